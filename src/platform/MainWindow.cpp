@@ -23,6 +23,7 @@ constexpr const char* kSoftwareVariable = "LIBGL_ALWAYS_SOFTWARE";
 
 struct WindowState {
     bool videoStarted = false;
+    SDL_threadID mainThread = 0;
     bool failHardware = false;
     // The software switch was set by us (and is put back when the device goes).
     bool setSoftwareVariable = false;
@@ -152,6 +153,7 @@ bool mainWindowCreate()
     // SIGINT and SIGTERM end the frame loop through the game's own quit flag.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
+    state.mainThread = SDL_ThreadID();
     if (!state.videoStarted) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "window: no video: %s\n", SDL_GetError());
@@ -253,6 +255,9 @@ bool graphicsDeviceAcquire()
 void graphicsDeviceReleaseCurrent()
 {
     if (mainWindow) SDL_GL_MakeCurrent(mainWindow, nullptr);
+    // SDL keeps the current context in per-thread data that it frees only for its own
+    // threads; a thread of ours gives it back here (SDL makes it again when needed).
+    if (SDL_ThreadID() != state.mainThread) SDL_TLSCleanup();
 }
 
 void graphicsDeviceFailHardwareForTest(bool fail)

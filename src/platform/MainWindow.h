@@ -73,6 +73,7 @@ void graphicsDeviceBackBufferSize(int* width, int* height);
 
 // Make the device current on the calling thread (the loading-time thread draws while the
 // main thread is blocked) and give it back. Callers hold the renderer's lock around both.
+// A thread other than the main thread calls graphicsDeviceReleaseCurrent before it ends.
 bool graphicsDeviceAcquire();
 void graphicsDeviceReleaseCurrent();
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#if !defined(TUMBALO_SANITIZE)
 namespace {
 
 struct WarmUp {
@@ -30,6 +31,7 @@ int touchObject(struct dl_phdr_info* info, size_t, void* data)
 }
 
 } // namespace
+#endif
 
 unsigned long warmUpModulePages()
 {

@@ -5,8 +5,26 @@
 #include "platform/GlFunctions.h"
 #include "platform/MainWindow.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// Mesa unloads its driver when the last context goes; the leak checker then finds the
+// driver's still-referenced blocks without an owner and reports them. Tests keep every GL
+// driver they loaded resident until the process ends.
+int pinDriver(struct dl_phdr_info* info, size_t, void*)
+{
+    const char* name = info->dlpi_name;
+    if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium")))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+} // namespace
 
 void headlessSelectOffscreenDriver()
 {
@@ -25,6 +43,7 @@ bool headlessOpenDevice(std::string* reason)
         *reason = "no OpenGL 3.3 core context on Mesa EGL here (is libegl-mesa0 installed?)";
         return false;
     }
+    dl_iterate_phdr(pinDriver, nullptr);
     return true;
 }
 
