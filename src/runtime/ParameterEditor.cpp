@@ -107,62 +107,47 @@ const ParameterEntry* ParameterEditor::find(const char* name) const
     return nullptr;
 }
 
-bool ParameterEditor::lookupInt(const char* name, int* out) const
+namespace {
+
+// A value cell read as the asked type, converted from the entry's own kind.
+template <typename T>
+T cellAs(const ParameterEntry& entry)
 {
-    int value = 0;
-    const ParameterEntry* entry = find(name);
-    if (entry) {
-        if (entry->kind == ParameterEntry::kFloat) {
-            float f;
-            std::memcpy(&f, entry->value, 4);
-            value = static_cast<int>(f);
-        } else {
-            std::memcpy(&value, entry->value, 4);
-        }
+    if (entry.kind == ParameterEntry::kFloat) {
+        float f;
+        std::memcpy(&f, entry.value, 4);
+        return static_cast<T>(f);
     }
+    int i;
+    std::memcpy(&i, entry.value, 4);
+    return static_cast<T>(i);
+}
+
+template <typename T>
+bool lookupAs(const ParameterEditor* editor, const char* name, T* out)
+{
+    const ParameterEntry* entry = editor ? editor->find(name) : nullptr;
     if (out)
-        *out = value;
+        *out = entry ? cellAs<T>(*entry) : T{};
     return entry != nullptr;
 }
 
-bool ParameterEditor::lookupFloat(const char* name, float* out) const
-{
-    float value = 0.0f;
-    const ParameterEntry* entry = find(name);
-    if (entry) {
-        if (entry->kind == ParameterEntry::kInt) {
-            int i;
-            std::memcpy(&i, entry->value, 4);
-            value = static_cast<float>(i);
-        } else {
-            std::memcpy(&value, entry->value, 4);
-        }
-    }
-    if (out)
-        *out = value;
-    return entry != nullptr;
-}
+} // namespace
+
+bool ParameterEditor::lookupInt(const char* name, int* out) const { return lookupAs(this, name, out); }
+
+bool ParameterEditor::lookupFloat(const char* name, float* out) const { return lookupAs(this, name, out); }
 
 } // namespace ParamEdit
 
 bool paramLookupInt(const char* name, int* out)
 {
-    if (!ParamEdit::editorInstance) {
-        if (out)
-            *out = 0;
-        return false;
-    }
-    return ParamEdit::editorInstance->lookupInt(name, out);
+    return ParamEdit::lookupAs(ParamEdit::editorInstance, name, out);
 }
 
 bool paramLookupFloat(const char* name, float* out)
 {
-    if (!ParamEdit::editorInstance) {
-        if (out)
-            *out = 0.0f;
-        return false;
-    }
-    return ParamEdit::editorInstance->lookupFloat(name, out);
+    return ParamEdit::lookupAs(ParamEdit::editorInstance, name, out);
 }
 
 int paramGetInt(const char* name)
