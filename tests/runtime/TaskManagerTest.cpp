@@ -412,6 +412,22 @@ TEST_F(TaskManagerTest, NestedPausesHoldAGroupUntilBothEnd)
     EXPECT_EQ(taskPauseCount(0, 2), 0);
 }
 
+TEST_F(TaskManagerTest, PauseCountIsReadOnceWhenAGroupStarts)
+{
+    auto* pauser = new Probe("pauser", 4, nullptr);
+    new Probe("after", 4, nullptr);
+    TaskManager::Pause* pause = nullptr;
+    pauser->onUpdate = [&] {
+        if (!pause) pause = taskPauseCreate(nullptr, 1u << 4, 0);
+    };
+    frame();
+    // The group was running when the pause began: the rest of it still updates.
+    EXPECT_EQ(take(), (Journal{"u:pauser", "u:after"}));
+    frame();
+    EXPECT_EQ(take(), Journal{});
+    delete pause;
+}
+
 TEST_F(TaskManagerTest, WorkRowPausesOnlyWorkItems)
 {
     auto* task = new Probe("t", 6, nullptr);
