@@ -65,6 +65,9 @@ public:
     uint16_t getSetsToWin() const { return setsToWin; }
     void setSetsToWin(uint16_t n) { setsToWin = n; }
 
+    // The voice-sequence record of a slot (4 bytes: 2 x count + 1 while waiting, voice, 8, 8).
+    uint8_t* voiceSequence(int slot) { return slot >= 0 && slot < kMaxPlayers ? voiceSequences[slot] : nullptr; }
+
     // The match settings' scene kind and match kind.
     int getSceneKind() const { return sceneKind; }
     void setSceneKind(int kind) { sceneKind = kind; }
@@ -84,6 +87,7 @@ private:
     uint16_t gamesPerSet = 1;
     int32_t sceneKind = 0;
     int32_t matchKind = 0;
+    uint8_t voiceSequences[kMaxPlayers][4] = {};
 };
 
 // The live manager from the start of its construction to the end of its destruction.
