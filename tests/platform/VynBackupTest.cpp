@@ -106,7 +106,7 @@ TEST_F(VynBackup, DamagedRecordsReportABadStatus)
         {"flipped payload bit", [](std::vector<uint8_t>& f) { f[16 + 5] ^= 0x04; }},
         {"flipped checksum bit", [](std::vector<uint8_t>& f) { f[12] ^= 0x80; }},
         {"wrong magic", [](std::vector<uint8_t>& f) { f[0] = 'X'; }},
-        {"truncated payload", [](std::vector<uint8_t>& f) { f.resize(f.size() - 1); }},
+        {"truncated payload", [](std::vector<uint8_t>& f) { f.pop_back(); }},
         {"truncated header", [](std::vector<uint8_t>& f) { f.resize(10); }},
         {"empty file", [](std::vector<uint8_t>& f) { f.clear(); }},
         {"extra bytes", [](std::vector<uint8_t>& f) { f.push_back(0); }},
