@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <ctime>
 #include <thread>
 
 namespace {
@@ -172,10 +171,8 @@ TEST_F(VynCore, PressesReachTheLoadingThreadsStep)
     EXPECT_TRUE(seen);
 }
 
-TEST_F(VynCore, TimeToClosingFollowsTheClock)
+TEST_F(VynCore, TimeToClosingFollowsTheLocalClock)
 {
-    setenv("TZ", "UTC0", 1);
-    tzset();
     uint32_t seconds = 0xFFFFFFFFu;
     EXPECT_FALSE(VynSystemSetting_getTimeToClosingTime(&seconds));
     EXPECT_EQ(seconds, 0xFFFFFFFFu);
@@ -184,18 +181,21 @@ TEST_F(VynCore, TimeToClosingFollowsTheClock)
     const int64_t day = 20000 * 86400ll;  // a midnight, UTC
     struct Case {
         int64_t now;
+        int32_t utcOffset;
         uint32_t expected;
     };
     const Case cases[] = {
-        {day + 20 * 3600, 2 * 3600 + 1800},
-        {day + 22 * 3600 + 29 * 60 + 30, 30},
-        {day + 22 * 3600 + 1800, 0},
-        {day + 22 * 3600 + 1801, 86399},
+        {day + 20 * 3600, 0, 2 * 3600 + 1800},
+        {day + 22 * 3600 + 29 * 60 + 30, 0, 30},
+        {day + 22 * 3600 + 1800, 0, 0},
+        {day + 22 * 3600 + 1801, 0, 86399},
+        {day + 11 * 3600, 9 * 3600, 2 * 3600 + 1800},  // 20:00 local time
+        {day + 22 * 3600, -3600, 3600 + 1800},          // 21:00 local time
     };
     for (const Case& c : cases) {
-        VynTest::setClock(c.now);
+        VynTest::setClock(c.now, c.utcOffset);
         ASSERT_TRUE(VynSystemSetting_getTimeToClosingTime(&seconds));
-        EXPECT_EQ(seconds, c.expected) << c.now;
+        EXPECT_EQ(seconds, c.expected) << c.now << " " << c.utcOffset;
     }
     VynTest::setClosingTime(-1, 0);
     EXPECT_FALSE(VynSystemSetting_getTimeToClosingTime(&seconds));

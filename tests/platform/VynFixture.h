@@ -29,6 +29,7 @@ protected:
     void TearDown() override
     {
         VynTest::setWriteStageHook(nullptr);
+        VynTest::useRealClock();
         vynShutdown();
         nftw(dir_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 8,
              FTW_DEPTH | FTW_PHYS);

@@ -96,9 +96,10 @@ bool Emoney_isOpenMainWindow();
 
 // ---- Input -----------------------------------------------------------------------------
 
-// The input is held (or was pressed and released since the last step).
+// The input was held at the last step (a press released before it counts as held once).
 bool Input_isOn(uint32_t id);
-// The input was pressed since the step before the last one (any thread).
+// The input was pressed between the last two steps; each press is seen by one step only
+// (any thread).
 bool Input_isOnNow(uint32_t id);
 // Takes the input service's 18-byte pad configuration; kept as given.
 bool Input_setGamepadConfig(const void* block);

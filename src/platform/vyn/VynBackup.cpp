@@ -1,5 +1,6 @@
 #include "platform/vyn/VynBackup.h"
 
+#include "platform/SysThread.h"
 #include "runtime/Crc.h"
 
 #include <atomic>
@@ -193,16 +194,11 @@ bool BackupWriter::start()
         return true;
     slots_.reserve(kMaxSlots);
     stopping_ = false;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kWriterStack);
-    int result = pthread_create(&thread_, &attr, &BackupWriter::threadMain, this);
-    pthread_attr_destroy(&attr);
-    if (result != 0) {
-        std::fprintf(stderr, "vyn: cannot start the backup writer: %s\n", std::strerror(result));
+    thread_ = sysThreadCreate("VynBackup", kWriterStack, &BackupWriter::threadMain, this, nullptr);
+    if (!thread_) {
+        std::fprintf(stderr, "vyn: cannot start the backup writer; records are stored on the caller's thread\n");
         return false;
     }
-    pthread_setname_np(thread_, "VynBackup");
     running_ = true;
     return true;
 }
@@ -216,7 +212,9 @@ void BackupWriter::stop()
         stopping_ = true;
     }
     wake_.notify_all();
-    pthread_join(thread_, nullptr);
+    sysThreadWait(thread_);
+    sysThreadClose(thread_);
+    thread_ = nullptr;
     std::lock_guard<std::mutex> guard(mutex_);
     running_ = false;
 }
@@ -273,10 +271,10 @@ void BackupWriter::flush()
     });
 }
 
-void* BackupWriter::threadMain(void* self)
+unsigned BackupWriter::threadMain(void* self)
 {
     static_cast<BackupWriter*>(self)->run();
-    return nullptr;
+    return 0;
 }
 
 void BackupWriter::run()

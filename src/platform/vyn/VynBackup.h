@@ -12,9 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 #include <vector>
+
+struct SysThread;
 
 namespace Vyn {
 
@@ -75,7 +76,7 @@ private:
         bool failing = false;          // the last write failed (reported once)
     };
 
-    static void* threadMain(void* self);
+    static unsigned threadMain(void* self);
     void run();
     void writeSlot(Slot& slot, const std::vector<uint8_t>& bytes);
 
@@ -88,7 +89,7 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
     bool running_ = false;
-    pthread_t thread_{};
+    SysThread* thread_ = nullptr;
 };
 
 } // namespace Vyn

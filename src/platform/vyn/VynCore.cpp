@@ -3,12 +3,13 @@
 
 #include "platform/vyn/VynState.h"
 
+#include "platform/SysTime.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,22 +145,9 @@ State* stateIfUp()
     return g_state.load();
 }
 
-int64_t wallSeconds(const State& s)
+int64_t monotonicMs()
 {
-    if (s.clockFixed)
-        return s.fixedSeconds;
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<int64_t>(ts.tv_sec);
-}
-
-int64_t monotonicMs(const State& s)
-{
-    if (s.clockFixed)
-        return s.fixedSeconds * 1000;
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return static_cast<int64_t>(sysMonotonicMs());
 }
 
 void resetState(const char* dataDir)

@@ -75,7 +75,7 @@ void saveBookkeeping(State& s)
         bytes[4 * i + 3] = static_cast<uint8_t>(v >> 24);
     }
     s.writer.store(s.bookSlot, bytes);
-    s.lastBookSaveMs = monotonicMs(s);
+    s.lastBookSaveMs = monotonicMs();
 }
 
 void loadBookkeeping(State& s)
@@ -99,7 +99,7 @@ void loadBookkeeping(State& s)
     uint32_t perCredit = static_cast<uint32_t>(s.settings.coinsPerCredit);
     s.credits = static_cast<int32_t>(credits + remain / perCredit);
     s.remain = static_cast<int32_t>(remain % perCredit);
-    s.lastBookSaveMs = monotonicMs(s);
+    s.lastBookSaveMs = monotonicMs();
 }
 
 int stepCredits(State& s, bool mainThread, int32_t* hooks)
@@ -127,7 +127,7 @@ int stepCredits(State& s, bool mainThread, int32_t* hooks)
 
 void stepOperatingTime(State& s)
 {
-    int64_t now = monotonicMs(s);
+    int64_t now = monotonicMs();
     if (s.lastStepMs >= 0 && now > s.lastStepMs) {
         s.operatingMs += now - s.lastStepMs;
         s.book[kBookOperatingTime] = addSaturated(s.book[kBookOperatingTime], static_cast<uint32_t>(s.operatingMs / 1000));
@@ -219,7 +219,7 @@ bool Sequence_beginPlay(VynPlayKind kind, uint32_t playerId, void* out4, int32_t
         std::memset(out4, 0, 4);
     s.playActive = true;
     s.playBooked = kind.accounting != 0;
-    s.playStartMs = monotonicMs(s);
+    s.playStartMs = monotonicMs();
     if (s.playBooked)
         s.book[kBookPlays] = addSaturated(s.book[kBookPlays], 1);
     saveBookkeeping(s);
@@ -250,7 +250,7 @@ void Sequence_endPlay(const VynPlayRecord* record, void* out)
     s.playActive = false;
     if (!s.playBooked)
         return;
-    int64_t ms = monotonicMs(s) - s.playStartMs;
+    int64_t ms = monotonicMs() - s.playStartMs;
     bookPlayTime(s, ms > 0 ? static_cast<uint32_t>(ms / 1000 > 0xFFFFFFFFll ? 0xFFFFFFFFll : ms / 1000) : 0u);
     saveBookkeeping(s);
 }

@@ -63,9 +63,7 @@ struct State {
     pthread_t mainThread{};
     Settings settings;
 
-    // Clock: real unless a test fixes it.
-    bool clockFixed = false;
-    int64_t fixedSeconds = 0;
+    bool testClock = false;      // a test fixed the platform clocks
 
     // Run state.
     bool testMode = false;
@@ -131,9 +129,8 @@ State* stateIfUp();
 // Drop the state (storing what is pending) and bring it up again with `dataDir`.
 void resetState(const char* dataDir);
 
-// Clock readings honouring a test's fixed clock.
-int64_t wallSeconds(const State& s);
-int64_t monotonicMs(const State& s);
+// The platform clock in milliseconds (play and operating times).
+int64_t monotonicMs();
 
 // Store the bookkeeping (and credits) through the writer. Lock held.
 void saveBookkeeping(State& s);

@@ -2,7 +2,7 @@
 
 #include "platform/vyn/VynState.h"
 
-#include <ctime>
+#include "platform/SysTime.h"
 
 namespace Vyn {
 
@@ -28,23 +28,14 @@ void toIdBlock(const std::string& text, uint8_t (&block)[64])
         block[kOffset + 2 * i] = static_cast<uint8_t>(text[i]);
 }
 
-// The next time the local clock shows `minuteOfDay` (now itself counts), as seconds from now.
-uint32_t secondsToNext(int64_t now, int32_t minuteOfDay)
+// Seconds until the local clock next shows `minuteOfDay` (0 at that very second).
+uint32_t secondsToNext(int32_t minuteOfDay)
 {
-    time_t nowTime = static_cast<time_t>(now);
-    for (int day = 0; day < 3; ++day) {
-        tm local{};
-        localtime_r(&nowTime, &local);
-        local.tm_mday += day;
-        local.tm_hour = minuteOfDay / 60;
-        local.tm_min = minuteOfDay % 60;
-        local.tm_sec = 0;
-        local.tm_isdst = -1;
-        time_t closing = mktime(&local);
-        if (closing != static_cast<time_t>(-1) && closing >= nowTime)
-            return static_cast<uint32_t>(closing - nowTime);
-    }
-    return 0;
+    SysDateTime now;
+    sysLocalTime(&now);
+    int32_t nowSecond = (now.hour * 60 + now.minute) * 60 + (now.second > 59 ? 59 : now.second);
+    int32_t left = minuteOfDay * 60 - nowSecond;
+    return static_cast<uint32_t>(left < 0 ? left + 86400 : left);
 }
 
 } // namespace
@@ -91,7 +82,7 @@ bool VynSystemSetting_getTimeToClosingTime(uint32_t* seconds)
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.settings.closingMinute < 0)
         return false;
-    *seconds = secondsToNext(wallSeconds(s), s.settings.closingMinute);
+    *seconds = secondsToNext(s.settings.closingMinute);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/vyn/VynState.h"
 
+#include "platform/SysTime.h"
+
 using namespace Vyn;
 
 namespace VynTest {
@@ -40,21 +42,25 @@ void setCredits(int32_t credits, int32_t remain)
     });
 }
 
-void setClock(int64_t unixSeconds)
+void setClock(int64_t unixSeconds, int32_t utcOffsetSeconds)
 {
-    withState([unixSeconds](State& s) {
-        if (!s.clockFixed)
-            s.lastStepMs = -1;  // the real clock's last reading means nothing on this one
-        s.clockFixed = true;
-        s.fixedSeconds = unixSeconds;
+    withState([unixSeconds, utcOffsetSeconds](State& s) {
+        sysTimeTestSetWallClock(unixSeconds, utcOffsetSeconds);
+        sysTimeTestFreezeMonotonic(static_cast<uint64_t>(unixSeconds) * 1000000u);
+        // A reading of the system clock means nothing on the fixed one.
+        if (!s.testClock)
+            s.lastStepMs = -1;
+        s.testClock = true;
     });
 }
 
 void useRealClock()
 {
     withState([](State& s) {
-        s.clockFixed = false;
+        sysTimeTestClearWallClock();
+        sysTimeTestReleaseMonotonic();
         s.lastStepMs = -1;
+        s.testClock = false;
     });
 }
 

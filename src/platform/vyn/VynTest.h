@@ -19,8 +19,11 @@ void insertCoin(int32_t kind);
 // Credits and coins toward the next credit, as if inserted (stored like them).
 void setCredits(int32_t credits, int32_t remain);
 
-// Fix the clock at `unixSeconds` (wall time; play and operating times follow it too).
-void setClock(int64_t unixSeconds);
+// Fix the platform clocks (SysTime): the wall clock at `unixSeconds` with local time that
+// far from UTC, and the monotonic clock at the same count, so play and operating times
+// follow it too.
+void setClock(int64_t unixSeconds, int32_t utcOffsetSeconds = 0);
+// Let both clocks run from the system again.
 void useRealClock();
 // Closing time of day in local time, over the settings; a negative hour clears it.
 void setClosingTime(int hour, int minute);
