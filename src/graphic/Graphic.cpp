@@ -27,8 +27,10 @@ constexpr Matrix44 kScreenProjection = Matrix44::orthoOffCenterLH(0.0f, 1920.0f,
 
 Graphic::WaitFrameHook waitFrameHook = nullptr;
 
-// Marks the current texture as unknown, so that the next "no texture" really empties the slot.
-ResTex* const kUnknownTexture = reinterpret_cast<ResTex*>(&waitFrameHook);
+// Marks the current texture as unknown, so that the next "no texture" really empties the
+// slot: the address of this byte is no texture's.
+char unknownTextureMarker;
+ResTex* const kUnknownTexture = reinterpret_cast<ResTex*>(&unknownTextureMarker);
 
 } // namespace
 

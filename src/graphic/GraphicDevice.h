@@ -38,7 +38,7 @@ void setViewport(float x, float y, float width, float height, float minDepth, fl
 void setScissorRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
 // Clear what the flags ask for: colour to rgba, depth to the value, stencil to the value.
-// Like the original device's clear, it ignores the write masks and the scissor rectangle.
+// A clear ignores the write masks and the scissor rectangle: it always reaches the whole target.
 void clear(bool color, const float rgba[4], bool depth, float depthValue, bool stencil, uint8_t stencilValue);
 
 void applyRasterizer(const RasterizerDesc& desc);

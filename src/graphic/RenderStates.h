@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// Pipeline state descriptions with the values the renderer works in (the same numbering as
-// the cabinet's original 3D interface, so that function and operation indices map by
-// addition). The device file turns them into OpenGL state.
+// Pipeline state descriptions with the values the renderer works in (numbered so that the
+// function and operation indices of the state operations map onto them by addition). The
+// device file turns them into OpenGL state.
 
 enum class Comparison : uint8_t {
     Never = 1, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always

@@ -8,7 +8,7 @@ namespace com {
 
 // A holder of the process-wide component start-up. Linux has no such service; the holder
 // keeps its bookkeeping (one count for all holders, guarded by each holder's lock) so that
-// callers see the same results as on the cabinet's own system.
+// callers see the counts and results they expect.
 class ComInit {
 public:
     ComInit();
