@@ -627,6 +627,18 @@ void fileReleaseRequest(FileAsyncRequest* request)
     std::memset(request, 0, sizeof *request);
 }
 
+namespace {
+
+// Whether a pending request reads through this stream.
+bool streamClaimed(const File::FileInputStream* stream)
+{
+    for (FileAsyncRequest* r = g_head.next; r != &g_tail; r = r->next)
+        if (r->stream == stream) return true;
+    return false;
+}
+
+} // namespace
+
 bool fileStartRequest(FileAsyncRequest* request, const char* path, int rootKind)
 {
     File::FileInputStream* stream = nullptr;
@@ -637,11 +649,12 @@ bool fileStartRequest(FileAsyncRequest* request, const char* path, int rootKind)
             fileReleaseRequest(request);
             return false;
         }
-        if (slot->stream && !slot->stream->isBusy()) {
+        if (slot->stream && !streamClaimed(slot->stream)) {
             stream = slot->stream;
         } else {
-            // The archive's stream is busy with another read (or the archive is an image):
-            // this read gets a stream of its own, so each read keeps its own offset.
+            // The archive's stream carries another read not yet delivered (or the archive
+            // is an image): this read gets a stream of its own, so each read keeps its own
+            // offset and its own count of bytes read.
             stream = fileNewStream(int(slot->flags >> kArchiveRootKindShift), kHeapThreadDefault);
             request->flags |= kRequestOwnStream;
             request->stream = stream;
