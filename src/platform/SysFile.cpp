@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -197,10 +196,4 @@ int sysDirClose(SysDir* d)
     int rc = closedir(d->dir);
     std::free(d);
     return rc;
-}
-
-void sysSleepMs(unsigned ms)
-{
-    timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }

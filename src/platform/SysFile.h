@@ -34,6 +34,3 @@ SysDir* sysDirOpen(const char* path, int* errorCode);
 bool sysDirNext(SysDir* dir, char* name, size_t nameSize, bool* isDirectory);
 // End a listing; 0 on success.
 int sysDirClose(SysDir* dir);
-
-// Sleep the calling thread.
-void sysSleepMs(unsigned ms);

@@ -1,6 +1,6 @@
 #include "runtime/AssetPath.h"
 
-#include "runtime/DebugLog.h"
+#include "runtime/DebugTrace.h"
 #include "runtime/FileArchive.h"
 
 #include <cstdio>
@@ -55,7 +55,7 @@ const char* walkLanguages(const char* path, char out[512], int rootKind, const c
     int k = 0;
     do {
         if (language >= LanguageJapanese && language < LanguageEnd && build(language) && fileExists(out, rootKind)) {
-            debugLog(logLine, path, out);
+            debugTrace(logLine, path, out);
             return out;
         }
         language = fallbackAt(k);

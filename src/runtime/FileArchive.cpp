@@ -1,8 +1,9 @@
 #include "runtime/FileArchive.h"
 
-#include "platform/SysFile.h"
+#include "platform/SysThread.h"
 #include "runtime/AssetPath.h"
 #include "runtime/ByteReader.h"
+#include "runtime/Clock.h"
 #include "runtime/Crc.h"
 #include "runtime/FileInputStream.h"
 #include "runtime/FileArchiveInternal.h"
@@ -353,7 +354,7 @@ void raiseOpen(ArchiveSlot& slot, bool reference)
         ++slot.refCount;
         slot.flags = (slot.flags & ~kArchiveOpenCountMask) | ((slot.flags + 1) & kArchiveOpenCountMask);
     }
-    slot.lastOpenMs = fileClockMs();
+    slot.lastOpenMs = msClock();
 }
 
 // Wait, pumping, until no read of the archive in `slot` is pending.

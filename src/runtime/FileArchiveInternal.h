@@ -16,8 +16,6 @@ void fileDeleteStream(File::FileInputStream* stream);
 void* fileAllocFlipped(uint64_t size, int heap, size_t alignment, unsigned flags);
 // The largest block a heap can still hand out.
 uint64_t fileLargestFree(int heap);
-// The millisecond clock.
-uint64_t fileClockMs();
 
 // Holds the allocator's lock for a scope.
 struct MemLockGuard {

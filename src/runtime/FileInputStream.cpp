@@ -147,9 +147,10 @@ int64_t FileInputStream::getSize() const
 void FileInputStream::waitAsync()
 {
     if (!readThread_.pending.load()) return;
-    readThread_.requestStop();
+    // No stop request here: the worker takes its kick before it looks at the stop flag, so
+    // a request right after readAsync could make it end without reading. Its `run` asks
+    // for the end itself once the read is done.
     readThread_.waitIdle();
-    // The thread may not have entered `run` yet when waitIdle looks.
     while (readThread_.pending.load()) std::this_thread::yield();
 }
 
