@@ -532,20 +532,36 @@ void* fileLoadArchiveEntry(uint32_t handle, uint16_t index, uint32_t* outSize)
     return loadPacked(source, outSize);
 }
 
-uint32_t fileQueueArchiveEntry(uint32_t handle, uint16_t index, uint32_t* outStored)
+bool fileMemberLayout(uint32_t handle, uint16_t index, uint32_t* stored, uint32_t* unpacked)
 {
-    if (outStored) *outStored = 0;
+    *stored = 0;
+    *unpacked = 0;
     ArchiveSlot* slot = validSlot(handle);
     ByteSource source;
-    if (!memberSource(slot, index, source)) return 0;
-    if (outStored) *outStored = source.length;
+    if (!memberSource(slot, index, source)) return false;
+    *stored = source.length;
+    *unpacked = source.length;
     uint32_t sizeWord = 0;
-    if (source.image) return peekComp(source, &sizeWord) ? sizeWord >> 8 : source.length;
-    // Peek through a stream of its own so the archive's stream is not moved.
-    File::FileInputStream peek(int(slot->flags >> kArchiveRootKindShift));
-    if (!peek.openOk(slot->path)) return source.length;
-    source.stream = &peek;
-    return peekComp(source, &sizeWord) ? sizeWord >> 8 : source.length;
+    bool packed = false;
+    if (source.image) {
+        packed = peekComp(source, &sizeWord);
+    } else {
+        // Peek through a stream of its own so the archive's stream is not moved.
+        File::FileInputStream peek(int(slot->flags >> kArchiveRootKindShift));
+        if (!peek.openOk(slot->path)) return false;
+        source.stream = &peek;
+        packed = peekComp(source, &sizeWord);
+    }
+    if (packed) *unpacked = sizeWord >> 8;
+    return packed;
+}
+
+uint32_t fileQueueArchiveEntry(uint32_t handle, uint16_t index, uint32_t* outStored)
+{
+    uint32_t stored = 0, unpacked = 0;
+    fileMemberLayout(handle, index, &stored, &unpacked);
+    if (outStored) *outStored = stored;
+    return unpacked;
 }
 
 void* fileReadAll(const char* path, int rootKind)

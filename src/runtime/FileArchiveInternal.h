@@ -24,3 +24,7 @@ struct MemLockGuard {
     MemLockGuard(const MemLockGuard&) = delete;
     MemLockGuard& operator=(const MemLockGuard&) = delete;
 };
+
+// The stored and loaded sizes of an archive member; true when it is a "COMP" container.
+// Both sizes are 0 for an empty member or one that cannot be read.
+bool fileMemberLayout(uint32_t handle, uint16_t index, uint32_t* stored, uint32_t* unpacked);
