@@ -87,45 +87,75 @@ bool resolveIgnoringCase(const char* path, char* out, size_t outSize)
 
 } // namespace
 
-bool sysFileResolve(const char* path, char* out, size_t outSize)
+namespace {
+
+// Turn '\\' into '/'; false when the path is too long.
+bool convertSeparators(const char* path, char* out, size_t outSize)
 {
     size_t n = std::strlen(path);
     if (n + 1 > outSize || n > kSysPathMax) return false;
     for (size_t i = 0; i <= n; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
-    if (n == 0 || exists(out)) return true;
-    char found[kSysPathMax + 1];
-    if (resolveIgnoringCase(out, found, sizeof found) && std::strlen(found) + 1 <= outSize)
-        std::strcpy(out, found);
     return true;
 }
 
-int sysFileOpenRead(const char* path, int* errorCode)
+// After a miss as written, the same path ignoring case; false when nothing matches.
+bool retryIgnoringCase(char* path, size_t size)
 {
-    char resolved[kSysPathMax + 1];
-    if (!sysFileResolve(path, resolved, sizeof resolved)) {
+    char found[kSysPathMax + 1];
+    if (!path[0] || !resolveIgnoringCase(path, found, sizeof found) || std::strlen(found) + 1 > size) return false;
+    std::strcpy(path, found);
+    return true;
+}
+
+} // namespace
+
+bool sysFileResolve(const char* path, char* out, size_t outSize)
+{
+    if (!convertSeparators(path, out, outSize)) return false;
+    if (out[0] && !exists(out)) retryIgnoringCase(out, outSize);
+    return true;
+}
+
+bool sysFileExists(const char* path)
+{
+    char converted[kSysPathMax + 1];
+    if (!convertSeparators(path, converted, sizeof converted)) return false;
+    struct stat st;
+    if (stat(converted, &st) != 0) {
+        if (errno != ENOENT || !retryIgnoringCase(converted, sizeof converted) || stat(converted, &st) != 0)
+            return false;
+    }
+    return !S_ISDIR(st.st_mode);
+}
+
+int sysFileOpenRead(const char* path, int* errorCode, int64_t* size)
+{
+    char converted[kSysPathMax + 1];
+    if (!convertSeparators(path, converted, sizeof converted)) {
         if (errorCode) *errorCode = ENAMETOOLONG;
         return -1;
     }
-    int fd;
-    do fd = ::open(resolved, O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-        struct stat st;
-        if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            if (errorCode) *errorCode = EISDIR;
-            return -1;
-        }
+    auto openOnce = [&] {
+        int fd;
+        do fd = ::open(converted, O_RDONLY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        return fd;
+    };
+    int fd = openOnce();
+    if (fd < 0 && errno == ENOENT && retryIgnoringCase(converted, sizeof converted)) fd = openOnce();
+    if (fd < 0) {
+        if (errorCode) *errorCode = errno;
+        return -1;
     }
-    if (errorCode) *errorCode = fd < 0 ? errno : 0;
-    return fd;
-}
-
-int64_t sysFileSize(int fd)
-{
     struct stat st;
-    if (fstat(fd, &st) != 0) return -1;
-    return static_cast<int64_t>(st.st_size);
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        if (errorCode) *errorCode = EISDIR;
+        return -1;
+    }
+    if (size) *size = static_cast<int64_t>(st.st_size);
+    if (errorCode) *errorCode = 0;
+    return fd;
 }
 
 int64_t sysFileReadAt(int fd, void* buffer, size_t count, int64_t offset)

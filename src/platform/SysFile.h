@@ -15,10 +15,11 @@ constexpr size_t kSysPathMax = 260;
 // not fit in `outSize` bytes.
 bool sysFileResolve(const char* path, char* out, size_t outSize);
 
-// Open a file for reading; -1 on failure with errno in *errorCode (0 on success).
-int sysFileOpenRead(const char* path, int* errorCode);
-// Size in bytes of an open file; -1 on failure.
-int64_t sysFileSize(int fd);
+// Open a file for reading; -1 on failure with errno in *errorCode (0 on success). A folder
+// does not open. *size (may be null) receives the file's size.
+int sysFileOpenRead(const char* path, int* errorCode, int64_t* size = nullptr);
+// Whether the path names something that sysFileOpenRead would open (not a folder).
+bool sysFileExists(const char* path);
 // Read `count` bytes at `offset`, retrying short and interrupted reads; returns the
 // bytes read (fewer only at the end of the file), or -1 on an error.
 int64_t sysFileReadAt(int fd, void* buffer, size_t count, int64_t offset);

@@ -1,5 +1,6 @@
 #include "runtime/FileArchive.h"
 
+#include "platform/SysFile.h"
 #include "platform/SysThread.h"
 #include "runtime/AssetPath.h"
 #include "runtime/ByteReader.h"
@@ -588,8 +589,10 @@ void* fileLoadFile(const char* path, int rootKind, uint32_t* outSize)
 
 bool fileExists(const char* path, int rootKind)
 {
-    File::FileInputStream stream(rootKind);
-    return stream.openOk(path);
+    // What a stream would open, asked without opening it: names are resolved on every
+    // archive open, so this sits on the cache-hit path.
+    char fullPath[kArchivePathMax + 1];
+    return fileBuildFullPath(path, rootKind, fullPath) == 0 && sysFileExists(fullPath);
 }
 
 // ---------------------------------------------------------------------------------------

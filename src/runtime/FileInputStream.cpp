@@ -53,10 +53,10 @@ const FileResult& FileInputStream::open(const char* path)
     }
     BlockingCall blocking;
     int code = 0;
-    file_ = sysFileOpenRead(fullPath_, &code);
+    int64_t size = 0;
+    file_ = sysFileOpenRead(fullPath_, &code, &size);
     result_.code = code;
     if (file_ >= 0) {
-        int64_t size = sysFileSize(file_);
         size_ = size > 0 ? size : 0;
         isOpen_ = 1;
     }
