@@ -377,13 +377,28 @@ std::vector<uint8_t> GameServerStandIn::makeAnswer(const std::string& payload, u
     writeBig32(&frame[12], headerTail);
     if (resultCode != 0 && !withBody)
         return frame;
-    std::vector<uint8_t> packed(compressBound(payload.size()));
-    uLongf packedLength = packed.size();
-    if (compress2(packed.data(), &packedLength, bytes, payload.size(), 6) != Z_OK)
-        return {};
+    std::array<uint8_t, 16> header;
+    std::copy(frame.begin(), frame.end(), header.begin());
+    return makeFrame(header, payload, true);
+}
+
+std::vector<uint8_t> GameServerStandIn::makeFrame(const std::array<uint8_t, 16>& header,
+                                                  const std::string& plain, bool deflateFirst) const
+{
+    std::vector<uint8_t> body(plain.begin(), plain.end());
+    if (deflateFirst) {
+        std::vector<uint8_t> packed(compressBound(plain.size()));
+        uLongf packedLength = packed.size();
+        if (compress2(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(plain.data()),
+                      plain.size(), 6) != Z_OK)
+            return {};
+        packed.resize(packedLength);
+        body = std::move(packed);
+    }
     std::vector<uint8_t> cipher;
-    if (!aesCbc(true, derivedKey(), frame.data(), packed.data(), packedLength, cipher))
+    if (!aesCbc(true, derivedKey(), header.data(), body.data(), body.size(), cipher))
         return {};
+    std::vector<uint8_t> frame(header.begin(), header.end());
     frame.insert(frame.end(), cipher.begin(), cipher.end());
     return frame;
 }

@@ -101,6 +101,10 @@ public:
     // gives a bare 16-byte header unless `withBody`.
     std::vector<uint8_t> makeAnswer(const std::string& payload, uint16_t resultCode,
                                     uint32_t headerTail, bool withBody = false) const;
+    // A frame of any header: the body is `plain` (deflated first when asked), padded and
+    // encrypted with the header as initialisation vector.
+    std::vector<uint8_t> makeFrame(const std::array<uint8_t, 16>& header, const std::string& plain,
+                                   bool deflateFirst) const;
     // The AES-256 key both ends derive from the title key and the mask.
     std::array<uint8_t, 32> derivedKey() const;
 

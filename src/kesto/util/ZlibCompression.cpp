@@ -27,6 +27,12 @@ Zlib::~Zlib() { delete data; }
 
 bool Zlib::isRunning() const { return data->running; }
 
+uint32_t Zlib::compressBound(uint32_t length)
+{
+    const uLong bound = ::compressBound(length);
+    return bound > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bound);
+}
+
 int Zlib::compress(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t* outLength,
                    uint32_t chunk)
 {

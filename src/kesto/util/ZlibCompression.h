@@ -40,6 +40,10 @@ public:
 
     bool isRunning() const;
 
+    // The most bytes a deflated stream of `length` input bytes can take, incompressible
+    // input included.
+    static uint32_t compressBound(uint32_t length);
+
 private:
     int run(bool deflating, const uint8_t* in, uint32_t inLength, uint8_t* out,
             uint32_t* outLength, uint32_t chunk);
