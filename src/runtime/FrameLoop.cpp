@@ -15,6 +15,7 @@
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/GameMain.h"
 #include "runtime/Nowloading.h"
+#include "runtime/FileArchive.h"
 #include "runtime/PendingServices.h"
 #include "runtime/Scene.h"
 #include "runtime/StartupTrace.h"

@@ -2,40 +2,10 @@
 
 namespace {
 
-// The statistics service without a back end: it counts nothing anywhere.
-class NullStats final : public IStats {
-public:
-    bool countEvent(uint64_t, const char*) override { return false; }
-};
-
-IStats* statsInstance = nullptr;
 Input::InputPf* inputInstance = nullptr;
 SoundSystemXAudio2* soundInstance = nullptr;
 
 } // namespace
-
-void fileSystemInit() {}
-void fileSystemTerm() {}
-void filePumpRequests() {}
-
-void resDatSystemInit() {}
-void resDatSystemTerm() {}
-
-void statsSystemInit()
-{
-    if (!statsInstance) statsInstance = new NullStats;
-}
-
-void statsSystemTerm()
-{
-    delete statsInstance;
-    statsInstance = nullptr;
-}
-
-IStats* statsService()
-{
-    return statsInstance;
-}
 
 namespace Input {
 

@@ -1,43 +1,10 @@
 #pragma once
 
 // Services that start-up, the frame and shut-down call, in their least working form until
-// their own subsystems replace them: the file layer, the resource records, the statistics,
-// the input service and the sound system. Each keeps only the bookkeeping its callers can
-// see; none reads a file, a device or the network.
+// their own subsystems replace them: the input service and the sound system. Each keeps
+// only the bookkeeping its callers can see; none reads a device.
 
 #include <cstdint>
-
-// [SECTION] File layer
-
-// Clear the archive table, the request records and the pending list.
-void fileSystemInit();
-// Abort and drop what is pending, close every archive.
-void fileSystemTerm();
-// Complete finished asynchronous reads (once a frame).
-void filePumpRequests();
-
-// [SECTION] Resource records
-
-// Link the empty record list.
-void resDatSystemInit();
-// Delete every record still in the list.
-void resDatSystemTerm();
-
-// [SECTION] Statistics
-
-class IStats {
-public:
-    virtual ~IStats() = default;
-    // Count one event of a named counter ("TotalStartUp", ...).
-    virtual bool countEvent(uint64_t user, const char* counter) = 0;
-};
-
-// Create the service, clear the match flags and mark it ready.
-void statsSystemInit();
-// End an open match as aborted, mark the service not ready and delete it.
-void statsSystemTerm();
-// The service while it exists, else null.
-IStats* statsService();
 
 // [SECTION] Input service
 
