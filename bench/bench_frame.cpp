@@ -61,6 +61,15 @@ void BM_FrameLoopTurnEmptyScene(benchmark::State& state)
 }
 BENCHMARK(BM_FrameLoopTurnEmptyScene)->Unit(benchmark::kMicrosecond);
 
+// When each pace step really ended.
+std::vector<uint64_t> paceEnds;
+
+void paceAndNote(int frameMode, int flag)
+{
+    framePace(frameMode, flag);
+    paceEnds.push_back(sysMonotonicUs());
+}
+
 // 3600 frames of the whole loop on the headless device: the period between pace steps.
 void BM_HeadlessPacing3600(benchmark::State& state)
 {
@@ -71,17 +80,13 @@ void BM_HeadlessPacing3600(benchmark::State& state)
     constexpr int kFrames = 3600;
     std::vector<double> periods;
     periods.reserve(kFrames);
+    paceEnds.reserve(kFrames + 8);
+    Graphic::setWaitFrameHook(&paceAndNote);
     for (auto _ : state) {
+        paceEnds.clear();
         periods.clear();
-        frameLoopTurn();
-        frameLoopTurn();
-        uint64_t last = framePaceLastEnd();
-        for (int i = 0; i < kFrames; ++i) {
-            frameLoopTurn();
-            const uint64_t end = framePaceLastEnd();
-            periods.push_back(double(end - last) / 1000.0);
-            last = end;
-        }
+        while (paceEnds.size() < size_t(kFrames) + 1) frameLoopTurn();
+        for (size_t i = 1; i < paceEnds.size(); ++i) periods.push_back(double(paceEnds[i] - paceEnds[i - 1]) / 1000.0);
     }
     double sum = 0;
     for (double p : periods) sum += p;
@@ -110,7 +115,7 @@ void BM_PaceStepOnly3600(benchmark::State& state)
         periods.clear();
         framePaceReset();
         framePace(0, 0);
-        uint64_t last = framePaceLastEnd();
+        uint64_t last = sysMonotonicUs();
         for (int i = 0; i < kFrames; ++i) {
             framePace(0, 0);
             const uint64_t end = sysMonotonicUs();
