@@ -39,6 +39,7 @@ swif::Layout richSampleLayout()
     side.name = "side";
     side.id = 2;
     side.eye[0] = 300.0f;
+    side.eye[2] = 0.0f;
     title.cameras = {near, side};
     title.cameraIndex = 1;
 
