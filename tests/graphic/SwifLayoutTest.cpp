@@ -287,7 +287,7 @@ const BadCase kBadCases[] = {
     {"texture list records outside their chunk", [](SwifFile& f) { f.put32(f.chunk(swif::tag("SWTL")) + 12, 1000); }, true},
     {"relocation table past the end", [](SwifFile& f) { f.put32(20, static_cast<uint32_t>(f.bytes.size())); }, true},
     {"relocation entries past the end", [](SwifFile& f) { f.put32(f.relocTable() + 8, 0x40000000); }, true},
-    {"file cut inside the relocation table", [](SwifFile& f) { f.bytes.resize(f.bytes.size() - 2); }, true},
+    {"file cut inside the relocation table", [](SwifFile& f) { f.bytes.pop_back(); f.bytes.pop_back(); }, true},
     {"misaligned entry", [](SwifFile& f) { f.put32(f.relocTable() + 16, f.u32(f.relocTable() + 16) + 4); }, true},
     {"entry outside the file", [](SwifFile& f) { f.put32(f.relocTable() + 16, static_cast<uint32_t>(f.bytes.size())); }, true},
     {"entry target outside the file",
@@ -327,6 +327,10 @@ const BadCase kBadCases[] = {
          f.put16(track + 2, 60000);
      }, false},
     {"unlisted pointer", [](SwifFile& f) { f.put64(f.layer(0, 1) + 0x30, 16); }, false},
+    {"name running past the end of the project chunk", [](SwifFile& f) {
+         size_t end = f.chunk(swif::tag("SWPR")) + 8 + f.u32(f.chunk(swif::tag("SWPR")) + 4);
+         std::memset(f.bytes.data() + end - 8, 'A', 8);
+     }, false},
     {"name without terminator", [](SwifFile& f) {
          size_t tail = f.bytes.size();
          f.bytes.insert(f.bytes.end(), 8, 'A');

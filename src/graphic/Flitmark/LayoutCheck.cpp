@@ -194,6 +194,8 @@ private:
         // count <= 2^32 and elementSize <= 88: the product cannot wrap.
         if (!r_.require(target, count * elementSize))
             return false;
+        if (inBody(target) && count * elementSize > bodyHi_ - target)
+            return r_.fail();
         return spend(count);
     }
     bool array(size_t field, uint64_t count, size_t elementSize, size_t& target)
@@ -212,9 +214,25 @@ private:
             return true;
         if (value < base_ || value - base_ >= size_)
             return r_.fail();
-        if (static_cast<int64_t>(value - base_) > lastNul_)
+        const size_t target = static_cast<size_t>(value - base_);
+        if (static_cast<int64_t>(target) > lastNul_ || (inBody(target) && static_cast<int64_t>(target) > bodyLastNul_))
             return r_.fail();
         return true;
+    }
+
+    // A copying read copies the project chunk's body on its own, and pointers into the
+    // body follow the copy: whatever starts inside the body must end inside it.
+    bool inBody(size_t target) const { return target >= bodyLo_ && target < bodyHi_; }
+    void enterBody(size_t chunk, uint32_t chunkSize)
+    {
+        bodyLo_ = chunk + kChunkHeaderSize;
+        bodyHi_ = chunk + 8 + chunkSize;
+        bodyLastNul_ = -1;
+        for (size_t i = bodyHi_; i > bodyLo_; --i)
+            if (buffer_[i - 1] == 0) {
+                bodyLastNul_ = static_cast<int64_t>(i - 1);
+                break;
+            }
     }
 
     // Every walk visit costs one unit; files whose pointers make records be visited again
@@ -248,6 +266,8 @@ private:
     size_t size_;
     uint64_t budget_;
     int64_t lastNul_ = -1;
+    size_t bodyLo_ = 0, bodyHi_ = 0;
+    int64_t bodyLastNul_ = -1;
     // The texture lists in force once reading ends (those of the last "SWTL" chunk).
     bool haveLists_ = false;
     size_t lists_ = 0;
@@ -270,8 +290,13 @@ bool RecordWalk::run()
     });
     if (!ok)
         return false;
-    ok = forEachChunk(r_, [&](uint32_t tag, size_t pos, uint32_t) {
-        return tag != kTagProject || project(pos + r_.u32At(pos + kChunkFirstRecord));
+    ok = forEachChunk(r_, [&](uint32_t tag, size_t pos, uint32_t chunkSize) {
+        if (tag != kTagProject)
+            return true;
+        enterBody(pos, chunkSize);
+        bool projectOk = project(pos + r_.u32At(pos + kChunkFirstRecord));
+        bodyLo_ = bodyHi_ = 0;
+        return projectOk;
     });
     return ok && r_.ok();
 }
