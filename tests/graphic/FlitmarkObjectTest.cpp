@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "graphic/Flitmark/Allocator.h"
+#include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Handle.h"
 #include "graphic/Flitmark/Project.h"
 #include "support/FlitmarkTestAllocator.h"
@@ -151,6 +153,60 @@ TEST(FlitmarkHandle, FailedAllocationBuildsNothing)
     EXPECT_EQ(newObject<Project>(), nullptr);
     EXPECT_EQ(allocateCountedArray(1, 8), nullptr);
     FlitmarkTestAllocator::install();
+}
+
+} // namespace
+
+namespace {
+
+// A cast kind for the tests that counts its destructions.
+class TestCast : public Flitmark::Cast {
+public:
+    explicit TestCast(int* destroyed) : destroyed_(destroyed) {}
+    ~TestCast() override { ++*destroyed_; }
+
+private:
+    int* destroyed_;
+};
+
+TEST(FlitmarkCast, ChildrenIterateInOrderAndTeardownFreesOwnedRecords)
+{
+    using namespace Flitmark;
+    FlitmarkTestAllocator& test = FlitmarkTestAllocator::install();
+    int destroyed = 0;
+    {
+        CastHandle parent(newObject<TestCast>(&destroyed));
+        CastHandle children[3];
+        for (int i = 0; i < 3; ++i) {
+            children[i] = CastHandle(newObject<TestCast>(&destroyed));
+            children[i]->value = i;
+            children[i]->parent = parent.get();
+        }
+        children[0]->nextSibling = children[1];
+        children[1]->nextSibling = children[2];
+        parent->firstChild = children[0];
+        parent->lastChild = children[2];
+        // A private record copy goes back with the cast.
+        children[1]->record = static_cast<uint8_t*>(allocateMemory(40));
+        children[1]->ownsRecordCopy = true;
+
+        std::vector<int> seen;
+        for (CastIterator it = parent->childrenBegin(); it.notEqual(parent->childrenEnd()); it.next())
+            seen.push_back((*it.currentRef())->value);
+        EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+
+        CastIterator single(children[2], children[2], children[2]);
+        single.next();
+        EXPECT_TRUE(single.currentRef()->empty()) << "the last cast of a run ends it";
+
+        for (auto& child : children)
+            child.release();
+        EXPECT_EQ(destroyed, 0) << "the parent's links keep its children";
+        parent->firstChild.release();
+        parent->lastChild.release();
+    }
+    EXPECT_EQ(destroyed, 4);
+    EXPECT_EQ(test.live, 0);
 }
 
 } // namespace
