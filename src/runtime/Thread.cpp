@@ -53,6 +53,10 @@ int ThreadObj::kick()
 {
     if (running_.load() == 0)
         return 0;
+    // After a stop request the body may already have left its loop: nobody would take the
+    // work or acknowledge it, so the kick is refused instead of waiting for ever.
+    if (stop_.load() != 0)
+        return static_cast<int>(kSysWaitTimeout);
     const uint32_t idle = sysEventWait(idleEvent_, 0);
     if (idle != kSysWaitSignalled)
         return static_cast<int>(idle);

@@ -134,6 +134,20 @@ TEST(Thread, StopAfterTheBodyEndedLeavesTheHandleForTheDestructor)
     worker.reset();  // the destructor closes the handles (the leak checker would see them)
 }
 
+TEST(Thread, KickRightAfterAStopRequestIsRefused)
+{
+    // The body may already be on its way out: a kick must neither run the unit nor wait
+    // for an acknowledgement that nobody will give.
+    for (int round = 0; round < 50; ++round) {
+        CountingWorker worker;
+        worker.start();
+        worker.requestStop();
+        EXPECT_NE(worker.kick(), 0);
+        waitUntilEnded(worker);
+        EXPECT_EQ(worker.runs.load(), 0);
+    }
+}
+
 TEST(Thread, RestartAfterTheBodyEnded)
 {
     CountingWorker worker;
