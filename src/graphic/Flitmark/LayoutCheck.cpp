@@ -3,15 +3,46 @@
 #include <cstring>
 
 #include "graphic/Flitmark/Allocator.h"
-#include "graphic/Flitmark/BoundedReader.h"
 #include "graphic/Flitmark/Records.h"
 #include "graphic/Flitmark/Track.h"
+#include "runtime/ByteReader.h"
 
 namespace Flitmark {
 
 namespace {
 
 using namespace rec;
+
+// Field reads at file offsets through the game's bounded byte reader. The layout is
+// little-endian throughout; once any read or extent check fails, the walk has failed.
+class BoundedReader {
+public:
+    BoundedReader(const uint8_t* data, size_t size) : reader_(data, size, ByteReader::Order::Little) {}
+
+    bool ok() const { return reader_.ok() && !failed_; }
+    bool fail()
+    {
+        failed_ = true;
+        return false;
+    }
+    bool seek(size_t offset) { return ok() && reader_.seek(offset); }
+    // True when `count` bytes from `offset` lie inside the data; fails the reader otherwise.
+    bool require(size_t offset, size_t count)
+    {
+        if (!seek(offset) || (count != 0 && !reader_.view(count)))
+            return fail();
+        return true;
+    }
+    uint32_t u32() { return reader_.u32(); }
+    uint16_t u16At(size_t offset) { return seek(offset) ? reader_.u16() : 0; }
+    int16_t s16At(size_t offset) { return seek(offset) ? reader_.s16() : 0; }
+    uint32_t u32At(size_t offset) { return seek(offset) ? reader_.u32() : 0; }
+    uint64_t u64At(size_t offset) { return seek(offset) ? reader_.u64() : 0; }
+
+private:
+    ByteReader reader_;
+    bool failed_ = false;
+};
 
 // Scratch memory of one check, from the library allocator, zero-filled.
 class Scratch {

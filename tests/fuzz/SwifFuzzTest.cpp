@@ -1,3 +1,8 @@
+// Runs the layout reader's fuzz entry over layouts made by the project's writer and mutated
+// at random (a fixed seed, so a failure repeats). Under the asan preset every out-of-bounds
+// read or undefined step fails the run. The entry has libFuzzer's signature, so it can also
+// be linked into a libFuzzer target.
+
 #include <gtest/gtest.h>
 
 #include <cstring>
