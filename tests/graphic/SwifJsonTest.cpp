@@ -41,10 +41,14 @@ const char* kDescription = R"({
          {"name": "in", "id": 1, "end": 20, "bindings": [{"cast": "title", "tracks": [
             {"property": 1, "kind": "float", "interpolation": "hermite",
              "keys": [{"frame": 0, "value": 0, "out": 0.1}, {"frame": 20, "value": 1, "in": 0.0}]},
-            {"property": 2, "kind": "color", "keys": [[0, [255, 0, 0, 255]], [10, [0, 0, 255, 255]]]},
+            {"property": "color", "keys": [[0, [255, 0, 0, 255]], [10, [0, 0, 255, 255]]]},
             {"property": 3, "kind": "double", "interpolation": "perKey", "repeat": true,
              "keys": [{"frame": 0, "value": 1, "interpolation": "constant"}, {"frame": 8, "value": 2}]}]}]},
-         {"name": "loop", "id": 2, "end": 60, "loop": true}],
+         {"name": "loop", "id": 2, "end": 60, "loop": true, "bindings": [{"cast": 1, "tracks": [
+            {"property": "rotation", "keys": [[0, 0], [60, 65536]]},
+            {"property": "crop0", "interpolation": "constant", "keys": [[0, 0], [30, 1]]},
+            {"property": "display", "keys": [[0, 1]]},
+            {"property": "illuminationBlue", "keys": [[0, 0.5]]}]}]}],
        "initialAnimation": 1},
       {"name": "thumb", "3d": true, "casts": [{"name": "box"}]}]
   }]
@@ -65,7 +69,17 @@ TEST(SwifJson, DescriptionBuildsALayoutThatReads)
     EXPECT_EQ(window.casts[2].flags & 0x1000, 0x1000u);
     EXPECT_EQ(window.casts[3].reference.layer, 1);
     EXPECT_EQ(window.animations[0].bindings[0].castId, 2) << "bound by cast name";
+    EXPECT_EQ(window.animations[0].bindings[0].tracks[1].flags, 0x51u) << "a colour property takes the colour kind";
     EXPECT_EQ(window.animations[0].bindings[0].tracks[2].flags, 0x173u);
+    const std::vector<swif::Track>& loop = window.animations[1].bindings[0].tracks;
+    ASSERT_EQ(loop.size(), 4u);
+    EXPECT_EQ(loop[0].property, 5);
+    EXPECT_EQ(loop[0].flags, 0x41u) << "rotations are interpolated angle words";
+    EXPECT_EQ(loop[1].property, 17);
+    EXPECT_EQ(loop[1].flags, 0x00u) << "crops are pattern tracks";
+    EXPECT_EQ(loop[2].flags, 0x21u);
+    EXPECT_EQ(loop[3].property, 43);
+    EXPECT_EQ(loop[3].flags, 0x11u);
 
     std::vector<uint8_t> bytes = swif::writeSwif(layout);
     {
@@ -105,6 +119,8 @@ TEST(SwifJson, MistakesAreReportedWithTheirPlace)
         {R"({"startScene": 2, "scenes": [{}]})", "no such scene"},
         {R"({"textureLists": [{"textures": [{"cells": [[0, 0, 1]]}]}]})", "[left, top, right, bottom]"},
         {R"({"scenes": [{"id": 1.5}]})", "expected an integer"},
+        {R"({"scenes": [{"layers": [{"casts": [{"name": "a"}], "animations": [{"bindings": [{"cast": "a", "tracks": [{"property": "sideways"}]}]}]}]}]})",
+         "unknown property \"sideways\""},
     };
     for (const Case& c : cases) {
         swif::Layout layout;

@@ -349,7 +349,7 @@ void readCast(const picojson::value& value, const std::string& path, Layer& laye
             readCast((*children)[i], indexed(r.at("children"), i), layer, index, layerIndex, references);
 }
 
-uint32_t trackFlags(Reader& r)
+uint32_t trackFlags(Reader& r, uint16_t property)
 {
     static const std::map<std::string, uint32_t> kKinds = {
         {"float", 0x10}, {"int", 0x20}, {"byte", 0x30}, {"intLinear", 0x40}, {"color", 0x50},
@@ -364,7 +364,7 @@ uint32_t trackFlags(Reader& r)
     else if (kind)
         throw Failure(r.at("kind") + ": unknown value kind");
     else
-        flags |= 0x10;
+        flags |= defaultTrackKind(property);
     std::string mode = r.string("interpolation", "linear");
     if (!kModes.count(mode))
         throw Failure(r.at("interpolation") + ": expected constant, linear, hermite or perKey");
@@ -434,8 +434,18 @@ Animation readAnimation(const picojson::value& value, const std::string& path, c
                 for (size_t t = 0; t < tracks->size(); ++t) {
                     Reader tr((*tracks)[t], indexed(br.at("tracks"), t));
                     Track track;
-                    track.property = tr.integer<uint16_t>("property", 0);
-                    track.flags = trackFlags(tr);
+                    const picojson::value* property = tr.find("property");
+                    if (property && property->is<std::string>()) {
+                        int id = propertyId(property->get<std::string>());
+                        if (id < 0)
+                            throw Failure(tr.at("property") + ": unknown property \"" + property->get<std::string>() + "\"");
+                        track.property = static_cast<uint16_t>(id);
+                    } else if (property && property->is<double>()) {
+                        track.property = static_cast<uint16_t>(property->get<double>());
+                    } else if (property) {
+                        throw Failure(tr.at("property") + ": expected a property name or id");
+                    }
+                    track.flags = trackFlags(tr, track.property);
                     if (const Array* keys = tr.array("keys"))
                         for (size_t k = 0; k < keys->size(); ++k)
                             track.keys.push_back(readKey((*keys)[k], indexed(tr.at("keys"), k), track.flags));

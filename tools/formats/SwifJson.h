@@ -22,14 +22,16 @@
 //               "scale": [1, 1, 1], "fit": [0, 0], "userData": {"font_type": 3},
 //               "children": [ ...casts... ]}],
 //           "animations": [{"name": "in", "id": 1, "end": 30, "loop": false,
-//               "bindings": [{"cast": "root", "tracks": [{"property": 1, "kind": "float",
+//               "bindings": [{"cast": "root", "tracks": [{"property": "positionY", "kind": "float",
 //                   "interpolation": "linear", "repeat": false, "first": 0, "last": 30,
 //                   "keys": [[0, 0.0], [30, 1.0]]}]}]}]}]}]
 // }
 //
 // Cast kinds "plain", "image", "slice", "reference" carry their data in "image", "slice"
 // and "reference" objects (field names as in SwifWriter.h; a reference names a layer of
-// the same scene). A binding's "cast" is a cast id or a cast name of the layer. Track kinds
+// the same scene). A binding's "cast" is a cast id or a cast name of the layer. A track's
+// "property" is an id or a name (swif::propertyId); without a "kind" it takes the kind of
+// its property (swif::defaultTrackKind). Track kinds
 // are "float", "int", "byte", "intLinear", "color", "unsigned", "double", "byteHeld" (or a
 // number); interpolations "constant", "linear", "hermite", "perKey". A key is
 // [frame, value] or {"frame", "value", "in", "out", "interpolation"}; colour values may be

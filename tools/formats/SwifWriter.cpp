@@ -478,6 +478,37 @@ void writeProjectChunk(Out& o, const Layout& layout, size_t textureListCount)
 
 } // namespace
 
+uint32_t defaultTrackKind(uint16_t property)
+{
+    if (property >= 3 && property <= 5)
+        return 0x40;
+    if (property == 9 || property == 20 || (property >= 13 && property <= 16))
+        return 0x50;
+    if (property == 10)
+        return 0x20;
+    if (property == 17 || property == 18)
+        return 0x00;
+    return 0x10;
+}
+
+int propertyId(const std::string& name)
+{
+    static const char* const kNames[] = {
+        "positionX", "positionY", "positionZ", "rotationX", "rotationY", "rotation", "scaleX", "scaleY",
+        "scaleZ", "color", "display", "width", "height", "vertexColorTopLeft", "vertexColorTopRight",
+        "vertexColorBottomLeft", "vertexColorBottomRight", "crop0", "crop1", "", "illumination", "red",
+        "green", "blue", "alpha"};
+    static const char* const kIllumination[] = {"illuminationRed", "illuminationGreen", "illuminationBlue",
+                                                "illuminationAlpha"};
+    for (int i = 0; i < static_cast<int>(sizeof(kNames) / sizeof(kNames[0])); ++i)
+        if (*kNames[i] && name == kNames[i])
+            return i;
+    for (int i = 0; i < 4; ++i)
+        if (name == kIllumination[i])
+            return 41 + i;
+    return -1;
+}
+
 int addCast(Layer& layer, const Cast& cast, int parent)
 {
     const int index = static_cast<int>(layer.casts.size());

@@ -233,6 +233,16 @@ struct Layout {
     std::vector<ExtraChunk> extraChunks;
 };
 
+// The value kind a track of this property id carries: floats for positions, scales, sizes
+// and colour channels (channels are evaluated as fractions of 255), 32-bit angle words for
+// rotations (0x40, interpolated), whole RGBA words for colours, illumination and vertex
+// colours (0x50), a held word for the display field (0x20), and pattern tracks (kind 0)
+// for the two crops.
+uint32_t defaultTrackKind(uint16_t property);
+
+// Property ids by name, for readable descriptions; -1 for an unknown name.
+int propertyId(const std::string& name);
+
 // Append `cast` to the layer and link it as the last child of cast `parent` (-1: as the
 // last root). Returns the new cast's index.
 int addCast(Layer& layer, const Cast& cast, int parent = -1);
