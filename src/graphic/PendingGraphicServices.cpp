@@ -3,7 +3,6 @@
 namespace {
 
 int poolNodes = 0;
-bool uiAllocatorInstalled = false;
 DefaultFont* defaultFont = nullptr;
 
 // Released at static tear-down, like the font it stands for.
@@ -38,16 +37,6 @@ namespace VramHeap {
 void releaseUnreferenced() {}
 
 } // namespace VramHeap
-
-void uiLibrarySetAllocator(bool install)
-{
-    uiAllocatorInstalled = install;
-}
-
-bool uiLibraryAllocatorInstalled()
-{
-    return uiAllocatorInstalled;
-}
 
 DefaultFont* fontGetDefault()
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Graphics services that start-up and shut-down call, in their least working form until
-// the texture memory, the UI library hook-up, fonts and text tables exist.
+// the texture memory, fonts and text tables exist.
 
 // [SECTION] Texture memory
 
@@ -20,12 +20,6 @@ namespace VramHeap {
 // Release the texture memory no texture references any more, in all three heaps.
 void releaseUnreferenced();
 } // namespace VramHeap
-
-// [SECTION] UI library
-
-// Give the UI library the game's allocator (null removes it) and reset the UI draw back end.
-void uiLibrarySetAllocator(bool install);
-bool uiLibraryAllocatorInstalled();
 
 // [SECTION] Fonts and texts
 

@@ -1,6 +1,7 @@
 #include "runtime/SystemInit.h"
 
 #include "graphic/DrawList.h"
+#include "graphic/Flitmark/Allocator.h"
 #include "graphic/Graphic.h"
 #include "graphic/PendingGraphicServices.h"
 #include "online/NetworkManager.h"
@@ -86,7 +87,7 @@ void SystemInit()
         }
         Graphic::create();
         Graphic::setWaitFrameHook(&framePace);
-        uiLibrarySetAllocator(true);
+        Flitmark::setAllocator(&Flitmark::gameMemAllocator());
     }
 
     startupTrace("SystemInit.randomSeed");
@@ -187,7 +188,7 @@ void SystemTerm()
     }
 
     startupTrace("SystemTerm.renderer");
-    uiLibrarySetAllocator(false);
+    Flitmark::setAllocator(nullptr);
     Graphic::setWaitFrameHook(nullptr);
     Graphic::destroy();
     VramHeap::releaseUnreferenced();
