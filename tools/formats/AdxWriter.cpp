@@ -1,5 +1,7 @@
 #include "AdxWriter.h"
 
+#include "ByteWriter.h"
+
 #include "platform/audio/AdxDecoder.h"
 
 #include <algorithm>
@@ -10,18 +12,6 @@
 namespace AdxWriter {
 
 namespace {
-
-void putBe16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
-
-void putBe32(std::vector<uint8_t>& out, uint32_t v)
-{
-    putBe16(out, v >> 16);
-    putBe16(out, v & 0xFFFF);
-}
 
 struct FramePlan {
     uint8_t bytes[kAdxFrameBytes] = {};
@@ -93,26 +83,27 @@ std::vector<uint8_t> encode(const std::vector<int16_t>& samples, const Options& 
     header.channels = channels;
     adxCoefficients(options.highPass, options.sampleRate, &header.coef1, &header.coef2);
 
-    std::vector<uint8_t> out;
-    putBe16(out, kAdxMagic);
-    putBe16(out, kDataOffset - 4);
-    out.push_back(kAdxEncodingStandard);
-    out.push_back(kAdxFrameBytes);
-    out.push_back(4);
-    out.push_back(static_cast<uint8_t>(channels));
-    putBe32(out, options.sampleRate);
-    putBe32(out, frames);
-    putBe16(out, options.highPass);
-    out.push_back(kAdxVersion);
-    out.push_back(0);  // flags
-    putBe16(out, 0);   // loop alignment
-    putBe16(out, options.loop ? 1 : 0);
-    putBe32(out, options.loop ? 1 : 0);
-    putBe32(out, options.loopStart);
-    putBe32(out, kDataOffset + options.loopStart / kAdxFrameSamples * groupBytes);
-    putBe32(out, options.loopEnd);
-    putBe32(out, kDataOffset + (options.loopEnd + kAdxFrameSamples - 1) / kAdxFrameSamples * groupBytes);
-    out.resize(kDataOffset, 0);
+    ByteWriter out(ByteWriter::Order::Big);
+    out.u16(static_cast<uint16_t>(kAdxMagic));
+    out.u16(static_cast<uint16_t>(kDataOffset - 4));
+    out.u8(kAdxEncodingStandard);
+    out.u8(kAdxFrameBytes);
+    out.u8(4);
+    out.u8(static_cast<uint8_t>(channels));
+    out.u32(options.sampleRate);
+    out.u32(frames);
+    out.u16(static_cast<uint16_t>(options.highPass));
+    out.u8(kAdxVersion);
+    out.u8(0);  // flags
+    out.u16(static_cast<uint16_t>(0));   // loop alignment
+    out.u16(static_cast<uint16_t>(options.loop ? 1 : 0));
+    out.u32(options.loop ? 1 : 0);
+    out.u32(options.loopStart);
+    out.u32(kDataOffset + options.loopStart / kAdxFrameSamples * groupBytes);
+    out.u32(options.loopEnd);
+    out.u32(kDataOffset + (options.loopEnd + kAdxFrameSamples - 1) / kAdxFrameSamples * groupBytes);
+    out.zeros(kDataOffset - out.size());
+    std::vector<uint8_t> file = out.take();
 
     std::vector<AdxHistory> history(channels);
     if (decoded)
@@ -126,7 +117,7 @@ std::vector<uint8_t> encode(const std::vector<int16_t>& samples, const Options& 
             }
             const FramePlan plan = bestFrame(x, header, history[c]);
             history[c] = plan.history;
-            out.insert(out.end(), plan.bytes, plan.bytes + kAdxFrameBytes);
+            file.insert(file.end(), plan.bytes, plan.bytes + kAdxFrameBytes);
             if (decoded) {
                 for (uint32_t i = 0; i < kAdxFrameSamples; ++i)
                     (*decoded)[(static_cast<size_t>(g) * kAdxFrameSamples + i) * channels + c] = plan.decoded[i];
@@ -135,7 +126,7 @@ std::vector<uint8_t> encode(const std::vector<int16_t>& samples, const Options& 
     }
     if (decoded)
         decoded->resize(static_cast<size_t>(frames) * channels);
-    return out;
+    return file;
 }
 
 } // namespace AdxWriter

@@ -1,5 +1,7 @@
 #include "XwbWriter.h"
 
+#include "ByteWriter.h"
+
 #include "platform/audio/AudioFormat.h"
 
 #include <algorithm>
@@ -11,18 +13,6 @@
 namespace XwbWriter {
 
 namespace {
-
-void putU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void putS16(std::vector<uint8_t>& out, int32_t v)
-{
-    const uint16_t u = static_cast<uint16_t>(static_cast<int16_t>(v));
-    out.push_back(static_cast<uint8_t>(u));
-    out.push_back(static_cast<uint8_t>(u >> 8));
-}
 
 // The codes of one channel of one block, the state it starts from and its error.
 struct ChannelPlan {
@@ -87,7 +77,9 @@ int Bank::addPcm16(uint32_t channels, uint32_t sampleRate, const std::vector<int
     Entry e;
     e.format = miniFormat(0, channels, sampleRate, channels * 2, true);
     e.frames = channels ? static_cast<uint32_t>(samples.size() / channels) : 0;
-    for (int16_t s : samples) putS16(e.bytes, s);
+    ByteWriter w;
+    for (int16_t s : samples) w.u16(static_cast<uint16_t>(s));
+    e.bytes = w.take();
     entries_.push_back(std::move(e));
     return static_cast<int>(entries_.size() - 1);
 }
@@ -128,18 +120,20 @@ int Bank::addAdpcm(uint32_t channels, uint32_t sampleRate, const std::vector<int
             out[c] = {static_cast<int16_t>(x[0]), static_cast<int16_t>(x[1])};
             out[c].insert(out[c].end(), plans.back().decoded.begin(), plans.back().decoded.end());
         }
-        for (uint32_t c = 0; c < channels; ++c) e.bytes.push_back(plans[c].predictor);
-        for (uint32_t c = 0; c < channels; ++c) putS16(e.bytes, plans[c].delta);
-        for (uint32_t c = 0; c < channels; ++c) putS16(e.bytes, out[c][1]);
-        for (uint32_t c = 0; c < channels; ++c) putS16(e.bytes, out[c][0]);
+        ByteWriter w;
+        for (uint32_t c = 0; c < channels; ++c) w.u8(plans[c].predictor);
+        for (uint32_t c = 0; c < channels; ++c) w.u16(static_cast<uint16_t>(plans[c].delta));
+        for (uint32_t c = 0; c < channels; ++c) w.u16(static_cast<uint16_t>(out[c][1]));
+        for (uint32_t c = 0; c < channels; ++c) w.u16(static_cast<uint16_t>(out[c][0]));
         std::vector<uint8_t> nibbles;
         for (size_t i = 0; i + 2 < padded; ++i) {
             for (uint32_t c = 0; c < channels; ++c) nibbles.push_back(plans[c].codes[i]);
         }
         for (size_t n = 0; n < nibbles.size(); n += 2) {
             const uint8_t low = n + 1 < nibbles.size() ? nibbles[n + 1] : 0;
-            e.bytes.push_back(static_cast<uint8_t>((nibbles[n] << 4) | low));
+            w.u8(static_cast<uint8_t>((nibbles[n] << 4) | low));
         }
+        e.bytes.insert(e.bytes.end(), w.bytes().begin(), w.bytes().end());
         if (decoded) {
             for (size_t i = 0; i < padded; ++i) {
                 for (uint32_t c = 0; c < channels; ++c) decoded->push_back(out[c][i]);
@@ -171,39 +165,38 @@ std::vector<uint8_t> Bank::build(bool compact, uint32_t compactFormat) const
     uint32_t dataBytes = 0;
     for (const Entry& e : entries_) dataBytes += static_cast<uint32_t>(e.bytes.size());
 
-    std::vector<uint8_t> out;
-    out.reserve(dataBase + dataBytes);
-    putU32(out, 0x444E4257u);  // the signature "WBND" read as a little-endian word
-    putU32(out, 46);              // content version
-    putU32(out, kHeaderVersion);  // header version
-    putU32(out, bankData); putU32(out, kBankDataBytes);
-    putU32(out, table); putU32(out, tableBytes);
-    putU32(out, 0); putU32(out, 0);                 // entry names
-    putU32(out, dataBase); putU32(out, dataBytes);  // wave data
-    putU32(out, 0); putU32(out, 0);
+    ByteWriter out;
+    out.raw("WBND", 4);
+    out.u32(46);              // content version
+    out.u32(kHeaderVersion);  // header version
+    out.u32(bankData); out.u32(kBankDataBytes);
+    out.u32(table); out.u32(tableBytes);
+    out.u32(0); out.u32(0);                 // entry names
+    out.u32(dataBase); out.u32(dataBytes);  // wave data
+    out.u32(0); out.u32(0);
 
-    putU32(out, compact ? 0x20000u : 0u);
-    putU32(out, count);
+    out.u32(compact ? 0x20000u : 0u);
+    out.u32(count);
     const char name[64] = "bank";
-    out.insert(out.end(), name, name + sizeof name);
-    putU32(out, kEntryBytes);  // metadata element size
-    putU32(out, 64);           // name element size
-    putU32(out, 4);            // alignment
-    putU32(out, compactFormat);
-    out.insert(out.end(), 8, 0);  // build time
+    out.raw(name, sizeof name);
+    out.u32(kEntryBytes);  // metadata element size
+    out.u32(64);           // name element size
+    out.u32(4);            // alignment
+    out.u32(compactFormat);
+    out.zeros(8);  // build time
 
     uint32_t offset = 0;
     for (const Entry& e : entries_) {
-        putU32(out, e.frames << 4);  // flags and duration
-        putU32(out, e.format);
-        putU32(out, offset);
-        putU32(out, static_cast<uint32_t>(e.bytes.size()));
-        putU32(out, 0);
-        putU32(out, 0);
+        out.u32(e.frames << 4);  // flags and duration
+        out.u32(e.format);
+        out.u32(offset);
+        out.u32(static_cast<uint32_t>(e.bytes.size()));
+        out.u32(0);
+        out.u32(0);
         offset += static_cast<uint32_t>(e.bytes.size());
     }
-    for (const Entry& e : entries_) out.insert(out.end(), e.bytes.begin(), e.bytes.end());
-    return out;
+    for (const Entry& e : entries_) out.raw(e.bytes);
+    return out.take();
 }
 
 } // namespace XwbWriter

@@ -1,6 +1,7 @@
 #include "platform/audio/AdxDecoder.h"
 
 #include "platform/audio/AudioFormat.h"
+#include "runtime/ByteReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +10,6 @@
 namespace {
 
 uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-uint32_t be32(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16)
-           | (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
 
 } // namespace
 
@@ -34,22 +29,28 @@ AdxError adxParseHeader(const uint8_t* bytes, size_t size, uint64_t fileSize, Ad
 {
     if (!bytes || size < 0x14 || fileSize < size)
         return AdxError::Truncated;
-    if (be16(bytes) != kAdxMagic)
+    ByteReader r(bytes, size, ByteReader::Order::Big);
+    if (r.u16() != kAdxMagic)
         return AdxError::BadMagic;
     AdxHeader h;
-    h.dataOffset = static_cast<uint32_t>(be16(bytes + 2)) + 4;
-    if (bytes[4] != kAdxEncodingStandard || bytes[0x13] != 0 || bytes[0x12] != kAdxVersion)
+    h.dataOffset = static_cast<uint32_t>(r.u16()) + 4;
+    const uint8_t encoding = r.u8();
+    const uint8_t frameBytes = r.u8();
+    const uint8_t bits = r.u8();
+    h.channels = r.u8();
+    h.sampleRate = r.u32();
+    h.totalSamples = r.u32();
+    h.highPass = r.u16();
+    const uint8_t version = r.u8();
+    const uint8_t flags = r.u8();
+    if (encoding != kAdxEncodingStandard || flags != 0 || version != kAdxVersion)
         return AdxError::BadEncoding;
-    if (bytes[5] != kAdxFrameBytes || bytes[6] != 4)
+    if (frameBytes != kAdxFrameBytes || bits != 4)
         return AdxError::BadFrameSize;
-    h.channels = bytes[7];
     if (h.channels == 0 || h.channels > 2)
         return AdxError::BadChannels;
-    h.sampleRate = be32(bytes + 8);
     if (h.sampleRate < kAudioMinSampleRate || h.sampleRate > kAudioMaxSampleRate)
         return AdxError::BadSampleRate;
-    h.totalSamples = be32(bytes + 0x0C);
-    h.highPass = be16(bytes + 0x10);
     if (h.dataOffset > fileSize)
         return AdxError::Truncated;
     // Every frame group the sample count promises must be in the file.
@@ -59,16 +60,20 @@ AdxError adxParseHeader(const uint8_t* bytes, size_t size, uint64_t fileSize, Ad
 
     // The loop fields exist only when the header reaches past them.
     if (h.dataOffset >= kAdxHeaderReadBytes + 6) {
-        if (size < kAdxHeaderReadBytes)
+        r.skip(4);  // loop alignment and the 16-bit loop flag
+        const uint32_t loopFlag = r.u32();
+        const uint32_t loopStart = r.u32();
+        const uint32_t startByte = r.u32();
+        const uint32_t loopEnd = r.u32();
+        const uint32_t endByte = r.u32();
+        if (!r.ok())
             return AdxError::Truncated;
-        if (be32(bytes + 0x18) != 0) {
-            h.loop = true;
-            h.loopStart = be32(bytes + 0x1C);
-            h.loopEnd = be32(bytes + 0x24);
-            const uint32_t startByte = be32(bytes + 0x20);
-            const uint32_t endByte = be32(bytes + 0x28);
-            if (h.loopStart >= h.loopEnd || h.loopEnd > h.totalSamples || startByte > fileSize || endByte > fileSize)
+        if (loopFlag != 0) {
+            if (loopStart >= loopEnd || loopEnd > h.totalSamples || startByte > fileSize || endByte > fileSize)
                 return AdxError::BadLoop;
+            h.loop = true;
+            h.loopStart = loopStart;
+            h.loopEnd = loopEnd;
         }
     }
     adxCoefficients(h.highPass, h.sampleRate, &h.coef1, &h.coef2);

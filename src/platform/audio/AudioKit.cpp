@@ -1,17 +1,13 @@
 #include "platform/audio/AudioKit.h"
 
+#include "platform/SysFile.h"
 #include "platform/SysThread.h"
 #include "platform/audio/AdxDecoder.h"
 #include "platform/audio/AudioMixer.h"
 #include "runtime/Memory.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -116,26 +112,13 @@ void kitFree(void* memory)
 
 int64_t readFile(void* context, uint64_t offset, void* buffer, size_t count)
 {
-    const int fd = *static_cast<int*>(context);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd, static_cast<uint8_t*>(buffer) + done, count - done,
-                                    static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
+    return sysFileReadAt(*static_cast<int*>(context), buffer, count, static_cast<int64_t>(offset));
 }
 
 void closeFile(Player& p)
 {
     if (p.fd >= 0)
-        ::close(p.fd);
+        sysFileClose(p.fd);
     p.fd = -1;
     p.opened = false;
 }
@@ -143,23 +126,17 @@ void closeFile(Player& p)
 // Open the player's file and read its header (decoder thread, player locked).
 bool openStream(Player& p)
 {
-    char path[sizeof p.path];
-    std::memcpy(path, p.path, sizeof path);
-    for (char& c : path) {
-        if (c == '\\')
-            c = '/';
-    }
-    p.fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (p.fd < 0) {
+    char path[kSysPathMax + 1];
+    int error = 0;
+    int64_t size = -1;
+    if (sysFileResolve(p.path, path, sizeof path))
+        p.fd = sysFileOpenRead(path, &error, &size);
+    if (p.fd < 0 || size < 0) {
+        closeFile(p);
         reportError("stream file cannot be opened");
         return false;
     }
-    struct stat info {};
-    if (::fstat(p.fd, &info) != 0 || info.st_size < 0) {
-        closeFile(p);
-        return false;
-    }
-    if (p.stream.open(&readFile, &p.fd, static_cast<uint64_t>(info.st_size)) != AdxError::None) {
+    if (p.stream.open(&readFile, &p.fd, static_cast<uint64_t>(size)) != AdxError::None) {
         reportError("stream file is not a playable ADX file");
         closeFile(p);
         return false;
@@ -628,7 +605,7 @@ uint64_t kitTestFramesPlayed(PlayerHn player)
     if (!player)
         return 0;
     std::lock_guard<std::mutex> guard(player->lock);
-    return player->ring.read.load();
+    return audioVoiceFramesPlayed(player->voice);
 }
 
 int kitTestPlayerCount()
