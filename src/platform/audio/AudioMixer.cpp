@@ -72,58 +72,75 @@ bool g_offline = false;
 
 enum class Fetch { Frame, End, Underrun };
 
-// Next source frame of a buffer voice.
-Fetch fetchBuffer(AudioVoice& v, float out[kAudioMaxChannels])
-{
-    if (v.fetched >= v.totalFrames)
-        return Fetch::End;
-    const uint32_t channels = v.channels;
-    if (v.format.codec == AudioCodec::Pcm) {
+// Source frame readers, one per kind of voice, so the mixing loop has no format branches.
+struct FetchPcm16 {
+    static Fetch next(AudioVoice& v, float out[kAudioMaxChannels])
+    {
+        if (v.fetched >= v.totalFrames)
+            return Fetch::End;
         const uint8_t* p = v.data + v.fetched * v.format.blockAlign;
-        for (uint32_t c = 0; c < channels; ++c) {
-            if (v.format.bitsPerSample == 8) {
-                out[c] = static_cast<float>(static_cast<int32_t>(p[c]) - 128) * (1.0f / 128.0f);
-            } else {
-                const int16_t s = static_cast<int16_t>(p[2 * c] | (p[2 * c + 1] << 8));
-                out[c] = static_cast<float>(s) * (1.0f / 32768.0f);
-            }
-        }
-    } else {
+        for (uint32_t c = 0; c < v.channels; ++c)
+            out[c] = static_cast<float>(static_cast<int16_t>(p[2 * c] | (p[2 * c + 1] << 8))) * (1.0f / 32768.0f);
+        ++v.fetched;
+        return Fetch::Frame;
+    }
+};
+
+struct FetchPcm8 {
+    static Fetch next(AudioVoice& v, float out[kAudioMaxChannels])
+    {
+        if (v.fetched >= v.totalFrames)
+            return Fetch::End;
+        const uint8_t* p = v.data + v.fetched * v.format.blockAlign;
+        for (uint32_t c = 0; c < v.channels; ++c)
+            out[c] = static_cast<float>(static_cast<int32_t>(p[c]) - 128) * (1.0f / 128.0f);
+        ++v.fetched;
+        return Fetch::Frame;
+    }
+};
+
+struct FetchAdpcm {
+    static Fetch next(AudioVoice& v, float out[kAudioMaxChannels])
+    {
+        if (v.fetched >= v.totalFrames)
+            return Fetch::End;
         if (v.blockNext >= v.blockFrames) {
             const uint64_t offset = v.blockIndex * v.format.blockAlign;
             const uint64_t bytes = std::min<uint64_t>(v.format.blockAlign, v.bytes - offset);
-            v.blockFrames = msAdpcmDecodeBlock(v.data + offset, static_cast<size_t>(bytes), channels, v.block);
+            v.blockFrames = msAdpcmDecodeBlock(v.data + offset, static_cast<size_t>(bytes), v.channels, v.block);
             v.blockNext = 0;
             ++v.blockIndex;
             if (v.blockFrames == 0)
                 return Fetch::End;
         }
-        const int16_t* s = v.block + v.blockNext * channels;
-        for (uint32_t c = 0; c < channels; ++c)
+        const int16_t* s = v.block + v.blockNext * v.channels;
+        for (uint32_t c = 0; c < v.channels; ++c)
             out[c] = static_cast<float>(s[c]) * (1.0f / 32768.0f);
         ++v.blockNext;
+        ++v.fetched;
+        return Fetch::Frame;
     }
-    ++v.fetched;
-    return Fetch::Frame;
-}
+};
 
-// Next source frame of a stream voice.
-Fetch fetchStream(AudioVoice& v, float out[kAudioMaxChannels])
-{
-    AudioRing& ring = *v.ring;
-    const uint64_t read = ring.read.load(std::memory_order_relaxed);
-    if (read >= ring.written.load(std::memory_order_acquire))
-        return ring.finished.load(std::memory_order_acquire) ? Fetch::End : Fetch::Underrun;
-    const float* s = ring.samples + (read % ring.capacity) * ring.channels;
-    for (uint32_t c = 0; c < v.channels; ++c)
-        out[c] = s[c];
-    ring.read.store(read + 1, std::memory_order_release);
-    ++v.fetched;
-    return Fetch::Frame;
-}
+struct FetchStream {
+    static Fetch next(AudioVoice& v, float out[kAudioMaxChannels])
+    {
+        AudioRing& ring = *v.ring;
+        const uint64_t read = ring.read.load(std::memory_order_relaxed);
+        if (read >= ring.written.load(std::memory_order_acquire))
+            return ring.finished.load(std::memory_order_acquire) ? Fetch::End : Fetch::Underrun;
+        const float* s = ring.samples + (read % ring.capacity) * ring.channels;
+        for (uint32_t c = 0; c < v.channels; ++c)
+            out[c] = s[c];
+        ring.read.store(read + 1, std::memory_order_release);
+        ++v.fetched;
+        return Fetch::Frame;
+    }
+};
 
 // Add `frames` output frames of one voice into `out`.
-void mixVoice(AudioVoice& v, float* out, uint32_t frames)
+template <typename Source>
+void mixVoiceFrom(AudioVoice& v, float* out, uint32_t frames)
 {
     const uint32_t channels = v.channels;
     const float g00 = v.volume * v.level[0][0];
@@ -133,13 +150,15 @@ void mixVoice(AudioVoice& v, float* out, uint32_t frames)
     for (uint32_t i = 0; i < frames; ++i) {
         while (v.pos >= kOne) {
             float next[kAudioMaxChannels] = {};
-            const Fetch got = v.isStream ? fetchStream(v, next) : fetchBuffer(v, next);
+            const Fetch got = Source::next(v, next);
             if (got == Fetch::Underrun)
                 return;  // the decoder is behind: hold here and go on when it catches up
             v.pos -= kOne;
-            std::memcpy(v.s0, v.s1, sizeof v.s0);
+            v.s0[0] = v.s1[0];
+            v.s0[1] = v.s1[1];
             v.s0Valid = v.s1Valid;
-            std::memcpy(v.s1, next, sizeof v.s1);
+            v.s1[0] = next[0];
+            v.s1[1] = next[1];
             v.s1Valid = got == Fetch::Frame;
             if (v.s0Valid)
                 ++v.played;
@@ -156,6 +175,18 @@ void mixVoice(AudioVoice& v, float* out, uint32_t frames)
         out[2 * i + 1] += g10 * x0 + g11 * x1;
         v.pos += v.step;
     }
+}
+
+void mixVoice(AudioVoice& v, float* out, uint32_t frames)
+{
+    if (v.isStream)
+        mixVoiceFrom<FetchStream>(v, out, frames);
+    else if (v.format.codec == AudioCodec::MsAdpcm)
+        mixVoiceFrom<FetchAdpcm>(v, out, frames);
+    else if (v.format.bitsPerSample == 8)
+        mixVoiceFrom<FetchPcm8>(v, out, frames);
+    else
+        mixVoiceFrom<FetchPcm16>(v, out, frames);
 }
 
 void resetPlayback(AudioVoice& v)
