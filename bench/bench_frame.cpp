@@ -22,6 +22,7 @@ namespace {
 
 std::string dataDir()
 {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     static std::string dir = [] {
         char pattern[] = "/tmp/tumbalo-bench-frame-XXXXXX";
         return std::string(mkdtemp(pattern) ? pattern : "/tmp") + "/";

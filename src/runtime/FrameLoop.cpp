@@ -16,8 +16,9 @@
 #include "runtime/GameMain.h"
 #include "runtime/Nowloading.h"
 #include "runtime/FileArchive.h"
-#include "runtime/PendingServices.h"
+#include "runtime/Input.h"
 #include "runtime/Scene.h"
+#include "runtime/SoundSystemXAudio2.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/SystemInit.h"
 
@@ -70,7 +71,7 @@ bool frameLoopTurn()
 
     FrameStart();
     if (Input::InputPf* input = Input::InputPf::instance()) input->pollAll();
-    if (SoundSystemXAudio2* sound = SoundSystemXAudio2::instance()) sound->update();
+    if (soundSystem) soundSystem->update();
     filePumpRequests();
     frameNetworkStep();
 

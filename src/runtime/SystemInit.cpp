@@ -15,8 +15,9 @@
 #include "runtime/Memory.h"
 #include "runtime/Nowloading.h"
 #include "runtime/FileArchive.h"
-#include "runtime/PendingServices.h"
+#include "runtime/Input.h"
 #include "runtime/ResDat.h"
+#include "runtime/SoundSystemXAudio2.h"
 #include "runtime/Stats.h"
 #include "runtime/Random.h"
 #include "runtime/StartupTrace.h"
@@ -101,9 +102,10 @@ void SystemInit()
     }
 
     startupTrace("SystemInit.sound");
-    if (!SoundSystemXAudio2::instance()) {
-        SoundSystemXAudio2::create();
-        if (!Sequence_isTest()) Credit_setCoinInHook(&soundCoinIn);
+    if (!soundSystem) {
+        soundSystem = new SoundSystemXAudio2;
+        soundSystem->init();
+        if (!Sequence_isTest()) Credit_setCoinInHook(&soundCoinInHook);
     }
 
     startupTrace("SystemInit.dataConvertWorker");
@@ -179,7 +181,11 @@ void SystemTerm()
     DataConvertWorker::destroy();
 
     startupTrace("SystemTerm.sound");
-    SoundSystemXAudio2::destroy();
+    if (soundSystem) {
+        soundSystem->term();
+        delete soundSystem;
+        soundSystem = nullptr;
+    }
 
     startupTrace("SystemTerm.resourceList");
     if (resourceListUp) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <ftw.h>
@@ -36,6 +37,8 @@ class GameMainTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The sound system opens the audio device: the silent one here.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         char pattern[] = "/tmp/tumbalo-gamemain-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = std::string(pattern) + "/";
