@@ -58,7 +58,3 @@ const char16_t* ResText::message(int32_t index) const
     return messages_[index];
 }
 
-const char* ResolveName_TextFile(const char* path)
-{
-    return path;
-}

@@ -44,6 +44,3 @@ private:
     int32_t count_ = 0;
     const char16_t* const* messages_ = nullptr;
 };
-
-// The path of a text file for the current language.
-const char* ResolveName_TextFile(const char* path);

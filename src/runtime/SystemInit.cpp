@@ -1,5 +1,7 @@
 #include "runtime/SystemInit.h"
 
+#include "runtime/AssetPath.h"
+
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Graphic.h"
@@ -7,6 +9,7 @@
 #include "online/NetworkManager.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
+#include "runtime/AssetPath.h"
 #include "runtime/Clock.h"
 #include "runtime/CriticalSection.h"
 #include "runtime/DataConvertWorker.h"
@@ -246,7 +249,8 @@ void systemTextLoad()
     }
     systemTextTable = table;
 
-    ResText* text = ResText::load(ResolveName_TextFile(kSystemTextPath));
+    char resolved[512];
+    ResText* text = ResText::load(ResolveName_TextFile(kSystemTextPath, resolved, 0));
     for (int i = 0; i < SystemTextTable::kEntries; ++i)
         systemTextStore(table, i, text ? text->message(i) : nullptr);
     delete text;
