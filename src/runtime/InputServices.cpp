@@ -1,18 +1,39 @@
 #include "runtime/InputServices.h"
 
-namespace {
-bool g_made = false;
-}
+#include "runtime/SubThread.h"
+#include "runtime/UserIdManager.h"
+#include "runtime/UserIdTable.h"
 
-// No user-id services exist yet: the pair is only marked as made and released.
 bool inputUserServicesCreate()
 {
-    g_made = true;
+    inputUserServicesRelease();
+    UserIdManager* manager = new UserIdManagerWin;
+    if (manager->initialize() != UserIdManager::kOk) {
+        delete manager;
+        return false;
+    }
+    userIdManager = manager;
+    userIdTable = new UserIdTable(manager);
+    userIdTable->sync();
     return true;
 }
 
-void inputUserServicesUpdate() {}
+void inputUserServicesUpdate()
+{
+    // The loading-time thread polls input too while the main thread is blocked; the table
+    // (its map, the names it reads and its listeners) belongs to the main thread alone.
+    if (userIdTable && subThreadCallerIsMain()) userIdTable->pollSignIn();
+}
 
-void inputUserServicesRelease() { g_made = false; }
+void inputUserServicesRelease()
+{
+    delete userIdTable;
+    userIdTable = nullptr;
+    delete userIdManager;
+    userIdManager = nullptr;
+}
 
-bool inputUserServicesExist() { return g_made; }
+bool inputUserServicesExist()
+{
+    return userIdTable != nullptr;
+}

@@ -1,0 +1,215 @@
+#include "runtime/PlayerSaveFile.h"
+
+#include "runtime/ByteReader.h"
+#include "runtime/Crc.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// Sections are stored as they lie in memory; their fields are little-endian on disk.
+static_assert(std::endian::native == std::endian::little, "save sections are stored in memory order");
+
+namespace PlayerSaveFile {
+
+namespace {
+
+struct SectionDesc {
+    char tag[4];
+    size_t size;
+};
+
+constexpr SectionDesc kSectionDescs[kSections] = {
+    {{'G', 'A', 'M', 'E'}, sizeof(PlayerSaveGame)},
+    {{'N', 'E', 'T', 'W'}, sizeof(PlayerSaveNet)},
+    {{'S', 'S', 'T', 'M'}, sizeof(PlayerSaveSystem)},
+};
+
+SaveFileWriter* g_writer = nullptr;
+
+void* sectionOf(PlayerTableEntry& entry, int index)
+{
+    switch (index) {
+    case 0: return &entry.game;
+    case 1: return &entry.net;
+    default: return &entry.system;
+    }
+}
+
+void resetSection(PlayerTableEntry& entry, int index)
+{
+    switch (index) {
+    case 0: playerSaveReset(&entry.game); break;
+    case 1: playerSaveNetDefaults(&entry.net); break;
+    default: playerSaveSystemDefaults(&entry.system); break;
+    }
+}
+
+void put32(uint8_t*& p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool sameName(const char16_t* stored, const char16_t* name)
+{
+    for (int i = 0; i < PlayerTableEntry::kNameUnits; ++i) {
+        const char16_t want = name && i < PlayerTableEntry::kNameUnits - 1 ? name[i] : 0;
+        if (stored[i] != want) return false;
+        if (want == 0) return true;
+    }
+    return true;
+}
+
+} // namespace
+
+size_t encode(const PlayerTableEntry& entry, uint8_t* out)
+{
+    uint8_t* p = out;
+    for (int i = 0; i < PlayerTableEntry::kNameUnits; ++i) {
+        const char16_t unit = i < PlayerTableEntry::kNameUnits - 1 ? entry.firstName[i] : 0;
+        *p++ = static_cast<uint8_t>(unit);
+        *p++ = static_cast<uint8_t>(unit >> 8);
+    }
+    put32(p, kSections);
+    PlayerTableEntry& source = const_cast<PlayerTableEntry&>(entry);
+    for (int i = 0; i < kSections; ++i) {
+        const void* bytes = sectionOf(source, i);
+        std::memcpy(p, kSectionDescs[i].tag, 4);
+        p += 4;
+        put32(p, kSectionVersion);
+        put32(p, static_cast<uint32_t>(kSectionDescs[i].size));
+        put32(p, crcCompute(bytes, kSectionDescs[i].size));
+        std::memcpy(p, bytes, kSectionDescs[i].size);
+        p += kSectionDescs[i].size;
+    }
+    return static_cast<size_t>(p - out);
+}
+
+bool decodePayload(const uint8_t* payload, size_t size, const char16_t* name, PlayerTableEntry* entry,
+                   LoadReport* report)
+{
+    LoadReport local;
+    LoadReport& r = report ? *report : local;
+    ByteReader reader(payload, size, ByteReader::Order::Little);
+    char16_t stored[PlayerTableEntry::kNameUnits] = {};
+    for (char16_t& unit : stored) unit = reader.u16();
+    const uint32_t count = reader.u32();
+    if (!reader.ok()) {
+        r.file = SaveFile::Status::Truncated;
+        return false;
+    }
+    if (!sameName(stored, name)) {
+        r.otherPlayer = true;
+        return false;
+    }
+
+    // Check every section before anything is changed; a section that appears twice counts once.
+    const uint8_t* found[kSections] = {};
+    bool bad[kSections] = {};
+    // More sections than the reader knows are skipped, up to what the payload holds.
+    for (uint32_t n = 0; n < count; ++n) {
+        uint8_t tag[4] = {};
+        reader.bytes(tag, 4);
+        const uint32_t version = reader.u32();
+        const uint32_t bytes = reader.u32();
+        const uint32_t checksum = reader.u32();
+        const uint8_t* data = reader.view(bytes);
+        if (!reader.ok()) {
+            r.file = SaveFile::Status::Truncated;
+            return false;
+        }
+        for (int i = 0; i < kSections; ++i) {
+            if (std::memcmp(tag, kSectionDescs[i].tag, 4) != 0 || found[i] || bad[i]) continue;
+            if (version != kSectionVersion || bytes != kSectionDescs[i].size || crcCompute(data, bytes) != checksum)
+                bad[i] = true;
+            else
+                found[i] = data;
+        }
+    }
+    r.file = SaveFile::Status::Intact;
+    if (!entry) return true;
+    for (int i = 0; i < kSections; ++i) {
+        if (found[i]) {
+            std::memcpy(sectionOf(*entry, i), found[i], kSectionDescs[i].size);
+            r.sections[i] = SectionResult::Loaded;
+        } else {
+            resetSection(*entry, i);
+            r.sections[i] = bad[i] ? SectionResult::Reset : SectionResult::Missing;
+        }
+    }
+    return true;
+}
+
+bool load(const char16_t* name, PlayerTableEntry* entry, LoadReport* report)
+{
+    LoadReport local;
+    LoadReport& r = report ? *report : local;
+    const std::string path = SaveFile::pathOf(kFileName);
+    std::vector<uint8_t> payload;
+    r.file = SaveFile::read(path, kMagic, kFormat, kPayloadSize + 4096, payload);
+    if (r.file == SaveFile::Status::Missing) return false;
+    if (r.file != SaveFile::Status::Intact) {
+        std::fprintf(stderr, "save: %s is %s; the player's data starts afresh\n", path.c_str(),
+                     SaveFile::statusText(r.file));
+        return false;
+    }
+    if (!decodePayload(payload.data(), payload.size(), name, entry, &r)) {
+        if (r.otherPlayer)
+            std::fprintf(stderr, "save: %s holds another player's data; the player's data starts afresh\n",
+                         path.c_str());
+        else
+            std::fprintf(stderr, "save: %s is %s; the player's data starts afresh\n", path.c_str(),
+                         SaveFile::statusText(r.file));
+        return false;
+    }
+    for (int i = 0; i < kSections; ++i) {
+        if (r.sections[i] == SectionResult::Loaded) continue;
+        std::fprintf(stderr, "save: section %.4s of %s is %s; it is reset to its defaults\n", kSectionDescs[i].tag,
+                     path.c_str(), r.sections[i] == SectionResult::Missing ? "missing" : "damaged or of another version");
+    }
+    return true;
+}
+
+bool store()
+{
+    const PlayerTableEntry& entry = playerTable.entries[0];
+    if (entry.userId == 0) return false;
+    if (!g_writer) g_writer = new SaveFileWriter(kFileName, kMagic, kFormat, kPayloadSize);
+    uint8_t* buffer = g_writer->tryBegin();
+    if (!buffer) return false;
+    g_writer->commit(encode(entry, buffer));
+    return true;
+}
+
+void storeAndFlush()
+{
+    if (!store() && g_writer) {
+        // The writer was busy: wait for it, then hand the newest data over.
+        g_writer->flush();
+        store();
+    }
+    if (g_writer) g_writer->flush();
+}
+
+void shutdown()
+{
+    delete g_writer;
+    g_writer = nullptr;
+}
+
+SaveFileWriter* writer()
+{
+    return g_writer;
+}
+
+int fuzzOneInput(const uint8_t* data, size_t size)
+{
+    static PlayerTableEntry entry;
+    LoadReport report;
+    decodePayload(data, size, u"user1", &entry, &report);
+    SaveFile::decode(data, size, kMagic, kFormat, kPayloadSize + 4096, nullptr, nullptr);
+    return 0;
+}
+
+} // namespace PlayerSaveFile

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "runtime/PlayerTable.h"
+#include "runtime/SaveFile.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The local player's save file: entry 0 of the player table, kept in the data folder so that
+// a profile and its trophies survive a restart. Payload, little-endian:
+//   0 the player's name, 18 UTF-16 units (whose data this is)
+//   36 section count (u32), then per section: tag (4 bytes: "GAME", "NETW", "SSTM"),
+//      version (u32), byte count (u32), checksum of the bytes (crcCompute, u32), the bytes.
+// The sections are stored in the layout they have in memory.
+namespace PlayerSaveFile {
+
+constexpr char kMagic[4] = {'T', 'P', 'L', 'Y'};
+constexpr uint32_t kFormat = 1;
+constexpr uint32_t kSectionVersion = 1;
+constexpr const char* kFileName = "player_save.bin";
+constexpr int kSections = 3;
+constexpr size_t kSectionHeader = 16;
+constexpr size_t kPayloadSize = PlayerTableEntry::kNameUnits * 2 + 4 + kSections * kSectionHeader +
+                                sizeof(PlayerSaveGame) + sizeof(PlayerSaveNet) + sizeof(PlayerSaveSystem);
+
+// What a load found, per section (game, network, system) and for the file.
+enum class SectionResult : uint8_t {
+    Loaded,    // read back intact
+    Missing,   // not in the file
+    Reset,     // present but of another version, size or checksum: reset to its defaults
+};
+
+struct LoadReport {
+    SaveFile::Status file = SaveFile::Status::Missing;
+    bool otherPlayer = false;  // the file holds another player's data
+    SectionResult sections[kSections] = {SectionResult::Missing, SectionResult::Missing, SectionResult::Missing};
+};
+
+// Write entry's sections into `out` (kPayloadSize bytes); returns the bytes written.
+size_t encode(const PlayerTableEntry& entry, uint8_t* out);
+
+// Read a payload into an entry's sections. Sections that are missing or bad get their
+// defaults. False when the payload is not one of this player's (name differs, truncated or
+// malformed), in which case nothing is changed.
+bool decodePayload(const uint8_t* payload, size_t size, const char16_t* name, PlayerTableEntry* entry,
+                   LoadReport* report);
+
+// Read the file for the player `name` into `entry`, reporting what was wrong on stderr.
+// True when the file was this player's (some sections may have been reset).
+bool load(const char16_t* name, PlayerTableEntry* entry, LoadReport* report);
+
+// Hand entry 0 to the writer (made on first use). False when the writer is busy (try again
+// later) or there is no local player.
+bool store();
+// Store entry 0 and wait until it is on disk.
+void storeAndFlush();
+// End the writer (pending data is stored first).
+void shutdown();
+// The writer, for tests (null before the first store).
+SaveFileWriter* writer();
+
+// The fuzz entry of the payload reader: any bytes, never a crash.
+int fuzzOneInput(const uint8_t* data, size_t size);
+
+} // namespace PlayerSaveFile

@@ -1,0 +1,174 @@
+#include "runtime/SaveFile.h"
+
+#include "platform/SysThread.h"
+#include "platform/vyn/Vyn.h"
+#include "platform/vyn/VynBackup.h"
+#include "runtime/ByteReader.h"
+#include "runtime/Crc.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace SaveFile {
+
+namespace {
+
+void putU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+} // namespace
+
+const char* statusText(Status status)
+{
+    switch (status) {
+    case Status::Intact: return "intact";
+    case Status::Missing: return "missing";
+    case Status::Truncated: return "truncated";
+    case Status::BadMagic: return "not a save file of this kind";
+    case Status::WrongVersion: return "of another version";
+    case Status::BadChecksum: return "corrupt (checksum)";
+    case Status::TooLarge: return "too large";
+    case Status::Unreadable: return "unreadable";
+    }
+    return "unknown";
+}
+
+Status decode(const uint8_t* image, size_t size, const char magic[4], uint32_t format, size_t maxPayload,
+              const uint8_t** payload, size_t* payloadSize)
+{
+    ByteReader reader(image, size, ByteReader::Order::Little);
+    uint8_t fileMagic[4] = {};
+    reader.bytes(fileMagic, 4);
+    const uint32_t fileFormat = reader.u32();
+    const uint32_t length = reader.u32();
+    const uint32_t checksum = reader.u32();
+    if (!reader.ok()) return Status::Truncated;
+    if (std::memcmp(fileMagic, magic, 4) != 0) return Status::BadMagic;
+    if (fileFormat != format) return Status::WrongVersion;
+    if (length > maxPayload) return Status::TooLarge;
+    const uint8_t* bytes = reader.view(length);
+    if (!bytes) return Status::Truncated;
+    if (reader.remaining() != 0) return Status::TooLarge;
+    if (crcCompute(bytes, length) != checksum) return Status::BadChecksum;
+    if (payload) *payload = bytes;
+    if (payloadSize) *payloadSize = length;
+    return Status::Intact;
+}
+
+Status read(const std::string& path, const char magic[4], uint32_t format, size_t maxPayload,
+            std::vector<uint8_t>& payload)
+{
+    std::FILE* probe = std::fopen(path.c_str(), "rb");
+    if (!probe) return Status::Missing;
+    std::fclose(probe);
+    std::vector<uint8_t> image;
+    // One byte more than the largest file may be: a longer file is refused without reading it whole.
+    if (!Vyn::readSmallFile(path, kHeaderSize + maxPayload + 1, image)) return Status::TooLarge;
+    const uint8_t* bytes = nullptr;
+    size_t length = 0;
+    const Status status = decode(image.data(), image.size(), magic, format, maxPayload, &bytes, &length);
+    if (status == Status::Intact) payload.assign(bytes, bytes + length);
+    return status;
+}
+
+std::string pathOf(const char* name)
+{
+    return std::string(vynDataDir()) + name;
+}
+
+} // namespace SaveFile
+
+SaveFileWriter::SaveFileWriter(const char* name, const char magic[4], uint32_t format, size_t capacity)
+    : path_(SaveFile::pathOf(name)), format_(format), capacity_(capacity), image_(SaveFile::kHeaderSize + capacity, 0)
+{
+    std::memcpy(magic_, magic, 4);
+    thread_ = sysThreadCreate("SaveFileWriter", 256 * 1024, &SaveFileWriter::threadMain, this, nullptr);
+    if (!thread_) std::fprintf(stderr, "save: cannot start the writer of %s; it is stored by its owner\n", path_.c_str());
+}
+
+SaveFileWriter::~SaveFileWriter()
+{
+    if (thread_) {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        sysThreadWait(thread_);
+        sysThreadClose(thread_);
+        thread_ = nullptr;
+    }
+    // Whatever was handed over after the thread ended is stored here.
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (dirty_.load()) store();
+}
+
+uint8_t* SaveFileWriter::tryBegin()
+{
+    if (!mutex_.try_lock()) return nullptr;
+    return image_.data() + SaveFile::kHeaderSize;
+}
+
+void SaveFileWriter::commit(size_t length)
+{
+    length_ = length <= capacity_ ? length : capacity_;
+    dirty_.store(true, std::memory_order_release);
+    if (!thread_) store();
+    mutex_.unlock();
+    wake_.notify_one();
+}
+
+void SaveFileWriter::cancel()
+{
+    mutex_.unlock();
+}
+
+void SaveFileWriter::flush()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!thread_) {
+        if (dirty_.load()) store();
+        return;
+    }
+    idle_.wait(lock, [this] { return !dirty_.load() || stopping_; });
+}
+
+unsigned SaveFileWriter::threadMain(void* self)
+{
+    static_cast<SaveFileWriter*>(self)->run();
+    return 0;
+}
+
+void SaveFileWriter::run()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return dirty_.load() || stopping_; });
+        if (dirty_.load()) store();
+        idle_.notify_all();
+        if (stopping_) break;
+    }
+}
+
+// Called with the lock held: the owner cannot touch the buffer meanwhile.
+void SaveFileWriter::store()
+{
+    uint8_t* header = image_.data();
+    const uint8_t* payload = header + SaveFile::kHeaderSize;
+    std::memcpy(header, magic_, 4);
+    SaveFile::putU32(header + 4, format_);
+    SaveFile::putU32(header + 8, static_cast<uint32_t>(length_));
+    SaveFile::putU32(header + 12, crcCompute(payload, length_));
+    std::string error;
+    if (Vyn::writeFileAtomic(path_, header, SaveFile::kHeaderSize + length_, error)) {
+        failing_ = false;
+        stored_.fetch_add(1, std::memory_order_release);
+    } else if (!failing_) {
+        // Reported once; the next commit tries again, and the previous file stays as it was.
+        std::fprintf(stderr, "save: %s\n", error.c_str());
+        failing_ = true;
+    }
+    dirty_.store(false, std::memory_order_release);
+}

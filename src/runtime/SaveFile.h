@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct SysThread;
+
+// Save files in the data folder: a 16-byte header and a payload, little-endian:
+//   0 magic (4 bytes), 4 format, 8 payload length, 12 checksum of the payload (crcCompute).
+// A file is replaced atomically (temporary file, fsync, rename), so a crash during a save
+// leaves the previous file whole.
+namespace SaveFile {
+
+constexpr size_t kHeaderSize = 16;
+
+enum class Status {
+    Intact,
+    Missing,
+    Truncated,     // shorter than its header or its header says
+    BadMagic,
+    WrongVersion,
+    BadChecksum,
+    TooLarge,      // longer than the payload can be
+    Unreadable,
+};
+
+// A short text for reports.
+const char* statusText(Status status);
+
+// Check a file image; on success *payload and *payloadSize name the payload inside it.
+Status decode(const uint8_t* image, size_t size, const char magic[4], uint32_t format, size_t maxPayload,
+              const uint8_t** payload, size_t* payloadSize);
+
+// Read and check a file of the data folder; the payload is copied out only when intact.
+Status read(const std::string& path, const char magic[4], uint32_t format, size_t maxPayload,
+            std::vector<uint8_t>& payload);
+
+// The data folder's path of a file name.
+std::string pathOf(const char* name);
+
+} // namespace SaveFile
+
+// One save file and the thread that stores it. The owner fills the payload buffer between
+// tryBegin and commit on its own thread; the writer thread then stores the newest payload.
+// While the writer is storing, tryBegin answers null at once (the owner tries again later),
+// so the owner never waits on the disk.
+class SaveFileWriter {
+public:
+    // `name` in the data folder, resolved now.
+    SaveFileWriter(const char* name, const char magic[4], uint32_t format, size_t capacity);
+    // Stores what is pending, then ends the thread.
+    ~SaveFileWriter();
+
+    SaveFileWriter(const SaveFileWriter&) = delete;
+    SaveFileWriter& operator=(const SaveFileWriter&) = delete;
+
+    // The payload buffer (capacity bytes, holding the last payload), or null while the
+    // writer is storing.
+    uint8_t* tryBegin();
+    // Hand the first `length` bytes of the payload over to be stored (after tryBegin).
+    void commit(size_t length);
+    // Give the buffer back without storing (after tryBegin).
+    void cancel();
+    // Wait until every payload handed over is stored (or failed).
+    void flush();
+    // A store is pending or in progress.
+    bool pending() const { return dirty_.load(std::memory_order_acquire); }
+    // Stores that reached the disk.
+    uint32_t storedCount() const { return stored_.load(std::memory_order_acquire); }
+    size_t capacity() const { return capacity_; }
+    const std::string& path() const { return path_; }
+
+private:
+    static unsigned threadMain(void* self);
+    void run();
+    void store();
+
+    std::string path_;
+    char magic_[4];
+    uint32_t format_;
+    size_t capacity_;
+    std::vector<uint8_t> image_;  // header and payload
+    size_t length_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::atomic<bool> dirty_{false};
+    std::atomic<uint32_t> stored_{0};
+    bool stopping_ = false;
+    bool failing_ = false;
+    SysThread* thread_ = nullptr;
+};

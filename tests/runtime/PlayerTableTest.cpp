@@ -1,0 +1,303 @@
+#include "SaveDataTestSupport.h"
+
+#include "formats/SaveDataWriter.h"
+#include "runtime/PlayerSaveFile.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/UserIdTable.h"
+
+#include <csignal>
+#include <functional>
+#include <cstring>
+#include <memory>
+#include <sys/wait.h>
+
+namespace {
+
+const char16_t kName[] = u"user1";
+
+// [SECTION] Table
+
+class PlayerTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::memset(&playerTable, 0xAB, sizeof playerTable);
+        playerTableClear();
+    }
+};
+
+TEST_F(PlayerTableTest, AddingTheSameUserTwiceKeepsOneEntry)
+{
+    playerTableAdd(11, kName);
+    playerTableAdd(11, kName);
+    EXPECT_EQ(playerTable.count, 1);
+    EXPECT_EQ(playerTable.entries[0].userId, 11u);
+    EXPECT_EQ(playerTable.entries[0].inUse, 1);
+    EXPECT_EQ(playerTable.entries[0].registrationState, 0);
+    EXPECT_EQ(playerTable.entries[1].userId, 0u);
+}
+
+TEST_F(PlayerTableTest, AFifthUserIsNotAdded)
+{
+    for (uint64_t id = 1; id <= 5; ++id) playerTableAdd(id, nullptr);
+    EXPECT_EQ(playerTable.count, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(playerTable.entries[i].userId, uint64_t(i + 1));
+}
+
+TEST_F(PlayerTableTest, NamesAreCutToSeventeenCharactersAndAnUnknownUserHasNone)
+{
+    playerTableAdd(1, u"abcdefghijklmnopqrstuvwxyz");
+    const PlayerTableEntry& e = playerTable.entries[0];
+    EXPECT_EQ(std::u16string(e.firstName), u"abcdefghijklmnopq");
+    EXPECT_EQ(std::u16string(e.secondName), u"abcdefghijklmnopq");
+    playerTableAdd(2);  // no user table: not listed
+    EXPECT_EQ(playerTable.entries[1].firstName[0], 0);
+}
+
+TEST_F(PlayerTableTest, ResetGivesTheGameSectionDefaults)
+{
+    PlayerSaveGame game;
+    std::memset(&game, 0x5A, sizeof game);
+    playerSaveReset(&game);
+    EXPECT_EQ(game.profileFlags, 0x1E00u);
+    EXPECT_EQ(game.profileFlags2, 0u);
+    for (const DecorationSetting& d : game.decoration) {
+        EXPECT_EQ(d.fieldPattern, -1);
+        EXPECT_EQ(d.pieceSkin, 0);
+        EXPECT_EQ(d.background, -1);
+        EXPECT_EQ(d.alternate, 0);
+        EXPECT_EQ(d.enabled, 1);
+        EXPECT_EQ(d.voicesOn, 1);
+    }
+    EXPECT_EQ(game.trophyKinds38to41, 0u);
+    for (uint32_t date : game.trophyDates) EXPECT_EQ(date, 0u);
+}
+
+TEST_F(PlayerTableTest, ANewPlayerHasTheNetworkAndSystemDefaults)
+{
+    std::memset(&playerTable.entries[0].net, 0x77, sizeof(PlayerSaveNet));
+    playerSaveCreate(9, kName);
+    const PlayerTableEntry& e = playerTable.entries[0];
+    EXPECT_EQ(e.userId, 9u);
+    EXPECT_EQ(e.net.rating, 2000);
+    EXPECT_EQ(e.net.secondRating, 2000);
+    EXPECT_EQ(e.net.league, 1);
+    EXPECT_EQ(e.net.value1514, 20);
+    EXPECT_EQ(e.net.value1600, 0xFFFFFFu);
+    EXPECT_EQ(e.net.value1608, 1u);
+    EXPECT_EQ(e.net.flags1564, 1u);
+    EXPECT_EQ(e.net.value6424, -1);
+    EXPECT_EQ(e.net.value6432, -1);
+    EXPECT_EQ(e.net.value6436, 0xFFFF);
+    EXPECT_EQ(e.net.value6438, 0xFF);
+    EXPECT_EQ(e.net.reserved0[0], 0);  // the rest is cleared
+    EXPECT_EQ(e.system.value8, -1);
+    EXPECT_EQ(e.game.profileFlags, 0x1E00u);
+}
+
+TEST_F(PlayerTableTest, FindBySlotAnswersTheSlotsUserOrTheFirstFreeEntry)
+{
+    UserIdManagerWin service;
+    service.initialize();
+    UserIdTable table(&service);
+    table.sync();
+    table.pollSignIn();  // user1 gets slot 0, user2 slot 1
+    UserIdTable* saved = userIdTable;
+    userIdTable = &table;
+
+    playerTableAdd(UserIdManagerWin::user2());
+    EXPECT_EQ(std::u16string(playerTable.entries[0].firstName), u"user2");
+    EXPECT_EQ(playerTableFindBySlot(1), &playerTable.entries[0]);
+    EXPECT_EQ(playerTableFindBySlot(4), &playerTable.entries[1]);  // first free
+    EXPECT_EQ(playerTableFindBySlot(2), &playerTable.entries[1]);  // nobody at slot 2
+    for (uint64_t id = 100; id < 103; ++id) playerTableAdd(id, nullptr);
+    EXPECT_EQ(playerTableFindBySlot(4), nullptr);  // all used
+    EXPECT_EQ(playerTableFindBySlot(0), nullptr);  // user1 has no entry
+
+    userIdTable = saved;
+}
+
+// [SECTION] Save file
+
+class PlayerSaveFileTest : public SaveDataFolderTest {
+public:
+    void SetUp() override
+    {
+        SaveDataFolderTest::SetUp();
+        playerTableClear();
+        playerSaveCreate(5, kName);
+        playerTable.entries[0].game.trophyKinds38to41 = 777;
+        playerTable.entries[0].net.rating = 2345;
+    }
+    void TearDown() override
+    {
+        PlayerSaveFile::shutdown();
+        SaveDataFolderTest::TearDown();
+    }
+
+    // The player's sections as raw bytes.
+    std::vector<PlayerSaveFile::SectionResult> loadInto(PlayerTableEntry* entry, bool* found)
+    {
+        PlayerSaveFile::LoadReport report;
+        *found = PlayerSaveFile::load(kName, entry, &report);
+        return {report.sections[0], report.sections[1], report.sections[2]};
+    }
+
+    static std::vector<uint8_t> bytesOf(const void* p, size_t n)
+    {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        return std::vector<uint8_t>(b, b + n);
+    }
+    std::vector<Formats::PlayerSection> goodSections() const
+    {
+        const PlayerTableEntry& e = playerTable.entries[0];
+        return {{{'G', 'A', 'M', 'E'}, 1, bytesOf(&e.game, sizeof e.game), false},
+                {{'N', 'E', 'T', 'W'}, 1, bytesOf(&e.net, sizeof e.net), false},
+                {{'S', 'S', 'T', 'M'}, 1, bytesOf(&e.system, sizeof e.system), false}};
+    }
+    void writePlayerFile(const std::vector<uint8_t>& payload, uint32_t format = 1, bool badChecksum = false)
+    {
+        Formats::SaveFileFrame frame{{'T', 'P', 'L', 'Y'}, format, badChecksum};
+        writeFile(PlayerSaveFile::kFileName, Formats::buildSaveFile(frame, payload));
+    }
+};
+
+TEST_F(PlayerSaveFileTest, AStoredProfileComesBackAfterARestart)
+{
+    PlayerSaveFile::storeAndFlush();
+    ASSERT_TRUE(exists(PlayerSaveFile::kFileName));
+    auto back = std::make_unique<PlayerTableEntry>();
+    bool found = false;
+    auto results = loadInto(back.get(), &found);
+    ASSERT_TRUE(found);
+    for (auto r : results) EXPECT_EQ(r, PlayerSaveFile::SectionResult::Loaded);
+    EXPECT_EQ(0, std::memcmp(&back->game, &playerTable.entries[0].game, sizeof back->game));
+    EXPECT_EQ(0, std::memcmp(&back->net, &playerTable.entries[0].net, sizeof back->net));
+    EXPECT_EQ(0, std::memcmp(&back->system, &playerTable.entries[0].system, sizeof back->system));
+}
+
+TEST_F(PlayerSaveFileTest, TheFileMadeByTheFixtureWriterReadsTheSame)
+{
+    writePlayerFile(Formats::buildPlayerPayload(kName, goodSections()));
+    auto back = std::make_unique<PlayerTableEntry>();
+    bool found = false;
+    loadInto(back.get(), &found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(back->game.trophyKinds38to41, 777u);
+    EXPECT_EQ(back->net.rating, 2345);
+}
+
+// A damaged file is never trusted: the data starts afresh (file faults) or the damaged section
+// gets its defaults (section faults), and the good sections are kept.
+TEST_F(PlayerSaveFileTest, DamagedFilesAndSectionsAreResetNotTrusted)
+{
+    using R = PlayerSaveFile::SectionResult;
+    struct Case {
+        const char* what;
+        std::function<void(PlayerSaveFileTest*)> write;
+        bool found;
+        R game;
+        R net;
+    } cases[] = {
+        {"truncated file",
+         [](PlayerSaveFileTest* t) {
+             Formats::SaveFileFrame frame{{'T', 'P', 'L', 'Y'}, 1, false};
+             auto file = Formats::buildSaveFile(frame, Formats::buildPlayerPayload(kName, t->goodSections()));
+             file.resize(file.size() - 100);
+             t->writeFile(PlayerSaveFile::kFileName, file);
+         },
+         false, R::Missing, R::Missing},
+        {"wrong file version",
+         [](PlayerSaveFileTest* t) { t->writePlayerFile(Formats::buildPlayerPayload(kName, t->goodSections()), 2); },
+         false, R::Missing, R::Missing},
+        {"bad file checksum",
+         [](PlayerSaveFileTest* t) { t->writePlayerFile(Formats::buildPlayerPayload(kName, t->goodSections()), 1, true); },
+         false, R::Missing, R::Missing},
+        {"another player's file",
+         [](PlayerSaveFileTest* t) { t->writePlayerFile(Formats::buildPlayerPayload(u"user2", t->goodSections())); },
+         false, R::Missing, R::Missing},
+        {"bad section checksum",
+         [](PlayerSaveFileTest* t) {
+             auto s = t->goodSections();
+             s[1].badChecksum = true;
+             t->writePlayerFile(Formats::buildPlayerPayload(kName, s));
+         },
+         true, R::Loaded, R::Reset},
+        {"wrong section version",
+         [](PlayerSaveFileTest* t) {
+             auto s = t->goodSections();
+             s[0].version = 7;
+             t->writePlayerFile(Formats::buildPlayerPayload(kName, s));
+         },
+         true, R::Reset, R::Loaded},
+        {"short section",
+         [](PlayerSaveFileTest* t) {
+             auto s = t->goodSections();
+             s[1].bytes.resize(100);
+             t->writePlayerFile(Formats::buildPlayerPayload(kName, s));
+         },
+         true, R::Loaded, R::Reset},
+        {"missing section",
+         [](PlayerSaveFileTest* t) {
+             auto s = t->goodSections();
+             s.erase(s.begin());
+             t->writePlayerFile(Formats::buildPlayerPayload(kName, s));
+         },
+         true, R::Missing, R::Loaded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write(this);
+        auto back = std::make_unique<PlayerTableEntry>();
+        std::memset(back.get(), 0x33, sizeof *back);
+        bool found = false;
+        auto results = loadInto(back.get(), &found);
+        EXPECT_EQ(found, c.found);
+        if (!found) continue;
+        EXPECT_EQ(results[0], c.game);
+        EXPECT_EQ(results[1], c.net);
+        // A section that was not loaded holds its defaults, never the damaged bytes.
+        EXPECT_EQ(back->game.trophyKinds38to41, c.game == R::Loaded ? 777u : 0u);
+        EXPECT_EQ(back->net.rating, c.net == R::Loaded ? 2345 : 2000);
+    }
+}
+
+// The cabinet switched off in the middle of a save keeps the profile it had.
+TEST_F(PlayerSaveFileTest, AProcessKilledDuringASaveKeepsThePreviousProfile)
+{
+    PlayerSaveFile::storeAndFlush();
+    PlayerSaveFile::shutdown();
+    const std::vector<uint8_t> before = readFile(PlayerSaveFile::kFileName);
+    ASSERT_FALSE(before.empty());
+    vynShutdown();
+
+    for (Vyn::WriteStage stage : {Vyn::WriteStage::TempOpened, Vyn::WriteStage::TempHalfWritten,
+                                  Vyn::WriteStage::TempSynced}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        static Vyn::WriteStage killAt;
+        killAt = stage;
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            VynTest::reset(dir_.c_str());
+            playerTable.entries[0].net.rating = 1111;
+            VynTest::setWriteStageHook([](Vyn::WriteStage at, const char* file) {
+                if (at == killAt && std::strstr(file, PlayerSaveFile::kFileName)) raise(SIGKILL);
+            });
+            PlayerSaveFile::storeAndFlush();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before);
+    }
+    VynTest::reset(dir_.c_str());
+    auto back = std::make_unique<PlayerTableEntry>();
+    bool found = false;
+    loadInto(back.get(), &found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(back->net.rating, 2345);
+}
+
+} // namespace
