@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The downloadable-content service. This system has no downloaded content: queries
 // fail and the files below a content's folder are never read.
 
@@ -48,3 +50,19 @@ private:
     DownloadContentResult result_;
     DownloadContentResult queryResult_;
 };
+
+// The result of the content status fill.
+class DownloadContentUtilityResult {
+public:
+    virtual ~DownloadContentUtilityResult() = default;
+    virtual bool isDone() const { return done != 0; }
+    uint8_t done = 0;
+};
+
+// The state of every content id 0-700: 1 absent, 2 installed, 3 and 4 the content query's
+// further states (ids 101-200 stage backgrounds, 201-300 field patterns, 401-500 piece skins).
+constexpr int kContentStatusEntries = 701;
+extern uint8_t contentStatusTable[kContentStatusEntries];
+
+// Fill the table from a content service (ids 16-700 are asked) and return the result, done.
+DownloadContentUtilityResult* contentStatusTableFill(DownloadContentInterface* service);

@@ -1,19 +1,98 @@
 #include "runtime/ExtSaveDataUtility.h"
 
+#include "runtime/ByteReader.h"
+#include "runtime/Crc.h"
 #include "runtime/Memory.h"
+#include "runtime/SaveFile.h"
+#include "runtime/SaveIcon.h"
+#include "runtime/Stats.h"
+#include "runtime/UserIdManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
+constexpr char kMagic[4] = {'T', 'R', 'L', 'B'};
+constexpr char kInUse[4] = {'P', 'R', 'E', 'P'};
+
 ExtSaveDataUtility* utilityInstance = nullptr;
 
+uint8_t* allocBytes(size_t bytes, bool zero)
+{
+    return static_cast<uint8_t*>(memAlloc(bytes, kHeapThreadDefault, 16, zero ? 1u : 0u));
+}
+
+uint32_t readLe32(const uint8_t* p)
+{
+    ByteReader reader(p, 4, ByteReader::Order::Little);
+    return reader.u32();
+}
+
+// Check the payload of a library file as a library: the index must be whole and carry the
+// checksum the image's own check expects.
+SaveFile::Status checkLibrary(const uint8_t* payload, size_t length)
+{
+    if (length < ExtSaveDataUtility::kBodiesOffset) return SaveFile::Status::Truncated;
+    if (readLe32(payload) != crcCompute(payload + ExtSaveDataUtility::kIndexOffset, ExtSaveDataUtility::kChecksumSpan))
+        return SaveFile::Status::BadChecksum;
+    return SaveFile::Status::Intact;
+}
+
+// Check a library file image and copy its payload into `image` (kImageBytes, zeroed by the
+// caller). The stored end comes back in *storedEnd.
+SaveFile::Status decodeLibrary(const uint8_t* file, size_t size, uint8_t* image, size_t* storedEnd)
+{
+    const uint8_t* payload = nullptr;
+    size_t length = 0;
+    SaveFile::Status status = SaveFile::decode(file, size, kMagic, ExtSaveDataUtility::kFileFormat,
+                                               ExtSaveDataUtility::kImageBytes, &payload, &length);
+    if (status == SaveFile::Status::Intact) status = checkLibrary(payload, length);
+    if (status != SaveFile::Status::Intact) return status;
+    if (image) std::memcpy(image, payload, length);
+    if (storedEnd) *storedEnd = length;
+    return SaveFile::Status::Intact;
+}
+
 } // namespace
+
+// [SECTION] Life
 
 ExtSaveDataUtility* ExtSaveDataUtility::create()
 {
     if (utilityInstance) return utilityInstance;
-    utilityInstance = new ExtSaveDataUtility;
-    utilityInstance->workBuffer = static_cast<uint8_t*>(memAlloc(kWorkBufferBytes, kHeapThreadDefault, 16, 1));
-    return utilityInstance;
+    ExtSaveDataUtility* utility = new ExtSaveDataUtility;
+    utility->image = allocBytes(kImageBytes, true);
+    if (!utility->image) {
+        delete utility;
+        return nullptr;
+    }
+    utility->writer_ = new SaveFileWriter(kFileName, kMagic, kFileFormat, kImageBytes);
+
+    const std::string path = SaveFile::pathOf(kFileName);
+    std::vector<uint8_t> payload;
+    SaveFile::Status status = SaveFile::read(path, kMagic, kFileFormat, kImageBytes, payload);
+    if (status == SaveFile::Status::Intact) status = checkLibrary(payload.data(), payload.size());
+    if (status == SaveFile::Status::Intact) {
+        std::memcpy(utility->image, payload.data(), payload.size());
+        utility->storedEnd_ = payload.size();
+        // The writer's copy starts equal to what is stored.
+        if (uint8_t* shadow = utility->writer_->tryBegin()) {
+            std::memcpy(shadow, payload.data(), payload.size());
+            utility->writer_->cancel();
+        }
+    } else {
+        if (status != SaveFile::Status::Missing)
+            std::fprintf(stderr, "save: %s is %s; the replay library starts empty\n", path.c_str(),
+                         SaveFile::statusText(status));
+        // An empty library carries the checksum of its empty index.
+        const uint32_t checksum = utility->computeChecksum();
+        for (int i = 0; i < 4; ++i) utility->image[i] = static_cast<uint8_t>(checksum >> (8 * i));
+    }
+    utilityInstance = utility;
+    return utility;
 }
 
 ExtSaveDataUtility* ExtSaveDataUtility::instance()
@@ -23,11 +102,356 @@ ExtSaveDataUtility* ExtSaveDataUtility::instance()
 
 void ExtSaveDataUtility::destroy()
 {
-    delete utilityInstance;
+    ExtSaveDataUtility* utility = utilityInstance;
+    if (!utility) return;
     utilityInstance = nullptr;
+    delete utility;
 }
 
 ExtSaveDataUtility::~ExtSaveDataUtility()
 {
-    memFree(workBuffer);
+    // Changes that were committed but not yet handed over are stored before the end.
+    if (handOverPending_ && writer_) {
+        writer_->flush();
+        handOver();
+    }
+    delete writer_;
+    for (int i = 0; i < queueCount; ++i)
+        if (queue[i].ownsData) memFree(queue[i].data);
+    memFree(ownedBuffer);
+    memFree(indexCopy);
+    memFree(replayBuffer);
+    memFree(image);
+}
+
+// [SECTION] Requests
+
+bool ExtSaveDataUtility::queueReplaySave(const uint8_t* replay)
+{
+    if (!replay || queueCount >= kQueueSize) return false;
+    uint8_t* copy = allocBytes(kReplayBytes, false);
+    if (!copy) return false;
+    std::memcpy(copy, replay, kReplayBytes);
+    if (!queueRequest(kSaveReplay, copy, 0, true)) {
+        memFree(copy);
+        return false;
+    }
+    uint64_t user = 0;
+    if (userIdCurrentUser(&user)) {
+        if (IStats* stats = statsService()) stats->countEvent(user, "TotalReplaySave");
+    }
+    return true;
+}
+
+bool ExtSaveDataUtility::queueRequest(int32_t kind, uint8_t* data, int32_t argument, bool ownsData)
+{
+    if (queueCount >= kQueueSize) return false;
+    switch (kind) {
+    case kWriteHeader:
+    case kClearSlot:
+    case kReadSlot:
+    case kWriteSlot:
+        if (argument < 0 || argument >= kSlots) return false;
+        break;
+    case kSaveReplay:
+    case kWriteIndex:
+    case kReadIndex:
+    case kCopyReplay:
+    case kVerify:
+        break;
+    default:
+        return false;
+    }
+    const bool needsData = kind == kSaveReplay || kind == kWriteHeader || kind == kWriteIndex || kind == kReadIndex ||
+                           kind == kWriteSlot || kind == kCopyReplay;
+    if (needsData && !data) return false;
+    queue[queueCount] = Request{kind, data, argument, ownsData};
+    ++queueCount;
+    return true;
+}
+
+void ExtSaveDataUtility::removeFront()
+{
+    if (queue[0].ownsData) memFree(queue[0].data);
+    for (int i = 1; i < queueCount; ++i) queue[i - 1] = queue[i];
+    --queueCount;
+    queue[queueCount] = Request{};
+}
+
+void ExtSaveDataUtility::startFront()
+{
+    const Request& front = queue[0];
+    switch (front.kind) {
+    case kSaveReplay:
+        slot = 1;
+        status = kStatusRead;
+        currentData = front.data;
+        state = 1;
+        break;
+    case kWriteHeader:
+        // The header comes from the request: state 5 writes from the current data.
+        slot = front.argument;
+        currentData = front.data;
+        state = 5;
+        break;
+    case kWriteIndex:
+        currentData = front.data;
+        state = 6;
+        break;
+    case kClearSlot:
+        slot = front.argument;
+        memFree(ownedBuffer);
+        ownedBuffer = allocBytes(kReplayBytes, true);
+        currentData = ownedBuffer;
+        status = kStatusRead;
+        state = ownedBuffer ? 4 : 0;
+        break;
+    case kReadIndex:
+        readDestination = front.data;
+        state = 7;
+        break;
+    case kReadSlot:
+        memFree(replayBuffer);
+        replayBuffer = allocBytes(kReplayBytes, false);
+        replaySlot = front.argument;
+        state = replayBuffer ? 8 : 0;
+        break;
+    case kWriteSlot:
+        slot = front.argument;
+        currentData = front.data;
+        state = 4;
+        break;
+    case kCopyReplay:
+        state = 9;
+        break;
+    case kVerify:
+        state = 13;
+        break;
+    default:
+        state = 0;
+        break;
+    }
+    frontStarted = 1;
+}
+
+void ExtSaveDataUtility::update()
+{
+    if (state == 0 && queueCount > 0) {
+        if (frontStarted) {
+            frontStarted = 0;
+            removeFront();
+        }
+        if (queueCount > 0) startFront();
+    }
+    runState();
+    if (handOverPending_) handOver();
+    saveIconSetShown(busy() || storePending());
+}
+
+bool ExtSaveDataUtility::slotInUse(const uint8_t* record) const
+{
+    return std::memcmp(record, kInUse, 4) == 0;
+}
+
+// The current data belongs to the request (freed when it is removed) or is the owned
+// buffer: only the owned buffer is freed here, once.
+void ExtSaveDataUtility::dropCurrent()
+{
+    currentData = nullptr;
+    memFree(ownedBuffer);
+    ownedBuffer = nullptr;
+}
+
+void ExtSaveDataUtility::runState()
+{
+    switch (state) {
+    case 1:
+        status = kStatusRead;
+        memFree(indexCopy);
+        indexCopy = allocBytes(kIndexBytes, false);
+        if (!indexCopy) {
+            state = 0;
+            break;
+        }
+        std::memcpy(indexCopy, image + kIndexOffset, kIndexBytes);
+        state = 2;
+        break;
+    case 2: {
+        // The same replay is not stored twice.
+        bool stored = false;
+        for (int32_t i = 1; i < kSlots && !stored; ++i)
+            stored = std::memcmp(currentData, indexCopy + kHeaderBytes * size_t(i), kHeaderBytes) == 0;
+        if (stored) {
+            memFree(indexCopy);
+            indexCopy = nullptr;
+            status = kStatusAlreadySaved;
+            state = 0;
+        } else {
+            state = 3;
+        }
+        break;
+    }
+    case 3: {
+        int32_t free = -1;
+        for (int32_t i = slot; i < kSlots; ++i) {
+            if (!slotInUse(indexCopy + kHeaderBytes * size_t(i))) {
+                free = i;
+                break;
+            }
+        }
+        memFree(indexCopy);
+        indexCopy = nullptr;
+        if (free < 0) {
+            status = kStatusFull;
+            state = 0;
+        } else {
+            slot = free;
+            state = 4;
+        }
+        break;
+    }
+    case 4:
+        if (slot < 0 || slot >= kSlots) {
+            dropCurrent();
+            state = 0;
+            break;
+        }
+        writeImage(currentData + kHeaderBytes, kBodyBytes, kBodiesOffset + kBodyBytes * size_t(slot));
+        state = 5;
+        break;
+    case 5:
+        writeImage(currentData, kHeaderBytes, kIndexOffset + kHeaderBytes * size_t(slot));
+        dropCurrent();
+        status = kStatusWritten;
+        state = 10;
+        break;
+    case 6:
+        for (int32_t i = 0; i < kSlots; ++i)
+            writeImage(currentData + kHeaderBytes * size_t(i), kHeaderBytes, kIndexOffset + kHeaderBytes * size_t(i));
+        dropCurrent();
+        status = kStatusWritten;
+        state = 10;
+        break;
+    case 7:
+        std::memcpy(readDestination, image + kIndexOffset, kIndexBytes);
+        status = kStatusRead;
+        state = 0;
+        break;
+    case 8:
+        std::memcpy(replayBuffer, image + kIndexOffset + kHeaderBytes * size_t(replaySlot), kHeaderBytes);
+        std::memcpy(replayBuffer + kHeaderBytes, image + kBodiesOffset + kBodyBytes * size_t(replaySlot), kBodyBytes);
+        state = 0;
+        break;
+    case 9:
+        memFree(replayBuffer);
+        replayBuffer = allocBytes(kReplayBytes, false);
+        if (replayBuffer) std::memcpy(replayBuffer, queue[0].data, kReplayBytes);
+        state = 0;
+        break;
+    case 10:
+        state = 11;
+        break;
+    case 11:
+        commit();
+        state = 12;
+        break;
+    case 13:
+        verifyResult = 1;
+        state = 14;
+        break;
+    case 14:
+        verifyResult = readLe32(image) == computeChecksum() ? 1 : 0;
+        state = 15;
+        break;
+    default:
+        state = 0;
+        break;
+    }
+}
+
+// [SECTION] Image
+
+uint32_t ExtSaveDataUtility::computeChecksum() const
+{
+    return crcCompute(image + kIndexOffset, kChecksumSpan);
+}
+
+void ExtSaveDataUtility::writeImage(const void* data, size_t length, size_t offset)
+{
+    if (!data || offset > kImageBytes || length > kImageBytes - offset) return;
+    std::memcpy(image + offset, data, length);
+    const size_t end = offset + length;
+    if (writtenRange.highestEnd == 0 || offset < writtenRange.lowest) writtenRange.lowest = offset;
+    if (end > writtenRange.highestEnd) writtenRange.highestEnd = end;
+
+    // Remember the range for the writer; neighbours merge, and when the list is full the
+    // last entry grows to cover the new range.
+    for (int i = 0; i < dirtyCount_; ++i) {
+        Range& r = dirty_[i];
+        if (offset <= r.end && end >= r.offset) {
+            r.offset = std::min(r.offset, offset);
+            r.end = std::max(r.end, end);
+            return;
+        }
+    }
+    if (dirtyCount_ < kDirtyRanges) {
+        dirty_[dirtyCount_++] = Range{offset, end};
+    } else {
+        Range& last = dirty_[kDirtyRanges - 1];
+        last.offset = std::min(last.offset, offset);
+        last.end = std::max(last.end, end);
+    }
+}
+
+void ExtSaveDataUtility::commit()
+{
+    const uint32_t checksum = computeChecksum();
+    uint8_t word[4];
+    for (int i = 0; i < 4; ++i) word[i] = static_cast<uint8_t>(checksum >> (8 * i));
+    writeImage(word, 4, 0);
+    writtenRange.lowest = 0;
+    writtenRange.highestEnd = 0;
+    handOverPending_ = true;
+    handOver();
+}
+
+void ExtSaveDataUtility::handOver()
+{
+    if (!writer_) return;
+    // The writer may be storing the previous commit: then the ranges wait for a later step.
+    uint8_t* shadow = writer_->tryBegin();
+    if (!shadow) return;
+    for (int i = 0; i < dirtyCount_; ++i) {
+        const Range& r = dirty_[i];
+        std::memcpy(shadow + r.offset, image + r.offset, r.end - r.offset);
+        storedEnd_ = std::max(storedEnd_, r.end);
+    }
+    dirtyCount_ = 0;
+    // Store whole slots: the library never ends inside the index.
+    storedEnd_ = std::max(storedEnd_, kBodiesOffset);
+    writer_->commit(storedEnd_);
+    handOverPending_ = false;
+}
+
+bool ExtSaveDataUtility::storePending() const
+{
+    return handOverPending_ || (writer_ && writer_->pending());
+}
+
+void ExtSaveDataUtility::flush()
+{
+    if (!writer_) return;
+    if (handOverPending_) {
+        writer_->flush();
+        handOver();
+    }
+    writer_->flush();
+}
+
+int replayLibraryFuzzOneInput(const uint8_t* data, size_t size)
+{
+    static std::vector<uint8_t> image(ExtSaveDataUtility::kImageBytes);
+    size_t end = 0;
+    decodeLibrary(data, size, image.data(), &end);
+    return 0;
 }

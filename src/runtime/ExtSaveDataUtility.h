@@ -3,23 +3,129 @@
 #include <cstddef>
 #include <cstdint>
 
-// The save-data utility: player save data and the replay library, committed to the data
-// folder. Until the save-data subsystem exists it holds only its work buffer and its
-// per-frame step does nothing.
+class SaveFileWriter;
+
+// The save-data utility: it keeps the replay library, an image of 0x900000 bytes holding an
+// index of 101 replay headers and 101 replay bodies, edited through a queue of requests that
+// a per-frame state machine works off one by one. Writes go into the utility's own image; a
+// commit recomputes the image's checksum and hands the changed bytes to a writer thread that
+// stores the library in the data folder atomically. The stored library is read back when the
+// utility is made. Main thread only.
+//
+// Image layout: 0 checksum (little-endian, crcCompute over the 4096 bytes at 8), 4 unused,
+// 8 the index (header record of slot i at 8 + 368 i), 37176 the bodies (slot i at
+// 37176 + 92416 i), zero to the end. A slot is in use when its record starts with "PREP".
 class ExtSaveDataUtility {
 public:
-    static constexpr size_t kWorkBufferBytes = 9437184;  // 9 MiB
+    static constexpr size_t kImageBytes = 0x900000;
+    static constexpr size_t kHeaderBytes = 368;
+    static constexpr size_t kBodyBytes = 92416;
+    static constexpr size_t kReplayBytes = kHeaderBytes + kBodyBytes;  // 92784
+    static constexpr int32_t kSlots = 101;
+    static constexpr size_t kIndexOffset = 8;
+    static constexpr size_t kIndexBytes = kHeaderBytes * kSlots;  // 37168
+    static constexpr size_t kBodiesOffset = kIndexOffset + kIndexBytes;  // 37176
+    static constexpr size_t kChecksumSpan = 4096;
+    static constexpr int kQueueSize = 16;
+    static constexpr const char* kFileName = "replay_library.bin";
+    static constexpr uint32_t kFileFormat = 1;
 
-    // Make the one utility with a zero-filled work buffer (when none exists).
+    enum RequestKind : int32_t {
+        kSaveReplay = 1,   // a whole replay: into the first free slot from 1 unless already stored
+        kWriteHeader = 2,  // one header record into a slot
+        kWriteIndex = 3,   // the whole index
+        kClearSlot = 4,    // a zero replay into a slot
+        kReadIndex = 5,    // the index to a destination
+        kReadSlot = 6,     // a slot into the replay buffer
+        kWriteSlot = 7,    // a whole replay into a slot
+        kCopyReplay = 8,   // a whole replay into the replay buffer
+        kVerify = 9,       // check the image's checksum
+    };
+
+    enum Status : int32_t {
+        kStatusRead = 0,
+        kStatusWritten = 1,
+        kStatusAlreadySaved = 2,
+        kStatusFull = 3,
+    };
+
+    struct Request {
+        int32_t kind = 0;
+        uint8_t* data = nullptr;
+        int32_t argument = 0;
+        bool ownsData = false;  // allocated with memAlloc; freed when the request is removed
+    };
+
+    // Make the one utility (its image read back from the data folder, else zero).
     static ExtSaveDataUtility* create();
     static ExtSaveDataUtility* instance();
+    // Store what is pending and free everything.
     static void destroy();
 
     ~ExtSaveDataUtility();
 
-    // One step of the utility, once a frame.
-    void step() { ++steps; }
+    // Queue a save of a whole replay (copied) and count it for the statistics. False when the
+    // queue is full or the copy cannot be made.
+    bool queueReplaySave(const uint8_t* replay);
+    // Queue a request. Refused (false; the caller keeps its data) when the queue holds 16,
+    // the kind is unknown, a slot is outside 0-100 or the data a kind needs is missing.
+    bool queueRequest(int32_t kind, uint8_t* data, int32_t argument, bool ownsData);
+    // One step: start or remove the front request, then one state of the machine.
+    void update();
+    // Busy while a request runs or waits; callers wait before reading the results.
+    bool busy() const { return state != 0 || queueCount != 0; }
+    // Whether changes still wait for the writer.
+    bool storePending() const;
+    // Wait until the stored library matches the last commit.
+    void flush();
 
-    uint8_t* workBuffer = nullptr;
-    uint32_t steps = 0;
+    // Copy bytes into the image and widen the written range.
+    void writeImage(const void* data, size_t length, size_t offset);
+    // The checksum the image's first 4096 index bytes should carry.
+    uint32_t computeChecksum() const;
+
+    int32_t state = 0;
+    Request queue[kQueueSize];
+    uint8_t queueCount = 0;
+    uint8_t frontStarted = 0;
+    int32_t slot = 0;
+    const uint8_t* currentData = nullptr;
+    uint8_t* ownedBuffer = nullptr;
+    uint8_t* indexCopy = nullptr;
+    uint8_t* readDestination = nullptr;
+    uint8_t* replayBuffer = nullptr;
+    int32_t replaySlot = 0;
+    int32_t status = 0;
+    uint8_t* image = nullptr;
+    uint8_t verifyResult = 0;
+    struct {
+        size_t lowest = 0;
+        size_t highestEnd = 0;
+    } writtenRange;
+
+private:
+    ExtSaveDataUtility() = default;
+    void startFront();
+    void removeFront();
+    void runState();
+    void commit();
+    // Hand the changed bytes to the writer when it is free.
+    void handOver();
+    void dropCurrent();
+    bool slotInUse(const uint8_t* record) const;
+
+    // Byte ranges changed since the last hand-over to the writer.
+    static constexpr int kDirtyRanges = 8;
+    struct Range {
+        size_t offset;
+        size_t end;
+    };
+    Range dirty_[kDirtyRanges] = {};
+    int dirtyCount_ = 0;
+    bool handOverPending_ = false;
+    size_t storedEnd_ = 0;  // the library file holds the image up to here
+    SaveFileWriter* writer_ = nullptr;
 };
+
+// The fuzz entry of the library file reader: any bytes, never a crash.
+int replayLibraryFuzzOneInput(const uint8_t* data, size_t size);

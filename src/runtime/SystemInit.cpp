@@ -12,11 +12,13 @@
 #include "runtime/AssetPath.h"
 #include "runtime/Clock.h"
 #include "runtime/CriticalSection.h"
-#include "runtime/DataConvertWorker.h"
+#include "runtime/DataConvert.h"
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Memory.h"
 #include "runtime/Nowloading.h"
+#include "runtime/PlayerSaveFile.h"
+#include "runtime/SystemStartupTask.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/ResDat.h"
@@ -112,7 +114,7 @@ void SystemInit()
     }
 
     startupTrace("SystemInit.dataConvertWorker");
-    DataConvertWorker::create();
+    DataConvert::create();
 
     startupTrace("SystemInit.saveDataUtility");
     ExtSaveDataUtility::create();
@@ -178,10 +180,15 @@ void SystemTerm()
     NowloadingScreen::destroy();
 
     startupTrace("SystemTerm.saveDataUtility");
+    // What the player and the replay library hold reaches the data folder before the end.
+    PlayerSaveFile::storeAndFlush();
+    PlayerSaveFile::shutdown();
     ExtSaveDataUtility::destroy();
+    memFree(pieceTexture);
+    pieceTexture = nullptr;
 
     startupTrace("SystemTerm.dataConvertWorker");
-    DataConvertWorker::destroy();
+    DataConvert::destroy();
 
     startupTrace("SystemTerm.sound");
     if (soundSystem) {

@@ -75,4 +75,25 @@ private:
     char name_[16] = "ThreadObj";
 };
 
+// A thread whose body calls a stored function with a stored argument.
+class ThreadFuncObj : public ThreadObj {
+public:
+    using Function = void (*)(ThreadFuncObj* thread, void* argument);
+    ThreadFuncObj(Function function, void* argument) : function_(function), argument_(argument) {}
+    // Ends the thread while the stored function can still be called.
+    ~ThreadFuncObj() override { stop(); }
+    // Lets the stored function ask for the end (the body cannot reach the protected call).
+    void requestStopFromBody() { requestStop(); }
+
+protected:
+    void run() override
+    {
+        if (function_) function_(this, argument_);
+    }
+
+private:
+    Function function_;
+    void* argument_;
+};
+
 } // namespace Thread

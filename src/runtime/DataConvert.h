@@ -1,0 +1,43 @@
+#pragma once
+
+#include "runtime/CriticalSection.h"
+#include "runtime/Thread.h"
+
+#include <cstdint>
+
+// The data-conversion worker: a thread meant to convert a held replay between byte orders.
+// The system converts replays directly where it needs them, so nothing gives it a command:
+// it is started at system start-up, waits, and is stopped at shut-down.
+//
+// Protocol: set replay, byte order and command 1 under the lock, then kick the thread; the
+// body converts, sets done and clears the command. A kick with command 0 ends the thread.
+class DataConvert {
+public:
+    static constexpr uint32_t kStackBytes = 0x4000;
+
+    enum Command : int32_t {
+        kCommandNone = 0,
+        kCommandConvert = 1,
+    };
+
+    // The replay conversion of the online services. They do not exist yet: until one is
+    // installed, a convert command leaves the replay as it is and reports done.
+    using Converter = void (*)(uint8_t* replay, uint8_t byteOrder);
+    static void setConverter(Converter converter);
+
+    // Make the record, its lock and its thread (started, waiting).
+    static DataConvert* create();
+    static DataConvert* instance();
+    // Stop the thread and free everything.
+    static void destroy();
+
+    Thread::ThreadFuncObj* thread = nullptr;
+    CriticalSection::CriticalSectionObj* lock = nullptr;
+    uint8_t done = 0;
+    int32_t command = kCommandNone;
+    uint8_t* replay = nullptr;
+    uint8_t byteOrder = 0;
+
+private:
+    static void body(Thread::ThreadFuncObj* thread, void* self);
+};

@@ -1,0 +1,363 @@
+#include "SaveDataTestSupport.h"
+
+#include "formats/SaveDataWriter.h"
+#include "runtime/DataConvert.h"
+#include "runtime/DownloadContent.h"
+#include "runtime/ExtSaveDataUtility.h"
+#include "runtime/Memory.h"
+#include "runtime/SaveFile.h"
+
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+
+namespace {
+
+using U = ExtSaveDataUtility;
+
+// A whole replay whose header starts with "PREP" and carries `seed`.
+std::vector<uint8_t> makeReplay(uint8_t seed)
+{
+    std::vector<uint8_t> replay(U::kReplayBytes);
+    for (size_t i = 0; i < replay.size(); ++i) replay[i] = static_cast<uint8_t>(seed * 31 + i * 7);
+    std::memcpy(replay.data(), "PREP", 4);
+    return replay;
+}
+
+class SaveDataUtilityTest : public SaveDataFolderTest {
+public:
+    void SetUp() override
+    {
+        SaveDataFolderTest::SetUp();
+        utility = U::create();
+        ASSERT_NE(utility, nullptr);
+    }
+    void TearDown() override
+    {
+        U::destroy();
+        SaveDataFolderTest::TearDown();
+    }
+
+    // Step until idle; the number of steps taken.
+    int runUntilIdle(int limit = 100)
+    {
+        int steps = 0;
+        while (utility->busy() && steps < limit) {
+            utility->update();
+            ++steps;
+        }
+        return steps;
+    }
+    // Destroy and make the utility again, as a restart of the game does.
+    void restart()
+    {
+        U::destroy();
+        utility = U::create();
+        ASSERT_NE(utility, nullptr);
+    }
+    const uint8_t* header(int slot) const { return utility->image + U::kIndexOffset + U::kHeaderBytes * size_t(slot); }
+    const uint8_t* body(int slot) const { return utility->image + U::kBodiesOffset + U::kBodyBytes * size_t(slot); }
+    bool inUse(int slot) const { return std::memcmp(header(slot), "PREP", 4) == 0; }
+
+    U* utility = nullptr;
+};
+
+TEST_F(SaveDataUtilityTest, AReplayIsSavedIntoTheFirstFreeSlotFromOneAndCommitted)
+{
+    const auto replay = makeReplay(1);
+    ASSERT_TRUE(utility->queueReplaySave(replay.data()));
+    const int steps = runUntilIdle();
+    EXPECT_LE(steps, 12);
+    EXPECT_EQ(utility->status, U::kStatusWritten);
+    EXPECT_FALSE(inUse(0));
+    EXPECT_EQ(0, std::memcmp(header(1), replay.data(), U::kHeaderBytes));
+    EXPECT_EQ(0, std::memcmp(body(1), replay.data() + U::kHeaderBytes, U::kBodyBytes));
+    EXPECT_EQ(utility->computeChecksum(),
+              uint32_t(utility->image[0] | utility->image[1] << 8 | utility->image[2] << 16 | utility->image[3] << 24));
+}
+
+TEST_F(SaveDataUtilityTest, TheSameReplayTwiceEndsAlreadySavedAndWritesNothing)
+{
+    const auto replay = makeReplay(2);
+    utility->queueReplaySave(replay.data());
+    runUntilIdle();
+    utility->queueReplaySave(replay.data());
+    runUntilIdle();
+    EXPECT_EQ(utility->status, U::kStatusAlreadySaved);
+    EXPECT_FALSE(inUse(2));
+}
+
+TEST_F(SaveDataUtilityTest, AFullLibraryEndsFullAndWritesNothing)
+{
+    for (int slot = 1; slot < U::kSlots; ++slot) {
+        auto replay = makeReplay(uint8_t(slot));
+        replay[4] = uint8_t(slot);
+        ASSERT_TRUE(utility->queueRequest(U::kWriteSlot, replay.data(), slot, false));
+        runUntilIdle();
+    }
+    const auto extra = makeReplay(200);
+    std::vector<uint8_t> before(utility->image, utility->image + U::kImageBytes);
+    utility->queueReplaySave(extra.data());
+    runUntilIdle();
+    EXPECT_EQ(utility->status, U::kStatusFull);
+    EXPECT_EQ(0, std::memcmp(before.data(), utility->image, U::kImageBytes));
+}
+
+TEST_F(SaveDataUtilityTest, ClearingASlotFreesItAndCommits)
+{
+    auto replay = makeReplay(7);
+    utility->queueRequest(U::kWriteSlot, replay.data(), 7, false);
+    runUntilIdle();
+    ASSERT_TRUE(inUse(7));
+    utility->queueRequest(U::kClearSlot, nullptr, 7, false);
+    runUntilIdle();
+    EXPECT_FALSE(inUse(7));
+    EXPECT_EQ(utility->status, U::kStatusWritten);
+    utility->queueRequest(U::kVerify, nullptr, 0, false);
+    runUntilIdle();
+    EXPECT_EQ(utility->verifyResult, 1);
+}
+
+// A header rewrite writes the request's own record (the current data is the request's).
+TEST_F(SaveDataUtilityTest, HeaderAndIndexRewritesWriteTheRequestsData)
+{
+    std::vector<uint8_t> record(U::kHeaderBytes, 0x42);
+    std::memcpy(record.data(), "PREP", 4);
+    ASSERT_TRUE(utility->queueRequest(U::kWriteHeader, record.data(), 100, false));
+    runUntilIdle();
+    EXPECT_EQ(0, std::memcmp(header(100), record.data(), U::kHeaderBytes));
+
+    std::vector<uint8_t> index(U::kIndexBytes);
+    for (size_t i = 0; i < index.size(); ++i) index[i] = uint8_t(i);
+    ASSERT_TRUE(utility->queueRequest(U::kWriteIndex, index.data(), 0, false));
+    runUntilIdle();
+    EXPECT_EQ(0, std::memcmp(header(0), index.data(), U::kIndexBytes));
+
+    std::vector<uint8_t> read(U::kIndexBytes);
+    ASSERT_TRUE(utility->queueRequest(U::kReadIndex, read.data(), 0, false));
+    runUntilIdle();
+    EXPECT_EQ(read, index);
+}
+
+TEST_F(SaveDataUtilityTest, ASlotReadsBackIntoTheReplayBuffer)
+{
+    const auto replay = makeReplay(9);
+    utility->queueRequest(U::kWriteSlot, const_cast<uint8_t*>(replay.data()), 3, false);
+    utility->queueRequest(U::kReadSlot, nullptr, 3, false);
+    runUntilIdle();
+    ASSERT_NE(utility->replayBuffer, nullptr);
+    EXPECT_EQ(0, std::memcmp(utility->replayBuffer, replay.data(), U::kReplayBytes));
+    const auto other = makeReplay(10);
+    utility->queueRequest(U::kCopyReplay, const_cast<uint8_t*>(other.data()), 0, false);
+    runUntilIdle();
+    EXPECT_EQ(0, std::memcmp(utility->replayBuffer, other.data(), U::kReplayBytes));
+}
+
+TEST_F(SaveDataUtilityTest, BadRequestsAreRefused)
+{
+    uint8_t data[U::kReplayBytes] = {};
+    EXPECT_FALSE(utility->queueRequest(U::kWriteSlot, data, 101, false));
+    EXPECT_FALSE(utility->queueRequest(U::kWriteSlot, data, -1, false));
+    EXPECT_FALSE(utility->queueRequest(U::kClearSlot, nullptr, 500, false));
+    EXPECT_FALSE(utility->queueRequest(U::kReadSlot, nullptr, 101, false));
+    EXPECT_FALSE(utility->queueRequest(U::kWriteHeader, data, 101, false));
+    EXPECT_FALSE(utility->queueRequest(U::kWriteHeader, nullptr, 3, false));
+    EXPECT_FALSE(utility->queueRequest(0, data, 0, false));
+    EXPECT_FALSE(utility->queueRequest(10, data, 0, false));
+    EXPECT_FALSE(utility->queueReplaySave(nullptr));
+    EXPECT_EQ(utility->queueCount, 0);
+
+    for (int i = 0; i < U::kQueueSize; ++i) EXPECT_TRUE(utility->queueRequest(U::kVerify, nullptr, 0, false));
+    EXPECT_FALSE(utility->queueRequest(U::kVerify, nullptr, 0, false));
+    EXPECT_FALSE(utility->queueReplaySave(data));  // refused, and its copy freed
+    EXPECT_EQ(utility->queueCount, U::kQueueSize);
+    runUntilIdle(200);
+    EXPECT_EQ(utility->queueCount, 0);
+}
+
+TEST_F(SaveDataUtilityTest, AQueuedRequestStartsAfterTheRunningOneAndAnIdleStep)
+{
+    const auto a = makeReplay(1);
+    const auto b = makeReplay(2);
+    utility->queueReplaySave(a.data());
+    utility->update();  // a starts
+    utility->queueReplaySave(b.data());
+    while (utility->state != 0) utility->update();
+    EXPECT_EQ(utility->queueCount, 2);  // a waits to be removed, b to start
+    EXPECT_FALSE(inUse(2));
+    utility->update();  // a removed, b started
+    EXPECT_EQ(utility->queueCount, 1);
+    EXPECT_EQ(utility->queue[0].kind, U::kSaveReplay);
+    runUntilIdle();
+    EXPECT_TRUE(inUse(1));
+    EXPECT_TRUE(inUse(2));
+}
+
+TEST_F(SaveDataUtilityTest, TheLibrarySurvivesARestart)
+{
+    const auto a = makeReplay(3);
+    utility->queueReplaySave(a.data());
+    runUntilIdle();
+    utility->queueRequest(U::kWriteSlot, const_cast<uint8_t*>(a.data()), 100, false);
+    runUntilIdle();
+    utility->flush();
+    restart();
+    EXPECT_TRUE(inUse(1));
+    EXPECT_TRUE(inUse(100));
+    EXPECT_EQ(0, std::memcmp(body(100), a.data() + U::kHeaderBytes, U::kBodyBytes));
+    utility->queueRequest(U::kVerify, nullptr, 0, false);
+    runUntilIdle();
+    EXPECT_EQ(utility->verifyResult, 1);
+}
+
+TEST_F(SaveDataUtilityTest, ADamagedLibraryFileStartsEmptyInsteadOfBeingTrusted)
+{
+    std::vector<uint8_t> image(U::kBodiesOffset + U::kBodyBytes * 2);
+    std::memcpy(image.data() + U::kIndexOffset + U::kHeaderBytes, "PREP", 4);
+    const std::vector<uint8_t> good = Formats::buildLibraryPayload(image);
+    std::vector<uint8_t> badIndex = good;
+    badIndex[0] ^= 0xFF;  // the image's own checksum is wrong
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool loads;
+    } cases[] = {
+        {"intact", Formats::buildSaveFile({{'T', 'R', 'L', 'B'}, 1, false}, good), true},
+        {"bad file checksum", Formats::buildSaveFile({{'T', 'R', 'L', 'B'}, 1, true}, good), false},
+        {"wrong version", Formats::buildSaveFile({{'T', 'R', 'L', 'B'}, 2, false}, good), false},
+        {"wrong magic", Formats::buildSaveFile({{'T', 'P', 'L', 'Y'}, 1, false}, good), false},
+        {"bad index checksum", Formats::buildSaveFile({{'T', 'R', 'L', 'B'}, 1, false}, badIndex), false},
+        {"index cut short",
+         Formats::buildSaveFile({{'T', 'R', 'L', 'B'}, 1, false}, std::vector<uint8_t>(good.begin(), good.begin() + 5000)),
+         false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        U::destroy();
+        writeFile(U::kFileName, c.file);
+        utility = U::create();
+        ASSERT_NE(utility, nullptr);
+        EXPECT_EQ(inUse(1), c.loads);
+        utility->queueRequest(U::kVerify, nullptr, 0, false);
+        runUntilIdle();
+        EXPECT_EQ(utility->verifyResult, 1);  // an empty library is consistent too
+    }
+    // A truncated file.
+    U::destroy();
+    auto cut = cases[0].file;
+    cut.resize(cut.size() / 2);
+    writeFile(U::kFileName, cut);
+    utility = U::create();
+    EXPECT_FALSE(inUse(1));
+}
+
+// The cabinet switched off in the middle of storing the library keeps the library it had.
+TEST_F(SaveDataUtilityTest, AProcessKilledDuringAStoreKeepsThePreviousLibrary)
+{
+    const auto a = makeReplay(4);
+    utility->queueReplaySave(a.data());
+    runUntilIdle();
+    U::destroy();
+    utility = nullptr;
+    const std::vector<uint8_t> before = readFile(U::kFileName);
+    ASSERT_FALSE(before.empty());
+    vynShutdown();
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        VynTest::reset(dir_.c_str());
+        U* u = U::create();
+        const auto b = makeReplay(5);
+        u->queueReplaySave(b.data());
+        VynTest::setWriteStageHook([](Vyn::WriteStage at, const char* file) {
+            if (at == Vyn::WriteStage::TempHalfWritten && std::strstr(file, U::kFileName)) raise(SIGKILL);
+        });
+        while (u->busy()) u->update();
+        u->flush();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(readFile(U::kFileName), before);
+
+    VynTest::reset(dir_.c_str());
+    utility = U::create();
+    EXPECT_TRUE(inUse(1));
+    EXPECT_FALSE(inUse(2));
+}
+
+// [SECTION] Beside the utility
+
+TEST(ContentStatusTest, EveryContentIsAbsentWithThisSystemsService)
+{
+    DownloadContent service;
+    DownloadContentUtilityResult* result = contentStatusTableFill(&service);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->isDone());
+    for (uint8_t entry : contentStatusTable) EXPECT_EQ(entry, 1);
+}
+
+TEST(ContentStatusTest, QueryAnswersBecomeStatesFromIdSixteen)
+{
+    struct Scripted final : DownloadContentInterface {
+        const DownloadContentResult& initialize() override { return r; }
+        const DownloadContentResult& refresh() override { return r; }
+        const DownloadContentResult& prepareContent(int) override { return r; }
+        const DownloadContentResult& finish() override { return r; }
+        const DownloadContentResult& queryContent(int id) override
+        {
+            r.code = id % 3 == 0 ? 0 : 1;
+            return r;
+        }
+        DownloadContentResult r;
+    } service;
+    contentStatusTableFill(&service);
+    EXPECT_EQ(contentStatusTable[15], 1);  // below 16: not asked
+    EXPECT_EQ(contentStatusTable[18], 2);
+    EXPECT_EQ(contentStatusTable[19], 1);
+}
+
+// Nothing gives the worker a command; a kick with none ends it, and a kick after that is
+// refused at once instead of waiting for ever.
+TEST(DataConvertTest, AKickWithoutACommandEndsTheWorkerAndLaterKicksAreRefused)
+{
+    DataConvert* convert = DataConvert::create();
+    ASSERT_NE(convert, nullptr);
+    EXPECT_EQ(convert->thread->kick(), 0);
+    convert->thread->waitIdle();
+    // Refused while the body is ending, nothing to do once it has: either way it returns.
+    convert->thread->kick();
+    convert->thread->stop();
+    EXPECT_FALSE(convert->thread->isRunning());
+    EXPECT_EQ(convert->done, 0);
+    DataConvert::destroy();
+    EXPECT_EQ(DataConvert::instance(), nullptr);
+}
+
+TEST(DataConvertTest, AConvertCommandRunsTheInstalledConversion)
+{
+    static uint8_t seenOrder = 0;
+    DataConvert::setConverter([](uint8_t* replay, uint8_t order) {
+        replay[0] = 0xEE;
+        seenOrder = order;
+    });
+    DataConvert* convert = DataConvert::create();
+    uint8_t replay[16] = {};
+    convert->lock->enter();
+    convert->replay = replay;
+    convert->byteOrder = 1;
+    convert->command = DataConvert::kCommandConvert;
+    convert->lock->leave();
+    EXPECT_EQ(convert->thread->kick(), 0);
+    convert->thread->waitIdle();
+    EXPECT_EQ(convert->done, 1);
+    EXPECT_EQ(convert->command, DataConvert::kCommandNone);
+    EXPECT_EQ(replay[0], 0xEE);
+    EXPECT_EQ(seenOrder, 1);
+    DataConvert::destroy();
+    DataConvert::setConverter(nullptr);
+}
+
+} // namespace
