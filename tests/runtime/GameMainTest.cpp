@@ -2,6 +2,7 @@
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
 #include "platform/MessagePump.h"
+#include "platform/SysThread.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
@@ -149,7 +150,7 @@ TEST_F(GameMainTest, TheQuitMessageEndsTheLoopBeforeThePlatformStep)
     EXPECT_EQ(steps.back(), "GameMain.end");
 }
 
-TEST_F(GameMainTest, TheStartUpTaskStartsTheFirstSceneAfterOneFrame)
+TEST_F(GameMainTest, TheStartUpTasksStartTheFirstSceneOfTheCabinetsMode)
 {
     struct Case {
         bool testMode;
@@ -162,9 +163,12 @@ TEST_F(GameMainTest, TheStartUpTaskStartsTheFirstSceneAfterOneFrame)
         new SystemStartupTask(nullptr, 1);
         ASSERT_TRUE(frameLoopTurn());
         EXPECT_FALSE(sceneSwitchEnabled) << "the first frame's switcher is still disabled";
-        ASSERT_TRUE(frameLoopTurn());
+        // The save data and the backup records come up over a few frames.
+        for (int i = 0; i < 2000 && !currentSceneTask; ++i) {
+            ASSERT_TRUE(frameLoopTurn());
+            sysSleepMs(1);
+        }
         EXPECT_TRUE(sceneSwitchEnabled);
-        for (int i = 0; i < 4; ++i) ASSERT_TRUE(frameLoopTurn());
         EXPECT_EQ(currentSceneId, c.scene);
         EXPECT_NE(currentSceneTask, nullptr);
         EXPECT_FALSE(inUpdateSection);

@@ -1,0 +1,173 @@
+#include "SaveDataTestSupport.h"
+
+#include "cabinet/CabinetStartup.h"
+#include "platform/SysThread.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/GameMain.h"
+#include "runtime/PlayerSaveFile.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/Scene.h"
+#include "runtime/StartupTrace.h"
+#include "runtime/SystemInit.h"
+#include "runtime/SystemStartupTask.h"
+#include "runtime/TaskBase.h"
+#include "runtime/TrophySystem.h"
+#include "runtime/UserIdTable.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool traced(const char* step)
+{
+    for (int i = 0; i < startupTraceCount(); ++i)
+        if (std::strcmp(startupTraceStep(i), step) == 0) return true;
+    return false;
+}
+
+class StartupTaskTest : public SaveDataFolderTest {
+public:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        SaveDataFolderTest::SetUp();
+        sceneSwitchEnabled = false;
+        currentSceneId = kSceneNone;
+        currentSceneTask = nullptr;
+        quitRequested = false;
+    }
+    void TearDown() override
+    {
+        startupTraceEnable(false);
+        sceneSwitchEnabled = false;
+        currentSceneTask = nullptr;
+        currentSceneId = kSceneNone;
+        SaveDataFolderTest::TearDown();
+    }
+};
+
+// Frame by frame: the platform start-up finishes, then the first scene's task exists five
+// frames later at the earliest; a backup record of another version is reset before that.
+TEST_F(StartupTaskTest, TheFirstSceneFollowsThePlatformStartUpAndRepairedRecords)
+{
+    // Records stored by an older game: record 2 carries another version.
+    OperatorBackupRecord stored[kOperatorBackupRecords];
+    std::memset(stored, 0, sizeof stored);
+    for (int i = 0; i < kOperatorBackupRecords; ++i) {
+        stored[i].version = kOperatorBackupVersion;
+        std::memset(stored[i].body, 0x10 + i, sizeof stored[i].body);
+    }
+    stored[2].version = 0x19990101u;
+    VynBackupRecordEntry table[kOperatorBackupRecords];
+    for (int i = 0; i < kOperatorBackupRecords; ++i) table[i] = {&stored[i], sizeof stored[i]};
+    ASSERT_TRUE(Backup_setupRecords(table, kOperatorBackupRecords));
+    for (uint32_t i = 0; i < kOperatorBackupRecords; ++i) Backup_saveRecord(i);
+    vynFlush();
+    VynTest::reset(dir_.c_str());
+
+    startupTraceEnable(true);
+    SystemInit();
+    new SystemStartupTask(nullptr, 1);
+    int doneFrame = -1;
+    int sceneFrame = -1;
+    bool recordsRepairedBeforeScene = false;
+    for (int frame = 0; frame < 3000 && sceneFrame < 0; ++frame) {
+        ASSERT_TRUE(frameLoopTurn());
+        if (doneFrame < 0 && traced("PlatformStartup.done")) {
+            doneFrame = frame;
+            recordsRepairedBeforeScene = operatorBackupRecords[2].version == kOperatorBackupVersion &&
+                                         operatorBackupRecords[2].body[0] == 0;
+        }
+        if (currentSceneTask) sceneFrame = frame;
+        sysSleepMs(1);
+    }
+    ASSERT_GE(doneFrame, 0);
+    ASSERT_GE(sceneFrame, 0);
+    EXPECT_GE(sceneFrame - doneFrame, 5);
+    EXPECT_EQ(currentSceneId, 1);
+    EXPECT_TRUE(recordsRepairedBeforeScene);
+    EXPECT_EQ(operatorBackupRecords[1].body[0], 0x11) << "an intact record is kept";
+    EXPECT_EQ(Backup_getRecordStatus(2), 0u);
+    EXPECT_FALSE(trophySuspended);
+    EXPECT_EQ(userDataLoaded.load(), 1);
+    // The local player exists and was stored.
+    EXPECT_EQ(playerTable.count, 1);
+    EXPECT_EQ(playerTable.entries[0].userId, UserIdManagerWin::user1());
+    EXPECT_EQ(std::u16string(playerTable.entries[0].firstName), u"user1");
+    SystemTerm();
+    EXPECT_TRUE(exists(PlayerSaveFile::kFileName));
+}
+
+// [SECTION] Save task
+
+class SaveTaskTest : public SaveDataFolderTest {
+public:
+    void SetUp() override
+    {
+        SaveDataFolderTest::SetUp();
+        taskSystemInit();
+        playerTableClear();
+        service.initialize();
+        table = new UserIdTable(&service);
+        table->sync();
+        userIdTable = table;
+    }
+    void TearDown() override
+    {
+        taskSystemTerm();
+        userIdTable = nullptr;
+        delete table;
+        PlayerSaveFile::shutdown();
+        SaveDataFolderTest::TearDown();
+    }
+    // Run the save task until it is done or stuck; its done value.
+    int32_t runSaveTask()
+    {
+        PlatformStartupSaveTask* task = new PlatformStartupSaveTask(nullptr, UserIdManagerWin::user1());
+        for (int i = 0; i < 5000 && task->done == 0; ++i) {
+            task->update();
+            sysSleepMs(1);
+        }
+        const int32_t done = task->done;
+        TaskBase::kill(task);
+        taskDeleteDead();
+        return done;
+    }
+
+    UserIdManagerWin service;
+    UserIdTable* table = nullptr;
+};
+
+TEST_F(SaveTaskTest, WithoutSavedDataThePlayerIsCreated)
+{
+    EXPECT_EQ(runSaveTask(), PlatformStartupSaveTaskBase::kCreated);
+    EXPECT_EQ(playerTable.count, 1);
+    EXPECT_EQ(playerTable.entries[0].net.rating, 2000);
+    EXPECT_EQ(playerTable.entries[0].game.profileFlags, 0x1E00u);
+}
+
+TEST_F(SaveTaskTest, SavedDataOfThePlayerIsLoaded)
+{
+    playerSaveCreate(UserIdManagerWin::user1(), u"user1");
+    playerTable.entries[0].net.league = 9;
+    playerTable.entries[0].game.trophyDates[4] = 0x1234;
+    PlayerSaveFile::storeAndFlush();
+    playerTableClear();
+    std::memset(&playerTable.entries[0].net, 0, sizeof(PlayerSaveNet));
+
+    EXPECT_EQ(runSaveTask(), PlatformStartupSaveTaskBase::kLoaded);
+    EXPECT_EQ(playerTable.count, 1);
+    EXPECT_EQ(playerTable.entries[0].userId, UserIdManagerWin::user1());
+    EXPECT_EQ(playerTable.entries[0].net.league, 9);
+    EXPECT_EQ(playerTable.entries[0].game.trophyDates[4], 0x1234u);
+}
+
+TEST_F(SaveTaskTest, DamagedSavedDataIsReplacedByAFreshPlayer)
+{
+    writeFile(PlayerSaveFile::kFileName, std::vector<uint8_t>(200, 0x5A));
+    EXPECT_EQ(runSaveTask(), PlatformStartupSaveTaskBase::kCreated);
+    EXPECT_EQ(playerTable.entries[0].net.league, 1);
+}
+
+} // namespace
