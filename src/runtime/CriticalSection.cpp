@@ -22,4 +22,11 @@ void CriticalSectionObj::leave()
     mutex_.unlock();
 }
 
+bool CriticalSectionObj::tryEnter()
+{
+    if (!mutex_.try_lock()) return false;
+    ++counter_;
+    return true;
+}
+
 } // namespace CriticalSection

@@ -18,6 +18,8 @@ public:
     void enter();
     // Lower the counter and release one level of the lock.
     void leave();
+    // Take the lock when that needs no wait (always for the owning thread); false otherwise.
+    bool tryEnter();
     // The nesting counter.
     int nesting() const { return counter_; }
 

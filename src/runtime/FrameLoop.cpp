@@ -22,8 +22,8 @@
 #include "runtime/StartupTrace.h"
 #include "runtime/SystemInit.h"
 
-bool quitRequested = false;
-bool inUpdateSection = false;
+std::atomic<bool> quitRequested{false};
+std::atomic<bool> inUpdateSection{false};
 uint64_t frameStartTime = 0;
 uint32_t netWatchdogFrames = 0;
 
@@ -78,7 +78,7 @@ bool frameLoopTurn()
     if (nowloadingHolder && nowloadingHolder->screen) nowloadingHolder->screen->step();
 
     inUpdateSection = true;
-    if (ExtSaveDataUtility* saveData = ExtSaveDataUtility::instance()) saveData->step();
+    if (ExtSaveDataUtility* saveData = ExtSaveDataUtility::instance()) saveData->update();
     if (systemErrorDialog) systemErrorDialog->update();
     if (sceneSwitchEnabled) sceneSwitchStep();
     taskManagerUpdate();
@@ -168,7 +168,7 @@ void FrameStart()
 void FrameEnd()
 {
     NowloadingScreen* loading = NowloadingScreen::instance();
-    if (!loading || loading->requestCount == 0) {
+    if (!loading || !loading->requested()) {
         if (graphic) graphic->beginFrame();
         drawListRender();
         drawListClearHeads();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // The frame loop: one turn is one frame of the game at 60 frames a second. It pumps the
@@ -8,10 +9,11 @@
 // task tree, and draws.
 
 // Ends the loop after the current platform step (set by PlatformStep and the test mode).
-extern bool quitRequested;
+// The loading-time thread reads and sets it too.
+extern std::atomic<bool> quitRequested;
 // True from just before the save-data step to just after FrameEnd; the loading-time
 // thread draws for the main thread only while it is true.
-extern bool inUpdateSection;
+extern std::atomic<bool> inUpdateSection;
 // msClock at the end of FrameStart: the time of the current frame.
 extern uint64_t frameStartTime;
 // Consecutive frames in which the lock-step link had not delivered the next frame.

@@ -135,8 +135,7 @@ void GameMain(const char16_t* commandLine)
 
     // The loading-time thread stops before any service it touches is deleted.
     startupTrace("GameMain.stopLoadingThread");
-    delete subThreadMainLoop;
-    subThreadMainLoop = nullptr;
+    delete subThreadMainLoop.exchange(nullptr);
 
     startupTrace("GameMain.endSystemTasks");
     killHeld(saveIconTask);
@@ -144,7 +143,7 @@ void GameMain(const char16_t* commandLine)
     killHeld(systemMessageManagerTask);
     for (TaskHandle& handle : systemDispTasks) killHeld(handle);
 
-    userDataLoaded = false;
+    userDataLoaded.store(0);
 
     SystemTerm();
 

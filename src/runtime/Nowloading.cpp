@@ -8,6 +8,32 @@ NowloadingScreen* screenInstance = nullptr;
 
 } // namespace
 
+const NowloadingScreen::GlyphLayout NowloadingScreen::kGlyphLayout[kGlyphs] = {
+    {0, 0, 12, 16, 6, 16, 11},  {12, 0, 11, 16, 6, 16, 10}, {24, 0, 13, 16, 6, 16, 12},
+    {40, 0, 12, 16, 6, 16, 10}, {52, 0, 11, 16, 6, 16, 9},  {64, 0, 12, 16, 6, 16, 9},
+    {76, 0, 12, 16, 6, 16, 8},  {88, 0, 8, 16, 4, 16, 8},   {96, 0, 12, 16, 6, 16, 10},
+    {108, 0, 12, 16, 6, 14, 11},
+};
+
+// [SECTION] Scene player
+
+void NowloadingScenePlayer::play(int32_t animation)
+{
+    animation_ = animation;
+    frame_ = 0;
+    ended_ = false;
+}
+
+void NowloadingScenePlayer::step()
+{
+    if (animation_ == kAnimationNone) return;
+    ++frame_;
+    // Without the scene's timeline "in" has no length: it ends on its first step. "loop" never ends.
+    if (animation_ == kAnimationIn) ended_ = true;
+}
+
+// [SECTION] Screen
+
 NowloadingScreen* NowloadingScreen::instance()
 {
     return screenInstance;
@@ -21,9 +47,90 @@ NowloadingScreen* NowloadingScreen::create()
 
 void NowloadingScreen::destroy()
 {
+    if (nowloadingHolder && nowloadingHolder->screen == screenInstance) nowloadingHolder->screen = nullptr;
     delete screenInstance;
     screenInstance = nullptr;
 }
 
-// Nothing to draw until the screen has its glyphs and scene.
-void nowloadingOverlayDraw() {}
+void NowloadingScreen::begin()
+{
+    if (requestCount.load() > 0) {
+        requestCount.fetch_add(1, std::memory_order_release);
+        return;
+    }
+    scenePlayer.play(NowloadingScenePlayer::kAnimationIn);
+    loopStarted = false;
+    captionY = kCaptionY;
+    float x = kCaptionX;
+    for (int i = 0; i < kGlyphs; ++i) {
+        Glyph& glyph = glyphs[i];
+        glyph.x = x;
+        glyph.y = captionY - kGlyphRise;
+        glyph.scale = 1.0f;
+        glyph.visible = false;
+        glyph.flags[0] = glyph.flags[1] = 0;
+        x += kGlyphLayout[i].advance;
+    }
+    state = 2;
+    requestCount.store(1, std::memory_order_release);
+}
+
+void NowloadingScreen::end()
+{
+    // A close without an open request (a holder that outlived a reset screen) changes nothing.
+    int32_t count = requestCount.load();
+    while (count > 0 && !requestCount.compare_exchange_weak(count, count - 1)) {
+    }
+}
+
+void NowloadingScreen::step()
+{
+    scenePlayer.step();
+    if (!loopStarted && scenePlayer.currentAnimation() == NowloadingScenePlayer::kAnimationIn &&
+        scenePlayer.animationEnded()) {
+        scenePlayer.play(NowloadingScenePlayer::kAnimationLoop);
+        loopStarted = true;
+    }
+}
+
+// [SECTION] Holder
+
+NowloadingHolder::~NowloadingHolder()
+{
+    if (screen) screen->end();
+}
+
+void nowloadingAcquire(bool* held)
+{
+    if (!held || *held) return;
+    if (nowloadingHolder) {
+        ++nowloadingHolder->references;
+    } else {
+        NowloadingScreen* screen = NowloadingScreen::instance();
+        NowloadingHolder* holder = new NowloadingHolder(screen);
+        if (screen) screen->begin();
+        nowloadingHolder = holder;
+    }
+    *held = true;
+}
+
+void nowloadingRelease(bool* held)
+{
+    if (!held || !*held) return;
+    if (NowloadingHolder* holder = nowloadingHolder) {
+        if (holder->references > 0 && --holder->references == 0) {
+            nowloadingHolder = nullptr;
+            delete holder;
+        }
+    }
+    *held = false;
+}
+
+void nowloadingOverlayDraw()
+{
+    NowloadingHolder* holder = nowloadingHolder;
+    if (!holder || !holder->screen) return;
+    // The white backing rectangle and the scene are drawn by the UI library's scene player,
+    // which does not exist yet (see NowloadingScenePlayer).
+    holder->screen->scenePlayer.draw();
+}

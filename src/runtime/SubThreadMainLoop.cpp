@@ -1,19 +1,209 @@
 #include "runtime/SubThreadMainLoop.h"
 
-SubThreadMainLoop::ExecuteSubThreadMainLoop* subThreadMainLoop = nullptr;
+#include "cabinet/TrickDisp.h"
+#include "graphic/Graphic.h"
+#include "platform/MainWindow.h"
+#include "platform/SysThread.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/GameMain.h"
+#include "runtime/Input.h"
+#include "runtime/Nowloading.h"
+#include "runtime/SaveIcon.h"
+#include "runtime/SubThread.h"
+
+std::atomic<SubThreadMainLoop::ExecuteSubThreadMainLoop*> subThreadMainLoop{nullptr};
 
 namespace SubThreadMainLoop {
 
+namespace {
+
+constexpr uint32_t kPollSleepMs = 4;
+constexpr uint32_t kIdleSleepMs = 8;
+
+} // namespace
+
 ExecuteSubThreadMainLoop::ExecuteSubThreadMainLoop()
 {
-    setName("SubThreadMainLoop");
-    setStackSize(256 * 1024);
-    start();
+    mainThreadLock_.enter();
+    setStackSize(kStackBytes);
+    setName("Vost Sub Thread Main Loop");
+    started_ = start() != 0 && kick() == 0;
 }
 
 ExecuteSubThreadMainLoop::~ExecuteSubThreadMainLoop()
 {
+    stop_.store(true);
+    wake_.release();
+    if (started_) {
+        while (!exited_.load()) sysSleepMs(1);
+    }
+    mainThreadLock_.leave();
     stop();
 }
 
+bool ExecuteSubThreadMainLoop::callerIsMainThread()
+{
+    if (!mainThreadLock_.tryEnter()) return false;
+    mainThreadLock_.leave();
+    return true;
+}
+
+uint32_t ExecuteSubThreadMainLoop::enterBlocking()
+{
+    int index = -1;
+    bool byMain = false;
+    {
+        CriticalSection::CriticalSectionObj::ScopedLock guard(&registryLock_);
+        for (int i = 0; i < kRegistrySize; ++i) {
+            if (!registry_[i].inUse) {
+                index = i;
+                break;
+            }
+        }
+        // A seventeenth simultaneous call is simply not tracked.
+        if (index < 0) return 0;
+        Entry& entry = registry_[index];
+        entry.inUse = true;
+        entry.kind = 0;
+        byMain = callerIsMainThread();
+        entry.byMainThread = byMain;
+        if (byMain && mainThreadCalls_.fetch_add(1) == 0 && graphic && somethingToShow()) {
+            // The loading frames draw with the GL context, which can be current on one thread
+            // only: the main thread gives it away for as long as it is blocked. Whether a
+            // frame is to be shown cannot change meanwhile (only the main thread changes it).
+            graphic->lock();
+            graphicsDeviceReleaseCurrent();
+            contextHandedOut_.store(true);
+            graphic->unlock();
+        }
+        callsPerKind_[0].fetch_add(1);
+        pendingCalls_.fetch_add(1);
+    }
+    wake_.release();
+    return kTokenMarker + static_cast<uint32_t>(index);
+}
+
+void ExecuteSubThreadMainLoop::leaveBlocking(uint32_t token)
+{
+    if (token == 0 || token - kTokenMarker >= kRegistrySize) return;
+    const int index = static_cast<int>(token - kTokenMarker);
+    bool lastMainCall = false;
+    {
+        CriticalSection::CriticalSectionObj::ScopedLock guard(&registryLock_);
+        Entry& entry = registry_[index];
+        if (!entry.inUse) return;
+        if (entry.byMainThread) lastMainCall = mainThreadCalls_.fetch_sub(1) == 1;
+        callsPerKind_[entry.kind & 1].fetch_sub(1);
+        pendingCalls_.fetch_sub(1);
+        entry = Entry{};
+    }
+    if (!lastMainCall) return;
+    // A loading frame being drawn finishes before the main thread goes on; the registry lock
+    // is not held here, so the loading-time thread never waits for it.
+    frameLock_.enter();
+    frameLock_.leave();
+    if (contextHandedOut_.exchange(false)) {
+        graphic->lock();
+        graphicsDeviceAcquire();
+        graphic->unlock();
+    }
+}
+
+bool ExecuteSubThreadMainLoop::somethingToShow()
+{
+    NowloadingScreen* screen = NowloadingScreen::instance();
+    return (screen && screen->requested()) || saveIconShown();
+}
+
+void ExecuteSubThreadMainLoop::run()
+{
+    if (stop_.load()) {
+        exited_.store(true);
+        return;
+    }
+    for (;;) {
+        wake_.wait();
+        if (stop_.load()) break;
+        while (pendingCalls_.load() > 0 && !stop_.load()) {
+            if (quitRequested.load()) {
+                stop_.store(true);
+                break;
+            }
+            polls_.fetch_add(1);
+            const bool wanted = (callsPerKind_[0].load() > 0 || callsPerKind_[1].load() > 0) && somethingToShow();
+            if (!wanted || mainThreadCalls_.load() == 0) {
+                sysSleepMs(kPollSleepMs);
+                continue;
+            }
+            bool idle = false;
+            if (graphic) graphic->lock();
+            frameLock_.enter();
+            if (mainThreadCalls_.load() > 0) {
+                if (inUpdateSection.load() && somethingToShow() && (!graphic || contextHandedOut_.load())) {
+                    loadingFrame();
+                } else {
+                    PlatformStep();
+                    idle = true;
+                }
+            }
+            frameLock_.leave();
+            if (graphic) graphic->unlock();
+            // Sleeping outside the locks: the main thread can leave its call meanwhile.
+            if (idle) {
+                idleSteps_.fetch_add(1);
+                sysSleepMs(kIdleSleepMs);
+            }
+        }
+        if (stop_.load()) break;
+    }
+    exited_.store(true);
+}
+
+void ExecuteSubThreadMainLoop::loadingFrame()
+{
+    const bool drawing = graphic && graphicsDeviceAcquire();
+    if (drawing) graphic->beginFrame();
+    if (TaskBase* icon = saveIconTask.get()) icon->update();
+    if (NowloadingScreen* screen = NowloadingScreen::instance()) screen->step();
+    if (drawing) {
+        loadingFrameDraw();
+        graphic->present(0);
+        graphicsDeviceReleaseCurrent();
+    } else {
+        // No device to present to: the frame is still paced.
+        framePace(0, 0);
+    }
+    loadingFrames_.fetch_add(1);
+    PlatformStep();
+    if (Input::InputPf* input = Input::InputPf::instance()) input->pollAll();
+}
+
+void loadingFrameDraw()
+{
+    if (graphic) graphic->selectTarget(0, true);
+    nowloadingOverlayDraw();
+    if (TaskBase* overlay = trickDispTask.get()) static_cast<TrickDisp*>(overlay)->draw();
+    if (TaskBase* icon = saveIconTask.get()) static_cast<SaveIconBase*>(icon)->drawSprites();
+}
+
 } // namespace SubThreadMainLoop
+
+// [SECTION] Announcements of blocking calls
+
+uint32_t subThreadEnterBlocking()
+{
+    SubThreadMainLoop::ExecuteSubThreadMainLoop* loop = subThreadMainLoop.load(std::memory_order_acquire);
+    return loop ? loop->enterBlocking() : 0;
+}
+
+void subThreadLeaveBlocking(uint32_t token)
+{
+    SubThreadMainLoop::ExecuteSubThreadMainLoop* loop = subThreadMainLoop.load(std::memory_order_acquire);
+    if (loop) loop->leaveBlocking(token);
+}
+
+bool subThreadCallerIsMain()
+{
+    SubThreadMainLoop::ExecuteSubThreadMainLoop* loop = subThreadMainLoop.load(std::memory_order_acquire);
+    return !loop || loop->callerIsMainThread();
+}
