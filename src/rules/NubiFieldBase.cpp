@@ -221,13 +221,14 @@ void NubiFieldBase::lose()
         if (Score::IBase* score = player->getScore()) score->splitScoreDigits();
         if (managerInstance) managerInstance->setSyncPhase(player->getSlot(), 2);
     }
+    // The listeners hear of the loss before the collapse or the lost wait begins.
+    for (int i = 0; i < listenerCount; ++i) listeners[i]->onFieldLost();
     if (!managerInstance || !player || managerInstance->mayAct(player->getSlot())) {
         collapse();
     } else {
         managerInstance->setStickyLevel(player->getSlot(), 6);
         fieldState = kFieldLostWaiting;
     }
-    for (int i = 0; i < listenerCount; ++i) listeners[i]->onFieldLost();
 }
 
 void NubiFieldBase::over()
