@@ -202,6 +202,8 @@ protected:
         if (field) field->removeListener(&listener);
         manager->attachPlayer(0, nullptr);
         MatchFixture::TearDown();
+        // The task tree deleted the field.
+        field = nullptr;
     }
 
     void load(const Layout& rows)
