@@ -1,5 +1,7 @@
 #include "LinkEndpoint.h"
 
+#include "kesto/link/StunChecker.h"
+
 #include "support/TurnServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +162,28 @@ TEST_F(TurnCoturnTest, TwoLinksRelayPacketsThroughChannels)
         return !b.unclaimed.empty();
     }, 5000));
     EXPECT_EQ(b.unclaimed.front()->getAttribute<LinkPacketResponseLineQuality>().value, 0x12345678u);
+}
+
+TEST_F(TurnCoturnTest, NatCheckOnLoopbackFindsNoNatAndOpenFiltering)
+{
+    LinkEndpoint end;
+    StunChecker checker([&end](const std::shared_ptr<SendPacket>& packet) { end.sender.send(packet, 0); });
+    int mapping = 99, filtering = 99;
+    checker.setResultCallback([&](StunChecker::NATMappingType m, StunChecker::NATFilterType f) {
+        mapping = m;
+        filtering = f;
+    });
+    checker.setServerAddress(relay);
+    checker.setLocalAddress(end.localText());
+    ASSERT_TRUE(checker.start());
+    ASSERT_TRUE(end.pumpUntil([&] {
+        for (auto& packet : end.unclaimed)
+            checker.onReceive(packet);
+        end.unclaimed.clear();
+        checker.update();
+        return checker.isCheckDone();
+    }, 10000)) << server->logText();
+    // The relay answers the change requests from its second address and port.
+    EXPECT_EQ(mapping, StunChecker::MappingNoNat);
+    EXPECT_EQ(filtering, StunChecker::FilterEndpointIndependent);
 }
