@@ -42,6 +42,11 @@ public:
     uint32_t getSeed() const { return seed; }
     uint32_t random(uint32_t n);
 
+    // The match's frame counter (the piece blobs' axis blink follows it); the match tick
+    // counts it on.
+    uint32_t getFrameCounter() const { return frameCounter; }
+    void setFrameCounter(uint32_t frame) { frameCounter = frame; }
+
     int getPlayerCount() const { return playerCount; }
     // The player of a slot; null for an empty slot or a slot outside 0..3.
     Player::IPlayer* getPlayer(int slot) const;
@@ -76,6 +81,7 @@ public:
 
 private:
     uint32_t seed = 0;
+    uint32_t frameCounter = 0;
     int32_t rule;
     int32_t playerCount;
     Player::IPlayer* players[kMaxPlayers] = {};

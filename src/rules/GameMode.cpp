@@ -2,6 +2,7 @@
 
 #include "match/NubiManager.h"
 #include "rules/ColorBuf.h"
+#include "rules/Fire.h"
 #include "rules/PlayerInterface.h"
 
 namespace Nubi::GameMode {
@@ -52,6 +53,8 @@ RuleRecord blazeDefaultRuleRecord()
 Base::Base(TaskBase* parent, bool classic) : TaskBase(2, parent), classicPairs(classic ? 1 : 0)
 {
     g_currentMode = this;
+    // The launcher is a work item of the mode, so it goes with it.
+    new Fire::Manager(this);
 }
 
 Base::~Base()

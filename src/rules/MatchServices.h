@@ -13,15 +13,44 @@
 namespace Nubi::Effect {
 
 // The match's effect dispatcher: the rules engine raises visual effects through it and
-// never waits on them. The presentation derives its dispatcher from this class.
+// never waits on them. The presentation derives its dispatcher from this class; the
+// operations that only the presentation raises itself are its own and not listed here.
+// Player arguments are player slots.
 class Base : public TaskBase::WorkClass {
 public:
     explicit Base(TaskBase* owner) : WorkClass(owner) {}
     // Clear the per-player counters and fades (match set-up).
     virtual void resetEffects() = 0;
+    // The chain number (or count) of a link at a position, in a style.
+    virtual void chainFont(int, float, float, int, int) {}
+    // One colour of a link flies from a player's field to another's.
+    virtual void fireFromTo(int, int, float, float, int, int, int) {}
+    // The single flight of a link from a player to another.
+    virtual void fireFromToAlt(int, int, int, int, int) {}
     // An attack projectile hit its target: sender and target slots, attack kind, colour index
     // of the sender's link (1 to 5, 0 for none) and the sender field's value at launch.
     virtual void fireHit(int sender, int target, int kind, int colourIndex, int32_t senderValue) = 0;
+    // The in-game scene's start of play, and whether its show has ended.
+    virtual void gameStart() {}
+    virtual bool isGameStartDone() { return true; }
+    virtual void loseFont(int) {}
+    virtual void winFont(int) {}
+    // One colour erased in a link, at its erase position.
+    virtual void erase(int, float, float, int) {}
+    // An object's erase pop at a position, by kind.
+    virtual void pop(int, float, float, int) {}
+    virtual void damageField(int) {}
+    virtual void allClearFont(int) {}
+    virtual void allClearFontClassic(int) {}
+    // A falling piece's trail (piece operator).
+    virtual void fall(int, int, float, float, float, int) {}
+    // The eye of a destroyed hard garbage blob.
+    virtual void hardOjamaEye(int, float, float) {}
+    // A field blown away by an attack, for a duration in ticks.
+    virtual void loseByAttackEffect(int, float) {}
+    // The streak beside falling heavy garbage, and garbage hitting the stack.
+    virtual void ojamaFall(int, float, float, float) {}
+    virtual void ojamaDrop(int, float, float) {}
 };
 
 // The dispatcher of a headless match: nothing is shown.
