@@ -113,6 +113,16 @@ bool parseTag(const std::string& body, std::u16string& out, std::string* error)
 
 } // namespace
 
+bool decodeUtf8(const std::string& text, std::vector<uint32_t>& codePoints)
+{
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        if (!nextCodePoint(text, i, cp)) return false;
+        codePoints.push_back(cp);
+    }
+    return true;
+}
+
 bool parseMtxMessage(const std::string& line, std::u16string& message, std::string* error)
 {
     message.clear();

@@ -35,4 +35,7 @@ bool parseMtxSource(const std::string& source, std::vector<MtxRow>& rows, std::s
 // One message's tags and text from its source form (as one message line).
 bool parseMtxMessage(const std::string& line, std::u16string& message, std::string* error);
 
+// The code points of UTF-8 text; false on malformed, overlong or cut sequences.
+bool decodeUtf8(const std::string& text, std::vector<uint32_t>& codePoints);
+
 } // namespace Formats
