@@ -8,7 +8,7 @@
 
 #include "formats/MtxWriter.h"
 #include "runtime/Memory.h"
-#include "support/FuzzMutator.h"
+#include "support/FuzzMutate.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST(TextTableFuzz, MutatedTablesNeverCrashTheReader)
     ASSERT_EQ(g_accepted, seeds.size());
     for (int round = 0; round < 20000; ++round) {
         std::vector<uint8_t> b = seeds[rng() % seeds.size()];
-        for (int n = 1 + int(rng() % 3); n > 0; --n) fuzzMutate(b, rng);
+        for (int n = 1 + int(rng() % 3); n > 0; --n) fuzzMutate(b, rng, 128);
         ASSERT_EQ(LLVMFuzzerTestOneInput(b.data(), b.size()), 0);
     }
     // Some mutants must still parse, or the walk above was never exercised.
