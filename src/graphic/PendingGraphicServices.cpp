@@ -43,18 +43,3 @@ DefaultFont* fontGetDefault()
     if (!defaultFont) defaultFont = new DefaultFont;
     return defaultFont;
 }
-
-// No text tables are built yet: every load answers an empty table.
-ResText* ResText::load(const char*)
-{
-    return new ResText;
-}
-
-ResText::~ResText() = default;
-
-const char16_t* ResText::message(int32_t index) const
-{
-    if (!messages_ || index < 0 || index >= count_) return nullptr;
-    return messages_[index];
-}
-

@@ -6,6 +6,8 @@
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Graphic.h"
 #include "graphic/PendingGraphicServices.h"
+#include "graphic/ResText.h"
+#include "graphic/TextCodes.h"
 #include "online/NetworkManager.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
@@ -249,11 +251,24 @@ void systemTextLoad()
     }
     systemTextTable = table;
 
-    char resolved[512];
-    ResText* text = ResText::load(ResolveName_TextFile(kSystemTextPath, resolved, 0));
-    for (int i = 0; i < SystemTextTable::kEntries; ++i)
-        systemTextStore(table, i, text ? text->message(i) : nullptr);
-    delete text;
+    // The table resolves the name for the language itself; its messages are row 0.
+    ResText text(nullptr);
+    text.load(kSystemTextPath);
+    char16_t* raw = static_cast<char16_t*>(memAlloc(SystemTextTable::kWideUnits * sizeof(char16_t), kHeapThreadDefault, 16, 0));
+    for (int i = 0; i < SystemTextTable::kEntries; ++i) {
+        const char16_t* message = text.message(0, i);
+        if (!message || !raw) {
+            systemTextStore(table, i, nullptr);
+            continue;
+        }
+        // A message without its end tag must not be read past the table's end.
+        size_t n = 0;
+        for (const char16_t* p = message; p < text.textEnd() && *p && *p != TextCode::kTagEnd && n + 1 < SystemTextTable::kWideUnits; ++p)
+            raw[n++] = *p;
+        raw[n] = 0;
+        systemTextStore(table, i, raw);
+    }
+    memFree(raw);
 }
 
 void systemTextFree()
