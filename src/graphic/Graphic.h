@@ -35,6 +35,8 @@ public:
     virtual int getTargetIndex() const { return targetIndex_; }
     virtual Display* getDisplay(int index) = 0;
     virtual Display* getCurrentDisplay() { return currentDisplay_; }
+    // Bind a texture for the next batches (none: draw untextured).
+    virtual void setTexture(ResTex* texture) = 0;
     virtual void loadShaders() = 0;
     virtual void releaseShaders() = 0;
     virtual void setBlendEnable(bool enable) = 0;
@@ -143,6 +145,13 @@ public:
     void unlock() override;
     void clear(unsigned flags) override;
     Display* getDisplay(int index) override;
+    // A texture given: nothing when it is current and unchanged; otherwise its reciprocal
+    // size is kept, it binds itself to slot 0 and the colour mode follows its format (4 for
+    // alpha-only images, else 0). None: colour mode 3 and the texture flag cleared.
+    void setTexture(ResTex* texture) override;
+    // The UI back end's form: colour mode 5 and the texture dirty bit whenever it binds or
+    // unbinds; the texture flag is left alone.
+    void setTextureForUi(ResTex* texture);
     void loadShaders() override;
     void releaseShaders() override;
     void setBlendEnable(bool enable) override;

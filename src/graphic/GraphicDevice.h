@@ -18,6 +18,19 @@ struct ShaderProgram {
     int32_t constants = -1; // uniform location of the constant array
 };
 
+// A device texture and the description it was made with (the view is the texture itself).
+struct Texture {
+    uint32_t name = 0;
+    uint32_t target = 0;      // GL texture target
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t depth = 1;
+    uint32_t mipLevels = 0;
+    uint32_t arraySize = 0;
+    uint32_t format = 0;      // DXGI format code
+    bool cube = false;
+};
+
 // Set up what the renderer needs of a fresh context: depth 0..1 with a lower-left origin,
 // the vertex layout, the default framebuffer. False when no context is current.
 bool open();

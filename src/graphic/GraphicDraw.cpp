@@ -5,6 +5,7 @@
 #include "graphic/Graphic.h"
 
 #include "graphic/GraphicDevice.h"
+#include "graphic/ResTex.h"
 #include "graphic/clsBasicShader.h"
 
 #include <cstring>
@@ -167,6 +168,47 @@ void Graphic::setColor(float r, float g, float b)
     color_[0] = colorByte(r);
     color_[1] = colorByte(g);
     color_[2] = colorByte(b);
+}
+
+// [SECTION] Textures
+
+namespace {
+
+float reciprocal(uint16_t size) { return size ? 1.0f / static_cast<float>(size) : 0.0f; }
+
+} // namespace
+
+void Graphic::setTexture(ResTex* texture)
+{
+    if (!texture) {
+        applyTextureNone();
+        return;
+    }
+    if (texture == texture_ && !texture->changed) return;
+    textureInvWidth_ = reciprocal(texture->width);
+    textureInvHeight_ = reciprocal(texture->height);
+    texture->bind();
+    setColorMode(texture->format == 0 || texture->format == ResTex::kFormatA8 ? 4 : 0);
+    graphicShared.textureFlag = 1;
+    texture_ = texture;
+}
+
+void Graphic::setTextureForUi(ResTex* texture)
+{
+    if (!texture) {
+        if (!texture_) return;
+        setColorMode(5);
+        dirtyBits_ |= kDirtyTexture;
+        texture_ = nullptr;
+        return;
+    }
+    if (texture == texture_ && !texture->changed) return;
+    textureInvWidth_ = reciprocal(texture->width);
+    textureInvHeight_ = reciprocal(texture->height);
+    texture->bind();
+    setColorMode(5);
+    dirtyBits_ |= kDirtyTexture;
+    texture_ = texture;
 }
 
 // [SECTION] Batches
