@@ -1,9 +1,7 @@
 #include "runtime/SoundServices.h"
 
-namespace {
-int32_t g_sceneKind = -1;
-}
+#include "match/MatchSettings.h"
 
-int32_t soundMatchSceneKind() { return g_sceneKind; }
+int32_t soundMatchSceneKind() { return matchSettings.sceneKind; }
 
-void soundSetMatchSceneKind(int32_t kind) { g_sceneKind = kind; }
+void soundSetMatchSceneKind(int32_t kind) { matchSettings.sceneKind = kind; }
