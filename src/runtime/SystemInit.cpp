@@ -6,6 +6,7 @@
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Graphic.h"
 #include "graphic/PendingGraphicServices.h"
+#include "graphic/VramAllocator.h"
 #include "online/NetworkManager.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
@@ -34,7 +35,6 @@ CriticalSection::CriticalSectionObj* frameCounterLock = nullptr;
 
 namespace {
 
-constexpr int kVramNodes = 2048;
 constexpr const char* kSystemTextPath = "vost/text/system/system_textJapanese.mtx";
 // How long shut-down waits for the network manager to come to rest after a disconnect.
 constexpr uint64_t kNetworkTeardownMs = 3000;
@@ -85,7 +85,7 @@ void SystemInit()
     startupTrace("SystemInit.renderer");
     if (!graphic) {
         if (!vramMade) {
-            VramNodePool::reset(kVramNodes);
+            vramNodePool.reset();
             vramInit();
             vramMade = true;
         }
@@ -200,7 +200,7 @@ void SystemTerm()
     Flitmark::setAllocator(nullptr);
     Graphic::setWaitFrameHook(nullptr);
     Graphic::destroy();
-    VramHeap::releaseUnreferenced();
+    for (VramAllocator& heap : vramHeaps) heap.releaseUnreferenced();
 
     startupTrace("SystemTerm.input");
     Input::InputPf::destroy();
