@@ -2,7 +2,6 @@
 
 namespace {
 
-int poolNodes = 0;
 DefaultFont* defaultFont = nullptr;
 
 // Released at static tear-down, like the font it stands for.
@@ -15,28 +14,6 @@ struct DefaultFontOwner {
 } defaultFontOwner;
 
 } // namespace
-
-namespace VramNodePool {
-
-void reset(int nodes)
-{
-    poolNodes = nodes;
-}
-
-int nodeCount()
-{
-    return poolNodes;
-}
-
-} // namespace VramNodePool
-
-void vramInit() {}
-
-namespace VramHeap {
-
-void releaseUnreferenced() {}
-
-} // namespace VramHeap
 
 DefaultFont* fontGetDefault()
 {

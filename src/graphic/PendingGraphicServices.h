@@ -3,23 +3,7 @@
 #include <cstdint>
 
 // Graphics services that start-up and shut-down call, in their least working form until
-// the texture memory, fonts exist.
-
-// [SECTION] Texture memory
-
-namespace VramNodePool {
-// Make the pool of texture-memory nodes (2048).
-void reset(int nodes);
-int nodeCount();
-} // namespace VramNodePool
-
-// Construct the three texture-memory heaps.
-void vramInit();
-
-namespace VramHeap {
-// Release the texture memory no texture references any more, in all three heaps.
-void releaseUnreferenced();
-} // namespace VramHeap
+// the fonts exist.
 
 // [SECTION] Fonts and texts
 

@@ -8,6 +8,7 @@
 #include "graphic/PendingGraphicServices.h"
 #include "graphic/ResText.h"
 #include "graphic/TextCodes.h"
+#include "graphic/VramAllocator.h"
 #include "online/NetworkManager.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
@@ -36,7 +37,6 @@ CriticalSection::CriticalSectionObj* frameCounterLock = nullptr;
 
 namespace {
 
-constexpr int kVramNodes = 2048;
 constexpr const char* kSystemTextPath = "vost/text/system/system_textJapanese.mtx";
 // How long shut-down waits for the network manager to come to rest after a disconnect.
 constexpr uint64_t kNetworkTeardownMs = 3000;
@@ -87,7 +87,7 @@ void SystemInit()
     startupTrace("SystemInit.renderer");
     if (!graphic) {
         if (!vramMade) {
-            VramNodePool::reset(kVramNodes);
+            vramNodePool.reset();
             vramInit();
             vramMade = true;
         }
@@ -202,7 +202,7 @@ void SystemTerm()
     Flitmark::setAllocator(nullptr);
     Graphic::setWaitFrameHook(nullptr);
     Graphic::destroy();
-    VramHeap::releaseUnreferenced();
+    for (VramAllocator& heap : vramHeaps) heap.releaseUnreferenced();
 
     startupTrace("SystemTerm.input");
     Input::InputPf::destroy();
