@@ -41,6 +41,7 @@ inline const uint8_t* ptr(const uint8_t* r, size_t off)
 }
 inline const char* str(const uint8_t* r, size_t off) { return reinterpret_cast<const char*>(ptr(r, off)); }
 
+inline void putU16(uint8_t* r, size_t off, uint16_t v) { store(r + off, v, 2); }
 inline void putU32(uint8_t* r, size_t off, uint32_t v) { store(r + off, v, 4); }
 inline void putF32(uint8_t* r, size_t off, float v) { store(r + off, std::bit_cast<uint32_t>(v), 4); }
 inline void putU64(uint8_t* r, size_t off, uint64_t v) { store(r + off, v, 8); }
@@ -93,6 +94,13 @@ constexpr int kAnchorShift = 19;
 constexpr uint32_t kAnchorMask = 0xf;
 constexpr size_t kUserDataSize = 16, kUserEntrySize = 24, kUserEntryName = 0, kUserEntryValue = 16;
 } // namespace cast
+
+// Cast data blocks: one per cast, 36 bytes in a 2D layer and 48 in a 3D layer.
+namespace castdata {
+constexpr size_t kColor = 0, kIllumination = 4, kDisplay = 8, kPositionX = 12, kPositionY = 16;
+constexpr size_t kRotation2D = 20, kScaleX2D = 24, kScaleY2D = 28, kPlacement = 32, kScaleFit = 34;
+constexpr size_t kPositionZ = 20, kRotation3D = 24, kScale3D = 36;
+} // namespace castdata
 
 namespace image {
 constexpr size_t kInitialCrop0 = 36, kInitialCrop1 = 38, kCropCount0 = 40, kCropCount1 = 42;
