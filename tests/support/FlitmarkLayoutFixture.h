@@ -59,6 +59,7 @@ protected:
     }
     Flitmark::Scene* scene() const { return project ? project->getStartScene().get() : nullptr; }
 
+public:
     static swif::Cast cast(const std::string& name, uint32_t id, uint32_t flags = 0)
     {
         swif::Cast c;
@@ -77,6 +78,7 @@ protected:
         return t;
     }
 
+protected:
     FlitmarkTestAllocator* allocator = nullptr;
     std::vector<SwifFile> files;
     Flitmark::ProjectHandle project;

@@ -86,12 +86,14 @@ void Cast2D::setPosition(float x, float y)
 
 void Cast2D::setScale(float x, float y)
 {
+    // Clearing the no-scale flag changes the matrix even when the values stay.
+    const bool wasUnscaled = (flags & castflag::kNoScale) != 0;
     flags &= ~castflag::kNoScale;
     Transform2D* t = transform2D();
     if (!t || !t->castData)
         return;
     const Vec2 now = t->getScale();
-    if (now.x == x && now.y == y)
+    if (now.x == x && now.y == y && !wasUnscaled)
         return;
     t->setScale(x, y);
     t->setStale(stale::kMatrix);

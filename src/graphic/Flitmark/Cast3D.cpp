@@ -123,12 +123,14 @@ void Cast3D::setPosition(float x, float y, float z)
 
 void Cast3D::setScale(float x, float y, float z)
 {
+    // Clearing the no-scale flag changes the matrix even when the values stay.
+    const bool wasUnscaled = (flags & castflag::kNoScale) != 0;
     flags &= ~castflag::kNoScale;
     Transform3D* t = transform3D();
     if (!t || !t->castData)
         return;
     const Vec3 now = t->getScale();
-    if (now.x == x && now.y == y && now.z == z)
+    if (now.x == x && now.y == y && now.z == z && !wasUnscaled)
         return;
     t->setScale(x, y, z);
     t->setStale(stale::kMatrix);
