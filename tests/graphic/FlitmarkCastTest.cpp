@@ -340,10 +340,14 @@ TEST_F(FlitmarkCast, FinishedTracksAreSkippedUntilTheFrameIsSet)
     swif::Layer description;
     description.name = "skip";
     swif::addCast(description, cast("c", 1));
+    swif::addCast(description, cast("r", 2));
     swif::Animation a;
     a.name = "move";
     a.endFrame = 100;
-    a.bindings = {{1, {track(0, {{0, 0.0}, {10, 100.0}}, 10)}}};
+    swif::Track repeating = track(0, {{0, 0.0}, {10, 100.0}}, 10);
+    repeating.flags |= 0x100;
+    a.bindings = {{1, {track(0, {{0, 0.0}, {10, 100.0}}, 10), track(1, {{0, 0.0}, {100, 100.0}}, 100)}},
+                  {2, {repeating}}};
     description.animations = {a};
     ASSERT_TRUE(loadLayer(description));
     for (int i = 0; i < 15; ++i)
@@ -351,8 +355,11 @@ TEST_F(FlitmarkCast, FinishedTracksAreSkippedUntilTheFrameIsSet)
     Cast2D* c = find("c");
     EXPECT_FLOAT_EQ(c->getWorldPosition().x, 100.0f);
     c->setPosition(5.0f, 0.0f);
+    find("r")->setPosition(5.0f, 0.0f);
     layer->update(kFrame);
     EXPECT_FLOAT_EQ(c->getWorldPosition().x, 5.0f) << "an inactive track leaves the screen's value";
+    EXPECT_FLOAT_EQ(c->getWorldPosition().y, 16.0f) << "while the binding's other track goes on";
+    EXPECT_FLOAT_EQ(find("r")->getWorldPosition().x, 60.0f) << "a repeating track is never finished";
     layer->setFrame(20.0f);
     layer->update(kFrame);
     EXPECT_FLOAT_EQ(c->getWorldPosition().x, 100.0f) << "setting the frame forces every track";

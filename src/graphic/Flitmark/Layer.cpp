@@ -1,7 +1,9 @@
 #include "graphic/Flitmark/Layer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/BinaryData.h"
@@ -10,6 +12,7 @@
 #include "graphic/Flitmark/LayoutCheck.h"
 #include "graphic/Flitmark/Records.h"
 #include "graphic/Flitmark/Scene.h"
+#include "graphic/Flitmark/Track.h"
 #include "graphic/Flitmark/Transform.h"
 
 namespace Flitmark {
@@ -219,6 +222,27 @@ const uint8_t* Layer::animationRecord(uint32_t index) const
     return rec::ptr(record_, rec::layer::kAnimations) + static_cast<size_t>(index) * rec::animation::kSize;
 }
 
+namespace {
+
+// The span of frames in which some track of a binding can still be active.
+void summariseTracks(const uint8_t* binding, Transform& t)
+{
+    t.motionFirst = std::numeric_limits<float>::infinity();
+    t.motionLast = -std::numeric_limits<float>::infinity();
+    t.motionRepeats = false;
+    const uint32_t count = rec::u16(binding, rec::animation::kBindingTrackCount);
+    const uint8_t* tracks = rec::ptr(binding, rec::animation::kBindingTracks);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* track = tracks + static_cast<size_t>(i) * rec::track::kSize;
+        t.motionFirst = std::min(t.motionFirst, static_cast<float>(rec::s32(track, rec::track::kFirst)));
+        t.motionLast = std::max(t.motionLast, static_cast<float>(rec::s32(track, rec::track::kLast)));
+        if ((rec::u32(track, rec::track::kFlags) & track::kRepeatMask) == track::kRepeat)
+            t.motionRepeats = true;
+    }
+}
+
+} // namespace
+
 void Layer::rebindCasts()
 {
     const uint8_t* animation = animationRecord(currentAnimation_);
@@ -232,9 +256,10 @@ void Layer::rebindCasts()
         t->motionBinding = -1;
         const uint32_t id = cast->getId();
         for (uint32_t b = 0; b < bindingCount; ++b) {
-            if (rec::u16(bindings + static_cast<size_t>(b) * rec::animation::kBindingSize,
-                         rec::animation::kBindingCastId) == id) {
+            const uint8_t* binding = bindings + static_cast<size_t>(b) * rec::animation::kBindingSize;
+            if (rec::u16(binding, rec::animation::kBindingCastId) == id) {
                 t->motionBinding = static_cast<int32_t>(b);
+                summariseTracks(binding, *t);
                 break;
             }
         }
@@ -363,7 +388,7 @@ void Layer::applyCurrentAnimation()
     for (uint32_t i = 0; i < castCount_; ++i) {
         Cast* cast = casts_[i].get();
         Transform* t = cast ? cast->getTransform() : nullptr;
-        if (!t || t->motionBinding < 0)
+        if (!t || t->motionBinding < 0 || (!restarted_ && t->motionInactive(trackTime_, previousFrame_, reverse)))
             continue;
         const uint8_t* binding = bindings + static_cast<size_t>(t->motionBinding) * rec::animation::kBindingSize;
         cast->applyAnimation(trackTime_, previousFrame_, restarted_, reverse, binding);

@@ -73,6 +73,19 @@ public:
     uint8_t* castData = nullptr;
     // The current animation's motion binding for this cast, -1 for none.
     int32_t motionBinding = -1;
+    // The earliest first frame and the latest last frame of the binding's tracks, and
+    // whether any of them repeats: when the layer's time has passed them all, no track of
+    // the binding can be active and the binding is skipped whole.
+    float motionFirst = 0.0f;
+    float motionLast = 0.0f;
+    bool motionRepeats = false;
+    // True when every track of the binding is inactive between the two times.
+    bool motionInactive(float time, float previousTime, bool reverse) const
+    {
+        if (reverse)
+            return time <= motionFirst && previousTime <= motionFirst;
+        return !motionRepeats && time >= motionLast && previousTime >= motionLast;
+    }
     uint32_t worldColor = 0xFFFFFFFFu;
     uint32_t worldIllumination = 0xFF000000u;
     uint8_t worldDisplay = 1;
