@@ -1,5 +1,8 @@
 #include "runtime/Nowloading.h"
 
+#include "graphic/DrawList.h"
+#include "graphic/Graphic.h"
+
 NowloadingHolder* nowloadingHolder = nullptr;
 
 namespace {
@@ -129,8 +132,22 @@ void nowloadingRelease(bool* held)
 void nowloadingOverlayDraw()
 {
     NowloadingHolder* holder = nowloadingHolder;
-    if (!holder || !holder->screen) return;
-    // The white backing rectangle and the scene are drawn by the UI library's scene player,
-    // which does not exist yet (see NowloadingScenePlayer).
-    holder->screen->scenePlayer.draw();
+    if (!holder || !holder->screen || !graphic) return;
+    NowloadingScreen* screen = holder->screen;
+    graphic->pushMatrix();
+    graphic->loadIdentity();
+    if (DrawList::Obj* object = screen->drawObject) {
+        // A white screen under the scene.
+        graphic->setBlendMode(1);
+        graphic->setTexture(nullptr);
+        graphic->setAlpha(1.0f);
+        graphic->setColor(1.0f, 1.0f, 1.0f);
+        if (Display* display = graphic->getCurrentDisplay()) {
+            const float* camera = display->getCameraXY();
+            graphic->drawRect(-camera[0], camera[1], 0.0f, static_cast<float>(display->getWidth()),
+                              static_cast<float>(display->getHeight()));
+        }
+        object->draw();
+    }
+    graphic->popMatrix(1);
 }

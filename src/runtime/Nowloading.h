@@ -33,6 +33,10 @@ private:
     bool ended_ = false;
 };
 
+namespace DrawList {
+class Obj;
+}
+
 class NowloadingScreen {
 public:
     static constexpr int kGlyphs = 10;
@@ -78,12 +82,15 @@ public:
     bool loopStarted = false;
     // Changed by the main thread, read by the loading-time thread.
     std::atomic<int32_t> requestCount{0};
+    // What the overlay draws over a white screen: the scene player's drawing object, which
+    // exists once the UI library's scene players do (null until then).
+    DrawList::Obj* drawObject = nullptr;
 };
 
 // The shared holder of the loading screen.
 class NowloadingHolder {
 public:
-    explicit NowloadingHolder(NowloadingScreen* held) : screen(held) {}
+    explicit NowloadingHolder(NowloadingScreen* held = nullptr) : screen(held) {}
     // Closes the screen's request.
     virtual ~NowloadingHolder();
 

@@ -1,6 +1,7 @@
 #include "runtime/SubThreadMainLoop.h"
 
 #include "cabinet/TrickDisp.h"
+#include "graphic/Fade.h"
 #include "graphic/Graphic.h"
 #include "platform/MainWindow.h"
 #include "platform/SysThread.h"
@@ -181,6 +182,7 @@ void ExecuteSubThreadMainLoop::loadingFrame()
 void loadingFrameDraw()
 {
     if (graphic) graphic->selectTarget(0, true);
+    fadeDraw(0);
     nowloadingOverlayDraw();
     if (TaskBase* overlay = trickDispTask.get()) static_cast<TrickDisp*>(overlay)->draw();
     if (TaskBase* icon = saveIconTask.get()) static_cast<SaveIconBase*>(icon)->drawSprites();

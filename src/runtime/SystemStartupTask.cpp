@@ -2,10 +2,9 @@
 
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
-#include "graphic/PendingGraphicServices.h"
+#include "graphic/ResText.h"
 #include "match/MatchSettings.h"
 #include "platform/vyn/Vyn.h"
-#include "runtime/AssetPath.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
 #include "runtime/GameMain.h"
@@ -39,9 +38,9 @@ constexpr const char* kPieceArchive = "nubi/nubi2P/nubi2P.narc";
 // does not exist yet: it holds its table and draws nothing.
 class MessageManager : public TaskBase {
 public:
-    MessageManager() : TaskBase(0, nullptr) {}
-    ~MessageManager() override { delete text; }
-    ResText* text = nullptr;
+    // The table is a work item of the manager and goes with it.
+    MessageManager() : TaskBase(0, nullptr), text(new ResText(this)) {}
+    ResText* text;
 };
 
 void raiseUserDataLoaded()
@@ -68,8 +67,7 @@ void systemStartupInit(SystemStartupTask* task)
 
     for (const char* archive : kPreloadArchives) fileLoadArchiveAsync(archive, 0, false, false);
 
-    char resolved[512];
-    messages->text = ResText::load(ResolveName_TextFile(kSystemTextPath, resolved, 0));
+    if (messages->text) messages->text->load(kSystemTextPath);
 
     cardPlayerRecord.reset();
 
