@@ -3,6 +3,8 @@
 #include "runtime/ByteReader.h"
 #include "runtime/Crc.h"
 #include "runtime/Memory.h"
+#include "runtime/PlayerSaveFile.h"
+#include "runtime/PlayerTable.h"
 #include "runtime/SaveFile.h"
 #include "runtime/SaveIcon.h"
 #include "runtime/Stats.h"
@@ -245,6 +247,8 @@ void ExtSaveDataUtility::update()
     }
     runState();
     if (handOverPending_) handOver();
+    if (playerStorePending_ && (playerTable.entries[0].userId == 0 || PlayerSaveFile::store()))
+        playerStorePending_ = false;
     saveIconSetShown(busy() || storePending());
 }
 
@@ -413,6 +417,7 @@ void ExtSaveDataUtility::commit()
     writtenRange.highestEnd = 0;
     handOverPending_ = true;
     handOver();
+    playerStorePending_ = true;
 }
 
 void ExtSaveDataUtility::handOver()
@@ -435,7 +440,7 @@ void ExtSaveDataUtility::handOver()
 
 bool ExtSaveDataUtility::storePending() const
 {
-    return handOverPending_ || (writer_ && writer_->pending());
+    return handOverPending_ || playerStorePending_ || (writer_ && writer_->pending());
 }
 
 void ExtSaveDataUtility::flush()

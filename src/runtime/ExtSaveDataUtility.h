@@ -9,8 +9,9 @@ class SaveFileWriter;
 // index of 101 replay headers and 101 replay bodies, edited through a queue of requests that
 // a per-frame state machine works off one by one. Writes go into the utility's own image; a
 // commit recomputes the image's checksum and hands the changed bytes to a writer thread that
-// stores the library in the data folder atomically. The stored library is read back when the
-// utility is made. Main thread only.
+// stores the library in the data folder atomically; the local player's save data is stored
+// with every commit too. The stored library is read back when the utility is made. Main
+// thread only.
 //
 // Image layout: 0 checksum (little-endian, crcCompute over the 4096 bytes at 8), 4 unused,
 // 8 the index (header record of slot i at 8 + 368 i), 37176 the bodies (slot i at
@@ -123,6 +124,8 @@ private:
     Range dirty_[kDirtyRanges] = {};
     int dirtyCount_ = 0;
     bool handOverPending_ = false;
+    // The player's data is stored with every commit too (retried while its writer is busy).
+    bool playerStorePending_ = false;
     size_t storedEnd_ = 0;  // the library file holds the image up to here
     SaveFileWriter* writer_ = nullptr;
 };

@@ -5,10 +5,13 @@
 #include "runtime/DownloadContent.h"
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/Memory.h"
+#include "runtime/PlayerSaveFile.h"
+#include "runtime/PlayerTable.h"
 #include "runtime/SaveFile.h"
 
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <sys/wait.h>
 
 namespace {
@@ -286,6 +289,24 @@ TEST_F(SaveDataUtilityTest, AProcessKilledDuringAStoreKeepsThePreviousLibrary)
     utility = U::create();
     EXPECT_TRUE(inUse(1));
     EXPECT_FALSE(inUse(2));
+}
+
+// A commit stores the local player's data too.
+TEST_F(SaveDataUtilityTest, ACommitStoresThePlayersDataToo)
+{
+    playerTableClear();
+    playerSaveCreate(3, u"user1");
+    playerTable.entries[0].net.league = 12;
+    const auto replay = makeReplay(6);
+    utility->queueReplaySave(replay.data());
+    runUntilIdle();
+    for (int i = 0; i < 1000 && utility->storePending(); ++i) utility->update();
+    PlayerSaveFile::writer()->flush();
+    auto back = std::make_unique<PlayerTableEntry>();
+    ASSERT_TRUE(PlayerSaveFile::load(u"user1", back.get(), nullptr));
+    EXPECT_EQ(back->net.league, 12);
+    PlayerSaveFile::shutdown();
+    playerTableClear();
 }
 
 // [SECTION] Beside the utility
