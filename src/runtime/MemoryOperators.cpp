@@ -1,0 +1,78 @@
+// The program's global allocation and release operators, routed to the game's heap
+// allocator so that containers and library objects also live in its arenas.
+//
+// Every form hands out blocks aligned to at least kMemGeneralAlignment (or to the
+// requested alignment when larger), gives a size of 0 a block of its own, and reports
+// exhaustion the way C++ requires: the new-handler is called while one is installed,
+// then std::bad_alloc is thrown (the nothrow forms return null instead).
+
+#include "runtime/Memory.h"
+
+#include <new>
+
+// Referenced from memInit, so that linking the allocator always links these operators.
+void memLinkOperators() {}
+
+namespace {
+
+void* allocateOrThrow(std::size_t size, std::size_t alignment)
+{
+    if (size == 0)
+        size = 1;
+    if (alignment < kMemGeneralAlignment)
+        alignment = kMemGeneralAlignment;
+    for (;;) {
+        if (void* pointer = memAlloc(size, kHeapThreadDefault, alignment, 0))
+            return pointer;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* allocateOrNull(std::size_t size, std::size_t alignment) noexcept
+{
+    try {
+        return allocateOrThrow(size, alignment);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocateOrThrow(size, kMemGeneralAlignment); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size, kMemGeneralAlignment); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size, kMemGeneralAlignment); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size, kMemGeneralAlignment); }
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return allocateOrThrow(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return allocateOrThrow(size, static_cast<std::size_t>(alignment));
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocateOrNull(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocateOrNull(size, static_cast<std::size_t>(alignment));
+}
+
+void operator delete(void* pointer) noexcept { memFree(pointer); }
+void operator delete[](void* pointer) noexcept { memFree(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { memFree(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { memFree(pointer); }
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { memFree(pointer); }
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { memFree(pointer); }
+void operator delete(void* pointer, std::align_val_t) noexcept { memFree(pointer); }
+void operator delete[](void* pointer, std::align_val_t) noexcept { memFree(pointer); }
+void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept { memFree(pointer); }
+void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept { memFree(pointer); }
+void operator delete(void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { memFree(pointer); }
+void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { memFree(pointer); }
