@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The task tree: every object of the game that lives longer than a call is a task.
@@ -40,6 +41,11 @@ public:
         // Remove the item from its task's list.
         virtual void unlink();
 
+        // Items live on the allocator's thread-default heap, so a task can delete the
+        // items still attached to it; null when nothing fits.
+        static void* operator new(size_t size) noexcept;
+        static void operator delete(void* pointer);
+
         TaskBase::Work** ownerHead = nullptr;  // the owning task's first-Work field
     };
 
@@ -49,7 +55,9 @@ public:
         explicit WorkClass(TaskBase* owner);
     };
 
-    // Makes the task its parent's first child and appends it to its group.
+    // Makes the task its parent's first child and appends it to its group. Under a killed
+    // or stale parent the task is born killed and outside the tree, so the next task pass
+    // removes it.
     TaskBase(int group, TaskBase* parent);
     // Deletes the Work items still attached to the task.
     virtual ~TaskBase();
@@ -59,12 +67,17 @@ public:
     TaskBase(const TaskBase&) = delete;
     TaskBase& operator=(const TaskBase&) = delete;
 
+    // The validity word of a task that has left its group (low 32 bits all ones).
+    static constexpr uint64_t kValidityInvalid = 0x00000000FFFFFFFFu;
+
     // Kill a task and its whole subtree; harmless on killed or stale tasks.
     static void kill(TaskBase* task);
     // Whether a task pointer still names a live task (the validity word matches).
     static bool isValid(const TaskBase* task);
 
-    static void* operator new(size_t size);
+    // Tasks live on the allocator's thread-default heap; a new-expression yields null
+    // when nothing fits.
+    static void* operator new(size_t size) noexcept;
     static void operator delete(void* pointer);
 
     uint64_t validity = 0;
@@ -92,7 +105,8 @@ struct TaskHandle {
     TaskHandle(const TaskHandle&) = delete;
     TaskHandle& operator=(const TaskHandle&) = delete;
 
-    // Point the handle at a task (after reset); null empties it.
+    // Point the handle at a task (after reset); null, a killed or a stale task leaves it
+    // empty, since no kill would ever clear it again.
     void set(TaskBase* task);
     // Unlink the handle from its task and empty it.
     void reset();
@@ -117,6 +131,20 @@ public:
 };
 
 } // namespace TaskManager
+
+// One update group's list of tasks; a new task is appended at the tail.
+struct TaskGroupList {
+    TaskBase* head = nullptr;
+    TaskBase* tail = nullptr;
+};
+
+// Task-manager state, owned by the main thread.
+extern TaskBase* taskRoot;  // bare task in no group; it ends the dead list
+extern TaskGroupList taskGroupLists[kTaskGroupCount];
+// Row 0 suspends a group's task updates, row 1 its Work items; a group runs at 0.
+extern uint8_t taskPauseCounts[2][kTaskGroupCount];
+// The tasks removed from their groups by this frame's pass, chained through groupNext.
+extern TaskBase* taskDeadList;
 
 // Create the root and clear the group lists and pause counters.
 void taskSystemInit();

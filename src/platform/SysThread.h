@@ -1,0 +1,74 @@
+#pragma once
+
+// Threads, events, semaphores and sleeping: the few operating-system services the runtime's
+// thread, lock and loading-thread code needs, behind a flat interface. Handles are opaque.
+
+#include <cstdint>
+
+// Wait results, in the values the runtime's callers compare against.
+constexpr uint32_t kSysWaitSignalled = 0;
+constexpr uint32_t kSysWaitTimeout = 0x102;
+// A time-out that never ends.
+constexpr uint32_t kSysWaitInfinite = 0xFFFFFFFFu;
+
+// The smallest stack a thread is given, whatever its owner asked for: system libraries
+// (the C library's formatting, the GL driver) need far more than the small stacks the game's
+// own workers ask for.
+constexpr uint32_t kSysMinStackBytes = 256u * 1024u;
+
+// [SECTION] Threads
+
+struct SysThread;
+using SysThreadEntry = unsigned (*)(void* argument);
+
+// Start a thread running entry(argument) with at least `stackBytes` of stack (never less than
+// kSysMinStackBytes) and an OS-visible name (cut to 15 bytes). `threadId`, when given,
+// receives a process-unique id. Null when the thread could not be made.
+SysThread* sysThreadCreate(const char* name, uint32_t stackBytes, SysThreadEntry entry,
+                           void* argument, uint32_t* threadId);
+// Wait until the thread's entry has returned. Safe to call more than once.
+void sysThreadWait(SysThread* thread);
+// Release the handle; a thread still running goes on detached. Null is ignored.
+void sysThreadClose(SysThread* thread);
+// Keep a scheduling priority for the thread. Priorities are bookkeeping only here; the call
+// reports success (non-zero) as long as the handle exists.
+int sysThreadSetPriority(SysThread* thread, int priority);
+int sysThreadGetPriority(const SysThread* thread);
+// The stack size the thread was really given.
+uint32_t sysThreadStackBytes(const SysThread* thread);
+// The name the OS shows for the thread (empty when unknown).
+void sysThreadGetName(const SysThread* thread, char* out, uint32_t size);
+
+// [SECTION] Events
+
+struct SysEvent;
+
+// An event: manual-reset events stay signalled until reset; auto-reset events release one
+// waiter and clear themselves (or stay signalled until the next wait when no one waits).
+SysEvent* sysEventCreate(bool manualReset, bool signalled);
+void sysEventDestroy(SysEvent* event);
+void sysEventSet(SysEvent* event);
+void sysEventReset(SysEvent* event);
+// Wait up to `timeoutMs` (0 tests without waiting): kSysWaitSignalled or kSysWaitTimeout.
+uint32_t sysEventWait(SysEvent* event, uint32_t timeoutMs);
+
+// [SECTION] Semaphores
+
+struct SysSemaphore;
+
+// A counting semaphore holding `initial` (0..maximum) tokens.
+SysSemaphore* sysSemaphoreCreate(int32_t initial, int32_t maximum);
+void sysSemaphoreDestroy(SysSemaphore* semaphore);
+// Add `count` tokens; refused (false, nothing added) when that would pass the maximum.
+bool sysSemaphoreRelease(SysSemaphore* semaphore, int32_t count);
+// Take one token, waiting up to `timeoutMs`: kSysWaitSignalled or kSysWaitTimeout.
+uint32_t sysSemaphoreWait(SysSemaphore* semaphore, uint32_t timeoutMs);
+
+// [SECTION] Sleeping
+
+// Sleep at least `ms` milliseconds (0 yields).
+void sysSleepMs(uint32_t ms);
+// Sleep at least `us` microseconds.
+void sysSleepUs(uint64_t us);
+// Give the rest of the time slice to another ready thread.
+void sysYield();

@@ -1,0 +1,3 @@
+#include "runtime/DebugTrace.h"
+
+int debugTrace(const char*, ...) { return 0; }

@@ -1,0 +1,61 @@
+#include "runtime/SceneTable.h"
+
+namespace {
+
+// An empty root task standing for one scene.
+template <int32_t SceneId>
+TaskBase* placeholderFactory(TaskBase* parent)
+{
+    return new PlaceholderScene(SceneId, parent);
+}
+
+// Ids 20-23 are one 8-player match scene; it tells them apart by the current scene id.
+TaskBase* createEightPlayerMatch(TaskBase* parent)
+{
+    return new PlaceholderScene(currentSceneId, parent);
+}
+
+// Only one staff roll may run: one left over from an earlier entry is killed first.
+TaskBase* createStaffRoll(TaskBase* parent)
+{
+    TaskBase::kill(sceneStaffRollTask.get());
+    TaskBase* task = new PlaceholderScene(10, parent);
+    sceneStaffRollTask.set(task);
+    return task;
+}
+
+} // namespace
+
+TaskHandle sceneStaffRollTask;
+
+const SceneTableRow sceneTable[kSceneCount] = {
+    {&placeholderFactory<0>},   // logo, clLogo
+    {&placeholderFactory<1>},   // notice, clAttention
+    {&placeholderFactory<2>},   // auto-save check, AutoSaveCheck
+    {&placeholderFactory<3>},   // title, TitleTask
+    {&placeholderFactory<4>},   // demo play, DemoPlay
+    {&placeholderFactory<5>},   // MainMenuSeq from menu screen 1
+    {&placeholderFactory<6>},   // endless solo mode, cNubiToko
+    {&placeholderFactory<7>},   // character select, CharacterSelect
+    {&placeholderFactory<8>},   // pre-game settings, PreGameSettingTask
+    {&placeholderFactory<9>},   // 2-player match, cNubi2P
+    {&createStaffRoll},         // staff roll, AdventureStaffRoll
+    {&placeholderFactory<11>},  // MainMenuSeq from menu screen 9
+    {&placeholderFactory<12>},  // MainMenuSeq from menu screen 21
+    {&placeholderFactory<13>},  // MainMenuSeq from menu screen 22
+    {&placeholderFactory<14>},  // MainMenuSeq from menu screen 25
+    {&placeholderFactory<15>},  // MainMenuSeq from menu screen 24
+    {&placeholderFactory<16>},  // MainMenuSeq from menu screen 13
+    {&placeholderFactory<17>},  // network error, ErrorInet
+    {&placeholderFactory<18>},  // MainMenuSeq from menu screen 20
+    {&placeholderFactory<19>},  // online top menu, InternetMenuTask
+    {&createEightPlayerMatch},  // 8-player match, cNubi8P
+    {&createEightPlayerMatch},  // 8-player match, cNubi8P
+    {&createEightPlayerMatch},  // 8-player match, cNubi8P
+    {&createEightPlayerMatch},  // 8-player match, cNubi8P
+    {&placeholderFactory<24>},  // tournament, TournamentTask
+    {&placeholderFactory<25>},  // cabinet entry, clVyn3Entry
+    {&placeholderFactory<26>},  // game over, clGameOver
+    {&placeholderFactory<27>},  // network versus transit, clNetVsTransit
+    {&placeholderFactory<28>},  // operator test mode, clVyn3TestMode
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "runtime/Scene.h"
+#include "runtime/TaskBase.h"
+
+// The scene table: one row per scene id with the factory of the scene's root task.
+
+// Makes a scene's root task under a parent (always null: scenes are roots); null when
+// the task could not be made.
+using SceneFactory = TaskBase* (*)(TaskBase* parent);
+
+struct SceneTableRow {
+    SceneFactory factory;
+};
+
+extern const SceneTableRow sceneTable[kSceneCount];
+
+// The root task of a scene whose own task does not exist yet: it does nothing but run,
+// and remembers the id it was made for.
+class PlaceholderScene : public TaskBase {
+public:
+    PlaceholderScene(int32_t id, TaskBase* parent) : TaskBase(0, parent), sceneId(id) {}
+
+    int32_t sceneId;
+};
+
+// The staff roll that scene 10 made last; the factory kills it before making a new one.
+extern TaskHandle sceneStaffRollTask;

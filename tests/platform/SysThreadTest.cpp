@@ -1,0 +1,120 @@
+#include "platform/SysThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+struct StackProbe {
+    size_t stackBytes = 0;
+    char name[16] = {};
+};
+
+unsigned probeStack(void* raw)
+{
+    StackProbe* probe = static_cast<StackProbe*>(raw);
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &probe->stackBytes);
+        pthread_attr_destroy(&attr);
+    }
+    pthread_getname_np(pthread_self(), probe->name, sizeof probe->name);
+    return 0;
+}
+
+unsigned setFlag(void* raw)
+{
+    static_cast<std::atomic<int>*>(raw)->store(1);
+    return 0;
+}
+
+} // namespace
+
+TEST(SysThread, SmallStackRequestsGetTheMinimumAndTheName)
+{
+    StackProbe probe;
+    uint32_t id = 0;
+    SysThread* thread = sysThreadCreate("a-rather-long-thread-name", 16384, probeStack, &probe, &id);
+    ASSERT_NE(thread, nullptr);
+    sysThreadWait(thread);
+    sysThreadWait(thread);  // a second wait is harmless
+    EXPECT_NE(id, 0u);
+    EXPECT_GE(probe.stackBytes, kSysMinStackBytes);
+    EXPECT_STREQ(probe.name, "a-rather-long-t");
+    sysThreadClose(thread);
+}
+
+TEST(SysThread, LargeStackRequestsAreHonoured)
+{
+    StackProbe probe;
+    SysThread* thread = sysThreadCreate("big", 4u << 20, probeStack, &probe, nullptr);
+    ASSERT_NE(thread, nullptr);
+    sysThreadWait(thread);
+    EXPECT_GE(probe.stackBytes, 4u << 20);
+    sysThreadClose(thread);
+}
+
+TEST(SysThread, ClosingWithoutWaitingLetsTheThreadFinish)
+{
+    std::atomic<int> flag{0};
+    SysThread* thread = sysThreadCreate("detached", 0, setFlag, &flag, nullptr);
+    ASSERT_NE(thread, nullptr);
+    sysThreadClose(thread);
+    while (flag.load() == 0)
+        sysYield();
+}
+
+TEST(SysEvent, AutoResetReleasesOneWaitThenClears)
+{
+    SysEvent* event = sysEventCreate(false, false);
+    EXPECT_EQ(sysEventWait(event, 0), kSysWaitTimeout);
+    sysEventSet(event);
+    sysEventSet(event);  // signals do not add up
+    EXPECT_EQ(sysEventWait(event, 0), kSysWaitSignalled);
+    EXPECT_EQ(sysEventWait(event, 0), kSysWaitTimeout);
+    EXPECT_EQ(sysEventWait(event, 5), kSysWaitTimeout);
+    sysEventDestroy(event);
+}
+
+TEST(SysEvent, ManualResetStaysSignalledUntilReset)
+{
+    SysEvent* event = sysEventCreate(true, true);
+    EXPECT_EQ(sysEventWait(event, 0), kSysWaitSignalled);
+    EXPECT_EQ(sysEventWait(event, kSysWaitInfinite), kSysWaitSignalled);
+    sysEventReset(event);
+    EXPECT_EQ(sysEventWait(event, 0), kSysWaitTimeout);
+    sysEventDestroy(event);
+}
+
+TEST(SysEvent, ManualResetWakesEveryWaiter)
+{
+    SysEvent* event = sysEventCreate(true, false);
+    std::atomic<int> woken{0};
+    std::thread a([&] { sysEventWait(event, kSysWaitInfinite); woken.fetch_add(1); });
+    std::thread b([&] { sysEventWait(event, kSysWaitInfinite); woken.fetch_add(1); });
+    sysEventSet(event);
+    a.join();
+    b.join();
+    EXPECT_EQ(woken.load(), 2);
+    sysEventDestroy(event);
+}
+
+TEST(SysSemaphore, RefusesBadCountsAndTimesOut)
+{
+    EXPECT_EQ(sysSemaphoreCreate(3, 2), nullptr);
+    EXPECT_EQ(sysSemaphoreCreate(-1, 2), nullptr);
+    SysSemaphore* semaphore = sysSemaphoreCreate(0, 3);
+    ASSERT_NE(semaphore, nullptr);
+    EXPECT_EQ(sysSemaphoreWait(semaphore, 0), kSysWaitTimeout);
+    EXPECT_EQ(sysSemaphoreWait(semaphore, 5), kSysWaitTimeout);
+    EXPECT_TRUE(sysSemaphoreRelease(semaphore, 2));
+    EXPECT_FALSE(sysSemaphoreRelease(semaphore, 2));  // 4 would pass the maximum
+    EXPECT_FALSE(sysSemaphoreRelease(semaphore, 0));
+    EXPECT_EQ(sysSemaphoreWait(semaphore, 0), kSysWaitSignalled);
+    EXPECT_EQ(sysSemaphoreWait(semaphore, 0), kSysWaitSignalled);
+    EXPECT_EQ(sysSemaphoreWait(semaphore, 0), kSysWaitTimeout);
+    sysSemaphoreDestroy(semaphore);
+}

@@ -1,0 +1,125 @@
+#include "runtime/PresenceStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(PresenceStatus, ChangingTheKindClearsValuesAndSent)
+{
+    PresenceStatus status;
+    status.setKind(5);
+    status.value1 = 3;
+    status.sent = true;
+    status.setKind(5);  // same kind: nothing cleared
+    EXPECT_EQ(status.value1, 3);
+    EXPECT_TRUE(status.sent);
+
+    status.value2 = 7;
+    status.value3 = 8;
+    status.setKind(6);
+    EXPECT_EQ(status.kind, 6);
+    EXPECT_EQ(status.value1, -1);
+    EXPECT_EQ(status.value2, -1);
+    EXPECT_EQ(status.value3, -1);
+    EXPECT_FALSE(status.sent);
+}
+
+TEST(PresenceStatus, LineOfEveryKind)
+{
+    struct Case {
+        int kind, value1, value2;
+        bool hasLine;
+        int textIndex, argCount, arg0, arg1;
+    };
+    const Case cases[] = {
+        {0, -1, -1, true, 39, 0, 0, 0},
+        {1, -1, -1, true, 42, 0, 0, 0},
+        {2, -1, -1, true, 44, 0, 0, 0},
+        {3, -1, -1, true, 43, 1, 0, 0},
+        {3, 12, -1, true, 43, 1, 12, 0},
+        {4, -1, -1, true, 45, 1, 0, 0},
+        {4, 2, -1, true, 45, 1, 2, 0},
+        {5, -1, -1, false, 0, 0, 0, 0},
+        {5, 2, -1, true, 58, 1, 2, 0},
+        {6, 3, -1, true, 59, 1, 3, 0},
+        {7, 4, -1, true, 60, 1, 4, 0},
+        {8, 2, -1, true, 61, 1, 2, 0},
+        {8, -1, -1, false, 0, 0, 0, 0},
+        {9, 2000, -1, false, 0, 0, 0, 0},
+        {9, 2000, 0, true, 65, 1, 2000, 0},
+        {9, 2000, 20, true, 64, 2, 2000, 20},
+        {10, 1800, 0, true, 67, 1, 1800, 0},
+        {10, 1800, 5, true, 66, 2, 1800, 5},
+        {11, 4, -1, true, 68, 1, 4, 0},
+        {11, -1, -1, false, 0, 0, 0, 0},
+        {12, 4, -1, true, 69, 1, 4, 0},
+        {13, -1, -1, true, 73, 0, 0, 0},
+        {14, 1, 1, false, 0, 0, 0, 0},
+        {-1, 1, 1, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " values " << c.value1 << ", " << c.value2);
+        PresenceStatus status;
+        status.kind = c.kind;
+        status.value1 = c.value1;
+        status.value2 = c.value2;
+        PresenceStatus::Line line;
+        ASSERT_EQ(status.line(&line), c.hasLine);
+        if (!c.hasLine)
+            continue;
+        EXPECT_EQ(line.textIndex, c.textIndex);
+        EXPECT_EQ(line.argCount, c.argCount);
+        if (c.argCount > 0) {
+            EXPECT_EQ(line.args[0], c.arg0);
+        }
+        if (c.argCount > 1) {
+            EXPECT_EQ(line.args[1], c.arg1);
+        }
+    }
+}
+
+TEST(PresenceStatus, UpdateAsksOncePerChange)
+{
+    PresenceStatus status;
+    status.setKind(3);
+    status.update();
+    EXPECT_TRUE(status.sent);
+    status.update();
+    EXPECT_TRUE(status.sent);
+    status.setKind(4);
+    EXPECT_FALSE(status.sent);
+    status.update();
+    EXPECT_TRUE(status.sent);
+    // Without player save data the rating values of kinds 9 and 10 stay as they are.
+    status.setKind(9);
+    status.update();
+    EXPECT_EQ(status.value1, -1);
+    EXPECT_EQ(status.value2, -1);
+    EXPECT_TRUE(status.sent);
+}
+
+TEST(PresenceStatus, FormatsNumbersIntoTheLine)
+{
+    char16_t out[PresenceStatus::kLineUnits];
+    const int args[] = {2000, -15};
+    presenceFormatText(out, std::size(out), u"Rank %d (%d) 100%%", args, 2);
+    EXPECT_EQ(std::u16string(out), u"Rank 2000 (-15) 100%");
+    presenceFormatText(out, std::size(out), u"%d and %d", args, 1);
+    EXPECT_EQ(std::u16string(out), u"2000 and 0");
+    presenceFormatText(out, std::size(out), u"%s stays", args, 1);
+    EXPECT_EQ(std::u16string(out), u"%s stays");
+    presenceFormatText(out, 6, u"Players %d", args, 1);
+    EXPECT_EQ(std::u16string(out), u"Playe");
+    presenceFormatText(out, 4, u"%d", args, 1);
+    EXPECT_EQ(std::u16string(out), u"200");
+    presenceFormatText(out, std::size(out), nullptr, args, 1);
+    EXPECT_EQ(std::u16string(out), u"");
+}
+
+TEST(PresenceStatus, NoSystemTextGivesNoLine)
+{
+    PresenceStatus status;
+    char16_t out[PresenceStatus::kLineUnits] = {u'x'};
+    EXPECT_FALSE(status.formatLine(out, std::size(out)));
+    EXPECT_EQ(out[0], 0);
+}

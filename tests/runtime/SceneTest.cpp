@@ -1,0 +1,315 @@
+#include "runtime/Memory.h"
+#include "runtime/Scene.h"
+#include "runtime/SceneTable.h"
+#include "runtime/TaskBase.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A task inside a scene that can act during its update and reports its deletion.
+class SceneChild : public TaskBase {
+public:
+    SceneChild(int group, TaskBase* parent, bool* deletedFlag) : TaskBase(group, parent), deleted(deletedFlag) {}
+    ~SceneChild() override
+    {
+        if (deleted) *deleted = true;
+    }
+    void update() override
+    {
+        if (onUpdate) onUpdate();
+    }
+
+    bool* deleted;
+    std::function<void()> onUpdate;
+};
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        taskSystemInit();
+        ASSERT_TRUE(sceneSwitchStart(1));
+    }
+    void TearDown() override
+    {
+        sceneSwitchEnabled = false;
+        currentSceneTask = nullptr;
+        taskSystemTerm();
+    }
+
+    // One frame in the frame loop's order: switcher, task pass, dead deletion.
+    static void frame()
+    {
+        sceneSwitchStep();
+        taskManagerUpdate();
+        taskDeleteDead();
+    }
+    // Frames until the current scene runs (at most ten).
+    static void runUntilRunning()
+    {
+        for (int i = 0; i < 10 && sceneSwitchState != kSceneSwitchRunning; ++i) frame();
+        ASSERT_EQ(sceneSwitchState, kSceneSwitchRunning);
+    }
+    // The scene id the running scene's root task was made for (-1: none).
+    static int32_t runningSceneId()
+    {
+        auto* scene = static_cast<PlaceholderScene*>(currentSceneTask);
+        return TaskBase::isValid(scene) ? scene->sceneId : -1;
+    }
+
+    struct FrameState {
+        SceneSwitchState state;
+        int32_t current;
+        int32_t previous;
+        int32_t runningScene;  // -1: no scene task
+    };
+    static void expectFrames(const std::vector<FrameState>& frames)
+    {
+        for (size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE("frame +" + std::to_string(i));
+            frame();
+            EXPECT_EQ(sceneSwitchState, frames[i].state);
+            EXPECT_EQ(currentSceneId, frames[i].current);
+            EXPECT_EQ(previousSceneId, frames[i].previous);
+            EXPECT_EQ(runningSceneId(), frames[i].runningScene);
+        }
+    }
+};
+
+TEST_F(SceneTest, StartUpCreatesTheFirstSceneTwoFramesLater)
+{
+    EXPECT_TRUE(sceneSwitchEnabled);
+    EXPECT_EQ(nextSceneId, 1);
+    EXPECT_EQ(sceneHistory.top, 0);
+    for (int32_t id : sceneHistory.ids) EXPECT_EQ(id, 1);
+    memSetGroup(0);
+    expectFrames({
+        {kSceneSwitchCreate, 1, kSceneNone, -1},
+        {kSceneSwitchRunning, 1, kSceneNone, 1},
+        {kSceneSwitchRunning, 1, kSceneNone, 1},
+    });
+    EXPECT_EQ(memGetGroup(), 2u);
+    EXPECT_EQ(currentSceneTask->backLink, nullptr);
+}
+
+TEST_F(SceneTest, DisabledSwitcherDoesNotStep)
+{
+    sceneSwitchEnabled = false;
+    frame();
+    EXPECT_EQ(sceneSwitchState, kSceneSwitchSetMemoryGroup);
+    EXPECT_EQ(currentSceneTask, nullptr);
+}
+
+TEST_F(SceneTest, RequestFromATaskCreatesTheNewSceneFourFramesLater)
+{
+    runUntilRunning();
+    TaskBase* oldScene = currentSceneTask;
+    bool requesterDeleted = false;
+    bool laterDeleted = false;
+    auto* requester = new SceneChild(5, oldScene, &requesterDeleted);
+    new SceneChild(9, oldScene, &laterDeleted);
+    requester->onUpdate = [] { sceneChangeRequest(7); };
+    memSetGroup(0);
+
+    // Frame N: the request kills the scene. Its tasks in groups after the requester's are
+    // removed by this pass and deleted at the end of the frame; the others a frame later.
+    frame();
+    EXPECT_EQ(sceneSwitchState, kSceneSwitchLeaving);
+    EXPECT_EQ(nextSceneId, 7);
+    EXPECT_EQ(currentSceneTask, nullptr);
+    EXPECT_TRUE(laterDeleted);
+    EXPECT_FALSE(requesterDeleted);
+    EXPECT_EQ(memGetGroup(), 0u);
+
+    expectFrames({
+        {kSceneSwitchSwitch, 1, kSceneNone, -1},          // N+1
+        {kSceneSwitchSetMemoryGroup, 7, 1, -1},           // N+2
+        {kSceneSwitchCreate, 7, 1, -1},                   // N+3
+        {kSceneSwitchRunning, 7, 1, 7},                   // N+4
+    });
+    EXPECT_TRUE(requesterDeleted);
+    EXPECT_EQ(memGetGroup(), 8u);
+}
+
+TEST_F(SceneTest, RequestBeforeTheSwitcherStepRunsOneFrameEarlier)
+{
+    runUntilRunning();
+    sceneChangeRequest(3);
+    expectFrames({
+        {kSceneSwitchSwitch, 1, kSceneNone, -1},
+        {kSceneSwitchSetMemoryGroup, 3, 1, -1},
+        {kSceneSwitchCreate, 3, 1, -1},
+        {kSceneSwitchRunning, 3, 1, 3},
+    });
+}
+
+TEST_F(SceneTest, RequestingTheCurrentSceneRestartsIt)
+{
+    runUntilRunning();
+    TaskBase* oldScene = currentSceneTask;
+    sceneChangeRequest(1);
+    EXPECT_TRUE(oldScene->flags & TaskBase::kFlagKilled);
+    EXPECT_EQ(currentSceneTask, nullptr);
+    expectFrames({
+        {kSceneSwitchSwitch, 1, kSceneNone, -1},
+        {kSceneSwitchSetMemoryGroup, 1, 1, -1},
+        {kSceneSwitchCreate, 1, 1, -1},
+        {kSceneSwitchRunning, 1, 1, 1},
+    });
+    EXPECT_TRUE(TaskBase::isValid(currentSceneTask));
+}
+
+TEST_F(SceneTest, SecondRequestRetargetsAndARepeatChangesNothing)
+{
+    runUntilRunning();
+    // Two ids in one frame: the second wins.
+    sceneChangeRequest(3);
+    sceneChangeRequest(4);
+    EXPECT_EQ(nextSceneId, 4);
+    frame();
+    ASSERT_EQ(sceneSwitchState, kSceneSwitchSwitch);
+
+    // The same id during the switch: nothing changes.
+    sceneChangeRequest(4);
+    EXPECT_EQ(sceneSwitchState, kSceneSwitchSwitch);
+    // Another id during the switch starts the leaving state again.
+    sceneChangeRequest(6);
+    EXPECT_EQ(sceneSwitchState, kSceneSwitchLeaving);
+    EXPECT_EQ(nextSceneId, 6);
+    expectFrames({
+        {kSceneSwitchSwitch, 1, kSceneNone, -1},
+        {kSceneSwitchSetMemoryGroup, 6, 1, -1},
+        {kSceneSwitchCreate, 6, 1, -1},
+        {kSceneSwitchRunning, 6, 1, 6},
+    });
+}
+
+TEST_F(SceneTest, RequestAfterTheSwitchStartsOverEvenForTheSameId)
+{
+    runUntilRunning();
+    sceneChangeRequest(3);
+    frame();
+    frame();  // state 0 with current 3
+    ASSERT_EQ(sceneSwitchState, kSceneSwitchSetMemoryGroup);
+    sceneChangeRequest(3);
+    EXPECT_EQ(sceneSwitchState, kSceneSwitchLeaving);
+    expectFrames({
+        {kSceneSwitchSwitch, 3, 1, -1},
+        {kSceneSwitchSetMemoryGroup, 3, 3, -1},
+        {kSceneSwitchCreate, 3, 3, -1},
+        {kSceneSwitchRunning, 3, 3, 3},
+    });
+}
+
+TEST_F(SceneTest, EveryRowMakesARootTaskForItsId)
+{
+    for (int32_t id = 0; id < kSceneCount; ++id) {
+        SCOPED_TRACE(id);
+        sceneChangeRequest(id);
+        runUntilRunning();
+        EXPECT_EQ(currentSceneId, id);
+        EXPECT_EQ(runningSceneId(), id);
+        EXPECT_EQ(currentSceneTask->backLink, nullptr);
+    }
+}
+
+TEST_F(SceneTest, EightPlayerIdsShareOneFactory)
+{
+    for (int32_t id = 21; id <= 23; ++id) EXPECT_EQ(sceneTable[id].factory, sceneTable[20].factory);
+    EXPECT_NE(sceneTable[19].factory, sceneTable[20].factory);
+    EXPECT_NE(sceneTable[24].factory, sceneTable[20].factory);
+}
+
+TEST_F(SceneTest, StaffRollFactoryKillsTheOneStillRunning)
+{
+    TaskBase* first = sceneTable[10].factory(nullptr);
+    EXPECT_EQ(sceneStaffRollTask.get(), first);
+    TaskBase* second = sceneTable[10].factory(nullptr);
+    EXPECT_TRUE(first->flags & TaskBase::kFlagKilled);
+    EXPECT_FALSE(second->flags & TaskBase::kFlagKilled);
+    EXPECT_EQ(sceneStaffRollTask.get(), second);
+
+    // The scene made by the switcher replaces the one still running; a scene change away
+    // from the staff roll kills it and empties the handle.
+    TaskHandle toSecond;
+    toSecond.set(second);
+    sceneChangeRequest(10);
+    runUntilRunning();
+    EXPECT_EQ(toSecond.get(), nullptr);
+    EXPECT_EQ(sceneStaffRollTask.get(), currentSceneTask);
+    sceneChangeRequest(3);
+    EXPECT_EQ(sceneStaffRollTask.get(), nullptr);
+}
+
+TEST_F(SceneTest, HistoryPushDropsWhenFullAndPopWalksBack)
+{
+    for (int32_t id = 2; id <= 16; ++id) sceneHistory.push(id);
+    EXPECT_EQ(sceneHistory.top, 15);
+    sceneHistory.push(20);
+    EXPECT_EQ(sceneHistory.top, 15);
+    EXPECT_EQ(sceneHistory.ids[15], 16);
+
+    sceneHistory.pop();
+    EXPECT_EQ(nextSceneId, 16);
+    EXPECT_EQ(sceneHistory.top, 14);
+
+    sceneHistory.top = 0;
+    sceneHistory.pop();
+    EXPECT_EQ(nextSceneId, 1);
+    EXPECT_EQ(sceneHistory.top, 0);
+}
+
+TEST_F(SceneTest, UnwindCutsTheHistoryBackToTheFirstMatch)
+{
+    struct Case {
+        int32_t id;
+        int16_t top;  // top index after the unwind
+    };
+    // History 1, 5, 7, 5, 9 with top 4.
+    const Case cases[] = {{5, 0}, {7, 1}, {9, 3}, {1, 0}, {20, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        sceneHistory.reset(1);
+        for (int32_t id : {5, 7, 5, 9}) sceneHistory.push(id);
+        sceneChangeUnwind(c.id);
+        EXPECT_EQ(sceneHistory.top, c.top);
+        EXPECT_EQ(nextSceneId, c.id);
+        EXPECT_EQ(sceneSwitchState, kSceneSwitchLeaving);
+    }
+}
+
+TEST_F(SceneTest, UnwindDoesNotLookAboveTheTop)
+{
+    sceneHistory.push(5);
+    sceneHistory.push(7);
+    sceneHistory.top = 1;  // 7 lies above the top
+    sceneChangeUnwind(7);
+    EXPECT_EQ(sceneHistory.top, 1);
+}
+
+TEST_F(SceneTest, IdsOutsideTheTableAreIgnored)
+{
+    runUntilRunning();
+    TaskBase* scene = currentSceneTask;
+    sceneHistory.push(5);
+    for (int32_t id : {-1, kSceneNone, 30, 1000}) {
+        SCOPED_TRACE(id);
+        sceneChangeRequest(id);
+        sceneChangeUnwind(id);
+        sceneHistory.push(id);
+        EXPECT_EQ(sceneSwitchState, kSceneSwitchRunning);
+        EXPECT_EQ(nextSceneId, 1);
+        EXPECT_EQ(currentSceneTask, scene);
+        EXPECT_FALSE(scene->flags & TaskBase::kFlagKilled);
+        EXPECT_EQ(sceneHistory.top, 1);
+        EXPECT_FALSE(sceneSwitchStart(id));
+        EXPECT_EQ(currentSceneId, 1);
+    }
+}
+
+} // namespace
