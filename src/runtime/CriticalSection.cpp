@@ -4,9 +4,12 @@ namespace CriticalSection {
 
 namespace {
 
-// Rounds of spinning before a waiting thread sleeps. A holder of the allocator lock is
-// done within a microsecond or so; sleeping and waking costs more than that.
-constexpr int kSpinRounds = 200;
+// Spinning before a waiting thread sleeps, in pause instructions (tens of microseconds):
+// a holder of the allocator lock is done within a microsecond, and sleeping and waking
+// costs more than that. Between two looks at the lock word a waiter pauses for up to
+// kMaxBackoff instructions.
+constexpr unsigned kSpinBudget = 4096;
+constexpr unsigned kMaxBackoff = 64;
 
 inline void cpuRelax()
 {
@@ -27,12 +30,16 @@ CriticalSectionObj::~CriticalSectionObj()
 
 void CriticalSectionObj::enterContended()
 {
-    for (int round = 0; round < kSpinRounds; ++round) {
+    unsigned backoff = 1;
+    for (unsigned spent = 0; spent < kSpinBudget; spent += backoff) {
         uint32_t seen = state_.load(std::memory_order_relaxed);
         if (seen == 0 && state_.compare_exchange_weak(seen, 1, std::memory_order_acquire,
                                                       std::memory_order_relaxed))
             return;
-        cpuRelax();
+        for (unsigned i = 0; i < backoff; ++i)
+            cpuRelax();
+        if (backoff < kMaxBackoff)
+            backoff *= 2;
     }
     // Mark the lock as having a sleeper, then sleep until the word changes. Whoever takes
     // the lock this way leaves the mark set, so its release wakes the next sleeper.

@@ -9,9 +9,10 @@ namespace CriticalSection {
 // it says how deep the lock is held, not by whom.
 //
 // The allocator takes this lock on every allocation and release, so entering an
-// uncontended lock is one compare-and-swap and leaving it one exchange; a thread that
-// finds the lock taken spins briefly (holders keep it for a few hundred instructions)
-// before it sleeps on the lock word.
+// uncontended lock is one compare-and-swap and leaving it one exchange. A thread that
+// finds the lock taken spins, checking less and less often (holders keep it for a few
+// hundred instructions, and a holder that takes it again at once keeps its caches warm),
+// and only sleeps on the lock word when the lock stays taken for long.
 class CriticalSectionObj {
 public:
     CriticalSectionObj();
@@ -24,13 +25,14 @@ public:
     void enter()
     {
         const void* self = threadMarker();
-        if (owner_.load(std::memory_order_relaxed) != self) {
-            uint32_t expected = 0;
-            if (!state_.compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                                std::memory_order_relaxed))
+        uint32_t expected = 0;
+        if (!state_.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
+            // Taken: by this thread (a nested enter) or by another one.
+            if (owner_.load(std::memory_order_relaxed) != self)
                 enterContended();
-            owner_.store(self, std::memory_order_relaxed);
         }
+        owner_.store(self, std::memory_order_relaxed);
         ++depth_;
         ++counter_;
     }
@@ -75,10 +77,12 @@ private:
     void enterContended();
     void wakeOne();
 
-    std::atomic<uint32_t> state_{0};
+    // Waiting threads read only the lock word; it has a cache line of its own so that the
+    // holder's bookkeeping below does not keep taking that line away from them.
+    alignas(64) std::atomic<uint32_t> state_{0};
     // Only the owning thread ever writes its own tag here, so a relaxed read can show a
     // thread its own tag only while it really holds the lock.
-    std::atomic<const void*> owner_{nullptr};
+    alignas(64) std::atomic<const void*> owner_{nullptr};
     uint32_t depth_ = 0;
     int counter_ = 0;
     bool initialised_ = false;

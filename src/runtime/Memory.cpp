@@ -38,7 +38,9 @@
 // sanitizer's heap, so the allocator marks headers, alignment slack, the tail past the
 // requested size and released blocks as unaddressable; overruns and uses after release
 // are then reported as they would be for malloc. The allocator's own code reads those
-// bytes and is therefore built without address checks.
+// bytes and is therefore built without address checks. The arenas come from the platform
+// layer rather than malloc there, so that the leak checker does not read 1.5 GiB at every
+// exit; it is shown the used parts instead.
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MEM_ASAN 1
@@ -49,7 +51,10 @@
 #endif
 
 #if defined(MEM_ASAN)
+#include "platform/SysMemory.h"
+
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #define MEM_UNCHECKED __attribute__((no_sanitize_address))
 #define MEM_POISON(address, bytes) ASAN_POISON_MEMORY_REGION((address), (bytes))
 #define MEM_UNPOISON(address, bytes) ASAN_UNPOISON_MEMORY_REGION((address), (bytes))
@@ -86,8 +91,7 @@ static_assert(kSmallWords <= 63, "the summary word needs a spare bit");
 // that size's first block on the free list.
 struct __attribute__((packed, aligned(4))) SizeNode {
     SizeNode* parent;
-    SizeNode* left;
-    SizeNode* right;
+    SizeNode* child[2];
     uint64_t size;
     uint32_t red;
 };
@@ -105,16 +109,18 @@ struct HeapState {
 
 // Zero-initialised, so it is usable before any static initialiser has run.
 struct AllocatorState {
-    CriticalSection::CriticalSectionObj* lock;
-    HeapState heaps[kHeapCount];
+    // Read by every call of every thread, written once: on a line of its own, away from the
+    // heap state that each holder of the lock writes.
+    alignas(64) CriticalSection::CriticalSectionObj* lock;
+    alignas(64) HeapState heaps[kHeapCount];
     unsigned group;
     int allocFromTop;
 };
 
 AllocatorState g_mem;
 alignas(CriticalSection::CriticalSectionObj) unsigned char g_lockStorage[sizeof(CriticalSection::CriticalSectionObj)];
-// 0 not started, 1 being set up, 2 ready.
-std::atomic<int> g_initState{0};
+// 0 not started, 1 being set up, 2 ready. Read on every call, so on its own line too.
+alignas(64) std::atomic<int> g_initState{0};
 thread_local int t_defaultHeap = 0;
 
 char g_checkMessage[256];
@@ -157,39 +163,28 @@ inline uint16_t makeTag(unsigned group, unsigned heap, unsigned flags)
 // [SECTION] Size index of the free list
 // =========================================================================================
 
-MEM_UNCHECKED void treeRotateLeft(HeapState& heap, SizeNode* x)
+// The tree code names the two sides of a node 0 (smaller sizes) and 1 (larger sizes), so
+// that each rule is written once for a side and its mirror.
+
+// Make `to` take `from`'s place under `parent` (or at the root).
+MEM_UNCHECKED inline void treeReplaceChild(HeapState& heap, SizeNode* parent, SizeNode* from, SizeNode* to)
 {
-    SizeNode* nil = &heap.nil;
-    SizeNode* y = x->right;
-    x->right = y->left;
-    if (y->left != nil)
-        y->left->parent = x;
-    y->parent = x->parent;
-    if (x->parent == nil)
-        heap.root = y;
-    else if (x == x->parent->left)
-        x->parent->left = y;
+    if (parent == &heap.nil)
+        heap.root = to;
     else
-        x->parent->right = y;
-    y->left = x;
-    x->parent = y;
+        parent->child[parent->child[1] == from] = to;
 }
 
-MEM_UNCHECKED void treeRotateRight(HeapState& heap, SizeNode* x)
+// Rotate x down towards `side`: its child on the other side takes its place.
+MEM_UNCHECKED void treeRotate(HeapState& heap, SizeNode* x, int side)
 {
-    SizeNode* nil = &heap.nil;
-    SizeNode* y = x->left;
-    x->left = y->right;
-    if (y->right != nil)
-        y->right->parent = x;
+    SizeNode* y = x->child[1 - side];
+    x->child[1 - side] = y->child[side];
+    if (y->child[side] != &heap.nil)
+        y->child[side]->parent = x;
     y->parent = x->parent;
-    if (x->parent == nil)
-        heap.root = y;
-    else if (x == x->parent->right)
-        x->parent->right = y;
-    else
-        x->parent->left = y;
-    y->right = x;
+    treeReplaceChild(heap, x->parent, x, y);
+    y->child[side] = x;
     x->parent = y;
 }
 
@@ -197,58 +192,38 @@ MEM_UNCHECKED void treeInsert(HeapState& heap, SizeNode* z, uint64_t size)
 {
     SizeNode* nil = &heap.nil;
     SizeNode* parent = nil;
-    for (SizeNode* x = heap.root; x != nil; x = size < x->size ? x->left : x->right)
+    for (SizeNode* x = heap.root; x != nil; x = x->child[size > x->size])
         parent = x;
     z->parent = parent;
-    z->left = nil;
-    z->right = nil;
+    z->child[0] = nil;
+    z->child[1] = nil;
     z->size = size;
     z->red = 1;
     if (parent == nil)
         heap.root = z;
-    else if (size < parent->size)
-        parent->left = z;
     else
-        parent->right = z;
+        parent->child[size > parent->size] = z;
 
     while (z->parent->red) {
         SizeNode* p = z->parent;
         SizeNode* g = p->parent;
-        if (p == g->left) {
-            SizeNode* uncle = g->right;
-            if (uncle->red) {
-                p->red = 0;
-                uncle->red = 0;
-                g->red = 1;
-                z = g;
-                continue;
-            }
-            if (z == p->right) {
-                z = p;
-                treeRotateLeft(heap, z);
-                p = z->parent;
-            }
+        const int side = p == g->child[1];
+        SizeNode* uncle = g->child[1 - side];
+        if (uncle->red) {
             p->red = 0;
+            uncle->red = 0;
             g->red = 1;
-            treeRotateRight(heap, g);
-        } else {
-            SizeNode* uncle = g->left;
-            if (uncle->red) {
-                p->red = 0;
-                uncle->red = 0;
-                g->red = 1;
-                z = g;
-                continue;
-            }
-            if (z == p->left) {
-                z = p;
-                treeRotateRight(heap, z);
-                p = z->parent;
-            }
-            p->red = 0;
-            g->red = 1;
-            treeRotateLeft(heap, g);
+            z = g;
+            continue;
         }
+        if (z == p->child[1 - side]) {
+            z = p;
+            treeRotate(heap, z, side);
+            p = z->parent;
+        }
+        p->red = 0;
+        g->red = 1;
+        treeRotate(heap, g, 1 - side);
     }
     heap.root->red = 0;
 }
@@ -256,43 +231,34 @@ MEM_UNCHECKED void treeInsert(HeapState& heap, SizeNode* z, uint64_t size)
 // Put v where u was (u's parent now points at v).
 MEM_UNCHECKED void treeTransplant(HeapState& heap, SizeNode* u, SizeNode* v)
 {
-    if (u->parent == &heap.nil)
-        heap.root = v;
-    else if (u == u->parent->left)
-        u->parent->left = v;
-    else
-        u->parent->right = v;
+    treeReplaceChild(heap, u->parent, u, v);
     v->parent = u->parent;
 }
 
 MEM_UNCHECKED void treeErase(HeapState& heap, SizeNode* z)
 {
     SizeNode* nil = &heap.nil;
-    SizeNode* y = z;
-    uint32_t removedRed = y->red;
+    uint32_t removedRed = z->red;
     SizeNode* x;
-    if (z->left == nil) {
-        x = z->right;
-        treeTransplant(heap, z, z->right);
-    } else if (z->right == nil) {
-        x = z->left;
-        treeTransplant(heap, z, z->left);
+    if (z->child[0] == nil || z->child[1] == nil) {
+        x = z->child[z->child[0] == nil];
+        treeTransplant(heap, z, x);
     } else {
-        y = z->right;
-        while (y->left != nil)
-            y = y->left;
+        SizeNode* y = z->child[1];
+        while (y->child[0] != nil)
+            y = y->child[0];
         removedRed = y->red;
-        x = y->right;
+        x = y->child[1];
         if (y->parent == z) {
             x->parent = y;
         } else {
-            treeTransplant(heap, y, y->right);
-            y->right = z->right;
-            y->right->parent = y;
+            treeTransplant(heap, y, x);
+            y->child[1] = z->child[1];
+            y->child[1]->parent = y;
         }
         treeTransplant(heap, z, y);
-        y->left = z->left;
-        y->left->parent = y;
+        y->child[0] = z->child[0];
+        y->child[0]->parent = y;
         y->red = z->red;
     }
     if (removedRed)
@@ -300,55 +266,30 @@ MEM_UNCHECKED void treeErase(HeapState& heap, SizeNode* z)
 
     while (x != heap.root && !x->red) {
         SizeNode* p = x->parent;
-        if (x == p->left) {
-            SizeNode* w = p->right;
-            if (w->red) {
-                w->red = 0;
-                p->red = 1;
-                treeRotateLeft(heap, p);
-                w = p->right;
-            }
-            if (!w->left->red && !w->right->red) {
-                w->red = 1;
-                x = p;
-            } else {
-                if (!w->right->red) {
-                    w->left->red = 0;
-                    w->red = 1;
-                    treeRotateRight(heap, w);
-                    w = p->right;
-                }
-                w->red = p->red;
-                p->red = 0;
-                w->right->red = 0;
-                treeRotateLeft(heap, p);
-                x = heap.root;
-            }
-        } else {
-            SizeNode* w = p->left;
-            if (w->red) {
-                w->red = 0;
-                p->red = 1;
-                treeRotateRight(heap, p);
-                w = p->left;
-            }
-            if (!w->right->red && !w->left->red) {
-                w->red = 1;
-                x = p;
-            } else {
-                if (!w->left->red) {
-                    w->right->red = 0;
-                    w->red = 1;
-                    treeRotateLeft(heap, w);
-                    w = p->left;
-                }
-                w->red = p->red;
-                p->red = 0;
-                w->left->red = 0;
-                treeRotateRight(heap, p);
-                x = heap.root;
-            }
+        const int side = x == p->child[1];
+        SizeNode* w = p->child[1 - side];
+        if (w->red) {
+            w->red = 0;
+            p->red = 1;
+            treeRotate(heap, p, side);
+            w = p->child[1 - side];
         }
+        if (!w->child[0]->red && !w->child[1]->red) {
+            w->red = 1;
+            x = p;
+            continue;
+        }
+        if (!w->child[1 - side]->red) {
+            w->child[side]->red = 0;
+            w->red = 1;
+            treeRotate(heap, w, 1 - side);
+            w = p->child[1 - side];
+        }
+        w->red = p->red;
+        p->red = 0;
+        w->child[1 - side]->red = 0;
+        treeRotate(heap, p, side);
+        x = heap.root;
     }
     x->red = 0;
 }
@@ -356,36 +297,27 @@ MEM_UNCHECKED void treeErase(HeapState& heap, SizeNode* z)
 // Move a node to another address (another block of the same size became the first).
 MEM_UNCHECKED void treeMove(HeapState& heap, SizeNode* from, SizeNode* to)
 {
-    SizeNode* nil = &heap.nil;
     to->parent = from->parent;
-    to->left = from->left;
-    to->right = from->right;
+    to->child[0] = from->child[0];
+    to->child[1] = from->child[1];
     to->size = from->size;
     to->red = from->red;
-    if (to->parent == nil)
-        heap.root = to;
-    else if (to->parent->left == from)
-        to->parent->left = to;
-    else
-        to->parent->right = to;
-    if (to->left != nil)
-        to->left->parent = to;
-    if (to->right != nil)
-        to->right->parent = to;
+    treeReplaceChild(heap, to->parent, from, to);
+    for (int side = 0; side < 2; ++side)
+        if (to->child[side] != &heap.nil)
+            to->child[side]->parent = to;
 }
 
 // The node of the smallest size >= size, or null.
 MEM_UNCHECKED SizeNode* treeLowerBound(HeapState& heap, uint64_t size)
 {
-    SizeNode* nil = &heap.nil;
     SizeNode* best = nullptr;
-    SizeNode* x = heap.root;
-    while (x != nil) {
+    for (SizeNode* x = heap.root; x != &heap.nil;) {
         if (x->size >= size) {
             best = x;
-            x = x->left;
+            x = x->child[0];
         } else {
-            x = x->right;
+            x = x->child[1];
         }
     }
     return best;
@@ -397,8 +329,8 @@ MEM_UNCHECKED void indexReset(HeapState& heap)
     for (uint64_t& word : heap.smallBits)
         word = 0;
     heap.nil.parent = &heap.nil;
-    heap.nil.left = &heap.nil;
-    heap.nil.right = &heap.nil;
+    heap.nil.child[0] = &heap.nil;
+    heap.nil.child[1] = &heap.nil;
     heap.nil.size = 0;
     heap.nil.red = 0;
     heap.root = &heap.nil;
@@ -466,62 +398,58 @@ MEM_UNCHECKED Header* indexFirstFit(HeapState& heap, uint64_t size)
 // The list is always in ascending size order, so a block is the first of its size exactly
 // when its list predecessor is smaller (or it has none).
 
+// The block becomes (entering) or stops being an entry of its present size in the index,
+// with its list links as they then are. Only the first entry of a size is named.
+MEM_UNCHECKED void indexUpdate(HeapState& heap, Header* block, bool entering)
+{
+    const uint64_t size = sizeOf(block);
+    Header* previous = block->freePrevious;
+    if (previous && sizeOf(previous) == size)
+        return;
+    Header* next = block->freeNext;
+    const bool sizeContinues = next && sizeOf(next) == size;
+    if (entering) {
+        if (sizeContinues)
+            indexReplace(heap, size, next, block);
+        else
+            indexAdd(heap, size, block);
+    } else {
+        if (sizeContinues)
+            indexReplace(heap, size, block, next);
+        else
+            indexErase(heap, size, block);
+    }
+}
+
 // The block stops being an entry of its size; its list links are left as they are.
-MEM_UNCHECKED void indexLeave(HeapState& heap, Header* block)
-{
-    uint64_t size = sizeOf(block);
-    Header* previous = block->freePrevious;
-    if (previous && sizeOf(previous) == size)
-        return;
-    Header* next = block->freeNext;
-    if (next && sizeOf(next) == size)
-        indexReplace(heap, size, block, next);
-    else
-        indexErase(heap, size, block);
-}
-
+MEM_UNCHECKED inline void indexLeave(HeapState& heap, Header* block) { indexUpdate(heap, block, false); }
 // The block has just taken its place on the list at its present size.
-MEM_UNCHECKED void indexEnter(HeapState& heap, Header* block)
+MEM_UNCHECKED inline void indexEnter(HeapState& heap, Header* block) { indexUpdate(heap, block, true); }
+
+// Make `first` and `second` neighbours on the list (either may be null: an end of the list).
+MEM_UNCHECKED inline void listJoin(HeapState& heap, Header* first, Header* second)
 {
-    uint64_t size = sizeOf(block);
-    Header* previous = block->freePrevious;
-    if (previous && sizeOf(previous) == size)
-        return;
-    Header* next = block->freeNext;
-    if (next && sizeOf(next) == size)
-        indexReplace(heap, size, next, block);
+    if (first)
+        first->freeNext = second;
     else
-        indexAdd(heap, size, block);
+        heap.descriptor.freeListHead = second;
+    if (second)
+        second->freePrevious = first;
+    else
+        heap.freeListTail = first;
 }
 
-// Link `block` between `previous` and `next` (either may be null at an end of the list).
+// Link `block` between `previous` and `next`.
 MEM_UNCHECKED void listLinkBetween(HeapState& heap, Header* block, Header* previous, Header* next)
 {
-    block->freePrevious = previous;
-    block->freeNext = next;
-    if (previous)
-        previous->freeNext = block;
-    else
-        heap.descriptor.freeListHead = block;
-    if (next)
-        next->freePrevious = block;
-    else
-        heap.freeListTail = block;
+    listJoin(heap, previous, block);
+    listJoin(heap, block, next);
 }
 
 MEM_UNCHECKED void listUnlink(HeapState& heap, Header* block)
 {
     indexLeave(heap, block);
-    Header* previous = block->freePrevious;
-    Header* next = block->freeNext;
-    if (previous)
-        previous->freeNext = next;
-    else
-        heap.descriptor.freeListHead = next;
-    if (next)
-        next->freePrevious = previous;
-    else
-        heap.freeListTail = previous;
+    listJoin(heap, block->freePrevious, block->freeNext);
     block->freePrevious = nullptr;
     block->freeNext = nullptr;
 }
@@ -558,10 +486,45 @@ MEM_UNCHECKED void formatLocked(int heapId, char* start, char* end)
     MEM_POISON(last, kHeaderBytes);
 }
 
+#if defined(MEM_ASAN)
+// Free blocks at least this large split the spans shown to the leak checker: they hold the
+// untouched parts of the arenas.
+constexpr uint64_t kLeakScanGap = uint64_t(1) << 20;
+
+// Runs at exit, before the leak check: the used parts of the start-up arenas are where the
+// program's objects keep their pointers to memory of the C library.
+MEM_UNCHECKED void showArenasToLeakChecker()
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
+    for (int heapId : {0, 1}) {
+        const HeapDescriptor& d = g_mem.heaps[heapId].descriptor;
+        char* spanStart = bytesOf(d.firstHeader);
+        for (Header* block = d.firstHeader; block != d.lastHeader; block = block->next) {
+            if (isFree(block) && sizeOf(block) >= kLeakScanGap) {
+                if (bytesOf(block) > spanStart)
+                    __lsan_register_root_region(spanStart, static_cast<size_t>(bytesOf(block) - spanStart));
+                spanStart = bytesOf(block->next);
+            }
+        }
+        if (bytesOf(d.lastHeader) > spanStart)
+            __lsan_register_root_region(spanStart, static_cast<size_t>(bytesOf(d.lastHeader) - spanStart));
+    }
+}
+#endif
+
+char* reserveArena(size_t bytes)
+{
+#if defined(MEM_ASAN)
+    return static_cast<char*>(sysReserveArena(bytes));
+#else
+    return static_cast<char*>(std::malloc(bytes));
+#endif
+}
+
 void reserveAndFormat(int heapId, size_t bytes)
 {
     // The arenas stay reserved until the process ends; the program cannot run without them.
-    char* arena = static_cast<char*>(std::malloc(bytes));
+    char* arena = reserveArena(bytes);
     if (!arena) {
         std::fprintf(stderr, "memory: cannot reserve the %zu-byte arena of heap %d\n", bytes, heapId);
         std::abort();
@@ -583,6 +546,9 @@ void initialise()
     t_defaultHeap = 0;
     reserveAndFormat(1, kHeap1ArenaBytes);
     reserveAndFormat(0, kHeap0ArenaBytes);
+#if defined(MEM_ASAN)
+    std::atexit(showArenasToLeakChecker);
+#endif
     memLinkOperators();
 }
 
@@ -614,79 +580,73 @@ struct StartUp {
 // [SECTION] Allocation and release
 // =========================================================================================
 
-// Take a block of `need` data bytes, or null. Returns the used header.
-MEM_UNCHECKED Header* takeBlock(HeapState& heap, uint64_t need)
+// The highest-addressed free block that fits, or null.
+MEM_UNCHECKED Header* highestFit(HeapState& heap, uint64_t need)
 {
-    if (!g_mem.allocFromTop) {
-        // The smallest free block that fits; among equal sizes the one nearest the head.
-        Header* block = indexFirstFit(heap, need);
-        if (!block)
-            return nullptr;
-        const uint64_t size = sizeOf(block);
-        if (size <= need + kHeaderBytes) {
-            // Too small to leave a block behind: taken whole, size unchanged.
-            listUnlink(heap, block);
-            block->size = size;
-            return block;
-        }
-        // The allocation keeps the header and the low `need` bytes; the rest becomes a new
-        // free block that takes the old one's place on the list unless it is now smaller
-        // than its list predecessor, in which case it goes back in size order.
-        const uint64_t remainderSize = size - need - kHeaderBytes;
-        Header* previous = block->freePrevious;
-        Header* next = block->freeNext;
-        const bool inPlace = !(previous && remainderSize < sizeOf(previous));
-        // Leave the index before writing the new header: it may lie where the node is.
-        if (inPlace)
-            indexLeave(heap, block);
-        else
-            listUnlink(heap, block);
-        Header* remainder = headerAt(bytesOf(block) + kHeaderBytes + need);
-        writeHeader(remainder, block, block->next, remainderSize | kFreeBit,
-                    static_cast<uint16_t>(kMemGroupFree << 7 | (block->tag & kTagHeapAndFlags)));
-        block->next->previous = remainder;
-        block->next = remainder;
-        block->size = need;
-        MEM_POISON(remainder, kHeaderBytes);
-        if (inPlace) {
-            listLinkBetween(heap, remainder, previous, next);
-            indexEnter(heap, remainder);
-        } else {
-            listInsert(heap, remainder);
-        }
-        return block;
-    }
-
-    // From the top: the highest-addressed free block that fits.
     Header* block = heap.descriptor.lastHeader->previous;
     while (block && !(isFree(block) && sizeOf(block) >= need))
         block = block->previous;
+    return block;
+}
+
+// Take a block of `need` data bytes, or null. Returns the used header.
+//
+// Normally the smallest free block that fits is taken (among equal sizes the one nearest
+// the head of the list); the allocation keeps its header and low `need` bytes and the rest
+// becomes a new free block. From the top, the highest-addressed block that fits is taken
+// and the allocation is carved from its high end, the low part keeping the header. Either
+// way the free remainder takes the old block's place on the list unless it is now smaller
+// than its list predecessor, in which case it goes back in size order.
+MEM_UNCHECKED Header* takeBlock(HeapState& heap, uint64_t need)
+{
+    const bool fromTop = g_mem.allocFromTop != 0;
+    Header* block = fromTop ? highestFit(heap, need) : indexFirstFit(heap, need);
     if (!block)
         return nullptr;
     const uint64_t size = sizeOf(block);
     if (size <= need + kHeaderBytes) {
+        // Too small to leave a block behind: taken whole, size unchanged.
         listUnlink(heap, block);
         block->size = size;
         return block;
     }
-    // Carve the allocation from the high end; the low part keeps the header and moves on
-    // the list only when it is now smaller than its list predecessor.
+
     const uint64_t remainderSize = size - need - kHeaderBytes;
     Header* previous = block->freePrevious;
+    Header* next = block->freeNext;
     const bool inPlace = !(previous && remainderSize < sizeOf(previous));
+    // Leave the index before writing the new header: it may lie where the node is.
     if (inPlace)
         indexLeave(heap, block);
     else
         listUnlink(heap, block);
-    Header* used = headerAt(bytesOf(block) + size - need);
-    writeHeader(used, block, block->next, need, 0);
-    block->next->previous = used;
-    block->next = used;
-    block->size = remainderSize | kFreeBit;
-    if (inPlace)
-        indexEnter(heap, block);
-    else
-        listInsert(heap, block);
+
+    Header* used;
+    Header* remainder;
+    if (!fromTop) {
+        used = block;
+        remainder = headerAt(bytesOf(block) + kHeaderBytes + need);
+        writeHeader(remainder, block, block->next, remainderSize | kFreeBit,
+                    static_cast<uint16_t>(kMemGroupFree << 7 | (block->tag & kTagHeapAndFlags)));
+        block->size = need;
+    } else {
+        remainder = block;
+        used = headerAt(bytesOf(block) + size - need);
+        writeHeader(used, block, block->next, need, 0);
+        block->size = remainderSize | kFreeBit;
+    }
+    // The new header follows the old one in the physical chain.
+    Header* made = fromTop ? used : remainder;
+    block->next->previous = made;
+    block->next = made;
+    MEM_POISON(made, kHeaderBytes);
+
+    if (inPlace) {
+        listLinkBetween(heap, remainder, previous, next);
+        indexEnter(heap, remainder);
+    } else {
+        listInsert(heap, remainder);
+    }
     return used;
 }
 
@@ -826,11 +786,19 @@ void* memAlloc(size_t size, int heap, size_t alignment, unsigned flags)
     return data;
 }
 
-void memFree(void* pointer)
+MEM_UNCHECKED void memFree(void* pointer)
 {
     if (!pointer)
         return;
     ensureInitialised();
+    // Start loading the block's header and its physical successor (a used block's next
+    // link never changes) before the lock is taken, so that the misses overlap with it.
+    const int32_t offset = readOffset(pointer);
+    if (offset >= static_cast<int32_t>(kHeaderBytes)) {
+        Header* block = headerAt(static_cast<char*>(pointer) - offset);
+        __builtin_prefetch(block, 1);
+        __builtin_prefetch(block->next, 1);
+    }
     g_mem.lock->enter();
     freeLocked(usedHeaderOf(pointer));
     g_mem.lock->leave();
@@ -925,14 +893,14 @@ MEM_UNCHECKED int checkTree(HeapState& heap, SizeNode* node, SizeNode* parent, u
         error = checkFailed("tree node not in a free block of its size", block);
     else if (block->freePrevious && sizeOf(block->freePrevious) == node->size)
         error = checkFailed("tree node not in the first block of its size", block);
-    else if (node->red && (node->left->red || node->right->red))
+    else if (node->red && (node->child[0]->red || node->child[1]->red))
         error = checkFailed("red tree node with a red child", block);
     if (error)
         return -1;
-    int left = checkTree(heap, node->left, node, low, node->size - 1, nodes, error);
+    int left = checkTree(heap, node->child[0], node, low, node->size - 1, nodes, error);
     if (left < 0)
         return -1;
-    int right = checkTree(heap, node->right, node, node->size + 1, high, nodes, error);
+    int right = checkTree(heap, node->child[1], node, node->size + 1, high, nodes, error);
     if (right < 0)
         return -1;
     if (left != right) {
@@ -1084,32 +1052,34 @@ const char* memCheckHeap(int heap)
     return checkLocked(g_mem.heaps[heap]);
 }
 
-MEM_UNCHECKED size_t memFreeList(int heap, MemBlockView* out, size_t capacity)
-{
-    ensureInitialised();
-    if (!validHeapId(heap))
-        return 0;
-    CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
-    size_t count = 0;
-    for (Header* entry = g_mem.heaps[heap].descriptor.freeListHead; entry; entry = entry->freeNext) {
-        if (count < capacity)
-            out[count] = viewOf(entry);
-        ++count;
-    }
-    return count;
-}
+namespace {
 
-MEM_UNCHECKED size_t memHeapBlocks(int heap, MemBlockView* out, size_t capacity)
+// Copy a chain of headers, following either the free-list links or the physical ones.
+MEM_UNCHECKED size_t copyChain(int heap, MemBlockView* out, size_t capacity, bool freeList)
 {
     ensureInitialised();
     if (!validHeapId(heap))
         return 0;
     CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
+    const HeapDescriptor& d = g_mem.heaps[heap].descriptor;
     size_t count = 0;
-    for (Header* block = g_mem.heaps[heap].descriptor.firstHeader; block; block = block->next) {
+    for (Header* block = freeList ? d.freeListHead : d.firstHeader; block;
+         block = freeList ? block->freeNext : block->next) {
         if (count < capacity)
             out[count] = viewOf(block);
         ++count;
     }
     return count;
+}
+
+} // namespace
+
+size_t memFreeList(int heap, MemBlockView* out, size_t capacity)
+{
+    return copyChain(heap, out, capacity, true);
+}
+
+size_t memHeapBlocks(int heap, MemBlockView* out, size_t capacity)
+{
+    return copyChain(heap, out, capacity, false);
 }

@@ -163,7 +163,7 @@ void PrintTo(const Script& script, std::ostream* out)
     *out << script.name;
 }
 
-std::string freeListMismatch(const HeapModel& model)
+std::string freeListMismatch(const TestArena& arena, const HeapModel& model)
 {
     std::vector<MemBlockView> entries(memFreeList(TestArena::kHeap, nullptr, 0));
     entries.resize(memFreeList(TestArena::kHeap, entries.data(), entries.size()));
@@ -171,7 +171,7 @@ std::string freeListMismatch(const HeapModel& model)
     if (entries.size() != expected.size())
         return "free list has " + std::to_string(entries.size()) + " entries, model " + std::to_string(expected.size());
     for (size_t i = 0; i < entries.size(); ++i) {
-        const uint64_t offset = TestArena::offsetOf(entries[i].address);
+        const uint64_t offset = arena.offsetOf(entries[i].address);
         if (offset != expected[i] || entries[i].size() != model.sizeAt(expected[i]))
             return "entry " + std::to_string(i) + ": block " + std::to_string(offset) + " of " +
                    std::to_string(entries[i].size()) + ", model " + std::to_string(expected[i]) + " of " +
@@ -187,7 +187,7 @@ TEST_P(MemoryModel, AgreesStepByStep)
     const Script& script = GetParam();
     for (unsigned seed = 1; seed <= 3; ++seed) {
         TestArena arena(script.arenaBytes);
-        HeapModel model(reinterpret_cast<uint64_t>(TestArena::base()), script.arenaBytes);
+        HeapModel model(reinterpret_cast<uint64_t>(arena.base()), script.arenaBytes);
         std::mt19937_64 random(seed * 7919 + script.arenaBytes);
         struct Live {
             void* data;
@@ -221,9 +221,9 @@ TEST_P(MemoryModel, AgreesStepByStep)
                     ASSERT_EQ(data, nullptr) << "step " << step << " size " << size;
                 } else {
                     ASSERT_NE(data, nullptr) << "step " << step << " size " << size;
-                    ASSERT_EQ(TestArena::offsetOf(data), static_cast<uint64_t>(expected))
+                    ASSERT_EQ(arena.offsetOf(data), static_cast<uint64_t>(expected))
                         << "step " << step << " size " << size << " align " << alignment << " top " << fromTop;
-                    ASSERT_EQ(TestArena::offsetOf(memBlockView(data).address), header);
+                    ASSERT_EQ(arena.offsetOf(memBlockView(data).address), header);
                     live.push_back({data, header});
                 }
             } else {
@@ -234,11 +234,9 @@ TEST_P(MemoryModel, AgreesStepByStep)
                 model.free(block.header);
                 memFree(block.data);
             }
-            const std::string mismatch = freeListMismatch(model);
+            const std::string mismatch = freeListMismatch(arena, model);
             ASSERT_TRUE(mismatch.empty()) << "step " << step << ": " << mismatch;
-            if (step % 256 == 0) {
-                ASSERT_EQ(memCheckHeap(TestArena::kHeap), nullptr) << "step " << step;
-            }
+            ASSERT_EQ(memCheckHeap(TestArena::kHeap), nullptr) << "step " << step;
         }
         memSetAllocFromTop(previousMode);
 
@@ -248,7 +246,7 @@ TEST_P(MemoryModel, AgreesStepByStep)
         ASSERT_EQ(chain.size(), model.blocks().size());
         size_t i = 0;
         for (const auto& [offset, block] : model.blocks()) {
-            EXPECT_EQ(TestArena::offsetOf(chain[i].address), offset);
+            EXPECT_EQ(arena.offsetOf(chain[i].address), offset);
             EXPECT_EQ(chain[i].size(), block.size);
             EXPECT_EQ(chain[i].isFree(), block.free);
             ++i;

@@ -41,14 +41,14 @@ TEST(MemoryFormat, OneFreeBlockAndTheEndSentinel)
     TestArena arena(4096);
     std::vector<MemBlockView> blocks = heapBlocks(TestArena::kHeap);
     ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(reinterpret_cast<const char*>(blocks[0].address), TestArena::base());
+    EXPECT_EQ(reinterpret_cast<const char*>(blocks[0].address), arena.base());
     EXPECT_TRUE(blocks[0].isFree());
     EXPECT_EQ(blocks[0].size(), 4096u - 96);
     EXPECT_EQ(blocks[0].group(), kMemGroupFree);
     EXPECT_EQ(blocks[0].heap(), unsigned(TestArena::kHeap));
     EXPECT_EQ(blocks[0].header.previous, nullptr);
 
-    EXPECT_EQ(reinterpret_cast<const char*>(blocks[1].address), TestArena::base() + 4096 - 48);
+    EXPECT_EQ(reinterpret_cast<const char*>(blocks[1].address), arena.base() + 4096 - 48);
     EXPECT_FALSE(blocks[1].isFree());
     EXPECT_EQ(blocks[1].size(), 0u);
     EXPECT_EQ(blocks[1].group(), kMemGroupEnd);
@@ -91,14 +91,14 @@ TEST_P(MemorySizes, FirstBlockOfAFreshHeap)
     void* data = arena.alloc(c.size, c.alignment);
     ASSERT_NE(data, nullptr);
     MemBlockView view = memBlockView(data);
-    EXPECT_EQ(reinterpret_cast<const char*>(view.address), TestArena::base());
+    EXPECT_EQ(reinterpret_cast<const char*>(view.address), arena.base());
     EXPECT_EQ(view.size(), c.blockSize);
     EXPECT_FALSE(view.isFree());
-    EXPECT_EQ(TestArena::offsetOf(data), c.dataOffset);
+    EXPECT_EQ(arena.offsetOf(data), c.dataOffset);
     const size_t alignment = c.alignment < 4 ? 4 : (c.alignment + 3) / 4 * 4;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % alignment, 0u);
     // The rest of the arena follows as one free block.
-    EXPECT_EQ(reinterpret_cast<const char*>(view.header.next), TestArena::base() + 48 + c.blockSize);
+    EXPECT_EQ(reinterpret_cast<const char*>(view.header.next), arena.base() + 48 + c.blockSize);
     EXPECT_EQ(memCheckHeap(TestArena::kHeap), nullptr);
 
     std::memset(data, 0x5A, c.size);
@@ -244,7 +244,7 @@ TEST(MemoryFromTop, AllocationsDescendFromTheArenaEnd)
     MemBlockView a = memBlockView(first);
     MemBlockView b = memBlockView(second);
     // The first ends where the arena's free block ended; the second lies directly below.
-    EXPECT_EQ(reinterpret_cast<const char*>(a.address) + 48 + a.size(), TestArena::base() + arena.bytes() - 48);
+    EXPECT_EQ(reinterpret_cast<const char*>(a.address) + 48 + a.size(), arena.base() + arena.bytes() - 48);
     EXPECT_EQ(reinterpret_cast<const char*>(b.address) + 48 + b.size(), reinterpret_cast<const char*>(a.address));
     EXPECT_EQ(a.size(), 112u);
     EXPECT_EQ(b.size(), 24u);
@@ -509,3 +509,29 @@ TEST(MemoryThreads, FourThreadsAllocateAtOnce)
     EXPECT_EQ(memCheckHeap(TestArena::kHeap), nullptr);
     EXPECT_EQ(heapBlocks(TestArena::kHeap).size(), 2u);
 }
+
+#if defined(TUMBALO_SANITIZE)
+// Sanitizer builds mark everything around a block's requested bytes as unaddressable.
+TEST(MemorySanitizerDeathTest, OverrunsAndUsesAfterReleaseAreReported)
+{
+    EXPECT_DEATH(
+        {
+            char* volatile bytes = new char[10];
+            bytes[12] = 1;
+        },
+        "use-after-poison");
+    EXPECT_DEATH(
+        {
+            int* volatile number = new int(3);
+            delete number;
+            *number = 4;
+        },
+        "use-after-poison");
+    EXPECT_DEATH(
+        {
+            char* volatile bytes = static_cast<char*>(memAlloc(20, 0, 16, 0));
+            bytes[-1] = 1;  // the offset word in front of the data
+        },
+        "use-after-poison");
+}
+#endif

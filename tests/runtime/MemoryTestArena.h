@@ -4,32 +4,31 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 // A private heap for allocator tests, so that addresses and the free list are not disturbed
-// by the test framework's own allocations in heap 0. Each arena formats its heap afresh over
-// the start of one process-wide buffer (page aligned, touched only where blocks are made).
+// by the test framework's own allocations in heap 0. The arena is one page-aligned block of
+// heap 1, given back when the test ends.
 class TestArena {
 public:
     static constexpr int kHeap = 9;
-    static constexpr size_t kMaxBytes = size_t(64) << 20;
 
-    explicit TestArena(size_t bytes = size_t(1) << 20) : bytes_(bytes)
+    explicit TestArena(size_t bytes = size_t(1) << 20)
+        : bytes_(bytes), base_(static_cast<char*>(memAlloc(bytes, 1, 4096, 0)))
     {
-        memFormatHeap(kHeap, base(), base() + bytes);
+        memFormatHeap(kHeap, base_, base_ + bytes);
     }
+    ~TestArena() { memFree(base_); }
+
+    TestArena(const TestArena&) = delete;
+    TestArena& operator=(const TestArena&) = delete;
 
     // Start of the arena (the first header).
-    static char* base()
-    {
-        static char* buffer = static_cast<char*>(std::aligned_alloc(4096, kMaxBytes));
-        return buffer;
-    }
+    char* base() const { return base_; }
     size_t bytes() const { return bytes_; }
     // Offset of a pointer from the arena start.
-    static uint64_t offsetOf(const void* pointer)
+    uint64_t offsetOf(const void* pointer) const
     {
-        return static_cast<uint64_t>(static_cast<const char*>(pointer) - base());
+        return static_cast<uint64_t>(static_cast<const char*>(pointer) - base_);
     }
     void* alloc(size_t size, size_t alignment = 4, unsigned flags = 0) const
     {
@@ -38,4 +37,5 @@ public:
 
 private:
     size_t bytes_;
+    char* base_;
 };
