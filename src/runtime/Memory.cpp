@@ -119,11 +119,15 @@ struct AllocatorState {
 
 AllocatorState g_mem;
 alignas(CriticalSection::CriticalSectionObj) unsigned char g_lockStorage[sizeof(CriticalSection::CriticalSectionObj)];
-// 0 not started, 1 being set up, 2 ready. Read on every call, so on its own line too.
-alignas(64) std::atomic<int> g_initState{0};
+// 0 not started, 1 being set up, 2 ready. Read on every call, so on a line of its own too.
+struct alignas(64) InitState {
+    std::atomic<int> value{0};
+};
+InitState g_initState;
 thread_local int t_defaultHeap = 0;
 
-char g_checkMessage[256];
+// The description of the last fault memCheckHeap found on this thread.
+thread_local char t_checkMessage[256];
 
 [[noreturn]] void memFatal(const char* message)
 {
@@ -555,19 +559,19 @@ void initialise()
 void initialiseOnce()
 {
     int expected = 0;
-    if (g_initState.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+    if (g_initState.value.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
         initialise();
-        g_initState.store(2, std::memory_order_release);
+        g_initState.value.store(2, std::memory_order_release);
         return;
     }
-    while (g_initState.load(std::memory_order_acquire) != 2)
+    while (g_initState.value.load(std::memory_order_acquire) != 2)
         std::this_thread::yield();
 }
 
 // Set up on first use, so that static initialisers of any file may allocate.
 inline void ensureInitialised()
 {
-    if (g_initState.load(std::memory_order_acquire) != 2)
+    if (g_initState.value.load(std::memory_order_acquire) != 2)
         initialiseOnce();
 }
 
@@ -872,8 +876,8 @@ MEM_UNCHECKED MemBlockView viewOf(const Header* block)
 
 const char* checkFailed(const char* what, const void* where)
 {
-    std::snprintf(g_checkMessage, sizeof g_checkMessage, "%s (block %p)", what, where);
-    return g_checkMessage;
+    std::snprintf(t_checkMessage, sizeof t_checkMessage, "%s (block %p)", what, where);
+    return t_checkMessage;
 }
 
 // Walks the tree in order: sizes ascend, links agree, colours obey the rules, and every

@@ -117,7 +117,7 @@ HeapDescriptor memHeapDescriptor(int heap);
 // Check a heap's structure: the physical chain (links, sizes within the arena, tags), the
 // free list (ascending sizes, links, exactly the free blocks), no two adjacent free blocks,
 // and the allocator's index of the free list. Returns null when sound, otherwise a
-// description of the first fault found (valid until the next call).
+// description of the first fault found (valid until the calling thread's next call).
 const char* memCheckHeap(int heap);
 
 // Copy the free list of a heap in list order into `out` (at most `capacity` entries).

@@ -25,6 +25,16 @@ struct alignas(256) Page {
     unsigned char bytes[300];
 };
 
+// Constructed during static initialisation. This file is linked ahead of the library, so its
+// initialisers run before the allocator's own start-up object: the first allocation has to
+// set the allocator up by itself.
+struct EarlyUser {
+    EarlyUser() : number(new int(42)), text(300, 'e') {}
+    int* number;
+    std::string text;
+};
+EarlyUser g_earlyUser;
+
 int g_handlerCalls = 0;
 
 void handlerThatGivesUp()
@@ -55,6 +65,16 @@ TEST(MemoryOperators, ObjectsAndContainersLiveInHeap0)
         EXPECT_EQ(memBlockView(pointer).heap(), 0u);
         EXPECT_EQ(memBlockView(pointer).flags(), 0u);
     }
+    EXPECT_EQ(memCheckHeap(0), nullptr);
+}
+
+TEST(MemoryOperators, AllocationDuringStaticInitialisationWorks)
+{
+    ASSERT_NE(g_earlyUser.number, nullptr);
+    EXPECT_EQ(*g_earlyUser.number, 42);
+    EXPECT_TRUE(inHeap0(g_earlyUser.number));
+    EXPECT_TRUE(inHeap0(g_earlyUser.text.data()));
+    EXPECT_EQ(g_earlyUser.text, std::string(300, 'e'));
     EXPECT_EQ(memCheckHeap(0), nullptr);
 }
 
