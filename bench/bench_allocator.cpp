@@ -20,6 +20,7 @@ namespace {
 
 constexpr size_t kLiveBlocks = 10000;
 constexpr size_t kScriptLength = size_t(1) << 16;  // a power of two
+constexpr size_t kWarmUpSteps = size_t(1) << 19;
 
 struct GameHeap {
     static void* allocate(size_t size) { return memNew(size); }
@@ -81,14 +82,20 @@ void replaceRandomBlocks(benchmark::State& state)
         touch(slot, size);
     }
 
-    for (auto _ : state) {
+    auto replaceOne = [&] {
         const size_t at = step & (kScriptLength - 1);
         void*& slot = slots[script.victims[at]];
         Allocator::release(slot);
         slot = Allocator::allocate(script.sizes[at]);
         touch(slot, script.sizes[at]);
         ++step;
-    }
+    };
+    // Reach the steady state first: until the heap has spread over its working set, the
+    // first touches of fresh pages (page faults) would dominate the time.
+    for (size_t i = 0; i < kWarmUpSteps; ++i)
+        replaceOne();
+    for (auto _ : state)
+        replaceOne();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 
     for (void* pointer : slots)

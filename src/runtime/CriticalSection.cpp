@@ -4,12 +4,14 @@ namespace CriticalSection {
 
 namespace {
 
-// Spinning before a waiting thread sleeps, in pause instructions (tens of microseconds):
-// a holder of the allocator lock is done within a microsecond, and sleeping and waking
-// costs more than that. Between two looks at the lock word a waiter pauses for up to
-// kMaxBackoff instructions.
-constexpr unsigned kSpinBudget = 4096;
-constexpr unsigned kMaxBackoff = 64;
+// Spinning before a waiting thread sleeps, in pause instructions (a few hundred
+// microseconds): a holder of the allocator lock is done within a microsecond, and sleeping
+// and waking costs more than that. Between two looks at the lock word a waiter pauses for
+// up to kMaxBackoff instructions (some tens of microseconds). Looking rarely is what keeps
+// a contended lock fast: each hand-over to another core moves the lock word and the heap's
+// bookkeeping with it, so a holder that takes the lock again at once should usually win.
+constexpr unsigned kSpinBudget = 16384;
+constexpr unsigned kMaxBackoff = 1024;
 
 inline void cpuRelax()
 {
