@@ -33,7 +33,9 @@ function(tumbalo_subsystem name)
   endif()
 endfunction()
 
-# Adds one Google Test program per test source and registers its tests with CTest.
+# Adds one Google Test program per test source and registers the program with CTest as one
+# test: many suites start SDL and a GL context, which costs far more per process than the
+# tests themselves.
 function(tumbalo_tests folder)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   foreach(source ${sources})
@@ -41,9 +43,7 @@ function(tumbalo_tests folder)
     set(target test_${folder}_${stem})
     add_executable(${target} ${source})
     target_link_libraries(${target} PRIVATE tumbalo_test_support tumbalo_all GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-      PROPERTIES LABELS ${folder})
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${target} PROPERTIES LABELS ${folder})
   endforeach()
 endfunction()

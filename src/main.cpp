@@ -1,8 +1,61 @@
-// Process entry. Until the window and frame loop land, the game only runs its core start-up.
-#include "runtime/Random.h"
+// Process entry: the cabinet's platform library first, then the window, the device and
+// the game; the process's exit status tells the run script whether to start the game again.
+#include "platform/MessagePump.h"
+#include "platform/ProcessEntry.h"
+#include "platform/vyn/Vyn.h"
+#include "runtime/GameMain.h"
+#include "runtime/TextUtil.h"
 
-int main()
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The status that asks ./run to start the game again (the test switch, or the operator
+// leaving the test mode).
+constexpr int kExitStatusRestart = 3;
+
+std::vector<char16_t> commandLine;
+
+// The process's arguments as one wide command line, separated by blanks.
+void buildCommandLine(int argc, char** argv)
 {
-    randSeed(0);
-    return 0;
+    for (int i = 1; i < argc; ++i) {
+        std::vector<char16_t> wide(std::strlen(argv[i]) + 1);
+        const size_t units = utf8ToUtf16(argv[i], wide.data(), wide.size());
+        if (!commandLine.empty()) commandLine.push_back(u' ');
+        commandLine.insert(commandLine.end(), wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(units));
+    }
+    commandLine.push_back(0);
+}
+
+void runGame()
+{
+    GameMain(commandLine.data());
+}
+
+// The cabinet's buttons, coins and card come from the window's key and pad events.
+void feedPlatformLibrary(const SDL_Event& event, void*)
+{
+    vynHandleSdlEvent(event);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The platform library and the clock are used before anything else is set up.
+    vynStartup();
+    buildCommandLine(argc, argv);
+
+    platformAddEventHandler(&feedPlatformLibrary, nullptr);
+    processEntry(&runGame);
+    platformRemoveEventHandler(&feedPlatformLibrary, nullptr);
+
+    const bool restart = vynExitRequested() == VynExit::Restart;
+    vynShutdown();
+    std::printf("tumbalo: shut down%s\n", restart ? ", starting again" : "");
+    std::fflush(stdout);
+    return restart ? kExitStatusRestart : 0;
 }

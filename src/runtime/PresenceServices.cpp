@@ -1,7 +1,11 @@
 #include "runtime/PresenceServices.h"
 
-// No system text table is loaded yet.
-const char16_t* presenceSystemText(int) { return nullptr; }
+#include "runtime/SystemInit.h"
+
+const char16_t* presenceSystemText(int index)
+{
+    return systemTextWide(index);
+}
 
 // No player save data is loaded yet.
 bool presenceFirstPlayerRatings(int*, int*) { return false; }

@@ -31,3 +31,134 @@ void copyNameEllipsis(const char16_t* name, char16_t* out)
     out[cut] = kEllipsis;
     out[cut + 1] = 0;
 }
+
+namespace {
+
+constexpr char16_t kLineBreakCode = 0xF8FD;
+constexpr char16_t kEndCode = 0xF8FF;
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isControlCode(char16_t unit) { return unit >= 0xF800 && unit <= 0xF8FF; }
+
+size_t utf8Bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+} // namespace
+
+bool textCopyStripped(char16_t* destination, size_t count, const char16_t* message)
+{
+    if (!destination || count == 0)
+        return false;
+    size_t used = 0;
+    bool fitted = true;
+    for (size_t i = 0; message && message[i] != 0; ++i) {
+        char16_t unit = message[i];
+        if (unit == kEndCode)
+            break;
+        if (unit == kLineBreakCode)
+            unit = u'\n';
+        else if (unit == u'\n' || isControlCode(unit))
+            continue;
+        if (used + 1 >= count) {
+            fitted = false;
+            break;
+        }
+        destination[used++] = unit;
+    }
+    // A pair cut at the end of the buffer would leave half a character.
+    if (!fitted && used > 0 && isHighSurrogate(destination[used - 1]))
+        --used;
+    destination[used] = 0;
+    return fitted;
+}
+
+size_t utf16ToUtf8(const char16_t* text, char* out, size_t outBytes)
+{
+    if (!out || outBytes == 0)
+        return 0;
+    size_t used = 0;
+    for (size_t i = 0; text && text[i] != 0;) {
+        char32_t c = text[i];
+        size_t units = 1;
+        if (isHighSurrogate(text[i]) && isLowSurrogate(text[i + 1])) {
+            c = 0x10000 + ((char32_t(text[i]) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+            units = 2;
+        } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
+            c = kReplacement;
+        }
+        const size_t bytes = utf8Bytes(c);
+        if (used + bytes + 1 > outBytes)
+            break;
+        if (bytes == 1) {
+            out[used] = char(c);
+        } else if (bytes == 2) {
+            out[used] = char(0xC0 | (c >> 6));
+            out[used + 1] = char(0x80 | (c & 0x3F));
+        } else if (bytes == 3) {
+            out[used] = char(0xE0 | (c >> 12));
+            out[used + 1] = char(0x80 | ((c >> 6) & 0x3F));
+            out[used + 2] = char(0x80 | (c & 0x3F));
+        } else {
+            out[used] = char(0xF0 | (c >> 18));
+            out[used + 1] = char(0x80 | ((c >> 12) & 0x3F));
+            out[used + 2] = char(0x80 | ((c >> 6) & 0x3F));
+            out[used + 3] = char(0x80 | (c & 0x3F));
+        }
+        used += bytes;
+        i += units;
+    }
+    out[used] = 0;
+    return used;
+}
+
+size_t utf8ToUtf16(const char* text, char16_t* out, size_t outUnits)
+{
+    if (!out || outUnits == 0)
+        return 0;
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
+    size_t used = 0;
+    for (size_t i = 0; in && in[i] != 0;) {
+        const unsigned char lead = in[i];
+        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        char32_t c = kReplacement;
+        size_t taken = 1;
+        if (length == 1) {
+            c = lead;
+        } else if (length > 1) {
+            char32_t value = lead & (0x7F >> length);
+            size_t k = 1;
+            for (; k < length && (in[i + k] & 0xC0) == 0x80; ++k)
+                value = (value << 6) | (in[i + k] & 0x3F);
+            // Overlong forms, surrogates and values past U+10FFFF are invalid.
+            const bool valid = k == length && utf8Bytes(value) == length && value <= 0x10FFFF &&
+                               !(value >= 0xD800 && value <= 0xDFFF);
+            if (valid) {
+                c = value;
+                taken = length;
+            } else {
+                taken = k;  // the bad sequence's bytes, up to the first that cannot follow
+            }
+        }
+        const size_t units = c >= 0x10000 ? 2 : 1;
+        if (used + units + 1 > outUnits)
+            break;
+        if (units == 2) {
+            out[used] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out[used + 1] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out[used] = char16_t(c);
+        }
+        used += units;
+        i += taken;
+    }
+    out[used] = 0;
+    return used;
+}
+
+size_t utf16Length(const char16_t* text)
+{
+    size_t length = 0;
+    while (text && text[length] != 0)
+        ++length;
+    return length;
+}

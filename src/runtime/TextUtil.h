@@ -11,3 +11,23 @@ constexpr size_t kNameEllipsisUnits = 18;
 // cut to 16 and ends in U+2026 (the horizontal ellipsis). Null or empty gives an empty
 // output; the output is always terminated.
 void copyNameEllipsis(const char16_t* name, char16_t* out);
+
+// Copy a message into a buffer of `count` units without the text writer's control codes:
+// 0xF8FD (line break) becomes '\n', 0xF8FF ends the copy, 0 and every other code of
+// 0xF800-0xF8FF are dropped. The result is always terminated (at position count - 1 at the
+// latest) and never ends in half of a surrogate pair. False when the message did not fit.
+bool textCopyStripped(char16_t* destination, size_t count, const char16_t* message);
+
+// Convert UTF-16 text (up to its terminator) to UTF-8 in a buffer of `outBytes` bytes.
+// The result is always terminated and holds only whole characters: a character that does
+// not fit ends the conversion. Unpaired surrogates become U+FFFD. Returns the bytes written
+// (without the terminator).
+size_t utf16ToUtf8(const char16_t* text, char* out, size_t outBytes);
+
+// Convert UTF-8 text (up to its terminator) to UTF-16 in a buffer of `outUnits` units,
+// with the same rules: always terminated, only whole characters, invalid bytes become
+// U+FFFD. Returns the units written (without the terminator).
+size_t utf8ToUtf16(const char* text, char16_t* out, size_t outUnits);
+
+// The units of UTF-16 text up to its terminator (0 for null).
+size_t utf16Length(const char16_t* text);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -43,4 +44,67 @@ TEST(CopyNameEllipsis, NeverSplitsASurrogatePair)
 TEST(DebugTrace, DoesNothing)
 {
     EXPECT_EQ(debugTrace("[ResolveName_TextFile] %s -> %s\n", "a", "b"), 0);
+}
+
+TEST(Utf16ToUtf8, ConvertsWholeCharactersOnlyAndNeverPassesTheBuffer)
+{
+    struct Case {
+        const char16_t* text;
+        size_t bytes;
+        const char* expected;
+    } cases[] = {
+        {u"abc", 16, "abc"},
+        {u"\u00e9\u3042\U0001F600", 16, "\xc3\xa9\xe3\x81\x82\xf0\x9f\x98\x80"},
+        {u"ab\u3042", 5, "ab"},           // the three-byte character needs 6 bytes with the terminator
+        {u"ab\u3042", 6, "ab\xe3\x81\x82"},
+        {u"a\U0001F600", 5, "a"},         // a pair is four bytes: never half of it
+        {u"\xD800x\xDC00", 16, "\xef\xbf\xbdx\xef\xbf\xbd"},  // lone surrogates
+        {u"", 1, ""},
+        {nullptr, 4, ""},
+    };
+    for (const Case& c : cases) {
+        char out[32];
+        std::memset(out, 0x7f, sizeof out);
+        const size_t written = utf16ToUtf8(c.text, out, c.bytes);
+        EXPECT_STREQ(out, c.expected);
+        EXPECT_EQ(written, std::strlen(c.expected));
+        EXPECT_EQ(out[c.bytes], 0x7f) << "wrote past the buffer";
+    }
+}
+
+TEST(Utf8ToUtf16, ConvertsWholeCharactersAndReplacesInvalidBytes)
+{
+    struct Case {
+        const char* text;
+        size_t units;
+        std::u16string expected;
+    } cases[] = {
+        {"abc", 8, u"abc"},
+        {"\xc3\xa9\xe3\x81\x82\xf0\x9f\x98\x80", 8, u"\u00e9\u3042\U0001F600"},
+        {"a\xf0\x9f\x98\x80", 3, u"a"},  // the pair and the terminator do not fit
+        {"\xff" "a", 8, u"\uFFFDa"},
+        {"\xc0\xaf", 8, u"\uFFFD"},       // overlong
+        {"\xe3\x81" "a", 8, u"\uFFFDa"},  // cut sequence
+        {"\xed\xa0\x80", 8, u"\uFFFD"},   // an encoded surrogate
+    };
+    for (const Case& c : cases) {
+        char16_t out[16];
+        for (char16_t& unit : out) unit = 0x7f7f;
+        utf8ToUtf16(c.text, out, c.units);
+        EXPECT_EQ(std::u16string(out), c.expected) << c.text;
+        EXPECT_EQ(out[c.units], 0x7f7f) << "wrote past the buffer";
+    }
+}
+
+TEST(TextCopyStripped, DropsControlCodesAndKeepsTheTerminator)
+{
+    char16_t out[4];
+    EXPECT_TRUE(textCopyStripped(out, 4, u"a\uF8FDb"));
+    EXPECT_EQ(std::u16string(out), u"a\nb");
+    EXPECT_FALSE(textCopyStripped(out, 4, u"abcd"));
+    EXPECT_EQ(std::u16string(out), u"abc");
+    EXPECT_TRUE(textCopyStripped(out, 4, u"\n\uF800x\uF8FFyz"));
+    EXPECT_EQ(std::u16string(out), u"x");
+    EXPECT_FALSE(textCopyStripped(out, 4, u"ab\U0001F600"));
+    EXPECT_EQ(std::u16string(out), u"ab");
 }

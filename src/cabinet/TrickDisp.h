@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>  // before the task header, which uses size_t
+#include "runtime/TaskBase.h"
+
+// The info overlay drawn over the loading frames. Until the cabinet displays exist nothing
+// creates it and it draws nothing.
+class TrickDisp : public TaskBase {
+public:
+    explicit TrickDisp(TaskBase* parent) : TaskBase(0, parent) {}
+    // Draw the overlay (loading frames only).
+    virtual void draw() {}
+};

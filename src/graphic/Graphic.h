@@ -1,0 +1,203 @@
+#pragma once
+
+#include "graphic/Display.h"
+#include "graphic/Matrix44.h"
+#include "graphic/RenderStates.h"
+#include "runtime/CriticalSection.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class ResTex;
+
+// The renderer's interface: frames, targets, pipeline state and the renderer's lock.
+class Graphic_if {
+public:
+    virtual ~Graphic_if() = default;
+
+    // Pace the frame (both arguments are ignored by the pacing itself).
+    virtual void waitFrame(int frameMode, int flag) = 0;
+    // Begin a drawing frame: mark it begun and clear colour, depth and stencil.
+    virtual void beginFrame() = 0;
+    // Select render target 0 or 1 (its display and projection) and bind it.
+    virtual void selectTarget(int index, bool clear) = 0;
+    // Draw to a caller's own display (target index 2).
+    virtual void selectDisplay(Display* display) = 0;
+    virtual void endScene() = 0;
+    // Show a begun frame, switch vertex buffers and pace; nothing when no frame was begun.
+    virtual void present(int frameMode) = 0;
+    virtual bool isFrameBegun() const { return frameBegun_; }
+    virtual void lock() = 0;
+    virtual void unlock() = 0;
+    // Bit 0 colour to the clear colour (alpha 1), bit 1 depth to 1, bit 2 stencil to 0.
+    virtual void clear(unsigned flags) = 0;
+    virtual int getTargetIndex() const { return targetIndex_; }
+    virtual Display* getDisplay(int index) = 0;
+    virtual Display* getCurrentDisplay() { return currentDisplay_; }
+    virtual void loadShaders() = 0;
+    virtual void releaseShaders() = 0;
+    virtual void setBlendEnable(bool enable) = 0;
+    virtual bool isBlending() const = 0;
+    virtual void setBlendMode(int mode) = 0;
+    virtual int getBlendMode() const { return blendMode_; }
+    virtual void setAlphaTest(bool enable, uint8_t reference) = 0;
+    virtual void setDepthTest(bool enable, bool write, int function) = 0;
+    virtual void setDepthWrite(bool write) = 0;
+    virtual bool getDepthWrite() const = 0;
+    virtual void setStencil(int function, uint8_t reference, uint8_t readMask, uint8_t writeMask,
+                            int failOp, int depthFailOp, int passOp) = 0;
+    virtual void setColorWriteMask(bool r, bool g, bool b, bool a) = 0;
+    virtual void setColorMode(int mode) = 0;
+    virtual void setViewOffset(float x, float y) = 0;
+    virtual void resetMatrices() = 0;
+    // The draw pass hands each layer's depth here; this renderer has no use for it.
+    virtual void setLayerDepth(float depth) = 0;
+    virtual void setScissorInset(int a, int b, int c, int d) = 0;
+    virtual void setScissorFull() = 0;
+    virtual void copyMemory(const void* source, void* destination, size_t bytes) = 0;
+    // A flag that nothing reads.
+    virtual void setFlag() { flag_ = true; }
+    virtual void clearFlag() = 0;
+    virtual void setDirtyBits(uint32_t bits) = 0;
+    virtual void resetRenderState() = 0;
+    virtual void bindTarget(int index, bool clear) = 0;
+
+protected:
+    bool frameBegun_ = false;
+    int targetIndex_ = 0;
+    Display* currentDisplay_ = nullptr;
+    int blendMode_ = 0;
+    bool flag_ = false;
+};
+
+// The program's one renderer. The window layer makes the device first; the renderer owns
+// the pipeline states, the vertex buffers, the frame and the lock that keeps the frame loop
+// and the loading-time thread from drawing at once.
+class Graphic : public Graphic_if {
+public:
+    // Dirty bits: set by the operations, read by whoever needs to know.
+    static constexpr uint32_t kDirtyTexture = 1u << 0;
+    static constexpr uint32_t kDirtyTopology = 1u << 2;
+    static constexpr uint32_t kDirtyMatrix = 1u << 4;
+    // The colour mode that stands for none (the next setColorMode applies its mode).
+    static constexpr int kColorModeNone = 14;
+    static constexpr int kSavedMatrices = 32;
+
+    // The pacing step run by waitFrame; the frame loop installs it.
+    using WaitFrameHook = void (*)(int frameMode, int flag);
+
+    Graphic();
+    ~Graphic() override;
+
+    Graphic(const Graphic&) = delete;
+    Graphic& operator=(const Graphic&) = delete;
+
+    // Make the one renderer when none exists (16-byte aligned, from the game's allocator);
+    // null when the window layer has no device.
+    static Graphic* create();
+    // Delete the one renderer.
+    static void destroy();
+    // Install the pacing step (null: waitFrame does nothing).
+    static void setWaitFrameHook(WaitFrameHook hook);
+
+    void waitFrame(int frameMode, int flag) override;
+    void beginFrame() override;
+    void selectTarget(int index, bool clear) override;
+    void selectDisplay(Display* display) override;
+    void endScene() override {}
+    void present(int frameMode) override;
+    void lock() override;
+    void unlock() override;
+    void clear(unsigned flags) override;
+    Display* getDisplay(int index) override;
+    void loadShaders() override;
+    void releaseShaders() override;
+    void setBlendEnable(bool enable) override;
+    bool isBlending() const override { return blendMode_ != 0; }
+    void setBlendMode(int mode) override;
+    void setAlphaTest(bool enable, uint8_t reference) override;
+    void setDepthTest(bool enable, bool write, int function) override;
+    void setDepthWrite(bool write) override;
+    bool getDepthWrite() const override { return depthWrite_; }
+    void setStencil(int function, uint8_t reference, uint8_t readMask, uint8_t writeMask,
+                    int failOp, int depthFailOp, int passOp) override;
+    void setColorWriteMask(bool r, bool g, bool b, bool a) override;
+    void setColorMode(int mode) override;
+    void setViewOffset(float x, float y) override;
+    void resetMatrices() override;
+    void setLayerDepth(float) override {}
+    void setScissorInset(int a, int b, int c, int d) override;
+    void setScissorFull() override;
+    void copyMemory(const void* source, void* destination, size_t bytes) override;
+    void clearFlag() override { flag_ = false; }
+    void setDirtyBits(uint32_t bits) override { dirtyBits_ |= bits; }
+    void resetRenderState() override;
+    void bindTarget(int index, bool clear) override;
+
+    // State as the drawing operations and the tests read it.
+    const Matrix44& currentMatrix() const { return current_; }
+    const Matrix44& savedMatrix(int index) const { return saved_[index]; }
+    int matrixDepth() const { return depth_; }
+    const Matrix44& viewMatrix() const { return view_; }
+    const Matrix44& projection(int target) const { return projections_[target]; }
+    uint32_t dirtyBits() const { return dirtyBits_; }
+    const uint8_t* vertexColor() const { return color_; }
+    int primitiveKind() const { return primitiveKind_; }
+    int topology() const { return topology_; }
+    int colorMode() const { return colorMode_; }
+    bool colorWriteOverride() const { return colorWriteOverride_; }
+    ResTex* currentTexture() const { return texture_; }
+    const BlendDesc& blendDesc() const { return blend_; }
+    const DepthStencilDesc& depthStencilDesc() const { return depthStencil_; }
+    uint32_t stencilReference() const { return stencilReference_; }
+    const RasterizerDesc& rasterizerDesc() const { return rasterizer_; }
+    const SamplerDesc& samplerDesc() const { return samplerDesc_; }
+    uint32_t backBufferWidth() const { return targetWidth_; }
+    uint32_t backBufferHeight() const { return targetHeight_; }
+    // How deep the renderer's lock is held.
+    int lockNesting() const { return lock_.nesting(); }
+
+protected:
+    // setTexture with no texture: when one is current, colour mode 3, texture flag 0 and the
+    // slot really emptied; nothing otherwise.
+    void applyTextureNone();
+
+private:
+    void createBuffers();
+    void createTargetsAndStates();
+    void applyBlendState();
+    void applyDepthStencilState();
+
+    Matrix44 current_ = Matrix44::identity();
+    Matrix44 saved_[kSavedMatrices];
+    int depth_ = 0;
+    Matrix44 view_ = Matrix44::identity();
+    Matrix44 projections_[2];
+    Display* displays_[2] = {nullptr, nullptr};
+    uint32_t dirtyBits_ = 0;
+    ResTex* texture_ = nullptr;
+    float textureInvWidth_ = 0.0f;
+    float textureInvHeight_ = 0.0f;
+    uint8_t color_[4] = {0, 0, 0, 0};
+    int primitiveKind_ = 0;
+    int topology_ = 0;
+    bool colorWriteOverride_ = false;
+    int colorMode_ = kColorModeNone;
+    bool depthWrite_ = false;
+    CriticalSection::CriticalSectionObj lock_;
+
+    // Device objects and the descriptions of the bound states.
+    uint32_t targetWidth_ = 0;
+    uint32_t targetHeight_ = 0;
+    RasterizerDesc rasterizer_{};
+    DepthStencilDesc depthStencil_{};
+    uint32_t stencilReference_ = 0;
+    BlendDesc blend_{};
+    float blendFactor_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t sampleMask_ = 0xFFFFFFFFu;
+    SamplerDesc samplerDesc_{};
+    uint32_t sampler_ = 0;
+};
+
+// The one renderer (null before SystemInit made it).
+extern Graphic* graphic;

@@ -1,0 +1,518 @@
+// The renderer's OpenGL device. Everything here maps the renderer's state descriptions and
+// top-left coordinates onto GL 3.3 core.
+#include "graphic/GraphicDevice.h"
+
+#include "graphic/ShaderSource.h"
+#include "platform/GlFunctions.h"
+#include "platform/MainWindow.h"
+
+#include <cstdio>
+
+using namespace gl;
+
+namespace GraphicDevice {
+
+namespace {
+
+// Attribute locations of the vertex layout; the shader loader binds the same names.
+enum Attribute : GLuint { kPosition = 0, kColor0 = 1, kColor1 = 2, kTexCoord0 = 3 };
+
+struct DeviceState {
+    bool open = false;
+    void* context = nullptr; // the context open() ran on
+
+    GLuint vertexArray = 0;
+    bool clipControl = false;
+    float maxAnisotropy = 1.0f;
+    uint32_t targetWidth = 0;
+    uint32_t targetHeight = 0;
+    // What was applied last: the clear opens the masks and must put them back.
+    RasterizerDesc rasterizer{};
+    DepthStencilDesc depthStencil{};
+    uint32_t stencilReference = 0;
+    BlendDesc blend{};
+    bool scissorOn = false;
+};
+
+DeviceState device;
+
+GLenum comparison(Comparison value)
+{
+    switch (value) {
+    case Comparison::Never: return GL_NEVER;
+    case Comparison::Less: return GL_LESS;
+    case Comparison::Equal: return GL_EQUAL;
+    case Comparison::LessEqual: return GL_LEQUAL;
+    case Comparison::Greater: return GL_GREATER;
+    case Comparison::NotEqual: return GL_NOTEQUAL;
+    case Comparison::GreaterEqual: return GL_GEQUAL;
+    case Comparison::Always: return GL_ALWAYS;
+    }
+    return GL_ALWAYS;
+}
+
+GLenum stencilOp(StencilOp value)
+{
+    switch (value) {
+    case StencilOp::Keep: return GL_KEEP;
+    case StencilOp::Zero: return GL_ZERO;
+    case StencilOp::Replace: return GL_REPLACE;
+    case StencilOp::IncrementSaturate: return GL_INCR;
+    case StencilOp::DecrementSaturate: return GL_DECR;
+    case StencilOp::Invert: return GL_INVERT;
+    case StencilOp::Increment: return GL_INCR_WRAP;
+    case StencilOp::Decrement: return GL_DECR_WRAP;
+    }
+    return GL_KEEP;
+}
+
+GLenum blendFactor(BlendFactor value)
+{
+    switch (value) {
+    case BlendFactor::Zero: return GL_ZERO;
+    case BlendFactor::One: return GL_ONE;
+    case BlendFactor::SourceColor: return GL_SRC_COLOR;
+    case BlendFactor::InverseSourceColor: return GL_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::SourceAlpha: return GL_SRC_ALPHA;
+    case BlendFactor::InverseSourceAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::DestinationAlpha: return GL_DST_ALPHA;
+    case BlendFactor::InverseDestinationAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::DestinationColor: return GL_DST_COLOR;
+    case BlendFactor::InverseDestinationColor: return GL_ONE_MINUS_DST_COLOR;
+    }
+    return GL_ONE;
+}
+
+GLenum blendOp(BlendOp value)
+{
+    switch (value) {
+    case BlendOp::Add: return GL_FUNC_ADD;
+    case BlendOp::Subtract: return GL_FUNC_SUBTRACT;
+    case BlendOp::ReverseSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+    case BlendOp::Min: return GL_MIN;
+    case BlendOp::Max: return GL_MAX;
+    }
+    return GL_FUNC_ADD;
+}
+
+GLint addressMode(AddressMode value)
+{
+    switch (value) {
+    case AddressMode::Wrap: return GL_REPEAT;
+    case AddressMode::Mirror: return GL_MIRRORED_REPEAT;
+    case AddressMode::Clamp: return GL_CLAMP_TO_EDGE;
+    case AddressMode::Border: return GL_CLAMP_TO_BORDER;
+    case AddressMode::MirrorOnce: return GL_MIRRORED_REPEAT;
+    }
+    return GL_REPEAT;
+}
+
+void setEnabled(GLenum capability, bool on)
+{
+    if (on)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
+void applyColorMask(uint8_t mask)
+{
+    glColorMask((mask & kColorWriteRed) != 0, (mask & kColorWriteGreen) != 0,
+                (mask & kColorWriteBlue) != 0, (mask & kColorWriteAlpha) != 0);
+}
+
+void applyStencilMasks(const DepthStencilDesc& desc)
+{
+    glStencilMaskSeparate(GL_FRONT_AND_BACK, desc.stencilWriteMask);
+}
+
+GLuint compileStage(GLenum type, ShaderStage stage, const char* path, const std::string& text,
+                    const char* entry, std::string* report)
+{
+    const std::string preamble = shaderPreamble(stage, entry);
+    const GLchar* sources[2] = {preamble.c_str(), text.c_str()};
+    const GLint lengths[2] = {static_cast<GLint>(preamble.size()), static_cast<GLint>(text.size())};
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 2, sources, lengths);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_TRUE) return shader;
+
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(length > 0 ? static_cast<size_t>(length) : 1u, '\0');
+    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    *report += shaderFormatLog(path, entry, log.c_str());
+    glDeleteShader(shader);
+    return 0;
+}
+
+} // namespace
+
+bool open()
+{
+    if (!glGetString || !d3dDevice) return false;
+    if (device.open && device.context == d3dDevice) return true;
+    // A context that is gone took its objects with it: start again.
+    device = DeviceState{};
+    device.context = d3dDevice;
+
+    // Depth 0..1 as the renderer's projections produce it; the origin stays lower-left, so
+    // clip space y points up the screen and read-back rows come bottom-up.
+    device.clipControl = glClipControl != nullptr;
+    if (device.clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+
+    if (hasExtension("GL_ARB_texture_filter_anisotropic") || hasExtension("GL_EXT_texture_filter_anisotropic")) {
+        GLfloat largest = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
+        device.maxAnisotropy = largest >= 1.0f ? largest : 1.0f;
+    }
+
+    // The vertex layout: 36-byte vertices, bound once; the buffers change under it.
+    glGenVertexArrays(1, &device.vertexArray);
+    glBindVertexArray(device.vertexArray);
+    glEnableVertexAttribArray(kPosition);
+    glEnableVertexAttribArray(kColor0);
+    glEnableVertexAttribArray(kColor1);
+    glEnableVertexAttribArray(kTexCoord0);
+
+    int width = 0, height = 0;
+    graphicsDeviceBackBufferSize(&width, &height);
+    device.targetWidth = static_cast<uint32_t>(width);
+    device.targetHeight = static_cast<uint32_t>(height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    device.open = true;
+    return true;
+}
+
+void close()
+{
+    if (!device.open) return;
+    if (glDeleteVertexArrays) {
+        glBindVertexArray(0);
+        glDeleteVertexArrays(1, &device.vertexArray);
+    }
+    device = DeviceState{};
+}
+
+bool isOpen()
+{
+    return device.open;
+}
+
+void backBufferSize(uint32_t* width, uint32_t* height)
+{
+    *width = device.targetWidth;
+    *height = device.targetHeight;
+}
+
+void bindBackBuffer()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Headless surfaces (SDL's offscreen driver) have a single buffer: draw and read there.
+    GLint doubleBuffered = GL_FALSE;
+    glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
+    const GLenum buffer = doubleBuffered ? GL_BACK : GL_FRONT;
+    glDrawBuffer(buffer);
+    glReadBuffer(buffer);
+}
+
+void setViewport(float x, float y, float width, float height, float minDepth, float maxDepth)
+{
+    const GLint left = static_cast<GLint>(x);
+    const GLint top = static_cast<GLint>(y);
+    const GLsizei w = width > 0.0f ? static_cast<GLsizei>(width) : 0;
+    const GLsizei h = height > 0.0f ? static_cast<GLsizei>(height) : 0;
+    glViewport(left, static_cast<GLint>(device.targetHeight) - top - h, w, h);
+    glDepthRange(minDepth, maxDepth);
+}
+
+void setScissorRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    const GLsizei w = right > left ? right - left : 0;
+    const GLsizei h = bottom > top ? bottom - top : 0;
+    glScissor(left, static_cast<GLint>(device.targetHeight) - (h > 0 ? bottom : top), w, h);
+}
+
+void clear(bool color, const float rgba[4], bool depth, float depthValue, bool stencil, uint8_t stencilValue)
+{
+    GLbitfield bits = 0;
+    if (color) {
+        glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (depth) {
+        glClearDepth(depthValue);
+        glDepthMask(GL_TRUE);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (stencil) {
+        glClearStencil(stencilValue);
+        glStencilMaskSeparate(GL_FRONT_AND_BACK, 0xFF);
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (!bits) return;
+    if (device.scissorOn) glDisable(GL_SCISSOR_TEST);
+    glClear(bits);
+    // Put back what the bound states say.
+    if (device.scissorOn) glEnable(GL_SCISSOR_TEST);
+    if (color) applyColorMask(device.blend.writeMask);
+    if (depth) glDepthMask(device.depthStencil.depthWrite ? GL_TRUE : GL_FALSE);
+    if (stencil) applyStencilMasks(device.depthStencil);
+}
+
+void applyRasterizer(const RasterizerDesc& desc)
+{
+    device.rasterizer = desc;
+    glPolygonMode(GL_FRONT_AND_BACK, desc.fill == FillMode::Wireframe ? GL_LINE : GL_FILL);
+    setEnabled(GL_CULL_FACE, desc.cull != CullMode::None);
+    if (desc.cull != CullMode::None) glCullFace(desc.cull == CullMode::Front ? GL_FRONT : GL_BACK);
+    // Both devices name the winding as seen on the screen.
+    glFrontFace(desc.frontCounterClockwise ? GL_CCW : GL_CW);
+    const bool bias = desc.depthBias != 0 || desc.slopeScaledDepthBias != 0.0f;
+    setEnabled(GL_POLYGON_OFFSET_FILL, bias);
+    if (bias) glPolygonOffset(desc.slopeScaledDepthBias, static_cast<GLfloat>(desc.depthBias));
+    setEnabled(GL_DEPTH_CLAMP, !desc.depthClip);
+    device.scissorOn = desc.scissor;
+    setEnabled(GL_SCISSOR_TEST, desc.scissor);
+    setEnabled(GL_MULTISAMPLE, desc.multisample);
+    setEnabled(GL_LINE_SMOOTH, desc.antialiasedLine);
+}
+
+void applyDepthStencil(const DepthStencilDesc& desc, uint32_t stencilReference)
+{
+    device.depthStencil = desc;
+    device.stencilReference = stencilReference;
+    setEnabled(GL_DEPTH_TEST, desc.depthEnable);
+    glDepthFunc(comparison(desc.depthFunc));
+    glDepthMask(desc.depthWrite ? GL_TRUE : GL_FALSE);
+    setEnabled(GL_STENCIL_TEST, desc.stencilEnable);
+    const GLint reference = static_cast<GLint>(stencilReference & 0xFF);
+    glStencilFuncSeparate(GL_FRONT, comparison(desc.front.func), reference, desc.stencilReadMask);
+    glStencilFuncSeparate(GL_BACK, comparison(desc.back.func), reference, desc.stencilReadMask);
+    glStencilOpSeparate(GL_FRONT, stencilOp(desc.front.failOp), stencilOp(desc.front.depthFailOp), stencilOp(desc.front.passOp));
+    glStencilOpSeparate(GL_BACK, stencilOp(desc.back.failOp), stencilOp(desc.back.depthFailOp), stencilOp(desc.back.passOp));
+    applyStencilMasks(desc);
+}
+
+void applyBlend(const BlendDesc& desc, const float blendFactorValues[4], uint32_t sampleMask)
+{
+    device.blend = desc;
+    setEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE, desc.alphaToCoverage);
+    setEnabled(GL_BLEND, desc.blendEnable);
+    glBlendFuncSeparate(blendFactor(desc.source), blendFactor(desc.destination),
+                        blendFactor(desc.sourceAlpha), blendFactor(desc.destinationAlpha));
+    glBlendEquationSeparate(blendOp(desc.op), blendOp(desc.opAlpha));
+    applyColorMask(desc.writeMask);
+    glBlendColor(blendFactorValues[0], blendFactorValues[1], blendFactorValues[2], blendFactorValues[3]);
+    setEnabled(GL_SAMPLE_MASK, sampleMask != 0xFFFFFFFFu);
+    glSampleMaski(0, sampleMask);
+}
+
+uint32_t createSampler(const SamplerDesc& desc)
+{
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    if (!sampler) return 0;
+    const bool point = desc.filter == Filter::MinMagMipPoint;
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
+    if (desc.filter == Filter::Anisotropic && device.maxAnisotropy > 1.0f) {
+        const float wanted = static_cast<float>(desc.maxAnisotropy);
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, wanted < device.maxAnisotropy ? wanted : device.maxAnisotropy);
+    }
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, addressMode(desc.addressU));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, addressMode(desc.addressV));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, addressMode(desc.addressW));
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, desc.mipLodBias);
+    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, desc.borderColor);
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, desc.minLod);
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, desc.maxLod);
+    return sampler;
+}
+
+void bindSampler(int slot, uint32_t sampler)
+{
+    glBindSampler(static_cast<GLuint>(slot), sampler);
+}
+
+void releaseSampler(uint32_t sampler)
+{
+    if (sampler && glDeleteSamplers) glDeleteSamplers(1, &sampler);
+}
+
+void unbindTexture(int slot)
+{
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+uint32_t createVertexBuffer(size_t bytes)
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_DYNAMIC_DRAW);
+    return buffer;
+}
+
+uint32_t createIndexBuffer(const uint32_t* indices, size_t count)
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    // The element binding belongs to the vertex layout: bind it there.
+    glBindVertexArray(device.vertexArray);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(uint32_t)), indices, GL_STATIC_DRAW);
+    return buffer;
+}
+
+void releaseBuffer(uint32_t buffer)
+{
+    if (buffer && glDeleteBuffers) glDeleteBuffers(1, &buffer);
+}
+
+void bindVertexBuffer(uint32_t buffer, uint32_t stride, uint32_t offset)
+{
+    glBindVertexArray(device.vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const auto at = [offset](uintptr_t field) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset) + field); };
+    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), at(0));
+    glVertexAttribPointer(kColor0, 4, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride), at(12));
+    glVertexAttribPointer(kColor1, 4, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride), at(16));
+    glVertexAttribPointer(kTexCoord0, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), at(20));
+}
+
+void bindIndexBuffer(uint32_t buffer)
+{
+    glBindVertexArray(device.vertexArray);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+}
+
+void writeVertices(uint32_t buffer, size_t byteOffset, const void* data, size_t bytes)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(byteOffset), static_cast<GLsizeiptr>(bytes), data);
+}
+
+void drawIndexed(int topology, uint32_t count, uint32_t firstIndex)
+{
+    if (count == 0) return;
+    const GLenum mode = topology == kTopologyTriangleList ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
+    glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(firstIndex) * sizeof(uint32_t)));
+}
+
+bool compileProgram(const char* path, const std::string& text, const char* vertexEntry,
+                    const char* pixelEntry, ShaderProgram* program, std::string* report)
+{
+    *program = ShaderProgram{};
+    report->clear();
+    GLuint vertex = compileStage(GL_VERTEX_SHADER, ShaderStage::Vertex, path, text, vertexEntry, report);
+    GLuint pixel = compileStage(GL_FRAGMENT_SHADER, ShaderStage::Pixel, path, text, pixelEntry, report);
+    if (!vertex || !pixel) {
+        if (vertex) glDeleteShader(vertex);
+        if (pixel) glDeleteShader(pixel);
+        return false;
+    }
+
+    GLuint linked = glCreateProgram();
+    glAttachShader(linked, vertex);
+    glAttachShader(linked, pixel);
+    glBindAttribLocation(linked, kPosition, "POSITION");
+    glBindAttribLocation(linked, kColor0, "COLOR0");
+    glBindAttribLocation(linked, kColor1, "COLOR1");
+    glBindAttribLocation(linked, kTexCoord0, "TEXCOORD0");
+    glLinkProgram(linked);
+    glDeleteShader(vertex);
+    glDeleteShader(pixel);
+
+    GLint ok = GL_FALSE;
+    glGetProgramiv(linked, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        GLint length = 0;
+        glGetProgramiv(linked, GL_INFO_LOG_LENGTH, &length);
+        std::string log(length > 0 ? static_cast<size_t>(length) : 1u, '\0');
+        glGetProgramInfoLog(linked, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        *report += shaderFormatLog(path, "link", log.c_str());
+        glDeleteProgram(linked);
+        return false;
+    }
+
+    program->program = linked;
+    program->constants = glGetUniformLocation(linked, "cb0");
+    const GLint sampler = glGetUniformLocation(linked, "s0");
+    if (sampler >= 0) {
+        GLint previous = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+        glUseProgram(linked);
+        glUniform1i(sampler, 0);
+        glUseProgram(static_cast<GLuint>(previous));
+    }
+    return true;
+}
+
+void releaseProgram(ShaderProgram* program)
+{
+    // At static tear-down the context (and the entry points) may be gone already.
+    if (program->program && glDeleteProgram) glDeleteProgram(program->program);
+    *program = ShaderProgram{};
+}
+
+void useProgram(const ShaderProgram& program)
+{
+    if (glUseProgram) glUseProgram(program.program);
+}
+
+void uploadConstants(const ShaderProgram& program, const float* vectors, int count, bool isCurrent)
+{
+    if (!program.program || program.constants < 0) return;
+    if (isCurrent) {
+        glUniform4fv(program.constants, count, vectors);
+    } else if (glProgramUniform4fv) {
+        glProgramUniform4fv(program.program, program.constants, count, vectors);
+    } else {
+        GLint previous = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+        glUseProgram(program.program);
+        glUniform4fv(program.constants, count, vectors);
+        glUseProgram(static_cast<GLuint>(previous));
+    }
+}
+
+void present()
+{
+    graphicsDevicePresent();
+}
+
+void readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba)
+{
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+void finish()
+{
+    glFinish();
+}
+
+const char* rendererName()
+{
+    if (!glGetString) return "";
+    const GLubyte* name = glGetString(GL_RENDERER);
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+const DepthStencilDesc& appliedDepthStencil() { return device.depthStencil; }
+uint32_t appliedStencilReference() { return device.stencilReference; }
+const BlendDesc& appliedBlend() { return device.blend; }
+const RasterizerDesc& appliedRasterizer() { return device.rasterizer; }
+bool hasClipControl() { return device.clipControl; }
+float maxAnisotropy() { return device.maxAnisotropy; }
+
+} // namespace GraphicDevice

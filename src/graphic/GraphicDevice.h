@@ -1,0 +1,102 @@
+#pragma once
+
+#include "graphic/RenderStates.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The renderer's device: the one place of the graphics subsystem that talks OpenGL. Object
+// names are plain integers (0 = none), coordinates use the renderer's convention (origin at
+// the top-left of the target, y down); the device turns them into GL's lower-left form.
+// Every function needs the device's context current on the calling thread.
+namespace GraphicDevice {
+
+// A linked pair of stages and where its constant vectors live.
+struct ShaderProgram {
+    uint32_t program = 0;
+    int32_t constants = -1; // uniform location of the constant array
+};
+
+// Set up what the renderer needs of a fresh context: depth 0..1 with a lower-left origin,
+// the vertex layout, the default framebuffer. False when no context is current.
+bool open();
+// Delete the vertex layout; the context stays.
+void close();
+// Whether open() has run on the current context.
+bool isOpen();
+
+// Size of the back buffer.
+void backBufferSize(uint32_t* width, uint32_t* height);
+// Bind the back buffer and its depth-stencil buffer as the target.
+void bindBackBuffer();
+
+// Viewport in target pixels from the top-left corner, depth range min..max.
+void setViewport(float x, float y, float width, float height, float minDepth, float maxDepth);
+// Scissor rectangle left, top, right, bottom in target pixels from the top-left corner; an
+// empty or inverted rectangle lets nothing through.
+void setScissorRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+// Clear what the flags ask for: colour to rgba, depth to the value, stencil to the value.
+// A clear ignores the write masks and the scissor rectangle: it always reaches the whole target.
+void clear(bool color, const float rgba[4], bool depth, float depthValue, bool stencil, uint8_t stencilValue);
+
+void applyRasterizer(const RasterizerDesc& desc);
+void applyDepthStencil(const DepthStencilDesc& desc, uint32_t stencilReference);
+void applyBlend(const BlendDesc& desc, const float blendFactor[4], uint32_t sampleMask);
+
+uint32_t createSampler(const SamplerDesc& desc);
+void bindSampler(int slot, uint32_t sampler);
+void releaseSampler(uint32_t sampler);
+// Leave the texture slot empty.
+void unbindTexture(int slot);
+
+// A CPU-writable vertex buffer of the given size.
+uint32_t createVertexBuffer(size_t bytes);
+// An index buffer of 32-bit indices.
+uint32_t createIndexBuffer(const uint32_t* indices, size_t count);
+void releaseBuffer(uint32_t buffer);
+// Bind a vertex buffer with the renderer's 36-byte vertex layout.
+void bindVertexBuffer(uint32_t buffer, uint32_t stride, uint32_t offset);
+void bindIndexBuffer(uint32_t buffer);
+// Write bytes into a vertex buffer at a byte offset. The buffer is never the one the
+// previous frame drew from, so the write does not wait for the GPU.
+void writeVertices(uint32_t buffer, size_t byteOffset, const void* data, size_t bytes);
+// An indexed draw of `count` indices from `firstIndex` with the renderer's topology value.
+void drawIndexed(int topology, uint32_t count, uint32_t firstIndex);
+
+// Compile one file's two stages and link them. Stage sources are the preamble of each stage
+// followed by `text`. Attribute locations follow the vertex layout: POSITION, COLOR0, COLOR1,
+// TEXCOORD0; the sampler s0 reads texture slot 0; the constants are the uniform vec4 array
+// cb0. On failure the program is 0 and `report` holds the driver's log as
+// "file:line: entry: message" lines.
+bool compileProgram(const char* path, const std::string& text, const char* vertexEntry,
+                    const char* pixelEntry, ShaderProgram* program, std::string* report);
+void releaseProgram(ShaderProgram* program);
+// Make the program the one that draws (0 for none).
+void useProgram(const ShaderProgram& program);
+// Upload `count` vec4 constants to a program, current or not.
+void uploadConstants(const ShaderProgram& program, const float* vectors, int count, bool isCurrent);
+
+// Show the back buffer.
+void present();
+
+// Read a rectangle of the current target as RGBA bytes. GL rows: y counts from the bottom
+// and the first row returned is the lowest.
+void readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba);
+// Wait until every command so far has finished.
+void finish();
+// The driver's renderer string ("" without a context).
+const char* rendererName();
+
+// What the renderer last applied (for diagnostics and tests).
+const DepthStencilDesc& appliedDepthStencil();
+uint32_t appliedStencilReference();
+const BlendDesc& appliedBlend();
+const RasterizerDesc& appliedRasterizer();
+// Whether depth runs 0..1 through clip control (false: the driver's -1..1 mapping).
+bool hasClipControl();
+// The largest anisotropy the driver filters with (1 when it cannot).
+float maxAnisotropy();
+
+} // namespace GraphicDevice

@@ -1,0 +1,179 @@
+#include "kesto/gs/Task.h"
+
+#include "platform/SysTime.h"
+
+#include <cstdio>
+
+namespace ux::kesto {
+
+namespace {
+
+// The API paths; the first two entries are the scheme and the port suffix of a cabinet.
+const char* const kPaths[] = {
+    "http://", ":80", "/api/user/load", "/api/user/save", "/api/user/heartbeat", "/api/ranking/list",
+    "/api/ranking/archive", "/api/ranking/aggregate", "/api/data/load", "/api/data/save",
+    "/api/server/alive", "/api/log/upload", "/api/code/convert", "/api/code/create",
+};
+enum PathIndex { kScheme = 0, kUserLoad = 2, kUserSave = 3, kUserHeartbeat = 4, kDataLoad = 8, kDataSave = 9, kServerAlive = 10 };
+
+// A JSON string literal of `value`: values from the settings and tokens from the server
+// must not be able to close the string and add members of their own.
+std::string quoted(const std::string& value)
+{
+    std::string out = "\"";
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+// The text after `"name":"` up to the next double quote; empty when the member is absent
+// or its value has no closing quote.
+std::string memberText(const std::string& text, const char* name)
+{
+    const std::string key = std::string("\"") + name + "\":\"";
+    const size_t start = text.find(key);
+    if (start == std::string::npos)
+        return {};
+    const size_t from = start + key.size();
+    const size_t end = text.find('"', from);
+    if (end == std::string::npos)
+        return {};
+    return text.substr(from, end - from);
+}
+
+} // namespace
+
+int Task::setConfig(const GsHttpConfig& http, const GsTitleServerConfig& title, const GsClientConfig& client)
+{
+    request.setLogLevel(logLevel);
+    if (request.setConfig(http, title, client) != 0)
+        return -1;
+    clientInfo.serial = client.zentikId;
+    clientInfo.gameId = title.gameId;
+    // Printed in full: a major version of 10 or more gives five characters.
+    char version[16];
+    std::snprintf(version, sizeof version, "%d.%02d", title.majorVersion, title.minorVersion);
+    clientInfo.gameVer = version;
+    clientInfo.locationId = client.locationId;
+    baseUrl = std::string(kPaths[kScheme]) + title.strServerURI + ":" + std::to_string(title.serverPort);
+    return 0;
+}
+
+std::string Task::makeClientMember() const
+{
+    SysDateTime now;
+    sysLocalTime(&now);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second);
+    return "\"client\":{\"serial\":" + quoted(clientInfo.serial) + ",\"game_id\":" + quoted(clientInfo.gameId)
+           + ",\"game_ver\":" + quoted(clientInfo.gameVer) + ",\"location_id\":" + std::to_string(clientInfo.locationId)
+           + ",\"create_time\":" + quoted(stamp) + "}";
+}
+
+Task::STATUS Task::send(uint8_t slot, const char* path, const std::string& control, const std::string& body,
+                        std::string* answer, bool keepAnswer)
+{
+    if (busy[slot])
+        return STATUS_BUSY;
+    const std::string url = baseUrl + path;
+    answerTargets[slot] = keepAnswer ? answer : nullptr;
+    const int sent = keepAnswer ? request.sendData(slot, url, makeClientMember(), control, body, answer)
+                                : request.sendData(slot, url, makeClientMember(), control, body);
+    if (sent != 0) {
+        answerTargets[slot] = nullptr;
+        return STATUS_FAILED;
+    }
+    busy[slot] = true;
+    return STATUS_DONE;
+}
+
+Task::STATUS Task::serverAlive(uint8_t slot)
+{
+    return send(slot, kPaths[kServerAlive], "", "", nullptr, false);
+}
+
+Task::STATUS Task::userLoad(uint8_t slot, bool startGame, const std::string& body, std::string* answer)
+{
+    const std::string control = std::string("\"control\":{\"start_game\":") + (startGame ? "1" : "0") + "}";
+    return send(slot, kPaths[kUserLoad], control, body, answer, true);
+}
+
+Task::STATUS Task::userSave(uint8_t slot, bool endGame, const std::string& body)
+{
+    const GsSlotTokens& tokens = slotTokens[slot];
+    const std::string control =
+        tokens.seqId.empty()
+            ? "\"control\":{\"token\":" + quoted(tokens.token) + "}"
+            : "\"control\":{\"seq_id\":" + quoted(tokens.seqId) + ",\"end_game\":" + (endGame ? "1" : "0") + "}";
+    return send(slot, kPaths[kUserSave], control, body, &saveAnswers[slot], true);
+}
+
+Task::STATUS Task::userHeartbeat(uint8_t slot, const std::string& body)
+{
+    const GsSlotTokens& tokens = slotTokens[slot];
+    const std::string control =
+        tokens.seqId.empty() ? "\"control\":{}" : "\"control\":{\"seq_id\":" + quoted(tokens.seqId) + "}";
+    return send(slot, kPaths[kUserHeartbeat], control, body, nullptr, false);
+}
+
+Task::STATUS Task::dataLoad(uint8_t slot, const std::string& body, std::string* answer)
+{
+    return send(slot, kPaths[kDataLoad], "", body, answer, true);
+}
+
+Task::STATUS Task::dataSave(uint8_t slot, const std::string& body)
+{
+    return send(slot, kPaths[kDataSave], "", body, nullptr, false);
+}
+
+Task::STATUS Task::clearRequest(uint8_t slot)
+{
+    if (!busy[slot])
+        return STATUS_DONE;
+    if (request.clearRequest(slot) != 0)
+        return STATUS_FAILED;
+    answerTargets[slot] = nullptr;
+    busy[slot] = false;
+    return STATUS_DONE;
+}
+
+int Task::update() { return request.update(); }
+
+Task::STATUS Task::getResult(uint8_t slot, uint16_t status[2])
+{
+    const int result = request.getResult(slot, status);
+    STATUS task;
+    switch (result) {
+    case 0: task = STATUS_DONE; break;
+    case -2: return STATUS_BUSY;
+    case -5: task = STATUS_TIMEOUT; break;
+    case -6:
+    case -7: task = STATUS_UNREACHABLE; break;
+    default: task = STATUS_FAILED; break;
+    }
+    if (result == 0 && answerTargets[slot]) {
+        // Plain text search: the answer is not parsed. With a non-zero result code the
+        // answer was not rewritten and its previous text is searched.
+        const std::string& answer = *answerTargets[slot];
+        slotTokens[slot].seqId = memberText(answer, "seq_id");
+        slotTokens[slot].token = memberText(answer, "token");
+    }
+    answerTargets[slot] = nullptr;
+    busy[slot] = false;
+    return task;
+}
+
+} // namespace ux::kesto

@@ -1,0 +1,3 @@
+#include "match/MatchSettings.h"
+
+MatchSettings matchSettings;

@@ -1,0 +1,42 @@
+#include "online/NetworkManager.h"
+
+NetworkManager* networkManager = nullptr;
+
+void NetworkResult::push(int32_t code, int32_t level)
+{
+    if (count_ >= kCapacity) return;
+    entries_[(head_ + count_) % kCapacity] = Entry{code, level};
+    ++count_;
+}
+
+bool NetworkResult::pop(int32_t* code, int32_t* level)
+{
+    if (count_ == 0) return false;
+    const Entry& entry = entries_[head_];
+    if (code) *code = entry.code;
+    if (level) *level = entry.level;
+    head_ = (head_ + 1) % kCapacity;
+    --count_;
+    return true;
+}
+
+void NetworkManager::update()
+{
+    ++updateCalls;
+}
+
+void NetworkManager::disconnect()
+{
+    ++disconnectCalls;
+}
+
+void NetworkManager::abortMatch()
+{
+    ++abortCalls;
+}
+
+NetworkManager_Win::NetworkManager_Win()
+{
+    phase = kPhaseIdle;
+    connectionKind = kConnectionNone;
+}

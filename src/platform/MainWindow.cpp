@@ -1,0 +1,266 @@
+#include "platform/MainWindow.h"
+
+#include "platform/GlFunctions.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+SDL_Window* mainWindow = nullptr;
+void* d3dDevice = nullptr;
+void* d3dContext = nullptr;
+SDL_Window* swapChain = nullptr;
+uint32_t d3dFeatureLevel = 0;
+int d3dDriverType = kDriverTypeNone;
+
+namespace {
+
+// Mesa's switch to its software rasteriser: read when the driver loads, so the window is
+// made again after it is set.
+constexpr const char* kSoftwareVariable = "LIBGL_ALWAYS_SOFTWARE";
+
+struct WindowState {
+    bool videoStarted = false;
+    SDL_threadID mainThread = 0;
+    bool failHardware = false;
+    // The software switch was set by us (and is put back when the device goes).
+    bool setSoftwareVariable = false;
+    bool hadSoftwareVariable = false;
+    std::string previousSoftwareValue;
+};
+
+WindowState state;
+
+void setFramebufferAttributes()
+{
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+}
+
+// Make the window at its place, hidden, and place it again once it exists so that its
+// client area is exactly 1920x1080 and centred (a borderless window has no frame to add).
+SDL_Window* openWindow()
+{
+    setFramebufferAttributes();
+
+    SDL_DisplayMode desktop{};
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    const bool haveDesktop = SDL_GetDesktopDisplayMode(0, &desktop) == 0;
+    if (haveDesktop) mainWindowCentredPosition(desktop.w, desktop.h, &x, &y);
+
+    SDL_Window* window = SDL_CreateWindow("Tumbalo", x, y, kMainWindowWidth, kMainWindowHeight,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (!window) {
+        std::fprintf(stderr, "window: cannot create the window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+
+    int clientWidth = 0, clientHeight = 0;
+    SDL_GetWindowSize(window, &clientWidth, &clientHeight);
+    if (clientWidth != kMainWindowWidth || clientHeight != kMainWindowHeight)
+        SDL_SetWindowSize(window, kMainWindowWidth, kMainWindowHeight);
+    if (haveDesktop) SDL_SetWindowPosition(window, x, y);
+    return window;
+}
+
+void restoreSoftwareVariable()
+{
+    if (!state.setSoftwareVariable) return;
+    if (state.hadSoftwareVariable)
+        setenv(kSoftwareVariable, state.previousSoftwareValue.c_str(), 1);
+    else
+        unsetenv(kSoftwareVariable);
+    state.setSoftwareVariable = false;
+}
+
+// One attempt at a GL 3.3 core context on the current window.
+bool createContext(int driverType)
+{
+    if (!mainWindow) return false;
+    if (driverType == kDriverTypeHardware && state.failHardware) return false;
+
+    SDL_GLContext context = SDL_GL_CreateContext(mainWindow);
+    if (!context) {
+        std::fprintf(stderr, "device: no %s OpenGL 3.3 core context: %s\n",
+                     driverType == kDriverTypeHardware ? "hardware" : "reference", SDL_GetError());
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(mainWindow, context) != 0) {
+        std::fprintf(stderr, "device: cannot make the context current: %s\n", SDL_GetError());
+        SDL_GL_DeleteContext(context);
+        return false;
+    }
+
+    const char* missing = nullptr;
+    GLint major = 0, minor = 0;
+    bool usable = gl::loadFunctions(&missing);
+    if (usable) {
+        gl::glGetIntegerv(GL_MAJOR_VERSION, &major);
+        gl::glGetIntegerv(GL_MINOR_VERSION, &minor);
+        usable = major > 3 || (major == 3 && minor >= 3);
+        if (!usable) std::fprintf(stderr, "device: OpenGL %d.%d is below 3.3\n", major, minor);
+    } else {
+        std::fprintf(stderr, "device: the driver lacks %s\n", missing);
+    }
+    if (!usable) {
+        gl::unloadFunctions();
+        SDL_GL_MakeCurrent(mainWindow, nullptr);
+        SDL_GL_DeleteContext(context);
+        return false;
+    }
+
+    // No vertical sync: the frame loop paces itself.
+    SDL_GL_SetSwapInterval(0);
+
+    d3dDevice = context;
+    d3dContext = context;
+    swapChain = mainWindow;
+    d3dDriverType = driverType;
+    d3dFeatureLevel = major >= 4 ? kFeatureLevel11_0 : kFeatureLevel10_0;
+    return true;
+}
+
+} // namespace
+
+void mainWindowCentredPosition(int desktopWidth, int desktopHeight, int* x, int* y)
+{
+    // Integer division truncates toward zero, also on a desktop smaller than the window.
+    *x = (desktopWidth - kMainWindowWidth) / 2;
+    *y = (desktopHeight - kMainWindowHeight) / 2;
+}
+
+bool mainWindowCreate()
+{
+    if (mainWindow) return true;
+
+    // The X11 window class; a value the user set wins.
+    setenv("SDL_VIDEO_X11_WMCLASS", "NubiE", 0);
+    // SIGINT and SIGTERM end the frame loop through the game's own quit flag.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
+    state.mainThread = SDL_ThreadID();
+    if (!state.videoStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "window: no video: %s\n", SDL_GetError());
+            return false;
+        }
+        state.videoStarted = true;
+    }
+
+    mainWindow = openWindow();
+    if (!mainWindow) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        state.videoStarted = false;
+        return false;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+void mainWindowShow()
+{
+    if (mainWindow) SDL_ShowWindow(mainWindow);
+}
+
+void mainWindowDestroy()
+{
+    graphicsDeviceRelease();
+    if (mainWindow) {
+        SDL_DestroyWindow(mainWindow);
+        mainWindow = nullptr;
+    }
+    if (state.videoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        state.videoStarted = false;
+    }
+    restoreSoftwareVariable();
+}
+
+bool graphicsDeviceCreate()
+{
+    if (d3dDevice) return true;
+    if (!mainWindow) return false;
+
+    if (createContext(kDriverTypeHardware)) return true;
+
+    // The reference device: Mesa's software rasteriser. The driver is chosen when the GL
+    // library loads with the window, so the window is made again with the switch set.
+    if (const char* old = getenv(kSoftwareVariable)) {
+        state.hadSoftwareVariable = true;
+        state.previousSoftwareValue = old;
+    } else {
+        state.hadSoftwareVariable = false;
+    }
+    setenv(kSoftwareVariable, "1", 1);
+    state.setSoftwareVariable = true;
+
+    SDL_DestroyWindow(mainWindow);
+    mainWindow = openWindow();
+    if (mainWindow && createContext(kDriverTypeReference)) return true;
+
+    restoreSoftwareVariable();
+    return false;
+}
+
+void graphicsDeviceRelease()
+{
+    // Swap chain, then the immediate context, then the device.
+    swapChain = nullptr;
+    if (d3dContext) {
+        SDL_GL_MakeCurrent(mainWindow, nullptr);
+        d3dContext = nullptr;
+    }
+    if (d3dDevice) {
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(d3dDevice));
+        d3dDevice = nullptr;
+        gl::unloadFunctions();
+    }
+    d3dFeatureLevel = 0;
+    d3dDriverType = kDriverTypeNone;
+}
+
+void graphicsDevicePresent()
+{
+    if (swapChain) SDL_GL_SwapWindow(swapChain);
+}
+
+void graphicsDeviceBackBufferSize(int* width, int* height)
+{
+    *width = 0;
+    *height = 0;
+    if (mainWindow) SDL_GL_GetDrawableSize(mainWindow, width, height);
+}
+
+bool graphicsDeviceAcquire()
+{
+    if (!mainWindow || !d3dDevice) return false;
+    return SDL_GL_MakeCurrent(mainWindow, static_cast<SDL_GLContext>(d3dDevice)) == 0;
+}
+
+void graphicsDeviceReleaseCurrent()
+{
+    if (mainWindow) SDL_GL_MakeCurrent(mainWindow, nullptr);
+    // SDL keeps the current context in per-thread data that it frees only for its own
+    // threads; a thread of ours gives it back here (SDL makes it again when needed).
+    if (SDL_ThreadID() != state.mainThread) SDL_TLSCleanup();
+}
+
+void graphicsDeviceFailHardwareForTest(bool fail)
+{
+    state.failHardware = fail;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+
+// The game's single window and its graphics device.
+//
+// The window is a borderless 1920x1080 window centred on the desktop (X11 class "NubiE",
+// title "Tumbalo", no cursor). The graphics device is an OpenGL 3.3 core context on that
+// window: the hardware driver first, Mesa's software renderer (the "reference" device) when
+// that fails. Without any context the game does not start.
+//
+// Headless runs choose SDL's drivers through SDL's own environment: SDL_VIDEODRIVER=offscreen
+// gives a window and a core context on Mesa EGL without an X server.
+
+struct SDL_Window;
+
+// Feature levels the device reports (the values callers compare against).
+constexpr uint32_t kFeatureLevel9_1 = 0x9100;
+constexpr uint32_t kFeatureLevel9_3 = 0x9300;
+constexpr uint32_t kFeatureLevel10_0 = 0xa000;
+constexpr uint32_t kFeatureLevel11_0 = 0xb000;
+
+// Driver types after creation.
+constexpr int kDriverTypeNone = 0;
+constexpr int kDriverTypeHardware = 1;
+constexpr int kDriverTypeReference = 2;
+
+constexpr int kMainWindowWidth = 1920;
+constexpr int kMainWindowHeight = 1080;
+
+// The game window; the frame loop pumps its events and the renderer presents into it.
+extern SDL_Window* mainWindow;
+// The device: the GL context (an SDL_GLContext), null when none exists.
+extern void* d3dDevice;
+// The immediate context: the same GL context while it is current on the main thread.
+extern void* d3dContext;
+// What presents: the window whose buffers are swapped, null without a device.
+extern SDL_Window* swapChain;
+// Feature level of the device (0 without one): 11_0 on GL 4.0 and above, else 10_0.
+extern uint32_t d3dFeatureLevel;
+// kDriverTypeHardware or kDriverTypeReference after creation, kDriverTypeNone before.
+extern int d3dDriverType;
+
+// Open the window (hidden until mainWindowShow): initialises SDL's video, sets the
+// framebuffer the device will get (8 bits of alpha, 24 of depth, 8 of stencil, double
+// buffered, GL 3.3 core), centres a 1920x1080 borderless window and hides the cursor.
+// False when SDL's video or the window cannot be made.
+bool mainWindowCreate();
+
+// Show the window (the game is about to start).
+void mainWindowShow();
+
+// Close the window and SDL's video. Releases the device first when one still exists.
+void mainWindowDestroy();
+
+// Where a 1920x1080 window goes on a desktop of the given size: half the difference on each
+// axis, rounded toward zero.
+void mainWindowCentredPosition(int desktopWidth, int desktopHeight, int* x, int* y);
+
+// Create the device on the window: the hardware driver, then the reference (software)
+// driver once. Sets the globals above; swap interval 0 (the game paces itself). False when
+// neither could be made.
+bool graphicsDeviceCreate();
+
+// Release the device (swap chain, context, device, in that order); the globals are cleared.
+void graphicsDeviceRelease();
+
+// Show the back buffer (swap the window's buffers). The sync interval is always 0 here.
+void graphicsDevicePresent();
+
+// Size of the back buffer in pixels.
+void graphicsDeviceBackBufferSize(int* width, int* height);
+
+// Make the device current on the calling thread (the loading-time thread draws while the
+// main thread is blocked) and give it back. Callers hold the renderer's lock around both.
+// A thread other than the main thread calls graphicsDeviceReleaseCurrent before it ends.
+bool graphicsDeviceAcquire();
+void graphicsDeviceReleaseCurrent();
+
+// Test interface: make the hardware attempt fail so that the reference path runs.
+void graphicsDeviceFailHardwareForTest(bool fail);

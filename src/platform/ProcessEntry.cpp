@@ -1,0 +1,34 @@
+#include "platform/ProcessEntry.h"
+
+#include "platform/ComInit.h"
+#include "platform/MainWindow.h"
+#include "platform/MessagePump.h"
+#include "platform/ModuleWarmUp.h"
+
+#include <cstdio>
+
+int processEntry(GameMainFunc gameMain)
+{
+    warmUpModulePages();
+
+    com::ComInit com;
+    com.initialize(nullptr);
+
+    // The window's result is not tested: without a window there is no device either.
+    mainWindowCreate();
+
+    if (!d3dDevice) graphicsDeviceCreate();
+
+    if (d3dDevice) {
+        mainWindowShow();
+        platformInstallQuitSignals();
+        if (gameMain) gameMain();
+        platformRemoveQuitSignals();
+    } else {
+        std::fprintf(stderr, "The game cannot start: no OpenGL 3.3 core device could be made.\n");
+    }
+
+    graphicsDeviceRelease();
+    mainWindowDestroy();
+    return 0;
+}

@@ -1,0 +1,325 @@
+#include "platform/vyn/VynBackup.h"
+
+#include "platform/SysThread.h"
+#include "runtime/Crc.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Vyn {
+
+namespace {
+
+constexpr uint8_t kRecordMagic[4] = {'T', 'B', 'R', 'C'};
+constexpr uint32_t kRecordFormat = 1;
+constexpr size_t kMaxSlots = 16;
+constexpr size_t kWriterStack = 256 * 1024;
+
+std::atomic<WriteStageHook> g_stageHook{nullptr};
+
+void reachStage(WriteStage stage, const std::string& path)
+{
+    if (WriteStageHook hook = g_stageHook.load())
+        hook(stage, path.c_str());
+}
+
+void putU32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint32_t getU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+void setWriteStageHook(WriteStageHook hook)
+{
+    g_stageHook.store(hook);
+}
+
+void encodeRecord(const void* bytes, uint32_t size, std::vector<uint8_t>& image)
+{
+    image.resize(kRecordHeaderSize + size);
+    std::memcpy(image.data(), kRecordMagic, 4);
+    putU32(image.data() + 4, kRecordFormat);
+    putU32(image.data() + 8, size);
+    putU32(image.data() + 12, crcCompute(bytes, size));
+    if (size > 0)
+        std::memcpy(image.data() + kRecordHeaderSize, bytes, size);
+}
+
+RecordStatus decodeRecord(const uint8_t* image, size_t imageSize, size_t expectedSize)
+{
+    if (imageSize < kRecordHeaderSize)
+        return kRecordShort;
+    if (std::memcmp(image, kRecordMagic, 4) != 0 || getU32(image + 4) != kRecordFormat)
+        return kRecordCorrupt;
+    uint32_t size = getU32(image + 8);
+    if (imageSize - kRecordHeaderSize != size || size != expectedSize)
+        return kRecordShort;
+    if (crcCompute(image + kRecordHeaderSize, size) != getU32(image + 12))
+        return kRecordCorrupt;
+    return kRecordIntact;
+}
+
+bool readSmallFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bytes.clear();
+    uint8_t chunk[4096];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + static_cast<size_t>(n) > limit) {
+            ok = false;
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+RecordStatus readRecordFile(const std::string& path, void* dest, size_t size)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? kRecordMissing : kRecordCorrupt;
+    std::vector<uint8_t> image;
+    // A file far larger than the record cannot be it; do not read it whole.
+    if (!readSmallFile(path, kRecordHeaderSize + size + 1, image))
+        return static_cast<size_t>(info.st_size) > kRecordHeaderSize + size ? kRecordShort : kRecordCorrupt;
+    RecordStatus status = decodeRecord(image.data(), image.size(), size);
+    if (status == kRecordIntact && size > 0)
+        std::memcpy(dest, image.data() + kRecordHeaderSize, size);
+    return status;
+}
+
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t size, std::string& error)
+{
+    std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot create " + temp + ": " + std::strerror(errno);
+        return false;
+    }
+    reachStage(WriteStage::TempOpened, path);
+    const uint8_t* data = static_cast<const uint8_t*>(bytes);
+    size_t half = size / 2;
+    bool ok = writeAll(fd, data, half);
+    if (ok)
+        reachStage(WriteStage::TempHalfWritten, path);
+    ok = ok && writeAll(fd, data + half, size - half);
+    ok = ok && ::fsync(fd) == 0;
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        error = "cannot write " + temp + ": " + std::strerror(saved);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    reachStage(WriteStage::TempSynced, path);
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot rename " + temp + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    reachStage(WriteStage::Renamed, path);
+    // The rename itself is only durable once the folder is synced.
+    int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+// ---- BackupWriter ----------------------------------------------------------------------
+
+BackupWriter::~BackupWriter()
+{
+    stop();
+}
+
+bool BackupWriter::start()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (running_)
+        return true;
+    slots_.reserve(kMaxSlots);
+    stopping_ = false;
+    thread_ = sysThreadCreate("VynBackup", kWriterStack, &BackupWriter::threadMain, this, nullptr);
+    if (!thread_) {
+        std::fprintf(stderr, "vyn: cannot start the backup writer; records are stored on the caller's thread\n");
+        return false;
+    }
+    running_ = true;
+    return true;
+}
+
+void BackupWriter::stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!running_)
+            return;
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    sysThreadWait(thread_);
+    sysThreadClose(thread_);
+    thread_ = nullptr;
+    std::lock_guard<std::mutex> guard(mutex_);
+    running_ = false;
+}
+
+int BackupWriter::addSlot(const std::string& path, size_t size)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    // The writer holds slot references only by index, but the vector must never move.
+    if (slots_.size() >= kMaxSlots)
+        return -1;
+    slots_.reserve(kMaxSlots);
+    Slot slot;
+    slot.path = path;
+    slot.size = size;
+    slot.pending.resize(size);
+    slots_.push_back(std::move(slot));
+    return static_cast<int>(slots_.size()) - 1;
+}
+
+void BackupWriter::store(int slot, const void* bytes)
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (slot < 0 || static_cast<size_t>(slot) >= slots_.size())
+            return;
+        Slot& s = slots_[static_cast<size_t>(slot)];
+        if (s.size > 0)
+            std::memcpy(s.pending.data(), bytes, s.size);
+        s.dirty = true;
+        if (!running_) {
+            // No thread (it could not be started): write here rather than lose the record.
+            s.dirty = false;
+            writing_ = s.pending;
+            writeSlot(s, writing_);
+            return;
+        }
+    }
+    wake_.notify_one();
+}
+
+void BackupWriter::flush()
+{
+    std::unique_lock<std::mutex> guard(mutex_);
+    idle_.wait(guard, [this] {
+        if (!running_)
+            return true;
+        if (busy_)
+            return false;
+        for (const Slot& s : slots_) {
+            if (s.dirty)
+                return false;
+        }
+        return true;
+    });
+}
+
+unsigned BackupWriter::threadMain(void* self)
+{
+    static_cast<BackupWriter*>(self)->run();
+    return 0;
+}
+
+void BackupWriter::run()
+{
+    std::unique_lock<std::mutex> guard(mutex_);
+    for (;;) {
+        Slot* next = nullptr;
+        for (Slot& s : slots_) {
+            if (s.dirty) {
+                next = &s;
+                break;
+            }
+        }
+        if (!next) {
+            busy_ = false;
+            idle_.notify_all();
+            if (stopping_)
+                return;
+            wake_.wait(guard);
+            continue;
+        }
+        busy_ = true;
+        next->dirty = false;
+        writing_ = next->pending;
+        size_t index = static_cast<size_t>(next - slots_.data());
+        guard.unlock();
+        writeSlot(slots_[index], writing_);
+        guard.lock();
+    }
+}
+
+// Runs outside the lock on the writer thread; the slot's path and size never change.
+void BackupWriter::writeSlot(Slot& slot, const std::vector<uint8_t>& bytes)
+{
+    encodeRecord(bytes.data(), static_cast<uint32_t>(slot.size), image_);
+    std::string error;
+    if (writeFileAtomic(slot.path, image_.data(), image_.size(), error)) {
+        slot.failing = false;
+        return;
+    }
+    // Reported once per run of failures; the record stays in memory and the next save of
+    // it tries again.
+    if (!slot.failing)
+        std::fprintf(stderr, "vyn: backup record not stored: %s\n", error.c_str());
+    slot.failing = true;
+}
+
+} // namespace Vyn

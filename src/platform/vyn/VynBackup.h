@@ -1,0 +1,95 @@
+#pragma once
+
+// Record files in the data folder and the thread that writes them.
+//
+// A record file is a 16-byte header and the record's bytes, little-endian:
+//   0 "TBRC", 4 format 1, 8 byte count of the record, 12 checksum of the record (crcCompute).
+// A file is replaced atomically: the new image goes to "<name>.tmp", is synced, renamed
+// over the old file and the folder is synced, so a crash leaves either the old or the new
+// record, never a mix.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct SysThread;
+
+namespace Vyn {
+
+enum RecordStatus : uint32_t {
+    kRecordIntact = 0,
+    kRecordMissing = 1,
+    kRecordShort = 2,    // shorter or longer than its header says, or of another size than asked
+    kRecordCorrupt = 3,  // wrong magic, format or checksum, or unreadable
+};
+
+constexpr size_t kRecordHeaderSize = 16;
+
+// Steps of an atomic file write, for tests that stop the process in the middle of one.
+enum class WriteStage { TempOpened, TempHalfWritten, TempSynced, Renamed };
+using WriteStageHook = void (*)(WriteStage stage, const char* path);
+void setWriteStageHook(WriteStageHook hook);
+
+// Header and bytes of a record file.
+void encodeRecord(const void* bytes, uint32_t size, std::vector<uint8_t>& image);
+// Check a record file image; on success the record's bytes are image + header, `size` long.
+RecordStatus decodeRecord(const uint8_t* image, size_t imageSize, size_t expectedSize);
+// Read a record file and copy its bytes into `dest` only when it is intact.
+RecordStatus readRecordFile(const std::string& path, void* dest, size_t size);
+
+// Replace `path` by `bytes` atomically (temporary file, fsync, rename, fsync of the folder).
+// On failure the old file is untouched and `error` says why.
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t size, std::string& error);
+// Read a whole small file; false when it cannot be opened or is larger than `limit`.
+bool readSmallFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes);
+
+// Stores record files on a thread of its own. A store copies the bytes at the call; the
+// newest copy of each slot is written, older ones that were not written yet are dropped.
+class BackupWriter {
+public:
+    BackupWriter() = default;
+    ~BackupWriter();
+    BackupWriter(const BackupWriter&) = delete;
+    BackupWriter& operator=(const BackupWriter&) = delete;
+
+    // Start the thread ("VynBackup", 256 KiB of stack). False when it cannot be made.
+    bool start();
+    // Write what is pending, then end the thread.
+    void stop();
+    // A slot for one record file of `size` bytes; its buffers are made here, so a store
+    // does not allocate.
+    int addSlot(const std::string& path, size_t size);
+    // Copy `size` bytes (the slot's size) to be written.
+    void store(int slot, const void* bytes);
+    // Wait until every store made so far is written (or failed).
+    void flush();
+
+private:
+    struct Slot {
+        std::string path;
+        size_t size = 0;
+        std::vector<uint8_t> pending;  // record bytes, copied by store
+        bool dirty = false;
+        bool failing = false;          // the last write failed (reported once)
+    };
+
+    static unsigned threadMain(void* self);
+    void run();
+    void writeSlot(Slot& slot, const std::vector<uint8_t>& bytes);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::vector<Slot> slots_;
+    std::vector<uint8_t> writing_;  // the bytes being written, outside the lock
+    std::vector<uint8_t> image_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    bool running_ = false;
+    SysThread* thread_ = nullptr;
+};
+
+} // namespace Vyn

@@ -1,0 +1,74 @@
+// The game's backup records as files in the data folder ("vyn_record<N>.bin").
+
+#include "platform/vyn/VynState.h"
+
+#include <cstdio>
+#include <string>
+
+using namespace Vyn;
+
+namespace {
+
+// A record larger than this is not an operator record; refuse rather than mirror it.
+constexpr uint64_t kMaxRecordSize = 1024 * 1024;
+
+} // namespace
+
+bool Backup_setupRecords(const VynBackupRecordEntry* table, uint32_t count)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.backupSetUp) {
+        std::fprintf(stderr, "vyn: the backup records are already set up\n");
+        return false;
+    }
+    if (!table || count == 0 || count > kMaxRecords) {
+        std::fprintf(stderr, "vyn: backup record table refused (%u records)\n", count);
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!table[i].address || table[i].size == 0 || table[i].size > kMaxRecordSize) {
+            std::fprintf(stderr, "vyn: backup record %u refused (no memory or a size of %llu)\n", i,
+                         static_cast<unsigned long long>(table[i].size));
+            return false;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string path = s.dataDir + "vyn_record" + std::to_string(i) + ".bin";
+        s.records[i] = table[i];
+        s.recordStatus[i] = readRecordFile(path, table[i].address, static_cast<size_t>(table[i].size));
+        s.recordSlot[i] = s.writer.addSlot(path, static_cast<size_t>(table[i].size));
+        if (s.recordStatus[i] != kRecordIntact && s.recordStatus[i] != kRecordMissing)
+            std::fprintf(stderr, "vyn: backup record %u is damaged (status %u)\n", i, s.recordStatus[i]);
+    }
+    s.recordCount = count;
+    s.backupSetUp = true;
+    return true;
+}
+
+bool Backup_isSetupSucceeded()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.backupSetUp;
+}
+
+uint32_t Backup_getRecordStatus(uint32_t index)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (index >= s.recordCount)
+        return kRecordMissing;
+    return s.recordStatus[index];
+}
+
+void Backup_saveRecord(uint32_t index)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (index >= s.recordCount) {
+        std::fprintf(stderr, "vyn: save of backup record %u refused (%u set up)\n", index, s.recordCount);
+        return;
+    }
+    s.writer.store(s.recordSlot[index], s.records[index].address);
+}

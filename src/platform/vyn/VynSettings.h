@@ -1,0 +1,70 @@
+#pragma once
+
+// The cabinet settings file: "key = value" lines, '#' starts a comment. Written with the
+// defaults and a comment per key when it is missing; bad lines are reported and skipped.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Vyn {
+
+// The things a key can be bound to: the cabinet's inputs plus coins and the card touch.
+enum Binding : int {
+    kBindTest,
+    kBindService,
+    kBindUp,
+    kBindDown,
+    kBindLeft,
+    kBindRight,
+    kBindButton1,
+    kBindButton2,
+    kBindButton3,
+    kBindButton4,
+    kBindTitleExit,
+    kBindCoin1,
+    kBindCoin2,
+    kBindCard,
+    kBindCount
+};
+
+constexpr int kKeysPerBinding = 4;
+
+// The input id of a binding, or -1 for coins and the card.
+int bindingInput(int binding);
+
+struct KeyList {
+    int32_t keys[kKeysPerBinding] = {};  // SDL keycodes
+    int count = 0;
+};
+
+struct Settings {
+    bool freePlay = true;
+    int32_t coinsPerCredit = 1;
+    int32_t gameCost = 1;
+    int32_t closingMinute = -1;  // minute of the day, -1 when no closing time is set
+    char matchingGroup = 0;      // 'A'..'Z', 0 for none
+    bool attractSound = true;
+    bool fixedTitle = false;
+    uint32_t locationId = 1;
+    std::string countryCode = "JPN";
+    std::string gsServer = "127.0.0.1";
+    std::string linkServer = "127.0.0.1";
+    std::string gameId = "TMBL";
+    std::string boardId = "TMB00000001";
+    std::string serial = "TMS00000001";
+    uint32_t cardId = 1;
+    std::string cardAccessCode = "00000000000000000001";
+    KeyList keys[kBindCount];
+
+    Settings();
+};
+
+// Read settings text over the defaults. Every line that is not used gives one problem
+// text (line number and why; never the value, which may be a card id).
+Settings parseSettings(const std::string& text, std::vector<std::string>& problems);
+
+// The settings file with the defaults, every key documented.
+std::string defaultSettingsText();
+
+} // namespace Vyn

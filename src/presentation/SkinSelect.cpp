@@ -1,0 +1,3 @@
+#include "presentation/SkinSelect.h"
+
+RefPtr<RefCounted> skinSelect;

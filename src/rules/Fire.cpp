@@ -1,0 +1,321 @@
+#include "rules/Fire.h"
+
+#include "match/NubiManager.h"
+#include "rules/MatchServices.h"
+#include "rules/OjamaGauge.h"
+#include "rules/PlayerInterface.h"
+#include "rules/Score.h"
+#include "rules/VoiceGate.h"
+
+namespace Nubi::Fire {
+
+namespace {
+
+Manager* g_fireManager = nullptr;
+
+// Waiting and falling garbage of both gauges: what has already arrived at the player.
+uint32_t settledTotal(Player::IPlayer* player)
+{
+    uint32_t sum = 0;
+    for (int i = 0; i < 2; ++i)
+        if (OjamaGauge::NubiOjamaGaugeBase* gauge = player->getGauge(i)) sum = gauge->add(sum, gauge->allSettled());
+    return sum;
+}
+
+// The colour index (1 to 5) of the lowest colour of a player's current link; 0 for none.
+int lowestLinkColour(Player::IPlayer* player)
+{
+    Score::IBase* score = player ? player->getScore() : nullptr;
+    const uint32_t mask = score ? score->getStepColourMask() : 0;
+    for (int k = 0; k < 5; ++k)
+        if (mask & (1u << k)) return k + 1;
+    return 0;
+}
+
+} // namespace
+
+Manager* fireManager() { return g_fireManager; }
+
+// ---------------------------------------------------------------------------------------
+// Launcher
+// ---------------------------------------------------------------------------------------
+
+Manager::Manager(TaskBase* owner) : WorkClass(owner), ownerTask(owner)
+{
+    g_fireManager = this;
+}
+
+Manager::~Manager()
+{
+    if (g_fireManager == this) g_fireManager = nullptr;
+}
+
+bool Manager::make(Player::IPlayer* sender, Player::IPlayer* target, const AttackRecord& attack,
+                   uint32_t startFrame, uint32_t flightFrames, int gaugeIndex, uint8_t fieldFlag, bool fromChain,
+                   bool forceSettle)
+{
+    if (!sender || !target) return false;
+    Field::IAttackField* field = target->getField();
+    TaskBase* host = field ? field->projectileTask() : nullptr;
+    // A projectile nobody steps would hold its garbage forever.
+    if (!host) host = ownerTask;
+    Obj* obj = new Obj(host, sender->getSlot(), target->getSlot(), attack, startFrame, flightFrames, gaugeIndex,
+                       fieldFlag, fromChain);
+    if (!obj) return false;
+    obj->setForceSettle(forceSettle);
+    // The launch may already land the projectile, which then deletes itself.
+    obj->launch();
+    return true;
+}
+
+bool Manager::attackAll(Player::IPlayer* sender, bool fromLanding, const AttackRecord& attack, uint32_t startFrame,
+                        uint32_t flightFrames)
+{
+    if (!sender || !managerInstance) return false;
+    Field::IAttackField* field = sender->getField();
+    bool result = false;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        Player::IPlayer* target = managerInstance->getPlayer(slot);
+        if (!target || target->getTeam() == sender->getTeam()) continue;
+        const int gauge = field ? field->gaugeChoiceFor(slot) : 0;
+        const uint8_t flag = field ? field->attackFlag() : 0;
+        result = launchAttack(sender, target, attack, startFrame, flightFrames, gauge, flag);
+        if (field) field->onAttackSent(slot, attack.kind, flightFrames, fromLanding);
+    }
+    return result;
+}
+
+bool Manager::launchOffset(Player::IPlayer* player, const AttackRecord& attack, uint32_t startFrame,
+                           uint32_t flightFrames)
+{
+    if (!player) return false;
+    const bool result =
+        launchAttack(player, player, attack, startFrame, flightFrames, player->getActiveGauge(), 1);
+    if (Field::IAttackField* field = player->getField())
+        field->onAttackSent(player->getSlot(), attack.kind, flightFrames, false);
+    player->raiseBlazeLevel();
+    return result;
+}
+
+bool Manager::launchSelf(Player::IPlayer* player, const AttackRecord& attack, uint32_t startFrame,
+                         uint32_t flightFrames)
+{
+    if (!player) return false;
+    const bool result =
+        make(player, player, attack, startFrame, flightFrames, player->getActiveGauge(), 0, false, false);
+    if (Field::IAttackField* field = player->getField())
+        field->onAttackSent(player->getSlot(), attack.kind, flightFrames, false);
+    return result;
+}
+
+bool Manager::launchAttack(Player::IPlayer* sender, Player::IPlayer* target, const AttackRecord& attack,
+                           uint32_t startFrame, uint32_t flightFrames, int gaugeIndex, uint8_t fieldFlag)
+{
+    return make(sender, target, attack, startFrame, flightFrames, gaugeIndex, fieldFlag, true, false);
+}
+
+bool Manager::launchSettle(Player::IPlayer* target, Player::IPlayer* sender, const AttackRecord& attack,
+                           uint32_t startFrame, uint32_t flightFrames)
+{
+    if (!sender) return false;
+    const bool result =
+        make(sender, sender, attack, startFrame, flightFrames, sender->getActiveGauge(), 0, false, true);
+    if (target)
+        if (Field::IAttackField* field = target->getField())
+            field->onAttackSent(sender->getSlot(), attack.kind, flightFrames, true);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Projectile
+// ---------------------------------------------------------------------------------------
+
+Obj::Obj(TaskBase* owner, int senderSlot, int targetSlot, const AttackRecord& record, uint32_t start,
+         uint32_t flight, int gauge, uint8_t flag, bool chain)
+    : WorkClass(owner),
+      attack(record),
+      sender(static_cast<uint8_t>(senderSlot)),
+      target(static_cast<uint8_t>(targetSlot)),
+      gaugeIndex(static_cast<uint8_t>(gauge == 1 ? 1 : 0)),
+      flightFrames(flight),
+      startFrame(start),
+      fromChain(chain ? 1 : 0),
+      fieldFlag(flag)
+{
+}
+
+Player::IPlayer* Obj::playerAt(int slot) const
+{
+    return managerInstance ? managerInstance->getPlayer(slot) : nullptr;
+}
+
+bool Obj::sameTeam(Player::IPlayer* a, Player::IPlayer* b) const { return a->getTeam() == b->getTeam(); }
+
+OjamaGauge::NubiOjamaGaugeBase* Obj::targetGauge(Player::IPlayer* targetPlayer) const
+{
+    // Gauge 1 only collects during the target's Blaze phase; before that it goes to gauge 0.
+    int index = gaugeIndex;
+    if (index == 1 && (targetPlayer->getActiveGauge() == 0 || !targetPlayer->getGauge(1))) index = 0;
+    return targetPlayer->getGauge(index);
+}
+
+void Obj::launch()
+{
+    Player::IPlayer* senderPlayer = playerAt(sender);
+    Player::IPlayer* targetPlayer = playerAt(target);
+    if (!senderPlayer || !targetPlayer) return;  // the next update deletes the projectile
+
+    if (Field::IAttackField* field = senderPlayer->getField()) senderValue = field->currentValue();
+    senderPlayer->setAttacking(target, true);
+
+    if (!sameTeam(senderPlayer, targetPlayer)) {
+        if (OjamaGauge::NubiOjamaGaugeBase* gauge = targetGauge(targetPlayer)) gauge->addIncoming(sender, attack.amount);
+        senderPlayer->noteAttackedTarget(target);
+        // Must stay last: a projectile with no flight time lands here and deletes itself.
+        update();
+        return;
+    }
+    if (fromChain) {
+        attack.amount -= targetPlayer->offsetPending(attack.amount);
+        return;
+    }
+    if (OjamaGauge::NubiOjamaGaugeBase* gauge = targetGauge(targetPlayer)) gauge->addIncoming(sender, attack.amount);
+}
+
+void Obj::update()
+{
+    Player::IPlayer* senderPlayer = playerAt(sender);
+    Player::IPlayer* targetPlayer = playerAt(target);
+    if (!senderPlayer || !targetPlayer) {
+        delete this;
+        return;
+    }
+    const bool network = NetPlay::isExchangeRunning();
+
+    if (!hitShown) {
+        bool due;
+        if (network) {
+            due = targetPlayer->getFrame() >= landingFrame();
+        } else {
+            flightCounter += 1.0f;
+            due = flightCounter >= static_cast<float>(flightFrames);
+        }
+        if (due) {
+            hitShown = 1;
+            showHit();
+            playHitSound(senderPlayer);
+            if (!sameTeam(senderPlayer, targetPlayer))
+                if (Field::IAttackField* field = targetPlayer->getField()) field->onAttackArriving(attack.kind);
+        }
+    }
+
+    if (!landed && targetPlayer->getFrame() >= landingFrame() && canLand(senderPlayer, targetPlayer)) {
+        arrive();
+        landed = 1;
+    }
+
+    if (landed && hitShown) delete this;
+}
+
+bool Obj::canLand(Player::IPlayer* senderPlayer, Player::IPlayer* targetPlayer)
+{
+    if (!sameTeam(senderPlayer, targetPlayer)) return true;
+    if (!NetPlay::isExchangeRunning()) return true;
+    Field::IAttackField* field = targetPlayer->getField();
+    return !field || field->mayProcessFrame(landingFrame());
+}
+
+void Obj::arrive()
+{
+    Player::IPlayer* senderPlayer = playerAt(sender);
+    Player::IPlayer* targetPlayer = playerAt(target);
+    if (!senderPlayer || !targetPlayer) return;
+
+    if (!sameTeam(senderPlayer, targetPlayer)) {
+        land();
+        Field::IAttackField* field = targetPlayer->getField();
+        if (field && field->wantsLandedReaction()) targetPlayer->onAttackLanded();
+        return;
+    }
+
+    if (!fromChain) {
+        if (OjamaGauge::NubiOjamaGaugeBase* gauge = targetGauge(targetPlayer))
+            gauge->settleIncoming(sender, forceSettle != 0);
+        if (forceSettle) land();
+        return;
+    }
+
+    // The offset projectile is back: garbage that arrived during its flight is offset before
+    // anything goes on to the opponents.
+    Player::IPlayer* player = targetPlayer;
+    Field::IAttackField* field = player->getField();
+    if (attack.amount != 0 && settledTotal(player) != 0) {
+        attack.amount -= player->offsetPending(attack.amount);
+        player->recountGauges(-1);
+        player->afterOffset();
+    }
+    if (attack.amount != 0) {
+        attack.sentAmount = attack.amount;
+        if (field) {
+            field->restoreAttackValues(attack);
+            field->notifyFieldEvent(1, -1);
+        }
+        counterAttack(player);
+    } else if (settledTotal(player) == 0) {
+        if (field) field->notifyFieldEvent(3, 0);
+    }
+}
+
+void Obj::land()
+{
+    Player::IPlayer* senderPlayer = playerAt(sender);
+    Player::IPlayer* targetPlayer = playerAt(target);
+    if (!senderPlayer || !targetPlayer) return;
+    Field::IAttackField* senderField = senderPlayer->getField();
+
+    if (OjamaGauge::NubiOjamaGaugeBase* gauge = targetGauge(targetPlayer))
+        gauge->settleIncoming(sender, forceSettle != 0);
+
+    uint32_t flags = fieldFlag;
+    // The Blaze family also records whether the sender was in its Blaze phase.
+    if (managerInstance && managerInstance->getRule() == 0 && senderPlayer->isInBlazePhase()) flags |= 1u << 8;
+    targetPlayer->attackHistory().push(sender, senderField ? senderField->chainNumber() : 0, attack.amount, flags);
+
+    if (!NetPlay::isExchangeRunning()) {
+        const bool stillCurrent = senderField && senderField->isCurrentAttack(attack);
+        if (!(stillCurrent && !forceSettle)) senderPlayer->attackEnded(target);
+    } else if (forceSettle && senderField) {
+        senderField->setLandingFrame(landingFrame());
+    }
+
+    senderPlayer->setAttacking(target, false);
+    if (Field::IAttackField* targetField = targetPlayer->getField()) targetField->runWorks(2);
+}
+
+void Obj::counterAttack(Player::IPlayer* senderPlayer)
+{
+    if (!senderPlayer) return;
+    Field::IAttackField* field = senderPlayer->getField();
+    if (field) field->onCounterAttack(attack.amount);
+    // The attacks start where the offset projectile landed and fly as long.
+    const uint32_t start = landingFrame();
+    if (Manager* manager = fireManager()) manager->attackAll(senderPlayer, true, attack, start, flightFrames);
+    if (NetPlay::isExchangeRunning() && field && field->agreesToRecordAttack()) senderPlayer->recordAttackFrame(start);
+}
+
+void Obj::showHit()
+{
+    if (!managerInstance) return;
+    Effect::Base* effect = managerInstance->getEffectDispatcher();
+    if (!effect) return;
+    effect->fireHit(sender, target, attack.kind, lowestLinkColour(playerAt(sender)), senderValue);
+}
+
+void Obj::playHitSound(Player::IPlayer* senderPlayer)
+{
+    Field::IAttackField* field = senderPlayer ? senderPlayer->getField() : nullptr;
+    if (!field) return;
+    voicePlayGated(field->chainVoiceIndex(attack.kind));
+}
+
+} // namespace Nubi::Fire

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "rules/RuleOptions.h"
+#include "rules/RuleRecord.h"
+#include "rules/RuleTables.h"
+#include <cstddef>  // before the task header, which uses size_t
+#include "runtime/TaskBase.h"
+
+#include <cstdint>
+
+// The rule family of one match. Exactly one game mode lives while a match runs; it owns the
+// family's rule constants and tables, creates the shared colour buffers and the projectile
+// manager, and reads and writes the family's editable options.
+
+namespace Nubi::ColorBuf { class Base; }
+namespace Nubi::Player { class IPlayer; }
+
+namespace Nubi::GameMode {
+
+class Base : public TaskBase {
+public:
+    // A mode of update group 2 under the match scene; becomes the current mode.
+    Base(TaskBase* parent, bool classic);
+    // Clears the current-mode pointer; the colour buffers and projectile manager go with it.
+    ~Base() override;
+
+    void update() override {}
+    // Called by the match manager when it resets for the next game.
+    virtual void resetForNextGame() {}
+    // Called by the match manager at set-up.
+    virtual void setupStep() {}
+    // Write the family's rule record: the defaults (and reset the options to theirs), or
+    // with fromOptions the defaults overwritten by the options.
+    virtual void fillRuleRecord(RuleRecord& record, bool fromOptions) = 0;
+    // The family's handicap row of a level (levels beyond the table use its last row).
+    virtual const HandicapRow& handicapRow(int level) const = 0;
+    // The chain power (24 links) a player uses in normal play.
+    virtual const uint16_t* chainPowerTable(const Player::IPlayer& player) const = 0;
+    // The sixteen piece shapes a player's next queue cycles through.
+    virtual const uint32_t* pieceShapeTable(const Player::IPlayer& player) const;
+    // Fill bytes 2 to 11 of an exchange record from the options.
+    virtual bool getRuleOptions(RuleOptionsExchange& exchange) const = 0;
+    // Store bytes 2 to 11 of a peer's exchange record into the options.
+    virtual bool setRuleOptions(const RuleOptionsExchange& exchange) = 0;
+    // The per-tick hook of the match manager.
+    virtual void tickHook() { lastHook(); }
+    // The in-game scene's hook.
+    virtual void sceneHook(int) {}
+
+    uint8_t classicPairs;  // 1 in classic: selects the default piece-shape list
+
+protected:
+    virtual void lastHook() {}
+    // Create the shared colour buffer(s) of the family and register them with the manager.
+    void createColourBuffers(bool classic);
+    // Hand the family's win counts to the match manager by scene and match kind.
+    void giveWinCounts(uint8_t gamesToWin, uint8_t setsToWin);
+
+    ColorBuf::Base* colourBuffers[2] = {};
+};
+
+// The classic rule family.
+class Nubi2Mode : public Base {
+public:
+    explicit Nubi2Mode(TaskBase* parent);
+
+    void fillRuleRecord(RuleRecord& record, bool fromOptions) override;
+    const HandicapRow& handicapRow(int level) const override { return classicHandicapRow(level); }
+    const uint16_t* chainPowerTable(const Player::IPlayer& player) const override;
+    bool getRuleOptions(RuleOptionsExchange& exchange) const override;
+    bool setRuleOptions(const RuleOptionsExchange& exchange) override;
+};
+
+// The Blaze rule family. Its four presentation hooks do nothing here; the presentation's
+// subclass shows the gauge and timer flights.
+class BlazeMode : public Base {
+public:
+    explicit BlazeMode(TaskBase* parent);
+
+    void fillRuleRecord(RuleRecord& record, bool fromOptions) override;
+    const HandicapRow& handicapRow(int level) const override { return blazeHandicapRow(level); }
+    const uint16_t* chainPowerTable(const Player::IPlayer& player) const override;
+    // The chain power of the player's Blaze phase.
+    const uint16_t* blazePhaseChainPowerTable(const Player::IPlayer& player) const;
+    bool getRuleOptions(RuleOptionsExchange& exchange) const override;
+    bool setRuleOptions(const RuleOptionsExchange& exchange) override;
+
+    // A Blaze-gauge gain starts flying to a slot's gauge.
+    virtual void onGaugeGainFlight(int, int) {}
+    // Blaze time flies from one player's timer to another's.
+    virtual void onTimeFlight(int, int, float) {}
+    // Blaze time was added to a slot's timer.
+    virtual void onTimeAdded(int, int) {}
+    // A timer-display effect of a slot.
+    virtual void onTimerEffect(int, float) {}
+};
+
+// The live game mode, null between matches.
+Base* currentMode();
+
+// The default rule records of the two families.
+RuleRecord classicDefaultRuleRecord();
+RuleRecord blazeDefaultRuleRecord();
+
+} // namespace Nubi::GameMode

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstddef>  // before the task header, which uses size_t
+#include "runtime/TaskBase.h"
+
+#include <cstdint>
+
+// The services of the presentation, sound and network that the rules engine calls. The
+// rules engine runs headless (tests, tools, replays checked on a server), so each service is
+// a small interface with a null form that does nothing; the match scene puts the real ones
+// in place.
+
+namespace Nubi::Effect {
+
+// The match's effect dispatcher: the rules engine raises visual effects through it and
+// never waits on them. The presentation derives its dispatcher from this class; the
+// operations that only the presentation raises itself are its own and not listed here.
+// Player arguments are player slots.
+class Base : public TaskBase::WorkClass {
+public:
+    explicit Base(TaskBase* owner) : WorkClass(owner) {}
+    // Clear the per-player counters and fades (match set-up).
+    virtual void resetEffects() = 0;
+    // The chain number (or count) of a link at a position, in a style.
+    virtual void chainFont(int, float, float, int, int) {}
+    // One colour of a link flies from a player's field to another's.
+    virtual void fireFromTo(int, int, float, float, int, int, int) {}
+    // The single flight of a link from a player to another.
+    virtual void fireFromToAlt(int, int, int, int, int) {}
+    // An attack projectile hit its target: sender and target slots, attack kind, colour index
+    // of the sender's link (1 to 5, 0 for none) and the sender field's value at launch.
+    virtual void fireHit(int sender, int target, int kind, int colourIndex, int32_t senderValue) = 0;
+    // The in-game scene's start of play, and whether its show has ended.
+    virtual void gameStart() {}
+    virtual bool isGameStartDone() { return true; }
+    virtual void loseFont(int) {}
+    virtual void winFont(int) {}
+    // One colour erased in a link, at its erase position.
+    virtual void erase(int, float, float, int) {}
+    // An object's erase pop at a position, by kind.
+    virtual void pop(int, float, float, int) {}
+    virtual void damageField(int) {}
+    virtual void allClearFont(int) {}
+    virtual void allClearFontClassic(int) {}
+    // A falling piece's trail (piece operator).
+    virtual void fall(int, int, float, float, float, int) {}
+    // The eye of a destroyed hard garbage blob.
+    virtual void hardOjamaEye(int, float, float) {}
+    // A field blown away by an attack, for a duration in ticks.
+    virtual void loseByAttackEffect(int, float) {}
+    // The streak beside falling heavy garbage, and garbage hitting the stack.
+    virtual void ojamaFall(int, float, float, float) {}
+    virtual void ojamaDrop(int, float, float) {}
+};
+
+// The dispatcher of a headless match: nothing is shown.
+class Null : public Base {
+public:
+    explicit Null(TaskBase* owner = nullptr) : Base(owner) {}
+    void resetEffects() override {}
+    void fireHit(int, int, int, int, int32_t) override {}
+};
+
+} // namespace Nubi::Effect
+
+namespace Nubi::CutIn {
+
+// The match scene's cut-in display (offset and big-chain cut-ins).
+class Base {
+public:
+    virtual ~Base() = default;
+    // Show the big-chain cut-in of a slot at a level (2 to 4), with its two timing values.
+    virtual void showBigChain(int slot, int level, int a, int b) = 0;
+
+    uint32_t modeWord = 0;  // 1 in classic matches
+};
+
+// No cut-ins in a headless match.
+class Null : public Base {
+public:
+    void showBigChain(int, int, int, int) override {}
+};
+
+} // namespace Nubi::CutIn
+
+namespace Nubi {
+
+// The sound and voice gate: sound effects and character voices play only when the player's
+// settings allow them.
+class SoundGate {
+public:
+    virtual ~SoundGate() = default;
+    // Whether the rule's sound option lets game sound effects play.
+    virtual bool isSeAllowed() = 0;
+    // Play a sound effect by id; the sound serial, or -1.
+    virtual int playSe(int soundId) = 0;
+    // Play a character voice of a slot (voice index relative to the character's base cue).
+    virtual void voicePlayCharacter(int slot, int voiceIndex) = 0;
+};
+
+// Silence: nothing plays, every request answers -1.
+class NullSoundGate : public SoundGate {
+public:
+    bool isSeAllowed() override { return false; }
+    int playSe(int) override { return -1; }
+    void voicePlayCharacter(int, int) override {}
+};
+
+// The gate the rules engine plays through (the null gate until one is set).
+SoundGate& soundGate();
+// Put a gate in place; null restores the null gate.
+void setSoundGate(SoundGate* gate);
+
+} // namespace Nubi
+
+namespace Nubi::NetPlay {
+
+// Whether the in-match message exchange of a network match runs. While it runs, timing
+// follows the players' frame counters so that every cabinet lands attacks on one frame.
+bool isExchangeRunning();
+// Set by the message exchange when it starts and stops.
+void setExchangeRunning(bool running);
+
+} // namespace Nubi::NetPlay

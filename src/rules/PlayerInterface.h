@@ -1,0 +1,118 @@
+#pragma once
+
+#include "rules/AttackHistory.h"
+#include "rules/RuleRecord.h"
+
+#include <cstdint>
+
+// What the rules engine asks of a player and of its field. The player with its phase
+// machine and the field with its state machine are built elsewhere; the score, gauges,
+// next queue and projectiles reach them only through these two interfaces.
+
+class TaskBase;
+
+namespace Nubi::Score { class IBase; }
+namespace Nubi::OjamaGauge { class NubiOjamaGaugeBase; }
+namespace Nubi::Fire { struct AttackRecord; }
+
+namespace Nubi::Field {
+
+// The field operations that score and projectiles call.
+class IAttackField {
+public:
+    virtual ~IAttackField() = default;
+    // The factor on erase points under the erase-factor rule.
+    virtual uint8_t getEraseFactor() = 0;
+    // The value of the field handed to the hit effect of a projectile launched from it.
+    virtual int32_t currentValue() = 0;
+    // Which gauge (0 or 1) an attack from this field wants at the player of a slot.
+    virtual int gaugeChoiceFor(int targetSlot) = 0;
+    // The flag this field hands to its attacks (recorded in the target's history).
+    virtual uint8_t attackFlag() = 0;
+    // The chain number of the field's current chain.
+    virtual int chainNumber() = 0;
+    // An attack of a kind left for a slot (fromLanding: launched where an offset landed).
+    virtual void onAttackSent(int targetSlot, int kind, uint32_t flightFrames, bool fromLanding) = 0;
+    // An attack of a kind is about to land on this field.
+    virtual void onAttackArriving(int kind) = 0;
+    // Whether the field may process a frame yet (network play holds it back until peers agree).
+    virtual bool mayProcessFrame(uint32_t frame) = 0;
+    // Tell the field's listeners of an event (1 attack starts, 3 offset ended empty).
+    virtual void notifyFieldEvent(int type, int value) = 0;
+    // The voice-gate table index of an attack kind's hit sound.
+    virtual int chainVoiceIndex(int kind) = 0;
+    // Put the field's attack values into a record that is about to fly again.
+    virtual void restoreAttackValues(Fire::AttackRecord& attack) = 0;
+    // The amount that survived the offset and goes on as a counter-attack.
+    virtual void onCounterAttack(uint32_t amount) = 0;
+    // Whether a record is still the field's current attack.
+    virtual bool isCurrentAttack(const Fire::AttackRecord& attack) = 0;
+    // The frame at which a forced settle landed (network play).
+    virtual void setLandingFrame(uint32_t frame) = 0;
+    // Whether the player should react to a landed attack.
+    virtual bool wantsLandedReaction() = 0;
+    // Whether the attack frame is to be recorded for the peers (network play).
+    virtual bool agreesToRecordAttack() = 0;
+    // Run the Work items of one of the field's Work hosts (0 to 2).
+    virtual void runWorks(int host) = 0;
+    // The task whose Work items step the projectiles flying at this field (may be null).
+    virtual TaskBase* projectileTask() = 0;
+};
+
+} // namespace Nubi::Field
+
+namespace Nubi::Player {
+
+// The player operations that the rules engine calls.
+class IPlayer {
+public:
+    virtual ~IPlayer() = default;
+    virtual int getSlot() const = 0;
+    virtual int getTeam() const = 0;
+    // The player's character, -1 for none.
+    virtual int getCharacter() const = 0;
+    // Frames played since the game started.
+    virtual uint32_t getFrame() const = 0;
+    // The player's copy of the match's rule record.
+    virtual const RuleRecord& getRuleRecord() const = 0;
+    // Chain power of a link index (0 = first link), in 1/32 units.
+    virtual uint32_t chainPower(uint32_t linkIndex) const = 0;
+    // Score points per garbage blob now in force.
+    virtual uint32_t getTargetPoints() const = 0;
+    // Frames the next queue's shift animation lasts.
+    virtual float shiftFrames() const = 0;
+
+    virtual Field::IAttackField* getField() = 0;
+    virtual Score::IBase* getScore() = 0;
+    // Gauge 0 or 1; gauge 1 may be null.
+    virtual OjamaGauge::NubiOjamaGaugeBase* getGauge(int index) = 0;
+    // The gauge garbage collects in now (0, or 1 during the Blaze phase).
+    virtual int getActiveGauge() const = 0;
+    virtual AttackHistory& attackHistory() = 0;
+
+    // Garbage of every stage on both gauges.
+    virtual uint32_t pendingTotal() = 0;
+    // Offset up to `power` of the garbage pending against the player; the amount offset.
+    virtual uint32_t offsetPending(uint32_t power) = 0;
+    // Recount the gauges after garbage changed (-1 for every source).
+    virtual void recountGauges(int source) = 0;
+    // After an offset: tell the senders whose garbage was offset.
+    virtual void afterOffset() = 0;
+    // The reaction to an own offset projectile (a Blaze player raises its gauge).
+    virtual void raiseBlazeLevel() = 0;
+    // Whether the player is in its Blaze phase.
+    virtual bool isInBlazePhase() const = 0;
+
+    // Mark or clear this player as attacking the player of a slot.
+    virtual void setAttacking(int targetSlot, bool on) = 0;
+    // This player's attack reached the gauge of the player of a slot.
+    virtual void noteAttackedTarget(int targetSlot) = 0;
+    // This player's attack on the player of a slot has landed and ended.
+    virtual void attackEnded(int targetSlot) = 0;
+    // An attack landed on this player.
+    virtual void onAttackLanded() = 0;
+    // Record a counter-attack's frame for the peers (network play).
+    virtual void recordAttackFrame(uint32_t frame) = 0;
+};
+
+} // namespace Nubi::Player

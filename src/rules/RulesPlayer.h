@@ -1,0 +1,78 @@
+#pragma once
+
+#include "rules/PlayerInterface.h"
+
+#include <cstdint>
+
+// The player as far as the rules engine needs one: slot, team, character, frame counter,
+// rule record, chain power, target points, gauges, score, field and attack history. The
+// match's full player (phase machine, danger, input, operator) builds on the same
+// operations; tools and tests run the rules engine with this one.
+
+namespace Nubi::Player {
+
+class RulesPlayer : public IPlayer {
+public:
+    RulesPlayer(int slot, int team, int character, const RuleRecord& rule);
+
+    int getSlot() const override { return slot; }
+    int getTeam() const override { return team; }
+    int getCharacter() const override { return character; }
+    uint32_t getFrame() const override { return frame; }
+    const RuleRecord& getRuleRecord() const override { return rule; }
+    uint32_t chainPower(uint32_t linkIndex) const override;
+    uint32_t getTargetPoints() const override;
+    float shiftFrames() const override { return shiftDuration; }
+
+    Field::IAttackField* getField() override { return field; }
+    Score::IBase* getScore() override { return score; }
+    OjamaGauge::NubiOjamaGaugeBase* getGauge(int index) override;
+    int getActiveGauge() const override { return activeGauge; }
+    AttackHistory& attackHistory() override { return history; }
+
+    uint32_t pendingTotal() override;
+    uint32_t offsetPending(uint32_t power) override;
+    void recountGauges(int source) override;
+    void afterOffset() override;
+    void raiseBlazeLevel() override { ++blazeLevelRaises; }
+    bool isInBlazePhase() const override { return inBlazePhase; }
+
+    void setAttacking(int targetSlot, bool on) override;
+    void noteAttackedTarget(int targetSlot) override;
+    void attackEnded(int targetSlot) override;
+    void onAttackLanded() override { ++attacksLanded; }
+    void recordAttackFrame(uint32_t frameNumber) override { lastAttackFrame = frameNumber; }
+
+    // Take a rule family's 24-link table (scaled to 1/32 units) and the step past its end.
+    void setChainPower(const uint16_t* table24, uint32_t stepPastTable);
+
+    int slot;
+    int team;
+    int character;
+    uint32_t frame = 0;
+    RuleRecord rule;
+    uint32_t chainPowerTable[24] = {};
+    uint32_t chainPowerStep = 0;
+    uint16_t targetPoints;
+    float shiftDuration = 8.0f;
+    int playerCount = 2;
+
+    Field::IAttackField* field = nullptr;
+    Score::IBase* score = nullptr;
+    OjamaGauge::NubiOjamaGaugeBase* gauges[2] = {};
+    int activeGauge = 0;
+    uint8_t rotatingStart = 0;
+    uint8_t offsetFlags[4] = {};
+    AttackHistory history;
+    bool inBlazePhase = false;
+
+    uint8_t attackingMask = 0;       // slots this player is attacking now
+    uint8_t attackedTargets = 0;     // slots whose gauge an attack of this player reached
+    uint8_t endedAttacks = 0;        // slots where an attack of this player ended
+    int attacksLanded = 0;
+    int blazeLevelRaises = 0;
+    int offsetNotices = 0;           // senders told that their garbage was offset
+    uint32_t lastAttackFrame = 0;
+};
+
+} // namespace Nubi::Player

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "runtime/Thread.h"
+
+namespace File {
+
+// The outcome of a file open: the system's error code, 0 on success.
+class FileResultInterface {
+public:
+    virtual ~FileResultInterface() = default;
+    virtual bool isSuccess() const = 0;
+};
+
+class FileResult : public FileResultInterface {
+public:
+    bool isSuccess() const override { return code == 0; }
+    int code = 0;
+};
+
+class FileInputStream;
+
+// The worker that performs one asynchronous read of a stream: `run` reads once, stores
+// the count read and asks itself to end.
+class FileReadAsyncObj : public Thread::ThreadObj {
+public:
+    explicit FileReadAsyncObj(FileInputStream* owner) : owner(owner) {}
+
+    FileInputStream* owner;
+    void* buffer = nullptr;
+    uint32_t count = 0;
+    int64_t offset = 0;                 // file offset the read starts at, fixed at readAsync
+    std::atomic<uint32_t> countRead{0};
+    std::atomic<bool> pending{false};   // set by readAsync, cleared when `run` has finished
+
+protected:
+    void run() override;
+};
+
+// A readable file: opened below the asset root (root kinds 0 and 1) or by the path as
+// given (any other root kind), read synchronously or on a worker thread of its own.
+class FileInputStreamInterface {
+public:
+    virtual ~FileInputStreamInterface() = default;
+    virtual const FileResult& open(const char* path) = 0;
+    virtual bool openOk(const char* path) = 0;
+    virtual void close() = 0;
+    virtual uint32_t read(void* buffer, uint32_t count) = 0;
+    virtual void readAsync(void* buffer, uint32_t count) = 0;
+    virtual bool isBusy() const = 0;
+    virtual int seek(int32_t offset, int origin) = 0;
+    virtual int64_t tell() const = 0;
+    virtual int skip(int32_t offset) = 0;
+    virtual int64_t getSize() const = 0;
+    virtual void waitAsync() = 0;
+    virtual bool isOpen() const = 0;
+    virtual int getRootKind() const = 0;
+    virtual const FileResult& getResult() const = 0;
+};
+
+class FileInputStream : public FileInputStreamInterface {
+public:
+    explicit FileInputStream(int rootKind);
+    // Waits for a running read and closes the file.
+    ~FileInputStream() override;
+
+    FileInputStream(const FileInputStream&) = delete;
+    FileInputStream& operator=(const FileInputStream&) = delete;
+
+    // Build the full path, open it for reading and learn its size.
+    const FileResult& open(const char* path) override;
+    // `open`, then whether it succeeded.
+    bool openOk(const char* path) override;
+    // Wait for a running read, then close the file.
+    void close() override;
+    // Read `count` bytes at the current position; `count` when all were read, else 0.
+    uint32_t read(void* buffer, uint32_t count) override;
+    // Start reading `count` bytes at the current position on the read thread; the
+    // position moves past them at once, so the stream can be seek'd for the next read.
+    void readAsync(void* buffer, uint32_t count) override;
+    // Whether an asynchronous read is still running.
+    bool isBusy() const override;
+    // Move the position (origin 0 start, 1 current, 2 end); -1 when it would be negative.
+    int seek(int32_t offset, int origin) override;
+    int64_t tell() const override;
+    int skip(int32_t offset) override;
+    int64_t getSize() const override;
+    // Wait until an asynchronous read has finished.
+    void waitAsync() override;
+    bool isOpen() const override { return isOpen_ != 0; }
+    int getRootKind() const override { return rootKind_; }
+    const FileResult& getResult() const override { return result_; }
+
+    // Bytes the last asynchronous read delivered (valid once it is no longer busy).
+    uint32_t asyncCountRead() const { return readThread_.countRead.load(); }
+    // The full path of the last open.
+    const char* fullPath() const { return fullPath_; }
+
+private:
+    friend class FileReadAsyncObj;
+    // Read at an explicit offset; the bytes read.
+    uint32_t readAt(void* buffer, uint32_t count, int64_t offset);
+
+    FileReadAsyncObj readThread_;
+    int file_ = -1;
+    FileResult result_;
+    char fullPath_[261] = {};
+    int isOpen_ = 0;
+    int rootKind_;
+    int64_t size_ = 0;
+    int64_t position_ = 0;
+};
+
+} // namespace File

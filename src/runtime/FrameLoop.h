@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+// The frame loop: one turn is one frame of the game at 60 frames a second. It pumps the
+// window's events, steps the cabinet's platform library, presents the previous frame and
+// paces, polls input, steps sound, files and the network, runs the scene switcher and the
+// task tree, and draws.
+
+// Ends the loop after the current platform step (set by PlatformStep and the test mode).
+extern bool quitRequested;
+// True from just before the save-data step to just after FrameEnd; the loading-time
+// thread draws for the main thread only while it is true.
+extern bool inUpdateSection;
+// msClock at the end of FrameStart: the time of the current frame.
+extern uint64_t frameStartTime;
+// Consecutive frames in which the lock-step link had not delivered the next frame.
+extern uint32_t netWatchdogFrames;
+
+// The silent frames after which the network match is aborted (15 s).
+constexpr uint32_t kNetWatchdogLimit = 900;
+
+// Run frames until the quit message or quitRequested; then let go of the piece skin.
+void FrameLoop();
+// One turn of the loop; false when the loop is to end.
+bool frameLoopTurn();
+
+// One step of the platform library and the online-service manager, then the exit
+// conditions. Run by the frame loop under the renderer's lock and by the loading thread.
+void PlatformStep();
+// Present the frame drawn last turn (pacing), then stamp frameStartTime.
+void FrameStart();
+// Begin and draw this frame, or only the loading screen while it is requested.
+void FrameEnd();
+// The network step of a frame, with the watchdog of a silent lock-step link.
+void frameNetworkStep();
+// Whether the current scene is one where the cabinet may end the game (logo, notice,
+// title, demo play, and the attract demo match).
+bool frameIsIdleScene();
+
+// [SECTION] Pacing
+
+// The frame period: 68266/4096 ms (16.6665 ms).
+constexpr uint64_t kFramePeriodUnits = 68266;
+
+// The pace step the renderer runs after each present (its arguments are ignored): the
+// frame ends 68266/4096 ms after the previous pace step, or at once (after one 1 ms
+// sleep) when the frame took longer. Sleeps in steps of at most 1 ms.
+void framePace(int frameMode, int flag);
+// Forget the previous pace step (the next one starts afresh).
+void framePaceReset();
+// The monotonic microsecond at the end of the previous pace step.
+uint64_t framePaceLastEnd();
+// Tests: replace the sleep of the pace step (microseconds); null restores it.
+void framePaceSetSleepForTest(void (*sleep)(uint64_t us));

@@ -1,0 +1,189 @@
+#include "runtime/GameMain.h"
+
+#include "online/KestoManager.h"
+#include "online/NetworkManager.h"
+#include "platform/SysThread.h"
+#include "platform/vyn/Vyn.h"
+#include "runtime/Clock.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/Memory.h"
+#include "runtime/StartupTrace.h"
+#include "runtime/SubThreadMainLoop.h"
+#include "runtime/SystemInit.h"
+#include "runtime/SystemStartupTask.h"
+#include "runtime/TextUtil.h"
+
+#include <cstring>
+
+TaskHandle saveIconTask;
+TaskHandle trickDispTask;
+TaskHandle systemMessageManagerTask;
+TaskHandle systemDispTasks[3];
+TaskHandle inGameSceneTask;
+TaskHandle reservedSystemTasks[4];
+
+namespace {
+
+// The first scene after the system start-up: the notice.
+constexpr int32_t kFirstScene = 1;
+// The request slot of the final user save.
+constexpr int kFinalSaveSlot = 1;
+// How long shut-down waits for the final user save.
+constexpr uint64_t kFinalSaveWaitMs = 3000;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// An owned copy of `length` bytes of `text`, terminated.
+char* copyToken(const char* text, size_t length)
+{
+    char* copy = static_cast<char*>(memAlloc(length + 1, kHeapThreadDefault, 16, 0));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+void killHeld(TaskHandle& handle)
+{
+    if (TaskBase* task = handle.get()) TaskBase::kill(task);
+}
+
+} // namespace
+
+// [SECTION] Command line
+
+CommnadLine::~CommnadLine()
+{
+    clear();
+}
+
+void CommnadLine::clear()
+{
+    memFree(name);
+    memFree(addr);
+    name = nullptr;
+    addr = nullptr;
+}
+
+void ParseCommandLine(CommnadLine* commandLine, const char16_t* text)
+{
+    if (!commandLine) return;
+    commandLine->clear();
+    if (!text) return;
+
+    // Every UTF-16 unit becomes at most three UTF-8 bytes (a pair of two units four), so
+    // this buffer always holds the whole line.
+    const size_t bytes = utf16Length(text) * 3 + 1;
+    char* narrow = static_cast<char*>(memAlloc(bytes, kHeapThreadDefault, 16, 1));
+    if (!narrow) return;
+    utf16ToUtf8(text, narrow, bytes);
+
+    char** pending = nullptr;  // the value the next token fills
+    for (const char* p = narrow; *p;) {
+        while (isBlank(*p)) ++p;
+        if (!*p) break;
+        const char* start = p;
+        while (*p && !isBlank(*p)) ++p;
+        const size_t length = size_t(p - start);
+        if (pending) {
+            *pending = copyToken(start, length);
+            pending = nullptr;
+        } else if (length == 5 && std::memcmp(start, "/name", 5) == 0) {
+            memFree(commandLine->name);
+            commandLine->name = nullptr;
+            pending = &commandLine->name;
+        } else if (length == 5 && std::memcmp(start, "/addr", 5) == 0) {
+            memFree(commandLine->addr);
+            commandLine->addr = nullptr;
+            pending = &commandLine->addr;
+        }
+    }
+    memFree(narrow);
+}
+
+// [SECTION] Game main
+
+void GameMain(const char16_t* commandLine)
+{
+    startupTrace("GameMain.commandLine");
+    CommnadLine options;
+    if (commandLine && commandLine[0]) ParseCommandLine(&options, commandLine);
+
+    quitRequested = false;
+
+    startupTrace("GameMain.platformStep");
+    Core_execute();
+    sysYield();
+
+    startupTrace("GameMain.kestoManager");
+    delete kestoManager;
+    kestoManager = new KestoManager;
+
+    SystemInit();
+
+    startupTrace("GameMain.loadingThread");
+    subThreadMainLoop = new SubThreadMainLoop::ExecuteSubThreadMainLoop;
+
+    startupTrace("GameMain.systemStartupTask");
+    new SystemStartupTask(nullptr, kFirstScene);
+
+    startupTrace("GameMain.networkManager");
+    delete networkManager;
+    networkManager = new NetworkManager_Win;
+
+    FrameLoop();
+
+    // The loading-time thread stops before any service it touches is deleted.
+    startupTrace("GameMain.stopLoadingThread");
+    delete subThreadMainLoop;
+    subThreadMainLoop = nullptr;
+
+    startupTrace("GameMain.endSystemTasks");
+    killHeld(saveIconTask);
+    killHeld(trickDispTask);
+    killHeld(systemMessageManagerTask);
+    for (TaskHandle& handle : systemDispTasks) killHeld(handle);
+
+    userDataLoaded = false;
+
+    SystemTerm();
+
+    netWatchdogFrames = 0;
+
+    kestoManagerShutdown();
+    startupTrace("GameMain.end");
+}
+
+void kestoManagerShutdown()
+{
+    KestoManager* manager = kestoManager;
+    if (!manager) return;
+    startupTrace("GameMain.kestoShutdown");
+
+    if (KestoGsClient* client = manager->gsClient) {
+        for (int slot = 0; slot < KestoManager::kRequestSlots; ++slot) {
+            if (!manager->requests[slot].request) continue;
+            client->clearRequest(slot);
+            manager->requests[slot] = KestoManager::RequestSlot{};
+        }
+        client->update();
+
+        if (manager->cardUserId != 0) {
+            sysYield();
+            const std::string document = buildUserIdDocument(manager->cardUserId);
+            if (client->requestUserSaveEnd(kFinalSaveSlot, document) == 0) {
+                startupTrace("GameMain.finalSave");
+                // A server that never answers delays shut-down by the bound at most; the
+                // answer itself is not examined.
+                const uint64_t sent = msClock();
+                while (client->getResult(kFinalSaveSlot) == 1) {
+                    client->update();
+                    if (msClock() - sent >= kFinalSaveWaitMs) break;
+                    sysYield();
+                }
+            }
+        }
+    }
+    delete manager;
+    kestoManager = nullptr;
+}

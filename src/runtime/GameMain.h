@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>  // before the task header, which uses size_t
+#include "runtime/TaskBase.h"
+
+#include <cstdint>
+
+// The whole game once the window and the graphics device exist: the online-service
+// manager, the system services, the loading-time thread, the first task and the network
+// manager are made, the frame loop runs until the game is to end, and everything is torn
+// down in a fixed order.
+
+// The values of the process's options "/name" and "/addr" (null when absent). Nothing reads
+// them; the program takes no options of its own.
+class CommnadLine {
+public:
+    CommnadLine() = default;
+    // Frees the values.
+    virtual ~CommnadLine();
+
+    CommnadLine(const CommnadLine&) = delete;
+    CommnadLine& operator=(const CommnadLine&) = delete;
+
+    // Free the values held.
+    void clear();
+
+    char* name = nullptr;
+    char* addr = nullptr;
+};
+
+// Fill `commandLine` from the wide command line: tokens split at blanks and tabs; the token
+// after "/name" or "/addr" becomes its value (a missing one leaves the value empty).
+void ParseCommandLine(CommnadLine* commandLine, const char16_t* text);
+
+// Run the game (the command line may be null).
+void GameMain(const char16_t* commandLine);
+
+// Long-lived system tasks, each held through a handle that empties when its task dies.
+extern TaskHandle saveIconTask;
+extern TaskHandle trickDispTask;
+extern TaskHandle systemMessageManagerTask;
+extern TaskHandle systemDispTasks[3];  // the system display and its two companions
+extern TaskHandle inGameSceneTask;
+extern TaskHandle reservedSystemTasks[4];
+
+// The online-service manager's part of shut-down: free its request slots, send the card
+// player's final save and wait for it at most 3000 ms, then delete the manager.
+void kestoManagerShutdown();

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/FileArchive.h"
+#include "runtime/RefPtr.h"
+
+// Resource records: the bytes of a file or of an archive member, shared by everyone who
+// asks for the same key. The first request reads the data (at once or asynchronously);
+// later requests get the same record; the last owning RefPtr to let go frees it.
+// Main thread only.
+
+struct ResDatNode {
+    ResDatNode* prev = nullptr;
+    ResDatNode* next = nullptr;
+};
+
+class ResDat : public RefCounted, public ResDatNode {
+public:
+    static constexpr uint32_t kAsyncBit = 0x80000000u;
+    static constexpr uint32_t kFileKeyBit = 0x80000000u;
+
+    // Waits for a pending read of the record, frees the data and unlinks the record.
+    ~ResDat() override;
+
+    // Records live in the calling thread's default heap.
+    static void* operator new(size_t size);
+    static void operator delete(void* pointer);
+
+    // Byte count rounded up to 4.
+    uint32_t byteSize() const { return size & ~kAsyncBit; }
+
+    uint32_t key = 0;       // 0x80000000 + hash16(file), or (hash16(archive) << 16) | member
+    void* data = nullptr;   // allocator memory, owned
+    uint32_t size = 0;      // bits 0-30 rounded byte count; bit 31 an asynchronous read was started
+    uint32_t owns = 1;
+    // Names that share a 16-bit hash share a key, so the full name tells records apart: the
+    // file's path, or the archive's path for a member.
+    bool isMember = false;
+    char name[kArchivePathMax + 1] = {};
+    ResDat* hashNext = nullptr;  // chain of the lookup index
+};
+
+// Link the empty record list.
+void resDatSystemInit();
+// Delete every record still in the list.
+void resDatSystemTerm();
+
+// A new record with count 0, no data, linked at the end of the list.
+ResDat* resDatCreate(uint32_t key);
+// The record of a file, reading it (unpacking "COMP") when it is new.
+ResDat* resDatGetFile(const char* path, int rootKind);
+// The record of an archive member, reading it when it is new.
+ResDat* resDatGetEntry(uint32_t archiveHandle, uint16_t index);
+// As resDatGetFile, but a new record's data arrives through the request pump.
+ResDat* resDatGetFileAsync(const char* path);
+// As resDatGetEntry; an image-mode member is read at once, a stream-mode member is queued.
+ResDat* resDatGetEntryAsync(uint32_t archiveHandle, uint16_t index);
+
+// Records in the list, for diagnostics and tests.
+int resDatCount();

@@ -1,0 +1,281 @@
+#include "runtime/SystemInit.h"
+
+#include "runtime/AssetPath.h"
+
+#include "graphic/DrawList.h"
+#include "graphic/Flitmark/Allocator.h"
+#include "graphic/Graphic.h"
+#include "graphic/PendingGraphicServices.h"
+#include "online/NetworkManager.h"
+#include "platform/SysThread.h"
+#include "platform/vyn/Vyn.h"
+#include "runtime/AssetPath.h"
+#include "runtime/Clock.h"
+#include "runtime/CriticalSection.h"
+#include "runtime/DataConvertWorker.h"
+#include "runtime/ExtSaveDataUtility.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/Memory.h"
+#include "runtime/Nowloading.h"
+#include "runtime/FileArchive.h"
+#include "runtime/Input.h"
+#include "runtime/ResDat.h"
+#include "runtime/SoundSystemXAudio2.h"
+#include "runtime/Stats.h"
+#include "runtime/Random.h"
+#include "runtime/StartupTrace.h"
+#include "runtime/TaskBase.h"
+#include "runtime/TextUtil.h"
+#include "runtime/TrophySystem.h"
+
+SystemErrorDialog* systemErrorDialog = nullptr;
+SystemTextTable* systemTextTable = nullptr;
+CriticalSection::CriticalSectionObj* frameCounterLock = nullptr;
+
+namespace {
+
+constexpr int kVramNodes = 2048;
+constexpr const char* kSystemTextPath = "vost/text/system/system_textJapanese.mtx";
+// How long shut-down waits for the network manager to come to rest after a disconnect.
+constexpr uint64_t kNetworkTeardownMs = 3000;
+
+// Made once and torn down by SystemTerm; a later SystemInit makes them again.
+bool fileLayerUp = false;
+bool resourceListUp = false;
+// Once per process.
+bool vramMade = false;
+
+// The network manager's teardown: disconnect, then step it until it is at rest. A manager
+// that never comes to rest would hang shut-down, so the wait is bounded.
+void networkManagerTeardown()
+{
+    if (!networkManager) return;
+    networkManager->disconnect();
+    const uint64_t start = msClock();
+    while (!networkManager->isIdle()) {
+        networkManager->update();
+        if (networkManager->isIdle()) break;
+        if (msClock() - start >= kNetworkTeardownMs) break;
+        sysSleepMs(1);
+    }
+    delete networkManager;
+    networkManager = nullptr;
+}
+
+} // namespace
+
+void SystemInit()
+{
+    startupTrace("SystemInit.errorDialog");
+    delete systemErrorDialog;
+    systemErrorDialog = new SystemErrorDialogNull;
+
+    startupTrace("SystemInit.clock");
+    clockInit();
+
+    startupTrace("SystemInit.fileLayer");
+    if (!fileLayerUp) {
+        fileSystemInit();
+        fileLayerUp = true;
+    }
+
+    startupTrace("SystemInit.input");
+    Input::InputPf::create();
+
+    startupTrace("SystemInit.renderer");
+    if (!graphic) {
+        if (!vramMade) {
+            VramNodePool::reset(kVramNodes);
+            vramInit();
+            vramMade = true;
+        }
+        Graphic::create();
+        Graphic::setWaitFrameHook(&framePace);
+        Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+    }
+
+    startupTrace("SystemInit.randomSeed");
+    const CalendarTime now = timeMsToCalendar(msClock());
+    randSeed(((uint32_t(now.hour) * 60u + now.minute) * 60u + now.second) * 999u + now.millisecond);
+
+    startupTrace("SystemInit.resourceList");
+    if (!resourceListUp) {
+        resDatSystemInit();
+        resourceListUp = true;
+    }
+
+    startupTrace("SystemInit.sound");
+    if (!soundSystem) {
+        soundSystem = new SoundSystemXAudio2;
+        soundSystem->init();
+        if (!Sequence_isTest()) Credit_setCoinInHook(&soundCoinInHook);
+    }
+
+    startupTrace("SystemInit.dataConvertWorker");
+    DataConvertWorker::create();
+
+    startupTrace("SystemInit.saveDataUtility");
+    ExtSaveDataUtility::create();
+
+    startupTrace("SystemInit.drawList");
+    drawListInit();
+
+    startupTrace("SystemInit.defaultFont");
+    fontGetDefault();
+
+    startupTrace("SystemInit.frameCounterLock");
+    if (!frameCounterLock) frameCounterLock = new CriticalSection::CriticalSectionObj;
+
+    startupTrace("SystemInit.taskTree");
+    delete taskRoot;
+    taskRoot = nullptr;
+    taskSystemInit();
+
+    startupTrace("SystemInit.firstFrame");
+    if (Input::InputPf* input = Input::InputPf::instance()) input->pollAll();
+    FrameStart();
+    if (Input::InputPf* input = Input::InputPf::instance()) input->pollAll();
+
+    startupTrace("SystemInit.trophyShareStats");
+    TrophySystem::create();
+    Share::create();
+    statsSystemInit();
+
+    startupTrace("SystemInit.startUpStatistic");
+    uint64_t user = 0;
+    if (userIdCurrentUser(&user)) {
+        if (IStats* stats = statsService()) stats->countEvent(user, "TotalStartUp");
+    }
+
+    startupTrace("SystemInit.loadingScreen");
+    NowloadingScreen::create();
+
+    startupTrace("SystemInit.systemText");
+    systemTextLoad();
+}
+
+void SystemTerm()
+{
+    startupTrace("SystemTerm.statistics");
+    statsSystemTerm();
+    Share::destroy();
+    TrophySystem::destroy();
+
+    startupTrace("SystemTerm.taskTree");
+    taskSystemTerm();
+
+    startupTrace("SystemTerm.networkManager");
+    networkManagerTeardown();
+
+    startupTrace("SystemTerm.frameCounterLock");
+    delete frameCounterLock;
+    frameCounterLock = nullptr;
+
+    startupTrace("SystemTerm.systemText");
+    systemTextFree();
+
+    startupTrace("SystemTerm.loadingScreen");
+    NowloadingScreen::destroy();
+
+    startupTrace("SystemTerm.saveDataUtility");
+    ExtSaveDataUtility::destroy();
+
+    startupTrace("SystemTerm.dataConvertWorker");
+    DataConvertWorker::destroy();
+
+    startupTrace("SystemTerm.sound");
+    if (soundSystem) {
+        soundSystem->term();
+        delete soundSystem;
+        soundSystem = nullptr;
+    }
+
+    startupTrace("SystemTerm.resourceList");
+    if (resourceListUp) {
+        resDatSystemTerm();
+        resourceListUp = false;
+    }
+
+    startupTrace("SystemTerm.renderer");
+    Flitmark::setAllocator(nullptr);
+    Graphic::setWaitFrameHook(nullptr);
+    Graphic::destroy();
+    VramHeap::releaseUnreferenced();
+
+    startupTrace("SystemTerm.input");
+    Input::InputPf::destroy();
+
+    startupTrace("SystemTerm.fileLayer");
+    if (fileLayerUp) {
+        fileSystemTerm();
+        fileLayerUp = false;
+    }
+
+    startupTrace("SystemTerm.clock");
+    clockTerm();
+
+    startupTrace("SystemTerm.errorDialog");
+    delete systemErrorDialog;
+    systemErrorDialog = nullptr;
+}
+
+// [SECTION] System text table
+
+void systemTextStore(SystemTextTable* table, int index, const char16_t* message)
+{
+    if (!table || index < 0 || index >= SystemTextTable::kEntries) return;
+    char16_t* wide = table->wide[index];
+    char* narrow = table->narrow[index];
+    if (!wide || !narrow) return;
+    if (!message) {
+        wide[0] = 0;
+        narrow[0] = 0;
+        return;
+    }
+    textCopyStripped(wide, SystemTextTable::kWideUnits, message);
+    // A wide text of 1023 units can need three times as many bytes; the conversion keeps
+    // whole characters only, so a long entry is shortened, never cut inside a character.
+    utf16ToUtf8(wide, narrow, SystemTextTable::kNarrowBytes);
+}
+
+void systemTextLoad()
+{
+    systemTextFree();
+    SystemTextTable* table = new SystemTextTable;
+    for (int i = 0; i < SystemTextTable::kEntries; ++i) {
+        table->wide[i] = static_cast<char16_t*>(
+            memAlloc(SystemTextTable::kWideUnits * sizeof(char16_t), kHeapThreadDefault, 16, 1));
+        table->narrow[i] = static_cast<char*>(memAlloc(SystemTextTable::kNarrowBytes, kHeapThreadDefault, 16, 1));
+    }
+    systemTextTable = table;
+
+    char resolved[512];
+    ResText* text = ResText::load(ResolveName_TextFile(kSystemTextPath, resolved, 0));
+    for (int i = 0; i < SystemTextTable::kEntries; ++i)
+        systemTextStore(table, i, text ? text->message(i) : nullptr);
+    delete text;
+}
+
+void systemTextFree()
+{
+    SystemTextTable* table = systemTextTable;
+    if (!table) return;
+    systemTextTable = nullptr;
+    for (int i = 0; i < SystemTextTable::kEntries; ++i) {
+        memFree(table->wide[i]);
+        memFree(table->narrow[i]);
+    }
+    delete table;
+}
+
+const char16_t* systemTextWide(int index)
+{
+    if (!systemTextTable || index < 0 || index >= SystemTextTable::kEntries) return nullptr;
+    return systemTextTable->wide[index];
+}
+
+const char* systemTextNarrow(int index)
+{
+    if (!systemTextTable || index < 0 || index >= SystemTextTable::kEntries) return nullptr;
+    return systemTextTable->narrow[index];
+}

@@ -1,0 +1,133 @@
+#include "kesto/gs/HttpData.h"
+
+#include "KestoTestKeys.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+int gLastResults[2];
+
+ux::kesto::HttpData* makeCodec(bool encryption)
+{
+    const auto config = defaultTitleConfig();
+    auto* codec = new ux::kesto::HttpData;
+    codec->setParam(config.majorVersion, config.minorVersion, config.gameId, config.titleKey, config.keyMask);
+    codec->setFlags(true, encryption);
+    return codec;
+}
+
+} // namespace
+
+// Opens one answer frame with the game's codec, and again with encryption off so that
+// mutated bytes reach the inflater and the length and CRC checks directly. Builds with
+// -fsanitize=fuzzer as a libFuzzer target; here a test drives it.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static ux::kesto::HttpData* const codecs[2] = {makeCodec(true), makeCodec(false)};
+    const std::string frame = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+    for (int i = 0; i < 2; ++i) {
+        std::string payload;
+        uint16_t code = 0;
+        gLastResults[i] = codecs[i]->makeResponseData(frame, payload, code);
+    }
+    return 0;
+}
+
+namespace {
+
+// Valid answers of assorted sizes, with and without encryption.
+std::vector<std::vector<uint8_t>> seeds(const standin::GameServerStandIn& server)
+{
+    std::vector<std::vector<uint8_t>> out;
+    std::mt19937 noise(11);
+    for (size_t length : {1u, 2u, 40u, 300u, 5000u}) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text += static_cast<char>(i % 3 == 0 ? noise() : 'a' + i % 5);
+        out.push_back(server.makeAnswer(text, 0, noise()));
+        // The same answer unencrypted: header, then the deflated text.
+        std::vector<uint8_t> framed = server.makeAnswer(text, 0, 0);
+        std::vector<uint8_t> plain(framed.begin(), framed.begin() + 16);
+        std::vector<uint8_t> packed(compressBound(text.size()));
+        uLongf packedLength = packed.size();
+        compress2(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6);
+        plain.insert(plain.end(), packed.begin(), packed.begin() + long(packedLength));
+        out.push_back(plain);
+    }
+    out.push_back(server.makeAnswer("{}", 7, 0, true));
+    return out;
+}
+
+void mutate(std::vector<uint8_t>& bytes, std::mt19937& noise)
+{
+    const int steps = 1 + int(noise() % 4);
+    for (int s = 0; s < steps; ++s) {
+        const size_t at = bytes.empty() ? 0 : noise() % bytes.size();
+        switch (noise() % 7) {
+        case 0:
+            if (!bytes.empty())
+                bytes[at] ^= static_cast<uint8_t>(1u << (noise() % 8));
+            break;
+        case 1:
+            if (!bytes.empty())
+                bytes[at] = static_cast<uint8_t>(noise());
+            break;
+        case 2:
+            bytes.resize(noise() % (bytes.size() + 1));
+            break;
+        case 3:
+            bytes.insert(bytes.begin() + long(at), static_cast<uint8_t>(noise()));
+            break;
+        case 4:
+            if (!bytes.empty())
+                bytes.erase(bytes.begin() + long(at));
+            break;
+        case 5:
+            // A length field or CRC of any value.
+            if (bytes.size() >= 12) {
+                const uint32_t value = noise();
+                std::memcpy(&bytes[4 + 4 * (noise() % 2)], &value, 4);
+            }
+            break;
+        default:
+            bytes.resize(bytes.size() + noise() % 64, static_cast<uint8_t>(noise()));
+            break;
+        }
+    }
+}
+
+TEST(HttpDataFuzz, MutatedAnswersNeverCrashAndGetKnownCodes)
+{
+    const auto config = defaultTitleConfig();
+    const standin::GameServerStandIn server(standInKeys(config));
+    const auto corpus = seeds(server);
+    std::mt19937 noise(2024);
+    int opened = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<uint8_t> bytes = corpus[noise() % corpus.size()];
+        mutate(bytes, noise);
+        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        for (int result : gLastResults) {
+            EXPECT_TRUE(result == 0 || result == -1 || result == -6 || result == -7 || result == -8)
+                << "round " << round << " gave " << result;
+            opened += result == 0;
+        }
+    }
+    EXPECT_GT(opened, 0);
+    // Unchanged seeds open.
+    for (const auto& seed : corpus) {
+        LLVMFuzzerTestOneInput(seed.data(), seed.size());
+        EXPECT_TRUE(gLastResults[0] == 0 || gLastResults[1] == 0);
+    }
+    LLVMFuzzerTestOneInput(nullptr, 0);
+    EXPECT_EQ(gLastResults[0], -1);
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#include "kesto/gs/Request.h"
+
+#include "KestoTestKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using ux::kesto::Request;
+
+class RequestTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        http.moduleName = "KestoGS";
+        http.timeoutSec = 2;
+        client.zentikId = "A1234567890";
+        client.locationId = 1234;
+        ASSERT_EQ(request.setConfig(http, title, client), 0);
+        base = "http://127.0.0.1:" + std::to_string(server.port());
+    }
+
+    int waitResult(uint8_t slot, uint16_t status[2])
+    {
+        for (int i = 0; i < 30000; ++i) {
+            EXPECT_EQ(request.update(), 0);
+            const int result = request.getResult(slot, status);
+            if (result != -2)
+                return result;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return -2;
+    }
+
+    ux::kesto::GsHttpConfig http;
+    ux::kesto::GsTitleServerConfig title = defaultTitleConfig();
+    ux::kesto::GsClientConfig client;
+    standin::GameServerStandIn server{standInKeys(title)};
+    Request request;
+    std::string base;
+    const std::string clientMember = "\"client\":{\"serial\":\"A1234567890\"}";
+};
+
+TEST_F(RequestTest, ComposesTheJsonObject)
+{
+    const struct {
+        std::string body, control, expected;
+    } cases[] = {
+        {"{\"m\":1}", "\"control\":{\"k\":2}", "{\"m\":1,\"client\":{\"serial\":\"A1234567890\"},\"control\":{\"k\":2}}"},
+        {"", "", "{\"client\":{\"serial\":\"A1234567890\"}}"},
+        {"", "\"control\":{}", "{\"client\":{\"serial\":\"A1234567890\"},\"control\":{}}"},
+        {"{\"m\":1}", "", "{\"m\":1,\"client\":{\"serial\":\"A1234567890\"}}"},
+    };
+    uint16_t status[2] = {};
+    for (const auto& c : cases) {
+        std::string answer;
+        ASSERT_EQ(request.sendData(1, base + "/api/user/load", clientMember, c.control, c.body, &answer), 0);
+        EXPECT_EQ(waitResult(1, status), 0);
+        EXPECT_EQ(answer, "{}");
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), std::size(cases));
+    for (size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_TRUE(requests[i].frame.ok) << requests[i].frame.error;
+        EXPECT_EQ(requests[i].frame.payload, cases[i].expected);
+        EXPECT_EQ(requests[i].path, "/api/user/load");
+    }
+    EXPECT_EQ(requests[0].headers.at("user-agent"), "KestoGS/ABCD/A1234567890");
+    EXPECT_EQ(requests[0].headers.at("content-type"), "application/octet-stream");
+}
+
+TEST_F(RequestTest, AnswerIntoCallerTextOrDropped)
+{
+    server.setRouteAnswer("/api/data/load", "{\"data\":\"value\"}");
+    std::string answer = "old";
+    uint16_t status[2] = {7, 7};
+    ASSERT_EQ(request.sendData(0, base + "/api/data/load", clientMember, "", "", &answer), 0);
+    EXPECT_EQ(waitResult(0, status), 0);
+    EXPECT_EQ(answer, "{\"data\":\"value\"}");
+    EXPECT_EQ(status[0], 200);
+    EXPECT_EQ(status[1], 0);
+
+    ASSERT_EQ(request.sendData(0, base + "/api/data/load", clientMember, "", ""), 0);
+    EXPECT_EQ(waitResult(0, status), 0);
+    EXPECT_EQ(status[0], 200);
+}
+
+TEST_F(RequestTest, SlotRules)
+{
+    std::string answer;
+    uint16_t status[2] = {5, 6};
+    EXPECT_EQ(request.getResult(3, status), 0);
+    EXPECT_EQ(status[0], 5);
+    EXPECT_EQ(status[1], 6);
+    EXPECT_EQ(request.sendData(6, base + "/x", clientMember, "", "", &answer), -3);
+    EXPECT_EQ(request.getResult(6, status), -3);
+    EXPECT_EQ(request.clearRequest(6), -3);
+
+    server.queueReply(standin::Reply::stall());
+    ASSERT_EQ(request.sendData(2, base + "/api/user/load", clientMember, "", "", &answer), 0);
+    EXPECT_EQ(request.sendData(2, base + "/api/user/load", clientMember, "", "", &answer), -2);
+    for (int i = 0; i < 10000 && server.requestCount() == 0; ++i) {
+        request.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(request.clearRequest(2), 0);
+    EXPECT_EQ(request.getResult(2, status), 0) << "a cleared slot has no request";
+    ASSERT_EQ(request.sendData(2, base + "/api/user/load", clientMember, "", "", &answer), 0);
+    EXPECT_EQ(waitResult(2, status), 0);
+}
+
+TEST_F(RequestTest, NotConfigured)
+{
+    Request bare;
+    std::string answer;
+    uint16_t status[2] = {};
+    EXPECT_EQ(bare.sendData(0, base, clientMember, "", "", &answer), -4);
+    EXPECT_EQ(bare.update(), -4);
+    EXPECT_EQ(bare.getResult(0, status), -4);
+    EXPECT_EQ(bare.clearRequest(0), -4);
+
+    auto badTitle = title;
+    badTitle.titleKey.resize(16);
+    EXPECT_EQ(bare.setConfig(http, badTitle, client), -1);
+    EXPECT_FALSE(bare.isConfigured());
+}
+
+TEST_F(RequestTest, ResultCodeLeavesTheAnswerAlone)
+{
+    server.queueReply(standin::Reply::resultCodeOnly(501, true));
+    std::string answer = "untouched";
+    uint16_t status[2] = {};
+    ASSERT_EQ(request.sendData(0, base + "/api/user/save", clientMember, "", "", &answer), 0);
+    EXPECT_EQ(waitResult(0, status), 0);
+    EXPECT_EQ(status[0], 200);
+    EXPECT_EQ(status[1], 501);
+    EXPECT_EQ(answer, "untouched");
+}
+
+TEST_F(RequestTest, TransferFailuresMapToTheirCodes)
+{
+    const struct {
+        standin::Reply reply;
+        int expected;
+        uint16_t httpStatus;
+    } cases[] = {
+        {standin::Reply::emptyBody(), -1, 200},
+        {standin::Reply::rawBytes({1, 1, 0, 0, 9}), -1, 200},
+        {standin::Reply::rawBytes(std::vector<uint8_t>(32, 2)), -1, 200},
+        {standin::Reply::status(503), -1, 503},  // the status comes; the empty body does not open
+        {standin::Reply::close(), -7, 0},
+        {standin::Reply::stall(), -5, 0},
+    };
+    for (const auto& c : cases) {
+        server.queueReply(c.reply);
+        std::string answer = "untouched";
+        uint16_t status[2] = {9, 9};
+        ASSERT_EQ(request.sendData(4, base + "/api/user/load", clientMember, "", "", &answer), 0);
+        const int result = waitResult(4, status);
+        EXPECT_EQ(result, c.expected) << int(c.reply.kind);
+        EXPECT_EQ(status[0], c.httpStatus);
+        EXPECT_EQ(status[1], 0);
+        EXPECT_EQ(answer, "untouched");
+    }
+}
+
+TEST_F(RequestTest, RefusedConnection)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    std::string answer;
+    uint16_t status[2] = {9, 9};
+    ASSERT_EQ(request.sendData(5, "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/api/server/alive",
+                               clientMember, "", "", &answer), 0);
+    EXPECT_EQ(waitResult(5, status), -6);
+    EXPECT_EQ(status[0], 0);
+    EXPECT_EQ(status[1], 0);
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+#include "VynFixture.h"
+
+#include "platform/vyn/VynBackup.h"
+
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+
+namespace {
+
+// The game's four records, their memory owned by the test like the game owns its globals.
+struct Records {
+    uint8_t operatorSettings[44];
+    uint8_t sound[12];
+    uint8_t counters[60];
+    uint8_t reserved[12];
+
+    VynBackupRecordEntry table[4];
+
+    Records()
+    {
+        fill(0);
+        table[0] = {operatorSettings, sizeof operatorSettings};
+        table[1] = {sound, sizeof sound};
+        table[2] = {counters, sizeof counters};
+        table[3] = {reserved, sizeof reserved};
+    }
+
+    void fill(uint8_t seed)
+    {
+        for (size_t i = 0; i < sizeof operatorSettings; ++i)
+            operatorSettings[i] = static_cast<uint8_t>(seed + i);
+        for (size_t i = 0; i < sizeof sound; ++i)
+            sound[i] = static_cast<uint8_t>(seed * 3 + i);
+        for (size_t i = 0; i < sizeof counters; ++i)
+            counters[i] = static_cast<uint8_t>(seed * 5 + i);
+        for (size_t i = 0; i < sizeof reserved; ++i)
+            reserved[i] = static_cast<uint8_t>(seed * 7 + i);
+    }
+};
+
+class VynBackup : public VynFixture {
+protected:
+    // Set up, store every record with `seed`, and power-cycle.
+    void storeAll(uint8_t seed)
+    {
+        Records r;
+        ASSERT_TRUE(Backup_setupRecords(r.table, 4));
+        r.fill(seed);
+        for (uint32_t i = 0; i < 4; ++i)
+            Backup_saveRecord(i);
+        restart();
+    }
+};
+
+TEST_F(VynBackup, RecordsComeBackAfterARestart)
+{
+    storeAll(9);
+    Records back;
+    ASSERT_TRUE(Backup_setupRecords(back.table, 4));
+    EXPECT_TRUE(Backup_isSetupSucceeded());
+    Records expected;
+    expected.fill(9);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Backup_getRecordStatus(i), 0u) << i;
+    EXPECT_EQ(0, std::memcmp(back.operatorSettings, expected.operatorSettings, 44));
+    EXPECT_EQ(0, std::memcmp(back.sound, expected.sound, 12));
+    EXPECT_EQ(0, std::memcmp(back.counters, expected.counters, 60));
+    EXPECT_EQ(0, std::memcmp(back.reserved, expected.reserved, 12));
+}
+
+TEST_F(VynBackup, SaveCopiesTheBytesAtTheCall)
+{
+    Records r;
+    ASSERT_TRUE(Backup_setupRecords(r.table, 4));
+    r.sound[8] = 0x11;
+    Backup_saveRecord(1);
+    r.sound[8] = 0x22;  // changed after the save: not stored
+    restart();
+    Records back;
+    ASSERT_TRUE(Backup_setupRecords(back.table, 4));
+    EXPECT_EQ(back.sound[8], 0x11);
+}
+
+TEST_F(VynBackup, FirstRunReportsEveryRecordMissingAndLeavesTheMemory)
+{
+    Records r;
+    r.fill(42);
+    ASSERT_TRUE(Backup_setupRecords(r.table, 4));
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_NE(Backup_getRecordStatus(i), 0u) << i;
+    Records expected;
+    expected.fill(42);
+    EXPECT_EQ(0, std::memcmp(r.counters, expected.counters, 60));
+}
+
+// One damaged file gives a bad status for that record only, and its memory keeps the
+// game's defaults.
+TEST_F(VynBackup, DamagedRecordsReportABadStatus)
+{
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&);
+    };
+    const Case cases[] = {
+        {"flipped payload bit", [](std::vector<uint8_t>& f) { f[16 + 5] ^= 0x04; }},
+        {"flipped checksum bit", [](std::vector<uint8_t>& f) { f[12] ^= 0x80; }},
+        {"wrong magic", [](std::vector<uint8_t>& f) { f[0] = 'X'; }},
+        {"truncated payload", [](std::vector<uint8_t>& f) { f.pop_back(); }},
+        {"truncated header", [](std::vector<uint8_t>& f) { f.resize(10); }},
+        {"empty file", [](std::vector<uint8_t>& f) { f.clear(); }},
+        {"extra bytes", [](std::vector<uint8_t>& f) { f.push_back(0); }},
+        {"size field lies", [](std::vector<uint8_t>& f) { f[8] = 0xFF; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storeAll(3);
+        std::vector<uint8_t> file = readFile("vyn_record2.bin");
+        ASSERT_EQ(file.size(), 16u + 60u);
+        c.damage(file);
+        writeFile("vyn_record2.bin", file);
+        restart();
+
+        Records back;
+        back.fill(200);
+        ASSERT_TRUE(Backup_setupRecords(back.table, 4));
+        EXPECT_NE(Backup_getRecordStatus(2), 0u);
+        Records untouched;
+        untouched.fill(200);
+        EXPECT_EQ(0, std::memcmp(back.counters, untouched.counters, 60));
+        EXPECT_EQ(Backup_getRecordStatus(0), 0u);
+        Records expected;
+        expected.fill(3);
+        EXPECT_EQ(0, std::memcmp(back.operatorSettings, expected.operatorSettings, 44));
+        restart();
+    }
+}
+
+TEST_F(VynBackup, ARecordStoredWithAnotherSizeIsNotRestored)
+{
+    storeAll(5);
+    uint8_t a[44], bigger[16], c[60], d[12];
+    std::memset(bigger, 0xAB, sizeof bigger);
+    VynBackupRecordEntry table[4] = {{a, sizeof a}, {bigger, sizeof bigger}, {c, sizeof c}, {d, sizeof d}};
+    ASSERT_TRUE(Backup_setupRecords(table, 4));
+    EXPECT_NE(Backup_getRecordStatus(1), 0u);
+    EXPECT_EQ(Backup_getRecordStatus(2), 0u);
+    for (uint8_t b : bigger)
+        EXPECT_EQ(b, 0xAB);
+}
+
+TEST_F(VynBackup, BadTablesAndIndicesAreRefused)
+{
+    Records r;
+    EXPECT_FALSE(Backup_setupRecords(nullptr, 4));
+    EXPECT_FALSE(Backup_setupRecords(r.table, 0));
+    VynBackupRecordEntry noMemory[1] = {{nullptr, 12}};
+    EXPECT_FALSE(Backup_setupRecords(noMemory, 1));
+    EXPECT_FALSE(Backup_isSetupSucceeded());
+    ASSERT_TRUE(Backup_setupRecords(r.table, 4));
+    EXPECT_FALSE(Backup_setupRecords(r.table, 4));  // once only
+    EXPECT_NE(Backup_getRecordStatus(4), 0u);
+    Backup_saveRecord(7);  // ignored, no crash
+    vynFlush();
+    EXPECT_FALSE(exists("vyn_record7.bin"));
+}
+
+// A cabinet switched off in the middle of a save keeps the record it had.
+TEST_F(VynBackup, AProcessKilledDuringASaveKeepsTheOldRecord)
+{
+    const Vyn::WriteStage stages[] = {Vyn::WriteStage::TempOpened, Vyn::WriteStage::TempHalfWritten,
+                                      Vyn::WriteStage::TempSynced};
+    for (Vyn::WriteStage stage : stages) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        storeAll(1);
+        vynShutdown();  // no writer thread may be running across the fork
+
+        static Vyn::WriteStage killAt;
+        killAt = stage;
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            VynTest::reset(dir_.c_str());
+            Records r;
+            Backup_setupRecords(r.table, 4);
+            r.fill(2);
+            VynTest::setWriteStageHook([](Vyn::WriteStage at, const char* file) {
+                if (at == killAt && std::strstr(file, "vyn_record2.bin"))
+                    raise(SIGKILL);
+            });
+            Backup_saveRecord(2);
+            vynFlush();
+            _exit(0);  // not reached when the hook fired
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+        restart();
+        Records back;
+        ASSERT_TRUE(Backup_setupRecords(back.table, 4));
+        EXPECT_EQ(Backup_getRecordStatus(2), 0u);
+        Records expected;
+        expected.fill(1);
+        EXPECT_EQ(0, std::memcmp(back.counters, expected.counters, 60));
+        restart();
+    }
+}
+
+// A save that finished before the kill is the one that comes back.
+TEST_F(VynBackup, AProcessKilledAfterTheRenameHasTheNewRecord)
+{
+    storeAll(1);
+    vynShutdown();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        VynTest::reset(dir_.c_str());
+        Records r;
+        Backup_setupRecords(r.table, 4);
+        r.fill(2);
+        VynTest::setWriteStageHook([](Vyn::WriteStage at, const char* file) {
+            if (at == Vyn::WriteStage::Renamed && std::strstr(file, "vyn_record2.bin"))
+                raise(SIGKILL);
+        });
+        Backup_saveRecord(2);
+        vynFlush();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    restart();
+    Records back;
+    ASSERT_TRUE(Backup_setupRecords(back.table, 4));
+    EXPECT_EQ(Backup_getRecordStatus(2), 0u);
+    Records expected;
+    expected.fill(2);
+    EXPECT_EQ(0, std::memcmp(back.counters, expected.counters, 60));
+}
+
+TEST(VynRecordFormat, HeaderIsLittleEndianWithSizeAndChecksum)
+{
+    const uint8_t bytes[3] = {1, 2, 3};
+    std::vector<uint8_t> image;
+    Vyn::encodeRecord(bytes, 3, image);
+    ASSERT_EQ(image.size(), 19u);
+    EXPECT_EQ(0, std::memcmp(image.data(), "TBRC", 4));
+    EXPECT_EQ(image[4], 1);
+    EXPECT_EQ(image[8], 3);
+    EXPECT_EQ(image[9] | image[10] | image[11], 0);
+    EXPECT_EQ(Vyn::decodeRecord(image.data(), image.size(), 3), Vyn::kRecordIntact);
+    EXPECT_EQ(Vyn::decodeRecord(image.data(), image.size(), 4), Vyn::kRecordShort);
+}
+
+} // namespace

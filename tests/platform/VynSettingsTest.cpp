@@ -1,0 +1,178 @@
+#include "VynFixture.h"
+
+#include "platform/vyn/VynSettings.h"
+
+#include <SDL.h>
+
+namespace {
+
+using Vyn::parseSettings;
+using Vyn::Settings;
+
+void expectSameSettings(const Settings& a, const Settings& b)
+{
+    EXPECT_EQ(a.freePlay, b.freePlay);
+    EXPECT_EQ(a.coinsPerCredit, b.coinsPerCredit);
+    EXPECT_EQ(a.gameCost, b.gameCost);
+    EXPECT_EQ(a.closingMinute, b.closingMinute);
+    EXPECT_EQ(a.matchingGroup, b.matchingGroup);
+    EXPECT_EQ(a.attractSound, b.attractSound);
+    EXPECT_EQ(a.fixedTitle, b.fixedTitle);
+    EXPECT_EQ(a.locationId, b.locationId);
+    EXPECT_EQ(a.countryCode, b.countryCode);
+    EXPECT_EQ(a.gsServer, b.gsServer);
+    EXPECT_EQ(a.linkServer, b.linkServer);
+    EXPECT_EQ(a.gameId, b.gameId);
+    EXPECT_EQ(a.boardId, b.boardId);
+    EXPECT_EQ(a.serial, b.serial);
+    EXPECT_EQ(a.cardId, b.cardId);
+    EXPECT_EQ(a.cardAccessCode, b.cardAccessCode);
+    for (int k = 0; k < Vyn::kBindCount; ++k) {
+        ASSERT_EQ(a.keys[k].count, b.keys[k].count) << k;
+        for (int i = 0; i < a.keys[k].count; ++i)
+            EXPECT_EQ(a.keys[k].keys[i], b.keys[k].keys[i]) << k;
+    }
+}
+
+using VynSettings = VynFixture;
+
+// The written defaults and the built-in ones are the same settings, and let a game run:
+// free play, loopback servers, identity texts of the lengths the online service checks.
+TEST_F(VynSettings, FirstRunWritesTheDefaults)
+{
+    ASSERT_TRUE(exists("cabinet_settings.txt"));
+    std::vector<uint8_t> bytes = readFile("cabinet_settings.txt");
+    std::vector<std::string> problems;
+    Settings written = parseSettings(std::string(bytes.begin(), bytes.end()), problems);
+    EXPECT_TRUE(problems.empty());
+    expectSameSettings(written, Settings());
+
+    EXPECT_TRUE(Credit_isFreePlay());
+    EXPECT_EQ(Credit_getCoinToCredit(), 1);
+    uint32_t seconds = 0;
+    EXPECT_FALSE(VynSystemSetting_getTimeToClosingTime(&seconds));
+    EXPECT_EQ(written.gsServer, "127.0.0.1");
+    EXPECT_EQ(written.linkServer, "127.0.0.1");
+    EXPECT_EQ(written.gameId.size(), 4u);
+    EXPECT_EQ(written.boardId.size(), 11u);
+    EXPECT_EQ(written.serial.size(), 11u);
+    EXPECT_EQ(written.countryCode.size(), 3u);
+    EXPECT_EQ(written.keys[Vyn::kBindCoin1].keys[0], SDLK_5);
+    EXPECT_EQ(written.keys[Vyn::kBindTest].keys[0], SDLK_F2);
+}
+
+TEST_F(VynSettings, AnExistingFileIsNotRewritten)
+{
+    writeText("cabinet_settings.txt", "coins_per_credit = 4\n");
+    restart();
+    EXPECT_EQ(Credit_getCoinToCredit(), 4);
+    EXPECT_TRUE(Credit_isFreePlay());  // missing keys keep their defaults
+    std::vector<uint8_t> bytes = readFile("cabinet_settings.txt");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "coins_per_credit = 4\n");
+}
+
+TEST(VynSettingsParse, GoodLinesAreTaken)
+{
+    std::vector<std::string> problems;
+    Settings s = parseSettings("  free_play=off  # comment\r\n"
+                               "# a whole comment line\n"
+                               "\n"
+                               "coins_per_credit = 99\n"
+                               "game_cost = 3\n"
+                               "closing_time = 7:05\n"
+                               "matching_group = Z\n"
+                               "location_id = 65535\n"
+                               "card_id = 4294967295\n"
+                               "key_coin1 = Keypad 5, 5\n",
+                               problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_FALSE(s.freePlay);
+    EXPECT_EQ(s.coinsPerCredit, 99);
+    EXPECT_EQ(s.gameCost, 3);
+    EXPECT_EQ(s.closingMinute, 7 * 60 + 5);
+    EXPECT_EQ(s.matchingGroup, 'Z');
+    EXPECT_EQ(s.locationId, 65535u);
+    EXPECT_EQ(s.cardId, 4294967295u);
+    ASSERT_EQ(s.keys[Vyn::kBindCoin1].count, 2);
+    EXPECT_EQ(s.keys[Vyn::kBindCoin1].keys[0], SDLK_KP_5);
+    EXPECT_EQ(s.keys[Vyn::kBindCoin1].keys[1], SDLK_5);
+}
+
+// Each bad line is reported with its number and skipped; the default stays.
+TEST(VynSettingsParse, BadLinesAreReportedAndSkipped)
+{
+    const char* bad[] = {
+        "free_play = maybe",
+        "coins_per_credit = 0",
+        "coins_per_credit = 100",
+        "coins_per_credit = -1",
+        "coins_per_credit = 2x",
+        "coins_per_credit = 99999999999999999999",
+        "game_cost =",
+        "closing_time = 24:00",
+        "closing_time = 12:60",
+        "closing_time = 12",
+        "closing_time = 1:2",
+        "matching_group = a",
+        "matching_group = AB",
+        "location_id = 65536",
+        "country_code = JP",
+        "country_code = J1N",
+        "game_server = evil.host/path",
+        "game_server = a b",
+        "link_server =",
+        "game_id = TOOLONG",
+        "board_id = SHORT",
+        "serial = SERIAL-0042",
+        "card_id = 0",
+        "card_id = 4294967296",
+        "card_access_code = 1234",
+        "card_access_code = 1234567890123456789A",
+        "key_test = NoSuchKey",
+        "key_test = F2, F3, F4, F5, F6",
+        "key_test = F2,,F3",
+        "no_such_setting = 1",
+        "just some words",
+    };
+    Settings defaults;
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        std::vector<std::string> problems;
+        Settings s = parseSettings(std::string("game_cost = 2\n") + line + "\nfixed_title = 1\n", problems);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].rfind("line 2: ", 0), 0u) << problems[0];
+        // The lines around it still count.
+        EXPECT_EQ(s.gameCost, 2);
+        EXPECT_TRUE(s.fixedTitle);
+        s.gameCost = defaults.gameCost;
+        s.fixedTitle = defaults.fixedTitle;
+        expectSameSettings(s, defaults);
+    }
+}
+
+TEST(VynSettingsParse, ProblemsNeverShowTheValue)
+{
+    std::vector<std::string> problems;
+    parseSettings("card_id = 98765x\ncard_access_code = 55555\n77777777\n", problems);
+    ASSERT_EQ(problems.size(), 3u);
+    for (const std::string& p : problems) {
+        EXPECT_EQ(p.find("98765"), std::string::npos) << p;
+        EXPECT_EQ(p.find("55555"), std::string::npos) << p;
+        EXPECT_EQ(p.find("77777777"), std::string::npos) << p;
+    }
+}
+
+TEST_F(VynSettings, BadLinesGoToStderrAndTheRestIsUsed)
+{
+    writeText("cabinet_settings.txt", "free_play = 0\ncoins_per_credit = 500\ngame_cost = 2\n");
+    testing::internal::CaptureStderr();
+    restart();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cabinet_settings.txt line 2: coins_per_credit"), std::string::npos) << err;
+    EXPECT_EQ(Credit_getCoinToCredit(), 1);
+    EXPECT_FALSE(Credit_isFreePlay());
+    VynTest::setCredits(1, 0);
+    EXPECT_FALSE(Credit_isGameCostEnough(1));
+}
+
+} // namespace

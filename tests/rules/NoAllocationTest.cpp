@@ -1,0 +1,65 @@
+#include "rules/ColorBuf.h"
+#include "rules/GameMode.h"
+#include "rules/NextQueue.h"
+#include "rules/OjamaGauge.h"
+#include "rules/RulesPlayer.h"
+#include "rules/Score.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// The game allocator has no counter, and none of these paths may reach it or the C++ heap:
+// this program counts every global operator new while a per-tick path runs.
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void* operator new(std::size_t size)
+{
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// The replaced operator new above takes its memory from malloc, so free is the match here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+TEST(NoAllocation, PerTickPathsOfTheRulesEngine)
+{
+    Nubi::Player::RulesPlayer player(0, 0, 0, Nubi::GameMode::classicDefaultRuleRecord());
+    player.setChainPower(Nubi::GameMode::classicChainPower(), 32);
+    Nubi::ColorBuf::Base buffer(nullptr);
+    Nubi::Next::Normal queue(nullptr, &player);
+    queue.setColourBuffer(&buffer);
+    queue.setShapeList(Nubi::GameMode::characterShapeList(20));
+    Nubi::OjamaGauge::NubiOjamaGaugeBase gauge(nullptr, &player, true, 3);
+    player.gauges[0] = &gauge;
+    Nubi::Score::Base score(nullptr, &player);
+    player.score = &score;
+
+    const long before = g_allocations.load();
+    for (int frame = 0; frame < 600; ++frame) {
+        player.frame = static_cast<uint32_t>(frame);
+        if (frame % 20 == 0) queue.advance(frame % 40 == 0);
+        queue.updateShift();
+        gauge.addIncoming(frame % 8, 3);
+        if (frame % 7 == 0) gauge.settleIncoming(frame % 8, false);
+        gauge.setHold(frame % 8, false);
+        gauge.step();
+        if (frame % 30 == 0) {
+            score.beginStep();
+            score.countErased(1 + frame % 5, 4);
+            score.endCount();
+            score.scoreStep(1 + frame % 12);
+            score.splitStepDigits();
+            player.offsetPending(score.garbageFromScore(1 + frame % 12, false));
+        }
+    }
+    EXPECT_EQ(g_allocations.load() - before, 0);
+}

@@ -1,0 +1,425 @@
+#include "graphic/Graphic.h"
+#include "online/KestoManager.h"
+#include "online/NetworkManager.h"
+#include "platform/MessagePump.h"
+#include "platform/SysTime.h"
+#include "platform/vyn/Vyn.h"
+#include "platform/vyn/VynTest.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/GameMain.h"
+#include "runtime/Scene.h"
+#include "runtime/StartupTrace.h"
+#include "runtime/SystemInit.h"
+#include "runtime/SystemStartupTask.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <ftw.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> recordedTrace()
+{
+    std::vector<std::string> steps;
+    for (int i = 0; i < startupTraceCount(); ++i) steps.emplace_back(startupTraceStep(i));
+    return steps;
+}
+
+// A fresh platform library on a data folder of its own; no window and no device (the
+// renderer is then absent, which start-up and the frame tolerate).
+class GameMainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The sound system opens the audio device: the silent one here.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        char pattern[] = "/tmp/tumbalo-gamemain-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = std::string(pattern) + "/";
+        VynTest::reset(dir_.c_str());
+        platformClearQuit();
+        sceneSwitchEnabled = false;
+        currentSceneId = kSceneNone;
+    }
+    void TearDown() override
+    {
+        startupTraceEnable(false);
+        platformClearQuit();
+        sysTimeTestReleaseMonotonic();
+        vynShutdown();
+        nftw(dir_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 8,
+             FTW_DEPTH | FTW_PHYS);
+        sceneSwitchEnabled = false;
+        currentSceneId = kSceneNone;
+        quitRequested = false;
+    }
+
+    void useTestMode()
+    {
+        std::ofstream(dir_ + "vyn_test_mode") << "start in operator test mode\n";
+        VynTest::reset(dir_.c_str());
+    }
+
+    std::string dir_;
+};
+
+TEST_F(GameMainTest, StartsUpAndShutsDownInOrder)
+{
+    startupTraceEnable(true);
+    // The platform reports an error: the first platform step ends the loop.
+    VynTest::setPlatformError(true);
+    GameMain(nullptr);
+
+    const std::vector<std::string> expected = {
+        "GameMain.commandLine",
+        "GameMain.platformStep",
+        "GameMain.kestoManager",
+        "SystemInit.errorDialog",
+        "SystemInit.clock",
+        "SystemInit.fileLayer",
+        "SystemInit.input",
+        "SystemInit.renderer",
+        "SystemInit.randomSeed",
+        "SystemInit.resourceList",
+        "SystemInit.sound",
+        "SystemInit.dataConvertWorker",
+        "SystemInit.saveDataUtility",
+        "SystemInit.drawList",
+        "SystemInit.defaultFont",
+        "SystemInit.frameCounterLock",
+        "SystemInit.taskTree",
+        "SystemInit.firstFrame",
+        "SystemInit.trophyShareStats",
+        "SystemInit.startUpStatistic",
+        "SystemInit.loadingScreen",
+        "SystemInit.systemText",
+        "GameMain.loadingThread",
+        "GameMain.systemStartupTask",
+        "GameMain.networkManager",
+        "FrameLoop.begin",
+        "FrameLoop.end",
+        "GameMain.stopLoadingThread",
+        "GameMain.endSystemTasks",
+        "SystemTerm.statistics",
+        "SystemTerm.taskTree",
+        "SystemTerm.networkManager",
+        "SystemTerm.frameCounterLock",
+        "SystemTerm.systemText",
+        "SystemTerm.loadingScreen",
+        "SystemTerm.saveDataUtility",
+        "SystemTerm.dataConvertWorker",
+        "SystemTerm.sound",
+        "SystemTerm.resourceList",
+        "SystemTerm.renderer",
+        "SystemTerm.input",
+        "SystemTerm.fileLayer",
+        "SystemTerm.clock",
+        "SystemTerm.errorDialog",
+        "GameMain.kestoShutdown",
+        "GameMain.end",
+    };
+    EXPECT_EQ(recordedTrace(), expected);
+
+    // Everything made is gone again.
+    EXPECT_EQ(kestoManager, nullptr);
+    EXPECT_EQ(networkManager, nullptr);
+    EXPECT_EQ(systemErrorDialog, nullptr);
+    EXPECT_EQ(systemTextTable, nullptr);
+    EXPECT_EQ(taskRoot, nullptr);
+    EXPECT_EQ(netWatchdogFrames, 0u);
+    EXPECT_EQ(vynExitRequested(), VynExit::Quit);
+}
+
+TEST_F(GameMainTest, TheQuitMessageEndsTheLoopBeforeThePlatformStep)
+{
+    startupTraceEnable(true);
+    platformPostQuit();
+    VynTest::press(kVynInputTest);  // would end the game through the platform step
+    GameMain(u"");
+    EXPECT_FALSE(quitRequested);
+    EXPECT_EQ(vynExitRequested(), VynExit::None);
+    const std::vector<std::string> steps = recordedTrace();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), "GameMain.end");
+}
+
+TEST_F(GameMainTest, TheStartUpTaskStartsTheFirstSceneAfterOneFrame)
+{
+    struct Case {
+        bool testMode;
+        int32_t scene;
+    } cases[] = {{false, 1}, {true, SystemStartupTask::kTestModeScene}};
+    for (const Case& c : cases) {
+        if (c.testMode) useTestMode();
+        quitRequested = false;
+        SystemInit();
+        new SystemStartupTask(nullptr, 1);
+        ASSERT_TRUE(frameLoopTurn());
+        EXPECT_FALSE(sceneSwitchEnabled) << "the first frame's switcher is still disabled";
+        ASSERT_TRUE(frameLoopTurn());
+        EXPECT_TRUE(sceneSwitchEnabled);
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(frameLoopTurn());
+        EXPECT_EQ(currentSceneId, c.scene);
+        EXPECT_NE(currentSceneTask, nullptr);
+        EXPECT_FALSE(inUpdateSection);
+        SystemTerm();
+        sceneSwitchEnabled = false;
+        currentSceneTask = nullptr;
+    }
+}
+
+// [SECTION] Network manager teardown
+
+// A manager that never comes to rest; each step takes 10 ms of the test clock.
+class StuckManager final : public NetworkManager {
+public:
+    void update() override
+    {
+        ++*steps;
+        sysTimeTestAdvanceMonotonic(10000);
+    }
+    int* steps = nullptr;
+};
+
+TEST_F(GameMainTest, TheNetworkManagerTeardownIsBounded)
+{
+    SystemInit();
+    delete networkManager;
+    int steps = 0;
+    StuckManager* stuck = new StuckManager;
+    stuck->subObjectCount = 1;
+    stuck->steps = &steps;
+    networkManager = stuck;
+    sysTimeTestFreezeMonotonic(5000000000ull);
+    SystemTerm();
+    EXPECT_EQ(networkManager, nullptr);
+    // 3000 ms of 10 ms steps, then the manager is deleted all the same.
+    EXPECT_EQ(steps, 300);
+    EXPECT_EQ(sysMonotonicUs(), 5000000000ull + 3000000ull);
+}
+
+// A manager whose sub-objects go after a few steps.
+class SlowManager final : public NetworkManager {
+public:
+    void update() override
+    {
+        ++updateCalls;
+        if (subObjectCount > 0) --subObjectCount;
+        ++*steps;
+    }
+    int* steps = nullptr;
+};
+
+TEST_F(GameMainTest, TheNetworkManagerIsDisconnectedAndSteppedToRest)
+{
+    SystemInit();
+    delete networkManager;
+    int steps = 0;
+    SlowManager* slow = new SlowManager;
+    slow->subObjectCount = 3;
+    slow->steps = &steps;
+    networkManager = slow;
+    SystemTerm();
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(networkManager, nullptr);
+}
+
+// [SECTION] Online-service manager shut-down
+
+class FakeGsClient final : public KestoGsClient {
+public:
+    int requestUserSaveEnd(int slot, const std::string& document) override
+    {
+        saves.push_back({slot, document});
+        return acceptSave;
+    }
+    int getResult(int slot) override
+    {
+        EXPECT_EQ(slot, 1);
+        ++polls;
+        return polls >= answerAfter ? 0 : 1;
+    }
+    void update() override
+    {
+        ++updates;
+        sysTimeTestAdvanceMonotonic(msPerUpdate * 1000);
+    }
+    void clearRequest(int slot) override { cleared.push_back(slot); }
+
+    struct Save {
+        int slot;
+        std::string document;
+    };
+    std::vector<Save> saves;
+    std::vector<int> cleared;
+    int acceptSave = 0;
+    int answerAfter = 1 << 30;  // never
+    int polls = 0;
+    int updates = 0;
+    uint64_t msPerUpdate = 1;
+};
+
+class KestoShutdownTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sysTimeTestFreezeMonotonic(7000000000ull);
+        kestoManager = new KestoManager;
+        kestoManager->gsClient = &client_;
+    }
+    void TearDown() override
+    {
+        delete kestoManager;
+        kestoManager = nullptr;
+        sysTimeTestReleaseMonotonic();
+    }
+    FakeGsClient client_;
+    int dummy_ = 0;
+};
+
+TEST_F(KestoShutdownTest, WithoutACardPlayerNothingIsSentAndNothingAwaited)
+{
+    kestoManager->requests[0].request = &dummy_;
+    kestoManager->requests[2].request = &dummy_;
+    kestoManagerShutdown();
+    EXPECT_EQ(client_.cleared, (std::vector<int>{0, 2}));
+    EXPECT_EQ(client_.updates, 1);
+    EXPECT_TRUE(client_.saves.empty());
+    EXPECT_EQ(client_.polls, 0);
+    EXPECT_EQ(kestoManager, nullptr);
+}
+
+TEST_F(KestoShutdownTest, TheFinalSaveIsSentAndAwaitedUntilAnswered)
+{
+    kestoManager->cardUserId = 123456789012ull;
+    client_.answerAfter = 5;
+    kestoManagerShutdown();
+    ASSERT_EQ(client_.saves.size(), 1u);
+    EXPECT_EQ(client_.saves[0].slot, 1);
+    EXPECT_EQ(client_.saves[0].document, "{\"user_id\": 123456789012}");
+    EXPECT_EQ(client_.polls, 5);
+    EXPECT_EQ(client_.updates, 1 + 4);
+}
+
+TEST_F(KestoShutdownTest, AServerThatNeverAnswersDelaysShutDownByThreeSecondsAtMost)
+{
+    kestoManager->cardUserId = 7;
+    const uint64_t before = sysMonotonicUs();
+    kestoManagerShutdown();
+    const uint64_t waitedMs = (sysMonotonicUs() - before) / 1000;
+    EXPECT_GE(waitedMs, 3000u);
+    EXPECT_LE(waitedMs, 3001u);
+    EXPECT_EQ(kestoManager, nullptr);
+}
+
+TEST_F(KestoShutdownTest, ARefusedSaveIsNotAwaited)
+{
+    kestoManager->cardUserId = 7;
+    client_.acceptSave = 1;
+    kestoManagerShutdown();
+    EXPECT_EQ(client_.saves.size(), 1u);
+    EXPECT_EQ(client_.polls, 0);
+}
+
+// [SECTION] Command line
+
+TEST(ParseCommandLineTest, OptionsTakeTheNextToken)
+{
+    struct Case {
+        const char16_t* line;
+        const char* name;
+        const char* addr;
+    } cases[] = {
+        {u"/name Mika /addr", "Mika", nullptr},
+        {u"/addr 10.0.0.2\t/name  Ren", "Ren", "10.0.0.2"},
+        {u"-x /name", nullptr, nullptr},
+        {u"other tokens only", nullptr, nullptr},
+        {u"", nullptr, nullptr},
+        {u"/name \u00e9t\u00e9\u3042\U0001F600 /addr b", "\xc3\xa9t\xc3\xa9\xe3\x81\x82\xf0\x9f\x98\x80", "b"},
+        {u"/NAME x", nullptr, nullptr},
+        {u"/name a /name b", "b", nullptr},
+    };
+    for (const Case& c : cases) {
+        CommnadLine line;
+        ParseCommandLine(&line, c.line);
+        SCOPED_TRACE(std::string(c.name ? c.name : "(none)"));
+        if (c.name) {
+            ASSERT_NE(line.name, nullptr);
+            EXPECT_STREQ(line.name, c.name);
+        } else {
+            EXPECT_EQ(line.name, nullptr);
+        }
+        if (c.addr) {
+            ASSERT_NE(line.addr, nullptr);
+            EXPECT_STREQ(line.addr, c.addr);
+        } else {
+            EXPECT_EQ(line.addr, nullptr);
+        }
+    }
+}
+
+TEST(ParseCommandLineTest, ALineOfWideCharactersDoesNotOverflow)
+{
+    // Every unit needs three bytes: a buffer of one byte per unit would overflow.
+    std::u16string line = u"/name ";
+    line.append(3000, u'\u3042');
+    CommnadLine parsed;
+    ParseCommandLine(&parsed, line.c_str());
+    ASSERT_NE(parsed.name, nullptr);
+    EXPECT_EQ(std::strlen(parsed.name), 9000u);
+    // Parsing again frees the old values first.
+    ParseCommandLine(&parsed, u"/addr x");
+    EXPECT_EQ(parsed.name, nullptr);
+    EXPECT_STREQ(parsed.addr, "x");
+}
+
+// [SECTION] System text
+
+class SystemTextTest : public ::testing::Test {
+protected:
+    void SetUp() override { systemTextLoad(); }
+    void TearDown() override { systemTextFree(); }
+};
+
+TEST_F(SystemTextTest, AMissingTableLeavesEveryEntryEmpty)
+{
+    for (int i = 0; i < SystemTextTable::kEntries; ++i) {
+        ASSERT_NE(systemTextWide(i), nullptr);
+        EXPECT_EQ(systemTextWide(i)[0], 0);
+        EXPECT_STREQ(systemTextNarrow(i), "");
+    }
+    EXPECT_EQ(systemTextWide(114), nullptr);
+    EXPECT_EQ(systemTextWide(-1), nullptr);
+}
+
+TEST_F(SystemTextTest, EntriesLoseTheirControlCodesAndStayWholeCharacters)
+{
+    systemTextStore(systemTextTable, 3, u"CPU\uF80D\u0001\uF8FD2\uF8FFhidden");
+    EXPECT_EQ(std::u16string(systemTextWide(3)), u"CPU\u0001\n2");
+    EXPECT_STREQ(systemTextNarrow(3), "CPU\x01\n2");
+
+    // 1023 three-byte characters: the wide entry keeps them all, the UTF-8 entry keeps the
+    // 341 that fit whole in 1023 bytes and its terminator.
+    std::u16string wide(1500, u'\u3042');
+    systemTextStore(systemTextTable, 4, wide.c_str());
+    EXPECT_EQ(std::u16string(systemTextWide(4)).size(), 1023u);
+    const std::string narrow = systemTextNarrow(4);
+    EXPECT_EQ(narrow.size(), 341u * 3u);
+    EXPECT_EQ(narrow.substr(narrow.size() - 3), "\xe3\x81\x82");
+
+    // A surrogate pair that does not fit whole is dropped, never halved.
+    std::u16string pairs = std::u16string(1022, u'a') + u"\U0001F600";
+    systemTextStore(systemTextTable, 5, pairs.c_str());
+    EXPECT_EQ(std::u16string(systemTextWide(5)), std::u16string(1022, u'a'));
+
+    systemTextStore(systemTextTable, 5, nullptr);
+    EXPECT_EQ(systemTextWide(5)[0], 0);
+}
+
+} // namespace

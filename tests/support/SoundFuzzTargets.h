@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Fuzz entries of the sound readers, in libFuzzer's form (a libFuzzer build wraps one of
+// them in LLVMFuzzerTestOneInput); tests/fuzz runs them over mutated writer-made files.
+// Both answer 0.
+
+// The bytes as a wave bank: parsed, every entry's format made, each playable entry mixed
+// offline for a while, and the bank loaded as a caller's voice-bank image whose cues play.
+extern "C" int waveBankFuzzTestOneInput(const uint8_t* data, size_t size);
+// The bytes as an ADX file: the header read and the frames decoded through the loop.
+extern "C" int adxFuzzTestOneInput(const uint8_t* data, size_t size);
