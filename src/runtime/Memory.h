@@ -67,9 +67,11 @@ void memInit();
 void memFormatHeap(int heap, void* start, void* end);
 
 // Allocate `size` bytes from `heap` (0-31, or kHeapThreadDefault) with the data aligned to
-// `alignment` (rounded up to a multiple of 4). Flag bits are stored in the block's tag and
-// bit 0 zero-fills the data. Null for size 0, for an unformatted heap, for a request no
-// free block can hold, and for a size or alignment too large to represent.
+// `alignment` (rounded up to a multiple of 4), and no more: with 4 the data may sit at any
+// multiple of 4, so a caller that places an object there asks for at least alignof(T).
+// Flag bits are stored in the block's tag and bit 0 zero-fills the data. Null for size 0,
+// for an unformatted heap, for a request no free block can hold, and for a size or
+// alignment too large to represent.
 void* memAlloc(size_t size, int heap, size_t alignment, unsigned flags);
 
 // Release a block of memAlloc, merging it with free neighbours; null is ignored.
