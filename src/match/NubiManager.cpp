@@ -2,6 +2,7 @@
 
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
+#include "rules/PlayerInterface.h"
 #include "runtime/Random.h"
 
 namespace Nubi {
@@ -69,6 +70,57 @@ void Manager::resetColourBuffers()
         buffer->resetColourIds();
         buffer->generateAll(false);
     }
+}
+
+void Manager::setSyncPhase(int slot, int phase)
+{
+    if (slot >= 0 && slot < kMaxPlayers) syncPhases[slot] = phase;
+}
+
+int Manager::getSyncPhase(int slot) const { return slot >= 0 && slot < kMaxPlayers ? syncPhases[slot] : 0; }
+
+void Manager::setStickyLevel(int slot, int level)
+{
+    if (slot < 0 || slot >= kMaxPlayers) return;
+    if (stickyLevels[slot] >= 6 && level <= 5) return;
+    stickyLevels[slot] = level;
+}
+
+int Manager::getStickyLevel(int slot) const { return slot >= 0 && slot < kMaxPlayers ? stickyLevels[slot] : 0; }
+
+bool Manager::mayAct(int slot) const
+{
+    if (playerCount != 2 || slot < 0 || slot > 1) return true;
+    Player::IPlayer* other = getPlayer(1 - slot);
+    if (!other || other->hasLost()) return true;
+    Field::IAttackField* field = other->getField();
+    return !(field && field->getOffsetFlag());
+}
+
+void Manager::flagPlayerVoice(int slot)
+{
+    if (slot >= 0 && slot < kMaxPlayers) voiceFlags |= static_cast<uint8_t>(1u << slot);
+}
+
+bool Manager::isPlayerVoiceFlagged(int slot) const
+{
+    return slot >= 0 && slot < kMaxPlayers && (voiceFlags & (1u << slot));
+}
+
+bool Manager::isWithinLead(int slot, int margin, bool sameTeamOnly) const
+{
+    if (!NetPlay::isExchangeRunning()) return true;
+    const Player::IPlayer* self = getPlayer(slot);
+    if (!self) return true;
+    for (int other = 0; other < kMaxPlayers; ++other) {
+        const Player::IPlayer* player = getPlayer(other);
+        if (!player || other == slot || player->hasLost()) continue;
+        if (sameTeamOnly && player->getTeam() != self->getTeam()) continue;
+        const uint64_t reach = uint64_t{player->getFrame()} + static_cast<uint64_t>(margin < 0 ? 0 : margin) +
+                               (other > slot ? 1u : 0u);
+        if (reach < self->getFrame()) return false;
+    }
+    return true;
 }
 
 } // namespace Nubi

@@ -73,6 +73,25 @@ public:
     // The voice-sequence record of a slot (4 bytes: 2 x count + 1 while waiting, voice, 8, 8).
     uint8_t* voiceSequence(int slot) { return slot >= 0 && slot < kMaxPlayers ? voiceSequences[slot] : nullptr; }
 
+    // Network synchronisation phase of a slot (0 to 3) as its field moves through a turn.
+    void setSyncPhase(int slot, int phase);
+    int getSyncPhase(int slot) const;
+    // A slot's danger/voice level; a level of 6 or more is kept against 5 or less.
+    void setStickyLevel(int slot, int level);
+    int getStickyLevel(int slot) const;
+    // Whether a losing player may act now: with two players not while the other one still
+    // offsets with a chain.
+    bool mayAct(int slot) const;
+    // Mark a slot's player for the lose voice.
+    void flagPlayerVoice(int slot);
+    bool isPlayerVoiceFlagged(int slot) const;
+    // Whether the other players are close enough behind the player of a slot in frames
+    // (always without the in-match message exchange).
+    bool isWithinLead(int slot, int margin, bool sameTeamOnly) const;
+    // The frame at which the peers agreed to halt (0 none).
+    uint32_t getHaltFrame() const { return haltFrame; }
+    void setHaltFrame(uint32_t frame) { haltFrame = frame; }
+
     // The match settings' scene kind and match kind.
     int getSceneKind() const { return sceneKind; }
     void setSceneKind(int kind) { sceneKind = kind; }
@@ -94,6 +113,10 @@ private:
     int32_t sceneKind = 0;
     int32_t matchKind = 0;
     uint8_t voiceSequences[kMaxPlayers][4] = {};
+    int32_t syncPhases[kMaxPlayers] = {};
+    int32_t stickyLevels[kMaxPlayers] = {};
+    uint8_t voiceFlags = 0;
+    uint32_t haltFrame = 0;
 };
 
 // The live manager from the start of its construction to the end of its destruction.

@@ -71,6 +71,10 @@ public:
     virtual ~Base() = default;
     // Show the big-chain cut-in of a slot at a level (2 to 4), with its two timing values.
     virtual void showBigChain(int slot, int level, int a, int b) = 0;
+    // A numbered cut-in of a slot (0 lose, 1 win, 5 offset reversal, 6 heavy garbage).
+    virtual void showCutIn(int, int) {}
+    // The offset cut-in of a slot with the garbage pending against it.
+    virtual void showOffset(int, uint32_t) {}
 
     uint32_t modeWord = 0;  // 1 in classic matches
 };

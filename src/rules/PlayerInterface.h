@@ -14,6 +14,32 @@ class TaskBase;
 namespace Nubi::Score { class IBase; }
 namespace Nubi::OjamaGauge { class NubiOjamaGaugeBase; }
 namespace Nubi::Fire { struct AttackRecord; }
+namespace Nubi::Next { class IBase; }
+namespace Nubi::Obj { class PairObj; }
+
+namespace Nubi::Operate {
+
+// The piece operator of a player as its field drives it: while a new piece waits the field
+// buffers input, hands the piece in, steps it every tick and takes its blobs when it locks.
+class IOperator {
+public:
+    virtual ~IOperator() = default;
+    // One tick of the spawn wait.
+    virtual void bufferInput() = 0;
+    // The next queue's current piece enters the field.
+    virtual void newPiece() = 0;
+    // One tick of the falling piece; true in the tick it locked (its blobs are in the field).
+    virtual bool step() = 0;
+    virtual bool isActive() const = 0;
+    virtual void setActive(bool on) = 0;
+    virtual int getPieceCount() const = 0;
+    // Blob 0 to 3 of the current piece (null past the count).
+    virtual Obj::PairObj* getPiece(int index) = 0;
+    // Rotation state 0 to 3.
+    virtual int getRotation() const = 0;
+};
+
+} // namespace Nubi::Operate
 
 namespace Nubi::Field {
 
@@ -57,6 +83,8 @@ public:
     virtual void runWorks(int host) = 0;
     // The task whose Work items step the projectiles flying at this field (may be null).
     virtual TaskBase* projectileTask() = 0;
+    // Whether a chain of this field is offsetting garbage right now.
+    virtual bool getOffsetFlag() { return false; }
 };
 
 } // namespace Nubi::Field
@@ -113,6 +141,48 @@ public:
     virtual void onAttackLanded() = 0;
     // Record a counter-attack's frame for the peers (network play).
     virtual void recordAttackFrame(uint32_t frame) = 0;
+
+    // What the player's field asks of its player. Parts a player may lack (operator, next
+    // queue) answer null and are skipped by the field.
+
+    // A number below n from the player's own seeded sequence (n = 0: the raw 16 bits).
+    virtual uint32_t random(uint32_t n) = 0;
+    // Put the frame counter back (a rolled-back tick).
+    virtual void setFrame(uint32_t value) = 0;
+    virtual bool isComputer() const { return false; }
+    // The player has won and its field winds down (the finishing phases).
+    virtual bool hasWon() const { return false; }
+    // The player's field has lost.
+    virtual bool hasLost() const { return false; }
+    // The player's phase (0 created, 1 playing, 2 to 5 winning, 6 and 7 lost).
+    virtual int getPhase() const { return 1; }
+    // Whether the player may step this frame (not suspended, stepping enabled).
+    virtual bool canStep() const { return true; }
+    virtual void markLoseFrame() {}
+    virtual void markFinishFrame() {}
+    virtual void setStalled(bool) {}
+    // Set while a chain has reached the attack threshold: garbage does not drop meanwhile.
+    virtual void setChainThreshold(bool) {}
+    virtual bool getChainThreshold() const { return false; }
+    // Take up to `amount` falling blobs from the active gauge; per-slot counts into `perSlot`
+    // (four bytes). The amount taken.
+    virtual uint32_t takeFalling(uint32_t amount, uint8_t* perSlot) = 0;
+    // The reaction to a drop of `link` blobs (or a long chain): voices and the big cut-in.
+    virtual void chainVoice(int link, int variant) { (void)link; (void)variant; }
+    // A pad vibration pattern (the input service ignores it on this platform).
+    virtual void requestVibration(int) {}
+    // The end of a piece's turn.
+    virtual void pieceEnd() {}
+    // This player's chain ended at a frame: every other player releases its garbage then.
+    virtual void endChainAll(uint32_t frame) { (void)frame; }
+    // Whether this player holds the garbage of a source back.
+    virtual bool isSourceBlocked(int slot) const { (void)slot; return false; }
+    // The frame from which a source's delayed garbage counts.
+    virtual void setSourceDelayBase(int source, uint32_t frame) { (void)source; (void)frame; }
+    // Release the garbage this player holds at the player of a slot.
+    virtual void releaseAt(int slot) { (void)slot; }
+    virtual Operate::IOperator* getOperator() { return nullptr; }
+    virtual Next::IBase* getNextQueue() { return nullptr; }
 };
 
 } // namespace Nubi::Player

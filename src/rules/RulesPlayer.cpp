@@ -1,6 +1,10 @@
 #include "rules/RulesPlayer.h"
 
+#include "match/NubiManager.h"
+#include "rules/MatchServices.h"
 #include "rules/OjamaGauge.h"
+#include "rules/VoiceGate.h"
+#include "runtime/Random.h"
 
 namespace Nubi::Player {
 
@@ -71,6 +75,59 @@ void RulesPlayer::noteAttackedTarget(int targetSlot)
 void RulesPlayer::attackEnded(int targetSlot)
 {
     if (targetSlot >= 0 && targetSlot < 8) endedAttacks |= static_cast<uint8_t>(1u << targetSlot);
+}
+
+uint32_t RulesPlayer::random(uint32_t n)
+{
+    seed = randStep(seed);
+    const uint32_t r = seed >> 16;
+    const uint32_t range = n & 0xFFFF;
+    return range != 0 ? (range * r) >> 16 : r;
+}
+
+uint32_t RulesPlayer::takeFalling(uint32_t amount, uint8_t* perSlot)
+{
+    const int count = playerCount > 0 && playerCount <= 4 ? playerCount : 4;
+    for (int i = 0; i < 4; ++i) perSlot[i] = 0;
+    OjamaGauge::NubiOjamaGaugeBase* gauge = getGauge(activeGauge);
+    if (!gauge) return 0;
+    const uint32_t total = gauge->allFalling();
+    if (total == 0) return 0;
+    const uint32_t taken = total < amount ? total : amount;
+    uint32_t rest = taken;
+    while (rest > 0) {
+        uint32_t sources = 0;
+        for (int s = 0; s < count; ++s)
+            if (gauge->sourceFalling(s) != 0) ++sources;
+        if (sources == 0) break;
+        const uint32_t share = rest / sources > 0 ? rest / sources : 1;
+        for (int k = 0; k < count && rest > 0; ++k) {
+            const int s = (k + rotatingStart) % count;
+            const uint32_t before = gauge->sourceFalling(s);
+            if (before == 0) continue;
+            const uint32_t want = share < rest ? share : rest;
+            gauge->takeFalling(s, want);
+            const uint32_t got = before - gauge->sourceFalling(s);
+            perSlot[s] = static_cast<uint8_t>(perSlot[s] + got > 255 ? 255 : perSlot[s] + got);
+            rest -= got < rest ? got : rest;
+        }
+    }
+    rotatingStart = static_cast<uint8_t>((rotatingStart + 1) % count);
+    gauge->recount(-1, true);
+    return taken - rest;
+}
+
+void RulesPlayer::chainVoice(int link, int variant)
+{
+    (void)variant;
+    if (link < 6) return;
+    if (link <= 17) {
+        voicePlayCharacter(slot, 28);
+        return;
+    }
+    if (managerInstance)
+        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showBigChain(slot, 6, 5, 30);
+    voicePlayCharacter(slot, 29);
 }
 
 } // namespace Nubi::Player

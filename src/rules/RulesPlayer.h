@@ -43,6 +43,27 @@ public:
     void onAttackLanded() override { ++attacksLanded; }
     void recordAttackFrame(uint32_t frameNumber) override { lastAttackFrame = frameNumber; }
 
+    uint32_t random(uint32_t n) override;
+    void setFrame(uint32_t value) override { frame = value; }
+    bool isComputer() const override { return computer; }
+    bool hasWon() const override { return won; }
+    bool hasLost() const override { return lost; }
+    int getPhase() const override { return phase; }
+    void markLoseFrame() override { loseFrame = frame; }
+    void markFinishFrame() override { finishFrame = frame; }
+    void setStalled(bool on) override { stalled = on; }
+    void setChainThreshold(bool on) override { chainThreshold = on; }
+    bool getChainThreshold() const override { return chainThreshold; }
+    uint32_t takeFalling(uint32_t amount, uint8_t* perSlot) override;
+    void chainVoice(int link, int variant) override;
+    void endChainAll(uint32_t frameNumber) override
+    {
+        ++chainEnds;
+        lastChainEndFrame = frameNumber;
+    }
+    Operate::IOperator* getOperator() override { return pieceOperator; }
+    Next::IBase* getNextQueue() override { return nextQueue; }
+
     // Take a rule family's 24-link table (scaled to 1/32 units) and the step past its end.
     void setChainPower(const uint16_t* table24, uint32_t stepPastTable);
 
@@ -73,6 +94,20 @@ public:
     int blazeLevelRaises = 0;
     int offsetNotices = 0;           // senders told that their garbage was offset
     uint32_t lastAttackFrame = 0;
+
+    uint32_t seed = 0;
+    bool computer = false;
+    bool won = false;
+    bool lost = false;
+    int phase = 1;
+    bool stalled = false;
+    bool chainThreshold = false;
+    uint32_t loseFrame = 0;
+    uint32_t finishFrame = 0;
+    int chainEnds = 0;
+    uint32_t lastChainEndFrame = 0;
+    Operate::IOperator* pieceOperator = nullptr;
+    Next::IBase* nextQueue = nullptr;
 };
 
 } // namespace Nubi::Player

@@ -1,0 +1,96 @@
+#include "rules/FieldTasks.h"
+
+#include "match/NubiManager.h"
+#include "rules/NubiFieldBase.h"
+#include "rules/PlayerInterface.h"
+#include "rules/VoiceGate.h"
+
+#include <algorithm>
+
+namespace Nubi::Field {
+
+namespace {
+
+// Waits are divided by the field's speed; a speed that is not positive (paused or running
+// backwards) counts as 1 so no wait divides by 0 or turns negative.
+float positiveSpeed(float speed) { return speed > 0.0f ? speed : 1.0f; }
+
+} // namespace
+
+ChainEffectTask::ChainEffectTask(TaskBase* host, const Inputs& inputs) : WorkClass(host), in(inputs) {}
+
+bool ChainEffectTask::reached(int32_t ticks) const
+{
+    const uint32_t now = in.player ? in.player->getFrame() : 0;
+    const float due = static_cast<float>(in.startTick) + static_cast<float>(ticks) / positiveSpeed(in.speed);
+    return static_cast<float>(now) >= due;
+}
+
+void ChainEffectTask::update()
+{
+    Player::IPlayer* player = in.player;
+    NubiFieldBase* field = in.field;
+    if (!player || !field) {
+        delete this;
+        return;
+    }
+    if (!player->canStep()) return;
+    if (player->getPhase() >= 4 || field->isOver()) {
+        delete this;
+        return;
+    }
+    const int chain = in.record.kind;
+    switch (phase) {
+    case 0:
+        phase = 1;
+        [[fallthrough]];
+    case 1:
+        if (!reached(in.seWait)) return;
+        if (chain >= 1) voicePlayGated(std::min(chain - 1, 6));
+        if (!in.reversal) field->raiseChainVoice(chain, in.record.hintSize);
+        phase = 2;
+        return;
+    case 2:
+        if (reached(in.effectWait)) phase = 3;
+        return;
+    case 3:
+        if (!field->lockstepChainGateOpen()) return;
+        field->countErasedForLevel();
+        if (in.reversal) field->raiseReversalReaction();
+        field->raiseChainFont(in.position, chain);
+        phase = 4;
+        return;
+    case 4: {
+        const int travel = static_cast<int>(24.0f / positiveSpeed(in.speed));
+        field->onOffsetAttack(in.record, static_cast<uint32_t>(std::max(4, travel)));
+        phase = 5;
+        return;
+    }
+    default:
+        if (!reached(in.fireWait + in.effectWait)) return;
+        field->setEffectBusy(false);
+        delete this;
+        return;
+    }
+}
+
+EndChainTask::EndChainTask(TaskBase* host, uint32_t endFrame, int sourceSlot, int targetSlot)
+    : WorkClass(host), frame(endFrame), source(static_cast<uint8_t>(sourceSlot)), target(static_cast<uint8_t>(targetSlot))
+{
+}
+
+void EndChainTask::update()
+{
+    Player::IPlayer* from = managerInstance ? managerInstance->getPlayer(source) : nullptr;
+    Player::IPlayer* to = managerInstance ? managerInstance->getPlayer(target) : nullptr;
+    if (done || !from || !to) {
+        delete this;
+        return;
+    }
+    if (to->getFrame() < frame || from->isSourceBlocked(target)) return;
+    to->setSourceDelayBase(source, frame);
+    from->releaseAt(target);
+    done = 1;
+}
+
+} // namespace Nubi::Field

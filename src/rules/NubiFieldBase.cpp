@@ -1,0 +1,605 @@
+#include "rules/NubiFieldBase.h"
+
+#include "match/NubiManager.h"
+#include "rules/MatchServices.h"
+#include "rules/NextQueue.h"
+#include "rules/NubiFieldListener.h"
+#include "rules/NubiObjBase.h"
+#include "rules/RuleRecord.h"
+#include "rules/Score.h"
+#include "runtime/ParameterEditor.h"
+#include "runtime/Random.h"
+
+#include <algorithm>
+
+namespace Nubi::Field {
+
+namespace {
+
+// Base fall speed by level, in 1/256 cells a tick.
+constexpr uint16_t kLevelSpeeds[100] = {
+    8,   8,   9,   9,   10,  10,  12,  12,  16,   16,   10,   10,   11,   11,   12,   12,   14,  14,  32,  32,
+    16,  16,  32,  32,  52,  52,  64,  64,  96,   96,   32,   32,   48,   48,   64,   64,   96,  96,  128, 128,
+    64,  64,  96,  96,  128, 128, 144, 144, 160,  160,  96,   96,   128,  128,  160,  160,  192, 192, 224, 224,
+    128, 128, 160, 160, 192, 192, 224, 224, 256,  256,  160,  160,  192,  192,  224,  224,  256, 256, 1024, 1024,
+    192, 192, 224, 224, 256, 256, 1024, 1024, 1536, 1536, 512, 512, 1024, 1024, 1536, 1536, 2048, 2048, 3072, 3072,
+};
+
+constexpr uint32_t kRuleTwoSpawnColumns = kRulePerCharacter;
+
+} // namespace
+
+WorkExecTask::WorkExecTask(TaskBase* parent) : TaskBase(3, parent) { flags |= kFlagNoWorks; }
+
+// ---------------------------------------------------------------------------------------
+// Construction
+// ---------------------------------------------------------------------------------------
+
+NubiFieldBase::NubiFieldBase(TaskBase* parent, Player::IPlayer* owner, int visibleWidth, int visibleHeight)
+    : TaskBase(3, parent), player(owner)
+{
+    // The grid is held in place: a field never grows past 6 x 12 visible cells.
+    visibleWidth = std::clamp(visibleWidth, 1, kMaxWidth - 2);
+    visibleHeight = std::clamp(visibleHeight, 1, kMaxHeight - 4);
+    storedWidth = static_cast<uint8_t>(visibleWidth + 2);
+    storedHeight = static_cast<uint8_t>(visibleHeight + 4);
+    visibleRows = static_cast<uint8_t>(visibleHeight);
+    playingRows = static_cast<uint8_t>(storedHeight - 2);
+    for (WorkExecTask*& host : workTasks) host = new WorkExecTask(this);
+    recomputeSpeed();
+    applyLevel(5);
+    initSpawnColumns();
+    clearStats();
+    resetCells();
+}
+
+NubiFieldBase::~NubiFieldBase()
+{
+    for (int i = 0; i < listenerCount; ++i) listeners[i]->onFieldDestroyed();
+    for (int c = 0; c < storedWidth; ++c)
+        while (Obj::NubiObjBase* object = heads[c]) releaseObject(object);
+    listenerCount = 0;
+}
+
+void NubiFieldBase::initSpawnColumns()
+{
+    for (uint8_t& flag : spawnColumns) flag = 0;
+    spawnColumns[3] = 1;
+    if (ruleFlags() & kRuleTwoSpawnColumns) spawnColumns[4] = 1;
+}
+
+bool NubiFieldBase::isSpawnColumn(int column) const
+{
+    return column >= 0 && column < storedWidth && spawnColumns[column];
+}
+
+uint32_t NubiFieldBase::ruleFlags() { return player ? player->getRuleRecord().flags : 0; }
+
+int NubiFieldBase::playerSlot() { return player ? player->getSlot() : 0; }
+
+Effect::Base* NubiFieldBase::effects() { return managerInstance ? managerInstance->getEffectDispatcher() : nullptr; }
+
+int NubiFieldBase::random(int n)
+{
+    return player ? static_cast<int>(player->random(static_cast<uint32_t>(n < 0 ? 0 : n))) : 0;
+}
+
+void NubiFieldBase::requestVibration(int pattern)
+{
+    if (player) player->requestVibration(pattern);
+}
+
+// ---------------------------------------------------------------------------------------
+// The tick
+// ---------------------------------------------------------------------------------------
+
+bool NubiFieldBase::tick()
+{
+    savedChainWait = chainWait;
+    savedPieceWait = pieceWait;
+    ++tickCounter;
+    waitTicks = 0;
+    tickActive = 1;
+    stepIdleSprite();
+    if (!lockstepReady()) rollbackTick();
+    if (tickActive && isChainMachineActive()) stepChainMachine();
+    runAllWorks();
+    readFieldTuning();
+    if (tickActive && isPlaying()) {
+        if (player && player->hasWon()) {
+            requestStop();
+            pieceMachineEnabled = 0;
+            chainMachineEnabled = 0;
+        } else if (isPieceMachineActive()) {
+            stepPieceMachine();
+        }
+    }
+    stepFieldState();
+    if (tickActive) {
+        scanColumns();
+        placePiece();
+        switch (fieldState) {
+        case kFieldSettling:
+        case kFieldBlownAway: stepSettle(); break;
+        case kFieldState7: stepStateSeven(); break;
+        case kFieldResultShown:
+        case kFieldFinished: break;
+        case kFieldCollapsing: stepCollapse(); break;
+        default: stepShakes(); break;
+        }
+    }
+    return fieldState == kFieldFinished;
+}
+
+bool NubiFieldBase::lockstepReady()
+{
+    // Only a remote player's field in a running network match waits for input; this build
+    // runs every field locally.
+    if (!NetPlay::isExchangeRunning()) return true;
+    if (!isPlaying() || !isPieceMachineActive() || pieceWait >= 1 || piecePhase != kPieceFalling) return true;
+    return true;
+}
+
+void NubiFieldBase::rollbackTick()
+{
+    if (!tickActive) return;
+    if (player) {
+        const uint32_t frame = player->getFrame();
+        player->setFrame(frame > 0 ? frame - 1 : 0);
+        player->setStalled(true);
+    }
+    tickActive = 0;
+    if (tickCounter > 0) --tickCounter;
+    chainWait = savedChainWait;
+    pieceWait = savedPieceWait;
+}
+
+void NubiFieldBase::stepFieldState()
+{
+    switch (fieldState) {
+    case kFieldOverRequested:
+        over();
+        break;
+    case kFieldStopRequested:
+        finishPlay();
+        break;
+    case kFieldLostWaiting:
+        if (managerInstance && managerInstance->getSceneKind() == 2 && player && managerInstance->mayAct(player->getSlot()))
+            loseByAttack();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Field state requests
+// ---------------------------------------------------------------------------------------
+
+void NubiFieldBase::start()
+{
+    if (fieldState == kFieldBuilt) fieldState = kFieldPlaying;
+}
+
+void NubiFieldBase::finishPlay()
+{
+    if (fieldState == kFieldPlaying || fieldState == kFieldStopRequested) {
+        if (isPieceMachineActive()) endChainBookkeeping();
+        fieldState = kFieldStopped;
+        if (player) {
+            player->markFinishFrame();
+            if (managerInstance) managerInstance->setSyncPhase(player->getSlot(), 2);
+        }
+    }
+    for (int i = 0; i < listenerCount; ++i) listeners[i]->onFieldStopped();
+}
+
+void NubiFieldBase::requestStop()
+{
+    if (fieldState == kFieldPlaying) fieldState = kFieldStopRequested;
+}
+
+void NubiFieldBase::requestOver()
+{
+    if (fieldState < kFieldCollapsing) fieldState = kFieldOverRequested;
+}
+
+void NubiFieldBase::finish()
+{
+    fieldState = kFieldFinished;
+    visible = 0;
+}
+
+void NubiFieldBase::lose()
+{
+    if (fieldState > kFieldResultShown) return;
+    if (player) player->markLoseFrame();
+    chainCount = 0;
+    endChainBookkeeping();
+    if (player) {
+        player->setChainThreshold(false);
+        if (Score::IBase* score = player->getScore()) score->splitScoreDigits();
+        if (managerInstance) managerInstance->setSyncPhase(player->getSlot(), 2);
+    }
+    // The listeners hear of the loss before the collapse or the lost wait begins.
+    for (int i = 0; i < listenerCount; ++i) listeners[i]->onFieldLost();
+    if (!managerInstance || !player || managerInstance->mayAct(player->getSlot())) {
+        collapse();
+    } else {
+        managerInstance->setStickyLevel(player->getSlot(), 6);
+        fieldState = kFieldLostWaiting;
+    }
+}
+
+void NubiFieldBase::over()
+{
+    if (player) player->markLoseFrame();
+    chainCount = 0;
+    endChainBookkeeping();
+    if (player) {
+        player->setChainThreshold(false);
+        if (Score::IBase* score = player->getScore()) score->splitScoreDigits();
+        if (managerInstance) managerInstance->setSyncPhase(player->getSlot(), 2);
+    }
+    collapse();
+}
+
+void NubiFieldBase::collapse()
+{
+    if (fieldState == kFieldCollapsing || fieldState == kFieldBlownAway || fieldState == kFieldFinished) return;
+    pieceMachineEnabled = 0;
+    chainMachineEnabled = 0;
+    if (managerInstance && player) managerInstance->setStickyLevel(player->getSlot(), 7);
+    resetShakes();
+    releaseBigGarbage();
+    // The delays 0, 2, ... 10 are dealt to the columns in a random order of the process
+    // generator: the collapse is only shown, it changes no play.
+    int pool[6] = {0, 2, 4, 6, 8, 10};
+    int remaining = 6;
+    for (int c = 0; c < 6; ++c) {
+        const int pick = static_cast<int>(randNext(static_cast<uint16_t>(remaining)));
+        collapseDelays[c] = -pool[pick];
+        for (int k = pick; k + 1 < remaining; ++k) pool[k] = pool[k + 1];
+        --remaining;
+        collapseOffsets[c] = 0.0f;
+        collapseSpeeds[c] = 0.0f;
+    }
+    requestVibration(18);
+    fieldState = kFieldCollapsing;
+    collapseSpeed = 0.0f;
+    collapseProgress = 0.0f;
+    collapseTiltSpeed = 0;
+    hideChainHint();
+    if (managerInstance && player) managerInstance->flagPlayerVoice(player->getSlot());
+}
+
+void NubiFieldBase::stepCollapse()
+{
+    for (int c = 0; c < 6; ++c) {
+        if (collapseDelays[c] < 0) {
+            ++collapseDelays[c];
+            continue;
+        }
+        collapseOffsets[c] += collapseSpeeds[c];
+        collapseSpeeds[c] = std::min(collapseSpeeds[c] + 0.04f, 0.5f);
+    }
+    tilt = static_cast<int16_t>(std::min(tilt + 64, 4096));
+    collapseProgress += collapseSpeed;
+    collapseSpeed += 0.02f;
+    if (collapseProgress > 4.0f * 1.0f) {
+        collapseProgress = 4.0f;
+        fieldState = kFieldFinished;
+        visible = 0;
+        reset();
+    }
+}
+
+void NubiFieldBase::loseByAttack()
+{
+    if (fieldState == kFieldCollapsing || fieldState == kFieldBlownAway || fieldState == kFieldFinished) return;
+    Player::IPlayer* opponent = nullptr;
+    if (managerInstance && managerInstance->getPlayerCount() == 2 && player) {
+        opponent = managerInstance->getPlayer(1 - player->getSlot());
+    }
+    NubiFieldBase* other = nullptr;
+    if (opponent) other = dynamic_cast<NubiFieldBase*>(opponent->getField());
+    if (!other || other->getLastChain() <= 1) {
+        collapse();
+        return;
+    }
+    pieceMachineEnabled = 0;
+    chainMachineEnabled = 0;
+    managerInstance->setStickyLevel(player->getSlot(), 7);
+    resetShakes();
+    releaseBigGarbage();
+    for (int c = firstColumn; c < storedWidth - 1; ++c)
+        for (Obj::NubiObjBase* object = heads[c]; object; object = object->getNextInColumn())
+            if (object->isFieldPiece()) object->setState(kStateScatter);
+    fieldState = kFieldBlownAway;
+    tiltSpeed = 60160;
+    settleWait = 60;
+    hideChainHint();
+    managerInstance->flagPlayerVoice(player->getSlot());
+    if (Effect::Base* effect = effects()) effect->loseByAttackEffect(playerSlot(), 60.0f);
+}
+
+void NubiFieldBase::stepSettle()
+{
+    const uint16_t old = static_cast<uint16_t>(tilt);
+    const uint16_t now = static_cast<uint16_t>(old + tiltSpeed);
+    tilt = static_cast<int16_t>(now);
+    if (settleWait > 0) --settleWait;
+    if (settleWait <= 30 && now > 32767) tiltSpeed = tiltSpeed < 427 ? 384 : static_cast<uint16_t>(tiltSpeed * 9 / 10);
+    const bool wrapped = old > 32768 && now < 32768;
+    if (settleWait == 0 && (now == 0 || wrapped)) {
+        fieldState = kFieldPlaying;
+        tilt = 0;
+        tiltSpeed = 0;
+    }
+}
+
+void NubiFieldBase::stepStateSeven()
+{
+    stateSevenA = static_cast<uint16_t>(std::min(stateSevenA + 682, 16384));
+    if (stateSevenA > 12288) stateSevenB = static_cast<uint16_t>(std::min(stateSevenB + 682, 16384));
+    if (stateSevenA >= 16384 && stateSevenB >= 16384) {
+        visible = 0;
+        fieldState = kFieldResultShown;
+    }
+}
+
+void NubiFieldBase::scatterAll()
+{
+    if (fieldState == kFieldPlaying) {
+        releaseBigGarbage();
+        for (int c = firstColumn; c < storedWidth - 1; ++c)
+            for (Obj::NubiObjBase* object = heads[c]; object; object = object->getNextInColumn())
+                if (object->isFieldPiece()) object->setState(kStateScatter);
+        if (player) player->setChainThreshold(false);
+        beginChainPhase(false);
+        fieldState = kFieldSettling;
+        settleWait = 0;
+        tilt = 0;
+    }
+    chainPhase = kChainGarbageLanded;
+}
+
+void NubiFieldBase::stepIdleSprite()
+{
+    if (!idleAnimating) {
+        if (idleCountdown > 0) {
+            --idleCountdown;
+        } else if (randNext(120) == 0) {
+            idleAnimating = 1;
+            idleCounter = 0;
+            idleSprite = 161;
+        }
+        return;
+    }
+    static constexpr uint8_t kFrames[5] = {1, 2, 2, 1, 0};
+    ++idleCounter;
+    const int step = idleCounter / 4;
+    idleSprite = 160 + (step < 5 ? kFrames[step] : 0);
+    if (idleSprite == 160) {
+        idleAnimating = 0;
+        idleCountdown = 120;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The piece machine
+// ---------------------------------------------------------------------------------------
+
+void NubiFieldBase::beginChainPhase(bool giveBack)
+{
+    chainPhase = kChainFallStart;
+    piecePhase = kPieceNext;
+    if (fieldState >= kFieldStopped) {
+        chainMachineEnabled = 0;
+        pieceMachineEnabled = 0;
+        return;
+    }
+    if (giveBack) {
+        chainMachineEnabled = 0;
+        pieceMachineEnabled = 1;
+        pieceWait = controllWaitFrame;
+    } else {
+        chainMachineEnabled = 1;
+        pieceMachineEnabled = 0;
+    }
+}
+
+void NubiFieldBase::stepPieceMachine()
+{
+    if (pieceWait >= 1) {
+        --pieceWait;
+        return;
+    }
+    for (int guard = 0; guard < 8; ++guard) {
+        const int before = piecePhase;
+        int next;
+        switch (piecePhase) {
+        case kPieceNext: nextPiece(); next = kPieceSpawn; break;
+        case kPieceSpawn: spawnPiece(); next = kPieceStart; break;
+        case kPieceStart: startPiece(); next = kPieceFalling; break;
+        case kPieceFalling: stepPiece(); next = kPieceLanded; break;
+        case kPieceLanded: pieceLanded(); next = kPieceHintCheck; break;
+        case kPieceHintCheck:
+            piecePhase = kPieceLanding;
+            if (chainHintShown && chainHintSize >= chainHintThreshold) {
+                for (int i = 0; i < listenerCount; ++i) listeners[i]->onHideChainHint();
+            }
+            landing();
+            return;
+        case kPieceLanding: landing(); return;
+        default: return;
+        }
+        if (piecePhase == before || piecePhase != next || pieceWait >= 1 || !tickActive || !isPieceMachineActive())
+            return;
+    }
+}
+
+void NubiFieldBase::nextPiece()
+{
+    if (pausePiece) return;
+    piecePhase = kPieceSpawn;
+    if (player) player->pieceEnd();
+    if (pieceWait < 1 && managerInstance && player) managerInstance->setSyncPhase(player->getSlot(), 0);
+}
+
+bool NubiFieldBase::isSpawnBlocked()
+{
+    if (fieldState == kFieldSettling || fieldState == kFieldStopRequested || isStopped()) return false;
+    if (isOver()) return true;
+    for (int c = 0; c < storedWidth; ++c) {
+        if (!spawnColumns[c]) continue;
+        const FieldCell* cell = cellAt(c, getSpawnRow());
+        if (cell && cell->kind != kKindEmpty) return true;
+    }
+    return false;
+}
+
+void NubiFieldBase::spawnPiece()
+{
+    if (isSpawnBlocked()) {
+        toppedOut = 1;
+        if (erasingPresent || fieldChanged || !areShakesDone()) return;
+        lose();
+        return;
+    }
+    if (player)
+        if (Next::IBase* queue = player->getNextQueue()) queue->advance(false);
+    piecePhase = kPieceStart;
+    if (pieceWait < 1 && managerInstance && player) managerInstance->setSyncPhase(player->getSlot(), 1);
+}
+
+void NubiFieldBase::startPiece()
+{
+    Operate::IOperator* op = player ? player->getOperator() : nullptr;
+    if (op) op->bufferInput();
+    if (player)
+        if (Next::IBase* queue = player->getNextQueue(); queue && queue->isShifting()) return;
+    if (op) op->newPiece();
+    if (player) player->setChainThreshold(false);
+    piecePhase = kPieceFalling;
+    pieceStartTick = player ? player->getFrame() : tickCounter;
+}
+
+void NubiFieldBase::stepPiece()
+{
+    Operate::IOperator* op = player ? player->getOperator() : nullptr;
+    // A player without an operator has no piece to wait for: the turn lands at once.
+    if (!op || op->step()) piecePhase = kPieceLanded;
+}
+
+void NubiFieldBase::pieceLanded()
+{
+    refreshChainHint();
+    piecePhase = kPieceHintCheck;
+    if (managerInstance && player) managerInstance->setSyncPhase(player->getSlot(), 0);
+}
+
+void NubiFieldBase::landing()
+{
+    if (erasingPresent || fieldChanged) return;
+    beginChainPhase(false);
+    setWait(1.0f);
+    if (piecePhase != kPieceLanding && managerInstance && player) managerInstance->setSyncPhase(player->getSlot(), 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Speed
+// ---------------------------------------------------------------------------------------
+
+void NubiFieldBase::applyLevel(int lv)
+{
+    if (lv > 99) {
+        levelOverflow = levelOverflow >= 99 ? 90 : levelOverflow + 1;
+        lv = 99;
+    }
+    if (lv < 0) lv = 0;
+    float x = kLevelSpeeds[lv];
+    if (x > 512.0f) {
+        lockDelay = static_cast<uint8_t>(static_cast<int>((280.0f - (3072.0f - x) * 28.0f / 256.0f) / 10.0f) + 32);
+        if (playingRows - getTopRow() > 12) x = x * static_cast<float>(playingRows - getTopRow()) / 12.0f;
+    } else {
+        lockDelay = 32;
+    }
+    fallSpeed = x / 256.0f;
+    setLevelBoost(levelOverflow);
+    levelCounter = 0;
+}
+
+void NubiFieldBase::levelUp()
+{
+    if (levelRaw < 99) ++levelRaw;
+    const int c = level;
+    if (c < 99 && (c + 1) % 10 == 0) playVoice(26);
+    level = static_cast<uint8_t>(std::min(c + 1, 99));
+    applyLevel(c + 1);
+}
+
+void NubiFieldBase::setLevel(int n)
+{
+    n = std::clamp(n, 0, 99);
+    levelRaw = static_cast<uint8_t>(n);
+    level = static_cast<uint8_t>(n);
+    applyLevel(n);
+}
+
+void NubiFieldBase::setLevelBoost(int n)
+{
+    levelOverflow = std::min(n, 99);
+    if (ruleFlags() & kRuleChainSpeed) {
+        speedBase = std::min(levelOverflow * 8 + 256, 1024);
+        recomputeSpeed();
+    }
+}
+
+void NubiFieldBase::setSpeedMultiplier(float m)
+{
+    speedMultiplier = m;
+    speedBase = 256;
+    recomputeSpeed();
+}
+
+void NubiFieldBase::recomputeSpeed()
+{
+    speedFactor = speedMultiplier * static_cast<float>(speedBase) / 256.0f;
+    speedFactorCopy = speedFactor;
+}
+
+// ---------------------------------------------------------------------------------------
+// Tuning and Work hosts
+// ---------------------------------------------------------------------------------------
+
+void NubiFieldBase::readFieldTuning()
+{
+    // A missing value leaves the previous copy; waits never go negative.
+    int value;
+    if (paramLookupInt("SeWaitFrame", &value)) seWaitFrame = std::max(value, 0);
+    if (paramLookupInt("FireWaitFrame", &value)) fireWaitFrame = std::max(value, 0);
+    if (paramLookupInt("EffectWaitFrame", &value)) effectWaitFrame = std::max(value, 0);
+    if (paramLookupInt("ControllWaitFrame", &value)) controllWaitFrame = std::max(value, 0);
+    float ratio;
+    if (paramLookupFloat("OjamaFallPowerRatio", &ratio) && ratio > 0.0f) ojamaFallPowerRatio = ratio;
+}
+
+void NubiFieldBase::runWorks(int host)
+{
+    WorkExecTask* task = getWorkTask(host);
+    if (!task) return;
+    // The next link is read first: an item may delete itself in its update.
+    for (TaskBase::Work* work = task->firstWork; work;) {
+        TaskBase::Work* next = static_cast<TaskBase::Work*>(work->nextLink);
+        work->update();
+        work = next;
+    }
+}
+
+void NubiFieldBase::runAllWorks()
+{
+    for (int host = 0; host < 3; ++host) runWorks(host);
+}
+
+} // namespace Nubi::Field

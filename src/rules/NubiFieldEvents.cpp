@@ -1,0 +1,119 @@
+#include "rules/NubiFieldBase.h"
+
+#include "match/NubiManager.h"
+#include "rules/MatchServices.h"
+#include "rules/NubiFieldListener.h"
+#include "rules/NubiObjBase.h"
+#include "rules/Score.h"
+#include "rules/VoiceGate.h"
+
+#include <algorithm>
+
+namespace Nubi::Field {
+
+void NubiFieldBase::addListener(NubiFieldListener* listener)
+{
+    if (!listener || listenerCount >= kMaxListeners) return;
+    listeners[listenerCount++] = listener;
+}
+
+void NubiFieldBase::removeListener(NubiFieldListener* listener)
+{
+    for (int i = 0; i < listenerCount; ++i)
+        if (listeners[i] == listener) {
+            for (int k = i; k + 1 < listenerCount; ++k) listeners[k] = listeners[k + 1];
+            listeners[--listenerCount] = nullptr;
+            return;
+        }
+}
+
+void NubiFieldBase::notifyFieldEvent(int type, int value)
+{
+    (void)value;  // the replay recorder takes it when one records
+    for (int i = 0; i < listenerCount; ++i) listeners[i]->onFieldEvent(type);
+}
+
+void NubiFieldBase::hideChainHint()
+{
+    chainHintShown = 0;
+    for (int i = 0; i < listenerCount; ++i) listeners[i]->onHideChainHint();
+}
+
+int NubiFieldBase::playVoice(int index) { return voicePlayGated(index); }
+
+void NubiFieldBase::raisePop(Obj::NubiObjBase* object)
+{
+    if (Effect::Base* effect = effects())
+        effect->pop(playerSlot(), object->getPosition().x, object->getPosition().y, object->getKind());
+}
+
+void NubiFieldBase::raiseChainFont(const float* position, int chain)
+{
+    Effect::Base* effect = effects();
+    if (!effect) return;
+    const Score::IBase* score = player ? player->getScore() : nullptr;
+    int number = std::min(chain, 99);
+    int style = 0;
+    if (chainFontMode == 1 && score) {
+        number = static_cast<int>(std::min<uint32_t>(score->getStepColourCount(), 99));
+        style = 3;
+    } else if (chainFontMode == 2 && score) {
+        number = static_cast<int>(std::min<uint32_t>(score->getStepErased(), 255));
+        style = 2;
+    }
+    effect->chainFont(playerSlot(), position[0], position[1], number, style);
+}
+
+void NubiFieldBase::raiseFireEffects(int target, int b, int c, bool single)
+{
+    Effect::Base* effect = effects();
+    if (!effect) return;
+    if (single) {
+        effect->fireFromToAlt(playerSlot(), target, c, b, 0);
+        return;
+    }
+    const Score::IBase* score = player ? player->getScore() : nullptr;
+    const uint32_t mask = score ? score->getStepColourMask() : 0;
+    for (int colour = 1; colour <= 5; ++colour) {
+        if (!(mask & (1u << (colour - 1)))) continue;
+        const float* p = erasePositions[colour];
+        effect->erase(playerSlot(), p[0], p[1], b);
+        effect->fireFromTo(playerSlot(), target, p[0], p[1], c, b, colour);
+    }
+}
+
+void NubiFieldBase::raiseChainVoice(int link, int finalLink) { Score::chainVoice(player, link, finalLink); }
+
+void NubiFieldBase::raiseReversalReaction()
+{
+    if (managerInstance && player)
+        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showCutIn(player->getSlot(), 5);
+    if (player) voicePlayCharacter(player->getSlot(), 36);
+}
+
+void NubiFieldBase::showWin()
+{
+    if (Effect::Base* effect = effects()) effect->winFont(playerSlot());
+    if (managerInstance)
+        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showCutIn(playerSlot(), 1);
+    fieldState = kFieldResultShown;
+    settleWait = 0;
+}
+
+void NubiFieldBase::showLose()
+{
+    // In scene kind 2 only the local player's field shows it; this build has one local slot, 0.
+    if (managerInstance && managerInstance->getSceneKind() == 2 && playerSlot() != 0) return;
+    if (Effect::Base* effect = effects()) effect->loseFont(playerSlot());
+    if (managerInstance)
+        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showCutIn(playerSlot(), 0);
+}
+
+int NubiFieldBase::chainVoiceIndex(int kind)
+{
+    if (kind < 4) return 16;
+    if (kind <= 7) return kind + 8;
+    return 15;
+}
+
+} // namespace Nubi::Field

@@ -1,0 +1,435 @@
+#include "FieldHarness.h"
+
+#include "rules/FieldTasks.h"
+#include "rules/OjamaNubi.h"
+#include "runtime/Random.h"
+
+#include <algorithm>
+
+using namespace Nubi;
+
+namespace {
+
+Layout bottomRows(const Layout& rows)
+{
+    Layout full(13 - rows.size(), "......");
+    full.insert(full.end(), rows.begin(), rows.end());
+    return full;
+}
+
+RuleRecord withoutShuffle()
+{
+    RuleRecord rule = GameMode::classicDefaultRuleRecord();
+    rule.flags &= ~static_cast<uint32_t>(kRuleShuffleGarbageColumns);
+    return rule;
+}
+
+// The objects of a column list from the bottom.
+std::vector<Obj::NubiObjBase*> columnObjects(Field::NubiFieldBase* field, int column)
+{
+    std::vector<Obj::NubiObjBase*> out;
+    for (Obj::NubiObjBase* o = field->columnHead(column); o; o = o->getNextInColumn()) out.push_back(o);
+    return out;
+}
+
+class FieldStateTest : public FieldHarness {};
+
+// ---------------------------------------------------------------------------------------
+// Garbage
+// ---------------------------------------------------------------------------------------
+
+TEST_F(FieldStateTest, SevenGarbageBlobsFollowTheColumnOrderAndTheCursorCarriesOver)
+{
+    build(false, withoutShuffle());
+    field->start();
+    gauge->addFalling(1, 7);
+    load(bottomRows({}));
+    runUntilIdle();
+    // Order 0, 3, 2, 5, 1, 4 = playing columns 1, 4, 3, 6, 2, 5, then 1 again.
+    EXPECT_EQ(field->getColumnHeight(1), 2);
+    for (int c = 2; c <= 6; ++c) EXPECT_EQ(field->getColumnHeight(c), 1) << c;
+    EXPECT_EQ(field->getColumnCursor(), 1);
+    EXPECT_EQ(listener.log, std::vector<std::string>({"event2"}));
+    // The next drop goes on from the cursor: playing column 4.
+    gauge->addFalling(1, 1);
+    field->beginChainPhase(false);
+    runUntilIdle();
+    EXPECT_EQ(field->getColumnHeight(4), 2);
+    EXPECT_EQ(field->getColumnHeight(1), 2);
+}
+
+TEST_F(FieldStateTest, ThirtyBlobsMakeFivePerColumnAndOnlyTheFirstCarriesTheDamage)
+{
+    build(false, withoutShuffle());
+    field->placeGarbage(kKindOjama, 30);
+    // damageLevel(30) = min(1, 30 / 30) * 255 = 255; fall power = int(255 * 0.13) = 33.
+    EXPECT_EQ(field->damageLevel(30), 255);
+    EXPECT_EQ(field->damageLevel(15), 127);
+    for (int c = 1; c <= 6; ++c) {
+        const auto objects = columnObjects(field, c);
+        ASSERT_EQ(objects.size(), 5u) << c;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            auto* blob = static_cast<Obj::OjamaBase*>(objects[i]);
+            EXPECT_EQ(blob->fallPower, i == 0 ? 33 : 0);
+            EXPECT_EQ(blob->landSound, 11);
+            EXPECT_EQ(blob->getRow(), -1);
+        }
+    }
+}
+
+TEST_F(FieldStateTest, AFullColumnLosesItsGarbage)
+{
+    build(false, withoutShuffle());
+    field->columnHeights[1] = 14;
+    field->placeGarbage(kKindOjama, 6);
+    EXPECT_TRUE(columnObjects(field, 1).empty());
+    for (int c = 2; c <= 6; ++c) EXPECT_EQ(columnObjects(field, c).size(), 1u);
+    // Six blobs asked for: the louder landing sound 11.
+    EXPECT_EQ(static_cast<Obj::OjamaBase*>(field->columnHead(2))->landSound, 11);
+}
+
+TEST_F(FieldStateTest, ShuffledColumnsTakeSixDrawsFromThePlayersSource)
+{
+    build();
+    const uint32_t start = player->seed;
+    field->shuffleGarbageColumns(6);
+    uint32_t expected = start;
+    for (int i = 0; i < 6; ++i) expected = randStep(expected);
+    EXPECT_EQ(player->seed, expected);
+    // Worked from the same seed: each draw picks index random(pool size) of what is left.
+    uint8_t pool[6] = {0, 1, 2, 3, 4, 5};
+    int left = 6;
+    uint32_t seed = start;
+    for (int i = 0; i < 6; ++i) {
+        seed = randStep(seed);
+        const int pick = static_cast<int>((static_cast<uint32_t>(left) * (seed >> 16)) >> 16);
+        EXPECT_EQ(field->getColumnOrder()[i], pool[pick]);
+        for (int k = pick; k + 1 < left; ++k) pool[k] = pool[k + 1];
+        --left;
+    }
+}
+
+TEST_F(FieldStateTest, GarbageFallsFromAboveTheGridWithoutTouchingCellsOutsideIt)
+{
+    build(false, withoutShuffle());
+    field->start();
+    gauge->addFalling(1, 30);
+    load(bottomRows({}));
+    runUntilIdle();
+    for (int c = 1; c <= 6; ++c) EXPECT_EQ(field->getColumnHeight(c), 5);
+    EXPECT_EQ(field->countCells(kKindOjama), 30);
+    for (int r = 0; r < 16; ++r) {
+        EXPECT_EQ(field->cellAt(0, r)->kind, kKindWall);
+        EXPECT_EQ(field->cellAt(7, r)->kind, kKindWall);
+    }
+}
+
+TEST_F(FieldStateTest, PressAndShakeStopAtTheEdgesOfTheGrid)
+{
+    build();
+    load(bottomRows({"RGBYPR"}));
+    field->pressColumn(1, 14, 2.0f);
+    field->pressColumn(1, -8, 2.0f);
+    field->pressColumn(6, 20, 2.0f);
+    field->shakeColumn(1, 14, 8.0f);
+    field->shakeColumn(1, 0, 8.0f);
+    field->shakeColumn(6, -3, 8.0f);
+    field->setColumnShake(0, 100);
+    field->setColumnShake(7, 100);
+    field->setColumnShake(1, 100);
+    EXPECT_EQ(field->columnShakes[0].amplitude, 100);
+    EXPECT_EQ(field->columnShakes[1].amplitude, 50);
+    EXPECT_EQ(field->cellAt(1, 15)->kind, kKindWall);
+    EXPECT_EQ(field->cellAt(1, 14)->kind, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Top-out, losing and collapse
+// ---------------------------------------------------------------------------------------
+
+TEST_F(FieldStateTest, SpawnCellsDecideTheTopOut)
+{
+    build();
+    field->start();
+    Layout rows(13, "......");
+    rows[0] = "..R...";  // row 2 alone
+    load(rows);
+    EXPECT_FALSE(field->isSpawnBlocked());
+    rows[0] = "......";
+    rows[1] = "...R..";  // column 4, row 3
+    load(rows);
+    EXPECT_FALSE(field->isSpawnBlocked());
+    rows[1] = "..R...";  // column 3, row 3
+    load(rows);
+    EXPECT_TRUE(field->isSpawnBlocked());
+
+    RuleRecord rule = GameMode::classicDefaultRuleRecord();
+    rule.flags |= kRulePerCharacter;
+    TearDown();
+    SetUp();
+    build(false, rule);
+    field->start();
+    rows[1] = "...R..";
+    load(rows);
+    EXPECT_TRUE(field->isSpawnBlocked());
+}
+
+TEST_F(FieldStateTest, AFullSpawnColumnLosesAndCollapses)
+{
+    build();
+    field->start();
+    Layout rows(13, "......");
+    for (int r = 1; r < 13; ++r) rows[static_cast<size_t>(r)] = r % 2 ? "..R..." : "..G...";
+    load(rows);
+    int ticks = 0;
+    while (field->getFieldState() != Field::kFieldFinished && ticks < 500) {
+        tick();
+        ++ticks;
+    }
+    EXPECT_EQ(field->getFieldState(), Field::kFieldFinished);
+    EXPECT_TRUE(field->isToppedOut());
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(field->getObjectCount(), 0);
+    EXPECT_EQ(player->loseFrame > 0, true);
+    // The loss reaches the listeners before the collapse hides the chain hint.
+    EXPECT_EQ(listener.log, std::vector<std::string>({"lost", "hideHint"}));
+    EXPECT_TRUE(manager->isPlayerVoiceFlagged(0));
+    EXPECT_EQ(manager->getStickyLevel(0), 7);
+}
+
+TEST_F(FieldStateTest, CollapseDealsEachDelayOnceAndEndsWhenProgressPassesFour)
+{
+    build();
+    field->start();
+    randSeed(99);
+    field->collapse();
+    EXPECT_EQ(field->getFieldState(), Field::kFieldCollapsing);
+    std::vector<int> delays;
+    for (int c = 1; c <= 6; ++c) delays.push_back(field->getCollapseDelay(c));
+    std::sort(delays.begin(), delays.end());
+    EXPECT_EQ(delays, std::vector<int>({-10, -8, -6, -4, -2, 0}));
+    // The progress speed starts at 0 and grows by 0.02: after n ticks the progress is
+    // 0.01 n (n - 1), past 4 first at n = 21 (4.2; 3.8 after 20).
+    int ticks = 0;
+    while (!field->isFinished() && ticks < 100) {
+        tick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 21);
+    EXPECT_FLOAT_EQ(field->getCollapseProgress(), 4.0f);
+}
+
+TEST_F(FieldStateTest, LateRequestsChangeNothing)
+{
+    build();
+    field->start();
+    field->setFieldState(Field::kFieldCollapsing);
+    field->lose();
+    EXPECT_EQ(field->getFieldState(), Field::kFieldCollapsing);
+    field->requestOver();
+    EXPECT_EQ(field->getFieldState(), Field::kFieldCollapsing);
+    field->collapse();
+    EXPECT_TRUE(listener.log.empty());
+    field->setFieldState(Field::kFieldPlaying);
+    field->requestOver();
+    EXPECT_TRUE(field->isOverRequested());
+    tick();
+    // Over collapses without telling the listeners of a loss.
+    EXPECT_EQ(field->getFieldState(), Field::kFieldCollapsing);
+    EXPECT_EQ(listener.log, std::vector<std::string>({"hideHint"}));
+}
+
+TEST_F(FieldStateTest, StopAndDestructionReachTheListeners)
+{
+    build();
+    field->start();
+    field->requestStop();
+    tick();
+    EXPECT_TRUE(field->isStopped());
+    EXPECT_EQ(player->finishFrame, player->frame);
+    RecordingListener late;
+    field->addListener(&late);
+    field->removeListener(&listener);
+    TaskBase::kill(field);
+    taskManagerUpdate();
+    taskDeleteDead();
+    field = nullptr;
+    EXPECT_EQ(late.log, std::vector<std::string>({"destroyed"}));
+    EXPECT_EQ(listener.log, std::vector<std::string>({"stopped"}));
+}
+
+TEST_F(FieldStateTest, WonPlayerStopsItsField)
+{
+    build();
+    field->start();
+    player->won = true;
+    tick();
+    EXPECT_EQ(field->getFieldState(), Field::kFieldStopped);
+    EXPECT_FALSE(field->isPieceMachineEnabled());
+}
+
+TEST_F(FieldStateTest, ScatterSendsEveryBlobFlyingAndSettles)
+{
+    build();
+    field->start();
+    load(bottomRows({"RGBY.."}));
+    runUntilIdle();
+    field->scatterAll();
+    EXPECT_EQ(field->getChainPhase(), Field::kChainGarbageLanded);
+    for (int c = 1; c <= 4; ++c) EXPECT_EQ(field->columnHead(c)->getState(), kStateScatter);
+    runUntilIdle(2000);
+    EXPECT_EQ(field->getFieldState(), Field::kFieldPlaying);
+    EXPECT_EQ(field->getObjectCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Speed and tuning
+// ---------------------------------------------------------------------------------------
+
+TEST_F(FieldStateTest, LevelsBeyondNinetyNineCountOverflowAndUseTheTopSpeed)
+{
+    build();
+    // Level 5: 10 / 256 cells a tick.
+    EXPECT_FLOAT_EQ(field->getFallSpeed(), 10.0f / 256.0f);
+    EXPECT_EQ(field->getLockDelay(), 32);
+    field->applyLevel(100);
+    EXPECT_EQ(field->getLevelOverflow(), 1);
+    // 3072 / 256 = 12 cells a tick; lock delay (280 - 0) / 10 + 32 = 60.
+    EXPECT_FLOAT_EQ(field->getFallSpeed(), 12.0f);
+    EXPECT_EQ(field->getLockDelay(), 60);
+    // 1536: (280 - 1536 * 28 / 256) / 10 + 32 = (280 - 168) / 10 + 32 = 43.
+    field->setLevel(88);
+    EXPECT_EQ(field->getLockDelay(), 43);
+    EXPECT_EQ(field->getLevel(), 88);
+}
+
+TEST_F(FieldStateTest, TuningCopiesKeepTheirValuesWhenTheTableIsMissing)
+{
+    build();
+    field->start();
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(field->getSeWaitFrame(), 22);
+    EXPECT_EQ(field->getFireWaitFrame(), 30);
+    EXPECT_EQ(field->getEffectWaitFrame(), 24);
+    EXPECT_EQ(field->getControllWaitFrame(), 1);
+    EXPECT_FLOAT_EQ(field->getOjamaFallPowerRatio(), 0.13f);
+}
+
+// The chain effect ends after the fire and effect waits also when the speed is not positive.
+TEST_F(FieldStateTest, ChainEffectEndsAtAnySpeed)
+{
+    for (float speed : {1.0f, 2.0f, 0.0f, -1.0f}) {
+        SCOPED_TRACE(speed);
+        build();
+        field->start();
+        Field::ChainEffectTask::Inputs in;
+        in.player = player.get();
+        in.field = field;
+        in.speed = speed;
+        in.startTick = player->frame;
+        in.record.kind = 1;
+        field->setEffectBusy(true);
+        new Field::ChainEffectTask(field->getWorkTask(0), in);
+        int ticks = 0;
+        while (field->isEffectBusy() && ticks < 200) {
+            ++player->frame;
+            field->runAllWorks();
+            ++ticks;
+        }
+        // (30 + 24) / speed ticks, speed taken as 1 when not positive.
+        EXPECT_EQ(ticks, speed == 2.0f ? 27 : 54);
+        EXPECT_EQ(field->getWorkTask(0)->firstWork, nullptr);
+        TearDown();
+        SetUp();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// End of a chain at another player
+// ---------------------------------------------------------------------------------------
+
+class ReleasingPlayer : public Player::RulesPlayer {
+public:
+    using RulesPlayer::RulesPlayer;
+    bool isSourceBlocked(int) const override { return blocked; }
+    void setSourceDelayBase(int source, uint32_t f) override { delayBases.push_back({source, f}); }
+    void releaseAt(int slot) override { releases.push_back(slot); }
+    bool blocked = false;
+    std::vector<std::pair<int, uint32_t>> delayBases;
+    std::vector<int> releases;
+};
+
+TEST_F(FieldStateTest, EndChainTaskReleasesOnceTheTargetReachesTheFrame)
+{
+    ReleasingPlayer source(0, 0, 0, GameMode::classicDefaultRuleRecord());
+    ReleasingPlayer target(1, 1, 0, GameMode::classicDefaultRuleRecord());
+    manager->attachPlayer(0, &source);
+    manager->attachPlayer(1, &target);
+    auto* host = new Field::WorkExecTask(scene);
+    new Field::EndChainTask(host, 10, 0, 1);
+    auto run = [&] {
+        for (TaskBase::Work* w = host->firstWork; w;) {
+            TaskBase::Work* next = static_cast<TaskBase::Work*>(w->nextLink);
+            w->update();
+            w = next;
+        }
+    };
+    target.frame = 9;
+    run();
+    EXPECT_TRUE(source.releases.empty());
+    target.frame = 10;
+    source.blocked = true;
+    run();
+    EXPECT_TRUE(source.releases.empty());
+    source.blocked = false;
+    run();
+    EXPECT_EQ(source.releases, std::vector<int>({1}));
+    EXPECT_EQ(target.delayBases, (std::vector<std::pair<int, uint32_t>>{{0, 10u}}));
+    run();  // done: it deletes itself
+    EXPECT_EQ(host->firstWork, nullptr);
+    manager->attachPlayer(1, nullptr);
+    manager->attachPlayer(0, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// The classic field
+// ---------------------------------------------------------------------------------------
+
+TEST_F(FieldStateTest, ClassicGarbageAcceleratesByColumnFromRest)
+{
+    build(true, withoutShuffle());
+    field->placeGarbage(kKindOjama, 6);
+    EXPECT_FLOAT_EQ(field->columnHead(4)->fallAccel, 84.0f / 8192.0f);
+    EXPECT_FLOAT_EQ(field->columnHead(3)->fallAccel, 64.0f / 8192.0f);
+    EXPECT_FLOAT_EQ(field->columnHead(1)->fallAccel, 72.0f / 8192.0f);
+    EXPECT_FLOAT_EQ(field->columnHead(4)->getFallSpeed(), 0.0f);
+    EXPECT_EQ(field->getTopRow(), 1);
+    EXPECT_EQ(field->chainVoiceIndex(1), 16);
+    EXPECT_EQ(field->chainVoiceIndex(3), 13);
+    EXPECT_EQ(field->chainVoiceIndex(6), 15);
+}
+
+TEST_F(FieldStateTest, ClassicChainAndAllClearBonus)
+{
+    build(true);
+    field->start();
+    load(bottomRows({"G.....", "RGG...", "RRRG.."}));
+    runUntilIdle();
+    EXPECT_EQ(field->getLastChain(), 2);
+    // 360 from the two links (as on the base field) + 30 x 70 for the all clear.
+    EXPECT_EQ(score->getScore(), 360u + 2100u);
+    EXPECT_EQ(field->getAllClearCount(), 1);
+    EXPECT_EQ(effect.allClearClassicFonts, 1);
+    EXPECT_EQ(effect.allClearFonts, 0);
+}
+
+TEST_F(FieldStateTest, BaseFieldVoiceIndexOfAttacks)
+{
+    build();
+    EXPECT_EQ(field->chainVoiceIndex(3), 16);
+    EXPECT_EQ(field->chainVoiceIndex(4), 12);
+    EXPECT_EQ(field->chainVoiceIndex(7), 15);
+    EXPECT_EQ(field->chainVoiceIndex(8), 15);
+}
+
+} // namespace
