@@ -625,6 +625,7 @@ void NubiFieldBase::placePiece()
         FieldCell* landing;  // the cell the blob was written into
         int row;
         float y;
+        bool wasResting;
         Obj::NubiObjBase* neighbours[4];
         uint8_t neighbourLinks[4];
     };
@@ -638,7 +639,7 @@ void NubiFieldBase::placePiece()
         if (!blob || blob->getRow() <= 0 || blob->getRow() > playingRows || column < 1 || column > 6) continue;
         FieldCell* own = cellAt(column, blob->getRow());
         Saved& s = saved[placed++];
-        s = Saved{blob, own, *own, nullptr, blob->getRow(), blob->getPosition().y, {}, {}};
+        s = Saved{blob, own, *own, nullptr, blob->getRow(), blob->getPosition().y, blob->isResting(), {}, {}};
         clearCellEntry(own);
         // Down the column to the first occupied cell; the blob sits in the cell above it.
         int r = blob->getRow();
@@ -647,6 +648,8 @@ void NubiFieldBase::placePiece()
         blob->setRow(r);
         setY(blob, contentTop(cellAt(column, r + 1)) - blob->height());
         setCellObject(s.landing, blob);
+        // Laid down, the blob rests for the preview, so it links like the blob it will become.
+        blob->setResting(true);
         // The neighbours' links are kept as they were, for the undo.
         static constexpr int kSides[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
         for (int k = 0; k < 4; ++k) {
@@ -678,6 +681,7 @@ void NubiFieldBase::placePiece()
         *s.own = s.ownCopy;
         s.blob->setRow(s.row);
         setY(s.blob, s.y);
+        s.blob->setResting(s.wasResting);
     }
 }
 
