@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   zlib1g-dev libcurl4-openssl-dev picojson-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  coturn libfreetype-dev fonts-dejavu-core
 )
 
 missing=()
@@ -21,6 +22,12 @@ if [[ $(id -u) -eq 0 ]]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # coturn is only the relay the link tests start on loopback themselves: its system
+  # service stays off. Containers have no running systemd, so nothing was started there;
+  # on a booted systemd host the package enables and starts the unit, so undo that.
+  if [[ " ${missing[*]} " == *" coturn "* && -d /run/systemd/system ]]; then
+    systemctl disable --now coturn.service >/dev/null 2>&1 || true
+  fi
 else
   echo "Missing packages. Run:" >&2
   echo "  sudo apt-get install -y ${missing[*]}" >&2

@@ -45,6 +45,8 @@ void feedPlatformLibrary(const SDL_Event& event, void*)
 
 int main(int argc, char** argv)
 {
+    // A quit signal from the first instant on ends the game through its orderly shut-down.
+    platformInstallQuitSignals();
     // The platform library and the clock are used before anything else is set up.
     vynStartup();
     buildCommandLine(argc, argv);

@@ -1,15 +1,84 @@
 #include "graphic/DrawList.h"
 
+#include "graphic/Fade.h"
 #include "graphic/Graphic.h"
 #include "runtime/Nowloading.h"
 
 #include <cstring>
 
-DrawListObj* drawListHeads[kDrawListLayers] = {};
+DrawList::Obj* drawListHeads[kDrawListLayers] = {};
 float drawListDepth[kDrawListLayers] = {};
-int32_t fadeLevel = 16;
 
-static_assert(sizeof(drawListDepth) == 512, "the depth table is 512 bytes");
+namespace DrawList {
+
+uint8_t defaultMode = 0;
+
+Obj::Obj(TaskBase* owner, uint8_t modeByte) : TaskBase::WorkClass(owner), mode(modeByte) {}
+
+Obj::~Obj()
+{
+    if (queuedCount > 0) {
+        // The layer may have been emptied by the frame end since: then nothing is found.
+        Obj** link = &drawListHeads[layer & (kDrawListLayers - 1)];
+        while (*link && *link != this) link = &(*link)->nextInLayer;
+        if (*link) *link = nextInLayer;
+    }
+}
+
+void Obj::enqueue()
+{
+    Obj*& head = drawListHeads[layer & (kDrawListLayers - 1)];
+    nextInLayer = head;
+    head = this;
+    queuedCount = mode == kModeQueuedOnly ? 2 : 1;
+}
+
+void Obj::setVisible(bool visible)
+{
+    if (visible)
+        flags &= static_cast<uint8_t>(~kFlagHidden);
+    else
+        flags |= kFlagHidden;
+}
+
+} // namespace DrawList
+
+namespace {
+
+void drawLayer(int layer)
+{
+    DrawList::Obj* object = drawListHeads[layer];
+    if (!object) return;
+    graphic->setLayerDepth(drawListDepth[layer]);
+    for (; object; object = object->nextInLayer) {
+        if (object->mode == DrawList::Obj::kModeQueuedOnly) continue;
+        if (!object->isHidden()) object->draw();
+        --object->queuedCount;
+    }
+}
+
+void drawLoadingScreen()
+{
+    if (!nowloadingHolder || !nowloadingHolder->screen) return;
+    graphic->pushMatrix();
+    graphic->loadIdentity();
+    Display* display = graphic->getCurrentDisplay();
+    if (DrawList::Obj* object = nowloadingHolder->screen->drawObject) {
+        graphic->setBlendMode(1);
+        graphic->setTexture(nullptr);
+        graphic->setAlpha(1.0f);
+        graphic->setColor(1.0f, 1.0f, 1.0f);
+        if (display) {
+            const float* camera = display->getCameraXY();
+            graphic->drawRect(-camera[0], camera[1], 0.0f, static_cast<float>(display->getWidth()),
+                              static_cast<float>(display->getHeight()));
+        }
+        object->draw();
+    }
+    graphic->popMatrix(1);
+}
+
+} // namespace
 
 void drawListClearHeads()
 {
@@ -24,11 +93,11 @@ void drawListInit()
 
 void drawListRender()
 {
-    if (graphic) graphic->selectTarget(0, true);
-    // No object can be queued yet: the layers are empty.
-    fadeDraw();
-    if (nowloadingHolder) nowloadingOverlayDraw();
+    if (!graphic) return;
+    graphic->selectTarget(0, true);
+    for (int layer = kDrawListLayers - 1; layer >= 1; --layer) drawLayer(layer);
+    fadeDraw(0);
+    drawLayer(0);
+    drawLoadingScreen();
+    graphic->endScene();
 }
-
-// Nothing fades yet: the level stays at full view.
-void fadeDraw() {}

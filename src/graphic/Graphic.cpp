@@ -106,6 +106,8 @@ Graphic::~Graphic()
     }
     GraphicDevice::releaseBuffer(graphicShared.indexBuffer);
     graphicShared.indexBuffer = 0;
+    memFree(staging_);
+    staging_ = nullptr;
     GraphicDevice::close();
 
     if (displays_[0]) {
@@ -121,6 +123,7 @@ void Graphic::createBuffers()
     graphicShared.vertexBuffers[1] = GraphicDevice::createVertexBuffer(kVertexBufferBytes);
     graphicShared.vertexBufferIndex = 0;
     graphicShared.vertexUsed = 0;
+    staging_ = static_cast<GraphicVertex*>(memAlloc(kVertexBufferBytes, kHeapThreadDefault, 16, 1));
 
     // Every batch draws a range of the identity sequence starting at its first vertex.
     uint32_t* indices = static_cast<uint32_t*>(memAlloc(kIndexBufferIndices * sizeof(uint32_t), kHeapThreadDefault, 16, 0));

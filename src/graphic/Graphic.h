@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphic/Display.h"
+#include "graphic/GraphicShared.h"
 #include "graphic/Matrix44.h"
 #include "graphic/RenderStates.h"
 #include "runtime/CriticalSection.h"
@@ -34,6 +35,8 @@ public:
     virtual int getTargetIndex() const { return targetIndex_; }
     virtual Display* getDisplay(int index) = 0;
     virtual Display* getCurrentDisplay() { return currentDisplay_; }
+    // Bind a texture for the next batches (none: draw untextured).
+    virtual void setTexture(ResTex* texture) = 0;
     virtual void loadShaders() = 0;
     virtual void releaseShaders() = 0;
     virtual void setBlendEnable(bool enable) = 0;
@@ -61,6 +64,38 @@ public:
     virtual void setDirtyBits(uint32_t bits) = 0;
     virtual void resetRenderState() = 0;
     virtual void bindTarget(int index, bool clear) = 0;
+
+    // Immediate-mode drawing: matrices, batches, rectangles (see Graphic).
+    virtual void loadIdentity() = 0;
+    virtual void loadMatrix(const Matrix44& matrix) = 0;
+    virtual void storeMatrix(int index) = 0;
+    virtual void restoreMatrix(int index) = 0;
+    virtual void pushMatrix() = 0;
+    virtual void popMatrix(int count) = 0;
+    virtual void multMatrix(const Matrix44& matrix) = 0;
+    virtual void scale(float x, float y, float z) = 0;
+    virtual void translate(float x, float y, float z) = 0;
+    virtual void rotateX(float radians) = 0;
+    virtual void rotateY(float radians) = 0;
+    virtual void rotateZ(float radians) = 0;
+    virtual void begin(int kind) = 0;
+    virtual void end() = 0;
+    virtual void setAlpha(float a) = 0;
+    virtual void setColor(float r, float g, float b) = 0;
+    virtual void vertex(float x, float y, float z) = 0;
+    virtual void texCoord(float u, float v) = 0;
+    virtual void texCoordNormalized(float u, float v) = 0;
+    virtual void drawRect(float x, float y, float z, float w, float h) = 0;
+    virtual void drawTexRect(float x, float y, float z, float u, float v, float w, float h) = 0;
+    virtual void drawTexRectCorners(float left, float top, float right, float bottom, float z,
+                                    float u, float v, float uw, float vh) = 0;
+    virtual void drawTexRectCornersNormalized(float left, float top, float right, float bottom, float z,
+                                              float u, float v, float uw, float vh) = 0;
+    virtual void beginRectBatch() = 0;
+    virtual void flush() = 0;
+    virtual void rectBatchVertex(float x, float y, float z) = 0;
+    virtual void rectBatchTexCoord(float u, float v) = 0;
+    virtual void rectBatchTexCoordNormalized(float u, float v) = 0;
 
 protected:
     bool frameBegun_ = false;
@@ -110,6 +145,13 @@ public:
     void unlock() override;
     void clear(unsigned flags) override;
     Display* getDisplay(int index) override;
+    // A texture given: nothing when it is current and unchanged; otherwise its reciprocal
+    // size is kept, it binds itself to slot 0 and the colour mode follows its format (4 for
+    // alpha-only images, else 0). None: colour mode 3 and the texture flag cleared.
+    void setTexture(ResTex* texture) override;
+    // The UI back end's form: colour mode 5 and the texture dirty bit whenever it binds or
+    // unbinds; the texture flag is left alone.
+    void setTextureForUi(ResTex* texture);
     void loadShaders() override;
     void releaseShaders() override;
     void setBlendEnable(bool enable) override;
@@ -133,6 +175,59 @@ public:
     void setDirtyBits(uint32_t bits) override { dirtyBits_ |= bits; }
     void resetRenderState() override;
     void bindTarget(int index, bool clear) override;
+
+    // Matrices (row vectors; each operation marks the matrix dirty). Indices outside the 32
+    // saved matrices are clamped to the stack.
+    void loadIdentity() override;
+    void loadMatrix(const Matrix44& matrix) override;
+    void storeMatrix(int index) override;
+    void restoreMatrix(int index) override;
+    void pushMatrix() override;
+    void popMatrix(int count) override;
+    // current = matrix x current.
+    void multMatrix(const Matrix44& matrix) override;
+    void scale(float x, float y, float z) override;
+    void translate(float x, float y, float z) override;
+    void rotateX(float radians) override;
+    void rotateY(float radians) override;
+    void rotateZ(float radians) override;
+
+    // Batches: begin (kind 2 triangle list, others strip), vertices and texture coordinates
+    // in either order (the k-th of each meet in one vertex), end draws at once.
+    void begin(int kind) override;
+    void end() override { flush(); }
+    // Colour of the vertices written from now on; values outside 0..1 are clamped.
+    void setAlpha(float a) override;
+    void setColor(float r, float g, float b) override;
+    // A vertex as given (no y negation) in the current colour.
+    void vertex(float x, float y, float z) override;
+    // Texel coordinates, scaled by the current texture's reciprocal size.
+    void texCoord(float u, float v) override;
+    void texCoordNormalized(float u, float v) override;
+    // Rectangles in screen pixels (y down): four corners as a strip, drawn at once.
+    void drawRect(float x, float y, float z, float w, float h) override;
+    void drawTexRect(float x, float y, float z, float u, float v, float w, float h) override;
+    void drawTexRectCorners(float left, float top, float right, float bottom, float z,
+                            float u, float v, float uw, float vh) override;
+    void drawTexRectCornersNormalized(float left, float top, float right, float bottom, float z,
+                                      float u, float v, float uw, float vh) override;
+    // Many rectangles in one triangle-list draw: four corners a, b, c, d each give the
+    // triangles (a, b, c) and (b, c, d).
+    void beginRectBatch() override;
+    // Draw the batch written so far with the basic shader.
+    void flush() override;
+    void rectBatchVertex(float x, float y, float z) override;
+    void rectBatchTexCoord(float u, float v) override;
+    void rectBatchTexCoordNormalized(float u, float v) override;
+
+    // Room for n vertices at position k of the current batch (null when the frame's buffer
+    // would overflow: the vertices are dropped). Writers fill the returned vertices.
+    GraphicVertex* reserveVertices(uint32_t k, uint32_t n);
+    // Draw the current batch's vertices with a topology and advance the frame's count.
+    void drawBatch(int topology);
+    // Vertices written in the current batch (the UI back end sets it after reserving).
+    uint32_t batchVertexCount() const { return batchVertices_; }
+    void setBatchVertexCount(uint32_t count) { batchVertices_ = count; }
 
     // State as the drawing operations and the tests read it.
     const Matrix44& currentMatrix() const { return current_; }
@@ -163,6 +258,7 @@ protected:
     void applyTextureNone();
 
 private:
+    void writeCorners(const float corners[4][2], float z, const float* texels, bool normalized);
     void createBuffers();
     void createTargetsAndStates();
     void applyBlendState();
@@ -186,6 +282,15 @@ private:
     bool depthWrite_ = false;
     CriticalSection::CriticalSectionObj lock_;
 
+    // The current batch: vertices and texture coordinates written, and the last three corners
+    // of the rectangle batch (positions with colours, texture coordinates).
+    uint32_t batchVertices_ = 0;
+    uint32_t batchTexCoords_ = 0;
+    GraphicVertex rectPositionCache_[6] = {};
+    GraphicVertex rectTexCoordCache_[6] = {};
+    // The frame's vertices as written; each batch goes to the device's buffer when it draws.
+    GraphicVertex* staging_ = nullptr;
+
     // Device objects and the descriptions of the bound states.
     uint32_t targetWidth_ = 0;
     uint32_t targetHeight_ = 0;
@@ -201,3 +306,8 @@ private:
 
 // The one renderer (null before SystemInit made it).
 extern Graphic* graphic;
+
+// out = a x b (row vectors: a is applied first). out may be a or b.
+void matrixMultiply(Matrix44* out, const Matrix44& a, const Matrix44& b);
+// The polynomial sine and cosine the rotations use (range reduced to +-pi/2).
+void matrixSinCos(float radians, float* sine, float* cosine);

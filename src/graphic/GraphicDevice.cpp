@@ -7,6 +7,8 @@
 #include "platform/MainWindow.h"
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 using namespace gl;
 
@@ -32,6 +34,10 @@ struct DeviceState {
     uint32_t stencilReference = 0;
     BlendDesc blend{};
     bool scissorOn = false;
+    // Compressed families the driver takes.
+    bool s3tc = false;
+    bool s3tcSrgb = false;
+    bool bptc = false;
 };
 
 DeviceState device;
@@ -176,6 +182,10 @@ bool open()
     glEnableVertexAttribArray(kColor0);
     glEnableVertexAttribArray(kColor1);
     glEnableVertexAttribArray(kTexCoord0);
+
+    device.s3tc = hasExtension("GL_EXT_texture_compression_s3tc");
+    device.s3tcSrgb = device.s3tc && (hasExtension("GL_EXT_texture_sRGB") || hasExtension("GL_EXT_texture_compression_s3tc_srgb"));
+    device.bptc = hasExtension("GL_ARB_texture_compression_bptc");
 
     int width = 0, height = 0;
     graphicsDeviceBackBufferSize(&width, &height);
@@ -350,6 +360,299 @@ void unbindTexture(int slot)
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
+}
+
+// [SECTION] Textures
+
+namespace {
+
+// The sRGB forms of the S3TC formats (EXT_texture_sRGB), absent from the core header.
+constexpr GLenum kSrgbDxt1 = 0x8C4D;
+constexpr GLenum kSrgbDxt3 = 0x8C4E;
+constexpr GLenum kSrgbDxt5 = 0x8C4F;
+
+enum class Family : uint8_t { Plain, S3tc, S3tcSrgb, Rgtc, Bptc };
+// How a format's texels reach the device: as they are, or widened to RGBA8 first.
+enum class Convert : uint8_t { None, Rgbg, Grgb };
+// Channel swizzles for the formats GL has no direct form of.
+enum class Swizzle : uint8_t { None, AlphaOnly, OpaqueAlpha };
+
+struct FormatInfo {
+    uint32_t dxgi;
+    GLenum internal;
+    GLenum format;   // 0 for compressed formats
+    GLenum type;
+    Family family;
+    Convert convert;
+    Swizzle swizzle;
+};
+
+const FormatInfo kFormats[] = {
+    {2, GL_RGBA32F, GL_RGBA, GL_FLOAT, Family::Plain, Convert::None, Swizzle::None},
+    {6, GL_RGB32F, GL_RGB, GL_FLOAT, Family::Plain, Convert::None, Swizzle::None},
+    {10, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, Family::Plain, Convert::None, Swizzle::None},
+    {11, GL_RGBA16, GL_RGBA, GL_UNSIGNED_SHORT, Family::Plain, Convert::None, Swizzle::None},
+    {13, GL_RGBA16_SNORM, GL_RGBA, GL_SHORT, Family::Plain, Convert::None, Swizzle::None},
+    {16, GL_RG32F, GL_RG, GL_FLOAT, Family::Plain, Convert::None, Swizzle::None},
+    {24, GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, Family::Plain, Convert::None, Swizzle::None},
+    {28, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, Family::Plain, Convert::None, Swizzle::None},
+    {29, GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, Family::Plain, Convert::None, Swizzle::None},
+    {31, GL_RGBA8_SNORM, GL_RGBA, GL_BYTE, Family::Plain, Convert::None, Swizzle::None},
+    {34, GL_RG16F, GL_RG, GL_HALF_FLOAT, Family::Plain, Convert::None, Swizzle::None},
+    {35, GL_RG16, GL_RG, GL_UNSIGNED_SHORT, Family::Plain, Convert::None, Swizzle::None},
+    {41, GL_R32F, GL_RED, GL_FLOAT, Family::Plain, Convert::None, Swizzle::None},
+    {49, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, Family::Plain, Convert::None, Swizzle::None},
+    {54, GL_R16F, GL_RED, GL_HALF_FLOAT, Family::Plain, Convert::None, Swizzle::None},
+    {56, GL_R16, GL_RED, GL_UNSIGNED_SHORT, Family::Plain, Convert::None, Swizzle::None},
+    {61, GL_R8, GL_RED, GL_UNSIGNED_BYTE, Family::Plain, Convert::None, Swizzle::None},
+    {65, GL_R8, GL_RED, GL_UNSIGNED_BYTE, Family::Plain, Convert::None, Swizzle::AlphaOnly},
+    {68, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, Family::Plain, Convert::Rgbg, Swizzle::None},
+    {69, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, Family::Plain, Convert::Grgb, Swizzle::None},
+    {71, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, Family::S3tc, Convert::None, Swizzle::None},
+    {72, kSrgbDxt1, 0, 0, Family::S3tcSrgb, Convert::None, Swizzle::None},
+    {74, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, Family::S3tc, Convert::None, Swizzle::None},
+    {75, kSrgbDxt3, 0, 0, Family::S3tcSrgb, Convert::None, Swizzle::None},
+    {77, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, Family::S3tc, Convert::None, Swizzle::None},
+    {78, kSrgbDxt5, 0, 0, Family::S3tcSrgb, Convert::None, Swizzle::None},
+    {80, GL_COMPRESSED_RED_RGTC1, 0, 0, Family::Rgtc, Convert::None, Swizzle::None},
+    {81, GL_COMPRESSED_SIGNED_RED_RGTC1, 0, 0, Family::Rgtc, Convert::None, Swizzle::None},
+    {83, GL_COMPRESSED_RG_RGTC2, 0, 0, Family::Rgtc, Convert::None, Swizzle::None},
+    {84, GL_COMPRESSED_SIGNED_RG_RGTC2, 0, 0, Family::Rgtc, Convert::None, Swizzle::None},
+    {85, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, Family::Plain, Convert::None, Swizzle::None},
+    {86, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, Family::Plain, Convert::None, Swizzle::None},
+    {87, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, Family::Plain, Convert::None, Swizzle::None},
+    {88, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, Family::Plain, Convert::None, Swizzle::OpaqueAlpha},
+    {91, GL_SRGB8_ALPHA8, GL_BGRA, GL_UNSIGNED_BYTE, Family::Plain, Convert::None, Swizzle::None},
+    {95, GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT, 0, 0, Family::Bptc, Convert::None, Swizzle::None},
+    {96, GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT, 0, 0, Family::Bptc, Convert::None, Swizzle::None},
+    {98, GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0, Family::Bptc, Convert::None, Swizzle::None},
+    {99, GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM, 0, 0, Family::Bptc, Convert::None, Swizzle::None},
+    {115, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, Family::Plain, Convert::None, Swizzle::None},
+};
+
+const FormatInfo* findFormat(uint32_t dxgi)
+{
+    for (const FormatInfo& info : kFormats)
+        if (info.dxgi == dxgi) return &info;
+    return nullptr;
+}
+
+bool familyAvailable(Family family)
+{
+    switch (family) {
+    case Family::Plain:
+    case Family::Rgtc: return true;
+    case Family::S3tc: return device.s3tc;
+    case Family::S3tcSrgb: return device.s3tcSrgb;
+    case Family::Bptc: return device.bptc;
+    }
+    return false;
+}
+
+// The largest sizes a device of the feature level takes: 2D side, cube side, 3D side, array.
+struct Limits {
+    uint32_t side, cube, volume, array;
+};
+
+Limits limitsOf(uint32_t featureLevel)
+{
+    if (featureLevel < kFeatureLevel9_3) return {2048, 512, 256, 1};
+    if (featureLevel < kFeatureLevel10_0) return {4096, 4096, 256, 1};
+    if (featureLevel < kFeatureLevel11_0) return {8192, 8192, 2048, 512};
+    return {16384, 16384, 2048, 2048};
+}
+
+bool withinLimits(const TextureDesc& desc)
+{
+    const Limits limits = limitsOf(d3dFeatureLevel);
+    if (desc.dimension == 4) return desc.width <= limits.volume && desc.height <= limits.volume && desc.depth <= limits.volume;
+    const uint32_t side = desc.cube ? limits.cube : limits.side;
+    const uint32_t slices = desc.cube ? desc.arraySize / 6 : desc.arraySize;
+    // Feature levels without texture arrays still take one cube.
+    if (slices > (limits.array > 1 ? limits.array : 1)) return false;
+    return desc.width <= side && desc.height <= side;
+}
+
+// Widen one 4:2:2 level to RGBA8: each 4-byte group holds two pixels sharing red and blue.
+void widenPairs(const uint8_t* source, uint64_t rowPitch, uint32_t width, uint32_t height, bool greenFirst, uint8_t* out)
+{
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = source + rowPitch * y;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* group = row + (x / 2) * 4;
+            const uint8_t r = greenFirst ? group[1] : group[0];
+            const uint8_t b = greenFirst ? group[3] : group[2];
+            const uint8_t g = greenFirst ? group[(x & 1) ? 2 : 0] : group[(x & 1) ? 3 : 1];
+            uint8_t* pixel = out + (size_t(y) * width + x) * 4;
+            pixel[0] = r;
+            pixel[1] = g;
+            pixel[2] = b;
+            pixel[3] = 255;
+        }
+    }
+}
+
+void uploadLevel(GLenum target, const FormatInfo& info, GLint level, GLint layer, uint32_t w, uint32_t h, uint32_t d,
+                 const SubresourceData& sub, uint8_t* scratch)
+{
+    const void* pixels = sub.data;
+    if (info.convert != Convert::None) {
+        widenPairs(sub.data, sub.rowPitch, w, h, info.convert == Convert::Grgb, scratch);
+        pixels = scratch;
+    }
+    const GLsizei bytes = static_cast<GLsizei>(sub.slicePitch * d);
+    const bool compressed = info.format == 0;
+    switch (target) {
+    case GL_TEXTURE_2D:
+        if (compressed)
+            glCompressedTexImage2D(target, level, info.internal, GLsizei(w), GLsizei(h), 0, bytes, pixels);
+        else
+            glTexImage2D(target, level, GLint(info.internal), GLsizei(w), GLsizei(h), 0, info.format, info.type, pixels);
+        break;
+    case GL_TEXTURE_CUBE_MAP: {
+        const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(layer);
+        if (compressed)
+            glCompressedTexImage2D(face, level, info.internal, GLsizei(w), GLsizei(h), 0, bytes, pixels);
+        else
+            glTexImage2D(face, level, GLint(info.internal), GLsizei(w), GLsizei(h), 0, info.format, info.type, pixels);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool textureFormatSupported(uint32_t format)
+{
+    const FormatInfo* info = findFormat(format);
+    return info && familyAvailable(info->family);
+}
+
+bool createTexture(const TextureDesc& desc, const SubresourceData* table, Texture* texture)
+{
+    *texture = Texture{};
+    const FormatInfo* info = findFormat(desc.format);
+    if (!info || !familyAvailable(info->family) || !table || desc.mipLevels == 0 || desc.arraySize == 0) return false;
+    if (!withinLimits(desc)) return false;
+
+    GLenum target = GL_TEXTURE_2D;
+    if (desc.dimension == 4)
+        target = GL_TEXTURE_3D;
+    else if (desc.cube)
+        target = desc.arraySize == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_CUBE_MAP_ARRAY;
+    else if (desc.arraySize > 1)
+        target = GL_TEXTURE_2D_ARRAY;
+
+    // Scratch room for a widened level (the largest is the first).
+    uint8_t* scratch = nullptr;
+    if (info->convert != Convert::None) {
+        scratch = new (std::nothrow) uint8_t[size_t(desc.width) * desc.height * 4];
+        if (!scratch) return false;
+    }
+
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(target, name);
+    const bool compressed = info->format == 0;
+    const uint32_t slices = desc.dimension == 4 ? 1 : desc.arraySize;
+    const bool layered = target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY || target == GL_TEXTURE_3D;
+
+    for (uint32_t level = 0; level < desc.mipLevels; ++level) {
+        const uint32_t w = desc.width >> level ? desc.width >> level : 1;
+        const uint32_t h = desc.height >> level ? desc.height >> level : 1;
+        const uint32_t d = desc.depth >> level ? desc.depth >> level : 1;
+        if (!layered) {
+            for (uint32_t slice = 0; slice < slices; ++slice)
+                uploadLevel(target, *info, GLint(level), GLint(slice), w, h, 1, table[slice * desc.mipLevels + level], scratch);
+            continue;
+        }
+        // Layered targets take a level of every slice at once: gather them side by side.
+        const uint32_t planes = target == GL_TEXTURE_3D ? d : 1;
+        const bool widen = info->convert != Convert::None;
+        const uint64_t planeBytes = widen ? uint64_t(w) * h * 4 : table[level].slicePitch;
+        const uint64_t sliceBytes = planeBytes * planes;
+        const uint64_t total = sliceBytes * slices;
+        const uint32_t depthOrLayers = target == GL_TEXTURE_3D ? d : slices;
+        uint8_t* gathered = new (std::nothrow) uint8_t[total ? total : 1];
+        if (!gathered) break;
+        for (uint32_t slice = 0; slice < slices; ++slice) {
+            const SubresourceData& sub = table[slice * desc.mipLevels + level];
+            for (uint32_t plane = 0; plane < planes; ++plane) {
+                const uint8_t* source = sub.data + sub.slicePitch * plane;
+                uint8_t* out = gathered + sliceBytes * slice + planeBytes * plane;
+                if (widen)
+                    widenPairs(source, sub.rowPitch, w, h, info->convert == Convert::Grgb, out);
+                else
+                    std::memcpy(out, source, planeBytes);
+            }
+        }
+        if (compressed)
+            glCompressedTexImage3D(target, GLint(level), info->internal, GLsizei(w), GLsizei(h), GLsizei(depthOrLayers), 0,
+                                   GLsizei(total), gathered);
+        else
+            glTexImage3D(target, GLint(level), GLint(info->internal), GLsizei(w), GLsizei(h), GLsizei(depthOrLayers), 0,
+                         info->format, info->type, gathered);
+        delete[] gathered;
+    }
+    delete[] scratch;
+
+    glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(desc.mipLevels - 1));
+    if (info->swizzle == Swizzle::AlphaOnly) {
+        // Alpha-only images colour with the vertex colour: white texels carrying the alpha.
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    } else if (info->swizzle == Swizzle::OpaqueAlpha) {
+        const GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ONE};
+        glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    }
+    glBindTexture(target, 0);
+
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &name);
+        return false;
+    }
+    texture->name = name;
+    texture->target = target;
+    texture->width = desc.width;
+    texture->height = desc.height;
+    texture->depth = desc.dimension == 4 ? desc.depth : 1;
+    texture->mipLevels = desc.mipLevels;
+    texture->arraySize = desc.dimension == 4 ? 1 : desc.arraySize;
+    texture->format = desc.format;
+    texture->cube = desc.cube;
+    return true;
+}
+
+void releaseTexture(Texture* texture)
+{
+    if (texture->name && glDeleteTextures) glDeleteTextures(1, &texture->name);
+    *texture = Texture{};
+}
+
+void bindTexture(int slot, const Texture& texture)
+{
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
+    glBindTexture(texture.target ? texture.target : GL_TEXTURE_2D, texture.name);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+bool readTextureLevel(const Texture& texture, uint32_t level, uint8_t* rgba)
+{
+    if (!texture.name || texture.target != GL_TEXTURE_2D || level >= texture.mipLevels) return false;
+    glActiveTexture(GL_TEXTURE0);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, texture.name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, GLint(level), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return glGetError() == GL_NO_ERROR;
 }
 
 uint32_t createVertexBuffer(size_t bytes)

@@ -18,6 +18,37 @@ struct ShaderProgram {
     int32_t constants = -1; // uniform location of the constant array
 };
 
+// A device texture and the description it was made with (the view is the texture itself).
+struct Texture {
+    uint32_t name = 0;
+    uint32_t target = 0;      // GL texture target
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t depth = 1;
+    uint32_t mipLevels = 0;
+    uint32_t arraySize = 0;
+    uint32_t format = 0;      // DXGI format code
+    bool cube = false;
+};
+
+// One level of one slice of a texture's initial data: its bytes, the bytes of a row and of
+// one depth slice (the whole level for 1D and 2D textures).
+struct SubresourceData {
+    const uint8_t* data;
+    uint64_t rowPitch;
+    uint64_t slicePitch;
+};
+
+// What a texture is made as: dimension 2 (1D), 3 (2D) or 4 (3D), as the DDS headers name it.
+struct TextureDesc {
+    uint32_t dimension = 3;
+    uint32_t width = 0, height = 0, depth = 1;
+    uint32_t mipLevels = 1;
+    uint32_t arraySize = 1;
+    uint32_t format = 0;
+    bool cube = false;
+};
+
 // Set up what the renderer needs of a fresh context: depth 0..1 with a lower-left origin,
 // the vertex layout, the default framebuffer. False when no context is current.
 bool open();
@@ -50,6 +81,18 @@ void bindSampler(int slot, uint32_t sampler);
 void releaseSampler(uint32_t sampler);
 // Leave the texture slot empty.
 void unbindTexture(int slot);
+
+// Whether textures of a DXGI format can be made here.
+bool textureFormatSupported(uint32_t format);
+// Make a texture from a table of mipLevels x arraySize subresources (slice-major), within
+// the limits of the device's feature level. False (nothing made) when it cannot be made.
+bool createTexture(const TextureDesc& desc, const SubresourceData* table, Texture* texture);
+// Delete a texture and empty the description.
+void releaseTexture(Texture* texture);
+// Bind a texture to a pixel-shader slot.
+void bindTexture(int slot, const Texture& texture);
+// Read back one level of a 2D texture as RGBA bytes (tests and tools).
+bool readTextureLevel(const Texture& texture, uint32_t level, uint8_t* rgba);
 
 // A CPU-writable vertex buffer of the given size.
 uint32_t createVertexBuffer(size_t bytes);

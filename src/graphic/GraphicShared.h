@@ -47,11 +47,12 @@ struct GraphicShared {
 
 extern GraphicShared graphicShared;
 
-// A colour channel 0..1 as a byte: value * 255 truncated (the low byte of the integer, as
-// the renderer has always stored it). NaN and values beyond the integer range give 0.
+// A colour channel 0..1 as a byte: value * 255 truncated. Values outside 0..1 are clamped
+// (a wrapped byte would turn a bright 1.01 into black); NaN gives 0.
 inline uint8_t colorByte(float value)
 {
     const float scaled = value * 255.0f;
-    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f)) return 0;
+    if (!(scaled > 0.0f)) return 0;
+    if (scaled >= 255.0f) return 255;
     return static_cast<uint8_t>(static_cast<int32_t>(scaled));
 }

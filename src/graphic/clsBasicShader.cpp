@@ -99,6 +99,17 @@ void clsBasicShader::setMatrix(const Matrix44& matrix)
     upload();
 }
 
+void clsBasicShader::setMatrixAndTextureFlag(const Matrix44& matrix, uint8_t textureFlag)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(block_);
+    if (std::memcmp(&matrix_, &matrix, sizeof(Matrix44)) == 0 && bytes[kByteTextureFlag] == textureFlag) return;
+    matrix_ = matrix;
+    for (int column = 0; column < 4; ++column)
+        setVector(kSlotMatrix + column, matrix.m[0][column], matrix.m[1][column], matrix.m[2][column], matrix.m[3][column]);
+    setByte(kByteTextureFlag, textureFlag);
+    upload();
+}
+
 void clsBasicShader::updateTextureFlag()
 {
     setByte(kByteTextureFlag, graphicShared.textureFlag);

@@ -37,6 +37,9 @@ public:
     virtual void setMatrix(const Matrix44& matrix);
     // Copy the renderer's texture flag into the block.
     virtual void updateTextureFlag();
+    // What every batch hands over before it draws: the matrix and the texture flag, with one
+    // upload, and none when both are what the block already holds.
+    void setMatrixAndTextureFlag(const Matrix44& matrix, uint8_t textureFlag);
     virtual void setAlphaRef(float value);
     virtual void setColor(float r, float g, float b, float a);
     // The clip-space offset; the basic shader uploads it even when it is not current.

@@ -94,7 +94,16 @@
     X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                          \
     X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                    \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                            \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                              \
+    X(PFNGLGENTEXTURESPROC, glGenTextures)                                                    \
+    X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                              \
+    X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                                                \
+    X(PFNGLTEXPARAMETERIVPROC, glTexParameteriv)                                              \
+    X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                                      \
+    X(PFNGLTEXIMAGE3DPROC, glTexImage3D)                                                      \
+    X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D)                                  \
+    X(PFNGLCOMPRESSEDTEXIMAGE3DPROC, glCompressedTexImage3D)                                  \
+    X(PFNGLGETTEXIMAGEPROC, glGetTexImage)
 
 // Entry points newer than 3.3 that the game uses when present (null otherwise).
 #define TUMBALO_GL_OPTIONAL(X)                                                                \

@@ -9,6 +9,9 @@
 
 int processEntry(GameMainFunc gameMain)
 {
+    // A SIGINT or SIGTERM that arrives while the window and device are still being made
+    // must end the game through the same orderly path, not kill it half set up.
+    platformInstallQuitSignals();
     warmUpModulePages();
 
     com::ComInit com;
@@ -21,14 +24,13 @@ int processEntry(GameMainFunc gameMain)
 
     if (d3dDevice) {
         mainWindowShow();
-        platformInstallQuitSignals();
         if (gameMain) gameMain();
-        platformRemoveQuitSignals();
     } else {
         std::fprintf(stderr, "The game cannot start: no OpenGL 3.3 core device could be made.\n");
     }
 
     graphicsDeviceRelease();
     mainWindowDestroy();
+    platformRemoveQuitSignals();
     return 0;
 }

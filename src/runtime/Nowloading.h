@@ -5,6 +5,10 @@
 // The loading screen and its shared holder. Until the loading screen's own subsystem
 // exists the screen is never requested: it takes no step and draws nothing.
 
+namespace DrawList {
+class Obj;
+}
+
 class NowloadingScreen {
 public:
     // The screen made by SystemInit (null before and after).
@@ -20,6 +24,8 @@ public:
     // How many holders ask for the loading frame instead of the game's frame.
     int32_t requestCount = 0;
     uint32_t steps = 0;
+    // What the draw pass draws last, over a white screen, while a holder holds the screen.
+    DrawList::Obj* drawObject = nullptr;
 };
 
 // The shared holder of the loading screen: screens that load hold it.

@@ -119,17 +119,18 @@ ResDat::~ResDat()
     if (owns) {
         memFree(data);
         data = nullptr;
-        if (prev) {
-            prev->next = next;
-            next->prev = prev;
-            prev = next = nullptr;
-            --g_count;
-        }
-        for (ResDat** link = &g_buckets[bucketOf(key)]; *link; link = &(*link)->hashNext) {
-            if (*link == this) {
-                *link = hashNext;
-                break;
-            }
+    }
+    // A record that wraps bytes it does not own (a texture pack's image) is listed too.
+    if (prev) {
+        prev->next = next;
+        next->prev = prev;
+        prev = next = nullptr;
+        --g_count;
+    }
+    for (ResDat** link = &g_buckets[bucketOf(key)]; *link; link = &(*link)->hashNext) {
+        if (*link == this) {
+            *link = hashNext;
+            break;
         }
     }
 }

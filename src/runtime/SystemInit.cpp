@@ -6,6 +6,9 @@
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Graphic.h"
 #include "graphic/PendingGraphicServices.h"
+#include "graphic/ResText.h"
+#include "graphic/TextCodes.h"
+#include "graphic/VramAllocator.h"
 #include "online/NetworkManager.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
@@ -34,7 +37,6 @@ CriticalSection::CriticalSectionObj* frameCounterLock = nullptr;
 
 namespace {
 
-constexpr int kVramNodes = 2048;
 constexpr const char* kSystemTextPath = "vost/text/system/system_textJapanese.mtx";
 // How long shut-down waits for the network manager to come to rest after a disconnect.
 constexpr uint64_t kNetworkTeardownMs = 3000;
@@ -85,7 +87,7 @@ void SystemInit()
     startupTrace("SystemInit.renderer");
     if (!graphic) {
         if (!vramMade) {
-            VramNodePool::reset(kVramNodes);
+            vramNodePool.reset();
             vramInit();
             vramMade = true;
         }
@@ -200,7 +202,7 @@ void SystemTerm()
     Flitmark::setAllocator(nullptr);
     Graphic::setWaitFrameHook(nullptr);
     Graphic::destroy();
-    VramHeap::releaseUnreferenced();
+    for (VramAllocator& heap : vramHeaps) heap.releaseUnreferenced();
 
     startupTrace("SystemTerm.input");
     Input::InputPf::destroy();
@@ -249,11 +251,24 @@ void systemTextLoad()
     }
     systemTextTable = table;
 
-    char resolved[512];
-    ResText* text = ResText::load(ResolveName_TextFile(kSystemTextPath, resolved, 0));
-    for (int i = 0; i < SystemTextTable::kEntries; ++i)
-        systemTextStore(table, i, text ? text->message(i) : nullptr);
-    delete text;
+    // The table resolves the name for the language itself; its messages are row 0.
+    ResText text(nullptr);
+    text.load(kSystemTextPath);
+    char16_t* raw = static_cast<char16_t*>(memAlloc(SystemTextTable::kWideUnits * sizeof(char16_t), kHeapThreadDefault, 16, 0));
+    for (int i = 0; i < SystemTextTable::kEntries; ++i) {
+        const char16_t* message = text.message(0, i);
+        if (!message || !raw) {
+            systemTextStore(table, i, nullptr);
+            continue;
+        }
+        // A message without its end tag must not be read past the table's end.
+        size_t n = 0;
+        for (const char16_t* p = message; p < text.textEnd() && *p && *p != TextCode::kTagEnd && n + 1 < SystemTextTable::kWideUnits; ++p)
+            raw[n++] = *p;
+        raw[n] = 0;
+        systemTextStore(table, i, raw);
+    }
+    memFree(raw);
 }
 
 void systemTextFree()

@@ -70,11 +70,13 @@ TEST(Display, ClearColourIsKeptAsTruncatedBytes)
     EXPECT_FLOAT_EQ(g, 127.0f / 255.0f);
     EXPECT_FLOAT_EQ(b, 254.0f / 255.0f);
 
-    // Out-of-range values never crash: NaN gives 0, others keep the integer's low byte.
+    // Out-of-range values never crash: NaN gives 0, others are clamped to 0..255.
     display.setClearColor(std::numeric_limits<float>::quiet_NaN(), 1e30f, 2.0f);
     EXPECT_EQ(graphicShared.clearColor[0], 0);
-    EXPECT_EQ(graphicShared.clearColor[1], 0);
-    EXPECT_EQ(graphicShared.clearColor[2], uint8_t(510));
+    EXPECT_EQ(graphicShared.clearColor[1], 255);
+    EXPECT_EQ(graphicShared.clearColor[2], 255);
+    display.setClearColor(-0.5f, 0.0f, 0.0f);
+    EXPECT_EQ(graphicShared.clearColor[0], 0);
     display.setClearColor(0.0f, 0.0f, 0.0f);
 }
 

@@ -66,3 +66,52 @@ protected:
         headlessCloseDevice();
     }
 };
+
+// The same renderer, made once for a whole test suite (one GL context per test program
+// instead of one per test). Each test starts on a fresh frame: target 0 selected and cleared,
+// state reset, blend mode 1, the frame's vertex buffer empty.
+class SharedRendererTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string reason;
+        if (!headlessOpenDevice(&reason)) {
+            skipReason() = reason;
+            return;
+        }
+        if (!Graphic::create() || !basicShader.isCompiled()) {
+            skipReason() = "the renderer or its shaders could not be made: " + basicShader.compileReport() +
+                           "(the tests run in the build folder, where the asset root is)";
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        Graphic::setWaitFrameHook(nullptr);
+        Graphic::destroy();
+        headlessCloseDevice();
+        skipReason().clear();
+    }
+    static std::string& skipReason()
+    {
+        static std::string reason;
+        return reason;
+    }
+    void SetUp() override
+    {
+        if (!skipReason().empty()) GTEST_SKIP() << skipReason();
+        if (!graphic) GTEST_SKIP() << "no renderer";
+        Graphic::setWaitFrameHook(nullptr);
+        graphic->beginFrame();
+        graphic->present(2);
+        graphic->setColorWriteMask(true, true, true, true);
+        graphic->setBlendMode(1);
+        graphic->setAlphaTest(false, 0);
+        graphic->selectTarget(0, true);
+    }
+    void TearDown() override
+    {
+        if (graphic) {
+            EXPECT_EQ(headlessGlError(), 0u);
+        }
+    }
+};

@@ -1,0 +1,400 @@
+// The drawing half of the renderer: the matrix stack, immediate-mode batches and rectangles.
+//
+// Vertices are written into a CPU copy of the frame's vertex buffer and each batch is sent
+// to the device in one piece when it draws, so writing a vertex costs no device call.
+#include "graphic/Graphic.h"
+
+#include "graphic/GraphicDevice.h"
+#include "graphic/ResTex.h"
+#include "graphic/clsBasicShader.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kHalfPi = 1.57079632679489661923f;
+constexpr float kTwoPi = 6.28318530717958647692f;
+
+int clampIndex(int index, int limit)
+{
+    if (index < 0) return 0;
+    return index < limit ? index : limit - 1;
+}
+
+void setPosition(GraphicVertex* v, float x, float y, float z, const uint8_t color[4])
+{
+    v->x = x;
+    v->y = y;
+    v->z = z;
+    std::memcpy(v->color0, color, 4);
+}
+
+} // namespace
+
+void matrixMultiply(Matrix44* out, const Matrix44& a, const Matrix44& b)
+{
+    Matrix44 result;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            result.m[row][column] = a.m[row][0] * b.m[0][column] + a.m[row][1] * b.m[1][column] +
+                                    a.m[row][2] * b.m[2][column] + a.m[row][3] * b.m[3][column];
+        }
+    }
+    *out = result;
+}
+
+void matrixSinCos(float radians, float* sine, float* cosine)
+{
+    // Bring the angle into -pi..pi, then fold it into -pi/2..pi/2 where the polynomials are
+    // accurate; the fold mirrors the sine and negates the cosine.
+    float x = radians - kTwoPi * static_cast<float>(static_cast<int64_t>(radians / kTwoPi));
+    if (x > kPi) x -= kTwoPi;
+    if (x < -kPi) x += kTwoPi;
+    float sign = 1.0f;
+    if (x > kHalfPi) {
+        x = kPi - x;
+        sign = -1.0f;
+    } else if (x < -kHalfPi) {
+        x = -kPi - x;
+        sign = -1.0f;
+    }
+    const float x2 = x * x;
+    // Taylor series to the 11th and 12th power: below 1e-7 on the folded range.
+    *sine = x * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880 + x2 * (-1.0f / 39916800))))));
+    *cosine = sign * (1.0f + x2 * (-0.5f + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320 + x2 * (-1.0f / 3628800 + x2 * (1.0f / 479001600)))))));
+}
+
+// [SECTION] Matrices
+
+void Graphic::loadIdentity()
+{
+    current_ = Matrix44::identity();
+    dirtyBits_ |= kDirtyMatrix;
+}
+
+void Graphic::loadMatrix(const Matrix44& matrix)
+{
+    current_ = matrix;
+    dirtyBits_ |= kDirtyMatrix;
+}
+
+void Graphic::storeMatrix(int index)
+{
+    saved_[clampIndex(index, kSavedMatrices)] = current_;
+    dirtyBits_ |= kDirtyMatrix;
+}
+
+void Graphic::restoreMatrix(int index)
+{
+    current_ = saved_[clampIndex(index, kSavedMatrices)];
+    dirtyBits_ |= kDirtyMatrix;
+}
+
+void Graphic::pushMatrix()
+{
+    // A full stack keeps overwriting its top entry rather than writing past it.
+    saved_[clampIndex(depth_, kSavedMatrices)] = current_;
+    if (depth_ < kSavedMatrices) ++depth_;
+    dirtyBits_ |= kDirtyMatrix;
+}
+
+void Graphic::popMatrix(int count)
+{
+    depth_ -= count;
+    if (depth_ < 0) depth_ = 0;
+    if (depth_ > kSavedMatrices) depth_ = kSavedMatrices;
+    current_ = saved_[clampIndex(depth_, kSavedMatrices)];
+    dirtyBits_ |= kDirtyMatrix;
+}
+
+void Graphic::multMatrix(const Matrix44& matrix)
+{
+    matrixMultiply(&current_, matrix, current_);
+    dirtyBits_ |= kDirtyMatrix;
+}
+
+void Graphic::scale(float x, float y, float z)
+{
+    Matrix44 s = Matrix44::identity();
+    s.m[0][0] = x;
+    s.m[1][1] = y;
+    s.m[2][2] = z;
+    multMatrix(s);
+}
+
+void Graphic::translate(float x, float y, float z)
+{
+    Matrix44 t = Matrix44::identity();
+    t.m[3][0] = x;
+    t.m[3][1] = y;
+    t.m[3][2] = z;
+    multMatrix(t);
+}
+
+void Graphic::rotateX(float radians)
+{
+    float s = 0.0f, c = 1.0f;
+    matrixSinCos(radians, &s, &c);
+    const Matrix44 r = {{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 0, 0, 1}}};
+    multMatrix(r);
+}
+
+void Graphic::rotateY(float radians)
+{
+    float s = 0.0f, c = 1.0f;
+    matrixSinCos(radians, &s, &c);
+    const Matrix44 r = {{{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 0, 0, 1}}};
+    multMatrix(r);
+}
+
+void Graphic::rotateZ(float radians)
+{
+    float s = 0.0f, c = 1.0f;
+    matrixSinCos(radians, &s, &c);
+    const Matrix44 r = {{{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    multMatrix(r);
+}
+
+// [SECTION] Colour
+
+void Graphic::setAlpha(float a)
+{
+    color_[3] = colorByte(a);
+}
+
+void Graphic::setColor(float r, float g, float b)
+{
+    color_[0] = colorByte(r);
+    color_[1] = colorByte(g);
+    color_[2] = colorByte(b);
+}
+
+// [SECTION] Textures
+
+namespace {
+
+float reciprocal(uint16_t size) { return size ? 1.0f / static_cast<float>(size) : 0.0f; }
+
+} // namespace
+
+void Graphic::setTexture(ResTex* texture)
+{
+    if (!texture) {
+        applyTextureNone();
+        return;
+    }
+    if (texture == texture_ && !texture->changed) return;
+    textureInvWidth_ = reciprocal(texture->width);
+    textureInvHeight_ = reciprocal(texture->height);
+    texture->bind();
+    setColorMode(texture->format == 0 || texture->format == ResTex::kFormatA8 ? 4 : 0);
+    graphicShared.textureFlag = 1;
+    texture_ = texture;
+}
+
+void Graphic::setTextureForUi(ResTex* texture)
+{
+    if (!texture) {
+        if (!texture_) return;
+        setColorMode(5);
+        dirtyBits_ |= kDirtyTexture;
+        texture_ = nullptr;
+        return;
+    }
+    if (texture == texture_ && !texture->changed) return;
+    textureInvWidth_ = reciprocal(texture->width);
+    textureInvHeight_ = reciprocal(texture->height);
+    texture->bind();
+    setColorMode(5);
+    dirtyBits_ |= kDirtyTexture;
+    texture_ = texture;
+}
+
+// [SECTION] Batches
+
+GraphicVertex* Graphic::reserveVertices(uint32_t k, uint32_t n)
+{
+    if (!staging_) return nullptr;
+    const uint64_t end = uint64_t(graphicShared.vertexUsed) + k + n;
+    if (end > kVertexBufferVertices) return nullptr;
+    return staging_ + graphicShared.vertexUsed + k;
+}
+
+void Graphic::drawBatch(int topology)
+{
+    topology_ = topology;
+    uint32_t count = batchVertices_;
+    const uint32_t first = graphicShared.vertexUsed;
+    if (first + count > kVertexBufferVertices) count = kVertexBufferVertices - first;
+    if (count == 0) return;
+    GraphicDevice::writeVertices(graphicShared.vertexBuffers[graphicShared.vertexBufferIndex],
+                                 size_t(first) * kVertexStride, staging_ + first, size_t(count) * kVertexStride);
+    GraphicDevice::drawIndexed(topology, count, first);
+    graphicShared.vertexUsed = first + count;
+}
+
+void Graphic::begin(int kind)
+{
+    primitiveKind_ = kind == 2 ? 2 : 0;
+    const int topology = kind == 2 ? kTopologyTriangleList : kTopologyTriangleStrip;
+    if (topology != topology_) dirtyBits_ |= kDirtyTopology;
+    topology_ = topology;
+    batchVertices_ = 0;
+    batchTexCoords_ = 0;
+}
+
+void Graphic::vertex(float x, float y, float z)
+{
+    GraphicVertex* v = reserveVertices(batchVertices_, 1);
+    if (!v) return;
+    setPosition(v, x, y, z, color_);
+    ++batchVertices_;
+}
+
+void Graphic::texCoord(float u, float v)
+{
+    texCoordNormalized(u * textureInvWidth_, v * textureInvHeight_);
+}
+
+void Graphic::texCoordNormalized(float u, float v)
+{
+    GraphicVertex* vertex = reserveVertices(batchTexCoords_, 1);
+    if (!vertex) return;
+    vertex->tex[0] = u;
+    vertex->tex[1] = v;
+    ++batchTexCoords_;
+}
+
+void Graphic::flush()
+{
+    if (batchVertices_ == 0) return;
+    graphicShared.currentShaderIndex = 0;
+    useShader(&basicShader);
+
+    Matrix44 modelView;
+    Matrix44 transform;
+    matrixMultiply(&modelView, current_, view_);
+    matrixMultiply(&transform, modelView, graphicShared.projection);
+    basicShader.setMatrixAndTextureFlag(transform, graphicShared.textureFlag);
+
+    drawBatch(topology_);
+    // The batch is drawn: a second flush must not draw the vertices after it.
+    batchVertices_ = 0;
+    batchTexCoords_ = 0;
+}
+
+// [SECTION] Rectangles
+
+void Graphic::writeCorners(const float corners[4][2], float z, const float* texels, bool normalized)
+{
+    begin(0);
+    GraphicVertex* v = reserveVertices(0, 4);
+    if (v) {
+        const float su = texels && !normalized ? textureInvWidth_ : 1.0f;
+        const float sv = texels && !normalized ? textureInvHeight_ : 1.0f;
+        for (int i = 0; i < 4; ++i) {
+            setPosition(&v[i], corners[i][0], corners[i][1], z, color_);
+            if (texels) {
+                v[i].tex[0] = texels[i * 2] * su;
+                v[i].tex[1] = texels[i * 2 + 1] * sv;
+            }
+        }
+        batchVertices_ = 4;
+        batchTexCoords_ = texels ? 4 : 0;
+    }
+    flush();
+}
+
+void Graphic::drawRect(float x, float y, float z, float w, float h)
+{
+    const float corners[4][2] = {{x, -y}, {x + w, -y}, {x, -y - h}, {x + w, -y - h}};
+    writeCorners(corners, z, nullptr, false);
+}
+
+void Graphic::drawTexRect(float x, float y, float z, float u, float v, float w, float h)
+{
+    const float corners[4][2] = {{x, -y}, {x + w, -y}, {x, -y - h}, {x + w, -y - h}};
+    const float texels[8] = {u, v, u + w, v, u, v + h, u + w, v + h};
+    writeCorners(corners, z, texels, false);
+}
+
+void Graphic::drawTexRectCorners(float left, float top, float right, float bottom, float z,
+                                 float u, float v, float uw, float vh)
+{
+    const float corners[4][2] = {{left, -top}, {right, -top}, {left, -bottom}, {right, -bottom}};
+    const float texels[8] = {u, v, u + uw, v, u, v + vh, u + uw, v + vh};
+    writeCorners(corners, z, texels, false);
+}
+
+void Graphic::drawTexRectCornersNormalized(float left, float top, float right, float bottom, float z,
+                                           float u, float v, float uw, float vh)
+{
+    const float corners[4][2] = {{left, -top}, {right, -top}, {left, -bottom}, {right, -bottom}};
+    const float texels[8] = {u, v, u + uw, v, u, v + vh, u + uw, v + vh};
+    writeCorners(corners, z, texels, true);
+}
+
+// [SECTION] Rectangle batch
+
+void Graphic::beginRectBatch()
+{
+    if (topology_ != kTopologyTriangleList) dirtyBits_ |= kDirtyTopology;
+    primitiveKind_ = 2;
+    topology_ = kTopologyTriangleList;
+    batchVertices_ = 0;
+    batchTexCoords_ = 0;
+}
+
+void Graphic::rectBatchVertex(float x, float y, float z)
+{
+    const uint32_t k = batchVertices_ % 6;
+    if (k != 3) {
+        GraphicVertex* v = reserveVertices(batchVertices_, 1);
+        if (!v) return;
+        setPosition(v, x, y, z, color_);
+        rectPositionCache_[k] = *v;
+        batchVertices_ += 1;
+        return;
+    }
+    // The fourth corner closes the rectangle with the second triangle (b, c, d).
+    GraphicVertex* v = reserveVertices(batchVertices_, 3);
+    if (!v) return;
+    for (int i = 0; i < 2; ++i) {
+        v[i].x = rectPositionCache_[1 + i].x;
+        v[i].y = rectPositionCache_[1 + i].y;
+        v[i].z = rectPositionCache_[1 + i].z;
+        std::memcpy(v[i].color0, rectPositionCache_[1 + i].color0, 4);
+    }
+    setPosition(&v[2], x, y, z, color_);
+    batchVertices_ += 3;
+}
+
+void Graphic::rectBatchTexCoord(float u, float v)
+{
+    rectBatchTexCoordNormalized(u * textureInvWidth_, v * textureInvHeight_);
+}
+
+void Graphic::rectBatchTexCoordNormalized(float u, float v)
+{
+    const uint32_t k = batchTexCoords_ % 6;
+    if (k != 3) {
+        GraphicVertex* vertex = reserveVertices(batchTexCoords_, 1);
+        if (!vertex) return;
+        vertex->tex[0] = u;
+        vertex->tex[1] = v;
+        rectTexCoordCache_[k].tex[0] = u;
+        rectTexCoordCache_[k].tex[1] = v;
+        batchTexCoords_ += 1;
+        return;
+    }
+    GraphicVertex* vertex = reserveVertices(batchTexCoords_, 3);
+    if (!vertex) return;
+    for (int i = 0; i < 2; ++i) {
+        vertex[i].tex[0] = rectTexCoordCache_[1 + i].tex[0];
+        vertex[i].tex[1] = rectTexCoordCache_[1 + i].tex[1];
+    }
+    vertex[2].tex[0] = u;
+    vertex[2].tex[1] = v;
+    batchTexCoords_ += 3;
+}

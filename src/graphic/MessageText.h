@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class TextCodeBuffer;
+
+// The inline tags of table messages and the walks over a message that the message manager
+// makes: measuring, filling placeholders and copying without tags. Every walk takes the
+// end of the table the message lies in and never reads at or past it, so a message without
+// its end tag is safe.
+namespace MessageText {
+
+// A code the manager treats as a tag: 0x0000, 0x000A and the range 0xF800-0xF8FF.
+bool isTagCode(uint16_t code);
+// Argument words after a tag of the tag table; -1 for a code in no row.
+int tagArguments(uint16_t code);
+// 0x0000 and 0xF8FF.
+bool isEndTag(uint16_t code);
+
+// The widest line in pixels: advances above 0 of the characters, lines split by the newline
+// tag, ended by an end tag; capped at the wrap width when it is above 0.
+float measureWidth(const char16_t* text, const char16_t* end, const TextCodeBuffer& writer, float wrapWidth);
+// Lines of the text (newline tags and, with a wrap width, wrapping) times the line height
+// (the font's line height × scale y + line spacing).
+float measureHeight(const char16_t* text, const char16_t* end, const TextCodeBuffer& writer, float wrapWidth,
+                    float lineSpacing);
+// Width of the next line: advances above 0 up to an end or newline tag, capped at the wrap
+// width when it is above 0.
+float nextLineWidth(const char16_t* text, const char16_t* end, const TextCodeBuffer& writer, float wrapWidth);
+
+// Overwrite the characters after the first `code` tag (and its argument) with `fill`, tags
+// in the message skipped, up to the fill's end or the message's end tag. Control codes in
+// the fill are never written. False when the message ends before the tag.
+bool fillPlaceholder(char16_t* message, const char16_t* end, uint16_t code, const char16_t* fill);
+
+// Copy a message into `count` codes: the newline tag becomes 0x000A, the end tag ends the
+// copy, other tags (with their arguments), 0x0000 and 0x000A are dropped; the result is
+// always terminated. Writes nothing and returns false for a count of 0 or no buffer.
+bool textCopyStripped(char16_t* destination, size_t count, const char16_t* message, const char16_t* end);
+
+} // namespace MessageText

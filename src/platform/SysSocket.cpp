@@ -1,0 +1,134 @@
+#include "platform/SysSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+uint16_t sysSocketFamilyInet() { return AF_INET; }
+uint16_t sysSocketFamilyInet6() { return AF_INET6; }
+
+uint32_t sysSocketLastError() { return static_cast<uint32_t>(errno); }
+
+int sysUdpSocketCreate() { return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP); }
+
+int sysSocketCreate(int family, int type, int protocol)
+{
+    return ::socket(family, type | SOCK_CLOEXEC, protocol);
+}
+
+bool sysSocketSetReuseAddress(int socket)
+{
+    const int on = 1;
+    return ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
+}
+
+namespace {
+
+bool setTimeout(int socket, int option, int32_t ms)
+{
+    timeval value{};
+    value.tv_sec = ms / 1000;
+    value.tv_usec = static_cast<suseconds_t>(ms % 1000) * 1000;
+    return ::setsockopt(socket, SOL_SOCKET, option, &value, sizeof value) == 0;
+}
+
+} // namespace
+
+bool sysSocketSetSendTimeoutMs(int socket, int32_t ms) { return setTimeout(socket, SO_SNDTIMEO, ms); }
+bool sysSocketSetReceiveTimeoutMs(int socket, int32_t ms) { return setTimeout(socket, SO_RCVTIMEO, ms); }
+
+bool sysSocketBind(int socket, const void* address, uint32_t length)
+{
+    return ::bind(socket, static_cast<const sockaddr*>(address), length) == 0;
+}
+
+bool sysSocketConnect(int socket, const void* address, uint32_t length)
+{
+    return ::connect(socket, static_cast<const sockaddr*>(address), length) == 0;
+}
+
+bool sysSocketLocalAddress(int socket, void* address, uint32_t* length)
+{
+    socklen_t size = *length;
+    if (::getsockname(socket, static_cast<sockaddr*>(address), &size) != 0)
+        return false;
+    *length = size;
+    return true;
+}
+
+int64_t sysSocketSendTo(int socket, const void* data, uint32_t length, const void* address,
+                        uint32_t addressLength)
+{
+    const ssize_t sent = ::sendto(socket, data, length, MSG_NOSIGNAL,
+                                  static_cast<const sockaddr*>(address), addressLength);
+    return sent < 0 ? -1 : static_cast<int64_t>(sent);
+}
+
+int64_t sysSocketReceiveFrom(int socket, void* data, uint32_t length, void* address,
+                             uint32_t* addressLength)
+{
+    socklen_t size = *addressLength;
+    const ssize_t got = ::recvfrom(socket, data, length, 0, static_cast<sockaddr*>(address), &size);
+    if (got < 0)
+        return -1;
+    *addressLength = size;
+    return static_cast<int64_t>(got);
+}
+
+bool sysSocketWaitReadable(int socket, uint32_t us)
+{
+    if (socket < 0 || socket >= FD_SETSIZE)
+        return false;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket, &readable);
+    timeval wait{};
+    wait.tv_sec = us / 1000000u;
+    wait.tv_usec = us % 1000000u;
+    return ::select(socket + 1, &readable, nullptr, nullptr, &wait) > 0;
+}
+
+void sysSocketShutdown(int socket) { ::shutdown(socket, SHUT_RDWR); }
+
+void sysSocketClose(int socket)
+{
+    if (socket >= 0)
+        ::close(socket);
+}
+
+int sysResolve(const char* host, const char* port, const SysResolveHints& hints,
+               std::vector<SysResolvedAddress>& out)
+{
+    addrinfo request{};
+    request.ai_family = hints.ipv4Only ? AF_INET : AF_UNSPEC;
+    request.ai_socktype = hints.datagram ? SOCK_DGRAM : 0;
+    request.ai_protocol = 0;
+    if (hints.numericHost)
+        request.ai_flags |= AI_NUMERICHOST;
+    if (hints.numericService)
+        request.ai_flags |= AI_NUMERICSERV;
+    if (hints.addressConfig)
+        request.ai_flags |= AI_ADDRCONFIG;
+    addrinfo* results = nullptr;
+    const int status = ::getaddrinfo(host, port, &request, &results);
+    if (status != 0)
+        return status == EAI_MEMORY ? kSysResolveNoMemory : kSysResolveFailed;
+    for (const addrinfo* r = results; r; r = r->ai_next) {
+        if (!r->ai_addr || r->ai_addrlen > kSysSockAddrBytes)
+            continue;
+        SysResolvedAddress item;
+        item.family = r->ai_family;
+        item.type = r->ai_socktype;
+        item.protocol = r->ai_protocol;
+        item.length = static_cast<uint32_t>(r->ai_addrlen);
+        std::memcpy(item.bytes, r->ai_addr, r->ai_addrlen);
+        out.push_back(item);
+    }
+    ::freeaddrinfo(results);
+    return kSysResolveOk;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The DDS loader's fuzz entry, in libFuzzer's form (a libFuzzer build wraps it in
+// LLVMFuzzerTestOneInput): the bytes are taken as a whole image file the way the texture
+// resource takes it, the headers are read and checked, the subresource table is filled and
+// every byte a device upload would read is read. Answers 0; tests/fuzz runs it over mutated
+// writer-made files.
+extern "C" int ddsFuzzTestOneInput(const uint8_t* data, size_t size);
