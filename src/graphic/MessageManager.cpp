@@ -52,7 +52,7 @@ void MessageManager::setFont(const char* name)
 void MessageManager::setMessageAt(int row, int column, uint8_t modeByte, float x, float y, uint32_t newColor)
 {
     setMessage(row, column);
-    lineStartX = cursorX = x;
+    lineStartX = cursorX = lineLeft_ = x;
     lineStartY = cursorY = y;
     color = defaultColor = newColor;
     mode = modeByte;
@@ -81,23 +81,28 @@ void MessageManager::setAlignH(float x, int align)
     if (align == 1) {
         if (alignMode == 0) {
             lineStartX = cursorX = x - measureWidth(message_) / 2.0f;
+            lineLeft_ = cursorX;
             return;
         }
-        // Every line centred on x: only the next line's width counts. Once a line has been
-        // started, the position is on the code that started it.
+        // Every line centred on x: only the next line's width counts, measured as typing
+        // will break it. A line started by a newline tag is measured after the tag; a line
+        // started by wrapping begins with the character the position is on.
         float width = 0.0f;
         if (writer_ && message_) {
             const char16_t* from = message_;
-            if (lineCount > 0 && from < textEnd()) ++from;
-            width = MessageText::nextLineWidth(from, textEnd(), *writer_, wrapWidth);
+            if (lineCount > 0 && from < textEnd() && *from == TextCode::kTagNewline) ++from;
+            width = MessageText::typedLineWidth(from, textEnd(), *writer_, wrapWidth);
         }
         lineStartX = x;
         cursorX = x - width / 2.0f;
+        lineLeft_ = cursorX;
+        return;
     } else if (align == 2) {
         lineStartX = cursorX = x - measureWidth(message_);
     } else {
         lineStartX = cursorX = x;
     }
+    lineLeft_ = cursorX;
 }
 
 void MessageManager::setAlignV(float y, int align)
@@ -136,6 +141,7 @@ void MessageManager::newline()
     } else {
         cursorX = lineStartX;
     }
+    lineLeft_ = cursorX;
     const float height = float(writer_ && writer_->font ? writer_->font->lineHeight() : 24);
     cursorY += height * (writer_ ? writer_->scaleY : 1.0f) + lineSpacing;
 }
@@ -163,7 +169,7 @@ bool MessageManager::handleTag(uint16_t code, const char16_t* after)
         newline();
         break;
     case TextCode::kTagPageClear:
-        cursorX = lineStartX;
+        cursorX = lineLeft_ = lineStartX;
         cursorY = lineStartY;
         if (writer_) writer_->reset();
         speed = defaultSpeed;
@@ -204,7 +210,9 @@ void MessageManager::typeText()
             continue;
         }
         const float advance = writer_->glyphAdvance(code);
-        if (wrapWidth > 0.0f && cursorX + advance - lineStartX > wrapWidth) newline();
+        // Measured from where the line began: with centred lines the line start is the
+        // centre, and lines would otherwise run half their width past the wrap width.
+        if (wrapWidth > 0.0f && cursorX + advance - lineLeft_ > wrapWidth) newline();
         writer_->mode = mode;
         writer_->setColor32(color);
         writer_->setVisible(visible);

@@ -93,4 +93,6 @@ private:
     TextWriter* writer_ = nullptr;
     ResText* table_ = nullptr;
     const char16_t* message_ = nullptr;
+    // Where the current line began (the line start, except for centred lines).
+    float lineLeft_ = 0.0f;
 };

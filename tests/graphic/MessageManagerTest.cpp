@@ -249,6 +249,25 @@ TEST_F(MessageManagerTest, WrappedLinesBreakAtTheWrapWidth)
     EXPECT_EQ(manager->lineCount, 2);
 }
 
+TEST_F(MessageManagerTest, WrappedCentredLinesEachCentreOnTheLineStart)
+{
+    useMessages({u"WWWWWWWA"});  // lines of 90, 90 and 40 at a wrap width of 100
+    start(0);
+    manager->wrapWidth = 100;
+    manager->alignMode = 1;
+    manager->setAlignH(200, 1);
+    manager->update();
+    const auto g = drawn();
+    ASSERT_EQ(g.size(), 8u);
+    EXPECT_FLOAT_EQ(g[0].x, 155);
+    EXPECT_FLOAT_EQ(g[2].x, 215);
+    EXPECT_FLOAT_EQ(g[3].x, 155);
+    EXPECT_FLOAT_EQ(g[3].y, 39);
+    EXPECT_FLOAT_EQ(g[6].x, 180);
+    EXPECT_FLOAT_EQ(g[6].y, 58);
+    EXPECT_FLOAT_EQ(g[7].x, 210);
+}
+
 TEST_F(MessageManagerTest, PlaceholdersAreFilledInTheTable)
 {
     useMessages({std::u16string(u"A") + HOLD + char16_t(0) + u"___" + BR + u"B", u"next"});
