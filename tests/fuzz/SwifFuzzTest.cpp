@@ -11,6 +11,8 @@
 
 #include "formats/SwifWriter.h"
 #include "graphic/Flitmark/BinaryData.h"
+#include "graphic/Flitmark/Cast2D.h"
+#include "graphic/Flitmark/Cast3D.h"
 #include "graphic/Flitmark/DrawInterface.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Project.h"
@@ -33,6 +35,43 @@ public:
 };
 
 size_t g_accepted = 0;
+
+// Play every animation of a layer forwards and backwards, query every cast, clone it.
+void exerciseLayer(Layer& layer)
+{
+    const uint8_t* animations = rec::ptr(layer.record(), rec::layer::kAnimations);
+    const uint32_t animationCount = animations ? rec::u32(layer.record(), rec::layer::kAnimationCount) : 0;
+    for (uint32_t a = 0; a < animationCount; ++a) {
+        const uint8_t* animation = animations + static_cast<size_t>(a) * rec::animation::kSize;
+        layer.playAnimationById(rec::u32(animation, rec::animation::kId));
+        layer.playAnimationByName(rec::str(animation, rec::animation::kName));
+        layer.getAnimationId(rec::str(animation, rec::animation::kName));
+        for (int step = 0; step < 3; ++step)
+            layer.update(0.25f);
+        layer.reverse = true;
+        layer.setFrame(5.0f);
+        layer.update(1.0f / 60.0f);
+        layer.reverse = false;
+    }
+    layer.getCurrentAnimationId();
+    layer.getCurrentAnimationName();
+    for (uint32_t i = 0; i < layer.castCount(); ++i) {
+        Cast* cast = layer.castAt(i);
+        if (!cast)
+            continue;
+        layer.findCast(cast->getName());
+        cast->findUserData("font_type");
+        cast->getEffectKind();
+        cast->getTextureList(0);
+        if (cast->is3D)
+            static_cast<Cast3D*>(cast)->getWorldRotation();
+        else
+            static_cast<Cast2D*>(cast)->getWorldScale();
+    }
+    LayerHandle copy = Layer::clone(LayerHandle(&layer));
+    if (copy)
+        copy->update(1.0f / 60.0f);
+}
 
 // Touch everything an accepted layout offers: names, cameras, every track of every
 // animation at several times, pattern evaluation over every image crop table, clones.
@@ -63,6 +102,7 @@ void exercise(Project& project)
             if (!layer)
                 continue;
             scene->findLayer(layer->getName());
+            exerciseLayer(*layer);
             const uint8_t* record = layer->record();
             const uint8_t* casts = rec::ptr(record, rec::layer::kCasts);
             const uint32_t castCount = rec::u32(record, rec::layer::kCastCount);

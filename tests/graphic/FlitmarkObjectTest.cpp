@@ -6,6 +6,7 @@
 
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Cast2D.h"
 #include "graphic/Flitmark/Handle.h"
 #include "graphic/Flitmark/Project.h"
 #include "support/FlitmarkTestAllocator.h"
@@ -160,7 +161,7 @@ TEST(FlitmarkHandle, FailedAllocationBuildsNothing)
 namespace {
 
 // A cast kind for the tests that counts its destructions.
-class TestCast : public Flitmark::Cast {
+class TestCast : public Flitmark::Cast2D {
 public:
     explicit TestCast(int* destroyed) : destroyed_(destroyed) {}
     ~TestCast() override { ++*destroyed_; }

@@ -3,17 +3,37 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Field access to the records of a loaded layout buffer. The buffer is a memory image:
 // little-endian fields, 64-bit pointer fields that hold addresses once the buffer is
-// relocated. Records are read and written byte by byte, so neither the buffer nor an owned
+// relocated. Records are read and written without alignment, so neither the buffer nor an owned
 // copy of a record needs any particular alignment. Only records that passed the layout
 // check are ever read through these helpers.
 
 namespace Flitmark::rec {
 
+// On a little-endian host a field is one unaligned load or store (the per-frame paths
+// read many fields); elsewhere it is assembled byte by byte.
 inline uint64_t load(const uint8_t* p, int width)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (width == 2) {
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        if (width == 4) {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+        if (width == 8) {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            return v;
+        }
+    }
     uint64_t v = 0;
     for (int i = 0; i < width; ++i)
         v |= static_cast<uint64_t>(p[i]) << (8 * i);
@@ -22,6 +42,12 @@ inline uint64_t load(const uint8_t* p, int width)
 
 inline void store(uint8_t* p, uint64_t v, int width)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (width == 2 || width == 4 || width == 8) {
+            std::memcpy(p, &v, static_cast<size_t>(width));
+            return;
+        }
+    }
     for (int i = 0; i < width; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -41,6 +67,7 @@ inline const uint8_t* ptr(const uint8_t* r, size_t off)
 }
 inline const char* str(const uint8_t* r, size_t off) { return reinterpret_cast<const char*>(ptr(r, off)); }
 
+inline void putU16(uint8_t* r, size_t off, uint16_t v) { store(r + off, v, 2); }
 inline void putU32(uint8_t* r, size_t off, uint32_t v) { store(r + off, v, 4); }
 inline void putF32(uint8_t* r, size_t off, float v) { store(r + off, std::bit_cast<uint32_t>(v), 4); }
 inline void putU64(uint8_t* r, size_t off, uint64_t v) { store(r + off, v, 8); }
@@ -93,6 +120,13 @@ constexpr int kAnchorShift = 19;
 constexpr uint32_t kAnchorMask = 0xf;
 constexpr size_t kUserDataSize = 16, kUserEntrySize = 24, kUserEntryName = 0, kUserEntryValue = 16;
 } // namespace cast
+
+// Cast data blocks: one per cast, 36 bytes in a 2D layer and 48 in a 3D layer.
+namespace castdata {
+constexpr size_t kColor = 0, kIllumination = 4, kDisplay = 8, kPositionX = 12, kPositionY = 16;
+constexpr size_t kRotation2D = 20, kScaleX2D = 24, kScaleY2D = 28, kPlacement = 32, kScaleFit = 34;
+constexpr size_t kPositionZ = 20, kRotation3D = 24, kScale3D = 36;
+} // namespace castdata
 
 namespace image {
 constexpr size_t kInitialCrop0 = 36, kInitialCrop1 = 38, kCropCount0 = 40, kCropCount1 = 42;
