@@ -58,14 +58,9 @@ ResTex* makePage(uint32_t archive, uint16_t member)
     return page;
 }
 
+// A page's texture owns its memory block and device texture and releases both.
 void deletePage(ResTex* page)
 {
-    if (!page) return;
-    if (page->block) {
-        vramHeaps[page->block->heapId()].release(page->block);
-        page->block = nullptr;
-    }
-    GraphicDevice::releaseTexture(&page->texture);
     delete page;
 }
 
