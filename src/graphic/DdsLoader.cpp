@@ -348,3 +348,108 @@ int32_t ddsCreateTexture(void* device, const void* header, size_t headerBytes, c
     desc.mipLevels = d.mipCount - skipped;
     return GraphicDevice::createTexture(desc, parsed.table, texture) ? kOk : kErrorInvalidArg;
 }
+
+namespace {
+
+// The position and width of a channel mask (a mask of 0 reads as 255).
+struct Channel {
+    uint32_t mask = 0;
+    uint32_t shift = 0;
+    uint32_t max = 0;
+    uint8_t read(uint32_t pixel) const
+    {
+        if (!mask) return 255;
+        return uint8_t(uint64_t((pixel & mask) >> shift) * 255u / max);
+    }
+};
+
+Channel channelOf(uint32_t mask)
+{
+    Channel c;
+    c.mask = mask;
+    if (!mask) return c;
+    while (!(mask & 1u)) {
+        mask >>= 1;
+        ++c.shift;
+    }
+    c.max = mask;
+    return c;
+}
+
+} // namespace
+
+int32_t ddsCreateConvertedTexture(const uint8_t* image, size_t size, GraphicDevice::Texture* texture)
+{
+    using namespace Dds;
+    *texture = GraphicDevice::Texture{};
+    if (!image || size < 4 + kHeaderSize) return kErrorInvalidArg;
+    ByteReader magic(image, 4);
+    if (magic.u32() != kMagic) return kErrorInvalidArg;
+    Header header{};
+    HeaderDx10 dx10{};
+    bool hasDx10 = false;
+    if (!readHeader(image + 4, size - 4, &header, &dx10, &hasDx10) || hasDx10) return kErrorInvalidArg;
+    const PixelFormat& pf = header.pixelFormat;
+    // Only the plain RGB layouts the loader has no format for: 24-bit RGB and 32-bit
+    // RGB without alpha in red-first order.
+    if (header.size != kHeaderSize || pf.size != 32 || !(pf.flags & kPixelRgb)) return kErrorInvalidArg;
+    const bool rgb24 = pf.bitCount == 24;
+    const bool xbgr = pf.bitCount == 32 && masksAre(pf, 0xff, 0xff00, 0xff0000, 0);
+    if (!rgb24 && !xbgr) return kErrorInvalidArg;
+    if ((header.flags & kFlagVolume) || (header.caps2 & kCaps2Cubemap)) return kErrorInvalidArg;
+    if (!pf.rMask || !pf.gMask || !pf.bMask) return kErrorInvalidArg;
+    const uint32_t mipCount = header.mipMapCount ? header.mipMapCount : 1;
+    if (header.width == 0 || header.height == 0 || header.width > 16384 || header.height > 16384 || mipCount > 15)
+        return kErrorInvalidArg;
+
+    const uint32_t bytesPerPixel = pf.bitCount / 8;
+    const Channel r = channelOf(pf.rMask), g = channelOf(pf.gMask), b = channelOf(pf.bMask);
+    const Channel a = channelOf(pf.aMask & ((pf.flags & kPixelAlpha) ? 0xFFFFFFFFu : 0u));
+
+    // Every level is checked against the data before anything is converted.
+    const uint8_t* data = image + 4 + kHeaderSize;
+    const uint64_t dataSize = size - 4 - kHeaderSize;
+    uint64_t sourceBytes = 0, convertedBytes = 0;
+    for (uint32_t level = 0, w = header.width, h = header.height; level < mipCount; ++level) {
+        sourceBytes += uint64_t(w) * h * bytesPerPixel;
+        convertedBytes += uint64_t(w) * h * 4;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    if (sourceBytes > dataSize) return kErrorHandleEof;
+
+    uint8_t* pixels = static_cast<uint8_t*>(memAlloc(convertedBytes, kHeapThreadDefault, 16, 0));
+    GraphicDevice::SubresourceData* table =
+        static_cast<GraphicDevice::SubresourceData*>(memAlloc(sizeof(GraphicDevice::SubresourceData) * mipCount,
+                                                              kHeapThreadDefault, 8, 0));
+    if (!pixels || !table) {
+        memFree(pixels);
+        memFree(table);
+        return kErrorOutOfMemory;
+    }
+    const uint8_t* in = data;
+    uint8_t* out = pixels;
+    for (uint32_t level = 0, w = header.width, h = header.height; level < mipCount; ++level) {
+        table[level] = {out, uint64_t(w) * 4, uint64_t(w) * h * 4};
+        for (uint64_t i = 0, n = uint64_t(w) * h; i < n; ++i, in += bytesPerPixel, out += 4) {
+            uint32_t pixel = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16;
+            if (bytesPerPixel == 4) pixel |= uint32_t(in[3]) << 24;
+            out[0] = r.read(pixel);
+            out[1] = g.read(pixel);
+            out[2] = b.read(pixel);
+            out[3] = a.read(pixel);
+        }
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    GraphicDevice::TextureDesc desc;
+    desc.dimension = kDimension2D;
+    desc.width = header.width;
+    desc.height = header.height;
+    desc.mipLevels = mipCount;
+    desc.format = 28;
+    const bool made = GraphicDevice::createTexture(desc, table, texture);
+    memFree(pixels);
+    memFree(table);
+    return made ? kOk : kErrorInvalidArg;
+}

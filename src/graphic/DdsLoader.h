@@ -99,3 +99,8 @@ int32_t validate(const void* header, size_t headerBytes, const uint8_t* data, si
 // 144 with the extended header) and its pixel data. On failure `texture` is left empty.
 int32_t ddsCreateTexture(void* device, const void* header, size_t headerBytes, const uint8_t* data, size_t dataSize,
                          GraphicDevice::Texture* texture);
+
+// The fallback for images the loader refuses: a legacy DDS of 24-bit RGB or of 32-bit RGB
+// without alpha (red in the low byte) becomes an RGBA8 texture with all its levels.
+// Everything else fails; nothing is ever made empty.
+int32_t ddsCreateConvertedTexture(const uint8_t* image, size_t size, GraphicDevice::Texture* texture);

@@ -38,7 +38,8 @@ Graphic* Graphic::create()
 {
     if (graphic) return graphic;
     if (!d3dDevice || !GraphicDevice::open()) return nullptr;
-    void* memory = memAlloc(sizeof(Graphic), kHeapThreadDefault, 16, 1);
+    // The heap aligns exactly as asked, and Graphic is 64-byte aligned.
+    void* memory = memAlloc(sizeof(Graphic), kHeapThreadDefault, alignof(Graphic) > 16 ? alignof(Graphic) : 16, 1);
     if (!memory) return nullptr;
     graphic = new (memory) Graphic;
     return graphic;

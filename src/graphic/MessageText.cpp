@@ -114,6 +114,23 @@ float nextLineWidth(const char16_t* text, const char16_t* end, const TextCodeBuf
     return wrapWidth > 0.0f ? std::min(width, wrapWidth) : width;
 }
 
+float typedLineWidth(const char16_t* text, const char16_t* end, const TextCodeBuffer& writer, float wrapWidth)
+{
+    const size_t n = lengthTo(text, end);
+    float width = 0.0f;
+    for (size_t i = 0; i < n;) {
+        const uint16_t c = text[i];
+        if (isEndTag(c) || c == TextCode::kTagNewline) break;
+        if (!isTagCode(c)) {
+            // Typing breaks the line when the glyph's whole advance would pass the wrap width.
+            if (wrapWidth > 0.0f && width + writer.glyphAdvance(c) > wrapWidth) break;
+            width += positiveAdvance(writer, c);
+        }
+        i = nextElement(text, i, n);
+    }
+    return width;
+}
+
 bool fillPlaceholder(char16_t* message, const char16_t* end, uint16_t code, const char16_t* fill)
 {
     const size_t n = lengthTo(message, end);

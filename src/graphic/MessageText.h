@@ -28,6 +28,9 @@ float measureHeight(const char16_t* text, const char16_t* end, const TextCodeBuf
 // Width of the next line: advances above 0 up to an end or newline tag, capped at the wrap
 // width when it is above 0.
 float nextLineWidth(const char16_t* text, const char16_t* end, const TextCodeBuffer& writer, float wrapWidth);
+// Width of the next line as typing lays it out: like nextLineWidth, but with a wrap width
+// above 0 the line ends before the first character that would take it past the wrap width.
+float typedLineWidth(const char16_t* text, const char16_t* end, const TextCodeBuffer& writer, float wrapWidth);
 
 // Overwrite the characters after the first `code` tag (and its argument) with `fill`, tags
 // in the message skipped, up to the fill's end or the message's end tag. Control codes in

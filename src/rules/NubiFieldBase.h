@@ -3,6 +3,7 @@
 #include "rules/FieldCell.h"
 #include "rules/ObjField.h"
 #include "rules/PlayerInterface.h"
+#include "rules/SimulationCell.h"
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
@@ -188,6 +189,11 @@ public:
     // Spawn a table of kinds falling, each column from its bottom row up, then run the chains.
     void dropCells(const int32_t* kinds, int columns, int rows);
     Obj::NubiObjBase* spawnFalling(int column, int kind, float delay);
+    // Stack the objects still above the field (row 0 or less) onto their columns in a
+    // simulator's copy of the cells, bottom object first, and append the cell indices of the
+    // colours among them to `indices` from `*count` on (at most `capacity` entries in all),
+    // raising `*count`. A column full to row 1 ends the pass.
+    void stackAboveFieldObjects(ChainSimulate::SimCell* copy, uint16_t* indices, int32_t* count, int capacity);
 
     // -- [SECTION] falling and landing -----------------------------------------------------
     void scanColumns();

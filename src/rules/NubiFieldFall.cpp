@@ -234,6 +234,26 @@ void NubiFieldBase::dropCells(const int32_t* kinds, int columns, int rows)
     beginChainPhase(false);
 }
 
+void NubiFieldBase::stackAboveFieldObjects(ChainSimulate::SimCell* copy, uint16_t* indices, int32_t* count, int capacity)
+{
+    for (int c = firstColumn; c < storedWidth - 1; ++c) {
+        // The top occupied cell of the copy from row 1 down (the floor at the latest).
+        int top = 1;
+        while (top < storedHeight - 1 && copy[cellIndex(c, top)].kind == kKindEmpty) ++top;
+        if (top <= 1) return;
+        int r = top - 1;
+        for (Obj::NubiObjBase* object = heads[c]; object && r >= 0; object = object->getNextInColumn()) {
+            if (object->getRow() > 0 || object->isPersistent()) continue;
+            ChainSimulate::SimCell& cell = copy[cellIndex(c, r)];
+            const int kind = object->getKind();
+            cell.kind = static_cast<uint8_t>(kind);
+            cell.links = static_cast<uint8_t>(cell.links & 0xF0);
+            if (isColourKind(kind) && *count >= 0 && *count < capacity) indices[(*count)++] = static_cast<uint16_t>(cellIndex(c, r));
+            --r;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Column lists: head is the bottom object, tail the top one
 // ---------------------------------------------------------------------------------------
@@ -557,9 +577,8 @@ Obj::NubiObjBase* NubiFieldBase::addPieceBlob(Obj::NubiObjBase* blob)
 {
     const int row = 3 + static_cast<int>(blob->getPosition().y);
     blob->setRow(row);
-    // A blob above the grid has no cell to fall from; it is lost with the piece.
-    if (row < 0) return nullptr;
-    Obj::NubiObjBase* object = createObject(blob->getColumn(), row, blob->getKind());
+    // Above the grid the object has no cell yet; it falls into the field as spawned garbage does.
+    Obj::NubiObjBase* object = createObject(blob->getColumn(), std::max(row, -1), blob->getKind());
     if (!object) return nullptr;
     object->setPosition(blob->getPosition());
     object->setState(kStateFall);
@@ -595,12 +614,20 @@ void NubiFieldBase::placePiece()
     if (!op || !op->isActive()) return;
     const int count = std::clamp(op->getPieceCount(), 0, 4);
     const int rotation = op->getRotation() & 3;
+    // A blob's mark says whether it belongs to a group about to vanish; it is worked out
+    // afresh every tick.
+    for (int i = 0; i < count; ++i)
+        if (Obj::NubiObjBase* blob = op->getPiece(i)) blob->setMarked(false);
     struct Saved {
         Obj::NubiObjBase* blob;
-        FieldCell* cell;
-        FieldCell copy;
+        FieldCell* own;      // the cell at the blob's position, and what it held
+        FieldCell ownCopy;
+        FieldCell* landing;  // the cell the blob was written into
         int row;
         float y;
+        bool wasResting;
+        Obj::NubiObjBase* neighbours[4];
+        uint8_t neighbourLinks[4];
     };
     Saved saved[4];
     int placed = 0;
@@ -608,38 +635,53 @@ void NubiFieldBase::placePiece()
         const int n = kPlacementOrder[rotation][i];
         if (n > count) continue;
         Obj::NubiObjBase* blob = op->getPiece(n - 1);
-        if (!blob || blob->getRow() <= 0) continue;
-        const int column = blob->getColumn();
-        if (column < 1 || column > 6) continue;
-        // Walk down from the blob's row to the first occupied cell; the blob sits above it.
-        int r = std::max<int>(blob->getRow(), 0);
+        const int column = blob ? blob->getColumn() : 0;
+        if (!blob || blob->getRow() <= 0 || blob->getRow() > playingRows || column < 1 || column > 6) continue;
+        FieldCell* own = cellAt(column, blob->getRow());
+        Saved& s = saved[placed++];
+        s = Saved{blob, own, *own, nullptr, blob->getRow(), blob->getPosition().y, blob->isResting(), {}, {}};
+        clearCellEntry(own);
+        // Down the column to the first occupied cell; the blob sits in the cell above it.
+        int r = blob->getRow();
         while (r + 1 < storedHeight && cellAt(column, r + 1)->kind == kKindEmpty) ++r;
-        FieldCell* cell = cellAt(column, r);
-        if (!cell || cell->kind != kKindEmpty) continue;
-        saved[placed] = {blob, cell, *cell, blob->getRow(), blob->getPosition().y};
-        ++placed;
+        s.landing = cellAt(column, r);
         blob->setRow(r);
-        setY(blob, static_cast<float>(r - 3));
-        setCellObject(cell, blob);
-        blob->setMarked(true);
+        setY(blob, contentTop(cellAt(column, r + 1)) - blob->height());
+        setCellObject(s.landing, blob);
+        // Laid down, the blob rests for the preview, so it links like the blob it will become.
+        blob->setResting(true);
+        // The neighbours' links are kept as they were, for the undo.
+        static constexpr int kSides[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+        for (int k = 0; k < 4; ++k) {
+            const FieldCell* next = cellAt(column + kSides[k][0], r + kSides[k][1]);
+            s.neighbours[k] = next ? next->object : nullptr;
+            s.neighbourLinks[k] = s.neighbours[k] ? s.neighbours[k]->getLinks() : 0;
+        }
         updateLinks(blob);
     }
     clearVisitedMap();
     const int eraseSize = player->getRuleRecord().eraseCount;
     for (int i = 0; i < placed; ++i) {
-        FieldCell* cell = saved[i].cell;
+        FieldCell* cell = saved[i].landing;
         if (visited[cell->index] || !saved[i].blob->getLinks()) continue;
         if (groupSearch(cell) >= eraseSize)
             for (int k = 0; k < foundCount; ++k)
                 if (found[k]->object) found[k]->object->setMarked(true);
     }
+    // Undone in reverse, so cells written twice get their first contents back.
     for (int i = placed - 1; i >= 0; --i) {
-        Obj::NubiObjBase* blob = saved[i].blob;
-        removeLinks(blob);
-        blob->setMarked(false);
-        *saved[i].cell = saved[i].copy;
-        blob->setRow(saved[i].row);
-        setY(blob, saved[i].y);
+        Saved& s = saved[i];
+        s.blob->clearLinks();
+        for (int k = 3; k >= 0; --k)
+            if (Obj::NubiObjBase* q = s.neighbours[k]) {
+                q->clearLinks();
+                q->addLinks(s.neighbourLinks[k]);
+            }
+        clearCellEntry(s.landing);
+        *s.own = s.ownCopy;
+        s.blob->setRow(s.row);
+        setY(s.blob, s.y);
+        s.blob->setResting(s.wasResting);
     }
 }
 
@@ -677,19 +719,37 @@ void NubiFieldBase::placePieceSimple()
 // Collision queries of the piece operator
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// How far an object spanning [y, y + h] reaches into the cell of a row (0 when apart).
+float overlapWithRow(float y, float h, int row)
+{
+    const float top = static_cast<float>(row - 3);
+    return std::min(y + h, top + 1.0f) - std::max(y, top);
+}
+
+// What a moving piece cannot pass: an occupied cell that holds no object (a wall, the floor)
+// or an object other than a piece blob.
+bool isSolid(const FieldCell* cell)
+{
+    return cell && cell->kind != kKindEmpty && !(cell->object && cell->object->isPersistent());
+}
+
+// Overlaps within this much are let pass, so pieces slide past neighbours that are still
+// settling.
+constexpr float kOverlapTolerance = 0.25f;
+
+} // namespace
+
 bool NubiFieldBase::testSideCollision(Obj::NubiObjBase* object, float y, int columnStep, int rowOffset)
 {
     const int column = object->getColumn() + columnStep;
     if (column < 1 || column > 6) return true;
-    (void)rowOffset;
+    // The object is tested where the move would take it: rowOffset rows lower.
+    const float at = y + static_cast<float>(rowOffset);
     const float h = object->height();
-    for (int r = storedHeight - 1; r >= 1; --r) {
-        const FieldCell* cell = cellAt(column, r);
-        if (cell->kind == kKindEmpty) continue;
-        if (cell->object && cell->object->isPersistent()) continue;
-        const float top = static_cast<float>(r - 3);
-        if (y + h > top + 0.25f && y < top + 1.0f - 0.25f) return true;
-    }
+    for (int r = storedHeight - 1; r >= 1; --r)
+        if (isSolid(cellAt(column, r)) && overlapWithRow(at, h, r) > kOverlapTolerance) return true;
     return false;
 }
 
@@ -709,16 +769,16 @@ bool NubiFieldBase::testCellBlocked(Obj::NubiObjBase* object, int columnStep, in
 bool NubiFieldBase::resolveOverlap(Obj::NubiObjBase* object, float* y)
 {
     const float h = object->height();
+    const int row = object->getRow();
     for (int dr = -1; dr <= 1; ++dr) {
-        const FieldCell* cell = cellAt(object->getColumn(), object->getRow() + dr);
-        if (!cell || cell->kind == kKindEmpty || cell->object == object) continue;
-        if (cell->object && cell->object->isPersistent()) continue;
-        const float top = static_cast<float>(cell->row - 3);
-        const float bottom = top + 1.0f;
-        if (*y + h > top + 0.25f && *y < bottom - 0.25f) {
-            *y = dr >= 0 ? top - h : bottom;
-            return true;
-        }
+        const int r = row + dr;
+        if (!isSolid(cellAt(object->getColumn(), r)) || overlapWithRow(*y, h, r) <= kOverlapTolerance) continue;
+        const float top = static_cast<float>(r - 3);
+        // A cell above pushes the object under it, a cell below lifts it on top; the cell of
+        // its own row sends it to the side its middle is on (on top when level).
+        const bool onTop = dr > 0 || (dr == 0 && *y + h / 2.0f <= top + 0.5f);
+        *y = onTop ? top - h : top + 1.0f;
+        return true;
     }
     return false;
 }

@@ -68,6 +68,8 @@ public:
     int32_t getPrevState() const { return prevState; }
     bool isBusy() const { return state != kStateRest; }
     bool isResting() const { return resting != 0; }
+    // Count as resting without a state change (a piece blob laid down for the landing preview).
+    void setResting(bool on) { resting = on ? 1 : 0; }
     bool isErasing() const { return state == kStateErase; }
     bool isFalling() const { return state == kStateFall || state == kStateCarried; }
     // Whether the object takes part in groups (only resting, unlocked colour blobs do).

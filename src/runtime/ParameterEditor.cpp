@@ -73,7 +73,8 @@ void ParameterEditor::addFloat(const char* name, float value, float maximum, flo
 void ParameterEditor::add(int kind, const char* name, const void* value, const void* maximum,
                           const void* minimum, const void* step)
 {
-    void* memory = allocCell(sizeof(ParameterEntry));
+    // The entry holds pointers: it needs their alignment, which a 4-byte cell does not give.
+    void* memory = memAlloc(sizeof(ParameterEntry), kHeapThreadDefault, alignof(ParameterEntry), 0);
     if (!memory)
         return;
     ParameterEntry* entry = new (memory) ParameterEntry;

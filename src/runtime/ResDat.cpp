@@ -98,7 +98,8 @@ void queueMember(ResDat* r, uint32_t archiveHandle, uint16_t index)
 
 void* ResDat::operator new(size_t size)
 {
-    void* p = memAlloc(size, kHeapThreadDefault, 4, 0);
+    // The record holds pointers; the heap aligns exactly as asked.
+    void* p = memAlloc(size, kHeapThreadDefault, alignof(ResDat) > 4 ? alignof(ResDat) : 4, 0);
     if (!p) throw std::bad_alloc();
     return p;
 }

@@ -117,7 +117,9 @@ AudioKit::PlayerConfig streamPlayerConfig()
     return config;
 }
 
-void* kitAllocHook(void*, uint32_t size) { return memAlloc(size, kHeapThreadDefault, 4, 0); }
+// The kit places its own objects (which hold pointers) in these blocks; the heap aligns
+// exactly as asked, so ask for the general alignment.
+void* kitAllocHook(void*, uint32_t size) { return memAlloc(size, kHeapThreadDefault, kMemGeneralAlignment, 0); }
 void kitFreeHook(void*, void* memory) { memFree(memory); }
 void kitErrorCallback(const char*, uint32_t, uint32_t, uint32_t*) {}
 

@@ -5,7 +5,7 @@
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Graphic.h"
-#include "graphic/PendingGraphicServices.h"
+#include "graphic/ResArchiveFont.h"
 #include "graphic/ResText.h"
 #include "graphic/TextCodes.h"
 #include "graphic/VramAllocator.h"

@@ -92,6 +92,16 @@ TEST_F(MessageTextTest, TheNextLineEndsAtANewline)
     EXPECT_FLOAT_EQ(nextLineWidth(m.data() + 5, end(m), writer, 35.0f), 35.0f);
 }
 
+TEST_F(MessageTextTest, ATypedLineEndsWhereWrappingBreaksIt)
+{
+    const std::u16string m = {u'B', COLOR, 2, u'A', u'B', BR, u'B', END};
+    EXPECT_FLOAT_EQ(typedLineWidth(m.data(), end(m), writer, 0.0f), 50.0f);
+    EXPECT_FLOAT_EQ(typedLineWidth(m.data(), end(m), writer, 35.0f), 30.0f);
+    EXPECT_FLOAT_EQ(typedLineWidth(m.data(), end(m), writer, 50.0f), 50.0f);
+    // A glyph wider than the wrap width makes an empty line, as typing does.
+    EXPECT_FLOAT_EQ(typedLineWidth(m.data(), end(m), writer, 15.0f), 0.0f);
+}
+
 TEST_F(MessageTextTest, PlaceholdersAreFilledUpToTheEndTagAndNoFurther)
 {
     std::u16string m = {u'H', HOLD, 3, u'_', u'_', COLOR, 4, u'_', END, u'x', u'y'};

@@ -273,4 +273,21 @@ TEST_F(FieldChainTest, LevelCounterLevelsUpFromFifteenOrMore)
     EXPECT_EQ(field->getLevel(), 6);
 }
 
+TEST_F(FieldChainTest, OneDropReachesListenersAndEffectsInOrder)
+{
+    build(false, [] {
+        RuleRecord rule = GameMode::classicDefaultRuleRecord();
+        rule.flags &= ~static_cast<uint32_t>(kRuleShuffleGarbageColumns);
+        return rule;
+    }());
+    field->start();
+    // Eight garbage blobs wait at this player while a two-link chain ending in an all clear
+    // runs: each link's number, then its launch (an offset, as garbage is pending), the all
+    // clear after the last link, and the drop last.
+    gauge->addFalling(1, 8);
+    load(bottomRows({"G.....", "RGG...", "RRRG.."}));
+    runUntilIdle();
+    EXPECT_EQ(sequence, std::vector<std::string>({"font1", "font2", "offset5", "allClear", "event2"}));
+}
+
 } // namespace

@@ -41,15 +41,30 @@ inline int kindOfChar(char ch)
     }
 }
 
+// What the listener, the effect dispatcher and the launcher heard, in one order.
+struct Sequence {
+    std::vector<std::string>* log = nullptr;
+    void note(const std::string& what)
+    {
+        if (log) log->push_back(what);
+    }
+};
+
 class RecordingListener : public Nubi::Field::NubiFieldListener {
 public:
-    void onFieldEvent(int32_t type) override { log.push_back("event" + std::to_string(type)); }
-    void onFieldLost() override { log.push_back("lost"); }
-    void onFieldStopped() override { log.push_back("stopped"); }
-    void onFieldDestroyed() override { log.push_back("destroyed"); }
-    void onChainHint(const uint8_t*) override { log.push_back("hint"); }
-    void onHideChainHint() override { log.push_back("hideHint"); }
+    void onFieldEvent(int32_t type) override { push("event" + std::to_string(type)); }
+    void onFieldLost() override { push("lost"); }
+    void onFieldStopped() override { push("stopped"); }
+    void onFieldDestroyed() override { push("destroyed"); }
+    void onChainHint(const uint8_t*) override { push("hint"); }
+    void onHideChainHint() override { push("hideHint"); }
+    void push(const std::string& what)
+    {
+        log.push_back(what);
+        sequence.note(what);
+    }
     std::vector<std::string> log;
+    Sequence sequence;
 };
 
 class RecordingEffect : public Nubi::Effect::Base {
@@ -62,14 +77,35 @@ public:
     RecordingEffect() : Base(nullptr) {}
     void resetEffects() override {}
     void fireHit(int, int, int, int, int32_t) override {}
-    void chainFont(int slot, float x, float y, int number, int style) override { fonts.push_back({slot, x, y, number, style}); }
+    void chainFont(int slot, float x, float y, int number, int style) override
+    {
+        fonts.push_back({slot, x, y, number, style});
+        sequence.note("font" + std::to_string(number));
+    }
     void pop(int, float, float, int) override { ++pops; }
-    void allClearFont(int) override { ++allClearFonts; }
-    void allClearFontClassic(int) override { ++allClearClassicFonts; }
-    void damageField(int) override { ++damageEffects; }
-    void loseByAttackEffect(int, float duration) override { loseByAttack.push_back(duration); }
+    void allClearFont(int) override
+    {
+        ++allClearFonts;
+        sequence.note("allClear");
+    }
+    void allClearFontClassic(int) override
+    {
+        ++allClearClassicFonts;
+        sequence.note("allClear");
+    }
+    void damageField(int) override
+    {
+        ++damageEffects;
+        sequence.note("damage");
+    }
+    void loseByAttackEffect(int, float duration) override
+    {
+        loseByAttack.push_back(duration);
+        sequence.note("loseByAttack");
+    }
     std::vector<Font> fonts;
     std::vector<float> loseByAttack;
+    Sequence sequence;
     int pops = 0;
     int allClearFonts = 0;
     int allClearClassicFonts = 0;
@@ -89,14 +125,17 @@ public:
     bool attackAll(Nubi::Player::IPlayer*, bool, const Nubi::Fire::AttackRecord& attack, uint32_t, uint32_t flight) override
     {
         launches.push_back({false, attack.amount, attack.kind, flight});
+        sequence.note("attack" + std::to_string(attack.amount));
         return true;
     }
     bool launchOffset(Nubi::Player::IPlayer*, const Nubi::Fire::AttackRecord& attack, uint32_t, uint32_t flight) override
     {
         launches.push_back({true, attack.amount, attack.kind, flight});
+        sequence.note("offset" + std::to_string(attack.amount));
         return true;
     }
     std::vector<Launch> launches;
+    Sequence sequence;
 };
 
 // Drops scripted pairs straight onto the stack: each piece is two kinds, a column, and whether
@@ -179,8 +218,11 @@ protected:
         effect.loseByAttack.clear();
         effect.pops = effect.allClearFonts = effect.allClearClassicFonts = effect.damageEffects = 0;
         listener.log.clear();
+        sequence.clear();
+        effect.sequence.log = listener.sequence.log = &sequence;
         manager->setEffectDispatcher(&effect);
         launcher = new RecordingLauncher(scene);
+        launcher->sequence.log = &sequence;
         player = std::make_unique<Nubi::Player::RulesPlayer>(0, 0, 0, rule);
         player->setChainPower(Nubi::GameMode::classicChainPower(), 32);
         player->seed = 12345;
@@ -254,6 +296,7 @@ protected:
         return rows;
     }
 
+    std::vector<std::string> sequence;
     RecordingEffect effect;
     RecordingListener listener;
     RecordingLauncher* launcher = nullptr;

@@ -432,4 +432,68 @@ TEST_F(FieldStateTest, BaseFieldVoiceIndexOfAttacks)
     EXPECT_EQ(field->chainVoiceIndex(8), 15);
 }
 
+// ---------------------------------------------------------------------------------------
+// Presentation values
+// ---------------------------------------------------------------------------------------
+
+TEST_F(FieldStateTest, StateSevenRaisesItsTwoValuesThenShowsTheResult)
+{
+    build();
+    field->start();
+    field->setFieldState(Field::kFieldState7);
+    // The first value rises by 682 a tick (16384 reached in tick 25); the second rises from
+    // the tick the first passes 12288 (tick 19: 12958) and reaches 16384 in tick 43.
+    const struct {
+        int tick;
+        int first, second;
+    } marks[] = {{1, 682, 0}, {18, 12276, 0}, {19, 12958, 682}, {25, 16384, 4774}, {42, 16384, 16368}};
+    int t = 0;
+    for (const auto& m : marks) {
+        while (t < m.tick) {
+            tick();
+            ++t;
+        }
+        SCOPED_TRACE(m.tick);
+        EXPECT_EQ(field->stateSevenA, m.first);
+        EXPECT_EQ(field->stateSevenB, m.second);
+        EXPECT_EQ(field->getFieldState(), Field::kFieldState7);
+        EXPECT_TRUE(field->isVisible());
+    }
+    tick();
+    EXPECT_EQ(field->getFieldState(), Field::kFieldResultShown);
+    EXPECT_TRUE(field->isWinShown());
+    EXPECT_FALSE(field->isVisible());
+}
+
+TEST_F(FieldStateTest, IdleSpriteBlinksAtRandomAndRestsTwoSecondsAfter)
+{
+    build();
+    randSeed(4242);
+    // At rest with no countdown the global generator is drawn once a tick until it gives 0.
+    int ticks = 0;
+    while (field->getIdleSprite() == 160 && ticks < 5000) {
+        const uint32_t before = randState;
+        tick();
+        ASSERT_EQ(randState, randStep(before));
+        ++ticks;
+    }
+    ASSERT_EQ(field->getIdleSprite(), 161);
+    // 161, then by counter / 4 of the next ticks: 161 x3, 162 x8, 161 x4, back to 160; the
+    // generator is left alone meanwhile and for the 120 ticks of the countdown.
+    std::vector<int> codes;
+    const uint32_t state = randState;
+    for (int i = 0; i < 16; ++i) {
+        tick();
+        codes.push_back(field->getIdleSprite());
+    }
+    EXPECT_EQ(codes, std::vector<int>({161, 161, 161, 162, 162, 162, 162, 162, 162, 162, 162, 161, 161, 161, 161, 160}));
+    for (int i = 0; i < 120; ++i) {
+        tick();
+        ASSERT_EQ(field->getIdleSprite(), 160);
+    }
+    EXPECT_EQ(randState, state);
+    tick();
+    EXPECT_EQ(randState, randStep(state));
+}
+
 } // namespace

@@ -1,0 +1,236 @@
+#include "graphic/ResArchiveFont.h"
+
+#include "graphic/DdsLoader.h"
+#include "graphic/ResTex.h"
+#include "graphic/VramAllocator.h"
+#include "platform/MainWindow.h"
+#include "runtime/AssetPath.h"
+#include "runtime/FileArchive.h"
+#include "runtime/Memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// A page texture from a DDS member: the device texture made from it and a copy of the
+// image in texture memory. Null when the member is missing or not an image the device
+// takes. The block is what makes the page drawable.
+ResTex* makePage(uint32_t archive, uint16_t member)
+{
+    uint32_t stored = 0;
+    fileQueueArchiveEntry(archive, member, &stored);
+    uint8_t* bytes = static_cast<uint8_t*>(fileReadArchiveEntry(archive, member));
+    if (!bytes) return nullptr;
+    ResTex* page = nullptr;
+    Dds::Header header{};
+    // Without a device (no window yet) pages cannot be made; the metrics still answer.
+    Dds::HeaderDx10 dx10{};
+    bool hasDx10 = false;
+    if (d3dDevice && stored >= 4 + Dds::kHeaderSize && std::memcmp(bytes, "DDS ", 4) == 0 &&
+        Dds::readHeader(bytes + 4, stored - 4, &header, &dx10, &hasDx10)) {
+        const size_t dataAt = 4 + Dds::kHeaderSize + (hasDx10 ? Dds::kHeaderDx10Size : 0);
+        GraphicDevice::Texture texture;
+        if (stored >= dataAt &&
+            ddsCreateTexture(d3dDevice, bytes + 4, dataAt - 4, bytes + dataAt, stored - dataAt, &texture) == Dds::kOk) {
+            page = new ResTex(nullptr, 3);
+            if (!page) {
+                GraphicDevice::releaseTexture(&texture);
+            } else {
+                page->texture = texture;
+                page->width = uint16_t(texture.width);
+                page->height = uint16_t(texture.height);
+                page->format = texture.format;
+                // The image's copy in texture memory, from the first heap with room.
+                for (int heap = 0; heap < kVramHeapCount && !page->block; ++heap) {
+                    if (!vramHeaps[heap].initialised) continue;
+                    page->block = vramHeaps[heap].allocate(stored, 0);
+                    if (page->block) {
+                        std::memcpy(page->block->start, bytes, stored);
+                        page->heapPreference = heap;
+                    }
+                }
+            }
+        }
+    }
+    memFree(bytes);
+    return page;
+}
+
+// A page's texture owns its memory block and device texture and releases both.
+void deletePage(ResTex* page)
+{
+    delete page;
+}
+
+bool hasFntExtension(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    return dot && std::strcmp(dot, ".fnt") == 0;
+}
+
+} // namespace
+
+ResArchiveFont::ResArchiveFont(TaskBase* owner) : ResFontBase(owner) {}
+
+ResArchiveFont::~ResArchiveFont()
+{
+    deleteFonts();
+}
+
+void ResArchiveFont::deleteFonts()
+{
+    for (int i = 0; i < fontCount_; ++i) {
+        FifFont& f = fonts_[i];
+        for (int p = 0; p < f.pageCount; ++p) deletePage(f.pages[p]);
+        delete[] f.pages;
+        f.parser.clear();
+        memFree(f.data);
+    }
+    delete[] fonts_;
+    fonts_ = nullptr;
+    fontCount_ = 0;
+}
+
+void ResArchiveFont::detach()
+{
+    fonts_ = nullptr;
+    fontCount_ = 0;
+}
+
+bool ResArchiveFont::load(const char* path, int language)
+{
+    if (!path) return false;
+    char resolved[512];
+    const char* name = ResolveName_TextFile(path, resolved, language);
+    if (!name || hasFntExtension(name)) return false;
+    deleteFonts();
+    const uint32_t archive = fileOpenArchive(name, language, true);
+    if (archive == 0xFFFFFFFFu) return false;
+    ArchiveSlot* slot = fileGetArchiveSlot(archive);
+    const int members = slot ? slot->memberCount : 0;
+    const int capacity = members / 2;
+    if (capacity > 0) fonts_ = new (std::nothrow) FifFont[size_t(capacity)];
+    int j = 0;
+    for (int i = 0; fonts_ && i < capacity && j < members; ++i) {
+        uint32_t stored = 0;
+        fileQueueArchiveEntry(archive, uint16_t(j), &stored);
+        uint8_t* data = static_cast<uint8_t*>(fileReadArchiveEntry(archive, uint16_t(j)));
+        ++j;
+        FifFont& f = fonts_[fontCount_];
+        if (!data || !f.parser.parse(data, stored)) {
+            // Not a font file: its pages are never read and the next member is taken as one.
+            memFree(data);
+            continue;
+        }
+        f.data = data;
+        f.pageCount = f.parser.pageCount();
+        f.pages = new (std::nothrow) ResTex*[size_t(f.pageCount)]();
+        for (int p = 0; p < f.pageCount && j < members; ++p, ++j)
+            if (f.pages) f.pages[p] = makePage(archive, uint16_t(j));
+        if (!f.pages) f.pageCount = 0;
+        ++fontCount_;
+    }
+    fileCloseArchive(archive);
+    return true;
+}
+
+int ResArchiveFont::lineHeight() const
+{
+    return fontCount_ > 0 ? fonts_[0].parser.charHeight() : 24;
+}
+
+int ResArchiveFont::charWidth() const
+{
+    return fontCount_ > 0 ? fonts_[0].parser.charWidth() : 12;
+}
+
+bool ResArchiveFont::find(uint16_t code, int* fontIndex, uint16_t* glyph) const
+{
+    for (int i = 0; i < fontCount_; ++i) {
+        const uint16_t g = fonts_[i].parser.find(code);
+        if (g != FifParser::kNone) {
+            *fontIndex = i;
+            *glyph = g;
+            return true;
+        }
+    }
+    return false;
+}
+
+FontMetrics ResArchiveFont::metrics(uint16_t code) const
+{
+    int fontIndex = 0;
+    uint16_t glyph = 0;
+    if (!find(code, &fontIndex, &glyph)) return kUnknownMetrics;
+    const FifGlyphRecord r = fonts_[fontIndex].parser.record(glyph);
+    return {r.left, r.width, (r.left + r.width + r.right) & 0xFF};
+}
+
+void ResArchiveFont::getGlyph(FontGlyph& out, uint16_t code)
+{
+    out = FontGlyph{};
+    int fontIndex = 0;
+    uint16_t glyph = 0;
+    if (!find(code, &fontIndex, &glyph)) return;
+    const FifFont& f = fonts_[fontIndex];
+    const FifGlyphRecord r = f.parser.record(glyph);
+    if (r.cell >= f.parser.glyphCount()) return;
+    const FifCell cell = f.parser.cellOf(r.cell);
+    ResTex* page = cell.page < f.pageCount ? f.pages[cell.page] : nullptr;
+    out.block = page ? page->block : nullptr;
+    out.left = r.left;
+    out.width = r.width;
+    out.advance = (r.left + r.width + r.right) & 0xFF;
+    out.height = f.parser.charHeight() & 0xFF;
+    out.pageWidth = f.parser.pageWidth();
+    out.pageHeight = f.parser.pageHeight();
+    out.sourceX = std::max(0, r.left + cell.column * f.parser.cellWidth());
+    out.sourceY = cell.row * f.parser.cellHeight();
+    out.pageFormat = page ? page->format : 0;
+    out.page = cell.page;
+    out.marginX = (f.parser.cellWidth() - f.parser.charWidth()) / 2;
+    out.marginY = (f.parser.cellHeight() - f.parser.charHeight()) / 2;
+    out.fontIndex = fontIndex;
+    out.texture = page;
+}
+
+ResTex* ResArchiveFont::pageTexture(int font, int page) const
+{
+    if (font < 0 || font >= fontCount_ || page < 0 || page >= fonts_[font].pageCount) return nullptr;
+    return fonts_[font].pages[page];
+}
+
+ResSharedFont::~ResSharedFont()
+{
+    delete owned_;
+}
+
+void ResSharedFont::setOwned(TaskBase::WorkClass* object)
+{
+    if (object == owned_) return;
+    delete owned_;
+    owned_ = object;
+}
+
+namespace {
+
+ResSharedFont* defaultFont = nullptr;
+
+// Released at static tear-down, after everything that draws with it.
+struct DefaultFontOwner {
+    ~DefaultFontOwner()
+    {
+        delete defaultFont;
+        defaultFont = nullptr;
+    }
+} defaultFontOwner;
+
+} // namespace
+
+ResSharedFont* fontGetDefault()
+{
+    if (!defaultFont) defaultFont = new ResSharedFont(nullptr);
+    return defaultFont;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "graphic/FifParser.h"
+#include "graphic/ResFontBase.h"
+
+#include <cstdint>
+
+class ResTex;
+
+// Bitmap fonts loaded from a font archive (".narc"): each font is its "FONTDATF" file
+// followed by its page images (DDS). Glyph queries search the fonts in archive order, so a
+// later font fills in the codes an earlier one lacks.
+class ResArchiveFont : public ResFontBase {
+public:
+    // One font: its file (owned), the parser over it and one texture per page.
+    struct FifFont {
+        uint8_t* data = nullptr;
+        FifParser parser;
+        int pageCount = 0;
+        ResTex** pages = nullptr;   // null entries: pages that could not be made
+    };
+
+    // No fonts.
+    explicit ResArchiveFont(TaskBase* owner);
+    // Deletes every font: its data, parser and page textures.
+    ~ResArchiveFont() override;
+    ResArchiveFont(const ResArchiveFont&) = delete;
+    ResArchiveFont& operator=(const ResArchiveFont&) = delete;
+
+    // Load the archive named by its "Japanese" path, resolved for the language. False for a
+    // missing path, a ".fnt" path or an archive that cannot be opened; the fonts loaded
+    // before are deleted once the archive is known to be there. Members that are not font
+    // files are skipped and the next member is taken as a font file.
+    bool load(const char* path, int language) override;
+    int lineHeight() const override;
+    int charWidth() const override;
+    void getGlyph(FontGlyph& out, uint16_t code) override;
+    FontMetrics metrics(uint16_t code) const override;
+    void detach() override;
+    ResTex* pageTexture(int font, int page) const override;
+
+    int fontCount() const { return fontCount_; }
+    const FifFont* font(int index) const { return index >= 0 && index < fontCount_ ? &fonts_[index] : nullptr; }
+
+private:
+    void deleteFonts();
+    // The first font with the code and its glyph index (false when none has it).
+    bool find(uint16_t code, int* fontIndex, uint16_t* glyph) const;
+
+    FifFont* fonts_ = nullptr;
+    int fontCount_ = 0;
+};
+
+// A font archive that also owns one other object, deleted with it.
+class ResSharedFont : public ResArchiveFont {
+public:
+    explicit ResSharedFont(TaskBase* owner) : ResArchiveFont(owner) {}
+    ~ResSharedFont() override;
+
+    // Take ownership of an object (the previous one is deleted).
+    void setOwned(TaskBase::WorkClass* object);
+
+private:
+    TaskBase::WorkClass* owned_ = nullptr;
+};
+
+// The program-wide default font: empty at start, kept for the whole run.
+ResSharedFont* fontGetDefault();

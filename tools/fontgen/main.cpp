@@ -1,0 +1,120 @@
+// fontgen: render installed fonts into a font archive (".narc") of bitmap fonts.
+//
+//   fontgen [options] <out.narc> <font.ttf> [<font.ttf> ...]
+//
+//   -s <pixels>      nominal size (default 24)
+//   -p <texels>      page size, square (default 256)
+//   -c <ranges>      codes to render, e.g. "0x20-0x7E,0x3042" (repeatable)
+//   -t <file>        render every character of a UTF-8 text file (repeatable; a text-table
+//                    source gives exactly the characters its messages need)
+//
+// Each font file becomes one font of the archive, in the order given: the game searches
+// them in that order, so later fonts fill in what earlier ones lack. Each font is stored
+// as its "FONTDATF" file followed by its pages, one alpha-only DDS image per page.
+// Without -c or -t the printable ASCII range is rendered.
+
+#include "FontRaster.h"
+
+#include "formats/DdsWriter.h"
+#include "formats/FontWriter.h"
+#include "formats/NarcWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kFormatA8 = 65;
+
+int usage()
+{
+    std::fprintf(stderr, "usage: fontgen [-s pixels] [-p page] [-c ranges] [-t text-file] <out.narc> <font.ttf>...\n");
+    return 2;
+}
+
+bool parseNumber(const char* text, int low, int high, int& out)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 0);
+    if (end == text || *end != '\0' || v < low || v > high) return false;
+    out = int(v);
+    return true;
+}
+
+// A page of coverage as an alpha-only image: the text colour comes from the vertices.
+std::vector<uint8_t> pageImage(const std::vector<uint8_t>& coverage, int size)
+{
+    Formats::DdsImage image;
+    image.format = kFormatA8;
+    image.width = image.height = uint32_t(size);
+    Formats::RgbaImage surface = Formats::makeImage(uint32_t(size), uint32_t(size), 0x00FFFFFFu);
+    for (size_t i = 0; i < coverage.size(); ++i) surface.pixels[i * 4 + 3] = coverage[i];
+    image.surfaces.push_back(std::move(surface));
+    return Formats::ddsWrite(image);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    FontRaster::Request request;
+    std::vector<std::string> positional;
+    bool codesGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "-s" && hasValue) {
+            if (!parseNumber(argv[++i], 4, 255, request.pixelSize)) return usage();
+        } else if (arg == "-p" && hasValue) {
+            if (!parseNumber(argv[++i], 16, 4096, request.pageSize)) return usage();
+        } else if (arg == "-c" && hasValue) {
+            if (!FontRaster::parseRanges(argv[++i], request.codes)) {
+                std::fprintf(stderr, "fontgen: bad code list %s\n", argv[i]);
+                return 2;
+            }
+            codesGiven = true;
+        } else if (arg == "-t" && hasValue) {
+            std::vector<uint8_t> bytes;
+            if (!Formats::readFileBytes(argv[++i], bytes)) {
+                std::fprintf(stderr, "fontgen: cannot read %s\n", argv[i]);
+                return 1;
+            }
+            if (!FontRaster::codesOfText(std::string(bytes.begin(), bytes.end()), request.codes)) {
+                std::fprintf(stderr, "fontgen: %s is not UTF-8\n", argv[i]);
+                return 1;
+            }
+            codesGiven = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usage();
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() < 2) return usage();
+    if (!codesGiven) FontRaster::parseRanges("0x20-0x7E", request.codes);
+
+    std::vector<Formats::FontArchiveEntry> fonts;
+    for (size_t f = 1; f < positional.size(); ++f) {
+        request.fontPath = positional[f];
+        FontRaster::Result result;
+        std::string error;
+        if (!FontRaster::render(request, result, &error)) {
+            std::fprintf(stderr, "fontgen: %s: %s\n", positional[f].c_str(), error.c_str());
+            return 1;
+        }
+        Formats::FontArchiveEntry entry;
+        entry.file = Formats::buildFontFile(result.file);
+        for (const auto& page : result.pages) entry.pages.push_back(pageImage(page, request.pageSize));
+        std::printf("%s: %zu glyphs on %zu pages, cell %ux%u, %zu missing\n", positional[f].c_str(),
+                    result.file.glyphs.size(), result.pages.size(), result.file.cellWidth, result.file.cellHeight,
+                    result.missing.size());
+        fonts.push_back(std::move(entry));
+    }
+    if (!Formats::writeFileBytes(positional[0], Formats::buildFontArchive(fonts))) {
+        std::fprintf(stderr, "fontgen: cannot write %s\n", positional[0].c_str());
+        return 1;
+    }
+    return 0;
+}
