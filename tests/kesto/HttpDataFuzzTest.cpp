@@ -2,6 +2,8 @@
 
 #include "KestoTestKeys.h"
 
+#include "support/FuzzMutate.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -65,42 +67,12 @@ std::vector<std::vector<uint8_t>> seeds(const standin::GameServerStandIn& server
     return out;
 }
 
+// A few changes at once, so damage in the header and the body can meet.
 void mutate(std::vector<uint8_t>& bytes, std::mt19937& noise)
 {
     const int steps = 1 + int(noise() % 4);
-    for (int s = 0; s < steps; ++s) {
-        const size_t at = bytes.empty() ? 0 : noise() % bytes.size();
-        switch (noise() % 7) {
-        case 0:
-            if (!bytes.empty())
-                bytes[at] ^= static_cast<uint8_t>(1u << (noise() % 8));
-            break;
-        case 1:
-            if (!bytes.empty())
-                bytes[at] = static_cast<uint8_t>(noise());
-            break;
-        case 2:
-            bytes.resize(noise() % (bytes.size() + 1));
-            break;
-        case 3:
-            bytes.insert(bytes.begin() + long(at), static_cast<uint8_t>(noise()));
-            break;
-        case 4:
-            if (!bytes.empty())
-                bytes.erase(bytes.begin() + long(at));
-            break;
-        case 5:
-            // A length field or CRC of any value.
-            if (bytes.size() >= 12) {
-                const uint32_t value = noise();
-                std::memcpy(&bytes[4 + 4 * (noise() % 2)], &value, 4);
-            }
-            break;
-        default:
-            bytes.resize(bytes.size() + noise() % 64, static_cast<uint8_t>(noise()));
-            break;
-        }
-    }
+    for (int s = 0; s < steps; ++s)
+        fuzzMutate(bytes, noise);
 }
 
 TEST(HttpDataFuzz, MutatedAnswersNeverCrashAndGetKnownCodes)
