@@ -57,27 +57,6 @@ void drawLayer(int layer)
     }
 }
 
-void drawLoadingScreen()
-{
-    if (!nowloadingHolder || !nowloadingHolder->screen) return;
-    graphic->pushMatrix();
-    graphic->loadIdentity();
-    Display* display = graphic->getCurrentDisplay();
-    if (DrawList::Obj* object = nowloadingHolder->screen->drawObject) {
-        graphic->setBlendMode(1);
-        graphic->setTexture(nullptr);
-        graphic->setAlpha(1.0f);
-        graphic->setColor(1.0f, 1.0f, 1.0f);
-        if (display) {
-            const float* camera = display->getCameraXY();
-            graphic->drawRect(-camera[0], camera[1], 0.0f, static_cast<float>(display->getWidth()),
-                              static_cast<float>(display->getHeight()));
-        }
-        object->draw();
-    }
-    graphic->popMatrix(1);
-}
-
 } // namespace
 
 void drawListClearHeads()
@@ -98,6 +77,6 @@ void drawListRender()
     for (int layer = kDrawListLayers - 1; layer >= 1; --layer) drawLayer(layer);
     fadeDraw(0);
     drawLayer(0);
-    drawLoadingScreen();
+    nowloadingOverlayDraw();
     graphic->endScene();
 }
