@@ -280,7 +280,7 @@ TEST_F(MessageManagerTest, PlaceholdersAreFilledInTheTable)
     ASSERT_TRUE(manager->textCopyStripped(out, 16, manager->table()->message(0, 1)));
     EXPECT_EQ(std::u16string(out), u"next");
     char16_t four[4];
-    ASSERT_TRUE(manager->textCopyStripped(four, 4, manager->message()));
+    EXPECT_FALSE(manager->textCopyStripped(four, 4, manager->message()));  // cut to fit
     EXPECT_EQ(std::u16string(four), u"AWW");
 }
 
