@@ -232,6 +232,8 @@ int fontAddShared(uint16_t code, ResTex* texture)
 {
     if (!texture || code == 0 || (code >= 0xF800 && code <= 0xF8FF) || findShared(code)) return -1;
     if (sharedTable.last + 1 >= kFontSharedCapacity) return -1;
+    // The table owns it now: an owner task must not delete it as well.
+    texture->unlink();
     const int index = ++sharedTable.last;
     sharedTable.entries[index] = {code, texture};
     return index;

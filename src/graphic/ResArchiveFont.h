@@ -87,7 +87,8 @@ struct FontSharedTable {
 
 // The table (for reading; entries change only through the functions below).
 const FontSharedTable& fontSharedTable();
-// Add a glyph image for a code after the last entry; the table takes the texture. The index,
+// Add a glyph image for a code after the last entry; the table takes the texture (and takes
+// it off its owner task's work list). The index,
 // or -1 (the texture stays the caller's) for no texture, a code of the control range
 // 0xF800-0xF8FF or the code 0, a code already in the table, or a full table.
 int fontAddShared(uint16_t code, ResTex* texture);

@@ -433,8 +433,21 @@ TEST_F(FontSharedTest, RefusedEntriesStayTheCallers)
     EXPECT_EQ(fontSharedTable().last, 0);
     delete other;
 
+    // A texture of a task is taken off the task, so the task's end does not delete it.
+    struct Owner : TaskBase {
+        Owner() : TaskBase(0, nullptr) {}
+    };
+    taskSystemInit();
+    Owner* owner = new Owner;
+    ResTex* owned = new ResTex(owner, 3);
+    ASSERT_EQ(fontAddShared(u'O', owned), 1);
+    EXPECT_EQ(owned->ownerHead, nullptr);
+    TaskBase::kill(owner);
+    taskSystemTerm();
+    EXPECT_EQ(fontSharedTable().entries[1].texture, owned);  // deleted by the release only
+
     // A full table takes nothing more.
-    for (int i = 1; i < kFontSharedCapacity; ++i)
+    for (int i = 2; i < kFontSharedCapacity; ++i)
         ASSERT_EQ(fontAddShared(uint16_t(0x4E00 + i), new ResTex(nullptr, 3)), i);
     ResTex* extra = new ResTex(nullptr, 3);
     EXPECT_EQ(fontAddShared(u'Z', extra), -1);
