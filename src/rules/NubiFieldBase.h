@@ -213,6 +213,8 @@ public:
     void stackSqueeze(Obj::NubiObjBase* object) override;
     void clearAllMarks();
     virtual int getTopRow() override { return 2; }
+    // The highest row whose blobs still fall in a chain simulation of the field.
+    virtual int getSecondTopRow() { return 2; }
     // The size scale of falls (delays between blobs of a column, rest estimates).
     virtual float getSizeScale() { return 1.0f; }
 
