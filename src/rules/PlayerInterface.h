@@ -16,6 +16,8 @@ namespace Nubi::OjamaGauge { class NubiOjamaGaugeBase; }
 namespace Nubi::Fire { struct AttackRecord; }
 namespace Nubi::Next { class IBase; }
 namespace Nubi::Obj { class PairObj; }
+namespace Nubi::ChainSeed { class NubiChainSeedBase; }
+namespace Nubi::ChainSimulate { class NubiChainSimulateBase; class Entertainment; }
 
 namespace Nubi::Operate {
 
@@ -183,6 +185,14 @@ public:
     virtual void releaseAt(int slot) { (void)slot; }
     virtual Operate::IOperator* getOperator() { return nullptr; }
     virtual Next::IBase* getNextQueue() { return nullptr; }
+    // The player's chain simulator, chain-hint search and chain seed dropper (null when the
+    // player has none).
+    virtual ChainSimulate::NubiChainSimulateBase* getChainSimulator() { return nullptr; }
+    virtual ChainSimulate::Entertainment* getEntertainment() { return nullptr; }
+    virtual ChainSeed::NubiChainSeedBase* getChainSeed() { return nullptr; }
+    // A pre-built chain was dropped: a computer player's think learns its key cell (field
+    // column and row) and chain length.
+    virtual void seedKeyDropped(int column, int row, int chainLength) { (void)column; (void)row; (void)chainLength; }
 };
 
 } // namespace Nubi::Player
