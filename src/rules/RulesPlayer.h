@@ -66,6 +66,11 @@ public:
     ChainSimulate::NubiChainSimulateBase* getChainSimulator() override { return chainSimulator; }
     ChainSimulate::Entertainment* getEntertainment() override { return entertainment; }
     ChainSeed::NubiChainSeedBase* getChainSeed() override { return chainSeed; }
+    BlazeGauge* getBlazeGauge() override { return blazeGauge; }
+    void setInBlazePhase(bool on) override { inBlazePhase = on; }
+    void setActiveGauge(int index) override { activeGauge = index == 1 ? 1 : 0; }
+    bool isBlazeEnabled() const override { return blazeEnabled; }
+    bool isVoiceBusy() const override { return voiceBusy; }
     void seedKeyDropped(int column, int row, int chainLength) override
     {
         seedKey[0] = column;
@@ -120,7 +125,10 @@ public:
     ChainSimulate::NubiChainSimulateBase* chainSimulator = nullptr;
     ChainSimulate::Entertainment* entertainment = nullptr;
     ChainSeed::NubiChainSeedBase* chainSeed = nullptr;
-    int seedKey[3] = {-1, -1, -1};  // the key cell and length of the last seed dropped
+    int seedKey[3] = {-1, -1, -1};
+    BlazeGauge* blazeGauge = nullptr;
+    bool blazeEnabled = false;
+    bool voiceBusy = false;  // the key cell and length of the last seed dropped
 };
 
 } // namespace Nubi::Player
