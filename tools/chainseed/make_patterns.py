@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Builds chain-seed patterns by reverse construction and prints them in the seed source
-format (see assets/chain_seed/README.md). Used once to make assets/chain_seed/drop*.txt;
+format (see tools/formats/ChainSeedWriter.h). Used once to make assets/chain_seed/drop*.txt;
 the build never runs it, and chainseed checks every pattern it wrote with the game's own
 chain simulator.
 
