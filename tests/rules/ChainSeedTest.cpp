@@ -401,6 +401,30 @@ TEST_F(ChainSeedTest, MissingOrBrokenFilesPrepareNothingAndTheMatchGoesOn)
     EXPECT_FALSE(seed->prepare(3, -1));
 }
 
+// After an all clear the field prepares a 4-link seed and drops it when the turn would
+// return to the player.
+TEST_F(ChainSeedTest, AllClearPreparesASeedThatDropsAtTheTurnsEnd)
+{
+    buildPlayer(3);
+    loadSmallSet();
+    load({"......", "......", "......", "......", "......", "......", "......", "......", "......",
+          "......", "......", "......", "RRRR.."});
+    runUntilIdle(1000);
+    EXPECT_EQ(field->getAllClearCount(), 1);
+    EXPECT_EQ(seed->getDropCount(), 1);
+    EXPECT_EQ(seed->getChainLength(), 4);
+    EXPECT_FALSE(seed->isPrepared());
+    // The dropped pattern (the file has 3 links at most, so one of those) landed.
+    int blobs = 0;
+    for (int r = 3; r <= 14; ++r)
+        for (int c = 1; c <= 6; ++c) blobs += field->cellAt(c, r)->kind != 0;
+    EXPECT_GT(blobs, 0);
+    // Without the all-clear reaction nothing is prepared.
+    field->setNoAllClearBonus(true);
+    field->allClear();
+    EXPECT_FALSE(seed->isPrepared());
+}
+
 TEST_F(ChainSeedTest, DefaultManagerIsTheFirstAndClearsWhenItGoes)
 {
     buildPlayer(3);

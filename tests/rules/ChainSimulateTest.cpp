@@ -122,6 +122,27 @@ TEST_F(ChainSimulateTest, SimulatorAgreesWithTheFieldOnChainGarbageAndScore)
     }
 }
 
+// The field sizes its chain hint with the player's simulator.
+TEST_F(ChainSimulateTest, FieldChainHintComesFromThePlayersSimulator)
+{
+    build();
+    field->start();
+    load(bottomRows({"B.....", "BG....", "GB....", "GB....", "GR....", "RRR..."}));
+    field->refreshChainHint();
+    EXPECT_EQ(field->getChainHintSize(), 0);  // no simulator: no hint
+    auto sim = makeSim();
+    player->chainSimulator = sim.get();
+    auto search = std::make_unique<Entertainment>(nullptr, player.get());
+    player->entertainment = search.get();
+    field->refreshChainHint();
+    EXPECT_EQ(field->getChainHintSize(), 3);
+    EXPECT_GT(field->chainHintGarbage, 0u);
+    // A hint restarts the search on the field.
+    EXPECT_TRUE(search->active);
+    player->chainSimulator = nullptr;
+    player->entertainment = nullptr;
+}
+
 TEST_F(ChainSimulateTest, ShapeScoreChargesOversizedGroupsAndColoursPerLink)
 {
     struct ShapeCase {
