@@ -83,6 +83,8 @@ protected:
         for (int s = 0; s < 4; ++s)
             if (auto* p = dynamic_cast<Nubi::Player::NubiPlayerBase*>(manager->getPlayer(s))) {
                 p->setupForMatch();
+                // An empty field whose machines run, as a new game gives it.
+                if (p->getField()) p->getField()->loadCells(kEmptyField);
                 p->start();
             }
         manager->start();
@@ -100,6 +102,7 @@ protected:
                 }
     }
 
+    static constexpr int32_t kEmptyField[13][6] = {};
     int matchPlayers = 2;
     HarnessScene* scene = nullptr;
     Nubi::Manager* manager = nullptr;
