@@ -1,5 +1,6 @@
 #include "PlayerHarness.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rules/ColorBuf.h"
@@ -578,4 +579,77 @@ TEST_F(Operator, ComputerOperatorTakesItsThinksCommands)
     player->setThink(nullptr);
     com->readCommands();
     EXPECT_EQ(com->getCommands() & L, 0) << "no think: the base reading (no repeat, no left)";
+}
+
+// ---------------------------------------------------------------------------------------
+// Three- and four-blob shapes
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+struct ShapeCase {
+    const char* name;
+    Rows rows;
+    int column, row, rotation;
+    uint16_t command;
+    bool turned;
+    int rotationAfter, columnAfter, rowAfter;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShapeCase& c) { return out << c.name; }
+
+class ThreeBlobKicks : public Operator, public ::testing::WithParamInterface<ShapeCase> {};
+
+const ShapeCase kThreeCases[] = {
+    {"OpenFieldClockwise", kEmpty, 3, 10, 0, CW, true, 1, 3, 10},
+    {"OpenFieldCounterClockwise", kEmpty, 3, 10, 0, CCW, true, 3, 3, 10},
+    {"BoxedInDoesNotTurn", with({{3, 9}, {2, 11}, {4, 10}}), 3, 10, 2, CW, false, 2, 3, 10},
+    {"LeftWallPushesRight", kEmpty, 1, 10, 0, CCW, true, 3, 2, 10},
+    {"BlockedLeftPushesRightAndDown", with({{4, 10}}), 5, 10, 1, CW, true, 2, 6, 10},
+    {"FromLyingLeftTurnsUp", kEmpty, 3, 10, 3, CW, true, 0, 3, 10},
+    {"LowersUnderACeiling", with({{3, 9}}), 3, 10, 2, CW, true, 3, 3, 11},
+};
+
+} // namespace
+
+TEST_P(ThreeBlobKicks, TurnAsTheTableSays)
+{
+    const ShapeCase& c = GetParam();
+    placePair(c.rows, c.column, c.row, c.rotation);
+    op->descriptor.shape = 0x300;
+    op->pieceCount = 3;
+    op->snapToGrid();
+    EXPECT_EQ(press(c.command), c.turned);
+    EXPECT_EQ(op->getRotation(), c.rotationAfter);
+    EXPECT_EQ(op->getColumn(), c.columnAfter);
+    EXPECT_EQ(op->getRow(), c.rowAfter);
+    // No blob of the turned shape sits in a wall or on a garbage blob.
+    for (int i = 0; i < 3; ++i) {
+        const Nubi::FieldCell* cell = field->cellAt(op->getPiece(i)->getColumn(), op->getPiece(i)->getRow());
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->kind, Nubi::kKindEmpty) << "blob " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WallsAndCeilings, ThreeBlobKicks, ::testing::ValuesIn(kThreeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Operator, FourBlobSquareTurnsInPlace)
+{
+    placePair(kEmpty, 3, 10, 0);
+    op->descriptor.shape = 0x401;
+    op->pieceCount = 4;
+    op->snapToGrid();
+    auto cells = [&] {
+        std::vector<std::pair<int, int>> out;
+        for (int i = 0; i < 4; ++i) out.push_back({op->getPiece(i)->getColumn(), op->getPiece(i)->getRow()});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto before = cells();
+    for (const uint16_t command : {CW, CW, CCW, CW, CW, CW}) {
+        EXPECT_TRUE(press(command));
+        finishTurn();
+        EXPECT_EQ(cells(), before) << "the square keeps its cells whichever way it turns";
+    }
 }
