@@ -102,9 +102,8 @@ public:
     uint32_t getPosition(int slot) const;
     void setPosition(int slot, uint32_t position);
     // A winner's call once its garbage is settled: the losers are blown away and a deciding
-    // game ends the music (counted here until the decision exists).
-    void announceIfDecided() { ++announceCalls; }
-    uint32_t getAnnounceCalls() const { return announceCalls; }
+    // game ends the music. Nothing to announce until the decision exists.
+    void announceIfDecided() {}
     // Every player that lost has its field finished.
     bool areLosersSettled() const;
     // This machine's slot.
@@ -143,7 +142,6 @@ private:
     uint8_t voiceFlags = 0;
     uint32_t haltFrame = 0;
     int32_t state = 0;
-    uint32_t announceCalls = 0;
     int32_t localSlot = 0;
     uint32_t positions[kMaxPlayers] = {0, 1, 2, 3};
     int32_t peerStates[kMaxPlayers] = {};

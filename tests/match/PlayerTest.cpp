@@ -183,7 +183,7 @@ TEST_F(Player, DeclaredWinnerSettlesThroughPhaseThreeAndLoserReachesSevenAfterSi
     EXPECT_EQ(loser->getPhase(), P::kPhaseLostFinal);
     EXPECT_EQ(lostFrames, 60);
     EXPECT_EQ(manager->getStickyLevel(0), 4);
-    EXPECT_GE(manager->getAnnounceCalls(), 1u);
+    EXPECT_EQ(winner->getPhase(), P::kPhaseWonFinal) << "no loser is left unsettled";
 }
 
 TEST_F(Player, StartActsOnlyOnce)
