@@ -79,6 +79,28 @@ void runTicks(benchmark::State& state, int players)
     taskSystemTerm();
 }
 
+// Not a timing: how many ticks changed the number of allocated blocks on the game's heap
+// (a piece that lands becomes field objects, which is an allocation of the rules engine), and
+// how many blocks were left behind per such tick.
+void BM_MatchTickHeapChanges(benchmark::State& state)
+{
+    std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+    BenchMatch match;
+    match.build(static_cast<int>(state.range(0)));
+    long changedTicks = 0, ticks = 0;
+    for (auto _ : state) {
+        if (!match.manager->isInPlay()) match.newGame();
+        const long before = allocatedBlocks();
+        match.manager->update();
+        ++ticks;
+        if (allocatedBlocks() != before) ++changedTicks;
+    }
+    state.counters["ticks"] = static_cast<double>(ticks);
+    state.counters["ticks_changing_heap"] = static_cast<double>(changedTicks);
+    taskSystemTerm();
+}
+BENCHMARK(BM_MatchTickHeapChanges)->Arg(2)->Arg(4)->Iterations(20000);
+
 void BM_MatchTickTwoPlayers(benchmark::State& state) { runTicks(state, 2); }
 BENCHMARK(BM_MatchTickTwoPlayers);
 
