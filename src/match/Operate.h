@@ -71,7 +71,7 @@ public:
     // One frame of the piece; true in the frame it locked.
     bool step() override;
     bool isActive() const override { return active != 0; }
-    void setActive(bool on) override { active = on ? 1 : 0; }
+    void setActive(bool on) override;
     int getPieceCount() const override { return pieceCount; }
     Obj::PairObj* getPiece(int index) override;
     int getRotation() const override { return rotation; }
@@ -153,8 +153,14 @@ protected:
     void setPieceCells();
     // A finished quarter turn: angle, pieces and flags back to rest.
     void finishQuarterTurn();
-    // Lift the axis one row, aligned to the cell a failed test found.
+    // Lift (or lower) the piece so that piece `alignPiece` ends at y `target`.
     void liftTo(float target, int alignPiece);
+    // One frame of a running lift; it ends with the turn that started it.
+    void stepLift();
+    // Bring the running lift to its end at once.
+    void finishLift();
+    // Where the axis ends when the running lift is done.
+    float liftedAxisY() const;
     // A ground contact of a turn: kick counted, lock timer restarted.
     void groundContact();
     // The exact y of piece i (axis y plus its row offset).
@@ -206,6 +212,8 @@ public:
     int8_t halfTurnCount = 0;
     uint8_t turningDisabled = 0;
     uint8_t hardDropped = 0;
+    int8_t lastTurnDirection = 0;  // the direction last told to the field
+    uint8_t liftFrames = 0;        // frames left of a running lift
 };
 
 // The operator of a computer player: its commands come from the computer opponent.

@@ -335,7 +335,8 @@ public:
     uint32_t ruleConstant = 7;
     AttackHistory history;
     uint8_t garbageSuppressed = 0;
-    uint8_t timeWarning = 0;
+    // A full handicap asked for the computer substitute; the game mode acts on it.
+    uint8_t substituteRequested = 0;
 
     // Bookkeeping the rules engine reports.
     uint8_t chainThreshold = 0;
