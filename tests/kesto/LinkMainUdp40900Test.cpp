@@ -1,0 +1,321 @@
+// Two whole links in one process, set up against the stand-in link server with the coturn
+// relay: matched, checked and exchanging the game's packets on the direct path and through
+// the relay; a lossy direct path that fails the quality check falls back to the relay; a
+// peer that goes away is detected; the relay is renewed on time on a stepped clock.
+
+#include "kesto/link/LinkClock.h"
+#include "kesto/link/LinkMain.h"
+#include "kesto/link/LinkMainImpl.h"
+#include "platform/SysThread.h"
+#include "platform/SysTime.h"
+
+#include "support/LinkServerStandIn.h"
+#include "support/TurnServerFixture.h"
+#include "support/UdpProxy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ux::kesto;
+using support::TurnServerFixture;
+using support::UdpProxy;
+
+namespace {
+
+constexpr const char* kGameId = "TBLO";
+
+bool waitFor(const std::function<bool()>& done, int limitMs)
+{
+    for (int waited = 0; waited < limitMs; waited += 5) {
+        if (done())
+            return true;
+        sysSleepMs(5);
+    }
+    return done();
+}
+
+LinkSetupConfig setupConfig()
+{
+    LinkSetupConfig config;
+    config.serverUri = "127.0.0.1";
+    config.gameId = kGameId;
+    config.majorVersion = 1;
+    config.minorVersion = 0;
+    config.locationId = 77;
+    config.countryCode = "JPN";
+    config.zentikId = "ABCDEFGHIJK";
+    config.mainId = "01234567890";
+    return config;
+}
+
+LinkStartConfig startConfig()
+{
+    LinkStartConfig config;
+    config.minPlayer = 1;
+    config.maxPlayer = 1;
+    config.worstLatency = 100;
+    config.qcInterval = 100;
+    config.titleKeys[0] = "arcade";
+    return config;
+}
+
+// Replace every "127.0.0.1:<from>" entry of a route by "127.0.0.1:<to>".
+std::string replaceEntry(std::string route, uint16_t from, uint16_t to)
+{
+    const std::string old = "127.0.0.1:" + std::to_string(from);
+    const std::string now = "127.0.0.1:" + std::to_string(to);
+    for (size_t at = route.find(old); at != std::string::npos; at = route.find(old, at + now.size())) {
+        const size_t end = at + old.size();
+        if (end < route.size() && route[end] >= '0' && route[end] <= '9')
+            continue;
+        route.replace(at, old.size(), now);
+    }
+    return route;
+}
+
+class LinkMainUdp40900Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        relay = new TurnServerFixture;
+        relay->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete relay;
+        relay = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(relay->running()) << "the relay is needed: " << relay->failure();
+        KestoSettings defaults;
+        std::vector<uint8_t> mix, mask;
+        ASSERT_TRUE(parseHex(defaults.linkKeyMixHex, mix));
+        ASSERT_TRUE(parseHex(defaults.linkKeyMaskHex, mask));
+        server = std::make_unique<standin::LinkServerStandIn>(kGameId, mix, mask.at(0));
+        ASSERT_TRUE(server->start());
+        server->setTurnInfo("127.0.0.1", relay->port(), TurnServerFixture::kUser, TurnServerFixture::kPassword);
+        server->setPolling(1);
+        settings.linkServerPort = server->port();
+    }
+
+    void TearDown() override
+    {
+        sysTimeTestReleaseMonotonic();
+        links.clear();
+        if (proxy)
+            proxy->stop();
+        server->stop();
+    }
+
+    // A link set up and standing by, its retry waits shortened so that the test does not
+    // wait out the set-up's pauses.
+    LinkMain* standingLink()
+    {
+        links.push_back(std::make_unique<LinkMain>(settings));
+        LinkMain* link = links.back().get();
+        for (uint8_t& seconds : link->getImpl()->getContext().retryWaitSeconds)
+            seconds = 0;
+        EXPECT_EQ(link->setup(setupConfig(), LinkReceiveHandler{}), 0);
+        return link;
+    }
+
+    static bool bothEnded(LinkMain* a, LinkMain* b) { return a->isEnded() && b->isEnded(); }
+
+    static uint16_t port(LinkMain* link) { return link->getImpl()->getContext().localPort; }
+
+    static uint16_t currentChannel(LinkMain* link)
+    {
+        LinkContext& context = link->getImpl()->getContext();
+        std::lock_guard<std::recursive_mutex> guard(context.statusLock);
+        return context.peers[0].channelNumber;
+    }
+
+    // A proxy between the two links' direct addresses, and the stand-in showing each link
+    // the other's direct entry as the proxy's port that faces it.
+    void putProxyBetween(LinkMain* a, LinkMain* b, const UdpProxy::Rules& rules)
+    {
+        proxy = std::make_unique<UdpProxy>(7);
+        ASSERT_TRUE(proxy->start(port(a), port(b)));
+        proxy->setRules(rules);
+        const uint16_t portA = port(a), portB = port(b);
+        const uint16_t towardsB = proxy->portFacingA(), towardsA = proxy->portFacingB();
+        server->setRouteRewrite([=](size_t member, size_t viewer, const std::string& route) {
+            if (member == viewer)
+                return route;
+            return replaceEntry(replaceEntry(route, portB, towardsB), portA, towardsA);
+        });
+    }
+
+    // Each link sends `count` numbered payloads of varying size to its peer; each must
+    // receive all of the other's, whole and in order.
+    static void exchange(LinkMain* a, LinkMain* b, uint32_t count)
+    {
+        LinkMain* ends[2] = {a, b};
+        uint32_t sent = 0;
+        uint32_t received[2] = {0, 0};
+        std::vector<uint8_t> payload(1023), buffer(1023);
+        for (int rounds = 0; rounds < 20000 && (received[0] < count || received[1] < count); ++rounds) {
+            for (int burst = 0; burst < 8 && sent < count; ++burst, ++sent) {
+                const size_t size = 8 + (sent * 37) % 900;
+                for (size_t i = 0; i < size; ++i)
+                    payload[i] = uint8_t(sent + i);
+                std::memcpy(payload.data(), &sent, 4);
+                for (LinkMain* end : ends)
+                    ASSERT_EQ(end->sendPacket(0, payload.data(), size), 0);
+            }
+            for (int side = 0; side < 2; ++side) {
+                while (const uint64_t size = ends[side]->getReceivePacketSize(0)) {
+                    ASSERT_EQ(ends[side]->receivePacket(0, buffer.data(), buffer.size()), 0);
+                    uint32_t index = 0;
+                    std::memcpy(&index, buffer.data(), 4);
+                    ASSERT_EQ(index, received[side]) << "side " << side << ": lost or out of order";
+                    ASSERT_EQ(size, 8 + (index * 37) % 900);
+                    for (size_t i = 4; i < size; ++i)
+                        ASSERT_EQ(buffer[i], uint8_t(index + i)) << "byte " << i;
+                    received[side] += 1;
+                }
+            }
+            sysSleepMs(1);
+        }
+        EXPECT_EQ(received[0], count);
+        EXPECT_EQ(received[1], count);
+    }
+
+    static TurnServerFixture* relay;
+    KestoSettings settings;
+    std::unique_ptr<standin::LinkServerStandIn> server;
+    std::unique_ptr<UdpProxy> proxy;
+    std::vector<std::unique_ptr<LinkMain>> links;
+};
+
+TurnServerFixture* LinkMainUdp40900Test::relay = nullptr;
+
+TEST_F(LinkMainUdp40900Test, DirectMatchCarriesPacketsInOrderAndNoticesAPeerThatLeft)
+{
+    LinkMain* a = standingLink();
+    LinkMain* b = standingLink();
+    // Too early: the link is still setting itself up.
+    EXPECT_EQ(a->start(startConfig()), -3);
+    EXPECT_EQ(a->setup(setupConfig(), LinkReceiveHandler{}), -3);
+    ASSERT_TRUE(waitFor([&] { return bothEnded(a, b); }, 30000));
+    EXPECT_TRUE(a->isServerAvailable());
+    EXPECT_NE(port(a), port(b));
+
+    LinkStartConfig config = startConfig();
+    config.qcFailedCount = 3;
+    ASSERT_EQ(a->start(config), 0);
+    EXPECT_FALSE(a->isEnded());
+    EXPECT_EQ(a->start(config), 1);  // already started
+    ASSERT_EQ(b->start(config), 0);
+    ASSERT_TRUE(waitFor([&] { return a->isConnected() && b->isConnected(); }, 40000));
+    EXPECT_TRUE(a->isMatched());
+    EXPECT_FALSE(a->isHost());
+    EXPECT_EQ(currentChannel(a), 0);
+    EXPECT_EQ(currentChannel(b), 0);
+
+    // The per-peer bounds: peer 1 does not exist in a match of two.
+    uint8_t bytes[1024] = {};
+    EXPECT_EQ(a->sendPacket(0, bytes, 1024), -2);
+    EXPECT_EQ(a->sendPacket(1, bytes, 4), -2);
+    EXPECT_EQ(a->sendPacket(0, nullptr, 4), -2);
+    EXPECT_EQ(a->getReceivePacketSize(1), 0u);
+    EXPECT_EQ(a->receivePacket(1, bytes, sizeof bytes), -2);
+    EXPECT_EQ(a->getPlayerState(1), 0);
+
+    exchange(a, b, 1000);
+
+    // A buffer one byte short leaves the payload queued for the next call.
+    ASSERT_EQ(a->sendPacket(0, bytes, 1023), 0);
+    ASSERT_TRUE(waitFor([&] { return b->getReceivePacketSize(0) == 1023; }, 5000));
+    EXPECT_EQ(b->receivePacket(0, bytes, 1022), -2);
+    EXPECT_EQ(b->receivePacket(0, bytes, 1023), 0);
+    EXPECT_EQ(b->receivePacket(0, bytes, 1023), -1);
+
+    // B goes away: A's probes go unanswered and it reports the peer disconnected.
+    EXPECT_EQ(a->getPlayerState(0), 0);
+    links.pop_back();
+    ASSERT_TRUE(waitFor([&] { return a->getPlayerState(0) == 1; }, 10000));
+    EXPECT_TRUE(a->isConnected());
+
+    ASSERT_EQ(a->end(), 0);
+    ASSERT_TRUE(waitFor([&] { return a->isEnded(); }, 10000));
+    EXPECT_FALSE(a->isConnected());
+    EXPECT_FALSE(a->isMatched());
+    EXPECT_EQ(a->getImpl()->getCurrentStateId(), kStateStandby);
+}
+
+TEST_F(LinkMainUdp40900Test, BlockedDirectPathMatchesThroughTheRelayAndRenewsItOnTime)
+{
+    LinkMain* a = standingLink();
+    LinkMain* b = standingLink();
+    ASSERT_TRUE(waitFor([&] { return bothEnded(a, b); }, 30000));
+    UdpProxy::Rules blocked;
+    blocked.blockAtoB = true;
+    blocked.blockBtoA = true;
+    putProxyBetween(a, b, blocked);
+
+    ASSERT_EQ(a->start(startConfig()), 0);
+    ASSERT_EQ(b->start(startConfig()), 0);
+    ASSERT_TRUE(waitFor([&] { return a->isConnected() && b->isConnected(); }, 40000));
+    EXPECT_NE(currentChannel(a), 0);
+    EXPECT_NE(currentChannel(b), 0);
+    EXPECT_GT(proxy->dropped(), 0u);
+    exchange(a, b, 1000);
+
+    // Renewal on a stepped clock: nothing at 530 s, both the allocation and the channel
+    // bindings once more than 540 whole seconds have passed.
+    LinkContext& context = a->getImpl()->getContext();
+    const uint64_t frozenUs = sysMonotonicUs();
+    sysTimeTestFreezeMonotonic(frozenUs);
+    const int64_t allocated = context.allocationTime;
+    sysTimeTestAdvanceMonotonic(530ull * 1000 * 1000);
+    const uint64_t turns = a->getImpl()->getTurnCount();
+    ASSERT_TRUE(waitFor([&] { return a->getImpl()->getTurnCount() > turns + 20; }, 5000));
+    EXPECT_FALSE(a->getImpl()->isAllocationRefreshBusy());
+    EXPECT_EQ(context.allocationTime, allocated);
+    sysTimeTestAdvanceMonotonic(11ull * 1000 * 1000);
+    const int64_t renewedAt = linkNowTicks();
+    ASSERT_TRUE(waitFor([&] { return context.allocationTime == renewedAt; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return context.channelBindTime == renewedAt; }, 10000));
+    EXPECT_EQ(a->getImpl()->getCurrentStateId(), kStatePlaying);
+    sysTimeTestReleaseMonotonic();
+    exchange(a, b, 100);
+
+    ASSERT_EQ(a->end(), 0);
+    ASSERT_EQ(b->end(), 0);
+    ASSERT_TRUE(waitFor([&] { return bothEnded(a, b); }, 10000));
+}
+
+TEST_F(LinkMainUdp40900Test, LossyDirectPathFailsTheQualityCheckAndFallsBackToTheRelay)
+{
+    LinkMain* a = standingLink();
+    LinkMain* b = standingLink();
+    ASSERT_TRUE(waitFor([&] { return bothEnded(a, b); }, 30000));
+    putProxyBetween(a, b, UdpProxy::Rules{});
+
+    ASSERT_EQ(a->start(startConfig()), 0);
+    ASSERT_EQ(b->start(startConfig()), 0);
+    // The direct path passes the connectivity check; then it turns lossy.
+    const auto checking = [](LinkMain* link) { return link->getImpl()->getCurrentStateId() == kStateMatchingQualityCheck; };
+    ASSERT_TRUE(waitFor([&] { return checking(a) && checking(b); }, 40000));
+    EXPECT_EQ(currentChannel(a), 0);
+    EXPECT_EQ(currentChannel(b), 0);
+    UdpProxy::Rules lossy;
+    lossy.dropPerMille = 600;
+    proxy->setRules(lossy);
+
+    ASSERT_TRUE(waitFor([&] { return a->isConnected() && b->isConnected(); }, 30000));
+    EXPECT_NE(currentChannel(a), 0);
+    EXPECT_NE(currentChannel(b), 0);
+    EXPECT_GT(proxy->dropped(), 0u);
+    exchange(a, b, 200);
+}
+
+} // namespace
