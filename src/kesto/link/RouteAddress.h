@@ -10,9 +10,9 @@
 
 namespace ux::kesto {
 
-// A numeric IPv4 host and a numeric port (1-65535) into a new address: 0; -2 host or port
-// empty; -3 the host is not a dotted IPv4 address or the port not a number in range;
-// -4 out of memory. `out` is replaced only on success.
+// A numeric IPv4 host and a numeric port (1-65535) into a new address: 0; -1 no route to
+// it; -2 host or port empty; -3 the host is not a dotted IPv4 address or the port not a
+// number in range; -4 out of memory. `out` is replaced only on success.
 int createNumericRemoteAddress(RemoteAddressPtr& out, const std::string& host, const std::string& port);
 
 } // namespace ux::kesto
