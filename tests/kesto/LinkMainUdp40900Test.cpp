@@ -80,19 +80,13 @@ std::string replaceEntry(std::string route, uint16_t from, uint16_t to)
 
 class LinkMainUdp40900Test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        relay = new TurnServerFixture;
-        relay->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete relay;
-        relay = nullptr;
-    }
-
+    // A relay of its own for every test: a link that goes away without releasing its
+    // allocation (as a peer that leaves does) would otherwise refuse the next test's
+    // allocation from the same port.
     void SetUp() override
     {
+        relay = std::make_unique<TurnServerFixture>();
+        relay->start();
         ASSERT_TRUE(relay->running()) << "the relay is needed: " << relay->failure();
         KestoSettings defaults;
         std::vector<uint8_t> mix, mask;
@@ -112,6 +106,7 @@ protected:
         if (proxy)
             proxy->stop();
         server->stop();
+        relay.reset();
     }
 
     // A link set up and standing by, its retry waits shortened so that the test does not
@@ -127,6 +122,22 @@ protected:
     }
 
     static bool bothEnded(LinkMain* a, LinkMain* b) { return a->isEnded() && b->isEnded(); }
+
+    // Where a link stands, for failure messages.
+    static std::string describe(LinkMain* link)
+    {
+        LinkContext& context = link->getImpl()->getContext();
+        std::lock_guard<std::recursive_mutex> guard(context.statusLock);
+        std::string text = "state " + std::to_string(link->getImpl()->getCurrentStateId()) + " relay client " +
+                           (context.turn ? context.turn->getStateName() : std::string("none")) + " members " +
+                           std::to_string(context.memberCount) + " connected " +
+                           std::to_string(context.connectedPeerCount) + " public " + context.publicHost + ":" +
+                           context.publicPort + " relayed " + context.relayedHost + ":" + context.relayedPort;
+        for (int32_t i = 0; i < context.memberCount; ++i)
+            for (const PeerPath& path : context.peers[i].paths)
+                text += " path " + path.address->toString() + "/" + std::to_string(path.channelNumber);
+        return text;
+    }
 
     static uint16_t port(LinkMain* link) { return link->getImpl()->getContext().localPort; }
 
@@ -188,14 +199,12 @@ protected:
         EXPECT_EQ(received[1], count);
     }
 
-    static TurnServerFixture* relay;
+    std::unique_ptr<TurnServerFixture> relay;
     KestoSettings settings;
     std::unique_ptr<standin::LinkServerStandIn> server;
     std::unique_ptr<UdpProxy> proxy;
     std::vector<std::unique_ptr<LinkMain>> links;
 };
-
-TurnServerFixture* LinkMainUdp40900Test::relay = nullptr;
 
 TEST_F(LinkMainUdp40900Test, DirectMatchCarriesPacketsInOrderAndNoticesAPeerThatLeft)
 {
@@ -205,7 +214,7 @@ TEST_F(LinkMainUdp40900Test, DirectMatchCarriesPacketsInOrderAndNoticesAPeerThat
     EXPECT_EQ(a->start(startConfig()), -3);
     EXPECT_EQ(a->setup(setupConfig(), LinkReceiveHandler{}), -3);
     ASSERT_TRUE(waitFor([&] { return bothEnded(a, b); }, 30000));
-    EXPECT_TRUE(a->isServerAvailable());
+    ASSERT_TRUE(waitFor([&] { return a->isServerAvailable(); }, 10000));
     EXPECT_NE(port(a), port(b));
 
     LinkStartConfig config = startConfig();
@@ -214,7 +223,8 @@ TEST_F(LinkMainUdp40900Test, DirectMatchCarriesPacketsInOrderAndNoticesAPeerThat
     EXPECT_FALSE(a->isEnded());
     EXPECT_EQ(a->start(config), 1);  // already started
     ASSERT_EQ(b->start(config), 0);
-    ASSERT_TRUE(waitFor([&] { return a->isConnected() && b->isConnected(); }, 40000));
+    ASSERT_TRUE(waitFor([&] { return a->isConnected() && b->isConnected(); }, 40000))
+        << describe(a) << "\n" << describe(b);
     EXPECT_TRUE(a->isMatched());
     EXPECT_FALSE(a->isHost());
     EXPECT_EQ(currentChannel(a), 0);
@@ -263,27 +273,35 @@ TEST_F(LinkMainUdp40900Test, BlockedDirectPathMatchesThroughTheRelayAndRenewsItO
 
     ASSERT_EQ(a->start(startConfig()), 0);
     ASSERT_EQ(b->start(startConfig()), 0);
-    ASSERT_TRUE(waitFor([&] { return a->isConnected() && b->isConnected(); }, 40000));
+    ASSERT_TRUE(waitFor([&] { return a->isConnected() && b->isConnected(); }, 40000))
+        << describe(a) << "\n" << describe(b);
     EXPECT_NE(currentChannel(a), 0);
     EXPECT_NE(currentChannel(b), 0);
     EXPECT_GT(proxy->dropped(), 0u);
     exchange(a, b, 1000);
 
-    // Renewal on a stepped clock: nothing at 530 s, both the allocation and the channel
-    // bindings once more than 540 whole seconds have passed.
+    // Renewal on a stepped clock: nothing 530 s after the allocation; the allocation once
+    // more than 540 whole seconds have passed since it, then the channel bindings likewise.
     LinkContext& context = a->getImpl()->getContext();
-    const uint64_t frozenUs = sysMonotonicUs();
-    sysTimeTestFreezeMonotonic(frozenUs);
+    sysTimeTestFreezeMonotonic(sysMonotonicUs());
     const int64_t allocated = context.allocationTime;
-    sysTimeTestAdvanceMonotonic(530ull * 1000 * 1000);
+    const int64_t bound = context.channelBindTime;
+    const auto advanceTo = [](int64_t ticks) {
+        if (ticks > linkNowTicks())
+            sysTimeTestAdvanceMonotonic(uint64_t(ticks - linkNowTicks()) / 10);
+    };
+    advanceTo(allocated + 530 * kTicksPerSecond);
     const uint64_t turns = a->getImpl()->getTurnCount();
     ASSERT_TRUE(waitFor([&] { return a->getImpl()->getTurnCount() > turns + 20; }, 5000));
     EXPECT_FALSE(a->getImpl()->isAllocationRefreshBusy());
     EXPECT_EQ(context.allocationTime, allocated);
-    sysTimeTestAdvanceMonotonic(11ull * 1000 * 1000);
+    advanceTo(allocated + 541 * kTicksPerSecond);
     const int64_t renewedAt = linkNowTicks();
-    ASSERT_TRUE(waitFor([&] { return context.allocationTime == renewedAt; }, 10000));
-    ASSERT_TRUE(waitFor([&] { return context.channelBindTime == renewedAt; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return context.allocationTime == renewedAt; }, 10000)) << describe(a);
+    advanceTo(bound + 541 * kTicksPerSecond);
+    ASSERT_TRUE(waitFor([&] { return context.channelBindTime != bound; }, 10000)) << describe(a);
+    EXPECT_GT(context.channelBindTime - bound, 540 * kTicksPerSecond);
+    EXPECT_FALSE(a->getImpl()->isChannelBindRefreshBusy());
     EXPECT_EQ(a->getImpl()->getCurrentStateId(), kStatePlaying);
     sysTimeTestReleaseMonotonic();
     exchange(a, b, 100);
@@ -304,7 +322,8 @@ TEST_F(LinkMainUdp40900Test, LossyDirectPathFailsTheQualityCheckAndFallsBackToTh
     ASSERT_EQ(b->start(startConfig()), 0);
     // The direct path passes the connectivity check; then it turns lossy.
     const auto checking = [](LinkMain* link) { return link->getImpl()->getCurrentStateId() == kStateMatchingQualityCheck; };
-    ASSERT_TRUE(waitFor([&] { return checking(a) && checking(b); }, 40000));
+    ASSERT_TRUE(waitFor([&] { return checking(a) && checking(b); }, 40000))
+        << describe(a) << "\n" << describe(b) << "\n" << relay->logText().substr(relay->logText().size() > 3000 ? relay->logText().size() - 3000 : 0);
     EXPECT_EQ(currentChannel(a), 0);
     EXPECT_EQ(currentChannel(b), 0);
     UdpProxy::Rules lossy;

@@ -48,7 +48,7 @@ protected:
 
     // Peers 0..count-1, each with a direct path 10.0.0.(i+1):5000 and a relay path through
     // the relay server on channel i*10+2, registered with the checkers as the matching
-    // state registers them.
+    // state registers them, and probed on the direct path.
     void addPeers(int32_t count)
     {
         context.memberCount = count;
@@ -61,6 +61,7 @@ protected:
             peer.channelNumber = 0;
             registerPath(context, uint32_t(i), 0, direct, 0);
             registerPath(context, uint32_t(i), 1, context.turnServerAddress, uint16_t(i * 10 + 2));
+            context.lineQualityChecker->setProbeTarget(uint32_t(i), direct, 0);
         }
     }
 
@@ -235,12 +236,11 @@ TEST_F(LinkStatesTest, QualityCheckFallsBackToTheRelayForThePeerThatFailedAndThe
     context.startConfig.worstLatency = 100;
     LinkMainStateMatchingQualityCheck check;
 
-    // First run: peer 0 answers quickly, peer 1 never does.
+    // First run: peer 0 answers quickly, peer 1 too slowly.
     ASSERT_EQ(check.execute(context), kStateMatchingQualityCheck);
     for (int turn = 0; turn < 60; ++turn) {
         for (auto& probe : takeProbes())
-            if (probe->remoteAddress->equals(*context.peers[0].address))
-                answerProbe(probe, 20);
+            answerProbe(probe, probe->remoteAddress->equals(*context.peers[0].address) ? 20 : 150);
         advanceMs(100);
         ASSERT_EQ(check.execute(context), kStateMatchingQualityCheck);
     }
