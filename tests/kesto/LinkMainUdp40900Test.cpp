@@ -109,14 +109,15 @@ protected:
         relay.reset();
     }
 
-    // A link set up and standing by, its retry waits shortened so that the test does not
-    // wait out the set-up's pauses.
+    // A link set up and standing by, with no pause before a first try, so that the test
+    // does not wait out the set-up's pauses between successful steps. Retries keep their
+    // waits: the relay needs a moment after a release before the same address may allocate
+    // again.
     LinkMain* standingLink()
     {
         links.push_back(std::make_unique<LinkMain>(settings));
         LinkMain* link = links.back().get();
-        for (uint8_t& seconds : link->getImpl()->getContext().retryWaitSeconds)
-            seconds = 0;
+        link->getImpl()->getContext().retryWaitSeconds[0] = 0;
         EXPECT_EQ(link->setup(setupConfig(), LinkReceiveHandler{}), 0);
         return link;
     }
@@ -309,6 +310,15 @@ TEST_F(LinkMainUdp40900Test, BlockedDirectPathMatchesThroughTheRelayAndRenewsItO
     ASSERT_EQ(a->end(), 0);
     ASSERT_EQ(b->end(), 0);
     ASSERT_TRUE(waitFor([&] { return bothEnded(a, b); }, 10000));
+
+    // A second match on the same links: the relay was released and is allocated afresh,
+    // and play probes and carries packets again.
+    ASSERT_EQ(a->start(startConfig()), 0);
+    ASSERT_EQ(b->start(startConfig()), 0);
+    ASSERT_TRUE(waitFor([&] { return a->isConnected() && b->isConnected(); }, 40000))
+        << describe(a) << "\n" << describe(b);
+    EXPECT_EQ(server->matches().size(), 2u);
+    exchange(a, b, 100);
 }
 
 TEST_F(LinkMainUdp40900Test, LossyDirectPathFailsTheQualityCheckAndFallsBackToTheRelay)
