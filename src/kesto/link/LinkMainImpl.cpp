@@ -236,6 +236,12 @@ int LinkMain::ImplLink::setup(const LinkSetupConfig& config, const LinkReceiveHa
 
     // 10-13: the state-machine thread.
     currentState = states[kStateStartup];
+    // A set-up that failed after making its events is being repeated: make them afresh.
+    if (quitEvent)
+        sysEventDestroy(quitEvent);
+    if (threadEndEvent)
+        sysEventDestroy(threadEndEvent);
+    threadEndEvent = nullptr;
     quitEvent = sysEventCreate(true, false);
     if (!quitEvent) {
         KESTO_REPORT(kName, "Error : CreateEventA() %u.\n", 0u);
@@ -379,7 +385,6 @@ int LinkMain::ImplLink::queueCommand(int32_t kind, const char* functionName)
         commandQueue.push_back(command);
     }
     if (!fence->wait(kCommandWaitMs)) {
-        (void)functionName;
         KESTO_REPORT(functionName, "Error : timeout WaitForSingleObject\n");
         return -1;
     }
