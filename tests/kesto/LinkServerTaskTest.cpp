@@ -323,6 +323,11 @@ TEST_F(LinkServerTaskTest, StandInPairsTwoPollers)
     LinkMatchRequest other;
     other.route = "127.0.0.1:40901,127.0.0.1:50002";
 
+    // Each member sees the other's route through a stand-in proxy address.
+    server.setRouteRewrite([](size_t member, size_t viewer, const std::string& route) {
+        return member == viewer ? route : "127.0.0.9:" + std::to_string(60000 + member);
+    });
+
     std::string answer;
     uint16_t status[2] = {};
     LinkMatchResult a, b;
@@ -338,7 +343,7 @@ TEST_F(LinkServerTaskTest, StandInPairsTwoPollers)
     EXPECT_EQ(b.status, 1);
     EXPECT_EQ(b.num, 2);
     ASSERT_EQ(b.members.size(), 2u);
-    EXPECT_EQ(b.members[0].route, first.route);
+    EXPECT_EQ(b.members[0].route, "127.0.0.9:60000");
     EXPECT_EQ(b.members[1].route, other.route);
     EXPECT_EQ(b.key.size(), 64u);
 
@@ -348,6 +353,8 @@ TEST_F(LinkServerTaskTest, StandInPairsTwoPollers)
     ASSERT_EQ(link::parseMatchResult(answer, a), 0);
     EXPECT_EQ(a.status, 1);
     EXPECT_EQ(a.key, b.key);
+    EXPECT_EQ(a.members[0].route, first.route);
+    EXPECT_EQ(a.members[1].route, "127.0.0.9:60001");
 
     ASSERT_EQ(task.requestMatch(0, 1, link::makeMatchRequestJson(first), &answer), 0);
     ASSERT_EQ(waitResult(0, status), 0);

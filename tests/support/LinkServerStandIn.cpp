@@ -81,6 +81,11 @@ void LinkServerStandIn::setTurnInfo(const std::string& host, uint16_t port, cons
     turnAnswer = picojson::value(root).serialize();
 }
 
+void LinkServerStandIn::useRelay(const support::TurnServerFixture& relay)
+{
+    setTurnInfo("127.0.0.1", relay.port(), support::TurnServerFixture::kUser, support::TurnServerFixture::kPassword);
+}
+
 void LinkServerStandIn::setPolling(uint8_t seconds)
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -9,6 +9,7 @@
 // member has polled ready. Scripted replies queued on server() go first.
 
 #include "GameServerStandIn.h"
+#include "TurnServerFixture.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,8 @@ public:
     GameServerStandIn& server() { return http; }
 
     void setTurnInfo(const std::string& host, uint16_t port, const std::string& user, const std::string& password);
+    // Point "/api/turninfo" at the coturn fixture, with its user and password.
+    void useRelay(const support::TurnServerFixture& relay);
     void setPolling(uint8_t seconds);
     // Members per match (2 by default).
     void setMatchSize(size_t members);
