@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,12 +114,12 @@ protected:
     // does not wait out the set-up's pauses between successful steps. Retries keep their
     // waits: the relay needs a moment after a release before the same address may allocate
     // again.
-    LinkMain* standingLink()
+    LinkMain* standingLink(const LinkReceiveHandler& handler = LinkReceiveHandler{})
     {
         links.push_back(std::make_unique<LinkMain>(settings));
         LinkMain* link = links.back().get();
         link->getImpl()->getContext().retryWaitSeconds[0] = 0;
-        EXPECT_EQ(link->setup(setupConfig(), LinkReceiveHandler{}), 0);
+        EXPECT_EQ(link->setup(setupConfig(), handler), 0);
         return link;
     }
 
@@ -345,6 +346,48 @@ TEST_F(LinkMainUdp40900Test, LossyDirectPathFailsTheQualityCheckAndFallsBackToTh
     EXPECT_NE(currentChannel(b), 0);
     EXPECT_GT(proxy->dropped(), 0u);
     exchange(a, b, 200);
+}
+
+TEST_F(LinkMainUdp40900Test, AReceiveHandlerTakesThePayloadsInsteadOfTheQueue)
+{
+    struct Delivered {
+        std::mutex lock;
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> payloads;
+        int tag = 0;
+    } delivered;
+    LinkReceiveHandler handler;
+    handler.userData = &delivered.tag;
+    handler.onReceive = [&delivered](uint32_t peer, const uint8_t* data, uint64_t size, void* user) {
+        EXPECT_EQ(user, &delivered.tag);
+        std::lock_guard<std::mutex> guard(delivered.lock);
+        delivered.payloads.emplace_back(peer, std::vector<uint8_t>(data, data + size));
+    };
+    LinkMain* a = standingLink(handler);
+    LinkMain* b = standingLink();
+    ASSERT_TRUE(waitFor([&] { return bothEnded(a, b); }, 30000));
+    ASSERT_EQ(a->start(startConfig()), 0);
+    ASSERT_EQ(b->start(startConfig()), 0);
+    ASSERT_TRUE(waitFor([&] { return a->isConnected() && b->isConnected(); }, 40000))
+        << describe(a) << "\n" << describe(b);
+
+    for (uint32_t i = 0; i < 100; ++i) {
+        uint8_t payload[6] = {uint8_t(i), 1, 2, 3, 4, 5};
+        ASSERT_EQ(b->sendPacket(0, payload, sizeof payload), 0);
+        if (i % 10 == 9)
+            sysSleepMs(2);
+    }
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> guard(delivered.lock);
+        return delivered.payloads.size() >= 100;
+    }, 10000));
+    std::lock_guard<std::mutex> guard(delivered.lock);
+    ASSERT_EQ(delivered.payloads.size(), 100u);
+    for (uint32_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(delivered.payloads[i].first, 0u);
+        ASSERT_EQ(delivered.payloads[i].second.size(), 6u);
+        EXPECT_EQ(delivered.payloads[i].second[0], uint8_t(i));
+    }
+    EXPECT_EQ(a->getReceivePacketSize(0), 0u);
 }
 
 } // namespace
