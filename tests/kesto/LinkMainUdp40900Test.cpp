@@ -308,9 +308,14 @@ TEST_F(LinkMainUdp40900Test, BlockedDirectPathMatchesThroughTheRelayAndRenewsItO
     sysTimeTestReleaseMonotonic();
     exchange(a, b, 100);
 
+    // One payload is left unread when the match ends.
+    const uint32_t stale = 0xDEAD;
+    ASSERT_EQ(a->sendPacket(0, &stale, sizeof stale), 0);
+    ASSERT_TRUE(waitFor([&] { return b->getReceivePacketSize(0) == sizeof stale; }, 5000));
     ASSERT_EQ(a->end(), 0);
     ASSERT_EQ(b->end(), 0);
     ASSERT_TRUE(waitFor([&] { return bothEnded(a, b); }, 10000));
+    EXPECT_EQ(b->getReceivePacketSize(0), 0u);
 
     // A second match on the same links: the relay was released and is allocated afresh,
     // and play probes and carries packets again.
@@ -319,6 +324,8 @@ TEST_F(LinkMainUdp40900Test, BlockedDirectPathMatchesThroughTheRelayAndRenewsItO
     ASSERT_TRUE(waitFor([&] { return a->isConnected() && b->isConnected(); }, 40000))
         << describe(a) << "\n" << describe(b);
     EXPECT_EQ(server->matches().size(), 2u);
+    // The last match's payload is not handed to the new match's peer.
+    EXPECT_EQ(b->getReceivePacketSize(0), 0u);
     exchange(a, b, 100);
 }
 

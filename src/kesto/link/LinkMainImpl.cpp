@@ -361,6 +361,10 @@ int LinkMain::ImplLink::start(const LinkStartConfig& config)
     std::lock_guard<std::recursive_mutex> guard(context.statusLock);
     context.ended = 0;
     statusSnapshot[kStatusEnded] = 0;
+    // Payloads the game left unread belong to the last match's peers: the new match's
+    // peer 0 must not receive them.
+    for (auto& queue : receiveQueues)
+        queue.clear();
     return 0;
 }
 
