@@ -397,4 +397,50 @@ TEST_F(LinkMainUdp40900Test, AReceiveHandlerTakesThePayloadsInsteadOfTheQueue)
     EXPECT_EQ(a->getReceivePacketSize(0), 0u);
 }
 
+TEST_F(LinkMainUdp40900Test, StartChecksEveryFieldBeforeTheLinksState)
+{
+    LinkMain* link = standingLink();
+    struct Case {
+        const char* name;
+        std::function<void(LinkStartConfig&)> change;
+        int result;  // -2 refused; -3 accepted, then refused because the link is still setting up
+    };
+    const Case cases[] = {
+        {"no fewest", [](LinkStartConfig& c) { c.minPlayer = 0; }, -2},
+        {"five most", [](LinkStartConfig& c) { c.maxPlayer = 5; }, -2},
+        {"fewest above most", [](LinkStartConfig& c) { c.minPlayer = 3, c.maxPlayer = 2; }, -3},
+        {"scope 3", [](LinkStartConfig& c) { c.scope = 3; }, -2},
+        {"topology 2", [](LinkStartConfig& c) { c.topology = 2; }, -2},
+        {"title key of 21", [](LinkStartConfig& c) { c.titleKeys[4] = std::string(21, 'k'); }, -2},
+        {"title key of 20", [](LinkStartConfig& c) { c.titleKeys[4] = std::string(20, 'k'); }, -3},
+        {"latency 99", [](LinkStartConfig& c) { c.worstLatency = 99; }, -2},
+        {"latency 501", [](LinkStartConfig& c) { c.worstLatency = 501; }, -2},
+        {"loss 9", [](LinkStartConfig& c) { c.acceptableLossRate = 9; }, -2},
+        {"loss 31", [](LinkStartConfig& c) { c.acceptableLossRate = 31; }, -2},
+        {"interval 99", [](LinkStartConfig& c) { c.qcInterval = 99; }, -2},
+        {"interval 5001", [](LinkStartConfig& c) { c.qcInterval = 5001; }, -2},
+        {"failed count 21", [](LinkStartConfig& c) { c.qcFailedCount = 21; }, -2},
+        {"scope 2, short address", [](LinkStartConfig& c) { c.scope = 2, c.localIpAddress = "10.0.1"; }, -2},
+        {"scope 2, part above 255", [](LinkStartConfig& c) { c.scope = 2, c.localIpAddress = "10.0.1.256"; }, -2},
+        {"scope 2, a name", [](LinkStartConfig& c) { c.scope = 2, c.localIpAddress = "cabinet.local"; }, -2},
+        {"scope 2, an address", [](LinkStartConfig& c) { c.scope = 2, c.localIpAddress = "10.0.1.255"; }, -3},
+        {"scope 2, none", [](LinkStartConfig& c) { c.scope = 2; }, -3},
+        {"scope 1, a malformed address", [](LinkStartConfig& c) { c.scope = 1, c.localIpAddress = "x"; }, -3},
+        {"list of 11, bad type", [](LinkStartConfig& c) {
+             c.accessControl[2].list.assign(11, 1);
+             c.accessControl[2].type = 3;
+         }, -2},
+        {"list of 10", [](LinkStartConfig& c) { c.accessControl[2].list.assign(10, 1); }, -3},
+        {"type 0", [](LinkStartConfig& c) { c.accessControl[0].type = 0; }, -2},
+        {"type 2", [](LinkStartConfig& c) { c.accessControl[0].type = 2; }, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkStartConfig config = startConfig();
+        c.change(config);
+        // The set-up states take far longer than this loop; the state test comes last.
+        EXPECT_EQ(link->start(config), c.result);
+    }
+}
+
 } // namespace
