@@ -373,3 +373,39 @@ TEST_F(LinkServerTaskTest, StandInPairsTwoPollers)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinkRequestCodes, UnconfiguredAndOutOfRangeSlots)
+{
+    link::Request request;
+    uint16_t status[2] = {3, 4};
+    std::string answer;
+    EXPECT_EQ(request.sendData(0, "http://127.0.0.1:9/", "\"client\":{}", "", &answer), -4);
+    EXPECT_EQ(request.sendDataInternal(0, "http://127.0.0.1:9/", "\"client\":{}", ""), -4);
+    EXPECT_EQ(request.update(), -4);
+    EXPECT_EQ(request.getResult(0, status), -4);
+    EXPECT_EQ(request.clearRequest(0), -4);
+    EXPECT_FALSE(request.isConfigured());
+
+    ASSERT_EQ(request.setConfig(LinkHttpConfig{}, titleConfig(), LinkClientConfig{}), 0);
+    EXPECT_TRUE(request.isConfigured());
+    EXPECT_EQ(request.sendData(6, "http://127.0.0.1:9/", "\"client\":{}", "", &answer), -3);
+    EXPECT_EQ(request.getResult(6, status), -3);
+    EXPECT_EQ(request.clearRequest(6), -3);
+    EXPECT_EQ(request.getResult(0, status), 0);  // idle slot
+    EXPECT_EQ(status[0], 3);
+    EXPECT_EQ(status[1], 4);
+
+    // A refused second configuration keeps the first one.
+    LinkHttpConfig broken;
+    broken.timeoutSec = 0;
+    EXPECT_EQ(request.setConfig(broken, titleConfig(), LinkClientConfig{}), -1);
+    EXPECT_TRUE(request.isConfigured());
+
+    link::Task task;
+    EXPECT_EQ(task.getResult(9, status), 1);
+    EXPECT_EQ(task.clearRequest(9), 0);
+}
+
+} // namespace
