@@ -8,6 +8,7 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Project.h"
 #include "graphic/Flitmark/Records.h"
+#include "graphic/Flitmark/ReferenceCast.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/Flitmark/Track.h"
 #include "graphic/Flitmark/Transform.h"
@@ -81,6 +82,8 @@ bool Cast::copyRecordFrom(const Cast& source)
     if (!copy)
         return false;
     std::memcpy(copy, source.record, rec::cast::kSize);
+    if (const uint8_t* kindData = ownedKindData())
+        rec::putU64(copy, rec::cast::kKindData, reinterpret_cast<uintptr_t>(kindData));
     record = copy;
     ownsRecordCopy = true;
     return true;
@@ -453,8 +456,13 @@ void Cast::setLayer(Layer* owner)
 Cast* createCast(const uint8_t* castRecord, uint8_t* castData, Cast* parent, Layer* layer, BinaryData* file,
                  bool is3D)
 {
-    // Image, slice and reference casts take their kind data in classes of their own; until
-    // those exist every kind is built as a plain cast of the layer's family.
+    const uint32_t kind = castRecord ? rec::u32(castRecord, rec::cast::kFlags) & rec::cast::kKindMask : 0;
+    if (kind == rec::cast::kReference) {
+        if (is3D)
+            return newObject<ReferenceCast3D>(castRecord, castData, parent, layer, file);
+        return newObject<ReferenceCast2D>(castRecord, castData, parent, layer, file);
+    }
+    // Kinds without a class of their own are built as plain casts of the layer's family.
     if (is3D)
         return newObject<Cast3D>(castRecord, castData, parent, layer, file);
     return newObject<Cast2D>(castRecord, castData, parent, layer, file);

@@ -150,8 +150,11 @@ public:
     // A new cast of the same family and kind with the copy rules of cloneCast (no record
     // yet); null when it cannot be allocated.
     virtual Cast* newCopy() const = 0;
-    // Give a copy its private copy of the source's record; false when out of memory.
+    // Give a copy its private copy of the source's record; false when out of memory. The
+    // copied record names the copy's own kind data when the copy has one.
     bool copyRecordFrom(const Cast& source);
+    // The private copy of the kind data that a cast copy owns, or null.
+    virtual const uint8_t* ownedKindData() const { return nullptr; }
 
     Transform* transform = nullptr;
     uint8_t* castData = nullptr;
