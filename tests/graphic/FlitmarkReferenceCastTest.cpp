@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "graphic/Flitmark/Cast2D.h"
+#include "graphic/Flitmark/Cell.h"
 #include "graphic/Flitmark/DrawInterface.h"
+#include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Records.h"
 #include "graphic/Flitmark/ReferenceCast.h"
 #include "graphic/Flitmark/Transform.h"
@@ -20,8 +22,13 @@ public:
     void endScene() override {}
     void onBeginLayer2D(uint32_t) override { ++layers2D; }
     void onBeginLayer3D(const CameraBlock&, uint32_t) override { ++layers3D; }
-    void drawCell2D(const FMS_CELL2D*, uint32_t, TextureList* const*) override {}
+    void drawCell2D(const FMS_CELL2D* cells, uint32_t count, TextureList* const*) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            corners.push_back({cells[i].positions[0][0], cells[i].positions[0][1]});
+    }
     void drawCell3D(const FMS_CELL3D*, uint32_t, TextureList* const*) override {}
+    std::vector<Vec2> corners;
     int layers2D = 0;
     int layers3D = 0;
 };
@@ -308,6 +315,37 @@ TEST_F(ReferenceCastTest, SelfAndMutualReferencesAreNotFollowedAgain)
     shownLast->nextSibling.release();
     self.release();
     back.release();
+}
+
+TEST_F(ReferenceCastTest, InstancesBuildTheirImageCellsInTheirOwnCellArrays)
+{
+    swif::Layout layout = twoInstances();
+    swif::Cast image = at(FlitmarkLayoutTest::cast("img", 5, rec::cast::kImage), 10.0f, 5.0f);
+    image.image.width = 8.0f;
+    image.image.height = 4.0f;
+    swif::addCast(layout.scenes[0].layers[0], image);
+    ASSERT_TRUE(load(layout));
+    LayerHandle host = scene()->findLayer("host");
+    LayerHandle shown = scene()->findLayer("shown");
+    shown->update(0.0f);
+    host->update(0.0f);
+    ASSERT_EQ(shown->cellCount(), 1u);
+    ASSERT_NE(reference(host, "r1")->privateCells(), nullptr);
+    EXPECT_EQ(countedArrayCount(reference(host, "r1")->privateCells()), 1u);
+    const auto* own = static_cast<const FMS_CELL2D*>(shown->cells());
+    EXPECT_FLOAT_EQ(own->positions[0][0], 10.0f) << "the shown layer's own cell stays";
+    CountingDraw draw;
+    host->draw(draw);
+    ASSERT_EQ(draw.corners.size(), 2u);
+    EXPECT_FLOAT_EQ(draw.corners[0].x, 110.0f);
+    EXPECT_FLOAT_EQ(draw.corners[0].y, 5.0f);
+    EXPECT_FLOAT_EQ(draw.corners[1].x, 10.0f);
+    EXPECT_FLOAT_EQ(draw.corners[1].y, 305.0f);
+    // Resizing the shared cast shows in every instance.
+    asImageCast(shown->findCast("img").get())->setSize(20.0f, 4.0f);
+    host->update(0.0f);
+    const auto* mine = static_cast<const FMS_CELL2D*>(reference(host, "r2")->privateCells());
+    EXPECT_FLOAT_EQ(mine->positions[2][0], 30.0f);
 }
 
 } // namespace

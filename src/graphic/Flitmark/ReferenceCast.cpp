@@ -4,6 +4,7 @@
 #include <new>
 
 #include "graphic/Flitmark/Allocator.h"
+#include "graphic/Flitmark/Cell.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Project.h"
 #include "graphic/Flitmark/Records.h"
@@ -80,6 +81,7 @@ void ReferenceCast::freeArrays()
             deleteCountedArray(static_cast<Transform2D*>(transforms_));
     }
     transforms_ = nullptr;
+    freeCountedArray(cells_); // cells are plain records
     cells_ = nullptr;
 }
 
@@ -97,6 +99,12 @@ void ReferenceCast::prepare()
             transforms_ = newCountedArray<Transform2D>(count);
         if (transforms_)
             shown.copyRootTransforms(transforms_);
+    }
+    if (const uint32_t cells = shown.cellCount()) {
+        if (shown.is3D())
+            cells_ = newCountedArray<FMS_CELL3D>(cells);
+        else
+            cells_ = newCountedArray<FMS_CELL2D>(cells);
     }
 }
 
