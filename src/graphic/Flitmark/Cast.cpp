@@ -10,6 +10,7 @@
 #include "graphic/Flitmark/Project.h"
 #include "graphic/Flitmark/Records.h"
 #include "graphic/Flitmark/ReferenceCast.h"
+#include "graphic/Flitmark/SliceCast.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/Flitmark/Track.h"
 #include "graphic/Flitmark/Transform.h"
@@ -462,6 +463,11 @@ Cast* createCast(const uint8_t* castRecord, uint8_t* castData, Cast* parent, Lay
         if (is3D)
             return newObject<ImageCast3D>(castRecord, castData, parent, layer, file);
         return newObject<ImageCast2D>(castRecord, castData, parent, layer, file);
+    }
+    if (kind == rec::cast::kSlice) {
+        if (is3D)
+            return newObject<SliceCast3D>(castRecord, castData, parent, layer, file);
+        return newObject<SliceCast2D>(castRecord, castData, parent, layer, file);
     }
     if (kind == rec::cast::kReference) {
         if (is3D)
