@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Cast2D.h"
+#include "graphic/Flitmark/Cell.h"
+#include "graphic/Flitmark/DrawInterface.h"
+#include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Records.h"
 #include "graphic/Flitmark/Text.h"
 #include "support/FlitmarkLayoutFixture.h"
@@ -323,6 +327,105 @@ TEST_F(TextLayoutTest, NothingIsLaidOutWithoutTextureListsOrText)
     EXPECT_TRUE(t.setString(""));
     t.rebuildGlyphs();
     EXPECT_EQ(t.laidOut, 0u);
+}
+
+class GlyphDraw : public DrawInterface {
+public:
+    void beginScene() override {}
+    void endScene() override {}
+    void drawCell2D(const FMS_CELL2D* cells, uint32_t count, TextureList* const* lists) override
+    {
+        drawn.assign(cells, cells + count);
+        withLists = lists != nullptr;
+        ++calls;
+    }
+    void drawCell3D(const FMS_CELL3D*, uint32_t, TextureList* const*) override {}
+    std::vector<FMS_CELL2D> drawn;
+    bool withLists = false;
+    int calls = 0;
+};
+
+TEST_F(TextLayoutTest, AnImageCastInTextModeDrawsItsGlyphCellsInsteadOfItsImage)
+{
+    swif::TextData text = textData("AB");
+    Cast* owner = build(text);
+    ASSERT_NE(owner, nullptr);
+    ImageCast* image = asImageCast(owner);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->hasText());
+    // Without text mode the image is drawn.
+    layer->update(0.0f);
+    GlyphDraw imageDraw;
+    layer->draw(imageDraw);
+    EXPECT_EQ(imageDraw.drawn.size(), 1u);
+
+    // Text mode, moved and tinted: the glyphs follow the cast.
+    layer.release();
+    project.release();
+    swif::Layer description;
+    description.name = "text";
+    swif::Cast c = cast("t", 1, rec::cast::kImage);
+    c.image.flags = imageflag::kTextMode;
+    c.image.width = 100.0f;
+    c.image.height = 200.0f;
+    c.image.hasText = true;
+    c.image.text = text;
+    c.image.vertexColors[1] = 0x80ffffffu;
+    c.data.position[0] = 300.0f;
+    c.data.position[1] = 50.0f;
+    c.data.color = 0xff00ff00u;
+    swif::addCast(description, c);
+    swif::Scene sceneDescription;
+    sceneDescription.name = "scene";
+    sceneDescription.layers = {description};
+    swif::Layout layout;
+    layout.scenes = {sceneDescription};
+    layout.textureLists = {fontList()};
+    ASSERT_TRUE(load(layout));
+    layer = scene()->findLayer("text");
+    layer->update(0.0f);
+    GlyphDraw draw;
+    layer->draw(draw);
+    ASSERT_EQ(draw.drawn.size(), 2u);
+    EXPECT_TRUE(draw.withLists);
+    const FMS_CELL2D& b = draw.drawn[1];
+    EXPECT_FLOAT_EQ(b.positions[0][0], 316.0f);
+    EXPECT_FLOAT_EQ(b.positions[1][1], 50.0f + 32.0f);
+    EXPECT_EQ(b.vertexColors[0], 0xff00ff00u);
+    EXPECT_EQ(b.vertexColors[1], 0x8000ff00u);
+    EXPECT_EQ(b.crops[0].texture, 0);
+    EXPECT_FLOAT_EQ(b.crops[0].uv[3][0], 40.0f / 256.0f);
+    EXPECT_FLOAT_EQ(b.vertices[3].crop0[0], 40.0f / 256.0f);
+
+    // A new string: nothing is drawn until the next update, then the new glyphs.
+    ImageCast* shown = asImageCast(layer->findCast("t").get());
+    ASSERT_TRUE(shown->setText("A"));
+    GlyphDraw stale;
+    layer->draw(stale);
+    EXPECT_EQ(stale.calls, 0);
+    layer->update(0.0f);
+    GlyphDraw fresh;
+    layer->draw(fresh);
+    EXPECT_EQ(fresh.drawn.size(), 1u);
+
+    // A copy of the layer has a text of its own.
+    LayerHandle copy = Layer::clone(layer);
+    ASSERT_TRUE(copy);
+    ImageCast* copied = asImageCast(copy->findCast("t").get());
+    ASSERT_NE(copied, nullptr);
+    ASSERT_TRUE(copied->hasText());
+    EXPECT_NE(copied->text(), shown->text());
+    EXPECT_STREQ(copied->text()->string(), "AB");
+}
+
+TEST_F(TextLayoutTest, TextDataWithoutGlyphMapMakesNoText)
+{
+    swif::TextData text = textData("AB");
+    text.hasGlyphMap = false;
+    Cast* owner = build(text);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_FALSE(asImageCast(owner)->hasText());
+    EXPECT_FALSE(asImageCast(owner)->setText("x"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/DrawInterface.h"
 #include "graphic/Flitmark/Project.h"
+#include "graphic/Flitmark/Text.h"
 #include "graphic/Flitmark/TextureList.h"
 #include "graphic/Flitmark/Track.h"
 #include "graphic/Flitmark/Transform.h"
@@ -120,7 +121,30 @@ ImageCast::ImageCast(const uint8_t* kindData)
     cropIndex_[1] = rec::s16(data_, rec::image::kInitialCrop1);
 }
 
-void ImageCast::createText(const uint8_t*) {}
+ImageCast::~ImageCast()
+{
+    deleteObject(text_.text);
+    text_.text = nullptr;
+}
+
+void ImageCast::createText(const uint8_t* textData)
+{
+    if (!textData || !rec::ptr(textData, rec::text::kGlyphMap) || !rec::ptr(textData, rec::text::kString))
+        return;
+    // Called from the constructors of the two families, when the cast is whole but for
+    // its cells.
+    auto* cast = dynamic_cast<Cast*>(this);
+    if (!cast)
+        return;
+    Text* text = cast->is3D ? static_cast<Text*>(newObject<Text3D>(textData, cast))
+                            : static_cast<Text*>(newObject<Text2D>(textData, cast));
+    if (!text)
+        return; // out of memory: the cast shows no text
+    deleteObject(text_.text);
+    text_.text = text;
+}
+
+bool ImageCast::setText(const char* string) { return text_.text && text_.text->setString(string); }
 
 void ImageCast::evaluateFloat(float time, const uint8_t* track, float& value)
 {
@@ -314,8 +338,11 @@ void ImageCast2D::updateCells(bool force, Transform* transforms, void* cells)
         t->clearCellStale();
         return;
     }
-    // Text mode would rebuild the text's glyph cells here; casts here carry no text.
-    if (!(hasText() && (imageFlags() & imageflag::kTextMode))) {
+    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
+        if (t->isStale(stale::kCellPositions) || t->isStale(stale::kCellVertexColors) || t->isStale(stale::kCellColor) ||
+            t->isStale(stale::kCellIllumination))
+            text_.text->rebuildGlyphs();
+    } else {
         if (t->isStale(stale::kCellPositions)) {
             const Vec2 q = pivotOffset(imageFlags(), width_, height_, customPivot());
             const Vec2 local[4] = {{-q.x, -q.y}, {-q.x, height_ - q.y}, {width_ - q.x, -q.y}, {width_ - q.x, height_ - q.y}};
@@ -340,6 +367,10 @@ void ImageCast2D::draw(DrawInterface& drawInterface, Transform* transforms, void
     Transform* t = transformAt(transforms);
     if (!cellsBuilt || isHidden() || !t || !t->worldDisplay)
         return;
+    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
+        text_.text->drawGlyphs(drawInterface);
+        return;
+    }
     const FMS_CELL2D* c = cellIn(cells);
     if (!c || c->visibleMask == 0)
         return;
@@ -455,7 +486,11 @@ void ImageCast3D::updateCells(bool force, Transform* transforms, void* cells)
         t->clearCellStale();
         return;
     }
-    if (!(hasText() && (imageFlags() & imageflag::kTextMode))) {
+    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
+        if (t->isStale(stale::kCellPositions) || t->isStale(stale::kCellVertexColors) || t->isStale(stale::kCellColor) ||
+            t->isStale(stale::kCellIllumination))
+            text_.text->rebuildGlyphs();
+    } else {
         if (t->isStale(stale::kCellPositions)) {
             const Vec2 q = pivotOffset(imageFlags(), width_, height_, customPivot());
             const Vec3 local[4] = {{-q.x, q.y, 0.0f},
@@ -479,6 +514,10 @@ void ImageCast3D::draw(DrawInterface& drawInterface, Transform* transforms, void
     Transform* t = transformAt(transforms);
     if (!cellsBuilt || isHidden() || !t || !t->worldDisplay)
         return;
+    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
+        text_.text->drawGlyphs(drawInterface);
+        return;
+    }
     const FMS_CELL3D* c = cellIn(cells);
     if (!c || c->visibleMask == 0)
         return;

@@ -4,6 +4,10 @@
 
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Cast2D.h"
+#include "graphic/Flitmark/Cast3D.h"
+#include "graphic/Flitmark/Cell.h"
+#include "graphic/Flitmark/DrawInterface.h"
+#include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Records.h"
 #include "graphic/Flitmark/TextureList.h"
 #include "graphic/Flitmark/Transform.h"
@@ -317,5 +321,120 @@ uint32_t Text::layOut(GlyphQuad* out, float sx, float sy) const
     }
     return filled;
 }
+
+} // namespace Flitmark
+
+// ---------------------------------------------------------------------------------------
+// Glyph cells
+
+
+namespace Flitmark {
+
+template <typename Cell>
+TextOf<Cell>::TextOf(const uint8_t* textData, Cast* owner) : Text(textData, owner)
+{
+    allocateGlyphs();
+}
+
+template <typename Cell>
+TextOf<Cell>::~TextOf()
+{
+    freeGlyphs();
+}
+
+template <typename Cell>
+bool TextOf<Cell>::allocateGlyphs()
+{
+    const size_t count = glyphCount() > 0 ? static_cast<size_t>(glyphCount()) : 0;
+    if (count == 0)
+        return true;
+    cells_ = newCountedArray<Cell>(count);
+    quads_ = static_cast<GlyphQuad*>(allocateCountedArray(count, sizeof(GlyphQuad)));
+    if (cells_ && quads_)
+        return true;
+    freeGlyphs();
+    return false;
+}
+
+template <typename Cell>
+void TextOf<Cell>::freeGlyphs()
+{
+    deleteCountedArray(cells_);
+    freeCountedArray(quads_);
+    cells_ = nullptr;
+    quads_ = nullptr;
+    built_ = 0;
+}
+
+template <typename Cell>
+void TextOf<Cell>::rebuildGlyphs()
+{
+    built_ = 0;
+    Cast* cast = owner();
+    ImageCast* image = asImageCast(cast);
+    if (!image || !readyToLayOut())
+        return;
+    // A measure that found more glyphs than were allocated gets a larger array first.
+    if (!cells_ || countedArrayCount(cells_) < static_cast<size_t>(glyphCount())) {
+        freeGlyphs();
+        if (!allocateGlyphs())
+            return;
+    }
+    const Transform* t = cast->getTransform();
+    if (!t || t->is3D() != (sizeof(cells_->positions[0]) == 3 * sizeof(float)))
+        return;
+    uint32_t colors[4];
+    for (int i = 0; i < 4; ++i)
+        colors[i] = multiplyColor(t->worldColor, image->vertexColor(i));
+    const uint32_t flags = image->imageFlags();
+
+    if constexpr (sizeof(Cell::positions[0]) == 2 * sizeof(float)) {
+        const Vec2 fit = static_cast<Cast2D*>(cast)->getScreenFitScale();
+        built_ = layOut(quads_, fit.x, fit.y);
+        const Matrix2D& world = static_cast<const Transform2D*>(t)->world;
+        for (uint32_t g = 0; g < built_; ++g)
+            for (int v = 0; v < 4; ++v) {
+                const Vec2 p = transformPoint(world, Vec2{quads_[g].corners[v][0], quads_[g].corners[v][1]});
+                const float xy[2] = {p.x, p.y};
+                cells_[g].setPosition(v, xy);
+            }
+    } else {
+        built_ = layOut(quads_, 1.0f, 1.0f);
+        const Matrix3D& world = static_cast<const Transform3D*>(t)->world;
+        for (uint32_t g = 0; g < built_; ++g)
+            for (int v = 0; v < 4; ++v) {
+                const Vec3 p = transformPoint(world, Vec3{quads_[g].corners[v][0], -quads_[g].corners[v][1], 0.0f});
+                const float xyz[3] = {p.x, p.y, p.z};
+                cells_[g].setPosition(v, xyz);
+            }
+    }
+    for (uint32_t g = 0; g < built_; ++g) {
+        Cell& c = cells_[g];
+        const GlyphQuad& q = quads_[g];
+        c.flags = flags;
+        c.setVertexColors(colors);
+        c.setIllumination(t->worldIllumination);
+        c.setCropTexture(0, q.textureList, q.texture);
+        c.setTexCoord(0, 0, q.uMin, q.vMin);
+        c.setTexCoord(0, 1, q.uMin, q.vMax);
+        c.setTexCoord(0, 2, q.uMax, q.vMin);
+        c.setTexCoord(0, 3, q.uMax, q.vMax);
+    }
+}
+
+template <typename Cell>
+void TextOf<Cell>::drawGlyphs(DrawInterface& drawInterface)
+{
+    const TextureListTable* lists = owner() ? owner()->getTextureLists() : nullptr;
+    if (!measuredWithTextures() || !lists || !cells_ || built_ == 0)
+        return;
+    if constexpr (sizeof(Cell::positions[0]) == 2 * sizeof(float))
+        drawInterface.drawCell2D(cells_, built_, lists->lists);
+    else
+        drawInterface.drawCell3D(cells_, built_, lists->lists);
+}
+
+template class TextOf<FMS_CELL2D>;
+template class TextOf<FMS_CELL3D>;
 
 } // namespace Flitmark

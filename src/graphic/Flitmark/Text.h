@@ -107,3 +107,34 @@ private:
 };
 
 } // namespace Flitmark
+
+namespace Flitmark {
+
+// The text of a 2D or 3D image cast: glyph cells of that family.
+template <typename Cell>
+class TextOf final : public Text {
+public:
+    TextOf(const uint8_t* textData, Cast* owner);
+    ~TextOf() override;
+
+    void rebuildGlyphs() override;
+    void drawGlyphs(DrawInterface& drawInterface) override;
+    bool allocateGlyphs() override;
+    void freeGlyphs() override;
+
+    const Cell* glyphCells() const { return cells_; }
+    // Cells laid out by the last rebuild.
+    uint32_t builtCount() const { return built_; }
+
+private:
+    Cell* cells_ = nullptr;
+    GlyphQuad* quads_ = nullptr;
+    uint32_t built_ = 0;
+};
+
+struct FMS_CELL2D;
+struct FMS_CELL3D;
+using Text2D = TextOf<FMS_CELL2D>;
+using Text3D = TextOf<FMS_CELL3D>;
+
+} // namespace Flitmark
