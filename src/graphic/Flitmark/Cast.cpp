@@ -5,6 +5,7 @@
 #include "graphic/Flitmark/BinaryData.h"
 #include "graphic/Flitmark/Cast2D.h"
 #include "graphic/Flitmark/Cast3D.h"
+#include "graphic/Flitmark/Effect.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Project.h"
@@ -47,6 +48,12 @@ Cast::Cast(const Cast& source) : Base(), flags(source.flags), is3D(source.is3D) 
 
 Cast::~Cast()
 {
+    if (blur)
+        blur->release();
+    if (reflect)
+        reflect->release();
+    blur = nullptr;
+    reflect = nullptr;
     BinaryData* fileData = file;
     file = nullptr;
     if (fileData)
@@ -278,11 +285,40 @@ void Cast::update(float dt, Cast* reference, Transform* transforms, void* cells)
     for (Cast* cast = this; cast; cast = cast->nextSibling.get()) {
         cast->updateTransform(reference, transforms, cells);
         Transform* t = cast->transformAt(transforms);
-        if (t && t->anyCellStale())
+        bool cellsChanged = false;
+        if (t && t->anyCellStale()) {
             cast->updateCells(false, transforms, cells);
+            cellsChanged = true;
+        }
+        // The effects follow the cast's own cells: an instance updated for a reference
+        // cast does not feed them.
+        if (!reference && (cast->blur || cast->reflect))
+            cast->feedEffects(dt, cellsChanged);
         if (cast->firstChild)
             cast->firstChild->update(dt, reference, transforms, cells);
     }
+}
+
+void Cast::feedEffects(float dt, bool cellsChanged)
+{
+    const void* own = getCells();
+    if (blur && !(layer && layer->paused)) {
+        blur->setHidden(!isWorldDisplayed());
+        blur->recordCells(own, dt, cellsChanged);
+    }
+    if (reflect) {
+        reflect->setHidden(!isWorldDisplayed());
+        if (cellsChanged)
+            reflect->rebuildCells(own);
+    }
+}
+
+void Cast::drawEffects(DrawInterface& drawInterface, TextureList* const* textureLists)
+{
+    if (blur)
+        blur->drawTrail(drawInterface, textureLists);
+    if (reflect)
+        reflect->drawReflection(drawInterface, textureLists);
 }
 
 void Cast::refreshTransform()

@@ -5,6 +5,7 @@
 
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/DrawInterface.h"
+#include "graphic/Flitmark/Effect.h"
 #include "graphic/Flitmark/Project.h"
 #include "graphic/Flitmark/Text.h"
 #include "graphic/Flitmark/TextureList.h"
@@ -254,6 +255,7 @@ ImageCast2D::ImageCast2D(const uint8_t* castRecord, uint8_t* data, Cast* parentC
     : Cast2D(castRecord, data, parentCast, owner, fileData), ImageCast(getKindData())
 {
     createText(rec::ptr(data_, rec::image::kText));
+    Flitmark::createEffect(*this, rec::u32(data_, rec::image::kEffect), rec::ptr(data_, rec::image::kEffectData));
 }
 
 ImageCast2D::ImageCast2D(const ImageCast2D& source) : Cast2D(source), ImageCast(source)
@@ -261,6 +263,7 @@ ImageCast2D::ImageCast2D(const ImageCast2D& source) : Cast2D(source), ImageCast(
     cellIndex_ = -1;
     cell_ = nullptr;
     createText(rec::ptr(data_, rec::image::kText));
+    copyEffects(source, *this);
 }
 
 Cast* ImageCast2D::newCopy() const
@@ -375,6 +378,7 @@ void ImageCast2D::draw(DrawInterface& drawInterface, Transform* transforms, void
     if (!c || c->visibleMask == 0)
         return;
     const TextureListTable* lists = getTextureLists();
+    drawEffects(drawInterface, lists ? lists->lists : nullptr);
     drawInterface.drawCell2D(c, 1, lists ? lists->lists : nullptr);
 }
 
@@ -407,6 +411,7 @@ ImageCast3D::ImageCast3D(const uint8_t* castRecord, uint8_t* data, Cast* parentC
     : Cast3D(castRecord, data, parentCast, owner, fileData), ImageCast(getKindData())
 {
     createText(rec::ptr(data_, rec::image::kText));
+    Flitmark::createEffect(*this, rec::u32(data_, rec::image::kEffect), rec::ptr(data_, rec::image::kEffectData));
 }
 
 ImageCast3D::ImageCast3D(const ImageCast3D& source) : Cast3D(source), ImageCast(source)
@@ -414,6 +419,7 @@ ImageCast3D::ImageCast3D(const ImageCast3D& source) : Cast3D(source), ImageCast(
     cellIndex_ = -1;
     cell_ = nullptr;
     createText(rec::ptr(data_, rec::image::kText));
+    copyEffects(source, *this);
 }
 
 Cast* ImageCast3D::newCopy() const
@@ -522,6 +528,7 @@ void ImageCast3D::draw(DrawInterface& drawInterface, Transform* transforms, void
     if (!c || c->visibleMask == 0)
         return;
     const TextureListTable* lists = getTextureLists();
+    drawEffects(drawInterface, lists ? lists->lists : nullptr);
     drawInterface.drawCell3D(c, 1, lists ? lists->lists : nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/DrawInterface.h"
+#include "graphic/Flitmark/Effect.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Records.h"
 #include "graphic/Flitmark/TextureList.h"
@@ -328,9 +329,11 @@ Cell* firstCellIn(void* cells, int32_t index, uint32_t count, Cell* bound)
 SliceCast2D::SliceCast2D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData)
     : Cast2D(castRecord, data, parentCast, owner, fileData), SliceCast(getKindData())
 {
+    if (data_)
+        createEffect(*this, rec::u32(data_, rec::slice::kEffect), rec::ptr(data_, rec::slice::kEffectData));
 }
 
-SliceCast2D::SliceCast2D(const SliceCast2D& source) : Cast2D(source), SliceCast(source) {}
+SliceCast2D::SliceCast2D(const SliceCast2D& source) : Cast2D(source), SliceCast(source) { copyEffects(source, *this); }
 
 Cast* SliceCast2D::newCopy() const
 {
@@ -433,15 +436,18 @@ void SliceCast2D::draw(DrawInterface& drawInterface, Transform* transforms, void
     if (!c)
         return;
     const TextureListTable* lists = getTextureLists();
+    drawEffects(drawInterface, lists ? lists->lists : nullptr);
     drawInterface.drawCell2D(c, getCellCount(), lists ? lists->lists : nullptr);
 }
 
 SliceCast3D::SliceCast3D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData)
     : Cast3D(castRecord, data, parentCast, owner, fileData), SliceCast(getKindData())
 {
+    if (data_)
+        createEffect(*this, rec::u32(data_, rec::slice::kEffect), rec::ptr(data_, rec::slice::kEffectData));
 }
 
-SliceCast3D::SliceCast3D(const SliceCast3D& source) : Cast3D(source), SliceCast(source) {}
+SliceCast3D::SliceCast3D(const SliceCast3D& source) : Cast3D(source), SliceCast(source) { copyEffects(source, *this); }
 
 Cast* SliceCast3D::newCopy() const
 {
@@ -540,6 +546,7 @@ void SliceCast3D::draw(DrawInterface& drawInterface, Transform* transforms, void
     if (!c)
         return;
     const TextureListTable* lists = getTextureLists();
+    drawEffects(drawInterface, lists ? lists->lists : nullptr);
     drawInterface.drawCell3D(c, getCellCount(), lists ? lists->lists : nullptr);
 }
 
