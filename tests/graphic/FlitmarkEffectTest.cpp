@@ -193,6 +193,16 @@ TEST_F(EffectTest, HidingTheCastDropsTheRecordedCopies)
     EXPECT_EQ(draw().size(), 1u);
 }
 
+TEST_F(EffectTest, HugeTrailLengthsAreCutToWhatTheHistoriesCanHold)
+{
+    ASSERT_TRUE(loadCast(imageWith(blur(0xffffffffu))));
+    ASSERT_NE(cast()->blur, nullptr);
+    EXPECT_EQ(cast()->blur->trailLength(), 256u);
+    stepTo(10.0f);
+    stepTo(20.0f);
+    EXPECT_EQ(draw().size(), 2u);
+}
+
 TEST_F(EffectTest, HistoriesHoldAsManyCellsAsTheOwnerHas)
 {
     swif::Cast c = FlitmarkLayoutTest::cast("img", 1, rec::cast::kSlice);

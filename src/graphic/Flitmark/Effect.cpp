@@ -22,6 +22,11 @@ constexpr size_t kBlurLength = 12, kBlurInterval = 16, kBlurFlags = 20, kBlurTin
 constexpr size_t kMirror = 12, kRegionLength = 16, kFadeStart = 20, kFadeEnd = 24, kReflectFlags = 28, kTint = 32;
 
 constexpr float kDefaultFrameTime = 1.0f / 60.0f;
+// A trail is cut to this many copies, and to as many as keep both histories within the
+// cell budget: a file's trail length is a 32-bit count, and the histories are allocated
+// whole when the cast is built.
+constexpr uint32_t kMaxTrailLength = 256;
+constexpr uint32_t kHistoryCellBudget = 1u << 16;
 // Squared distance below which the cast counts as not moved.
 constexpr float kStillDistance = 0.001f;
 
@@ -97,7 +102,12 @@ Blur::Blur(const uint8_t* data, Cast* owner) : data_(data), owner_(owner)
     if (!data_)
         return;
     trailLength_ = rec::u32(data_, kBlurLength);
+    // The copies kept fade as the file's whole trail would.
     fadeStep_ = 1.0f / (static_cast<float>(trailLength_) + 1.0f);
+    if (trailLength_ > kMaxTrailLength)
+        trailLength_ = kMaxTrailLength;
+    if (cellsPerCopy_ && trailLength_ > kHistoryCellBudget / 2 / cellsPerCopy_)
+        trailLength_ = kHistoryCellBudget / 2 / cellsPerCopy_;
     blendMode_ = blendOf(rec::u32(data_, kBlurFlags));
     offFlags_ = rec::u32(data_, kBlurFlags) & effectflag::kDisabled;
 }
