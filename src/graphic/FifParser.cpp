@@ -24,10 +24,15 @@ void FifParser::clear()
     for (uint16_t& head : bucketHead_) head = kNone;
 }
 
+bool FifParser::isFontFile(const void* data, size_t size)
+{
+    return data && size >= sizeof kMagic && std::memcmp(data, kMagic, sizeof kMagic) == 0;
+}
+
 bool FifParser::parse(const void* data, size_t size)
 {
     clear();
-    if (!data || size < kHeaderSize || std::memcmp(data, kMagic, sizeof kMagic) != 0) return false;
+    if (size < kHeaderSize || !isFontFile(data, size)) return false;
     ByteReader r(data, size);
     r.seek(0x10);
     const uint32_t glyphs = r.u32();

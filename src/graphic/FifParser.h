@@ -44,6 +44,8 @@ public:
     // no pages, cells per row or rows of 0 or a cell grid larger than the page, or a glyph
     // whose cell lies on a page the font does not have.
     bool parse(const void* data, size_t size);
+    // Whether the data begins with the font file's magic (a font file, sound or not).
+    static bool isFontFile(const void* data, size_t size);
     void clear();
     bool parsed() const { return records_ != nullptr; }
 

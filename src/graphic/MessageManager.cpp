@@ -9,6 +9,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The root kind of the asset root, where the font archives are.
+constexpr int kFontRootKind = 0;
+
+} // namespace
+
 const uint32_t MessageManager::kPalette[kPaletteSize] = {
     0x000000FFu, 0x808080FFu, 0xC0C0C0FFu, 0xFFFFFFFFu, 0xFF0000FFu, 0xFFFF00FFu, 0x00FF00FFu, 0x00FFFFFFu,
     0x0000FFFFu, 0xFF00FFFFu, 0x800000FFu, 0x808000FFu, 0x008000FFu, 0x008080FFu, 0x000080FFu, 0x800080FFu,
@@ -42,7 +49,9 @@ void MessageManager::setFont(const char* name)
 {
     if (!writer_) return;
     if (name && writer_->ownFont()) {
-        writer_->ownFont()->load(name, 0);
+        // Font archives lie below the asset root; the name is resolved for the current
+        // language by the load itself.
+        writer_->ownFont()->load(name, kFontRootKind);
         writer_->setFont(writer_->ownFont());
     } else {
         writer_->setFont(fontGetDefault());

@@ -4,6 +4,7 @@
 #include "graphic/TextCodes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 namespace MessageText {
@@ -154,18 +155,31 @@ bool fillPlaceholder(char16_t* message, const char16_t* end, uint16_t code, cons
 bool textCopyStripped(char16_t* destination, size_t count, const char16_t* message, const char16_t* end)
 {
     if (!destination || count == 0) return false;
+    destination[0] = 0;
+    if (!message) return false;
+    // Within a table the walk stops at the table's end; a plain string ends at its 0.
+    const size_t limit = end ? lengthTo(message, end) : SIZE_MAX;
+    auto inside = [&](size_t i) { return i < limit && (end || message[i] != 0); };
     size_t out = 0;
-    const size_t n = lengthTo(message, end);
-    for (size_t i = 0; i < n && out + 1 < count;) {
-        const uint16_t c = message[i];
+    bool fitted = true;
+    for (size_t i = 0; inside(i);) {
+        const uint16_t c = message[i++];
         if (c == TextCode::kTagEnd) break;
-        if (c == TextCode::kTagNewline) destination[out++] = u'\n';
-        else if (!isTagCode(c)) destination[out++] = char16_t(c);
-        // Arguments of tags are numbers, not text: they go with their tag.
-        i = nextElement(message, i, n);
+        if (isTagCode(c) && c != TextCode::kTagNewline) {
+            // Arguments of tags are numbers, not text: they go with their tag.
+            for (int args = tagArguments(c); args > 0 && inside(i); --args) ++i;
+            continue;
+        }
+        if (out + 1 >= count) {
+            fitted = false;
+            break;
+        }
+        destination[out++] = c == TextCode::kTagNewline ? u'\n' : char16_t(c);
     }
+    // A pair cut at the end of the buffer would leave half a character.
+    if (!fitted && out > 0 && destination[out - 1] >= 0xD800 && destination[out - 1] <= 0xDBFF) --out;
     destination[out] = 0;
-    return true;
+    return fitted;
 }
 
 } // namespace MessageText

@@ -37,9 +37,14 @@ float typedLineWidth(const char16_t* text, const char16_t* end, const TextCodeBu
 // the fill are never written. False when the message ends before the tag.
 bool fillPlaceholder(char16_t* message, const char16_t* end, uint16_t code, const char16_t* fill);
 
-// Copy a message into `count` codes: the newline tag becomes 0x000A, the end tag ends the
-// copy, other tags (with their arguments), 0x0000 and 0x000A are dropped; the result is
-// always terminated. Writes nothing and returns false for a count of 0 or no buffer.
-bool textCopyStripped(char16_t* destination, size_t count, const char16_t* message, const char16_t* end);
+// Copy a message into `count` codes without its tags: the newline tag becomes 0x000A, the
+// end tag ends the copy, other tags (with their arguments), 0x0000 and 0x000A are dropped.
+// `end` is the end of the table the message lies in; without one the message is a plain
+// string that ends at its first 0 (an argument included). The result is always terminated
+// (at position count - 1 at the latest) and never ends in half of a surrogate pair. False
+// when the message was cut to fit, for no message (an empty result) and for no buffer or
+// a count of 0 (nothing written).
+bool textCopyStripped(char16_t* destination, size_t count, const char16_t* message,
+                      const char16_t* end = nullptr);
 
 } // namespace MessageText

@@ -1,9 +1,8 @@
 #include "graphic/ResArchiveFont.h"
 
-#include "graphic/DdsLoader.h"
+#include "graphic/Graphic.h"
 #include "graphic/ResTex.h"
 #include "graphic/VramAllocator.h"
-#include "platform/MainWindow.h"
 #include "runtime/AssetPath.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
@@ -14,47 +13,15 @@
 
 namespace {
 
-// A page texture from a DDS member: the device texture made from it and a copy of the
-// image in texture memory. Null when the member is missing or not an image the device
-// takes. The block is what makes the page drawable.
+// A page texture from a DDS member: the texture resource made from it, its image copied to
+// texture memory at once and the data let go. The block is what makes the page drawable;
+// without a device (no window yet) the page has no texture and the metrics still answer.
 ResTex* makePage(uint32_t archive, uint16_t member)
 {
-    uint32_t stored = 0;
-    fileQueueArchiveEntry(archive, member, &stored);
-    uint8_t* bytes = static_cast<uint8_t*>(fileReadArchiveEntry(archive, member));
-    if (!bytes) return nullptr;
-    ResTex* page = nullptr;
-    Dds::Header header{};
-    // Without a device (no window yet) pages cannot be made; the metrics still answer.
-    Dds::HeaderDx10 dx10{};
-    bool hasDx10 = false;
-    if (d3dDevice && stored >= 4 + Dds::kHeaderSize && std::memcmp(bytes, "DDS ", 4) == 0 &&
-        Dds::readHeader(bytes + 4, stored - 4, &header, &dx10, &hasDx10)) {
-        const size_t dataAt = 4 + Dds::kHeaderSize + (hasDx10 ? Dds::kHeaderDx10Size : 0);
-        GraphicDevice::Texture texture;
-        if (stored >= dataAt &&
-            ddsCreateTexture(d3dDevice, bytes + 4, dataAt - 4, bytes + dataAt, stored - dataAt, &texture) == Dds::kOk) {
-            page = new ResTex(nullptr, 3);
-            if (!page) {
-                GraphicDevice::releaseTexture(&texture);
-            } else {
-                page->texture = texture;
-                page->width = uint16_t(texture.width);
-                page->height = uint16_t(texture.height);
-                page->format = texture.format;
-                // The image's copy in texture memory, from the first heap with room.
-                for (int heap = 0; heap < kVramHeapCount && !page->block; ++heap) {
-                    if (!vramHeaps[heap].initialised) continue;
-                    page->block = vramHeaps[heap].allocate(stored, 0);
-                    if (page->block) {
-                        std::memcpy(page->block->start, bytes, stored);
-                        page->heapPreference = heap;
-                    }
-                }
-            }
-        }
-    }
-    memFree(bytes);
+    ResTex* page = ResTex::ResTexFromArchive(nullptr, archive, member, 3);
+    if (!page) return nullptr;
+    page->allocateMemory();
+    page->data.reset();
     return page;
 }
 
@@ -120,8 +87,16 @@ bool ResArchiveFont::load(const char* path, int language)
         ++j;
         FifFont& f = fonts_[fontCount_];
         if (!data || !f.parser.parse(data, stored)) {
-            // Not a font file: its pages are never read and the next member is taken as one.
+            const bool brokenFont = data && FifParser::isFontFile(data, stored);
             memFree(data);
+            if (brokenFont) {
+                // A font file whose counts do not fit it: where its pages end is unknown, so
+                // nothing after it can be trusted either. The load fails with no fonts.
+                deleteFonts();
+                fileCloseArchive(archive);
+                return false;
+            }
+            // Not a font file: its pages are never read and the next member is taken as one.
             continue;
         }
         f.data = data;
@@ -194,6 +169,7 @@ void ResArchiveFont::getGlyph(FontGlyph& out, uint16_t code)
     out.marginY = (f.parser.cellHeight() - f.parser.charHeight()) / 2;
     out.fontIndex = fontIndex;
     out.texture = page;
+    if (page && usesLinearFilter()) page->setFilter(1);
 }
 
 ResTex* ResArchiveFont::pageTexture(int font, int page) const
@@ -233,4 +209,62 @@ ResSharedFont* fontGetDefault()
 {
     if (!defaultFont) defaultFont = new ResSharedFont(nullptr);
     return defaultFont;
+}
+
+// [SECTION] Shared glyph table
+
+namespace {
+
+FontSharedTable sharedTable;
+
+const FontSharedGlyph* findShared(uint16_t code)
+{
+    for (int i = sharedTable.first; i <= sharedTable.last; ++i)
+        if (sharedTable.entries[i].code == code) return &sharedTable.entries[i];
+    return nullptr;
+}
+
+} // namespace
+
+const FontSharedTable& fontSharedTable() { return sharedTable; }
+
+int fontAddShared(uint16_t code, ResTex* texture)
+{
+    if (!texture || code == 0 || (code >= 0xF800 && code <= 0xF8FF) || findShared(code)) return -1;
+    if (sharedTable.last + 1 >= kFontSharedCapacity) return -1;
+    // The table owns it now: an owner task must not delete it as well.
+    texture->unlink();
+    const int index = ++sharedTable.last;
+    sharedTable.entries[index] = {code, texture};
+    return index;
+}
+
+float fontDrawText(float x, float y, float size, float scale, int align, const char16_t* text)
+{
+    if (!text) return 0.0f;
+    const float cell = size * scale;
+    size_t length = 0;
+    while (text[length]) ++length;
+    const float width = cell * float(length);
+    if (!graphic || sharedTable.last < sharedTable.first) return width;
+    float left = align == 1 ? x - width / 2.0f : x;
+    graphic->setBlendMode(1);
+    for (size_t i = 0; i < length; ++i, left += cell) {
+        const FontSharedGlyph* glyph = findShared(uint16_t(text[i]));
+        if (!glyph || !glyph->texture->texture.name) continue;
+        graphic->setTexture(glyph->texture);
+        graphic->drawTexRectCorners(left, y, left + cell, y + cell, 0.0f, 0.0f, 0.0f, float(kFontSharedTexels),
+                                    float(kFontSharedTexels));
+    }
+    graphic->setTexture(nullptr);
+    return width;
+}
+
+void fontReleaseShared()
+{
+    for (int i = sharedTable.first; i <= sharedTable.last; ++i) {
+        delete sharedTable.entries[i].texture;
+        sharedTable.entries[i] = {0, nullptr};
+    }
+    sharedTable.last = sharedTable.first - 1;
 }

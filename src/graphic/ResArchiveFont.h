@@ -30,7 +30,8 @@ public:
     // Load the archive named by its "Japanese" path, resolved for the language. False for a
     // missing path, a ".fnt" path or an archive that cannot be opened; the fonts loaded
     // before are deleted once the archive is known to be there. Members that are not font
-    // files are skipped and the next member is taken as a font file.
+    // files are skipped and the next member is taken as a font file; a font file whose
+    // counts do not fit it fails the load, which then leaves no fonts.
     bool load(const char* path, int language) override;
     int lineHeight() const override;
     int charWidth() const override;
@@ -66,3 +67,35 @@ private:
 
 // The program-wide default font: empty at start, kept for the whole run.
 ResSharedFont* fontGetDefault();
+
+// The shared glyph table: a program-wide table of single glyphs, each its own texture of
+// 32 x 32 texels, drawn in cells of one size. Its entries in use run from `first` to `last`
+// (last below first: empty); it starts empty.
+struct FontSharedGlyph {
+    uint16_t code;
+    ResTex* texture;  // owned by the table; drawn through its device texture (its view)
+};
+
+constexpr int kFontSharedCapacity = 256;
+constexpr int kFontSharedTexels = 32;
+
+struct FontSharedTable {
+    FontSharedGlyph entries[kFontSharedCapacity];
+    int first = 0;
+    int last = -1;
+};
+
+// The table (for reading; entries change only through the functions below).
+const FontSharedTable& fontSharedTable();
+// Add a glyph image for a code after the last entry; the table takes the texture (and takes
+// it off its owner task's work list). The index,
+// or -1 (the texture stays the caller's) for no texture, a code of the control range
+// 0xF800-0xF8FF or the code 0, a code already in the table, or a full table.
+int fontAddShared(uint16_t code, ResTex* texture);
+// Draw a string from the table in the current colour and alpha, blend mode 1, one square
+// cell of `size` x `scale` pixels per character, the text's top at y: its left edge at x
+// (align 0) or its middle on x (align 1). A character with no entry (or whose texture could
+// not be made) leaves its cell empty. Returns the width of the string.
+float fontDrawText(float x, float y, float size, float scale, int align, const char16_t* text);
+// Delete the textures of the entries in use and empty the table.
+void fontReleaseShared();

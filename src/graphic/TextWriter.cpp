@@ -17,6 +17,9 @@ TextWriter::~TextWriter()
 bool TextWriter::customGlyphRecord(const TextCustomGlyph& custom, FontGlyph& out)
 {
     ResTex* texture = custom.texture;
+    // A texture still holding its image (made while textures kept their data) gets its
+    // copy in texture memory now; one without data or room stays undrawable.
+    texture->uploadIfNeeded();
     out = FontGlyph{};
     out.texture = texture;
     out.block = texture->block;

@@ -24,8 +24,8 @@ public:
     ResArchiveFont* ownFont() const { return ownFont_; }
 
 protected:
-    // A custom glyph draws its whole texture's height centred on its width; only a texture
-    // with its image in texture memory is drawable.
+    // A custom glyph draws its whole texture's height centred on its width. Its image is
+    // copied to texture memory first; only a texture with that copy is drawable.
     bool customGlyphRecord(const TextCustomGlyph& custom, FontGlyph& out) override;
 
 private:

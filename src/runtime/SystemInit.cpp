@@ -6,6 +6,7 @@
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/DrawInterfaceImpl.h"
 #include "graphic/Graphic.h"
+#include "graphic/MessageText.h"
 #include "graphic/ResArchiveFont.h"
 #include "graphic/ResText.h"
 #include "graphic/TextCodes.h"
@@ -244,7 +245,7 @@ void systemTextStore(SystemTextTable* table, int index, const char16_t* message)
         narrow[0] = 0;
         return;
     }
-    textCopyStripped(wide, SystemTextTable::kWideUnits, message);
+    MessageText::textCopyStripped(wide, SystemTextTable::kWideUnits, message);
     // A wide text of 1023 units can need three times as many bytes; the conversion keeps
     // whole characters only, so a long entry is shortened, never cut inside a character.
     utf16ToUtf8(wide, narrow, SystemTextTable::kNarrowBytes);

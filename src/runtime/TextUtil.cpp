@@ -34,43 +34,13 @@ void copyNameEllipsis(const char16_t* name, char16_t* out)
 
 namespace {
 
-constexpr char16_t kLineBreakCode = 0xF8FD;
-constexpr char16_t kEndCode = 0xF8FF;
 constexpr char32_t kReplacement = 0xFFFD;
 
 bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-bool isControlCode(char16_t unit) { return unit >= 0xF800 && unit <= 0xF8FF; }
 
 size_t utf8Bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 } // namespace
-
-bool textCopyStripped(char16_t* destination, size_t count, const char16_t* message)
-{
-    if (!destination || count == 0)
-        return false;
-    size_t used = 0;
-    bool fitted = true;
-    for (size_t i = 0; message && message[i] != 0; ++i) {
-        char16_t unit = message[i];
-        if (unit == kEndCode)
-            break;
-        if (unit == kLineBreakCode)
-            unit = u'\n';
-        else if (unit == u'\n' || isControlCode(unit))
-            continue;
-        if (used + 1 >= count) {
-            fitted = false;
-            break;
-        }
-        destination[used++] = unit;
-    }
-    // A pair cut at the end of the buffer would leave half a character.
-    if (!fitted && used > 0 && isHighSurrogate(destination[used - 1]))
-        --used;
-    destination[used] = 0;
-    return fitted;
-}
 
 size_t utf16ToUtf8(const char16_t* text, char* out, size_t outBytes)
 {

@@ -12,12 +12,6 @@ constexpr size_t kNameEllipsisUnits = 18;
 // output; the output is always terminated.
 void copyNameEllipsis(const char16_t* name, char16_t* out);
 
-// Copy a message into a buffer of `count` units without the text writer's control codes:
-// 0xF8FD (line break) becomes '\n', 0xF8FF ends the copy, 0 and every other code of
-// 0xF800-0xF8FF are dropped. The result is always terminated (at position count - 1 at the
-// latest) and never ends in half of a surrogate pair. False when the message did not fit.
-bool textCopyStripped(char16_t* destination, size_t count, const char16_t* message);
-
 // Convert UTF-16 text (up to its terminator) to UTF-8 in a buffer of `outBytes` bytes.
 // The result is always terminated and holds only whole characters: a character that does
 // not fit ends the conversion. Unpaired surrogates become U+FFFD. Returns the bytes written

@@ -5,9 +5,14 @@
 #include "graphic/ResArchiveFont.h"
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
+#include "runtime/AssetPath.h"
+#include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
 
+#include "formats/DdsWriter.h"
+#include "formats/FontWriter.h"
 #include "formats/MtxWriter.h"
+#include "support/TempAssetRoot.h"
 #include "support/TextTestFont.h"
 
 #include <gtest/gtest.h>
@@ -280,7 +285,7 @@ TEST_F(MessageManagerTest, PlaceholdersAreFilledInTheTable)
     ASSERT_TRUE(manager->textCopyStripped(out, 16, manager->table()->message(0, 1)));
     EXPECT_EQ(std::u16string(out), u"next");
     char16_t four[4];
-    ASSERT_TRUE(manager->textCopyStripped(four, 4, manager->message()));
+    EXPECT_FALSE(manager->textCopyStripped(four, 4, manager->message()));  // cut to fit
     EXPECT_EQ(std::u16string(four), u"AWW");
 }
 
@@ -294,6 +299,53 @@ TEST_F(MessageManagerTest, TheFontComesFromTheWriterOrTheDefault)
     manager->setFont("vost/text/none/missingJapanese.narc");
     EXPECT_EQ(manager->writer()->font, manager->writer()->ownFont());
     EXPECT_EQ(manager->writer()->font->lineHeight(), 24);
+}
+
+// A named font is an archive below the asset root, in the file of the current language.
+class MessageManagerFonts : public MessageManagerTest {
+protected:
+    void SetUp() override
+    {
+        MessageManagerTest::SetUp();
+        fileSystemInit();
+    }
+    void TearDown() override
+    {
+        fileSystemTerm();
+        const Language japanese[4] = {LanguageJapanese, LanguageJapanese, LanguageJapanese, LanguageJapanese};
+        fileSetLanguage(LanguageJapanese, japanese);
+        MessageManagerTest::TearDown();
+    }
+    static std::vector<uint8_t> archiveWithLineHeight(uint16_t height)
+    {
+        Formats::FontFile f;
+        f.charHeight = height;
+        f.glyphs = {{0, 10, 2, u'A', 0}};
+        Formats::DdsImage image;
+        image.format = 65;
+        image.width = image.height = 256;
+        image.surfaces.push_back(Formats::makeImage(256, 256, 0xFFFFFFFFu));
+        Formats::FontArchiveEntry entry;
+        entry.file = Formats::buildFontFile(f);
+        entry.pages.push_back(Formats::ddsWrite(image));
+        return Formats::buildFontArchive({entry});
+    }
+    TempAssetRoot root;
+};
+
+TEST_F(MessageManagerFonts, ANamedFontLoadsForTheCurrentLanguage)
+{
+    root.write("vost/text/box/box_F1Japanese.narc", archiveWithLineHeight(20));
+    root.write("vost/text/box/box_F2Japanese.narc", archiveWithLineHeight(20));
+    root.write("vost/text/box/box_F2English.narc", archiveWithLineHeight(28));
+    manager->setFont("vost/text/box/box_F1Japanese.narc");
+    EXPECT_EQ(manager->writer()->font, manager->writer()->ownFont());
+    EXPECT_EQ(manager->writer()->font->lineHeight(), 20);
+
+    const Language list[4] = {LanguageEnglish, LanguageEnd, LanguageEnd, LanguageEnd};
+    fileSetLanguage(LanguageKorean, list);
+    manager->setFont("vost/text/box/box_F2Japanese.narc");
+    EXPECT_EQ(manager->writer()->font->lineHeight(), 28);
 }
 
 TEST_F(MessageManagerTest, AMessageWithoutItsEndTagStopsAtTheTableEnd)

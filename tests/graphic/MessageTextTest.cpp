@@ -142,16 +142,64 @@ TEST_F(MessageTextTest, StrippedCopiesTurnNewlinesIntoLineFeedsAndDropTags)
     ASSERT_TRUE(textCopyStripped(out, 16, m.data(), end(m)));
     EXPECT_EQ(std::u16string(out), u"AB\nCD");
 
+    // Cut to fit: at most count - 1 characters and the terminator, reported as false.
     char16_t four[4] = {u'x', u'x', u'x', u'x'};
-    ASSERT_TRUE(textCopyStripped(four, 4, m.data(), end(m)));
+    EXPECT_FALSE(textCopyStripped(four, 4, m.data(), end(m)));
     EXPECT_EQ(std::u16string(four, 4), (std::u16string{u'A', u'B', u'\n', 0}));
+    // Exactly filling the buffer is no cut, and tags after the last character never are.
+    const std::u16string fits = {u'A', u'B', u'C', COLOR, 1, END};
+    EXPECT_TRUE(textCopyStripped(four, 4, fits.data(), end(fits)));
+    EXPECT_EQ(std::u16string(four), u"ABC");
 
     char16_t none[1] = {u'x'};
     EXPECT_FALSE(textCopyStripped(none, 0, m.data(), end(m)));
     EXPECT_EQ(none[0], u'x');
     EXPECT_FALSE(textCopyStripped(nullptr, 8, m.data(), end(m)));
-    ASSERT_TRUE(textCopyStripped(out, 16, nullptr, nullptr));
+    out[0] = u'x';
+    EXPECT_FALSE(textCopyStripped(out, 16, nullptr, nullptr));
     EXPECT_EQ(out[0], 0);
+}
+
+TEST_F(MessageTextTest, StrippedCopiesNeverReadPastTheTableOrTheString)
+{
+    // A message without its end tag, whose colour tag's argument would lie past the table.
+    const std::u16string m = {u'A', u'B', COLOR};
+    char16_t out[8];
+    ASSERT_TRUE(textCopyStripped(out, 8, m.data(), end(m)));
+    EXPECT_EQ(std::u16string(out), u"AB");
+    // A message that starts at the table's end is empty.
+    ASSERT_TRUE(textCopyStripped(out, 8, end(m), end(m)));
+    EXPECT_EQ(out[0], 0);
+
+    // Without a table end the message is a plain string that ends at its 0, an argument's
+    // place included; within a table a 0 is a tag that is dropped.
+    struct Case {
+        std::u16string text;
+        size_t count;
+        bool whole;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"a\uF8FDb", 4, true, u"a\nb"},
+        {u"abcd", 4, false, u"abc"},
+        {u"\n\uF801x\uF8FFyz", 4, true, u"x"},      // 0xF801 takes no argument
+        {u"\n\uF800x\uF8FFyz", 4, true, u""},       // 'x' is the colour tag's argument
+        {u"ab\U0001F600", 4, false, u"ab"},         // a pair that does not fit is dropped whole
+        {u"ab\U0001F600", 5, true, u"ab\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        char16_t buffer[8];
+        for (char16_t& unit : buffer) unit = 0x7F7F;
+        EXPECT_EQ(textCopyStripped(buffer, c.count, c.text.c_str()), c.whole) << c.count;
+        EXPECT_EQ(std::u16string(buffer), c.expected) << c.count;
+        EXPECT_EQ(buffer[c.count], 0x7F7F) << "wrote past the buffer";
+    }
+    const char16_t zeroArgument[] = {u'a', COLOR, 0, u'b', 0};
+    ASSERT_TRUE(textCopyStripped(out, 8, zeroArgument));
+    EXPECT_EQ(std::u16string(out), u"a");
+    const std::u16string inTable = {u'a', 0x0000, u'b', END};
+    ASSERT_TRUE(textCopyStripped(out, 8, inTable.data(), end(inTable)));
+    EXPECT_EQ(std::u16string(out), u"ab");
 }
 
 } // namespace

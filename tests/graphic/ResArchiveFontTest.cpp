@@ -2,6 +2,7 @@
 #include "graphic/ResTex.h"
 #include "graphic/VramAllocator.h"
 #include "runtime/FileArchive.h"
+#include "runtime/ResDat.h"
 
 #include "formats/DdsWriter.h"
 #include "formats/FontWriter.h"
@@ -10,6 +11,9 @@
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
+
+#include <list>
+#include <string>
 
 namespace {
 
@@ -183,18 +187,64 @@ TEST_F(ResArchiveFontTest, RefusedLoads)
     EXPECT_FALSE(font.load(nullptr, 0));
 }
 
-TEST_F(ResArchiveFontTest, AFontThatDoesNotFitItsFileIsNotUsed)
+// A font file whose counts do not fit it fails the whole load: what follows it in the
+// archive cannot be placed, so no font of the archive is kept.
+TEST_F(ResArchiveFontTest, AFontThatDoesNotFitItsFileFailsTheLoad)
 {
-    FontFile broken = mainFont();
-    broken.glyphCountOverride = 5000;  // more records than the file holds
-    writeArchive("vost/text/t/brokenJapanese.narc", {entryOf(broken)});
+    struct Case {
+        const char* what;
+        void (*breakIt)(FontFile&);
+    };
+    const Case cases[] = {
+        {"more glyphs than records", [](FontFile& f) { f.glyphCountOverride = 5000; }},
+        {"more than 0xFFFF glyphs", [](FontFile& f) { f.glyphCountOverride = 0x10000; }},
+        {"no pages", [](FontFile& f) { f.pageCount = 0; }},
+        {"no cells per row", [](FontFile& f) { f.cellsPerRow = 0; }},
+        {"no rows", [](FontFile& f) { f.rowsPerPage = 0; }},
+        {"a cell grid wider than the page", [](FontFile& f) { f.cellWidth = 17; }},
+        {"a glyph on a page the font lacks", [](FontFile& f) { f.pageCount = 1; }},  // cell 13 is on page 1
+    };
+    writeArchive("vost/text/t/fontJapanese.narc", {entryOf(mainFont())});
+    int n = 0;
+    for (const Case& c : cases) {
+        FontFile broken = mainFont();
+        c.breakIt(broken);
+        // Each case its own archive: closed archives stay cached under their names.
+        const std::string name = "vost/text/t/broken" + std::to_string(n++) + "Japanese.narc";
+        // A good font first: it is dropped with the rest, as are the fonts loaded before.
+        writeArchive(name, {entryOf(smallFont({{0, 6, 1, u'B', 0}})), entryOf(broken)});
+        ResArchiveFont font(nullptr);
+        ASSERT_TRUE(font.load("vost/text/t/fontJapanese.narc", 0));
+        EXPECT_FALSE(font.load(name.c_str(), 0)) << c.what;
+        EXPECT_EQ(font.fontCount(), 0) << c.what;
+        ::FontGlyph g;
+        font.getGlyph(g, u'B');
+        EXPECT_EQ(g.page, -1) << c.what;
+        EXPECT_EQ(g.advance, 12) << c.what;
+        EXPECT_EQ(font.lineHeight(), 24) << c.what;
+    }
+
+    // A font file cut inside its header is a broken font too, not a member to skip.
+    Formats::NarcWriter narc;
+    const std::vector<uint8_t> file = Formats::buildFontFile(mainFont());
+    narc.add(std::vector<uint8_t>(file.begin(), file.begin() + 20));
+    narc.add(pageDds(64, 0x40));
+    root.write("vost/text/t/cutJapanese.narc", narc.build());
     ResArchiveFont font(nullptr);
-    EXPECT_TRUE(font.load("vost/text/t/brokenJapanese.narc", 0));
+    EXPECT_FALSE(font.load("vost/text/t/cutJapanese.narc", 0));
     EXPECT_EQ(font.fontCount(), 0);
+
+    // The same resource loads a sound archive afterwards, and its unknown codes still
+    // answer the unknown glyph.
+    ASSERT_TRUE(font.load("vost/text/t/fontJapanese.narc", 0));
+    ASSERT_EQ(font.fontCount(), 1);
     ::FontGlyph g;
-    font.getGlyph(g, u'A');
+    font.getGlyph(g, u'Z');
     EXPECT_EQ(g.page, -1);
-    EXPECT_EQ(g.advance, 12);
+    EXPECT_EQ(g.width, 12);
+    EXPECT_EQ(g.block, nullptr);
+    font.getGlyph(g, u'A');
+    EXPECT_EQ(g.page, 0);
 }
 
 TEST(FontDefault, IsOneSharedFontEmptyAtStart)
@@ -237,6 +287,7 @@ TEST_F(ResArchiveFontPages, PagesAreDrawableTextures)
     EXPECT_EQ(page1->width, 64);
     EXPECT_EQ(page1->format, 65u);
     ASSERT_NE(page1->block, nullptr);
+    EXPECT_EQ(page1->heapPreference, 1);  // pages prefer heap 1, then 2, then 0
     EXPECT_EQ(font.pageTexture(0, 2), nullptr);
     EXPECT_EQ(font.pageTexture(1, 0), nullptr);
     EXPECT_EQ(font.pageTexture(-1, 0), nullptr);
@@ -247,10 +298,161 @@ TEST_F(ResArchiveFontPages, PagesAreDrawableTextures)
     EXPECT_EQ(g.block, page1->block);
     EXPECT_EQ(g.pageFormat, 65u);
 
+    // Pages keep no image data once copied to texture memory, and a glyph query sets its
+    // page to linear filtering.
+    EXPECT_EQ(page1->dataAddress(), nullptr);
+    page1->setFilter(0);
+    font.getGlyph(g, 0x0141);
+    EXPECT_EQ(page1->filter, Filter::MinMagMipLinear);
+
     // A reload frees the previous pages' texture memory before taking new blocks.
-    const int blocks = vramHeaps[0].blockCount();
+    auto blocks = [] {
+        int n = 0;
+        for (int heap = 0; heap < kVramHeapCount; ++heap) n += vramHeaps[heap].blockCount();
+        return n;
+    };
+    const int before = blocks();
     ASSERT_TRUE(font.load("vost/text/t/fontJapanese.narc", 0));
-    EXPECT_EQ(vramHeaps[0].blockCount(), blocks);
+    EXPECT_EQ(blocks(), before);
+}
+
+TEST_F(ResArchiveFontPages, PagesAreCopiedToTextureMemoryEvenWhileTexturesKeepTheirData)
+{
+    root.write("vost/text/t/keepJapanese.narc", Formats::buildFontArchive({entryOf(mainFont())}));
+    ResArchiveFont font(nullptr);
+    resTexKeepData = true;
+    const bool loaded = font.load("vost/text/t/keepJapanese.narc", 0);
+    resTexKeepData = false;
+    ASSERT_TRUE(loaded);
+    for (int p = 0; p < 2; ++p) {
+        ResTex* page = font.pageTexture(0, p);
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(page->block, nullptr) << p;
+        EXPECT_EQ(page->dataAddress(), nullptr) << p;
+    }
+}
+
+// The shared glyph table: single glyphs of 32 x 32 texels, drawn one cell per character.
+class FontSharedTest : public SharedRendererTest {
+protected:
+    void SetUp() override
+    {
+        SharedRendererTest::SetUp();
+        if (IsSkipped()) return;
+        vramInit();
+        resDatSystemInit();
+    }
+    void TearDown() override
+    {
+        fontReleaseShared();
+        if (!IsSkipped()) {
+            graphic->setTexture(nullptr);
+            resDatSystemTerm();
+            vramTerm();
+        }
+        SharedRendererTest::TearDown();
+    }
+
+    // A 32 x 32 glyph texture of one opaque colour, its image copied to texture memory.
+    ResTex* glyphTexture(uint8_t r, uint8_t g, uint8_t b)
+    {
+        Formats::DdsImage image;
+        image.format = 28;
+        image.width = image.height = 32;
+        image.surfaces.push_back(Formats::makeImage(32, 32, headlessRgba(r, g, b, 255)));
+        files.push_back(Formats::ddsWrite(image));
+        ResDat* record = resDatCreate(0);
+        record->data = files.back().data();
+        record->size = uint32_t(files.back().size());
+        record->owns = 0;
+        return ResTex::ResTexFromRecord(nullptr, record, 3);
+    }
+
+    static void expectCell(int left, int top, int size, uint32_t color)
+    {
+        for (int y = top + 1; y < top + size - 1; y += 3)
+            for (int x = left + 1; x < left + size - 1; x += 3) ASSERT_EQ(headlessPixelAt(x, y), color) << x << "," << y;
+        EXPECT_NE(headlessPixelAt(left - 1, top + size / 2), color);
+        EXPECT_NE(headlessPixelAt(left + size, top + size / 2), color);
+        EXPECT_NE(headlessPixelAt(left + size / 2, top - 1), color);
+        EXPECT_NE(headlessPixelAt(left + size / 2, top + size), color);
+    }
+
+    std::list<std::vector<uint8_t>> files;
+};
+
+TEST_F(FontSharedTest, EntriesAreAddedDrawnAndReleased)
+{
+    const uint32_t red = headlessRgba(255, 0, 0, 255), green = headlessRgba(0, 255, 0, 255);
+    const uint32_t black = headlessRgba(0, 0, 0, 255);
+    EXPECT_LT(fontSharedTable().last, fontSharedTable().first);  // empty at start
+
+    // Nothing in the table: nothing drawn, the width still counted.
+    EXPECT_FLOAT_EQ(fontDrawText(100, 50, 32, 1.0f, 0, u"AB"), 64.0f);
+    EXPECT_EQ(headlessPixelAt(116, 66), black);
+
+    ResTex* a = glyphTexture(255, 0, 0);
+    ResTex* b = glyphTexture(0, 255, 0);
+    ASSERT_EQ(fontAddShared(u'A', a), 0);
+    ASSERT_EQ(fontAddShared(u'B', b), 1);
+    EXPECT_EQ(fontSharedTable().entries[1].texture, b);
+    EXPECT_EQ(fontSharedTable().last, 1);
+
+    // One 32-pixel cell per character; 'x' has no entry and leaves its cell empty.
+    graphic->setColor(1.0f, 1.0f, 1.0f);
+    graphic->setAlpha(1.0f);
+    EXPECT_FLOAT_EQ(fontDrawText(100, 50, 32, 1.0f, 0, u"AxB"), 96.0f);
+    expectCell(100, 50, 32, red);
+    EXPECT_EQ(headlessPixelAt(148, 66), black);
+    expectCell(164, 50, 32, green);
+
+    // Scaled and centred on x: two 16-pixel cells either side of 400.
+    EXPECT_FLOAT_EQ(fontDrawText(400, 200, 32, 0.5f, 1, u"BA"), 32.0f);
+    expectCell(384, 200, 16, green);
+    expectCell(400, 200, 16, red);
+
+    // Released: the table is empty again and draws nothing.
+    fontReleaseShared();
+    EXPECT_LT(fontSharedTable().last, fontSharedTable().first);
+    EXPECT_EQ(fontSharedTable().entries[0].texture, nullptr);
+    graphic->selectTarget(0, true);
+    fontDrawText(100, 50, 32, 1.0f, 0, u"AB");
+    EXPECT_EQ(headlessPixelAt(116, 66), black);
+    EXPECT_EQ(headlessPixelAt(148, 66), black);
+}
+
+TEST_F(FontSharedTest, RefusedEntriesStayTheCallers)
+{
+    ResTex* a = glyphTexture(255, 0, 0);
+    ASSERT_EQ(fontAddShared(u'A', a), 0);
+    ResTex* other = glyphTexture(0, 0, 255);
+    EXPECT_EQ(fontAddShared(u'A', other), -1);     // already in the table
+    EXPECT_EQ(fontAddShared(0xF805, other), -1);   // a control code
+    EXPECT_EQ(fontAddShared(0, other), -1);
+    EXPECT_EQ(fontAddShared(u'C', nullptr), -1);
+    EXPECT_EQ(fontSharedTable().last, 0);
+    delete other;
+
+    // A texture of a task is taken off the task, so the task's end does not delete it.
+    struct Owner : TaskBase {
+        Owner() : TaskBase(0, nullptr) {}
+    };
+    taskSystemInit();
+    Owner* owner = new Owner;
+    ResTex* owned = new ResTex(owner, 3);
+    ASSERT_EQ(fontAddShared(u'O', owned), 1);
+    EXPECT_EQ(owned->ownerHead, nullptr);
+    TaskBase::kill(owner);
+    taskSystemTerm();
+    EXPECT_EQ(fontSharedTable().entries[1].texture, owned);  // deleted by the release only
+
+    // A full table takes nothing more.
+    for (int i = 2; i < kFontSharedCapacity; ++i)
+        ASSERT_EQ(fontAddShared(uint16_t(0x4E00 + i), new ResTex(nullptr, 3)), i);
+    ResTex* extra = new ResTex(nullptr, 3);
+    EXPECT_EQ(fontAddShared(u'Z', extra), -1);
+    delete extra;
+    EXPECT_FLOAT_EQ(fontDrawText(0, 0, 10, 2.0f, 0, nullptr), 0.0f);
 }
 
 } // namespace

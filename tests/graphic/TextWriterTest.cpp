@@ -7,6 +7,7 @@
 #include "graphic/ResTex.h"
 #include "graphic/VramAllocator.h"
 #include "runtime/FileArchive.h"
+#include "runtime/ResDat.h"
 
 #include "formats/DdsWriter.h"
 #include "formats/FontWriter.h"
@@ -216,6 +217,38 @@ TEST_F(TextWriterTest, ACustomGlyphNeedsItsImageInTextureMemory)
     drawText(u"CA", 300, 200);
     page->block = block;
     expectBox(304, 203, 318, 223, headlessRgba(255, 255, 255, 255));
+}
+
+TEST_F(TextWriterTest, ACustomGlyphHoldingItsImageIsCopiedToTextureMemoryFirst)
+{
+    // A texture made while textures keep their image data: no block yet.
+    Formats::DdsImage image;
+    image.format = 28;
+    image.width = 16;
+    image.height = 20;
+    image.surfaces.push_back(Formats::makeImage(16, 20, headlessRgba(255, 255, 255, 255)));
+    std::vector<uint8_t> file = Formats::ddsWrite(image);
+    ResDat* record = resDatCreate(0);
+    record->data = file.data();
+    record->size = uint32_t(file.size());
+    record->owns = 0;
+    resTexKeepData = true;
+    ResTex* texture = ResTex::ResTexFromRecord(nullptr, record, 3);
+    resTexKeepData = false;
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->block, nullptr);
+    ASSERT_NE(texture->dataAddress(), nullptr);
+
+    TextCustomGlyph table[] = {{u'C', 12, texture}};
+    ASSERT_TRUE(writer->setCustomGlyphs(table, 0));
+    drawText(u"CA", 300, 200);
+    EXPECT_NE(texture->block, nullptr);
+    // The glyph: 12 wide, the texture's 20 rows high; 'A' follows 12 pixels on.
+    expectBox(300, 200, 312, 220, headlessRgba(255, 255, 255, 255));
+    EXPECT_EQ(headlessPixelAt(313, 202), kBlack);
+    expectBox(316, 203, 330, 223, headlessRgba(255, 255, 255, 255));
+    writer->setCustomGlyphs(nullptr, -1);
+    delete texture;
 }
 
 } // namespace

@@ -96,15 +96,3 @@ TEST(Utf8ToUtf16, ConvertsWholeCharactersAndReplacesInvalidBytes)
     }
 }
 
-TEST(TextCopyStripped, DropsControlCodesAndKeepsTheTerminator)
-{
-    char16_t out[4];
-    EXPECT_TRUE(textCopyStripped(out, 4, u"a\uF8FDb"));
-    EXPECT_EQ(std::u16string(out), u"a\nb");
-    EXPECT_FALSE(textCopyStripped(out, 4, u"abcd"));
-    EXPECT_EQ(std::u16string(out), u"abc");
-    EXPECT_TRUE(textCopyStripped(out, 4, u"\n\uF800x\uF8FFyz"));
-    EXPECT_EQ(std::u16string(out), u"x");
-    EXPECT_FALSE(textCopyStripped(out, 4, u"ab\U0001F600"));
-    EXPECT_EQ(std::u16string(out), u"ab");
-}
