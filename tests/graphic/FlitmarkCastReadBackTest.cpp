@@ -31,6 +31,14 @@ public:
     Owner() : TaskBase(0, nullptr) {}
 };
 
+// One owner task for the whole program: a task stays linked in its group's list, so it
+// must outlive every test that makes tasks after it.
+Owner& sharedOwner()
+{
+    static Owner* owner = new Owner();
+    return *owner;
+}
+
 constexpr uint32_t kRed = headlessRgba(255, 0, 0, 255);
 constexpr uint32_t kBlue = headlessRgba(0, 0, 255, 255);
 constexpr uint32_t kGreen = headlessRgba(0, 255, 0, 255);
@@ -180,7 +188,7 @@ protected:
     }
 
     TempAssetRoot root;
-    Owner owner;
+    Owner& owner = sharedOwner();
     uint32_t archive = kArchiveHandleNone;
     ResFlitmarkProject* resource = nullptr;
     FlitmarkScenePlayer* player = nullptr;
