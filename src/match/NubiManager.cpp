@@ -2,6 +2,7 @@
 
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
+#include "match/Player.h"
 #include "rules/PlayerInterface.h"
 #include "runtime/Random.h"
 
@@ -119,6 +120,31 @@ bool Manager::isWithinLead(int slot, int margin, bool sameTeamOnly) const
         const uint64_t reach = uint64_t{player->getFrame()} + static_cast<uint64_t>(margin < 0 ? 0 : margin) +
                                (other > slot ? 1u : 0u);
         if (reach < self->getFrame()) return false;
+    }
+    return true;
+}
+
+int Manager::countPlayersInPlay() const
+{
+    int n = 0;
+    for (const Player::IPlayer* player : players)
+        if (player && !player->hasLost()) ++n;
+    return n;
+}
+
+uint32_t Manager::getPosition(int slot) const { return slot >= 0 && slot < kMaxPlayers ? positions[slot] : 0; }
+
+void Manager::setPosition(int slot, uint32_t value)
+{
+    if (slot >= 0 && slot < kMaxPlayers) positions[slot] = value;
+}
+
+bool Manager::areLosersSettled() const
+{
+    for (Player::IPlayer* player : players) {
+        if (!player || !player->hasLost()) continue;
+        const auto* full = dynamic_cast<const Player::NubiPlayerBase*>(player);
+        if (full && !full->isFieldFinished()) return false;
     }
     return true;
 }

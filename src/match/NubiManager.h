@@ -92,6 +92,30 @@ public:
     uint32_t getHaltFrame() const { return haltFrame; }
     void setHaltFrame(uint32_t frame) { haltFrame = frame; }
 
+    // The manager's run state as the players read it (1 running, 4 stopped).
+    void start() { state = 1; }
+    void stop() { state = 4; }
+    bool isRunning() const { return state == 1; }
+    // Present players whose field is not over.
+    int countPlayersInPlay() const;
+    // The display position of a slot.
+    uint32_t getPosition(int slot) const;
+    void setPosition(int slot, uint32_t position);
+    // A winner's call once its garbage is settled: the losers are blown away and a deciding
+    // game ends the music. Nothing to announce until the decision exists.
+    void announceIfDecided() {}
+    // Every player that lost has its field finished.
+    bool areLosersSettled() const;
+    // This machine's slot.
+    int getLocalSlot() const { return localSlot; }
+    void setLocalSlot(int slot) { localSlot = slot; }
+    // The network peer state of a slot (1: the peer's input arrives).
+    int getPeerState(int slot) const { return slot >= 0 && slot < kMaxPlayers ? peerStates[slot] : 0; }
+    void setPeerState(int slot, int value)
+    {
+        if (slot >= 0 && slot < kMaxPlayers) peerStates[slot] = value;
+    }
+
     // The match settings' scene kind and match kind.
     int getSceneKind() const { return sceneKind; }
     void setSceneKind(int kind) { sceneKind = kind; }
@@ -117,6 +141,10 @@ private:
     int32_t stickyLevels[kMaxPlayers] = {};
     uint8_t voiceFlags = 0;
     uint32_t haltFrame = 0;
+    int32_t state = 0;
+    int32_t localSlot = 0;
+    uint32_t positions[kMaxPlayers] = {0, 1, 2, 3};
+    int32_t peerStates[kMaxPlayers] = {};
 };
 
 // The live manager from the start of its construction to the end of its destruction.

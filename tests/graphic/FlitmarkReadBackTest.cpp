@@ -25,10 +25,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class Owner : public TaskBase {
-public:
-    Owner() : TaskBase(0, nullptr) {}
-};
+// The resources and players here belong to no task: the test deletes them itself.
+TaskBase* const kNoOwner = nullptr;
 
 constexpr uint32_t kRed = headlessRgba(255, 0, 0, 255);
 constexpr uint32_t kBlue = headlessRgba(0, 0, 255, 255);
@@ -131,9 +129,9 @@ protected:
         root.write("ui/sample.narc", narc.build());
         archive = fileOpenArchive("ui/sample.narc", 0, true);
         ASSERT_NE(archive, kArchiveHandleNone);
-        resource = new ResFlitmarkProject(&owner, archive, 0, 1);
+        resource = new ResFlitmarkProject(kNoOwner, archive, 0, 1);
         ASSERT_TRUE(resource->project());
-        player = new FlitmarkScenePlayer(&owner, resource, "main");
+        player = new FlitmarkScenePlayer(kNoOwner, resource, "main");
         ASSERT_NE(player->scene(), nullptr);
     }
     void TearDown() override
@@ -159,7 +157,6 @@ protected:
     }
 
     TempAssetRoot root;
-    Owner owner;
     uint32_t archive = kArchiveHandleNone;
     ResFlitmarkProject* resource = nullptr;
     FlitmarkScenePlayer* player = nullptr;

@@ -29,10 +29,8 @@ namespace {
 using namespace Flitmark;
 using Bytes = std::vector<uint8_t>;
 
-class Owner : public TaskBase {
-public:
-    Owner() : TaskBase(0, nullptr) {}
-};
+// The resources and players here belong to no task: the test deletes them itself.
+TaskBase* const kNoOwner = nullptr;
 
 // A record that owns a heap copy of the bytes and carries the caller's one reference.
 ResDat* ownedRecord(const Bytes& bytes)
@@ -139,11 +137,10 @@ protected:
     }
     ResFlitmarkProject* loadResource(const swif::Layout& layout)
     {
-        resource = ResFlitmarkProject::ResFlitmarkProject2(&owner, ownedRecord(swif::writeSwif(layout)), nullptr);
+        resource = ResFlitmarkProject::ResFlitmarkProject2(kNoOwner, ownedRecord(swif::writeSwif(layout)), nullptr);
         return resource;
     }
     FlitmarkTestAllocator* allocator = nullptr;
-    Owner owner;
     ResFlitmarkProject* resource = nullptr;
 };
 
@@ -157,11 +154,11 @@ TEST_F(FlitmarkPlayer, LayoutsWithTextureListsNeedTheirPack)
 
     swif::Layout withLists = playerLayout();
     withLists.textureLists = {{"list", {{"tex", 4, 4, 0, {}}, {"other", 4, 4, 0, {}}}}};
-    resource = ResFlitmarkProject::ResFlitmarkProject2(&owner, ownedRecord(swif::writeSwif(withLists)), nullptr);
+    resource = ResFlitmarkProject::ResFlitmarkProject2(kNoOwner, ownedRecord(swif::writeSwif(withLists)), nullptr);
     EXPECT_FALSE(resource->project()) << "texture lists without a pack";
     delete resource;
 
-    resource = ResFlitmarkProject::ResFlitmarkProject2(&owner, ownedRecord(swif::writeSwif(withLists)),
+    resource = ResFlitmarkProject::ResFlitmarkProject2(kNoOwner, ownedRecord(swif::writeSwif(withLists)),
                                                        ownedRecord(Formats::texturePackWrite({})));
     ASSERT_TRUE(resource->project());
     EXPECT_EQ(resource->findTextureIndex("other"), 1);
@@ -174,11 +171,11 @@ TEST_F(FlitmarkPlayer, RefusedLayoutsGiveNoProject)
 {
     Bytes broken = swif::writeSwif(playerLayout());
     broken.resize(broken.size() / 2);
-    resource = ResFlitmarkProject::ResFlitmarkProject2(&owner, ownedRecord(broken), nullptr);
+    resource = ResFlitmarkProject::ResFlitmarkProject2(kNoOwner, ownedRecord(broken), nullptr);
     EXPECT_FALSE(resource->project());
     float position[2] = {-1, -1};
     EXPECT_FALSE(resource->getLayoutRect("slot", position, nullptr));
-    FlitmarkScenePlayer player(&owner, resource, nullptr);
+    FlitmarkScenePlayer player(kNoOwner, resource, nullptr);
     EXPECT_EQ(player.scene(), nullptr);
     player.updateScene();
     EXPECT_TRUE(player.isAnimationEndAll());
@@ -205,8 +202,8 @@ TEST_F(FlitmarkPlayer, PlayersOfOneSceneAnimateIndependently)
     loadResource(playerLayout());
     Project* project = resource->projectAddress();
     const uint32_t scenes = project->sceneCount();
-    auto* first = new FlitmarkScenePlayer(&owner, resource, "scene");
-    auto* second = new FlitmarkScenePlayer(&owner, resource, "scene");
+    auto* first = new FlitmarkScenePlayer(kNoOwner, resource, "scene");
+    auto* second = new FlitmarkScenePlayer(kNoOwner, resource, "scene");
     ASSERT_NE(first->scene(), nullptr);
     EXPECT_EQ(project->sceneCount(), scenes + 2) << "each clone lives in the project";
     first->frameStep = 2.0f;
@@ -227,7 +224,7 @@ TEST_F(FlitmarkPlayer, PlayersOfOneSceneAnimateIndependently)
 TEST_F(FlitmarkPlayer, AnimationsByIdAndNameAndTheirEnd)
 {
     loadResource(playerLayout());
-    FlitmarkScenePlayer player(&owner, resource, "scene");
+    FlitmarkScenePlayer player(kNoOwner, resource, "scene");
     LayerHandle l = player.findLayer("l");
     player.playAnimationAllByName("loop", true);
     EXPECT_EQ(l->getCurrentAnimationId(), 2);
@@ -259,8 +256,8 @@ TEST_F(FlitmarkPlayer, AnimationsByIdAndNameAndTheirEnd)
 TEST_F(FlitmarkPlayer, FollowedCastsAndChainsMoveThePlayer)
 {
     loadResource(playerLayout());
-    FlitmarkScenePlayer leader(&owner, resource, "scene");
-    FlitmarkScenePlayer follower(&owner, resource, "scene");
+    FlitmarkScenePlayer leader(kNoOwner, resource, "scene");
+    FlitmarkScenePlayer follower(kNoOwner, resource, "scene");
     leader.followedCast = leader.findLayer("l")->findCast("pic");
     follower.nextFollowedPlayer = &leader;
     follower.updateScene();
@@ -279,7 +276,7 @@ TEST_F(FlitmarkPlayer, FollowedCastsAndChainsMoveThePlayer)
 TEST_F(FlitmarkPlayer, LayerCopiesAndPoses)
 {
     loadResource(playerLayout());
-    FlitmarkScenePlayer player(&owner, resource, "scene");
+    FlitmarkScenePlayer player(kNoOwner, resource, "scene");
     LayerHandle m = player.findLayer("m");
     LayerHandle appended = player.appendLayerCopy(m);
     ASSERT_TRUE(appended);
@@ -304,9 +301,9 @@ TEST_F(FlitmarkPlayer, TextureOverridesStayInsideTheProjectsTextures)
 {
     swif::Layout layout = playerLayout();
     layout.textureLists = {{"list", {{"tex", 4, 4, 0, {}}, {"other", 4, 4, 0, {}}}}};
-    resource = ResFlitmarkProject::ResFlitmarkProject2(&owner, ownedRecord(swif::writeSwif(layout)),
+    resource = ResFlitmarkProject::ResFlitmarkProject2(kNoOwner, ownedRecord(swif::writeSwif(layout)),
                                                        ownedRecord(Formats::texturePackWrite({})));
-    auto* player = new FlitmarkScenePlayer(&owner, resource, "scene");
+    auto* player = new FlitmarkScenePlayer(kNoOwner, resource, "scene");
     auto* owned = new ResTex(nullptr, 3);
     ResTex kept(nullptr, 3);
     player->setTextureOverride(2, &kept, false);
@@ -321,7 +318,7 @@ TEST_F(FlitmarkPlayer, TextureOverridesStayInsideTheProjectsTextures)
     // Without textures in the project there is no table.
     delete resource;
     loadResource(playerLayout());
-    FlitmarkScenePlayer plain(&owner, resource, "scene");
+    FlitmarkScenePlayer plain(kNoOwner, resource, "scene");
     plain.setTextureOverride(0, &kept, false);
     EXPECT_EQ(plain.textureOverrides(), nullptr);
 }
@@ -329,7 +326,7 @@ TEST_F(FlitmarkPlayer, TextureOverridesStayInsideTheProjectsTextures)
 TEST_F(FlitmarkPlayer, PlayersOutliveTheirResourceSafely)
 {
     loadResource(playerLayout());
-    auto* player = new FlitmarkScenePlayer(&owner, resource, "scene");
+    auto* player = new FlitmarkScenePlayer(kNoOwner, resource, "scene");
     delete resource; // the layout's bytes stay with the project the player holds
     resource = nullptr;
     for (int i = 0; i < 5; ++i)
@@ -343,7 +340,7 @@ TEST_F(FlitmarkPlayer, PlayersOutliveTheirResourceSafely)
 TEST_F(FlitmarkPlayer, InOutAnimationsHoldLoopAndClose)
 {
     loadResource(playerLayout());
-    FlitmarkScenePlayer player(&owner, resource, "scene");
+    FlitmarkScenePlayer player(kNoOwner, resource, "scene");
     LayerHandle handle = player.findLayer("l");
     Layer* l = handle.get();
     FlitmarkInOutAnim anim(handle, nullptr, nullptr, nullptr);
@@ -386,7 +383,7 @@ TEST_F(FlitmarkPlayer, InOutAnimationsHoldLoopAndClose)
 TEST_F(FlitmarkPlayer, LayerOrderAlphaAndHitTests)
 {
     loadResource(playerLayout());
-    FlitmarkScenePlayer player(&owner, resource, "scene");
+    FlitmarkScenePlayer player(kNoOwner, resource, "scene");
     Scene* s = player.scene();
     LayerHandle n = player.findLayer("n");
     flitSetLayerIndex(n, 0);
@@ -439,12 +436,12 @@ TEST_F(FlitmarkPlayer, ProjectAndPlayerLoadFromAnArchivePath)
     root.write("ui/sample.narc", narc.build());
     {
         FlitmarkPrjScene unit;
-        unit.loadFromPath(&owner, "scene", "ui/sample.narc", 0, -1);
+        unit.loadFromPath(kNoOwner, "scene", "ui/sample.narc", 0, -1);
         ASSERT_NE(unit.player(), nullptr);
         EXPECT_NE(unit.player()->scene(), nullptr);
         EXPECT_EQ(unit.player()->layer, 120);
         EXPECT_FALSE(unit.player()->isHidden());
-        unit.loadFromPath(&owner, "scene", "ui/missing.narc", 0, -1);
+        unit.loadFromPath(kNoOwner, "scene", "ui/missing.narc", 0, -1);
         EXPECT_EQ(unit.player(), nullptr);
     }
     fileSystemTerm();
