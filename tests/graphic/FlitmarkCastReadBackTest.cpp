@@ -26,18 +26,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class Owner : public TaskBase {
-public:
-    Owner() : TaskBase(0, nullptr) {}
-};
-
-// One owner task for the whole program: a task stays linked in its group's list, so it
-// must outlive every test that makes tasks after it.
-Owner& sharedOwner()
-{
-    static Owner* owner = new Owner();
-    return *owner;
-}
+// The resources and players here belong to no task: the test deletes them itself.
+TaskBase* const kNoOwner = nullptr;
 
 constexpr uint32_t kRed = headlessRgba(255, 0, 0, 255);
 constexpr uint32_t kBlue = headlessRgba(0, 0, 255, 255);
@@ -160,9 +150,9 @@ protected:
         root.write("ui/sample.narc", narc.build());
         archive = fileOpenArchive("ui/sample.narc", 0, true);
         ASSERT_NE(archive, kArchiveHandleNone);
-        resource = new ResFlitmarkProject(&owner, archive, 0, 1);
+        resource = new ResFlitmarkProject(kNoOwner, archive, 0, 1);
         ASSERT_TRUE(resource->project());
-        player = new FlitmarkScenePlayer(&owner, resource, "main");
+        player = new FlitmarkScenePlayer(kNoOwner, resource, "main");
         ASSERT_NE(player->scene(), nullptr);
     }
     void TearDown() override
@@ -188,7 +178,6 @@ protected:
     }
 
     TempAssetRoot root;
-    Owner& owner = sharedOwner();
     uint32_t archive = kArchiveHandleNone;
     ResFlitmarkProject* resource = nullptr;
     FlitmarkScenePlayer* player = nullptr;
