@@ -186,7 +186,18 @@ HeadlessMatch::Result HeadlessMatch::run(const Config& config, bool keepFrameHas
     const int players = config.players < 1 ? 1 : (config.players > kMaxPlayers ? kMaxPlayers : config.players);
     const int rule = config.rule == 0 ? 0 : 1;
     matchSetupLocal(rule, players, config.computers);
-    for (int slot = 0; slot < kMaxPlayers; ++slot) matchSettings.entries[slot].inputSlot = static_cast<uint8_t>(slot);
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        MatchEntry& entry = matchSettings.entries[slot];
+        entry.inputSlot = static_cast<uint8_t>(slot);
+        if (config.characters[slot] >= 0 && config.characters[slot] < 24)
+            entry.character = static_cast<decltype(entry.character)>(config.characters[slot]);
+        const int level = config.comLevels[slot];
+        if (level >= 0 && level <= 9 && (entry.slotFlags & kSlotComputerMask)) {
+            // Slot kind 2 adds nothing to the variant's level (variant / 4).
+            entry.slotFlags = static_cast<decltype(entry.slotFlags)>((entry.slotFlags & ~kSlotKindMask) | 2);
+            entry.comFlags = static_cast<decltype(entry.comFlags)>(level * 4);
+        }
+    }
     std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
 
     taskSystemInit();
