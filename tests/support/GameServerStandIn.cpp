@@ -148,6 +148,12 @@ void GameServerStandIn::setRouteAnswer(const std::string& path, const std::strin
     routeAnswers[path] = payload;
 }
 
+void GameServerStandIn::setRouteHandler(const std::string& path, RouteHandler handler)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    routeHandlers[path] = std::move(handler);
+}
+
 void GameServerStandIn::queueReply(const Reply& reply)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -280,18 +286,26 @@ void GameServerStandIn::handle(int connection)
     request.frame = openRequest(request.body);
 
     Reply reply;
+    bool queued = false;
     std::string routeAnswer = "{}";
+    RouteHandler handler;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!queue.empty()) {
             reply = queue.front();
             queue.pop_front();
+            queued = true;
         }
         if (auto found = routeAnswers.find(request.path); found != routeAnswers.end())
             routeAnswer = found->second;
+        if (auto found = routeHandlers.find(request.path); found != routeHandlers.end())
+            handler = found->second;
         log.push_back(request);
     }
     recorded.notify_all();
+    // The handler runs outside the lock: it may keep state of its own behind its own lock.
+    if (!queued && handler)
+        routeAnswer = handler(request);
 
     std::vector<uint8_t> body;
     int status = 200;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -85,6 +86,10 @@ public:
 
     // The answer text of a route when no reply is queued (default "{}").
     void setRouteAnswer(const std::string& path, const std::string& payload);
+    // A route whose answer text is computed per request (on the server thread) when no
+    // reply is queued; it takes the place of the route's fixed answer.
+    using RouteHandler = std::function<std::string(const RecordedRequest& request)>;
+    void setRouteHandler(const std::string& path, RouteHandler handler);
     // Queue replies, used in order, one per request, before the route answers.
     void queueReply(const Reply& reply);
 
@@ -126,6 +131,7 @@ private:
     std::vector<RecordedRequest> log;
     std::deque<Reply> queue;
     std::map<std::string, std::string> routeAnswers;
+    std::map<std::string, RouteHandler> routeHandlers;
 };
 
 } // namespace standin

@@ -59,6 +59,10 @@ struct KestoSettings {
     std::string titleKeyHex = "fc27d1044afcbb5833f5ba09995a016164162fd164eba848b5a6c8022ca28edf";
     std::string keyMaskHex = "662132f5ba0942a299c684420522a3481b6d92c58bc690fe78bbc9c76a977c50";
     std::string keyMaskConstantHex = "52";
+    // The link server's key-mixing constant as stored (every byte masked) and its one-byte
+    // mask: key material shared with the link server.
+    std::string linkKeyMixHex = "cad4dde696de0c7eed2f97274018957fb5f1d26c7ed97d66b01f2f6b0d0199c5";
+    std::string linkKeyMaskHex = "64";
 };
 
 // Decode hex text (pairs of digits, either case) into bytes; false for an odd length or a

@@ -71,7 +71,9 @@ int Task::setConfig(const GsHttpConfig& http, const GsTitleServerConfig& title, 
     return 0;
 }
 
-std::string Task::makeClientMember() const
+std::string Task::makeClientMember() const { return makeClientMember(clientInfo); }
+
+std::string Task::makeClientMember(const GsClientInfo& clientInfo)
 {
     SysDateTime now;
     sysLocalTime(&now);

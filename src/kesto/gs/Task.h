@@ -55,6 +55,8 @@ public:
 
     // The "client" member, stamped with the local time of the call.
     std::string makeClientMember() const;
+    // The same for any client values (the link server's client sends this member too).
+    static std::string makeClientMember(const GsClientInfo& info);
     const GsSlotTokens& tokens(uint8_t slot) const { return slotTokens[slot]; }
     const GsClientInfo& info() const { return clientInfo; }
 

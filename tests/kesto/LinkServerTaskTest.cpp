@@ -1,0 +1,411 @@
+#include "kesto/link/LinkTask.h"
+#include "kesto/link/SystemInfo.h"
+
+#include "support/LinkServerStandIn.h"
+
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace ux::kesto;
+
+LinkTitleServerConfig titleConfig()
+{
+    LinkTitleServerConfig title;
+    EXPECT_TRUE(applyLinkKeySettings(KestoSettings{}, title));
+    title.serverUri = "127.0.0.1";
+    title.gameId = "ABCD";
+    title.majorVersion = 1;
+    title.minorVersion = 5;
+    return title;
+}
+
+picojson::value parsed(const std::string& text)
+{
+    picojson::value value;
+    const std::string error = picojson::parse(value, text);
+    EXPECT_EQ(error, "") << text;
+    return value;
+}
+
+class LinkServerTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        http.moduleName = "";
+        http.timeoutSec = 2;
+        title.serverPort = server.port();
+        client.zentikId = "A1234567890";
+        client.locationId = 321;
+        ASSERT_EQ(task.setLinkParam(http, title, client), 0);
+    }
+
+    int waitResult(link::Task& on, uint8_t slot, uint16_t status[2])
+    {
+        for (int i = 0; i < 20000; ++i) {
+            EXPECT_EQ(on.update(), 0);
+            const int result = on.getResult(slot, status);
+            if (result != 2)
+                return result;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 2;
+    }
+
+    int waitResult(uint8_t slot, uint16_t status[2]) { return waitResult(task, slot, status); }
+
+    LinkHttpConfig http;
+    LinkTitleServerConfig title = titleConfig();
+    LinkClientConfig client;
+    standin::LinkServerStandIn server{"ABCD", title.keyMix.maskedTable, title.keyMix.mask};
+    link::Task task;
+};
+
+TEST_F(LinkServerTaskTest, AliveCheckSendsOnlyTheClientMemberUnderTheLinkKey)
+{
+    ASSERT_EQ(task.checkServer(0), 0);
+    uint16_t status[2] = {7, 7};
+    ASSERT_EQ(waitResult(0, status), 0);
+    EXPECT_EQ(status[0], 200);
+    EXPECT_EQ(status[1], 0);
+
+    const auto requests = server.server().requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& request = requests[0];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/api/alive");
+    EXPECT_EQ(request.headers.at("user-agent"), "kestolink/ABCD/A1234567890");
+    EXPECT_EQ(request.headers.at("content-type"), "application/octet-stream");
+    ASSERT_TRUE(request.frame.ok) << request.frame.error;
+    EXPECT_EQ(request.frame.majorVersion, 1);
+    EXPECT_EQ(request.frame.minorVersion, 5);
+    EXPECT_EQ(request.frame.gameId, "ABCD");
+
+    const picojson::value body = parsed(request.frame.payload);
+    ASSERT_TRUE(body.is<picojson::object>());
+    EXPECT_EQ(body.get<picojson::object>().size(), 1u);
+    const picojson::value& member = body.get("client");
+    EXPECT_EQ(member.get("serial").to_str(), "A1234567890");
+    EXPECT_EQ(member.get("game_id").to_str(), "ABCD");
+    EXPECT_EQ(member.get("game_ver").to_str(), "1.05");
+    EXPECT_EQ(member.get("location_id").get<double>(), 321);
+    EXPECT_EQ(member.get("create_time").to_str().size(), 14u);
+}
+
+TEST_F(LinkServerTaskTest, RelayInformationAndMatchSettingsRoundTrip)
+{
+    server.setTurnInfo("127.0.0.1", 3479, "user", "secret");
+    server.setPolling(3);
+
+    std::string answer;
+    ASSERT_EQ(task.getTurnServerInfo(1, &answer), 0);
+    uint16_t status[2] = {};
+    ASSERT_EQ(waitResult(1, status), 0);
+    TurnServerInfo info;
+    ASSERT_EQ(link::parseTurnServerInfo(answer, info), 0);
+    EXPECT_EQ(info.host, "127.0.0.1");
+    EXPECT_EQ(info.port, 3479);
+    EXPECT_EQ(info.id, "user");
+    EXPECT_EQ(info.pw, "secret");
+
+    SystemInfo report("/nonexistent-root");
+    std::string body;
+    report.makeJson(body);
+    ASSERT_EQ(task.getMatchSetting(2, body, &answer), 0);
+    ASSERT_EQ(waitResult(2, status), 0);
+    LinkMatchSetting setting;
+    ASSERT_EQ(link::parseMatchSetting(answer, setting), 0);
+    EXPECT_EQ(setting.polling, 3);
+    EXPECT_EQ(setting.xxPort, 8080);
+
+    const auto requests = server.server().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].path, "/api/config");
+    // The report, then the client member appended before its last brace.
+    const std::string& payload = requests[1].frame.payload;
+    EXPECT_EQ(payload.rfind(body.substr(0, body.size() - 1) + ",\"client\":{", 0), 0u) << payload;
+}
+
+TEST(LinkRequestBody, ClientMemberIsAppendedBeforeTheLastBrace)
+{
+    const std::string client = "\"client\":{\"serial\":\"S\"}";
+    const struct {
+        std::string body, expected;
+    } cases[] = {
+        {"", "{\"client\":{\"serial\":\"S\"}}"},
+        {"{\"a\":1}", "{\"a\":1,\"client\":{\"serial\":\"S\"}}"},
+        {"{\"a\":{\"b\":2}}", "{\"a\":{\"b\":2},\"client\":{\"serial\":\"S\"}}"},
+        {"no brace at all", "no brace at all"},
+        {"{\"a\":1} tail", "{\"a\":1,\"client\":{\"serial\":\"S\"}} tail"},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(link::Request::composeBody(entry.body, client), entry.expected) << entry.body;
+}
+
+TEST_F(LinkServerTaskTest, MatchRequestNeedsAMatchObjectAndKeepsAGivenReady)
+{
+    std::string answer;
+    EXPECT_EQ(task.requestMatch(0, 1, "{\"match\":\"text\"}", &answer), 1);
+    EXPECT_EQ(task.requestMatch(0, 1, "{\"other\":{}}", &answer), 1);
+    EXPECT_EQ(task.requestMatch(0, 1, "[{\"match\":{}}]", &answer), 1);
+    EXPECT_EQ(task.requestMatch(0, 1, "{\"match\":{}", &answer), 1);
+    EXPECT_EQ(server.server().requestCount(), 0u);
+
+    uint16_t status[2] = {};
+    ASSERT_EQ(task.requestMatch(0, 1, "{\"match\":{\"ready\":7,\"req_id\":\"zz\"}}", &answer), 0);
+    ASSERT_EQ(waitResult(0, status), 0);
+    ASSERT_EQ(task.requestMatch(0, 1, link::makeMatchRequestJson(LinkMatchRequest{}), &answer), 0);
+    ASSERT_EQ(waitResult(0, status), 0);
+
+    const auto requests = server.server().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/api/match");
+    EXPECT_EQ(parsed(requests[0].frame.payload).get("match").get("ready").get<double>(), 7);
+    EXPECT_EQ(parsed(requests[1].frame.payload).get("match").get("ready").get<double>(), 1);
+    EXPECT_EQ(requests[1].frame.payload.rfind("{\"match\":{\"country\":\"\",", 0), 0u);
+    const picojson::value whole = parsed(requests[1].frame.payload);
+    ASSERT_TRUE(whole.is<picojson::object>());
+    EXPECT_EQ(whole.get<picojson::object>().size(), 2u);
+    EXPECT_TRUE(whole.get("client").is<picojson::object>());
+}
+
+TEST_F(LinkServerTaskTest, BusySlotRefusesAndFreeSlotReportsNothing)
+{
+    uint16_t status[2] = {11, 12};
+    EXPECT_EQ(task.getResult(3, status), 0);
+    EXPECT_EQ(status[0], 11);
+    EXPECT_EQ(status[1], 12);
+
+    server.server().queueReply(standin::Reply::stall());
+    std::string answer = "untouched";
+    ASSERT_EQ(task.getTurnServerInfo(3, &answer), 0);
+    EXPECT_EQ(task.getTurnServerInfo(3, &answer), 2);
+    EXPECT_EQ(task.checkServer(3), 2);
+    // The transfer moves only when the task is driven.
+    for (int i = 0; i < 5000 && server.server().requestCount() == 0; ++i) {
+        EXPECT_EQ(task.update(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(server.server().requestCount(), 1u);
+    EXPECT_EQ(task.getResult(3, status), 2);
+    EXPECT_EQ(task.clearRequest(3), 0);
+    EXPECT_EQ(answer, "untouched");
+    // The slot is free again.
+    ASSERT_EQ(task.checkServer(3), 0);
+    ASSERT_EQ(waitResult(3, status), 0);
+    EXPECT_EQ(status[0], 200);
+}
+
+TEST_F(LinkServerTaskTest, ServerResultCodesAndBrokenAnswers)
+{
+    std::string answer = "before";
+    uint16_t status[2] = {};
+    server.server().queueReply(standin::Reply::resultCodeOnly(2));
+    ASSERT_EQ(task.getTurnServerInfo(0, &answer), 0);
+    EXPECT_EQ(waitResult(0, status), 0);
+    EXPECT_EQ(status[0], 200);
+    EXPECT_EQ(status[1], 2);
+    EXPECT_EQ(answer, "before");
+
+    // Right marks and result code 0, but a body that cannot be decrypted.
+    std::vector<uint8_t> broken(40, 0x5A);
+    broken[0] = broken[1] = 0x01;
+    broken[2] = broken[3] = 0x00;
+    server.server().queueReply(standin::Reply::rawBytes(broken));
+    ASSERT_EQ(task.getTurnServerInfo(0, &answer), 0);
+    EXPECT_EQ(waitResult(0, status), 1);
+
+    server.server().queueReply(standin::Reply::close());
+    ASSERT_EQ(task.getTurnServerInfo(0, &answer), 0);
+    EXPECT_EQ(waitResult(0, status), 4);
+}
+
+TEST_F(LinkServerTaskTest, UnreachableServerIsReportedAsSuch)
+{
+    server.stop();
+    uint16_t status[2] = {};
+    ASSERT_EQ(task.checkServer(5), 0);
+    EXPECT_EQ(waitResult(5, status), 4);
+}
+
+TEST_F(LinkServerTaskTest, AnotherKeyMixCannotOpenTheFrames)
+{
+    LinkTitleServerConfig other = title;
+    other.keyMix.maskedTable[0] ^= 0x80;
+    link::Task wrong;
+    ASSERT_EQ(wrong.setLinkParam(http, other, client), 0);
+    ASSERT_EQ(wrong.checkServer(0), 0);
+    uint16_t status[2] = {};
+    // The stand-in answers under its key, which the client cannot open either.
+    EXPECT_EQ(waitResult(wrong, 0, status), 1);
+    const auto requests = server.server().requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].frame.ok);
+}
+
+TEST(LinkServerTaskConfig, RefusedSettingsLeaveTheTaskUnconfigured)
+{
+    const auto setups = {
+        +[](LinkHttpConfig& http, LinkTitleServerConfig&) { http.timeoutSec = 0; },
+        +[](LinkHttpConfig& http, LinkTitleServerConfig&) { http.timeoutSec = -3; },
+        +[](LinkHttpConfig& http, LinkTitleServerConfig&) { http.maxSpeedKiB = -1; },
+        +[](LinkHttpConfig&, LinkTitleServerConfig& title) { title.keyMix.maskedTable.pop_back(); },
+        +[](LinkHttpConfig&, LinkTitleServerConfig& title) { title.keyMix.maskedTable.clear(); },
+    };
+    for (auto change : setups) {
+        LinkHttpConfig http;
+        LinkTitleServerConfig title = titleConfig();
+        change(http, title);
+        link::Task task;
+        EXPECT_EQ(task.setLinkParam(http, title, LinkClientConfig{}), 1);
+        EXPECT_EQ(task.update(), -4);
+        EXPECT_EQ(task.checkServer(0), 1);
+        std::string answer;
+        EXPECT_EQ(task.getTurnServerInfo(0, &answer), 1);
+    }
+}
+
+TEST(LinkServerTaskConfig, SettingsCarryTheKeyMixAndRefuseMalformedValues)
+{
+    KestoSettings settings;
+    settings.linkServerHost = "link.example";
+    LinkTitleServerConfig title;
+    ASSERT_TRUE(applyLinkKeySettings(settings, title));
+    EXPECT_EQ(title.serverUri, "link.example");
+    EXPECT_EQ(title.keyMix.maskedTable.size(), 32u);
+    EXPECT_EQ(title.keyMix.mask, 0x64);
+
+    for (auto change : {+[](KestoSettings& s) { s.linkKeyMixHex.pop_back(); },
+                        +[](KestoSettings& s) { s.linkKeyMixHex[3] = 'g'; },
+                        +[](KestoSettings& s) { s.linkKeyMixHex += "00"; },
+                        +[](KestoSettings& s) { s.linkKeyMaskHex.resize(1); },
+                        +[](KestoSettings& s) { s.linkKeyMaskHex.clear(); }}) {
+        KestoSettings broken;
+        change(broken);
+        LinkTitleServerConfig config = titleConfig();
+        EXPECT_FALSE(applyLinkKeySettings(broken, config));
+        EXPECT_TRUE(config.keyMix.maskedTable.empty());
+    }
+}
+
+TEST(LinkServerTaskConfig, VersionTextAndBaseUrl)
+{
+    const struct {
+        uint8_t major, minor;
+        const char* text;
+    } cases[] = {{1, 0, "1.00"}, {1, 5, "1.05"}, {9, 99, "9.99"}, {10, 2, "10.02"}};
+    for (const auto& entry : cases) {
+        LinkTitleServerConfig title = titleConfig();
+        title.majorVersion = entry.major;
+        title.minorVersion = entry.minor;
+        title.serverUri = "host.example";
+        title.serverPort = 80;
+        link::Task task;
+        ASSERT_EQ(task.setLinkParam(LinkHttpConfig{}, title, LinkClientConfig{}), 0);
+        EXPECT_EQ(task.info().gameVer, entry.text);
+        EXPECT_EQ(task.getBaseUrl(), "http://host.example:80");
+    }
+}
+
+// Two pollers of the stand-in become one match: both learn the same key and both routes,
+// and the one who polls ready last learns that every member is ready.
+TEST_F(LinkServerTaskTest, StandInPairsTwoPollers)
+{
+    link::Task second;
+    ASSERT_EQ(second.setLinkParam(http, title, client), 0);
+    LinkMatchRequest first;
+    first.route = "127.0.0.1:40900,127.0.0.1:50001";
+    LinkMatchRequest other;
+    other.route = "127.0.0.1:40901,127.0.0.1:50002";
+
+    // Each member sees the other's route through a stand-in proxy address.
+    server.setRouteRewrite([](size_t member, size_t viewer, const std::string& route) {
+        return member == viewer ? route : "127.0.0.9:" + std::to_string(60000 + member);
+    });
+
+    std::string answer;
+    uint16_t status[2] = {};
+    LinkMatchResult a, b;
+    ASSERT_EQ(task.requestMatch(0, 0, link::makeMatchRequestJson(first), &answer), 0);
+    ASSERT_EQ(waitResult(0, status), 0);
+    ASSERT_EQ(link::parseMatchResult(answer, a), 0);
+    EXPECT_EQ(a.status, 0);
+    ASSERT_FALSE(a.reqId.empty());
+
+    ASSERT_EQ(second.requestMatch(0, 0, link::makeMatchRequestJson(other), &answer), 0);
+    ASSERT_EQ(waitResult(second, 0, status), 0);
+    ASSERT_EQ(link::parseMatchResult(answer, b), 0);
+    EXPECT_EQ(b.status, 1);
+    EXPECT_EQ(b.num, 2);
+    ASSERT_EQ(b.members.size(), 2u);
+    EXPECT_EQ(b.members[0].route, "127.0.0.9:60000");
+    EXPECT_EQ(b.members[1].route, other.route);
+    EXPECT_EQ(b.key.size(), 64u);
+
+    first.reqId = a.reqId;
+    ASSERT_EQ(task.requestMatch(0, 0, link::makeMatchRequestJson(first), &answer), 0);
+    ASSERT_EQ(waitResult(0, status), 0);
+    ASSERT_EQ(link::parseMatchResult(answer, a), 0);
+    EXPECT_EQ(a.status, 1);
+    EXPECT_EQ(a.key, b.key);
+    EXPECT_EQ(a.members[0].route, first.route);
+    EXPECT_EQ(a.members[1].route, "127.0.0.9:60001");
+
+    ASSERT_EQ(task.requestMatch(0, 1, link::makeMatchRequestJson(first), &answer), 0);
+    ASSERT_EQ(waitResult(0, status), 0);
+    ASSERT_EQ(link::parseMatchResult(answer, a), 0);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.reqId, first.reqId);
+
+    other.reqId = b.reqId;
+    ASSERT_EQ(second.requestMatch(0, 1, link::makeMatchRequestJson(other), &answer), 0);
+    ASSERT_EQ(waitResult(second, 0, status), 0);
+    ASSERT_EQ(link::parseMatchResult(answer, b), 0);
+    EXPECT_EQ(b.status, 10);
+    EXPECT_EQ(b.members[0].ready, 1);
+    EXPECT_EQ(b.members[1].ready, 1);
+    ASSERT_EQ(server.matches().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LinkRequestCodes, UnconfiguredAndOutOfRangeSlots)
+{
+    link::Request request;
+    uint16_t status[2] = {3, 4};
+    std::string answer;
+    EXPECT_EQ(request.sendData(0, "http://127.0.0.1:9/", "\"client\":{}", "", &answer), -4);
+    EXPECT_EQ(request.sendDataInternal(0, "http://127.0.0.1:9/", "\"client\":{}", ""), -4);
+    EXPECT_EQ(request.update(), -4);
+    EXPECT_EQ(request.getResult(0, status), -4);
+    EXPECT_EQ(request.clearRequest(0), -4);
+    EXPECT_FALSE(request.isConfigured());
+
+    ASSERT_EQ(request.setConfig(LinkHttpConfig{}, titleConfig(), LinkClientConfig{}), 0);
+    EXPECT_TRUE(request.isConfigured());
+    EXPECT_EQ(request.sendData(6, "http://127.0.0.1:9/", "\"client\":{}", "", &answer), -3);
+    EXPECT_EQ(request.getResult(6, status), -3);
+    EXPECT_EQ(request.clearRequest(6), -3);
+    EXPECT_EQ(request.getResult(0, status), 0);  // idle slot
+    EXPECT_EQ(status[0], 3);
+    EXPECT_EQ(status[1], 4);
+
+    // A refused second configuration keeps the first one.
+    LinkHttpConfig broken;
+    broken.timeoutSec = 0;
+    EXPECT_EQ(request.setConfig(broken, titleConfig(), LinkClientConfig{}), -1);
+    EXPECT_TRUE(request.isConfigured());
+
+    link::Task task;
+    EXPECT_EQ(task.getResult(9, status), 1);
+    EXPECT_EQ(task.clearRequest(9), 0);
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#pragma once
+
+// The link server on loopback for the link tests, built on the game-server stand-in's HTTP
+// server and frame codec with the link's key (SHA-256 of the game id mixed with the
+// unmasked key-mixing constant). Routes: "/api/alive" answers an empty object;
+// "/api/turninfo" gives the relay (host, port, user and password, usually the coturn
+// fixture's); "/api/config" the polling interval; "/api/match" pairs pollers into matches
+// of a set size with a random key and the members' routes, and reports status 10 once every
+// member has polled ready. Scripted replies queued on server() go first.
+
+#include "GameServerStandIn.h"
+#include "TurnServerFixture.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+class LinkServerStandIn {
+public:
+    struct Match {
+        uint8_t id = 0;
+        std::string key;                   // 64 hexadecimal digits
+        std::vector<std::string> reqIds;   // one per member, in member order
+        std::vector<std::string> routes;   // as the members sent them
+        std::vector<uint8_t> ready;
+        std::vector<uint8_t> told;         // the member has been answered status 1
+    };
+
+    // Rewrites the route of `member` as shown to `viewer` (e.g. through a UDP proxy).
+    using RouteRewrite = std::function<std::string(size_t member, size_t viewer, const std::string& route)>;
+
+    LinkServerStandIn(const std::string& gameId, const std::vector<uint8_t>& maskedMix, uint8_t mask);
+    ~LinkServerStandIn();
+
+    // The frame keys of the link codec, derived by the stand-in itself.
+    static FrameKeys linkFrameKeys(const std::string& gameId, const std::vector<uint8_t>& maskedMix, uint8_t mask);
+
+    bool start();
+    void stop();
+    uint16_t port() const { return http.port(); }
+    GameServerStandIn& server() { return http; }
+
+    void setTurnInfo(const std::string& host, uint16_t port, const std::string& user, const std::string& password);
+    // Point "/api/turninfo" at the coturn fixture, with its user and password.
+    void useRelay(const support::TurnServerFixture& relay);
+    void setPolling(uint8_t seconds);
+    // Members per match (2 by default).
+    void setMatchSize(size_t members);
+    void setRouteRewrite(RouteRewrite rewrite);
+
+    std::vector<Match> matches() const;
+    // Match polls seen (ready or not).
+    size_t pollCount() const;
+
+private:
+    std::string answerMatch(const RecordedRequest& request);
+    std::string memberList(const Match& match, size_t viewer) const;
+
+    GameServerStandIn http;
+    mutable std::mutex mutex;
+    std::string turnAnswer = "{}";
+    uint8_t polling = 1;
+    size_t matchSize = 2;
+    RouteRewrite rewrite;
+    std::vector<Match> made;
+    std::vector<std::pair<std::string, std::string>> waiting;  // req_id, route
+    uint32_t nextReqId = 1;
+    size_t polls = 0;
+};
+
+} // namespace standin
