@@ -103,11 +103,7 @@ void BM_PlacementRated(benchmark::State& state)
     state.counters["placements"] = benchmark::Counter(static_cast<double>(rated), benchmark::Counter::kIsRate);
 }
 // Level 5 rates the shape only; level 9 adds the chain-reserve search.
-BENCHMARK(BM_PlacementRated)->Arg(5)->Arg(9)->ComputeStatistics("median", [](const std::vector<double>& v) {
-    std::vector<double> s = v;
-    std::nth_element(s.begin(), s.begin() + s.size() / 2, s.end());
-    return s[s.size() / 2];
-})->Repetitions(5);
+BENCHMARK(BM_PlacementRated)->Arg(5)->Arg(9)->Repetitions(5);
 
 void BM_Level9Decision(benchmark::State& state)
 {
