@@ -209,9 +209,14 @@ uint16_t PlayerThink::commands()
 
 uint32_t thinkSeedFor(int slot)
 {
-    // Every cabinet of a network match draws the same value from the match's seeded source,
-    // and a replay restores that source, so the think plays back the same everywhere.
-    const uint32_t base = managerInstance ? managerInstance->random(0) : 0;
+    // The think is seeded from the match's seeded source, which every cabinet of a network
+    // match shares and a replay restores, so the think plays back the same. In a network
+    // match only the owner of a computer player creates its think: it reads the source's
+    // next value without drawing it, so the peers' sources stay in step.
+    if (!managerInstance) return static_cast<uint32_t>(slot);
+    uint32_t base;
+    if (NetPlay::messageExchange() != nullptr) base = (managerInstance->getSeed() * 1566083941u + 2531011u) >> 16;
+    else base = managerInstance->random(0);
     return base + static_cast<uint32_t>(slot);
 }
 

@@ -76,3 +76,45 @@ TEST(ComMatch, StrongComputersBuildLongerChainsThanWeakOnes)
     }
     EXPECT_GT(strongChains, weakChains + 4 * 3);
 }
+
+#include "MatchFixture.h"
+#include "match/MatchLinks.h"
+#include "match/Think.h"
+
+namespace {
+
+// An exchange that only answers that one runs.
+class RunningExchange : public Nubi::NetPlay::IMessageExchange {
+public:
+    void processPlayerMessages(int) override {}
+    bool isStateSyncMode() const override { return false; }
+    int getMode() const override { return 1; }
+    int getLinkSlot() const override { return 0; }
+    bool isOwnedHere(int) const override { return true; }
+    bool isSlotEmpty(int) const override { return false; }
+    void pushInput(int, uint8_t) override {}
+    bool readInput(int, uint8_t*) override { return false; }
+    bool hasSentEnd(int) const override { return false; }
+    void sendInputsNow() override {}
+};
+
+class ThinkSeed : public ManagerFixture {};
+
+} // namespace
+
+TEST_F(ThinkSeed, LocalPlayDrawsFromTheMatchSourceNetworkPlayLeavesItInStep)
+{
+    build(2);
+    manager->setSeed(1000);
+    const uint32_t next = (1000u * 1566083941u + 2531011u) >> 16;
+    EXPECT_EQ(Nubi::Think::thinkSeedFor(1), next + 1);
+    EXPECT_NE(manager->getSeed(), 1000u);  // drawn
+
+    manager->setSeed(1000);
+    RunningExchange exchange;
+    Nubi::NetPlay::setMessageExchange(&exchange);
+    // Only the owner creates a computer's think in a network match: the source is not drawn.
+    EXPECT_EQ(Nubi::Think::thinkSeedFor(2), next + 2);
+    EXPECT_EQ(manager->getSeed(), 1000u);
+    Nubi::NetPlay::setMessageExchange(nullptr);
+}
