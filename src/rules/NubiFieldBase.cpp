@@ -334,9 +334,18 @@ void NubiFieldBase::stepSettle()
     if (settleWait <= 30 && now > 32767) tiltSpeed = tiltSpeed < 427 ? 384 : static_cast<uint16_t>(tiltSpeed * 9 / 10);
     const bool wrapped = old > 32768 && now < 32768;
     if (settleWait == 0 && (now == 0 || wrapped)) {
-        fieldState = kFieldPlaying;
         tilt = 0;
         tiltSpeed = 0;
+        if (fieldState == kFieldBlownAway) {
+            // A field blown away by an attack has lost: it finishes like a collapse. Back in
+            // play with its machines off it would never finish, its player would never lose and
+            // the game would never end.
+            fieldState = kFieldFinished;
+            visible = 0;
+            reset();
+            return;
+        }
+        fieldState = kFieldPlaying;
     }
 }
 

@@ -34,10 +34,9 @@ TEST(ComMatch, LevelNineBeatsLevelZeroInNineteenOfTwentySeeds)
         c.comLevels[1 - strong] = 0;
         const HeadlessMatch::Result r = HeadlessMatch::run(c);
         ASSERT_EQ(r.players.size(), 2u);
-        // A game can stay open after its loser's field collapsed (the loser's phase does not
-        // follow): the winner's final phase (4 or 5) decides it then.
-        const bool strongWon = r.finished ? r.winnerTeam == strong : r.players[strong].phase == 4 || r.players[strong].phase == 5;
-        if (strongWon) ++wins;
+        // Every game ends, also when the loser is blown away by a chain (seed 8).
+        EXPECT_TRUE(r.finished) << "seed " << seed;
+        if (r.finished && r.winnerTeam == strong) ++wins;
     }
     EXPECT_GE(wins, 19);
 }
@@ -52,10 +51,7 @@ TEST(ComMatch, EveryFamilyAndPlayerCountReachesAResultAndReplaysTheSame)
         HeadlessMatch::Config c = comConfig(k.rule, k.players, 4242);
         for (int s = 0; s < k.players; ++s) c.comLevels[s] = (k.level + s * 3) % 10;
         const HeadlessMatch::Result a = HeadlessMatch::run(c);
-        // Someone wins: the set is decided, or a winner reached its final phase.
-        int winners = 0;
-        for (const auto& p : a.players) winners += (p.phase == 4 || p.phase == 5) ? 1 : 0;
-        EXPECT_TRUE(a.finished || winners >= 1) << k.rule << " " << k.players << "\n" << HeadlessMatch::describe(a);
+        EXPECT_TRUE(a.finished) << k.rule << " " << k.players << "\n" << HeadlessMatch::describe(a);
         const HeadlessMatch::Result b = HeadlessMatch::run(c);
         EXPECT_EQ(a.hash, b.hash);
         EXPECT_EQ(a.frames, b.frames);

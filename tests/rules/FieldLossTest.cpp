@@ -96,7 +96,7 @@ TEST_F(FieldLossTest, AnOpponentsChainBlowsTheFieldAwayOtherwiseItCollapses)
     }
 }
 
-TEST_F(FieldLossTest, BlownAwayFieldSpinsOutItsWaitAndComesBackStill)
+TEST_F(FieldLossTest, BlownAwayFieldSpinsOutItsWaitAndThenFinishes)
 {
     buildMatch(3);
     field->loseByAttack();
@@ -109,10 +109,12 @@ TEST_F(FieldLossTest, BlownAwayFieldSpinsOutItsWaitAndComesBackStill)
     }
     EXPECT_EQ(static_cast<uint16_t>(field->getTilt()), 61870);
     tick();
-    EXPECT_EQ(field->getFieldState(), Field::kFieldPlaying);
+    // The field has lost: it finishes, so its player loses and the game can be decided.
+    EXPECT_EQ(field->getFieldState(), Field::kFieldFinished);
+    EXPECT_TRUE(field->isFinished());
     EXPECT_EQ(field->getTilt(), 0);
-    // The machines stay off: the field only shows the loss.
     for (int i = 0; i < 30; ++i) tick();
+    EXPECT_EQ(field->getFieldState(), Field::kFieldFinished);
     EXPECT_FALSE(field->isPieceMachineEnabled());
     EXPECT_FALSE(field->isChainMachineActive());
     EXPECT_EQ(op->locked, 0);
