@@ -1,0 +1,276 @@
+#include "match/Player.h"
+
+#include "match/NubiManager.h"
+#include "rules/GameMode.h"
+#include "rules/MatchServices.h"
+#include "rules/OjamaGauge.h"
+#include "rules/RuleOptions.h"
+#include "rules/VoiceGate.h"
+#include "runtime/Input.h"
+#include "runtime/PlayerTable.h"
+
+namespace Nubi::Player {
+
+namespace {
+
+constexpr int kGaugeGainSound = 60;
+constexpr uint32_t kOffsetTimeGain = 60;
+
+GameMode::BlazeMode* blazeMode() { return dynamic_cast<GameMode::BlazeMode*>(GameMode::currentMode()); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The classic player's pad events
+// ---------------------------------------------------------------------------------------
+
+bool NubiPlayer::padEventsAllowed() const
+{
+    if (computer) return false;
+    if (!(playerTable.entries[0].game.profileFlags & (1u << 9))) return false;
+    if (NetPlay::IMessageExchange* exchange = NetPlay::messageExchange())
+        if (internetConnected() && exchange->getMode() == 1 && exchange->getLinkSlot() != slot) return false;
+    return !Replay::replayPlaying();
+}
+
+void NubiPlayer::padEvent(int kind)
+{
+    if (!padEventsAllowed() || !input) return;
+    if (::Input::InputPf* service = ::Input::InputPf::instance())
+        service->deviceRequest(static_cast<int>(input->getDeviceIndex()), kind);
+}
+
+void NubiPlayer::padEventEx(int kind, int value, int count)
+{
+    (void)value;
+    (void)count;
+    if (!padEventsAllowed() || !input) return;
+    if (::Input::InputPf* service = ::Input::InputPf::instance())
+        service->deviceRequestEx(static_cast<int>(input->getDeviceIndex()), kind);
+}
+
+// ---------------------------------------------------------------------------------------
+// The Blaze player
+// ---------------------------------------------------------------------------------------
+
+BlazePlayer::BlazePlayer(TaskBase* parent, int slotNumber, int teamNumber, int characterId)
+    : NubiPlayer(parent, slotNumber, teamNumber, characterId)
+{
+    ruleByte = static_cast<uint8_t>(managerInstance ? managerInstance->getRule() : 0);
+}
+
+void BlazePlayer::setupForMatch()
+{
+    NubiPlayerBase::setupForMatch();
+    if (GameMode::BlazeMode* mode = blazeMode())
+        if (const uint16_t* table = mode->blazePhaseChainPowerTable(*this))
+            for (int i = 0; i < kChainPowerLinks; ++i) blazeChainPower[i] = table[i] * 32u;
+}
+
+uint32_t BlazePlayer::chainPower(uint32_t link) const
+{
+    if (!inBlazeTime) return NubiPlayerBase::chainPower(link);
+    if (link < kChainPowerLinks) return blazeChainPower[link];
+    return blazeChainPower[kChainPowerLinks - 1] + (link - 23) * chainPowerStep * 32;
+}
+
+void BlazePlayer::scaleChainPower(uint32_t percent)
+{
+    NubiPlayerBase::scaleChainPower(percent);
+    if (ruleByte != 0) return;
+    const uint64_t p = uint64_t{percent} * blazeRuleOptions.blazePowerPercent / 100;
+    for (uint32_t& value : blazeChainPower) value = static_cast<uint32_t>(p * value / 100);
+}
+
+float BlazePlayer::travelSpeed() const
+{
+    const float s = field ? field->getSpeedFactor() : 1.0f;
+    return s > 0.0f ? s : 1.0f;
+}
+
+void BlazePlayer::raiseBlazeLevel()
+{
+    if (blazeEnabled && blazeGauge) blazeGauge->raisePendingLevel(blazeRuleOptions.blazeGaugeGain);
+}
+
+void BlazePlayer::afterOffset()
+{
+    if (ruleByte == 0 && blazeGauge && blazeEnabled && blazeGauge->getLevel() < blazeGauge->getMaxLevel() && field) {
+        const int32_t flight = static_cast<int32_t>(32.0f / travelSpeed());
+        new BlazeGaugeAddTask(field->getWorkTask(1), this, static_cast<int32_t>(frameCounter) + flight);
+        if (GameMode::BlazeMode* mode = blazeMode()) mode->onGaugeGainFlight(slot, flight);
+    }
+    NubiPlayerBase::afterOffset();
+}
+
+void BlazePlayer::onOffsetBy(NubiPlayerBase* offsetter)
+{
+    if (ruleByte != 0 || !blazeGauge || !blazeEnabled || !offsetter || offsetter == this || inBlazeTime) return;
+    if (blazeGauge->getTime() >= blazeGauge->getMaxTime()) return;
+    const float flight = 32.0f / travelSpeed();
+    const float act = static_cast<float>(offsetter->getFrame()) + flight;
+    if (static_cast<float>(frameCounter) >= act) addOffsetTime();
+    else if (field) new BlazeTimeAddTask(field->getWorkTask(1), this, act);
+    if (GameMode::BlazeMode* mode = blazeMode()) mode->onTimeFlight(offsetter->getSlot(), slot, flight);
+}
+
+void BlazePlayer::addOffsetTime()
+{
+    if (!blazeGauge || blazeGauge->isFrozen()) return;
+    blazeGauge->addTime(kOffsetTimeGain);
+    if (GameMode::BlazeMode* mode = blazeMode()) mode->onTimeAdded(slot, static_cast<int>(kOffsetTimeGain));
+}
+
+int BlazePlayer::getWarningLevel() const
+{
+    if (!hasLost() && inBlazeTime) return 1;
+    return NubiPlayerBase::getWarningLevel();
+}
+
+void BlazePlayer::applyHandicap(int level, bool full)
+{
+    const int scene = managerInstance ? managerInstance->getSceneKind() : 0;
+    if (scene != 2 && blazeGauge) {
+        if (scene == 3) {
+            blazeGauge->setLevels(6, 6, 6);
+        } else if (GameMode::Base* mode = GameMode::currentMode()) {
+            const int start = mode->handicapRow(level).blazeGaugeStart;
+            blazeGauge->setLevels(start, start, start);
+        }
+    }
+    NubiPlayerBase::applyHandicap(level, full);
+}
+
+void BlazePlayer::stepBlazeGauge()
+{
+    if (inBlazeTime && blazeGauge) blazeTimeUp = blazeGauge->tickTime() ? 1 : 0;
+}
+
+void BlazePlayer::updateDangerLevel()
+{
+    NubiPlayerBase::updateDangerLevel();
+    const bool runs = managerInstance && managerInstance->isRunning();
+    if (runs && ((field && field->getChainPhase() == 12) || inBlazeTime)) dangerLevel = dangerLevel == 3 ? 2 : 1;
+}
+
+bool BlazePlayer::updateDanger()
+{
+    if (field && field->getChainPhase() == 12) {
+        heightDanger = 0;
+        garbageDanger = 0;
+        return false;
+    }
+    return NubiPlayerBase::updateDanger();
+}
+
+bool BlazePlayer::updateHeightDanger()
+{
+    if (inBlazeTime) {
+        heightDanger = 0;
+        return false;
+    }
+    return NubiPlayerBase::updateHeightDanger();
+}
+
+// ---------------------------------------------------------------------------------------
+// The Blaze gauge tasks
+// ---------------------------------------------------------------------------------------
+
+BlazeGaugeAddTask::BlazeGaugeAddTask(TaskBase* host, BlazePlayer* owner, int32_t frame)
+    : WorkClass(host), player(owner), actFrame(frame)
+{
+}
+
+void BlazeGaugeAddTask::update()
+{
+    if (!player) {
+        delete this;
+        return;
+    }
+    if (static_cast<int64_t>(player->getFrame()) < actFrame) return;
+    if (voiceIsEnabled()) soundGate().playSe(kGaugeGainSound);
+    if (IBlazeGauge* gauge = player->getBlazeGauge()) gauge->raiseLevel(blazeRuleOptions.blazeGaugeGain);
+    delete this;
+}
+
+BlazeTimeAddTask::BlazeTimeAddTask(TaskBase* host, BlazePlayer* owner, float frame)
+    : WorkClass(host), player(owner), actFrame(frame)
+{
+}
+
+void BlazeTimeAddTask::update()
+{
+    if (done || !player) {
+        delete this;
+        return;
+    }
+    if (static_cast<float>(player->getFrame()) < actFrame) return;
+    player->addOffsetTime();
+    done = 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// The gauge record
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+uint8_t capLevel(int value, int cap)
+{
+    if (value < 0) return 0;
+    return static_cast<uint8_t>(value > cap ? cap : value);
+}
+
+} // namespace
+
+void BlazeGaugeState::setLevels(int newLevel, int pending, int start)
+{
+    level = capLevel(newLevel, maxLevel);
+    pendingLevel = capLevel(pending, maxLevel);
+    startLevel = capLevel(start, maxLevel);
+}
+
+void BlazeGaugeState::raiseLevel(int step) { level = capLevel(level + step, maxLevel); }
+void BlazeGaugeState::raisePendingLevel(int step) { pendingLevel = capLevel(pendingLevel + step, maxLevel); }
+
+uint32_t BlazeGaugeState::addTime(uint32_t frames)
+{
+    if (frozen) return 0;
+    const uint32_t before = time;
+    time = frames >= maxTime || time >= maxTime - frames ? maxTime : time + frames;
+    if (time < before) time = before;
+    const uint32_t added = time - before;
+    if (counting) endFrame += added;
+    return added;
+}
+
+bool BlazeGaugeState::tickTime()
+{
+    const uint32_t now = player ? player->getFrame() : 0;
+    if (frozen) {
+        endFrame = now + time;
+        return false;
+    }
+    const uint32_t old = time;
+    const uint32_t r = endFrame > now ? endFrame - now : 0;
+    if (r == 0 && old == 0) return true;
+    time = r;
+    return r == 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// The dummy player
+// ---------------------------------------------------------------------------------------
+
+bool Dummy::stepFrame()
+{
+    if (managerInstance)
+        if (NubiPlayerBase* local = playerAt(managerInstance->getLocalSlot()); local && local != this)
+            frameCounter = local->getFrame();
+    if (field) field->tick();
+    for (OjamaGauge::NubiOjamaGaugeBase* gauge : gauges)
+        if (gauge) gauge->step();
+    return false;
+}
+
+} // namespace Nubi::Player

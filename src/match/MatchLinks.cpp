@@ -1,0 +1,25 @@
+#include "match/MatchLinks.h"
+
+namespace Nubi::NetPlay {
+
+namespace {
+IMessageExchange* liveExchange = nullptr;
+} // namespace
+
+IMessageExchange* messageExchange() { return liveExchange; }
+void setMessageExchange(IMessageExchange* exchange) { liveExchange = exchange; }
+
+} // namespace Nubi::NetPlay
+
+namespace Nubi::Replay {
+
+namespace {
+IReplayPort* livePort = nullptr;
+} // namespace
+
+IReplayPort* replayPort() { return livePort; }
+void setReplayPort(IReplayPort* port) { livePort = port; }
+bool replayExists() { return livePort && (livePort->isPlaying() || livePort->isRecording()); }
+bool replayPlaying() { return livePort && livePort->isPlaying(); }
+
+} // namespace Nubi::Replay
