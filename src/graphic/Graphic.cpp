@@ -305,6 +305,13 @@ void Graphic::setStencil(int function, uint8_t reference, uint8_t readMask, uint
     applyDepthStencilState();
 }
 
+void Graphic::setStencilEnable(bool enable)
+{
+    if (depthStencil_.stencilEnable == enable) return;
+    depthStencil_.stencilEnable = enable;
+    applyDepthStencilState();
+}
+
 void Graphic::setColorMode(int mode)
 {
     if (graphicShared.currentShaderIndex == 1) {

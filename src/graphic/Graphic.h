@@ -164,6 +164,8 @@ public:
     void setStencil(int function, uint8_t reference, uint8_t readMask, uint8_t writeMask,
                     int failOp, int depthFailOp, int passOp) override;
     void setColorWriteMask(bool r, bool g, bool b, bool a) override;
+    // Turn the stencil test on or off (setStencil leaves it as it is).
+    void setStencilEnable(bool enable);
     void setColorMode(int mode) override;
     void setViewOffset(float x, float y) override;
     void resetMatrices() override;

@@ -36,6 +36,7 @@ MessageManager::~MessageManager()
 
 const char16_t* MessageManager::textEnd() const
 {
+    if (literalEnd_) return literalEnd_;
     return table_ ? table_->textEnd() : nullptr;
 }
 
@@ -70,6 +71,14 @@ void MessageManager::setMessageAt(int row, int column, uint8_t modeByte, float x
 void MessageManager::setMessage(int row, int column)
 {
     message_ = table_ ? table_->message(row, column) : nullptr;
+    literalEnd_ = nullptr;
+    lineCount = 0;
+}
+
+void MessageManager::setMessageText(const char16_t* text, const char16_t* end)
+{
+    message_ = text;
+    literalEnd_ = text ? end : nullptr;
     lineCount = 0;
 }
 

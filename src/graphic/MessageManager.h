@@ -37,6 +37,9 @@ public:
     // Select a message (none out of range) with its place, mode byte and colour.
     void setMessageAt(int row, int column, uint8_t mode, float x, float y, uint32_t color);
     void setMessage(int row, int column);
+    // Select a text of the caller's instead of a table message; `end` is one past its last
+    // code (no walk reads at or past it). The text must live while it is the message.
+    void setMessageText(const char16_t* text, const char16_t* end);
     // Horizontal placement: 0 left at x, 1 centred on x, 2 right at x.
     void setAlignH(float x, int align);
     // Vertical placement: 0 top at y, 1 centred on y, 2 bottom at y.
@@ -93,6 +96,8 @@ private:
     TextWriter* writer_ = nullptr;
     ResText* table_ = nullptr;
     const char16_t* message_ = nullptr;
+    // The end of a caller's text while one is the message (null for table messages).
+    const char16_t* literalEnd_ = nullptr;
     // Where the current line began (the line start, except for centred lines).
     float lineLeft_ = 0.0f;
 };

@@ -36,8 +36,11 @@ void TextureDataImpl::textureListCreate(int index, const char* name)
     textures_[index] = nullptr;
     const uint8_t* image = nullptr;
     uint32_t imageSize = 0;
+    // The textures belong to this table alone and are not attached to the owner task: a
+    // task deletes its newest work items first, so textures on its list would be gone
+    // before the project resource that releases this table, which would delete them again.
     if (!texturePackFind(packAddress_, packSize_, name, &image, &imageSize)) {
-        textures_[index] = ResTex::ResTexFromRecord(owner_, nullptr, kind_);
+        textures_[index] = ResTex::ResTexFromRecord(nullptr, nullptr, kind_);
         return;
     }
     // The record wraps the pack's image without owning it and without a key: nothing
@@ -47,7 +50,7 @@ void TextureDataImpl::textureListCreate(int index, const char* name)
     record->size = imageSize;
     record->owns = 0;
     RefPtr<ResDat> hold(record);
-    textures_[index] = ResTex::ResTexFromRecord(owner_, record, kind_);
+    textures_[index] = ResTex::ResTexFromRecord(nullptr, record, kind_);
 }
 
 ResTex* TextureDataImpl::getTexture(int index) const

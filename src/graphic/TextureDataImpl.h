@@ -12,8 +12,8 @@ class TaskBase;
 namespace Flitmark {
 
 // The textures of a UI project's texture pack: one slot per pack entry, each filled with
-// the texture of a name found in the pack. The textures belong to the owner task's work
-// list and to this table; the table deletes the ones still in it.
+// the texture of a name found in the pack. The textures belong to this table alone, which
+// deletes them.
 class TextureDataImpl : public TextureData {
 public:
     // Over the pack's record (held while the table lives); `kind` is the heap preference
@@ -28,6 +28,7 @@ public:
     void textureListCreate(int index, const char* name);
     // The texture of a slot (null when empty or outside the table).
     ResTex* getTexture(int index) const;
+    ResTex* textureAt(int index) const override { return getTexture(index); }
     uint32_t slotCount() const { return slotCount_; }
 
 private:

@@ -26,8 +26,6 @@ const uint8_t kPlacementOrder[4][4] = {{1, 3, 2, 4}, {3, 4, 1, 2}, {4, 2, 3, 1},
 namespace {
 
 constexpr int kSoundMove = 7;
-constexpr int kSoundQuickTurn = 8;
-constexpr int kSoundTurn = 47;
 constexpr int kPadEventHardDrop = 9;
 // The stepped fall's fall step while the piece rests: just short of a whole cell, so the
 // next frame's fall reaches the cell again and reports the contact anew.
@@ -50,10 +48,9 @@ bool isSolidCell(const FieldCell* cell)
     return cell->kind != kKindEmpty && !(cell->object && cell->object->isPersistent());
 }
 
-// The lowest cell row a blob overlaps whose top sits at y.
-int rowOfY(float y) { return 3 + static_cast<int>(std::ceil(y - kEpsilon)); }
-
 } // namespace
+
+int pieceRowOfY(float y) { return 3 + static_cast<int>(std::ceil(y - kEpsilon)); }
 
 // ---------------------------------------------------------------------------------------
 // Construction
@@ -170,7 +167,7 @@ void NubiOperateBase::newPiece()
         const PieceOffset o = offsetOf(0, i);
         pieces[i]->place(descriptor.colours[i], x + o.column, y + o.row);
         pieces[i]->setColumn(column + o.column);
-        pieces[i]->setRow(rowOfY(y + o.row));
+        pieces[i]->setRow(pieceRowOfY(y + o.row));
     }
     slideFrames = 0;
     kickCount = 0;
@@ -512,7 +509,7 @@ void NubiOperateBase::fall()
         y += fallAmount;
     }
     if (!stepped) {
-        row = static_cast<uint8_t>(rowOfY(y));
+        row = static_cast<uint8_t>(pieceRowOfY(y));
         setPieceCells();
     }
 
@@ -571,7 +568,7 @@ bool NubiOperateBase::checkLanding()
         if (contact) {
             y -= lift;
             if (std::fabs(y - std::round(y)) < kEpsilon) y = std::round(y);
-            row = static_cast<uint8_t>(rowOfY(y));
+            row = static_cast<uint8_t>(pieceRowOfY(y));
             setPieceCells();
         }
     }

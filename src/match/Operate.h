@@ -46,6 +46,8 @@ struct PieceOffset {
 extern const PieceOffset kPieceOffsets[4][3];
 // The order (pieces 1-4) in which the pieces of a rotation state enter the field.
 extern const uint8_t kPlacementOrder[4][4];
+// The lowest cell row a blob whose top is at y overlaps (y = row - 3 on the grid).
+int pieceRowOfY(float y);
 
 class NubiOperateBase : public TaskBase::WorkClass, public IOperator {
 public:

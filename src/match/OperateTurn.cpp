@@ -22,8 +22,6 @@ constexpr uint16_t kHalf = 0x8000;
 constexpr int kLiftFrames = 8;
 constexpr float kShakeAmount = 1.0f;
 
-int rowOfY(float y) { return 3 + static_cast<int>(std::ceil(y - 1.0f / 1024.0f)); }
-
 } // namespace
 
 // A sequence of cell tests of one turn attempt. The first test that finds its cell blocked
@@ -86,7 +84,7 @@ void NubiOperateBase::finishLift()
     y = liftedAxisY();
     turnFlags = static_cast<uint16_t>(turnFlags & 0x00FF & ~kLifted);
     liftFrames = 0;
-    if (!rule(kRuleSteppedFall)) row = static_cast<uint8_t>(rowOfY(y));
+    if (!rule(kRuleSteppedFall)) row = static_cast<uint8_t>(pieceRowOfY(y));
     setPieceCells();
 }
 
@@ -151,7 +149,7 @@ bool NubiOperateBase::turnBy(int direction)
     }
     notifyFieldTurn(direction);
     if (turnFlags & kQuarterTurnMask) rotation = (rotation + (clockwise ? 1 : 3)) & 3;
-    if ((turnFlags & kLifted) && !rule(kRuleSteppedFall)) row = static_cast<uint8_t>(rowOfY(liftedAxisY()));
+    if ((turnFlags & kLifted) && !rule(kRuleSteppedFall)) row = static_cast<uint8_t>(pieceRowOfY(liftedAxisY()));
     setPieceCells();
     return (turnFlags & (kQuarterTurnMask | kHalfTurnMask)) != 0;
 }
@@ -509,7 +507,7 @@ void NubiOperateBase::quickTurn()
         }
     }
     rotation = (rotation + 2) & 3;
-    if ((turnFlags & kLifted) && !rule(kRuleSteppedFall)) row = static_cast<uint8_t>(rowOfY(liftedAxisY()));
+    if ((turnFlags & kLifted) && !rule(kRuleSteppedFall)) row = static_cast<uint8_t>(pieceRowOfY(liftedAxisY()));
     setPieceCells();
     if (!rule(kRuleSteppedFall)) shakeAfterTurn(flag == kHalfTurnClockwise);
 }

@@ -1,6 +1,8 @@
 #include "rules/FieldTasks.h"
 
 #include "match/NubiManager.h"
+#include "rules/BlazeGauge.h"
+#include "rules/GameMode.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/PlayerInterface.h"
 #include "rules/VoiceGate.h"
@@ -91,6 +93,52 @@ void EndChainTask::update()
     to->setSourceDelayBase(source, frame);
     from->releaseAt(target);
     done = 1;
+}
+
+AllClearExecTask::AllClearExecTask(TaskBase* host, Player::IPlayer* owner, uint32_t now)
+    : WorkClass(host), player(owner), frame(now)
+{
+}
+
+void AllClearExecTask::update()
+{
+    if (!player) {
+        delete this;
+        return;
+    }
+    // Signed, so a counter that wraps still reaches the frame.
+    if (static_cast<int32_t>(player->getFrame() - (frame + kDelay)) < 0) return;
+    BlazeGauge* gauge = player->getBlazeGauge();
+    if (gauge && !gauge->frozen && gauge->time != 0) {
+        gauge->addTime(kTimeGain);
+        if (auto* mode = dynamic_cast<GameMode::BlazeMode*>(GameMode::currentMode()))
+            mode->onTimeAdded(player->getSlot(), static_cast<int>(kTimeGain));
+    }
+    delete this;
+}
+
+VoicePlayTask::VoicePlayTask(TaskBase* host, Player::IPlayer* owner, int voiceIndex)
+    : WorkClass(host), player(owner), voice(voiceIndex)
+{
+    const uint32_t now = player ? player->getFrame() : 0;
+    firstFrame = now + 20;
+    lastFrame = now + 240;
+}
+
+void VoicePlayTask::update()
+{
+    if (!player) {
+        delete this;
+        return;
+    }
+    const uint32_t now = player->getFrame();
+    if (static_cast<int32_t>(now - lastFrame) >= 0) {
+        delete this;
+        return;
+    }
+    if (static_cast<int32_t>(now - firstFrame) < 0 || player->isVoiceBusy()) return;
+    voicePlayCharacter(player->getSlot(), voice);
+    delete this;
 }
 
 } // namespace Nubi::Field

@@ -57,4 +57,31 @@ public:
     uint8_t done = 0;
 };
 
+// Sixteen frames after an all clear of a Blaze player: 300 frames of Blaze time (unless the
+// gauge is frozen or its time has run out).
+class AllClearExecTask : public TaskBase::WorkClass {
+public:
+    static constexpr uint32_t kDelay = 16;
+    static constexpr uint32_t kTimeGain = 300;
+
+    AllClearExecTask(TaskBase* host, Player::IPlayer* player, uint32_t frame);
+    void update() override;
+
+    Player::IPlayer* player;
+    uint32_t frame;
+};
+
+// A character voice that waits until the player's own voice is free: from 20 frames after
+// its creation, at most until 240 frames after it.
+class VoicePlayTask : public TaskBase::WorkClass {
+public:
+    VoicePlayTask(TaskBase* host, Player::IPlayer* player, int voice);
+    void update() override;
+
+    Player::IPlayer* player;
+    int32_t voice;
+    uint32_t firstFrame;
+    uint32_t lastFrame;
+};
+
 } // namespace Nubi::Field

@@ -75,6 +75,8 @@ public:
     virtual void showCutIn(int, int) {}
     // The offset cut-in of a slot with the garbage pending against it.
     virtual void showOffset(int, uint32_t) {}
+    // The Blaze cut-in of a slot whose Blaze phase starts.
+    virtual void showBlaze(int) {}
 
     uint32_t modeWord = 0;  // 1 in classic matches
 };

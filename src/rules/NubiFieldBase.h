@@ -213,6 +213,8 @@ public:
     void stackSqueeze(Obj::NubiObjBase* object) override;
     void clearAllMarks();
     virtual int getTopRow() override { return 2; }
+    // The highest row whose blobs still fall in a chain simulation of the field.
+    virtual int getSecondTopRow() { return 2; }
     // The size scale of falls (delays between blobs of a column, rest estimates).
     virtual float getSizeScale() { return 1.0f; }
 
@@ -422,13 +424,17 @@ protected:
     void chainEraseStep();
     virtual void chainAllClearCheck();
     void chainGarbageDrop();
-    bool chainGarbageLanded();
-    void chainHandBackWhenStill();
+    // Phase 10: whether the turn may return to the player.
+    virtual bool chainGarbageLanded();
+    virtual void chainHandBackWhenStill();
+    // Chain phases a field class adds (phases 11 and above); false for none.
+    virtual bool stepExtraChainPhase(int) { return false; }
     void handBack();
     bool isChainPhase(int phase) const;
     bool lockstepChainGate();
-    bool garbageGate();
-    bool dropChainSeed() { return false; }
+    virtual bool garbageGate();
+    // Drop the pre-built chain the player's seed holds ready; false when none dropped.
+    virtual bool dropChainSeed();
     // The piece phases.
     void nextPiece();
     void spawnPiece();
@@ -501,6 +507,7 @@ public:
     uint8_t chainsCounted = 0;
     uint32_t chainGarbageTotal = 0;
     uint8_t chainHintSize = 0;
+    uint32_t chainHintGarbage = 0;  // the garbage the hinted chain would send
     uint8_t chainHintThreshold = 0;
     uint8_t chainHintShown = 0;
     uint8_t erasedThisLink = 0;

@@ -1,6 +1,8 @@
 #include "rules/NubiFieldBase.h"
 
 #include "match/NubiManager.h"
+#include "rules/ChainSeed.h"
+#include "rules/ChainSimulate.h"
 #include "rules/Fire.h"
 #include "rules/FieldTasks.h"
 #include "rules/MatchServices.h"
@@ -325,8 +327,23 @@ void NubiFieldBase::onOffsetAttack(Fire::AttackRecord& record, uint32_t argument
 
 void NubiFieldBase::refreshChainHint()
 {
-    // No chain simulator runs in this build of the player: no hint is shown.
-    chainHintShown = 0;
+    ChainSimulate::NubiChainSimulateBase* sim = player ? player->getChainSimulator() : nullptr;
+    if (!sim) {
+        chainHintShown = 0;
+        return;
+    }
+    // How far the chain now on the field would run from its current link.
+    sim->copyFromField(this);
+    int32_t garbage = 0;
+    const int size = sim->simulate(chainCount, &garbage, nullptr);
+    chainHintSize = static_cast<uint8_t>(size < 0 ? 0 : (size > 255 ? 255 : size));
+    chainHintGarbage = garbage < 0 ? 0 : static_cast<uint32_t>(garbage);
+    if (size > 2) chainHintShown = 0;
+    if (size != 0)
+        if (ChainSimulate::Entertainment* search = player->getEntertainment()) {
+            search->clearSearch();
+            search->restart(this);
+        }
 }
 
 void NubiFieldBase::countErasedForLevel()
@@ -391,6 +408,9 @@ void NubiFieldBase::allClear()
     if (lastChain <= 2 && player) voicePlayCharacter(player->getSlot(), 27);
     if (Effect::Base* effect = effects()) effect->allClearFont(playerSlot());
     ++stats.allClears;
+    // A pre-built chain of four links waits for the turn's end (not in the Blaze phase).
+    if (player && !noAllClearReaction && !player->isInBlazePhase())
+        if (ChainSeed::NubiChainSeedBase* seed = player->getChainSeed()) seed->prepare(4, -1);
 }
 
 void NubiFieldBase::chainAllClearCheck()
@@ -472,7 +492,7 @@ void NubiFieldBase::stepChainMachine()
             if (!garbageSuppressed && chainGarbageLanded()) handBack();
             return;
         case kChainHandBackWhenStill: chainHandBackWhenStill(); return;
-        default: return;
+        default: stepExtraChainPhase(chainPhase); return;
         }
         if (!isChainPhase(next)) return;
     }
@@ -543,6 +563,19 @@ bool NubiFieldBase::chainGarbageLanded()
     if (dropChainSeed()) {
         chainPhase = kChainHandBackWhenStill;
         return false;
+    }
+    return true;
+}
+
+bool NubiFieldBase::dropChainSeed()
+{
+    if (!player || fieldState >= kFieldStopped) return false;
+    ChainSeed::NubiChainSeedBase* seed = player->getChainSeed();
+    if (!seed || !seed->drop()) return false;
+    // The search for the chain hint starts again on the new contents.
+    if (ChainSimulate::Entertainment* search = player->getEntertainment()) {
+        search->clearSearch();
+        search->restart(this);
     }
     return true;
 }

@@ -16,6 +16,9 @@ namespace Nubi::OjamaGauge { class NubiOjamaGaugeBase; }
 namespace Nubi::Fire { struct AttackRecord; }
 namespace Nubi::Next { class IBase; }
 namespace Nubi::Obj { class PairObj; }
+namespace Nubi::ChainSeed { class NubiChainSeedBase; }
+namespace Nubi { class BlazeGauge; }
+namespace Nubi::ChainSimulate { class NubiChainSimulateBase; class Entertainment; }
 
 namespace Nubi::Operate {
 
@@ -183,6 +186,24 @@ public:
     virtual void releaseAt(int slot) { (void)slot; }
     virtual Operate::IOperator* getOperator() { return nullptr; }
     virtual Next::IBase* getNextQueue() { return nullptr; }
+    // The player's chain simulator, chain-hint search and chain seed dropper (null when the
+    // player has none).
+    virtual ChainSimulate::NubiChainSimulateBase* getChainSimulator() { return nullptr; }
+    virtual ChainSimulate::Entertainment* getEntertainment() { return nullptr; }
+    virtual ChainSeed::NubiChainSeedBase* getChainSeed() { return nullptr; }
+    // The Blaze player's gauge (null for every other player).
+    virtual BlazeGauge* getBlazeGauge() { return nullptr; }
+    // The Blaze phase starts or ends for the player.
+    virtual void setInBlazePhase(bool on) { (void)on; }
+    // Garbage collects in gauge 0, or in gauge 1 during the Blaze phase.
+    virtual void setActiveGauge(int index) { (void)index; }
+    // Whether the player's all clears add Blaze time.
+    virtual bool isBlazeEnabled() const { return false; }
+    // Whether a voice of the player is flagged or still playing.
+    virtual bool isVoiceBusy() const { return false; }
+    // A pre-built chain was dropped: a computer player's think learns its key cell (field
+    // column and row) and chain length.
+    virtual void seedKeyDropped(int column, int row, int chainLength) { (void)column; (void)row; (void)chainLength; }
 };
 
 } // namespace Nubi::Player

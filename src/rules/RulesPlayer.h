@@ -63,6 +63,20 @@ public:
     }
     Operate::IOperator* getOperator() override { return pieceOperator; }
     Next::IBase* getNextQueue() override { return nextQueue; }
+    ChainSimulate::NubiChainSimulateBase* getChainSimulator() override { return chainSimulator; }
+    ChainSimulate::Entertainment* getEntertainment() override { return entertainment; }
+    ChainSeed::NubiChainSeedBase* getChainSeed() override { return chainSeed; }
+    BlazeGauge* getBlazeGauge() override { return blazeGauge; }
+    void setInBlazePhase(bool on) override { inBlazePhase = on; }
+    void setActiveGauge(int index) override { activeGauge = index == 1 ? 1 : 0; }
+    bool isBlazeEnabled() const override { return blazeEnabled; }
+    bool isVoiceBusy() const override { return voiceBusy; }
+    void seedKeyDropped(int column, int row, int chainLength) override
+    {
+        seedKey[0] = column;
+        seedKey[1] = row;
+        seedKey[2] = chainLength;
+    }
 
     // Take a rule family's 24-link table (scaled to 1/32 units) and the step past its end.
     void setChainPower(const uint16_t* table24, uint32_t stepPastTable);
@@ -108,6 +122,13 @@ public:
     uint32_t lastChainEndFrame = 0;
     Operate::IOperator* pieceOperator = nullptr;
     Next::IBase* nextQueue = nullptr;
+    ChainSimulate::NubiChainSimulateBase* chainSimulator = nullptr;
+    ChainSimulate::Entertainment* entertainment = nullptr;
+    ChainSeed::NubiChainSeedBase* chainSeed = nullptr;
+    int seedKey[3] = {-1, -1, -1};
+    BlazeGauge* blazeGauge = nullptr;
+    bool blazeEnabled = false;
+    bool voiceBusy = false;  // the key cell and length of the last seed dropped
 };
 
 } // namespace Nubi::Player

@@ -4,6 +4,7 @@
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
+#include "graphic/Flitmark/DrawInterfaceImpl.h"
 #include "graphic/Graphic.h"
 #include "graphic/MessageText.h"
 #include "graphic/ResArchiveFont.h"
@@ -97,6 +98,8 @@ void SystemInit()
         Graphic::create();
         Graphic::setWaitFrameHook(&framePace);
         Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        // The UI draw back end starts every run from its reset state.
+        Flitmark::drawInterfaceImpl().resetState();
     }
 
     startupTrace("SystemInit.randomSeed");

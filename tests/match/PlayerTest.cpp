@@ -527,3 +527,46 @@ TEST_F(Player, BlazeGainLandsWhenThePlayersFrameReachesIt)
     p->setBlazeGauge(nullptr);
     blazeRuleOptions.blazeGaugeGain = savedGain;
 }
+
+TEST_F(Player, BlazeTimeSoftensTheDangerLevel)
+{
+    manager->setRule(0);
+    auto* p = addPlayer<Nubi::Operate::NubiOperateBase, P::BlazePlayer>(0);
+    addPlayer(1);
+    startAll();
+    p->freeCells = 10;
+    p->updateDangerLevel();
+    EXPECT_EQ(p->getDangerLevel(), 3);
+    p->setInBlazeTime(true);
+    p->heightDanger = 0;
+    p->updateDangerLevel();
+    // In Blaze time height danger is off, and whatever is left reads as 1 (or 2 for 3).
+    EXPECT_FALSE(p->getHeightDanger());
+    EXPECT_EQ(p->getDangerLevel(), 1);
+    EXPECT_EQ(p->getWarningLevel(), 1);
+}
+
+TEST_F(Player, RemoteInputIsPendingOnlyForARemoteHumanWithAPeer)
+{
+    NetworkManager net;
+    net.connectionOpen = 1;
+    net.connectionKind = NetworkManager::kConnectionInternet;
+    NetworkManager* saved = networkManager;
+    networkManager = &net;
+    manager->setLocalSlot(0);
+    NubiPlayer* local = addPlayer(0);
+    NubiPlayer* remote = addPlayer(1);
+    auto* wireless = new Nubi::Input::Wireless(remote, 1);
+    remote->setInput(wireless);
+    manager->setPeerState(1, 0);
+    EXPECT_FALSE(remote->hasRemoteInputPending()) << "no peer";
+    manager->setPeerState(1, 1);
+    EXPECT_TRUE(remote->hasRemoteInputPending()) << "the three empty frames wait";
+    EXPECT_FALSE(local->hasRemoteInputPending()) << "the local slot";
+    remote->setComputer(true);
+    EXPECT_FALSE(remote->hasRemoteInputPending()) << "a computer player";
+    remote->setComputer(false);
+    net.connectionKind = NetworkManager::kConnectionLocal;
+    EXPECT_FALSE(remote->hasRemoteInputPending()) << "not an internet match";
+    networkManager = saved;
+}

@@ -1,3 +1,4 @@
+#include "rules/ChainSimulate.h"
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
 #include "rules/NextQueue.h"
@@ -60,6 +61,42 @@ TEST(NoAllocation, PerTickPathsOfTheRulesEngine)
             score.splitStepDigits();
             player.offsetPending(score.garbageFromScore(1 + frame % 12, false));
         }
+    }
+    EXPECT_EQ(g_allocations.load() - before, 0);
+}
+
+TEST(NoAllocation, ChainSimulationAndKeySearch)
+{
+    Nubi::Player::RulesPlayer player(0, 0, 0, Nubi::GameMode::classicDefaultRuleRecord());
+    player.setChainPower(Nubi::GameMode::classicChainPower(), 32);
+    Nubi::Score::Base score(nullptr, &player);
+    player.score = &score;
+    Nubi::ChainSimulate::Entertainment sim(nullptr, &player);
+    // Two columns that chain three links, and some loose colours.
+    const char* rows[] = {"B.....", "BG..Y.", "GB..YP", "GB.PYP", "GR.PGG", "RRRBBG"};
+    Nubi::ChainSimulate::SimCell start[128];
+    for (int i = 0; i < 128; ++i) start[i] = sim.cells[i];
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c) {
+            const char ch = rows[r][c];
+            const char* kinds = ".RGBYP";
+            int kind = 0;
+            for (int k = 0; k < 6; ++k)
+                if (kinds[k] == ch) kind = k;
+            start[sim.cellIndex(c + 1, 9 + r)].kind = static_cast<uint8_t>(kind);
+        }
+
+    const long before = g_allocations.load();
+    for (int i = 0; i < 50; ++i) {
+        sim.loadCells(start);
+        sim.relinkAll(sim.getCells());
+        sim.collectColours();
+        int32_t garbage = 0, shape = 0;
+        EXPECT_EQ(sim.simulate(0, &garbage, &shape), 3);
+        sim.loadCells(start);
+        sim.relinkAll(sim.getCells());
+        Nubi::ChainSimulate::KeyResult result;
+        sim.simulateCopy(&result);
     }
     EXPECT_EQ(g_allocations.load() - before, 0);
 }

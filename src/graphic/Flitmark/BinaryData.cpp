@@ -20,6 +20,16 @@ BinaryData::~BinaryData()
     freeMemory(ownedBlock_);
     if (source_)
         source_->release();
+    if (keeperRelease_)
+        keeperRelease_(keeper_);
+}
+
+void BinaryData::setKeeper(void (*release)(void*), void* keeper)
+{
+    if (keeperRelease_)
+        keeperRelease_(keeper_);
+    keeperRelease_ = release;
+    keeper_ = keeper;
 }
 
 const uint8_t* BinaryData::getHeader() const

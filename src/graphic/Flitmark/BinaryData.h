@@ -38,6 +38,11 @@ public:
     // in the copied source range; fields that point outside the copied range are left.
     void relocateCopy(intptr_t delta, uint8_t* start, size_t length);
 
+    // Something that keeps the buffer's memory alive: released (through `release`) when
+    // this object goes, so the bytes outlive everything built over them. A second keeper
+    // releases the first.
+    void setKeeper(void (*release)(void*), void* keeper);
+
     uint8_t* buffer() const { return buffer_; }
     size_t size() const { return size_; }
 
@@ -47,6 +52,8 @@ private:
     int32_t refCount_ = 0;
     void* ownedBlock_;
     BinaryData* source_;
+    void (*keeperRelease_)(void*) = nullptr;
+    void* keeper_ = nullptr;
 };
 
 // Builds a project over a loaded layout buffer of `size` bytes (relocated in place the first

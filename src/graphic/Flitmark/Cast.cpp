@@ -5,6 +5,7 @@
 #include "graphic/Flitmark/BinaryData.h"
 #include "graphic/Flitmark/Cast2D.h"
 #include "graphic/Flitmark/Cast3D.h"
+#include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Project.h"
 #include "graphic/Flitmark/Records.h"
@@ -131,13 +132,11 @@ void Cast::setDisplayed(bool displayed)
 // ---------------------------------------------------------------------------------------
 // Track values
 
-namespace {
-
 // A value track evaluated into a 4-byte property. The track's kind may be wider or
 // narrower than the property: the value goes through a scratch word that starts as the
 // property's current bytes, and only four bytes go back, so a mismatched track can never
 // write past its property.
-void evaluateWord(float time, const uint8_t* track, uint8_t* field)
+void evaluateTrackWord(float time, const uint8_t* track, uint8_t* field)
 {
     uint8_t scratch[8] = {};
     std::memcpy(scratch, field, 4);
@@ -146,7 +145,7 @@ void evaluateWord(float time, const uint8_t* track, uint8_t* field)
 }
 
 // A colour channel is evaluated as a fraction of 255 and stored clamped.
-void evaluateChannel(float time, const uint8_t* track, uint8_t* channel)
+void evaluateTrackChannel(float time, const uint8_t* track, uint8_t* channel)
 {
     float value = static_cast<float>(*channel) / 255.0f;
     uint8_t scratch[8] = {};
@@ -159,6 +158,8 @@ void evaluateChannel(float time, const uint8_t* track, uint8_t* channel)
         value = 1.0f;
     *channel = static_cast<uint8_t>(value * 255.0f);
 }
+
+namespace {
 
 // The corner of a vertex-colour track, in the order the track ids name them.
 constexpr int kTrackCorner[4] = {0, 2, 1, 3};
@@ -191,7 +192,7 @@ void Cast::applyTrack(float time, const uint8_t* track)
         const size_t offset = is3D ? k3D[id] : k2D[id];
         if (offset == 0)
             return;
-        evaluateWord(time, track, castData + offset);
+        evaluateTrackWord(time, track, castData + offset);
         t.setStale(stale::kMatrix);
         flags &= id <= property::kPositionZ   ? ~castflag::kPositionUnchanged
                  : id <= property::kRotationZ ? ~castflag::kNoRotation
@@ -200,12 +201,12 @@ void Cast::applyTrack(float time, const uint8_t* track)
     }
     switch (id) {
     case property::kColor:
-        evaluateWord(time, track, castData + kColor);
+        evaluateTrackWord(time, track, castData + kColor);
         t.setStale(stale::kColor);
         flags &= ~castflag::kColorUnchanged;
         return;
     case property::kDisplay:
-        evaluateWord(time, track, castData + kDisplay);
+        evaluateTrackWord(time, track, castData + kDisplay);
         return;
     case property::kWidth:
         applyWidthTrack(time, track);
@@ -224,7 +225,7 @@ void Cast::applyTrack(float time, const uint8_t* track)
         t.setStale(stale::kCellTexture);
         return;
     case property::kIllumination:
-        evaluateWord(time, track, castData + kIllumination);
+        evaluateTrackWord(time, track, castData + kIllumination);
         t.setStale(stale::kIllumination);
         flags &= ~castflag::kIlluminationUnchanged;
         return;
@@ -236,7 +237,7 @@ void Cast::applyTrack(float time, const uint8_t* track)
             t.setStale(stale::kCellVertexColors);
         flags &= ~castflag::kVertexColorsUnchanged;
     } else if (id >= property::kColorChannelFirst && id <= property::kColorChannelLast) {
-        evaluateChannel(time, track, castData + kColor + (id - property::kColorChannelFirst));
+        evaluateTrackChannel(time, track, castData + kColor + (id - property::kColorChannelFirst));
         t.setStale(stale::kColor);
         flags &= ~castflag::kColorUnchanged;
     } else if (id >= property::kVertexChannelFirst && id <= property::kVertexChannelLast) {
@@ -245,7 +246,7 @@ void Cast::applyTrack(float time, const uint8_t* track)
             t.setStale(stale::kCellVertexColors);
         flags &= ~castflag::kVertexColorsUnchanged;
     } else if (id >= property::kIlluminationChannelFirst && id <= property::kIlluminationChannelLast) {
-        evaluateChannel(time, track, castData + kIllumination + (id - property::kIlluminationChannelFirst));
+        evaluateTrackChannel(time, track, castData + kIllumination + (id - property::kIlluminationChannelFirst));
         t.setStale(stale::kIllumination);
         flags &= ~castflag::kIlluminationUnchanged;
     }
@@ -453,8 +454,12 @@ void Cast::setLayer(Layer* owner)
 Cast* createCast(const uint8_t* castRecord, uint8_t* castData, Cast* parent, Layer* layer, BinaryData* file,
                  bool is3D)
 {
-    // Image, slice and reference casts take their kind data in classes of their own; until
-    // those exist every kind is built as a plain cast of the layer's family.
+    // Kinds without a class of their own yet are built as plain casts of the layer's family.
+    if (castRecord && (rec::u32(castRecord, rec::cast::kFlags) & rec::cast::kKindMask) == rec::cast::kImage) {
+        if (is3D)
+            return newObject<ImageCast3D>(castRecord, castData, parent, layer, file);
+        return newObject<ImageCast2D>(castRecord, castData, parent, layer, file);
+    }
     if (is3D)
         return newObject<Cast3D>(castRecord, castData, parent, layer, file);
     return newObject<Cast2D>(castRecord, castData, parent, layer, file);

@@ -118,6 +118,9 @@ public:
     virtual void bindCells(void* cells, uint32_t firstIndex);
     virtual void copyCells(const void* sourceCells, void* cells, uint32_t firstIndex);
     virtual const void* getCells() const { return nullptr; }
+    // Keep a texture object in the cast's cells (image and slice casts); nothing reads it.
+    virtual void setCellTexture(void*) {}
+    virtual void clearCellTexture() {}
     // Where a child anchored to cell `anchorCell` - 1 of this cast sits; (0, 0) for casts
     // without cells to anchor to.
     virtual Vec2 anchorOffset(uint32_t anchorCell) const;
@@ -187,6 +190,12 @@ private:
 
     int32_t refCount_ = 0;
 };
+
+// A value track evaluated into a 4-byte property at `field`. The track's kind may be wider
+// or narrower than the property; only four bytes are ever written.
+void evaluateTrackWord(float time, const uint8_t* track, uint8_t* field);
+// A colour channel track: evaluated as a fraction of 255, stored clamped.
+void evaluateTrackChannel(float time, const uint8_t* track, uint8_t* channel);
 
 // Build the cast of the record's kind for a 2D or 3D layer (kinds without their own class
 // yet build plain casts); null when out of memory.

@@ -8,6 +8,7 @@
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/BinaryData.h"
 #include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Cell.h"
 #include "graphic/Flitmark/DrawInterface.h"
 #include "graphic/Flitmark/LayoutCheck.h"
 #include "graphic/Flitmark/Records.h"
@@ -39,6 +40,29 @@ struct Layer::Run {
     CastHandle first;
     CastHandle last;
 };
+
+void* Layer::allocateCells(uint32_t count) const
+{
+    if (count == 0)
+        return nullptr;
+    if (is3D())
+        return newCountedArray<FMS_CELL3D>(count);
+    return newCountedArray<FMS_CELL2D>(count);
+}
+
+uint32_t Layer::handOutCells(Cast* first, uint32_t index)
+{
+    // Children before their parent: the cells of a parent follow those of its children.
+    for (Cast* cast = first; cast; cast = cast->nextSibling.get()) {
+        if (cast->firstChild)
+            index = handOutCells(cast->firstChild.get(), index);
+        const uint32_t count = cast->getCellCount();
+        if (count && uint64_t(index) + count <= cellCount_)
+            cast->bindCells(cells_, index);
+        index += count;
+    }
+    return index;
+}
 
 bool Layer::allocateArrays(uint32_t count)
 {
@@ -81,6 +105,10 @@ void Layer::build(const uint8_t* record, Scene* scene, BinaryData* data)
             Run roots = buildRun(0, nullptr, 1);
             firstRoot_ = roots.first;
             lastRoot_ = roots.last;
+            // Without memory for the cells the casts stay unbound and draw nothing.
+            cells_ = allocateCells(cellCount_);
+            if (cells_)
+                handOutCells(firstRoot_.get(), 0);
         }
     }
     if (currentAnimation_ < animationCount())
@@ -157,6 +185,7 @@ LayerHandle Layer::clone(const LayerHandle& source)
         if (!layer->allocateArrays(from.castCount_))
             return {};
         layer->castCount_ = from.castCount_;
+        layer->cells_ = layer->allocateCells(layer->cellCount_);
         CastCloneTarget target;
         target.cursor = layer->casts_;
         target.end = layer->casts_ + layer->castCount_;
@@ -192,6 +221,7 @@ void Layer::destroy()
     else
         deleteCountedArray(static_cast<Transform2D*>(transforms_));
     transforms_ = nullptr;
+    freeCountedArray(cells_);
     cells_ = nullptr;
     cellCount_ = 0;
     freeMemory(castData_);

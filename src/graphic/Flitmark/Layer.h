@@ -111,6 +111,11 @@ private:
     void advanceClock(float dt);
     void applyCurrentAnimation();
     bool allocateArrays(uint32_t count);
+    // A counted array of `count` empty cells of the layer's family (null for none).
+    void* allocateCells(uint32_t count) const;
+    // Bind the casts of a run and their subtrees to their cells from `index` on; returns
+    // the index after them.
+    uint32_t handOutCells(Cast* first, uint32_t index);
 
     const uint8_t* record_ = nullptr;
     int32_t refCount_ = 0;

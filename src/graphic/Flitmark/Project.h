@@ -36,6 +36,8 @@ public:
     const CameraBlock& defaultCamera() const { return defaultCamera_; }
     const uint8_t* record() const { return record_; }
     uint32_t sceneCount() const { return sceneCount_; }
+    // The loaded layout the project was read from (null when it was never read).
+    BinaryData* binaryData() const { return data_; }
 
     SceneIterator scenesBegin() const { return {scenes_, sceneCount_, 0}; }
     SceneIterator scenesEnd() const { return {scenes_, sceneCount_, sceneCount_}; }

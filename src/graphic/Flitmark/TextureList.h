@@ -4,6 +4,8 @@
 
 #include "graphic/Flitmark/Allocator.h"
 
+class ResTex;
+
 // Texture lists of a project: each wraps one texture list record of the layout and the
 // texture data the game attaches to it once the images are loaded.
 
@@ -22,6 +24,8 @@ public:
             deleteObject(this);
     }
     int32_t refCount() const { return refCount_; }
+    // The texture object of a slot (none by default and for a slot out of range).
+    virtual ResTex* textureAt(int) const { return nullptr; }
 
 private:
     int32_t refCount_ = 0;

@@ -1,0 +1,519 @@
+#include "graphic/Flitmark/ImageCast.h"
+
+#include <cstring>
+#include <new>
+
+#include "graphic/Flitmark/Allocator.h"
+#include "graphic/Flitmark/DrawInterface.h"
+#include "graphic/Flitmark/Project.h"
+#include "graphic/Flitmark/TextureList.h"
+#include "graphic/Flitmark/Track.h"
+#include "graphic/Flitmark/Transform.h"
+
+namespace Flitmark {
+
+// [SECTION] Shared helpers
+
+int cropBlendOf(uint32_t flags)
+{
+    if (flags & imageflag::kCropBlendExtended)
+        return 2;
+    const int code = static_cast<int>((flags >> imageflag::kCropBlendShift) & 3);
+    return code <= 1 ? code : 2;
+}
+
+Vec2 pivotOffset(uint32_t flags, float width, float height, Vec2 customPivot)
+{
+    const uint32_t mode = (flags >> imageflag::kPivotShift) & 0xF;
+    if (mode >= 9)
+        return customPivot;
+    // Modes 0-8 walk a 3 × 3 grid: x by mode % 3, y by mode / 3.
+    static constexpr float kFraction[3] = {0.0f, 0.5f, 1.0f};
+    return {width * kFraction[mode % 3], height * kFraction[mode / 3]};
+}
+
+template <typename Cell>
+void setCropUVs(float uMin, float vMin, float uMax, float vMax, uint32_t flags, int crop, Cell& cell)
+{
+    if (flags & imageflag::kMirrorU) {
+        const float t = uMin;
+        uMin = uMax;
+        uMax = t;
+    }
+    if (flags & imageflag::kMirrorV) {
+        const float t = vMin;
+        vMin = vMax;
+        vMax = t;
+    }
+    const float corners[4][4][2] = {
+        {{uMin, vMin}, {uMin, vMax}, {uMax, vMin}, {uMax, vMax}},
+        {{uMax, vMin}, {uMin, vMin}, {uMax, vMax}, {uMin, vMax}},
+        {{uMax, vMax}, {uMax, vMin}, {uMin, vMax}, {uMin, vMin}},
+        {{uMin, vMax}, {uMax, vMax}, {uMin, vMin}, {uMax, vMin}},
+    };
+    const uint32_t turn = (flags >> imageflag::kQuarterTurnShift) & 3;
+    for (int i = 0; i < 4; ++i)
+        cell.setTexCoord(crop, i, corners[turn][i][0], corners[turn][i][1]);
+}
+
+namespace {
+
+// Entry `index` of a crop table when it exists, else null.
+const uint8_t* cropEntry(const uint8_t* table, uint32_t count, int index)
+{
+    if (!table || index < 0 || static_cast<uint32_t>(index) >= count)
+        return nullptr;
+    return table + static_cast<size_t>(index) * rec::kCellRefSize;
+}
+
+} // namespace
+
+template <typename Cell>
+void setCropFromCell(const uint8_t* cropTable, uint32_t count, uint32_t flags, int cropIndex,
+                     const TextureList* textureList, int crop, Cell& cell)
+{
+    cell.crops[crop].texture = -1;
+    float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (const uint8_t* entry = cropEntry(cropTable, count, cropIndex)) {
+        const int16_t list = rec::s16(entry, 0), texture = rec::s16(entry, 2), cellIndex = rec::s16(entry, 4);
+        cell.setCropTexture(crop, list, texture);
+        // A cell the texture does not have keeps the empty rectangle.
+        if (texture != -1 && cellIndex != -1 && textureList &&
+            !textureList->getCell(static_cast<uint16_t>(texture), static_cast<uint16_t>(cellIndex), rect))
+            rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
+    }
+    setCropUVs(rect[0], rect[1], rect[2], rect[3], flags, crop, cell);
+}
+
+template <typename Cell>
+void setCropFromRect(const uint8_t* cropTable, uint32_t count, uint32_t flags, const float rectMin[2],
+                     const float rectMax[2], int cropIndex, int crop, Cell& cell)
+{
+    cell.crops[crop].texture = -1;
+    float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (const uint8_t* entry = cropEntry(cropTable, count, cropIndex)) {
+        cell.setCropTexture(crop, rec::s16(entry, 0), rec::s16(entry, 2));
+        rect[0] = rectMin[0];
+        rect[1] = rectMin[1];
+        rect[2] = rectMax[0];
+        rect[3] = rectMax[1];
+    }
+    setCropUVs(rect[0], rect[1], rect[2], rect[3], flags, crop, cell);
+}
+
+template void setCropUVs(float, float, float, float, uint32_t, int, FMS_CELL2D&);
+template void setCropUVs(float, float, float, float, uint32_t, int, FMS_CELL3D&);
+template void setCropFromCell(const uint8_t*, uint32_t, uint32_t, int, const TextureList*, int, FMS_CELL2D&);
+template void setCropFromCell(const uint8_t*, uint32_t, uint32_t, int, const TextureList*, int, FMS_CELL3D&);
+template void setCropFromRect(const uint8_t*, uint32_t, uint32_t, const float*, const float*, int, int, FMS_CELL2D&);
+template void setCropFromRect(const uint8_t*, uint32_t, uint32_t, const float*, const float*, int, int, FMS_CELL3D&);
+
+// [SECTION] The mix-in
+
+ImageCast::ImageCast(const uint8_t* kindData)
+{
+    if (kindData)
+        std::memcpy(data_, kindData, sizeof(data_));
+    width_ = rec::f32(data_, 4);
+    height_ = rec::f32(data_, 8);
+    cropIndex_[0] = rec::s16(data_, rec::image::kInitialCrop0);
+    cropIndex_[1] = rec::s16(data_, rec::image::kInitialCrop1);
+}
+
+void ImageCast::createText(const uint8_t*) {}
+
+void ImageCast::evaluateFloat(float time, const uint8_t* track, float& value)
+{
+    // Through a 4-byte word: a track of a wider kind never writes past the value.
+    uint8_t bytes[4];
+    std::memcpy(bytes, &value, 4);
+    evaluateTrackWord(time, track, bytes);
+    std::memcpy(&value, bytes, 4);
+}
+
+const uint8_t* ImageCast::cropTable(int crop) const
+{
+    return rec::ptr(data_, crop == 0 ? rec::image::kCrops0 : rec::image::kCrops1);
+}
+
+uint32_t ImageCast::cropCount(int crop) const
+{
+    return rec::u16(data_, crop == 0 ? rec::image::kCropCount0 : rec::image::kCropCount1);
+}
+
+Vec2 ImageCast::customPivot() const { return {rec::f32(data_, 12), rec::f32(data_, 16)}; }
+
+bool ImageCast::acceptCropIndex(int index, Transform* transform)
+{
+    const int crop = cropBlendOf(imageFlags()) == 1 ? 1 : 0;
+    if (index < -1 || (index >= 0 && static_cast<uint32_t>(index) >= cropCount(crop)))
+        return false;
+    cropIndex_[crop] = static_cast<int16_t>(index);
+    if (transform)
+        transform->setStale(stale::kCellTexture);
+    return true;
+}
+
+bool ImageCast::writeVertexColor(float time, const uint8_t* track, int corner, int channel)
+{
+    if (corner < 0 || corner > 3)
+        return false;
+    uint8_t* color = data_ + 20 + 4 * static_cast<size_t>(corner);
+    if (channel < 0)
+        evaluateTrackWord(time, track, color);
+    else
+        evaluateTrackChannel(time, track, color + (channel & 3));
+    return true;
+}
+
+void ImageCast::evaluateCropTrack(int crop, float time, const uint8_t* track, const TextureListTable* lists)
+{
+    cropFromTrack_[crop] = false;
+    const int code = cropBlendOf(imageFlags());
+    if ((crop == 0 && code == 1) || (crop == 1 && code == 0))
+        return;
+    CellRefTable table{cropTable(crop), cropCount(crop)};
+    uint16_t index = 0;
+    float* rect = trackRect_[crop];
+    if (!table.entries || !evaluatePatternTrack(time, track, &index, rect, rect + 2, &table, lists))
+        return;
+    cropIndex_[crop] = static_cast<int16_t>(index);
+    cropFromTrack_[crop] = true;
+}
+
+// [SECTION] Cell building
+
+namespace {
+
+// Steps shared by both families after the corners: colours, flags, illumination, crops.
+template <typename Cell>
+void buildCellRest(ImageCast& image, const uint8_t* data, Transform& t, Cell& c, const Cast& cast,
+                   const int16_t cropIndex[2], bool cropFromTrack[2], const float trackRect[2][4])
+{
+    if (t.isStale(stale::kCellVertexColors) || t.isStale(stale::kCellColor)) {
+        for (int i = 0; i < 4; ++i)
+            c.setVertexColor(i, multiplyColor(t.worldColor, image.vertexColor(i)));
+    }
+    const uint32_t flags = rec::u32(data, 0);
+    c.flags = flags;
+    c.setIllumination(t.worldIllumination);
+
+    const int code = cropBlendOf(flags);
+    for (int k = 0; k < 2; ++k) {
+        if ((k == 0 && code == 1) || (k == 1 && code == 0))
+            continue;
+        const uint8_t* table = rec::ptr(data, k == 0 ? rec::image::kCrops0 : rec::image::kCrops1);
+        const uint32_t count = rec::u16(data, k == 0 ? rec::image::kCropCount0 : rec::image::kCropCount1);
+        const uint8_t* entry = cropEntry(table, count, cropIndex[k]);
+        const int16_t list = entry ? rec::s16(entry, 0) : -1;
+        const int16_t texture = entry ? rec::s16(entry, 2) : -1;
+        if (!entry || list == -1 || texture == -1) {
+            c.setCropTexture(k, -1, -1);
+            continue;
+        }
+        if (!t.isStale(stale::kCellTexture))
+            continue;
+        if (cropFromTrack[k]) {
+            setCropFromRect(table, count, flags, trackRect[k], trackRect[k] + 2, cropIndex[k], k, c);
+            cropFromTrack[k] = false;
+        } else {
+            setCropFromCell(table, count, flags, cropIndex[k], cast.getTextureList(static_cast<uint32_t>(list)), k, c);
+        }
+    }
+}
+
+} // namespace
+
+// [SECTION] 2D
+
+ImageCast2D::ImageCast2D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData)
+    : Cast2D(castRecord, data, parentCast, owner, fileData), ImageCast(getKindData())
+{
+    createText(rec::ptr(data_, rec::image::kText));
+}
+
+ImageCast2D::ImageCast2D(const ImageCast2D& source) : Cast2D(source), ImageCast(source)
+{
+    cellIndex_ = -1;
+    cell_ = nullptr;
+    createText(rec::ptr(data_, rec::image::kText));
+}
+
+Cast* ImageCast2D::newCopy() const
+{
+    void* block = allocateMemory(sizeof(ImageCast2D));
+    return block ? new (block) ImageCast2D(*this) : nullptr;
+}
+
+Vec2 ImageCast2D::getWorldSize()
+{
+    refreshTransform();
+    Transform2D* t = transform2D();
+    const Vec2 scale = t ? t->getWorldScale() : Vec2{1.0f, 1.0f};
+    const Vec2 fit = getScreenFitScale();
+    return {scale.x * width_ * fit.x, scale.y * height_ * fit.y};
+}
+
+Vec2 ImageCast2D::getSize()
+{
+    const Vec2 fit = getScreenFitScale();
+    return {width_ * fit.x, height_ * fit.y};
+}
+
+void ImageCast2D::setSize(float width, float height)
+{
+    width_ = width;
+    height_ = height;
+    if (transform)
+        transform->setStale(stale::kCellPositions);
+}
+
+bool ImageCast2D::setCropIndex(int index) { return acceptCropIndex(index, transform); }
+
+FMS_CELL2D* ImageCast2D::cellIn(void* cells) const
+{
+    if (!cells)
+        return cell_;
+    if (cellIndex_ < 0 || static_cast<size_t>(cellIndex_) >= countedArrayCount(cells))
+        return nullptr;
+    return static_cast<FMS_CELL2D*>(cells) + cellIndex_;
+}
+
+void ImageCast2D::bindCells(void* cells, uint32_t firstIndex)
+{
+    if (!cells || firstIndex >= countedArrayCount(cells))
+        return;
+    cellIndex_ = static_cast<int32_t>(firstIndex);
+    cell_ = static_cast<FMS_CELL2D*>(cells) + firstIndex;
+}
+
+void ImageCast2D::copyCells(const void* sourceCells, void* cells, uint32_t firstIndex)
+{
+    bindCells(cells, firstIndex);
+    if (cell_ && sourceCells && cellIndex_ == static_cast<int32_t>(firstIndex))
+        *cell_ = *static_cast<const FMS_CELL2D*>(sourceCells);
+}
+
+void ImageCast2D::setCellTexture(void* object)
+{
+    if (cell_)
+        cell_->textureObject = object;
+}
+
+void ImageCast2D::clearCellTexture() { setCellTexture(nullptr); }
+
+void ImageCast2D::updateCells(bool force, Transform* transforms, void* cells)
+{
+    auto* t = static_cast<Transform2D*>(transformAt(transforms));
+    FMS_CELL2D* c = cellIn(cells);
+    if (!t || t->is3D())
+        return;
+    if ((!t->worldDisplay && !force) || (!force && !t->anyCellStale()))
+        return;
+    if (!c) {
+        t->clearCellStale();
+        return;
+    }
+    // Text mode would rebuild the text's glyph cells here; casts here carry no text.
+    if (!(hasText() && (imageFlags() & imageflag::kTextMode))) {
+        if (t->isStale(stale::kCellPositions)) {
+            const Vec2 q = pivotOffset(imageFlags(), width_, height_, customPivot());
+            const Vec2 local[4] = {{-q.x, -q.y}, {-q.x, height_ - q.y}, {width_ - q.x, -q.y}, {width_ - q.x, height_ - q.y}};
+            const Vec2 fit = getScreenFitScale();
+            const Vec2 origin = translationOf(t->world);
+            for (int i = 0; i < 4; ++i) {
+                Vec2 p = transformPoint(t->world, local[i]);
+                if (fit.x != 1.0f || fit.y != 1.0f)
+                    p = {origin.x + fit.x * (p.x - origin.x), origin.y + fit.y * (p.y - origin.y)};
+                const float xy[2] = {p.x, p.y};
+                c->setPosition(i, xy);
+            }
+        }
+        buildCellRest(*this, data_, *t, *c, *this, cropIndex_, cropFromTrack_, trackRect_);
+    }
+    t->clearCellStale();
+    cellsBuilt = true;
+}
+
+void ImageCast2D::draw(DrawInterface& drawInterface, Transform* transforms, void* cells)
+{
+    Transform* t = transformAt(transforms);
+    if (!cellsBuilt || isHidden() || !t || !t->worldDisplay)
+        return;
+    const FMS_CELL2D* c = cellIn(cells);
+    if (!c || c->visibleMask == 0)
+        return;
+    const TextureListTable* lists = getTextureLists();
+    drawInterface.drawCell2D(c, 1, lists ? lists->lists : nullptr);
+}
+
+void ImageCast2D::applyWidthTrack(float time, const uint8_t* track) { evaluateFloat(time, track, width_); }
+
+void ImageCast2D::applyHeightTrack(float time, const uint8_t* track) { evaluateFloat(time, track, height_); }
+
+void ImageCast2D::applyCrop0Track(float time, const uint8_t* track) { evaluateCropTrack(0, time, track, getTextureLists()); }
+
+void ImageCast2D::applyCrop1Track(float time, const uint8_t* track) { evaluateCropTrack(1, time, track, getTextureLists()); }
+
+bool ImageCast2D::applyVertexColorTrack(float time, const uint8_t* track, int corner, int channel)
+{
+    return writeVertexColor(time, track, corner, channel);
+}
+
+const float (*ImageCast2D::getCorners())[2]
+{
+    if (!cellsBuilt) {
+        refreshTransform();
+        updateCells(true, nullptr, nullptr);
+    }
+    static const float kNone[4][2] = {};
+    return cell_ ? cell_->positions : kNone;
+}
+
+// [SECTION] 3D
+
+ImageCast3D::ImageCast3D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData)
+    : Cast3D(castRecord, data, parentCast, owner, fileData), ImageCast(getKindData())
+{
+    createText(rec::ptr(data_, rec::image::kText));
+}
+
+ImageCast3D::ImageCast3D(const ImageCast3D& source) : Cast3D(source), ImageCast(source)
+{
+    cellIndex_ = -1;
+    cell_ = nullptr;
+    createText(rec::ptr(data_, rec::image::kText));
+}
+
+Cast* ImageCast3D::newCopy() const
+{
+    void* block = allocateMemory(sizeof(ImageCast3D));
+    return block ? new (block) ImageCast3D(*this) : nullptr;
+}
+
+Vec2 ImageCast3D::getWorldSize()
+{
+    refreshTransform();
+    const Vec3 scale = transform3D() ? transform3D()->getWorldScale() : Vec3{1.0f, 1.0f, 1.0f};
+    return {scale.x * width_, scale.y * height_};
+}
+
+Vec2 ImageCast3D::getSize() { return {width_, height_}; }
+
+void ImageCast3D::setSize(float width, float height)
+{
+    width_ = width;
+    height_ = height;
+    if (transform)
+        transform->setStale(stale::kCellPositions);
+}
+
+bool ImageCast3D::setCropIndex(int index) { return acceptCropIndex(index, transform); }
+
+FMS_CELL3D* ImageCast3D::cellIn(void* cells) const
+{
+    if (!cells)
+        return cell_;
+    if (cellIndex_ < 0 || static_cast<size_t>(cellIndex_) >= countedArrayCount(cells))
+        return nullptr;
+    return static_cast<FMS_CELL3D*>(cells) + cellIndex_;
+}
+
+void ImageCast3D::bindCells(void* cells, uint32_t firstIndex)
+{
+    if (!cells || firstIndex >= countedArrayCount(cells))
+        return;
+    cellIndex_ = static_cast<int32_t>(firstIndex);
+    cell_ = static_cast<FMS_CELL3D*>(cells) + firstIndex;
+}
+
+void ImageCast3D::copyCells(const void* sourceCells, void* cells, uint32_t firstIndex)
+{
+    bindCells(cells, firstIndex);
+    if (cell_ && sourceCells && cellIndex_ == static_cast<int32_t>(firstIndex))
+        *cell_ = *static_cast<const FMS_CELL3D*>(sourceCells);
+}
+
+void ImageCast3D::setCellTexture(void* object)
+{
+    if (cell_)
+        cell_->textureObject = object;
+}
+
+void ImageCast3D::clearCellTexture() { setCellTexture(nullptr); }
+
+void ImageCast3D::updateCells(bool force, Transform* transforms, void* cells)
+{
+    Transform* base = transformAt(transforms);
+    FMS_CELL3D* c = cellIn(cells);
+    if (!base || !base->is3D())
+        return;
+    auto* t = static_cast<Transform3D*>(base);
+    if (!t->worldDisplay && !force)
+        return;
+    if (!c) {
+        t->clearCellStale();
+        return;
+    }
+    if (!(hasText() && (imageFlags() & imageflag::kTextMode))) {
+        if (t->isStale(stale::kCellPositions)) {
+            const Vec2 q = pivotOffset(imageFlags(), width_, height_, customPivot());
+            const Vec3 local[4] = {{-q.x, q.y, 0.0f},
+                                   {-q.x, q.y - height_, 0.0f},
+                                   {width_ - q.x, q.y, 0.0f},
+                                   {width_ - q.x, q.y - height_, 0.0f}};
+            for (int i = 0; i < 4; ++i) {
+                const Vec3 p = transformPoint(t->world, local[i]);
+                const float xyz[3] = {p.x, p.y, p.z};
+                c->setPosition(i, xyz);
+            }
+        }
+        buildCellRest(*this, data_, *t, *c, *this, cropIndex_, cropFromTrack_, trackRect_);
+    }
+    t->clearCellStale();
+    cellsBuilt = true;
+}
+
+void ImageCast3D::draw(DrawInterface& drawInterface, Transform* transforms, void* cells)
+{
+    Transform* t = transformAt(transforms);
+    if (!cellsBuilt || isHidden() || !t || !t->worldDisplay)
+        return;
+    const FMS_CELL3D* c = cellIn(cells);
+    if (!c || c->visibleMask == 0)
+        return;
+    const TextureListTable* lists = getTextureLists();
+    drawInterface.drawCell3D(c, 1, lists ? lists->lists : nullptr);
+}
+
+void ImageCast3D::applyWidthTrack(float time, const uint8_t* track) { evaluateFloat(time, track, width_); }
+
+void ImageCast3D::applyHeightTrack(float time, const uint8_t* track) { evaluateFloat(time, track, height_); }
+
+void ImageCast3D::applyCrop0Track(float time, const uint8_t* track) { evaluateCropTrack(0, time, track, getTextureLists()); }
+
+void ImageCast3D::applyCrop1Track(float time, const uint8_t* track) { evaluateCropTrack(1, time, track, getTextureLists()); }
+
+bool ImageCast3D::applyVertexColorTrack(float time, const uint8_t* track, int corner, int channel)
+{
+    return writeVertexColor(time, track, corner, channel);
+}
+
+const float (*ImageCast3D::getCorners())[3]
+{
+    if (!cellsBuilt) {
+        refreshTransform();
+        updateCells(true, nullptr, nullptr);
+    }
+    static const float kNone[4][3] = {};
+    return cell_ ? cell_->positions : kNone;
+}
+
+ImageCast* asImageCast(Cast* cast)
+{
+    if (!cast || cast->getKind() != rec::cast::kImage)
+        return nullptr;
+    return dynamic_cast<ImageCast*>(cast);
+}
+
+} // namespace Flitmark

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/DdsWriter.h"
+#include "formats/NarcWriter.h"
+#include "formats/SwifWriter.h"
+#include "graphic/Flitmark/Allocator.h"
+#include "graphic/Flitmark/Records.h"
+#include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/ResFlitmarkProject.h"
+#include "graphic/VramAllocator.h"
+#include "runtime/FileArchive.h"
+#include "runtime/ResDat.h"
+#include "support/FlitmarkTestAllocator.h"
+#include "support/HeadlessGraphics.h"
+#include "support/TempAssetRoot.h"
+
+// UI layouts drawn through the whole chain (archive, project resource, scene player, draw
+// back end, UI shader) into the headless renderer, and read back pixel by pixel.
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The resources and players here belong to no task: the test deletes them itself.
+TaskBase* const kNoOwner = nullptr;
+
+constexpr uint32_t kRed = headlessRgba(255, 0, 0, 255);
+constexpr uint32_t kBlue = headlessRgba(0, 0, 255, 255);
+constexpr uint32_t kGreen = headlessRgba(0, 255, 0, 255);
+constexpr uint32_t kBlack = headlessRgba(0, 0, 0, 255);
+
+// A 4 × 2 texture: the left half red, the right half blue.
+Bytes halfAndHalf()
+{
+    Formats::RgbaImage image = Formats::makeImage(4, 2);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            const uint32_t texel = x < 2 ? kRed : kBlue;
+            std::memcpy(image.at(x, y), &texel, 4);
+        }
+    Formats::DdsImage dds;
+    dds.format = 28;
+    dds.width = 4;
+    dds.height = 2;
+    dds.surfaces = {image};
+    return Formats::ddsWrite(dds);
+}
+
+swif::Cast image(const std::string& name, uint32_t id, float x, float y, float w, float h, uint32_t flags = 0)
+{
+    swif::Cast c;
+    c.name = name;
+    c.id = id;
+    c.flags = Flitmark::rec::cast::kImage;
+    c.data.position[0] = x;
+    c.data.position[1] = y;
+    c.image.width = w;
+    c.image.height = h;
+    c.image.flags = flags;
+    return c;
+}
+
+swif::Cast cropped(swif::Cast c, int16_t cell)
+{
+    c.image.crops[0] = {{0, 0, cell}};
+    c.image.initialCrop[0] = 0;
+    return c;
+}
+
+swif::Layout sampleLayout()
+{
+    swif::Layer pictures;
+    pictures.name = "pictures";
+    swif::addCast(pictures, cropped(image("red", 1, 100, 100, 50, 50), 0));
+    swif::addCast(pictures, cropped(image("blue", 2, 200, 100, 50, 50), 1));
+    swif::Cast green = image("green", 3, 300, 100, 50, 50);
+    for (auto& color : green.image.vertexColors)
+        color = kGreen;
+    swif::addCast(pictures, green);
+    swif::addCast(pictures, cropped(image("mirrored", 4, 400, 100, 50, 50, 0x10), 2));
+    swif::Cast faded = cropped(image("lit", 5, 500, 100, 50, 50), 0);
+    faded.data.illumination = headlessRgba(0, 0, 255, 255); // red + blue light
+    swif::addCast(pictures, faded);
+
+    // A mask layer writes stencil bit 0 where its quad lies; the masked layer after it draws
+    // only there.
+    swif::Layer mask;
+    mask.name = "mask";
+    mask.flags = 0x10 | (0x01u << 24);
+    swif::addCast(mask, image("hole", 1, 100, 300, 50, 50));
+    swif::Layer masked;
+    masked.name = "masked";
+    masked.flags = 0x40 | (0x01u << 16);
+    swif::Cast big = image("big", 1, 50, 250, 200, 150);
+    for (auto& color : big.image.vertexColors)
+        color = kGreen;
+    swif::addCast(masked, big);
+
+    swif::Scene scene;
+    scene.name = "main";
+    scene.layers = {pictures, mask, masked};
+    swif::Layout layout;
+    swif::Texture texture{"halves", 4, 2, 0x110, {{0.0f, 0.0f, 0.5f, 1.0f}, {0.5f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}}};
+    layout.textureLists = {{"list", {texture}}};
+    layout.scenes = {scene};
+    return layout;
+}
+
+class FlitmarkReadBack : public SharedRendererTest {
+protected:
+    void SetUp() override
+    {
+        SharedRendererTest::SetUp();
+        if (IsSkipped())
+            return;
+        FlitmarkTestAllocator::install();
+        vramInit();
+        fileSystemInit();
+        resDatSystemInit();
+        Flitmark::drawInterfaceImpl().resetState();
+        Flitmark::drawInterfaceImpl().setDevice(nullptr);
+        Formats::NarcWriter narc;
+        narc.add(swif::writeSwif(sampleLayout()));
+        narc.add(Formats::texturePackWrite({{"halves.dds", halfAndHalf()}}));
+        root.write("ui/sample.narc", narc.build());
+        archive = fileOpenArchive("ui/sample.narc", 0, true);
+        ASSERT_NE(archive, kArchiveHandleNone);
+        resource = new ResFlitmarkProject(kNoOwner, archive, 0, 1);
+        ASSERT_TRUE(resource->project());
+        player = new FlitmarkScenePlayer(kNoOwner, resource, "main");
+        ASSERT_NE(player->scene(), nullptr);
+    }
+    void TearDown() override
+    {
+        delete player;
+        delete resource;
+        if (archive != kArchiveHandleNone)
+            fileCloseArchive(archive);
+        if (graphic) {
+            graphic->setTexture(nullptr);
+            resDatSystemTerm();
+            fileSystemTerm();
+            vramTerm();
+        }
+        SharedRendererTest::TearDown();
+    }
+    void drawFrame()
+    {
+        graphic->selectTarget(0, true);
+        player->updateScene();
+        player->draw();
+        GraphicDevice::finish();
+    }
+
+    TempAssetRoot root;
+    uint32_t archive = kArchiveHandleNone;
+    ResFlitmarkProject* resource = nullptr;
+    FlitmarkScenePlayer* player = nullptr;
+};
+
+TEST_F(FlitmarkReadBack, CellsDrawTheirCropsColoursAndFlips)
+{
+    drawFrame();
+    EXPECT_EQ(headlessPixelAt(125, 125), kRed);
+    EXPECT_EQ(headlessPixelAt(225, 125), kBlue);
+    EXPECT_EQ(headlessPixelAt(325, 125), kGreen) << "untextured: the vertex colour";
+    EXPECT_EQ(headlessPixelAt(410, 125), kBlue) << "mirrored: the right half on the left";
+    EXPECT_EQ(headlessPixelAt(440, 125), kRed);
+    EXPECT_EQ(headlessPixelAt(525, 125), headlessRgba(255, 0, 255, 255)) << "illumination adds its colour";
+    EXPECT_EQ(headlessPixelAt(99, 125), kBlack);
+    EXPECT_EQ(headlessPixelAt(125, 151), kBlack);
+}
+
+TEST_F(FlitmarkReadBack, MaskedLayersDrawOnlyInsideTheMask)
+{
+    drawFrame();
+    EXPECT_EQ(headlessPixelAt(125, 325), kGreen) << "inside the mask";
+    EXPECT_EQ(headlessPixelAt(75, 275), kBlack) << "outside the mask";
+    EXPECT_EQ(headlessPixelAt(225, 375), kBlack);
+    EXPECT_FALSE(GraphicDevice::appliedDepthStencil().stencilEnable) << "the stencil test ends with the scene";
+}
+
+TEST_F(FlitmarkReadBack, PlayersPlaceFadeAndReplaceTextures)
+{
+    player->position[0] = 100.0f;
+    player->alpha = 128;
+    ResTex* replacement = ResTex::ResTexFromRecord(nullptr, nullptr, 3);
+    Formats::RgbaImage blue = Formats::makeImage(1, 1, kBlue);
+    Formats::DdsImage dds;
+    dds.format = 28;
+    dds.width = dds.height = 1;
+    dds.surfaces = {blue};
+    const Bytes bytes = Formats::ddsWrite(dds);
+    ASSERT_EQ(replacement->createFromImage(bytes.data(), bytes.size()), 0);
+    player->setTextureOverride(0, replacement, true);
+    drawFrame();
+    const uint32_t shifted = headlessPixelAt(225, 125); // "red" moved right by 100
+    EXPECT_EQ(shifted & 0xFF, 0u) << "red replaced by the override";
+    EXPECT_NEAR(int((shifted >> 16) & 0xFF), 128, 2) << "half the scene's alpha";
+    EXPECT_EQ(headlessPixelAt(125, 125), kBlack);
+}
+
+} // namespace
