@@ -18,6 +18,12 @@ Exchange* g_exchange = nullptr;
 
 Exchange* exchangeInstance() { return g_exchange; }
 
+CriticalSection::CriticalSectionObj& coreLock()
+{
+    static CriticalSection::CriticalSectionObj lock;
+    return lock;
+}
+
 // ---------------------------------------------------------------------------------------
 // Hooks into the running match
 // ---------------------------------------------------------------------------------------
@@ -281,7 +287,7 @@ bool Exchange::proposeHalt(uint32_t frame)
 {
     if (frame >= 0xFFFFFFFDu) return false;
     if (!sendToPeers(buildHaltFrame(localSlot, frame))) return false;
-    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock);
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
     uint32_t& own = haltProposals[localSlot];
     if (own == 0 || own > frame + 2) own = frame + 2;
     return true;
@@ -289,7 +295,7 @@ bool Exchange::proposeHalt(uint32_t frame)
 
 void Exchange::clearHaltProposals()
 {
-    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock);
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
     std::memset(haltProposals, 0, sizeof haltProposals);
 }
 
@@ -314,7 +320,7 @@ bool Exchange::Gate::send(int sourceChannel, int destination, const uint8_t* dat
 
 bool Exchange::runStartBarrier()
 {
-    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock);
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
     const uint16_t peers = countedPeers();
     switch (barrierStep) {
     case 0:
@@ -362,7 +368,7 @@ bool Exchange::runStartBarrier()
 
 void Exchange::reset()
 {
-    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock);
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
     ringHead = ringSize = 0;
     for (Queue& q : queuesA) q.clear();
     for (Queue& q : queuesB) q.clear();
@@ -420,7 +426,7 @@ bool Exchange::readInput(int slot, uint8_t* command)
 
 bool Exchange::peekMessage(int queue, int type, uint8_t* out, bool take)
 {
-    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock);
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
     Queue* q = nullptr;
     if (queue >= 0 && queue < 4) q = &queuesA[queue];
     else if (queue >= 4 && queue < 8) q = &queuesB[queue - 4];
@@ -440,7 +446,7 @@ bool Exchange::peekMessage(int queue, int type, uint8_t* out, bool take)
 void Exchange::processPlayerMessages(int slot)
 {
     if (slot < 0 || slot >= playerCount || isOwnedLocally(slot) == 1) return;
-    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock);
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
     uint8_t message[kMessageSize];
     if (queuesA[slot].count > 0) {
         const uint8_t* head = queuesA[slot].at(0);
@@ -460,7 +466,7 @@ void Exchange::processPlayerMessages(int slot)
 bool Exchange::applyPlayerEnd(int slot, bool onlyOver)
 {
     if (slot < 0 || slot >= playerCount) return false;
-    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock);
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
     Queue& q = queuesA[slot];
     if (q.count == 0) return false;
     const uint8_t* head = q.at(0);
@@ -501,7 +507,7 @@ uint32_t Exchange::totalDrops() const
 
 void Exchange::onReceive(int connection, const uint8_t* data, size_t length)
 {
-    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock);
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
     Message m;
     if (decodeMessage(data, length, m) != DecodeResult::kOk) return drop(Drop::kDecode);
     const int p = matching ? matching->peerOfConnection(connection) : connection;

@@ -230,8 +230,11 @@ private:
     NetworkManager* network;
     ExchangeHooks* hooks;
     uint32_t drops[static_cast<int>(Drop::kCount)] = {};
-    CriticalSection::CriticalSectionObj coreLock;
 };
+
+// The core lock of the exchange (one per process, like the exchange; it is over-aligned, so
+// it is not a member of the heap-allocated exchange).
+CriticalSection::CriticalSectionObj& coreLock();
 
 // The live exchange, null when none exists.
 Exchange* exchangeInstance();
