@@ -311,7 +311,10 @@ void Wireless::receive()
     while (records->peerPacket(slot, newestFrame, packet)) {
         const uint8_t kind = packet[0];
         if (kind == 0 || kind == IInputRecords::kKindInput) {
-            if (player) player->setConfirmedFrame(readLe32(packet + 8));
+            // A late or forged record never moves the confirmed frame back: the run checks
+            // would let players run ahead of frames the peer has already passed.
+            const uint32_t confirmed = readLe32(packet + 8);
+            if (player && confirmed > player->getConfirmedFrame()) player->setConfirmedFrame(confirmed);
             if (kind == IInputRecords::kKindInput) {
                 // A count beyond the packet's six data bytes is a corrupt record: only the
                 // bytes the packet holds are taken.

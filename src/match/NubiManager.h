@@ -263,6 +263,31 @@ public:
     bool isHalted() const { return halted != 0; }
     void haltAtAgreedFrame();
 
+    // -- [SECTION] network run checks and halt agreement (NubiManagerNet.cpp) -------------------
+    // The lead a player may take over a remote human's confirmed frame before it is held
+    // (hold), and the lead it must fall back to before it runs again (release).
+    struct LeadLimits {
+        uint32_t hold;
+        uint32_t release;
+    };
+    static LeadLimits leadLimitsFor(int matchKind, bool computer);
+    // One hysteresis step of slot's hold bit j for a player at frame f against a confirmed
+    // frame; false refuses the run.
+    bool checkLead(int slot, int j, uint32_t f, uint32_t confirmed, LeadLimits limits);
+    uint8_t getLeadMask(int slot) const { return slot >= 0 && slot < kMaxPlayers ? leadMasks[slot] : 0; }
+    bool isAnyPlayerBehind(const Player::NubiPlayerBase* player) const;
+    bool mayRunAsWaiting(const Player::NubiPlayerBase* player) const;
+    bool mayRunAsComputer(const Player::NubiPlayerBase* player);
+    bool mayRunAsRemote(const Player::NubiPlayerBase* player) const;
+    bool mayRunAsLocal(const Player::NubiPlayerBase* player);
+    // The run permission of every present player by the checks that fit it.
+    void applyRunChecks();
+    // Halt agreement through the message exchange: 0 none, 1 requested, 2 collecting, 5 done.
+    void requestHalt(bool on);
+    bool isHaltPending() const { return haltState != 0 && haltState != 5; }
+    int getHaltState() const { return haltState; }
+    void netPlayHaltStep();
+
     // The match settings' scene kind and match kind (copied at construction).
     int getSceneKind() const { return sceneKind; }
     void setSceneKind(int kind) { sceneKind = kind; }

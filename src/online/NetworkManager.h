@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The network manager: the one object that owns the network link, its matching and the
@@ -37,6 +38,28 @@ public:
     // False only while the lock-step link is in sync and still lacks a peer's data for the
     // next frame.
     virtual bool isSyncFrameReady() = 0;
+
+    // The in-match message carrier. A connection index names the peer machine by the slot it
+    // plays; the defaults are those of a matching object with no link.
+    using ReceiveCallback = void (*)(int connection, const uint8_t* message, size_t length, void* user);
+    virtual bool isHost() const { return false; }
+    // The slot of the machine that leads the match (sends the seed and the rule options).
+    virtual int hostSlot() const { return 0; }
+    virtual int ownSlot() const { return 0; }
+    // Machines joined in the match, this one included: (1 << count) - 1 masks the live
+    // connections.
+    virtual int connectedPeerCount() const { return 0; }
+    virtual int connectionOfSlot(int slot) const { return slot; }
+    virtual int peerOfConnection(int connection) const { return connection; }
+    // Reliable, in order, per peer; false when the channel cannot take it now.
+    virtual bool sendToPeer(int, const uint8_t*, size_t) { return false; }
+    virtual bool sendToAll(const uint8_t*, size_t) { return false; }
+    // Unreliable game packet to one destination.
+    virtual bool sendGamePacket(int, const uint8_t*, size_t) { return false; }
+    virtual void setReceiveCallback(ReceiveCallback, void*) {}
+    virtual void setGamePacketMode(int) {}
+    virtual bool isGameLinkOpen() const { return false; }
+    virtual void endGameLink() {}
 };
 
 class NetworkManager {

@@ -61,6 +61,15 @@ bool sysSocketLocalAddress(int socket, void* address, uint32_t* length)
     return true;
 }
 
+bool sysDatagramPairCreate(int out[2])
+{
+    int fds[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+    out[0] = fds[0];
+    out[1] = fds[1];
+    return true;
+}
+
 int64_t sysSocketSendTo(int socket, const void* data, uint32_t length, const void* address,
                         uint32_t addressLength)
 {

@@ -20,6 +20,8 @@ uint32_t sysSocketLastError();
 
 // A new IPv4 datagram socket, or -1.
 int sysUdpSocketCreate();
+// Two connected local datagram sockets (reliable and in order); false when none can be made.
+bool sysDatagramPairCreate(int out[2]);
 // A socket of the given family, type and protocol (as a resolver result names them), or -1.
 int sysSocketCreate(int family, int type, int protocol);
 bool sysSocketSetReuseAddress(int socket);

@@ -363,6 +363,19 @@ TEST_F(WirelessSource, CorruptCountTakesOnlyThePacketsSixBytes)
     EXPECT_EQ(remoteInput->queuedCount(), 3 + 6);
 }
 
+TEST_F(WirelessSource, ConfirmedFrameNeverGoesBackwards)
+{
+    records.put(1, 40, {}, 30);
+    records.put(1, 41, {}, 12);  // an older frame arriving late
+    records.put(1, 42, {}, 31);
+    remoteInput->receive();
+    EXPECT_EQ(remoteInput->newestFrame, 43u);
+    EXPECT_EQ(remote->getConfirmedFrame(), 31u);
+    records.put(1, 43, {}, 5);
+    remoteInput->receive();
+    EXPECT_EQ(remote->getConfirmedFrame(), 31u);
+}
+
 TEST_F(WirelessSource, RemoteWithoutPeerDeliversNothingAndResetsItsWords)
 {
     manager->setPeerState(1, 0);

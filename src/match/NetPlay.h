@@ -1,0 +1,242 @@
+#pragma once
+
+#include "match/MatchLinks.h"
+#include "match/NetPlayMessage.h"
+#include "online/NetInputBuffer.h"
+#include "runtime/CriticalSection.h"
+#include <cstddef>  // before the task header, which uses size_t
+#include "runtime/TaskBase.h"
+
+#include <cstdint>
+
+class BaseMatching;
+namespace Nubi::GameMode { class Base; }
+class NetworkManager;
+
+// The in-match message exchange of a network match. Every cabinet runs every player; each
+// slot has one owning cabinet, which produces its inputs while the others replay them. The
+// exchange runs the start barrier, carries the seed and rule options from the host, the
+// players' ends, the menus' traffic and the halt proposals, and the per-slot input channels.
+//
+// What arrives from a peer is checked before it has any effect: the datagram must decode
+// (length fits type, see NetPlayMessage.h), its sender slot must be below the player count
+// and owned by the connection it came on, seed and rule options are taken only from the
+// host's connection and only while the hand-shake is open, and every queue checks for room
+// before inserting. A check that fails drops the message and counts it.
+
+namespace Nubi::NetPlay {
+
+// What a received message changes outside the exchange.
+class ExchangeHooks {
+public:
+    virtual ~ExchangeHooks() = default;
+    virtual void onSeed(uint32_t seed) = 0;
+    // Rule-option record: byte 0 zero, byte 1 the host's option counter, five 16-bit values.
+    virtual void onRuleOptions(const uint8_t record[12]) = 0;
+    // The player of a slot run elsewhere takes a frame counter reported by its owner.
+    virtual void setPlayerFrame(int slot, uint32_t frame) = 0;
+    // ... and hands it to its operator as the frame its input ended on.
+    virtual void syncOperatorFrame(int slot, uint32_t frame) = 0;
+    virtual void requestFieldOver(int slot) = 0;
+    // The frame counter of a slot's player (0 when it has none); false when there is none.
+    virtual bool playerFrame(int slot, uint32_t* frame) = 0;
+};
+
+// The hooks of a running match: the manager's seed and players.
+class ManagerHooks : public ExchangeHooks {
+public:
+    // The game mode that takes the host's rule options (null: the record is only kept).
+    GameMode::Base* gameMode = nullptr;
+
+    void onSeed(uint32_t seed) override;
+    void onRuleOptions(const uint8_t record[12]) override;
+    void setPlayerFrame(int slot, uint32_t frame) override;
+    void syncOperatorFrame(int slot, uint32_t frame) override;
+    void requestFieldOver(int slot) override;
+    bool playerFrame(int slot, uint32_t* frame) override;
+
+    uint8_t lastRuleOptions[12] = {};
+    uint32_t ruleOptionCount = 0;
+};
+
+struct ExchangeConfig {
+    int playerCount = 2;
+    int localSlot = 0;
+    uint16_t slotFlags[4] = {};  // the match entries' slot flags (0x200 empty, 0x78 computer)
+    BaseMatching* matching = nullptr;
+    NetworkManager* network = nullptr;
+    ExchangeHooks* hooks = nullptr;
+};
+
+class Exchange : public TaskBase::WorkClass, public IMessageExchange {
+public:
+    static constexpr int kRingEntries = 64;
+    static constexpr int kQueueEntries = 16;
+    static constexpr int kSendTriesPerFrame = 4;
+    static constexpr int kBarrierRetryLimit = 239;
+    static constexpr int kInputWaitLimit = 1800;
+    static constexpr int kSlotEmpty = 512;
+    static constexpr uint8_t kComputerWaitByte = 0xF0;
+
+    enum class Drop : uint8_t {
+        kDecode = 0,     // the datagram did not decode
+        kSender,         // sender slot not below the player count
+        kNotOwner,       // sender not owned by the connection
+        kNotHost,        // seed or rule options from a machine that does not lead
+        kHandshakeOver,  // seed or rule options after the hand-shake
+        kBadTarget,      // a menu message naming a slot outside the match
+        kBadPacket,      // an input packet the input-buffer service refused
+        kCount,
+    };
+
+    // A message queue kept in frame order: a new message goes behind every message of an
+    // equal or earlier frame up to the first frameless one.
+    struct Queue {
+        int32_t head = 0;
+        int32_t count = 0;
+        uint8_t entries[kQueueEntries][kMessageSize] = {};
+
+        // False (nothing changes) when the queue is full.
+        bool push(const uint8_t* message, size_t length);
+        const uint8_t* at(int i) const { return entries[(head + i) % kQueueEntries]; }
+        void clear();
+    };
+
+    Exchange(TaskBase* parent, int mode, const ExchangeConfig& config);
+    ~Exchange() override;
+
+    // Once a frame after the task updates: pending input packets, then up to four ring sends.
+    void update() override;
+
+    bool runStartBarrier();
+    void reset();
+    // The hand-shake is open from construction and reset until the match begins playing.
+    void closeHandshake() { handshakeOpen = 0; }
+    bool isHandshakeOpen() const { return handshakeOpen != 0; }
+
+    // 512 for a slot marked empty; else whether this machine owns the slot.
+    int isOwnedLocally(int slot) const;
+    bool sendToPeers(const Message& message);
+    bool sendDirect(const Message& message);
+    bool peekMessage(int queue, int type, uint8_t* out, bool take);
+    bool applyPlayerEnd(int slot, bool onlyOver);
+    // Owner side: queue the slot's type-9 message (input ended or lost).
+    bool sendPlayerEnd(int slot, uint32_t frame, bool inputEnded, bool overRequest);
+    void pushInputByte(int slot, uint8_t byte);
+    // The byte a waiting computer writes (kept even though it is not a command).
+    void pushComputerWait(int slot);
+    bool sendMenuCommand(int sender, uint8_t command, bool queued, uint32_t value);
+    // Host side: the seed and the rule options go to every peer.
+    bool sendSeed(uint32_t seed);
+    bool sendRuleOptions(const uint16_t values[5], uint8_t counter);
+    // Halt agreement: send the proposal and store proposal + 2 for the local slot.
+    bool proposeHalt(uint32_t frame);
+    uint32_t haltProposal(int slot) const { return slot >= 0 && slot < 4 ? haltProposals[slot] : 0; }
+    void clearHaltProposals();
+
+    // The receive callback registered with the matching object.
+    void onReceive(int connection, const uint8_t* message, size_t length);
+    static void receiveThunk(int connection, const uint8_t* message, size_t length, void* user);
+
+    // -- IMessageExchange ------------------------------------------------------------------
+    void processPlayerMessages(int slot) override;
+    bool isStateSyncMode() const override { return false; }
+    int getMode() const override { return mode; }
+    int getLinkSlot() const override { return localSlot; }
+    bool isOwnedHere(int slot) const override;
+    bool isSlotEmpty(int slot) const override;
+    void pushInput(int slot, uint8_t command) override { pushInputByte(slot, command); }
+    bool readInput(int slot, uint8_t* command) override;
+    bool hasSentEnd(int slot) const override;
+    int waitLimit() const override { return inputWaitLimit; }
+    void sendInputsNow() override { inputBuffer.sendNow = 1; }
+
+    // -- state read by the scene and by tests ----------------------------------------------
+    int owner(int slot) const { return slot >= 0 && slot < 4 ? ownerTable[slot] : -1; }
+    uint8_t localMask() const { return localChannels; }
+    uint32_t inputFrame(int slot) const { return slot >= 0 && slot < 4 ? inputFrames[slot] : 0; }
+    // The slots (other than the local one) whose machine is connected.
+    uint8_t countedPeers() const;
+    int ringCount() const { return ringSize; }
+    const Queue& queueA(int slot) const { return queuesA[slot & 3]; }
+    const Queue& queueB(int slot) const { return queuesB[slot & 3]; }
+    const Queue& queueC() const { return queueCMenu; }
+    const uint8_t* handicapValue(int slot) const { return handicapValues[slot & 3]; }
+    uint8_t handicapStep(int slot) const { return handicapSteps[slot & 3]; }
+    const uint8_t* pauseMenuValue() const { return pauseValue; }
+    uint32_t dropCount(Drop why) const { return drops[static_cast<int>(why)]; }
+    uint32_t totalDrops() const;
+    bool hasAborted() const { return aborted != 0; }
+    NetInputBuffer& inputs() { return inputBuffer; }
+    uint8_t barrierNumber() const { return barrier; }
+    uint8_t barrierState() const { return barrierStep; }
+
+    uint8_t sceneFlag = 0;
+
+private:
+    class Gate : public PacketMediator {
+    public:
+        explicit Gate(Exchange* exchange) : owner(exchange) {}
+        bool send(int sourceChannel, int destination, const uint8_t* data, size_t length) override;
+        Exchange* owner;
+    };
+
+    struct RingEntry {
+        uint8_t destination;
+        int32_t length;
+        uint8_t message[kMessageSize];
+    };
+
+    void drop(Drop why) { ++drops[static_cast<int>(why)]; }
+    void abortOnce();
+    uint8_t connectedMask() const;
+    bool pushOrAbort(Queue& queue, const Message& message);
+    uint8_t slotsOwnedBy(int machineSlot) const;
+    void storeInputByte(int slot, uint8_t byte);
+
+    int32_t mode;
+    int32_t catchUpPasses = 4;
+    int32_t inputWaitLimit = kInputWaitLimit;
+    int32_t ringHead = 0;
+    int32_t ringSize = 0;
+    RingEntry ring[kRingEntries] = {};
+    Queue queuesA[4];
+    uint8_t barrier = 0;
+    uint8_t barrierStep = 0;
+    uint16_t readyMask = 0;
+    uint16_t nextReadyMask = 0;
+    uint16_t confirmedMask = 0;
+    uint16_t barrierRetries = 0;
+    Queue queuesB[4];
+    uint8_t handicapValues[4][8] = {};
+    uint8_t handicapSteps[4] = {};
+    Queue queueCMenu;
+    uint8_t pauseValue[8] = {};
+    uint32_t haltProposals[4] = {};
+    int8_t ownerTable[4] = {-1, -1, -1, -1};
+    uint8_t inputEnded[4] = {};
+    Gate gate{this};
+    NetInputBuffer inputBuffer;
+    uint32_t inputFrames[4] = {};
+
+    int32_t playerCount;
+    int32_t localSlot;
+    uint16_t slotFlags[4] = {};
+    uint8_t localChannels = 0;
+    uint8_t handshakeOpen = 1;
+    uint8_t aborted = 0;
+    uint8_t callbackRegistered = 0;
+    BaseMatching* matching;
+    NetworkManager* network;
+    ExchangeHooks* hooks;
+    uint32_t drops[static_cast<int>(Drop::kCount)] = {};
+};
+
+// The core lock of the exchange (one per process, like the exchange; it is over-aligned, so
+// it is not a member of the heap-allocated exchange).
+CriticalSection::CriticalSectionObj& coreLock();
+
+// The live exchange, null when none exists.
+Exchange* exchangeInstance();
+
+} // namespace Nubi::NetPlay

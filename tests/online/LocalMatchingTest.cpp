@@ -1,0 +1,180 @@
+// Two cabinets' exchanges joined by the least matching object: over a local socket pair
+// (reliable) they run the start barrier, hand over the seed and carry every input frame; over
+// UDP on loopback through a proxy that delays and drops, the input channels (which resend)
+// still arrive complete and in order.
+
+#include "online/LocalMatching.h"
+
+#include "match/NetPlay.h"
+#include "platform/SysSocket.h"
+#include "support/UdpProxy.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Nubi::NetPlay;
+
+class SeedHooks : public ExchangeHooks {
+public:
+    void onSeed(uint32_t s) override { seeds.push_back(s); }
+    void onRuleOptions(const uint8_t*) override {}
+    void setPlayerFrame(int, uint32_t) override {}
+    void syncOperatorFrame(int, uint32_t) override {}
+    void requestFieldOver(int) override {}
+    bool playerFrame(int, uint32_t*) override { return false; }
+    std::vector<uint32_t> seeds;
+};
+
+struct Side {
+    Side(int socket, int slot)
+        : matching(socket, slot, 1 - slot, 0)
+    {
+        ExchangeConfig config;
+        config.playerCount = 2;
+        config.localSlot = slot;
+        config.slotFlags[2] = config.slotFlags[3] = 0x200;
+        config.matching = &matching;
+        config.network = &network;
+        config.hooks = &hooks;
+        exchange = std::make_unique<Exchange>(nullptr, 0, config);
+    }
+    LocalMatching matching;
+    NetworkManager network;
+    SeedHooks hooks;
+    std::unique_ptr<Exchange> exchange;
+};
+
+uint8_t byteOf(int slot, uint32_t frame) { return static_cast<uint8_t>((frame * 11 + slot * 29) % 0xF0); }
+
+// Run both sides until each has read `frames` input frames of the other (or the step budget
+// ends); the inputs are pushed at most `lead` frames ahead of what the other side confirmed.
+void exchangeInputs(Side& a, Side& b, uint32_t frames, int maxSteps, bool sleepBetween, bool& mismatch,
+                    uint32_t& readA, uint32_t& readB)
+{
+    Side* sides[2] = {&a, &b};
+    uint32_t* reads[2] = {&readA, &readB};
+    for (int step = 0; step < maxSteps && (readA < frames || readB < frames); ++step) {
+        for (int s = 0; s < 2; ++s) {
+            Side& side = *sides[s];
+            side.matching.update();
+            const uint32_t pushed = side.exchange->inputFrame(s);
+            const uint32_t confirmedByPeer = side.exchange->inputs().channel(s)->acked[1 - s];
+            if (pushed < frames && pushed < confirmedByPeer + 60) side.exchange->pushInputByte(s, byteOf(s, pushed + 1));
+            uint8_t v = 0;
+            while (side.exchange->readInput(1 - s, &v)) mismatch |= v != byteOf(1 - s, ++*reads[s]);
+            side.exchange->update();
+        }
+        if (sleepBetween) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+}
+
+TEST(LocalMatching, TwoCabinetsOverASocketPair)
+{
+    int fds[2];
+    ASSERT_TRUE(sysDatagramPairCreate(fds));
+    {
+        Side a(fds[0], 0);
+        Side b(fds[1], 1);
+        ASSERT_TRUE(a.matching.isHost());
+        bool doneA = false, doneB = false;
+        for (int step = 0; step < 100 && !(doneA && doneB); ++step) {
+            a.matching.update();
+            b.matching.update();
+            if (!doneA) doneA = a.exchange->runStartBarrier();
+            if (!doneB) doneB = b.exchange->runStartBarrier();
+        }
+        ASSERT_TRUE(doneA && doneB);
+        ASSERT_TRUE(a.exchange->sendSeed(0x5EED));
+        ASSERT_TRUE(b.exchange->sendSeed(0xBAD));  // not the host: refused on the other side
+        a.matching.update();
+        b.matching.update();
+        EXPECT_EQ(b.hooks.seeds, std::vector<uint32_t>{0x5EED});
+        EXPECT_TRUE(a.hooks.seeds.empty());
+        EXPECT_EQ(a.exchange->dropCount(Exchange::Drop::kNotHost), 1u);
+
+        bool mismatch = false;
+        uint32_t readA = 0, readB = 0;
+        exchangeInputs(a, b, 600, 5000, false, mismatch, readA, readB);
+        EXPECT_FALSE(mismatch);
+        EXPECT_EQ(readA, 600u);
+        EXPECT_EQ(readB, 600u);
+
+        // A datagram that is not a well-formed block is dropped before the exchange sees it.
+        const uint8_t junk[] = {0, 0, 0, 200, 0, 1, 2};
+        ASSERT_EQ(sysSocketSendTo(fds[0], junk, sizeof junk, nullptr, 0), 7);
+        b.matching.update();
+        EXPECT_EQ(b.matching.dropped, 1u);
+        EXPECT_EQ(b.exchange->totalDrops(), 0u);
+    }
+    sysSocketClose(fds[0]);
+    sysSocketClose(fds[1]);
+}
+
+int boundLoopbackSocket(uint16_t* port)
+{
+    const int fd = sysUdpSocketCreate();
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (!sysSocketBind(fd, &address, sizeof address)) return -1;
+    uint32_t length = sizeof address;
+    if (!sysSocketLocalAddress(fd, &address, &length)) return -1;
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+bool connectTo(int fd, uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return sysSocketConnect(fd, &address, sizeof address);
+}
+
+TEST(LocalMatching, InputsArriveCompleteOverUdpWithDelayAndLoss)
+{
+    uint16_t portA = 0, portB = 0;
+    const int fdA = boundLoopbackSocket(&portA);
+    const int fdB = boundLoopbackSocket(&portB);
+    ASSERT_GE(fdA, 0);
+    ASSERT_GE(fdB, 0);
+    support::UdpProxy proxy(11);
+    ASSERT_TRUE(proxy.start(portA, portB));
+    support::UdpProxy::Rules rules;
+    rules.delayMs = 3;
+    rules.jitterMs = 4;
+    rules.dropPerMille = 150;
+    proxy.setRules(rules);
+    ASSERT_TRUE(connectTo(fdA, proxy.portFacingA()));
+    ASSERT_TRUE(connectTo(fdB, proxy.portFacingB()));
+    {
+        Side a(fdA, 0);
+        Side b(fdB, 1);
+        bool mismatch = false;
+        uint32_t readA = 0, readB = 0;
+        exchangeInputs(a, b, 400, 40000, true, mismatch, readA, readB);
+        EXPECT_FALSE(mismatch);
+        EXPECT_EQ(readA, 400u);
+        EXPECT_EQ(readB, 400u);
+        EXPECT_GT(proxy.dropped(), 0u);
+        EXPECT_EQ(a.exchange->totalDrops() + b.exchange->totalDrops(), 0u);
+    }
+    proxy.stop();
+    sysSocketClose(fdA);
+    sysSocketClose(fdB);
+}
+
+} // namespace
