@@ -135,7 +135,9 @@ public:
     ChainSimulate::Entertainment* getEntertainment() override { return entertainment; }
     ChainSeed::NubiChainSeedBase* getChainSeed() override { return chainSeed; }
     virtual void setThink(Think::IThink* value) { think = value; }
-    Think::IThink* getThink() const { return think; }
+    Think::IThink* getThink() const override { return think; }
+    // A dropped chain seed's key reaches the think (which keeps it when its row asks to).
+    void seedKeyDropped(int column, int row, int chainLength) override;
     virtual void setActiveGauge(int index) { activeGauge = static_cast<uint8_t>(index == 1 ? 1 : 0); }
     int getActiveGauge() const override { return activeGauge; }
     virtual void setGauge(int index, OjamaGauge::NubiOjamaGaugeBase* gauge);
