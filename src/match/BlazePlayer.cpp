@@ -1,6 +1,7 @@
 #include "match/Player.h"
 
 #include "match/NubiManager.h"
+#include "rules/BlazeGauge.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
 #include "rules/OjamaGauge.h"
@@ -90,12 +91,12 @@ float BlazePlayer::travelSpeed() const
 
 void BlazePlayer::raiseBlazeLevel()
 {
-    if (blazeEnabled && blazeGauge) blazeGauge->raisePendingLevel(blazeRuleOptions.blazeGaugeGain);
+    if (blazeEnabled && blazeGauge) blazeGauge->addPendingGain(blazeRuleOptions.blazeGaugeGain);
 }
 
 void BlazePlayer::afterOffset()
 {
-    if (ruleByte == 0 && blazeGauge && blazeEnabled && blazeGauge->getLevel() < blazeGauge->getMaxLevel() && field) {
+    if (ruleByte == 0 && blazeGauge && blazeEnabled && blazeGauge->level < blazeGauge->maxLevel && field) {
         const int32_t flight = static_cast<int32_t>(32.0f / travelSpeed());
         new BlazeGaugeAddTask(field->getWorkTask(1), this, static_cast<int32_t>(frameCounter) + flight);
         if (GameMode::BlazeMode* mode = blazeMode()) mode->onGaugeGainFlight(slot, flight);
@@ -106,7 +107,7 @@ void BlazePlayer::afterOffset()
 void BlazePlayer::onOffsetBy(NubiPlayerBase* offsetter)
 {
     if (ruleByte != 0 || !blazeGauge || !blazeEnabled || !offsetter || offsetter == this || inBlazeTime) return;
-    if (blazeGauge->getTime() >= blazeGauge->getMaxTime()) return;
+    if (blazeGauge->time >= blazeGauge->maxTime) return;
     const float flight = 32.0f / travelSpeed();
     const float act = static_cast<float>(offsetter->getFrame()) + flight;
     if (static_cast<float>(frameCounter) >= act) addOffsetTime();
@@ -116,7 +117,7 @@ void BlazePlayer::onOffsetBy(NubiPlayerBase* offsetter)
 
 void BlazePlayer::addOffsetTime()
 {
-    if (!blazeGauge || blazeGauge->isFrozen()) return;
+    if (!blazeGauge || blazeGauge->frozen) return;
     blazeGauge->addTime(kOffsetTimeGain);
     if (GameMode::BlazeMode* mode = blazeMode()) mode->onTimeAdded(slot, static_cast<int>(kOffsetTimeGain));
 }
@@ -132,10 +133,9 @@ void BlazePlayer::applyHandicap(int level, bool full)
     const int scene = managerInstance ? managerInstance->getSceneKind() : 0;
     if (scene != 2 && blazeGauge) {
         if (scene == 3) {
-            blazeGauge->setLevels(6, 6, 6);
+            blazeGauge->setStartLevel(6);
         } else if (GameMode::Base* mode = GameMode::currentMode()) {
-            const int start = mode->handicapRow(level).blazeGaugeStart;
-            blazeGauge->setLevels(start, start, start);
+            blazeGauge->setStartLevel(static_cast<uint8_t>(mode->handicapRow(level).blazeGaugeStart));
         }
     }
     NubiPlayerBase::applyHandicap(level, full);
@@ -189,7 +189,7 @@ void BlazeGaugeAddTask::update()
     }
     if (static_cast<int64_t>(player->getFrame()) < actFrame) return;
     if (voiceIsEnabled()) soundGate().playSe(kGaugeGainSound);
-    if (IBlazeGauge* gauge = player->getBlazeGauge()) gauge->raiseLevel(blazeRuleOptions.blazeGaugeGain);
+    if (BlazeGauge* gauge = player->getBlazeGauge()) gauge->addLevelGain(blazeRuleOptions.blazeGaugeGain);
     delete this;
 }
 
@@ -207,55 +207,6 @@ void BlazeTimeAddTask::update()
     if (static_cast<float>(player->getFrame()) < actFrame) return;
     player->addOffsetTime();
     done = 1;
-}
-
-// ---------------------------------------------------------------------------------------
-// The gauge record
-// ---------------------------------------------------------------------------------------
-
-namespace {
-
-uint8_t capLevel(int value, int cap)
-{
-    if (value < 0) return 0;
-    return static_cast<uint8_t>(value > cap ? cap : value);
-}
-
-} // namespace
-
-void BlazeGaugeState::setLevels(int newLevel, int pending, int start)
-{
-    level = capLevel(newLevel, maxLevel);
-    pendingLevel = capLevel(pending, maxLevel);
-    startLevel = capLevel(start, maxLevel);
-}
-
-void BlazeGaugeState::raiseLevel(int step) { level = capLevel(level + step, maxLevel); }
-void BlazeGaugeState::raisePendingLevel(int step) { pendingLevel = capLevel(pendingLevel + step, maxLevel); }
-
-uint32_t BlazeGaugeState::addTime(uint32_t frames)
-{
-    if (frozen) return 0;
-    const uint32_t before = time;
-    time = frames >= maxTime || time >= maxTime - frames ? maxTime : time + frames;
-    if (time < before) time = before;
-    const uint32_t added = time - before;
-    if (counting) endFrame += added;
-    return added;
-}
-
-bool BlazeGaugeState::tickTime()
-{
-    const uint32_t now = player ? player->getFrame() : 0;
-    if (frozen) {
-        endFrame = now + time;
-        return false;
-    }
-    const uint32_t old = time;
-    const uint32_t r = endFrame > now ? endFrame - now : 0;
-    if (r == 0 && old == 0) return true;
-    time = r;
-    return r == 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "match/Player.h"
 
 #include "match/NubiManager.h"
+#include "rules/ChainSimulate.h"
 #include "online/NetworkManager.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
@@ -292,7 +293,7 @@ void NubiPlayerBase::stepPhase()
         if (managerRuns()) updateTargetPoints();
     }
     if (think) think->step();
-    if (entertainment) entertainment->update();
+    if (entertainment) entertainment->searchStep();
 
     switch (phase) {
     case kPhaseCreated: stepIdle(); break;

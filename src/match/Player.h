@@ -56,29 +56,6 @@ struct EntryLink {
     uint8_t* keyLayout = nullptr;
 };
 
-// The Blaze gauge as the Blaze player uses it.
-class IBlazeGauge {
-public:
-    virtual ~IBlazeGauge() = default;
-    virtual int getLevel() const = 0;
-    virtual int getPendingLevel() const = 0;
-    virtual int getMaxLevel() const = 0;
-    // The handicap: level, pending level and start level at once.
-    virtual void setLevels(int level, int pending, int start) = 0;
-    // Level += step, capped at the maximum level.
-    virtual void raiseLevel(int step) = 0;
-    // Pending level += step, capped at the maximum level.
-    virtual void raisePendingLevel(int step) = 0;
-    virtual uint32_t getTime() const = 0;
-    virtual uint32_t getMaxTime() const = 0;
-    // While frozen the countdown stands still and no time is gained.
-    virtual bool isFrozen() const = 0;
-    // Add time (capped at the maximum; the end frame follows while counting); the amount added.
-    virtual uint32_t addTime(uint32_t frames) = 0;
-    // One frame of the countdown; true when the time is up.
-    virtual bool tickTime() = 0;
-};
-
 class NubiPlayerBase : public TaskBase, public IPlayer {
 public:
     static constexpr int kChainPowerLinks = 24;
@@ -150,10 +127,13 @@ public:
     virtual void setOperator(Operate::NubiOperateBase* value) { pieceOperator = value; }
     Score::IBase* getScore() override { return score; }
     virtual void setScore(Score::IBase* value) { score = value; }
-    // The chain simulators and the chain seed are stepped as Work items.
-    virtual void setChainSimulator(TaskBase::Work* value) { chainSimulator = value; }
-    virtual void setEntertainment(TaskBase::Work* value) { entertainment = value; }
-    virtual void setChainSeed(TaskBase::Work* value) { chainSeed = value; }
+    // The chain simulator, the chain-hint search and the chain seed, which the field uses.
+    virtual void setChainSimulator(ChainSimulate::NubiChainSimulateBase* value) { chainSimulator = value; }
+    virtual void setEntertainment(ChainSimulate::Entertainment* value) { entertainment = value; }
+    virtual void setChainSeed(ChainSeed::NubiChainSeedBase* value) { chainSeed = value; }
+    ChainSimulate::NubiChainSimulateBase* getChainSimulator() override { return chainSimulator; }
+    ChainSimulate::Entertainment* getEntertainment() override { return entertainment; }
+    ChainSeed::NubiChainSeedBase* getChainSeed() override { return chainSeed; }
     virtual void setThink(Think::IThink* value) { think = value; }
     Think::IThink* getThink() const override { return think; }
     // A dropped chain seed's key reaches the think (which keeps it when its row asks to).
@@ -277,8 +257,8 @@ public:
     // The clock kind of the field (2: a timed field) and its remaining frames; none here.
     virtual int fieldClockKind() const { return 0; }
     virtual int32_t fieldRemainingTime() const { return 0; }
-    // The chain estimate the field recorded with its chain hint (no simulator yet: 0).
-    virtual uint32_t chainHintEstimate() const { return 0; }
+    // The garbage the chain simulator estimated for the chain the field hinted at last.
+    virtual uint32_t chainHintEstimate() const { return field ? field->chainHintGarbage : 0; }
     // The player of another slot, or null.
     static NubiPlayerBase* playerAt(int slot);
     // Whether the network manager is connected in internet mode.
@@ -310,9 +290,9 @@ public:
     uint8_t activeGauge = 0;
     OjamaGauge::NubiOjamaGaugeBase* gauges[2] = {};
     Score::IBase* score = nullptr;
-    TaskBase::Work* chainSimulator = nullptr;
-    TaskBase::Work* entertainment = nullptr;
-    TaskBase::Work* chainSeed = nullptr;
+    ChainSimulate::NubiChainSimulateBase* chainSimulator = nullptr;
+    ChainSimulate::Entertainment* entertainment = nullptr;
+    ChainSeed::NubiChainSeedBase* chainSeed = nullptr;
     Think::IThink* think = nullptr;
 
     RuleRecord ruleRecord;
@@ -389,16 +369,18 @@ public:
     bool updateHeightDanger() override;
     bool isInBlazePhase() const override { return inBlazeTime != 0; }
 
-    void setBlazeGauge(IBlazeGauge* gauge) { blazeGauge = gauge; }
-    IBlazeGauge* getBlazeGauge() const { return blazeGauge; }
+    void setBlazeGauge(BlazeGauge* gauge) { blazeGauge = gauge; }
+    BlazeGauge* getBlazeGauge() override { return blazeGauge; }
     void setInBlazeTime(bool on) { inBlazeTime = on ? 1 : 0; }
+    void setInBlazePhase(bool on) override { setInBlazeTime(on); }
+    bool isBlazeEnabled() const override { return blazeEnabled != 0; }
     bool isBlazeTimeUp() const { return blazeTimeUp != 0; }
     // The time add of an offset (through its task or at once).
     void addOffsetTime();
     // The field's attack travel speed toward this player's opponents (1 when unknown).
     float travelSpeed() const;
 
-    IBlazeGauge* blazeGauge = nullptr;
+    BlazeGauge* blazeGauge = nullptr;
     uint8_t inBlazeTime = 0;
     uint32_t blazeChainPower[kChainPowerLinks] = {};
     uint8_t blazeEnabled = 1;
@@ -444,38 +426,6 @@ public:
     BlazePlayer* player;
     float actFrame;
     uint8_t done = 0;
-};
-
-// A plain Blaze gauge record with the gauge's rules for what the player changes: level,
-// pending and start level, time store and countdown. Stands in for the rules engine's
-// gauge wherever that is not attached.
-class BlazeGaugeState : public IBlazeGauge {
-public:
-    explicit BlazeGaugeState(const NubiPlayerBase* owner = nullptr) : player(owner) {}
-
-    int getLevel() const override { return level; }
-    int getPendingLevel() const override { return pendingLevel; }
-    int getMaxLevel() const override { return maxLevel; }
-    void setLevels(int newLevel, int pending, int start) override;
-    void raiseLevel(int step) override;
-    void raisePendingLevel(int step) override;
-    uint32_t getTime() const override { return time; }
-    uint32_t getMaxTime() const override { return maxTime; }
-    bool isFrozen() const override { return frozen != 0; }
-    uint32_t addTime(uint32_t frames) override;
-    bool tickTime() override;
-
-    const NubiPlayerBase* player;
-    uint8_t level = 0;
-    uint8_t pendingLevel = 0;
-    uint8_t startLevel = 0;
-    uint8_t maxLevel = 7;
-    uint32_t time = 960;
-    uint32_t startTime = 960;
-    uint32_t maxTime = 1860;
-    uint32_t endFrame = 0;
-    uint8_t frozen = 0;
-    uint8_t counting = 0;
 };
 
 } // namespace Nubi::Player

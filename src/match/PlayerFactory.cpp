@@ -12,6 +12,10 @@
 #include "match/Player.h"
 #include "match/Think.h"
 #include "online/NetworkManager.h"
+#include "rules/BlazeField.h"
+#include "rules/BlazeGauge.h"
+#include "rules/ChainSeed.h"
+#include "rules/ChainSimulate.h"
 #include "rules/NextQueue.h"
 #include "rules/NubiFieldClassic.h"
 #include "rules/OjamaGauge.h"
@@ -177,11 +181,19 @@ Player::NubiPlayerBase* BlazeMode::createPlayer(int slot)
     const MatchEntry& entry = entryOf(slot);
     auto* player = new Player::BlazePlayer(this, slot, entryTeam(entry), entry.character);
     if (!player) return nullptr;
-    if (auto* field = new Field::NubiFieldBase(player, player, 6, 12)) player->setField(field);
+    if (auto* field = new Field::BlazeField(player, player)) player->setField(field);
     for (int g = 0; g < 2; ++g)
         if (auto* gauge = new OjamaGauge::NubiOjamaGaugeBase(player, player, false, entryHandicap(entry)))
             player->setGauge(g, gauge);
+    // The simulator sizes the chain hint, the seed fills the Blaze phase with pre-built
+    // chains, the gauge decides when that phase comes and how long it lasts.
+    player->setChainSimulator(new ChainSimulate::NubiChainSimulateBase(player, player));
+    player->setChainSeed(new ChainSeed::NubiChainSeedBase(player, player));
+    player->setBlazeGauge(new BlazeGauge(player, player));
     attachCommonParts(*player, slot);
+    // Only a player at this machine's controls gets the chain-hint search.
+    if ((entry.slotFlags & kSlotKindMask) <= 1 && !isComputerEntry(entry))
+        player->setEntertainment(new ChainSimulate::Entertainment(player, player));
     return player;
 }
 

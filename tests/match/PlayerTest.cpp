@@ -1,6 +1,7 @@
 #include "PlayerHarness.h"
 
 #include "online/NetworkManager.h"
+#include "rules/BlazeGauge.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
 
@@ -483,22 +484,49 @@ TEST_F(Player, DummyFollowsTheLocalPlayersFrameAndStaysCreated)
     EXPECT_EQ(dummy->getPhase(), P::kPhaseCreated);
 }
 
-TEST_F(Player, BlazeTimeIsCappedAndFollowsTheEndFrame)
+// The opponent offset this player's garbage: the time flies over and lands in the gauge's
+// store once this player's frame reaches the offsetter's frame plus the flight; a running
+// phase ends that much later, a frozen gauge gains nothing.
+TEST_F(Player, OffsetTimeFliesIntoTheGaugeStore)
 {
-    NubiPlayer* owner = addPlayer(0);
-    P::BlazeGaugeState gauge(owner);
-    gauge.time = 1850;
-    EXPECT_EQ(gauge.addTime(60), 10u);
-    EXPECT_EQ(gauge.time, 1860u);
+    manager->setRule(0);
+    auto* p = addPlayer<Nubi::Operate::NubiOperateBase, P::BlazePlayer>(0);
+    NubiPlayer* offsetter = addPlayer(1);
+    Nubi::BlazeGauge gauge(nullptr, p);
+    p->setBlazeGauge(&gauge);
+    p->ruleByte = 0;
+    gauge.time = 1830;
     gauge.counting = 1;
+    gauge.endFrame = 3000;
+    offsetter->frameCounter = 200;
+    p->frameCounter = 200;
+    p->onOffsetBy(offsetter);
+    for (int f = 0; f < 40; ++f) {
+        p->frameCounter = 200u + static_cast<uint32_t>(f);
+        p->getField()->runWorks(1);
+        if (f < 32) {
+            EXPECT_EQ(gauge.time, 1830u) << f;
+        }
+    }
+    EXPECT_EQ(gauge.time, 1860u) << "capped at the maximum";
+    EXPECT_EQ(gauge.endFrame, 3030u);
+
+    // Already past the landing frame: added at once; frozen: nothing.
     gauge.time = 100;
-    gauge.endFrame = 500;
-    EXPECT_EQ(gauge.addTime(60), 60u);
-    EXPECT_EQ(gauge.endFrame, 560u);
+    p->frameCounter = 500;
+    p->onOffsetBy(offsetter);
+    EXPECT_EQ(gauge.time, 160u);
     gauge.frozen = 1;
-    EXPECT_EQ(gauge.addTime(60), 0u);
-    gauge.raisePendingLevel(9);
-    EXPECT_EQ(gauge.getPendingLevel(), 7);
+    p->onOffsetBy(offsetter);
+    EXPECT_EQ(gauge.time, 160u);
+    // In the Blaze phase, and from itself, no time is sent.
+    gauge.frozen = 0;
+    p->setInBlazePhase(true);
+    p->onOffsetBy(offsetter);
+    p->setInBlazePhase(false);
+    p->onOffsetBy(p);
+    EXPECT_EQ(gauge.time, 160u);
+    p->setBlazeGauge(nullptr);
 }
 
 TEST_F(Player, BlazeGainLandsWhenThePlayersFrameReachesIt)
@@ -508,22 +536,24 @@ TEST_F(Player, BlazeGainLandsWhenThePlayersFrameReachesIt)
     blazeRuleOptions.blazeGaugeGain = 1;
     auto* p = addPlayer<Nubi::Operate::NubiOperateBase, P::BlazePlayer>(0);
     addPlayer(1);
-    P::BlazeGaugeState gauge(p);
+    Nubi::BlazeGauge gauge(nullptr, p);
     p->setBlazeGauge(&gauge);
     p->ruleByte = 0;
     p->frameCounter = 100;
+    p->raiseBlazeLevel();
+    EXPECT_EQ(gauge.pendingLevel, 1) << "the launch counts the gain as pending";
     p->offsetFlags[1] = 1;
     p->afterOffset();
-    EXPECT_EQ(gauge.getLevel(), 0);
+    EXPECT_EQ(gauge.level, 0);
     // The field's Work items carry the gain; it lands 32 frames later at speed 1.
     for (int f = 0; f < 40; ++f) {
         p->frameCounter = 100u + static_cast<uint32_t>(f);
         p->getField()->runWorks(1);
         if (f < 32) {
-            EXPECT_EQ(gauge.getLevel(), 0) << f;
+            EXPECT_EQ(gauge.level, 0) << f;
         }
     }
-    EXPECT_EQ(gauge.getLevel(), 1);
+    EXPECT_EQ(gauge.level, 1);
     p->setBlazeGauge(nullptr);
     blazeRuleOptions.blazeGaugeGain = savedGain;
 }

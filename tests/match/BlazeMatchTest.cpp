@@ -1,0 +1,130 @@
+#include "MatchFixture.h"
+
+#include "formats/ChainSeedWriter.h"
+#include "rules/BlazeField.h"
+#include "rules/BlazeGauge.h"
+#include "rules/ChainSeed.h"
+#include "rules/ChainSimulate.h"
+#include "runtime/FileArchive.h"
+#include "runtime/ResDat.h"
+#include "support/TempAssetRoot.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Nubi::Player::BlazePlayer;
+
+// One 2-link pattern for every seed length.
+std::vector<uint8_t> seedFile(int colours)
+{
+    Formats::ChainSeedSet set;
+    set.colours = colours;
+    set.width = 6;
+    set.height = 12;
+    Formats::ChainSeedPattern p;
+    p.keyColumn = 1;
+    p.keyRow = 11;
+    std::vector<std::string> rows(9, "......");
+    rows.insert(rows.end(), {"..3...", "..3...", "11133."});
+    for (const std::string& row : rows)
+        for (char ch : row) p.cells.push_back(ch == '.' ? 0 : static_cast<uint8_t>(ch - '0'));
+    for (int length = 2; length <= 15; ++length) set.byLength[length] = {p};
+    return Formats::buildChainSeed(set);
+}
+
+class BlazeMatch : public ManagerFixture {
+protected:
+    void SetUp() override
+    {
+        ManagerFixture::SetUp();
+        fileSystemInit();
+        resDatSystemInit();
+        for (int c = 3; c <= 5; ++c) root.write("chain_seed/drop" + std::to_string(c) + ".dat", seedFile(c));
+        seeds = new Nubi::ChainSeed::Manager(nullptr);
+        ASSERT_TRUE(seeds->loadSet(0));
+    }
+    void TearDown() override
+    {
+        delete seeds;
+        resDatSystemTerm();
+        fileSystemTerm();
+        ManagerFixture::TearDown();
+    }
+
+    // Run frames until a condition holds; the frames it took (limit + 1 when it never did).
+    template <class Pred> int runUntil(Pred done, int limit)
+    {
+        for (int n = 0; n <= limit; ++n) {
+            if (done()) return n;
+            manager->update();
+        }
+        return limit + 1;
+    }
+
+    TempAssetRoot root;
+    Nubi::ChainSeed::Manager* seeds = nullptr;
+};
+
+} // namespace
+
+// Two real Blaze players under the match manager: the factory's parts reach the field, offsets
+// fill the gauge and add time, the full gauge starts the timed phase with a pre-built chain,
+// the time runs down and the field returns to normal play with the gauge started over.
+TEST_F(BlazeMatch, FullGaugeRunsTheTimedPhaseWithSeedsAndReturns)
+{
+    build(2, 0);
+    auto* p = dynamic_cast<BlazePlayer*>(player(0));
+    auto* other = dynamic_cast<BlazePlayer*>(player(1));
+    ASSERT_TRUE(p && other);
+    Nubi::BlazeGauge* gauge = p->getBlazeGauge();
+    ASSERT_NE(gauge, nullptr);
+    auto* field = dynamic_cast<Nubi::Field::BlazeField*>(p->getField());
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(p->getChainSimulator(), nullptr);
+    ASSERT_NE(p->getChainSeed(), nullptr);
+    EXPECT_NE(p->getEntertainment(), nullptr);
+    EXPECT_TRUE(p->isBlazeEnabled());
+    manager->start();
+    for (int i = 0; i < 5; ++i) manager->update();
+
+    // The opponent offsets this player's garbage: 60 frames fly into the store.
+    p->onOffsetBy(other);
+    EXPECT_LT(runUntil([&] { return gauge->time == 1020u; }, 40), 41);
+    // A short store from here on: the pieces this idle player lets fall would top the field
+    // out before a full store ran down.
+    gauge->time = 300;
+
+    // Seven offsets of this player: each gain is pending at once and lands after its flight.
+    for (int i = 0; i < 7; ++i) {
+        p->raiseBlazeLevel();
+        p->afterOffset();
+    }
+    EXPECT_EQ(gauge->pendingLevel, 7);
+    EXPECT_LT(gauge->level, 7);
+    EXPECT_LT(runUntil([&] { return gauge->level == 7; }, 40), 41);
+
+    const int dropsBefore = p->getChainSeed()->getDropCount();
+    ASSERT_LT(runUntil([&] { return p->isInBlazePhase(); }, 900), 901);
+    EXPECT_EQ(gauge->counting, 1);
+    EXPECT_EQ(p->getActiveGauge(), 1);
+    ASSERT_LT(runUntil([&] { return p->getChainSeed()->getDropCount() > dropsBefore; }, 120), 121)
+        << "the phase starts on a pre-built chain";
+
+    // The time is spent frame by frame.
+    const uint32_t left = gauge->time;
+    for (int i = 0; i < 60; ++i) manager->update();
+    EXPECT_LT(gauge->time, left);
+    EXPECT_TRUE(p->isInBlazePhase());
+
+    ASSERT_LT(runUntil([&] { return !p->isInBlazePhase(); }, 1400), 1401)
+        << gauge->time << " chain phase " << field->getChainPhase() << " state " << field->getFieldState() << " lost " << p->hasLost() << " phase " << p->getPhase() << " frame " << p->getFrame();
+    EXPECT_LT(runUntil([&] { return field->getChainPhase() != Nubi::Field::kChainBlazeEnd; }, 120), 121);
+    EXPECT_EQ(field->inBlazeView, 0);
+    EXPECT_EQ(p->getActiveGauge(), 0);
+    EXPECT_EQ(gauge->counting, 0);
+    EXPECT_EQ(gauge->level, gauge->startLevel);
+    EXPECT_EQ(gauge->time, gauge->startTime);
+    EXPECT_FALSE(p->hasLost());
+}
