@@ -1,12 +1,157 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-// The settings of the match the menus prepare and the match scenes read. Until the menus
-// and the match scenes exist only the scene kind is kept (3: the attract demo match, -1 no
-// match set up).
+// The settings of the match being prepared or played: what kind of scene plays it, whether it
+// is an ordinary, network or replay match, the rule family, the local slot, the slots in use,
+// and one entry per slot with the player's names, control, character, handicap, team and
+// profile values. The preparing screens write it, mostly through the set-up functions below;
+// the match scene, manager, game mode, players and presentation read it. A replay stores the
+// entries byte for byte, so the entry layout is fixed.
+
+// One slot of a match (120 bytes, little-endian in memory).
+struct MatchEntry {
+    static constexpr int kNameUnits = 18;  // at most 17 characters and a terminating 0
+
+    char16_t name[kNameUnits];
+    char16_t secondName[kNameUnits];
+    uint8_t reserved72[8];
+    uint16_t slotFlags;   // see the kSlot* masks
+    uint16_t gameWins;    // games won in the current set
+    uint16_t setWins;     // sets won
+    uint16_t rating;
+    uint8_t reserved88[2];
+    uint16_t comFlags;    // see the kCom* masks
+    uint16_t options;     // bits 1-3 handicap level; the other bits belong to the settings screen
+    uint8_t reserved94[2];
+    int32_t character;    // 0-23, -1 none
+    uint32_t rankingValueA;
+    uint32_t rankingValueB;
+    uint8_t decorationBytes[3];
+    uint8_t inputSlot;    // input-service slot of a human slot in scene kind 4; 4 or more: none
+    uint8_t homeRegion;   // 1-182
+    uint8_t reserved113;
+    uint16_t ratedMatches;
+    uint8_t league;       // 1-15
+    uint8_t keyLayout;    // bits 0-6 key layout 0-8; bit 7 computer substitute for this scene
+    uint8_t reserved118[2];
+};
+static_assert(sizeof(MatchEntry) == 120, "replays store the entry as 120 bytes");
+static_assert(offsetof(MatchEntry, secondName) == 36);
+static_assert(offsetof(MatchEntry, slotFlags) == 80);
+static_assert(offsetof(MatchEntry, rating) == 86);
+static_assert(offsetof(MatchEntry, comFlags) == 90);
+static_assert(offsetof(MatchEntry, options) == 92);
+static_assert(offsetof(MatchEntry, character) == 96);
+static_assert(offsetof(MatchEntry, rankingValueA) == 100);
+static_assert(offsetof(MatchEntry, decorationBytes) == 108);
+static_assert(offsetof(MatchEntry, inputSlot) == 111);
+static_assert(offsetof(MatchEntry, homeRegion) == 112);
+static_assert(offsetof(MatchEntry, ratedMatches) == 114);
+static_assert(offsetof(MatchEntry, league) == 116);
+static_assert(offsetof(MatchEntry, keyLayout) == 117);
+
+// Bits of MatchEntry::slotFlags.
+constexpr uint16_t kSlotKindMask = 0x0007;       // level the players apply (0-7)
+constexpr uint16_t kSlotComputerMask = 0x0078;   // computer number (0 = human)
+constexpr int kSlotComputerShift = 3;
+constexpr uint16_t kSlotDrawMask = 0x0180;       // character draw
+constexpr uint16_t kSlotEmpty = 0x0200;
+constexpr uint16_t kSlotTeamMask = 0x3C00;
+constexpr int kSlotTeamShift = 10;
+constexpr uint16_t kSlotSetWinner = 0x4000;
+// Bits of MatchEntry::comFlags.
+constexpr uint16_t kComStrongest = 0x0001;
+constexpr uint16_t kComOneGame = 0x0002;         // also the computer-substitute bit of the player
+constexpr uint16_t kComStrengthMask = 0x003C;
+constexpr int kComStrengthShift = 2;
+// Bits of MatchEntry::options and keyLayout.
+constexpr uint16_t kOptionHandicapMask = 0x000E;
+constexpr int kOptionHandicapShift = 1;
+constexpr uint8_t kKeyLayoutMask = 0x7F;
+constexpr uint8_t kKeySubstitute = 0x80;
+
+inline int entryComputerNumber(const MatchEntry& e) { return (e.slotFlags & kSlotComputerMask) >> kSlotComputerShift; }
+inline int entryTeam(const MatchEntry& e) { return (e.slotFlags & kSlotTeamMask) >> kSlotTeamShift; }
+inline int entryHandicap(const MatchEntry& e) { return (e.options & kOptionHandicapMask) >> kOptionHandicapShift; }
+inline bool entryIsEmpty(const MatchEntry& e) { return (e.slotFlags & kSlotEmpty) != 0; }
+
 struct MatchSettings {
-    int32_t sceneKind = -1;
+    static constexpr int kEntries = 4;
+    static constexpr int kOptionBytes = 16;
+    static constexpr int kListPlaybackOption = 8;    // set by the online replay-posting list
+    static constexpr int kReplayCheckOption = 9;
+    static constexpr int kPlaybackPresentationOption = 10;
+    static constexpr int kTitleDecisionOption = 12;
+
+    int32_t sceneKind;    // 0 solo, 1 versus, 2 endless, 3 attract demo, 4 roster games
+    int32_t matchKind;    // 0 ordinary, 2 network, 3 replay playback
+    int32_t rule;         // 0 Blaze, 1 classic
+    uint8_t localSlot;
+    uint8_t playerCount;  // 1-4
+    uint8_t entryScreen;  // 2 after the title, 1 after the select screens
+    uint8_t reserved15;
+    uint8_t options[kOptionBytes];
+    MatchEntry entries[kEntries];
+};
+static_assert(sizeof(MatchSettings) == 32 + 4 * 120);
+static_assert(offsetof(MatchSettings, options) == 16);
+
+// The eight participants the roster screens prepare; four of them are copied into the match
+// settings per game.
+struct MatchRoster {
+    static constexpr int kEntries = 8;
+
+    uint16_t setupWord;
+    uint8_t participants;
+    uint8_t computerParticipants;
+    uint8_t reserved4[12];
+    MatchEntry entries[kEntries];
+    uint8_t slotTable[4];  // roster entry of each match slot (read by the replay recorder)
 };
 
+// The process-wide blocks (zero at start).
 extern MatchSettings matchSettings;
+extern MatchRoster matchRoster;
+
+// The profile values a network match's matching service writes into the entries of the
+// matched players. Null until the online services provide one.
+class MatchProfileSource {
+public:
+    virtual ~MatchProfileSource() = default;
+    virtual void writeMatchedProfiles(MatchSettings& settings) = 0;
+};
+void matchSetProfileSource(MatchProfileSource* source);
+
+// Single player against computer players (counts are clamped to 1..4).
+void matchSetupSolo(int rule, int count);
+// Local versus play: the last computerCount slots are computer players (clamped to 0..count).
+void matchSetupLocal(int rule, int count, int computerCount);
+// Endless play: one human slot and one empty slot.
+void matchSetupSingle(int rule);
+// A network match (count clamped to 1..4, local slot to 0..count-1).
+void matchSetupOnline(int count, int localSlot);
+// The attract demo: rule and participant count, drawn characters and strengths.
+struct AttractDescriptor {
+    int32_t rule;
+    int32_t count;
+};
+void matchSetupAttractDemo(const AttractDescriptor& descriptor);
+// Names of the four entries (computer players numbered from 1, humans from the player table).
+void matchSetupFillNames();
+// Names of the eight roster entries.
+void rosterFillNames();
+// The local player's profile values into entry 0.
+void matchSetupCopyProfile();
+// Default characters of the eight roster entries.
+void rosterSetDefaultCharacters();
+// End the computer substitutes of this scene.
+void matchSettingsReleaseSubstitutes();
+// The input slot that drives the menus after a game in scene kind 4.
+int matchLeadInputSlot();
+
+// Write "format" with its first %d (or %u, %i) replaced by `number` into `out` (at most
+// `capacity` - 1 characters and a terminator). The text is never used as a printf format:
+// other % sequences are copied as they stand ("%%" gives one %).
+void matchFormatNumberedName(char16_t* out, int capacity, const char16_t* format, int number);

@@ -1,33 +1,144 @@
 #include "match/NubiManager.h"
 
+#include "match/MatchSettings.h"
+#include "match/MatchSound.h"
+#include "match/Player.h"
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
-#include "match/Player.h"
+#include "rules/NubiFieldClassic.h"
+#include "rules/ObjField.h"
+#include "rules/OjamaGauge.h"
 #include "rules/PlayerInterface.h"
-#include "runtime/Random.h"
+#include "rules/RuleOptions.h"
+#include "rules/Score.h"
+#include "runtime/Input.h"
+#include "runtime/ParameterEditor.h"
+#include "runtime/PlayerTable.h"
+
+#include <cmath>
 
 namespace Nubi {
 
 Manager* managerInstance = nullptr;
 Manager* managerReadyInstance = nullptr;
 
-Manager::Manager(TaskBase* parent, int ruleValue, int count)
-    : ManagerBase(1, parent), rule(ruleValue), playerCount(count)
+namespace {
+
+bool validSlot(int slot) { return slot >= 0 && slot < kMaxPlayers; }
+
+// The in-match flag of the input service (the stick needs a firmer push for up).
+void setInMatchFlag(bool on)
+{
+    if (::Input::InputPf* input = ::Input::InputPf::instance()) input->setUpThresholdMode(on ? 1 : 0);
+}
+
+// Whether a field shows garbage at its top: in the rows above the first visible row and in
+// it, the rows an attack that ends a game fills.
+bool showsTopGarbage(Field::NubiFieldBase* field)
+{
+    if (!field) return false;
+    for (int row = 1; row <= field->getSpawnRow(); ++row) {
+        for (int column = 1; column + 1 < field->getStoredWidth(); ++column) {
+            const FieldCell* cell = field->cellAt(column, row);
+            if (cell && (cell->kind == kKindOjama || cell->kind == kKindHardOjama)) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int ticksForFrame(float& accumulator, float speedFactor)
+{
+    float factor = speedFactor;
+    if (!(factor > 0.0f)) factor = 0.0f;  // negative and NaN run no tick
+    if (factor > static_cast<float>(kMaxTicksPerFrame)) factor = static_cast<float>(kMaxTicksPerFrame);
+    if (!(accumulator >= 0.0f) || accumulator >= 1.0f) accumulator = 0.0f;
+    accumulator += factor;
+    int ticks = 0;
+    while (accumulator >= 1.0f && ticks < kMaxTicksPerFrame) {
+        accumulator -= 1.0f;
+        ++ticks;
+    }
+    if (accumulator >= 1.0f) accumulator = 0.0f;
+    return ticks;
+}
+
+// [SECTION] ReserveOjama
+
+ReserveOjama::ReserveOjama(TaskBase* host, Player::NubiPlayerBase* targetPlayer, uint32_t frame, int32_t n)
+    : WorkClass(host), target(targetPlayer), fireFrame(frame), amount(n)
+{
+}
+
+void ReserveOjama::update()
+{
+    if (!target || target->getFrame() < fireFrame) return;
+    if (OjamaGauge::NubiOjamaGaugeBase* gauge = target->getGauge(target->getActiveGauge())) {
+        gauge->clear();
+        if (amount > 0) gauge->addFalling(target->getSlot(), static_cast<uint32_t>(amount));
+    }
+    delete this;
+}
+
+// [SECTION] construction
+
+Manager::Manager(TaskBase* parent, int ruleValue, int count) : ManagerBase(1, parent), rule(ruleValue)
 {
     managerInstance = this;
+    playerCount = count < 1 ? 1 : (count > kMaxPlayers ? kMaxPlayers : count);
+    sceneKind = matchSettings.sceneKind;
+    matchKind = matchSettings.matchKind;
+    localSlot = matchSettings.localSlot < kMaxPlayers ? matchSettings.localSlot : 0;
+    if (playerTable.count > 0) profileOption = (playerTable.entries[0].game.profileFlags >> 11) & 1;
+
+    // The local slot is position 0 and the others follow in slot order; with three or four
+    // players every slot is numbered in slot order.
+    for (int p = 0; p < kMaxPlayers; ++p) slotAtPosition[p] = static_cast<uint8_t>(playerCount);
+    int next = 1;
+    for (int slot = 0; slot < playerCount; ++slot) {
+        int position;
+        if (playerCount >= 3) position = slot;
+        else position = slot == localSlot ? 0 : next++;
+        if (position >= kMaxPlayers) position = kMaxPlayers - 1;
+        positionOfSlot[slot] = static_cast<uint8_t>(position);
+        slotAtPosition[position] = static_cast<uint8_t>(slot);
+    }
+
+    if (sceneKind == 0 || sceneKind == 2) {
+        winSoundFlag = 1;
+        if (playerCount <= 2) teamMusicOption = 1;
+    }
+    if (sceneKind == 0 || sceneKind == 1 || sceneKind == 3 || sceneKind == 4) setsFlag = 1;
+    if (sceneKind == 2) gamesPerSet = 0;
+    if (sceneKind == 3) gamesPerSet = 2;
+
+    if (!ParamEdit::editorInstance) {
+        ownEditor = new (std::nothrow) ParamEdit::ParameterEditor();
+        if (ownEditor) {
+            ownEditor->build();
+            ParamEdit::editorInstance = ownEditor;
+        }
+    }
     managerReadyInstance = this;
 }
 
 Manager::~Manager()
 {
     managerReadyInstance = nullptr;
+    if (ownEditor) {
+        if (ParamEdit::editorInstance == ownEditor) ParamEdit::editorInstance = nullptr;
+        delete ownEditor;
+    }
+    setInMatchFlag(false);
     if (managerInstance == this) managerInstance = nullptr;
 }
 
+// [SECTION] lifecycle
+
 void Manager::setupRuleRecord()
 {
-    if (GameMode::Base* mode = GameMode::currentMode())
-        mode->fillRuleRecord(ruleRecord, true);
+    if (GameMode::Base* mode = GameMode::currentMode()) mode->fillRuleRecord(ruleRecord, true);
     if (sceneKind == 2) {
         ruleRecord.marginTime = -1;
         ruleRecord.flag28 = 1;
@@ -36,33 +147,632 @@ void Manager::setupRuleRecord()
     if (playerCount > 4) ruleRecord.flags &= ~kRuleBlazeObjects;
 }
 
+void Manager::setupMatch()
+{
+    setupRuleRecord();
+    GameMode::Base* mode = GameMode::currentMode();
+    if (mode) mode->setupStep();
+
+    for (int32_t& level : stickyLevels) level = 0;
+    state = kStateSetUp;
+    settleCountdown = 0;
+    musicStopped = 0;
+    fadeNesting = 0;
+    trackHoldOff = 0;
+    winnerTeam = -1;
+    frameCount = 0;
+    decisionFrame = 0;
+    haltState = 0;
+    haltFrame = 0;
+    speedAccumulator = 0.0f;
+    holdFlag = 0;
+    holdReached = 0;
+    for (uint8_t& r : voiceRequests) r = 0;
+    soundSerial = -1;
+    winSoundPlayed = 0;
+    finishKind = 0;
+    finishChain = -1;
+
+    resetColourBuffers();
+    if (effectDispatcher) effectDispatcher->resetEffects();
+
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        syncPhases[slot] = 0;
+        leadMasks[slot] = 0;
+    }
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        syncPhases[slot] = 2;
+        createPlayer(slot);
+    }
+}
+
+void Manager::start()
+{
+    if (state != kStateSetUp) return;
+    for (Player::NubiPlayerBase* player : matchPlayers) {
+        if (!player) continue;
+        player->start();
+        // The first turn of every field begins with its chain machine on the empty (or
+        // prepared) field, which hands the field to its piece machine.
+        if (Field::NubiFieldBase* field = player->getField())
+            if (field->isPlaying() && !field->isPieceMachineEnabled()) field->beginChainPhase(false);
+    }
+    playFrames = 0;
+    state = kStateRunning;
+    setInMatchFlag(true);
+}
+
+void Manager::stop()
+{
+    if (state == kStateStopped) return;
+    for (Player::NubiPlayerBase* player : matchPlayers)
+        if (player && player->getField()) player->getField()->requestStop();
+    state = kStateStopped;
+    setInMatchFlag(false);
+}
+
+void Manager::beginSet()
+{
+    setDecided = 0;
+    totalPlaySeconds = 0;
+    speedFactor = 1.0f;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        longestChain[slot] = 0;
+        gameWins[slot] = 0;
+        allClearTotal[slot] = 0;
+        spareBytes[slot] = 0;
+    }
+    clearGameRecordA();
+    clearGameRecordsBC();
+    halted = 0;
+    updateMatchPoint();
+}
+
+void Manager::endMatch()
+{
+    for (int slot = 0; slot < kMaxPlayers; ++slot) removePlayer(slot);
+    if (effectDispatcher) effectDispatcher->resetEffects();
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        if (!handicapRaise[slot]) continue;
+        MatchEntry& entry = matchSettings.entries[slot];
+        const int level = entryHandicap(entry) + 1;
+        entry.options = static_cast<uint16_t>((entry.options & ~kOptionHandicapMask) |
+                                              ((level << kOptionHandicapShift) & kOptionHandicapMask));
+        handicapRaise[slot] = 0;
+    }
+    if (GameMode::Base* mode = GameMode::currentMode()) mode->resetForNextGame();
+}
+
+void Manager::forwardToCutIn(int slot, int number)
+{
+    if (cutInDisplay) cutInDisplay->showCutIn(slot, number);
+}
+
+void Manager::update()
+{
+    const int ticks = ticksForFrame(speedAccumulator, speedFactor);
+    for (int i = 0; i < ticks; ++i) tick();
+    selectMusic();
+    stepVoiceQueue();
+    stepVoiceSequences();
+    stepChannelCountdowns();
+}
+
+// [SECTION] the tick
+
+void Manager::tick()
+{
+    ++frameCount;
+    switch (state) {
+    case kStateRunning:
+        if (playFrames < kPlayFramesCap) ++playFrames;
+        if (decide(false)) {
+            computeFinishKind();
+            totalPlaySeconds += static_cast<int32_t>(getPlaySeconds());
+            recordGameStatistics();
+            state = kStateDecided;
+        }
+        break;
+    case kStateDecided:
+        if (areAllPlayersSettled()) {
+            countGameWin();
+            settleCountdown = kSettleFrames;
+            state = kStateSettling;
+        }
+        break;
+    case kStateSettling:
+        if (settleCountdown > 0) --settleCountdown;
+        if (settleCountdown == 0 && isResultReady()) state = kStateStopped;
+        break;
+    default:
+        break;
+    }
+    // A paused play group holds the game mode and the players with it.
+    if (taskPauseCounts[0][2] != 0) return;
+    if (GameMode::Base* mode = GameMode::currentMode()) mode->tickHook();
+    stepPlayers();
+}
+
+void Manager::stepOnePlayer(Player::NubiPlayerBase* player, int slot, bool* again)
+{
+    if (holdFlag) {
+        player->setGarbageSuppressed(true);
+        if (player->isSuppressionSettled() && slot < 2) advancedThisTick[slot] |= 0x80;
+    }
+    const bool more = player->stepFrame();
+    if (again) *again = more;
+    if (!player->isStalled()) advancedThisTick[slot] |= 1;
+}
+
+void Manager::stepPlayers()
+{
+    for (uint8_t& a : advancedThisTick) a = 0;
+    bool done[kMaxPlayers] = {};
+    // A player asks for another pass while it has remote input to catch up with; the passes
+    // are bounded so that a player that always asks cannot hold the tick.
+    constexpr int kMaxPasses = 64;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        bool anyAgain = false;
+        for (int slot = 0; slot < kMaxPlayers; ++slot) {
+            Player::NubiPlayerBase* player = matchPlayers[slot];
+            if (!player || done[slot]) continue;
+            bool again = false;
+            stepOnePlayer(player, slot, &again);
+            if (again) anyAgain = true;
+            else done[slot] = true;
+        }
+        if (holdFlag && (advancedThisTick[0] & 0x80) && (advancedThisTick[1] & 0x80)) holdReached = 1;
+        if (!anyAgain) break;
+    }
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        Player::NubiPlayerBase* player = matchPlayers[slot];
+        if (!player) continue;
+        player->setStalled((advancedThisTick[slot] & 1) == 0);
+        player->watchSilence();
+    }
+}
+
+bool Manager::decide(bool probe)
+{
+    winnerTeam = -1;
+    uint32_t teamMask = 0;  // teams reach 18, so the mask is 32 bits wide
+    uint32_t maxLoseFrame = 0;
+    int present = 0;
+    for (Player::NubiPlayerBase* player : matchPlayers) {
+        if (!player) continue;
+        ++present;
+        Field::NubiFieldBase* field = player->getField();
+        const bool out = player->hasLost() || (field && field->isOverRequested());
+        if (out) {
+            if (player->getLoseFrame() > maxLoseFrame) maxLoseFrame = player->getLoseFrame();
+        } else {
+            teamMask |= player->teamBit();
+        }
+    }
+    int teamsInPlay = 0;
+    for (uint32_t m = teamMask; m; m &= m - 1) ++teamsInPlay;
+
+    if (sceneKind != 2) {
+        if (present == 1 && teamsInPlay > 0) return false;
+    } else {
+        const uint32_t localBit = localSlot < 32 ? 1u << localSlot : 0;
+        if ((teamMask & localBit) || teamsInPlay == 0) return false;
+    }
+    if (teamsInPlay > 1) return false;
+    if (!probe && decisionFrame == 0) decisionFrame = maxLoseFrame;
+
+    bool declared = false;
+    bool notYet = false;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        Player::NubiPlayerBase* player = matchPlayers[slot];
+        if (!player) continue;
+        Field::NubiFieldBase* field = player->getField();
+        const bool out = player->hasLost() || (field && field->isOverRequested());
+        if (out || player->isHalted()) continue;
+        // The survivor must have played five frames past the last loss.
+        if (!probe && teamsInPlay > 0 && player->getNetworkFrame() <= decisionFrame + 4) {
+            notYet = true;
+            continue;
+        }
+        winnerTeam = static_cast<int8_t>(player->getTeam());
+        if (!probe) player->declareWinner();
+        declared = true;
+        if (static_cast<uint32_t>(gameWins[slot]) + 1 >= gamesPerSet) {
+            if (probe) return true;
+            setDecided = 1;
+        }
+    }
+    if (probe) return false;
+    if (teamsInPlay == 0) {
+        if (gamesPerSet == 0) setDecided = 1;
+        if (setDecided) {
+            musicStop();
+            if (!winSoundPlayed) playWinSound();
+        }
+    }
+    if (notYet) return false;
+    if (!declared && drawCount < 0xFFFF) ++drawCount;
+    return true;
+}
+
+bool Manager::areAllPlayersSettled() const
+{
+    for (Player::NubiPlayerBase* player : matchPlayers) {
+        if (!player) continue;
+        if (!player->isFieldFinished() && !player->hasWon()) return false;
+    }
+    return true;
+}
+
+bool Manager::isResultReady() const
+{
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        Player::NubiPlayerBase* player = matchPlayers[slot];
+        if (!player) continue;
+        if (voiceSequences[slot][0] & 1) return false;
+        if (matchSound().isVoiceBusy(slot)) return false;
+        if (!player->isFieldFinished() && !player->isFieldWinner()) return false;
+    }
+    return voiceQueueCount == 0;
+}
+
+bool Manager::isOnWinnerTeam(const Player::NubiPlayerBase* player) const
+{
+    return player && winnerTeam >= 0 && player->getTeam() == winnerTeam;
+}
+
+Manager::Decider Manager::findDecider() const
+{
+    Decider d;
+    uint32_t best = 0;
+    for (Player::NubiPlayerBase* player : matchPlayers) {
+        if (!player || !player->hasLost() || isOnWinnerTeam(player)) continue;
+        if (!d.loser || player->getLoseFrame() > best) {
+            d.loser = player;
+            best = player->getLoseFrame();
+        }
+    }
+    if (!d.loser) return d;
+    const OjamaGauge::NubiOjamaGaugeBase* gauge = d.loser->getGauge(d.loser->getActiveGauge());
+    const AttackHistory::Entry* entry = d.loser->attackHistory().decidingEntry(gauge ? gauge->getShownTotal() : 0);
+    d.entry = entry;
+    if (entry && validSlot(entry->sender) && isOnWinnerTeam(matchPlayers[entry->sender]) &&
+        showsTopGarbage(d.loser->getField()))
+        d.byAttack = true;
+    return d;
+}
+
+void Manager::computeFinishKind()
+{
+    finishKind = 0;
+    finishChain = -1;
+    bool anyInPlay = false;
+    bool anyLoserOutsideWinners = false;
+    for (Player::NubiPlayerBase* player : matchPlayers) {
+        if (!player) continue;
+        if (!player->hasLost() && !player->isHalted()) anyInPlay = true;
+        if (player->hasLost() && !isOnWinnerTeam(player)) anyLoserOutsideWinners = true;
+    }
+    if (!anyInPlay || !anyLoserOutsideWinners) return;
+    const Decider d = findDecider();
+    const auto* entry = static_cast<const AttackHistory::Entry*>(d.entry);
+    if (!d.byAttack || !entry) {
+        finishKind = 4;
+        return;
+    }
+    if ((entry->flags >> 8) & 0xFF) finishKind = 2;
+    else if (entry->flags & 0xFF) finishKind = 3;
+    else {
+        finishKind = 1;
+        finishChain = entry->chain;
+    }
+}
+
+void Manager::recordGameStatistics()
+{
+    const Decider d = findDecider();
+    const auto* entry = static_cast<const AttackHistory::Entry*>(d.entry);
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        Player::NubiPlayerBase* player = matchPlayers[slot];
+        if (!player) continue;
+        Field::NubiFieldBase* field = player->getField();
+        if (!field) continue;
+        const int maxChain = field->getMaxChain();
+        if (maxChain > longestChain[slot]) longestChain[slot] = static_cast<uint8_t>(maxChain);
+        allClearTotal[slot] = static_cast<uint16_t>(allClearTotal[slot] + field->getAllClearCount());
+        if (field->getMaxPerStep() > recordA[slot].maxPerStep) recordA[slot].maxPerStep = static_cast<uint8_t>(field->getMaxPerStep());
+        if (maxChain > recordA[slot].maxChain) recordA[slot].maxChain = static_cast<uint8_t>(maxChain);
+
+        const bool counted = !player->isComputer() &&
+                             (slot == localSlot || sceneKind == 4 || (sceneKind == 1 && matchKind == 0));
+        if (!counted) continue;
+        bool byAttack = false;
+        bool chainOne = false, fieldFlag = false, blazeFlag = false;
+        if (!player->hasLost() && d.byAttack && entry) {
+            byAttack = true;
+            chainOne = entry->chain == 1;
+            fieldFlag = (entry->flags & 0xFF) != 0;
+            blazeFlag = ((entry->flags >> 8) & 0xFF) != 0;
+        }
+        // The field keeps sixteen game counters: the first eleven go to record B, the other
+        // five to record C.
+        const Field::NubiFieldBase::Stats& s = field->getStats();
+        const uint32_t counters[16] = {
+            s.totalErased, s.twoColourLinks, s.threeColourLinks, s.fourColourLinks,
+            s.chainsAtLeast[0], s.chainsAtLeast[1], s.chainsAtLeast[2], s.chainsAtLeast[3], s.chainsAtLeast[4],
+            s.firstLinkColour[0], s.firstLinkColour[1], s.firstLinkColour[2], s.firstLinkColour[3],
+            s.firstLinkColour[4], s.allClears, s.thresholdLinks,
+        };
+        GameRecordB& b = recordB[slot];
+        for (int i = 0; i < 11; ++i) b.counters[i] += counters[i];
+        b.counters[11] += chainOne ? 1 : 0;
+        b.counters[12] += byAttack ? 1 : 0;
+        b.counters[13] += fieldFlag ? 1 : 0;
+        b.counters[14] += blazeFlag ? 1 : 0;
+        GameRecordC& c = recordC[slot];
+        for (int i = 0; i < 5; ++i) c.counters[i] += counters[11 + i];
+        if (static_cast<uint32_t>(field->getMaxPerStep()) > c.counters[6]) c.counters[6] = static_cast<uint32_t>(field->getMaxPerStep());
+        c.played = 1;
+        if (rule == 1 && static_cast<uint32_t>(maxChain) > c.counters[9]) c.counters[9] = static_cast<uint32_t>(maxChain);
+    }
+}
+
+void Manager::countGameWin()
+{
+    const bool adjust = rule == 1 ? classicRuleOptions.option15 != 0 : blazeRuleOptions.option11 != 0;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        Player::NubiPlayerBase* player = matchPlayers[slot];
+        if (!player) continue;
+        MatchEntry& entry = matchSettings.entries[slot];
+        if (isOnWinnerTeam(player)) {
+            if (gameWins[slot] < 0xFFFF) ++gameWins[slot];
+            if (gameWins[slot] >= gamesPerSet && setWins[slot] < kSetWinsCap) ++setWins[slot];
+            entry.gameWins = gameWins[slot];
+            entry.setWins = setWins[slot];
+            entry.options = static_cast<uint16_t>(entry.options & ~kOptionHandicapMask);
+            if (sceneKind != 2 && effectDispatcher) effectDispatcher->winFont(slot);
+        } else if (winnerTeam >= 0 && adjust && entryComputerNumber(entry) == 0 && entryHandicap(entry) + 1 < 6) {
+            handicapRaise[slot] = 1;
+        }
+    }
+}
+
+void Manager::announceIfDecided()
+{
+    for (Player::NubiPlayerBase* player : matchPlayers)
+        if (player && player->hasLost() && player->getField()) player->getField()->loseByAttack();
+    if (decide(true)) {
+        musicStop();
+        if (!winSoundPlayed) playWinSound();
+    }
+}
+
+// [SECTION] random source
+
 uint32_t Manager::random(uint32_t n)
 {
-    seed = randStep(seed);
+    seed = seed * 1566083941u + 2531011u;
     const uint32_t r = seed >> 16;
     const uint32_t range = n & 0xFFFF;
     return range != 0 ? (range * r) >> 16 : r;
 }
 
-Player::IPlayer* Manager::getPlayer(int slot) const
+void Manager::setPlaySeconds(uint32_t s)
 {
-    return slot >= 0 && slot < kMaxPlayers ? players[slot] : nullptr;
+    const uint64_t frames = uint64_t{s} * 60;
+    playFrames = frames > kPlayFramesCap ? kPlayFramesCap : static_cast<uint32_t>(frames);
 }
+
+// [SECTION] players
+
+int Manager::countPlayersInPlay() const
+{
+    int n = 0;
+    for (Player::IPlayer* player : players)
+        if (player && !player->hasLost()) ++n;
+    return n;
+}
+
+void Manager::createPlayer(int slot)
+{
+    if (!validSlot(slot)) return;
+    if (slot >= playerCount || entryIsEmpty(matchSettings.entries[slot])) return;
+    GameMode::Base* mode = GameMode::currentMode();
+    if (!mode) return;
+    Player::NubiPlayerBase* player = mode->createPlayer(slot);
+    if (!player) return;
+    attachMatchPlayer(slot, player);
+    player->setPosition(positionOfSlot[slot]);
+    player->setSeed(seed);
+    player->setupForMatch();
+    player->applyHandicap(matchSettings.entries[slot].slotFlags & kSlotKindMask, false);
+    stickyLevels[slot] = 0;
+    if (slot == localSlot) localTeam = static_cast<uint8_t>(player->getTeam());
+}
+
+void Manager::createDummyPlayer(int slot)
+{
+    if (!validSlot(slot)) return;
+    TaskBase* owner = GameMode::currentMode() ? static_cast<TaskBase*>(GameMode::currentMode()) : this;
+    auto* dummy = new Player::Dummy(owner, slot);
+    if (!dummy) return;
+    auto* field = new Field::NubiFieldClassic(dummy, dummy, 6, 12);
+    if (field) dummy->setField(field);
+    dummy->setGauge(0, new OjamaGauge::NubiOjamaGaugeBase(dummy, dummy, true, 0));
+    attachMatchPlayer(slot, dummy);
+}
+
+void Manager::removePlayer(int slot)
+{
+    if (!validSlot(slot)) return;
+    if (matchPlayers[slot]) TaskBase::kill(matchPlayers[slot]);
+    matchPlayers[slot] = nullptr;
+    players[slot] = nullptr;
+    stickyLevels[slot] = 0;
+}
+
+Player::IPlayer* Manager::getPlayer(int slot) const { return validSlot(slot) ? players[slot] : nullptr; }
+
+Player::NubiPlayerBase* Manager::getMatchPlayer(int slot) const { return validSlot(slot) ? matchPlayers[slot] : nullptr; }
 
 void Manager::attachPlayer(int slot, Player::IPlayer* player)
 {
-    if (slot >= 0 && slot < kMaxPlayers) players[slot] = player;
+    if (!validSlot(slot)) return;
+    players[slot] = player;
+    matchPlayers[slot] = nullptr;
 }
+
+void Manager::attachMatchPlayer(int slot, Player::NubiPlayerBase* player)
+{
+    if (!validSlot(slot)) return;
+    players[slot] = player;
+    matchPlayers[slot] = player;
+}
+
+uint32_t Manager::getPosition(int slot) const { return validSlot(slot) ? positionOfSlot[slot] : 0; }
+
+void Manager::setPosition(int slot, uint32_t position)
+{
+    if (!validSlot(slot) || position >= kMaxPlayers) return;
+    positionOfSlot[slot] = static_cast<uint8_t>(position);
+    slotAtPosition[position] = static_cast<uint8_t>(slot);
+}
+
+int Manager::getSlotAtPosition(int position) const
+{
+    return position >= 0 && position < kMaxPlayers ? slotAtPosition[position] : playerCount;
+}
+
+int Manager::getPeerState(int slot) const { return validSlot(slot) ? peerStates[slot] : 0; }
+
+void Manager::setPeerState(int slot, int value)
+{
+    if (validSlot(slot)) peerStates[slot] = value;
+}
+
+// [SECTION] games and sets
+
+uint16_t Manager::getGameWins(int slot) const { return validSlot(slot) ? gameWins[slot] : 0; }
+uint16_t Manager::getSetWins(int slot) const { return validSlot(slot) ? setWins[slot] : 0; }
+
+void Manager::setSetWins(int slot, uint16_t n)
+{
+    if (validSlot(slot)) setWins[slot] = n > kSetWinsCap ? kSetWinsCap : n;
+}
+
+uint32_t Manager::queryLocalPlayer() const
+{
+    Player::IPlayer* player = getPlayer(localSlot);
+    if (!player) return 0;
+    Score::IBase* score = player->getScore();
+    return score ? score->getScore() : 0;
+}
+
+bool Manager::isLastTeam(int slot) const
+{
+    if (sceneKind == 2 && slot == localSlot) return false;
+    const Player::NubiPlayerBase* self = getMatchPlayer(slot);
+    if (!self || self->hasLost()) return false;
+    int present = 0;
+    for (Player::NubiPlayerBase* player : matchPlayers) {
+        if (!player) continue;
+        ++present;
+        if (!player->hasLost() && player->getTeam() != self->getTeam()) return false;
+    }
+    return present > 1;
+}
+
+bool Manager::areLosersSettled() const
+{
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        Player::NubiPlayerBase* player = matchPlayers[slot];
+        if (!player || !player->hasLost()) continue;
+        if (!player->isFieldFinished()) return false;
+        if (voiceSequences[slot][0] & 1) return false;
+        if (matchSound().isVoiceBusy(slot)) return false;
+    }
+    return true;
+}
+
+void Manager::updateMatchPoint()
+{
+    for (uint8_t& m : matchPoint) m = 0;
+    matchPointContested = 0;
+    if (setsToWin < 2) return;
+    int near = 0;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        if (setWins[slot] + 1 >= setsToWin) {
+            matchPoint[slot] = 1;
+            ++near;
+        }
+    }
+    matchPointContested = near > 1 ? 1 : 0;
+}
+
+void Manager::applySlotKinds()
+{
+    for (int slot = 0; slot < kMaxPlayers; ++slot)
+        if (Player::NubiPlayerBase* player = matchPlayers[slot])
+            player->applyHandicap(matchSettings.entries[slot].slotFlags & kSlotKindMask, true);
+}
+
+void Manager::endLocalTeam()
+{
+    for (Player::NubiPlayerBase* player : matchPlayers)
+        if (player && !player->hasLost() && player->getTeam() == localTeam) player->requestFieldOver();
+}
+
+void Manager::wakeThinkAll()
+{
+    for (Player::NubiPlayerBase* player : matchPlayers)
+        if (player) player->wakeThink();
+}
+
+bool Manager::areAllPlayersReady() const
+{
+    for (Player::NubiPlayerBase* player : matchPlayers)
+        if (player && !player->isReady()) return false;
+    return true;
+}
+
+void Manager::reserveOjama(int slot, int32_t amount, uint32_t delay)
+{
+    Player::NubiPlayerBase* player = getMatchPlayer(slot);
+    if (!player || !player->getField()) return;
+    TaskBase* host = player->getField()->getWorkTask(0);
+    if (!host) return;
+    new ReserveOjama(host, player, player->getFrame() + delay, amount);
+}
+
+// [SECTION] statistics
+
+const Manager::GameRecordA* Manager::getGameRecordA(int slot) const { return validSlot(slot) ? &recordA[slot] : nullptr; }
+const Manager::GameRecordB* Manager::getGameRecordB(int slot) const { return validSlot(slot) ? &recordB[slot] : nullptr; }
+const Manager::GameRecordC* Manager::getGameRecordC(int slot) const { return validSlot(slot) ? &recordC[slot] : nullptr; }
+
+void Manager::clearGameRecordA()
+{
+    for (GameRecordA& a : recordA) a = GameRecordA{};
+}
+
+void Manager::clearGameRecordsBC()
+{
+    for (GameRecordB& b : recordB) b = GameRecordB{};
+    for (GameRecordC& c : recordC) c = GameRecordC{};
+}
+
+uint8_t Manager::getLongestChain(int slot) const { return validSlot(slot) ? longestChain[slot] : 0; }
+uint8_t Manager::getAllClearTotal(int slot) const { return validSlot(slot) ? static_cast<uint8_t>(allClearTotal[slot] & 0xFF) : 0; }
+uint8_t Manager::getSpareByte(int slot) const { return validSlot(slot) ? spareBytes[slot] : 0; }
+
+// [SECTION] services
 
 void Manager::setColourBuffer(int index, ColorBuf::Base* buffer)
 {
     if (index >= 0 && index < 2) colourBuffers[index] = buffer;
 }
 
-ColorBuf::Base* Manager::getColourBuffer(int index) const
-{
-    return index >= 0 && index < 2 ? colourBuffers[index] : nullptr;
-}
+ColorBuf::Base* Manager::getColourBuffer(int index) const { return index >= 0 && index < 2 ? colourBuffers[index] : nullptr; }
 
 void Manager::resetColourBuffers()
 {
@@ -73,21 +783,23 @@ void Manager::resetColourBuffers()
     }
 }
 
+// [SECTION] network synchronisation
+
 void Manager::setSyncPhase(int slot, int phase)
 {
-    if (slot >= 0 && slot < kMaxPlayers) syncPhases[slot] = phase;
+    if (validSlot(slot)) syncPhases[slot] = phase;
 }
 
-int Manager::getSyncPhase(int slot) const { return slot >= 0 && slot < kMaxPlayers ? syncPhases[slot] : 0; }
+int Manager::getSyncPhase(int slot) const { return validSlot(slot) ? syncPhases[slot] : 0; }
 
 void Manager::setStickyLevel(int slot, int level)
 {
-    if (slot < 0 || slot >= kMaxPlayers) return;
+    if (!validSlot(slot)) return;
     if (stickyLevels[slot] >= 6 && level <= 5) return;
     stickyLevels[slot] = level;
 }
 
-int Manager::getStickyLevel(int slot) const { return slot >= 0 && slot < kMaxPlayers ? stickyLevels[slot] : 0; }
+int Manager::getStickyLevel(int slot) const { return validSlot(slot) ? stickyLevels[slot] : 0; }
 
 bool Manager::mayAct(int slot) const
 {
@@ -98,55 +810,44 @@ bool Manager::mayAct(int slot) const
     return !(field && field->getOffsetFlag());
 }
 
-void Manager::flagPlayerVoice(int slot)
-{
-    if (slot >= 0 && slot < kMaxPlayers) voiceFlags |= static_cast<uint8_t>(1u << slot);
-}
-
-bool Manager::isPlayerVoiceFlagged(int slot) const
-{
-    return slot >= 0 && slot < kMaxPlayers && (voiceFlags & (1u << slot));
-}
-
 bool Manager::isWithinLead(int slot, int margin, bool sameTeamOnly) const
+{
+    const Player::IPlayer* self = getPlayer(slot);
+    if (!self) return true;
+    return isWithinLeadOf(slot, self->getFrame(), margin, sameTeamOnly);
+}
+
+bool Manager::isWithinLeadOf(int slot, uint32_t frame, int margin, bool sameTeamOnly) const
 {
     if (!NetPlay::isExchangeRunning()) return true;
     const Player::IPlayer* self = getPlayer(slot);
     if (!self) return true;
+    const uint64_t own = self->getFrame() < frame ? self->getFrame() : frame;
+    const bool ofFrame = frame != self->getFrame();
     for (int other = 0; other < kMaxPlayers; ++other) {
         const Player::IPlayer* player = getPlayer(other);
         if (!player || other == slot || player->hasLost()) continue;
         if (sameTeamOnly && player->getTeam() != self->getTeam()) continue;
-        const uint64_t reach = uint64_t{player->getFrame()} + static_cast<uint64_t>(margin < 0 ? 0 : margin) +
-                               (other > slot ? 1u : 0u);
-        if (reach < self->getFrame()) return false;
+        const uint32_t extra = ofFrame ? (other < slot ? 1u : 0u) : (other > slot ? 1u : 0u);
+        const uint64_t reach = uint64_t{player->getFrame()} + static_cast<uint64_t>(margin < 0 ? 0 : margin) + extra;
+        if (reach < own) return false;
     }
     return true;
 }
 
-int Manager::countPlayersInPlay() const
+void Manager::haltAtAgreedFrame()
 {
-    int n = 0;
-    for (const Player::IPlayer* player : players)
-        if (player && !player->hasLost()) ++n;
-    return n;
+    // Network halts are agreed between cabinets; a local match stops its computer players.
+    for (Player::NubiPlayerBase* player : matchPlayers)
+        if (player && player->isComputer()) player->setHalted(true);
+    halted = 1;
 }
 
-uint32_t Manager::getPosition(int slot) const { return slot >= 0 && slot < kMaxPlayers ? positions[slot] : 0; }
-
-void Manager::setPosition(int slot, uint32_t value)
+void Manager::flagPlayerVoice(int slot)
 {
-    if (slot >= 0 && slot < kMaxPlayers) positions[slot] = value;
+    if (validSlot(slot)) voiceRequests[slot] = 1;
 }
 
-bool Manager::areLosersSettled() const
-{
-    for (Player::IPlayer* player : players) {
-        if (!player || !player->hasLost()) continue;
-        const auto* full = dynamic_cast<const Player::NubiPlayerBase*>(player);
-        if (full && !full->isFieldFinished()) return false;
-    }
-    return true;
-}
+bool Manager::isPlayerVoiceFlagged(int slot) const { return validSlot(slot) && voiceRequests[slot] != 0; }
 
 } // namespace Nubi

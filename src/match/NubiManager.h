@@ -7,15 +7,43 @@
 
 #include <cstdint>
 
-// The match manager: owns the players of a running match, the match's seeded random source
-// and its rule record. Only one exists at a time.
+// The match manager: the one object that owns the players of a running match and advances
+// them. Every frame it runs whole ticks by its speed factor; a tick steps the match state,
+// the game mode and every player in lock-step. It decides when a game is over (at most one
+// team left in play), counts game and set wins, keeps per-player statistics, owns the
+// match's seeded random source, and plays the match's music and voices. Only one exists at
+// a time.
+//
+// [SECTION] index of the sources:
+//   NubiManager.cpp       construction, set-up, the tick, lock-step, decisions, statistics
+//   NubiManagerMusic.cpp  music tracks, fades, voice queue and sequences, win sounds
 
 namespace Nubi::ColorBuf { class Base; }
-namespace Nubi::Player { class IPlayer; }
+namespace Nubi::Player { class IPlayer; class NubiPlayerBase; }
+namespace ParamEdit { class ParameterEditor; }
 
 namespace Nubi {
 
 constexpr int kMaxPlayers = 4;
+
+// The whole ticks a frame runs for a speed factor, with the fraction carried in the
+// accumulator. A factor below 0, NaN, or above kMaxTicksPerFrame counts as 0 or that
+// maximum, so replay seeking (negative factors) and absurd factors never run away; the
+// accumulator stays within [0, 1) between frames.
+constexpr int kMaxTicksPerFrame = 16;
+int ticksForFrame(float& accumulator, float speedFactor);
+
+// Scripted-match garbage: clears the target's active gauge and drops an amount on it once the
+// target's frame counter reaches the fire frame (a Work item of the field's first host).
+class ReserveOjama : public TaskBase::WorkClass {
+public:
+    ReserveOjama(TaskBase* host, Player::NubiPlayerBase* target, uint32_t fireFrame, int32_t amount);
+    void update() override;
+
+    Player::NubiPlayerBase* target;
+    uint32_t fireFrame;
+    int32_t amount;
+};
 
 class ManagerBase : public TaskBase {
 public:
@@ -24,56 +52,200 @@ public:
 
 class Manager : public ManagerBase {
 public:
-    // A manager of update group 1 under a match scene, for a rule (0 Blaze, 1 classic).
+    // The match states.
+    enum State : int32_t {
+        kStateSetUp = 0,
+        kStateRunning = 1,
+        kStateDecided = 2,
+        kStateSettling = 3,
+        kStateStopped = 4,
+    };
+    static constexpr uint32_t kPlayFramesCap = 21602340;
+    static constexpr uint16_t kSetWinsCap = 999;
+    static constexpr int kSettleFrames = 30;
+    static constexpr int kVoiceQueueSize = 4;
+
+    // A manager of update group 1 under a match scene, for a rule (0 Blaze, 1 classic) and a
+    // player count; scene kind, match kind and local slot come from the match settings.
     Manager(TaskBase* parent, int rule, int playerCount);
     ~Manager() override;
 
+    // -- [SECTION] lifecycle ------------------------------------------------------------------
+    // Once a frame: whole ticks by the speed factor, then music and voices.
+    void update() override;
     int getRule() const { return rule; }
     void setRule(int value) { rule = value; }
-
     // Let the game mode fill the rule record and patch it for the scene kind and player count.
     void setupRuleRecord();
     const RuleRecord& getRuleRecord() const { return ruleRecord; }
+    void start();
+    void stop();
+    int getState() const { return state; }
+    bool isIdle() const { return state == kStateSetUp; }
+    bool isRunning() const { return state == kStateRunning; }
+    bool isDecided() const { return state > kStateRunning; }
+    bool isInPlay() const { return state < kStateSettling; }
+    bool isStopped() const { return state == kStateStopped; }
+    bool isSetDecided() const { return setDecided != 0; }
+    void markSetDecided() { setDecided = 1; }
+    void beginSet();
+    void setupMatch();
+    void endMatch();
+    // Pass a cut-in request to the cut-in display.
+    void forwardToCutIn(int slot, int number);
 
-    // The match random source: the seed steps as a linear congruential sequence and the
-    // high 16 bits scale into 0..n-1 (n = 0 gives them raw). All cabinets of a match and
-    // every replay draw the same values because every draw happens inside a tick.
+    // -- [SECTION] the tick --------------------------------------------------------------------
+    void tick();
+    void stepPlayers();
+    // Whether the game is decided (probe: nothing changes but the winner team).
+    bool decide(bool probe);
+    bool areAllPlayersSettled() const;
+    bool isResultReady() const;
+    void recordGameStatistics();
+    void countGameWin();
+    void setSpeedFactor(float factor) { speedFactor = factor; }
+    float getSpeedFactor() const { return speedFactor; }
+    // The speed the objects' timers advance by this frame.
+    float getSpeed() const { return speedFactor; }
+    int getWinnerTeam() const { return winnerTeam; }
+    int getFinishKind() const { return finishKind; }
+    int getFinishChain() const { return finishChain; }
+
+    // -- [SECTION] random source ------------------------------------------------------------------
+    // seed := seed * 1566083941 + 2531011; the high 16 bits scaled into 0..n-1 (n = 0: raw).
     void setSeed(uint32_t value) { seed = value; }
     uint32_t getSeed() const { return seed; }
     uint32_t random(uint32_t n);
 
-    // The match's frame counter (the piece blobs' axis blink follows it); the match tick
-    // counts it on.
-    uint32_t getFrameCounter() const { return frameCounter; }
-    void setFrameCounter(uint32_t frame) { frameCounter = frame; }
+    // -- [SECTION] counts and time ---------------------------------------------------------------------
+    int32_t getFrameCount() const { return frameCount; }
+    // The frame counter the piece blobs' axis blink follows (the tick count).
+    uint32_t getFrameCounter() const { return static_cast<uint32_t>(frameCount); }
+    void setFrameCounter(uint32_t frame) { frameCount = static_cast<int32_t>(frame); }
+    uint32_t getPlayFrames() const { return playFrames; }
+    uint32_t getPlaySeconds() const { return playFrames / 60; }
+    void setPlaySeconds(uint32_t s);
+    uint32_t getDecisionFrame() const { return decisionFrame; }
+    uint32_t getDecisionSeconds() const { return decisionFrame / 60; }
+    uint32_t getDecisionHundredths() const { return (decisionFrame % 60) * 100 / 60; }
+    int32_t getTotalPlaySeconds() const { return totalPlaySeconds; }
 
+    // -- [SECTION] players -------------------------------------------------------------------------------
     int getPlayerCount() const { return playerCount; }
-    // The player of a slot; null for an empty slot or a slot outside 0..3.
+    int countPlayersInPlay() const;
+    // Build the player of a slot through the game mode (an empty entry leaves the slot null).
+    void createPlayer(int slot);
+    // A placeholder player with a 6 x 12 field and a garbage gauge.
+    void createDummyPlayer(int slot);
+    void removePlayer(int slot);
+    // The player of a slot as the rules engine sees it; null for an empty slot or one outside 0..3.
     Player::IPlayer* getPlayer(int slot) const;
-    // Put a player into a slot (null empties it).
+    // The match player of a slot (the one the manager steps); null when the slot has none.
+    Player::NubiPlayerBase* getMatchPlayer(int slot) const;
+    // Put a player into a slot (null empties it). A rules-engine player is seen by the rules
+    // engine but not stepped; a match player is both.
     void attachPlayer(int slot, Player::IPlayer* player);
+    void attachMatchPlayer(int slot, Player::NubiPlayerBase* player);
+    uint32_t getPosition(int slot) const;
+    void setPosition(int slot, uint32_t position);
+    int getSlotAtPosition(int position) const;
+    int getLocalSlot() const { return localSlot; }
+    void setLocalSlot(int slot) { localSlot = slot; }
+    // The network peer state of a slot (1: the peer's input arrives).
+    int getPeerState(int slot) const;
+    void setPeerState(int slot, int value);
 
+    // -- [SECTION] games and sets -------------------------------------------------------------------
+    uint16_t getGamesPerSet() const { return gamesPerSet; }
+    void setGamesPerSet(uint16_t n) { gamesPerSet = n; }
+    uint16_t getSetsToWin() const { return setsToWin; }
+    void setSetsToWin(uint16_t n) { setsToWin = n; }
+    uint16_t getGameWins(int slot) const;
+    uint16_t getSetWins(int slot) const;
+    void setSetWins(int slot, uint16_t n);
+    uint16_t getDrawCount() const { return drawCount; }
+    void setDrawLimit(uint16_t n) { drawLimit = n; }
+    bool isDrawLimitReached() const { return drawCount >= drawLimit; }
+    void setHold(bool on) { holdFlag = on ? 1 : 0; }
+    bool isHoldReached() const { return holdReached != 0; }
+    uint16_t getLocalGameWins() const { return getGameWins(localSlot); }
+    uint32_t queryLocalPlayer() const;
+    void announceIfDecided();
+    bool isLastTeam(int slot) const;
+    bool areLosersSettled() const;
+    bool hasSets() const { return setsFlag != 0; }
+    bool isAtMatchPoint(int slot) const { return slot >= 0 && slot < kMaxPlayers && matchPoint[slot] != 0; }
+    bool isMatchPointContested() const { return matchPointContested != 0; }
+    void updateMatchPoint();
+    void applySlotKinds();
+    void endLocalTeam();
+    void wakeThinkAll();
+    bool areAllPlayersReady() const;
+    void reserveOjama(int slot, int32_t amount, uint32_t delay);
+
+    // -- [SECTION] statistics ------------------------------------------------------------------------------
+    struct GameRecordA {
+        uint8_t maxPerStep;
+        uint8_t maxChain;
+    };
+    struct GameRecordB {
+        uint32_t counters[15];
+    };
+    struct GameRecordC {
+        uint32_t counters[10];  // six field counters, max per step, two counters, max chain
+        uint8_t played;
+    };
+    const GameRecordA* getGameRecordA(int slot) const;
+    const GameRecordB* getGameRecordB(int slot) const;
+    const GameRecordC* getGameRecordC(int slot) const;
+    void clearGameRecordA();
+    void clearGameRecordsBC();
+    uint8_t getLongestChain(int slot) const;
+    uint8_t getAllClearTotal(int slot) const;
+    uint8_t getSpareByte(int slot) const;
+
+    // -- [SECTION] services set by the scene and the game mode -----------------------------------------------
+    void setEffectDispatcher(Effect::Base* effect) { effectDispatcher = effect; }
+    Effect::Base* getEffectDispatcher() const { return effectDispatcher; }
+    void setCutInDisplay(CutIn::Base* display) { cutInDisplay = display; }
+    CutIn::Base* getCutInDisplay() const { return cutInDisplay; }
     // Colour buffers registered by the game mode: 0 for every player, 1 for odd slots in
     // scene kind 2.
     void setColourBuffer(int index, ColorBuf::Base* buffer);
     ColorBuf::Base* getColourBuffer(int index) const;
     // Put every registered buffer's colour order and sequences in place for a new game.
     void resetColourBuffers();
+    void setProfileOption(bool on) { profileOption = on ? 1 : 0; }
+    bool getProfileOption() const { return profileOption != 0; }
 
-    void setEffectDispatcher(Effect::Base* effect) { effectDispatcher = effect; }
-    Effect::Base* getEffectDispatcher() const { return effectDispatcher; }
-    void setCutInDisplay(CutIn::Base* display) { cutInDisplay = display; }
-    CutIn::Base* getCutInDisplay() const { return cutInDisplay; }
-
-    uint16_t getGamesPerSet() const { return gamesPerSet; }
-    void setGamesPerSet(uint16_t n) { gamesPerSet = n; }
-    uint16_t getSetsToWin() const { return setsToWin; }
-    void setSetsToWin(uint16_t n) { setsToWin = n; }
-
-    // The voice-sequence record of a slot (4 bytes: 2 x count + 1 while waiting, voice, 8, 8).
+    // -- [SECTION] music and voices ----------------------------------------------------------------------------
+    void selectMusic();
+    void musicFadeOut(int frames);
+    void musicFadeIn(int frames);
+    void musicStopAll(bool force);
+    void musicStop();
+    void setMusicOn(bool on) { musicOn = on ? 1 : 0; }
+    bool isMusicOn() const { return musicOn != 0; }
+    void setTeamMusicOption(bool on) { teamMusicOption = on ? 1 : 0; }
+    void setVoicesOn(bool on) { voicesOn = on ? 1 : 0; }
+    bool getVoicesOn() const { return voicesOn != 0; }
+    // Queue a voice of a slot behind the others; a fifth is dropped. False when dropped.
+    bool queueVoice(int slot, int voice);
+    void stepVoiceQueue();
+    void stepVoiceSequences();
+    void stepChannelCountdowns();
+    void flagPlayerVoice(int slot);
+    bool isPlayerVoiceFlagged(int slot) const;
+    void playWinSound();
+    void playGameEndSound();
+    int getCurrentTrack() const { return currentTrack; }
+    bool isMusicStopped() const { return musicStopped != 0; }
+    int getFadeNesting() const { return fadeNesting; }
+    int getVoiceQueueCount() const { return voiceQueueCount; }
+    // The voice-sequence record of a slot (flags, voice, countdown, interval).
     uint8_t* voiceSequence(int slot) { return slot >= 0 && slot < kMaxPlayers ? voiceSequences[slot] : nullptr; }
 
-    // Network synchronisation phase of a slot (0 to 3) as its field moves through a turn.
+    // -- [SECTION] network synchronisation (least form: local matches only) -------------------------------------
     void setSyncPhase(int slot, int phase);
     int getSyncPhase(int slot) const;
     // A slot's danger/voice level; a level of 6 or more is kept against 5 or less.
@@ -82,70 +254,121 @@ public:
     // Whether a losing player may act now: with two players not while the other one still
     // offsets with a chain.
     bool mayAct(int slot) const;
-    // Mark a slot's player for the lose voice.
-    void flagPlayerVoice(int slot);
-    bool isPlayerVoiceFlagged(int slot) const;
     // Whether the other players are close enough behind the player of a slot in frames
     // (always without the in-match message exchange).
     bool isWithinLead(int slot, int margin, bool sameTeamOnly) const;
-    // The frame at which the peers agreed to halt (0 none).
+    bool isWithinLeadOf(int slot, uint32_t frame, int margin, bool sameTeamOnly) const;
     uint32_t getHaltFrame() const { return haltFrame; }
     void setHaltFrame(uint32_t frame) { haltFrame = frame; }
+    bool isHalted() const { return halted != 0; }
+    void haltAtAgreedFrame();
 
-    // The manager's run state as the players read it (1 running, 4 stopped).
-    void start() { state = 1; }
-    void stop() { state = 4; }
-    bool isRunning() const { return state == 1; }
-    // Present players whose field is not over.
-    int countPlayersInPlay() const;
-    // The display position of a slot.
-    uint32_t getPosition(int slot) const;
-    void setPosition(int slot, uint32_t position);
-    // A winner's call once its garbage is settled: the losers are blown away and a deciding
-    // game ends the music. Nothing to announce until the decision exists.
-    void announceIfDecided() {}
-    // Every player that lost has its field finished.
-    bool areLosersSettled() const;
-    // This machine's slot.
-    int getLocalSlot() const { return localSlot; }
-    void setLocalSlot(int slot) { localSlot = slot; }
-    // The network peer state of a slot (1: the peer's input arrives).
-    int getPeerState(int slot) const { return slot >= 0 && slot < kMaxPlayers ? peerStates[slot] : 0; }
-    void setPeerState(int slot, int value)
-    {
-        if (slot >= 0 && slot < kMaxPlayers) peerStates[slot] = value;
-    }
-
-    // The match settings' scene kind and match kind.
+    // The match settings' scene kind and match kind (copied at construction).
     int getSceneKind() const { return sceneKind; }
     void setSceneKind(int kind) { sceneKind = kind; }
     int getMatchKind() const { return matchKind; }
     void setMatchKind(int kind) { matchKind = kind; }
 
 private:
+    // The loser that decided the game and the attack that did it (null when none qualifies).
+    struct Decider {
+        Player::NubiPlayerBase* loser = nullptr;
+        const void* entry = nullptr;  // AttackHistory::Entry
+        bool byAttack = false;
+    };
+    Decider findDecider() const;
+    void computeFinishKind();
+    bool isOnWinnerTeam(const Player::NubiPlayerBase* player) const;
+    void stepOnePlayer(Player::NubiPlayerBase* player, int slot, bool* again);
+    int musicRequestFor(const Player::NubiPlayerBase* player) const;
+    bool voicesAllowedForRule() const;
+
+    GameRecordA recordA[kMaxPlayers] = {};
+    GameRecordB recordB[kMaxPlayers] = {};
+    GameRecordC recordC[kMaxPlayers] = {};
     uint32_t seed = 0;
-    uint32_t frameCounter = 0;
     int32_t rule;
     int32_t playerCount;
     Player::IPlayer* players[kMaxPlayers] = {};
+    Player::NubiPlayerBase* matchPlayers[kMaxPlayers] = {};
+    uint8_t positionOfSlot[kMaxPlayers] = {};
+    uint8_t slotAtPosition[kMaxPlayers] = {};
+    uint8_t advancedThisTick[kMaxPlayers] = {};
     Effect::Base* effectDispatcher = nullptr;
     CutIn::Base* cutInDisplay = nullptr;
     RuleRecord ruleRecord = {};
     ColorBuf::Base* colourBuffers[2] = {};
+    int32_t state = kStateSetUp;
+    int32_t settleCountdown = 0;
+    uint32_t decisionFrame = 0;
+    int32_t currentTrack = 5;
+    uint8_t musicStopped = 0;
+    uint8_t fadeNesting = 0;
+    uint8_t trackHoldOff = 0;
+    uint8_t profileOption = 0;
+    uint8_t voicesOn = 1;
+    uint8_t musicOn = 1;
+    int32_t frameCount = 0;
+    uint32_t playFrames = 0;
     uint16_t setsToWin = 1;
+    int8_t winnerTeam = -1;
     uint16_t gamesPerSet = 1;
+    uint16_t gameWins[kMaxPlayers] = {};
+    uint16_t setWins[kMaxPlayers] = {};
+    uint16_t drawCount = 0;
+    uint16_t drawLimit = 0;
+    uint8_t holdFlag = 0;
+    uint8_t holdReached = 0;
+    int32_t totalPlaySeconds = 0;
+    uint8_t longestChain[kMaxPlayers] = {};
+    uint16_t allClearTotal[kMaxPlayers] = {};
+    uint8_t spareBytes[kMaxPlayers] = {};
+    int32_t stickyLevels[kMaxPlayers] = {};
+    uint8_t setsFlag = 0;
+    uint8_t winSoundFlag = 0;
+    uint8_t setDecided = 0;
+    uint8_t matchPointContested = 0;
+    uint8_t matchPoint[kMaxPlayers] = {};
+    uint8_t teamMusicOption = 0;
+    uint8_t localTeam = 0;
+    struct QueuedVoice {
+        uint8_t slot;
+        uint8_t voice;
+    };
+    QueuedVoice voiceQueue[kVoiceQueueSize] = {};
+    uint8_t voiceQueueCount = 0;
+    uint8_t voiceQueueState = 0;
+    int32_t soundSerial = -1;
+    uint8_t winSoundPlayed = 0;
+    uint8_t voiceRequests[kMaxPlayers] = {};
+    int32_t syncPhases[kMaxPlayers] = {};
+    uint8_t leadMasks[kMaxPlayers] = {};
+    int32_t haltState = 0;
+    uint32_t haltFrame = 0;
+    float speedFactor = 1.0f;
+    float speedAccumulator = 0.0f;
+    int32_t finishKind = 0;
+    int32_t finishChain = -1;
+    uint16_t handicapRaise[kMaxPlayers] = {};
+    uint8_t halted = 0;
+
     int32_t sceneKind = 0;
     int32_t matchKind = 0;
-    uint8_t voiceSequences[kMaxPlayers][4] = {};
-    int32_t syncPhases[kMaxPlayers] = {};
-    int32_t stickyLevels[kMaxPlayers] = {};
-    uint8_t voiceFlags = 0;
-    uint32_t haltFrame = 0;
-    int32_t state = 0;
     int32_t localSlot = 0;
-    uint32_t positions[kMaxPlayers] = {0, 1, 2, 3};
     int32_t peerStates[kMaxPlayers] = {};
+    uint8_t voiceSequences[kMaxPlayers][4] = {};
+    ParamEdit::ParameterEditor* ownEditor = nullptr;
 };
+
+namespace P2P {
+
+// The manager the match scenes create; it adds nothing to the manager.
+class ManagerDS : public Manager {
+public:
+    using Manager::Manager;
+};
+
+} // namespace P2P
 
 // The live manager from the start of its construction to the end of its destruction.
 extern Manager* managerInstance;

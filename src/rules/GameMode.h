@@ -13,9 +13,24 @@
 // manager, and reads and writes the family's editable options.
 
 namespace Nubi::ColorBuf { class Base; }
-namespace Nubi::Player { class IPlayer; }
+namespace Nubi::Player { class IPlayer; class NubiPlayerBase; }
+namespace Nubi::Think { class IThink; }
+struct MatchEntry;
 
 namespace Nubi::GameMode {
+
+// The parameters of one computer opponent: a row of one of three styles, ten levels each.
+// The rows' contents belong to the computer opponent; the mode only chooses the row.
+struct ComParameterRow {
+    uint8_t style;
+    uint8_t level;
+    uint8_t bytes[22];
+};
+static_assert(sizeof(ComParameterRow) == 24);
+
+// The level of a computer entry: 9 for the strongest play in scene kinds 0 to 2, else the
+// slot kind's base (-2 to 2 for kinds 0 to 4, 0 above) plus the variant word / 4, within 0..9.
+int comLevelFor(int slotKind, uint16_t variant, int sceneKind);
 
 class Base : public TaskBase {
 public:
@@ -47,10 +62,37 @@ public:
     // The in-game scene's hook.
     virtual void sceneHook(int) {}
 
+    // -- the player factory ----------------------------------------------------------------
+    // Build the player of a slot from its match entry with every part; null when the player
+    // itself cannot be made (a part that fails is left absent).
+    virtual Player::NubiPlayerBase* createPlayer(int slot) = 0;
+    // The player's input source: the peer's records in an internet match without the message
+    // exchange, else the local pad (the entry's input slot in scene kind 4, pad 0 while the
+    // exchange runs, else the slot).
+    virtual void createInput(Player::NubiPlayerBase& player);
+    // The player's piece operator: network while the exchange runs, computer for a computer
+    // entry, else the plain operator.
+    virtual void createOperator(Player::NubiPlayerBase& player);
+    virtual void createInputAndOperator(Player::NubiPlayerBase& player);
+    // A think for the player from a parameter row (null when none can be made).
+    virtual Think::IThink* createThink(Player::NubiPlayerBase& player, const ComParameterRow& row);
+    // The parameter row of the player's character style and entry level.
+    virtual void comParametersFromEntry(const Player::NubiPlayerBase& player, const MatchEntry& entry,
+                                        ComParameterRow& out) const;
+    // Give a computer player its think and a computer operator.
+    virtual void makeComOperators(Player::NubiPlayerBase& player);
+    // Create the think of a player whose entry needs one.
+    virtual void applyEntrySettings(Player::NubiPlayerBase& player);
+
     uint8_t classicPairs;  // 1 in classic: selects the default piece-shape list
 
 protected:
     virtual void lastHook() {}
+    // The steps shared by both families' createPlayer: the entry binding, next queue, score,
+    // input, operator and entry settings. The field and gauges are the family's.
+    void attachCommonParts(Player::NubiPlayerBase& player, int slot);
+    // The think set-up shared by makeComOperators and applyEntrySettings.
+    bool giveThink(Player::NubiPlayerBase& player, bool fromEntrySettings);
     // Create the shared colour buffer(s) of the family and register them with the manager.
     void createColourBuffers(bool classic);
     // Hand the family's win counts to the match manager by scene and match kind.
@@ -64,6 +106,8 @@ class Nubi2Mode : public Base {
 public:
     explicit Nubi2Mode(TaskBase* parent);
 
+    Player::NubiPlayerBase* createPlayer(int slot) override;
+
     void fillRuleRecord(RuleRecord& record, bool fromOptions) override;
     const HandicapRow& handicapRow(int level) const override { return classicHandicapRow(level); }
     const uint16_t* chainPowerTable(const Player::IPlayer& player) const override;
@@ -76,6 +120,8 @@ public:
 class BlazeMode : public Base {
 public:
     explicit BlazeMode(TaskBase* parent);
+
+    Player::NubiPlayerBase* createPlayer(int slot) override;
 
     void fillRuleRecord(RuleRecord& record, bool fromOptions) override;
     const HandicapRow& handicapRow(int level) const override { return blazeHandicapRow(level); }

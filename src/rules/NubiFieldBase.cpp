@@ -589,12 +589,19 @@ void NubiFieldBase::runWorks(int host)
 {
     WorkExecTask* task = getWorkTask(host);
     if (!task) return;
+    // A landing projectile asks its target to run the host's items while that host's pass
+    // may already be running them (the projectile is one of them); the running pass goes on
+    // and the nested request is dropped, or the projectile would land again and again.
+    const uint8_t bit = static_cast<uint8_t>(1u << host);
+    if (worksRunning & bit) return;
+    worksRunning |= bit;
     // The next link is read first: an item may delete itself in its update.
     for (TaskBase::Work* work = task->firstWork; work;) {
         TaskBase::Work* next = static_cast<TaskBase::Work*>(work->nextLink);
         work->update();
         work = next;
     }
+    worksRunning &= static_cast<uint8_t>(~bit);
 }
 
 void NubiFieldBase::runAllWorks()

@@ -463,6 +463,7 @@ public:
     NubiFieldListener* listeners[kMaxListeners] = {};
     int listenerCount = 0;
     WorkExecTask* workTasks[3] = {};
+    uint8_t worksRunning = 0;  // bit per host whose items are being run
 
     // Geometry.
     uint8_t storedWidth;

@@ -1,0 +1,61 @@
+#include "match/MatchSound.h"
+
+#include "runtime/SoundSystemXAudio2.h"
+
+namespace Nubi {
+
+namespace {
+
+FrontEndMatchSound g_frontEnd;
+MatchSound* g_sound = &g_frontEnd;
+
+bool validChannel(int channel) { return channel >= 0 && channel < kSoundStreamSlots; }
+
+} // namespace
+
+MatchSound& matchSound() { return *g_sound; }
+void setMatchSound(MatchSound* sound) { g_sound = sound ? sound : &g_frontEnd; }
+
+void FrontEndMatchSound::channelPlay(int channel) { soundStreamChannelPlay(channel); }
+void FrontEndMatchSound::channelRelease(int channel) { soundStreamChannelRelease(channel); }
+void FrontEndMatchSound::channelFadeIn(int channel, int frames) { soundStreamChannelFadeIn(channel, frames); }
+void FrontEndMatchSound::channelFadeOut(int channel, int frames) { soundStreamChannelFadeOut(channel, frames); }
+
+void FrontEndMatchSound::channelPause(int channel)
+{
+    if (!validChannel(channel)) return;
+    soundStreamChannels[channel].paused = 1;
+    soundStreamChannels[channel].fadeOutFrames = 0;
+    if (soundSystem) AudioKit::PlayerPause(soundSystem->streams[channel].player, true);
+}
+
+bool FrontEndMatchSound::isChannelPaused(int channel) const
+{
+    return validChannel(channel) && soundStreamChannels[channel].paused != 0;
+}
+
+int FrontEndMatchSound::channelCountdown(int channel) const
+{
+    return validChannel(channel) ? soundStreamChannels[channel].fadeOutFrames : 0;
+}
+
+void FrontEndMatchSound::setChannelCountdown(int channel, int frames)
+{
+    if (validChannel(channel)) soundStreamChannels[channel].fadeOutFrames = static_cast<uint16_t>(frames < 0 ? 0 : frames);
+}
+
+bool FrontEndMatchSound::isVoiceBusy(int channel) const
+{
+    if (!soundSystem || channel < 0 || channel >= kSoundVoiceChannels) return false;
+    return soundSystem->voiceChannels[channel].serial != kSoundNoSerial;
+}
+
+void FrontEndMatchSound::playVoice(int channel, int32_t cue) { soundPlayVoice(channel, cue); }
+int32_t FrontEndMatchSound::playSe(int32_t id) { return soundPlaySe(id); }
+
+void FrontEndMatchSound::stopSe(int32_t serial)
+{
+    if (soundSystem && serial >= 0) soundSystem->stopSe(serial);
+}
+
+} // namespace Nubi

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+
+// What the match manager asks of the sound front end for its music and voices: the five
+// stream channels (0 the match music, 1-4 the alternative tracks), the four voice channels
+// (one per slot) and sound effects. The front-end form forwards to the sound system; tests
+// put a recording form in place.
+
+namespace Nubi {
+
+class MatchSound {
+public:
+    static constexpr int kTracks = 5;
+
+    virtual ~MatchSound() = default;
+    // Start (or resume) a stream channel at full level.
+    virtual void channelPlay(int channel) = 0;
+    // Stop a channel and clear its state.
+    virtual void channelRelease(int channel) = 0;
+    virtual void channelFadeIn(int channel, int frames) = 0;
+    // Ramp a channel to silence; its pause countdown is set to the frames.
+    virtual void channelFadeOut(int channel, int frames) = 0;
+    // Pause a channel's player at once (its paused flag is set).
+    virtual void channelPause(int channel) = 0;
+    virtual bool isChannelPaused(int channel) const = 0;
+    // The channel's pause countdown in frames (0 none).
+    virtual int channelCountdown(int channel) const = 0;
+    virtual void setChannelCountdown(int channel, int frames) = 0;
+    // Whether the voice channel of a slot still has sound queued.
+    virtual bool isVoiceBusy(int channel) const = 0;
+    virtual void playVoice(int channel, int32_t cue) = 0;
+    // A sound effect; its serial or -1.
+    virtual int32_t playSe(int32_t id) = 0;
+    virtual void stopSe(int32_t serial) = 0;
+};
+
+// The form that drives the game's sound front end (silent when no sound system runs).
+class FrontEndMatchSound : public MatchSound {
+public:
+    void channelPlay(int channel) override;
+    void channelRelease(int channel) override;
+    void channelFadeIn(int channel, int frames) override;
+    void channelFadeOut(int channel, int frames) override;
+    void channelPause(int channel) override;
+    bool isChannelPaused(int channel) const override;
+    int channelCountdown(int channel) const override;
+    void setChannelCountdown(int channel, int frames) override;
+    bool isVoiceBusy(int channel) const override;
+    void playVoice(int channel, int32_t cue) override;
+    int32_t playSe(int32_t id) override;
+    void stopSe(int32_t serial) override;
+};
+
+// The sound the match plays through (the front-end form until another is set).
+MatchSound& matchSound();
+// Put a form in place; null restores the front-end form.
+void setMatchSound(MatchSound* sound);
+
+} // namespace Nubi

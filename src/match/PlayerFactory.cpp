@@ -1,0 +1,191 @@
+// The game modes' player factory: every player of a match is built here with its field,
+// next queue, garbage gauges, score, input source, piece operator and, for a computer
+// player, its think.
+
+#include "rules/GameMode.h"
+
+#include "match/Input.h"
+#include "match/MatchLinks.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "match/Operate.h"
+#include "match/Player.h"
+#include "online/NetworkManager.h"
+#include "rules/NextQueue.h"
+#include "rules/NubiFieldClassic.h"
+#include "rules/OjamaGauge.h"
+#include "rules/RuleOptions.h"
+#include "rules/Score.h"
+
+namespace Nubi::GameMode {
+
+namespace {
+
+bool exchangeRuns() { return NetPlay::messageExchange() != nullptr || NetPlay::isExchangeRunning(); }
+
+bool networkVersusRuns()
+{
+    const NetworkManager* net = networkManager;
+    return net && net->phase != NetworkManager::kPhaseIdle && net->connectionOpen == 1 &&
+           net->connectionKind == NetworkManager::kConnectionInternet;
+}
+
+MatchEntry& entryOf(int slot) { return matchSettings.entries[slot & 3]; }
+
+bool isComputerEntry(const MatchEntry& entry)
+{
+    return (entry.slotFlags & kSlotComputerMask) != 0 || (entry.comFlags & kComOneGame) != 0;
+}
+
+int sceneKindNow() { return managerInstance ? managerInstance->getSceneKind() : matchSettings.sceneKind; }
+
+// The least think: the computer opponent that steers pieces is not part of this build, so a
+// computer player's pieces fall where they enter. It lives as long as its player.
+class OwnedIdleThink : public Think::IdleThink, public TaskBase::WorkClass {
+public:
+    explicit OwnedIdleThink(TaskBase* owner) : WorkClass(owner) {}
+};
+
+} // namespace
+
+int comLevelFor(int slotKind, uint16_t variant, int sceneKind)
+{
+    if (sceneKind <= 2 && (variant & kComStrongest)) return 9;
+    static constexpr int kBase[5] = {-2, -1, 0, 1, 2};
+    const int base = slotKind >= 0 && slotKind < 5 ? kBase[slotKind] : 0;
+    int level = base + variant / 4;
+    if (level > 9) level = 9;
+    return level < 0 ? 0 : level;
+}
+
+void Base::createInput(Player::NubiPlayerBase& player)
+{
+    const int slot = player.getSlot();
+    Input::NubiInputBase* input = nullptr;
+    if (networkVersusRuns() && !Replay::replayPlaying() && !exchangeRuns()) {
+        input = new Input::Wireless(&player, slot);
+    } else {
+        uint32_t device = static_cast<uint32_t>(slot);
+        if (sceneKindNow() == 4) device = entryOf(slot).inputSlot;
+        else if (exchangeRuns()) device = 0;
+        input = new Input::NubiInputBase(&player, device);
+    }
+    if (input) player.setInput(input);
+}
+
+void Base::createOperator(Player::NubiPlayerBase& player)
+{
+    Field::NubiFieldBase* field = player.getField();
+    if (!field) return;
+    const bool computer = isComputerEntry(entryOf(player.getSlot()));
+    Operate::NubiOperateBase* op = nullptr;
+    if (exchangeRuns()) op = new Operate::Network(&player, field);
+    else if (computer) op = new Operate::Com(&player, field);
+    else op = new Operate::NubiOperateBase(&player, field);
+    if (op) player.setOperator(op);
+}
+
+void Base::createInputAndOperator(Player::NubiPlayerBase& player)
+{
+    createInput(player);
+    createOperator(player);
+}
+
+Think::IThink* Base::createThink(Player::NubiPlayerBase& player, const ComParameterRow&)
+{
+    return new OwnedIdleThink(&player);
+}
+
+void Base::comParametersFromEntry(const Player::NubiPlayerBase& player, const MatchEntry& entry,
+                                  ComParameterRow& out) const
+{
+    out = ComParameterRow{};
+    out.style = static_cast<uint8_t>(characterStyleByte(player.getCharacter()) & 7);
+    out.level = static_cast<uint8_t>(comLevelFor(entry.slotFlags & kSlotKindMask, entry.comFlags, sceneKindNow()));
+}
+
+bool Base::giveThink(Player::NubiPlayerBase& player, bool fromEntrySettings)
+{
+    const int slot = player.getSlot();
+    const MatchEntry& entry = entryOf(slot);
+    const bool computer = isComputerEntry(entry);
+    if (fromEntrySettings && !computer && !(entry.keyLayout & kKeySubstitute)) return false;
+    if (NetPlay::IMessageExchange* exchange = NetPlay::messageExchange()) {
+        if (entryIsEmpty(entry)) return false;
+        const int local = managerInstance ? managerInstance->getLocalSlot() : matchSettings.localSlot;
+        if (computer ? !exchange->isOwnedHere(slot) : slot != local) return false;
+    }
+    ComParameterRow row;
+    comParametersFromEntry(player, entry, row);
+    Think::IThink* think = createThink(player, row);
+    player.setThink(think);
+    player.setComputer(think != nullptr);
+    return true;
+}
+
+void Base::makeComOperators(Player::NubiPlayerBase& player)
+{
+    if (!giveThink(player, false) || exchangeRuns()) return;
+    if (Operate::NubiOperateBase* old = player.getOperator()) delete old;
+    player.setOperator(nullptr);
+    if (Field::NubiFieldBase* field = player.getField()) {
+        Operate::NubiOperateBase* op = new Operate::Com(&player, field);
+        if (op) player.setOperator(op);
+    }
+}
+
+void Base::applyEntrySettings(Player::NubiPlayerBase& player) { giveThink(player, true); }
+
+void Base::attachCommonParts(Player::NubiPlayerBase& player, int slot)
+{
+    MatchEntry& entry = entryOf(slot);
+    player.bindEntry({&entry.slotFlags, &entry.comFlags, &entry.keyLayout});
+
+    if (auto* queue = new Next::Normal(&player, &player)) {
+        if (sceneKindNow() == 2 && (slot & 1) && managerInstance)
+            if (ColorBuf::Base* second = managerInstance->getColourBuffer(1)) queue->setColourBuffer(second);
+        player.setNextQueue(queue);
+    }
+    if (auto* score = new Score::Base(&player, &player)) {
+        score->setHandicapLevel(entryHandicap(entry));
+        player.setScore(score);
+    }
+    createInputAndOperator(player);
+    applyEntrySettings(player);
+}
+
+Player::NubiPlayerBase* Nubi2Mode::createPlayer(int slot)
+{
+    if (slot < 0 || slot > 3) return nullptr;
+    const MatchEntry& entry = entryOf(slot);
+    auto* player = new Player::NubiPlayer(this, slot, entryTeam(entry), entry.character);
+    if (!player) return nullptr;
+    player->chainPowerStep = 32;
+    if (auto* field = new Field::NubiFieldClassic(player, player, 6, 12)) {
+        field->setGarbageKind(classicRuleOptions.garbageKind);
+        player->setField(field);
+    }
+    if (auto* gauge = new OjamaGauge::NubiOjamaGaugeBase(player, player, true, entryHandicap(entry))) {
+        player->setGauge(0, gauge);
+        // The classic gauge never shows the largest icon.
+        gauge->setFirstRank(1);
+    }
+    attachCommonParts(*player, slot);
+    return player;
+}
+
+Player::NubiPlayerBase* BlazeMode::createPlayer(int slot)
+{
+    if (slot < 0 || slot > 3) return nullptr;
+    const MatchEntry& entry = entryOf(slot);
+    auto* player = new Player::BlazePlayer(this, slot, entryTeam(entry), entry.character);
+    if (!player) return nullptr;
+    if (auto* field = new Field::NubiFieldBase(player, player, 6, 12)) player->setField(field);
+    for (int g = 0; g < 2; ++g)
+        if (auto* gauge = new OjamaGauge::NubiOjamaGaugeBase(player, player, false, entryHandicap(entry)))
+            player->setGauge(g, gauge);
+    attachCommonParts(*player, slot);
+    return player;
+}
+
+} // namespace Nubi::GameMode
