@@ -64,7 +64,20 @@ Base::Base(TaskBase* parent) : TaskBase(1, parent)
 
 Base::~Base()
 {
+    suspendGameWorks(true);
     if (inGameScene == this) inGameScene = nullptr;
+}
+
+void Base::suspendGameWorks(bool release)
+{
+    if (!release && !worksPause_) {
+        worksPause_ = taskPauseCreate(this, 0xFC, 1);
+        return;
+    }
+    if (release && worksPause_) {
+        delete worksPause_;
+        worksPause_ = nullptr;
+    }
 }
 
 void Base::killGameTasks()
@@ -213,6 +226,7 @@ void Base::openPauseMenu(int slot)
     ++menu.opened;
     const Menu::MenuKind* k = Menu::menuKind(menu.kind);
     menuMode_ = k ? k->mode : 0;
+    suspendGameWorks(false);
     resumeState = state;
     state = 16;
 }
@@ -251,7 +265,10 @@ bool Base::handleMenuChoice()
         for (uint16_t& c : savedSetCounts) c = 0;
     switch (choice.step) {
     case Menu::Step::Resume:
-        if (!resultMenu) menu.open = false;
+        if (!resultMenu) {
+            menu.open = false;
+            suspendGameWorks(true);
+        }
         return true;
     case Menu::Step::Leave:
     case Menu::Step::Unknown:
@@ -266,7 +283,10 @@ bool Base::handleMenuChoice()
         return true;
     case Menu::Step::ToggleInfo:
         infoShown = !infoShown;
-        if (!resultMenu) menu.open = false;
+        if (!resultMenu) {
+            menu.open = false;
+            suspendGameWorks(true);
+        }
         return true;
     case Menu::Step::Nothing:
         return true;
@@ -468,6 +488,7 @@ void Base::stepScene()
             return;
         }
         menu.open = false;
+        suspendGameWorks(true);
         killGameTasks();
         manager->endMatch();
         if (restartRequested) {

@@ -73,6 +73,10 @@ public:
     virtual bool openResultWindows(bool) { return false; }
     virtual bool areResultWindowsDone() { return true; }
 
+    // Hold (release false) or let go of the play's work items in update groups 2-7.
+    void suspendGameWorks(bool release);
+    bool areGameWorksRunning() const { return worksPause_ == nullptr; }
+
     bool waitOrSkip();
     void launchMatch();
     void openPauseMenu(int slot);
@@ -141,6 +145,7 @@ private:
     SceneLink* link_ = nullptr;
     ArcadeRules* arcade_ = nullptr;
     uint8_t seedSendPending_ = 0;
+    TaskManager::Pause* worksPause_ = nullptr;
     int menuMode_ = 0;
 };
 

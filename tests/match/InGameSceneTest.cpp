@@ -4,6 +4,7 @@
 #include "match/MatchMenus.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "match/Player.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
@@ -443,10 +444,15 @@ TEST_F(SceneFixture, PauseOpensTheKindOfTheSceneAndResumes)
     ASSERT_TRUE(runUntil(scene, 16, 2));
     EXPECT_EQ(scene->menu.kind, 27);
     EXPECT_EQ(scene->resumeState, 14);
+    EXPECT_FALSE(scene->areGameWorksRunning());
+    for (int group = 2; group < 8; ++group) EXPECT_EQ(taskPauseCount(1, group), 1) << group;
+    EXPECT_EQ(taskPauseCount(1, 1), 0);
     scene->menu.chosen = 1;  // kind 27 is of mode 0: a plain resume
     ASSERT_TRUE(runUntil(scene, 14, 2));
     EXPECT_FALSE(scene->menu.open);
     EXPECT_EQ(scene->restartRequested, 0);
+    EXPECT_TRUE(scene->areGameWorksRunning());
+    EXPECT_EQ(taskPauseCount(1, 2), 0);
     // Saving a replay with nothing recorded is not left pending.
     scene->pauseRequested = 1;
     ASSERT_TRUE(runUntil(scene, 16, 2));
