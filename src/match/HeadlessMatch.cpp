@@ -186,7 +186,22 @@ HeadlessMatch::Result HeadlessMatch::run(const Config& config, bool keepFrameHas
     const int players = config.players < 1 ? 1 : (config.players > kMaxPlayers ? kMaxPlayers : config.players);
     const int rule = config.rule == 0 ? 0 : 1;
     matchSetupLocal(rule, players, config.computers);
-    for (int slot = 0; slot < kMaxPlayers; ++slot) matchSettings.entries[slot].inputSlot = static_cast<uint8_t>(slot);
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        MatchEntry& entry = matchSettings.entries[slot];
+        entry.inputSlot = static_cast<uint8_t>(slot);
+        if (config.characters[slot] >= 0 && config.characters[slot] < 24)
+            entry.character = static_cast<decltype(entry.character)>(config.characters[slot]);
+        const int level = config.comLevels[slot];
+        // The set-up numbers computers by slot, which leaves a computer in slot 0 with number
+        // 0 (a human); a slot given a level is made a computer.
+        if (level >= 0 && level <= 9 && slot >= players - config.computers && !(entry.slotFlags & kSlotComputerMask))
+            entry.slotFlags = static_cast<decltype(entry.slotFlags)>(entry.slotFlags | (1u << kSlotComputerShift));
+        if (level >= 0 && level <= 9 && (entry.slotFlags & kSlotComputerMask)) {
+            // Slot kind 2 adds nothing to the variant's level (variant / 4).
+            entry.slotFlags = static_cast<decltype(entry.slotFlags)>((entry.slotFlags & ~kSlotKindMask) | 2);
+            entry.comFlags = static_cast<decltype(entry.comFlags)>(level * 4);
+        }
+    }
     std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
 
     taskSystemInit();

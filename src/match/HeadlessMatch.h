@@ -33,6 +33,10 @@ public:
         std::vector<ScriptEvent> script;
         // When set, the script repeats with this period (frames) for every game.
         uint32_t scriptPeriod = 0;
+        // The level (0-9) of a computer slot's opponent; -1 keeps the set-up's choice.
+        int comLevels[4] = {-1, -1, -1, -1};
+        // The character of a slot; -1 keeps the set-up's choice.
+        int characters[4] = {-1, -1, -1, -1};
     };
 
     struct PlayerResult {

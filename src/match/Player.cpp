@@ -230,6 +230,11 @@ uint16_t NubiPlayerBase::setComputerSubstitute(bool on)
     return static_cast<uint16_t>(old & ~kEntryComputerSubstitute);
 }
 
+void NubiPlayerBase::seedKeyDropped(int column, int row, int chainLength)
+{
+    if (think) think->setChainKey(column, row, chainLength);
+}
+
 void NubiPlayerBase::wakeThink()
 {
     if (computer && think && !think->isThinking()) think->startThink(0);

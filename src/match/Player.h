@@ -155,7 +155,9 @@ public:
     virtual void setEntertainment(TaskBase::Work* value) { entertainment = value; }
     virtual void setChainSeed(TaskBase::Work* value) { chainSeed = value; }
     virtual void setThink(Think::IThink* value) { think = value; }
-    Think::IThink* getThink() const { return think; }
+    Think::IThink* getThink() const override { return think; }
+    // A dropped chain seed's key reaches the think (which keeps it when its row asks to).
+    void seedKeyDropped(int column, int row, int chainLength) override;
     virtual void setActiveGauge(int index) { activeGauge = static_cast<uint8_t>(index == 1 ? 1 : 0); }
     int getActiveGauge() const override { return activeGauge; }
     virtual void setGauge(int index, OjamaGauge::NubiOjamaGaugeBase* gauge);

@@ -10,12 +10,15 @@
 #include "match/NubiManager.h"
 #include "match/Operate.h"
 #include "match/Player.h"
+#include "match/Think.h"
 #include "online/NetworkManager.h"
 #include "rules/NextQueue.h"
 #include "rules/NubiFieldClassic.h"
 #include "rules/OjamaGauge.h"
 #include "rules/RuleOptions.h"
 #include "rules/Score.h"
+
+#include <cstring>
 
 namespace Nubi::GameMode {
 
@@ -38,13 +41,6 @@ bool isComputerEntry(const MatchEntry& entry)
 }
 
 int sceneKindNow() { return managerInstance ? managerInstance->getSceneKind() : matchSettings.sceneKind; }
-
-// The least think: the computer opponent that steers pieces is not part of this build, so a
-// computer player's pieces fall where they enter. It lives as long as its player.
-class OwnedIdleThink : public Think::IdleThink, public TaskBase::WorkClass {
-public:
-    explicit OwnedIdleThink(TaskBase* owner) : WorkClass(owner) {}
-};
 
 } // namespace
 
@@ -91,17 +87,18 @@ void Base::createInputAndOperator(Player::NubiPlayerBase& player)
     createOperator(player);
 }
 
-Think::IThink* Base::createThink(Player::NubiPlayerBase& player, const ComParameterRow&)
+Think::IThink* Base::createThink(Player::NubiPlayerBase& player, const ComParameterRow& row)
 {
-    return new OwnedIdleThink(&player);
+    if (!player.getField()) return nullptr;
+    return new Think::PlayerThink(player, row, Think::thinkSeedFor(player.getSlot()));
 }
 
 void Base::comParametersFromEntry(const Player::NubiPlayerBase& player, const MatchEntry& entry,
                                   ComParameterRow& out) const
 {
-    out = ComParameterRow{};
-    out.style = static_cast<uint8_t>(characterStyleByte(player.getCharacter()) & 7);
-    out.level = static_cast<uint8_t>(comLevelFor(entry.slotFlags & kSlotKindMask, entry.comFlags, sceneKindNow()));
+    const int style = characterStyleByte(player.getCharacter()) & 7;
+    const int level = comLevelFor(entry.slotFlags & kSlotKindMask, entry.comFlags, sceneKindNow());
+    std::memcpy(out.bytes, comParameterBytes(style, level), sizeof out.bytes);
 }
 
 bool Base::giveThink(Player::NubiPlayerBase& player, bool fromEntrySettings)

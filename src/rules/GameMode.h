@@ -19,12 +19,25 @@ struct MatchEntry;
 
 namespace Nubi::GameMode {
 
-// The parameters of one computer opponent: a row of one of three styles, ten levels each.
-// The rows' contents belong to the computer opponent; the mode only chooses the row.
+// The parameters of one computer opponent: 24 bytes, multi-byte values little-endian. The
+// rows of the three styles (ten levels each) are in the rule tables.
 struct ComParameterRow {
-    uint8_t style;
-    uint8_t level;
-    uint8_t bytes[22];
+    uint8_t bytes[24];
+
+    uint16_t word(int at) const { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
+    uint16_t thinkFlags() const { return word(0); }
+    void setThinkFlags(uint16_t v) { bytes[0] = static_cast<uint8_t>(v); bytes[1] = static_cast<uint8_t>(v >> 8); }
+    uint8_t chainTarget() const { return bytes[2]; }
+    uint8_t crowdedChainTarget() const { return bytes[3]; }
+    uint16_t fireGarbage() const { return word(4); }
+    uint16_t garbageCap() const { return word(6); }
+    uint16_t blurRange() const { return word(8); }
+    uint16_t dropDelay() const { return word(10); }
+    uint16_t moveDelay() const { return word(12); }
+    uint16_t delayA() const { return word(14); }
+    uint16_t delayC() const { return word(18); }
+    uint8_t delayPercent() const { return bytes[20]; }
+    uint8_t candidateLimit() const { return bytes[21]; }
 };
 static_assert(sizeof(ComParameterRow) == 24);
 

@@ -1,5 +1,7 @@
 #include "rules/NubiFieldBase.h"
 
+#include "match/MatchLinks.h"
+
 #include "match/NubiManager.h"
 #include "rules/MatchServices.h"
 #include "rules/NextQueue.h"
@@ -444,6 +446,13 @@ void NubiFieldBase::nextPiece()
     if (pausePiece) return;
     piecePhase = kPieceSpawn;
     if (player) player->pieceEnd();
+    if (Think::IThink* think = player && player->isComputer() ? player->getThink() : nullptr) {
+        // A think that planned on a field this turn changed (the piece missed its target, a
+        // chain fired, garbage fell) starts over on the field as it is.
+        if (thinkStale) think->stopThink();
+        thinkStale = 0;
+        if (!think->isThinking()) think->startThink(0);
+    }
     if (pieceWait < 1 && managerInstance && player) managerInstance->setSyncPhase(player->getSlot(), 0);
 }
 
@@ -479,6 +488,16 @@ void NubiFieldBase::startPiece()
     if (op) op->bufferInput();
     if (player)
         if (Next::IBase* queue = player->getNextQueue(); queue && queue->isShifting()) return;
+    if (Think::IThink* think = player && player->isComputer() ? player->getThink() : nullptr) {
+        // A computer player's piece enters once its think has decided; the think then works
+        // on the following piece with this one taken as lying at its target.
+        if (!think->hasDecision()) {
+            if (!think->isThinking()) think->startThink(0);
+            return;
+        }
+        think->takeDecision();
+        think->startThink(1);
+    }
     if (op) op->newPiece();
     if (player) player->setChainThreshold(false);
     piecePhase = kPieceFalling;
@@ -494,6 +513,8 @@ void NubiFieldBase::stepPiece()
 
 void NubiFieldBase::pieceLanded()
 {
+    if (Think::IThink* think = player && player->isComputer() ? player->getThink() : nullptr)
+        if (!think->getFinishedFlag()) thinkStale = 1;
     refreshChainHint();
     piecePhase = kPieceHintCheck;
     if (managerInstance && player) managerInstance->setSyncPhase(player->getSlot(), 0);

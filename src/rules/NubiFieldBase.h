@@ -501,6 +501,7 @@ public:
 
     // Chain bookkeeping.
     uint8_t chainCount = 0;
+    uint8_t thinkStale = 0;  // a computer player's think must start over at the next piece
     uint8_t maxChain = 0;
     uint8_t lastChain = 0;
     uint8_t lastChainAtBookkeeping = 0;

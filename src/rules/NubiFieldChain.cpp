@@ -1,5 +1,7 @@
 #include "rules/NubiFieldBase.h"
 
+#include "match/MatchLinks.h"
+
 #include "match/NubiManager.h"
 #include "rules/ChainSeed.h"
 #include "rules/ChainSimulate.h"
@@ -371,6 +373,11 @@ void NubiFieldBase::clearStats()
 void NubiFieldBase::endChain()
 {
     lastChain = chainCount;
+    if (Think::IThink* think = player && player->isComputer() ? player->getThink() : nullptr) {
+        think->setExtraDelay(chainCount);
+        // The think planned on a field without this chain's result.
+        if (chainCount > 0) thinkStale = 1;
+    }
     if (chainCount > 0) {
         ++chainsCounted;
         offsetCredit = 0;

@@ -205,6 +205,7 @@ Obj::NubiObjBase* NubiFieldBase::spawnFalling(int column, int kind, float delay)
     placeObject(object);
     insertIntoColumn(column, object);
     fieldChanged = 1;
+    thinkStale = 1;
     return object;
 }
 

@@ -18,6 +18,7 @@ namespace Nubi::Next { class IBase; }
 namespace Nubi::Obj { class PairObj; }
 namespace Nubi::ChainSeed { class NubiChainSeedBase; }
 namespace Nubi { class BlazeGauge; }
+namespace Nubi::Think { class IThink; }
 namespace Nubi::ChainSimulate { class NubiChainSimulateBase; class Entertainment; }
 
 namespace Nubi::Operate {
@@ -204,6 +205,8 @@ public:
     // A pre-built chain was dropped: a computer player's think learns its key cell (field
     // column and row) and chain length.
     virtual void seedKeyDropped(int column, int row, int chainLength) { (void)column; (void)row; (void)chainLength; }
+    // A computer player's think (null for every other player).
+    virtual Think::IThink* getThink() const { return nullptr; }
 };
 
 } // namespace Nubi::Player

@@ -47,4 +47,8 @@ const uint32_t* characterShapeList(int character);
 // The computer style byte of a character: style in the low three bits, first think flag on top.
 uint8_t characterStyleByte(int character);
 
+// The 24 bytes of the computer parameter row of a style (0 to 2) and level (0 to 9); values
+// outside the ranges are clamped.
+const uint8_t* comParameterBytes(int style, int level);
+
 } // namespace Nubi::GameMode

@@ -121,7 +121,8 @@ TEST(WholeMatch, BlazeAndComputerMatchesReachAResult)
     computers.computers = 2;
     const HeadlessMatch::Result r = HeadlessMatch::run(computers);
     EXPECT_TRUE(r.finished) << HeadlessMatch::describe(r);
-    EXPECT_EQ(r.winnerTeam, 0);
+    // The computers play: any of the three may win, but someone does.
+    EXPECT_TRUE(r.winnerTeam >= 0 && r.winnerTeam <= 2) << HeadlessMatch::describe(r);
 }
 
 TEST(MatchScript, ButtonLettersMapToTheCommandsTheyName)

@@ -4,7 +4,10 @@
 //
 //   matchrun [--rule 0|1] [--players N] [--computers N] [--seed N] [--speed X]
 //            [--frames N] [--games N] [--period N] [--script FILE|-]
+//            [--level SLOT=LEVEL]...
 //
+// --level sets the level (0-9) of a computer slot's opponent, so that two computers can be
+// played against each other (--players 2 --computers 2 --level 0=9 --level 1=0).
 // Script lines are "frame slot buttons" (see HeadlessMatch::parseScript); frames count from
 // the start of each game.
 
@@ -25,7 +28,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: matchrun [--rule 0|1] [--players 1-4] [--computers N] [--seed N] [--speed X]\n"
-                 "                [--frames N] [--games N] [--period N] [--script FILE|-]\n");
+                 "                [--frames N] [--games N] [--period N] [--script FILE|-]\n"
+                 "                [--level SLOT=LEVEL]...\n");
     return 2;
 }
 
@@ -68,6 +72,15 @@ int main(int argc, char** argv)
             config.frameLimit = static_cast<uint32_t>(n);
         } else if (option == "--games" && parseUnsigned(value, 0xFFFF, &n)) {
             config.gamesPerSet = static_cast<uint16_t>(n);
+        } else if (option == "--level" && value) {
+            // SLOT=LEVEL, slot 0-3, level 0-9.
+            const std::string text = value;
+            const size_t eq = text.find('=');
+            unsigned long slot = 0, level = 0;
+            if (eq == std::string::npos || !parseUnsigned(text.substr(0, eq).c_str(), 3, &slot) ||
+                !parseUnsigned(text.substr(eq + 1).c_str(), 9, &level))
+                return usage();
+            config.comLevels[slot] = static_cast<int>(level);
         } else if (option == "--period" && parseUnsigned(value, 0xFFFFFFFFul, &n)) {
             config.scriptPeriod = static_cast<uint32_t>(n);
         } else {

@@ -5,10 +5,13 @@
 #include "graphic/Flitmark/BinaryData.h"
 #include "graphic/Flitmark/Cast2D.h"
 #include "graphic/Flitmark/Cast3D.h"
+#include "graphic/Flitmark/Effect.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Project.h"
 #include "graphic/Flitmark/Records.h"
+#include "graphic/Flitmark/ReferenceCast.h"
+#include "graphic/Flitmark/SliceCast.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/Flitmark/Track.h"
 #include "graphic/Flitmark/Transform.h"
@@ -45,6 +48,12 @@ Cast::Cast(const Cast& source) : Base(), flags(source.flags), is3D(source.is3D) 
 
 Cast::~Cast()
 {
+    if (blur)
+        blur->release();
+    if (reflect)
+        reflect->release();
+    blur = nullptr;
+    reflect = nullptr;
     BinaryData* fileData = file;
     file = nullptr;
     if (fileData)
@@ -82,6 +91,8 @@ bool Cast::copyRecordFrom(const Cast& source)
     if (!copy)
         return false;
     std::memcpy(copy, source.record, rec::cast::kSize);
+    if (const uint8_t* kindData = ownedKindData())
+        rec::putU64(copy, rec::cast::kKindData, reinterpret_cast<uintptr_t>(kindData));
     record = copy;
     ownsRecordCopy = true;
     return true;
@@ -274,11 +285,40 @@ void Cast::update(float dt, Cast* reference, Transform* transforms, void* cells)
     for (Cast* cast = this; cast; cast = cast->nextSibling.get()) {
         cast->updateTransform(reference, transforms, cells);
         Transform* t = cast->transformAt(transforms);
-        if (t && t->anyCellStale())
+        bool cellsChanged = false;
+        if (t && t->anyCellStale()) {
             cast->updateCells(false, transforms, cells);
+            cellsChanged = true;
+        }
+        // The effects follow the cast's own cells: an instance updated for a reference
+        // cast does not feed them.
+        if (!reference && (cast->blur || cast->reflect))
+            cast->feedEffects(dt, cellsChanged);
         if (cast->firstChild)
             cast->firstChild->update(dt, reference, transforms, cells);
     }
+}
+
+void Cast::feedEffects(float dt, bool cellsChanged)
+{
+    const void* own = getCells();
+    if (blur && !(layer && layer->paused)) {
+        blur->setHidden(!isWorldDisplayed());
+        blur->recordCells(own, dt, cellsChanged);
+    }
+    if (reflect) {
+        reflect->setHidden(!isWorldDisplayed());
+        if (cellsChanged)
+            reflect->rebuildCells(own);
+    }
+}
+
+void Cast::drawEffects(DrawInterface& drawInterface, TextureList* const* textureLists)
+{
+    if (blur)
+        blur->drawTrail(drawInterface, textureLists);
+    if (reflect)
+        reflect->drawReflection(drawInterface, textureLists);
 }
 
 void Cast::refreshTransform()
@@ -454,12 +494,23 @@ void Cast::setLayer(Layer* owner)
 Cast* createCast(const uint8_t* castRecord, uint8_t* castData, Cast* parent, Layer* layer, BinaryData* file,
                  bool is3D)
 {
-    // Kinds without a class of their own yet are built as plain casts of the layer's family.
-    if (castRecord && (rec::u32(castRecord, rec::cast::kFlags) & rec::cast::kKindMask) == rec::cast::kImage) {
+    const uint32_t kind = castRecord ? rec::u32(castRecord, rec::cast::kFlags) & rec::cast::kKindMask : 0;
+    if (kind == rec::cast::kImage) {
         if (is3D)
             return newObject<ImageCast3D>(castRecord, castData, parent, layer, file);
         return newObject<ImageCast2D>(castRecord, castData, parent, layer, file);
     }
+    if (kind == rec::cast::kSlice) {
+        if (is3D)
+            return newObject<SliceCast3D>(castRecord, castData, parent, layer, file);
+        return newObject<SliceCast2D>(castRecord, castData, parent, layer, file);
+    }
+    if (kind == rec::cast::kReference) {
+        if (is3D)
+            return newObject<ReferenceCast3D>(castRecord, castData, parent, layer, file);
+        return newObject<ReferenceCast2D>(castRecord, castData, parent, layer, file);
+    }
+    // Kinds without a class of their own yet are built as plain casts of the layer's family.
     if (is3D)
         return newObject<Cast3D>(castRecord, castData, parent, layer, file);
     return newObject<Cast2D>(castRecord, castData, parent, layer, file);

@@ -19,9 +19,11 @@
 namespace Flitmark {
 
 class BinaryData;
+class Blur;
 class CastIterator;
 class DrawInterface;
 class Layer;
+class Reflect;
 class Scene;
 class TextureList;
 class Transform;
@@ -153,11 +155,21 @@ public:
     // A new cast of the same family and kind with the copy rules of cloneCast (no record
     // yet); null when it cannot be allocated.
     virtual Cast* newCopy() const = 0;
-    // Give a copy its private copy of the source's record; false when out of memory.
+    // Give a copy its private copy of the source's record; false when out of memory. The
+    // copied record names the copy's own kind data when the copy has one.
     bool copyRecordFrom(const Cast& source);
+    // The private copy of the kind data that a cast copy owns, or null.
+    virtual const uint8_t* ownedKindData() const { return nullptr; }
+
+    // Hand the blur its trail and the reflection its mirrored cells, both before the
+    // cast's own cells (image and slice casts).
+    void drawEffects(DrawInterface& drawInterface, TextureList* const* textureLists);
 
     Transform* transform = nullptr;
     uint8_t* castData = nullptr;
+    // The cast's effects, each holding one reference; none in a fresh copy.
+    Blur* blur = nullptr;
+    Reflect* reflect = nullptr;
     const uint8_t* record = nullptr;
     Layer* layer = nullptr;
     Cast* parent = nullptr;
@@ -187,6 +199,7 @@ protected:
 
 private:
     void applyTrack(float time, const uint8_t* track);
+    void feedEffects(float dt, bool cellsChanged);
 
     int32_t refCount_ = 0;
 };

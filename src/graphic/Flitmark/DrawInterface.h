@@ -26,6 +26,11 @@ public:
     virtual void drawCell3D(const FMS_CELL3D* cells, uint32_t count, TextureList* const* textureLists) = 0;
     virtual void onEndLayer3D(uint32_t) {}
     virtual void endLayer3D(uint32_t layerFlags) { onEndLayer3D(layerFlags); }
+    // Where a reflection may show: start x, start y, end x, end y, then the fade at the
+    // start and at the end as (x, y) pairs. The game's back end ignores it.
+    virtual void setReflectionRegion(const float[8]) {}
+    // Mirrored cells of a 3D reflection; the game's back end draws none.
+    virtual void drawReflectionCells3D(const FMS_CELL3D*, uint32_t, TextureList* const*) {}
 };
 
 } // namespace Flitmark

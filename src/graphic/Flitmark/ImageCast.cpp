@@ -5,7 +5,9 @@
 
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/DrawInterface.h"
+#include "graphic/Flitmark/Effect.h"
 #include "graphic/Flitmark/Project.h"
+#include "graphic/Flitmark/Text.h"
 #include "graphic/Flitmark/TextureList.h"
 #include "graphic/Flitmark/Track.h"
 #include "graphic/Flitmark/Transform.h"
@@ -120,7 +122,30 @@ ImageCast::ImageCast(const uint8_t* kindData)
     cropIndex_[1] = rec::s16(data_, rec::image::kInitialCrop1);
 }
 
-void ImageCast::createText(const uint8_t*) {}
+ImageCast::~ImageCast()
+{
+    deleteObject(text_.text);
+    text_.text = nullptr;
+}
+
+void ImageCast::createText(const uint8_t* textData)
+{
+    if (!textData || !rec::ptr(textData, rec::text::kGlyphMap) || !rec::ptr(textData, rec::text::kString))
+        return;
+    // Called from the constructors of the two families, when the cast is whole but for
+    // its cells.
+    auto* cast = dynamic_cast<Cast*>(this);
+    if (!cast)
+        return;
+    Text* text = cast->is3D ? static_cast<Text*>(newObject<Text3D>(textData, cast))
+                            : static_cast<Text*>(newObject<Text2D>(textData, cast));
+    if (!text)
+        return; // out of memory: the cast shows no text
+    deleteObject(text_.text);
+    text_.text = text;
+}
+
+bool ImageCast::setText(const char* string) { return text_.text && text_.text->setString(string); }
 
 void ImageCast::evaluateFloat(float time, const uint8_t* track, float& value)
 {
@@ -230,6 +255,7 @@ ImageCast2D::ImageCast2D(const uint8_t* castRecord, uint8_t* data, Cast* parentC
     : Cast2D(castRecord, data, parentCast, owner, fileData), ImageCast(getKindData())
 {
     createText(rec::ptr(data_, rec::image::kText));
+    Flitmark::createEffect(*this, rec::u32(data_, rec::image::kEffect), rec::ptr(data_, rec::image::kEffectData));
 }
 
 ImageCast2D::ImageCast2D(const ImageCast2D& source) : Cast2D(source), ImageCast(source)
@@ -237,6 +263,7 @@ ImageCast2D::ImageCast2D(const ImageCast2D& source) : Cast2D(source), ImageCast(
     cellIndex_ = -1;
     cell_ = nullptr;
     createText(rec::ptr(data_, rec::image::kText));
+    copyEffects(source, *this);
 }
 
 Cast* ImageCast2D::newCopy() const
@@ -314,8 +341,11 @@ void ImageCast2D::updateCells(bool force, Transform* transforms, void* cells)
         t->clearCellStale();
         return;
     }
-    // Text mode would rebuild the text's glyph cells here; casts here carry no text.
-    if (!(hasText() && (imageFlags() & imageflag::kTextMode))) {
+    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
+        if (t->isStale(stale::kCellPositions) || t->isStale(stale::kCellVertexColors) || t->isStale(stale::kCellColor) ||
+            t->isStale(stale::kCellIllumination))
+            text_.text->rebuildGlyphs();
+    } else {
         if (t->isStale(stale::kCellPositions)) {
             const Vec2 q = pivotOffset(imageFlags(), width_, height_, customPivot());
             const Vec2 local[4] = {{-q.x, -q.y}, {-q.x, height_ - q.y}, {width_ - q.x, -q.y}, {width_ - q.x, height_ - q.y}};
@@ -340,10 +370,15 @@ void ImageCast2D::draw(DrawInterface& drawInterface, Transform* transforms, void
     Transform* t = transformAt(transforms);
     if (!cellsBuilt || isHidden() || !t || !t->worldDisplay)
         return;
+    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
+        text_.text->drawGlyphs(drawInterface);
+        return;
+    }
     const FMS_CELL2D* c = cellIn(cells);
     if (!c || c->visibleMask == 0)
         return;
     const TextureListTable* lists = getTextureLists();
+    drawEffects(drawInterface, lists ? lists->lists : nullptr);
     drawInterface.drawCell2D(c, 1, lists ? lists->lists : nullptr);
 }
 
@@ -376,6 +411,7 @@ ImageCast3D::ImageCast3D(const uint8_t* castRecord, uint8_t* data, Cast* parentC
     : Cast3D(castRecord, data, parentCast, owner, fileData), ImageCast(getKindData())
 {
     createText(rec::ptr(data_, rec::image::kText));
+    Flitmark::createEffect(*this, rec::u32(data_, rec::image::kEffect), rec::ptr(data_, rec::image::kEffectData));
 }
 
 ImageCast3D::ImageCast3D(const ImageCast3D& source) : Cast3D(source), ImageCast(source)
@@ -383,6 +419,7 @@ ImageCast3D::ImageCast3D(const ImageCast3D& source) : Cast3D(source), ImageCast(
     cellIndex_ = -1;
     cell_ = nullptr;
     createText(rec::ptr(data_, rec::image::kText));
+    copyEffects(source, *this);
 }
 
 Cast* ImageCast3D::newCopy() const
@@ -455,7 +492,11 @@ void ImageCast3D::updateCells(bool force, Transform* transforms, void* cells)
         t->clearCellStale();
         return;
     }
-    if (!(hasText() && (imageFlags() & imageflag::kTextMode))) {
+    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
+        if (t->isStale(stale::kCellPositions) || t->isStale(stale::kCellVertexColors) || t->isStale(stale::kCellColor) ||
+            t->isStale(stale::kCellIllumination))
+            text_.text->rebuildGlyphs();
+    } else {
         if (t->isStale(stale::kCellPositions)) {
             const Vec2 q = pivotOffset(imageFlags(), width_, height_, customPivot());
             const Vec3 local[4] = {{-q.x, q.y, 0.0f},
@@ -479,10 +520,15 @@ void ImageCast3D::draw(DrawInterface& drawInterface, Transform* transforms, void
     Transform* t = transformAt(transforms);
     if (!cellsBuilt || isHidden() || !t || !t->worldDisplay)
         return;
+    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
+        text_.text->drawGlyphs(drawInterface);
+        return;
+    }
     const FMS_CELL3D* c = cellIn(cells);
     if (!c || c->visibleMask == 0)
         return;
     const TextureListTable* lists = getTextureLists();
+    drawEffects(drawInterface, lists ? lists->lists : nullptr);
     drawInterface.drawCell3D(c, 1, lists ? lists->lists : nullptr);
 }
 

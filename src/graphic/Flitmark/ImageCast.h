@@ -15,6 +15,7 @@
 
 namespace Flitmark {
 
+class Text;
 class TextureList;
 struct TextureListTable;
 
@@ -61,10 +62,13 @@ public:
     // Select the entry of the crop the cast shows (crop 1 when the blend code is 1, else
     // crop 0); -1 for none. False, and nothing changed, for an index out of range.
     virtual bool setCropIndex(int index) = 0;
-    virtual ~ImageCast() = default;
-    // Attach the text that replaces the image in text mode. Image casts here carry no text
-    // objects of their own: this does nothing.
+    virtual ~ImageCast();
+    // Attach the text that replaces the image in text mode: for text data with a glyph map
+    // and a default string, a text of the cast's family (replacing any earlier one).
     virtual void createText(const uint8_t* textData);
+    // Replace the string of the text attachment; false without one or when the copy fails.
+    bool setText(const char* string);
+    Text* text() const { return text_.text; }
 
     uint32_t imageFlags() const { return rec::u32(data_, 0); }
     const uint8_t* imageData() const { return data_; }
@@ -72,8 +76,7 @@ public:
     float width() const { return width_; }
     float height() const { return height_; }
     int16_t cropIndex(int crop) const { return cropIndex_[crop]; }
-    // Whether a text attachment exists (it never does here; see createText).
-    bool hasText() const { return false; }
+    bool hasText() const { return text_.text != nullptr; }
 
 protected:
     ImageCast() = default;
@@ -97,6 +100,14 @@ protected:
     int16_t cropIndex_[2] = {-1, -1};
     float trackRect_[2][4] = {};
     bool cropFromTrack_[2] = {false, false};
+    // The text attachment, owned. A copied cast makes its own (createText), so copying
+    // the slot leaves it empty.
+    struct TextSlot {
+        Text* text = nullptr;
+        TextSlot() = default;
+        TextSlot(const TextSlot&) {}
+        TextSlot& operator=(const TextSlot&) { return *this; }
+    } text_;
 };
 
 class ImageCast2D final : public Cast2D, public ImageCast {

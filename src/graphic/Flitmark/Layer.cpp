@@ -12,6 +12,7 @@
 #include "graphic/Flitmark/DrawInterface.h"
 #include "graphic/Flitmark/LayoutCheck.h"
 #include "graphic/Flitmark/Records.h"
+#include "graphic/Flitmark/ReferenceCast.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/Flitmark/Track.h"
 #include "graphic/Flitmark/Transform.h"
@@ -105,6 +106,7 @@ void Layer::build(const uint8_t* record, Scene* scene, BinaryData* data)
             Run roots = buildRun(0, nullptr, 1);
             firstRoot_ = roots.first;
             lastRoot_ = roots.last;
+            prepareReferences();
             // Without memory for the cells the casts stay unbound and draw nothing.
             cells_ = allocateCells(cellCount_);
             if (cells_)
@@ -194,6 +196,7 @@ LayerHandle Layer::clone(const LayerHandle& source)
         cloneCastRun(from.firstRoot_.get(), &target, nullptr, layer->firstRoot_, layer->lastRoot_);
         for (Cast* root = layer->firstRoot_.get(); root; root = root->nextSibling.get())
             root->setLayer(layer);
+        layer->prepareReferences();
     }
     layer->rebindCasts();
     return handle;
@@ -462,6 +465,13 @@ void Layer::drawWith(DrawInterface& drawInterface, Cast* reference, Transform* t
     drawInterface.beginLayer3D(cameraScene->camera(), flags_);
     firstRoot_->drawTree(drawInterface, transforms, cells);
     drawInterface.endLayer3D(flags_);
+}
+
+void Layer::prepareReferences()
+{
+    for (Cast* root = firstRoot_.get(); root; root = root->nextSibling.get())
+        if (ReferenceCast* reference = asReferenceCast(root))
+            reference->prepare();
 }
 
 void Layer::copyRootTransforms(Transform* transforms)

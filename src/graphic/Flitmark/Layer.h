@@ -108,6 +108,8 @@ private:
     uint32_t animationCount() const;
     void selectAnimation(uint32_t index);
     void rebindCasts();
+    // Let every reference cast among the root casts build its private arrays.
+    void prepareReferences();
     void advanceClock(float dt);
     void applyCurrentAnimation();
     bool allocateArrays(uint32_t count);

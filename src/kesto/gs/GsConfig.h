@@ -56,6 +56,7 @@ struct KestoSettings {
     std::string gameServerHost = "127.0.0.1";
     uint16_t gameServerPort = 80;
     std::string linkServerHost = "127.0.0.1";
+    uint16_t linkServerPort = 80;
     std::string titleKeyHex = "fc27d1044afcbb5833f5ba09995a016164162fd164eba848b5a6c8022ca28edf";
     std::string keyMaskHex = "662132f5ba0942a299c684420522a3481b6d92c58bc690fe78bbc9c76a977c50";
     std::string keyMaskConstantHex = "52";

@@ -14,16 +14,10 @@ namespace {
 
 constexpr uint32_t kBufferBytes = kLinkMaxDatagramBytes;
 constexpr uint32_t kKeyBytes = 32;
-constexpr int kPollRounds = 100;
-constexpr uint32_t kPollUs = 500;
+// One pass waits at most this long for a datagram, so a stop request is seen within
+// about 51 ms.
+constexpr uint32_t kPassWaitUs = 50000;
 constexpr uint32_t kStopWaitMs = 3000;
-
-inline void pauseHint()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 // A copy of a key buffer taken under its lock, wiped when it goes.
 struct KeyCopy {
@@ -240,11 +234,9 @@ void LinkReceiveThread::Impl::body()
     auto buffer = std::make_unique<uint8_t[]>(kBufferBytes);
     while (sysEventWait(stopEvent, 0) != kSysWaitSignalled) {
         std::shared_ptr<Udp> socket = udp;
-        bool readable = false;
-        for (int round = 0; round < kPollRounds && socket && !readable; ++round) {
-            pauseHint();
-            readable = socket->waitReadable(kPollUs);
-        }
+        // One wait for the whole pass: a datagram wakes it at once, and an idle link costs
+        // one wake-up a pass instead of one every half millisecond.
+        const bool readable = socket && socket->waitReadable(kPassWaitUs);
         if (!readable) {
             sysSleepMs(1);
             continue;

@@ -1,0 +1,93 @@
+#pragma once
+
+// The implementation behind the link facade: the context, the thirteen states, the
+// state-machine thread that drives them one turn a millisecond, the command queue of start
+// and end, the per-peer queues of received payloads and the renewal of the relay
+// allocation and channel bindings while a match lives.
+
+#include "kesto/link/LinkContext.h"
+#include "kesto/link/LinkMain.h"
+#include "kesto/link/LinkMainState.h"
+#include "kesto/link/TurnBind.h"
+#include "kesto/util/Rand.h"
+#include "kesto/util/Thread.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct SysEvent;
+
+namespace ux::kesto {
+
+class LinkMain::ImplLink {
+public:
+    explicit ImplLink(const KestoSettings& settings);
+    ~ImplLink();
+    ImplLink(const ImplLink&) = delete;
+    ImplLink& operator=(const ImplLink&) = delete;
+
+    int setup(const LinkSetupConfig& config, const LinkReceiveHandler& handler);
+    int start(const LinkStartConfig& config);
+    int end();
+    int sendPacket(uint32_t peer, const void* data, uint64_t size);
+    uint64_t getReceivePacketSize(uint32_t peer);
+    int receivePacket(uint32_t peer, void* buffer, uint64_t size);
+    bool isServerAvailable() { return snapshotByte(kStatusServerAvailable) != 0; }
+    bool isConnected() { return snapshotByte(kStatusConnected) != 0; }
+    uint8_t getPlayerState(uint32_t peer);
+    bool isHost() { return snapshotByte(kStatusHost) != 0; }
+    bool isEnded() { return snapshotByte(kStatusEnded) != 0; }
+    bool isMatched() { return snapshotByte(kStatusMatched) != 0; }
+
+    // The peer a received application packet came from: its index, or -1.
+    int32_t findSenderIndex(const ReceivePacketPtr& packet);
+
+    // For tests: the running state's id (read under the status lock), the context (only
+    // while the link thread is not running, or for fields the test knows to be settled),
+    // and the refresh flags.
+    int32_t getCurrentStateId();
+    LinkContext& getContext() { return context; }
+    LinkMainStateBase* getState(int32_t id);
+    bool isAllocationRefreshBusy() const { return allocationRefreshBusy != 0; }
+    bool isChannelBindRefreshBusy() const { return channelBindRefreshBusy != 0; }
+    uint64_t getTurnCount() const { return turnCount; }
+
+private:
+    static uint32_t threadEntry(void* argument);
+    void threadBody();
+    void takeReceivedPackets();
+    void takeCommand();
+    void refreshRelay();
+    void sendThroughLink(const std::shared_ptr<SendPacket>& packet);
+    uint8_t snapshotByte(uint32_t index);
+    int checkStartConfig(const LinkStartConfig& config);
+    int queueCommand(int32_t kind, const char* functionName);
+
+    int32_t logLevel = 0;
+    KestoSettings settings;
+    util::Thread thread;
+    SysEvent* quitEvent = nullptr;
+    SysEvent* threadEndEvent = nullptr;
+    std::map<int32_t, std::shared_ptr<LinkMainStateBase>> states;
+    LinkContext context;
+    std::unique_ptr<LinkPacketDispatcher> dispatcher;
+    std::deque<std::shared_ptr<Command>> commandQueue;
+    std::mutex commandLock;
+    std::shared_ptr<LinkMainStateBase> currentState;
+    uint8_t statusSnapshot[kStatusBytes] = {};
+    std::deque<std::vector<uint8_t>> receiveQueues[kMaxPeers];
+    uint8_t allocationRefreshBusy = 0;
+    uint8_t channelBindRefreshBusy = 0;
+    uint8_t isSetup = 0;
+    TurnBind channelBindRefresher;
+    util::rand::Bcrypt random;
+    std::mutex randomLock;
+    uint64_t turnCount = 0;
+    std::vector<ReceivePacketPtr> intake;
+};
+
+} // namespace ux::kesto

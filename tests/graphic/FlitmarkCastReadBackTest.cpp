@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/DdsWriter.h"
+#include "formats/NarcWriter.h"
+#include "formats/SwifWriter.h"
+#include "graphic/Flitmark/Allocator.h"
+#include "graphic/Flitmark/Records.h"
+#include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/ResFlitmarkProject.h"
+#include "graphic/VramAllocator.h"
+#include "runtime/FileArchive.h"
+#include "runtime/ResDat.h"
+#include "support/FlitmarkTestAllocator.h"
+#include "support/HeadlessGraphics.h"
+#include "support/TempAssetRoot.h"
+
+// Slice panels, texts and reflections drawn through the whole chain (archive, project
+// resource, scene player, draw back end, UI shader) into the headless renderer, and read
+// back pixel by pixel.
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The resources and players here belong to no task: the test deletes them itself.
+TaskBase* const kNoOwner = nullptr;
+
+constexpr uint32_t kRed = headlessRgba(255, 0, 0, 255);
+constexpr uint32_t kBlue = headlessRgba(0, 0, 255, 255);
+constexpr uint32_t kGreen = headlessRgba(0, 255, 0, 255);
+constexpr uint32_t kBlack = headlessRgba(0, 0, 0, 255);
+
+// A 4 × 2 texture: the left half red, the right half blue.
+Bytes halfAndHalf()
+{
+    Formats::RgbaImage image = Formats::makeImage(4, 2);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            const uint32_t texel = x < 2 ? kRed : kBlue;
+            std::memcpy(image.at(x, y), &texel, 4);
+        }
+    Formats::DdsImage dds;
+    dds.format = 28;
+    dds.width = 4;
+    dds.height = 2;
+    dds.surfaces = {image};
+    return Formats::ddsWrite(dds);
+}
+
+swif::Cast image(const std::string& name, uint32_t id, float x, float y, float w, float h, uint32_t flags = 0)
+{
+    swif::Cast c;
+    c.name = name;
+    c.id = id;
+    c.flags = Flitmark::rec::cast::kImage;
+    c.data.position[0] = x;
+    c.data.position[1] = y;
+    c.image.width = w;
+    c.image.height = h;
+    c.image.flags = flags;
+    return c;
+}
+
+// A nine-slice frame at (100, 100), 100 × 60 with 16-pixel corners: red corners, blue
+// edges and an untextured green middle; the text "AB" at (300, 100) in 20 × 20 glyphs (A
+// red, B blue); a green square at (500, 100) mirrored across x = 600.
+swif::Layout sampleLayout()
+{
+    swif::Layer panels;
+    panels.name = "panels";
+    swif::Cast frame;
+    frame.name = "frame";
+    frame.id = 1;
+    frame.flags = Flitmark::rec::cast::kSlice;
+    frame.data.position[0] = 100.0f;
+    frame.data.position[1] = 100.0f;
+    swif::SliceData& s = frame.slice;
+    s.width = 100.0f;
+    s.height = 60.0f;
+    s.columns = s.rows = 3;
+    s.fixedColumns = s.fixedRows = 2;
+    s.fixedWidth = s.fixedHeight = 32.0f;
+    s.crops = {{0, 0, 0}, {0, 0, 1}};
+    s.cells.resize(9);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            swif::GridCell& g = s.cells[row * 3 + column];
+            if (column != 1) {
+                g.flags |= 1;
+                g.width = 16.0f;
+            }
+            if (row != 1) {
+                g.flags |= 2;
+                g.height = 16.0f;
+            }
+            const bool corner = column != 1 && row != 1, middle = column == 1 && row == 1;
+            g.crop = corner ? 0 : middle ? 0xffff : 1;
+            if (middle)
+                for (auto& color : g.vertexColors)
+                    color = kGreen;
+        }
+    }
+    swif::addCast(panels, frame);
+
+    swif::Cast text = image("text", 2, 300, 100, 100, 40, 0x100);
+    text.image.hasText = true;
+    text.image.text.string = "AB";
+    text.image.text.scaleX = text.image.text.scaleY = 10.0f;
+    text.image.text.hasGlyphMap = true;
+    text.image.text.glyphs = {{'A', {0, 0, 0}}, {'B', {0, 0, 1}}};
+    swif::addCast(panels, text);
+
+    swif::Cast square = image("square", 3, 500, 100, 20, 20);
+    for (auto& color : square.image.vertexColors)
+        color = kGreen;
+    square.image.effect.kind = 2;
+    square.image.effect.reflect.mirror = 600.0f;
+    swif::addCast(panels, square);
+
+    swif::Scene scene;
+    scene.name = "main";
+    scene.layers = {panels};
+    swif::Layout layout;
+    swif::Texture texture{"halves", 4, 2, 0x110, {{0.0f, 0.0f, 0.5f, 1.0f}, {0.5f, 0.0f, 1.0f, 1.0f}}};
+    layout.textureLists = {{"list", {texture}}};
+    layout.scenes = {scene};
+    return layout;
+}
+
+class FlitmarkCastReadBack : public SharedRendererTest {
+protected:
+    void SetUp() override
+    {
+        SharedRendererTest::SetUp();
+        if (IsSkipped())
+            return;
+        FlitmarkTestAllocator::install();
+        vramInit();
+        fileSystemInit();
+        resDatSystemInit();
+        Flitmark::drawInterfaceImpl().resetState();
+        Flitmark::drawInterfaceImpl().setDevice(nullptr);
+        Formats::NarcWriter narc;
+        narc.add(swif::writeSwif(sampleLayout()));
+        narc.add(Formats::texturePackWrite({{"halves.dds", halfAndHalf()}}));
+        root.write("ui/sample.narc", narc.build());
+        archive = fileOpenArchive("ui/sample.narc", 0, true);
+        ASSERT_NE(archive, kArchiveHandleNone);
+        resource = new ResFlitmarkProject(kNoOwner, archive, 0, 1);
+        ASSERT_TRUE(resource->project());
+        player = new FlitmarkScenePlayer(kNoOwner, resource, "main");
+        ASSERT_NE(player->scene(), nullptr);
+    }
+    void TearDown() override
+    {
+        delete player;
+        delete resource;
+        if (archive != kArchiveHandleNone)
+            fileCloseArchive(archive);
+        if (graphic) {
+            graphic->setTexture(nullptr);
+            resDatSystemTerm();
+            fileSystemTerm();
+            vramTerm();
+        }
+        SharedRendererTest::TearDown();
+    }
+    void drawFrame()
+    {
+        graphic->selectTarget(0, true);
+        player->updateScene();
+        player->draw();
+        GraphicDevice::finish();
+    }
+
+    TempAssetRoot root;
+    uint32_t archive = kArchiveHandleNone;
+    ResFlitmarkProject* resource = nullptr;
+    FlitmarkScenePlayer* player = nullptr;
+};
+
+TEST_F(FlitmarkCastReadBack, NineSliceCellsKeepTheirCornersAndStretchTheMiddle)
+{
+    drawFrame();
+    EXPECT_EQ(headlessPixelAt(108, 108), kRed) << "top-left corner";
+    EXPECT_EQ(headlessPixelAt(150, 108), kBlue) << "top edge";
+    EXPECT_EQ(headlessPixelAt(108, 130), kBlue) << "left edge";
+    EXPECT_EQ(headlessPixelAt(150, 130), kGreen) << "middle";
+    EXPECT_EQ(headlessPixelAt(192, 152), kRed) << "bottom-right corner";
+    EXPECT_EQ(headlessPixelAt(99, 130), kBlack);
+    EXPECT_EQ(headlessPixelAt(201, 130), kBlack);
+    EXPECT_EQ(headlessPixelAt(150, 161), kBlack);
+}
+
+TEST_F(FlitmarkCastReadBack, TextModeDrawsOneGlyphQuadPerCharacter)
+{
+    drawFrame();
+    EXPECT_EQ(headlessPixelAt(310, 110), kRed) << "A";
+    EXPECT_EQ(headlessPixelAt(330, 110), kBlue) << "B";
+    EXPECT_EQ(headlessPixelAt(350, 110), kBlack) << "no image behind the text";
+    EXPECT_EQ(headlessPixelAt(310, 125), kBlack);
+}
+
+TEST_F(FlitmarkCastReadBack, AReflectionDrawsTheMirroredCopy)
+{
+    drawFrame();
+    EXPECT_EQ(headlessPixelAt(510, 110), kGreen);
+    EXPECT_EQ(headlessPixelAt(690, 110), kGreen) << "2 × 600 - 510";
+    EXPECT_EQ(headlessPixelAt(640, 110), kBlack);
+}
+
+} // namespace
