@@ -1,0 +1,530 @@
+#include "match/ArcadePlay.h"
+#include "match/HeadlessMatch.h"
+#include "match/InGameScene.h"
+#include "match/MatchMenus.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "match/Player.h"
+#include "runtime/Input.h"
+#include "runtime/Random.h"
+#include "runtime/Scene.h"
+#include "runtime/TaskBase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Nubi::Main;
+namespace Menu = Nubi::Menu;
+
+// ---- exit reasons --------------------------------------------------------------------------
+
+TEST(ExitReasons, EachReasonLeadsToItsSceneAndState)
+{
+    ExitContext c;
+    c.sceneKind = 1;
+    c.matchKind = 0;
+    c.returnSceneId = 4;
+    c.currentSceneId = 9;
+    struct Row { int reason, taken, scene, state; bool keep; };
+    const Row rows[] = {
+        {0, 0, 9, 33, false},  {1, 1, 5, 34, false},  {2, 2, 7, 34, false},   {3, 3, 4, 34, false},
+        {4, 6, 4, 34, false},  {5, 5, 4, 34, false},  {6, 6, 4, 34, false},   {7, 7, 12, 34, false},
+        {8, 8, 9, 34, true},   {9, 9, 13, 34, true},  {10, 10, 3, 34, false}, {11, 11, 27, 34, false},
+        {12, 6, 4, 34, false}, {-1, 6, 4, 34, false}, {1000, 6, 4, 34, false},
+    };
+    for (const Row& r : rows) {
+        const ExitRoute route = exitRoute(r.reason, c);
+        EXPECT_EQ(route.reason, r.taken) << r.reason;
+        EXPECT_EQ(route.nextScene, r.scene) << r.reason;
+        EXPECT_EQ(route.nextState, r.state) << r.reason;
+        EXPECT_EQ(route.keepSetCounter, r.keep) << r.reason;
+    }
+}
+
+TEST(ExitReasons, EndingReasonsFollowTheMatchKind)
+{
+    ExitContext c;
+    c.returnSceneId = 29;
+    c.matchKind = 1;
+    EXPECT_EQ(exitRoute(6, c).nextScene, 1);
+    c.matchKind = 0;
+    c.sceneKind = 3;
+    EXPECT_EQ(exitRoute(6, c).nextScene, 0);
+    c.demoStartPressed = true;
+    EXPECT_EQ(exitRoute(5, c).nextScene, 25);
+    c.sceneKind = 1;
+    c.localLinkConnected = true;
+    EXPECT_EQ(exitRoute(3, c).nextState, 35);
+    EXPECT_EQ(exitRoute(1, c).nextState, 34);
+    EXPECT_EQ(exitRoute(6, c).nextScene, 29) << "no return scene: the history decides";
+}
+
+// ---- menus ---------------------------------------------------------------------------------
+
+TEST(MatchMenus, KindTableRowsAreConsistent)
+{
+    for (int k = 0; k < Menu::kMenuKindCount; ++k) {
+        const Menu::MenuKind* row = Menu::menuKind(k);
+        ASSERT_NE(row, nullptr);
+        ASSERT_GE(row->count, 2);
+        ASSERT_LE(row->count, 5);
+        for (int i = 0; i < row->count; ++i) EXPECT_NE(row->items[i], 0) << k;
+        for (int i = row->count; i < 5; ++i) EXPECT_EQ(row->items[i], 0) << k;
+    }
+    EXPECT_EQ(Menu::menuKind(-1), nullptr);
+    EXPECT_EQ(Menu::menuKind(45), nullptr);
+    const Menu::MenuKind* k39 = Menu::menuKind(39);
+    EXPECT_EQ(k39->time, 30);
+    EXPECT_EQ(k39->mode, 2);
+    EXPECT_EQ(k39->items[1], 17);
+}
+
+TEST(MatchMenus, PauseAndResultKindsPerSceneAndMatchKind)
+{
+    struct Row { int scene, match, ret; bool human, decided, list, notHost, rated; int pause, result; };
+    const Row rows[] = {
+        {0, 0, 3, true, true, false, false, false, 22, 23},
+        {0, 0, 5, true, true, false, false, false, 24, 25},
+        {0, 0, 5, true, false, false, false, false, 24, 43},
+        {1, 0, 29, true, true, false, false, false, 27, 28},
+        {1, 1, 29, true, false, false, false, false, 27, 43},
+        {1, 0, 29, true, true, false, true, false, 27, 29},
+        {1, 2, 29, true, true, false, false, true, 4, 38},
+        {1, 2, 29, true, true, false, false, false, 4, 39},
+        {1, 2, 29, true, false, false, false, false, 4, 40},
+        {2, 0, 29, true, true, false, false, false, 5, 26},
+        {4, 0, 29, true, true, false, false, false, 9, 20},
+        {4, 0, 29, false, false, false, false, false, 10, 44},
+        {1, 3, 29, true, true, false, false, false, 35, 36},
+        {4, 3, 29, true, true, true, false, false, 35, 37},
+        {3, 3, 29, true, true, false, false, false, 1, 11},
+        {3, 0, 29, true, true, false, false, false, 1, 11},
+    };
+    for (const Row& r : rows) {
+        Menu::MenuContext c;
+        c.sceneKind = r.scene;
+        c.matchKind = r.match;
+        c.returnSceneId = r.ret;
+        c.anyHuman = r.human;
+        c.decided = r.decided;
+        c.listPlayback = r.list;
+        c.connectedNotHost = r.notHost;
+        c.rated = r.rated;
+        EXPECT_EQ(Menu::pauseMenuKind(c), r.pause) << r.scene << "/" << r.match;
+        EXPECT_EQ(Menu::resultMenuKind(c), r.result) << r.scene << "/" << r.match;
+    }
+}
+
+TEST(MatchMenus, ItemsLeadToTheirNextSteps)
+{
+    struct Row { int item; Menu::Step step; int reason; bool restart; };
+    const Row rows[] = {
+        {2, Menu::Step::Leave, 1, false},   {19, Menu::Step::Leave, 1, false}, {3, Menu::Step::Leave, 2, false},
+        {4, Menu::Step::Leave, 3, false},   {5, Menu::Step::Leave, 4, false},  {7, Menu::Step::Leave, 6, false},
+        {11, Menu::Step::Leave, 6, false},  {15, Menu::Step::Leave, 6, false}, {18, Menu::Step::Leave, 6, false},
+        {14, Menu::Step::Leave, 7, false},  {16, Menu::Step::Leave, 9, false}, {6, Menu::Step::Nothing, 0, false},
+        {8, Menu::Step::RestartHere, 0, true}, {9, Menu::Step::RestartHere, 0, true},
+        {13, Menu::Step::RestartHere, 0, true}, {10, Menu::Step::ToggleInfo, 0, false},
+        {20, Menu::Step::SaveReplay, 0, false}, {12, Menu::Step::Resume, 0, false},
+        {17, Menu::Step::Resume, 0, false}, {0, Menu::Step::Unknown, 6, false}, {99, Menu::Step::Unknown, 6, false},
+    };
+    for (const Row& r : rows) {
+        const Menu::Choice c = Menu::chooseItem(r.item, {});
+        EXPECT_EQ(c.step, r.step) << r.item;
+        EXPECT_EQ(c.exitReason, r.reason) << r.item;
+        EXPECT_EQ(c.restartMatch, r.restart) << r.item;
+    }
+    // Item 1 restarts the match only in a menu of mode 2.
+    EXPECT_FALSE(Menu::chooseItem(1, {0, false, false}).restartMatch);
+    const Menu::Choice mode2 = Menu::chooseItem(1, {2, false, false});
+    EXPECT_TRUE(mode2.restartMatch);
+    EXPECT_TRUE(mode2.resetSetCounter);
+    // Play again in an internet match leaves for the same scene and keeps the link.
+    const Menu::Choice internet = Menu::chooseItem(12, {0, true, false});
+    EXPECT_EQ(internet.step, Menu::Step::Leave);
+    EXPECT_EQ(internet.exitReason, 8);
+    EXPECT_TRUE(internet.keepLink);
+    EXPECT_EQ(Menu::chooseItem(17, {0, true, true}).exitReason, 9);
+}
+
+// ---- arcade play ---------------------------------------------------------------------------
+
+struct FakePlatform : ArcadePlatform {
+    bool freePlay = false;
+    int32_t credits = 0;
+    int32_t remainCoins = 0;
+    int32_t perCredit = 3;
+    bool closingSet = false;
+    uint32_t closingSeconds = 0;
+    bool acceptContinue = true;
+    int continueCalls = 0;
+
+    bool isFreePlay() override { return freePlay; }
+    bool isGameCostEnough(int32_t plays) override { return credits >= plays; }
+    int32_t credit() override { return credits; }
+    int32_t remain() override { return remainCoins; }
+    int32_t coinToCredit() override { return perCredit; }
+    bool timeToClosing(uint32_t* s) override
+    {
+        if (!closingSet) return false;
+        *s = closingSeconds;
+        return true;
+    }
+    bool continuePlay() override
+    {
+        ++continueCalls;
+        if (!acceptContinue) return false;
+        --credits;
+        return true;
+    }
+};
+
+TEST(ArcadePlay, TimerCapAndLifeTime)
+{
+    EXPECT_EQ(ArcadeRules::lifeFrames(3), 10800.0f);
+    EXPECT_EQ(ArcadeRules::lifeFrames(99), 356400.0f);
+    EXPECT_EQ(ArcadeRules::lifeFrames(200), 356400.0f);
+    EXPECT_EQ(ArcadeRules::lifeFrames(0x7FFFFFFF), 356400.0f);
+    EXPECT_EQ(ArcadeRules::lifeFrames(-4), 0.0f);
+}
+
+TEST(ArcadePlay, ClosingTimeIsComparedWithoutWrapping)
+{
+    FakePlatform p;
+    ArcadeSettings s;
+    s.closingMarginMinutes = 10;
+    {
+        ArcadeRules a(p, s);
+        EXPECT_FALSE(a.closingRefuses()) << "no closing time set";
+        p.closingSet = true;
+        p.closingSeconds = 601;
+        EXPECT_FALSE(a.closingRefuses());
+        p.closingSeconds = 600;
+        EXPECT_TRUE(a.closingRefuses());
+        p.closingSeconds = 0;
+        EXPECT_TRUE(a.closingRefuses());
+    }
+    // A margin whose seconds do not fit 32 bits must still refuse.
+    s.closingMarginMinutes = 0x04444445u;
+    ArcadeRules wide(p, s);
+    p.closingSeconds = 100000;
+    EXPECT_TRUE(wide.closingRefuses());
+    s.onlineServices = false;
+    ArcadeRules offline(p, s);
+    EXPECT_FALSE(offline.closingRefuses());
+}
+
+TEST(ArcadePlay, TimerExpiryWithOneLifeOffersContinueAndNoEndsThePlay)
+{
+    FakePlatform p;
+    p.credits = 1;
+    ArcadeSettings s;
+    s.minutesPerLife = 1;
+    ArcadeRules a(p, s);
+    a.beginPlay(2);
+    ArcadeRules::Event e = ArcadeRules::Event::None;
+    int frames = 0;
+    while (e == ArcadeRules::Event::None && frames < 10000) e = a.step(1.0f, true), ++frames;
+    EXPECT_EQ(e, ArcadeRules::Event::LifeLost);
+    EXPECT_EQ(frames, 3600);
+    EXPECT_EQ(a.lives, 1);
+    EXPECT_EQ(a.playTimer, 3600.0f);
+    // The timer stands still while play is not running.
+    EXPECT_EQ(a.step(1.0f, false), ArcadeRules::Event::None);
+    EXPECT_EQ(a.playTimer, 3600.0f);
+    e = ArcadeRules::Event::None;
+    while (e == ArcadeRules::Event::None) e = a.step(1.0f, true);
+    EXPECT_EQ(e, ArcadeRules::Event::ContinueOffered);
+    EXPECT_EQ(a.lives, 0);
+    EXPECT_TRUE(a.dialogOpen);
+    EXPECT_TRUE(a.creditsPaid);
+    EXPECT_EQ(a.answer(false), ArcadeRules::Event::GameOver);
+    EXPECT_TRUE(a.playOver);
+    EXPECT_EQ(p.continueCalls, 0);
+}
+
+TEST(ArcadePlay, NoContinueNearClosingTime)
+{
+    FakePlatform p;
+    p.credits = 5;
+    p.closingSet = true;
+    p.closingSeconds = 60;
+    ArcadeSettings s;
+    s.minutesPerLife = 1;
+    ArcadeRules a(p, s);
+    a.beginPlay(1);
+    ArcadeRules::Event e = ArcadeRules::Event::None;
+    while (e == ArcadeRules::Event::None) e = a.step(2.0f, true);
+    EXPECT_EQ(e, ArcadeRules::Event::GameOver);
+    EXPECT_FALSE(a.dialogOpen);
+    EXPECT_TRUE(a.playOver);
+}
+
+TEST(ArcadePlay, ContinueIsGrantedOnlyWhenPaidAndAcceptedAndResetsLivesOnce)
+{
+    FakePlatform p;
+    ArcadeSettings s;
+    s.livesPerContinue = 3;
+    ArcadeRules a(p, s);
+    a.beginPlay(0);
+    a.playTimer = 0;
+    ASSERT_EQ(a.step(1.0f, true), ArcadeRules::Event::ContinueOffered);
+    EXPECT_FALSE(a.creditsPaid);
+    EXPECT_TRUE(a.waitingForCoins);
+    // No credit yet: a yes is not taken.
+    EXPECT_EQ(a.answer(true), ArcadeRules::Event::None);
+    EXPECT_EQ(p.continueCalls, 0);
+    p.remainCoins = 1;
+    a.creditStep();
+    EXPECT_EQ(a.coinsMissing, 2);
+    // Credit arrives but the platform refuses the booking: no continue, waits again.
+    p.credits = 1;
+    a.creditStep();
+    EXPECT_TRUE(a.creditsPaid);
+    p.acceptContinue = false;
+    EXPECT_EQ(a.answer(true), ArcadeRules::Event::None);
+    EXPECT_EQ(a.lives, 0);
+    EXPECT_TRUE(a.dialogOpen);
+    EXPECT_FALSE(a.creditsPaid);
+    p.acceptContinue = true;
+    a.creditStep();
+    EXPECT_EQ(a.answer(true), ArcadeRules::Event::Continued);
+    EXPECT_EQ(a.lives, 3);
+    EXPECT_EQ(a.continueCount, 1);
+    EXPECT_EQ(p.credits, 0);
+    // A second answer finds no open question.
+    a.lives = 1;
+    EXPECT_EQ(a.answer(true), ArcadeRules::Event::None);
+    EXPECT_EQ(a.lives, 1);
+    EXPECT_EQ(a.continueCount, 1);
+}
+
+// ---- the scene -----------------------------------------------------------------------------
+
+struct RefusingLink : SceneLink {
+    int refusals = 0;
+    std::vector<uint32_t> sent;
+    bool isConnected() override { return true; }
+    bool isNetworkMatch() override { return true; }
+    bool isHost() override { return true; }
+    bool sendSeed(uint32_t seed) override
+    {
+        sent.push_back(seed);
+        if (refusals > 0) {
+            --refusals;
+            return false;
+        }
+        return true;
+    }
+};
+
+const char kSpreadScript[] =
+    "0 0 L\n20 0 D\n60 0 R\n80 0 D\n120 0 L\n124 0 -\n130 0 D\n180 0 R\n184 0 -\n190 0 D\n";
+
+class SceneFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        matchSetupLocal(1, 2, 0);
+        for (int slot = 0; slot < 4; ++slot) matchSettings.entries[slot].inputSlot = static_cast<uint8_t>(slot);
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+        taskSystemInit();
+        std::string error;
+        ASSERT_TRUE(Nubi::HeadlessMatch::parseScript(kSpreadScript, script_, error)) << error;
+        randSeed(77);
+        matchReturnSceneId = 5;
+        sceneHistory.reset(3);
+    }
+
+    void TearDown() override
+    {
+        taskSystemInit();
+        matchReturnSceneId = 29;
+    }
+
+    uint16_t heldAt(int slot, uint32_t frame) const
+    {
+        uint16_t held = 0;
+        for (const auto& e : script_)
+            if (e.slot == slot && e.frame <= frame % 240) held = e.buttons;
+        return held;
+    }
+
+    // Runs frames until the scene reaches a state (or a limit); true when reached.
+    bool runUntil(HeadlessScene* scene, int wanted, int limit = 60000)
+    {
+        for (int f = 0; f < limit; ++f) {
+            for (int slot = 0; slot < 4; ++slot) {
+                ::Input::inputPlayerStates[slot].held = heldAt(slot, frame_);
+                ::Input::inputPlayerStates[slot].trigger = 0;
+            }
+            taskManagerUpdate();
+            taskDeleteDead();
+            ++frame_;
+            if (scene->state == wanted) return true;
+        }
+        return false;
+    }
+
+    std::vector<Nubi::HeadlessMatch::ScriptEvent> script_;
+    uint32_t frame_ = 0;
+};
+
+TEST_F(SceneFixture, AWholeMatchRunsToItsResultMenuAndLeaves)
+{
+    matchSettings.sceneKind = 1;
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, 16));
+    ASSERT_NE(scene->getManager(), nullptr);
+    EXPECT_TRUE(scene->getManager()->isSetDecided());
+    EXPECT_EQ(scene->menu.kind, 28);
+    EXPECT_TRUE(scene->menu.open);
+    EXPECT_EQ(scene->resumeState, 30);
+    EXPECT_GE(scene->setsStarted, 1);
+    EXPECT_GT(frame_, 600u) << "games were played, not skipped";
+    EXPECT_EQ(scene->getManager()->getSetWins(0), 1);
+    EXPECT_EQ(scene->getManager()->getSetWins(1), 0);
+    // Leave for the main menu through the menu's item 7 (return scene 5).
+    scene->menu.chosen = 7;
+    ASSERT_TRUE(runUntil(scene, 41, 10));
+    EXPECT_EQ(scene->exitReason, 6);
+    EXPECT_EQ(scene->nextSceneId, 5);
+    EXPECT_EQ(::nextSceneId, 5);
+    EXPECT_EQ(matchReturnSceneId, 29) << "the return scene is consumed";
+}
+
+TEST_F(SceneFixture, PlayAgainFromTheResultMenuStartsTheNextMatchInTheSameScene)
+{
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, 16));
+    const int setsBefore = scene->setsStarted;
+    scene->menu.chosen = 1;  // kind 28 is of mode 2: restart, set wins cleared
+    ASSERT_TRUE(runUntil(scene, 14, 20));
+    EXPECT_EQ(scene->setsStarted, setsBefore + 1);
+    EXPECT_EQ(scene->exitReason, 0);
+    for (int slot = 0; slot < 2; ++slot) EXPECT_EQ(scene->getManager()->getSetWins(slot), 0);
+}
+
+TEST_F(SceneFixture, NoReturnSceneGoesBackThroughTheHistory)
+{
+    matchReturnSceneId = 29;
+    sceneHistory.reset(3);
+    sceneHistory.push(7);
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, 14, 20));
+    scene->exitMatch(6);
+    EXPECT_EQ(scene->state, 34);
+    EXPECT_EQ(scene->nextSceneId, 29);
+    ASSERT_TRUE(runUntil(scene, 41, 5));
+    EXPECT_EQ(::nextSceneId, 7) << "the history's top scene, not a scene 29";
+}
+
+TEST_F(SceneFixture, UnknownExitReasonEndsTheMatch)
+{
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, 14, 20));
+    scene->exitMatch(4);
+    EXPECT_EQ(scene->exitReason, 6);
+    EXPECT_EQ(scene->state, 34);
+    scene->exitMatch(42);
+    EXPECT_EQ(scene->exitReason, 6);
+    EXPECT_EQ(scene->state, 34);
+}
+
+TEST_F(SceneFixture, PauseOpensTheKindOfTheSceneAndResumes)
+{
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, 14, 20));
+    scene->pauseRequested = 1;
+    ASSERT_TRUE(runUntil(scene, 16, 2));
+    EXPECT_EQ(scene->menu.kind, 27);
+    EXPECT_EQ(scene->resumeState, 14);
+    EXPECT_FALSE(scene->areGameWorksRunning());
+    for (int group = 2; group < 8; ++group) EXPECT_EQ(taskPauseCount(1, group), 1) << group;
+    EXPECT_EQ(taskPauseCount(1, 1), 0);
+    scene->menu.chosen = 1;  // kind 27 is of mode 0: a plain resume
+    ASSERT_TRUE(runUntil(scene, 14, 2));
+    EXPECT_FALSE(scene->menu.open);
+    EXPECT_EQ(scene->restartRequested, 0);
+    EXPECT_TRUE(scene->areGameWorksRunning());
+    EXPECT_EQ(taskPauseCount(1, 2), 0);
+    // Saving a replay with nothing recorded is not left pending.
+    scene->pauseRequested = 1;
+    ASSERT_TRUE(runUntil(scene, 16, 2));
+    scene->menu.chosen = 20;
+    runUntil(scene, -1, 2);
+    EXPECT_EQ(scene->replaySavePending, 0);
+    EXPECT_EQ(scene->replaySaveFailureShown, 1);
+    EXPECT_EQ(scene->state, 16);
+}
+
+TEST_F(SceneFixture, NoPauseInANetworkMatch)
+{
+    matchSettings.matchKind = 2;
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, 14, 20));
+    scene->pauseRequested = 1;
+    EXPECT_FALSE(runUntil(scene, 16, 3));
+}
+
+TEST_F(SceneFixture, ARefusedSeedSendRepeatsOnlyTheSend)
+{
+    RefusingLink link;
+    link.refusals = 2;
+    auto* scene = new HeadlessScene(nullptr);
+    scene->setLink(&link);
+    const uint32_t before = randState;
+    ASSERT_TRUE(runUntil(scene, 2, 10));
+    ASSERT_EQ(link.sent.size(), 3u);
+    EXPECT_EQ(link.sent[0], link.sent[1]);
+    EXPECT_EQ(link.sent[1], link.sent[2]);
+    EXPECT_EQ(randState, randStep(before)) << "one seed drawn for all tries";
+    EXPECT_EQ(scene->getManager()->getSeed(), link.sent[0]);
+    EXPECT_EQ(scene->seedSendRetries, 2);
+}
+
+TEST_F(SceneFixture, AttractDemoEndsAtItsFrameLimitOrOnStart)
+{
+    matchSetupLocal(1, 2, 2);
+    matchSettings.sceneKind = 3;
+    auto* scene = new HeadlessScene(nullptr);
+    scene->demoFramesLeft = 30;
+    ASSERT_TRUE(runUntil(scene, 41, 100));
+    EXPECT_EQ(scene->nextSceneId, 0);
+    taskSystemInit();
+    auto* pressed = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(pressed, 14, 20));
+    ::Input::inputPlayerStates[2].trigger = 0x0001;
+    pressed->stepScene();
+    EXPECT_EQ(pressed->demoStartPressed, 1);
+    ASSERT_TRUE(runUntil(pressed, 41, 10));
+    EXPECT_EQ(pressed->nextSceneId, 25);
+}
+
+TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
+{
+    matchSettings.sceneKind = 2;
+    FakePlatform p;
+    ArcadeSettings s;
+    s.minutesPerLife = 1;
+    s.continuesAllowed = true;
+    ArcadeRules rules(p, s);
+    rules.beginPlay(1);
+    auto* scene = new HeadlessScene(nullptr);
+    scene->setArcade(&rules);
+    ASSERT_TRUE(runUntil(scene, 14, 20));
+    for (int f = 0; f < 4000 && !rules.dialogOpen; ++f) runUntil(scene, -1, 1);
+    ASSERT_TRUE(rules.dialogOpen);
+    EXPECT_EQ(rules.lives, 0);
+    scene->answerContinue(false);
+    EXPECT_EQ(scene->playOver, 1);
+    ASSERT_TRUE(runUntil(scene, 41, 10));
+    EXPECT_EQ(scene->exitReason, 6);
+}
+
+} // namespace
