@@ -171,7 +171,14 @@ Player::NubiPlayerBase* Nubi2Mode::createPlayer(int slot)
         // The classic gauge never shows the largest icon.
         gauge->setFirstRank(1);
     }
+    // The simulator sizes the chain hint (and the computer's judgement of it), the seed drops
+    // a pre-built chain after an all clear.
+    player->setChainSimulator(new ChainSimulate::NubiChainSimulateBase(player, player));
+    player->setChainSeed(new ChainSeed::NubiChainSeedBase(player, player));
     attachCommonParts(*player, slot);
+    // Only a player at this machine's controls gets the chain-hint search.
+    if ((entry.slotFlags & kSlotKindMask) <= 1 && !isComputerEntry(entry))
+        player->setEntertainment(new ChainSimulate::Entertainment(player, player));
     return player;
 }
 

@@ -71,6 +71,14 @@ TEST_F(PlayerFactory, ClassicPlayersGetEveryPartAndTheEntrysHandicap)
     EXPECT_NE(computer->getThink(), nullptr);
     EXPECT_EQ(human->getInput()->getDeviceIndex(), 0u);
     EXPECT_EQ(computer->getInput()->getDeviceIndex(), 1u);
+
+    // Both get the chain simulator and the chain seed; only the human the chain-hint search.
+    EXPECT_NE(human->getChainSimulator(), nullptr);
+    EXPECT_NE(computer->getChainSimulator(), nullptr);
+    EXPECT_NE(human->getChainSeed(), nullptr);
+    EXPECT_NE(computer->getChainSeed(), nullptr);
+    EXPECT_NE(human->getEntertainment(), nullptr);
+    EXPECT_EQ(computer->getEntertainment(), nullptr);
 }
 
 TEST_F(PlayerFactory, RosterGamesReadTheEntrysInputSlot)
