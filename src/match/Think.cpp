@@ -4,6 +4,7 @@
 #include "match/Think.h"
 
 #include "match/Operate.h"
+#include "rules/RuleOptions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -835,8 +836,13 @@ int Base::chooseBucket()
     }
     if (choice >= 0) return choice;
     if (buckets[0].position == 0) return std::max(mostGarbage(lowest), 0);
-    // The Blaze-gauge rule needs the gauge's gain and power values, which this build's
-    // Blaze player does not report; it falls through to the rules below.
+    // With a Blaze gauge that gains from offsets and a strong Blaze phase, answering
+    // pending garbage with the biggest chain at hand pays.
+    if ((rules.flags & kRuleFlagBlazeFamily) && blazeRuleOptions.blazeGaugeGain != 0 &&
+        blazeRuleOptions.blazePowerPercent > 50 && pending > 0) {
+        const int b = highestValid(lowest);
+        if (b >= 0) return b;
+    }
     if (!(rules.flags & kRuleFlagFinishGuard)) return 0;
     if (situationMode == 1 && pending > 0) {
         const int start = (limit && row.candidateLimit() <= 1) ? row.candidateLimit() + 3 : 5;

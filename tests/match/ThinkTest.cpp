@@ -3,6 +3,7 @@
 
 #include "match/Think.h"
 
+#include "rules/RuleOptions.h"
 #include "rules/RuleTables.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,35 @@ TEST(ThinkDecision, FiringPlacementsFillTheirChainBucketAndDangerFires)
     weak.thinkToDecision();
     EXPECT_FALSE(weak.bucket(4).valid());
     EXPECT_NE(weak.bucket(4).position, 0);
+}
+
+TEST(ThinkDecision, ABlazeGaugeThatGainsAnswersPendingGarbageWithTheBiggestChainAtHand)
+{
+    const BlazeRuleOptions saved = blazeRuleOptions;
+    struct Case {
+        uint8_t gain, power;
+        int chain;  // the chain of the target taken
+    };
+    // Gain and a strong Blaze phase fire the one-link chain; otherwise the calm field keeps
+    // building (pending garbage alone fires only from bucket 5 up).
+    const Case cases[] = {{1, 100, 1}, {0, 100, 0}, {1, 50, 0}};
+    for (const Case& k : cases) {
+        blazeRuleOptions.blazeGaugeGain = k.gain;
+        blazeRuleOptions.blazePowerPercent = k.power;
+        FixedSource src;
+        src.record.flags = 0x1 | 0x2;
+        src.pending = 3;
+        src.setField({"1.....", "1.....", "1....."});
+        src.pieces[0] = pair(1, 2);
+        Base think(src, rowOf(0, 9), 11, 1, 0, kW, kH);
+        think.startThink(0);
+        think.thinkToDecision();
+        ASSERT_TRUE(think.hasDecision());
+        ASSERT_TRUE(think.bucket(4).valid());
+        think.takeDecision();
+        EXPECT_EQ(think.getTarget().chain, k.chain) << int(k.gain) << " " << int(k.power);
+    }
+    blazeRuleOptions = saved;
 }
 
 TEST(ThinkDecision, SameRowSeedAndFieldsGiveTheSameChoices)
