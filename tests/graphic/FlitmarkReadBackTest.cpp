@@ -17,6 +17,7 @@
 #include "support/FlitmarkTestAllocator.h"
 #include "support/HeadlessGraphics.h"
 #include "support/TempAssetRoot.h"
+#include "support/FlitmarkPlayerReadBack.h"
 
 // UI layouts drawn through the whole chain (archive, project resource, scene player, draw
 // back end, UI shader) into the headless renderer, and read back pixel by pixel.
@@ -25,30 +26,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The resources and players here belong to no task: the test deletes them itself.
-TaskBase* const kNoOwner = nullptr;
-
-constexpr uint32_t kRed = headlessRgba(255, 0, 0, 255);
-constexpr uint32_t kBlue = headlessRgba(0, 0, 255, 255);
-constexpr uint32_t kGreen = headlessRgba(0, 255, 0, 255);
-constexpr uint32_t kBlack = headlessRgba(0, 0, 0, 255);
-
-// A 4 × 2 texture: the left half red, the right half blue.
-Bytes halfAndHalf()
-{
-    Formats::RgbaImage image = Formats::makeImage(4, 2);
-    for (uint32_t y = 0; y < 2; ++y)
-        for (uint32_t x = 0; x < 4; ++x) {
-            const uint32_t texel = x < 2 ? kRed : kBlue;
-            std::memcpy(image.at(x, y), &texel, 4);
-        }
-    Formats::DdsImage dds;
-    dds.format = 28;
-    dds.width = 4;
-    dds.height = 2;
-    dds.surfaces = {image};
-    return Formats::ddsWrite(dds);
-}
+using namespace flitmark_readback;
 
 swif::Cast image(const std::string& name, uint32_t id, float x, float y, float w, float h, uint32_t flags = 0)
 {
@@ -110,56 +88,9 @@ swif::Layout sampleLayout()
     return layout;
 }
 
-class FlitmarkReadBack : public SharedRendererTest {
+class FlitmarkReadBack : public FlitmarkPlayerReadBack {
 protected:
-    void SetUp() override
-    {
-        SharedRendererTest::SetUp();
-        if (IsSkipped())
-            return;
-        FlitmarkTestAllocator::install();
-        vramInit();
-        fileSystemInit();
-        resDatSystemInit();
-        Flitmark::drawInterfaceImpl().resetState();
-        Flitmark::drawInterfaceImpl().setDevice(nullptr);
-        Formats::NarcWriter narc;
-        narc.add(swif::writeSwif(sampleLayout()));
-        narc.add(Formats::texturePackWrite({{"halves.dds", halfAndHalf()}}));
-        root.write("ui/sample.narc", narc.build());
-        archive = fileOpenArchive("ui/sample.narc", 0, true);
-        ASSERT_NE(archive, kArchiveHandleNone);
-        resource = new ResFlitmarkProject(kNoOwner, archive, 0, 1);
-        ASSERT_TRUE(resource->project());
-        player = new FlitmarkScenePlayer(kNoOwner, resource, "main");
-        ASSERT_NE(player->scene(), nullptr);
-    }
-    void TearDown() override
-    {
-        delete player;
-        delete resource;
-        if (archive != kArchiveHandleNone)
-            fileCloseArchive(archive);
-        if (graphic) {
-            graphic->setTexture(nullptr);
-            resDatSystemTerm();
-            fileSystemTerm();
-            vramTerm();
-        }
-        SharedRendererTest::TearDown();
-    }
-    void drawFrame()
-    {
-        graphic->selectTarget(0, true);
-        player->updateScene();
-        player->draw();
-        GraphicDevice::finish();
-    }
-
-    TempAssetRoot root;
-    uint32_t archive = kArchiveHandleNone;
-    ResFlitmarkProject* resource = nullptr;
-    FlitmarkScenePlayer* player = nullptr;
+    swif::Layout layout() override { return sampleLayout(); }
 };
 
 TEST_F(FlitmarkReadBack, CellsDrawTheirCropsColoursAndFlips)
