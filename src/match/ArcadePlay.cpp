@@ -1,5 +1,6 @@
 #include "match/ArcadePlay.h"
 
+#include "online/KestoManager.h"
 #include "platform/vyn/Vyn.h"
 
 namespace Nubi::Main {
@@ -31,13 +32,26 @@ float ArcadeRules::lifeFrames(int32_t minutesPerLife)
     return frames > static_cast<uint64_t>(kTimerCap) ? kTimerCap : static_cast<float>(frames);
 }
 
+bool closingTimeRefuses(ArcadePlatform& platform, bool onlineServices, uint32_t marginMinutes)
+{
+    if (!onlineServices) return false;
+    uint32_t seconds = 0;
+    if (!platform.timeToClosing(&seconds)) return false;
+    // In 64 bits: a large margin must not wrap round and let a play start at closing time.
+    return static_cast<uint64_t>(seconds) <= static_cast<uint64_t>(marginMinutes) * 60u;
+}
+
+bool closingTimeRefusesNow()
+{
+    VynArcadePlatform platform;
+    const GameSettings& settings = kestoGameSettings();
+    return closingTimeRefuses(platform, kestoManager != nullptr,
+                              static_cast<uint32_t>(settings.closingMarginMinutes < 0 ? 0 : settings.closingMarginMinutes));
+}
+
 bool ArcadeRules::closingRefuses() const
 {
-    if (!settings_.onlineServices) return false;
-    uint32_t seconds = 0;
-    if (!platform_.timeToClosing(&seconds)) return false;
-    // In 64 bits: a large margin must not wrap round and let a play start at closing time.
-    return static_cast<uint64_t>(seconds) <= static_cast<uint64_t>(settings_.closingMarginMinutes) * 60u;
+    return closingTimeRefuses(platform_, settings_.onlineServices, settings_.closingMarginMinutes);
 }
 
 void ArcadeRules::beginPlay(int32_t startLives)

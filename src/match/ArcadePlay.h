@@ -38,6 +38,12 @@ private:
     uint8_t playByte;  // the play byte of the game settings
 };
 
+// New plays are refused near closing time: with the online services up, when the platform
+// reports a time to closing of at most the margin.
+bool closingTimeRefuses(ArcadePlatform& platform, bool onlineServices, uint32_t marginMinutes);
+// The same over the platform library, the online-service manager and its game settings.
+bool closingTimeRefusesNow();
+
 struct ArcadeSettings {
     int32_t minutesPerLife = 3;
     int32_t livesPerContinue = 3;

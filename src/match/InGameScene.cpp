@@ -1,18 +1,24 @@
 #include "match/InGameScene.h"
+#include "match/MatchSceneFactory.h"
 
 #include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
+#include "rules/RuleTables.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/Stats.h"
 
 namespace Nubi::Main {
 
 int32_t matchReturnSceneId = kSceneNone;
+uint16_t savedSetCounts[4] = {};
+uint16_t savedHandicapRaises[4] = {};
 Base* inGameScene = nullptr;
+ArcadeRules* arcadePlay = nullptr;
 
 namespace {
 
@@ -59,13 +65,45 @@ Base::Base(TaskBase* parent) : TaskBase(1, parent)
     sceneKind = matchSettings.sceneKind;
     matchKind = matchSettings.matchKind;
     localSlot = matchSettings.localSlot;
+    arcade_ = arcadePlay;
     inGameScene = this;
 }
 
 Base::~Base()
 {
     suspendGameWorks(true);
+    if (menuPause_) {
+        delete menuPause_;
+        menuPause_ = nullptr;
+    }
     if (inGameScene == this) inGameScene = nullptr;
+}
+
+void Base::menuOpen(int slot, int kind)
+{
+    menu.open = true;
+    menu.slot = slot;
+    menu.kind = kind;
+    menu.chosen = 0;
+    menu.state = 3;
+    ++menu.opened;
+    const Menu::MenuKind* k = Menu::menuKind(kind);
+    menuMode_ = k ? k->mode : 0;
+    // A local menu stops the play where it stands: the manager does not step the players
+    // while update group 2 is paused.
+    if (k && !k->result && !menuPause_) menuPause_ = taskPauseCreate(this, 0xFC, 0);
+    statsMatchPause();
+}
+
+void Base::menuClose()
+{
+    statsMatchResume();
+    if (menuPause_) {
+        delete menuPause_;
+        menuPause_ = nullptr;
+    }
+    menu.state = 6;
+    menu.open = false;
 }
 
 void Base::suspendGameWorks(bool release)
@@ -95,9 +133,37 @@ bool Base::matchIsDecided() const
 {
     if (!manager || manager->getSetsToWin() < 2) return true;
     if (manager->getPlayerCount() <= 0) return false;
-    for (int slot = 0; slot < manager->getPlayerCount() && slot < 4; ++slot)
-        if (manager->getSetWins(slot) >= manager->getSetsToWin()) return true;
+    for (int slot = 0; slot < manager->getPlayerCount() && slot < 4; ++slot) {
+        const int wins = setCounter ? setCounter->target[slot] : manager->getSetWins(slot);
+        if (wins >= manager->getSetsToWin()) return true;
+    }
     return false;
+}
+
+void Base::prepareEntries()
+{
+    if (matchKind != 3) {
+        for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
+            MatchEntry& stored = matchSettings.entries[slot];
+            if (entryIsEmpty(stored)) continue;
+            MatchEntry entry = stored;
+            const int draw = (entry.slotFlags & kSlotDrawMask) >> 7;
+            if (draw == 2) {
+                entry.character = static_cast<int32_t>(manager->random(Nubi::GameMode::kCharacterCount));
+                const uint8_t style = Nubi::GameMode::characterStyleByte(entry.character);
+                entry.comFlags = static_cast<uint16_t>((entry.comFlags & ~kComStrengthMask) |
+                                                       (((style >> 3) & 0xF) << kComStrengthShift));
+            } else if (draw == 1) {
+                // From the next match on the character is drawn.
+                entry.slotFlags = static_cast<uint16_t>((entry.slotFlags & ~kSlotDrawMask) | (2u << 7));
+            }
+            adjustEntry(entry);
+            stored = entry;
+        }
+    }
+    for (MatchEntry& e : matchSettings.entries) e.comFlags = static_cast<uint16_t>(e.comFlags & ~kComOneGame);
+    onEntriesReady();
+    onEntriesReady2();
 }
 
 Menu::MenuContext Base::menuContext() const
@@ -194,7 +260,7 @@ void Base::attractStep()
         return;
     }
     if (!demoStartPressed) {
-        const bool refused = arcade_ && arcade_->closingRefuses();
+        const bool refused = arcade_ ? arcade_->closingRefuses() : closingTimeRefusesNow();
         if (!refused)
             for (int i = 0; i < ::Input::kPlayerCount; ++i)
                 if (::Input::inputPlayerStates[i].trigger & kDemoStartKeys) demoStartPressed = 1;
@@ -219,13 +285,7 @@ int Base::pollPauseRequest()
 
 void Base::openPauseMenu(int slot)
 {
-    menu.open = true;
-    menu.slot = slot;
-    menu.kind = Menu::pauseMenuKind(menuContext());
-    menu.chosen = 0;
-    ++menu.opened;
-    const Menu::MenuKind* k = Menu::menuKind(menu.kind);
-    menuMode_ = k ? k->mode : 0;
+    menuOpen(slot, Menu::pauseMenuKind(menuContext()));
     suspendGameWorks(false);
     resumeState = state;
     state = 16;
@@ -235,13 +295,7 @@ void Base::openResultMenu(int slot)
 {
     exitReason = 0;
     resumeState = 30;
-    menu.open = true;
-    menu.slot = slot;
-    menu.kind = Menu::resultMenuKind(menuContext());
-    menu.chosen = 0;
-    ++menu.opened;
-    const Menu::MenuKind* k = Menu::menuKind(menu.kind);
-    menuMode_ = k ? k->mode : 0;
+    menuOpen(slot, Menu::resultMenuKind(menuContext()));
     state = 16;
 }
 
@@ -261,30 +315,29 @@ bool Base::handleMenuChoice()
         restartRequested = 1;
         finishRequested = 1;
     }
-    if (choice.resetSetCounter)
-        for (uint16_t& c : savedSetCounts) c = 0;
+    if (choice.resetSetCounter && setCounter) setCounter->reset();
     switch (choice.step) {
     case Menu::Step::Resume:
         if (!resultMenu) {
-            menu.open = false;
+            menuClose();
             suspendGameWorks(true);
         }
         return true;
     case Menu::Step::Leave:
     case Menu::Step::Unknown:
+        // The menu stays up (and the play frozen) until the scene leaves or, for the
+        // next game, state 33 closes it.
         exitReason = choice.exitReason;
         resumeState = 30;
-        menu.open = false;
         return true;
     case Menu::Step::RestartHere:
         exitReason = 0;
         resumeState = 30;
-        menu.open = false;
         return true;
     case Menu::Step::ToggleInfo:
         infoShown = !infoShown;
         if (!resultMenu) {
-            menu.open = false;
+            menuClose();
             suspendGameWorks(true);
         }
         return true;
@@ -314,8 +367,16 @@ void Base::exitMatch(int reason)
     nextSceneId = r.nextScene;
     if ((r.reason == 3 || r.reason == 5 || r.reason == 6) && matchKind != 1 && sceneKind != 3)
         matchReturnSceneId = kSceneNone;
-    if (!r.keepSetCounter)
-        for (uint16_t& count : savedSetCounts) count = 0;
+    if (setCounter) {
+        if (r.keepSetCounter) {
+            for (int slot = 0; slot < 4; ++slot) {
+                savedSetCounts[slot] = setCounter->target[slot];
+                savedHandicapRaises[slot] = manager ? manager->getHandicapRaise(slot) : 0;
+            }
+        } else {
+            setCounter->reset();
+        }
+    }
 }
 
 void Base::leaveScene()
@@ -326,6 +387,16 @@ void Base::leaveScene()
     if (nextSceneId == kSceneNone || !sceneIdValid(nextSceneId)) sceneHistory.pop();
     else sceneChangeUnwind(nextSceneId);
     state = 41;
+}
+
+void Base::restoreSetCounter()
+{
+    for (int slot = 0; slot < 4; ++slot) setCounter->set(slot, savedSetCounts[slot]);
+    for (int slot = 0; slot < playerCount && slot < 4; ++slot)
+        manager->setHandicapRaise(slot, savedHandicapRaises[slot]);
+    manager->applyHandicapRaises();
+    // Taken once: a later match that was not restarted must not find them again.
+    for (int slot = 0; slot < 4; ++slot) savedSetCounts[slot] = savedHandicapRaises[slot] = 0;
 }
 
 void Base::answerContinue(bool yes)
@@ -360,6 +431,7 @@ void Base::stepScene()
             exitMatch(6);
             return;
         }
+        if (setCounter) restoreSetCounter();
         state = 1;
         break;
     case 1:
@@ -367,10 +439,7 @@ void Base::stepScene()
         state = 2;
         break;
     case 2:
-        if (!gameRunning) {
-            for (MatchEntry& e : matchSettings.entries)
-                e.comFlags = static_cast<uint16_t>(e.comFlags & ~0x02u);
-        }
+        if (!gameRunning) prepareEntries();
         state = newMatch ? 3 : 5;
         break;
     case 3:
@@ -460,9 +529,16 @@ void Base::stepScene()
         break;
     case 29:
         restartRequested = 1;
-        for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
-            const uint16_t wins = manager->getSetWins(slot);
-            savedSetCounts[slot] = wins > 100 ? 100 : wins;
+        if (setCounter) {
+            for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
+                const uint16_t wins = manager->getSetWins(slot);
+                if (matchKind == 2) {
+                    const int sum = setCounter->target[slot] + wins;
+                    setCounter->set(slot, static_cast<uint16_t>(sum > 100 ? 100 : sum));
+                } else {
+                    setCounter->set(slot, wins > 100 ? 100 : wins);
+                }
+            }
         }
         if (hasResultScreen() && openResultWindows(false)) {
             exitReason = 6;
@@ -487,7 +563,7 @@ void Base::stepScene()
             --waitFrames;
             return;
         }
-        menu.open = false;
+        if (menu.open) menuClose();
         suspendGameWorks(true);
         killGameTasks();
         manager->endMatch();
@@ -516,11 +592,14 @@ void Base::stepScene()
     }
 }
 
-HeadlessScene::HeadlessScene(TaskBase* parent) : Base(parent) {}
+HeadlessScene::HeadlessScene(TaskBase* parent) : Base(parent)
+{
+    setCounter = &ownSetCounter_;
+}
 
 void HeadlessScene::setupMatch()
 {
-    if (manager) return;
+    if (manager || playerCount < 1) return;
     const int rule = matchSettings.rule == 0 ? 0 : 1;
     const int players = playerCount < 1 ? 1 : (playerCount > 4 ? 4 : playerCount);
     manager = new P2P::ManagerDS(this, rule, players);
@@ -531,3 +610,8 @@ void HeadlessScene::setupMatch()
 }
 
 } // namespace Nubi::Main
+
+TaskBase* matchSceneCreate(TaskBase* parent)
+{
+    return new Nubi::Main::HeadlessScene(parent);
+}

@@ -14,6 +14,8 @@
 
 namespace Nubi { class Manager; }
 
+struct MatchEntry;
+
 namespace Nubi::Main {
 
 class ArcadeRules;
@@ -21,6 +23,27 @@ class ArcadeRules;
 // The scene the match returns to (29: none); the preparing screens write it, the exit
 // consumes it.
 extern int32_t matchReturnSceneId;
+
+// The set counter and the manager's pending handicap raises carried over a restart of the
+// scene (exit reasons 8 and 9); the next scene's first state takes them once.
+extern uint16_t savedSetCounts[4];
+extern uint16_t savedHandicapRaises[4];
+
+// The set counter of the match presentation as the scene uses it: a shown and a target
+// value per slot. Its drawing is the presentation's.
+struct SetCounter {
+    uint16_t shown[4] = {};
+    uint16_t target[4] = {};
+    void reset()
+    {
+        for (int i = 0; i < 4; ++i) shown[i] = target[i] = 0;
+    }
+    void set(int slot, uint16_t value)
+    {
+        if (slot < 0 || slot >= 4) return;
+        shown[slot] = target[slot] = value;
+    }
+};
 
 // Where an exit reason leads.
 struct ExitContext {
@@ -72,6 +95,10 @@ public:
     virtual bool hasResultScreen() const { return true; }
     virtual bool openResultWindows(bool) { return false; }
     virtual bool areResultWindowsDone() { return true; }
+    // Receives a copy of an entry before the scene writes it back (computer players' looks).
+    virtual void adjustEntry(MatchEntry&) {}
+    virtual void onEntriesReady() {}
+    virtual void onEntriesReady2() {}
 
     // Hold (release false) or let go of the play's work items in update groups 2-7.
     void suspendGameWorks(bool release);
@@ -85,7 +112,8 @@ public:
     Menu::MenuContext menuContext() const;
     bool matchIsDecided() const;
 
-    // The menu task as the scene drives it (the drawing is the presentation's).
+    // The menu task as the scene drives it (the drawing and the cursor are the
+    // presentation's): the chosen item is written by whoever plays the menu.
     struct MenuTask {
         bool allowed = true;
         bool open = false;
@@ -93,7 +121,18 @@ public:
         int slot = -1;
         int chosen = 0;
         int opened = 0;           // how many times it opened
+        int state = 0;            // 3 open, 6 closed, 4 reset before reopening
     };
+    // Open the menu for a slot in a kind; a pause menu (a kind that is not a result menu)
+    // freezes the play: the task updates of groups 2-7 stop and the statistics pause.
+    void menuOpen(int slot, int kind);
+    // Close the menu and let the play run again.
+    void menuClose();
+    bool isPlayFrozen() const { return menuPause_ != nullptr; }
+
+    // Before the first game of a match: characters drawn for the slots that ask for it,
+    // the one-game marks cleared.
+    void prepareEntries();
 
     void setLink(SceneLink* link) { link_ = link; }
     void setArcade(ArcadeRules* arcade) { arcade_ = arcade; }
@@ -127,7 +166,6 @@ public:
     int32_t sceneKind = 1;
     int32_t matchKind = 0;
     int32_t localSlot = 0;
-    uint16_t savedSetCounts[4] = {};
     uint32_t lastSeed = 0;
     int32_t seedSendRetries = 0;
     int32_t setsStarted = 0;
@@ -135,17 +173,20 @@ public:
 
 protected:
     Manager* manager = nullptr;
+    SetCounter* setCounter = nullptr;  // null while the scene has none
 
 private:
     bool seedStep();
     void gameStart();
     void attractStep();
     void leaveScene();
+    void restoreSetCounter();
 
     SceneLink* link_ = nullptr;
     ArcadeRules* arcade_ = nullptr;
     uint8_t seedSendPending_ = 0;
     TaskManager::Pause* worksPause_ = nullptr;
+    TaskManager::Pause* menuPause_ = nullptr;
     int menuMode_ = 0;
 };
 
@@ -158,6 +199,14 @@ class HeadlessScene : public Base {
 public:
     explicit HeadlessScene(TaskBase* parent);
     void setupMatch() override;
+    SetCounter* getSetCounter() { return setCounter; }
+
+private:
+    SetCounter ownSetCounter_;
 };
+
+// The arcade play in progress (lives, timer, credits), null outside one; the cabinet entry
+// sets it and a match scene made while it is set applies its rules.
+extern ArcadeRules* arcadePlay;
 
 } // namespace Nubi::Main

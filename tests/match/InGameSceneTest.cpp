@@ -440,19 +440,39 @@ TEST_F(SceneFixture, PauseOpensTheKindOfTheSceneAndResumes)
 {
     auto* scene = new HeadlessScene(nullptr);
     ASSERT_TRUE(runUntil(scene, 14, 20));
+    runUntil(scene, -1, 200);
+    Nubi::Manager* m = scene->getManager();
+    ASSERT_TRUE(m->isRunning());
     scene->pauseRequested = 1;
     ASSERT_TRUE(runUntil(scene, 16, 2));
     EXPECT_EQ(scene->menu.kind, 27);
     EXPECT_EQ(scene->resumeState, 14);
     EXPECT_FALSE(scene->areGameWorksRunning());
-    for (int group = 2; group < 8; ++group) EXPECT_EQ(taskPauseCount(1, group), 1) << group;
+    EXPECT_TRUE(scene->isPlayFrozen());
+    for (int group = 2; group < 8; ++group) {
+        EXPECT_EQ(taskPauseCount(0, group), 1) << group;
+        EXPECT_EQ(taskPauseCount(1, group), 1) << group;
+    }
+    EXPECT_EQ(taskPauseCount(0, 1), 0);
     EXPECT_EQ(taskPauseCount(1, 1), 0);
+    // The play stands still while the menu is open, whatever the players hold.
+    const uint32_t frame0 = m->getPlayer(0)->getFrame();
+    const uint32_t frame1 = m->getPlayer(1)->getFrame();
+    runUntil(scene, -1, 120);
+    EXPECT_EQ(scene->state, 16);
+    EXPECT_EQ(m->getPlayer(0)->getFrame(), frame0);
+    EXPECT_EQ(m->getPlayer(1)->getFrame(), frame1);
+    EXPECT_TRUE(m->isRunning());
     scene->menu.chosen = 1;  // kind 27 is of mode 0: a plain resume
     ASSERT_TRUE(runUntil(scene, 14, 2));
     EXPECT_FALSE(scene->menu.open);
     EXPECT_EQ(scene->restartRequested, 0);
     EXPECT_TRUE(scene->areGameWorksRunning());
+    EXPECT_FALSE(scene->isPlayFrozen());
+    EXPECT_EQ(taskPauseCount(0, 2), 0);
     EXPECT_EQ(taskPauseCount(1, 2), 0);
+    runUntil(scene, -1, 10);
+    EXPECT_GT(m->getPlayer(0)->getFrame(), frame0) << "play goes on after the resume";
     // Saving a replay with nothing recorded is not left pending.
     scene->pauseRequested = 1;
     ASSERT_TRUE(runUntil(scene, 16, 2));

@@ -1,0 +1,196 @@
+#include "InGameSceneFixture.h"
+#include "../platform/VynFixture.h"
+
+#include "match/ArcadePlay.h"
+#include "match/NubiManager.h"
+#include "online/KestoManager.h"
+
+namespace {
+
+using namespace Nubi::Main;
+
+constexpr VynPlayKind kPlay{0, 101};
+
+// An arcade play on the cabinet's platform library, driven through its test interface: coins,
+// credits, the clock and the closing time. The library steps once a frame before the tasks.
+class ArcadeOnPlatform : public VynFixture, protected SwitchedSceneFixture {
+protected:
+    void SetUp() override
+    {
+        VynFixture::SetUp();
+        useSettings("coins_per_credit = 2\ngame_cost = 1\n");
+        startSystems();
+        beforeTasks = [] { Core_execute(); };
+        matchSetupLocal(1, 2, 0);
+        matchSettings.sceneKind = 2;
+        scriptHumans();
+        settings.minutesPerLife = 1;
+        settings.livesPerContinue = 3;
+        settings.closingMarginMinutes = 10;
+    }
+
+    void TearDown() override
+    {
+        kestoManager = nullptr;
+        stopSystems();
+        VynFixture::TearDown();
+    }
+
+    // Start the play on the platform with one paid credit.
+    void beginPaidPlay()
+    {
+        VynTest::setCredits(1, 0);
+        uint8_t out[4] = {};
+        ASSERT_TRUE(Sequence_beginPlay(kPlay, 0, out, 1));
+        ASSERT_EQ(Credit_getCredit(), 0);
+    }
+
+    // Runs the scene with the play until the lives are gone (the timer is short).
+    void playUntilTheLastLifeRunsOut(ArcadeRules& rules, int lives)
+    {
+        rules.beginPlay(lives);
+        arcadePlay = &rules;
+        ASSERT_TRUE(sceneSwitchStart(9));
+        ASSERT_TRUE(runUntilState(14, 20));
+        EXPECT_EQ(inGameScene->state, 14);
+        rules.playTimer = 40.0f;
+        ASSERT_TRUE(runUntil([&] { return rules.dialogOpen || rules.playOver; }, 4000));
+    }
+
+    ArcadeSettings settings;
+};
+
+TEST_F(ArcadeOnPlatform, ContinueWaitsForCoinsThenIsChargedOnceAndResetsTheLives)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    playUntilTheLastLifeRunsOut(rules, 1);
+    ASSERT_TRUE(rules.dialogOpen);
+    EXPECT_EQ(rules.lives, 0);
+    EXPECT_FALSE(rules.creditsPaid);
+    EXPECT_TRUE(rules.waitingForCoins);
+    // A yes without credit is not taken.
+    inGameScene->answerContinue(true);
+    EXPECT_TRUE(rules.dialogOpen);
+    EXPECT_EQ(rules.continueCount, 0);
+    // One coin of two: the count of missing coins shows.
+    VynTest::insertCoin(1);
+    runUntil([] { return false; }, 2);
+    EXPECT_EQ(Credit_getRemain(), 1);
+    EXPECT_EQ(rules.coinsMissing, 1);
+    EXPECT_FALSE(rules.creditsPaid);
+    VynTest::insertCoin(2);
+    runUntil([] { return false; }, 2);
+    EXPECT_EQ(Credit_getCredit(), 1);
+    EXPECT_TRUE(rules.creditsPaid);
+    EXPECT_TRUE(rules.mayContinue);
+    inGameScene->answerContinue(true);
+    EXPECT_FALSE(rules.dialogOpen);
+    EXPECT_EQ(rules.lives, 3);
+    EXPECT_EQ(rules.continueCount, 1);
+    EXPECT_EQ(rules.playTimer, 3600.0f);
+    EXPECT_EQ(Credit_getCredit(), 0) << "the platform charged the continue";
+    // A second yes finds nothing to answer.
+    inGameScene->answerContinue(true);
+    EXPECT_EQ(rules.lives, 3);
+    EXPECT_EQ(rules.continueCount, 1);
+    // The play goes on in the same scene.
+    runUntil([] { return false; }, 30);
+    EXPECT_EQ(currentSceneId, 9);
+    EXPECT_EQ(inGameScene->playOver, 0);
+}
+
+TEST_F(ArcadeOnPlatform, AContinueThePlatformRefusesIsNotGranted)
+{
+    // Credit but no play running on the platform: the booking is refused.
+    VynTest::setCredits(1, 0);
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    playUntilTheLastLifeRunsOut(rules, 1);
+    ASSERT_TRUE(rules.dialogOpen);
+    EXPECT_TRUE(rules.creditsPaid);
+    inGameScene->answerContinue(true);
+    EXPECT_EQ(rules.lives, 0);
+    EXPECT_EQ(rules.continueCount, 0);
+    EXPECT_TRUE(rules.dialogOpen) << "still asking";
+    EXPECT_EQ(Credit_getCredit(), 1) << "nothing was charged";
+    // No: game over, and the scene leaves for the return scene.
+    matchReturnSceneId = 26;
+    inGameScene->answerContinue(false);
+    EXPECT_EQ(inGameScene->playOver, 1);
+    ASSERT_TRUE(runUntilScene(26, 10));
+}
+
+TEST_F(ArcadeOnPlatform, TwoLivesRunOutOneByOneBeforeTheQuestion)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(2);
+    arcadePlay = &rules;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 20));
+    rules.playTimer = 20.0f;
+    ASSERT_TRUE(runUntil([&] { return rules.lives == 1; }, 100));
+    EXPECT_EQ(rules.playTimer, 3600.0f) << "a fresh life's time";
+    EXPECT_FALSE(rules.dialogOpen);
+    EXPECT_EQ(rules.livesLostToTimer, 1);
+}
+
+TEST_F(ArcadeOnPlatform, NearClosingTimeNoContinueIsOfferedAndThePlayEnds)
+{
+    beginPaidPlay();
+    VynTest::setCredits(3, 0);
+    // 20:55 local time, closing at 21:00: five minutes, inside the ten-minute margin.
+    const int64_t day = 1767225600;  // a midnight, UTC
+    VynTest::setClock(day + 20 * 3600 + 55 * 60);
+    VynTest::setClosingTime(21, 0);
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    EXPECT_TRUE(rules.closingRefuses());
+    matchReturnSceneId = 26;
+    playUntilTheLastLifeRunsOut(rules, 1);
+    EXPECT_FALSE(rules.dialogOpen);
+    EXPECT_TRUE(rules.playOver);
+    EXPECT_EQ(inGameScene->playOver, 1);
+    ASSERT_TRUE(runUntilScene(26, 10));
+    EXPECT_EQ(Credit_getCredit(), 3) << "nothing charged";
+}
+
+TEST_F(ArcadeOnPlatform, OutsideTheMarginTheQuestionIsOffered)
+{
+    beginPaidPlay();
+    const int64_t day = 1767225600;
+    VynTest::setClock(day + 20 * 3600 + 49 * 60);
+    VynTest::setClosingTime(21, 0);
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    EXPECT_FALSE(rules.closingRefuses());
+    playUntilTheLastLifeRunsOut(rules, 1);
+    EXPECT_TRUE(rules.dialogOpen);
+    EXPECT_FALSE(rules.playOver);
+}
+
+TEST_F(ArcadeOnPlatform, TheAttractDemoIgnoresStartNearClosingTime)
+{
+    KestoManager online;
+    online.gameSettings.closingMarginMinutes = 10;
+    kestoManager = &online;
+    const int64_t day = 1767225600;
+    VynTest::setClock(day + 20 * 3600 + 58 * 60);
+    VynTest::setClosingTime(21, 0);
+    matchSetupAttractDemo(AttractDescriptor{1, 2});
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 20));
+    pressOnce(0, 0x0001);
+    runUntil([] { return false; }, 3);
+    EXPECT_EQ(inGameScene->demoStartPressed, 0);
+    // After closing time's margin has passed (the next day's closing is far), a press counts.
+    VynTest::setClock(day + 21 * 3600 + 5 * 60);
+    pressOnce(0, 0x0001);
+    ASSERT_TRUE(runUntilScene(25, 10));
+    kestoManager = nullptr;
+}
+
+} // namespace
