@@ -1,6 +1,7 @@
 #include "match/InGameScene.h"
 #include "match/MatchSceneFactory.h"
 
+#include "cabinet/CabinetStartup.h"
 #include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
@@ -65,7 +66,7 @@ Base::Base(TaskBase* parent) : TaskBase(1, parent)
     sceneKind = matchSettings.sceneKind;
     matchKind = matchSettings.matchKind;
     localSlot = matchSettings.localSlot;
-    arcade_ = arcadePlay;
+    setArcade(arcadePlay);
     inGameScene = this;
 }
 
@@ -295,8 +296,17 @@ void Base::openResultMenu(int slot)
 {
     exitReason = 0;
     resumeState = 30;
-    menuOpen(slot, Menu::resultMenuKind(menuContext()));
     state = 16;
+    if (arcade_) {
+        // A paid play has only the network match's menu; without lives it is over.
+        if (matchKind == 2 && arcade_->lives > 0) {
+            if (!menu.open) menuOpen(slot, 42);
+        } else {
+            endPlay();
+        }
+        return;
+    }
+    menuOpen(slot, Menu::resultMenuKind(menuContext()));
 }
 
 bool Base::handleMenuChoice()
@@ -401,27 +411,202 @@ void Base::restoreSetCounter()
 
 void Base::answerContinue(bool yes)
 {
-    if (!arcade_) return;
-    if (arcade_->answer(yes) == ArcadeRules::Event::GameOver) {
-        playOver = 1;
-        exitReason = 6;
-        state = 30;
+    if (arcade_) arcade_->select(yes);
+}
+
+void Base::answerQuit(bool yes)
+{
+    if (!arcade_ || !arcade_->quitDialogOpen) return;
+    if (arcade_->answerQuit(yes) == ArcadeRules::Event::GameOver) endPlay();
+    else statsMatchResume();
+}
+
+void Base::endPlay()
+{
+    playOver = 1;
+    exitReason = 6;
+    state = 30;
+}
+
+bool Base::isPlayTimeRunning() const
+{
+    if (!arcade_ || !manager) return false;
+    if (state >= 30) return false;
+    if (arcade_->lives == 0 && arcade_->singleMode() && manager->isStopped()) return false;
+    return !challengerNotice && arcade_->playTimer > 0.0f && !gameStartPending && !arcade_->dialogOpen;
+}
+
+void Base::offerContinue()
+{
+    if (arcade_->settings().continuesAllowed && !arcade_->closingRefuses() && arcade_->openContinueDialog()) {
+        statsMatchPause();
+        resumeState = 30;
+        state = 16;
+        return;
     }
+    endPlay();
+}
+
+void Base::arcadeStart()
+{
+    if (matchKind == 2) {
+        manager->setDrawLimit(3);
+        return;
+    }
+    if (sceneKind != 2) return;
+    cardPlayerRecord.playModeCode = arcade_->modeCode();
+    gameStartPending = 1;
+}
+
+void Base::arcadeStep()
+{
+    ArcadeRules& a = *arcade_;
+    const float speed = manager->getSpeed();
+    if (sceneKind == 2 && !playOver) {
+        switch (a.step(speed, isPlayTimeRunning())) {
+        case ArcadeRules::Event::ContinueOffered:
+            statsMatchPause();
+            break;
+        case ArcadeRules::Event::GameOver:
+            statsMatchPause();
+            endPlay();
+            break;
+        case ArcadeRules::Event::TimeUp:
+            statsMatchResume();
+            manager->setHold(true);
+            break;
+        default:
+            break;
+        }
+        if (!a.singleMode() && !playOver) {
+            if (challengerNotice) {
+                // The notice's prompt has no layout here: it counts as over at once.
+                if (!challengerExit) {
+                    exitReason = 11;
+                    state = 30;
+                    challengerExit = 1;
+                }
+            } else if (a.matching && link_ && link_->matchReported()) {
+                statsMatchPause();
+                challengerNotice = 1;
+            }
+        }
+        if (a.singleMode()) {
+            if (a.timeUp && manager->isHoldReached() && !singleContinue && !timeUpShown) {
+                waitFrames = 223;
+                state = 22;
+                manager->musicStopAll(true);
+                timeUpShown = 1;
+            }
+            if (!newRecordShown && a.bestScore != 0 && a.bestScore < manager->queryLocalPlayer()) newRecordShown = 1;
+        }
+        const int menuPlayer = ::menuInputPlayer;
+        const bool held = menuPlayer >= 0 && menuPlayer < ::Input::kPlayerCount &&
+                          (::Input::inputPlayerStates[menuPlayer].held & kPauseKey);
+        if (a.quitStep(isPlayTimeRunning(), held, speed) == ArcadeRules::Event::QuitAsked) statsMatchPause();
+        if (a.quitDialogOpen) {
+            const bool drop = a.singleMode() ? a.playTimer <= 0.0f
+                                             : (a.dialogOpen || challengerNotice || (link_ && link_->matchReported()));
+            if (drop) a.closeQuit();
+        }
+    }
+    switch (a.creditStep()) {
+    case ArcadeRules::Event::Continued:
+        if (sceneKind != 2 || a.singleMode()) {
+            if (matchKind == 2) openResultMenu(localSlot);
+        } else if (state != 14) {
+            statsMatchResume();
+        } else if (effectsEnabled && !manager->isIdle()) {
+            gameStartPending = 1;
+        }
+        break;
+    case ArcadeRules::Event::SingleContinued:
+        statsMatchEnd(true);
+        restartRequested = 1;
+        finishRequested = 1;
+        exitReason = 0;
+        singleContinue = 1;
+        state = 30;
+        break;
+    case ArcadeRules::Event::GameOver:
+        endPlay();
+        break;
+    default:
+        break;
+    }
+}
+
+void Base::markSetWinners()
+{
+    const uint16_t games = manager->getGamesPerSet();
+    for (int slot = 0; slot < manager->getPlayerCount() && slot < 4; ++slot) {
+        if (!manager->getPlayer(slot)) continue;
+        MatchEntry& e = matchSettings.entries[slot];
+        if (manager->getGameWins(slot) >= games) e.slotFlags = static_cast<uint16_t>(e.slotFlags | kSlotSetWinner);
+        else e.slotFlags = static_cast<uint16_t>(e.slotFlags & ~kSlotSetWinner);
+    }
+}
+
+void Base::networkMatchEnd()
+{
+    if (manager->isDrawLimitReached()) arcade_->drawLimitReached();
+    if (!manager->isSetDecided()) return;
+    const bool won = (matchSettings.entries[localSlot & 3].slotFlags & kSlotSetWinner) != 0;
+    arcade_->networkSetDecided(won);
+}
+
+void Base::arcadeSingleRecord()
+{
+    ArcadeRules& a = *arcade_;
+    const uint32_t bestScore = a.bestScore;
+    const uint32_t bestCount = a.bestCount;
+    a.setCurrent(manager->queryLocalPlayer(), 0);
+    if (a.currentScore > bestScore || (a.currentScore == bestScore && a.currentCount > bestCount)) {
+        const int index = a.rule == 1 ? 0 : 1;
+        cardPlayerRecord.bestScore[index] = static_cast<int32_t>(a.currentScore);
+        cardPlayerRecord.bestCount[index] = static_cast<int32_t>(a.currentCount);
+    }
+}
+
+void Base::arcadeRecordDecision()
+{
+    if (!arcade_) {
+        state = 25;
+        return;
+    }
+    if (arcade_->singleMode()) {
+        if (!arcade_->dialogOpen && !arcade_->quitDialogOpen) state = 29;
+        return;
+    }
+    if (challengerNotice || arcade_->dialogOpen || arcade_->quitDialogOpen) return;
+    // The waiting game starts again.
+    restartRequested = 1;
+    finishRequested = 1;
+    exitReason = 0;
+    state = 30;
+}
+
+void Base::arcadeAfterResultWindows()
+{
+    const int slot = sceneKind == 4 ? matchLeadInputSlot() : localSlot;
+    if (!arcade_) {
+        openResultMenu(slot);
+        return;
+    }
+    if (matchKind != 2) {
+        if (!arcade_->singleMode()) openResultMenu(slot);
+        else offerContinue();
+        return;
+    }
+    if (arcade_->lives > 0) openResultMenu(slot);
+    else offerContinue();
 }
 
 void Base::stepScene()
 {
     if (manager) {
         elapsedFrames += manager->getSpeed();
-        if (arcade_ && sceneKind == 2 && !playOver) {
-            const bool running = state == 14 && manager->isRunning();
-            if (arcade_->step(manager->getSpeed(), running) == ArcadeRules::Event::GameOver) {
-                playOver = 1;
-                exitReason = 6;
-                state = 30;
-            }
-        }
-        if (arcade_) arcade_->creditStep();
+        if (arcade_ && state < 34) arcadeStep();
     }
     switch (state) {
     case 0:
@@ -432,10 +617,22 @@ void Base::stepScene()
             return;
         }
         if (setCounter) restoreSetCounter();
+        if (arcade_) arcadeStart();
         state = 1;
         break;
     case 1:
         if (!seedStep()) return;
+        // The per-game arcade flags.
+        timeUpShown = 0;
+        challengerNotice = 0;
+        challengerExit = 0;
+        if (arcade_) arcade_->timeUp = false;
+        if (singleContinue && arcade_) {
+            arcade_->restartSingle();
+            gameStartPending = 1;
+            newRecordShown = 0;
+            singleContinue = 0;
+        }
         state = 2;
         break;
     case 2:
@@ -468,6 +665,7 @@ void Base::stepScene()
         [[fallthrough]];
     case 13:
         manager->start();
+        gameStartPending = 0;
         state = 14;
         [[fallthrough]];
     case 14:
@@ -479,7 +677,14 @@ void Base::stepScene()
             state = 15;
             return;
         }
-        if (const int slot = pollPauseRequest()) openPauseMenu(slot - 1);
+        if (const int slot = pollPauseRequest()) {
+            openPauseMenu(slot - 1);
+            return;
+        }
+        if (arcade_ && sceneKind == 2 && matchKind != 2 && gameStartPending && !manager->isIdle()) {
+            statsMatchResume();
+            gameStartPending = 0;
+        }
         break;
     case 15:
         if (!manager->isStopped()) {
@@ -487,8 +692,15 @@ void Base::stepScene()
             return;
         }
         if (manager->isSetDecided()) {
-            waitFrames = 223;
-            state = 22;
+            markSetWinners();
+            if (sceneKind != 3) statsMatchEnd(false);
+            if (arcade_ && arcade_->singleMode()) {
+                waitFrames = 120;
+                state = 20;
+            } else {
+                waitFrames = 223;
+                state = 22;
+            }
         } else {
             waitFrames = 180;
             state = 27;
@@ -504,8 +716,48 @@ void Base::stepScene()
             state = 23;
         }
         break;
+    case 20:
+        if (arcade_) arcade_->loseSingleGame();
+        state = 21;
+        break;
+    case 21:
+        if (waitFrames > 0) {
+            --waitFrames;
+            return;
+        }
+        if (!arcade_ || arcade_->lives <= 0) {
+            waitFrames = 223;
+            state = 22;
+            break;
+        }
+        if (arcade_->dialogOpen || arcade_->quitDialogOpen) return;
+        arcade_->setCurrent(manager->queryLocalPlayer(), 0);
+        if (arcade_->playTimer > 0.0f) {
+            // Lives and time left: a new endless game.
+            statsMatchEnd(true);
+            restartRequested = 1;
+            finishRequested = 1;
+            exitReason = 0;
+            waitFrames = 0;
+            state = 30;
+        } else {
+            waitFrames = 223;
+            state = 22;
+            manager->musicStopAll(true);
+        }
+        break;
     case 23:
-        state = 25;
+        if (hasRecordScreen()) {
+            if (arcade_ && arcade_->singleMode()) arcadeSingleRecord();
+            waitFrames = 180;
+            state = 24;
+        } else {
+            state = 25;
+        }
+        break;
+    case 24:
+        if (isRecordScreenDone() || waitFrames <= 0) arcadeRecordDecision();
+        else --waitFrames;
         break;
     case 25:
         state = 28;
@@ -519,6 +771,7 @@ void Base::stepScene()
         break;
     case 28:
         if (waitFrames != 0 && !waitOrSkip()) return;
+        if (matchKind == 2 && arcade_) networkMatchEnd();
         if (manager->isSetDecided()) {
             state = 29;
         } else {
@@ -580,7 +833,7 @@ void Base::stepScene()
         state = 34;
         break;
     case 38:
-        if (areResultWindowsDone()) openResultMenu(localSlot);
+        if (areResultWindowsDone()) arcadeAfterResultWindows();
         break;
     case 10:
     case 11:

@@ -73,6 +73,8 @@ public:
     virtual bool isHost() = 0;
     // Send the 8-byte seed record {1, seed}; false when refused.
     virtual bool sendSeed(uint32_t seed) = 0;
+    // The internet matching found an opponent for the waiting arcade player.
+    virtual bool matchReported() { return false; }
 };
 
 class Base : public TaskBase {
@@ -95,6 +97,8 @@ public:
     virtual bool hasResultScreen() const { return true; }
     virtual bool openResultWindows(bool) { return false; }
     virtual bool areResultWindowsDone() { return true; }
+    virtual bool hasRecordScreen() const { return false; }
+    virtual bool isRecordScreenDone() { return true; }
     // Receives a copy of an entry before the scene writes it back (computer players' looks).
     virtual void adjustEntry(MatchEntry&) {}
     virtual void onEntriesReady() {}
@@ -135,9 +139,18 @@ public:
     void prepareEntries();
 
     void setLink(SceneLink* link) { link_ = link; }
-    void setArcade(ArcadeRules* arcade) { arcade_ = arcade; }
-    // The player's answer to the continue question.
+    // The arcade play whose rules the scene applies (a paid play cannot be paused).
+    void setArcade(ArcadeRules* arcade)
+    {
+        arcade_ = arcade;
+        menu.allowed = arcade == nullptr;
+    }
+    // The player's answer to the continue question (taken by the next frame's credit step).
     void answerContinue(bool yes);
+    // The player's answer to the quit question.
+    void answerQuit(bool yes);
+    // The play's timer counts in this frame.
+    bool isPlayTimeRunning() const;
     Manager* getManager() const { return manager; }
 
     int32_t state = 0;
@@ -161,6 +174,12 @@ public:
     uint8_t infoShown = 0;
     uint8_t keepLink = 0;
     uint8_t playOver = 0;
+    uint8_t timeUpShown = 0;
+    uint8_t newRecordShown = 0;
+    uint8_t singleContinue = 0;
+    uint8_t gameStartPending = 0;
+    uint8_t challengerNotice = 0;
+    uint8_t challengerExit = 0;
     uint8_t pauseRequested = 0;
     int32_t playerCount = 0;
     int32_t sceneKind = 1;
@@ -181,6 +200,15 @@ private:
     void attractStep();
     void leaveScene();
     void restoreSetCounter();
+    void arcadeStep();
+    void arcadeStart();
+    void arcadeRecordDecision();
+    void arcadeSingleRecord();
+    void arcadeAfterResultWindows();
+    void networkMatchEnd();
+    void offerContinue();
+    void endPlay();
+    void markSetWinners();
 
     SceneLink* link_ = nullptr;
     ArcadeRules* arcade_ = nullptr;
@@ -199,6 +227,9 @@ class HeadlessScene : public Base {
 public:
     explicit HeadlessScene(TaskBase* parent);
     void setupMatch() override;
+    // Its result windows and, in endless play, its record screen finish at once.
+    bool openResultWindows(bool) override { return true; }
+    bool hasRecordScreen() const override { return sceneKind == 2; }
     SetCounter* getSetCounter() { return setCounter; }
 
 private:

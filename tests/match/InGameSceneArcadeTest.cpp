@@ -57,6 +57,8 @@ protected:
         ASSERT_TRUE(runUntil([&] { return rules.dialogOpen || rules.playOver; }, 4000));
     }
 
+    void oneFrame() { runUntil([] { return false; }, 1); }
+
     ArcadeSettings settings;
 };
 
@@ -72,6 +74,7 @@ TEST_F(ArcadeOnPlatform, ContinueWaitsForCoinsThenIsChargedOnceAndResetsTheLives
     EXPECT_TRUE(rules.waitingForCoins);
     // A yes without credit is not taken.
     inGameScene->answerContinue(true);
+    oneFrame();
     EXPECT_TRUE(rules.dialogOpen);
     EXPECT_EQ(rules.continueCount, 0);
     // One coin of two: the count of missing coins shows.
@@ -86,6 +89,7 @@ TEST_F(ArcadeOnPlatform, ContinueWaitsForCoinsThenIsChargedOnceAndResetsTheLives
     EXPECT_TRUE(rules.creditsPaid);
     EXPECT_TRUE(rules.mayContinue);
     inGameScene->answerContinue(true);
+    oneFrame();
     EXPECT_FALSE(rules.dialogOpen);
     EXPECT_EQ(rules.lives, 3);
     EXPECT_EQ(rules.continueCount, 1);
@@ -93,6 +97,7 @@ TEST_F(ArcadeOnPlatform, ContinueWaitsForCoinsThenIsChargedOnceAndResetsTheLives
     EXPECT_EQ(Credit_getCredit(), 0) << "the platform charged the continue";
     // A second yes finds nothing to answer.
     inGameScene->answerContinue(true);
+    oneFrame();
     EXPECT_EQ(rules.lives, 3);
     EXPECT_EQ(rules.continueCount, 1);
     // The play goes on in the same scene.
@@ -111,6 +116,7 @@ TEST_F(ArcadeOnPlatform, AContinueThePlatformRefusesIsNotGranted)
     ASSERT_TRUE(rules.dialogOpen);
     EXPECT_TRUE(rules.creditsPaid);
     inGameScene->answerContinue(true);
+    oneFrame();
     EXPECT_EQ(rules.lives, 0);
     EXPECT_EQ(rules.continueCount, 0);
     EXPECT_TRUE(rules.dialogOpen) << "still asking";
@@ -118,6 +124,7 @@ TEST_F(ArcadeOnPlatform, AContinueThePlatformRefusesIsNotGranted)
     // No: game over, and the scene leaves for the return scene.
     matchReturnSceneId = 26;
     inGameScene->answerContinue(false);
+    oneFrame();
     EXPECT_EQ(inGameScene->playOver, 1);
     ASSERT_TRUE(runUntilScene(26, 10));
 }

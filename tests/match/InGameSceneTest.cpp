@@ -542,6 +542,7 @@ TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
     ASSERT_TRUE(rules.dialogOpen);
     EXPECT_EQ(rules.lives, 0);
     scene->answerContinue(false);
+    runUntil(scene, -1, 1);
     EXPECT_EQ(scene->playOver, 1);
     ASSERT_TRUE(runUntil(scene, 41, 10));
     EXPECT_EQ(scene->exitReason, 6);
