@@ -1,8 +1,10 @@
 #include "InGameSceneFixture.h"
 #include "../platform/VynFixture.h"
 
+#include "cabinet/CabinetStartup.h"
 #include "match/ArcadePlay.h"
 #include "match/NubiManager.h"
+#include "match/Player.h"
 #include "online/KestoManager.h"
 
 namespace {
@@ -198,6 +200,138 @@ TEST_F(ArcadeOnPlatform, TheAttractDemoIgnoresStartNearClosingTime)
     pressOnce(0, 0x0001);
     ASSERT_TRUE(runUntilScene(25, 10));
     kestoManager = nullptr;
+}
+
+struct MatchingLink : SceneLink {
+    bool found = false;
+    bool isConnected() override { return false; }
+    bool isNetworkMatch() override { return false; }
+    bool isHost() override { return true; }
+    bool sendSeed(uint32_t) override { return true; }
+    bool matchReported() override { return found; }
+};
+
+TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(3, ArcadeRules::Mode::Single);
+    arcadePlay = &rules;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 20));
+    EXPECT_EQ(cardPlayerRecord.playModeCode, 6);
+    EXPECT_FALSE(inGameScene->menu.allowed) << "a paid play is not paused";
+    const int sets = inGameScene->setsStarted;
+    // The game ends as decided (the endless game's own end is the rules engine's).
+    runUntil([] { return false; }, 60);
+    inGameScene->getManager()->stop();
+    inGameScene->getManager()->markSetDecided();
+    ASSERT_TRUE(runUntil([&] { return rules.lives == 2; }, 10));
+    EXPECT_EQ(rules.livesLostByDefeat, 1);
+    EXPECT_EQ(inGameScene->state, 21);
+    // Time is left: a new endless game starts in the same scene.
+    ASSERT_TRUE(runUntil([&] { return inGameScene->setsStarted == sets + 1 && inGameScene->state == 14; }, 400));
+    EXPECT_EQ(currentSceneId, 9);
+    EXPECT_EQ(rules.lives, 2);
+    EXPECT_FALSE(rules.dialogOpen);
+    // The last life lost: the results and then the single mode's continue question.
+    rules.lives = 1;
+    runUntil([] { return false; }, 60);
+    inGameScene->getManager()->stop();
+    inGameScene->getManager()->markSetDecided();
+    ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 1000));
+    EXPECT_EQ(rules.lives, 0);
+    EXPECT_EQ(rules.dialogKind, 1);
+    EXPECT_EQ(inGameScene->state, 16);
+}
+
+TEST_F(ArcadeOnPlatform, SingleModeTimeUpOffersTheContinueThatStartsAgain)
+{
+    beginPaidPlay();
+    VynTest::setCredits(1, 0);
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(3, ArcadeRules::Mode::Single);
+    arcadePlay = &rules;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 20));
+    rules.playTimer = 30.0f;
+    // Time up: the play holds, the finish shows and the results lead to the question.
+    ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 2000));
+    Base* scene = inGameScene;
+    EXPECT_EQ(scene->timeUpShown, 1);
+    EXPECT_TRUE(scene->getManager()->isHoldReached());
+    EXPECT_EQ(rules.dialogKind, 1);
+    EXPECT_TRUE(rules.creditsPaid);
+    EXPECT_EQ(scene->state, 16);
+    const int sets = scene->setsStarted;
+    scene->answerContinue(true);
+    ASSERT_TRUE(runUntil([&] { return scene->state == 14 && scene->setsStarted == sets + 1; }, 50));
+    EXPECT_EQ(rules.lives, 3);
+    EXPECT_EQ(rules.playTimer, ArcadeRules::kSingleModeFrames);
+    EXPECT_EQ(rules.continueCount, 1);
+    EXPECT_EQ(Credit_getCredit(), 0);
+    EXPECT_EQ(scene->singleContinue, 0);
+    EXPECT_FALSE(scene->getManager()->isHoldReached());
+    // The second time up, answered no, ends the play.
+    matchReturnSceneId = 26;
+    rules.playTimer = 30.0f;
+    ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 2000));
+    EXPECT_FALSE(rules.creditsPaid) << "no credit left";
+    scene->answerContinue(false);
+    ASSERT_TRUE(runUntilScene(26, 20));
+    EXPECT_TRUE(rules.playOver);
+}
+
+TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(3);
+    arcadePlay = &rules;
+    MatchingLink link;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilScene(9, 5));
+    inGameScene->setLink(&link);
+    ASSERT_TRUE(runUntilState(14, 20));
+    runUntil([] { return false; }, 30);
+    const float timer = rules.playTimer;
+    EXPECT_LT(timer, 3600.0f) << "the waiting game counts the play's time";
+    link.found = true;
+    runUntil([] { return false; }, 1);
+    EXPECT_EQ(inGameScene->challengerNotice, 1);
+    ASSERT_TRUE(runUntilScene(27, 10));
+    EXPECT_FALSE(rules.playOver);
+    EXPECT_EQ(rules.lives, 3);
+}
+
+TEST_F(ArcadeOnPlatform, HoldingTheQuitKeyAsksAndYesEndsThePlay)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(3);
+    arcadePlay = &rules;
+    menuInputPlayer = 2;
+    matchReturnSceneId = 26;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 20));
+    extraHeld[2] = 0x0008;
+    ASSERT_TRUE(runUntil([&] { return rules.quitDialogOpen; }, 200));
+    extraHeld[2] = 0;
+    // No: the play goes on.
+    inGameScene->answerQuit(false);
+    runUntil([] { return false; }, 5);
+    EXPECT_FALSE(rules.quitDialogOpen);
+    EXPECT_EQ(inGameScene->state, 14);
+    extraHeld[2] = 0x0008;
+    ASSERT_TRUE(runUntil([&] { return rules.quitDialogOpen; }, 200));
+    inGameScene->answerQuit(true);
+    EXPECT_EQ(rules.playsQuit, 1);
+    ASSERT_TRUE(runUntilScene(26, 10));
+    EXPECT_TRUE(rules.playOver);
 }
 
 } // namespace

@@ -38,6 +38,7 @@ protected:
         taskSystemInit();
         Nubi::Main::matchReturnSceneId = kSceneNone;
         Nubi::Main::arcadePlay = nullptr;
+        menuInputPlayer = 0;
     }
 
     // Human slots read the script through input slots equal to their slot.
@@ -52,7 +53,7 @@ protected:
     {
         sceneSwitchStep();
         for (int slot = 0; slot < 4; ++slot) {
-            ::Input::inputPlayerStates[slot].held = scripted_ ? heldAt(slot, frame_) : 0;
+            ::Input::inputPlayerStates[slot].held = (scripted_ ? heldAt(slot, frame_) : 0) | extraHeld[slot];
             ::Input::inputPlayerStates[slot].trigger = pendingTrigger_[slot];
             pendingTrigger_[slot] = 0;
         }
@@ -85,6 +86,7 @@ protected:
     void pressOnce(int slot, uint32_t keys) { pendingTrigger_[slot] |= keys; }
 
     std::function<void()> beforeTasks;
+    uint32_t extraHeld[4] = {};
     uint32_t frame_ = 0;
 
 private:
