@@ -449,11 +449,7 @@ void Base::offerContinue()
 
 void Base::arcadeStart()
 {
-    if (matchKind == 2) {
-        manager->setDrawLimit(3);
-        return;
-    }
-    if (sceneKind != 2) return;
+    if (sceneKind != 2 || matchKind == 2) return;
     cardPlayerRecord.playModeCode = arcade_->modeCode();
     gameStartPending = 1;
 }
@@ -617,6 +613,8 @@ void Base::stepScene()
             return;
         }
         if (setCounter) restoreSetCounter();
+        // Three drawn games end a network match.
+        if (matchKind == 2) manager->setDrawLimit(3);
         if (arcade_) arcadeStart();
         state = 1;
         break;

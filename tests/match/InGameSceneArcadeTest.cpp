@@ -202,6 +202,56 @@ TEST_F(ArcadeOnPlatform, TheAttractDemoIgnoresStartNearClosingTime)
     kestoManager = nullptr;
 }
 
+class NetworkMatchEnd : public ArcadeOnPlatform, public ::testing::WithParamInterface<int> {};
+
+// A network match of the arcade play: the set's result counts toward the win streak and the
+// lives, and the result menu is the network one while lives remain.
+TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
+{
+    const int localSlot = GetParam();  // slot 0 plays and wins; slot 1 loses
+    beginPaidPlay();
+    settings.matchCountLimit = 2;
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(2);
+    arcadePlay = &rules;
+    matchSettings.sceneKind = 1;
+    matchSettings.matchKind = 2;
+    matchSettings.localSlot = static_cast<uint8_t>(localSlot);
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(16, 20000));
+    Base* scene = inGameScene;
+    EXPECT_FALSE(scene->getManager()->isDrawLimitReached());
+    if (localSlot == 0) {
+        EXPECT_EQ(rules.winStreak, 1);
+        EXPECT_EQ(rules.lives, 2);
+    } else {
+        EXPECT_EQ(rules.winStreak, 0);
+        EXPECT_EQ(rules.lives, 1);
+        EXPECT_EQ(rules.livesLostByDefeat, 1);
+    }
+    EXPECT_EQ(scene->menu.kind, 42);
+    EXPECT_TRUE(scene->menu.open);
+    EXPECT_FALSE(rules.dialogOpen);
+    // Play again: the next set; its result reaches the limit or takes the last life.
+    scene->menu.chosen = 1;
+    ASSERT_TRUE(runUntilState(14, 50));
+    ASSERT_TRUE(runUntil([&] { return inGameScene->state == 16; }, 20000));
+    EXPECT_EQ(rules.lives, 1 - localSlot);
+    EXPECT_EQ(rules.winStreak, 0);
+    if (localSlot == 0) {
+        EXPECT_EQ(rules.streaksAtLimit, 1);
+        EXPECT_EQ(scene->menu.kind, 42);
+        EXPECT_FALSE(rules.dialogOpen);
+    } else {
+        // No life left: the continue question instead of the menu.
+        EXPECT_TRUE(rules.dialogOpen);
+        EXPECT_EQ(rules.dialogKind, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalSlot, NetworkMatchEnd, ::testing::Values(0, 1));
+
 struct MatchingLink : SceneLink {
     bool found = false;
     bool isConnected() override { return false; }
