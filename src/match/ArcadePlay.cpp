@@ -79,10 +79,13 @@ ArcadeRules::Event ArcadeRules::step(float speed, bool running)
         if (playTimer <= 0.0f) playTimer = 0.0f;
     }
     if (playTimer > 0.0f || timeUp) return Event::None;
-    timeUp = true;
     // The single mode's time is the whole play: the scene finishes the game.
-    if (mode_ == Mode::Single) return Event::TimeUp;
+    if (mode_ == Mode::Single) {
+        timeUp = true;
+        return Event::TimeUp;
+    }
     if (dialogOpen) return Event::None;
+    timeUp = true;
     if (lives > 0) --lives;
     ++livesLostToTimer;
     if (lives > 0) {

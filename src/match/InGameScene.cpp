@@ -391,6 +391,10 @@ void Base::exitMatch(int reason)
 
 void Base::leaveScene()
 {
+    // A network match ends at the game over when the paid play is over, else back at the
+    // waiting game or the network transit.
+    if (matchKind == 2 && exitReason != 7 && exitReason != 8)
+        nextSceneId = playOver ? 26 : (sceneKind == 2 ? 6 : 27);
     matchSettingsReleaseSubstitutes();
     // A match with nothing to return to goes back through the history rather than asking
     // for a scene that does not exist.
@@ -691,7 +695,7 @@ void Base::stepScene()
         }
         if (manager->isSetDecided()) {
             markSetWinners();
-            if (sceneKind != 3) statsMatchEnd(false);
+            if (sceneKind != 3 && matchKind != 3) statsMatchEnd(false);
             if (arcade_ && arcade_->singleMode()) {
                 waitFrames = 120;
                 state = 20;

@@ -202,6 +202,49 @@ TEST_F(ArcadeOnPlatform, TheAttractDemoIgnoresStartNearClosingTime)
     kestoManager = nullptr;
 }
 
+TEST_F(ArcadeOnPlatform, TheEmoneyWindowHoldsTheAnswerUntilItCloses)
+{
+    beginPaidPlay();
+    VynTest::setCredits(1, 0);
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    playUntilTheLastLifeRunsOut(rules, 1);
+    ASSERT_TRUE(rules.dialogOpen);
+    ASSERT_TRUE(rules.creditsPaid);
+    VynTest::setEmoneyWindowOpen(true);
+    oneFrame();
+    const int32_t countdown = rules.countdown;
+    inGameScene->answerContinue(true);
+    runUntil([] { return false; }, 30);
+    EXPECT_TRUE(rules.dialogOpen);
+    EXPECT_FALSE(rules.dialogVisible);
+    EXPECT_EQ(rules.lives, 0);
+    EXPECT_EQ(rules.countdown, countdown);
+    EXPECT_EQ(Credit_getCredit(), 1);
+    VynTest::setEmoneyWindowOpen(false);
+    oneFrame();
+    EXPECT_TRUE(rules.dialogVisible);
+    EXPECT_FALSE(rules.dialogOpen);
+    EXPECT_EQ(rules.lives, 3);
+    EXPECT_EQ(Credit_getCredit(), 0);
+}
+
+TEST_F(ArcadeOnPlatform, AnUnansweredQuestionRunsOutAndEndsThePlay)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    matchReturnSceneId = 26;
+    playUntilTheLastLifeRunsOut(rules, 1);
+    ASSERT_TRUE(rules.dialogOpen);
+    const uint32_t opened = frame_;
+    ASSERT_TRUE(runUntil([&] { return !rules.dialogOpen; }, 2 * ArcadeRules::kCountdownFrames));
+    // The countdown runs from the frame the question opened in.
+    EXPECT_EQ(frame_ - opened + 1, static_cast<uint32_t>(ArcadeRules::kCountdownFrames));
+    EXPECT_TRUE(rules.playOver);
+    ASSERT_TRUE(runUntilScene(26, 10));
+}
+
 class NetworkMatchEnd : public ArcadeOnPlatform, public ::testing::WithParamInterface<int> {};
 
 // A network match of the arcade play: the set's result counts toward the win streak and the
@@ -244,9 +287,11 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
         EXPECT_EQ(scene->menu.kind, 42);
         EXPECT_FALSE(rules.dialogOpen);
     } else {
-        // No life left: the continue question instead of the menu.
+        // No life left: the continue question instead of the menu; no ends at the game over.
         EXPECT_TRUE(rules.dialogOpen);
         EXPECT_EQ(rules.dialogKind, 0);
+        scene->answerContinue(false);
+        ASSERT_TRUE(runUntilScene(26, 20));
     }
 }
 
