@@ -1,5 +1,7 @@
 #pragma once
 
+#include "match/MatchSettings.h"
+
 #include <cstdint>
 
 // Credits, continue, lives and the play timer of an arcade play while a match runs. The
@@ -156,6 +158,7 @@ public:
     uint8_t winStreak = 0;
     int32_t rule = 1;
     bool matching = false;          // the internet matching looks for an opponent
+    MatchEntry entry{};             // the player's match entry, copied at the first game
     // Hold-to-quit help of the life-and-timer display: 0 hidden, 1 shown, 6 held long
     // enough, 7 closed; and the time key 7 has been held.
     int32_t quitHelpState = 0;

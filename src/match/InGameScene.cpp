@@ -454,6 +454,7 @@ void Base::offerContinue()
 void Base::arcadeStart()
 {
     if (sceneKind != 2 || matchKind == 2) return;
+    arcade_->entry = matchSettings.entries[0];
     cardPlayerRecord.playModeCode = arcade_->modeCode();
     gameStartPending = 1;
 }

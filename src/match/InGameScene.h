@@ -221,8 +221,9 @@ private:
 // The process-wide match scene (null while none exists).
 extern Base* inGameScene;
 
-// The 2-player scene in its least form: it builds the match manager and the rule family's
-// game mode from the match settings, with no drawing.
+// The 2-player scene (scene 9) in its least form: it builds the match manager and the rule
+// family's game mode from the match settings, with no drawing; its result windows and
+// record screen are done as soon as they open, and its set counter only keeps the values.
 class HeadlessScene : public Base {
 public:
     explicit HeadlessScene(TaskBase* parent);

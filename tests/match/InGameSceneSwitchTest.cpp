@@ -126,8 +126,12 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     EXPECT_EQ(first->getSetCounter()->target[0], 1);
     EXPECT_EQ(first->getSetCounter()->shown[0], 1);
     EXPECT_EQ(first->getSetCounter()->target[1], 0);
-    // Leave for the same scene (what the internet play-again does): the counter survives.
+    // Leave for the same scene (what the internet play-again does): the counter and the
+    // pending handicap raise survive; the new scene applies the raise.
+    const int levelBefore = entryHandicap(matchSettings.entries[1]);
+    first->getManager()->setHandicapRaise(1, 1);
     first->exitMatch(8);
+    EXPECT_EQ(savedHandicapRaises[1], 1);
     ASSERT_TRUE(runUntil([] { return previousSceneId == 9 && sceneSwitchState == kSceneSwitchRunning; }, 10));
     EXPECT_EQ(currentSceneId, 9);
     ASSERT_NE(inGameScene, nullptr);
@@ -136,6 +140,9 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     EXPECT_EQ(second->getSetCounter()->target[0], 1);
     EXPECT_EQ(second->getSetCounter()->shown[0], 1);
     EXPECT_EQ(savedSetCounts[0], 0) << "taken once";
+    EXPECT_EQ(savedHandicapRaises[1], 0);
+    EXPECT_EQ(entryHandicap(matchSettings.entries[1]), levelBefore + 1);
+    EXPECT_EQ(second->getManager()->getHandicapRaise(1), 0);
     // Any other way out resets it, and the next scene starts from zero.
     second->exitMatch(1);
     EXPECT_EQ(second->getSetCounter()->target[0], 0);
