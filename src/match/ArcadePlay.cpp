@@ -14,7 +14,8 @@ bool VynArcadePlatform::timeToClosing(uint32_t* seconds) { return VynSystemSetti
 bool VynArcadePlatform::isEmoneyWindowOpen() { return Emoney_isOpenMainWindow(); }
 bool VynArcadePlatform::continuePlay()
 {
-    const VynPlayKind kind{playByte, 101};
+    const uint8_t play = playByte >= 0 ? static_cast<uint8_t>(playByte) : kestoGameSettings().continuePlayByte;
+    const VynPlayKind kind{play, 101};
     const VynPlayRecord record{kind, 1};
     return Sequence_continuePlay(kind, &record, nullptr, 1);
 }

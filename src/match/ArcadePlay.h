@@ -27,10 +27,12 @@ public:
     virtual bool isEmoneyWindowOpen() { return false; }
 };
 
-// The cabinet's platform library.
+// The cabinet's platform library. A continue is booked with the play byte given here, or
+// without one with the play byte of the game settings in force.
 class VynArcadePlatform : public ArcadePlatform {
 public:
-    explicit VynArcadePlatform(uint8_t play = 0) : playByte(play) {}
+    VynArcadePlatform() = default;
+    explicit VynArcadePlatform(uint8_t play) : playByte(play) {}
     bool isFreePlay() override;
     bool isGameCostEnough(int32_t plays) override;
     int32_t credit() override;
@@ -41,7 +43,7 @@ public:
     bool isEmoneyWindowOpen() override;
 
 private:
-    uint8_t playByte;  // the play byte of the game settings
+    int32_t playByte = -1;  // -1: the game settings' play byte
 };
 
 // New plays are refused near closing time: with the online services up, when the platform

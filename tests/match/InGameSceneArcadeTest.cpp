@@ -67,7 +67,7 @@ protected:
 TEST_F(ArcadeOnPlatform, ContinueWaitsForCoinsThenIsChargedOnceAndResetsTheLives)
 {
     beginPaidPlay();
-    VynArcadePlatform platform(kPlay.accounting);
+    VynArcadePlatform platform;  // the game settings' play byte
     ArcadeRules rules(platform, settings);
     playUntilTheLastLifeRunsOut(rules, 1);
     ASSERT_TRUE(rules.dialogOpen);
