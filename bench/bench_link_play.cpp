@@ -48,10 +48,11 @@ double processCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Processor seconds used so far by this process's threads whose name starts with `prefix`
-// (the link's threads are "KestoLink" and "KestoLinkReceiv"): the run time the scheduler
-// keeps per thread in nanoseconds, or the user and system ticks where that is not kept.
-double threadsCpuSeconds(const std::string& prefix)
+// Processor seconds used so far by this process's threads named `name` (or, with
+// `prefix`, whose name starts with it): the run time the scheduler keeps per thread in
+// nanoseconds, or the user and system ticks where that is not kept. The link's threads are
+// "KestoLink" (the state machine) and "KestoLinkReceiv" (the receive thread).
+double threadsCpuSeconds(const std::string& name, bool prefix)
 {
     double total = 0;
     DIR* tasks = opendir("/proc/self/task");
@@ -62,9 +63,9 @@ double threadsCpuSeconds(const std::string& prefix)
         if (entry->d_name[0] == '.')
             continue;
         const std::string base = std::string("/proc/self/task/") + entry->d_name;
-        std::string name;
-        std::getline(std::ifstream(base + "/comm"), name);
-        if (name.compare(0, prefix.size(), prefix) != 0)
+        std::string comm;
+        std::getline(std::ifstream(base + "/comm"), comm);
+        if (prefix ? comm.compare(0, name.size(), name) != 0 : comm != name)
             continue;
         unsigned long long runNs = 0;
         if (std::ifstream(base + "/schedstat") >> runNs) {
@@ -267,20 +268,23 @@ void BM_LinkIdleStandby(benchmark::State& state)
         return;
     }
     pair.b.reset();
-    double share = 0, linkShare = 0, turnsPerSecond = 0;
+    double share = 0, linkShare = 0, stateShare = 0, turnsPerSecond = 0;
     for (auto _ : state) {
         const uint64_t turns = pair.a->getImpl()->getTurnCount();
         const double cpu = processCpuSeconds();
-        const double linkCpu = threadsCpuSeconds("KestoLink");
+        const double linkCpu = threadsCpuSeconds("KestoLink", true);
+        const double stateCpu = threadsCpuSeconds("KestoLink", false);
         const uint64_t wall = sysMonotonicUs();
         sysSleepMs(5000);
         const double seconds = double(sysMonotonicUs() - wall) / 1e6;
         share = (processCpuSeconds() - cpu) / seconds;
-        linkShare = (threadsCpuSeconds("KestoLink") - linkCpu) / seconds;
+        linkShare = (threadsCpuSeconds("KestoLink", true) - linkCpu) / seconds;
+        stateShare = (threadsCpuSeconds("KestoLink", false) - stateCpu) / seconds;
         turnsPerSecond = double(pair.a->getImpl()->getTurnCount() - turns) / seconds;
     }
     state.counters["core_percent"] = share * 100.0;
     state.counters["link_threads_percent"] = linkShare * 100.0;
+    state.counters["state_thread_percent"] = stateShare * 100.0;
     state.counters["state_turns_per_s"] = turnsPerSecond;
 }
 BENCHMARK(BM_LinkIdleStandby)->Iterations(1)->Unit(benchmark::kMillisecond);
