@@ -72,6 +72,7 @@ Base::Base(TaskBase* parent) : TaskBase(1, parent)
 
 Base::~Base()
 {
+    if (statsMatchState().recorded) statsMatchEnd(true);
     suspendGameWorks(true);
     if (menuPause_) {
         delete menuPause_;
@@ -625,6 +626,7 @@ void Base::stepScene()
         break;
     case 1:
         if (!seedStep()) return;
+        if (newMatch && matchKind != 3 && sceneKind != 3) statsMatchBegin();
         // The per-game arcade flags.
         timeUpShown = 0;
         challengerNotice = 0;

@@ -8,6 +8,7 @@
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/Stats.h"
 #include "runtime/TaskBase.h"
 
 #include <gtest/gtest.h>
@@ -654,6 +655,37 @@ TEST_F(SceneFixture, PauseOpensTheKindOfTheSceneAndResumes)
     EXPECT_EQ(scene->replaySavePending, 0);
     EXPECT_EQ(scene->replaySaveFailureShown, 1);
     EXPECT_EQ(scene->state, 16);
+}
+
+TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
+{
+    statsSystemInit();
+    statsSetMatchInfoSource([](StatsMatchInfo* out) {
+        out->sceneKind = 1;
+        out->matchKind = 0;
+        out->rule = 1;
+        out->playerCount = 2;
+        out->hasUser[0] = true;
+        out->userId[0] = 5;
+        return true;
+    });
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, 14, 20));
+    EXPECT_TRUE(statsMatchState().recorded);
+    EXPECT_FALSE(statsMatchState().paused);
+    scene->pauseRequested = 1;
+    ASSERT_TRUE(runUntil(scene, 16, 2));
+    EXPECT_TRUE(statsMatchState().paused);
+    scene->menu.chosen = 1;
+    ASSERT_TRUE(runUntil(scene, 14, 2));
+    EXPECT_FALSE(statsMatchState().paused);
+    // A scene that dies in the middle of a match closes the record.
+    TaskBase::kill(scene);
+    taskManagerUpdate();
+    taskDeleteDead();
+    EXPECT_FALSE(statsMatchState().recorded);
+    statsSetMatchInfoSource(nullptr);
+    statsSystemTerm();
 }
 
 TEST_F(SceneFixture, NoPauseInANetworkMatch)
