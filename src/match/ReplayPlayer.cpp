@@ -193,6 +193,7 @@ void Player::playStart(Manager& manager)
         manager.setSpeedFactor(paused || battleHistoryShown ? 0.0f : speedForIndex(speedIndex));
         return;
     }
+    seekPlaying = 1;
     const uint32_t automatic = seekTarget > kSeekApproach ? seekTarget - kSeekApproach : 1;
     const uint32_t step = seekStep ? seekStep : automatic;
     manager.setSpeedFactor(static_cast<float>(step < seekTarget ? step : seekTarget));
@@ -279,6 +280,7 @@ uint32_t Player::localFrame() const
 void Player::finishSeek()
 {
     seekMode = kSeekNone;
+    seekPlaying = 0;
     transition = 0.0f;
     applySpeed();
     soundApplyMasterVolume();
@@ -293,7 +295,7 @@ void Player::controls()
 {
     Manager* manager = managerInstance;
     if (pauseMenuOpen || !manager) return;
-    if (seekMode == kSeeking && manager->isDecided() && !seekRequest) {
+    if (seekMode == kSeeking && seekPlaying && manager->isDecided() && !seekRequest) {
         // The game ended before the target: the seek ends with it, sound back on.
         finishSeek();
         return;

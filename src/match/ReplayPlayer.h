@@ -94,6 +94,7 @@ public:
     uint32_t seekStep = 0;
     int32_t seekMode = kSeekNone;
     uint8_t seekRequest = 0;
+    uint8_t seekPlaying = 0;  // the restarted game of a seek has begun to play
     uint8_t valid = 0;
     uint8_t pauseMenuOpen = 0;
     uint8_t battleHistoryShown = 0;
