@@ -239,6 +239,45 @@ TEST_F(ReplayPlayback, EverySpeedReproducesTheMatch)
     }
 }
 
+// The in-match exchange of a network match as one cabinet sees it: slot 0 is played here,
+// slot 1's command bytes arrive from the other cabinet, one a frame, never late.
+class ScriptedExchange : public Nubi::NetPlay::IMessageExchange {
+public:
+    void processPlayerMessages(int) override {}
+    bool isStateSyncMode() const override { return false; }
+    int getMode() const override { return 1; }
+    int getLinkSlot() const override { return 0; }
+    bool isOwnedHere(int slot) const override { return slot == 0; }
+    bool isSlotEmpty(int) const override { return false; }
+    void pushInput(int slot, uint8_t) override { ++pushed[slot & 3]; }
+    bool readInput(int slot, uint8_t* command) override
+    {
+        const uint32_t n = reads[slot & 3]++ % 240;
+        *command = n < 24 ? 0x02 : n < 60 ? 0x08 : n < 64 ? 0x20 : n < 100 ? 0x01 : n < 150 ? 0x08 : 0;
+        return true;
+    }
+    bool hasSentEnd(int) const override { return false; }
+    int waitLimit() const override { return 100000; }
+    void sendInputsNow() override {}
+
+    uint32_t reads[4] = {};
+    uint32_t pushed[4] = {};
+};
+
+TEST_F(ReplayPlayback, ANetworkMatchReplaysIdentically)
+{
+    ScriptedExchange exchange;
+    Nubi::NetPlay::setMessageExchange(&exchange);
+    const MatchFacts live = record(1, 123, 0);
+    Nubi::NetPlay::setMessageExchange(nullptr);
+    ASSERT_TRUE(live.reachedResult);
+    ASSERT_FALSE(live.games.empty());
+    EXPECT_GT(exchange.reads[1], 100u) << "slot 1 was played from the other cabinet's bytes";
+    EXPECT_GT(exchange.pushed[0], 100u);
+    expectSameMatch(live, play(live.block, 0), "network match");
+    expectSameMatch(live, play(live.block, 4), "network match at speed 3");
+}
+
 TEST_F(ReplayPlayback, SpeedTableAndClamp)
 {
     const float expected[] = {0.5f, 0.75f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f};
