@@ -227,6 +227,7 @@ void Base::openPauseMenu(int slot)
     const Menu::MenuKind* k = Menu::menuKind(menu.kind);
     menuMode_ = k ? k->mode : 0;
     suspendGameWorks(false);
+    replayPauseMenu(true);
     resumeState = state;
     state = 16;
 }
@@ -273,6 +274,7 @@ bool Base::handleMenuChoice()
         if (!resultMenu) {
             menu.open = false;
             suspendGameWorks(true);
+            replayPauseMenu(false);
         }
         return true;
     case Menu::Step::Leave:
@@ -291,6 +293,7 @@ bool Base::handleMenuChoice()
         if (!resultMenu) {
             menu.open = false;
             suspendGameWorks(true);
+            replayPauseMenu(false);
         }
         return true;
     case Menu::Step::Nothing:

@@ -128,6 +128,9 @@ public:
     bool replayStartSave();
     // Whether a save flow still runs.
     bool replaySaveBusy() const;
+    // The pause menu opened or closed: paused time is not part of a recording's duration,
+    // and the replay player's controls rest while it is open.
+    void replayPauseMenu(bool open);
 
     int32_t state = 0;
     int32_t resumeState = 0;

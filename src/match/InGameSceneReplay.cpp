@@ -157,4 +157,16 @@ bool Base::replaySaveBusy() const
     return false;
 }
 
+void Base::replayPauseMenu(bool open)
+{
+    if (Replay::Player* p = player()) {
+        p->setPauseMenuOpen(open);
+        return;
+    }
+    if (Replay::Record* r = recorder()) {
+        if (open) r->pauseBegin();
+        else r->pauseEnd();
+    }
+}
+
 } // namespace Nubi::Main

@@ -1,9 +1,16 @@
 #include "../runtime/SaveDataTestSupport.h"
 
+#include "match/InGameScene.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
 #include "match/ReplayBase.h"
+#include "match/ReplayRecord.h"
 #include "match/ReplayFormat.h"
 #include "match/ReplaySaveDialog.h"
 #include "runtime/ExtSaveDataUtility.h"
+#include "runtime/Input.h"
+#include "runtime/Random.h"
+#include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
 
 #include <cstring>
@@ -244,6 +251,72 @@ TEST_F(SaveFlow, BulkSavesWaitForRoomInTheQueueAndDifferByTheirRandomValue)
         }
     EXPECT_EQ(saved, 20) << "more copies than the queue holds at once, none lost";
     EXPECT_EQ(flow->repeatCounter, 20);
+}
+
+// The whole way: a recorded match, the result menu's save item, the question, the library.
+class SceneSave : public SaveDataFolderTest {
+protected:
+    void SetUp() override
+    {
+        SaveDataFolderTest::SetUp();
+        utility = U::create();
+        ASSERT_NE(utility, nullptr);
+        taskSystemInit();
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+        sceneHistory.reset(3);
+        Nubi::Main::matchReturnSceneId = 5;
+    }
+    void TearDown() override
+    {
+        taskSystemTerm();
+        Nubi::Main::matchReturnSceneId = 29;
+        U::destroy();
+        SaveDataFolderTest::TearDown();
+    }
+    void frame()
+    {
+        // Slot 0 drops its pieces at once; slot 1 lets them fall.
+        ::Input::inputPlayerStates[0].held = (frames_ / 20) % 2 ? 0x0080 : 0x0020;
+        utility->update();
+        taskManagerUpdate();
+        taskDeleteDead();
+        ++frames_;
+    }
+    U* utility = nullptr;
+    uint32_t frames_ = 0;
+};
+
+TEST_F(SceneSave, TheResultMenusSaveItemStoresTheRecordedMatchInTheLibrary)
+{
+    matchSetupLocal(1, 2, 0);
+    matchSettings.entryScreen = 1;
+    randSeed(5);
+    auto* scene = new Nubi::Main::HeadlessScene(nullptr);
+    for (int i = 0; i < 40000 && !(scene->state == 16 && scene->menu.open); ++i) frame();
+    ASSERT_TRUE(scene->menu.open);
+    Replay::Record* recorder = Replay::Record::instance();
+    ASSERT_TRUE(recorder && recorder->replayData());
+    ::Input::inputPlayerStates[0].held = 0;
+    scene->menu.chosen = 20;
+    frame();
+    EXPECT_TRUE(scene->replaySavePending);
+    EXPECT_FALSE(scene->replaySaveFailureShown);
+    ReplayDlg::ReplaySaveDialog* dialog = ReplayDlg::replaySaveDialog;
+    ASSERT_NE(dialog, nullptr);
+    for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->kind == 2); ++i) frame();
+    ASSERT_EQ(dialog->kind, 2);
+    dialog->answer(Dialog::kResultYes);
+    for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->kind == 6); ++i) frame();
+    ASSERT_EQ(dialog->kind, 6);
+    dialog->answer(Dialog::kResultYes);
+    for (int i = 0; i < 20 && scene->replaySavePending; ++i) frame();
+    EXPECT_FALSE(scene->replaySavePending) << "the result menu is back";
+    EXPECT_TRUE(scene->menu.open);
+    const auto* saved = reinterpret_cast<const Replay::ReplayHeader*>(utility->image + U::kIndexOffset + U::kHeaderBytes);
+    EXPECT_TRUE(Replay::ReplayHeader::isSameReplay(*saved, *reinterpret_cast<const Replay::ReplayHeader*>(recorder->replayData())));
+    EXPECT_EQ(0, std::memcmp(utility->image + U::kBodiesOffset + U::kBodyBytes, recorder->replayData() + U::kHeaderBytes,
+                             U::kBodyBytes))
+        << "the whole block is in slot 1";
 }
 
 TEST(ReplaySaveDialog, AnswersFollowTheButtonSet)
