@@ -314,6 +314,35 @@ TEST_F(ReplayPlayback, PauseHoldsThePlayAndTheSpeedButtonsOnlyWorkUnpaused)
     expectSameMatch(live, played, "paused and sped up");
 }
 
+TEST_F(ReplayPlayback, TheBattleHistoryHoldsThePlayUntilItCloses)
+{
+    const MatchFacts live = record(1, 71, 0);
+    float factorOpen = -1.0f, factorClosed = -1.0f;
+    int pausedGroupOpen = -1, pausedGroupClosed = -1;
+    bool shownOpen = false;
+    const MatchFacts played = play(live.block, 1, [&](uint32_t f, HeadlessScene* scene) {
+        Nubi::Manager* m = scene->getManager();
+        if (f == 250) ::Input::inputPlayerStates[0].trigger = 1u << 8;
+        if (f == 260) {
+            shownOpen = Replay::replayPlayer->battleHistoryShown;
+            factorOpen = m->getSpeedFactor();
+            pausedGroupOpen = taskPauseCount(0, 6);
+            ::Input::inputPlayerStates[0].trigger = 1u << 0;  // pause does nothing while it shows
+        }
+        if (f == 270) ::Input::inputPlayerStates[0].trigger = 1u << 1;
+        if (f == 280) {
+            factorClosed = m->getSpeedFactor();
+            pausedGroupClosed = taskPauseCount(0, 6);
+        }
+    });
+    EXPECT_TRUE(shownOpen);
+    EXPECT_EQ(factorOpen, 0.0f);
+    EXPECT_EQ(pausedGroupOpen, 1);
+    EXPECT_EQ(factorClosed, 1.5f) << "the speed of the speed index comes back";
+    EXPECT_EQ(pausedGroupClosed, 0);
+    expectSameMatch(live, played, "with the battle history opened");
+}
+
 TEST_F(ReplayPlayback, SpeedIndexStepsAndClampsAtItsEnds)
 {
     const MatchFacts live = record(1, 71, 0);
