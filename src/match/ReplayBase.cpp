@@ -65,7 +65,17 @@ int dialogAnswer()
 
 ReplayBase::~ReplayBase()
 {
-    memFree(headerList);
+    // A header read still queued (or running) writes into the list later: the utility takes
+    // the list over and frees it when the read is done, instead of writing into freed memory.
+    bool handedOver = false;
+    if (ExtSaveDataUtility* utility = ExtSaveDataUtility::instance(); utility && headerList) {
+        for (int i = 0; i < utility->queueCount; ++i) {
+            if (utility->queue[i].data != headerList) continue;
+            utility->queue[i].ownsData = true;
+            handedOver = true;
+        }
+    }
+    if (!handedOver) memFree(headerList);
     headerList = nullptr;
     memFree(saveCopy);
     saveCopy = nullptr;

@@ -237,6 +237,18 @@ TEST_F(SaveFlow, NoSaveStartsWithoutABlockOrWhileOneRuns)
     EXPECT_FALSE(flow->beginSaveFlow(true));
 }
 
+TEST_F(SaveFlow, AnOwnerGoneWhileItsHeaderReadWaitsLeavesTheReadSafe)
+{
+    flow->useBlock(makeHeader(9, 0, 41));
+    ASSERT_TRUE(flow->beginSaveFlow(true));
+    ASSERT_TRUE(utility->busy());
+    delete flow;  // the scene ends before the library got to the read
+    flow = nullptr;
+    for (int i = 0; i < 50 && utility->busy(); ++i) utility->update();
+    EXPECT_FALSE(utility->busy());
+    EXPECT_EQ(utility->queueCount, 0);
+}
+
 TEST_F(SaveFlow, BulkSavesWaitForRoomInTheQueueAndDifferByTheirRandomValue)
 {
     flow->bulk = 1;
