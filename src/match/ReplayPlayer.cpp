@@ -99,6 +99,12 @@ bool Player::start(const uint8_t* source, uint32_t size)
         valid = 0;
         return false;
     }
+    // The match scene plays the two rule families and scene kinds 0-4 only.
+    const ReplayHeader& checked = *reinterpret_cast<const ReplayHeader*>(source);
+    if (checked.rule > 1 || checked.sceneKind > 4) {
+        valid = 0;
+        return false;
+    }
     if (!buffer) buffer = static_cast<uint8_t*>(memAlloc(kReplayBytes, kHeapThreadDefault, 16, 0));
     if (!buffer) {
         valid = 0;
@@ -133,8 +139,7 @@ bool Player::start(const uint8_t* source, uint32_t size)
     matchSettings.matchKind = 3;
     matchSettings.localSlot = 0;
     matchSettings.options[MatchSettings::kPlaybackPresentationOption] = h.networkKind;
-    for (int slot = 0; slot < kMaxSlots; ++slot)
-        if (slot < playerCount) matchSettings.entries[slot] = entries[slot];
+    for (int slot = 0; slot < kMaxSlots; ++slot) matchSettings.entries[slot] = entries[slot];
     if (h.rule == 1) headerToRuleOptions(h, classicRuleOptions);
     else headerToRuleOptions(h, blazeRuleOptions);
     return true;

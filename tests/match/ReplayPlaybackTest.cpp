@@ -418,6 +418,28 @@ TEST_F(ReplayPlayback, ASeekPastTheEndStopsWithTheGameAndRestoresTheSound)
     expectSameMatch(live, played, "after a seek past the end");
 }
 
+TEST_F(ReplayPlayback, RefusedReplaysAreNotPlayed)
+{
+    const MatchFacts live = record(1, 71, 0);
+    struct Row { const char* what; size_t offset; uint8_t value; };
+    const Row rows[] = {{"version 21", 4, 21}, {"unknown rule", 6, 2}, {"unknown scene kind", 5, 9}, {"no players", 7, 0}};
+    for (const Row& r : rows) {
+        std::vector<uint8_t> bad = live.block;
+        bad[r.offset] = r.value;
+        matchSettings.matchKind = 3;
+        Replay::setReplayToPlay(bad.data(), static_cast<uint32_t>(bad.size()));
+        new HeadlessScene(nullptr);
+        ASSERT_NE(Replay::replayPlayer, nullptr) << r.what;
+        EXPECT_FALSE(Replay::replayPlayer->valid) << r.what;
+        EXPECT_FALSE(Nubi::Replay::replayPlaying()) << r.what;
+        restartTasks();
+    }
+    Replay::setReplayToPlay(live.block.data(), 1000);
+    new HeadlessScene(nullptr);
+    EXPECT_FALSE(Replay::replayPlayer->valid) << "a short block";
+    matchSettings.matchKind = 0;
+}
+
 TEST_F(ReplayPlayback, ARefusedReplayIsNotPlayedAndTheSceneGoesBack)
 {
     const MatchFacts live = record(1, 71, 0);
