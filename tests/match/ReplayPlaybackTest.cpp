@@ -359,39 +359,52 @@ TEST_F(ReplayPlayback, SpeedIndexStepsAndClampsAtItsEnds)
 
 TEST_F(ReplayPlayback, SeekRunsToItsTargetSilentlyAndThePlayStaysTheSame)
 {
-    const MatchFacts live = record(1, 71, 0);
-    ASSERT_TRUE(live.reachedResult);
-    ASSERT_GT(live.games[0].frames[0], 400u);
-    const uint32_t target = 400;
-    bool requested = false, sawSeeking = false, mutedWhileSeeking = false;
-    uint32_t arrivedAt = 0, requestedAt = 0, frameAtArrival = 0;
-    bool restored = false;
-    const MatchFacts played = play(live.block, 0, [&](uint32_t f, HeadlessScene* scene) {
-        Replay::Player* p = Replay::replayPlayer;
-        Nubi::Manager* m = scene->getManager();
-        if (!requested && m && m->isRunning() && m->getMatchPlayer(0) && m->getMatchPlayer(0)->getFrame() > 100) {
-            p->requestSeek(target, 0);
-            requested = true;
-            requestedAt = f;
-        }
-        if (p->seekMode == Replay::Player::kSeeking) {
-            sawSeeking = true;
-            mutedWhileSeeking = mutedWhileSeeking || soundVoicesMuted;
-        }
-        if (p->seekMode == Replay::Player::kSeekArriving && !arrivedAt) {
-            arrivedAt = f;
-            frameAtArrival = m->getMatchPlayer(0)->getFrame();
-            p->transition = 3.0f;
-        }
-        if (arrivedAt && !restored && p->seekMode == Replay::Player::kSeekNone) restored = !soundVoicesMuted;
-    });
-    EXPECT_TRUE(sawSeeking);
-    EXPECT_TRUE(mutedWhileSeeking);
-    ASSERT_NE(arrivedAt, 0u);
-    EXPECT_EQ(frameAtArrival, target);
-    EXPECT_LT(arrivedAt - requestedAt, target / 4) << "a seek runs many ticks a frame";
-    EXPECT_TRUE(restored) << "voices come back once the transition ran out";
-    expectSameMatch(live, played, "after a seek");
+    struct Case { int rule; uint32_t step; int speedIndex; };
+    const Case cases[] = {{1, 0, 0}, {1, 7, 2}, {0, 0, -1}, {0, 3, 0}};
+    for (const Case& c : cases) {
+        const std::string what = "rule " + std::to_string(c.rule) + " step " + std::to_string(c.step);
+        const MatchFacts live = record(c.rule, 71, 0);
+        ASSERT_TRUE(live.reachedResult) << what;
+        ASSERT_GT(live.games[0].frames[0], 400u) << what;
+        const uint32_t target = 400;
+        bool requested = false, sawSeeking = false, mutedWhileSeeking = false;
+        uint32_t arrivedAt = 0, requestedAt = 0, frameAtArrival = 0, restoredAt = 0;
+        float speedAfter = -1.0f;
+        bool restored = false;
+        const MatchFacts played = play(live.block, c.speedIndex, [&](uint32_t f, HeadlessScene* scene) {
+            Replay::Player* p = Replay::replayPlayer;
+            Nubi::Manager* m = scene->getManager();
+            if (!requested && m && m->isRunning() && m->getMatchPlayer(0) && m->getMatchPlayer(0)->getFrame() > 100) {
+                p->requestSeek(target, c.step);
+                requested = true;
+                requestedAt = f;
+            }
+            if (p->seekMode == Replay::Player::kSeeking) {
+                sawSeeking = true;
+                mutedWhileSeeking = mutedWhileSeeking || soundVoicesMuted;
+            }
+            if (p->seekMode == Replay::Player::kSeekArriving && !arrivedAt) {
+                arrivedAt = f;
+                frameAtArrival = m->getMatchPlayer(0)->getFrame();
+                p->transition = 3.0f;  // the timeline's transition after a seek
+            }
+            if (arrivedAt && !restored && p->seekMode == Replay::Player::kSeekNone) {
+                restored = !soundVoicesMuted;
+                restoredAt = f;
+                speedAfter = m->getSpeedFactor();
+            }
+        });
+        EXPECT_TRUE(sawSeeking) << what;
+        EXPECT_TRUE(mutedWhileSeeking) << what;
+        ASSERT_NE(arrivedAt, 0u) << what;
+        EXPECT_EQ(frameAtArrival, target) << what << ": the seek stops on its frame";
+        // Many ticks a frame: the given step, or up to 60 frames short of the target at once.
+        EXPECT_LT(arrivedAt - requestedAt, c.step ? target / c.step + 20 : target / 4) << what;
+        EXPECT_TRUE(restored) << what << ": voices come back once the transition ran out";
+        EXPECT_EQ(restoredAt - arrivedAt, 3u) << what;
+        EXPECT_EQ(speedAfter, Replay::Player::speedForIndex(c.speedIndex)) << what;
+        expectSameMatch(live, played, "after a seek, " + what);
+    }
 }
 
 TEST_F(ReplayPlayback, ASeekPastTheEndStopsWithTheGameAndRestoresTheSound)
