@@ -227,6 +227,7 @@ void Base::openPauseMenu(int slot)
     const Menu::MenuKind* k = Menu::menuKind(menu.kind);
     menuMode_ = k ? k->mode : 0;
     suspendGameWorks(false);
+    replayPauseMenu(true);
     resumeState = state;
     state = 16;
 }
@@ -247,7 +248,12 @@ void Base::openResultMenu(int slot)
 
 bool Base::handleMenuChoice()
 {
-    if (replaySavePending) return false;
+    if (replaySavePending) {
+        // The result menu comes back once the save flow has ended.
+        if (replaySaveBusy()) return false;
+        replaySavePending = 0;
+        menu.chosen = 0;
+    }
     const int item = menu.chosen;
     if (item == 0) return false;
     menu.chosen = 0;
@@ -268,6 +274,7 @@ bool Base::handleMenuChoice()
         if (!resultMenu) {
             menu.open = false;
             suspendGameWorks(true);
+            replayPauseMenu(false);
         }
         return true;
     case Menu::Step::Leave:
@@ -286,14 +293,16 @@ bool Base::handleMenuChoice()
         if (!resultMenu) {
             menu.open = false;
             suspendGameWorks(true);
+            replayPauseMenu(false);
         }
         return true;
     case Menu::Step::Nothing:
         return true;
     case Menu::Step::SaveReplay:
-        // No replay recorder here: nothing was queued, so the save is not pending; the
+        // Without a replay to save nothing is queued and the save is not pending; the
         // failure is shown and the same result menu stays open.
-        replaySaveFailureShown = 1;
+        if (replayStartSave()) replaySavePending = 1;
+        else replaySaveFailureShown = 1;
         return false;
     }
     return false;
@@ -363,11 +372,17 @@ void Base::stepScene()
         state = 1;
         break;
     case 1:
+        if (!seedSendPending_ && replayGameBegin()) {
+            state = 2;
+            break;
+        }
         if (!seedStep()) return;
+        replaySeedChosen();
         state = 2;
         break;
     case 2:
         if (!gameRunning) {
+            replayEntriesFinal();
             for (MatchEntry& e : matchSettings.entries)
                 e.comFlags = static_cast<uint16_t>(e.comFlags & ~0x02u);
         }
@@ -378,6 +393,9 @@ void Base::stepScene()
         state = 4;
         break;
     case 4:
+        replayRuleOptionsFinal();
+        gameStart();
+        break;
     case 5:
         gameStart();
         break;
@@ -399,6 +417,7 @@ void Base::stepScene()
         [[fallthrough]];
     case 13:
         manager->start();
+        replayPlayStart();
         state = 14;
         [[fallthrough]];
     case 14:
@@ -406,6 +425,7 @@ void Base::stepScene()
             attractStep();
             return;
         }
+        if (replayPlayCheck()) return;
         if (allPlayersDone()) {
             state = 15;
             return;
@@ -417,7 +437,9 @@ void Base::stepScene()
             if (const int slot = pollPauseRequest()) openPauseMenu(slot - 1);
             return;
         }
+        replayGameEnd();
         if (manager->isSetDecided()) {
+            replaySetDecided();
             waitFrames = 223;
             state = 22;
         } else {
@@ -430,7 +452,9 @@ void Base::stepScene()
         if (handleMenuChoice()) state = resumeState;
         break;
     case 22:
-        if (waitOrSkip()) {
+        // A played replay's last game may leave its streams unread: the wait or a button
+        // ends it as well.
+        if (waitOrSkip() || replayShownToTheEnd()) {
             waitFrames = 0;
             state = 23;
         }
@@ -516,7 +540,10 @@ void Base::stepScene()
     }
 }
 
-HeadlessScene::HeadlessScene(TaskBase* parent) : Base(parent) {}
+HeadlessScene::HeadlessScene(TaskBase* parent) : Base(parent)
+{
+    createReplayWorks();
+}
 
 void HeadlessScene::setupMatch()
 {

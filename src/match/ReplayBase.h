@@ -18,7 +18,6 @@ public:
     static constexpr int kSavedPerKind = 50;
 
     explicit ReplayBase(TaskBase* owner) : WorkClass(owner) {}
-    ~ReplayBase() override = default;
 
     // Once a frame; the base has nothing to do.
     void update() override {}
@@ -26,8 +25,38 @@ public:
     // ran out of room.
     virtual bool hasFailed() const { return result != 0; }
 
-    // One step of the save flow (state 0: idle); it does nothing until the flow is built.
-    void stepSaveFlow() {}
+    // Frees the flow's header list and stored copy.
+    ~ReplayBase() override;
+
+    // The save flow's states (0 idle). State 12 waits for room in the save-data queue.
+    enum SaveState : uint8_t {
+        kSaveIdle = 0,
+        kSaveCheckFailed = 1,
+        kSaveAskFailed = 2,
+        kSaveScan = 3,
+        kSaveBulkCount = 4,
+        kSaveBulk = 5,
+        kSaveShowCount = 6,
+        kSaveAskSave = 7,
+        kSaveAskOverwrite = 8,
+        kSaveDeleting = 9,
+        kSaveSaving = 10,
+        kSaveSaved = 11,
+        kSaveQueue = 12,
+        kSaveAfterDelete = 13,
+        kSaveFinalMessage = 14,
+        kSaveFailed = 15,
+        kSaveFailedMessage = 16,
+    };
+
+    // Start the save flow: ask the save-data utility for the saved headers and begin with
+    // state 1. False (nothing started) without a built replay block, without the utility, or
+    // while a flow runs.
+    bool beginSaveFlow(bool askFirst);
+    // One step of the save flow (state 0: idle).
+    void stepSaveFlow();
+    // Whether a save flow runs.
+    bool isSaving() const { return busy != 0; }
 
     // The built replay block, null until the recorder finished (or while none is played).
     uint8_t* replayData() const { return replay; }
@@ -47,6 +76,10 @@ public:
     uint8_t busy = 0;
     uint8_t done = 0;
     uint8_t finished = 0;
+    // The copy of the replay the flow saves (allocated by the first save flow).
+    uint8_t* saveCopy = nullptr;
+    // The library status that ended the flow (the save-data utility's), -1 while none.
+    int32_t lastStatus = -1;
 
 protected:
     uint8_t* replay = nullptr;
