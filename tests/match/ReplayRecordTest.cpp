@@ -426,10 +426,12 @@ TEST_F(ReplayRecordTest, FieldsOfAComputerMatchLogChainEvents)
     const Formats::ReplayDump d = read(r);
     ASSERT_EQ(d.games.size(), 1u);
     int firstLinks[2] = {}, chainEnds[2] = {};
+    int garbageDrops = 0;
     uint32_t maxChain[2] = {};
     for (uint64_t w : d.games[0].events) {
         const ReplayEventFields f = unpackReplayEvent(w);
         ASSERT_LT(f.slot, 2u);
+        if (f.kind == 4) ++garbageDrops;
         if (f.kind == 0) ++firstLinks[f.slot];
         if (f.kind == 1) {
             ++chainEnds[f.slot];
@@ -443,6 +445,8 @@ TEST_F(ReplayRecordTest, FieldsOfAComputerMatchLogChainEvents)
         EXPECT_GE(chainEnds[s], firstLinks[s] - 1) << s;
         EXPECT_EQ(int(maxChain[s]), result.players[size_t(s)].maxChain) << s;
     }
+    // The chains sent garbage, and the garbage that fell was logged too.
+    EXPECT_GT(garbageDrops, 0);
 }
 
 } // namespace
