@@ -362,6 +362,12 @@ TEST_F(ReplayRecordTest, HighlightTagsTakeOnePerGroupInOrder)
         {"Blaze game of 18,000 frames", 0, 0, [](ReplayPlayerFacts& f) { f.slots[0].frame = 18000; }, {9, 10}},
         {"internet top ten with a special room", 1, 1, [](ReplayPlayerFacts& f) { f.matchingMode = 1; }, {1, 9, 11}},
         {"special room only counts online", 1, 0, [](ReplayPlayerFacts& f) { f.matchingMode = 1; }, {9}},
+        {"the set-deciding win", 1, 0, [](ReplayPlayerFacts& f) { f.slots[0].endMark = 2; }, {7}},
+        {"an even match", 1, 0, [](ReplayPlayerFacts& f) {
+             f.slots[0].finished = 0;
+             f.slots[0].endMark = 0;
+             f.slots[0].endValue = f.slots[1].endValue = 6;
+         }, {8}},
     };
     for (const Case& c : cases) {
         matchSettings.rule = c.rule;
