@@ -1,6 +1,8 @@
 // The replay recorder: what it writes for inputs, events and games, how it behaves when its
 // store runs out, the highlight tags and the header it builds at the end of a match.
 
+#include "MatchFixture.h"
+
 #include "formats/ReplayReader.h"
 #include "match/HeadlessMatch.h"
 #include "match/MatchSettings.h"
@@ -453,6 +455,50 @@ TEST_F(ReplayRecordTest, FieldsOfAComputerMatchLogChainEvents)
     }
     // The chains sent garbage, and the garbage that fell was logged too.
     EXPECT_GT(garbageDrops, 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// With a live match manager
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+class ReplayRecordManagerTest : public ManagerFixture {};
+
+TEST_F(ReplayRecordManagerTest, HaltFrameSettingsAndPlayerFactsComeFromTheMatch)
+{
+    build(2);
+    manager->setSetWins(1, 3);
+    Record r(nullptr);
+    r.beginMatch();
+    EXPECT_EQ(r.getHeader().gamesPerSet, 1);
+    EXPECT_EQ(r.getEntry(1).setWins, 3);
+    const uint32_t seed = manager->getSeed();
+    r.setGameSeed(seed);
+    manager->setHaltFrame(1234);
+    manager->haltAtAgreedFrame();
+
+    const ReplayPlayerFacts facts = gatherPlayerFacts();
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(facts.slots[s].present, 1) << s;
+        EXPECT_EQ(facts.slots[s].team, player(s)->getTeam()) << s;
+        EXPECT_EQ(facts.slots[s].finished, 0) << s;
+    }
+    EXPECT_EQ(facts.slots[2].present, 0);
+
+    r.endGame();
+    r.finish();
+    const Formats::ReplayDump d = [&] {
+        Formats::ReplayDump dump;
+        EXPECT_TRUE(Formats::readReplay(r.replayData(), r.replaySize(), dump));
+        return dump;
+    }();
+    ASSERT_EQ(d.games.size(), 1u);
+    EXPECT_EQ(d.games[0].entry.haltFrame, 1234u);
+    EXPECT_EQ(d.games[0].entry.seed, seed);
+    EXPECT_EQ(d.slots[1].setWins, 3);
 }
 
 } // namespace
