@@ -100,6 +100,7 @@ void Record::beginMatch()
     header.networkKind = currentNetworkKind();
     startTime = sysWallClockSeconds();
     pauseStart = 0;
+    paused = 0;
     pausedSeconds = 0;
     tagUsedMask = 0;
     tagCount = 0;
@@ -190,14 +191,16 @@ void Record::endGame(const ReplayPlayerFacts& facts)
 
 void Record::pauseBegin()
 {
-    if (pauseStart == 0) pauseStart = sysWallClockSeconds();
+    if (paused) return;
+    paused = 1;
+    pauseStart = sysWallClockSeconds();
 }
 
 void Record::pauseEnd()
 {
-    if (pauseStart == 0) return;
+    if (!paused) return;
+    paused = 0;
     pausedSeconds += std::max<int64_t>(0, sysWallClockSeconds() - pauseStart);
-    pauseStart = 0;
 }
 
 // ---------------------------------------------------------------------------------------

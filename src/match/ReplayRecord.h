@@ -99,6 +99,7 @@ private:
     uint8_t evenMatch = 0;
     int64_t startTime = 0;
     int64_t pauseStart = 0;
+    uint8_t paused = 0;
     int64_t pausedSeconds = 0;
     FieldEventRecord lastEvent[kMaxSlots]{};
     int64_t lastEventFrame[kMaxSlots] = {};

@@ -274,7 +274,10 @@ TEST_F(ReplayRecordTest, HeaderCarriesSettingsWinnerDurationAndDate)
     r.getHeader().musicIndex = 12;
     sysTimeTestSetWallClock(1797100200 + 100, 0);
     r.pauseBegin();
+    sysTimeTestSetWallClock(1797100200 + 120, 0);
+    r.pauseBegin();  // already paused: the pause still counts from +100
     sysTimeTestSetWallClock(1797100200 + 130, 0);
+    r.pauseEnd();
     r.pauseEnd();
     sysTimeTestSetWallClock(1797100200 + 200, 0);
     r.endGame(facts(3, 2));
