@@ -289,6 +289,7 @@ void Base::openPauseMenu(int slot)
 {
     menuOpen(slot, Menu::pauseMenuKind(menuContext()));
     suspendGameWorks(false);
+    replayPauseMenu(true);
     resumeState = state;
     state = 16;
 }
@@ -312,7 +313,12 @@ void Base::openResultMenu(int slot)
 
 bool Base::handleMenuChoice()
 {
-    if (replaySavePending) return false;
+    if (replaySavePending) {
+        // The result menu comes back once the save flow has ended.
+        if (replaySaveBusy()) return false;
+        replaySavePending = 0;
+        menu.chosen = 0;
+    }
     const int item = menu.chosen;
     if (item == 0) return false;
     menu.chosen = 0;
@@ -332,6 +338,7 @@ bool Base::handleMenuChoice()
         if (!resultMenu) {
             menuClose();
             suspendGameWorks(true);
+            replayPauseMenu(false);
         }
         return true;
     case Menu::Step::Leave:
@@ -350,14 +357,16 @@ bool Base::handleMenuChoice()
         if (!resultMenu) {
             menuClose();
             suspendGameWorks(true);
+            replayPauseMenu(false);
         }
         return true;
     case Menu::Step::Nothing:
         return true;
     case Menu::Step::SaveReplay:
-        // No replay recorder here: nothing was queued, so the save is not pending; the
+        // Without a replay to save nothing is queued and the save is not pending; the
         // failure is shown and the same result menu stays open.
-        replaySaveFailureShown = 1;
+        if (replayStartSave()) replaySavePending = 1;
+        else replaySaveFailureShown = 1;
         return false;
     }
     return false;
@@ -625,7 +634,12 @@ void Base::stepScene()
         state = 1;
         break;
     case 1:
+        if (!seedSendPending_ && replayGameBegin()) {
+            state = 2;
+            break;
+        }
         if (!seedStep()) return;
+        replaySeedChosen();
         if (newMatch && matchKind != 3 && sceneKind != 3) statsMatchBegin();
         // The per-game arcade flags.
         timeUpShown = 0;
@@ -641,7 +655,10 @@ void Base::stepScene()
         state = 2;
         break;
     case 2:
-        if (!gameRunning) prepareEntries();
+        if (!gameRunning) {
+            prepareEntries();
+            replayEntriesFinal();
+        }
         state = newMatch ? 3 : 5;
         break;
     case 3:
@@ -649,6 +666,9 @@ void Base::stepScene()
         state = 4;
         break;
     case 4:
+        replayRuleOptionsFinal();
+        gameStart();
+        break;
     case 5:
         gameStart();
         break;
@@ -671,6 +691,7 @@ void Base::stepScene()
     case 13:
         manager->start();
         gameStartPending = 0;
+        replayPlayStart();
         state = 14;
         [[fallthrough]];
     case 14:
@@ -678,6 +699,7 @@ void Base::stepScene()
             attractStep();
             return;
         }
+        if (replayPlayCheck()) return;
         if (allPlayersDone()) {
             state = 15;
             return;
@@ -696,8 +718,10 @@ void Base::stepScene()
             if (const int slot = pollPauseRequest()) openPauseMenu(slot - 1);
             return;
         }
+        replayGameEnd();
         if (manager->isSetDecided()) {
             markSetWinners();
+            replaySetDecided();
             if (sceneKind != 3 && matchKind != 3) statsMatchEnd(false);
             if (arcade_ && arcade_->singleMode()) {
                 waitFrames = 120;
@@ -716,7 +740,9 @@ void Base::stepScene()
         if (handleMenuChoice()) state = resumeState;
         break;
     case 22:
-        if (waitOrSkip()) {
+        // A played replay's last game may leave its streams unread: the wait or a button
+        // ends it as well.
+        if (waitOrSkip() || replayShownToTheEnd()) {
             waitFrames = 0;
             state = 23;
         }
@@ -853,6 +879,7 @@ void Base::stepScene()
 HeadlessScene::HeadlessScene(TaskBase* parent) : Base(parent)
 {
     setCounter = &ownSetCounter_;
+    createReplayWorks();
 }
 
 void HeadlessScene::setupMatch()

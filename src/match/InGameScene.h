@@ -153,6 +153,37 @@ public:
     bool isPlayTimeRunning() const;
     Manager* getManager() const { return manager; }
 
+    // Replay recording and playback at the scene's steps (InGameSceneReplay.cpp).
+    // Make the recorder or, in a replay match, the player (with the replay to play).
+    void createReplayWorks();
+    // Match and game start, before the seed: a new recording or the next recorded game.
+    // True when the replay player gave the game its seed (the seed step is skipped).
+    bool replayGameBegin();
+    // After the seed step: the recorder keeps the game's seed.
+    void replaySeedChosen();
+    // The entries are final (entry preparation, handicap choice).
+    void replayEntriesFinal();
+    // The rule options are final.
+    void replayRuleOptionsFinal();
+    // Play starts.
+    void replayPlayStart();
+    // While a game is played: a seek restarts the game, a replay with no game left ends the
+    // match. True when it changed the state.
+    bool replayPlayCheck();
+    // The game has stopped.
+    void replayGameEnd();
+    // The set is decided: the recorder builds the replay block.
+    void replaySetDecided();
+    // Whether a played replay has shown everything: its last game played, its data read.
+    bool replayShownToTheEnd() const;
+    // The result menu's save: start the save flow; false when nothing can be saved.
+    bool replayStartSave();
+    // Whether a save flow still runs.
+    bool replaySaveBusy() const;
+    // The pause menu opened or closed: paused time is not part of a recording's duration,
+    // and the replay player's controls rest while it is open.
+    void replayPauseMenu(bool open);
+
     int32_t state = 0;
     int32_t resumeState = 0;
     int32_t waitFrames = 0;

@@ -3,6 +3,7 @@
 #include "match/MatchSettings.h"
 #include "match/MatchSound.h"
 #include "match/Player.h"
+#include "match/ReplayRecord.h"
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
 #include "rules/NubiFieldClassic.h"
@@ -846,6 +847,8 @@ void Manager::haltAtAgreedFrame()
     for (Player::NubiPlayerBase* player : matchPlayers)
         if (player && player->isComputer()) player->setHalted(true);
     halted = 1;
+    // A replay halts its computer players at the same frame.
+    if (Replay::Record* recorder = Replay::Record::instance()) recorder->setHaltFrame(haltFrame);
 }
 
 void Manager::flagPlayerVoice(int slot)

@@ -60,6 +60,10 @@ public:
     virtual void setGamePacketMode(int) {}
     virtual bool isGameLinkOpen() const { return false; }
     virtual void endGameLink() {}
+    // The two mode values of the matched room that a replay records: a nonzero room value
+    // marks the match as recorded in a room, mode value 1 a special match.
+    virtual int roomValue() const { return 0; }
+    virtual int modeValue() const { return 0; }
 };
 
 class NetworkManager {

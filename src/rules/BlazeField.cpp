@@ -146,6 +146,7 @@ void RushField::blazeStartPrepare()
 
 void RushField::blazeStartBegin()
 {
+    logReplayEvent(5, 0);
     boostTime = 0.0f;
     scrollSpeed = 4.0f;
     scrollAccel = 0.0f;
@@ -206,6 +207,7 @@ void RushField::blazeEndPrepare()
 
 void RushField::blazeEndBegin()
 {
+    logReplayEvent(6, 0);
     if (player) player->setActiveGauge(0);
     playGatedSound(kSoundBlazeEnd);
     OjamaGauge::NubiOjamaGaugeBase* first = player ? player->getGauge(0) : nullptr;
@@ -482,6 +484,7 @@ void BlazeField::allClear()
     if (lastChain <= 2 && player) voicePlayCharacter(player->getSlot(), 27);
     if (Effect::Base* effect = effects()) effect->allClearFont(playerSlot());
     ++stats.allClears;
+    logReplayEvent(7, garbageTotalValue());
     if (player && !noAllClearReaction && !player->isInBlazePhase())
         if (ChainSeed::NubiChainSeedBase* seed = player->getChainSeed()) seed->prepare(4, -1);
 }

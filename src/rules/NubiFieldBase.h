@@ -22,6 +22,8 @@
 //   NubiFieldFall.cpp   cells, objects, column lists, falls, garbage placement, shakes, queries
 //   NubiFieldEvents.cpp listeners, effects and voices
 
+namespace Nubi::Replay { struct FieldEventRecord; }
+
 namespace Nubi::Field {
 
 class NubiFieldListener;
@@ -358,6 +360,14 @@ public:
     void addListener(NubiFieldListener* listener);
     void removeListener(NubiFieldListener* listener);
     void notifyFieldEvent(int type, int value) override;
+    // The replay's record of a field event of `kind` with `value`: the player's frame, the
+    // current piece's start frame, the slot, the chain count and the colour mask (the
+    // current link's colours for kinds 2 and 3, the first link's for the others).
+    void fillFieldEventRecord(Replay::FieldEventRecord& record, int kind, int value);
+    // Log a field event into the replay when a recorder records.
+    void logReplayEvent(int kind, int value);
+    // The chain's garbage total as an event value.
+    int garbageTotalValue() const { return chainGarbageTotal > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(chainGarbageTotal); }
     void hideChainHint();
     int playVoice(int index) override;
     void raisePop(Obj::NubiObjBase* object) override;
@@ -515,6 +525,7 @@ public:
     uint8_t maxPerStep = 0;
     uint8_t linkColours[5] = {};
     uint8_t firstLinkColours[5] = {};
+    uint8_t offsetEventLogged = 0;  // the chain's first offset is in the replay's event log
     uint8_t effectBusy = 0;
     uint8_t erasedThisDrop = 0;
     uint8_t allClearFlag = 0;

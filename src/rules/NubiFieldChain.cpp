@@ -168,6 +168,7 @@ bool NubiFieldBase::eraseCheck(bool testOnly)
     else if (colours == 4) ++stats.fourColourLinks;
     if (chainCount == 1) {
         std::memcpy(firstLinkColours, linkColours, sizeof linkColours);
+        logReplayEvent(0, 0);
     } else if (chainCount == 2) {
         for (int k = 0; k < 5; ++k)
             if (firstLinkColours[k]) ++stats.firstLinkColour[k];
@@ -317,6 +318,10 @@ void NubiFieldBase::onOffsetAttack(Fire::AttackRecord& record, uint32_t argument
         }
         if (managerInstance) managerInstance->setSyncPhase(player->getSlot(), 2);
         if (launcher) launcher->launchOffset(player, record, tick, argument);
+        if (!offsetEventLogged) {
+            offsetEventLogged = 1;
+            logReplayEvent(2, garbageTotalValue());
+        }
         if (managerInstance)
             if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showOffset(player->getSlot(), pending);
         return;
@@ -379,6 +384,7 @@ void NubiFieldBase::endChain()
         if (chainCount > 0) thinkStale = 1;
     }
     if (chainCount > 0) {
+        logReplayEvent(1, garbageTotalValue());
         ++chainsCounted;
         offsetCredit = 0;
         if (player) player->endChainAll(player->getFrame());
@@ -387,6 +393,7 @@ void NubiFieldBase::endChain()
         if (chainCount > 2 + k) ++stats.chainsAtLeast[k];
     setChainCount(0);
     chainGarbageTotal = 0;
+    offsetEventLogged = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -415,6 +422,7 @@ void NubiFieldBase::allClear()
     if (lastChain <= 2 && player) voicePlayCharacter(player->getSlot(), 27);
     if (Effect::Base* effect = effects()) effect->allClearFont(playerSlot());
     ++stats.allClears;
+    logReplayEvent(7, garbageTotalValue());
     // A pre-built chain of four links waits for the turn's end (not in the Blaze phase).
     if (player && !noAllClearReaction && !player->isInBlazePhase())
         if (ChainSeed::NubiChainSeedBase* seed = player->getChainSeed()) seed->prepare(4, -1);

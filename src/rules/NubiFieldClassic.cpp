@@ -81,6 +81,7 @@ void NubiFieldClassic::allClear()
         score->splitScoreDigits();
     }
     ++stats.allClears;
+    logReplayEvent(7, garbageTotalValue());
 }
 
 int NubiFieldClassic::chainVoiceIndex(int kind)

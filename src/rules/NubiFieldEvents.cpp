@@ -1,6 +1,7 @@
 #include "rules/NubiFieldBase.h"
 
 #include "match/NubiManager.h"
+#include "match/ReplayRecord.h"
 #include "rules/MatchServices.h"
 #include "rules/NubiFieldListener.h"
 #include "rules/NubiObjBase.h"
@@ -29,8 +30,35 @@ void NubiFieldBase::removeListener(NubiFieldListener* listener)
 
 void NubiFieldBase::notifyFieldEvent(int type, int value)
 {
-    (void)value;  // the replay recorder takes it when one records
     for (int i = 0; i < listenerCount; ++i) listeners[i]->onFieldEvent(type);
+    // Events 1 and 2 go into the replay as kinds 3 and 4; a negative value stands for the
+    // chain's garbage total.
+    if (type == 1 || type == 2)
+        logReplayEvent(type + 2, value < 0 ? garbageTotalValue() : value);
+}
+
+void NubiFieldBase::fillFieldEventRecord(Replay::FieldEventRecord& record, int kind, int value)
+{
+    const uint8_t* colours = (kind == 2 || kind == 3) ? linkColours : firstLinkColours;
+    int32_t mask = 0;
+    for (int k = 0; k < 5; ++k)
+        if (colours[k]) mask |= 1 << k;
+    record.frame = player ? static_cast<int32_t>(player->getFrame()) : 0;
+    record.pieceStartFrame = static_cast<int32_t>(pieceStartTick);
+    record.slot = playerSlot();
+    record.value = value;
+    record.chainCount = chainCount;
+    record.colourMask = mask;
+    record.kind = kind;
+}
+
+void NubiFieldBase::logReplayEvent(int kind, int value)
+{
+    Replay::Record* recorder = Replay::Record::instance();
+    if (!recorder || !recorder->isRecording()) return;
+    Replay::FieldEventRecord record;
+    fillFieldEventRecord(record, kind, value);
+    recorder->logEvent(record);
 }
 
 void NubiFieldBase::hideChainHint()

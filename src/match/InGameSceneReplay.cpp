@@ -1,0 +1,172 @@
+#include "match/InGameScene.h"
+
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "match/ReplayPlayer.h"
+#include "match/ReplayPort.h"
+#include "match/ReplayRecord.h"
+#include "match/ReplaySaveDialog.h"
+#include "runtime/FileArchive.h"
+
+// The match scene's side of replays: which scene records, where the recorder and the player
+// are told that a match, a game or a set begins or ends, and the start of the save flow.
+
+namespace Nubi::Main {
+
+namespace {
+
+constexpr uint32_t kArchiveFailed = 0xFFFFFFFFu;
+constexpr int kSceneKindEndless = 2;
+constexpr int kMatchKindReplay = 3;
+// Entry-screen markers above this come from screens whose matches are not recorded.
+constexpr uint8_t kLastRecordedEntryScreen = 4;
+// The scene state of a scene that is leaving and does nothing more.
+constexpr int32_t kStateLeft = 41;
+
+Replay::Record* recorder() { return Replay::Record::instance(); }
+
+Replay::Player* player()
+{
+    Replay::Player* p = Replay::replayPlayer;
+    return p && p->valid ? p : nullptr;
+}
+
+} // namespace
+
+void Base::createReplayWorks()
+{
+    Replay::setReplayPort(&Replay::liveReplayPort());
+    if (matchKind == kMatchKindReplay) {
+        const uint32_t archive = fileOpenArchive("nubi/nubi2P/nubi2P.narc", 0, true);
+        auto* p = new Replay::Player(this, archive);
+        if (archive != kArchiveFailed) fileCloseArchive(archive);
+        uint32_t size = 0;
+        const uint8_t* block = Replay::replayToPlay(&size);
+        if (!p || !p->start(block, size)) {
+            // A refused replay is never played: the player takes the scene back to where
+            // the replay was chosen, and the scene does nothing more.
+            state = kStateLeft;
+            return;
+        }
+        // The replay decides the match.
+        playerCount = matchSettings.playerCount;
+        sceneKind = matchSettings.sceneKind;
+        matchKind = matchSettings.matchKind;
+        localSlot = matchSettings.localSlot;
+        return;
+    }
+    if (sceneKind == kSceneKindEndless) {
+        matchSettings.entryScreen = 2;
+        return;
+    }
+    if (matchSettings.entryScreen <= kLastRecordedEntryScreen && !Replay::replayPlayer) {
+        new Replay::Record(this);
+        new ReplayDlg::ReplaySaveDialog(this);
+    }
+}
+
+bool Base::replayGameBegin()
+{
+    if (Replay::Player* p = player()) {
+        if (newMatch) p->applySetWins(*manager);
+        p->beginGame(*manager);
+        return true;
+    }
+    if (Replay::Record* r = recorder()) {
+        if (newMatch) r->beginMatch();
+        else r->beginGame();
+    }
+    return false;
+}
+
+void Base::replaySeedChosen()
+{
+    if (Replay::Record* r = recorder(); r && r->hasOpenGame()) r->setGameSeed(manager->getSeed());
+}
+
+void Base::replayEntriesFinal()
+{
+    if (player()) return;
+    if (Replay::Record* r = recorder()) r->snapshotEntries();
+}
+
+void Base::replayRuleOptionsFinal()
+{
+    if (player()) return;
+    if (Replay::Record* r = recorder()) r->storeRuleOptions();
+}
+
+void Base::replayPlayStart()
+{
+    if (Replay::Player* p = player()) p->playStart(*manager);
+}
+
+bool Base::replayPlayCheck()
+{
+    Replay::Player* p = player();
+    if (!p) return false;
+    if (p->isSeekRequested()) {
+        // The game is played again from its start up to the seek's target.
+        manager->stop();
+        exitReason = 0;
+        state = 30;
+        return true;
+    }
+    if (p->gameIndex >= p->gameCount) {
+        // Nothing left to play: the match ends where the recording ended.
+        manager->stop();
+        manager->markSetDecided();
+        state = 15;
+        return true;
+    }
+    return false;
+}
+
+void Base::replayGameEnd()
+{
+    if (Replay::Player* p = player()) {
+        p->endGame();
+        return;
+    }
+    if (Replay::Record* r = recorder(); r && r->hasOpenGame()) r->endGame();
+}
+
+void Base::replaySetDecided()
+{
+    if (player()) return;
+    if (Replay::Record* r = recorder()) r->finish();
+}
+
+bool Base::replayShownToTheEnd() const
+{
+    const Replay::Player* p = player();
+    return p && p->hasPlayedLastGame() && p->hasDataEnded();
+}
+
+bool Base::replayStartSave()
+{
+    if (Replay::Player* p = player()) return p->beginSaveFlow(true);
+    if (Replay::Record* r = recorder()) return r->beginSaveFlow(true);
+    return false;
+}
+
+bool Base::replaySaveBusy() const
+{
+    if (const Replay::Player* p = player()) return p->isSaving();
+    if (const Replay::Record* r = recorder()) return r->isSaving();
+    return false;
+}
+
+void Base::replayPauseMenu(bool open)
+{
+    if (Replay::Player* p = player()) {
+        p->setPauseMenuOpen(open);
+        return;
+    }
+    if (Replay::Record* r = recorder()) {
+        if (open) r->pauseBegin();
+        else r->pauseEnd();
+    }
+}
+
+} // namespace Nubi::Main

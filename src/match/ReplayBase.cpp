@@ -1,0 +1,333 @@
+#include "match/ReplayBase.h"
+
+#include "match/ReplaySaveDialog.h"
+#include "runtime/ExtSaveDataUtility.h"
+#include "runtime/Memory.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Nubi::Replay {
+
+namespace {
+
+// [SECTION] Helpers
+
+constexpr int kBulkRepeats = 20;
+
+uint8_t* allocBytes(size_t bytes)
+{
+    return static_cast<uint8_t*>(memAlloc(bytes, kHeapThreadDefault, 16, 1u));
+}
+
+uint16_t readLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t readLe32(const uint8_t* p) { return uint32_t(readLe16(p)) | uint32_t(readLe16(p + 2)) << 16; }
+
+// Fields of a saved header. The library keeps replays in the native byte order, so a slot in
+// use starts with the native magic.
+bool savedInUse(const uint8_t* h) { return readLe32(h) == kReplayMagic; }
+bool savedIsKindA(const uint8_t* h) { return h[0x10] == 0; }
+bool savedIsProtected(const uint8_t* h) { return (readLe32(h + 0x0c) & kHeaderProtected) != 0; }
+
+// The saving date of a header as one comparable number (earlier is smaller).
+int32_t savedDate(const uint8_t* h)
+{
+    const int32_t year = readLe16(h + 0x20);
+    return ((((year * 12 + h[0x22]) * 31 + h[0x23]) * 24 + h[0x24]) * 60 + h[0x25]) * 60;
+}
+
+const ReplayHeader& headerAt(const uint8_t* bytes) { return *reinterpret_cast<const ReplayHeader*>(bytes); }
+
+ReplayDlg::ReplaySaveDialog* dialog() { return ReplayDlg::replaySaveDialog; }
+
+void openDialog(int kind, int buttons, const char16_t* text = nullptr, int length = 0)
+{
+    if (dialog()) dialog()->open(kind, buttons, text, length);
+}
+
+void closeDialog()
+{
+    if (dialog()) dialog()->close();
+}
+
+// The dialog's answer once it has finished; -1 while it has not. Without a dialog a question
+// counts as accepted and a message as read, so the flow never waits on nothing.
+int dialogAnswer()
+{
+    ReplayDlg::ReplaySaveDialog* d = dialog();
+    if (!d) return -2;
+    return d->finished ? d->result : -1;
+}
+
+} // namespace
+
+// [SECTION] The flow
+
+ReplayBase::~ReplayBase()
+{
+    // A header read still queued (or running) writes into the list later: the utility takes
+    // the list over and frees it when the read is done, instead of writing into freed memory.
+    bool handedOver = false;
+    if (ExtSaveDataUtility* utility = ExtSaveDataUtility::instance(); utility && headerList) {
+        for (int i = 0; i < utility->queueCount; ++i) {
+            if (utility->queue[i].data != headerList) continue;
+            utility->queue[i].ownsData = true;
+            handedOver = true;
+        }
+    }
+    if (!handedOver) memFree(headerList);
+    headerList = nullptr;
+    memFree(saveCopy);
+    saveCopy = nullptr;
+}
+
+bool ReplayBase::beginSaveFlow(bool askFirst)
+{
+    ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();
+    // A save needs the built block (a match that never finished has none).
+    if (busy || !replay || replayBytes != kReplayBytes || !utility) return false;
+    if (!headerList) headerList = allocBytes(size_t(kHeaderListEntries) * kHeaderBytes);
+    if (!saveCopy) saveCopy = allocBytes(kReplayBytes);
+    if (!headerList || !saveCopy) return false;
+    std::memset(headerList, 0, size_t(kHeaderListEntries) * kHeaderBytes);
+    if (!utility->queueRequest(ExtSaveDataUtility::kReadIndex, headerList, 0, false)) return false;
+    // The flow saves a copy: a bulk save changes the copy's random value for every save.
+    std::memcpy(saveCopy, replay, kReplayBytes);
+    currentKind = headerAt(replay).savedKind == 0 ? 1 : 0;
+    confirm = askFirst ? 1 : 0;
+    busy = 1;
+    done = 0;
+    finished = 0;
+    lastStatus = -1;
+    saveState = kSaveCheckFailed;
+    return true;
+}
+
+void ReplayBase::stepSaveFlow()
+{
+    ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();
+    auto stop = [this] {
+        saveState = kSaveIdle;
+        busy = 0;
+        memFree(headerList);
+        headerList = nullptr;
+    };
+    auto startSave = [this](int kind) {
+        openDialog(kind, ReplayDlg::ReplaySaveDialog::kButtonsNone);
+        saveState = kSaveQueue;
+    };
+    if (saveState != kSaveIdle && !utility) {
+        // The library went away under the flow: say so rather than wait for ever.
+        if (saveState != kSaveFailed && saveState != kSaveFailedMessage) saveState = kSaveFailed;
+    }
+
+    switch (saveState) {
+    case kSaveIdle:
+        break;
+    case kSaveCheckFailed:
+        if (hasFailed()) {
+            openDialog(1, ReplayDlg::ReplaySaveDialog::kButtonsTwo);
+            saveState = kSaveAskFailed;
+        } else {
+            saveState = bulk ? kSaveBulkCount : kSaveScan;
+        }
+        break;
+    case kSaveAskFailed: {
+        const int answer = dialogAnswer();
+        if (answer == -1) break;
+        if (answer > 0) {
+            stop();
+            break;
+        }
+        saveState = bulk ? kSaveBulkCount : kSaveScan;
+        break;
+    }
+    case kSaveScan: {
+        if (utility->busy()) break;
+        const ReplayHeader& mine = headerAt(saveCopy);
+        int countA = 0, countB = 0;
+        bool same = false;
+        for (int i = 1; i < kHeaderListEntries; ++i) {
+            const uint8_t* h = headerList + size_t(i) * kHeaderBytes;
+            if (ReplayHeader::isSameReplay(headerAt(h), mine)) same = true;
+            if (!savedInUse(h)) continue;
+            if (savedIsKindA(h)) ++countA;
+            else ++countB;
+        }
+        savedCountA = static_cast<uint8_t>(countA);
+        savedCountB = static_cast<uint8_t>(countB);
+        if (same) {
+            lastStatus = ExtSaveDataUtility::kStatusAlreadySaved;
+            openDialog(0, ReplayDlg::ReplaySaveDialog::kButtonsOne);
+            saveState = kSaveFinalMessage;
+        } else if ((currentKind ? countA : countB) < kSavedPerKind) {
+            if (confirm) {
+                openDialog(2, ReplayDlg::ReplaySaveDialog::kButtonsTwo);
+                saveState = kSaveAskSave;
+            } else {
+                startSave(4);
+            }
+        } else {
+            // The oldest saved replay of this kind that is not protected gives way. With all
+            // of them protected the index stays 0, a slot that never holds a saved replay.
+            oldestIndex = 0;
+            oldestDate = 0;
+            bool found = false;
+            for (int i = 1; i < kHeaderListEntries; ++i) {
+                const uint8_t* h = headerList + size_t(i) * kHeaderBytes;
+                if (!savedInUse(h) || savedIsKindA(h) != (currentKind != 0) || savedIsProtected(h)) continue;
+                const int32_t date = savedDate(h);
+                if (!found || date < oldestDate) {
+                    found = true;
+                    oldestDate = date;
+                    oldestIndex = i;
+                }
+            }
+            openDialog(3, ReplayDlg::ReplaySaveDialog::kButtonsTwo);
+            saveState = kSaveAskOverwrite;
+        }
+        memFree(headerList);
+        headerList = nullptr;
+        break;
+    }
+    case kSaveBulkCount: {
+        if (utility->busy()) break;
+        int countA = 0, countB = 0;
+        for (int i = 1; headerList && i < kHeaderListEntries; ++i) {
+            const uint8_t* h = headerList + size_t(i) * kHeaderBytes;
+            if (!savedInUse(h)) continue;
+            if (savedIsKindA(h)) ++countA;
+            else ++countB;
+        }
+        savedCountA = static_cast<uint8_t>(countA);
+        savedCountB = static_cast<uint8_t>(countB);
+        repeatCounter = 0;
+        saveState = kSaveBulk;
+        break;
+    }
+    case kSaveBulk: {
+        while (repeatCounter < kBulkRepeats && repeatCounter + savedCountA < kSavedPerKind) {
+            // Each copy differs in its random value, so the library keeps them apart. A full
+            // queue is waited out: the copy is queued next frame.
+            ReplayHeader& h = *reinterpret_cast<ReplayHeader*>(saveCopy);
+            const uint16_t before = h.randomValue;
+            h.randomValue = static_cast<uint16_t>(before + 1);
+            if (!utility->queueReplaySave(saveCopy)) {
+                h.randomValue = before;
+                return;
+            }
+            ++repeatCounter;
+        }
+        savedCountA = static_cast<uint8_t>(savedCountA + repeatCounter - 1);
+        saveState = kSaveSaved;
+        break;
+    }
+    case kSaveShowCount:
+    case kSaveSaved: {
+        if (!bulk && dialogAnswer() == -1) break;
+        done = 1;
+        if (saveState == kSaveSaved && !confirm) {
+            stop();
+            break;
+        }
+        char text[16];
+        const int count = (currentKind ? savedCountA : savedCountB) + 1;
+        std::snprintf(text, sizeof text, "%02d/%02d", count > 99 ? 99 : count, kSavedPerKind);
+        char16_t wide[16];
+        int length = 0;
+        for (; text[length]; ++length) wide[length] = static_cast<char16_t>(text[length]);
+        openDialog(currentKind ? 6 : 7, ReplayDlg::ReplaySaveDialog::kButtonsOne, wide, length);
+        saveState = kSaveFinalMessage;
+        break;
+    }
+    case kSaveAskSave: {
+        const int answer = dialogAnswer();
+        if (answer == -1) break;
+        if (answer > 0) {
+            stop();
+            break;
+        }
+        startSave(4);
+        break;
+    }
+    case kSaveAskOverwrite: {
+        const int answer = dialogAnswer();
+        if (answer == -1) break;
+        if (answer > 0) {
+            stop();
+            break;
+        }
+        if (!utility->queueRequest(ExtSaveDataUtility::kClearSlot, nullptr, oldestIndex, false)) break;
+        openDialog(5, ReplayDlg::ReplaySaveDialog::kButtonsNone);
+        saveState = kSaveDeleting;
+        break;
+    }
+    case kSaveDeleting:
+        if (utility->busy()) break;
+        if (utility->status != ExtSaveDataUtility::kStatusWritten) {
+            lastStatus = utility->status;
+            saveState = kSaveFailed;
+            break;
+        }
+        closeDialog();
+        if (currentKind) --savedCountA;
+        else --savedCountB;
+        saveState = kSaveAfterDelete;
+        break;
+    case kSaveAfterDelete:
+        if (dialogAnswer() == -1) break;
+        startSave(4);
+        break;
+    case kSaveQueue:
+        // The save is queued once there is room; the dialog already shows it.
+        if (!utility->queueReplaySave(saveCopy)) break;
+        saveState = kSaveSaving;
+        break;
+    case kSaveSaving: {
+        if (utility->busy()) break;
+        if (dialog() && dialog()->step < ReplayDlg::ReplaySaveDialog::kOpeningSteps) break;
+        lastStatus = utility->status;
+        if (utility->status == ExtSaveDataUtility::kStatusAlreadySaved) {
+            // The library found it stored already: say so instead of claiming a new save.
+            openDialog(0, ReplayDlg::ReplaySaveDialog::kButtonsOne);
+            saveState = kSaveFinalMessage;
+            break;
+        }
+        if (utility->status != ExtSaveDataUtility::kStatusWritten) {
+            saveState = kSaveFailed;
+            break;
+        }
+        closeDialog();
+        saveState = kSaveSaved;
+        break;
+    }
+    case kSaveFinalMessage: {
+        const int answer = dialogAnswer();
+        if (answer == -1) break;
+        if (answer == ReplayDlg::ReplaySaveDialog::kResultDone || answer == -2) {
+            closeDialog();
+            stop();
+        }
+        break;
+    }
+    case kSaveFailed:
+        openDialog(24, ReplayDlg::ReplaySaveDialog::kButtonsOne);
+        saveState = kSaveFailedMessage;
+        break;
+    case kSaveFailedMessage: {
+        const int answer = dialogAnswer();
+        if (answer == -1) break;
+        if (answer == ReplayDlg::ReplaySaveDialog::kResultDone || answer == -2) {
+            closeDialog();
+            stop();
+            finished = 1;
+        }
+        break;
+    }
+    default:
+        stop();
+        break;
+    }
+}
+
+} // namespace Nubi::Replay

@@ -1,0 +1,390 @@
+#include "match/ReplayInfoDisp.h"
+
+#include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/GraphicShared.h"
+#include "graphic/ResFlitmarkProject.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "online/LobbyTexts.h"
+#include "runtime/FileArchive.h"
+#include "runtime/Input.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Nubi::Replay {
+
+InfoDispTask* infoDisp = nullptr;
+InfoButtonDisp* infoButtonDisp = nullptr;
+
+namespace {
+
+// [SECTION] Constants
+
+constexpr char16_t kPlaceholder[] = u"\u30FC\u30FC\u30FC";
+constexpr uint32_t kToggleKey = 1u << 11;
+constexpr int kPanelDrawLayer = 10;
+constexpr uint32_t kArchiveFailed = 0xFFFFFFFFu;
+
+struct TextCasts {
+    const char* text;
+    const char* icon;
+    const char* frame;
+};
+constexpr TextCasts kTextCasts[LayerControlReplayInfo::kTexts] = {
+    {"dani_sysfont", "dani_logo", "dani_panel"},
+    {"rate_sysfont", "rate_logo", "rate_panel"},
+    {"syusshin_sysfont", "syusshin_logo", "syusshin_panel"},
+    {"league_sysfont", "league_logo", "league_panel"},
+    {"tiiki_sysfont", "tiiki_logo", "tiiki_panel"},
+    {"zenkoku_sysfont", "zenkoku_logo", "zenkoku_panel"},
+};
+
+constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b) { return (r << 24) | (g << 16) | (b << 8) | 0xFFu; }
+constexpr uint32_t kPanelColors[4] = {rgba(0x7D, 0xCF, 0xFF), rgba(0xFF, 0xA8, 0xA8), rgba(0x8A, 0xF9, 0x8A),
+                                      rgba(0xFF, 0xE1, 0x61)};
+constexpr uint32_t kFrameColors[4] = {rgba(0x27, 0x8D, 0xD6), rgba(0xE0, 0x65, 0x8A), rgba(0x54, 0xB2, 0x47),
+                                      rgba(0xCC, 0xA2, 0x37)};
+
+// The panel's nominal size when the layout cannot tell it (no project loaded).
+constexpr float kPanelWidth = 360.0f;
+constexpr float kPanelHeight = 96.0f;
+
+// [SECTION] Header reading (native order: little-endian)
+
+uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+constexpr int kHeaderSceneKind = 0x05;
+constexpr int kHeaderPlayerCount = 0x07;
+constexpr int kHeaderPlayerBlocks = 0x28;
+constexpr int kPlayerBlockBytes = 64;
+
+// Where the fields of the eight-player layout sit (a least layout: four columns across the
+// screen, until the match presentation publishes its own).
+void fieldPosition8P(int slot, float* x, float* y)
+{
+    *x = 120.0f + 480.0f * static_cast<float>(slot & 3);
+    *y = 0.0f;
+}
+
+void copyText(char16_t* out, int capacity, const char16_t* text)
+{
+    int i = 0;
+    for (; text[i] && i < capacity - 1; ++i) out[i] = text[i];
+    out[i] = 0;
+}
+
+} // namespace
+
+// [SECTION] LayerControlReplayInfo
+
+LayerControlReplayInfo::LayerControlReplayInfo(TaskBase* parent) : TaskBase(8, parent) {}
+
+LayerControlReplayInfo::~LayerControlReplayInfo()
+{
+    layer.reset();
+}
+
+void LayerControlReplayInfo::bind(FlitmarkScenePlayer* player)
+{
+    player_ = player;
+    layer.reset();
+    if (player) layer = player->findLayer("info");
+    bound = layer ? 1 : 0;
+    setLayerVisible(false);
+    animState = kIdle;
+    for (Text& t : texts) t = Text{};
+}
+
+void LayerControlReplayInfo::setLayerVisible(bool visible)
+{
+    layerVisible = visible ? 1 : 0;
+    if (layer) layer.get()->setHidden(!visible);
+    for (Text& t : texts) t.visible = layerVisible;
+}
+
+void LayerControlReplayInfo::setInfo(int index, int32_t value, bool masked)
+{
+    if (index == kColorIndex) {
+        const int c = value < 0 ? 0 : (value > 3 ? 3 : value);
+        colorIndex = c;
+        panelColor = kPanelColors[c];
+        frameColor = kFrameColors[c];
+        logoShown = masked ? 0 : 1;
+        if (layer) {
+            Flitmark::CastHandle panel = flitFindCast(layer, "panel_color");
+            if (panel) panel.get()->setColor(panelColor);
+            for (const TextCasts& casts : kTextCasts) {
+                Flitmark::CastHandle frame = flitFindCast(layer, casts.frame);
+                if (frame) frame.get()->setColor(frameColor);
+            }
+            Flitmark::CastHandle logo = flitFindCast(layer, "player_logo");
+            if (logo) logo.get()->setHidden(logoShown ? 0 : 1);
+        }
+        return;
+    }
+    if (index < 0 || index >= kTexts) return;
+    Text& t = texts[index];
+    if (value < 0) t.placeholderLatched = 1;
+    t.value = value;
+    t.literal[0] = 0;
+    const bool rankingHidden = (index == 4 || index == 5) && value <= 0;
+    if (masked || rankingHidden || t.placeholderLatched) {
+        t.placeholder = 1;
+        t.mode = kModeLiteral;
+        return;
+    }
+    t.placeholder = 0;
+    switch (index) {
+    case 0:
+        // The grade's text entry; the panel's text table gives the words.
+        t.mode = kModeLiteral;
+        t.value = ratingToRank(value) + kGradeTextBase;
+        break;
+    case 2:
+        t.mode = kModeLiteral;
+        t.value = internetHometownTextId(value);
+        break;
+    case 3:
+        t.mode = kModeLiteral;
+        t.value = internetAffiliationTextId(value);
+        break;
+    default:
+        t.mode = kModeNumber;
+        break;
+    }
+    if (t.mode == kModeLiteral) lobbyPopupText(t.value, t.literal, kLiteralUnits);
+}
+
+void LayerControlReplayInfo::textOf(int index, char16_t* out, int capacity) const
+{
+    if (!out || capacity <= 0) return;
+    out[0] = 0;
+    if (index < 0 || index >= kTexts) return;
+    const Text& t = texts[index];
+    if (t.placeholder) {
+        copyText(out, capacity, kPlaceholder);
+        return;
+    }
+    if (t.mode == kModeLiteral) {
+        copyText(out, capacity, t.literal);
+        return;
+    }
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(t.value));
+    int i = 0;
+    for (; digits[i] && i < capacity - 1; ++i) out[i] = static_cast<char16_t>(digits[i]);
+    out[i] = 0;
+}
+
+void LayerControlReplayInfo::setPanelPosition(float x, float y)
+{
+    panelX = x;
+    panelY = y;
+}
+
+void LayerControlReplayInfo::playAnimation(const char* name)
+{
+    if (layer) layer.get()->playAnimationByName(name);
+}
+
+bool LayerControlReplayInfo::animationEnded() const
+{
+    // A panel without a layout has no animation to wait for.
+    return !layer || layer.get()->ended();
+}
+
+void LayerControlReplayInfo::open()
+{
+    setLayerVisible(true);
+    animState = kPlayingIn;
+    playAnimation("in");
+}
+
+void LayerControlReplayInfo::closePanel()
+{
+    animState = kPlayingOut;
+    playAnimation("out");
+}
+
+void LayerControlReplayInfo::refresh()
+{
+    ++refreshes;
+    for (int i = 0; i < kTexts; ++i) {
+        float pos[2] = {0.0f, 0.0f};
+        if (layer) {
+            Flitmark::CastHandle cast = flitFindCast(layer, kTextCasts[i].text);
+            float size[2];
+            if (cast) flitGetCastBounds(cast, pos, size);
+        }
+        texts[i].x = panelX + pos[0] * 0.8f;
+        texts[i].y = panelY + pos[1] * 0.8f;
+    }
+}
+
+void LayerControlReplayInfo::update()
+{
+    switch (animState) {
+    case kPlayingIn:
+        refresh();
+        if (animationEnded()) {
+            animState = kLooping;
+            playAnimation("loop");
+        }
+        break;
+    case kPlayingOut:
+        refresh();
+        if (animationEnded()) {
+            animState = kIdle;
+            setLayerVisible(false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// [SECTION] Panel placement and texts
+
+void replayInfoPanelPlace(int slot, int playerCount, float width, float height, float* x, float* y)
+{
+    if (playerCount > 2) {
+        float fx = 0.0f, fy = 0.0f;
+        fieldPosition8P(slot, &fx, &fy);
+        *x = fx - 14.0f + width * 0.5f;
+        *y = 722.0f + fy + height * 0.5f - 23.0f;
+    } else {
+        *x = ((slot & 1) ? 1174.0f : 198.0f) + width * 0.5f;
+        *y = 954.0f + height * 0.5f;
+    }
+    // The renderer's view of the upper screen.
+    *x -= 960.0f - graphicShared.viewOffsetX;
+    *y = *y - 210.0f - (540.0f - graphicShared.viewOffsetY);
+}
+
+void replayInfoSetupCasts(InfoDispTask& display)
+{
+    const uint8_t* h = display.header;
+    const int count = display.playerCount;
+    for (int slot = 0; slot < InfoDispTask::kSlots; ++slot) {
+        LayerControlReplayInfo* c = display.controls[slot];
+        if (!c) continue;
+        if (slot >= count) {
+            // Slots the replay does not use stay unbound.
+            c->bind(nullptr);
+            continue;
+        }
+        c->bind(display.players[slot]);
+        c->fourPlayers = count > 2 ? 1 : 0;
+        float x = 0.0f, y = 0.0f;
+        replayInfoPanelPlace(slot, count, kPanelWidth, kPanelHeight, &x, &y);
+        c->setPanelPosition(x, y);
+
+        const uint8_t* block = h + kHeaderPlayerBlocks + kPlayerBlockBytes * slot;
+        const MatchEntry& entry = matchSettings.entries[slot];
+        const bool masked = (count <= 2 && entryComputerNumber(entry) != 0) || h[kHeaderSceneKind] == 4 || block[0x2c] == 0;
+        const int rating = u16(block + 0x26);
+        const int hometown = block[0x2b] ? block[0x2b] : block[0x3b];
+        c->setInfo(LayerControlReplayInfo::kColorIndex, slot, masked);
+        c->setInfo(0, rating, masked);
+        c->setInfo(1, rating, masked);
+        c->setInfo(2, hometown, masked);
+        c->setInfo(3, block[0x2c], masked);
+        const int32_t regional = (block[0x2b] == 0 && block[0x3b] == 0) ? 0 : static_cast<int32_t>(u32(block + 0x34));
+        c->setInfo(4, regional, masked);
+        c->setInfo(5, static_cast<int32_t>(u32(block + 0x30)), masked);
+    }
+}
+
+// [SECTION] InfoDispTask
+
+InfoDispTask::InfoDispTask(TaskBase* owner) : TaskBase(3, owner)
+{
+    infoDisp = this;
+    for (LayerControlReplayInfo*& c : controls) c = new LayerControlReplayInfo(this);
+}
+
+InfoDispTask::~InfoDispTask()
+{
+    // The layer controls are children: the task tree deletes them with this task.
+    if (infoDisp == this) infoDisp = nullptr;
+}
+
+void InfoDispTask::setup(const uint8_t* replayHeader)
+{
+    if (!replayHeader) return;
+    std::memcpy(header, replayHeader, kHeaderBytes);
+    const int count = header[kHeaderPlayerCount];
+    playerCount = count < 0 ? 0 : (count > kSlots ? kSlots : count);
+    const bool four = playerCount > 2;
+    if (!project) {
+        const uint32_t archive = fileOpenArchive("nubi/replay/replay_info.narc", 0, true);
+        if (archive != kArchiveFailed) {
+            project = new ResFlitmarkProject(this, archive, four ? 4 : 2, four ? 5 : 3);
+            fileCloseArchive(archive);
+        }
+    }
+    if (project && project->projectAddress()) {
+        for (int slot = 0; slot < playerCount; ++slot) {
+            if (players[slot]) continue;
+            players[slot] = new FlitmarkScenePlayer(this, project, four ? "replay_4p" : "replay_2p");
+            if (players[slot]) players[slot]->layer = kPanelDrawLayer;
+        }
+    }
+    replayInfoSetupCasts(*this);
+}
+
+void InfoDispTask::show(bool on)
+{
+    if ((shown != 0) == on) return;
+    shown = on ? 1 : 0;
+    for (int slot = 0; slot < playerCount && slot < kSlots; ++slot) {
+        LayerControlReplayInfo* c = controls[slot];
+        if (!c) continue;
+        if (on) c->open();
+        else c->closePanel();
+    }
+}
+
+void InfoDispTask::update()
+{
+    const int player = ::menuInputPlayer;
+    if (player < 0 || player >= ::Input::kPlayerCount) return;
+    if (::Input::inputPlayerStates[player].trigger & kToggleKey) show(!shown);
+}
+
+// [SECTION] InfoButtonDisp
+
+InfoButtonDisp::InfoButtonDisp(TaskBase* owner, uint32_t archive) : DrawList::Obj(owner, DrawList::defaultMode)
+{
+    infoButtonDisp = this;
+    (void)archive;  // the hint textures (45, 46, 44) are drawn by the match presentation
+}
+
+InfoButtonDisp::~InfoButtonDisp()
+{
+    if (infoButtonDisp == this) infoButtonDisp = nullptr;
+}
+
+void InfoButtonDisp::reset()
+{
+    hintIndex = 0;
+    fade = kFadeFrames;
+}
+
+void InfoButtonDisp::stepFade(bool managerIdle)
+{
+    if (managerIdle) fade = kFadeFrames;
+    else if (fade > 0) --fade;
+}
+
+void InfoButtonDisp::draw()
+{
+    stepFade(!managerInstance || managerInstance->isIdle());
+}
+
+} // namespace Nubi::Replay

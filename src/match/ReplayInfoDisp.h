@@ -1,0 +1,135 @@
+#pragma once
+
+#include "graphic/DrawList.h"
+#include "graphic/Flitmark/Handle.h"
+#include "runtime/TaskBase.h"
+
+#include <cstdint>
+
+class FlitmarkScenePlayer;
+class ResFlitmarkProject;
+class ResTex;
+
+// The players' information panels over a replay: grade, rating, hometown, affiliation and the
+// regional and nationwide ranking of each player, in the player's colour, toggled by a
+// button; and the button hints that fade out once the match is under way.
+
+namespace Nubi::Replay {
+
+// One player's panel: the layer "info" of its scene, six texts and the in/loop/out states.
+class LayerControlReplayInfo : public TaskBase {
+public:
+    enum AnimState : int32_t { kIdle = 0, kPlayingIn = 1, kLooping = 2, kPlayingOut = 3 };
+    enum TextMode : int32_t { kModeNumber = 0, kModeLiteral = 1 };
+    static constexpr int kTexts = 6;
+    static constexpr int kLiteralUnits = 16;
+    // The text index that sets the panel colour instead of a text.
+    static constexpr int kColorIndex = 6;
+    // Offset of the grade texts in the panel's text table.
+    static constexpr int kGradeTextBase = 210;
+
+    struct Text {
+        int32_t value = 0;
+        int32_t mode = kModeNumber;
+        char16_t literal[kLiteralUnits] = {};
+        uint8_t placeholder = 1;       // shows the three long-vowel marks
+        uint8_t placeholderLatched = 0;  // a negative value was given: placeholder from then on
+        uint8_t visible = 0;
+        float x = 0.0f;  // where the refresh put it
+        float y = 0.0f;
+    };
+
+    explicit LayerControlReplayInfo(TaskBase* parent);
+    ~LayerControlReplayInfo() override;
+
+    // Bind the cast layer "info" of a slot's scene (none: the panel stays logical only), hide
+    // it and clear the text state.
+    void bind(FlitmarkScenePlayer* player);
+    // Set text `index` (0-5) from a value, or the panel colour (index 6).
+    void setInfo(int index, int32_t value, bool masked);
+    void setPanelPosition(float x, float y);
+    // Open (state 1, "in") or close (state 3, "out") the panel.
+    void open();
+    void closePanel();
+    void update() override;
+
+    // The text a panel entry shows now (the placeholder, a number or the table's literal).
+    void textOf(int index, char16_t* out, int capacity) const;
+    bool isBound() const { return bound != 0; }
+
+    Flitmark::LayerHandle layer;
+    int32_t fourPlayers = 0;
+    int32_t colorIndex = 0;
+    int32_t animState = kIdle;
+    Text texts[kTexts];
+    float panelX = 0.0f;
+    float panelY = 0.0f;
+    uint8_t bound = 0;
+    uint8_t layerVisible = 0;
+    uint8_t logoShown = 0;
+    uint32_t panelColor = 0;  // 0xRRGGBBAA of "panel_color"
+    uint32_t frameColor = 0;  // of the six "_panel" casts
+    int32_t refreshes = 0;
+
+private:
+    void refresh();
+    void playAnimation(const char* name);
+    bool animationEnded() const;
+    void setLayerVisible(bool visible);
+
+    FlitmarkScenePlayer* player_ = nullptr;
+};
+
+// The display task: the UI project, one scene player and one layer control per slot, the
+// header it shows and the shown flag.
+class InfoDispTask : public TaskBase {
+public:
+    static constexpr int kSlots = 4;
+    static constexpr int kHeaderBytes = 368;
+
+    explicit InfoDispTask(TaskBase* owner);
+    ~InfoDispTask() override;
+
+    // Load the panels' project and build the panels from a replay header (native order).
+    void setup(const uint8_t* header);
+    // Turn the panels on or off (only a change does anything).
+    void show(bool on);
+    void update() override;
+
+    uint8_t shown = 0;
+    int32_t playerCount = 0;
+    ResFlitmarkProject* project = nullptr;
+    FlitmarkScenePlayer* players[kSlots] = {};
+    LayerControlReplayInfo* controls[kSlots] = {};
+    uint8_t header[kHeaderBytes] = {};
+};
+
+// Bind, place and fill the panels of every slot from the display's header.
+void replayInfoSetupCasts(InfoDispTask& display);
+// Where a slot's panel goes before the view correction, given the panel's size.
+void replayInfoPanelPlace(int slot, int playerCount, float width, float height, float* x, float* y);
+
+// The button hints: the toggle and speed hints fade out once a match runs; the third hint
+// shows while a hint index is set.
+class InfoButtonDisp : public DrawList::Obj {
+public:
+    static constexpr int kFadeFrames = 31;
+
+    InfoButtonDisp(TaskBase* owner, uint32_t archive);
+    ~InfoButtonDisp() override;
+
+    void draw() override;
+    void reset();
+    // The per-frame counting of the draw: full while the manager is idle, else down to 0.
+    void stepFade(bool managerIdle);
+
+    ResTex* hints[3] = {};
+    uint32_t hintIndex = 0;
+    int32_t fade = kFadeFrames;
+};
+
+// The process-wide displays (null while none exists).
+extern InfoDispTask* infoDisp;
+extern InfoButtonDisp* infoButtonDisp;
+
+} // namespace Nubi::Replay

@@ -1,0 +1,364 @@
+#include "../runtime/SaveDataTestSupport.h"
+
+#include "match/InGameScene.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "match/ReplayBase.h"
+#include "match/ReplayRecord.h"
+#include "match/ReplayFormat.h"
+#include "match/ReplaySaveDialog.h"
+#include "runtime/ExtSaveDataUtility.h"
+#include "runtime/Input.h"
+#include "runtime/Random.h"
+#include "runtime/Scene.h"
+#include "runtime/TaskBase.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using U = ExtSaveDataUtility;
+namespace Replay = Nubi::Replay;
+using Dialog = ReplayDlg::ReplaySaveDialog;
+
+// A replay header of a two-player match saved at a date; `random` tells copies apart.
+Replay::ReplayHeader makeHeader(uint16_t random, uint8_t kind, uint8_t minute, bool protectedFlag = false)
+{
+    Replay::ReplayHeader h{};
+    h.magic = Replay::kReplayMagic;
+    h.version = Replay::kReplayVersion;
+    h.sceneKind = 1;
+    h.rule = 1;
+    h.playerCount = 2;
+    h.gamesPerSet = 2;
+    h.gameCount = 1;
+    h.randomValue = random;
+    h.savedKind = kind;
+    h.protection = protectedFlag ? Replay::kHeaderProtected : 0;
+    h.year = 26;
+    h.month = 12;
+    h.day = 12;
+    h.hour = 18;
+    h.minute = minute;
+    h.players[0].name[0] = u'A';
+    h.players[1].name[0] = u'B';
+    return h;
+}
+
+// A save-flow owner with a block of its own; `overflowed` plays a recorder out of room.
+class FlowOwner : public Replay::ReplayBase {
+public:
+    explicit FlowOwner(TaskBase* owner) : ReplayBase(owner), block(Replay::kReplayBytes) {}
+    void update() override { stepSaveFlow(); }
+    bool hasFailed() const override { return overflowed; }
+    void useBlock(const Replay::ReplayHeader& h)
+    {
+        std::memcpy(block.data(), &h, sizeof h);
+        replay = block.data();
+        replayBytes = Replay::kReplayBytes;
+    }
+
+    std::vector<uint8_t> block;
+    bool overflowed = false;
+};
+
+class SaveFlow : public SaveDataFolderTest {
+protected:
+    void SetUp() override
+    {
+        SaveDataFolderTest::SetUp();
+        utility = U::create();
+        ASSERT_NE(utility, nullptr);
+        taskSystemInit();
+        scene = new TaskBase(1, nullptr);
+        dialog = new Dialog(scene);
+        flow = new FlowOwner(scene);
+    }
+    void TearDown() override
+    {
+        taskSystemTerm();
+        U::destroy();
+        SaveDataFolderTest::TearDown();
+    }
+
+    // Put a header into a library slot (only the index: what the flow reads).
+    void putSaved(int slot, const Replay::ReplayHeader& h)
+    {
+        utility->writeImage(&h, sizeof h, U::kIndexOffset + U::kHeaderBytes * size_t(slot));
+    }
+    Replay::ReplayHeader savedAt(int slot) const
+    {
+        Replay::ReplayHeader h;
+        std::memcpy(&h, utility->image + U::kIndexOffset + U::kHeaderBytes * size_t(slot), sizeof h);
+        return h;
+    }
+
+    void frame()
+    {
+        utility->update();
+        taskManagerUpdate();
+        taskDeleteDead();
+    }
+    // Run frames until the dialog waits for an answer of the kind (or the flow ends).
+    bool untilDialog(int kind, int limit = 400)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (dialog->state == Dialog::kStateShowing && dialog->kind == kind) return true;
+            if (!flow->busy) return false;
+            frame();
+        }
+        return false;
+    }
+    bool untilIdle(int limit = 400)
+    {
+        for (int i = 0; i < limit && flow->busy; ++i) frame();
+        for (int i = 0; i < 5000 && utility->busy(); ++i) utility->update();
+        return !flow->busy;
+    }
+
+    U* utility = nullptr;
+    TaskBase* scene = nullptr;
+    Dialog* dialog = nullptr;
+    FlowOwner* flow = nullptr;
+};
+
+TEST_F(SaveFlow, AskedSaveGoesIntoTheFirstFreeSlotAndShowsTheCount)
+{
+    putSaved(1, makeHeader(900, 0, 5));
+    flow->useBlock(makeHeader(1, 0, 30));
+    ASSERT_TRUE(flow->beginSaveFlow(true));
+    ASSERT_TRUE(untilDialog(2)) << "the save is asked first";
+    dialog->answer(Dialog::kResultYes);
+    ASSERT_TRUE(untilDialog(6)) << "then the count of kind-A replays";
+    EXPECT_EQ(std::u16string(dialog->text), u"02/50");
+    EXPECT_EQ(flow->lastStatus, U::kStatusWritten);
+    EXPECT_TRUE(flow->done);
+    dialog->answer(Dialog::kResultYes);
+    ASSERT_TRUE(untilIdle());
+    EXPECT_TRUE(Replay::ReplayHeader::isSameReplay(savedAt(2), makeHeader(1, 0, 30)));
+}
+
+TEST_F(SaveFlow, DeclinedQuestionsSaveNothing)
+{
+    struct Row { bool overflowed; int kind; };
+    for (const Row row : {Row{false, 2}, Row{true, 1}}) {
+        flow->overflowed = row.overflowed;
+        flow->useBlock(makeHeader(2, 0, 31));
+        ASSERT_TRUE(flow->beginSaveFlow(true));
+        ASSERT_TRUE(untilDialog(row.kind)) << row.kind;
+        dialog->answer(Dialog::kResultNo);
+        ASSERT_TRUE(untilIdle()) << row.kind;
+        EXPECT_FALSE(flow->done);
+        EXPECT_NE(savedAt(1).magic, Replay::kReplayMagic) << row.kind;
+    }
+}
+
+TEST_F(SaveFlow, AnOverflowedRecordingIsSavedAfterTheWarning)
+{
+    flow->overflowed = true;
+    flow->useBlock(makeHeader(3, 0, 32));
+    ASSERT_TRUE(flow->beginSaveFlow(true));
+    ASSERT_TRUE(untilDialog(1));
+    dialog->answer(Dialog::kResultYes);
+    ASSERT_TRUE(untilDialog(2));
+    dialog->answer(Dialog::kResultYes);
+    ASSERT_TRUE(untilDialog(6));
+    EXPECT_EQ(savedAt(1).randomValue, 3);
+}
+
+TEST_F(SaveFlow, AReplayAlreadyInTheLibraryIsReportedNotSavedAgain)
+{
+    putSaved(7, makeHeader(4, 0, 33));
+    flow->useBlock(makeHeader(4, 0, 33));
+    ASSERT_TRUE(flow->beginSaveFlow(true));
+    ASSERT_TRUE(untilDialog(0));
+    EXPECT_EQ(flow->lastStatus, U::kStatusAlreadySaved);
+    dialog->answer(Dialog::kResultYes);
+    ASSERT_TRUE(untilIdle());
+    EXPECT_NE(savedAt(1).magic, Replay::kReplayMagic);
+}
+
+TEST_F(SaveFlow, TheFiftyFirstOverwritesTheOldestUnprotectedOfItsKind)
+{
+    // Fifty kind-A replays; slots 10 and 20 are the oldest, 10 protected. Kind B is older
+    // still but of the other kind.
+    for (int i = 1; i <= 50; ++i) putSaved(i, makeHeader(uint16_t(100 + i), 0, uint8_t(30 + i % 20), i == 10));
+    putSaved(10, makeHeader(110, 0, 1, true));
+    putSaved(20, makeHeader(120, 0, 2));
+    putSaved(60, makeHeader(160, 1, 0));
+    flow->useBlock(makeHeader(5, 0, 59));
+    ASSERT_TRUE(flow->beginSaveFlow(true));
+    ASSERT_TRUE(untilDialog(3));
+    EXPECT_EQ(flow->oldestIndex, 20);
+    dialog->answer(Dialog::kResultYes);
+    ASSERT_TRUE(untilDialog(6));
+    EXPECT_EQ(std::u16string(dialog->text), u"50/50");
+    dialog->answer(Dialog::kResultYes);
+    ASSERT_TRUE(untilIdle());
+    EXPECT_EQ(savedAt(20).randomValue, 5) << "the freed slot takes the new replay";
+    EXPECT_EQ(savedAt(10).randomValue, 110) << "protected replays stay";
+    EXPECT_EQ(savedAt(60).randomValue, 160);
+}
+
+TEST_F(SaveFlow, WithEveryOneProtectedSlotZeroIsClearedAndTheSaveStillRuns)
+{
+    for (int i = 1; i <= 50; ++i) putSaved(i, makeHeader(uint16_t(100 + i), 0, uint8_t(i), true));
+    flow->useBlock(makeHeader(6, 0, 59));
+    ASSERT_TRUE(flow->beginSaveFlow(true));
+    ASSERT_TRUE(untilDialog(3));
+    EXPECT_EQ(flow->oldestIndex, 0);
+    dialog->answer(Dialog::kResultYes);
+    ASSERT_TRUE(untilDialog(6));
+    EXPECT_EQ(savedAt(51).randomValue, 6);
+    for (int i = 1; i <= 50; ++i) ASSERT_EQ(savedAt(i).randomValue, 100 + i);
+}
+
+TEST_F(SaveFlow, AFullLibraryEndsWithTheFailureMessageInsteadOfHanging)
+{
+    // 100 slots in use, only 30 of this kind: the count allows a save, the library has no room.
+    for (int i = 1; i <= 100; ++i) putSaved(i, makeHeader(uint16_t(200 + i), i <= 30 ? 0 : 1, uint8_t(i % 60)));
+    flow->useBlock(makeHeader(7, 0, 59));
+    ASSERT_TRUE(flow->beginSaveFlow(false));
+    ASSERT_TRUE(untilDialog(24));
+    EXPECT_EQ(flow->lastStatus, U::kStatusFull);
+    dialog->answer(Dialog::kResultYes);
+    ASSERT_TRUE(untilIdle());
+    EXPECT_TRUE(flow->finished);
+    EXPECT_FALSE(flow->done);
+}
+
+TEST_F(SaveFlow, NoSaveStartsWithoutABlockOrWhileOneRuns)
+{
+    EXPECT_FALSE(flow->beginSaveFlow(true));
+    EXPECT_FALSE(flow->busy);
+    flow->useBlock(makeHeader(8, 0, 40));
+    ASSERT_TRUE(flow->beginSaveFlow(true));
+    EXPECT_FALSE(flow->beginSaveFlow(true));
+}
+
+TEST_F(SaveFlow, AnOwnerGoneWhileItsHeaderReadWaitsLeavesTheReadSafe)
+{
+    flow->useBlock(makeHeader(9, 0, 41));
+    ASSERT_TRUE(flow->beginSaveFlow(true));
+    ASSERT_TRUE(utility->busy());
+    delete flow;  // the scene ends before the library got to the read
+    flow = nullptr;
+    for (int i = 0; i < 50 && utility->busy(); ++i) utility->update();
+    EXPECT_FALSE(utility->busy());
+    EXPECT_EQ(utility->queueCount, 0);
+}
+
+TEST_F(SaveFlow, BulkSavesWaitForRoomInTheQueueAndDifferByTheirRandomValue)
+{
+    flow->bulk = 1;
+    flow->useBlock(makeHeader(1000, 0, 45));
+    ASSERT_TRUE(flow->beginSaveFlow(false));
+    ASSERT_TRUE(untilIdle(2000));
+    int saved = 0;
+    for (int i = 1; i <= 100; ++i)
+        if (savedAt(i).magic == Replay::kReplayMagic) {
+            ++saved;
+            EXPECT_EQ(savedAt(i).randomValue, 1000 + i) << i;
+        }
+    EXPECT_EQ(saved, 20) << "more copies than the queue holds at once, none lost";
+    EXPECT_EQ(flow->repeatCounter, 20);
+}
+
+// The whole way: a recorded match, the result menu's save item, the question, the library.
+class SceneSave : public SaveDataFolderTest {
+protected:
+    void SetUp() override
+    {
+        SaveDataFolderTest::SetUp();
+        utility = U::create();
+        ASSERT_NE(utility, nullptr);
+        taskSystemInit();
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+        sceneHistory.reset(3);
+        Nubi::Main::matchReturnSceneId = 5;
+    }
+    void TearDown() override
+    {
+        taskSystemTerm();
+        Nubi::Main::matchReturnSceneId = 29;
+        U::destroy();
+        SaveDataFolderTest::TearDown();
+    }
+    void frame()
+    {
+        // Slot 0 drops its pieces at once; slot 1 lets them fall.
+        ::Input::inputPlayerStates[0].held = (frames_ / 20) % 2 ? 0x0080 : 0x0020;
+        utility->update();
+        taskManagerUpdate();
+        taskDeleteDead();
+        ++frames_;
+    }
+    U* utility = nullptr;
+    uint32_t frames_ = 0;
+};
+
+TEST_F(SceneSave, TheResultMenusSaveItemStoresTheRecordedMatchInTheLibrary)
+{
+    matchSetupLocal(1, 2, 0);
+    matchSettings.entryScreen = 1;
+    randSeed(5);
+    auto* scene = new Nubi::Main::HeadlessScene(nullptr);
+    for (int i = 0; i < 40000 && !(scene->state == 16 && scene->menu.open); ++i) frame();
+    ASSERT_TRUE(scene->menu.open);
+    Replay::Record* recorder = Replay::Record::instance();
+    ASSERT_TRUE(recorder && recorder->replayData());
+    ::Input::inputPlayerStates[0].held = 0;
+    scene->menu.chosen = 20;
+    frame();
+    EXPECT_TRUE(scene->replaySavePending);
+    EXPECT_FALSE(scene->replaySaveFailureShown);
+    ReplayDlg::ReplaySaveDialog* dialog = ReplayDlg::replaySaveDialog;
+    ASSERT_NE(dialog, nullptr);
+    for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->kind == 2); ++i) frame();
+    ASSERT_EQ(dialog->kind, 2);
+    dialog->answer(Dialog::kResultYes);
+    for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->kind == 6); ++i) frame();
+    ASSERT_EQ(dialog->kind, 6);
+    dialog->answer(Dialog::kResultYes);
+    for (int i = 0; i < 20 && scene->replaySavePending; ++i) frame();
+    EXPECT_FALSE(scene->replaySavePending) << "the result menu is back";
+    EXPECT_TRUE(scene->menu.open);
+    const auto* saved = reinterpret_cast<const Replay::ReplayHeader*>(utility->image + U::kIndexOffset + U::kHeaderBytes);
+    EXPECT_TRUE(Replay::ReplayHeader::isSameReplay(*saved, *reinterpret_cast<const Replay::ReplayHeader*>(recorder->replayData())));
+    EXPECT_EQ(0, std::memcmp(utility->image + U::kBodiesOffset + U::kBodyBytes, recorder->replayData() + U::kHeaderBytes,
+                             U::kBodyBytes))
+        << "the whole block is in slot 1";
+}
+
+TEST(ReplaySaveDialog, AnswersFollowTheButtonSet)
+{
+    taskSystemInit();
+    auto* owner = new TaskBase(1, nullptr);
+    auto* d = new Dialog(owner);
+    EXPECT_EQ(ReplayDlg::replaySaveDialog, d);
+    d->open(2, Dialog::kButtonsTwo, nullptr, 0);
+    d->answer(Dialog::kResultYes);
+    EXPECT_FALSE(d->finished) << "no answer before the dialog is up";
+    for (int i = 0; i < Dialog::kOpeningSteps; ++i) d->update();
+    EXPECT_EQ(d->state, Dialog::kStateShowing);
+    d->answer(Dialog::kResultNo);
+    EXPECT_TRUE(d->finished);
+    EXPECT_EQ(d->result, Dialog::kResultNo);
+    d->open(6, Dialog::kButtonsOne, u"01/50", 5);
+    for (int i = 0; i < Dialog::kOpeningSteps; ++i) d->update();
+    d->answer(Dialog::kResultNo);
+    EXPECT_EQ(d->result, Dialog::kResultDone) << "a message can only be ended";
+    const std::u16string longText(40, u'x');
+    d->open(6, Dialog::kButtonsOne, longText.c_str(), int(longText.size()));
+    EXPECT_EQ(d->textLength, Dialog::kTextUnits - 1) << "a long text is cut, not overrun";
+    d->close();
+    d->update();
+    EXPECT_TRUE(d->finished);
+    d->update();
+    EXPECT_EQ(d->state, Dialog::kStateReady);
+    taskSystemTerm();
+    EXPECT_EQ(ReplayDlg::replaySaveDialog, nullptr);
+}
+
+} // namespace
