@@ -129,4 +129,19 @@ Vec2 Cast2D::getScreenFitScale()
     return t->getScreenFitScale(getScene());
 }
 
+Vec2 Cast2D::worldSizeOf(float width, float height)
+{
+    refreshTransform();
+    Transform2D* t = transform2D();
+    const Vec2 scale = t ? t->getWorldScale() : Vec2{1.0f, 1.0f};
+    const Vec2 fit = getScreenFitScale();
+    return {scale.x * width * fit.x, scale.y * height * fit.y};
+}
+
+Vec2 Cast2D::sizeOf(float width, float height)
+{
+    const Vec2 fit = getScreenFitScale();
+    return {width * fit.x, height * fit.y};
+}
+
 } // namespace Flitmark

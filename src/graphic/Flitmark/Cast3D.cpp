@@ -172,4 +172,12 @@ Vec3 Cast3D::getWorldRotation()
             static_cast<float>(r[2]) * kRadiansPerAngleUnit};
 }
 
+Vec2 Cast3D::worldSizeOf(float width, float height)
+{
+    refreshTransform();
+    Transform3D* t = transform3D();
+    const Vec3 scale = t ? t->getWorldScale() : Vec3{1.0f, 1.0f, 1.0f};
+    return {scale.x * width, scale.y * height};
+}
+
 } // namespace Flitmark

@@ -38,6 +38,8 @@ public:
     Vec3 getWorldPosition();
     Vec3 getWorldScale();
     Vec3 getWorldRotation();
+    // A width × height rectangle of the cast in world units, made current first.
+    Vec2 worldSizeOf(float width, float height);
 
 protected:
     Cast3D(const Cast3D& source) = default;
