@@ -357,10 +357,6 @@ Cast* ImageCast2D::newCopy() const
     return block ? new (block) ImageCast2D(*this) : nullptr;
 }
 
-Vec2 ImageCast2D::getWorldSize() { return worldSizeOf(width_, height_); }
-
-Vec2 ImageCast2D::getSize() { return sizeOf(width_, height_); }
-
 void ImageCast2D::updateCells(bool force, Transform* transforms, void* cells)
 {
     auto* t = static_cast<Transform2D*>(transformAt(transforms));
@@ -409,10 +405,6 @@ Cast* ImageCast3D::newCopy() const
     void* block = allocateMemory(sizeof(ImageCast3D));
     return block ? new (block) ImageCast3D(*this) : nullptr;
 }
-
-Vec2 ImageCast3D::getWorldSize() { return worldSizeOf(width_, height_); }
-
-Vec2 ImageCast3D::getSize() { return {width_, height_}; }
 
 void ImageCast3D::updateCells(bool force, Transform* transforms, void* cells)
 {

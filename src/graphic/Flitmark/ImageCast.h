@@ -116,6 +116,8 @@ protected:
 template <typename Family, typename Cell>
 class ImageCastOf : public Family, public ImageCast {
 public:
+    Vec2 getWorldSize() override { return this->worldSizeOf(width_, height_); }
+    Vec2 getSize() override { return this->sizeOf(width_, height_); }
     void setSize(float width, float height) override;
     bool setCropIndex(int index) override;
 
@@ -159,8 +161,6 @@ public:
     {
     }
 
-    Vec2 getWorldSize() override;
-    Vec2 getSize() override;
     void updateCells(bool force, Transform* transforms, void* cells) override;
     Cast* newCopy() const override;
 
@@ -179,8 +179,6 @@ public:
     {
     }
 
-    Vec2 getWorldSize() override;
-    Vec2 getSize() override;
     void updateCells(bool force, Transform* transforms, void* cells) override;
     Cast* newCopy() const override;
 

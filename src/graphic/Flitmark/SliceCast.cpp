@@ -403,10 +403,6 @@ Cast* SliceCast2D::newCopy() const
     return block ? new (block) SliceCast2D(*this) : nullptr;
 }
 
-Vec2 SliceCast2D::getWorldSize() { return worldSizeOf(width_, height_); }
-
-Vec2 SliceCast2D::getSize() { return sizeOf(width_, height_); }
-
 void SliceCast2D::updateCells(bool force, Transform* transforms, void* cells)
 {
     Transform* element = transformAt(transforms);
@@ -435,10 +431,6 @@ Cast* SliceCast3D::newCopy() const
     void* block = allocateMemory(sizeof(SliceCast3D));
     return block ? new (block) SliceCast3D(*this) : nullptr;
 }
-
-Vec2 SliceCast3D::getWorldSize() { return worldSizeOf(width_, height_); }
-
-Vec2 SliceCast3D::getSize() { return {width_, height_}; }
 
 void SliceCast3D::updateCells(bool force, Transform* transforms, void* cells)
 {

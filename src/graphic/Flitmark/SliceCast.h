@@ -88,6 +88,8 @@ protected:
 template <typename Family, typename Cell>
 class SliceCastOf : public Family, public SliceCast {
 public:
+    Vec2 getWorldSize() override { return this->worldSizeOf(width_, height_); }
+    Vec2 getSize() override { return this->sizeOf(width_, height_); }
     void setSize(float width, float height) override;
     void setColumnWidth(uint32_t column, float width) override;
     void setRowHeight(uint32_t row, float height) override;
@@ -128,8 +130,6 @@ public:
     {
     }
 
-    Vec2 getWorldSize() override;
-    Vec2 getSize() override;
     void updateCells(bool force, Transform* transforms, void* cells) override;
     Cast* newCopy() const override;
 
@@ -144,8 +144,6 @@ public:
     {
     }
 
-    Vec2 getWorldSize() override;
-    Vec2 getSize() override;
     void updateCells(bool force, Transform* transforms, void* cells) override;
     Cast* newCopy() const override;
 
