@@ -5,6 +5,7 @@
 #include "kesto/link/LineQualityChecker.h"
 #include "kesto/link/LinkServerJson.h"
 #include "kesto/link/SystemInfo.h"
+#include "support/Ipv4Address.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,17 +17,6 @@
 using namespace ux::kesto;
 
 namespace {
-
-RemoteAddressPtr address(const char* host, uint16_t port)
-{
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(port);
-    inet_pton(AF_INET, host, &in.sin_addr);
-    auto out = RemoteAddress::create();
-    out->setSockAddr(&in, sizeof in);
-    return out;
-}
 
 void BM_MatchRequestJson(benchmark::State& state)
 {
@@ -65,7 +55,7 @@ BENCHMARK(BM_SystemReportOfThisMachine)->Unit(benchmark::kMicrosecond);
 
 void BM_ProbeAnsweredAndAnswerTaken(benchmark::State& state)
 {
-    const auto peer = address("203.0.113.5", 40900);
+    const auto peer = ipv4Address("203.0.113.5", 40900);
     std::shared_ptr<SendPacket> last;
     LineQualityChecker checker([&](const std::shared_ptr<SendPacket>& packet) { last = packet; });
     checker.setPath(0, 0, peer, 0);

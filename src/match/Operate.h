@@ -165,6 +165,9 @@ protected:
     float liftedAxisY() const;
     // A ground contact of a turn: kick counted, lock timer restarted.
     void groundContact();
+    // The kicks of a pair and of a three-blob shape, either way round.
+    bool turnPair(bool clockwise);
+    bool turnThree(bool clockwise);
     // The exact y of piece i (axis y plus its row offset).
     float pieceY(int index) const;
     // The field's column shake beside the pair after a turn began.

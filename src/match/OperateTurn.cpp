@@ -158,101 +158,40 @@ bool NubiOperateBase::turnBy(int direction)
 // Pairs
 // ---------------------------------------------------------------------------------------
 
-bool NubiOperateBase::turnPairClockwise()
-{
-    TurnProbe p{*this};
-    const bool highLiftBarred = rule(kRuleNoHighLift) && row < 3;
-    switch (rotation & 3) {
-    case 0:
-        if (p.free(1, 0)) break;
-        if (rule(kRuleDiagonalLift) && p.firstOut + 0.25f >= y - 1.0f && !highLiftBarred && p.free(1, -1)) {
-            row = static_cast<uint8_t>(row - 1);
-            ++kickCount;
-            liftTo(p.firstOut, 1);
-            lockTimer = 1;
-            break;
-        }
-        if (p.free(-1, 0)) {
-            column = static_cast<uint8_t>(column - 1);
-            turnFlags |= kPushedLeft;
-            break;
-        }
-        ++blockedRotations;
-        return false;
-    case 1:
-        if (p.free(0, 1)) {
-            if (!canPieceShift(0, 0, 2)) groundContact();
-            break;
-        }
-        if (!highLiftBarred && p.free(0, -1)) {
-            row = static_cast<uint8_t>(row - 1);
-            ++kickCount;
-            liftTo(p.firstOut, 1);
-            lockTimer = 1;
-            break;
-        }
-        return false;
-    case 2:
-        if (p.free(-1, 0)) break;
-        if (p.free(1, 0)) {
-            column = static_cast<uint8_t>(column + 1);
-            turnFlags |= kPushedRight;
-            break;
-        }
-        ++blockedRotations;
-        return false;
-    default:
-        if (p.free(0, -1)) break;
-        if (p.free(0, 1)) {
-            row = static_cast<uint8_t>(row + 1);
-            liftTo(y, 1);
-            break;
-        }
-        return false;
-    }
-    turnFlags |= kTurnClockwise;
-    return true;
-}
+bool NubiOperateBase::turnPairClockwise() { return turnPair(true); }
+bool NubiOperateBase::turnPairCounterClockwise() { return turnPair(false); }
 
-bool NubiOperateBase::turnPairCounterClockwise()
+bool NubiOperateBase::turnPair(bool clockwise)
 {
+    // A pair's kicks are the same both ways round, mirrored: `side` is the side the partner
+    // blob swings towards from the upright rotation, and turning back from lying on one
+    // side is turning forward from lying on the other.
+    const int side = clockwise ? 1 : -1;
+    const uint16_t pushedTowards = clockwise ? kPushedRight : kPushedLeft;
+    const uint16_t pushedAway = clockwise ? kPushedLeft : kPushedRight;
+    int form = rotation & 3;
+    if (!clockwise && (form & 1)) form ^= 2;
+
     TurnProbe p{*this};
     const bool highLiftBarred = rule(kRuleNoHighLift) && row < 3;
-    switch (rotation & 3) {
+    switch (form) {
     case 0:
-        if (p.free(-1, 0)) break;
-        if (rule(kRuleDiagonalLift) && p.firstOut + 0.25f >= y - 1.0f && !highLiftBarred && p.free(-1, -1)) {
+        if (p.free(side, 0)) break;
+        if (rule(kRuleDiagonalLift) && p.firstOut + 0.25f >= y - 1.0f && !highLiftBarred && p.free(side, -1)) {
             row = static_cast<uint8_t>(row - 1);
             ++kickCount;
             liftTo(p.firstOut, 1);
             lockTimer = 1;
             break;
         }
-        if (p.free(1, 0)) {
-            column = static_cast<uint8_t>(column + 1);
-            turnFlags |= kPushedRight;
+        if (p.free(-side, 0)) {
+            column = static_cast<uint8_t>(column - side);
+            turnFlags |= pushedAway;
             break;
         }
         ++blockedRotations;
         return false;
     case 1:
-        if (p.free(0, -1)) break;
-        if (p.free(0, 1)) {
-            row = static_cast<uint8_t>(row + 1);
-            liftTo(y, 1);
-            break;
-        }
-        return false;
-    case 2:
-        if (p.free(1, 0)) break;
-        if (p.free(-1, 0)) {
-            column = static_cast<uint8_t>(column - 1);
-            turnFlags |= kPushedLeft;
-            break;
-        }
-        ++blockedRotations;
-        return false;
-    default:
         if (p.free(0, 1)) {
             if (!canPieceShift(0, 0, 2)) groundContact();
             break;
@@ -265,8 +204,25 @@ bool NubiOperateBase::turnPairCounterClockwise()
             break;
         }
         return false;
+    case 2:
+        if (p.free(-side, 0)) break;
+        if (p.free(side, 0)) {
+            column = static_cast<uint8_t>(column + side);
+            turnFlags |= pushedTowards;
+            break;
+        }
+        ++blockedRotations;
+        return false;
+    default:
+        if (p.free(0, -1)) break;
+        if (p.free(0, 1)) {
+            row = static_cast<uint8_t>(row + 1);
+            liftTo(y, 1);
+            break;
+        }
+        return false;
     }
-    turnFlags |= kTurnCounterClockwise;
+    turnFlags |= clockwise ? kTurnClockwise : kTurnCounterClockwise;
     return true;
 }
 
@@ -274,148 +230,136 @@ bool NubiOperateBase::turnPairCounterClockwise()
 // Three-blob shapes
 // ---------------------------------------------------------------------------------------
 
-bool NubiOperateBase::turnThreeClockwise()
-{
-    TurnProbe p{*this};
-    // A lowered shape lands on the row below; its axis takes that row's y.
-    auto lower = [&]() {
-        row = static_cast<uint8_t>(row + 1);
-        liftTo(static_cast<float>(row - 3), 0);
+namespace {
+
+// One kick of a three-blob turn: when every probed cell is free the shape moves by
+// (column, row), may be lifted or lowered, and may touch the ground.
+struct Kick {
+    enum class Lift : uint8_t { None, OntoBlocker, Lowered };
+    enum class Ground : uint8_t { Never, Always, UnlessShifts };
+    struct Cell {
+        int8_t dx = 0, dy = 0;
     };
-    switch (rotation & 3) {
-    case 0:
-        if (p.free(1, 0)) {
-            if (!(canPieceShift(0, 0, 2) && canPieceShift(0, 1, 1))) groundContact();
-            break;
-        }
-        if (p.free(1, -1)) {
-            row = static_cast<uint8_t>(row - 1);
-            liftTo(p.firstOut, 2);
-            groundContact();
-            break;
-        }
-        return false;
-    case 1:
-        if (p.free(-1, 0)) {
-            if (!canPieceShift(0, 0, 2)) groundContact();
-            break;
-        }
-        if (p.free(1, 1)) {
-            column = static_cast<uint8_t>(column + 1);
-            turnFlags |= kPushedRight;
-            if (!canPieceShift(0, 1, 2)) groundContact();
-            break;
-        }
-        if (p.free(0, -1) && p.free(1, -1)) {
-            column = static_cast<uint8_t>(column + 1);
-            row = static_cast<uint8_t>(row - 1);
-            turnFlags |= kPushedRight;
-            liftTo(p.firstOut, 2);
-            groundContact();
-            break;
-        }
-        return false;
-    case 2:
-        if (p.free(0, -1)) break;
-        if (p.free(-1, 1)) {
-            lower();
-            groundContact();
-            break;
-        }
-        if (p.free(1, 0) && p.free(1, 1)) {
-            column = static_cast<uint8_t>(column + 1);
-            turnFlags |= kPushedRight;
-            lower();
-            groundContact();
-            break;
-        }
-        return false;
-    default:
-        if (p.free(1, 0)) {
-            if (!canPieceShift(0, 1, 1)) groundContact();
-            break;
-        }
-        if (p.free(-1, -1)) {
-            column = static_cast<uint8_t>(column - 1);
-            turnFlags |= kPushedLeft;
-            break;
-        }
-        return false;
+
+    uint8_t probeCount = 0;
+    Cell probes[2];
+    int8_t column = 0;
+    int8_t row = 0;
+    Lift lift = Lift::None;
+    Ground ground = Ground::Never;
+    // With Ground::UnlessShifts: a ground contact unless the axis blob can make every shift.
+    uint8_t shiftCount = 0;
+    Cell shifts[2];
+
+    constexpr Kick move(int dColumn, int dRow) const
+    {
+        Kick k = *this;
+        k.column = static_cast<int8_t>(dColumn);
+        k.row = static_cast<int8_t>(dRow);
+        return k;
     }
-    turnFlags |= kTurnClockwise;
-    return true;
+    // Lifted onto the first blocker the turn's probes met (blob 2 aligned to it).
+    constexpr Kick liftOnto() const
+    {
+        Kick k = *this;
+        k.lift = Lift::OntoBlocker;
+        return k;
+    }
+    // Lowered one row, the axis taking that row's y.
+    constexpr Kick lowered() const
+    {
+        Kick k = *this;
+        k.lift = Lift::Lowered;
+        return k;
+    }
+    constexpr Kick grounded() const
+    {
+        Kick k = *this;
+        k.ground = Ground::Always;
+        return k;
+    }
+    constexpr Kick groundedUnless(int dx, int dy) const
+    {
+        Kick k = *this;
+        k.ground = Ground::UnlessShifts;
+        k.shifts[k.shiftCount++] = {static_cast<int8_t>(dx), static_cast<int8_t>(dy)};
+        return k;
+    }
+};
+
+constexpr Kick probe(int dx, int dy)
+{
+    Kick k;
+    k.probeCount = 1;
+    k.probes[0] = {static_cast<int8_t>(dx), static_cast<int8_t>(dy)};
+    return k;
 }
 
-bool NubiOperateBase::turnThreeCounterClockwise()
+constexpr Kick probe(int dx1, int dy1, int dx2, int dy2)
+{
+    Kick k = probe(dx1, dy1);
+    k.probeCount = 2;
+    k.probes[1] = {static_cast<int8_t>(dx2), static_cast<int8_t>(dy2)};
+    return k;
+}
+
+constexpr int kKicksPerRotation = 3;
+
+// The kicks tried in order, by direction (clockwise first) and rotation before the turn. A
+// rotation with fewer kicks ends in ones that probe nothing and never match.
+constexpr Kick kThreeKicks[2][4][kKicksPerRotation] = {
+    {
+        {probe(1, 0).groundedUnless(0, 2).groundedUnless(1, 1), probe(1, -1).move(0, -1).liftOnto().grounded(), {}},
+        {probe(-1, 0).groundedUnless(0, 2), probe(1, 1).move(1, 0).groundedUnless(1, 2),
+         probe(0, -1, 1, -1).move(1, -1).liftOnto().grounded()},
+        {probe(0, -1), probe(-1, 1).lowered().grounded(), probe(1, 0, 1, 1).move(1, 0).lowered().grounded()},
+        {probe(1, 0).groundedUnless(1, 1), probe(-1, -1).move(-1, 0), {}},
+    },
+    {
+        {probe(-1, 0).groundedUnless(-1, 1), probe(1, -1).move(1, 0), {}},
+        {probe(0, -1), probe(1, 1).lowered().grounded(), probe(-1, 0, -1, 1).move(-1, 0).lowered().grounded()},
+        {probe(1, 0).groundedUnless(0, 2), probe(-1, 1).move(-1, 0).groundedUnless(-1, 2),
+         probe(0, -1, -1, -1).move(-1, -1).liftOnto().grounded()},
+        {probe(0, 1).groundedUnless(0, 2).groundedUnless(-1, 1), probe(-1, -1).move(0, -1).liftOnto().grounded(), {}},
+    },
+};
+
+} // namespace
+
+bool NubiOperateBase::turnThreeClockwise() { return turnThree(true); }
+bool NubiOperateBase::turnThreeCounterClockwise() { return turnThree(false); }
+
+bool NubiOperateBase::turnThree(bool clockwise)
 {
     TurnProbe p{*this};
-    auto lower = [&]() {
-        row = static_cast<uint8_t>(row + 1);
-        liftTo(static_cast<float>(row - 3), 0);
-    };
-    switch (rotation & 3) {
-    case 0:
-        if (p.free(-1, 0)) {
-            if (!canPieceShift(0, -1, 1)) groundContact();
-            break;
-        }
-        if (p.free(1, -1)) {
-            column = static_cast<uint8_t>(column + 1);
-            turnFlags |= kPushedRight;
-            break;
-        }
-        return false;
-    case 1:
-        if (p.free(0, -1)) break;
-        if (p.free(1, 1)) {
-            lower();
-            groundContact();
-            break;
-        }
-        if (p.free(-1, 0) && p.free(-1, 1)) {
-            column = static_cast<uint8_t>(column - 1);
-            turnFlags |= kPushedLeft;
-            lower();
-            groundContact();
-            break;
-        }
-        return false;
-    case 2:
-        if (p.free(1, 0)) {
-            if (!canPieceShift(0, 0, 2)) groundContact();
-            break;
-        }
-        if (p.free(-1, 1)) {
-            column = static_cast<uint8_t>(column - 1);
-            turnFlags |= kPushedLeft;
-            if (!canPieceShift(0, -1, 2)) groundContact();
-            break;
-        }
-        if (p.free(0, -1) && p.free(-1, -1)) {
-            column = static_cast<uint8_t>(column - 1);
-            row = static_cast<uint8_t>(row - 1);
-            turnFlags |= kPushedLeft;
+    for (const Kick& kick : kThreeKicks[clockwise ? 0 : 1][rotation & 3]) {
+        if (kick.probeCount == 0) break;
+        bool free = true;
+        for (int i = 0; i < kick.probeCount && free; ++i)
+            free = p.free(kick.probes[i].dx, kick.probes[i].dy);
+        if (!free) continue;
+
+        column = static_cast<uint8_t>(column + kick.column);
+        row = static_cast<uint8_t>(row + kick.row);
+        if (kick.column > 0) turnFlags |= kPushedRight;
+        if (kick.column < 0) turnFlags |= kPushedLeft;
+        if (kick.lift == Kick::Lift::OntoBlocker) {
             liftTo(p.firstOut, 2);
-            groundContact();
-            break;
+        } else if (kick.lift == Kick::Lift::Lowered) {
+            // A lowered shape lands on the row below; its axis takes that row's y.
+            row = static_cast<uint8_t>(row + 1);
+            liftTo(static_cast<float>(row - 3), 0);
         }
-        return false;
-    default:
-        if (p.free(0, 1)) {
-            if (!canPieceShift(0, 0, 2)) groundContact();
-            else if (!canPieceShift(0, -1, 1)) groundContact();
-            break;
+        bool contact = kick.ground == Kick::Ground::Always;
+        if (kick.ground == Kick::Ground::UnlessShifts) {
+            for (int i = 0; i < kick.shiftCount && !contact; ++i)
+                contact = !canPieceShift(0, kick.shifts[i].dx, kick.shifts[i].dy);
         }
-        if (p.free(-1, -1)) {
-            row = static_cast<uint8_t>(row - 1);
-            liftTo(p.firstOut, 2);
-            groundContact();
-            break;
-        }
-        return false;
+        if (contact) groundContact();
+        turnFlags |= clockwise ? kTurnClockwise : kTurnCounterClockwise;
+        return true;
     }
-    turnFlags |= kTurnCounterClockwise;
-    return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------

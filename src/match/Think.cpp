@@ -578,21 +578,7 @@ int32_t Base::shapeScore()
             const int start = c + r * width;
             const uint8_t kind = cells[start].kind;
             if (!isColour(kind) || visitedMap[start]) continue;
-            int count = 0;
-            fillList[count++] = static_cast<uint16_t>(start);
-            visitedMap[start] = 1;
-            for (int k = 0; k < count; ++k) {
-                const int i = fillList[k];
-                const uint8_t links = cells[i].links & 0x0F;
-                const int next[4] = {i + width, i - width, i + 1, i - 1};
-                for (int b = 0; b < 4; ++b) {
-                    if (!(links & (1 << b))) continue;
-                    const int j = next[b];
-                    if (j < 0 || j >= width * height || visitedMap[j] || cells[j].kind != kind) continue;
-                    visitedMap[j] = 1;
-                    fillList[count++] = static_cast<uint16_t>(j);
-                }
-            }
+            const int count = fillGroup(cells, start);
             const int64_t v = (50 - static_cast<int64_t>(templateValue[start])) * 256;
             score -= (v / 4) * count * count + v;
             if (!bonus) continue;
@@ -647,11 +633,9 @@ int Base::keyReach(int column, int r)
     const uint8_t kind = cells[start].kind;
     if (!isColour(kind)) return 0;
     std::memset(visitedMap, 0, sizeof visitedMap);
-    int count = 0;
+    const int count = fillGroup(cells, start);
     bool open = false;
-    fillList[count++] = static_cast<uint16_t>(start);
-    visitedMap[start] = 1;
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count && !open; ++k) {
         const int i = fillList[k];
         const int cr = i / width, cc = i % width;
         if (!occupied(cells, cc, cr - 1)) open = true;
@@ -659,6 +643,18 @@ int Base::keyReach(int column, int r)
             if (occupied(cells, cc + dc, cr)) continue;
             if (cr + 3 >= height || occupied(cells, cc + dc, cr + 3)) open = true;
         }
+    }
+    return open ? count : 0;
+}
+
+int Base::fillGroup(const SimCell* cells, int start)
+{
+    const uint8_t kind = cells[start].kind;
+    int count = 0;
+    fillList[count++] = static_cast<uint16_t>(start);
+    visitedMap[start] = 1;
+    for (int k = 0; k < count; ++k) {
+        const int i = fillList[k];
         const uint8_t links = cells[i].links & 0x0F;
         const int next[4] = {i + width, i - width, i + 1, i - 1};
         for (int b = 0; b < 4; ++b) {
@@ -669,7 +665,7 @@ int Base::keyReach(int column, int r)
             fillList[count++] = static_cast<uint16_t>(j);
         }
     }
-    return open ? count : 0;
+    return count;
 }
 
 void Base::storeCandidate(int w)

@@ -135,6 +135,9 @@ private:
     void rateSlot(int w);
     int32_t reserveScore(ThinkCandidate& slot);
     int keyReach(int column, int row);
+    // Collect the group of linked cells of one kind that holds `start` into fillList, each
+    // marked in visitedMap (`start` included); the group's size.
+    int fillGroup(const ChainSimulate::SimCell* cells, int start);
     void storeCandidate(int w);
     void startLookahead();
     void endLookahead();

@@ -397,14 +397,7 @@ void BlazeField::chainStep()
 
 void BlazeField::chainAllClearCheck()
 {
-    if (erasedThisDrop && isAllClear()) {
-        countAllClear();
-        allClear();
-    } else {
-        allClearFlag = 0;
-    }
-    chainPhase = kChainGarbageDrop;
-    erasedThisDrop = 0;
+    RushField::chainAllClearCheck();
     const int made = lastChain;
     if (made == 0 || !player || !player->isInBlazePhase()) return;
 

@@ -94,14 +94,7 @@ uint32_t RulesPlayer::takeFalling(uint32_t amount, uint8_t* perSlot)
 void RulesPlayer::chainVoice(int link, int variant)
 {
     (void)variant;
-    if (link < 6) return;
-    if (link <= 17) {
-        voicePlayCharacter(slot, 28);
-        return;
-    }
-    if (managerInstance)
-        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showBigChain(slot, 6, 5, 30);
-    voicePlayCharacter(slot, 29);
+    voicePlayChainLink(slot, link);
 }
 
 } // namespace Nubi::Player

@@ -46,4 +46,16 @@ void voicePlayCharacter(int slot, int voiceIndex)
     soundGate().voicePlayCharacter(slot, voiceIndex);
 }
 
+void voicePlayChainLink(int slot, int link)
+{
+    if (link < 6) return;
+    if (link <= 17) {
+        voicePlayCharacter(slot, 28);
+        return;
+    }
+    if (managerInstance)
+        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showBigChain(slot, 6, 5, 30);
+    voicePlayCharacter(slot, 29);
+}
+
 } // namespace Nubi

@@ -24,4 +24,8 @@ int voicePlayGated(int index);
 // character's base cue).
 void voicePlayCharacter(int slot, int voiceIndex);
 
+// The voice a player gives at a chain link: none below link 6, the chain voice up to link
+// 17, and beyond that the big-chain cut-in with its own voice.
+void voicePlayChainLink(int slot, int link);
+
 } // namespace Nubi

@@ -272,6 +272,25 @@ TEST(FlitmarkTransform3D, QuarterTurnsAndRotationAngles)
     EXPECT_FLOAT_EQ(t.getWorldPosition().z, 3);
 }
 
+TEST(FlitmarkTransformArray, FamilyElementOnlyFromALongEnoughArrayOfItsFamily)
+{
+    FlitmarkTestAllocator::install();
+    Transform2D* flat = newCountedArray<Transform2D>(3);
+    Transform3D* deep = newCountedArray<Transform3D>(2);
+    ASSERT_NE(flat, nullptr);
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(familyElement<Transform2D>(flat, 0), flat);
+    EXPECT_EQ(familyElement<Transform2D>(flat, 2), flat + 2);
+    EXPECT_EQ(familyElement<Transform2D>(flat, 3), nullptr) << "past the end";
+    EXPECT_EQ(familyElement<Transform2D>(flat, -1), nullptr) << "no index";
+    EXPECT_EQ(familyElement<Transform2D>(nullptr, 0), nullptr);
+    EXPECT_EQ(familyElement<Transform3D>(deep, 1), deep + 1);
+    EXPECT_EQ(familyElement<Transform3D>(flat, 0), nullptr) << "a 2D array never yields a 3D element";
+    EXPECT_EQ(familyElement<Transform2D>(deep, 0), nullptr) << "nor the other way round";
+    deleteCountedArray(flat);
+    deleteCountedArray(deep);
+}
+
 TEST(FlitmarkTransformData, BindLoadsCopiesAndFreesItsOwnCopy)
 {
     FlitmarkTestAllocator& allocator = FlitmarkTestAllocator::install();

@@ -29,9 +29,9 @@ public:
 
     Network()
     {
-        relay = loopbackAddress("127.0.0.1", 3478);
-        machines[0].address = loopbackAddress("127.0.0.1", 40000);
-        machines[1].address = loopbackAddress("127.0.0.1", 40001);
+        relay = ipv4Address("127.0.0.1", 3478);
+        machines[0].address = ipv4Address("127.0.0.1", 40000);
+        machines[1].address = ipv4Address("127.0.0.1", 40001);
         machines[0].channelForOther = 12;
         machines[1].channelForOther = 2;
         for (int i = 0; i < 2; ++i) {
@@ -235,7 +235,7 @@ TEST_F(ConnectivityTest, RequestArgumentsAndRunningState)
     EXPECT_TRUE(checker().isFinished());
     EXPECT_TRUE(net.machines[0].sent.empty());
 
-    const auto address = loopbackAddress("127.0.0.1", 1);
+    const auto address = ipv4Address("127.0.0.1", 1);
     EXPECT_EQ(checker().setTarget(0, 2, address, nullptr), -2);
     EXPECT_EQ(checker().setTarget(0, 0, nullptr, nullptr), -2);
     EXPECT_EQ(checker().setTarget(kMaxPeers, 0, address, nullptr), -2);
@@ -249,7 +249,7 @@ TEST_F(ConnectivityTest, FourPeersAreChecked)
     std::vector<std::shared_ptr<SendPacket>> sent;
     ConnectivityChecker four([&](const std::shared_ptr<SendPacket>& packet) { sent.push_back(packet); });
     for (uint8_t peer = 0; peer < 4; ++peer)
-        ASSERT_EQ(four.setTarget(peer, 0, loopbackAddress("127.0.0.1", uint16_t(41000 + peer)), nullptr), 0);
+        ASSERT_EQ(four.setTarget(peer, 0, ipv4Address("127.0.0.1", uint16_t(41000 + peer)), nullptr), 0);
     ASSERT_EQ(four.requestConnectivity(4), 0);
     four.update();
     ASSERT_EQ(sent.size(), 4u);
@@ -286,7 +286,7 @@ TEST_F(ConnectivityTest, ResponderAnswersKnownPathsOnly)
         packet->addAttribute(record);
         return responder.recvCheckConnectivity(packet);
     };
-    EXPECT_EQ(check(loopbackAddress("127.0.0.1", 40999), 0, 1), 0);  // unknown sender
+    EXPECT_EQ(check(ipv4Address("127.0.0.1", 40999), 0, 1), 0);  // unknown sender
     EXPECT_EQ(check(net.relay, 7, 2), 0);                             // right relay, other channel
     EXPECT_EQ(check(net.relay, 0, 2), 0);                             // relay without channel
     EXPECT_EQ(check(net.machines[0].address, 0, 3), 0);               // no such path

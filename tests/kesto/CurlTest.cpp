@@ -1,5 +1,6 @@
 #include "kesto/gs/Curl.h"
 
+#include "support/ClosedPort.h"
 #include "support/GameServerStandIn.h"
 
 #include <gtest/gtest.h>
@@ -21,20 +22,6 @@ standin::FrameKeys testKeys()
     standin::FrameKeys keys;
     keys.titleKey.assign(32, 0x5A);
     return keys;
-}
-
-// A loopback port with nothing listening on it.
-uint16_t closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 class CurlTest : public ::testing::Test {
@@ -138,7 +125,7 @@ TEST_F(CurlTest, NeedsUserAgentAndHeaders)
 
 TEST_F(CurlTest, RefusedConnection)
 {
-    const std::string nowhere = "http://127.0.0.1:" + std::to_string(closedPort()) + "/api/server/alive";
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/api/server/alive";
     ASSERT_EQ(curl.request(3, nowhere, posted.data(), 4, &response), 0);
     uint16_t status = 77;
     EXPECT_EQ(waitResult(3, &status), -7);

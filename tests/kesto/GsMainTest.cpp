@@ -2,6 +2,7 @@
 
 #include "KestoTestKeys.h"
 #include "platform/SysTime.h"
+#include "support/ClosedPort.h"
 
 #include <gtest/gtest.h>
 
@@ -272,15 +273,7 @@ TEST_F(GsMainTest, ServerFailuresAndResultCodes)
 
 TEST_F(GsMainTest, UnreachableServer)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    title.serverPort = ntohs(address.sin_port);
+    title.serverPort = closedLoopbackPort();
     makeReady();
     ASSERT_EQ(gs.requestServerAlive(0), 0);
     uint16_t status[2] = {9, 9};

@@ -16,8 +16,8 @@ protected:
     void SetUp() override
     {
         sysTimeTestFreezeMonotonic(5000000000ull);
-        peer = loopbackAddress("10.0.0.2", 40900);
-        relay = loopbackAddress("10.0.0.9", 3478);
+        peer = ipv4Address("10.0.0.2", 40900);
+        relay = ipv4Address("10.0.0.9", 3478);
         checker.setPath(0, 0, peer, 0);
         checker.setPath(0, 1, relay, 22);
         checker.setProbeTarget(0, peer, 0);
@@ -146,7 +146,7 @@ TEST_F(LineQualityTest, AnswerMustMatchHostPortAndToken)
     checker.checkQuality(0);
     int32_t latency = 0;
     // Right host, other port.
-    EXPECT_EQ(checker.onPacket(answerTo(sent[0], loopbackAddress("10.0.0.2", 40901), 0, 5)), 1);
+    EXPECT_EQ(checker.onPacket(answerTo(sent[0], ipv4Address("10.0.0.2", 40901), 0, 5)), 1);
     EXPECT_FALSE(checker.getQualityResult(0, latency));
     // Right source, other token.
     auto wrong = answerTo(sent[0], peer, 0, 5);
@@ -172,7 +172,7 @@ TEST_F(LineQualityTest, AnswerMustMatchHostPortAndToken)
 
 TEST_F(LineQualityTest, ProbesFromKnownHostsAreAnsweredOnTheirChannel)
 {
-    EXPECT_EQ(checker.onPacket(probeFrom(loopbackAddress("10.0.0.2", 1234), 0)), 1);  // any port
+    EXPECT_EQ(checker.onPacket(probeFrom(ipv4Address("10.0.0.2", 1234), 0)), 1);  // any port
     ASSERT_EQ(sent.size(), 1u);
     const auto answer = sent[0]->getAttribute<LinkPacketResponseLineQuality>();
     EXPECT_EQ(answer.tid[3], 0x77);
@@ -184,7 +184,7 @@ TEST_F(LineQualityTest, ProbesFromKnownHostsAreAnsweredOnTheirChannel)
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1]->getAttribute<LinkPacketAttrChannelNumber>().channelNumber, 22);
 
-    EXPECT_EQ(checker.onPacket(probeFrom(loopbackAddress("10.0.0.3", 40900), 0)), 1);  // unknown host
+    EXPECT_EQ(checker.onPacket(probeFrom(ipv4Address("10.0.0.3", 40900), 0)), 1);  // unknown host
     EXPECT_EQ(checker.onPacket(probeFrom(nullptr, 0)), 1);
     EXPECT_EQ(sent.size(), 2u);
     // Other packets are not the checker's.

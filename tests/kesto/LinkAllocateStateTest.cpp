@@ -32,7 +32,7 @@ TEST(LinkAllocateStateTest, FourFailuresLowerTheServerStateAndASuccessRaisesIt)
     ASSERT_EQ(context.receiver->start(), 0);
     for (uint8_t& seconds : context.retryWaitSeconds)
         seconds = 0;
-    context.turnServerAddress = loopbackAddress("127.0.0.1", relay.port());
+    context.turnServerAddress = ipv4Address("127.0.0.1", relay.port());
     context.turnUserName = TurnServerFixture::kUser;
     context.turnPassword = "not-the-password";
     context.serverAvailable = 1;

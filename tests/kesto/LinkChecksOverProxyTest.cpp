@@ -77,8 +77,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(proxy.start(a.port(), b.port()));
-        a.aim(loopbackAddress("127.0.0.1", proxy.portFacingA()));
-        b.aim(loopbackAddress("127.0.0.1", proxy.portFacingB()));
+        a.aim(ipv4Address("127.0.0.1", proxy.portFacingA()));
+        b.aim(ipv4Address("127.0.0.1", proxy.portFacingB()));
     }
 
     // Both machines turn until `done` holds (at most about `limitMs` of turns).

@@ -8,6 +8,7 @@
 #include "kesto/link/LinkTransport.h"
 #include "kesto/link/TurnPacketProcessor.h"
 #include "platform/SysThread.h"
+#include "support/Ipv4Address.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,17 +17,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-inline ux::kesto::RemoteAddressPtr loopbackAddress(const char* host, uint16_t port)
-{
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(port);
-    inet_pton(AF_INET, host, &in.sin_addr);
-    auto address = ux::kesto::RemoteAddress::create();
-    address->setSockAddr(&in, sizeof in);
-    return address;
-}
 
 struct LinkEndpoint {
     explicit LinkEndpoint(ux::kesto::LinkReceiveThread::AppDataCallback callback = nullptr)
@@ -55,7 +45,7 @@ struct LinkEndpoint {
         config.family = AF_INET;
         config.receiveTimeoutMs = 60000;
         config.sendTimeoutMs = 60000;
-        auto any = loopbackAddress("127.0.0.1", 0);
+        auto any = ipv4Address("127.0.0.1", 0);
         std::memcpy(config.address, any->getSockAddr(), 16);
         config.addressLength = 16;
         udp->open(config);

@@ -48,7 +48,7 @@ TEST(LinkServerCoturn, RelayInformationAllocatesOnTheFixture)
     EXPECT_EQ(info.port, relay.port());
 
     LinkEndpoint end;
-    ASSERT_TRUE(end.turn.requestAllocate(loopbackAddress(info.host.c_str(), info.port), info.id, info.pw));
+    ASSERT_TRUE(end.turn.requestAllocate(ipv4Address(info.host.c_str(), info.port), info.id, info.pw));
     bool finished = false, ok = false;
     end.pumpUntil([&] {
         end.turn.getAllocateResult(finished, ok);

@@ -5,6 +5,7 @@
 #include "kesto/link/LinkMainState.h"
 #include "kesto/link/LinkMainStateShared.h"
 #include "platform/SysTime.h"
+#include "support/Ipv4Address.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,6 @@ using namespace ux::kesto;
 
 namespace {
 
-RemoteAddressPtr address(const char* host, uint16_t port)
-{
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(port);
-    inet_pton(AF_INET, host, &in.sin_addr);
-    auto made = RemoteAddress::create();
-    made->setSockAddr(&in, sizeof in);
-    return made;
-}
-
 class LinkStatesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,7 +28,7 @@ protected:
         context.lineQualityChecker = std::make_shared<LineQualityChecker>(capture);
         context.connectivityChecker = std::make_shared<ConnectivityChecker>(capture);
         context.connectivityResponder = std::make_shared<ConnectivityResponder>(capture);
-        context.turnServerAddress = address("127.0.0.1", 3479);
+        context.turnServerAddress = ipv4Address("127.0.0.1", 3479);
         context.turnServerHost = "127.0.0.1";
         context.turnServerPort = "3479";
     }
@@ -55,7 +45,7 @@ protected:
         for (int32_t i = 0; i < count; ++i) {
             PeerRecord& peer = context.peers[i];
             const std::string host = "10.0.0." + std::to_string(i + 1);
-            auto direct = address(host.c_str(), 5000);
+            auto direct = ipv4Address(host.c_str(), 5000);
             peer.paths = {PeerPath{direct, 0}, PeerPath{context.turnServerAddress, uint16_t(i * 10 + 2)}};
             peer.address = direct;
             peer.channelNumber = 0;

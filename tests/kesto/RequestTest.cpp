@@ -1,6 +1,7 @@
 #include "kesto/gs/Request.h"
 
 #include "KestoTestKeys.h"
+#include "support/ClosedPort.h"
 
 #include <gtest/gtest.h>
 
@@ -175,17 +176,9 @@ TEST_F(RequestTest, TransferFailuresMapToTheirCodes)
 
 TEST_F(RequestTest, RefusedConnection)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
     std::string answer;
     uint16_t status[2] = {9, 9};
-    ASSERT_EQ(request.sendData(5, "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/api/server/alive",
+    ASSERT_EQ(request.sendData(5, "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/api/server/alive",
                                clientMember, "", "", &answer), 0);
     EXPECT_EQ(waitResult(5, status), -6);
     EXPECT_EQ(status[0], 0);

@@ -48,15 +48,15 @@ protected:
     static PeerRecord peer(uint32_t index, uint16_t relayPort)
     {
         PeerRecord record;
-        record.candidates.push_back({loopbackAddress("192.0.2.10", 40900), uint16_t(index * 10 + 1)});
+        record.candidates.push_back({ipv4Address("192.0.2.10", 40900), uint16_t(index * 10 + 1)});
         if (relayPort)
-            record.candidates.push_back({loopbackAddress("127.0.0.1", relayPort), uint16_t(index * 10 + 2)});
+            record.candidates.push_back({ipv4Address("127.0.0.1", relayPort), uint16_t(index * 10 + 2)});
         return record;
     }
 
     std::vector<std::shared_ptr<SendPacket>> sent;
     std::shared_ptr<TurnPacketProcessor> turn;
-    RemoteAddressPtr server = loopbackAddress("127.0.0.1", 3479);
+    RemoteAddressPtr server = ipv4Address("127.0.0.1", 3479);
     PeerRecord peers[kMaxPeers];
     TurnBind binder;
 };

@@ -2,6 +2,7 @@
 
 #include "kesto/link/LinkClock.h"
 #include "platform/SysTime.h"
+#include "support/Ipv4Address.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -16,17 +17,6 @@
 using namespace ux::kesto;
 
 namespace {
-
-RemoteAddressPtr address(const char* host, uint16_t port)
-{
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(port);
-    inet_pton(AF_INET, host, &in.sin_addr);
-    auto out = RemoteAddress::create();
-    out->setSockAddr(&in, sizeof in);
-    return out;
-}
 
 TurnKey md5(const std::string& text)
 {
@@ -100,7 +90,7 @@ protected:
 
     std::vector<std::shared_ptr<SendPacket>> sent;
     TurnPacketProcessor turn{[this](const std::shared_ptr<SendPacket>& packet) { sent.push_back(packet); }};
-    RemoteAddressPtr server = address("127.0.0.1", 3479);
+    RemoteAddressPtr server = ipv4Address("127.0.0.1", 3479);
 };
 
 } // namespace
@@ -157,7 +147,7 @@ TEST_F(TurnClientTest, AllocationAnswersTheChallengeWithIntegrity)
     success.mappedHost = "127.0.0.1";
     success.mappedPort = "40000";
     // The same answer from another address, or for another request, is not taken.
-    turn.recvPacket(answer(success, 0, 600, address("127.0.0.1", 3480)));
+    turn.recvPacket(answer(success, 0, 600, ipv4Address("127.0.0.1", 3480)));
     auto stray = answer(success, 0, 600);
     auto strayRecord = stray->getAttribute<LinkPacketResponseAllocateTurn>();
     strayRecord.tid[0] ^= 1;

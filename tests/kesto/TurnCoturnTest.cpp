@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server->running()) << "the relay is needed: " << server->failure();
-        relay = loopbackAddress("127.0.0.1", server->port());
+        relay = ipv4Address("127.0.0.1", server->port());
     }
 
     // Allocates on the relay and returns whether it worked.

@@ -1,4 +1,5 @@
 #include "PlayerHarness.h"
+#include "support/CountingNew.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -6,23 +7,6 @@
 
 // Players steered by button words through the input service records: the input source turns
 // them into commands, the operator moves the pieces, the field takes them.
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// The replaced operator new above takes its memory from malloc, so free is the match here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "RulesFixture.h"
+#include "support/CountingNew.h"
 
 #include "rules/GameMode.h"
 #include "rules/NubiFieldBase.h"
@@ -13,22 +14,6 @@
 #include <new>
 
 // Every global operator new is counted while a still field ticks.
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// The replaced operator new above takes its memory from malloc, so free is the match here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 class FieldNoAllocation : public MatchFixture {};
 

@@ -5,6 +5,7 @@
 #include "rules/OjamaGauge.h"
 #include "rules/RulesPlayer.h"
 #include "rules/Score.h"
+#include "support/CountingNew.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,17 @@
 
 // The game allocator has no counter, and none of these paths may reach it or the C++ heap:
 // this program counts every global operator new while a per-tick path runs.
-namespace {
-std::atomic<long> g_allocations{0};
-}
 
-void* operator new(std::size_t size)
+TEST(NoAllocation, TheCounterSeesEveryGlobalNew)
 {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+    // Without this the other tests would pass just as well with no counting at all.
+    const long before = g_allocations.load();
+    void* plain = ::operator new(16);
+    void* quiet = ::operator new(16, std::nothrow);
+    EXPECT_EQ(g_allocations.load() - before, 2);
+    ::operator delete(plain);
+    ::operator delete(quiet);
 }
-// The replaced operator new above takes its memory from malloc, so free is the match here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 TEST(NoAllocation, PerTickPathsOfTheRulesEngine)
 {

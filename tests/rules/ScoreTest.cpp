@@ -199,3 +199,26 @@ TEST_F(ChainVoiceTest, BigChainWritesTheVoiceSequence)
     Nubi::Score::chainVoice(&player, 5, 5);
     EXPECT_EQ(cutIn.lastLevel, -1);
 }
+
+TEST_F(ChainVoiceTest, PlayerChainVoiceShowsTheCutInOnlyBeyondLinkSeventeen)
+{
+    struct Recorder : Nubi::CutIn::Base {
+        void showBigChain(int slot, int level, int, int) override
+        {
+            lastSlot = slot;
+            lastLevel = level;
+            ++shown;
+        }
+        int lastSlot = -1, lastLevel = -1, shown = 0;
+    } cutIn;
+    manager->setCutInDisplay(&cutIn);
+    Nubi::Player::RulesPlayer player(1, 1, 5, Nubi::GameMode::classicDefaultRuleRecord());
+    for (const int link : {1, 5, 6, 17}) {
+        player.chainVoice(link, 0);
+        EXPECT_EQ(cutIn.shown, 0) << "link " << link;
+    }
+    player.chainVoice(18, 0);
+    EXPECT_EQ(cutIn.shown, 1);
+    EXPECT_EQ(cutIn.lastSlot, 1);
+    EXPECT_EQ(cutIn.lastLevel, 6);
+}

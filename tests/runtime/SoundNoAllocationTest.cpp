@@ -8,6 +8,7 @@
 #include "platform/audio/AudioKit.h"
 #include "platform/audio/AudioMixer.h"
 #include "support/TempAssetRoot.h"
+#include "support/CountingNew.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +20,6 @@
 
 // The mixing callback and the per-frame input and sound paths may not reach the C++ heap:
 // this program counts every global operator new while they run.
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-// The replaced operators new above take their memory from malloc, so free is the match here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 

@@ -409,6 +409,24 @@ void Cast::copyCells(const void*, void*, uint32_t) {}
 
 Vec2 Cast::anchorOffset(uint32_t) const { return {}; }
 
+Transform* Cast::baseTransformFor(Cast* reference, Transform& t) const
+{
+    Transform* base = nullptr;
+    if (reference) {
+        t.setAllStale();
+        base = reference->getTransform();
+    }
+    if (parent)
+        base = parent->getTransform();
+    return base;
+}
+
+Vec2 Cast::parentAnchorOffset() const
+{
+    const uint32_t anchor = getAnchorCell();
+    return parent && anchor ? parent->anchorOffset(anchor) : Vec2{};
+}
+
 // ---------------------------------------------------------------------------------------
 // Record and tree
 

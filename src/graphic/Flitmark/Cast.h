@@ -194,6 +194,11 @@ protected:
     // World colour, illumination and display of transform `t` against base transform `b`
     // (null for none); marks the children that inherit.
     void updateColors(Transform& t, const Transform* b, Transform* transforms);
+    // The transform the world values of `t` (this cast's element) build on: the parent's,
+    // else the reference cast's; null for neither. A reference first marks all of `t` stale.
+    Transform* baseTransformFor(Cast* reference, Transform& t) const;
+    // Where the anchor cell puts this cast in its parent; (0, 0) without either.
+    Vec2 parentAnchorOffset() const;
     // Mark `bit` stale on every child (with `withFlag` set, if not 0).
     void markChildren(uint32_t bit, uint32_t withFlag, Transform* transforms);
 

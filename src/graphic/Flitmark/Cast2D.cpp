@@ -17,12 +17,8 @@ Transform* Cast2D::transformAt(Transform* transforms) const
 {
     // Only an array of this family with an element for this cast is used; anything else
     // falls back to the cast's own transform.
-    if (!transforms || value < 0 || transforms->is3D())
-        return transform;
-    auto* array = static_cast<Transform2D*>(transforms);
-    if (static_cast<size_t>(value) >= countedArrayCount(array))
-        return transform;
-    return array + value;
+    Transform* element = familyElement<Transform2D>(transforms, value);
+    return element ? element : transform;
 }
 
 Transform2D* Cast2D::transform2D() const { return as2D(transform); }
@@ -38,19 +34,11 @@ void Cast2D::updateTransform(Cast* reference, Transform* transforms, void*)
     Transform2D* t = as2D(transformAt(transforms));
     if (!t)
         return;
-    Transform* base = nullptr;
-    if (reference) {
-        t->setAllStale();
-        base = reference->getTransform();
-    }
-    if (parent)
-        base = parent->getTransform();
+    Transform* base = baseTransformFor(reference, *t);
     Transform2D* base2D = as2D(base);
 
     if (t->isStale(stale::kMatrix)) {
-        const uint32_t anchor = getAnchorCell();
-        const Vec2 offset = parent && anchor ? parent->anchorOffset(anchor) : Vec2{};
-        t->compose(base2D ? &base2D->world : nullptr, offset, getScene());
+        t->compose(base2D ? &base2D->world : nullptr, parentAnchorOffset(), getScene());
         markChildren(stale::kMatrix, 0, transforms);
         t->clearStale(stale::kMatrix);
         t->setStale(stale::kCellPositions);
@@ -127,6 +115,21 @@ Vec2 Cast2D::getScreenFitScale()
     if (!layer || !t)
         return {1.0f, 1.0f};
     return t->getScreenFitScale(getScene());
+}
+
+Vec2 Cast2D::worldSizeOf(float width, float height)
+{
+    refreshTransform();
+    Transform2D* t = transform2D();
+    const Vec2 scale = t ? t->getWorldScale() : Vec2{1.0f, 1.0f};
+    const Vec2 fit = getScreenFitScale();
+    return {scale.x * width * fit.x, scale.y * height * fit.y};
+}
+
+Vec2 Cast2D::sizeOf(float width, float height)
+{
+    const Vec2 fit = getScreenFitScale();
+    return {width * fit.x, height * fit.y};
 }
 
 } // namespace Flitmark

@@ -36,6 +36,10 @@ public:
     Vec2 getWorldScale();
     // The screen-fit scale of this cast in its scene; (1, 1) without a layer.
     Vec2 getScreenFitScale();
+    // A width × height rectangle of the cast in world units (world scale and screen fit,
+    // made current first), and with the screen fit alone.
+    Vec2 worldSizeOf(float width, float height);
+    Vec2 sizeOf(float width, float height);
 
 protected:
     Cast2D(const Cast2D& source) = default;

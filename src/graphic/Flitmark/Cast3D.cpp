@@ -18,12 +18,8 @@ constexpr uint32_t kFollowParentPosition = 5;
 
 Transform* Cast3D::transformAt(Transform* transforms) const
 {
-    if (!transforms || value < 0 || !transforms->is3D())
-        return transform;
-    auto* array = static_cast<Transform3D*>(transforms);
-    if (static_cast<size_t>(value) >= countedArrayCount(array))
-        return transform;
-    return array + value;
+    Transform* element = familyElement<Transform3D>(transforms, value);
+    return element ? element : transform;
 }
 
 Transform3D* Cast3D::transform3D() const { return as3D(transform); }
@@ -39,19 +35,12 @@ void Cast3D::updateTransform(Cast* reference, Transform* transforms, void*)
     Transform3D* t = as3D(transformAt(transforms));
     if (!t)
         return;
-    Transform* base = nullptr;
-    if (reference) {
-        t->setAllStale();
-        base = reference->getTransform();
-    }
-    if (parent)
-        base = parent->getTransform();
+    Transform* base = baseTransformFor(reference, *t);
     Transform3D* base3D = as3D(base);
     const uint32_t mode = getParentMode();
 
     if (t->isStale(stale::kMatrix)) {
-        const uint32_t anchor = getAnchorCell();
-        const Vec2 offset = parent && anchor ? parent->anchorOffset(anchor) : Vec2{};
+        const Vec2 offset = parentAnchorOffset();
         if (mode == kFollowParentPosition && parent) {
             // Rotation and scale of the grandparent, position of the parent.
             Transform* grand = parent->parent ? parent->parent->getTransform()
@@ -170,6 +159,14 @@ Vec3 Cast3D::getWorldRotation()
         t->getWorldRotation(r);
     return {static_cast<float>(r[0]) * kRadiansPerAngleUnit, static_cast<float>(r[1]) * kRadiansPerAngleUnit,
             static_cast<float>(r[2]) * kRadiansPerAngleUnit};
+}
+
+Vec2 Cast3D::worldSizeOf(float width, float height)
+{
+    refreshTransform();
+    Transform3D* t = transform3D();
+    const Vec3 scale = t ? t->getWorldScale() : Vec3{1.0f, 1.0f, 1.0f};
+    return {scale.x * width, scale.y * height};
 }
 
 } // namespace Flitmark

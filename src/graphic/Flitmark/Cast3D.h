@@ -38,6 +38,10 @@ public:
     Vec3 getWorldPosition();
     Vec3 getWorldScale();
     Vec3 getWorldRotation();
+    // A width × height rectangle of the cast in world units, made current first; and as
+    // given (3D casts know no screen fit).
+    Vec2 worldSizeOf(float width, float height);
+    Vec2 sizeOf(float width, float height) const { return {width, height}; }
 
 protected:
     Cast3D(const Cast3D& source) = default;

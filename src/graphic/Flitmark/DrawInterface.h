@@ -33,4 +33,16 @@ public:
     virtual void drawReflectionCells3D(const FMS_CELL3D*, uint32_t, TextureList* const*) {}
 };
 
+// Draw a run of cells of either layer family through its own call.
+inline void drawCellRun(DrawInterface& drawInterface, const FMS_CELL2D* cells, uint32_t count,
+                        TextureList* const* textureLists)
+{
+    drawInterface.drawCell2D(cells, count, textureLists);
+}
+inline void drawCellRun(DrawInterface& drawInterface, const FMS_CELL3D* cells, uint32_t count,
+                        TextureList* const* textureLists)
+{
+    drawInterface.drawCell3D(cells, count, textureLists);
+}
+
 } // namespace Flitmark

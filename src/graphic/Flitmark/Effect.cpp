@@ -65,15 +65,6 @@ template <typename Cell>
 constexpr bool kIs2D = sizeof(Cell::positions[0]) == 2 * sizeof(float);
 
 template <typename Cell>
-void drawCells(DrawInterface& drawInterface, const Cell* cells, uint32_t count, TextureList* const* lists)
-{
-    if constexpr (kIs2D<Cell>)
-        drawInterface.drawCell2D(cells, count, lists);
-    else
-        drawInterface.drawCell3D(cells, count, lists);
-}
-
-template <typename Cell>
 float vertexDistanceSquared(const Cell& a, const Cell& b)
 {
     if constexpr (kIs2D<Cell>)
@@ -254,7 +245,7 @@ void BlurOf<Cell>::drawTrail(DrawInterface& drawInterface, TextureList* const* t
         return;
     for (uint32_t i = trailLength_ - 1; i >= 1 && i < trailLength_; --i)
         if (valid_[trailLength_ + i])
-            drawCells(drawInterface, drawn(i), cellsPerCopy_, textureLists);
+            drawCellRun(drawInterface, drawn(i), cellsPerCopy_, textureLists);
 }
 
 template class BlurOf<FMS_CELL2D>;

@@ -249,85 +249,113 @@ void buildCellRest(ImageCast& image, const uint8_t* data, Transform& t, Cell& c,
 
 } // namespace
 
-// [SECTION] 2D
+// [SECTION] Both families
 
-ImageCast2D::ImageCast2D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData)
-    : Cast2D(castRecord, data, parentCast, owner, fileData), ImageCast(getKindData())
+template <typename Family, typename Cell>
+ImageCastOf<Family, Cell>::ImageCastOf(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner,
+                                       BinaryData* fileData)
+    : Family(castRecord, data, parentCast, owner, fileData), ImageCast(this->getKindData())
 {
     createText(rec::ptr(data_, rec::image::kText));
     Flitmark::createEffect(*this, rec::u32(data_, rec::image::kEffect), rec::ptr(data_, rec::image::kEffectData));
 }
 
-ImageCast2D::ImageCast2D(const ImageCast2D& source) : Cast2D(source), ImageCast(source)
+template <typename Family, typename Cell>
+ImageCastOf<Family, Cell>::ImageCastOf(const ImageCastOf& source) : Family(source), ImageCast(source)
 {
-    cellIndex_ = -1;
-    cell_ = nullptr;
     createText(rec::ptr(data_, rec::image::kText));
     copyEffects(source, *this);
 }
+
+template <typename Family, typename Cell>
+void ImageCastOf<Family, Cell>::setSize(float width, float height)
+{
+    width_ = width;
+    height_ = height;
+    if (this->transform)
+        this->transform->setStale(stale::kCellPositions);
+}
+
+template <typename Family, typename Cell>
+bool ImageCastOf<Family, Cell>::setCropIndex(int index)
+{
+    return acceptCropIndex(index, this->transform);
+}
+
+template <typename Family, typename Cell>
+void ImageCastOf<Family, Cell>::buildCell(Transform& t, Cell& c)
+{
+    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
+        if (t.isStale(stale::kCellPositions) || t.isStale(stale::kCellVertexColors) || t.isStale(stale::kCellColor) ||
+            t.isStale(stale::kCellIllumination))
+            text_.text->rebuildGlyphs();
+    } else {
+        if (t.isStale(stale::kCellPositions))
+            placeCorners(t, c);
+        buildCellRest(*this, data_, t, c, *this, cropIndex_, cropFromTrack_, trackRect_);
+    }
+    t.clearCellStale();
+    this->cellsBuilt = true;
+}
+
+template <typename Family, typename Cell>
+void ImageCastOf<Family, Cell>::draw(DrawInterface& drawInterface, Transform* transforms, void* cells)
+{
+    Transform* t = this->transformAt(transforms);
+    if (!this->cellsBuilt || this->isHidden() || !t || !t->worldDisplay)
+        return;
+    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
+        text_.text->drawGlyphs(drawInterface);
+        return;
+    }
+    const Cell* c = cellIn(cells);
+    if (!c || c->visibleMask == 0)
+        return;
+    const TextureListTable* lists = this->getTextureLists();
+    this->drawEffects(drawInterface, lists ? lists->lists : nullptr);
+    drawCellRun(drawInterface, c, 1, lists ? lists->lists : nullptr);
+}
+
+template <typename Family, typename Cell>
+void ImageCastOf<Family, Cell>::applyWidthTrack(float time, const uint8_t* track)
+{
+    evaluateFloat(time, track, width_);
+}
+
+template <typename Family, typename Cell>
+void ImageCastOf<Family, Cell>::applyHeightTrack(float time, const uint8_t* track)
+{
+    evaluateFloat(time, track, height_);
+}
+
+template <typename Family, typename Cell>
+void ImageCastOf<Family, Cell>::applyCrop0Track(float time, const uint8_t* track)
+{
+    evaluateCropTrack(0, time, track, this->getTextureLists());
+}
+
+template <typename Family, typename Cell>
+void ImageCastOf<Family, Cell>::applyCrop1Track(float time, const uint8_t* track)
+{
+    evaluateCropTrack(1, time, track, this->getTextureLists());
+}
+
+template <typename Family, typename Cell>
+bool ImageCastOf<Family, Cell>::applyVertexColorTrack(float time, const uint8_t* track, int corner, int channel)
+{
+    return writeVertexColor(time, track, corner, channel);
+}
+
+template class ImageCastOf<Cast2D, FMS_CELL2D>;
+template class ImageCastOf<Cast3D, FMS_CELL3D>;
+
+// [SECTION] 2D
 
 Cast* ImageCast2D::newCopy() const
 {
     void* block = allocateMemory(sizeof(ImageCast2D));
     return block ? new (block) ImageCast2D(*this) : nullptr;
 }
-
-Vec2 ImageCast2D::getWorldSize()
-{
-    refreshTransform();
-    Transform2D* t = transform2D();
-    const Vec2 scale = t ? t->getWorldScale() : Vec2{1.0f, 1.0f};
-    const Vec2 fit = getScreenFitScale();
-    return {scale.x * width_ * fit.x, scale.y * height_ * fit.y};
-}
-
-Vec2 ImageCast2D::getSize()
-{
-    const Vec2 fit = getScreenFitScale();
-    return {width_ * fit.x, height_ * fit.y};
-}
-
-void ImageCast2D::setSize(float width, float height)
-{
-    width_ = width;
-    height_ = height;
-    if (transform)
-        transform->setStale(stale::kCellPositions);
-}
-
-bool ImageCast2D::setCropIndex(int index) { return acceptCropIndex(index, transform); }
-
-FMS_CELL2D* ImageCast2D::cellIn(void* cells) const
-{
-    if (!cells)
-        return cell_;
-    if (cellIndex_ < 0 || static_cast<size_t>(cellIndex_) >= countedArrayCount(cells))
-        return nullptr;
-    return static_cast<FMS_CELL2D*>(cells) + cellIndex_;
-}
-
-void ImageCast2D::bindCells(void* cells, uint32_t firstIndex)
-{
-    if (!cells || firstIndex >= countedArrayCount(cells))
-        return;
-    cellIndex_ = static_cast<int32_t>(firstIndex);
-    cell_ = static_cast<FMS_CELL2D*>(cells) + firstIndex;
-}
-
-void ImageCast2D::copyCells(const void* sourceCells, void* cells, uint32_t firstIndex)
-{
-    bindCells(cells, firstIndex);
-    if (cell_ && sourceCells && cellIndex_ == static_cast<int32_t>(firstIndex))
-        *cell_ = *static_cast<const FMS_CELL2D*>(sourceCells);
-}
-
-void ImageCast2D::setCellTexture(void* object)
-{
-    if (cell_)
-        cell_->textureObject = object;
-}
-
-void ImageCast2D::clearCellTexture() { setCellTexture(nullptr); }
 
 void ImageCast2D::updateCells(bool force, Transform* transforms, void* cells)
 {
@@ -341,58 +369,23 @@ void ImageCast2D::updateCells(bool force, Transform* transforms, void* cells)
         t->clearCellStale();
         return;
     }
-    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
-        if (t->isStale(stale::kCellPositions) || t->isStale(stale::kCellVertexColors) || t->isStale(stale::kCellColor) ||
-            t->isStale(stale::kCellIllumination))
-            text_.text->rebuildGlyphs();
-    } else {
-        if (t->isStale(stale::kCellPositions)) {
-            const Vec2 q = pivotOffset(imageFlags(), width_, height_, customPivot());
-            const Vec2 local[4] = {{-q.x, -q.y}, {-q.x, height_ - q.y}, {width_ - q.x, -q.y}, {width_ - q.x, height_ - q.y}};
-            const Vec2 fit = getScreenFitScale();
-            const Vec2 origin = translationOf(t->world);
-            for (int i = 0; i < 4; ++i) {
-                Vec2 p = transformPoint(t->world, local[i]);
-                if (fit.x != 1.0f || fit.y != 1.0f)
-                    p = {origin.x + fit.x * (p.x - origin.x), origin.y + fit.y * (p.y - origin.y)};
-                const float xy[2] = {p.x, p.y};
-                c->setPosition(i, xy);
-            }
-        }
-        buildCellRest(*this, data_, *t, *c, *this, cropIndex_, cropFromTrack_, trackRect_);
-    }
-    t->clearCellStale();
-    cellsBuilt = true;
+    buildCell(*t, *c);
 }
 
-void ImageCast2D::draw(DrawInterface& drawInterface, Transform* transforms, void* cells)
+void ImageCast2D::placeCorners(Transform& base, FMS_CELL2D& c)
 {
-    Transform* t = transformAt(transforms);
-    if (!cellsBuilt || isHidden() || !t || !t->worldDisplay)
-        return;
-    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
-        text_.text->drawGlyphs(drawInterface);
-        return;
+    auto& t = static_cast<Transform2D&>(base);
+    const Vec2 q = pivotOffset(imageFlags(), width_, height_, customPivot());
+    const Vec2 local[4] = {{-q.x, -q.y}, {-q.x, height_ - q.y}, {width_ - q.x, -q.y}, {width_ - q.x, height_ - q.y}};
+    const Vec2 fit = getScreenFitScale();
+    const Vec2 origin = translationOf(t.world);
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = transformPoint(t.world, local[i]);
+        if (fit.x != 1.0f || fit.y != 1.0f)
+            p = {origin.x + fit.x * (p.x - origin.x), origin.y + fit.y * (p.y - origin.y)};
+        const float xy[2] = {p.x, p.y};
+        c.setPosition(i, xy);
     }
-    const FMS_CELL2D* c = cellIn(cells);
-    if (!c || c->visibleMask == 0)
-        return;
-    const TextureListTable* lists = getTextureLists();
-    drawEffects(drawInterface, lists ? lists->lists : nullptr);
-    drawInterface.drawCell2D(c, 1, lists ? lists->lists : nullptr);
-}
-
-void ImageCast2D::applyWidthTrack(float time, const uint8_t* track) { evaluateFloat(time, track, width_); }
-
-void ImageCast2D::applyHeightTrack(float time, const uint8_t* track) { evaluateFloat(time, track, height_); }
-
-void ImageCast2D::applyCrop0Track(float time, const uint8_t* track) { evaluateCropTrack(0, time, track, getTextureLists()); }
-
-void ImageCast2D::applyCrop1Track(float time, const uint8_t* track) { evaluateCropTrack(1, time, track, getTextureLists()); }
-
-bool ImageCast2D::applyVertexColorTrack(float time, const uint8_t* track, int corner, int channel)
-{
-    return writeVertexColor(time, track, corner, channel);
 }
 
 const float (*ImageCast2D::getCorners())[2]
@@ -402,25 +395,10 @@ const float (*ImageCast2D::getCorners())[2]
         updateCells(true, nullptr, nullptr);
     }
     static const float kNone[4][2] = {};
-    return cell_ ? cell_->positions : kNone;
+    return cell_.first ? cell_.first->positions : kNone;
 }
 
 // [SECTION] 3D
-
-ImageCast3D::ImageCast3D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData)
-    : Cast3D(castRecord, data, parentCast, owner, fileData), ImageCast(getKindData())
-{
-    createText(rec::ptr(data_, rec::image::kText));
-    Flitmark::createEffect(*this, rec::u32(data_, rec::image::kEffect), rec::ptr(data_, rec::image::kEffectData));
-}
-
-ImageCast3D::ImageCast3D(const ImageCast3D& source) : Cast3D(source), ImageCast(source)
-{
-    cellIndex_ = -1;
-    cell_ = nullptr;
-    createText(rec::ptr(data_, rec::image::kText));
-    copyEffects(source, *this);
-}
 
 Cast* ImageCast3D::newCopy() const
 {
@@ -428,121 +406,34 @@ Cast* ImageCast3D::newCopy() const
     return block ? new (block) ImageCast3D(*this) : nullptr;
 }
 
-Vec2 ImageCast3D::getWorldSize()
-{
-    refreshTransform();
-    const Vec3 scale = transform3D() ? transform3D()->getWorldScale() : Vec3{1.0f, 1.0f, 1.0f};
-    return {scale.x * width_, scale.y * height_};
-}
-
-Vec2 ImageCast3D::getSize() { return {width_, height_}; }
-
-void ImageCast3D::setSize(float width, float height)
-{
-    width_ = width;
-    height_ = height;
-    if (transform)
-        transform->setStale(stale::kCellPositions);
-}
-
-bool ImageCast3D::setCropIndex(int index) { return acceptCropIndex(index, transform); }
-
-FMS_CELL3D* ImageCast3D::cellIn(void* cells) const
-{
-    if (!cells)
-        return cell_;
-    if (cellIndex_ < 0 || static_cast<size_t>(cellIndex_) >= countedArrayCount(cells))
-        return nullptr;
-    return static_cast<FMS_CELL3D*>(cells) + cellIndex_;
-}
-
-void ImageCast3D::bindCells(void* cells, uint32_t firstIndex)
-{
-    if (!cells || firstIndex >= countedArrayCount(cells))
-        return;
-    cellIndex_ = static_cast<int32_t>(firstIndex);
-    cell_ = static_cast<FMS_CELL3D*>(cells) + firstIndex;
-}
-
-void ImageCast3D::copyCells(const void* sourceCells, void* cells, uint32_t firstIndex)
-{
-    bindCells(cells, firstIndex);
-    if (cell_ && sourceCells && cellIndex_ == static_cast<int32_t>(firstIndex))
-        *cell_ = *static_cast<const FMS_CELL3D*>(sourceCells);
-}
-
-void ImageCast3D::setCellTexture(void* object)
-{
-    if (cell_)
-        cell_->textureObject = object;
-}
-
-void ImageCast3D::clearCellTexture() { setCellTexture(nullptr); }
-
 void ImageCast3D::updateCells(bool force, Transform* transforms, void* cells)
 {
-    Transform* base = transformAt(transforms);
+    Transform* t = transformAt(transforms);
     FMS_CELL3D* c = cellIn(cells);
-    if (!base || !base->is3D())
+    if (!t || !t->is3D())
         return;
-    auto* t = static_cast<Transform3D*>(base);
     if (!t->worldDisplay && !force)
         return;
     if (!c) {
         t->clearCellStale();
         return;
     }
-    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
-        if (t->isStale(stale::kCellPositions) || t->isStale(stale::kCellVertexColors) || t->isStale(stale::kCellColor) ||
-            t->isStale(stale::kCellIllumination))
-            text_.text->rebuildGlyphs();
-    } else {
-        if (t->isStale(stale::kCellPositions)) {
-            const Vec2 q = pivotOffset(imageFlags(), width_, height_, customPivot());
-            const Vec3 local[4] = {{-q.x, q.y, 0.0f},
-                                   {-q.x, q.y - height_, 0.0f},
-                                   {width_ - q.x, q.y, 0.0f},
-                                   {width_ - q.x, q.y - height_, 0.0f}};
-            for (int i = 0; i < 4; ++i) {
-                const Vec3 p = transformPoint(t->world, local[i]);
-                const float xyz[3] = {p.x, p.y, p.z};
-                c->setPosition(i, xyz);
-            }
-        }
-        buildCellRest(*this, data_, *t, *c, *this, cropIndex_, cropFromTrack_, trackRect_);
-    }
-    t->clearCellStale();
-    cellsBuilt = true;
+    buildCell(*t, *c);
 }
 
-void ImageCast3D::draw(DrawInterface& drawInterface, Transform* transforms, void* cells)
+void ImageCast3D::placeCorners(Transform& base, FMS_CELL3D& c)
 {
-    Transform* t = transformAt(transforms);
-    if (!cellsBuilt || isHidden() || !t || !t->worldDisplay)
-        return;
-    if (hasText() && (imageFlags() & imageflag::kTextMode)) {
-        text_.text->drawGlyphs(drawInterface);
-        return;
+    auto& t = static_cast<Transform3D&>(base);
+    const Vec2 q = pivotOffset(imageFlags(), width_, height_, customPivot());
+    const Vec3 local[4] = {{-q.x, q.y, 0.0f},
+                           {-q.x, q.y - height_, 0.0f},
+                           {width_ - q.x, q.y, 0.0f},
+                           {width_ - q.x, q.y - height_, 0.0f}};
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 p = transformPoint(t.world, local[i]);
+        const float xyz[3] = {p.x, p.y, p.z};
+        c.setPosition(i, xyz);
     }
-    const FMS_CELL3D* c = cellIn(cells);
-    if (!c || c->visibleMask == 0)
-        return;
-    const TextureListTable* lists = getTextureLists();
-    drawEffects(drawInterface, lists ? lists->lists : nullptr);
-    drawInterface.drawCell3D(c, 1, lists ? lists->lists : nullptr);
-}
-
-void ImageCast3D::applyWidthTrack(float time, const uint8_t* track) { evaluateFloat(time, track, width_); }
-
-void ImageCast3D::applyHeightTrack(float time, const uint8_t* track) { evaluateFloat(time, track, height_); }
-
-void ImageCast3D::applyCrop0Track(float time, const uint8_t* track) { evaluateCropTrack(0, time, track, getTextureLists()); }
-
-void ImageCast3D::applyCrop1Track(float time, const uint8_t* track) { evaluateCropTrack(1, time, track, getTextureLists()); }
-
-bool ImageCast3D::applyVertexColorTrack(float time, const uint8_t* track, int corner, int channel)
-{
-    return writeVertexColor(time, track, corner, channel);
 }
 
 const float (*ImageCast3D::getCorners())[3]
@@ -552,7 +443,7 @@ const float (*ImageCast3D::getCorners())[3]
         updateCells(true, nullptr, nullptr);
     }
     static const float kNone[4][3] = {};
-    return cell_ ? cell_->positions : kNone;
+    return cell_.first ? cell_.first->positions : kNone;
 }
 
 ImageCast* asImageCast(Cast* cast)

@@ -5,6 +5,7 @@
 #include "graphic/Flitmark/Cast2D.h"
 #include "graphic/Flitmark/Cast3D.h"
 #include "graphic/Flitmark/Cell.h"
+#include "graphic/Flitmark/CellRun.h"
 #include "graphic/Flitmark/Geometry.h"
 #include "graphic/Flitmark/Records.h"
 
@@ -110,16 +111,16 @@ protected:
     } text_;
 };
 
-class ImageCast2D final : public Cast2D, public ImageCast {
+// What the 2D and 3D image casts share beyond the mix-in: their one draw cell, the tracks,
+// drawing and copying. `Family` is Cast2D or Cast3D, `Cell` its cell type.
+template <typename Family, typename Cell>
+class ImageCastOf : public Family, public ImageCast {
 public:
-    ImageCast2D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData);
-
-    Vec2 getWorldSize() override;
-    Vec2 getSize() override;
+    Vec2 getWorldSize() override { return this->worldSizeOf(width_, height_); }
+    Vec2 getSize() override { return this->sizeOf(width_, height_); }
     void setSize(float width, float height) override;
     bool setCropIndex(int index) override;
 
-    void updateCells(bool force, Transform* transforms, void* cells) override;
     void draw(DrawInterface& drawInterface, Transform* transforms, void* cells) override;
     void applyWidthTrack(float time, const uint8_t* track) override;
     void applyHeightTrack(float time, const uint8_t* track) override;
@@ -127,58 +128,65 @@ public:
     void applyCrop1Track(float time, const uint8_t* track) override;
     bool applyVertexColorTrack(float time, const uint8_t* track, int corner, int channel) override;
     uint32_t getCellCount() const override { return 1; }
-    void bindCells(void* cells, uint32_t firstIndex) override;
-    void copyCells(const void* sourceCells, void* cells, uint32_t firstIndex) override;
-    const void* getCells() const override { return cell_; }
-    void setCellTexture(void* object) override;
-    void clearCellTexture() override;
+    void bindCells(void* cells, uint32_t firstIndex) override { cell_.bind(cells, firstIndex, 1); }
+    void copyCells(const void* sourceCells, void* cells, uint32_t firstIndex) override
+    {
+        cell_.copy(sourceCells, cells, firstIndex, 1);
+    }
+    const void* getCells() const override { return cell_.first; }
+    void setCellTexture(void* object) override { cell_.setTexture(object, 1); }
+    void clearCellTexture() override { setCellTexture(nullptr); }
+
+    int32_t cellIndex() const { return cell_.index; }
+
+protected:
+    ImageCastOf(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData);
+    // A copy binds no cells and makes its own text and effects.
+    ImageCastOf(const ImageCastOf& source);
+
+    Cell* cellIn(void* cells) const { return cell_.in(cells, 1); }
+    // The rest of updateCells once its transform `t` and cell `c` are found: the text in
+    // text mode, else the corners (through placeCorners) and everything after them.
+    void buildCell(Transform& t, Cell& c);
+    // Write the four corner positions of the cell from transform `t`.
+    virtual void placeCorners(Transform& t, Cell& c) = 0;
+
+    CellRun<Cell> cell_;
+};
+
+class ImageCast2D final : public ImageCastOf<Cast2D, FMS_CELL2D> {
+public:
+    ImageCast2D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData)
+        : ImageCastOf(castRecord, data, parentCast, owner, fileData)
+    {
+    }
+
+    void updateCells(bool force, Transform* transforms, void* cells) override;
     Cast* newCopy() const override;
 
     // The four vertex positions of the cell (built first when it never was).
     const float (*getCorners())[2];
-    int32_t cellIndex() const { return cellIndex_; }
 
 private:
-    ImageCast2D(const ImageCast2D& source);
-    FMS_CELL2D* cellIn(void* cells) const;
-
-    int32_t cellIndex_ = -1;
-    FMS_CELL2D* cell_ = nullptr;
+    ImageCast2D(const ImageCast2D& source) = default;
+    void placeCorners(Transform& t, FMS_CELL2D& c) override;
 };
 
-class ImageCast3D final : public Cast3D, public ImageCast {
+class ImageCast3D final : public ImageCastOf<Cast3D, FMS_CELL3D> {
 public:
-    ImageCast3D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData);
-
-    Vec2 getWorldSize() override;
-    Vec2 getSize() override;
-    void setSize(float width, float height) override;
-    bool setCropIndex(int index) override;
+    ImageCast3D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData)
+        : ImageCastOf(castRecord, data, parentCast, owner, fileData)
+    {
+    }
 
     void updateCells(bool force, Transform* transforms, void* cells) override;
-    void draw(DrawInterface& drawInterface, Transform* transforms, void* cells) override;
-    void applyWidthTrack(float time, const uint8_t* track) override;
-    void applyHeightTrack(float time, const uint8_t* track) override;
-    void applyCrop0Track(float time, const uint8_t* track) override;
-    void applyCrop1Track(float time, const uint8_t* track) override;
-    bool applyVertexColorTrack(float time, const uint8_t* track, int corner, int channel) override;
-    uint32_t getCellCount() const override { return 1; }
-    void bindCells(void* cells, uint32_t firstIndex) override;
-    void copyCells(const void* sourceCells, void* cells, uint32_t firstIndex) override;
-    const void* getCells() const override { return cell_; }
-    void setCellTexture(void* object) override;
-    void clearCellTexture() override;
     Cast* newCopy() const override;
 
     const float (*getCorners())[3];
-    int32_t cellIndex() const { return cellIndex_; }
 
 private:
-    ImageCast3D(const ImageCast3D& source);
-    FMS_CELL3D* cellIn(void* cells) const;
-
-    int32_t cellIndex_ = -1;
-    FMS_CELL3D* cell_ = nullptr;
+    ImageCast3D(const ImageCast3D& source) = default;
+    void placeCorners(Transform& t, FMS_CELL3D& c) override;
 };
 
 // The image-cast side of a cast (null for other kinds).

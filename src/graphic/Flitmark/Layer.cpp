@@ -369,46 +369,30 @@ void Layer::advanceClock(float dt)
     if (paused || dt == 0.0f || !std::isfinite(step))
         return;
     previousFrame_ = frame_;
-    if (!reverse) {
-        frame_ += step;
-        trackTime_ += step;
-        if (frame_ < endFrame_)
-            return;
-        if (loop) {
-            ++passCount_;
-            if (endFrame_ <= startFrame_) {
-                // An empty loop has nowhere to wrap to: it stays at its start.
-                frame_ = trackTime_ = startFrame_;
-                return;
-            }
-            frame_ = frame_ - endFrame_ + startFrame_;
-            trackTime_ = trackTime_ - endFrame_ + startFrame_;
-            return;
-        }
-        // The track time stops with the frame, so the tracks hold their end values.
-        frame_ = trackTime_ = endFrame_;
-        ended_ = true;
-        if (previousFrame_ < endFrame_)
-            passCount_ = 1;
-        return;
-    }
-    frame_ -= step;
-    trackTime_ -= step;
-    if (frame_ > startFrame_)
+    // Forward play runs from the start frame to the end frame, reverse play the other way:
+    // `limit` is where a pass ends, `wrap` where a loop begins its next pass.
+    const float limit = reverse ? startFrame_ : endFrame_;
+    const float wrap = reverse ? endFrame_ : startFrame_;
+    const float delta = reverse ? -step : step;
+    frame_ += delta;
+    trackTime_ += delta;
+    if (reverse ? frame_ > limit : frame_ < limit)
         return;
     if (loop) {
         ++passCount_;
         if (endFrame_ <= startFrame_) {
+            // An empty loop has nowhere to wrap to: it stays at its start.
             frame_ = trackTime_ = startFrame_;
             return;
         }
-        frame_ = frame_ - startFrame_ + endFrame_;
-        trackTime_ = trackTime_ - startFrame_ + endFrame_;
+        frame_ = frame_ - limit + wrap;
+        trackTime_ = trackTime_ - limit + wrap;
         return;
     }
-    frame_ = trackTime_ = startFrame_;
+    // The track time stops with the frame, so the tracks hold their end values.
+    frame_ = trackTime_ = limit;
     ended_ = true;
-    if (previousFrame_ > startFrame_)
+    if (reverse ? previousFrame_ > limit : previousFrame_ < limit)
         passCount_ = 1;
 }
 

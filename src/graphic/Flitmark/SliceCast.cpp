@@ -310,101 +310,98 @@ void SliceCast::layOut(const Cast& cast, Transform& t, Cell* cells, Vec2 fit, Pl
     hasVisibleCells_ = visible;
 }
 
-// [SECTION] The two families
+// [SECTION] Both families
 
-namespace {
-
-template <typename Cell>
-Cell* firstCellIn(void* cells, int32_t index, uint32_t count, Cell* bound)
-{
-    if (!cells)
-        return bound;
-    if (index < 0 || static_cast<size_t>(index) + count > countedArrayCount(cells))
-        return nullptr;
-    return static_cast<Cell*>(cells) + index;
-}
-
-} // namespace
-
-SliceCast2D::SliceCast2D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData)
-    : Cast2D(castRecord, data, parentCast, owner, fileData), SliceCast(getKindData())
+template <typename Family, typename Cell>
+SliceCastOf<Family, Cell>::SliceCastOf(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner,
+                                       BinaryData* fileData)
+    : Family(castRecord, data, parentCast, owner, fileData), SliceCast(this->getKindData())
 {
     if (data_)
         createEffect(*this, rec::u32(data_, rec::slice::kEffect), rec::ptr(data_, rec::slice::kEffectData));
 }
 
-SliceCast2D::SliceCast2D(const SliceCast2D& source) : Cast2D(source), SliceCast(source) { copyEffects(source, *this); }
+template <typename Family, typename Cell>
+SliceCastOf<Family, Cell>::SliceCastOf(const SliceCastOf& source) : Family(source), SliceCast(source)
+{
+    copyEffects(source, *this);
+}
+
+template <typename Family, typename Cell>
+void SliceCastOf<Family, Cell>::setSize(float width, float height)
+{
+    width_ = width;
+    height_ = height;
+    if (this->transform)
+        this->transform->setStale(stale::kCellPositions);
+}
+
+template <typename Family, typename Cell>
+void SliceCastOf<Family, Cell>::setColumnWidth(uint32_t column, float width)
+{
+    storeColumnWidth(column, width, this->transform);
+}
+
+template <typename Family, typename Cell>
+void SliceCastOf<Family, Cell>::setRowHeight(uint32_t row, float height)
+{
+    storeRowHeight(row, height, this->transform);
+}
+
+template <typename Family, typename Cell>
+bool SliceCastOf<Family, Cell>::setCellCropIndex(uint32_t column, uint32_t row, int index)
+{
+    return storeCellCrop(column, row, index, this->transform);
+}
+
+template <typename Family, typename Cell>
+void SliceCastOf<Family, Cell>::applyWidthTrack(float time, const uint8_t* track)
+{
+    evaluateFloat(time, track, width_);
+}
+
+template <typename Family, typename Cell>
+void SliceCastOf<Family, Cell>::applyHeightTrack(float time, const uint8_t* track)
+{
+    evaluateFloat(time, track, height_);
+}
+
+template <typename Family, typename Cell>
+bool SliceCastOf<Family, Cell>::applyVertexColorTrack(float time, const uint8_t* track, int corner, int channel)
+{
+    return writeGradientColor(time, track, corner, channel);
+}
+
+template <typename Family, typename Cell>
+Vec2 SliceCastOf<Family, Cell>::anchorOffset(uint32_t anchorCell) const
+{
+    return anchorCell ? getAnchorPoint(anchorCell - 1) : Vec2{};
+}
+
+template <typename Family, typename Cell>
+void SliceCastOf<Family, Cell>::draw(DrawInterface& drawInterface, Transform* transforms, void* cells)
+{
+    const Transform* t = this->transformAt(transforms);
+    if (!this->cellsBuilt || this->isHidden() || !t || !t->worldDisplay || !hasVisibleCells_)
+        return;
+    const Cell* c = cellsIn(cells);
+    if (!c)
+        return;
+    const TextureListTable* lists = this->getTextureLists();
+    this->drawEffects(drawInterface, lists ? lists->lists : nullptr);
+    drawCellRun(drawInterface, c, getCellCount(), lists ? lists->lists : nullptr);
+}
+
+template class SliceCastOf<Cast2D, FMS_CELL2D>;
+template class SliceCastOf<Cast3D, FMS_CELL3D>;
+
+// [SECTION] 2D
 
 Cast* SliceCast2D::newCopy() const
 {
     void* block = allocateMemory(sizeof(SliceCast2D));
     return block ? new (block) SliceCast2D(*this) : nullptr;
 }
-
-FMS_CELL2D* SliceCast2D::cellsIn(void* cells) const { return firstCellIn(cells, cellIndex_, getCellCount(), cell_); }
-
-Vec2 SliceCast2D::getWorldSize()
-{
-    refreshTransform();
-    Transform2D* t = transform2D();
-    const Vec2 scale = t ? t->getWorldScale() : Vec2{1.0f, 1.0f};
-    const Vec2 fit = getScreenFitScale();
-    return {scale.x * width_ * fit.x, scale.y * height_ * fit.y};
-}
-
-Vec2 SliceCast2D::getSize()
-{
-    const Vec2 fit = getScreenFitScale();
-    return {width_ * fit.x, height_ * fit.y};
-}
-
-void SliceCast2D::setSize(float width, float height)
-{
-    width_ = width;
-    height_ = height;
-    if (transform)
-        transform->setStale(stale::kCellPositions);
-}
-
-void SliceCast2D::setColumnWidth(uint32_t column, float width) { storeColumnWidth(column, width, transform); }
-void SliceCast2D::setRowHeight(uint32_t row, float height) { storeRowHeight(row, height, transform); }
-bool SliceCast2D::setCellCropIndex(uint32_t column, uint32_t row, int index)
-{
-    return storeCellCrop(column, row, index, transform);
-}
-
-void SliceCast2D::applyWidthTrack(float time, const uint8_t* track) { evaluateFloat(time, track, width_); }
-void SliceCast2D::applyHeightTrack(float time, const uint8_t* track) { evaluateFloat(time, track, height_); }
-bool SliceCast2D::applyVertexColorTrack(float time, const uint8_t* track, int corner, int channel)
-{
-    return writeGradientColor(time, track, corner, channel);
-}
-
-void SliceCast2D::bindCells(void* cells, uint32_t firstIndex)
-{
-    const uint32_t count = getCellCount();
-    if (!cells || count == 0 || uint64_t(firstIndex) + count > countedArrayCount(cells))
-        return;
-    cellIndex_ = static_cast<int32_t>(firstIndex);
-    cell_ = static_cast<FMS_CELL2D*>(cells) + firstIndex;
-}
-
-void SliceCast2D::copyCells(const void* sourceCells, void* cells, uint32_t firstIndex)
-{
-    bindCells(cells, firstIndex);
-    if (cell_ && sourceCells && cellIndex_ == static_cast<int32_t>(firstIndex))
-        std::memcpy(static_cast<void*>(cell_), sourceCells, sizeof(FMS_CELL2D) * getCellCount());
-}
-
-void SliceCast2D::setCellTexture(void* object)
-{
-    for (uint32_t i = 0; cell_ && i < getCellCount(); ++i)
-        cell_[i].textureObject = object;
-}
-
-void SliceCast2D::clearCellTexture() { setCellTexture(nullptr); }
-
-Vec2 SliceCast2D::anchorOffset(uint32_t anchorCell) const { return anchorCell ? getAnchorPoint(anchorCell - 1) : Vec2{}; }
 
 void SliceCast2D::updateCells(bool force, Transform* transforms, void* cells)
 {
@@ -427,93 +424,13 @@ void SliceCast2D::updateCells(bool force, Transform* transforms, void* cells)
     t.clearCellStale();
 }
 
-void SliceCast2D::draw(DrawInterface& drawInterface, Transform* transforms, void* cells)
-{
-    const Transform* t = transformAt(transforms);
-    if (!cellsBuilt || isHidden() || !t || !t->worldDisplay || !hasVisibleCells_)
-        return;
-    const FMS_CELL2D* c = cellsIn(cells);
-    if (!c)
-        return;
-    const TextureListTable* lists = getTextureLists();
-    drawEffects(drawInterface, lists ? lists->lists : nullptr);
-    drawInterface.drawCell2D(c, getCellCount(), lists ? lists->lists : nullptr);
-}
-
-SliceCast3D::SliceCast3D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData)
-    : Cast3D(castRecord, data, parentCast, owner, fileData), SliceCast(getKindData())
-{
-    if (data_)
-        createEffect(*this, rec::u32(data_, rec::slice::kEffect), rec::ptr(data_, rec::slice::kEffectData));
-}
-
-SliceCast3D::SliceCast3D(const SliceCast3D& source) : Cast3D(source), SliceCast(source) { copyEffects(source, *this); }
+// [SECTION] 3D
 
 Cast* SliceCast3D::newCopy() const
 {
     void* block = allocateMemory(sizeof(SliceCast3D));
     return block ? new (block) SliceCast3D(*this) : nullptr;
 }
-
-FMS_CELL3D* SliceCast3D::cellsIn(void* cells) const { return firstCellIn(cells, cellIndex_, getCellCount(), cell_); }
-
-Vec2 SliceCast3D::getWorldSize()
-{
-    refreshTransform();
-    Transform3D* t = transform3D();
-    const Vec3 scale = t ? t->getWorldScale() : Vec3{1.0f, 1.0f, 1.0f};
-    return {scale.x * width_, scale.y * height_};
-}
-
-Vec2 SliceCast3D::getSize() { return {width_, height_}; }
-
-void SliceCast3D::setSize(float width, float height)
-{
-    width_ = width;
-    height_ = height;
-    if (transform)
-        transform->setStale(stale::kCellPositions);
-}
-
-void SliceCast3D::setColumnWidth(uint32_t column, float width) { storeColumnWidth(column, width, transform); }
-void SliceCast3D::setRowHeight(uint32_t row, float height) { storeRowHeight(row, height, transform); }
-bool SliceCast3D::setCellCropIndex(uint32_t column, uint32_t row, int index)
-{
-    return storeCellCrop(column, row, index, transform);
-}
-
-void SliceCast3D::applyWidthTrack(float time, const uint8_t* track) { evaluateFloat(time, track, width_); }
-void SliceCast3D::applyHeightTrack(float time, const uint8_t* track) { evaluateFloat(time, track, height_); }
-bool SliceCast3D::applyVertexColorTrack(float time, const uint8_t* track, int corner, int channel)
-{
-    return writeGradientColor(time, track, corner, channel);
-}
-
-void SliceCast3D::bindCells(void* cells, uint32_t firstIndex)
-{
-    const uint32_t count = getCellCount();
-    if (!cells || count == 0 || uint64_t(firstIndex) + count > countedArrayCount(cells))
-        return;
-    cellIndex_ = static_cast<int32_t>(firstIndex);
-    cell_ = static_cast<FMS_CELL3D*>(cells) + firstIndex;
-}
-
-void SliceCast3D::copyCells(const void* sourceCells, void* cells, uint32_t firstIndex)
-{
-    bindCells(cells, firstIndex);
-    if (cell_ && sourceCells && cellIndex_ == static_cast<int32_t>(firstIndex))
-        std::memcpy(static_cast<void*>(cell_), sourceCells, sizeof(FMS_CELL3D) * getCellCount());
-}
-
-void SliceCast3D::setCellTexture(void* object)
-{
-    for (uint32_t i = 0; cell_ && i < getCellCount(); ++i)
-        cell_[i].textureObject = object;
-}
-
-void SliceCast3D::clearCellTexture() { setCellTexture(nullptr); }
-
-Vec2 SliceCast3D::anchorOffset(uint32_t anchorCell) const { return anchorCell ? getAnchorPoint(anchorCell - 1) : Vec2{}; }
 
 void SliceCast3D::updateCells(bool force, Transform* transforms, void* cells)
 {
@@ -535,19 +452,6 @@ void SliceCast3D::updateCells(bool force, Transform* transforms, void* cells)
         cellsBuilt = true;
     }
     t.clearCellStale();
-}
-
-void SliceCast3D::draw(DrawInterface& drawInterface, Transform* transforms, void* cells)
-{
-    const Transform* t = transformAt(transforms);
-    if (!cellsBuilt || isHidden() || !t || !t->worldDisplay || !hasVisibleCells_)
-        return;
-    const FMS_CELL3D* c = cellsIn(cells);
-    if (!c)
-        return;
-    const TextureListTable* lists = getTextureLists();
-    drawEffects(drawInterface, lists ? lists->lists : nullptr);
-    drawInterface.drawCell3D(c, getCellCount(), lists ? lists->lists : nullptr);
 }
 
 SliceCast* asSliceCast(Cast* cast)

@@ -5,6 +5,7 @@
 #include "graphic/Flitmark/Cast2D.h"
 #include "graphic/Flitmark/Cast3D.h"
 #include "graphic/Flitmark/Cell.h"
+#include "graphic/Flitmark/CellRun.h"
 #include "graphic/Flitmark/Geometry.h"
 
 // Slice casts: a panel made of a grid of quads (columns × rows, typically a nine-slice
@@ -82,76 +83,72 @@ protected:
     bool hasVisibleCells_ = true;
 };
 
-class SliceCast2D final : public Cast2D, public SliceCast {
+// What the 2D and 3D slice casts share beyond the mix-in: their run of draw cells, the
+// setters and tracks, drawing and copying. `Family` is Cast2D or Cast3D, `Cell` its cell type.
+template <typename Family, typename Cell>
+class SliceCastOf : public Family, public SliceCast {
 public:
-    SliceCast2D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData);
-
-    Vec2 getWorldSize() override;
-    Vec2 getSize() override;
+    Vec2 getWorldSize() override { return this->worldSizeOf(width_, height_); }
+    Vec2 getSize() override { return this->sizeOf(width_, height_); }
     void setSize(float width, float height) override;
     void setColumnWidth(uint32_t column, float width) override;
     void setRowHeight(uint32_t row, float height) override;
     bool setCellCropIndex(uint32_t column, uint32_t row, int index) override;
 
-    void updateCells(bool force, Transform* transforms, void* cells) override;
     void draw(DrawInterface& drawInterface, Transform* transforms, void* cells) override;
     void applyWidthTrack(float time, const uint8_t* track) override;
     void applyHeightTrack(float time, const uint8_t* track) override;
     bool applyVertexColorTrack(float time, const uint8_t* track, int corner, int channel) override;
     uint32_t getCellCount() const override { return columns() * rows(); }
-    void bindCells(void* cells, uint32_t firstIndex) override;
-    void copyCells(const void* sourceCells, void* cells, uint32_t firstIndex) override;
-    const void* getCells() const override { return cell_; }
-    void setCellTexture(void* object) override;
-    void clearCellTexture() override;
+    void bindCells(void* cells, uint32_t firstIndex) override { cell_.bind(cells, firstIndex, getCellCount()); }
+    void copyCells(const void* sourceCells, void* cells, uint32_t firstIndex) override
+    {
+        cell_.copy(sourceCells, cells, firstIndex, getCellCount());
+    }
+    const void* getCells() const override { return cell_.first; }
+    void setCellTexture(void* object) override { cell_.setTexture(object, getCellCount()); }
+    void clearCellTexture() override { setCellTexture(nullptr); }
     Vec2 anchorOffset(uint32_t anchorCell) const override;
-    Cast* newCopy() const override;
     const uint8_t* ownedKindData() const override { return data_; }
 
-    int32_t cellIndex() const { return cellIndex_; }
+    int32_t cellIndex() const { return cell_.index; }
 
-private:
-    SliceCast2D(const SliceCast2D& source);
-    FMS_CELL2D* cellsIn(void* cells) const;
+protected:
+    SliceCastOf(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData);
+    // A copy binds no cells and makes its own effects.
+    SliceCastOf(const SliceCastOf& source);
 
-    int32_t cellIndex_ = -1;
-    FMS_CELL2D* cell_ = nullptr;
+    Cell* cellsIn(void* cells) const { return cell_.in(cells, getCellCount()); }
+
+    CellRun<Cell> cell_;
 };
 
-class SliceCast3D final : public Cast3D, public SliceCast {
+class SliceCast2D final : public SliceCastOf<Cast2D, FMS_CELL2D> {
 public:
-    SliceCast3D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData);
-
-    Vec2 getWorldSize() override;
-    Vec2 getSize() override;
-    void setSize(float width, float height) override;
-    void setColumnWidth(uint32_t column, float width) override;
-    void setRowHeight(uint32_t row, float height) override;
-    bool setCellCropIndex(uint32_t column, uint32_t row, int index) override;
+    SliceCast2D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData)
+        : SliceCastOf(castRecord, data, parentCast, owner, fileData)
+    {
+    }
 
     void updateCells(bool force, Transform* transforms, void* cells) override;
-    void draw(DrawInterface& drawInterface, Transform* transforms, void* cells) override;
-    void applyWidthTrack(float time, const uint8_t* track) override;
-    void applyHeightTrack(float time, const uint8_t* track) override;
-    bool applyVertexColorTrack(float time, const uint8_t* track, int corner, int channel) override;
-    uint32_t getCellCount() const override { return columns() * rows(); }
-    void bindCells(void* cells, uint32_t firstIndex) override;
-    void copyCells(const void* sourceCells, void* cells, uint32_t firstIndex) override;
-    const void* getCells() const override { return cell_; }
-    void setCellTexture(void* object) override;
-    void clearCellTexture() override;
-    Vec2 anchorOffset(uint32_t anchorCell) const override;
     Cast* newCopy() const override;
-    const uint8_t* ownedKindData() const override { return data_; }
-
-    int32_t cellIndex() const { return cellIndex_; }
 
 private:
-    SliceCast3D(const SliceCast3D& source);
-    FMS_CELL3D* cellsIn(void* cells) const;
+    SliceCast2D(const SliceCast2D& source) = default;
+};
 
-    int32_t cellIndex_ = -1;
-    FMS_CELL3D* cell_ = nullptr;
+class SliceCast3D final : public SliceCastOf<Cast3D, FMS_CELL3D> {
+public:
+    SliceCast3D(const uint8_t* castRecord, uint8_t* data, Cast* parentCast, Layer* owner, BinaryData* fileData)
+        : SliceCastOf(castRecord, data, parentCast, owner, fileData)
+    {
+    }
+
+    void updateCells(bool force, Transform* transforms, void* cells) override;
+    Cast* newCopy() const override;
+
+private:
+    SliceCast3D(const SliceCast3D& source) = default;
 };
 
 // The slice side of a cast (null for other kinds).

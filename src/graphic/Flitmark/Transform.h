@@ -104,6 +104,8 @@ private:
 
 class Transform2D final : public Transform {
 public:
+    static constexpr bool kIs3D = false;
+
     Transform2D() : Transform(false) {}
 
     void loadFromData() override;
@@ -138,6 +140,8 @@ public:
 
 class Transform3D final : public Transform {
 public:
+    static constexpr bool kIs3D = true;
+
     Transform3D() : Transform(true) {}
 
     // World matrix from the local values, the anchor offset and the parent's world matrix
@@ -159,5 +163,16 @@ public:
 
     Matrix3D world = identity3D();
 };
+
+// Element `index` of a counted transform array when the array is of family T and that long;
+// null otherwise.
+template <typename T>
+T* familyElement(Transform* transforms, int32_t index)
+{
+    if (!transforms || index < 0 || transforms->is3D() != T::kIs3D)
+        return nullptr;
+    auto* array = static_cast<T*>(transforms);
+    return static_cast<size_t>(index) < countedArrayCount(array) ? array + index : nullptr;
+}
 
 } // namespace Flitmark

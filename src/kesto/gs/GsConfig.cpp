@@ -1,5 +1,7 @@
 #include "kesto/gs/GsConfig.h"
 
+#include <cstdio>
+
 namespace ux::kesto {
 
 namespace {
@@ -52,6 +54,13 @@ bool applyKestoSettings(const KestoSettings& settings, GsTitleServerConfig& conf
     config.keyMask.table = std::move(table);
     config.keyMask.constant = constant[0];
     return true;
+}
+
+std::string gameVersionText(uint8_t majorVersion, uint8_t minorVersion)
+{
+    char version[16];
+    std::snprintf(version, sizeof version, "%d.%02d", majorVersion, minorVersion);
+    return version;
 }
 
 } // namespace ux::kesto

@@ -75,4 +75,9 @@ bool parseHex(const std::string& text, std::vector<uint8_t>& bytes);
 // configuration and the game plays offline; false then.
 bool applyKestoSettings(const KestoSettings& settings, GsTitleServerConfig& config);
 
+// The game version the servers are told: "major.minor" with two minor digits ("1.05").
+// Printed in full: a major version of 10 or more gives five characters, which the servers
+// read as text like any other.
+std::string gameVersionText(uint8_t majorVersion, uint8_t minorVersion);
+
 } // namespace ux::kesto

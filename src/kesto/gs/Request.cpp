@@ -4,12 +4,9 @@
 
 namespace ux::kesto {
 
-Request::Request() : curl(new impl::Curl) {}
-
-Request::~Request()
+Request::Request()
+    : RequestPool({"ux::kesto::Request::sendData", "ux::kesto::Request::update", "ux::kesto::Request::getResult"})
 {
-    answerTargets.fill(nullptr);
-    delete curl;
 }
 
 int Request::setConfig(const GsHttpConfig& http, const GsTitleServerConfig& title, const GsClientConfig& client)
@@ -32,26 +29,19 @@ int Request::setConfig(const GsHttpConfig& http, const GsTitleServerConfig& titl
 int Request::sendData(uint8_t slot, const std::string& url, const std::string& clientMember,
                       const std::string& controlMember, const std::string& body)
 {
-    if (slot < REQUEST_NUM_MAX && configured && !busy[slot])
-        ownAnswers[slot].clear();
     return sendData(slot, url, clientMember, controlMember, body, nullptr);
 }
 
 int Request::sendData(uint8_t slot, const std::string& url, const std::string& clientMember,
                       const std::string& controlMember, const std::string& body, std::string* answer)
 {
-    static const char* const kName = "ux::kesto::Request::sendData";
-    if (!configured)
-        return -4;
-    if (slot >= REQUEST_NUM_MAX)
-        return -3;
-    if (busy[slot])
-        return -2;
+    if (const int refused = checkFreeSlot(slot))
+        return refused;
+    std::string json;
     try {
         // body + "," + client + "," + control, each member inserted before the body's last
         // character (its closing brace).
         const std::string& base = body.empty() ? std::string("{}") : body;
-        std::string json;
         json.reserve(base.size() + clientMember.size() + controlMember.size() + 2);
         json.append(base, 0, base.size() - 1);
         if (!body.empty())
@@ -62,98 +52,20 @@ int Request::sendData(uint8_t slot, const std::string& url, const std::string& c
             json += controlMember;
         }
         json += base.back();
-        answerTargets[slot] = answer ? answer : &ownAnswers[slot];
-        frames[slot].clear();
-        if (codecs[slot].makeRequestData(json, frames[slot]) != 0) {
-            KESTO_REPORT(kName, "ERROR: make request data\n");
-            answerTargets[slot] = nullptr;
-            return -1;
-        }
     } catch (const std::bad_alloc&) {
-        answerTargets[slot] = nullptr;
         return -1;
     }
-    if (curl->request(slot, url, frames[slot].data(), static_cast<int32_t>(frames[slot].size()),
-                      &responses[slot]) != 0) {
-        KESTO_REPORT(kName, "ERROR: post request data\n");
-        answerTargets[slot] = nullptr;
-        return -1;
-    }
-    busy[slot] = true;
-    return 0;
+    return postJson(slot, url, json, answer);
 }
 
-int Request::update()
+int Request::makeRequestData(uint8_t slot, const std::string& json, std::string& frame)
 {
-    if (!configured)
-        return -4;
-    if (curl->update() != 0) {
-        KESTO_REPORT("ux::kesto::Request::update", "ERROR: request update\n");
-        return -1;
-    }
-    return 0;
+    return codecs[slot].makeRequestData(json, frame);
 }
 
-int Request::getResult(uint8_t slot, uint16_t status[2])
+int Request::makeResponseData(uint8_t slot, const std::string& frame, std::string& answer, uint16_t& resultCode)
 {
-    static const char* const kName = "ux::kesto::Request::getResult";
-    if (!configured)
-        return -4;
-    if (slot >= REQUEST_NUM_MAX)
-        return -3;
-    if (!busy[slot])
-        return 0;
-    uint16_t httpStatus = 0;
-    const int transfer = curl->getResult(slot, &httpStatus);
-    if (transfer == -2)
-        return -2;
-
-    int result;
-    uint16_t resultCode = 0;
-    switch (transfer) {
-    case 0: {
-        int opened = -1;
-        try {
-            const std::string received(responses[slot].begin(), responses[slot].end());
-            opened = codecs[slot].makeResponseData(received, *answerTargets[slot], resultCode);
-        } catch (const std::bad_alloc&) {
-            opened = -1;
-        }
-        if (opened == 0) {
-            result = 0;
-        } else {
-            if (opened == -1)
-                KESTO_REPORT(kName, "ERROR: uncompress response data\n");
-            else
-                KESTO_REPORT(kName, "ERROR: response data (%d)\n", opened);
-            result = -1;
-        }
-        break;
-    }
-    case -7: result = -6; break;
-    case -8: result = -5; break;
-    case -9: result = -7; break;
-    default: result = -1; break;
-    }
-    answerTargets[slot] = nullptr;
-    ownAnswers[slot].clear();
-    busy[slot] = false;
-    status[0] = httpStatus;
-    status[1] = resultCode;
-    return result;
-}
-
-int Request::clearRequest(uint8_t slot)
-{
-    if (!configured)
-        return -4;
-    if (slot >= REQUEST_NUM_MAX)
-        return -3;
-    if (busy[slot] && curl->cancel(slot) != 0)
-        return -1;
-    answerTargets[slot] = nullptr;
-    busy[slot] = false;
-    return 0;
+    return codecs[slot].makeResponseData(frame, answer, resultCode);
 }
 
 } // namespace ux::kesto

@@ -62,10 +62,7 @@ int Task::setConfig(const GsHttpConfig& http, const GsTitleServerConfig& title, 
         return -1;
     clientInfo.serial = client.zentikId;
     clientInfo.gameId = title.gameId;
-    // Printed in full: a major version of 10 or more gives five characters.
-    char version[16];
-    std::snprintf(version, sizeof version, "%d.%02d", title.majorVersion, title.minorVersion);
-    clientInfo.gameVer = version;
+    clientInfo.gameVer = gameVersionText(title.majorVersion, title.minorVersion);
     clientInfo.locationId = client.locationId;
     baseUrl = std::string(kPaths[kScheme]) + title.strServerURI + ":" + std::to_string(title.serverPort);
     return 0;

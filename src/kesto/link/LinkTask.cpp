@@ -14,11 +14,7 @@ int Task::setLinkParam(const LinkHttpConfig& http, const LinkTitleServerConfig& 
         return 1;
     clientInfo.serial = client.zentikId;
     clientInfo.gameId = title.gameId;
-    // Printed in full: a major version of 10 or more gives five characters, which the
-    // server reads as text like any other.
-    char version[16];
-    std::snprintf(version, sizeof version, "%d.%02d", title.majorVersion, title.minorVersion);
-    clientInfo.gameVer = version;
+    clientInfo.gameVer = gameVersionText(title.majorVersion, title.minorVersion);
     clientInfo.locationId = client.locationId;
     baseUrl = "http://" + title.serverUri + ":" + std::to_string(title.serverPort);
     return 0;

@@ -125,6 +125,21 @@ struct TurnWaitingState : TurnState {
         return retryState;
     }
 
+    // Take the answer when one arrives (onAnswer), hold to the deadline on every update, and
+    // stay for any other event.
+    void waitForAnswer()
+    {
+        update.push_back([this](TurnStateInformationBlock& info) -> std::string {
+            if (info.event == kTurnEventUpdate)
+                return deadlineRule(info);
+            if (info.event == kTurnEventReceive)
+                return onAnswer(info);
+            return name;
+        });
+    }
+    // The state after a received packet (the state's own name when it is no answer of ours).
+    virtual std::string onAnswer(TurnStateInformationBlock& info) = 0;
+
     int64_t deadline = 0;
     std::string retryState;
 };
@@ -161,7 +176,7 @@ struct TurnWaitAllocResponse : TurnWaitingState {
         });
     }
 
-    std::string onAnswer(TurnStateInformationBlock& info)
+    std::string onAnswer(TurnStateInformationBlock& info) override
     {
         LinkPacketResponseAllocateTurn answer;
         if (!matchingAnswer(info, answer))
@@ -217,16 +232,10 @@ struct TurnReadyState : TurnState {
 struct TurnWaitRefresh : TurnWaitingState {
     TurnWaitRefresh() : TurnWaitingState(kRefreshWait, kRefresh)
     {
-        update.push_back([this](TurnStateInformationBlock& info) -> std::string {
-            if (info.event == kTurnEventUpdate)
-                return deadlineRule(info);
-            if (info.event == kTurnEventReceive)
-                return onAnswer(info);
-            return name;
-        });
+        waitForAnswer();
     }
 
-    std::string onAnswer(TurnStateInformationBlock& info)
+    std::string onAnswer(TurnStateInformationBlock& info) override
     {
         LinkPacketResponseRefreshTurn answer;
         if (!matchingAnswer(info, answer))
@@ -269,16 +278,10 @@ struct TurnWaitRefresh : TurnWaitingState {
 struct TurnWaitChannelBind : TurnWaitingState {
     TurnWaitChannelBind() : TurnWaitingState(kChannelBindWait, kChannelBind)
     {
-        update.push_back([this](TurnStateInformationBlock& info) -> std::string {
-            if (info.event == kTurnEventUpdate)
-                return deadlineRule(info);
-            if (info.event == kTurnEventReceive)
-                return onAnswer(info);
-            return name;
-        });
+        waitForAnswer();
     }
 
-    std::string onAnswer(TurnStateInformationBlock& info)
+    std::string onAnswer(TurnStateInformationBlock& info) override
     {
         LinkPacketResponseChannelBind answer;
         if (!matchingAnswer(info, answer))

@@ -73,31 +73,34 @@ bool g_offline = false;
 enum class Fetch { Frame, End, Underrun };
 
 // Source frame readers, one per kind of voice, so the mixing loop has no format branches.
-struct FetchPcm16 {
+inline float pcm16Sample(const uint8_t* frame, uint32_t channel)
+{
+    return static_cast<float>(static_cast<int16_t>(frame[2 * channel] | (frame[2 * channel + 1] << 8))) *
+           (1.0f / 32768.0f);
+}
+
+inline float pcm8Sample(const uint8_t* frame, uint32_t channel)
+{
+    return static_cast<float>(static_cast<int32_t>(frame[channel]) - 128) * (1.0f / 128.0f);
+}
+
+// Whole PCM frames in memory, each channel's sample read by `Sample`.
+template <float (*Sample)(const uint8_t*, uint32_t)>
+struct FetchPcm {
     static Fetch next(AudioVoice& v, float out[kAudioMaxChannels])
     {
         if (v.fetched >= v.totalFrames)
             return Fetch::End;
         const uint8_t* p = v.data + v.fetched * v.format.blockAlign;
         for (uint32_t c = 0; c < v.channels; ++c)
-            out[c] = static_cast<float>(static_cast<int16_t>(p[2 * c] | (p[2 * c + 1] << 8))) * (1.0f / 32768.0f);
+            out[c] = Sample(p, c);
         ++v.fetched;
         return Fetch::Frame;
     }
 };
 
-struct FetchPcm8 {
-    static Fetch next(AudioVoice& v, float out[kAudioMaxChannels])
-    {
-        if (v.fetched >= v.totalFrames)
-            return Fetch::End;
-        const uint8_t* p = v.data + v.fetched * v.format.blockAlign;
-        for (uint32_t c = 0; c < v.channels; ++c)
-            out[c] = static_cast<float>(static_cast<int32_t>(p[c]) - 128) * (1.0f / 128.0f);
-        ++v.fetched;
-        return Fetch::Frame;
-    }
-};
+using FetchPcm16 = FetchPcm<pcm16Sample>;
+using FetchPcm8 = FetchPcm<pcm8Sample>;
 
 struct FetchAdpcm {
     static Fetch next(AudioVoice& v, float out[kAudioMaxChannels])
