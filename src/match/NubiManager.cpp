@@ -1,5 +1,7 @@
 #include "match/NubiManager.h"
 
+#include "match/NetPlay.h"
+
 #include "match/MatchSettings.h"
 #include "match/MatchSound.h"
 #include "match/Player.h"
@@ -307,6 +309,16 @@ void Manager::stepOnePlayer(Player::NubiPlayerBase* player, int slot, bool* agai
 void Manager::stepPlayers()
 {
     for (uint8_t& a : advancedThisTick) a = 0;
+    if (NetPlay::Exchange* exchange = NetPlay::exchangeInstance()) {
+        stepPlayersWithExchange(exchange->catchUpCount());
+        for (int slot = 0; slot < kMaxPlayers; ++slot) {
+            Player::NubiPlayerBase* player = matchPlayers[slot];
+            if (!player) continue;
+            player->setStalled((advancedThisTick[slot] & 1) == 0);
+            player->watchSilence();
+        }
+        return;
+    }
     bool done[kMaxPlayers] = {};
     // A player asks for another pass while it has remote input to catch up with; the passes
     // are bounded so that a player that always asks cannot hold the tick.

@@ -305,6 +305,9 @@ private:
     void computeFinishKind();
     bool isOnWinnerTeam(const Player::NubiPlayerBase* player) const;
     void stepOnePlayer(Player::NubiPlayerBase* player, int slot, bool* again);
+    // The lock-step of a match with the in-match message exchange: every player once, then
+    // the remote players that fell behind the leader up to `catchUpPasses` - 1 times more.
+    void stepPlayersWithExchange(int catchUpPasses);
     int musicRequestFor(const Player::NubiPlayerBase* player) const;
     bool voicesAllowedForRule() const;
 

@@ -141,4 +141,27 @@ void Manager::netPlayHaltStep()
     haltState = 5;
 }
 
+void Manager::stepPlayersWithExchange(int catchUpPasses)
+{
+    // The leader: the highest frame among the players still in play (a later slot wins a tie).
+    uint32_t leader = 0;
+    for (const Player::NubiPlayerBase* player : matchPlayers)
+        if (player && !player->hasLost() && player->getFrame() >= leader) leader = player->getFrame();
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        Player::NubiPlayerBase* player = matchPlayers[slot];
+        if (!player) continue;
+        stepOnePlayer(player, slot, nullptr);
+        if (!player->hasLost() && player->getFrame() >= leader) leader = player->getFrame();
+    }
+    // A remote player that fell behind (its owner's inputs came late) catches up a few steps a
+    // tick, up to the leader.
+    for (int pass = 1; pass < catchUpPasses; ++pass) {
+        for (int slot = 0; slot < kMaxPlayers; ++slot) {
+            Player::NubiPlayerBase* player = matchPlayers[slot];
+            if (!player || slot == localSlot || player->getFrame() >= leader) continue;
+            stepOnePlayer(player, slot, nullptr);
+        }
+    }
+}
+
 } // namespace Nubi

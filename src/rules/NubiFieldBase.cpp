@@ -135,11 +135,20 @@ bool NubiFieldBase::tick()
 
 bool NubiFieldBase::lockstepReady()
 {
-    // Only a remote player's field in a running network match waits for input; this build
-    // runs every field locally.
-    if (!NetPlay::isExchangeRunning()) return true;
+    // A tick that moves a falling piece in a network match carries one command byte. The
+    // field of a player run on another machine waits for the owner's byte (unless its input
+    // has ended); the owner's field waits while its channel cannot take another byte because
+    // a peer confirmed nothing for a long time, so a silent peer stalls the play (and the
+    // silence watchdog ends it) instead of losing frames. A tick that waits is undone before
+    // any of it runs.
+    if (!NetPlay::isExchangeRunning() || !player) return true;
+    NetPlay::IMessageExchange* exchange = NetPlay::messageExchange();
+    if (!exchange) return true;
+    const int slot = player->getSlot();
+    if (exchange->isSlotEmpty(slot)) return true;
     if (!isPlaying() || !isPieceMachineActive() || pieceWait >= 1 || piecePhase != kPieceFalling) return true;
-    return true;
+    if (exchange->isOwnedHere(slot)) return exchange->hasRoomForInput(slot);
+    return exchange->hasUnreadInput(slot) || exchange->hasSentEnd(slot);
 }
 
 void NubiFieldBase::rollbackTick()
