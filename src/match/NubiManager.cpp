@@ -252,6 +252,10 @@ void Manager::forwardToCutIn(int slot, int number)
 
 void Manager::update()
 {
+    if (isInternetMatch()) {
+        if (NetPlay::exchangeInstance()) netPlayHaltStep();
+        else netThrottle();
+    }
     const int ticks = ticksForFrame(speedAccumulator, speedFactor);
     for (int i = 0; i < ticks; ++i) tick();
     selectMusic();
@@ -847,13 +851,7 @@ bool Manager::isWithinLeadOf(int slot, uint32_t frame, int margin, bool sameTeam
     return true;
 }
 
-void Manager::haltAtAgreedFrame()
-{
-    // Network halts are agreed between cabinets; a local match stops its computer players.
-    for (Player::NubiPlayerBase* player : matchPlayers)
-        if (player && player->isComputer()) player->setHalted(true);
-    halted = 1;
-}
+void Manager::haltAtAgreedFrame() { haltComputerPlayers(false); }
 
 void Manager::flagPlayerVoice(int slot)
 {

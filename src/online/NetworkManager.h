@@ -60,6 +60,12 @@ public:
     virtual void setGamePacketMode(int) {}
     virtual bool isGameLinkOpen() const { return false; }
     virtual void endGameLink() {}
+    // Whether an opponent is matched and a network match runs.
+    virtual bool isNetworkMatchRunning() const { return false; }
+    // The halt status byte of the local status record (0, 1, 2 or 255) and the one received
+    // from a slot's machine (0 when none came).
+    virtual void setOwnHaltStatus(uint8_t) {}
+    virtual uint8_t peerHaltStatus(int) const { return 0; }
 };
 
 class NetworkManager {

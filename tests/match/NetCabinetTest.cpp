@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -150,10 +151,14 @@ NetCabinet::Config baseConfig(int slot)
 
 std::string describe(const Report& r)
 {
-    std::string s = "games " + std::to_string(r.games) + " turns " + std::to_string(r.turns) + " aborts " +
-                    std::to_string(r.abortCalls) + " pushed " + std::to_string(r.pushed) + " replayed " +
-                    std::to_string(r.replayed) + " frame " + std::to_string(r.maxFrame) + " hashes";
-    for (int g = 0; g < r.games && g < 8; ++g) s += " " + std::to_string(r.hashes[g]);
+    char text[256];
+    std::snprintf(text, sizeof text, "games %d turns %u aborts %u pushed %u replayed %u frame %u hashes", r.games,
+                  r.turns, r.abortCalls, r.pushed, r.replayed, r.maxFrame);
+    std::string s = text;
+    for (int g = 0; g < r.games && g < 8; ++g) {
+        std::snprintf(text, sizeof text, " %016llx", static_cast<unsigned long long>(r.hashes[g]));
+        s += text;
+    }
     return s;
 }
 
