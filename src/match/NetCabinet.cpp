@@ -7,6 +7,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "online/LocalMatching.h"
+#include "online/NetInputBuffer.h"
 #include "online/NetworkManager.h"
 #include "platform/SysThread.h"
 #include "rules/GameMode.h"
@@ -102,6 +103,27 @@ private:
     uint32_t state;
     uint16_t held = 0;
     uint32_t holdLeft = 0;
+};
+
+// Folds a channel's command bytes, in frame order, into a digest as they are written (or
+// read); the bytes are taken from the channel's ring within a few frames, long before the
+// ring comes round to them again.
+class ChannelDigest {
+public:
+    void take(NetPlay::Exchange& exchange, int slot, uint32_t upTo)
+    {
+        const NetInputBuffer::Channel* c = exchange.inputs().channel(slot);
+        if (!c) return;
+        while (taken < upTo && taken < NetCabinet::kDigestBytes) {
+            ++taken;
+            hasher.add(c->ring[(taken * c->frameSize) % c->ringSize]);
+        }
+    }
+    uint64_t done() const { return taken == NetCabinet::kDigestBytes ? hasher.h : 0; }
+
+private:
+    Hasher hasher;
+    uint32_t taken = 0;
 };
 
 bool networkEnded(const NetworkManager& network) { return network.abortCalls > 0 || !network.results.empty(); }
@@ -208,13 +230,23 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             exchange->resetInputs();
             manager->setupMatch();
             manager->start();
+            ChannelDigest pushed, replayed;
             while (!manager->isStopped() && turn < config.frameLimit && !networkEnded(network)) {
+                if (result.games == 0) {
+                    pushed.take(*exchange, config.localSlot, exchange->inputFrame(config.localSlot));
+                    const NetInputBuffer::Channel* c = exchange->inputs().channel(1 - config.localSlot);
+                    replayed.take(*exchange, 1 - config.localSlot, c ? c->read : 0);
+                }
                 pump();
                 // Every player of a network match reads the first input device; only the
                 // player this cabinet owns takes its commands from it.
                 ::Input::inputPlayerStates[0].held = hands.next();
                 taskManagerUpdate();
                 taskDeleteDead();
+            }
+            if (result.games == 0) {
+                result.pushedDigest = pushed.done();
+                result.replayedDigest = replayed.done();
             }
             if (!manager->isStopped()) break;
             ++result.games;

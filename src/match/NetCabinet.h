@@ -36,6 +36,8 @@ public:
         std::function<void(uint32_t turn)> onTurn;
     };
 
+    static constexpr uint32_t kDigestBytes = 64;
+
     struct Result {
         bool handshakeDone = false;
         bool finished = false;       // the set was decided
@@ -51,6 +53,10 @@ public:
         uint32_t pushed = 0;         // command bytes this cabinet's player sent in the last game
         uint32_t replayed = 0;       // command bytes of the peer's player replayed here
         uint32_t maxFrame = 0;       // the highest player frame reached
+        // Digests of the first kDigestBytes command bytes of the first game: sent by this
+        // cabinet's player, and replayed here for the peer's (0 until that many came).
+        uint64_t pushedDigest = 0;
+        uint64_t replayedDigest = 0;
     };
 
     // Run this cabinet's match. The network manager is installed as the singleton for the

@@ -46,6 +46,8 @@ struct Report {
     uint32_t pushed = 0;
     uint32_t replayed = 0;
     uint32_t maxFrame = 0;
+    uint64_t pushedDigest = 0;
+    uint64_t replayedDigest = 0;
     int32_t winners[8] = {};
     uint64_t hashes[8] = {};
 };
@@ -95,6 +97,8 @@ Cabinet spawn(int socket, int otherEnd, const NetCabinet::Config& base,
         report.pushed = r.pushed;
         report.replayed = r.replayed;
         report.maxFrame = r.maxFrame;
+        report.pushedDigest = r.pushedDigest;
+        report.replayedDigest = r.replayedDigest;
         for (size_t i = 0; i < r.gameHashes.size() && i < 8; ++i) {
             report.hashes[i] = r.gameHashes[i];
             report.winners[i] = r.winners[i];
@@ -205,6 +209,11 @@ void expectLockStepStart(const Report& a, const Report& b)
     EXPECT_GT(b.replayed, 0u);
     EXPECT_LE(a.replayed, b.pushed);
     EXPECT_LE(b.replayed, a.pushed);
+    // The command bytes each player's owner sent are the ones the other cabinet replayed.
+    EXPECT_NE(a.pushedDigest, 0u);
+    EXPECT_NE(b.pushedDigest, 0u);
+    EXPECT_EQ(a.pushedDigest, b.replayedDigest);
+    EXPECT_EQ(b.pushedDigest, a.replayedDigest);
 }
 
 // Long enough for a few hundred frames of play, short of a game's end.
