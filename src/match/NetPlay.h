@@ -119,9 +119,9 @@ public:
     bool sendToPeers(const Message& message);
     bool sendDirect(const Message& message);
     bool peekMessage(int queue, int type, uint8_t* out, bool take);
-    bool applyPlayerEnd(int slot, bool onlyOver);
+    bool applyPlayerEnd(int slot, bool onlyOver) override;
     // Owner side: queue the slot's type-9 message (input ended or lost).
-    bool sendPlayerEnd(int slot, uint32_t frame, bool inputEnded, bool overRequest);
+    bool sendPlayerEnd(int slot, uint32_t frame, bool inputEnded, bool overRequest) override;
     void pushInputByte(int slot, uint8_t byte);
     // The byte a waiting computer writes (kept even though it is not a command).
     void pushComputerWait(int slot);

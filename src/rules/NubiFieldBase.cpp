@@ -133,6 +133,13 @@ bool NubiFieldBase::tick()
     return fieldState == kFieldFinished;
 }
 
+NetPlay::IMessageExchange* NubiFieldBase::networkExchange() const
+{
+    if (!NetPlay::isExchangeRunning() || !player) return nullptr;
+    NetPlay::IMessageExchange* exchange = NetPlay::messageExchange();
+    return exchange && !exchange->isSlotEmpty(player->getSlot()) ? exchange : nullptr;
+}
+
 bool NubiFieldBase::lockstepReady()
 {
     // A tick that moves a falling piece in a network match carries one command byte. The
@@ -169,9 +176,26 @@ void NubiFieldBase::stepFieldState()
 {
     switch (fieldState) {
     case kFieldOverRequested:
+        if (NetPlay::IMessageExchange* exchange = networkExchange()) {
+            const int slot = player->getSlot();
+            if (exchange->isOwnedHere(slot)) {
+                // The other machines end this field on the same frame.
+                if (!exchange->sendPlayerEnd(slot, player->getFrame(), false, true)) break;
+            } else if (isChainMachineActive() &&
+                       !(managerInstance && player->getFrame() >= managerInstance->getHaltFrame())) {
+                break;
+            }
+        }
         over();
         break;
     case kFieldStopRequested:
+        if (NetPlay::IMessageExchange* exchange = networkExchange()) {
+            const int slot = player->getSlot();
+            // The owner's input ends here: the other machines stop waiting for its bytes.
+            if (exchange->isOwnedHere(slot) && !exchange->hasSentEnd(slot) &&
+                !exchange->sendPlayerEnd(slot, player->getFrame(), true, false))
+                break;
+        }
         finishPlay();
         break;
     case kFieldLostWaiting:
@@ -491,6 +515,17 @@ void NubiFieldBase::spawnPiece()
     if (isSpawnBlocked()) {
         toppedOut = 1;
         if (erasingPresent || fieldChanged || !areShakesDone()) return;
+        if (NetPlay::IMessageExchange* exchange = networkExchange()) {
+            const int slot = player->getSlot();
+            if (exchange->isOwnedHere(slot)) {
+                // The loss goes to the other machines first; a full send ring tries again.
+                if (!exchange->sendPlayerEnd(slot, player->getFrame(), false, false)) return;
+            } else if (!exchange->applyPlayerEnd(slot, false)) {
+                // A field run elsewhere loses on the frame its owner reports.
+                rollbackTick();
+                return;
+            }
+        }
         lose();
         return;
     }

@@ -360,10 +360,12 @@ TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughTheSilenceWatchdog)
     }
 }
 
-// A whole match of two games, compared game by game. Not yet dependable: the fields do not
-// yet carry the game-end messages between cabinets (a loser's over message, the winner's
-// input end), so a cabinet whose replayed player trails its owner can decide a game at a
-// different frame, or wait for a byte the owner never sends. Enable once they do.
+// A whole match of two games, compared game by game. Not yet dependable: both cabinets now
+// play every game to its end (the loser's field ends on the frame its owner reported, the
+// winner's owner ends its input), but a cabinet decides a game when the loser goes out, and
+// on the winner's own cabinet the winner may by then have run a few frames further than on
+// the other one, so its field and score can differ by those frames. Enable once the winner
+// stops on an agreed frame.
 TEST(NetCabinet, DISABLED_TwoProcessesPlayAWholeMatchWithIdenticalGames)
 {
     UdpLink link;
