@@ -18,9 +18,13 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace ux::kesto;
@@ -42,6 +46,51 @@ double processCpuSeconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Processor seconds used so far by this process's threads named `name` (or, with
+// `prefix`, whose name starts with it): the run time the scheduler keeps per thread in
+// nanoseconds, or the user and system ticks where that is not kept. The link's threads are
+// "KestoLink" (the state machine) and "KestoLinkReceiv" (the receive thread).
+double threadsCpuSeconds(const std::string& name, bool prefix)
+{
+    double total = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return 0;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string base = std::string("/proc/self/task/") + entry->d_name;
+        std::string comm;
+        std::getline(std::ifstream(base + "/comm"), comm);
+        if (prefix ? comm.compare(0, name.size(), name) != 0 : comm != name)
+            continue;
+        unsigned long long runNs = 0;
+        if (std::ifstream(base + "/schedstat") >> runNs) {
+            total += double(runNs) / 1e9;
+            continue;
+        }
+        // Fields after the parenthesised name: state is field 3, utime 14 and stime 15.
+        std::string line;
+        std::getline(std::ifstream(base + "/stat"), line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || tick <= 0)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string field;
+        unsigned long long user = 0, system = 0;
+        for (int index = 3; index <= 15 && fields >> field; ++index) {
+            if (index == 14)
+                user = std::stoull(field);
+            if (index == 15)
+                system = std::stoull(field);
+        }
+        total += double(user + system) / tick;
+    }
+    closedir(tasks);
+    return total;
 }
 
 std::string replaceEntry(std::string route, uint16_t from, uint16_t to)
@@ -209,7 +258,8 @@ void BM_LinkStream120Hz(benchmark::State& state)
 }
 BENCHMARK(BM_LinkStream120Hz)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Processor time of the whole process while one link stands by, as a share of one core.
+// Processor time while one link stands by, as a share of one core: of the whole process
+// (the stand-in server included) and of the link's own two threads.
 void BM_LinkIdleStandby(benchmark::State& state)
 {
     LinkPair pair;
@@ -218,15 +268,24 @@ void BM_LinkIdleStandby(benchmark::State& state)
         return;
     }
     pair.b.reset();
-    double share = 0;
+    double share = 0, linkShare = 0, stateShare = 0, turnsPerSecond = 0;
     for (auto _ : state) {
+        const uint64_t turns = pair.a->getImpl()->getTurnCount();
         const double cpu = processCpuSeconds();
+        const double linkCpu = threadsCpuSeconds("KestoLink", true);
+        const double stateCpu = threadsCpuSeconds("KestoLink", false);
         const uint64_t wall = sysMonotonicUs();
         sysSleepMs(5000);
-        share = (processCpuSeconds() - cpu) / (double(sysMonotonicUs() - wall) / 1e6);
+        const double seconds = double(sysMonotonicUs() - wall) / 1e6;
+        share = (processCpuSeconds() - cpu) / seconds;
+        linkShare = (threadsCpuSeconds("KestoLink", true) - linkCpu) / seconds;
+        stateShare = (threadsCpuSeconds("KestoLink", false) - stateCpu) / seconds;
+        turnsPerSecond = double(pair.a->getImpl()->getTurnCount() - turns) / seconds;
     }
     state.counters["core_percent"] = share * 100.0;
-
+    state.counters["link_threads_percent"] = linkShare * 100.0;
+    state.counters["state_thread_percent"] = stateShare * 100.0;
+    state.counters["state_turns_per_s"] = turnsPerSecond;
 }
 BENCHMARK(BM_LinkIdleStandby)->Iterations(1)->Unit(benchmark::kMillisecond);
 

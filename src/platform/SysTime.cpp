@@ -108,6 +108,8 @@ void sysTimeTestAdvanceMonotonic(uint64_t us) { g_monotonicFrozenUs.fetch_add(us
 
 void sysTimeTestReleaseMonotonic() { g_monotonicFrozen.store(false, std::memory_order_release); }
 
+bool sysTimeTestMonotonicFrozen() { return g_monotonicFrozen.load(std::memory_order_acquire); }
+
 void sysTimeTestSetWallClock(int64_t unixSeconds, int32_t utcOffsetSeconds)
 {
     g_wallSeconds.store(unixSeconds, std::memory_order_relaxed);

@@ -54,6 +54,9 @@ void sysTimeTestFreezeMonotonic(uint64_t us);
 void sysTimeTestAdvanceMonotonic(uint64_t us);
 // Let the monotonic clock run from the system again.
 void sysTimeTestReleaseMonotonic();
+// Whether the monotonic clock is frozen: a thread that sleeps until a deadline on that clock
+// cannot sleep in real time then, as the clock may be stepped past it at any moment.
+bool sysTimeTestMonotonicFrozen();
 // Fix the wall clock at `unixSeconds`; local time is then that moment shifted by
 // `utcOffsetSeconds`, whatever the machine's time zone.
 void sysTimeTestSetWallClock(int64_t unixSeconds, int32_t utcOffsetSeconds);

@@ -219,6 +219,12 @@ TEST_F(LinkMainUdp40900Test, DirectMatchCarriesPacketsInOrderAndNoticesAPeerThat
     ASSERT_TRUE(waitFor([&] { return a->isServerAvailable(); }, 10000));
     EXPECT_NE(port(a), port(b));
 
+    // Standing by, the state-machine thread sleeps until its next timer (the next alive
+    // check, minutes away) instead of turning once a millisecond.
+    const uint64_t turnsBefore = a->getImpl()->getTurnCount();
+    sysSleepMs(400);
+    EXPECT_LT(a->getImpl()->getTurnCount() - turnsBefore, 40u);
+
     LinkStartConfig config = startConfig();
     config.qcFailedCount = 3;
     ASSERT_EQ(a->start(config), 0);
@@ -242,6 +248,17 @@ TEST_F(LinkMainUdp40900Test, DirectMatchCarriesPacketsInOrderAndNoticesAPeerThat
     EXPECT_EQ(a->getPlayerState(1), 0);
 
     exchange(a, b, 1000);
+
+    // The game's packets leave from sendPacket and reach the receiving queue from the
+    // receive thread: they still flow while both state-machine threads are held.
+    {
+        std::lock_guard<std::mutex> holdA(a->getImpl()->turnGateForTest());
+        std::lock_guard<std::mutex> holdB(b->getImpl()->turnGateForTest());
+        const uint64_t turnsA = a->getImpl()->getTurnCount(), turnsB = b->getImpl()->getTurnCount();
+        exchange(a, b, 64);
+        EXPECT_LE(a->getImpl()->getTurnCount(), turnsA + 1);
+        EXPECT_LE(b->getImpl()->getTurnCount(), turnsB + 1);
+    }
 
     // A buffer one byte short leaves the payload queued for the next call.
     ASSERT_EQ(a->sendPacket(0, bytes, 1023), 0);
@@ -288,6 +305,9 @@ TEST_F(LinkMainUdp40900Test, BlockedDirectPathMatchesThroughTheRelayAndRenewsItO
     sysTimeTestFreezeMonotonic(sysMonotonicUs());
     const int64_t allocated = context.allocationTime;
     const int64_t bound = context.channelBindTime;
+    // The renewal timer the thread sleeps towards: the earlier of the two, once 541 whole
+    // seconds are reached.
+    EXPECT_EQ(a->getImpl()->nextRefreshTicks(linkNowTicks()), std::min(allocated, bound) + 541 * kTicksPerSecond);
     const auto advanceTo = [](int64_t ticks) {
         if (ticks > linkNowTicks())
             sysTimeTestAdvanceMonotonic(uint64_t(ticks - linkNowTicks()) / 10);

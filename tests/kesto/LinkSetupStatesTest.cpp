@@ -98,8 +98,15 @@ TEST_F(LinkSetupStatesTest, SetupRetriesAFailingRequestAfterGrowingWaitsAndThenK
         EXPECT_EQ(context->lastRequestTime, linkNowTicks());
         base = linkNowTicks();
         EXPECT_EQ(context->serverStatusKnown, attempt >= 4 ? 1 : 0);
+        // The fourth failure is reported on the very next turn, not after the next wait.
+        if (attempt == 3) {
+            EXPECT_EQ(setup.nextTurnTicks(*context, base), base + kLinkPollTicks);
+        }
         setup.execute(*context);
         EXPECT_EQ(context->serverStatusKnown, attempt >= 3 ? 1 : 0) << "known only after four failures";
+        // Then nothing is due before the next retry.
+        const double nextWait = waits[attempt + 1 < 6 ? attempt + 1 : 5];
+        EXPECT_EQ(setup.nextTurnTicks(*context, base), base + int64_t(nextWait * kTicksPerSecond));
     }
     EXPECT_EQ(server->server().requests().at(0).path, "/api/turninfo");
     EXPECT_EQ(context->serverAvailable, 0);
@@ -152,18 +159,30 @@ TEST_F(LinkSetupStatesTest, StandbyChecksTheServerAtOnceThenEveryFiveMinutesAndB
     EXPECT_EQ(context->serverAvailable, 1);
     EXPECT_EQ(context->nextServerCheckTime, linkNowTicks() + 300 * kTicksPerSecond);
     EXPECT_EQ(server->server().requests().at(0).path, "/api/alive");
+    // Standing by, the next check is the only thing the state waits for.
+    EXPECT_EQ(standby.nextTurnTicks(*context, linkNowTicks()), context->nextServerCheckTime + 1);
 
     // Failures: 2, 4, 8, 15, 15 s after each, the index never reset by the success before.
+    // Each check goes out on the first turn the state asks for, and not at its exact time.
     const int64_t waits[] = {2, 4, 8, 15, 15};
     for (int64_t wait : waits) {
         SCOPED_TRACE(wait);
         server->server().queueReply(standin::Reply::resultCodeOnly(3));
-        advanceTo(context->nextServerCheckTime + kTicksPerMs);
+        advanceTo(context->nextServerCheckTime);
+        standby.execute(*context);
+        EXPECT_EQ(standby.getPhase(), LinkMainStateStandby::kIdle) << "checked before its time had passed";
+        EXPECT_EQ(standby.nextTurnTicks(*context, linkNowTicks()), context->nextServerCheckTime + 1);
+        sysTimeTestAdvanceMonotonic(1);  // the clock's smallest step
         const size_t before = server->server().requestCount();
+        standby.execute(*context);
+        EXPECT_EQ(standby.getPhase(), LinkMainStateStandby::kSendCheckServer) << "the turn asked for was too early";
+        // The check on its way is polled.
+        EXPECT_EQ(standby.nextTurnTicks(*context, linkNowTicks()), linkNowTicks() + kLinkPollTicks);
         stepUntil(standby, [&](int32_t) { return server->server().requestCount() > before &&
                                                  standby.getPhase() == LinkMainStateStandby::kIdle; });
         EXPECT_EQ(context->serverAvailable, 0);
         EXPECT_EQ(context->nextServerCheckTime, linkNowTicks() + wait * kTicksPerSecond);
+        EXPECT_EQ(standby.nextTurnTicks(*context, linkNowTicks()), context->nextServerCheckTime + 1);
     }
 }
 
@@ -183,6 +202,8 @@ TEST_F(LinkSetupStatesTest, AStartDuringAServerCheckCancelsItAndClearsTheLastMat
     standby.notify(kCommandEnd);
     EXPECT_EQ(standby.execute(*context), kStateStandby);
     standby.notify(kCommandStart);
+    // A start is taken on the next turn, whatever the check's timer says.
+    EXPECT_EQ(standby.nextTurnTicks(*context, linkNowTicks()), linkNowTicks() + kLinkPollTicks);
     EXPECT_EQ(standby.execute(*context), kStateMatchingAllocate);
     EXPECT_EQ(context->memberCount, 0);
     EXPECT_EQ(context->matched, 0);

@@ -194,6 +194,58 @@ TEST_F(LinkStatesTest, PlayingStartsProbingAtOnceInANewMatchEvenWhenTheLastEnded
     EXPECT_TRUE(playing.isCycleActive());
 }
 
+TEST_F(LinkStatesTest, PlayingAsksForItsTurnWhenAProbeIsDueOrLost)
+{
+    addPeers(1);
+    context.startConfig.qcInterval = 200;
+    context.startConfig.qcFailedCount = 5;
+    const uint64_t timeoutMs = context.lineQualityChecker->getTimeoutMs();
+    LinkMainStatePlaying playing;
+    advanceMs(1000);
+    int64_t now = linkNowTicks();
+    // A new match probes at once.
+    EXPECT_LE(playing.nextTurnTicks(context, now), now);
+    ASSERT_EQ(playing.execute(context), kStatePlaying);
+    ASSERT_TRUE(playing.isCycleActive());
+    ASSERT_EQ(takeProbes().size(), 1u);
+
+    // Unanswered: the probe is not lost before its time-out, and is by the turn asked for.
+    const int64_t lostTurn = playing.nextTurnTicks(context, now);
+    EXPECT_EQ(lostTurn, now + int64_t(timeoutMs + 1) * kTicksPerMs);
+    sysTimeTestAdvanceMonotonic(uint64_t(lostTurn - now) / 10 - 1000 - 1);
+    ASSERT_EQ(playing.execute(context), kStatePlaying);
+    EXPECT_TRUE(playing.isCycleActive()) << "lost before its time-out";
+    sysTimeTestAdvanceMonotonic(uint64_t(lostTurn - linkNowTicks()) / 10);
+    ASSERT_EQ(playing.execute(context), kStatePlaying);
+    EXPECT_FALSE(playing.isCycleActive());
+    EXPECT_EQ(context.peers[0].missCount, 1);
+
+    // The next probe: more than the interval after the last result.
+    now = linkNowTicks();
+    const int64_t probeTurn = playing.nextTurnTicks(context, now);
+    EXPECT_EQ(probeTurn, now + 201 * kTicksPerMs);
+    sysTimeTestAdvanceMonotonic(uint64_t(probeTurn - now) / 10 - 1);
+    ASSERT_EQ(playing.execute(context), kStatePlaying);
+    EXPECT_TRUE(takeProbes().empty()) << "probed too early";
+    sysTimeTestAdvanceMonotonic(1);
+    ASSERT_EQ(playing.execute(context), kStatePlaying);
+    auto probes = takeProbes();
+    ASSERT_EQ(probes.size(), 1u);
+
+    // An answer arrives as a packet, which wakes the thread by itself; after it, the timer is
+    // the next probe again.
+    answerProbe(probes[0], 30);
+    now = linkNowTicks();
+    ASSERT_EQ(playing.execute(context), kStatePlaying);
+    EXPECT_FALSE(playing.isCycleActive());
+    EXPECT_EQ(context.peers[0].missCount, 0);
+    EXPECT_EQ(playing.nextTurnTicks(context, now), now + 201 * kTicksPerMs);
+
+    // An end is taken on the next turn.
+    playing.notify(kCommandEnd);
+    EXPECT_EQ(playing.nextTurnTicks(context, now), now + kLinkPollTicks);
+}
+
 // [SECTION] QualityCheck
 
 TEST_F(LinkStatesTest, QualityEvaluationAppliesTheLimitsPerPeerInIndexOrder)

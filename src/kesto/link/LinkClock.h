@@ -14,6 +14,10 @@ constexpr int64_t kTicksPerSecond = 10000000;
 
 inline int64_t linkNowTicks() { return static_cast<int64_t>(sysMonotonicUs()) * 10; }
 
+// True while a test holds the clock: it may then jump at any moment, so nothing may sleep
+// in real time until a deadline on it.
+inline bool linkClockStepped() { return sysTimeTestMonotonicFrozen(); }
+
 } // namespace ux::kesto
 
 // Report through the library's error reporter under a fixed source line, when the object's

@@ -6,7 +6,9 @@
 #include "platform/SysSocket.h"
 #include "platform/SysThread.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace ux::kesto {
@@ -21,6 +23,21 @@ constexpr uint32_t kThreadEndWaitMs = 3000;
 constexpr int64_t kRefreshAfterSeconds = 540;
 constexpr uint32_t kRefreshLifetime = 600;
 constexpr uint64_t kMaxPacketBytes = 1023;
+// The longest the state-machine thread sleeps even with no timer due: the link server's
+// transfers move on only while they are pumped, and one left running by a match that ended
+// before its answer came is still carried to its end.
+constexpr int64_t kLongestSleepMs = 100;
+
+bool allocationLives(int32_t id)
+{
+    return id == kStatePlaying || (id >= kStateMatchingMatch && id <= kStateMatchingQualityCheck);
+}
+
+bool channelsLive(int32_t id)
+{
+    return id == kStatePlaying || id == kStateMatchingWaitReady || id == kStateMatchingConnectivityCheck ||
+           id == kStateMatchingQualityCheck;
+}
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -68,6 +85,7 @@ LinkMain::ImplLink::~ImplLink()
 {
     if (quitEvent) {
         sysEventSet(quitEvent);
+        sysEventSet(wakeEvent);
         sysEventWait(threadEndEvent, kThreadEndWaitMs);
         // The thread is stopped cooperatively: it leaves at the end of its current turn.
         thread.stop(true);
@@ -81,6 +99,11 @@ LinkMain::ImplLink::~ImplLink()
     // The receive thread may call back into this object (the peer lookup): stop it before
     // anything it reads goes away.
     context.receiver.reset();
+    // Only now: the receive thread sets it whenever it queues a packet.
+    if (wakeEvent) {
+        sysEventDestroy(wakeEvent);
+        wakeEvent = nullptr;
+    }
 }
 
 LinkMainStateBase* LinkMain::ImplLink::getState(int32_t id)
@@ -165,6 +188,13 @@ int LinkMain::ImplLink::setup(const LinkSetupConfig& config, const LinkReceiveHa
         return -1;
     }
     context.receiveUserData = handler.userData;
+    // Made once and kept: the receive thread of a set-up being repeated may still set it.
+    if (!wakeEvent)
+        wakeEvent = sysEventCreate(false, false);
+    if (!wakeEvent) {
+        KESTO_REPORT(kName, "Error : CreateEventA() %u.\n", 0u);
+        return -1;
+    }
 
     // 4: the socket, on the first free port of the link's ten.
     auto udp = std::make_shared<Udp>();
@@ -192,13 +222,16 @@ int LinkMain::ImplLink::setup(const LinkSetupConfig& config, const LinkReceiveHa
     const int64_t startTicks = linkNowTicks();
     context.receiver.reset();
     context.sender = std::make_shared<LinkSend>(udp, startTicks);
-    LinkReceiveThread::AppDataCallback callback;
-    if (handler.onReceive) {
-        LinkReceiveHandler::Callback onReceive = handler.onReceive;
-        callback = [onReceive](int32_t peer, const uint8_t* data, uint64_t size, void* user) {
+    // The game's packets go from the receive thread straight to the game's handler, or to
+    // the queue receivePacket reads: never through a turn of the state-machine thread.
+    LinkReceiveHandler::Callback onReceive = handler.onReceive;
+    LinkReceiveThread::AppDataCallback callback = [this, onReceive](int32_t peer, const uint8_t* data, uint64_t size,
+                                                                    void* user) {
+        if (onReceive)
             onReceive(uint32_t(peer), data, size, user);
-        };
-    }
+        else
+            queuePayload(peer, data, size);
+    };
     context.receiver = std::make_shared<LinkReceiveThread>(
         udp, startTicks,
         [this](const ReceivePacketPtr& packet) {
@@ -208,6 +241,8 @@ int LinkMain::ImplLink::setup(const LinkSetupConfig& config, const LinkReceiveHa
         callback, handler.userData);
     context.sender->setLogLevel(logLevel);
     context.receiver->setLogLevel(logLevel);
+    SysEvent* wake = wakeEvent;
+    context.receiver->setQueuedNotify([wake] { sysEventSet(wake); });
     context.receiver->start();
 
     // 7-9: the packet processors and the dispatcher that feeds them.
@@ -388,6 +423,7 @@ int LinkMain::ImplLink::queueCommand(int32_t kind, const char* functionName)
         std::lock_guard<std::mutex> commands(commandLock);
         commandQueue.push_back(command);
     }
+    sysEventSet(wakeEvent);
     if (!fence->wait(kCommandWaitMs)) {
         KESTO_REPORT(functionName, "Error : timeout WaitForSingleObject\n");
         return -1;
@@ -434,7 +470,10 @@ int LinkMain::ImplLink::sendPacket(uint32_t peerIndex, const void* data, uint64_
         return -1;
     }
     packet->addAttribute(record);
+    // Sent from this call, with anything else due before it, rather than on the state-machine
+    // thread's next turn.
     context.sender->send(packet, 0);
+    context.sender->sendAll();
     return 0;
 }
 
@@ -467,6 +506,15 @@ int LinkMain::ImplLink::receivePacket(uint32_t peerIndex, void* buffer, uint64_t
     if (!payload.empty())
         std::memcpy(buffer, payload.data(), payload.size());
     return 0;
+}
+
+void LinkMain::ImplLink::queuePayload(int32_t peer, const uint8_t* data, uint64_t size)
+{
+    std::lock_guard<std::recursive_mutex> guard(context.statusLock);
+    // The peer count may have fallen since the sender was looked up.
+    if (peer < 0 || peer >= int32_t(statusSnapshot[kStatusConnectedPeers]) || peer >= int32_t(kMaxPeers))
+        return;
+    receiveQueues[peer].emplace_back(data, data + size);
 }
 
 uint8_t LinkMain::ImplLink::getPlayerState(uint32_t peerIndex)
@@ -548,8 +596,47 @@ void LinkMain::ImplLink::threadBody()
         turnCount += 1;
         if (quitting)
             return;
-        sysSleepMs(1);
+        waitForNextTurn();
     }
+}
+
+void LinkMain::ImplLink::waitForNextTurn()
+{
+    {
+        std::lock_guard<std::mutex> commands(commandLock);
+        if (!commandQueue.empty())
+            return;
+    }
+    // More packets came in than one turn takes.
+    if (context.receiver && context.receiver->queuedCount() > 0)
+        return;
+    uint32_t waitMs = 1;
+    // A stepped clock may be moved past any deadline at any moment: turn once a millisecond.
+    if (!linkClockStepped()) {
+        const int64_t now = linkNowTicks();
+        const int64_t next = std::min(currentState->nextTurnTicks(context, now), nextRefreshTicks(now));
+        if (next > now) {
+            const int64_t ahead = next - now;
+            waitMs = uint32_t(std::clamp<int64_t>((ahead + kTicksPerMs - 1) / kTicksPerMs, 1, kLongestSleepMs));
+        }
+    }
+    sysEventWait(wakeEvent, waitMs);
+}
+
+int64_t LinkMain::ImplLink::nextRefreshTicks(int64_t now) const
+{
+    if (!context.turn)
+        return std::numeric_limits<int64_t>::max();
+    if (allocationRefreshBusy || channelBindRefreshBusy)
+        return now + kLinkPollTicks;
+    // Renewal is due once more than kRefreshAfterSeconds whole seconds have passed.
+    const int32_t id = currentState->getStateId();
+    int64_t next = std::numeric_limits<int64_t>::max();
+    if (allocationLives(id))
+        next = context.allocationTime + (kRefreshAfterSeconds + 1) * kTicksPerSecond;
+    if (channelsLive(id))
+        next = std::min(next, context.channelBindTime + (kRefreshAfterSeconds + 1) * kTicksPerSecond);
+    return next;
 }
 
 void LinkMain::ImplLink::takeReceivedPackets()
@@ -590,8 +677,7 @@ void LinkMain::ImplLink::refreshRelay()
         return;
     const int32_t id = currentState->getStateId();
     const int64_t now = linkNowTicks();
-    const bool allocationLives = id == kStatePlaying || (id >= kStateMatchingMatch && id <= kStateMatchingQualityCheck);
-    if (!channelBindRefreshBusy && allocationLives &&
+    if (!channelBindRefreshBusy && allocationLives(id) &&
         linkWholeSeconds(now, context.allocationTime) > kRefreshAfterSeconds && !allocationRefreshBusy) {
         if (turn->requestRefresh(kRefreshLifetime))
             allocationRefreshBusy = 1;
@@ -606,9 +692,7 @@ void LinkMain::ImplLink::refreshRelay()
         if (allocationRefreshBusy)
             return;
     }
-    const bool channelsLive = id == kStatePlaying || id == kStateMatchingWaitReady ||
-                              id == kStateMatchingConnectivityCheck || id == kStateMatchingQualityCheck;
-    if (channelsLive && linkWholeSeconds(now, context.channelBindTime) > kRefreshAfterSeconds && !channelBindRefreshBusy) {
+    if (channelsLive(id) && linkWholeSeconds(now, context.channelBindTime) > kRefreshAfterSeconds && !channelBindRefreshBusy) {
         channelBindRefresher.setup(context.turn, context.peers, uint64_t(context.memberCount > 0 ? context.memberCount : 0));
         channelBindRefreshBusy = 1;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 // The implementation behind the link facade: the context, the thirteen states, the
-// state-machine thread that drives them one turn a millisecond, the command queue of start
-// and end, the per-peer queues of received payloads and the renewal of the relay
-// allocation and channel bindings while a match lives.
+// state-machine thread that drives them (it sleeps until the current state's next timer or
+// until a command, a received packet or stop wakes it), the command queue of start and end,
+// the per-peer queues of received payloads and the renewal of the relay allocation and
+// channel bindings while a match lives. The game's own packets never wait for that thread:
+// they leave from the sending call and are queued for the game by the receive thread.
 
 #include "kesto/link/LinkContext.h"
 #include "kesto/link/LinkMain.h"
@@ -55,11 +57,21 @@ public:
     bool isAllocationRefreshBusy() const { return allocationRefreshBusy != 0; }
     bool isChannelBindRefreshBusy() const { return channelBindRefreshBusy != 0; }
     uint64_t getTurnCount() const { return turnCount; }
+    // The link-clock tick at which the relay allocation or the channel bindings are next due
+    // for renewal in the current state (INT64_MAX when nothing is), for a turn at `now`.
+    int64_t nextRefreshTicks(int64_t now) const;
+    // For tests: held, it keeps the state-machine thread from starting its next turn.
+    std::mutex& turnGateForTest() { return commandLock; }
 
 private:
     static uint32_t threadEntry(void* argument);
     void threadBody();
     void takeReceivedPackets();
+    // Sleep until the next turn is due: the earliest timer of the current state and of the
+    // relay renewal, or sooner when woken.
+    void waitForNextTurn();
+    // A received application payload from peer `peer`, queued for receivePacket.
+    void queuePayload(int32_t peer, const uint8_t* data, uint64_t size);
     void takeCommand();
     void refreshRelay();
     void sendThroughLink(const std::shared_ptr<SendPacket>& packet);
@@ -72,6 +84,8 @@ private:
     util::Thread thread;
     SysEvent* quitEvent = nullptr;
     SysEvent* threadEndEvent = nullptr;
+    // Auto-reset: set by a command, a packet queued for the thread and stop.
+    SysEvent* wakeEvent = nullptr;
     std::map<int32_t, std::shared_ptr<LinkMainStateBase>> states;
     LinkContext context;
     std::unique_ptr<LinkPacketDispatcher> dispatcher;

@@ -3,8 +3,10 @@
 // The thirteen states of the link's state machine. Each runs only on the state-machine
 // thread: `execute` makes one step and returns the id of the state to run next (its own id
 // to stay); `notify` takes a start or end command; `reset` is called on the state that is
-// left, so a state entered again starts from the beginning.
+// left, so a state entered again starts from the beginning; `nextTurnTicks` says when the
+// state next has something to do, so that the thread can sleep until then.
 
+#include "kesto/link/LinkClock.h"
 #include "kesto/link/LinkContext.h"
 #include "kesto/link/TurnBind.h"
 #include "kesto/util/Base.h"
@@ -30,6 +32,10 @@ enum LinkStateId : int32_t {
     kStateUnavailable = 16,
 };
 
+// A state that polls (a transfer, a relay request, a check in progress) wants a turn this
+// often.
+constexpr int64_t kLinkPollTicks = kTicksPerMs;
+
 class LinkMainStateBase : public util::Base {
 public:
     ~LinkMainStateBase() override {}
@@ -37,6 +43,14 @@ public:
     virtual int32_t execute(LinkContext& context) = 0;
     virtual void notify(int32_t command) { (void)command; }
     virtual void reset() {}
+    // The link-clock tick of the state's next turn, asked right after a turn at `now`, when
+    // no command and no received packet wakes the thread sooner: its earliest timer, or the
+    // polling interval while it waits on something that does not wake the thread.
+    virtual int64_t nextTurnTicks(const LinkContext& context, int64_t now) const
+    {
+        (void)context;
+        return now + kLinkPollTicks;
+    }
     virtual void setLogLevel(int32_t level) { util::Base::setLogLevel(level); }
 };
 
@@ -77,6 +91,7 @@ public:
     int32_t getStateId() const override { return kStateSetup; }
     int32_t execute(LinkContext& context) override;
     void reset() override;
+    int64_t nextTurnTicks(const LinkContext& context, int64_t now) const override;
 
     int32_t getPhase() const { return phase; }
     int32_t getRetryCount() const { return retryCount; }
@@ -108,6 +123,7 @@ public:
     int32_t execute(LinkContext& context) override;
     void notify(int32_t command) override;
     void reset() override;
+    int64_t nextTurnTicks(const LinkContext& context, int64_t now) const override;
 
     int32_t getPhase() const { return phase; }
 
@@ -241,12 +257,14 @@ public:
     // Also drops the probe cycle: a cycle left active by the last match would otherwise keep
     // the next match from ever probing.
     void reset() override;
+    int64_t nextTurnTicks(const LinkContext& context, int64_t now) const override;
 
     bool isCycleActive() const { return cycleActive; }
 
 private:
     bool cycleActive = false;
     int64_t lastCycleTime = 0;
+    int64_t cycleStartTime = 0;
 };
 
 class LinkMainStatePlayEnd : public LinkMainStateBase {

@@ -21,6 +21,21 @@ void LinkMainStatePlaying::reset()
     LinkMainStateBasePlayEndReceivable::reset();
     cycleActive = false;
     lastCycleTime = 0;
+    cycleStartTime = 0;
+}
+
+int64_t LinkMainStatePlaying::nextTurnTicks(const LinkContext& context, int64_t now) const
+{
+    const LineQualityChecker* checker = context.lineQualityChecker.get();
+    if (endRequested || !checker)
+        return now + kLinkPollTicks;
+    // The next cycle starts once more than the interval (in whole ms) has passed.
+    if (!cycleActive)
+        return lastCycleTime + (int64_t(context.startConfig.qcInterval) + 1) * kTicksPerMs;
+    // Answers are received packets, which wake the thread; an unanswered probe is lost once
+    // the checker's time-out has passed since it left, and is polled for from then on.
+    const int64_t lostAt = cycleStartTime + (int64_t(checker->getTimeoutMs()) + 1) * kTicksPerMs;
+    return lostAt > now ? lostAt : now + kLinkPollTicks;
 }
 
 int32_t LinkMainStatePlaying::execute(LinkContext& context)
@@ -36,6 +51,7 @@ int32_t LinkMainStatePlaying::execute(LinkContext& context)
             for (int32_t i = 0; i < context.memberCount; ++i)
                 checker->checkQuality(uint32_t(i));
             cycleActive = true;
+            cycleStartTime = now;
         }
         return kStatePlaying;
     }

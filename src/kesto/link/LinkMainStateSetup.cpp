@@ -47,6 +47,17 @@ int32_t LinkMainStateSetup::execute(LinkContext& context)
     }
 }
 
+int64_t LinkMainStateSetup::nextTurnTicks(const LinkContext& context, int64_t now) const
+{
+    // The next turn reports the server as known: do not keep that waiting behind a retry.
+    if (retryCount >= 4 && context.serverStatusKnown == 0)
+        return now + kLinkPollTicks;
+    // Before a request: nothing to do until its retry wait is over.
+    if (phase == kRequestTurnInfo || phase == kRequestMatchSetting)
+        return context.lastRequestTime + context.retryWaitTicks(uint32_t(retryCount));
+    return now + kLinkPollTicks;
+}
+
 int32_t LinkMainStateSetup::requestTurnInfo(LinkContext& context, int64_t now)
 {
     if (now - context.lastRequestTime < context.retryWaitTicks(uint32_t(retryCount)))
@@ -202,6 +213,15 @@ int32_t LinkMainStateStandby::execute(LinkContext& context)
     if (context.linkServer.getResult(kLinkServerSlot, status) == kLinkServerRunning)
         context.linkServer.clearRequest(kLinkServerSlot);
     return kStateMatchingAllocate;
+}
+
+int64_t LinkMainStateStandby::nextTurnTicks(const LinkContext& context, int64_t now) const
+{
+    // Between alive checks the only timer is the next check, due once the clock has passed
+    // its time; a check on its way is polled.
+    if (phase == kIdle && !startRequested)
+        return context.nextServerCheckTime + 1;
+    return now + kLinkPollTicks;
 }
 
 void LinkMainStateStandby::sendCheckServer(LinkContext& context, int64_t now)

@@ -214,6 +214,7 @@ public:
     Fifo fifo;
     AppDataCallback appDataCallback;
     PeerLookup peerLookup;
+    std::function<void()> queuedNotify;
     uint8_t key[kKeyBytes] = {};
     uint64_t keyLength = 0;
     RemoteAddressPtr relayServer;
@@ -277,7 +278,8 @@ void LinkReceiveThread::Impl::handle(const uint8_t* data, int32_t size, const ui
             appDataCallback(int32_t(peer), packet->payload.data(), packet->payload.size(), userPointer);
         return;
     }
-    fifo.push(std::move(packet));
+    if (fifo.push(std::move(packet)) && queuedNotify)
+        queuedNotify();
 }
 
 LinkReceiveThread::LinkReceiveThread(std::shared_ptr<Udp> udp, int64_t startTicks, PeerLookup peerLookup,
@@ -325,6 +327,8 @@ void LinkReceiveThread::setRelayServer(const RemoteAddressPtr& server)
 }
 
 size_t LinkReceiveThread::queuedCount() const { return impl->fifo.size(); }
+
+void LinkReceiveThread::setQueuedNotify(std::function<void()> notify) { impl->queuedNotify = std::move(notify); }
 
 // [SECTION] Dispatcher
 

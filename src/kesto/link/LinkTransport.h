@@ -1,8 +1,9 @@
 #pragma once
 
 // The link's transport over its one UDP socket: the send queue that the state-machine
-// thread flushes once a turn, the receive thread that decodes every datagram, and the
-// dispatcher that offers received packets to the packet processors in turn.
+// thread flushes once a turn (and the sender of an application packet at once), the receive
+// thread that decodes every datagram, and the dispatcher that offers received packets to the
+// packet processors in turn.
 
 #include "kesto/link/LinkPacket.h"
 #include "kesto/link/Udp.h"
@@ -51,7 +52,8 @@ public:
     // Encode the packet now and queue it to leave no sooner than `delayMs` from now; a packet
     // that cannot be encoded is dropped.
     void send(const std::shared_ptr<SendPacket>& packet, uint16_t delayMs);
-    // Send every due entry in queue order (the state-machine thread, once a turn).
+    // Send every due entry in queue order (the state-machine thread once a turn, and the
+    // facade right after queueing an application packet).
     void sendAll();
     void setCryptKey(const uint8_t* key, uint64_t length);
     void clearCryptKey();
@@ -111,6 +113,9 @@ public:
     void setRelayServer(const RemoteAddressPtr& server);
     // Packets waiting for getReceivePackets.
     size_t queuedCount() const;
+    // Called on the receive thread each time a packet is queued for getReceivePackets, so
+    // that the taker can sleep until there is something to take. Set it before start.
+    void setQueuedNotify(std::function<void()> notify);
 
     Impl* getImpl() const { return impl; }
 
