@@ -360,11 +360,12 @@ TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughTheSilenceWatchdog)
     }
 }
 
-// A whole match of two games, compared game by game. Not yet dependable: both cabinets now
-// play every game to its end (the loser's field ends on the frame its owner reported, the
-// winner's owner ends its input), but a cabinet decides a game when the loser goes out, and
-// on the winner's own cabinet the winner may by then have run a few frames further than on
-// the other one, so its field and score can differ by those frames. Enable once the winner
+// A whole match of two games, compared game by game. Not yet dependable, so not run by
+// default: the cabinets now carry the game ends (the loser's field ends on the frame its
+// owner reported, the winner's owner ends its input), but a cabinet decides a game when
+// the loser goes out, and on the winner's own cabinet the winner may by then have run some
+// frames further than on the other one, so its field and score can differ, and now and then
+// the play stalls near a game's end until a watchdog ends the match. Enable once the winner
 // stops on an agreed frame.
 TEST(NetCabinet, DISABLED_TwoProcessesPlayAWholeMatchWithIdenticalGames)
 {
