@@ -31,6 +31,17 @@ public:
     virtual void pushInput(int slot, uint8_t command) = 0;
     // Take the next unread command byte of a slot's channel; false when none is there.
     virtual bool readInput(int slot, uint8_t* command) = 0;
+    // Whether a slot's channel holds a command byte not yet read.
+    virtual bool hasUnreadInput(int) const { return false; }
+    // Whether the channel of a slot owned here can take the next command byte (the peers have
+    // confirmed enough of what it holds).
+    virtual bool hasRoomForInput(int) const { return true; }
+    // Owner side: send a slot's end message (type 9) for a frame: its input ended, or its
+    // field is to end. False when it cannot be queued now (try again).
+    virtual bool sendPlayerEnd(int, uint32_t, bool, bool) { return false; }
+    // Other machines: take the slot's pending end message when it is the next one (only an
+    // over request when onlyOver); false while none has come.
+    virtual bool applyPlayerEnd(int, bool) { return false; }
     // Whether the owner of a slot has sent its end message.
     virtual bool hasSentEnd(int slot) const = 0;
     // Frames a network operator waits for a remote byte before the match is aborted.

@@ -385,6 +385,15 @@ void Exchange::reset()
 // Input channels
 // ---------------------------------------------------------------------------------------
 
+void Exchange::resetInputs()
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    inputBuffer.reset(static_cast<uint8_t>(inputBuffer.generation() + 1));
+    inputBuffer.setPeerMask(countedPeers());
+    std::memset(inputFrames, 0, sizeof inputFrames);
+    std::memset(inputEnded, 0, sizeof inputEnded);
+}
+
 void Exchange::pushInputByte(int slot, uint8_t byte)
 {
     if (isOwnedLocally(slot) != 1) return;
@@ -405,8 +414,9 @@ void Exchange::pushComputerWait(int slot)
 void Exchange::storeInputByte(int slot, uint8_t byte)
 {
     const uint32_t n = inputFrames[slot] + 1;
-    // The ring only refuses when a peer has confirmed nothing for 240 frames: that peer is
-    // gone, and the match ends rather than overwrite frames it still needs.
+    // The owner's field waits while the ring has no room (see hasRoomForInput), so the ring
+    // refuses only a byte written past that wait; the match ends rather than overwrite
+    // frames a peer still needs.
     if (!inputBuffer.write(slot, n, byte)) {
         abortOnce();
         return;
@@ -571,7 +581,8 @@ void Exchange::onReceive(int connection, const uint8_t* data, size_t length)
     case kTypeInputPacket: {
         const NetInputBuffer::ReceiveResult r =
             inputBuffer.onReceive(m.bytes + kWordSize, static_cast<size_t>(m.length - kWordSize), p, slotsOwnedBy(p));
-        if (r != NetInputBuffer::ReceiveResult::kStored && r != NetInputBuffer::ReceiveResult::kDuplicate)
+        if (r != NetInputBuffer::ReceiveResult::kStored && r != NetInputBuffer::ReceiveResult::kDuplicate &&
+            r != NetInputBuffer::ReceiveResult::kStale)
             drop(Drop::kBadPacket);
         return;
     }

@@ -119,9 +119,9 @@ public:
     bool sendToPeers(const Message& message);
     bool sendDirect(const Message& message);
     bool peekMessage(int queue, int type, uint8_t* out, bool take);
-    bool applyPlayerEnd(int slot, bool onlyOver);
+    bool applyPlayerEnd(int slot, bool onlyOver) override;
     // Owner side: queue the slot's type-9 message (input ended or lost).
-    bool sendPlayerEnd(int slot, uint32_t frame, bool inputEnded, bool overRequest);
+    bool sendPlayerEnd(int slot, uint32_t frame, bool inputEnded, bool overRequest) override;
     void pushInputByte(int slot, uint8_t byte);
     // The byte a waiting computer writes (kept even though it is not a command).
     void pushComputerWait(int slot);
@@ -147,6 +147,8 @@ public:
     bool isSlotEmpty(int slot) const override;
     void pushInput(int slot, uint8_t command) override { pushInputByte(slot, command); }
     bool readInput(int slot, uint8_t* command) override;
+    bool hasUnreadInput(int slot) const override { return !isOwnedHere(slot) && inputBuffer.hasUnread(slot); }
+    bool hasRoomForInput(int slot) const override { return isOwnedHere(slot) && inputBuffer.hasRoom(slot); }
     bool hasSentEnd(int slot) const override;
     int waitLimit() const override { return inputWaitLimit; }
     void sendInputsNow() override { inputBuffer.sendNow = 1; }
@@ -167,6 +169,12 @@ public:
     uint32_t dropCount(Drop why) const { return drops[static_cast<int>(why)]; }
     uint32_t totalDrops() const;
     bool hasAborted() const { return aborted != 0; }
+    // Steps a remote player that fell behind may take in one tick.
+    int catchUpCount() const { return catchUpPasses; }
+    // A new game: every input channel starts again from frame 1 under the next generation,
+    // so what is still in flight from the last game is ignored on both sides.
+    void resetInputs();
+    uint8_t inputGeneration() const { return inputBuffer.generation(); }
     NetInputBuffer& inputs() { return inputBuffer; }
     uint8_t barrierNumber() const { return barrier; }
     uint8_t barrierState() const { return barrierStep; }

@@ -1,5 +1,7 @@
 #include "match/NubiManager.h"
 
+#include "match/NetPlay.h"
+
 #include "match/MatchSettings.h"
 #include "match/MatchSound.h"
 #include "match/Player.h"
@@ -256,6 +258,10 @@ void Manager::forwardToCutIn(int slot, int number)
 
 void Manager::update()
 {
+    if (isInternetMatch()) {
+        if (NetPlay::exchangeInstance()) netPlayHaltStep();
+        else netThrottle();
+    }
     const int ticks = ticksForFrame(speedAccumulator, speedFactor);
     for (int i = 0; i < ticks; ++i) tick();
     selectMusic();
@@ -313,6 +319,16 @@ void Manager::stepOnePlayer(Player::NubiPlayerBase* player, int slot, bool* agai
 void Manager::stepPlayers()
 {
     for (uint8_t& a : advancedThisTick) a = 0;
+    if (NetPlay::Exchange* exchange = NetPlay::exchangeInstance()) {
+        stepPlayersWithExchange(exchange->catchUpCount());
+        for (int slot = 0; slot < kMaxPlayers; ++slot) {
+            Player::NubiPlayerBase* player = matchPlayers[slot];
+            if (!player) continue;
+            player->setStalled((advancedThisTick[slot] & 1) == 0);
+            player->watchSilence();
+        }
+        return;
+    }
     bool done[kMaxPlayers] = {};
     // A player asks for another pass while it has remote input to catch up with; the passes
     // are bounded so that a player that always asks cannot hold the tick.
@@ -841,15 +857,7 @@ bool Manager::isWithinLeadOf(int slot, uint32_t frame, int margin, bool sameTeam
     return true;
 }
 
-void Manager::haltAtAgreedFrame()
-{
-    // Network halts are agreed between cabinets; a local match stops its computer players.
-    for (Player::NubiPlayerBase* player : matchPlayers)
-        if (player && player->isComputer()) player->setHalted(true);
-    halted = 1;
-    // A replay halts its computer players at the same frame.
-    if (Replay::Record* recorder = Replay::Record::instance()) recorder->setHaltFrame(haltFrame);
-}
+void Manager::haltAtAgreedFrame() { haltComputerPlayers(false); }
 
 void Manager::flagPlayerVoice(int slot)
 {

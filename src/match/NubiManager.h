@@ -290,7 +290,22 @@ public:
     bool mayRunAsLocal(const Player::NubiPlayerBase* player);
     // The run permission of every present player by the checks that fit it.
     void applyRunChecks();
-    // Halt agreement through the message exchange: 0 none, 1 requested, 2 collecting, 5 done.
+    // An internet match: the network manager is connected in internet mode, its matching
+    // object runs a network match, and no replay plays.
+    static bool isInternetMatch();
+    // Once a frame in an internet match without the message exchange: take in the remote
+    // inputs, set the run permissions, step the halt agreement of the status bytes.
+    void netThrottle();
+    // Answers whether the match runs for this machine.
+    bool netReceive();
+    void netHaltStep();
+    // Whether the scene may ask to halt the computer players now.
+    bool mayRequestHalt();
+    // The early end when the humans are out: a probe answers whether computer players are
+    // in play; otherwise the computers are halted (see the source).
+    bool haltComputerPlayers(bool probe);
+    // Halt agreement: 0 none, 1 requested, 2 collecting (through the status bytes 2 -> 3 -> 4
+    // acknowledging), 5 done.
     void requestHalt(bool on);
     bool isHaltPending() const { return haltState != 0 && haltState != 5; }
     int getHaltState() const { return haltState; }
@@ -313,6 +328,9 @@ private:
     void computeFinishKind();
     bool isOnWinnerTeam(const Player::NubiPlayerBase* player) const;
     void stepOnePlayer(Player::NubiPlayerBase* player, int slot, bool* again);
+    // The lock-step of a match with the in-match message exchange: every player once, then
+    // the remote players that fell behind the leader up to `catchUpPasses` - 1 times more.
+    void stepPlayersWithExchange(int catchUpPasses);
     int musicRequestFor(const Player::NubiPlayerBase* player) const;
     bool voicesAllowedForRule() const;
 

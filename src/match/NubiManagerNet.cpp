@@ -1,8 +1,13 @@
 #include "match/NubiManager.h"
+#include "match/ReplayRecord.h"
 
 #include "match/Input.h"
+#include "match/MatchLinks.h"
+#include "match/MatchSettings.h"
 #include "match/NetPlay.h"
 #include "match/Player.h"
+#include "online/NetworkManager.h"
+#include "runtime/TaskBase.h"
 
 // How the cabinets of a network match stay together: a player runs only while it is not too
 // far ahead of the confirmed frames of the other machines' humans (with hysteresis, so a
@@ -104,16 +109,174 @@ void Manager::applyRunChecks()
     }
 }
 
+bool Manager::isInternetMatch()
+{
+    const NetworkManager* net = networkManager;
+    return net && net->phase != NetworkManager::kPhaseIdle && net->connectionOpen == 1 &&
+           net->connectionKind == NetworkManager::kConnectionInternet && net->matching &&
+           net->matching->isNetworkMatchRunning() && !Replay::replayPlaying();
+}
+
+namespace {
+
+BaseMatching* liveMatching() { return networkManager ? networkManager->matching : nullptr; }
+
+void setOwnStatus(uint8_t status)
+{
+    if (BaseMatching* matching = liveMatching()) matching->setOwnHaltStatus(status);
+}
+
+bool inPlay(Player::NubiPlayerBase* p)
+{
+    if (!p || p->hasLost()) return false;
+    const Field::NubiFieldBase* field = p->getField();
+    return !(field && field->isOverRequested());
+}
+
+} // namespace
+
+bool Manager::haltComputerPlayers(bool probe)
+{
+    if (isDecided()) return false;
+    int humans = 0;
+    Player::NubiPlayerBase* strongest = nullptr;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        Player::NubiPlayerBase* p = matchPlayers[slot];
+        if (!inPlay(p)) continue;
+        if (entryComputerNumber(matchSettings.entries[slot]) == 0) ++humans;
+        else if (!strongest) strongest = p;
+    }
+    const bool exchange = NetPlay::exchangeInstance() != nullptr;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        Player::NubiPlayerBase* p = matchPlayers[slot];
+        if (!inPlay(p) || entryComputerNumber(matchSettings.entries[slot]) == 0) continue;
+        if (probe || humans > 1) return true;
+        if (humans == 1 || p != strongest) {
+            if (!exchange) haltFrame = p->getFrame();
+            p->setHalted(true);
+            p->requestFieldOver();
+            halted = 1;
+        }
+    }
+    // A recorded replay halts its computer players on the same frame when played back.
+    if (!probe)
+        if (Replay::Record* recorder = Replay::Record::instance()) recorder->setHaltFrame(haltFrame);
+    return false;
+}
+
+bool Manager::mayRequestHalt()
+{
+    if (Replay::replayPlaying()) return false;
+    if (isInternetMatch() && haltState != 0) return false;
+    return haltComputerPlayers(true);
+}
+
 void Manager::requestHalt(bool on)
 {
+    const bool exchange = NetPlay::exchangeInstance() != nullptr;
     if (on) {
         if (haltState != 0) return;
         bool computers = false;
-        for (const Player::NubiPlayerBase* p : matchPlayers)
-            if (p && p->isComputer() && !p->isHalted()) computers = true;
+        if (exchange) {
+            for (const Player::NubiPlayerBase* p : matchPlayers)
+                if (p && p->isComputer() && !p->isHalted()) computers = true;
+        } else {
+            computers = haltComputerPlayers(true);
+        }
         haltState = computers ? 1 : 5;
+        if (!exchange) setOwnStatus(computers ? 0 : 255);
     } else if (haltState != 5) {
         haltState = 0;
+        if (!exchange) setOwnStatus(0);
+    }
+}
+
+bool Manager::netReceive()
+{
+    bool runs = isRunning() && taskPauseCounts[0][2] == 0;
+    if (haltState == 1) {
+        const NetworkManager* net = networkManager;
+        const BaseMatching* matching = liveMatching();
+        if (!net || net->connectionOpen != 1 || (matching && matching->isGameLinkOpen()) || Replay::replayPlaying())
+            haltState = 2;
+        else
+            runs = false;
+    }
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        Player::NubiPlayerBase* p = matchPlayers[slot];
+        if (!p || slot == localSlot) continue;
+        if (auto* wireless = dynamic_cast<Input::Wireless*>(p->getInput())) wireless->receive();
+    }
+    for (Player::NubiPlayerBase* p : matchPlayers) {
+        if (!p) continue;
+        if (!isRunning()) p->setStepEnabled(true);
+        else if (!runs) p->setStepEnabled(false);
+    }
+    return runs;
+}
+
+void Manager::netThrottle()
+{
+    if (!netReceive()) return;
+    applyRunChecks();
+    netHaltStep();
+}
+
+void Manager::netHaltStep()
+{
+    if (haltState == 0 || haltState == 5) return;
+    const BaseMatching* matching = liveMatching();
+    if (!((matching && matching->isGameLinkOpen()) || Replay::replayPlaying())) return;
+
+    bool caughtUp = true;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        const Player::NubiPlayerBase* p = matchPlayers[slot];
+        if (!p) continue;
+        const auto* wireless = dynamic_cast<const Input::Wireless*>(p->getInput());
+        if (!p->isComputer() && wireless && wireless->queuedCount() > 0) caughtUp = false;
+        if (p->hasRemoteInputPending() || isAnyPlayerBehind(p)) caughtUp = false;
+    }
+    // The remote humans' status bytes: 255 from any of them ends the agreement at once.
+    bool allNonzero = true;
+    bool allAgreed = true;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        const Player::NubiPlayerBase* p = matchPlayers[slot];
+        if (!p || slot == localSlot || p->isComputer()) continue;
+        const uint8_t status = matching ? matching->peerHaltStatus(slot) : 0;
+        if (status == 255) {
+            haltState = 5;
+            return;
+        }
+        if (status == 0) allNonzero = false;
+        if (status != 2) allAgreed = false;
+    }
+    switch (haltState) {
+    case 2:
+        if (caughtUp) {
+            setOwnStatus(1);
+            haltState = 3;
+        }
+        break;
+    case 3:
+        if (caughtUp && allNonzero) {
+            setOwnStatus(2);
+            haltState = 4;
+        } else if (!caughtUp) {
+            setOwnStatus(0);
+            haltState = 2;
+        }
+        break;
+    case 4:
+        if (caughtUp && allAgreed) {
+            haltAtAgreedFrame();
+            setOwnStatus(0);
+            haltState = 5;
+        }
+        break;
+    default:
+        setOwnStatus(0);
+        haltState = 2;
+        break;
     }
 }
 
@@ -139,6 +302,29 @@ void Manager::netPlayHaltStep()
     haltFrame = smallest - 1;
     haltAtAgreedFrame();
     haltState = 5;
+}
+
+void Manager::stepPlayersWithExchange(int catchUpPasses)
+{
+    // The leader: the highest frame among the players still in play (a later slot wins a tie).
+    uint32_t leader = 0;
+    for (const Player::NubiPlayerBase* player : matchPlayers)
+        if (player && !player->hasLost() && player->getFrame() >= leader) leader = player->getFrame();
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        Player::NubiPlayerBase* player = matchPlayers[slot];
+        if (!player) continue;
+        stepOnePlayer(player, slot, nullptr);
+        if (!player->hasLost() && player->getFrame() >= leader) leader = player->getFrame();
+    }
+    // A remote player that fell behind (its owner's inputs came late) catches up a few steps a
+    // tick, up to the leader.
+    for (int pass = 1; pass < catchUpPasses; ++pass) {
+        for (int slot = 0; slot < kMaxPlayers; ++slot) {
+            Player::NubiPlayerBase* player = matchPlayers[slot];
+            if (!player || slot == localSlot || player->getFrame() >= leader) continue;
+            stepOnePlayer(player, slot, nullptr);
+        }
+    }
 }
 
 } // namespace Nubi

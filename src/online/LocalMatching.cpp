@@ -7,32 +7,51 @@
 LocalMatching::LocalMatching(int linkSocket, int ownSlot, int peerSlot, int hostSlotValue)
     : socket(linkSocket), own(ownSlot), peer(peerSlot), host(hostSlotValue)
 {
+    // A frame never waits for the link: a send the socket cannot take now is lost like a
+    // dropped datagram (reliable messages are sent again, input packets carry their frames
+    // until acknowledged).
+    if (socket >= 0) sysSocketSetNonBlocking(socket);
 }
 
-bool LocalMatching::sendBlock(uint8_t path, const uint8_t* message, size_t length)
+bool LocalMatching::sendBlock(uint8_t path, uint16_t sequence, const uint8_t* message, size_t length)
 {
-    if (!linkOpen || socket < 0 || !message || length == 0 || length > kMaxMessage) return false;
+    if (!linkOpen || socket < 0 || length > kMaxMessage || (length > 0 && !message)) return false;
     uint8_t block[kHeaderSize + kMaxMessage];
     block[0] = path;
-    block[1] = 0;
-    block[2] = 0;
+    block[1] = static_cast<uint8_t>(sequence);
+    block[2] = static_cast<uint8_t>(sequence >> 8);
     block[3] = static_cast<uint8_t>(length);
     block[4] = static_cast<uint8_t>(length >> 8);
-    std::memcpy(block + kHeaderSize, message, length);
+    if (length > 0) std::memcpy(block + kHeaderSize, message, length);
     const uint32_t total = static_cast<uint32_t>(kHeaderSize + length);
     return sysSocketSendTo(socket, block, total, nullptr, 0) == static_cast<int64_t>(total);
 }
 
-bool LocalMatching::sendToPeer(int destination, const uint8_t* message, size_t length)
+bool LocalMatching::sendReliable(const uint8_t* message, size_t length)
 {
-    return destination == peer && sendBlock(0, message, length);
+    if (!linkOpen || !message || length == 0 || length > kMaxMessage) return false;
+    if (pendingCount >= kWindow) return false;
+    Pending& p = pending[(pendingHead + pendingCount) % kWindow];
+    p.sequence = nextSequence++;
+    p.length = static_cast<uint16_t>(length);
+    p.sentAt = updates;
+    std::memcpy(p.message, message, length);
+    ++pendingCount;
+    // A send the socket refuses now is repeated by update() like a lost one.
+    sendBlock(kPathReliable, p.sequence, p.message, p.length);
+    return true;
 }
 
-bool LocalMatching::sendToAll(const uint8_t* message, size_t length) { return sendBlock(0, message, length); }
+bool LocalMatching::sendToPeer(int destination, const uint8_t* message, size_t length)
+{
+    return destination == peer && sendReliable(message, length);
+}
+
+bool LocalMatching::sendToAll(const uint8_t* message, size_t length) { return sendReliable(message, length); }
 
 bool LocalMatching::sendGamePacket(int destination, const uint8_t* message, size_t length)
 {
-    return destination == peer && sendBlock(1, message, length);
+    return destination == peer && message && length > 0 && sendBlock(kPathGame, 0, message, length);
 }
 
 void LocalMatching::setReceiveCallback(ReceiveCallback fn, void* user)
@@ -41,23 +60,71 @@ void LocalMatching::setReceiveCallback(ReceiveCallback fn, void* user)
     callbackUser = fn ? user : nullptr;
 }
 
+void LocalMatching::takeAcknowledgement(uint16_t next)
+{
+    // Everything before `next` arrived. Sequences wrap, so "before" is the signed distance;
+    // an acknowledgement of more than was ever sent is ignored.
+    const int16_t ahead = static_cast<int16_t>(static_cast<uint16_t>(nextSequence - next));
+    if (ahead < 0 || ahead > pendingCount) return;
+    while (pendingCount > ahead) {
+        pendingHead = (pendingHead + 1) % kWindow;
+        --pendingCount;
+    }
+}
+
 void LocalMatching::update()
 {
     if (socket < 0) return;
+    ++updates;
     uint8_t block[512];
     uint8_t address[kSysSockAddrBytes];
-    while (sysSocketWaitReadable(socket, 0)) {
+    // The socket does not wait, so reading until it has nothing more takes in what is there;
+    // the bound keeps a peer that floods the link from holding the frame.
+    for (int taken = 0; taken < kReadsPerUpdate; ++taken) {
         uint32_t addressLength = sizeof address;
         const int64_t got = sysSocketReceiveFrom(socket, block, sizeof block, address, &addressLength);
-        if (got < 0) return;
+        if (got < 0) break;
         const size_t n = static_cast<size_t>(got);
-        const size_t length = n >= kHeaderSize ? static_cast<size_t>(block[3] | (block[4] << 8)) : 0;
-        if (n < kHeaderSize || block[0] > 1 || block[1] != 0 || block[2] != 0 || length != n - kHeaderSize ||
-            length == 0 || length > kMaxMessage) {
+        if (n < kHeaderSize) {
             ++dropped;
             continue;
         }
+        const uint8_t path = block[0];
+        const uint16_t sequence = static_cast<uint16_t>(block[1] | (block[2] << 8));
+        const size_t length = static_cast<size_t>(block[3] | (block[4] << 8));
+        const bool fits = length == n - kHeaderSize;
+        const bool ok = fits && ((path == kPathAck && length == 0) ||
+                                 (path == kPathGame && sequence == 0 && length > 0 && length <= kMaxMessage) ||
+                                 (path == kPathReliable && length > 0 && length <= kMaxMessage));
+        if (!ok) {
+            ++dropped;
+            continue;
+        }
+        if (path == kPathAck) {
+            takeAcknowledgement(sequence);
+            continue;
+        }
+        if (path == kPathReliable) {
+            // Every reliable block is answered, so a lost acknowledgement is repaired by the
+            // next copy. Only the one expected next is delivered: the sender repeats the rest.
+            ackDue = true;
+            if (sequence != expected) {
+                ++duplicates;
+                continue;
+            }
+            ++expected;
+        }
         ++received;
         if (callback) callback(peer, block + kHeaderSize, length, callbackUser);
+    }
+    if (ackDue && sendBlock(kPathAck, expected, nullptr, 0)) ackDue = false;
+    // The peer takes reliable messages in order only, so the oldest unconfirmed ones are the
+    // ones worth sending again; a few at a time keep a slow peer's queue from flooding.
+    for (int i = 0; i < pendingCount && i < kResendBurst; ++i) {
+        Pending& p = pending[(pendingHead + i) % kWindow];
+        if (updates - p.sentAt < kResendUpdates) continue;
+        p.sentAt = updates;
+        ++resent;
+        sendBlock(kPathReliable, p.sequence, p.message, p.length);
     }
 }

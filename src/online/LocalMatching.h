@@ -6,21 +6,37 @@
 #include <cstdint>
 
 // The least matching object: two cabinets joined by one connected datagram socket (a local
-// socket pair, or a connected UDP socket). Every message travels as a user block
-// {byte path (0 reliable, 1 game packet), 16-bit kind 0, 16-bit length, message}; update()
-// takes in every waiting datagram and hands the well-formed ones to the receive callback
-// with the peer's slot as connection. It does no resending of its own: on a link that loses
-// datagrams only the input channels (which resend) are carried reliably.
+// socket pair, or a connected UDP socket). Every message travels as a block
+// {byte path, 16-bit sequence, 16-bit length, message} (little-endian):
+//   path 0  a reliable message, numbered in sending order;
+//   path 1  a game packet (sequence 0), delivered when it comes and never sent again;
+//   path 2  an acknowledgement (length 0): the sequence is the next reliable message the
+//           sender of the acknowledgement waits for.
+// Reliable messages are kept until acknowledged and sent again every few updates, so they
+// reach the peer's callback exactly once and in order on a link that loses, repeats or
+// reorders datagrams. update() takes in every waiting datagram and hands the well-formed ones
+// to the receive callback with the peer's slot as connection.
 
 class LocalMatching : public BaseMatching {
 public:
     static constexpr size_t kHeaderSize = 5;
     static constexpr size_t kMaxMessage = 120;
+    // Reliable messages in flight; a send beyond them is refused until acknowledgements come.
+    static constexpr int kWindow = 64;
+    // Updates between two sendings of an unacknowledged message.
+    static constexpr uint32_t kResendUpdates = 4;
+    // Unconfirmed messages (the oldest) sent again in one update.
+    static constexpr int kResendBurst = 4;
+    // Datagrams taken in by one update at most.
+    static constexpr int kReadsPerUpdate = 256;
+
+    enum Path : uint8_t { kPathReliable = 0, kPathGame = 1, kPathAck = 2 };
 
     // The socket belongs to the caller and must outlive the object.
     LocalMatching(int socket, int ownSlot, int peerSlot, int hostSlot);
 
-    // Receive everything that waits (once a frame, before the players step).
+    // Receive everything that waits, acknowledge, and send again what is still unconfirmed
+    // (once a frame, before the players step).
     void update();
 
     bool isSyncFrameReady() override { return true; }
@@ -35,11 +51,24 @@ public:
     bool isGameLinkOpen() const override { return linkOpen; }
     void endGameLink() override { linkOpen = false; }
 
+    int unacknowledged() const { return pendingCount; }
+
     uint32_t received = 0;
-    uint32_t dropped = 0;  // datagrams whose block did not check out
+    uint32_t dropped = 0;     // datagrams whose block did not check out
+    uint32_t duplicates = 0;  // reliable messages already delivered (or not yet due)
+    uint32_t resent = 0;
 
 private:
-    bool sendBlock(uint8_t path, const uint8_t* message, size_t length);
+    struct Pending {
+        uint16_t sequence;
+        uint16_t length;
+        uint32_t sentAt;
+        uint8_t message[kMaxMessage];
+    };
+
+    bool sendReliable(const uint8_t* message, size_t length);
+    bool sendBlock(uint8_t path, uint16_t sequence, const uint8_t* message, size_t length);
+    void takeAcknowledgement(uint16_t next);
 
     int socket;
     int own;
@@ -48,4 +77,12 @@ private:
     bool linkOpen = true;
     ReceiveCallback callback = nullptr;
     void* callbackUser = nullptr;
+
+    uint32_t updates = 0;
+    uint16_t nextSequence = 0;   // of the next reliable message sent
+    uint16_t expected = 0;       // of the next reliable message to deliver
+    bool ackDue = false;
+    Pending pending[kWindow] = {};
+    int pendingHead = 0;
+    int pendingCount = 0;
 };

@@ -38,6 +38,15 @@ void NetInputBuffer::destroy()
     localMask_ = peerMask_ = 0;
     sinceSend_ = 0;
     sendNow = 0;
+    generation_ = 0;
+}
+
+void NetInputBuffer::reset(uint8_t generation)
+{
+    for (Channel& c : channels_) c = Channel{};
+    sinceSend_ = 0;
+    sendNow = 0;
+    generation_ = static_cast<uint8_t>(generation & 0x3F);
 }
 
 const NetInputBuffer::Channel* NetInputBuffer::channel(int index) const
@@ -56,6 +65,16 @@ bool NetInputBuffer::write(int index, uint32_t frame, uint8_t byte)
     c.ring[(frame * c.frameSize) % c.ringSize] = byte;
     c.written = frame;
     c.framesBySlot[index] = frame;
+    return true;
+}
+
+bool NetInputBuffer::hasRoom(int index) const
+{
+    if (index < 0 || index >= channelCount_ || !(localMask_ & (1u << index))) return false;
+    const Channel& c = channels_[index];
+    const uint32_t frame = c.written + 1;
+    for (int p = 0; p < channelCount_; ++p)
+        if ((peerMask_ & (1u << p)) && frame - c.acked[p] > c.ringSize) return false;
     return true;
 }
 
@@ -83,7 +102,7 @@ size_t NetInputBuffer::buildPacket(int index, int peer, uint8_t* out) const
     const uint32_t first = c.acked[peer] + 1;
     const uint32_t pending = c.written - c.acked[peer];
     const uint32_t n = std::min<uint32_t>(pending, static_cast<uint32_t>(room));
-    out[0] = static_cast<uint8_t>(index);
+    out[0] = static_cast<uint8_t>(index | (generation_ << 2));
     putU32(out + 1, first);
     out[5] = static_cast<uint8_t>(n);
     size_t at = kHeaderSize;
@@ -124,7 +143,8 @@ NetInputBuffer::ReceiveResult NetInputBuffer::onReceive(const uint8_t* packet, s
     if (kHeaderSize + n + 1 > length) return ReceiveResult::kMalformed;
     const uint32_t acks = packet[kHeaderSize + n];
     if (acks > kMaxChannels || kHeaderSize + n + 1 + acks * kAckSize != length) return ReceiveResult::kMalformed;
-    const int index = packet[0];
+    if ((packet[0] >> 2) != generation_) return ReceiveResult::kStale;
+    const int index = packet[0] & 3;
     if (index >= channelCount_ || (localMask_ & (1u << index))) return ReceiveResult::kBadChannel;
     if (!(ownedMask & (1u << index))) return ReceiveResult::kNotOwner;
     if (connection < 0 || connection >= channelCount_) return ReceiveResult::kBadChannel;

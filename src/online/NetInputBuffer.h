@@ -9,10 +9,13 @@
 // frames it receives, strictly in order, into its copy of the channel and reads them one per
 // frame.
 //
-// Packet (little-endian): byte 0 channel; bytes 1-4 first frame; byte 5 frame count n;
+// Packet (little-endian): byte 0 channel (bits 0-1) and generation (bits 2-7); bytes 1-4
+// first frame; byte 5 frame count n;
 // n command bytes; one byte k; then k acknowledgements {byte channel, 4 bytes highest frame
 // received in order}. A packet never exceeds the mediator's limit: frames that do not fit go
 // in the packets of later frames, so a long lag never makes a packet too big to send.
+// Every game starts the channels again from frame 1 under a new generation: packets of
+// another generation (late ones of the last game, or early ones of the next) are ignored.
 
 class PacketMediator {
 public:
@@ -43,6 +46,7 @@ public:
         kMalformed,       // counts or lengths do not fit the packet
         kNotOwner,        // the channel is not one the connection owns
         kBadChannel,      // no such channel, or one written here
+        kStale,           // another generation's packet: ignored, not a fault
     };
 
     struct Channel {
@@ -58,6 +62,10 @@ public:
     // False (nothing set up) for a descriptor this service cannot carry.
     bool setup(const NetInputBufferDesc& desc, PacketMediator* mediator);
     void destroy();
+    // Empty every channel (counters, acknowledgements) and take the generation (0-63) the
+    // packets of the next game carry.
+    void reset(uint8_t generation);
+    uint8_t generation() const { return generation_; }
     bool isSetUp() const { return mediator_ != nullptr; }
     // The slots whose machines the packets go to (the local machine's slots excluded).
     void setPeerMask(uint8_t mask) { peerMask_ = mask; }
@@ -65,6 +73,8 @@ public:
     // Owner side: store the byte of frame n (n = written + 1). False when the channel is not
     // local or when the ring still holds 240 frames some peer has not acknowledged.
     bool write(int channel, uint32_t frame, uint8_t byte);
+    // Owner side: whether write() would take the next frame now.
+    bool hasRoom(int channel) const;
     // Replayer side: the next frame's byte; false while it has not arrived.
     bool read(int channel, uint8_t* byte);
     bool hasUnread(int channel) const;
@@ -93,4 +103,5 @@ private:
     uint8_t peerMask_ = 0;
     uint8_t resendInterval_ = 2;
     uint8_t sinceSend_ = 0;
+    uint8_t generation_ = 0;
 };

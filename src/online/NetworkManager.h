@@ -64,6 +64,12 @@ public:
     // marks the match as recorded in a room, mode value 1 a special match.
     virtual int roomValue() const { return 0; }
     virtual int modeValue() const { return 0; }
+    // Whether an opponent is matched and a network match runs.
+    virtual bool isNetworkMatchRunning() const { return false; }
+    // The halt status byte of the local status record (0, 1, 2 or 255) and the one received
+    // from a slot's machine (0 when none came).
+    virtual void setOwnHaltStatus(uint8_t) {}
+    virtual uint8_t peerHaltStatus(int) const { return 0; }
 };
 
 class NetworkManager {

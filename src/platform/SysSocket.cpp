@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/select.h>
@@ -41,6 +42,12 @@ bool setTimeout(int socket, int option, int32_t ms)
 
 bool sysSocketSetSendTimeoutMs(int socket, int32_t ms) { return setTimeout(socket, SO_SNDTIMEO, ms); }
 bool sysSocketSetReceiveTimeoutMs(int socket, int32_t ms) { return setTimeout(socket, SO_RCVTIMEO, ms); }
+
+bool sysSocketSetNonBlocking(int socket)
+{
+    const int flags = ::fcntl(socket, F_GETFL, 0);
+    return flags >= 0 && ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
+}
 
 bool sysSocketBind(int socket, const void* address, uint32_t length)
 {

@@ -27,6 +27,8 @@ int sysSocketCreate(int family, int type, int protocol);
 bool sysSocketSetReuseAddress(int socket);
 bool sysSocketSetSendTimeoutMs(int socket, int32_t ms);
 bool sysSocketSetReceiveTimeoutMs(int socket, int32_t ms);
+// Sends and receives that cannot go on at once fail instead of waiting.
+bool sysSocketSetNonBlocking(int socket);
 bool sysSocketBind(int socket, const void* address, uint32_t length);
 // For a datagram socket this sends nothing; it fails only when there is no route.
 bool sysSocketConnect(int socket, const void* address, uint32_t length);

@@ -133,13 +133,29 @@ bool NubiFieldBase::tick()
     return fieldState == kFieldFinished;
 }
 
+NetPlay::IMessageExchange* NubiFieldBase::networkExchange() const
+{
+    if (!NetPlay::isExchangeRunning() || !player) return nullptr;
+    NetPlay::IMessageExchange* exchange = NetPlay::messageExchange();
+    return exchange && !exchange->isSlotEmpty(player->getSlot()) ? exchange : nullptr;
+}
+
 bool NubiFieldBase::lockstepReady()
 {
-    // Only a remote player's field in a running network match waits for input; this build
-    // runs every field locally.
-    if (!NetPlay::isExchangeRunning()) return true;
+    // A tick that moves a falling piece in a network match carries one command byte. The
+    // field of a player run on another machine waits for the owner's byte (unless its input
+    // has ended); the owner's field waits while its channel cannot take another byte because
+    // a peer confirmed nothing for a long time, so a silent peer stalls the play (and the
+    // silence watchdog ends it) instead of losing frames. A tick that waits is undone before
+    // any of it runs.
+    if (!NetPlay::isExchangeRunning() || !player) return true;
+    NetPlay::IMessageExchange* exchange = NetPlay::messageExchange();
+    if (!exchange) return true;
+    const int slot = player->getSlot();
+    if (exchange->isSlotEmpty(slot)) return true;
     if (!isPlaying() || !isPieceMachineActive() || pieceWait >= 1 || piecePhase != kPieceFalling) return true;
-    return true;
+    if (exchange->isOwnedHere(slot)) return exchange->hasRoomForInput(slot);
+    return exchange->hasUnreadInput(slot) || exchange->hasSentEnd(slot);
 }
 
 void NubiFieldBase::rollbackTick()
@@ -160,9 +176,26 @@ void NubiFieldBase::stepFieldState()
 {
     switch (fieldState) {
     case kFieldOverRequested:
+        if (NetPlay::IMessageExchange* exchange = networkExchange()) {
+            const int slot = player->getSlot();
+            if (exchange->isOwnedHere(slot)) {
+                // The other machines end this field on the same frame.
+                if (!exchange->sendPlayerEnd(slot, player->getFrame(), false, true)) break;
+            } else if (isChainMachineActive() &&
+                       !(managerInstance && player->getFrame() >= managerInstance->getHaltFrame())) {
+                break;
+            }
+        }
         over();
         break;
     case kFieldStopRequested:
+        if (NetPlay::IMessageExchange* exchange = networkExchange()) {
+            const int slot = player->getSlot();
+            // The owner's input ends here: the other machines stop waiting for its bytes.
+            if (exchange->isOwnedHere(slot) && !exchange->hasSentEnd(slot) &&
+                !exchange->sendPlayerEnd(slot, player->getFrame(), true, false))
+                break;
+        }
         finishPlay();
         break;
     case kFieldLostWaiting:
@@ -482,6 +515,17 @@ void NubiFieldBase::spawnPiece()
     if (isSpawnBlocked()) {
         toppedOut = 1;
         if (erasingPresent || fieldChanged || !areShakesDone()) return;
+        if (NetPlay::IMessageExchange* exchange = networkExchange()) {
+            const int slot = player->getSlot();
+            if (exchange->isOwnedHere(slot)) {
+                // The loss goes to the other machines first; a full send ring tries again.
+                if (!exchange->sendPlayerEnd(slot, player->getFrame(), false, false)) return;
+            } else if (!exchange->applyPlayerEnd(slot, false)) {
+                // A field run elsewhere loses on the frame its owner reports.
+                rollbackTick();
+                return;
+            }
+        }
         lose();
         return;
     }

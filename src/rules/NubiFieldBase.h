@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace Nubi::NetPlay { class IMessageExchange; }
+
 // One player's playfield: the grid of cells with the objects lying in them, the walls, the
 // per-column object lists, and the three machines that carry a match forward tick by tick:
 // the field state (playing, stopped, losing, finished), the piece phase (a piece is handed
@@ -335,6 +337,8 @@ public:
     float getChainWait() const { return chainWait; }
     int getTick() const { return static_cast<int>(tickCounter); }
     bool lockstepReady();
+    // The exchange of a network match when this field's slot takes part in it, else null.
+    NetPlay::IMessageExchange* networkExchange() const;
     void rollbackTick();
     bool isTickActive() const { return tickActive != 0; }
     // The chain effect's gate: outside network play it is always open.

@@ -76,8 +76,14 @@ TEST_F(ManagerNetSync, AnyPlayerBehindComparesConfirmedFramesWithTheFrameCounter
 TEST_F(ManagerNetSync, HaltIsAgreedOnTheEarliestProposalOfTheHumans)
 {
     build(4);
-    player(2)->setComputer(true);
-    player(3)->setComputer(true);
+    // Slots 2 and 3 are computer players, in the match settings and as players.
+    for (int slot : {2, 3}) {
+        matchSettings.entries[slot].slotFlags = static_cast<uint16_t>(matchSettings.entries[slot].slotFlags | 0x08);
+        player(slot)->setComputer(true);
+    }
+    // Slot 1's human is out: one human is left in play, so the computers are to be halted.
+    lose(1, 600);
+    ASSERT_TRUE(player(1)->hasLost());
     support::LoopMatching matching;
     NetworkManager network;
     Nubi::NetPlay::ManagerHooks hooks;
@@ -111,6 +117,9 @@ TEST_F(ManagerNetSync, HaltIsAgreedOnTheEarliestProposalOfTheHumans)
     EXPECT_TRUE(manager->isHalted());
     EXPECT_TRUE(player(2)->isHalted());
     EXPECT_TRUE(player(3)->isHalted());
+    // Their fields are asked to end, so the game counts them out.
+    EXPECT_TRUE(player(2)->getField()->isOverRequested());
+    EXPECT_TRUE(player(3)->getField()->isOverRequested());
     EXPECT_EQ(exchange.haltProposal(0), 0u);
     // Done stays done.
     manager->requestHalt(false);
@@ -128,11 +137,192 @@ TEST_F(ManagerNetSync, HaltWithoutComputersIsDoneAtOnce)
 TEST_F(ManagerNetSync, HaltRequestOffReturnsToNone)
 {
     build(3);
+    matchSettings.entries[2].slotFlags = static_cast<uint16_t>(matchSettings.entries[2].slotFlags | 0x08);
     player(2)->setComputer(true);
     manager->requestHalt(true);
     EXPECT_EQ(manager->getHaltState(), 1);
     manager->requestHalt(false);
     EXPECT_EQ(manager->getHaltState(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The status records of an internet match without the message exchange.
+class StatusMatching : public BaseMatching {
+public:
+    bool isSyncFrameReady() override { return true; }
+    bool isGameLinkOpen() const override { return linkUp; }
+    bool isNetworkMatchRunning() const override { return true; }
+    void setOwnHaltStatus(uint8_t status) override { own = status; }
+    uint8_t peerHaltStatus(int slot) const override { return slot >= 0 && slot < 4 ? peers[slot] : 0; }
+    bool linkUp = true;
+    uint8_t own = 0xEE;
+    uint8_t peers[4] = {};
+};
+
+class ManagerStatusHalt : public ManagerFixture {
+protected:
+    void SetUp() override
+    {
+        ManagerFixture::SetUp();
+        previous = networkManager;
+        net.phase = 1;
+        net.connectionOpen = 1;
+        net.connectionKind = NetworkManager::kConnectionInternet;
+        net.matching = &matching;
+    }
+    // The players are built with plain input sources (nothing queued), then the link opens.
+    void connect() { networkManager = &net; }
+    void TearDown() override
+    {
+        networkManager = previous;
+        ManagerFixture::TearDown();
+    }
+    // Slot 0 this machine's human, slot 1 a remote human, slot 2 a computer player.
+    void buildWithComputer()
+    {
+        build(3);
+        matchSettings.entries[2].slotFlags = static_cast<uint16_t>(matchSettings.entries[2].slotFlags | 0x08);
+        player(2)->setComputer(true);
+    }
+    NetworkManager net;
+    NetworkManager* previous = nullptr;
+    StatusMatching matching;
+};
+
+TEST_F(ManagerStatusHalt, RequestSetsTheStatusByteByWhetherComputersPlay)
+{
+    build(2);
+    connect();
+    ASSERT_TRUE(Nubi::Manager::isInternetMatch());
+    manager->requestHalt(true);
+    EXPECT_EQ(manager->getHaltState(), 5) << "no computer to halt: done at once";
+    EXPECT_EQ(matching.own, 255);
+    manager->requestHalt(false);
+    EXPECT_EQ(manager->getHaltState(), 5) << "done stays done";
+}
+
+TEST_F(ManagerStatusHalt, AgreementStepsThroughTheStatusBytesOfTheRemoteHumans)
+{
+    buildWithComputer();
+    connect();
+    lose(0, 500);  // the local human is out; one human is left in play
+    EXPECT_TRUE(manager->mayRequestHalt());
+    manager->requestHalt(true);
+    EXPECT_EQ(manager->getHaltState(), 1);
+    EXPECT_EQ(matching.own, 0);
+    EXPECT_FALSE(manager->mayRequestHalt()) << "an agreement is already running";
+
+    struct Step {
+        uint8_t peerStatus;
+        int state;
+        uint8_t own;
+    };
+    // State 1 goes to 2 on the first step of an open link; then 2 -> 3 -> 4 -> 5.
+    manager->netHaltStep();
+    EXPECT_EQ(manager->getHaltState(), 2);
+    const Step steps[] = {
+        {0, 3, 1},  // caught up: announce 1
+        {0, 3, 1},  // the peer has not answered
+        {1, 4, 2},  // it has: acknowledge with 2
+        {1, 4, 2},  // waiting for the peer's 2
+        {2, 5, 0},  // both agreed: halt
+    };
+    for (const Step& s : steps) {
+        matching.peers[1] = s.peerStatus;
+        manager->netHaltStep();
+        EXPECT_EQ(manager->getHaltState(), s.state) << int(s.peerStatus);
+        EXPECT_EQ(matching.own, s.own) << int(s.peerStatus);
+    }
+    EXPECT_TRUE(manager->isHalted());
+    EXPECT_TRUE(player(2)->isHalted());
+    EXPECT_TRUE(player(2)->getField()->isOverRequested());
+    EXPECT_EQ(manager->getHaltFrame(), player(2)->getFrame());
+}
+
+TEST_F(ManagerStatusHalt, FallingBehindStartsOverAndAPeerThatGivesUpEndsTheAgreement)
+{
+    buildWithComputer();
+    connect();
+    lose(0, 500);
+    manager->requestHalt(true);
+    manager->netHaltStep();  // 1 -> 2
+    manager->netHaltStep();  // 2 -> 3
+    ASSERT_EQ(manager->getHaltState(), 3);
+    // A player behind a confirmed frame: not caught up.
+    player(0)->setConfirmedFrame(player(1)->getFrame() + 5);
+    matching.peers[1] = 1;
+    manager->netHaltStep();
+    EXPECT_EQ(manager->getHaltState(), 2);
+    EXPECT_EQ(matching.own, 0);
+    // A link that is down holds the agreement where it is.
+    matching.linkUp = false;
+    manager->netHaltStep();
+    EXPECT_EQ(manager->getHaltState(), 2);
+    matching.linkUp = true;
+    matching.peers[1] = 255;
+    manager->netHaltStep();
+    EXPECT_EQ(manager->getHaltState(), 5);
+    EXPECT_FALSE(manager->isHalted()) << "given up, not halted";
+}
+
+TEST_F(ManagerStatusHalt, ReceiveHoldsEveryPlayerWhileARequestedHaltWaitsForTheLink)
+{
+    buildWithComputer();
+    connect();
+    manager->start();
+    ASSERT_TRUE(manager->isRunning());
+    EXPECT_TRUE(manager->netReceive());
+    matching.linkUp = false;
+    manager->requestHalt(true);
+    ASSERT_EQ(manager->getHaltState(), 1);
+    EXPECT_FALSE(manager->netReceive());
+    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(player(slot)->stepEnabled, 0) << slot;
+    matching.linkUp = true;
+    EXPECT_TRUE(manager->netReceive());
+    EXPECT_EQ(manager->getHaltState(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ManagerNetSync, ARemotePlayerBehindTheLeaderCatchesUpFourStepsATick)
+{
+    build(2);
+    support::LoopMatching matching;
+    NetworkManager network;
+    Nubi::NetPlay::ManagerHooks hooks;
+    Nubi::NetPlay::ExchangeConfig config;
+    config.playerCount = 2;
+    config.localSlot = 0;
+    config.slotFlags[2] = config.slotFlags[3] = 0x200;
+    config.matching = &matching;
+    config.network = &network;
+    config.hooks = &hooks;
+    Nubi::NetPlay::Exchange exchange(nullptr, 1, config);
+    manager->start();
+    // Slot 1's owner sent twenty frames of no command.
+    uint8_t packet[32] = {1, 1, 0, 0, 0, 20};
+    packet[6 + 20] = 0;  // no acknowledgements
+    Nubi::NetPlay::Message m;
+    ASSERT_TRUE(Nubi::NetPlay::buildInputPacket(1, 20, packet, 6 + 20 + 1, m));
+    matching.deliver(1, {m.bytes, m.bytes + m.length});
+    ASSERT_TRUE(exchange.inputs().hasUnread(1));
+
+    // The local player leads (the lead checks of its field hold it there this tick).
+    player(0)->setFrame(100);
+    player(1)->setFrame(90);
+    manager->stepPlayers();
+    EXPECT_LE(player(0)->getFrame(), 101u);
+    EXPECT_EQ(player(1)->getFrame(), 94u) << "the remote player once and three times more";
+    // Level with the leader, it steps once a tick.
+    player(1)->setFrame(player(0)->getFrame());
+    const uint32_t before = player(1)->getFrame();
+    manager->stepPlayers();
+    EXPECT_EQ(player(1)->getFrame(), before + 1);
 }
 
 } // namespace

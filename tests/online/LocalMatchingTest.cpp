@@ -178,3 +178,128 @@ TEST(LocalMatching, InputsArriveCompleteOverUdpWithDelayAndLoss)
 }
 
 } // namespace
+
+namespace {
+
+struct Collected {
+    std::vector<std::vector<uint8_t>> messages;
+    static void receive(int, const uint8_t* m, size_t n, void* user)
+    {
+        static_cast<Collected*>(user)->messages.emplace_back(m, m + n);
+    }
+};
+
+std::vector<uint8_t> numbered(uint32_t i)
+{
+    return {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0x5A, static_cast<uint8_t>(i * 7)};
+}
+
+TEST(LocalMatching, ReliableMessagesArriveOnceAndInOrderOverALossyReorderingLink)
+{
+    uint16_t portA = 0, portB = 0;
+    const int fdA = boundLoopbackSocket(&portA);
+    const int fdB = boundLoopbackSocket(&portB);
+    ASSERT_GE(fdA, 0);
+    ASSERT_GE(fdB, 0);
+    support::UdpProxy proxy(23);
+    ASSERT_TRUE(proxy.start(portA, portB));
+    support::UdpProxy::Rules rules;
+    rules.delayMs = 1;
+    rules.jitterMs = 3;
+    rules.dropPerMille = 300;
+    proxy.setRules(rules);
+    ASSERT_TRUE(connectTo(fdA, proxy.portFacingA()));
+    ASSERT_TRUE(connectTo(fdB, proxy.portFacingB()));
+    {
+        LocalMatching a(fdA, 0, 1, 0);
+        LocalMatching b(fdB, 1, 0, 0);
+        Collected got;
+        b.setReceiveCallback(&Collected::receive, &got);
+        constexpr uint32_t kCount = 300;
+        uint32_t sent = 0;
+        for (int step = 0; step < 20000 && (got.messages.size() < kCount || a.unacknowledged() > 0); ++step) {
+            // Alternate the two kinds of sending; a full window refuses and is tried later.
+            while (sent < kCount) {
+                const std::vector<uint8_t> m = numbered(sent);
+                const bool ok = (sent & 1) ? a.sendToAll(m.data(), m.size()) : a.sendToPeer(1, m.data(), m.size());
+                if (!ok) break;
+                ++sent;
+            }
+            a.update();
+            b.update();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_EQ(got.messages.size(), kCount);
+        for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(got.messages[i], numbered(i)) << i;
+        EXPECT_EQ(a.unacknowledged(), 0);
+        EXPECT_GT(a.resent, 0u);
+        EXPECT_GT(proxy.dropped(), 0u);
+    }
+    proxy.stop();
+    sysSocketClose(fdA);
+    sysSocketClose(fdB);
+}
+
+// Raw blocks written straight onto the link.
+void sendRaw(int fd, std::vector<uint8_t> block) { ASSERT_EQ(sysSocketSendTo(fd, block.data(), static_cast<uint32_t>(block.size()), nullptr, 0), static_cast<int64_t>(block.size())); }
+
+TEST(LocalMatching, BlocksThatDoNotCheckOutAndAcknowledgementsOfUnsentMessagesChangeNothing)
+{
+    int fds[2];
+    ASSERT_TRUE(sysDatagramPairCreate(fds));
+    {
+        LocalMatching m(fds[1], 1, 0, 0);
+        Collected got;
+        m.setReceiveCallback(&Collected::receive, &got);
+        const struct {
+            const char* name;
+            std::vector<uint8_t> block;
+        } bad[] = {
+            {"shorter than a header", {0, 0, 0}},
+            {"unknown path", {3, 0, 0, 1, 0, 9}},
+            {"length beyond the datagram", {0, 0, 0, 5, 0, 1, 2}},
+            {"length short of the datagram", {1, 0, 0, 1, 0, 1, 2}},
+            {"empty message", {0, 0, 0, 0, 0}},
+            {"game packet with a sequence", {1, 1, 0, 1, 0, 7}},
+            {"acknowledgement with a message", {2, 0, 0, 1, 0, 7}},
+        };
+        for (const auto& c : bad) sendRaw(fds[0], c.block);
+        m.update();
+        EXPECT_EQ(m.dropped, std::size(bad));
+        EXPECT_TRUE(got.messages.empty());
+
+        // A reliable message out of turn is not delivered (its sender repeats it later);
+        // the expected one is, once.
+        sendRaw(fds[0], {0, 1, 0, 1, 0, 0x11});
+        sendRaw(fds[0], {0, 0, 0, 1, 0, 0x10});
+        sendRaw(fds[0], {0, 0, 0, 1, 0, 0x10});
+        m.update();
+        ASSERT_EQ(got.messages.size(), 1u);
+        EXPECT_EQ(got.messages[0], std::vector<uint8_t>{0x10});
+        EXPECT_EQ(m.duplicates, 2u);
+
+        // Two messages wait for acknowledgement; an acknowledgement beyond them is ignored,
+        // one of the first takes only that one.
+        const uint8_t msg[1] = {1};
+        ASSERT_TRUE(m.sendToPeer(0, msg, 1));
+        ASSERT_TRUE(m.sendToPeer(0, msg, 1));
+        EXPECT_FALSE(m.sendToPeer(2, msg, 1));  // not the peer's slot
+        EXPECT_EQ(m.unacknowledged(), 2);
+        sendRaw(fds[0], {2, 9, 0, 0, 0});
+        m.update();
+        EXPECT_EQ(m.unacknowledged(), 2);
+        sendRaw(fds[0], {2, 1, 0, 0, 0});
+        m.update();
+        EXPECT_EQ(m.unacknowledged(), 1);
+        // The window refuses once it is full, and takes again after an acknowledgement.
+        while (m.unacknowledged() < LocalMatching::kWindow) ASSERT_TRUE(m.sendToAll(msg, 1));
+        EXPECT_FALSE(m.sendToAll(msg, 1));
+        sendRaw(fds[0], {2, 3, 0, 0, 0});
+        m.update();
+        EXPECT_TRUE(m.sendToAll(msg, 1));
+    }
+    sysSocketClose(fds[0]);
+    sysSocketClose(fds[1]);
+}
+
+} // namespace

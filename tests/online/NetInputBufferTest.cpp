@@ -175,7 +175,8 @@ TEST(NetInputBuffer, MalformedOrForeignPacketsChangeNothing)
         {"ack count past the data", ackCountWrong, 0, 1, R::kMalformed},
         {"truncated ack", truncated, 0, 1, R::kMalformed},
         {"channel written here", packet(1, 1, {1}, {}), 0, 0b11, R::kBadChannel},
-        {"no such channel", packet(7, 1, {1}, {}), 0, 0xFF, R::kBadChannel},
+        {"no such channel", packet(3, 1, {1}, {}), 0, 0xFF, R::kBadChannel},
+        {"another generation", packet(0 | (1 << 2), 1, {1}, {}), 0, 1, R::kStale},
         {"channel of another machine", good, 0, 0b00, R::kNotOwner},
         {"frames past the top", packet(0, 0xFFFFFFFFu, {1, 2}, {}), 0, 1, R::kDuplicate},
     };
@@ -202,6 +203,42 @@ TEST(NetInputBuffer, AcknowledgementsOnlyMoveForwardAndNeverPastWhatWasWritten)
     // An owner never writes out of order.
     EXPECT_FALSE(owner.buffer.write(0, 12, 0));
     EXPECT_FALSE(owner.buffer.write(1, 1, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST(NetInputBuffer, ANewGenerationStartsEmptyAndIgnoresTheLastGamesPackets)
+{
+    Side owner(0b01, 0b10);
+    Side replayer(0b10, 0b01);
+    for (uint32_t f = 1; f <= 5; ++f) ASSERT_TRUE(owner.buffer.write(0, f, static_cast<uint8_t>(10 + f)));
+    owner.buffer.sendNow = 1;
+    owner.buffer.sendPending();
+    ASSERT_EQ(owner.mediator.packets.size(), 1u);
+    const std::vector<uint8_t> oldPacket = owner.mediator.packets[0].bytes;
+
+    owner.buffer.reset(1);
+    replayer.buffer.reset(1);
+    EXPECT_EQ(owner.buffer.channel(0)->written, 0u);
+    // A late packet of the last game is not taken into the new one.
+    EXPECT_EQ(replayer.buffer.onReceive(oldPacket.data(), oldPacket.size(), 0, 0b01), NetInputBuffer::ReceiveResult::kStale);
+    EXPECT_FALSE(replayer.buffer.hasUnread(0));
+
+    // The new game's frames start at 1 and carry the generation.
+    ASSERT_TRUE(owner.buffer.write(0, 1, 77));
+    owner.buffer.sendNow = 1;
+    owner.buffer.sendPending();
+    const std::vector<uint8_t>& fresh = owner.mediator.packets.back().bytes;
+    EXPECT_EQ(fresh[0], 1u << 2);
+    EXPECT_EQ(replayer.buffer.onReceive(fresh.data(), fresh.size(), 0, 0b01), NetInputBuffer::ReceiveResult::kStored);
+    uint8_t b = 0;
+    ASSERT_TRUE(replayer.buffer.read(0, &b));
+    EXPECT_EQ(b, 77);
+    // Generations wrap within six bits.
+    owner.buffer.reset(64 + 3);
+    EXPECT_EQ(owner.buffer.generation(), 3);
 }
 
 } // namespace

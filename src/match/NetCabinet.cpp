@@ -1,0 +1,287 @@
+#include "match/NetCabinet.h"
+
+#include "match/HeadlessMatch.h"
+#include "match/Input.h"
+#include "match/MatchSettings.h"
+#include "match/NetPlay.h"
+#include "match/NubiManager.h"
+#include "match/Player.h"
+#include "online/LocalMatching.h"
+#include "online/NetInputBuffer.h"
+#include "online/NetworkManager.h"
+#include "platform/SysThread.h"
+#include "rules/GameMode.h"
+#include "rules/OjamaGauge.h"
+#include "rules/RuleOptions.h"
+#include "rules/Score.h"
+#include "runtime/Input.h"
+#include "runtime/TaskBase.h"
+
+#include <cstring>
+
+namespace Nubi {
+
+namespace {
+
+class CabinetTask : public TaskBase {
+public:
+    CabinetTask() : TaskBase(0, nullptr) {}
+};
+
+// The manager's hooks, counting what the host handed over.
+class CabinetHooks : public NetPlay::ManagerHooks {
+public:
+    void onSeed(uint32_t value) override
+    {
+        NetPlay::ManagerHooks::onSeed(value);
+        seed = value;
+        seedTaken = true;
+    }
+    uint32_t seed = 0;
+    bool seedTaken = false;
+};
+
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    template <typename T> void add(T v)
+    {
+        const auto* b = reinterpret_cast<const uint8_t*>(&v);
+        for (size_t i = 0; i < sizeof v; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+};
+
+// What both cabinets must agree on when a game has stopped. The frame counters are left
+// out: a cabinet may stop a game while a player it replays still trails its owner.
+uint64_t hashGame(const Manager& m)
+{
+    Hasher hs;
+    hs.add(m.getWinnerTeam());
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        hs.add(m.getGameWins(slot));
+        Player::NubiPlayerBase* p = m.getMatchPlayer(slot);
+        if (!p) continue;
+        hs.add(p->hasLost());
+        if (Score::IBase* score = p->getScore()) hs.add(score->getScore());
+        if (Field::NubiFieldBase* f = p->getField()) {
+            hs.add(f->maxChain);
+            for (const FieldCell& cell : f->cells) hs.add(cell.kind);
+        }
+    }
+    return hs.h;
+}
+
+// The match ends when the network manager is asked to abort it or reports a result.
+// The hands at this cabinet's controls: a seeded sequence of held buttons, each held for a
+// few frames, mostly moving, turning and dropping the piece.
+class ScriptedHands {
+public:
+    explicit ScriptedHands(uint32_t seed) : state(seed ? seed : 1) {}
+    uint16_t next()
+    {
+        if (holdLeft == 0) {
+            static constexpr uint8_t kChoices[] = {
+                Input::kCommandLeft, Input::kCommandRight, Input::kCommandTurnLeft, Input::kCommandTurnRight,
+                Input::kCommandDown, Input::kCommandDown, Input::kCommandDown, 0,
+            };
+            const uint32_t r = draw();
+            held = HeadlessMatch::buttonsFor(kChoices[r % 8]);
+            holdLeft = 2 + (r >> 8) % 6;
+        }
+        --holdLeft;
+        return held;
+    }
+
+private:
+    uint32_t draw()
+    {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    }
+    uint32_t state;
+    uint16_t held = 0;
+    uint32_t holdLeft = 0;
+};
+
+// Folds a channel's command bytes, in frame order, into a digest as they are written (or
+// read); the bytes are taken from the channel's ring within a few frames, long before the
+// ring comes round to them again.
+class ChannelDigest {
+public:
+    void take(NetPlay::Exchange& exchange, int slot, uint32_t upTo)
+    {
+        const NetInputBuffer::Channel* c = exchange.inputs().channel(slot);
+        if (!c) return;
+        while (taken < upTo && taken < NetCabinet::kDigestBytes) {
+            ++taken;
+            hasher.add(c->ring[(taken * c->frameSize) % c->ringSize]);
+        }
+    }
+    uint64_t done() const { return taken == NetCabinet::kDigestBytes ? hasher.h : 0; }
+
+private:
+    Hasher hasher;
+    uint32_t taken = 0;
+};
+
+bool networkEnded(const NetworkManager& network) { return network.abortCalls > 0 || !network.results.empty(); }
+
+} // namespace
+
+NetCabinet::Result NetCabinet::run(const Config& config)
+{
+    Result result;
+    if (!config.matching || !config.network || config.localSlot < 0 || config.localSlot > 1) return result;
+    LocalMatching& matching = *config.matching;
+    NetworkManager& network = *config.network;
+    NetworkManager* const previousManager = networkManager;
+    networkManager = &network;
+    network.phase = 1;
+    network.connectionOpen = 1;
+    network.connectionKind = NetworkManager::kConnectionInternet;
+    network.matching = &matching;
+
+    const int rule = config.rule == 0 ? 0 : 1;
+    matchSetupOnline(2, config.localSlot);
+    matchSettings.rule = rule;
+    for (int slot = 2; slot < kMaxPlayers; ++slot) matchSettings.entries[slot].slotFlags = kSlotEmpty;
+    std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+
+    taskSystemInit();
+    auto* scene = new CabinetTask();
+    CabinetHooks hooks;
+    NetPlay::ExchangeConfig exchangeConfig;
+    exchangeConfig.playerCount = 2;
+    exchangeConfig.localSlot = config.localSlot;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) exchangeConfig.slotFlags[slot] = matchSettings.entries[slot].slotFlags;
+    exchangeConfig.matching = &matching;
+    exchangeConfig.network = &network;
+    exchangeConfig.hooks = &hooks;
+    auto* exchange = new NetPlay::Exchange(nullptr, 1, exchangeConfig);
+
+    auto* manager = new P2P::ManagerDS(scene, rule, 2);
+    Effect::Null effects;
+    CutIn::Null cutIns;
+    manager->setEffectDispatcher(&effects);
+    manager->setCutInDisplay(&cutIns);
+    GameMode::Base* mode = rule == 1 ? static_cast<GameMode::Base*>(new GameMode::Nubi2Mode(scene))
+                                     : static_cast<GameMode::Base*>(new GameMode::BlazeMode(scene));
+    hooks.gameMode = mode;
+    if (config.gamesPerSet) manager->setGamesPerSet(config.gamesPerSet);
+
+    uint32_t turn = 0;
+    ScriptedHands hands(config.inputSeed);
+    // One loop turn of the link: take in what came, let the exchange send.
+    auto pump = [&]() {
+        if (config.onTurn) config.onTurn(turn);
+        ++turn;
+        matching.update();
+        exchange->update();
+        // Without a sleep the turn still yields, so two cabinets on one core both get to run.
+        sysSleepMs(config.sleepMillis);
+    };
+    auto barrier = [&]() {
+        for (uint32_t i = 0; i < config.handshakeLimit && !networkEnded(network); ++i) {
+            pump();
+            if (exchange->runStartBarrier()) return true;
+        }
+        return false;
+    };
+
+    // The hand-shake: meet, the host hands over the seed and the rule options, meet again.
+    bool ok = barrier();
+    if (ok && matching.isHost()) {
+        manager->setSeed(config.seed);
+        hooks.seed = config.seed;
+        RuleOptionsExchange options{};
+        mode->getRuleOptions(options);
+        uint16_t values[5];
+        for (int i = 0; i < 5; ++i) values[i] = NetPlay::getU16(options.bytes + 2 + 2 * i);
+        // A send the link cannot take now is tried again on the next turns.
+        bool seedSent = false, optionsSent = false;
+        for (uint32_t i = 0; i < config.handshakeLimit && !(seedSent && optionsSent) && !networkEnded(network); ++i) {
+            if (!seedSent) seedSent = exchange->sendSeed(config.seed);
+            if (seedSent && !optionsSent) optionsSent = exchange->sendRuleOptions(values, 1);
+            if (!(seedSent && optionsSent)) pump();
+        }
+        ok = seedSent && optionsSent;
+    } else if (ok) {
+        ok = false;
+        for (uint32_t i = 0; i < config.handshakeLimit && !networkEnded(network); ++i) {
+            pump();
+            if (hooks.seedTaken && hooks.ruleOptionCount > 0) {
+                ok = true;
+                break;
+            }
+        }
+    }
+    ok = ok && barrier();
+    exchange->closeHandshake();
+    result.handshakeDone = ok;
+    result.seed = hooks.seed;
+
+    if (ok) {
+        manager->beginSet();
+        bool more = true;
+        while (more && turn < config.frameLimit) {
+            if (!barrier()) break;
+            exchange->resetInputs();
+            manager->setupMatch();
+            manager->start();
+            ChannelDigest pushed, replayed;
+            while (!manager->isStopped() && turn < config.frameLimit && !networkEnded(network)) {
+                if (result.games == 0) {
+                    pushed.take(*exchange, config.localSlot, exchange->inputFrame(config.localSlot));
+                    const NetInputBuffer::Channel* c = exchange->inputs().channel(1 - config.localSlot);
+                    replayed.take(*exchange, 1 - config.localSlot, c ? c->read : 0);
+                }
+                pump();
+                // Every player of a network match reads the first input device; only the
+                // player this cabinet owns takes its commands from it.
+                ::Input::inputPlayerStates[0].held = hands.next();
+                taskManagerUpdate();
+                taskDeleteDead();
+            }
+            if (result.games == 0) {
+                result.pushedDigest = pushed.done();
+                result.replayedDigest = replayed.done();
+            }
+            if (!manager->isStopped()) break;
+            ++result.games;
+            result.gameHashes.push_back(hashGame(*manager));
+            result.winners.push_back(manager->getWinnerTeam());
+            more = !manager->isSetDecided();
+            result.finished = !more;
+            manager->endMatch();
+            taskDeleteDead();
+        }
+        // The last barrier lets the peer finish its game before this side leaves.
+        if (result.finished) barrier();
+    }
+    {
+        const int remote = 1 - config.localSlot;
+        result.pushed = exchange->inputFrame(config.localSlot);
+        const NetInputBuffer::Channel* c = exchange->inputs().channel(remote);
+        result.replayed = c ? c->read : 0;
+        for (int slot = 0; slot < kMaxPlayers; ++slot)
+            if (Player::NubiPlayerBase* p = manager->getMatchPlayer(slot)) {
+                if (p->silenceAborted) result.silenceAbort = true;
+                if (p->getFrame() > result.maxFrame) result.maxFrame = p->getFrame();
+            }
+    }
+    result.aborted = networkEnded(network);
+    result.turns = turn;
+    result.exchangeDrops = exchange->totalDrops();
+    result.abortCalls = network.abortCalls;
+
+    delete exchange;
+    taskSystemTerm();
+    std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+    network.matching = nullptr;
+    networkManager = previousManager;
+    return result;
+}
+
+} // namespace Nubi

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class LocalMatching;
+class NetworkManager;
+
+// One cabinet's side of a whole network match, without a window: the match settings are
+// prepared for network play, the in-match message exchange is joined to the peer through a
+// matching object, and the match runs in lock-step with the other cabinet. The host hands
+// over the seed and the rule options while the hand-shake is open; every game begins after a
+// start barrier with fresh input channels and ends with another barrier once the manager has
+// stopped. The slot this cabinet owns is played by scripted hands (a seeded sequence of held
+// buttons); the other slot replays the peer's inputs. After each game a hash of the players'
+// deterministic state (fields, scores, garbage, game wins) is kept, so the two cabinets can
+// be compared game by game.
+
+namespace Nubi {
+
+class NetCabinet {
+public:
+    struct Config {
+        int rule = 1;                // 0 Blaze, 1 classic
+        int localSlot = 0;           // 0 or 1; slot 0's cabinet is the host
+        uint32_t seed = 1;           // the host's seed (the peer takes the host's)
+        uint16_t gamesPerSet = 1;
+        uint32_t inputSeed = 1;      // of the scripted hands at this cabinet's controls
+        uint32_t frameLimit = 60 * 60 * 10;
+        uint32_t handshakeLimit = 20000;  // loop turns the hand-shakes and barriers may take
+        uint32_t sleepMillis = 0;    // real time given to the link every loop turn
+        LocalMatching* matching = nullptr;
+        NetworkManager* network = nullptr;
+        // Called every loop turn with the number of turns so far (a test mutes links here).
+        std::function<void(uint32_t turn)> onTurn;
+    };
+
+    static constexpr uint32_t kDigestBytes = 64;
+
+    struct Result {
+        bool handshakeDone = false;
+        bool finished = false;       // the set was decided
+        bool aborted = false;        // the network manager's result ended the match
+        uint32_t turns = 0;          // loop turns run
+        uint32_t seed = 0;           // the seed the match used
+        int games = 0;
+        std::vector<uint64_t> gameHashes;
+        std::vector<int> winners;    // winner team of each game
+        uint32_t exchangeDrops = 0;
+        uint32_t abortCalls = 0;
+        bool silenceAbort = false;   // a player's silence watchdog ended the match
+        uint32_t pushed = 0;         // command bytes this cabinet's player sent in the last game
+        uint32_t replayed = 0;       // command bytes of the peer's player replayed here
+        uint32_t maxFrame = 0;       // the highest player frame reached
+        // Digests of the first kDigestBytes command bytes of the first game: sent by this
+        // cabinet's player, and replayed here for the peer's (0 until that many came).
+        uint64_t pushedDigest = 0;
+        uint64_t replayedDigest = 0;
+    };
+
+    // Run this cabinet's match. The network manager is installed as the singleton for the
+    // run and marked connected (internet), so the watchdogs are live.
+    static Result run(const Config& config);
+};
+
+} // namespace Nubi
