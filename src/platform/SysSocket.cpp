@@ -42,6 +42,14 @@ bool setTimeout(int socket, int option, int32_t ms)
 bool sysSocketSetSendTimeoutMs(int socket, int32_t ms) { return setTimeout(socket, SO_SNDTIMEO, ms); }
 bool sysSocketSetReceiveTimeoutMs(int socket, int32_t ms) { return setTimeout(socket, SO_RCVTIMEO, ms); }
 
+bool sysSocketSetReceiveBufferBytes(int socket, int32_t bytes)
+{
+    if (bytes <= 0)
+        return false;
+    const int value = bytes;
+    return ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &value, sizeof value) == 0;
+}
+
 bool sysSocketBind(int socket, const void* address, uint32_t length)
 {
     return ::bind(socket, static_cast<const sockaddr*>(address), length) == 0;
