@@ -1,5 +1,6 @@
 #include "match/ArcadePlay.h"
 
+#include "online/KestoManager.h"
 #include "platform/vyn/Vyn.h"
 
 namespace Nubi::Main {
@@ -10,9 +11,11 @@ int32_t VynArcadePlatform::credit() { return Credit_getCredit(); }
 int32_t VynArcadePlatform::remain() { return Credit_getRemain(); }
 int32_t VynArcadePlatform::coinToCredit() { return Credit_getCoinToCredit(); }
 bool VynArcadePlatform::timeToClosing(uint32_t* seconds) { return VynSystemSetting_getTimeToClosingTime(seconds); }
+bool VynArcadePlatform::isEmoneyWindowOpen() { return Emoney_isOpenMainWindow(); }
 bool VynArcadePlatform::continuePlay()
 {
-    const VynPlayKind kind{playByte, 101};
+    const uint8_t play = playByte >= 0 ? static_cast<uint8_t>(playByte) : kestoGameSettings().continuePlayByte;
+    const VynPlayKind kind{play, 101};
     const VynPlayRecord record{kind, 1};
     return Sequence_continuePlay(kind, &record, nullptr, 1);
 }
@@ -31,31 +34,58 @@ float ArcadeRules::lifeFrames(int32_t minutesPerLife)
     return frames > static_cast<uint64_t>(kTimerCap) ? kTimerCap : static_cast<float>(frames);
 }
 
-bool ArcadeRules::closingRefuses() const
+bool closingTimeRefuses(ArcadePlatform& platform, bool onlineServices, uint32_t marginMinutes)
 {
-    if (!settings_.onlineServices) return false;
+    if (!onlineServices) return false;
     uint32_t seconds = 0;
-    if (!platform_.timeToClosing(&seconds)) return false;
+    if (!platform.timeToClosing(&seconds)) return false;
     // In 64 bits: a large margin must not wrap round and let a play start at closing time.
-    return static_cast<uint64_t>(seconds) <= static_cast<uint64_t>(settings_.closingMarginMinutes) * 60u;
+    return static_cast<uint64_t>(seconds) <= static_cast<uint64_t>(marginMinutes) * 60u;
 }
 
-void ArcadeRules::beginPlay(int32_t startLives)
+bool closingTimeRefusesNow()
 {
+    VynArcadePlatform platform;
+    const GameSettings& settings = kestoGameSettings();
+    return closingTimeRefuses(platform, kestoManager != nullptr,
+                              static_cast<uint32_t>(settings.closingMarginMinutes < 0 ? 0 : settings.closingMarginMinutes));
+}
+
+bool ArcadeRules::closingRefuses() const
+{
+    return closingTimeRefuses(platform_, settings_.onlineServices, settings_.closingMarginMinutes);
+}
+
+uint8_t ArcadeRules::modeCode() const
+{
+    const uint8_t code = mode_ == Mode::Single ? 6 : (mode_ == Mode::InShop ? 4 : 2);
+    return static_cast<uint8_t>(code + (rule == 1 ? 0 : 1));
+}
+
+void ArcadeRules::beginPlay(int32_t startLives, Mode mode)
+{
+    mode_ = mode;
     lives = startLives < 0 ? 0 : startLives;
-    playTimer = lifeFrames(settings_.minutesPerLife);
+    playTimer = mode == Mode::Single ? kSingleModeFrames : lifeFrames(settings_.minutesPerLife);
+    matching = mode != Mode::Single;
     timeUp = false;
     playOver = false;
 }
 
 ArcadeRules::Event ArcadeRules::step(float speed, bool running)
 {
-    if (playOver || dialogOpen) return Event::None;
+    if (playOver) return Event::None;
     if (running && playTimer > 0.0f) {
         playTimer -= speed;
         if (playTimer <= 0.0f) playTimer = 0.0f;
     }
     if (playTimer > 0.0f || timeUp) return Event::None;
+    // The single mode's time is the whole play: the scene finishes the game.
+    if (mode_ == Mode::Single) {
+        timeUp = true;
+        return Event::TimeUp;
+    }
+    if (dialogOpen) return Event::None;
     timeUp = true;
     if (lives > 0) --lives;
     ++livesLostToTimer;
@@ -64,6 +94,7 @@ ArcadeRules::Event ArcadeRules::step(float speed, bool running)
         timeUp = false;
         return Event::LifeLost;
     }
+    matching = false;
     if (settings_.continuesAllowed && !closingRefuses() && openContinueDialog()) return Event::ContinueOffered;
     playOver = true;
     return Event::GameOver;
@@ -73,6 +104,10 @@ bool ArcadeRules::openContinueDialog()
 {
     if (dialogOpen) return false;
     dialogOpen = true;
+    dialogKind = mode_ == Mode::Single ? 1 : 0;
+    dialogVisible = true;
+    countdown = kCountdownFrames;
+    pendingAnswer_ = kAnswerNone;
     creditsPaid = false;
     if ((platform_.isFreePlay() || platform_.isGameCostEnough(1)) && !closingRefuses()) {
         mayContinue = true;
@@ -87,28 +122,50 @@ bool ArcadeRules::openContinueDialog()
     return true;
 }
 
-void ArcadeRules::creditStep()
+ArcadeRules::Event ArcadeRules::creditStep()
 {
-    if (!dialogOpen) return;
-    creditsSeen_ = platform_.credit();
-    remainSeen_ = platform_.remain();
-    if (creditsPaid) return;
-    if (closingRefuses()) {
-        waitingForCoins = false;
-        mayContinue = false;
-        return;
+    if (!dialogOpen) return Event::None;
+    const int32_t credits = platform_.credit();
+    const int32_t remain = platform_.remain();
+    if (credits != creditsSeen_ || remain != remainSeen_) {
+        // A coin gives the player the full countdown again.
+        countdown = kCountdownFrames;
+        creditsSeen_ = credits;
+        remainSeen_ = remain;
     }
-    if (platform_.isFreePlay() || platform_.isGameCostEnough(1)) {
-        mayContinue = true;
-        waitingForCoins = false;
-        creditsPaid = true;
-        coinsMissing = -1;
-        return;
+    if (!creditsPaid) {
+        if (closingRefuses()) {
+            waitingForCoins = false;
+            mayContinue = false;
+        } else if (platform_.isFreePlay() || platform_.isGameCostEnough(1)) {
+            mayContinue = true;
+            waitingForCoins = false;
+            creditsPaid = true;
+            coinsMissing = -1;
+        } else {
+            mayContinue = false;
+            // Unsigned, as the count is shown only for small positive numbers.
+            const uint32_t missing = static_cast<uint32_t>(platform_.coinToCredit()) - static_cast<uint32_t>(remain);
+            coinsMissing = missing <= 9 ? static_cast<int32_t>(missing) : -1;
+        }
     }
-    mayContinue = false;
-    // Unsigned, as the count is shown only for small positive numbers.
-    const uint32_t missing = static_cast<uint32_t>(platform_.coinToCredit()) - static_cast<uint32_t>(remainSeen_);
-    coinsMissing = missing <= 9 ? static_cast<int32_t>(missing) : -1;
+    if (platform_.isEmoneyWindowOpen()) {
+        // The window covers the question: no answer is taken and the countdown waits.
+        dialogVisible = false;
+        return Event::None;
+    }
+    dialogVisible = true;
+    if (countdown > 0) --countdown;
+    if (countdown == 0) {
+        countdown = -1;
+        waitingForCoins = false;
+        pendingAnswer_ = kAnswerNone;
+        return countdownExpired();
+    }
+    if (pendingAnswer_ == kAnswerNone) return Event::None;
+    const bool yes = pendingAnswer_ == kAnswerYes;
+    pendingAnswer_ = kAnswerNone;
+    return answer(yes);
 }
 
 ArcadeRules::Event ArcadeRules::answer(bool yes)
@@ -117,6 +174,7 @@ ArcadeRules::Event ArcadeRules::answer(bool yes)
     if (!yes) {
         waitingForCoins = false;
         dialogOpen = false;
+        countdown = -1;
         playOver = true;
         return Event::GameOver;
     }
@@ -129,11 +187,107 @@ ArcadeRules::Event ArcadeRules::answer(bool yes)
         return Event::None;
     }
     dialogOpen = false;
+    countdown = -1;
+    if (dialogKind == 1) return Event::SingleContinued;
     lives = settings_.livesPerContinue;
+    keepBest();
+    currentScore = currentCount = 0;
+    winStreak = 0;
     playTimer = lifeFrames(settings_.minutesPerLife);
+    matching = true;
     timeUp = false;
     ++continueCount;
     return Event::Continued;
+}
+
+void ArcadeRules::keepBest()
+{
+    if (currentScore > bestScore || (currentScore == bestScore && currentCount > bestCount)) {
+        bestScore = currentScore;
+        bestCount = currentCount;
+    }
+}
+
+void ArcadeRules::restartSingle()
+{
+    lives = kSingleModeLives;
+    keepBest();
+    currentScore = currentCount = 0;
+    winStreak = 0;
+    playTimer = kSingleModeFrames;
+    timeUp = false;
+    ++continueCount;
+}
+
+void ArcadeRules::loseSingleGame()
+{
+    if (lives > 0) --lives;
+    ++livesLostByDefeat;
+}
+
+void ArcadeRules::setCurrent(uint32_t score, uint32_t count)
+{
+    currentScore = score > kScoreCap ? kScoreCap : score;
+    currentCount = count > kCountCap ? kCountCap : count;
+}
+
+void ArcadeRules::drawLimitReached()
+{
+    if (lives > 0) --lives;
+    ++livesLostToDrawLimit;
+    playTimer = lifeFrames(settings_.minutesPerLife);
+}
+
+bool ArcadeRules::networkSetDecided(bool won)
+{
+    const int32_t limit = settings_.matchCountLimit;
+    if (won) {
+        if (winStreak < 255) ++winStreak;
+        if (limit <= 0 || winStreak < limit) return true;
+    }
+    if (lives > 0) {
+        --lives;
+        if (!won) ++livesLostByDefeat;
+        if (limit > 0 && winStreak >= limit) ++streaksAtLimit;
+        winStreak = 0;
+    }
+    return false;
+}
+
+ArcadeRules::Event ArcadeRules::quitStep(bool playTimeRunning, bool keyHeld, float speed)
+{
+    if (playTimeRunning && !quitDialogOpen) {
+        if (quitHelpState < 1 || quitHelpState > 6) {
+            quitHelpState = 1;
+            quitHoldTime = 0.0f;
+        }
+        if (keyHeld) {
+            quitHoldTime += speed;
+            if (quitHoldTime >= kQuitHoldFrames) quitHelpState = 6;
+        } else {
+            // A short press does nothing: letting go starts the hold over.
+            quitHoldTime = 0.0f;
+        }
+        if (quitHelpState == 6) {
+            quitDialogOpen = true;
+            quitHelpState = 7;
+            quitHoldTime = 0.0f;
+            return Event::QuitAsked;
+        }
+        return Event::None;
+    }
+    if (quitHelpState >= 1 && quitHelpState <= 6) quitHelpState = 7;
+    return Event::None;
+}
+
+ArcadeRules::Event ArcadeRules::answerQuit(bool yes)
+{
+    if (!quitDialogOpen) return Event::None;
+    quitDialogOpen = false;
+    if (!yes) return Event::None;
+    ++playsQuit;
+    playOver = true;
+    return Event::GameOver;
 }
 
 } // namespace Nubi::Main

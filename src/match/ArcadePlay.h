@@ -1,10 +1,13 @@
 #pragma once
 
+#include "match/MatchSettings.h"
+
 #include <cstdint>
 
 // Credits, continue, lives and the play timer of an arcade play while a match runs. The
-// cabinet's platform library is reached through `ArcadePlatform`; the credit dialog and the
-// life-and-timer display are kept as the few states this logic reads and writes.
+// cabinet's platform library is reached through `ArcadePlatform`; the credit dialog, the
+// quit question and the life-and-timer display are kept as the few states this logic reads
+// and writes (their drawing belongs to the cabinet screens).
 
 namespace Nubi::Main {
 
@@ -20,12 +23,16 @@ public:
     virtual bool timeToClosing(uint32_t* seconds) = 0;
     // Book and charge a continue; false when the platform refuses it.
     virtual bool continuePlay() = 0;
+    // The electronic-money window covers the screen.
+    virtual bool isEmoneyWindowOpen() { return false; }
 };
 
-// The cabinet's platform library.
+// The cabinet's platform library. A continue is booked with the play byte given here, or
+// without one with the play byte of the game settings in force.
 class VynArcadePlatform : public ArcadePlatform {
 public:
-    explicit VynArcadePlatform(uint8_t play = 0) : playByte(play) {}
+    VynArcadePlatform() = default;
+    explicit VynArcadePlatform(uint8_t play) : playByte(play) {}
     bool isFreePlay() override;
     bool isGameCostEnough(int32_t plays) override;
     int32_t credit() override;
@@ -33,10 +40,17 @@ public:
     int32_t coinToCredit() override;
     bool timeToClosing(uint32_t* seconds) override;
     bool continuePlay() override;
+    bool isEmoneyWindowOpen() override;
 
 private:
-    uint8_t playByte;  // the play byte of the game settings
+    int32_t playByte = -1;  // -1: the game settings' play byte
 };
+
+// New plays are refused near closing time: with the online services up, when the platform
+// reports a time to closing of at most the margin.
+bool closingTimeRefuses(ArcadePlatform& platform, bool onlineServices, uint32_t marginMinutes);
+// The same over the platform library, the online-service manager and its game settings.
+bool closingTimeRefusesNow();
 
 struct ArcadeSettings {
     int32_t minutesPerLife = 3;
@@ -44,15 +58,32 @@ struct ArcadeSettings {
     bool continuesAllowed = true;
     uint32_t closingMarginMinutes = 10;
     bool onlineServices = true;   // the closing-time check only applies with the online services
+    int32_t matchCountLimit = 0;  // consecutive counted wins that cost a life (0: none)
 };
 
 class ArcadeRules {
 public:
     static constexpr float kTimerCap = 356400.0f;
+    static constexpr float kSingleModeFrames = 21600.0f;  // six minutes
+    static constexpr int32_t kSingleModeLives = 3;
+    static constexpr int32_t kCountdownFrames = 20 * 60;  // the continue question's countdown
+    static constexpr float kQuitHoldFrames = 90.0f;       // key 7 held this long asks to quit
+    static constexpr uint32_t kScoreCap = 99999999;
+    static constexpr uint32_t kCountCap = 999;
 
-    enum class Event { None, LifeLost, ContinueOffered, Continued, GameOver };
+    enum class Event { None, LifeLost, ContinueOffered, Continued, GameOver, TimeUp, SingleContinued, QuitAsked };
+
+    // The modes a play is sold in.
+    enum class Mode { Nationwide, InShop, Single };
+
+    // The answer of a question (the dialog's own values).
+    static constexpr int kAnswerYes = 0;
+    static constexpr int kAnswerNo = 1;
+    static constexpr int kAnswerNone = 3;
 
     ArcadeRules(ArcadePlatform& platform, const ArcadeSettings& settings);
+
+    const ArcadeSettings& settings() const { return settings_; }
 
     // A life's play time in frames, at most kTimerCap.
     static float lifeFrames(int32_t minutesPerLife);
@@ -60,40 +91,91 @@ public:
     // New plays are refused near closing time.
     bool closingRefuses() const;
 
-    // Start of a play: lives and a full timer.
-    void beginPlay(int32_t lives);
+    // Start of a play: lives and a full timer (single mode: its three lives and six minutes).
+    void beginPlay(int32_t lives, Mode mode = Mode::Nationwide);
+    bool singleMode() const { return mode_ == Mode::Single; }
+    bool inShop() const { return mode_ == Mode::InShop; }
+    // The mode code written into the card player's record at the first game of a scene.
+    uint8_t modeCode() const;
 
-    // One frame: the timer runs by `speed` while `running`; on expiry a life is lost and,
-    // with none left, a continue is offered or the play ends.
+    // One frame: the timer runs by `speed` while `running`. Nationwide and in-shop: on
+    // expiry a life is lost and, with none left, a continue is offered or the play ends.
+    // Single mode: expiry reports TimeUp once.
     Event step(float speed, bool running);
 
     // Opens the continue question; false when it cannot open.
     bool openContinueDialog();
-    // Watches the credits while the question is open (pays when the credit is there).
-    void creditStep();
-    // The player's answer. Yes is taken only when the continue was paid for and the platform
-    // accepted it; otherwise the question stays open, waiting for coins.
+    // One frame of the open question: watches the credits and the countdown, and takes a
+    // selected answer unless the electronic-money window covers it.
+    Event creditStep();
+    // The player picks an answer; it is taken by the next credit step.
+    void select(bool yes) { pendingAnswer_ = yes ? kAnswerYes : kAnswerNo; }
+    // The player's answer, taken at once. Yes is taken only when the continue was paid for
+    // and the platform accepted it; otherwise the question stays open, waiting for coins.
     Event answer(bool yes);
     // The countdown of the question ran out: the answer is no.
     Event countdownExpired() { return answer(false); }
+
+    // The single-mode restart after a continue: fresh lives and timer, best pair kept.
+    void restartSingle();
+    // A game of the single mode was lost.
+    void loseSingleGame();
+    // Scores of the game that just ended (capped).
+    void setCurrent(uint32_t score, uint32_t count);
+    // The end of a network match: a draw-limit loss, or the set's result.
+    void drawLimitReached();
+    // Won: whether the play goes on without losing a life.
+    bool networkSetDecided(bool won);
+
+    // Hold-to-quit: key 7 held (or not) this frame while play time runs; QuitAsked once the
+    // hold is long enough and the question is idle.
+    Event quitStep(bool playTimeRunning, bool keyHeld, float speed);
+    // The answer to the quit question (yes ends the play).
+    Event answerQuit(bool yes);
+    // The question is dropped without an answer.
+    void closeQuit() { quitDialogOpen = false; }
 
     int32_t lives = 0;
     float playTimer = 0.0f;
     bool timeUp = false;
     bool playOver = false;
     bool dialogOpen = false;
+    int32_t dialogKind = 0;         // 0 a continue of lives, 1 a continue of the single mode
     bool creditsPaid = false;
     bool mayContinue = false;
     bool waitingForCoins = false;
+    bool dialogVisible = true;      // false while the e-money window covers it
+    int32_t countdown = -1;         // frames left of the question's countdown (-1: none)
     int32_t coinsMissing = -1;      // shown while waiting, when 9 or fewer
     int32_t continueCount = 0;
     int32_t livesLostToTimer = 0;
+    int32_t livesLostByDefeat = 0;
+    int32_t livesLostToDrawLimit = 0;
+    int32_t streaksAtLimit = 0;
+    int32_t playsQuit = 0;
+    uint32_t bestScore = 0;
+    uint32_t bestCount = 0;
+    uint32_t currentScore = 0;
+    uint32_t currentCount = 0;
+    uint8_t winStreak = 0;
+    int32_t rule = 1;
+    bool matching = false;          // the internet matching looks for an opponent
+    MatchEntry entry{};             // the player's match entry, copied at the first game
+    // Hold-to-quit help of the life-and-timer display: 0 hidden, 1 shown, 6 held long
+    // enough, 7 closed; and the time key 7 has been held.
+    int32_t quitHelpState = 0;
+    float quitHoldTime = 0.0f;
+    bool quitDialogOpen = false;
 
 private:
+    void keepBest();
+
     ArcadePlatform& platform_;
     ArcadeSettings settings_;
+    Mode mode_ = Mode::Nationwide;
     int32_t creditsSeen_ = 0;
     int32_t remainSeen_ = 0;
+    int pendingAnswer_ = kAnswerNone;
 };
 
 } // namespace Nubi::Main

@@ -1,18 +1,25 @@
 #include "match/InGameScene.h"
+#include "match/MatchSceneFactory.h"
 
+#include "cabinet/CabinetStartup.h"
 #include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
+#include "rules/RuleTables.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/Stats.h"
 
 namespace Nubi::Main {
 
 int32_t matchReturnSceneId = kSceneNone;
+uint16_t savedSetCounts[4] = {};
+uint16_t savedHandicapRaises[4] = {};
 Base* inGameScene = nullptr;
+ArcadeRules* arcadePlay = nullptr;
 
 namespace {
 
@@ -59,13 +66,46 @@ Base::Base(TaskBase* parent) : TaskBase(1, parent)
     sceneKind = matchSettings.sceneKind;
     matchKind = matchSettings.matchKind;
     localSlot = matchSettings.localSlot;
+    setArcade(arcadePlay);
     inGameScene = this;
 }
 
 Base::~Base()
 {
+    if (statsMatchState().recorded) statsMatchEnd(true);
     suspendGameWorks(true);
+    if (menuPause_) {
+        delete menuPause_;
+        menuPause_ = nullptr;
+    }
     if (inGameScene == this) inGameScene = nullptr;
+}
+
+void Base::menuOpen(int slot, int kind)
+{
+    menu.open = true;
+    menu.slot = slot;
+    menu.kind = kind;
+    menu.chosen = 0;
+    menu.state = 3;
+    ++menu.opened;
+    const Menu::MenuKind* k = Menu::menuKind(kind);
+    menuMode_ = k ? k->mode : 0;
+    // A local menu stops the play where it stands: the manager does not step the players
+    // while update group 2 is paused.
+    if (k && !k->result && !menuPause_) menuPause_ = taskPauseCreate(this, 0xFC, 0);
+    statsMatchPause();
+}
+
+void Base::menuClose()
+{
+    statsMatchResume();
+    if (menuPause_) {
+        delete menuPause_;
+        menuPause_ = nullptr;
+    }
+    menu.state = 6;
+    menu.open = false;
 }
 
 void Base::suspendGameWorks(bool release)
@@ -95,9 +135,37 @@ bool Base::matchIsDecided() const
 {
     if (!manager || manager->getSetsToWin() < 2) return true;
     if (manager->getPlayerCount() <= 0) return false;
-    for (int slot = 0; slot < manager->getPlayerCount() && slot < 4; ++slot)
-        if (manager->getSetWins(slot) >= manager->getSetsToWin()) return true;
+    for (int slot = 0; slot < manager->getPlayerCount() && slot < 4; ++slot) {
+        const int wins = setCounter ? setCounter->target[slot] : manager->getSetWins(slot);
+        if (wins >= manager->getSetsToWin()) return true;
+    }
     return false;
+}
+
+void Base::prepareEntries()
+{
+    if (matchKind != 3) {
+        for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
+            MatchEntry& stored = matchSettings.entries[slot];
+            if (entryIsEmpty(stored)) continue;
+            MatchEntry entry = stored;
+            const int draw = (entry.slotFlags & kSlotDrawMask) >> 7;
+            if (draw == 2) {
+                entry.character = static_cast<int32_t>(manager->random(Nubi::GameMode::kCharacterCount));
+                const uint8_t style = Nubi::GameMode::characterStyleByte(entry.character);
+                entry.comFlags = static_cast<uint16_t>((entry.comFlags & ~kComStrengthMask) |
+                                                       (((style >> 3) & 0xF) << kComStrengthShift));
+            } else if (draw == 1) {
+                // From the next match on the character is drawn.
+                entry.slotFlags = static_cast<uint16_t>((entry.slotFlags & ~kSlotDrawMask) | (2u << 7));
+            }
+            adjustEntry(entry);
+            stored = entry;
+        }
+    }
+    for (MatchEntry& e : matchSettings.entries) e.comFlags = static_cast<uint16_t>(e.comFlags & ~kComOneGame);
+    onEntriesReady();
+    onEntriesReady2();
 }
 
 Menu::MenuContext Base::menuContext() const
@@ -194,7 +262,7 @@ void Base::attractStep()
         return;
     }
     if (!demoStartPressed) {
-        const bool refused = arcade_ && arcade_->closingRefuses();
+        const bool refused = arcade_ ? arcade_->closingRefuses() : closingTimeRefusesNow();
         if (!refused)
             for (int i = 0; i < ::Input::kPlayerCount; ++i)
                 if (::Input::inputPlayerStates[i].trigger & kDemoStartKeys) demoStartPressed = 1;
@@ -219,13 +287,7 @@ int Base::pollPauseRequest()
 
 void Base::openPauseMenu(int slot)
 {
-    menu.open = true;
-    menu.slot = slot;
-    menu.kind = Menu::pauseMenuKind(menuContext());
-    menu.chosen = 0;
-    ++menu.opened;
-    const Menu::MenuKind* k = Menu::menuKind(menu.kind);
-    menuMode_ = k ? k->mode : 0;
+    menuOpen(slot, Menu::pauseMenuKind(menuContext()));
     suspendGameWorks(false);
     resumeState = state;
     state = 16;
@@ -235,14 +297,17 @@ void Base::openResultMenu(int slot)
 {
     exitReason = 0;
     resumeState = 30;
-    menu.open = true;
-    menu.slot = slot;
-    menu.kind = Menu::resultMenuKind(menuContext());
-    menu.chosen = 0;
-    ++menu.opened;
-    const Menu::MenuKind* k = Menu::menuKind(menu.kind);
-    menuMode_ = k ? k->mode : 0;
     state = 16;
+    if (arcade_) {
+        // A paid play has only the network match's menu; without lives it is over.
+        if (matchKind == 2 && arcade_->lives > 0) {
+            if (!menu.open) menuOpen(slot, 42);
+        } else {
+            endPlay();
+        }
+        return;
+    }
+    menuOpen(slot, Menu::resultMenuKind(menuContext()));
 }
 
 bool Base::handleMenuChoice()
@@ -261,30 +326,29 @@ bool Base::handleMenuChoice()
         restartRequested = 1;
         finishRequested = 1;
     }
-    if (choice.resetSetCounter)
-        for (uint16_t& c : savedSetCounts) c = 0;
+    if (choice.resetSetCounter && setCounter) setCounter->reset();
     switch (choice.step) {
     case Menu::Step::Resume:
         if (!resultMenu) {
-            menu.open = false;
+            menuClose();
             suspendGameWorks(true);
         }
         return true;
     case Menu::Step::Leave:
     case Menu::Step::Unknown:
+        // The menu stays up (and the play frozen) until the scene leaves or, for the
+        // next game, state 33 closes it.
         exitReason = choice.exitReason;
         resumeState = 30;
-        menu.open = false;
         return true;
     case Menu::Step::RestartHere:
         exitReason = 0;
         resumeState = 30;
-        menu.open = false;
         return true;
     case Menu::Step::ToggleInfo:
         infoShown = !infoShown;
         if (!resultMenu) {
-            menu.open = false;
+            menuClose();
             suspendGameWorks(true);
         }
         return true;
@@ -314,12 +378,24 @@ void Base::exitMatch(int reason)
     nextSceneId = r.nextScene;
     if ((r.reason == 3 || r.reason == 5 || r.reason == 6) && matchKind != 1 && sceneKind != 3)
         matchReturnSceneId = kSceneNone;
-    if (!r.keepSetCounter)
-        for (uint16_t& count : savedSetCounts) count = 0;
+    if (setCounter) {
+        if (r.keepSetCounter) {
+            for (int slot = 0; slot < 4; ++slot) {
+                savedSetCounts[slot] = setCounter->target[slot];
+                savedHandicapRaises[slot] = manager ? manager->getHandicapRaise(slot) : 0;
+            }
+        } else {
+            setCounter->reset();
+        }
+    }
 }
 
 void Base::leaveScene()
 {
+    // A network match ends at the game over when the paid play is over, else back at the
+    // waiting game or the network transit.
+    if (matchKind == 2 && exitReason != 7 && exitReason != 8)
+        nextSceneId = playOver ? 26 : (sceneKind == 2 ? 6 : 27);
     matchSettingsReleaseSubstitutes();
     // A match with nothing to return to goes back through the history rather than asking
     // for a scene that does not exist.
@@ -328,29 +404,211 @@ void Base::leaveScene()
     state = 41;
 }
 
+void Base::restoreSetCounter()
+{
+    for (int slot = 0; slot < 4; ++slot) setCounter->set(slot, savedSetCounts[slot]);
+    for (int slot = 0; slot < playerCount && slot < 4; ++slot)
+        manager->setHandicapRaise(slot, savedHandicapRaises[slot]);
+    manager->applyHandicapRaises();
+    // Taken once: a later match that was not restarted must not find them again.
+    for (int slot = 0; slot < 4; ++slot) savedSetCounts[slot] = savedHandicapRaises[slot] = 0;
+}
+
 void Base::answerContinue(bool yes)
 {
-    if (!arcade_) return;
-    if (arcade_->answer(yes) == ArcadeRules::Event::GameOver) {
-        playOver = 1;
-        exitReason = 6;
-        state = 30;
+    if (arcade_) arcade_->select(yes);
+}
+
+void Base::answerQuit(bool yes)
+{
+    if (!arcade_ || !arcade_->quitDialogOpen) return;
+    if (arcade_->answerQuit(yes) == ArcadeRules::Event::GameOver) endPlay();
+    else statsMatchResume();
+}
+
+void Base::endPlay()
+{
+    playOver = 1;
+    exitReason = 6;
+    state = 30;
+}
+
+bool Base::isPlayTimeRunning() const
+{
+    if (!arcade_ || !manager) return false;
+    if (state >= 30) return false;
+    if (arcade_->lives == 0 && arcade_->singleMode() && manager->isStopped()) return false;
+    return !challengerNotice && arcade_->playTimer > 0.0f && !gameStartPending && !arcade_->dialogOpen;
+}
+
+void Base::offerContinue()
+{
+    if (arcade_->settings().continuesAllowed && !arcade_->closingRefuses() && arcade_->openContinueDialog()) {
+        statsMatchPause();
+        resumeState = 30;
+        state = 16;
+        return;
     }
+    endPlay();
+}
+
+void Base::arcadeStart()
+{
+    if (sceneKind != 2 || matchKind == 2) return;
+    arcade_->entry = matchSettings.entries[0];
+    cardPlayerRecord.playModeCode = arcade_->modeCode();
+    gameStartPending = 1;
+}
+
+void Base::arcadeStep()
+{
+    ArcadeRules& a = *arcade_;
+    const float speed = manager->getSpeed();
+    if (sceneKind == 2 && !playOver) {
+        switch (a.step(speed, isPlayTimeRunning())) {
+        case ArcadeRules::Event::ContinueOffered:
+            statsMatchPause();
+            break;
+        case ArcadeRules::Event::GameOver:
+            statsMatchPause();
+            endPlay();
+            break;
+        case ArcadeRules::Event::TimeUp:
+            statsMatchResume();
+            manager->setHold(true);
+            break;
+        default:
+            break;
+        }
+        if (!a.singleMode() && !playOver) {
+            if (challengerNotice) {
+                // The notice's prompt has no layout here: it counts as over at once.
+                if (!challengerExit) {
+                    exitReason = 11;
+                    state = 30;
+                    challengerExit = 1;
+                }
+            } else if (a.matching && link_ && link_->matchReported()) {
+                statsMatchPause();
+                challengerNotice = 1;
+            }
+        }
+        if (a.singleMode()) {
+            if (a.timeUp && manager->isHoldReached() && !singleContinue && !timeUpShown) {
+                waitFrames = 223;
+                state = 22;
+                manager->musicStopAll(true);
+                timeUpShown = 1;
+            }
+            if (!newRecordShown && a.bestScore != 0 && a.bestScore < manager->queryLocalPlayer()) newRecordShown = 1;
+        }
+        const int menuPlayer = ::menuInputPlayer;
+        const bool held = menuPlayer >= 0 && menuPlayer < ::Input::kPlayerCount &&
+                          (::Input::inputPlayerStates[menuPlayer].held & kPauseKey);
+        if (a.quitStep(isPlayTimeRunning(), held, speed) == ArcadeRules::Event::QuitAsked) statsMatchPause();
+        if (a.quitDialogOpen) {
+            const bool drop = a.singleMode() ? a.playTimer <= 0.0f
+                                             : (a.dialogOpen || challengerNotice || (link_ && link_->matchReported()));
+            if (drop) a.closeQuit();
+        }
+    }
+    switch (a.creditStep()) {
+    case ArcadeRules::Event::Continued:
+        if (sceneKind != 2 || a.singleMode()) {
+            if (matchKind == 2) openResultMenu(localSlot);
+        } else if (state != 14) {
+            statsMatchResume();
+        } else if (effectsEnabled && !manager->isIdle()) {
+            gameStartPending = 1;
+        }
+        break;
+    case ArcadeRules::Event::SingleContinued:
+        statsMatchEnd(true);
+        restartRequested = 1;
+        finishRequested = 1;
+        exitReason = 0;
+        singleContinue = 1;
+        state = 30;
+        break;
+    case ArcadeRules::Event::GameOver:
+        endPlay();
+        break;
+    default:
+        break;
+    }
+}
+
+void Base::markSetWinners()
+{
+    const uint16_t games = manager->getGamesPerSet();
+    for (int slot = 0; slot < manager->getPlayerCount() && slot < 4; ++slot) {
+        if (!manager->getPlayer(slot)) continue;
+        MatchEntry& e = matchSettings.entries[slot];
+        if (manager->getGameWins(slot) >= games) e.slotFlags = static_cast<uint16_t>(e.slotFlags | kSlotSetWinner);
+        else e.slotFlags = static_cast<uint16_t>(e.slotFlags & ~kSlotSetWinner);
+    }
+}
+
+void Base::networkMatchEnd()
+{
+    if (manager->isDrawLimitReached()) arcade_->drawLimitReached();
+    if (!manager->isSetDecided()) return;
+    const bool won = (matchSettings.entries[localSlot & 3].slotFlags & kSlotSetWinner) != 0;
+    arcade_->networkSetDecided(won);
+}
+
+void Base::arcadeSingleRecord()
+{
+    ArcadeRules& a = *arcade_;
+    const uint32_t bestScore = a.bestScore;
+    const uint32_t bestCount = a.bestCount;
+    a.setCurrent(manager->queryLocalPlayer(), 0);
+    if (a.currentScore > bestScore || (a.currentScore == bestScore && a.currentCount > bestCount)) {
+        const int index = a.rule == 1 ? 0 : 1;
+        cardPlayerRecord.bestScore[index] = static_cast<int32_t>(a.currentScore);
+        cardPlayerRecord.bestCount[index] = static_cast<int32_t>(a.currentCount);
+    }
+}
+
+void Base::arcadeRecordDecision()
+{
+    if (!arcade_) {
+        state = 25;
+        return;
+    }
+    if (arcade_->singleMode()) {
+        if (!arcade_->dialogOpen && !arcade_->quitDialogOpen) state = 29;
+        return;
+    }
+    if (challengerNotice || arcade_->dialogOpen || arcade_->quitDialogOpen) return;
+    // The waiting game starts again.
+    restartRequested = 1;
+    finishRequested = 1;
+    exitReason = 0;
+    state = 30;
+}
+
+void Base::arcadeAfterResultWindows()
+{
+    const int slot = sceneKind == 4 ? matchLeadInputSlot() : localSlot;
+    if (!arcade_) {
+        openResultMenu(slot);
+        return;
+    }
+    if (matchKind != 2) {
+        if (!arcade_->singleMode()) openResultMenu(slot);
+        else offerContinue();
+        return;
+    }
+    if (arcade_->lives > 0) openResultMenu(slot);
+    else offerContinue();
 }
 
 void Base::stepScene()
 {
     if (manager) {
         elapsedFrames += manager->getSpeed();
-        if (arcade_ && sceneKind == 2 && !playOver) {
-            const bool running = state == 14 && manager->isRunning();
-            if (arcade_->step(manager->getSpeed(), running) == ArcadeRules::Event::GameOver) {
-                playOver = 1;
-                exitReason = 6;
-                state = 30;
-            }
-        }
-        if (arcade_) arcade_->creditStep();
+        if (arcade_ && state < 34) arcadeStep();
     }
     switch (state) {
     case 0:
@@ -360,17 +618,30 @@ void Base::stepScene()
             exitMatch(6);
             return;
         }
+        if (setCounter) restoreSetCounter();
+        // Three drawn games end a network match.
+        if (matchKind == 2) manager->setDrawLimit(3);
+        if (arcade_) arcadeStart();
         state = 1;
         break;
     case 1:
         if (!seedStep()) return;
+        if (newMatch && matchKind != 3 && sceneKind != 3) statsMatchBegin();
+        // The per-game arcade flags.
+        timeUpShown = 0;
+        challengerNotice = 0;
+        challengerExit = 0;
+        if (arcade_) arcade_->timeUp = false;
+        if (singleContinue && arcade_) {
+            arcade_->restartSingle();
+            gameStartPending = 1;
+            newRecordShown = 0;
+            singleContinue = 0;
+        }
         state = 2;
         break;
     case 2:
-        if (!gameRunning) {
-            for (MatchEntry& e : matchSettings.entries)
-                e.comFlags = static_cast<uint16_t>(e.comFlags & ~0x02u);
-        }
+        if (!gameRunning) prepareEntries();
         state = newMatch ? 3 : 5;
         break;
     case 3:
@@ -399,6 +670,7 @@ void Base::stepScene()
         [[fallthrough]];
     case 13:
         manager->start();
+        gameStartPending = 0;
         state = 14;
         [[fallthrough]];
     case 14:
@@ -410,7 +682,14 @@ void Base::stepScene()
             state = 15;
             return;
         }
-        if (const int slot = pollPauseRequest()) openPauseMenu(slot - 1);
+        if (const int slot = pollPauseRequest()) {
+            openPauseMenu(slot - 1);
+            return;
+        }
+        if (arcade_ && sceneKind == 2 && matchKind != 2 && gameStartPending && !manager->isIdle()) {
+            statsMatchResume();
+            gameStartPending = 0;
+        }
         break;
     case 15:
         if (!manager->isStopped()) {
@@ -418,8 +697,15 @@ void Base::stepScene()
             return;
         }
         if (manager->isSetDecided()) {
-            waitFrames = 223;
-            state = 22;
+            markSetWinners();
+            if (sceneKind != 3 && matchKind != 3) statsMatchEnd(false);
+            if (arcade_ && arcade_->singleMode()) {
+                waitFrames = 120;
+                state = 20;
+            } else {
+                waitFrames = 223;
+                state = 22;
+            }
         } else {
             waitFrames = 180;
             state = 27;
@@ -435,8 +721,48 @@ void Base::stepScene()
             state = 23;
         }
         break;
+    case 20:
+        if (arcade_) arcade_->loseSingleGame();
+        state = 21;
+        break;
+    case 21:
+        if (waitFrames > 0) {
+            --waitFrames;
+            return;
+        }
+        if (!arcade_ || arcade_->lives <= 0) {
+            waitFrames = 223;
+            state = 22;
+            break;
+        }
+        if (arcade_->dialogOpen || arcade_->quitDialogOpen) return;
+        arcade_->setCurrent(manager->queryLocalPlayer(), 0);
+        if (arcade_->playTimer > 0.0f) {
+            // Lives and time left: a new endless game.
+            statsMatchEnd(true);
+            restartRequested = 1;
+            finishRequested = 1;
+            exitReason = 0;
+            waitFrames = 0;
+            state = 30;
+        } else {
+            waitFrames = 223;
+            state = 22;
+            manager->musicStopAll(true);
+        }
+        break;
     case 23:
-        state = 25;
+        if (hasRecordScreen()) {
+            if (arcade_ && arcade_->singleMode()) arcadeSingleRecord();
+            waitFrames = 180;
+            state = 24;
+        } else {
+            state = 25;
+        }
+        break;
+    case 24:
+        if (isRecordScreenDone() || waitFrames <= 0) arcadeRecordDecision();
+        else --waitFrames;
         break;
     case 25:
         state = 28;
@@ -450,6 +776,7 @@ void Base::stepScene()
         break;
     case 28:
         if (waitFrames != 0 && !waitOrSkip()) return;
+        if (matchKind == 2 && arcade_) networkMatchEnd();
         if (manager->isSetDecided()) {
             state = 29;
         } else {
@@ -460,9 +787,16 @@ void Base::stepScene()
         break;
     case 29:
         restartRequested = 1;
-        for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
-            const uint16_t wins = manager->getSetWins(slot);
-            savedSetCounts[slot] = wins > 100 ? 100 : wins;
+        if (setCounter) {
+            for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
+                const uint16_t wins = manager->getSetWins(slot);
+                if (matchKind == 2) {
+                    const int sum = setCounter->target[slot] + wins;
+                    setCounter->set(slot, static_cast<uint16_t>(sum > 100 ? 100 : sum));
+                } else {
+                    setCounter->set(slot, wins > 100 ? 100 : wins);
+                }
+            }
         }
         if (hasResultScreen() && openResultWindows(false)) {
             exitReason = 6;
@@ -487,7 +821,7 @@ void Base::stepScene()
             --waitFrames;
             return;
         }
-        menu.open = false;
+        if (menu.open) menuClose();
         suspendGameWorks(true);
         killGameTasks();
         manager->endMatch();
@@ -504,7 +838,7 @@ void Base::stepScene()
         state = 34;
         break;
     case 38:
-        if (areResultWindowsDone()) openResultMenu(localSlot);
+        if (areResultWindowsDone()) arcadeAfterResultWindows();
         break;
     case 10:
     case 11:
@@ -516,11 +850,14 @@ void Base::stepScene()
     }
 }
 
-HeadlessScene::HeadlessScene(TaskBase* parent) : Base(parent) {}
+HeadlessScene::HeadlessScene(TaskBase* parent) : Base(parent)
+{
+    setCounter = &ownSetCounter_;
+}
 
 void HeadlessScene::setupMatch()
 {
-    if (manager) return;
+    if (manager || playerCount < 1) return;
     const int rule = matchSettings.rule == 0 ? 0 : 1;
     const int players = playerCount < 1 ? 1 : (playerCount > 4 ? 4 : playerCount);
     manager = new P2P::ManagerDS(this, rule, players);
@@ -531,3 +868,8 @@ void HeadlessScene::setupMatch()
 }
 
 } // namespace Nubi::Main
+
+TaskBase* matchSceneCreate(TaskBase* parent)
+{
+    return new Nubi::Main::HeadlessScene(parent);
+}

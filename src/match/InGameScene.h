@@ -14,6 +14,8 @@
 
 namespace Nubi { class Manager; }
 
+struct MatchEntry;
+
 namespace Nubi::Main {
 
 class ArcadeRules;
@@ -21,6 +23,27 @@ class ArcadeRules;
 // The scene the match returns to (29: none); the preparing screens write it, the exit
 // consumes it.
 extern int32_t matchReturnSceneId;
+
+// The set counter and the manager's pending handicap raises carried over a restart of the
+// scene (exit reasons 8 and 9); the next scene's first state takes them once.
+extern uint16_t savedSetCounts[4];
+extern uint16_t savedHandicapRaises[4];
+
+// The set counter of the match presentation as the scene uses it: a shown and a target
+// value per slot. Its drawing is the presentation's.
+struct SetCounter {
+    uint16_t shown[4] = {};
+    uint16_t target[4] = {};
+    void reset()
+    {
+        for (int i = 0; i < 4; ++i) shown[i] = target[i] = 0;
+    }
+    void set(int slot, uint16_t value)
+    {
+        if (slot < 0 || slot >= 4) return;
+        shown[slot] = target[slot] = value;
+    }
+};
 
 // Where an exit reason leads.
 struct ExitContext {
@@ -50,6 +73,8 @@ public:
     virtual bool isHost() = 0;
     // Send the 8-byte seed record {1, seed}; false when refused.
     virtual bool sendSeed(uint32_t seed) = 0;
+    // The internet matching found an opponent for the waiting arcade player.
+    virtual bool matchReported() { return false; }
 };
 
 class Base : public TaskBase {
@@ -72,6 +97,12 @@ public:
     virtual bool hasResultScreen() const { return true; }
     virtual bool openResultWindows(bool) { return false; }
     virtual bool areResultWindowsDone() { return true; }
+    virtual bool hasRecordScreen() const { return false; }
+    virtual bool isRecordScreenDone() { return true; }
+    // Receives a copy of an entry before the scene writes it back (computer players' looks).
+    virtual void adjustEntry(MatchEntry&) {}
+    virtual void onEntriesReady() {}
+    virtual void onEntriesReady2() {}
 
     // Hold (release false) or let go of the play's work items in update groups 2-7.
     void suspendGameWorks(bool release);
@@ -85,7 +116,8 @@ public:
     Menu::MenuContext menuContext() const;
     bool matchIsDecided() const;
 
-    // The menu task as the scene drives it (the drawing is the presentation's).
+    // The menu task as the scene drives it (the drawing and the cursor are the
+    // presentation's): the chosen item is written by whoever plays the menu.
     struct MenuTask {
         bool allowed = true;
         bool open = false;
@@ -93,12 +125,32 @@ public:
         int slot = -1;
         int chosen = 0;
         int opened = 0;           // how many times it opened
+        int state = 0;            // 3 open, 6 closed, 4 reset before reopening
     };
+    // Open the menu for a slot in a kind; a pause menu (a kind that is not a result menu)
+    // freezes the play: the task updates of groups 2-7 stop and the statistics pause.
+    void menuOpen(int slot, int kind);
+    // Close the menu and let the play run again.
+    void menuClose();
+    bool isPlayFrozen() const { return menuPause_ != nullptr; }
+
+    // Before the first game of a match: characters drawn for the slots that ask for it,
+    // the one-game marks cleared.
+    void prepareEntries();
 
     void setLink(SceneLink* link) { link_ = link; }
-    void setArcade(ArcadeRules* arcade) { arcade_ = arcade; }
-    // The player's answer to the continue question.
+    // The arcade play whose rules the scene applies (a paid play cannot be paused).
+    void setArcade(ArcadeRules* arcade)
+    {
+        arcade_ = arcade;
+        menu.allowed = arcade == nullptr;
+    }
+    // The player's answer to the continue question (taken by the next frame's credit step).
     void answerContinue(bool yes);
+    // The player's answer to the quit question.
+    void answerQuit(bool yes);
+    // The play's timer counts in this frame.
+    bool isPlayTimeRunning() const;
     Manager* getManager() const { return manager; }
 
     int32_t state = 0;
@@ -122,12 +174,17 @@ public:
     uint8_t infoShown = 0;
     uint8_t keepLink = 0;
     uint8_t playOver = 0;
+    uint8_t timeUpShown = 0;
+    uint8_t newRecordShown = 0;
+    uint8_t singleContinue = 0;
+    uint8_t gameStartPending = 0;
+    uint8_t challengerNotice = 0;
+    uint8_t challengerExit = 0;
     uint8_t pauseRequested = 0;
     int32_t playerCount = 0;
     int32_t sceneKind = 1;
     int32_t matchKind = 0;
     int32_t localSlot = 0;
-    uint16_t savedSetCounts[4] = {};
     uint32_t lastSeed = 0;
     int32_t seedSendRetries = 0;
     int32_t setsStarted = 0;
@@ -135,29 +192,53 @@ public:
 
 protected:
     Manager* manager = nullptr;
+    SetCounter* setCounter = nullptr;  // null while the scene has none
 
 private:
     bool seedStep();
     void gameStart();
     void attractStep();
     void leaveScene();
+    void restoreSetCounter();
+    void arcadeStep();
+    void arcadeStart();
+    void arcadeRecordDecision();
+    void arcadeSingleRecord();
+    void arcadeAfterResultWindows();
+    void networkMatchEnd();
+    void offerContinue();
+    void endPlay();
+    void markSetWinners();
 
     SceneLink* link_ = nullptr;
     ArcadeRules* arcade_ = nullptr;
     uint8_t seedSendPending_ = 0;
     TaskManager::Pause* worksPause_ = nullptr;
+    TaskManager::Pause* menuPause_ = nullptr;
     int menuMode_ = 0;
 };
 
 // The process-wide match scene (null while none exists).
 extern Base* inGameScene;
 
-// The 2-player scene in its least form: it builds the match manager and the rule family's
-// game mode from the match settings, with no drawing.
+// The 2-player scene (scene 9) in its least form: it builds the match manager and the rule
+// family's game mode from the match settings, with no drawing; its result windows and
+// record screen are done as soon as they open, and its set counter only keeps the values.
 class HeadlessScene : public Base {
 public:
     explicit HeadlessScene(TaskBase* parent);
     void setupMatch() override;
+    // Its result windows and, in endless play, its record screen finish at once.
+    bool openResultWindows(bool) override { return true; }
+    bool hasRecordScreen() const override { return sceneKind == 2; }
+    SetCounter* getSetCounter() { return setCounter; }
+
+private:
+    SetCounter ownSetCounter_;
 };
+
+// The arcade play in progress (lives, timer, credits), null outside one; the cabinet entry
+// sets it and a match scene made while it is set applies its rules.
+extern ArcadeRules* arcadePlay;
 
 } // namespace Nubi::Main

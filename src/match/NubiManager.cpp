@@ -232,6 +232,12 @@ void Manager::endMatch()
 {
     for (int slot = 0; slot < kMaxPlayers; ++slot) removePlayer(slot);
     if (effectDispatcher) effectDispatcher->resetEffects();
+    applyHandicapRaises();
+    if (GameMode::Base* mode = GameMode::currentMode()) mode->resetForNextGame();
+}
+
+void Manager::applyHandicapRaises()
+{
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
         if (!handicapRaise[slot]) continue;
         MatchEntry& entry = matchSettings.entries[slot];
@@ -240,7 +246,6 @@ void Manager::endMatch()
                                               ((level << kOptionHandicapShift) & kOptionHandicapMask));
         handicapRaise[slot] = 0;
     }
-    if (GameMode::Base* mode = GameMode::currentMode()) mode->resetForNextGame();
 }
 
 void Manager::forwardToCutIn(int slot, int number)

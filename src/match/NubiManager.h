@@ -91,6 +91,14 @@ public:
     void beginSet();
     void setupMatch();
     void endMatch();
+    // Raise the handicap level of every player marked for it and clear the marks.
+    void applyHandicapRaises();
+    // The pending handicap raise marks (a match scene carries them over its restart).
+    uint16_t getHandicapRaise(int slot) const { return slot >= 0 && slot < kMaxPlayers ? handicapRaise[slot] : 0; }
+    void setHandicapRaise(int slot, uint16_t mark)
+    {
+        if (slot >= 0 && slot < kMaxPlayers) handicapRaise[slot] = mark;
+    }
     // Pass a cut-in request to the cut-in display.
     void forwardToCutIn(int slot, int number);
 

@@ -1,5 +1,7 @@
 #include "runtime/SceneTable.h"
 
+#include "match/MatchSceneFactory.h"
+
 namespace {
 
 // An empty root task standing for one scene.
@@ -38,7 +40,7 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&placeholderFactory<6>},   // endless solo mode, cNubiToko
     {&placeholderFactory<7>},   // character select, CharacterSelect
     {&placeholderFactory<8>},   // pre-game settings, PreGameSettingTask
-    {&placeholderFactory<9>},   // 2-player match, cNubi2P
+    {&matchSceneCreate},        // 2-player match, cNubi2P
     {&createStaffRoll},         // staff roll, AdventureStaffRoll
     {&placeholderFactory<11>},  // MainMenuSeq from menu screen 9
     {&placeholderFactory<12>},  // MainMenuSeq from menu screen 21

@@ -8,6 +8,7 @@
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/Stats.h"
 #include "runtime/TaskBase.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,10 @@ struct FakePlatform : ArcadePlatform {
     bool closingSet = false;
     uint32_t closingSeconds = 0;
     bool acceptContinue = true;
+    bool emoney = false;
     int continueCalls = 0;
+
+    bool isEmoneyWindowOpen() override { return emoney; }
 
     bool isFreePlay() override { return freePlay; }
     bool isGameCostEnough(int32_t plays) override { return credits >= plays; }
@@ -304,6 +308,176 @@ TEST(ArcadePlay, ContinueIsGrantedOnlyWhenPaidAndAcceptedAndResetsLivesOnce)
     EXPECT_EQ(a.continueCount, 1);
 }
 
+TEST(ArcadePlay, WinStreaksAndDefeatsAtTheEndOfANetworkMatch)
+{
+    struct Row {
+        int limit;
+        int streakBefore;
+        bool won;
+        bool goesOn;
+        int livesAfter;
+        int streakAfter;
+        int atLimit;
+        int byDefeat;
+    };
+    const Row rows[] = {
+        {0, 0, true, true, 2, 1, 0, 0},      // no limit: wins never cost a life
+        {0, 254, true, true, 2, 255, 0, 0},
+        {0, 255, true, true, 2, 255, 0, 0},  // the streak stops at 255
+        {3, 1, true, true, 2, 2, 0, 0},
+        {3, 2, true, false, 1, 0, 1, 0},     // the streak reached the limit: a life although won
+        {3, 2, false, false, 1, 0, 0, 1},
+        {0, 5, false, false, 1, 0, 0, 1},
+    };
+    for (const Row& r : rows) {
+        FakePlatform p;
+        ArcadeSettings s;
+        s.matchCountLimit = r.limit;
+        ArcadeRules a(p, s);
+        a.beginPlay(2);
+        a.winStreak = static_cast<uint8_t>(r.streakBefore);
+        EXPECT_EQ(a.networkSetDecided(r.won), r.goesOn) << r.limit << "/" << r.streakBefore;
+        EXPECT_EQ(a.lives, r.livesAfter) << r.limit << "/" << r.streakBefore;
+        EXPECT_EQ(a.winStreak, r.streakAfter) << r.limit << "/" << r.streakBefore;
+        EXPECT_EQ(a.streaksAtLimit, r.atLimit);
+        EXPECT_EQ(a.livesLostByDefeat, r.byDefeat);
+    }
+    // Without lives a defeat takes nothing more.
+    FakePlatform p;
+    ArcadeRules a(p, ArcadeSettings{});
+    a.beginPlay(0);
+    a.winStreak = 4;
+    EXPECT_FALSE(a.networkSetDecided(false));
+    EXPECT_EQ(a.lives, 0);
+    EXPECT_EQ(a.winStreak, 4);
+}
+
+TEST(ArcadePlay, ThreeDrawsCostALifeAndRefillTheTimer)
+{
+    FakePlatform p;
+    ArcadeSettings s;
+    s.minutesPerLife = 2;
+    ArcadeRules a(p, s);
+    a.beginPlay(2);
+    a.playTimer = 5.0f;
+    a.drawLimitReached();
+    EXPECT_EQ(a.lives, 1);
+    EXPECT_EQ(a.livesLostToDrawLimit, 1);
+    EXPECT_EQ(a.playTimer, 7200.0f);
+    a.lives = 0;
+    a.drawLimitReached();
+    EXPECT_EQ(a.lives, 0);
+}
+
+TEST(ArcadePlay, OnlyALongHoldOfTheQuitKeyAsksToQuit)
+{
+    FakePlatform p;
+    ArcadeRules a(p, ArcadeSettings{});
+    a.beginPlay(3);
+    // Short presses, however many, do nothing.
+    for (int press = 0; press < 10; ++press) {
+        for (int f = 0; f < 30; ++f) EXPECT_EQ(a.quitStep(true, true, 1.0f), ArcadeRules::Event::None);
+        EXPECT_EQ(a.quitStep(true, false, 1.0f), ArcadeRules::Event::None);
+    }
+    EXPECT_EQ(a.quitHelpState, 1);
+    EXPECT_FALSE(a.quitDialogOpen);
+    // Held while play time does not run: the help closes and nothing is asked.
+    for (int f = 0; f < 200; ++f) EXPECT_EQ(a.quitStep(false, true, 1.0f), ArcadeRules::Event::None);
+    EXPECT_EQ(a.quitHelpState, 7);
+    int frames = 0;
+    ArcadeRules::Event e = ArcadeRules::Event::None;
+    while (e == ArcadeRules::Event::None && frames < 1000) e = a.quitStep(true, true, 1.0f), ++frames;
+    EXPECT_EQ(e, ArcadeRules::Event::QuitAsked);
+    EXPECT_EQ(frames, 90);
+    EXPECT_TRUE(a.quitDialogOpen);
+    // No: play goes on; the question can be asked again.
+    EXPECT_EQ(a.answerQuit(false), ArcadeRules::Event::None);
+    EXPECT_FALSE(a.playOver);
+    EXPECT_EQ(a.answerQuit(true), ArcadeRules::Event::None) << "nothing asked";
+    for (int f = 0; f < 90; ++f) a.quitStep(true, true, 1.0f);
+    ASSERT_TRUE(a.quitDialogOpen);
+    EXPECT_EQ(a.answerQuit(true), ArcadeRules::Event::GameOver);
+    EXPECT_TRUE(a.playOver);
+    EXPECT_EQ(a.playsQuit, 1);
+}
+
+TEST(ArcadePlay, TheCountdownAnswersNoAndCoinsRestartIt)
+{
+    FakePlatform p;
+    ArcadeRules a(p, ArcadeSettings{});
+    a.beginPlay(0);
+    ASSERT_TRUE(a.openContinueDialog());
+    for (int f = 0; f < ArcadeRules::kCountdownFrames - 100; ++f) ASSERT_EQ(a.creditStep(), ArcadeRules::Event::None);
+    // A coin gives the full countdown again.
+    p.remainCoins = 1;
+    EXPECT_EQ(a.creditStep(), ArcadeRules::Event::None);
+    EXPECT_EQ(a.countdown, ArcadeRules::kCountdownFrames - 1);
+    int frames = 1;
+    ArcadeRules::Event e = ArcadeRules::Event::None;
+    while (e == ArcadeRules::Event::None && frames < 5000) e = a.creditStep(), ++frames;
+    EXPECT_EQ(e, ArcadeRules::Event::GameOver);
+    EXPECT_EQ(frames, ArcadeRules::kCountdownFrames);
+    EXPECT_TRUE(a.playOver);
+    EXPECT_FALSE(a.dialogOpen);
+    EXPECT_FALSE(a.waitingForCoins);
+}
+
+TEST(ArcadePlay, NoAnswerIsTakenWhileTheEmoneyWindowIsOpen)
+{
+    FakePlatform p;
+    p.credits = 1;
+    ArcadeRules a(p, ArcadeSettings{});
+    a.beginPlay(0);
+    ASSERT_TRUE(a.openContinueDialog());
+    p.emoney = true;
+    a.select(true);
+    const int32_t countdown = a.countdown;
+    for (int f = 0; f < 3000; ++f) ASSERT_EQ(a.creditStep(), ArcadeRules::Event::None);
+    EXPECT_FALSE(a.dialogVisible);
+    EXPECT_TRUE(a.dialogOpen);
+    EXPECT_EQ(a.countdown, countdown) << "the countdown waits behind the window";
+    EXPECT_EQ(p.continueCalls, 0);
+    p.emoney = false;
+    EXPECT_EQ(a.creditStep(), ArcadeRules::Event::Continued);
+    EXPECT_TRUE(a.dialogVisible);
+    EXPECT_EQ(p.continueCalls, 1);
+}
+
+TEST(ArcadePlay, ContinuesKeepTheBestPairAndTheModeCode)
+{
+    FakePlatform p;
+    p.freePlay = true;
+    ArcadeRules a(p, ArcadeSettings{});
+    a.rule = 0;
+    a.beginPlay(0, ArcadeRules::Mode::Single);
+    EXPECT_EQ(a.modeCode(), 7);
+    EXPECT_EQ(a.playTimer, ArcadeRules::kSingleModeFrames);
+    a.setCurrent(123456789u, 5000);
+    EXPECT_EQ(a.currentScore, 99999999u);
+    EXPECT_EQ(a.currentCount, 999u);
+    ASSERT_TRUE(a.openContinueDialog());
+    EXPECT_EQ(a.dialogKind, 1);
+    EXPECT_EQ(a.answer(true), ArcadeRules::Event::SingleContinued);
+    a.restartSingle();
+    EXPECT_EQ(a.lives, 3);
+    EXPECT_EQ(a.bestScore, 99999999u);
+    EXPECT_EQ(a.currentScore, 0u);
+    EXPECT_EQ(a.continueCount, 1);
+    // A lower pair does not replace the best; an equal score with a higher count does.
+    a.setCurrent(99999999u, 998);
+    a.restartSingle();
+    EXPECT_EQ(a.bestCount, 999u);
+    a.bestCount = 10;
+    a.setCurrent(99999999u, 11);
+    a.restartSingle();
+    EXPECT_EQ(a.bestCount, 11u);
+    a.rule = 1;
+    a.beginPlay(3, ArcadeRules::Mode::InShop);
+    EXPECT_EQ(a.modeCode(), 4);
+    a.beginPlay(3);
+    EXPECT_EQ(a.modeCode(), 2);
+}
+
 // ---- the scene -----------------------------------------------------------------------------
 
 struct RefusingLink : SceneLink {
@@ -440,19 +614,39 @@ TEST_F(SceneFixture, PauseOpensTheKindOfTheSceneAndResumes)
 {
     auto* scene = new HeadlessScene(nullptr);
     ASSERT_TRUE(runUntil(scene, 14, 20));
+    runUntil(scene, -1, 200);
+    Nubi::Manager* m = scene->getManager();
+    ASSERT_TRUE(m->isRunning());
     scene->pauseRequested = 1;
     ASSERT_TRUE(runUntil(scene, 16, 2));
     EXPECT_EQ(scene->menu.kind, 27);
     EXPECT_EQ(scene->resumeState, 14);
     EXPECT_FALSE(scene->areGameWorksRunning());
-    for (int group = 2; group < 8; ++group) EXPECT_EQ(taskPauseCount(1, group), 1) << group;
+    EXPECT_TRUE(scene->isPlayFrozen());
+    for (int group = 2; group < 8; ++group) {
+        EXPECT_EQ(taskPauseCount(0, group), 1) << group;
+        EXPECT_EQ(taskPauseCount(1, group), 1) << group;
+    }
+    EXPECT_EQ(taskPauseCount(0, 1), 0);
     EXPECT_EQ(taskPauseCount(1, 1), 0);
+    // The play stands still while the menu is open, whatever the players hold.
+    const uint32_t frame0 = m->getPlayer(0)->getFrame();
+    const uint32_t frame1 = m->getPlayer(1)->getFrame();
+    runUntil(scene, -1, 120);
+    EXPECT_EQ(scene->state, 16);
+    EXPECT_EQ(m->getPlayer(0)->getFrame(), frame0);
+    EXPECT_EQ(m->getPlayer(1)->getFrame(), frame1);
+    EXPECT_TRUE(m->isRunning());
     scene->menu.chosen = 1;  // kind 27 is of mode 0: a plain resume
     ASSERT_TRUE(runUntil(scene, 14, 2));
     EXPECT_FALSE(scene->menu.open);
     EXPECT_EQ(scene->restartRequested, 0);
     EXPECT_TRUE(scene->areGameWorksRunning());
+    EXPECT_FALSE(scene->isPlayFrozen());
+    EXPECT_EQ(taskPauseCount(0, 2), 0);
     EXPECT_EQ(taskPauseCount(1, 2), 0);
+    runUntil(scene, -1, 10);
+    EXPECT_GT(m->getPlayer(0)->getFrame(), frame0) << "play goes on after the resume";
     // Saving a replay with nothing recorded is not left pending.
     scene->pauseRequested = 1;
     ASSERT_TRUE(runUntil(scene, 16, 2));
@@ -461,6 +655,37 @@ TEST_F(SceneFixture, PauseOpensTheKindOfTheSceneAndResumes)
     EXPECT_EQ(scene->replaySavePending, 0);
     EXPECT_EQ(scene->replaySaveFailureShown, 1);
     EXPECT_EQ(scene->state, 16);
+}
+
+TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
+{
+    statsSystemInit();
+    statsSetMatchInfoSource([](StatsMatchInfo* out) {
+        out->sceneKind = 1;
+        out->matchKind = 0;
+        out->rule = 1;
+        out->playerCount = 2;
+        out->hasUser[0] = true;
+        out->userId[0] = 5;
+        return true;
+    });
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, 14, 20));
+    EXPECT_TRUE(statsMatchState().recorded);
+    EXPECT_FALSE(statsMatchState().paused);
+    scene->pauseRequested = 1;
+    ASSERT_TRUE(runUntil(scene, 16, 2));
+    EXPECT_TRUE(statsMatchState().paused);
+    scene->menu.chosen = 1;
+    ASSERT_TRUE(runUntil(scene, 14, 2));
+    EXPECT_FALSE(statsMatchState().paused);
+    // A scene that dies in the middle of a match closes the record.
+    TaskBase::kill(scene);
+    taskManagerUpdate();
+    taskDeleteDead();
+    EXPECT_FALSE(statsMatchState().recorded);
+    statsSetMatchInfoSource(nullptr);
+    statsSystemTerm();
 }
 
 TEST_F(SceneFixture, NoPauseInANetworkMatch)
@@ -522,6 +747,7 @@ TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
     ASSERT_TRUE(rules.dialogOpen);
     EXPECT_EQ(rules.lives, 0);
     scene->answerContinue(false);
+    runUntil(scene, -1, 1);
     EXPECT_EQ(scene->playOver, 1);
     ASSERT_TRUE(runUntil(scene, 41, 10));
     EXPECT_EQ(scene->exitReason, 6);

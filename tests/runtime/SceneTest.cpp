@@ -1,3 +1,4 @@
+#include "match/InGameScene.h"
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneTable.h"
@@ -58,8 +59,11 @@ protected:
     // The scene id the running scene's root task was made for (-1: none).
     static int32_t runningSceneId()
     {
-        auto* scene = static_cast<PlaceholderScene*>(currentSceneTask);
-        return TaskBase::isValid(scene) ? scene->sceneId : -1;
+        if (!TaskBase::isValid(currentSceneTask)) return -1;
+        if (auto* scene = dynamic_cast<PlaceholderScene*>(currentSceneTask)) return scene->sceneId;
+        // The match scene is a real scene; it announces itself as the match scene.
+        if (currentSceneTask == Nubi::Main::inGameScene) return 9;
+        return -1;
     }
 
     struct FrameState {

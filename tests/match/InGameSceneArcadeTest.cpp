@@ -1,0 +1,432 @@
+#include "InGameSceneFixture.h"
+#include "../platform/VynFixture.h"
+
+#include "cabinet/CabinetStartup.h"
+#include "match/ArcadePlay.h"
+#include "match/NubiManager.h"
+#include "match/Player.h"
+#include "online/KestoManager.h"
+
+namespace {
+
+using namespace Nubi::Main;
+
+constexpr VynPlayKind kPlay{0, 101};
+
+// An arcade play on the cabinet's platform library, driven through its test interface: coins,
+// credits, the clock and the closing time. The library steps once a frame before the tasks.
+class ArcadeOnPlatform : public VynFixture, protected SwitchedSceneFixture {
+protected:
+    void SetUp() override
+    {
+        VynFixture::SetUp();
+        useSettings("coins_per_credit = 2\ngame_cost = 1\n");
+        startSystems();
+        beforeTasks = [] { Core_execute(); };
+        matchSetupLocal(1, 2, 0);
+        matchSettings.sceneKind = 2;
+        scriptHumans();
+        settings.minutesPerLife = 1;
+        settings.livesPerContinue = 3;
+        settings.closingMarginMinutes = 10;
+    }
+
+    void TearDown() override
+    {
+        kestoManager = nullptr;
+        stopSystems();
+        VynFixture::TearDown();
+    }
+
+    // Start the play on the platform with one paid credit.
+    void beginPaidPlay()
+    {
+        VynTest::setCredits(1, 0);
+        uint8_t out[4] = {};
+        ASSERT_TRUE(Sequence_beginPlay(kPlay, 0, out, 1));
+        ASSERT_EQ(Credit_getCredit(), 0);
+    }
+
+    // Runs the scene with the play until the lives are gone (the timer is short).
+    void playUntilTheLastLifeRunsOut(ArcadeRules& rules, int lives)
+    {
+        rules.beginPlay(lives);
+        arcadePlay = &rules;
+        ASSERT_TRUE(sceneSwitchStart(9));
+        ASSERT_TRUE(runUntilState(14, 20));
+        EXPECT_EQ(inGameScene->state, 14);
+        rules.playTimer = 40.0f;
+        ASSERT_TRUE(runUntil([&] { return rules.dialogOpen || rules.playOver; }, 4000));
+    }
+
+    void oneFrame() { runUntil([] { return false; }, 1); }
+
+    ArcadeSettings settings;
+};
+
+TEST_F(ArcadeOnPlatform, ContinueWaitsForCoinsThenIsChargedOnceAndResetsTheLives)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform;  // the game settings' play byte
+    ArcadeRules rules(platform, settings);
+    playUntilTheLastLifeRunsOut(rules, 1);
+    ASSERT_TRUE(rules.dialogOpen);
+    EXPECT_EQ(rules.lives, 0);
+    EXPECT_FALSE(rules.creditsPaid);
+    EXPECT_TRUE(rules.waitingForCoins);
+    // A yes without credit is not taken.
+    inGameScene->answerContinue(true);
+    oneFrame();
+    EXPECT_TRUE(rules.dialogOpen);
+    EXPECT_EQ(rules.continueCount, 0);
+    // One coin of two: the count of missing coins shows.
+    VynTest::insertCoin(1);
+    runUntil([] { return false; }, 2);
+    EXPECT_EQ(Credit_getRemain(), 1);
+    EXPECT_EQ(rules.coinsMissing, 1);
+    EXPECT_FALSE(rules.creditsPaid);
+    VynTest::insertCoin(2);
+    runUntil([] { return false; }, 2);
+    EXPECT_EQ(Credit_getCredit(), 1);
+    EXPECT_TRUE(rules.creditsPaid);
+    EXPECT_TRUE(rules.mayContinue);
+    inGameScene->answerContinue(true);
+    oneFrame();
+    EXPECT_FALSE(rules.dialogOpen);
+    EXPECT_EQ(rules.lives, 3);
+    EXPECT_EQ(rules.continueCount, 1);
+    EXPECT_EQ(rules.playTimer, 3600.0f);
+    EXPECT_EQ(Credit_getCredit(), 0) << "the platform charged the continue";
+    // A second yes finds nothing to answer.
+    inGameScene->answerContinue(true);
+    oneFrame();
+    EXPECT_EQ(rules.lives, 3);
+    EXPECT_EQ(rules.continueCount, 1);
+    // The play goes on in the same scene.
+    runUntil([] { return false; }, 30);
+    EXPECT_EQ(currentSceneId, 9);
+    EXPECT_EQ(inGameScene->playOver, 0);
+}
+
+TEST_F(ArcadeOnPlatform, AContinueThePlatformRefusesIsNotGranted)
+{
+    // Credit but no play running on the platform: the booking is refused.
+    VynTest::setCredits(1, 0);
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    playUntilTheLastLifeRunsOut(rules, 1);
+    ASSERT_TRUE(rules.dialogOpen);
+    EXPECT_TRUE(rules.creditsPaid);
+    inGameScene->answerContinue(true);
+    oneFrame();
+    EXPECT_EQ(rules.lives, 0);
+    EXPECT_EQ(rules.continueCount, 0);
+    EXPECT_TRUE(rules.dialogOpen) << "still asking";
+    EXPECT_EQ(Credit_getCredit(), 1) << "nothing was charged";
+    // No: game over, and the scene leaves for the return scene.
+    matchReturnSceneId = 26;
+    inGameScene->answerContinue(false);
+    oneFrame();
+    EXPECT_EQ(inGameScene->playOver, 1);
+    ASSERT_TRUE(runUntilScene(26, 10));
+}
+
+TEST_F(ArcadeOnPlatform, TwoLivesRunOutOneByOneBeforeTheQuestion)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(2);
+    arcadePlay = &rules;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 20));
+    rules.playTimer = 20.0f;
+    ASSERT_TRUE(runUntil([&] { return rules.lives == 1; }, 100));
+    EXPECT_EQ(rules.playTimer, 3600.0f) << "a fresh life's time";
+    EXPECT_FALSE(rules.dialogOpen);
+    EXPECT_EQ(rules.livesLostToTimer, 1);
+}
+
+TEST_F(ArcadeOnPlatform, NearClosingTimeNoContinueIsOfferedAndThePlayEnds)
+{
+    beginPaidPlay();
+    VynTest::setCredits(3, 0);
+    // 20:55 local time, closing at 21:00: five minutes, inside the ten-minute margin.
+    const int64_t day = 1767225600;  // a midnight, UTC
+    VynTest::setClock(day + 20 * 3600 + 55 * 60);
+    VynTest::setClosingTime(21, 0);
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    EXPECT_TRUE(rules.closingRefuses());
+    matchReturnSceneId = 26;
+    playUntilTheLastLifeRunsOut(rules, 1);
+    EXPECT_FALSE(rules.dialogOpen);
+    EXPECT_TRUE(rules.playOver);
+    EXPECT_EQ(inGameScene->playOver, 1);
+    ASSERT_TRUE(runUntilScene(26, 10));
+    EXPECT_EQ(Credit_getCredit(), 3) << "nothing charged";
+}
+
+TEST_F(ArcadeOnPlatform, OutsideTheMarginTheQuestionIsOffered)
+{
+    beginPaidPlay();
+    const int64_t day = 1767225600;
+    VynTest::setClock(day + 20 * 3600 + 49 * 60);
+    VynTest::setClosingTime(21, 0);
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    EXPECT_FALSE(rules.closingRefuses());
+    playUntilTheLastLifeRunsOut(rules, 1);
+    EXPECT_TRUE(rules.dialogOpen);
+    EXPECT_FALSE(rules.playOver);
+}
+
+TEST_F(ArcadeOnPlatform, TheAttractDemoIgnoresStartNearClosingTime)
+{
+    KestoManager online;
+    online.gameSettings.closingMarginMinutes = 10;
+    kestoManager = &online;
+    const int64_t day = 1767225600;
+    VynTest::setClock(day + 20 * 3600 + 58 * 60);
+    VynTest::setClosingTime(21, 0);
+    matchSetupAttractDemo(AttractDescriptor{1, 2});
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 20));
+    pressOnce(0, 0x0001);
+    runUntil([] { return false; }, 3);
+    EXPECT_EQ(inGameScene->demoStartPressed, 0);
+    // After closing time's margin has passed (the next day's closing is far), a press counts.
+    VynTest::setClock(day + 21 * 3600 + 5 * 60);
+    pressOnce(0, 0x0001);
+    ASSERT_TRUE(runUntilScene(25, 10));
+    kestoManager = nullptr;
+}
+
+TEST_F(ArcadeOnPlatform, TheEmoneyWindowHoldsTheAnswerUntilItCloses)
+{
+    beginPaidPlay();
+    VynTest::setCredits(1, 0);
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    playUntilTheLastLifeRunsOut(rules, 1);
+    ASSERT_TRUE(rules.dialogOpen);
+    ASSERT_TRUE(rules.creditsPaid);
+    VynTest::setEmoneyWindowOpen(true);
+    oneFrame();
+    const int32_t countdown = rules.countdown;
+    inGameScene->answerContinue(true);
+    runUntil([] { return false; }, 30);
+    EXPECT_TRUE(rules.dialogOpen);
+    EXPECT_FALSE(rules.dialogVisible);
+    EXPECT_EQ(rules.lives, 0);
+    EXPECT_EQ(rules.countdown, countdown);
+    EXPECT_EQ(Credit_getCredit(), 1);
+    VynTest::setEmoneyWindowOpen(false);
+    oneFrame();
+    EXPECT_TRUE(rules.dialogVisible);
+    EXPECT_FALSE(rules.dialogOpen);
+    EXPECT_EQ(rules.lives, 3);
+    EXPECT_EQ(Credit_getCredit(), 0);
+}
+
+TEST_F(ArcadeOnPlatform, AnUnansweredQuestionRunsOutAndEndsThePlay)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    matchReturnSceneId = 26;
+    playUntilTheLastLifeRunsOut(rules, 1);
+    ASSERT_TRUE(rules.dialogOpen);
+    const uint32_t opened = frame_;
+    ASSERT_TRUE(runUntil([&] { return !rules.dialogOpen; }, 2 * ArcadeRules::kCountdownFrames));
+    // The countdown runs from the frame the question opened in.
+    EXPECT_EQ(frame_ - opened + 1, static_cast<uint32_t>(ArcadeRules::kCountdownFrames));
+    EXPECT_TRUE(rules.playOver);
+    ASSERT_TRUE(runUntilScene(26, 10));
+}
+
+class NetworkMatchEnd : public ArcadeOnPlatform, public ::testing::WithParamInterface<int> {};
+
+// A network match of the arcade play: the set's result counts toward the win streak and the
+// lives, and the result menu is the network one while lives remain.
+TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
+{
+    const int localSlot = GetParam();  // slot 0 plays and wins; slot 1 loses
+    beginPaidPlay();
+    settings.matchCountLimit = 2;
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(2);
+    arcadePlay = &rules;
+    matchSettings.sceneKind = 1;
+    matchSettings.matchKind = 2;
+    matchSettings.localSlot = static_cast<uint8_t>(localSlot);
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(16, 20000));
+    Base* scene = inGameScene;
+    EXPECT_FALSE(scene->getManager()->isDrawLimitReached());
+    if (localSlot == 0) {
+        EXPECT_EQ(rules.winStreak, 1);
+        EXPECT_EQ(rules.lives, 2);
+    } else {
+        EXPECT_EQ(rules.winStreak, 0);
+        EXPECT_EQ(rules.lives, 1);
+        EXPECT_EQ(rules.livesLostByDefeat, 1);
+    }
+    EXPECT_EQ(scene->menu.kind, 42);
+    EXPECT_TRUE(scene->menu.open);
+    EXPECT_FALSE(rules.dialogOpen);
+    // Play again: the next set; its result reaches the limit or takes the last life.
+    scene->menu.chosen = 1;
+    ASSERT_TRUE(runUntilState(14, 50));
+    ASSERT_TRUE(runUntil([&] { return inGameScene->state == 16; }, 20000));
+    EXPECT_EQ(rules.lives, 1 - localSlot);
+    EXPECT_EQ(rules.winStreak, 0);
+    if (localSlot == 0) {
+        EXPECT_EQ(rules.streaksAtLimit, 1);
+        EXPECT_EQ(scene->menu.kind, 42);
+        EXPECT_FALSE(rules.dialogOpen);
+    } else {
+        // No life left: the continue question instead of the menu; no ends at the game over.
+        EXPECT_TRUE(rules.dialogOpen);
+        EXPECT_EQ(rules.dialogKind, 0);
+        scene->answerContinue(false);
+        ASSERT_TRUE(runUntilScene(26, 20));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalSlot, NetworkMatchEnd, ::testing::Values(0, 1));
+
+struct MatchingLink : SceneLink {
+    bool found = false;
+    bool isConnected() override { return false; }
+    bool isNetworkMatch() override { return false; }
+    bool isHost() override { return true; }
+    bool sendSeed(uint32_t) override { return true; }
+    bool matchReported() override { return found; }
+};
+
+TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(3, ArcadeRules::Mode::Single);
+    arcadePlay = &rules;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 20));
+    EXPECT_EQ(cardPlayerRecord.playModeCode, 6);
+    EXPECT_FALSE(inGameScene->menu.allowed) << "a paid play is not paused";
+    const int sets = inGameScene->setsStarted;
+    // The game ends as decided (the endless game's own end is the rules engine's).
+    runUntil([] { return false; }, 60);
+    inGameScene->getManager()->stop();
+    inGameScene->getManager()->markSetDecided();
+    ASSERT_TRUE(runUntil([&] { return rules.lives == 2; }, 10));
+    EXPECT_EQ(rules.livesLostByDefeat, 1);
+    EXPECT_EQ(inGameScene->state, 21);
+    // Time is left: a new endless game starts in the same scene.
+    ASSERT_TRUE(runUntil([&] { return inGameScene->setsStarted == sets + 1 && inGameScene->state == 14; }, 400));
+    EXPECT_EQ(currentSceneId, 9);
+    EXPECT_EQ(rules.lives, 2);
+    EXPECT_FALSE(rules.dialogOpen);
+    // The last life lost: the results and then the single mode's continue question.
+    rules.lives = 1;
+    runUntil([] { return false; }, 60);
+    inGameScene->getManager()->stop();
+    inGameScene->getManager()->markSetDecided();
+    ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 1000));
+    EXPECT_EQ(rules.lives, 0);
+    EXPECT_EQ(rules.dialogKind, 1);
+    EXPECT_EQ(inGameScene->state, 16);
+}
+
+TEST_F(ArcadeOnPlatform, SingleModeTimeUpOffersTheContinueThatStartsAgain)
+{
+    beginPaidPlay();
+    VynTest::setCredits(1, 0);
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(3, ArcadeRules::Mode::Single);
+    arcadePlay = &rules;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 20));
+    rules.playTimer = 30.0f;
+    // Time up: the play holds, the finish shows and the results lead to the question.
+    ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 2000));
+    Base* scene = inGameScene;
+    EXPECT_EQ(scene->timeUpShown, 1);
+    EXPECT_TRUE(scene->getManager()->isHoldReached());
+    EXPECT_EQ(rules.dialogKind, 1);
+    EXPECT_TRUE(rules.creditsPaid);
+    EXPECT_EQ(scene->state, 16);
+    const int sets = scene->setsStarted;
+    scene->answerContinue(true);
+    ASSERT_TRUE(runUntil([&] { return scene->state == 14 && scene->setsStarted == sets + 1; }, 50));
+    EXPECT_EQ(rules.lives, 3);
+    EXPECT_EQ(rules.playTimer, ArcadeRules::kSingleModeFrames);
+    EXPECT_EQ(rules.continueCount, 1);
+    EXPECT_EQ(Credit_getCredit(), 0);
+    EXPECT_EQ(scene->singleContinue, 0);
+    EXPECT_FALSE(scene->getManager()->isHoldReached());
+    // The second time up, answered no, ends the play.
+    matchReturnSceneId = 26;
+    rules.playTimer = 30.0f;
+    ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 2000));
+    EXPECT_FALSE(rules.creditsPaid) << "no credit left";
+    scene->answerContinue(false);
+    ASSERT_TRUE(runUntilScene(26, 20));
+    EXPECT_TRUE(rules.playOver);
+}
+
+TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(3);
+    arcadePlay = &rules;
+    MatchingLink link;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilScene(9, 5));
+    inGameScene->setLink(&link);
+    ASSERT_TRUE(runUntilState(14, 20));
+    runUntil([] { return false; }, 30);
+    const float timer = rules.playTimer;
+    EXPECT_LT(timer, 3600.0f) << "the waiting game counts the play's time";
+    link.found = true;
+    runUntil([] { return false; }, 1);
+    EXPECT_EQ(inGameScene->challengerNotice, 1);
+    ASSERT_TRUE(runUntilScene(27, 10));
+    EXPECT_FALSE(rules.playOver);
+    EXPECT_EQ(rules.lives, 3);
+}
+
+TEST_F(ArcadeOnPlatform, HoldingTheQuitKeyAsksAndYesEndsThePlay)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(3);
+    arcadePlay = &rules;
+    menuInputPlayer = 2;
+    matchReturnSceneId = 26;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 20));
+    extraHeld[2] = 0x0008;
+    ASSERT_TRUE(runUntil([&] { return rules.quitDialogOpen; }, 200));
+    extraHeld[2] = 0;
+    // No: the play goes on.
+    inGameScene->answerQuit(false);
+    runUntil([] { return false; }, 5);
+    EXPECT_FALSE(rules.quitDialogOpen);
+    EXPECT_EQ(inGameScene->state, 14);
+    extraHeld[2] = 0x0008;
+    ASSERT_TRUE(runUntil([&] { return rules.quitDialogOpen; }, 200));
+    inGameScene->answerQuit(true);
+    EXPECT_EQ(rules.playsQuit, 1);
+    ASSERT_TRUE(runUntilScene(26, 10));
+    EXPECT_TRUE(rules.playOver);
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#pragma once
+
+// Frames of the game with the scene switcher in front, as the frame loop runs them, and a
+// short button script that makes human slots play their pieces out.
+
+#include "match/HeadlessMatch.h"
+#include "match/InGameScene.h"
+#include "match/MatchSettings.h"
+#include "runtime/Input.h"
+#include "runtime/Random.h"
+#include "runtime/Scene.h"
+#include "runtime/TaskBase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+class SwitchedSceneFixture {
+protected:
+    void startSystems()
+    {
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+        taskSystemInit();
+        randSeed(77);
+        Nubi::Main::matchReturnSceneId = kSceneNone;
+        std::string error;
+        ASSERT_TRUE(Nubi::HeadlessMatch::parseScript(kSpreadScript, script_, error)) << error;
+    }
+
+    void stopSystems()
+    {
+        sceneSwitchEnabled = false;
+        currentSceneTask = nullptr;
+        taskSystemTerm();
+        taskSystemInit();
+        Nubi::Main::matchReturnSceneId = kSceneNone;
+        Nubi::Main::arcadePlay = nullptr;
+        menuInputPlayer = 0;
+    }
+
+    // Human slots read the script through input slots equal to their slot.
+    void scriptHumans()
+    {
+        for (int slot = 0; slot < 4; ++slot) matchSettings.entries[slot].inputSlot = static_cast<uint8_t>(slot);
+        scripted_ = true;
+    }
+
+    // One frame in the frame loop's order: switcher, inputs, task pass, dead deletion.
+    void frame()
+    {
+        sceneSwitchStep();
+        for (int slot = 0; slot < 4; ++slot) {
+            ::Input::inputPlayerStates[slot].held = (scripted_ ? heldAt(slot, frame_) : 0) | extraHeld[slot];
+            ::Input::inputPlayerStates[slot].trigger = pendingTrigger_[slot];
+            pendingTrigger_[slot] = 0;
+        }
+        if (beforeTasks) beforeTasks();
+        taskManagerUpdate();
+        taskDeleteDead();
+        ++frame_;
+    }
+
+    // Frames until a condition holds (at most `limit`); true when it held.
+    bool runUntil(const std::function<bool()>& done, int limit)
+    {
+        for (int f = 0; f < limit; ++f) {
+            frame();
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    bool runUntilScene(int32_t id, int limit)
+    {
+        return runUntil([id] { return currentSceneId == id && sceneSwitchState == kSceneSwitchRunning; }, limit);
+    }
+
+    bool runUntilState(int32_t state, int limit)
+    {
+        return runUntil([state] { return Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == state; }, limit);
+    }
+
+    void pressOnce(int slot, uint32_t keys) { pendingTrigger_[slot] |= keys; }
+
+    std::function<void()> beforeTasks;
+    uint32_t extraHeld[4] = {};
+    uint32_t frame_ = 0;
+
+private:
+    static constexpr const char* kSpreadScript =
+        "0 0 L\n20 0 D\n60 0 R\n80 0 D\n120 0 L\n124 0 -\n130 0 D\n180 0 R\n184 0 -\n190 0 D\n";
+
+    uint16_t heldAt(int slot, uint32_t frame) const
+    {
+        uint16_t held = 0;
+        for (const auto& e : script_)
+            if (e.slot == slot && e.frame <= frame % 240) held = e.buttons;
+        return held;
+    }
+
+    std::vector<Nubi::HeadlessMatch::ScriptEvent> script_;
+    uint32_t pendingTrigger_[4] = {};
+    bool scripted_ = false;
+};

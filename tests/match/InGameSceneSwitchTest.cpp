@@ -1,0 +1,188 @@
+#include "InGameSceneFixture.h"
+
+#include "match/NubiManager.h"
+#include "match/Player.h"
+#include "runtime/SceneTable.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace Nubi::Main;
+
+class SceneNine : public ::testing::Test, protected SwitchedSceneFixture {
+protected:
+    void SetUp() override { startSystems(); }
+    void TearDown() override { stopSystems(); }
+};
+
+TEST_F(SceneNine, AWholeMatchRunsThroughTheSwitcherAndLeavesForTheReturnScene)
+{
+    matchSetupLocal(1, 2, 0);
+    scriptHumans();
+    ASSERT_TRUE(sceneSwitchStart(5));
+    ASSERT_TRUE(runUntilScene(5, 5));
+    matchReturnSceneId = 7;
+    sceneChangeUnwind(9);
+    ASSERT_TRUE(runUntilScene(9, 5));
+    Base* scene = inGameScene;
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(static_cast<TaskBase*>(scene), currentSceneTask);
+    // Seed, start, games, result menu.
+    ASSERT_TRUE(runUntilState(16, 20000));
+    ASSERT_NE(scene->getManager(), nullptr);
+    EXPECT_TRUE(scene->getManager()->isSetDecided());
+    EXPECT_EQ(scene->menu.kind, 28);
+    EXPECT_GT(frame_, 600u);
+    // "Leave" (item 7): the scene goes to the return scene and dies.
+    scene->menu.chosen = 7;
+    ASSERT_TRUE(runUntilScene(7, 20));
+    EXPECT_EQ(inGameScene, nullptr);
+    EXPECT_EQ(previousSceneId, 9);
+    auto* next = dynamic_cast<PlaceholderScene*>(currentSceneTask);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->sceneId, 7);
+    EXPECT_EQ(matchReturnSceneId, kSceneNone);
+}
+
+TEST_F(SceneNine, AnEmptyMatchLeavesThroughTheHistory)
+{
+    matchSettings = MatchSettings{};
+    ASSERT_TRUE(sceneSwitchStart(3));
+    ASSERT_TRUE(runUntilScene(3, 5));
+    sceneHistory.push(3);
+    sceneChangeRequest(9);
+    ASSERT_TRUE(runUntilScene(9, 5));
+    // No player to play: the scene ends the match at once and goes back.
+    ASSERT_TRUE(runUntilScene(3, 10));
+    EXPECT_EQ(inGameScene, nullptr);
+}
+
+TEST_F(SceneNine, AttractDemoPlaysItsComputerMatchUntilTheFrameLimit)
+{
+    const AttractDescriptor demo{1, 2};
+    matchSetupAttractDemo(demo);
+    ASSERT_TRUE(sceneSwitchStart(4));
+    ASSERT_TRUE(runUntilScene(4, 5));
+    sceneChangeUnwind(9);
+    ASSERT_TRUE(runUntilScene(9, 5));
+    ASSERT_NE(inGameScene, nullptr);
+    uint32_t startFrame = 0;
+    uint32_t lastPlayFrame = 0;
+    bool decided = false;
+    ASSERT_TRUE(runUntil([&] {
+        if (inGameScene && inGameScene->state == 14) {
+            if (startFrame == 0) startFrame = frame_;
+            lastPlayFrame = frame_;
+            decided = inGameScene->getManager()->isDecided();
+        }
+        return currentSceneId != 9;
+    }, 4000));
+    EXPECT_EQ(nextSceneId, 0) << "no press: the logo";
+    // The demo ends when its game is decided or at the latest after 2400 frames.
+    const uint32_t played = lastPlayFrame - startFrame + 1;
+    EXPECT_LE(played, 2400u);
+    if (!decided) {
+        EXPECT_EQ(played, 2400u);
+    }
+}
+
+TEST_F(SceneNine, AttractDemoFrameLimitCountsPlayFramesOnly)
+{
+    matchSetupAttractDemo(AttractDescriptor{0, 2});
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilScene(9, 5));
+    inGameScene->demoFramesLeft = 300;
+    ASSERT_TRUE(runUntilState(14, 40));
+    int played = 1;
+    ASSERT_TRUE(runUntil([&] {
+        if (inGameScene && inGameScene->state == 14) ++played;
+        return currentSceneId != 9;
+    }, 400));
+    // 299 frames of play, and the 300th ends the demo.
+    EXPECT_EQ(played, 299);
+    EXPECT_EQ(currentSceneId, 0);
+}
+
+TEST_F(SceneNine, AttractDemoGoesToTheCabinetEntryOnAStartPress)
+{
+    matchSetupAttractDemo(AttractDescriptor{0, 2});
+    ASSERT_TRUE(sceneSwitchStart(4));
+    sceneChangeUnwind(9);
+    ASSERT_TRUE(runUntilScene(9, 8));
+    ASSERT_TRUE(runUntilState(14, 40));
+    runUntil([] { return false; }, 30);
+    pressOnce(3, 0x2000);  // the pointer counts as a start press
+    ASSERT_TRUE(runUntilScene(25, 10));
+}
+
+TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
+{
+    matchSetupLocal(1, 2, 0);
+    scriptHumans();
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(16, 20000));
+    auto* first = static_cast<HeadlessScene*>(inGameScene);
+    EXPECT_EQ(first->getSetCounter()->target[0], 1);
+    EXPECT_EQ(first->getSetCounter()->shown[0], 1);
+    EXPECT_EQ(first->getSetCounter()->target[1], 0);
+    // Leave for the same scene (what the internet play-again does): the counter and the
+    // pending handicap raise survive; the new scene applies the raise.
+    const int levelBefore = entryHandicap(matchSettings.entries[1]);
+    first->getManager()->setHandicapRaise(1, 1);
+    first->exitMatch(8);
+    EXPECT_EQ(savedHandicapRaises[1], 1);
+    ASSERT_TRUE(runUntil([] { return previousSceneId == 9 && sceneSwitchState == kSceneSwitchRunning; }, 10));
+    EXPECT_EQ(currentSceneId, 9);
+    ASSERT_NE(inGameScene, nullptr);
+    runUntil([] { return inGameScene->state >= 2; }, 5);
+    auto* second = static_cast<HeadlessScene*>(inGameScene);
+    EXPECT_EQ(second->getSetCounter()->target[0], 1);
+    EXPECT_EQ(second->getSetCounter()->shown[0], 1);
+    EXPECT_EQ(savedSetCounts[0], 0) << "taken once";
+    EXPECT_EQ(savedHandicapRaises[1], 0);
+    EXPECT_EQ(entryHandicap(matchSettings.entries[1]), levelBefore + 1);
+    EXPECT_EQ(second->getManager()->getHandicapRaise(1), 0);
+    // Any other way out resets it, and the next scene starts from zero.
+    second->exitMatch(1);
+    EXPECT_EQ(second->getSetCounter()->target[0], 0);
+    ASSERT_TRUE(runUntilScene(5, 10));
+    sceneChangeRequest(9);
+    ASSERT_TRUE(runUntilScene(9, 5));
+    runUntil([] { return inGameScene->state >= 2; }, 5);
+    EXPECT_EQ(static_cast<HeadlessScene*>(inGameScene)->getSetCounter()->target[0], 0);
+}
+
+TEST_F(SceneNine, CharactersAreDrawnBeforeTheFirstGameOnly)
+{
+    matchSetupLocal(0, 2, 1);
+    // Slot 0 draws at every match; slot 1 draws from the next match on.
+    matchSettings.entries[0].slotFlags = static_cast<uint16_t>(matchSettings.entries[0].slotFlags | (2u << 7));
+    matchSettings.entries[1].slotFlags = static_cast<uint16_t>(matchSettings.entries[1].slotFlags | (1u << 7));
+    matchSettings.entries[1].character = 15;
+    for (MatchEntry& e : matchSettings.entries) e.comFlags = static_cast<uint16_t>(e.comFlags | kComOneGame);
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(3, 10));
+    const MatchEntry& e0 = matchSettings.entries[0];
+    const MatchEntry& e1 = matchSettings.entries[1];
+    EXPECT_GE(e0.character, 0);
+    EXPECT_LT(e0.character, 24);
+    EXPECT_EQ(e1.character, 15);
+    EXPECT_EQ((e1.slotFlags & kSlotDrawMask) >> 7, 2);
+    for (const MatchEntry& e : matchSettings.entries) EXPECT_EQ(e.comFlags & kComOneGame, 0);
+    // The draw takes the manager's generator: a scene with another seed draws again.
+    std::vector<int32_t> drawn;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        stopSystems();
+        startSystems();
+        randSeed(seed);
+        matchSettings.entries[0].character = -1;
+        ASSERT_TRUE(sceneSwitchStart(9));
+        ASSERT_TRUE(runUntilState(3, 10));
+        drawn.push_back(matchSettings.entries[0].character);
+    }
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_GT(std::unique(drawn.begin(), drawn.end()) - drawn.begin(), 3);
+}
+
+} // namespace
