@@ -49,6 +49,14 @@ bool sysSocketSetNonBlocking(int socket)
     return flags >= 0 && ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
+bool sysSocketSetReceiveBufferBytes(int socket, int32_t bytes)
+{
+    if (bytes <= 0)
+        return false;
+    const int value = bytes;
+    return ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &value, sizeof value) == 0;
+}
+
 bool sysSocketBind(int socket, const void* address, uint32_t length)
 {
     return ::bind(socket, static_cast<const sockaddr*>(address), length) == 0;

@@ -29,6 +29,8 @@ bool sysSocketSetSendTimeoutMs(int socket, int32_t ms);
 bool sysSocketSetReceiveTimeoutMs(int socket, int32_t ms);
 // Sends and receives that cannot go on at once fail instead of waiting.
 bool sysSocketSetNonBlocking(int socket);
+// Ask for a receive buffer of `bytes` (the system may cap it); false when refused.
+bool sysSocketSetReceiveBufferBytes(int socket, int32_t bytes);
 bool sysSocketBind(int socket, const void* address, uint32_t length);
 // For a datagram socket this sends nothing; it fails only when there is no route.
 bool sysSocketConnect(int socket, const void* address, uint32_t length);

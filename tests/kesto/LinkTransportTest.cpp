@@ -141,6 +141,32 @@ TEST(UdpTest, BindingABusyPortFailsAndStaysClosed)
     EXPECT_EQ(second.open(loopbackConfig()), 0);
 }
 
+// A burst the receiver has no time to read while it lasts: with the larger receive buffer
+// the link asks for, every datagram of it is kept, in order (the default buffer holds fewer
+// than a hundred of these).
+TEST(UdpTest, ALargerReceiveBufferKeepsAWholeBurst)
+{
+    UdpPortConfig roomy = loopbackConfig();
+    roomy.receiveBufferBytes = 1 << 20;
+    Udp receiver;
+    ASSERT_EQ(receiver.open(roomy), 0);
+    auto sender = openLoopback();
+    const auto to = addressOf(receiver);
+    constexpr uint32_t kBurst = 300;
+    Bytes datagram(1000, 0x5A);
+    for (uint32_t i = 0; i < kBurst; ++i) {
+        std::memcpy(datagram.data(), &i, sizeof i);
+        ASSERT_EQ(sender->send(datagram.data(), int32_t(datagram.size()), to->getSockAddr(), int32_t(to->getLength())), 0);
+    }
+    for (uint32_t i = 0; i < kBurst; ++i) {
+        const Bytes got = receiveOne(receiver);
+        ASSERT_EQ(got.size(), datagram.size()) << "datagram " << i << " of the burst was dropped";
+        uint32_t index = 0;
+        std::memcpy(&index, got.data(), sizeof index);
+        ASSERT_EQ(index, i);
+    }
+}
+
 TEST(UdpTest, SendAndReceiveArguments)
 {
     Udp closed;

@@ -23,6 +23,10 @@ constexpr uint32_t kThreadEndWaitMs = 3000;
 constexpr int64_t kRefreshAfterSeconds = 540;
 constexpr uint32_t kRefreshLifetime = 600;
 constexpr uint64_t kMaxPacketBytes = 1023;
+// The socket's receive buffer. The default (about 200 KiB, under 100 full datagrams) fills
+// while the receive thread is kept off a busy processor for a few milliseconds during a burst,
+// and every datagram after that is dropped until it catches up.
+constexpr int32_t kReceiveBufferBytes = 1 << 20;
 // The longest the state-machine thread sleeps even with no timer due: the link server's
 // transfers move on only while they are pumped, and one left running by a match that ended
 // before its answer came is still carried to its end.
@@ -205,6 +209,7 @@ int LinkMain::ImplLink::setup(const LinkSetupConfig& config, const LinkReceiveHa
         portConfig.reuseAddress = false;
         portConfig.receiveTimeoutMs = 60000;
         portConfig.sendTimeoutMs = 60000;
+        portConfig.receiveBufferBytes = kReceiveBufferBytes;
         if (!anyAddress(port, portConfig))
             continue;
         opened = udp->open(portConfig);

@@ -65,6 +65,9 @@ int Udp::setTimeout(int socket, const UdpPortConfig& config)
         KESTO_REPORT_AT(kName, 383, "Error: setsockopt(). ErrorCode %u.\n", sysSocketLastError());
         return -4;
     }
+    // Not fatal: the default buffer still works, it only overflows sooner in a burst.
+    if (config.receiveBufferBytes > 0 && !sysSocketSetReceiveBufferBytes(socket, config.receiveBufferBytes))
+        KESTO_REPORT_AT(kName, 388, "Error: setsockopt(). ErrorCode %u.\n", sysSocketLastError());
     return 0;
 }
 

@@ -15,6 +15,8 @@ struct UdpPortConfig {
     bool reuseAddress = false;
     int32_t receiveTimeoutMs = 0;
     int32_t sendTimeoutMs = 0;
+    // The socket's receive buffer; 0 keeps the system's default.
+    int32_t receiveBufferBytes = 0;
     uint8_t address[128] = {};  // the local address to bind
     int32_t addressLength = 0;
 };
