@@ -47,7 +47,9 @@ std::vector<uint8_t> packet(uint8_t channel, uint32_t first, const std::vector<u
     std::vector<uint8_t> p = {channel, static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8),
                               static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 24),
                               static_cast<uint8_t>(frames.size())};
-    p.insert(p.end(), frames.begin(), frames.end());
+    // Byte by byte: GCC 12 misreads a range insert after a list-initialised vector as an
+    // out-of-bounds copy.
+    for (uint8_t frame : frames) p.push_back(frame);
     p.push_back(static_cast<uint8_t>(acks.size()));
     for (auto [c, f] : acks) {
         p.push_back(c);
