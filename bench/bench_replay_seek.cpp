@@ -1,7 +1,10 @@
-// Seeking in a replay: a recorded match of two level-7 computer players is played back and a
-// seek runs from the start of its first game to the end of it, as fast as the match manager
-// lets a frame run. The counters give the game's length in ticks and the time the seek would
-// take for an 18,000-tick game at the measured rate.
+// Seeking in a replay: a recorded match of computer players is played back and a seek runs
+// from the start of its first game to the end of it, as fast as the match manager lets a frame
+// run. The cases are (computer strength, level the players apply, rule, seed, players): the
+// first two are short games of strength-3 and strength-7 computers; the last is the longest
+// game found among weak computers on the slowest level (over 14,000 ticks of real play). The
+// counters give the game's length in ticks and the time a seek across 18,000 ticks takes at
+// the measured rate.
 
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
@@ -28,21 +31,21 @@ void restartTasks()
     taskSystemInit();
 }
 
-// Record a match of two computer players of a level; the replay block.
-std::vector<uint8_t> recordComputerMatch(int level)
+// Record a match of computer players of a strength on an applied level; the replay block.
+std::vector<uint8_t> recordComputerMatch(int level, int applied, int rule, uint32_t seed, int count)
 {
     restartTasks();
     std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
-    matchSetupLocal(1, 2, 2);
-    for (int slot = 0; slot < 2; ++slot) {
+    matchSetupLocal(rule, count, count);
+    for (int slot = 0; slot < count; ++slot) {
         MatchEntry& e = matchSettings.entries[slot];
         if (!(e.slotFlags & kSlotComputerMask)) e.slotFlags = static_cast<uint16_t>(e.slotFlags | (1u << kSlotComputerShift));
-        e.slotFlags = static_cast<uint16_t>((e.slotFlags & ~kSlotKindMask) | 2);
+        e.slotFlags = static_cast<uint16_t>((e.slotFlags & ~kSlotKindMask) | applied);
         e.comFlags = static_cast<uint16_t>(level * 4);
     }
     matchSettings.matchKind = 0;
     matchSettings.entryScreen = 1;
-    randSeed(4242);
+    randSeed(seed);
     auto* scene = new HeadlessScene(nullptr);
     for (int f = 0; f < 200000 && !(scene->state == 16 && scene->menu.open); ++f) {
         taskManagerUpdate();
@@ -58,7 +61,8 @@ std::vector<uint8_t> recordComputerMatch(int level)
 void BM_SeekAcrossAGame(benchmark::State& state)
 {
     const int level = static_cast<int>(state.range(0));
-    const std::vector<uint8_t> block = recordComputerMatch(level);
+    const std::vector<uint8_t> block = recordComputerMatch(level, static_cast<int>(state.range(1)),
+        static_cast<int>(state.range(2)), static_cast<uint32_t>(state.range(3)), static_cast<int>(state.range(4)));
     if (block.empty()) {
         state.SkipWithError("no replay was recorded");
         return;
@@ -98,6 +102,10 @@ void BM_SeekAcrossAGame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SeekAcrossAGame)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SeekAcrossAGame)
+    ->Args({3, 2, 1, 4242, 2})
+    ->Args({7, 2, 1, 4242, 2})
+    ->Args({1, 0, 1, 47, 3})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();
