@@ -4,8 +4,10 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/Graphic.h"
 #include "graphic/GraphicShared.h"
 #include "graphic/ResFlitmarkProject.h"
+#include "graphic/ResTex.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "online/LobbyTexts.h"
@@ -27,7 +29,6 @@ namespace {
 constexpr char16_t kPlaceholder[] = u"\u30FC\u30FC\u30FC";
 constexpr uint32_t kToggleKey = 1u << 11;
 constexpr int kPanelDrawLayer = 10;
-constexpr uint32_t kArchiveFailed = 0xFFFFFFFFu;
 
 struct TextCasts {
     const char* text;
@@ -323,7 +324,7 @@ void InfoDispTask::setup(const uint8_t* replayHeader)
     const bool four = playerCount > 2;
     if (!project) {
         const uint32_t archive = fileOpenArchive("nubi/replay/replay_info.narc", 0, true);
-        if (archive != kArchiveFailed) {
+        if (archive != kArchiveHandleNone) {
             project = new ResFlitmarkProject(this, archive, four ? 4 : 2, four ? 5 : 3);
             fileCloseArchive(archive);
         }
@@ -362,11 +363,18 @@ void InfoDispTask::update()
 InfoButtonDisp::InfoButtonDisp(TaskBase* owner, uint32_t archive) : DrawList::Obj(owner, DrawList::defaultMode)
 {
     infoButtonDisp = this;
-    (void)archive;  // the hint textures (45, 46, 44) are drawn by the match presentation
+    if (archive == kArchiveHandleNone) return;
+    // The toggle hint, the speed hint and the hint of the third corner, in that order.
+    static constexpr int kHintEntries[3] = {45, 46, 44};
+    for (int i = 0; i < 3; ++i) hints[i] = ResTex::ResTexFromArchive(nullptr, archive, kHintEntries[i], kHintHeap);
 }
 
 InfoButtonDisp::~InfoButtonDisp()
 {
+    for (ResTex*& hint : hints) {
+        delete hint;
+        hint = nullptr;
+    }
     if (infoButtonDisp == this) infoButtonDisp = nullptr;
 }
 
@@ -382,9 +390,38 @@ void InfoButtonDisp::stepFade(bool managerIdle)
     else if (fade > 0) --fade;
 }
 
+void InfoButtonDisp::drawHint(ResTex* hint, float x, float y, float width, float height, float alpha)
+{
+    // A member the archive does not hold (or an unreadable image) is not drawn.
+    if (!hint || hint->width == 0 || hint->height == 0 || !graphic) return;
+    graphic->setTexture(hint);
+    graphic->setBlendEnable(true);
+    graphic->setBlendMode(1);
+    graphic->setColorMode(0);
+    graphic->setAlpha(alpha);
+    graphic->setColor(1.0f, 1.0f, 1.0f);
+    const float tw = static_cast<float>(hint->width);
+    const float th = static_cast<float>(hint->height);
+    // The whole image stretched over the rectangle, corners in strip order.
+    const float corners[4][4] = {
+        {x, y, 0.0f, 0.0f}, {x + width, y, tw, 0.0f}, {x, y + height, 0.0f, th}, {x + width, y + height, tw, th}};
+    graphic->begin(0);
+    for (const auto& c : corners) {
+        graphic->texCoord(c[2], c[3]);
+        graphic->vertex(c[0], -c[1], 0.0f);
+    }
+    graphic->end();
+}
+
 void InfoButtonDisp::draw()
 {
     stepFade(!managerInstance || managerInstance->isIdle());
+    if (fade > 0) {
+        const float alpha = static_cast<float>(fade) / static_cast<float>(kFadeFrames);
+        drawHint(hints[0], 0.0f, 70.0f, 406.0f, 49.0f, alpha);
+        drawHint(hints[1], 0.0f, 130.0f, 406.0f, 49.0f, alpha);
+    }
+    if (hintIndex != 0) drawHint(hints[2], 1514.0f, 70.0f, 512.0f, 106.0f, 1.0f);
 }
 
 } // namespace Nubi::Replay

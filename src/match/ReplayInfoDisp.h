@@ -123,9 +123,16 @@ public:
     // The per-frame counting of the draw: full while the manager is idle, else down to 0.
     void stepFade(bool managerIdle);
 
+    // Texture memory heap the hints are loaded into.
+    static constexpr int kHintHeap = 3;
+
     ResTex* hints[3] = {};
     uint32_t hintIndex = 0;
     int32_t fade = kFadeFrames;
+
+private:
+    // One hint's whole image stretched over a screen rectangle (origin top-left, y down).
+    static void drawHint(ResTex* hint, float x, float y, float width, float height, float alpha);
 };
 
 // The process-wide displays (null while none exists).
