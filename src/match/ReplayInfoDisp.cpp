@@ -6,8 +6,10 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/Graphic.h"
 #include "graphic/GraphicShared.h"
+#include "graphic/ResArchiveFont.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResTex.h"
+#include "graphic/TextWriter.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "online/LobbyTexts.h"
@@ -29,6 +31,9 @@ namespace {
 constexpr char16_t kPlaceholder[] = u"\u30FC\u30FC\u30FC";
 constexpr uint32_t kToggleKey = 1u << 11;
 constexpr int kPanelDrawLayer = 10;
+// The texts go on the layer after the panels so they are drawn over them.
+constexpr int kTextDrawLayer = kPanelDrawLayer + 1;
+constexpr float kTextScale = 0.8f;
 
 struct TextCasts {
     const char* text;
@@ -83,7 +88,15 @@ void copyText(char16_t* out, int capacity, const char16_t* text)
 
 // [SECTION] LayerControlReplayInfo
 
-LayerControlReplayInfo::LayerControlReplayInfo(TaskBase* parent) : TaskBase(8, parent) {}
+LayerControlReplayInfo::LayerControlReplayInfo(TaskBase* parent) : TaskBase(8, parent)
+{
+    // The writers are work items of this task: the task deletes them with itself.
+    for (TextWriter*& w : writers) {
+        w = new TextWriter(this, kLiteralUnits);
+        w->layer = kTextDrawLayer;
+        w->setVisible(false);
+    }
+}
 
 LayerControlReplayInfo::~LayerControlReplayInfo()
 {
@@ -106,6 +119,32 @@ void LayerControlReplayInfo::setLayerVisible(bool visible)
     layerVisible = visible ? 1 : 0;
     if (layer) layer.get()->setHidden(!visible);
     for (Text& t : texts) t.visible = layerVisible;
+    for (TextWriter* w : writers)
+        if (w) w->setVisible(visible);
+    writeTexts();
+}
+
+void LayerControlReplayInfo::setFont(ResFontBase* newFont)
+{
+    font_ = newFont;
+    writeTexts();
+}
+
+void LayerControlReplayInfo::writeTexts()
+{
+    ResFontBase* useFont = font_ ? font_ : static_cast<ResFontBase*>(fontGetDefault());
+    for (int i = 0; i < kTexts; ++i) {
+        TextWriter* w = writers[i];
+        if (!w) continue;
+        w->setFont(useFont);
+        w->reset();
+        if (!layerVisible || !texts[i].visible) continue;
+        char16_t text[kLiteralUnits + 1];
+        textOf(i, text, kLiteralUnits + 1);
+        w->setScale(kTextScale, kTextScale);
+        w->setPosition(texts[i].x, texts[i].y);
+        w->writeText(text);
+    }
 }
 
 void LayerControlReplayInfo::setInfo(int index, int32_t value, bool masked)
@@ -137,6 +176,7 @@ void LayerControlReplayInfo::setInfo(int index, int32_t value, bool masked)
     if (masked || rankingHidden || t.placeholderLatched) {
         t.placeholder = 1;
         t.mode = kModeLiteral;
+        if (layerVisible) writeTexts();
         return;
     }
     t.placeholder = 0;
@@ -159,6 +199,7 @@ void LayerControlReplayInfo::setInfo(int index, int32_t value, bool masked)
         break;
     }
     if (t.mode == kModeLiteral) lobbyPopupText(t.value, t.literal, kLiteralUnits);
+    if (layerVisible) writeTexts();
 }
 
 void LayerControlReplayInfo::textOf(int index, char16_t* out, int capacity) const
@@ -222,9 +263,10 @@ void LayerControlReplayInfo::refresh()
             float size[2];
             if (cast) flitGetCastBounds(cast, pos, size);
         }
-        texts[i].x = panelX + pos[0] * 0.8f;
-        texts[i].y = panelY + pos[1] * 0.8f;
+        texts[i].x = panelX + pos[0] * kTextScale;
+        texts[i].y = panelY + pos[1] * kTextScale;
     }
+    writeTexts();
 }
 
 void LayerControlReplayInfo::update()

@@ -8,7 +8,9 @@
 
 class FlitmarkScenePlayer;
 class ResFlitmarkProject;
+class ResFontBase;
 class ResTex;
+class TextWriter;
 
 // The players' information panels over a replay: grade, rating, hometown, affiliation and the
 // regional and nationwide ranking of each player, in the player's colour, toggled by a
@@ -55,6 +57,8 @@ public:
 
     // The text a panel entry shows now (the placeholder, a number or the table's literal).
     void textOf(int index, char16_t* out, int capacity) const;
+    // The font the texts are written in (null: the program's default font).
+    void setFont(ResFontBase* newFont);
     bool isBound() const { return bound != 0; }
 
     Flitmark::LayerHandle layer;
@@ -70,14 +74,19 @@ public:
     uint32_t panelColor = 0;  // 0xRRGGBBAA of "panel_color"
     uint32_t frameColor = 0;  // of the six "_panel" casts
     int32_t refreshes = 0;
+    // The six text objects (draw objects of this task, drawn above the panel's layer).
+    TextWriter* writers[kTexts] = {};
 
 private:
     void refresh();
+    // Write every text's string at its place into its writer (hidden panel: nothing).
+    void writeTexts();
     void playAnimation(const char* name);
     bool animationEnded() const;
     void setLayerVisible(bool visible);
 
     FlitmarkScenePlayer* player_ = nullptr;
+    ResFontBase* font_ = nullptr;
 };
 
 // The display task: the UI project, one scene player and one layer control per slot, the

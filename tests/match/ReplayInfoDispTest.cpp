@@ -4,11 +4,15 @@
 #include "online/LobbyTexts.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
+#include "graphic/ResArchiveFont.h"
+#include "graphic/TextWriter.h"
+#include "support/TextTestFont.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -187,6 +191,65 @@ TEST_F(InfoDisplay, ButtonHintsFadeOnceTheMatchRuns)
     EXPECT_EQ(hints->hintIndex, 0u);
     delete hints;
     EXPECT_EQ(Replay::infoButtonDisp, nullptr);
+}
+
+// Collects the glyph quads a writer's walk produces.
+struct QuadSink : TextGlyphSink {
+    void page(ResTex*) override {}
+    void quad(const TextQuad& q) override { quads.push_back(q); }
+    std::vector<TextQuad> quads;
+};
+
+TEST_F(InfoDisplay, ShownPanelWritesItsTextsAtTheirPlacesAndAHiddenOneNothing)
+{
+    TextTestFont font;
+    for (char16_t c : std::u16string(u"0123456789\u30FC")) font.glyphs[c] = {0, 8, 10, 0};
+    Replay::ReplayHeader h = makeHeader(2);
+    h.players[0].league = 0;  // panel 0 masked: placeholders
+    Replay::InfoDispTask* d = build(h);
+    auto glyphs = [](TextWriter* w) {
+        QuadSink sink;
+        w->layout(sink);
+        return sink.quads;
+    };
+    Panel& p = *d->controls[1];
+    EXPECT_EQ(p.writers[1]->font, fontGetDefault()) << "the default font until another is given";
+    p.setFont(&font);
+    for (int i = 0; i < Panel::kTexts; ++i) {
+        EXPECT_TRUE(p.writers[i]->isHidden()) << i;
+        EXPECT_TRUE(glyphs(p.writers[i]).empty()) << "a hidden panel writes nothing, text " << i;
+    }
+
+    d->show(true);
+    for (Panel* c : {d->controls[0], d->controls[1]}) c->update();  // places the texts
+    const struct { Panel* panel; int index; size_t glyphs; } rows[] = {
+        {d->controls[1], 1, 4},  // "1201"
+        {d->controls[1], 4, 1},  // "8"
+        {d->controls[1], 5, 2},  // "41"
+        {d->controls[0], 1, 3},  // the placeholder
+    };
+    d->controls[0]->setFont(&font);
+    for (const auto& r : rows) {
+        TextWriter* w = r.panel->writers[r.index];
+        EXPECT_FALSE(w->isHidden());
+        const std::vector<TextQuad> q = glyphs(w);
+        ASSERT_EQ(q.size(), r.glyphs) << "text " << r.index << " of panel " << r.panel->colorIndex;
+        const float x = r.panel->texts[r.index].x, y = r.panel->texts[r.index].y;
+        EXPECT_NE(x, 0.0f) << "offset by the panel position";
+        EXPECT_FLOAT_EQ(q[0].x[0], x);
+        EXPECT_FLOAT_EQ(q[0].y[0], y);
+        EXPECT_NEAR(q[0].x[1] - q[0].x[0], 8 * 0.8f, 1e-3) << "scaled 0.8";
+        if (q.size() > 1) {
+            EXPECT_NEAR(q[1].x[0] - q[0].x[0], 10 * 0.8f, 1e-3);
+        }
+    }
+
+    d->show(false);
+    d->controls[1]->update();  // "out" ends at once without a layout
+    for (int i = 0; i < Panel::kTexts; ++i) {
+        EXPECT_TRUE(p.writers[i]->isHidden()) << i;
+        EXPECT_TRUE(glyphs(p.writers[i]).empty()) << "closed panel, text " << i;
+    }
 }
 
 TEST(LobbyTexts, GradeHometownAndAffiliationEntries)
