@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -76,8 +77,11 @@ namespace {
 
 std::vector<uint8_t> withConnection(int connection, const Message& message)
 {
-    std::vector<uint8_t> bytes = {static_cast<uint8_t>(connection + 1)};
-    bytes.insert(bytes.end(), message.bytes, message.bytes + message.length);
+    // Sized first and filled: GCC 12 misreads a range insert after a list-initialised vector
+    // as an out-of-bounds copy.
+    std::vector<uint8_t> bytes(1 + size_t(message.length));
+    bytes[0] = static_cast<uint8_t>(connection + 1);
+    std::copy(message.bytes, message.bytes + message.length, bytes.begin() + 1);
     return bytes;
 }
 
