@@ -9,12 +9,10 @@
 #include "online/LocalMatching.h"
 #include "online/NetworkManager.h"
 #include "platform/SysSocket.h"
-#include "support/UdpProxy.h"
+#include "support/ProxiedUdpPair.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -240,49 +238,9 @@ TEST(NetCabinet, TwoProcessesMeetAndPlayInLockStepOverASocketPair)
     expectLockStepStart(a, b);
 }
 
-int boundLoopbackSocket(uint16_t* port)
-{
-    const int fd = sysUdpSocketCreate();
-    if (fd < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    uint32_t length = sizeof address;
-    if (!sysSocketBind(fd, &address, sizeof address) || !sysSocketLocalAddress(fd, &address, &length)) {
-        sysSocketClose(fd);
-        return -1;
-    }
-    *port = ntohs(address.sin_port);
-    return fd;
-}
-
-bool connectTo(int fd, uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return sysSocketConnect(fd, &address, sizeof address);
-}
-
-struct UdpLink {
-    UdpLink()
-    {
-        fdA = boundLoopbackSocket(&portA);
-        fdB = boundLoopbackSocket(&portB);
-        ok = fdA >= 0 && fdB >= 0 && proxy.start(portA, portB) && connectTo(fdA, proxy.portFacingA()) &&
-             connectTo(fdB, proxy.portFacingB());
-    }
-    ~UdpLink()
-    {
-        proxy.stop();
-        if (fdA >= 0) sysSocketClose(fdA);
-        if (fdB >= 0) sysSocketClose(fdB);
-    }
-    uint16_t portA = 0, portB = 0;
-    int fdA = -1, fdB = -1;
-    support::UdpProxy proxy{7};
-    bool ok = false;
+// The cabinets' sockets meet through a proxy.
+struct UdpLink : support::ProxiedUdpPair {
+    UdpLink() : ProxiedUdpPair(7) {}
 };
 
 support::UdpProxy::Rules lossyRules()

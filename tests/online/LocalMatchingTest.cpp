@@ -7,12 +7,10 @@
 
 #include "match/NetPlay.h"
 #include "platform/SysSocket.h"
-#include "support/UdpProxy.h"
+#include "support/ProxiedUdpPair.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -121,45 +119,17 @@ TEST(LocalMatching, TwoCabinetsOverASocketPair)
     sysSocketClose(fds[1]);
 }
 
-int boundLoopbackSocket(uint16_t* port)
-{
-    const int fd = sysUdpSocketCreate();
-    if (fd < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (!sysSocketBind(fd, &address, sizeof address)) return -1;
-    uint32_t length = sizeof address;
-    if (!sysSocketLocalAddress(fd, &address, &length)) return -1;
-    *port = ntohs(address.sin_port);
-    return fd;
-}
-
-bool connectTo(int fd, uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return sysSocketConnect(fd, &address, sizeof address);
-}
-
 TEST(LocalMatching, InputsArriveCompleteOverUdpWithDelayAndLoss)
 {
-    uint16_t portA = 0, portB = 0;
-    const int fdA = boundLoopbackSocket(&portA);
-    const int fdB = boundLoopbackSocket(&portB);
-    ASSERT_GE(fdA, 0);
-    ASSERT_GE(fdB, 0);
-    support::UdpProxy proxy(11);
-    ASSERT_TRUE(proxy.start(portA, portB));
+    support::ProxiedUdpPair link(11);
+    ASSERT_TRUE(link.ok);
+    const int fdA = link.fdA, fdB = link.fdB;
+    support::UdpProxy& proxy = link.proxy;
     support::UdpProxy::Rules rules;
     rules.delayMs = 3;
     rules.jitterMs = 4;
     rules.dropPerMille = 150;
     proxy.setRules(rules);
-    ASSERT_TRUE(connectTo(fdA, proxy.portFacingA()));
-    ASSERT_TRUE(connectTo(fdB, proxy.portFacingB()));
     {
         Side a(fdA, 0);
         Side b(fdB, 1);
@@ -172,9 +142,6 @@ TEST(LocalMatching, InputsArriveCompleteOverUdpWithDelayAndLoss)
         EXPECT_GT(proxy.dropped(), 0u);
         EXPECT_EQ(a.exchange->totalDrops() + b.exchange->totalDrops(), 0u);
     }
-    proxy.stop();
-    sysSocketClose(fdA);
-    sysSocketClose(fdB);
 }
 
 } // namespace
@@ -196,20 +163,15 @@ std::vector<uint8_t> numbered(uint32_t i)
 
 TEST(LocalMatching, ReliableMessagesArriveOnceAndInOrderOverALossyReorderingLink)
 {
-    uint16_t portA = 0, portB = 0;
-    const int fdA = boundLoopbackSocket(&portA);
-    const int fdB = boundLoopbackSocket(&portB);
-    ASSERT_GE(fdA, 0);
-    ASSERT_GE(fdB, 0);
-    support::UdpProxy proxy(23);
-    ASSERT_TRUE(proxy.start(portA, portB));
+    support::ProxiedUdpPair link(23);
+    ASSERT_TRUE(link.ok);
+    const int fdA = link.fdA, fdB = link.fdB;
+    support::UdpProxy& proxy = link.proxy;
     support::UdpProxy::Rules rules;
     rules.delayMs = 1;
     rules.jitterMs = 3;
     rules.dropPerMille = 300;
     proxy.setRules(rules);
-    ASSERT_TRUE(connectTo(fdA, proxy.portFacingA()));
-    ASSERT_TRUE(connectTo(fdB, proxy.portFacingB()));
     {
         LocalMatching a(fdA, 0, 1, 0);
         LocalMatching b(fdB, 1, 0, 0);
@@ -235,9 +197,6 @@ TEST(LocalMatching, ReliableMessagesArriveOnceAndInOrderOverALossyReorderingLink
         EXPECT_GT(a.resent, 0u);
         EXPECT_GT(proxy.dropped(), 0u);
     }
-    proxy.stop();
-    sysSocketClose(fdA);
-    sysSocketClose(fdB);
 }
 
 // Raw blocks written straight onto the link.
