@@ -65,7 +65,9 @@ bool ManagerHooks::playerFrame(int slot, uint32_t* frame)
 {
     Player::NubiPlayerBase* p = managerInstance ? managerInstance->getMatchPlayer(slot) : nullptr;
     if (!p) return false;
-    if (frame) *frame = p->getFrame();
+    // A player declared the winner reports the frame of the declaration: the other machines
+    // play their copy up to there and declare it on that frame.
+    if (frame) *frame = p->getDeclaredFrame() ? p->getDeclaredFrame() : p->getFrame();
     return true;
 }
 
@@ -223,6 +225,13 @@ bool Exchange::isOwnedHere(int slot) const { return !isSlotEmpty(slot) && ownerT
 
 bool Exchange::hasSentEnd(int slot) const { return slot >= 0 && slot < 4 && inputEnded[slot] != 0; }
 
+bool Exchange::ownerEndFrame(int slot, uint32_t* frame) const
+{
+    if (slot < 0 || slot >= 4 || !inputEnded[slot] || isOwnedHere(slot)) return false;
+    if (frame) *frame = endFrames[slot];
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Sending
 // ---------------------------------------------------------------------------------------
@@ -378,6 +387,8 @@ void Exchange::reset()
     std::memset(handicapSteps, 0, sizeof handicapSteps);
     std::memset(pauseValue, 0, sizeof pauseValue);
     std::memset(inputEnded, 0, sizeof inputEnded);
+    std::memset(endFrames, 0, sizeof endFrames);
+    std::memset(ownerFrames, 0, sizeof ownerFrames);
     handshakeOpen = 1;
 }
 
@@ -392,6 +403,8 @@ void Exchange::resetInputs()
     inputBuffer.setPeerMask(countedPeers());
     std::memset(inputFrames, 0, sizeof inputFrames);
     std::memset(inputEnded, 0, sizeof inputEnded);
+    std::memset(endFrames, 0, sizeof endFrames);
+    std::memset(ownerFrames, 0, sizeof ownerFrames);
 }
 
 void Exchange::pushInputByte(int slot, uint8_t byte)
@@ -463,10 +476,11 @@ void Exchange::processPlayerMessages(int slot)
         if (wordType(getU32(head)) == kTypePlayerEnd && head[4] != 0) {
             peekMessage(slot, kTypePlayerEnd, message, true);
             const uint32_t frame = wordValue(getU32(message));
-            if (hooks) {
-                hooks->setPlayerFrame(slot, frame);
-                hooks->syncOperatorFrame(slot, frame);
-            }
+            // The copy here does not jump to the owner's frame: it keeps replaying the
+            // owner's bytes up to it, and the manager declares it there (see decide), so
+            // both cabinets end the player's game on the same state.
+            if (hooks) hooks->syncOperatorFrame(slot, frame);
+            endFrames[slot] = frame;
             inputEnded[slot] = 1;
         }
     }
@@ -581,9 +595,14 @@ void Exchange::onReceive(int connection, const uint8_t* data, size_t length)
     case kTypeInputPacket: {
         const NetInputBuffer::ReceiveResult r =
             inputBuffer.onReceive(m.bytes + kWordSize, static_cast<size_t>(m.length - kWordSize), p, slotsOwnedBy(p));
-        if (r != NetInputBuffer::ReceiveResult::kStored && r != NetInputBuffer::ReceiveResult::kDuplicate &&
-            r != NetInputBuffer::ReceiveResult::kStale)
+        if (r == NetInputBuffer::ReceiveResult::kStored || r == NetInputBuffer::ReceiveResult::kDuplicate) {
+            // The packet's frame field: how far the owner's player has played (packets may
+            // come out of order, so only the highest counts).
+            const uint32_t frame = m.value();
+            if (frame > ownerFrames[sender]) ownerFrames[sender] = frame;
+        } else if (r != NetInputBuffer::ReceiveResult::kStale) {
             drop(Drop::kBadPacket);
+        }
         return;
     }
     default:

@@ -150,6 +150,13 @@ public:
     bool hasUnreadInput(int slot) const override { return !isOwnedHere(slot) && inputBuffer.hasUnread(slot); }
     bool hasRoomForInput(int slot) const override { return isOwnedHere(slot) && inputBuffer.hasRoom(slot); }
     bool hasSentEnd(int slot) const override;
+    // A slot run elsewhere: the frame its owner's end message named (the frame its player was
+    // declared the winner on); false until that message came.
+    bool ownerEndFrame(int slot, uint32_t* frame) const;
+    // A slot run elsewhere: the highest frame its owner reported reaching (the frame field of
+    // its input packets). The copy here never plays past it, so it cannot run ahead of a
+    // decision its owner makes.
+    uint32_t ownerFrame(int slot) const { return slot >= 0 && slot < 4 ? ownerFrames[slot] : 0; }
     int waitLimit() const override { return inputWaitLimit; }
     void sendInputsNow() override { inputBuffer.sendNow = 1; }
 
@@ -223,6 +230,8 @@ private:
     uint32_t haltProposals[4] = {};
     int8_t ownerTable[4] = {-1, -1, -1, -1};
     uint8_t inputEnded[4] = {};
+    uint32_t endFrames[4] = {};
+    uint32_t ownerFrames[4] = {};
     Gate gate{this};
     NetInputBuffer inputBuffer;
     uint32_t inputFrames[4] = {};

@@ -396,6 +396,11 @@ bool Manager::decide(bool probe)
             notYet = true;
             continue;
         }
+        // A survivor run on another cabinet is declared where its owner declared it.
+        if (!probe && !isDeclaredHere(slot, player)) {
+            notYet = true;
+            continue;
+        }
         winnerTeam = static_cast<int8_t>(player->getTeam());
         if (!probe) player->declareWinner();
         declared = true;

@@ -331,6 +331,16 @@ private:
     // The lock-step of a match with the in-match message exchange: every player once, then
     // the remote players that fell behind the leader up to `catchUpPasses` - 1 times more.
     void stepPlayersWithExchange(int catchUpPasses);
+    // Whether this cabinet may declare a surviving player the winner now: always, unless the
+    // player is run on another cabinet in a network match, where its owner's end message
+    // names the frame and the copy here is declared when it has played up to it.
+    bool isDeclaredHere(int slot, const Player::NubiPlayerBase* player) const;
+    // Whether the copy of a player run on another cabinet must wait for its owner before it
+    // plays another frame (it is never ahead of its owner).
+    static bool waitsForOwner(const Player::NubiPlayerBase* player, int slot);
+    // Whether a player in play is kLeadLimit frames ahead of another player in play (network
+    // play: it waits for the other one).
+    bool isTooFarAhead(const Player::NubiPlayerBase* player) const;
     int musicRequestFor(const Player::NubiPlayerBase* player) const;
     bool voicesAllowedForRule() const;
 

@@ -7,6 +7,7 @@
 #include "match/NetPlay.h"
 #include "match/Player.h"
 #include "online/NetworkManager.h"
+#include "rules/MatchServices.h"
 #include "runtime/TaskBase.h"
 
 // How the cabinets of a network match stay together: a player runs only while it is not too
@@ -304,6 +305,33 @@ void Manager::netPlayHaltStep()
     haltState = 5;
 }
 
+bool Manager::isDeclaredHere(int slot, const Player::NubiPlayerBase* player) const
+{
+    NetPlay::Exchange* exchange = NetPlay::exchangeInstance();
+    if (!exchange || !player || exchange->isSlotEmpty(slot) || exchange->isOwnedHere(slot)) return true;
+    uint32_t frame = 0;
+    return exchange->ownerEndFrame(slot, &frame) && player->getFrame() >= frame;
+}
+
+bool Manager::isTooFarAhead(const Player::NubiPlayerBase* player) const
+{
+    if (!player || player->getPhase() > 1 || player->hasLost()) return false;
+    for (const Player::NubiPlayerBase* other : matchPlayers) {
+        if (!other || other == player || other->getPhase() > 1 || other->hasLost()) continue;
+        if (uint64_t{player->getFrame()} >= uint64_t{other->getFrame()} + NetPlay::kLeadLimit) return true;
+    }
+    return false;
+}
+
+bool Manager::waitsForOwner(const Player::NubiPlayerBase* player, int slot)
+{
+    NetPlay::Exchange* exchange = NetPlay::exchangeInstance();
+    if (!exchange || !player || exchange->isSlotEmpty(slot) || exchange->isOwnedHere(slot)) return false;
+    // Once declared the winner or out, the copy follows its own phases on its owner's bytes.
+    if (player->getPhase() > 1) return false;
+    return player->getFrame() >= exchange->ownerFrame(slot);
+}
+
 void Manager::stepPlayersWithExchange(int catchUpPasses)
 {
     // The leader: the highest frame among the players still in play (a later slot wins a tie).
@@ -313,6 +341,13 @@ void Manager::stepPlayersWithExchange(int catchUpPasses)
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
         Player::NubiPlayerBase* player = matchPlayers[slot];
         if (!player) continue;
+        if (isTooFarAhead(player)) continue;
+        if (waitsForOwner(player, slot)) {
+            // It does not step, but its owner's end message (which says how far it is to
+            // play) must still be taken.
+            if (NetPlay::Exchange* exchange = NetPlay::exchangeInstance()) exchange->processPlayerMessages(slot);
+            continue;
+        }
         stepOnePlayer(player, slot, nullptr);
         if (!player->hasLost() && player->getFrame() >= leader) leader = player->getFrame();
     }
@@ -321,7 +356,9 @@ void Manager::stepPlayersWithExchange(int catchUpPasses)
     for (int pass = 1; pass < catchUpPasses; ++pass) {
         for (int slot = 0; slot < kMaxPlayers; ++slot) {
             Player::NubiPlayerBase* player = matchPlayers[slot];
-            if (!player || slot == localSlot || player->getFrame() >= leader) continue;
+            if (!player || slot == localSlot || player->getFrame() >= leader || waitsForOwner(player, slot) ||
+                isTooFarAhead(player))
+                continue;
             stepOnePlayer(player, slot, nullptr);
         }
     }

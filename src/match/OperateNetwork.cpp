@@ -60,9 +60,10 @@ bool Network::step()
         if (exchange->readInput(s, &b)) {
             remoteCommand = b;
             waitCounter = 0;
-        } else if (!exchange->hasSentEnd(s)) {
+        } else {
             // The owner's byte for this frame has not come: the field undoes its tick and
-            // the player waits here.
+            // the player waits here (also after the owner's end message, which may overtake
+            // the last bytes).
             if (Field::NubiFieldBase* f = player->getField()) f->rollbackTick();
             ++waitCounter;
             if (waitCounter >= exchange->waitLimit() && !abortLatched && networkManager) {
@@ -70,8 +71,6 @@ bool Network::step()
                 networkManager->abortMatch();
             }
             return false;
-        } else {
-            remoteCommand = 0;
         }
         if (remoteCommand == kSkipStep) return false;
     }

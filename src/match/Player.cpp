@@ -96,6 +96,7 @@ void NubiPlayerBase::declareWinner()
     if (field && (field->isStopped() || field->isOverRequested())) return;
     if (field) field->requestStop();
     phase = kPhaseDeclaredWinner;
+    declaredFrame = frameCounter;
 }
 
 bool NubiPlayerBase::hasWon() const
@@ -300,12 +301,15 @@ void NubiPlayerBase::stepPhase()
     case kPhasePlaying: stepStarted(); break;
     case kPhaseDeclaredWinner:
         if (field) field->tick();
+        // A tick the field rolled back (network play) is repeated whole, phase included.
+        if (stalled) break;
         offsetPendingFlag = field && field->getOffsetFlag() ? 1 : 0;
         if (!offsetPendingFlag && managerInstance) managerInstance->announceIfDecided();
         phase = kPhaseWinSettling;
         break;
     case kPhaseWinSettling:
         if (field) field->tick();
+        if (stalled) break;
         if (offsetPendingFlag && field && !field->getOffsetFlag()) {
             if (managerInstance) managerInstance->announceIfDecided();
             offsetPendingFlag = 0;

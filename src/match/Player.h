@@ -204,6 +204,8 @@ public:
     virtual uint32_t getLoseFrame() const { return loseFrame; }
     void markLoseFrame() override { loseFrame = frameCounter; }
     virtual uint32_t getFinishFrame() const { return finishFrame; }
+    // The frame on which the player was declared the winner (0 while it was not).
+    uint32_t getDeclaredFrame() const override { return declaredFrame; }
     void markFinishFrame() override { finishFrame = frameCounter; }
 
     // -- the frame -------------------------------------------------------------------------------------
@@ -277,6 +279,7 @@ public:
     uint32_t confirmedFrame = 0;
     uint32_t loseFrame = 0;
     uint32_t finishFrame = 0;
+    uint32_t declaredFrame = 0;
     uint32_t silenceCounter = 0;
     uint8_t stalled = 0;
     uint8_t halted = 0;

@@ -169,6 +169,14 @@ void NubiPlayerBase::endChainFor(int s, uint32_t frame)
 {
     NubiPlayerBase* target = playerAt(s);
     if (!target || !field) return;
+    if (NetPlay::isExchangeRunning()) {
+        // A network match releases on the target's own ticks, a fixed number of frames
+        // later, so every cabinet releases on the same frame of the target.
+        Field::NubiFieldBase* host = target->getField();
+        if (!host) return;
+        new Field::EndChainTask(host->getWorkTask(1), frame + NetPlay::kEffectDelay, slot, s);
+        return;
+    }
     // The release waits on the target's frame counter, so it is stepped with this field's
     // Work items in match ticks.
     new Field::EndChainTask(field->getWorkTask(1), frame, slot, s);

@@ -33,6 +33,9 @@ public:
         int32_t fireWait = 30;
     };
 
+    // The phase that shows the link once no other player is behind this one.
+    static constexpr int32_t kPhaseWaitForOthers = 3;
+
     ChainEffectTask(TaskBase* host, const Inputs& inputs);
     void update() override;
 

@@ -169,7 +169,8 @@ void Obj::launch()
     senderPlayer->setAttacking(target, true);
 
     if (!sameTeam(senderPlayer, targetPlayer)) {
-        if (OjamaGauge::NubiOjamaGaugeBase* gauge = targetGauge(targetPlayer)) gauge->addIncoming(sender, attack.amount);
+        if (NetPlay::isExchangeRunning()) incomingAdded = 0;
+        else if (OjamaGauge::NubiOjamaGaugeBase* gauge = targetGauge(targetPlayer)) gauge->addIncoming(sender, attack.amount);
         senderPlayer->noteAttackedTarget(target);
         // Must stay last: a projectile with no flight time lands here and deletes itself.
         update();
@@ -191,6 +192,11 @@ void Obj::update()
         return;
     }
     const bool network = NetPlay::isExchangeRunning();
+
+    if (!incomingAdded && targetPlayer->getFrame() >= announceFrame()) {
+        incomingAdded = 1;
+        if (OjamaGauge::NubiOjamaGaugeBase* gauge = targetGauge(targetPlayer)) gauge->addIncoming(sender, attack.amount);
+    }
 
     if (!hitShown) {
         bool due;

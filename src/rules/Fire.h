@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/MatchServices.h"
+
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
@@ -111,14 +113,26 @@ public:
     uint8_t forceSettle = 0;
     int32_t senderValue = 3;
     uint8_t fieldFlag;
+    // Cleared while a network match holds the announcement of the garbage back (see
+    // kEffectDelay): it goes into the target's gauge on the target's own frame.
+    uint8_t incomingAdded = 1;
 
 private:
+    // The target's frame on which a held-back announcement goes into its gauge.
+    uint32_t announceFrame() const
+    {
+        const uint64_t frame = uint64_t{startFrame} + NetPlay::kEffectDelay;
+        return frame > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(frame);
+    }
+
     bool sameTeam(Player::IPlayer* a, Player::IPlayer* b) const;
     OjamaGauge::NubiOjamaGaugeBase* targetGauge(Player::IPlayer* targetPlayer) const;
     // The frame at which the projectile lands (held at the counter's end rather than wrapping).
     uint32_t landingFrame() const
     {
-        const uint64_t frame = uint64_t{startFrame} + flightFrames;
+        uint64_t flight = flightFrames;
+        if (NetPlay::isExchangeRunning() && flight < NetPlay::kEffectDelay) flight = NetPlay::kEffectDelay;
+        const uint64_t frame = uint64_t{startFrame} + flight;
         return frame > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(frame);
     }
 };

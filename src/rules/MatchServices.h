@@ -127,4 +127,12 @@ bool isExchangeRunning();
 // Set by the message exchange when it starts and stops.
 void setExchangeRunning(bool running);
 
+// While the exchange runs, what one player does to another (garbage announced, garbage
+// released at the end of a chain) takes effect this many frames later on the other player's
+// own frame counter, and no player in play runs further than kLeadLimit frames ahead of
+// another: so the other player has never passed that frame when the effect is made, on any
+// cabinet, and every cabinet applies it on the same frame of the receiving player.
+constexpr uint32_t kEffectDelay = 8;
+constexpr uint32_t kLeadLimit = kEffectDelay - 1;
+
 } // namespace Nubi::NetPlay

@@ -3,6 +3,7 @@
 #include "match/MatchLinks.h"
 
 #include "match/NubiManager.h"
+#include "rules/FieldTasks.h"
 #include "rules/MatchServices.h"
 #include "rules/NextQueue.h"
 #include "rules/NubiFieldListener.h"
@@ -104,7 +105,14 @@ bool NubiFieldBase::tick()
     tickActive = 1;
     stepIdleSprite();
     if (!lockstepReady()) rollbackTick();
+    // A chain effect waiting to show its link (and send its attack) waits for the other
+    // players with the whole tick, so the link comes on the same frame of this player on
+    // every cabinet however far the others are.
+    if (tickActive && isEffectWaitingForOthers() && !lockstepChainGate()) rollbackTick();
     if (tickActive && isChainMachineActive()) stepChainMachine();
+    // A rolled-back tick leaves no trace: the next tick repeats it whole. Only a network
+    // match rolls ticks back.
+    if (!tickActive) return fieldState == kFieldFinished;
     runAllWorks();
     readFieldTuning();
     if (tickActive && isPlaying()) {
@@ -140,6 +148,17 @@ NetPlay::IMessageExchange* NubiFieldBase::networkExchange() const
     return exchange && !exchange->isSlotEmpty(player->getSlot()) ? exchange : nullptr;
 }
 
+bool NubiFieldBase::isEffectWaitingForOthers() const
+{
+    const WorkExecTask* host = workTasks[0];
+    for (const TaskBase::Work* work = host ? host->firstWork : nullptr; work;
+         work = static_cast<const TaskBase::Work*>(work->nextLink)) {
+        const auto* effect = dynamic_cast<const ChainEffectTask*>(work);
+        if (effect && effect->phase == ChainEffectTask::kPhaseWaitForOthers) return true;
+    }
+    return false;
+}
+
 bool NubiFieldBase::lockstepReady()
 {
     // A tick that moves a falling piece in a network match carries one command byte. The
@@ -155,7 +174,9 @@ bool NubiFieldBase::lockstepReady()
     if (exchange->isSlotEmpty(slot)) return true;
     if (!isPlaying() || !isPieceMachineActive() || pieceWait >= 1 || piecePhase != kPieceFalling) return true;
     if (exchange->isOwnedHere(slot)) return exchange->hasRoomForInput(slot);
-    return exchange->hasUnreadInput(slot) || exchange->hasSentEnd(slot);
+    // Every byte the owner's piece used is replayed, also after its input ended: the owner
+    // pushes none past the frame its field stopped on, so none is ever missing for good.
+    return exchange->hasUnreadInput(slot);
 }
 
 void NubiFieldBase::rollbackTick()
@@ -191,9 +212,12 @@ void NubiFieldBase::stepFieldState()
     case kFieldStopRequested:
         if (NetPlay::IMessageExchange* exchange = networkExchange()) {
             const int slot = player->getSlot();
-            // The owner's input ends here: the other machines stop waiting for its bytes.
+            // The owner's input ends here. The message names the frame on which the player
+            // was declared the winner, so the other machines declare their copy on the same
+            // frame and replay its bytes up to there.
+            const uint32_t declared = player->getDeclaredFrame();
             if (exchange->isOwnedHere(slot) && !exchange->hasSentEnd(slot) &&
-                !exchange->sendPlayerEnd(slot, player->getFrame(), true, false))
+                !exchange->sendPlayerEnd(slot, declared ? declared : player->getFrame(), true, false))
                 break;
         }
         finishPlay();

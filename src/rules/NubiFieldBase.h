@@ -337,6 +337,8 @@ public:
     float getChainWait() const { return chainWait; }
     int getTick() const { return static_cast<int>(tickCounter); }
     bool lockstepReady();
+    // Whether a chain effect of this field waits until no other player is behind.
+    bool isEffectWaitingForOthers() const;
     // The exchange of a network match when this field's slot takes part in it, else null.
     NetPlay::IMessageExchange* networkExchange() const;
     void rollbackTick();

@@ -164,6 +164,8 @@ public:
     virtual bool canStep() const { return true; }
     virtual void markLoseFrame() {}
     virtual void markFinishFrame() {}
+    // The frame on which the player was declared the winner; 0 while it was not.
+    virtual uint32_t getDeclaredFrame() const { return 0; }
     virtual void setStalled(bool) {}
     // Set while a chain has reached the attack threshold: garbage does not drop meanwhile.
     virtual void setChainThreshold(bool) {}

@@ -304,25 +304,70 @@ TEST_F(ManagerNetSync, ARemotePlayerBehindTheLeaderCatchesUpFourStepsATick)
     config.hooks = &hooks;
     Nubi::NetPlay::Exchange exchange(nullptr, 1, config);
     manager->start();
-    // Slot 1's owner sent twenty frames of no command.
+    // Slot 1's owner sent twenty frames of no command and has played 200 frames.
     uint8_t packet[32] = {1, 1, 0, 0, 0, 20};
     packet[6 + 20] = 0;  // no acknowledgements
     Nubi::NetPlay::Message m;
-    ASSERT_TRUE(Nubi::NetPlay::buildInputPacket(1, 20, packet, 6 + 20 + 1, m));
+    ASSERT_TRUE(Nubi::NetPlay::buildInputPacket(1, 200, packet, 6 + 20 + 1, m));
     matching.deliver(1, {m.bytes, m.bytes + m.length});
     ASSERT_TRUE(exchange.inputs().hasUnread(1));
 
-    // The local player leads (the lead checks of its field hold it there this tick).
+    // The local player leads by more than the lead limit, so it waits this tick.
     player(0)->setFrame(100);
     player(1)->setFrame(90);
     manager->stepPlayers();
-    EXPECT_LE(player(0)->getFrame(), 101u);
+    EXPECT_EQ(player(0)->getFrame(), 100u);
     EXPECT_EQ(player(1)->getFrame(), 94u) << "the remote player once and three times more";
     // Level with the leader, it steps once a tick.
     player(1)->setFrame(player(0)->getFrame());
     const uint32_t before = player(1)->getFrame();
     manager->stepPlayers();
     EXPECT_EQ(player(1)->getFrame(), before + 1);
+}
+
+// A copy of a player run on another cabinet never plays past the frame its owner reported
+// (the frame field of the owner's input packets), so it cannot run ahead of a decision its
+// owner makes; and no player in play runs more than the lead limit ahead of another.
+TEST_F(ManagerNetSync, ACopyStopsAtItsOwnersFrameAndAPlayerWaitsAtTheLeadLimit)
+{
+    build(2);
+    support::LoopMatching matching;
+    NetworkManager network;
+    Nubi::NetPlay::ManagerHooks hooks;
+    Nubi::NetPlay::ExchangeConfig config;
+    config.playerCount = 2;
+    config.localSlot = 0;
+    config.slotFlags[2] = config.slotFlags[3] = 0x200;
+    config.matching = &matching;
+    config.network = &network;
+    config.hooks = &hooks;
+    Nubi::NetPlay::Exchange exchange(nullptr, 1, config);
+    manager->start();
+    auto report = [&](uint32_t ownerFrame) {
+        uint8_t packet[6 + 10 + 1] = {1, 1, 0, 0, 0, 10};  // ten frames of no command, no acknowledgements
+        Nubi::NetPlay::Message m;
+        ASSERT_TRUE(Nubi::NetPlay::buildInputPacket(1, ownerFrame, packet, sizeof packet, m));
+        matching.deliver(1, {m.bytes, m.bytes + m.length});
+    };
+    report(3);
+    EXPECT_EQ(exchange.ownerFrame(1), 3u);
+    for (int i = 0; i < 12; ++i) manager->stepPlayers();
+    EXPECT_EQ(player(1)->getFrame(), 3u) << "the copy waits at its owner's frame";
+    EXPECT_EQ(player(0)->getFrame(), 3u + Nubi::NetPlay::kLeadLimit) << "the local player waits at the lead limit";
+    EXPECT_TRUE(player(1)->isStalled());
+    EXPECT_TRUE(player(0)->isStalled());
+    report(2);  // an older packet that came late changes nothing
+    EXPECT_EQ(exchange.ownerFrame(1), 3u);
+    report(5);
+    manager->stepPlayers();
+    EXPECT_EQ(player(1)->getFrame(), 5u) << "it catches up to its owner's frame, not further";
+    EXPECT_EQ(player(0)->getFrame(), 3u + Nubi::NetPlay::kLeadLimit);
+    for (int i = 0; i < 5; ++i) manager->stepPlayers();
+    EXPECT_EQ(player(1)->getFrame(), 5u);
+    EXPECT_EQ(player(0)->getFrame(), 5u + Nubi::NetPlay::kLeadLimit);
+    // A new game starts from frame 0 again.
+    exchange.resetInputs();
+    EXPECT_EQ(exchange.ownerFrame(1), 0u);
 }
 
 } // namespace

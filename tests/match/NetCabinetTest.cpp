@@ -1,8 +1,9 @@
 // Two cabinets, each its own process with its own match, joined by the least matching
 // object: over a local socket pair, and over UDP on loopback through a proxy that delays,
 // reorders and drops. They meet at the start barriers, the peer plays with the host's seed
-// and rule options, and each replays the other's command bytes in lock-step. A peer that
-// goes silent ends the match once, through the silence watchdog.
+// and rule options, each replays the other's command bytes in lock-step, and every game of a
+// whole match ends on both with identical fields. A peer that goes silent ends the match
+// once, through the silence watchdog.
 
 #include "match/NetCabinet.h"
 
@@ -318,26 +319,36 @@ TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughTheSilenceWatchdog)
     }
 }
 
-// A whole match of two games, compared game by game. Not yet dependable, so not run by
-// default: the cabinets now carry the game ends (the loser's field ends on the frame its
-// owner reported, the winner's owner ends its input), but a cabinet decides a game when
-// the loser goes out, and on the winner's own cabinet the winner may by then have run some
-// frames further than on the other one, so its field and score can differ, and now and then
-// the play stalls near a game's end until a watchdog ends the match. Enable once the winner
-// stops on an agreed frame.
-TEST(NetCabinet, DISABLED_TwoProcessesPlayAWholeMatchWithIdenticalGames)
+// A whole match (first to two game wins), compared game by game: every game ends on both
+// cabinets with the same winner and the same fields, scores and game wins.
+void playWholeMatch(int fdA, int fdB)
 {
-    UdpLink link;
-    ASSERT_TRUE(link.ok);
-    link.proxy.setRules(lossyRules());
     auto paced = [](NetCabinet::Config& c) { c.sleepMillis = 1; };
-    Cabinet host = spawn(link.fdA, link.fdB, baseConfig(0), paced);
-    Cabinet peer = spawn(link.fdB, link.fdA, baseConfig(1), paced);
+    Cabinet host = spawn(fdA, fdB, baseConfig(0), paced);
+    Cabinet peer = spawn(fdB, fdA, baseConfig(1), paced);
     Report a, b;
     const bool gotA = collect(host, a, 120);
     const bool gotB = collect(peer, b, 120);
     ASSERT_TRUE(gotA && gotB);
     expectSameMatch(a, b);
+}
+
+TEST(NetCabinet, TwoProcessesPlayAWholeMatchWithIdenticalGamesOverASocketPair)
+{
+    int fds[2];
+    ASSERT_TRUE(sysDatagramPairCreate(fds));
+    playWholeMatch(fds[0], fds[1]);
+    sysSocketClose(fds[0]);
+    sysSocketClose(fds[1]);
+}
+
+TEST(NetCabinet, TwoProcessesPlayAWholeMatchWithIdenticalGamesOverUdpWithDelayJitterAndLoss)
+{
+    UdpLink link;
+    ASSERT_TRUE(link.ok);
+    link.proxy.setRules(lossyRules());
+    playWholeMatch(link.fdA, link.fdB);
+    EXPECT_GT(link.proxy.dropped(), 0u);
 }
 
 } // namespace

@@ -231,16 +231,28 @@ TEST(NetPlayExchange, PlayerEndsAreAppliedOnTheFramesTheOwnerReported)
     cab.matching.deliver(1, bytesOf(buildPlayerEnd(1, 60, true, false)));   // input ended
     cab.matching.deliver(1, bytesOf(buildPlayerEnd(1, 61, false, true)));   // then over request
     EXPECT_FALSE(cab.exchange->hasSentEnd(1));
+    EXPECT_FALSE(cab.exchange->ownerEndFrame(1, nullptr));
     cab.exchange->processPlayerMessages(1);
     EXPECT_TRUE(cab.exchange->hasSentEnd(1));
+    uint32_t end = 0;
+    ASSERT_TRUE(cab.exchange->ownerEndFrame(1, &end));
+    EXPECT_EQ(end, 60u);
     ASSERT_EQ(cab.hooks.operatorFrames.size(), 1u);
     EXPECT_EQ(cab.hooks.operatorFrames[0], std::make_pair(1, 60u));
+    // The copy does not jump to the end frame: it plays the owner's bytes up to it. Only the
+    // over request set a frame.
+    ASSERT_EQ(cab.hooks.frames.size(), 2u);
+    EXPECT_EQ(cab.hooks.frames[1], std::make_pair(1, 61u));
     EXPECT_EQ(cab.hooks.overs, std::vector<int>{1});
     EXPECT_EQ(cab.exchange->queueA(1).count, 0);
 
-    // The local slot's own messages are never processed here.
+    // The local slot's own messages are never processed here, nor is its end frame kept.
     cab.exchange->processPlayerMessages(0);
-    EXPECT_EQ(cab.hooks.frames.size(), 3u);
+    EXPECT_EQ(cab.hooks.frames.size(), 2u);
+    EXPECT_FALSE(cab.exchange->ownerEndFrame(0, nullptr));
+    // A new game forgets the end.
+    cab.exchange->resetInputs();
+    EXPECT_FALSE(cab.exchange->ownerEndFrame(1, nullptr));
 }
 
 TEST(NetPlayExchange, SendRingTakesAllCopiesOrNoneAndSendsFourAFrame)

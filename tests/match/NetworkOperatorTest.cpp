@@ -125,7 +125,7 @@ TEST_F(NetworkOperator, MissingByteRollsTheFieldBackAndWaitsThenAbortsOnce)
     EXPECT_EQ(op(remote)->getWaitCounter(), 0);
 }
 
-TEST_F(NetworkOperator, SkipByteLetsAFramePassAndTheEndMessageMeansNoInput)
+TEST_F(NetworkOperator, SkipByteLetsAFramePassAndTheEndMessageStillWaitsForTheBytes)
 {
     bringRemotePieceIn();
     // The classic pieces fall in whole cells: the fall step shows the progress.
@@ -135,9 +135,16 @@ TEST_F(NetworkOperator, SkipByteLetsAFramePassAndTheEndMessageMeansNoInput)
     frame();
     EXPECT_FLOAT_EQ(progress(), before);
     EXPECT_EQ(op(remote)->getWaitCounter(), 0);
+    // The owner's end message may overtake its last bytes: the copy still waits for them,
+    // so it plays exactly what its owner played.
     exchange.ended[1] = true;
     frame();
-    EXPECT_GT(progress(), before) << "after the end message a missing byte counts as none";
+    EXPECT_FLOAT_EQ(progress(), before) << "a missing byte is waited for, not taken as none";
+    EXPECT_EQ(op(remote)->getWaitCounter(), 1);
+    exchange.incoming[1].push_back(0);
+    frame();
+    EXPECT_GT(progress(), before);
+    EXPECT_EQ(op(remote)->getWaitCounter(), 0);
 }
 
 TEST_F(NetworkOperator, NewPieceCountsSerialsAndLockSendsAtOnce)

@@ -420,9 +420,57 @@ TEST_F(FireTest, NetworkOffsetWaitsUntilTheFieldMayProcessTheFrame)
     a.field.processedUpTo = 10;
     tick();
     EXPECT_FALSE(flying(a));
-    EXPECT_EQ(at(1).gauge0.sources[0].incoming, 5u);
+    EXPECT_TRUE(flying(at(1)));
     // The counter-attack starts at the landing frame, not at the frame it was noticed.
     EXPECT_EQ(a.player.lastAttackFrame, 10u);
+    // ... and is announced at the target a fixed delay after that frame.
+    at(1).player.frame = 10 + Nubi::NetPlay::kEffectDelay - 1;
+    taskManagerUpdate();
+    EXPECT_EQ(at(1).gauge0.sources[0].incoming, 0u);
+    at(1).player.frame = 10 + Nubi::NetPlay::kEffectDelay;
+    taskManagerUpdate();
+    EXPECT_EQ(at(1).gauge0.sources[0].incoming, 5u);
+}
+
+// In network play an attack is announced at the target on the target's own frame, the launch
+// frame plus a fixed delay, however far the target's copy on this cabinet has played; a
+// flight shorter than that delay lands with the announcement, not before it.
+TEST_F(FireTest, NetworkAnnouncementAndLandingFollowTheTargetsFrameNotTheLaunchMoment)
+{
+    const uint32_t delay = Nubi::NetPlay::kEffectDelay;
+    struct Case {
+        uint32_t targetAtLaunch;
+        uint32_t flight;
+    };
+    // The sender launches at frame 40; the target trails, is level, or leads by less than
+    // the delay (the lead limit keeps it there).
+    const Case cases[] = {{33, 20}, {40, 20}, {47, 20}, {36, 2}, {40, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "target at " << c.targetAtLaunch << " flight " << c.flight);
+        TearDown();
+        seats.clear();
+        SetUp();
+        seat({0, 1});
+        Nubi::NetPlay::setExchangeRunning(true);
+        at(1).player.frame = c.targetAtLaunch;
+        fire().attackAll(&at(0).player, false, record(6, 2), 40, c.flight);
+        const uint32_t announce = 40 + delay;
+        const uint32_t landing = 40 + std::max(c.flight, delay);
+        for (uint32_t f = c.targetAtLaunch; f <= landing; ++f) {
+            at(1).player.frame = f;
+            taskManagerUpdate();
+            const auto& source = at(1).gauge0.sources[0];
+            if (f < announce) {
+                EXPECT_EQ(source.incoming + source.waiting, 0u) << f;
+            } else if (f < landing) {
+                EXPECT_EQ(source.incoming, 6u) << f;
+            }
+        }
+        taskDeleteDead();
+        EXPECT_EQ(at(1).gauge0.sources[0].waiting, 6u);
+        EXPECT_EQ(at(1).gauge0.sources[0].incoming, 0u);
+        Nubi::NetPlay::setExchangeRunning(false);
+    }
 }
 
 TEST_F(FireTest, SelfAndSettleProjectiles)
