@@ -31,6 +31,8 @@ public:
     virtual void pushInput(int slot, uint8_t command) = 0;
     // Take the next unread command byte of a slot's channel; false when none is there.
     virtual bool readInput(int slot, uint8_t* command) = 0;
+    // The next unread command byte of a slot's channel, left unread; false when none is there.
+    virtual bool peekInput(int, uint8_t*) const { return false; }
     // Whether a slot's channel holds a command byte not yet read.
     virtual bool hasUnreadInput(int) const { return false; }
     // Whether the channel of a slot owned here can take the next command byte (the peers have

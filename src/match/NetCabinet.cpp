@@ -144,16 +144,21 @@ NetCabinet::Result NetCabinet::run(const Config& config)
     network.matching = &matching;
 
     const int rule = config.rule == 0 ? 0 : 1;
-    matchSetupOnline(2, config.localSlot);
+    const int players = config.computers ? 4 : 2;
+    matchSetupOnline(players, config.localSlot);
     matchSettings.rule = rule;
-    for (int slot = 2; slot < kMaxPlayers; ++slot) matchSettings.entries[slot].slotFlags = kSlotEmpty;
+    for (int slot = players; slot < kMaxPlayers; ++slot) matchSettings.entries[slot].slotFlags = kSlotEmpty;
+    // Computer number 1 in the computer slots (the owner's cabinet gives it its think).
+    for (int slot = 2; slot < players; ++slot)
+        matchSettings.entries[slot].slotFlags =
+            static_cast<uint16_t>((matchSettings.entries[slot].slotFlags & ~kSlotComputerMask) | (1u << kSlotComputerShift));
     std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
 
     taskSystemInit();
     auto* scene = new CabinetTask();
     CabinetHooks hooks;
     NetPlay::ExchangeConfig exchangeConfig;
-    exchangeConfig.playerCount = 2;
+    exchangeConfig.playerCount = players;
     exchangeConfig.localSlot = config.localSlot;
     for (int slot = 0; slot < kMaxPlayers; ++slot) exchangeConfig.slotFlags[slot] = matchSettings.entries[slot].slotFlags;
     exchangeConfig.matching = &matching;
@@ -161,7 +166,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
     exchangeConfig.hooks = &hooks;
     auto* exchange = new NetPlay::Exchange(nullptr, 1, exchangeConfig);
 
-    auto* manager = new P2P::ManagerDS(scene, rule, 2);
+    auto* manager = new P2P::ManagerDS(scene, rule, players);
     Effect::Null effects;
     CutIn::Null cutIns;
     manager->setEffectDispatcher(&effects);

@@ -12,8 +12,9 @@ class NetworkManager;
 // matching object, and the match runs in lock-step with the other cabinet. The host hands
 // over the seed and the rule options while the hand-shake is open; every game begins after a
 // start barrier with fresh input channels and ends with another barrier once the manager has
-// stopped. The slot this cabinet owns is played by scripted hands (a seeded sequence of held
-// buttons); the other slot replays the peer's inputs. After each game a hash of the players'
+// stopped. The human slot this cabinet owns is played by scripted hands (a seeded sequence of
+// held buttons), a computer slot it owns by its computer opponent; the other slots replay
+// the peer's inputs. After each game a hash of the players'
 // deterministic state (fields, scores, garbage, game wins) is kept, so the two cabinets can
 // be compared game by game.
 
@@ -30,6 +31,9 @@ public:
         uint32_t frameLimit = 60 * 60 * 10;
         uint32_t handshakeLimit = 20000;  // loop turns the hand-shakes and barriers may take
         uint32_t sleepMillis = 0;    // real time given to the link every loop turn
+        // Two computer players join the two humans (slots 2 and 3, four players in all):
+        // slot 2's computer is run from the host's cabinet, slot 3's from the peer's.
+        bool computers = false;
         LocalMatching* matching = nullptr;
         NetworkManager* network = nullptr;
         // Called every loop turn with the number of turns so far (a test mutes links here).

@@ -443,6 +443,12 @@ bool Exchange::readInput(int slot, uint8_t* command)
     return inputBuffer.read(slot, command);
 }
 
+bool Exchange::peekInput(int slot, uint8_t* command) const
+{
+    if (isSlotEmpty(slot) || isOwnedHere(slot)) return false;
+    return inputBuffer.peek(slot, command);
+}
+
 // ---------------------------------------------------------------------------------------
 // Player ends
 // ---------------------------------------------------------------------------------------

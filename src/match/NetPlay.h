@@ -147,6 +147,7 @@ public:
     bool isSlotEmpty(int slot) const override;
     void pushInput(int slot, uint8_t command) override { pushInputByte(slot, command); }
     bool readInput(int slot, uint8_t* command) override;
+    bool peekInput(int slot, uint8_t* command) const override;
     bool hasUnreadInput(int slot) const override { return !isOwnedHere(slot) && inputBuffer.hasUnread(slot); }
     bool hasRoomForInput(int slot) const override { return isOwnedHere(slot) && inputBuffer.hasRoom(slot); }
     bool hasSentEnd(int slot) const override;

@@ -114,7 +114,13 @@ bool Base::giveThink(Player::NubiPlayerBase& player, bool fromEntrySettings)
     if (NetPlay::IMessageExchange* exchange = NetPlay::messageExchange()) {
         if (entryIsEmpty(entry)) return false;
         const int local = managerInstance ? managerInstance->getLocalSlot() : matchSettings.localSlot;
-        if (computer ? !exchange->isOwnedHere(slot) : slot != local) return false;
+        if (computer ? !exchange->isOwnedHere(slot) : slot != local) {
+            // The copy of a computer run on another cabinet has no think of its own (its
+            // moves come from the owner's bytes), but plays by the computer's rules like its
+            // owner's (no level counter, no landing preview, no buffered presses).
+            if (computer) player.setComputer(true);
+            return false;
+        }
     }
     ComParameterRow row;
     comParametersFromEntry(player, entry, row);

@@ -92,6 +92,14 @@ bool NetInputBuffer::read(int index, uint8_t* byte)
     return true;
 }
 
+bool NetInputBuffer::peek(int index, uint8_t* byte) const
+{
+    if (!hasUnread(index)) return false;
+    const Channel& c = channels_[index];
+    if (byte) *byte = c.ring[((c.read + 1) * c.frameSize) % c.ringSize];
+    return true;
+}
+
 size_t NetInputBuffer::buildPacket(int index, int peer, uint8_t* out) const
 {
     const Channel& c = channels_[index];

@@ -77,6 +77,8 @@ public:
     bool hasRoom(int channel) const;
     // Replayer side: the next frame's byte; false while it has not arrived.
     bool read(int channel, uint8_t* byte);
+    // Replayer side: the next frame's byte without taking it; false while it has not arrived.
+    bool peek(int channel, uint8_t* byte) const;
     bool hasUnread(int channel) const;
 
     // Once a frame: send each local channel's unacknowledged frames (at most what one packet

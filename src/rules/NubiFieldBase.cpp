@@ -565,11 +565,16 @@ void NubiFieldBase::startPiece()
     if (op) op->bufferInput();
     if (player)
         if (Next::IBase* queue = player->getNextQueue(); queue && queue->isShifting()) return;
+    if (!computerPieceMayEnter()) return;
     if (Think::IThink* think = player && player->isComputer() ? player->getThink() : nullptr) {
         // A computer player's piece enters once its think has decided; the think then works
         // on the following piece with this one taken as lying at its target.
         if (!think->hasDecision()) {
             if (!think->isThinking()) think->startThink(0);
+            // Each frame the computer keeps its piece waiting is one wait byte in its channel,
+            // so the other cabinets keep their copy waiting on the same frames.
+            if (NetPlay::IMessageExchange* exchange = networkExchange())
+                if (exchange->isOwnedHere(player->getSlot())) exchange->pushInput(player->getSlot(), kComputerWaitByte);
             return;
         }
         think->takeDecision();
@@ -579,6 +584,31 @@ void NubiFieldBase::startPiece()
     if (player) player->setChainThreshold(false);
     piecePhase = kPieceFalling;
     pieceStartTick = player ? player->getFrame() : tickCounter;
+}
+
+bool NubiFieldBase::computerPieceMayEnter()
+{
+    NetPlay::IMessageExchange* exchange = player && player->isComputer() ? networkExchange() : nullptr;
+    if (!exchange) return true;
+    const int slot = player->getSlot();
+    if (exchange->isOwnedHere(slot)) {
+        // The owner writes a byte (a wait byte or the piece's first command) on this frame:
+        // it waits while the channel has no room for it.
+        if (exchange->hasRoomForInput(slot)) return true;
+        rollbackTick();
+        return false;
+    }
+    // A copy of a computer run elsewhere follows its owner's channel: a wait byte keeps the
+    // piece waiting this frame, any other byte is the piece's first command (read by the
+    // operator), and no byte yet means waiting for the owner.
+    uint8_t next = 0;
+    if (!exchange->peekInput(slot, &next)) {
+        rollbackTick();
+        return false;
+    }
+    if (next != kComputerWaitByte) return true;
+    exchange->readInput(slot, &next);
+    return false;
 }
 
 void NubiFieldBase::stepPiece()

@@ -165,7 +165,7 @@ std::string describe(const Report& r)
     return s;
 }
 
-void expectSameMatch(const Report& a, const Report& b)
+void expectSameMatch(const Report& a, const Report& b, int minGames)
 {
     SCOPED_TRACE("host: " + describe(a) + "\npeer: " + describe(b));
     ASSERT_EQ(a.ran, 1);
@@ -178,7 +178,7 @@ void expectSameMatch(const Report& a, const Report& b)
     EXPECT_FALSE(b.aborted);
     EXPECT_EQ(a.seed, 0x2417u);
     EXPECT_EQ(b.seed, a.seed);  // the peer plays with the host's seed
-    ASSERT_GE(a.games, 2);
+    ASSERT_GE(a.games, minGames);
     ASSERT_EQ(a.games, b.games);
     for (int g = 0; g < a.games && g < 8; ++g) {
         EXPECT_EQ(a.hashes[g], b.hashes[g]) << "game " << g;
@@ -321,16 +321,19 @@ TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughTheSilenceWatchdog)
 
 // A whole match (first to two game wins), compared game by game: every game ends on both
 // cabinets with the same winner and the same fields, scores and game wins.
-void playWholeMatch(int fdA, int fdB)
+void playWholeMatch(int fdA, int fdB, int minGames = 2, const std::function<void(NetCabinet::Config&)>& adjust = {})
 {
-    auto paced = [](NetCabinet::Config& c) { c.sleepMillis = 1; };
+    auto paced = [&adjust](NetCabinet::Config& c) {
+        c.sleepMillis = 1;
+        if (adjust) adjust(c);
+    };
     Cabinet host = spawn(fdA, fdB, baseConfig(0), paced);
     Cabinet peer = spawn(fdB, fdA, baseConfig(1), paced);
     Report a, b;
     const bool gotA = collect(host, a, 120);
     const bool gotB = collect(peer, b, 120);
     ASSERT_TRUE(gotA && gotB);
-    expectSameMatch(a, b);
+    expectSameMatch(a, b, minGames);
 }
 
 TEST(NetCabinet, TwoProcessesPlayAWholeMatchWithIdenticalGamesOverASocketPair)
@@ -338,6 +341,21 @@ TEST(NetCabinet, TwoProcessesPlayAWholeMatchWithIdenticalGamesOverASocketPair)
     int fds[2];
     ASSERT_TRUE(sysDatagramPairCreate(fds));
     playWholeMatch(fds[0], fds[1]);
+    sysSocketClose(fds[0]);
+    sysSocketClose(fds[1]);
+}
+
+// Four players: each cabinet runs one human and one computer opponent, whose think decides
+// when its pieces enter; the other cabinet's copy waits on the same frames (the wait bytes in
+// the computer's channel).
+TEST(NetCabinet, TwoProcessesWithAComputerEachPlayWholeGamesWithIdenticalGames)
+{
+    int fds[2];
+    ASSERT_TRUE(sysDatagramPairCreate(fds));
+    playWholeMatch(fds[0], fds[1], 1, [](NetCabinet::Config& c) {
+        c.computers = true;
+        c.gamesPerSet = 1;
+    });
     sysSocketClose(fds[0]);
     sysSocketClose(fds[1]);
 }
