@@ -148,10 +148,22 @@ TEST(NetInputBuffer, ReceiverCopiesInOrderOnlyAndChecksRoom)
     auto extra = packet(0, 241, {77}, {});
     EXPECT_EQ(r.buffer.onReceive(extra.data(), extra.size(), 0, 1), R::kDuplicate);
     uint8_t v = 0;
+    // A peek shows the next frame's byte and leaves it unread.
+    ASSERT_TRUE(r.buffer.peek(0, &v));
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(r.buffer.channel(0)->read, 0u);
+    EXPECT_EQ(r.buffer.onReceive(extra.data(), extra.size(), 0, 1), R::kDuplicate);
     ASSERT_TRUE(r.buffer.read(0, &v));
     EXPECT_EQ(v, 1);
+    ASSERT_TRUE(r.buffer.peek(0, &v));
+    EXPECT_EQ(v, 2);
     EXPECT_EQ(r.buffer.onReceive(extra.data(), extra.size(), 0, 1), R::kStored);
     EXPECT_EQ(r.buffer.channel(0)->written, 241u);
+    while (r.buffer.read(0, &v)) {
+    }
+    EXPECT_EQ(v, 77);
+    EXPECT_FALSE(r.buffer.peek(0, &v)) << "nothing unread, nothing to peek";
+    EXPECT_FALSE(r.buffer.peek(1, &v)) << "a channel written here";
 }
 
 TEST(NetInputBuffer, MalformedOrForeignPacketsChangeNothing)
