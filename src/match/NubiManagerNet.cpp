@@ -327,8 +327,10 @@ bool Manager::waitsForOwner(const Player::NubiPlayerBase* player, int slot)
 {
     NetPlay::Exchange* exchange = NetPlay::exchangeInstance();
     if (!exchange || !player || exchange->isSlotEmpty(slot) || exchange->isOwnedHere(slot)) return false;
-    // Once declared the winner or out, the copy follows its own phases on its owner's bytes.
-    if (player->getPhase() > 1) return false;
+    // Once declared the winner or out, the copy follows its own phases on its owner's bytes
+    // (a field that has lost only plays out its fall, which needs nothing from the owner, who
+    // may already have left the game).
+    if (player->getPhase() > 1 || player->hasLost()) return false;
     return player->getFrame() >= exchange->ownerFrame(slot);
 }
 

@@ -108,7 +108,8 @@ bool NubiFieldBase::tick()
     // A chain effect waiting to show its link (and send its attack) waits for the other
     // players with the whole tick, so the link comes on the same frame of this player on
     // every cabinet however far the others are.
-    if (tickActive && isEffectWaitingForOthers() && !lockstepChainGate()) rollbackTick();
+    if (tickActive && NetPlay::isExchangeRunning() && isEffectWaitingForOthers() && !lockstepChainGate())
+        rollbackTick();
     if (tickActive && isChainMachineActive()) stepChainMachine();
     // A rolled-back tick leaves no trace: the next tick repeats it whole. Only a network
     // match rolls ticks back.

@@ -365,6 +365,13 @@ TEST_F(ManagerNetSync, ACopyStopsAtItsOwnersFrameAndAPlayerWaitsAtTheLeadLimit)
     for (int i = 0; i < 5; ++i) manager->stepPlayers();
     EXPECT_EQ(player(1)->getFrame(), 5u);
     EXPECT_EQ(player(0)->getFrame(), 5u + Nubi::NetPlay::kLeadLimit);
+    // A copy whose field has lost plays out its fall without its owner (who may have left
+    // the game already), and holds nobody back any more.
+    player(1)->getField()->lose();
+    ASSERT_TRUE(player(1)->hasLost());
+    for (int i = 0; i < 3; ++i) manager->stepPlayers();
+    EXPECT_GT(player(1)->getFrame(), 5u);
+    EXPECT_GT(player(0)->getFrame(), 5u + Nubi::NetPlay::kLeadLimit);
     // A new game starts from frame 0 again.
     exchange.resetInputs();
     EXPECT_EQ(exchange.ownerFrame(1), 0u);
