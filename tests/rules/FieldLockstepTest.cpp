@@ -1,0 +1,75 @@
+#include "FieldHarness.h"
+
+#include "rules/FieldTasks.h"
+
+// A field of a network match holds a whole tick back while a chain effect waits for a player
+// behind it: the tick leaves no trace (frame, Work items, the effect's phase), so the link
+// shows on the same frame of the player on every cabinet.
+
+namespace {
+
+using Nubi::Field::ChainEffectTask;
+
+class CountingWork : public TaskBase::WorkClass {
+public:
+    explicit CountingWork(TaskBase* host) : WorkClass(host) {}
+    void update() override { ++runs; }
+    int runs = 0;
+};
+
+class FieldLockstepTest : public FieldHarness {
+protected:
+    void SetUp() override
+    {
+        FieldHarness::SetUp();
+        build(true);
+        other = std::make_unique<Nubi::Player::RulesPlayer>(1, 1, 0, Nubi::GameMode::classicDefaultRuleRecord());
+        manager->attachPlayer(1, other.get());
+        ChainEffectTask::Inputs in;
+        in.player = player.get();
+        in.field = field;
+        in.record.kind = 2;
+        effectTask = new ChainEffectTask(field->getWorkTask(0), in);
+        effectTask->phase = ChainEffectTask::kPhaseWaitForOthers;
+        counter = new CountingWork(field->getWorkTask(0));
+        player->frame = 10;
+        other->frame = 5;
+    }
+    void TearDown() override
+    {
+        Nubi::NetPlay::setExchangeRunning(false);
+        manager->attachPlayer(1, nullptr);
+        FieldHarness::TearDown();
+    }
+
+    std::unique_ptr<Nubi::Player::RulesPlayer> other;
+    ChainEffectTask* effectTask = nullptr;
+    CountingWork* counter = nullptr;
+};
+
+TEST_F(FieldLockstepTest, AnEffectWaitingForAPlayerBehindHoldsTheWholeTickInNetworkPlay)
+{
+    Nubi::NetPlay::setExchangeRunning(true);
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_EQ(player->frame, 10u) << "every tick rolled back";
+    EXPECT_EQ(counter->runs, 0) << "a rolled-back tick runs no Work item";
+    EXPECT_EQ(effectTask->phase, ChainEffectTask::kPhaseWaitForOthers);
+    EXPECT_TRUE(effect.fonts.empty());
+
+    other->frame = 11;  // the other player has caught up
+    tick();
+    EXPECT_EQ(player->frame, 11u);
+    EXPECT_EQ(counter->runs, 1);
+    ASSERT_EQ(effect.fonts.size(), 1u) << "the link shows on the first frame the others allow";
+    EXPECT_EQ(effect.fonts[0].number, 2);
+}
+
+TEST_F(FieldLockstepTest, OutsideNetworkPlayNothingWaitsForOtherPlayers)
+{
+    tick();
+    EXPECT_EQ(player->frame, 11u);
+    EXPECT_EQ(counter->runs, 1);
+    EXPECT_EQ(effect.fonts.size(), 1u);
+}
+
+} // namespace
