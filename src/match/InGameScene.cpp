@@ -5,6 +5,7 @@
 #include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "online/NetworkManager.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
 #include "rules/RuleTables.h"
@@ -72,6 +73,9 @@ Base::Base(TaskBase* parent) : TaskBase(1, parent)
 
 Base::~Base()
 {
+    // The exchange goes with the scene; the matching object's callback is taken back.
+    delete exchange_;
+    exchange_ = nullptr;
     if (statsMatchState().recorded) statsMatchEnd(true);
     suspendGameWorks(true);
     if (menuPause_) {
@@ -181,7 +185,9 @@ Menu::MenuContext Base::menuContext() const
     }
     c.decided = matchIsDecided();
     c.listPlayback = matchSettings.options[MatchSettings::kListPlaybackOption] != 0;
-    c.connectedNotHost = link_ && link_->isConnected() && !link_->isHost();
+    const BaseMatching* m = matching();
+    c.connectedNotHost = isNetworkConnected() && m && !m->isHost();
+    c.rated = isNetworkMatch() && !m->isUnratedMatch();
     return c;
 }
 
@@ -221,29 +227,6 @@ void Base::launchMatch()
     restartRequested = 0;
     finishRequested = 0;
     gamesInSet = 0;
-}
-
-bool Base::seedStep()
-{
-    const bool network = link_ && link_->isConnected();
-    if (!seedSendPending_) {
-        randState = randStep(randState);
-        lastSeed = randState >> 16;
-        if (!network) {
-            manager->setSeed(lastSeed);
-            return true;
-        }
-        if (!link_->isHost()) return true;
-        manager->setSeed(lastSeed);
-    }
-    // A refused send is tried again with the same seed: the manager already holds it.
-    if (!link_->sendSeed(lastSeed)) {
-        seedSendPending_ = 1;
-        ++seedSendRetries;
-        return false;
-    }
-    seedSendPending_ = 0;
-    return true;
 }
 
 void Base::gameStart()
@@ -321,13 +304,28 @@ bool Base::handleMenuChoice()
     }
     const int item = menu.chosen;
     if (item == 0) return false;
+    const bool connected = isNetworkConnected();
+    BaseMatching* m = matching();
+    if (connected && m) {
+        // The peers' records carry the menu's traffic: they must be there, and they start
+        // clean for what follows the choice.
+        if (!m->isRecordExchangeReady()) return false;
+        m->resetGameRecord();
+        // Over a local link both cabinets meet before the choice takes effect.
+        if (item != 20 && networkManager->connectionKind == NetworkManager::kConnectionLocal && !syncBarrier(24))
+            return false;
+        m->resetGameRecord();
+    }
     menu.chosen = 0;
     const Menu::MenuKind* k = Menu::menuKind(menu.kind);
     const bool resultMenu = k && k->result;
     Menu::ChoiceContext cc;
     cc.menuMode = menuMode_;
-    cc.internetMatch = false;  // no internet play in this form
+    cc.internetMatch = connected && networkManager->connectionKind == NetworkManager::kConnectionInternet;
+    cc.unrated = m && m->isUnratedMatch();
     const Menu::Choice choice = Menu::chooseItem(item, cc);
+    if (choice.keepLink) keepLink = 1;
+    if (item == 16) keepLink = 0;
     if (choice.restartMatch) {
         restartRequested = 1;
         finishRequested = 1;
@@ -380,13 +378,26 @@ void Base::exitMatch(int reason)
     c.returnSceneId = matchReturnSceneId;
     c.demoStartPressed = demoStartPressed != 0;
     c.currentSceneId = currentSceneId;
+    NetworkManager* net = networkManager;
+    c.localLinkConnected = net && net->phase != NetworkManager::kPhaseIdle && net->connectionOpen == 1 &&
+                           net->connectionKind == NetworkManager::kConnectionLocal;
     const ExitRoute r = exitRoute(reason, c);
     exitReason = r.reason;
     state = r.nextState;
-    if (r.reason == 0) return;
+    if (r.reason == 0) {
+        if (manager) manager->clearFinish();
+        return;
+    }
     nextSceneId = r.nextScene;
-    if ((r.reason == 3 || r.reason == 5 || r.reason == 6) && matchKind != 1 && sceneKind != 3)
+    if ((r.reason == 3 || r.reason == 5 || r.reason == 6) && matchKind != 1 && sceneKind != 3 && matchKind != 2) {
         matchReturnSceneId = kSceneNone;
+        if (net) net->pendingReturnMark[0] = net->pendingReturnMark[1] = 0;
+    }
+    // The waiting game's search for an opponent ends with it, unless the scene goes on to
+    // the network match the search found.
+    if (matchKind != 2 && sceneKind == 2 && !(arcade_ && arcade_->singleMode()) && nextSceneId != 27 && net &&
+        net->phase != NetworkManager::kPhaseIdle)
+        net->cancelMatching();
     if (setCounter) {
         if (r.keepSetCounter) {
             for (int slot = 0; slot < 4; ++slot) {
@@ -397,14 +408,12 @@ void Base::exitMatch(int reason)
             setCounter->reset();
         }
     }
+    if (manager) manager->clearFinish();
 }
 
 void Base::leaveScene()
 {
-    // A network match ends at the game over when the paid play is over, else back at the
-    // waiting game or the network transit.
-    if (matchKind == 2 && exitReason != 7 && exitReason != 8)
-        nextSceneId = playOver ? 26 : (sceneKind == 2 ? 6 : 27);
+    if (!leaveNetworkMatch()) return;
     matchSettingsReleaseSubstitutes();
     // A match with nothing to return to goes back through the history rather than asking
     // for a scene that does not exist.
@@ -497,7 +506,7 @@ void Base::arcadeStep()
                     state = 30;
                     challengerExit = 1;
                 }
-            } else if (a.matching && link_ && link_->matchReported()) {
+            } else if (a.matching && matchFound()) {
                 statsMatchPause();
                 challengerNotice = 1;
             }
@@ -517,7 +526,7 @@ void Base::arcadeStep()
         if (a.quitStep(isPlayTimeRunning(), held, speed) == ArcadeRules::Event::QuitAsked) statsMatchPause();
         if (a.quitDialogOpen) {
             const bool drop = a.singleMode() ? a.playTimer <= 0.0f
-                                             : (a.dialogOpen || challengerNotice || (link_ && link_->matchReported()));
+                                             : (a.dialogOpen || challengerNotice || matchFound());
             if (drop) a.closeQuit();
         }
     }
@@ -627,6 +636,7 @@ void Base::stepScene()
             exitMatch(6);
             return;
         }
+        netHooks_.gameMode = gameMode;
         if (setCounter) restoreSetCounter();
         // Three drawn games end a network match.
         if (matchKind == 2) manager->setDrawLimit(3);
@@ -634,6 +644,8 @@ void Base::stepScene()
         state = 1;
         break;
     case 1:
+        // The peers' game exchange runs before a game is set up.
+        if (isNetworkConnected() && matching() && !matching()->isGameExchangeActive()) return;
         if (!seedSendPending_ && replayGameBegin()) {
             state = 2;
             break;
@@ -652,20 +664,26 @@ void Base::stepScene()
             newRecordShown = 0;
             singleContinue = 0;
         }
+        if (manager->hasSets()) setGameDecided = 1;
+        seedExchangeBegun_ = 0;
         state = 2;
         break;
     case 2:
+        if (!seedExchange()) return;
         if (!gameRunning) {
             prepareEntries();
             replayEntriesFinal();
         }
+        handshakeCounter = 0;
+        ruleTurnWritten_ = 0;
         state = newMatch ? 3 : 5;
         break;
     case 3:
-        // Rule options: nothing to agree on without peers.
+        if (!ruleOptionsHandshake()) return;
         state = 4;
         break;
     case 4:
+        if (isNetworkMatch() && !syncBarrier(18)) return;
         replayRuleOptionsFinal();
         gameStart();
         break;
@@ -680,7 +698,7 @@ void Base::stepScene()
         state = 9;
         break;
     case 9:
-        if (holdAtStart) return;
+        if (!syncBarrier(19) || holdAtStart) return;
         state = skipGames ? 15 : 12;
         break;
     case 12:
@@ -689,6 +707,13 @@ void Base::stepScene()
         state = 13;
         [[fallthrough]];
     case 13:
+        setGameDecided = 0;
+        if (exchange_) {
+            // Every input channel starts again from frame 1 under the next generation; from
+            // here on no seed or rule option is taken until the game has stopped.
+            exchange_->resetInputs();
+            exchange_->closeHandshake();
+        }
         manager->start();
         gameStartPending = 0;
         replayPlayStart();
@@ -714,7 +739,7 @@ void Base::stepScene()
         }
         break;
     case 15:
-        if (!manager->isStopped()) {
+        if (!manager->isStopped() || !syncBarrier(25)) {
             if (const int slot = pollPauseRequest()) openPauseMenu(slot - 1);
             return;
         }
@@ -801,7 +826,10 @@ void Base::stepScene()
         }
         break;
     case 28:
+        // The host's seed for the next game may come as soon as the peers have met here.
+        if (exchange_) exchange_->openHandshake();
         if (waitFrames != 0 && !waitOrSkip()) return;
+        if (!syncBarrier(26)) return;
         if (matchKind == 2 && arcade_) networkMatchEnd();
         if (manager->isSetDecided()) {
             state = 29;
@@ -861,14 +889,25 @@ void Base::stepScene()
         leaveScene();
         break;
     case 35:
+        if (networkManager) networkManager->disconnect();
         state = 34;
+        break;
+    case 18:
+    case 19:
+        // Leaving confirmed by the scene (the base confirms at once).
+        exitReason = 6;
+        state = 30;
         break;
     case 38:
         if (areResultWindowsDone()) arcadeAfterResultWindows();
         break;
     case 10:
+        // No handicap menu here: the choice is taken as made once the peers have met.
+        if (!syncBarrier(21)) return;
+        if (isNetworkConnected()) resetMatchingGameRecord();
+        state = 11;
+        break;
     case 11:
-        // No handicap menu here: the choice is taken as made.
         state = 12;
         break;
     default:
@@ -876,10 +915,11 @@ void Base::stepScene()
     }
 }
 
-HeadlessScene::HeadlessScene(TaskBase* parent) : Base(parent)
+HeadlessScene::HeadlessScene(TaskBase* parent, bool messageExchange) : Base(parent)
 {
     setCounter = &ownSetCounter_;
     createReplayWorks();
+    if (messageExchange) createMessageExchange();
 }
 
 void HeadlessScene::setupMatch()
@@ -890,8 +930,8 @@ void HeadlessScene::setupMatch()
     manager = new P2P::ManagerDS(this, rule, players);
     manager->setEffectDispatcher(&nullEffects);
     manager->setCutInDisplay(&nullCutIns);
-    if (rule == 1) new GameMode::Nubi2Mode(this);
-    else new GameMode::BlazeMode(this);
+    if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
+    else gameMode = new GameMode::BlazeMode(this);
 }
 
 } // namespace Nubi::Main

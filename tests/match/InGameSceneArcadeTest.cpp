@@ -6,6 +6,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "online/KestoManager.h"
+#include "online/NetworkManager.h"
 
 namespace {
 
@@ -297,13 +298,12 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
 
 INSTANTIATE_TEST_SUITE_P(LocalSlot, NetworkMatchEnd, ::testing::Values(0, 1));
 
-struct MatchingLink : SceneLink {
+// The internet matching of the waiting game: the network manager is active (not yet
+// connected to an opponent) and its matching object reports the match once it is found.
+struct SearchingMatching : BaseMatching {
     bool found = false;
-    bool isConnected() override { return false; }
-    bool isNetworkMatch() override { return false; }
-    bool isHost() override { return true; }
-    bool sendSeed(uint32_t) override { return true; }
-    bool matchReported() override { return found; }
+    bool isSyncFrameReady() override { return true; }
+    bool isNetworkMatchRunning() const override { return found; }
 };
 
 TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
@@ -386,10 +386,20 @@ TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
     ArcadeRules rules(platform, settings);
     rules.beginPlay(3);
     arcadePlay = &rules;
-    MatchingLink link;
+    SearchingMatching link;
+    NetworkManager network;
+    network.phase = 1;
+    network.connectionKind = NetworkManager::kConnectionInternet;
+    network.matching = &link;
+    NetworkManager* const previous = networkManager;
+    networkManager = &network;
+    struct Restore {
+        NetworkManager* previous;
+        ~Restore() { networkManager = previous; }
+    } restore{previous};
     ASSERT_TRUE(sceneSwitchStart(9));
     ASSERT_TRUE(runUntilScene(9, 5));
-    inGameScene->setLink(&link);
+    EXPECT_EQ(inGameScene->messageExchange(), nullptr) << "no exchange before an opponent is connected";
     ASSERT_TRUE(runUntilState(14, 20));
     runUntil([] { return false; }, 30);
     const float timer = rules.playTimer;

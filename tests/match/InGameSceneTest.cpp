@@ -480,23 +480,6 @@ TEST(ArcadePlay, ContinuesKeepTheBestPairAndTheModeCode)
 
 // ---- the scene -----------------------------------------------------------------------------
 
-struct RefusingLink : SceneLink {
-    int refusals = 0;
-    std::vector<uint32_t> sent;
-    bool isConnected() override { return true; }
-    bool isNetworkMatch() override { return true; }
-    bool isHost() override { return true; }
-    bool sendSeed(uint32_t seed) override
-    {
-        sent.push_back(seed);
-        if (refusals > 0) {
-            --refusals;
-            return false;
-        }
-        return true;
-    }
-};
-
 const char kSpreadScript[] =
     "0 0 L\n20 0 D\n60 0 R\n80 0 D\n120 0 L\n124 0 -\n130 0 D\n180 0 R\n184 0 -\n190 0 D\n";
 
@@ -695,22 +678,6 @@ TEST_F(SceneFixture, NoPauseInANetworkMatch)
     ASSERT_TRUE(runUntil(scene, 14, 20));
     scene->pauseRequested = 1;
     EXPECT_FALSE(runUntil(scene, 16, 3));
-}
-
-TEST_F(SceneFixture, ARefusedSeedSendRepeatsOnlyTheSend)
-{
-    RefusingLink link;
-    link.refusals = 2;
-    auto* scene = new HeadlessScene(nullptr);
-    scene->setLink(&link);
-    const uint32_t before = randState;
-    ASSERT_TRUE(runUntil(scene, 2, 10));
-    ASSERT_EQ(link.sent.size(), 3u);
-    EXPECT_EQ(link.sent[0], link.sent[1]);
-    EXPECT_EQ(link.sent[1], link.sent[2]);
-    EXPECT_EQ(randState, randStep(before)) << "one seed drawn for all tries";
-    EXPECT_EQ(scene->getManager()->getSeed(), link.sent[0]);
-    EXPECT_EQ(scene->seedSendRetries, 2);
 }
 
 TEST_F(SceneFixture, AttractDemoEndsAtItsFrameLimitOrOnStart)
