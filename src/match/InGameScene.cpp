@@ -132,7 +132,9 @@ void Base::killGameTasks()
 
 bool Base::allPlayersDone()
 {
-    return manager && manager->isDecided();
+    const bool done = manager && manager->isDecided();
+    if (done && manager->hasSets()) setGameDecided = 1;
+    return done;
 }
 
 bool Base::matchIsDecided() const

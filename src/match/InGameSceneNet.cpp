@@ -153,7 +153,6 @@ bool Base::seedExchange()
         if (!isHumanSlot(slot)) continue;
         if (const uint8_t* record = m->peerExchangeRecord(slot)) manager->setSeed(NetPlay::getU32(record + kRecordValue));
     }
-    lastSeed = manager->getSeed();
     m->resetGameRecord();
     if (exchange_) {
         exchange_->sceneFlag = 1;
