@@ -304,20 +304,10 @@ bool Base::handleMenuChoice()
         replaySavePending = 0;
         menu.chosen = 0;
     }
-    const int item = menu.chosen;
-    if (item == 0) return false;
+    int item = menu.chosen;
+    if (!networkChoiceReady(item) || item == 0) return false;
     const bool connected = isNetworkConnected();
     BaseMatching* m = matching();
-    if (connected && m) {
-        // The peers' records carry the menu's traffic: they must be there, and they start
-        // clean for what follows the choice.
-        if (!m->isRecordExchangeReady()) return false;
-        m->resetGameRecord();
-        // Over a local link both cabinets meet before the choice takes effect.
-        if (item != 20 && networkManager->connectionKind == NetworkManager::kConnectionLocal && !syncBarrier(24))
-            return false;
-        m->resetGameRecord();
-    }
     menu.chosen = 0;
     const Menu::MenuKind* k = Menu::menuKind(menu.kind);
     const bool resultMenu = k && k->result;

@@ -226,6 +226,13 @@ public:
     int32_t handshakeCounter = 0;
     uint32_t setGameDecided = 0;
     uint8_t leaveRequested = 0;
+    // Waiting after a play-again in a network match: for the peers to come back, or with the
+    // message that the opponent left (or the rematch is not allowed).
+    int32_t rematchRetryFrames = 0;
+    int32_t rematchWaitFrames = 0;
+    uint8_t rematchWaiting = 0;
+    int32_t opponentWaitFrames = 0;
+    uint8_t opponentWaiting = 0;
     // The host's rule options were applied here (records form of the hand-shake).
     uint8_t ruleOptionsTaken = 0;
     MenuTask menu;
@@ -263,6 +270,8 @@ private:
     // Leaving a network match: false while the scene still waits.
     bool leaveNetworkMatch();
     void resetMatchingGameRecord();
+    // The network side of a menu choice: false while the scene waits; may change the item.
+    bool networkChoiceReady(int& item);
 
     NetPlay::Exchange* exchange_ = nullptr;
     NetPlay::ManagerHooks netHooks_;

@@ -27,6 +27,9 @@ constexpr uint8_t kRecordRuleOptions = 17;
 constexpr size_t kRecordTurn = 2;
 constexpr size_t kRecordValue = 4;
 constexpr size_t kRecordOptions = 8;
+// How long a rematch message shows, and how long a play-again waits for the opponent.
+constexpr int32_t kRematchMessageFrames = 120;
+constexpr int32_t kRematchGiveUpFrames = 3600;
 
 bool replayPlays() { return Replay::replayPlaying(); }
 
@@ -232,6 +235,63 @@ bool Base::leaveNetworkMatch()
         // the waiting game or the network transit.
         nextSceneId = playOver ? 26 : (sceneKind == 2 ? 6 : 27);
     }
+    return true;
+}
+
+bool Base::networkChoiceReady(int& item)
+{
+    NetworkManager* net = networkManager;
+    BaseMatching* m = matching();
+    // The opponent is gone: the menu closes and, after the message, the scene leaves.
+    if (matchKind == kMatchKindNetwork && (!m || !m->isNetworkMatchRunning())) {
+        if (menu.open) menuClose();
+        item = 1;
+        if (!rematchWaiting) {
+            rematchWaitFrames = kRematchMessageFrames;
+            rematchWaiting = 1;
+        }
+    } else if (item == 0) {
+        return false;
+    }
+    if (!isNetworkConnected() || !m) return true;
+    // The records carry the menu's traffic: they must be there, and start clean.
+    if (!m->isRecordExchangeReady()) return false;
+    m->resetGameRecord();
+    if (item != 20 && net->connectionKind == NetworkManager::kConnectionLocal && !syncBarrier(24)) return false;
+    if (item != 20 && net->connectionKind == NetworkManager::kConnectionInternet) {
+        if (item == 1) {
+            if (!rematchWaiting && !opponentWaiting) {
+                if (m->connectedPeerCount() != m->expectedPeerCount()) {
+                    // An opponent that never comes back ends the match.
+                    if (++rematchRetryFrames == kRematchGiveUpFrames) net->abortMatch();
+                    return false;
+                }
+                opponentWaitFrames = kRematchMessageFrames;
+                opponentWaiting = 1;
+            }
+            if (m->presentPeerCount() != playerCount) {
+                // The message that the opponent left replaces the one that waits for it.
+                item = 16;
+                opponentWaiting = 0;
+                if (!rematchWaiting) {
+                    rematchWaitFrames = kRematchMessageFrames;
+                    rematchWaiting = 1;
+                }
+            }
+            // The messages have no dialog here: they count down as if shown at once.
+            if (rematchWaiting) {
+                if (--rematchWaitFrames > 0) return false;
+                rematchWaiting = 0;
+            }
+            if (opponentWaiting) {
+                if (--opponentWaitFrames > 0) return false;
+                opponentWaiting = 0;
+            }
+        } else {
+            m->onGameChoice(item);
+        }
+    }
+    m->resetGameRecord();
     return true;
 }
 

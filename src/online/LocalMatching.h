@@ -80,6 +80,9 @@ public:
     void leave() override { gameExchangeActive = false; }
     void setupRematchSlots() override { ++rematchSetups; }
     void cancelMatch() override { matchRunning = false; }
+    int expectedPeerCount() const override { return 2; }
+    // Both machines while the match runs on an open link; this one alone otherwise.
+    int presentPeerCount() const override { return linkOpen && matchRunning ? 2 : 1; }
 
     uint32_t controlDropped = 0;  // record or barrier messages that did not check out
     uint32_t rematchSetups = 0;

@@ -99,6 +99,11 @@ public:
     virtual void cancelMatch() {}
     // The match counts for nobody's rating.
     virtual bool isUnratedMatch() const { return false; }
+    // Machines the link expects in the match, and those flagged present (this one included).
+    virtual int expectedPeerCount() const { return connectedPeerCount(); }
+    virtual int presentPeerCount() const { return connectedPeerCount(); }
+    // The item a player chose in the result menu (other than play again); nothing to do here.
+    virtual void onGameChoice(int) {}
 };
 
 class NetworkManager {

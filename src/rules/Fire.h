@@ -113,6 +113,9 @@ public:
     uint8_t fieldFlag;
 
 private:
+    // Set while the projectile lands (see update).
+    uint8_t arriving = 0;
+
     bool sameTeam(Player::IPlayer* a, Player::IPlayer* b) const;
     OjamaGauge::NubiOjamaGaugeBase* targetGauge(Player::IPlayer* targetPlayer) const;
     // The frame at which the projectile lands (held at the counter's end rather than wrapping).

@@ -56,6 +56,7 @@ struct ScriptedMatching : BaseMatching {
     int ownSlot() const override { return own; }
     int connectedPeerCount() const override { return 2; }
     bool isNetworkMatchRunning() const override { return running; }
+    int presentPeerCount() const override { return running ? 2 : 1; }
     bool isRecordExchangeReady() const override { return recordsReady; }
     bool isGameExchangeActive() const override { return exchangeActive; }
     bool barrier(int id) override
@@ -437,6 +438,110 @@ TEST_F(NetSceneFixture, TheDecidedGameMarkIsSetBeforeAndAfterAGameAndClearedAtIt
     scene->getManager()->stop();
     EXPECT_TRUE(scene->allPlayersDone());
     EXPECT_EQ(scene->setGameDecided, 1u) << "a decided game of a match with sets";
+}
+
+// ---- the result menu of a network match -------------------------------------------------------
+
+class NetMenuFixture : public NetSceneFixture {
+protected:
+    // A scene whose set is over, its result menu open.
+    HeadlessScene* sceneAtItsResultMenu()
+    {
+        auto* scene = new HeadlessScene(nullptr);
+        step(scene);
+        scene->menuOpen(0, 38);
+        scene->resumeState = 30;
+        scene->state = 16;
+        sceneHistory.reset(3);
+        currentSceneId = 9;
+        return scene;
+    }
+    int framesUntilLeft(HeadlessScene* scene, int limit)
+    {
+        for (int f = 1; f <= limit; ++f) {
+            step(scene);
+            if (scene->state >= 30) return f;
+        }
+        return -1;
+    }
+};
+
+TEST_F(NetMenuFixture, AChoiceWaitsForTheRecordsAndStartsThemClean)
+{
+    auto* scene = sceneAtItsResultMenu();
+    matching_.recordsReady = false;
+    scene->menu.chosen = 7;
+    step(scene, 3);
+    EXPECT_EQ(scene->state, 16);
+    EXPECT_EQ(matching_.resets, 0);
+    matching_.recordsReady = true;
+    step(scene);
+    EXPECT_EQ(scene->state, 30);
+    EXPECT_EQ(scene->exitReason, 6);
+    EXPECT_EQ(matching_.resets, 2) << "reset before and after the choice";
+}
+
+TEST_F(NetMenuFixture, PlayAgainWaitsForTheOpponentThenRestartsTheSceneOnTheSameLink)
+{
+    auto* scene = sceneAtItsResultMenu();
+    scene->menu.chosen = 1;
+    const int frames = framesUntilLeft(scene, 400);
+    EXPECT_EQ(frames, 120) << "the opponent's message shows 120 frames";
+    EXPECT_EQ(scene->exitReason, 8);
+    EXPECT_EQ(scene->keepLink, 1);
+    EXPECT_EQ(scene->opponentWaiting, 0);
+}
+
+// The opponent's machine flagged absent: the play-again turns into leaving.
+struct HalfPresentMatching : ScriptedMatching {
+    int presentPeerCount() const override { return 1; }
+};
+
+TEST_F(NetMenuFixture, ALeftOpponentTurnsPlayAgainIntoLeavingAfterTheMessage)
+{
+    HalfPresentMatching half;
+    network_.matching = &half;
+    auto* scene = sceneAtItsResultMenu();
+    scene->menu.chosen = 1;
+    const int frames = framesUntilLeft(scene, 400);
+    EXPECT_EQ(frames, 120);
+    EXPECT_EQ(scene->exitReason, 9);
+    EXPECT_EQ(scene->keepLink, 0);
+    resetTasks();
+    network_.matching = &matching_;
+}
+
+TEST_F(NetMenuFixture, AMatchThatEndedClosesTheMenuAndLeaves)
+{
+    auto* scene = sceneAtItsResultMenu();
+    matching_.running = false;
+    step(scene);
+    EXPECT_FALSE(scene->menu.open) << "no choice needed";
+    EXPECT_EQ(scene->rematchWaiting, 1);
+    const int frames = framesUntilLeft(scene, 400);
+    EXPECT_GT(frames, 100);
+    EXPECT_EQ(scene->exitReason, 9);
+}
+
+// Fewer machines connected than the link expects.
+struct MissingPeerMatching : ScriptedMatching {
+    int connectedPeerCount() const override { return 1; }
+    int expectedPeerCount() const override { return 2; }
+};
+
+TEST_F(NetMenuFixture, AnOpponentThatNeverComesBackEndsTheMatchOnce)
+{
+    MissingPeerMatching missing;
+    network_.matching = &missing;
+    auto* scene = sceneAtItsResultMenu();
+    scene->menu.chosen = 1;
+    step(scene, 3599);
+    EXPECT_EQ(network_.abortCalls, 0u);
+    EXPECT_EQ(scene->state, 16);
+    step(scene, 50);
+    EXPECT_EQ(network_.abortCalls, 1u);
+    resetTasks();
+    network_.matching = &matching_;
 }
 
 // ---- two scenes of one process over a socket pair -----------------------------------------------
