@@ -273,6 +273,8 @@ int Base::pollPauseRequest()
 void Base::openPauseMenu(int slot)
 {
     menuOpen(slot, Menu::pauseMenuKind(menuContext()));
+    // The peers' pause traffic starts from a clean record.
+    if (isNetworkConnected()) resetMatchingGameRecord();
     suspendGameWorks(false);
     replayPauseMenu(true);
     resumeState = state;

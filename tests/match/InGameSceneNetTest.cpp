@@ -440,6 +440,42 @@ TEST_F(NetSceneFixture, TheDecidedGameMarkIsSetBeforeAndAfterAGameAndClearedAtIt
     EXPECT_EQ(scene->setGameDecided, 1u) << "a decided game of a match with sets";
 }
 
+TEST_F(NetSceneFixture, TheWaitingGameStopsTheSearchUnlessItLeavesForTheNetworkMatch)
+{
+    // The endless game an arcade player plays while the matching looks for an opponent.
+    network_.connectionOpen = 0;
+    matchSetupLocal(1, 2, 0);
+    matchSettings.sceneKind = 2;
+    struct Row {
+        int reason;
+        uint32_t cancels;
+    };
+    for (const Row row : {Row{6, 1}, Row{1, 1}, Row{11, 0}, Row{0, 0}}) {
+        SCOPED_TRACE(row.reason);
+        resetTasks();
+        network_.cancelMatchingCalls = 0;
+        auto* scene = new HeadlessScene(nullptr);
+        step(scene);
+        scene->exitMatch(row.reason);
+        EXPECT_EQ(network_.cancelMatchingCalls, row.cancels);
+    }
+}
+
+TEST_F(NetSceneFixture, TheReturnSceneAndThePendingReturnMarkAreTakenTogether)
+{
+    network_.connectionOpen = 0;
+    matchSetupLocal(1, 2, 0);
+    matchReturnSceneId = 4;
+    network_.pendingReturnMark[0] = network_.pendingReturnMark[1] = 1;
+    auto* scene = new HeadlessScene(nullptr);
+    step(scene);
+    scene->exitMatch(6);
+    EXPECT_EQ(scene->nextSceneId, 4);
+    EXPECT_EQ(matchReturnSceneId, kSceneNone);
+    EXPECT_EQ(network_.pendingReturnMark[0], 0);
+    EXPECT_EQ(network_.pendingReturnMark[1], 0);
+}
+
 // ---- the result menu of a network match -------------------------------------------------------
 
 class NetMenuFixture : public NetSceneFixture {
