@@ -692,7 +692,8 @@ void Base::stepScene()
         state = 9;
         break;
     case 9:
-        if (!syncBarrier(19) || holdAtStart) return;
+        // The hold first: a barrier passed is left at once, never met a second time.
+        if (holdAtStart || !syncBarrier(19)) return;
         state = skipGames ? 15 : 12;
         break;
     case 12:

@@ -41,6 +41,7 @@ struct ScriptedMatching : BaseMatching {
     bool exchangeActive = true;
     bool barrierAnswer = false;
     int lastBarrier = -1;
+    int barrierCalls = 0;
     int refuseSends = 0;
     int resets = 0;
     int leaves = 0;
@@ -62,6 +63,7 @@ struct ScriptedMatching : BaseMatching {
     bool barrier(int id) override
     {
         lastBarrier = id;
+        ++barrierCalls;
         return barrierAnswer;
     }
     bool sendToAll(const uint8_t* m, size_t n) override
@@ -319,6 +321,34 @@ TEST_F(NetSceneFixture, TheRecordsSeedExchangeTakesTheLastHumanSlotsSeed)
     step(scene);
     EXPECT_EQ(scene->state, 3);
     EXPECT_EQ(scene->getManager()->getSeed(), 31337u) << "slot 1 is the last human slot";
+}
+
+TEST_F(NetSceneFixture, EachMeetingPointOfAGameIsMetOnceInItsOrder)
+{
+    auto* scene = new HeadlessScene(nullptr, false);
+    matching_.barrierAnswer = true;
+    // The peer has echoed the host's rule options at once.
+    NetPlay::putU16(matching_.peerRecord + 2, 1);
+    std::vector<int> met;
+    int calls = 0;
+    for (int f = 0; f < 40 && scene->state != 14; ++f) {
+        if (f == 0) scene->holdAtStart = 1;
+        // The hold of the start is let go a few frames after the scene reached it.
+        if (scene->state == 9 && ++calls == 4) scene->holdAtStart = 0;
+        const int before = matching_.barrierCalls;
+        step(scene);
+        if (matching_.barrierCalls != before) met.push_back(matching_.lastBarrier);
+    }
+    ASSERT_EQ(scene->state, 14);
+    EXPECT_EQ(met, (std::vector<int>{16, 18, 19})) << "no meeting point met twice, none while held";
+    // The game ends: barrier 25 once the manager has stopped, then 26 before the next game.
+    scene->getManager()->stop();
+    for (int f = 0; f < 400 && scene->state != 1; ++f) {
+        const int before = matching_.barrierCalls;
+        step(scene);
+        if (matching_.barrierCalls != before) met.push_back(matching_.lastBarrier);
+    }
+    EXPECT_EQ(met, (std::vector<int>{16, 18, 19, 25, 26}));
 }
 
 TEST_F(NetSceneFixture, TheFirstSeedExchangeRaisesTheSceneFlagAndBeginsTheGameExchange)
