@@ -121,7 +121,10 @@ bool Base::seedStep()
             return true;
         }
         if (!exchange_ || !exchange_->sceneFlag) {
-            // Every machine offers its seed in its record; the seed exchange picks one.
+            // Every machine offers its seed in its record; the seed exchange of a network
+            // match picks one for all. Without a network match no exchange follows, so the
+            // game plays this machine's own seed.
+            manager->setSeed(lastSeed);
             if (uint8_t* record = m->ownExchangeRecord()) {
                 m->resetGameRecord();
                 record[1] = 0;

@@ -293,6 +293,7 @@ TEST_F(NetSceneFixture, WithoutTheExchangeFlagTheSeedGoesIntoTheOwnRecord)
         EXPECT_EQ(matching_.ownRecord[1], 0) << "the flags are cleared";
         EXPECT_EQ(matching_.ownRecord[8], 0);
         EXPECT_EQ(NetPlay::getU32(matching_.ownRecord + 4), randStep(before) >> 16);
+        EXPECT_EQ(scene->getManager()->getSeed(), randStep(before) >> 16) << "until a seed exchange picks another";
     }
 }
 
