@@ -136,8 +136,13 @@ bool Base::seedStep()
         if (!m->isHost()) return true;
         manager->setSeed(lastSeed);
     }
-    // A refused send is tried again with the same seed: the manager already holds it.
+    // A refused send is tried again with the same seed: the manager already holds it. Once
+    // the match has ended (a watchdog gave the peers up) nobody waits for it.
     if (!sendSeedRecord(lastSeed)) {
+        if (!isNetworkMatch()) {
+            seedSendPending_ = 0;
+            return true;
+        }
         seedSendPending_ = 1;
         ++seedSendRetries;
         return false;

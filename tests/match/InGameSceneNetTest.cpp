@@ -258,6 +258,20 @@ TEST_F(NetSceneFixture, TheHostSendsItsSeedAndARefusedSendRepeatsOnlyTheSend)
     EXPECT_EQ(scene->seedSendRetries, 2);
 }
 
+TEST_F(NetSceneFixture, TheSeedSendStopsRepeatingOnceTheMatchHasEnded)
+{
+    auto* scene = new HeadlessScene(nullptr);
+    scene->messageExchange()->sceneFlag = 1;
+    matching_.refuseSends = 1000;
+    step(scene, 5);
+    EXPECT_EQ(scene->state, 1);
+    // A watchdog ended the match: the matching object reports none any more.
+    matching_.running = false;
+    step(scene);
+    EXPECT_EQ(scene->state, 2);
+    EXPECT_EQ(scene->getManager()->getSeed(), scene->lastSeed);
+}
+
 TEST_F(NetSceneFixture, APeerDrawsNoSeedOfItsOwnOverTheExchange)
 {
     matching_.host = false;
@@ -400,6 +414,37 @@ TEST_F(NetSceneFixture, LeavingANetworkMatchWaitsCancelsLeavesOnceAndClosesTheCo
     EXPECT_EQ(scene->nextSceneId, 27);
     EXPECT_EQ(matching_.callback, nullptr) << "the receive handler is removed";
     EXPECT_EQ(matching_.rematchSetups, 0);
+}
+
+TEST_F(NetSceneFixture, ALeftNetworkMatchGoesToTheGameOverTheWaitingGameOrTheTransit)
+{
+    struct Row {
+        int sceneKind;
+        bool playOver;
+        int reason;
+        int next;
+        int connectionOpen;
+    };
+    const Row rows[] = {
+        {1, false, 6, 27, 0}, {1, true, 6, 26, 0}, {2, false, 6, 6, 0},
+        {2, true, 1, 26, 0},  {1, false, 7, 12, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sceneKind * 100 + row.reason * 10 + row.playOver);
+        resetTasks();
+        sceneHistory.reset(3);
+        matching_ = ScriptedMatching{};
+        network_.connectionOpen = 1;
+        matchSettings.sceneKind = row.sceneKind;
+        auto* scene = new HeadlessScene(nullptr);
+        scene->playOver = row.playOver ? 1 : 0;
+        scene->exitMatch(row.reason);
+        for (int f = 0; f < 5 && scene->state != 41; ++f) step(scene);
+        EXPECT_EQ(scene->state, 41);
+        EXPECT_EQ(scene->nextSceneId, row.next);
+        EXPECT_EQ(network_.connectionOpen, row.connectionOpen);
+        EXPECT_EQ(matching_.leaves, 1);
+    }
 }
 
 TEST_F(NetSceneFixture, APlayAgainKeepsTheLinkAndSetsUpTheRematchSlots)
