@@ -468,6 +468,7 @@ void Base::arcadeStart()
 {
     if (sceneKind != 2 || matchKind == 2) return;
     arcade_->entry = matchSettings.entries[0];
+    if (!arcade_->singleMode() && arcade_->matching) restartMatchSearch();
     cardPlayerRecord.playModeCode = arcade_->modeCode();
     gameStartPending = 1;
 }
@@ -479,10 +480,13 @@ void Base::arcadeStep()
     if (sceneKind == 2 && !playOver) {
         switch (a.step(speed, isPlayTimeRunning())) {
         case ArcadeRules::Event::ContinueOffered:
+            // No life left: nobody is to be found for this play any more.
             statsMatchPause();
+            if (networkManager) networkManager->cancelMatching();
             break;
         case ArcadeRules::Event::GameOver:
             statsMatchPause();
+            if (networkManager) networkManager->cancelMatching();
             endPlay();
             break;
         case ArcadeRules::Event::TimeUp:
@@ -529,6 +533,7 @@ void Base::arcadeStep()
         if (sceneKind != 2 || a.singleMode()) {
             if (matchKind == 2) openResultMenu(localSlot);
         } else if (state != 14) {
+            restartMatchSearch();
             statsMatchResume();
         } else if (effectsEnabled && !manager->isIdle()) {
             gameStartPending = 1;
@@ -563,8 +568,14 @@ void Base::markSetWinners()
 
 void Base::networkMatchEnd()
 {
-    if (manager->isDrawLimitReached()) arcade_->drawLimitReached();
+    NetworkManager* net = networkManager;
+    if (manager->isDrawLimitReached()) {
+        arcade_->drawLimitReached();
+        // The third draw ends the network match as a draw (no rated loss recorded here).
+        if (net) net->results.push(-24, 2);
+    }
     if (!manager->isSetDecided()) return;
+    if (net) net->endMatch(true);
     const bool won = (matchSettings.entries[localSlot & 3].slotFlags & kSlotSetWinner) != 0;
     arcade_->networkSetDecided(won);
 }
@@ -611,6 +622,11 @@ void Base::arcadeAfterResultWindows()
         if (!arcade_->singleMode()) openResultMenu(slot);
         else offerContinue();
         return;
+    }
+    // The network match is over for this cabinet.
+    if (BaseMatching* m = matching()) {
+        m->leave();
+        leaveRequested = 1;
     }
     if (arcade_->lives > 0) openResultMenu(slot);
     else offerContinue();
@@ -729,6 +745,7 @@ void Base::stepScene()
             return;
         }
         if (arcade_ && sceneKind == 2 && matchKind != 2 && gameStartPending && !manager->isIdle()) {
+            restartMatchSearch();
             statsMatchResume();
             gameStartPending = 0;
         }

@@ -270,6 +270,9 @@ private:
     // Leaving a network match: false while the scene still waits.
     bool leaveNetworkMatch();
     void resetMatchingGameRecord();
+    // Ask the internet matching to look for an opponent again for the match's rule; false
+    // without a matching object.
+    bool restartMatchSearch();
     // The network side of a menu choice: false while the scene waits; may change the item.
     bool networkChoiceReady(int& item);
 

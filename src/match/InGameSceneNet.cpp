@@ -246,12 +246,20 @@ bool Base::leaveNetworkMatch()
     return true;
 }
 
+bool Base::restartMatchSearch()
+{
+    BaseMatching* m = matching();
+    if (!m) return false;
+    m->searchAgain(matchSettings.rule == 1 ? 1 : 2);
+    return true;
+}
+
 bool Base::networkChoiceReady(int& item)
 {
     NetworkManager* net = networkManager;
     BaseMatching* m = matching();
     // The opponent is gone: the menu closes and, after the message, the scene leaves.
-    if (matchKind == kMatchKindNetwork && (!m || !m->isNetworkMatchRunning())) {
+    if (matchKind == kMatchKindNetwork && m && !m->isNetworkMatchRunning()) {
         if (menu.open) menuClose();
         item = 1;
         if (!rematchWaiting) {

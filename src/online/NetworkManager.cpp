@@ -42,6 +42,12 @@ void NetworkManager::cancelMatching()
     if (matching) matching->cancelMatch();
 }
 
+void NetworkManager::endMatch(bool resultFlag)
+{
+    ++endMatchCalls;
+    lastEndMatchResult = resultFlag;
+}
+
 void NetworkManager::setReceiveHandler(BaseMatching::ReceiveCallback handler, void* user)
 {
     receiveHandler = handler;

@@ -104,6 +104,8 @@ public:
     virtual int presentPeerCount() const { return connectedPeerCount(); }
     // The item a player chose in the result menu (other than play again); nothing to do here.
     virtual void onGameChoice(int) {}
+    // Look for an opponent again, for a rule kind (1 classic, 2 Blaze).
+    virtual void searchAgain(int) {}
 };
 
 class NetworkManager {
@@ -124,6 +126,8 @@ public:
     bool isIdle() const { return phase == kPhaseIdle && subObjectCount == 0; }
 
     // -- What the match scene asks when it leaves or restarts a network match --------------
+    // The network match is over (result flag: it ended with a decided set).
+    virtual void endMatch(bool resultFlag);
     // Work of the manager still under way (the scene waits).
     virtual bool isBusy() const { return busy != 0; }
     // The matching searches or ends nothing now.
@@ -151,6 +155,8 @@ public:
 
     // Bookkeeping of the calls, read by tests.
     uint32_t cancelMatchingCalls = 0;
+    uint32_t endMatchCalls = 0;
+    bool lastEndMatchResult = false;
     uint32_t updateCalls = 0;
     uint32_t disconnectCalls = 0;
     uint32_t abortCalls = 0;

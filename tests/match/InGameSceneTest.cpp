@@ -5,6 +5,7 @@
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "online/NetworkManager.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
@@ -707,12 +708,24 @@ TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
     s.continuesAllowed = true;
     ArcadeRules rules(p, s);
     rules.beginPlay(1);
+    // The internet matching looks for an opponent while the waiting game runs.
+    NetworkManager network;
+    network.phase = 1;
+    NetworkManager* const previous = networkManager;
+    networkManager = &network;
+    struct Restore {
+        NetworkManager* previous;
+        ~Restore() { networkManager = previous; }
+    } restore{previous};
     auto* scene = new HeadlessScene(nullptr);
     scene->setArcade(&rules);
     ASSERT_TRUE(runUntil(scene, 14, 20));
+    EXPECT_EQ(network.cancelMatchingCalls, 0u);
     for (int f = 0; f < 4000 && !rules.dialogOpen; ++f) runUntil(scene, -1, 1);
     ASSERT_TRUE(rules.dialogOpen);
     EXPECT_EQ(rules.lives, 0);
+    EXPECT_EQ(network.cancelMatchingCalls, 1u) << "no life left: the search ends";
+    EXPECT_FALSE(rules.matching);
     scene->answerContinue(false);
     runUntil(scene, -1, 1);
     EXPECT_EQ(scene->playOver, 1);
