@@ -233,8 +233,12 @@ bool Base::leaveNetworkMatch()
                 leaveRequested = 1;
             }
             if (m->isGameExchangeActive()) return false;
-            if (exitReason == 8) m->setupRematchSlots();
         }
+        // The exchange is the game's receive handler: it goes now, closing its game link,
+        // so that a rematch on the same link starts from a link set up again.
+        delete exchange_;
+        exchange_ = nullptr;
+        if (m && exitReason == 8) m->setupRematchSlots();
         net->setReceiveHandler(nullptr, nullptr);
     }
     if (exitReason != 7 && exitReason != 8) {

@@ -199,3 +199,10 @@ void LocalMatching::resetGameRecord()
     ownRecord[2] = ownRecord[3] = 0;
     std::memset(ownRecord + 8, 0, kExchangeRecordSize - 8);
 }
+
+void LocalMatching::setupRematchSlots()
+{
+    ++rematchSetups;
+    linkOpen = true;
+    gameExchangeActive = true;
+}

@@ -78,8 +78,11 @@ public:
     const uint8_t* peerExchangeRecord(int slot) const override;
     void resetGameRecord() override;
     void leave() override { gameExchangeActive = false; }
-    void setupRematchSlots() override { ++rematchSetups; }
+    // A rematch on the same link: the game link opens again and a new game exchange may begin.
+    void setupRematchSlots() override;
     void cancelMatch() override { matchRunning = false; }
+    bool isUnratedMatch() const override { return unrated; }
+    void setUnratedMatch(bool on) { unrated = on; }
     int expectedPeerCount() const override { return 2; }
     // Both machines while the match runs on an open link; this one alone otherwise.
     int presentPeerCount() const override { return linkOpen && matchRunning ? 2 : 1; }
@@ -127,6 +130,7 @@ private:
 
     bool recordsOn = false;
     bool matchRunning = false;
+    bool unrated = false;
     bool gameExchangeActive = true;
     bool peerRecordSeen = false;
     bool ownRecordSent = false;

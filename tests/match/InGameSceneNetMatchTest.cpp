@@ -56,6 +56,10 @@ struct Report {
     int32_t leaves = 0;
     uint32_t frames = 0;
     int32_t stalled = 0;
+    int32_t scenesLeft = 0;         // match scenes that reached their end state
+    int32_t secondMatchFirstGame = -1;  // the game index the rematch began with
+    int32_t firstMenuKind = -1;
+    uint32_t rematchSetups = 0;
 };
 
 // The network manager of a cabinet: its per-frame step runs the matching object.
@@ -103,12 +107,15 @@ private:
 };
 
 // One cabinet's whole match (in the child process).
-Report runCabinet(int socket, int slot)
+// With `rematch` the match is unrated and both players choose to play again once, on the
+// same link, before they leave.
+Report runCabinet(int socket, int slot, bool rematch)
 {
     Report report;
     LocalMatching matching(socket, slot, 1 - slot, 0);
     matching.useExchangeRecords(true);
     matching.setNetworkMatchRunning(true);
+    matching.setUnratedMatch(rematch);
     LinkManager network(matching);
     network.phase = 1;
     network.connectionOpen = 1;
@@ -137,8 +144,11 @@ Report runCabinet(int socket, int slot)
         // The host's hands play; the peer's player lets its pieces fall.
         ::Input::inputPlayerStates[0].held = slot == 0 ? hands.next() : 0;
         Base* scene = inGameScene;
-        // Both players leave at the result menu.
-        if (scene && scene->state == 16 && scene->menu.open && scene->menu.chosen == 0) scene->menu.chosen = 7;
+        // Both players leave at the result menu (after playing again once, with `rematch`).
+        if (scene && scene->state == 16 && scene->menu.open && scene->menu.chosen == 0) {
+            if (report.firstMenuKind < 0) report.firstMenuKind = scene->menu.kind;
+            scene->menu.chosen = rematch && report.scenesLeft == 0 ? 1 : 7;
+        }
         sceneSwitchStep();
         taskManagerUpdate();
         taskDeleteDead();
@@ -156,6 +166,7 @@ Report runCabinet(int socket, int slot)
                 if (lastState == 15 && report.games < kMaxGames) report.winners[report.games++] = m->getWinnerTeam();
                 if (lastState == 9 || lastState == 15 || lastState == 28) ++report.barriersPassed;
             }
+            if (now == 41 && lastState != 41 && ++report.scenesLeft == 1) report.secondMatchFirstGame = report.games;
             lastState = now;
             if (Nubi::NetPlay::Exchange* e = scene->messageExchange()) report.exchangeDrops = e->totalDrops();
         }
@@ -173,6 +184,7 @@ Report runCabinet(int socket, int slot)
     report.abortCalls = network.abortCalls;
     report.connectionOpen = network.connectionOpen;
     report.leaves = matching.isGameExchangeActive() ? 0 : 1;
+    report.rematchSetups = matching.rematchSetups;
     report.frames = frame;
     sceneSwitchEnabled = false;
     currentSceneTask = nullptr;
@@ -188,7 +200,7 @@ struct Child {
 
 // Fork a cabinet that reports through a pipe. The child never returns into the test: it
 // leaves with _exit, and an alarm ends it if it hangs.
-Child spawn(int socket, int otherEnd, int slot)
+Child spawn(int socket, int otherEnd, int slot, bool rematch)
 {
     Child c;
     int fds[2];
@@ -203,7 +215,7 @@ Child spawn(int socket, int otherEnd, int slot)
         close(fds[0]);
         close(otherEnd);
         alarm(60);
-        const Report r = runCabinet(socket, slot);
+        const Report r = runCabinet(socket, slot, rematch);
         const ssize_t written = write(fds[1], &r, sizeof r);
         _exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 1);
     }
@@ -262,56 +274,97 @@ std::string describe(const Report& r)
 // until a watchdog gives the match up; that belongs to the players' and fields' network
 // play, not to the scene. A match that stalls that way is played again on a fresh link, a
 // few times at most; any other difference fails at once.
-TEST(SceneNetworkMatch, TwoProcessesPlayAWholeSetThroughSceneNineAndLeaveTogether)
+// Play the two cabinets (again on a fresh link while a match stalls); false when every
+// attempt stalled.
+bool playCabinets(bool rematch, Report& a, Report& b)
 {
     constexpr int kAttempts = 6;
-    Report a, b;
-    int attempt = 0;
-    for (; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         int fds[2];
-        ASSERT_TRUE(sysDatagramPairCreate(fds));
-        Child host = spawn(fds[0], fds[1], 0);
-        Child peer = spawn(fds[1], fds[0], 1);
+        if (!sysDatagramPairCreate(fds)) return false;
+        Child host = spawn(fds[0], fds[1], 0, rematch);
+        Child peer = spawn(fds[1], fds[0], 1, rematch);
         a = Report{};
         b = Report{};
         const bool gotA = collect(host, a, 90);
         const bool gotB = collect(peer, b, 90);
         sysSocketClose(fds[0]);
         sysSocketClose(fds[1]);
-        ASSERT_TRUE(gotA && gotB);
-        if (!a.stalled && !b.stalled) break;
+        if (!gotA || !gotB) return false;
+        if (!a.stalled && !b.stalled) return true;
     }
-    const std::string both = "host: " + describe(a) + "\npeer: " + describe(b);
-    SCOPED_TRACE(both);
-    ASSERT_LT(attempt, kAttempts) << "every match stalled";
-    ASSERT_EQ(a.ran, 1);
-    ASSERT_EQ(b.ran, 1);
-    // Both left the match for the network transit, the connection closed behind them.
+    return false;
+}
+
+// What both cabinets must agree on, game by game.
+void expectSameGames(const Report& a, const Report& b, int firstGames)
+{
+    ASSERT_GE(a.games, firstGames);
+    ASSERT_EQ(a.games, b.games);
+    for (int g = 0; g < a.games && g < kMaxGames; ++g) {
+        EXPECT_EQ(a.winners[g], b.winners[g]) << "game " << g;
+        EXPECT_EQ(a.seedsUsed[g], b.seedsUsed[g]) << "game " << g;
+    }
+    // Barriers 19, 25 and 26 of every game were passed on both sides.
+    EXPECT_EQ(a.barriersPassed, 3 * a.games);
+    EXPECT_EQ(b.barriersPassed, 3 * b.games);
+    EXPECT_EQ(a.abortCalls + b.abortCalls, 0u);
+    EXPECT_EQ(a.exchangeDrops + b.exchangeDrops, 0u);
+    // Both left for the network transit, the connection closed behind them.
     EXPECT_EQ(a.finalScene, 27);
     EXPECT_EQ(b.finalScene, 27);
     EXPECT_EQ(a.connectionOpen, 0);
     EXPECT_EQ(b.connectionOpen, 0);
     EXPECT_EQ(a.leaves, 1);
     EXPECT_EQ(b.leaves, 1);
-    EXPECT_EQ(a.abortCalls + b.abortCalls, 0u);
-    EXPECT_EQ(a.exchangeDrops + b.exchangeDrops, 0u);
+}
+
+TEST(SceneNetworkMatch, TwoProcessesPlayAWholeSetThroughSceneNineAndLeaveTogether)
+{
+    Report a, b;
+    const bool played = playCabinets(false, a, b);
+    const std::string both = "host: " + describe(a) + "\npeer: " + describe(b);
+    SCOPED_TRACE(both);
+    ASSERT_TRUE(played) << "a cabinet did not report, or every match stalled";
+    ASSERT_EQ(a.ran, 1);
+    ASSERT_EQ(b.ran, 1);
+    expectSameGames(a, b, 2);
+    EXPECT_EQ(a.firstMenuKind, 38) << "a rated network match's result menu";
+    EXPECT_EQ(a.scenesLeft, 1);
     // The peer plays by the host's rule options.
     EXPECT_EQ(a.targetPoints, kHostTargetPoints);
     EXPECT_EQ(b.targetPoints, kHostTargetPoints);
-    // Every game of the set on both sides, with the same winners.
-    ASSERT_GE(a.games, 2);
-    ASSERT_EQ(a.games, b.games);
-    for (int g = 0; g < a.games && g < kMaxGames; ++g) {
-        EXPECT_EQ(a.winners[g], b.winners[g]) << "game " << g;
-        EXPECT_EQ(a.seedsUsed[g], b.seedsUsed[g]) << "game " << g;
-    }
     // The first game takes the last human slot's seed from the records; every later one
     // the seed the host drew.
     EXPECT_EQ(a.seedsUsed[0], b.seedsDrawn[0]);
     for (int g = 1; g < a.games && g < kMaxGames; ++g) EXPECT_EQ(a.seedsUsed[g], a.seedsDrawn[g]) << "game " << g;
-    // Barriers 19, 25 and 26 of every game were passed on both sides.
-    EXPECT_EQ(a.barriersPassed, 3 * a.games);
-    EXPECT_EQ(b.barriersPassed, 3 * b.games);
+}
+
+TEST(SceneNetworkMatch, PlayingAgainRestartsSceneNineOnTheSameLinkForASecondMatch)
+{
+    Report a, b;
+    const bool played = playCabinets(true, a, b);
+    const std::string both = "host: " + describe(a) + "\npeer: " + describe(b);
+    SCOPED_TRACE(both);
+    ASSERT_TRUE(played) << "a cabinet did not report, or every match stalled";
+    ASSERT_EQ(a.ran, 1);
+    ASSERT_EQ(b.ran, 1);
+    EXPECT_EQ(a.firstMenuKind, 39) << "an unrated network match's result menu";
+    // Two match scenes on each side: the rematch, then the one that leaves.
+    EXPECT_EQ(a.scenesLeft, 2);
+    EXPECT_EQ(b.scenesLeft, 2);
+    EXPECT_EQ(a.rematchSetups, 1u);
+    EXPECT_EQ(b.rematchSetups, 1u);
+    expectSameGames(a, b, 4);
+    ASSERT_EQ(a.secondMatchFirstGame, b.secondMatchFirstGame);
+    const int second = a.secondMatchFirstGame;
+    ASSERT_GE(second, 2);
+    ASSERT_LT(second, a.games);
+    // Each match's first game agrees on the last human slot's seed through the records.
+    EXPECT_EQ(a.seedsUsed[0], b.seedsDrawn[0]);
+    if (second < kMaxGames) {
+        EXPECT_EQ(a.seedsUsed[second], b.seedsDrawn[second]);
+    }
 }
 
 } // namespace
