@@ -413,6 +413,8 @@ TEST_F(NetSceneFixture, LeavingANetworkMatchWaitsCancelsLeavesOnceAndClosesTheCo
     EXPECT_EQ(network_.connectionOpen, 0);
     EXPECT_EQ(scene->nextSceneId, 27);
     EXPECT_EQ(matching_.callback, nullptr) << "the receive handler is removed";
+    EXPECT_EQ(scene->messageExchange(), nullptr) << "the exchange went with the handler";
+    EXPECT_EQ(NetPlay::exchangeInstance(), nullptr);
     EXPECT_EQ(matching_.rematchSetups, 0);
 }
 
