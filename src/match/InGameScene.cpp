@@ -5,6 +5,7 @@
 #include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "online/NetworkManager.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
 #include "rules/RuleTables.h"
@@ -72,6 +73,9 @@ Base::Base(TaskBase* parent) : TaskBase(1, parent)
 
 Base::~Base()
 {
+    // The exchange goes with the scene; the matching object's callback is taken back.
+    delete exchange_;
+    exchange_ = nullptr;
     if (statsMatchState().recorded) statsMatchEnd(true);
     suspendGameWorks(true);
     if (menuPause_) {
@@ -128,7 +132,9 @@ void Base::killGameTasks()
 
 bool Base::allPlayersDone()
 {
-    return manager && manager->isDecided();
+    const bool done = manager && manager->isDecided();
+    if (done && manager->hasSets()) setGameDecided = 1;
+    return done;
 }
 
 bool Base::matchIsDecided() const
@@ -181,7 +187,9 @@ Menu::MenuContext Base::menuContext() const
     }
     c.decided = matchIsDecided();
     c.listPlayback = matchSettings.options[MatchSettings::kListPlaybackOption] != 0;
-    c.connectedNotHost = link_ && link_->isConnected() && !link_->isHost();
+    const BaseMatching* m = matching();
+    c.connectedNotHost = isNetworkConnected() && m && !m->isHost();
+    c.rated = isNetworkMatch() && !m->isUnratedMatch();
     return c;
 }
 
@@ -221,29 +229,6 @@ void Base::launchMatch()
     restartRequested = 0;
     finishRequested = 0;
     gamesInSet = 0;
-}
-
-bool Base::seedStep()
-{
-    const bool network = link_ && link_->isConnected();
-    if (!seedSendPending_) {
-        randState = randStep(randState);
-        lastSeed = randState >> 16;
-        if (!network) {
-            manager->setSeed(lastSeed);
-            return true;
-        }
-        if (!link_->isHost()) return true;
-        manager->setSeed(lastSeed);
-    }
-    // A refused send is tried again with the same seed: the manager already holds it.
-    if (!link_->sendSeed(lastSeed)) {
-        seedSendPending_ = 1;
-        ++seedSendRetries;
-        return false;
-    }
-    seedSendPending_ = 0;
-    return true;
 }
 
 void Base::gameStart()
@@ -288,6 +273,8 @@ int Base::pollPauseRequest()
 void Base::openPauseMenu(int slot)
 {
     menuOpen(slot, Menu::pauseMenuKind(menuContext()));
+    // The peers' pause traffic starts from a clean record.
+    if (isNetworkConnected()) resetMatchingGameRecord();
     suspendGameWorks(false);
     replayPauseMenu(true);
     resumeState = state;
@@ -319,15 +306,20 @@ bool Base::handleMenuChoice()
         replaySavePending = 0;
         menu.chosen = 0;
     }
-    const int item = menu.chosen;
-    if (item == 0) return false;
+    int item = menu.chosen;
+    if (!networkChoiceReady(item) || item == 0) return false;
+    const bool connected = isNetworkConnected();
+    BaseMatching* m = matching();
     menu.chosen = 0;
     const Menu::MenuKind* k = Menu::menuKind(menu.kind);
     const bool resultMenu = k && k->result;
     Menu::ChoiceContext cc;
     cc.menuMode = menuMode_;
-    cc.internetMatch = false;  // no internet play in this form
+    cc.internetMatch = connected && networkManager->connectionKind == NetworkManager::kConnectionInternet;
+    cc.unrated = m && m->isUnratedMatch();
     const Menu::Choice choice = Menu::chooseItem(item, cc);
+    if (choice.keepLink) keepLink = 1;
+    if (item == 16) keepLink = 0;
     if (choice.restartMatch) {
         restartRequested = 1;
         finishRequested = 1;
@@ -380,13 +372,26 @@ void Base::exitMatch(int reason)
     c.returnSceneId = matchReturnSceneId;
     c.demoStartPressed = demoStartPressed != 0;
     c.currentSceneId = currentSceneId;
+    NetworkManager* net = networkManager;
+    c.localLinkConnected = net && net->phase != NetworkManager::kPhaseIdle && net->connectionOpen == 1 &&
+                           net->connectionKind == NetworkManager::kConnectionLocal;
     const ExitRoute r = exitRoute(reason, c);
     exitReason = r.reason;
     state = r.nextState;
-    if (r.reason == 0) return;
+    if (r.reason == 0) {
+        if (manager) manager->clearFinish();
+        return;
+    }
     nextSceneId = r.nextScene;
-    if ((r.reason == 3 || r.reason == 5 || r.reason == 6) && matchKind != 1 && sceneKind != 3)
+    if ((r.reason == 3 || r.reason == 5 || r.reason == 6) && matchKind != 1 && sceneKind != 3 && matchKind != 2) {
         matchReturnSceneId = kSceneNone;
+        if (net) net->pendingReturnMark[0] = net->pendingReturnMark[1] = 0;
+    }
+    // The waiting game's search for an opponent ends with it, unless the scene goes on to
+    // the network match the search found.
+    if (matchKind != 2 && sceneKind == 2 && !(arcade_ && arcade_->singleMode()) && nextSceneId != 27 && net &&
+        net->phase != NetworkManager::kPhaseIdle)
+        net->cancelMatching();
     if (setCounter) {
         if (r.keepSetCounter) {
             for (int slot = 0; slot < 4; ++slot) {
@@ -397,14 +402,12 @@ void Base::exitMatch(int reason)
             setCounter->reset();
         }
     }
+    if (manager) manager->clearFinish();
 }
 
 void Base::leaveScene()
 {
-    // A network match ends at the game over when the paid play is over, else back at the
-    // waiting game or the network transit.
-    if (matchKind == 2 && exitReason != 7 && exitReason != 8)
-        nextSceneId = playOver ? 26 : (sceneKind == 2 ? 6 : 27);
+    if (!leaveNetworkMatch()) return;
     matchSettingsReleaseSubstitutes();
     // A match with nothing to return to goes back through the history rather than asking
     // for a scene that does not exist.
@@ -465,6 +468,7 @@ void Base::arcadeStart()
 {
     if (sceneKind != 2 || matchKind == 2) return;
     arcade_->entry = matchSettings.entries[0];
+    if (!arcade_->singleMode() && arcade_->matching) restartMatchSearch();
     cardPlayerRecord.playModeCode = arcade_->modeCode();
     gameStartPending = 1;
 }
@@ -476,10 +480,13 @@ void Base::arcadeStep()
     if (sceneKind == 2 && !playOver) {
         switch (a.step(speed, isPlayTimeRunning())) {
         case ArcadeRules::Event::ContinueOffered:
+            // No life left: nobody is to be found for this play any more.
             statsMatchPause();
+            if (networkManager) networkManager->cancelMatching();
             break;
         case ArcadeRules::Event::GameOver:
             statsMatchPause();
+            if (networkManager) networkManager->cancelMatching();
             endPlay();
             break;
         case ArcadeRules::Event::TimeUp:
@@ -497,7 +504,7 @@ void Base::arcadeStep()
                     state = 30;
                     challengerExit = 1;
                 }
-            } else if (a.matching && link_ && link_->matchReported()) {
+            } else if (a.matching && matchFound()) {
                 statsMatchPause();
                 challengerNotice = 1;
             }
@@ -517,7 +524,7 @@ void Base::arcadeStep()
         if (a.quitStep(isPlayTimeRunning(), held, speed) == ArcadeRules::Event::QuitAsked) statsMatchPause();
         if (a.quitDialogOpen) {
             const bool drop = a.singleMode() ? a.playTimer <= 0.0f
-                                             : (a.dialogOpen || challengerNotice || (link_ && link_->matchReported()));
+                                             : (a.dialogOpen || challengerNotice || matchFound());
             if (drop) a.closeQuit();
         }
     }
@@ -526,6 +533,7 @@ void Base::arcadeStep()
         if (sceneKind != 2 || a.singleMode()) {
             if (matchKind == 2) openResultMenu(localSlot);
         } else if (state != 14) {
+            restartMatchSearch();
             statsMatchResume();
         } else if (effectsEnabled && !manager->isIdle()) {
             gameStartPending = 1;
@@ -560,8 +568,14 @@ void Base::markSetWinners()
 
 void Base::networkMatchEnd()
 {
-    if (manager->isDrawLimitReached()) arcade_->drawLimitReached();
+    NetworkManager* net = networkManager;
+    if (manager->isDrawLimitReached()) {
+        arcade_->drawLimitReached();
+        // The third draw ends the network match as a draw (no rated loss recorded here).
+        if (net) net->results.push(-24, 2);
+    }
     if (!manager->isSetDecided()) return;
+    if (net) net->endMatch(true);
     const bool won = (matchSettings.entries[localSlot & 3].slotFlags & kSlotSetWinner) != 0;
     arcade_->networkSetDecided(won);
 }
@@ -609,6 +623,11 @@ void Base::arcadeAfterResultWindows()
         else offerContinue();
         return;
     }
+    // The network match is over for this cabinet.
+    if (BaseMatching* m = matching()) {
+        m->leave();
+        leaveRequested = 1;
+    }
     if (arcade_->lives > 0) openResultMenu(slot);
     else offerContinue();
 }
@@ -627,6 +646,7 @@ void Base::stepScene()
             exitMatch(6);
             return;
         }
+        netHooks_.gameMode = gameMode;
         if (setCounter) restoreSetCounter();
         // Three drawn games end a network match.
         if (matchKind == 2) manager->setDrawLimit(3);
@@ -634,6 +654,8 @@ void Base::stepScene()
         state = 1;
         break;
     case 1:
+        // The peers' game exchange runs before a game is set up.
+        if (isNetworkConnected() && matching() && !matching()->isGameExchangeActive()) return;
         if (!seedSendPending_ && replayGameBegin()) {
             state = 2;
             break;
@@ -652,20 +674,26 @@ void Base::stepScene()
             newRecordShown = 0;
             singleContinue = 0;
         }
+        if (manager->hasSets()) setGameDecided = 1;
+        seedExchangeBegun_ = 0;
         state = 2;
         break;
     case 2:
+        if (!seedExchange()) return;
         if (!gameRunning) {
             prepareEntries();
             replayEntriesFinal();
         }
+        handshakeCounter = 0;
+        ruleTurnWritten_ = 0;
         state = newMatch ? 3 : 5;
         break;
     case 3:
-        // Rule options: nothing to agree on without peers.
+        if (!ruleOptionsHandshake()) return;
         state = 4;
         break;
     case 4:
+        if (isNetworkMatch() && !syncBarrier(18)) return;
         replayRuleOptionsFinal();
         gameStart();
         break;
@@ -680,7 +708,8 @@ void Base::stepScene()
         state = 9;
         break;
     case 9:
-        if (holdAtStart) return;
+        // The hold first: a barrier passed is left at once, never met a second time.
+        if (holdAtStart || !syncBarrier(19)) return;
         state = skipGames ? 15 : 12;
         break;
     case 12:
@@ -689,6 +718,13 @@ void Base::stepScene()
         state = 13;
         [[fallthrough]];
     case 13:
+        setGameDecided = 0;
+        if (exchange_) {
+            // Every input channel starts again from frame 1 under the next generation; from
+            // here on no seed or rule option is taken until the game has stopped.
+            exchange_->resetInputs();
+            exchange_->closeHandshake();
+        }
         manager->start();
         gameStartPending = 0;
         replayPlayStart();
@@ -709,12 +745,13 @@ void Base::stepScene()
             return;
         }
         if (arcade_ && sceneKind == 2 && matchKind != 2 && gameStartPending && !manager->isIdle()) {
+            restartMatchSearch();
             statsMatchResume();
             gameStartPending = 0;
         }
         break;
     case 15:
-        if (!manager->isStopped()) {
+        if (!manager->isStopped() || !syncBarrier(25)) {
             if (const int slot = pollPauseRequest()) openPauseMenu(slot - 1);
             return;
         }
@@ -801,7 +838,10 @@ void Base::stepScene()
         }
         break;
     case 28:
+        // The host's seed for the next game may come as soon as the peers have met here.
+        if (exchange_) exchange_->openHandshake();
         if (waitFrames != 0 && !waitOrSkip()) return;
+        if (!syncBarrier(26)) return;
         if (matchKind == 2 && arcade_) networkMatchEnd();
         if (manager->isSetDecided()) {
             state = 29;
@@ -861,14 +901,25 @@ void Base::stepScene()
         leaveScene();
         break;
     case 35:
+        if (networkManager) networkManager->disconnect();
         state = 34;
+        break;
+    case 18:
+    case 19:
+        // Leaving confirmed by the scene (the base confirms at once).
+        exitReason = 6;
+        state = 30;
         break;
     case 38:
         if (areResultWindowsDone()) arcadeAfterResultWindows();
         break;
     case 10:
+        // No handicap menu here: the choice is taken as made once the peers have met.
+        if (!syncBarrier(21)) return;
+        if (isNetworkConnected()) resetMatchingGameRecord();
+        state = 11;
+        break;
     case 11:
-        // No handicap menu here: the choice is taken as made.
         state = 12;
         break;
     default:
@@ -876,10 +927,11 @@ void Base::stepScene()
     }
 }
 
-HeadlessScene::HeadlessScene(TaskBase* parent) : Base(parent)
+HeadlessScene::HeadlessScene(TaskBase* parent, bool messageExchange) : Base(parent)
 {
     setCounter = &ownSetCounter_;
     createReplayWorks();
+    if (messageExchange) createMessageExchange();
 }
 
 void HeadlessScene::setupMatch()
@@ -890,8 +942,8 @@ void HeadlessScene::setupMatch()
     manager = new P2P::ManagerDS(this, rule, players);
     manager->setEffectDispatcher(&nullEffects);
     manager->setCutInDisplay(&nullCutIns);
-    if (rule == 1) new GameMode::Nubi2Mode(this);
-    else new GameMode::BlazeMode(this);
+    if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
+    else gameMode = new GameMode::BlazeMode(this);
 }
 
 } // namespace Nubi::Main

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "match/MatchMenus.h"
+#include "match/NetPlay.h"
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
@@ -13,6 +14,9 @@
 // at once.
 
 namespace Nubi { class Manager; }
+namespace Nubi::GameMode { class Base; }
+class BaseMatching;
+class NetworkManager;
 
 struct MatchEntry;
 
@@ -63,19 +67,6 @@ struct ExitRoute {
 };
 
 ExitRoute exitRoute(int reason, const ExitContext& c);
-
-// The peers of a network match, as the scene uses them; without it the match is local.
-class SceneLink {
-public:
-    virtual ~SceneLink() = default;
-    virtual bool isConnected() = 0;
-    virtual bool isNetworkMatch() = 0;
-    virtual bool isHost() = 0;
-    // Send the 8-byte seed record {1, seed}; false when refused.
-    virtual bool sendSeed(uint32_t seed) = 0;
-    // The internet matching found an opponent for the waiting arcade player.
-    virtual bool matchReported() { return false; }
-};
 
 class Base : public TaskBase {
 public:
@@ -138,7 +129,20 @@ public:
     // the one-game marks cleared.
     void prepareEntries();
 
-    void setLink(SceneLink* link) { link_ = link; }
+    // -- The network match (InGameSceneNet.cpp) --------------------------------------------
+    // Connected: the network manager is connected (phase not idle, connection flag 1) and no
+    // replay plays. A network match: connected, and the matching object reports a match.
+    bool isNetworkConnected() const;
+    bool isNetworkMatch() const;
+    // The peers' meeting point `id`. True at once during replay playback, outside an
+    // internet connection or when the matching object reports no match; otherwise the
+    // message exchange's start barrier, or without it the matching object's barrier once its
+    // record exchange is ready.
+    bool syncBarrier(int id);
+    // The in-match message exchange the scene made (null outside an internet match).
+    NetPlay::Exchange* messageExchange() const { return exchange_; }
+    // What the exchange changes in the match when the host's seed or options arrive.
+    const NetPlay::ManagerHooks& netHooks() const { return netHooks_; }
     // The arcade play whose rules the scene applies (a paid play cannot be paused).
     void setArcade(ArcadeRules* arcade)
     {
@@ -219,11 +223,28 @@ public:
     uint32_t lastSeed = 0;
     int32_t seedSendRetries = 0;
     int32_t setsStarted = 0;
+    int32_t handshakeCounter = 0;
+    uint32_t setGameDecided = 0;
+    uint8_t leaveRequested = 0;
+    // Waiting after a play-again in a network match: for the peers to come back, or with the
+    // message that the opponent left (or the rematch is not allowed).
+    int32_t rematchRetryFrames = 0;
+    int32_t rematchWaitFrames = 0;
+    uint8_t rematchWaiting = 0;
+    int32_t opponentWaitFrames = 0;
+    uint8_t opponentWaiting = 0;
+    // The host's rule options were applied here (records form of the hand-shake).
+    uint8_t ruleOptionsTaken = 0;
     MenuTask menu;
 
 protected:
+    // The in-match message exchange, made at construction in an internet match outside
+    // replay playback (before any player, so every player gets its network operator).
+    void createMessageExchange();
+
     Manager* manager = nullptr;
     SetCounter* setCounter = nullptr;  // null while the scene has none
+    GameMode::Base* gameMode = nullptr;  // the rule family's game mode
 
 private:
     bool seedStep();
@@ -240,8 +261,25 @@ private:
     void offerContinue();
     void endPlay();
     void markSetWinners();
+    BaseMatching* matching() const;
+    // The matching object found an opponent for the waiting arcade player.
+    bool matchFound() const;
+    bool sendSeedRecord(uint32_t seed);
+    bool seedExchange();
+    bool ruleOptionsHandshake();
+    // Leaving a network match: false while the scene still waits.
+    bool leaveNetworkMatch();
+    void resetMatchingGameRecord();
+    // Ask the internet matching to look for an opponent again for the match's rule; false
+    // without a matching object.
+    bool restartMatchSearch();
+    // The network side of a menu choice: false while the scene waits; may change the item.
+    bool networkChoiceReady(int& item);
 
-    SceneLink* link_ = nullptr;
+    NetPlay::Exchange* exchange_ = nullptr;
+    NetPlay::ManagerHooks netHooks_;
+    uint8_t seedExchangeBegun_ = 0;
+    uint8_t ruleTurnWritten_ = 0;
     ArcadeRules* arcade_ = nullptr;
     uint8_t seedSendPending_ = 0;
     TaskManager::Pause* worksPause_ = nullptr;
@@ -257,7 +295,9 @@ extern Base* inGameScene;
 // record screen are done as soon as they open, and its set counter only keeps the values.
 class HeadlessScene : public Base {
 public:
-    explicit HeadlessScene(TaskBase* parent);
+    // Without `messageExchange` an internet match runs over the matching object's exchange
+    // records and barriers alone.
+    explicit HeadlessScene(TaskBase* parent, bool messageExchange = true);
     void setupMatch() override;
     // Its result windows and, in endless play, its record screen finish at once.
     bool openResultWindows(bool) override { return true; }

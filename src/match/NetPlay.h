@@ -112,6 +112,8 @@ public:
     void reset();
     // The hand-shake is open from construction and reset until the match begins playing.
     void closeHandshake() { handshakeOpen = 0; }
+    // Open it again without emptying anything (a game has stopped; the next seed may come).
+    void openHandshake() { handshakeOpen = 1; }
     bool isHandshakeOpen() const { return handshakeOpen != 0; }
 
     // 512 for a slot marked empty; else whether this machine owns the slot.

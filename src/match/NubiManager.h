@@ -118,6 +118,12 @@ public:
     int getWinnerTeam() const { return winnerTeam; }
     int getFinishKind() const { return finishKind; }
     int getFinishChain() const { return finishChain; }
+    // No finish to show: finish kind 0, no finishing chain (a match scene leaving or going on).
+    void clearFinish()
+    {
+        finishKind = 0;
+        finishChain = -1;
+    }
 
     // -- [SECTION] random source ------------------------------------------------------------------
     // seed := seed * 1566083941 + 2531011; the high 16 bits scaled into 0..n-1 (n = 0: raw).

@@ -114,9 +114,14 @@ void LocalMatching::update()
             }
             ++expected;
         }
+        if (recordsOn && path == kPathReliable && (block[kHeaderSize] & 0x0F) == 0x0F) {
+            takeControl(block + kHeaderSize, length);
+            continue;
+        }
         ++received;
         if (callback) callback(peer, block + kHeaderSize, length, callbackUser);
     }
+    if (recordsOn) flushRecord();
     if (ackDue && sendBlock(kPathAck, expected, nullptr, 0)) ackDue = false;
     // The peer takes reliable messages in order only, so the oldest unconfirmed ones are the
     // ones worth sending again; a few at a time keep a slow peer's queue from flooding.
@@ -127,4 +132,77 @@ void LocalMatching::update()
         ++resent;
         sendBlock(kPathReliable, p.sequence, p.message, p.length);
     }
+}
+
+bool LocalMatching::flushRecord()
+{
+    if (ownRecordSent && std::memcmp(ownRecord, sentRecord, kExchangeRecordSize) == 0) return true;
+    uint8_t message[4 + kExchangeRecordSize] = {kControlRecord, static_cast<uint8_t>(own), 0, 0};
+    std::memcpy(message + 4, ownRecord, kExchangeRecordSize);
+    if (!sendReliable(message, sizeof message)) return false;
+    std::memcpy(sentRecord, ownRecord, kExchangeRecordSize);
+    ownRecordSent = true;
+    return true;
+}
+
+void LocalMatching::takeControl(const uint8_t* message, size_t length)
+{
+    if (message[0] == kControlRecord && length == 4 + kExchangeRecordSize && message[1] == peer) {
+        std::memcpy(peerRecord, message + 4, kExchangeRecordSize);
+        peerRecordSeen = true;
+        return;
+    }
+    if (message[0] == kControlBarrier && length == 8 && message[1] < kBarrierIds) {
+        const uint32_t count = static_cast<uint32_t>(message[4]) | (static_cast<uint32_t>(message[5]) << 8) |
+                               (static_cast<uint32_t>(message[6]) << 16) | (static_cast<uint32_t>(message[7]) << 24);
+        uint32_t& seen = barrierPeer[message[1]];
+        if (count > seen) seen = count;
+        return;
+    }
+    ++controlDropped;
+}
+
+bool LocalMatching::barrier(int id)
+{
+    if (!recordsOn || id < 0 || id >= kBarrierIds || !linkOpen) return false;
+    if (!barrierEntered[id]) {
+        // The record goes first, so a peer that passes the barrier has read it.
+        if (!flushRecord()) return false;
+        const uint32_t next = barrierOwn[id] + 1;
+        const uint8_t message[8] = {kControlBarrier,
+                                    static_cast<uint8_t>(id),
+                                    0,
+                                    0,
+                                    static_cast<uint8_t>(next),
+                                    static_cast<uint8_t>(next >> 8),
+                                    static_cast<uint8_t>(next >> 16),
+                                    static_cast<uint8_t>(next >> 24)};
+        if (!sendReliable(message, sizeof message)) return false;
+        barrierOwn[id] = next;
+        barrierEntered[id] = true;
+    }
+    if (barrierPeer[id] < barrierOwn[id]) return false;
+    barrierEntered[id] = false;
+    return true;
+}
+
+const uint8_t* LocalMatching::peerExchangeRecord(int slot) const
+{
+    if (slot == own) return ownRecord;
+    if (slot == peer && peerRecordSeen) return peerRecord;
+    return nullptr;
+}
+
+void LocalMatching::resetGameRecord()
+{
+    ownRecord[0] = 0;
+    ownRecord[2] = ownRecord[3] = 0;
+    std::memset(ownRecord + 8, 0, kExchangeRecordSize - 8);
+}
+
+void LocalMatching::setupRematchSlots()
+{
+    ++rematchSetups;
+    linkOpen = true;
+    gameExchangeActive = true;
 }

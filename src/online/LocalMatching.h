@@ -53,6 +53,43 @@ public:
 
     int unacknowledged() const { return pendingCount; }
 
+    // -- Exchange records and barriers -----------------------------------------------------
+    // They travel as reliable messages whose first byte has the low nibble 15 (a type the
+    // in-match messages never use), taken by update() instead of the receive callback:
+    //   {0x0F, sender slot, 0, 0, record (20 bytes)}   the sender's exchange record;
+    //   {0x1F, id, 0, 0, 32-bit count}                  the sender reached barrier `id` for
+    //                                                    the count-th time.
+    // This machine's record goes out at the next update (or barrier) after it changed.
+    // Both cabinets switch them on before the match (off, every reliable message goes to the
+    // receive callback as it is).
+    void useExchangeRecords(bool on) { recordsOn = on; }
+    static constexpr int kBarrierIds = 32;
+    static constexpr uint8_t kControlRecord = 0x0F;
+    static constexpr uint8_t kControlBarrier = 0x1F;
+
+    bool isNetworkMatchRunning() const override { return matchRunning; }
+    // The matched opponent plays: the link's match counts as a network match.
+    void setNetworkMatchRunning(bool running) { matchRunning = running; }
+    bool isRecordExchangeReady() const override { return recordsOn && linkOpen && peerRecordSeen; }
+    bool isGameExchangeActive() const override { return gameExchangeActive; }
+    void beginGameExchange() override { gameExchangeActive = true; }
+    bool barrier(int id) override;
+    uint8_t* ownExchangeRecord() override { return ownRecord; }
+    const uint8_t* peerExchangeRecord(int slot) const override;
+    void resetGameRecord() override;
+    void leave() override { gameExchangeActive = false; }
+    // A rematch on the same link: the game link opens again and a new game exchange may begin.
+    void setupRematchSlots() override;
+    void cancelMatch() override { matchRunning = false; }
+    bool isUnratedMatch() const override { return unrated; }
+    void setUnratedMatch(bool on) { unrated = on; }
+    int expectedPeerCount() const override { return 2; }
+    // Both machines while the match runs on an open link; this one alone otherwise.
+    int presentPeerCount() const override { return linkOpen && matchRunning ? 2 : 1; }
+
+    uint32_t controlDropped = 0;  // record or barrier messages that did not check out
+    uint32_t rematchSetups = 0;
+
     uint32_t received = 0;
     uint32_t dropped = 0;     // datagrams whose block did not check out
     uint32_t duplicates = 0;  // reliable messages already delivered (or not yet due)
@@ -85,4 +122,22 @@ private:
     Pending pending[kWindow] = {};
     int pendingHead = 0;
     int pendingCount = 0;
+
+    // Send this machine's record when it changed since it last went out; false when the
+    // link cannot take it now.
+    bool flushRecord();
+    void takeControl(const uint8_t* message, size_t length);
+
+    bool recordsOn = false;
+    bool matchRunning = false;
+    bool unrated = false;
+    bool gameExchangeActive = true;
+    bool peerRecordSeen = false;
+    bool ownRecordSent = false;
+    uint8_t ownRecord[kExchangeRecordSize] = {};
+    uint8_t sentRecord[kExchangeRecordSize] = {};
+    uint8_t peerRecord[kExchangeRecordSize] = {};
+    uint32_t barrierOwn[kBarrierIds] = {};
+    uint32_t barrierPeer[kBarrierIds] = {};
+    bool barrierEntered[kBarrierIds] = {};
 };

@@ -35,6 +35,26 @@ void NetworkManager::abortMatch()
     ++abortCalls;
 }
 
+void NetworkManager::cancelMatching()
+{
+    ++cancelMatchingCalls;
+    matchingBusy = 0;
+    if (matching) matching->cancelMatch();
+}
+
+void NetworkManager::endMatch(bool resultFlag)
+{
+    ++endMatchCalls;
+    lastEndMatchResult = resultFlag;
+}
+
+void NetworkManager::setReceiveHandler(BaseMatching::ReceiveCallback handler, void* user)
+{
+    receiveHandler = handler;
+    receiveHandlerUser = handler ? user : nullptr;
+    if (matching) matching->setReceiveCallback(handler, receiveHandlerUser);
+}
+
 NetworkManager_Win::NetworkManager_Win()
 {
     phase = kPhaseIdle;

@@ -70,6 +70,42 @@ public:
     // from a slot's machine (0 when none came).
     virtual void setOwnHaltStatus(uint8_t) {}
     virtual uint8_t peerHaltStatus(int) const { return 0; }
+
+    // -- The exchange records and barriers of the match scene -----------------------------
+    // Every machine keeps one exchange record of its own, which the matching object carries
+    // to its peers whenever it changes: byte 0 kind, byte 1 flags (bit 0 done, bit 1 pause),
+    // bytes 2-3 a turn number (16-bit), bytes 4-7 a 32-bit value, bytes 8-19 a rule-option
+    // record. The game fields are the kind, the turn number and the rule-option record.
+    static constexpr size_t kExchangeRecordSize = 20;
+    // Whether the peers' records have come at least once (the records can be read).
+    virtual bool isRecordExchangeReady() const { return false; }
+    // Whether the game exchange is active (begun after the set-up; inactive after leave).
+    virtual bool isGameExchangeActive() const { return false; }
+    virtual void beginGameExchange() {}
+    // The meeting point `id`: true once every peer has reached it as often as this machine.
+    virtual bool barrier(int) { return false; }
+    // This machine's record (writable); null when the matching object keeps none.
+    virtual uint8_t* ownExchangeRecord() { return nullptr; }
+    // The latest record of a slot's machine (this machine's own for its slot); null while
+    // none came.
+    virtual const uint8_t* peerExchangeRecord(int) const { return nullptr; }
+    // Clear the game fields of this machine's record.
+    virtual void resetGameRecord() {}
+    // Leave the match: the game exchange becomes inactive.
+    virtual void leave() {}
+    // Set up the player slots (1, 0) for a rematch in the same scene.
+    virtual void setupRematchSlots() {}
+    // Stop reporting a network match (the network manager cancels the matching).
+    virtual void cancelMatch() {}
+    // The match counts for nobody's rating.
+    virtual bool isUnratedMatch() const { return false; }
+    // Machines the link expects in the match, and those flagged present (this one included).
+    virtual int expectedPeerCount() const { return connectedPeerCount(); }
+    virtual int presentPeerCount() const { return connectedPeerCount(); }
+    // The item a player chose in the result menu (other than play again); nothing to do here.
+    virtual void onGameChoice(int) {}
+    // Look for an opponent again, for a rule kind (1 classic, 2 Blaze).
+    virtual void searchAgain(int) {}
 };
 
 class NetworkManager {
@@ -89,6 +125,18 @@ public:
     // Whether the manager is at rest: phase idle and no sub-object left.
     bool isIdle() const { return phase == kPhaseIdle && subObjectCount == 0; }
 
+    // -- What the match scene asks when it leaves or restarts a network match --------------
+    // The network match is over (result flag: it ended with a decided set).
+    virtual void endMatch(bool resultFlag);
+    // Work of the manager still under way (the scene waits).
+    virtual bool isBusy() const { return busy != 0; }
+    // The matching searches or ends nothing now.
+    virtual bool isMatchingIdle() const { return matchingBusy == 0; }
+    // Stop the matching: the matching object no longer reports a network match.
+    virtual void cancelMatching();
+    // The game's receive handler of the matching object (null removes it).
+    virtual void setReceiveHandler(BaseMatching::ReceiveCallback handler, void* user);
+
     int32_t phase = kPhaseIdle;
     uint8_t connectionOpen = 0;  // 1 connected
     int32_t connectionKind = kConnectionNone;
@@ -98,7 +146,17 @@ public:
     BaseMatching* matching = nullptr;
     int32_t subObjectCount = 0;
 
+    uint8_t busy = 0;
+    uint8_t matchingBusy = 0;
+    // A return mark of the menus that started the match; cleared with the match's return scene.
+    uint8_t pendingReturnMark[2] = {};
+    BaseMatching::ReceiveCallback receiveHandler = nullptr;
+    void* receiveHandlerUser = nullptr;
+
     // Bookkeeping of the calls, read by tests.
+    uint32_t cancelMatchingCalls = 0;
+    uint32_t endMatchCalls = 0;
+    bool lastEndMatchResult = false;
     uint32_t updateCalls = 0;
     uint32_t disconnectCalls = 0;
     uint32_t abortCalls = 0;

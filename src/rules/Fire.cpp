@@ -185,6 +185,10 @@ void Obj::launch()
 
 void Obj::update()
 {
+    // Landing runs the target field's projectile items, this one among them when it lands
+    // at its launch (outside that field's own pass): the nested step must neither land it a
+    // second time nor delete it under the step that is landing it.
+    if (arriving) return;
     Player::IPlayer* senderPlayer = playerAt(sender);
     Player::IPlayer* targetPlayer = playerAt(target);
     if (!senderPlayer || !targetPlayer) {
@@ -216,7 +220,9 @@ void Obj::update()
     }
 
     if (!landed && targetPlayer->getFrame() >= landingFrame() && canLand(senderPlayer, targetPlayer)) {
+        arriving = 1;
         arrive();
+        arriving = 0;
         landed = 1;
     }
 

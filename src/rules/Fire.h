@@ -118,6 +118,8 @@ public:
     uint8_t incomingAdded = 1;
 
 private:
+    // Set while the projectile lands (see update).
+    uint8_t arriving = 0;
     // The target's frame on which a held-back announcement goes into its gauge.
     uint32_t announceFrame() const
     {

@@ -6,6 +6,9 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "online/KestoManager.h"
+#include "online/NetworkManager.h"
+
+#include <vector>
 
 namespace {
 
@@ -261,10 +264,22 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     matchSettings.sceneKind = 1;
     matchSettings.matchKind = 2;
     matchSettings.localSlot = static_cast<uint8_t>(localSlot);
+    // The network manager hears of the decided set.
+    NetworkManager network;
+    network.phase = 1;
+    NetworkManager* const previous = networkManager;
+    networkManager = &network;
+    struct Restore {
+        NetworkManager* previous;
+        ~Restore() { networkManager = previous; }
+    } restore{previous};
     ASSERT_TRUE(sceneSwitchStart(9));
     ASSERT_TRUE(runUntilState(16, 20000));
     Base* scene = inGameScene;
     EXPECT_FALSE(scene->getManager()->isDrawLimitReached());
+    EXPECT_EQ(network.endMatchCalls, 1u);
+    EXPECT_TRUE(network.lastEndMatchResult);
+    EXPECT_TRUE(network.results.empty()) << "no draw limit: no result code";
     if (localSlot == 0) {
         EXPECT_EQ(rules.winStreak, 1);
         EXPECT_EQ(rules.lives, 2);
@@ -297,13 +312,14 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
 
 INSTANTIATE_TEST_SUITE_P(LocalSlot, NetworkMatchEnd, ::testing::Values(0, 1));
 
-struct MatchingLink : SceneLink {
+// The internet matching of the waiting game: the network manager is active (not yet
+// connected to an opponent) and its matching object reports the match once it is found.
+struct SearchingMatching : BaseMatching {
     bool found = false;
-    bool isConnected() override { return false; }
-    bool isNetworkMatch() override { return false; }
-    bool isHost() override { return true; }
-    bool sendSeed(uint32_t) override { return true; }
-    bool matchReported() override { return found; }
+    std::vector<int> searches;
+    bool isSyncFrameReady() override { return true; }
+    bool isNetworkMatchRunning() const override { return found; }
+    void searchAgain(int kind) override { searches.push_back(kind); }
 };
 
 TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
@@ -386,11 +402,24 @@ TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
     ArcadeRules rules(platform, settings);
     rules.beginPlay(3);
     arcadePlay = &rules;
-    MatchingLink link;
+    SearchingMatching link;
+    NetworkManager network;
+    network.phase = 1;
+    network.connectionKind = NetworkManager::kConnectionInternet;
+    network.matching = &link;
+    NetworkManager* const previous = networkManager;
+    networkManager = &network;
+    struct Restore {
+        NetworkManager* previous;
+        ~Restore() { networkManager = previous; }
+    } restore{previous};
     ASSERT_TRUE(sceneSwitchStart(9));
     ASSERT_TRUE(runUntilScene(9, 5));
-    inGameScene->setLink(&link);
+    EXPECT_EQ(inGameScene->messageExchange(), nullptr) << "no exchange before an opponent is connected";
     ASSERT_TRUE(runUntilState(14, 20));
+    // The search starts with the waiting game and again once its game has started.
+    ASSERT_FALSE(link.searches.empty());
+    EXPECT_EQ(link.searches[0], matchSettings.rule == 1 ? 1 : 2);
     runUntil([] { return false; }, 30);
     const float timer = rules.playTimer;
     EXPECT_LT(timer, 3600.0f) << "the waiting game counts the play's time";

@@ -5,6 +5,7 @@
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "online/NetworkManager.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
@@ -480,23 +481,6 @@ TEST(ArcadePlay, ContinuesKeepTheBestPairAndTheModeCode)
 
 // ---- the scene -----------------------------------------------------------------------------
 
-struct RefusingLink : SceneLink {
-    int refusals = 0;
-    std::vector<uint32_t> sent;
-    bool isConnected() override { return true; }
-    bool isNetworkMatch() override { return true; }
-    bool isHost() override { return true; }
-    bool sendSeed(uint32_t seed) override
-    {
-        sent.push_back(seed);
-        if (refusals > 0) {
-            --refusals;
-            return false;
-        }
-        return true;
-    }
-};
-
 const char kSpreadScript[] =
     "0 0 L\n20 0 D\n60 0 R\n80 0 D\n120 0 L\n124 0 -\n130 0 D\n180 0 R\n184 0 -\n190 0 D\n";
 
@@ -697,22 +681,6 @@ TEST_F(SceneFixture, NoPauseInANetworkMatch)
     EXPECT_FALSE(runUntil(scene, 16, 3));
 }
 
-TEST_F(SceneFixture, ARefusedSeedSendRepeatsOnlyTheSend)
-{
-    RefusingLink link;
-    link.refusals = 2;
-    auto* scene = new HeadlessScene(nullptr);
-    scene->setLink(&link);
-    const uint32_t before = randState;
-    ASSERT_TRUE(runUntil(scene, 2, 10));
-    ASSERT_EQ(link.sent.size(), 3u);
-    EXPECT_EQ(link.sent[0], link.sent[1]);
-    EXPECT_EQ(link.sent[1], link.sent[2]);
-    EXPECT_EQ(randState, randStep(before)) << "one seed drawn for all tries";
-    EXPECT_EQ(scene->getManager()->getSeed(), link.sent[0]);
-    EXPECT_EQ(scene->seedSendRetries, 2);
-}
-
 TEST_F(SceneFixture, AttractDemoEndsAtItsFrameLimitOrOnStart)
 {
     matchSetupLocal(1, 2, 2);
@@ -740,12 +708,24 @@ TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
     s.continuesAllowed = true;
     ArcadeRules rules(p, s);
     rules.beginPlay(1);
+    // The internet matching looks for an opponent while the waiting game runs.
+    NetworkManager network;
+    network.phase = 1;
+    NetworkManager* const previous = networkManager;
+    networkManager = &network;
+    struct Restore {
+        NetworkManager* previous;
+        ~Restore() { networkManager = previous; }
+    } restore{previous};
     auto* scene = new HeadlessScene(nullptr);
     scene->setArcade(&rules);
     ASSERT_TRUE(runUntil(scene, 14, 20));
+    EXPECT_EQ(network.cancelMatchingCalls, 0u);
     for (int f = 0; f < 4000 && !rules.dialogOpen; ++f) runUntil(scene, -1, 1);
     ASSERT_TRUE(rules.dialogOpen);
     EXPECT_EQ(rules.lives, 0);
+    EXPECT_EQ(network.cancelMatchingCalls, 1u) << "no life left: the search ends";
+    EXPECT_FALSE(rules.matching);
     scene->answerContinue(false);
     runUntil(scene, -1, 1);
     EXPECT_EQ(scene->playOver, 1);

@@ -529,3 +529,37 @@ TEST_F(FireTest, ImmediateLandingWithoutFlightTime)
     EXPECT_EQ(at(1).gauge0.sources[0].waiting, 5u);
     EXPECT_FALSE(flying(at(1)));
 }
+
+namespace {
+
+// A field that runs its projectile items when a landing asks it to, as a real field does
+// (its own pass guard does not cover a projectile stepped by its launch).
+class RunningField : public RecordingField {
+public:
+    void runWorks(int host) override
+    {
+        RecordingField::runWorks(host);
+        for (TaskBase::Work* work = task->firstWork; work;) {
+            TaskBase::Work* next = static_cast<TaskBase::Work*>(work->nextLink);
+            work->update();
+            work = next;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(FireTest, AProjectileLandingAtItsLaunchLandsOnceWhenItsFieldRunsItsItems)
+{
+    seat({0, 1});
+    RunningField running;
+    running.task = at(1).field.task;
+    at(1).player.field = &running;
+    at(1).player.frame = 5;
+    fire().attackAll(&at(0).player, false, record(5, 2), 5, 0);
+    EXPECT_EQ(running.works, std::vector<int>{2}) << "one landing asked for one pass";
+    EXPECT_EQ(at(1).gauge0.sources[0].waiting, 5u) << "the garbage settled once";
+    EXPECT_EQ(at(1).player.attackHistory().count, 1);
+    EXPECT_FALSE(flying(at(1)));
+    at(1).player.field = &at(1).field;
+}

@@ -1,0 +1,318 @@
+#include "match/InGameScene.h"
+
+#include "match/MatchSettings.h"
+#include "match/NetPlay.h"
+#include "match/NetPlayMessage.h"
+#include "match/NubiManager.h"
+#include "online/NetworkManager.h"
+#include "rules/GameMode.h"
+#include "rules/RuleOptions.h"
+#include "runtime/Random.h"
+
+#include <cstring>
+
+// The match scene's side of a network match: the seed and the rule options the host hands
+// over, the meeting points of the peers between the steps of each game, and leaving the
+// match when the scene ends. Two carriers exist: the in-match message exchange of an
+// internet match, and the matching object's exchange records with its barriers; the first
+// game of an internet match is set up over the records, every later one over the exchange.
+
+namespace Nubi::Main {
+
+namespace {
+
+constexpr int kMatchKindNetwork = 2;
+constexpr int kMatchKindReplay = 3;
+constexpr uint8_t kRecordRuleOptions = 17;
+constexpr size_t kRecordTurn = 2;
+constexpr size_t kRecordValue = 4;
+constexpr size_t kRecordOptions = 8;
+// How long a rematch message shows, and how long a play-again waits for the opponent.
+constexpr int32_t kRematchMessageFrames = 120;
+constexpr int32_t kRematchGiveUpFrames = 3600;
+
+bool replayPlays() { return Replay::replayPlaying(); }
+
+bool isHumanSlot(int slot)
+{
+    if (slot < 0 || slot >= MatchSettings::kEntries) return false;
+    const MatchEntry& e = matchSettings.entries[slot];
+    return !entryIsEmpty(e) && entryComputerNumber(e) == 0;
+}
+
+} // namespace
+
+BaseMatching* Base::matching() const { return networkManager ? networkManager->matching : nullptr; }
+
+bool Base::isNetworkConnected() const
+{
+    const NetworkManager* net = networkManager;
+    return net && net->phase != NetworkManager::kPhaseIdle && net->connectionOpen == 1 && !replayPlays();
+}
+
+bool Base::isNetworkMatch() const
+{
+    const BaseMatching* m = matching();
+    return isNetworkConnected() && m && m->isNetworkMatchRunning();
+}
+
+bool Base::matchFound() const
+{
+    const NetworkManager* net = networkManager;
+    return net && net->phase != NetworkManager::kPhaseIdle && net->matching && net->matching->isNetworkMatchRunning();
+}
+
+void Base::createMessageExchange()
+{
+    NetworkManager* net = networkManager;
+    if (exchange_ || matchKind == kMatchKindReplay || replayPlays() || !isNetworkConnected() ||
+        net->connectionKind != NetworkManager::kConnectionInternet)
+        return;
+    NetPlay::ExchangeConfig config;
+    config.playerCount = playerCount;
+    config.localSlot = localSlot;
+    for (int slot = 0; slot < 4; ++slot) config.slotFlags[slot] = matchSettings.entries[slot].slotFlags;
+    config.matching = net->matching;
+    config.network = net;
+    config.hooks = &netHooks_;
+    const int mode = (playerCount > 4 || matchKind == kMatchKindNetwork) ? 1 : 0;
+    // A Work item of the scene: it runs after the task updates and goes with the scene.
+    exchange_ = new NetPlay::Exchange(this, mode, config);
+}
+
+bool Base::syncBarrier(int id)
+{
+    if (replayPlays()) return true;
+    const NetworkManager* net = networkManager;
+    if (!net || net->phase == NetworkManager::kPhaseIdle || net->connectionOpen != 1 ||
+        net->connectionKind != NetworkManager::kConnectionInternet)
+        return true;
+    BaseMatching* m = net->matching;
+    if (!m || !m->isNetworkMatchRunning()) return true;
+    if (exchange_) return exchange_->runStartBarrier();
+    if (!m->isRecordExchangeReady()) return false;
+    return m->barrier(id);
+}
+
+void Base::resetMatchingGameRecord()
+{
+    if (BaseMatching* m = matching()) m->resetGameRecord();
+}
+
+bool Base::sendSeedRecord(uint32_t seed)
+{
+    // The 8-byte record {1, seed}: the exchange's seed message as every peer decodes it.
+    uint8_t record[8];
+    NetPlay::putU32(record, 1);
+    NetPlay::putU32(record + 4, seed);
+    BaseMatching* m = matching();
+    return m && m->sendToAll(record, sizeof record);
+}
+
+bool Base::seedStep()
+{
+    const bool connected = isNetworkConnected();
+    BaseMatching* m = matching();
+    if (!seedSendPending_) {
+        randState = randStep(randState);
+        lastSeed = randState >> 16;
+        if (!connected || !m) {
+            manager->setSeed(lastSeed);
+            return true;
+        }
+        if (!exchange_ || !exchange_->sceneFlag) {
+            // Every machine offers its seed in its record; the seed exchange of a network
+            // match picks one for all. Without a network match no exchange follows, so the
+            // game plays this machine's own seed.
+            manager->setSeed(lastSeed);
+            if (uint8_t* record = m->ownExchangeRecord()) {
+                m->resetGameRecord();
+                record[1] = 0;
+                NetPlay::putU32(record + kRecordValue, lastSeed);
+            }
+            return true;
+        }
+        // The peers take the host's seed from its message.
+        if (!m->isHost()) return true;
+        manager->setSeed(lastSeed);
+    }
+    // A refused send is tried again with the same seed: the manager already holds it. Once
+    // the match has ended (a watchdog gave the peers up) nobody waits for it.
+    if (!sendSeedRecord(lastSeed)) {
+        if (!isNetworkMatch()) {
+            seedSendPending_ = 0;
+            return true;
+        }
+        seedSendPending_ = 1;
+        ++seedSendRetries;
+        return false;
+    }
+    seedSendPending_ = 0;
+    return true;
+}
+
+bool Base::seedExchange()
+{
+    if (!isNetworkMatch()) return true;
+    if (exchange_ && !seedExchangeBegun_) exchange_->reset();
+    seedExchangeBegun_ = 1;
+    if (exchange_ && exchange_->sceneFlag) return exchange_->runStartBarrier();
+    BaseMatching* m = matching();
+    if (!m->isRecordExchangeReady() || !syncBarrier(16)) return false;
+    // Every machine takes the last human slot's seed, so all play the same one.
+    for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
+        if (!isHumanSlot(slot)) continue;
+        if (const uint8_t* record = m->peerExchangeRecord(slot)) manager->setSeed(NetPlay::getU32(record + kRecordValue));
+    }
+    m->resetGameRecord();
+    if (exchange_) {
+        exchange_->sceneFlag = 1;
+        m->beginGameExchange();
+    }
+    return true;
+}
+
+bool Base::ruleOptionsHandshake()
+{
+    if (matchKind == kMatchKindReplay || replayPlays() || !isNetworkConnected() || !isNetworkMatch()) return true;
+    BaseMatching* m = matching();
+    RuleOptionsExchange options{};
+    if (exchange_) {
+        if (!m->isHost()) return true;
+        const bool complete = !gameMode || gameMode->getRuleOptions(options);
+        uint16_t values[5];
+        for (int i = 0; i < 5; ++i) values[i] = NetPlay::getU16(options.bytes + 2 + 2 * i);
+        if (!exchange_->sendRuleOptions(values, static_cast<uint8_t>(handshakeCounter))) return false;
+        ++handshakeCounter;
+        return complete;
+    }
+    uint8_t* own = m->ownExchangeRecord();
+    if (!own) return true;
+    if (m->isHost()) {
+        const bool complete = !gameMode || gameMode->getRuleOptions(options);
+        if (!ruleTurnWritten_) {
+            own[0] = kRecordRuleOptions;
+            NetPlay::putU16(own + kRecordTurn, static_cast<uint16_t>(handshakeCounter));
+            std::memcpy(own + kRecordOptions, options.bytes, sizeof options.bytes);
+            ruleTurnWritten_ = 1;
+        }
+        for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
+            if (slot == m->ownSlot() || !isHumanSlot(slot)) continue;
+            const uint8_t* peer = m->peerExchangeRecord(slot);
+            if (!peer || NetPlay::getU16(peer + kRecordTurn) != static_cast<uint16_t>(handshakeCounter + 1)) return false;
+        }
+        if (complete) return true;
+        ++handshakeCounter;
+        ruleTurnWritten_ = 0;
+        return false;
+    }
+    const uint8_t* host = m->peerExchangeRecord(m->hostSlot());
+    if (!host || host[0] != kRecordRuleOptions) return false;
+    std::memcpy(options.bytes, host + kRecordOptions, sizeof options.bytes);
+    const bool applied = !gameMode || gameMode->setRuleOptions(options);
+    NetPlay::putU16(own + kRecordTurn, static_cast<uint16_t>(NetPlay::getU16(host + kRecordTurn) + 1));
+    if (applied) ruleOptionsTaken = 1;
+    return applied;
+}
+
+bool Base::leaveNetworkMatch()
+{
+    NetworkManager* net = networkManager;
+    if (net && net->isBusy()) return false;
+    if (matchKind != kMatchKindNetwork) return true;
+    if (net) {
+        if (!net->isMatchingIdle()) return false;
+        BaseMatching* m = net->matching;
+        if (!keepLink && m && m->isNetworkMatchRunning()) {
+            net->cancelMatching();
+            return false;
+        }
+        if (m) {
+            if (!leaveRequested) {
+                m->leave();
+                leaveRequested = 1;
+            }
+            if (m->isGameExchangeActive()) return false;
+        }
+        // The exchange is the game's receive handler: it goes now, closing its game link,
+        // so that a rematch on the same link starts from a link set up again.
+        delete exchange_;
+        exchange_ = nullptr;
+        if (m && exitReason == 8) m->setupRematchSlots();
+        net->setReceiveHandler(nullptr, nullptr);
+    }
+    if (exitReason != 7 && exitReason != 8) {
+        if (net) net->connectionOpen = 0;
+        // A network match ends at the game over when the paid play is over, else back at
+        // the waiting game or the network transit.
+        nextSceneId = playOver ? 26 : (sceneKind == 2 ? 6 : 27);
+    }
+    return true;
+}
+
+bool Base::restartMatchSearch()
+{
+    BaseMatching* m = matching();
+    if (!m) return false;
+    m->searchAgain(matchSettings.rule == 1 ? 1 : 2);
+    return true;
+}
+
+bool Base::networkChoiceReady(int& item)
+{
+    NetworkManager* net = networkManager;
+    BaseMatching* m = matching();
+    // The opponent is gone: the menu closes and, after the message, the scene leaves.
+    if (matchKind == kMatchKindNetwork && m && !m->isNetworkMatchRunning()) {
+        if (menu.open) menuClose();
+        item = 1;
+        if (!rematchWaiting) {
+            rematchWaitFrames = kRematchMessageFrames;
+            rematchWaiting = 1;
+        }
+    } else if (item == 0) {
+        return false;
+    }
+    if (!isNetworkConnected() || !m) return true;
+    // The records carry the menu's traffic: they must be there, and start clean.
+    if (!m->isRecordExchangeReady()) return false;
+    m->resetGameRecord();
+    if (item != 20 && net->connectionKind == NetworkManager::kConnectionLocal && !syncBarrier(24)) return false;
+    if (item != 20 && net->connectionKind == NetworkManager::kConnectionInternet) {
+        if (item == 1) {
+            if (!rematchWaiting && !opponentWaiting) {
+                if (m->connectedPeerCount() != m->expectedPeerCount()) {
+                    // An opponent that never comes back ends the match.
+                    if (++rematchRetryFrames == kRematchGiveUpFrames) net->abortMatch();
+                    return false;
+                }
+                opponentWaitFrames = kRematchMessageFrames;
+                opponentWaiting = 1;
+            }
+            if (m->presentPeerCount() != playerCount) {
+                // The message that the opponent left replaces the one that waits for it.
+                item = 16;
+                opponentWaiting = 0;
+                if (!rematchWaiting) {
+                    rematchWaitFrames = kRematchMessageFrames;
+                    rematchWaiting = 1;
+                }
+            }
+            // The messages have no dialog here: they count down as if shown at once.
+            if (rematchWaiting) {
+                if (--rematchWaitFrames > 0) return false;
+                rematchWaiting = 0;
+            }
+            if (opponentWaiting) {
+                if (--opponentWaitFrames > 0) return false;
+                opponentWaiting = 0;
+            }
+        } else {
+            m->onGameChoice(item);
+        }
+    }
+    m->resetGameRecord();
+    return true;
+}
+
+} // namespace Nubi::Main

@@ -1,0 +1,793 @@
+// The match scene's network steps: the peers' meeting points, the seed step of host and
+// peer, and the rule-options hand-shake in both of its forms between two scenes of one
+// process joined by a socket pair.
+
+#include "match/HeadlessMatch.h"
+#include "match/InGameScene.h"
+#include "match/Input.h"
+#include "match/MatchLinks.h"
+#include "match/MatchSettings.h"
+#include "match/NetPlay.h"
+#include "match/NetPlayMessage.h"
+#include "match/NubiManager.h"
+#include "online/LocalMatching.h"
+#include "online/NetworkManager.h"
+#include "rules/RuleOptions.h"
+#include "runtime/Input.h"
+#include "runtime/Random.h"
+#include "runtime/Scene.h"
+#include "runtime/TaskBase.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace Nubi::Main;
+namespace NetPlay = Nubi::NetPlay;
+
+// A matching object whose answers a test sets; it keeps what is sent to all.
+struct ScriptedMatching : BaseMatching {
+    bool host = true;
+    int own = 0;
+    bool running = true;
+    bool recordsReady = true;
+    bool exchangeActive = true;
+    bool barrierAnswer = false;
+    int lastBarrier = -1;
+    int barrierCalls = 0;
+    int refuseSends = 0;
+    int resets = 0;
+    int leaves = 0;
+    int rematchSetups = 0;
+    std::vector<std::vector<uint8_t>> sentToAll;
+    uint8_t ownRecord[kExchangeRecordSize] = {};
+    uint8_t peerRecord[kExchangeRecordSize] = {};
+    ReceiveCallback callback = nullptr;
+
+    bool isSyncFrameReady() override { return true; }
+    bool isHost() const override { return host; }
+    int hostSlot() const override { return host ? own : 1 - own; }
+    int ownSlot() const override { return own; }
+    int connectedPeerCount() const override { return 2; }
+    bool isNetworkMatchRunning() const override { return running; }
+    int presentPeerCount() const override { return running ? 2 : 1; }
+    bool isRecordExchangeReady() const override { return recordsReady; }
+    bool isGameExchangeActive() const override { return exchangeActive; }
+    bool barrier(int id) override
+    {
+        lastBarrier = id;
+        ++barrierCalls;
+        return barrierAnswer;
+    }
+    bool sendToAll(const uint8_t* m, size_t n) override
+    {
+        sentToAll.emplace_back(m, m + n);
+        if (refuseSends > 0) {
+            --refuseSends;
+            return false;
+        }
+        return true;
+    }
+    bool sendToPeer(int, const uint8_t*, size_t) override { return true; }
+    void setReceiveCallback(ReceiveCallback fn, void*) override { callback = fn; }
+    uint8_t* ownExchangeRecord() override { return ownRecord; }
+    const uint8_t* peerExchangeRecord(int slot) const override { return slot == own ? ownRecord : peerRecord; }
+    void resetGameRecord() override
+    {
+        ++resets;
+        ownRecord[0] = 0;
+        std::memset(ownRecord + 8, 0, kExchangeRecordSize - 8);
+    }
+    void leave() override
+    {
+        ++leaves;
+        exchangeActive = false;
+    }
+    void setupRematchSlots() override { ++rematchSetups; }
+    void cancelMatch() override { running = false; }
+};
+
+// Every task goes, the scenes' exchanges with them.
+void resetTasks()
+{
+    taskSystemTerm();
+    taskSystemInit();
+}
+
+struct PlayingPort : Nubi::Replay::IReplayPort {
+    bool isPlaying() const override { return true; }
+    bool isRecording() const override { return false; }
+    uint8_t playbackCommands(int) override { return 0; }
+    void recordCommands(int, uint8_t) override {}
+};
+
+class NetSceneFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = networkManager;
+        matchSetupOnline(2, 0);
+        for (int slot = 2; slot < 4; ++slot) matchSettings.entries[slot].slotFlags = kSlotEmpty;
+        // Nothing is recorded: the scenes here only meet and agree.
+        matchSettings.entryScreen = 5;
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+        taskSystemInit();
+        randSeed(77);
+        network_.phase = 1;
+        network_.connectionOpen = 1;
+        network_.connectionKind = NetworkManager::kConnectionInternet;
+        network_.matching = &matching_;
+        networkManager = &network_;
+    }
+
+    void TearDown() override
+    {
+        resetTasks();
+        Nubi::Replay::setReplayPort(nullptr);
+        networkManager = previous_;
+        matchReturnSceneId = kSceneNone;
+    }
+
+    // Step a scene alone (its Work items, the exchange among them, after it).
+    void step(Base* scene, int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            scene->stepScene();
+            if (NetPlay::Exchange* e = scene->messageExchange()) e->update();
+        }
+    }
+
+    bool stepUntilState(Base* scene, int wanted, int limit)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (scene->state == wanted) return true;
+            step(scene);
+        }
+        return scene->state == wanted;
+    }
+
+    NetworkManager network_;
+    ScriptedMatching matching_;
+    NetworkManager* previous_ = nullptr;
+};
+
+// ---- the meeting points ---------------------------------------------------------------------
+
+TEST_F(NetSceneFixture, SyncBarrierAnswersByConnectionAndCarrier)
+{
+    struct Case {
+        const char* name;
+        bool replay, managerPresent;
+        int phase, open, kind;
+        bool running, withExchange, recordsReady, barrierAnswer;
+        bool answer;
+        int barrierAsked;  // the id the matching object was asked for (-1 none)
+    };
+    const Case cases[] = {
+        {"replay playing", true, true, 1, 1, 1, true, false, true, false, true, -1},
+        {"no network manager", false, false, 1, 1, 1, true, false, true, false, true, -1},
+        {"manager idle", false, true, 0, 1, 1, true, false, true, false, true, -1},
+        {"connection closed", false, true, 1, 0, 1, true, false, true, false, true, -1},
+        {"local link", false, true, 1, 1, 0, true, false, true, false, true, -1},
+        {"no network match", false, true, 1, 1, 1, false, false, true, false, true, -1},
+        {"records not ready", false, true, 1, 1, 1, true, false, false, true, false, -1},
+        {"matching barrier waits", false, true, 1, 1, 1, true, false, true, false, false, 19},
+        {"matching barrier passes", false, true, 1, 1, 1, true, false, true, true, true, 19},
+        {"exchange barrier's first step", false, true, 1, 1, 1, true, true, true, true, false, -1},
+    };
+    PlayingPort playing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetTasks();
+        network_.phase = 1;
+        network_.connectionOpen = 1;
+        network_.connectionKind = NetworkManager::kConnectionInternet;
+        matching_ = ScriptedMatching{};
+        networkManager = &network_;
+        auto* scene = new HeadlessScene(nullptr, c.withExchange);
+        ASSERT_EQ(scene->messageExchange() != nullptr, c.withExchange);
+        Nubi::Replay::setReplayPort(c.replay ? &playing : nullptr);
+        networkManager = c.managerPresent ? &network_ : nullptr;
+        network_.phase = c.phase;
+        network_.connectionOpen = static_cast<uint8_t>(c.open);
+        network_.connectionKind = c.kind;
+        matching_.running = c.running;
+        matching_.recordsReady = c.recordsReady;
+        matching_.barrierAnswer = c.barrierAnswer;
+        EXPECT_EQ(scene->syncBarrier(19), c.answer);
+        EXPECT_EQ(matching_.lastBarrier, c.barrierAsked);
+        if (c.withExchange) {
+            // The exchange's barrier went out (ready, phase 0) and waits for the peer.
+            EXPECT_EQ(scene->messageExchange()->barrierState(), 2);
+            ASSERT_FALSE(matching_.sentToAll.empty());
+            EXPECT_EQ(matching_.sentToAll.back()[0] & 0x0F, NetPlay::kTypeStartBarrier);
+        }
+        Nubi::Replay::setReplayPort(nullptr);
+    }
+}
+
+TEST_F(NetSceneFixture, TheSceneMakesTheExchangeOnlyForAnInternetMatchOutsideReplays)
+{
+    auto* internet = new HeadlessScene(nullptr);
+    ASSERT_NE(internet->messageExchange(), nullptr);
+    EXPECT_EQ(NetPlay::exchangeInstance(), internet->messageExchange());
+    EXPECT_NE(matching_.callback, nullptr) << "the exchange listens to the matching object";
+    resetTasks();
+    EXPECT_EQ(NetPlay::exchangeInstance(), nullptr) << "the exchange goes with its scene";
+    EXPECT_EQ(matching_.callback, nullptr);
+    network_.connectionKind = NetworkManager::kConnectionLocal;
+    auto* local = new HeadlessScene(nullptr);
+    EXPECT_EQ(local->messageExchange(), nullptr);
+    resetTasks();
+    network_.connectionKind = NetworkManager::kConnectionInternet;
+    network_.connectionOpen = 0;
+    auto* closed = new HeadlessScene(nullptr);
+    EXPECT_EQ(closed->messageExchange(), nullptr);
+}
+
+// ---- the seed step --------------------------------------------------------------------------
+
+TEST_F(NetSceneFixture, TheHostSendsItsSeedAndARefusedSendRepeatsOnlyTheSend)
+{
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_NE(scene->messageExchange(), nullptr);
+    // A later game: the exchange carries the seed.
+    scene->messageExchange()->sceneFlag = 1;
+    matching_.refuseSends = 2;
+    step(scene);  // state 0: the match is set up
+    ASSERT_EQ(scene->state, 1);
+    const uint32_t before = randState;
+    step(scene, 3);
+    ASSERT_EQ(scene->state, 2);
+    ASSERT_EQ(matching_.sentToAll.size(), 3u);
+    const uint32_t seed = randStep(before) >> 16;
+    for (const auto& sent : matching_.sentToAll) {
+        ASSERT_EQ(sent.size(), 8u);
+        EXPECT_EQ(NetPlay::getU32(sent.data()), 1u) << "the seed message's word";
+        EXPECT_EQ(NetPlay::getU32(sent.data() + 4), seed) << "every try sends the same seed";
+    }
+    EXPECT_EQ(randState, randStep(before)) << "one seed drawn for all tries";
+    EXPECT_EQ(scene->getManager()->getSeed(), seed);
+    EXPECT_EQ(scene->seedSendRetries, 2);
+}
+
+TEST_F(NetSceneFixture, TheSeedSendStopsRepeatingOnceTheMatchHasEnded)
+{
+    auto* scene = new HeadlessScene(nullptr);
+    scene->messageExchange()->sceneFlag = 1;
+    matching_.refuseSends = 1000;
+    step(scene, 5);
+    EXPECT_EQ(scene->state, 1);
+    // A watchdog ended the match: the matching object reports none any more.
+    matching_.running = false;
+    step(scene);
+    EXPECT_EQ(scene->state, 2);
+    EXPECT_EQ(scene->getManager()->getSeed(), scene->lastSeed);
+}
+
+TEST_F(NetSceneFixture, APeerDrawsNoSeedOfItsOwnOverTheExchange)
+{
+    matching_.host = false;
+    matching_.own = 1;
+    matchSettings.localSlot = 1;
+    auto* scene = new HeadlessScene(nullptr);
+    scene->messageExchange()->sceneFlag = 1;
+    step(scene);
+    scene->getManager()->setSeed(4242);
+    step(scene);
+    EXPECT_EQ(scene->state, 2);
+    EXPECT_TRUE(matching_.sentToAll.empty());
+    EXPECT_EQ(scene->getManager()->getSeed(), 4242u) << "the host's seed is kept";
+}
+
+TEST_F(NetSceneFixture, WithoutTheExchangeFlagTheSeedGoesIntoTheOwnRecord)
+{
+    for (bool withExchange : {true, false}) {
+        SCOPED_TRACE(withExchange ? "exchange without its flag" : "no exchange");
+        resetTasks();
+        matching_ = ScriptedMatching{};
+        auto* scene = new HeadlessScene(nullptr, withExchange);
+        matching_.ownRecord[0] = 17;
+        matching_.ownRecord[1] = 3;
+        matching_.ownRecord[8] = 9;
+        step(scene);
+        const uint32_t before = randState;
+        step(scene);
+        ASSERT_EQ(scene->state, 2);
+        EXPECT_TRUE(matching_.sentToAll.empty());
+        EXPECT_EQ(matching_.resets, 1);
+        EXPECT_EQ(matching_.ownRecord[0], 0) << "the game fields are reset";
+        EXPECT_EQ(matching_.ownRecord[1], 0) << "the flags are cleared";
+        EXPECT_EQ(matching_.ownRecord[8], 0);
+        EXPECT_EQ(NetPlay::getU32(matching_.ownRecord + 4), randStep(before) >> 16);
+        EXPECT_EQ(scene->getManager()->getSeed(), randStep(before) >> 16) << "until a seed exchange picks another";
+    }
+}
+
+TEST_F(NetSceneFixture, StateOneWaitsForTheGameExchange)
+{
+    matching_.exchangeActive = false;
+    auto* scene = new HeadlessScene(nullptr);
+    step(scene, 5);
+    EXPECT_EQ(scene->state, 1);
+    matching_.exchangeActive = true;
+    step(scene);
+    EXPECT_EQ(scene->state, 2);
+}
+
+TEST_F(NetSceneFixture, TheRecordsSeedExchangeTakesTheLastHumanSlotsSeed)
+{
+    auto* scene = new HeadlessScene(nullptr, false);
+    step(scene, 2);
+    ASSERT_EQ(scene->state, 2);
+    NetPlay::putU32(matching_.peerRecord + 4, 31337);
+    matching_.barrierAnswer = false;
+    step(scene, 3);
+    EXPECT_EQ(scene->state, 2) << "waits at barrier 16";
+    EXPECT_EQ(matching_.lastBarrier, 16);
+    matching_.barrierAnswer = true;
+    step(scene);
+    EXPECT_EQ(scene->state, 3);
+    EXPECT_EQ(scene->getManager()->getSeed(), 31337u) << "slot 1 is the last human slot";
+}
+
+TEST_F(NetSceneFixture, EachMeetingPointOfAGameIsMetOnceInItsOrder)
+{
+    auto* scene = new HeadlessScene(nullptr, false);
+    matching_.barrierAnswer = true;
+    // The peer has echoed the host's rule options at once.
+    NetPlay::putU16(matching_.peerRecord + 2, 1);
+    std::vector<int> met;
+    int calls = 0;
+    for (int f = 0; f < 40 && scene->state != 14; ++f) {
+        if (f == 0) scene->holdAtStart = 1;
+        // The hold of the start is let go a few frames after the scene reached it.
+        if (scene->state == 9 && ++calls == 4) scene->holdAtStart = 0;
+        const int before = matching_.barrierCalls;
+        step(scene);
+        if (matching_.barrierCalls != before) met.push_back(matching_.lastBarrier);
+    }
+    ASSERT_EQ(scene->state, 14);
+    EXPECT_EQ(met, (std::vector<int>{16, 18, 19})) << "no meeting point met twice, none while held";
+    // The game ends: barrier 25 once the manager has stopped, then 26 before the next game.
+    scene->getManager()->stop();
+    for (int f = 0; f < 400 && scene->state != 1; ++f) {
+        const int before = matching_.barrierCalls;
+        step(scene);
+        if (matching_.barrierCalls != before) met.push_back(matching_.lastBarrier);
+    }
+    EXPECT_EQ(met, (std::vector<int>{16, 18, 19, 25, 26}));
+}
+
+TEST_F(NetSceneFixture, TheFirstSeedExchangeRaisesTheSceneFlagAndBeginsTheGameExchange)
+{
+    auto* scene = new HeadlessScene(nullptr);
+    NetPlay::Exchange* exchange = scene->messageExchange();
+    step(scene, 2);
+    ASSERT_EQ(scene->state, 2);
+    EXPECT_EQ(exchange->sceneFlag, 0);
+    // The exchange's barrier: the peer's ready and confirmed messages answer it.
+    for (int i = 0; i < 3 && scene->state == 2; ++i) {
+        step(scene);
+        const uint8_t ready[8] = {NetPlay::kTypeStartBarrier, 0, 0, 0, exchange->barrierNumber(), 0, 0, 0};
+        const uint8_t confirmed[8] = {NetPlay::kTypeStartBarrier, 0, 0, 0, exchange->barrierNumber(), 1, 0, 0};
+        exchange->onReceive(1, ready, sizeof ready);
+        exchange->onReceive(1, confirmed, sizeof confirmed);
+    }
+    step(scene);
+    EXPECT_EQ(exchange->sceneFlag, 1);
+    EXPECT_GE(scene->state, 3);
+}
+
+// ---- leaving ------------------------------------------------------------------------------------
+
+TEST_F(NetSceneFixture, LeavingANetworkMatchWaitsCancelsLeavesOnceAndClosesTheConnection)
+{
+    auto* scene = new HeadlessScene(nullptr);
+    sceneHistory.reset(3);
+    network_.busy = 1;
+    network_.matchingBusy = 1;
+    matching_.exchangeActive = true;
+    scene->exitMatch(6);
+    ASSERT_EQ(scene->state, 34);
+    step(scene, 3);
+    EXPECT_EQ(scene->state, 34) << "the manager is busy";
+    network_.busy = 0;
+    step(scene, 3);
+    EXPECT_EQ(scene->state, 34) << "the matching is not idle";
+    EXPECT_EQ(network_.cancelMatchingCalls, 0u);
+    network_.matchingBusy = 0;
+    step(scene);
+    EXPECT_EQ(network_.cancelMatchingCalls, 1u);
+    EXPECT_FALSE(matching_.running);
+    step(scene);
+    EXPECT_EQ(matching_.leaves, 1);
+    EXPECT_EQ(scene->state, 41);
+    EXPECT_EQ(network_.connectionOpen, 0);
+    EXPECT_EQ(scene->nextSceneId, 27);
+    EXPECT_EQ(matching_.callback, nullptr) << "the receive handler is removed";
+    EXPECT_EQ(scene->messageExchange(), nullptr) << "the exchange went with the handler";
+    EXPECT_EQ(NetPlay::exchangeInstance(), nullptr);
+    EXPECT_EQ(matching_.rematchSetups, 0);
+}
+
+TEST_F(NetSceneFixture, ALeftNetworkMatchGoesToTheGameOverTheWaitingGameOrTheTransit)
+{
+    struct Row {
+        int sceneKind;
+        bool playOver;
+        int reason;
+        int next;
+        int connectionOpen;
+    };
+    const Row rows[] = {
+        {1, false, 6, 27, 0}, {1, true, 6, 26, 0}, {2, false, 6, 6, 0},
+        {2, true, 1, 26, 0},  {1, false, 7, 12, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sceneKind * 100 + row.reason * 10 + row.playOver);
+        resetTasks();
+        sceneHistory.reset(3);
+        matching_ = ScriptedMatching{};
+        network_.connectionOpen = 1;
+        matchSettings.sceneKind = row.sceneKind;
+        auto* scene = new HeadlessScene(nullptr);
+        scene->playOver = row.playOver ? 1 : 0;
+        scene->exitMatch(row.reason);
+        for (int f = 0; f < 5 && scene->state != 41; ++f) step(scene);
+        EXPECT_EQ(scene->state, 41);
+        EXPECT_EQ(scene->nextSceneId, row.next);
+        EXPECT_EQ(network_.connectionOpen, row.connectionOpen);
+        EXPECT_EQ(matching_.leaves, 1);
+    }
+}
+
+TEST_F(NetSceneFixture, APlayAgainKeepsTheLinkAndSetsUpTheRematchSlots)
+{
+    auto* scene = new HeadlessScene(nullptr);
+    sceneHistory.reset(3);
+    scene->keepLink = 1;
+    currentSceneId = 9;
+    matching_.exchangeActive = false;
+    scene->exitMatch(8);
+    step(scene, 2);
+    EXPECT_EQ(scene->state, 41);
+    EXPECT_EQ(network_.cancelMatchingCalls, 0u) << "the link stays up";
+    EXPECT_TRUE(matching_.running);
+    EXPECT_EQ(matching_.leaves, 1);
+    EXPECT_EQ(matching_.rematchSetups, 1);
+    EXPECT_EQ(network_.connectionOpen, 1) << "still connected for the rematch";
+    EXPECT_EQ(scene->nextSceneId, 9);
+}
+
+TEST_F(NetSceneFixture, OverALocalLinkTheEndedMatchDisconnectsFirst)
+{
+    network_.connectionKind = NetworkManager::kConnectionLocal;
+    matchSettings.matchKind = 0;
+    auto* scene = new HeadlessScene(nullptr);
+    step(scene);
+    scene->exitMatch(6);
+    EXPECT_EQ(scene->state, 35);
+    step(scene);
+    EXPECT_EQ(network_.disconnectCalls, 1u);
+    EXPECT_EQ(scene->state, 34);
+}
+
+TEST_F(NetSceneFixture, ExitClearsTheFinishTheLastGameLeft)
+{
+    // A local game that one player loses by dropping every piece at once.
+    networkManager = nullptr;
+    matchSetupLocal(1, 2, 0);
+    for (int slot = 0; slot < 4; ++slot) matchSettings.entries[slot].inputSlot = static_cast<uint8_t>(slot);
+    auto* scene = new HeadlessScene(nullptr);
+    for (int f = 0; f < 20000 && scene->state != 22 && scene->state != 27; ++f) {
+        ::Input::inputPlayerStates[0].held = Nubi::HeadlessMatch::buttonsFor(Nubi::Input::kCommandDown);
+        taskManagerUpdate();
+        taskDeleteDead();
+    }
+    ASSERT_TRUE(scene->state == 22 || scene->state == 27);
+    Nubi::Manager* m = scene->getManager();
+    ASSERT_NE(m->getFinishKind(), 0) << "the game ended with a finish";
+    scene->exitMatch(0);
+    EXPECT_EQ(m->getFinishKind(), 0);
+    EXPECT_EQ(m->getFinishChain(), -1);
+}
+
+TEST_F(NetSceneFixture, TheDecidedGameMarkIsSetBeforeAndAfterAGameAndClearedAtItsStart)
+{
+    // A local versus match (it has sets); the network stays out of it.
+    networkManager = nullptr;
+    matchSetupLocal(1, 2, 0);
+    auto* scene = new HeadlessScene(nullptr);
+    step(scene);
+    ASSERT_TRUE(scene->getManager()->hasSets());
+    step(scene);
+    EXPECT_EQ(scene->state, 2);
+    EXPECT_EQ(scene->setGameDecided, 1u) << "state 1 marks it";
+    ASSERT_TRUE(stepUntilState(scene, 14, 50));
+    EXPECT_EQ(scene->setGameDecided, 0u) << "the game start clears it";
+    scene->getManager()->stop();
+    EXPECT_TRUE(scene->allPlayersDone());
+    EXPECT_EQ(scene->setGameDecided, 1u) << "a decided game of a match with sets";
+}
+
+TEST_F(NetSceneFixture, TheWaitingGameStopsTheSearchUnlessItLeavesForTheNetworkMatch)
+{
+    // The endless game an arcade player plays while the matching looks for an opponent.
+    network_.connectionOpen = 0;
+    matchSetupLocal(1, 2, 0);
+    matchSettings.sceneKind = 2;
+    struct Row {
+        int reason;
+        uint32_t cancels;
+    };
+    for (const Row row : {Row{6, 1}, Row{1, 1}, Row{11, 0}, Row{0, 0}}) {
+        SCOPED_TRACE(row.reason);
+        resetTasks();
+        network_.cancelMatchingCalls = 0;
+        auto* scene = new HeadlessScene(nullptr);
+        step(scene);
+        scene->exitMatch(row.reason);
+        EXPECT_EQ(network_.cancelMatchingCalls, row.cancels);
+    }
+}
+
+TEST_F(NetSceneFixture, TheReturnSceneAndThePendingReturnMarkAreTakenTogether)
+{
+    network_.connectionOpen = 0;
+    matchSetupLocal(1, 2, 0);
+    matchReturnSceneId = 4;
+    network_.pendingReturnMark[0] = network_.pendingReturnMark[1] = 1;
+    auto* scene = new HeadlessScene(nullptr);
+    step(scene);
+    scene->exitMatch(6);
+    EXPECT_EQ(scene->nextSceneId, 4);
+    EXPECT_EQ(matchReturnSceneId, kSceneNone);
+    EXPECT_EQ(network_.pendingReturnMark[0], 0);
+    EXPECT_EQ(network_.pendingReturnMark[1], 0);
+}
+
+// ---- the result menu of a network match -------------------------------------------------------
+
+class NetMenuFixture : public NetSceneFixture {
+protected:
+    // A scene whose set is over, its result menu open.
+    HeadlessScene* sceneAtItsResultMenu()
+    {
+        auto* scene = new HeadlessScene(nullptr);
+        step(scene);
+        scene->menuOpen(0, 38);
+        scene->resumeState = 30;
+        scene->state = 16;
+        sceneHistory.reset(3);
+        currentSceneId = 9;
+        return scene;
+    }
+    int framesUntilLeft(HeadlessScene* scene, int limit)
+    {
+        for (int f = 1; f <= limit; ++f) {
+            step(scene);
+            if (scene->state >= 30) return f;
+        }
+        return -1;
+    }
+};
+
+TEST_F(NetMenuFixture, AChoiceWaitsForTheRecordsAndStartsThemClean)
+{
+    auto* scene = sceneAtItsResultMenu();
+    matching_.recordsReady = false;
+    scene->menu.chosen = 7;
+    step(scene, 3);
+    EXPECT_EQ(scene->state, 16);
+    EXPECT_EQ(matching_.resets, 0);
+    matching_.recordsReady = true;
+    step(scene);
+    EXPECT_EQ(scene->state, 30);
+    EXPECT_EQ(scene->exitReason, 6);
+    EXPECT_EQ(matching_.resets, 2) << "reset before and after the choice";
+}
+
+TEST_F(NetMenuFixture, PlayAgainWaitsForTheOpponentThenRestartsTheSceneOnTheSameLink)
+{
+    auto* scene = sceneAtItsResultMenu();
+    scene->menu.chosen = 1;
+    const int frames = framesUntilLeft(scene, 400);
+    EXPECT_EQ(frames, 120) << "the opponent's message shows 120 frames";
+    EXPECT_EQ(scene->exitReason, 8);
+    EXPECT_EQ(scene->keepLink, 1);
+    EXPECT_EQ(scene->opponentWaiting, 0);
+}
+
+// The opponent's machine flagged absent: the play-again turns into leaving.
+struct HalfPresentMatching : ScriptedMatching {
+    int presentPeerCount() const override { return 1; }
+};
+
+TEST_F(NetMenuFixture, ALeftOpponentTurnsPlayAgainIntoLeavingAfterTheMessage)
+{
+    HalfPresentMatching half;
+    network_.matching = &half;
+    auto* scene = sceneAtItsResultMenu();
+    scene->menu.chosen = 1;
+    const int frames = framesUntilLeft(scene, 400);
+    EXPECT_EQ(frames, 120);
+    EXPECT_EQ(scene->exitReason, 9);
+    EXPECT_EQ(scene->keepLink, 0);
+    resetTasks();
+    network_.matching = &matching_;
+}
+
+TEST_F(NetMenuFixture, AMatchThatEndedClosesTheMenuAndLeaves)
+{
+    auto* scene = sceneAtItsResultMenu();
+    matching_.running = false;
+    step(scene);
+    EXPECT_FALSE(scene->menu.open) << "no choice needed";
+    EXPECT_EQ(scene->rematchWaiting, 1);
+    const int frames = framesUntilLeft(scene, 400);
+    EXPECT_GT(frames, 100);
+    EXPECT_EQ(scene->exitReason, 9);
+}
+
+// Fewer machines connected than the link expects.
+struct MissingPeerMatching : ScriptedMatching {
+    int connectedPeerCount() const override { return 1; }
+    int expectedPeerCount() const override { return 2; }
+};
+
+TEST_F(NetMenuFixture, AnOpponentThatNeverComesBackEndsTheMatchOnce)
+{
+    MissingPeerMatching missing;
+    network_.matching = &missing;
+    auto* scene = sceneAtItsResultMenu();
+    scene->menu.chosen = 1;
+    step(scene, 3599);
+    EXPECT_EQ(network_.abortCalls, 0u);
+    EXPECT_EQ(scene->state, 16);
+    step(scene, 50);
+    EXPECT_EQ(network_.abortCalls, 1u);
+    resetTasks();
+    network_.matching = &matching_;
+}
+
+// ---- two scenes of one process over a socket pair -----------------------------------------------
+
+// One cabinet of the pair: its network manager, its matching object and its scene. Its
+// globals are put in place while it steps.
+struct Cabinet {
+    NetworkManager network;
+    LocalMatching* matching = nullptr;
+    HeadlessScene* scene = nullptr;
+};
+
+class TwoScenes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = networkManager;
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, fds_), 0);
+        taskSystemInit();
+        randSeed(91);
+        resetRuleOptions(classicRuleOptions);
+    }
+
+    void TearDown() override
+    {
+        resetTasks();
+        networkManager = previous_;
+        for (Cabinet* c : {&a_, &b_}) delete c->matching;
+        close(fds_[0]);
+        close(fds_[1]);
+        resetRuleOptions(classicRuleOptions);
+    }
+
+    void build(bool withExchange)
+    {
+        int slot = 0;
+        for (Cabinet* c : {&a_, &b_}) {
+            c->matching = new LocalMatching(fds_[slot], slot, 1 - slot, 0);
+            c->matching->useExchangeRecords(true);
+            c->matching->setNetworkMatchRunning(true);
+            c->network.phase = 1;
+            c->network.connectionOpen = 1;
+            c->network.connectionKind = NetworkManager::kConnectionInternet;
+            c->network.matching = c->matching;
+            networkManager = &c->network;
+            matchSetupOnline(2, slot);
+            for (int s = 2; s < 4; ++s) matchSettings.entries[s].slotFlags = kSlotEmpty;
+            matchSettings.entryScreen = 5;
+            c->scene = new HeadlessScene(nullptr, withExchange);
+            ++slot;
+        }
+    }
+
+    // One frame of a cabinet; a cabinet that waits keeps its link going without stepping
+    // its scene.
+    void stepCabinet(Cabinet& c, bool sceneSteps = true)
+    {
+        networkManager = &c.network;
+        c.matching->update();
+        if (sceneSteps) c.scene->stepScene();
+        if (NetPlay::Exchange* e = c.scene->messageExchange()) e->update();
+    }
+
+    // Both cabinets step, a before b, until both reach `state` (they wait there).
+    bool runBothUntil(int state, int limit, const std::function<void()>& between = {})
+    {
+        for (int i = 0; i < limit; ++i) {
+            stepCabinet(a_, a_.scene->state != state);
+            if (between) between();
+            stepCabinet(b_, b_.scene->state != state);
+            if (a_.scene->state == state && b_.scene->state == state) return true;
+        }
+        return false;
+    }
+
+    Cabinet a_, b_;
+    int fds_[2] = {-1, -1};
+    NetworkManager* previous_ = nullptr;
+};
+
+TEST_F(TwoScenes, OverTheRecordsBothTakeOneSeedAndThePeerEchoesTheHostsOptions)
+{
+    build(false);
+    classicRuleOptions.targetPoints = 120;
+    // Up to the hand-shake: both meet at barrier 16 and take slot 1's seed.
+    ASSERT_TRUE(runBothUntil(3, 50));
+    const uint32_t seedA = a_.scene->getManager()->getSeed();
+    EXPECT_EQ(seedA, b_.scene->getManager()->getSeed());
+    EXPECT_EQ(seedA, b_.scene->lastSeed) << "the last human slot's seed";
+    EXPECT_NE(a_.scene->lastSeed, b_.scene->lastSeed);
+    // The host writes its options; the peer's own value differs until it takes the host's.
+    stepCabinet(a_);
+    EXPECT_EQ(a_.scene->state, 3) << "the host waits for the echo";
+    classicRuleOptions.targetPoints = 300;
+    ASSERT_TRUE(runBothUntil(4, 50));
+    EXPECT_EQ(b_.scene->ruleOptionsTaken, 1);
+    EXPECT_EQ(a_.scene->ruleOptionsTaken, 0);
+    EXPECT_EQ(classicRuleOptions.targetPoints, 120) << "the peer applied the host's options";
+    const uint8_t* echo = a_.matching->peerExchangeRecord(1);
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(NetPlay::getU16(echo + 2), 1) << "the host's turn number + 1";
+    // The second barrier (18) lets both start the game.
+    for (int i = 0; i < 20 && (a_.scene->state == 4 || b_.scene->state == 4); ++i) {
+        stepCabinet(a_);
+        stepCabinet(b_);
+    }
+    EXPECT_NE(a_.scene->state, 4);
+    EXPECT_NE(b_.scene->state, 4);
+}
+
+TEST_F(TwoScenes, OverTheExchangeTheHostSendsItsOptionsAsAMessage)
+{
+    build(true);
+    classicRuleOptions.targetPoints = 150;
+    classicRuleOptions.gamesToWin = 3;
+    ASSERT_TRUE(runBothUntil(3, 100));
+    EXPECT_EQ(a_.scene->getManager()->getSeed(), b_.scene->getManager()->getSeed());
+    EXPECT_EQ(a_.scene->messageExchange()->sceneFlag, 1);
+    EXPECT_EQ(b_.scene->messageExchange()->sceneFlag, 1);
+    ASSERT_TRUE(runBothUntil(4, 100));
+    EXPECT_EQ(a_.scene->handshakeCounter, 1) << "one accepted send";
+    EXPECT_EQ(b_.scene->handshakeCounter, 0) << "the peer sends nothing";
+    // The message reaches the peer's exchange while both wait at the next barrier.
+    for (int i = 0; i < 10 && b_.scene->netHooks().ruleOptionCount == 0; ++i) {
+        stepCabinet(a_);
+        stepCabinet(b_);
+    }
+    ASSERT_EQ(b_.scene->netHooks().ruleOptionCount, 1u);
+    EXPECT_EQ(a_.scene->netHooks().ruleOptionCount, 0u);
+    const uint8_t* record = b_.scene->netHooks().lastRuleOptions;
+    EXPECT_EQ(record[6], 3) << "games to win";
+    EXPECT_EQ(NetPlay::getU16(record + 8), 150) << "target points";
+}
+
+} // namespace
