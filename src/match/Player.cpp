@@ -394,7 +394,14 @@ void NubiPlayerBase::watchSilence()
     // every frame.
     if (silenceCounter >= static_cast<uint32_t>(kSilenceLimit) && !silenceAborted) {
         silenceAborted = 1;
-        networkManager->abortMatch();
+        // Several players stall together on a silent link (the copy waits for its owner,
+        // the local player waits for the copy): the first one to time out ends the match.
+        bool already = false;
+        for (int s = 0; s < kMaxSlots && managerInstance; ++s) {
+            const NubiPlayerBase* other = playerAt(s);
+            if (other && other != this && other->silenceAborted) already = true;
+        }
+        if (!already) networkManager->abortMatch();
     }
 }
 

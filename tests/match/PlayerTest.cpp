@@ -448,6 +448,26 @@ TEST_F(Player, SilentPlayerAbortsTheInternetMatchOnceOnItsSixHundredthStalledFra
     networkManager = saved;
 }
 
+TEST_F(Player, PlayersStallingTogetherOnASilentLinkAbortTheMatchOnce)
+{
+    NetworkManager net;
+    net.connectionOpen = 1;
+    net.connectionKind = NetworkManager::kConnectionInternet;
+    NetworkManager* saved = networkManager;
+    networkManager = &net;
+    NubiPlayer* copy = addPlayer(0);
+    NubiPlayer* local = addPlayer(1);
+    copy->setStalled(true);
+    local->setStalled(true);
+    for (int i = 0; i < 700; ++i) {
+        copy->watchSilence();
+        local->watchSilence();
+    }
+    EXPECT_EQ(net.abortCalls, 1u);
+    EXPECT_TRUE(copy->silenceAborted && local->silenceAborted);
+    networkManager = saved;
+}
+
 TEST_F(Player, StalledFlagFollowsStepEnabledInInternetMatches)
 {
     NetworkManager net;
