@@ -53,9 +53,9 @@ struct Hasher {
     }
 };
 
-// What both cabinets must agree on when a game has stopped. The frame counters are left
-// out: a cabinet may stop a game while a player it replays still trails its owner.
-uint64_t hashGame(const Manager& m)
+} // namespace
+
+uint64_t NetCabinet::hashGame(const Manager& m)
 {
     Hasher hs;
     hs.add(m.getWinnerTeam());
@@ -73,7 +73,8 @@ uint64_t hashGame(const Manager& m)
     return hs.h;
 }
 
-// The match ends when the network manager is asked to abort it or reports a result.
+namespace {
+
 // The hands at this cabinet's controls: a seeded sequence of held buttons, each held for a
 // few frames, mostly moving, turning and dropping the piece.
 class ScriptedHands {
@@ -126,6 +127,7 @@ private:
     uint32_t taken = 0;
 };
 
+// The match ends when the network manager is asked to abort it or reports a result.
 bool networkEnded(const NetworkManager& network) { return network.abortCalls > 0 || !network.results.empty(); }
 
 } // namespace

@@ -20,6 +20,8 @@ class NetworkManager;
 
 namespace Nubi {
 
+class Manager;
+
 class NetCabinet {
 public:
     struct Config {
@@ -62,6 +64,11 @@ public:
         uint64_t pushedDigest = 0;
         uint64_t replayedDigest = 0;
     };
+
+    // A hash of what both cabinets must agree on once a game has stopped: the winner, every
+    // player's game wins, loss, score, longest chain and field cells (frame counters left out:
+    // a cabinet may stop while a player it replays still trails its owner).
+    static uint64_t hashGame(const Manager& manager);
 
     // Run this cabinet's match. The network manager is installed as the singleton for the
     // run and marked connected (internet), so the watchdogs are live.

@@ -2,11 +2,12 @@
 // by a datagram socket pair: scene 9 of each sets up the match, the first game's seed comes
 // from the exchange records and every later one from the host, the peer takes the host's
 // rule options, both meet at every barrier, play every game of the set with the same
-// winners, and leave for the network transit.
+// winners and the same fields at every game's end, and leave for the network transit.
 
 #include "match/InGameScene.h"
 #include "match/HeadlessMatch.h"
 #include "match/Input.h"
+#include "match/NetCabinet.h"
 #include "match/MatchSettings.h"
 #include "match/NetPlay.h"
 #include "match/NubiManager.h"
@@ -46,6 +47,7 @@ struct Report {
     int32_t finalScene = -1;
     int32_t games = 0;
     int32_t winners[kMaxGames] = {};
+    uint64_t gameHashes[kMaxGames] = {};  // fields, scores and wins as each game stopped
     uint32_t seedsUsed[kMaxGames] = {};   // the manager's seed as each game was set up
     uint32_t seedsDrawn[kMaxGames] = {};  // the seed this cabinet drew for each game
     int32_t barriersPassed = 0;           // states 9, 15 and 28 left
@@ -163,7 +165,10 @@ Report runCabinet(int socket, int slot, bool rematch)
                 }
                 if ((lastState == 4 || lastState == 3) && report.games == 0)
                     report.targetPoints = classicRuleOptions.targetPoints;
-                if (lastState == 15 && report.games < kMaxGames) report.winners[report.games++] = m->getWinnerTeam();
+                if (lastState == 15 && report.games < kMaxGames) {
+                    report.gameHashes[report.games] = Nubi::NetCabinet::hashGame(*m);
+                    report.winners[report.games++] = m->getWinnerTeam();
+                }
                 if (lastState == 9 || lastState == 15 || lastState == 28) ++report.barriersPassed;
             }
             if (now == 41 && lastState != 41 && ++report.scenesLeft == 1) report.secondMatchFirstGame = report.games;
@@ -171,7 +176,7 @@ Report runCabinet(int socket, int slot, bool rematch)
             if (Nubi::NetPlay::Exchange* e = scene->messageExchange()) report.exchangeDrops = e->totalDrops();
         }
         if (currentSceneId != 9 && sceneSwitchState == kSceneSwitchRunning) break;
-        // A watchdog gave the match up: the play stalled (see the test below).
+        // A watchdog gave the match up: the play stalled.
         if (network.abortCalls > 0) {
             report.stalled = 1;
             break;
@@ -269,31 +274,20 @@ std::string describe(const Report& r)
     return s;
 }
 
-// The lock-step of the players themselves now and then stalls near a game's end (a replayed
-// field ends a frame apart from its owner's and waits for an end report that never comes)
-// until a watchdog gives the match up; that belongs to the players' and fields' network
-// play, not to the scene. A match that stalls that way is played again on a fresh link, a
-// few times at most; any other difference fails at once.
-// Play the two cabinets (again on a fresh link while a match stalls); false when every
-// attempt stalled.
+// Play the two cabinets over a fresh socket pair; false when a cabinet did not report.
 bool playCabinets(bool rematch, Report& a, Report& b)
 {
-    constexpr int kAttempts = 6;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        int fds[2];
-        if (!sysDatagramPairCreate(fds)) return false;
-        Child host = spawn(fds[0], fds[1], 0, rematch);
-        Child peer = spawn(fds[1], fds[0], 1, rematch);
-        a = Report{};
-        b = Report{};
-        const bool gotA = collect(host, a, 90);
-        const bool gotB = collect(peer, b, 90);
-        sysSocketClose(fds[0]);
-        sysSocketClose(fds[1]);
-        if (!gotA || !gotB) return false;
-        if (!a.stalled && !b.stalled) return true;
-    }
-    return false;
+    int fds[2];
+    if (!sysDatagramPairCreate(fds)) return false;
+    Child host = spawn(fds[0], fds[1], 0, rematch);
+    Child peer = spawn(fds[1], fds[0], 1, rematch);
+    a = Report{};
+    b = Report{};
+    const bool gotA = collect(host, a, 90);
+    const bool gotB = collect(peer, b, 90);
+    sysSocketClose(fds[0]);
+    sysSocketClose(fds[1]);
+    return gotA && gotB;
 }
 
 // What both cabinets must agree on, game by game.
@@ -303,8 +297,10 @@ void expectSameGames(const Report& a, const Report& b, int firstGames)
     ASSERT_EQ(a.games, b.games);
     for (int g = 0; g < a.games && g < kMaxGames; ++g) {
         EXPECT_EQ(a.winners[g], b.winners[g]) << "game " << g;
+        EXPECT_EQ(a.gameHashes[g], b.gameHashes[g]) << "game " << g;
         EXPECT_EQ(a.seedsUsed[g], b.seedsUsed[g]) << "game " << g;
     }
+    EXPECT_EQ(a.stalled + b.stalled, 0);
     // Barriers 19, 25 and 26 of every game were passed on both sides.
     EXPECT_EQ(a.barriersPassed, 3 * a.games);
     EXPECT_EQ(b.barriersPassed, 3 * b.games);
@@ -325,7 +321,7 @@ TEST(SceneNetworkMatch, TwoProcessesPlayAWholeSetThroughSceneNineAndLeaveTogethe
     const bool played = playCabinets(false, a, b);
     const std::string both = "host: " + describe(a) + "\npeer: " + describe(b);
     SCOPED_TRACE(both);
-    ASSERT_TRUE(played) << "a cabinet did not report, or every match stalled";
+    ASSERT_TRUE(played) << "a cabinet did not report";
     ASSERT_EQ(a.ran, 1);
     ASSERT_EQ(b.ran, 1);
     expectSameGames(a, b, 2);
@@ -346,7 +342,7 @@ TEST(SceneNetworkMatch, PlayingAgainRestartsSceneNineOnTheSameLinkForASecondMatc
     const bool played = playCabinets(true, a, b);
     const std::string both = "host: " + describe(a) + "\npeer: " + describe(b);
     SCOPED_TRACE(both);
-    ASSERT_TRUE(played) << "a cabinet did not report, or every match stalled";
+    ASSERT_TRUE(played) << "a cabinet did not report";
     ASSERT_EQ(a.ran, 1);
     ASSERT_EQ(b.ran, 1);
     EXPECT_EQ(a.firstMenuKind, 39) << "an unrated network match's result menu";
