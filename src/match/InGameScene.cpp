@@ -5,6 +5,7 @@
 #include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "match/ReplayPlayer.h"
 #include "online/NetworkManager.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
@@ -26,6 +27,9 @@ namespace {
 
 constexpr uint32_t kSkipKeys = 0x0009;     // key 0 and key 7
 constexpr uint32_t kPauseKey = 0x0008;     // key 7
+// The flags byte of an exchange record.
+constexpr uint8_t kRecordDone = 0x01;
+constexpr uint8_t kRecordPause = 0x02;
 constexpr uint32_t kDemoStartKeys = 0x2009;
 
 Effect::Null nullEffects;
@@ -229,6 +233,9 @@ void Base::launchMatch()
     restartRequested = 0;
     finishRequested = 0;
     gamesInSet = 0;
+    // A scene with a handicap menu keeps its request (state 9 opens the menu); the menu task
+    // itself is the presentation's.
+    pollHandicapRequest();
 }
 
 void Base::gameStart()
@@ -261,10 +268,46 @@ void Base::attractStep()
 int Base::pollPauseRequest()
 {
     if (!menu.allowed || matchKind == 2 || !manager) return 0;
-    if (!manager->isInPlay()) return 0;
+    if (Replay::replayPlayer && Replay::replayPlayer->isSeekRequested()) return 0;
     const int menuPlayer = ::menuInputPlayer;
     const bool key = menuPlayer >= 0 && menuPlayer < ::Input::kPlayerCount &&
                      (::Input::inputPlayerStates[menuPlayer].trigger & kPauseKey);
+    if (!exchange_ && isNetworkConnected()) {
+        // A connected match pauses on every machine together: the machine whose player
+        // pressed pause marks its record done; every machine opens the menu when it sees it.
+        BaseMatching* m = matching();
+        if (!m || !m->isRecordExchangeReady()) return 0;
+        if (matchKind == 1) {
+            uint8_t* own = m->ownExchangeRecord();
+            for (int slot = 0; slot < playerCount && slot < MatchSettings::kEntries; ++slot) {
+                const MatchEntry& e = matchSettings.entries[slot];
+                if (entryIsEmpty(e) || entryComputerNumber(e) != 0) continue;
+                const uint8_t* record = m->peerExchangeRecord(slot);
+                if (!record) continue;
+                if ((record[1] & kRecordPause) && !(record[1] & kRecordDone)) {
+                    if (own) own[1] &= static_cast<uint8_t>(~kRecordPause);
+                    manager->requestHalt(true);
+                    return 0;
+                }
+                if (record[1] & kRecordDone) {
+                    if (own) own[1] &= static_cast<uint8_t>(~(kRecordDone | kRecordPause));
+                    manager->requestHalt(false);
+                    return 1 + slot;
+                }
+            }
+        }
+        if (!manager->isInPlay() || manager->isHaltPending() || (!key && !pauseRequested)) return 0;
+        pauseRequested = 0;
+        if (matchKind == 1) {
+            if (uint8_t* own = m->ownExchangeRecord()) own[1] |= kRecordDone;
+            return 0;
+        }
+        return 1 + localSlot;
+    }
+    // With the message exchange no player's pause request or pause frame is carried: the
+    // pause menu's own traffic is not part of this game yet, so only this machine's key
+    // counts.
+    if (!manager->isInPlay()) return 0;
     if (!key && !pauseRequested) return 0;
     pauseRequested = 0;
     return 1 + localSlot;
@@ -710,7 +753,15 @@ void Base::stepScene()
     case 9:
         // The hold first: a barrier passed is left at once, never met a second time.
         if (holdAtStart || !syncBarrier(19)) return;
-        state = skipGames ? 15 : 12;
+        if (skipGames) {
+            state = 15;
+        } else if (handicapRequested) {
+            ++handicapMenuOpenings;
+            handicapRequested = 0;
+            state = 10;
+        } else {
+            state = 12;
+        }
         break;
     case 12:
         manager->applySlotKinds();
@@ -916,6 +967,8 @@ void Base::stepScene()
     case 10:
         // No handicap menu here: the choice is taken as made once the peers have met.
         if (!syncBarrier(21)) return;
+        // What the menu carried between the machines is spent.
+        if (exchange_) exchange_->clearMenuQueues();
         if (isNetworkConnected()) resetMatchingGameRecord();
         state = 11;
         break;

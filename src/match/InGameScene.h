@@ -94,6 +94,14 @@ public:
     virtual void adjustEntry(MatchEntry&) {}
     virtual void onEntriesReady() {}
     virtual void onEntriesReady2() {}
+    // Whether a handicap menu is to open before the next game (the base never asks for one;
+    // the scenes with a handicap menu do).
+    virtual bool pollHandicapRequest()
+    {
+        handicapRequested = 0;
+        return false;
+    }
+    void cancelHandicapRequest() { handicapRequested = 0; }
 
     // Hold (release false) or let go of the play's work items in update groups 2-7.
     void suspendGameWorks(bool release);
@@ -208,6 +216,10 @@ public:
     uint8_t replaySaveFailureShown = 0;
     uint8_t infoShown = 0;
     uint8_t keepLink = 0;
+    // Open the handicap menu before the next game; how often it was opened (the menu itself is
+    // the presentation's).
+    uint8_t handicapRequested = 0;
+    uint32_t handicapMenuOpenings = 0;
     uint8_t playOver = 0;
     uint8_t timeUpShown = 0;
     uint8_t newRecordShown = 0;

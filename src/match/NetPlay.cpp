@@ -392,6 +392,16 @@ void Exchange::reset()
     handshakeOpen = 1;
 }
 
+void Exchange::clearMenuQueues()
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    for (Queue& q : queuesB) q.clear();
+    queueCMenu.clear();
+    std::memset(handicapValues, 0, sizeof handicapValues);
+    std::memset(handicapSteps, 0, sizeof handicapSteps);
+    std::memset(pauseValue, 0, sizeof pauseValue);
+}
+
 // ---------------------------------------------------------------------------------------
 // Input channels
 // ---------------------------------------------------------------------------------------

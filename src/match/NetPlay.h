@@ -110,6 +110,8 @@ public:
 
     bool runStartBarrier();
     void reset();
+    // Empty the handicap and pause menus' queues and latest values (after a handicap menu).
+    void clearMenuQueues();
     // The hand-shake is open from construction and reset until the match begins playing.
     void closeHandshake() { handshakeOpen = 0; }
     // Open it again without emptying anything (a game has stopped; the next seed may come).

@@ -11,6 +11,7 @@
 #include "match/MatchSettings.h"
 #include "match/NetPlay.h"
 #include "match/NubiManager.h"
+#include "online/NetInputBuffer.h"
 #include "online/LocalMatching.h"
 #include "online/NetworkManager.h"
 #include "platform/SysSocket.h"
@@ -140,6 +141,7 @@ Report runCabinet(int socket, int slot, bool rematch)
 
     Hands hands(0x51DE + static_cast<uint32_t>(slot) * 7919);
     int lastState = -1;
+    uint64_t lastMoved = 0;
     uint32_t frame = 0;
     for (; frame < 60u * 60u * 12u; ++frame) {
         network.update();
@@ -181,8 +183,19 @@ Report runCabinet(int socket, int slot, bool rematch)
             report.stalled = 1;
             break;
         }
-        // The other cabinet gets the processor as often as this one.
-        sysSleepMs(0);
+        // The other cabinet gets the processor as often as this one. A frame on which no player
+        // moved waits for the other cabinet in real time as well, so the silence watchdogs
+        // (counted in frames) only fire when the other cabinet is silent for a while, not
+        // when the machine is busy and it runs a little later.
+        uint64_t moved = frame;
+        if (Base* now = inGameScene)
+            if (Nubi::NetPlay::Exchange* e = now->messageExchange()) {
+                // The bytes this cabinet's player wrote and those of the other player it read.
+                const NetInputBuffer::Channel* other = e->inputs().channel(1 - slot);
+                moved = e->inputFrame(slot) + (uint64_t{other ? other->read : 0} << 32);
+            }
+        sysSleepMs(moved == lastMoved ? 1 : 0);
+        lastMoved = moved;
     }
     report.ran = 1;
     report.finalScene = currentSceneId;

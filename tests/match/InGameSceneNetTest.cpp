@@ -554,6 +554,106 @@ TEST_F(NetSceneFixture, TheReturnSceneAndThePendingReturnMarkAreTakenTogether)
     EXPECT_EQ(network_.pendingReturnMark[1], 0);
 }
 
+// ---- pausing a connected match ------------------------------------------------------------
+
+class PauseFixture : public NetSceneFixture {
+protected:
+    // A connected local-link match of two humans (no exchange: the records carry the pause).
+    HeadlessScene* connectedScene(int rule)
+    {
+        network_.connectionKind = NetworkManager::kConnectionLocal;
+        matchSetupLocal(rule, 2, 0);
+        // The versus match of two cabinets joined by a local link.
+        matchSettings.matchKind = 1;
+        auto* scene = new HeadlessScene(nullptr);
+        step(scene);
+        scene->menu.allowed = true;
+        ::menuInputPlayer = 0;
+        return scene;
+    }
+    void pressPause() { ::Input::inputPlayerStates[0].trigger = 0x0008; }
+    void releasePause() { ::Input::inputPlayerStates[0].trigger = 0; }
+    static constexpr uint8_t kDone = 0x01;
+    static constexpr uint8_t kPause = 0x02;
+};
+
+TEST_F(PauseFixture, APressMarksTheOwnRecordAndEveryMachineOpensTheMenuWhenItSeesIt)
+{
+    auto* scene = connectedScene(1);
+    ASSERT_EQ(scene->matchKind, 1);
+    ASSERT_EQ(scene->messageExchange(), nullptr);
+    matching_.recordsReady = false;
+    pressPause();
+    EXPECT_EQ(scene->pollPauseRequest(), 0) << "nothing before the records have come";
+    EXPECT_EQ(matching_.ownRecord[1], 0);
+    matching_.recordsReady = true;
+    EXPECT_EQ(scene->pollPauseRequest(), 0) << "the press only marks this machine's record";
+    EXPECT_EQ(matching_.ownRecord[1], kDone);
+    releasePause();
+    EXPECT_EQ(scene->pollPauseRequest(), 1) << "the own record done: the menu opens for slot 0";
+    EXPECT_EQ(matching_.ownRecord[1], 0);
+    EXPECT_EQ(scene->pollPauseRequest(), 0);
+}
+
+TEST_F(PauseFixture, ThePeersRecordsOpenTheMenuForItsSlotOrHoldThePlay)
+{
+    auto* scene = connectedScene(1);
+    matching_.ownRecord[1] = kPause;
+    matching_.peerRecord[1] = kPause;
+    EXPECT_EQ(scene->pollPauseRequest(), 0);
+    EXPECT_EQ(matching_.ownRecord[1], 0) << "a peer's pause clears this machine's pause bit";
+    matching_.ownRecord[1] = kPause | kDone;
+    matching_.peerRecord[1] = kDone;
+    // Slot 0's own record comes first in slot order.
+    EXPECT_EQ(scene->pollPauseRequest(), 1);
+    EXPECT_EQ(matching_.ownRecord[1], 0);
+    EXPECT_EQ(scene->pollPauseRequest(), 2) << "then the peer's done record opens it for slot 1";
+}
+
+TEST_F(PauseFixture, OtherConnectedMatchesAnswerTheLocalSlotAndANetworkMatchNeverPauses)
+{
+    auto* scene = connectedScene(1);
+    scene->matchKind = 0;
+    pressPause();
+    EXPECT_EQ(scene->pollPauseRequest(), 1);
+    EXPECT_EQ(matching_.ownRecord[1], 0) << "only match kind 1 pauses through the records";
+    scene->pauseRequested = 1;
+    releasePause();
+    EXPECT_EQ(scene->pollPauseRequest(), 1) << "a pause request acts like the key";
+    EXPECT_EQ(scene->pauseRequested, 0);
+    scene->matchKind = 2;
+    pressPause();
+    EXPECT_EQ(scene->pollPauseRequest(), 0);
+}
+
+// A scene with a handicap menu: it asks for the menu before every game.
+class HandicapScene : public HeadlessScene {
+public:
+    using HeadlessScene::HeadlessScene;
+    bool pollHandicapRequest() override
+    {
+        handicapRequested = 1;
+        return true;
+    }
+};
+
+TEST_F(NetSceneFixture, AHandicapRequestPassesTheMenuStatesBeforeTheGame)
+{
+    networkManager = nullptr;
+    matchSetupLocal(1, 2, 0);
+    auto* plain = new HeadlessScene(nullptr);
+    ASSERT_TRUE(stepUntilState(plain, 14, 50));
+    EXPECT_EQ(plain->handicapMenuOpenings, 0u) << "the base never asks for the menu";
+    resetTasks();
+    auto* scene = new HandicapScene(nullptr);
+    ASSERT_TRUE(stepUntilState(scene, 9, 50));
+    step(scene);
+    EXPECT_EQ(scene->state, 10);
+    EXPECT_EQ(scene->handicapMenuOpenings, 1u);
+    EXPECT_EQ(scene->handicapRequested, 0);
+    ASSERT_TRUE(stepUntilState(scene, 14, 10));
+}
+
 // ---- the result menu of a network match -------------------------------------------------------
 
 class NetMenuFixture : public NetSceneFixture {
