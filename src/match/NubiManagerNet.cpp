@@ -140,12 +140,23 @@ bool Manager::haltComputerPlayers(bool probe)
 {
     if (isDecided()) return false;
     int humans = 0;
+    // The strongest computer plays on when no human is left: the one set to its top level,
+    // else the highest strength (the first in slot order on a tie).
     Player::NubiPlayerBase* strongest = nullptr;
+    int strongestValue = -1;
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
         Player::NubiPlayerBase* p = matchPlayers[slot];
         if (!inPlay(p)) continue;
-        if (entryComputerNumber(matchSettings.entries[slot]) == 0) ++humans;
-        else if (!strongest) strongest = p;
+        const MatchEntry& e = matchSettings.entries[slot];
+        if (entryComputerNumber(e) == 0) {
+            ++humans;
+            continue;
+        }
+        const int value = (e.comFlags & kComStrongest) ? 16 : (e.comFlags & kComStrengthMask) >> kComStrengthShift;
+        if (value > strongestValue) {
+            strongest = p;
+            strongestValue = value;
+        }
     }
     const bool exchange = NetPlay::exchangeInstance() != nullptr;
     for (int slot = 0; slot < kMaxPlayers; ++slot) {

@@ -126,6 +126,33 @@ TEST_F(ManagerNetSync, HaltIsAgreedOnTheEarliestProposalOfTheHumans)
     EXPECT_EQ(manager->getHaltState(), 5);
 }
 
+TEST_F(ManagerNetSync, WithNoHumanLeftEveryComputerButTheStrongestIsHalted)
+{
+    struct Case {
+        uint16_t comFlags[4];
+        int keeps;
+    };
+    const uint16_t strength9 = 9 << kComStrengthShift;
+    const Case cases[] = {
+        {{3 << kComStrengthShift, strength9, 5 << kComStrengthShift, strength9}, 1},  // a tie: slot order
+        {{3 << kComStrengthShift, strength9, kComStrongest, strength9}, 2},           // top level first
+        {{0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keeps);
+        build(4);
+        for (int slot = 0; slot < 4; ++slot) {
+            matchSettings.entries[slot].slotFlags = static_cast<uint16_t>(matchSettings.entries[slot].slotFlags | 0x08);
+            matchSettings.entries[slot].comFlags = c.comFlags[slot];
+            player(slot)->setComputer(true);
+        }
+        EXPECT_TRUE(manager->haltComputerPlayers(true)) << "the probe only answers";
+        EXPECT_FALSE(manager->isHalted());
+        manager->haltComputerPlayers(false);
+        for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(player(slot)->isHalted(), slot != c.keeps) << "slot " << slot;
+    }
+}
+
 TEST_F(ManagerNetSync, HaltWithoutComputersIsDoneAtOnce)
 {
     build(2);
