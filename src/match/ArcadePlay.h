@@ -158,6 +158,9 @@ public:
     uint32_t currentScore = 0;
     uint32_t currentCount = 0;
     uint8_t winStreak = 0;
+    // The play's rating value that the operator's rematch limit bounds (a play again in the
+    // same scene is refused above it, except in the in-shop mode).
+    uint16_t rematchRating = 0;
     int32_t rule = 1;
     bool matching = false;          // the internet matching looks for an opponent
     MatchEntry entry{};             // the player's match entry, copied at the first game

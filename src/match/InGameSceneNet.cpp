@@ -1,9 +1,11 @@
 #include "match/InGameScene.h"
 
+#include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
 #include "match/NetPlay.h"
 #include "match/NetPlayMessage.h"
 #include "match/NubiManager.h"
+#include "online/KestoManager.h"
 #include "online/NetworkManager.h"
 #include "rules/GameMode.h"
 #include "rules/RuleOptions.h"
@@ -262,13 +264,19 @@ bool Base::networkChoiceReady(int& item)
 {
     NetworkManager* net = networkManager;
     BaseMatching* m = matching();
-    // The opponent is gone: the menu closes and, after the message, the scene leaves.
-    if (matchKind == kMatchKindNetwork && m && !m->isNetworkMatchRunning()) {
+    // A play again is allowed while the play's rating value is within the operator's rematch
+    // limit, and always in the in-shop mode.
+    const bool allowed =
+        !arcade_ || arcade_->inShop() || arcade_->rematchRating <= kestoGameSettings().rematchLimit;
+    // The opponent is gone, or no rematch is allowed: the menu closes and, after the
+    // message, the scene leaves.
+    if ((matchKind == kMatchKindNetwork && m && !m->isNetworkMatchRunning()) || !allowed) {
         if (menu.open) menuClose();
         item = 1;
         if (!rematchWaiting) {
             rematchWaitFrames = kRematchMessageFrames;
             rematchWaiting = 1;
+            if (!allowed && net && net->phase != NetworkManager::kPhaseIdle) net->cancelMatching();
         }
     } else if (item == 0) {
         return false;

@@ -3,6 +3,7 @@
 // process joined by a socket pair.
 
 #include "match/HeadlessMatch.h"
+#include "match/ArcadePlay.h"
 #include "match/InGameScene.h"
 #include "match/Input.h"
 #include "match/MatchLinks.h"
@@ -735,6 +736,37 @@ TEST_F(NetMenuFixture, AMatchThatEndedClosesTheMenuAndLeaves)
     const int frames = framesUntilLeft(scene, 400);
     EXPECT_GT(frames, 100);
     EXPECT_EQ(scene->exitReason, 9);
+}
+
+TEST_F(NetMenuFixture, AboveTheRematchLimitPlayAgainIsRefusedExceptInTheInShopMode)
+{
+    VynArcadePlatform platform;
+    ArcadeSettings settings;
+    struct Row {
+        ArcadeRules::Mode mode;
+        uint16_t rating;
+        int reason;
+        uint32_t cancels;
+    };
+    // The built-in rematch limit is 0.
+    for (const Row row : {Row{ArcadeRules::Mode::Nationwide, 1, 9, 1}, Row{ArcadeRules::Mode::Nationwide, 0, 8, 0},
+                          Row{ArcadeRules::Mode::InShop, 1, 8, 0}}) {
+        SCOPED_TRACE(row.rating);
+        resetTasks();
+        matching_.running = true;
+        network_.cancelMatchingCalls = 0;
+        ArcadeRules rules(platform, settings);
+        rules.beginPlay(3, row.mode);
+        rules.rematchRating = row.rating;
+        auto* scene = sceneAtItsResultMenu();
+        scene->setArcade(&rules);
+        scene->menu.chosen = 1;
+        EXPECT_GT(framesUntilLeft(scene, 400), 0);
+        EXPECT_EQ(scene->exitReason, row.reason);
+        EXPECT_EQ(network_.cancelMatchingCalls, row.cancels);
+        scene->setArcade(nullptr);
+        resetTasks();
+    }
 }
 
 // Fewer machines connected than the link expects.
