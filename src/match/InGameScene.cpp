@@ -11,6 +11,7 @@
 #include "rules/MatchServices.h"
 #include "rules/RuleTables.h"
 #include "runtime/Input.h"
+#include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/Stats.h"
@@ -614,8 +615,21 @@ void Base::networkMatchEnd()
     NetworkManager* net = networkManager;
     if (manager->isDrawLimitReached()) {
         arcade_->drawLimitReached();
-        // The third draw ends the network match as a draw (no rated loss recorded here).
-        if (net) net->results.push(-24, 2);
+        // The third draw ends the network match; a rated one counts as lost.
+        if (net) {
+            int32_t code = -24;
+            BaseMatching* m = net->matching;
+            if (m && !m->isUnratedMatch() && !arcade_->inShop() && net->hasOpponentRecord) {
+                MatchEntry& opponent = matchSettings.entries[m->ownSlot() == 0 ? 1 : 0];
+                opponent.slotFlags = static_cast<uint16_t>(opponent.slotFlags | kSlotSetWinner);
+                PlayerTableEntry* me = playerTableFindBySlot(localSlot);
+                if (me && me->userId != 0)
+                    me->net.rating = ratingAfterMatch(me->net.rating, net->opponentRating, 0, false);
+                net->endMatch(false);
+                code = -23;
+            }
+            net->results.push(code, 2);
+        }
     }
     if (!manager->isSetDecided()) return;
     if (net) net->endMatch(true);

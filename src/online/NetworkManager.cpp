@@ -1,5 +1,8 @@
 #include "online/NetworkManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 NetworkManager* networkManager = nullptr;
 
 void NetworkResult::push(int32_t code, int32_t level)
@@ -40,6 +43,14 @@ void NetworkManager::cancelMatching()
     ++cancelMatchingCalls;
     matchingBusy = 0;
     if (matching) matching->cancelMatch();
+}
+
+uint16_t ratingAfterMatch(uint16_t own, uint16_t opponent, int handicap, bool winner)
+{
+    (void)handicap;
+    const double expected = 1.0 / (1.0 + std::pow(10.0, (double(opponent) - double(own)) / 400.0));
+    const double next = std::round(double(own) + 32.0 * ((winner ? 1.0 : 0.0) - expected));
+    return static_cast<uint16_t>(std::clamp(next, 0.0, 65535.0));
 }
 
 void NetworkManager::endMatch(bool resultFlag)

@@ -150,6 +150,9 @@ public:
     uint8_t matchingBusy = 0;
     // A return mark of the menus that started the match; cleared with the match's return scene.
     uint8_t pendingReturnMark[2] = {};
+    // The matched opponent's record: present once the matching has found one.
+    bool hasOpponentRecord = false;
+    uint16_t opponentRating = 0;
     BaseMatching::ReceiveCallback receiveHandler = nullptr;
     void* receiveHandlerUser = nullptr;
 
@@ -170,3 +173,9 @@ public:
 
 // The network manager singleton; null when none exists.
 extern NetworkManager* networkManager;
+
+// A player's rating after a rated match against an opponent of the given rating, won or
+// lost (handicap: the handicap level the player played with). The online service's own
+// rating rules are not part of the game yet: this is a plain expected-score update
+// (32 points at stake), kept within 0-65535.
+uint16_t ratingAfterMatch(uint16_t own, uint16_t opponent, int handicap, bool winner);

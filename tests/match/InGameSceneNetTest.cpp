@@ -769,6 +769,78 @@ TEST_F(NetMenuFixture, AboveTheRematchLimitPlayAgainIsRefusedExceptInTheInShopMo
     }
 }
 
+struct UnratedMatching : ScriptedMatching {
+    bool isUnratedMatch() const override { return true; }
+};
+
+TEST_F(NetSceneFixture, AThirdDrawEndsTheMatchAsARatedLossOnlyWhenItCounts)
+{
+    VynArcadePlatform platform;
+    ArcadeSettings settings;
+    UnratedMatching unrated;
+    struct Row {
+        const char* what;
+        BaseMatching* matching;
+        ArcadeRules::Mode mode;
+        bool opponentKnown;
+        int32_t code;
+    };
+    const Row rows[] = {
+        {"rated", &matching_, ArcadeRules::Mode::Nationwide, true, -23},
+        {"unrated", &unrated, ArcadeRules::Mode::Nationwide, true, -24},
+        {"in-shop", &matching_, ArcadeRules::Mode::InShop, true, -24},
+        {"no opponent record", &matching_, ArcadeRules::Mode::Nationwide, false, -24},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetTasks();
+        matchSetupOnline(2, 0);
+        for (int slot = 2; slot < 4; ++slot) matchSettings.entries[slot].slotFlags = kSlotEmpty;
+        // Over a local link the meeting points pass at once.
+        network_.connectionKind = NetworkManager::kConnectionLocal;
+        network_.matching = row.matching;
+        network_.hasOpponentRecord = row.opponentKnown;
+        network_.opponentRating = 2100;
+        network_.results.clear();
+        network_.endMatchCalls = 0;
+        ArcadeRules rules(platform, settings);
+        rules.beginPlay(3, row.mode);
+        auto* scene = new HeadlessScene(nullptr);
+        step(scene);
+        scene->setArcade(&rules);
+        ASSERT_EQ(scene->matchKind, 2);
+        // Every game so far was drawn: the limit is reached.
+        scene->getManager()->setDrawLimit(0);
+        scene->waitFrames = 0;
+        scene->state = 28;
+        step(scene);
+        int32_t code = 0, level = 0;
+        ASSERT_TRUE(network_.results.pop(&code, &level));
+        EXPECT_EQ(code, row.code);
+        EXPECT_EQ(level, 2);
+        EXPECT_EQ(rules.lives, 2) << "the draws cost a life";
+        const bool lost = row.code == -23;
+        EXPECT_EQ((matchSettings.entries[1].slotFlags & kSlotSetWinner) != 0, lost) << "the opponent won";
+        EXPECT_EQ(network_.endMatchCalls, lost ? 1u : 0u);
+        if (lost) {
+            EXPECT_FALSE(network_.lastEndMatchResult);
+        }
+        scene->setArcade(nullptr);
+    }
+    resetTasks();
+    network_.matching = &matching_;
+}
+
+TEST(RatingAfterMatch, MovesTowardTheResultByTheExpectedScore)
+{
+    EXPECT_EQ(ratingAfterMatch(2000, 2000, 0, false), 1984);
+    EXPECT_EQ(ratingAfterMatch(2000, 2000, 0, true), 2016);
+    // Losing to a stronger player costs less than losing to a weaker one.
+    EXPECT_GT(ratingAfterMatch(2000, 2400, 0, false), ratingAfterMatch(2000, 1600, 0, false));
+    EXPECT_EQ(ratingAfterMatch(0, 3000, 0, false), 0) << "never below 0";
+    EXPECT_EQ(ratingAfterMatch(65535, 0, 0, true), 65535) << "never above the field's range";
+}
+
 // Fewer machines connected than the link expects.
 struct MissingPeerMatching : ScriptedMatching {
     int connectedPeerCount() const override { return 1; }
