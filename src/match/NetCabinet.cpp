@@ -247,7 +247,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
                 pump();
                 // Every player of a network match reads the first input device; only the
                 // player this cabinet owns takes its commands from it.
-                ::Input::inputPlayerStates[0].held = hands.next();
+                ::Input::inputPlayerStates[0].held = config.idleHands ? 0 : hands.next();
                 taskManagerUpdate();
                 taskDeleteDead();
             }

@@ -30,6 +30,7 @@ public:
         uint32_t seed = 1;           // the host's seed (the peer takes the host's)
         uint16_t gamesPerSet = 1;
         uint32_t inputSeed = 1;      // of the scripted hands at this cabinet's controls
+        bool idleHands = false;      // no hands at the controls: the pieces only fall
         uint32_t frameLimit = 60 * 60 * 10;
         uint32_t handshakeLimit = 20000;  // loop turns the hand-shakes and barriers may take
         uint32_t sleepMillis = 0;    // real time given to the link every loop turn

@@ -55,6 +55,9 @@ bool Network::step()
 {
     NetPlay::IMessageExchange* exchange = NetPlay::messageExchange();
     if (exchange && player && !exchange->isOwnedHere(player->getSlot()) && !exchange->isSlotEmpty(player->getSlot())) {
+        // The owner sends a byte only for a step that reads commands (a piece is in play), so
+        // a step without one reads none either.
+        if (!player->getField() || !active) return NubiOperateBase::step();
         const int s = player->getSlot();
         uint8_t b = 0;
         if (exchange->readInput(s, &b)) {

@@ -360,6 +360,21 @@ TEST(NetCabinet, TwoProcessesWithAComputerEachPlayWholeGamesWithIdenticalGames)
     sysSocketClose(fds[1]);
 }
 
+// The Blaze rules: their own timers and lead checks run on the same frames on both cabinets.
+// The peer's pieces only fall, so every game ends within a few thousand frames (two busy hands
+// can keep a Blaze game going for a long time).
+TEST(NetCabinet, TwoProcessesPlayAWholeBlazeMatchWithIdenticalGames)
+{
+    int fds[2];
+    ASSERT_TRUE(sysDatagramPairCreate(fds));
+    playWholeMatch(fds[0], fds[1], 2, [](NetCabinet::Config& c) {
+        c.rule = 0;
+        c.idleHands = c.localSlot == 1;
+    });
+    sysSocketClose(fds[0]);
+    sysSocketClose(fds[1]);
+}
+
 TEST(NetCabinet, TwoProcessesPlayAWholeMatchWithIdenticalGamesOverUdpWithDelayJitterAndLoss)
 {
     UdpLink link;

@@ -157,3 +157,14 @@ TEST_F(NetworkOperator, NewPieceCountsSerialsAndLockSendsAtOnce)
     EXPECT_EQ(local->getOperator()->getPieceCounter(), 1u);
     EXPECT_EQ(exchange.sendNow, 1);
 }
+
+TEST_F(NetworkOperator, AStepWithoutAPieceInPlayReadsNoByte)
+{
+    // The owner sends a byte only for a step that reads commands; a copy stepped while its
+    // piece is not in play must leave the next byte for the step that uses it.
+    ASSERT_FALSE(remote->getOperator()->isActive());
+    exchange.incoming[1].push_back(Nubi::Input::kCommandRight);
+    EXPECT_FALSE(op(remote)->step());
+    ASSERT_EQ(exchange.incoming[1].size(), 1u);
+    EXPECT_EQ(op(remote)->getWaitCounter(), 0);
+}
