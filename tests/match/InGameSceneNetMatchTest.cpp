@@ -7,8 +7,8 @@
 #include "match/InGameScene.h"
 #include "match/HeadlessMatch.h"
 #include "match/Input.h"
-#include "match/NetCabinet.h"
 #include "match/MatchSettings.h"
+#include "match/NetCabinet.h"
 #include "match/NetPlay.h"
 #include "match/NubiManager.h"
 #include "online/NetInputBuffer.h"
@@ -21,15 +21,10 @@
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
+#include "support/ForkedChild.h"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -211,68 +206,19 @@ Report runCabinet(int socket, int slot, bool rematch)
     return report;
 }
 
-struct Child {
-    pid_t pid = -1;
-    int pipeRead = -1;
-};
+using Child = support::ForkedChild;
 
-// Fork a cabinet that reports through a pipe. The child never returns into the test: it
-// leaves with _exit, and an alarm ends it if it hangs.
+// Fork a cabinet that reports through a pipe.
 Child spawn(int socket, int otherEnd, int slot, bool rematch)
 {
-    Child c;
-    int fds[2];
-    if (pipe(fds) != 0) return c;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return c;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        close(otherEnd);
-        alarm(60);
+    return support::forkChild(otherEnd, 60, [&](int fd) {
         const Report r = runCabinet(socket, slot, rematch);
-        const ssize_t written = write(fds[1], &r, sizeof r);
-        _exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 1);
-    }
-    close(fds[1]);
-    c.pid = pid;
-    c.pipeRead = fds[0];
-    return c;
+        return support::writeReport(fd, &r, sizeof r);
+    });
 }
 
-// Read a cabinet's report (waiting at most `seconds`) and reap it; one that does not answer
-// in time is killed.
-bool collect(Child& c, Report& out, int seconds)
-{
-    bool ok = false;
-    if (c.pipeRead >= 0) {
-        pollfd p{c.pipeRead, POLLIN, 0};
-        size_t got = 0;
-        auto* bytes = reinterpret_cast<uint8_t*>(&out);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (got < sizeof out) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-            const ssize_t n = read(c.pipeRead, bytes + got, sizeof out - got);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        ok = got == sizeof out;
-        close(c.pipeRead);
-        c.pipeRead = -1;
-    }
-    if (c.pid > 0) {
-        if (!ok) kill(c.pid, SIGKILL);
-        int status = 0;
-        waitpid(c.pid, &status, 0);
-        c.pid = -1;
-    }
-    return ok;
-}
+// Read a cabinet's report (waiting at most `seconds`) and reap it.
+bool collect(Child& c, Report& out, int seconds) { return support::collectReport(c, out, seconds); }
 
 std::string describe(const Report& r)
 {

@@ -10,17 +10,15 @@
 #include "online/LocalMatching.h"
 #include "online/NetworkManager.h"
 #include "platform/SysSocket.h"
+#include "support/ForkedChild.h"
 #include "support/ProxiedUdpPair.h"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -51,30 +49,14 @@ struct Report {
     uint64_t hashes[8] = {};
 };
 
-struct Cabinet {
-    pid_t pid = -1;
-    int pipeRead = -1;
-};
+using Cabinet = support::ForkedChild;
 
-// Fork a process that runs one cabinet on `socket` and reports through a pipe. The child
-// never returns into the test: it leaves with _exit, and an alarm ends it if it hangs.
+// Fork a process that runs one cabinet on `socket` and reports through a pipe; only this
+// cabinet's end of the link stays open there.
 Cabinet spawn(int socket, int otherEnd, const NetCabinet::Config& base,
              const std::function<void(NetCabinet::Config&)>& adjust = {})
 {
-    Cabinet c;
-    int fds[2];
-    if (pipe(fds) != 0) return c;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return c;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        // Only this cabinet's end of the link stays open here.
-        if (otherEnd >= 0) close(otherEnd);
-        alarm(60);
+    return support::forkChild(otherEnd, 60, [&](int fd) {
         LocalMatching matching(socket, base.localSlot, 1 - base.localSlot, 0);
         NetworkManager network;
         NetCabinet::Config config = base;
@@ -102,44 +84,12 @@ Cabinet spawn(int socket, int otherEnd, const NetCabinet::Config& base,
             report.hashes[i] = r.gameHashes[i];
             report.winners[i] = r.winners[i];
         }
-        const ssize_t written = write(fds[1], &report, sizeof report);
-        _exit(written == static_cast<ssize_t>(sizeof report) ? 0 : 1);
-    }
-    close(fds[1]);
-    c.pid = pid;
-    c.pipeRead = fds[0];
-    return c;
+        return support::writeReport(fd, &report, sizeof report);
+    });
 }
 
-// Read a cabinet's report (waiting at most `seconds`) and reap it; a cabinet that does not
-// answer in time is killed.
-bool collect(Cabinet& c, Report& out, int seconds)
-{
-    bool ok = false;
-    if (c.pipeRead >= 0) {
-        pollfd p{c.pipeRead, POLLIN, 0};
-        size_t got = 0;
-        auto* bytes = reinterpret_cast<uint8_t*>(&out);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (got < sizeof out) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-            const ssize_t n = read(c.pipeRead, bytes + got, sizeof out - got);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        ok = got == sizeof out;
-        close(c.pipeRead);
-        c.pipeRead = -1;
-    }
-    if (c.pid > 0) {
-        if (!ok) kill(c.pid, SIGKILL);
-        int status = 0;
-        waitpid(c.pid, &status, 0);
-        c.pid = -1;
-    }
-    return ok;
-}
+// Read a cabinet's report (waiting at most `seconds`) and reap it.
+bool collect(Cabinet& c, Report& out, int seconds) { return support::collectReport(c, out, seconds); }
 
 NetCabinet::Config baseConfig(int slot)
 {

@@ -1,0 +1,77 @@
+#include "ForkedChild.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+
+namespace support {
+
+ForkedChild forkChild(int closeInChild, unsigned alarmSeconds, const std::function<bool(int writeFd)>& body)
+{
+    ForkedChild c;
+    int fds[2];
+    if (pipe(fds) != 0) return c;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return c;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        if (closeInChild >= 0) close(closeInChild);
+        alarm(alarmSeconds);
+        _exit(body(fds[1]) ? 0 : 1);
+    }
+    close(fds[1]);
+    c.pid = pid;
+    c.pipeRead = fds[0];
+    return c;
+}
+
+bool writeReport(int fd, const void* report, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(report);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool collectReport(ForkedChild& c, void* out, size_t size, int seconds)
+{
+    bool ok = false;
+    if (c.pipeRead >= 0) {
+        pollfd p{c.pipeRead, POLLIN, 0};
+        size_t got = 0;
+        auto* bytes = static_cast<uint8_t*>(out);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (got < size) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            const ssize_t n = read(c.pipeRead, bytes + got, size - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        ok = got == size;
+        close(c.pipeRead);
+        c.pipeRead = -1;
+    }
+    if (c.pid > 0) {
+        if (!ok) kill(c.pid, SIGKILL);
+        int status = 0;
+        waitpid(c.pid, &status, 0);
+        c.pid = -1;
+    }
+    return ok;
+}
+
+} // namespace support

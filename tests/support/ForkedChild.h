@@ -1,0 +1,37 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+
+// A child process that runs one side of a test (a cabinet, a peer) and reports a block of
+// bytes back through a pipe. The child never returns into the test: it leaves with _exit,
+// and an alarm ends it if it hangs.
+
+namespace support {
+
+struct ForkedChild {
+    pid_t pid = -1;
+    int pipeRead = -1;
+};
+
+// Fork a child that closes `closeInChild` (-1: none), arms an alarm of `alarmSeconds` and
+// runs `body` with the pipe's write end; the child's exit status is 0 when `body` answered
+// true. A failed fork or pipe gives a child with no pid.
+ForkedChild forkChild(int closeInChild, unsigned alarmSeconds, const std::function<bool(int writeFd)>& body);
+
+// Write a whole report into the pipe (in the child).
+bool writeReport(int fd, const void* report, size_t size);
+
+// Read a child's report of `size` bytes into `out`, waiting at most `seconds`, and reap the
+// child; one that does not answer in time is killed. False unless the whole report came.
+bool collectReport(ForkedChild& child, void* out, size_t size, int seconds);
+
+template <typename Report>
+bool collectReport(ForkedChild& child, Report& out, int seconds)
+{
+    return collectReport(child, &out, sizeof out, seconds);
+}
+
+} // namespace support
