@@ -10,6 +10,30 @@ namespace {
 
 class ManagerNetSync : public ManagerFixture {};
 
+// The message exchange of this machine (slot 0) with its peers behind a loop matching object.
+struct LoopExchange {
+    LoopExchange(int playerCount, int mode, uint16_t slot2Flags, uint16_t slot3Flags)
+        : exchange(nullptr, mode, configure(playerCount, slot2Flags, slot3Flags))
+    {
+    }
+    Nubi::NetPlay::ExchangeConfig configure(int playerCount, uint16_t slot2Flags, uint16_t slot3Flags)
+    {
+        Nubi::NetPlay::ExchangeConfig config;
+        config.playerCount = playerCount;
+        config.localSlot = 0;
+        config.slotFlags[2] = slot2Flags;
+        config.slotFlags[3] = slot3Flags;
+        config.matching = &matching;
+        config.network = &network;
+        config.hooks = &hooks;
+        return config;
+    }
+    support::LoopMatching matching;
+    NetworkManager network;
+    Nubi::NetPlay::ManagerHooks hooks;
+    Nubi::NetPlay::Exchange exchange;
+};
+
 struct Step {
     uint32_t frame;
     bool runs;
@@ -84,18 +108,9 @@ TEST_F(ManagerNetSync, HaltIsAgreedOnTheEarliestProposalOfTheHumans)
     // Slot 1's human is out: one human is left in play, so the computers are to be halted.
     lose(1, 600);
     ASSERT_TRUE(player(1)->hasLost());
-    support::LoopMatching matching;
-    NetworkManager network;
-    Nubi::NetPlay::ManagerHooks hooks;
-    Nubi::NetPlay::ExchangeConfig config;
-    config.playerCount = 4;
-    config.localSlot = 0;
-    config.slotFlags[2] = 0x08;
-    config.slotFlags[3] = 0x08;
-    config.matching = &matching;
-    config.network = &network;
-    config.hooks = &hooks;
-    Nubi::NetPlay::Exchange exchange(nullptr, 0, config);
+    LoopExchange loop(4, 0, 0x08, 0x08);
+    support::LoopMatching& matching = loop.matching;
+    Nubi::NetPlay::Exchange& exchange = loop.exchange;
 
     manager->requestHalt(true);
     EXPECT_EQ(manager->getHaltState(), 1);
@@ -319,17 +334,9 @@ namespace {
 TEST_F(ManagerNetSync, ARemotePlayerBehindTheLeaderCatchesUpFourStepsATick)
 {
     build(2);
-    support::LoopMatching matching;
-    NetworkManager network;
-    Nubi::NetPlay::ManagerHooks hooks;
-    Nubi::NetPlay::ExchangeConfig config;
-    config.playerCount = 2;
-    config.localSlot = 0;
-    config.slotFlags[2] = config.slotFlags[3] = 0x200;
-    config.matching = &matching;
-    config.network = &network;
-    config.hooks = &hooks;
-    Nubi::NetPlay::Exchange exchange(nullptr, 1, config);
+    LoopExchange loop(2, 1, 0x200, 0x200);
+    support::LoopMatching& matching = loop.matching;
+    Nubi::NetPlay::Exchange& exchange = loop.exchange;
     manager->start();
     // Slot 1's owner sent twenty frames of no command and has played 200 frames.
     uint8_t packet[32] = {1, 1, 0, 0, 0, 20};
@@ -358,17 +365,9 @@ TEST_F(ManagerNetSync, ARemotePlayerBehindTheLeaderCatchesUpFourStepsATick)
 TEST_F(ManagerNetSync, ACopyStopsAtItsOwnersFrameAndAPlayerWaitsAtTheLeadLimit)
 {
     build(2);
-    support::LoopMatching matching;
-    NetworkManager network;
-    Nubi::NetPlay::ManagerHooks hooks;
-    Nubi::NetPlay::ExchangeConfig config;
-    config.playerCount = 2;
-    config.localSlot = 0;
-    config.slotFlags[2] = config.slotFlags[3] = 0x200;
-    config.matching = &matching;
-    config.network = &network;
-    config.hooks = &hooks;
-    Nubi::NetPlay::Exchange exchange(nullptr, 1, config);
+    LoopExchange loop(2, 1, 0x200, 0x200);
+    support::LoopMatching& matching = loop.matching;
+    Nubi::NetPlay::Exchange& exchange = loop.exchange;
     manager->start();
     auto report = [&](uint32_t ownerFrame) {
         uint8_t packet[6 + 10 + 1] = {1, 1, 0, 0, 0, 10};  // ten frames of no command, no acknowledgements
