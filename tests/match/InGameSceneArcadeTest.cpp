@@ -7,6 +7,7 @@
 #include "match/Player.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
+#include "support/ScopedNetworkManager.h"
 
 #include <vector>
 
@@ -267,12 +268,7 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     // The network manager hears of the decided set.
     NetworkManager network;
     network.phase = 1;
-    NetworkManager* const previous = networkManager;
-    networkManager = &network;
-    struct Restore {
-        NetworkManager* previous;
-        ~Restore() { networkManager = previous; }
-    } restore{previous};
+    support::ScopedNetworkManager installed(&network);
     ASSERT_TRUE(sceneSwitchStart(9));
     ASSERT_TRUE(runUntilState(16, 20000));
     Base* scene = inGameScene;
@@ -407,12 +403,7 @@ TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
     network.phase = 1;
     network.connectionKind = NetworkManager::kConnectionInternet;
     network.matching = &link;
-    NetworkManager* const previous = networkManager;
-    networkManager = &network;
-    struct Restore {
-        NetworkManager* previous;
-        ~Restore() { networkManager = previous; }
-    } restore{previous};
+    support::ScopedNetworkManager installed(&network);
     ASSERT_TRUE(sceneSwitchStart(9));
     ASSERT_TRUE(runUntilScene(9, 5));
     EXPECT_EQ(inGameScene->messageExchange(), nullptr) << "no exchange before an opponent is connected";

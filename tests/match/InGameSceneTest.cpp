@@ -11,6 +11,7 @@
 #include "runtime/Scene.h"
 #include "runtime/Stats.h"
 #include "runtime/TaskBase.h"
+#include "support/ScopedNetworkManager.h"
 
 #include <gtest/gtest.h>
 
@@ -711,12 +712,7 @@ TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
     // The internet matching looks for an opponent while the waiting game runs.
     NetworkManager network;
     network.phase = 1;
-    NetworkManager* const previous = networkManager;
-    networkManager = &network;
-    struct Restore {
-        NetworkManager* previous;
-        ~Restore() { networkManager = previous; }
-    } restore{previous};
+    support::ScopedNetworkManager installed(&network);
     auto* scene = new HeadlessScene(nullptr);
     scene->setArcade(&rules);
     ASSERT_TRUE(runUntil(scene, 14, 20));

@@ -4,6 +4,7 @@
 #include "rules/BlazeGauge.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
+#include "support/ScopedNetworkManager.h"
 
 using Nubi::Player::NubiPlayer;
 using Nubi::Player::NubiPlayerBase;
@@ -422,8 +423,7 @@ TEST_F(Player, SilentPlayerAbortsTheInternetMatchOnceOnItsSixHundredthStalledFra
     NetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
-    NetworkManager* saved = networkManager;
-    networkManager = &net;
+    support::ScopedNetworkManager installed(&net);
     NubiPlayer* p = addPlayer(1);
 
     p->setStalled(true);
@@ -445,7 +445,6 @@ TEST_F(Player, SilentPlayerAbortsTheInternetMatchOnceOnItsSixHundredthStalledFra
     q->setStalled(true);
     for (int i = 0; i < 700; ++i) q->watchSilence();
     EXPECT_EQ(q->silenceCounter, 0u);
-    networkManager = saved;
 }
 
 TEST_F(Player, PlayersStallingTogetherOnASilentLinkAbortTheMatchOnce)
@@ -453,8 +452,7 @@ TEST_F(Player, PlayersStallingTogetherOnASilentLinkAbortTheMatchOnce)
     NetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
-    NetworkManager* saved = networkManager;
-    networkManager = &net;
+    support::ScopedNetworkManager installed(&net);
     NubiPlayer* copy = addPlayer(0);
     NubiPlayer* local = addPlayer(1);
     copy->setStalled(true);
@@ -465,7 +463,6 @@ TEST_F(Player, PlayersStallingTogetherOnASilentLinkAbortTheMatchOnce)
     }
     EXPECT_EQ(net.abortCalls, 1u);
     EXPECT_TRUE(copy->silenceAborted && local->silenceAborted);
-    networkManager = saved;
 }
 
 TEST_F(Player, StalledFlagFollowsStepEnabledInInternetMatches)
@@ -473,8 +470,7 @@ TEST_F(Player, StalledFlagFollowsStepEnabledInInternetMatches)
     NetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
-    NetworkManager* saved = networkManager;
-    networkManager = &net;
+    support::ScopedNetworkManager installed(&net);
     NubiPlayer* p = addPlayer(0);
     startAll();
     p->setStepEnabled(false);
@@ -483,7 +479,6 @@ TEST_F(Player, StalledFlagFollowsStepEnabledInInternetMatches)
     p->setStepEnabled(true);
     EXPECT_FALSE(p->stepFrame());
     EXPECT_FALSE(p->isStalled());
-    networkManager = saved;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -601,8 +596,7 @@ TEST_F(Player, RemoteInputIsPendingOnlyForARemoteHumanWithAPeer)
     NetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
-    NetworkManager* saved = networkManager;
-    networkManager = &net;
+    support::ScopedNetworkManager installed(&net);
     manager->setLocalSlot(0);
     NubiPlayer* local = addPlayer(0);
     NubiPlayer* remote = addPlayer(1);
@@ -618,5 +612,4 @@ TEST_F(Player, RemoteInputIsPendingOnlyForARemoteHumanWithAPeer)
     remote->setComputer(false);
     net.connectionKind = NetworkManager::kConnectionLocal;
     EXPECT_FALSE(remote->hasRemoteInputPending()) << "not an internet match";
-    networkManager = saved;
 }
