@@ -182,9 +182,7 @@ bool Base::ruleOptionsHandshake()
     if (exchange_) {
         if (!m->isHost()) return true;
         const bool complete = !gameMode || gameMode->getRuleOptions(options);
-        uint16_t values[5];
-        for (int i = 0; i < 5; ++i) values[i] = NetPlay::getU16(options.bytes + 2 + 2 * i);
-        if (!exchange_->sendRuleOptions(values, static_cast<uint8_t>(handshakeCounter))) return false;
+        if (!exchange_->sendRuleOptions(options, static_cast<uint8_t>(handshakeCounter))) return false;
         ++handshakeCounter;
         return complete;
     }

@@ -14,6 +14,10 @@ namespace Nubi::NetPlay {
 // operator use it.
 class IMessageExchange {
 public:
+    // The byte a computer's channel carries for a frame on which its piece waits for its
+    // think; the other machines let that frame pass without an operator step.
+    static constexpr uint8_t kComputerWaitByte = 0xF0;
+
     virtual ~IMessageExchange() = default;
     // Process the messages that concern the player of a slot (once per player frame).
     virtual void processPlayerMessages(int slot) = 0;
@@ -29,6 +33,8 @@ public:
     virtual bool isSlotEmpty(int slot) const = 0;
     // Append a command byte to the input channel of a slot (owner side).
     virtual void pushInput(int slot, uint8_t command) = 0;
+    // Append a wait byte to the channel of a computer slot owned here.
+    virtual void pushComputerWait(int slot) { pushInput(slot, kComputerWaitByte); }
     // Take the next unread command byte of a slot's channel; false when none is there.
     virtual bool readInput(int slot, uint8_t* command) = 0;
     // The next unread command byte of a slot's channel, left unread; false when none is there.

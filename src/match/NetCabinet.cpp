@@ -204,13 +204,11 @@ NetCabinet::Result NetCabinet::run(const Config& config)
         hooks.seed = config.seed;
         RuleOptionsExchange options{};
         mode->getRuleOptions(options);
-        uint16_t values[5];
-        for (int i = 0; i < 5; ++i) values[i] = NetPlay::getU16(options.bytes + 2 + 2 * i);
         // A send the link cannot take now is tried again on the next turns.
         bool seedSent = false, optionsSent = false;
         for (uint32_t i = 0; i < config.handshakeLimit && !(seedSent && optionsSent) && !networkEnded(network); ++i) {
             if (!seedSent) seedSent = exchange->sendSeed(config.seed);
-            if (seedSent && !optionsSent) optionsSent = exchange->sendRuleOptions(values, 1);
+            if (seedSent && !optionsSent) optionsSent = exchange->sendRuleOptions(options, 1);
             if (!(seedSent && optionsSent)) pump();
         }
         ok = seedSent && optionsSent;

@@ -278,6 +278,13 @@ bool Exchange::sendRuleOptions(const uint16_t values[5], uint8_t counter)
     return sendToPeers(buildRuleOptions(values, counter));
 }
 
+bool Exchange::sendRuleOptions(const RuleOptionsExchange& options, uint8_t counter)
+{
+    uint16_t values[5];
+    for (int i = 0; i < 5; ++i) values[i] = getU16(options.bytes + 2 + 2 * i);
+    return sendRuleOptions(values, counter);
+}
+
 bool Exchange::sendPlayerEnd(int slot, uint32_t frame, bool inputEndedFlag, bool overRequest)
 {
     if (!isOwnedHere(slot)) return false;

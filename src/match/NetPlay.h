@@ -11,6 +11,7 @@
 
 class BaseMatching;
 namespace Nubi::GameMode { class Base; }
+struct RuleOptionsExchange;
 class NetworkManager;
 
 // The in-match message exchange of a network match. Every cabinet runs every player; each
@@ -76,7 +77,6 @@ public:
     static constexpr int kBarrierRetryLimit = 239;
     static constexpr int kInputWaitLimit = 1800;
     static constexpr int kSlotEmpty = 512;
-    static constexpr uint8_t kComputerWaitByte = 0xF0;
 
     enum class Drop : uint8_t {
         kDecode = 0,     // the datagram did not decode
@@ -128,11 +128,13 @@ public:
     bool sendPlayerEnd(int slot, uint32_t frame, bool inputEnded, bool overRequest) override;
     void pushInputByte(int slot, uint8_t byte);
     // The byte a waiting computer writes (kept even though it is not a command).
-    void pushComputerWait(int slot);
+    void pushComputerWait(int slot) override;
     bool sendMenuCommand(int sender, uint8_t command, bool queued, uint32_t value);
     // Host side: the seed and the rule options go to every peer.
     bool sendSeed(uint32_t seed);
     bool sendRuleOptions(const uint16_t values[5], uint8_t counter);
+    // The same from a rule family's options record (its five values).
+    bool sendRuleOptions(const RuleOptionsExchange& options, uint8_t counter);
     // Halt agreement: send the proposal and store proposal + 2 for the local slot.
     bool proposeHalt(uint32_t frame);
     uint32_t haltProposal(int slot) const { return slot >= 0 && slot < 4 ? haltProposals[slot] : 0; }

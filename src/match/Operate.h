@@ -1,5 +1,6 @@
 #pragma once
 
+#include "match/MatchLinks.h"
 #include "rules/FieldCell.h"
 #include "rules/NextQueue.h"
 #include "rules/PlayerInterface.h"
@@ -235,7 +236,7 @@ public:
 // slot sends its commands, the other machines replay them.
 class Network : public NubiOperateBase {
 public:
-    static constexpr uint8_t kSkipStep = 0xF0;
+    static constexpr uint8_t kSkipStep = NetPlay::IMessageExchange::kComputerWaitByte;
 
     Network(Player::NubiPlayerBase* player, Field::NubiFieldBase* field);
 

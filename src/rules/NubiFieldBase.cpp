@@ -575,7 +575,7 @@ void NubiFieldBase::startPiece()
             // Each frame the computer keeps its piece waiting is one wait byte in its channel,
             // so the other cabinets keep their copy waiting on the same frames.
             if (NetPlay::IMessageExchange* exchange = networkExchange())
-                if (exchange->isOwnedHere(player->getSlot())) exchange->pushInput(player->getSlot(), kComputerWaitByte);
+                if (exchange->isOwnedHere(player->getSlot())) exchange->pushComputerWait(player->getSlot());
             return;
         }
         think->takeDecision();
@@ -607,7 +607,7 @@ bool NubiFieldBase::computerPieceMayEnter()
         rollbackTick();
         return false;
     }
-    if (next != kComputerWaitByte) return true;
+    if (next != NetPlay::IMessageExchange::kComputerWaitByte) return true;
     exchange->readInput(slot, &next);
     return false;
 }

@@ -337,8 +337,6 @@ public:
     float getChainWait() const { return chainWait; }
     int getTick() const { return static_cast<int>(tickCounter); }
     bool lockstepReady();
-    // The byte a computer's channel carries for a frame its piece waits for its think.
-    static constexpr uint8_t kComputerWaitByte = 0xF0;
     // Network play: whether a computer's piece may enter this frame (the owner has room for
     // its byte; a copy's next byte from the owner is not a wait byte). Waiting frames of a
     // copy take their wait byte; a frame with no byte yet is rolled back.
