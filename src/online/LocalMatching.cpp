@@ -1,6 +1,7 @@
 #include "online/LocalMatching.h"
 
 #include "platform/SysSocket.h"
+#include "runtime/ByteReader.h"
 
 #include <cstring>
 
@@ -153,8 +154,8 @@ void LocalMatching::takeControl(const uint8_t* message, size_t length)
         return;
     }
     if (message[0] == kControlBarrier && length == 8 && message[1] < kBarrierIds) {
-        const uint32_t count = static_cast<uint32_t>(message[4]) | (static_cast<uint32_t>(message[5]) << 8) |
-                               (static_cast<uint32_t>(message[6]) << 16) | (static_cast<uint32_t>(message[7]) << 24);
+        ByteReader reader(message + 4, 4);
+        const uint32_t count = reader.u32();
         uint32_t& seen = barrierPeer[message[1]];
         if (count > seen) seen = count;
         return;
