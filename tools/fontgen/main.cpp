@@ -15,7 +15,6 @@
 
 #include "FontRaster.h"
 
-#include "formats/DdsWriter.h"
 #include "formats/FontWriter.h"
 #include "formats/NarcWriter.h"
 
@@ -25,8 +24,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t kFormatA8 = 65;
 
 int usage()
 {
@@ -41,18 +38,6 @@ bool parseNumber(const char* text, int low, int high, int& out)
     if (end == text || *end != '\0' || v < low || v > high) return false;
     out = int(v);
     return true;
-}
-
-// A page of coverage as an alpha-only image: the text colour comes from the vertices.
-std::vector<uint8_t> pageImage(const std::vector<uint8_t>& coverage, int size)
-{
-    Formats::DdsImage image;
-    image.format = kFormatA8;
-    image.width = image.height = uint32_t(size);
-    Formats::RgbaImage surface = Formats::makeImage(uint32_t(size), uint32_t(size), 0x00FFFFFFu);
-    for (size_t i = 0; i < coverage.size(); ++i) surface.pixels[i * 4 + 3] = coverage[i];
-    image.surfaces.push_back(std::move(surface));
-    return Formats::ddsWrite(image);
 }
 
 } // namespace
@@ -104,9 +89,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "fontgen: %s: %s\n", positional[f].c_str(), error.c_str());
             return 1;
         }
-        Formats::FontArchiveEntry entry;
-        entry.file = Formats::buildFontFile(result.file);
-        for (const auto& page : result.pages) entry.pages.push_back(pageImage(page, request.pageSize));
+        Formats::FontArchiveEntry entry = FontRaster::archiveEntry(result, request.pageSize);
         std::printf("%s: %zu glyphs on %zu pages, cell %ux%u, %zu missing\n", positional[f].c_str(),
                     result.file.glyphs.size(), result.pages.size(), result.file.cellWidth, result.file.cellHeight,
                     result.missing.size());
