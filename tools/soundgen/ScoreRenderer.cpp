@@ -16,6 +16,9 @@ constexpr int64_t kSynthBlock = 64;
 // The music file's frames hold 32 samples; loop points on frame boundaries decode cleanly.
 static_assert(kSynthBlock % 32 == 0);
 
+// Milliseconds over which the end of the loop fades into what came before its start.
+constexpr int64_t kSeamFade = 250;
+
 enum class EventKind { NoteOff, NoteOn };
 
 struct Event {
@@ -150,6 +153,22 @@ bool renderScore(const Score& score, const std::string& soundFont, RenderedMusic
             return false;
         }
         at = until;
+    }
+
+    if (score.loop) {
+        // FluidSynth's reverb and chorus sweep their delays slowly, so the second pass is
+        // not sample for sample the first: the last moments before the loop end fade over
+        // into what preceded the loop start, and the jump lands on the very next sample.
+        const int64_t loopStart = score.loopStartTick * spt + tail;
+        const int64_t loopEnd = songEnd + tail;
+        const int64_t fade = std::min({kSeamFade * score.sampleRate / 1000, loopEnd - loopStart, loopStart});
+        for (int64_t i = 0; i < fade; ++i) {
+            const float w = static_cast<float>(i + 1) / static_cast<float>(fade);
+            const int64_t at = loopEnd - fade + i;
+            const int64_t from = loopStart - fade + i;
+            left[at] = left[at] * (1.0f - w) + left[from] * w;
+            right[at] = right[at] * (1.0f - w) + right[from] * w;
+        }
     }
 
     // Bring the music to its loudness, with its peaks kept below -1 dB.

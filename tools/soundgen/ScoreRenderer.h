@@ -11,8 +11,9 @@
 //
 // A looping score is rendered once through and then on into its loop again for the tail, and
 // both loop points are moved later by the tail's length: what plays after the jump is then
-// exactly what the synthesiser played there the first time, reverb and releases included,
-// so the seam cannot be heard. Every time is a whole number of samples, and the loop points
+// what the synthesiser played there the first time, releases and reverb included. The
+// reverb's slow modulation differs between the passes, so the last quarter second before
+// the loop end fades into the audio before the loop start: the jump continues the waveform. Every time is a whole number of samples, and the loop points
 // fall on whole 32-sample frames of the music file.
 
 namespace SoundGen {
