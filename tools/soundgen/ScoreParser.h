@@ -15,6 +15,8 @@
 //   instrument NAME program P [volume V] [pan P] [reverb R] [chorus C] [velocity V]
 //              [gate G] [transpose T]            a General MIDI program (1-128)
 //   instrument NAME drums [volume V] ...         the General MIDI percussion channel
+//                                  (reverb and chorus are sends, 0-127; a score where no
+//                                  instrument sends to one renders without that unit)
 //   section NAME                   the lines up to the next section are its parts
 //   NAME  notes ...                one part of the section for instrument NAME; a second
 //                                  line of the same instrument goes on where the first ended

@@ -83,8 +83,15 @@ bool renderScore(const Score& score, const std::string& soundFont, RenderedMusic
     fluid_settings_setint(settings.get(), "synth.polyphony", 128);
     fluid_settings_setint(settings.get(), "synth.cpu-cores", 1);
     fluid_settings_setint(settings.get(), "synth.threadsafe-api", 0);
-    fluid_settings_setint(settings.get(), "synth.reverb.active", 1);
-    fluid_settings_setint(settings.get(), "synth.chorus.active", 1);
+    // The SoundFont's instruments carry sends of their own: a score that gives no instrument
+    // any reverb (or chorus) is rendered without that unit at all, as it asks.
+    bool reverb = false, chorus = false;
+    for (const ScoreInstrument& in : score.instruments) {
+        reverb = reverb || in.reverb > 0;
+        chorus = chorus || in.chorus > 0;
+    }
+    fluid_settings_setint(settings.get(), "synth.reverb.active", reverb ? 1 : 0);
+    fluid_settings_setint(settings.get(), "synth.chorus.active", chorus ? 1 : 0);
     fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth(new_fluid_synth(settings.get()));
     if (!synth) {
