@@ -1,5 +1,5 @@
 // The generated sound folder, read back through the game's own readers: the wave-bank parser
-// for the effects and the ADX decoder for the music. Every effect the match plays must be
+// and ADPCM decoder for the effects and the ADX decoder for the music. Every effect the match plays must be
 // there and sound; every piece of music must loop where the game loops it, without clipping.
 
 #include "formats/NarcWriter.h"
@@ -55,6 +55,28 @@ std::set<int32_t> matchEffectIds()
     }
     for (const NamedEffect& e : kNamedEffects) ids.insert(e.id);
     return ids;
+}
+
+// The samples of a bank entry as the mixer decodes them (16-bit PCM or Microsoft ADPCM).
+std::vector<int16_t> entrySamples(const WaveBankRecord& bank, int32_t id, const std::vector<uint8_t>& image,
+                                  AudioWaveFormat* format)
+{
+    const uint8_t* data = nullptr;
+    uint32_t bytes = 0;
+    if (!waveBankEntrySamples(bank, static_cast<uint32_t>(id), image.data(), image.size(), format, &data, &bytes))
+        return {};
+    std::vector<int16_t> out;
+    if (format->codec == AudioCodec::Pcm && format->bitsPerSample == 16) {
+        for (uint32_t i = 0; i + 1 < bytes; i += 2) out.push_back(static_cast<int16_t>(data[i] | (data[i + 1] << 8)));
+        return out;
+    }
+    if (format->codec != AudioCodec::MsAdpcm) return {};
+    std::vector<int16_t> block(kMsAdpcmMaxBlockSamples * kAudioMaxChannels);
+    for (uint32_t at = 0; at < bytes; at += format->blockAlign) {
+        const uint32_t n = msAdpcmDecodeBlock(data + at, std::min<uint32_t>(format->blockAlign, bytes - at), format->channels, block.data());
+        out.insert(out.end(), block.begin(), block.begin() + n * format->channels);
+    }
+    return out;
 }
 
 // The file the game opens for `gamePath`, as the platform layer resolves it.
@@ -133,9 +155,13 @@ struct MusicCase {
 constexpr MusicCase kMusic[] = {
     {0, "title", true, 20.0, 95.0},
     {1, "menus", true, 20.0, 95.0},
+    {2, "character select", true, 20.0, 95.0},
+    {4, "online menus", true, 20.0, 95.0},
     {6, "the match (both rule families, and the attract demo)", true, 40.0, 95.0},
     {11, "a Blaze time in the match", true, 15.0, 95.0},
     {15, "danger in the match", true, 15.0, 95.0},
+    {17, "a Blaze-rule match between cabinets", true, 20.0, 95.0},
+    {21, "a classic-rule match between cabinets", true, 20.0, 95.0},
     {46, "game over", false, 3.0, 20.0},
 };
 
@@ -155,22 +181,17 @@ TEST(GeneratedSoundFolder, EveryEffectTheMatchPlaysIsThereAndSounds)
     for (int32_t id : matchEffectIds()) {
         SCOPED_TRACE("effect " + std::to_string(id));
         AudioWaveFormat format;
-        const uint8_t* samples = nullptr;
-        uint32_t bytes = 0;
-        ASSERT_TRUE(waveBankEntrySamples(bank, static_cast<uint32_t>(id), image.data(), image.size(), &format, &samples, &bytes));
-        EXPECT_EQ(format.codec, AudioCodec::Pcm);
+        const std::vector<int16_t> samples = entrySamples(bank, id, image, &format);
         EXPECT_EQ(format.channels, 1);
-        EXPECT_EQ(format.bitsPerSample, 16);
         ASSERT_TRUE(audioFormatPlayable(format));
-        const uint64_t frames = audioFrameCount(format, bytes);
-        const double seconds = static_cast<double>(frames) / format.sampleRate;
+        ASSERT_FALSE(samples.empty());
+        const double seconds = static_cast<double>(samples.size()) / format.sampleRate;
         // Game sounds are short: they mark an event, the next one must not wait behind them.
         EXPECT_GE(seconds, 0.015);
         EXPECT_LE(seconds, 1.5);
         int32_t peak = 0;
         int clipped = 0;
-        for (uint64_t i = 0; i < frames; ++i) {
-            const int16_t s = static_cast<int16_t>(samples[2 * i] | (samples[2 * i + 1] << 8));
+        for (int16_t s : samples) {
             peak = std::max(peak, std::abs(static_cast<int32_t>(s)));
             clipped += (s == 32767 || s == -32768) ? 1 : 0;
         }
@@ -178,8 +199,7 @@ TEST(GeneratedSoundFolder, EveryEffectTheMatchPlaysIsThereAndSounds)
         EXPECT_GT(dbfs(peak / kFullScale), -20.0) << "too quiet to hear in a match";
         EXPECT_LT(dbfs(peak / kFullScale), -0.2);
         // It ends at rest: no click when the voice stops.
-        const int16_t last = static_cast<int16_t>(samples[2 * (frames - 1)] | (samples[2 * (frames - 1) + 1] << 8));
-        EXPECT_LT(std::abs(static_cast<int32_t>(last)), 1000);
+        EXPECT_LT(std::abs(static_cast<int32_t>(samples.back())), 1000);
     }
     freeWaveBank(&bank);
 }
@@ -196,13 +216,10 @@ TEST(GeneratedSoundFolder, ChainLinksRiseInPitch)
     for (int link = 0; link < 7; ++link) {
         SCOPED_TRACE("link " + std::to_string(link + 1));
         AudioWaveFormat format;
-        const uint8_t* samples = nullptr;
-        uint32_t bytes = 0;
-        ASSERT_TRUE(waveBankEntrySamples(bank, Nubi::voiceSoundId(link), image.data(), image.size(), &format, &samples, &bytes));
+        const std::vector<int16_t> samples = entrySamples(bank, static_cast<int32_t>(Nubi::voiceSoundId(link)), image, &format);
         const uint32_t window = format.sampleRate / 20;
-        ASSERT_GE(audioFrameCount(format, bytes), window);
-        std::vector<double> x(window);
-        for (uint32_t i = 0; i < window; ++i) x[i] = static_cast<int16_t>(samples[2 * i] | (samples[2 * i + 1] << 8));
+        ASSERT_GE(samples.size(), window);
+        const std::vector<double> x(samples.begin(), samples.begin() + window);
         const double hz = dominantFrequency(x, format.sampleRate);
         EXPECT_GT(hz, previous * 1.05);
         previous = hz;

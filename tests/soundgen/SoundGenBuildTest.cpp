@@ -223,14 +223,32 @@ TEST(SoundGenBuild, FolderBuildsFilesTheGameReads)
     WaveBankRecord record;
     ASSERT_EQ(parseWaveBank(bank.data(), bank.size(), &record), kWaveBankOk);
     EXPECT_EQ(record.entryCount, 3u);
-    const uint32_t expectedBytes[] = {0, 0, 960 * 2};  // ids without an effect stay empty
+    const uint64_t expectedFrames[] = {0, 0, 960};  // 20 ms at 48 kHz; ids without an effect stay empty
     for (uint32_t id = 0; id < 3; ++id) {
         AudioWaveFormat format;
         const uint8_t* samples = nullptr;
         uint32_t bytes = 0;
         ASSERT_TRUE(waveBankEntrySamples(record, id, bank.data(), bank.size(), &format, &samples, &bytes));
-        EXPECT_EQ(bytes, expectedBytes[id]) << id;
+        EXPECT_EQ(format.codec, AudioCodec::MsAdpcm);
+        EXPECT_EQ(audioFrameCount(format, bytes), expectedFrames[id]) << id;
         EXPECT_EQ(format.sampleRate, 48000u);
+        if (id != 2) continue;
+        // The entry decodes to the synthesised effect, within the ADPCM's own noise.
+        const std::vector<float> wanted =
+            SoundGen::synthesiseEffect(bankOf("entries 3\neffect 2 beep\n  square freq 880 len 0.02 gain 0.3\n").effects[0], 48000);
+        std::vector<int16_t> decoded(kMsAdpcmMaxBlockSamples);
+        double signal = 0.0, noise = 0.0;
+        size_t k = 0;
+        for (uint32_t at = 0; at < bytes; at += format.blockAlign) {
+            const uint32_t n = msAdpcmDecodeBlock(samples + at, std::min<uint32_t>(format.blockAlign, bytes - at), 1, decoded.data());
+            for (uint32_t i = 0; i < n && k < wanted.size(); ++i, ++k) {
+                const double w = wanted[k] * 32767.0;
+                signal += w * w;
+                noise += (decoded[i] - w) * (decoded[i] - w);
+            }
+        }
+        EXPECT_EQ(k, wanted.size());
+        EXPECT_GT(10.0 * std::log10(signal / noise), 20.0);
     }
     freeWaveBank(&record);
 

@@ -82,7 +82,8 @@ bool buildEffects(const std::string& source, const std::string& text, const std:
             if (!effectToPcm16(synthesiseEffect(effect, bank.sampleRate), source, effect, &pcm, error))
                 return false;
         }
-        writer.addPcm16(1, bank.sampleRate, pcm);  // an id nobody plays holds no samples
+        // Microsoft ADPCM keeps a quarter of the bytes; an id nobody plays holds no samples.
+        writer.addAdpcm(1, bank.sampleRate, pcm);
     }
     return writeWhole(output, writer.build(), error);
 }
