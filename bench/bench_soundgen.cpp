@@ -6,9 +6,8 @@
 #include "EffectSynth.h"
 #include "ScoreParser.h"
 #include "ScoreRenderer.h"
+#include "SoundGen.h"
 #include "SourceText.h"
-
-#include "formats/AdxWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,14 +50,9 @@ void BM_EncodeMatchMusic(benchmark::State& state)
     SoundGen::RenderedMusic music;
     std::string error;
     if (!SoundGen::renderScore(matchScore(), SoundGen::kDefaultSoundFont, &music, &error)) std::abort();
-    AdxWriter::Options options;
-    options.sampleRate = music.sampleRate;
-    options.loop = music.loop;
-    options.loopStart = music.loopStart;
-    options.loopEnd = music.loopEnd;
     double made = 0.0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(AdxWriter::encode(music.samples, options));
+        benchmark::DoNotOptimize(SoundGen::encodeMusic(music));
         made += seconds(music);
     }
     state.counters["x_realtime"] = benchmark::Counter(made, benchmark::Counter::kIsRate);
@@ -73,12 +67,7 @@ void BM_RenderAndEncodeMatchMusic(benchmark::State& state)
         SoundGen::RenderedMusic music;
         std::string error;
         if (!SoundGen::renderScore(score, SoundGen::kDefaultSoundFont, &music, &error)) state.SkipWithError(error.c_str());
-        AdxWriter::Options options;
-        options.sampleRate = music.sampleRate;
-        options.loop = music.loop;
-        options.loopStart = music.loopStart;
-        options.loopEnd = music.loopEnd;
-        benchmark::DoNotOptimize(AdxWriter::encode(music.samples, options));
+        benchmark::DoNotOptimize(SoundGen::encodeMusic(music));
         made += seconds(music);
     }
     state.counters["x_realtime"] = benchmark::Counter(made, benchmark::Counter::kIsRate);

@@ -1,20 +1,13 @@
 // A missing or broken sound file is named once on stderr and the game goes on silent for it.
 
 #include "runtime/SoundAssetReport.h"
-#include "runtime/SoundSystemXAudio2.h"
 
-#include "../platform/VynFixture.h"
+#include "SoundFrontEndFixture.h"
 #include "formats/AdxWriter.h"
-#include "formats/NarcWriter.h"
 #include "formats/XwbWriter.h"
-#include "platform/audio/AudioMixer.h"
-#include "runtime/Scene.h"
-#include "runtime/SoundServices.h"
-#include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,46 +22,18 @@ int occurrences(const std::string& text, const std::string& needle)
     return n;
 }
 
-class SoundAssetReportTest : public VynFixture {
+class SoundAssetReportTest : public SoundFrontEndFixture {
 protected:
     void SetUp() override
     {
-        VynFixture::SetUp();
-        audioSetOfflineMode(true);
-        currentSceneId = 5;
-        soundSetMatchSceneKind(-1);
-        std::memset(soundStreamChannels, 0, sizeof soundStreamChannels);
+        SoundFrontEndFixture::SetUp();
         soundReportAssetReset();
     }
 
     void TearDown() override
     {
-        stop();
-        audioSetOfflineMode(false);
-        currentSceneId = 0;
+        SoundFrontEndFixture::TearDown();
         soundReportAssetReset();
-        VynFixture::TearDown();
-    }
-
-    void writeSound(const std::string& relative, const std::vector<uint8_t>& bytes)
-    {
-        const std::filesystem::path path = std::filesystem::path(root_.folder()) / "gameAsset/sound" / relative;
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(Formats::writeFileBytes(path.string(), bytes));
-    }
-
-    void start()
-    {
-        soundSystem = new SoundSystemXAudio2();
-        soundSystem->init();
-    }
-
-    void stop()
-    {
-        if (!soundSystem) return;
-        soundSystem->term();
-        delete soundSystem;
-        soundSystem = nullptr;
     }
 
     // A bank of four short effects whose entry 3 is in a format the game refuses.
@@ -80,7 +45,6 @@ protected:
         return bank.build();
     }
 
-    TempAssetRoot root_;
 };
 
 struct BankCase {
@@ -108,13 +72,13 @@ TEST_F(SoundAssetReportTest, MissingOrBrokenEffectBankIsNamedOnceAndEffectsStayS
         if (c.write) writeSound("se/se_bank.xwb", c.bytes);
 
         testing::internal::CaptureStderr();
-        start();
+        startSoundSystem();
         EXPECT_EQ(soundPlaySe(1), -1);
         soundPlayBgm(6);
-        stop();
-        start();  // a second start of the sound system says nothing new
+        stopSoundSystem();
+        startSoundSystem();  // a second start of the sound system says nothing new
         EXPECT_EQ(soundPlaySe(1), -1);
-        stop();
+        stopSoundSystem();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(occurrences(err, "se_bank.xwb"), 1) << err;
         EXPECT_EQ(occurrences(err, c.problem), 1) << err;
@@ -125,7 +89,7 @@ TEST_F(SoundAssetReportTest, MissingOrBrokenEffectBankIsNamedOnceAndEffectsStayS
 TEST_F(SoundAssetReportTest, BrokenEntryIsNamedOnceAndOtherEntriesStillPlay)
 {
     writeSound("se/se_bank.xwb", bankWithBrokenEntry());
-    start();
+    startSoundSystem();
     testing::internal::CaptureStderr();
     EXPECT_EQ(soundPlaySe(3), -1);
     EXPECT_EQ(soundPlaySe(3), -1);
@@ -143,7 +107,7 @@ TEST_F(SoundAssetReportTest, MissingOrBrokenMusicIsNamedOnceAndEndsInTheErrorSta
     std::vector<uint8_t> broken = AdxWriter::encode(std::vector<int16_t>(640, 100), AdxWriter::Options{});
     broken[0] = 0x12;  // not the ADX magic
     writeSound("bgm/bgm02.adx", broken);
-    start();
+    startSoundSystem();
 
     struct MusicCase {
         int32_t id;

@@ -1,22 +1,13 @@
 // Music reaches the speakers the way its file is laid out: a mono file sounds on both sides,
 // a stereo file keeps its sides. Heard through the mixer's offline entry, as the game plays it.
 
-#include "runtime/SoundSystemXAudio2.h"
-
-#include "../platform/VynFixture.h"
+#include "SoundFrontEndFixture.h"
 #include "formats/AdxWriter.h"
-#include "formats/NarcWriter.h"
 #include "formats/XwbWriter.h"
-#include "platform/audio/AudioMixer.h"
-#include "runtime/Scene.h"
-#include "runtime/SoundServices.h"
-#include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <vector>
 
 namespace {
@@ -35,38 +26,7 @@ std::vector<int16_t> sines(uint32_t channels, uint32_t frames)
     return v;
 }
 
-class MusicSpeakersTest : public VynFixture {
-protected:
-    void SetUp() override
-    {
-        VynFixture::SetUp();
-        audioSetOfflineMode(true);
-        currentSceneId = 5;
-        soundSetMatchSceneKind(-1);
-        std::memset(soundStreamChannels, 0, sizeof soundStreamChannels);
-    }
-
-    void TearDown() override
-    {
-        if (soundSystem) {
-            soundSystem->term();
-            delete soundSystem;
-            soundSystem = nullptr;
-        }
-        audioSetOfflineMode(false);
-        currentSceneId = 0;
-        VynFixture::TearDown();
-    }
-
-    void writeSound(const std::string& relative, const std::vector<uint8_t>& bytes)
-    {
-        const std::filesystem::path path = std::filesystem::path(root_.folder()) / "gameAsset/sound" / relative;
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(Formats::writeFileBytes(path.string(), bytes));
-    }
-
-    TempAssetRoot root_;
-};
+class MusicSpeakersTest : public SoundFrontEndFixture {};
 
 struct SpeakerCase {
     const char* name;
@@ -93,15 +53,13 @@ TEST_F(MusicSpeakersTest, MonoMusicSoundsOnBothSpeakersAndStereoKeepsItsSides)
         std::vector<int16_t> decoded;
         writeSound("bgm/bgm07.adx", AdxWriter::encode(sines(c.channels, kFrames), options, &decoded));
 
-        soundSystem = new SoundSystemXAudio2();
-        soundSystem->init();
+        startSoundSystem();
         soundPlayBgm(6);
         ASSERT_TRUE(AudioKit::kitTestWaitDecoded(10000));
         soundSystem->update();
         ASSERT_EQ(AudioKit::PlayerGetStatus(soundSystem->streams[0].player), AudioKit::kPlayerPlaying);
 
-        std::vector<float> out(2 * kFrames);
-        audioMixRender(out.data(), kFrames);
+        const std::vector<float> out = render(kFrames);
         double leftEnergy = 0.0, rightEnergy = 0.0;
         for (uint32_t i = 0; i < kFrames; ++i) {
             const float left = static_cast<float>(decoded[i * c.channels + c.leftChannel]) / 32768.0f * kMaster;
@@ -114,8 +72,6 @@ TEST_F(MusicSpeakersTest, MonoMusicSoundsOnBothSpeakersAndStereoKeepsItsSides)
         EXPECT_GT(leftEnergy, 1.0);
         EXPECT_GT(rightEnergy, 1.0);
 
-        soundSystem->term();
-        delete soundSystem;
-        soundSystem = nullptr;
+        stopSoundSystem();
     }
 }

@@ -11,6 +11,8 @@
 #include "platform/audio/AdxDecoder.h"
 #include "runtime/SoundWaveBank.h"
 
+#include "SoundGenErrors.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,8 +160,7 @@ TEST(SoundGenEffects, RecipeMistakesNameTheirLine)
         SoundGen::EffectBank bank;
         std::string error;
         EXPECT_FALSE(SoundGen::parseEffectBank(c.text, "se/x.sfx", &bank, &error));
-        EXPECT_EQ(error.rfind("se/x.sfx:" + std::to_string(c.line) + ": ", 0), 0u) << error;
-        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        expectSourceError(error, "se/x.sfx", c.line, c.says);
     }
 }
 

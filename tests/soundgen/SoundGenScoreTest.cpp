@@ -3,6 +3,8 @@
 
 #include "ScoreParser.h"
 
+#include "SoundGenErrors.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -130,7 +132,6 @@ TEST(SoundGenScoreCompiler, MistakesNameTheirFileAndLine)
         Score score;
         std::string error;
         EXPECT_FALSE(SoundGen::parseScore(withHead(c.text), "music/x.score", &score, &error));
-        EXPECT_EQ(error.rfind("music/x.score:" + std::to_string(c.line) + ": ", 0), 0u) << error;
-        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        expectSourceError(error, "music/x.score", c.line, c.says);
     }
 }

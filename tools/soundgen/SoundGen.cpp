@@ -58,14 +58,7 @@ bool buildMusic(const std::string& source, const std::string& text, const std::s
     RenderedMusic music;
     if (!renderScore(score, soundFont, &music, error))
         return false;
-    AdxWriter::Options options;
-    options.channels = 2;
-    options.sampleRate = music.sampleRate;
-    options.highPass = kMusicHighPass;
-    options.loop = music.loop;
-    options.loopStart = music.loopStart;
-    options.loopEnd = music.loopEnd;
-    return writeWhole(output, AdxWriter::encode(music.samples, options), error);
+    return writeWhole(output, encodeMusic(music), error);
 }
 
 bool buildEffects(const std::string& source, const std::string& text, const std::string& output, std::string* error)
@@ -94,6 +87,18 @@ bool endsWith(const std::string& s, const std::string& tail)
 }
 
 } // namespace
+
+std::vector<uint8_t> encodeMusic(const RenderedMusic& music)
+{
+    AdxWriter::Options options;
+    options.channels = 2;
+    options.sampleRate = music.sampleRate;
+    options.highPass = kMusicHighPass;
+    options.loop = music.loop;
+    options.loopStart = music.loopStart;
+    options.loopEnd = music.loopEnd;
+    return AdxWriter::encode(music.samples, options);
+}
 
 std::string soundOutputName(const std::string& sourceName)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Builds the game's sound folder ("gameAsset/sound/") from its readable sources:
 //   - "NAME.score" note texts (ScoreParser.h) become "NAME.adx" music, rendered through
@@ -20,6 +22,11 @@ bool buildSoundFolder(const std::string& sourceDir, const std::string& outDir, s
 // Build one source file into `output`, with the SoundFont at `soundFont` for music.
 bool buildSoundFile(const std::string& source, const std::string& output, const std::string& soundFont,
                     std::string* error);
+
+struct RenderedMusic;
+
+// The ".adx" file of rendered music, looped where it loops.
+std::vector<uint8_t> encodeMusic(const RenderedMusic& music);
 
 // The output name of a source file name ("x.score" -> "x.adx"); empty when it is no source.
 std::string soundOutputName(const std::string& sourceName);
