@@ -31,25 +31,27 @@ double seconds(const SoundGen::RenderedMusic& music)
     return static_cast<double>(music.samples.size() / 2) / music.sampleRate;
 }
 
+// Render `score`; a failure ends the benchmark with the renderer's message.
+SoundGen::RenderedMusic render(benchmark::State& state, const SoundGen::Score& score)
+{
+    SoundGen::RenderedMusic music;
+    std::string error;
+    if (!SoundGen::renderScore(score, SoundGen::kDefaultSoundFont, &music, &error)) state.SkipWithError(error.c_str());
+    return music;
+}
+
 void BM_RenderMatchMusic(benchmark::State& state)
 {
     const SoundGen::Score score = matchScore();
     double made = 0.0;
-    for (auto _ : state) {
-        SoundGen::RenderedMusic music;
-        std::string error;
-        if (!SoundGen::renderScore(score, SoundGen::kDefaultSoundFont, &music, &error)) state.SkipWithError(error.c_str());
-        made += seconds(music);
-    }
+    for (auto _ : state) made += seconds(render(state, score));
     state.counters["x_realtime"] = benchmark::Counter(made, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderMatchMusic)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncodeMatchMusic(benchmark::State& state)
 {
-    SoundGen::RenderedMusic music;
-    std::string error;
-    if (!SoundGen::renderScore(matchScore(), SoundGen::kDefaultSoundFont, &music, &error)) std::abort();
+    const SoundGen::RenderedMusic music = render(state, matchScore());
     double made = 0.0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(SoundGen::encodeMusic(music));
@@ -64,9 +66,7 @@ void BM_RenderAndEncodeMatchMusic(benchmark::State& state)
     const SoundGen::Score score = matchScore();
     double made = 0.0;
     for (auto _ : state) {
-        SoundGen::RenderedMusic music;
-        std::string error;
-        if (!SoundGen::renderScore(score, SoundGen::kDefaultSoundFont, &music, &error)) state.SkipWithError(error.c_str());
+        const SoundGen::RenderedMusic music = render(state, score);
         benchmark::DoNotOptimize(SoundGen::encodeMusic(music));
         made += seconds(music);
     }

@@ -137,12 +137,7 @@ TEST(SoundGenEffects, NoiseIsTheSameOnEveryBuildAndLoudEffectsAreRefused)
 
 TEST(SoundGenEffects, RecipeMistakesNameTheirLine)
 {
-    struct Bad {
-        const char* text;
-        int line;
-        const char* says;
-    };
-    const Bad cases[] = {
+    const SourceMistake cases[] = {
         {"entries 2\neffect 0 a\n  sine len 0.1\n", 3, "needs \"freq\""},
         {"entries 2\neffect 0 a\n  sine freq 440\n", 3, "needs \"len\""},
         {"entries 2\neffect 0 a\n  buzz freq 440 len 0.1\n", 3, "neither a statement nor a wave"},
@@ -155,7 +150,7 @@ TEST(SoundGenEffects, RecipeMistakesNameTheirLine)
         {"effect 0 a\n  sine freq 440 len 0.1\n", 1, "how many \"entries\""},
         {"entries 2\n  sine freq 440 len 0.1\n", 2, "before the first effect"},
     };
-    for (const Bad& c : cases) {
+    for (const SourceMistake& c : cases) {
         SCOPED_TRACE(c.text);
         SoundGen::EffectBank bank;
         std::string error;

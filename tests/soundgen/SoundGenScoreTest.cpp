@@ -104,12 +104,7 @@ TEST(SoundGenScoreCompiler, InstrumentsTakeTheirChannels)
 
 TEST(SoundGenScoreCompiler, MistakesNameTheirFileAndLine)
 {
-    struct Bad {
-        const char* text;  // after the two head lines
-        int line;
-        const char* says;
-    };
-    const Bad cases[] = {
+    const SourceMistake cases[] = {  // texts after the two head lines
         {"section s\na c4/4 d4 e4 |\nsong s", 4, "a bar of \"a\" holds 144 ticks"},
         {"section s\na h4/1\nsong s", 4, "\"h4\" is not a pitch"},
         {"section s\na c4/5\nsong s", 4, "has no length"},
@@ -127,7 +122,7 @@ TEST(SoundGenScoreCompiler, MistakesNameTheirFileAndLine)
         {"tempo fast\nsection s\na c4/1\nsong s", 3, "not a number"},
         {"chorus 3\nsection s\na c4/1\nsong s", 3, "neither a statement nor an instrument"},
     };
-    for (const Bad& c : cases) {
+    for (const SourceMistake& c : cases) {
         SCOPED_TRACE(c.text);
         Score score;
         std::string error;
