@@ -257,6 +257,8 @@ bool requestUsesArchive(const FileAsyncRequest* r, const ArchiveSlot* slot)
 
 bool archiveBusy(const ArchiveSlot* slot)
 {
+    // Before the first request the list has no ends yet: nothing is busy.
+    if (!g_head.next) return false;
     for (FileAsyncRequest* r = g_head.next; r != &g_tail; r = r->next)
         if (requestUsesArchive(r, slot)) return true;
     return false;

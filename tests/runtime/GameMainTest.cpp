@@ -13,6 +13,8 @@
 #include "runtime/SystemInit.h"
 #include "runtime/SystemStartupTask.h"
 
+#include "support/TempAssetRoot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -389,6 +391,8 @@ class SystemTextTest : public ::testing::Test {
 protected:
     void SetUp() override { systemTextLoad(); }
     void TearDown() override { systemTextFree(); }
+    // An asset root without the system text table.
+    TempAssetRoot emptyRoot;
 };
 
 TEST_F(SystemTextTest, AMissingTableLeavesEveryEntryEmpty)
