@@ -49,6 +49,7 @@ const char* assetLookupKindName(AssetLookupKind kind)
     case AssetLookupKind::Text: return "text";
     case AssetLookupKind::Sound: return "sound";
     case AssetLookupKind::Music: return "music";
+    case AssetLookupKind::Texture: return "texture";
     }
     return "asset";
 }
@@ -61,7 +62,7 @@ void assetLookupRecord(const AssetLookup& lookup)
     key = mix(key, lookup.name) ^ uint64_t(uint32_t(lookup.index)) * 0x9E3779B97F4A7C15ull;
     if (!firstTime(key)) return;
     std::lock_guard<std::mutex> hold(reportLock);
-    std::fprintf(stderr, "asset missing: %s", assetLookupKindName(lookup.kind));
+    std::fprintf(stderr, "asset not found or unreadable: %s", assetLookupKindName(lookup.kind));
     if (lookup.container) std::fprintf(stderr, " in \"%s\"", lookup.container);
     if (lookup.name) std::fprintf(stderr, " \"%s\"", lookup.name);
     if (lookup.index >= 0) std::fprintf(stderr, " #%d", int(lookup.index));

@@ -19,6 +19,7 @@ enum class AssetLookupKind : uint8_t {
     Text,       // container: table; index: message (row * 65536 + column)
     Sound,      // index: sound-effect id
     Music,      // index: music id; name: the file when known
+    Texture,    // name: the texture a layout's list names in its texture pack
 };
 
 struct AssetLookup {

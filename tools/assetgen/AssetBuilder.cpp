@@ -2,6 +2,7 @@
 
 #include "FontRaster.h"
 #include "PieceAtlas.h"
+#include "PlayerIcons.h"
 #include "SvgRaster.h"
 
 #include "formats/ByteWriter.h"
@@ -155,6 +156,7 @@ AssetBuilder::Recipe AssetBuilder::recipeOf(const std::string& path, bool direct
     if (endsWith(path, ".font")) return Recipe::Font;
     if (endsWith(path, ".glyphs")) return Recipe::Glyphs;
     if (endsWith(path, ".pieces")) return Recipe::Pieces;
+    if (endsWith(path, ".icons")) return Recipe::Icons;
     if (endsWith(path, ".chainseed")) return Recipe::ChainSeed;
     return Recipe::Copy;
 }
@@ -297,6 +299,11 @@ bool AssetBuilder::make(const Item& item, std::vector<uint8_t>& bytes)
         if (!PieceAtlas::parseStyle(text, style, &why)) return fail(item, why);
         return makeTexture(item, PieceAtlas::paint(style), bytes);
     }
+    case Recipe::Icons: {
+        std::string text;
+        if (!readText(item, text)) return false;
+        return makeIcons(item, text, bytes);
+    }
     case Recipe::ChainSeed: {
         std::string text;
         if (!readText(item, text)) return false;
@@ -317,7 +324,7 @@ bool AssetBuilder::make(const Item& item, std::vector<uint8_t>& bytes)
     return fail(item, "is a folder that is neither an archive nor a texture pack");
 }
 
-bool AssetBuilder::makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes)
+bool AssetBuilder::makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes, bool keep)
 {
     Formats::DdsImage dds;
     dds.format = kFormatRgba8;
@@ -325,7 +332,7 @@ bool AssetBuilder::makeTexture(const Item& item, const Formats::RgbaImage& image
     dds.height = image.height;
     dds.surfaces.push_back(image);
     bytes = Formats::ddsWrite(dds);
-    if (options_.keepTextures) textures_.push_back(Texture{item.label, image});
+    if (keep && options_.keepTextures) textures_.push_back(Texture{item.label, image});
     return true;
 }
 
@@ -429,6 +436,40 @@ bool AssetBuilder::makeFont(const Item& item, const std::string& text, std::vect
     return true;
 }
 
+bool AssetBuilder::makeIcons(const Item& item, const std::string& text, std::vector<uint8_t>& bytes)
+{
+    PlayerIcons::Recipe recipe;
+    std::string why;
+    if (!PlayerIcons::parseRecipe(text, recipe, &why)) return fail(item, why);
+    std::vector<uint8_t> styleBytes;
+    const std::string stylePath = options_.sources + "/" + recipe.style;
+    if (!Formats::readFileBytes(stylePath, styleBytes)) return fail(item, "cannot read the style " + stylePath);
+    PieceAtlas::Style style;
+    if (!PieceAtlas::parseStyle(std::string(styleBytes.begin(), styleBytes.end()), style, &why))
+        return fail(Item{stylePath, recipe.style, Recipe::Pieces, false}, why);
+    Formats::NarcWriter narc;
+    const std::vector<Formats::RgbaImage> images = PlayerIcons::paint(recipe, style);
+    for (const Formats::RgbaImage& image : images) {
+        std::vector<uint8_t> dds;
+        makeTexture(item, image, dds, false);
+        // Flat pictures pack to a small part of their size.
+        narc.add(std::move(dds), true);
+    }
+    if (options_.keepTextures && !images.empty()) {
+        // One mosaic of every entry, 18 a row, for the contact sheet.
+        const uint32_t side = images[0].width, columns = 18;
+        const uint32_t rows = uint32_t((images.size() + columns - 1) / columns);
+        Formats::RgbaImage mosaic = Formats::makeImage(columns * side, rows * side);
+        for (size_t i = 0; i < images.size(); ++i)
+            for (uint32_t y = 0; y < side; ++y)
+                for (uint32_t x = 0; x < side; ++x)
+                    std::copy_n(images[i].at(x, y), 4, mosaic.at(uint32_t(i % columns) * side + x, uint32_t(i / columns) * side + y));
+        textures_.push_back(Texture{item.label, std::move(mosaic)});
+    }
+    bytes = narc.build();
+    return true;
+}
+
 bool AssetBuilder::makeArchive(const Item& item, std::vector<uint8_t>& bytes)
 {
     std::map<long, Item> members;
@@ -500,6 +541,16 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
                 std::vector<uint8_t> textBytes;
                 if (!Formats::readFileBytes(text, textBytes)) return fail(item, "cannot read " + text);
                 h.add(textBytes.data(), textBytes.size());
+            }
+        }
+        if (endsWith(name, ".icons")) {
+            // The pictures take the look of the skin they name.
+            PlayerIcons::Recipe recipe;
+            std::string why;
+            if (PlayerIcons::parseRecipe(std::string(bytes.begin(), bytes.end()), recipe, &why)) {
+                std::vector<uint8_t> styleBytes;
+                Formats::readFileBytes(options_.sources + "/" + recipe.style, styleBytes);
+                h.add(styleBytes.data(), styleBytes.size());
             }
         }
         if (endsWith(name, ".pieces")) {

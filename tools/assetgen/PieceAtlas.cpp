@@ -12,6 +12,17 @@
 
 namespace PieceAtlas {
 
+uint32_t shade(uint32_t rgb, double factor)
+{
+    uint32_t out = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const double c = double((rgb >> shift) & 0xFF);
+        const double v = factor < 1.0 ? c * factor : c + (255.0 - c) * (factor - 1.0);
+        out |= uint32_t(std::clamp(std::lround(v), 0L, 255L)) << shift;
+    }
+    return out;
+}
+
 namespace {
 
 using PieceCellTable::CellInfo;
@@ -40,17 +51,6 @@ void setColour(cairo_t* cr, uint32_t rgb, double alpha = 1.0)
     cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
 }
 
-// The colour moved toward black (factor below 1) or white (above 1).
-uint32_t shade(uint32_t rgb, double factor)
-{
-    uint32_t out = 0;
-    for (int shift = 16; shift >= 0; shift -= 8) {
-        const double c = double((rgb >> shift) & 0xFF);
-        const double v = factor < 1.0 ? c * factor : c + (255.0 - c) * (factor - 1.0);
-        out |= uint32_t(std::clamp(std::lround(v), 0L, 255L)) << shift;
-    }
-    return out;
-}
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
 {
@@ -451,6 +451,14 @@ void paintGarbageFragment(cairo_t* cr, const Style& style)
 }
 
 } // namespace
+
+void paintBlob(cairo_t* cr, double x, double y, double w, double h, uint32_t colour, const std::string& markKind,
+               const Style& style)
+{
+    const Rect r{x, y, w, h};
+    body(cr, r, 0, colour, style);
+    if (!markKind.empty()) mark(cr, x + w / 2, y + h / 2, std::min(w, h) * 0.46, markKind, colour);
+}
 
 bool parseStyle(const std::string& text, Style& style, std::string* error)
 {
