@@ -4,22 +4,18 @@
 // answer fails the test. Screens added later extend these runs.
 
 #include "match/HeadlessMatch.h"
-#include "platform/MessagePump.h"
 #include "platform/SysThread.h"
-#include "platform/vyn/Vyn.h"
-#include "platform/vyn/VynTest.h"
 #include "runtime/AssetReport.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Nowloading.h"
 #include "runtime/Scene.h"
 #include "runtime/SystemInit.h"
 #include "runtime/SystemStartupTask.h"
+#include "support/ScopedCabinetFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <ftw.h>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -76,29 +72,8 @@ std::string listed(const std::set<std::string>& lines)
 // runs in the build folder, where the generated root is.
 class AssetLookupTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        char pattern[] = "/tmp/tumbalo-assetlookup-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = std::string(pattern) + "/";
-        VynTest::reset(dir_.c_str());
-        platformClearQuit();
-        sceneSwitchEnabled = false;
-        currentSceneId = kSceneNone;
-        assetLookupRecorder = &log_;
-    }
-    void TearDown() override
-    {
-        assetLookupRecorder = nullptr;
-        platformClearQuit();
-        vynShutdown();
-        nftw(dir_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 8,
-             FTW_DEPTH | FTW_PHYS);
-        sceneSwitchEnabled = false;
-        currentSceneId = kSceneNone;
-        quitRequested = false;
-    }
+    void SetUp() override { assetLookupRecorder = &log_; }
+    void TearDown() override { assetLookupRecorder = nullptr; }
 
     void expectAnswered()
     {
@@ -111,7 +86,7 @@ protected:
         }
     }
 
-    std::string dir_;
+    ScopedCabinetFolder cabinet_;
     LookupLog log_;
 };
 

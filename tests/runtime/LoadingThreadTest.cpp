@@ -1,15 +1,13 @@
 #include "SaveDataTestSupport.h"
 #include "support/FlitmarkTestAllocator.h"
 #include "support/HeadlessGraphics.h"
+#include "support/UiDrawEnvironment.h"
 
 #include "graphic/FlitmarkScenePlayer.h"
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
 #include "graphic/Graphic.h"
-#include "graphic/VramAllocator.h"
 #include "platform/SysThread.h"
 #include "runtime/FileArchive.h"
 #include "runtime/FrameLoop.h"
-#include "runtime/ResDat.h"
 #include "runtime/Nowloading.h"
 #include "runtime/SubThread.h"
 #include "runtime/SubThreadMainLoop.h"
@@ -23,15 +21,18 @@ using Loop = SubThreadMainLoop::ExecuteSubThreadMainLoop;
 
 // [SECTION] Loading screen
 
+// Drop every reference to the shared holder, then the screen.
+void releaseLoadingScreen()
+{
+    bool held = true;
+    while (nowloadingHolder) nowloadingRelease(&(held = true));
+    NowloadingScreen::destroy();
+}
+
 class LoadingScreenTest : public ::testing::Test {
 public:
     void SetUp() override { screen = NowloadingScreen::create(); }
-    void TearDown() override
-    {
-        bool held = true;
-        while (nowloadingHolder) nowloadingRelease(&(held = true));
-        NowloadingScreen::destroy();
-    }
+    void TearDown() override { releaseLoadingScreen(); }
     NowloadingScreen* screen = nullptr;
 };
 
@@ -73,9 +74,7 @@ public:
     }
     void TearDown() override
     {
-        bool held = true;
-        while (nowloadingHolder) nowloadingRelease(&(held = true));
-        NowloadingScreen::destroy();
+        releaseLoadingScreen();
         fileSystemTerm();
     }
     NowloadingScreen* screen = nullptr;
@@ -135,25 +134,13 @@ protected:
     {
         SharedRendererTest::SetUp();
         if (IsSkipped()) return;
-        FlitmarkTestAllocator::install();
-        vramInit();
-        fileSystemInit();
-        resDatSystemInit();
-        Flitmark::drawInterfaceImpl().resetState();
-        Flitmark::drawInterfaceImpl().setDevice(nullptr);
+        uiDrawEnvironmentUp();
         screen = NowloadingScreen::create();
     }
     void TearDown() override
     {
-        bool held = true;
-        while (nowloadingHolder) nowloadingRelease(&(held = true));
-        NowloadingScreen::destroy();
-        if (graphic) {
-            graphic->setTexture(nullptr);
-            resDatSystemTerm();
-            fileSystemTerm();
-            vramTerm();
-        }
+        releaseLoadingScreen();
+        uiDrawEnvironmentDown();
         SharedRendererTest::TearDown();
     }
     NowloadingScreen* screen = nullptr;

@@ -3,6 +3,7 @@
 #include "FontRaster.h"
 #include "PieceAtlas.h"
 #include "PlayerIcons.h"
+#include "RecipeText.h"
 #include "SvgRaster.h"
 
 #include "formats/ByteWriter.h"
@@ -98,39 +99,28 @@ long memberIndex(const std::string& name)
 
 bool parseFontRecipe(const std::string& text, const fs::path& folder, FontRecipe& recipe, std::string* error)
 {
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& why) {
-        if (error) *error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        std::istringstream fields(line);
-        std::string key, value;
-        if (!(fields >> key) || key[0] == '#') continue;
-        if (!(fields >> value)) return fail("\"" + key + "\" has no value");
+    const bool read = RecipeText::read(text, [&](const std::string& key, const std::string& value, std::string& why) {
         if (key == "font") {
             recipe.faces.push_back(value);
         } else if (key == "size" || key == "page") {
             char* end = nullptr;
             const long v = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || v < 4 || v > (key == "size" ? 255 : 4096)) return fail("bad " + key + " \"" + value + "\"");
+            if (*end != '\0' || v < 4 || v > (key == "size" ? 255 : 4096)) return why = "bad " + key + " \"" + value + "\"", false;
             (key == "size" ? recipe.size : recipe.page) = int(v);
         } else if (key == "codes") {
-            if (!FontRaster::parseRanges(value, recipe.codes)) return fail("bad code list \"" + value + "\"");
+            if (!FontRaster::parseRanges(value, recipe.codes)) return why = "bad code list \"" + value + "\"", false;
         } else if (key == "text") {
             // Only files of the source tree next to the recipe: no way out of it.
             if (value.find('/') != std::string::npos || value == "." || value == "..")
-                return fail("\"text\" names a file in the recipe's own folder");
+                return why = "\"text\" names a file in the recipe's own folder", false;
             recipe.textFiles.push_back((folder / value).string());
         } else {
-            return fail("unknown key \"" + key + "\"");
+            return why = "unknown key \"" + key + "\"", false;
         }
-    }
-    if (recipe.faces.empty()) return fail("no \"font\" line");
-    return true;
+        return true;
+    }, error);
+    if (read && recipe.faces.empty() && error) *error = "no \"font\" line";
+    return read && !recipe.faces.empty();
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "PlayerIcons.h"
 
 #include "CairoImage.h"
+#include "RecipeText.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 namespace PlayerIcons {
 
@@ -110,38 +110,30 @@ void frame(cairo_t* cr, int index, int size, const PieceAtlas::Style& style)
 
 bool parseRecipe(const std::string& text, Recipe& recipe, std::string* error)
 {
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& why) {
-        if (error) *error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        std::istringstream fields(line);
-        std::string key, value;
-        if (!(fields >> key) || key[0] == '#') continue;
-        if (!(fields >> value)) return fail("\"" + key + "\" has no value");
+    const bool read = RecipeText::read(text, [&](const std::string& key, const std::string& value, std::string& why) {
         if (key == "kind") {
             if (value == "icons") recipe.kind = Recipe::Kind::Icons;
             else if (value == "pictures") recipe.kind = Recipe::Kind::Pictures;
-            else return fail("kind is icons or pictures");
+            else return why = "kind is icons or pictures", false;
         } else if (key == "size" || key == "count") {
             char* end = nullptr;
             const long v = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || v < 1 || v > (key == "size" ? 1024 : 1000)) return fail("bad " + key);
+            if (*end != '\0' || v < 1 || v > (key == "size" ? 1024 : 1000)) return why = "bad " + key, false;
             (key == "size" ? recipe.size : recipe.count) = int(v);
         } else if (key == "style") {
-            if (value.find("..") != std::string::npos || value[0] == '/') return fail("style names a source of the tree");
+            if (value.find("..") != std::string::npos || value[0] == '/') return why = "style names a source of the tree", false;
             recipe.style = value;
         } else {
-            return fail("unknown key \"" + key + "\"");
+            return why = "unknown key \"" + key + "\"", false;
         }
-    }
-    if (recipe.style.empty()) return fail("no \"style\" line");
-    if (recipe.kind == Recipe::Kind::Pictures && recipe.count == 0) return fail("pictures need a \"count\"");
-    return true;
+        return true;
+    }, error);
+    if (!read) return false;
+    const char* missing = recipe.style.empty() ? "no \"style\" line"
+                          : recipe.kind == Recipe::Kind::Pictures && recipe.count == 0 ? "pictures need a \"count\""
+                                                                                         : nullptr;
+    if (missing && error) *error = missing;
+    return !missing;
 }
 
 std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::Style& style)
