@@ -253,10 +253,14 @@ TEST(AssetGenAtlasTest, TheTableKeepsTheNumberingTheDrawersRelyOn)
 // The shipped skins: colours told apart without their hue too.
 TEST(AssetGenAtlasTest, BlobsShowTheirColourAndColoursDifferInLightness)
 {
-    for (const char* skin : {"nubi/nubi2P/nubi_tide.dat.pieces"}) {
+    int skins = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(TUMBALO_ASSETS_DIR) + "/nubi/nubi2P")) {
+        const std::string skin = entry.path().string();
+        if (entry.path().extension() != ".pieces") continue;
+        ++skins;
         SCOPED_TRACE(skin);
         Bytes source;
-        ASSERT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/" + skin, source));
+        ASSERT_TRUE(Formats::readFileBytes(skin, source));
         PieceAtlas::Style style;
         std::string error;
         ASSERT_TRUE(PieceAtlas::parseStyle(std::string(source.begin(), source.end()), style, &error)) << error;
@@ -274,6 +278,7 @@ TEST(AssetGenAtlasTest, BlobsShowTheirColourAndColoursDifferInLightness)
         for (size_t i = 0; i < lightness.size(); ++i)
             for (size_t j = 0; j < i; ++j) EXPECT_GT(std::abs(lightness[i] - lightness[j]), 25.0) << i << " " << j;
     }
+    EXPECT_GE(skins, 1);
 }
 
 TEST(AssetGenAtlasTest, ARecipeMustGiveEachColourItsOwnMark)

@@ -6,7 +6,9 @@
 #include "match/HeadlessMatch.h"
 #include "platform/SysThread.h"
 #include "runtime/AssetReport.h"
+#include "runtime/FileArchive.h"
 #include "runtime/FrameLoop.h"
+#include "runtime/Memory.h"
 #include "runtime/Nowloading.h"
 #include "runtime/Scene.h"
 #include "runtime/SystemInit.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -166,6 +169,26 @@ TEST(AssetReportTest, MissesAreRecordedAndReportedOnce)
               "asset not found or unreadable: member in \"a.narc\" #7\n"
               "asset not found or unreadable: member in \"a.narc\" #8\n"
               "asset broken: \"b.mtx\": not a text table\n");
+}
+
+// The built-in piece skins are DDS atlases of the normal table, stored packed and unpacked
+// by the game's file read. Skin 8 (crayon) animates through cells of its own table, which
+// the atlas generator does not paint yet.
+TEST(AssetSkinTest, BuiltInSkinsReadAsAtlasTextures)
+{
+    fileSystemInit();
+    for (const char* name : {"tide", "blaze", "retro", "season", "glyph", "pixel", "plain", "pill", "kbd", "murk",
+                             "brick", "face", "dash", "handy"}) {
+        const std::string path = std::string("nubi/nubi2P/nubi_") + name + ".dat";
+        SCOPED_TRACE(path);
+        uint32_t size = 0;
+        uint8_t* bytes = static_cast<uint8_t*>(fileLoadFile(path.c_str(), 0, &size));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(size, 128u + 2048u * 1024u * 4u);
+        EXPECT_EQ(std::memcmp(bytes, "DDS ", 4), 0);
+        memFree(bytes);
+    }
+    fileSystemTerm();
 }
 
 } // namespace

@@ -153,14 +153,19 @@ AssetBuilder::Recipe AssetBuilder::recipeOf(const std::string& path, bool direct
 
 std::string AssetBuilder::outputName(const std::string& name, Recipe recipe)
 {
+    std::string out;
     switch (recipe) {
     case Recipe::Copy:
     case Recipe::Archive:
     case Recipe::Folder:
-        return name;
+        out = name;
+        break;
     default:
-        return name.substr(0, name.rfind('.'));
+        out = name.substr(0, name.rfind('.'));
+        break;
     }
+    // "X.packed" names the packed form of X.
+    return endsWith(out, ".packed") ? out.substr(0, out.size() - 7) : out;
 }
 
 bool AssetBuilder::fail(const Item& item, const std::string& why)
@@ -204,7 +209,7 @@ bool AssetBuilder::walk(const std::string& folder, const std::string& relative)
         if (name[0] == '.') continue;
         if (relative.empty() && (name == "README.md" || name == "CMakeLists.txt" || isForeignTopFolder(name))) continue;
         const bool directory = entry.is_directory();
-        Item item{entry.path().string(), rel, recipeOf(name, directory), false};
+        Item item{entry.path().string(), rel, recipeOf(name, directory), name.find(".packed.") != std::string::npos};
         if (item.recipe == Recipe::Folder) {
             if (!walk(item.source, rel)) return false;
             continue;
@@ -229,6 +234,8 @@ bool AssetBuilder::buildRootItem(const Item& item, const std::string& outputRela
     }
     std::vector<uint8_t> bytes;
     if (!make(item, bytes)) return false;
+    // A packed file is read back through the same container as a packed archive member.
+    if (item.packed) bytes = Formats::packComp(bytes);
     // Written beside and renamed over, so an interrupted build never leaves half a file
     // that a later build would take for finished.
     const std::string temporary = target + ".part";
