@@ -1,7 +1,9 @@
 #include "runtime/SoundSystemXAudio2.h"
 
 #include "platform/audio/AudioMixer.h"
+#include "platform/SysFile.h"
 #include "platform/vyn/Vyn.h"
+#include "runtime/AssetReport.h"
 #include "runtime/FileInputStream.h"
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
@@ -608,6 +610,13 @@ bool soundIsAttractMuted()
 
 int32_t soundPlaySe(int32_t id)
 {
+    // Without a sound system (headless runs) nothing is missing: the id is only recorded.
+    if (soundSystem) {
+        const WaveBankRecord& bank = soundSystem->seBanks[0];
+        assetLookup(AssetLookupKind::Sound, kSoundSeBankPath, nullptr, id, id >= 0 && uint32_t(id) < bank.entryCount);
+    } else if (assetLookupRecorder) {
+        assetLookupRecorder->lookup(AssetLookup{AssetLookupKind::Sound, kSoundSeBankPath, nullptr, id, false});
+    }
     if (!soundSystem || soundIsAttractMuted())
         return -1;
     return soundSystem->playSe(id, 1.0f);
@@ -615,6 +624,16 @@ int32_t soundPlaySe(int32_t id)
 
 void soundPlayBgm(int32_t musicId)
 {
+    if (soundSystem || assetLookupRecorder) {
+        char name[kBgmNameLength];
+        char path[kSysPathMax + 1];
+        const bool named = soundBgmStreamName(musicId, name, sizeof name);
+        const bool found = named && sysFileResolve(name, path, sizeof path) && sysFileExists(path);
+        if (soundSystem)
+            assetLookup(AssetLookupKind::Music, nullptr, named ? name : nullptr, musicId, found);
+        else
+            assetLookupRecorder->lookup(AssetLookup{AssetLookupKind::Music, nullptr, named ? name : nullptr, musicId, found});
+    }
     if (!soundSystem)
         return;
     SoundSystemXAudio2::StreamSlot& s = soundSystem->streams[0];

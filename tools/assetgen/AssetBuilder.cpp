@@ -2,6 +2,8 @@
 
 #include "FontRaster.h"
 #include "PieceAtlas.h"
+#include "PlayerIcons.h"
+#include "RecipeText.h"
 #include "SvgRaster.h"
 
 #include "formats/ByteWriter.h"
@@ -97,39 +99,28 @@ long memberIndex(const std::string& name)
 
 bool parseFontRecipe(const std::string& text, const fs::path& folder, FontRecipe& recipe, std::string* error)
 {
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& why) {
-        if (error) *error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        std::istringstream fields(line);
-        std::string key, value;
-        if (!(fields >> key) || key[0] == '#') continue;
-        if (!(fields >> value)) return fail("\"" + key + "\" has no value");
+    const bool read = RecipeText::read(text, [&](const std::string& key, const std::string& value, std::string& why) {
         if (key == "font") {
             recipe.faces.push_back(value);
         } else if (key == "size" || key == "page") {
             char* end = nullptr;
             const long v = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || v < 4 || v > (key == "size" ? 255 : 4096)) return fail("bad " + key + " \"" + value + "\"");
+            if (*end != '\0' || v < 4 || v > (key == "size" ? 255 : 4096)) return why = "bad " + key + " \"" + value + "\"", false;
             (key == "size" ? recipe.size : recipe.page) = int(v);
         } else if (key == "codes") {
-            if (!FontRaster::parseRanges(value, recipe.codes)) return fail("bad code list \"" + value + "\"");
+            if (!FontRaster::parseRanges(value, recipe.codes)) return why = "bad code list \"" + value + "\"", false;
         } else if (key == "text") {
             // Only files of the source tree next to the recipe: no way out of it.
             if (value.find('/') != std::string::npos || value == "." || value == "..")
-                return fail("\"text\" names a file in the recipe's own folder");
+                return why = "\"text\" names a file in the recipe's own folder", false;
             recipe.textFiles.push_back((folder / value).string());
         } else {
-            return fail("unknown key \"" + key + "\"");
+            return why = "unknown key \"" + key + "\"", false;
         }
-    }
-    if (recipe.faces.empty()) return fail("no \"font\" line");
-    return true;
+        return true;
+    }, error);
+    if (read && recipe.faces.empty() && error) *error = "no \"font\" line";
+    return read && !recipe.faces.empty();
 }
 
 } // namespace
@@ -155,20 +146,26 @@ AssetBuilder::Recipe AssetBuilder::recipeOf(const std::string& path, bool direct
     if (endsWith(path, ".font")) return Recipe::Font;
     if (endsWith(path, ".glyphs")) return Recipe::Glyphs;
     if (endsWith(path, ".pieces")) return Recipe::Pieces;
+    if (endsWith(path, ".icons")) return Recipe::Icons;
     if (endsWith(path, ".chainseed")) return Recipe::ChainSeed;
     return Recipe::Copy;
 }
 
 std::string AssetBuilder::outputName(const std::string& name, Recipe recipe)
 {
+    std::string out;
     switch (recipe) {
     case Recipe::Copy:
     case Recipe::Archive:
     case Recipe::Folder:
-        return name;
+        out = name;
+        break;
     default:
-        return name.substr(0, name.rfind('.'));
+        out = name.substr(0, name.rfind('.'));
+        break;
     }
+    // "X.packed" names the packed form of X.
+    return endsWith(out, ".packed") ? out.substr(0, out.size() - 7) : out;
 }
 
 bool AssetBuilder::fail(const Item& item, const std::string& why)
@@ -212,7 +209,7 @@ bool AssetBuilder::walk(const std::string& folder, const std::string& relative)
         if (name[0] == '.') continue;
         if (relative.empty() && (name == "README.md" || name == "CMakeLists.txt" || isForeignTopFolder(name))) continue;
         const bool directory = entry.is_directory();
-        Item item{entry.path().string(), rel, recipeOf(name, directory), false};
+        Item item{entry.path().string(), rel, recipeOf(name, directory), name.find(".packed.") != std::string::npos};
         if (item.recipe == Recipe::Folder) {
             if (!walk(item.source, rel)) return false;
             continue;
@@ -237,6 +234,8 @@ bool AssetBuilder::buildRootItem(const Item& item, const std::string& outputRela
     }
     std::vector<uint8_t> bytes;
     if (!make(item, bytes)) return false;
+    // A packed file is read back through the same container as a packed archive member.
+    if (item.packed) bytes = Formats::packComp(bytes);
     // Written beside and renamed over, so an interrupted build never leaves half a file
     // that a later build would take for finished.
     const std::string temporary = target + ".part";
@@ -297,6 +296,11 @@ bool AssetBuilder::make(const Item& item, std::vector<uint8_t>& bytes)
         if (!PieceAtlas::parseStyle(text, style, &why)) return fail(item, why);
         return makeTexture(item, PieceAtlas::paint(style), bytes);
     }
+    case Recipe::Icons: {
+        std::string text;
+        if (!readText(item, text)) return false;
+        return makeIcons(item, text, bytes);
+    }
     case Recipe::ChainSeed: {
         std::string text;
         if (!readText(item, text)) return false;
@@ -317,7 +321,7 @@ bool AssetBuilder::make(const Item& item, std::vector<uint8_t>& bytes)
     return fail(item, "is a folder that is neither an archive nor a texture pack");
 }
 
-bool AssetBuilder::makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes)
+bool AssetBuilder::makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes, bool keep)
 {
     Formats::DdsImage dds;
     dds.format = kFormatRgba8;
@@ -325,7 +329,7 @@ bool AssetBuilder::makeTexture(const Item& item, const Formats::RgbaImage& image
     dds.height = image.height;
     dds.surfaces.push_back(image);
     bytes = Formats::ddsWrite(dds);
-    if (options_.keepTextures) textures_.push_back(Texture{item.label, image});
+    if (keep && options_.keepTextures) textures_.push_back(Texture{item.label, image});
     return true;
 }
 
@@ -429,6 +433,40 @@ bool AssetBuilder::makeFont(const Item& item, const std::string& text, std::vect
     return true;
 }
 
+bool AssetBuilder::makeIcons(const Item& item, const std::string& text, std::vector<uint8_t>& bytes)
+{
+    PlayerIcons::Recipe recipe;
+    std::string why;
+    if (!PlayerIcons::parseRecipe(text, recipe, &why)) return fail(item, why);
+    std::vector<uint8_t> styleBytes;
+    const std::string stylePath = options_.sources + "/" + recipe.style;
+    if (!Formats::readFileBytes(stylePath, styleBytes)) return fail(item, "cannot read the style " + stylePath);
+    PieceAtlas::Style style;
+    if (!PieceAtlas::parseStyle(std::string(styleBytes.begin(), styleBytes.end()), style, &why))
+        return fail(Item{stylePath, recipe.style, Recipe::Pieces, false}, why);
+    Formats::NarcWriter narc;
+    const std::vector<Formats::RgbaImage> images = PlayerIcons::paint(recipe, style);
+    for (const Formats::RgbaImage& image : images) {
+        std::vector<uint8_t> dds;
+        makeTexture(item, image, dds, false);
+        // Flat pictures pack to a small part of their size.
+        narc.add(std::move(dds), true);
+    }
+    if (options_.keepTextures && !images.empty()) {
+        // One mosaic of every entry, 18 a row, for the contact sheet.
+        const uint32_t side = images[0].width, columns = 18;
+        const uint32_t rows = uint32_t((images.size() + columns - 1) / columns);
+        Formats::RgbaImage mosaic = Formats::makeImage(columns * side, rows * side);
+        for (size_t i = 0; i < images.size(); ++i)
+            for (uint32_t y = 0; y < side; ++y)
+                for (uint32_t x = 0; x < side; ++x)
+                    std::copy_n(images[i].at(x, y), 4, mosaic.at(uint32_t(i % columns) * side + x, uint32_t(i / columns) * side + y));
+        textures_.push_back(Texture{item.label, std::move(mosaic)});
+    }
+    bytes = narc.build();
+    return true;
+}
+
 bool AssetBuilder::makeArchive(const Item& item, std::vector<uint8_t>& bytes)
 {
     std::map<long, Item> members;
@@ -500,6 +538,16 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
                 std::vector<uint8_t> textBytes;
                 if (!Formats::readFileBytes(text, textBytes)) return fail(item, "cannot read " + text);
                 h.add(textBytes.data(), textBytes.size());
+            }
+        }
+        if (endsWith(name, ".icons")) {
+            // The pictures take the look of the skin they name.
+            PlayerIcons::Recipe recipe;
+            std::string why;
+            if (PlayerIcons::parseRecipe(std::string(bytes.begin(), bytes.end()), recipe, &why)) {
+                std::vector<uint8_t> styleBytes;
+                Formats::readFileBytes(options_.sources + "/" + recipe.style, styleBytes);
+                h.add(styleBytes.data(), styleBytes.size());
             }
         }
         if (endsWith(name, ".pieces")) {

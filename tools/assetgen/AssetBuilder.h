@@ -43,7 +43,7 @@ public:
     static bool isForeignTopFolder(const std::string& name);
 
 private:
-    enum class Recipe { Copy, Svg, Layout, Messages, Font, Glyphs, Pieces, ChainSeed, Archive, TexturePack, Folder };
+    enum class Recipe { Copy, Svg, Layout, Messages, Font, Glyphs, Pieces, Icons, ChainSeed, Archive, TexturePack, Folder };
 
     struct Item {
         std::string source;  // path of the source file or folder
@@ -61,8 +61,10 @@ private:
     bool make(const Item& item, std::vector<uint8_t>& bytes);
     bool makeArchive(const Item& item, std::vector<uint8_t>& bytes);
     bool makeTexturePack(const Item& item, std::vector<uint8_t>& bytes);
-    bool makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes);
+    // The DDS of a picture; `keep` puts it on the contact sheet when one is drawn.
+    bool makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes, bool keep = true);
     bool makeFont(const Item& item, const std::string& text, std::vector<uint8_t>& bytes);
+    bool makeIcons(const Item& item, const std::string& text, std::vector<uint8_t>& bytes);
     bool makeGlyphs(const Item& item, const std::string& text, std::vector<uint8_t>& bytes);
     bool readFontRecipe(const Item& item, const std::string& text, struct FontRecipe& recipe);
     // Hash of everything an item is made from (its files, the fonts a recipe names, the

@@ -1,6 +1,7 @@
 #include "PieceAtlas.h"
 
 #include "CairoImage.h"
+#include "RecipeText.h"
 #include "presentation/PieceCellTable.h"
 
 #include <cairo.h>
@@ -8,9 +9,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 namespace PieceAtlas {
+
+uint32_t shade(uint32_t rgb, double factor)
+{
+    uint32_t out = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const double c = double((rgb >> shift) & 0xFF);
+        const double v = factor < 1.0 ? c * factor : c + (255.0 - c) * (factor - 1.0);
+        out |= uint32_t(std::clamp(std::lround(v), 0L, 255L)) << shift;
+    }
+    return out;
+}
 
 namespace {
 
@@ -40,17 +51,6 @@ void setColour(cairo_t* cr, uint32_t rgb, double alpha = 1.0)
     cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
 }
 
-// The colour moved toward black (factor below 1) or white (above 1).
-uint32_t shade(uint32_t rgb, double factor)
-{
-    uint32_t out = 0;
-    for (int shift = 16; shift >= 0; shift -= 8) {
-        const double c = double((rgb >> shift) & 0xFF);
-        const double v = factor < 1.0 ? c * factor : c + (255.0 - c) * (factor - 1.0);
-        out |= uint32_t(std::clamp(std::lround(v), 0L, 255L)) << shift;
-    }
-    return out;
-}
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
 {
@@ -452,61 +452,58 @@ void paintGarbageFragment(cairo_t* cr, const Style& style)
 
 } // namespace
 
+void paintBlob(cairo_t* cr, double x, double y, double w, double h, uint32_t colour, const std::string& markKind,
+               const Style& style)
+{
+    const Rect r{x, y, w, h};
+    body(cr, r, 0, colour, style);
+    if (!markKind.empty()) mark(cr, x + w / 2, y + h / 2, std::min(w, h) * 0.46, markKind, colour);
+}
+
 bool parseStyle(const std::string& text, Style& style, std::string* error)
 {
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
     bool colourSeen[5] = {};
     bool markSeen[5] = {};
-    auto fail = [&](const std::string& why) {
-        if (error) *error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        std::istringstream fields(line);
-        std::string key, value, extra;
-        if (!(fields >> key) || key[0] == '#') continue;
-        if (!(fields >> value)) return fail("\"" + key + "\" has no value");
-        if (fields >> extra) return fail("more than one value after \"" + key + "\"");
-        uint32_t* target = nullptr;
+    const bool read = RecipeText::read(text, [&](const std::string& key, const std::string& value, std::string& why) {
         if (key.size() == 7 && key.compare(0, 6, "colour") == 0 && key[6] >= '1' && key[6] <= '5') {
             const int i = key[6] - '1';
-            if (!parseColour(value, style.colours[i])) return fail("\"" + value + "\" is not a colour #rrggbb");
             colourSeen[i] = true;
-            continue;
+            return parseColour(value, style.colours[i]) || (why = "\"" + value + "\" is not a colour #rrggbb", false);
         }
         if (key.size() == 5 && key.compare(0, 4, "mark") == 0 && key[4] >= '1' && key[4] <= '5') {
             const int i = key[4] - '1';
             if (std::find(std::begin(kMarkNames), std::end(kMarkNames), value) == std::end(kMarkNames))
-                return fail("unknown mark \"" + value + "\"");
+                return why = "unknown mark \"" + value + "\"", false;
             style.marks[i] = value;
             markSeen[i] = true;
-            continue;
+            return true;
         }
         if (key == "corner") {
             char* end = nullptr;
             style.corner = std::strtod(value.c_str(), &end);
-            if (*end != '\0' || style.corner < 0.0 || style.corner > 0.5) return fail("corner must be 0 to 0.5");
-            continue;
+            return (*end == '\0' && style.corner >= 0.0 && style.corner <= 0.5) || (why = "corner must be 0 to 0.5", false);
         }
-        if (key == "garbage") target = &style.garbage;
-        else if (key == "hard") target = &style.hard;
-        else if (key == "wall") target = &style.wall;
-        else if (key == "special") target = &style.special;
-        else if (key == "bonus") target = &style.bonus;
-        else if (key == "outline") target = &style.outline;
-        else return fail("unknown key \"" + key + "\"");
-        if (!parseColour(value, *target)) return fail("\"" + value + "\" is not a colour #rrggbb");
+        uint32_t* target = key == "garbage" ? &style.garbage
+                           : key == "hard"  ? &style.hard
+                           : key == "wall"  ? &style.wall
+                           : key == "special" ? &style.special
+                           : key == "bonus" ? &style.bonus
+                           : key == "outline" ? &style.outline
+                                              : nullptr;
+        if (!target) return why = "unknown key \"" + key + "\"", false;
+        return parseColour(value, *target) || (why = "\"" + value + "\" is not a colour #rrggbb", false);
+    }, error);
+    if (!read) return false;
+    std::string missing;
+    for (int i = 0; i < 5 && missing.empty(); ++i) {
+        if (!colourSeen[i]) missing = "colour" + std::to_string(i + 1) + " is missing";
+        else if (!markSeen[i]) missing = "mark" + std::to_string(i + 1) + " is missing";
+        for (int j = 0; j < i && missing.empty(); ++j)
+            if (style.marks[j] == style.marks[i])
+                missing = "colours " + std::to_string(j + 1) + " and " + std::to_string(i + 1) + " share a mark";
     }
-    for (int i = 0; i < 5; ++i) {
-        if (!colourSeen[i]) return fail("colour" + std::to_string(i + 1) + " is missing");
-        if (!markSeen[i]) return fail("mark" + std::to_string(i + 1) + " is missing");
-        for (int j = 0; j < i; ++j)
-            if (style.marks[j] == style.marks[i]) return fail("colours " + std::to_string(j + 1) + " and " + std::to_string(i + 1) + " share a mark");
-    }
-    return true;
+    if (!missing.empty() && error) *error = missing;
+    return missing.empty();
 }
 
 Formats::RgbaImage paint(const Style& style)

@@ -2,6 +2,8 @@
 
 #include "formats/DdsWriter.h"
 
+#include <cairo.h>
+
 #include <cstdint>
 #include <string>
 
@@ -30,5 +32,12 @@ bool parseStyle(const std::string& text, Style& style, std::string* error);
 
 // The atlas of the normal table.
 Formats::RgbaImage paint(const Style& style);
+
+// One blob of the skin's look in a rectangle of a cairo canvas: outline, fill, highlight
+// and, unless `mark` is empty, the mark.
+void paintBlob(cairo_t* cr, double x, double y, double w, double h, uint32_t colour, const std::string& mark,
+               const Style& style);
+// The colour moved toward black (factor below 1) or white (above 1).
+uint32_t shade(uint32_t rgb, double factor);
 
 } // namespace PieceAtlas
