@@ -7,7 +7,6 @@
 #include "runtime/FileInputStream.h"
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
-#include "runtime/SoundAssetReport.h"
 #include "runtime/SoundServices.h"
 
 #include <algorithm>
@@ -79,11 +78,12 @@ bool readWholeFile(const char* path, uint8_t** data, size_t* size)
 bool loadBankFile(const char* path, uint8_t** data, size_t* size, WaveBankRecord* bank)
 {
     if (!readWholeFile(path, data, size)) {
-        soundReportAsset(path, "is missing or cannot be read");
+        assetReportBroken(path, "is missing or cannot be read");
         return false;
     }
     if (parseWaveBank(*data, *size, bank) != kWaveBankOk) {
-        soundReportAsset(path, "is not a wave bank the game reads");
+        assetReportBroken(path, "is not a wave bank the game reads");
+        freeWaveBank(bank);  // a half-read header must not pass for a loaded bank
         memFree(*data);
         *data = nullptr;
         *size = 0;
@@ -103,7 +103,7 @@ AudioVoice* makeEntryVoice(const WaveBankRecord& bank, uint32_t index, const uin
     if (!waveBankEntrySamples(bank, index, data, size, &format, &samples, &bytes)) {
         char name[300];
         std::snprintf(name, sizeof name, "%s entry %u", bankPath, index);
-        soundReportAsset(name, "has a format or a play region the game cannot use");
+        assetReportBroken(name, "has a format or a play region the game cannot use");
         return nullptr;
     }
     AudioVoice* voice = audioVoiceCreate(format, 2.0f);
@@ -610,13 +610,13 @@ bool soundIsAttractMuted()
 
 int32_t soundPlaySe(int32_t id)
 {
-    // Without a sound system (headless runs) nothing is missing: the id is only recorded.
-    if (soundSystem) {
-        const WaveBankRecord& bank = soundSystem->seBanks[0];
-        assetLookup(AssetLookupKind::Sound, kSoundSeBankPath, nullptr, id, id >= 0 && uint32_t(id) < bank.entryCount);
-    } else if (assetLookupRecorder) {
+    // An id the loaded bank lacks is reported here. A bank that is missing or broken was
+    // reported when it was loaded, and headless runs have no bank: those ids are only recorded.
+    const uint32_t entries = soundSystem ? soundSystem->seBanks[0].entryCount : 0;
+    if (entries > 0)
+        assetLookup(AssetLookupKind::Sound, kSoundSeBankPath, nullptr, id, id >= 0 && uint32_t(id) < entries);
+    else if (assetLookupRecorder)
         assetLookupRecorder->lookup(AssetLookup{AssetLookupKind::Sound, kSoundSeBankPath, nullptr, id, false});
-    }
     if (!soundSystem || soundIsAttractMuted())
         return -1;
     return soundSystem->playSe(id, 1.0f);
@@ -624,15 +624,13 @@ int32_t soundPlaySe(int32_t id)
 
 void soundPlayBgm(int32_t musicId)
 {
-    if (soundSystem || assetLookupRecorder) {
+    // Only recorded: the music player names a file it cannot open or read, once.
+    if (assetLookupRecorder) {
         char name[kBgmNameLength];
         char path[kSysPathMax + 1];
         const bool named = soundBgmStreamName(musicId, name, sizeof name);
         const bool found = named && sysFileResolve(name, path, sizeof path) && sysFileExists(path);
-        if (soundSystem)
-            assetLookup(AssetLookupKind::Music, nullptr, named ? name : nullptr, musicId, found);
-        else
-            assetLookupRecorder->lookup(AssetLookup{AssetLookupKind::Music, nullptr, named ? name : nullptr, musicId, found});
+        assetLookupRecorder->lookup(AssetLookup{AssetLookupKind::Music, nullptr, named ? name : nullptr, musicId, found});
     }
     if (!soundSystem)
         return;

@@ -69,7 +69,8 @@ protected:
         writeText(sources / "ui/sample.narc/03-pack.texpack/dot.dds.svg", kSvg);
         writeText(sources / "text/table.mtx.messages", kMessages);
         writeText(sources / "plain.fx", "kept as it is\n");
-        writeText(sources / "sound/ignored.txt", "the sound folder is built elsewhere\n");
+        writeText(sources / "sound/se/bank.sfx", "entries 2\nrate 48000\neffect 1 tick\n  sine freq 880 len 0.02 gain 0.5\n");
+        writeText(sources / "sound/README.md", "notes for people, not an asset\n");
         fileSystemInit();
     }
     void TearDown() override { fileSystemTerm(); }
@@ -92,7 +93,7 @@ TEST_F(AssetGenTest, TheRootReadsBackThroughTheGamesReaders)
 {
     AssetBuilder builder(options());
     ASSERT_TRUE(builder.run()) << builder.error();
-    EXPECT_EQ(builder.built(), 3);
+    EXPECT_EQ(builder.built(), 4) << "the archive, the table, the copied file and the sound bank";
 
     // The archive: the layout as the JSON writer makes it, an empty member 1, the texture.
     const uint32_t archive = fileOpenArchive("ui/sample.narc", 0, true);
@@ -137,11 +138,18 @@ TEST_F(AssetGenTest, TheRootReadsBackThroughTheGamesReaders)
     EXPECT_EQ(std::u16string(table.message(0, 0), 5), u"Hello");
     EXPECT_EQ(table.columnCount(1), 1);
 
-    // Copied as it is; the sound folder is not this builder's.
+    // Copied as it is.
     Bytes plain;
     ASSERT_TRUE(Formats::readFileBytes(root.assetPath("plain.fx"), plain));
     EXPECT_EQ(std::string(plain.begin(), plain.end()), "kept as it is\n");
+
+    // The sound folder lies beside the root ("gameAsset/sound/"), not in it; notes stay out.
     EXPECT_FALSE(fs::exists(root.assetPath("sound")));
+    const fs::path soundFolder = fs::path(root.assetPath("")) / "../../sound";
+    Bytes bank;
+    ASSERT_TRUE(Formats::readFileBytes((soundFolder / "se/bank.xwb").string(), bank));
+    EXPECT_EQ(std::string(bank.begin(), bank.begin() + 4), "WBND");
+    EXPECT_FALSE(fs::exists(soundFolder / "README.md"));
 }
 
 TEST_F(AssetGenTest, OnlyChangedSourcesAreMadeAgain)
@@ -153,7 +161,7 @@ TEST_F(AssetGenTest, OnlyChangedSourcesAreMadeAgain)
     AssetBuilder unchanged(options());
     ASSERT_TRUE(unchanged.run()) << unchanged.error();
     EXPECT_EQ(unchanged.built(), 0);
-    EXPECT_EQ(unchanged.skipped(), 3);
+    EXPECT_EQ(unchanged.skipped(), 4);
 
     writeText(sources / "ui/sample.narc/03-pack.texpack/dot.dds.svg", std::string(kSvg) + "\n");
     AssetBuilder changed(options());
@@ -166,6 +174,12 @@ TEST_F(AssetGenTest, OnlyChangedSourcesAreMadeAgain)
     ASSERT_TRUE(removed.run()) << removed.error();
     EXPECT_EQ(removed.built(), 1);
     EXPECT_TRUE(fs::exists(root.assetPath("plain.fx")));
+
+    // Music and effects are made again only when their own recipe changed.
+    writeText(sources / "sound/se/bank.sfx", "entries 3\nrate 48000\neffect 2 tock\n  sine freq 440 len 0.02 gain 0.5\n");
+    AssetBuilder sound(options());
+    ASSERT_TRUE(sound.run()) << sound.error();
+    EXPECT_EQ(sound.built(), 1);
 }
 
 TEST_F(AssetGenTest, AGeneratorErrorNamesTheSourceAndItsLine)

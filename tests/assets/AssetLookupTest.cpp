@@ -27,15 +27,6 @@
 
 namespace {
 
-// The sound folder ("gameAsset/sound/") is built by its own generator; until it is part of
-// the build its misses are listed apart. Set to true once the folder is generated.
-constexpr bool kSoundMissesFail = false;
-
-bool isSound(AssetLookupKind kind)
-{
-    return kind == AssetLookupKind::Sound || kind == AssetLookupKind::Music;
-}
-
 // Keeps every lookup, as text, for the report.
 class LookupLog final : public AssetLookupRecorder {
 public:
@@ -49,19 +40,17 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         ++count_;
         kinds_.insert(lookup.kind);
-        if (!lookup.found) (isSound(lookup.kind) ? soundMisses_ : misses_).insert(text.str());
+        if (!lookup.found) misses_.insert(text.str());
     }
     int count() const { return count_; }
     bool saw(AssetLookupKind kind) const { return kinds_.count(kind) != 0; }
     const std::set<std::string>& misses() const { return misses_; }
-    const std::set<std::string>& soundMisses() const { return soundMisses_; }
 
 private:
     std::mutex lock_;
     int count_ = 0;
     std::set<AssetLookupKind> kinds_;
     std::set<std::string> misses_;
-    std::set<std::string> soundMisses_;
 };
 
 std::string listed(const std::set<std::string>& lines)
@@ -81,12 +70,6 @@ protected:
     void expectAnswered()
     {
         EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << listed(log_.misses());
-        if (kSoundMissesFail) {
-            EXPECT_TRUE(log_.soundMisses().empty()) << "sounds the sound folder lacks:\n" << listed(log_.soundMisses());
-        } else if (!log_.soundMisses().empty()) {
-            std::printf("sound lookups not answered yet (the sound folder is built apart):\n%s",
-                        listed(log_.soundMisses()).c_str());
-        }
     }
 
     ScopedCabinetFolder cabinet_;

@@ -1,6 +1,6 @@
 // A missing or broken sound file is named once on stderr and the game goes on silent for it.
 
-#include "runtime/SoundAssetReport.h"
+#include "runtime/AssetReport.h"
 
 #include "SoundFrontEndFixture.h"
 #include "formats/AdxWriter.h"
@@ -27,13 +27,13 @@ protected:
     void SetUp() override
     {
         SoundFrontEndFixture::SetUp();
-        soundReportAssetReset();
+        assetReportReset();
     }
 
     void TearDown() override
     {
         SoundFrontEndFixture::TearDown();
-        soundReportAssetReset();
+        assetReportReset();
     }
 
     // A bank of four short effects whose entry 3 is in a format the game refuses.
@@ -67,7 +67,7 @@ TEST_F(SoundAssetReportTest, MissingOrBrokenEffectBankIsNamedOnceAndEffectsStayS
     };
     for (const BankCase& c : cases) {
         SCOPED_TRACE(c.name);
-        soundReportAssetReset();
+        assetReportReset();
         std::filesystem::remove_all(std::filesystem::path(root_.folder()) / "gameAsset/sound");
         if (c.write) writeSound("se/se_bank.xwb", c.bytes);
 
@@ -95,7 +95,7 @@ TEST_F(SoundAssetReportTest, BrokenEntryIsNamedOnceAndOtherEntriesStillPlay)
     EXPECT_EQ(soundPlaySe(3), -1);
     EXPECT_GE(soundPlaySe(2), 0);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(occurrences(err, "se_bank.xwb entry 3 "), 1) << err;
+    EXPECT_EQ(occurrences(err, "se_bank.xwb entry 3\""), 1) << err;
     EXPECT_EQ(occurrences(err, "\n"), 1) << err;
 }
 

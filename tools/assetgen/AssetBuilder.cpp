@@ -14,6 +14,8 @@
 #include "formats/SwifJson.h"
 #include "formats/SwifWriter.h"
 #include "presentation/PieceCellTable.h"
+#include "soundgen/ScoreRenderer.h"
+#include "soundgen/SoundGen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -127,12 +129,6 @@ bool parseFontRecipe(const std::string& text, const fs::path& folder, FontRecipe
 
 AssetBuilder::AssetBuilder(Options options) : options_(std::move(options)) {}
 
-bool AssetBuilder::isForeignTopFolder(const std::string& name)
-{
-    // The sound folder ("gameAsset/sound/") has a generator of its own.
-    return name == "sound";
-}
-
 AssetBuilder::Recipe AssetBuilder::recipeOf(const std::string& path, bool directory)
 {
     if (directory) {
@@ -148,6 +144,7 @@ AssetBuilder::Recipe AssetBuilder::recipeOf(const std::string& path, bool direct
     if (endsWith(path, ".pieces")) return Recipe::Pieces;
     if (endsWith(path, ".icons")) return Recipe::Icons;
     if (endsWith(path, ".chainseed")) return Recipe::ChainSeed;
+    if (!SoundGen::soundOutputName(path).empty()) return Recipe::Sound;
     return Recipe::Copy;
 }
 
@@ -159,6 +156,9 @@ std::string AssetBuilder::outputName(const std::string& name, Recipe recipe)
     case Recipe::Archive:
     case Recipe::Folder:
         out = name;
+        break;
+    case Recipe::Sound:
+        out = SoundGen::soundOutputName(name);
         break;
     default:
         out = name.substr(0, name.rfind('.'));
@@ -207,7 +207,8 @@ bool AssetBuilder::walk(const std::string& folder, const std::string& relative)
         const std::string name = entry.path().filename().string();
         const std::string rel = relative.empty() ? name : relative + "/" + name;
         if (name[0] == '.') continue;
-        if (relative.empty() && (name == "README.md" || name == "CMakeLists.txt" || isForeignTopFolder(name))) continue;
+        // Notes for people and the build's own files are not assets.
+        if (name == "README.md" || (relative.empty() && name == "CMakeLists.txt")) continue;
         const bool directory = entry.is_directory();
         Item item{entry.path().string(), rel, recipeOf(name, directory), name.find(".packed.") != std::string::npos};
         if (item.recipe == Recipe::Folder) {
@@ -225,10 +226,15 @@ bool AssetBuilder::buildRootItem(const Item& item, const std::string& outputRela
     uint64_t hash = 0;
     if (!inputHash(item, hash)) return false;
     current_[outputRelative] = hash;
-    const std::string target = options_.root + "/" + outputRelative;
+    // The sound folder sits beside the root ("gameAsset/sound/", reached from the root as
+    // "../../sound/"), not inside it.
+    const bool sound = outputRelative.compare(0, 6, "sound/") == 0;
+    const std::string target = options_.root + (sound ? "/../../" : "/") + outputRelative;
     std::error_code ec;
     const auto old = previous_.find(outputRelative);
-    if (!options_.force && !options_.keepTextures && old != previous_.end() && old->second == hash && fs::exists(target, ec)) {
+    // A contact sheet needs every texture drawn again, but no music rendered again.
+    const bool drawAgain = options_.keepTextures && item.recipe != Recipe::Sound;
+    if (!options_.force && !drawAgain && old != previous_.end() && old->second == hash && fs::exists(target, ec)) {
         ++skipped_;
         return true;
     }
@@ -309,6 +315,15 @@ bool AssetBuilder::make(const Item& item, std::vector<uint8_t>& bytes)
         if (!Formats::parseChainSeedSource(text, set, &why) || !Formats::checkChainSeedSet(set, &why))
             return fail(item, why);
         bytes = Formats::buildChainSeed(set);
+        return true;
+    }
+    case Recipe::Sound: {
+        // The sound generator names the file and line of a fault itself.
+        std::string why;
+        if (!SoundGen::makeSoundFile(item.source, SoundGen::kDefaultSoundFont, &bytes, &why)) {
+            error_ = why;
+            return false;
+        }
         return true;
     }
     case Recipe::Archive:
@@ -549,6 +564,13 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
                 Formats::readFileBytes(options_.sources + "/" + recipe.style, styleBytes);
                 h.add(styleBytes.data(), styleBytes.size());
             }
+        }
+        if (endsWith(name, ".score")) {
+            // Music sounds as the SoundFont's instruments do: a changed SoundFont is a changed input.
+            std::vector<uint8_t> fontBytes;
+            if (!Formats::readFileBytes(SoundGen::kDefaultSoundFont, fontBytes))
+                return fail(item, std::string("cannot read the SoundFont ") + SoundGen::kDefaultSoundFont);
+            h.add(fontBytes.data(), fontBytes.size());
         }
         if (endsWith(name, ".pieces")) {
             // The atlas follows the game's cell table: a changed table is a changed input.

@@ -39,11 +39,8 @@ public:
     int built() const { return built_; }
     int skipped() const { return skipped_; }
 
-    // Folders of the source tree that this builder leaves to other generators.
-    static bool isForeignTopFolder(const std::string& name);
-
 private:
-    enum class Recipe { Copy, Svg, Layout, Messages, Font, Glyphs, Pieces, Icons, ChainSeed, Archive, TexturePack, Folder };
+    enum class Recipe { Copy, Svg, Layout, Messages, Font, Glyphs, Pieces, Icons, ChainSeed, Sound, Archive, TexturePack, Folder };
 
     struct Item {
         std::string source;  // path of the source file or folder

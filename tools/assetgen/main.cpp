@@ -19,9 +19,6 @@
 
 #include "formats/NarcWriter.h"
 
-#ifdef TUMBALO_HAVE_SOUNDGEN
-#include "soundgen/SoundGen.h"
-#endif
 
 #include <getopt.h>
 
@@ -37,20 +34,6 @@ int usage()
                  "usage: assetgen --sources DIR --out DIR [--state FILE] [--stamp FILE] [--force] "
                  "[--contact-sheet FILE.png]\n");
     return 2;
-}
-
-// The sound folder has its own generator; it is built here, beside the root, when that
-// generator is part of the build.
-bool buildSoundFolder(const std::string& sources, const std::string& out, std::string& error)
-{
-#ifdef TUMBALO_HAVE_SOUNDGEN
-    return SoundGen::buildSoundFolder(sources + "/sound", out + "/gameAsset/sound", error);
-#else
-    (void)sources;
-    (void)out;
-    (void)error;
-    return true;
-#endif
 }
 
 } // namespace
@@ -92,10 +75,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string error;
-    if (!buildSoundFolder(build.sources, out, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
     if (!sheet.empty() && !ContactSheet::write(builder.textures(), sheet, &error)) {
         std::fprintf(stderr, "assetgen: %s\n", error.c_str());
         return 1;

@@ -49,8 +49,8 @@ bool writeWhole(const std::string& output, const std::vector<uint8_t>& bytes, st
     return true;
 }
 
-bool buildMusic(const std::string& source, const std::string& text, const std::string& output,
-                const std::string& soundFont, std::string* error)
+bool makeMusic(const std::string& source, const std::string& text, const std::string& soundFont,
+               std::vector<uint8_t>* bytes, std::string* error)
 {
     Score score;
     if (!parseScore(text, source, &score, error))
@@ -58,10 +58,11 @@ bool buildMusic(const std::string& source, const std::string& text, const std::s
     RenderedMusic music;
     if (!renderScore(score, soundFont, &music, error))
         return false;
-    return writeWhole(output, encodeMusic(music), error);
+    *bytes = encodeMusic(music);
+    return true;
 }
 
-bool buildEffects(const std::string& source, const std::string& text, const std::string& output, std::string* error)
+bool makeEffects(const std::string& source, const std::string& text, std::vector<uint8_t>* bytes, std::string* error)
 {
     EffectBank bank;
     if (!parseEffectBank(text, source, &bank, error))
@@ -78,7 +79,8 @@ bool buildEffects(const std::string& source, const std::string& text, const std:
         // Microsoft ADPCM keeps a quarter of the bytes; an id nobody plays holds no samples.
         writer.addAdpcm(1, bank.sampleRate, pcm);
     }
-    return writeWhole(output, writer.build(), error);
+    *bytes = writer.build();
+    return true;
 }
 
 bool endsWith(const std::string& s, const std::string& tail)
@@ -109,8 +111,8 @@ std::string soundOutputName(const std::string& sourceName)
     return {};
 }
 
-bool buildSoundFile(const std::string& source, const std::string& output, const std::string& soundFont,
-                    std::string* error)
+bool makeSoundFile(const std::string& source, const std::string& soundFont, std::vector<uint8_t>* bytes,
+                   std::string* error)
 {
     std::string text;
     if (!readTextFile(source, &text)) {
@@ -118,11 +120,18 @@ bool buildSoundFile(const std::string& source, const std::string& output, const 
         return false;
     }
     if (endsWith(source, kScoreExtension))
-        return buildMusic(source, text, output, soundFont, error);
+        return makeMusic(source, text, soundFont, bytes, error);
     if (endsWith(source, kEffectExtension))
-        return buildEffects(source, text, output, error);
+        return makeEffects(source, text, bytes, error);
     *error = source + ": no generator makes anything of this file";
     return false;
+}
+
+bool buildSoundFile(const std::string& source, const std::string& output, const std::string& soundFont,
+                    std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    return makeSoundFile(source, soundFont, &bytes, error) && writeWhole(output, bytes, error);
 }
 
 bool buildSoundFolder(const std::string& sourceDir, const std::string& outDir, std::string* error)

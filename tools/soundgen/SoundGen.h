@@ -19,6 +19,10 @@ namespace SoundGen {
 // ("file:line: what") in `error`.
 bool buildSoundFolder(const std::string& sourceDir, const std::string& outDir, std::string* error);
 
+// The bytes of one source file's output, with the SoundFont at `soundFont` for music.
+bool makeSoundFile(const std::string& source, const std::string& soundFont, std::vector<uint8_t>* bytes,
+                   std::string* error);
+
 // Build one source file into `output`, with the SoundFont at `soundFont` for music.
 bool buildSoundFile(const std::string& source, const std::string& output, const std::string& soundFont,
                     std::string* error);

@@ -5,7 +5,7 @@
 #include "platform/audio/AdxDecoder.h"
 #include "platform/audio/AudioMixer.h"
 #include "runtime/Memory.h"
-#include "runtime/SoundAssetReport.h"
+#include "runtime/AssetReport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -134,12 +134,12 @@ bool openStream(Player& p)
         p.fd = sysFileOpenRead(path, &error, &size);
     if (p.fd < 0 || size < 0) {
         closeFile(p);
-        soundReportAsset(p.path, "is missing or cannot be opened");
+        assetReportBroken(p.path, "is missing or cannot be opened");
         reportError("stream file cannot be opened");
         return false;
     }
     if (p.stream.open(&readFile, &p.fd, static_cast<uint64_t>(size)) != AdxError::None) {
-        soundReportAsset(p.path, "is not an ADX file the game plays");
+        assetReportBroken(p.path, "is not an ADX file the game plays");
         reportError("stream file is not a playable ADX file");
         closeFile(p);
         return false;
@@ -177,7 +177,7 @@ bool fillRing(Player& p)
         if (p.stream.finished()) {
             if (p.stream.error() != AdxError::None) {
                 p.work = Work::Error;
-                soundReportAsset(p.path, "cannot be read to its end");
+                assetReportBroken(p.path, "cannot be read to its end");
                 reportError("stream file read failed");
                 return true;
             }
