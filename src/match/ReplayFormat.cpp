@@ -408,8 +408,9 @@ ReplayCheck validateReplay(const uint8_t* block, size_t size)
                 if (length != 0) return ReplayCheck::BadStream;
                 continue;
             }
-            if (length == 0) continue;
+            // An empty stream's offset is checked too: playback points its reader there.
             if (offset < tableEnd || offset > eventLow || length > eventLow - offset) return ReplayCheck::BadStream;
+            if (length == 0) continue;
             if (inputStreamFrames(area + offset, length) < 0) return ReplayCheck::TruncatedRepeat;
         }
     }
