@@ -478,6 +478,12 @@ TEST(ReplayValidation, EveryInconsistencyIsRefusedWithItsReason)
         {"more games than recorded", [](Bytes& b) { put16(b, 0x14, 3); }, ReplayCheck::BadEvents},
         {"stream past the area", [](Bytes& b) { put32(b, entryAt(0, 0x1c), 0xFFFFFFF0u); }, ReplayCheck::BadStream},
         {"stream over the game table", [](Bytes& b) { put32(b, entryAt(0, 0x1c), 8); }, ReplayCheck::BadStream},
+        {"empty stream past the area",
+         [](Bytes& b) {
+             put32(b, entryAt(0, 0x2c), 0);
+             put32(b, entryAt(0, 0x1c), 0xFFFFFFF0u);
+         },
+         ReplayCheck::BadStream},
         {"stream length into the events", [](Bytes& b) { put32(b, entryAt(1, 0x30), 92000); }, ReplayCheck::BadStream},
         {"length wrapping the offset", [](Bytes& b) { put32(b, entryAt(0, 0x2c), 0xFFFFFFFFu); }, ReplayCheck::BadStream},
         {"stream for a slot outside the match", [](Bytes& b) { put32(b, entryAt(0, 0x2c + 8), 1); }, ReplayCheck::BadStream},
