@@ -400,6 +400,23 @@ TEST(ReplayEntries, FirstNameComesFromTheHeaderOnlyWhenAllowed)
     }
 }
 
+// A crafted replay's names lose their control characters and text control codes before they
+// enter the match entries.
+TEST(ReplayEntries, NamesFromAReplayLoseTheirControlCodes)
+{
+    MatchEntry e = sampleEntry();
+    ReplayPlayerBlock p;
+    ReplaySlotBlock s;
+    entryToPlayerBlock(e, 0, false, p);
+    entryToSlotBlock(e, s);
+    const char16_t crafted[] = {u'A', 0x1B, u'[', 0xF801, u'B', 0x85, 0x7F, u'C', 0};
+    std::memset(s.name, 0, sizeof s.name);
+    std::memcpy(s.name, crafted, sizeof crafted);
+    MatchEntry back;
+    slotBlockToEntry(s, p, false, false, back);
+    EXPECT_EQ(std::u16string(back.name), u"A[BC");
+}
+
 TEST(ReplayRuleOptions, BothFamiliesRoundTripThroughTheHeader)
 {
     ClassicRuleOptions classic{};
