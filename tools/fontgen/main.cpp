@@ -64,9 +64,11 @@ int main(int argc, char** argv)
     FontRaster::Request request;
     std::vector<std::string> positional;
     bool codesGiven = false;
+    // The options are single letters; the long form has none of its own.
+    static const option kNoLongOptions[] = {{nullptr, 0, nullptr, 0}};
     opterr = 0;
     int c;
-    while ((c = getopt(argc, argv, "s:p:c:t:")) != -1) {
+    while ((c = getopt_long(argc, argv, "s:p:c:t:", kNoLongOptions, nullptr)) != -1) {
         switch (c) {
         case 's':
             if (!parseNumber(optarg, 4, 255, request.pixelSize)) return usage();

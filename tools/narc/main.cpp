@@ -37,9 +37,11 @@ int pack(int argc, char** argv)
     bool big = false, packed = false;
     // The options follow the command word: parse from it on.
     optind = 1;
+    // The options are single letters; the long form has none of its own.
+    static const option kNoLongOptions[] = {{nullptr, 0, nullptr, 0}};
     opterr = 0;
     int c;
-    while ((c = getopt(argc - 1, argv + 1, "bz")) != -1) {
+    while ((c = getopt_long(argc - 1, argv + 1, "bz", kNoLongOptions, nullptr)) != -1) {
         if (c == 'b') big = true;
         else if (c == 'z') packed = true;
         else return usage();
