@@ -18,6 +18,8 @@
 #include "formats/FontWriter.h"
 #include "formats/NarcWriter.h"
 
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,36 +49,42 @@ int main(int argc, char** argv)
     FontRaster::Request request;
     std::vector<std::string> positional;
     bool codesGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "-s" && hasValue) {
-            if (!parseNumber(argv[++i], 4, 255, request.pixelSize)) return usage();
-        } else if (arg == "-p" && hasValue) {
-            if (!parseNumber(argv[++i], 16, 4096, request.pageSize)) return usage();
-        } else if (arg == "-c" && hasValue) {
-            if (!FontRaster::parseRanges(argv[++i], request.codes)) {
-                std::fprintf(stderr, "fontgen: bad code list %s\n", argv[i]);
+    // The options are single letters; the long form has none of its own.
+    static const option kNoLongOptions[] = {{nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, "s:p:c:t:", kNoLongOptions, nullptr)) != -1) {
+        switch (c) {
+        case 's':
+            if (!parseNumber(optarg, 4, 255, request.pixelSize)) return usage();
+            break;
+        case 'p':
+            if (!parseNumber(optarg, 16, 4096, request.pageSize)) return usage();
+            break;
+        case 'c':
+            if (!FontRaster::parseRanges(optarg, request.codes)) {
+                std::fprintf(stderr, "fontgen: bad code list %s\n", optarg);
                 return 2;
             }
             codesGiven = true;
-        } else if (arg == "-t" && hasValue) {
+            break;
+        case 't': {
             std::vector<uint8_t> bytes;
-            if (!Formats::readFileBytes(argv[++i], bytes)) {
-                std::fprintf(stderr, "fontgen: cannot read %s\n", argv[i]);
+            if (!Formats::readFileBytes(optarg, bytes)) {
+                std::fprintf(stderr, "fontgen: cannot read %s\n", optarg);
                 return 1;
             }
             if (!FontRaster::codesOfText(std::string(bytes.begin(), bytes.end()), request.codes)) {
-                std::fprintf(stderr, "fontgen: %s is not UTF-8\n", argv[i]);
+                std::fprintf(stderr, "fontgen: %s is not UTF-8\n", optarg);
                 return 1;
             }
             codesGiven = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return usage();
-        } else {
-            positional.push_back(arg);
+            break;
+        }
+        default: return usage();
         }
     }
+    for (int i = optind; i < argc; ++i) positional.push_back(argv[i]);
     if (positional.size() < 2) return usage();
     if (!codesGiven) FontRaster::parseRanges("0x20-0x7E", request.codes);
 
