@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         SharedRendererTest::SetUp();
-        if (IsSkipped())
+        if (noRenderer())
             return;
         FlitmarkTestAllocator::install();
         vramInit();

@@ -58,6 +58,10 @@ constexpr uint32_t headlessRgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 // reason, see HEADLESS_GL_UNAVAILABLE) where no context can be made.
 class HeadlessRendererTest : public ::testing::Test {
 protected:
+    // Whether SetUp left without a renderer (skipped, or failed where GL is required):
+    // fixtures built on this one stop their own set-up and tear-down then.
+    bool noRenderer() const { return !rendererReady_; }
+    bool rendererReady_ = false;
     void SetUp() override
     {
         std::string reason;
@@ -68,6 +72,7 @@ protected:
         ASSERT_TRUE(basicShaderFM.isCompiled()) << basicShaderFM.compileReport();
         graphic->selectTarget(0, true);
         basicShader.setMatrix(graphicShared.projection);
+        rendererReady_ = true;
     }
     void TearDown() override
     {
@@ -86,6 +91,10 @@ protected:
 // state reset, blend mode 1, the frame's vertex buffer empty.
 class SharedRendererTest : public ::testing::Test {
 protected:
+    // Whether SetUp left without a renderer (skipped, or failed where GL is required):
+    // fixtures built on this one stop their own set-up and tear-down then.
+    bool noRenderer() const { return !rendererReady_; }
+    bool rendererReady_ = false;
     static void SetUpTestSuite()
     {
         std::string reason;
@@ -121,6 +130,7 @@ protected:
         graphic->setBlendMode(1);
         graphic->setAlphaTest(false, 0);
         graphic->selectTarget(0, true);
+        rendererReady_ = true;
     }
     void TearDown() override
     {
