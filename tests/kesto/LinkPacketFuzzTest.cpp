@@ -1,5 +1,6 @@
 #include "kesto/link/LinkPacket.h"
 
+#include "formats/StunWriter.h"
 #include "support/ByteMutator.h"
 
 #include <gtest/gtest.h>
@@ -55,32 +56,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes stunAnswer(uint16_t type, std::initializer_list<std::pair<uint16_t, Bytes>> attributes)
-{
-    Bytes out(20, 7);
-    const uint8_t head[8] = {uint8_t(type >> 8), uint8_t(type), 0, 0, 0x21, 0x12, 0xA4, 0x42};
-    std::memcpy(out.data(), head, 8);
-    for (const auto& [attr, value] : attributes) {
-        for (uint8_t b : {uint8_t(attr >> 8), uint8_t(attr), uint8_t(value.size() >> 8), uint8_t(value.size())})
-            out.push_back(b);
-        out.insert(out.end(), value.begin(), value.end());
-        while (out.size() % 4)
-            out.push_back(0);
-    }
-    out[2] = uint8_t((out.size() - 20) >> 8);
-    out[3] = uint8_t(out.size() - 20);
-    return out;
-}
-
 std::vector<Bytes> seeds()
 {
-    const Bytes address = {0x00, 0x01, 0xE1, 0x12, 0x5E, 0x12, 0xA4, 0x43};
+    const Bytes address = Formats::stunLoopbackAddress();
     std::vector<Bytes> out;
-    out.push_back(stunAnswer(0x0101, {{0x0020, address}, {0x802C, address}}));
-    out.push_back(stunAnswer(0x0113, {{0x0009, {0, 0, 4, 1, 'U', 'n'}}, {0x0014, {'r', 'e', 'a', 'l', 'm'}}, {0x0015, Bytes(40, 'n')}}));
-    out.push_back(stunAnswer(0x0103, {{0x0016, address}, {0x0020, address}, {0x000D, {0, 0, 2, 0x58}}}));
-    out.push_back(stunAnswer(0x0104, {{0x000D, {0, 0, 0, 0}}, {0x0015, Bytes(3, 'n')}}));
-    out.push_back(stunAnswer(0x0119, {{0x0009, {0, 0, 4, 38}}, {0x0015, Bytes(768, 'q')}}));
+    out.push_back(Formats::stunMessage(0x0101, {{0x0020, address}, {0x802C, address}}));
+    out.push_back(Formats::stunMessage(0x0113, {{0x0009, {0, 0, 4, 1, 'U', 'n'}}, {0x0014, {'r', 'e', 'a', 'l', 'm'}}, {0x0015, Bytes(40, 'n')}}));
+    out.push_back(Formats::stunMessage(0x0103, {{0x0016, address}, {0x0020, address}, {0x000D, {0, 0, 2, 0x58}}}));
+    out.push_back(Formats::stunMessage(0x0104, {{0x000D, {0, 0, 0, 0}}, {0x0015, Bytes(3, 'n')}}));
+    out.push_back(Formats::stunMessage(0x0119, {{0x0009, {0, 0, 4, 38}}, {0x0015, Bytes(768, 'q')}}));
 
     // Requests and peer messages from the encoder itself.
     std::vector<SendPacketPtr> packets;
