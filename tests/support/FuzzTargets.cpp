@@ -2,10 +2,19 @@
 
 #include "ArchiveFuzzTarget.h"
 #include "CabinetFuzzTargets.h"
+#include "ChainSeedFuzzTarget.h"
 #include "DdsFuzzTarget.h"
+#include "FontFuzzTarget.h"
+#include "HttpDataFuzzTarget.h"
+#include "LinkPacketFuzzTarget.h"
+#include "LinkPeerMessageFuzzTarget.h"
+#include "LinkServerJsonFuzzTarget.h"
+#include "NetPlayFuzzTarget.h"
 #include "SaveDataFuzzTargets.h"
 #include "SoundFuzzTargets.h"
 #include "StunTurnFuzzTarget.h"
+#include "SwifFuzzTarget.h"
+#include "TextTableFuzzTarget.h"
 
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/PlayerSaveFile.h"
@@ -22,6 +31,15 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"cabinet_settings", cabinetSettingsFuzzTestOneInput, cabinetSettingsFuzzSeeds},
         {"backup_record", backupRecordFuzzTestOneInput, backupRecordFuzzSeeds},
         {"stun_turn_answer", stunTurnAnswerFuzzTestOneInput, stunTurnAnswerFuzzSeeds},
+        {"chain_seed", chainSeedFuzzTestOneInput, chainSeedFuzzSeeds},
+        {"font", fontFuzzTestOneInput, fontFuzzSeeds},
+        {"text_table", textTableFuzzTestOneInput, textTableFuzzSeeds},
+        {"swif", swifFuzzTestOneInput, swifFuzzSeeds},
+        {"net_play", netPlayFuzzTestOneInput, netPlayFuzzSeeds},
+        {"http_data", httpDataFuzzTestOneInput, httpDataFuzzSeeds},
+        {"link_packet", linkPacketFuzzTestOneInput, linkPacketFuzzSeeds},
+        {"link_peer_message", linkPeerMessageFuzzTestOneInput, linkPeerMessageFuzzSeeds},
+        {"link_server_json", linkServerJsonFuzzTestOneInput, linkServerJsonFuzzSeeds},
     };
     return table;
 }
