@@ -11,24 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void mutateAndRun(const std::vector<Bytes>& seeds, int (*entry)(const uint8_t*, size_t), uint32_t seed, size_t fieldSpan)
-{
-    std::mt19937 rng(seed);
-    for (int round = 0; round < 5000; ++round) {
-        Bytes b = seeds[rng() % seeds.size()];
-        for (int n = 1 + int(rng() % 3); n > 0; --n) fuzzMutate(b, rng, fieldSpan);
-        ASSERT_EQ(entry(b.data(), b.size()), 0);
-    }
-    ASSERT_EQ(entry(nullptr, 0), 0);
-}
 
 } // namespace
 
@@ -48,7 +36,7 @@ TEST(CabinetSettingsFuzz, SeedsAreTheDefaultFileAndEditsOfIt)
 
 TEST(CabinetSettingsFuzz, MutatedSettingsNeverCrashTheParser)
 {
-    mutateAndRun(cabinetSettingsFuzzSeeds(), cabinetSettingsFuzzTestOneInput, 31001, 256);
+    fuzzDrive(cabinetSettingsFuzzSeeds(), cabinetSettingsFuzzTestOneInput, 31001, 5000, 256);
 }
 
 TEST(BackupRecordFuzz, SeedsAreIntactRecords)
@@ -62,5 +50,5 @@ TEST(BackupRecordFuzz, SeedsAreIntactRecords)
 
 TEST(BackupRecordFuzz, MutatedRecordsNeverCrashTheDecoder)
 {
-    mutateAndRun(backupRecordFuzzSeeds(), backupRecordFuzzTestOneInput, 31002, 16);
+    fuzzDrive(backupRecordFuzzSeeds(), backupRecordFuzzTestOneInput, 31002, 5000, 16);
 }
