@@ -1,5 +1,7 @@
 #include "online/KestoManager.h"
 
+#include <picojson.h>
+
 KestoManager* kestoManager = nullptr;
 
 void KestoManager::update()
@@ -15,5 +17,9 @@ const GameSettings& kestoGameSettings()
 
 std::string buildUserIdDocument(uint64_t userId)
 {
-    return "{\"user_id\": " + std::to_string(userId) + "}";
+    // JSON numbers are doubles here as in every document the online library writes: ids up
+    // to 2^53 come out exact.
+    picojson::object document;
+    document["user_id"] = picojson::value(static_cast<double>(userId));
+    return picojson::value(document).serialize();
 }

@@ -122,7 +122,7 @@ bool PresenceStatus::formatLine(char16_t* out, size_t units) const
     Line spec;
     if (!line(&spec))
         return false;
-    const char16_t* format = presenceSystemText(spec.textIndex);
+    const char16_t* format = presenceServices().systemText(spec.textIndex);
     if (!format)
         return false;
     presenceFormatText(out, units, format, spec.args, spec.argCount);
@@ -134,7 +134,7 @@ void PresenceStatus::update()
     if (kind == 9 || kind == 10) {
         int rating = 0;
         int second = 0;
-        if (presenceFirstPlayerRatings(&rating, &second)) {
+        if (presenceServices().firstPlayerRatings(&rating, &second)) {
             const int newRating = static_cast<uint16_t>(rating);
             if (newRating != value1 || second != value2)
                 sent = false;
@@ -149,6 +149,6 @@ void PresenceStatus::update()
 
     if (!sent) {
         sent = true;
-        presenceAskPrimaryUser();
+        presenceServices().askPrimaryUser();
     }
 }

@@ -40,42 +40,140 @@ bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 size_t utf8Bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
+// Write a character as one unit or a surrogate pair into out[0..1]; returns the units.
+size_t utf16Encode(char32_t c, char16_t* out)
+{
+    if (c < 0x10000) {
+        out[0] = char16_t(c);
+        return 1;
+    }
+    out[0] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+    out[1] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    return 2;
+}
+
 } // namespace
+
+bool utf8Decode(const char* text, size_t size, size_t* at, char32_t* c)
+{
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
+    size_t i = *at;
+    *c = kReplacement;
+    if (i >= size)
+        return false;
+    const unsigned char lead = in[i++];
+    if (lead < 0x80) {
+        *at = i;
+        *c = lead;
+        return true;
+    }
+    // The lead byte fixes the length and the range the second byte must fall in; that
+    // range is what rules out over-long forms, surrogates and values past U+10FFFF before
+    // any value is built.
+    size_t more = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        value = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        value = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        *at = i;
+        return false;
+    }
+    for (; more > 0; --more) {
+        if (i >= size || in[i] < low || in[i] > high) {
+            *at = i;  // the byte that cannot follow starts the next read
+            return false;
+        }
+        value = (value << 6) | (in[i++] & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    *at = i;
+    *c = value;
+    return true;
+}
+
+char32_t utf16Decode(const char16_t* text, size_t size, size_t* at)
+{
+    const size_t i = *at;
+    if (i >= size)
+        return kReplacement;
+    if (isHighSurrogate(text[i]) && i + 1 < size && isLowSurrogate(text[i + 1])) {
+        *at = i + 2;
+        return 0x10000 + ((char32_t(text[i]) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+    }
+    *at = i + 1;
+    if (isHighSurrogate(text[i]) || isLowSurrogate(text[i]))
+        return kReplacement;
+    return text[i];
+}
+
+size_t utf8Encode(char32_t c, char* out)
+{
+    const size_t bytes = utf8Bytes(c);
+    if (bytes == 1) {
+        out[0] = char(c);
+    } else if (bytes == 2) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+    } else if (bytes == 3) {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+    } else {
+        out[0] = char(0xF0 | (c >> 18));
+        out[1] = char(0x80 | ((c >> 12) & 0x3F));
+        out[2] = char(0x80 | ((c >> 6) & 0x3F));
+        out[3] = char(0x80 | (c & 0x3F));
+    }
+    return bytes;
+}
+
+std::string utf16ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    char bytes[4];
+    for (size_t i = 0; i < text.size();)
+        out.append(bytes, utf8Encode(utf16Decode(text.data(), text.size(), &i), bytes));
+    return out;
+}
+
+std::u16string utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        utf8Decode(text.data(), text.size(), &i, &c);
+        char16_t units[2];
+        out.append(units, utf16Encode(c, units));
+    }
+    return out;
+}
 
 size_t utf16ToUtf8(const char16_t* text, char* out, size_t outBytes)
 {
     if (!out || outBytes == 0)
         return 0;
+    const size_t size = utf16Length(text);
     size_t used = 0;
-    for (size_t i = 0; text && text[i] != 0;) {
-        char32_t c = text[i];
-        size_t units = 1;
-        if (isHighSurrogate(text[i]) && isLowSurrogate(text[i + 1])) {
-            c = 0x10000 + ((char32_t(text[i]) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
-            units = 2;
-        } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
-            c = kReplacement;
-        }
-        const size_t bytes = utf8Bytes(c);
-        if (used + bytes + 1 > outBytes)
+    for (size_t i = 0; i < size;) {
+        const char32_t c = utf16Decode(text, size, &i);
+        if (used + utf8Bytes(c) + 1 > outBytes)
             break;
-        if (bytes == 1) {
-            out[used] = char(c);
-        } else if (bytes == 2) {
-            out[used] = char(0xC0 | (c >> 6));
-            out[used + 1] = char(0x80 | (c & 0x3F));
-        } else if (bytes == 3) {
-            out[used] = char(0xE0 | (c >> 12));
-            out[used + 1] = char(0x80 | ((c >> 6) & 0x3F));
-            out[used + 2] = char(0x80 | (c & 0x3F));
-        } else {
-            out[used] = char(0xF0 | (c >> 18));
-            out[used + 1] = char(0x80 | ((c >> 12) & 0x3F));
-            out[used + 2] = char(0x80 | ((c >> 6) & 0x3F));
-            out[used + 3] = char(0x80 | (c & 0x3F));
-        }
-        used += bytes;
-        i += units;
+        used += utf8Encode(c, out + used);
     }
     out[used] = 0;
     return used;
@@ -85,41 +183,17 @@ size_t utf8ToUtf16(const char* text, char16_t* out, size_t outUnits)
 {
     if (!out || outUnits == 0)
         return 0;
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
+    size_t size = 0;
+    while (text && text[size] != 0)
+        ++size;
     size_t used = 0;
-    for (size_t i = 0; in && in[i] != 0;) {
-        const unsigned char lead = in[i];
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        char32_t c = kReplacement;
-        size_t taken = 1;
-        if (length == 1) {
-            c = lead;
-        } else if (length > 1) {
-            char32_t value = lead & (0x7F >> length);
-            size_t k = 1;
-            for (; k < length && (in[i + k] & 0xC0) == 0x80; ++k)
-                value = (value << 6) | (in[i + k] & 0x3F);
-            // Overlong forms, surrogates and values past U+10FFFF are invalid.
-            const bool valid = k == length && utf8Bytes(value) == length && value <= 0x10FFFF &&
-                               !(value >= 0xD800 && value <= 0xDFFF);
-            if (valid) {
-                c = value;
-                taken = length;
-            } else {
-                taken = k;  // the bad sequence's bytes, up to the first that cannot follow
-            }
-        }
+    for (size_t i = 0; i < size;) {
+        char32_t c = 0;
+        utf8Decode(text, size, &i, &c);
         const size_t units = c >= 0x10000 ? 2 : 1;
         if (used + units + 1 > outUnits)
             break;
-        if (units == 2) {
-            out[used] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out[used + 1] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out[used] = char16_t(c);
-        }
-        used += units;
-        i += taken;
+        used += utf16Encode(c, out + used);
     }
     out[used] = 0;
     return used;

@@ -1,11 +1,8 @@
 // Runs the font-file reader's fuzz entry over fonts made by the project's writer and
 // mutated at random (a fixed seed, so a failure repeats). Under the asan preset every
-// out-of-bounds read or undefined step fails the run. The entry has libFuzzer's signature,
-// so it can also be linked into a libFuzzer target.
+// out-of-bounds read or undefined step fails the run.
 
-#include "graphic/FifParser.h"
-
-#include "formats/FontWriter.h"
+#include "support/FontFuzzTarget.h"
 #include "support/FuzzMutate.h"
 
 #include <gtest/gtest.h>
@@ -15,59 +12,20 @@
 
 namespace {
 
-size_t g_accepted = 0;
-
-} // namespace
-
-// Parse the bytes as a font; when accepted, look every code up and place every glyph's
-// cell that lies below the glyph count, as a glyph query does.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    FifParser parser;
-    if (!parser.parse(data, size)) return 0;
-    ++g_accepted;
-    volatile int sum = 0;
-    for (uint32_t code = 0; code <= 0xFFFF; code += 0x3F) sum = sum + parser.find(uint16_t(code));
-    for (uint32_t i = 0; i < parser.glyphCount(); ++i) {
-        const FifGlyphRecord r = parser.record(uint16_t(i));
-        sum = sum + parser.find(r.code);
-        if (r.cell < parser.glyphCount()) {
-            const FifCell cell = parser.cellOf(r.cell);
-            if (cell.page < 0 || cell.page >= parser.pageCount()) return 1;  // a parse let a page through
-            sum = sum + cell.column + cell.row;
-        }
-    }
-    return 0;
-}
-
-namespace {
-
 TEST(FontFuzz, MutatedFontsNeverCrashTheReader)
 {
-    std::vector<std::vector<uint8_t>> seeds;
-    {
-        Formats::FontFile f;
-        f.pageCount = 2;
-        f.cellsPerRow = 4;
-        f.rowsPerPage = 2;
-        f.pageWidth = f.pageHeight = 128;
-        for (uint16_t i = 0; i < 16; ++i) f.glyphs.push_back({int8_t(i - 3), uint8_t(i), 2, uint16_t(0x41 + 0x100 * (i % 3)), i});
-        seeds.push_back(Formats::buildFontFile(f));
-        f.glyphs.resize(1);
-        seeds.push_back(Formats::buildFontFile(f));
-        f.glyphs.clear();
-        seeds.push_back(Formats::buildFontFile(f));
-    }
+    const std::vector<std::vector<uint8_t>> seeds = fontFuzzSeeds();
+    const size_t acceptedBefore = fontFuzzAccepted();
     std::mt19937 rng(515151);
-    for (const auto& seed : seeds) ASSERT_EQ(LLVMFuzzerTestOneInput(seed.data(), seed.size()), 0);
-    ASSERT_EQ(g_accepted, seeds.size());
+    for (const auto& seed : seeds) ASSERT_EQ(fontFuzzTestOneInput(seed.data(), seed.size()), 0);
+    ASSERT_EQ(fontFuzzAccepted() - acceptedBefore, seeds.size());
     for (int round = 0; round < 20000; ++round) {
         std::vector<uint8_t> b = seeds[rng() % seeds.size()];
         for (int n = 1 + int(rng() % 3); n > 0; --n) fuzzMutate(b, rng, 0x40);
-        ASSERT_EQ(LLVMFuzzerTestOneInput(b.data(), b.size()), 0);
+        ASSERT_EQ(fontFuzzTestOneInput(b.data(), b.size()), 0);
     }
-    EXPECT_GT(g_accepted, seeds.size() + 100);
-    LLVMFuzzerTestOneInput(nullptr, 0);
+    EXPECT_GT(fontFuzzAccepted() - acceptedBefore, seeds.size() + 100);
+    fontFuzzTestOneInput(nullptr, 0);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         HeadlessRendererTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (noRenderer()) return;
         // Raw colours: the source replaces the target.
         graphic->setBlendMode(6);
     }

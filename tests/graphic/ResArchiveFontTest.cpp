@@ -262,13 +262,13 @@ protected:
     void SetUp() override
     {
         SharedRendererTest::SetUp();
-        if (IsSkipped()) return;
+        if (noRenderer()) return;
         vramInit();
         fileSystemInit();
     }
     void TearDown() override
     {
-        if (!IsSkipped()) {
+        if (!noRenderer()) {
             fileSystemTerm();
             vramTerm();
         }
@@ -338,14 +338,14 @@ protected:
     void SetUp() override
     {
         SharedRendererTest::SetUp();
-        if (IsSkipped()) return;
+        if (noRenderer()) return;
         vramInit();
         resDatSystemInit();
     }
     void TearDown() override
     {
         fontReleaseShared();
-        if (!IsSkipped()) {
+        if (!noRenderer()) {
             graphic->setTexture(nullptr);
             resDatSystemTerm();
             vramTerm();

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         HeadlessRendererTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (noRenderer()) return;
         graphic->setBlendMode(6);
     }
     void useUiShader()

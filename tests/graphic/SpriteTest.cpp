@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         SharedRendererTest::SetUp();
-        if (IsSkipped()) return;
+        if (noRenderer()) return;
         resDatSystemInit();
         drawListInit();
         RgbaImage image = makeImage(4, 4);

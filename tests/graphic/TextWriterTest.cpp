@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         SharedRendererTest::SetUp();
-        if (IsSkipped()) return;
+        if (noRenderer()) return;
         vramInit();
         fileSystemInit();
         root.write("vost/text/t/fontJapanese.narc", fontArchive());
@@ -77,7 +77,7 @@ protected:
     {
         delete writer;
         delete font;
-        if (!IsSkipped()) {
+        if (!noRenderer()) {
             fileSystemTerm();
             vramTerm();
         }

@@ -1,6 +1,6 @@
 #include "kesto/gs/GsMain.h"
 
-#include "KestoTestKeys.h"
+#include "support/KestoTestKeys.h"
 #include "platform/SysTime.h"
 #include "support/ClosedPort.h"
 

@@ -1,6 +1,6 @@
 #include "kesto/gs/HttpData.h"
 
-#include "KestoTestKeys.h"
+#include "support/KestoTestKeys.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,139 +1,32 @@
-#include "kesto/link/LinkPacket.h"
+// Runs the link datagram decoder's fuzz entry over datagrams mutated at random (a fixed
+// seed, so a failure repeats).
 
 #include "support/ByteMutator.h"
+#include "support/LinkPacketFuzzTarget.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <vector>
 
-using namespace ux::kesto;
-
-namespace {
-
-const uint8_t kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                          17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
-int gAccepted = 0;
-
-// Reads every record a decoded packet can hold, so that a bad value is touched.
-size_t touch(const ReceivePacket& packet)
-{
-    size_t sum = packet.payload.size();
-    sum += packet.getAttribute<LinkPacketBindingResponseStun>().mappedHost.size();
-    sum += packet.getAttribute<LinkPacketBindingResponseStun>().otherPort.size();
-    const auto allocate = packet.getAttribute<LinkPacketResponseAllocateTurn>();
-    sum += allocate.nonceLength + allocate.realm.size() + allocate.relayedHost.size();
-    EXPECT_LE(allocate.nonceLength, kNonceBytes);
-    EXPECT_LE(packet.getAttribute<LinkPacketResponseRefreshTurn>().nonceLength, kNonceBytes);
-    EXPECT_LE(packet.getAttribute<LinkPacketResponseChannelBind>().nonceLength, kNonceBytes);
-    sum += packet.getAttribute<LinkPacketAttrErrorCode>().reason.size();
-    sum += packet.getAttribute<LinkPacketAttrResponseLifeTime>().lifetime;
-    return sum;
-}
-
-} // namespace
-
-// The link's datagram decoder over arbitrary bytes, with and without a match key. Builds with
-// -fsanitize=fuzzer as a libFuzzer target; here a test drives it.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    // An exact-size copy, so that any read past the datagram is a heap overflow.
-    std::vector<uint8_t> copy(data, data + size);
-    for (uint64_t keyLength : {uint64_t(0), uint64_t(32)}) {
-        ReceivePacketPtr packet;
-        const int result = parseLinkPacket(packet, size ? copy.data() : data, uint32_t(size), kKey, keyLength);
-        if (result == 0) {
-            ++gAccepted;
-            touch(*packet);
-        }
-    }
-    return 0;
-}
-
-namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes stunAnswer(uint16_t type, std::initializer_list<std::pair<uint16_t, Bytes>> attributes)
-{
-    Bytes out(20, 7);
-    const uint8_t head[8] = {uint8_t(type >> 8), uint8_t(type), 0, 0, 0x21, 0x12, 0xA4, 0x42};
-    std::memcpy(out.data(), head, 8);
-    for (const auto& [attr, value] : attributes) {
-        for (uint8_t b : {uint8_t(attr >> 8), uint8_t(attr), uint8_t(value.size() >> 8), uint8_t(value.size())})
-            out.push_back(b);
-        out.insert(out.end(), value.begin(), value.end());
-        while (out.size() % 4)
-            out.push_back(0);
-    }
-    out[2] = uint8_t((out.size() - 20) >> 8);
-    out[3] = uint8_t(out.size() - 20);
-    return out;
-}
-
-std::vector<Bytes> seeds()
-{
-    const Bytes address = {0x00, 0x01, 0xE1, 0x12, 0x5E, 0x12, 0xA4, 0x43};
-    std::vector<Bytes> out;
-    out.push_back(stunAnswer(0x0101, {{0x0020, address}, {0x802C, address}}));
-    out.push_back(stunAnswer(0x0113, {{0x0009, {0, 0, 4, 1, 'U', 'n'}}, {0x0014, {'r', 'e', 'a', 'l', 'm'}}, {0x0015, Bytes(40, 'n')}}));
-    out.push_back(stunAnswer(0x0103, {{0x0016, address}, {0x0020, address}, {0x000D, {0, 0, 2, 0x58}}}));
-    out.push_back(stunAnswer(0x0104, {{0x000D, {0, 0, 0, 0}}, {0x0015, Bytes(3, 'n')}}));
-    out.push_back(stunAnswer(0x0119, {{0x0009, {0, 0, 4, 38}}, {0x0015, Bytes(768, 'q')}}));
-
-    // Requests and peer messages from the encoder itself.
-    std::vector<SendPacketPtr> packets;
-    auto bind = std::make_shared<SendPacket>();
-    LinkPacketChannelBind record;
-    record.peerHost = "127.0.0.1";
-    record.peerPort = "5000";
-    record.nonceLength = 4;
-    bind->addAttribute(record);
-    bind->addAttribute(LinkPacketAttrHMAC{});
-    packets.push_back(bind);
-    auto probe = std::make_shared<SendPacket>();
-    probe->addAttribute(LinkPacketLineQuality{});
-    probe->addAttribute(LinkPacketAttrChannelNumber{3});
-    packets.push_back(probe);
-    for (size_t length : {1u, 16u, 64u}) {
-        auto app = std::make_shared<SendPacket>();
-        Bytes payload(length, uint8_t(length));
-        app->setPayload(payload.data(), payload.size());
-        packets.push_back(app);
-    }
-    for (const auto& packet : packets) {
-        for (uint64_t keyLength : {uint64_t(0), uint64_t(32)}) {
-            Bytes bytes(65536);
-            uint32_t length = 0;
-            if (buildLinkPacket(packet, bytes.data(), 65536, &length, kKey, keyLength, 1234) == 0) {
-                bytes.resize(length);
-                out.push_back(bytes);
-            }
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 TEST(LinkPacketFuzzTest, SeedsDecode)
 {
-    gAccepted = 0;
-    for (const auto& seed : seeds())
-        LLVMFuzzerTestOneInput(seed.data(), seed.size());
+    const size_t acceptedBefore = linkPacketFuzzAccepted();
+    const auto pool = linkPacketFuzzSeeds();
+    for (const auto& seed : pool)
+        linkPacketFuzzTestOneInput(seed.data(), seed.size());
     // Every seed decodes at least once (the encrypted ones with the key).
-    EXPECT_GE(gAccepted, int(seeds().size()));
+    EXPECT_GE(linkPacketFuzzAccepted() - acceptedBefore, pool.size());
 }
 
 TEST(LinkPacketFuzzTest, MutatedDatagramsNeverCrash)
 {
     std::mt19937 noise(20240611);
-    const auto pool = seeds();
+    const auto pool = linkPacketFuzzSeeds();
     for (int round = 0; round < 40000; ++round) {
-        Bytes bytes = pool[noise() % pool.size()];
+        std::vector<uint8_t> bytes = pool[noise() % pool.size()];
         support::mutateBytes(bytes, noise);
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        linkPacketFuzzTestOneInput(bytes.data(), bytes.size());
     }
-    LLVMFuzzerTestOneInput(nullptr, 0);
+    linkPacketFuzzTestOneInput(nullptr, 0);
 }

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -448,8 +449,13 @@ TEST(LinkReceiveThreadStopTest, StopsPromptlyWhenIdle)
     auto* receiver = new LinkReceiveThread(udp, linkNowTicks(), nullptr, nullptr, nullptr);
     ASSERT_EQ(receiver->start(), 0);
     sysSleepMs(10);
-    delete receiver;  // returns once the body has seen the stop request
-    SUCCEED();
+    // The body waits at most 50 ms per pass, so it sees the stop request within one pass;
+    // a body that missed it would hold the destructor for its whole 3 s stop wait. The
+    // bound leaves room for a loaded machine and still tells the two apart.
+    const auto before = std::chrono::steady_clock::now();
+    delete receiver;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+    EXPECT_LT(took.count(), 1000) << "the receive thread took " << took.count() << " ms to stop";
 }
 
 // [SECTION] Dispatcher

@@ -1,6 +1,6 @@
 #include "kesto/gs/Request.h"
 
-#include "KestoTestKeys.h"
+#include "support/KestoTestKeys.h"
 #include "support/ClosedPort.h"
 
 #include <gtest/gtest.h>

@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         SharedRendererTest::SetUp();
-        if (IsSkipped()) return;
+        if (noRenderer()) return;
         taskSystemInit();
         fileSystemInit();
         resDatSystemInit();

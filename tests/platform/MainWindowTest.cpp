@@ -45,7 +45,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!headlessOpenDevice(&reason_)) GTEST_SKIP() << reason_;
+        if (!headlessOpenDevice(&reason_)) HEADLESS_GL_UNAVAILABLE(reason_);
     }
     void TearDown() override
     {
@@ -177,7 +177,7 @@ TEST(ProcessEntry, RunsTheGameOnAShownWindowAndCleansUp)
     headlessSelectOffscreenDriver();
     gameRun = GameRun{};
     EXPECT_EQ(processEntry(fakeGameMain), 0);
-    if (gameRun.calls == 0) GTEST_SKIP() << "no OpenGL 3.3 core context on the offscreen driver here";
+    if (gameRun.calls == 0) HEADLESS_GL_UNAVAILABLE("no OpenGL 3.3 core context on the offscreen driver here");
     EXPECT_EQ(gameRun.calls, 1);
     EXPECT_TRUE(gameRun.hadDevice);
     EXPECT_TRUE(gameRun.windowShown);

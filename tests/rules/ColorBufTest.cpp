@@ -4,14 +4,16 @@
 #include "rules/GameMode.h"
 
 #include <cstring>
+#include <utility>
 
 using Nubi::ColorBuf::Base;
 
 namespace {
 
-// Golden colour buffers: the colour order, a weighted sum (sum of (i + 1) x entry i) of each
-// whole sequence, the generator's seed after the game-start draws and the first sixteen
-// entries of the 3-, 4- and 5-colour sequences.
+// Golden colour buffers for seed 0: the colour order, a weighted sum (sum of (i + 1) x
+// entry i) of each whole sequence, the generator's seed after the game-start draws and the
+// first sixteen entries of the 3-, 4- and 5-colour sequences. Other seeds are checked against
+// the model below.
 //
 // Worked by hand for seed 0 (the generator is seed = seed x 1566083941 + 2531011, r = the
 // high 16 bits, a draw below n = (n x r) >> 16):
@@ -40,19 +42,70 @@ const Golden kGolden[] = {
     {0u, true, {1, 2, 3, 4, 5}, {32724, 49488, 65769}, 2699427757u, {{0, 1, 2, 0, 0, 1, 1, 1, 2, 0, 0, 0, 2, 1, 2, 2},
      {0, 1, 2, 0, 1, 1, 2, 3, 0, 1, 3, 3, 0, 3, 1, 0},
      {0, 1, 2, 0, 2, 0, 0, 3, 3, 3, 1, 2, 4, 0, 4, 0}}},
-    {12345u, false, {2, 5, 4, 1, 3}, {32475, 48108, 64595}, 1962429636u, {{0, 1, 2, 0, 2, 2, 2, 1, 2, 0, 1, 1, 0, 1, 0, 0},
-     {0, 1, 2, 0, 3, 3, 2, 1, 2, 3, 3, 3, 2, 3, 1, 0},
-     {0, 1, 2, 0, 2, 3, 1, 1, 3, 3, 3, 1, 0, 1, 2, 3}}},
-    {12345u, true, {1, 2, 3, 4, 5}, {32866, 49473, 65714}, 4253511138u, {{0, 1, 2, 1, 0, 1, 0, 1, 2, 0, 1, 2, 2, 1, 2, 0},
-     {0, 1, 2, 1, 3, 1, 3, 0, 2, 0, 2, 1, 2, 0, 2, 1},
-     {0, 1, 2, 1, 1, 0, 3, 0, 1, 2, 1, 3, 4, 0, 4, 2}}},
-    {3735928559u, false, {4, 1, 5, 3, 2}, {32664, 48893, 66781}, 3767492914u, {{0, 0, 2, 1, 0, 2, 1, 1, 0, 2, 1, 2, 1, 1, 1, 0},
-     {0, 0, 2, 1, 2, 3, 3, 0, 0, 1, 0, 3, 2, 1, 0, 0},
-     {0, 0, 2, 1, 1, 3, 1, 0, 3, 4, 0, 3, 0, 4, 0, 1}}},
-    {3735928559u, true, {1, 2, 3, 4, 5}, {32846, 49394, 65771}, 2773438208u, {{0, 1, 2, 1, 2, 1, 2, 1, 1, 0, 2, 1, 1, 0, 2, 0},
-     {0, 1, 2, 1, 2, 1, 2, 1, 0, 1, 0, 3, 3, 0, 3, 3},
-     {0, 1, 2, 1, 4, 0, 3, 2, 1, 0, 1, 0, 2, 3, 4, 0}}},
 };
+
+// An independent model of the game-start draws of one colour buffer, written from the rules
+// of the colour sequences rather than from src/rules: the generator, the classic colour
+// order, the three sequences of counts 3, 4 and 5 (Blaze: fixed opening and shuffles inside
+// blocks of sixteen; classic: swaps between neighbouring blocks of 16, 32 and 64), and the
+// first four entries of sequence 0 copied over the other two.
+struct ModelBuffer {
+    int32_t ids[5];
+    uint8_t sequences[3][256];
+    uint32_t seedAfter;
+};
+
+ModelBuffer modelGameStart(uint32_t seed, bool blaze)
+{
+    uint32_t state = seed;
+    const auto draw = [&state](uint32_t range) {
+        state = state * 1566083941u + 2531011u;
+        return ((state >> 16) * range) >> 16;
+    };
+    ModelBuffer m{};
+    int32_t left[5] = {1, 2, 3, 4, 5};
+    for (int i = 0; i < 5; ++i) {
+        if (blaze) {
+            m.ids[i] = i + 1;
+            continue;
+        }
+        const uint32_t j = draw(uint32_t(5 - i));
+        m.ids[i] = left[j];
+        for (int k = int(j); k < 4 - i; ++k) left[k] = left[k + 1];
+    }
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t n = uint32_t(3 + k);
+        uint8_t* s = m.sequences[k];
+        for (int i = 0; i < 256; ++i) s[i] = uint8_t(uint32_t(i) % n);
+        if (blaze) {
+            const uint32_t r = draw(n);
+            for (int t = 0; t < 8; ++t) {
+                const uint32_t a = draw(4), b = draw(4);
+                std::swap(s[a], s[b]);
+            }
+            for (int block = 0; block < 16; ++block)
+                for (int t = 0; t < 16; ++t) {
+                    const uint32_t a = draw(16), b = draw(16);
+                    std::swap(s[16 * block + a], s[16 * block + b]);
+                }
+            s[0] = 0;
+            s[1] = 1;
+            s[2] = 2;
+            s[3] = uint8_t(r);
+        } else {
+            for (uint32_t size : {16u, 32u, 64u})
+                for (uint32_t i = 0; i + 1 < 256 / size; ++i)
+                    for (uint32_t t = 0; t < size / 2; ++t) {
+                        const uint32_t x = draw(size), y = draw(size);
+                        std::swap(s[size * i + x], s[size * (i + 1) + y]);
+                    }
+        }
+    }
+    for (int k = 1; k < 3; ++k)
+        for (int i = 0; i < 4; ++i) m.sequences[k][i] = m.sequences[0][i];
+    m.seedAfter = state;
+    return m;
+}
 
 class ColorBufTest : public MatchFixture {
 protected:
@@ -84,6 +137,33 @@ TEST_F(ColorBufTest, GoldenSequencesPerFamilyAndSeed)
             EXPECT_EQ(std::memcmp(buffer->sequences[k], g.head[k], 16), 0) << "count " << 3 + k;
         }
         EXPECT_EQ(manager->getSeed(), g.seedAfter);
+    }
+}
+
+TEST(ColorBufModel, ReproducesTheSequencesWorkedByHand)
+{
+    // The model is itself checked against the seed-0 rows worked by hand above.
+    for (const Golden& g : kGolden) {
+        const ModelBuffer m = modelGameStart(g.seed, g.blaze);
+        EXPECT_EQ(std::memcmp(m.ids, g.ids, sizeof g.ids), 0);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(std::memcmp(m.sequences[k], g.head[k], 16), 0) << "count " << 3 + k;
+    }
+}
+
+TEST_F(ColorBufTest, EverySeedDealsAsTheModel)
+{
+    for (uint32_t seed : {1u, 12345u, 65535u, 3735928559u, 4294967295u}) {
+        for (bool blaze : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (blaze ? " Blaze" : " classic"));
+            const ModelBuffer m = modelGameStart(seed, blaze);
+            Base* buffer = startGame(blaze, seed);
+            ASSERT_NE(buffer, nullptr);
+            EXPECT_EQ(std::memcmp(buffer->colourIds, m.ids, sizeof m.ids), 0);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(std::memcmp(buffer->sequences[k], m.sequences[k], 256), 0) << "count " << 3 + k;
+            EXPECT_EQ(manager->getSeed(), m.seedAfter);
+        }
     }
 }
 

@@ -124,7 +124,7 @@ TEST_F(PacingTest, WakeUpLatencyIsNotChargedToTheNextFrame)
 TEST_F(PacingTest, OnlyABegunFrameIsPresentedAndPaced)
 {
     std::string reason;
-    if (!headlessOpenDevice(&reason)) GTEST_SKIP() << reason;
+    if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
     ASSERT_NE(Graphic::create(), nullptr);
     Graphic::setWaitFrameHook(&framePace);
 

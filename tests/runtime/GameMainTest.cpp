@@ -290,7 +290,7 @@ TEST_F(KestoShutdownTest, TheFinalSaveIsSentAndAwaitedUntilAnswered)
     kestoManagerShutdown();
     ASSERT_EQ(client_.saves.size(), 1u);
     EXPECT_EQ(client_.saves[0].slot, 1);
-    EXPECT_EQ(client_.saves[0].document, "{\"user_id\": 123456789012}");
+    EXPECT_EQ(client_.saves[0].document, "{\"user_id\":123456789012}");
     EXPECT_EQ(client_.polls, 5);
     EXPECT_EQ(client_.updates, 1 + 4);
 }

@@ -302,7 +302,7 @@ public:
         SaveDataFolderTest::SetUp();
         headlessSelectOffscreenDriver();
         std::string reason;
-        if (!headlessOpenDevice(&reason)) GTEST_SKIP() << reason;
+        if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
         ASSERT_NE(Graphic::create(), nullptr);
         presents = 0;
         Graphic::setWaitFrameHook([](int mode, int flag) {

@@ -1,8 +1,55 @@
 #include "runtime/PresenceStatus.h"
 
+#include "runtime/PresenceServices.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace {
+
+// Services whose answers the test sets, installed for the life of the object: system text n
+// reads "text n: %d / %d"; the ratings are those set; the user service counts the asks.
+class ScriptedServices : public PresenceServices {
+public:
+    ScriptedServices() { setPresenceServices(this); }
+    ~ScriptedServices() override { setPresenceServices(nullptr); }
+
+    const char16_t* systemText(int index) override
+    {
+        if (!texts) return nullptr;
+        text = u"text " + asUtf16(index) + u": %d / %d";
+        return text.c_str();
+    }
+    bool firstPlayerRatings(int* outRating, int* outSecond) override
+    {
+        if (!loaded) return false;
+        *outRating = rating;
+        *outSecond = second;
+        return true;
+    }
+    bool askPrimaryUser() override
+    {
+        ++asks;
+        return true;
+    }
+
+    bool texts = true;
+    bool loaded = false;
+    int rating = 0;
+    int second = 0;
+    int asks = 0;
+
+private:
+    static std::u16string asUtf16(int n)
+    {
+        const std::string digits = std::to_string(n);
+        return std::u16string(digits.begin(), digits.end());
+    }
+    std::u16string text;
+};
+
+} // namespace
 
 TEST(PresenceStatus, ChangingTheKindClearsValuesAndSent)
 {
@@ -80,22 +127,76 @@ TEST(PresenceStatus, LineOfEveryKind)
 
 TEST(PresenceStatus, UpdateAsksOncePerChange)
 {
+    ScriptedServices services;
     PresenceStatus status;
     status.setKind(3);
     status.update();
     EXPECT_TRUE(status.sent);
+    EXPECT_EQ(services.asks, 1);
     status.update();
-    EXPECT_TRUE(status.sent);
+    EXPECT_EQ(services.asks, 1);
     status.setKind(4);
     EXPECT_FALSE(status.sent);
     status.update();
     EXPECT_TRUE(status.sent);
-    // Without player save data the rating values of kinds 9 and 10 stay as they are.
-    status.setKind(9);
-    status.update();
-    EXPECT_EQ(status.value1, -1);
-    EXPECT_EQ(status.value2, -1);
-    EXPECT_TRUE(status.sent);
+    EXPECT_EQ(services.asks, 2);
+}
+
+TEST(PresenceStatus, RatingKindsTakeTheFirstPlayersValues)
+{
+    // Each step: what the save data holds (or nothing), then the values and whether the
+    // user service is asked again.
+    struct Step {
+        bool loaded;
+        int rating, second;
+        int value1, value2;
+        bool asksAgain;
+    };
+    const Step steps[] = {
+        {false, 0, 0, -1, -1, true},        // the change of kind asks; nothing loaded
+        {true, 2000, 20, 2000, 20, true},   // new values clear sent
+        {true, 2000, 20, 2000, 20, false},  // the same values ask no one
+        {true, 2001, 20, 2001, 20, true},
+        {true, 2001, 0, 2001, 0, true},
+        {true, 70000, 0, 70000 - 65536, 0, true},  // the rating is kept as 16 bits
+        {false, 5, 5, 70000 - 65536, 0, false},    // unloaded again: values stay
+    };
+    for (int kind : {9, 10}) {
+        ScriptedServices services;
+        PresenceStatus status;
+        status.setKind(kind);
+        int asks = 0;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " rating " << step.rating << " second " << step.second);
+            services.loaded = step.loaded;
+            services.rating = step.rating;
+            services.second = step.second;
+            status.update();
+            EXPECT_EQ(status.value1, step.value1);
+            EXPECT_EQ(status.value2, step.value2);
+            EXPECT_EQ(status.value3, -1);
+            asks += step.asksAgain;
+            EXPECT_EQ(services.asks, asks);
+        }
+    }
+}
+
+TEST(PresenceStatus, FormatsTheSystemTextOfItsLine)
+{
+    ScriptedServices services;
+    PresenceStatus status;
+    char16_t out[PresenceStatus::kLineUnits];
+    status.kind = 9;
+    status.value1 = 1800;
+    status.value2 = 5;
+    ASSERT_TRUE(status.formatLine(out, std::size(out)));
+    EXPECT_EQ(std::u16string(out), u"text 64: 1800 / 5");
+    status.value2 = 0;
+    ASSERT_TRUE(status.formatLine(out, std::size(out)));
+    EXPECT_EQ(std::u16string(out), u"text 65: 1800 / 0");  // one argument; the second %d reads 0
+    status.kind = 0;
+    ASSERT_TRUE(status.formatLine(out, std::size(out)));
+    EXPECT_EQ(std::u16string(out), u"text 39: 0 / 0");
 }
 
 TEST(PresenceStatus, FormatsNumbersIntoTheLine)
@@ -118,6 +219,8 @@ TEST(PresenceStatus, FormatsNumbersIntoTheLine)
 
 TEST(PresenceStatus, NoSystemTextGivesNoLine)
 {
+    ScriptedServices services;
+    services.texts = false;
     PresenceStatus status;
     char16_t out[PresenceStatus::kLineUnits] = {u'x'};
     EXPECT_FALSE(status.formatLine(out, std::size(out)));

@@ -1,5 +1,7 @@
 // Starts the built game headless, lets it run, ends it with SIGTERM and checks it shut down
 // completely with status 0.
+#include "support/HeadlessGraphics.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -63,7 +65,7 @@ TEST(SmokeTest, RunsHeadlessAndShutsDownOnSigterm)
          FTW_DEPTH | FTW_PHYS);
 
     if (output.find("no OpenGL 3.3 core device") != std::string::npos)
-        GTEST_SKIP() << "no OpenGL context here: " << output;
+        HEADLESS_GL_UNAVAILABLE("no OpenGL context here: " + output);
     ASSERT_TRUE(WIFEXITED(status)) << "the game died of signal " << WTERMSIG(status) << "\n" << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_NE(output.find("tumbalo: shut down\n"), std::string::npos) << output;

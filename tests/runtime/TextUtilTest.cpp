@@ -83,9 +83,9 @@ TEST(Utf8ToUtf16, ConvertsWholeCharactersAndReplacesInvalidBytes)
         {"\xc3\xa9\xe3\x81\x82\xf0\x9f\x98\x80", 8, u"\u00e9\u3042\U0001F600"},
         {"a\xf0\x9f\x98\x80", 3, u"a"},  // the pair and the terminator do not fit
         {"\xff" "a", 8, u"\uFFFDa"},
-        {"\xc0\xaf", 8, u"\uFFFD"},       // overlong
+        {"\xc0\xaf", 8, u"\uFFFD\uFFFD"},  // over-long: C0 can start nothing
         {"\xe3\x81" "a", 8, u"\uFFFDa"},  // cut sequence
-        {"\xed\xa0\x80", 8, u"\uFFFD"},   // an encoded surrogate
+        {"\xed\xa0\x80", 8, u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate: ED cannot take A0
     };
     for (const Case& c : cases) {
         char16_t out[16];
@@ -104,4 +104,96 @@ TEST(TextEscapeForLog, BytesOutsideThePrintableRangeAreShownInHex)
     EXPECT_EQ(textEscapeForLog(std::string("a\x1b[2Jb\n\t\x7f\xff\x80", 11)), "a\\x1b[2Jb\\x0a\\x09\\x7f\\xff\\x80");
     EXPECT_EQ(textEscapeForLog(std::string("\0z", 2)), "\\x00z");
     EXPECT_EQ(textEscapeForLog(" ~"), " ~");
+}
+
+namespace {
+
+// A UTF-8 conversion case: the bytes and the characters Unicode's recommended practice
+// gives for them (one U+FFFD for each maximal part of a bad sequence).
+struct Utf8Case {
+    const char* name;
+    std::string bytes;
+    std::u16string expected;
+};
+
+const std::u16string kFFFD = u"\uFFFD";
+
+std::u16string replacements(int count)
+{
+    std::u16string out;
+    for (int i = 0; i < count; ++i) out += kFFFD;
+    return out;
+}
+
+} // namespace
+
+// The boundaries of each encoded length (RFC 3629) and the ill-formed examples of the
+// Unicode Standard's section on substituting maximal subparts, tables 3-8 to 3-11.
+TEST(Utf8DecodeTable, WellFormedAndIllFormedBytesAsUnicodeRecommends)
+{
+    const Utf8Case cases[] = {
+        {"one byte", std::string("\x00\x7f", 2), std::u16string(1, u'\0') + u"\u007F"},
+        {"two bytes", "\xc2\x80\xdf\xbf", u"\u0080\u07FF"},
+        {"three bytes", "\xe0\xa0\x80\xef\xbf\xbf", u"\u0800\uFFFF"},
+        {"four bytes", "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", u"\U00010000\U0010FFFF"},
+        {"last before surrogates", "\xed\x9f\xbf", u"\uD7FF"},
+        {"table 3-8", "\x61\xf1\x80\x80\xe1\x80\xc2\x62\x80\x63\x80\xbf\x64",
+         u"a" + replacements(3) + u"b" + kFFFD + u"c" + replacements(2) + u"d"},
+        {"over-long forms (3-9)", "\xc0\xaf\xe0\x80\xbf\xf0\x81\x82\x41", replacements(8) + u"A"},
+        {"over-long NUL", "\xc0\x80", replacements(2)},
+        {"encoded surrogates (3-10)", "\xed\xa0\x80\xed\xbf\xbf\xed\xaf\x41", replacements(8) + u"A"},
+        {"past U+10FFFF and bad bytes (3-11)", "\xf4\x91\x92\x93\xff\x41\x80\xbf\x42",
+         replacements(5) + u"A" + replacements(2) + u"B"},
+        {"cut sequences", "\xe1\x80\xe2\xf0\x91\x92\xf1\xbf\x41", replacements(4) + u"A"},
+        {"cut at the end", "a\xf0\x9f\x98", u"a" + kFFFD},
+        {"F5 and above start nothing", "\xf5\x80\xf8\xfe", replacements(4)},
+    };
+    for (const Utf8Case& c : cases) {
+        EXPECT_EQ(utf8ToUtf16(std::string_view(c.bytes)), c.expected) << c.name;
+
+        // The single-character reader agrees and says which reads were well-formed.
+        std::u16string read;
+        for (size_t at = 0; at < c.bytes.size();) {
+            const size_t before = at;
+            char32_t ch = 0;
+            const bool valid = utf8Decode(c.bytes.data(), c.bytes.size(), &at, &ch);
+            ASSERT_GT(at, before) << c.name << ": no progress";
+            EXPECT_EQ(valid, ch != 0xFFFD) << c.name;
+            if (ch >= 0x10000) {
+                read += char16_t(0xD800 + ((ch - 0x10000) >> 10));
+                read += char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF));
+            } else {
+                read += char16_t(ch);
+            }
+        }
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+}
+
+TEST(Utf16EncodeTable, PairsJoinAndLoneSurrogatesAreReplaced)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::string expected;
+    } cases[] = {
+        {"boundaries", u"\u007F\u0080\u07FF\u0800\uFFFF", "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf"},
+        {"pairs", u"\U00010000\U0001F600\U0010FFFF", "\xf0\x90\x80\x80\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"},
+        {"lone high then text", std::u16string(1, char16_t(0xD83D)) + u"x", "\xef\xbf\xbdx"},
+        {"lone high at the end", u"x" + std::u16string(1, char16_t(0xDBFF)), "x\xef\xbf\xbd"},
+        {"lone low", std::u16string(1, char16_t(0xDC00)), "\xef\xbf\xbd"},
+        {"low before high", std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"two highs then a low", std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)},
+         "\xef\xbf\xbd\xf0\x9f\x98\x80"},
+        {"empty", u"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf16ToUtf8(c.text), c.expected) << c.name;
+        // The terminated-buffer form gives the same bytes when they fit.
+        if (c.text.find(u'\0') == std::u16string::npos) {
+            char out[64];
+            EXPECT_EQ(utf16ToUtf8(c.text.c_str(), out, sizeof out), c.expected.size()) << c.name;
+            EXPECT_EQ(std::string(out), c.expected) << c.name;
+        }
+    }
 }

@@ -3,6 +3,9 @@
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
 
+#include "formats/NarcWriter.h"
+#include "TempAssetRoot.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,7 +39,7 @@ constexpr uint16_t kMemberLimit = 256;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int archiveFuzzTestOneInput(const uint8_t* data, size_t size)
 {
     static Scratch scratch;
     if (!writeAll(scratch.path, data, size)) return 0;
@@ -59,4 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     memFree(fileLoadFile(scratch.path.c_str(), 2, &loaded));
     fileSystemTerm();
     return 0;
+}
+
+std::vector<std::vector<uint8_t>> archiveFuzzSeeds()
+{
+    std::vector<std::vector<uint8_t>> seeds;
+    for (auto order : {ByteWriter::Order::Little, ByteWriter::Order::Big}) {
+        Formats::NarcWriter w;
+        w.add(patternBytes(40, 1));
+        w.add({});
+        w.add(patternBytes(300, 2), true);
+        w.add(patternBytes(7, 3));
+        seeds.push_back(w.build(order));
+        seeds.push_back(Formats::NarcWriter().build(order));
+    }
+    seeds.push_back(Formats::packComp(patternBytes(500, 4)));
+    return seeds;
 }

@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         SharedRendererTest::SetUp();
-        if (IsSkipped())
+        if (noRenderer())
             return;
         uiDrawEnvironmentUp();
         Formats::NarcWriter narc;

@@ -1,5 +1,7 @@
 #include "FuzzMutate.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 void fuzzMutate(std::vector<uint8_t>& b, std::mt19937& rng, size_t fieldSpan)
@@ -25,4 +27,18 @@ void fuzzMutate(std::vector<uint8_t>& b, std::mt19937& rng, size_t fieldSpan)
         if (!b.empty()) b[pick(b.size())] = uint8_t(rng());
         break;
     }
+}
+
+void fuzzDrive(const std::vector<std::vector<uint8_t>>& seeds, int (*entry)(const uint8_t*, size_t), uint32_t seed,
+               int rounds, size_t fieldSpan)
+{
+    ASSERT_FALSE(seeds.empty());
+    std::mt19937 rng(seed);
+    for (const std::vector<uint8_t>& s : seeds) ASSERT_EQ(entry(s.data(), s.size()), 0);
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<uint8_t> b = seeds[rng() % seeds.size()];
+        for (int n = 1 + int(rng() % 3); n > 0; --n) fuzzMutate(b, rng, fieldSpan);
+        ASSERT_EQ(entry(b.data(), b.size()), 0) << "round " << round;
+    }
+    ASSERT_EQ(entry(nullptr, 0), 0);
 }

@@ -33,6 +33,12 @@ void headlessSelectOffscreenDriver()
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
 
+bool headlessGlRequired()
+{
+    const char* value = std::getenv("TUMBALO_REQUIRE_GL");
+    return value && value[0] && std::strcmp(value, "0") != 0;
+}
+
 bool headlessOpenDevice(std::string* reason)
 {
     headlessSelectOffscreenDriver();

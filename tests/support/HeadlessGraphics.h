@@ -12,6 +12,10 @@ void headlessSelectOffscreenDriver();
 
 // Open the game window and its device; false with the reason when this machine cannot.
 bool headlessOpenDevice(std::string* reason);
+// Whether this run asks for GL (TUMBALO_REQUIRE_GL=1, as ./test sets): then a test that
+// cannot make its window or context fails instead of skipping, so a machine whose driver
+// went missing cannot report a green run that drew nothing.
+bool headlessGlRequired();
 // Release the device and close the window.
 void headlessCloseDevice();
 
@@ -43,21 +47,36 @@ constexpr uint32_t headlessRgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 
 #include <gtest/gtest.h>
 
+// Leaves the current test because it has no window or GL context: a failure with the reason
+// where the run asks for GL (headlessGlRequired), a skip with the reason elsewhere.
+#define HEADLESS_GL_UNAVAILABLE(reason)                                                    \
+    do {                                                                                   \
+        if (headlessGlRequired())                                                          \
+            GTEST_FAIL() << "TUMBALO_REQUIRE_GL=1 and this test has no GL: " << (reason);  \
+        else                                                                               \
+            GTEST_SKIP() << (reason);                                                      \
+    } while (0)
+
 // A test with the game window, its device and the renderer made, target 0 selected and
-// cleared, and the basic shader current with the screen projection. Skips (with the reason)
-// where no context can be made.
+// cleared, and the basic shader current with the screen projection. Skips or fails (with the
+// reason, see HEADLESS_GL_UNAVAILABLE) where no context can be made.
 class HeadlessRendererTest : public ::testing::Test {
 protected:
+    // Whether SetUp left without a renderer (skipped, or failed where GL is required):
+    // fixtures built on this one stop their own set-up and tear-down then.
+    bool noRenderer() const { return !rendererReady_; }
+    bool rendererReady_ = false;
     void SetUp() override
     {
         std::string reason;
-        if (!headlessOpenDevice(&reason)) GTEST_SKIP() << reason;
+        if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
         ASSERT_NE(Graphic::create(), nullptr);
         ASSERT_TRUE(basicShader.isCompiled()) << basicShader.compileReport()
                                               << "(the tests run in the build folder, where the asset root is)";
         ASSERT_TRUE(basicShaderFM.isCompiled()) << basicShaderFM.compileReport();
         graphic->selectTarget(0, true);
         basicShader.setMatrix(graphicShared.projection);
+        rendererReady_ = true;
     }
     void TearDown() override
     {
@@ -76,6 +95,10 @@ protected:
 // state reset, blend mode 1, the frame's vertex buffer empty.
 class SharedRendererTest : public ::testing::Test {
 protected:
+    // Whether SetUp left without a renderer (skipped, or failed where GL is required):
+    // fixtures built on this one stop their own set-up and tear-down then.
+    bool noRenderer() const { return !rendererReady_; }
+    bool rendererReady_ = false;
     static void SetUpTestSuite()
     {
         std::string reason;
@@ -102,8 +125,8 @@ protected:
     }
     void SetUp() override
     {
-        if (!skipReason().empty()) GTEST_SKIP() << skipReason();
-        if (!graphic) GTEST_SKIP() << "no renderer";
+        if (!skipReason().empty()) HEADLESS_GL_UNAVAILABLE(skipReason());
+        if (!graphic) HEADLESS_GL_UNAVAILABLE("no renderer");
         Graphic::setWaitFrameHook(nullptr);
         graphic->beginFrame();
         graphic->present(2);
@@ -111,6 +134,7 @@ protected:
         graphic->setBlendMode(1);
         graphic->setAlphaTest(false, 0);
         graphic->selectTarget(0, true);
+        rendererReady_ = true;
     }
     void TearDown() override
     {

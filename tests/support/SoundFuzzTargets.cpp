@@ -5,7 +5,11 @@
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/SoundWaveBank.h"
 
+#include "formats/AdxWriter.h"
+#include "formats/XwbWriter.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -93,3 +97,48 @@ extern "C" int adxFuzzTestOneInput(const uint8_t* data, size_t size)
         done += stream.decode(out.data(), 1024) + 1;
     return 0;
 }
+
+namespace {
+
+std::vector<int16_t> wave(size_t frames, uint32_t channels, double rate)
+{
+    std::vector<int16_t> v(frames * channels);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int16_t>(9000 * std::sin(rate * static_cast<double>(i)));
+    return v;
+}
+
+} // namespace
+
+std::vector<std::vector<uint8_t>> waveBankFuzzSeeds()
+{
+    std::vector<std::vector<uint8_t>> seeds;
+    XwbWriter::Bank mixed;
+    mixed.addPcm16(1, 48000, wave(50, 1, 0.1));
+    mixed.addPcm8(2, 22050, std::vector<uint8_t>(40, 200));
+    mixed.addAdpcm(1, 44100, wave(300, 1, 0.05), 10);
+    mixed.addAdpcm(2, 32000, wave(250, 2, 0.07), 0);
+    mixed.addRaw(XwbWriter::miniFormat(1, 2, 48000, 10, false), std::vector<uint8_t>(64, 1));
+    seeds.push_back(mixed.build());
+    XwbWriter::Bank compact;
+    compact.addPcm16(2, 48000, wave(20, 2, 0.2));
+    compact.addPcm16(2, 48000, wave(30, 2, 0.3));
+    seeds.push_back(compact.build(true, XwbWriter::miniFormat(0, 2, 48000, 4, true)));
+    seeds.push_back(XwbWriter::Bank().build());
+    return seeds;
+}
+
+std::vector<std::vector<uint8_t>> adxFuzzSeeds()
+{
+    std::vector<std::vector<uint8_t>> seeds;
+    AdxWriter::Options stereo;
+    seeds.push_back(AdxWriter::encode(wave(200, 2, 0.04), stereo));
+    AdxWriter::Options looping;
+    looping.channels = 1;
+    looping.sampleRate = 22050;
+    looping.loop = true;
+    looping.loopStart = 40;
+    looping.loopEnd = 150;
+    seeds.push_back(AdxWriter::encode(wave(160, 1, 0.09), looping));
+    return seeds;
+}
+

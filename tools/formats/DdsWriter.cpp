@@ -1,6 +1,7 @@
 #include "DdsWriter.h"
 
 #include "ByteWriter.h"
+#include "SaveDataWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -492,20 +493,8 @@ std::vector<uint8_t> bmpWrite(uint32_t width, int32_t height, uint16_t bitCount,
 
 uint32_t texturePackHash(const std::string& name)
 {
-    // The most-significant-bit-first table of 0x04C11DB7, applied with a right shift.
-    static uint32_t table[256];
-    static bool made = false;
-    if (!made) {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i << 24;
-            for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
-            table[i] = c;
-        }
-        made = true;
-    }
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : name) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    // The same checksum as the save files': most significant bit first, 0x04C11DB7.
+    return saveChecksum(reinterpret_cast<const uint8_t*>(name.data()), name.size());
 }
 
 std::vector<uint8_t> texturePackWrite(const std::vector<TexturePackEntry>& entries)

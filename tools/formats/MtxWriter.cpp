@@ -2,6 +2,7 @@
 
 #include "ByteWriter.h"
 #include "graphic/TextCodes.h"
+#include "runtime/TextUtil.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -56,19 +57,10 @@ bool fail(std::string* error, const std::string& text)
 // Next code point of UTF-8 text; false on a malformed, overlong or cut sequence.
 bool nextCodePoint(const std::string& s, size_t& i, uint32_t& cp)
 {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || s.size() - i <= size_t(extra)) return false;
-    cp = extra == 0 ? c : c & (0x3Fu >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char d = static_cast<unsigned char>(s[i + size_t(k)]);
-        if ((d & 0xC0) != 0x80) return false;
-        cp = cp << 6 | (d & 0x3F);
-    }
-    static const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += size_t(extra) + 1;
-    return true;
+    char32_t c = 0;
+    const bool valid = utf8Decode(s.data(), s.size(), &i, &c);
+    cp = uint32_t(c);
+    return valid;
 }
 
 struct TagName {

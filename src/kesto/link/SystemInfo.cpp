@@ -2,6 +2,7 @@
 
 #include "kesto/util/StringUtil.h"
 #include "platform/SysInfo.h"
+#include "runtime/TextUtil.h"
 
 #include <picojson.h>
 
@@ -21,56 +22,6 @@ const char* const kAdapterQuery = "select * from Win32_NetworkAdapter where Adap
 const char* const kMemoryQuery = "select * from Win32_PhysicalMemory";
 // The most objects one query hands over (the batch size of the count).
 constexpr size_t kBatch = 100;
-
-// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
-std::u16string fromUtf8(const std::string& text)
-{
-    std::u16string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        uint32_t code = 0xFFFD;
-        size_t length = 1;
-        if (lead < 0x80) {
-            code = lead;
-        } else {
-            const size_t expected = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-            if (expected != 0 && i + expected <= text.size()) {
-                uint32_t value = lead & (0x7F >> expected);
-                bool valid = true;
-                for (size_t k = 1; k < expected; ++k) {
-                    const auto next = static_cast<unsigned char>(text[i + k]);
-                    if ((next & 0xC0) != 0x80) {
-                        valid = false;
-                        break;
-                    }
-                    value = (value << 6) | (next & 0x3F);
-                }
-                const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-                if (valid && value >= smallest[expected] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) {
-                    code = value;
-                    length = expected;
-                }
-            }
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (code >> 10));
-            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-        i += length;
-    }
-    return out;
-}
-
-std::string utf8(const std::u16string& wide)
-{
-    std::string out;
-    util::string::toUtf8(wide, out);
-    return out;
-}
 
 std::string lowerText(std::string text)
 {
@@ -145,7 +96,7 @@ int SystemInfo::ImplWmi::execQuery(std::vector<QueryObject>& out, const std::str
         }
         QueryObject wide;
         for (const auto& [name, text] : object)
-            wide[fromUtf8(name)] = fromUtf8(text);
+            wide[utf8ToUtf16(name)] = utf8ToUtf16(text);
         out.push_back(std::move(wide));
     }
     return 0;
@@ -244,13 +195,13 @@ void SystemInfo::collect(SystemInfoData& data)
     if (!impl->initialize())
         return;
     data.libHash = kLibHash;
-    data.osName = utf8(impl->getString(kOsQuery, u"Caption"));
-    data.osVersion = utf8(impl->getString(kOsQuery, u"Version"));
-    data.manufacturer = utf8(impl->getString(kComputerQuery, u"Manufacturer"));
-    data.model = utf8(impl->getString(kComputerQuery, u"Model"));
-    data.locale = utf8(getLocale());
-    data.bootTime = utf8(impl->getString(kOsQuery, u"LastBootUpTime"));
-    data.timezone = utf8(impl->getString(kTimeZoneQuery, u"Caption"));
+    data.osName = utf16ToUtf8(impl->getString(kOsQuery, u"Caption"));
+    data.osVersion = utf16ToUtf8(impl->getString(kOsQuery, u"Version"));
+    data.manufacturer = utf16ToUtf8(impl->getString(kComputerQuery, u"Manufacturer"));
+    data.model = utf16ToUtf8(impl->getString(kComputerQuery, u"Model"));
+    data.locale = utf16ToUtf8(getLocale());
+    data.bootTime = utf16ToUtf8(impl->getString(kOsQuery, u"LastBootUpTime"));
+    data.timezone = utf16ToUtf8(impl->getString(kTimeZoneQuery, u"Caption"));
     const int64_t adapters = impl->getCount(kAdapterQuery);
     data.nicCount = adapters > 0 ? uint64_t(adapters) : 0;
     data.memorySize = impl->getSum(kMemoryQuery, u"Capacity") >> 20;

@@ -1,5 +1,7 @@
 #include "kesto/util/StringUtil.h"
 
+#include "runtime/TextUtil.h"
+
 #include <cstdlib>
 #include <cwchar>
 #include <new>
@@ -46,34 +48,7 @@ void toWide(const std::string& narrow, std::u16string& wide)
 void toUtf8(const std::u16string& wide, std::string& narrow)
 {
     try {
-        std::string out;
-        out.reserve(wide.size() * 3);
-        for (size_t i = 0; i < wide.size(); ++i) {
-            uint32_t code = wide[i];
-            if (code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00
-                && wide[i + 1] <= 0xDFFF) {
-                code = 0x10000 + ((code - 0xD800) << 10) + (wide[i + 1] - 0xDC00u);
-                ++i;
-            } else if (code >= 0xD800 && code <= 0xDFFF) {
-                code = 0xFFFD;
-            }
-            if (code < 0x80) {
-                out.push_back(static_cast<char>(code));
-            } else if (code < 0x800) {
-                out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-                out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-            } else if (code < 0x10000) {
-                out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-                out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-            } else {
-                out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-                out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-            }
-        }
-        narrow = std::move(out);
+        narrow = utf16ToUtf8(wide);
     } catch (const std::bad_alloc&) {
         // The output stays as it was.
     }

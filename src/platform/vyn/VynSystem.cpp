@@ -3,19 +3,17 @@
 #include "platform/vyn/VynState.h"
 
 #include "platform/SysTime.h"
+#include "runtime/TextUtil.h"
 
 namespace Vyn {
 
 namespace {
 
-// ASCII (the settings allow nothing else in these texts) to zero-terminated wide text.
+// Settings text (ASCII: the settings allow nothing else here) to zero-terminated wide text.
 template <size_t N>
 void toWide(const std::string& text, char16_t (&out)[N])
 {
-    size_t i = 0;
-    for (; i < text.size() && i + 1 < N; ++i)
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
-    out[i] = 0;
+    utf8ToUtf16(text.c_str(), out, N);
 }
 
 // Wide text 17 characters (34 bytes) into a 64-byte block, little-endian.

@@ -4,7 +4,7 @@
 
 #include "kesto/gs/GsConfig.h"
 
-#include "support/GameServerStandIn.h"
+#include "GameServerStandIn.h"
 
 #include <algorithm>
 
