@@ -125,6 +125,7 @@ struct alignas(64) InitState {
 };
 InitState g_initState;
 thread_local int t_defaultHeap = 0;
+thread_local uint64_t t_allocations = 0;
 
 // The description of the last fault memCheckHeap found on this thread.
 thread_local char t_checkMessage[256];
@@ -785,7 +786,10 @@ void* memAlloc(size_t size, int heap, size_t alignment, unsigned flags)
     g_mem.lock->enter();
     void* data = allocLocked(heap, size, need, align, flags);
     g_mem.lock->leave();
-    if (data && (flags & kMemFlagZero))
+    if (!data)
+        return nullptr;
+    ++t_allocations;
+    if (flags & kMemFlagZero)
         std::memset(data, 0, size);
     return data;
 }
@@ -1029,6 +1033,11 @@ MEM_UNCHECKED const char* checkLocked(HeapState& heap)
 }
 
 } // namespace
+
+uint64_t memThreadAllocations()
+{
+    return t_allocations;
+}
 
 MemBlockView memBlockView(const void* pointer)
 {

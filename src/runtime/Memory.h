@@ -97,6 +97,10 @@ CriticalSection::CriticalSectionObj* memLock();
 
 // --- Diagnostics (tests and debug tools) -------------------------------------------------
 
+// How many blocks the calling thread has allocated since it started (tests of paths that
+// must not allocate read it before and after).
+uint64_t memThreadAllocations();
+
 // A snapshot of one block: where its header lies and a copy of the header (the copy keeps
 // tests away from the live header, which sanitizer builds mark as unaddressable).
 struct MemBlockView {
