@@ -776,15 +776,22 @@ constexpr unsigned kCacheBatch = kCacheBinCapacity / 2;
 
 std::atomic<bool> g_cachesOn{true};
 
+// Plain data, so that reaching it costs no check whether it has been constructed; the
+// owner below, made once per thread by the first block kept, empties it when the thread ends.
 struct ThreadCache {
     Header* blocks[kCacheBins][kCacheBinCapacity];
     uint8_t counts[kCacheBins];
-    bool ended = false;
-
-    ~ThreadCache();
+    bool owned;
+    bool ended;
 };
 
 thread_local ThreadCache t_cache;
+
+struct ThreadCacheOwner {
+    ~ThreadCacheOwner();
+};
+
+thread_local ThreadCacheOwner t_cacheOwner;
 
 // Give `count` blocks of a bin, its oldest first, back to the heap.
 MEM_UNCHECKED void cacheReturn(ThreadCache& cache, unsigned bin, unsigned count)
@@ -808,11 +815,10 @@ MEM_UNCHECKED void cacheEmpty(ThreadCache& cache)
             cacheReturn(cache, bin, cache.counts[bin]);
 }
 
-ThreadCache::~ThreadCache()
+ThreadCacheOwner::~ThreadCacheOwner()
 {
-    ended = true;
-    if (g_initState.value.load(std::memory_order_acquire) == 2)
-        cacheEmpty(*this);
+    t_cache.ended = true;
+    cacheEmpty(t_cache);
 }
 
 // A cached block of exactly `need` data bytes for heap `heapId`, or null.
@@ -839,6 +845,11 @@ MEM_UNCHECKED inline bool cacheKeep(Header* block)
     ThreadCache& cache = t_cache;
     if (cache.ended)
         return false;
+    if (!cache.owned) {
+        // Names the owner, which makes it (and its end-of-thread clean-up) for this thread.
+        (void)&t_cacheOwner;
+        cache.owned = true;
+    }
     const unsigned bin = static_cast<unsigned>(size >> 2);
     if (cache.counts[bin] == kCacheBinCapacity)
         cacheReturn(cache, bin, kCacheBatch);
