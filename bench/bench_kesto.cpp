@@ -72,6 +72,38 @@ void BM_RawDeflateAes16K(benchmark::State& state)
 }
 BENCHMARK(BM_RawDeflateAes16K);
 
+// The same floor with one deflate stream kept and reset between frames, as the codec keeps
+// its own: compress2 sets up and frees deflate's buffers on every call, which costs more
+// than the deflating itself when the C library returns that memory to the kernel each time.
+void BM_RawKeptDeflateAes16K(benchmark::State& state)
+{
+    const std::string text = document();
+    std::vector<uint8_t> packed(compressBound(text.size()));
+    std::vector<uint8_t> cipher(packed.size() + 32);
+    const uint8_t key[32] = {1, 2, 3};
+    const uint8_t iv[16] = {4, 5, 6};
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    z_stream stream{};
+    deflateInit(&stream, 6);
+    for (auto _ : state) {
+        deflateReset(&stream);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        stream.avail_in = static_cast<uInt>(text.size());
+        stream.next_out = packed.data();
+        stream.avail_out = static_cast<uInt>(packed.size());
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+            state.SkipWithError("deflate did not finish");
+        int first = 0, last = 0;
+        EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, iv);
+        EVP_EncryptUpdate(ctx, cipher.data(), &first, packed.data(), static_cast<int>(stream.total_out));
+        EVP_EncryptFinal_ex(ctx, cipher.data() + first, &last);
+        benchmark::DoNotOptimize(cipher.data());
+    }
+    deflateEnd(&stream);
+    EVP_CIPHER_CTX_free(ctx);
+}
+BENCHMARK(BM_RawKeptDeflateAes16K);
+
 void BM_OpenResponse16K(benchmark::State& state)
 {
     // An answer frame is a request frame with the result code and length in its header;

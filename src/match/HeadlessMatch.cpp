@@ -1,5 +1,7 @@
 #include "match/HeadlessMatch.h"
 
+#include "runtime/Memory.h"
+
 #include "match/Input.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
@@ -231,8 +233,10 @@ HeadlessMatch::Result HeadlessMatch::run(const Config& config, bool keepFrameHas
         }
         for (int slot = 0; slot < kMaxPlayers; ++slot)
             ::Input::inputPlayerStates[slot].held = heldAt(config, slot, result.frames - gameStart);
+        const uint64_t allocatedBefore = memThreadAllocations();
         taskManagerUpdate();
         taskDeleteDead();
+        result.tickAllocations += memThreadAllocations() - allocatedBefore;
         ++result.frames;
         const uint64_t h = hashFrame(*manager);
         running.add(h);

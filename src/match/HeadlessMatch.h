@@ -62,6 +62,9 @@ public:
         uint64_t hash = 0;          // the running hash of every frame's state
         std::vector<uint64_t> frameHashes;  // kept when asked for
         std::vector<PlayerResult> players;
+        // Blocks the game's heap handed out inside the frames' task passes (a match tick
+        // should need none).
+        uint64_t tickAllocations = 0;
     };
 
     // Run a match from a configuration. `keepFrameHashes` keeps each frame's hash.

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -323,3 +324,25 @@ void sysSleepMs(uint32_t ms)
 }
 
 void sysYield() { sched_yield(); }
+
+void sysSleepUntilUs(uint64_t us)
+{
+    // The same clock as sysMonotonicUs reads.
+    timespec until;
+    until.tv_sec = static_cast<time_t>(us / 1000000u);
+    until.tv_nsec = static_cast<long>(us % 1000000u) * 1000L;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+void sysSetTimerSlackNs(uint64_t ns)
+{
+    prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(ns ? ns : 1), 0, 0, 0);
+}
+
+void sysSpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}

@@ -72,3 +72,11 @@ void sysSleepMs(uint32_t ms);
 void sysSleepUs(uint64_t us);
 // Give the rest of the time slice to another ready thread.
 void sysYield();
+// Sleep until the monotonic clock (sysMonotonicUs) reads `us`: an absolute deadline, so a
+// late wake-up of one sleep is not added to the next.
+void sysSleepUntilUs(uint64_t us);
+// Let the calling thread's timed sleeps wake at most `ns` nanoseconds after their time (the
+// kernel otherwise groups wake-ups up to 50 us late).
+void sysSetTimerSlackNs(uint64_t ns);
+// A pause inside a short busy wait (spares the sibling hardware thread).
+void sysSpinPause();

@@ -57,7 +57,7 @@ RushField::RushField(TaskBase* parent, Player::IPlayer* player, int visibleWidth
 
 Obj::NubiObjBase* RushField::createObject(int column, int row, int kind)
 {
-    if (isColourKind(kind)) return new Obj::ColorNubiBlaze(this, column, row, kind);
+    if (isColourKind(kind)) return new (&objectPool) Obj::ColorNubiBlaze(this, column, row, kind);
     return NubiFieldBase::createObject(column, row, kind);
 }
 

@@ -48,6 +48,8 @@ NubiFieldBase::NubiFieldBase(TaskBase* parent, Player::IPlayer* owner, int visib
     storedHeight = static_cast<uint8_t>(visibleHeight + 4);
     visibleRows = static_cast<uint8_t>(visibleHeight);
     playingRows = static_cast<uint8_t>(storedHeight - 2);
+    // Room for a full field and as many objects again falling above it.
+    objectPool.reserve(2 * storedWidth * storedHeight);
     for (WorkExecTask*& host : workTasks) host = new WorkExecTask(this);
     recomputeSpeed();
     applyLevel(5);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rules/FieldCell.h"
+#include "rules/NubiObjPool.h"
 #include "rules/ObjField.h"
 #include "rules/PlayerInterface.h"
 #include "rules/SimulationCell.h"
@@ -496,6 +497,8 @@ public:
     uint8_t visibleRows;
     uint8_t playingRows;
     FieldCell cells[kCellCount];
+    // The slots of this field's objects, made at set-up (see NubiObjPool).
+    Obj::NubiObjPool objectPool;
     Obj::NubiObjBase* heads[kMaxWidth] = {};
     Obj::NubiObjBase* tails[kMaxWidth] = {};
     uint8_t columnHeights[kMaxWidth] = {};

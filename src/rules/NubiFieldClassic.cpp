@@ -19,8 +19,8 @@ constexpr int kGarbageAccel[6] = {72, 76, 64, 84, 68, 80};
 
 Obj::NubiObjBase* NubiFieldClassic::createObject(int column, int row, int kind)
 {
-    if (isColourKind(kind)) return new Obj::ColorNubiClassic(this, column, row, kind);
-    if (kind == kKindOjama) return new Obj::OjamaNubiClassic(this, column, row);
+    if (isColourKind(kind)) return new (&objectPool) Obj::ColorNubiClassic(this, column, row, kind);
+    if (kind == kKindOjama) return new (&objectPool) Obj::OjamaNubiClassic(this, column, row);
     return NubiFieldBase::createObject(column, row, kind);
 }
 

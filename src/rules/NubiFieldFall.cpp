@@ -160,12 +160,12 @@ void NubiFieldBase::releaseObject(Obj::NubiObjBase* object)
 
 Obj::NubiObjBase* NubiFieldBase::createObject(int column, int row, int kind)
 {
-    if (isColourKind(kind)) return new Obj::ColorNubi(this, column, row, kind);
-    if (kind >= kKindHardColour1 && kind <= kKindHardColour5) return new Obj::NubiHardColor(this, column, row, kind);
+    if (isColourKind(kind)) return new (&objectPool) Obj::ColorNubi(this, column, row, kind);
+    if (kind >= kKindHardColour1 && kind <= kKindHardColour5) return new (&objectPool) Obj::NubiHardColor(this, column, row, kind);
     switch (kind) {
-    case kKindOjama: return new Obj::OjamaNubi(this, column, row);
-    case kKindHardOjama: return new Obj::HardOjama(this, column, row);
-    case kKindWall: return new Obj::Wall(this, column, row);
+    case kKindOjama: return new (&objectPool) Obj::OjamaNubi(this, column, row);
+    case kKindHardOjama: return new (&objectPool) Obj::HardOjama(this, column, row);
+    case kKindWall: return new (&objectPool) Obj::Wall(this, column, row);
     default: return nullptr;
     }
 }

@@ -1,11 +1,14 @@
 #include "rules/NubiObjBase.h"
 
+#include "rules/NubiObjPool.h"
 #include "rules/ObjField.h"
 #include "rules/RuleRecord.h"
 #include "runtime/ParameterEditor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace Nubi::Obj {
 
@@ -575,5 +578,36 @@ Wall::Wall(Field::IObjField* owner, int c, int r) : NubiObjBase(owner, c, r)
     sprite = plainSprite(kKindWall);
     selectAnimations(true);
 }
+
+// ---------------------------------------------------------------------------------------
+// Where objects live
+// ---------------------------------------------------------------------------------------
+
+void* NubiObjBase::operator new(size_t size) { return operator new(size, nullptr); }
+
+void* NubiObjBase::operator new(size_t size, NubiObjPool* pool)
+{
+    void* slot = pool ? pool->take(size) : nullptr;
+    if (!slot) {
+        pool = nullptr;
+        slot = ::operator new(NubiObjPool::kPrefixBytes + size);
+    }
+    std::memcpy(slot, &pool, sizeof pool);
+    return static_cast<unsigned char*>(slot) + NubiObjPool::kPrefixBytes;
+}
+
+void NubiObjBase::operator delete(void* pointer)
+{
+    if (!pointer) return;
+    unsigned char* slot = static_cast<unsigned char*>(pointer) - NubiObjPool::kPrefixBytes;
+    NubiObjPool* pool;
+    std::memcpy(&pool, slot, sizeof pool);
+    if (pool)
+        pool->give(slot);
+    else
+        ::operator delete(slot);
+}
+
+void NubiObjBase::operator delete(void* pointer, NubiObjPool*) { operator delete(pointer); }
 
 } // namespace Nubi::Obj

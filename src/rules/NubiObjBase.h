@@ -2,6 +2,7 @@
 
 #include "rules/FieldCell.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // A field object: everything that occupies a cell of a playfield. The field owns its
@@ -14,6 +15,8 @@
 namespace Nubi::Field { class IObjField; }
 
 namespace Nubi::Obj {
+
+class NubiObjPool;
 
 struct Vec2 {
     float x = 0.0f;
@@ -34,6 +37,14 @@ public:
 
     NubiObjBase(const NubiObjBase&) = delete;
     NubiObjBase& operator=(const NubiObjBase&) = delete;
+
+    // An object is made in a slot of its field's pool (`new (pool) Kind(...)`) when one is
+    // free, else on the heap; a word in front of it names the pool, so delete gives every
+    // object back where it was made.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, NubiObjPool* pool);
+    static void operator delete(void* pointer);
+    static void operator delete(void* pointer, NubiObjPool* pool);
 
     // One tick; false once the object has been removed (it may already be deleted then).
     virtual bool update();

@@ -29,21 +29,24 @@ uint32_t netWatchdogFrames = 0;
 
 namespace {
 
-// The pace step's state, in microseconds of the monotonic clock.
+// The pace step's state. The schedule is kept in microseconds times 4096, in which the
+// period (68266/4096 ms) is a whole number, so it never drifts.
 struct PaceState {
     bool started = false;
-    uint64_t lastEnd = 0;
-    void (*sleep)(uint64_t us) = nullptr;
+    uint64_t deadlineScaled = 0;  // where the previous pace step was due to end
+    void (*sleepUntil)(uint64_t us) = nullptr;
 };
 
 PaceState pace;
 
-void paceSleep(uint64_t us)
+// Wait until the monotonic clock reads `us` (the test hook moves a frozen clock instead).
+// A frozen clock without the hook never gets there by itself: no wait then.
+void paceSleepUntil(uint64_t us)
 {
-    if (pace.sleep)
-        pace.sleep(us);
-    else
-        sysSleepUs(us);
+    if (pace.sleepUntil)
+        pace.sleepUntil(us);
+    else if (!sysTimeTestMonotonicFrozen())
+        sysSleepUntilUs(us);
 }
 
 } // namespace
@@ -190,43 +193,58 @@ void framePace(int, int)
 {
     // The period in microseconds times 4096, so that it is exact in integers.
     constexpr uint64_t kPeriodScaled = kFramePeriodUnits * 1000u;
+    // Lateness up to half a period is made up by the next frames; beyond it (a stall, a
+    // slow frame) the schedule starts again from now and nothing is caught up.
+    constexpr uint64_t kCarriedLatenessScaled = kPeriodScaled / 2;
+    // The sleep ends this early and the rest is waited out: a sleep wakes tens of
+    // microseconds late at best and far more on a loaded machine.
+    constexpr uint64_t kSpinUs = 200;
 
-    if (!pace.started) {
-        pace.lastEnd = sysMonotonicUs();
-        pace.started = true;
+    // Every thread that paces wakes from its sleeps on time (the main thread, and the
+    // loading-time thread while it draws).
+    static thread_local bool preciseTimers = false;
+    if (!preciseTimers) {
+        sysSetTimerSlackNs(1);
+        preciseTimers = true;
     }
-    paceSleep(1000);
 
     uint64_t now = sysMonotonicUs();
-    const uint64_t scaled = (now - pace.lastEnd) * 4096u;
-    if (scaled >= kPeriodScaled) {
-        // A slow frame waits no longer, and nothing is caught up later.
-        pace.lastEnd = now;
-        return;
+    if (!pace.started) {
+        pace.deadlineScaled = now * 4096u;
+        pace.started = true;
     }
-    const uint64_t deadline = now + (kPeriodScaled - scaled) / 4096u;
+    const uint64_t deadlineScaled = pace.deadlineScaled + kPeriodScaled;
+    // The first microsecond at or after the deadline.
+    const uint64_t deadline = (deadlineScaled + 4095u) / 4096u;
+    if (now + kSpinUs < deadline)
+        paceSleepUntil(deadline - kSpinUs);
+    now = sysMonotonicUs();
     while (now < deadline) {
-        const uint64_t left = deadline - now;
-        paceSleep(left < 1000 ? left : 1000);
+        if (pace.sleepUntil)
+            pace.sleepUntil(deadline);
+        else if (sysTimeTestMonotonicFrozen())
+            break;
+        else
+            sysSpinPause();
         now = sysMonotonicUs();
     }
-    // A sleep wakes a little late; charging that to the next frame would make every frame
-    // longer than the period. A thread kept from running for longer is not caught up.
-    pace.lastEnd = now - deadline < 1000 ? deadline : now;
+    const uint64_t nowScaled = now * 4096u;
+    const bool onSchedule = nowScaled < deadlineScaled || nowScaled - deadlineScaled <= kCarriedLatenessScaled;
+    pace.deadlineScaled = onSchedule ? deadlineScaled : nowScaled;
 }
 
 void framePaceReset()
 {
     pace.started = false;
-    pace.lastEnd = 0;
+    pace.deadlineScaled = 0;
 }
 
 uint64_t framePaceLastEnd()
 {
-    return pace.lastEnd;
+    return (pace.deadlineScaled + 4095u) / 4096u;
 }
 
-void framePaceSetSleepForTest(void (*sleep)(uint64_t us))
+void framePaceSetSleepForTest(void (*sleepUntil)(uint64_t us))
 {
-    pace.sleep = sleep;
+    pace.sleepUntil = sleepUntil;
 }

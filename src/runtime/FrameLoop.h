@@ -45,13 +45,17 @@ bool frameIsIdleScene();
 // The frame period: 68266/4096 ms (16.6665 ms).
 constexpr uint64_t kFramePeriodUnits = 68266;
 
-// The pace step the renderer runs after each present (its arguments are ignored): the
-// frame ends 68266/4096 ms after the previous pace step, or at once (after one 1 ms
-// sleep) when the frame took longer. Sleeps in steps of at most 1 ms.
+// The pace step the renderer runs after each present (its arguments are ignored). Frames
+// end on an absolute schedule, one period apart: an early frame sleeps until shortly
+// before its deadline and waits out the rest; a frame that ends late by up to half a
+// period keeps the schedule (the next frames make the time up), a later one starts the
+// schedule again from its end and nothing is caught up.
 void framePace(int frameMode, int flag);
-// Forget the previous pace step (the next one starts afresh).
+// Forget the schedule (the next pace step starts it afresh, one period on).
 void framePaceReset();
-// The monotonic microsecond at the end of the previous pace step.
+// The monotonic microsecond at which the schedule placed the end of the previous pace
+// step (rounded up to a whole microsecond).
 uint64_t framePaceLastEnd();
-// Tests: replace the sleep of the pace step (microseconds); null restores it.
-void framePaceSetSleepForTest(void (*sleep)(uint64_t us));
+// Tests: replace the pace step's waits with one that moves the clock to a monotonic
+// microsecond (at least); null restores the real sleep.
+void framePaceSetSleepForTest(void (*sleepUntil)(uint64_t us));

@@ -72,6 +72,9 @@ using Header = HeapBlockHeader;
 constexpr uint64_t kHeaderBytes = sizeof(HeapBlockHeader);
 constexpr uint64_t kFreeBit = 1;
 constexpr uint16_t kTagHeapAndFlags = 0x7F;
+// In the first reserved header byte of a block that waits in a thread's cache: released,
+// though still marked used.
+constexpr uint8_t kCachedMark = 1;
 
 // Requests beyond these are refused outright; they keep every size computation far from
 // 64-bit overflow and the data offset within its signed 32-bit word.
@@ -122,6 +125,7 @@ struct alignas(64) InitState {
 };
 InitState g_initState;
 thread_local int t_defaultHeap = 0;
+thread_local uint64_t t_allocations = 0;
 
 // The description of the last fault memCheckHeap found on this thread.
 thread_local char t_checkMessage[256];
@@ -651,17 +655,13 @@ MEM_UNCHECKED Header* takeBlock(HeapState& heap, uint64_t need)
     return used;
 }
 
-MEM_UNCHECKED void* allocLocked(int heapId, uint64_t size, uint64_t need, uint64_t align, unsigned flags)
+// Stamp a used block for the current group and hand out its data pointer, aligned to `align`,
+// with the offset word in front of it.
+MEM_UNCHECKED void* handOut(Header* block, unsigned heapId, uint64_t size, uint64_t align, unsigned flags)
 {
-    HeapState& heap = g_mem.heaps[heapId];
-    if (!heap.descriptor.firstHeader)
-        return nullptr;
-    Header* block = takeBlock(heap, need);
-    if (!block)
-        return nullptr;
     block->freePrevious = nullptr;
     block->freeNext = nullptr;
-    block->tag = makeTag(g_mem.group, heap.descriptor.heapId, flags);
+    block->tag = makeTag(__atomic_load_n(&g_mem.group, __ATOMIC_RELAXED), heapId, flags);
 
     const uintptr_t start = reinterpret_cast<uintptr_t>(block) + kHeaderBytes;
     uintptr_t data;
@@ -682,6 +682,17 @@ MEM_UNCHECKED void* allocLocked(int heapId, uint64_t size, uint64_t need, uint64
     return pointer;
 }
 
+MEM_UNCHECKED void* allocLocked(int heapId, uint64_t size, uint64_t need, uint64_t align, unsigned flags)
+{
+    HeapState& heap = g_mem.heaps[heapId];
+    if (!heap.descriptor.firstHeader)
+        return nullptr;
+    Header* block = takeBlock(heap, need);
+    if (!block)
+        return nullptr;
+    return handOut(block, heap.descriptor.heapId, size, align, flags);
+}
+
 MEM_UNCHECKED int32_t readOffset(const void* pointer)
 {
     int32_t offset;
@@ -699,7 +710,7 @@ MEM_UNCHECKED Header* usedHeaderOf(const void* pointer)
     const HeapDescriptor& d = g_mem.heaps[(block->tag >> 2) & 31u].descriptor;
     if (!d.firstHeader || block < d.firstHeader || block >= d.lastHeader)
         memFatal("memFree: not a block of the allocator");
-    if (isFree(block))
+    if (isFree(block) || block->reserved[0] == kCachedMark)
         memFatal("memFree: block is already free");
     return block;
 }
@@ -741,6 +752,110 @@ MEM_UNCHECKED void freeLocked(Header* block)
     listInsert(heap, block);
 }
 
+// =========================================================================================
+// [SECTION] Per-thread caches of small blocks
+// =========================================================================================
+// Threads that allocate and release small blocks at a high rate would otherwise meet on the
+// allocator lock for every call. Each thread keeps the small blocks of heap 0 it releases,
+// by exact data size, and hands them out again for requests of exactly that size without
+// the lock; a full bin goes back to the heap's free list in one batch under the lock, where
+// it merges and is placed by the size-ordered best fit as any release. Blocks in a cache
+// stay marked used. Only heap 0 has caches (the other heaps keep every placement as
+// released), and only while allocate-from-top is off. A thread's cache is emptied when the
+// thread ends, and the diagnostics empty the calling thread's cache before they look.
+
+constexpr int kCachedHeap = 0;
+constexpr uint64_t kCacheMinBytes = 16;
+constexpr uint64_t kCacheMaxBytes = 524;  // a 512-byte request at 16-byte alignment
+constexpr unsigned kCacheBins = static_cast<unsigned>(kCacheMaxBytes / 4) + 1;
+constexpr unsigned kCacheBinCapacity = 16;
+constexpr unsigned kCacheBatch = kCacheBinCapacity / 2;
+
+std::atomic<bool> g_cachesOn{true};
+
+// Plain data, so that reaching it costs no check whether it has been constructed; the
+// owner below, made once per thread by the first block kept, empties it when the thread ends.
+struct ThreadCache {
+    Header* blocks[kCacheBins][kCacheBinCapacity];
+    uint8_t counts[kCacheBins];
+    bool owned;
+    bool ended;
+};
+
+thread_local ThreadCache t_cache;
+
+struct ThreadCacheOwner {
+    ~ThreadCacheOwner();
+};
+
+thread_local ThreadCacheOwner t_cacheOwner;
+
+// Give `count` blocks of a bin, its oldest first, back to the heap.
+MEM_UNCHECKED void cacheReturn(ThreadCache& cache, unsigned bin, unsigned count)
+{
+    g_mem.lock->enter();
+    for (unsigned i = 0; i < count; ++i) {
+        cache.blocks[bin][i]->reserved[0] = 0;
+        freeLocked(cache.blocks[bin][i]);
+    }
+    g_mem.lock->leave();
+    const unsigned left = cache.counts[bin] - count;
+    for (unsigned i = 0; i < left; ++i)
+        cache.blocks[bin][i] = cache.blocks[bin][i + count];
+    cache.counts[bin] = static_cast<uint8_t>(left);
+}
+
+MEM_UNCHECKED void cacheEmpty(ThreadCache& cache)
+{
+    for (unsigned bin = 0; bin < kCacheBins; ++bin)
+        if (cache.counts[bin])
+            cacheReturn(cache, bin, cache.counts[bin]);
+}
+
+ThreadCacheOwner::~ThreadCacheOwner()
+{
+    t_cache.ended = true;
+    cacheEmpty(t_cache);
+}
+
+// A cached block of exactly `need` data bytes for heap `heapId`, or null.
+MEM_UNCHECKED inline Header* cacheTake(int heapId, uint64_t need)
+{
+    if (heapId != kCachedHeap || need > kCacheMaxBytes || need < kCacheMinBytes)
+        return nullptr;
+    ThreadCache& cache = t_cache;
+    const unsigned bin = static_cast<unsigned>(need >> 2);
+    if (cache.counts[bin] == 0 || __atomic_load_n(&g_mem.allocFromTop, __ATOMIC_RELAXED) != 0)
+        return nullptr;
+    Header* block = cache.blocks[bin][--cache.counts[bin]];
+    block->reserved[0] = 0;
+    return block;
+}
+
+// Keep a released block in the calling thread's cache; false when it does not belong there.
+MEM_UNCHECKED inline bool cacheKeep(Header* block)
+{
+    const uint64_t size = sizeOf(block);
+    if (((block->tag >> 2) & 31u) != kCachedHeap || size > kCacheMaxBytes || size < kCacheMinBytes ||
+        !g_cachesOn.load(std::memory_order_relaxed))
+        return false;
+    ThreadCache& cache = t_cache;
+    if (cache.ended)
+        return false;
+    if (!cache.owned) {
+        // Names the owner, which makes it (and its end-of-thread clean-up) for this thread.
+        (void)&t_cacheOwner;
+        cache.owned = true;
+    }
+    const unsigned bin = static_cast<unsigned>(size >> 2);
+    if (cache.counts[bin] == kCacheBinCapacity)
+        cacheReturn(cache, bin, kCacheBatch);
+    block->reserved[0] = kCachedMark;
+    MEM_POISON(block, kHeaderBytes + size);
+    cache.blocks[bin][cache.counts[bin]++] = block;
+    return true;
+}
+
 bool validHeapId(int heap) { return heap >= 0 && heap < kHeapCount; }
 
 } // namespace
@@ -779,10 +894,18 @@ void* memAlloc(size_t size, int heap, size_t alignment, unsigned flags)
     const uint64_t need = ((uint64_t(size) + 3) & ~uint64_t(3)) + (align != 4 ? align - 4 : 0);
 
     ensureInitialised();
-    g_mem.lock->enter();
-    void* data = allocLocked(heap, size, need, align, flags);
-    g_mem.lock->leave();
-    if (data && (flags & kMemFlagZero))
+    void* data;
+    if (Header* cached = cacheTake(heap, need)) {
+        data = handOut(cached, static_cast<unsigned>(heap), size, align, flags);
+    } else {
+        g_mem.lock->enter();
+        data = allocLocked(heap, size, need, align, flags);
+        g_mem.lock->leave();
+    }
+    if (!data)
+        return nullptr;
+    ++t_allocations;
+    if (flags & kMemFlagZero)
         std::memset(data, 0, size);
     return data;
 }
@@ -794,14 +917,14 @@ MEM_UNCHECKED void memFree(void* pointer)
     ensureInitialised();
     // Start loading the block's header and its physical successor (a used block's next
     // link never changes) before the lock is taken, so that the misses overlap with it.
-    const int32_t offset = readOffset(pointer);
-    if (offset >= static_cast<int32_t>(kHeaderBytes)) {
-        Header* block = headerAt(static_cast<char*>(pointer) - offset);
-        __builtin_prefetch(block, 1);
-        __builtin_prefetch(block->next, 1);
-    }
+    Header* block = usedHeaderOf(pointer);
+    if (cacheKeep(block))
+        return;
+    // Start loading the block's physical successor (a used block's next link never
+    // changes) before the lock is taken, so that the miss overlaps with it.
+    __builtin_prefetch(block->next, 1);
     g_mem.lock->enter();
-    freeLocked(usedHeaderOf(pointer));
+    freeLocked(block);
     g_mem.lock->leave();
 }
 
@@ -1027,6 +1150,26 @@ MEM_UNCHECKED const char* checkLocked(HeapState& heap)
 
 } // namespace
 
+uint64_t memThreadAllocations()
+{
+    return t_allocations;
+}
+
+void memFlushThreadCache()
+{
+    ensureInitialised();
+    if (!t_cache.ended)
+        cacheEmpty(t_cache);
+}
+
+bool memSetThreadCaches(bool on)
+{
+    ensureInitialised();
+    const bool previous = g_cachesOn.exchange(on);
+    memFlushThreadCache();
+    return previous;
+}
+
 MemBlockView memBlockView(const void* pointer)
 {
     ensureInitialised();
@@ -1046,7 +1189,7 @@ HeapDescriptor memHeapDescriptor(int heap)
 
 const char* memCheckHeap(int heap)
 {
-    ensureInitialised();
+    memFlushThreadCache();
     if (!validHeapId(heap))
         return "heap id out of range";
     CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
@@ -1058,7 +1201,7 @@ namespace {
 // Copy a chain of headers, following either the free-list links or the physical ones.
 MEM_UNCHECKED size_t copyChain(int heap, MemBlockView* out, size_t capacity, bool freeList)
 {
-    ensureInitialised();
+    memFlushThreadCache();
     if (!validHeapId(heap))
         return 0;
     CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);

@@ -14,7 +14,11 @@
 // free block that fits (among equal sizes the one nearest the head of the list) and a
 // release merges the block with free neighbours at once.
 //
-// Every operation runs under the allocator lock, so any thread may allocate and release.
+// Any thread may allocate and release. Heap 0's small blocks (16-524 data bytes) pass
+// through a cache per thread: a released one is kept by the releasing thread and handed out
+// again for a request of exactly its size without the allocator lock; a full bin of the
+// cache goes back to the free list in a batch. Everything else, and every block that comes
+// back from a cache, runs under the allocator lock with the placement described above.
 
 constexpr int kHeapCount = 32;
 // Heap id meaning "the calling thread's default heap" (0 for every thread).
@@ -96,6 +100,20 @@ void memDelete(void* pointer);
 CriticalSection::CriticalSectionObj* memLock();
 
 // --- Diagnostics (tests and debug tools) -------------------------------------------------
+
+// How many blocks the calling thread has allocated since it started (tests of paths that
+// must not allocate read it before and after).
+uint64_t memThreadAllocations();
+
+// Give the blocks in the calling thread's cache back to heap 0's free list. The diagnostics
+// below do it first, so that they show the calling thread's released blocks as free.
+void memFlushThreadCache();
+
+// Switch the per-thread caches on (the default) or off for all threads; returns the previous
+// setting. Switching empties the calling thread's cache; other threads' caches keep their
+// blocks until they fill or end. Tests that follow heap 0's placement block by block turn
+// them off.
+bool memSetThreadCaches(bool on);
 
 // A snapshot of one block: where its header lies and a copy of the header (the copy keeps
 // tests away from the live header, which sanitizer builds mark as unaddressable).

@@ -138,6 +138,7 @@ TaskBase::Work::~Work()
 void TaskBase::Work::unlink()
 {
     if (!ownerHead) return;
+    --taskWorkCounts[ownerGroup];
     if (prevLink)
         prevLink->nextLink = nextLink;
     else
@@ -162,6 +163,8 @@ TaskBase::WorkClass::WorkClass(TaskBase* owner)
 {
     if (!owner) return;
     ownerHead = &owner->firstWork;
+    ownerGroup = owner->group;
+    ++taskWorkCounts[ownerGroup];
     nextLink = owner->firstWork;
     if (nextLink) nextLink->prevLink = this;
     owner->firstWork = this;

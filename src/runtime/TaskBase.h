@@ -47,6 +47,8 @@ public:
         static void operator delete(void* pointer);
 
         TaskBase::Work** ownerHead = nullptr;  // the owning task's first-Work field
+        // The owning task's group while the item is linked: its count in taskWorkCounts.
+        uint16_t ownerGroup = 0;
     };
 
     // A Work item constructed onto a task (or onto none); the newest item runs first.
@@ -145,6 +147,10 @@ extern TaskGroupList taskGroupLists[kTaskGroupCount];
 extern uint8_t taskPauseCounts[2][kTaskGroupCount];
 // The tasks removed from their groups by this frame's pass, chained through groupNext.
 extern TaskBase* taskDeadList;
+// Work items linked to the tasks of each group: the Work pass skips a group with none,
+// so a frame without Work items does not walk every task a second time. Never reset (an
+// item may outlive a restart of the task system and still unlinks itself later).
+extern uint32_t taskWorkCounts[kTaskGroupCount];
 
 // Create the root and clear the group lists and pause counters.
 void taskSystemInit();

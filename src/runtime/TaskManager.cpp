@@ -10,6 +10,7 @@ TaskBase* taskRoot = nullptr;
 TaskGroupList taskGroupLists[kTaskGroupCount];
 uint8_t taskPauseCounts[2][kTaskGroupCount];
 TaskBase* taskDeadList = nullptr;
+uint32_t taskWorkCounts[kTaskGroupCount];
 
 namespace {
 
@@ -112,7 +113,7 @@ void taskManagerUpdate()
 
     constexpr uint16_t kNoWorkFlags = TaskBase::kFlagKilled | TaskBase::kFlagKillLike | TaskBase::kFlagNoWorks;
     for (int group = 0; group < kTaskGroupCount; ++group) {
-        if (taskPauseCounts[1][group] != 0) continue;
+        if (taskPauseCounts[1][group] != 0 || taskWorkCounts[group] == 0) continue;
         for (TaskBase* task = taskGroupLists[group].head; task; task = task->groupNext) {
             if (task->flags & kNoWorkFlags) continue;
             // The next link is read first so an item may delete itself in its update.

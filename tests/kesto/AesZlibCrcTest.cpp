@@ -277,6 +277,61 @@ TEST(Zlib, OutputTooSmallAndOtherKindRunning)
     EXPECT_EQ(zlib.cancel(), 0);
 }
 
+// One object runs stream after stream and keeps its zlib state between them: every stream
+// must give the bytes a fresh one would, whatever ran or was cancelled before it.
+TEST(Zlib, KeptStreamsGiveTheBytesOfFreshOnes)
+{
+    std::vector<std::string> texts;
+    for (int n : {40, 900, 7}) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += "{\"turn\":" + std::to_string(i * n) + "},";
+        texts.push_back(text);
+    }
+    auto reference = [](const std::string& text) {
+        std::vector<uint8_t> out(compressBound(text.size()));
+        uLongf length = out.size();
+        EXPECT_EQ(compress2(out.data(), &length, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6), Z_OK);
+        out.resize(length);
+        return out;
+    };
+    util::compression::Zlib zlib;
+    // Each step: deflate a text (whole, or cancelled after its first chunk), or inflate it.
+    enum Step { Deflate, Inflate, CancelDeflate };
+    const struct {
+        Step step;
+        size_t text;
+    } steps[] = {{Deflate, 0},       {Deflate, 1}, {Inflate, 1}, {Inflate, 0}, {Deflate, 2},
+                 {CancelDeflate, 1}, {Deflate, 1}, {Deflate, 1}, {Inflate, 2}, {Inflate, 2}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = texts[steps[i].text];
+        const auto* in = reinterpret_cast<const uint8_t*>(text.data());
+        const auto length = static_cast<uint32_t>(text.size());
+        const std::vector<uint8_t> expected = reference(text);
+        if (steps[i].step == Inflate) {
+            std::vector<uint8_t> back(text.size());
+            uint32_t room = length;
+            ASSERT_EQ(zlib.uncompress(expected.data(), static_cast<uint32_t>(expected.size()), back.data(), &room,
+                                      static_cast<uint32_t>(expected.size())), 0);
+            EXPECT_EQ(room, length);
+            EXPECT_EQ(std::string(back.begin(), back.end()), text);
+            continue;
+        }
+        std::vector<uint8_t> packed(compressBound(text.size()));
+        uint32_t room = static_cast<uint32_t>(packed.size());
+        if (steps[i].step == CancelDeflate) {
+            ASSERT_EQ(zlib.compress(in, length, packed.data(), &room, 16), 1);
+            EXPECT_EQ(zlib.cancel(), 0);
+            continue;
+        }
+        ASSERT_EQ(zlib.compress(in, length, packed.data(), &room, length), 0);
+        packed.resize(room);
+        EXPECT_EQ(packed, expected);
+    }
+    EXPECT_FALSE(zlib.isRunning());
+}
+
 TEST(Zlib, BadArgumentsAndCorruptInput)
 {
     util::compression::Zlib zlib;

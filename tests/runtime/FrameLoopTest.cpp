@@ -22,18 +22,20 @@ namespace {
 
 // [SECTION] Pacing
 
-// The pace step's sleeps move the frozen clock: a sleep of n us lasts n us plus the
-// latency a test chooses.
+// The pace step's waits move the frozen clock to their target. The first wait of a step
+// (the sleep) wakes `latencyUs` late, once also `stallOnceUs` later; the waits after it
+// (waiting out the rest) end on time.
 struct FakeSleep {
-    static inline std::vector<uint64_t> sleeps;
+    static inline std::vector<uint64_t> sleeps;  // targets, as monotonic microseconds
     static inline uint64_t latencyUs = 0;
-    static inline uint64_t stallOnceUs = 0;  // added to the next sleep of under 1 ms
-    static void sleep(uint64_t us)
+    static inline uint64_t stallOnceUs = 0;
+    static void sleepUntil(uint64_t us)
     {
+        uint64_t late = 0;
+        if (sleeps.empty()) late = latencyUs + std::exchange(stallOnceUs, 0);
         sleeps.push_back(us);
-        uint64_t late = latencyUs;
-        if (us < 1000 && stallOnceUs) late += std::exchange(stallOnceUs, 0);
-        sysTimeTestAdvanceMonotonic(us + late);
+        const uint64_t now = sysMonotonicUs();
+        sysTimeTestAdvanceMonotonic((us > now ? us - now : 0) + late);
     }
 };
 
@@ -47,7 +49,7 @@ protected:
         FakeSleep::sleeps.clear();
         FakeSleep::latencyUs = 0;
         FakeSleep::stallOnceUs = 0;
-        framePaceSetSleepForTest(&FakeSleep::sleep);
+        framePaceSetSleepForTest(&FakeSleep::sleepUntil);
         framePaceReset();
     }
     void TearDown() override
@@ -65,60 +67,91 @@ protected:
         framePace(0, 0);
         return sysMonotonicUs();
     }
+
+    // Where the schedule started at `origin` puts the end of frame k: k periods of
+    // 68266/4096 ms (16666.50390625 us) on, rounded up to a whole microsecond.
+    static uint64_t onSchedule(uint64_t origin, uint64_t k) { return origin + (k * 68266000 + 4095) / 4096; }
 };
 
-TEST_F(PacingTest, EarlyFramesEndOnePeriodAfterThePreviousPaceStep)
+TEST_F(PacingTest, EarlyFramesEndOnAnAbsoluteSchedule)
 {
-    // The first pace step measures from itself: it waits a whole period.
-    EXPECT_EQ(frame(0), kStart + 16666);
-    EXPECT_EQ(FakeSleep::sleeps.front(), 1000u) << "the first sleep is always 1 ms";
-    for (uint64_t us : FakeSleep::sleeps) EXPECT_LE(us, 1000u) << "the wait sleeps at most 1 ms at a time";
+    // The first pace step starts the schedule: it ends one period on, having slept to
+    // 200 us before the deadline and waited out the rest.
+    EXPECT_EQ(frame(0), onSchedule(kStart, 1));
+    EXPECT_EQ(FakeSleep::sleeps, (std::vector<uint64_t>{onSchedule(kStart, 1) - 200, onSchedule(kStart, 1)}));
 
-    // 68266/4096 ms is 16666.5 us: whatever the work, an early frame ends at 16666 us.
-    const uint64_t cases[] = {5000, 0, 999, 1000, 15000, 15666};
-    uint64_t previous = framePaceLastEnd();
+    // Whatever an early frame's work, it ends where the schedule says: the fractions of a
+    // microsecond in the period add up instead of being dropped frame by frame.
+    const uint64_t cases[] = {5000, 0, 999, 1000, 15000, 16466, 16600};
+    uint64_t k = 1;
     for (uint64_t work : cases) {
+        ++k;
         const uint64_t end = frame(work);
-        EXPECT_EQ(end - previous, 16666u) << "work " << work << " us";
+        EXPECT_EQ(end, onSchedule(kStart, k)) << "work " << work << " us";
         EXPECT_EQ(framePaceLastEnd(), end);
-        previous = end;
+        // Only a wait of more than 200 us sleeps first.
+        const bool slept = onSchedule(kStart, k) - onSchedule(kStart, k - 1) - work > 200;
+        EXPECT_EQ(FakeSleep::sleeps.size(), slept ? 2u : 1u) << "work " << work << " us";
     }
 }
 
-TEST_F(PacingTest, SlowFramesSleepOnceAndCatchNothingUp)
+TEST_F(PacingTest, LatenessUpToHalfAPeriodKeepsTheScheduleMoreRestartsIt)
 {
-    frame(0);
-    uint64_t previous = framePaceLastEnd();
-    const uint64_t end = frame(40000);
-    EXPECT_EQ(FakeSleep::sleeps, std::vector<uint64_t>{1000}) << "only the first sleep";
-    EXPECT_EQ(end - previous, 41000u);
-    // The next early frame is measured from the slow one's end, not from where it should
-    // have ended.
-    previous = end;
-    EXPECT_EQ(frame(2000) - previous, 16666u);
-
-    // A frame whose work and first sleep just pass the period does not wait either.
-    previous = framePaceLastEnd();
-    EXPECT_EQ(frame(15667) - previous, 16667u);
-    EXPECT_EQ(FakeSleep::sleeps.size(), 1u);
+    // Frame 3 is due at kStart + 49999.51 us; a frame ending `late` us after kStart + 49999
+    // is late by late - 0.51 us, and half a period is 8333.25 us.
+    const struct {
+        uint64_t late;
+        bool carried;
+    } cases[] = {{1, true}, {3000, true}, {8333, true}, {8334, false}, {40000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.late);
+        SetUp();
+        frame(0);
+        frame(0);
+        ASSERT_EQ(framePaceLastEnd(), onSchedule(kStart, 2));
+        const uint64_t lateEnd = frame(kStart + 49999 - onSchedule(kStart, 2) + c.late);
+        EXPECT_EQ(lateEnd, kStart + 49999 + c.late);
+        EXPECT_TRUE(FakeSleep::sleeps.empty()) << "a late frame does not wait";
+        if (c.carried) {
+            EXPECT_EQ(framePaceLastEnd(), onSchedule(kStart, 3));
+            // The next frame makes the time up: it ends where frame 4 was due.
+            EXPECT_EQ(frame(0), onSchedule(kStart, 4));
+        } else {
+            EXPECT_EQ(framePaceLastEnd(), lateEnd);
+            // Nothing is caught up: one period after the late frame's end.
+            EXPECT_EQ(frame(0), onSchedule(lateEnd, 1));
+            EXPECT_EQ(frame(0), onSchedule(lateEnd, 2));
+        }
+        TearDown();
+    }
 }
 
-TEST_F(PacingTest, WakeUpLatencyIsNotChargedToTheNextFrame)
+TEST_F(PacingTest, LateWakeUpsAreWaitedOutOrCarried)
 {
     frame(0);
-    FakeSleep::latencyUs = 80;
-    const uint64_t first = framePaceLastEnd();
-    for (int i = 1; i <= 60; ++i) frame(3000);
-    // Each pace step ends up to a sleep's latency late, but the period is kept on average.
-    EXPECT_EQ(framePaceLastEnd() - first, 60u * 16666u);
+    const uint64_t origin = kStart;
+    uint64_t k = 1;
+    // A sleep that wakes up to 200 us late still ends each frame exactly on time.
+    FakeSleep::latencyUs = 180;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(frame(3000), onSchedule(origin, ++k));
 
-    // A thread kept from running for over a millisecond is not caught up later.
+    // Sleeps that wake 1.5 ms late end every frame 1.3 ms late, but the schedule holds:
+    // over 60 frames the mean period is exact.
+    FakeSleep::latencyUs = 1500;
+    const uint64_t first = frame(3000);
+    EXPECT_EQ(first, onSchedule(origin, ++k) + 1300);
+    for (int i = 0; i < 60; ++i) frame(3000);
+    k += 60;
+    EXPECT_EQ(sysMonotonicUs() - first, onSchedule(origin, k + 60) - onSchedule(origin, k));
+    EXPECT_EQ(framePaceLastEnd(), onSchedule(origin, k));
+
+    // A thread kept from running for over half a period starts the schedule again.
     FakeSleep::latencyUs = 0;
-    FakeSleep::stallOnceUs = 2500;
-    const uint64_t before = framePaceLastEnd();
-    const uint64_t end = frame(3500);
-    EXPECT_EQ(framePaceLastEnd(), end);
-    EXPECT_EQ(end - before, 16666u + 2500u);
+    FakeSleep::stallOnceUs = 10000;
+    const uint64_t stalled = frame(3000);
+    EXPECT_EQ(stalled, onSchedule(origin, k + 1) - 200 + 10000);
+    EXPECT_EQ(framePaceLastEnd(), stalled);
+    EXPECT_EQ(frame(3000), onSchedule(stalled, 1));
 }
 
 TEST_F(PacingTest, OnlyABegunFrameIsPresentedAndPaced)
@@ -138,7 +171,7 @@ TEST_F(PacingTest, OnlyABegunFrameIsPresentedAndPaced)
     FrameStart();
     EXPECT_FALSE(graphic->isFrameBegun());
     ASSERT_FALSE(FakeSleep::sleeps.empty());
-    EXPECT_EQ(frameStartTime, (kStart + 16666) / 1000);
+    EXPECT_EQ(frameStartTime, (kStart + 16667) / 1000);
 
     FakeSleep::sleeps.clear();
     FrameStart();

@@ -34,11 +34,13 @@ public:
     void update() override
     {
         journal.push_back("w:" + name);
+        if (onUpdate) onUpdate();
         if (deleteSelf) delete this;
     }
 
     std::string name;
     bool deleteSelf = false;
+    std::function<void()> onUpdate;
 };
 
 class TaskManagerTest : public ::testing::Test {
@@ -372,6 +374,50 @@ TEST_F(TaskManagerTest, WorkItemsRunNewestFirstAfterAllGroupsAndMayDeleteThemsel
     EXPECT_EQ(take(), (Journal{"u:early", "u:late", "w:newest", "w:once", "d:once", "w:first", "w:lateWork"}));
     frame();
     EXPECT_EQ(take(), (Journal{"u:early", "u:late", "w:newest", "w:first", "w:lateWork"}));
+}
+
+// The Work pass skips groups without items; a group must still run an item that reaches
+// it during the pass (from an earlier group's item) and one added after its last went.
+TEST_F(TaskManagerTest, WorkItemsReachingAnEmptyGroupRunAsIfEveryGroupWereWalked)
+{
+    auto* low = new Probe("low", 1, nullptr);
+    auto* mid = new Probe("mid", 4, nullptr);
+    auto* high = new Probe("high", 9, nullptr);
+    const uint32_t before[3] = {taskWorkCounts[1], taskWorkCounts[4], taskWorkCounts[9]};
+    auto* spawner = new ProbeWork("spawner", mid);
+    EXPECT_EQ(taskWorkCounts[4], before[1] + 1);
+    spawner->onUpdate = [&] {
+        new ProbeWork("intoHigh", high);  // group 9 is still ahead: runs in this pass
+        new ProbeWork("intoLow", low);    // group 1 was passed: runs from the next pass on
+        spawner->onUpdate = nullptr;
+    };
+
+    frame();
+    EXPECT_EQ(take(), (Journal{"u:low", "u:mid", "u:high", "w:spawner", "w:intoHigh"}));
+    EXPECT_EQ(taskWorkCounts[1], before[0] + 1);
+    EXPECT_EQ(taskWorkCounts[9], before[2] + 1);
+
+    frame();
+    EXPECT_EQ(take(), (Journal{"u:low", "u:mid", "u:high", "w:intoLow", "w:spawner", "w:intoHigh"}));
+
+    // The group's only item deletes itself; a new one later is run again.
+    spawner->deleteSelf = true;
+    frame();
+    EXPECT_EQ(take(), (Journal{"u:low", "u:mid", "u:high", "w:intoLow", "w:spawner", "d:spawner", "w:intoHigh"}));
+    EXPECT_EQ(taskWorkCounts[4], before[1]);
+    new ProbeWork("again", mid);
+    frame();
+    EXPECT_EQ(take(), (Journal{"u:low", "u:mid", "u:high", "w:intoLow", "w:again", "w:intoHigh"}));
+
+    // Deleting the tasks deletes their items and gives every count back.
+    TaskBase::kill(low);
+    TaskBase::kill(mid);
+    TaskBase::kill(high);
+    frame();
+    take();
+    EXPECT_EQ(taskWorkCounts[1], before[0]);
+    EXPECT_EQ(taskWorkCounts[4], before[1]);
+    EXPECT_EQ(taskWorkCounts[9], before[2]);
 }
 
 TEST_F(TaskManagerTest, WorksOfAKilledTaskDoNotRun)

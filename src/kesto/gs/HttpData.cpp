@@ -1,7 +1,6 @@
 #include "kesto/gs/HttpData.h"
 
 #include "kesto/util/Checksum.h"
-#include "kesto/util/ZlibCompression.h"
 
 #include <openssl/crypto.h>
 
@@ -18,9 +17,12 @@ constexpr uint64_t kMaxInflateRatio = 1032;
 
 uint32_t payloadCrc(const void* bytes, size_t length)
 {
-    uint32_t table[256];
-    util::crc32MakeTable(table);
-    return util::crc32Calc(table, static_cast<int32_t>(length), bytes, 0);
+    // Built once: the table never changes (and a static's set-up is thread-safe).
+    static const struct Table {
+        uint32_t entries[256];
+        Table() { util::crc32MakeTable(entries); }
+    } table;
+    return util::crc32Calc(table.entries, static_cast<int32_t>(length), bytes, 0);
 }
 
 uint32_t readBig32(const uint8_t* p)
@@ -140,9 +142,8 @@ int HttpData::compress(const std::string& payload, std::string& packed)
         const uint32_t inLength = static_cast<uint32_t>(payload.size());
         uint32_t room = util::compression::Zlib::compressBound(inLength);
         packed.resize(room);
-        util::compression::Zlib zlib;
-        zlib.setLogLevel(logLevel);
-        if (zlib.compress(bytesOf(payload), inLength, bytesOf(packed), &room, inLength) != 0)
+        deflater.setLogLevel(logLevel);
+        if (deflater.compress(bytesOf(payload), inLength, bytesOf(packed), &room, inLength) != 0)
             return -1;
         packed.resize(room);
     } catch (const std::bad_alloc& error) {
@@ -225,10 +226,9 @@ int HttpData::makeResponseData(const std::string& frame, std::string& payload, u
         }
         payload.resize(payloadLength);
         if (useCompression) {
-            util::compression::Zlib zlib;
-            zlib.setLogLevel(logLevel);
+            inflater.setLogLevel(logLevel);
             uint32_t room = payloadLength;
-            if (zlib.uncompress(body, static_cast<uint32_t>(bodyLength), bytesOf(payload), &room,
+            if (inflater.uncompress(body, static_cast<uint32_t>(bodyLength), bytesOf(payload), &room,
                                 static_cast<uint32_t>(bodyLength)) != 0) {
                 KESTO_REPORT(kName, "ERROR: makeResponseData uncompress data\n");
                 return -1;

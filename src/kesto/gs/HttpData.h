@@ -7,6 +7,7 @@
 #include "kesto/gs/GsConfig.h"
 #include "kesto/util/AesCrypt.h"
 #include "kesto/util/Rand.h"
+#include "kesto/util/ZlibCompression.h"
 
 #include <cstdint>
 #include <string>
@@ -53,6 +54,10 @@ private:
     bool useEncryption = true;
     util::crypt::Aes* aes;
     util::rand::Bcrypt random;
+    // One stream of each kind, kept from frame to frame (see Zlib): a frame then costs a
+    // reset of the stream rather than setting up and freeing its buffers.
+    util::compression::Zlib deflater;
+    util::compression::Zlib inflater;
 };
 
 } // namespace ux::kesto

@@ -1,5 +1,7 @@
 #include "kesto/util/Checksum.h"
 
+#include <zlib.h>
+
 namespace util {
 
 void crc32MakeTable(uint32_t table[256])
@@ -20,11 +22,11 @@ void crc32MakeTable(uint32_t table[256])
 
 uint32_t crc32Calc(const uint32_t table[256], int32_t length, const void* bytes, uint32_t seed)
 {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    uint32_t value = ~seed;
-    for (int32_t i = 0; i < length; ++i)
-        value = (value >> 8) ^ table[(value ^ p[i]) & 0xFFu];
-    return ~value;
+    (void)table;
+    // zlib answers 0 for a null buffer whatever the seed; no bytes leave the seed as it is.
+    if (length <= 0 || !bytes)
+        return seed;
+    return static_cast<uint32_t>(crc32(seed, static_cast<const Bytef*>(bytes), static_cast<uInt>(length)));
 }
 
 void crc16MakeTable(uint16_t table[256])

@@ -8,7 +8,9 @@
 namespace util {
 
 void crc32MakeTable(uint32_t table[256]);
-// CRC-32 of `length` bytes continuing from `seed` (0 starts a new value).
+// CRC-32 of `length` bytes continuing from `seed` (0 starts a new value). The table is
+// crc32MakeTable's (the only one it makes); the sum itself runs through zlib's crc32, the
+// same CRC computed several bytes a step, an order of magnitude faster than a byte a step.
 uint32_t crc32Calc(const uint32_t table[256], int32_t length, const void* bytes, uint32_t seed);
 
 void crc16MakeTable(uint16_t table[256]);

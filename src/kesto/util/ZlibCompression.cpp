@@ -23,7 +23,39 @@ Zlib::Data::~Data() { delete stream; }
 
 Zlib::Zlib() : Base(bannerZlibCompression), data(new Data) {}
 
-Zlib::~Zlib() { delete data; }
+Zlib::~Zlib()
+{
+    endStream();
+    delete data;
+}
+
+int Zlib::startStream(bool deflating)
+{
+    z_stream& z = data->stream->z;
+    const int kind = deflating ? 1 : 2;
+    // A kept state was reset when its stream finished; any other ending ends the state.
+    if (data->kept == kind)
+        return Z_OK;
+    endStream();
+    std::memset(&z, 0, sizeof z);
+    // The init macros pass the version of the zlib the program was built with.
+    const int ret = deflating ? deflateInit(&z, 6) : inflateInit(&z);
+    if (ret == Z_OK)
+        data->kept = kind;
+    return ret;
+}
+
+int Zlib::endStream()
+{
+    z_stream& z = data->stream->z;
+    const int kind = data->kept;
+    data->kept = 0;
+    if (kind == 1)
+        return deflateEnd(&z);
+    if (kind == 2)
+        return inflateEnd(&z);
+    return Z_OK;
+}
 
 bool Zlib::isRunning() const { return data->running; }
 
@@ -69,9 +101,7 @@ int Zlib::run(bool deflating, const uint8_t* in, uint32_t inLength, uint8_t* out
             return -5;
         }
     } else {
-        std::memset(&z, 0, sizeof z);
-        // The init macros pass the version of the zlib the program was built with.
-        const int ret = deflating ? deflateInit(&z, 6) : inflateInit(&z);
+        const int ret = startStream(deflating);
         if (ret != Z_OK) {
             KESTO_REPORT(name, deflating ? "Error: compress init. ret = %d, %s\n"
                                          : "Error: uncompress init. ret = %d, %s\n",
@@ -104,10 +134,11 @@ int Zlib::run(bool deflating, const uint8_t* in, uint32_t inLength, uint8_t* out
     if (ret == Z_STREAM_END) {
         *outLength = static_cast<uint32_t>(z.total_out);
         data->running = false;
+        // Kept for the next stream of this kind (see the header).
         if (deflating)
-            deflateEnd(&z);
+            deflateReset(&z);
         else
-            inflateEnd(&z);
+            inflateReset(&z);
         return 0;
     }
     if ((deflating && ret == Z_OK) || (!deflating && ret == Z_BUF_ERROR)) {
@@ -126,14 +157,11 @@ int Zlib::cancel()
         return 0;
     data->running = false;
     z_stream& z = data->stream->z;
-    int ret;
-    if (compressing) {
+    if (compressing)
         deflateReset(&z);
-        ret = deflateEnd(&z);
-    } else {
+    else
         inflateReset(&z);
-        ret = inflateEnd(&z);
-    }
+    const int ret = endStream();
     if (ret != Z_OK) {
         KESTO_REPORT("util::compression::Zlib::cancel", "Error: cancel. ret = %d\n", ret);
         return -1;

@@ -2,6 +2,12 @@
 
 // A resumable deflate/inflate stream over zlib: the input can be fed in chunks over several
 // calls with the same buffers; one object runs one stream at a time.
+//
+// A finished stream's zlib state is kept and reset for the next stream of the same kind:
+// setting deflate up costs some 256 KiB that the C library hands back to the kernel when it
+// is freed, so a codec that made and ended a stream per frame paid for faulting that memory
+// in again on every frame. The state goes when a stream of the other kind starts, on a
+// cancel and with the object.
 
 #include "kesto/util/Base.h"
 
@@ -19,6 +25,9 @@ public:
         struct Stream;
         Stream* stream;
         bool running = false;
+        // The kind of zlib state the stream holds between streams: 0 none, 1 deflate,
+        // 2 inflate.
+        int kept = 0;
     };
 
     Zlib();
@@ -45,6 +54,11 @@ public:
     static uint32_t compressBound(uint32_t length);
 
 private:
+    // Make the zlib state of a new stream of this kind: the kept one, reset, or a fresh one.
+    // zlib's result code.
+    int startStream(bool deflating);
+    // End whatever zlib state is kept: zlib's result code (Z_OK when none was kept).
+    int endStream();
     int run(bool deflating, const uint8_t* in, uint32_t inLength, uint8_t* out,
             uint32_t* outLength, uint32_t chunk);
 

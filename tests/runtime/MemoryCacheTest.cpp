@@ -1,0 +1,155 @@
+// The per-thread caches of heap 0's small blocks: a released block waits in its thread's
+// cache (still marked used) and is handed out again for exactly its size; it goes back to
+// the free list when the cache is emptied, when its bin fills, when the thread ends, and at
+// once while the caches are off. Other heaps and larger blocks never pass through a cache.
+
+#include "runtime/Memory.h"
+
+#include "MemoryTestArena.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <pthread.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Turns the caches back to what they were however a test ends.
+struct CachesSetting {
+    explicit CachesSetting(bool on) : previous(memSetThreadCaches(on)) {}
+    ~CachesSetting() { memSetThreadCaches(previous); }
+    bool previous;
+};
+
+// The header of a handed-out pointer (read while the block is in use).
+const HeapBlockHeader* headerOf(const void* pointer) { return memBlockView(pointer).address; }
+
+// Whether the bytes of a header lie in a free block of heap 0 (its own, or a neighbour's that
+// absorbed it). Read on another thread, whose cache is empty: the diagnostics empty the
+// calling thread's cache, which would hide what the cache of this one holds. The copy of the
+// chain lives in the C library's heap so the look itself changes nothing in heap 0.
+struct FreeBlockQuery {
+    const HeapBlockHeader* header;
+    bool free;
+};
+
+void* answerFreeBlockQuery(void* argument)
+{
+    auto* query = static_cast<FreeBlockQuery*>(argument);
+    const size_t count = memHeapBlocks(0, nullptr, 0) + 64;
+    auto* views = static_cast<MemBlockView*>(std::malloc(count * sizeof(MemBlockView)));
+    const size_t n = memHeapBlocks(0, views, count);
+    const char* at = reinterpret_cast<const char*>(query->header);
+    for (size_t i = 0; i + 1 < n && i + 1 < count; ++i)
+        if (at >= reinterpret_cast<const char*>(views[i].address) && at < reinterpret_cast<const char*>(views[i + 1].address))
+            query->free = views[i].isFree();
+    std::free(views);
+    return nullptr;
+}
+
+// A plain POSIX thread: std::thread would allocate its state in heap 0, and a just released
+// small block is exactly what that allocation would take.
+bool inFreeBlock(const HeapBlockHeader* header)
+{
+    FreeBlockQuery query{header, false};
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, &answerFreeBlockQuery, &query) != 0) return false;
+    pthread_join(thread, nullptr);
+    return query.free;
+}
+
+} // namespace
+
+TEST(MemoryThreadCache, SmallBlocksOfHeapZeroWaitAndComeBackForTheirExactSize)
+{
+    CachesSetting on(true);
+    // A block is cached by its data size (which is more than the request when a free block
+    // was taken whole): 16 to 524 bytes.
+    const struct {
+        size_t size;
+        size_t alignment;
+    } cases[] = {{1, 16}, {100, 16}, {512, 16}, {513, 16}, {4096, 16}, {4, 4}, {8, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        void* a = memAlloc(c.size, 0, c.alignment, 0);
+        ASSERT_NE(a, nullptr);
+        const uint64_t blockSize = memBlockView(a).size();
+        const HeapBlockHeader* header = headerOf(a);
+        const bool cached = blockSize >= 16 && blockSize <= 524;
+        memFree(a);
+        EXPECT_EQ(inFreeBlock(header), !cached) << blockSize;
+        void* b = memAlloc(c.size, 0, c.alignment, 0);
+        if (cached && blockSize == memBlockView(b).size()) EXPECT_EQ(b, a) << "the cached block is handed out again";
+        const HeapBlockHeader* bHeader = headerOf(b);
+        memFree(b);
+        memFlushThreadCache();
+        EXPECT_TRUE(inFreeBlock(bHeader));
+    }
+
+    // A private heap keeps every release on its free list.
+    TestArena arena;
+    void* p = arena.alloc(64, 16);
+    void* guard = arena.alloc(64, 16);
+    memFree(p);
+    MemBlockView first;
+    ASSERT_GE(memHeapBlocks(TestArena::kHeap, &first, 1), 1u);
+    EXPECT_TRUE(first.isFree());
+    memFree(guard);
+}
+
+TEST(MemoryThreadCache, AFullBinGoesBackInABatchAndOffReleasesAtOnce)
+{
+    CachesSetting on(true);
+    // Seventeen blocks of exactly 212 data bytes (a 200-byte request at 16-byte alignment);
+    // blocks that happened to be taken whole at a larger size wait aside.
+    std::vector<void*> blocks, aside;
+    while (blocks.size() < 17) {
+        void* p = memAlloc(200, 0, 16, 0);
+        ASSERT_NE(p, nullptr);
+        (memBlockView(p).size() == 212 ? blocks : aside).push_back(p);
+    }
+    std::vector<const HeapBlockHeader*> headers;
+    for (void* p : blocks) headers.push_back(headerOf(p));
+    for (void* p : blocks) memFree(p);
+    // Sixteen fit in the bin; the seventeenth release sends the eight oldest back first.
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(inFreeBlock(headers[i]), i < 8) << i;
+    // Handed out newest first, from the blocks still waiting.
+    EXPECT_EQ(memAlloc(200, 0, 16, 0), blocks[16]);
+    memFree(blocks[16]);
+    memFlushThreadCache();
+    for (const HeapBlockHeader* h : headers) EXPECT_TRUE(inFreeBlock(h));
+    for (void* p : aside) memFree(p);
+
+    CachesSetting off(false);
+    void* q = memAlloc(200, 0, 16, 0);
+    const HeapBlockHeader* qHeader = headerOf(q);
+    memFree(q);
+    EXPECT_TRUE(inFreeBlock(qHeader));
+}
+
+TEST(MemoryThreadCache, AThreadsCachedBlocksGoBackWhenItEnds)
+{
+    CachesSetting on(true);
+    std::vector<const HeapBlockHeader*> released;
+    std::thread worker([&released] {
+        std::vector<void*> blocks;
+        for (size_t size : {24, 100, 100, 300}) blocks.push_back(memAlloc(size, 0, 16, 0));
+        for (void* p : blocks) released.push_back(headerOf(p));
+        for (void* p : blocks) memFree(p);
+        for (const HeapBlockHeader* h : released) EXPECT_FALSE(inFreeBlock(h)) << "waiting in the worker's cache";
+    });
+    worker.join();
+    for (const HeapBlockHeader* h : released) EXPECT_TRUE(inFreeBlock(h));
+    EXPECT_EQ(memCheckHeap(0), nullptr);
+}
+
+TEST(MemoryThreadCacheDeathTest, ReleasingACachedBlockTwiceStopsTheProgram)
+{
+    CachesSetting on(true);
+    void* p = memAlloc(64, 0, 16, 0);
+    memFree(p);
+    EXPECT_DEATH(memFree(p), "already free");
+    memFlushThreadCache();
+}
