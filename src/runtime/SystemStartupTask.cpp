@@ -1,8 +1,11 @@
 #include "runtime/SystemStartupTask.h"
 
+#include "match/MatchSceneFactory.h"
+
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
 #include "graphic/ResText.h"
+#include "match/MatchSceneFactory.h"
 #include "match/MatchSettings.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/DownloadContent.h"
@@ -113,6 +116,7 @@ void SystemStartupTask::update()
         DownloadContent content;
         contentStatusTableFill(&content);
         startupTrace("SystemStartup.firstScene");
+        firstScene = matchStartShortcut(firstScene, firstScene == kTestModeScene);
         sceneSwitchStart(firstScene);
         TaskBase::kill(this);
         state = 4;
