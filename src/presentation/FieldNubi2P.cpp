@@ -192,8 +192,8 @@ void FieldNubi2P::buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::Nubi
     const float u = cell->u + animation;
     r->brightness = o.isMarked() ? pulse : 0.0f;
     const float xs[4] = {left, right, left, right}, ys[4] = {top, top, bottom, bottom};
-    const float us[4] = {u, u + cell->w, u, u + cell->w};
-    const float vs[4] = {cell->v, cell->v, cell->v + cell->h, cell->v + cell->h};
+    const float us[4] = {u, u + cell->width, u, u + cell->width};
+    const float vs[4] = {cell->v, cell->v, cell->v + cell->height, cell->v + cell->height};
     for (int i = 0; i < 4; ++i) {
         r->x[i] = xs[i];
         r->y[i] = ys[i];
@@ -330,7 +330,7 @@ void FieldNubi2P::drawMarks(Graphic_if& g, Field::NubiFieldBase& field)
         }
         g.setTexture(nubi2PScene ? nubi2PScene->getDigitTexture() : nullptr);
         const SpriteCell* digits = nubi2PScene ? nubi2PScene->getDigitCells() : digitCells2P();
-        owner->drawNumber(owner->size.x * 0.5f - digits[row * 16].w + e, 0.0f, 0.0f, blazeSeconds(left), 10, row, true);
+        owner->drawNumber(owner->size.x * 0.5f - digits[row * 16].width + e, 0.0f, 0.0f, blazeSeconds(left), 10, row, true);
         g.setTexture(owner->getPieceTexture());
         g.setColor(1.0f, 1.0f, 1.0f);
         return;

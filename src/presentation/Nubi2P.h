@@ -31,6 +31,8 @@ public:
     void onGameStart() override { onMatchStart(); }
     bool openResultWindows(bool noResult) override { return stepResult(noResult); }
     bool areResultWindowsDone() override { return isResultDone(); }
+    // Endless play shows its record screen, which finishes at once until it is drawn.
+    bool hasRecordScreen() const override { return sceneKind == 2; }
 
     void onMatchStart();
     bool stepResult(bool noResult);

@@ -1,26 +1,19 @@
 #pragma once
 
+#include "presentation/PieceCellTable.h"
+
 #include <cstdint>
 
-// The sprite cells of the match presentation: where each blob, joined sprite, mark and
-// warning icon lies in the piece-skin atlas, and where the digits lie in the digit texture.
-// The skin art is painted from these very tables, so a new atlas keeps the numbering and
-// the rectangles below.
+// The sprite-cell tables of the match presentation beside the piece atlas's own table
+// (PieceCellTable): the double-size table, the loss marks and the garbage-warning icons on
+// the same atlas, the digits of the digit texture, and the kind-to-cell tables.
 
 namespace Nubi::P2P {
-
-// A rectangle of the bound texture in texels.
-struct SpriteCell {
-    float u, v, w, h;
-};
 
 constexpr int kPieceCellCount = 210;
 constexpr int kMarkCellCount = 5;
 constexpr int kWarningCellCount = 7;
 constexpr int kDigitCellCount = 7 * 16;
-// The atlas the tables describe (normal size; the double-size table doubles it).
-constexpr int kPieceAtlasWidth = 2048;
-constexpr int kPieceAtlasHeight = 2048;
 
 // Piece cells of 64 x 60 blobs and of 128 x 120 blobs.
 const SpriteCell* pieceCellsNormal();

@@ -121,13 +121,13 @@ void drawCellMirrored(Graphic_if& g, const SpriteCell* cell, float x, float y, f
                       bool mirror)
 {
     if (!cell) return;
-    const float u0 = mirror ? cell->u + cell->w : cell->u;
-    const float u1 = mirror ? cell->u : cell->u + cell->w;
+    const float u0 = mirror ? cell->u + cell->width : cell->u;
+    const float u1 = mirror ? cell->u : cell->u + cell->width;
     g.begin(1);
     emitVertex(g, x, y, z, u0, cell->v);
     emitVertex(g, x + width, y, z, u1, cell->v);
-    emitVertex(g, x, y + height, z, u0, cell->v + cell->h);
-    emitVertex(g, x + width, y + height, z, u1, cell->v + cell->h);
+    emitVertex(g, x, y + height, z, u0, cell->v + cell->height);
+    emitVertex(g, x + width, y + height, z, u1, cell->v + cell->height);
     g.end();
 }
 
@@ -138,8 +138,8 @@ void drawCell(Graphic_if& g, const SpriteCell* cell, float x, float y, float z, 
     const float u = cell->u + animationFrame() * frameStep;
     Quad q = makeQuad(x, y, anchorX, anchorY, width, height, scaleX, scaleY);
     if (angle != 0) turnQuad(q, x, y, [angle](float dx, float dy, float* ox, float* oy) { rotateOffset(dx, dy, angle, ox, oy); });
-    const float us[4] = {u, u + cell->w, u, u + cell->w};
-    const float vs[4] = {cell->v, cell->v, cell->v + cell->h, cell->v + cell->h};
+    const float us[4] = {u, u + cell->width, u, u + cell->width};
+    const float vs[4] = {cell->v, cell->v, cell->v + cell->height, cell->v + cell->height};
     g.begin(1);
     for (int i = 0; i < 4; ++i) emitVertex(g, q.x[i], q.y[i], z, us[i], vs[i]);
     g.end();
@@ -158,8 +158,8 @@ void emitCellRotated(Graphic_if& g, const SpriteCell* cell, float x, float y, fl
             *oy = dy * c - dx * s;
         });
     }
-    const float us[4] = {cell->u, cell->u + cell->w, cell->u, cell->u + cell->w};
-    const float vs[4] = {cell->v, cell->v, cell->v + cell->h, cell->v + cell->h};
+    const float us[4] = {cell->u, cell->u + cell->width, cell->u, cell->u + cell->width};
+    const float vs[4] = {cell->v, cell->v, cell->v + cell->height, cell->v + cell->height};
     static constexpr int kOrder[6] = {0, 1, 2, 1, 2, 3};
     for (int k : kOrder) emitVertex(g, q.x[k], q.y[k], z, us[k], vs[k]);
 }
@@ -207,11 +207,11 @@ void drawJoined(Graphic_if& g, const SpriteCell* cells, int colour, float x, flo
     const SpriteCell* body = pieceCell(cells, block + form.bodyOffset);
     const SpriteCell* eyes = pieceCell(cells, block + 17);
     if (!body || !eyes) return;
-    const float w = cellW / 64.0f * body->w, h = cellH / 60.0f * body->h;
+    const float w = cellW / 64.0f * body->width, h = cellH / 60.0f * body->height;
     const uint16_t spriteAngle = static_cast<uint16_t>(-angle + form.extraAngle);
     drawCell(g, body, x, y, z, w * form.anchorX, h * form.anchorY, w, h, scaleX, scaleY, spriteAngle, form.bodyStep);
 
-    const float we = cellW / 64.0f * eyes->w, he = cellH / 60.0f * eyes->h;
+    const float we = cellW / 64.0f * eyes->width, he = cellH / 60.0f * eyes->height;
     const int8_t* entry = pieceDrawState.eyes + ((small ? 3 : 0) + form.eyeClass) * 40 + (colour - 1) * 8;
     float ax, ay, bx, by;
     eyeAnchor(entry, angle >> 14, we * 0.5f, he * 0.5f, we / 64.0f, he / 60.0f, &ax, &ay);
@@ -303,7 +303,7 @@ void drawPieceByCode(Graphic_if& g, const SpriteCell* cells, const NextPiece& pi
         if (variant == 0) {
             const SpriteCell* big = pieceCell(cells, colourCell(c1) + 21);
             if (!big || c1 < 1 || c1 > 5) return;
-            drawCell(g, big, x + cw, y - ch * 0.25f, z, cellW, cellH, big->w * cellW / 64.0f, big->h * cellH / 60.0f, sx,
+            drawCell(g, big, x + cw, y - ch * 0.25f, z, cellW, cellH, big->width * cellW / 64.0f, big->height * cellH / 60.0f, sx,
                      sy, 0, stepFor(136, 96, small, 1.0f));
             return;
         }

@@ -61,7 +61,7 @@ void Score2P::drawDigits(Graphic_if& g)
         y += static_cast<float>(signedNibble(digitOffsets[i] >> 4));
         if (codes[i] != 0) {
             const SpriteCell& c = cells[first + codes[i] - 1];
-            g.drawTexRect(x, y, 0.0f, c.u, c.v, c.w, c.h);
+            g.drawTexRect(x, y, 0.0f, c.u, c.v, c.width, c.height);
         }
         x += advance;
     }

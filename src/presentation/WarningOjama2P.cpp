@@ -77,7 +77,7 @@ void WarningOjama2P::drawIcon(Graphic_if& g, int code, float x, float y, float z
     const SpriteCell* cell = cellAt(owner->getWarningCells(), kWarningCellCount, code - 1);
     if (!cell) return;
     x -= iconWidth * 0.5f;
-    if (code == 1) drawCellStretched(g, cell, x, y, z, cell->w * iconWidth / 64.0f, cell->h * iconHeight / 60.0f);
+    if (code == 1) drawCellStretched(g, cell, x, y, z, cell->width * iconWidth / 64.0f, cell->height * iconHeight / 60.0f);
     else drawCellStretched(g, cell, x, y, z, iconWidth, iconHeight);
 }
 

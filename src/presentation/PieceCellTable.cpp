@@ -1,0 +1,94 @@
+#include "presentation/PieceCellTable.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace PieceCellTable {
+
+namespace {
+
+struct Table {
+    std::array<SpriteCell, kCells> cells{};
+    std::array<CellInfo, kCells> info{};
+
+    void set(int index, float u, float v, float w, float h, CellRole role, int colour = 0, int detail = 0)
+    {
+        cells[std::size_t(index)] = SpriteCell{u, v, w, h};
+        info[std::size_t(index)] = CellInfo{role, uint8_t(colour), uint8_t(detail)};
+    }
+};
+
+// Layout of the 2048 x 1024 atlas:
+//   rows 0-4 (v = 72(c-1)): colour c's linked blobs at u = 72i, then its frames from u = 1152;
+//   row 5 (v = 360): garbage, hard garbage, wall, the special kinds, the garbage fragment at
+//     u = 1080 (right above colour 1's drop guide, where the pop effect looks for it);
+//   column u = 1080 from v = 432: the five drop guides;
+//   bands of 136 texels from v = 432: the tall joined sprites, two colours a band on the
+//     left, one on the right; the small marks beside them; the animated frames below.
+Table build()
+{
+    Table t;
+    constexpr float kCellW = 64.0f, kCellH = 60.0f;
+    const int frameCells[] = {16, 23, 24, 25, 26, 27, 28, 29, 30};
+    for (int c = 1; c <= kColours; ++c) {
+        const int base = kBlockCells * (c - 1);
+        const float row = float(kPitch * (c - 1));
+        for (int i = 0; i < 16; ++i) t.set(base + i, float(kPitch * i), row, kCellW, kCellH, CellRole::Blob, c, i);
+        // The eyes first, then the frames.
+        t.set(base + 17, 1152.0f, row, kCellW, kCellH, CellRole::Eyes, c);
+        for (int j = 0; j < int(std::size(frameCells)); ++j) {
+            const int cell = frameCells[j];
+            const CellRole role = cell == 26 ? CellRole::Shadow : CellRole::Frame;
+            const float h = cell == 29 ? 64.0f : kCellH;
+            t.set(base + cell, 1152.0f + float(kPitch * (j + 1)), row, kCellW, h, role, c, cell);
+        }
+        t.set(base + 22, 1080.0f, 432.0f + float(kPitch * (c - 1)), 64.0f, 64.0f, CellRole::Guide, c);
+
+        static const float bandU[kColours] = {0.0f, 504.0f, 1152.0f, 0.0f, 504.0f};
+        static const float bandV[kColours] = {432.0f, 432.0f, 432.0f, 568.0f, 568.0f};
+        const float u = bandU[c - 1], v = bandV[c - 1];
+        t.set(base + 18, u, v, 64.0f, 120.0f, CellRole::JoinedPair, c);
+        t.set(base + 19, u + 72.0f, v, 128.0f, 120.0f, CellRole::JoinedTriple, c);
+        t.set(base + 20, u + 208.0f, v, 80.0f, 120.0f, CellRole::JoinedDouble, c);
+        t.set(base + 21, u + 296.0f, v, 128.0f, 120.0f, CellRole::BigBlob, c);
+        t.set(base + 31, u + 432.0f, v, 64.0f, 128.0f, CellRole::Frame, c, 31);
+    }
+
+    const float misc = 360.0f;
+    for (int i = 0; i < 3; ++i) t.set(160 + i, float(kPitch * i), misc, kCellW, kCellH, CellRole::Garbage, 0, i);
+    t.set(163, 216.0f, misc, kCellW, kCellH, CellRole::GarbageShadow);
+    for (int i = 0; i < 3; ++i) t.set(175 + i, 288.0f + float(kPitch * i), misc, kCellW, kCellH, CellRole::HardGarbage, 0, i);
+    t.set(178, 504.0f, misc, kCellW, kCellH, CellRole::HardShadow);
+    t.set(179, 576.0f, misc, kCellW, kCellH, CellRole::Wall);
+    for (int i = 0; i < 6; ++i) t.set(180 + i, 648.0f + float(kPitch * i), misc, kCellW, kCellH, CellRole::Special, 0, i);
+    t.set(186, 1152.0f, misc, 64.0f, 62.0f, CellRole::Bonus, 0, 0);
+    t.set(187, 1224.0f, misc, 64.0f, 62.0f, CellRole::Bonus, 0, 1);
+    t.set(188, 1296.0f, misc, 64.0f, 64.0f, CellRole::Ring);
+    for (int i = 0; i < 3; ++i) t.set(200 + i, 1368.0f + float(kPitch * i), misc, kCellW, kCellH, CellRole::Spark, 0, i);
+    t.set(203, 1584.0f, misc, 14.0f, 20.0f, CellRole::Drop);
+
+    for (int i = 0; i < 11; ++i) t.set(189 + i, 1152.0f + float(56 * i), 568.0f, 48.0f, 44.0f, CellRole::SmallMark, 0, i);
+    for (int i = 0; i < 6; ++i) t.set(204 + i, 1152.0f + float(48 * i), 624.0f, 40.0f, 40.0f, CellRole::TinyBlob, 0, i);
+    for (int i = 0; i < 11; ++i) t.set(164 + i, float(kPitch * i), 704.0f, kCellW, kCellH, CellRole::AnimatedFrame, 0, i);
+    return t;
+}
+
+const Table& table()
+{
+    static const Table t = build();
+    return t;
+}
+
+} // namespace
+
+const std::array<SpriteCell, kCells>& normalCells()
+{
+    return table().cells;
+}
+
+const std::array<CellInfo, kCells>& cellInfo()
+{
+    return table().info;
+}
+
+} // namespace PieceCellTable

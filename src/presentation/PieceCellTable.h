@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The sprite cells of the piece atlas: where each blob, frame, joined sprite and mark lies
+// on a skin's texture. The piece drawers read this table and the asset generator paints the
+// atlas from the very same table, so the picture and the numbers cannot disagree.
+//
+// Numbering: for colour c = 1..5 the cells 32(c-1) .. 32(c-1)+31 are that colour's block
+// (0-15 the blob with link mask 0-15, 16 second frame, 17 the eyes of a joined sprite, 18
+// joined pair, 19 joined triple, 20 joined double, 21 big blob, 22 drop guide, 23-30 further
+// frames with 26 the shadow, 31 tall frame); 160-209 the other kinds (garbage, hard
+// garbage, wall, the special kinds and small marks).
+
+// One sprite cell in texels of the bound texture.
+struct SpriteCell {
+    float u = 0.0f;
+    float v = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+namespace PieceCellTable {
+
+constexpr int kCells = 210;
+constexpr int kColours = 5;
+constexpr int kBlockCells = 32;
+// The atlas of a skin with the normal table.
+constexpr int kAtlasWidth = 2048;
+constexpr int kAtlasHeight = 1024;
+// Blob cells of the normal table lie on a 72-texel grid; the frame step of animated skins.
+constexpr int kPitch = 72;
+
+// What a cell shows, so the generator knows what to paint in it.
+enum class CellRole : uint8_t {
+    Unused,
+    Blob,          // colour blob with a link mask (the detail is the mask)
+    Frame,         // colour blob frame (the detail is the cell in the block)
+    Eyes,          // the mark of a joined sprite
+    JoinedPair,
+    JoinedTriple,
+    JoinedDouble,
+    BigBlob,
+    Guide,
+    Shadow,
+    Garbage,       // detail: frame 0-2
+    GarbageShadow,
+    HardGarbage,   // detail: frame 0-2
+    HardShadow,
+    Wall,
+    Special,       // kind 8 and its frames (detail: frame)
+    Bonus,         // kind 19
+    Ring,
+    SmallMark,     // 48 x 44 (detail: 0-10)
+    Spark,         // detail: 0-2
+    Drop,
+    TinyBlob,      // 40 x 40 (detail: 0-5)
+    AnimatedFrame, // frames of the animated skin (detail: 0-10)
+};
+
+struct CellInfo {
+    CellRole role = CellRole::Unused;
+    uint8_t colour = 0;  // 1-5 for colour blocks, 0 otherwise
+    uint8_t detail = 0;
+};
+
+// The normal table: 64 x 60 blobs on a 2048 x 1024 atlas.
+const std::array<SpriteCell, kCells>& normalCells();
+// What each cell of the normal table shows.
+const std::array<CellInfo, kCells>& cellInfo();
+
+// Where the garbage pop fragment lies: the colour-1 drop guide moved up by one grid step.
+constexpr SpriteCell kGarbageFragment{1080.0f, 360.0f, 64.0f, 64.0f};
+
+} // namespace PieceCellTable
