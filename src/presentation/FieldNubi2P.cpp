@@ -155,6 +155,8 @@ void FieldNubi2P::buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::Nubi
     float animation = 0.0f;
     uint8_t mask = 0;
     const bool linkable = o.canConnect();
+    // Blaze fields sway more, so their links hold over a larger height difference.
+    const float tolerance = (field.ruleFlags() & 0x20000u) != 0 ? 1.5f : 1.0f;
     if (linkable) {
         if (sprite >= 175) {
             animation = 0.0f;
@@ -177,7 +179,7 @@ void FieldNubi2P::buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::Nubi
                     ::Nubi::Obj::NubiObjBase* n = cell ? cell->object : nullptr;
                     if (!n) continue;
                     const float dy = field.getColumnOffset(neighbourColumn) + n->getDrawPosition().y - myTop;
-                    if (!keepsSideLink(dy, 1.0f)) mask &= static_cast<uint8_t>(~bit);
+                    if (!keepsSideLink(dy, tolerance)) mask &= static_cast<uint8_t>(~bit);
                 }
             }
             sprite += mask;

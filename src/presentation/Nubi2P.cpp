@@ -13,7 +13,10 @@
 #include "presentation/PresentGfx.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
+#include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/Random.h"
 
 #include <cstring>
 
@@ -53,6 +56,10 @@ void closeArchive(uint32_t& handle)
     handle = kNoArchive;
 }
 
+// The random skin drawn for this scene's matches (-1: none drawn yet); leaving the scene
+// forgets it, so the next scene draws again.
+int perMatchSkin = -1;
+
 // The match's own set counter only keeps the values until its drawing is built.
 Main::SetCounter sceneSetCounter;
 
@@ -81,13 +88,24 @@ void cNubi2P::applyDepthProfile()
     }
 }
 
-int cNubi2P::chooseSkin(int sceneKind, int matchKind, int ruleValue, bool hasReplaySkin, int replaySkin)
+int cNubi2P::chooseSkin(const SkinChoice& c)
 {
-    if (matchKind == 3) return hasReplaySkin ? replaySkin : 0;
-    if (sceneKind == 3) return 0;
-    // No decoration setting is kept yet: every rule shows skin 0.
-    (void)ruleValue;
-    return 0;
+    // A skin from a replay is outside data: an id the skin table does not know becomes 0.
+    if (c.matchKind == 3) return c.hasReplay && c.replaySkin >= 0 && c.replaySkin <= kLastSkinId ? c.replaySkin : 0;
+    if (c.sceneKind == 3 || !c.hasDecoration) return 0;
+    if (c.decorationSkin >= 0) return c.decorationSkin <= kLastSkinId ? c.decorationSkin : 0;
+    if (c.perMatchSkin >= 0) return c.perMatchSkin <= kLastSkinId ? c.perMatchSkin : 0;
+    // The built-in skins 0..14, then every installed downloadable skin (content 401..500,
+    // skin id = content id - 386, at most id 59).
+    int list[kBuiltInSkins + 45];
+    int count = 0;
+    for (int id = 0; id < kBuiltInSkins; ++id) list[count++] = id;
+    if (c.contentStatus) {
+        for (int content = 401; content <= 500 && count < kBuiltInSkins + 45; ++content)
+            if (c.contentStatus[content] == 2 && content - 386 <= kLastSkinId) list[count++] = content - 386;
+    }
+    const uint32_t pick = c.random ? c.random(static_cast<uint16_t>(count)) : 0;
+    return list[pick < static_cast<uint32_t>(count) ? pick : 0];
 }
 
 cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight ? 1 : 0)
@@ -98,7 +116,7 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
     createReplayWorks();
     createMessageExchange();
     rule = matchSettings.rule == 0 ? 0 : 1;
-    skinId = chooseSkin(sceneKind, matchKind, rule, false, 0);
+    skinId = chooseMatchSkin();
     savedKeepData = resTexKeepData ? 1 : 0;
     resTexKeepData = true;
     mainArchive = fileOpenArchive(kMainArchive, 0, true);
@@ -125,8 +143,27 @@ cNubi2P::~cNubi2P()
     resTexKeepData = savedKeepData != 0;
     currentSkin.release();
     pieceDrawState.skinId = 0;
+    perMatchSkin = -1;
     if (nubi2PScene == this) nubi2PScene = nullptr;
     // The textures are work items of the scene and die with it.
+}
+
+int cNubi2P::chooseMatchSkin()
+{
+    SkinChoice c;
+    c.sceneKind = sceneKind;
+    c.matchKind = matchKind;
+    // The decoration records are kept per rule: Blaze in record 0, classic in record 1.
+    if (rule == 0 || rule == 1) {
+        c.hasDecoration = true;
+        c.decorationSkin = playerTable.entries[0].game.decoration[rule].pieceSkin;
+    }
+    c.perMatchSkin = perMatchSkin;
+    c.contentStatus = contentStatusTable;
+    c.random = &randNext;
+    const int id = chooseSkin(c);
+    if (c.hasDecoration && c.decorationSkin < 0 && sceneKind != 3 && matchKind != 3) perMatchSkin = id;
+    return id;
 }
 
 ResTex* cNubi2P::loadTexture(int entry)

@@ -65,8 +65,25 @@ public:
     // Fill the draw list's layer depths from the scene's profile.
     static void applyDepthProfile();
 
-    // The skin of the match from the settings (replay, rule decoration, attract demo).
-    static int chooseSkin(int sceneKind, int matchKind, int rule, bool hasReplaySkin, int replaySkin);
+    // What decides the skin of a match.
+    struct SkinChoice {
+        int sceneKind = 1;
+        int matchKind = 0;
+        bool hasReplay = false;
+        int replaySkin = 0;
+        // The rule's decoration: none for a rule without one (skin 0).
+        bool hasDecoration = false;
+        int decorationSkin = 0;  // a negative skin asks for a random one
+        int perMatchSkin = -1;   // the random pick of this match, kept until the scene ends
+        // Content status by id (1 absent, 2 installed); null: no downloadable content.
+        const uint8_t* contentStatus = nullptr;
+        // A number below n (the program-wide generator).
+        uint32_t (*random)(uint16_t n) = nullptr;
+    };
+    // The skin of a match: the replay's (an id the table does not know gives 0), skin 0 in
+    // the attract demo, else the rule's decoration, a random one drawn among the built-in
+    // skins and the installed downloadable skins when it asks for that.
+    static int chooseSkin(const SkinChoice& choice);
 
     uint32_t mainArchive = 0xFFFFFFFFu;
     uint32_t boostArchive = 0xFFFFFFFFu;
@@ -77,6 +94,7 @@ public:
     uint32_t fieldBgArchive[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 
 private:
+    int chooseMatchSkin();
     void releaseSlot(int slot);
     void openPlayerArchive(int player);
     ResTex* loadTexture(int entry);
