@@ -3,6 +3,7 @@
 #include "graphic/Graphic.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/NubiField2P.h"
+#include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
 
 namespace Nubi::P2P {
@@ -88,12 +89,14 @@ void FieldBg2P::drawBevel(Graphic_if& g)
     const float light = back ? 0.0f : 1.0f, dark = back ? 1.0f : 0.0f;
     g.setTexture(nullptr);
     g.setAlpha(level / 31.0f);
+    beginQuadBatch(g);
     g.setColor(light, light, light);
-    g.drawRect(0.0f, 0.0f, 0.0f, 400.0f, 2.0f);
-    g.drawRect(0.0f, 0.0f, 0.0f, 2.0f, 725.0f);
+    emitTexQuad(g, 0.0f, 0.0f, 0.0f, 400.0f, 2.0f, 0, 0, 0, 0);
+    emitTexQuad(g, 0.0f, 0.0f, 0.0f, 2.0f, 725.0f, 0, 0, 0, 0);
     g.setColor(dark, dark, dark);
-    g.drawRect(0.0f, 723.0f, 0.0f, 400.0f, 2.0f);
-    g.drawRect(398.0f, 0.0f, 0.0f, 2.0f, 725.0f);
+    emitTexQuad(g, 0.0f, 723.0f, 0.0f, 400.0f, 2.0f, 0, 0, 0, 0);
+    emitTexQuad(g, 398.0f, 0.0f, 0.0f, 2.0f, 725.0f, 0, 0, 0, 0);
+    endQuadBatch(g);
     g.setAlpha(1.0f);
     drawCounter += 1.0f;
 }
@@ -109,8 +112,9 @@ void FieldBg2P::drawDecoration(Graphic_if& g)
         float y, h, v, vh;
     };
     static constexpr Piece kPieces[3] = {{0, 48, 340, 48}, {48, 628, 388, 52}, {676, 48, 440, 48}};
-    for (const Piece& p : kPieces)
-        g.drawTexRectCorners(d.x, d.y + p.y, d.x + 400.0f, d.y + p.y + p.h, 0.0f, 4.0f, p.v, 400.0f, p.vh);
+    beginQuadBatch(g);
+    for (const Piece& p : kPieces) emitTexQuad(g, d.x, d.y + p.y, 0.0f, 400.0f, p.h, 4.0f, p.v, 400.0f, p.vh);
+    endQuadBatch(g);
     drawCounter += 1.0f;
 }
 
@@ -130,8 +134,10 @@ void FieldBg2P::drawFrame(Graphic_if& g)
     };
     g.setTexture(texture);
     g.setColor(1.0f, 1.0f, 1.0f);
+    beginQuadBatch(g);
     for (const Piece& p : kPieces)
-        g.drawTexRect(d.x + p.x, d.y + p.y, 0.0f, odd ? p.oddU : p.u, odd ? p.oddV : p.v, p.w, p.h);
+        emitTexQuad(g, d.x + p.x, d.y + p.y, 0.0f, p.w, p.h, odd ? p.oddU : p.u, odd ? p.oddV : p.v, p.w, p.h);
+    endQuadBatch(g);
     drawCounter += 1.0f;
 }
 

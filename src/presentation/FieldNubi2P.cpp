@@ -281,6 +281,15 @@ void FieldNubi2P::drawFallingPiece(Graphic_if& g, Field::NubiFieldBase& field, b
     Player::NubiPlayerBase* player = owner->getMatchPlayer();
     Operate::NubiOperateBase* op = player ? player->getOperator() : nullptr;
     if (!op || !op->isActive()) return;
+    beginQuadBatch(g);
+    drawPieceBlobs(g, field, *op, shadow);
+    endQuadBatch(g);
+}
+
+void FieldNubi2P::drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase& field, Operate::NubiOperateBase& pieceOp,
+                                 bool shadow)
+{
+    Operate::NubiOperateBase* op = &pieceOp;
     const float cw = owner->cellSize.x, ch = owner->cellSize.y;
     const int count = op->getPieceCount();
     const NextPiece& code = op->getDescriptor();
@@ -339,10 +348,12 @@ void FieldNubi2P::drawMarks(Graphic_if& g, Field::NubiFieldBase& field)
     }
     const LossMarkSequence::Step& step = marks.current();
     const SpriteCell* cell = cellAt(owner->getMarkCells(), kMarkCellCount, step.cell);
+    beginQuadBatch(g);
     for (int c = 1; c <= field.getStoredWidth() - 2; ++c) {
         if (!field.isSpawnColumn(c)) continue;
         drawCellMirrored(g, cell, (c - 1) * cw + e, 0.0f, 0.0f, cw, owner->cellSize.y, step.mirrored);
     }
+    endQuadBatch(g);
 }
 
 void FieldNubi2P::drawFreeObjects(Graphic_if& g, Field::NubiFieldBase& field)

@@ -8,6 +8,7 @@
 class Graphic_if;
 namespace Nubi::Obj { class NubiObjBase; }
 namespace Nubi::Field { class NubiFieldBase; }
+namespace Nubi::Operate { class NubiOperateBase; }
 
 // Everything that lies in one player's field (draw-list layer 59): the settled and falling
 // blobs of every column with their links to same-coloured neighbours, the falling piece with
@@ -80,6 +81,7 @@ private:
     void buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjBase& o, int column, float xOffset, float yOffset);
     void drawQuadRecords(Graphic_if& g);
     void drawFallingPiece(Graphic_if& g, Field::NubiFieldBase& field, bool shadow);
+    void drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase& field, Operate::NubiOperateBase& op, bool shadow);
     void drawMarks(Graphic_if& g, Field::NubiFieldBase& field);
     void drawFreeObjects(Graphic_if& g, Field::NubiFieldBase& field);
 

@@ -67,11 +67,14 @@ void NextNubi2P::drawQueue(Graphic_if& g)
     const float b = queue->getShiftProgress();
     g.setTexture(owner->getPieceTexture());
     const Vec2f d = owner->getDecorationOffset();
+    // Shadows and pieces of all three slots go out as one draw (the colour is per vertex).
+    beginQuadBatch(g);
     for (int i = 0; i < kCount; ++i) {
         const NextPiece& piece = queue->followingPiece(i);
         const Placement p = placement(i, b, owner->displayPosition, static_cast<int>(piece.shape >> 8), offsetX, offsetY);
         drawPiece(g, piece, d.x + p.x, d.y + p.y, p.scale);
     }
+    endQuadBatch(g);
 }
 
 void NextNubi2P::drawPiece(Graphic_if& g, const NextPiece& piece, float x, float y, float scale)

@@ -176,18 +176,20 @@ void NubiField2P::drawNumber(float x, float y, float z, int value, int divisor, 
     if (!g || !cells || row < 0 || row >= 7) return;
     if (value < 0) value = 0;
     const float width = cells[row * 16].width;
+    beginQuadBatch(*g);
     while (divisor > 0) {
         int q = value / divisor;
         value %= divisor;
         if (q > 9) q = 9;
         if (q != 0 || showZeros || divisor == 1) {
             const SpriteCell& c = cells[row * 16 + q];
-            g->drawTexRect(x, y, z, c.u, c.v, c.width, c.height);
+            emitTexQuad(*g, x, y, z, c.width, c.height, c.u, c.v, c.width, c.height);
             showZeros = true;
         }
         x += width;
         divisor /= 10;
     }
+    endQuadBatch(*g);
 }
 
 } // namespace Nubi::P2P

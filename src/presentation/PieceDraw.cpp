@@ -112,6 +112,47 @@ void pairChildOffset(uint16_t angle, float* x, float* y)
     *y = -c;
 }
 
+void emitTexQuad(Graphic_if& g, float x, float y, float z, float width, float height, float u, float v, float uw,
+                 float vh)
+{
+    const float xs[4] = {x, x + width, x, x + width};
+    const float ys[4] = {y, y, y + height, y + height};
+    const float us[4] = {u, u + uw, u, u + uw};
+    const float vs[4] = {v, v, v + vh, v + vh};
+    static constexpr int kOrder[6] = {0, 1, 2, 1, 2, 3};
+    for (int k : kOrder) emitVertex(g, xs[k], ys[k], z, us[k], vs[k]);
+}
+
+void beginQuadBatch(Graphic_if& g)
+{
+    g.begin(2);
+    pieceDrawState.batching = true;
+}
+
+void endQuadBatch(Graphic_if& g)
+{
+    pieceDrawState.batching = false;
+    g.end();
+}
+
+namespace {
+
+// Four corners (top-left, top-right, bottom-left, bottom-right) as one strip of its own, or
+// as two triangles of the open batch.
+void emitCorners(Graphic_if& g, const float* xs, const float* ys, float z, const float* us, const float* vs)
+{
+    if (pieceDrawState.batching) {
+        static constexpr int kOrder[6] = {0, 1, 2, 1, 2, 3};
+        for (int k : kOrder) emitVertex(g, xs[k], ys[k], z, us[k], vs[k]);
+        return;
+    }
+    g.begin(1);
+    for (int i = 0; i < 4; ++i) emitVertex(g, xs[i], ys[i], z, us[i], vs[i]);
+    g.end();
+}
+
+} // namespace
+
 void drawCellStretched(Graphic_if& g, const SpriteCell* cell, float x, float y, float z, float width, float height)
 {
     drawCellMirrored(g, cell, x, y, z, width, height, false);
@@ -123,12 +164,11 @@ void drawCellMirrored(Graphic_if& g, const SpriteCell* cell, float x, float y, f
     if (!cell) return;
     const float u0 = mirror ? cell->u + cell->width : cell->u;
     const float u1 = mirror ? cell->u : cell->u + cell->width;
-    g.begin(1);
-    emitVertex(g, x, y, z, u0, cell->v);
-    emitVertex(g, x + width, y, z, u1, cell->v);
-    emitVertex(g, x, y + height, z, u0, cell->v + cell->height);
-    emitVertex(g, x + width, y + height, z, u1, cell->v + cell->height);
-    g.end();
+    const float xs[4] = {x, x + width, x, x + width};
+    const float ys[4] = {y, y, y + height, y + height};
+    const float us[4] = {u0, u1, u0, u1};
+    const float vs[4] = {cell->v, cell->v, cell->v + cell->height, cell->v + cell->height};
+    emitCorners(g, xs, ys, z, us, vs);
 }
 
 void drawCell(Graphic_if& g, const SpriteCell* cell, float x, float y, float z, float anchorX, float anchorY,
@@ -140,9 +180,7 @@ void drawCell(Graphic_if& g, const SpriteCell* cell, float x, float y, float z, 
     if (angle != 0) turnQuad(q, x, y, [angle](float dx, float dy, float* ox, float* oy) { rotateOffset(dx, dy, angle, ox, oy); });
     const float us[4] = {u, u + cell->width, u, u + cell->width};
     const float vs[4] = {cell->v, cell->v, cell->v + cell->height, cell->v + cell->height};
-    g.begin(1);
-    for (int i = 0; i < 4; ++i) emitVertex(g, q.x[i], q.y[i], z, us[i], vs[i]);
-    g.end();
+    emitCorners(g, q.x, q.y, z, us, vs);
 }
 
 void emitCellRotated(Graphic_if& g, const SpriteCell* cell, float x, float y, float z, float anchorX,

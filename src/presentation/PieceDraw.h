@@ -20,6 +20,9 @@ struct PieceDrawState {
     int skinId = 0;
     uint32_t frame = 0;
     int8_t eyes[240] = {};
+    // Set while the caller holds a triangle batch open: the quads go into it as two
+    // triangles each instead of one draw each.
+    bool batching = false;
 };
 extern PieceDrawState pieceDrawState;
 
@@ -32,6 +35,14 @@ void rotateOffset(float dx, float dy, uint16_t angle, float* outX, float* outY);
 // The offset in cells of blob 1 of a pair from its axis blob at an angle (whole quarter
 // turns exact, other angles the upward offset turned).
 void pairChildOffset(uint16_t angle, float* x, float* y);
+
+// A textured rectangle (screen pixels, y down; texels u, v, width, height) as two triangles
+// into the batch the caller began.
+void emitTexQuad(Graphic_if& g, float x, float y, float z, float width, float height, float u, float v, float uw,
+                 float vh);
+// Open and close a triangle batch for the quads drawn between (one draw for all of them).
+void beginQuadBatch(Graphic_if& g);
+void endQuadBatch(Graphic_if& g);
 
 // A cell of the piece table by number; null outside the table.
 inline const SpriteCell* pieceCell(const SpriteCell* cells, int index) { return cellAt(cells, kPieceCellCount, index); }

@@ -5,6 +5,7 @@
 #include "match/Player.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/NubiField2P.h"
+#include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
 #include "rules/Score.h"
 
@@ -56,15 +57,17 @@ void Score2P::drawDigits(Graphic_if& g)
     // Rows past the table (more than five players) fall back to the first row.
     const int first = row >= 0 && row + 16 <= kDigitCellCount ? row : 0;
     float x = baseX, y = baseY;
+    beginQuadBatch(g);
     for (int i = 0; i < kDigits; ++i) {
         x += static_cast<float>(signedNibble(digitOffsets[i] & 0xF));
         y += static_cast<float>(signedNibble(digitOffsets[i] >> 4));
         if (codes[i] != 0) {
             const SpriteCell& c = cells[first + codes[i] - 1];
-            g.drawTexRect(x, y, 0.0f, c.u, c.v, c.width, c.height);
+            emitTexQuad(g, x, y, 0.0f, c.width, c.height, c.u, c.v, c.width, c.height);
         }
         x += advance;
     }
+    endQuadBatch(g);
 }
 
 } // namespace Nubi::P2P

@@ -78,12 +78,16 @@ TEST_F(PresentFieldViews, DrawNumberLeavesLeadingZerosEmptyUnlessAsked)
     for (const Case& c : cases) {
         g.reset();
         field.drawNumber(0, 10, 0, c.value, c.divisor, 2, c.zeros);
-        ASSERT_EQ(g.rects.size(), c.digits.size()) << c.value;
+        // One draw, six vertices a digit; the first is the digit's top-left corner.
+        ASSERT_EQ(g.vertices.size(), 6 * c.digits.size()) << c.value;
+        EXPECT_LE(g.drawCalls, 1);
         for (size_t i = 0; i < c.digits.size(); ++i) {
-            EXPECT_EQ(g.rects[i].x, c.digits[i].first) << c.value;
-            EXPECT_EQ(g.rects[i].y, 10.0f);
-            EXPECT_EQ(g.rects[i].u, d[c.digits[i].second].u) << c.value;
-            EXPECT_EQ(g.rects[i].v, d[c.digits[i].second].v) << c.value;
+            const RecordingGraphic::Vertex& v = g.vertices[6 * i];
+            EXPECT_EQ(v.x, c.digits[i].first) << c.value;
+            EXPECT_EQ(v.y, 10.0f);
+            EXPECT_EQ(v.u, d[c.digits[i].second].u) << c.value;
+            EXPECT_EQ(v.v, d[c.digits[i].second].v) << c.value;
+            EXPECT_EQ(g.vertices[6 * i + 5].x, c.digits[i].first + 48.0f);
         }
     }
 }

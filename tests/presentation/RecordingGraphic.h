@@ -28,7 +28,11 @@ public:
         int function;
     };
 
-    RecordingGraphic() { currentDisplay_ = &display_; }
+    RecordingGraphic()
+    {
+        currentDisplay_ = &display_;
+        stack_.reserve(32);
+    }
 
     void waitFrame(int, int) override {}
     void beginFrame() override {}
@@ -47,7 +51,10 @@ public:
     bool isBlending() const override { return true; }
     void setBlendMode(int mode) override { blendMode_ = mode; }
     void setAlphaTest(bool, uint8_t) override {}
-    void setDepthTest(bool enable, bool write, int function) override { depthTests.push_back({enable, write, function}); }
+    void setDepthTest(bool enable, bool write, int function) override
+    {
+        if (!countOnly) depthTests.push_back({enable, write, function});
+    }
     void setDepthWrite(bool) override {}
     bool getDepthWrite() const override { return false; }
     void setStencil(int, uint8_t, uint8_t, uint8_t, int, int, int) override {}
@@ -68,7 +75,11 @@ public:
     void loadMatrix(const Matrix44&) override {}
     void storeMatrix(int) override {}
     void restoreMatrix(int) override {}
-    void pushMatrix() override { stack_.push_back(top()); }
+    void pushMatrix() override
+    {
+        // The stack keeps its room, so a steady frame does not allocate.
+        stack_.push_back(top());
+    }
     void popMatrix(int count) override
     {
         for (int i = 0; i < count; ++i) {
@@ -105,6 +116,8 @@ public:
     void setColor(float r, float g, float b) override { r_ = r, g_ = g, b_ = b; }
     void vertex(float x, float y, float z) override
     {
+        ++vertexCount;
+        if (countOnly) return;
         const size_t k = vertexInBatch_++;
         float u = 0, v = 0;
         if (!pendingUv_.empty()) {
@@ -117,16 +130,27 @@ public:
         vertices.push_back({top().tx + top().sx * x, -(top().ty + top().sy * y), top().tz + z, u, v, r_, g_, b_, a_,
                             texture_});
     }
-    void texCoord(float u, float v) override { pendingUv_.push_back({u, v}); }
-    void texCoordNormalized(float u, float v) override { pendingUv_.push_back({u, v}); }
+    void texCoord(float u, float v) override
+    {
+        if (!countOnly) pendingUv_.push_back({u, v});
+    }
+    void texCoordNormalized(float u, float v) override { texCoord(u, v); }
     void drawRect(float x, float y, float z, float w, float h) override
     {
+        if (countOnly) {
+            ++drawCalls;
+            return;
+        }
         rects.push_back({screenX(x), screenY(y), top().tz + z, w * top().sx, h * top().sy, 0, 0, 0, 0, r_, g_, b_, a_,
                          texture_, false});
         ++drawCalls;
     }
     void drawTexRect(float x, float y, float z, float u, float v, float w, float h) override
     {
+        if (countOnly) {
+            ++drawCalls;
+            return;
+        }
         rects.push_back({screenX(x), screenY(y), top().tz + z, w * top().sx, h * top().sy, u, v, w, h, r_, g_, b_, a_,
                          texture_, true});
         ++drawCalls;
@@ -134,6 +158,10 @@ public:
     void drawTexRectCorners(float left, float top_, float right, float bottom, float z, float u, float v, float uw,
                             float vh) override
     {
+        if (countOnly) {
+            ++drawCalls;
+            return;
+        }
         rects.push_back({screenX(left), screenY(top_), top().tz + z, (right - left) * top().sx,
                          (bottom - top_) * top().sy, u, v, uw, vh, r_, g_, b_, a_, texture_, true});
         ++drawCalls;
@@ -160,11 +188,15 @@ public:
         rects.clear();
         depthTests.clear();
         drawCalls = begins = textureBinds = 0;
+        vertexCount = 0;
         popUnderflows = 0;
         stack_.assign(1, Transform{});
     }
     int matrixDepth() const { return static_cast<int>(stack_.size()) - 1; }
 
+    // Only count the calls (no records kept): the benchmark's form, which allocates nothing.
+    bool countOnly = false;
+    long vertexCount = 0;
     std::vector<Vertex> vertices;
     std::vector<Rect> rects;
     std::vector<DepthTest> depthTests;

@@ -191,16 +191,15 @@ TEST_F(PresentScene9, BothFieldsDrawWhereAPersonSeesThem)
         }
     }
     EXPECT_EQ(backgrounds, 2);
-    // Scores: eight digit places under each field, the last one drawn at base + 280.
-    const SpriteCell* d = digitCells2P();
-    int scoreDigits = 0;
-    for (const auto& r : g.rects) {
-        if (r.y != 884.0f || r.vh != 60.0f || r.uw != 48.0f) continue;
-        ++scoreDigits;
-        EXPECT_TRUE(r.x >= 272.0f + 78.0f || r.x >= 1248.0f) << r.x;
+    // Scores: the digits stand under each field, the last of eight places at base + 280
+    // (the left field's base 78 pixels in, the right one's at its edge).
+    int lastDigits = 0;
+    for (size_t i = 0; i + 5 < g.vertices.size(); ++i) {
+        const auto& v = g.vertices[i];
+        if (v.y != 884.0f || g.vertices[i + 5].y != 944.0f) continue;
+        if (v.x == 272.0f + 78.0f + 280.0f || v.x == 1248.0f + 280.0f) ++lastDigits;
     }
-    EXPECT_GE(scoreDigits, 2);
-    (void)d;
+    EXPECT_EQ(lastDigits, 2);
     // Pieces were laid in the fields by now, and the matrix stack is balanced.
     auto* field0 = static_cast<NubiField2P*>(scene->getFieldView(0));
     ASSERT_NE(field0, nullptr);
