@@ -110,7 +110,11 @@ void FieldNubi2P::draw()
     if (masked) background->drawMask(0.0f);
     ++drawCounter;
     g.setTexture(owner->getPieceTexture());
-    g.setDepthTest(true, true, 2);
+    // Pieces show only where the mask marked the field. The mask and the pieces lie in one
+    // plane, but their depths come from different triangles and need not match to the last
+    // bit, so the test is greater-or-equal rather than equal: outside the mask the cleared
+    // depth is farther and the pieces fail there all the same.
+    g.setDepthTest(true, true, 7);
     if (guideOn) drawFallingPiece(g, *field, true);
     drawMarks(g, *field);
     drawColumnsQuad(g, *field);
