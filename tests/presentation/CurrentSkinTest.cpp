@@ -1,6 +1,6 @@
 // The current piece skin: built-in, downloadable and unknown ids, and skin files that are
 // missing or too short.
-#include "formats/DdsWriter.h"
+#include "PresentTextures.h"
 #include "presentation/CurrentSkin.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
@@ -15,17 +15,7 @@ namespace {
 
 using namespace Nubi::P2P;
 
-std::vector<uint8_t> skinImage(uint32_t size)
-{
-    Formats::RgbaImage image;
-    image.width = image.height = size;
-    image.pixels.assign(size_t(size) * size * 4, 0x80);
-    Formats::DdsImage dds;
-    dds.format = 28;
-    dds.width = dds.height = size;
-    dds.surfaces = {image};
-    return Formats::ddsWrite(dds);
-}
+std::vector<uint8_t> skinImage(uint32_t size) { return presentSolidDds(size, size, 0x80, 0x80, 0x80); }
 
 class PresentCurrentSkin : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Scene 9 drawn by the real renderer under Mesa: pixels of both fields read back, and
 // screenshots of frames 120 and 600 kept in the build folder ("scene9_frame120.png",
 // "scene9_frame600.png") for people to look at; they are not compared.
+#include "PresentTextures.h"
 #include "support/HeadlessGraphics.h"
 #include "formats/DdsWriter.h"
 #include "formats/NarcWriter.h"
@@ -70,33 +71,6 @@ bool writePng(const std::string& path, int width, int height, const Bytes& rgbaT
     return std::fclose(file) == 0 && ok;
 }
 
-Bytes solidDds(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b)
-{
-    RgbaImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(size_t(width) * height * 4);
-    for (size_t i = 0; i < image.pixels.size(); i += 4) {
-        image.pixels[i] = r;
-        image.pixels[i + 1] = g;
-        image.pixels[i + 2] = b;
-        image.pixels[i + 3] = 255;
-    }
-    DdsImage dds;
-    dds.format = 28;
-    dds.width = width;
-    dds.height = height;
-    dds.surfaces = {image};
-    return ddsWrite(dds);
-}
-
-Bytes archiveOf(const std::vector<Bytes>& members)
-{
-    NarcWriter narc;
-    for (const Bytes& m : members) narc.add(m);
-    return narc.build();
-}
-
 class PresentScene9ReadBack : public ::testing::Test, protected SwitchedSceneFixture {
 protected:
     void SetUp() override
@@ -156,27 +130,20 @@ protected:
 TEST_F(PresentScene9ReadBack, BothFieldsShowTheirPicturesAndScreenshotsAreKept)
 {
     TempAssetRoot root;
-    const Bytes bg = solidDds(400, 720, 40, 160, 90);
-    std::vector<Bytes> main(51, solidDds(8, 8, 255, 255, 255));
+    const Bytes bg = presentSolidDds(400, 720, 40, 160, 90);
+    std::vector<Bytes> main(51, presentSolidDds(8, 8, 255, 255, 255));
     // Frames and windows of another colour: they must not cover the field picture.
-    main[48] = main[49] = solidDds(1024, 512, 30, 40, 70);
-    main[37] = main[38] = solidDds(1024, 512, 60, 70, 100);
+    main[48] = main[49] = presentSolidDds(1024, 512, 30, 40, 70);
+    main[37] = main[38] = presentSolidDds(1024, 512, 60, 70, 100);
     // A decoration that is clear everywhere.
-    RgbaImage clear;
-    clear.width = clear.height = 512;
-    clear.pixels.assign(size_t(512) * 512 * 4, 0);
-    DdsImage clearDds;
-    clearDds.format = 28;
-    clearDds.width = clearDds.height = 512;
-    clearDds.surfaces = {clear};
-    main[50] = ddsWrite(clearDds);
-    root.write("nubi/nubi2P/nubi2P.narc", archiveOf(main));
+    main[50] = presentSolidDds(512, 512, 0, 0, 0, 0);
+    root.write("nubi/nubi2P/nubi2P.narc", presentArchiveOf(main));
     root.write("nubi/nubi2P/nubi_tide.dat",
-               solidDds(PieceCellTable::kAtlasWidth, PieceCellTable::kAtlasHeight, 230, 80, 60));
+               presentSolidDds(PieceCellTable::kAtlasWidth, PieceCellTable::kAtlasHeight, 230, 80, 60));
     for (int c = 1; c <= 24; ++c) {
         char name[64];
         std::snprintf(name, sizeof name, "nubi/field_bg2p/field_bg2p_k%02d.narc", c);
-        root.write(name, archiveOf({bg}));
+        root.write(name, presentArchiveOf({bg}));
     }
     matchSetupSolo(1, 2);
     scriptHumans();

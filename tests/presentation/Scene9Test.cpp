@@ -1,5 +1,6 @@
 // Scene 9 through the scene switcher: the 2-player scene reaches play and leaves with every
 // archive it opens present or missing, and its views draw the fields where a person sees them.
+#include "PresentTextures.h"
 #include "RecordingGraphic.h"
 
 #include "formats/DdsWriter.h"
@@ -33,27 +34,10 @@ using namespace Nubi::P2P;
 using Bytes = std::vector<uint8_t>;
 using namespace Formats;
 
-Bytes smallDds(uint32_t width, uint32_t height)
-{
-    RgbaImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(size_t(width) * height * 4, 0xC0);
-    DdsImage dds;
-    dds.format = 28;
-    dds.width = width;
-    dds.height = height;
-    dds.surfaces = {image};
-    return ddsWrite(dds);
-}
+Bytes smallDds(uint32_t width, uint32_t height) { return presentSolidDds(width, height, 0xC0, 0xC0, 0xC0); }
 
 // An archive whose members up to `last` are small textures.
-Bytes textureArchive(int last)
-{
-    NarcWriter narc;
-    for (int i = 0; i <= last; ++i) narc.add(smallDds(8, 8));
-    return narc.build();
-}
+Bytes textureArchive(int last) { return presentArchiveOf(std::vector<Bytes>(size_t(last) + 1, smallDds(8, 8))); }
 
 std::string characterArchive(int character)
 {
