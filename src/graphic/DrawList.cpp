@@ -8,6 +8,7 @@
 
 DrawList::Obj* drawListHeads[kDrawListLayers] = {};
 float drawListDepth[kDrawListLayers] = {};
+uint32_t drawListFrameSerial = 1;
 
 namespace DrawList {
 
@@ -27,6 +28,8 @@ Obj::~Obj()
 
 void Obj::enqueue()
 {
+    if (queuedFrame == drawListFrameSerial) return;
+    queuedFrame = drawListFrameSerial;
     Obj*& head = drawListHeads[layer & (kDrawListLayers - 1)];
     nextInLayer = head;
     head = this;
@@ -62,6 +65,7 @@ void drawLayer(int layer)
 void drawListClearHeads()
 {
     std::memset(drawListHeads, 0, sizeof(drawListHeads));
+    ++drawListFrameSerial;
 }
 
 void drawListInit()

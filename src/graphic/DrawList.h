@@ -28,7 +28,8 @@ public:
 
     // The work item's step: queue the object for this frame's draw pass.
     void update() override { enqueue(); }
-    // Put the object at the head of its layer's list.
+    // Put the object at the head of its layer's list; an object already queued this frame
+    // stays where it is (queued twice it would be drawn twice, or loop its layer's list).
     virtual void enqueue();
     virtual void setVisible(bool visible);
     // Draw with whatever renderer state the object needs.
@@ -42,6 +43,8 @@ public:
     // Above 0 while the object may still be in this frame's list.
     int8_t queuedCount = 0;
     Obj* nextInLayer = nullptr;
+    // The frame (drawListFrameSerial) the object was last queued in.
+    uint32_t queuedFrame = 0;
 };
 
 // The mode byte draw objects pass unless they ask for another.
@@ -57,6 +60,8 @@ extern DrawList::Obj* drawListHeads[kDrawListLayers];
 // the z coordinate by the match displays. Scenes fill it.
 extern float drawListDepth[kDrawListLayers];
 
+// Counts the emptyings of the layers: the lists of one frame share a serial.
+extern uint32_t drawListFrameSerial;
 // Empty every layer (the frame end, after the draw pass).
 void drawListClearHeads();
 // Empty every layer and zero the depth table (system start-up).

@@ -99,3 +99,7 @@ int fontAddShared(uint16_t code, ResTex* texture);
 float fontDrawText(float x, float y, float size, float scale, int align, const char16_t* text);
 // Delete the textures of the entries in use and empty the table.
 void fontReleaseShared();
+// Fill the table from a glyph archive: member 0 holds the code count and the codes (16-bit
+// little-endian words), member i + 1 the 32 x 32 image of code i. Returns the entries
+// added; a missing or malformed archive adds none (and is reported).
+int fontLoadShared(const char* archivePath);

@@ -42,6 +42,9 @@ void ResTexBase::setFileAsync(const char* name, int preference)
 void ResTexBase::uploadIfNeeded()
 {
     if (!data || (block && !(flags & kFlagDataChanged))) return;
+    // Changed data gets a block of its own: the old one may be shared with textures that
+    // still show the data as it was.
+    releaseMemory();
     allocateMemory();
     flags &= ~kFlagDataChanged;
 }
@@ -159,7 +162,9 @@ void ResTex::allocateMemory()
     const int preference = heapPreference >= 0 && heapPreference <= 3 ? heapPreference : 3;
     for (int heap : kOrders[preference]) {
         if (heap < 0) break;
-        block = vramHeaps[heap].allocate(imageSize, data->key);
+        // Changed data is no longer what the record's key stands for: it shares nothing.
+        const uint32_t key = (flags & kFlagDataChanged) ? 0 : data->shareKey;
+        block = vramHeaps[heap].allocate(imageSize, key);
         if (!block) continue;
         heapPreference = heap;
         if (!block->keyed() || block->refCount() < 2) copyToMemory();

@@ -1,9 +1,12 @@
 #include "graphic/ResText.h"
 
 #include "runtime/AssetPath.h"
+#include "runtime/AssetReport.h"
 #include "runtime/ByteReader.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -92,7 +95,10 @@ bool ResText::load(const char* path, int rootKind)
     const char* name = ResolveName_TextFile(path, resolved, rootKind);
     uint32_t size = 0;
     void* image = name ? fileLoadFile(name, rootKind, &size) : nullptr;
-    return attach(image, size);
+    std::snprintf(name_, sizeof name_, "%s", name ? name : path);
+    const bool attached = attach(image, size);
+    if (image && !attached) assetReportBroken(name_, "not a text table");
+    return attached;
 }
 
 uint64_t ResText::word(size_t offset) const
@@ -119,6 +125,10 @@ int ResText::columnCount(int row) const
 const char16_t* ResText::message(int row, int column) const
 {
     size_t begin = 0, end = 0;
-    if (!rowSpan(row, &begin, &end) || column < 0 || size_t(column) >= (end - begin) / 8) return nullptr;
+    const bool found = rowSpan(row, &begin, &end) && column >= 0 && size_t(column) < (end - begin) / 8;
+    // A table that never loaded was reported as a missing file; its messages are only recorded.
+    if (assetLookupRecorder || (!found && image_))
+        assetLookup(AssetLookupKind::Text, name_, nullptr, row * 65536 + column, found);
+    if (!found) return nullptr;
     return reinterpret_cast<const char16_t*>(image_ + word(begin + 8 * size_t(column)));
 }

@@ -50,6 +50,8 @@ private:
     // Byte offsets of a row's column array and of its end.
     bool rowSpan(int row, size_t* begin, size_t* end) const;
 
+    // The file the table was loaded from (for reports; empty for attached images).
+    char name_[128] = {};
     uint8_t* image_ = nullptr;
     size_t size_ = 0;
     const char16_t* end_ = nullptr;

@@ -1,4 +1,5 @@
 #include "graphic/TextureDataImpl.h"
+#include "runtime/AssetReport.h"
 
 #include "graphic/ResTex.h"
 #include "runtime/ByteReader.h"
@@ -39,7 +40,9 @@ void TextureDataImpl::textureListCreate(int index, const char* name)
     // The textures belong to this table alone and are not attached to the owner task: a
     // task deletes its newest work items first, so textures on its list would be gone
     // before the project resource that releases this table, which would delete them again.
-    if (!texturePackFind(packAddress_, packSize_, name, &image, &imageSize)) {
+    const bool found = texturePackFind(packAddress_, packSize_, name, &image, &imageSize);
+    assetLookup(AssetLookupKind::Texture, nullptr, name, -1, found);
+    if (!found) {
         textures_[index] = ResTex::ResTexFromRecord(nullptr, nullptr, kind_);
         return;
     }

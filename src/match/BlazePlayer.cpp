@@ -94,14 +94,13 @@ void BlazePlayer::raiseBlazeLevel()
     if (blazeEnabled && blazeGauge) blazeGauge->addPendingGain(blazeRuleOptions.blazeGaugeGain);
 }
 
-void BlazePlayer::afterOffset()
+void BlazePlayer::offsetReturned()
 {
     if (ruleByte == 0 && blazeGauge && blazeEnabled && blazeGauge->level < blazeGauge->maxLevel && field) {
         const int32_t flight = static_cast<int32_t>(32.0f / travelSpeed());
         new BlazeGaugeAddTask(field->getWorkTask(1), this, static_cast<int32_t>(frameCounter) + flight);
         if (GameMode::BlazeMode* mode = blazeMode()) mode->onGaugeGainFlight(slot, flight);
     }
-    NubiPlayerBase::afterOffset();
 }
 
 void BlazePlayer::onOffsetBy(NubiPlayerBase* offsetter)

@@ -69,6 +69,11 @@ namespace Nubi::Replay {
 // What the operators and players ask of the replay recorder and player.
 class IReplayPort {
 public:
+    // A frame on which a peer's wait byte skipped the operator's step is recorded as the wait
+    // byte within the stream's seven value bits; no command sets both turn bits, so the
+    // value stands for nothing else, and playback skips the step on the same frame.
+    static constexpr uint8_t kSkippedStep = NetPlay::IMessageExchange::kComputerWaitByte & 0x7F;
+
     virtual ~IReplayPort() = default;
     // A replay is being played back.
     virtual bool isPlaying() const = 0;

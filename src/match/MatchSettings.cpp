@@ -62,14 +62,17 @@ void writeHeader(int sceneKind, int matchKind, int rule, int localSlot, int coun
 }
 
 // Solo and local versus: slot 0 the favourite, the others the default computer characters;
-// slots from firstComputer on are computer players numbered by their slot.
+// slots from firstComputer on are computer players numbered by their slot. Computer number 0
+// means a human, so when every slot is a computer they are numbered by slot + 1 (slot 0 would
+// otherwise be handed to a human).
 void buildVersusEntries(int count, int firstComputer)
 {
+    const int numberBase = firstComputer <= 0 ? 1 : 0;
     for (int i = 0; i < count; ++i) {
         MatchEntry& e = matchSettings.entries[i];
         e = MatchEntry{};
         e.character = i == 0 ? favouriteCharacter() : kDefaultComputerCharacters[i];
-        if (i >= firstComputer) setComputerNumber(e, i);
+        if (i >= firstComputer) setComputerNumber(e, i + numberBase);
         copyDefaultStrength(e);
     }
 }

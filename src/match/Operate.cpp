@@ -257,6 +257,12 @@ bool NubiOperateBase::step()
     usedCommands = 0;
     if (player) field = player->getField();
     if (!field || !active) return false;
+    // In playback the frame's byte is taken first: a frame the match skipped (a peer's wait
+    // byte) is skipped here before anything moves.
+    Replay::IReplayPort* port = Replay::replayPort();
+    const bool playing = port && port->isPlaying() && player;
+    const uint8_t played = playing ? port->playbackCommands(player->getSlot()) : 0;
+    if (playing && played == Replay::IReplayPort::kSkippedStep) return false;
     previousX = x;
     previousY = y;
     unsnap();
@@ -264,8 +270,7 @@ bool NubiOperateBase::step()
         if (pieces[i]) pieces[i]->rememberCell();
 
     readCommands();
-    Replay::IReplayPort* port = Replay::replayPort();
-    if (port && port->isPlaying() && player) commands = port->playbackCommands(player->getSlot());
+    if (playing) commands = played;
 
     const bool locked = stepMove();
     if (rule(kRuleSteppedFall)) {

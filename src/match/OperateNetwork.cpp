@@ -75,7 +75,12 @@ bool Network::step()
             }
             return false;
         }
-        if (remoteCommand == kSkipStep) return false;
+        if (remoteCommand == kSkipStep) {
+            // The skipped frame goes into the replay like any other, so playback skips it too.
+            Replay::IReplayPort* port = Replay::replayPort();
+            if (port && port->isRecording()) port->recordCommands(s, Replay::IReplayPort::kSkippedStep);
+            return false;
+        }
     }
     return NubiOperateBase::step();
 }

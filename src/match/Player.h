@@ -361,7 +361,7 @@ public:
     void setupForMatch() override;
     uint32_t chainPower(uint32_t link) const override;
     void raiseBlazeLevel() override;
-    void afterOffset() override;
+    void offsetReturned() override;
     void onOffsetBy(NubiPlayerBase* offsetter) override;
     int getWarningLevel() const override;
     void applyHandicap(int level, bool full) override;

@@ -168,7 +168,9 @@ Player::NubiPlayerBase* Nubi2Mode::createPlayer(int slot)
     auto* player = new Player::NubiPlayer(this, slot, entryTeam(entry), entry.character);
     if (!player) return nullptr;
     player->chainPowerStep = 32;
-    if (auto* field = new Field::NubiFieldClassic(player, player, 6, 12)) {
+    using Field::NubiFieldClassic;
+    if (auto* field = new NubiFieldClassic(player, player, 6, 12, NubiFieldClassic::kStartFallSpeed,
+                                           NubiFieldClassic::kObjectFallSpeed, NubiFieldClassic::kObjectFallAccel)) {
         field->setGarbageKind(classicRuleOptions.garbageKind);
         player->setField(field);
     }

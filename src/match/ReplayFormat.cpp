@@ -1,5 +1,7 @@
 #include "match/ReplayFormat.h"
 
+#include "graphic/TextCodes.h"
+
 #include "rules/RuleTables.h"
 
 #include <algorithm>
@@ -234,6 +236,8 @@ void slotBlockToEntry(const ReplaySlotBlock& s, const ReplayPlayerBlock& p, bool
     if (slotNameEmpty && (!isLocalSlot || useLocalName)) name = p.name;
     std::memcpy(out.name, name, sizeof out.name);
     out.name[kNameUnits - 1] = 0;
+    // A replay file may come from anywhere: its names enter the match without control codes.
+    textStripControlCodes(out.name, kNameUnits);
     const bool substitute = s.substitute != 0;
     const unsigned computer = substitute ? 1u : (s.computer & 0xFu);
     out.slotFlags = static_cast<uint16_t>((s.slotKind & kSlotKindMask) | computer << kSlotComputerShift |
@@ -408,8 +412,9 @@ ReplayCheck validateReplay(const uint8_t* block, size_t size)
                 if (length != 0) return ReplayCheck::BadStream;
                 continue;
             }
-            if (length == 0) continue;
+            // An empty stream's offset is checked too: playback points its reader there.
             if (offset < tableEnd || offset > eventLow || length > eventLow - offset) return ReplayCheck::BadStream;
+            if (length == 0) continue;
             if (inputStreamFrames(area + offset, length) < 0) return ReplayCheck::TruncatedRepeat;
         }
     }

@@ -71,13 +71,10 @@ public:
     // The matched opponent plays: the link's match counts as a network match.
     void setNetworkMatchRunning(bool running) { matchRunning = running; }
     bool isRecordExchangeReady() const override { return recordsOn && linkOpen && peerRecordSeen; }
-    bool isGameExchangeActive() const override { return gameExchangeActive; }
-    void beginGameExchange() override { gameExchangeActive = true; }
     bool barrier(int id) override;
     uint8_t* ownExchangeRecord() override { return ownRecord; }
     const uint8_t* peerExchangeRecord(int slot) const override;
     void resetGameRecord() override;
-    void leave() override { gameExchangeActive = false; }
     // A rematch on the same link: the game link opens again and a new game exchange may begin.
     void setupRematchSlots() override;
     void cancelMatch() override { matchRunning = false; }
@@ -131,7 +128,6 @@ private:
     bool recordsOn = false;
     bool matchRunning = false;
     bool unrated = false;
-    bool gameExchangeActive = true;
     bool peerRecordSeen = false;
     bool ownRecordSent = false;
     uint8_t ownRecord[kExchangeRecordSize] = {};

@@ -79,9 +79,11 @@ public:
     static constexpr size_t kExchangeRecordSize = 20;
     // Whether the peers' records have come at least once (the records can be read).
     virtual bool isRecordExchangeReady() const { return false; }
-    // Whether the game exchange is active (begun after the set-up; inactive after leave).
-    virtual bool isGameExchangeActive() const { return false; }
-    virtual void beginGameExchange() {}
+    // Whether the game exchange is active (begun after the set-up; inactive after leave). The
+    // answer is the matching state below, so a matching object that keeps no exchange of its
+    // own never holds the match scene waiting for one.
+    virtual bool isGameExchangeActive() const { return gameExchangeActive; }
+    virtual void beginGameExchange() { gameExchangeActive = true; }
     // The meeting point `id`: true once every peer has reached it as often as this machine.
     virtual bool barrier(int) { return false; }
     // This machine's record (writable); null when the matching object keeps none.
@@ -92,9 +94,10 @@ public:
     // Clear the game fields of this machine's record.
     virtual void resetGameRecord() {}
     // Leave the match: the game exchange becomes inactive.
-    virtual void leave() {}
-    // Set up the player slots (1, 0) for a rematch in the same scene.
-    virtual void setupRematchSlots() {}
+    virtual void leave() { gameExchangeActive = false; }
+    // Set up the player slots (1, 0) for a rematch in the same scene; the game exchange is
+    // active again.
+    virtual void setupRematchSlots() { gameExchangeActive = true; }
     // Stop reporting a network match (the network manager cancels the matching).
     virtual void cancelMatch() {}
     // The match counts for nobody's rating.
@@ -106,6 +109,10 @@ public:
     virtual void onGameChoice(int) {}
     // Look for an opponent again, for a rule kind (1 classic, 2 Blaze).
     virtual void searchAgain(int) {}
+
+protected:
+    // The game-exchange state: active from the set-up until the match is left.
+    bool gameExchangeActive = true;
 };
 
 class NetworkManager {

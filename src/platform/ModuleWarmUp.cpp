@@ -1,11 +1,13 @@
 #include "platform/ModuleWarmUp.h"
 
+#include "platform/SanitizerBuild.h"
+
 #include <link.h>
 #include <unistd.h>
 
 #include <cstdint>
 
-#if !defined(TUMBALO_SANITIZE)
+#if !defined(TUMBALO_ASAN_BUILD)
 namespace {
 
 struct WarmUp {
@@ -35,7 +37,9 @@ int touchObject(struct dl_phdr_info* info, size_t, void* data)
 
 unsigned long warmUpModulePages()
 {
-#if defined(TUMBALO_SANITIZE)
+#if defined(TUMBALO_ASAN_BUILD)
+    // A read may land in a redzone the sanitizer poisons around a global and be reported
+    // as an overflow, ending the program.
     return 0;
 #else
     long size = sysconf(_SC_PAGESIZE);

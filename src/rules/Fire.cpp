@@ -261,6 +261,7 @@ void Obj::arrive()
     // anything goes on to the opponents.
     Player::IPlayer* player = targetPlayer;
     Field::IAttackField* field = player->getField();
+    player->offsetReturned();
     if (attack.amount != 0 && settledTotal(player) != 0) {
         attack.amount -= player->offsetPending(attack.amount);
         player->recountGauges(-1);

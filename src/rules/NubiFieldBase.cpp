@@ -631,6 +631,7 @@ void NubiFieldBase::pieceLanded()
 void NubiFieldBase::landing()
 {
     if (erasingPresent || fieldChanged) return;
+    droppedThisPass = 1;
     beginChainPhase(false);
     setWait(1.0f);
     if (piecePhase != kPieceLanding && managerInstance && player) managerInstance->setSyncPhase(player->getSlot(), 2);
@@ -650,7 +651,8 @@ void NubiFieldBase::applyLevel(int lv)
     float x = kLevelSpeeds[lv];
     if (x > 512.0f) {
         lockDelay = static_cast<uint8_t>(static_cast<int>((280.0f - (3072.0f - x) * 28.0f / 256.0f) / 10.0f) + 32);
-        if (playingRows - getTopRow() > 12) x = x * static_cast<float>(playingRows - getTopRow()) / 12.0f;
+        const int rowsBelowTop = playingRows - kBaseTopRow;
+        if (rowsBelowTop > 12) x = x * static_cast<float>(rowsBelowTop) / 12.0f;
     } else {
         lockDelay = 32;
     }

@@ -95,6 +95,9 @@ public:
     static constexpr int kDrawRows = 14;
     static constexpr int kScatterMax = kCellCount;
     static constexpr int kDropMaximum = 30;
+    // The base field's hidden-row limit; the fall-speed scaling of tall fields counts rows
+    // from it on every field, so a standard 12-row field never scales.
+    static constexpr int kBaseTopRow = 2;
 
     // A field of a player (visible 6 x 12 in both rule families) under a parent task.
     NubiFieldBase(TaskBase* parent, Player::IPlayer* player, int visibleWidth, int visibleHeight);
@@ -538,6 +541,7 @@ public:
     uint8_t offsetEventLogged = 0;  // the chain's first offset is in the replay's event log
     uint8_t effectBusy = 0;
     uint8_t erasedThisDrop = 0;
+    uint8_t droppedThisPass = 0;  // a piece landed, something fell or erased since the last all-clear test
     uint8_t allClearFlag = 0;
     uint16_t allClearCount = 0;
     uint8_t noAllClearReaction = 0;

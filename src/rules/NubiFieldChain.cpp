@@ -438,6 +438,7 @@ void NubiFieldBase::chainAllClearCheck()
     }
     chainPhase = kChainGarbageDrop;
     erasedThisDrop = 0;
+    droppedThisPass = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -540,6 +541,7 @@ void NubiFieldBase::chainEraseStep()
         return;
     }
     erasedThisDrop = 1;
+    droppedThisPass = 1;
     scoreChain();
     chainStep();
     const uint32_t flags = ruleFlags();

@@ -63,11 +63,14 @@ void NubiFieldClassic::scoreChain()
 
 void NubiFieldClassic::chainAllClearCheck()
 {
-    // Tested after every drop, also one that erased nothing; a miss keeps the flag.
-    if (isAllClear()) {
+    // Tested after every drop, also one that erased nothing; a miss keeps the flag. A pass
+    // that moved nothing (the one each field starts the match with) is no drop: an empty
+    // field at the start is no all clear.
+    if (droppedThisPass && isAllClear()) {
         countAllClear();
         allClear();
     }
+    droppedThisPass = 0;
     chainPhase = kChainGarbageDrop;
 }
 

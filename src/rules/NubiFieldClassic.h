@@ -10,9 +10,23 @@ namespace Nubi::Field {
 
 class NubiFieldClassic : public NubiFieldBase {
 public:
-    NubiFieldClassic(TaskBase* parent, Player::IPlayer* player, int visibleWidth, int visibleHeight)
+    // The three speeds the classic rule family builds its fields with: the piece fall speed
+    // before the player's level is applied (the level-0 speed, 8/256), and the speed and
+    // acceleration a loose object starts its fall with. Classic objects start slowly and
+    // gather speed (up to the fall cap) instead of dropping at the cap at once, in step with
+    // the classic garbage, which accelerates from rest.
+    static constexpr float kStartFallSpeed = 0.03125f;
+    static constexpr float kObjectFallSpeed = 0.0625f;
+    static constexpr float kObjectFallAccel = 0.01171875f;
+
+    NubiFieldClassic(TaskBase* parent, Player::IPlayer* player, int visibleWidth, int visibleHeight,
+                     float startFallSpeed = kStartFallSpeed, float objectFallSpeedStart = kObjectFallSpeed,
+                     float objectFallAccelStart = kObjectFallAccel)
         : NubiFieldBase(parent, player, visibleWidth, visibleHeight)
     {
+        fallSpeed = startFallSpeed;
+        objectFallSpeed = objectFallSpeedStart;
+        objectFallAccel = objectFallAccelStart;
     }
 
     Obj::NubiObjBase* createObject(int column, int row, int kind) override;

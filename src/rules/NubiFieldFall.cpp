@@ -463,6 +463,7 @@ bool NubiFieldBase::startFalls(bool testOnly)
             object->setFallDelay(d);
             d += step;
             fieldChanged = 1;
+            droppedThisPass = 1;
             any = true;
         }
     }

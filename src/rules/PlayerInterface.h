@@ -132,6 +132,10 @@ public:
     virtual void afterOffset() = 0;
     // The reaction to an own offset projectile (a Blaze player raises its gauge).
     virtual void raiseBlazeLevel() = 0;
+    // An own offset projectile came back, whether or not garbage was left to offset: a Blaze
+    // player's gauge gain for it starts flying (the launch raised the pending level, so every
+    // returning projectile must bring the level along, or the field waits for it for ever).
+    virtual void offsetReturned() {}
     // Whether the player is in its Blaze phase.
     virtual bool isInBlazePhase() const = 0;
 

@@ -35,6 +35,7 @@ public:
     void recountGauges(int source) override;
     void afterOffset() override;
     void raiseBlazeLevel() override { ++blazeLevelRaises; }
+    void offsetReturned() override { ++offsetReturns; }
     bool isInBlazePhase() const override { return inBlazePhase; }
 
     void setAttacking(int targetSlot, bool on) override;
@@ -106,6 +107,7 @@ public:
     uint8_t endedAttacks = 0;        // slots where an attack of this player ended
     int attacksLanded = 0;
     int blazeLevelRaises = 0;
+    int offsetReturns = 0;
     int offsetNotices = 0;           // senders told that their garbage was offset
     uint32_t lastAttackFrame = 0;
 

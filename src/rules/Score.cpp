@@ -213,6 +213,9 @@ IBase* Base::clone() const
 {
     Base* copy = new Base(nullptr, player);
     copy->handicapLevel = handicapLevel;
+    // The power handicap raises every garbage count: the chain simulator's copy (chain hint,
+    // computer judgement) must count with it too.
+    copy->powerPercent = powerPercent;
     return copy;
 }
 

@@ -1,5 +1,7 @@
 #include "runtime/FileArchive.h"
 
+#include "runtime/AssetReport.h"
+
 #include "platform/SysFile.h"
 #include "platform/SysThread.h"
 #include "runtime/AssetPath.h"
@@ -257,6 +259,8 @@ bool requestUsesArchive(const FileAsyncRequest* r, const ArchiveSlot* slot)
 
 bool archiveBusy(const ArchiveSlot* slot)
 {
+    // Before the first request the list has no ends yet: nothing is busy.
+    if (!g_head.next) return false;
     for (FileAsyncRequest* r = g_head.next; r != &g_tail; r = r->next)
         if (requestUsesArchive(r, slot)) return true;
     return false;
@@ -388,10 +392,11 @@ void fileOnArchiveLoaded(FileAsyncRequest* request)
 
 } // namespace
 
-uint32_t fileOpenArchive(const char* path, int rootKind, bool preload)
+namespace {
+
+// Open an archive by its resolved name (the public call records the lookup).
+uint32_t openArchive(const char* name, int rootKind, bool preload)
 {
-    char resolved[512];
-    const char* name = resolveArchiveName(path, rootKind, resolved);
     if (std::strlen(name) > size_t(kArchivePathMax)) return kArchiveHandleNone;
 
     int index = fileFindArchiveSlot(name, rootKind, preload);
@@ -445,13 +450,28 @@ uint32_t fileOpenArchive(const char* path, int rootKind, bool preload)
     return slot.handle;
 }
 
+} // namespace
+
+uint32_t fileOpenArchive(const char* path, int rootKind, bool preload)
+{
+    char resolved[512];
+    const char* name = resolveArchiveName(path, rootKind, resolved);
+    const uint32_t handle = openArchive(name, rootKind, preload);
+    assetLookup(AssetLookupKind::Archive, nullptr, name, -1, handle != kArchiveHandleNone);
+    return handle;
+}
+
 uint32_t fileLoadArchiveAsync(const char* path, int, bool noReference, bool lock)
 {
     char resolved[512];
     const char* name = resolveArchiveName(path, 0, resolved);
     if (std::strlen(name) > size_t(kArchivePathMax)) return kArchiveHandleNone;
     int index = fileFindArchiveSlot(name, 0, true);
-    if (index < 0) return kArchiveHandleNone;
+    if (index < 0) {
+        // A missing archive, or one there is no room for (which is not a missing asset).
+        assetLookup(AssetLookupKind::Archive, nullptr, name, -1, fileExists(name, 0));
+        return kArchiveHandleNone;
+    }
     ArchiveSlot& slot = fileArchiveSlots[index];
     if (lock) slot.flags |= kArchiveLocked;
     raiseOpen(slot, !noReference);
@@ -462,7 +482,9 @@ uint32_t fileLoadArchiveAsync(const char* path, int, bool noReference, bool lock
         uint64_t size = 0;
         {
             File::FileInputStream probe(0);
-            if (probe.openOk(name)) size = static_cast<uint64_t>(probe.getSize());
+            const bool found = probe.openOk(name);
+            if (found) size = static_cast<uint64_t>(probe.getSize());
+            assetLookup(AssetLookupKind::Archive, nullptr, name, -1, found);
         }
         slot.size = static_cast<uint32_t>(size);
         slot.handle = makeHandle(fileNameHash(name), index);
@@ -513,10 +535,25 @@ ArchiveSlot* fileGetArchiveSlot(uint32_t handle)
 // [SECTION] Member and whole-file reads
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// A member lookup for the recorder and the report: named by the archive it was asked of.
+void recordMember(uint32_t handle, uint16_t index, bool found)
+{
+    if (!assetLookupRecorder && found) return;
+    const ArchiveSlot* slot = validSlot(handle);
+    // A lookup in an archive that is not open was reported with the archive already.
+    if (slot) assetLookup(AssetLookupKind::Member, slot->path, nullptr, index, found);
+}
+
+} // namespace
+
 void* fileReadArchiveEntry(uint32_t handle, uint16_t index)
 {
     ByteSource source;
-    if (!memberSource(validSlot(handle), index, source) || source.length == 0) return nullptr;
+    const bool found = memberSource(validSlot(handle), index, source) && source.length != 0;
+    recordMember(handle, index, found);
+    if (!found) return nullptr;
     void* buffer = allocResult(source.length);
     if (buffer && !source.read(0, buffer, source.length)) {
         memFree(buffer);
@@ -529,8 +566,13 @@ void* fileLoadArchiveEntry(uint32_t handle, uint16_t index, uint32_t* outSize)
 {
     if (outSize) *outSize = 0;
     ByteSource source;
-    if (!memberSource(validSlot(handle), index, source)) return nullptr;
-    return loadPacked(source, outSize);
+    if (!memberSource(validSlot(handle), index, source)) {
+        recordMember(handle, index, false);
+        return nullptr;
+    }
+    void* bytes = loadPacked(source, outSize);
+    recordMember(handle, index, bytes != nullptr);
+    return bytes;
 }
 
 bool fileMemberLayout(uint32_t handle, uint16_t index, uint32_t* stored, uint32_t* unpacked)
@@ -569,7 +611,9 @@ void* fileReadAll(const char* path, int rootKind)
 {
     File::FileInputStream stream(rootKind);
     ByteSource source;
-    if (!fileSource(stream, path, source) || source.length == 0) return nullptr;
+    const bool found = fileSource(stream, path, source) && source.length != 0;
+    if (rootKind == 0) assetLookup(AssetLookupKind::File, nullptr, path, -1, found);
+    if (!found) return nullptr;
     void* buffer = allocResult(source.length);
     if (buffer && !source.read(0, buffer, source.length)) {
         memFree(buffer);
@@ -583,8 +627,13 @@ void* fileLoadFile(const char* path, int rootKind, uint32_t* outSize)
     if (outSize) *outSize = 0;
     File::FileInputStream stream(rootKind);
     ByteSource source;
-    if (!fileSource(stream, path, source)) return nullptr;
-    return loadPacked(source, outSize);
+    if (!fileSource(stream, path, source)) {
+        if (rootKind == 0) assetLookup(AssetLookupKind::File, nullptr, path, -1, false);
+        return nullptr;
+    }
+    void* bytes = loadPacked(source, outSize);
+    if (rootKind == 0) assetLookup(AssetLookupKind::File, nullptr, path, -1, bytes != nullptr);
+    return bytes;
 }
 
 bool fileExists(const char* path, int rootKind)

@@ -42,12 +42,9 @@
 // layer rather than malloc there, so that the leak checker does not read 1.5 GiB at every
 // exit; it is shown the used parts instead.
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/SanitizerBuild.h"
+#if defined(TUMBALO_ASAN_BUILD)
 #define MEM_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MEM_ASAN 1
-#endif
 #endif
 
 #if defined(MEM_ASAN)

@@ -1,7 +1,11 @@
 #include "runtime/Nowloading.h"
 
 #include "graphic/DrawList.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/Graphic.h"
+#include "graphic/ResFlitmarkProject.h"
+#include "runtime/FileArchive.h"
 
 NowloadingHolder* nowloadingHolder = nullptr;
 
@@ -18,23 +22,6 @@ const NowloadingScreen::GlyphLayout NowloadingScreen::kGlyphLayout[kGlyphs] = {
     {108, 0, 12, 16, 6, 14, 11},
 };
 
-// [SECTION] Scene player
-
-void NowloadingScenePlayer::play(int32_t animation)
-{
-    animation_ = animation;
-    frame_ = 0;
-    ended_ = false;
-}
-
-void NowloadingScenePlayer::step()
-{
-    if (animation_ == kAnimationNone) return;
-    ++frame_;
-    // Without the scene's timeline "in" has no length: it ends on its first step. "loop" never ends.
-    if (animation_ == kAnimationIn) ended_ = true;
-}
-
 // [SECTION] Screen
 
 NowloadingScreen* NowloadingScreen::instance()
@@ -44,8 +31,55 @@ NowloadingScreen* NowloadingScreen::instance()
 
 NowloadingScreen* NowloadingScreen::create()
 {
-    if (!screenInstance) screenInstance = new NowloadingScreen;
+    if (!screenInstance) {
+        screenInstance = new NowloadingScreen;
+        screenInstance->loadScene();
+    }
     return screenInstance;
+}
+
+NowloadingScreen::~NowloadingScreen()
+{
+    delete scenePlayer;
+    delete project;
+}
+
+bool NowloadingScreen::loadScene()
+{
+    const uint32_t archive = fileOpenArchive(kArchive, 0, true);
+    if (archive == kArchiveHandleNone) return false;
+    project = new ResFlitmarkProject(nullptr, archive, kLayoutEntry, kPackEntry);
+    fileCloseArchive(archive);
+    scenePlayer = new FlitmarkScenePlayer(nullptr, project, kScene);
+    scenePlayer->layer = 0;
+    if (!scenePlayer->findLayer(kLayer).get()) {
+        delete scenePlayer;
+        scenePlayer = nullptr;
+        return false;
+    }
+    drawObject = scenePlayer;
+    return true;
+}
+
+int32_t NowloadingScreen::currentAnimation() const
+{
+    if (!scenePlayer) return -1;
+    const Flitmark::LayerHandle layer = scenePlayer->findLayer(kLayer);
+    return layer.get() ? layer->getCurrentAnimationId() : -1;
+}
+
+int32_t NowloadingScreen::animationId(const char* name) const
+{
+    if (!scenePlayer) return -1;
+    const Flitmark::LayerHandle layer = scenePlayer->findLayer(kLayer);
+    return layer.get() ? layer->getAnimationId(name) : -1;
+}
+
+void NowloadingScreen::play(const char* animation)
+{
+    if (!scenePlayer) return;
+    const Flitmark::LayerHandle layer = scenePlayer->findLayer(kLayer);
+    if (layer.get()) layer->playAnimationByName(animation);
 }
 
 void NowloadingScreen::destroy()
@@ -61,7 +95,7 @@ void NowloadingScreen::begin()
         requestCount.fetch_add(1, std::memory_order_release);
         return;
     }
-    scenePlayer.play(NowloadingScenePlayer::kAnimationIn);
+    play("in");
     loopStarted = false;
     captionY = kCaptionY;
     float x = kCaptionX;
@@ -88,10 +122,13 @@ void NowloadingScreen::end()
 
 void NowloadingScreen::step()
 {
-    scenePlayer.step();
-    if (!loopStarted && scenePlayer.currentAnimation() == NowloadingScenePlayer::kAnimationIn &&
-        scenePlayer.animationEnded()) {
-        scenePlayer.play(NowloadingScenePlayer::kAnimationLoop);
+    if (!scenePlayer) return;
+    // Advanced here, never queued: while the screen is requested the overlay draws it.
+    scenePlayer->updateScene();
+    if (loopStarted) return;
+    const Flitmark::LayerHandle layer = scenePlayer->findLayer(kLayer);
+    if (layer.get() && layer->ended()) {
+        layer->playAnimationByName("loop");
         loopStarted = true;
     }
 }

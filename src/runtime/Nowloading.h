@@ -7,35 +7,11 @@
 // shared holder; while it exists the screen's request is open and the loading frame (or the
 // frame loop's FrameEnd) draws the screen instead of the game.
 
-// The scene of the loading screen's UI project ("common/loading.narc", scene "loading").
-// The UI library's scene players do not exist yet: this keeps the layer "loading" and its
-// animation state ("in" counts as ended after its first step, then "loop" runs) and draws
-// nothing.
-class NowloadingScenePlayer {
-public:
-    static constexpr int32_t kAnimationNone = -1;
-    static constexpr int32_t kAnimationIn = 0;
-    static constexpr int32_t kAnimationLoop = 1;
-
-    // Restart the layer "loading" with an animation.
-    void play(int32_t animation);
-    // The per-frame step: the animation advances.
-    void step();
-    int32_t currentAnimation() const { return animation_; }
-    bool animationEnded() const { return ended_; }
-    uint32_t frame() const { return frame_; }
-    // Draw the scene (nothing yet).
-    void draw() {}
-
-private:
-    int32_t animation_ = kAnimationNone;
-    uint32_t frame_ = 0;
-    bool ended_ = false;
-};
-
 namespace DrawList {
 class Obj;
 }
+class FlitmarkScenePlayer;
+class ResFlitmarkProject;
 
 class NowloadingScreen {
 public:
@@ -43,6 +19,12 @@ public:
     static constexpr float kCaptionY = 1076.0f;
     static constexpr float kCaptionX = 1820.0f;
     static constexpr float kGlyphRise = 64.0f;
+    // The loading screen's UI project, its scene and layer, and the archive members.
+    static constexpr const char* kArchive = "common/loading.narc";
+    static constexpr const char* kScene = "loading";
+    static constexpr const char* kLayer = "loading";
+    static constexpr int kLayoutEntry = 0;
+    static constexpr int kPackEntry = 1;
 
     // One letter of the caption.
     struct Glyph {
@@ -62,9 +44,24 @@ public:
 
     // The screen made by SystemInit (null before and after).
     static NowloadingScreen* instance();
-    // Make the one screen when none exists.
+    // Make the one screen when none exists, with the scene player of its UI project.
     static NowloadingScreen* create();
     static void destroy();
+
+    NowloadingScreen() = default;
+    // Deletes the scene player and the project.
+    ~NowloadingScreen();
+    NowloadingScreen(const NowloadingScreen&) = delete;
+    NowloadingScreen& operator=(const NowloadingScreen&) = delete;
+
+    // Load "common/loading.narc" and make the player of its scene "loading" on draw layer 0.
+    // Without the archive, the scene or the layer the screen stays blank (only the white
+    // ground is drawn) and nothing else changes. False then.
+    bool loadScene();
+    // The animation the layer "loading" plays (-1: none, or no layer).
+    int32_t currentAnimation() const;
+    // The id of an animation of the layer "loading" (-1: none).
+    int32_t animationId(const char* name) const;
 
     // Open a request: the first one restarts the screen ("in", caption laid out).
     void begin();
@@ -78,13 +75,17 @@ public:
     Glyph glyphs[kGlyphs];
     float captionY = kCaptionY;
     int32_t state = 0;
-    NowloadingScenePlayer scenePlayer;
+    ResFlitmarkProject* project = nullptr;
+    FlitmarkScenePlayer* scenePlayer = nullptr;
     bool loopStarted = false;
     // Changed by the main thread, read by the loading-time thread.
     std::atomic<int32_t> requestCount{0};
-    // What the overlay draws over a white screen: the scene player's drawing object, which
-    // exists once the UI library's scene players do (null until then).
+    // What the overlay draws over a white screen: the scene player (null without a scene).
     DrawList::Obj* drawObject = nullptr;
+
+private:
+    // Restart the layer "loading" with an animation of that name.
+    void play(const char* animation);
 };
 
 // The shared holder of the loading screen.

@@ -42,6 +42,15 @@ ResDat* find(uint32_t key, bool isMember, const char* name)
     return nullptr;
 }
 
+// The key mixed with a 32-bit hash (FNV-1a) of the full name; never 0.
+uint32_t shareKeyOf(uint32_t key, const char* name)
+{
+    uint32_t h = 2166136261u;
+    for (const char* p = name; *p; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+    for (int i = 0; i < 4; ++i) h = (h ^ ((key >> (8 * i)) & 0xFFu)) * 16777619u;
+    return h ? h : 1u;
+}
+
 ResDat* create(uint32_t key, bool isMember, const char* name)
 {
     ResDat* r = resDatCreate(key);
@@ -49,6 +58,7 @@ ResDat* create(uint32_t key, bool isMember, const char* name)
     r->isMember = isMember;
     size_t n = std::strlen(name);
     std::memcpy(r->name, name, n < size_t(kArchivePathMax) ? n : size_t(kArchivePathMax));
+    r->shareKey = shareKeyOf(key, r->name);
     return r;
 }
 
@@ -158,6 +168,7 @@ ResDat* resDatCreate(uint32_t key)
     ensureList();
     ResDat* r = new ResDat;
     r->key = key;
+
     r->prev = g_tail.prev;
     r->next = &g_tail;
     g_tail.prev->next = r;

@@ -31,6 +31,10 @@ public:
     uint32_t byteSize() const { return size & ~kAsyncBit; }
 
     uint32_t key = 0;       // 0x80000000 + hash16(file), or (hash16(archive) << 16) | member
+    // What copies made from this record share by (texture memory): the key and the record's
+    // full name, 0 for a record without a key. The key alone is not enough: archives (and
+    // files) whose names share a 16-bit hash give their records the same keys.
+    uint32_t shareKey = 0;
     void* data = nullptr;   // allocator memory, owned
     uint32_t size = 0;      // bits 0-30 rounded byte count; bit 31 an asynchronous read was started
     uint32_t owns = 1;

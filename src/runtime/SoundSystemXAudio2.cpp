@@ -1,7 +1,9 @@
 #include "runtime/SoundSystemXAudio2.h"
 
 #include "platform/audio/AudioMixer.h"
+#include "platform/SysFile.h"
 #include "platform/vyn/Vyn.h"
+#include "runtime/AssetReport.h"
 #include "runtime/FileInputStream.h"
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
@@ -48,6 +50,10 @@ constexpr std::array<BgmName, kSoundBgmCount> makeBgmTable()
 
 constexpr std::array<BgmName, kSoundBgmCount> kBgmFiles = makeBgmTable();
 
+// Read a whole wave bank onto the game's heap and parse it into `bank`; false (nothing kept,
+// the problem reported) when it cannot be read whole or is not a bank the game reads.
+bool loadBankFile(const char* path, uint8_t** data, size_t* size, WaveBankRecord* bank);
+
 // Read a whole file onto the game's heap; false (nothing kept) when it cannot be read whole.
 bool readWholeFile(const char* path, uint8_t** data, size_t* size)
 {
@@ -69,14 +75,37 @@ bool readWholeFile(const char* path, uint8_t** data, size_t* size)
     return true;
 }
 
+bool loadBankFile(const char* path, uint8_t** data, size_t* size, WaveBankRecord* bank)
+{
+    if (!readWholeFile(path, data, size)) {
+        assetReportBroken(path, "is missing or cannot be read");
+        return false;
+    }
+    if (parseWaveBank(*data, *size, bank) != kWaveBankOk) {
+        assetReportBroken(path, "is not a wave bank the game reads");
+        freeWaveBank(bank);  // a half-read header must not pass for a loaded bank
+        memFree(*data);
+        *data = nullptr;
+        *size = 0;
+        return false;
+    }
+    return true;
+}
+
 // A voice for one entry: made, routed to the six speakers and given the entry's samples.
-AudioVoice* makeEntryVoice(const WaveBankRecord& bank, uint32_t index, const uint8_t* data, size_t size)
+// An entry that cannot be played is reported under the bank's file name.
+AudioVoice* makeEntryVoice(const WaveBankRecord& bank, uint32_t index, const uint8_t* data, size_t size,
+                           const char* bankPath)
 {
     AudioWaveFormat format;
     const uint8_t* samples = nullptr;
     uint32_t bytes = 0;
-    if (!waveBankEntrySamples(bank, index, data, size, &format, &samples, &bytes))
+    if (!waveBankEntrySamples(bank, index, data, size, &format, &samples, &bytes)) {
+        char name[300];
+        std::snprintf(name, sizeof name, "%s entry %u", bankPath, index);
+        assetReportBroken(name, "has a format or a play region the game cannot use");
         return nullptr;
+    }
     AudioVoice* voice = audioVoiceCreate(format, 2.0f);
     if (!voice)
         return nullptr;
@@ -190,12 +219,8 @@ void SoundSystemXAudio2::init()
     // The sound-effect bank; without it the streaming player is not started either.
     uint8_t* data = nullptr;
     size_t size = 0;
-    if (!readWholeFile(kSoundSeBankPath, &data, &size))
+    if (!loadBankFile(kSoundSeBankPath, &data, &size, &seBanks[0]))
         return;
-    if (parseWaveBank(data, size, &seBanks[0]) != kWaveBankOk) {
-        memFree(data);
-        return;
-    }
     seData[0] = data;
     seDataSize[0] = size;
 
@@ -329,7 +354,7 @@ int32_t SoundSystemXAudio2::playSe(int32_t id, float volume)
     const WaveBankRecord& bank = seBanks[0];
     if (id < 0 || static_cast<uint32_t>(id) >= bank.entryCount)
         return -1;
-    AudioVoice* voice = makeEntryVoice(bank, static_cast<uint32_t>(id), seData[0], seDataSize[0]);
+    AudioVoice* voice = makeEntryVoice(bank, static_cast<uint32_t>(id), seData[0], seDataSize[0], kSoundSeBankPath);
     if (!voice)
         return -1;
     const uint32_t serial = nextSeSerial;
@@ -408,12 +433,8 @@ void SoundSystemXAudio2::loadVoiceBank(int slot, int32_t bankId, const void* ima
         soundVoiceBankPath(bankId, path, sizeof path);
         uint8_t* data = nullptr;
         size_t size = 0;
-        if (!readWholeFile(path, &data, &size))
+        if (!loadBankFile(path, &data, &size, &v.bank))
             return;
-        if (parseWaveBank(data, size, &v.bank) != kWaveBankOk) {
-            memFree(data);
-            return;
-        }
         v.data = data;
         v.dataSize = size;
     } else {
@@ -452,7 +473,9 @@ int32_t SoundSystemXAudio2::playVoice(int channel, int32_t cue)
     if (bank.bank.entryCount == 0)
         return -1;
     const uint32_t entry = std::min(static_cast<uint32_t>(cue % 1000), bank.bank.entryCount - 1);
-    AudioVoice* voice = makeEntryVoice(bank.bank, entry, bank.data, bank.dataSize);
+    char path[256];
+    soundVoiceBankPath(bank.bankId, path, sizeof path);
+    AudioVoice* voice = makeEntryVoice(bank.bank, entry, bank.data, bank.dataSize, path);
     if (!voice)
         return -1;
     const uint32_t serial = nextVoiceSerial;
@@ -587,6 +610,13 @@ bool soundIsAttractMuted()
 
 int32_t soundPlaySe(int32_t id)
 {
+    // An id the loaded bank lacks is reported here. A bank that is missing or broken was
+    // reported when it was loaded, and headless runs have no bank: those ids are only recorded.
+    const uint32_t entries = soundSystem ? soundSystem->seBanks[0].entryCount : 0;
+    if (entries > 0)
+        assetLookup(AssetLookupKind::Sound, kSoundSeBankPath, nullptr, id, id >= 0 && uint32_t(id) < entries);
+    else if (assetLookupRecorder)
+        assetLookupRecorder->lookup(AssetLookup{AssetLookupKind::Sound, kSoundSeBankPath, nullptr, id, false});
     if (!soundSystem || soundIsAttractMuted())
         return -1;
     return soundSystem->playSe(id, 1.0f);
@@ -594,6 +624,14 @@ int32_t soundPlaySe(int32_t id)
 
 void soundPlayBgm(int32_t musicId)
 {
+    // Only recorded: the music player names a file it cannot open or read, once.
+    if (assetLookupRecorder) {
+        char name[kBgmNameLength];
+        char path[kSysPathMax + 1];
+        const bool named = soundBgmStreamName(musicId, name, sizeof name);
+        const bool found = named && sysFileResolve(name, path, sizeof path) && sysFileExists(path);
+        assetLookupRecorder->lookup(AssetLookup{AssetLookupKind::Music, nullptr, named ? name : nullptr, musicId, found});
+    }
     if (!soundSystem)
         return;
     SoundSystemXAudio2::StreamSlot& s = soundSystem->streams[0];

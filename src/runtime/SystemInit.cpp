@@ -8,6 +8,7 @@
 #include "graphic/Graphic.h"
 #include "graphic/MessageText.h"
 #include "graphic/ResArchiveFont.h"
+#include "graphic/ResTex.h"
 #include "graphic/ResText.h"
 #include "graphic/TextCodes.h"
 #include "graphic/VramAllocator.h"
@@ -190,8 +191,10 @@ void SystemTerm()
     PlayerSaveFile::storeAndFlush();
     PlayerSaveFile::shutdown();
     ExtSaveDataUtility::destroy();
-    memFree(pieceTexture);
+    delete pieceTexture;
     pieceTexture = nullptr;
+    // The shared glyphs filled at start-up go while the renderer is still there.
+    fontReleaseShared();
 
     startupTrace("SystemTerm.dataConvertWorker");
     DataConvert::destroy();

@@ -4,6 +4,9 @@
 
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
+#include "graphic/MessageManager.h"
+#include "graphic/ResArchiveFont.h"
+#include "graphic/ResTex.h"
 #include "graphic/ResText.h"
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSettings.h"
@@ -23,7 +26,7 @@
 #include <memory>
 
 std::atomic<uint8_t> userDataLoaded{0};
-void* pieceTexture = nullptr;
+ResTex* pieceTexture = nullptr;
 
 namespace {
 
@@ -35,16 +38,11 @@ constexpr const char* kPreloadArchives[] = {
     "nubi/result/result_01_chara_tex/result_01_chara_tex.narc",
 };
 constexpr const char* kSystemTextPath = "vost/text/vyn3/vyn3_font_all_textJapanese.mtx";
+constexpr const char* kSystemFontPath = "vost/text/vyn3/vyn3_font_all_text_F0Japanese.narc";
+constexpr const char* kSharedGlyphArchive = "common/shared_glyphs.narc";
 constexpr const char* kPieceArchive = "nubi/nubi2P/nubi2P.narc";
-
-// The system message manager: it draws texts of the system message table. The text writer
-// does not exist yet: it holds its table and draws nothing.
-class MessageManager : public TaskBase {
-public:
-    // The table is a work item of the manager and goes with it.
-    MessageManager() : TaskBase(0, nullptr), text(new ResText(this)) {}
-    ResText* text;
-};
+constexpr int kPieceTextureEntry = 0;
+constexpr int kPieceTextureKind = 3;
 
 void raiseUserDataLoaded()
 {
@@ -62,7 +60,7 @@ void systemStartupInit(SystemStartupTask* task)
     SaveIcon* icon = new SaveIcon;
     saveIconTask.set(icon);
 
-    MessageManager* messages = new MessageManager;
+    MessageManager* messages = new MessageManager(nullptr, 0, 0);
     systemMessageManagerTask.set(messages);
     trickDispTask.set(new TrickDisp(messages));
 
@@ -70,14 +68,19 @@ void systemStartupInit(SystemStartupTask* task)
 
     for (const char* archive : kPreloadArchives) fileLoadArchiveAsync(archive, 0, false, false);
 
-    if (messages->text) messages->text->load(kSystemTextPath);
+    // The system font is the message manager's own; the shared glyphs draw the names that
+    // screens put on plates.
+    messages->setFont(kSystemFontPath);
+    if (messages->table()) messages->table()->load(kSystemTextPath);
+    fontReleaseShared();
+    fontLoadShared(kSharedGlyphArchive);
 
     cardPlayerRecord.reset();
 
     const uint32_t pieces = fileOpenArchive(kPieceArchive, 0, true);
     if (pieces != kArchiveHandleNone) {
-        memFree(pieceTexture);
-        pieceTexture = fileReadArchiveEntry(pieces, 0);
+        delete pieceTexture;
+        pieceTexture = ResTex::ResTexFromArchive(nullptr, pieces, kPieceTextureEntry, kPieceTextureKind);
         fileCloseArchive(pieces);
     }
 

@@ -103,6 +103,8 @@ public:
 // Raised to 1 once the player's save data is being loaded (cleared at shut-down).
 extern std::atomic<uint8_t> userDataLoaded;
 
-// The piece texture of "nubi/nubi2P/nubi2P.narc" entry 0. The renderer's archive textures
-// do not exist yet: this keeps the entry's bytes (null when the archive cannot be read).
-extern void* pieceTexture;
+class ResTex;
+
+// The piece texture: the skin atlas of "nubi/nubi2P/nubi2P.narc" entry 0 (null when the
+// archive cannot be read; without a device the texture has no device copy).
+extern ResTex* pieceTexture;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 // Wide (UTF-16) text helpers.
 
@@ -25,3 +27,7 @@ size_t utf8ToUtf16(const char* text, char16_t* out, size_t outUnits);
 
 // The units of UTF-16 text up to its terminator (0 for null).
 size_t utf16Length(const char16_t* text);
+
+// Bytes from a file (a settings line, a script) made safe to echo to a terminal: every byte
+// outside 0x20-0x7E is written as \xNN.
+std::string textEscapeForLog(std::string_view bytes);

@@ -110,6 +110,40 @@ TEST_F(DrawListTest, LayersDrawFromBackToFrontAndALayerInReverseQueueOrder)
     drawListClearHeads();
 }
 
+// An object enqueued twice in one frame is drawn once, and its layer's list stays a list
+// (queued again at its head it would point at itself and the draw pass would never end).
+TEST_F(DrawListTest, AnObjectQueuedTwiceInAFrameIsDrawnOnce)
+{
+    Owner* owner = new Owner;
+    Swatch* first = new Swatch(owner, "first", kRed, 10, 10);
+    Swatch* second = new Swatch(owner, "second", kGreen, 60, 10);
+    first->layer = second->layer = 40;
+    drawLog.clear();
+    first->enqueue();
+    first->enqueue();
+    second->enqueue();
+    first->enqueue();
+    size_t length = 0;
+    for (DrawList::Obj* o = drawListHeads[40]; o && length < 10; o = o->nextInLayer) ++length;
+    ASSERT_EQ(length, 2u);
+    graphic->beginFrame();
+    drawListRender();
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"second", "first"}));
+    // After the draw pass, still in the same frame: no new link either.
+    second->enqueue();
+    length = 0;
+    for (DrawList::Obj* o = drawListHeads[40]; o && length < 10; o = o->nextInLayer) ++length;
+    ASSERT_EQ(length, 2u);
+    drawListClearHeads();
+    // The next frame queues it again.
+    drawLog.clear();
+    first->enqueue();
+    EXPECT_EQ(drawListHeads[40], first);
+    drawListRender();
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"first"}));
+    drawListClearHeads();
+}
+
 TEST_F(DrawListTest, HiddenAndQueuedOnlyObjects)
 {
     Owner* owner = new Owner;

@@ -422,6 +422,85 @@ TEST_F(ResTexTest, TwoTexturesOfOneArchiveMemberShareOneBlockCopiedOnce)
     fileCloseArchive(archive);
 }
 
+// Archives whose names share a 16-bit hash give their members the same record keys: a
+// texture of the second archive must get its own block with its own image, not the block a
+// texture of the first one still holds.
+TEST_F(ResTexTest, ArchivesOfTheSameNameHashNeverShareABlock)
+{
+    TempAssetRoot root;
+    std::string otherName;
+    for (int i = 0; i < 1000000 && otherName.empty(); ++i) {
+        const std::string candidate = "tex/b" + std::to_string(i) + ".narc";
+        if (fileNameHash(candidate.c_str()) == fileNameHash("tex/a.narc")) otherName = candidate;
+    }
+    ASSERT_FALSE(otherName.empty());
+    const Bytes oldImage = dds2D(28, {patternImage(4, 4)});
+    Bytes newImage = oldImage;
+    newImage.back() ^= 0xFF;
+    NarcWriter a;
+    a.add(bmpWrite(2, 2, 8, Bytes(4, 1)));
+    a.add(oldImage);
+    root.write("tex/a.narc", a.build());
+    NarcWriter b;
+    b.add(bmpWrite(2, 2, 8, Bytes(4, 1)));
+    b.add(newImage);
+    root.write(otherName, b.build());
+
+    const uint32_t first = fileOpenArchive("tex/a.narc", 0, true);
+    ASSERT_NE(first, kArchiveHandleNone);
+    ResTex* oldTexture = ResTex::ResTexFromArchive(nullptr, first, 1, 2);
+    ASSERT_NE(oldTexture->block, nullptr);
+    fileCloseArchive(first);
+    const uint32_t second = fileOpenArchive(otherName.c_str(), 0, true);
+    ASSERT_NE(second, kArchiveHandleNone);
+    EXPECT_EQ(second >> 8 & 0xFFFF, first >> 8 & 0xFFFF) << "the test needs the same name hash";
+    ResTex* newTexture = ResTex::ResTexFromArchive(nullptr, second, 1, 2);
+    ASSERT_NE(newTexture->block, nullptr);
+    EXPECT_NE(newTexture->block, oldTexture->block);
+    EXPECT_EQ(std::memcmp(newTexture->block->start, newImage.data(), newImage.size()), 0);
+    EXPECT_EQ(std::memcmp(oldTexture->block->start, oldImage.data(), oldImage.size()), 0);
+    delete newTexture;
+    delete oldTexture;
+    fileCloseArchive(second);
+    EXPECT_EQ(vramHeaps[2].blockCount(), 1);
+}
+
+// Data marked changed is copied again, into a block of its own, so a texture that shared the
+// old block keeps showing the old image.
+TEST_F(ResTexTest, ChangedDataIsUploadedAgain)
+{
+    TempAssetRoot root;
+    NarcWriter narc;
+    narc.add(dds2D(28, {patternImage(4, 4)}));
+    root.write("tex/c.narc", narc.build());
+    const uint32_t archive = fileOpenArchive("tex/c.narc", 0, true);
+    ASSERT_NE(archive, kArchiveHandleNone);
+    resTexKeepData = true;
+    ResTex* shared = ResTex::ResTexFromArchive(nullptr, archive, 0, 2);
+    ResTex* changed = ResTex::ResTexFromArchive(nullptr, archive, 0, 2);
+    resTexKeepData = false;
+    shared->bind();
+    changed->bind();
+    ASSERT_NE(changed->block, nullptr);
+    EXPECT_EQ(changed->block, shared->block);
+    const size_t size = changed->dataSize();
+    Bytes before(static_cast<const uint8_t*>(changed->dataAddress()),
+                 static_cast<const uint8_t*>(changed->dataAddress()) + size);
+    // The game changes the image in place: both textures hold the same record, so the one
+    // that was told of the change uploads it.
+    uint8_t* bytes = static_cast<uint8_t*>(const_cast<void*>(changed->dataAddress()));
+    bytes[size - 1] ^= 0xFF;
+    changed->markChanged();
+    changed->bind();
+    ASSERT_NE(changed->block, nullptr);
+    EXPECT_NE(changed->block, shared->block);
+    EXPECT_EQ(std::memcmp(changed->block->start, bytes, size), 0);
+    EXPECT_EQ(std::memcmp(shared->block->start, before.data(), size), 0);
+    delete changed;
+    delete shared;
+    fileCloseArchive(archive);
+}
+
 TEST_F(ResTexTest, FilesDataHoldersAndTheOwnerTask)
 {
     TempAssetRoot root;

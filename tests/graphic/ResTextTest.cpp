@@ -262,6 +262,12 @@ TEST(TextCodes, StrippingRemovesEveryControlCodeAndTerminates)
     EXPECT_EQ(full[1], u'y');
     EXPECT_EQ(full[2], 0);
     EXPECT_EQ(textStripControlCodes(nullptr, 5), 0u);
+
+    // Control characters go too: C0 (tab, escape, line feed), DEL and C1; the printable
+    // neighbours stay.
+    char16_t mixed[] = {0x09, u' ', 0x1B, u'~', 0x7F, 0x80, 0x9F, 0xA0, 0x0A, 0x1F, u'!', 0};
+    EXPECT_EQ(textStripControlCodes(mixed, 12), 4u);
+    EXPECT_EQ(std::u16string(mixed), (std::u16string{u' ', u'~', 0xA0, u'!'}));
 }
 
 } // namespace

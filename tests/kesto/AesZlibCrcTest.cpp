@@ -142,8 +142,10 @@ TEST_F(AesTest, PaddingByteRules)
     EXPECT_EQ(decryptWithLast(aes, 0x11, &plainLength, &plain), -1);
     EXPECT_TRUE(gLines.empty()) << "a bad pad byte is not reported";
 
-    EXPECT_EQ(decryptWithLast(aes, 0x00, &plainLength, &plain), 0);
-    EXPECT_EQ(plainLength, 32u);
+    // The encrypter pads 1 to 16 bytes: a last byte of 0 is no padding and is refused.
+    EXPECT_EQ(decryptWithLast(aes, 0x00, &plainLength, &plain), -1);
+    EXPECT_EQ(decryptWithLast(aes, 0x10, &plainLength, &plain), 0);
+    EXPECT_EQ(plainLength, 16u);
 
     EXPECT_EQ(decryptWithLast(aes, 0x03, &plainLength, &plain), 0);
     EXPECT_EQ(plainLength, 29u);

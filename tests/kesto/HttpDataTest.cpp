@@ -230,11 +230,11 @@ TEST_F(HttpDataTest, PaddingByteRulesOfAnswers)
 
     frame = asText(server.makeFrame(h, text, true));
     frame[15] = static_cast<char>(frame[15] ^ 0x06);
-    // A last byte of 0 removes nothing; the inflater stops at the stream's end anyway and
-    // the header bytes 12-15 are not read, so the answer still opens.
+    // A last byte of 0 is no padding a sender writes (it pads 1 to 16 bytes): the answer is
+    // refused like any other bad padding.
     payload.clear();
-    EXPECT_EQ(codec.makeResponseData(frame, payload, code), 0);
-    EXPECT_EQ(payload, text);
+    EXPECT_EQ(codec.makeResponseData(frame, payload, code), -1) << "a pad byte of 0";
+    EXPECT_EQ(payload, "");
 }
 
 TEST_F(HttpDataTest, PayloadLengthAgainstTheStream)

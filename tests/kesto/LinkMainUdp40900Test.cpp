@@ -267,6 +267,30 @@ TEST_F(LinkMainUdp40900Test, DirectMatchCarriesPacketsInOrderAndNoticesAPeerThat
     EXPECT_EQ(b->receivePacket(0, bytes, 1023), 0);
     EXPECT_EQ(b->receivePacket(0, bytes, 1023), -1);
 
+    // A game that stops reading keeps at most the queue's limit of a peer's payloads: the
+    // oldest go first, and each one dropped is counted.
+    {
+        using Impl = LinkMain::ImplLink;
+        const uint32_t extra = 10;
+        const uint64_t droppedBefore = b->getImpl()->getDroppedPayloadCount(0);
+        for (uint32_t i = 0; i < Impl::kReceiveQueueLimit + extra; ++i) {
+            uint8_t payload[4] = {uint8_t(i), uint8_t(i >> 8), 0x5A, 0xA5};
+            ASSERT_EQ(a->sendPacket(0, payload, sizeof payload), 0);
+            if (i % 64 == 63) sysSleepMs(5);
+        }
+        ASSERT_TRUE(waitFor([&] { return b->getImpl()->getDroppedPayloadCount(0) >= droppedBefore + extra; }, 5000));
+        size_t queued = 0;
+        int first = -1;
+        while (b->getReceivePacketSize(0) == 4) {
+            uint8_t payload[4] = {};
+            ASSERT_EQ(b->receivePacket(0, payload, sizeof payload), 0);
+            if (first < 0) first = payload[0] | payload[1] << 8;
+            ++queued;
+        }
+        EXPECT_LE(queued, Impl::kReceiveQueueLimit);
+        EXPECT_GE(first, int(extra)) << "the oldest payloads were the ones dropped";
+    }
+
     // B goes away: A's probes go unanswered and it reports the peer disconnected.
     EXPECT_EQ(a->getPlayerState(0), 0);
     links.pop_back();

@@ -99,7 +99,7 @@ TEST_F(BlazeMatch, FullGaugeRunsTheTimedPhaseWithSeedsAndReturns)
     // Seven offsets of this player: each gain is pending at once and lands after its flight.
     for (int i = 0; i < 7; ++i) {
         p->raiseBlazeLevel();
-        p->afterOffset();
+        p->offsetReturned();
     }
     EXPECT_EQ(gauge->pendingLevel, 7);
     EXPECT_LT(gauge->level, 7);

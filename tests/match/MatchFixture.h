@@ -8,6 +8,7 @@
 #include "rules/MatchServices.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/TaskBase.h"
+#include "runtime/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,9 @@ protected:
         Nubi::setMatchSound(&sound);
         Nubi::setSoundGate(&gate);
         taskSystemInit();
+        // The process-wide generator (collapse order, idle sprites, pre-built chains) starts
+        // the same whatever ran before in this program.
+        randSeed(1);
     }
 
     void TearDown() override

@@ -65,7 +65,7 @@ TEST_F(MatchSettingsTest, CountsOutsideTheFourEntriesAreClamped)
     EXPECT_EQ(matchSettings.playerCount, 1);
     matchSetupLocal(0, 7, 12);
     EXPECT_EQ(matchSettings.playerCount, 4);
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(entryComputerNumber(matchSettings.entries[i]), i);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(entryComputerNumber(matchSettings.entries[i]), 0) << i;
     matchSetupLocal(0, 2, -5);
     EXPECT_EQ(entryComputerNumber(matchSettings.entries[1]), 0) << "a negative computer count is none";
     matchSetupOnline(40, 9);
@@ -84,6 +84,23 @@ TEST_F(MatchSettingsTest, LocalVersusNumbersTheComputersBySlotAndNamesThemInOrde
     EXPECT_EQ(name(matchSettings.entries[3].name), u"COM 2");
     EXPECT_EQ(name(matchSettings.entries[3].secondName), u"COM 2");
     EXPECT_EQ(name(matchSettings.entries[1].name), u"") << "no player record at slot 1";
+}
+
+// Computer number 0 marks a human: a set-up of computers only must number slot 0 too.
+TEST_F(MatchSettingsTest, LocalVersusOfComputersOnlyLeavesNoSlotToAHuman)
+{
+    for (int count = 1; count <= 4; ++count) {
+        matchSetupLocal(1, count, count);
+        std::set<int> numbers;
+        for (int i = 0; i < count; ++i) {
+            const MatchEntry& e = matchSettings.entries[i];
+            EXPECT_NE(entryComputerNumber(e), 0) << "slot " << i << " of " << count;
+            numbers.insert(entryComputerNumber(e));
+            // Computers are named by their running count, never from the player table.
+            EXPECT_EQ(name(e.name), u"COM " + std::u16string(1, char16_t(u'1' + i))) << i;
+        }
+        EXPECT_EQ(numbers.size(), static_cast<size_t>(count)) << "each computer has its own number";
+    }
 }
 
 TEST_F(MatchSettingsTest, SystemTextNamesAreNeverAPrintfFormat)

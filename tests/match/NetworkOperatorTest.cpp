@@ -147,6 +147,31 @@ TEST_F(NetworkOperator, SkipByteLetsAFramePassAndTheEndMessageStillWaitsForTheBy
     EXPECT_EQ(op(remote)->getWaitCounter(), 0);
 }
 
+// The replay of the match keeps the skipped frame, so that its playback skips it too.
+TEST_F(NetworkOperator, SkipByteIsRecordedInTheReplay)
+{
+    struct Port : Nubi::Replay::IReplayPort {
+        bool isPlaying() const override { return false; }
+        bool isRecording() const override { return true; }
+        uint8_t playbackCommands(int) override { return 0; }
+        void recordCommands(int slot, uint8_t c) override
+        {
+            if (slot == 1) recorded.push_back(c);
+        }
+        std::vector<uint8_t> recorded;
+    } port;
+    bringRemotePieceIn();
+    Nubi::Replay::setReplayPort(&port);
+    for (uint8_t b : {uint8_t(0), Nubi::Operate::Network::kSkipStep, uint8_t(Nubi::Input::kCommandRight)})
+        exchange.incoming[1].push_back(b);
+    frame();
+    frame();
+    frame();
+    Nubi::Replay::setReplayPort(nullptr);
+    const std::vector<uint8_t> expected = {0, Nubi::Replay::IReplayPort::kSkippedStep, Nubi::Input::kCommandRight};
+    EXPECT_EQ(port.recorded, expected);
+}
+
 TEST_F(NetworkOperator, NewPieceCountsSerialsAndLockSendsAtOnce)
 {
     for (int i = 0; i < 200 && !local->getOperator()->isActive(); ++i) frame();

@@ -537,6 +537,35 @@ TEST_F(Operator, ReplayPlaybackReplacesAndRecordingKeepsTheCommands)
     EXPECT_EQ(port.recorded[0].second, L);
 }
 
+// A frame the match skipped (recorded as the skipped-step value) is skipped in playback: the
+// piece neither moves nor falls on it, and the next recorded byte acts on the next frame.
+TEST_F(Operator, PlaybackSkipsARecordedSkippedStep)
+{
+    struct Port : Nubi::Replay::IReplayPort {
+        bool isPlaying() const override { return true; }
+        bool isRecording() const override { return false; }
+        uint8_t playbackCommands(int) override { return next < bytes.size() ? bytes[next++] : 0; }
+        void recordCommands(int, uint8_t) override {}
+        std::vector<uint8_t> bytes;
+        size_t next = 0;
+    } port;
+    port.bytes = {Nubi::Replay::IReplayPort::kSkippedStep, R};
+    Nubi::Replay::setReplayPort(&port);
+    field->setFallSpeed(0.25f);
+    placePair(kEmpty, 3, 5, 0);
+    const float y = op->getY();
+    const float step = op->fallStep;
+    EXPECT_FALSE(op->step());
+    EXPECT_EQ(port.next, 1u) << "one byte for the skipped frame";
+    EXPECT_EQ(op->getColumn(), 3);
+    EXPECT_FLOAT_EQ(op->getY(), y);
+    EXPECT_FLOAT_EQ(op->fallStep, step);
+    op->step();
+    Nubi::Replay::setReplayPort(nullptr);
+    EXPECT_EQ(port.next, 2u);
+    EXPECT_EQ(op->getColumn(), 4) << "the byte after the skip moves the piece";
+}
+
 TEST_F(Operator, FieldTakingThePieceAwayUnlistsItsBlobs)
 {
     placePair(kEmpty, 3, 5, 0);

@@ -558,6 +558,7 @@ TEST_F(Player, BlazeGainLandsWhenThePlayersFrameReachesIt)
     p->raiseBlazeLevel();
     EXPECT_EQ(gauge.pendingLevel, 1) << "the launch counts the gain as pending";
     p->offsetFlags[1] = 1;
+    p->offsetReturned();
     p->afterOffset();
     EXPECT_EQ(gauge.level, 0);
     // The field's Work items carry the gain; it lands 32 frames later at speed 1.

@@ -400,6 +400,23 @@ TEST(ReplayEntries, FirstNameComesFromTheHeaderOnlyWhenAllowed)
     }
 }
 
+// A crafted replay's names lose their control characters and text control codes before they
+// enter the match entries.
+TEST(ReplayEntries, NamesFromAReplayLoseTheirControlCodes)
+{
+    MatchEntry e = sampleEntry();
+    ReplayPlayerBlock p;
+    ReplaySlotBlock s;
+    entryToPlayerBlock(e, 0, false, p);
+    entryToSlotBlock(e, s);
+    const char16_t crafted[] = {u'A', 0x1B, u'[', 0xF801, u'B', 0x85, 0x7F, u'C', 0};
+    std::memset(s.name, 0, sizeof s.name);
+    std::memcpy(s.name, crafted, sizeof crafted);
+    MatchEntry back;
+    slotBlockToEntry(s, p, false, false, back);
+    EXPECT_EQ(std::u16string(back.name), u"A[BC");
+}
+
 TEST(ReplayRuleOptions, BothFamiliesRoundTripThroughTheHeader)
 {
     ClassicRuleOptions classic{};
@@ -478,6 +495,12 @@ TEST(ReplayValidation, EveryInconsistencyIsRefusedWithItsReason)
         {"more games than recorded", [](Bytes& b) { put16(b, 0x14, 3); }, ReplayCheck::BadEvents},
         {"stream past the area", [](Bytes& b) { put32(b, entryAt(0, 0x1c), 0xFFFFFFF0u); }, ReplayCheck::BadStream},
         {"stream over the game table", [](Bytes& b) { put32(b, entryAt(0, 0x1c), 8); }, ReplayCheck::BadStream},
+        {"empty stream past the area",
+         [](Bytes& b) {
+             put32(b, entryAt(0, 0x2c), 0);
+             put32(b, entryAt(0, 0x1c), 0xFFFFFFF0u);
+         },
+         ReplayCheck::BadStream},
         {"stream length into the events", [](Bytes& b) { put32(b, entryAt(1, 0x30), 92000); }, ReplayCheck::BadStream},
         {"length wrapping the offset", [](Bytes& b) { put32(b, entryAt(0, 0x2c), 0xFFFFFFFFu); }, ReplayCheck::BadStream},
         {"stream for a slot outside the match", [](Bytes& b) { put32(b, entryAt(0, 0x2c + 8), 1); }, ReplayCheck::BadStream},

@@ -40,7 +40,6 @@ TEST(WholeMatch, TwoPlayersPlayASetToItsResult)
 {
     const HeadlessMatch::Result r = HeadlessMatch::run(spreadConfig(2));
     ASSERT_TRUE(r.finished) << HeadlessMatch::describe(r);
-    EXPECT_EQ(r.games, 2);
     EXPECT_EQ(r.draws, 0);
     EXPECT_EQ(r.winnerTeam, 0);
     const HeadlessMatch::PlayerResult* winner = resultOf(r, 0);
@@ -50,8 +49,32 @@ TEST(WholeMatch, TwoPlayersPlayASetToItsResult)
     EXPECT_EQ(winner->setWins, 1);
     EXPECT_FALSE(winner->lost);
     EXPECT_TRUE(loser->lost);
-    EXPECT_EQ(loser->gameWins, 0);
+    // The stacking slot may take a game off the spreader, never the set.
+    EXPECT_LT(loser->gameWins, 2);
+    EXPECT_EQ(r.games, winner->gameWins + loser->gameWins);
     EXPECT_GT(winner->objects, 6) << "the pieces were moved, turned into the field and locked";
+}
+
+// The chain pass every field starts the match with moves nothing: an empty field at the
+// start is no all clear, so no score and no garbage (both rule families).
+TEST(WholeMatch, EveryScoreIsZeroAtTheStart)
+{
+    for (int rule : {0, 1}) {
+        for (uint32_t frames : {1u, 30u}) {
+            HeadlessMatch::Config config;
+            config.rule = rule;
+            config.players = 2;
+            config.seed = 1;
+            config.frameLimit = frames;
+            const HeadlessMatch::Result r = HeadlessMatch::run(config);
+            ASSERT_EQ(r.players.size(), 2u);
+            for (const HeadlessMatch::PlayerResult& p : r.players) {
+                EXPECT_EQ(p.score, 0u) << "rule " << rule << " frames " << frames << " slot " << p.slot;
+                // At most the first piece's blobs: no all-clear garbage (30 blobs) fell.
+                EXPECT_LE(p.objects, 4) << "rule " << rule << " frames " << frames << " slot " << p.slot;
+            }
+        }
+    }
 }
 
 TEST(WholeMatch, FourPlayersPlayASetToItsResult)

@@ -1,5 +1,6 @@
 // The component start-up holder's process-wide count.
 #include "platform/ComInit.h"
+#include "platform/SanitizerBuild.h"
 #include "platform/ModuleWarmUp.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(ComInit, UninitializeNeverGoesBelowZero)
 
 TEST(ModuleWarmUp, TouchesThePagesOfTheLoadedObjects)
 {
-#if defined(TUMBALO_SANITIZE)
+#if defined(TUMBALO_ASAN_BUILD)
     EXPECT_EQ(warmUpModulePages(), 0u);
 #else
     // At least this program's own code and data are loaded and readable.

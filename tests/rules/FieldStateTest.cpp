@@ -303,6 +303,52 @@ TEST_F(FieldStateTest, LevelsBeyondNinetyNineCountOverflowAndUseTheTopSpeed)
     EXPECT_EQ(field->getLevel(), 88);
 }
 
+// A standard field (12 rows under the base hidden-row limit) never scales its fall speed,
+// the classic field (whose own hidden-row limit is one row higher) included: x / 256 cells a
+// tick, lock delay (280 - (3072 - x) * 28 / 256) / 10 + 32, truncated.
+TEST_F(FieldStateTest, FastLevelsFallAtTheTableSpeedOnBothFields)
+{
+    struct Case {
+        int level;
+        float x;
+        int lockDelay;
+    };
+    const Case cases[] = {
+        {78, 1024.0f, 37},   // (280 - 224) / 10 + 32 = 37.6
+        {88, 1536.0f, 43},   // (280 - 168) / 10 + 32
+        {99, 3072.0f, 60},   // (280 - 0) / 10 + 32
+        {120, 3072.0f, 60},  // above 99: the level-99 speed
+    };
+    for (bool classic : {false, true}) {
+        build(classic);
+        for (const Case& c : cases) {
+            field->setLevel(c.level);
+            EXPECT_FLOAT_EQ(field->getFallSpeed(), c.x / 256.0f) << "classic " << classic << " level " << c.level;
+            EXPECT_EQ(field->getLockDelay(), c.lockDelay) << "classic " << classic << " level " << c.level;
+            field->applyLevel(c.level);
+            EXPECT_FLOAT_EQ(field->getFallSpeed(), c.x / 256.0f) << "classic " << classic << " applied " << c.level;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// The classic field starts its loose objects slowly and lets them gather speed; the base
+// field drops them at the fall cap at once.
+TEST_F(FieldStateTest, ClassicFieldKeepsItsThreeSpeedsFromConstruction)
+{
+    build(true);
+    // Until the player applies its level the piece falls at the level-0 speed.
+    EXPECT_FLOAT_EQ(field->getFallSpeed(), 0.03125f);
+    EXPECT_FLOAT_EQ(field->initialFallSpeed(), 0.0625f);
+    EXPECT_FLOAT_EQ(field->initialFallAccel(), 0.01171875f);
+    TearDown();
+    SetUp();
+    build(false);
+    EXPECT_FLOAT_EQ(field->initialFallSpeed(), 0.5f);
+    EXPECT_FLOAT_EQ(field->initialFallAccel(), 0.5f);
+}
+
 TEST_F(FieldStateTest, TuningCopiesKeepTheirValuesWhenTheTableIsMissing)
 {
     build();

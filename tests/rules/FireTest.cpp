@@ -298,7 +298,10 @@ TEST_F(FireTest, OffsetProjectileOffsetsAndCountersWhereItLanded)
             a.gauge0.addIncoming(1, c.arrivesInFlight);
             a.gauge0.settleIncoming(1, false);
         }
+        EXPECT_EQ(a.player.offsetReturns, 0);
         runTo(20);
+        // Every returning offset projectile brings its Blaze gain, also with nothing to offset.
+        EXPECT_EQ(a.player.offsetReturns, 1);
         EXPECT_EQ(a.field.events, c.events);
         EXPECT_EQ(a.player.pendingTotal(), c.pendingAfter);
         EXPECT_EQ(b.gauge0.sources[0].incoming, c.sent);

@@ -6,6 +6,7 @@
 #include "rules/Score.h"
 
 #include <cstring>
+#include <memory>
 
 using Nubi::Score::Base;
 
@@ -221,4 +222,22 @@ TEST_F(ChainVoiceTest, PlayerChainVoiceShowsTheCutInOnlyBeyondLinkSeventeen)
     EXPECT_EQ(cutIn.shown, 1);
     EXPECT_EQ(cutIn.lastSlot, 1);
     EXPECT_EQ(cutIn.lastLevel, 6);
+}
+
+// The chain simulator counts garbage on a clone of the player's score: the clone must count
+// with the same power handicap (link 3, four blobs, +50 %: 40 x 768 / 32 = 960; without the
+// handicap it would be 40 x 512 / 32 = 640).
+TEST_F(ScoreTest, CloneKeepsThePowerHandicap)
+{
+    score.setPowerPercent(50);
+    score.setHandicapLevel(2);
+    std::unique_ptr<Nubi::Score::IBase> copy(score.clone());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getPowerPercent(), 50u);
+    auto* base = static_cast<Base*>(copy.get());
+    EXPECT_EQ(base->handicapLevel, 2);
+    base->beginStep();
+    base->stepErased = 4;
+    base->scoreStep(3);
+    EXPECT_EQ(base->getLastStepScore(), 960u);
 }

@@ -13,6 +13,9 @@
 #include "runtime/SystemInit.h"
 #include "runtime/SystemStartupTask.h"
 
+#include "support/ScopedCabinetFolder.h"
+#include "support/TempAssetRoot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,38 +39,19 @@ std::vector<std::string> recordedTrace()
 // renderer is then absent, which start-up and the frame tolerate).
 class GameMainTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        // The sound system opens the audio device: the silent one here.
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        char pattern[] = "/tmp/tumbalo-gamemain-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = std::string(pattern) + "/";
-        VynTest::reset(dir_.c_str());
-        platformClearQuit();
-        sceneSwitchEnabled = false;
-        currentSceneId = kSceneNone;
-    }
     void TearDown() override
     {
         startupTraceEnable(false);
-        platformClearQuit();
         sysTimeTestReleaseMonotonic();
-        vynShutdown();
-        nftw(dir_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 8,
-             FTW_DEPTH | FTW_PHYS);
-        sceneSwitchEnabled = false;
-        currentSceneId = kSceneNone;
-        quitRequested = false;
     }
 
     void useTestMode()
     {
-        std::ofstream(dir_ + "vyn_test_mode") << "start in operator test mode\n";
-        VynTest::reset(dir_.c_str());
+        std::ofstream(cabinet_.folder() + "vyn_test_mode") << "start in operator test mode\n";
+        VynTest::reset(cabinet_.folder().c_str());
     }
 
-    std::string dir_;
+    ScopedCabinetFolder cabinet_;
 };
 
 TEST_F(GameMainTest, StartsUpAndShutsDownInOrder)
@@ -389,6 +373,8 @@ class SystemTextTest : public ::testing::Test {
 protected:
     void SetUp() override { systemTextLoad(); }
     void TearDown() override { systemTextFree(); }
+    // An asset root without the system text table.
+    TempAssetRoot emptyRoot;
 };
 
 TEST_F(SystemTextTest, AMissingTableLeavesEveryEntryEmpty)

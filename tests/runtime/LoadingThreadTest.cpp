@@ -1,8 +1,12 @@
 #include "SaveDataTestSupport.h"
+#include "support/FlitmarkTestAllocator.h"
 #include "support/HeadlessGraphics.h"
+#include "support/UiDrawEnvironment.h"
 
+#include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/Graphic.h"
 #include "platform/SysThread.h"
+#include "runtime/FileArchive.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Nowloading.h"
 #include "runtime/SubThread.h"
@@ -17,15 +21,18 @@ using Loop = SubThreadMainLoop::ExecuteSubThreadMainLoop;
 
 // [SECTION] Loading screen
 
+// Drop every reference to the shared holder, then the screen.
+void releaseLoadingScreen()
+{
+    bool held = true;
+    while (nowloadingHolder) nowloadingRelease(&(held = true));
+    NowloadingScreen::destroy();
+}
+
 class LoadingScreenTest : public ::testing::Test {
 public:
     void SetUp() override { screen = NowloadingScreen::create(); }
-    void TearDown() override
-    {
-        bool held = true;
-        while (nowloadingHolder) nowloadingRelease(&(held = true));
-        NowloadingScreen::destroy();
-    }
+    void TearDown() override { releaseLoadingScreen(); }
     NowloadingScreen* screen = nullptr;
 };
 
@@ -53,13 +60,49 @@ TEST_F(LoadingScreenTest, TheFirstBeginLaysTheCaptionOutAndPlaysInThenLoop)
         EXPECT_FLOAT_EQ(screen->glyphs[i].y, 1012.0f);
         EXPECT_FLOAT_EQ(screen->glyphs[i].scale, 1.0f);
     }
-    EXPECT_EQ(screen->scenePlayer.currentAnimation(), NowloadingScenePlayer::kAnimationIn);
-    EXPECT_FALSE(screen->loopStarted);
-    screen->step();
-    EXPECT_TRUE(screen->loopStarted);
-    EXPECT_EQ(screen->scenePlayer.currentAnimation(), NowloadingScenePlayer::kAnimationLoop);
-    screen->step();
-    EXPECT_EQ(screen->scenePlayer.currentAnimation(), NowloadingScenePlayer::kAnimationLoop);
+}
+
+// The generated "common/loading.narc" (the tests run where the asset root resolves): "in"
+// plays to its end once, then "loop" takes over and never ends.
+class LoadingScreenSceneTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        FlitmarkTestAllocator::install();
+        fileSystemInit();
+        screen = NowloadingScreen::create();
+    }
+    void TearDown() override
+    {
+        releaseLoadingScreen();
+        fileSystemTerm();
+    }
+    NowloadingScreen* screen = nullptr;
+};
+
+TEST_F(LoadingScreenSceneTest, InPlaysToItsEndThenLoopRunsOn)
+{
+    ASSERT_NE(screen->scenePlayer, nullptr) << "common/loading.narc with scene and layer \"loading\"";
+    EXPECT_EQ(screen->drawObject, static_cast<DrawList::Obj*>(screen->scenePlayer));
+    const int32_t in = screen->animationId("in");
+    const int32_t loop = screen->animationId("loop");
+    ASSERT_GE(in, 0);
+    ASSERT_GE(loop, 0);
+    screen->begin();
+    EXPECT_EQ(screen->currentAnimation(), in);
+    int steps = 0;
+    while (!screen->loopStarted && steps < 600) {
+        screen->step();
+        ++steps;
+    }
+    EXPECT_TRUE(screen->loopStarted) << "\"in\" must end";
+    EXPECT_GT(steps, 1) << "\"in\" has a length";
+    EXPECT_EQ(screen->currentAnimation(), loop);
+    for (int i = 0; i < 600; ++i) screen->step();
+    EXPECT_EQ(screen->currentAnimation(), loop) << "\"loop\" loops";
+    // A second request while shown does not restart the scene.
+    screen->begin();
+    EXPECT_EQ(screen->currentAnimation(), loop);
 }
 
 TEST_F(LoadingScreenTest, TheHolderOpensOneRequestAndTheLastReleaseClosesIt)
@@ -82,6 +125,53 @@ TEST_F(LoadingScreenTest, TheHolderOpensOneRequestAndTheLastReleaseClosesIt)
     EXPECT_FALSE(b);
 }
 
+// The loading screen drawn by the overlay over its white ground: the caption and the blobs
+// of the generated scene show at the lower right. The picture is kept in the build folder
+// (loading_screen.ppm) for people to look at; it is not compared.
+class LoadingScreenPictureTest : public SharedRendererTest {
+protected:
+    void SetUp() override
+    {
+        SharedRendererTest::SetUp();
+        if (IsSkipped()) return;
+        uiDrawEnvironmentUp();
+        screen = NowloadingScreen::create();
+    }
+    void TearDown() override
+    {
+        releaseLoadingScreen();
+        uiDrawEnvironmentDown();
+        SharedRendererTest::TearDown();
+    }
+    NowloadingScreen* screen = nullptr;
+};
+
+TEST_F(LoadingScreenPictureTest, TheOverlayShowsTheSceneOnWhite)
+{
+    ASSERT_NE(screen->scenePlayer, nullptr);
+    bool held = false;
+    nowloadingAcquire(&held);
+    for (int i = 0; i < 40; ++i) screen->step();
+    graphic->selectTarget(0, true);
+    nowloadingOverlayDraw();
+    EXPECT_EQ(headlessPixelAt(200, 200), headlessRgba(255, 255, 255, 255)) << "the white ground";
+    // Some ink of the caption (1540..1860 x 982..1054) and a red blob (1360..1408).
+    int ink = 0;
+    for (int x = 1545; x < 1860; x += 3)
+        for (int y = 985; y < 1050; y += 3)
+            if ((headlessPixelAt(x, y) & 0xFF) < 128) ++ink;
+    EXPECT_GT(ink, 40) << "the caption";
+    int red = 0;
+    for (int x = 1362; x < 1408; x += 2)
+        for (int y = 950; y < 1045; y += 2) {
+            const uint32_t p = headlessPixelAt(x, y);
+            if ((p & 0xFF) > 200 && ((p >> 8) & 0xFF) < 120 && ((p >> 16) & 0xFF) < 120) ++red;
+        }
+    EXPECT_GT(red, 20) << "the first blob";
+    EXPECT_TRUE(headlessWriteScreenshot("loading_screen.ppm"));
+    nowloadingRelease(&held);
+}
+
 // [SECTION] Loading-time thread without a device
 
 class LoadingThreadTest : public SaveDataFolderTest {
@@ -89,6 +179,8 @@ public:
     void SetUp() override
     {
         SaveDataFolderTest::SetUp();
+        FlitmarkTestAllocator::install();
+        fileSystemInit();
         screen = NowloadingScreen::create();
         loop = new Loop;
         subThreadMainLoop.store(loop);
@@ -101,6 +193,7 @@ public:
         inUpdateSection = false;
         quitRequested = false;
         NowloadingScreen::destroy();
+        fileSystemTerm();
         SaveDataFolderTest::TearDown();
     }
     Loop* loop = nullptr;
@@ -175,8 +268,10 @@ TEST_F(LoadingThreadTest, ABlockedMainThreadGetsLoadingFramesAndTheScreenSteps)
 {
     screen->begin();
     inUpdateSection = true;
+    ASSERT_NE(screen->scenePlayer, nullptr);
     const uint32_t token = subThreadEnterBlocking();
-    for (int i = 0; i < 2000 && loop->loadingFrames() < 3; ++i) sysSleepMs(1);
+    // The screen steps in every loading frame: its "in" runs to the end and "loop" starts.
+    for (int i = 0; i < 4000 && !screen->loopStarted; ++i) sysSleepMs(1);
     subThreadLeaveBlocking(token);
     const uint32_t frames = loop->loadingFrames();
     EXPECT_GE(frames, 3u);

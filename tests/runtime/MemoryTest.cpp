@@ -1,4 +1,5 @@
 #include "runtime/Memory.h"
+#include "platform/SanitizerBuild.h"
 
 #include "MemoryTestArena.h"
 
@@ -510,7 +511,7 @@ TEST(MemoryThreads, FourThreadsAllocateAtOnce)
     EXPECT_EQ(heapBlocks(TestArena::kHeap).size(), 2u);
 }
 
-#if defined(TUMBALO_SANITIZE)
+#if defined(TUMBALO_ASAN_BUILD)
 // Sanitizer builds mark everything around a block's requested bytes as unaddressable.
 TEST(MemorySanitizerDeathTest, OverrunsAndUsesAfterReleaseAreReported)
 {

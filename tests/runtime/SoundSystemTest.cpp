@@ -1,6 +1,6 @@
 #include "runtime/SoundSystemXAudio2.h"
 
-#include "../platform/VynFixture.h"
+#include "SoundFrontEndFixture.h"
 #include "formats/AdxWriter.h"
 #include "formats/NarcWriter.h"
 #include "formats/XwbWriter.h"
@@ -51,51 +51,13 @@ std::vector<int16_t> tone(uint32_t frames)
     return v;
 }
 
-class SoundSystemTest : public VynFixture {
+class SoundSystemTest : public SoundFrontEndFixture {
 protected:
-    void SetUp() override
-    {
-        VynFixture::SetUp();
-        audioSetOfflineMode(true);
-        currentSceneId = 5;
-        soundSetMatchSceneKind(-1);
-        soundVoicesMuted = false;
-        std::memset(soundStreamChannels, 0, sizeof soundStreamChannels);
-    }
-
-    void TearDown() override
-    {
-        if (soundSystem) {
-            soundSystem->term();
-            delete soundSystem;
-            soundSystem = nullptr;
-        }
-        audioSetOfflineMode(false);
-        currentSceneId = 0;
-        soundSetMatchSceneKind(-1);
-        VynFixture::TearDown();
-    }
-
-    void writeSound(const std::string& relative, const std::vector<uint8_t>& bytes)
-    {
-        const std::filesystem::path path = std::filesystem::path(root_.folder()) / "gameAsset/sound" / relative;
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(Formats::writeFileBytes(path.string(), bytes));
-    }
-
     void start(bool withBank = true)
     {
         if (withBank)
             writeSound("se/se_bank.xwb", seBank());
-        soundSystem = new SoundSystemXAudio2();
-        soundSystem->init();
-    }
-
-    std::vector<float> render(uint32_t frames)
-    {
-        std::vector<float> out(frames * 2);
-        audioMixRender(out.data(), frames);
-        return out;
+        startSoundSystem();
     }
 
     // The voice slot playing `id`, or -1.
@@ -113,8 +75,6 @@ protected:
         ASSERT_TRUE(AudioKit::kitTestWaitDecoded(10000));
         soundSystem->update();
     }
-
-    TempAssetRoot root_;
 };
 
 } // namespace

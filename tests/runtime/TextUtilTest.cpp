@@ -96,3 +96,12 @@ TEST(Utf8ToUtf16, ConvertsWholeCharactersAndReplacesInvalidBytes)
     }
 }
 
+
+// Bytes from a file echoed to a terminal: printable ASCII as it is, everything else \xNN.
+TEST(TextEscapeForLog, BytesOutsideThePrintableRangeAreShownInHex)
+{
+    EXPECT_EQ(textEscapeForLog("key = value"), "key = value");
+    EXPECT_EQ(textEscapeForLog(std::string("a\x1b[2Jb\n\t\x7f\xff\x80", 11)), "a\\x1b[2Jb\\x0a\\x09\\x7f\\xff\\x80");
+    EXPECT_EQ(textEscapeForLog(std::string("\0z", 2)), "\\x00z");
+    EXPECT_EQ(textEscapeForLog(" ~"), " ~");
+}

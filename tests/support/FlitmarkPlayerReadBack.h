@@ -22,6 +22,7 @@
 #include "support/FlitmarkTestAllocator.h"
 #include "support/HeadlessGraphics.h"
 #include "support/TempAssetRoot.h"
+#include "support/UiDrawEnvironment.h"
 
 namespace flitmark_readback {
 
@@ -61,12 +62,7 @@ protected:
         SharedRendererTest::SetUp();
         if (IsSkipped())
             return;
-        FlitmarkTestAllocator::install();
-        vramInit();
-        fileSystemInit();
-        resDatSystemInit();
-        Flitmark::drawInterfaceImpl().resetState();
-        Flitmark::drawInterfaceImpl().setDevice(nullptr);
+        uiDrawEnvironmentUp();
         Formats::NarcWriter narc;
         narc.add(swif::writeSwif(layout()));
         narc.add(Formats::texturePackWrite({{"halves.dds", flitmark_readback::halfAndHalf()}}));
@@ -84,12 +80,7 @@ protected:
         delete resource;
         if (archive != kArchiveHandleNone)
             fileCloseArchive(archive);
-        if (graphic) {
-            graphic->setTexture(nullptr);
-            resDatSystemTerm();
-            fileSystemTerm();
-            vramTerm();
-        }
+        uiDrawEnvironmentDown();
         SharedRendererTest::TearDown();
     }
     void drawFrame()

@@ -8,7 +8,9 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include <cstring>
 
 namespace {
@@ -77,6 +79,26 @@ void headlessDrawRect(float left, float top, float right, float bottom, float z,
 uint32_t headlessGlError()
 {
     return gl::glGetError ? gl::glGetError() : 0u;
+}
+
+bool headlessWriteScreenshot(const std::string& path)
+{
+    uint32_t width = 0, height = 0;
+    GraphicDevice::backBufferSize(&width, &height);
+    if (width == 0 || height == 0) return false;
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    GraphicDevice::readPixels(0, 0, int(width), int(height), rgba.data());
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    std::fprintf(file, "P6\n%u %u\n255\n", width, height);
+    std::vector<uint8_t> row(size_t(width) * 3);
+    // Read-back rows count from the bottom.
+    for (uint32_t y = height; y-- > 0;) {
+        for (uint32_t x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgba[(size_t(y) * width + x) * 4 + c];
+        std::fwrite(row.data(), 1, row.size(), file);
+    }
+    return std::fclose(file) == 0;
 }
 
 uint32_t headlessPixelAt(int x, int y)

@@ -24,6 +24,10 @@ void headlessDrawRect(float left, float top, float right, float bottom, float z,
 // The RGBA bytes of one screen pixel given with the origin at the top-left.
 uint32_t headlessPixelAt(int x, int y);
 
+// Write the whole back buffer as a binary PPM picture (top row first), for screenshots kept
+// as test artefacts; false when it cannot be written.
+bool headlessWriteScreenshot(const std::string& path);
+
 // The driver's first pending error code (0 when none), clearing it.
 uint32_t headlessGlError();
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Builds chain-seed patterns by reverse construction and prints them in the seed source
-format (see tools/formats/ChainSeedWriter.h). Used once to make assets/chain_seed/drop*.txt;
+format (see tools/formats/ChainSeedWriter.h). Used once to make assets/chain_seed/drop*.dat.chainseed;
 the build never runs it, and chainseed checks every pattern it wrote with the game's own
 chain simulator.
 
-    make_patterns.py COLOURS FIRST LAST PER_LENGTH SEED > drop<COLOURS>.txt
+    make_patterns.py COLOURS FIRST LAST PER_LENGTH SEED > drop<COLOURS>.dat.chainseed
 
 A chain of n links is built from its last link backwards: each link's group of four is
 inserted into the columns (pushing the blobs above it up), so that erasing it lets the

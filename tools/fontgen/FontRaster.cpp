@@ -1,5 +1,6 @@
 #include "FontRaster.h"
 
+#include "formats/DdsWriter.h"
 #include "formats/MtxWriter.h"
 #include "graphic/TextCodes.h"
 
@@ -127,6 +128,23 @@ bool render(const Request& request, Result& result, std::string* error)
         }
     }
     return true;
+}
+
+Formats::FontArchiveEntry archiveEntry(const Result& result, int pageSize)
+{
+    constexpr uint32_t kFormatA8 = 65;
+    Formats::FontArchiveEntry entry;
+    entry.file = Formats::buildFontFile(result.file);
+    for (const std::vector<uint8_t>& coverage : result.pages) {
+        Formats::DdsImage image;
+        image.format = kFormatA8;
+        image.width = image.height = uint32_t(pageSize);
+        Formats::RgbaImage surface = Formats::makeImage(uint32_t(pageSize), uint32_t(pageSize), 0x00FFFFFFu);
+        for (size_t i = 0; i < coverage.size(); ++i) surface.pixels[i * 4 + 3] = coverage[i];
+        image.surfaces.push_back(std::move(surface));
+        entry.pages.push_back(Formats::ddsWrite(image));
+    }
+    return entry;
 }
 
 bool parseRanges(const std::string& text, std::vector<uint32_t>& codes)

@@ -33,6 +33,10 @@ struct Result {
 // a page, or the glyphs need more than 65535 cells.
 bool render(const Request& request, Result& result, std::string* error);
 
+// The font as one font of a font archive: its "FONTDATF" file and one alpha-only DDS image
+// per page (the text colour comes from the vertices).
+Formats::FontArchiveEntry archiveEntry(const Result& result, int pageSize);
+
 // Parse "0x20-0x7E,0x3042,65" into code points; false on a malformed list.
 bool parseRanges(const std::string& text, std::vector<uint32_t>& codes);
 // The printable BMP characters of UTF-8 text (a text-table source gives its tag names'

@@ -15,9 +15,10 @@
 
 #include "FontRaster.h"
 
-#include "formats/DdsWriter.h"
 #include "formats/FontWriter.h"
 #include "formats/NarcWriter.h"
+
+#include <getopt.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +26,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t kFormatA8 = 65;
 
 int usage()
 {
@@ -43,18 +42,6 @@ bool parseNumber(const char* text, int low, int high, int& out)
     return true;
 }
 
-// A page of coverage as an alpha-only image: the text colour comes from the vertices.
-std::vector<uint8_t> pageImage(const std::vector<uint8_t>& coverage, int size)
-{
-    Formats::DdsImage image;
-    image.format = kFormatA8;
-    image.width = image.height = uint32_t(size);
-    Formats::RgbaImage surface = Formats::makeImage(uint32_t(size), uint32_t(size), 0x00FFFFFFu);
-    for (size_t i = 0; i < coverage.size(); ++i) surface.pixels[i * 4 + 3] = coverage[i];
-    image.surfaces.push_back(std::move(surface));
-    return Formats::ddsWrite(image);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,36 +49,42 @@ int main(int argc, char** argv)
     FontRaster::Request request;
     std::vector<std::string> positional;
     bool codesGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "-s" && hasValue) {
-            if (!parseNumber(argv[++i], 4, 255, request.pixelSize)) return usage();
-        } else if (arg == "-p" && hasValue) {
-            if (!parseNumber(argv[++i], 16, 4096, request.pageSize)) return usage();
-        } else if (arg == "-c" && hasValue) {
-            if (!FontRaster::parseRanges(argv[++i], request.codes)) {
-                std::fprintf(stderr, "fontgen: bad code list %s\n", argv[i]);
+    // The options are single letters; the long form has none of its own.
+    static const option kNoLongOptions[] = {{nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, "s:p:c:t:", kNoLongOptions, nullptr)) != -1) {
+        switch (c) {
+        case 's':
+            if (!parseNumber(optarg, 4, 255, request.pixelSize)) return usage();
+            break;
+        case 'p':
+            if (!parseNumber(optarg, 16, 4096, request.pageSize)) return usage();
+            break;
+        case 'c':
+            if (!FontRaster::parseRanges(optarg, request.codes)) {
+                std::fprintf(stderr, "fontgen: bad code list %s\n", optarg);
                 return 2;
             }
             codesGiven = true;
-        } else if (arg == "-t" && hasValue) {
+            break;
+        case 't': {
             std::vector<uint8_t> bytes;
-            if (!Formats::readFileBytes(argv[++i], bytes)) {
-                std::fprintf(stderr, "fontgen: cannot read %s\n", argv[i]);
+            if (!Formats::readFileBytes(optarg, bytes)) {
+                std::fprintf(stderr, "fontgen: cannot read %s\n", optarg);
                 return 1;
             }
             if (!FontRaster::codesOfText(std::string(bytes.begin(), bytes.end()), request.codes)) {
-                std::fprintf(stderr, "fontgen: %s is not UTF-8\n", argv[i]);
+                std::fprintf(stderr, "fontgen: %s is not UTF-8\n", optarg);
                 return 1;
             }
             codesGiven = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return usage();
-        } else {
-            positional.push_back(arg);
+            break;
+        }
+        default: return usage();
         }
     }
+    for (int i = optind; i < argc; ++i) positional.push_back(argv[i]);
     if (positional.size() < 2) return usage();
     if (!codesGiven) FontRaster::parseRanges("0x20-0x7E", request.codes);
 
@@ -104,9 +97,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "fontgen: %s: %s\n", positional[f].c_str(), error.c_str());
             return 1;
         }
-        Formats::FontArchiveEntry entry;
-        entry.file = Formats::buildFontFile(result.file);
-        for (const auto& page : result.pages) entry.pages.push_back(pageImage(page, request.pageSize));
+        Formats::FontArchiveEntry entry = FontRaster::archiveEntry(result, request.pageSize);
         std::printf("%s: %zu glyphs on %zu pages, cell %ux%u, %zu missing\n", positional[f].c_str(),
                     result.file.glyphs.size(), result.pages.size(), result.file.cellWidth, result.file.cellHeight,
                     result.missing.size());

@@ -9,14 +9,19 @@
 // --level sets the level (0-9) of a computer slot's opponent, so that two computers can be
 // played against each other (--players 2 --computers 2 --level 0=9 --level 1=0).
 // Script lines are "frame slot buttons" (see HeadlessMatch::parseScript); frames count from
-// the start of each game.
+// the start of each game. Bad options give status 2, an unreadable script status 1.
 
 #include "match/HeadlessMatch.h"
+#include "runtime/TextUtil.h"
+
+#include <getopt.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -35,7 +40,7 @@ int usage()
 
 bool parseUnsigned(const char* text, unsigned long maximum, unsigned long* out)
 {
-    if (!text || !*text || *text == '-') return false;
+    if (!text || !*text || *text == '-' || *text == '+' || *text == ' ') return false;
     char* end = nullptr;
     errno = 0;
     const unsigned long v = std::strtoul(text, &end, 10);
@@ -44,66 +49,123 @@ bool parseUnsigned(const char* text, unsigned long maximum, unsigned long* out)
     return true;
 }
 
+// A speed factor: a finite number above 0.
+bool parseSpeed(const char* text, float* out)
+{
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const float v = std::strtof(text, &end);
+    if (errno || *end || !std::isfinite(v) || !(v > 0.0f)) return false;
+    *out = v;
+    return true;
+}
+
+int readScript(const std::string& path, std::string& text)
+{
+    std::stringstream buffer;
+    if (path == "-") {
+        buffer << std::cin.rdbuf();
+        text = buffer.str();
+        return 0;
+    }
+    std::error_code ec;
+    // A folder opens as a stream on some systems and reads as nothing or never ends.
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        std::fprintf(stderr, "matchrun: %s is not a readable file\n", textEscapeForLog(path).c_str());
+        return 1;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "matchrun: cannot read %s\n", textEscapeForLog(path).c_str());
+        return 1;
+    }
+    buffer << file.rdbuf();
+    text = buffer.str();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    enum Option { kRule = 1, kPlayers, kComputers, kSeed, kSpeed, kFrames, kGames, kPeriod, kScript, kLevel };
+    static const option kOptions[] = {
+        {"rule", required_argument, nullptr, kRule},       {"players", required_argument, nullptr, kPlayers},
+        {"computers", required_argument, nullptr, kComputers}, {"seed", required_argument, nullptr, kSeed},
+        {"speed", required_argument, nullptr, kSpeed},     {"frames", required_argument, nullptr, kFrames},
+        {"games", required_argument, nullptr, kGames},     {"period", required_argument, nullptr, kPeriod},
+        {"script", required_argument, nullptr, kScript},   {"level", required_argument, nullptr, kLevel},
+        {nullptr, 0, nullptr, 0},
+    };
     Nubi::HeadlessMatch::Config config;
     std::string scriptPath;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
         unsigned long n = 0;
-        if (option == "--script" && value) {
-            scriptPath = value;
-        } else if (option == "--speed" && value) {
-            char* end = nullptr;
-            config.speedFactor = std::strtof(value, &end);
-            if (*end) return usage();
-        } else if (option == "--rule" && parseUnsigned(value, 1, &n)) {
+        switch (c) {
+        case kScript: scriptPath = optarg; break;
+        case kSpeed:
+            if (!parseSpeed(optarg, &config.speedFactor)) {
+                std::fprintf(stderr, "matchrun: --speed takes a finite number above 0\n");
+                return 2;
+            }
+            break;
+        case kRule:
+            if (!parseUnsigned(optarg, 1, &n)) return usage();
             config.rule = static_cast<int>(n);
-        } else if (option == "--players" && parseUnsigned(value, 4, &n) && n >= 1) {
+            break;
+        case kPlayers:
+            if (!parseUnsigned(optarg, 4, &n) || n < 1) return usage();
             config.players = static_cast<int>(n);
-        } else if (option == "--computers" && parseUnsigned(value, 4, &n)) {
+            break;
+        case kComputers:
+            if (!parseUnsigned(optarg, 4, &n)) return usage();
             config.computers = static_cast<int>(n);
-        } else if (option == "--seed" && parseUnsigned(value, 0xFFFFFFFFul, &n)) {
+            break;
+        case kSeed:
+            if (!parseUnsigned(optarg, 0xFFFFFFFFul, &n)) return usage();
             config.seed = static_cast<uint32_t>(n);
-        } else if (option == "--frames" && parseUnsigned(value, 0xFFFFFFFFul, &n)) {
+            break;
+        case kFrames:
+            if (!parseUnsigned(optarg, 0xFFFFFFFFul, &n)) return usage();
             config.frameLimit = static_cast<uint32_t>(n);
-        } else if (option == "--games" && parseUnsigned(value, 0xFFFF, &n)) {
+            break;
+        case kGames:
+            if (!parseUnsigned(optarg, 0xFFFF, &n)) return usage();
             config.gamesPerSet = static_cast<uint16_t>(n);
-        } else if (option == "--level" && value) {
+            break;
+        case kPeriod:
+            if (!parseUnsigned(optarg, 0xFFFFFFFFul, &n)) return usage();
+            config.scriptPeriod = static_cast<uint32_t>(n);
+            break;
+        case kLevel: {
             // SLOT=LEVEL, slot 0-3, level 0-9.
-            const std::string text = value;
+            const std::string text = optarg;
             const size_t eq = text.find('=');
             unsigned long slot = 0, level = 0;
             if (eq == std::string::npos || !parseUnsigned(text.substr(0, eq).c_str(), 3, &slot) ||
                 !parseUnsigned(text.substr(eq + 1).c_str(), 9, &level))
                 return usage();
             config.comLevels[slot] = static_cast<int>(level);
-        } else if (option == "--period" && parseUnsigned(value, 0xFFFFFFFFul, &n)) {
-            config.scriptPeriod = static_cast<uint32_t>(n);
-        } else {
-            return usage();
+            break;
         }
-        ++i;
+        default: return usage();
+        }
+    }
+    if (optind != argc) return usage();
+    if (config.computers > config.players) {
+        std::fprintf(stderr, "matchrun: %d computers do not fit in %d players\n", config.computers, config.players);
+        return 2;
     }
 
     if (!scriptPath.empty()) {
-        std::stringstream text;
-        if (scriptPath == "-") {
-            text << std::cin.rdbuf();
-        } else {
-            std::ifstream file(scriptPath);
-            if (!file) {
-                std::fprintf(stderr, "matchrun: cannot read %s\n", scriptPath.c_str());
-                return 1;
-            }
-            text << file.rdbuf();
-        }
+        std::string text;
+        if (const int status = readScript(scriptPath, text)) return status;
         std::string error;
-        if (!Nubi::HeadlessMatch::parseScript(text.str(), config.script, error)) {
-            std::fprintf(stderr, "matchrun: %s\n", error.c_str());
+        if (!Nubi::HeadlessMatch::parseScript(text, config.script, error)) {
+            std::fprintf(stderr, "matchrun: %s\n", textEscapeForLog(error).c_str());
             return 1;
         }
     }

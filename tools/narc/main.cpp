@@ -9,10 +9,13 @@
 #include "runtime/FileArchive.h"
 #include "runtime/FileArchiveInternal.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,22 +27,41 @@ int usage()
     return 2;
 }
 
+// The archive's member table counts members in 16 bits, and a compressed member's header
+// holds its size in 24 bits.
+constexpr size_t kMaxMembers = 0xFFFF;
+constexpr size_t kMaxCompressed = 0xFFFFFF;
+
 int pack(int argc, char** argv)
 {
     bool big = false, packed = false;
-    std::vector<std::string> rest;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-b") == 0) big = true;
-        else if (std::strcmp(argv[i], "-z") == 0) packed = true;
-        else rest.push_back(argv[i]);
+    // The options follow the command word: parse from it on.
+    optind = 1;
+    // The options are single letters; the long form has none of its own.
+    static const option kNoLongOptions[] = {{nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc - 1, argv + 1, "bz", kNoLongOptions, nullptr)) != -1) {
+        if (c == 'b') big = true;
+        else if (c == 'z') packed = true;
+        else return usage();
     }
-    if (rest.size() != 2) return usage();
+    const int first = 1 + optind;
+    if (argc - first != 2) return usage();
+    const std::string folder = argv[first];
+    const std::string archive = argv[first + 1];
     std::vector<std::filesystem::path> files;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(rest[0], ec))
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (entry.is_regular_file()) files.push_back(entry.path());
+        if (files.size() > kMaxMembers) {
+            std::fprintf(stderr, "narc: %s holds more than %zu files, the most an archive holds\n", folder.c_str(),
+                         kMaxMembers);
+            return 1;
+        }
+    }
     if (ec) {
-        std::fprintf(stderr, "narc: cannot read folder %s\n", rest[0].c_str());
+        std::fprintf(stderr, "narc: cannot read folder %s\n", folder.c_str());
         return 1;
     }
     std::sort(files.begin(), files.end());
@@ -50,10 +72,22 @@ int pack(int argc, char** argv)
             std::fprintf(stderr, "narc: cannot read %s\n", file.c_str());
             return 1;
         }
+        if (packed && bytes.size() > kMaxCompressed) {
+            std::fprintf(stderr, "narc: %s is 16 MiB or more, too large to compress (pack without -z)\n",
+                         file.c_str());
+            return 1;
+        }
         writer.add(std::move(bytes), packed);
     }
-    if (!Formats::writeFileBytes(rest[1], writer.build(big ? ByteWriter::Order::Big : ByteWriter::Order::Little))) {
-        std::fprintf(stderr, "narc: cannot write %s\n", rest[1].c_str());
+    std::vector<uint8_t> built;
+    try {
+        built = writer.build(big ? ByteWriter::Order::Big : ByteWriter::Order::Little);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "narc: %s\n", e.what());
+        return 1;
+    }
+    if (!Formats::writeFileBytes(archive, built)) {
+        std::fprintf(stderr, "narc: cannot write %s\n", archive.c_str());
         return 1;
     }
     for (size_t i = 0; i < files.size(); ++i) std::printf("%4zu %s\n", i, files[i].filename().c_str());

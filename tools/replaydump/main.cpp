@@ -7,10 +7,11 @@
 
 #include "formats/ReplayReader.h"
 
+#include <getopt.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,26 +78,55 @@ void printGame(const Formats::ReplayGameDump& g, int index, int players, bool ev
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Read at most one block and one byte (enough to tell a larger file from a block), so that
+// a device or a pipe that never ends cannot hold the tool; a folder is refused.
+int readBlock(const char* path, std::vector<uint8_t>& bytes)
 {
-    bool events = true;
-    bool frames = false;
-    const char* path = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--no-events")) events = false;
-        else if (!std::strcmp(argv[i], "--frames")) frames = true;
-        else if (argv[i][0] == '-' || path) return usage();
-        else path = argv[i];
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        std::fprintf(stderr, "replaydump: %s is a folder\n", path);
+        return 2;
     }
-    if (!path) return usage();
-    std::ifstream file(path, std::ios::binary);
+    std::FILE* file = std::fopen(path, "rb");
     if (!file) {
         std::fprintf(stderr, "replaydump: cannot open %s\n", path);
         return 2;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    bytes.resize(kReplayBytes + 1);
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        std::fprintf(stderr, "replaydump: cannot read %s\n", path);
+        return 2;
+    }
+    bytes.resize(got);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    enum Option { kNoEvents = 1, kFrames };
+    static const option kOptions[] = {
+        {"no-events", no_argument, nullptr, kNoEvents},
+        {"frames", no_argument, nullptr, kFrames},
+        {nullptr, 0, nullptr, 0},
+    };
+    bool events = true;
+    bool frames = false;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
+        if (c == kNoEvents) events = false;
+        else if (c == kFrames) frames = true;
+        else return usage();
+    }
+    if (argc - optind != 1) return usage();
+    const char* path = argv[optind];
+    std::vector<uint8_t> bytes;
+    if (const int status = readBlock(path, bytes)) return status;
     Formats::ReplayDump dump;
     std::string error;
     if (!Formats::readReplay(bytes.data(), bytes.size(), dump, &error)) {

@@ -1,4 +1,5 @@
 #include "graphic/Flitmark/Layer.h"
+#include "runtime/AssetReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -328,18 +329,24 @@ bool Layer::playAnimationByName(const char* name)
 {
     for (uint32_t i = 0; i < animationCount(); ++i) {
         if (rec::sameName(rec::str(animationRecord(i), rec::animation::kName), name)) {
+            assetLookup(AssetLookupKind::Animation, getName(), name, -1, true);
             selectAnimation(i);
             return true;
         }
     }
+    assetLookup(AssetLookupKind::Animation, getName(), name, -1, false);
     return false;
 }
 
 int32_t Layer::getAnimationId(const char* name) const
 {
-    for (uint32_t i = 0; i < animationCount(); ++i)
-        if (rec::sameName(rec::str(animationRecord(i), rec::animation::kName), name))
+    for (uint32_t i = 0; i < animationCount(); ++i) {
+        if (rec::sameName(rec::str(animationRecord(i), rec::animation::kName), name)) {
+            assetLookup(AssetLookupKind::Animation, getName(), name, -1, true);
             return rec::s32(animationRecord(i), rec::animation::kId);
+        }
+    }
+    assetLookup(AssetLookupKind::Animation, getName(), name, -1, false);
     return -1;
 }
 
@@ -473,9 +480,13 @@ Cast* Layer::castAt(uint32_t index) const { return casts_ && index < castCount_ 
 
 CastHandle Layer::findCast(const char* name) const
 {
-    for (uint32_t i = 0; casts_ && i < castCount_; ++i)
-        if (casts_[i] && rec::sameName(casts_[i]->getName(), name))
+    for (uint32_t i = 0; casts_ && i < castCount_; ++i) {
+        if (casts_[i] && rec::sameName(casts_[i]->getName(), name)) {
+            assetLookup(AssetLookupKind::Cast, getName(), name, -1, true);
             return casts_[i];
+        }
+    }
+    assetLookup(AssetLookupKind::Cast, getName(), name, -1, false);
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include "graphic/Flitmark/Project.h"
+#include "runtime/AssetReport.h"
 
 #include "graphic/Flitmark/BinaryData.h"
 #include "graphic/Flitmark/PointerArray.h"
@@ -25,9 +26,13 @@ SceneHandle Project::getStartScene() const
 
 SceneHandle Project::findScene(const char* name) const
 {
-    for (uint32_t i = 0; i < sceneCount_; ++i)
-        if (scenes_[i] && rec::sameName(scenes_[i]->getName(), name))
+    for (uint32_t i = 0; i < sceneCount_; ++i) {
+        if (scenes_[i] && rec::sameName(scenes_[i]->getName(), name)) {
+            assetLookup(AssetLookupKind::Scene, nullptr, name, -1, true);
             return SceneHandle(scenes_[i]);
+        }
+    }
+    assetLookup(AssetLookupKind::Scene, nullptr, name, -1, false);
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include "graphic/Flitmark/Scene.h"
+#include "runtime/AssetReport.h"
 
 #include <cmath>
 #include <cstring>
@@ -70,9 +71,13 @@ const char* Scene::getName() const { return record_ ? rec::str(record_, rec::sce
 
 LayerHandle Scene::findLayer(const char* name) const
 {
-    for (uint32_t i = 0; i < layerCount_; ++i)
-        if (layers_[i] && rec::sameName(layers_[i]->getName(), name))
+    for (uint32_t i = 0; i < layerCount_; ++i) {
+        if (layers_[i] && rec::sameName(layers_[i]->getName(), name)) {
+            assetLookup(AssetLookupKind::Layer, getName(), name, -1, true);
             return LayerHandle(layers_[i]);
+        }
+    }
+    assetLookup(AssetLookupKind::Layer, getName(), name, -1, false);
     return {};
 }
 

@@ -519,7 +519,26 @@ void LinkMain::ImplLink::queuePayload(int32_t peer, const uint8_t* data, uint64_
     // The peer count may have fallen since the sender was looked up.
     if (peer < 0 || peer >= int32_t(statusSnapshot[kStatusConnectedPeers]) || peer >= int32_t(kMaxPeers))
         return;
-    receiveQueues[peer].emplace_back(data, data + size);
+    pushReceived(peer, std::vector<uint8_t>(data, data + size));
+}
+
+void LinkMain::ImplLink::pushReceived(int32_t peer, std::vector<uint8_t> payload)
+{
+    std::deque<std::vector<uint8_t>>& queue = receiveQueues[peer];
+    if (queue.size() >= kReceiveQueueLimit) {
+        queue.pop_front();
+        ++droppedPayloads[peer];
+    }
+    queue.push_back(std::move(payload));
+}
+
+uint64_t LinkMain::ImplLink::getDroppedPayloadCount(uint32_t peerIndex)
+{
+    const uint32_t peer = peerIndex & 0xFFu;
+    if (peer >= kMaxPeers)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(context.statusLock);
+    return droppedPayloads[peer];
 }
 
 uint8_t LinkMain::ImplLink::getPlayerState(uint32_t peerIndex)
@@ -656,7 +675,7 @@ void LinkMain::ImplLink::takeReceivedPackets()
         std::lock_guard<std::recursive_mutex> guard(context.statusLock);
         const int32_t index = findSenderIndex(packet);
         if (index >= 0 && index < int32_t(statusSnapshot[kStatusConnectedPeers]))
-            receiveQueues[index].push_back(packet->payload);
+            pushReceived(index, packet->payload);
     }
     intake.clear();
 }

@@ -60,6 +60,11 @@ public:
     // The link-clock tick at which the relay allocation or the channel bindings are next due
     // for renewal in the current state (INT64_MAX when nothing is), for a turn at `now`.
     int64_t nextRefreshTicks(int64_t now) const;
+    // The most payloads a peer's application queue holds: a peer that sends faster than the
+    // game reads cannot grow it without end; a full queue drops its oldest payload.
+    static constexpr size_t kReceiveQueueLimit = 512;
+    // Payloads dropped from the full application queue of a peer since the link started.
+    uint64_t getDroppedPayloadCount(uint32_t peerIndex);
     // For tests: held, it keeps the state-machine thread from starting its next turn.
     std::mutex& turnGateForTest() { return commandLock; }
 
@@ -72,6 +77,8 @@ private:
     void waitForNextTurn();
     // A received application payload from peer `peer`, queued for receivePacket.
     void queuePayload(int32_t peer, const uint8_t* data, uint64_t size);
+    // Append a payload to a peer's queue (status lock held); a full queue drops its oldest.
+    void pushReceived(int32_t peer, std::vector<uint8_t> payload);
     void takeCommand();
     void refreshRelay();
     void sendThroughLink(const std::shared_ptr<SendPacket>& packet);
@@ -94,6 +101,8 @@ private:
     std::shared_ptr<LinkMainStateBase> currentState;
     uint8_t statusSnapshot[kStatusBytes] = {};
     std::deque<std::vector<uint8_t>> receiveQueues[kMaxPeers];
+    // Payloads dropped from a full queue, per peer.
+    uint64_t droppedPayloads[kMaxPeers] = {};
     uint8_t allocationRefreshBusy = 0;
     uint8_t channelBindRefreshBusy = 0;
     uint8_t isSetup = 0;

@@ -180,8 +180,9 @@ int Aes::decryptCbc(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t
     uint32_t plainLength = inLength;
     if (padding && plainLength > 0) {
         // Only the last byte is judged; the bytes it covers are wiped and cut.
+        // A pad byte of 0 is no padding the encrypter ever writes (it pads 1 to 16 bytes).
         const uint8_t pad = out[plainLength - 1];
-        if (pad > kBlock)
+        if (pad == 0 || pad > kBlock)
             return -1;
         std::memset(out + plainLength - pad, 0, pad);
         plainLength -= pad;

@@ -5,6 +5,7 @@
 #include "platform/audio/AdxDecoder.h"
 #include "platform/audio/AudioMixer.h"
 #include "runtime/Memory.h"
+#include "runtime/AssetReport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -133,10 +134,12 @@ bool openStream(Player& p)
         p.fd = sysFileOpenRead(path, &error, &size);
     if (p.fd < 0 || size < 0) {
         closeFile(p);
+        assetReportBroken(p.path, "is missing or cannot be opened");
         reportError("stream file cannot be opened");
         return false;
     }
     if (p.stream.open(&readFile, &p.fd, static_cast<uint64_t>(size)) != AdxError::None) {
+        assetReportBroken(p.path, "is not an ADX file the game plays");
         reportError("stream file is not a playable ADX file");
         closeFile(p);
         return false;
@@ -174,6 +177,7 @@ bool fillRing(Player& p)
         if (p.stream.finished()) {
             if (p.stream.error() != AdxError::None) {
                 p.work = Work::Error;
+                assetReportBroken(p.path, "cannot be read to its end");
                 reportError("stream file read failed");
                 return true;
             }
@@ -229,7 +233,12 @@ void applyParameters(Player& p)
     for (int speaker = 0; speaker < kSendSpeakers; ++speaker) {
         for (uint32_t c = 0; c < channels; ++c) {
             float level;
-            if (p.sendSet)
+            if (p.sendSet && channels == 1)
+                // The send levels are set per side, as for a stereo file. A mono file is one
+                // signal meant for both sides: it takes the levels of both channels, so music
+                // routed left and right sounds on both speakers, not on the left alone.
+                level = p.send[0][speaker] + p.send[1][speaker];
+            else if (p.sendSet)
                 level = p.send[c][speaker];
             else  // without send levels a channel goes to its own side, mono to both
                 level = (channels == 1 ? speaker < 2 : static_cast<int>(c) == speaker) ? 1.0f : 0.0f;

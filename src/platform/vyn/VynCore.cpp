@@ -4,6 +4,7 @@
 #include "platform/vyn/VynState.h"
 
 #include "platform/SysTime.h"
+#include "runtime/TextUtil.h"
 
 #include <atomic>
 #include <cerrno>
@@ -75,7 +76,7 @@ void loadSettings(State& s)
     std::vector<std::string> problems;
     s.settings = parseSettings(std::string(bytes.begin(), bytes.end()), problems);
     for (const std::string& problem : problems)
-        std::fprintf(stderr, "vyn: %s %s\n", kSettingsFile, problem.c_str());
+        std::fprintf(stderr, "vyn: %s %s\n", kSettingsFile, textEscapeForLog(problem).c_str());
 }
 
 State* createState(const char* dataDir)

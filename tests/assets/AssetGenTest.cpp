@@ -1,0 +1,323 @@
+// The asset generator: a small source tree built into an asset root and read back with the
+// game's own readers; generator errors name their file and line; only changed sources are
+// made again; the piece atlas follows the game's cell table.
+
+#include "AssetBuilder.h"
+#include "ContactSheet.h"
+#include "PieceAtlas.h"
+
+#include "formats/MtxWriter.h"
+#include "formats/NarcWriter.h"
+#include "formats/SwifJson.h"
+#include "formats/SwifWriter.h"
+#include "graphic/ResText.h"
+#include "graphic/ResTex.h"
+#include "presentation/PieceCellTable.h"
+#include "runtime/FileArchive.h"
+#include "runtime/Memory.h"
+#include "support/TempAssetRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const char kLayout[] = R"({"scenes": [{"name": "main", "id": 0, "layers": [{"name": "front", "id": 0,
+  "casts": [{"name": "root", "id": 1, "kind": "plain"}],
+  "animations": [{"name": "in", "id": 1, "end": 10}]}]}]})";
+
+const char kSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="4">
+  <rect x="0" y="0" width="4" height="4" fill="#ff0000"/>
+  <rect x="4" y="0" width="4" height="4" fill="#0000ff"/>
+</svg>)";
+
+const char kMessages[] = "# a table\n[row 0]\nHello\nSecond{br}line\n[row 1]\n{}\n";
+
+const char kStyle[] = R"(colour1 #ef4f3f
+mark1 ring
+colour2 #38c172
+mark2 triangle
+colour3 #2f5bd3
+mark3 diamond
+colour4 #ffd23f
+mark4 star
+colour5 #9b4dca
+mark5 cross
+)";
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    ASSERT_TRUE(Formats::writeFileBytes(path.string(), Bytes(text.begin(), text.end()))) << path;
+}
+
+// A source tree in the temporary folder, beside the asset root the builder fills.
+class AssetGenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sources = fs::path(root.folder()) / "src";
+        writeText(sources / "ui/sample.narc/00-layout.json", kLayout);
+        writeText(sources / "ui/sample.narc/02-picture.svg", kSvg);
+        writeText(sources / "ui/sample.narc/03-pack.texpack/dot.dds.svg", kSvg);
+        writeText(sources / "text/table.mtx.messages", kMessages);
+        writeText(sources / "plain.fx", "kept as it is\n");
+        writeText(sources / "sound/se/bank.sfx", "entries 2\nrate 48000\neffect 1 tick\n  sine freq 880 len 0.02 gain 0.5\n");
+        writeText(sources / "sound/README.md", "notes for people, not an asset\n");
+        fileSystemInit();
+    }
+    void TearDown() override { fileSystemTerm(); }
+
+    AssetBuilder::Options options()
+    {
+        AssetBuilder::Options o;
+        o.sources = sources.string();
+        o.root = root.assetPath("");
+        o.root.pop_back();
+        o.statePath = (fs::path(root.folder()) / "state").string();
+        return o;
+    }
+
+    TempAssetRoot root;
+    fs::path sources;
+};
+
+TEST_F(AssetGenTest, TheRootReadsBackThroughTheGamesReaders)
+{
+    AssetBuilder builder(options());
+    ASSERT_TRUE(builder.run()) << builder.error();
+    EXPECT_EQ(builder.built(), 4) << "the archive, the table, the copied file and the sound bank";
+
+    // The archive: the layout as the JSON writer makes it, an empty member 1, the texture.
+    const uint32_t archive = fileOpenArchive("ui/sample.narc", 0, true);
+    ASSERT_NE(archive, kArchiveHandleNone);
+    uint32_t size = 0;
+    void* layout = fileLoadArchiveEntry(archive, 0, &size);
+    ASSERT_NE(layout, nullptr);
+    swif::Layout expected;
+    std::string error;
+    ASSERT_TRUE(swif::layoutFromJson(kLayout, expected, error)) << error;
+    const Bytes swifBytes = swif::writeSwif(expected);
+    ASSERT_GE(size, swifBytes.size());
+    EXPECT_EQ(std::memcmp(layout, swifBytes.data(), swifBytes.size()), 0);
+    memFree(layout);
+    EXPECT_EQ(fileReadArchiveEntry(archive, 1), nullptr) << "an unused index stays an empty member";
+
+    // The picture: a DDS the game's loader reads, red on the left, blue on the right.
+    void* dds = fileLoadArchiveEntry(archive, 2, &size);
+    ASSERT_NE(dds, nullptr);
+    ASSERT_GT(size, 128u + 8 * 4 * 4 - 1);
+    const uint8_t* pixels = static_cast<const uint8_t*>(dds) + 128;
+    EXPECT_EQ(pixels[0], 255);
+    EXPECT_EQ(pixels[2], 0);
+    EXPECT_EQ(pixels[7 * 4 + 2], 255);
+    EXPECT_EQ(pixels[7 * 4 + 0], 0);
+    memFree(dds);
+
+    // The texture pack answers its entry by the name the layout gives.
+    void* pack = fileLoadArchiveEntry(archive, 3, &size);
+    ASSERT_NE(pack, nullptr);
+    const uint8_t* image = nullptr;
+    uint32_t imageSize = 0;
+    EXPECT_TRUE(texturePackFind(pack, size, "dot.dds", &image, &imageSize));
+    EXPECT_FALSE(texturePackFind(pack, size, "dot.dds.svg", &image, &imageSize));
+    memFree(pack);
+    fileCloseArchive(archive);
+
+    // The text table, read by the game's table.
+    ResText table(nullptr);
+    ASSERT_TRUE(table.load("text/table.mtx"));
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(std::u16string(table.message(0, 0), 5), u"Hello");
+    EXPECT_EQ(table.columnCount(1), 1);
+
+    // Copied as it is.
+    Bytes plain;
+    ASSERT_TRUE(Formats::readFileBytes(root.assetPath("plain.fx"), plain));
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), "kept as it is\n");
+
+    // The sound folder lies beside the root ("gameAsset/sound/"), not in it; notes stay out.
+    EXPECT_FALSE(fs::exists(root.assetPath("sound")));
+    const fs::path soundFolder = fs::path(root.assetPath("")) / "../../sound";
+    Bytes bank;
+    ASSERT_TRUE(Formats::readFileBytes((soundFolder / "se/bank.xwb").string(), bank));
+    EXPECT_EQ(std::string(bank.begin(), bank.begin() + 4), "WBND");
+    EXPECT_FALSE(fs::exists(soundFolder / "README.md"));
+}
+
+TEST_F(AssetGenTest, OnlyChangedSourcesAreMadeAgain)
+{
+    {
+        AssetBuilder first(options());
+        ASSERT_TRUE(first.run()) << first.error();
+    }
+    AssetBuilder unchanged(options());
+    ASSERT_TRUE(unchanged.run()) << unchanged.error();
+    EXPECT_EQ(unchanged.built(), 0);
+    EXPECT_EQ(unchanged.skipped(), 4);
+
+    writeText(sources / "ui/sample.narc/03-pack.texpack/dot.dds.svg", std::string(kSvg) + "\n");
+    AssetBuilder changed(options());
+    ASSERT_TRUE(changed.run()) << changed.error();
+    EXPECT_EQ(changed.built(), 1) << "a member's change makes its archive again, and only it";
+
+    // A removed output is made again even though its source did not change.
+    fs::remove(root.assetPath("plain.fx"));
+    AssetBuilder removed(options());
+    ASSERT_TRUE(removed.run()) << removed.error();
+    EXPECT_EQ(removed.built(), 1);
+    EXPECT_TRUE(fs::exists(root.assetPath("plain.fx")));
+
+    // Music and effects are made again only when their own recipe changed.
+    writeText(sources / "sound/se/bank.sfx", "entries 3\nrate 48000\neffect 2 tock\n  sine freq 440 len 0.02 gain 0.5\n");
+    AssetBuilder sound(options());
+    ASSERT_TRUE(sound.run()) << sound.error();
+    EXPECT_EQ(sound.built(), 1);
+}
+
+TEST_F(AssetGenTest, AGeneratorErrorNamesTheSourceAndItsLine)
+{
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* where;  // what the error starts with after the path
+    } cases[] = {
+        {"text/bad.mtx.messages", "[row 0]\nfine\n{nosuchtag}\n", ":3:"},
+        {"skin.dat.pieces", "colour1 #ef4f3f\nmark1 blob\n", ":2:"},
+        {"fonts/f.narc.font", "size 20\nfont\n", ":2:"},
+        {"pic.dds.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\"", ":"},
+        {"ui/broken.narc/00-layout.json", "{\"scenes\": [{\"nme\": 1}]}", ":"},
+        {"ui/unnumbered.narc/layout.json", kLayout, ":"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = sources / c.file;
+        writeText(path, c.text);
+        AssetBuilder builder(options());
+        EXPECT_FALSE(builder.run());
+        EXPECT_EQ(builder.error().rfind(path.string() + c.where, 0), 0u) << builder.error();
+        fs::remove_all(path.parent_path() == sources ? path : fs::path(path).parent_path());
+        if (fs::exists(path)) fs::remove(path);
+    }
+}
+
+TEST(AssetGenAtlasTest, EveryCellOfTheTableIsPaintedInsideTheAtlasAndNoneOverlap)
+{
+    PieceAtlas::Style style;
+    std::string error;
+    ASSERT_TRUE(PieceAtlas::parseStyle(kStyle, style, &error)) << error;
+    const Formats::RgbaImage atlas = PieceAtlas::paint(style);
+    ASSERT_EQ(atlas.width, uint32_t(PieceCellTable::kAtlasWidth));
+    ASSERT_EQ(atlas.height, uint32_t(PieceCellTable::kAtlasHeight));
+    const auto& cells = PieceCellTable::normalCells();
+    for (int i = 0; i < PieceCellTable::kCells; ++i) {
+        SCOPED_TRACE(i);
+        const SpriteCell& c = cells[size_t(i)];
+        ASSERT_GT(c.width, 0.0f);
+        ASSERT_LE(c.u + c.width, float(atlas.width));
+        ASSERT_LE(c.v + c.height, float(atlas.height));
+        int opaque = 0;
+        for (uint32_t y = uint32_t(c.v); y < uint32_t(c.v + c.height); ++y)
+            for (uint32_t x = uint32_t(c.u); x < uint32_t(c.u + c.width); ++x) opaque += atlas.at(x, y)[3] > 128;
+        EXPECT_GT(opaque, 0) << "a cell the drawers read shows something";
+        for (int j = 0; j < i; ++j) {
+            const SpriteCell& d = cells[size_t(j)];
+            const bool apart = c.u + c.width <= d.u || d.u + d.width <= c.u || c.v + c.height <= d.v || d.v + d.height <= c.v;
+            EXPECT_TRUE(apart) << "cells " << j << " and " << i << " overlap";
+        }
+    }
+}
+
+TEST(AssetGenAtlasTest, TheTableKeepsTheNumberingTheDrawersRelyOn)
+{
+    const auto& cells = PieceCellTable::normalCells();
+    // Linked blobs of colour c at (72 i, 72 (c - 1)), 64 x 60.
+    for (int c = 1; c <= 5; ++c) {
+        for (int i = 0; i < 16; ++i) {
+            const SpriteCell& cell = cells[size_t(32 * (c - 1) + i)];
+            EXPECT_EQ(cell.u, 72.0f * i);
+            EXPECT_EQ(cell.v, 72.0f * (c - 1));
+            EXPECT_EQ(cell.width, 64.0f);
+            EXPECT_EQ(cell.height, 60.0f);
+        }
+    }
+    // Sizes by cell of a colour block and of the other kinds.
+    struct Size {
+        int cell;
+        float width, height;
+    } sizes[] = {{18, 64, 120}, {19, 128, 120}, {20, 80, 120}, {21, 128, 120}, {22, 64, 64}, {29, 64, 64},
+                 {31, 64, 128}, {186, 64, 62}, {188, 64, 64}, {189, 48, 44}, {203, 14, 20}, {204, 40, 40}};
+    for (const Size& s : sizes) {
+        EXPECT_EQ(cells[size_t(s.cell)].width, s.width) << s.cell;
+        EXPECT_EQ(cells[size_t(s.cell)].height, s.height) << s.cell;
+    }
+    // The garbage pop takes its fragment from colour 1's drop guide moved up by 72 texels.
+    EXPECT_EQ(cells[22].u, 1080.0f);
+    EXPECT_EQ(cells[22].v, 432.0f);
+    EXPECT_EQ(PieceCellTable::kGarbageFragment.v, cells[22].v - 72.0f);
+}
+
+// The shipped skins: colours told apart without their hue too.
+TEST(AssetGenAtlasTest, BlobsShowTheirColourAndColoursDifferInLightness)
+{
+    int skins = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(TUMBALO_ASSETS_DIR) + "/nubi/nubi2P")) {
+        const std::string skin = entry.path().string();
+        if (entry.path().extension() != ".pieces") continue;
+        ++skins;
+        SCOPED_TRACE(skin);
+        Bytes source;
+        ASSERT_TRUE(Formats::readFileBytes(skin, source));
+        PieceAtlas::Style style;
+        std::string error;
+        ASSERT_TRUE(PieceAtlas::parseStyle(std::string(source.begin(), source.end()), style, &error)) << error;
+        const Formats::RgbaImage atlas = PieceAtlas::paint(style);
+        std::vector<double> lightness;
+        for (int c = 1; c <= 5; ++c) {
+            const SpriteCell& cell = PieceCellTable::normalCells()[size_t(32 * (c - 1))];
+            // Inside the body, left of the mark: the fill colour itself.
+            const uint8_t* p = atlas.at(uint32_t(cell.u + 12), uint32_t(cell.v + cell.height / 2));
+            const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            EXPECT_EQ(rgb, style.colours[c - 1]) << "colour " << c;
+            lightness.push_back(0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]);
+        }
+        // Every two colours differ in lightness by a tenth of the range or more.
+        for (size_t i = 0; i < lightness.size(); ++i)
+            for (size_t j = 0; j < i; ++j) EXPECT_GT(std::abs(lightness[i] - lightness[j]), 25.0) << i << " " << j;
+    }
+    EXPECT_GE(skins, 1);
+}
+
+TEST(AssetGenAtlasTest, ARecipeMustGiveEachColourItsOwnMark)
+{
+    PieceAtlas::Style style;
+    std::string error;
+    const std::string shared = std::string(kStyle) + "mark5 ring\n";
+    EXPECT_FALSE(PieceAtlas::parseStyle(shared, style, &error));
+    EXPECT_NE(error.find("share a mark"), std::string::npos) << error;
+}
+
+TEST_F(AssetGenTest, TheContactSheetShowsEveryTexture)
+{
+    AssetBuilder::Options o = options();
+    o.keepTextures = true;
+    AssetBuilder builder(o);
+    ASSERT_TRUE(builder.run()) << builder.error();
+    ASSERT_EQ(builder.textures().size(), 2u) << "the picture and the pack's entry";
+    const std::string sheet = (fs::path(root.folder()) / "sheet.png").string();
+    std::string error;
+    ASSERT_TRUE(ContactSheet::write(builder.textures(), sheet, &error)) << error;
+    Bytes png;
+    ASSERT_TRUE(Formats::readFileBytes(sheet, png));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG", 4), 0);
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// Every name the game looks up in its assets must be answered by the generated asset root:
+// start-up with the loading screen and a whole computer-versus-computer match of each rule
+// family run headless with a recorder of every lookup, and any lookup the root could not
+// answer fails the test. Screens added later extend these runs.
+
+#include "match/HeadlessMatch.h"
+#include "platform/SysThread.h"
+#include "runtime/AssetReport.h"
+#include "runtime/FileArchive.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/Memory.h"
+#include "runtime/Nowloading.h"
+#include "runtime/Scene.h"
+#include "runtime/SystemInit.h"
+#include "runtime/SystemStartupTask.h"
+#include "support/ScopedCabinetFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Keeps every lookup, as text, for the report.
+class LookupLog final : public AssetLookupRecorder {
+public:
+    void lookup(const AssetLookup& lookup) override
+    {
+        std::ostringstream text;
+        text << assetLookupKindName(lookup.kind);
+        if (lookup.container) text << " in \"" << lookup.container << "\"";
+        if (lookup.name) text << " \"" << lookup.name << "\"";
+        if (lookup.index >= 0) text << " #" << lookup.index;
+        std::lock_guard<std::mutex> hold(lock_);
+        ++count_;
+        kinds_.insert(lookup.kind);
+        if (!lookup.found) misses_.insert(text.str());
+    }
+    int count() const { return count_; }
+    bool saw(AssetLookupKind kind) const { return kinds_.count(kind) != 0; }
+    const std::set<std::string>& misses() const { return misses_; }
+
+private:
+    std::mutex lock_;
+    int count_ = 0;
+    std::set<AssetLookupKind> kinds_;
+    std::set<std::string> misses_;
+};
+
+std::string listed(const std::set<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines) out += "  " + line + "\n";
+    return out;
+}
+
+// A fresh platform library on a data folder of its own, the recorder installed; the test
+// runs in the build folder, where the generated root is.
+class AssetLookupTest : public ::testing::Test {
+protected:
+    void SetUp() override { assetLookupRecorder = &log_; }
+    void TearDown() override { assetLookupRecorder = nullptr; }
+
+    void expectAnswered()
+    {
+        EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << listed(log_.misses());
+    }
+
+    ScopedCabinetFolder cabinet_;
+    LookupLog log_;
+};
+
+TEST_F(AssetLookupTest, StartUpAndTheLoadingScreenFindEverything)
+{
+    SystemInit();
+    new SystemStartupTask(nullptr, 1);
+    for (int i = 0; i < 3000 && !currentSceneTask; ++i) {
+        ASSERT_TRUE(frameLoopTurn());
+        sysSleepMs(1);
+    }
+    EXPECT_NE(currentSceneTask, nullptr) << "start-up reaches the first scene";
+    // The loading screen runs "in" and then "loop".
+    bool held = false;
+    nowloadingAcquire(&held);
+    NowloadingScreen* screen = NowloadingScreen::instance();
+    ASSERT_NE(screen, nullptr);
+    for (int i = 0; i < 120 && !screen->loopStarted; ++i) ASSERT_TRUE(frameLoopTurn());
+    EXPECT_TRUE(screen->loopStarted);
+    nowloadingRelease(&held);
+    SystemTerm();
+    sceneSwitchEnabled = false;
+    currentSceneTask = nullptr;
+
+    EXPECT_TRUE(log_.saw(AssetLookupKind::Archive));
+    EXPECT_TRUE(log_.saw(AssetLookupKind::Member));
+    EXPECT_TRUE(log_.saw(AssetLookupKind::Scene));
+    EXPECT_TRUE(log_.saw(AssetLookupKind::Layer));
+    EXPECT_TRUE(log_.saw(AssetLookupKind::Animation));
+    EXPECT_TRUE(log_.saw(AssetLookupKind::Texture));
+    EXPECT_TRUE(log_.saw(AssetLookupKind::Text));
+    expectAnswered();
+}
+
+TEST_F(AssetLookupTest, ComputerMatchesOfBothRuleFamiliesFindEverything)
+{
+    // 0 Blaze, 1 classic.
+    for (int rule : {0, 1}) {
+        SCOPED_TRACE(rule == 0 ? "Blaze" : "classic");
+        Nubi::HeadlessMatch::Config config;
+        config.rule = rule;
+        config.players = 2;
+        config.computers = 2;
+        config.seed = 11 + uint32_t(rule);
+        // A strong computer against a weak one decides the set in a few minutes of play.
+        config.comLevels[0] = 9;
+        config.comLevels[1] = 1;
+        config.frameLimit = 60 * 60 * 30;
+        const Nubi::HeadlessMatch::Result result = Nubi::HeadlessMatch::run(config);
+        EXPECT_TRUE(result.finished) << Nubi::HeadlessMatch::describe(result);
+    }
+    // The match control itself loads nothing by name; what the match shows and plays is looked
+    // up by the scene's presentation and sound, and recorded here when they run.
+    expectAnswered();
+}
+
+// The recorder sees lookups that found their name as well as misses; without one, only the
+// misses cost anything, and each is reported once however often it is asked.
+TEST(AssetReportTest, MissesAreRecordedAndReportedOnce)
+{
+    LookupLog log;
+    assetReportReset();
+    assetLookupRecorder = &log;
+    assetLookup(AssetLookupKind::Layer, "scene", "there", -1, true);
+    assetLookup(AssetLookupKind::Layer, "scene", "gone", -1, false);
+    assetLookupRecorder = nullptr;
+    EXPECT_EQ(log.count(), 2);
+    EXPECT_EQ(log.misses(), std::set<std::string>{"layer in \"scene\" \"gone\""});
+
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) assetLookup(AssetLookupKind::Member, "a.narc", nullptr, 7, false);
+    assetLookup(AssetLookupKind::Member, "a.narc", nullptr, 8, false);
+    assetReportBroken("b.mtx", "not a text table");
+    assetReportBroken("b.mtx", "not a text table");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "asset not found or unreadable: member in \"a.narc\" #7\n"
+              "asset not found or unreadable: member in \"a.narc\" #8\n"
+              "asset broken: \"b.mtx\": not a text table\n");
+}
+
+// The built-in piece skins are DDS atlases of the normal table, stored packed and unpacked
+// by the game's file read. Skin 8 (crayon) animates through cells of its own table, which
+// the atlas generator does not paint yet.
+TEST(AssetSkinTest, BuiltInSkinsReadAsAtlasTextures)
+{
+    fileSystemInit();
+    for (const char* name : {"tide", "blaze", "retro", "season", "glyph", "pixel", "plain", "pill", "kbd", "murk",
+                             "brick", "face", "dash", "handy"}) {
+        const std::string path = std::string("nubi/nubi2P/nubi_") + name + ".dat";
+        SCOPED_TRACE(path);
+        uint32_t size = 0;
+        uint8_t* bytes = static_cast<uint8_t*>(fileLoadFile(path.c_str(), 0, &size));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(size, 128u + 2048u * 1024u * 4u);
+        EXPECT_EQ(std::memcmp(bytes, "DDS ", 4), 0);
+        memFree(bytes);
+    }
+    fileSystemTerm();
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+// The generated sound folder, read back through the game's own readers: the wave-bank parser
+// and ADPCM decoder for the effects and the ADX decoder for the music. Every effect the match plays must be
+// there and sound; every piece of music must loop where the game loops it, without clipping.
+
+#include "formats/NarcWriter.h"
+#include "platform/SysFile.h"
+#include "platform/audio/AdxDecoder.h"
+#include "rules/VoiceGate.h"
+#include "runtime/SoundSystemXAudio2.h"
+#include "runtime/SoundWaveBank.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Effects the game plays by their own id, beside those of the voice gate's table.
+struct NamedEffect {
+    int32_t id;
+    const char* use;
+};
+constexpr NamedEffect kNamedEffects[] = {
+    {47, "a piece turns"},
+    {58, "the winner's sound"},
+    {59, "a game of the set is decided"},
+    {60, "the Blaze gauge gains"},
+    {93, "a Blaze time starts"},
+    {148, "a Blaze time ends"},
+    {55, "the all-clear bonus lands"},
+    {kSeDecide, "menus: decide"},
+    {kSeCancel, "menus: cancel"},
+    {74, "menus: a window or the pause opens"},
+    {kSeCursor, "menus: cursor"},
+    {33, "menus: refused"},
+    {kSeCoin1, "coin slot 1"},
+    {kSeCoin2, "coin slot 2"},
+    {77, "title: start pressed"},
+    {156, "the play timer takes a life"},
+};
+
+// The ids every match can play: the voice gate's whole table and the named ones.
+std::set<int32_t> matchEffectIds()
+{
+    std::set<int32_t> ids;
+    for (int i = 0; i < Nubi::kVoiceTableEntries; ++i) {
+        const uint32_t id = Nubi::voiceSoundId(i);
+        if (id != Nubi::kNoSound) ids.insert(static_cast<int32_t>(id));
+    }
+    for (const NamedEffect& e : kNamedEffects) ids.insert(e.id);
+    return ids;
+}
+
+// The samples of a bank entry as the mixer decodes them (16-bit PCM or Microsoft ADPCM).
+std::vector<int16_t> entrySamples(const WaveBankRecord& bank, int32_t id, const std::vector<uint8_t>& image,
+                                  AudioWaveFormat* format)
+{
+    const uint8_t* data = nullptr;
+    uint32_t bytes = 0;
+    if (!waveBankEntrySamples(bank, static_cast<uint32_t>(id), image.data(), image.size(), format, &data, &bytes))
+        return {};
+    std::vector<int16_t> out;
+    if (format->codec == AudioCodec::Pcm && format->bitsPerSample == 16) {
+        for (uint32_t i = 0; i + 1 < bytes; i += 2) out.push_back(static_cast<int16_t>(data[i] | (data[i + 1] << 8)));
+        return out;
+    }
+    if (format->codec != AudioCodec::MsAdpcm) return {};
+    std::vector<int16_t> block(kMsAdpcmMaxBlockSamples * kAudioMaxChannels);
+    for (uint32_t at = 0; at < bytes; at += format->blockAlign) {
+        const uint32_t n = msAdpcmDecodeBlock(data + at, std::min<uint32_t>(format->blockAlign, bytes - at), format->channels, block.data());
+        out.insert(out.end(), block.begin(), block.begin() + n * format->channels);
+    }
+    return out;
+}
+
+// The file the game opens for `gamePath`, as the platform layer resolves it.
+std::string resolved(const char* gamePath)
+{
+    char out[kSysPathMax + 1];
+    if (!sysFileResolve(gamePath, out, sizeof out)) return {};
+    return out;
+}
+
+// The strongest frequency of `x` on a grid of quarter semitones from 100 Hz to 5 kHz
+// (Goertzel's filter at each).
+double dominantFrequency(const std::vector<double>& x, uint32_t rate)
+{
+    double best = 0.0, bestPower = -1.0;
+    for (double f = 100.0; f < 5000.0; f *= std::pow(2.0, 1.0 / 48.0)) {
+        const double w = 2.0 * std::cos(2.0 * 3.14159265358979323846 * f / rate);
+        double s1 = 0.0, s2 = 0.0;
+        for (double v : x) {
+            const double s0 = v + w * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - w * s1 * s2;
+        if (power > bestPower) {
+            bestPower = power;
+            best = f;
+        }
+    }
+    return best;
+}
+
+double dbfs(double level) { return 20.0 * std::log10(std::max(level, 1e-9)); }
+
+struct Decoded {
+    AdxHeader header;
+    std::vector<int16_t> firstPass;  // every sample of the file in order
+    std::vector<int16_t> afterWrap;  // what follows the loop end, when it loops
+};
+
+int64_t readBytes(void* context, uint64_t offset, void* buffer, size_t count)
+{
+    const auto* bytes = static_cast<const std::vector<uint8_t>*>(context);
+    if (offset >= bytes->size()) return 0;
+    const size_t n = std::min<size_t>(count, bytes->size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, bytes->data() + offset, n);
+    return static_cast<int64_t>(n);
+}
+
+bool decodeMusic(const std::vector<uint8_t>& bytes, Decoded* out)
+{
+    AdxStream stream;
+    if (stream.open(&readBytes, const_cast<std::vector<uint8_t>*>(&bytes), bytes.size()) != AdxError::None)
+        return false;
+    out->header = stream.header();
+    const uint32_t channels = out->header.channels;
+    const uint32_t firstPass = out->header.loop ? out->header.loopEnd : out->header.totalSamples;
+    out->firstPass.resize(static_cast<size_t>(firstPass) * channels);
+    if (stream.decode(out->firstPass.data(), firstPass) != firstPass) return false;
+    if (out->header.loop) {
+        const uint32_t more = std::min<uint32_t>(4096, out->header.loopEnd - out->header.loopStart);
+        out->afterWrap.resize(static_cast<size_t>(more) * channels);
+        if (stream.decode(out->afterWrap.data(), more) != more) return false;
+    }
+    return stream.error() == AdxError::None;
+}
+
+struct MusicCase {
+    int32_t id;
+    const char* use;
+    bool loops;
+    double minSeconds;  // the first pass, intro and loop together
+    double maxSeconds;
+};
+
+constexpr MusicCase kMusic[] = {
+    {0, "title", true, 20.0, 95.0},
+    {1, "menus", true, 20.0, 95.0},
+    {2, "character select", true, 20.0, 95.0},
+    {4, "online menus", true, 20.0, 95.0},
+    {6, "the match (both rule families, and the attract demo)", true, 40.0, 95.0},
+    {11, "a Blaze time in the match", true, 15.0, 95.0},
+    {15, "danger in the match", true, 15.0, 95.0},
+    {17, "a Blaze-rule match between cabinets", true, 20.0, 95.0},
+    {21, "a classic-rule match between cabinets", true, 20.0, 95.0},
+    {46, "game over", false, 3.0, 20.0},
+};
+
+constexpr double kFullScale = 32768.0;
+
+} // namespace
+
+TEST(GeneratedSoundFolder, EveryEffectTheMatchPlaysIsThereAndSounds)
+{
+    const std::string path = resolved(kSoundSeBankPath);
+    ASSERT_FALSE(path.empty()) << kSoundSeBankPath << " is not in the build folder";
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(Formats::readFileBytes(path, image));
+    WaveBankRecord bank;
+    ASSERT_EQ(parseWaveBank(image.data(), image.size(), &bank), kWaveBankOk);
+
+    for (int32_t id : matchEffectIds()) {
+        SCOPED_TRACE("effect " + std::to_string(id));
+        AudioWaveFormat format;
+        const std::vector<int16_t> samples = entrySamples(bank, id, image, &format);
+        EXPECT_EQ(format.channels, 1);
+        ASSERT_TRUE(audioFormatPlayable(format));
+        ASSERT_FALSE(samples.empty());
+        const double seconds = static_cast<double>(samples.size()) / format.sampleRate;
+        // Game sounds are short: they mark an event, the next one must not wait behind them.
+        EXPECT_GE(seconds, 0.015);
+        EXPECT_LE(seconds, 1.5);
+        int32_t peak = 0;
+        int clipped = 0;
+        for (int16_t s : samples) {
+            peak = std::max(peak, std::abs(static_cast<int32_t>(s)));
+            clipped += (s == 32767 || s == -32768) ? 1 : 0;
+        }
+        EXPECT_EQ(clipped, 0);
+        EXPECT_GT(dbfs(peak / kFullScale), -20.0) << "too quiet to hear in a match";
+        EXPECT_LT(dbfs(peak / kFullScale), -0.2);
+        // It ends at rest: no click when the voice stops.
+        EXPECT_LT(std::abs(static_cast<int32_t>(samples.back())), 1000);
+    }
+    freeWaveBank(&bank);
+}
+
+TEST(GeneratedSoundFolder, ChainLinksRiseInPitch)
+{
+    // The voice gate's entries 0-6 are the links of a chain: each must sound higher than the
+    // one before. The pitch is measured from the zero crossings of the first 50 ms.
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(Formats::readFileBytes(resolved(kSoundSeBankPath), image));
+    WaveBankRecord bank;
+    ASSERT_EQ(parseWaveBank(image.data(), image.size(), &bank), kWaveBankOk);
+    double previous = 0.0;
+    for (int link = 0; link < 7; ++link) {
+        SCOPED_TRACE("link " + std::to_string(link + 1));
+        AudioWaveFormat format;
+        const std::vector<int16_t> samples = entrySamples(bank, static_cast<int32_t>(Nubi::voiceSoundId(link)), image, &format);
+        const uint32_t window = format.sampleRate / 20;
+        ASSERT_GE(samples.size(), window);
+        const std::vector<double> x(samples.begin(), samples.begin() + window);
+        const double hz = dominantFrequency(x, format.sampleRate);
+        EXPECT_GT(hz, previous * 1.05);
+        previous = hz;
+    }
+    freeWaveBank(&bank);
+}
+
+TEST(GeneratedSoundFolder, MusicLoopsCleanlyWithoutClipping)
+{
+    for (const MusicCase& c : kMusic) {
+        SCOPED_TRACE(std::string("music ") + std::to_string(c.id) + ": " + c.use);
+        char name[128];
+        ASSERT_TRUE(soundBgmStreamName(c.id, name, sizeof name));
+        const std::string path = resolved(name);
+        ASSERT_FALSE(path.empty()) << name << " is not in the build folder";
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(Formats::readFileBytes(path, bytes));
+        Decoded music;
+        ASSERT_TRUE(decodeMusic(bytes, &music));
+        const AdxHeader& h = music.header;
+        EXPECT_EQ(h.channels, 2u);
+        EXPECT_EQ(h.loop, c.loops);
+        const uint32_t frames = static_cast<uint32_t>(music.firstPass.size() / h.channels);
+        const double seconds = static_cast<double>(frames) / h.sampleRate;
+        EXPECT_GE(seconds, c.minSeconds);
+        EXPECT_LE(seconds, c.maxSeconds);
+
+        int clipped = 0;
+        double sum = 0.0;
+        for (int16_t s : music.firstPass) {
+            clipped += (s >= 32767 || s <= -32767) ? 1 : 0;
+            sum += static_cast<double>(s) * s;
+        }
+        EXPECT_EQ(clipped, 0);
+        const double rms = std::sqrt(sum / static_cast<double>(music.firstPass.size())) / kFullScale;
+        EXPECT_GT(dbfs(rms), -28.0);
+        EXPECT_LT(dbfs(rms), -12.0);
+        if (!c.loops) continue;
+
+        // The loop is long enough to be music, and lies on whole frames of the file.
+        EXPECT_GE(static_cast<double>(h.loopEnd - h.loopStart) / h.sampleRate, 10.0);
+        EXPECT_EQ(h.loopStart % kAdxFrameSamples, 0u);
+        EXPECT_EQ(h.loopEnd % kAdxFrameSamples, 0u);
+        // No second of the loop is silent: the music never drops out while it plays.
+        for (uint32_t at = h.loopStart; at + h.sampleRate <= h.loopEnd; at += h.sampleRate) {
+            double part = 0.0;
+            for (uint32_t i = at * 2; i < (at + h.sampleRate) * 2; ++i) part += static_cast<double>(music.firstPass[i]) * music.firstPass[i];
+            EXPECT_GT(dbfs(std::sqrt(part / (2.0 * h.sampleRate)) / kFullScale), -45.0) << "second at " << at;
+        }
+        // The seam: the last moments before the loop end are the moments before the loop
+        // start, so the jump continues the waveform. What remains is the codec's own noise,
+        // far below the music; a loop cut at the wrong place would differ by the music's
+        // whole level.
+        const size_t n = 64 * h.channels;
+        double seam = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            const double d = static_cast<double>(music.firstPass[h.loopEnd * 2 - n + i]) - music.firstPass[h.loopStart * 2 - n + i];
+            seam += d * d;
+        }
+        EXPECT_LT(dbfs(std::sqrt(seam / static_cast<double>(n)) / kFullScale) - dbfs(rms), -20.0);
+        // After the jump the decoder gives back the loop's start (its prediction carries
+        // over the jump, and the difference it makes dies away at once).
+        double after = 0.0;
+        for (size_t i = 0; i < music.afterWrap.size(); ++i) {
+            const double d = static_cast<double>(music.afterWrap[i]) - music.firstPass[h.loopStart * 2 + i];
+            after += d * d;
+        }
+        EXPECT_LT(dbfs(std::sqrt(after / static_cast<double>(music.afterWrap.size())) / kFullScale) - dbfs(rms), -20.0);
+    }
+}
+
+TEST(GeneratedSoundFolder, StaysSmall)
+{
+    const std::string se = resolved(kSoundSeBankPath);
+    ASSERT_FALSE(se.empty());
+    const std::filesystem::path folder = std::filesystem::path(se).parent_path().parent_path();
+    uintmax_t total = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) total += entry.file_size();
+    // The whole asset root stays under 50 MB; the sound folder takes at most a third of it.
+    EXPECT_LT(total, 16u * 1024u * 1024u);
+}

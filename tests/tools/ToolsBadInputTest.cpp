@@ -1,0 +1,111 @@
+// The command-line tools refuse bad input with a message and status 1 or 2: never an abort,
+// a crash or a hang. The tests run the built tools from the build folder (the tests' working
+// folder), each under a time limit.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status = -1;  // exit status; 124 when the time limit ended it, 128 + n for a signal
+    std::string err;  // what it wrote to stderr
+};
+
+// Run a shell command line under `timeout`, keeping its stderr.
+ToolRun runTool(const std::string& commandLine)
+{
+    const std::string line = "timeout 60 " + commandLine + " 2>&1 >/dev/null";
+    ToolRun run;
+    std::FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.err.append(buffer, n);
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+    return run;
+}
+
+class ToolsBadInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("tools_bad_input_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_F(ToolsBadInputTest, EveryToolRefusesBadInputWithAMessage)
+{
+    // A folder of 65,536 empty files: one more than an archive holds.
+    fs::create_directories(path("many"));
+    for (int i = 0; i < 65536; ++i) std::ofstream(path("many/" + std::to_string(i)));
+    // A member of exactly 16 MiB: too large for a compressed member's 24-bit size.
+    fs::create_directories(path("huge"));
+    std::ofstream(path("huge/big")).close();
+    fs::resize_file(path("huge/big"), 16u << 20);
+    std::ofstream(path("script.txt")) << "0 0 L\n";
+
+    struct Case {
+        const char* name;
+        std::string commandLine;
+    };
+    const Case cases[] = {
+        {"narc: more than 65,535 members", "tools/narc/narc pack " + path("many") + " " + path("many.narc")},
+        {"narc: a compressed member of 16 MiB", "tools/narc/narc pack -z " + path("huge") + " " + path("huge.narc")},
+        {"narc: no folder", "tools/narc/narc pack -b"},
+        {"narc: an unknown option", "tools/narc/narc pack -q " + path("huge") + " " + path("x.narc")},
+        {"replaydump: a folder", "tools/replaydump/replaydump " + dir.string()},
+        {"replaydump: a device that never ends", "tools/replaydump/replaydump /dev/zero"},
+        {"replaydump: an unknown option", "tools/replaydump/replaydump --all " + path("script.txt")},
+        {"matchrun: speed not a number", "tools/matchrun/matchrun --speed nan --frames 1"},
+        {"matchrun: speed infinite", "tools/matchrun/matchrun --speed inf --frames 1"},
+        {"matchrun: speed 0", "tools/matchrun/matchrun --speed 0 --frames 1"},
+        {"matchrun: speed negative", "tools/matchrun/matchrun --speed -1 --frames 1"},
+        {"matchrun: speed empty", "tools/matchrun/matchrun --speed '' --frames 1"},
+        {"matchrun: a folder as the script", "tools/matchrun/matchrun --frames 1 --script " + dir.string()},
+        {"matchrun: more computers than players", "tools/matchrun/matchrun --players 2 --computers 3 --frames 1"},
+        {"matchrun: a stray word", "tools/matchrun/matchrun --frames 1 extra"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool(c.commandLine);
+        EXPECT_TRUE(run.status == 1 || run.status == 2) << c.name << ": status " << run.status << "\n" << run.err;
+        EXPECT_FALSE(run.err.empty()) << c.name << ": no message";
+    }
+
+    // The good forms of the same tools still work.
+    EXPECT_EQ(runTool("tools/narc/narc pack -b " + path("huge") + " " + path("ok.narc")).status, 0);
+    EXPECT_EQ(runTool("tools/narc/narc list " + path("ok.narc")).status, 0);
+    EXPECT_EQ(runTool("tools/matchrun/matchrun --rule 1 --players 2 --computers 2 --speed 0.5 --frames 2 --script " +
+                      path("script.txt")).status, 3)
+        << "an unfinished match ends with status 3";
+}
+
+// Bytes of a script echoed in an error are shown as \xNN outside the printable range.
+TEST_F(ToolsBadInputTest, ScriptBytesEchoedToTheTerminalAreEscaped)
+{
+    std::ofstream(path("bad.txt"), std::ios::binary) << "x\x1b[2J\xff 0 L\n";
+    const ToolRun run = runTool("tools/matchrun/matchrun --frames 1 --script " + path("bad.txt"));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("x\\x1b[2J\\xff"), std::string::npos) << run.err;
+    for (unsigned char ch : run.err) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch <= 0x7E)) << int(ch);
+}

@@ -1,0 +1,524 @@
+#include "PieceAtlas.h"
+
+#include "CairoImage.h"
+#include "RecipeText.h"
+#include "presentation/PieceCellTable.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace PieceAtlas {
+
+uint32_t shade(uint32_t rgb, double factor)
+{
+    uint32_t out = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const double c = double((rgb >> shift) & 0xFF);
+        const double v = factor < 1.0 ? c * factor : c + (255.0 - c) * (factor - 1.0);
+        out |= uint32_t(std::clamp(std::lround(v), 0L, 255L)) << shift;
+    }
+    return out;
+}
+
+namespace {
+
+using PieceCellTable::CellInfo;
+using PieceCellTable::CellRole;
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Rect {
+    double x, y, w, h;
+};
+
+const char* const kMarkNames[] = {"ring", "triangle", "diamond", "star", "cross", "square", "heart"};
+
+bool parseColour(const std::string& text, uint32_t& out)
+{
+    if (text.size() != 7 || text[0] != '#') return false;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str() + 1, &end, 16);
+    if (*end != '\0') return false;
+    out = uint32_t(v);
+    return true;
+}
+
+void setColour(cairo_t* cr, uint32_t rgb, double alpha = 1.0)
+{
+    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
+}
+
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    r = std::min({r, w / 2, h / 2});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+}
+
+// The path of a blob body inside `r` (inset by `grow` less than the plain body), with
+// bridges to the cell edges its links point at: 1 below, 2 above, 4 right, 8 left.
+void bodyPath(cairo_t* cr, const Rect& r, int links, double corner, double grow)
+{
+    const double inset = 4.0 - grow;
+    const double bx = r.x + inset, by = r.y + inset, bw = r.w - 2 * inset, bh = r.h - 2 * inset;
+    roundedRect(cr, bx, by, bw, bh, corner * std::min(r.w, r.h) + grow);
+    const double bridgeW = r.w * 0.56 + 2 * grow, bridgeH = r.h * 0.56 + 2 * grow;
+    const double cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+    if (links & 1) cairo_rectangle(cr, cx - bridgeW / 2, cy, bridgeW, r.y + r.h - cy);
+    if (links & 2) cairo_rectangle(cr, cx - bridgeW / 2, r.y, bridgeW, cy - r.y);
+    if (links & 4) cairo_rectangle(cr, cx, cy - bridgeH / 2, r.x + r.w - cx, bridgeH);
+    if (links & 8) cairo_rectangle(cr, r.x, cy - bridgeH / 2, cx - r.x, bridgeH);
+}
+
+// A flat body: dark outline, fill, and a soft highlight at the upper left.
+void body(cairo_t* cr, const Rect& r, int links, uint32_t colour, const Style& style, double alpha = 1.0)
+{
+    cairo_save(cr);
+    cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+    cairo_clip(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    bodyPath(cr, r, links, style.corner, 3.0);
+    setColour(cr, shade(colour, 0.45), alpha);
+    cairo_fill(cr);
+    bodyPath(cr, r, links, style.corner, 0.0);
+    setColour(cr, colour, alpha);
+    cairo_fill(cr);
+    // Highlight: a lighter crescent near the top-left corner of the body.
+    const double inset = 4.0;
+    cairo_save(cr);
+    cairo_translate(cr, r.x + inset + (r.w - 2 * inset) * 0.32, r.y + inset + (r.h - 2 * inset) * 0.26);
+    cairo_scale(cr, (r.w - 2 * inset) * 0.22, (r.h - 2 * inset) * 0.13);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+    cairo_restore(cr);
+    setColour(cr, shade(colour, 1.55), 0.55 * alpha);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void starPath(cairo_t* cr, double cx, double cy, double outer, double inner, int points, double turn)
+{
+    for (int i = 0; i < points * 2; ++i) {
+        const double a = turn - kPi / 2 + kPi * i / points;
+        const double rad = (i & 1) ? inner : outer;
+        if (i == 0)
+            cairo_move_to(cr, cx + rad * std::cos(a), cy + rad * std::sin(a));
+        else
+            cairo_line_to(cr, cx + rad * std::cos(a), cy + rad * std::sin(a));
+    }
+    cairo_close_path(cr);
+}
+
+// The colour's own mark, so players who cannot tell the hues apart still tell the blobs
+// apart: a light shape with a dark rim, `size` across.
+void mark(cairo_t* cr, double cx, double cy, double size, const std::string& kind, uint32_t colour, double alpha = 1.0)
+{
+    const double s = size / 2;
+    cairo_new_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    if (kind == "ring") {
+        cairo_arc(cr, cx, cy, s, 0, 2 * kPi);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx, cy, s * 0.5, 0, 2 * kPi);
+    } else if (kind == "triangle") {
+        cairo_move_to(cr, cx, cy - s);
+        cairo_line_to(cr, cx + s * 0.95, cy + s * 0.75);
+        cairo_line_to(cr, cx - s * 0.95, cy + s * 0.75);
+        cairo_close_path(cr);
+    } else if (kind == "diamond") {
+        cairo_move_to(cr, cx, cy - s);
+        cairo_line_to(cr, cx + s * 0.8, cy);
+        cairo_line_to(cr, cx, cy + s);
+        cairo_line_to(cr, cx - s * 0.8, cy);
+        cairo_close_path(cr);
+    } else if (kind == "star") {
+        starPath(cr, cx, cy + s * 0.08, s * 1.05, s * 0.45, 5, 0.0);
+    } else if (kind == "cross") {
+        const double t = s * 0.36;
+        cairo_move_to(cr, cx - t, cy - s);
+        cairo_line_to(cr, cx + t, cy - s);
+        cairo_line_to(cr, cx + t, cy - t);
+        cairo_line_to(cr, cx + s, cy - t);
+        cairo_line_to(cr, cx + s, cy + t);
+        cairo_line_to(cr, cx + t, cy + t);
+        cairo_line_to(cr, cx + t, cy + s);
+        cairo_line_to(cr, cx - t, cy + s);
+        cairo_line_to(cr, cx - t, cy + t);
+        cairo_line_to(cr, cx - s, cy + t);
+        cairo_line_to(cr, cx - s, cy - t);
+        cairo_line_to(cr, cx - t, cy - t);
+        cairo_close_path(cr);
+    } else if (kind == "square") {
+        roundedRect(cr, cx - s * 0.8, cy - s * 0.8, s * 1.6, s * 1.6, s * 0.2);
+    } else {  // heart
+        cairo_move_to(cr, cx, cy + s);
+        cairo_curve_to(cr, cx - s * 1.3, cy + s * 0.1, cx - s * 0.9, cy - s * 1.1, cx, cy - s * 0.4);
+        cairo_curve_to(cr, cx + s * 0.9, cy - s * 1.1, cx + s * 1.3, cy + s * 0.1, cx, cy + s);
+        cairo_close_path(cr);
+    }
+    cairo_path_t* path = cairo_copy_path(cr);
+    setColour(cr, shade(colour, 0.35), alpha);
+    cairo_set_line_width(cr, std::max(1.5, size * 0.09));
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+    cairo_append_path(cr, path);
+    cairo_path_destroy(path);
+    setColour(cr, 0xFFFFFF, 0.92 * alpha);
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
+Rect cellRect(const SpriteCell& c)
+{
+    return Rect{c.u, c.v, c.width, c.height};
+}
+
+// A rectangle scaled about the bottom centre (squash and stretch frames stand on the floor).
+Rect squash(const Rect& r, double sx, double sy)
+{
+    const double w = r.w * sx, h = r.h * sy;
+    return Rect{r.x + (r.w - w) / 2, r.y + r.h - h, w, h};
+}
+
+void colourFrame(cairo_t* cr, const Rect& r, int cell, uint32_t colour, const std::string& kind, const Style& style)
+{
+    const double markSize = std::min(r.w, r.h) * 0.46;
+    switch (cell) {
+    case 16: {  // second frame: a slight squash
+        const Rect s = squash(r, 1.04, 0.92);
+        body(cr, s, 0, colour, style);
+        mark(cr, s.x + s.w / 2, s.y + s.h * 0.54, markSize, kind, colour);
+        break;
+    }
+    case 23: {
+        const Rect s = squash(r, 1.1, 0.8);
+        body(cr, s, 0, colour, style);
+        mark(cr, s.x + s.w / 2, s.y + s.h * 0.55, markSize * 0.9, kind, colour);
+        break;
+    }
+    case 24: {
+        const Rect s = squash(r, 0.86, 1.0);
+        body(cr, s, 0, colour, style);
+        mark(cr, s.x + s.w / 2, s.y + s.h * 0.5, markSize, kind, colour);
+        break;
+    }
+    case 25:  // flash before the erase
+        body(cr, r, 0, shade(colour, 1.45), style);
+        mark(cr, r.x + r.w / 2, r.y + r.h / 2, markSize, kind, colour);
+        break;
+    case 27: {
+        const Rect s{r.x + r.w * 0.12, r.y + r.h * 0.12, r.w * 0.76, r.h * 0.76};
+        body(cr, s, 0, colour, style);
+        mark(cr, s.x + s.w / 2, s.y + s.h / 2, markSize * 0.8, kind, colour);
+        break;
+    }
+    case 28:  // glow ring
+        body(cr, r, 0, colour, style, 0.55);
+        mark(cr, r.x + r.w / 2, r.y + r.h / 2, markSize * 1.1, kind, colour);
+        break;
+    case 29:  // burst
+        starPath(cr, r.x + r.w / 2, r.y + r.h / 2, r.w * 0.48, r.w * 0.2, 8, 0.0);
+        setColour(cr, shade(colour, 1.3));
+        cairo_fill(cr);
+        mark(cr, r.x + r.w / 2, r.y + r.h / 2, markSize * 0.7, kind, colour);
+        break;
+    case 30:  // a blob held in its colour but marked darker
+        body(cr, r, 0, shade(colour, 0.8), style);
+        mark(cr, r.x + r.w / 2, r.y + r.h / 2, markSize, kind, colour);
+        break;
+    case 31: {  // tall frame: stretched upward
+        body(cr, r, 0, colour, style);
+        mark(cr, r.x + r.w / 2, r.y + r.h * 0.6, markSize * 0.9, kind, colour);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void garbageBody(cairo_t* cr, const Rect& r, uint32_t colour, const Style& style, int variant)
+{
+    body(cr, r, 0, colour, style);
+    // Three dark spots in a slant: garbage reads as neutral and dotted, never as a colour.
+    const uint32_t dot = shade(colour, 0.55);
+    for (int i = 0; i < 3; ++i) {
+        const double t = (i + 1) / 4.0;
+        const double cx = r.x + r.w * (0.25 + 0.5 * t), cy = r.y + r.h * (0.72 - 0.44 * t);
+        cairo_arc(cr, cx, cy, std::min(r.w, r.h) * (variant == 2 ? 0.07 : 0.09), 0, 2 * kPi);
+        setColour(cr, dot);
+        cairo_fill(cr);
+    }
+}
+
+void hardBody(cairo_t* cr, const Rect& r, const Style& style, int cracks)
+{
+    Style square = style;
+    square.corner = 0.12;
+    body(cr, r, 0, style.hard, square);
+    const uint32_t rivet = shade(style.hard, 1.5);
+    const double in = 11;
+    const double pts[4][2] = {{r.x + in, r.y + in}, {r.x + r.w - in, r.y + in}, {r.x + in, r.y + r.h - in},
+                              {r.x + r.w - in, r.y + r.h - in}};
+    for (const auto& p : pts) {
+        cairo_arc(cr, p[0], p[1], 3.2, 0, 2 * kPi);
+        setColour(cr, rivet);
+        cairo_fill(cr);
+    }
+    setColour(cr, shade(style.hard, 0.4));
+    cairo_set_line_width(cr, 2.0);
+    if (cracks >= 1) {
+        cairo_move_to(cr, r.x + r.w * 0.5, r.y + 6);
+        cairo_line_to(cr, r.x + r.w * 0.42, r.y + r.h * 0.4);
+        cairo_line_to(cr, r.x + r.w * 0.58, r.y + r.h * 0.6);
+        cairo_stroke(cr);
+    }
+    if (cracks >= 2) {
+        cairo_move_to(cr, r.x + 6, r.y + r.h * 0.55);
+        cairo_line_to(cr, r.x + r.w * 0.35, r.y + r.h * 0.5);
+        cairo_line_to(cr, r.x + r.w * 0.45, r.y + r.h - 6);
+        cairo_stroke(cr);
+    }
+}
+
+void silhouette(cairo_t* cr, const Rect& r, uint32_t colour, const Style& style)
+{
+    bodyPath(cr, r, 0, style.corner, 0.0);
+    setColour(cr, colour, 0.85);
+    cairo_fill(cr);
+}
+
+void spark(cairo_t* cr, const Rect& r, double share, uint32_t colour)
+{
+    const double cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+    const double outer = std::min(r.w, r.h) * share;
+    starPath(cr, cx, cy, outer, outer * 0.28, 4, 0.0);
+    setColour(cr, colour);
+    cairo_fill(cr);
+}
+
+void paintCell(cairo_t* cr, const SpriteCell& cell, const CellInfo& info, const Style& style)
+{
+    const Rect r = cellRect(cell);
+    const int c = info.colour;
+    const uint32_t colour = c ? style.colours[c - 1] : 0;
+    const std::string kind = c ? style.marks[c - 1] : std::string();
+    const double markSize = std::min(r.w, r.h) * 0.46;
+    switch (info.role) {
+    case CellRole::Unused:
+        break;
+    case CellRole::Blob:
+        body(cr, r, info.detail, colour, style);
+        mark(cr, r.x + r.w / 2, r.y + r.h / 2, markSize, kind, colour);
+        break;
+    case CellRole::Frame:
+        colourFrame(cr, r, info.detail, colour, kind, style);
+        break;
+    case CellRole::Eyes:
+        mark(cr, r.x + r.w / 2, r.y + r.h / 2, markSize, kind, colour);
+        break;
+    case CellRole::JoinedPair:
+    case CellRole::JoinedDouble:
+        body(cr, r, 0, colour, style);
+        break;
+    case CellRole::JoinedTriple: {
+        // An L of three blobs: the left column and the lower row.
+        const Rect left{r.x, r.y, r.w / 2, r.h};
+        const Rect lower{r.x, r.y + r.h / 2, r.w, r.h / 2};
+        body(cr, Rect{left.x, left.y, left.w, left.h / 2}, 1, colour, style);
+        body(cr, Rect{lower.x, lower.y, lower.w / 2, lower.h}, 2 | 4, colour, style);
+        body(cr, Rect{lower.x + lower.w / 2, lower.y, lower.w / 2, lower.h}, 8, colour, style);
+        break;
+    }
+    case CellRole::BigBlob:
+        body(cr, r, 0, colour, style);
+        mark(cr, r.x + r.w / 2, r.y + r.h / 2, markSize, kind, colour);
+        break;
+    case CellRole::Guide:
+        cairo_arc(cr, r.x + r.w / 2, r.y + r.h / 2, r.w * 0.3, 0, 2 * kPi);
+        setColour(cr, colour, 0.9);
+        cairo_set_line_width(cr, 5.0);
+        cairo_stroke(cr);
+        mark(cr, r.x + r.w / 2, r.y + r.h / 2, r.w * 0.3, kind, colour);
+        break;
+    case CellRole::Shadow:
+        silhouette(cr, r, shade(colour, 0.5), style);
+        break;
+    case CellRole::Garbage:
+        garbageBody(cr, info.detail == 1 ? squash(r, 1.06, 0.88) : r,
+                    info.detail == 2 ? shade(style.garbage, 1.4) : style.garbage, style, info.detail);
+        break;
+    case CellRole::GarbageShadow:
+        silhouette(cr, r, shade(style.garbage, 0.45), style);
+        break;
+    case CellRole::HardGarbage:
+        hardBody(cr, r, style, info.detail);
+        break;
+    case CellRole::HardShadow:
+        silhouette(cr, r, shade(style.hard, 0.5), style);
+        break;
+    case CellRole::Wall: {
+        setColour(cr, style.wall);
+        cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+        cairo_fill(cr);
+        setColour(cr, shade(style.wall, 1.25));
+        cairo_set_line_width(cr, 2.0);
+        for (int row = 0; row < 3; ++row) {
+            const double y = r.y + r.h * row / 3.0;
+            cairo_move_to(cr, r.x, y + 1);
+            cairo_line_to(cr, r.x + r.w, y + 1);
+            const double off = (row & 1) ? r.w / 4 : r.w * 3 / 4;
+            cairo_move_to(cr, r.x + off, y);
+            cairo_line_to(cr, r.x + off, y + r.h / 3.0);
+        }
+        cairo_stroke(cr);
+        break;
+    }
+    case CellRole::Special: {
+        body(cr, r, 0, style.special, style);
+        cairo_save(cr);
+        starPath(cr, r.x + r.w / 2, r.y + r.h / 2, markSize * 0.62, markSize * 0.26, 4, info.detail * kPi / 12);
+        setColour(cr, style.bonus);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        break;
+    }
+    case CellRole::Bonus:
+        body(cr, r, 0, info.detail ? shade(style.bonus, 1.3) : style.bonus, style);
+        mark(cr, r.x + r.w / 2, r.y + r.h / 2, markSize * 0.8, "cross", style.bonus);
+        break;
+    case CellRole::Ring:
+        cairo_arc(cr, r.x + r.w / 2, r.y + r.h / 2, r.w * 0.4, 0, 2 * kPi);
+        setColour(cr, 0xFFFFFF, 0.95);
+        cairo_set_line_width(cr, 6.0);
+        cairo_stroke(cr);
+        break;
+    case CellRole::SmallMark:
+    case CellRole::TinyBlob: {
+        const int d = info.detail;
+        if (d < 5) {
+            body(cr, r, 0, style.colours[d], style);
+            mark(cr, r.x + r.w / 2, r.y + r.h / 2, std::min(r.w, r.h) * 0.46, style.marks[d], style.colours[d]);
+        } else if (d == 5) {
+            garbageBody(cr, r, style.garbage, style, 0);
+        } else if (d == 6) {
+            hardBody(cr, r, style, 0);
+        } else {
+            spark(cr, r, 0.2 + 0.07 * (d - 7), 0xFFFFFF);
+        }
+        break;
+    }
+    case CellRole::Spark:
+        spark(cr, r, 0.3 + 0.09 * info.detail, info.detail == 2 ? style.bonus : 0xFFFFFF);
+        break;
+    case CellRole::Drop:
+        cairo_move_to(cr, r.x + r.w / 2, r.y + 1);
+        cairo_curve_to(cr, r.x + r.w, r.y + r.h * 0.6, r.x + r.w * 0.9, r.y + r.h - 1, r.x + r.w / 2, r.y + r.h - 1);
+        cairo_curve_to(cr, r.x + r.w * 0.1, r.y + r.h - 1, r.x, r.y + r.h * 0.6, r.x + r.w / 2, r.y + 1);
+        setColour(cr, 0xFFFFFF, 0.9);
+        cairo_fill(cr);
+        break;
+    case CellRole::AnimatedFrame:
+        garbageBody(cr, squash(r, 1.0, 0.84 + 0.016 * info.detail), style.garbage, style, info.detail % 3);
+        break;
+    }
+}
+
+// The chip the garbage pop throws: a broken corner of a garbage blob.
+void paintGarbageFragment(cairo_t* cr, const Style& style)
+{
+    const SpriteCell& f = PieceCellTable::kGarbageFragment;
+    const double x = f.u, y = f.v;
+    cairo_move_to(cr, x + 14, y + 10);
+    cairo_line_to(cr, x + 50, y + 16);
+    cairo_line_to(cr, x + 44, y + 48);
+    cairo_line_to(cr, x + 20, y + 54);
+    cairo_line_to(cr, x + 10, y + 32);
+    cairo_close_path(cr);
+    cairo_path_t* path = cairo_copy_path(cr);
+    setColour(cr, style.garbage);
+    cairo_fill_preserve(cr);
+    setColour(cr, shade(style.garbage, 0.45));
+    cairo_set_line_width(cr, 3.0);
+    cairo_stroke(cr);
+    cairo_path_destroy(path);
+}
+
+} // namespace
+
+void paintBlob(cairo_t* cr, double x, double y, double w, double h, uint32_t colour, const std::string& markKind,
+               const Style& style)
+{
+    const Rect r{x, y, w, h};
+    body(cr, r, 0, colour, style);
+    if (!markKind.empty()) mark(cr, x + w / 2, y + h / 2, std::min(w, h) * 0.46, markKind, colour);
+}
+
+bool parseStyle(const std::string& text, Style& style, std::string* error)
+{
+    bool colourSeen[5] = {};
+    bool markSeen[5] = {};
+    const bool read = RecipeText::read(text, [&](const std::string& key, const std::string& value, std::string& why) {
+        if (key.size() == 7 && key.compare(0, 6, "colour") == 0 && key[6] >= '1' && key[6] <= '5') {
+            const int i = key[6] - '1';
+            colourSeen[i] = true;
+            return parseColour(value, style.colours[i]) || (why = "\"" + value + "\" is not a colour #rrggbb", false);
+        }
+        if (key.size() == 5 && key.compare(0, 4, "mark") == 0 && key[4] >= '1' && key[4] <= '5') {
+            const int i = key[4] - '1';
+            if (std::find(std::begin(kMarkNames), std::end(kMarkNames), value) == std::end(kMarkNames))
+                return why = "unknown mark \"" + value + "\"", false;
+            style.marks[i] = value;
+            markSeen[i] = true;
+            return true;
+        }
+        if (key == "corner") {
+            char* end = nullptr;
+            style.corner = std::strtod(value.c_str(), &end);
+            return (*end == '\0' && style.corner >= 0.0 && style.corner <= 0.5) || (why = "corner must be 0 to 0.5", false);
+        }
+        uint32_t* target = key == "garbage" ? &style.garbage
+                           : key == "hard"  ? &style.hard
+                           : key == "wall"  ? &style.wall
+                           : key == "special" ? &style.special
+                           : key == "bonus" ? &style.bonus
+                           : key == "outline" ? &style.outline
+                                              : nullptr;
+        if (!target) return why = "unknown key \"" + key + "\"", false;
+        return parseColour(value, *target) || (why = "\"" + value + "\" is not a colour #rrggbb", false);
+    }, error);
+    if (!read) return false;
+    std::string missing;
+    for (int i = 0; i < 5 && missing.empty(); ++i) {
+        if (!colourSeen[i]) missing = "colour" + std::to_string(i + 1) + " is missing";
+        else if (!markSeen[i]) missing = "mark" + std::to_string(i + 1) + " is missing";
+        for (int j = 0; j < i && missing.empty(); ++j)
+            if (style.marks[j] == style.marks[i])
+                missing = "colours " + std::to_string(j + 1) + " and " + std::to_string(i + 1) + " share a mark";
+    }
+    if (!missing.empty() && error) *error = missing;
+    return missing.empty();
+}
+
+Formats::RgbaImage paint(const Style& style)
+{
+    CairoImage canvas(PieceCellTable::kAtlasWidth, PieceCellTable::kAtlasHeight);
+    cairo_t* cr = canvas.context();
+    const auto& cells = PieceCellTable::normalCells();
+    const auto& info = PieceCellTable::cellInfo();
+    for (int i = 0; i < PieceCellTable::kCells; ++i) {
+        cairo_save(cr);
+        paintCell(cr, cells[size_t(i)], info[size_t(i)], style);
+        cairo_restore(cr);
+    }
+    paintGarbageFragment(cr, style);
+    return canvas.take();
+}
+
+} // namespace PieceAtlas

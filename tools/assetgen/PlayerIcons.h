@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PieceAtlas.h"
+
+#include <string>
+#include <vector>
+
+// Pictures for player icons and character pictures, drawn in the skin's look from their
+// index alone: the icon archives hold backgrounds (entries 0-29), character pictures
+// (30-185) and frames (186-215) of one size; the character-picture archive holds one large
+// picture per entry. Characters are blobs of the five piece colours with their marks and a
+// face that changes with the index.
+namespace PlayerIcons {
+
+struct Recipe {
+    enum class Kind { Icons, Pictures } kind = Kind::Icons;
+    int size = 128;          // square side in texels
+    int count = 0;           // pictures only
+    std::string style;       // the ".pieces" source whose look they take (relative to the source tree)
+};
+
+// Read a recipe: "kind icons|pictures", "size N", "count N" (pictures), "style PATH".
+// False with "line N: reason" on the first error.
+bool parseRecipe(const std::string& text, Recipe& recipe, std::string* error);
+
+// Every picture of the archive, in entry order.
+std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::Style& style);
+
+// Entry layout of the icon archives.
+constexpr int kBackgrounds = 30;
+constexpr int kCharacters = 156;
+constexpr int kFrames = 30;
+
+} // namespace PlayerIcons
