@@ -315,8 +315,8 @@ void FieldNubi2P::drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase& field, Ope
     for (int i = 0; i < count; ++i) {
         ::Nubi::Obj::PairObj* b = op->getPiece(i);
         if (!b) continue;
-        const float x = (b->getDrawPosition().x + owner->columnStart + shift) * cw + cw * 0.5f;
-        const float y = (b->getDrawPosition().y + shift) * ch + ch * 0.5f;
+        const float x = (b->getPosition().x + owner->columnStart + shift) * cw + cw * 0.5f;
+        const float y = (b->getPosition().y + shift) * ch + ch * 0.5f;
         int cell = shadow ? kindShadowCell(b->getKind()) : b->getSprite();
         float step = 0.0f;
         if (!shadow && i < 4 && cell == colourCell(code.colours[i])) step = 72.0f;
