@@ -61,13 +61,16 @@ void WarningOjama2P::draw()
     setColour555(g, static_cast<uint16_t>(grey | grey << 5 | grey << 10));
     const float z = kDepths[gaugeIndex] + (kDepths[1 - gaugeIndex] - kDepths[gaugeIndex]) * t;
     g.setTexture(owner->getPieceTexture());
-    beginQuadBatch(g);
-    for (int i = 0; i < kMaxIcons && icons[i] != 0; ++i) {
-        const int code = icons[i];
-        if (code == 7) drawIcon(g, code, singleX + i * (k * iconWidth + singleSpacing), singleY, z);
-        else drawIcon(g, code, posX + i * k * iconWidth, posY, z);
+    // No garbage on its way: nothing to draw, and no empty draw either.
+    if (icons[0] != 0) {
+        beginQuadBatch(g);
+        for (int i = 0; i < kMaxIcons && icons[i] != 0; ++i) {
+            const int code = icons[i];
+            if (code == 7) drawIcon(g, code, singleX + i * (k * iconWidth + singleSpacing), singleY, z);
+            else drawIcon(g, code, posX + i * k * iconWidth, posY, z);
+        }
+        endQuadBatch(g);
     }
-    endQuadBatch(g);
     g.setColor(1.0f, 1.0f, 1.0f);
     g.popMatrix(1);
 }
