@@ -1014,8 +1014,3 @@ void HeadlessScene::setupMatch()
 }
 
 } // namespace Nubi::Main
-
-TaskBase* matchSceneCreate(TaskBase* parent)
-{
-    return new Nubi::Main::HeadlessScene(parent);
-}

@@ -10,7 +10,7 @@
 #include "platform/SysThread.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
-#include "presentation/SkinSelect.h"
+#include "presentation/CurrentSkin.h"
 #include "runtime/Clock.h"
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/GameMain.h"
@@ -58,7 +58,7 @@ void FrameLoop()
     startupTrace("FrameLoop.begin");
     while (frameLoopTurn()) {
     }
-    skinSelect.reset();
+    Nubi::P2P::currentSkin.release();
     startupTrace("FrameLoop.end");
 }
 

@@ -1,11 +1,14 @@
 #include "runtime/SystemStartupTask.h"
 
+#include "match/MatchSceneFactory.h"
+
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResArchiveFont.h"
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"
+#include "match/MatchSceneFactory.h"
 #include "match/MatchSettings.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/DownloadContent.h"
@@ -116,6 +119,7 @@ void SystemStartupTask::update()
         DownloadContent content;
         contentStatusTableFill(&content);
         startupTrace("SystemStartup.firstScene");
+        firstScene = matchStartShortcut(firstScene, firstScene == kTestModeScene);
         sceneSwitchStart(firstScene);
         TaskBase::kill(this);
         state = 4;

@@ -77,6 +77,10 @@ bool vynHandleSdlEvent(const SDL_Event& event);
 VynExit vynExitRequested();
 // The data folder in use (with a trailing '/').
 const char* vynDataDir();
+// The start-up shortcut of the settings: 0 off, 1 a match against a computer; and its rule
+// (0 Blaze, 1 classic).
+int vynStartMatch();
+int vynStartMatchRule();
 
 // ---- Core, error, e-money --------------------------------------------------------------
 

@@ -191,6 +191,20 @@ const char* vynDataDir()
     return state().dataDir.c_str();
 }
 
+int vynStartMatch()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.settings.startMatch;
+}
+
+int vynStartMatchRule()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.settings.startMatchRule;
+}
+
 void Core_execute()
 {
     State& s = state();

@@ -153,6 +153,22 @@ bool applySetting(Settings& settings, const std::string& key, const std::string&
         (key == "free_play" ? settings.freePlay : key == "attract_sound" ? settings.attractSound : settings.fixedTitle) = flag;
         return true;
     }
+    if (key == "start_match") {
+        if (value != "off" && value != "computer") {
+            why = "expected off or computer";
+            return false;
+        }
+        settings.startMatch = value == "computer" ? 1 : 0;
+        return true;
+    }
+    if (key == "start_match_rule") {
+        if (value != "classic" && value != "blaze") {
+            why = "expected classic or blaze";
+            return false;
+        }
+        settings.startMatchRule = value == "classic" ? 1 : 0;
+        return true;
+    }
     if (key == "coins_per_credit" || key == "game_cost") {
         if (!parseNumber(value, 1, 99, number)) {
             why = "expected a number from 1 to 99";
@@ -291,6 +307,11 @@ std::string defaultSettingsText()
         "attract_sound = 1\n"
         "# 1: the title cannot be left with the title-exit key.\n"
         "fixed_title = 0\n"
+        "# off: the game starts as usual; computer: it starts straight into a match, slot 0 on\n"
+        "# the keyboard against a computer, and leaving plays again (a testing shortcut).\n"
+        "start_match = off\n"
+        "# The rule of that match: classic or blaze.\n"
+        "start_match_rule = classic\n"
         "\n"
         "# Shop location id (0-65535) and country code (three letters).\n"
         "location_id = 1\n"

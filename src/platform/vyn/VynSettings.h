@@ -46,6 +46,10 @@ struct Settings {
     char matchingGroup = 0;      // 'A'..'Z', 0 for none
     bool attractSound = true;
     bool fixedTitle = false;
+    // The operator's and tester's shortcut: start straight into a match (0 off, 1 against a
+    // computer) under a rule (0 Blaze, 1 classic).
+    int32_t startMatch = 0;
+    int32_t startMatchRule = 1;
     uint32_t locationId = 1;
     std::string countryCode = "JPN";
     std::string gsServer = "127.0.0.1";

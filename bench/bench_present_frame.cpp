@@ -1,0 +1,128 @@
+// The 2-player match scene's drawing: one frame of both fields' views with the fields full
+// (CPU time, draw calls per field, blocks left on the game's heap), drawn into a renderer
+// that only counts; and the time from scene 9's creation to the first game in play.
+
+#include "../tests/presentation/RecordingGraphic.h"
+
+#include "graphic/DrawList.h"
+#include "match/InGameScene.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "match/Player.h"
+#include "presentation/Nubi2P.h"
+#include "presentation/NubiField2P.h"
+#include "presentation/PresentGfx.h"
+#include "rules/FieldCell.h"
+#include "rules/NubiFieldBase.h"
+#include "runtime/Memory.h"
+#include "runtime/Scene.h"
+#include "runtime/TaskBase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+long allocatedBlocks() { return static_cast<long>(memHeapBlocks(0, nullptr, 0)) - static_cast<long>(memFreeList(0, nullptr, 0)); }
+
+void frame()
+{
+    drawListClearHeads();
+    sceneSwitchStep();
+    taskManagerUpdate();
+    taskDeleteDead();
+}
+
+// Scene 9 from its creation until its first game plays; false when it never got there.
+bool startScene(int rule)
+{
+    taskSystemInit();
+    matchSetupSolo(rule, 2);
+    if (!sceneSwitchStart(9)) return false;
+    for (int f = 0; f < 200; ++f) {
+        frame();
+        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == 14) return true;
+    }
+    return false;
+}
+
+void stopScene()
+{
+    sceneSwitchEnabled = false;
+    currentSceneTask = nullptr;
+    taskSystemTerm();
+}
+
+// Every cell of both fields taken, in colour runs that link sideways and downwards.
+void fillFields(Nubi::P2P::cNubi2P& scene)
+{
+    int32_t kinds[13][6];
+    for (int r = 0; r < 13; ++r)
+        for (int c = 0; c < 6; ++c) kinds[r][c] = 1 + ((r / 2 + c / 2) % 5);
+    for (int p = 0; p < 2; ++p) {
+        Nubi::Player::NubiPlayerBase* player = scene.getManager()->getMatchPlayer(p);
+        if (!player || !player->getFieldConst()) continue;
+        player->getFieldConst()->loadCells(kinds);
+        player->getFieldConst()->updateAllLinks();
+    }
+}
+
+void drawFields(Nubi::P2P::cNubi2P& scene)
+{
+    for (int p = 0; p < 2; ++p) {
+        TaskBase* field = scene.getFieldView(p);
+        if (!field) continue;
+        for (TaskBase::Work* w = field->firstWork; w; w = static_cast<TaskBase::Work*>(w->nextLink))
+            static_cast<DrawList::Obj*>(w)->draw();
+    }
+}
+
+void BM_TwoPlayerFrameFullFields(benchmark::State& state)
+{
+    RecordingGraphic renderer;
+    renderer.countOnly = true;
+    setPresentGfx(&renderer);
+    if (!startScene(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("scene 9 did not reach play");
+        return;
+    }
+    auto* scene = Nubi::P2P::nubi2PScene;
+    fillFields(*scene);
+    drawFields(*scene);  // warm up
+    const long before = allocatedBlocks();
+    long calls = 0, frames = 0;
+    for (auto _ : state) {
+        renderer.reset();
+        drawFields(*scene);
+        calls += renderer.drawCalls;
+        ++frames;
+    }
+    const long left = allocatedBlocks() - before;
+    state.counters["draw_calls_per_field"] = frames ? static_cast<double>(calls) / frames / 2.0 : 0.0;
+    state.counters["blocks_left"] = static_cast<double>(left);
+    stopScene();
+    setPresentGfx(nullptr);
+}
+BENCHMARK(BM_TwoPlayerFrameFullFields)->Arg(1)->Arg(0)->ArgName("rule")->Unit(benchmark::kMicrosecond);
+
+void BM_SceneNineToFirstGame(benchmark::State& state)
+{
+    RecordingGraphic renderer;
+    renderer.countOnly = true;
+    setPresentGfx(&renderer);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = startScene(1);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(ms / 1000.0);
+        stopScene();
+        if (!ok) state.SkipWithError("scene 9 did not reach play");
+    }
+    setPresentGfx(nullptr);
+}
+BENCHMARK(BM_SceneNineToFirstGame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,159 @@
+#include "presentation/FieldBg2P.h"
+
+#include "graphic/Graphic.h"
+#include "presentation/Nubi2P.h"
+#include "presentation/NubiField2P.h"
+#include "presentation/PieceDraw.h"
+#include "presentation/PresentGfx.h"
+
+namespace Nubi::P2P {
+
+void setColour555(Graphic_if& g, uint16_t c)
+{
+    g.setColor((c & 31) / 31.0f, ((c >> 5) & 31) / 31.0f, ((c >> 10) & 31) / 31.0f);
+}
+
+FieldBg2P::FieldBg2P(NubiField2P* field) : DrawList::Obj(field, field->getScreenSide()), owner(field)
+{
+    layer = kLayer;
+}
+
+int FieldBg2P::getBevelLevel(uint16_t a)
+{
+    const int folded = a & 0x7FFF;
+    const int m = folded < 0x8000 - folded ? folded : 0x8000 - folded;
+    return (49152 - 3 * m) / 8192;
+}
+
+bool FieldBg2P::showsBack(uint16_t a) { return static_cast<int16_t>(static_cast<uint16_t>(a - 0x4000)) >= 0; }
+
+void FieldBg2P::draw()
+{
+    Graphic_if* g = presentGfx();
+    if (!g || !nubi2PScene || !nubi2PScene->isDisplayPauseOff()) return;
+    if (!owner->pushFieldTransform(0.0f, 0.0f)) return;
+    drawCounter = 0.0f;
+    drawImage(*g);
+    drawDecoration(*g);
+    drawFrame(*g);
+    g->popMatrix(1);
+}
+
+void FieldBg2P::drawImage(Graphic_if& g)
+{
+    g.setTexture(nubi2PScene ? nubi2PScene->getTextureSlot(owner->playerIndex) : nullptr);
+    setColour555(g, colour);
+    const float u0 = flipX ? 400.0f : 0.0f, u1 = flipX ? 0.0f : 400.0f;
+    const float v0 = flipY ? 720.0f : 0.0f, v1 = flipY ? 0.0f : 720.0f;
+    g.begin(1);
+    g.texCoord(u0, v0);
+    g.vertex(0.0f, 0.0f, 0.0f);
+    g.texCoord(u1, v0);
+    g.vertex(NubiField2P::kWidth, 0.0f, 0.0f);
+    g.texCoord(u0, v1);
+    g.vertex(0.0f, -NubiField2P::kHeight, 0.0f);
+    g.texCoord(u1, v1);
+    g.vertex(NubiField2P::kWidth, -NubiField2P::kHeight, 0.0f);
+    g.end();
+    drawCounter += 1.0f;
+    if (pulseOn) drawPulse(g, 0.0f, 0.0f, NubiField2P::kWidth, NubiField2P::kHeight);
+    else pulseLevel = 0.0f;
+    drawBevel(g);
+    g.setColor(1.0f, 1.0f, 1.0f);
+    g.setAlpha(1.0f);
+}
+
+void FieldBg2P::drawPulse(Graphic_if& g, float x, float y, float width, float height)
+{
+    pulseLevel += pulseStep;
+    if (pulseLevel >= 12.0f) {
+        pulseLevel = 12.0f;
+        pulseStep = -pulseStep;
+    } else if (pulseLevel <= 0.0f) {
+        pulseLevel = 0.0f;
+        pulseStep = -pulseStep;
+    }
+    g.setTexture(nullptr);
+    setColour555(g, pulseColour);
+    g.setAlpha(static_cast<float>(static_cast<int>(pulseLevel)) / 31.0f);
+    g.drawRect(x, y, 0.0f, width, height);
+    g.setAlpha(1.0f);
+    drawCounter += 1.0f;
+}
+
+void FieldBg2P::drawBevel(Graphic_if& g)
+{
+    const int level = getBevelLevel(owner->turnAngle);
+    if (level == 0) return;
+    const bool back = showsBack(owner->turnAngle);
+    const float light = back ? 0.0f : 1.0f, dark = back ? 1.0f : 0.0f;
+    g.setTexture(nullptr);
+    g.setAlpha(level / 31.0f);
+    beginQuadBatch(g);
+    g.setColor(light, light, light);
+    emitTexQuad(g, 0.0f, 0.0f, 0.0f, 400.0f, 2.0f, 0, 0, 0, 0);
+    emitTexQuad(g, 0.0f, 0.0f, 0.0f, 2.0f, 725.0f, 0, 0, 0, 0);
+    g.setColor(dark, dark, dark);
+    emitTexQuad(g, 0.0f, 723.0f, 0.0f, 400.0f, 2.0f, 0, 0, 0, 0);
+    emitTexQuad(g, 398.0f, 0.0f, 0.0f, 2.0f, 725.0f, 0, 0, 0, 0);
+    endQuadBatch(g);
+    g.setAlpha(1.0f);
+    drawCounter += 1.0f;
+}
+
+void FieldBg2P::drawDecoration(Graphic_if& g)
+{
+    ResTex* texture = nubi2PScene ? nubi2PScene->getTextureSlot(20) : nullptr;
+    if (!showFrame || !texture) return;
+    const Vec2f d = owner->getDecorationOffset();
+    g.setTexture(texture);
+    g.setColor(1.0f, 1.0f, 1.0f);
+    struct Piece {
+        float y, h, v, vh;
+    };
+    static constexpr Piece kPieces[3] = {{0, 48, 340, 48}, {48, 628, 388, 52}, {676, 48, 440, 48}};
+    beginQuadBatch(g);
+    for (const Piece& p : kPieces) emitTexQuad(g, d.x, d.y + p.y, 0.0f, 400.0f, p.h, 4.0f, p.v, 400.0f, p.vh);
+    endQuadBatch(g);
+    drawCounter += 1.0f;
+}
+
+void FieldBg2P::drawFrame(Graphic_if& g)
+{
+    ResTex* texture = nubi2PScene ? nubi2PScene->getTextureSlot(owner->playerIndex + 23) : nullptr;
+    if (!showFrame || !texture) return;
+    const Vec2f d = owner->getDecorationOffset();
+    const bool odd = (owner->displayPosition & 1) != 0;
+    struct Piece {
+        float x, y, u, v, w, h, oddU, oddV;
+    };
+    static constexpr Piece kPieces[6] = {
+        {-18, -52, 4, 4, 440, 52, 4, 140},     {-18, 720, 4, 64, 440, 68, 4, 200},
+        {-20, 0, 448, 4, 20, 356, 508, 4},     {400, 0, 476, 4, 24, 356, 536, 4},
+        {-20, 356, 568, 4, 20, 364, 628, 4},   {400, 356, 596, 4, 24, 364, 656, 4},
+    };
+    g.setTexture(texture);
+    g.setColor(1.0f, 1.0f, 1.0f);
+    beginQuadBatch(g);
+    for (const Piece& p : kPieces)
+        emitTexQuad(g, d.x + p.x, d.y + p.y, 0.0f, p.w, p.h, odd ? p.oddU : p.u, odd ? p.oddV : p.v, p.w, p.h);
+    endQuadBatch(g);
+    drawCounter += 1.0f;
+}
+
+void FieldBg2P::drawMask(float z)
+{
+    Graphic_if* g = presentGfx();
+    if (!g) return;
+    g->setDepthTest(true, true, 1);
+    g->setAlphaTest(false, 0);
+    g->setColor(1.0f, 1.0f, 1.0f);
+    g->setTexture(nullptr);
+    g->setAlpha(0.0f);
+    g->drawRect(0.0f, 0.0f, z, NubiField2P::kWidth, NubiField2P::kHeight);
+    g->setAlpha(1.0f);
+    g->setDepthTest(true, false, 7);
+    g->setAlphaTest(true, 0);
+}
+
+} // namespace Nubi::P2P

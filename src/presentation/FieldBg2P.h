@@ -1,0 +1,58 @@
+#pragma once
+
+#include "graphic/DrawList.h"
+
+#include <cstdint>
+
+class Graphic_if;
+class ResTex;
+
+// The background of one field (draw-list layer 90): the character's field picture, its
+// bevel and pulse, the decoration panel and the six pieces of the field frame. It also
+// lays the depth mask that keeps the pieces inside the field.
+
+namespace Nubi::P2P {
+
+class NubiField2P;
+
+class FieldBg2P : public DrawList::Obj {
+public:
+    static constexpr int kLayer = 90;
+
+    explicit FieldBg2P(NubiField2P* owner);
+
+    void draw() override;
+    void setFlipX(bool on) { flipX = on ? 1 : 0; }
+    void setFlipY(bool on) { flipY = on ? 1 : 0; }
+    void setShowFrame(bool on) { showFrame = on ? 1 : 0; }
+    void setPulseColour(uint16_t colour) { pulseColour = colour; }
+    void setPulse(bool on) { pulseOn = on ? 1 : 0; }
+    // Mark the field rectangle in the depth buffer at depth z (the pieces then show only
+    // inside it).
+    void drawMask(float z);
+    void drawImage(Graphic_if& g);
+    void drawBevel(Graphic_if& g);
+    void drawFrame(Graphic_if& g);
+    void drawDecoration(Graphic_if& g);
+    void drawPulse(Graphic_if& g, float x, float y, float width, float height);
+    // Bevel level 0..6 from the field's turn angle.
+    static int getBevelLevel(uint16_t angle);
+    // Whether the field shows its back at a turn angle.
+    static bool showsBack(uint16_t angle);
+
+    NubiField2P* owner;
+    uint16_t colour = 0x7FFF;
+    uint8_t flipX = 0;
+    uint8_t flipY = 0;
+    uint8_t showFrame = 1;
+    uint8_t pulseOn = 0;
+    uint16_t pulseColour = 0x7FFF;
+    float pulseLevel = 0.0f;
+    float pulseStep = 1.0f / 3.0f;
+    float drawCounter = 0.0f;
+};
+
+// Colour of the next vertices from a 15-bit colour (5 bits a channel, red lowest).
+void setColour555(Graphic_if& g, uint16_t rgb555);
+
+} // namespace Nubi::P2P

@@ -1,0 +1,385 @@
+#include "presentation/FieldNubi2P.h"
+
+#include "graphic/Graphic.h"
+#include "match/NubiManager.h"
+#include "match/Operate.h"
+#include "match/Player.h"
+#include "presentation/FieldBg2P.h"
+#include "presentation/Nubi2P.h"
+#include "presentation/NubiField2P.h"
+#include "presentation/PieceDraw.h"
+#include "presentation/PresentGfx.h"
+#include "rules/BlazeField.h"
+#include "rules/FieldCell.h"
+#include "rules/NubiFieldBase.h"
+#include "rules/NubiObjBase.h"
+#include "rules/PairObj.h"
+#include "runtime/PlayerTable.h"
+
+#include <cmath>
+#include <cstring>
+
+// [SECTION] animation counters
+// [SECTION] the column pass
+// [SECTION] falling piece, marks and free objects
+
+namespace Nubi::P2P {
+
+namespace {
+
+// One per program: the views of both fields build their records here in turn.
+FieldNubi2P::Record sharedRecords[FieldNubi2P::kRecords];
+
+constexpr uint32_t kGuideOption = 0x400;
+
+} // namespace
+
+const LossMarkSequence::Step LossMarkSequence::kTable[kSteps] = {
+    {0, 40, false}, {1, 4, true},  {2, 8, true},  {1, 4, true},  {0, 2, false}, {1, 2, false}, {2, 2, false},
+    {3, 2, false},  {4, 2, false}, {4, 2, true},  {3, 2, true},  {2, 2, true},  {1, 2, true},
+};
+
+void LossMarkSequence::advance(float frames)
+{
+    timer += frames;
+    // A long frame step may pass several steps; each step ends when its duration is reached.
+    while (timer >= static_cast<float>(kTable[step].frames)) {
+        timer -= static_cast<float>(kTable[step].frames);
+        step = (step + 1) % kSteps;
+    }
+}
+
+int FieldNubi2P::blazeSeconds(uint32_t frames)
+{
+    const int seconds = static_cast<int>((frames + 59) / 60) - 1;
+    return seconds < 0 ? 0 : seconds;
+}
+
+float FieldNubi2P::pulseAt(uint32_t f)
+{
+    static constexpr int kTriangle[16] = {4, 8, 12, 16, 20, 24, 28, 32, 32, 28, 24, 20, 16, 12, 8, 4};
+    return static_cast<float>(kTriangle[f % 16] * 4) / 255.0f;
+}
+
+FieldNubi2P::FieldNubi2P(NubiField2P* field) : DrawList::Obj(field, field->getScreenSide()), owner(field)
+{
+    layer = kLayer;
+    std::memset(sharedRecords, 0, sizeof sharedRecords);
+}
+
+FieldNubi2P::Record* FieldNubi2P::getSharedRecord(int index)
+{
+    return index >= 0 && index < kRecords ? &sharedRecords[index] : nullptr;
+}
+
+void FieldNubi2P::updateFrame()
+{
+    frame = nubi2PScene ? nubi2PScene->getFrameCounter() : 0;
+    linksOn = 1;
+    smallFrameStep = bigFrameStep = 0.0f;
+    pulse = pulseAt(frame);
+    if (pieceDrawState.skinId == kAnimatedSkin) {
+        const float f = static_cast<float>(static_cast<int>(static_cast<float>(frame) * 0.125f) & 3);
+        linksOn = 0;
+        smallFrameStep = 72.0f * f;
+        bigFrameStep = 136.0f * f;
+    }
+    Manager* manager = nubi2PScene ? nubi2PScene->getManager() : nullptr;
+    marks.advance(manager ? manager->getSpeedFactor() : 1.0f);
+}
+
+bool FieldNubi2P::beginDraw()
+{
+    if (!nubi2PScene) return false;
+    if (nubi2PScene->isFieldHiddenByPause() && nubi2PScene->getMatchKind() != 3) return false;
+    if (!nubi2PScene->isDisplayPauseOff()) return false;
+    return owner->pushFieldTransform(owner->getLayoutType() == 2 ? 0.0f : 1.0f, 0.0f);
+}
+
+void FieldNubi2P::draw()
+{
+    Graphic_if* gp = presentGfx();
+    FieldBg2P* background = owner->getBackground();
+    if (!gp || !background) return;
+    Graphic_if& g = *gp;
+    updateFrame();
+    Field::NubiFieldBase* field = owner->getField();
+    if (!field) return;
+    if (!beginDraw()) return;
+    const bool masked = drawListDepth[layer] != drawListDepth[FieldBg2P::kLayer];
+    if (masked) background->drawMask(0.0f);
+    ++drawCounter;
+    g.setTexture(owner->getPieceTexture());
+    // Pieces show only where the mask marked the field. The mask and the pieces lie in one
+    // plane, but their depths come from different triangles and need not match to the last
+    // bit, so the test is greater-or-equal rather than equal: outside the mask the cleared
+    // depth is farther and the pieces fail there all the same.
+    g.setDepthTest(true, true, 7);
+    if (guideOn) drawFallingPiece(g, *field, true);
+    drawMarks(g, *field);
+    drawColumnsQuad(g, *field);
+    drawFallingPiece(g, *field, false);
+    if (masked) {
+        background->drawMask(-200.0f);
+        g.setTexture(owner->getPieceTexture());
+    }
+    g.popMatrix(1);
+    g.setDepthTest(false, false, 1);
+    drawFreeObjects(g, *field);
+}
+
+void FieldNubi2P::drawColumnsQuad(Graphic_if& g, Field::NubiFieldBase& field)
+{
+    drawCount_ = 0;
+    const int width = field.getStoredWidth();
+    for (int c = 1; c <= width - 2; ++c) {
+        const float yOffset = field.getColumnOffset(c);
+        ::Nubi::Obj::NubiObjBase* const* list = field.getDrawList(c);
+        const int count = list ? field.getDrawCount(c) : 0;
+        for (int i = 0; i < count; ++i) {
+            ::Nubi::Obj::NubiObjBase* o = list[i];
+            if (!o) continue;
+            const float xOffset = owner->columnStart + field.getRowOffset(o->getRow());
+            buildQuadRecord(field, *o, c, xOffset, yOffset);
+        }
+    }
+    drawQuadRecords(g);
+}
+
+void FieldNubi2P::buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjBase& o, int column, float xOffset,
+                                  float yOffset)
+{
+    if (o.getAlpha() == 0) return;
+    Record* r = getSharedRecord(o.getCellIndex());
+    if (!r || drawCount_ >= kRecords) return;
+    const float cw = owner->cellSize.x, ch = owner->cellSize.y;
+    int sprite = o.getSprite();
+    bool links = linksOn != 0;
+    bool big = false;
+    float animation = 0.0f;
+    uint8_t mask = 0;
+    const bool linkable = o.canConnect();
+    // Blaze fields sway more, so their links hold over a larger height difference.
+    const float tolerance = (field.ruleFlags() & 0x20000u) != 0 ? 1.5f : 1.0f;
+    if (linkable) {
+        if (sprite >= 175) {
+            animation = 0.0f;
+        } else if (sprite >= 164) {
+            animation = bigFrameStep;
+            big = true;
+            links = true;
+        } else {
+            animation = smallFrameStep;
+        }
+        if (links) {
+            mask = o.getLinks() & 0x0F;
+            if (!big) {
+                const int row = o.getRow();
+                const float myTop = o.getDrawPosition().y + yOffset;
+                for (int side = 0; side < 2; ++side) {
+                    const int neighbourColumn = side == 0 ? column + 1 : column - 1;
+                    const uint8_t bit = side == 0 ? kLinkRight : kLinkLeft;
+                    FieldCell* cell = field.cellAt(neighbourColumn, row);
+                    ::Nubi::Obj::NubiObjBase* n = cell ? cell->object : nullptr;
+                    if (!n) continue;
+                    const float dy = field.getColumnOffset(neighbourColumn) + n->getDrawPosition().y - myTop;
+                    if (!keepsSideLink(dy, tolerance)) mask &= static_cast<uint8_t>(~bit);
+                }
+            }
+            sprite += mask;
+        }
+    }
+    const SpriteCell* cell = pieceCell(owner->getPieceCells(), sprite);
+    if (!cell) return;
+    const Vec2f scale{o.getScale().x, o.getScale().y};
+    const float left = (o.getDrawPosition().x + xOffset) * cw;
+    const float top = (o.getDrawPosition().y + yOffset) * ch;
+    const float right = left + scale.x * cw, bottom = top + scale.y * ch;
+    const float u = cell->u + animation;
+    r->brightness = o.isMarked() ? pulse : 0.0f;
+    const float xs[4] = {left, right, left, right}, ys[4] = {top, top, bottom, bottom};
+    const float us[4] = {u, u + cell->width, u, u + cell->width};
+    const float vs[4] = {cell->v, cell->v, cell->v + cell->height, cell->v + cell->height};
+    for (int i = 0; i < 4; ++i) {
+        r->x[i] = xs[i];
+        r->y[i] = ys[i];
+        r->u[i] = us[i];
+        r->v[i] = vs[i];
+    }
+    if (links && linkable) {
+        const int index = o.getCellIndex();
+        Record* below = getSharedRecord(index + 8);
+        if ((mask & kLinkDown) && below && (below->x[0] != 0.0f || below->x[1] != 0.0f)) {
+            r->x[2] = below->x[0];
+            r->y[2] = below->y[0];
+            r->x[3] = below->x[1];
+            r->y[3] = below->y[1];
+        }
+        FieldCell* rightCell = field.cellAt(column + 1, o.getRow());
+        ::Nubi::Obj::NubiObjBase* n = rightCell ? rightCell->object : nullptr;
+        if ((mask & kLinkRight) && n) {
+            const float nLeft = (n->getDrawPosition().x + xOffset) * cw;
+            const float nTop = (field.getColumnOffset(column + 1) + n->getDrawPosition().y) * ch;
+            const float gap = (nLeft - r->x[1]) * 0.5f;
+            if (gap > 0.0f) {
+                r->x[1] += gap;
+                r->x[3] += gap;
+            }
+            r->y[1] = (r->y[1] + nTop) * 0.5f;
+            r->y[3] = (r->y[3] + nTop + n->getScale().y * ch) * 0.5f;
+            if ((mask & kLinkDown) && below) {
+                below->x[1] = r->x[3];
+                below->y[1] = r->y[3];
+            }
+        }
+        Record* leftRecord = getSharedRecord(index - 1);
+        if ((mask & kLinkLeft) && leftRecord) {
+            r->y[0] = leftRecord->y[1];
+            r->y[2] = leftRecord->y[3];
+            if (r->x[0] > leftRecord->x[1]) r->x[0] = leftRecord->x[1];
+            if (r->x[2] > leftRecord->x[3]) r->x[2] = leftRecord->x[3];
+        }
+    }
+    drawList_[drawCount_++] = r;
+}
+
+void FieldNubi2P::drawQuadRecords(Graphic_if& g)
+{
+    recordsDrawn = drawCount_;
+    if (drawCount_ == 0) return;
+    g.setAlpha(1.0f);
+    g.setColor(1.0f, 1.0f, 1.0f);
+    g.beginRectBatch();
+    for (int k = drawCount_ - 1; k >= 0; --k) {
+        const Record& r = *drawList_[k];
+        for (int i = 0; i < 4; ++i) {
+            g.rectBatchTexCoord(r.u[i], r.v[i]);
+            g.rectBatchVertex(r.x[i], -r.y[i], 0.0f);
+        }
+    }
+    g.flush();
+    // Flagged blobs glow: their shapes again in white at the pulse's strength.
+    bool anyGlow = false;
+    for (int k = 0; k < drawCount_ && !anyGlow; ++k) anyGlow = drawList_[k]->brightness > 0.0f;
+    if (anyGlow) {
+        g.setColorMode(1);
+        g.setAlpha(pulse);
+        g.beginRectBatch();
+        for (int k = drawCount_ - 1; k >= 0; --k) {
+            const Record& r = *drawList_[k];
+            if (r.brightness <= 0.0f) continue;
+            for (int i = 0; i < 4; ++i) {
+                g.rectBatchTexCoord(r.u[i], r.v[i]);
+                g.rectBatchVertex(r.x[i], -r.y[i], 0.0f);
+            }
+        }
+        g.flush();
+        g.setColorMode(0);
+    }
+    g.setAlpha(1.0f);
+    g.setColor(1.0f, 1.0f, 1.0f);
+}
+
+void FieldNubi2P::drawFallingPiece(Graphic_if& g, Field::NubiFieldBase& field, bool shadow)
+{
+    Player::NubiPlayerBase* player = owner->getMatchPlayer();
+    Operate::NubiOperateBase* op = player ? player->getOperator() : nullptr;
+    if (!op || !op->isActive()) return;
+    beginQuadBatch(g);
+    drawPieceBlobs(g, field, *op, shadow);
+    endQuadBatch(g);
+}
+
+void FieldNubi2P::drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase& field, Operate::NubiOperateBase& pieceOp,
+                                 bool shadow)
+{
+    Operate::NubiOperateBase* op = &pieceOp;
+    const float cw = owner->cellSize.x, ch = owner->cellSize.y;
+    const int count = op->getPieceCount();
+    const NextPiece& code = op->getDescriptor();
+    if (!shadow) {
+        const bool showGuide = (playerTable.entries[0].game.profileFlags & kGuideOption) != 0;
+        for (int i = 0; i < count && showGuide; ++i) {
+            ::Nubi::Obj::PairObj* b = op->getPiece(i);
+            if (!b || b->getLandingY() < 0.0f) continue;
+            const float landing = b->getLandingY();
+            const float x = cw * (b->getColumn() - 1) + field.getRowOffset(static_cast<int>(landing + 3.0f)) * cw +
+                            cw * owner->columnStart;
+            drawCell(g, pieceCell(owner->getPieceCells(), kindGuideCell(b->getKind())), x, landing * ch, 0.0f, 0.0f,
+                     0.0f, cw, ch, 1.0f, 1.0f, 0, 0.0f);
+        }
+    }
+    // Each blob where the operator put it: the operator turns them about the axis itself.
+    if (shadow) g.setAlpha(15.0f / 31.0f);
+    const float shift = shadow ? 0.5f : 0.0f;
+    for (int i = 0; i < count; ++i) {
+        ::Nubi::Obj::PairObj* b = op->getPiece(i);
+        if (!b) continue;
+        const float x = (b->getPosition().x + owner->columnStart + shift) * cw + cw * 0.5f;
+        const float y = (b->getPosition().y + shift) * ch + ch * 0.5f;
+        int cell = shadow ? kindShadowCell(b->getKind()) : b->getSprite();
+        float step = 0.0f;
+        if (!shadow && i < 4 && cell == colourCell(code.colours[i])) step = 72.0f;
+        drawCell(g, pieceCell(owner->getPieceCells(), cell), x, y, shadow ? 5.0f : 0.0f, cw * 0.5f, ch * 0.5f, cw, ch,
+                 1.0f, 1.0f, 0, step);
+    }
+    if (shadow) g.setAlpha(1.0f);
+}
+
+void FieldNubi2P::drawMarks(Graphic_if& g, Field::NubiFieldBase& field)
+{
+    const float cw = owner->cellSize.x;
+    const float e = (field.getRowOffset(3) + owner->columnStart) * cw;
+    Player::NubiPlayerBase* player = owner->getMatchPlayer();
+    auto* blaze = dynamic_cast<Field::BlazeField*>(&field);
+    if (blaze && player && player->isInBlazePhase()) {
+        const uint32_t left = blaze->blazeTimeLeft();
+        int row = 0;
+        if (blazeTimePulses(left)) {
+            const uint16_t angle = static_cast<uint16_t>(((frame % 31) * 65536 / 30) % 65536);
+            float s, c;
+            sinCos4096(angle, &s, &c);
+            const float k = 0.5f * s + 0.5f;
+            g.setColor((245 + 9 * k) / 255.0f, (101 + 152 * k) / 255.0f, (55 + 107 * k) / 255.0f);
+            row = 1;
+        }
+        g.setTexture(nubi2PScene ? nubi2PScene->getDigitTexture() : nullptr);
+        const SpriteCell* digits = nubi2PScene ? nubi2PScene->getDigitCells() : digitCells2P();
+        owner->drawNumber(owner->size.x * 0.5f - digits[row * 16].width + e, 0.0f, 0.0f, blazeSeconds(left), 10, row, true);
+        g.setTexture(owner->getPieceTexture());
+        g.setColor(1.0f, 1.0f, 1.0f);
+        return;
+    }
+    const LossMarkSequence::Step& step = marks.current();
+    const SpriteCell* cell = cellAt(owner->getMarkCells(), kMarkCellCount, step.cell);
+    beginQuadBatch(g);
+    for (int c = 1; c <= field.getStoredWidth() - 2; ++c) {
+        if (!field.isSpawnColumn(c)) continue;
+        drawCellMirrored(g, cell, (c - 1) * cw + e, 0.0f, 0.0f, cw, owner->cellSize.y, step.mirrored);
+    }
+    endQuadBatch(g);
+}
+
+void FieldNubi2P::drawFreeObjects(Graphic_if& g, Field::NubiFieldBase& field)
+{
+    if (!nubi2PScene || !nubi2PScene->isDisplayPauseOff()) return;
+    const int count = field.getScatterCount();
+    ::Nubi::Obj::NubiObjBase* const* list = field.getScatterList();
+    if (count <= 0 || !list) return;
+    if (!owner->pushPlainTransform(owner->getLayoutType() == 2 ? 0.0f : 1.0f, 0.0f)) return;
+    const float cw = owner->cellSize.x, ch = owner->cellSize.y;
+    g.begin(2);
+    for (int i = 0; i < count; ++i) {
+        ::Nubi::Obj::NubiObjBase* f = list[i];
+        if (!f) continue;
+        g.setAlpha(f->getAlpha() / 255.0f);
+        emitCellRotated(g, pieceCell(owner->getPieceCells(), f->getSprite()), f->getDrawPosition().x * cw,
+                        f->getDrawPosition().y * ch, 0.0f, f->getPivot().x * cw, f->getPivot().y * ch, cw, ch,
+                        f->getScale().x, f->getScale().y, f->getAngle());
+    }
+    g.end();
+    g.setAlpha(1.0f);
+    g.popMatrix(1);
+}
+
+} // namespace Nubi::P2P

@@ -1,0 +1,114 @@
+#include "presentation/NextNubi2P.h"
+
+#include "graphic/Graphic.h"
+#include "match/Player.h"
+#include "presentation/Nubi2P.h"
+#include "presentation/NubiField2P.h"
+#include "presentation/PieceDraw.h"
+#include "presentation/PresentGfx.h"
+#include "rules/NextQueue.h"
+
+namespace Nubi::P2P {
+
+namespace {
+
+constexpr float kCellW = 64.0f;
+constexpr float kCellH = 60.0f;
+constexpr Vec2f kSlots[2][4] = {
+    {{479, -192}, {479, 64}, {518, 183}, {518, 384}},
+    {{-81, -192}, {-81, 64}, {-132, 183}, {-132, 384}},
+};
+// Slot scales in percent; the slot before piece 0 is full size too.
+constexpr float kScales[4] = {100, 100, 80, 80};
+
+} // namespace
+
+NextNubi2P::NextNubi2P(NubiField2P* field) : DrawList::Obj(field, field->getScreenSide()), owner(field)
+{
+    layer = kLayer;
+}
+
+NextNubi2P::Placement NextNubi2P::placement(int i, float b, int position, int blobClass, float ox, float oy)
+{
+    const Vec2f* p = kSlots[position & 1];
+    const float before = kScales[i], own = kScales[i + 1];
+    const float scale = ((before - own) * b + own) / 100.0f;
+    float x = (p[i].x - p[i + 1].x) * b + p[i + 1].x + ox - kCellW * 0.5f * scale;
+    if (blobClass >= 3) x -= kCellW * 0.5f;
+    const float y = (p[i].y - p[i + 1].y) * b + p[i + 1].y + oy;
+    return {x, y, scale};
+}
+
+void NextNubi2P::draw()
+{
+    Graphic_if* gp = presentGfx();
+    if (!gp || !nubi2PScene || !owner->getPlayer() || !nubi2PScene->isDisplayPauseOff() || !owner->isDrawable()) return;
+    Graphic_if& g = *gp;
+    g.setBlendMode(1);
+    g.setAlpha(1.0f);
+    g.setColor(1.0f, 1.0f, 1.0f);
+    g.pushMatrix();
+    g.translate(owner->localScale.x * owner->offset.x + owner->origin.x + owner->localOffset.x,
+                -(owner->localScale.y * owner->offset.y + owner->origin.y + owner->localOffset.y), owner->depth);
+    g.scale(owner->localScale.x * owner->scale.x, owner->localScale.y * owner->scale.y, 1.0f);
+    depth = -5;
+    drawWindowPart(g, true);
+    if (!(nubi2PScene->isFieldHiddenByPause() && nubi2PScene->getMatchKind() != 3)) drawQueue(g);
+    g.setDepthTest(false, false, 1);
+    drawWindowPart(g, false);
+    g.popMatrix(1);
+}
+
+void NextNubi2P::drawQueue(Graphic_if& g)
+{
+    Player::NubiPlayerBase* player = owner->getMatchPlayer();
+    Next::IBase* queue = player ? player->getNextQueue() : nullptr;
+    if (!queue) return;
+    const float b = queue->getShiftProgress();
+    g.setTexture(owner->getPieceTexture());
+    const Vec2f d = owner->getDecorationOffset();
+    // Shadows and pieces of all three slots go out as one draw (the colour is per vertex).
+    beginQuadBatch(g);
+    for (int i = 0; i < kCount; ++i) {
+        const NextPiece& piece = queue->followingPiece(i);
+        const Placement p = placement(i, b, owner->displayPosition, static_cast<int>(piece.shape >> 8), offsetX, offsetY);
+        drawPiece(g, piece, d.x + p.x, d.y + p.y, p.scale);
+    }
+    endQuadBatch(g);
+}
+
+void NextNubi2P::drawPiece(Graphic_if& g, const NextPiece& piece, float x, float y, float scale)
+{
+    const SpriteCell* cells = owner->getPieceCells();
+    g.setColor(0.0f, 0.0f, 0.0f);
+    g.setAlpha(0.3f);
+    drawPieceByCode(g, cells, piece, x + 4.0f, y + 4.0f, static_cast<float>(depth), kCellW, kCellH, scale, scale, 0, 0,
+                    false);
+    g.setAlpha(1.0f);
+    g.setColor(1.0f, 1.0f, 1.0f);
+    drawPieceByCode(g, cells, piece, x, y, static_cast<float>(depth), kCellW, kCellH, scale, scale, 0, 0, false);
+}
+
+void NextNubi2P::drawWindowPart(Graphic_if& g, bool back)
+{
+    if (!nubi2PScene->hasStageBackground()) return;
+    ResTex* texture = nubi2PScene->getTextureSlot(owner->playerIndex + 37);
+    if (!texture) return;
+    const bool odd = (owner->displayPosition & 1) != 0;
+    const Vec2f d = owner->getDecorationOffset();
+    const float bx = d.x + offsetX + (odd ? -176.0f : (back ? 422.0f : 426.0f));
+    const float by = d.y + offsetY - 22.0f;
+    const float u = back ? (odd ? 496.0f : 332.0f) : (odd ? 168.0f : 4.0f);
+    g.setTexture(texture);
+    if (back) {
+        g.setDepthTest(true, true, 1);
+        g.setAlphaTest(true, 0);
+    }
+    g.drawTexRect(bx, by, static_cast<float>(depth), u, 4.0f, 156.0f, 304.0f);
+    if (back) {
+        g.setDepthTest(true, false, 7);
+        g.setAlphaTest(false, 0);
+    }
+}
+
+} // namespace Nubi::P2P

@@ -1,0 +1,388 @@
+#include "presentation/Nubi2P.h"
+
+#include "graphic/DrawList.h"
+#include "graphic/Graphic.h"
+#include "graphic/ResTex.h"
+#include "match/MatchSceneFactory.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "match/Player.h"
+#include "presentation/CurrentSkin.h"
+#include "presentation/NubiField2P.h"
+#include "presentation/PieceDraw.h"
+#include "presentation/PresentGfx.h"
+#include "rules/GameMode.h"
+#include "rules/MatchServices.h"
+#include "runtime/DownloadContent.h"
+#include "runtime/FileArchive.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/Random.h"
+
+#include <cstring>
+
+// [SECTION] construction and tear-down
+// [SECTION] set-up and each match
+// [SECTION] each frame
+
+namespace Nubi::P2P {
+
+cNubi2P* nubi2PScene = nullptr;
+
+namespace {
+
+constexpr uint32_t kNoArchive = 0xFFFFFFFFu;
+constexpr const char* kMainArchive = "nubi/nubi2P/nubi2P.narc";
+constexpr const char* kBoostArchive = "nubi/info_boost/info_boost.narc";
+constexpr const char* kMenuArchive = "vost/Nubi/menu/vyn3_nubi_menu.narc";
+
+// The presentation's effect and cut-in services are later work: until then the match
+// reports its events to the null forms, which finish every effect at once.
+Effect::Null sceneEffects;
+CutIn::Null sceneCutIns;
+
+// Character codes k01..k24 name the per-character archives.
+void characterCode(int character, char out[4])
+{
+    const int n = character + 1;
+    out[0] = 'k';
+    out[1] = static_cast<char>('0' + n / 10);
+    out[2] = static_cast<char>('0' + n % 10);
+    out[3] = 0;
+}
+
+void closeArchive(uint32_t& handle)
+{
+    if (handle != kNoArchive) fileCloseArchive(handle);
+    handle = kNoArchive;
+}
+
+// The random skin drawn for this scene's matches (-1: none drawn yet); leaving the scene
+// forgets it, so the next scene draws again.
+int perMatchSkin = -1;
+
+// The match's own set counter only keeps the values until its drawing is built.
+Main::SetCounter sceneSetCounter;
+
+} // namespace
+
+// [SECTION] construction and tear-down
+
+void cNubi2P::applyDepthProfile()
+{
+    for (int i = 0; i < kDrawListLayers; ++i) {
+        float depth = 0.0f;
+        if (i == 0) depth = 0.0f;
+        else if (i <= 10) depth = -20.0f;
+        else if (i <= 20) depth = 0.0f;
+        else if (i <= 30) depth = 15.0f;
+        else if (i <= 40) depth = 16.0f;
+        else if (i <= 50) depth = 19.0f;
+        else if (i <= 55) depth = 24.0f;
+        else if (i <= 75) depth = 0.0f;
+        else if (i <= 80) depth = 25.0f;
+        else if (i <= 90) depth = 27.0f;
+        else if (i <= 100) depth = 28.0f;
+        else if (i <= 126) depth = 40.0f;
+        else depth = 60.0f;
+        drawListDepth[i] = depth;
+    }
+}
+
+int cNubi2P::chooseSkin(const SkinChoice& c)
+{
+    // A skin from a replay is outside data: an id the skin table does not know becomes 0.
+    if (c.matchKind == 3) return c.hasReplay && c.replaySkin >= 0 && c.replaySkin <= kLastSkinId ? c.replaySkin : 0;
+    if (c.sceneKind == 3 || !c.hasDecoration) return 0;
+    if (c.decorationSkin >= 0) return c.decorationSkin <= kLastSkinId ? c.decorationSkin : 0;
+    if (c.perMatchSkin >= 0) return c.perMatchSkin <= kLastSkinId ? c.perMatchSkin : 0;
+    // The built-in skins 0..14, then every installed downloadable skin (content 401..500,
+    // skin id = content id - 386, at most id 59).
+    int list[kBuiltInSkins + 45];
+    int count = 0;
+    for (int id = 0; id < kBuiltInSkins; ++id) list[count++] = id;
+    if (c.contentStatus) {
+        for (int content = 401; content <= 500 && count < kBuiltInSkins + 45; ++content)
+            if (c.contentStatus[content] == 2 && content - 386 <= kLastSkinId) list[count++] = content - 386;
+    }
+    const uint32_t pick = c.random ? c.random(static_cast<uint16_t>(count)) : 0;
+    return list[pick < static_cast<uint32_t>(count) ? pick : 0];
+}
+
+cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight ? 1 : 0)
+{
+    nubi2PScene = this;
+    setCounter = &sceneSetCounter;
+    sceneSetCounter.reset();
+    createReplayWorks();
+    createMessageExchange();
+    rule = matchSettings.rule == 0 ? 0 : 1;
+    skinId = chooseMatchSkin();
+    savedKeepData = resTexKeepData ? 1 : 0;
+    resTexKeepData = true;
+    mainArchive = fileOpenArchive(kMainArchive, 0, true);
+    boostArchive = fileOpenArchive(kBoostArchive, 0, true);
+    uint32_t cutIn = fileOpenArchive(playerCount > 2 ? "cutin/cutin_4p/cutin_4p.narc" : "cutin/cutin_2p/cutin_2p.narc", 0, true);
+    closeArchive(cutIn);
+    std::memset(drawListDepth, 0, sizeof drawListDepth);
+    applyDepthProfile();
+    if (playerCount <= 2) hintBanner = loadTexture(27);
+    hintMark = loadTexture(26);
+}
+
+cNubi2P::~cNubi2P()
+{
+    for (int i = 0; i < 4; ++i) {
+        fieldViews[i].reset();
+        closeArchive(fieldBgArchive[i]);
+    }
+    closeArchive(spareArchive);
+    closeArchive(boostArchive);
+    closeArchive(mainArchive);
+    drawListClearHeads();
+    std::memset(drawListDepth, 0, sizeof drawListDepth);
+    resTexKeepData = savedKeepData != 0;
+    currentSkin.release();
+    pieceDrawState.skinId = 0;
+    perMatchSkin = -1;
+    if (nubi2PScene == this) nubi2PScene = nullptr;
+    // The textures are work items of the scene and die with it.
+}
+
+int cNubi2P::chooseMatchSkin()
+{
+    SkinChoice c;
+    c.sceneKind = sceneKind;
+    c.matchKind = matchKind;
+    // The decoration records are kept per rule: Blaze in record 0, classic in record 1.
+    if (rule == 0 || rule == 1) {
+        c.hasDecoration = true;
+        c.decorationSkin = playerTable.entries[0].game.decoration[rule].pieceSkin;
+    }
+    c.perMatchSkin = perMatchSkin;
+    c.contentStatus = contentStatusTable;
+    c.random = &randNext;
+    const int id = chooseSkin(c);
+    if (c.hasDecoration && c.decorationSkin < 0 && sceneKind != 3 && matchKind != 3) perMatchSkin = id;
+    return id;
+}
+
+ResTex* cNubi2P::loadTexture(int entry)
+{
+    if (mainArchive == kNoArchive) return nullptr;
+    ResTex* texture = ResTex::ResTexFromArchive(this, mainArchive, entry, 3);
+    // A missing member leaves no texture: whatever would draw with it is left out.
+    if (texture && !texture->data) {
+        delete texture;
+        return nullptr;
+    }
+    if (texture) {
+        texture->uploadIfNeeded();
+        texture->data.reset();
+    }
+    return texture;
+}
+
+void cNubi2P::releaseSlot(int slot)
+{
+    if (slot < 0 || slot >= kTextureSlots) return;
+    delete textureSlots[slot];
+    textureSlots[slot] = nullptr;
+}
+
+// [SECTION] set-up and each match
+
+void cNubi2P::loadSkin()
+{
+    delete pieceTexture;
+    pieceTexture = nullptr;
+    currentSkin.select(skinId);
+    skinId = currentSkin.id;
+    if (currentSkin.data) {
+        pieceTexture = ResTex::ResTexEmpty(this, 3);
+        if (pieceTexture) {
+            pieceTexture->setData(currentSkin.data.get());
+            pieceTexture->uploadIfNeeded();
+            pieceTexture->data.reset();
+        }
+    }
+    pieceDrawState.skinId = skinId;
+    std::memcpy(pieceDrawState.eyes, currentSkin.eyes, sizeof pieceDrawState.eyes);
+    static constexpr int kEntries[3] = {50, 41, 11};
+    for (int i = 0; i < 3; ++i) {
+        releaseSlot(20 + i);
+        textureSlots[20 + i] = loadTexture(kEntries[i]);
+    }
+}
+
+void cNubi2P::loadDigitTexture()
+{
+    delete digitTexture;
+    digitTexture = loadTexture(34);
+    digitCells = digitCells2P();
+}
+
+void cNubi2P::setupMatch()
+{
+    if (manager || playerCount < 1) return;
+    loadSkin();
+    loadDigitTexture();
+    const int players = playerCount > 4 ? 4 : playerCount;
+    manager = new ManagerDS(this, rule, players);
+    if (!manager) return;
+    manager->setEffectDispatcher(&sceneEffects);
+    uint32_t offsetCutIn = fileOpenArchive(players > 2 ? "nubi/sousai_4p/sousai_4p.narc" : "nubi/sousai_2p/sousai_2p.narc", 0, true);
+    closeArchive(offsetCutIn);
+    manager->setCutInDisplay(&sceneCutIns);
+    if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
+    else gameMode = new GameMode::BlazeMode(this);
+    if (sceneKind != 3) {
+        uint32_t menuLayout = fileOpenArchive(kMenuArchive, 0, true);
+        closeArchive(menuLayout);
+    }
+    for (int i = 0; i < players; ++i) openPlayerArchive(i);
+}
+
+void cNubi2P::openPlayerArchive(int player)
+{
+    if (player < 0 || player >= 4) return;
+    closeArchive(fieldBgArchive[player]);
+    const MatchEntry& entry = matchSettings.entries[player];
+    const int character = entry.character;
+    if (entryIsEmpty(entry) || character < 0 || character > 23) return;
+    char code[4];
+    characterCode(character, code);
+    const bool odd = manager && (manager->getPosition(player) & 1) != 0;
+    char path[64];
+    if (odd && character == 2) std::strcpy(path, "nubi/field_bg2p/field_bg2p_k16_2p.narc");
+    else if (odd && character == 6) std::strcpy(path, "nubi/field_bg2p/field_bg2p_k20_2p.narc");
+    else {
+        std::strcpy(path, "nubi/field_bg2p/field_bg2p_");
+        std::strcat(path, code);
+        std::strcat(path, ".narc");
+    }
+    fieldBgArchive[player] = fileOpenArchive(path, 0, true);
+}
+
+void cNubi2P::createPlayerPanel(int player)
+{
+    if (player < 0 || player >= 4) return;
+    static constexpr int kReleased[5] = {42, 31, 27, 23, 37};
+    for (int base : kReleased) releaseSlot(base + player);
+    releaseSlot(player);
+    const MatchEntry& entry = matchSettings.entries[player];
+    if (entryIsEmpty(entry)) return;
+    if (entry.character >= 0 && fieldBgArchive[player] != kNoArchive) {
+        ResTex* bg = ResTex::ResTexFromArchive(this, fieldBgArchive[player], 0, 3);
+        if (bg && !bg->data) {
+            delete bg;
+            bg = nullptr;
+        }
+        if (bg) {
+            bg->uploadIfNeeded();
+            bg->data.reset();
+        }
+        textureSlots[player] = bg;
+    }
+    // Side textures: the frame (slot 23 + player) and the next-piece window (37 + player);
+    // a player on the side opposite to its slot's usual side gets the other hand's art.
+    static constexpr int kFirst[8] = {38, 37, 37, 38, 38, 38, 38, 38};
+    static constexpr int kSecond[8] = {49, 48, 48, 49, 49, 49, 49, 49};
+    const int position = manager ? static_cast<int>(manager->getPosition(player) & 1) : player & 1;
+    const int k = player * 2 + position;
+    textureSlots[23 + player] = loadTexture(kSecond[k]);
+    textureSlots[37 + player] = loadTexture(kFirst[k]);
+}
+
+void cNubi2P::restartMatch()
+{
+    Base::restartMatch();
+    createBackground();
+    for (int i = 0; i < playerCount && i < 4; ++i) createPlayerPanel(i);
+}
+
+void cNubi2P::onMatchStart()
+{
+    for (int i = 0; i < playerCount && i < 4; ++i) createFieldView(i);
+}
+
+void cNubi2P::createFieldView(int player)
+{
+    if (player < 0 || player >= 4) return;
+    killFieldView(player);
+    if (!manager || !manager->getPlayer(player)) return;
+    auto* field = new NubiField2P(this, player, static_cast<int>(manager->getPosition(player)));
+    if (!field) return;
+    field->createViews();
+    fieldViews[player].set(field);
+}
+
+void cNubi2P::killFieldView(int player)
+{
+    if (player < 0 || player >= 4) return;
+    if (TaskBase* task = fieldViews[player].get()) TaskBase::kill(task);
+    fieldViews[player].reset();
+}
+
+TaskBase* cNubi2P::getFieldView(int player) const
+{
+    return player >= 0 && player < 4 ? fieldViews[player].get() : nullptr;
+}
+
+void cNubi2P::endMatch()
+{
+    Base::endMatch();
+    for (int i = 0; i < 4; ++i) {
+        static constexpr int kReleased[5] = {0, 23, 27, 31, 37};
+        for (int base : kReleased) releaseSlot(base + i);
+    }
+    releaseSlot(35);
+    stageBackground = 0;
+}
+
+bool cNubi2P::stepResult(bool)
+{
+    for (int i = 0; i < playerCount && i < 4; ++i)
+        if (auto* field = static_cast<NubiField2P*>(fieldViews[i].get())) field->destroyViews();
+    // The result windows are later work: the result is over as soon as it is asked for.
+    return true;
+}
+
+bool cNubi2P::isFieldHiddenByPause() const { return menu.open && isPlayFrozen(); }
+
+// [SECTION] each frame
+
+void cNubi2P::update()
+{
+    depthMaskPending = 1;
+    ++frameCounter;
+    pieceDrawState.frame = frameCounter;
+    stepScene();
+}
+
+void cNubi2P::resetDepthMask(int force)
+{
+    if (force == 0) {
+        if (!depthMaskPending) return;
+        depthMaskPending = 0;
+    }
+    Graphic_if* g = presentGfx();
+    Display* display = g ? g->getCurrentDisplay() : nullptr;
+    if (!g || !display) return;
+    g->pushMatrix();
+    g->loadIdentity();
+    g->setDepthTest(true, true, 1);
+    g->setAlphaTest(false, 0);
+    g->setColor(0.0f, 0.0f, 0.0f);
+    g->setAlpha(0.0f);
+    g->setTexture(nullptr);
+    g->drawRect(0.0f, 0.0f, 200.0f, static_cast<float>(display->getWidth()), static_cast<float>(display->getHeight()));
+    g->setColor(1.0f, 1.0f, 1.0f);
+    g->setAlpha(1.0f);
+    g->setAlphaTest(true, 0);
+    g->setDepthWrite(false);
+    g->popMatrix(1);
+}
+
+} // namespace Nubi::P2P
+
+TaskBase* matchSceneCreate(TaskBase* parent) { return new Nubi::P2P::cNubi2P(parent, false); }

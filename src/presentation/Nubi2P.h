@@ -1,0 +1,122 @@
+#pragma once
+
+#include "match/InGameScene.h"
+#include "presentation/PieceCells.h"
+#include "runtime/TaskBase.h"
+
+#include <cstdint>
+
+class ResTex;
+
+// The root task of scene 9: the match scene of the 2-player layout. It derives from the
+// in-game scene base, which runs the course of the match, and adds what a person sees: the
+// layout archives, the piece skin and its texture, the digit texture, the field tasks with
+// their views, and the scene's answers to the base's presentation hooks.
+
+namespace Nubi::P2P {
+
+class cNubi2P : public Main::Base {
+public:
+    static constexpr int kTextureSlots = 46;
+    static constexpr int kDepthBands = 14;
+
+    cNubi2P(TaskBase* parent, bool eightPlayer);
+    ~cNubi2P() override;
+
+    void update() override;
+    void setupMatch() override;
+    void restartMatch() override;
+    void endMatch() override;
+    // The base's names of the match-start, result and result-poll hooks.
+    void onGameStart() override { onMatchStart(); }
+    bool openResultWindows(bool noResult) override { return stepResult(noResult); }
+    bool areResultWindowsDone() override { return isResultDone(); }
+    // Endless play shows its record screen, which finishes at once until it is drawn.
+    bool hasRecordScreen() const override { return sceneKind == 2; }
+
+    void onMatchStart();
+    bool stepResult(bool noResult);
+    // Done at once: this scene has no result-window manager yet.
+    bool isResultDone() { return true; }
+    void resetPlayerFlags() {}
+
+    ResTex* getPieceTexture() const { return pieceTexture; }
+    ResTex* getDigitTexture() const { return digitTexture; }
+    const SpriteCell* getDigitCells() const { return digitCells; }
+    ResTex* getTextureSlot(int slot) const { return slot >= 0 && slot < kTextureSlots ? textureSlots[slot] : nullptr; }
+    // 0: the banner texture (entry 27), 1: the cell-mark texture (entry 26).
+    ResTex* getChainHintTexture(int which) const { return which == 0 ? hintBanner : hintMark; }
+    void createPlayerPanel(int player);
+    void createFieldView(int player);
+    void killFieldView(int player);
+    TaskBase* getFieldView(int player) const;
+    bool isFieldHiddenByPause() const;
+    bool isDisplayPauseOff() const { return areGameWorksRunning(); }
+    bool hasStageBackground() const { return stageBackground != 0; }
+    int getSkinId() const { return skinId; }
+    uint32_t getFrameCounter() const { return frameCounter; }
+    int getMatchKind() const { return matchKind; }
+    int getRule() const { return rule; }
+    void loadSkin();
+    void loadDigitTexture();
+    void createBackground() { stageBackground = 1; }
+    // Reset the depth buffer to 200 over the display once a frame (or at once with force).
+    void resetDepthMask(int force);
+    // Fill the draw list's layer depths from the scene's profile.
+    static void applyDepthProfile();
+
+    // What decides the skin of a match.
+    struct SkinChoice {
+        int sceneKind = 1;
+        int matchKind = 0;
+        bool hasReplay = false;
+        int replaySkin = 0;
+        // The rule's decoration: none for a rule without one (skin 0).
+        bool hasDecoration = false;
+        int decorationSkin = 0;  // a negative skin asks for a random one
+        int perMatchSkin = -1;   // the random pick of this match, kept until the scene ends
+        // Content status by id (1 absent, 2 installed); null: no downloadable content.
+        const uint8_t* contentStatus = nullptr;
+        // A number below n (the program-wide generator).
+        uint32_t (*random)(uint16_t n) = nullptr;
+    };
+    // The skin of a match: the replay's (an id the table does not know gives 0), skin 0 in
+    // the attract demo, else the rule's decoration, a random one drawn among the built-in
+    // skins and the installed downloadable skins when it asks for that.
+    static int chooseSkin(const SkinChoice& choice);
+
+    uint32_t mainArchive = 0xFFFFFFFFu;
+    uint32_t boostArchive = 0xFFFFFFFFu;
+    uint32_t spareArchive = 0xFFFFFFFFu;
+    uint32_t menuArchive = 0xFFFFFFFFu;
+    uint32_t cutInArchive = 0xFFFFFFFFu;
+    uint32_t offsetCutInArchive = 0xFFFFFFFFu;
+    uint32_t fieldBgArchive[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+
+private:
+    int chooseMatchSkin();
+    void releaseSlot(int slot);
+    void openPlayerArchive(int player);
+    ResTex* loadTexture(int entry);
+
+    ResTex* pieceTexture = nullptr;
+    ResTex* digitTexture = nullptr;
+    ResTex* hintBanner = nullptr;
+    ResTex* hintMark = nullptr;
+    ResTex* textureSlots[kTextureSlots] = {};
+    TaskHandle fieldViews[4];
+    const SpriteCell* digitCells = nullptr;
+    int skinId = 0;
+    int rule = 1;
+    uint32_t frameCounter = 0;
+    uint8_t depthMaskPending = 0;
+    uint8_t savedKeepData = 0;
+    uint8_t stageBackground = 0;
+    uint8_t eightPlayer = 0;
+    int playerWins[4] = {};
+};
+
+// The 2-player scene while it lives (null otherwise).
+extern cNubi2P* nubi2PScene;
+
+} // namespace Nubi::P2P

@@ -1,0 +1,73 @@
+#include "presentation/Score2P.h"
+
+#include "graphic/Graphic.h"
+#include "match/MatchSettings.h"
+#include "match/Player.h"
+#include "presentation/Nubi2P.h"
+#include "presentation/NubiField2P.h"
+#include "presentation/PieceDraw.h"
+#include "presentation/PresentGfx.h"
+#include "rules/Score.h"
+
+namespace Nubi::P2P {
+
+namespace {
+int signedNibble(int n) { return n >= 8 ? n - 16 : n; }
+}
+
+Score2P::Score2P(NubiField2P* field)
+    : DrawList::Obj(field, field->getScreenSide()),
+      owner(field),
+      baseX((field->displayPosition & 1) ? 0.0f : 78.0f),
+      row((field->playerIndex + 2) * 16)
+{
+    layer = kLayer;
+}
+
+void Score2P::digitCodes(uint32_t score, uint8_t out[kDigits])
+{
+    if (score > 99999999u) score = 99999999u;
+    for (int i = kDigits - 1; i >= 0; --i) {
+        out[i] = static_cast<uint8_t>(score % 10 + 1);
+        score /= 10;
+    }
+    for (int i = 0; i < kDigits - 1 && out[i] == 1; ++i) out[i] = 0;
+}
+
+void Score2P::draw()
+{
+    Graphic_if* g = presentGfx();
+    if (!g) return;
+    const float ex = matchSettings.playerCount > 2 ? -owner->localOffset.x : 0.0f;
+    if (!owner->pushPlainTransform(ex, 0.0f)) return;
+    drawDigits(*g);
+    g->popMatrix(1);
+    g->setColor(1.0f, 1.0f, 1.0f);
+}
+
+void Score2P::drawDigits(Graphic_if& g)
+{
+    g.setTexture(nubi2PScene ? nubi2PScene->getDigitTexture() : nullptr);
+    Player::IPlayer* player = owner->getPlayer();
+    Score::IBase* score = player ? player->getScore() : nullptr;
+    const SpriteCell* cells = nubi2PScene ? nubi2PScene->getDigitCells() : digitCells2P();
+    if (!score || !cells) return;
+    uint8_t codes[kDigits];
+    digitCodes(score->getScore(), codes);
+    // Rows past the table (more than five players) fall back to the first row.
+    const int first = row >= 0 && row + 16 <= kDigitCellCount ? row : 0;
+    float x = baseX, y = baseY;
+    beginQuadBatch(g);
+    for (int i = 0; i < kDigits; ++i) {
+        x += static_cast<float>(signedNibble(digitOffsets[i] & 0xF));
+        y += static_cast<float>(signedNibble(digitOffsets[i] >> 4));
+        if (codes[i] != 0) {
+            const SpriteCell& c = cells[first + codes[i] - 1];
+            emitTexQuad(g, x, y, 0.0f, c.width, c.height, c.u, c.v, c.width, c.height);
+        }
+        x += advance;
+    }
+    endQuadBatch(g);
+}
+
+} // namespace Nubi::P2P

@@ -1,3 +1,0 @@
-#include "presentation/SkinSelect.h"
-
-RefPtr<RefCounted> skinSelect;

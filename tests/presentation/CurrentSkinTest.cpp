@@ -1,0 +1,115 @@
+// The current piece skin: built-in, downloadable and unknown ids, and skin files that are
+// missing or too short.
+#include "PresentTextures.h"
+#include "presentation/CurrentSkin.h"
+#include "runtime/FileArchive.h"
+#include "runtime/ResDat.h"
+#include "support/TempAssetRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace Nubi::P2P;
+
+std::vector<uint8_t> skinImage(uint32_t size) { return presentSolidDds(size, size, 0x80, 0x80, 0x80); }
+
+class PresentCurrentSkin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fileSystemInit();
+        resDatSystemInit();
+        root = std::make_unique<TempAssetRoot>();
+        root->write("nubi/nubi2P/nubi_tide.dat", skinImage(16));
+        root->write("nubi/nubi2P/nubi_handy.dat", skinImage(8));
+        root->write("nubi/nubi2P/nubi_crayon.dat", skinImage(4));
+        root->write("nubi/nubi2P/nubi_retro.dat", std::vector<uint8_t>(40, 7));  // too short
+        skin.release();
+    }
+    void TearDown() override
+    {
+        skin.release();
+        root.reset();
+        resDatSystemTerm();
+        fileSystemTerm();
+    }
+    bool holds(const char* path) const { return skin.data && std::strcmp(skin.data->name, path) == 0; }
+    bool tideEyes() const { return std::memcmp(skin.eyes, builtInSkinEyes(0), kEyeTableBytes) == 0; }
+
+    std::unique_ptr<TempAssetRoot> root;
+    CurrentSkin skin;
+};
+
+TEST_F(PresentCurrentSkin, SkinIdsGiveTheirFilesOrFallBackToTide)
+{
+    struct Case {
+        int id;
+        int resultId;
+        const char* file;
+    };
+    const Case cases[] = {
+        {0, 0, "nubi/nubi2P/nubi_tide.dat"},
+        {14, 14, "nubi/nubi2P/nubi_handy.dat"},
+        {8, 8, "nubi/nubi2P/nubi_crayon.dat"},
+        {15, 0, "nubi/nubi2P/nubi_tide.dat"},   // downloadable content is not available here
+        {20, 0, "nubi/nubi2P/nubi_tide.dat"},
+        {59, 0, "nubi/nubi2P/nubi_tide.dat"},
+        {3, 0, "nubi/nubi2P/nubi_tide.dat"},    // missing file
+        {2, 0, "nubi/nubi2P/nubi_tide.dat"},    // a file too short to be an image
+        {-4, 0, "nubi/nubi2P/nubi_tide.dat"},
+    };
+    for (const Case& c : cases) {
+        skin.release();
+        skin.select(c.id);
+        EXPECT_EQ(skin.id, c.resultId) << c.id;
+        EXPECT_TRUE(holds(c.file)) << c.id << " holds " << (skin.data ? skin.data->name : "nothing");
+        EXPECT_TRUE(tideEyes()) << c.id;
+    }
+}
+
+TEST_F(PresentCurrentSkin, IdsPastTheTableOnlyChangeTheId)
+{
+    skin.select(14);
+    ASSERT_TRUE(holds("nubi/nubi2P/nubi_handy.dat"));
+    skin.eyes[5] = 99;
+    skin.select(60);
+    EXPECT_EQ(skin.id, 60);
+    EXPECT_TRUE(holds("nubi/nubi2P/nubi_handy.dat"));
+    EXPECT_EQ(skin.eyes[5], 99);
+}
+
+TEST_F(PresentCurrentSkin, WithoutTideThereIsNoSkinData)
+{
+    root.reset();
+    resDatSystemTerm();
+    fileSystemTerm();
+    fileSystemInit();
+    resDatSystemInit();
+    root = std::make_unique<TempAssetRoot>();
+    skin.select(0);
+    EXPECT_EQ(skin.id, 0);
+    EXPECT_EQ(skin.data.get(), nullptr);
+    skin.select(5);
+    EXPECT_EQ(skin.id, 0);
+    EXPECT_EQ(skin.data.get(), nullptr);
+}
+
+TEST(PresentSkinTable, BuiltInFiles)
+{
+    EXPECT_STREQ(builtInSkinFile(0), "nubi/nubi2P/nubi_tide.dat");
+    EXPECT_STREQ(builtInSkinFile(8), "nubi/nubi2P/nubi_crayon.dat");
+    EXPECT_STREQ(builtInSkinFile(14), "nubi/nubi2P/nubi_handy.dat");
+    EXPECT_EQ(builtInSkinFile(15), nullptr);
+    EXPECT_EQ(builtInSkinFile(-1), nullptr);
+    EXPECT_FALSE(downloadSkinAvailable(1));
+    // Skin 0's first eye row as the table gives it.
+    const int8_t row0[16] = {-8, -23, 7, -8, -8, 8, -23, -8, -8, -24, 7, -9, -8, 7, -23, -9};
+    EXPECT_EQ(std::memcmp(builtInSkinEyes(0), row0, 16), 0);
+    EXPECT_EQ(builtInSkinEyes(0)[239], -10);
+}
+
+} // namespace

@@ -1,0 +1,331 @@
+// The field task's views, computed and drawn into a recording renderer: geometry of the
+// background, digits, next pieces, score, warnings and the chain hint, and their counters.
+#include "RecordingGraphic.h"
+
+#include "match/MatchSettings.h"
+#include "presentation/ChainHint.h"
+#include "presentation/FieldBg2P.h"
+#include "presentation/FieldNubi2P.h"
+#include "presentation/NextNubi2P.h"
+#include "presentation/Nubi2P.h"
+#include "presentation/NubiField2P.h"
+#include "presentation/PresentGfx.h"
+#include "presentation/Score2P.h"
+#include "presentation/WarningOjama2P.h"
+#include "graphic/DrawList.h"
+#include "runtime/TaskBase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace Nubi::P2P;
+
+// A field task on the game's allocator, deleted at the end of the scope.
+struct OwnedField {
+    OwnedField(int player, int position) : task(new NubiField2P(nullptr, player, position)) {}
+    ~OwnedField()
+    {
+        TaskBase::kill(task);
+        taskDeleteDead();
+    }
+    NubiField2P* operator->() const { return task; }
+    NubiField2P& operator*() const { return *task; }
+    NubiField2P* task;
+};
+
+class PresentFieldViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        taskSystemInit();
+        setPresentGfx(&g);
+        g.reset();
+        savedRule_ = matchSettings.rule;
+        matchSettings.rule = 1;
+    }
+    void TearDown() override
+    {
+        setPresentGfx(nullptr);
+        matchSettings.rule = savedRule_;
+        taskSystemTerm();
+        taskSystemInit();
+    }
+    RecordingGraphic g;
+    int savedRule_ = 1;
+};
+
+TEST_F(PresentFieldViews, DrawNumberLeavesLeadingZerosEmptyUnlessAsked)
+{
+    OwnedField owned(0, 0);
+    NubiField2P& field = *owned;
+    struct Case {
+        int value, divisor;
+        bool zeros;
+        std::vector<std::pair<float, int>> digits;  // x and digit
+    };
+    const Case cases[] = {
+        {7, 100, false, {{96, 7}}},
+        {7, 100, true, {{0, 0}, {48, 0}, {96, 7}}},
+        {1234, 100, false, {{0, 9}, {48, 3}, {96, 4}}},
+        {-5, 100, false, {{96, 0}}},
+        {0, 10, true, {{0, 0}, {48, 0}}},
+        {5, 0, true, {}},
+    };
+    const SpriteCell* d = digitCells2P();
+    for (const Case& c : cases) {
+        g.reset();
+        field.drawNumber(0, 10, 0, c.value, c.divisor, 2, c.zeros);
+        // One draw, six vertices a digit; the first is the digit's top-left corner.
+        ASSERT_EQ(g.vertices.size(), 6 * c.digits.size()) << c.value;
+        EXPECT_LE(g.drawCalls, 1);
+        for (size_t i = 0; i < c.digits.size(); ++i) {
+            const RecordingGraphic::Vertex& v = g.vertices[6 * i];
+            EXPECT_EQ(v.x, c.digits[i].first) << c.value;
+            EXPECT_EQ(v.y, 10.0f);
+            EXPECT_EQ(v.u, d[c.digits[i].second].u) << c.value;
+            EXPECT_EQ(v.v, d[c.digits[i].second].v) << c.value;
+            EXPECT_EQ(g.vertices[6 * i + 5].x, c.digits[i].first + 48.0f);
+        }
+    }
+}
+
+TEST_F(PresentFieldViews, OriginsAndCellsOfBothFields)
+{
+    struct Case {
+        int position;
+        float x, y;
+    };
+    const Case cases[] = {{0, 272, 159}, {1, 1248, 159}, {2, 272, 159}, {3, 1248, 159}, {5, 1248, 159}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(fieldOrigin(c.position).x, c.x);
+        EXPECT_EQ(fieldOrigin(c.position).y, c.y);
+    }
+    OwnedField owned(1, 1);
+        NubiField2P& field = *owned;
+    const Vec2f p = field.cellToScreen(2.0f, 3.0f);
+    EXPECT_EQ(p.x, 1248.0f + 128.0f);
+    EXPECT_EQ(p.y, 159.0f + 180.0f);
+    field.setLayoutType(2);
+    EXPECT_EQ(field.cellSize.x, 40.0f);
+    field.setLayoutType(9);
+    EXPECT_EQ(field.getLayoutType(), 0);
+    field.refreshTopAnchor();
+    EXPECT_EQ(field.topAnchor.x, 1248.0f + 200.0f);
+    EXPECT_EQ(field.topAnchor.y, 157.0f);
+    field.moveTo(1000, 100);
+    EXPECT_EQ(field.getOrigin().x, 1000.0f);
+}
+
+TEST_F(PresentFieldViews, BevelLevelsFollowTheTurn)
+{
+    struct Case {
+        uint16_t angle;
+        int level;
+        bool back;
+    };
+    const Case cases[] = {{0, 6, false},      {0x2000, 3, false}, {0x4000, 0, true},  {0x6000, 3, true},
+                          {0x8000, 6, true},  {0xC000, 0, false}, {0x1000, 4, false}, {0xFFFF, 5, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FieldBg2P::getBevelLevel(c.angle), c.level) << c.angle;
+        EXPECT_EQ(FieldBg2P::showsBack(c.angle), c.back) << c.angle;
+    }
+}
+
+TEST_F(PresentFieldViews, TheDepthProfileOfTheScene)
+{
+    cNubi2P::applyDepthProfile();
+    struct Case {
+        int first, last;
+        float depth;
+    };
+    const Case cases[] = {{0, 0, 0},     {1, 10, -20},   {11, 20, 0},    {21, 30, 15},   {31, 40, 16},
+                          {41, 50, 19},  {51, 55, 24},   {56, 75, 0},    {76, 80, 25},   {81, 90, 27},
+                          {91, 100, 28}, {101, 126, 40}, {127, 127, 60}};
+    for (const Case& c : cases)
+        for (int layer = c.first; layer <= c.last; ++layer) EXPECT_EQ(drawListDepth[layer], c.depth) << layer;
+    std::memset(drawListDepth, 0, sizeof drawListDepth);
+}
+
+TEST_F(PresentFieldViews, LinksBreakAtAWholeCellClassicAndOneAndAHalfBlaze)
+{
+    EXPECT_TRUE(FieldNubi2P::keepsSideLink(0.99f, 1.0f));
+    EXPECT_FALSE(FieldNubi2P::keepsSideLink(1.0f, 1.0f));
+    EXPECT_TRUE(FieldNubi2P::keepsSideLink(-0.99f, 1.0f));
+    EXPECT_TRUE(FieldNubi2P::keepsSideLink(-1.0f, 1.0f));
+    EXPECT_FALSE(FieldNubi2P::keepsSideLink(-1.01f, 1.0f));
+    EXPECT_TRUE(FieldNubi2P::keepsSideLink(1.0f, 1.5f));
+    EXPECT_TRUE(FieldNubi2P::keepsSideLink(1.49f, 1.5f));
+    EXPECT_FALSE(FieldNubi2P::keepsSideLink(1.5f, 1.5f));
+}
+
+TEST_F(PresentFieldViews, LossMarksCycleInSeventyFourFrames)
+{
+    LossMarkSequence marks;
+    struct Step {
+        int frames;
+        int step;
+    };
+    // Frame by frame at normal speed: the step after each boundary.
+    const Step checks[] = {{39, 0}, {40, 1}, {44, 2}, {52, 3}, {56, 4}, {58, 5}, {72, 12}, {73, 12}, {74, 0}};
+    int done = 0;
+    for (const Step& c : checks) {
+        for (; done < c.frames; ++done) marks.advance(1.0f);
+        EXPECT_EQ(marks.step, c.step) << c.frames;
+    }
+    EXPECT_FLOAT_EQ(marks.timer, 0.0f);
+    EXPECT_TRUE(LossMarkSequence::kTable[1].mirrored);
+    EXPECT_FALSE(LossMarkSequence::kTable[4].mirrored);
+    // At double speed the cycle takes half the drawn frames.
+    LossMarkSequence fast;
+    for (int i = 0; i < 37; ++i) fast.advance(2.0f);
+    EXPECT_EQ(fast.step, 0);
+}
+
+TEST_F(PresentFieldViews, BlazeTimeSecondsAndPulse)
+{
+    struct Case {
+        uint32_t frames;
+        int seconds;
+        bool pulses;
+    };
+    const Case cases[] = {{0, 0, true},  {1, 0, true},    {60, 0, true},    {61, 1, true},
+                          {360, 5, true}, {361, 6, false}, {3600, 59, false}, {3601, 60, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FieldNubi2P::blazeSeconds(c.frames), c.seconds) << c.frames;
+        EXPECT_EQ(FieldNubi2P::blazeTimePulses(c.frames), c.pulses) << c.frames;
+    }
+}
+
+TEST_F(PresentFieldViews, FlagPulseIsATriangleOverSixteenFrames)
+{
+    EXPECT_FLOAT_EQ(FieldNubi2P::pulseAt(0), 16.0f / 255.0f);
+    EXPECT_FLOAT_EQ(FieldNubi2P::pulseAt(7), 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(FieldNubi2P::pulseAt(8), 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(FieldNubi2P::pulseAt(15), 16.0f / 255.0f);
+    EXPECT_FLOAT_EQ(FieldNubi2P::pulseAt(16), 16.0f / 255.0f);
+}
+
+TEST_F(PresentFieldViews, NextPiecesRestAndSlide)
+{
+    struct Case {
+        int index;
+        float b;
+        int position;
+        int blobs;
+        float x, y, scale;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0, 2, 479 - 32, 64, 1.0f},
+        {1, 0.0f, 0, 2, 518 - 25.6f, 183, 0.8f},
+        {2, 0.0f, 0, 2, 518 - 25.6f, 384, 0.8f},
+        {1, 0.5f, 0, 2, 498.5f - 28.8f, 123.5f, 0.9f},
+        {0, 0.0f, 0, 3, 479 - 64, 64, 1.0f},
+        {0, 0.0f, 1, 2, -81 - 32, 64, 1.0f},
+        {2, 0.0f, 1, 4, -132 - 25.6f - 32, 384, 0.8f},
+        {0, 1.0f, 0, 2, 479 - 32, -192, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const NextNubi2P::Placement p = NextNubi2P::placement(c.index, c.b, c.position, c.blobs);
+        EXPECT_NEAR(p.x, c.x, 1e-4) << c.index << " " << c.b;
+        EXPECT_NEAR(p.y, c.y, 1e-4) << c.index << " " << c.b;
+        EXPECT_NEAR(p.scale, c.scale, 1e-6) << c.index << " " << c.b;
+    }
+}
+
+TEST_F(PresentFieldViews, ScoreDigitCodes)
+{
+    struct Case {
+        uint32_t score;
+        uint8_t codes[8];
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0, 0, 0, 0, 0, 1}},
+        {1234, {0, 0, 0, 0, 2, 3, 4, 5}},
+        {10000000, {2, 1, 1, 1, 1, 1, 1, 1}},
+        {123456789, {10, 10, 10, 10, 10, 10, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        uint8_t codes[8];
+        Score2P::digitCodes(c.score, codes);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(codes[i], c.codes[i]) << c.score << " digit " << i;
+    }
+}
+
+TEST_F(PresentFieldViews, WarningRowsTradeBrightness)
+{
+    EXPECT_EQ(WarningOjama2P::greyLevel(0, 0.0f), 31);
+    EXPECT_EQ(WarningOjama2P::greyLevel(1, 0.0f), 16);
+    EXPECT_EQ(WarningOjama2P::greyLevel(0, 1.0f), 16);
+    EXPECT_EQ(WarningOjama2P::greyLevel(1, 1.0f), 31);
+}
+
+TEST_F(PresentFieldViews, ChainHintLevelsAndTheScoreItHides)
+{
+    auto* field = new NubiField2P(nullptr, 0, 0);
+    field->createViews();
+    ChainHint* hint = field->getChainHint();
+    ASSERT_NE(hint, nullptr);
+    ASSERT_NE(field->getScore(), nullptr);
+    EXPECT_EQ(hint->layer, 53);
+    uint8_t map[130] = {};
+    map[8 * 3 + 1] = 1;
+    map[8 * 14 + 6] = 1;
+    map[8 * 2 + 2] = 1;
+    struct Case {
+        int links;
+        bool shown;
+        int level;
+    };
+    const Case cases[] = {{1, false, 0}, {2, true, 0}, {5, true, 3}, {7, true, 5}, {8, true, 6}, {19, true, 6}, {0, false, 6}};
+    for (const Case& c : cases) {
+        map[128] = static_cast<uint8_t>(c.links);
+        hint->onChainHint(map);
+        EXPECT_EQ(hint->shown != 0, c.shown) << c.links;
+        EXPECT_EQ(field->getScore()->isHidden(), c.shown) << c.links;
+        if (c.shown) EXPECT_EQ(hint->level, c.level) << c.links;
+    }
+    map[128] = 4;
+    hint->onChainHint(map);
+    ASSERT_EQ(hint->cellCount, 3);
+    EXPECT_EQ(hint->cells[0], 18);
+    EXPECT_EQ(hint->cells[1], 25);
+    EXPECT_EQ(hint->cells[2], 118);
+    hint->onHideChainHint();
+    EXPECT_EQ(hint->shown, 0);
+    EXPECT_EQ(hint->hold, 30);
+    EXPECT_FALSE(field->getScore()->isHidden());
+    // A field that goes first leaves the view with nothing to detach from.
+    hint->onFieldDestroyed();
+    EXPECT_EQ(hint->field, nullptr);
+    TaskBase::kill(field);
+    taskDeleteDead();
+}
+
+TEST_F(PresentFieldViews, ViewsOfEachRuleOnTheirLayers)
+{
+    struct Case {
+        int rule;
+        int objects;
+    };
+    // Classic: pieces, background, one warning, score, chain hint, next; Blaze one warning more.
+    const Case cases[] = {{1, 6}, {0, 7}, {2, 0}};
+    for (const Case& c : cases) {
+        matchSettings.rule = c.rule;
+        OwnedField owned(1, 1);
+        NubiField2P& field = *owned;
+        field.createViews();
+        int count = 0;
+        for (TaskBase::Work* w = field.firstWork; w; w = static_cast<TaskBase::Work*>(w->nextLink)) ++count;
+        EXPECT_EQ(count, c.objects) << c.rule;
+        if (c.objects) {
+            ASSERT_NE(field.getBackground(), nullptr);
+            EXPECT_EQ(field.getBackground()->layer, 90);
+            EXPECT_EQ(field.getBackground()->flipX, 1);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+// Scene 9 through the scene switcher: the 2-player scene reaches play and leaves with every
+// archive it opens present or missing, and its views draw the fields where a person sees them.
+#include "PresentTextures.h"
+#include "RecordingGraphic.h"
+
+#include "formats/DdsWriter.h"
+#include "formats/NarcWriter.h"
+#include "match/InGameSceneFixture.h"
+#include "match/NubiManager.h"
+#include "match/Player.h"
+#include "presentation/ChainHint.h"
+#include "presentation/CurrentSkin.h"
+#include "presentation/FieldNubi2P.h"
+#include "presentation/Nubi2P.h"
+#include "presentation/NubiField2P.h"
+#include "presentation/PresentGfx.h"
+#include "graphic/DrawList.h"
+#include "graphic/ResTex.h"
+#include "rules/NubiFieldBase.h"
+#include "runtime/DownloadContent.h"
+#include "runtime/FileArchive.h"
+#include "runtime/ResDat.h"
+#include "support/TempAssetRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Nubi::P2P;
+using Bytes = std::vector<uint8_t>;
+using namespace Formats;
+
+Bytes smallDds(uint32_t width, uint32_t height) { return presentSolidDds(width, height, 0xC0, 0xC0, 0xC0); }
+
+// An archive whose members up to `last` are small textures.
+Bytes textureArchive(int last) { return presentArchiveOf(std::vector<Bytes>(size_t(last) + 1, smallDds(8, 8))); }
+
+std::string characterArchive(int character)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "nubi/field_bg2p/field_bg2p_k%02d.narc", character + 1);
+    return name;
+}
+
+// Everything the scene opens, each under the name it is opened by.
+std::vector<std::string> sceneArchives()
+{
+    std::vector<std::string> names = {"nubi/nubi2P/nubi2P.narc",        "nubi/info_boost/info_boost.narc",
+                                      "cutin/cutin_2p/cutin_2p.narc",   "nubi/sousai_2p/sousai_2p.narc",
+                                      "vost/Nubi/menu/vyn3_nubi_menu.narc", "nubi/nubi2P/nubi_tide.dat"};
+    for (int c = 0; c < 24; ++c) names.push_back(characterArchive(c));
+    return names;
+}
+
+class PresentScene9 : public ::testing::Test, protected SwitchedSceneFixture {
+protected:
+    void SetUp() override
+    {
+        fileSystemInit();
+        resDatSystemInit();
+        startSystems();
+        setPresentGfx(&g);
+        // The draw pass empties the layers every frame; frames run here without one.
+        beforeTasks = [] { drawListClearHeads(); };
+    }
+    void TearDown() override
+    {
+        stopSystems();
+        setPresentGfx(nullptr);
+        resDatSystemTerm();
+        fileSystemTerm();
+    }
+
+    void writeAssets(TempAssetRoot& root, const std::string& missing)
+    {
+        for (const std::string& name : sceneArchives()) {
+            if (name == missing) continue;
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".dat") root.write(name, smallDds(16, 16));
+            else root.write(name, textureArchive(name.find("nubi2P.narc") != std::string::npos ? 50 : 1));
+        }
+    }
+
+    // Draw what the frame queued, as the draw pass does (hidden objects are left out).
+    void drawQueued()
+    {
+        for (int layer = kDrawListLayers - 1; layer >= 0; --layer)
+            for (DrawList::Obj* o = drawListHeads[layer]; o; o = o->nextInLayer)
+                if (!o->isHidden()) o->draw();
+        drawListClearHeads();
+    }
+
+    RecordingGraphic g;
+};
+
+TEST_F(PresentScene9, EachMissingArchiveStillLetsTheMatchPlayAndLeave)
+{
+    std::vector<std::string> cases = {""};
+    for (const std::string& name : {"nubi/nubi2P/nubi2P.narc", "nubi/info_boost/info_boost.narc",
+                                    "cutin/cutin_2p/cutin_2p.narc", "nubi/sousai_2p/sousai_2p.narc",
+                                    "vost/Nubi/menu/vyn3_nubi_menu.narc", "nubi/nubi2P/nubi_tide.dat"})
+        cases.push_back(name);
+    matchSetupSolo(1, 2);
+    cases.push_back(characterArchive(matchSettings.entries[0].character));
+    cases.push_back("every archive");
+    for (const std::string& missing : cases) {
+        SCOPED_TRACE(missing);
+        TempAssetRoot root;
+        if (missing != "every archive") writeAssets(root, missing);
+        matchSetupSolo(1, 2);
+        ASSERT_TRUE(sceneSwitchStart(9));
+        ASSERT_TRUE(runUntilState(14, 40));
+        auto* scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_NE(scene->getFieldView(0), nullptr);
+        EXPECT_NE(scene->getFieldView(1), nullptr);
+        const bool skinThere = missing != "nubi/nubi2P/nubi_tide.dat" && missing != "every archive";
+        EXPECT_EQ(scene->getPieceTexture() != nullptr, skinThere);
+        EXPECT_EQ(scene->getDigitTexture() != nullptr, missing != "nubi/nubi2P/nubi2P.narc" && missing != "every archive");
+        for (int f = 0; f < 30; ++f) {
+            frame();
+            drawQueued();
+            ASSERT_EQ(g.matrixDepth(), 0);
+            ASSERT_EQ(g.popUnderflows, 0);
+        }
+        scene->exitMatch(1);
+        ASSERT_TRUE(runUntilScene(5, 60));
+        EXPECT_EQ(Nubi::Main::inGameScene, nullptr);
+        EXPECT_EQ(nubi2PScene, nullptr);
+        EXPECT_EQ(currentSkin.data.get(), nullptr);
+        stopSystems();
+        // Each case starts with nothing cached from the one before.
+        resDatSystemTerm();
+        fileSystemTerm();
+        fileSystemInit();
+        resDatSystemInit();
+        startSystems();
+        beforeTasks = [] { drawListClearHeads(); };
+    }
+}
+
+TEST_F(PresentScene9, BothFieldsDrawWhereAPersonSeesThem)
+{
+    TempAssetRoot root;
+    writeAssets(root, "");
+    matchSetupSolo(1, 2);
+    scriptHumans();
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 40));
+    auto* scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    for (int f = 0; f < 200; ++f) {
+        frame();
+        g.reset();
+        drawQueued();
+    }
+    // Field backgrounds: the 400 x 725 picture at each field's origin.
+    int backgrounds = 0;
+    for (size_t i = 0; i + 3 < g.vertices.size(); ++i) {
+        const auto& v = g.vertices;
+        if (v[i].u == 0 && v[i].v == 0 && v[i + 3].u == 400 && v[i + 3].v == 720) {
+            ++backgrounds;
+            EXPECT_EQ(v[i].x, 272.0f);
+            EXPECT_EQ(v[i].y, 159.0f);
+            EXPECT_EQ(v[i + 3].x, 672.0f);
+            EXPECT_EQ(v[i + 3].y, 884.0f);
+        }
+        if (v[i].u == 400 && v[i].v == 0 && v[i + 3].u == 0 && v[i + 3].v == 720) {
+            ++backgrounds;  // the right field's picture is mirrored
+            EXPECT_EQ(v[i].x, 1248.0f);
+            EXPECT_EQ(v[i + 3].x, 1648.0f);
+        }
+    }
+    EXPECT_EQ(backgrounds, 2);
+    // Scores: the digits stand under each field, the last of eight places at base + 280
+    // (the left field's base 78 pixels in, the right one's at its edge).
+    int lastDigits = 0;
+    for (size_t i = 0; i + 5 < g.vertices.size(); ++i) {
+        const auto& v = g.vertices[i];
+        if (v.y != 884.0f || g.vertices[i + 5].y != 944.0f) continue;
+        if (v.x == 272.0f + 78.0f + 280.0f || v.x == 1248.0f + 280.0f) ++lastDigits;
+    }
+    EXPECT_EQ(lastDigits, 2);
+    // Pieces were laid in the fields by now, and the matrix stack is balanced.
+    auto* field0 = static_cast<NubiField2P*>(scene->getFieldView(0));
+    ASSERT_NE(field0, nullptr);
+    EXPECT_EQ(g.matrixDepth(), 0);
+    EXPECT_EQ(g.popUnderflows, 0);
+    // The chain hint listens to its field while both live.
+    ChainHint* hint = field0->getChainHint();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->field, field0->getField());
+}
+
+TEST_F(PresentScene9, ReplaySkinsAndDecorationsChooseTheSkin)
+{
+    uint8_t status[kContentStatusEntries] = {};
+    status[401] = 2;  // skin 15
+    status[445] = 2;  // skin 59
+    status[460] = 2;  // content past skin 59 is never a skin
+    static uint32_t next = 0;
+    auto fixed = [](uint16_t n) { return next < n ? next : 0u; };
+    struct Case {
+        int sceneKind, matchKind;
+        bool hasReplay;
+        int replaySkin;
+        bool hasDecoration;
+        int decorationSkin, perMatch;
+        bool downloads;
+        uint32_t draw;
+        int skin;
+    };
+    const Case cases[] = {
+        {1, 3, true, 7, true, 3, -1, false, 0, 7},      // replay skin
+        {1, 3, true, 99, true, 3, -1, false, 0, 0},     // replay skin 99 is unknown
+        {1, 3, false, 7, true, 3, -1, false, 0, 0},     // no replay player
+        {3, 0, false, 0, true, 5, -1, false, 0, 0},     // attract demo
+        {1, 0, false, 0, false, 5, -1, false, 0, 0},    // no decoration for the rule
+        {1, 0, false, 0, true, 14, -1, false, 0, 14},
+        {1, 0, false, 0, true, 0, -1, false, 0, 0},
+        {1, 0, false, 0, true, 60, -1, false, 0, 0},
+        {1, 0, false, 0, true, -1, 9, false, 3, 9},     // random, already drawn this match
+        {1, 0, false, 0, true, -1, -1, false, 14, 14},  // random among built-in skins
+        {1, 0, false, 0, true, -1, -1, false, 15, 0},   // 15 choices only without downloads
+        {1, 0, false, 0, true, -1, -1, true, 15, 15},
+        {1, 0, false, 0, true, -1, -1, true, 16, 59},
+        {1, 0, false, 0, true, -1, -1, true, 17, 0},
+    };
+    for (const Case& c : cases) {
+        cNubi2P::SkinChoice choice;
+        choice.sceneKind = c.sceneKind;
+        choice.matchKind = c.matchKind;
+        choice.hasReplay = c.hasReplay;
+        choice.replaySkin = c.replaySkin;
+        choice.hasDecoration = c.hasDecoration;
+        choice.decorationSkin = c.decorationSkin;
+        choice.perMatchSkin = c.perMatch;
+        choice.contentStatus = c.downloads ? status : nullptr;
+        next = c.draw;
+        choice.random = +fixed;
+        EXPECT_EQ(cNubi2P::chooseSkin(choice), c.skin) << c.replaySkin << " " << c.decorationSkin << " " << c.draw;
+    }
+}
+
+} // namespace
