@@ -77,10 +77,10 @@ protected:
     {
         headlessSelectOffscreenDriver();
         std::string reason;
-        if (!headlessOpenDevice(&reason)) GTEST_SKIP() << reason;
+        if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
         // The renderer compiles its shaders from the build folder's asset root, before the
         // test moves into its own.
-        if (!Graphic::create()) GTEST_SKIP() << "no renderer";
+        if (!Graphic::create()) HEADLESS_GL_UNAVAILABLE("no renderer");
         buildFolder_ = std::filesystem::current_path().string();
         vramInit();
         fileSystemInit();
