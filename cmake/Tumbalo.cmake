@@ -33,17 +33,48 @@ function(tumbalo_subsystem name)
   endif()
 endfunction()
 
-# Adds one Google Test program per test source and registers the program with CTest as one
-# test: many suites start SDL and a GL context, which costs far more per process than the
-# tests themselves.
+# Adds one Google Test program per test folder, test_<folder>, and registers each of the
+# folder's sources with CTest as a test of its own, test_<folder>_<stem>, which runs that
+# source's tests only (`test_<folder> --source=<stem>.cpp`, see
+# tests/support/main/SourceSelectingMain.cpp): each file's tests keep a process of their own
+# (many suites start SDL and a GL context, which costs far more per process than the tests
+# themselves) and the files run in parallel, while the folder is compiled into and linked as
+# one program instead of one program per file.
+#
+# A source that defines something for its whole program stays a program of its own, as it
+# would change every other test of the folder: one that replaces the global operator new or
+# delete (support/CountingNew.h does) or defines a fuzz entry (LLVMFuzzerTestOneInput). The
+# sources are read for those at configure time, and editing one configures again.
 function(tumbalo_tests folder)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  set(shared_sources)
+  set(shared_stems)
   foreach(source ${sources})
     get_filename_component(stem ${source} NAME_WE)
-    set(target test_${folder}_${stem})
-    add_executable(${target} ${source})
-    target_link_libraries(${target} PRIVATE tumbalo_test_support tumbalo_all GTest::gmock GTest::gtest_main)
-    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-    set_tests_properties(${target} PROPERTIES LABELS ${folder})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(STRINGS ${source} program_wide
+      REGEX "CountingNew\\.h|int LLVMFuzzerTestOneInput|^void[ *]+operator (new|delete)")
+    if(program_wide)
+      set(target test_${folder}_${stem})
+      add_executable(${target} ${source})
+      target_link_libraries(${target} PRIVATE tumbalo_test_support tumbalo_all GTest::gmock GTest::gtest_main)
+      target_precompile_headers(${target} REUSE_FROM tumbalo_test_main)
+      add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+      set_tests_properties(${target} PROPERTIES LABELS ${folder})
+    else()
+      list(APPEND shared_sources ${source})
+      list(APPEND shared_stems ${stem})
+    endif()
+  endforeach()
+  if(NOT shared_sources)
+    return()
+  endif()
+  set(program test_${folder})
+  add_executable(${program} ${shared_sources})
+  target_link_libraries(${program} PRIVATE tumbalo_test_main tumbalo_test_support tumbalo_all GTest::gmock GTest::gtest)
+  target_precompile_headers(${program} REUSE_FROM tumbalo_test_main)
+  foreach(stem ${shared_stems})
+    add_test(NAME ${program}_${stem} COMMAND ${program} --source=${stem}.cpp WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${program}_${stem} PROPERTIES LABELS ${folder})
   endforeach()
 endfunction()

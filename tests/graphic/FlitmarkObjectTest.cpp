@@ -170,7 +170,7 @@ private:
     int* destroyed_;
 };
 
-TEST(FlitmarkCast, ChildrenIterateInOrderAndTeardownFreesOwnedRecords)
+TEST(FlitmarkCastRecords, ChildrenIterateInOrderAndTeardownFreesOwnedRecords)
 {
     using namespace Flitmark;
     FlitmarkTestAllocator& test = FlitmarkTestAllocator::install();
