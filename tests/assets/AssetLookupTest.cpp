@@ -1,16 +1,24 @@
 // Every name the game looks up in its assets must be answered by the generated asset root:
 // start-up with the loading screen and a whole computer-versus-computer match of each rule
-// family run headless with a recorder of every lookup, and any lookup the root could not
-// answer fails the test. Screens added later extend these runs.
+// family, played through the 2-player match scene with its presentation and sound, run
+// headless with a recorder of every lookup, and any lookup the root could not answer fails
+// the test. Screens added later extend these runs.
 
+#include "graphic/DrawList.h"
 #include "match/HeadlessMatch.h"
+#include "match/InGameSceneFixture.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "presentation/Nubi2P.h"
 #include "platform/SysThread.h"
 #include "runtime/AssetReport.h"
 #include "runtime/FileArchive.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Memory.h"
 #include "runtime/Nowloading.h"
+#include "runtime/ResDat.h"
 #include "runtime/Scene.h"
+#include "runtime/SoundSystemXAudio2.h"
 #include "runtime/SystemInit.h"
 #include "runtime/SystemStartupTask.h"
 #include "support/ScopedCabinetFolder.h"
@@ -126,6 +134,79 @@ TEST_F(AssetLookupTest, ComputerMatchesOfBothRuleFamiliesFindEverything)
     }
     // The match control itself loads nothing by name; what the match shows and plays is looked
     // up by the scene's presentation and sound, and recorded here when they run.
+    expectAnswered();
+}
+
+// Scene 9 through the scene switcher, as the game runs it, with the presentation and a live
+// (silent) sound system: every archive, layout, texture and sound effect the match looks
+// up on its way from loading to the result menu and out again is recorded. No frame is
+// drawn; drawing reads what the scene loaded and looks nothing up by name.
+class AssetLookupSceneNine : public AssetLookupTest, protected SwitchedSceneFixture {
+protected:
+    void SetUp() override
+    {
+        AssetLookupTest::SetUp();
+        fileSystemInit();
+        resDatSystemInit();
+        soundSystem = new SoundSystemXAudio2;
+        soundSystem->init();
+        startSystems();
+        // The draw pass empties the layers every frame; frames run here without one.
+        beforeTasks = [] { drawListClearHeads(); };
+    }
+    void TearDown() override
+    {
+        stopSystems();
+        drawListClearHeads();
+        delete soundSystem;
+        soundSystem = nullptr;
+        resDatSystemTerm();
+        fileSystemTerm();
+        matchSettings = MatchSettings{};
+        AssetLookupTest::TearDown();
+    }
+
+    // Two computers, a strong one against a weak one, so the set is decided in a few
+    // minutes of play.
+    static void setUpComputerMatch(int rule)
+    {
+        matchSetupLocal(rule, 2, 2);
+        static constexpr int kStrength[2] = {9, 1};
+        for (int slot = 0; slot < 2; ++slot) {
+            MatchEntry& e = matchSettings.entries[slot];
+            e.slotFlags = static_cast<uint16_t>((e.slotFlags & ~kSlotKindMask) | 2);
+            e.comFlags = static_cast<uint16_t>(kStrength[slot] * 4);
+        }
+    }
+};
+
+TEST_F(AssetLookupSceneNine, ComputerMatchesOfBothRuleFamiliesThroughTheMatchSceneFindEverything)
+{
+    // 0 Blaze, 1 classic.
+    for (int rule : {0, 1}) {
+        SCOPED_TRACE(rule == 0 ? "Blaze" : "classic");
+        setUpComputerMatch(rule);
+        Nubi::Main::matchReturnSceneId = 7;
+        ASSERT_TRUE(sceneSwitchStart(9));
+        ASSERT_TRUE(runUntilScene(9, 5));
+        auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
+        ASSERT_NE(scene, nullptr) << "scene 9 is the 2-player match scene";
+        // Loading, the games of the set, the result menu (state 16).
+        ASSERT_TRUE(runUntilState(16, 60 * 60 * 30));
+        ASSERT_NE(scene->getManager(), nullptr);
+        EXPECT_TRUE(scene->getManager()->isSetDecided());
+        EXPECT_GE(scene->getManager()->getGameWins(0) + scene->getManager()->getGameWins(1), 1);
+        // "Leave" (item 7): the scene tears down and goes to the return scene.
+        scene->menu.chosen = 7;
+        ASSERT_TRUE(runUntilScene(7, 60));
+        EXPECT_EQ(Nubi::Main::inGameScene, nullptr);
+        stopSystems();
+        startSystems();
+        beforeTasks = [] { drawListClearHeads(); };
+    }
+    EXPECT_TRUE(log_.saw(AssetLookupKind::Archive));
+    EXPECT_TRUE(log_.saw(AssetLookupKind::Member));
+    EXPECT_TRUE(log_.saw(AssetLookupKind::File));
     expectAnswered();
 }
 
