@@ -10,6 +10,8 @@ namespace {
 struct Table {
     std::array<SpriteCell, kCells> cells{};
     std::array<CellInfo, kCells> info{};
+    std::array<SpriteCell, kLossMarkCells> lossMarks{};
+    std::array<SpriteCell, kWarningCells> warnings{};
 
     void set(int index, float u, float v, float w, float h, CellRole role, int colour = 0, int detail = 0)
     {
@@ -70,6 +72,14 @@ Table build()
     for (int i = 0; i < 11; ++i) t.set(189 + i, 1152.0f + float(56 * i), 568.0f, 48.0f, 44.0f, CellRole::SmallMark, 0, i);
     for (int i = 0; i < 6; ++i) t.set(204 + i, 1152.0f + float(48 * i), 624.0f, 40.0f, 40.0f, CellRole::TinyBlob, 0, i);
     for (int i = 0; i < 11; ++i) t.set(164 + i, float(kPitch * i), 704.0f, kCellW, kCellH, CellRole::AnimatedFrame, 0, i);
+
+    // The row below the animated frames: loss marks on the grid from u = 0, the large
+    // warning icon at u = 400 and the small ones on the grid from u = 512.
+    const float marks = 776.0f;
+    for (int k = 0; k < kLossMarkCells; ++k) t.lossMarks[std::size_t(k)] = SpriteCell{float(kPitch * k), marks, kCellW, kCellH};
+    t.warnings[0] = SpriteCell{400.0f, marks, 104.0f, 120.0f};
+    for (int k = 1; k < kWarningCells; ++k)
+        t.warnings[std::size_t(k)] = SpriteCell{512.0f + float(kPitch * (k - 1)), marks, kCellW, kCellH};
     return t;
 }
 
@@ -89,6 +99,16 @@ const std::array<SpriteCell, kCells>& normalCells()
 const std::array<CellInfo, kCells>& cellInfo()
 {
     return table().info;
+}
+
+const std::array<SpriteCell, kLossMarkCells>& lossMarkCells()
+{
+    return table().lossMarks;
+}
+
+const std::array<SpriteCell, kWarningCells>& warningCells()
+{
+    return table().warnings;
 }
 
 } // namespace PieceCellTable

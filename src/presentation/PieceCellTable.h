@@ -70,6 +70,15 @@ const std::array<SpriteCell, kCells>& normalCells();
 // What each cell of the normal table shows.
 const std::array<CellInfo, kCells>& cellInfo();
 
+// Beside the numbered cells, on the free rows below the animated frames (from v = 776): the
+// loss mark over a losing column in five steps of its turn (64 x 60 each), and the
+// garbage-warning icons of codes 1 to 7, largest denomination first (code 1 104 x 120, the
+// others 64 x 60).
+constexpr int kLossMarkCells = 5;
+constexpr int kWarningCells = 7;
+const std::array<SpriteCell, kLossMarkCells>& lossMarkCells();
+const std::array<SpriteCell, kWarningCells>& warningCells();
+
 // Where the garbage pop fragment lies: the colour-1 drop guide moved up by one grid step.
 constexpr SpriteCell kGarbageFragment{1080.0f, 360.0f, 64.0f, 64.0f};
 

@@ -1,7 +1,9 @@
 #include "presentation/PieceCells.h"
 
-// The loss marks and the warning icons lie on the free rows of the piece atlas below the
-// animated frames (from v 776), on the same 72-texel grid.
+#include <cstddef>
+
+// The loss marks and the warning icons are the atlas table's own (PieceCellTable), which the
+// asset generator paints; the double-size marks are them scaled.
 
 namespace Nubi::P2P {
 namespace {
@@ -20,9 +22,9 @@ Tables buildTables()
 {
     Tables t{};
     const SpriteCell* n = PieceCellTable::normalCells().data();
-    for (int k = 0; k < kMarkCellCount; ++k) setCell(t.marks, k, 72.0f * k, 776, 64, 60);
-    setCell(t.warnings, 0, 400, 776, 104, 120);
-    for (int k = 1; k < kWarningCellCount; ++k) setCell(t.warnings, k, 512.0f + 72.0f * (k - 1), 776, 64, 60);
+    static_assert(kMarkCellCount == PieceCellTable::kLossMarkCells && kWarningCellCount == PieceCellTable::kWarningCells);
+    for (int k = 0; k < kMarkCellCount; ++k) t.marks[k] = PieceCellTable::lossMarkCells()[std::size_t(k)];
+    for (int k = 0; k < kWarningCellCount; ++k) t.warnings[k] = PieceCellTable::warningCells()[std::size_t(k)];
 
     for (int i = 0; i < kPieceCellCount; ++i) {
         const SpriteCell& s = n[i];

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,26 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every cell the drawers read on a skin's atlas: the numbered cells, the loss marks and
+// the garbage-warning icons.
+std::vector<SpriteCell> everyAtlasCell()
+{
+    std::vector<SpriteCell> cells(PieceCellTable::normalCells().begin(), PieceCellTable::normalCells().end());
+    for (const SpriteCell& c : PieceCellTable::lossMarkCells()) cells.push_back(c);
+    for (const SpriteCell& c : PieceCellTable::warningCells()) cells.push_back(c);
+    return cells;
+}
+
+// The texels of a cell that are more opaque than not.
+int opaqueTexels(const Formats::RgbaImage& atlas, const SpriteCell& c)
+{
+    int opaque = 0;
+    for (uint32_t y = uint32_t(c.v); y < uint32_t(c.v + c.height); ++y)
+        for (uint32_t x = uint32_t(c.u); x < uint32_t(c.u + c.width); ++x) opaque += atlas.at(x, y)[3] > 128;
+    return opaque;
+}
+
 using Bytes = std::vector<uint8_t>;
 
 const char kLayout[] = R"({"scenes": [{"name": "main", "id": 0, "layers": [{"name": "front", "id": 0,
@@ -216,23 +237,71 @@ TEST(AssetGenAtlasTest, EveryCellOfTheTableIsPaintedInsideTheAtlasAndNoneOverlap
     const Formats::RgbaImage atlas = PieceAtlas::paint(style);
     ASSERT_EQ(atlas.width, uint32_t(PieceCellTable::kAtlasWidth));
     ASSERT_EQ(atlas.height, uint32_t(PieceCellTable::kAtlasHeight));
-    const auto& cells = PieceCellTable::normalCells();
-    for (int i = 0; i < PieceCellTable::kCells; ++i) {
+    // The numbered cells, then the loss marks and the warning icons beside them.
+    const std::vector<SpriteCell> cells = everyAtlasCell();
+    for (size_t i = 0; i < cells.size(); ++i) {
         SCOPED_TRACE(i);
-        const SpriteCell& c = cells[size_t(i)];
+        const SpriteCell& c = cells[i];
         ASSERT_GT(c.width, 0.0f);
         ASSERT_LE(c.u + c.width, float(atlas.width));
         ASSERT_LE(c.v + c.height, float(atlas.height));
-        int opaque = 0;
-        for (uint32_t y = uint32_t(c.v); y < uint32_t(c.v + c.height); ++y)
-            for (uint32_t x = uint32_t(c.u); x < uint32_t(c.u + c.width); ++x) opaque += atlas.at(x, y)[3] > 128;
-        EXPECT_GT(opaque, 0) << "a cell the drawers read shows something";
-        for (int j = 0; j < i; ++j) {
-            const SpriteCell& d = cells[size_t(j)];
+        EXPECT_GT(opaqueTexels(atlas, c), 0) << "a cell the drawers read shows something";
+        for (size_t j = 0; j < i; ++j) {
+            const SpriteCell& d = cells[j];
             const bool apart = c.u + c.width <= d.u || d.u + d.width <= c.u || c.v + c.height <= d.v || d.v + d.height <= c.v;
             EXPECT_TRUE(apart) << "cells " << j << " and " << i << " overlap";
         }
     }
+}
+
+// The loss marks and warning icons lie where the field drawers read them: marks on the
+// 72-texel grid from (0, 776), the large warning icon at (400, 776), the small ones on the
+// grid from (512, 776).
+TEST(AssetGenAtlasTest, LossMarksAndWarningIconsLieWhereTheDrawersReadThem)
+{
+    struct Place {
+        bool warning;
+        int index;
+        float u, v, width, height;
+    } places[] = {{false, 0, 0, 776, 64, 60},   {false, 1, 72, 776, 64, 60},  {false, 2, 144, 776, 64, 60},
+                  {false, 3, 216, 776, 64, 60}, {false, 4, 288, 776, 64, 60}, {true, 0, 400, 776, 104, 120},
+                  {true, 1, 512, 776, 64, 60},  {true, 2, 584, 776, 64, 60},  {true, 3, 656, 776, 64, 60},
+                  {true, 4, 728, 776, 64, 60},  {true, 5, 800, 776, 64, 60},  {true, 6, 872, 776, 64, 60}};
+    for (const Place& p : places) {
+        const SpriteCell& c = p.warning ? PieceCellTable::warningCells()[size_t(p.index)]
+                                        : PieceCellTable::lossMarkCells()[size_t(p.index)];
+        SCOPED_TRACE((p.warning ? "warning " : "loss mark ") + std::to_string(p.index));
+        EXPECT_EQ(c.u, p.u);
+        EXPECT_EQ(c.v, p.v);
+        EXPECT_EQ(c.width, p.width);
+        EXPECT_EQ(c.height, p.height);
+    }
+}
+
+// The loss mark turns about its upright axis over its five steps: each step shows a
+// narrower badge than the one before, and the icons of the larger garbage amounts cover at
+// least as much of their cell as the smaller ones (codes 4, 6, 7 are one blob shrinking).
+TEST(AssetGenAtlasTest, TheLossMarkTurnsAndTheWarningBlobsShrink)
+{
+    PieceAtlas::Style style;
+    std::string error;
+    ASSERT_TRUE(PieceAtlas::parseStyle(kStyle, style, &error)) << error;
+    const Formats::RgbaImage atlas = PieceAtlas::paint(style);
+    int previous = 1 << 30;
+    for (const SpriteCell& c : PieceCellTable::lossMarkCells()) {
+        int widest = 0;
+        for (uint32_t y = uint32_t(c.v); y < uint32_t(c.v + c.height); ++y) {
+            int row = 0;
+            for (uint32_t x = uint32_t(c.u); x < uint32_t(c.u + c.width); ++x) row += atlas.at(x, y)[3] > 128;
+            widest = std::max(widest, row);
+        }
+        EXPECT_LT(widest, previous);
+        EXPECT_GT(widest, 0);
+        previous = widest;
+    }
+    const auto& w = PieceCellTable::warningCells();
+    EXPECT_GT(opaqueTexels(atlas, w[3]), opaqueTexels(atlas, w[5]));
+    EXPECT_GT(opaqueTexels(atlas, w[5]), opaqueTexels(atlas, w[6]));
 }
 
 TEST(AssetGenAtlasTest, TheTableKeepsTheNumberingTheDrawersRelyOn)

@@ -1,16 +1,29 @@
 // Every name the game looks up in its assets must be answered by the generated asset root:
 // start-up with the loading screen and a whole computer-versus-computer match of each rule
-// family run headless with a recorder of every lookup, and any lookup the root could not
-// answer fails the test. Screens added later extend these runs.
+// family, played through the 2-player match scene with its presentation and sound, run
+// headless with a recorder of every lookup, and any lookup the root could not answer fails
+// the test. Screens added later extend these runs.
 
+#include "graphic/DrawList.h"
+#include "graphic/Flitmark/Allocator.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/Flitmark/Project.h"
+#include "graphic/Flitmark/Scene.h"
+#include "graphic/ResFlitmarkProject.h"
 #include "match/HeadlessMatch.h"
+#include "match/InGameSceneFixture.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "presentation/Nubi2P.h"
 #include "platform/SysThread.h"
 #include "runtime/AssetReport.h"
 #include "runtime/FileArchive.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Memory.h"
 #include "runtime/Nowloading.h"
+#include "runtime/ResDat.h"
 #include "runtime/Scene.h"
+#include "runtime/SoundSystemXAudio2.h"
 #include "runtime/SystemInit.h"
 #include "runtime/SystemStartupTask.h"
 #include "support/ScopedCabinetFolder.h"
@@ -126,6 +139,196 @@ TEST_F(AssetLookupTest, ComputerMatchesOfBothRuleFamiliesFindEverything)
     }
     // The match control itself loads nothing by name; what the match shows and plays is looked
     // up by the scene's presentation and sound, and recorded here when they run.
+    expectAnswered();
+}
+
+// Scene 9 through the scene switcher, as the game runs it, with the presentation and a live
+// (silent) sound system: every archive, layout, texture and sound effect the match looks
+// up on its way from loading to the result menu and out again is recorded. No frame is
+// drawn; drawing reads what the scene loaded and looks nothing up by name.
+class AssetLookupSceneNine : public AssetLookupTest, protected SwitchedSceneFixture {
+protected:
+    void SetUp() override
+    {
+        AssetLookupTest::SetUp();
+        fileSystemInit();
+        resDatSystemInit();
+        soundSystem = new SoundSystemXAudio2;
+        soundSystem->init();
+        startSystems();
+        // The draw pass empties the layers every frame; frames run here without one.
+        beforeTasks = [] { drawListClearHeads(); };
+    }
+    void TearDown() override
+    {
+        stopSystems();
+        drawListClearHeads();
+        delete soundSystem;
+        soundSystem = nullptr;
+        resDatSystemTerm();
+        fileSystemTerm();
+        matchSettings = MatchSettings{};
+        AssetLookupTest::TearDown();
+    }
+
+    // Two computers, a strong one against a weak one, so the set is decided in a few
+    // minutes of play.
+    static void setUpComputerMatch(int rule)
+    {
+        matchSetupLocal(rule, 2, 2);
+        static constexpr int kStrength[2] = {9, 1};
+        for (int slot = 0; slot < 2; ++slot) {
+            MatchEntry& e = matchSettings.entries[slot];
+            e.slotFlags = static_cast<uint16_t>((e.slotFlags & ~kSlotKindMask) | 2);
+            e.comFlags = static_cast<uint16_t>(kStrength[slot] * 4);
+        }
+    }
+};
+
+TEST_F(AssetLookupSceneNine, ComputerMatchesOfBothRuleFamiliesThroughTheMatchSceneFindEverything)
+{
+    // 0 Blaze, 1 classic.
+    for (int rule : {0, 1}) {
+        SCOPED_TRACE(rule == 0 ? "Blaze" : "classic");
+        setUpComputerMatch(rule);
+        Nubi::Main::matchReturnSceneId = 7;
+        ASSERT_TRUE(sceneSwitchStart(9));
+        ASSERT_TRUE(runUntilScene(9, 5));
+        auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
+        ASSERT_NE(scene, nullptr) << "scene 9 is the 2-player match scene";
+        // Loading, the games of the set, the result menu (state 16).
+        ASSERT_TRUE(runUntilState(16, 60 * 60 * 30));
+        ASSERT_NE(scene->getManager(), nullptr);
+        EXPECT_TRUE(scene->getManager()->isSetDecided());
+        EXPECT_GE(scene->getManager()->getGameWins(0) + scene->getManager()->getGameWins(1), 1);
+        // "Leave" (item 7): the scene tears down and goes to the return scene.
+        scene->menu.chosen = 7;
+        ASSERT_TRUE(runUntilScene(7, 60));
+        EXPECT_EQ(Nubi::Main::inGameScene, nullptr);
+        stopSystems();
+        startSystems();
+        beforeTasks = [] { drawListClearHeads(); };
+    }
+    EXPECT_TRUE(log_.saw(AssetLookupKind::Archive));
+    EXPECT_TRUE(log_.saw(AssetLookupKind::Member));
+    EXPECT_TRUE(log_.saw(AssetLookupKind::File));
+    expectAnswered();
+}
+
+// The layouts of the archives the match scene opens hold what its announcement, cut-ins,
+// offset cut-in and pause menu play: each row names an archive's scene, a layer and an
+// animation started on it; an animation that is waited on ends within its frames, and a
+// "loop" never ends.
+TEST_F(AssetLookupTest, TheMatchSceneLayoutsHoldTheAnimationsTheScreensPlay)
+{
+    struct Row {
+        const char* archive;
+        const char* scene;
+        const char* layer;
+        const char* animation;
+        int endsWithin;  // frames; 0: loops
+    };
+    const Row rows[] = {
+        {"nubi/info_boost/info_boost.narc", "info_boost", "info_boost", "in", 120},
+        {"nubi/info_boost/info_boost.narc", "info_boost", "pos_2p", "in", 120},
+        {"nubi/info_boost/info_boost.narc", "info_boost", "pos_4p", "in", 120},
+        {"cutin/cutin_2p/cutin_2p.narc", "kime1", "chara_bg", "typ_red", 120},
+        {"cutin/cutin_2p/cutin_2p.narc", "kime2", "alpha_1", "typ_2p", 120},
+        {"cutin/cutin_2p/cutin_2p.narc", "kime3", "ef", "typ_blue", 120},
+        {"cutin/cutin_2p/cutin_2p.narc", "hangeki", "ef", "typ_1p", 120},
+        {"cutin/cutin_2p/cutin_2p.narc", "blaze", "chara_bg", "typ_yellow", 120},
+        {"nubi/sousai_2p/sousai_2p.narc", "sousai_2p", "sousai_2p", "in", 120},
+        {"nubi/sousai_2p/sousai_2p.narc", "sousai_2p", "sousai_2p", "loop", 0},
+        {"nubi/sousai_2p/sousai_2p.narc", "sousai_2p", "sousai_2p", "length", 120},
+        {"nubi/sousai_2p/sousai_2p.narc", "sousai_2p", "sousai_2p", "out_win_1p", 120},
+        {"nubi/sousai_2p/sousai_2p.narc", "sousai_2p", "sousai_2p", "out_win_2p", 120},
+        {"nubi/sousai_2p/sousai_2p.narc", "sousai_2p", "sousai_2p", "out_draw", 120},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu", "pause_index_4", "in", 120},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu", "pause_index_2", "loop", 0},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu", "pause_index_6", "out", 120},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu", "pause_panel", "in_on", 120},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu", "pause_panel", "loop_off2", 0},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu", "pause_panel", "press", 120},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "result_menu", "replay_panel", "out_off", 120},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "result_menu", "time", "in", 120},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "result_menu", "pause_baloon", "loop", 0},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu_s", "pause_index_3", "out", 120},
+    };
+    // The game's own UI allocator, as start-up installs it.
+    Flitmark::MemoryAllocator* before = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+    fileSystemInit();
+    resDatSystemInit();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.archive) + " " + row.scene + " " + row.layer + " " + row.animation);
+        const uint32_t archive = fileOpenArchive(row.archive, 0, true);
+        ASSERT_NE(archive, kArchiveHandleNone);
+        auto* resource = new ResFlitmarkProject(nullptr, archive, 0, 1);
+        ASSERT_TRUE(resource->project());
+        const Flitmark::SceneHandle scene = resource->project()->findScene(row.scene);
+        ASSERT_TRUE(scene);
+        const Flitmark::LayerHandle layer = scene->findLayer(row.layer);
+        ASSERT_TRUE(layer);
+        layer->setHidden(false);
+        EXPECT_TRUE(layer->playAnimationByName(row.animation));
+        const int frames = row.endsWithin ? row.endsWithin : 600;
+        for (int f = 0; f < frames && !layer->ended(); ++f) layer->update(1.0f);
+        EXPECT_EQ(layer->ended(), row.endsWithin != 0);
+        delete resource;
+        fileCloseArchive(archive);
+    }
+    // The casts the screens move, hide or measure.
+    struct CastRow {
+        const char* archive;
+        const char* scene;
+        const char* layer;
+        const char* cast;
+    };
+    const CastRow casts[] = {
+        {"nubi/info_boost/info_boost.narc", "info_boost", "info_boost", "null_all"},
+        {"nubi/info_boost/info_boost.narc", "info_boost", "pos_2p", "null_2p"},
+        {"nubi/info_boost/info_boost.narc", "info_boost", "pos_4p", "null_4p"},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu", "pause_index_5", "lay_panel_5"},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu", "pause_index_4", "lay_replay"},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu", "pause_index_4", "zu_logo"},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "result_menu", "pause_index_2", "player_R"},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu", "pause_panel", "font_on"},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu", "pause_panel", "pos"},
+        {"vost/Nubi/menu/vyn3_nubi_menu.narc", "result_menu", "time", "time_number1"},
+    };
+    for (const CastRow& row : casts) {
+        SCOPED_TRACE(std::string(row.archive) + " " + row.scene + " " + row.layer + " " + row.cast);
+        const uint32_t archive = fileOpenArchive(row.archive, 0, true);
+        ASSERT_NE(archive, kArchiveHandleNone);
+        auto* resource = new ResFlitmarkProject(nullptr, archive, 0, 1);
+        ASSERT_TRUE(resource->project());
+        const Flitmark::SceneHandle scene = resource->project()->findScene(row.scene);
+        ASSERT_TRUE(scene);
+        const Flitmark::LayerHandle layer = scene->findLayer(row.layer);
+        ASSERT_TRUE(layer);
+        EXPECT_TRUE(layer->findCast(row.cast));
+        delete resource;
+        fileCloseArchive(archive);
+    }
+    // The pictures the cut-ins and the offset cut-in replace with the players' characters.
+    const std::pair<const char*, const char*> dummies[] = {
+        {"cutin/cutin_2p/cutin_2p.narc", "dummy_cutin_chara_tex_2p_kime1"},
+        {"cutin/cutin_2p/cutin_2p.narc", "dummy_cutin_chara_tex_2p_hangeki"},
+        {"cutin/cutin_2p/cutin_2p.narc", "dummy_cutin_chara_tex_2p_blaze"},
+        {"nubi/sousai_2p/sousai_2p.narc", "dummy_sousai_chara_tex_1p"},
+        {"nubi/sousai_2p/sousai_2p.narc", "dummy_sousai_chara_tex_2p"},
+    };
+    for (const auto& [path, texture] : dummies) {
+        SCOPED_TRACE(texture);
+        const uint32_t archive = fileOpenArchive(path, 0, true);
+        ASSERT_NE(archive, kArchiveHandleNone);
+        auto* resource = new ResFlitmarkProject(nullptr, archive, 0, 1);
+        EXPECT_GE(resource->findTextureIndex(texture), 0);
+        delete resource;
+        fileCloseArchive(archive);
+    }
+    resDatSystemTerm();
+    fileSystemTerm();
+    Flitmark::setAllocator(before);
     expectAnswered();
 }
 

@@ -450,6 +450,93 @@ void paintGarbageFragment(cairo_t* cr, const Style& style)
     cairo_path_destroy(path);
 }
 
+// The loss mark over a losing column: a red badge with a white cross, turning about its
+// upright axis. Step 0 faces the player; each further step has turned a sixteenth of a turn
+// more, so step 4 is seen edge on (the drawers mirror the steps for the far side).
+void paintLossMark(cairo_t* cr, const Rect& r, int step, const Style& style)
+{
+    constexpr uint32_t kAlarm = 0xE5383B;
+    const double turn = std::cos(step * kPi / 8.0);
+    const double sx = std::max(turn, 0.14);
+    const double cx = r.x + r.w / 2, cy = r.y + r.h / 2, rad = std::min(r.w, r.h) / 2 - 2;
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, sx, 1.0);
+    cairo_arc(cr, 0, 0, rad, 0, 2 * kPi);
+    setColour(cr, style.outline);
+    cairo_fill(cr);
+    cairo_arc(cr, 0, 0, rad - 4, 0, 2 * kPi);
+    // The turned-away face darkens a little, so the turn reads even on the symmetric cross.
+    setColour(cr, shade(kAlarm, 1.0 - 0.1 * step));
+    cairo_fill(cr);
+    const double arm = rad * 0.5;
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, 8.0);
+    cairo_move_to(cr, -arm, -arm);
+    cairo_line_to(cr, arm, arm);
+    cairo_move_to(cr, arm, -arm);
+    cairo_line_to(cr, -arm, arm);
+    setColour(cr, 0xFFFFFF);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+// A garbage-warning icon: code 1 (the largest amount) a garbage boulder under a crown,
+// 2 a gold star, 3 a pale star, 4 a large garbage blob, 5 a heap of three, 6 a blob and 7 a
+// small blob; the sizes fall with the amounts they stand for.
+void paintWarningIcon(cairo_t* cr, const Rect& r, int code, const Style& style)
+{
+    const double cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+    switch (code) {
+    case 1: {
+        const Rect rock{r.x + 4, r.y + 40, r.w - 8, r.h - 44};
+        garbageBody(cr, rock, style.garbage, style, 0);
+        cairo_move_to(cr, r.x + 18, r.y + 42);
+        cairo_line_to(cr, r.x + 14, r.y + 8);
+        cairo_line_to(cr, r.x + 36, r.y + 24);
+        cairo_line_to(cr, cx, r.y + 4);
+        cairo_line_to(cr, r.x + r.w - 36, r.y + 24);
+        cairo_line_to(cr, r.x + r.w - 14, r.y + 8);
+        cairo_line_to(cr, r.x + r.w - 18, r.y + 42);
+        cairo_close_path(cr);
+        setColour(cr, style.bonus);
+        cairo_fill_preserve(cr);
+        setColour(cr, style.outline);
+        cairo_set_line_width(cr, 3.0);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+        break;
+    }
+    case 2:
+    case 3: {
+        starPath(cr, cx, cy + 2, std::min(r.w, r.h) / 2 - 3, std::min(r.w, r.h) / 4.4, 5, 0.0);
+        setColour(cr, code == 2 ? style.bonus : style.garbage);
+        cairo_fill_preserve(cr);
+        setColour(cr, style.outline);
+        cairo_set_line_width(cr, 3.0);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+        break;
+    }
+    case 4:
+        garbageBody(cr, r, style.garbage, style, 0);
+        break;
+    case 5: {
+        const double w = r.w * 0.5, h = r.h * 0.5;
+        garbageBody(cr, Rect{r.x + w / 2, r.y + 2, w, h}, style.garbage, style, 2);
+        garbageBody(cr, Rect{r.x, r.y + h - 2, w, h}, style.garbage, style, 2);
+        garbageBody(cr, Rect{r.x + w, r.y + h - 2, w, h}, style.garbage, style, 2);
+        break;
+    }
+    default: {
+        const double share = code == 6 ? 0.75 : 0.5;
+        garbageBody(cr, Rect{cx - r.w * share / 2, cy - r.h * share / 2, r.w * share, r.h * share}, style.garbage, style,
+                    code == 6 ? 0 : 2);
+        break;
+    }
+    }
+}
+
 } // namespace
 
 void paintBlob(cairo_t* cr, double x, double y, double w, double h, uint32_t colour, const std::string& markKind,
@@ -518,6 +605,16 @@ Formats::RgbaImage paint(const Style& style)
         cairo_restore(cr);
     }
     paintGarbageFragment(cr, style);
+    for (int k = 0; k < PieceCellTable::kLossMarkCells; ++k) {
+        cairo_save(cr);
+        paintLossMark(cr, cellRect(PieceCellTable::lossMarkCells()[size_t(k)]), k, style);
+        cairo_restore(cr);
+    }
+    for (int k = 0; k < PieceCellTable::kWarningCells; ++k) {
+        cairo_save(cr);
+        paintWarningIcon(cr, cellRect(PieceCellTable::warningCells()[size_t(k)]), k + 1, style);
+        cairo_restore(cr);
+    }
     return canvas.take();
 }
 
