@@ -6,7 +6,9 @@
 #include "formats/DdsWriter.h"
 #include "formats/NarcWriter.h"
 #include "match/InGameSceneFixture.h"
+#include "match/MatchSceneFactory.h"
 #include "match/NubiManager.h"
+#include "match/Operate.h"
 #include "match/Player.h"
 #include "presentation/ChainHint.h"
 #include "presentation/CurrentSkin.h"
@@ -16,15 +18,21 @@
 #include "presentation/PresentGfx.h"
 #include "graphic/DrawList.h"
 #include "graphic/ResTex.h"
+#include "platform/vyn/Vyn.h"
+#include "platform/vyn/VynTest.h"
 #include "rules/NubiFieldBase.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
+#include "runtime/Input.h"
 #include "runtime/ResDat.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -193,6 +201,67 @@ TEST_F(PresentScene9, BothFieldsDrawWhereAPersonSeesThem)
     ChainHint* hint = field0->getChainHint();
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->field, field0->getField());
+}
+
+TEST_F(PresentScene9, TheCabinetsKeysMoveSlotZerosPieceInTheStartUpMatch)
+{
+    TempAssetRoot root;
+    writeAssets(root, "");
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tumbalo_scene9_keys";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "cabinet_settings.txt") << "start_match = computer\n";
+    VynTest::reset((dir.string() + "/").c_str());
+    matchSettings = MatchSettings{};
+    // The start-up path chooses the scene and the match, as at power-on.
+    const int32_t scene = matchStartShortcut(1, false);
+    ASSERT_EQ(scene, 9);
+    ::Input::InputPf* input = ::Input::InputPf::create();
+    ASSERT_NE(input, nullptr);
+    // The buttons reach the players only through the platform library, as in the frame loop.
+    readInputs = [input] {
+        Core_execute();
+        input->pollAll();
+    };
+    ASSERT_TRUE(sceneSwitchStart(scene));
+    ASSERT_TRUE(runUntilState(14, 40));
+    auto* manager = Nubi::managerInstance;
+    ASSERT_NE(manager, nullptr);
+    auto* player = dynamic_cast<Nubi::Player::NubiPlayerBase*>(manager->getPlayer(0));
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(player->isComputer());
+    auto* op = dynamic_cast<Nubi::Operate::NubiOperateBase*>(player->getOperator());
+    ASSERT_NE(op, nullptr);
+    ASSERT_TRUE(runUntil([op] { return op->isActive(); }, 300)) << "slot 0 gets a piece";
+
+    // Untouched, the piece keeps its column.
+    const int start = op->getColumn();
+    for (int f = 0; f < 8; ++f) frame();
+    EXPECT_EQ(op->getColumn(), start);
+
+    // The lever held left: one step at once, one more at the first repeat (12 frames on).
+    VynTest::press(kVynInputLeft);
+    for (int f = 0; f < 14; ++f) frame();
+    VynTest::release(kVynInputLeft);
+    frame();
+    const int left = op->getColumn();
+    EXPECT_EQ(left, std::max(1, start - 2)) << "from column " << start;
+
+    // Tapped right three times: three steps.
+    for (int tap = 0; tap < 3; ++tap) {
+        VynTest::press(kVynInputRight);
+        frame();
+        VynTest::release(kVynInputRight);
+        frame();
+    }
+    EXPECT_EQ(op->getColumn(), left + 3);
+    // The computer's slot never reads the cabinet.
+    auto* other = dynamic_cast<Nubi::Player::NubiPlayerBase*>(manager->getPlayer(1));
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->isComputer());
+
+    readInputs = nullptr;
+    ::Input::InputPf::destroy();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(PresentScene9, ReplaySkinsAndDecorationsChooseTheSkin)
