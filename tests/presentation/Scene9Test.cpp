@@ -12,6 +12,7 @@
 #include "match/Player.h"
 #include "presentation/ChainHint.h"
 #include "presentation/CurrentSkin.h"
+#include "presentation/FieldBgBlaze2P.h"
 #include "presentation/FieldNubi2P.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/NubiField2P.h"
@@ -20,6 +21,7 @@
 #include "graphic/ResTex.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
+#include "rules/BlazeField.h"
 #include "rules/NubiFieldBase.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
@@ -262,6 +264,68 @@ TEST_F(PresentScene9, TheCabinetsKeysMoveSlotZerosPieceInTheStartUpMatch)
     readInputs = nullptr;
     ::Input::InputPf::destroy();
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(PresentScene9, TheBlazeSideOfAFieldResetsTheDepthAndKeepsItsFrame)
+{
+    TempAssetRoot root;
+    writeAssets(root, "");
+    matchSetupSolo(0, 2);
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 40));
+    auto* scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    auto* view = static_cast<NubiField2P*>(scene->getFieldView(0));
+    ASSERT_NE(view, nullptr);
+    auto* background = dynamic_cast<FieldBgBlaze2P*>(view->getBackground());
+    ASSERT_NE(background, nullptr) << "a Blaze match gives its fields the Blaze background";
+    auto* field = dynamic_cast<Nubi::Field::BlazeField*>(view->getField());
+    ASSERT_NE(field, nullptr);
+
+    // The quads of the whole screen at depth 200 (the depth reset) and the frame's top bar
+    // of the left field (-18, -52 from its corner, 440 wide, texels from (4, 4)).
+    auto count = [this](int* resets, int* topBars) {
+        *resets = *topBars = 0;
+        for (const auto& r : g.rects)
+            if (r.z == 200.0f && r.x == 0.0f && r.y == 0.0f && r.w == 1920.0f && r.h == 1080.0f) ++*resets;
+        for (size_t i = 0; i + 3 < g.vertices.size(); ++i) {
+            const auto& v = g.vertices;
+            if (v[i].x == 272.0f - 18.0f && v[i].y == 159.0f - 52.0f && v[i].u == 4.0f && v[i].v == 4.0f &&
+                v[i + 1].x == 272.0f + 422.0f && v[i + 1].y == 159.0f - 52.0f && v[i + 1].u == 444.0f)
+                ++*topBars;
+        }
+    };
+    struct Case {
+        uint8_t blazeSide;
+        int resets;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{0, 0}}) {
+        frame();
+        field->inBlazeView = c.blazeSide;
+        EXPECT_EQ(background->inBlazeState(), c.blazeSide != 0);
+        g.reset();
+        drawQueued();
+        int resets = 0, topBars = 0;
+        count(&resets, &topBars);
+        // The depth is reset once a frame, and only while a field shows its Blaze side.
+        EXPECT_EQ(resets, c.resets) << int(c.blazeSide);
+        EXPECT_EQ(topBars, 1) << int(c.blazeSide);
+        EXPECT_EQ(g.matrixDepth(), 0);
+        EXPECT_EQ(g.popUnderflows, 0);
+    }
+    // Both fields on their Blaze side still reset the depth once in the frame.
+    frame();
+    field->inBlazeView = 1;
+    auto* other = dynamic_cast<Nubi::Field::BlazeField*>(static_cast<NubiField2P*>(scene->getFieldView(1))->getField());
+    ASSERT_NE(other, nullptr);
+    other->inBlazeView = 1;
+    g.reset();
+    drawQueued();
+    int resets = 0, topBars = 0;
+    count(&resets, &topBars);
+    EXPECT_EQ(resets, 1);
+    field->inBlazeView = 0;
+    other->inBlazeView = 0;
 }
 
 TEST_F(PresentScene9, ReplaySkinsAndDecorationsChooseTheSkin)
