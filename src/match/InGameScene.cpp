@@ -243,7 +243,7 @@ void Base::gameStart()
 {
     manager->setupMatch();
     launchMatch();
-    onGameStart();
+    onMatchStart();
     state = 8;  // no loading screen in this form
 }
 
@@ -929,7 +929,7 @@ void Base::stepScene()
                 }
             }
         }
-        if (hasResultScreen() && openResultWindows(false)) {
+        if (hasResultScreen() && stepResult(false)) {
             exitReason = 6;
             state = 38;
         } else {
@@ -976,7 +976,7 @@ void Base::stepScene()
         state = 30;
         break;
     case 38:
-        if (areResultWindowsDone()) arcadeAfterResultWindows();
+        if (isResultDone()) arcadeAfterResultWindows();
         break;
     case 10:
         // No handicap menu here: the choice is taken as made once the peers have met.

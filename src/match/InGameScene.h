@@ -79,15 +79,15 @@ public:
     virtual void setupMatch() {}
     virtual void restartMatch() { newMatch = 0; }
     virtual void endMatch() { newMatch = 1; }
-    virtual void onGameStart() {}
+    virtual void onMatchStart() {}
     virtual void killGameTasks();
     virtual int pollPauseRequest();
     virtual bool isFinished() const { return exitReason != 0 || finishRequested != 0; }
     virtual void exitMatch(int reason);
     virtual bool allPlayersDone();
     virtual bool hasResultScreen() const { return true; }
-    virtual bool openResultWindows(bool) { return false; }
-    virtual bool areResultWindowsDone() { return true; }
+    virtual bool stepResult(bool) { return false; }
+    virtual bool isResultDone() { return true; }
     virtual bool hasRecordScreen() const { return false; }
     virtual bool isRecordScreenDone() { return true; }
     // Receives a copy of an entry before the scene writes it back (computer players' looks).
@@ -312,7 +312,7 @@ public:
     explicit HeadlessScene(TaskBase* parent, bool messageExchange = true);
     void setupMatch() override;
     // Its result windows and, in endless play, its record screen finish at once.
-    bool openResultWindows(bool) override { return true; }
+    bool stepResult(bool) override { return true; }
     bool hasRecordScreen() const override { return sceneKind == 2; }
     SetCounter* getSetCounter() { return setCounter; }
 

@@ -434,8 +434,15 @@ void NubiPlayerBase::syncOperatorFrame(uint32_t frame)
 
 int NubiPlayerBase::opponentChainHint()
 {
-    // No chain simulator fills the fields' hints yet: there is never a hint to pass on.
-    return 0;
+    // Head to head, an opponent whose landed field now runs exactly the chain it was hinted
+    // is the hint that matters; otherwise the chain this field's own cells would run.
+    if (managerInstance && managerInstance->getPlayerCount() == 2 && slot <= 1) {
+        const NubiPlayerBase* other = playerAt(1 - slot);
+        const Field::NubiFieldBase* otherField = other ? other->field : nullptr;
+        if (otherField && otherField->chainHintSize != 0 && otherField->chainHintSize == otherField->chainHintThreshold)
+            return otherField->chainHintSize;
+    }
+    return field ? field->chainHintSize : 0;
 }
 
 // ---------------------------------------------------------------------------------------

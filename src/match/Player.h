@@ -211,6 +211,8 @@ public:
     // -- the frame -------------------------------------------------------------------------------------
     // One frame of play; true when the manager should step the player again this tick.
     virtual bool stepFrame();
+    // The chain hint that matters to this player: with two players, the opponent's chain
+    // when its landed field runs exactly the chain it was hinted; else this field's own.
     virtual int opponentChainHint();
     virtual uint32_t getNetworkFrame() const;
     virtual void watchSilence();

@@ -120,8 +120,13 @@ void FieldBg2P::drawDecoration(Graphic_if& g)
 
 void FieldBg2P::drawFrame(Graphic_if& g)
 {
-    ResTex* texture = nubi2PScene ? nubi2PScene->getTextureSlot(owner->playerIndex + 23) : nullptr;
-    if (!showFrame || !texture) return;
+    if (!showFrame) return;
+    drawFramePieces(g, nubi2PScene ? nubi2PScene->getTextureSlot(owner->playerIndex + 23) : nullptr);
+}
+
+void FieldBg2P::drawFramePieces(Graphic_if& g, ResTex* texture)
+{
+    if (!texture) return;
     const Vec2f d = owner->getDecorationOffset();
     const bool odd = (owner->displayPosition & 1) != 0;
     struct Piece {

@@ -33,6 +33,9 @@ public:
     void drawImage(Graphic_if& g);
     void drawBevel(Graphic_if& g);
     void drawFrame(Graphic_if& g);
+    // The six pieces of the field frame from `texture` (none: nothing), mirrored for an odd
+    // display position.
+    void drawFramePieces(Graphic_if& g, ResTex* texture);
     void drawDecoration(Graphic_if& g);
     void drawPulse(Graphic_if& g, float x, float y, float width, float height);
     // Bevel level 0..6 from the field's turn angle.

@@ -27,17 +27,13 @@ public:
     void setupMatch() override;
     void restartMatch() override;
     void endMatch() override;
-    // The base's names of the match-start, result and result-poll hooks.
-    void onGameStart() override { onMatchStart(); }
-    bool openResultWindows(bool noResult) override { return stepResult(noResult); }
-    bool areResultWindowsDone() override { return isResultDone(); }
     // Endless play shows its record screen, which finishes at once until it is drawn.
     bool hasRecordScreen() const override { return sceneKind == 2; }
 
-    void onMatchStart();
-    bool stepResult(bool noResult);
+    void onMatchStart() override;
+    bool stepResult(bool noResult) override;
     // Done at once: this scene has no result-window manager yet.
-    bool isResultDone() { return true; }
+    bool isResultDone() override { return true; }
     void resetPlayerFlags() {}
 
     ResTex* getPieceTexture() const { return pieceTexture; }

@@ -6,6 +6,7 @@
 #include "match/Player.h"
 #include "presentation/ChainHint.h"
 #include "presentation/FieldBg2P.h"
+#include "presentation/FieldBgBlaze2P.h"
 #include "presentation/FieldNubi2P.h"
 #include "presentation/NextNubi2P.h"
 #include "presentation/Nubi2P.h"
@@ -55,7 +56,7 @@ void NubiField2P::createViews()
     const bool blaze = rule == 0;
     pieces = new FieldNubi2P(this);
     if (pieces) pieces->setGuide(blaze);
-    background = new FieldBg2P(this);
+    background = blaze ? new FieldBgBlaze2P(this) : new FieldBg2P(this);
     warnings[0] = new WarningOjama2P(this, 0);
     if (blaze) warnings[1] = new WarningOjama2P(this, 1);
     score = new Score2P(this);

@@ -3,6 +3,7 @@
 #include "match/MatchLinks.h"
 
 #include "match/NubiManager.h"
+#include "rules/ChainSimulate.h"
 #include "rules/FieldTasks.h"
 #include "rules/MatchServices.h"
 #include "rules/NextQueue.h"
@@ -583,10 +584,23 @@ void NubiFieldBase::startPiece()
         think->takeDecision();
         think->startThink(1);
     }
+    showSearchHint();
     if (op) op->newPiece();
     if (player) player->setChainThreshold(false);
     piecePhase = kPieceFalling;
     pieceStartTick = player ? player->getFrame() : tickCounter;
+}
+
+void NubiFieldBase::showSearchHint()
+{
+    ChainSimulate::Entertainment* search = player ? player->getEntertainment() : nullptr;
+    if (!search) return;
+    // The best chain the search found since the last landing goes up as the new piece
+    // starts; its length is the size a landing must reach to take the hint down again.
+    const uint8_t* map = search->hintMap();
+    chainHintThreshold = map[ChainSimulate::NubiChainSimulateBase::kMaxCells];
+    chainHintShown = chainHintThreshold > 1 ? 1 : 0;
+    for (int i = 0; i < listenerCount; ++i) listeners[i]->onChainHint(map);
 }
 
 bool NubiFieldBase::computerPieceMayEnter()

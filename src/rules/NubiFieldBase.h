@@ -287,6 +287,9 @@ public:
     void onGarbageSent(uint32_t amount);
     void readOpponents();
     void refreshChainHint();
+    // Hand the chain-hint search's map to the listeners and keep its length as the hint
+    // threshold (a new piece starts).
+    void showSearchHint();
     void setEffectBusy(bool on) { effectBusy = on ? 1 : 0; }
     bool isEffectBusy() const { return effectBusy != 0; }
     void countErasedForLevel();

@@ -16,11 +16,14 @@
 #include "runtime/GameMain.h"
 #include "runtime/Nowloading.h"
 #include "runtime/FileArchive.h"
+#include "runtime/FrameTimeLog.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/SystemInit.h"
+
+#include <string>
 
 std::atomic<bool> quitRequested{false};
 std::atomic<bool> inUpdateSection{false};
@@ -56,8 +59,13 @@ void paceSleepUntil(uint64_t us)
 void FrameLoop()
 {
     startupTrace("FrameLoop.begin");
+    if (vynFrameLog()) {
+        const std::string path = std::string(vynDataDir()) + "frame_times.txt";
+        frameTimeLog.open(path.c_str());
+    }
     while (frameLoopTurn()) {
     }
+    frameTimeLog.close();
     Nubi::P2P::currentSkin.release();
     startupTrace("FrameLoop.end");
 }
@@ -166,6 +174,7 @@ void FrameStart()
     // Presents and paces only when a frame was begun since the last present.
     if (graphic) graphic->present(0);
     frameStartTime = msClock();
+    frameTimeLog.frameStarted(sysMonotonicUs(), currentSceneId);
 }
 
 void FrameEnd()
@@ -209,6 +218,7 @@ void framePace(int, int)
     }
 
     uint64_t now = sysMonotonicUs();
+    frameTimeLog.workEnded(now);
     if (!pace.started) {
         pace.deadlineScaled = now * 4096u;
         pace.started = true;

@@ -52,10 +52,14 @@ protected:
     void frame()
     {
         sceneSwitchStep();
-        for (int slot = 0; slot < 4; ++slot) {
-            ::Input::inputPlayerStates[slot].held = (scripted_ ? heldAt(slot, frame_) : 0) | extraHeld[slot];
-            ::Input::inputPlayerStates[slot].trigger = pendingTrigger_[slot];
-            pendingTrigger_[slot] = 0;
+        if (readInputs) {
+            readInputs();
+        } else {
+            for (int slot = 0; slot < 4; ++slot) {
+                ::Input::inputPlayerStates[slot].held = (scripted_ ? heldAt(slot, frame_) : 0) | extraHeld[slot];
+                ::Input::inputPlayerStates[slot].trigger = pendingTrigger_[slot];
+                pendingTrigger_[slot] = 0;
+            }
         }
         if (beforeTasks) beforeTasks();
         taskManagerUpdate();
@@ -85,6 +89,8 @@ protected:
 
     void pressOnce(int slot, uint32_t keys) { pendingTrigger_[slot] |= keys; }
 
+    // When set, fills the input records in place of the script (the platform's inputs).
+    std::function<void()> readInputs;
     std::function<void()> beforeTasks;
     uint32_t extraHeld[4] = {};
     uint32_t frame_ = 0;

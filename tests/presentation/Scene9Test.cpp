@@ -6,25 +6,35 @@
 #include "formats/DdsWriter.h"
 #include "formats/NarcWriter.h"
 #include "match/InGameSceneFixture.h"
+#include "match/MatchSceneFactory.h"
 #include "match/NubiManager.h"
+#include "match/Operate.h"
 #include "match/Player.h"
 #include "presentation/ChainHint.h"
 #include "presentation/CurrentSkin.h"
+#include "presentation/FieldBgBlaze2P.h"
 #include "presentation/FieldNubi2P.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"
 #include "graphic/DrawList.h"
 #include "graphic/ResTex.h"
+#include "platform/vyn/Vyn.h"
+#include "platform/vyn/VynTest.h"
+#include "rules/BlazeField.h"
 #include "rules/NubiFieldBase.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
+#include "runtime/Input.h"
 #include "runtime/ResDat.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -193,6 +203,129 @@ TEST_F(PresentScene9, BothFieldsDrawWhereAPersonSeesThem)
     ChainHint* hint = field0->getChainHint();
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->field, field0->getField());
+}
+
+TEST_F(PresentScene9, TheCabinetsKeysMoveSlotZerosPieceInTheStartUpMatch)
+{
+    TempAssetRoot root;
+    writeAssets(root, "");
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tumbalo_scene9_keys";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "cabinet_settings.txt") << "start_match = computer\n";
+    VynTest::reset((dir.string() + "/").c_str());
+    matchSettings = MatchSettings{};
+    // The start-up path chooses the scene and the match, as at power-on.
+    const int32_t scene = matchStartShortcut(1, false);
+    ASSERT_EQ(scene, 9);
+    ::Input::InputPf* input = ::Input::InputPf::create();
+    ASSERT_NE(input, nullptr);
+    // The buttons reach the players only through the platform library, as in the frame loop.
+    readInputs = [input] {
+        Core_execute();
+        input->pollAll();
+    };
+    ASSERT_TRUE(sceneSwitchStart(scene));
+    ASSERT_TRUE(runUntilState(14, 40));
+    auto* manager = Nubi::managerInstance;
+    ASSERT_NE(manager, nullptr);
+    auto* player = dynamic_cast<Nubi::Player::NubiPlayerBase*>(manager->getPlayer(0));
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(player->isComputer());
+    auto* op = dynamic_cast<Nubi::Operate::NubiOperateBase*>(player->getOperator());
+    ASSERT_NE(op, nullptr);
+    ASSERT_TRUE(runUntil([op] { return op->isActive(); }, 300)) << "slot 0 gets a piece";
+
+    // Untouched, the piece keeps its column.
+    const int start = op->getColumn();
+    for (int f = 0; f < 8; ++f) frame();
+    EXPECT_EQ(op->getColumn(), start);
+
+    // The lever held left: one step at once, one more at the first repeat (12 frames on).
+    VynTest::press(kVynInputLeft);
+    for (int f = 0; f < 14; ++f) frame();
+    VynTest::release(kVynInputLeft);
+    frame();
+    const int left = op->getColumn();
+    EXPECT_EQ(left, std::max(1, start - 2)) << "from column " << start;
+
+    // Tapped right three times: three steps.
+    for (int tap = 0; tap < 3; ++tap) {
+        VynTest::press(kVynInputRight);
+        frame();
+        VynTest::release(kVynInputRight);
+        frame();
+    }
+    EXPECT_EQ(op->getColumn(), left + 3);
+    // The computer's slot never reads the cabinet.
+    auto* other = dynamic_cast<Nubi::Player::NubiPlayerBase*>(manager->getPlayer(1));
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->isComputer());
+
+    readInputs = nullptr;
+    ::Input::InputPf::destroy();
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(PresentScene9, TheBlazeSideOfAFieldResetsTheDepthAndKeepsItsFrame)
+{
+    TempAssetRoot root;
+    writeAssets(root, "");
+    matchSetupSolo(0, 2);
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 40));
+    auto* scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    auto* view = static_cast<NubiField2P*>(scene->getFieldView(0));
+    ASSERT_NE(view, nullptr);
+    auto* background = dynamic_cast<FieldBgBlaze2P*>(view->getBackground());
+    ASSERT_NE(background, nullptr) << "a Blaze match gives its fields the Blaze background";
+    auto* field = dynamic_cast<Nubi::Field::BlazeField*>(view->getField());
+    ASSERT_NE(field, nullptr);
+
+    // The quads of the whole screen at depth 200 (the depth reset) and the frame's top bar
+    // of the left field (-18, -52 from its corner, 440 wide, texels from (4, 4)).
+    auto count = [this](int* resets, int* topBars) {
+        *resets = *topBars = 0;
+        for (const auto& r : g.rects)
+            if (r.z == 200.0f && r.x == 0.0f && r.y == 0.0f && r.w == 1920.0f && r.h == 1080.0f) ++*resets;
+        for (size_t i = 0; i + 3 < g.vertices.size(); ++i) {
+            const auto& v = g.vertices;
+            if (v[i].x == 272.0f - 18.0f && v[i].y == 159.0f - 52.0f && v[i].u == 4.0f && v[i].v == 4.0f &&
+                v[i + 1].x == 272.0f + 422.0f && v[i + 1].y == 159.0f - 52.0f && v[i + 1].u == 444.0f)
+                ++*topBars;
+        }
+    };
+    struct Case {
+        uint8_t blazeSide;
+        int resets;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{0, 0}}) {
+        frame();
+        field->inBlazeView = c.blazeSide;
+        EXPECT_EQ(background->inBlazeState(), c.blazeSide != 0);
+        g.reset();
+        drawQueued();
+        int resets = 0, topBars = 0;
+        count(&resets, &topBars);
+        // The depth is reset once a frame, and only while a field shows its Blaze side.
+        EXPECT_EQ(resets, c.resets) << int(c.blazeSide);
+        EXPECT_EQ(topBars, 1) << int(c.blazeSide);
+        EXPECT_EQ(g.matrixDepth(), 0);
+        EXPECT_EQ(g.popUnderflows, 0);
+    }
+    // Both fields on their Blaze side still reset the depth once in the frame.
+    frame();
+    field->inBlazeView = 1;
+    auto* other = dynamic_cast<Nubi::Field::BlazeField*>(static_cast<NubiField2P*>(scene->getFieldView(1))->getField());
+    ASSERT_NE(other, nullptr);
+    other->inBlazeView = 1;
+    g.reset();
+    drawQueued();
+    int resets = 0, topBars = 0;
+    count(&resets, &topBars);
+    EXPECT_EQ(resets, 1);
+    field->inBlazeView = 0;
+    other->inBlazeView = 0;
 }
 
 TEST_F(PresentScene9, ReplaySkinsAndDecorationsChooseTheSkin)

@@ -81,6 +81,8 @@ const char* vynDataDir();
 // (0 Blaze, 1 classic).
 int vynStartMatch();
 int vynStartMatchRule();
+// Whether the settings ask for the frame-time log.
+bool vynFrameLog();
 
 // ---- Core, error, e-money --------------------------------------------------------------
 

@@ -205,6 +205,13 @@ int vynStartMatchRule()
     return s.settings.startMatchRule;
 }
 
+bool vynFrameLog()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.settings.frameLog;
+}
+
 void Core_execute()
 {
     State& s = state();

@@ -169,6 +169,14 @@ bool applySetting(Settings& settings, const std::string& key, const std::string&
         settings.startMatchRule = value == "classic" ? 1 : 0;
         return true;
     }
+    if (key == "frame_log") {
+        if (!parseBool(value, flag)) {
+            why = "expected 0 or 1";
+            return false;
+        }
+        settings.frameLog = flag;
+        return true;
+    }
     if (key == "coins_per_credit" || key == "game_cost") {
         if (!parseNumber(value, 1, 99, number)) {
             why = "expected a number from 1 to 99";
@@ -312,6 +320,8 @@ std::string defaultSettingsText()
         "start_match = off\n"
         "# The rule of that match: classic or blaze.\n"
         "start_match_rule = classic\n"
+        "# 1: the game writes the time of every frame to frame_times.txt in this folder.\n"
+        "frame_log = 0\n"
         "\n"
         "# Shop location id (0-65535) and country code (three letters).\n"
         "location_id = 1\n"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "presentation/FieldBg2P.h"
+
+namespace Nubi::P2P {
+
+// The field background under the Blaze rule: the classic background, and while the field
+// shows its Blaze side, the Blaze background of the rule's display inside the Blaze frame.
+class FieldBgBlaze2P : public FieldBg2P {
+public:
+    explicit FieldBgBlaze2P(NubiField2P* owner);
+
+    void draw() override;
+    // Whether the player's field shows its Blaze side.
+    bool inBlazeState() const;
+    // The Blaze side: the depth reset the Blaze background needs, the background, then the
+    // Blaze frame, under the field's transform.
+    void drawBlazeState(Graphic_if& g);
+    void drawBlazeFrame(Graphic_if& g);
+};
+
+} // namespace Nubi::P2P

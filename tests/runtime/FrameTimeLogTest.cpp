@@ -1,0 +1,142 @@
+// The frame-time log: what each line says about a frame, frames without a pace wait,
+// a buffer that fills, and the setting that asks for the log.
+#include "platform/vyn/VynSettings.h"
+#include "runtime/FrameTimeLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Line {
+    uint64_t frame;
+    uint32_t interval, busy;
+    int32_t scene;
+};
+
+std::vector<Line> readLog(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::vector<Line> lines;
+    std::string text;
+    while (std::getline(in, text)) {
+        if (text.empty() || text[0] == '#') continue;
+        std::istringstream fields(text);
+        Line line{};
+        fields >> line.frame >> line.interval >> line.busy >> line.scene;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::filesystem::path logPath(const char* name)
+{
+    return std::filesystem::temp_directory_path() / name;
+}
+
+TEST(FrameTimeLogRecords, IntervalsAndBusyTimesOfEachFrame)
+{
+    const std::filesystem::path path = logPath("tumbalo_frame_log_records.txt");
+    FrameTimeLog log;
+    ASSERT_TRUE(log.open(path.c_str()));
+    // Frame starts, pace-wait starts (0: the frame drew nothing and never paced) and the
+    // scene of the frame that ends at the next start.
+    struct Step {
+        uint64_t start, workEnd;
+        int32_t scene;
+    };
+    const Step steps[] = {
+        {1'000'000, 1'004'000, 2}, {1'016'667, 1'030'000, 9}, {1'033'334, 0, 9},
+        {1'060'000, 1'061'000, 9}, {1'076'667, 1'090'000, 9},
+    };
+    for (const Step& s : steps) {
+        log.frameStarted(s.start, s.scene);
+        if (s.workEnd) log.workEnded(s.workEnd);
+    }
+    log.frameStarted(1'093'334, 3);
+    EXPECT_EQ(log.frameCount(), 5u);
+    log.close();
+
+    // Each line: start-to-start, start-to-pace-wait (all of it without a wait), and the
+    // scene given with the start that closed the frame.
+    const std::vector<Line> expected = {
+        {0, 16'667, 4'000, 9}, {1, 16'667, 13'333, 9}, {2, 26'666, 26'666, 9},
+        {3, 16'667, 1'000, 9}, {4, 16'667, 13'333, 3},
+    };
+    const std::vector<Line> lines = readLog(path);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].frame, expected[i].frame) << i;
+        EXPECT_EQ(lines[i].interval, expected[i].interval) << i;
+        EXPECT_EQ(lines[i].busy, expected[i].busy) << i;
+        EXPECT_EQ(lines[i].scene, expected[i].scene) << i;
+    }
+    std::filesystem::remove(path);
+}
+
+TEST(FrameTimeLogRecords, AFullBufferIsWrittenOutAndNothingIsLost)
+{
+    const std::filesystem::path path = logPath("tumbalo_frame_log_full.txt");
+    FrameTimeLog log;
+    ASSERT_TRUE(log.open(path.c_str()));
+    const size_t frames = FrameTimeLog::kCapacity + 10;
+    uint64_t t = 5'000'000;
+    log.frameStarted(t, 9);
+    for (size_t i = 0; i < frames; ++i) {
+        log.workEnded(t + 5'000 + i % 7);
+        t += 16'000 + i % 1'000;
+        log.frameStarted(t, 9);
+    }
+    // Only the frames after the last write-out wait in the buffer.
+    EXPECT_EQ(log.pendingCount(), 10u);
+    log.close();
+    const std::vector<Line> lines = readLog(path);
+    ASSERT_EQ(lines.size(), frames);
+    for (size_t i = 0; i < frames; i += 997) {
+        EXPECT_EQ(lines[i].frame, i);
+        EXPECT_EQ(lines[i].interval, 16'000u + i % 1'000) << i;
+        EXPECT_EQ(lines[i].busy, 5'000u + i % 7) << i;
+    }
+    EXPECT_EQ(lines.back().frame, frames - 1);
+    std::filesystem::remove(path);
+}
+
+TEST(FrameTimeLogRecords, AFileThatCannotBeMadeLeavesTheLogClosed)
+{
+    FrameTimeLog log;
+    EXPECT_FALSE(log.open("/nonexistent-folder-of-tumbalo/frame_times.txt"));
+    EXPECT_FALSE(log.isOpen());
+    // Stamps on a closed log do nothing.
+    log.frameStarted(1, 9);
+    log.frameStarted(2, 9);
+    EXPECT_EQ(log.frameCount(), 0u);
+}
+
+TEST(FrameTimeLogRecords, TheSettingAsksForTheLog)
+{
+    struct Case {
+        const char* text;
+        bool on;
+        size_t problems;
+    };
+    const Case cases[] = {
+        {"", false, 0},          {"frame_log = 1\n", true, 0}, {"frame_log = on\n", true, 0},
+        {"frame_log = 0\n", false, 0}, {"frame_log = fast\n", false, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> problems;
+        const Vyn::Settings s = Vyn::parseSettings(c.text, problems);
+        EXPECT_EQ(s.frameLog, c.on) << c.text;
+        EXPECT_EQ(problems.size(), c.problems) << c.text;
+    }
+    const std::string defaults = Vyn::defaultSettingsText();
+    EXPECT_NE(defaults.find("frame_log = 0\n"), std::string::npos);
+}
+
+} // namespace
