@@ -25,14 +25,6 @@ LinkTitleServerConfig titleConfig()
     return title;
 }
 
-// An object of one string member, whose compact JSON text is fixed.
-picojson::value oneMember(const char* name, const std::string& text)
-{
-    picojson::object object;
-    object[name] = picojson::value(text);
-    return picojson::value(object);
-}
-
 class LinkServerTaskTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -134,7 +126,7 @@ TEST_F(LinkServerTaskTest, RelayInformationAndMatchSettingsRoundTrip)
 
 TEST(LinkRequestBody, ClientMemberIsAppendedBeforeTheLastBrace)
 {
-    const picojson::value client = oneMember("serial", "S");
+    const picojson::value client = standin::oneMemberObject("serial", "S");
     const struct {
         std::string body, expected;
     } cases[] = {
@@ -151,7 +143,7 @@ TEST(LinkRequestBody, ClientMemberIsAppendedBeforeTheLastBrace)
 TEST(LinkRequestBody, ClientValuesCannotCloseTheirStringOrAddMembers)
 {
     for (const std::string value : {"a\",\"evil\":\"1", "back\\slash\\", "}{", "tab\tnul-free\x01"}) {
-        const std::string json = link::Request::composeBody("{\"a\":1}", oneMember("serial", value));
+        const std::string json = link::Request::composeBody("{\"a\":1}", standin::oneMemberObject("serial", value));
         const picojson::value document = standin::parsedJson(json);
         ASSERT_TRUE(document.is<picojson::object>()) << json;
         EXPECT_EQ(document.get<picojson::object>().size(), 2u) << json;

@@ -18,23 +18,6 @@ namespace {
 
 using ux::kesto::Request;
 
-// An object of one string member: it has one compact JSON text, so a composed body can be
-// compared as text.
-picojson::value oneMember(const char* name, const std::string& text)
-{
-    picojson::object object;
-    object[name] = picojson::value(text);
-    return picojson::value(object);
-}
-
-// An object of one number member.
-picojson::value oneNumber(const char* name, double number)
-{
-    picojson::object object;
-    object[name] = picojson::value(number);
-    return picojson::value(object);
-}
-
 class RequestTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -66,7 +49,7 @@ protected:
     standin::GameServerStandIn server{standInKeys(title)};
     Request request;
     std::string base;
-    const picojson::value clientMember = oneMember("serial", "A1234567890");
+    const picojson::value clientMember = standin::oneMemberObject("serial", "A1234567890");
 };
 
 TEST_F(RequestTest, ComposesTheJsonObject)
@@ -76,7 +59,8 @@ TEST_F(RequestTest, ComposesTheJsonObject)
         picojson::value control;
         std::string expected;
     } cases[] = {
-        {"{\"m\":1}", oneNumber("k", 2), "{\"m\":1,\"client\":{\"serial\":\"A1234567890\"},\"control\":{\"k\":2}}"},
+        {"{\"m\":1}", standin::oneMemberObject("k", 2.0),
+         "{\"m\":1,\"client\":{\"serial\":\"A1234567890\"},\"control\":{\"k\":2}}"},
         {"", picojson::value(), "{\"client\":{\"serial\":\"A1234567890\"}}"},
         {"", picojson::value(picojson::object()), "{\"client\":{\"serial\":\"A1234567890\"},\"control\":{}}"},
         {"{\"m\":1}", picojson::value(), "{\"m\":1,\"client\":{\"serial\":\"A1234567890\"}}"},
@@ -227,8 +211,9 @@ TEST(GsRequestBody, MembersAreInsertedBeforeTheBodysLastCharacter)
     } cases[] = {
         {"", picojson::value(), "{\"client\":{\"serial\":\"S\"}}"},
         {"{\"a\":1}", picojson::value(), "{\"a\":1,\"client\":{\"serial\":\"S\"}}"},
-        {"{\"a\":1}", oneNumber("start_game", 1), "{\"a\":1,\"client\":{\"serial\":\"S\"},\"control\":{\"start_game\":1}}"},
-        {"{\"a\":{\"b\":2}}", oneMember("seq_id", "Q"),
+        {"{\"a\":1}", standin::oneMemberObject("start_game", 1.0),
+         "{\"a\":1,\"client\":{\"serial\":\"S\"},\"control\":{\"start_game\":1}}"},
+        {"{\"a\":{\"b\":2}}", standin::oneMemberObject("seq_id", "Q"),
          "{\"a\":{\"b\":2},\"client\":{\"serial\":\"S\"},\"control\":{\"seq_id\":\"Q\"}}"},
         // The body is the caller's text: numbers past a double's precision, member order and
         // blanks pass as written.
@@ -236,7 +221,8 @@ TEST(GsRequestBody, MembersAreInsertedBeforeTheBodysLastCharacter)
          "{ \"z\": 18446744073709551615, \"a\": 2 ,\"client\":{\"serial\":\"S\"},\"control\":{}}"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Request::composeBody(c.body, oneMember("serial", "S"), c.control), c.expected) << c.body;
+        EXPECT_EQ(Request::composeBody(c.body, standin::oneMemberObject("serial", "S"), c.control), c.expected)
+            << c.body;
 }
 
 TEST(GsRequestBody, ValuesCannotCloseTheirStringOrAddMembers)
@@ -245,7 +231,8 @@ TEST(GsRequestBody, ValuesCannotCloseTheirStringOrAddMembers)
         "plain", "a\",\"evil\":\"1", "back\\slash\\", "line\nbreak\ttab\x01", "}{", "slash/and\x7f", "\xe3\x81\x82",
     };
     for (const std::string& value : values) {
-        const std::string json = Request::composeBody("{\"m\":1}", oneMember("serial", value), oneMember("token", value));
+        const std::string json = Request::composeBody("{\"m\":1}", standin::oneMemberObject("serial", value),
+                                                      standin::oneMemberObject("token", value));
         const picojson::object members = topMembers(json);
         ASSERT_EQ(members.size(), 3u) << json;
         EXPECT_EQ(members.at("m").get<double>(), 1) << json;

@@ -35,4 +35,21 @@ inline ::testing::AssertionResult sameJsonDocument(const std::string& actual, co
     return ::testing::AssertionFailure() << actual << "\nholds other members or values than\n" << expected;
 }
 
+// An object of one member: it has one compact JSON text, so what embeds it can be compared
+// as text.
+inline picojson::value oneMemberObject(const char* name, const std::string& text)
+{
+    picojson::object object;
+    object[name] = picojson::value(text);
+    return picojson::value(object);
+}
+
+// The same with a number value.
+inline picojson::value oneMemberObject(const char* name, double number)
+{
+    picojson::object object;
+    object[name] = picojson::value(number);
+    return picojson::value(object);
+}
+
 } // namespace standin
