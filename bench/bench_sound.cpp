@@ -154,16 +154,6 @@ void BM_MixOneSecond26Sources(benchmark::State& state)
 }
 BENCHMARK(BM_MixOneSecond26Sources)->Unit(benchmark::kMillisecond);
 
-int64_t readMemory(void* context, uint64_t offset, void* buffer, size_t count)
-{
-    const auto* file = static_cast<const std::vector<uint8_t>*>(context);
-    if (offset >= file->size())
-        return 0;
-    const size_t n = std::min<size_t>(count, file->size() - offset);
-    std::memcpy(buffer, file->data() + offset, n);
-    return static_cast<int64_t>(n);
-}
-
 // Ten seconds of 48 kHz stereo music; "x_realtime" is how many times faster than playing.
 void BM_AdxDecodeTenSeconds(benchmark::State& state)
 {
@@ -172,7 +162,7 @@ void BM_AdxDecodeTenSeconds(benchmark::State& state)
     std::vector<int16_t> out(4096 * 2);
     for (auto _ : state) {
         AdxStream stream;
-        stream.open(&readMemory, &file, file.size());
+        stream.open(&AdxWriter::readEncoded, &file, file.size());
         while (!stream.finished()) stream.decode(out.data(), 4096);
         benchmark::DoNotOptimize(out.data());
     }

@@ -18,6 +18,7 @@
 #include "support/HeadlessGraphics.h"
 #include "support/TempAssetRoot.h"
 #include "support/FlitmarkPlayerReadBack.h"
+#include "support/SwifSamples.h"
 
 // Slice panels, texts and reflections drawn through the whole chain (archive, project
 // resource, scene player, draw back end, UI shader) into the headless renderer, and read
@@ -27,20 +28,6 @@ namespace {
 
 using namespace flitmark_readback;
 
-swif::Cast image(const std::string& name, uint32_t id, float x, float y, float w, float h, uint32_t flags = 0)
-{
-    swif::Cast c;
-    c.name = name;
-    c.id = id;
-    c.flags = Flitmark::rec::cast::kImage;
-    c.data.position[0] = x;
-    c.data.position[1] = y;
-    c.image.width = w;
-    c.image.height = h;
-    c.image.flags = flags;
-    return c;
-}
-
 // A nine-slice frame at (100, 100), 100 × 60 with 16-pixel corners: red corners, blue
 // edges and an untextured green middle; the text "AB" at (300, 100) in 20 × 20 glyphs (A
 // red, B blue); a green square at (500, 100) mirrored across x = 600.
@@ -48,31 +35,14 @@ swif::Layout sampleLayout()
 {
     swif::Layer panels;
     panels.name = "panels";
-    swif::Cast frame;
+    swif::Cast frame = swifNinePanel(100.0f, 60.0f);
     frame.name = "frame";
-    frame.id = 1;
-    frame.flags = Flitmark::rec::cast::kSlice;
     frame.data.position[0] = 100.0f;
     frame.data.position[1] = 100.0f;
-    swif::SliceData& s = frame.slice;
-    s.width = 100.0f;
-    s.height = 60.0f;
-    s.columns = s.rows = 3;
-    s.fixedColumns = s.fixedRows = 2;
-    s.fixedWidth = s.fixedHeight = 32.0f;
-    s.crops = {{0, 0, 0}, {0, 0, 1}};
-    s.cells.resize(9);
+    frame.slice.crops = {{0, 0, 0}, {0, 0, 1}};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            swif::GridCell& g = s.cells[row * 3 + column];
-            if (column != 1) {
-                g.flags |= 1;
-                g.width = 16.0f;
-            }
-            if (row != 1) {
-                g.flags |= 2;
-                g.height = 16.0f;
-            }
+            swif::GridCell& g = frame.slice.cells[row * 3 + column];
             const bool corner = column != 1 && row != 1, middle = column == 1 && row == 1;
             g.crop = corner ? 0 : middle ? 0xffff : 1;
             if (middle)
@@ -82,7 +52,7 @@ swif::Layout sampleLayout()
     }
     swif::addCast(panels, frame);
 
-    swif::Cast text = image("text", 2, 300, 100, 100, 40, 0x100);
+    swif::Cast text = swifImageCast("text", 2, 300, 100, 100, 40, 0x100);
     text.image.hasText = true;
     text.image.text.string = "AB";
     text.image.text.scaleX = text.image.text.scaleY = 10.0f;
@@ -90,7 +60,7 @@ swif::Layout sampleLayout()
     text.image.text.glyphs = {{'A', {0, 0, 0}}, {'B', {0, 0, 1}}};
     swif::addCast(panels, text);
 
-    swif::Cast square = image("square", 3, 500, 100, 20, 20);
+    swif::Cast square = swifImageCast("square", 3, 500, 100, 20, 20);
     for (auto& color : square.image.vertexColors)
         color = kGreen;
     square.image.effect.kind = 2;

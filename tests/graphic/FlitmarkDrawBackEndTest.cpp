@@ -29,17 +29,6 @@ public:
     ResTex* textureAt(int index) const override { return index >= 0 && index < 4 ? slots[index] : nullptr; }
 };
 
-swif::Cast imageCast(const std::string& name, uint32_t id, float x, float y, float w, float h, uint32_t imageFlags = 0)
-{
-    swif::Cast c = FlitmarkLayoutTest::cast(name, id, rec::cast::kImage);
-    c.data.position[0] = x;
-    c.data.position[1] = y;
-    c.image.flags = imageFlags;
-    c.image.width = w;
-    c.image.height = h;
-    return c;
-}
-
 // Two texture lists: list 0 with textures "clamp-wrap" (address bits 1 and 0) and "mirror"
 // (2 and 2), each with two cells; list 1 with one texture.
 std::vector<swif::TextureList> twoLists()
@@ -103,7 +92,7 @@ TEST_F(FlitmarkDrawBackEnd, UntexturedCellDrawsWhiteModeWithItsCornersAndColours
 {
     swif::Layer l;
     l.name = "l";
-    swif::Cast c = imageCast("plain", 1, 100.0f, 50.0f, 20.0f, 10.0f, 0x1); // blend index 1
+    swif::Cast c = swifImageCast("plain", 1, 100.0f, 50.0f, 20.0f, 10.0f, 0x1); // blend index 1
     c.image.vertexColors[0] = 0x80FF0000;
     c.data.color = 0xFF808080;
     swif::addCast(l, c);
@@ -148,7 +137,7 @@ TEST_F(FlitmarkDrawBackEnd, TexturedCellTakesAddressModesFilterAndBlendOfItsFlag
         project.release();
         swif::Layer l;
         l.name = "l";
-        swif::Cast c = imageCast("img", 1, 0, 0, 8, 8, k.flags);
+        swif::Cast c = swifImageCast("img", 1, 0, 0, 8, 8, k.flags);
         c.image.crops[0] = {{0, k.texture, 0}};
         c.image.initialCrop[0] = 0;
         swif::addCast(l, c);
@@ -181,7 +170,7 @@ TEST_F(FlitmarkDrawBackEnd, CropBlendCodesSelectTheShaderMode)
         project.release();
         swif::Layer l;
         l.name = "l";
-        swif::Cast c = imageCast("img", 1, 0, 0, 8, 8, k.flags);
+        swif::Cast c = swifImageCast("img", 1, 0, 0, 8, 8, k.flags);
         c.image.crops[0] = {{0, 0, 0}};
         c.image.crops[1] = {{0, 0, 1}};
         c.image.initialCrop[0] = c.image.initialCrop[1] = 0;
@@ -198,13 +187,13 @@ TEST_F(FlitmarkDrawBackEnd, OverridesReplaceATextureIndexInEveryListAndOutOfRang
 {
     swif::Layer l;
     l.name = "l";
-    swif::Cast a = imageCast("a", 1, 0, 0, 8, 8);
+    swif::Cast a = swifImageCast("a", 1, 0, 0, 8, 8);
     a.image.crops[0] = {{0, 0, 0}};
     a.image.initialCrop[0] = 0;
-    swif::Cast b = imageCast("b", 2, 0, 0, 8, 8);
+    swif::Cast b = swifImageCast("b", 2, 0, 0, 8, 8);
     b.image.crops[0] = {{1, 0, 0}};
     b.image.initialCrop[0] = 0;
-    swif::Cast c = imageCast("c", 3, 0, 0, 8, 8);
+    swif::Cast c = swifImageCast("c", 3, 0, 0, 8, 8);
     c.image.crops[0] = {{0, 1, 0}};
     c.image.initialCrop[0] = 0;
     swif::addCast(l, a);
@@ -248,7 +237,7 @@ TEST_F(FlitmarkDrawBackEnd, AFullVertexBufferDropsCellsQuietly)
 {
     swif::Layer l;
     l.name = "l";
-    swif::addCast(l, imageCast("a", 1, 0, 0, 8, 8));
+    swif::addCast(l, swifImageCast("a", 1, 0, 0, 8, 8));
     Scene* s = loadScene({l});
     ASSERT_NE(s, nullptr);
     device.full = true;
@@ -336,7 +325,7 @@ TEST_F(FlitmarkDrawBackEnd, ThreeDimensionalLayersProjectThroughTheirCamera)
     swif::Layer l;
     l.name = "l3";
     l.flags = 1;
-    swif::addCast(l, imageCast("a", 1, 0, 0, 100, 100, 4u << 19));
+    swif::addCast(l, swifImageCast("a", 1, 0, 0, 100, 100, 4u << 19));
     Scene* s = loadScene({l});
     ASSERT_NE(s, nullptr);
     drawOnce(s);

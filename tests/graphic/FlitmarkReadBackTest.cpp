@@ -18,6 +18,7 @@
 #include "support/HeadlessGraphics.h"
 #include "support/TempAssetRoot.h"
 #include "support/FlitmarkPlayerReadBack.h"
+#include "support/SwifSamples.h"
 
 // UI layouts drawn through the whole chain (archive, project resource, scene player, draw
 // back end, UI shader) into the headless renderer, and read back pixel by pixel.
@@ -27,20 +28,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 using namespace flitmark_readback;
-
-swif::Cast image(const std::string& name, uint32_t id, float x, float y, float w, float h, uint32_t flags = 0)
-{
-    swif::Cast c;
-    c.name = name;
-    c.id = id;
-    c.flags = Flitmark::rec::cast::kImage;
-    c.data.position[0] = x;
-    c.data.position[1] = y;
-    c.image.width = w;
-    c.image.height = h;
-    c.image.flags = flags;
-    return c;
-}
 
 swif::Cast cropped(swif::Cast c, int16_t cell)
 {
@@ -53,14 +40,14 @@ swif::Layout sampleLayout()
 {
     swif::Layer pictures;
     pictures.name = "pictures";
-    swif::addCast(pictures, cropped(image("red", 1, 100, 100, 50, 50), 0));
-    swif::addCast(pictures, cropped(image("blue", 2, 200, 100, 50, 50), 1));
-    swif::Cast green = image("green", 3, 300, 100, 50, 50);
+    swif::addCast(pictures, cropped(swifImageCast("red", 1, 100, 100, 50, 50), 0));
+    swif::addCast(pictures, cropped(swifImageCast("blue", 2, 200, 100, 50, 50), 1));
+    swif::Cast green = swifImageCast("green", 3, 300, 100, 50, 50);
     for (auto& color : green.image.vertexColors)
         color = kGreen;
     swif::addCast(pictures, green);
-    swif::addCast(pictures, cropped(image("mirrored", 4, 400, 100, 50, 50, 0x10), 2));
-    swif::Cast faded = cropped(image("lit", 5, 500, 100, 50, 50), 0);
+    swif::addCast(pictures, cropped(swifImageCast("mirrored", 4, 400, 100, 50, 50, 0x10), 2));
+    swif::Cast faded = cropped(swifImageCast("lit", 5, 500, 100, 50, 50), 0);
     faded.data.illumination = headlessRgba(0, 0, 255, 255); // red + blue light
     swif::addCast(pictures, faded);
 
@@ -69,11 +56,11 @@ swif::Layout sampleLayout()
     swif::Layer mask;
     mask.name = "mask";
     mask.flags = 0x10 | (0x01u << 24);
-    swif::addCast(mask, image("hole", 1, 100, 300, 50, 50));
+    swif::addCast(mask, swifImageCast("hole", 1, 100, 300, 50, 50));
     swif::Layer masked;
     masked.name = "masked";
     masked.flags = 0x40 | (0x01u << 16);
-    swif::Cast big = image("big", 1, 50, 250, 200, 150);
+    swif::Cast big = swifImageCast("big", 1, 50, 250, 200, 150);
     for (auto& color : big.image.vertexColors)
         color = kGreen;
     swif::addCast(masked, big);

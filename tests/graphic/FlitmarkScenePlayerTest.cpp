@@ -22,6 +22,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
 #include "support/FlitmarkTestAllocator.h"
+#include "support/SwifSamples.h"
 #include "support/TempAssetRoot.h"
 
 namespace {
@@ -44,25 +45,6 @@ ResDat* ownedRecord(const Bytes& bytes)
     return record;
 }
 
-swif::Cast castOf(const std::string& name, uint32_t id, uint32_t kind = 0)
-{
-    swif::Cast c;
-    c.name = name;
-    c.id = id;
-    c.flags = kind;
-    return c;
-}
-
-swif::Cast imageOf(const std::string& name, uint32_t id, float x, float y, float w, float h)
-{
-    swif::Cast c = castOf(name, id, rec::cast::kImage);
-    c.data.position[0] = x;
-    c.data.position[1] = y;
-    c.image.width = w;
-    c.image.height = h;
-    return c;
-}
-
 swif::Animation animation(const std::string& name, uint32_t id, int32_t end, bool loop)
 {
     swif::Animation a;
@@ -80,10 +62,10 @@ swif::Layout playerLayout()
 {
     swif::Layer l;
     l.name = "l";
-    swif::addCast(l, castOf("mover", 1));
-    const int pic = swif::addCast(l, imageOf("pic", 2, 500, 300, 100, 60));
-    swif::addCast(l, castOf("kid1", 3), pic);
-    swif::addCast(l, castOf("kid2", 4), pic);
+    swif::addCast(l, swifCast("mover", 1));
+    const int pic = swif::addCast(l, swifImageCast("pic", 2, 500, 300, 100, 60));
+    swif::addCast(l, swifCast("kid1", 3), pic);
+    swif::addCast(l, swifCast("kid2", 4), pic);
     swif::Animation in = animation("in", 1, 10, false);
     swif::Binding move;
     move.castId = 1;
@@ -97,7 +79,7 @@ swif::Layout playerLayout()
     l.animations = {in, animation("loop", 2, 4, true), animation("out", 3, 5, false)};
     swif::Layer m;
     m.name = "m";
-    swif::addCast(m, castOf("x", 1));
+    swif::addCast(m, swifCast("x", 1));
     swif::Layer n = m;
     n.name = "n";
     swif::Scene s;
@@ -105,7 +87,7 @@ swif::Layout playerLayout()
     s.layers = {l, m, n};
     swif::Layer layouts;
     layouts.name = "layouts";
-    swif::Cast slot = castOf("slot", 1);
+    swif::Cast slot = swifCast("slot", 1);
     slot.data.position[0] = 30;
     slot.data.position[1] = 40;
     slot.data.scale[0] = 2;

@@ -28,33 +28,6 @@ public:
     std::vector<uint32_t> batches;
 };
 
-// A 3 × 3 frame of fixed 16 × 16 corners (fixed totals 32) and the given size.
-swif::Cast ninePanel(float width, float height)
-{
-    swif::Cast c = FlitmarkLayoutTest::cast("panel", 1, rec::cast::kSlice);
-    swif::SliceData& s = c.slice;
-    s.width = width;
-    s.height = height;
-    s.columns = s.rows = 3;
-    s.fixedColumns = s.fixedRows = 2;
-    s.fixedWidth = s.fixedHeight = 32.0f;
-    s.cells.resize(9);
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            swif::GridCell& g = s.cells[row * 3 + column];
-            if (column != 1) {
-                g.flags |= 1;
-                g.width = 16.0f;
-            }
-            if (row != 1) {
-                g.flags |= 2;
-                g.height = 16.0f;
-            }
-        }
-    }
-    return c;
-}
-
 class SliceCastTest : public FlitmarkLayoutTest {
 protected:
     Cast* panel() const { return layer ? layer->findCast("panel").get() : nullptr; }
@@ -71,7 +44,7 @@ protected:
 
 TEST_F(SliceCastTest, FixedCornersKeepTheirSizeAndTheMiddleTakesTheRest)
 {
-    ASSERT_TRUE(loadLayer(oneCast(ninePanel(100.0f, 60.0f))));
+    ASSERT_TRUE(loadLayer(oneCast(swifNinePanel(100.0f, 60.0f))));
     ASSERT_NE(slice(), nullptr);
     EXPECT_EQ(panel()->getCellCount(), 9u);
     EXPECT_FLOAT_EQ(slice()->defaultColumnWidth(), 68.0f);
@@ -103,7 +76,7 @@ TEST_F(SliceCastTest, FixedCornersKeepTheirSizeAndTheMiddleTakesTheRest)
 
 TEST_F(SliceCastTest, AllFixedColumnsAndRowsHaveNoDefaultSize)
 {
-    swif::Cast c = ninePanel(100.0f, 60.0f);
+    swif::Cast c = swifNinePanel(100.0f, 60.0f);
     c.slice.fixedColumns = 3;
     c.slice.fixedRows = 3;
     ASSERT_TRUE(loadLayer(oneCast(c)));
@@ -116,7 +89,7 @@ TEST_F(SliceCastTest, AllFixedColumnsAndRowsHaveNoDefaultSize)
 
 TEST_F(SliceCastTest, SettersChangeAWholeColumnOrRow)
 {
-    ASSERT_TRUE(loadLayer(oneCast(ninePanel(100.0f, 60.0f))));
+    ASSERT_TRUE(loadLayer(oneCast(swifNinePanel(100.0f, 60.0f))));
     slice()->setRowHeight(1, 10.0f);
     slice()->setColumnWidth(1, 20.0f);
     slice()->setColumnWidth(7, 99.0f); // no such column: nothing
@@ -135,7 +108,7 @@ TEST_F(SliceCastTest, SettersChangeAWholeColumnOrRow)
 
 TEST_F(SliceCastTest, SharedEdgesAreBitIdenticalWhenRotatedAndScaled)
 {
-    swif::Cast c = ninePanel(123.4f, 77.7f);
+    swif::Cast c = swifNinePanel(123.4f, 77.7f);
     c.data.position[0] = 311.3f;
     c.data.position[1] = 97.1f;
     c.data.rotation[0] = 7001; // an angle without exact sines
@@ -167,7 +140,7 @@ TEST_F(SliceCastTest, SharedEdgesAreBitIdenticalWhenRotatedAndScaled)
 
 TEST_F(SliceCastTest, GradientCellColoursAndVertexColoursMultiply)
 {
-    swif::Cast c = ninePanel(100.0f, 100.0f);
+    swif::Cast c = swifNinePanel(100.0f, 100.0f);
     c.slice.fixedWidth = c.slice.fixedHeight = 32.0f;
     c.slice.gradient[0] = 0xff0000ffu; // top-left red
     c.slice.gradient[1] = 0xff00ff00u; // bottom-left green
@@ -193,7 +166,7 @@ TEST_F(SliceCastTest, GradientCellColoursAndVertexColoursMultiply)
 
 TEST_F(SliceCastTest, CellIlluminationAddsByAlphaAndSaturates)
 {
-    swif::Cast c = ninePanel(100.0f, 60.0f);
+    swif::Cast c = swifNinePanel(100.0f, 60.0f);
     c.data.illumination = 0xff0a14c8u; // red 200, green 20, blue 10
     c.slice.cells[0].illumination = 0xff140a64u; // red 100, green 10, blue 20
     c.slice.cells[1].illumination = 0xff140a64u;
@@ -208,7 +181,7 @@ TEST_F(SliceCastTest, CellIlluminationAddsByAlphaAndSaturates)
 
 TEST_F(SliceCastTest, TransparentPanelsDrawNothing)
 {
-    swif::Cast c = ninePanel(100.0f, 60.0f);
+    swif::Cast c = swifNinePanel(100.0f, 60.0f);
     for (swif::GridCell& g : c.slice.cells)
         for (uint32_t& v : g.vertexColors)
             v &= 0x00ffffffu;
@@ -221,7 +194,7 @@ TEST_F(SliceCastTest, TransparentPanelsDrawNothing)
 
     layer.release();
     project.release();
-    ASSERT_TRUE(loadLayer(oneCast(ninePanel(100.0f, 60.0f))));
+    ASSERT_TRUE(loadLayer(oneCast(swifNinePanel(100.0f, 60.0f))));
     layer->update(0.0f);
     CellDraw visible;
     layer->draw(visible);
@@ -232,7 +205,7 @@ TEST_F(SliceCastTest, AChildAnchoredToTheMiddleCellSitsOnItsCentre)
 {
     swif::Layer description;
     description.name = "l";
-    swif::Cast p = ninePanel(100.0f, 60.0f);
+    swif::Cast p = swifNinePanel(100.0f, 60.0f);
     p.data.position[0] = 200.0f;
     p.data.position[1] = 100.0f;
     const int parent = swif::addCast(description, p);
@@ -259,7 +232,7 @@ TEST_F(SliceCastTest, CellCropsTakeTheirTextureAndRefuseIndicesOutOfRange)
     list.name = "list";
     list.textures = {texture};
     layout.textureLists = {list};
-    swif::Cast c = ninePanel(100.0f, 60.0f);
+    swif::Cast c = swifNinePanel(100.0f, 60.0f);
     c.slice.crops = {{0, 0, 0}};
     c.slice.cells[0].crop = 0;
     c.slice.cells[1].crop = 0;
@@ -291,7 +264,7 @@ TEST_F(SliceCastTest, CellCropsTakeTheirTextureAndRefuseIndicesOutOfRange)
 
 TEST_F(SliceCastTest, CopiesOwnTheirSliceDataAndGridStates)
 {
-    ASSERT_TRUE(loadLayer(oneCast(ninePanel(100.0f, 60.0f))));
+    ASSERT_TRUE(loadLayer(oneCast(swifNinePanel(100.0f, 60.0f))));
     slice()->setColumnWidth(1, 30.0f);
     LayerHandle copy = Layer::clone(layer);
     ASSERT_TRUE(copy);
@@ -308,7 +281,7 @@ TEST_F(SliceCastTest, CopiesOwnTheirSliceDataAndGridStates)
 
 TEST_F(SliceCastTest, ThreeDimensionalPanelsNegateY)
 {
-    swif::Layer description = oneCast(ninePanel(100.0f, 60.0f));
+    swif::Layer description = oneCast(swifNinePanel(100.0f, 60.0f));
     description.flags = rec::layer::k3D;
     ASSERT_TRUE(loadLayer(description));
     layer->update(0.0f);

@@ -8,6 +8,7 @@
 #include "formats/FontWriter.h"
 #include "formats/NarcWriter.h"
 #include "support/HeadlessGraphics.h"
+#include "support/AssetRootFixture.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
@@ -56,17 +57,12 @@ FontArchiveEntry entryOf(const FontFile& f)
     return e;
 }
 
-class ResArchiveFontTest : public ::testing::Test {
+class ResArchiveFontTest : public AssetRootFixture {
 protected:
-    void SetUp() override { fileSystemInit(); }
-    void TearDown() override { fileSystemTerm(); }
-
     void writeArchive(const std::string& name, const std::vector<FontArchiveEntry>& fonts)
     {
         root.write(name, Formats::buildFontArchive(fonts));
     }
-
-    TempAssetRoot root;
 };
 
 // Glyph records: 'A' twice (the first counts), 'A' + 0x100 in the same bucket, a glyph

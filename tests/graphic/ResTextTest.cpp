@@ -9,6 +9,7 @@
 #include "runtime/AssetPath.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
+#include "support/AssetRootFixture.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
@@ -156,17 +157,7 @@ TEST(ResText, BrokenOffsetRunsAreRefused)
     }
 }
 
-class ResTextFiles : public ::testing::Test {
-protected:
-    void SetUp() override { fileSystemInit(); }
-    void TearDown() override
-    {
-        fileSystemTerm();
-        const Language japanese[4] = {LanguageJapanese, LanguageJapanese, LanguageJapanese, LanguageJapanese};
-        fileSetLanguage(LanguageJapanese, japanese);
-    }
-    TempAssetRoot root;
-};
+class ResTextFiles : public AssetRootFixture {};
 
 TEST_F(ResTextFiles, LoadsTheTableOfTheCurrentLanguage)
 {

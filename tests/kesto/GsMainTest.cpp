@@ -3,6 +3,7 @@
 #include "support/KestoTestKeys.h"
 #include "platform/SysTime.h"
 #include "support/ClosedPort.h"
+#include "support/JsonDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,7 @@ TEST_F(GsMainTest, ServerAliveSendsTheClientMemberAlone)
     EXPECT_EQ(status[0], 200);
     EXPECT_EQ(status[1], 0);
     EXPECT_EQ(lastPath(), "/api/server/alive");
-    EXPECT_EQ(lastPayload(), "{" + clientMember() + "}");
+    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(), "{" + clientMember() + "}"));
     const auto request = server.requests().back();
     EXPECT_EQ(request.headers.at("user-agent"), "KestoGS/ABCD/A1234567890");
     EXPECT_EQ(request.frame.majorVersion, 1);
@@ -166,7 +167,9 @@ TEST_F(GsMainTest, PlayerRecordSequenceCarriesSequenceIdAndToken)
     ASSERT_EQ(waitResult(1, status), 0);
     EXPECT_EQ(answer, "{\"user\":{},\"seq_id\":\"S-17\",\"token\":\"T-9\"}");
     EXPECT_EQ(lastPath(), "/api/user/load");
-    EXPECT_EQ(lastPayload(), "{\"card\":\"c1\"," + clientMember() + ",\"control\":{\"start_game\":1}}");
+    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(),
+                                          "{\"card\":\"c1\"," + clientMember() + ",\"control\":{\"start_game\":1}}"));
+    EXPECT_EQ(lastPayload().rfind("{\"card\":\"c1\",\"client\":{", 0), 0u) << "the body's text first, as written";
 
     const struct {
         int (GsMain::*call)(uint8_t, const std::string&);
@@ -183,22 +186,24 @@ TEST_F(GsMainTest, PlayerRecordSequenceCarriesSequenceIdAndToken)
         ASSERT_EQ((gs.*step.call)(1, "{\"rec\":2}"), 0);
         ASSERT_EQ(waitResult(1, status), 0);
         EXPECT_EQ(lastPath(), step.path);
-        EXPECT_EQ(lastPayload(), "{\"rec\":2," + clientMember() + "," + step.control + "}");
+        EXPECT_TRUE(
+            standin::sameJsonDocument(lastPayload(), "{\"rec\":2," + clientMember() + "," + step.control + "}"));
     }
 
     // Another slot keeps its own values: none yet.
     ASSERT_EQ(gs.requestUserHeartbeat(2, ""), 0);
     ASSERT_EQ(waitResult(2, status), 0);
-    EXPECT_EQ(lastPayload(), "{" + clientMember() + ",\"control\":{}}");
+    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(), "{" + clientMember() + ",\"control\":{}}"));
 
     // An answer without a sequence id: the save sends the token alone.
     server.setRouteAnswer("/api/user/load", "{\"token\":\"only\"}");
     ASSERT_EQ(gs.requestUserLoad(1, false, "", answer), 0);
     ASSERT_EQ(waitResult(1, status), 0);
-    EXPECT_EQ(lastPayload(), "{" + clientMember() + ",\"control\":{\"start_game\":0}}");
+    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(), "{" + clientMember() + ",\"control\":{\"start_game\":0}}"));
     ASSERT_EQ(gs.requestUserSaveEnd(1, "{\"rec\":3}"), 0);
     ASSERT_EQ(waitResult(1, status), 0);
-    EXPECT_EQ(lastPayload(), "{\"rec\":3," + clientMember() + ",\"control\":{\"token\":\"only\"}}");
+    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(),
+                                          "{\"rec\":3," + clientMember() + ",\"control\":{\"token\":\"only\"}}"));
 }
 
 TEST_F(GsMainTest, KeyedDataCalls)
@@ -211,12 +216,12 @@ TEST_F(GsMainTest, KeyedDataCalls)
     ASSERT_EQ(waitResult(0, status), 0);
     EXPECT_EQ(answer, "{\"data\":[1,2,3]}");
     EXPECT_EQ(lastPath(), "/api/data/load");
-    EXPECT_EQ(lastPayload(), "{\"key\":\"k\"," + clientMember() + "}");
+    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(), "{\"key\":\"k\"," + clientMember() + "}"));
 
     ASSERT_EQ(gs.requestDataSave(0, "{\"key\":\"k\",\"value\":5}"), 0);
     ASSERT_EQ(waitResult(0, status), 0);
     EXPECT_EQ(lastPath(), "/api/data/save");
-    EXPECT_EQ(lastPayload(), "{\"key\":\"k\",\"value\":5," + clientMember() + "}");
+    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(), "{\"key\":\"k\",\"value\":5," + clientMember() + "}"));
 }
 
 TEST_F(GsMainTest, SlotRules)
@@ -304,11 +309,16 @@ TEST_F(GsMainTest, InsertedValuesAreEscaped)
     uint16_t status[2];
     ASSERT_EQ(gs.requestUserLoad(0, false, "", answer), 0);
     ASSERT_EQ(waitResult(0, status), 0);
-    EXPECT_NE(lastPayload().find("\"serial\":\"A12\\\"4\\\\67890\""), std::string::npos) << lastPayload();
-    EXPECT_NE(lastPayload().find("\"game_ver\":\"10.02\""), std::string::npos) << "printed in full";
+    const picojson::value load = standin::parsedJson(lastPayload());
+    EXPECT_EQ(load.get("client").get("serial").to_str(), "A12\"4\\67890") << lastPayload();
+    EXPECT_EQ(load.get("client").get("game_ver").to_str(), "10.02") << "printed in full";
     ASSERT_EQ(gs.requestUserSaveEnd(0, ""), 0);
     ASSERT_EQ(waitResult(0, status), 0);
-    EXPECT_NE(lastPayload().find(",\"control\":{\"token\":\"x\\\\\\\\\"}}"), std::string::npos) << lastPayload();
+    // The token is the answer's text up to its next quote; it stays one string value.
+    const picojson::value save = standin::parsedJson(lastPayload());
+    EXPECT_EQ(save.get("control").get("token").to_str(), "x\\\\") << lastPayload();
+    EXPECT_EQ(save.get("control").get<picojson::object>().size(), 1u) << lastPayload();
+    EXPECT_EQ(save.get<picojson::object>().size(), 2u) << "only client and control: " << lastPayload();
 }
 
 TEST_F(GsMainTest, ReconfiguringKeepsWorking)

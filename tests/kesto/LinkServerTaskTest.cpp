@@ -1,6 +1,7 @@
 #include "kesto/link/LinkTask.h"
 #include "kesto/link/SystemInfo.h"
 
+#include "support/JsonDocument.h"
 #include "support/LinkServerStandIn.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,6 @@ LinkTitleServerConfig titleConfig()
     title.majorVersion = 1;
     title.minorVersion = 5;
     return title;
-}
-
-picojson::value parsed(const std::string& text)
-{
-    picojson::value value;
-    const std::string error = picojson::parse(value, text);
-    EXPECT_EQ(error, "") << text;
-    return value;
 }
 
 class LinkServerTaskTest : public ::testing::Test {
@@ -86,7 +79,7 @@ TEST_F(LinkServerTaskTest, AliveCheckSendsOnlyTheClientMemberUnderTheLinkKey)
     EXPECT_EQ(request.frame.minorVersion, 5);
     EXPECT_EQ(request.frame.gameId, "ABCD");
 
-    const picojson::value body = parsed(request.frame.payload);
+    const picojson::value body = standin::parsedJson(request.frame.payload);
     ASSERT_TRUE(body.is<picojson::object>());
     EXPECT_EQ(body.get<picojson::object>().size(), 1u);
     const picojson::value& member = body.get("client");
@@ -133,7 +126,7 @@ TEST_F(LinkServerTaskTest, RelayInformationAndMatchSettingsRoundTrip)
 
 TEST(LinkRequestBody, ClientMemberIsAppendedBeforeTheLastBrace)
 {
-    const std::string client = "\"client\":{\"serial\":\"S\"}";
+    const picojson::value client = standin::oneMemberObject("serial", "S");
     const struct {
         std::string body, expected;
     } cases[] = {
@@ -145,6 +138,18 @@ TEST(LinkRequestBody, ClientMemberIsAppendedBeforeTheLastBrace)
     };
     for (const auto& entry : cases)
         EXPECT_EQ(link::Request::composeBody(entry.body, client), entry.expected) << entry.body;
+}
+
+TEST(LinkRequestBody, ClientValuesCannotCloseTheirStringOrAddMembers)
+{
+    for (const std::string value : {"a\",\"evil\":\"1", "back\\slash\\", "}{", "tab\tnul-free\x01"}) {
+        const std::string json = link::Request::composeBody("{\"a\":1}", standin::oneMemberObject("serial", value));
+        const picojson::value document = standin::parsedJson(json);
+        ASSERT_TRUE(document.is<picojson::object>()) << json;
+        EXPECT_EQ(document.get<picojson::object>().size(), 2u) << json;
+        EXPECT_EQ(document.get("client").get("serial").to_str(), value) << json;
+        EXPECT_EQ(document.get("client").get<picojson::object>().size(), 1u) << json;
+    }
 }
 
 TEST_F(LinkServerTaskTest, MatchRequestNeedsAMatchObjectAndKeepsAGivenReady)
@@ -165,10 +170,10 @@ TEST_F(LinkServerTaskTest, MatchRequestNeedsAMatchObjectAndKeepsAGivenReady)
     const auto requests = server.server().requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].path, "/api/match");
-    EXPECT_EQ(parsed(requests[0].frame.payload).get("match").get("ready").get<double>(), 7);
-    EXPECT_EQ(parsed(requests[1].frame.payload).get("match").get("ready").get<double>(), 1);
+    EXPECT_EQ(standin::parsedJson(requests[0].frame.payload).get("match").get("ready").get<double>(), 7);
+    EXPECT_EQ(standin::parsedJson(requests[1].frame.payload).get("match").get("ready").get<double>(), 1);
     EXPECT_EQ(requests[1].frame.payload.rfind("{\"match\":{\"country\":\"\",", 0), 0u);
-    const picojson::value whole = parsed(requests[1].frame.payload);
+    const picojson::value whole = standin::parsedJson(requests[1].frame.payload);
     ASSERT_TRUE(whole.is<picojson::object>());
     EXPECT_EQ(whole.get<picojson::object>().size(), 2u);
     EXPECT_TRUE(whole.get("client").is<picojson::object>());
@@ -381,8 +386,8 @@ TEST(LinkRequestCodes, UnconfiguredAndOutOfRangeSlots)
     link::Request request;
     uint16_t status[2] = {3, 4};
     std::string answer;
-    EXPECT_EQ(request.sendData(0, "http://127.0.0.1:9/", "\"client\":{}", "", &answer), -4);
-    EXPECT_EQ(request.sendDataInternal(0, "http://127.0.0.1:9/", "\"client\":{}", ""), -4);
+    EXPECT_EQ(request.sendData(0, "http://127.0.0.1:9/", picojson::value(picojson::object()), "", &answer), -4);
+    EXPECT_EQ(request.sendDataInternal(0, "http://127.0.0.1:9/", picojson::value(picojson::object()), ""), -4);
     EXPECT_EQ(request.update(), -4);
     EXPECT_EQ(request.getResult(0, status), -4);
     EXPECT_EQ(request.clearRequest(0), -4);
@@ -390,7 +395,7 @@ TEST(LinkRequestCodes, UnconfiguredAndOutOfRangeSlots)
 
     ASSERT_EQ(request.setConfig(LinkHttpConfig{}, titleConfig(), LinkClientConfig{}), 0);
     EXPECT_TRUE(request.isConfigured());
-    EXPECT_EQ(request.sendData(6, "http://127.0.0.1:9/", "\"client\":{}", "", &answer), -3);
+    EXPECT_EQ(request.sendData(6, "http://127.0.0.1:9/", picojson::value(picojson::object()), "", &answer), -3);
     EXPECT_EQ(request.getResult(6, status), -3);
     EXPECT_EQ(request.clearRequest(6), -3);
     EXPECT_EQ(request.getResult(0, status), 0);  // idle slot

@@ -1,5 +1,5 @@
 #include "InGameSceneFixture.h"
-#include "../platform/VynFixture.h"
+#include "support/VynFolderFixture.h"
 
 #include "cabinet/CabinetStartup.h"
 #include "match/ArcadePlay.h"
@@ -19,11 +19,11 @@ constexpr VynPlayKind kPlay{0, 101};
 
 // An arcade play on the cabinet's platform library, driven through its test interface: coins,
 // credits, the clock and the closing time. The library steps once a frame before the tasks.
-class ArcadeOnPlatform : public VynFixture, protected SwitchedSceneFixture {
+class ArcadeOnPlatform : public VynFolderFixture, protected SwitchedSceneFixture {
 protected:
     void SetUp() override
     {
-        VynFixture::SetUp();
+        VynFolderFixture::SetUp();
         useSettings("coins_per_credit = 2\ngame_cost = 1\n");
         startSystems();
         beforeTasks = [] { Core_execute(); };
@@ -39,7 +39,7 @@ protected:
     {
         kestoManager = nullptr;
         stopSystems();
-        VynFixture::TearDown();
+        VynFolderFixture::TearDown();
     }
 
     // Start the play on the platform with one paid credit.

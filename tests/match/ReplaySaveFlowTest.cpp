@@ -1,4 +1,4 @@
-#include "../runtime/SaveDataTestSupport.h"
+#include "support/VynFolderFixture.h"
 
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
@@ -63,11 +63,11 @@ public:
     bool overflowed = false;
 };
 
-class SaveFlow : public SaveDataFolderTest {
+class SaveFlow : public VynFolderFixture {
 protected:
     void SetUp() override
     {
-        SaveDataFolderTest::SetUp();
+        VynFolderFixture::SetUp();
         utility = U::create();
         ASSERT_NE(utility, nullptr);
         taskSystemInit();
@@ -79,7 +79,7 @@ protected:
     {
         taskSystemTerm();
         U::destroy();
-        SaveDataFolderTest::TearDown();
+        VynFolderFixture::TearDown();
     }
 
     // Put a header into a library slot (only the index: what the flow reads).
@@ -266,11 +266,11 @@ TEST_F(SaveFlow, BulkSavesWaitForRoomInTheQueueAndDifferByTheirRandomValue)
 }
 
 // The whole way: a recorded match, the result menu's save item, the question, the library.
-class SceneSave : public SaveDataFolderTest {
+class SceneSave : public VynFolderFixture {
 protected:
     void SetUp() override
     {
-        SaveDataFolderTest::SetUp();
+        VynFolderFixture::SetUp();
         utility = U::create();
         ASSERT_NE(utility, nullptr);
         taskSystemInit();
@@ -283,7 +283,7 @@ protected:
         taskSystemTerm();
         Nubi::Main::matchReturnSceneId = 29;
         U::destroy();
-        SaveDataFolderTest::TearDown();
+        VynFolderFixture::TearDown();
     }
     void frame()
     {

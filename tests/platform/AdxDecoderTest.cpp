@@ -11,16 +11,6 @@
 
 namespace {
 
-int64_t readMemory(void* context, uint64_t offset, void* buffer, size_t count)
-{
-    const auto* file = static_cast<const std::vector<uint8_t>*>(context);
-    if (offset >= file->size())
-        return 0;
-    const size_t n = std::min<size_t>(count, file->size() - offset);
-    std::memcpy(buffer, file->data() + offset, n);
-    return static_cast<int64_t>(n);
-}
-
 std::vector<int16_t> tone(uint32_t frames, uint32_t channels)
 {
     std::vector<int16_t> v(frames * channels);
@@ -57,7 +47,7 @@ TEST(AdxDecoder, DecodesWhatTheEncoderPredictsAndStaysCloseToItsInput)
         std::vector<uint8_t> file = AdxWriter::encode(input, options, &expected);
 
         AdxStream stream;
-        ASSERT_EQ(stream.open(&readMemory, &file, file.size()), AdxError::None);
+        ASSERT_EQ(stream.open(&AdxWriter::readEncoded, &file, file.size()), AdxError::None);
         EXPECT_EQ(stream.header().sampleRate, 44100u);
         EXPECT_EQ(stream.header().totalSamples, 1000u);
         const std::vector<int16_t> decoded = decodeAll(stream, 5000);
@@ -89,7 +79,7 @@ TEST(AdxDecoder, LoopReturnsToTheLoopStart)
     std::vector<uint8_t> file = AdxWriter::encode(input, options, &expected);
 
     AdxStream stream;
-    ASSERT_EQ(stream.open(&readMemory, &file, file.size()), AdxError::None);
+    ASSERT_EQ(stream.open(&AdxWriter::readEncoded, &file, file.size()), AdxError::None);
     EXPECT_TRUE(stream.header().loop);
     std::vector<int16_t> decoded = decodeAll(stream, 288 + 300);
     ASSERT_EQ(decoded.size(), 588u) << "a looping file never runs out";
@@ -134,7 +124,7 @@ TEST(AdxDecoder, BrokenFilesGiveTheirError)
         std::vector<uint8_t> file = good;
         c.breakIt(file);
         AdxStream stream;
-        EXPECT_EQ(stream.open(&readMemory, &file, file.size()), c.error) << c.what;
+        EXPECT_EQ(stream.open(&AdxWriter::readEncoded, &file, file.size()), c.error) << c.what;
         EXPECT_TRUE(stream.finished()) << c.what;
         int16_t out[64];
         EXPECT_EQ(stream.decode(out, 32), 0u) << c.what;
@@ -147,7 +137,7 @@ TEST(AdxDecoder, FileThatShrinksUnderTheDecoderFailsItsRead)
     options.channels = 1;
     std::vector<uint8_t> file = AdxWriter::encode(tone(400, 1), options);
     AdxStream stream;
-    ASSERT_EQ(stream.open(&readMemory, &file, file.size()), AdxError::None);
+    ASSERT_EQ(stream.open(&AdxWriter::readEncoded, &file, file.size()), AdxError::None);
     file.resize(AdxWriter::kDataOffset + 18);  // one frame left
     std::vector<int16_t> out(400);
     EXPECT_EQ(stream.decode(out.data(), 400), 32u);

@@ -1,4 +1,4 @@
-#include "VynFixture.h"
+#include "support/VynFolderFixture.h"
 
 #include "platform/vyn/VynBackup.h"
 
@@ -39,7 +39,7 @@ struct Records {
     }
 };
 
-class VynBackup : public VynFixture {
+class VynBackup : public VynFolderFixture {
 protected:
     // Set up, store every record with `seed`, and power-cycle.
     void storeAll(uint8_t seed)

@@ -1,4 +1,4 @@
-#include "VynFixture.h"
+#include "support/VynFolderFixture.h"
 
 #include <SDL.h>
 
@@ -35,7 +35,7 @@ std::string blockText(const void* block, size_t offset)
     return out;
 }
 
-using VynCore = VynFixture;
+using VynCore = VynFolderFixture;
 
 TEST_F(VynCore, TestSwitchEndsTheGameAndTheNextStartIsInTestMode)
 {

@@ -1,4 +1,4 @@
-#include "VynFixture.h"
+#include "support/VynFolderFixture.h"
 
 #include <pthread.h>
 #include <string>
@@ -36,7 +36,7 @@ void endPlay()
     Sequence_endPlay(&kRecord, out);
 }
 
-using VynCredit = VynFixture;
+using VynCredit = VynFolderFixture;
 
 TEST_F(VynCredit, CoinsBecomeCreditsAtTheNextStep)
 {

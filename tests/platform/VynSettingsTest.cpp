@@ -1,4 +1,4 @@
-#include "VynFixture.h"
+#include "support/VynFolderFixture.h"
 
 #include "platform/vyn/VynSettings.h"
 
@@ -34,7 +34,7 @@ void expectSameSettings(const Settings& a, const Settings& b)
     }
 }
 
-using VynSettings = VynFixture;
+using VynSettings = VynFolderFixture;
 
 // The written defaults and the built-in ones are the same settings, and let a game run:
 // free play, loopback servers, identity texts of the lengths the online service checks.

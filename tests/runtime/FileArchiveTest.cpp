@@ -3,6 +3,7 @@
 #include "runtime/Memory.h"
 
 #include "formats/NarcWriter.h"
+#include "support/AssetRootFixture.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +64,8 @@ bool pumpUntil(Done done)
     return false;
 }
 
-class FileArchiveTest : public ::testing::Test {
+class FileArchiveTest : public AssetRootFixture {
 protected:
-    void SetUp() override { fileSystemInit(); }
-    void TearDown() override { fileSystemTerm(); }
-
     // Every member of an open archive as the loaders see it (unpacked).
     std::vector<Bytes> loadAll(uint32_t handle)
     {
@@ -85,8 +83,6 @@ protected:
         }
         return out;
     }
-
-    TempAssetRoot root;
 };
 
 TEST_F(FileArchiveTest, HandlesCarryTheNameHashAndTheSlot)

@@ -4,6 +4,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/FileInputStream.h"
 
+#include "support/AssetRootFixture.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,7 @@
 
 namespace {
 
-class FileStreamTest : public ::testing::Test {
-protected:
-    void SetUp() override { fileSystemInit(); }
-    void TearDown() override
-    {
-        fileSystemTerm();
-        const Language japanese[4] = {LanguageJapanese, LanguageJapanese, LanguageJapanese, LanguageJapanese};
-        fileSetLanguage(LanguageJapanese, japanese);
-    }
-    TempAssetRoot root;
-};
+class FileStreamTest : public AssetRootFixture {};
 
 TEST_F(FileStreamTest, RootKindsZeroAndOneReadBelowTheAssetRootOtherKindsUseThePath)
 {

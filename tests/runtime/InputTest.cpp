@@ -1,7 +1,7 @@
 #include "runtime/Input.h"
 #include "runtime/InputServices.h"
 
-#include "../platform/VynFixture.h"
+#include "support/VynFolderFixture.h"
 #include "platform/vyn/VynState.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +13,11 @@ using namespace Input;
 
 namespace {
 
-class InputTest : public VynFixture {
+class InputTest : public VynFolderFixture {
 protected:
     void SetUp() override
     {
-        VynFixture::SetUp();
+        VynFolderFixture::SetUp();
         service_ = InputPf::create();
         ASSERT_NE(service_, nullptr);
     }
@@ -26,7 +26,7 @@ protected:
     {
         InputPf::destroy();
         menuInputPlayer = 0;
-        VynFixture::TearDown();
+        VynFolderFixture::TearDown();
     }
 
     // One frame: the platform step latches the inputs, then the service polls.

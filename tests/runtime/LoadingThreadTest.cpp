@@ -1,4 +1,4 @@
-#include "SaveDataTestSupport.h"
+#include "support/VynFolderFixture.h"
 #include "support/FlitmarkTestAllocator.h"
 #include "support/HeadlessGraphics.h"
 #include "support/UiDrawEnvironment.h"
@@ -174,11 +174,11 @@ TEST_F(LoadingScreenPictureTest, TheOverlayShowsTheSceneOnWhite)
 
 // [SECTION] Loading-time thread without a device
 
-class LoadingThreadTest : public SaveDataFolderTest {
+class LoadingThreadTest : public VynFolderFixture {
 public:
     void SetUp() override
     {
-        SaveDataFolderTest::SetUp();
+        VynFolderFixture::SetUp();
         FlitmarkTestAllocator::install();
         fileSystemInit();
         screen = NowloadingScreen::create();
@@ -194,7 +194,7 @@ public:
         quitRequested = false;
         NowloadingScreen::destroy();
         fileSystemTerm();
-        SaveDataFolderTest::TearDown();
+        VynFolderFixture::TearDown();
     }
     Loop* loop = nullptr;
     NowloadingScreen* screen = nullptr;
@@ -295,11 +295,11 @@ TEST_F(LoadingThreadTest, AQuitRequestEndsTheLoopEvenWithCallsPending)
 
 // The main thread blocked for 300 ms keeps the screen presented at the frame pace by the
 // loading-time thread, which holds the GL context only while the main thread is blocked.
-class LoadingThreadDeviceTest : public SaveDataFolderTest {
+class LoadingThreadDeviceTest : public VynFolderFixture {
 public:
     void SetUp() override
     {
-        SaveDataFolderTest::SetUp();
+        VynFolderFixture::SetUp();
         headlessSelectOffscreenDriver();
         std::string reason;
         if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
@@ -321,7 +321,7 @@ public:
         Graphic::setWaitFrameHook(nullptr);
         Graphic::destroy();
         headlessCloseDevice();
-        SaveDataFolderTest::TearDown();
+        VynFolderFixture::TearDown();
     }
     static std::atomic<int> presents;
     Loop* loop = nullptr;

@@ -1,4 +1,4 @@
-#include "SaveDataTestSupport.h"
+#include "support/VynFolderFixture.h"
 
 #include "formats/SaveDataWriter.h"
 #include "runtime/PlayerSaveFile.h"
@@ -119,11 +119,11 @@ TEST_F(PlayerTableTest, FindBySlotAnswersTheSlotsUserOrTheFirstFreeEntry)
 
 // [SECTION] Save file
 
-class PlayerSaveFileTest : public SaveDataFolderTest {
+class PlayerSaveFileTest : public VynFolderFixture {
 public:
     void SetUp() override
     {
-        SaveDataFolderTest::SetUp();
+        VynFolderFixture::SetUp();
         playerTableClear();
         playerSaveCreate(5, kName);
         playerTable.entries[0].game.trophyKinds38to41 = 777;
@@ -132,7 +132,7 @@ public:
     void TearDown() override
     {
         PlayerSaveFile::shutdown();
-        SaveDataFolderTest::TearDown();
+        VynFolderFixture::TearDown();
     }
 
     // The player's sections as raw bytes.

@@ -1,4 +1,4 @@
-#include "SaveDataTestSupport.h"
+#include "support/VynFolderFixture.h"
 
 #include "formats/SaveDataWriter.h"
 #include "runtime/DataConvert.h"
@@ -27,18 +27,18 @@ std::vector<uint8_t> makeReplay(uint8_t seed)
     return replay;
 }
 
-class SaveDataUtilityTest : public SaveDataFolderTest {
+class SaveDataUtilityTest : public VynFolderFixture {
 public:
     void SetUp() override
     {
-        SaveDataFolderTest::SetUp();
+        VynFolderFixture::SetUp();
         utility = U::create();
         ASSERT_NE(utility, nullptr);
     }
     void TearDown() override
     {
         U::destroy();
-        SaveDataFolderTest::TearDown();
+        VynFolderFixture::TearDown();
     }
 
     // Step until idle; the number of steps taken.

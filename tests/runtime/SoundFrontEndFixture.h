@@ -3,7 +3,7 @@
 // A sound front end on the offline mixer, in a private working folder whose sound folder the
 // test fills: the fixture of the sound system's tests.
 
-#include "../platform/VynFixture.h"
+#include "support/VynFolderFixture.h"
 #include "formats/NarcWriter.h"
 #include "platform/audio/AudioMixer.h"
 #include "runtime/Scene.h"
@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-class SoundFrontEndFixture : public VynFixture {
+class SoundFrontEndFixture : public VynFolderFixture {
 protected:
     void SetUp() override
     {
-        VynFixture::SetUp();
+        VynFolderFixture::SetUp();
         audioSetOfflineMode(true);
         currentSceneId = 5;
         soundSetMatchSceneKind(-1);
@@ -36,7 +36,7 @@ protected:
         audioSetOfflineMode(false);
         currentSceneId = 0;
         soundSetMatchSceneKind(-1);
-        VynFixture::TearDown();
+        VynFolderFixture::TearDown();
     }
 
     // Write a file into the sound folder ("gameAsset/sound/" + relative).

@@ -1,7 +1,7 @@
 #include "runtime/Input.h"
 #include "runtime/SoundSystemXAudio2.h"
 
-#include "../platform/VynFixture.h"
+#include "support/VynFolderFixture.h"
 #include "formats/AdxWriter.h"
 #include "formats/NarcWriter.h"
 #include "formats/XwbWriter.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-class SoundNoAllocation : public VynFixture {};
+class SoundNoAllocation : public VynFolderFixture {};
 
 std::vector<int16_t> wave(size_t samples)
 {

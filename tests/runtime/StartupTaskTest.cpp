@@ -1,4 +1,4 @@
-#include "SaveDataTestSupport.h"
+#include "support/VynFolderFixture.h"
 
 #include "cabinet/CabinetStartup.h"
 #include "platform/SysThread.h"
@@ -26,12 +26,12 @@ bool traced(const char* step)
     return false;
 }
 
-class StartupTaskTest : public SaveDataFolderTest {
+class StartupTaskTest : public VynFolderFixture {
 public:
     void SetUp() override
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        SaveDataFolderTest::SetUp();
+        VynFolderFixture::SetUp();
         sceneSwitchEnabled = false;
         currentSceneId = kSceneNone;
         currentSceneTask = nullptr;
@@ -43,7 +43,7 @@ public:
         sceneSwitchEnabled = false;
         currentSceneTask = nullptr;
         currentSceneId = kSceneNone;
-        SaveDataFolderTest::TearDown();
+        VynFolderFixture::TearDown();
     }
 };
 
@@ -101,11 +101,11 @@ TEST_F(StartupTaskTest, TheFirstSceneFollowsThePlatformStartUpAndRepairedRecords
 
 // [SECTION] Save task
 
-class SaveTaskTest : public SaveDataFolderTest {
+class SaveTaskTest : public VynFolderFixture {
 public:
     void SetUp() override
     {
-        SaveDataFolderTest::SetUp();
+        VynFolderFixture::SetUp();
         taskSystemInit();
         playerTableClear();
         service.initialize();
@@ -119,7 +119,7 @@ public:
         userIdTable = nullptr;
         delete table;
         PlayerSaveFile::shutdown();
-        SaveDataFolderTest::TearDown();
+        VynFolderFixture::TearDown();
     }
     // Run the save task until it is done or stuck; its done value.
     int32_t runSaveTask()

@@ -60,14 +60,7 @@ protected:
     Flitmark::Scene* scene() const { return project ? project->getStartScene().get() : nullptr; }
 
 public:
-    static swif::Cast cast(const std::string& name, uint32_t id, uint32_t flags = 0)
-    {
-        swif::Cast c;
-        c.name = name;
-        c.id = id;
-        c.flags = flags;
-        return c;
-    }
+    static swif::Cast cast(const std::string& name, uint32_t id, uint32_t flags = 0) { return swifCast(name, id, flags); }
     static swif::Track track(uint16_t property, std::vector<swif::Key> keys, int32_t last = 0)
     {
         swif::Track t;

@@ -27,21 +27,6 @@ void ensureOfflineEngine()
     }
 }
 
-struct MemoryFile {
-    const uint8_t* data;
-    size_t size;
-};
-
-int64_t readMemory(void* context, uint64_t offset, void* buffer, size_t count)
-{
-    const auto* file = static_cast<const MemoryFile*>(context);
-    if (offset >= file->size)
-        return 0;
-    const size_t n = std::min<size_t>(count, file->size - static_cast<size_t>(offset));
-    std::memcpy(buffer, file->data + offset, n);
-    return static_cast<int64_t>(n);
-}
-
 } // namespace
 
 extern "C" int waveBankFuzzTestOneInput(const uint8_t* data, size_t size)
@@ -86,9 +71,8 @@ extern "C" int waveBankFuzzTestOneInput(const uint8_t* data, size_t size)
 extern "C" int adxFuzzTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> copy(data, data + size);
-    MemoryFile file{copy.data(), copy.size()};
     AdxStream stream;
-    if (stream.open(&readMemory, &file, copy.size()) != AdxError::None)
+    if (stream.open(&AdxWriter::readEncoded, &copy, copy.size()) != AdxError::None)
         return 0;
     std::vector<int16_t> out(1024 * 2);
     // A looping file never ends: a few times its length is enough to cross the loop.

@@ -1,5 +1,53 @@
 #include "SwifSamples.h"
 
+#include "graphic/Flitmark/Records.h"
+
+swif::Cast swifCast(const std::string& name, uint32_t id, uint32_t flags)
+{
+    swif::Cast c;
+    c.name = name;
+    c.id = id;
+    c.flags = flags;
+    return c;
+}
+
+swif::Cast swifImageCast(const std::string& name, uint32_t id, float x, float y, float w, float h, uint32_t imageFlags)
+{
+    swif::Cast c = swifCast(name, id, Flitmark::rec::cast::kImage);
+    c.data.position[0] = x;
+    c.data.position[1] = y;
+    c.image.width = w;
+    c.image.height = h;
+    c.image.flags = imageFlags;
+    return c;
+}
+
+swif::Cast swifNinePanel(float width, float height)
+{
+    swif::Cast c = swifCast("panel", 1, Flitmark::rec::cast::kSlice);
+    swif::SliceData& s = c.slice;
+    s.width = width;
+    s.height = height;
+    s.columns = s.rows = 3;
+    s.fixedColumns = s.fixedRows = 2;
+    s.fixedWidth = s.fixedHeight = 32.0f;
+    s.cells.resize(9);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            swif::GridCell& g = s.cells[row * 3 + column];
+            if (column != 1) {
+                g.flags |= 1;
+                g.width = 16.0f;
+            }
+            if (row != 1) {
+                g.flags |= 2;
+                g.height = 16.0f;
+            }
+        }
+    }
+    return c;
+}
+
 size_t SwifFile::chunk(uint32_t tag) const
 {
     size_t at = 8 + u32(4);

@@ -2,11 +2,23 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "formats/SwifWriter.h"
 
 // Layouts for the UI library tests, made with the project's own layout writer.
+
+// A cast of kind `flags` (the record's cast kind bits and flags) with nothing else set.
+swif::Cast swifCast(const std::string& name, uint32_t id, uint32_t flags = 0);
+
+// An image cast at (x, y), w × h, with the image's own flags.
+swif::Cast swifImageCast(const std::string& name, uint32_t id, float x, float y, float w, float h,
+                         uint32_t imageFlags = 0);
+
+// A 3 × 3 slice cast ("panel", id 1) of the given size whose corners are fixed at 16 × 16
+// (fixed totals 32): the middle row and column take the rest.
+swif::Cast swifNinePanel(float width, float height);
 
 // Two scenes ("title" with its own cameras and three layers holding casts of every kind,
 // animations and tracks; "result" on the project camera), two texture lists.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 
@@ -127,6 +128,16 @@ std::vector<uint8_t> encode(const std::vector<int16_t>& samples, const Options& 
     if (decoded)
         decoded->resize(static_cast<size_t>(frames) * channels);
     return file;
+}
+
+int64_t readEncoded(void* context, uint64_t offset, void* buffer, size_t count)
+{
+    const auto* file = static_cast<const std::vector<uint8_t>*>(context);
+    if (offset >= file->size())
+        return 0;
+    const size_t n = std::min<size_t>(count, file->size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, file->data() + offset, n);
+    return static_cast<int64_t>(n);
 }
 
 } // namespace AdxWriter

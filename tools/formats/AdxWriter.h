@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,5 +26,10 @@ constexpr uint32_t kDataOffset = 0x40;
 // decoder gives back for each frame in file order (the loop not followed), interleaved.
 std::vector<uint8_t> encode(const std::vector<int16_t>& samples, const Options& options,
                             std::vector<int16_t>* decoded = nullptr);
+
+// A read function for the streaming player (AdxStream::open) over an encoded file held in
+// memory: `context` is the std::vector<uint8_t> of its bytes. Returns the bytes copied, 0
+// past the end.
+int64_t readEncoded(void* context, uint64_t offset, void* buffer, size_t count);
 
 } // namespace AdxWriter

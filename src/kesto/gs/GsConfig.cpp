@@ -4,8 +4,6 @@
 
 namespace ux::kesto {
 
-namespace {
-
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -16,8 +14,6 @@ int hexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 bool parseHex(const std::string& text, std::vector<uint8_t>& bytes)
 {

@@ -66,6 +66,9 @@ struct KestoSettings {
     std::string linkKeyMaskHex = "64";
 };
 
+// The value of one hex digit, either case; -1 for any other character.
+int hexDigit(char c);
+
 // Decode hex text (pairs of digits, either case) into bytes; false for an odd length or a
 // character that is not a hex digit (the output is then empty).
 bool parseHex(const std::string& text, std::vector<uint8_t>& bytes);

@@ -1,5 +1,7 @@
 #include "kesto/gs/Request.h"
 
+#include "kesto/util/JsonMember.h"
+
 #include <new>
 
 namespace ux::kesto {
@@ -26,32 +28,37 @@ int Request::setConfig(const GsHttpConfig& http, const GsTitleServerConfig& titl
     return 0;
 }
 
-int Request::sendData(uint8_t slot, const std::string& url, const std::string& clientMember,
-                      const std::string& controlMember, const std::string& body)
+std::string Request::composeBody(const std::string& body, const picojson::value& client, const picojson::value& control)
 {
-    return sendData(slot, url, clientMember, controlMember, body, nullptr);
+    const std::string& base = body.empty() ? std::string("{}") : body;
+    std::string json;
+    json.reserve(base.size() + 256);
+    json.append(base, 0, base.size() - 1);
+    if (!body.empty())
+        json += ',';
+    util::json::appendMember(json, "client", client);
+    if (!control.is<picojson::null>()) {
+        json += ',';
+        util::json::appendMember(json, "control", control);
+    }
+    json += base.back();
+    return json;
 }
 
-int Request::sendData(uint8_t slot, const std::string& url, const std::string& clientMember,
-                      const std::string& controlMember, const std::string& body, std::string* answer)
+int Request::sendData(uint8_t slot, const std::string& url, const picojson::value& client,
+                      const picojson::value& control, const std::string& body)
+{
+    return sendData(slot, url, client, control, body, nullptr);
+}
+
+int Request::sendData(uint8_t slot, const std::string& url, const picojson::value& client,
+                      const picojson::value& control, const std::string& body, std::string* answer)
 {
     if (const int refused = checkFreeSlot(slot))
         return refused;
     std::string json;
     try {
-        // body + "," + client + "," + control, each member inserted before the body's last
-        // character (its closing brace).
-        const std::string& base = body.empty() ? std::string("{}") : body;
-        json.reserve(base.size() + clientMember.size() + controlMember.size() + 2);
-        json.append(base, 0, base.size() - 1);
-        if (!body.empty())
-            json += ',';
-        json += clientMember;
-        if (!controlMember.empty()) {
-            json += ',';
-            json += controlMember;
-        }
-        json += base.back();
+        json = composeBody(body, client, control);
     } catch (const std::bad_alloc&) {
         return -1;
     }

@@ -6,6 +6,8 @@
 #include "kesto/gs/HttpData.h"
 #include "kesto/gs/RequestPool.h"
 
+#include <picojson.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -19,14 +21,21 @@ public:
     // User agent, content type, every slot's codec, speed cap and time-out: 0, or -1 when a
     // codec refuses its parameters.
     int setConfig(const GsHttpConfig& http, const GsTitleServerConfig& title, const GsClientConfig& client);
-    // Compose body + client member + control member into one JSON object, frame it and post
-    // it. The answer is opened into `answer` (kept by the caller until the result is
-    // collected), or into the slot's own text when `answer` is null.
+    // Compose body + "client" member + "control" member into one JSON object (composeBody),
+    // frame it and post it. The answer is opened into `answer` (kept by the caller until the
+    // result is collected), or into the slot's own text when `answer` is null.
     // 0; -1 framing or starting failed; -2 slot busy; -3 slot above 5; -4 not configured.
-    int sendData(uint8_t slot, const std::string& url, const std::string& clientMember,
-                 const std::string& controlMember, const std::string& body, std::string* answer);
-    int sendData(uint8_t slot, const std::string& url, const std::string& clientMember,
-                 const std::string& controlMember, const std::string& body);
+    int sendData(uint8_t slot, const std::string& url, const picojson::value& client,
+                 const picojson::value& control, const std::string& body, std::string* answer);
+    int sendData(uint8_t slot, const std::string& url, const picojson::value& client,
+                 const picojson::value& control, const std::string& body);
+
+    // The text that is framed: the body ("{}" when empty) with the members "client" and then
+    // "control" (left out when `control` is null) inserted before its last character. The
+    // body is the caller's finished document and is kept byte for byte: it is not parsed, so
+    // its member order and its numbers pass as written.
+    static std::string composeBody(const std::string& body, const picojson::value& client,
+                                   const picojson::value& control);
 
 protected:
     int makeRequestData(uint8_t slot, const std::string& json, std::string& frame) override;

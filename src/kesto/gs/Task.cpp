@@ -16,28 +16,6 @@ const char* const kPaths[] = {
 };
 enum PathIndex { kScheme = 0, kUserLoad = 2, kUserSave = 3, kUserHeartbeat = 4, kDataLoad = 8, kDataSave = 9, kServerAlive = 10 };
 
-// A JSON string literal of `value`: values from the settings and tokens from the server
-// must not be able to close the string and add members of their own.
-std::string quoted(const std::string& value)
-{
-    std::string out = "\"";
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
-}
-
 // The text after `"name":"` up to the next double quote; empty when the member is absent
 // or its value has no closing quote.
 std::string memberText(const std::string& text, const char* name)
@@ -52,6 +30,9 @@ std::string memberText(const std::string& text, const char* name)
         return {};
     return text.substr(from, end - from);
 }
+
+// A flag as the number 1 or 0.
+picojson::value flag(bool set) { return picojson::value(set ? 1.0 : 0.0); }
 
 } // namespace
 
@@ -68,21 +49,25 @@ int Task::setConfig(const GsHttpConfig& http, const GsTitleServerConfig& title, 
     return 0;
 }
 
-std::string Task::makeClientMember() const { return makeClientMember(clientInfo); }
+picojson::value Task::makeClientMember() const { return makeClientMember(clientInfo); }
 
-std::string Task::makeClientMember(const GsClientInfo& clientInfo)
+picojson::value Task::makeClientMember(const GsClientInfo& clientInfo)
 {
     SysDateTime now;
     sysLocalTime(&now);
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day, now.hour,
                   now.minute, now.second);
-    return "\"client\":{\"serial\":" + quoted(clientInfo.serial) + ",\"game_id\":" + quoted(clientInfo.gameId)
-           + ",\"game_ver\":" + quoted(clientInfo.gameVer) + ",\"location_id\":" + std::to_string(clientInfo.locationId)
-           + ",\"create_time\":" + quoted(stamp) + "}";
+    picojson::object client;
+    client["serial"] = picojson::value(clientInfo.serial);
+    client["game_id"] = picojson::value(clientInfo.gameId);
+    client["game_ver"] = picojson::value(clientInfo.gameVer);
+    client["location_id"] = picojson::value(static_cast<double>(clientInfo.locationId));
+    client["create_time"] = picojson::value(std::string(stamp));
+    return picojson::value(std::move(client));
 }
 
-Task::STATUS Task::send(uint8_t slot, const char* path, const std::string& control, const std::string& body,
+Task::STATUS Task::send(uint8_t slot, const char* path, const picojson::value& control, const std::string& body,
                         std::string* answer, bool keepAnswer)
 {
     if (busy[slot])
@@ -101,41 +86,46 @@ Task::STATUS Task::send(uint8_t slot, const char* path, const std::string& contr
 
 Task::STATUS Task::serverAlive(uint8_t slot)
 {
-    return send(slot, kPaths[kServerAlive], "", "", nullptr, false);
+    return send(slot, kPaths[kServerAlive], picojson::value(), "", nullptr, false);
 }
 
 Task::STATUS Task::userLoad(uint8_t slot, bool startGame, const std::string& body, std::string* answer)
 {
-    const std::string control = std::string("\"control\":{\"start_game\":") + (startGame ? "1" : "0") + "}";
-    return send(slot, kPaths[kUserLoad], control, body, answer, true);
+    picojson::object control;
+    control["start_game"] = flag(startGame);
+    return send(slot, kPaths[kUserLoad], picojson::value(std::move(control)), body, answer, true);
 }
 
 Task::STATUS Task::userSave(uint8_t slot, bool endGame, const std::string& body)
 {
     const GsSlotTokens& tokens = slotTokens[slot];
-    const std::string control =
-        tokens.seqId.empty()
-            ? "\"control\":{\"token\":" + quoted(tokens.token) + "}"
-            : "\"control\":{\"seq_id\":" + quoted(tokens.seqId) + ",\"end_game\":" + (endGame ? "1" : "0") + "}";
-    return send(slot, kPaths[kUserSave], control, body, &saveAnswers[slot], true);
+    picojson::object control;
+    if (tokens.seqId.empty()) {
+        control["token"] = picojson::value(tokens.token);
+    } else {
+        control["seq_id"] = picojson::value(tokens.seqId);
+        control["end_game"] = flag(endGame);
+    }
+    return send(slot, kPaths[kUserSave], picojson::value(std::move(control)), body, &saveAnswers[slot], true);
 }
 
 Task::STATUS Task::userHeartbeat(uint8_t slot, const std::string& body)
 {
     const GsSlotTokens& tokens = slotTokens[slot];
-    const std::string control =
-        tokens.seqId.empty() ? "\"control\":{}" : "\"control\":{\"seq_id\":" + quoted(tokens.seqId) + "}";
-    return send(slot, kPaths[kUserHeartbeat], control, body, nullptr, false);
+    picojson::object control;
+    if (!tokens.seqId.empty())
+        control["seq_id"] = picojson::value(tokens.seqId);
+    return send(slot, kPaths[kUserHeartbeat], picojson::value(std::move(control)), body, nullptr, false);
 }
 
 Task::STATUS Task::dataLoad(uint8_t slot, const std::string& body, std::string* answer)
 {
-    return send(slot, kPaths[kDataLoad], "", body, answer, true);
+    return send(slot, kPaths[kDataLoad], picojson::value(), body, answer, true);
 }
 
 Task::STATUS Task::dataSave(uint8_t slot, const std::string& body)
 {
-    return send(slot, kPaths[kDataSave], "", body, nullptr, false);
+    return send(slot, kPaths[kDataSave], picojson::value(), body, nullptr, false);
 }
 
 Task::STATUS Task::clearRequest(uint8_t slot)

@@ -5,6 +5,8 @@
 
 #include "kesto/gs/Request.h"
 
+#include <picojson.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -53,15 +55,16 @@ public:
     // Collect a slot's outcome; `status` gets the HTTP status and the frame's result code.
     STATUS getResult(uint8_t slot, uint16_t status[2]);
 
-    // The "client" member, stamped with the local time of the call.
-    std::string makeClientMember() const;
+    // The value of the "client" member, stamped with the local time of the call.
+    picojson::value makeClientMember() const;
     // The same for any client values (the link server's client sends this member too).
-    static std::string makeClientMember(const GsClientInfo& info);
+    static picojson::value makeClientMember(const GsClientInfo& info);
     const GsSlotTokens& tokens(uint8_t slot) const { return slotTokens[slot]; }
     const GsClientInfo& info() const { return clientInfo; }
 
 private:
-    STATUS send(uint8_t slot, const char* path, const std::string& control, const std::string& body,
+    // `control` is the "control" member's value, or null for a request without one.
+    STATUS send(uint8_t slot, const char* path, const picojson::value& control, const std::string& body,
                 std::string* answer, bool keepAnswer);
 
     Request request;

@@ -1,6 +1,7 @@
 // The matching states: relay allocation, the match request, relay channel binding and the
 // wait until every member is ready.
 
+#include "kesto/gs/GsConfig.h"
 #include "kesto/link/LinkClock.h"
 #include "kesto/link/LinkMainState.h"
 #include "kesto/link/LinkMainStateShared.h"
@@ -18,17 +19,9 @@ namespace {
 // candidate id (peer × 10 + token + 1) then stays within its peer's decade.
 constexpr size_t kMaxRouteTokens = 9;
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    // Not a digit: the key comes from the server, so it must not stop the link; it counts 0.
-    return 0;
-}
+// A digit of the match key. The key comes from the server, so a character that is no digit
+// must not stop the link: it counts 0.
+int keyDigit(char c) { return std::max(0, hexDigit(c)); }
 
 int32_t natTypeForRequest(int32_t value, bool mapping)
 {
@@ -159,9 +152,9 @@ void LinkMainStateMatchingMatch::takeMatch(LinkContext& context, const LinkMatch
     const size_t digits = std::min<size_t>(result.key.size(), 64);
     context.matchKeyLength = (digits + 1) / 2;
     for (size_t k = 0; k < context.matchKeyLength; ++k) {
-        int value = hexDigit(result.key[2 * k]) * 16;
+        int value = keyDigit(result.key[2 * k]) * 16;
         if (2 * k + 1 < digits)
-            value += hexDigit(result.key[2 * k + 1]);
+            value += keyDigit(result.key[2 * k + 1]);
         context.matchKey[k] = uint8_t(value);
     }
     if (context.sender)

@@ -1,5 +1,7 @@
 #include "kesto/link/LinkRequest.h"
 
+#include "kesto/util/JsonMember.h"
+
 #include <new>
 
 namespace ux::kesto::link {
@@ -31,32 +33,34 @@ int Request::setConfig(const LinkHttpConfig& http, const LinkTitleServerConfig& 
     return 0;
 }
 
-std::string Request::composeBody(const std::string& body, const std::string& clientMember)
+std::string Request::composeBody(const std::string& body, const picojson::value& client)
 {
-    if (body.empty())
-        return "{" + clientMember + "}";
-    std::string json = body;
-    const size_t close = json.rfind('}');
+    const std::string& base = body.empty() ? std::string("{}") : body;
+    const size_t close = base.rfind('}');
     if (close == std::string::npos)
-        return json;
-    json.insert(close, "," + clientMember);
+        return base;
+    std::string json(base, 0, close);
+    if (!body.empty())
+        json += ',';
+    util::json::appendMember(json, "client", client);
+    json.append(base, close, std::string::npos);
     return json;
 }
 
-int Request::sendDataInternal(uint8_t slot, const std::string& url, const std::string& clientMember,
+int Request::sendDataInternal(uint8_t slot, const std::string& url, const picojson::value& client,
                               const std::string& body)
 {
-    return sendData(slot, url, clientMember, body, nullptr);
+    return sendData(slot, url, client, body, nullptr);
 }
 
-int Request::sendData(uint8_t slot, const std::string& url, const std::string& clientMember, const std::string& body,
+int Request::sendData(uint8_t slot, const std::string& url, const picojson::value& client, const std::string& body,
                       std::string* answer)
 {
     if (const int refused = checkFreeSlot(slot))
         return refused;
     std::string json;
     try {
-        json = composeBody(body, clientMember);
+        json = composeBody(body, client);
     } catch (const std::bad_alloc&) {
         return -1;
     }

@@ -6,6 +6,8 @@
 #include "kesto/gs/RequestPool.h"
 #include "kesto/link/LinkHttpData.h"
 
+#include <picojson.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -19,16 +21,18 @@ public:
     // User agent, content type, every slot's codec, speed cap and time-out: 0, or -1 when any
     // of them is refused (`configured` then stays as it was).
     int setConfig(const LinkHttpConfig& http, const LinkTitleServerConfig& title, const LinkClientConfig& client);
-    // Append the client member before the body's last "}" ("{}" for an empty body), frame
+    // Append the "client" member before the body's last "}" ("{}" for an empty body), frame
     // and post. 0; -1 framing or starting failed; -2 busy; -3 slot above 5; -4 not configured.
-    int sendData(uint8_t slot, const std::string& url, const std::string& clientMember, const std::string& body,
+    int sendData(uint8_t slot, const std::string& url, const picojson::value& client, const std::string& body,
                  std::string* answer);
     // The same with the answer kept in the slot's own text.
-    int sendDataInternal(uint8_t slot, const std::string& url, const std::string& clientMember,
+    int sendDataInternal(uint8_t slot, const std::string& url, const picojson::value& client,
                          const std::string& body);
 
-    // The body as it is framed: `body` with the client member appended.
-    static std::string composeBody(const std::string& body, const std::string& clientMember);
+    // The body as it is framed: `body` with the member "client" (its value `client`, written
+    // by picojson) inserted before the last "}"; a body without one is sent unchanged. The
+    // body is the caller's finished document and is kept byte for byte, not parsed.
+    static std::string composeBody(const std::string& body, const picojson::value& client);
 
 protected:
     int makeRequestData(uint8_t slot, const std::string& json, std::string& frame) override;

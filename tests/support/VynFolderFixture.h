@@ -1,6 +1,7 @@
 #pragma once
 
-// A fresh platform library on an empty data folder of its own for every test.
+// A fresh platform library on an empty data folder of its own for every test: the cabinet's
+// backup records, settings and save data all live in that folder.
 
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
@@ -16,11 +17,11 @@
 #include <unistd.h>
 #include <vector>
 
-class VynFixture : public ::testing::Test {
-protected:
+class VynFolderFixture : public ::testing::Test {
+public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tumbalo-vyn-XXXXXX";
+        char pattern[] = "/tmp/tumbalo-data-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = std::string(pattern) + "/";
         VynTest::reset(dir_.c_str());
