@@ -12,6 +12,9 @@
 
 namespace Nubi::Player {
 
+static_assert(sizeof(BlazeGaugeAddTask) <= Obj::NubiObjPool::kObjectBytes && sizeof(BlazeTimeAddTask) <= Obj::NubiObjPool::kObjectBytes,
+              "the Blaze timers fit a slot of their field's pool");
+
 namespace {
 
 constexpr int kGaugeGainSound = 60;
@@ -98,7 +101,7 @@ void BlazePlayer::offsetReturned()
 {
     if (ruleByte == 0 && blazeGauge && blazeEnabled && blazeGauge->level < blazeGauge->maxLevel && field) {
         const int32_t flight = static_cast<int32_t>(32.0f / travelSpeed());
-        new BlazeGaugeAddTask(field->getWorkTask(1), this, static_cast<int32_t>(frameCounter) + flight);
+        new (field->getWorkPool()) BlazeGaugeAddTask(field->getWorkTask(1), this, static_cast<int32_t>(frameCounter) + flight);
         if (GameMode::BlazeMode* mode = blazeMode()) mode->onGaugeGainFlight(slot, flight);
     }
 }
@@ -110,7 +113,7 @@ void BlazePlayer::onOffsetBy(NubiPlayerBase* offsetter)
     const float flight = 32.0f / travelSpeed();
     const float act = static_cast<float>(offsetter->getFrame()) + flight;
     if (static_cast<float>(frameCounter) >= act) addOffsetTime();
-    else if (field) new BlazeTimeAddTask(field->getWorkTask(1), this, act);
+    else if (field) new (field->getWorkPool()) BlazeTimeAddTask(field->getWorkTask(1), this, act);
     if (GameMode::BlazeMode* mode = blazeMode()) mode->onTimeFlight(offsetter->getSlot(), slot, flight);
 }
 
@@ -176,7 +179,7 @@ bool BlazePlayer::updateHeightDanger()
 // ---------------------------------------------------------------------------------------
 
 BlazeGaugeAddTask::BlazeGaugeAddTask(TaskBase* host, BlazePlayer* owner, int32_t frame)
-    : WorkClass(host), player(owner), actFrame(frame)
+    : PooledWork(host), player(owner), actFrame(frame)
 {
 }
 
@@ -193,7 +196,7 @@ void BlazeGaugeAddTask::update()
 }
 
 BlazeTimeAddTask::BlazeTimeAddTask(TaskBase* host, BlazePlayer* owner, float frame)
-    : WorkClass(host), player(owner), actFrame(frame)
+    : PooledWork(host), player(owner), actFrame(frame)
 {
 }
 

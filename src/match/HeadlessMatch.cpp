@@ -233,10 +233,12 @@ HeadlessMatch::Result HeadlessMatch::run(const Config& config, bool keepFrameHas
         }
         for (int slot = 0; slot < kMaxPlayers; ++slot)
             ::Input::inputPlayerStates[slot].held = heldAt(config, slot, result.frames - gameStart);
+        const uint64_t libcBefore = config.libcAllocationCount ? config.libcAllocationCount() : 0;
         const uint64_t allocatedBefore = memThreadAllocations();
         taskManagerUpdate();
         taskDeleteDead();
         result.tickAllocations += memThreadAllocations() - allocatedBefore;
+        if (config.libcAllocationCount) result.tickLibcAllocations += config.libcAllocationCount() - libcBefore;
         ++result.frames;
         const uint64_t h = hashFrame(*manager);
         running.add(h);

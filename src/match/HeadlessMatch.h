@@ -37,6 +37,9 @@ public:
         int comLevels[4] = {-1, -1, -1, -1};
         // The character of a slot; -1 keeps the set-up's choice.
         int characters[4] = {-1, -1, -1, -1};
+        // Reads a count of the C library's allocations of the calling thread (a test program
+        // that counts them supplies it); null counts none.
+        uint64_t (*libcAllocationCount)() = nullptr;
     };
 
     struct PlayerResult {
@@ -65,6 +68,9 @@ public:
         // Blocks the game's heap handed out inside the frames' task passes (a match tick
         // should need none).
         uint64_t tickAllocations = 0;
+        // The C library's allocations inside the same passes, through the configuration's
+        // counter (0 without one).
+        uint64_t tickLibcAllocations = 0;
     };
 
     // Run a match from a configuration. `keepFrameHashes` keeps each frame's hash.

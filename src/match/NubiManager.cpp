@@ -69,8 +69,10 @@ int ticksForFrame(float& accumulator, float speedFactor)
 
 // [SECTION] ReserveOjama
 
+static_assert(sizeof(ReserveOjama) <= Obj::NubiObjPool::kObjectBytes, "a reserved drop fits a slot of its field's pool");
+
 ReserveOjama::ReserveOjama(TaskBase* host, Player::NubiPlayerBase* targetPlayer, uint32_t frame, int32_t n)
-    : WorkClass(host), target(targetPlayer), fireFrame(frame), amount(n)
+    : PooledWork(host), target(targetPlayer), fireFrame(frame), amount(n)
 {
 }
 
@@ -768,7 +770,7 @@ void Manager::reserveOjama(int slot, int32_t amount, uint32_t delay)
     if (!player || !player->getField()) return;
     TaskBase* host = player->getField()->getWorkTask(0);
     if (!host) return;
-    new ReserveOjama(host, player, player->getFrame() + delay, amount);
+    new (player->getField()->getWorkPool()) ReserveOjama(host, player, player->getFrame() + delay, amount);
 }
 
 // [SECTION] statistics

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rules/MatchServices.h"
+#include "rules/PooledWork.h"
 #include "rules/RuleRecord.h"
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
@@ -35,7 +36,7 @@ int ticksForFrame(float& accumulator, float speedFactor);
 
 // Scripted-match garbage: clears the target's active gauge and drops an amount on it once the
 // target's frame counter reaches the fire frame (a Work item of the field's first host).
-class ReserveOjama : public TaskBase::WorkClass {
+class ReserveOjama : public Field::PooledWork {
 public:
     ReserveOjama(TaskBase* host, Player::NubiPlayerBase* target, uint32_t fireFrame, int32_t amount);
     void update() override;

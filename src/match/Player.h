@@ -6,6 +6,7 @@
 #include "rules/AttackHistory.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/PlayerInterface.h"
+#include "rules/PooledWork.h"
 #include "rules/RuleRecord.h"
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
@@ -413,7 +414,7 @@ public:
 };
 
 // A Blaze gauge gain flying to the player: lands when the player's frame reaches it.
-class BlazeGaugeAddTask : public TaskBase::WorkClass {
+class BlazeGaugeAddTask : public Field::PooledWork {
 public:
     BlazeGaugeAddTask(TaskBase* host, BlazePlayer* player, int32_t actFrame);
     void update() override;
@@ -423,7 +424,7 @@ public:
 };
 
 // Blaze time flying to the player after its garbage was offset.
-class BlazeTimeAddTask : public TaskBase::WorkClass {
+class BlazeTimeAddTask : public Field::PooledWork {
 public:
     BlazeTimeAddTask(TaskBase* host, BlazePlayer* player, float actFrame);
     void update() override;

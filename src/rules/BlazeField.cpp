@@ -405,7 +405,7 @@ void BlazeField::chainAllClearCheck()
     const int pending = std::min(made + (allClearFlag ? 3 : 1), seedLengthMax);
     const int lowest = std::max(seedLengthMin, seedLength - 2);
     if ((pending != seedLength || seedLength > 3) && (!g || g->time > 30))
-        new VoicePlayTask(workTasks[0], player, pending > seedLength ? kVoiceSeedLonger : kVoiceSeedShorter);
+        new (&workPool) VoicePlayTask(workTasks[0], player, pending > seedLength ? kVoiceSeedLonger : kVoiceSeedShorter);
     pendingSeedLength = pending;
     seedLength = std::max(pending, lowest);
 
@@ -472,7 +472,7 @@ bool BlazeField::dropChainSeed()
 
 void BlazeField::allClear()
 {
-    if (player && player->isBlazeEnabled()) new AllClearExecTask(workTasks[0], player, player->getFrame());
+    if (player && player->isBlazeEnabled()) new (&workPool) AllClearExecTask(workTasks[0], player, player->getFrame());
     playVoice(18);
     if (lastChain <= 2 && player) voicePlayCharacter(player->getSlot(), 27);
     if (Effect::Base* effect = effects()) effect->allClearFont(playerSlot());

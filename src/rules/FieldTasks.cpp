@@ -4,12 +4,17 @@
 #include "rules/BlazeGauge.h"
 #include "rules/GameMode.h"
 #include "rules/NubiFieldBase.h"
+#include "rules/NubiObjPool.h"
 #include "rules/PlayerInterface.h"
 #include "rules/VoiceGate.h"
 
 #include <algorithm>
 
 namespace Nubi::Field {
+
+// Each item fits a slot of its field's pool (a larger kind would always miss it).
+static_assert(sizeof(ChainEffectTask) <= Obj::NubiObjPool::kObjectBytes && sizeof(EndChainTask) <= Obj::NubiObjPool::kObjectBytes &&
+              sizeof(AllClearExecTask) <= Obj::NubiObjPool::kObjectBytes && sizeof(VoicePlayTask) <= Obj::NubiObjPool::kObjectBytes);
 
 namespace {
 
@@ -19,7 +24,7 @@ float positiveSpeed(float speed) { return speed > 0.0f ? speed : 1.0f; }
 
 } // namespace
 
-ChainEffectTask::ChainEffectTask(TaskBase* host, const Inputs& inputs) : WorkClass(host), in(inputs) {}
+ChainEffectTask::ChainEffectTask(TaskBase* host, const Inputs& inputs) : PooledWork(host), in(inputs) {}
 
 bool ChainEffectTask::reached(int32_t ticks) const
 {
@@ -77,7 +82,7 @@ void ChainEffectTask::update()
 }
 
 EndChainTask::EndChainTask(TaskBase* host, uint32_t endFrame, int sourceSlot, int targetSlot)
-    : WorkClass(host), frame(endFrame), source(static_cast<uint8_t>(sourceSlot)), target(static_cast<uint8_t>(targetSlot))
+    : PooledWork(host), frame(endFrame), source(static_cast<uint8_t>(sourceSlot)), target(static_cast<uint8_t>(targetSlot))
 {
 }
 
@@ -96,7 +101,7 @@ void EndChainTask::update()
 }
 
 AllClearExecTask::AllClearExecTask(TaskBase* host, Player::IPlayer* owner, uint32_t now)
-    : WorkClass(host), player(owner), frame(now)
+    : PooledWork(host), player(owner), frame(now)
 {
 }
 
@@ -118,7 +123,7 @@ void AllClearExecTask::update()
 }
 
 VoicePlayTask::VoicePlayTask(TaskBase* host, Player::IPlayer* owner, int voiceIndex)
-    : WorkClass(host), player(owner), voice(voiceIndex)
+    : PooledWork(host), player(owner), voice(voiceIndex)
 {
     const uint32_t now = player ? player->getFrame() : 0;
     firstFrame = now + 20;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "rules/Fire.h"
-#include <cstddef>  // before the task header, which uses size_t
-#include "runtime/TaskBase.h"
+#include "rules/PooledWork.h"
 
 #include <cstdint>
 
 // Small work items a field hangs on its Work hosts. They step on match ticks (the field runs
-// its hosts itself) and delete themselves when done.
+// its hosts itself) and delete themselves when done; each is made in the pool of the field
+// that hosts it.
 
 namespace Nubi::Player { class IPlayer; }
 
@@ -18,7 +18,7 @@ class NubiFieldBase;
 // The presentation and delivery of one chain link: after the sound wait the link's sound and
 // chain voice, after the effect wait the chain number and the level count, then the offset or
 // attack launch; after the fire wait the field's chain machine may go on.
-class ChainEffectTask : public TaskBase::WorkClass {
+class ChainEffectTask : public PooledWork {
 public:
     struct Inputs {
         Fire::AttackRecord record;
@@ -49,7 +49,7 @@ private:
 
 // Releases the garbage a source held at a target once the target's frame has reached the
 // frame at which the source's chain ended.
-class EndChainTask : public TaskBase::WorkClass {
+class EndChainTask : public PooledWork {
 public:
     EndChainTask(TaskBase* host, uint32_t frame, int sourceSlot, int targetSlot);
     void update() override;
@@ -62,7 +62,7 @@ public:
 
 // Sixteen frames after an all clear of a Blaze player: 300 frames of Blaze time (unless the
 // gauge is frozen or its time has run out).
-class AllClearExecTask : public TaskBase::WorkClass {
+class AllClearExecTask : public PooledWork {
 public:
     static constexpr uint32_t kDelay = 16;
     static constexpr uint32_t kTimeGain = 300;
@@ -76,7 +76,7 @@ public:
 
 // A character voice that waits until the player's own voice is free: from 20 frames after
 // its creation, at most until 240 frames after it.
-class VoicePlayTask : public TaskBase::WorkClass {
+class VoicePlayTask : public PooledWork {
 public:
     VoicePlayTask(TaskBase* host, Player::IPlayer* player, int voice);
     void update() override;

@@ -2,12 +2,15 @@
 
 #include "match/NubiManager.h"
 #include "rules/MatchServices.h"
+#include "rules/NubiObjPool.h"
 #include "rules/OjamaGauge.h"
 #include "rules/PlayerInterface.h"
 #include "rules/Score.h"
 #include "rules/VoiceGate.h"
 
 namespace Nubi::Fire {
+
+static_assert(sizeof(Obj) <= Nubi::Obj::NubiObjPool::kObjectBytes, "a projectile fits a slot of its field's pool");
 
 namespace {
 
@@ -57,9 +60,11 @@ bool Manager::make(Player::IPlayer* sender, Player::IPlayer* target, const Attac
     if (!sender || !target) return false;
     Field::IAttackField* field = target->getField();
     TaskBase* host = field ? field->projectileTask() : nullptr;
+    // The slot comes from the pool of the field whose task steps the projectile.
+    Nubi::Obj::NubiObjPool* pool = host ? field->projectilePool() : nullptr;
     // A projectile nobody steps would hold its garbage forever.
     if (!host) host = ownerTask;
-    Obj* obj = new Obj(host, sender->getSlot(), target->getSlot(), attack, startFrame, flightFrames, gaugeIndex,
+    Obj* obj = new (pool) Obj(host, sender->getSlot(), target->getSlot(), attack, startFrame, flightFrames, gaugeIndex,
                        fieldFlag, fromChain);
     if (!obj) return false;
     obj->setForceSettle(forceSettle);
@@ -132,7 +137,7 @@ bool Manager::launchSettle(Player::IPlayer* target, Player::IPlayer* sender, con
 
 Obj::Obj(TaskBase* owner, int senderSlot, int targetSlot, const AttackRecord& record, uint32_t start,
          uint32_t flight, int gauge, uint8_t flag, bool chain)
-    : WorkClass(owner),
+    : PooledWork(owner),
       attack(record),
       sender(static_cast<uint8_t>(senderSlot)),
       target(static_cast<uint8_t>(targetSlot)),

@@ -2,8 +2,7 @@
 
 #include "rules/MatchServices.h"
 
-#include <cstddef>  // before the task header, which uses size_t
-#include "runtime/TaskBase.h"
+#include "rules/PooledWork.h"
 
 #include <cstdint>
 
@@ -76,8 +75,8 @@ private:
 Manager* fireManager();
 
 // One projectile in flight; deletes itself when its hit and its landing have both happened,
-// or at once when one of its players has gone.
-class Obj : public TaskBase::WorkClass {
+// or at once when one of its players has gone. It is made in the pool of the target's field.
+class Obj : public Field::PooledWork {
 public:
     Obj(TaskBase* owner, int sender, int target, const AttackRecord& attack, uint32_t startFrame,
         uint32_t flightFrames, int gaugeIndex, uint8_t fieldFlag, bool fromChain);

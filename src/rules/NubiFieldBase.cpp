@@ -51,6 +51,7 @@ NubiFieldBase::NubiFieldBase(TaskBase* parent, Player::IPlayer* owner, int visib
     playingRows = static_cast<uint8_t>(storedHeight - 2);
     // Room for a full field and as many objects again falling above it.
     objectPool.reserve(2 * storedWidth * storedHeight);
+    workPool.reserve(kWorkSlots);
     for (WorkExecTask*& host : workTasks) host = new WorkExecTask(this);
     recomputeSpeed();
     applyLevel(5);

@@ -96,6 +96,9 @@ public:
     static constexpr int kDrawRows = 14;
     static constexpr int kScatterMax = kCellCount;
     static constexpr int kDropMaximum = 30;
+    // Work items alive on a field's hosts at once: chain links, projectiles flying at it,
+    // garbage releases and timers of four players, with room to spare.
+    static constexpr int kWorkSlots = 32;
     // The base field's hidden-row limit; the fall-speed scaling of tall fields counts rows
     // from it on every field, so a standard 12-row field never scales.
     static constexpr int kBaseTopRow = 2;
@@ -408,6 +411,8 @@ public:
 
     // -- [SECTION] Work hosts -----------------------------------------------------------------
     WorkExecTask* getWorkTask(int index) const { return index >= 0 && index < 3 ? workTasks[index] : nullptr; }
+    // The pool the short-lived items on the hosts are made in (see PooledWork).
+    Obj::NubiObjPool* getWorkPool() { return &workPool; }
     void runWorks(int host) override;
     void runAllWorks();
 
@@ -438,6 +443,7 @@ public:
     bool wantsLandedReaction() override { return true; }
     bool agreesToRecordAttack() override { return false; }
     TaskBase* projectileTask() override { return workTasks[2]; }
+    Obj::NubiObjPool* projectilePool() override { return &workPool; }
 
 protected:
     // Per-state work and the chain phase handlers.
@@ -502,6 +508,8 @@ public:
     FieldCell cells[kCellCount];
     // The slots of this field's objects, made at set-up (see NubiObjPool).
     Obj::NubiObjPool objectPool;
+    // The slots of the short-lived work items on this field's hosts, made at set-up.
+    Obj::NubiObjPool workPool;
     Obj::NubiObjBase* heads[kMaxWidth] = {};
     Obj::NubiObjBase* tails[kMaxWidth] = {};
     uint8_t columnHeights[kMaxWidth] = {};

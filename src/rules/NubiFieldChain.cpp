@@ -281,7 +281,7 @@ void NubiFieldBase::chainStep()
     in.fireWait = fireWaitFrame;
     // Without its task the effect would never clear the busy flag and the chain would
     // stop: a failed creation leaves the flag clear.
-    if (new ChainEffectTask(workTasks[0], in)) setEffectBusy(true);
+    if (new (&workPool) ChainEffectTask(workTasks[0], in)) setEffectBusy(true);
 }
 
 void NubiFieldBase::onGarbageSent(uint32_t amount)

@@ -587,25 +587,13 @@ void* NubiObjBase::operator new(size_t size) { return operator new(size, nullptr
 
 void* NubiObjBase::operator new(size_t size, NubiObjPool* pool)
 {
-    void* slot = pool ? pool->take(size) : nullptr;
-    if (!slot) {
-        pool = nullptr;
-        slot = ::operator new(NubiObjPool::kPrefixBytes + size);
-    }
-    std::memcpy(slot, &pool, sizeof pool);
-    return static_cast<unsigned char*>(slot) + NubiObjPool::kPrefixBytes;
+    // The global operator new throws where the heap has no room, as it always did here.
+    return NubiObjPool::allocate(pool, size, [](size_t bytes) { return ::operator new(bytes); });
 }
 
 void NubiObjBase::operator delete(void* pointer)
 {
-    if (!pointer) return;
-    unsigned char* slot = static_cast<unsigned char*>(pointer) - NubiObjPool::kPrefixBytes;
-    NubiObjPool* pool;
-    std::memcpy(&pool, slot, sizeof pool);
-    if (pool)
-        pool->give(slot);
-    else
-        ::operator delete(slot);
+    NubiObjPool::release(pointer, [](void* block) { ::operator delete(block); });
 }
 
 void NubiObjBase::operator delete(void* pointer, NubiObjPool*) { operator delete(pointer); }

@@ -38,6 +38,30 @@ void NubiObjPool::reserve(int slots)
     }
 }
 
+void* NubiObjPool::allocate(NubiObjPool* pool, size_t bytes, void* (*heapAllocate)(size_t))
+{
+    void* slot = pool ? pool->take(bytes) : nullptr;
+    if (!slot) {
+        pool = nullptr;
+        slot = heapAllocate(kPrefixBytes + bytes);
+        if (!slot) return nullptr;
+    }
+    std::memcpy(slot, &pool, sizeof pool);
+    return static_cast<unsigned char*>(slot) + kPrefixBytes;
+}
+
+void NubiObjPool::release(void* object, void (*heapRelease)(void*))
+{
+    if (!object) return;
+    unsigned char* slot = static_cast<unsigned char*>(object) - kPrefixBytes;
+    NubiObjPool* pool;
+    std::memcpy(&pool, slot, sizeof pool);
+    if (pool)
+        pool->give(slot);
+    else
+        heapRelease(slot);
+}
+
 uint64_t NubiObjPool::misses() { return g_misses; }
 
 void* NubiObjPool::take(size_t bytes)

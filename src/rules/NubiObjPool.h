@@ -3,15 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 
-// The slots a field's objects are made in. Pieces lock and garbage lands many times a match,
-// and each would otherwise be an allocation in the middle of a tick; the field makes its pool
-// once when it is set up, and an object made there goes back to it when deleted. Every slot
-// fits the largest object kind a field makes; when the slots run out (more objects than a
-// field can hold, which play never reaches) or an object is larger, it comes from the heap
-// as before, so the pool changes where objects live and nothing else.
+// The slots a field's objects and short-lived work items are made in. Pieces lock, garbage
+// lands, chain links show and projectiles fly many times a match, and each would otherwise be
+// an allocation in the middle of a tick; the field makes its pools once when it is set up,
+// and an object or item made there goes back to its pool when deleted. Every slot fits the
+// largest kind a field makes; when the slots run out (more than a field can hold, which play
+// never reaches) or a kind is larger, it comes from the heap as before, so a pool changes
+// where objects live and nothing else.
 //
-// Objects find their way back through a word in front of each one (see NubiObjBase's
-// operators new and delete), so a pooled object is deleted like any other.
+// Objects find their way back through a word in front of each one (allocate and release,
+// used by NubiObjBase's and PooledWork's operators new and delete), so a pooled object is
+// deleted like any other.
 
 namespace Nubi::Obj {
 
@@ -35,6 +37,13 @@ public:
     void* take(size_t bytes);
     // Give back a slot of take.
     void give(void* slot);
+
+    // Memory for an object of `bytes` with the word in front: a free slot of `pool`, else a
+    // block of `heapAllocate` (null when that has none).
+    static void* allocate(NubiObjPool* pool, size_t bytes, void* (*heapAllocate)(size_t));
+    // Give the memory of an object of allocate back to its pool, or else to `heapRelease`
+    // (the partner of the heap allocation that made it). Null is ignored.
+    static void release(void* object, void (*heapRelease)(void*));
 
     int capacity() const { return slotCount; }
     int inUse() const { return taken; }

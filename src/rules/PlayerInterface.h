@@ -15,7 +15,7 @@ namespace Nubi::Score { class IBase; }
 namespace Nubi::OjamaGauge { class NubiOjamaGaugeBase; }
 namespace Nubi::Fire { struct AttackRecord; }
 namespace Nubi::Next { class IBase; }
-namespace Nubi::Obj { class PairObj; }
+namespace Nubi::Obj { class PairObj; class NubiObjPool; }
 namespace Nubi::ChainSeed { class NubiChainSeedBase; }
 namespace Nubi { class BlazeGauge; }
 namespace Nubi::Think { class IThink; }
@@ -87,6 +87,8 @@ public:
     virtual void runWorks(int host) = 0;
     // The task whose Work items step the projectiles flying at this field (may be null).
     virtual TaskBase* projectileTask() = 0;
+    // The pool the projectiles of projectileTask are made in (null: the heap).
+    virtual Obj::NubiObjPool* projectilePool() { return nullptr; }
     // Whether a chain of this field is offsetting garbage right now.
     virtual bool getOffsetFlag() { return false; }
 };

@@ -774,7 +774,8 @@ constexpr unsigned kCacheBatch = kCacheBinCapacity / 2;
 std::atomic<bool> g_cachesOn{true};
 
 // Plain data, so that reaching it costs no check whether it has been constructed; the
-// owner below, made once per thread by the first block kept, empties it when the thread ends.
+// owner below, made once per thread by its first allocation (or its first block kept, for a
+// thread that only releases), empties it when the thread ends.
 struct ThreadCache {
     Header* blocks[kCacheBins][kCacheBinCapacity];
     uint8_t counts[kCacheBins];
@@ -789,6 +790,18 @@ struct ThreadCacheOwner {
 };
 
 thread_local ThreadCacheOwner t_cacheOwner;
+
+// Make the calling thread's owner once. The C library records the owner's end-of-thread
+// clean-up with an allocation of its own, which thus comes when the thread first allocates,
+// not in the middle of a later path that should allocate nothing.
+MEM_UNCHECKED inline void cacheAdopt(ThreadCache& cache)
+{
+    if (cache.owned)
+        return;
+    // Names the owner, which makes it (and its end-of-thread clean-up) for this thread.
+    (void)&t_cacheOwner;
+    cache.owned = true;
+}
 
 // Give `count` blocks of a bin, its oldest first, back to the heap.
 MEM_UNCHECKED void cacheReturn(ThreadCache& cache, unsigned bin, unsigned count)
@@ -842,11 +855,7 @@ MEM_UNCHECKED inline bool cacheKeep(Header* block)
     ThreadCache& cache = t_cache;
     if (cache.ended)
         return false;
-    if (!cache.owned) {
-        // Names the owner, which makes it (and its end-of-thread clean-up) for this thread.
-        (void)&t_cacheOwner;
-        cache.owned = true;
-    }
+    cacheAdopt(cache);
     const unsigned bin = static_cast<unsigned>(size >> 2);
     if (cache.counts[bin] == kCacheBinCapacity)
         cacheReturn(cache, bin, kCacheBatch);
@@ -905,6 +914,8 @@ void* memAlloc(size_t size, int heap, size_t alignment, unsigned flags)
     if (!data)
         return nullptr;
     ++t_allocations;
+    if (!t_cache.ended)
+        cacheAdopt(t_cache);
     if (flags & kMemFlagZero)
         std::memset(data, 0, size);
     return data;

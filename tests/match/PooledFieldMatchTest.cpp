@@ -1,36 +1,14 @@
-// Field objects come from a pool each field makes when it is set up: whole computer matches
-// must play exactly as they do with every object on the heap, and no field object may come
-// from the heap during a match.
+// Field objects and the short-lived work items of a field come from pools each field makes
+// when it is set up: whole computer matches must play exactly as they do with all of them on
+// the heap, and none may come from the heap during a match.
 
+#include "ComputerMatchConfig.h"
 #include "match/HeadlessMatch.h"
 #include "rules/NubiObjPool.h"
 
 #include <gtest/gtest.h>
 
 using Nubi::HeadlessMatch;
-
-namespace {
-
-HeadlessMatch::Config pooledMatchConfig(int rule, int players, uint32_t seed, int level)
-{
-    HeadlessMatch::Config c;
-    c.rule = rule;
-    c.players = players;
-    c.computers = players;
-    c.seed = seed;
-    c.gamesPerSet = 2;
-    c.frameLimit = 60 * 60 * 8;
-    for (int s = 0; s < players; ++s) c.comLevels[s] = (level + 3 * s) % 10;
-    return c;
-}
-
-// Restores the fields' own pool sizes however the test ends.
-struct PoolSlotsOverride {
-    explicit PoolSlotsOverride(int slots) { Nubi::Obj::NubiObjPool::setSlotsForTest(slots); }
-    ~PoolSlotsOverride() { Nubi::Obj::NubiObjPool::setSlotsForTest(-1); }
-};
-
-} // namespace
 
 TEST(PooledFieldMatch, PlaysFrameForFrameAsOnTheHeapWithNoObjectOnTheHeap)
 {
@@ -41,7 +19,7 @@ TEST(PooledFieldMatch, PlaysFrameForFrameAsOnTheHeapWithNoObjectOnTheHeap)
     } cases[] = {{1, 2, 31337, 9}, {0, 2, 2024, 7}, {1, 4, 77, 5}, {0, 3, 5150, 8}};
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << "rule " << k.rule << ", " << k.players << " players, seed " << k.seed);
-        const HeadlessMatch::Config config = pooledMatchConfig(k.rule, k.players, k.seed, k.level);
+        const HeadlessMatch::Config config = computerMatchConfig(k.rule, k.players, k.seed, k.level);
         const uint64_t missesBefore = Nubi::Obj::NubiObjPool::misses();
         const HeadlessMatch::Result pooled = HeadlessMatch::run(config, true);
         const uint64_t pooledMisses = Nubi::Obj::NubiObjPool::misses() - missesBefore;
@@ -56,11 +34,12 @@ TEST(PooledFieldMatch, PlaysFrameForFrameAsOnTheHeapWithNoObjectOnTheHeap)
         EXPECT_EQ(pooled.frames, heap.frames);
         EXPECT_EQ(pooled.frameHashes, heap.frameHashes);
         EXPECT_EQ(pooled.hash, heap.hash);
-        // Every object of the heap run missed the pool (pieces lock in every game); none of
-        // the pooled run did, and its ticks allocated that many blocks fewer.
+        // Every object and item of the heap run missed the pools (pieces lock and chains
+        // show in every game); none of the pooled run did, and its ticks allocated nothing.
         EXPECT_GT(heapMisses, 0u);
         EXPECT_EQ(pooledMisses, 0u);
-        EXPECT_LT(pooled.tickAllocations, heap.tickAllocations);
+        EXPECT_GT(heap.tickAllocations, 0u);
+        EXPECT_EQ(pooled.tickAllocations, 0u);
     }
 }
 

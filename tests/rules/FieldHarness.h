@@ -248,6 +248,14 @@ protected:
         field = nullptr;
     }
 
+    // A layout given from the bottom: the last row given is row 14.
+    static Layout layoutFromTheBottom(const Layout& rows)
+    {
+        Layout full(13 - rows.size(), "......");
+        full.insert(full.end(), rows.begin(), rows.end());
+        return full;
+    }
+
     void load(const Layout& rows)
     {
         int32_t kinds[13][6] = {};
