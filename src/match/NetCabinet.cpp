@@ -76,10 +76,26 @@ uint64_t NetCabinet::hashGame(const Manager& m)
 namespace {
 
 // The hands at this cabinet's controls: a seeded sequence of held buttons, each held for a
-// few frames, mostly moving, turning and dropping the piece.
+// few frames, mostly moving, turning and dropping the piece. The sequence follows the local
+// player's game frames, not the loop's turns: how many turns a frame waits for the peer
+// depends on how the two processes are scheduled, and hands that moved with the turns played
+// a different match on every run.
 class ScriptedHands {
 public:
     explicit ScriptedHands(uint32_t seed) : state(seed ? seed : 1) {}
+    // A new game's frames count from 0 again; the sequence goes on where it stopped.
+    void beginGame() { framesDrawn = 0; }
+    // The buttons held on the game frame `frame`.
+    uint16_t atFrame(uint32_t frame)
+    {
+        while (framesDrawn <= frame) {
+            next();
+            ++framesDrawn;
+        }
+        return held;
+    }
+
+private:
     uint16_t next()
     {
         if (holdLeft == 0) {
@@ -94,8 +110,6 @@ public:
         --holdLeft;
         return held;
     }
-
-private:
     uint32_t draw()
     {
         state = state * 1103515245u + 12345u;
@@ -104,6 +118,7 @@ private:
     uint32_t state;
     uint16_t held = 0;
     uint32_t holdLeft = 0;
+    uint32_t framesDrawn = 0;
 };
 
 // Folds a channel's command bytes, in frame order, into a digest as they are written (or
@@ -235,6 +250,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             exchange->resetInputs();
             manager->setupMatch();
             manager->start();
+            hands.beginGame();
             ChannelDigest pushed, replayed;
             while (!manager->isStopped() && turn < config.frameLimit && !networkEnded(network)) {
                 if (result.games == 0) {
@@ -245,7 +261,8 @@ NetCabinet::Result NetCabinet::run(const Config& config)
                 pump();
                 // Every player of a network match reads the first input device; only the
                 // player this cabinet owns takes its commands from it.
-                ::Input::inputPlayerStates[0].held = config.idleHands ? 0 : hands.next();
+                const Player::NubiPlayerBase* own = manager->getMatchPlayer(config.localSlot);
+                ::Input::inputPlayerStates[0].held = config.idleHands || !own ? 0 : hands.atFrame(own->getFrame());
                 taskManagerUpdate();
                 taskDeleteDead();
             }
