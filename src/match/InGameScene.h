@@ -164,6 +164,8 @@ public:
     // The play's timer counts in this frame.
     bool isPlayTimeRunning() const;
     Manager* getManager() const { return manager; }
+    // The set counter the scene shows (null while it has none); every form of the scene has one.
+    SetCounter* getSetCounter() const { return setCounter; }
 
     // Replay recording and playback at the scene's steps (InGameSceneReplay.cpp).
     // Make the recorder or, in a replay match, the player (with the replay to play).
@@ -314,7 +316,6 @@ public:
     // Its result windows and, in endless play, its record screen finish at once.
     bool stepResult(bool) override { return true; }
     bool hasRecordScreen() const override { return sceneKind == 2; }
-    SetCounter* getSetCounter() { return setCounter; }
 
 private:
     SetCounter ownSetCounter_;

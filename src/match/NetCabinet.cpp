@@ -76,10 +76,35 @@ uint64_t NetCabinet::hashGame(const Manager& m)
 namespace {
 
 // The hands at this cabinet's controls: a seeded sequence of held buttons, each held for a
-// few frames, mostly moving, turning and dropping the piece.
+// few frames, mostly moving, turning and dropping the piece. The sequence follows the local
+// player's game frames, not the loop's turns: how many turns a frame waits for the peer
+// depends on how the two processes are scheduled, and hands that moved with the turns played
+// a different match on every run. Each game starts its own sequence: the frame on which a
+// winner is declared depends on how far ahead its cabinet ran, so a sequence carried over from
+// the last game would start the next one at a different place on every run.
 class ScriptedHands {
 public:
-    explicit ScriptedHands(uint32_t seed) : state(seed ? seed : 1) {}
+    explicit ScriptedHands(uint32_t seed) : seed(seed) {}
+    // Start the sequence of game `game` (0 the first): its frames count from 0.
+    void beginGame(uint32_t game)
+    {
+        const uint32_t start = seed ^ game * 0x9E3779B9u;
+        state = start ? start : 1;
+        held = 0;
+        holdLeft = 0;
+        framesDrawn = 0;
+    }
+    // The buttons held on the game frame `frame`.
+    uint16_t atFrame(uint32_t frame)
+    {
+        while (framesDrawn <= frame) {
+            next();
+            ++framesDrawn;
+        }
+        return held;
+    }
+
+private:
     uint16_t next()
     {
         if (holdLeft == 0) {
@@ -94,16 +119,16 @@ public:
         --holdLeft;
         return held;
     }
-
-private:
     uint32_t draw()
     {
         state = state * 1103515245u + 12345u;
         return state >> 8;
     }
-    uint32_t state;
+    uint32_t seed;
+    uint32_t state = 1;
     uint16_t held = 0;
     uint32_t holdLeft = 0;
+    uint32_t framesDrawn = 0;
 };
 
 // Folds a channel's command bytes, in frame order, into a digest as they are written (or
@@ -235,6 +260,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             exchange->resetInputs();
             manager->setupMatch();
             manager->start();
+            hands.beginGame(static_cast<uint32_t>(result.games));
             ChannelDigest pushed, replayed;
             while (!manager->isStopped() && turn < config.frameLimit && !networkEnded(network)) {
                 if (result.games == 0) {
@@ -245,7 +271,8 @@ NetCabinet::Result NetCabinet::run(const Config& config)
                 pump();
                 // Every player of a network match reads the first input device; only the
                 // player this cabinet owns takes its commands from it.
-                ::Input::inputPlayerStates[0].held = config.idleHands ? 0 : hands.next();
+                const Player::NubiPlayerBase* own = manager->getMatchPlayer(config.localSlot);
+                ::Input::inputPlayerStates[0].held = config.idleHands || !own ? 0 : hands.atFrame(own->getFrame());
                 taskManagerUpdate();
                 taskDeleteDead();
             }

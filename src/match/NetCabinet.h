@@ -13,7 +13,7 @@ class NetworkManager;
 // over the seed and the rule options while the hand-shake is open; every game begins after a
 // start barrier with fresh input channels and ends with another barrier once the manager has
 // stopped. The human slot this cabinet owns is played by scripted hands (a seeded sequence of
-// held buttons), a computer slot it owns by its computer opponent; the other slots replay
+// held buttons that follows its game frames), a computer slot it owns by its computer opponent; the other slots replay
 // the peer's inputs. After each game a hash of the players'
 // deterministic state (fields, scores, garbage, game wins) is kept, so the two cabinets can
 // be compared game by game.

@@ -122,7 +122,8 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     scriptHumans();
     ASSERT_TRUE(sceneSwitchStart(9));
     ASSERT_TRUE(runUntilState(16, 20000));
-    auto* first = static_cast<HeadlessScene*>(inGameScene);
+    // The scene factory may make the drawn form of scene 9: reach it through the base.
+    Nubi::Main::Base* first = inGameScene;
     EXPECT_EQ(first->getSetCounter()->target[0], 1);
     EXPECT_EQ(first->getSetCounter()->shown[0], 1);
     EXPECT_EQ(first->getSetCounter()->target[1], 0);
@@ -136,7 +137,7 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     EXPECT_EQ(currentSceneId, 9);
     ASSERT_NE(inGameScene, nullptr);
     runUntil([] { return inGameScene->state >= 2; }, 5);
-    auto* second = static_cast<HeadlessScene*>(inGameScene);
+    Nubi::Main::Base* second = inGameScene;
     EXPECT_EQ(second->getSetCounter()->target[0], 1);
     EXPECT_EQ(second->getSetCounter()->shown[0], 1);
     EXPECT_EQ(savedSetCounts[0], 0) << "taken once";
@@ -150,7 +151,7 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     sceneChangeRequest(9);
     ASSERT_TRUE(runUntilScene(9, 5));
     runUntil([] { return inGameScene->state >= 2; }, 5);
-    EXPECT_EQ(static_cast<HeadlessScene*>(inGameScene)->getSetCounter()->target[0], 0);
+    EXPECT_EQ(inGameScene->getSetCounter()->target[0], 0);
 }
 
 TEST_F(SceneNine, CharactersAreDrawnBeforeTheFirstGameOnly)
