@@ -149,7 +149,14 @@ TEST(MemoryThreadCacheDeathTest, ReleasingACachedBlockTwiceStopsTheProgram)
 {
     CachesSetting on(true);
     void* p = memAlloc(64, 0, 16, 0);
+    // Both releases happen in the dying child with nothing allocated between them: the test's
+    // own machinery allocates, and could otherwise be handed the cached block back.
+    EXPECT_DEATH(
+        {
+            memFree(p);
+            memFree(p);
+        },
+        "already free");
     memFree(p);
-    EXPECT_DEATH(memFree(p), "already free");
     memFlushThreadCache();
 }
