@@ -219,6 +219,31 @@ TEST_F(AssetLookupSceneNine, ComputerMatchesOfBothRuleFamiliesThroughTheMatchSce
 // offset cut-in and pause menu play: each row names an archive's scene, a layer and an
 // animation started on it; an animation that is waited on ends within its frames, and a
 // "loop" never ends.
+// A layout archive opened through the game's readers and, when named, one of its layers;
+// everything is let go with it.
+struct LayoutLayer {
+    explicit LayoutLayer(const char* path, const char* sceneName = nullptr, const char* layerName = nullptr)
+        : archive(fileOpenArchive(path, 0, true))
+    {
+        if (archive == kArchiveHandleNone) return;
+        resource = new ResFlitmarkProject(nullptr, archive, 0, 1);
+        if (!sceneName || !resource->project()) return;
+        if (const Flitmark::SceneHandle scene = resource->project()->findScene(sceneName))
+            layer = scene->findLayer(layerName);
+    }
+    ~LayoutLayer()
+    {
+        delete resource;
+        if (archive != kArchiveHandleNone) fileCloseArchive(archive);
+    }
+    LayoutLayer(const LayoutLayer&) = delete;
+    LayoutLayer& operator=(const LayoutLayer&) = delete;
+
+    uint32_t archive;
+    ResFlitmarkProject* resource = nullptr;
+    Flitmark::LayerHandle layer{};
+};
+
 TEST_F(AssetLookupTest, TheMatchSceneLayoutsHoldTheAnimationsTheScreensPlay)
 {
     struct Row {
@@ -260,21 +285,14 @@ TEST_F(AssetLookupTest, TheMatchSceneLayoutsHoldTheAnimationsTheScreensPlay)
     resDatSystemInit();
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.archive) + " " + row.scene + " " + row.layer + " " + row.animation);
-        const uint32_t archive = fileOpenArchive(row.archive, 0, true);
-        ASSERT_NE(archive, kArchiveHandleNone);
-        auto* resource = new ResFlitmarkProject(nullptr, archive, 0, 1);
-        ASSERT_TRUE(resource->project());
-        const Flitmark::SceneHandle scene = resource->project()->findScene(row.scene);
-        ASSERT_TRUE(scene);
-        const Flitmark::LayerHandle layer = scene->findLayer(row.layer);
+        LayoutLayer opened(row.archive, row.scene, row.layer);
+        const Flitmark::LayerHandle layer = opened.layer;
         ASSERT_TRUE(layer);
         layer->setHidden(false);
         EXPECT_TRUE(layer->playAnimationByName(row.animation));
         const int frames = row.endsWithin ? row.endsWithin : 600;
         for (int f = 0; f < frames && !layer->ended(); ++f) layer->update(1.0f);
         EXPECT_EQ(layer->ended(), row.endsWithin != 0);
-        delete resource;
-        fileCloseArchive(archive);
     }
     // The casts the screens move, hide or measure.
     struct CastRow {
@@ -297,17 +315,10 @@ TEST_F(AssetLookupTest, TheMatchSceneLayoutsHoldTheAnimationsTheScreensPlay)
     };
     for (const CastRow& row : casts) {
         SCOPED_TRACE(std::string(row.archive) + " " + row.scene + " " + row.layer + " " + row.cast);
-        const uint32_t archive = fileOpenArchive(row.archive, 0, true);
-        ASSERT_NE(archive, kArchiveHandleNone);
-        auto* resource = new ResFlitmarkProject(nullptr, archive, 0, 1);
-        ASSERT_TRUE(resource->project());
-        const Flitmark::SceneHandle scene = resource->project()->findScene(row.scene);
-        ASSERT_TRUE(scene);
-        const Flitmark::LayerHandle layer = scene->findLayer(row.layer);
+        LayoutLayer opened(row.archive, row.scene, row.layer);
+        const Flitmark::LayerHandle layer = opened.layer;
         ASSERT_TRUE(layer);
         EXPECT_TRUE(layer->findCast(row.cast));
-        delete resource;
-        fileCloseArchive(archive);
     }
     // The pictures the cut-ins and the offset cut-in replace with the players' characters.
     const std::pair<const char*, const char*> dummies[] = {
@@ -319,12 +330,9 @@ TEST_F(AssetLookupTest, TheMatchSceneLayoutsHoldTheAnimationsTheScreensPlay)
     };
     for (const auto& [path, texture] : dummies) {
         SCOPED_TRACE(texture);
-        const uint32_t archive = fileOpenArchive(path, 0, true);
-        ASSERT_NE(archive, kArchiveHandleNone);
-        auto* resource = new ResFlitmarkProject(nullptr, archive, 0, 1);
-        EXPECT_GE(resource->findTextureIndex(texture), 0);
-        delete resource;
-        fileCloseArchive(archive);
+        LayoutLayer opened(path);
+        ASSERT_TRUE(opened.resource);
+        EXPECT_GE(opened.resource->findTextureIndex(texture), 0);
     }
     resDatSystemTerm();
     fileSystemTerm();

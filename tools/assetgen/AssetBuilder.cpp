@@ -39,7 +39,7 @@ namespace {
 
 // Raised whenever a recipe's output changes for the same sources, so every output of the
 // older generator is made again.
-constexpr uint64_t kGeneratorVersion = 3;
+constexpr uint64_t kGeneratorVersion = 4;
 
 constexpr uint32_t kFormatRgba8 = 28;
 
@@ -576,6 +576,8 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
             // The atlas follows the game's cell table: a changed table is a changed input.
             h.add(PieceCellTable::normalCells().data(), sizeof(SpriteCell) * PieceCellTable::kCells);
             h.add(PieceCellTable::cellInfo().data(), sizeof(PieceCellTable::CellInfo) * PieceCellTable::kCells);
+            h.add(PieceCellTable::lossMarkCells().data(), sizeof(SpriteCell) * PieceCellTable::kLossMarkCells);
+            h.add(PieceCellTable::warningCells().data(), sizeof(SpriteCell) * PieceCellTable::kWarningCells);
         }
     }
     hash = h.value;

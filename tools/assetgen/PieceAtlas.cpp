@@ -484,6 +484,17 @@ void paintLossMark(cairo_t* cr, const Rect& r, int step, const Style& style)
 // A garbage-warning icon: code 1 (the largest amount) a garbage boulder under a crown,
 // 2 a gold star, 3 a pale star, 4 a large garbage blob, 5 a heap of three, 6 a blob and 7 a
 // small blob; the sizes fall with the amounts they stand for.
+// Fill the current path in `colour` and draw it round with the skin's outline.
+void fillOutlined(cairo_t* cr, uint32_t colour, const Style& style)
+{
+    setColour(cr, colour);
+    cairo_fill_preserve(cr);
+    setColour(cr, style.outline);
+    cairo_set_line_width(cr, 3.0);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
 void paintWarningIcon(cairo_t* cr, const Rect& r, int code, const Style& style)
 {
     const double cx = r.x + r.w / 2, cy = r.y + r.h / 2;
@@ -499,23 +510,13 @@ void paintWarningIcon(cairo_t* cr, const Rect& r, int code, const Style& style)
         cairo_line_to(cr, r.x + r.w - 14, r.y + 8);
         cairo_line_to(cr, r.x + r.w - 18, r.y + 42);
         cairo_close_path(cr);
-        setColour(cr, style.bonus);
-        cairo_fill_preserve(cr);
-        setColour(cr, style.outline);
-        cairo_set_line_width(cr, 3.0);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(cr);
+        fillOutlined(cr, style.bonus, style);
         break;
     }
     case 2:
     case 3: {
         starPath(cr, cx, cy + 2, std::min(r.w, r.h) / 2 - 3, std::min(r.w, r.h) / 4.4, 5, 0.0);
-        setColour(cr, code == 2 ? style.bonus : style.garbage);
-        cairo_fill_preserve(cr);
-        setColour(cr, style.outline);
-        cairo_set_line_width(cr, 3.0);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(cr);
+        fillOutlined(cr, code == 2 ? style.bonus : style.garbage, style);
         break;
     }
     case 4:
