@@ -3,8 +3,8 @@
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
-// The info overlay drawn over the loading frames. Until the cabinet displays exist nothing
-// creates it and it draws nothing.
+// The info overlay drawn over the loading frames. Start-up creates it; until the cabinet
+// displays exist it draws nothing.
 class TrickDisp : public TaskBase {
 public:
     explicit TrickDisp(TaskBase* parent) : TaskBase(0, parent) {}

@@ -304,9 +304,10 @@ private:
 // The process-wide match scene (null while none exists).
 extern Base* inGameScene;
 
-// The 2-player scene (scene 9) in its least form: it builds the match manager and the rule
-// family's game mode from the match settings, with no drawing; its result windows and
-// record screen are done as soon as they open, and its set counter only keeps the values.
+// The match scene without a picture, for tools and tests that play matches with no window
+// (matchrun, replays, network tests): it builds the match manager and the rule family's game
+// mode from the match settings; its result windows and record screen are done as soon as
+// they open, and its set counter only keeps the values. Scene 9 itself is the drawn scene.
 class HeadlessScene : public Base {
 public:
     // Without `messageExchange` an internet match runs over the matching object's exchange

@@ -120,24 +120,4 @@ public:
     virtual bool getFastDrop() const { return false; }
 };
 
-// The least think: it never thinks and its commands are always none, so a computer player
-// with it lets its pieces fall straight down. Stands in until the computer opponent exists.
-class IdleThink : public IThink {
-public:
-    void startThink(int) override { ++starts; }
-    void stopThink() override {}
-    bool isThinking() const override { return false; }
-    bool hasDecision() const override { return true; }
-    bool getFinishedFlag() const override { return true; }
-    void takeDecision() override {}
-    void step() override { ++steps; }
-    uint16_t commands() override { return 0; }
-    uint32_t random(uint32_t) override { return 0; }
-    void setChainKey(int, int, int) override {}
-    void setExtraDelay(int) override {}
-
-    uint32_t starts = 0;
-    uint32_t steps = 0;
-};
-
 } // namespace Nubi::Think

@@ -260,7 +260,7 @@ public:
     // The voice-sequence record of a slot (flags, voice, countdown, interval).
     uint8_t* voiceSequence(int slot) { return slot >= 0 && slot < kMaxPlayers ? voiceSequences[slot] : nullptr; }
 
-    // -- [SECTION] network synchronisation (least form: local matches only) -------------------------------------
+    // -- [SECTION] network synchronisation phases and levels ----------------------------------
     void setSyncPhase(int slot, int phase);
     int getSyncPhase(int slot) const;
     // A slot's danger/voice level; a level of 6 or more is kept against 5 or less.

@@ -10,6 +10,25 @@ namespace Op = Nubi::Operate;
 
 namespace {
 
+// A think that never thinks and whose commands are none: the test overrides the commands.
+class IdleThink : public Nubi::Think::IThink {
+public:
+    void startThink(int) override { ++starts; }
+    void stopThink() override {}
+    bool isThinking() const override { return false; }
+    bool hasDecision() const override { return true; }
+    bool getFinishedFlag() const override { return true; }
+    void takeDecision() override {}
+    void step() override { ++steps; }
+    uint16_t commands() override { return 0; }
+    uint32_t random(uint32_t) override { return 0; }
+    void setChainKey(int, int, int) override {}
+    void setExtraDelay(int) override {}
+
+    uint32_t starts = 0;
+    uint32_t steps = 0;
+};
+
 constexpr uint16_t L = Nubi::Input::kCommandLeft;
 constexpr uint16_t R = Nubi::Input::kCommandRight;
 constexpr uint16_t U = Nubi::Input::kCommandUp;
@@ -596,7 +615,7 @@ TEST_F(Operator, BigShapeCyclesItsColourInsteadOfTurning)
 
 TEST_F(Operator, ComputerOperatorTakesItsThinksCommands)
 {
-    struct Steer : Nubi::Think::IdleThink {
+    struct Steer : IdleThink {
         uint16_t commands() override { return R; }
     } think;
     auto* com = new Nubi::Operate::Com(player, field);
