@@ -1,6 +1,7 @@
 #include "solo/HeadlessTournament.h"
 
 #include "match/MatchSettings.h"
+#include "runtime/Scene.h"
 #include "solo/TournamentHost.h"
 #include "solo/TournamentModel.h"
 
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr uint16_t kDefaultHandicap = 2;
-constexpr int kSceneNone = 29;
 
 } // namespace
 
