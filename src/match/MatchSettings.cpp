@@ -44,8 +44,7 @@ int32_t favouriteCharacter()
 // The character's default computer strength into comFlags bits 2-5.
 void copyDefaultStrength(MatchEntry& e)
 {
-    const uint8_t style = Nubi::GameMode::characterStyleByte(e.character);
-    const uint16_t strength = static_cast<uint16_t>((style >> 3) & 0xF);
+    const uint16_t strength = static_cast<uint16_t>(characterClass(e.character));
     e.comFlags = static_cast<uint16_t>((e.comFlags & ~kComStrengthMask) | (strength << kComStrengthShift));
 }
 
