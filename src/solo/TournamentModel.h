@@ -77,7 +77,8 @@ public:
     int matchParticipants(const BracketNode& node, uint8_t out[kParticipants]) const;
     // Matches with two real participants from the current one on.
     int countRemainingMatches() const;
-    // The seats of the entrants that ended their run in a round (lost there or wait above it).
+    // The seats of the entrants that came out of a round's decided nodes and have not won the
+    // match above (they lost it, or it is still to be played); returns their number.
     int collectAdvancers(int round, uint8_t out[kSeats]) const;
     // Move on to the next match (or the third-place match) once a match is shown; state 7, or
     // 21 when the tournament is over.
