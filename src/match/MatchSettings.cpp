@@ -26,9 +26,6 @@ constexpr int kNameCapacity = 17;
 constexpr int32_t kDefaultComputerCharacters[4] = {0, 4, 15, 19};
 constexpr int32_t kOnlineCharacters[4] = {2, 15, 7, 1};
 constexpr int32_t kRosterCharacters[MatchRoster::kEntries] = {0, 4, 15, 19, 6, 8, 11, 13};
-constexpr uint8_t kCharacterClasses[Nubi::GameMode::kCharacterCount] = {
-    3, 2, 3, 4, 5, 7, 3, 5, 4, 2, 7, 3, 3, 2, 4, 6, 3, 4, 1, 1, 6, 8, 5, 4,
-};
 
 int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -269,7 +266,7 @@ void rosterSetDefaultCharacters()
     for (int i = 0; i < MatchRoster::kEntries; ++i) matchRoster.entries[i].character = kRosterCharacters[i];
 }
 
-int characterClass(int character) { return kCharacterClasses[Nubi::GameMode::tableCharacter(character)]; }
+int characterClass(int character) { return (Nubi::GameMode::characterStyleByte(character) >> 3) & 0xF; }
 
 void matchSettingsReleaseSubstitutes()
 {
