@@ -175,7 +175,9 @@ bool MenuHarness::runUntil(const std::function<bool()>& done, int limit)
 
 void MenuHarness::lookup(const AssetLookup& l)
 {
-    if (!l.found) {
+    // Headless runs have no sound bank: effect and music ids are only recorded here.
+    const bool sound = l.kind == AssetLookupKind::Sound || l.kind == AssetLookupKind::Music;
+    if (!l.found && !sound) {
         std::string text = assetLookupKindName(l.kind);
         if (l.container) text += std::string(" in \"") + l.container + "\"";
         if (l.name) text += std::string(" \"") + l.name + "\"";

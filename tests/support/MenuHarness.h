@@ -96,7 +96,7 @@ public:
     std::vector<TextPut> texts;
     std::vector<std::vector<uint8_t>> matchSettingsWrites;  // the whole record after each change
     std::vector<std::vector<uint8_t>> saveWrites;           // entry 0's payload per store
-    std::set<std::string> misses;                           // asset lookups that found nothing
+    std::set<std::string> misses;  // asset lookups that found nothing (sounds aside: no bank headless)
 
     void lookup(const AssetLookup& lookup) override;
     void textPut(const char* castName, const char16_t* text, int32_t row, int32_t column, float x, float y,
