@@ -100,7 +100,7 @@ void prepare(MessageManager* m, const CastBox& box, bool wrapped, uint8_t drawLa
         writer->setScale(box.scaleX, box.scaleY);
         writer->angle = static_cast<uint16_t>(box.angle);
     }
-    m->setMessage(-1, -1);
+    m->setMessageText(nullptr, nullptr);
     if (writer) writer->reset();
 }
 

@@ -79,7 +79,7 @@ void SystemTextControl::setString(TaskBase* owner, const char16_t* s, float line
 
 void SystemTextControl::selectText()
 {
-    text->setMessage(-1, -1);
+    text->setMessageText(nullptr, nullptr);
     const char16_t* chosen = mode == kModeString ? string : mode == kModeString2 ? string2 : nullptr;
     if (mode == kModeMessage) {
         chosen = table_ ? table_->message(row, column) : nullptr;
@@ -98,7 +98,7 @@ void SystemTextControl::selectText()
 void SystemTextControl::clear()
 {
     if (text) {
-        text->setMessage(-1, -1);
+        text->setMessageText(nullptr, nullptr);
         if (text->writer()) text->writer()->reset();
     }
     string = string2 = nullptr;

@@ -128,6 +128,7 @@ void MenuHarness::frame()
     // Without scene making the switcher arrives at the new id with no root task.
     if (!createScenes && sceneSwitchState == kSceneSwitchCreate) sceneSwitchState = kSceneSwitchRunning;
     applyInput();
+    filePumpRequests();
     const SceneSwitchState stateBefore = sceneSwitchState;
     const int32_t nextBefore = nextSceneId;
     taskManagerUpdate();

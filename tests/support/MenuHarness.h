@@ -77,7 +77,8 @@ public:
     void script(std::vector<InputStep> steps) { inputScript_ = std::move(steps); }
     void pointerScript(std::vector<PointerStep> steps) { pointerScript_ = std::move(steps); }
 
-    // One frame in the frame loop's order: switcher, input, tasks, dead tasks, draw lists.
+    // One frame in the frame loop's order: switcher, input, file requests, tasks, dead tasks,
+    // draw lists.
     void frame();
     void frames(int count);
     // Frames until the condition holds (at most `limit`); true when it held.
