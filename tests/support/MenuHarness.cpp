@@ -133,6 +133,7 @@ void MenuHarness::frame()
     const int32_t nextBefore = nextSceneId;
     taskManagerUpdate();
     taskDeleteDead();
+    if (afterTasks) afterTasks();
     drawListClearHeads();
     recordAfterFrame(stateBefore, nextBefore);
     ++frame_;

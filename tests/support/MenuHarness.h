@@ -64,6 +64,8 @@ public:
 
     // The screen becomes the current scene's root task (killed by a scene change).
     void adopt(TaskBase* root);
+    // Run after the task pass and before the draw lists are emptied (a read-back test draws).
+    std::function<void()> afterTasks;
     // Scene changes make the next scene's root task from the scene table (off: the switcher
     // arrives at the new id with no task).
     bool createScenes = false;
