@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "match/MatchSettings.h"
+#include "runtime/PlayerSaveFile.h"
+#include "runtime/PlayerTable.h"
 #include "menu/OutgameTask.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
 #include "support/MenuHarness.h"
+#include "support/ScopedCabinetFolder.h"
 
 namespace {
 
@@ -27,8 +33,13 @@ public:
         seenY.push_back(y);
         return x >= 100 && x < 300 && y >= 100 && y < 200 ? code : 0;
     }
-    void onDecide(int32_t at) override { decides.push_back(at); }
+    void onDecide(int32_t at) override
+    {
+        decides.push_back(at);
+        if (whenDecided) whenDecided();
+    }
 
+    std::function<void()> whenDecided;
     int32_t code = 1;
     std::vector<int32_t> decides;
     std::vector<int16_t> seenX, seenY;
@@ -275,6 +286,44 @@ TEST_F(OutgameBaseTest, OutgamePointerPositionsAreClampedBeforeNarrowing)
     EXPECT_EQ(screen->seenY[0], -32768);
     EXPECT_EQ(screen->seenX.back(), 0) << "NaN reads as 0";
     EXPECT_EQ(screen->seenY.back(), 100);
+}
+
+TEST(MenuHarnessRecorderTest, MenuHarnessRecordsSettingsAndSaveWrites)
+{
+    ScopedCabinetFolder folder;
+    MenuHarness h;
+    playerTableClear();
+    playerSaveCreate(77, u"Rec");
+    auto* screen = new ProbeScreen(nullptr);
+    h.adopt(screen);
+    screen->state = OutgameTask::kStateInput;
+    const MatchSettings saved = matchSettings;
+    screen->whenDecided = [] {
+        matchSettings.rule = matchSettings.rule == 1 ? 0 : 1;
+        playerTable.entries[0].net.rating = 1234;
+        EXPECT_TRUE(PlayerSaveFile::store());
+    };
+    h.frame();
+    EXPECT_TRUE(h.matchSettingsWrites.empty());
+    EXPECT_TRUE(h.saveWrites.empty());
+    h.hold(0, 0x1);
+    h.frame();
+    ASSERT_EQ(h.matchSettingsWrites.size(), 1u);
+    ASSERT_EQ(h.matchSettingsWrites[0].size(), sizeof(MatchSettings));
+    MatchSettings written;
+    std::memcpy(&written, h.matchSettingsWrites[0].data(), sizeof written);
+    EXPECT_EQ(written.rule, saved.rule == 1 ? 0 : 1);
+    ASSERT_EQ(h.saveWrites.size(), 1u);
+    PlayerTableEntry read = playerTable.entries[0];
+    read.net.rating = 0;
+    PlayerSaveFile::LoadReport report;
+    EXPECT_TRUE(PlayerSaveFile::decodePayload(h.saveWrites[0].data(), h.saveWrites[0].size(), u"Rec", &read, &report));
+    EXPECT_EQ(read.net.rating, 1234);
+    h.frame();
+    EXPECT_EQ(h.saveWrites.size(), 1u) << "one store, one record";
+    PlayerSaveFile::shutdown();
+    matchSettings = saved;
+    playerTableClear();
 }
 
 } // namespace
