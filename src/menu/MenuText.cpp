@@ -37,7 +37,8 @@ Flitmark::Vec2 worldPosition(Flitmark::Cast* cast)
     return static_cast<Flitmark::Cast2D*>(cast)->getWorldPosition();
 }
 
-CastBox readBox(const Flitmark::CastHandle& cast, bool fromCorner)
+// `offset` (may be null) moves the position.
+CastBox readBox(const Flitmark::CastHandle& cast, bool fromCorner, const float* offset = nullptr)
 {
     CastBox box;
     Flitmark::Cast* c = cast.get();
@@ -63,6 +64,10 @@ CastBox readBox(const Flitmark::CastHandle& cast, bool fromCorner)
     box.alignH = menuCastAlign(cast, "font_align_h");
     box.alignV = menuCastAlign(cast, "font_align_v");
     box.alignLines = menuCastAlign(cast, "font_align_nl");
+    if (offset) {
+        box.x += offset[0];
+        box.y += offset[1];
+    }
     return box;
 }
 
@@ -146,11 +151,7 @@ void menuTextPutString(MessageManager* manager, Flitmark::CastHandle& cast, int3
                        const char16_t* text, const float* offset)
 {
     if (manager && cast) {
-        CastBox box = readBox(cast, false);
-        if (offset) {
-            box.x += offset[0];
-            box.y += offset[1];
-        }
+        const CastBox box = readBox(cast, false, offset);
         const float x = screenX(box), y = screenY(box);
         const uint32_t colour = textColour(box.castColour, 0xFF);
         prepare(manager, box, false, 0);
@@ -166,11 +167,7 @@ void menuTextPutMessage(MessageManager* manager, Flitmark::CastHandle& cast, uin
                         int32_t column, const float* offset)
 {
     if (manager && cast) {
-        CastBox box = readBox(cast, false);
-        if (offset) {
-            box.x += offset[0];
-            box.y += offset[1];
-        }
+        const CastBox box = readBox(cast, false, offset);
         const float x = screenX(box), y = screenY(box);
         const uint32_t alpha = box.castColour >> 24;
         const uint32_t colour = textColour(box.castColour, alpha >= kMinimumMessageAlpha ? alpha : 0);

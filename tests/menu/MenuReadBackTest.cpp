@@ -47,32 +47,30 @@ int whitePixels(int left, int top, int right, int bottom)
     return count;
 }
 
-class MenuReadBackTest : public ::testing::Test {
+// The renderer with texture memory and a fresh UI draw back end, as start-up makes them.
+class MenuReadBackTest : public HeadlessRendererTest {
 protected:
     void SetUp() override
     {
-        headlessSelectOffscreenDriver();
-        std::string reason;
-        if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
-        if (!Graphic::create()) HEADLESS_GL_UNAVAILABLE("no renderer");
+        HeadlessRendererTest::SetUp();
+        if (noRenderer()) return;
         vramInit();
         Flitmark::drawInterfaceImpl().resetState();
         Flitmark::drawInterfaceImpl().setDevice(nullptr);
-        opened_ = true;
     }
     void TearDown() override
     {
-        if (!opened_) return;
-        graphic->setTexture(nullptr);
-        Graphic::destroy();
-        vramTerm();
-        headlessCloseDevice();
+        if (!noRenderer()) {
+            graphic->setTexture(nullptr);
+            vramTerm();
+        }
+        HeadlessRendererTest::TearDown();
     }
-    bool opened_ = false;
 };
 
 TEST_F(MenuReadBackTest, MenuScreenShowsTheGuideBarAndThePlayerName)
 {
+    if (noRenderer()) return;
     MenuHarness h;
     // Only the frames that are read back are drawn: the software renderer is slow.
     bool draw = false;
