@@ -4,8 +4,6 @@
 // system text whose cast has not changed. Run in the build folder, where the asset root is.
 
 #include "graphic/DrawList.h"
-#include "graphic/Fade.h"
-#include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Project.h"
 #include "graphic/Flitmark/Scene.h"
@@ -18,7 +16,6 @@
 #include "runtime/InputServices.h"
 #include "runtime/Memory.h"
 #include "runtime/PlayerTable.h"
-#include "runtime/ResDat.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
 #include "runtime/UserIdTable.h"
@@ -89,38 +86,31 @@ void frame()
     drawListClearHeads();
 }
 
-void systemsUp()
+// The harness makes and tears down the systems; the timed frame is the frame loop's own
+// task pass, without the harness's input script and recorders.
+void signInPlayer()
 {
-    Flitmark::setAllocator(&Flitmark::gameMemAllocator());
-    Flitmark::setAspectRatio(1.0f);
-    Flitmark::setScreenSize(Flitmark::packScreenSize(1920, 1080));
-    taskSystemInit();
-    fileSystemInit();
-    resDatSystemInit();
     inputUserServicesCreate();
     uint64_t user = 0;
     if (userIdTable && userIdTable->service()->getPrimaryUser(&user) == 0) playerTableAdd(user, u"Player");
-    fadeLevel = 0.0f;
 }
 
-void systemsDown()
+void signOutPlayer()
 {
-    taskSystemTerm();
     inputUserServicesRelease();
     playerTableClear();
-    resDatSystemTerm();
-    fileSystemTerm();
-    Flitmark::setAllocator(nullptr);
 }
 
 void BM_MenuScreenAtRest(benchmark::State& state)
 {
-    systemsUp();
+    MenuHarness harness;
+    signInPlayer();
     auto* screen = new RestingScreen;
-    for (int f = 0; f < 60; ++f) frame();
+    harness.adopt(screen);
+    harness.frames(60);
     if (screen->state != OutgameTask::kStateInput || !screen->buttonGuide || !screen->buttonGuide->ready) {
         state.SkipWithError("the screen did not come up (run in the build folder)");
-        systemsDown();
+        signOutPlayer();
         return;
     }
     const long before = liveBlocks();
@@ -131,13 +121,15 @@ void BM_MenuScreenAtRest(benchmark::State& state)
     // The scene did play on: its looping layer wrapped.
     state.counters["loops"] = static_cast<double>(layer->passCount() - passes);
     layer.release();
-    systemsDown();
+    TaskBase::kill(screen);
+    harness.frame();
+    signOutPlayer();
 }
 BENCHMARK(BM_MenuScreenAtRest)->Unit(benchmark::kMicrosecond);
 
 void BM_SystemTextUnchanged(benchmark::State& state)
 {
-    systemsUp();
+    MenuHarness harness;
     ResFlitmarkProject* project = textProject(nullptr);
     {
         Flitmark::SceneHandle scene = project->projectAddress()->getStartScene();
@@ -147,7 +139,6 @@ void BM_SystemTextUnchanged(benchmark::State& state)
         for (auto _ : state) text.update();
     }
     delete project;
-    systemsDown();
 }
 BENCHMARK(BM_SystemTextUnchanged)->Unit(benchmark::kNanosecond);
 
