@@ -31,6 +31,9 @@ MainMenuBaseTask::~MainMenuBaseTask()
 
 int32_t MainMenuBaseTask::hitMapCursor(float x, float y) const
 {
+    // Mask value v marks item v - 1; 0 is no item. A value past the table would move the
+    // cursor where no entry is.
     const int32_t value = hitMap.getValue(x, y);
-    return cursorTable && cursorTable->contains(value) ? value : -1;
+    const int32_t item = value - 1;
+    return value > 0 && cursorTable && cursorTable->contains(item) ? item : -1;
 }

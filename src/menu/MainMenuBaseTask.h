@@ -19,8 +19,8 @@ public:
 
     bool canLeave() override { return state == kStateLeave; }
 
-    // The hit map's value at a screen position as a cursor: only a value that names an entry
-    // of the cursor table, else -1.
+    // The item under a screen position by the hit map (value v is item v - 1, 0 none): only an
+    // item of the cursor table, else -1.
     int32_t hitMapCursor(float x, float y) const;
 
     MessageManager* messageWindow = nullptr;

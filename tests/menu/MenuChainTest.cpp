@@ -16,6 +16,7 @@
 #include "menu/ButtonGuide.h"
 #include "menu/CommonMenuFMTask.h"
 #include "menu/FlitmarkScenePlayerWithObserver.h"
+#include "runtime/ResDat.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "support/MenuHarness.h"
@@ -321,6 +322,29 @@ TEST_F(MenuChainTest, ChainBackFadesOutAndChangesSceneKeepingTheHistory)
     EXPECT_EQ(fadeLevel, -16.0f);
     EXPECT_EQ(h.sounds, std::vector<int32_t>{73});
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+}
+
+TEST_F(MenuChainTest, ChainHitMapCodesAreCursorsOnlyInsideTheTable)
+{
+    // An 8-bit mask of four cells across 400 x 100 pixels: values 0, 2, 4 and 9 (value v is
+    // item v - 1).
+    static const uint8_t cells[4] = {0, 2, 4, 9};
+    screen->hitMap.data.assign(resDatCreate(0));
+    screen->hitMap.pixels = cells;
+    screen->hitMap.maskWidth = 4;
+    screen->hitMap.maskHeight = 1;
+    screen->hitMap.bitCount = 8;
+    screen->hitMap.rowStride = 4;
+    screen->hitMap.topDown = true;
+    screen->hitMap.targetWidth = 400;
+    screen->hitMap.targetHeight = 100;
+    EXPECT_EQ(screen->hitMapCursor(50, 50), -1) << "0 is no item";
+    EXPECT_EQ(screen->hitMapCursor(150, 50), 1);
+    EXPECT_EQ(screen->hitMapCursor(250, 50), 3);
+    EXPECT_EQ(screen->hitMapCursor(350, 50), -1) << "item 8 is not among the four";
+    EXPECT_EQ(screen->hitMapCursor(450, 50), -1) << "outside the mask";
+    screen->setCursorTable(nullptr);
+    EXPECT_EQ(screen->hitMapCursor(150, 50), -1) << "no table: no cursor";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "graphic/Fade.h"
 #include "match/MatchSettings.h"
+#include "online/NetworkManager.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "menu/OutgameTask.h"
@@ -324,6 +325,36 @@ TEST(MenuHarnessRecorderTest, MenuHarnessRecordsSettingsAndSaveWrites)
     PlayerSaveFile::shutdown();
     matchSettings = saved;
     playerTableClear();
+}
+
+TEST_F(OutgameBaseTest, OutgameNetworkSessionTest)
+{
+    struct Case {
+        int32_t phase, kind;
+        uint8_t connected;
+        uint32_t word;
+        bool want;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0, false},  // idle
+        {2, 0, 0, 0, false},  // a local link, not the internet
+        {2, 1, 0, 0, true},   // running, not connected yet
+        {2, 1, 1, 0, false},  // connected with neither session bit
+        {2, 1, 1, 1, true},   {2, 1, 1, 2, true}, {2, 1, 1, 4, false},
+    };
+    EXPECT_FALSE(screen->isNetworkSessionActive()) << "no manager";
+    NetworkManager_Win manager;
+    NetworkManager* saved = networkManager;
+    networkManager = &manager;
+    for (const Case& c : cases) {
+        manager.phase = c.phase;
+        manager.connectionKind = c.kind;
+        manager.connectionOpen = c.connected;
+        manager.sessionWord = c.word;
+        EXPECT_EQ(screen->isNetworkSessionActive(), c.want) << c.phase << " " << c.kind << " " << int(c.connected) << " " << c.word;
+    }
+    manager.phase = 0;
+    networkManager = saved;
 }
 
 } // namespace
