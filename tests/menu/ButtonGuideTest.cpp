@@ -314,10 +314,22 @@ TEST(PlayerIconTest, PlayerIconSizeMaskTwoLoadsOnlyM)
     EXPECT_EQ(icons->icons[0][1][5], nullptr);
 
     // Out-of-range indexes load nothing; no size bit returns to idle at once.
-    const uint8_t wild[3] = {200, 31, 255};
-    icons->request(wild, 0);
+    auto loaded = [&] {
+        int n = 0;
+        for (auto& kind : icons->icons)
+            for (auto& size : kind)
+                for (ResTex* icon : size) n += icon != nullptr;
+        return n;
+    };
+    const int before = loaded();
+    const uint8_t wild[3] = {156, 30, 255};
+    icons->request(wild, 2);
+    ASSERT_TRUE(h.runUntil([&] { return icons->loading == 0; }, 1000000));
+    EXPECT_EQ(loaded(), before);
+    icons->request(triple, 0);
     h.frame();
     EXPECT_EQ(icons->loading, 0);
+    EXPECT_EQ(loaded(), before);
     TaskBase::kill(icons);
     h.frame();
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
