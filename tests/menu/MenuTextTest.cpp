@@ -215,8 +215,14 @@ TEST_F(MenuTextTest, MenuTextFontArchivesByAreaAndType)
     EXPECT_STREQ(menuTextFontArchive(0, 1), "vost/text/menu/mainmenu_F0Japanese.narc");
     load(textLayout(R"({"font_type": 1})", "[255, 255, 255, 255]"));
     Flitmark::CastHandle cast = box(flat);
-    menuTextLoadFont(manager, cast, 0, -1);
+    menuTextLoadFont(manager, cast, 8, -1);
     EXPECT_FALSE(cast);
+    // Every archive the table names is in the asset root.
+    for (int area = 0; area <= 8; ++area)
+        for (int type = 0; type <= 3; ++type) {
+            Flitmark::CastHandle none;
+            menuTextLoadFont(manager, none, area, type);
+        }
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
 }
 
