@@ -65,6 +65,14 @@ public:
         backScene = 5;
     }
     void onEnter() override { ++enters; }
+    // Moves item 0's panel just before the player draws.
+    void onSceneDraw(FlitmarkScenePlayer* player) override
+    {
+        ++draws;
+        Flitmark::LayerHandle layer = player->findLayer("item0");
+        Flitmark::CastHandle cast = layer->findCast("panel");
+        static_cast<Flitmark::Cast2D*>(cast.get())->setPosition(777.0f, 540.0f);
+    }
     void onButton(int32_t kind, int32_t at) override
     {
         buttons.push_back(kind);
@@ -108,6 +116,7 @@ public:
         *y = 540.0f - p.y;
     }
 
+    int draws = 0;
     bool hoverMoves = false;
     int hovered = 0;
     int enters = 0;
@@ -345,6 +354,37 @@ TEST_F(MenuChainTest, ChainHitMapCodesAreCursorsOnlyInsideTheTable)
     EXPECT_EQ(screen->hitMapCursor(450, 50), -1) << "outside the mask";
     screen->setCursorTable(nullptr);
     EXPECT_EQ(screen->hitMapCursor(150, 50), -1) << "no table: no cursor";
+}
+
+TEST_F(MenuChainTest, ChainPressNamesLongerThanTwentyEightQueueNothing)
+{
+    const std::string name28(28, 'n'), name29(29, 'm'), name40(40, 'k');
+    screen->requestLayerPress(screen->scenePlayer, name28.c_str(), 4);
+    EXPECT_EQ(screen->pressPending, 1);
+    EXPECT_EQ(std::string(screen->pressLayerName), name28);
+    EXPECT_EQ(screen->pressValue, 4);
+    screen->pressPending = 0;
+    screen->requestLayerPress(screen->scenePlayer, name29.c_str(), 5);
+    EXPECT_EQ(screen->pressPending, 0);
+    EXPECT_EQ(std::string(screen->pressLayerName), name29) << "copied, but not queued";
+    screen->requestLayerPress(screen->scenePlayer, name40.c_str(), 6);
+    EXPECT_EQ(screen->pressPending, 0);
+    EXPECT_EQ(std::string(screen->pressLayerName), std::string(29, 'k')) << "at most 29 characters";
+}
+
+TEST_F(MenuChainTest, ChainObserverIsToldBeforeDrawingAndItsChangeShows)
+{
+    open();
+    auto* player = static_cast<FlitmarkScenePlayerWithObserver*>(screen->scenePlayer);
+    ASSERT_EQ(player->observer, static_cast<FMCObserverProtocol*>(screen));
+    player->draw();
+    EXPECT_EQ(screen->draws, 1);
+    float x, y;
+    screen->itemScreenPosition(0, &x, &y);
+    EXPECT_FLOAT_EQ(x, 777.0f + 960.0f) << "the observer's move is in place when the scene draws";
+    player->observer = nullptr;
+    player->draw();
+    EXPECT_EQ(screen->draws, 1);
 }
 
 } // namespace
