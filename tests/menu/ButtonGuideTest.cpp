@@ -18,6 +18,7 @@
 #include "menu/MenuSequencerLink.h"
 #include "menu/PlayerChangeTask.h"
 #include "menu/PlayerIconResource.h"
+#include "runtime/FileArchive.h"
 #include "runtime/InputServices.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/UserIdTable.h"
@@ -210,6 +211,22 @@ TEST_F(ButtonGuideTest, GuideShowsTheSignedInNameOnceStrippedAndBounded)
     inputUserServicesRelease();
 }
 
+TEST(ButtonGuideHiddenTest, GuideBuiltWithPanelsHiddenStartsWithoutThem)
+{
+    MenuHarness h;
+    ButtonGuide* guide = ButtonGuide::create(nullptr, 1);
+    ASSERT_TRUE(guide && guide->ready);
+    EXPECT_EQ(guide->panelsHidden, 1);
+    Flitmark::LayerHandle panel = guide->scenePlayer->findLayer("controller_3p");
+    EXPECT_TRUE(panel->isHidden());
+    Flitmark::LayerHandle first = guide->scenePlayer->findLayer("controller_1p");
+    EXPECT_TRUE(first->findCast("activeuser")->isHidden());
+    panel.release();
+    first.release();
+    ButtonGuide::destroy(guide);
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+}
+
 TEST(ButtonGuideNameTest, GuideNameCopyDropsControlCodesAndStopsAtSeventeen)
 {
     char16_t out[ButtonGuide::kNameUnits];
@@ -289,6 +306,22 @@ TEST(LayoutHolderTest, LayoutHolderDrawKindsAndAMissingArchive)
     a.release();
     b.release();
     c.release();
+    EXPECT_EQ(a.scenePlayer, nullptr);
+    EXPECT_EQ(a.project, nullptr);
+
+    // From an archive the caller opened: the start scene or a named one.
+    const uint32_t archive = fileOpenArchive("common/button.narc", 0, true);
+    ASSERT_NE(archive, kArchiveHandleNone);
+    LayoutHolder d, e;
+    d.create(nullptr, archive, 3);
+    e.createFromArchive(nullptr, archive, "common/button.narc");
+    fileCloseArchive(archive);
+    ASSERT_TRUE(d.ready && e.ready);
+    EXPECT_EQ(d.scenePlayer->layer, 110);
+    EXPECT_EQ(e.scenePlayer->layer, 127);
+    EXPECT_TRUE(e.scenePlayer->findLayer("menu")) << "the named scene is played";
+    d.release();
+    e.release();
     EXPECT_EQ(h.misses.size(), 1u) << "only the missing archive is reported";
 }
 
