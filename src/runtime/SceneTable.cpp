@@ -1,6 +1,7 @@
 #include "runtime/SceneTable.h"
 
 #include "match/MatchSceneFactory.h"
+#include "setup/CharacterSelect.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&placeholderFactory<4>},   // demo play, DemoPlay
     {&placeholderFactory<5>},   // MainMenuSeq from menu screen 1
     {&placeholderFactory<6>},   // endless solo mode, cNubiToko
-    {&placeholderFactory<7>},   // character select, CharacterSelect
+    {&CreateCharacterSelectScene},  // character select, CharacterSelect
     {&placeholderFactory<8>},   // pre-game settings, PreGameSettingTask
     {&matchSceneCreate},        // 2-player match, cNubi2P
     {&createStaffRoll},         // staff roll, AdventureStaffRoll

@@ -88,6 +88,8 @@ public:
     int32_t playSe(int32_t id, float volume);
     // Stop the effect with this serial (-1 is ignored).
     void stopSe(int32_t serial);
+    // Whether the effect with this serial still plays (-1: no).
+    bool isSePlaying(int32_t serial) const;
     void stopAllSe();
 
     // Load voice bank `bankId` into `slot`: from its file, or from a whole bank file in memory

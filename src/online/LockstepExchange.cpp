@@ -1,0 +1,3 @@
+#include "online/LockstepExchange.h"
+
+LockstepExchange* lockstepExchange = nullptr;

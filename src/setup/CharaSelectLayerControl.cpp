@@ -1,0 +1,583 @@
+#include "setup/CharaSelectLayerControl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "graphic/Flitmark/Cast2D.h"
+#include "graphic/Flitmark/Cast3D.h"
+#include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/Flitmark/Transform.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "menu/ButtonGuide.h"
+
+namespace CharaSelect {
+
+namespace {
+
+Flitmark::CastHandle castOf(const Flitmark::LayerHandle* layer, const char* name)
+{
+    if (!layer || !*layer) return {};
+    return (*layer)->findCast(name);
+}
+
+// "%dp" filled with one to four player numbers, written with bounds.
+void overlapName(char* out, size_t capacity, const int* players, int count)
+{
+    switch (count) {
+    case 1: std::snprintf(out, capacity, "%dp", players[0]); break;
+    case 2: std::snprintf(out, capacity, "%d_%dp", players[0], players[1]); break;
+    case 3: std::snprintf(out, capacity, "%d_%d_%dp", players[0], players[1], players[2]); break;
+    default: std::snprintf(out, capacity, "%d_%d_%d_%dp", players[0], players[1], players[2], players[3]); break;
+    }
+}
+
+// The cast "cursor%dp" of a label layer at a frame.
+void setLabelFrame(Flitmark::LayerHandle* layer, const char* format, int32_t slot, int32_t frame)
+{
+    char name[24];
+    std::snprintf(name, sizeof name, format, slot + 1);
+    setLayerCastFrame(layer, name, frame);
+}
+
+// The frame of a computer's label: slot 1 counts from 2, slots 2 and 3 from 1, slots 4-7
+// show 1 (slot 0 is never a computer's label).
+int32_t computerLabelFrame(int32_t slot, int32_t ordinal)
+{
+    if (slot == 1) return ordinal + 2;
+    if (slot == 2 || slot == 3) return ordinal + 1;
+    return 1;
+}
+
+} // namespace
+
+bool playLayerAnimation(Flitmark::LayerHandle* layer, const char* name)
+{
+    if (!layer || !*layer) return false;
+    const char* current = (*layer)->getCurrentAnimationName();
+    if (current && std::strcmp(current, name) == 0) return true;
+    const int32_t id = (*layer)->getAnimationId(name);
+    return id >= 0 && (*layer)->playAnimationById(static_cast<uint32_t>(id));
+}
+
+bool layerAnimationEnded(const Flitmark::LayerHandle* layer)
+{
+    return !layer || !*layer || (*layer)->ended();
+}
+
+void setLayerCastFrame(Flitmark::LayerHandle* layer, const char* cast, int32_t frame)
+{
+    Flitmark::CastHandle c = castOf(layer, cast);
+    if (!c) return;
+    if (frame < 0) {
+        c->setHidden(1);
+        return;
+    }
+    c->setHidden(0);
+    if (Flitmark::ImageCast* image = Flitmark::asImageCast(c.get())) image->setCropIndex(frame);
+}
+
+void setLayerCastShown(Flitmark::LayerHandle* layer, const char* cast, bool shown)
+{
+    Flitmark::CastHandle c = castOf(layer, cast);
+    if (c) c->setHidden(shown ? 0u : 1u);
+}
+
+bool layerCastPosition(const Flitmark::LayerHandle* layer, const char* cast, float* x, float* y)
+{
+    *x = *y = 0.0f;
+    Flitmark::CastHandle c = castOf(layer, cast);
+    if (!c) return false;
+    if (c->is3D) {
+        const Flitmark::Vec3 p = static_cast<Flitmark::Cast3D*>(c.get())->getPosition();
+        *x = p.x;
+        *y = p.y;
+    } else {
+        const Flitmark::Transform* t = c->getTransform();
+        if (!t) return false;
+        const Flitmark::Vec2 p = static_cast<const Flitmark::Transform2D*>(t)->getPosition();
+        *x = p.x;
+        *y = p.y;
+    }
+    return true;
+}
+
+void moveLayerCast(Flitmark::LayerHandle* layer, const char* cast, float x, float y)
+{
+    Flitmark::CastHandle c = castOf(layer, cast);
+    if (!c) return;
+    const float position[2] = {x, y};
+    flitSetCastTransform(c, position, nullptr);
+}
+
+// -- Base --------------------------------------------------------------------------------
+
+void LayerControlBase::setHidden(int32_t flag)
+{
+    hidden = flag;
+    if (hasLayer()) (*layer)->setHidden(flag != 0);
+}
+
+void LayerControlPending::playIn()
+{
+    if (state == 4) {
+        pending = 1;
+        return;
+    }
+    state = 1;
+    play("in");
+}
+
+void LayerControlPending::playOut()
+{
+    if (state == 4) {
+        pending = 2;
+        return;
+    }
+    state = 2;
+    play("out");
+}
+
+// -- Timer, team background, OK mark ---------------------------------------------------------
+
+void LayerControlTimer::update()
+{
+    switch (state) {
+    case 1:
+    case 2:
+        if (ended()) state = 3;
+        break;
+    case 4:
+        if (++frames < 2) break;
+        state = pending;
+        if (pending == 1) play("in");
+        else if (pending == 2) play("out");
+        else state = 3;
+        break;
+    default: break;
+    }
+}
+
+void LayerControlTimer::setTime(int32_t seconds)
+{
+    if (seconds < 0) seconds = 0;
+    if (seconds > 99) seconds = 99;
+    setLayerCastFrame(layer, "time_number0", seconds / 10);
+    setLayerCastFrame(layer, "time_number1", seconds % 10);
+}
+
+void LayerControlTimer::holdThen(int32_t next)
+{
+    state = 4;
+    pending = next;
+    frames = 0;
+}
+
+void LayerControlTeamBg::update()
+{
+    if (state == 0 && ended()) state = 2;
+}
+
+void LayerControlCharaOk::update()
+{
+    if (state == 1 && ended()) {
+        setHidden(1);
+        state = 2;
+    }
+}
+
+void LayerControlCharaOk::show()
+{
+    state = 0;
+    setHidden(0);
+    play("in");
+}
+
+void LayerControlCharaOk::hide()
+{
+    state = 1;
+    play("out");
+}
+
+void LayerControlCharaOk::setPosition(float px, float py)
+{
+    x = px;
+    y = py;
+    moveLayerCast(layer, "mark_ok", px, py);
+}
+
+// -- Key layout control --------------------------------------------------------------------
+
+void LayerControlControlSelect::update()
+{
+    if (state == 1 && ended()) state = 2;
+    else if (state == 3 && ended()) {
+        setHidden(1);
+        state = 0;
+    }
+}
+
+void LayerControlControlSelect::move(bool right)
+{
+    if (state != 2) return;
+    if (right) {
+        play("press_r");
+        keyLayout = keyLayout >= 8 ? 0 : keyLayout + 1;
+    } else {
+        play("press_l");
+        keyLayout = keyLayout <= 0 ? 8 : keyLayout - 1;
+    }
+    showKeyLayout();
+}
+
+void LayerControlControlSelect::showKeyLayout() { setLayerCastFrame(layer, "control_txt", keyLayout); }
+
+// -- Description window --------------------------------------------------------------------
+
+void LayerControlCharaText::update()
+{
+    if (state == 2 && ended()) {
+        setHidden(1);
+        state = 0;
+    }
+}
+
+void LayerControlCharaText::setHidden(int32_t flag) { LayerControlBase::setHidden(flag); }
+
+void LayerControlCharaText::playOut()
+{
+    state = 2;
+    play("out");
+}
+
+// -- Icon grid ---------------------------------------------------------------------------
+
+void LayerControlCharaIcon::update()
+{
+    if (state == 1 && ended()) {
+        state = 3;
+        play("loop");
+    } else if (state == 4) {
+        if (++frames < 2) return;
+        state = pending;
+        if (pending == 1) playIn();
+        else if (pending == 2) playOut();
+        else if (pending == 3) play("loop");
+    }
+}
+
+void LayerControlCharaIcon::setLock(int32_t cell, bool lock)
+{
+    if (cell < 0 || cell > 23) return;
+    if (lock) locked |= 1u << cell;
+    else locked &= ~(1u << cell);
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%d", "lock", static_cast<int>(cell + 1));
+    setLayerCastShown(layer, name, lock);
+}
+
+void LayerControlCharaIcon::holdThen(int32_t next)
+{
+    state = 4;
+    pending = next;
+    frames = 0;
+}
+
+// -- Cursor -------------------------------------------------------------------------------
+
+void LayerControlCharaCursor::update()
+{
+    if (hidden) return;
+    if ((state == 3 || state == 4) && ++frames >= 2) {
+        const int32_t next = pending;
+        state = pending = 0;
+        if (next == 0) setActive(false);
+        else if (next == 1) setHiddenLook();
+        else if (next == 2) setDecided();
+    }
+    x = targetX;
+    y = targetY;
+    moveLayerCast(layer, "cursor_nul", x, y);
+    moveLayerCast(label, "cursor_nul", x, y);
+}
+
+void LayerControlCharaCursor::setHidden(int32_t flag)
+{
+    LayerControlBase::setHidden(flag);
+    if (label && *label) (*label)->setHidden(flag != 0);
+}
+
+void LayerControlCharaCursor::setActive(bool show)
+{
+    if (hidden) return;
+    if (state == 1 || show) {
+        if (hasLayer()) (*layer)->setHidden(false);
+        if (label && *label) (*label)->setHidden(false);
+    }
+    if (state == 3 || state == 4) {
+        pending = 0;
+        return;
+    }
+    pending = state;
+    state = 0;
+    playLayerAnimation(label, "loop_on");
+}
+
+void LayerControlCharaCursor::setHiddenLook()
+{
+    if (state == 3 || state == 4) {
+        pending = 1;
+        return;
+    }
+    state = 1;
+    if (hasLayer()) (*layer)->setHidden(true);
+    if (label && *label) (*label)->setHidden(true);
+}
+
+void LayerControlCharaCursor::setDecided()
+{
+    if (state == 3 || state == 4) {
+        pending = 2;
+        return;
+    }
+    state = 2;
+    if (hasLayer()) (*layer)->setHidden(true);
+    playLayerAnimation(label, "loop_off");
+}
+
+void LayerControlCharaCursor::setPosition(float px, float py)
+{
+    x = targetX = px;
+    y = targetY = py;
+    moveLayerCast(layer, "cursor_nul", px, py);
+    moveLayerCast(label, "cursor_nul", px, py);
+}
+
+void LayerControlCharaCursor::showOwnLabel() { setLabelFrame(label, "cursor%dp", slot, 1); }
+
+void LayerControlCharaCursor::showComputerLabel(int32_t ordinal)
+{
+    if (slot == 0) return;
+    setLabelFrame(label, "cursor%dp", slot, computerLabelFrame(slot, ordinal));
+}
+
+void LayerControlCharaCursor::setOverlap(int32_t mask)
+{
+    if (!isActive() || mask == overlapMask) return;
+    if (mask == 0) {
+        if (hasLayer()) (*layer)->setHidden(true);
+    } else {
+        int players[4] = {};
+        int count = 0;
+        for (int n = 0; n < 8 && count < 4; ++n)
+            if (mask & (1 << n)) players[count++] = n + 1;
+        char name[24];
+        overlapName(name, sizeof name, players, count);
+        play(name);
+        if (hasLayer()) (*layer)->setHidden(false);
+    }
+    overlapMask = mask;
+    pending = state == 3 || state == 4 ? pending : state;
+    state = 3;
+    frames = 0;
+}
+
+// -- Team cursor ---------------------------------------------------------------------------
+
+void LayerControlTeamCursor::update()
+{
+    if (state != 3 || ++frames < 2) return;
+    state = pending;
+    if (pending == 0) setActive();
+    else if (pending == 1) {
+        play("loop_off");
+        showLeftArrow(false);
+        showRightArrow(false);
+    } else if (pending == 2) press();
+}
+
+void LayerControlTeamCursor::setHidden(int32_t flag)
+{
+    LayerControlBase::setHidden(flag);
+    if (arrows && *arrows) (*arrows)->setHidden(flag != 0);
+}
+
+void LayerControlTeamCursor::setActive()
+{
+    if (state == 3) {
+        pending = 0;
+        return;
+    }
+    state = 0;
+    play("loop_on");
+    playLayerAnimation(arrows, "loop");
+}
+
+void LayerControlTeamCursor::press()
+{
+    if (state == 3) {
+        pending = 2;
+        return;
+    }
+    state = 2;
+    play("press");
+    showLeftArrow(false);
+    showRightArrow(false);
+}
+
+void LayerControlTeamCursor::setTeamIcon(int32_t cell)
+{
+    if (cell >= 0) setLayerCastFrame(layer, "team_icon", cell);
+}
+
+void LayerControlTeamCursor::showOwnLabel() { setLabelFrame(layer, "cursor%dp_team", slot, 1); }
+
+void LayerControlTeamCursor::showComputerLabel(int32_t ordinal)
+{
+    if (slot == 0) return;
+    setLabelFrame(layer, "cursor%dp_team", slot, computerLabelFrame(slot, ordinal));
+}
+
+void LayerControlTeamCursor::showRightArrow(bool shown)
+{
+    if (rightShown == (shown ? 1 : 0)) return;
+    rightShown = shown ? 1 : 0;
+    setLayerCastShown(arrows, "arrow_r01", shown);
+}
+
+void LayerControlTeamCursor::showLeftArrow(bool shown)
+{
+    if (leftShown == (shown ? 1 : 0)) return;
+    leftShown = shown ? 1 : 0;
+    setLayerCastShown(arrows, "arrow_l01", shown);
+}
+
+void LayerControlTeamCursor::setPosition(float px, float py)
+{
+    x = px;
+    y = py;
+    for (const char* cast : {"team_icon", "cursor_nul", "icon_ok"}) moveLayerCast(layer, cast, px, py);
+    for (const char* cast : {"arrow_l", "arrow_r"}) moveLayerCast(arrows, cast, px, py);
+}
+
+// -- Info panel ---------------------------------------------------------------------------
+
+int32_t LayerControlCharaInfo::seatCount() const
+{
+    static constexpr int32_t kSeats[4] = {1, 2, 4, 8};
+    return layoutKind >= 0 && layoutKind <= 3 ? kSeats[layoutKind] : 0;
+}
+
+bool LayerControlCharaInfo::slotCastName(int32_t slot, const char* name, char* out, int capacity) const
+{
+    if (slot < 0 || slot >= kSlots) return false;
+    if (layoutKind == 0) {
+        if (slot != 0) return false;
+        std::snprintf(out, static_cast<size_t>(capacity), "%s", name);
+        return true;
+    }
+    if (slot >= seatCount() || (absentMask & (1u << slot))) return false;
+    std::snprintf(out, static_cast<size_t>(capacity), "%s_%dp", name, static_cast<int>(slot + 1));
+    return true;
+}
+
+void LayerControlCharaInfo::update()
+{
+    for (SystemTextControl& name : names) name.update();
+}
+
+void LayerControlCharaInfo::setHidden(int32_t flag)
+{
+    LayerControlBase::setHidden(flag);
+    for (SystemTextControl& name : names) name.visible = flag ? 0 : 1;
+}
+
+void LayerControlCharaInfo::setLayer(Flitmark::LayerHandle* handle)
+{
+    layer = handle;
+    if (!hasLayer()) return;
+    for (int32_t n = 0; n < kSlots; ++n) {
+        char cast[24];
+        std::snprintf(cast, sizeof cast, "sysfont_%dp", static_cast<int>(n + 1));
+        if ((*layer)->findCast(cast)) names[n].attach(*layer, cast, 0);
+    }
+}
+
+void LayerControlCharaInfo::setCastFrame(int32_t slot, const char* name, int32_t frame)
+{
+    char cast[40];
+    if (slotCastName(slot, name, cast, sizeof cast)) setLayerCastFrame(layer, cast, frame);
+}
+
+void LayerControlCharaInfo::setCastShown(int32_t slot, const char* name, bool shown)
+{
+    char cast[40];
+    if (slotCastName(slot, name, cast, sizeof cast)) setLayerCastShown(layer, cast, shown);
+}
+
+void LayerControlCharaInfo::setCharacter(int32_t slot, int32_t cell)
+{
+    setCastFrame(slot, "chara", cell);
+    setCastFrame(slot, "chara_name", cell);
+}
+
+void LayerControlCharaInfo::setPanelHidden(int32_t slot, bool hide)
+{
+    static const char* const kCommon[] = {"chara", "chara_name", "chara_spec", "chara_spec_name", "control_txt"};
+    for (const char* name : kCommon) setCastShown(slot, name, !hide);
+    if (layoutKind == 1)
+        for (const char* name : {"player", "user_name"}) setCastShown(slot, name, !hide);
+    if (layoutKind == 2)
+        for (const char* name : {"team", "player", "user_name", "line"}) setCastShown(slot, name, !hide);
+}
+
+void LayerControlCharaInfo::setPictureDim(int32_t slot, bool dim)
+{
+    char cast[24];
+    std::snprintf(cast, sizeof cast, "null_chara%dp", static_cast<int>((slot & 7) + 1));
+    Flitmark::CastHandle c = castOf(layer, cast);
+    // Colours are bytes R, G, B, A from the low end.
+    if (c) c->setColor(dim ? 0xFF646464u : 0xFFFFFFFFu);
+}
+
+void LayerControlCharaInfo::setVoiceMark(int32_t slot, bool on)
+{
+    if (slot < 0 || slot >= kSlots) return;
+    if (on) voiceMask = static_cast<uint8_t>(voiceMask | (1u << slot));
+    else voiceMask = static_cast<uint8_t>(voiceMask & ~(1u << slot));
+}
+
+void LayerControlCharaInfo::okMarkPosition(int32_t slot, float* px, float* py) const
+{
+    *px = *py = 0.0f;
+    if (layoutKind < 1 || slot < 0 || slot >= seatCount()) return;
+    char cast[32];
+    std::snprintf(cast, sizeof cast, "pos_mark_ok_%dp", static_cast<int>(slot + 1));
+    layerCastPosition(layer, cast, px, py);
+}
+
+void LayerControlCharaInfo::keyLayoutPosition(int32_t slot, float* px, float* py) const
+{
+    char cast[40];
+    if (layoutKind == 3) std::snprintf(cast, sizeof cast, "pos_control_select_%dp", static_cast<int>((slot & 7) + 1));
+    else std::snprintf(cast, sizeof cast, "null_chara%dp", static_cast<int>((slot & 7) + 1));
+    layerCastPosition(layer, cast, px, py);
+}
+
+void LayerControlCharaInfo::showName(TaskBase* owner, int32_t slot, const char16_t* name)
+{
+    if (slot < 0 || slot >= kSlots) return;
+    buttonGuideCopyName(nameText[slot], name);
+    setCastShown(slot, "user_name", true);
+    if (names[slot].cast) names[slot].setString(owner, nameText[slot], 0.0f, 0);
+}
+
+void LayerControlCharaInfo::hideName(int32_t slot)
+{
+    if (slot < 0 || slot >= kSlots) return;
+    setCastShown(slot, "user_name", false);
+    names[slot].clear();
+}
+
+} // namespace CharaSelect

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <cstdint>
+
+#include "graphic/Flitmark/Handle.h"
+#include "menu/SystemTextControl.h"
+
+class TaskBase;
+
+// The small controllers that animate the layers of the character select screen. Each holds
+// a pointer to one handle of the screen's layer table, a state and a frame counter; every
+// operation does nothing without a layer, a cast or an animation of the name it asks for.
+// States 3 and 4 of the controllers with a `pending` value are holds: the controller waits
+// one frame, then applies `pending`.
+namespace CharaSelect {
+
+// Play a named animation on a layer unless it is already the current one; false without a
+// layer or such an animation.
+bool playLayerAnimation(Flitmark::LayerHandle* layer, const char* name);
+// Whether the layer's animation has ended (true without a layer).
+bool layerAnimationEnded(const Flitmark::LayerHandle* layer);
+// Image index of a named cast; a negative frame hides it, other frames show it. A frame
+// outside the cast's range leaves its image.
+void setLayerCastFrame(Flitmark::LayerHandle* layer, const char* cast, int32_t frame);
+void setLayerCastShown(Flitmark::LayerHandle* layer, const char* cast, bool shown);
+// Position of a named cast (layout coordinates); false, and (0, 0), when there is none.
+bool layerCastPosition(const Flitmark::LayerHandle* layer, const char* cast, float* x, float* y);
+void moveLayerCast(Flitmark::LayerHandle* layer, const char* cast, float x, float y);
+
+class LayerControlBase {
+public:
+    virtual ~LayerControlBase() = default;
+    // Once a frame.
+    virtual void update() {}
+    virtual void setLayer(Flitmark::LayerHandle* handle) { layer = handle; }
+    // Store the flag and hide or show the layer.
+    virtual void setHidden(int32_t flag);
+
+    bool hasLayer() const { return layer && *layer; }
+    // Play a named animation on the bound layer.
+    bool play(const char* name) { return playLayerAnimation(layer, name); }
+    bool ended() const { return layerAnimationEnded(layer); }
+
+    int32_t state = 0;
+    Flitmark::LayerHandle* layer = nullptr;
+    int32_t hidden = 0;
+    int32_t frames = 0;
+};
+
+// A controller with a value applied after a one-frame hold; "in" is state 1, "out" state 2.
+class LayerControlPending : public LayerControlBase {
+public:
+    void playIn();
+    void playOut();
+
+    int32_t pending = 0;
+};
+
+class LayerControlMenuTitle : public LayerControlBase {};
+
+class LayerControlTimer : public LayerControlPending {
+public:
+    void update() override;
+    // Seconds shown as two digits, clamped to 0-99.
+    void setTime(int32_t seconds);
+    // Hold for one frame, then play `next` (1 "in", 2 "out").
+    void holdThen(int32_t next);
+};
+
+class LayerControlTeamBg : public LayerControlBase {
+public:
+    void update() override;
+};
+
+class LayerControlCharaOk : public LayerControlBase {
+public:
+    void update() override;
+    void show();
+    void hide();
+    void setPosition(float px, float py);
+
+    float x = 0.0f, y = 0.0f;
+};
+
+class LayerControlControlSelect : public LayerControlBase {
+public:
+    void update() override;
+    // Only when ready (state 2): right raises the layout (8 wraps to 0), left lowers it.
+    void move(bool right);
+    void showKeyLayout();
+
+    int32_t keyLayout = 0;
+    uint8_t decided = 0;
+};
+
+// Eight are made and kept; the screen neither binds nor updates them.
+class LayerControlStyleSelect : public LayerControlBase {
+public:
+    int32_t style = 0;
+};
+
+class LayerControlCharaText : public LayerControlBase {
+public:
+    void update() override;
+    void setHidden(int32_t flag) override;
+    void playOut();
+};
+
+class LayerControlCharaIcon : public LayerControlPending {
+public:
+    void update() override;
+    void setLock(int32_t cell, bool locked);
+    void holdThen(int32_t next);
+
+    uint32_t enabled = 0;
+    uint32_t locked = 0;
+};
+
+class LayerControlCharaCursor : public LayerControlPending {
+public:
+    void update() override;
+    void setHidden(int32_t flag) override;
+    void setActive(bool show);
+    void setHiddenLook();
+    void setDecided();
+    void setPosition(float px, float py);
+    void showOwnLabel();
+    void showComputerLabel(int32_t ordinal);
+    // The combined label of the cursors sharing this one's cell (bit per slot).
+    void setOverlap(int32_t mask);
+    // Active: state 0, or a hold that returns to 0.
+    bool isActive() const { return state == 0 || ((state == 3 || state == 4) && pending == 0); }
+
+    float x = 0.0f, y = 0.0f, targetX = 0.0f, targetY = 0.0f;
+    int32_t overlapMask = 0;
+    uint8_t cell = 0xFF;
+    uint8_t slot = 0;
+    Flitmark::LayerHandle* label = nullptr;
+};
+
+class LayerControlTeamCursor : public LayerControlPending {
+public:
+    void update() override;
+    void setHidden(int32_t flag) override;
+    void setActive();
+    void press();
+    void setTeamIcon(int32_t cell);
+    void showOwnLabel();
+    void showComputerLabel(int32_t ordinal);
+    void showRightArrow(bool shown);
+    void showLeftArrow(bool shown);
+    void setPosition(float px, float py);
+
+    Flitmark::LayerHandle* arrows = nullptr;
+    uint8_t slot = 0;
+    uint8_t rightShown = 1, leftShown = 1;
+    float x = 0.0f, y = 0.0f;
+    uint8_t team = 0;
+};
+
+// The per-player info panel: pictures, names, key layouts and team marks of each slot.
+class LayerControlCharaInfo : public LayerControlBase {
+public:
+    static constexpr int kSlots = 8;
+
+    void update() override;
+    void setHidden(int32_t flag) override;
+    void setLayer(Flitmark::LayerHandle* handle) override;
+    void setCastFrame(int32_t slot, const char* name, int32_t frame);
+    void setCastShown(int32_t slot, const char* name, bool shown);
+    void setCharacter(int32_t slot, int32_t cell);
+    void setPanelHidden(int32_t slot, bool hide);
+    void setPictureDim(int32_t slot, bool dim);
+    void setVoiceMark(int32_t slot, bool on);
+    void okMarkPosition(int32_t slot, float* px, float* py) const;
+    void keyLayoutPosition(int32_t slot, float* px, float* py) const;
+    // The name of slot n shown from a player name (stripped of control codes and bounded).
+    void showName(TaskBase* owner, int32_t slot, const char16_t* name);
+    void hideName(int32_t slot);
+
+    int32_t layoutKind = 0;
+    uint8_t voiceMask = 0;
+    uint8_t absentMask = 0;
+    SystemTextControl names[kSlots];
+    char16_t nameText[kSlots][18] = {};
+
+private:
+    int32_t seatCount() const;
+    // The cast name of a slot ("name" or "name_%dp"); false for a slot that has no cast.
+    bool slotCastName(int32_t slot, const char* name, char* out, int capacity) const;
+};
+
+} // namespace CharaSelect
