@@ -555,6 +555,8 @@ void CharacterSelect::openTeamPhase()
     const bool network = isNetworkMatch();
     if (network) startTime = static_cast<int64_t>(msClock());
     countdown = 0;
+    // The menu player picks the teams from slot 0 again, as it did the characters.
+    controllingSlot = 0;
     setLayerCastFrame(title.layer, "mainmenu_logo", 1);
     teamBg.setHidden(0);
     teamBg.state = 0;

@@ -1,0 +1,404 @@
+// Character select offline, frame by frame: layouts and next scenes, grid navigation, the
+// roulette, computers picked in turn, teams, key layouts and the entries written on leaving.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "graphic/Fade.h"
+#include "match/MatchSettings.h"
+#include "runtime/Clock.h"
+#include "runtime/Input.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/Random.h"
+#include "runtime/Scene.h"
+#include "setup/CharacterSelect.h"
+#include "support/MenuHarness.h"
+
+namespace {
+
+constexpr uint32_t kDecide = 0x1, kCancel = 0x2, kAllDecide = 0x8, kRight = 0x10, kLeft = 0x20, kUp = 0x40,
+                   kDown = 0x80, kRandom = 0x800;
+
+enum class Setup { Single, Local, Roster };
+
+void prepare(Setup setup, int count, int computers, int rule = 1)
+{
+    std::memset(&matchSettings, 0, sizeof matchSettings);
+    std::memset(&matchRoster, 0, sizeof matchRoster);
+    std::memset(&playerTable, 0, sizeof playerTable);
+    switch (setup) {
+    case Setup::Single: matchSetupSingle(rule); break;
+    case Setup::Local: matchSetupLocal(rule, count, computers); break;
+    case Setup::Roster:
+        matchSettings.sceneKind = 4;
+        matchSettings.rule = rule;
+        matchRoster.entrantCount = static_cast<uint8_t>(count);
+        matchRoster.computerCount = static_cast<uint8_t>(computers);
+        rosterFillNames();
+        rosterSetDefaultCharacters();
+        break;
+    }
+}
+
+// The screen under a harness; the screen runs until its character phase takes input.
+struct Screen {
+    explicit Screen(int32_t from = 5) : h(7, from)
+    {
+        sceneHistory.reset(5);
+        screen = new CharacterSelect(nullptr);
+        h.adopt(screen);
+    }
+    void open()
+    {
+        ASSERT_TRUE(h.runUntil([&] { return screen->step == CharacterSelect::kStepCharacters; }, 60));
+    }
+    // One press of `bits` by a player: pressed this frame, released the next.
+    void press(int player, uint32_t bits)
+    {
+        h.hold(player, bits);
+        h.frame();
+        h.release(player, bits);
+        h.frame();
+    }
+    void repeat(int player, uint32_t bits)
+    {
+        h.pulse(player, bits);
+        h.frame();
+    }
+    // Every player presses decide every other frame until a scene is asked for.
+    bool decideUntilLeaving(int limit = 2000)
+    {
+        for (int i = 0; i < limit && h.sceneRequests.empty(); ++i) {
+            for (int p = 0; p < 4; ++p) (i & 1) ? h.release(p, kDecide) : h.hold(p, kDecide);
+            h.frame();
+        }
+        return !h.sceneRequests.empty();
+    }
+
+    MenuHarness h;
+    CharacterSelect* screen = nullptr;
+};
+
+struct LayoutCase {
+    Setup setup;
+    int count;
+    int computers;
+    int layoutKind;
+    int nextScene;
+    int countWritten;
+};
+
+class CharaSelectLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(CharaSelectLayoutTest, CharaSelectLayoutAndNextScene)
+{
+    const LayoutCase& c = GetParam();
+    prepare(c.setup, c.count, c.computers);
+    Screen s;
+    EXPECT_EQ(s.screen->layoutKind, c.layoutKind);
+    s.open();
+    ASSERT_TRUE(s.decideUntilLeaving());
+    EXPECT_EQ(s.h.sceneRequests.front().scene, c.nextScene);
+    EXPECT_EQ(matchSettings.playerCount, c.countWritten);
+    EXPECT_EQ(s.screen->step, CharacterSelect::kStepIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectLayoutTest,
+                         ::testing::Values(LayoutCase{Setup::Single, 1, 0, 0, 6, 2},
+                                           LayoutCase{Setup::Local, 1, 0, 0, 9, 1},
+                                           LayoutCase{Setup::Local, 2, 0, 1, 9, 2},
+                                           LayoutCase{Setup::Local, 2, 1, 1, 9, 2},
+                                           LayoutCase{Setup::Local, 3, 0, 2, 20, 3},
+                                           LayoutCase{Setup::Local, 4, 3, 2, 20, 4},
+                                           LayoutCase{Setup::Roster, 2, 1, 3, 9, 0},
+                                           LayoutCase{Setup::Roster, 3, 2, 3, 20, 0},
+                                           LayoutCase{Setup::Roster, 8, 7, 3, 20, 0}));
+
+TEST(CharaSelectTimerTest, CharaSelectSinglePlayTimesOutIntoTheEndlessMode)
+{
+    prepare(Setup::Single, 1, 0);
+    Screen s;
+    s.open();
+    s.h.frame();
+    EXPECT_EQ(s.screen->countdown, 30);
+    s.h.frames(5);
+    EXPECT_FALSE(s.screen->timeUp);
+    // Thirty-one seconds ago: time is up, the value shown holds at 0 and the player decides.
+    s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
+    s.h.frame();
+    EXPECT_EQ(s.screen->countdown, 0);
+    EXPECT_TRUE(s.screen->timeUp);
+    ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 200));
+    EXPECT_EQ(s.h.sceneRequests.front().scene, 6);
+    EXPECT_EQ(matchSettings.playerCount, 2);
+}
+
+TEST(CharaSelectTimerTest, CharaSelectTimeUpForcesNothingAmongSeveralHumans)
+{
+    prepare(Setup::Local, 2, 0);
+    Screen s;
+    s.open();
+    s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
+    s.h.frames(10);
+    EXPECT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerChoose);
+    EXPECT_EQ(s.screen->players[1].playerStep, CharacterSelect::kPlayerChoose);
+    EXPECT_TRUE(s.h.sceneRequests.empty());
+}
+
+TEST(CharaSelectNavigationTest, CharaSelectGridTables)
+{
+    struct Move {
+        int cell, direction, variant, to;  // direction 0 left, 1 right, 2 up, 3 down
+    };
+    const Move moves[] = {
+        {0, 0, 0, 4},   {4, 1, 0, 0},   {0, 2, 0, 20},  {2, 2, 0, 21},  {20, 3, 0, 0},  {23, 1, 0, 20},
+        {20, 0, 0, 23}, {17, 3, 0, 21}, {22, 2, 0, 18}, {14, 1, 0, 10}, {2, 2, 1, 22},  {17, 3, 1, 22},
+        {21, 2, 1, 17}, {21, 3, 1, 2},  {22, 2, 1, 17}, {22, 3, 1, 3},  {21, 3, 2, 1},  {22, 3, 2, 2},
+        {21, 2, 2, 17}, {2, 2, 2, 21},  {7, 3, 1, 12},
+    };
+    for (const Move& m : moves)
+        EXPECT_EQ(CharacterSelect::navigate(m.cell, m.direction, m.variant), m.to)
+            << m.cell << " dir " << m.direction << " variant " << m.variant;
+
+    struct History {
+        uint8_t cells[6];
+        int variant;
+    };
+    const History histories[] = {
+        {{2, 7, 0xFF, 0xFF, 0xFF, 0xFF}, 1},  {{21, 17, 12, 0xFF, 0xFF, 0xFF}, 1}, {{22, 17, 12, 7, 0xFF, 0xFF}, 2},
+        {{17, 22, 21, 0xFF, 0xFF, 0xFF}, 2}, {{17, 21, 22, 0xFF, 0xFF, 0xFF}, 1}, {{2, 3, 7, 0xFF, 0xFF, 0xFF}, 0},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0},
+    };
+    for (const History& h : histories)
+        EXPECT_EQ(CharacterSelect::navigationVariant(h.cells), h.variant) << int(h.cells[0]) << "," << int(h.cells[1]);
+}
+
+TEST(CharaSelectNavigationTest, CharaSelectMiddleColumnComesBackUp)
+{
+    prepare(Setup::Single, 1, 0);
+    matchSettings.entries[0].character = 2;
+    Screen s;
+    s.open();
+    std::vector<int> cells;
+    for (uint32_t move : {kUp, kDown, kDown, kDown, kDown, kDown, kUp, kDown}) {
+        s.repeat(0, move);
+        cells.push_back(s.screen->slots[0].cursor);
+    }
+    // 2 up wraps to 21, back down to 2; then down the middle column into the bottom row,
+    // whose up leads back to 17; from 17 (last in 22) down is 21, and 21 down is the top.
+    EXPECT_EQ(cells, (std::vector<int>{21, 2, 7, 12, 17, 22, 17, 21}));
+    s.repeat(0, kDown);
+    EXPECT_EQ(s.screen->slots[0].cursor, 2);
+    EXPECT_GE(std::count(s.h.sounds.begin(), s.h.sounds.end(), 75), 9);
+}
+
+TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutWrapsAndIsWritten)
+{
+    struct Case {
+        uint32_t profileLayout;
+        std::vector<uint32_t> moves;
+        int written;
+    };
+    const Case cases[] = {
+        {8, {kRight}, 0},
+        {0, {kLeft}, 8},
+        {0x7FFFF, {}, 8},  // a profile word past 8 starts at 8
+        {3, {kRight, kRight, kLeft}, 4},
+    };
+    for (const Case& c : cases) {
+        prepare(Setup::Local, 2, 0);
+        playerTable.entries[0].game.profileFlags = c.profileLayout << 13;
+        Screen s;
+        s.open();
+        s.press(0, kDecide);
+        ASSERT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerKeyLayout);
+        s.h.frame();
+        for (uint32_t move : c.moves) s.repeat(0, move);
+        s.press(0, kDecide);
+        EXPECT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerDecided);
+        EXPECT_EQ(matchSettings.entries[0].keyLayout, c.written) << c.profileLayout;
+    }
+}
+
+// An independent model of the roulette: the generator's step and scaling, five cells kept.
+std::vector<int> modelRoulette(uint32_t seed, int picks)
+{
+    std::vector<int> out;
+    int recent[5] = {-1, -1, -1, -1, -1};
+    int index = 0;
+    for (int i = 0; i < picks; ++i) {
+        std::vector<int> candidates;
+        for (int cell = 0; cell < 24; ++cell)
+            if (std::find(recent, recent + 5, cell) == recent + 5) candidates.push_back(cell);
+        seed = seed * 1566083941u + 2531011u;
+        const uint32_t k = ((seed >> 16) * static_cast<uint32_t>(candidates.size())) >> 16;
+        out.push_back(candidates[k]);
+        recent[index] = candidates[k];
+        index = (index + 1) % 5;
+    }
+    return out;
+}
+
+TEST(CharaSelectRouletteTest, CharaSelectRouletteEveryThirdFrameThenDecides)
+{
+    prepare(Setup::Single, 1, 0);
+    matchSettings.entries[0].character = 0;
+    Screen s;
+    s.open();
+    const uint32_t seed = 0x1234567u;
+    randSeed(seed);
+    std::vector<int> cells;
+    s.h.hold(0, kRandom);
+    for (int f = 0; f < 61; ++f) {
+        s.h.frame();
+        if (f == 0) s.h.release(0, kRandom);
+        cells.push_back(s.screen->cursors[0].cell);
+        EXPECT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerChoose) << f;
+    }
+    const std::vector<int> expected = modelRoulette(seed, 21);
+    std::vector<int> picks;
+    for (int f = 0; f < 61; ++f)
+        if (f % 3 == 0) picks.push_back(cells[f]);
+        else EXPECT_EQ(cells[f], cells[f - 1]) << "moved on frame " << f;
+    EXPECT_EQ(picks, expected);
+    for (size_t i = 1; i < picks.size(); ++i)
+        for (size_t j = i >= 5 ? i - 5 : 0; j < i; ++j) EXPECT_NE(picks[i], picks[j]) << i;
+    s.h.frame();
+    EXPECT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerDecided);
+    EXPECT_EQ(matchSettings.entries[0].character, expected.back());
+}
+
+TEST(CharaSelectRouletteTest, CharaSelectRouletteWithEveryCellLockedKeepsItsCell)
+{
+    prepare(Setup::Single, 1, 0);
+    matchSettings.entries[0].character = 5;
+    Screen s;
+    s.open();
+    for (CharaSelectCharacter& c : s.screen->characters) c.locked = 1;
+    s.press(0, kRandom);
+    s.h.frames(70);
+    EXPECT_EQ(s.screen->slots[0].cursor, 5);
+    EXPECT_EQ(matchSettings.entries[0].character, 5);
+}
+
+TEST(CharaSelectComputerTest, CharaSelectComputersInTurnAndCancelReopensThePrevious)
+{
+    prepare(Setup::Local, 4, 3);
+    Screen s;
+    s.open();
+    ASSERT_TRUE(s.screen->hasComputer);
+    ASSERT_FALSE(s.screen->severalHumans);
+    EXPECT_EQ(s.screen->controllingSlot, 0);
+    s.press(0, kDecide);  // slot 0's character, then its key layout
+    s.h.frame();
+    s.press(0, kDecide);
+    EXPECT_EQ(s.screen->controllingSlot, 1);
+    s.repeat(0, kRight);
+    const int slot1Cell = s.screen->slots[1].cursor;
+    s.press(0, kDecide);
+    EXPECT_EQ(s.screen->controllingSlot, 2);
+    EXPECT_EQ(s.screen->players[1].playerStep, CharacterSelect::kPlayerDecided);
+    EXPECT_EQ(matchSettings.entries[1].character, slot1Cell);
+    s.press(0, kCancel);
+    EXPECT_EQ(s.screen->controllingSlot, 1);
+    EXPECT_EQ(s.screen->players[1].playerStep, CharacterSelect::kPlayerChoose);
+    EXPECT_EQ(s.h.sounds.back(), 73);
+    // Cancel again goes back to slot 0, and once more leaves the screen for the history's top.
+    s.press(0, kCancel);
+    EXPECT_EQ(s.screen->controllingSlot, 0);
+    s.press(0, kCancel);
+    EXPECT_EQ(s.screen->step, CharacterSelect::kStepBack);
+    ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 40));
+    EXPECT_EQ(s.h.sceneRequests.front().scene, 5);
+    EXPECT_EQ(s.h.sceneRequests.front().history.top, 0);
+}
+
+TEST(CharaSelectComputerTest, CharaSelectTimeOutDecidesEachDrivenSlot)
+{
+    prepare(Setup::Local, 2, 1);
+    Screen s;
+    s.open();
+    s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
+    ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 200));
+    EXPECT_EQ(s.h.sceneRequests.front().scene, 9);
+    EXPECT_EQ(s.screen->controllingSlot, 1);
+}
+
+TEST(CharaSelectTeamTest, CharaSelectLastHumanCannotMakeOneTeam)
+{
+    prepare(Setup::Local, 4, 0);
+    Screen s;
+    s.open();
+    s.h.hold(0, 0);
+    for (int i = 0; i < 2; ++i) {  // characters, then key layouts
+        for (int p = 0; p < 4; ++p) s.h.hold(p, kDecide);
+        s.h.frame();
+        for (int p = 0; p < 4; ++p) s.h.release(p, kDecide);
+        s.h.frame();
+    }
+    ASSERT_TRUE(s.h.runUntil([&] { return s.screen->step == CharacterSelect::kStepTeams; }, 60));
+    s.h.frame();
+    for (int p = 1; p < 4; ++p)
+        for (int k = 0; k < p; ++k) s.repeat(p, kLeft);
+    for (int p = 0; p < 4; ++p) ASSERT_EQ(s.screen->slots[p].team, 0) << p;
+    for (int p = 0; p < 3; ++p) s.press(p, kDecide);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(s.screen->players[p].playerStep, CharacterSelect::kPlayerTeamDecided);
+    s.press(3, kDecide);
+    EXPECT_EQ(s.screen->players[3].playerStep, CharacterSelect::kPlayerTeam);
+    EXPECT_EQ(s.h.sounds.back(), 33);
+    s.repeat(3, kRight);
+    s.press(3, kDecide);
+    EXPECT_EQ(s.screen->players[3].playerStep, CharacterSelect::kPlayerTeamDecided);
+    ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 100));
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(entryTeam(matchSettings.entries[p]), p == 3 ? 2 : 1) << p;
+}
+
+TEST(CharaSelectTeamTest, CharaSelectTimeOutIntoOneTeamResetsToOnePerPlayer)
+{
+    prepare(Setup::Local, 4, 3);
+    Screen s;
+    s.open();
+    s.press(0, kAllDecide);
+    ASSERT_TRUE(s.h.runUntil([&] { return s.screen->step == CharacterSelect::kStepTeams; }, 120));
+    for (int p = 0; p < 4; ++p) s.screen->slots[p].team = 0, s.screen->teamCursors[p].team = 0;
+    s.h.frame();
+    s.press(0, kAllDecide);
+    ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 100));
+    EXPECT_EQ(s.h.sceneRequests.front().scene, 20);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(entryTeam(matchSettings.entries[p]), p + 1) << p;
+}
+
+TEST(CharaSelectEntryTest, CharaSelectEntriesByteByByteOnLeaving)
+{
+    prepare(Setup::Local, 3, 0);
+    for (int p = 0; p < 4; ++p) {
+        MatchEntry& e = matchSettings.entries[p];
+        e.slotFlags = static_cast<uint16_t>(e.slotFlags | 0x4005 | (3 << kSlotTeamShift));
+        e.options = static_cast<uint16_t>(e.options | 1);
+        e.character = p == 1 ? 40 : p;  // slot 1 names no valid character
+    }
+    MatchSettings before = matchSettings;
+    Screen s;
+    s.open();
+    s.repeat(2, kRight);
+    ASSERT_TRUE(s.decideUntilLeaving());
+    const int characters[4] = {0, -1, 3, 3};
+    for (int p = 0; p < 4; ++p) {
+        MatchEntry expected = before.entries[p];
+        expected.slotFlags = static_cast<uint16_t>((expected.slotFlags & ~0x0007) | 2);
+        if (p < 3) {
+            expected.character = characters[p];
+            expected.slotFlags = static_cast<uint16_t>((expected.slotFlags & ~0x3C00) | ((p + 1) << 10));
+            expected.options = static_cast<uint16_t>(expected.options & ~1);
+            expected.comFlags = static_cast<uint16_t>((expected.comFlags & ~0x3D) |
+                                                      (characterClass(characters[p]) << 2));
+            expected.keyLayout = 0;
+        }
+        EXPECT_EQ(std::memcmp(&expected, &matchSettings.entries[p], sizeof expected), 0) << "entry " << p;
+    }
+}
+
+} // namespace
