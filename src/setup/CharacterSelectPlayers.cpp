@@ -154,9 +154,12 @@ void CharacterSelect::cellPosition(int cell, float* x, float* y)
 void CharacterSelect::setCursor(int slot, int cell, bool refreshMark)
 {
     if (cell >= 0) {
-        float x, y;
-        cellPosition(cell, &x, &y);
-        cursors[slot].setPosition(x, y);
+        // A cell past the grid (an entry with no character) has no place: the cursor stays.
+        if (cell < kCells) {
+            float x, y;
+            cellPosition(cell, &x, &y);
+            cursors[slot].setPosition(x, y);
+        }
         cursors[slot].cell = static_cast<uint8_t>(cell);
     }
     const int character = characterOfCell(cell);

@@ -22,17 +22,17 @@ namespace {
 constexpr uint32_t kDecide = 0x1, kCancel = 0x2, kAllDecide = 0x8, kRight = 0x10, kLeft = 0x20, kUp = 0x40,
                    kDown = 0x80, kRandom = 0x800;
 
-enum class Setup { Single, Local, Roster };
+enum class SetupKind { Single, Local, Roster };
 
-void prepare(Setup setup, int count, int computers, int rule = 1)
+void prepare(SetupKind setup, int count, int computers, int rule = 1)
 {
     std::memset(&matchSettings, 0, sizeof matchSettings);
     std::memset(&matchRoster, 0, sizeof matchRoster);
     std::memset(&playerTable, 0, sizeof playerTable);
     switch (setup) {
-    case Setup::Single: matchSetupSingle(rule); break;
-    case Setup::Local: matchSetupLocal(rule, count, computers); break;
-    case Setup::Roster:
+    case SetupKind::Single: matchSetupSingle(rule); break;
+    case SetupKind::Local: matchSetupLocal(rule, count, computers); break;
+    case SetupKind::Roster:
         matchSettings.sceneKind = 4;
         matchSettings.rule = rule;
         matchRoster.entrantCount = static_cast<uint8_t>(count);
@@ -63,6 +63,11 @@ struct Screen {
         h.release(player, bits);
         h.frame();
     }
+    // Until a slot's key layout control has opened and takes moves.
+    void keyLayoutReady(int slot)
+    {
+        ASSERT_TRUE(h.runUntil([&] { return screen->controlSelects[slot].state == 2; }, 60));
+    }
     void repeat(int player, uint32_t bits)
     {
         h.pulse(player, bits);
@@ -83,7 +88,7 @@ struct Screen {
 };
 
 struct LayoutCase {
-    Setup setup;
+    SetupKind setup;
     int count;
     int computers;
     int layoutKind;
@@ -107,19 +112,19 @@ TEST_P(CharaSelectLayoutTest, CharaSelectLayoutAndNextScene)
 }
 
 INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectLayoutTest,
-                         ::testing::Values(LayoutCase{Setup::Single, 1, 0, 0, 6, 2},
-                                           LayoutCase{Setup::Local, 1, 0, 0, 9, 1},
-                                           LayoutCase{Setup::Local, 2, 0, 1, 9, 2},
-                                           LayoutCase{Setup::Local, 2, 1, 1, 9, 2},
-                                           LayoutCase{Setup::Local, 3, 0, 2, 20, 3},
-                                           LayoutCase{Setup::Local, 4, 3, 2, 20, 4},
-                                           LayoutCase{Setup::Roster, 2, 1, 3, 9, 0},
-                                           LayoutCase{Setup::Roster, 3, 2, 3, 20, 0},
-                                           LayoutCase{Setup::Roster, 8, 7, 3, 20, 0}));
+                         ::testing::Values(LayoutCase{SetupKind::Single, 1, 0, 0, 6, 2},
+                                           LayoutCase{SetupKind::Local, 1, 0, 0, 9, 1},
+                                           LayoutCase{SetupKind::Local, 2, 0, 1, 9, 2},
+                                           LayoutCase{SetupKind::Local, 2, 1, 1, 9, 2},
+                                           LayoutCase{SetupKind::Local, 3, 0, 2, 20, 3},
+                                           LayoutCase{SetupKind::Local, 4, 3, 2, 20, 4},
+                                           LayoutCase{SetupKind::Roster, 2, 1, 3, 9, 0},
+                                           LayoutCase{SetupKind::Roster, 3, 2, 3, 20, 0},
+                                           LayoutCase{SetupKind::Roster, 8, 7, 3, 20, 0}));
 
 TEST(CharaSelectTimerTest, CharaSelectSinglePlayTimesOutIntoTheEndlessMode)
 {
-    prepare(Setup::Single, 1, 0);
+    prepare(SetupKind::Single, 1, 0);
     Screen s;
     s.open();
     s.h.frame();
@@ -138,7 +143,7 @@ TEST(CharaSelectTimerTest, CharaSelectSinglePlayTimesOutIntoTheEndlessMode)
 
 TEST(CharaSelectTimerTest, CharaSelectTimeUpForcesNothingAmongSeveralHumans)
 {
-    prepare(Setup::Local, 2, 0);
+    prepare(SetupKind::Local, 2, 0);
     Screen s;
     s.open();
     s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
@@ -178,7 +183,7 @@ TEST(CharaSelectNavigationTest, CharaSelectGridTables)
 
 TEST(CharaSelectNavigationTest, CharaSelectMiddleColumnComesBackUp)
 {
-    prepare(Setup::Single, 1, 0);
+    prepare(SetupKind::Single, 1, 0);
     matchSettings.entries[0].character = 2;
     Screen s;
     s.open();
@@ -209,13 +214,13 @@ TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutWrapsAndIsWritten)
         {3, {kRight, kRight, kLeft}, 4},
     };
     for (const Case& c : cases) {
-        prepare(Setup::Local, 2, 0);
+        prepare(SetupKind::Local, 2, 0);
         playerTable.entries[0].game.profileFlags = c.profileLayout << 13;
         Screen s;
         s.open();
         s.press(0, kDecide);
         ASSERT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerKeyLayout);
-        s.h.frame();
+        s.keyLayoutReady(0);
         for (uint32_t move : c.moves) s.repeat(0, move);
         s.press(0, kDecide);
         EXPECT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerDecided);
@@ -244,7 +249,7 @@ std::vector<int> modelRoulette(uint32_t seed, int picks)
 
 TEST(CharaSelectRouletteTest, CharaSelectRouletteEveryThirdFrameThenDecides)
 {
-    prepare(Setup::Single, 1, 0);
+    prepare(SetupKind::Single, 1, 0);
     matchSettings.entries[0].character = 0;
     Screen s;
     s.open();
@@ -273,7 +278,7 @@ TEST(CharaSelectRouletteTest, CharaSelectRouletteEveryThirdFrameThenDecides)
 
 TEST(CharaSelectRouletteTest, CharaSelectRouletteWithEveryCellLockedKeepsItsCell)
 {
-    prepare(Setup::Single, 1, 0);
+    prepare(SetupKind::Single, 1, 0);
     matchSettings.entries[0].character = 5;
     Screen s;
     s.open();
@@ -286,14 +291,14 @@ TEST(CharaSelectRouletteTest, CharaSelectRouletteWithEveryCellLockedKeepsItsCell
 
 TEST(CharaSelectComputerTest, CharaSelectComputersInTurnAndCancelReopensThePrevious)
 {
-    prepare(Setup::Local, 4, 3);
+    prepare(SetupKind::Local, 4, 3);
     Screen s;
     s.open();
     ASSERT_TRUE(s.screen->hasComputer);
     ASSERT_FALSE(s.screen->severalHumans);
     EXPECT_EQ(s.screen->controllingSlot, 0);
     s.press(0, kDecide);  // slot 0's character, then its key layout
-    s.h.frame();
+    s.keyLayoutReady(0);
     s.press(0, kDecide);
     EXPECT_EQ(s.screen->controllingSlot, 1);
     s.repeat(0, kRight);
@@ -318,7 +323,7 @@ TEST(CharaSelectComputerTest, CharaSelectComputersInTurnAndCancelReopensThePrevi
 
 TEST(CharaSelectComputerTest, CharaSelectTimeOutDecidesEachDrivenSlot)
 {
-    prepare(Setup::Local, 2, 1);
+    prepare(SetupKind::Local, 2, 1);
     Screen s;
     s.open();
     s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
@@ -329,7 +334,7 @@ TEST(CharaSelectComputerTest, CharaSelectTimeOutDecidesEachDrivenSlot)
 
 TEST(CharaSelectTeamTest, CharaSelectLastHumanCannotMakeOneTeam)
 {
-    prepare(Setup::Local, 4, 0);
+    prepare(SetupKind::Local, 4, 0);
     Screen s;
     s.open();
     s.h.hold(0, 0);
@@ -338,6 +343,8 @@ TEST(CharaSelectTeamTest, CharaSelectLastHumanCannotMakeOneTeam)
         s.h.frame();
         for (int p = 0; p < 4; ++p) s.h.release(p, kDecide);
         s.h.frame();
+        if (i == 0)
+            for (int p = 0; p < 4; ++p) s.keyLayoutReady(p);
     }
     ASSERT_TRUE(s.h.runUntil([&] { return s.screen->step == CharacterSelect::kStepTeams; }, 60));
     s.h.frame();
@@ -358,7 +365,7 @@ TEST(CharaSelectTeamTest, CharaSelectLastHumanCannotMakeOneTeam)
 
 TEST(CharaSelectTeamTest, CharaSelectTimeOutIntoOneTeamResetsToOnePerPlayer)
 {
-    prepare(Setup::Local, 4, 3);
+    prepare(SetupKind::Local, 4, 3);
     Screen s;
     s.open();
     s.press(0, kAllDecide);
@@ -373,7 +380,7 @@ TEST(CharaSelectTeamTest, CharaSelectTimeOutIntoOneTeamResetsToOnePerPlayer)
 
 TEST(CharaSelectEntryTest, CharaSelectEntriesByteByByteOnLeaving)
 {
-    prepare(Setup::Local, 3, 0);
+    prepare(SetupKind::Local, 3, 0);
     for (int p = 0; p < 4; ++p) {
         MatchEntry& e = matchSettings.entries[p];
         e.slotFlags = static_cast<uint16_t>(e.slotFlags | 0x4005 | (3 << kSlotTeamShift));
@@ -398,6 +405,36 @@ TEST(CharaSelectEntryTest, CharaSelectEntriesByteByByteOnLeaving)
             expected.keyLayout = 0;
         }
         EXPECT_EQ(std::memcmp(&expected, &matchSettings.entries[p], sizeof expected), 0) << "entry " << p;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every name the screen looks up exists in the asset root, in each layout kind, through the
+// character phase, team selection and leaving.
+TEST(CharaSelectAssetTest, CharaSelectFindsEveryNameItLooksUp)
+{
+    struct Case {
+        SetupKind setup;
+        int count, computers;
+    };
+    for (const Case& c : {Case{SetupKind::Single, 1, 0}, Case{SetupKind::Local, 2, 0}, Case{SetupKind::Local, 4, 2},
+                          Case{SetupKind::Roster, 8, 6}}) {
+        prepare(c.setup, c.count, c.computers);
+        Screen s;
+        s.open();
+        EXPECT_NE(s.screen->iconPlayer, nullptr) << c.count;
+        EXPECT_NE(s.screen->layoutPlayer, nullptr) << c.count;
+        for (int index : {0, 1, 2, 9, 10, 17, 18, 19, 20, 27, 28, 35, 36, 38, 39, 46, 47, 49, 56})
+            EXPECT_TRUE(s.screen->layers[index]) << c.count << " layer " << index;
+        EXPECT_EQ(bool(s.screen->layers[37]), c.setup == SetupKind::Single) << c.count;
+        s.repeat(0, kRight);
+        s.repeat(0, kDown);
+        ASSERT_TRUE(s.decideUntilLeaving());
+        s.h.frames(2);
+        EXPECT_TRUE(s.h.misses.empty()) << c.count << ": " << *s.h.misses.begin();
     }
 }
 

@@ -39,7 +39,7 @@ namespace {
 
 // Raised whenever a recipe's output changes for the same sources, so every output of the
 // older generator is made again.
-constexpr uint64_t kGeneratorVersion = 4;
+constexpr uint64_t kGeneratorVersion = 5;
 
 constexpr uint32_t kFormatRgba8 = 28;
 
@@ -448,7 +448,24 @@ bool AssetBuilder::makeFont(const Item& item, const std::string& text, std::vect
     return true;
 }
 
-bool AssetBuilder::makeIcons(const Item& item, const std::string& text, std::vector<uint8_t>& bytes)
+namespace {
+
+// The pictures side by side, `columns` a row, in entry order.
+Formats::RgbaImage iconMosaic(const std::vector<Formats::RgbaImage>& images, uint32_t columns)
+{
+    const uint32_t side = images[0].width;
+    const uint32_t rows = uint32_t((images.size() + columns - 1) / columns);
+    Formats::RgbaImage mosaic = Formats::makeImage(columns * side, rows * side);
+    for (size_t i = 0; i < images.size(); ++i)
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x)
+                std::copy_n(images[i].at(x, y), 4, mosaic.at(uint32_t(i % columns) * side + x, uint32_t(i / columns) * side + y));
+    return mosaic;
+}
+
+} // namespace
+
+bool AssetBuilder::paintIcons(const Item& item, const std::string& text, std::vector<Formats::RgbaImage>& images)
 {
     PlayerIcons::Recipe recipe;
     std::string why;
@@ -459,25 +476,32 @@ bool AssetBuilder::makeIcons(const Item& item, const std::string& text, std::vec
     PieceAtlas::Style style;
     if (!PieceAtlas::parseStyle(std::string(styleBytes.begin(), styleBytes.end()), style, &why))
         return fail(Item{stylePath, recipe.style, Recipe::Pieces, false}, why);
+    images = PlayerIcons::paint(recipe, style);
+    if (images.empty()) return fail(item, "the recipe paints no picture");
+    return true;
+}
+
+bool AssetBuilder::makeIconSheet(const Item& item, const std::string& text, std::vector<uint8_t>& bytes)
+{
+    std::vector<Formats::RgbaImage> images;
+    if (!paintIcons(item, text, images)) return false;
+    // Eight a row: the layouts name their cells in that order.
+    return makeTexture(item, iconMosaic(images, 8), bytes);
+}
+
+bool AssetBuilder::makeIcons(const Item& item, const std::string& text, std::vector<uint8_t>& bytes)
+{
+    std::vector<Formats::RgbaImage> images;
+    if (!paintIcons(item, text, images)) return false;
     Formats::NarcWriter narc;
-    const std::vector<Formats::RgbaImage> images = PlayerIcons::paint(recipe, style);
     for (const Formats::RgbaImage& image : images) {
         std::vector<uint8_t> dds;
         makeTexture(item, image, dds, false);
         // Flat pictures pack to a small part of their size.
         narc.add(std::move(dds), true);
     }
-    if (options_.keepTextures && !images.empty()) {
-        // One mosaic of every entry, 18 a row, for the contact sheet.
-        const uint32_t side = images[0].width, columns = 18;
-        const uint32_t rows = uint32_t((images.size() + columns - 1) / columns);
-        Formats::RgbaImage mosaic = Formats::makeImage(columns * side, rows * side);
-        for (size_t i = 0; i < images.size(); ++i)
-            for (uint32_t y = 0; y < side; ++y)
-                for (uint32_t x = 0; x < side; ++x)
-                    std::copy_n(images[i].at(x, y), 4, mosaic.at(uint32_t(i % columns) * side + x, uint32_t(i / columns) * side + y));
-        textures_.push_back(Texture{item.label, std::move(mosaic)});
-    }
+    // One mosaic of every entry, 18 a row, for the contact sheet.
+    if (options_.keepTextures) textures_.push_back(Texture{item.label, iconMosaic(images, 18)});
     bytes = narc.build();
     return true;
 }
@@ -516,11 +540,18 @@ bool AssetBuilder::makeTexturePack(const Item& item, std::vector<uint8_t>& bytes
         const std::string name = entry.path().filename().string();
         if (name[0] == '.') continue;
         Item member{entry.path().string(), item.label + "/" + name, recipeOf(name, entry.is_directory()), false};
-        if (member.recipe != Recipe::Svg && member.recipe != Recipe::Pieces && member.recipe != Recipe::Copy)
-            return fail(member, "a texture pack holds pictures only (\".svg\", \".pieces\" or ready DDS files)");
+        if (member.recipe != Recipe::Svg && member.recipe != Recipe::Pieces && member.recipe != Recipe::Copy &&
+            member.recipe != Recipe::Icons)
+            return fail(member, "a texture pack holds pictures only (\".svg\", \".pieces\", \".icons\" or ready DDS files)");
         Formats::TexturePackEntry packEntry;
         packEntry.name = outputName(name, member.recipe);
-        if (!make(member, packEntry.image)) return false;
+        if (member.recipe == Recipe::Icons) {
+            // In a texture pack the pictures are one sheet, eight a row.
+            std::string text;
+            if (!readText(member, text) || !makeIconSheet(member, text, packEntry.image)) return false;
+        } else if (!make(member, packEntry.image)) {
+            return false;
+        }
         entries.push_back(std::move(packEntry));
     }
     bytes = Formats::texturePackWrite(entries);

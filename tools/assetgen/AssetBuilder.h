@@ -62,6 +62,10 @@ private:
     bool makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes, bool keep = true);
     bool makeFont(const Item& item, const std::string& text, std::vector<uint8_t>& bytes);
     bool makeIcons(const Item& item, const std::string& text, std::vector<uint8_t>& bytes);
+    // The pictures of an ".icons" recipe, in entry order.
+    bool paintIcons(const Item& item, const std::string& text, std::vector<Formats::RgbaImage>& images);
+    // The pictures of an ".icons" recipe as one texture of a texture pack, eight a row.
+    bool makeIconSheet(const Item& item, const std::string& text, std::vector<uint8_t>& bytes);
     bool makeGlyphs(const Item& item, const std::string& text, std::vector<uint8_t>& bytes);
     bool readFontRecipe(const Item& item, const std::string& text, struct FontRecipe& recipe);
     // Hash of everything an item is made from (its files, the fonts a recipe names, the
