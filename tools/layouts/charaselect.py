@@ -56,6 +56,12 @@ def strip(texts, width, height, size, fill=PAPER, plate=PANEL):
     return svg(width, height * len(texts), "\n".join(rows))
 
 
+def plate(width, height, fill, opacity=1, radius=18):
+    """A flat plate drawn at the size it is shown, so its corners keep their shape."""
+    return svg(width, height, '<rect x="2" y="2" width="%d" height="%d" rx="%d" fill="%s" fill-opacity="%s" '
+               'stroke="%s" stroke-width="4"/>' % (width - 4, height - 4, radius, fill, opacity, INK))
+
+
 def stars_strip():
     """Cells 0-23: each character's class as a row of stars; 24-47: "Class N"."""
     rows = []
@@ -90,8 +96,11 @@ PICTURES = {
               % (INK, FONT, PAPER)),
     "arrow": svg(64, 32, '<path d="M4 16 L26 2 V30 Z" fill="%s" stroke="%s" stroke-width="2"/>'
                  '<path d="M60 16 L38 2 V30 Z" fill="%s" stroke="%s" stroke-width="2"/>' % (ACCENT, INK, ACCENT, INK)),
-    "panel": svg(64, 64, '<rect x="2" y="2" width="60" height="60" rx="14" fill="#eef1f8" stroke="%s" stroke-width="3"/>' % INK),
-    "board": svg(64, 64, '<rect x="2" y="2" width="60" height="60" rx="10" fill="#dfe6f5" fill-opacity="0.92" stroke="%s" stroke-width="3"/>' % INK),
+    "board": plate(1500, 760, "#dfe6f5", 0.92),
+    "title_bar": plate(1920, 76, PANEL, 1, 0),
+    "timer_bg": plate(150, 100, "#eef1f8"),
+    "control_bg": plate(340, 56, "#eef1f8"),
+    "window": plate(440, 640, "#eef1f8"),
     "line": svg(64, 8, '<rect x="0" y="2" width="64" height="4" fill="%s"/>' % ACCENT),
     "labels": strip(LABELS, 96, 36, 22, plate=ACCENT, fill=INK),
     "digits": digits(),
@@ -169,7 +178,7 @@ class Casts:
     def text(self, name, x, y, w, h):
         cast = {"name": name, "id": self.next, "kind": "image", "position": [x, y, 0],
                 "image": {"flags": 0, "width": w, "height": h, "crops": []},
-                "userData": {"font_type": 0, "font_align_h": 1, "font_align_v": 1, "font_align_nl": 0}}
+                "userData": {"font_type": 0, "font_align_h": 1, "font_align_v": 1, "font_align_nl": 0}, "display": False}
         self.next += 1
         return cast
 
@@ -214,7 +223,7 @@ GRID_AT = {"pos_1_2p": (0, 130), "pos_4p": (0, 170)}
 
 
 def icon_layout():
-    L = Layout("charaselect_icon", ["ring", "lock", "ok", "arrow", "board", "labels", "digits", "panel", "teams"])
+    L = Layout("charaselect_icon", ["ring", "lock", "ok", "arrow", "board", "labels", "digits", "timer_bg", "teams"])
     c = Casts()
     board = [c.image("board", 0, 40, 1500, 760, L.crops("board"))]
     board += [c.image("team_head%d" % t, -525 + t * 350, 380, 200, 48, [[0, L.pictures.index("teams"), t]]) for t in range(4)]
@@ -268,7 +277,7 @@ def icon_layout():
             [show(n) for n in range(1, 9)] + [held("loop_on", 30, True), held("loop_off", 30, True)])
 
     c = Casts()
-    timer = c.plain("time_root", 820, 420, [c.image("time_bg", 0, 0, 150, 100, L.crops("panel")),
+    timer = c.plain("time_root", 820, 420, [c.image("time_bg", 0, 0, 150, 100, L.crops("timer_bg")),
                                              c.image("time_number0", -28, 0, 48, 60, L.crops("digits", 10)),
                                              c.image("time_number1", 28, 0, 48, 60, L.crops("digits", 10))])
     L.layer("time", [timer], [fade("in", "time_root", True), fade("out", "time_root", False),
@@ -286,6 +295,8 @@ SEAT_PLACES = {
     3: [(x, y) for y in (-215, -375) for x in (-690, -230, 230, 690)],
 }
 PANEL = {0: (440, 640), 1: (440, 640), 2: (440, 300), 3: (440, 150)}
+for _kind, (_w, _h) in PANEL.items():
+    PICTURES["panel_%d" % _kind] = plate(_w, _h, "#eef1f8")
 ELEMENTS = {  # name: (x, y, w, h) per kind
     "chara": {0: (0, 150, 256, 256), 1: (0, 150, 256, 256), 2: (-120, 20, 150, 150), 3: (-160, 0, 110, 110)},
     "chara_name": {0: (0, -30, 320, 56), 1: (0, -30, 320, 56), 2: (80, 80, 220, 40), 3: (60, 40, 200, 34)},
@@ -297,6 +308,9 @@ ELEMENTS = {  # name: (x, y, w, h) per kind
 }
 
 
+CONTROL_BELOW = -250
+
+
 def seat_casts(L, c, kind, seat):
     suffix = "" if kind == 0 else "_%dp" % (seat + 1)
     x, y = SEAT_PLACES[kind][seat]
@@ -304,7 +318,7 @@ def seat_casts(L, c, kind, seat):
     crops = {"chara": L.crops("characters", 24), "chara_name": L.crops("names", 24), "chara_spec": L.crops("spec", 48),
              "chara_spec_name": L.crops("spec", 48), "control_txt": L.crops("keys", 9), "player": L.crops("tags", 10),
              "team": L.crops("teams", 4)}
-    children = [c.image("bg" + suffix, 0, 0, w, h, L.crops("panel"))]
+    children = [c.image("bg" + suffix, 0, 0, w, h, L.crops("panel_%d" % kind))]
     for name, places in ELEMENTS.items():
         if kind in places:
             ex, ey, ew, eh = places[kind]
@@ -318,7 +332,7 @@ def seat_casts(L, c, kind, seat):
     children.append(c.text("sysfont_%dp" % (seat + 1), names_at[0], names_at[1], 220, 30))
     children.append(c.plain("pos_mark_ok_%dp" % (seat + 1), w / 2 - 60, h / 2 - 40))
     if kind == 3:
-        children.append(c.plain("pos_control_select_%dp" % (seat + 1), 60, -52))
+        children.append(c.plain("pos_control_select_%dp" % (seat + 1), 60, -52 - CONTROL_BELOW))
     # The key layout control and the OK mark are placed from these in layout coordinates.
     for child in children:
         if child["name"].startswith("pos_"):
@@ -331,15 +345,16 @@ def seat_casts(L, c, kind, seat):
 def kind_layout(kind):
     n = SEATS[kind]
     scene = "charaselect_%dp" % n
-    L = Layout(scene, ["panel", "names", "spec", "keys", "tags", "teams", "titles", "rules", "ok", "arrow", "line"])
+    L = Layout(scene, ["panel_%d" % kind, "names", "spec", "keys", "tags", "teams", "titles", "rules", "ok", "arrow", "line",
+                       "title_bar", "control_bg"] + (["window"] if kind == 0 else []))
     c = Casts()
-    title = c.plain("title_root", 0, 500, [c.image("title_bar", 0, 0, 1920, 76, L.crops("panel")),
+    title = c.plain("title_root", 0, 500, [c.image("title_bar", 0, 0, 1920, 76, L.crops("title_bar")),
                                           c.image("mainmenu_logo", -520, 0, 640, 64, L.crops("titles", 2)),
                                           c.image("sab_index_logo", 760, 0, 200, 48, L.crops("rules", 2))])
     L.layer("index_charaselect_%dp" % n, [title], [fade("in", "title_root", True), fade("out", "title_root", False)])
     if kind == 0:
         c = Casts()
-        window = c.plain("window_root", -690, 60, [c.image("window", 0, 0, 440, 640, L.crops("panel")),
+        window = c.plain("window_root", -690, 60, [c.image("window", 0, 0, 440, 640, L.crops("window")),
                                                    c.text("sysfont", 0, 0, 400, 600)])
         L.layer("message_window", [window], [fade("in", "window_root", True), fade("out", "window_root", False)])
     c = Casts()
@@ -356,9 +371,11 @@ def kind_layout(kind):
     c = Casts()
     L.layer("mark_ok", [c.image("mark_ok", 2000, 0, 96, 48, L.crops("ok"))], [fade("in", "mark_ok", True), fade("out", "mark_ok", False)])
     c = Casts()
-    control = c.plain("null_control", 2000, 0, [c.image("control_bg", 0, 0, 340, 56, L.crops("panel")),
-                                               c.image("control_arrows", 0, 0, 320, 40, L.crops("arrow")),
-                                               c.image("control_txt", 0, 0, 260, 44, L.crops("keys", 9))])
+    # The control hangs below the place it is moved to: under the picture and the name.
+    below = CONTROL_BELOW
+    control = c.plain("null_control", 2000, 0, [c.image("control_bg", 0, below, 340, 56, L.crops("control_bg")),
+                                               c.image("control_arrows", 0, below, 320, 40, L.crops("arrow")),
+                                               c.image("control_txt", 0, below, 260, 44, L.crops("keys", 9))])
     press = lambda name, x: anim(name, 6, [{"cast": "control_arrows", "tracks": [track("positionX", [[0, x], [6, 0]])]}])
     L.layer("control_select", [control], [fade("in", "null_control", True), fade("out", "null_control", False),
                                           press("press_r", 8), press("press_l", -8)])

@@ -1,0 +1,115 @@
+// Character select drawn by the real renderer under Mesa: the grid of pictures, the labelled
+// cursors, the info panels, the OK marks and the timer, read back from the frame buffer. The
+// frame is kept in the build folder as "charaselect_2p.ppm" for people to look at; it is not
+// compared.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "graphic/DrawList.h"
+#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Graphic.h"
+#include "graphic/MessageManager.h"
+#include "graphic/VramAllocator.h"
+#include "match/MatchSettings.h"
+#include "runtime/GameMain.h"
+#include "runtime/PlayerTable.h"
+#include "setup/CharacterSelect.h"
+#include "support/HeadlessGraphics.h"
+#include "support/MenuHarness.h"
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixel(int x, int y)
+{
+    const uint32_t p = headlessPixelAt(x, y);
+    return {int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)};
+}
+
+// Pixels of a rectangle close to a colour.
+int pixelsNear(int left, int top, int right, int bottom, Rgb colour)
+{
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = pixel(x, y);
+            if (std::abs(c.r - colour.r) < 40 && std::abs(c.g - colour.g) < 40 && std::abs(c.b - colour.b) < 40) ++count;
+        }
+    return count;
+}
+
+class CharaSelectReadBackTest : public HeadlessRendererTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessRendererTest::SetUp();
+        if (noRenderer()) return;
+        vramInit();
+        Flitmark::drawInterfaceImpl().resetState();
+        Flitmark::drawInterfaceImpl().setDevice(nullptr);
+    }
+    void TearDown() override
+    {
+        if (!noRenderer()) {
+            graphic->setTexture(nullptr);
+            vramTerm();
+        }
+        HeadlessRendererTest::TearDown();
+    }
+};
+
+TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanelsAndTimer)
+{
+    if (noRenderer()) return;
+    MenuHarness h(7, 5);
+    bool draw = false;
+    h.afterTasks = [&draw] {
+        if (!draw) return;
+        graphic->beginFrame();
+        drawListRender();
+    };
+    auto* system = new MessageManager(nullptr, 0, 0);
+    system->setFont("vost/text/vyn3/vyn3_font_all_text_F0Japanese.narc");
+    systemMessageManagerTask.set(system);
+    std::memset(&playerTable, 0, sizeof playerTable);
+    matchSetupLocal(0, 2, 0);
+    matchSettings.entries[0].character = 0;
+    matchSettings.entries[1].character = 6;
+
+    auto* screen = new CharacterSelect(nullptr);
+    h.adopt(screen);
+    ASSERT_TRUE(h.runUntil([&] { return screen->step == CharacterSelect::kStepCharacters; }, 80));
+    h.frames(30);
+    // Player 2 decides: its key layout control opens on its panel.
+    h.hold(1, 0x1);
+    h.frames(40);
+    draw = true;
+    h.frame();
+    const std::string shot = std::filesystem::current_path().string() + "/charaselect_2p.ppm";
+    EXPECT_TRUE(headlessWriteScreenshot(shot)) << shot;
+
+    // Slot 0's cursor ring (orange) around the top-left cell, slot 1's around cell 6.
+    const Rgb ring{0xf0, 0xa0, 0x20};
+    EXPECT_GT(pixelsNear(640, 90, 785, 235, ring), 200);
+    EXPECT_GT(pixelsNear(764, 214, 909, 359, ring), 0);
+    // The grid's pictures fill the middle; the panels' pale plates both sides.
+    const Rgb plate{0xee, 0xf1, 0xf8};
+    EXPECT_GT(pixelsNear(60, 200, 480, 800, plate), 20000);
+    EXPECT_GT(pixelsNear(1440, 200, 1860, 800, plate), 20000);
+    // The timer's dark digits in its box at the top right.
+    EXPECT_GT(pixelsNear(1720, 80, 1830, 160, Rgb{0x1c, 0x21, 0x33}), 300);
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+
+    TaskBase::kill(screen);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
+} // namespace
