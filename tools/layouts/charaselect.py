@@ -56,28 +56,27 @@ def strip(texts, width, height, size, fill=PAPER, plate=PANEL):
     return svg(width, height * len(texts), "\n".join(rows))
 
 
-def plate(width, height, fill, opacity=1, radius=18):
-    """A flat plate drawn at the size it is shown, so its corners keep their shape."""
-    return svg(width, height, '<rect x="2" y="2" width="%d" height="%d" rx="%d" fill="%s" fill-opacity="%s" '
-               'stroke="%s" stroke-width="4"/>' % (width - 4, height - 4, radius, fill, opacity, INK))
+def plate(width, height, fill, opacity=1, radius=18, shrink=2):
+    """A flat plate for a cast of width x height, drawn `shrink` times smaller (and stretched
+    back evenly, so its corners keep their shape): large plates are most of what the screen
+    unpacks when it opens."""
+    w, h = width // shrink, height // shrink
+    return svg(w, h, '<rect x="1" y="1" width="%d" height="%d" rx="%g" fill="%s" fill-opacity="%s" '
+               'stroke="%s" stroke-width="%g"/>' % (w - 2, h - 2, radius / shrink, fill, opacity, INK, 4 / shrink))
 
 
 def stars_strip():
-    """Cells 0-23: each character's class as a row of stars; 24-47: "Class N"."""
+    """Rows 0-7: classes 1-8 as a row of stars; rows 8-15: "Class N". The layouts name a
+    character's rows through its class."""
     rows = []
-    for i, c in enumerate(CLASSES):
-        y = i * 32
+    for c in range(1, 9):
+        y = (c - 1) * 32
         for k in range(8):
             colour = ACCENT if k < c else "#c8ccd8"
-            cx = 20 + k * 28
-            rows.append('<circle cx="%d" cy="%d" r="10" fill="%s" stroke="%s" stroke-width="2"/>' % (cx, y + 16, colour, INK))
-    body = "\n".join(rows)
-    texts = ["Class %d" % c for c in CLASSES]
-    for i, text in enumerate(texts):
-        y = (24 + i) * 32
-        body += '\n<text x="120" y="%d" font-family="%s" font-size="22" fill="%s" text-anchor="middle">%s</text>' % (
-            y + 24, FONT, INK, text)
-    return svg(240, 32 * 48, body)
+            rows.append('<circle cx="%d" cy="%d" r="10" fill="%s" stroke="%s" stroke-width="2"/>' % (20 + k * 28, y + 16, colour, INK))
+        rows.append('<text x="120" y="%d" font-family="%s" font-size="22" fill="%s" text-anchor="middle">Class %d</text>'
+                    % ((7 + c) * 32 + 24, FONT, INK, c))
+    return svg(240, 32 * 16, "\n".join(rows))
 
 
 def digits():
@@ -96,15 +95,15 @@ PICTURES = {
               % (INK, FONT, PAPER)),
     "arrow": svg(64, 32, '<path d="M4 16 L26 2 V30 Z" fill="%s" stroke="%s" stroke-width="2"/>'
                  '<path d="M60 16 L38 2 V30 Z" fill="%s" stroke="%s" stroke-width="2"/>' % (ACCENT, INK, ACCENT, INK)),
-    "board": plate(1500, 760, "#dfe6f5", 0.92),
+    "board": plate(1500, 760, "#dfe6f5", 0.92, shrink=3),
     "title_bar": plate(1920, 76, PANEL, 1, 0),
-    "timer_bg": plate(150, 100, "#eef1f8"),
+    "timer_bg": plate(150, 100, "#eef1f8", shrink=1),
     "control_bg": plate(340, 56, "#eef1f8"),
     "window": plate(440, 640, "#eef1f8"),
     "line": svg(64, 8, '<rect x="0" y="2" width="64" height="4" fill="%s"/>' % ACCENT),
     "labels": strip(LABELS, 96, 36, 22, plate=ACCENT, fill=INK),
     "digits": digits(),
-    "names": strip(NAMES, 320, 56, 34),
+    "names": strip(NAMES, 256, 44, 28),
     "spec": stars_strip(),
     "keys": strip(KEY_LAYOUTS, 280, 44, 24),
     "tags": strip(PLAYER_TAGS, 160, 40, 22, plate=ACCENT, fill=INK),
@@ -113,15 +112,16 @@ PICTURES = {
     "rules": strip(["CLASSIC", "BLAZE"], 200, 48, 26, plate=ACCENT, fill=INK),
 }
 ICONS = ("# The 24 characters' pictures, one sheet of eight a row, in the look of the tide skin.\n"
-         "kind pictures\ncount 24\nsize 128\nstyle nubi/nubi2P/nubi_tide.dat.packed.pieces\n")
+         "kind pictures\ncount 24\nsize %d\nstyle nubi/nubi2P/nubi_tide.dat.packed.pieces\n")
 CELLS = {"labels": 10, "digits": 10, "names": 24, "spec": 48, "keys": 9, "tags": 10, "teams": 4, "titles": 2, "rules": 2}
 
 
 class Layout:
     """One layout project: its texture list and one scene."""
 
-    def __init__(self, scene, pictures):
+    def __init__(self, scene, pictures, picture_size=128):
         self.scene = scene
+        self.picture_size = picture_size
         self.pictures = pictures + ["characters"]
         self.layers = []
 
@@ -131,8 +131,11 @@ class Layout:
 
     def texture(self, picture):
         if picture == "characters":
-            return {"name": "characters", "width": 1024, "height": 384,
+            return {"name": "characters", "width": 8 * self.picture_size, "height": 3 * self.picture_size,
                     "cells": [[(i % 8) / 8, (i // 8) / 3, (i % 8 + 1) / 8, (i // 8 + 1) / 3] for i in range(24)]}
+        if picture == "spec":
+            rows = [c - 1 for c in CLASSES] + [8 + c - 1 for c in CLASSES]
+            return {"name": "spec", "width": 240, "height": 512, "cells": [[0, r / 16, 1, (r + 1) / 16] for r in rows]}
         count = CELLS.get(picture, 1)
         header = PICTURES[picture].split('"')
         width, height = int(header[3]), int(header[5])
@@ -223,7 +226,8 @@ GRID_AT = {"pos_1_2p": (0, 130), "pos_4p": (0, 170)}
 
 
 def icon_layout():
-    L = Layout("charaselect_icon", ["ring", "lock", "ok", "arrow", "board", "labels", "digits", "timer_bg", "teams"])
+    # The grid's pictures are shown smaller than the info panel's.
+    L = Layout("charaselect_icon", ["ring", "lock", "ok", "arrow", "board", "labels", "digits", "timer_bg", "teams"], 96)
     c = Casts()
     board = [c.image("board", 0, 40, 1500, 760, L.crops("board"))]
     board += [c.image("team_head%d" % t, -525 + t * 350, 380, 200, 48, [[0, L.pictures.index("teams"), t]]) for t in range(4)]
@@ -394,7 +398,7 @@ def write(archive, layout):
     for picture in layout.pictures:
         if picture == "characters":
             with open(os.path.join(pack, "characters.dds.icons"), "w") as out:
-                out.write(ICONS)
+                out.write(ICONS % layout.picture_size)
         else:
             with open(os.path.join(pack, picture + ".dds.svg"), "w") as out:
                 out.write(PICTURES[picture])
