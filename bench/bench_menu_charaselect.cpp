@@ -18,14 +18,7 @@
 
 namespace {
 
-void frame()
-{
-    sceneSwitchStep();
-    filePumpRequests();
-    taskManagerUpdate();
-    taskDeleteDead();
-    drawListClearHeads();
-}
+void frame() { MenuHarness::taskPass(); }
 
 void rosterOfEight()
 {

@@ -21,19 +21,14 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/UserIdTable.h"
 #include "support/HeadlessGraphics.h"
+#include "support/UiReadBack.h"
 #include "support/MenuHarness.h"
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using Rgb = ReadBackRgb;
 
-Rgb pixel(int x, int y)
-{
-    const uint32_t p = headlessPixelAt(x, y);
-    return {int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)};
-}
+Rgb pixel(int x, int y) { return readBackPixel(x, y); }
 
 // Pixels of a rectangle that are nearly white.
 int whitePixels(int left, int top, int right, int bottom)
@@ -47,42 +42,14 @@ int whitePixels(int left, int top, int right, int bottom)
     return count;
 }
 
-// The renderer with texture memory and a fresh UI draw back end, as start-up makes them.
-class MenuReadBackTest : public HeadlessRendererTest {
-protected:
-    void SetUp() override
-    {
-        HeadlessRendererTest::SetUp();
-        if (noRenderer()) return;
-        vramInit();
-        Flitmark::drawInterfaceImpl().resetState();
-        Flitmark::drawInterfaceImpl().setDevice(nullptr);
-    }
-    void TearDown() override
-    {
-        if (!noRenderer()) {
-            graphic->setTexture(nullptr);
-            vramTerm();
-        }
-        HeadlessRendererTest::TearDown();
-    }
-};
+using MenuReadBackTest = UiReadBackTest;
 
 TEST_F(MenuReadBackTest, MenuScreenShowsTheGuideBarAndThePlayerName)
 {
     if (noRenderer()) return;
     MenuHarness h;
-    // Only the frames that are read back are drawn: the software renderer is slow.
-    bool draw = false;
-    h.afterTasks = [&draw] {
-        if (!draw) return;
-        graphic->beginFrame();
-        drawListRender();
-    };
-    // The system font, as start-up loads it.
-    auto* system = new MessageManager(nullptr, 0, 0);
-    system->setFont("vost/text/vyn3/vyn3_font_all_text_F0Japanese.narc");
-    systemMessageManagerTask.set(system);
+    drawFrames(h);
+    loadSystemFont();
     ASSERT_TRUE(inputUserServicesCreate());
     uint64_t user = 0;
     ASSERT_EQ(userIdTable->service()->getPrimaryUser(&user), 0);
@@ -97,7 +64,7 @@ TEST_F(MenuReadBackTest, MenuScreenShowsTheGuideBarAndThePlayerName)
     ASSERT_NE(screen->buttonGuide, nullptr);
     ASSERT_EQ(screen->buttonGuide->ready, 1);
     h.frames(10);
-    draw = true;
+    drawing = true;
     h.frame();
     const int plateBefore = whitePixels(45, 1035, 215, 1065);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -20,18 +21,11 @@
 #include "setup/CharacterSelect.h"
 #include "support/HeadlessGraphics.h"
 #include "support/MenuHarness.h"
+#include "support/UiReadBack.h"
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb pixel(int x, int y)
-{
-    const uint32_t p = headlessPixelAt(x, y);
-    return {int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)};
-}
+using Rgb = ReadBackRgb;
 
 // Pixels of a rectangle close to a colour.
 int pixelsNear(int left, int top, int right, int bottom, Rgb colour)
@@ -39,45 +33,20 @@ int pixelsNear(int left, int top, int right, int bottom, Rgb colour)
     int count = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) {
-            const Rgb c = pixel(x, y);
+            const Rgb c = readBackPixel(x, y);
             if (std::abs(c.r - colour.r) < 40 && std::abs(c.g - colour.g) < 40 && std::abs(c.b - colour.b) < 40) ++count;
         }
     return count;
 }
 
-class CharaSelectReadBackTest : public HeadlessRendererTest {
-protected:
-    void SetUp() override
-    {
-        HeadlessRendererTest::SetUp();
-        if (noRenderer()) return;
-        vramInit();
-        Flitmark::drawInterfaceImpl().resetState();
-        Flitmark::drawInterfaceImpl().setDevice(nullptr);
-    }
-    void TearDown() override
-    {
-        if (!noRenderer()) {
-            graphic->setTexture(nullptr);
-            vramTerm();
-        }
-        HeadlessRendererTest::TearDown();
-    }
-};
+using CharaSelectReadBackTest = UiReadBackTest;
 
 TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanelsAndTimer)
 {
     if (noRenderer()) return;
     MenuHarness h(7, 5);
-    bool draw = false;
-    h.afterTasks = [&draw] {
-        if (!draw) return;
-        graphic->beginFrame();
-        drawListRender();
-    };
-    auto* system = new MessageManager(nullptr, 0, 0);
-    system->setFont("vost/text/vyn3/vyn3_font_all_text_F0Japanese.narc");
-    systemMessageManagerTask.set(system);
+    drawFrames(h);
+    loadSystemFont();
     std::memset(&playerTable, 0, sizeof playerTable);
     matchSetupLocal(0, 2, 0);
     matchSettings.entries[0].character = 0;
@@ -90,7 +59,7 @@ TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanels
     // Player 2 decides: its key layout control opens on its panel.
     h.hold(1, 0x1);
     h.frames(40);
-    draw = true;
+    drawing = true;
     h.frame();
     const std::string shot = std::filesystem::current_path().string() + "/charaselect_2p.ppm";
     EXPECT_TRUE(headlessWriteScreenshot(shot)) << shot;
