@@ -192,9 +192,8 @@ void CharacterSelect::update()
     }
     // 2. Both peers enter together.
     if (!enterSynced) {
-        if (!link || !link->syncPoint(kSyncEnter)) {
+        if (link && !link->syncPoint(kSyncEnter)) {
             countStall();
-            if (!link) enterSynced = 1;
             return;
         }
         enterSynced = 1;
@@ -352,16 +351,7 @@ const uint8_t* CharacterSelect::peerMessage(int slot) const
     LockstepExchange* link = exchange();
     if (!link || slot < 0 || slot >= playerCount() || slot == localSlot()) return nullptr;
     const uint8_t* message = link->peerBuffer(slot);
-    if (!message) return nullptr;
-    ByteReader reader(message, LockstepExchange::kMessageBytes);
-    if (reader.u8() != kMessageKind) return nullptr;
-    reader.seek(8);
-    const uint8_t cursor = reader.u8();
-    const uint8_t team = reader.u8();
-    // A cursor past the grid would index the character tables and write character -1; a
-    // team past 3 would spill into the winner bit of the entry.
-    if (!reader.ok() || cursor >= kCells || team > 3) return nullptr;
-    return message;
+    return message && message[0] == kMessageKind ? message : nullptr;
 }
 
 void CharacterSelect::receive()
@@ -380,9 +370,12 @@ void CharacterSelect::receive()
         const uint8_t cursor = reader.u8();
         const uint8_t team = reader.u8();
         const uint8_t flags = reader.u8();
+        if (!reader.ok()) continue;
         // Only the host leads; a guest's flag byte is no command.
         if (!host && n == 0) netFlags |= hostFlags;
-        if (!(flags & CharaSelectSlot::kLocal)) continue;
+        // A cursor past the grid would index the character tables and write character -1;
+        // a team past 3 would spill into the winner bit of the entry.
+        if (!(flags & CharaSelectSlot::kLocal) || cursor >= kCells || team > 3) continue;
         CharaSelectSlot& s = slots[n];
         const bool changed = s.cursor != cursor || s.team != team || s.flags != flags;
         s.cursor = cursor;
@@ -392,6 +385,7 @@ void CharacterSelect::receive()
         if (layoutKind == 2 && step > kStepCharactersDone) info.setCastFrame(n, "team", team);
         info.setVoiceMark(n, (flags & CharaSelectSlot::kAltVoice) != 0);
     }
+    // Countdowns are summed wide and shown as 0-99, whatever the peers sent.
     if (!host) countdown = static_cast<int32_t>(sum < 0 ? 0 : sum > 99 ? 99 : sum);
 }
 

@@ -242,8 +242,7 @@ private:
     void showControlledCursor();
     void refreshOverlaps();
     void returnToCharacterPhase();
-    // The message a peer sent for its slot, when it is valid (kind 49, cursor and team in
-    // range); null otherwise.
+    // The latest message of kind 49 a peer sent for its slot; null otherwise.
     const uint8_t* peerMessage(int slot) const;
     int keyLayoutFromProfile() const;
 };
