@@ -3,6 +3,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "runtime/SceneTable.h"
+#include "setup/CharacterSelect.h"
 
 #include <algorithm>
 
@@ -39,9 +40,8 @@ TEST_F(SceneNine, AWholeMatchRunsThroughTheSwitcherAndLeavesForTheReturnScene)
     ASSERT_TRUE(runUntilScene(7, 20));
     EXPECT_EQ(inGameScene, nullptr);
     EXPECT_EQ(previousSceneId, 9);
-    auto* next = dynamic_cast<PlaceholderScene*>(currentSceneTask);
-    ASSERT_NE(next, nullptr);
-    EXPECT_EQ(next->sceneId, 7);
+    EXPECT_EQ(currentSceneId, 7);
+    EXPECT_NE(dynamic_cast<CharacterSelect*>(currentSceneTask), nullptr);
     EXPECT_EQ(matchReturnSceneId, kSceneNone);
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/Scene.h"
 #include "runtime/SceneTable.h"
 #include "runtime/TaskBase.h"
+#include "setup/CharacterSelect.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,7 @@ protected:
         if (auto* scene = dynamic_cast<PlaceholderScene*>(currentSceneTask)) return scene->sceneId;
         // The match scene is a real scene; it announces itself as the match scene.
         if (currentSceneTask == Nubi::Main::inGameScene) return 9;
+        if (dynamic_cast<CharacterSelect*>(currentSceneTask)) return 7;
         return -1;
     }
 
