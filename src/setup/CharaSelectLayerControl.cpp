@@ -237,13 +237,25 @@ void LayerControlControlSelect::showKeyLayout() { setLayerCastFrame(layer, "cont
 
 void LayerControlCharaText::update()
 {
+    message.update();
     if (state == 2 && ended()) {
         setHidden(1);
         state = 0;
+        message.clear();
     }
 }
 
-void LayerControlCharaText::setHidden(int32_t flag) { LayerControlBase::setHidden(flag); }
+void LayerControlCharaText::setHidden(int32_t flag)
+{
+    LayerControlBase::setHidden(flag);
+    message.setVisible(flag == 0);
+}
+
+void LayerControlCharaText::setLayer(Flitmark::LayerHandle* handle)
+{
+    layer = handle;
+    if (hasLayer()) message.bind(*layer, "sysfont");
+}
 
 void LayerControlCharaText::playOut()
 {

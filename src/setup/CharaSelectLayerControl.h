@@ -4,6 +4,7 @@
 
 #include "graphic/Flitmark/Handle.h"
 #include "menu/SystemTextControl.h"
+#include "setup/CharaSelectMessageTextControl.h"
 
 class TaskBase;
 
@@ -99,11 +100,16 @@ public:
     int32_t style = 0;
 };
 
+// The description window of the one-player layout and the text in it.
 class LayerControlCharaText : public LayerControlBase {
 public:
     void update() override;
     void setHidden(int32_t flag) override;
+    // Binds the layer and gives the text the window's cast "sysfont".
+    void setLayer(Flitmark::LayerHandle* handle) override;
     void playOut();
+
+    MessageTextControl message;
 };
 
 class LayerControlCharaIcon : public LayerControlPending {

@@ -100,6 +100,7 @@ void CharacterSelect::loadResources()
         buttonGuide->setActiveUserHighlight(0);
         buttonGuide->hideChangeButton();
     }
+    if (layoutKind == 0) text.message.load(this, "vost/text/charatext/charatext");
     soundLoadSeGroup(1);
     soundLoadSeGroup(2);
     soundPlayBgm(2);

@@ -188,6 +188,7 @@ void CharacterSelect::showCharacter(int slot, int cell)
         }
     }
     teamCursors[slot].setTeamIcon(cell);
+    if (layoutKind == 0 && slot == 0 && character >= 0) text.message.show(0, static_cast<uint16_t>(character));
 }
 
 void CharacterSelect::setTeamCursor(int slot, int team)

@@ -82,3 +82,35 @@ TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanels
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CharaSelectReadBackTest, CharaSelectOnePlayerScreenShowsTheDescription)
+{
+    if (noRenderer()) return;
+    MenuHarness h(7, 5);
+    drawFrames(h);
+    loadSystemFont();
+    std::memset(&playerTable, 0, sizeof playerTable);
+    matchSetupSingle(1);
+    matchSettings.entries[0].character = 3;
+
+    auto* screen = new CharacterSelect(nullptr);
+    h.adopt(screen);
+    ASSERT_TRUE(h.runUntil([&] { return screen->step == CharacterSelect::kStepCharacters; }, 80));
+    h.frames(30);
+    drawing = true;
+    h.frame();
+    const std::string shot = std::filesystem::current_path().string() + "/charaselect_1p.ppm";
+    EXPECT_TRUE(headlessWriteScreenshot(shot)) << shot;
+    // The description window at the left holds dark running text inside its border.
+    const Rgb ink{0x1c, 0x21, 0x33};
+    EXPECT_GT(pixelsNear(90, 430, 470, 530, ink), 200);
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+
+    TaskBase::kill(screen);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
+} // namespace

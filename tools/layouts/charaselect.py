@@ -186,6 +186,12 @@ class Casts:
         return cast
 
 
+def dark(cast):
+    """A text cast whose text is drawn in ink rather than white."""
+    cast["color"] = [28, 33, 51, 255]
+    return cast
+
+
 def track(prop, keys, interpolation="linear"):
     return {"property": prop, "interpolation": interpolation, "first": keys[0][0], "last": keys[-1][0], "keys": keys}
 
@@ -359,7 +365,7 @@ def kind_layout(kind):
     if kind == 0:
         c = Casts()
         window = c.plain("window_root", -690, 60, [c.image("window", 0, 0, 440, 640, L.crops("window")),
-                                                   c.text("sysfont", 0, 0, 400, 600)])
+                                                   dark(c.text("sysfont", 0, 0, 400, 600))])
         L.layer("message_window", [window], [fade("in", "window_root", True), fade("out", "window_root", False)])
     c = Casts()
     seats = []
