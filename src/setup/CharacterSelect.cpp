@@ -8,6 +8,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Layer.h"
+#include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "menu/LayoutHolder.h"
@@ -94,6 +95,8 @@ CharacterSelect::CharacterSelect(TaskBase* parent) : TaskBase(1, parent)
     }
     std::memset(drawListDepth, 0, sizeof drawListDepth);
     if (soundSystem) soundSystem->stopAllSe();
+    // The match these players go to starts its sets from nothing.
+    std::memset(Nubi::Main::savedSetCounts, 0, sizeof Nubi::Main::savedSetCounts);
 }
 
 CharacterSelect::~CharacterSelect()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "runtime/Clock.h"
 #include "runtime/Input.h"
@@ -388,7 +389,9 @@ TEST(CharaSelectEntryTest, CharaSelectEntriesByteByByteOnLeaving)
         e.character = p == 1 ? 40 : p;  // slot 1 names no valid character
     }
     MatchSettings before = matchSettings;
+    for (int p = 0; p < 4; ++p) Nubi::Main::savedSetCounts[p] = static_cast<uint16_t>(p + 1);
     Screen s;
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(Nubi::Main::savedSetCounts[p], 0) << "set count " << p;
     s.open();
     s.repeat(2, kRight);
     ASSERT_TRUE(s.decideUntilLeaving());
