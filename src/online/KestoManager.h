@@ -1,5 +1,8 @@
 #pragma once
 
+#include "cabinet/DisconnectPenaltyRule.h"
+#include "cabinet/OnlineRuleRecord.h"
+
 #include <cstdint>
 #include <string>
 
@@ -27,6 +30,10 @@ struct GameSettings {
     int32_t closingMarginMinutes = 0;
     uint8_t continuePlayByte = 0;
     uint16_t rematchLimit = 0;
+    uint8_t hourOfDayStart = 7;             // "misc_hour_of_daystart"
+    uint8_t otherLocationWinStreakMax = 3;  // "misc_other_location_win_streak_max"
+    DisconnectPenaltyRule penalty;          // the "penalty_" keys
+    OnlineRuleRecord rules;                 // the "rule_" keys
 };
 
 class KestoManager {
