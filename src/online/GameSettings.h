@@ -7,7 +7,8 @@
 // server's settings answer; a read-only copy with the same defaults serves while there is no
 // manager.
 
-#include "online/OnlineRuleRecord.h"
+#include "cabinet/DisconnectPenaltyRule.h"
+#include "cabinet/OnlineRuleRecord.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "InGameSceneFixture.h"
 #include "support/VynFolderFixture.h"
 
-#include "cabinet/CabinetStartup.h"
+#include "cabinet/ArcadePlayState.h"
 #include "match/ArcadePlay.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
@@ -327,7 +327,9 @@ TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
     arcadePlay = &rules;
     ASSERT_TRUE(sceneSwitchStart(9));
     ASSERT_TRUE(runUntilState(14, 20));
-    EXPECT_EQ(cardPlayerRecord.playModeCode, 6);
+    EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kSingleMode));
+    EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode));
+    EXPECT_EQ(arcadePlayState.rule, rules.rule);
     EXPECT_FALSE(inGameScene->menu.allowed) << "a paid play is not paused";
     const int sets = inGameScene->setsStarted;
     // The game ends as decided (the endless game's own end is the rules engine's).
