@@ -65,12 +65,16 @@ bool readKeyed(JsonObjectReader& object, const char* key, T& destination)
     return true;
 }
 
-const char* savedataKey(JsonObjectReader& object, int keyIndex)
+// A key index outside the table is a caller's mistake; it fails the reader rather than
+// reading past the table.
+template <class T>
+bool readSavedata(JsonObjectReader& object, int keyIndex, T& destination)
 {
-    if (keyIndex >= 0 && keyIndex < kSavedataKeyCount)
-        return kSavedataKeys[keyIndex];
-    object.failed = true;
-    return nullptr;
+    if (keyIndex < 0 || keyIndex >= kSavedataKeyCount) {
+        object.failed = true;
+        return false;
+    }
+    return readKeyed(object, kSavedataKeys[keyIndex], destination);
 }
 
 } // namespace
@@ -114,29 +118,10 @@ bool jsonReadUnsigned(JsonObjectReader& object, const char* key, uint16_t& desti
 bool jsonReadUnsigned(JsonObjectReader& object, const char* key, uint32_t& destination) { return readKeyed(object, key, destination); }
 bool jsonReadUnsigned(JsonObjectReader& object, const char* key, uint64_t& destination) { return readKeyed(object, key, destination); }
 
-bool savedataReadUnsigned(JsonObjectReader& object, int keyIndex, uint8_t& destination)
-{
-    const char* key = savedataKey(object, keyIndex);
-    return key && readKeyed(object, key, destination);
-}
-
-bool savedataReadUnsigned(JsonObjectReader& object, int keyIndex, uint16_t& destination)
-{
-    const char* key = savedataKey(object, keyIndex);
-    return key && readKeyed(object, key, destination);
-}
-
-bool savedataReadUnsigned(JsonObjectReader& object, int keyIndex, uint32_t& destination)
-{
-    const char* key = savedataKey(object, keyIndex);
-    return key && readKeyed(object, key, destination);
-}
-
-bool savedataReadUnsigned(JsonObjectReader& object, int keyIndex, uint64_t& destination)
-{
-    const char* key = savedataKey(object, keyIndex);
-    return key && readKeyed(object, key, destination);
-}
+bool savedataReadUnsigned(JsonObjectReader& object, int keyIndex, uint8_t& destination) { return readSavedata(object, keyIndex, destination); }
+bool savedataReadUnsigned(JsonObjectReader& object, int keyIndex, uint16_t& destination) { return readSavedata(object, keyIndex, destination); }
+bool savedataReadUnsigned(JsonObjectReader& object, int keyIndex, uint32_t& destination) { return readSavedata(object, keyIndex, destination); }
+bool savedataReadUnsigned(JsonObjectReader& object, int keyIndex, uint64_t& destination) { return readSavedata(object, keyIndex, destination); }
 
 const picojson::object* jsonRequireObject(JsonObjectReader& object, const char* key)
 {
