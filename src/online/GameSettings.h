@@ -37,6 +37,10 @@ struct GameSettings {
     uint8_t platformAccounting = 1;           // first member of the platform's play record
 };
 
+// The frames between widening steps (60 a second), in 64 bits: a large interval from the
+// server must not wrap round into a short one.
+inline uint64_t wideningIntervalFrames(const GameSettings& settings) { return uint64_t(settings.wideningInterval) * 60u; }
+
 // The built-in copy, with the defaults from program start.
 extern const GameSettings builtInGameSettings;
 

@@ -237,6 +237,14 @@ TEST(ServerGameSettings, WideningStepsCarryTheStepBefore)
     EXPECT_EQ(settings.closeMinutesPlay, 30);
 }
 
+TEST(ServerGameSettings, WideningIntervalInFramesDoesNotWrap)
+{
+    GameSettings settings;
+    EXPECT_EQ(wideningIntervalFrames(settings), 1800u);
+    ASSERT_TRUE(readGameSettings(settingsAnswer("\"matching_range_interval\":\"4294967295\""), settings));
+    EXPECT_EQ(wideningIntervalFrames(settings), 257698037700ull);
+}
+
 TEST(ServerGameSettings, RefusedAnswersChangeNothing)
 {
     const char* refused[] = {
