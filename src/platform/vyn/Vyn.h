@@ -176,6 +176,8 @@ bool Sequence_isTest();
 //   6 number of play-time ranges N, then per range i: 7+3i start, 8+3i end (0xFFFFFFFF:
 //   open), 9+3i plays whose time fell in [start, end).
 const uint32_t* Sequence_getBookkeeping(int32_t page);
+// Words of the bookkeeping array: readers stop there whatever the range count says.
+constexpr int kVynBookkeepingWords = 34;
 // Zeroes the bookkeeping (credits are kept).
 void Sequence_clearBackup();
 
