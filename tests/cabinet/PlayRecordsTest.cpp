@@ -3,6 +3,7 @@
 #include "cabinet/ArcadePlayState.h"
 #include "cabinet/BackupRecords.h"
 #include "cabinet/DisconnectPenaltyRule.h"
+#include "match/ArcadePlay.h"
 #include "online/KestoManager.h"
 #include "platform/vyn/VynBackup.h"
 #include "runtime/PlayerTable.h"
@@ -580,6 +581,81 @@ TEST_F(PlayRecordsBackup, AProcessKilledWhileSavingLeavesOldOrNewRecords)
     EXPECT_EQ(operatorSettings.livesPerCredit, operatorSettings.inStoreMatchLimit);
     EXPECT_GE(operatorSettings.livesPerCredit, uint32_t(kKillAtWrite - 2));
     EXPECT_EQ(operatorSettings.playMinutes, 5u);
+}
+
+// ---- Continues and the match's settings -------------------------------------------------
+
+// A platform that always has credit and books every continue.
+class PaidPlatform : public Nubi::Main::ArcadePlatform {
+public:
+    bool isFreePlay() override { return false; }
+    bool isGameCostEnough(int32_t) override { return true; }
+    int32_t credit() override { return 5; }
+    int32_t remain() override { return 0; }
+    int32_t coinToCredit() override { return 1; }
+    bool timeToClosing(uint32_t*) override { return false; }
+    bool continuePlay() override { return true; }
+};
+
+TEST_F(PlayRecordsBackup, AContinueCountsThePlaySoFarAndMarksThePlayContinued)
+{
+    using Nubi::Main::ArcadeRules;
+    ASSERT_TRUE(Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords));
+    playCounters = PlayCounters{};
+    PaidPlatform platform;
+    ArcadePlayState play;
+    play.rule = 0;
+    play.flags = 0xAB000000u;
+    play.beginPlayFlags(false, false, true);
+    const ArcadePlayState savedGlobal = arcadePlayState;
+    arcadePlayState = play;  // the counters read the play in progress
+    ArcadeRules rules(platform, Nubi::Main::ArcadeSettings{}, arcadePlayState);
+    rules.beginPlay(1);
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(rules.openContinueDialog());
+        ASSERT_EQ(rules.answer(true), ArcadeRules::Event::Continued);
+    }
+    // First continue: a Blaze nationwide play, not continued, with its card bonus; second:
+    // a continued one, without.
+    EXPECT_EQ(wordAt(&playCounters, 36), 1u);
+    EXPECT_EQ(wordAt(&playCounters, 40), 1u);
+    EXPECT_EQ(playCounters.bonusPlays, 1u);
+    EXPECT_EQ(arcadePlayState.flags, 0xAB000000u | 0x04u | 0x20u) << "play active and continued, bonus cleared";
+    EXPECT_EQ(arcadePlayState.cardPlayer.credits, 3u);
+    EXPECT_EQ(arcadePlayState.lives, rules.settings().livesPerContinue);
+    // The game over counts the rest of the play as continued.
+    backupSaveRecords(!arcadePlayState.hasFlag(ArcadePlayState::kContinued));
+    EXPECT_EQ(wordAt(&playCounters, 40), 2u);
+    arcadePlayState = savedGlobal;
+    vynFlush();
+    PlayCounters stored;
+    ASSERT_EQ(Vyn::readRecordFile(path("vyn_record2.bin"), &stored, sizeof stored), Vyn::kRecordIntact);
+    EXPECT_EQ(stored.counts[PlayCounters::countIndex(PlayCounters::kBlaze, PlayCounters::kNationwide, true)], 2u);
+}
+
+TEST(PlayRecordsMatchSettings, TheMatchTakesTheOperatorsAssignments)
+{
+    const Nubi::Main::ArcadeSettings defaults;
+    EXPECT_EQ(defaults.minutesPerLife, 3);
+    EXPECT_EQ(defaults.livesPerContinue, 2);
+    EXPECT_TRUE(defaults.continuesAllowed);
+
+    const OperatorSettings saved = operatorSettings;
+    const ArcadePlayState savedPlay = arcadePlayState;
+    operatorSettings.playMinutes = 5;
+    operatorSettings.livesOnContinue = 1;
+    operatorSettings.continueEnabled = 0;
+    operatorSettings.inStoreMatchLimit = 7;
+    arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, true);
+    const Nubi::Main::ArcadeSettings now = Nubi::Main::ArcadeSettings::current();
+    EXPECT_EQ(now.minutesPerLife, 5);
+    EXPECT_EQ(now.livesPerContinue, 1);
+    EXPECT_FALSE(now.continuesAllowed);
+    EXPECT_EQ(now.matchCountLimit, 7);
+    EXPECT_FALSE(now.onlineServices) << "no online-service manager";
+    operatorSettings = saved;
+    arcadePlayState = savedPlay;
 }
 
 } // namespace
