@@ -7,23 +7,12 @@ ArcadePlayState arcadePlayState;
 
 void ArcadePlayState::reset()
 {
-    lives = 0;
-    playTimer = 0.0f;
-    saBestScore = 0;
-    saBestWins = 0;
-    saScore = 0;
-    saWins = 0;
-    winStreak = 0;
-    matchSceneFlag = 0;
-    opponentRating = kDefaultOpponentRating;
-    onlineResultValue = 0;
-    rule = 1;
-    flags &= ~uint32_t(kCabinetFlags);
-    cardPlayer.reset(0);
-    searchStep = -1;
-    recentOpponentCount = 0;
-    for (int32_t& id : recentOpponents) id = 0;
-    stats.reset();
+    // The saved entry and the flag bits above the cabinet's belong to others: they stay.
+    const MatchEntry entry = savedEntry;
+    const uint32_t otherFlags = flags & ~uint32_t(kCabinetFlags);
+    *this = ArcadePlayState{};
+    savedEntry = entry;
+    flags = otherFlags;
 }
 
 void ArcadePlayState::beginPlayFlags(bool inStore, bool single, bool cardBonus)

@@ -9,37 +9,8 @@
 
 void CardPlayerRecord::reset(uint32_t id)
 {
+    *this = CardPlayerRecord{};
     playerId = id;
-    name.assign(u"NO NAME");
-    favouriteChara = 0;
-    iconChara = 0;
-    iconBg = 0;
-    iconFrame = 0;
-    pieceSkin = 0;
-    penaltyKind = kPenaltyNone;
-    penaltyPoints = 0;
-    disconnects = 0;
-    penalties = 0;
-    classicRating = kDefaultRating;
-    blazeRating = kDefaultRating;
-    classicGames = 0;
-    classicWins = 0;
-    blazeGames = 0;
-    blazeWins = 0;
-    classicSaScore = 0;
-    classicSaWins = 0;
-    blazeSaScore = 0;
-    blazeSaWins = 0;
-    gameMode = 0;
-    lastBonusTime = 0;
-    lastPlayTime = 0;
-    credits = 1;
-    bonusUsedToday = 0;
-    prevPenaltyKind = kPenaltyNone;
-    prevPenaltyPoints = 0;
-    prevClassicRating = kDefaultRating;
-    prevBlazeRating = kDefaultRating;
-    seqId.clear();
 }
 
 bool applyDisconnectPenalty(CardPlayerRecord& record, const DisconnectPenaltyRule& rule)

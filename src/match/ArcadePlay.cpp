@@ -1,5 +1,6 @@
 #include "match/ArcadePlay.h"
 
+#include "cabinet/BackupRecords.h"
 #include "online/KestoManager.h"
 #include "platform/vyn/Vyn.h"
 
@@ -20,8 +21,27 @@ bool VynArcadePlatform::continuePlay()
     return Sequence_continuePlay(kind, &record, nullptr, 1);
 }
 
-ArcadeRules::ArcadeRules(ArcadePlatform& platform, const ArcadeSettings& settings)
-    : platform_(platform), settings_(settings)
+ArcadeSettings ArcadeSettings::current()
+{
+    ArcadeSettings s;
+    s.minutesPerLife = int32_t(operatorSettings.playMinutes);
+    s.livesPerContinue = int32_t(operatorSettings.livesOnContinue);
+    s.continuesAllowed = operatorSettings.continueEnabled != 0;
+    const GameSettings& game = kestoGameSettings();
+    s.closingMarginMinutes = uint32_t(game.closingMarginMinutes < 0 ? 0 : game.closingMarginMinutes);
+    s.onlineServices = kestoManager != nullptr;
+    s.matchCountLimit = getMatchCountLimit();
+    return s;
+}
+
+ArcadeRules::ArcadeRules(ArcadePlatform& platform, const ArcadeSettings& settings, ArcadePlayState& playState)
+    : play(playState), lives(playState.lives), playTimer(playState.playTimer),
+      livesLostToTimer(playState.stats.playCounters[0]), livesLostByDefeat(playState.stats.playCounters[1]),
+      livesLostToDrawLimit(playState.stats.playCounters[2]), streaksAtLimit(playState.stats.playCounters[3]),
+      playsQuit(playState.stats.playCounters[4]), bestScore(playState.saBestScore), bestCount(playState.saBestWins),
+      currentScore(playState.saScore), currentCount(playState.saWins), winStreak(playState.winStreak),
+      rematchRating(playState.onlineResultValue), rule(playState.rule), entry(playState.savedEntry),
+      platform_(platform), settings_(settings)
 {
     creditsSeen_ = platform_.credit();
     remainSeen_ = platform_.remain();
@@ -188,6 +208,7 @@ ArcadeRules::Event ArcadeRules::answer(bool yes)
     }
     dialogOpen = false;
     countdown = -1;
+    countContinue();
     if (dialogKind == 1) return Event::SingleContinued;
     lives = settings_.livesPerContinue;
     keepBest();
@@ -198,6 +219,17 @@ ArcadeRules::Event ArcadeRules::answer(bool yes)
     timeUp = false;
     ++continueCount;
     return Event::Continued;
+}
+
+void ArcadeRules::countContinue()
+{
+    // The part of the play before this continue is counted as it stood: a first continue
+    // counts a play that was not continued (with its card bonus), later ones continued plays.
+    backupSaveRecords(!play.hasFlag(ArcadePlayState::kContinued));
+    play.setFlag(ArcadePlayState::kPlayActive, true);
+    play.setFlag(ArcadePlayState::kContinued, true);
+    play.setFlag(ArcadePlayState::kCardBonus, false);
+    ++play.cardPlayer.credits;
 }
 
 void ArcadeRules::keepBest()

@@ -26,6 +26,8 @@ protected:
         VynFolderFixture::SetUp();
         useSettings("coins_per_credit = 2\ngame_cost = 1\n");
         startSystems();
+        // Each play starts from a reset play record, as after start-up or a game over.
+        arcadePlayState.reset();
         beforeTasks = [] { Core_execute(); };
         matchSetupLocal(1, 2, 0);
         matchSettings.sceneKind = 2;
