@@ -27,8 +27,8 @@ ArcadeSettings ArcadeSettings::current()
     s.minutesPerLife = int32_t(operatorSettings.playMinutes);
     s.livesPerContinue = int32_t(operatorSettings.livesOnContinue);
     s.continuesAllowed = operatorSettings.continueEnabled != 0;
-    const GameSettings& game = kestoGameSettings();
-    s.closingMarginMinutes = uint32_t(game.closingMarginMinutes < 0 ? 0 : game.closingMarginMinutes);
+    const GameSettings& game = currentGameSettings();
+    s.closingMarginMinutes = uint32_t(game.closeMinutesPlay < 0 ? 0 : game.closeMinutesPlay);
     s.onlineServices = kestoManager != nullptr;
     s.matchCountLimit = getMatchCountLimit();
     return s;
