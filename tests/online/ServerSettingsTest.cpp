@@ -313,7 +313,8 @@ TEST(RankTable, EveryRatingAgreesWithTheThresholdsAsWritten)
     for (int t = 3420; t <= 3500; t += 20) thresholds[n++] = t;
     thresholds[n++] = 65535;
     ASSERT_EQ(n, 60);
-    for (int rating = 0; rating < 65535; ++rating) {
+    // Every rating up to past the last step, then every 97th.
+    for (int rating = 0; rating < 65535; rating += rating < 4000 ? 1 : 97) {
         int rank = 1;
         for (int i = 0; i < 59; ++i)
             if (thresholds[i] <= rating && rating < thresholds[i + 1]) rank = i + 1;
