@@ -1,5 +1,5 @@
 // The documents a cabinet sends to the game server (golden texts, written with a fixed clock
-// in UTC) and the readers of the user-load and start-game answers.
+// in UTC) and the readers of the user-load and start-game answers, also over mutated answers.
 
 #include "cabinet/ArcadePlayState.h"
 #include "cabinet/BackupRecords.h"
@@ -9,12 +9,16 @@
 #include "online/UserDocuments.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
+#include "support/ByteMutator.h"
+#include "support/OnlineAnswerFuzzTarget.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -261,6 +265,29 @@ TEST(UserDocumentReaders, SequenceIdOfTheStartGameAnswer)
     EXPECT_EQ(readControlSeqId("{\"control\":{}}"), "");
     EXPECT_EQ(readControlSeqId("{\"seq_id\":\"x\"}"), "");
     EXPECT_EQ(readControlSeqId("{\"control\":{\"seq_id\":\"x\""), "");
+}
+
+// The readers' fuzz entry over answers mutated at random (a fixed seed, so a failure repeats).
+TEST(UserDocumentReadersFuzz, SeedsAreTaken)
+{
+    const size_t takenBefore = onlineAnswerFuzzTaken();
+    for (const auto& seed : onlineAnswerSeedTexts())
+        onlineAnswerFuzzTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
+    // The settings answer and the complete user answer are taken; the other two are not.
+    EXPECT_EQ(onlineAnswerFuzzTaken() - takenBefore, 2u);
+}
+
+TEST(UserDocumentReadersFuzz, MutatedAnswersNeverCrash)
+{
+    std::mt19937 noise(20261213);
+    const auto pool = onlineAnswerSeedTexts();
+    for (int round = 0; round < 20000; ++round) {
+        const std::string& seed = pool[noise() % pool.size()];
+        std::vector<uint8_t> bytes(seed.begin(), seed.end());
+        support::mutateBytes(bytes, noise);
+        onlineAnswerFuzzTestOneInput(bytes.data(), bytes.size());
+    }
+    onlineAnswerFuzzTestOneInput(nullptr, 0);
 }
 
 // [SECTION] Savedata upload
