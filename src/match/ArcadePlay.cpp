@@ -275,12 +275,12 @@ bool ArcadeRules::networkSetDecided(bool won)
     const int32_t limit = settings_.matchCountLimit;
     if (won) {
         if (winStreak < 255) ++winStreak;
-        if (limit <= 0 || winStreak < limit) return true;
+        if (limit <= 0 || winStreak < static_cast<uint32_t>(limit)) return true;
     }
     if (lives > 0) {
         --lives;
         if (!won) ++livesLostByDefeat;
-        if (limit > 0 && winStreak >= limit) ++streaksAtLimit;
+        if (limit > 0 && winStreak >= static_cast<uint32_t>(limit)) ++streaksAtLimit;
         winStreak = 0;
     }
     return false;
