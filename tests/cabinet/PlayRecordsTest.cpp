@@ -355,12 +355,21 @@ protected:
         VynFolderFixture::TearDown();
     }
 
+    // Write record `index` as it stands in memory straight into its file, as a cabinet that
+    // stored it would have left it (the platform's own saves are tested with the platform).
+    void writeRecordFile(int index)
+    {
+        const VynBackupRecordEntry& entry = operatorBackupTable()[index];
+        std::vector<uint8_t> image;
+        Vyn::encodeRecord(entry.address, uint32_t(entry.size), image);
+        writeFile(recordFile(index), image);
+    }
+
     // Store the recognisable values of every record and power-cycle.
     void storeGoodRecords()
     {
-        ASSERT_TRUE(Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords));
         setStoredValues();
-        for (uint32_t i = 0; i < kOperatorBackupRecords; ++i) Backup_saveRecord(i);
+        for (int i = 0; i < kOperatorBackupRecords; ++i) writeRecordFile(i);
         restart();
     }
 
@@ -411,13 +420,10 @@ TEST_F(PlayRecordsBackup, EachBadRecordAloneIsResetAndStored)
             writeFile(file, image);
         } else {
             // A well-stored record whose own words are wrong.
-            ASSERT_TRUE(Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords));
-            setStoredValues();
             uint32_t* words = static_cast<uint32_t*>(operatorBackupTable()[bad].address);
             if (damage == Damage::Index) words[0] = uint32_t(bad + 1);
             else words[1] = 20240101;
-            Backup_saveRecord(uint32_t(bad));
-            restart();
+            writeRecordFile(bad);
         }
         restoreAndCheck();
         for (int i = 0; i < kOperatorBackupRecords; ++i) {
@@ -430,17 +436,14 @@ TEST_F(PlayRecordsBackup, EachBadRecordAloneIsResetAndStored)
         std::vector<uint8_t> stored(entry.size);
         EXPECT_EQ(Vyn::readRecordFile(path(file), stored.data(), stored.size()), Vyn::kRecordIntact);
         EXPECT_EQ(std::memcmp(stored.data(), entry.address, stored.size()), 0);
-        restart();
     }
 }
 
 TEST_F(PlayRecordsBackup, ASoundRecordOfAnotherVersionIsFullVolume)
 {
-    ASSERT_TRUE(Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords));
     setStoredValues();
     soundSettings.version = 20181211;
-    Backup_saveRecord(1);
-    restart();
+    writeRecordFile(1);
     restoreAndCheck();
     EXPECT_EQ(soundSettings.volume, 1.0f);
     EXPECT_FLOAT_EQ(soundMasterVolume, 0.8f);
@@ -452,7 +455,6 @@ TEST_F(PlayRecordsBackup, RestoredValuesOutsideTheirRangesAreClamped)
     const Case cases[] = {{std::numeric_limits<float>::quiet_NaN(), 1.0f}, {3.0f, 1.0f}, {-0.5f, 0.0f}, {0.7f, 0.7f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);
-        ASSERT_TRUE(Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords));
         setStoredValues();
         soundSettings.volume = c.volume;
         operatorSettings.playMinutes = 9;
@@ -462,8 +464,7 @@ TEST_F(PlayRecordsBackup, RestoredValuesOutsideTheirRangesAreClamped)
         operatorSettings.continueEnabled = 5;
         operatorSettings.inStoreRules.classicWinsNeeded = 0;
         operatorSettings.inStoreRules.blazeWinsNeeded = 200;
-        for (uint32_t i = 0; i < 2; ++i) Backup_saveRecord(i);
-        restart();
+        for (int i = 0; i < 2; ++i) writeRecordFile(i);
         restoreAndCheck();
         EXPECT_EQ(soundSettings.volume, c.wantVolume);
         EXPECT_FLOAT_EQ(soundMasterVolume, c.wantVolume * 0.8f);
