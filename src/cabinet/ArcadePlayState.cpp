@@ -85,5 +85,5 @@ uint16_t getMatchCountLimit()
         const uint32_t limit = operatorSettings.inStoreMatchLimit;
         return limit < 256 ? uint16_t(limit) : uint16_t(0xFFFF);
     }
-    return kestoGameSettings().otherLocationWinStreakMax;
+    return currentGameSettings().otherLocationWinStreakMax;
 }

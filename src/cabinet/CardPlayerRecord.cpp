@@ -55,7 +55,7 @@ bool applyDisconnectPenalty(CardPlayerRecord& record, const DisconnectPenaltyRul
 
 bool CardPlayerRecord::applyDisconnectPenalty()
 {
-    return ::applyDisconnectPenalty(*this, kestoGameSettings().penalty);
+    return ::applyDisconnectPenalty(*this, currentGameSettings().penalty);
 }
 
 void CardPlayerRecord::applyToLocalPlayer() const

@@ -15,7 +15,7 @@ bool VynArcadePlatform::timeToClosing(uint32_t* seconds) { return VynSystemSetti
 bool VynArcadePlatform::isEmoneyWindowOpen() { return Emoney_isOpenMainWindow(); }
 bool VynArcadePlatform::continuePlay()
 {
-    const uint8_t play = playByte >= 0 ? static_cast<uint8_t>(playByte) : kestoGameSettings().continuePlayByte;
+    const uint8_t play = playByte >= 0 ? static_cast<uint8_t>(playByte) : currentGameSettings().platformAccounting;
     const VynPlayKind kind{play, 101};
     const VynPlayRecord record{kind, 1};
     return Sequence_continuePlay(kind, &record, nullptr, 1);
@@ -27,8 +27,8 @@ ArcadeSettings ArcadeSettings::current()
     s.minutesPerLife = int32_t(operatorSettings.playMinutes);
     s.livesPerContinue = int32_t(operatorSettings.livesOnContinue);
     s.continuesAllowed = operatorSettings.continueEnabled != 0;
-    const GameSettings& game = kestoGameSettings();
-    s.closingMarginMinutes = uint32_t(game.closingMarginMinutes < 0 ? 0 : game.closingMarginMinutes);
+    const GameSettings& game = currentGameSettings();
+    s.closingMarginMinutes = uint32_t(game.closeMinutesPlay < 0 ? 0 : game.closeMinutesPlay);
     s.onlineServices = kestoManager != nullptr;
     s.matchCountLimit = getMatchCountLimit();
     return s;
@@ -66,9 +66,9 @@ bool closingTimeRefuses(ArcadePlatform& platform, bool onlineServices, uint32_t 
 bool closingTimeRefusesNow()
 {
     VynArcadePlatform platform;
-    const GameSettings& settings = kestoGameSettings();
+    const GameSettings& settings = currentGameSettings();
     return closingTimeRefuses(platform, kestoManager != nullptr,
-                              static_cast<uint32_t>(settings.closingMarginMinutes < 0 ? 0 : settings.closingMarginMinutes));
+                              static_cast<uint32_t>(settings.closeMinutesPlay < 0 ? 0 : settings.closeMinutesPlay));
 }
 
 bool ArcadeRules::closingRefuses() const

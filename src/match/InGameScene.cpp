@@ -163,9 +163,8 @@ void Base::prepareEntries()
             const int draw = (entry.slotFlags & kSlotDrawMask) >> 7;
             if (draw == 2) {
                 entry.character = static_cast<int32_t>(manager->random(Nubi::GameMode::kCharacterCount));
-                const uint8_t style = Nubi::GameMode::characterStyleByte(entry.character);
                 entry.comFlags = static_cast<uint16_t>((entry.comFlags & ~kComStrengthMask) |
-                                                       (((style >> 3) & 0xF) << kComStrengthShift));
+                                                       (characterClass(entry.character) << kComStrengthShift));
             } else if (draw == 1) {
                 // From the next match on the character is drawn.
                 entry.slotFlags = static_cast<uint16_t>((entry.slotFlags & ~kSlotDrawMask) | (2u << 7));

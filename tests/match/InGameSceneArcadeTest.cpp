@@ -190,7 +190,7 @@ TEST_F(ArcadeOnPlatform, OutsideTheMarginTheQuestionIsOffered)
 TEST_F(ArcadeOnPlatform, TheAttractDemoIgnoresStartNearClosingTime)
 {
     KestoManager online;
-    online.gameSettings.closingMarginMinutes = 10;
+    online.settings.closeMinutesPlay = 10;
     kestoManager = &online;
     const int64_t day = 1767225600;
     VynTest::setClock(day + 20 * 3600 + 58 * 60);
