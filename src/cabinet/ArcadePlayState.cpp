@@ -3,6 +3,8 @@
 #include "cabinet/BackupRecords.h"
 #include "online/KestoManager.h"
 
+#include <algorithm>
+
 ArcadePlayState arcadePlayState;
 
 void ArcadePlayState::reset()
@@ -13,6 +15,33 @@ void ArcadePlayState::reset()
     *this = ArcadePlayState{};
     savedEntry = entry;
     flags = otherFlags;
+}
+
+void ArcadePlayState::startPlay(const CardPlayerRecord& pending, bool single, bool inStore, bool bonusGranted)
+{
+    const bool bonus = bonusGranted && !single;
+    if (single) {
+        lives = kSingleLives;
+    } else {
+        // Wide and clamped: a stored operator value of any size gives one to three lives.
+        const int64_t bought = int64_t(operatorSettings.livesPerCredit) + (bonus ? 1 : 0);
+        lives = int32_t(std::clamp<int64_t>(bought, 1, kMaxLives));
+    }
+    const uint64_t minutes = single ? kSingleMinutes : operatorSettings.playMinutes;
+    playTimer = std::min(float(minutes * 3600u), kMaxPlayFrames);
+    saBestScore = saBestWins = saScore = saWins = winStreak = 0;
+    matchSceneFlag = 0;
+    opponentRating = kDefaultOpponentRating;
+    onlineResultValue = 0;
+    rule = 1;
+    beginPlayFlags(inStore && !single, single, bonus);
+    searchStep = -1;
+    recentOpponentCount = 0;
+    stats.reset();
+    cardPlayer = pending;
+    // Whatever filled the pending record, the play keeps ratings the service can hold.
+    cardPlayer.clampRatings();
+    cardPlayer.applyToLocalPlayer();
 }
 
 void ArcadePlayState::beginPlayFlags(bool inStore, bool single, bool cardBonus)

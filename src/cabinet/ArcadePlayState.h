@@ -29,6 +29,10 @@ struct ArcadePlayState {
     static constexpr int kRecentOpponents = 10;
     static constexpr uint32_t kMaxScore = 99999999;
     static constexpr uint32_t kMaxWins = 999;
+    static constexpr int32_t kSingleLives = 3;
+    static constexpr int32_t kMaxLives = 3;
+    static constexpr uint32_t kSingleMinutes = 6;
+    static constexpr float kMaxPlayFrames = 356400.0f;  // 99 minutes
 
     int32_t lives = 0;            // lives left in a versus play
     float playTimer = 0.0f;       // play time left in frames (60 a second)
@@ -53,6 +57,11 @@ struct ArcadePlayState {
     // bits cleared, a guest card player, no search step, no recent opponents, no statistics.
     // savedEntry and flag bits 8-31 are kept.
     void reset();
+    // The start of a paid play (the entry, once the platform booked it): lives and time as
+    // the operator settings give them (single play: 3 lives, six minutes), the counters of a
+    // fresh play, the flags of its mode, and `pending` as the paying player, whose profile
+    // goes into the local player's save data. The card bonus adds a life to a versus play.
+    void startPlay(const CardPlayerRecord& pending, bool single, bool inStore, bool bonusGranted);
     // Write the start of a play into the cabinet's flag bits: play active, the mode bits and
     // the card bonus; the other low bits cleared.
     void beginPlayFlags(bool inStore, bool single, bool cardBonus);

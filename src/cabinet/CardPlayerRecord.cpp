@@ -13,6 +13,19 @@ void CardPlayerRecord::reset(uint32_t id)
     playerId = id;
 }
 
+uint16_t CardPlayerRecord::clampRating(int64_t rating)
+{
+    return uint16_t(std::clamp<int64_t>(rating, 0, kMaxRating));
+}
+
+void CardPlayerRecord::clampRatings()
+{
+    classicRating = clampRating(classicRating);
+    blazeRating = clampRating(blazeRating);
+    prevClassicRating = clampRating(prevClassicRating);
+    prevBlazeRating = clampRating(prevBlazeRating);
+}
+
 bool applyDisconnectPenalty(CardPlayerRecord& record, const DisconnectPenaltyRule& rule)
 {
     if (record.penaltyKind == CardPlayerRecord::kPenaltyNone) return false;

@@ -57,6 +57,11 @@ struct CardPlayerRecord {
 
     // Every field back to its start value, with `id` as the player id.
     void reset(uint32_t id);
+    // A rating as the records keep it: 0 to kMaxRating (the savedata loader and the online
+    // result handling store through this).
+    static uint16_t clampRating(int64_t rating);
+    // Bring both ratings and their "prev" copies to at most kMaxRating.
+    void clampRatings();
     // Copy the profile into the local player's save data at the start of a play.
     void applyToLocalPlayer() const;
     // Apply a pending disconnect penalty with the server's penalty settings; true when a

@@ -26,10 +26,10 @@ TaskBase* clVyn3TestMode::create(TaskBase* parent) { return new clVyn3TestMode(p
 
 clVyn3TestMode::clVyn3TestMode(TaskBase* parent) : TaskBase(1, parent)
 {
+    // Without its font or table (reported by the loads) the menu still works: the operator
+    // can still leave it, only the texts are missing.
     font_ = new ResArchiveFont(this);
-    if (font_ && !font_->load(kFontPath, 0)) {
-        // The menu still works without its font; it just cannot be read on the screen.
-    }
+    if (font_) font_->load(kFontPath, 0);
     table_ = new ResText(this);
     if (table_) table_->load(kTextPath);
 

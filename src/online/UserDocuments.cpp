@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint16_t kRatingCap = 50000;
 constexpr size_t kNameUnits = 17;
 
 picojson::object userIdObject(uint32_t userId)
@@ -35,8 +34,6 @@ std::u16string nameFromServer(const std::string& utf8)
     }
     return name;
 }
-
-uint16_t capRating(uint16_t rating) { return rating > kRatingCap ? kRatingCap : rating; }
 
 // A value taken only when below `limit` (else the field keeps its value).
 template <class T>
@@ -64,8 +61,8 @@ bool bonusGivenToday(int64_t lastBonus)
 
 void readSavedata(JsonObjectReader& s, CardPlayerRecord& r)
 {
-    if (savedataReadUnsigned(s, kSaveRatingClassic, r.classicRating)) r.classicRating = capRating(r.classicRating);
-    if (savedataReadUnsigned(s, kSaveRatingBlaze, r.blazeRating)) r.blazeRating = capRating(r.blazeRating);
+    if (savedataReadUnsigned(s, kSaveRatingClassic, r.classicRating)) r.classicRating = CardPlayerRecord::clampRating(r.classicRating);
+    if (savedataReadUnsigned(s, kSaveRatingBlaze, r.blazeRating)) r.blazeRating = CardPlayerRecord::clampRating(r.blazeRating);
     uint16_t skin = 0;
     if (savedataReadUnsigned(s, kSaveNubiSkin, skin) && skin <= 14) r.pieceSkin = skin;
     readBelow<uint8_t>(s, kSaveMyCharaId, 24, r.favouriteChara);

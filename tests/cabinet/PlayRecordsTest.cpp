@@ -355,12 +355,21 @@ protected:
         VynFolderFixture::TearDown();
     }
 
+    // Write record `index` as it stands in memory straight into its file, as a cabinet that
+    // stored it would have left it (the platform's own saves are tested with the platform).
+    void writeRecordFile(int index)
+    {
+        const VynBackupRecordEntry& entry = operatorBackupTable()[index];
+        std::vector<uint8_t> image;
+        Vyn::encodeRecord(entry.address, uint32_t(entry.size), image);
+        writeFile(recordFile(index), image);
+    }
+
     // Store the recognisable values of every record and power-cycle.
     void storeGoodRecords()
     {
-        ASSERT_TRUE(Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords));
         setStoredValues();
-        for (uint32_t i = 0; i < kOperatorBackupRecords; ++i) Backup_saveRecord(i);
+        for (int i = 0; i < kOperatorBackupRecords; ++i) writeRecordFile(i);
         restart();
     }
 
@@ -411,13 +420,10 @@ TEST_F(PlayRecordsBackup, EachBadRecordAloneIsResetAndStored)
             writeFile(file, image);
         } else {
             // A well-stored record whose own words are wrong.
-            ASSERT_TRUE(Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords));
-            setStoredValues();
             uint32_t* words = static_cast<uint32_t*>(operatorBackupTable()[bad].address);
             if (damage == Damage::Index) words[0] = uint32_t(bad + 1);
             else words[1] = 20240101;
-            Backup_saveRecord(uint32_t(bad));
-            restart();
+            writeRecordFile(bad);
         }
         restoreAndCheck();
         for (int i = 0; i < kOperatorBackupRecords; ++i) {
@@ -430,17 +436,14 @@ TEST_F(PlayRecordsBackup, EachBadRecordAloneIsResetAndStored)
         std::vector<uint8_t> stored(entry.size);
         EXPECT_EQ(Vyn::readRecordFile(path(file), stored.data(), stored.size()), Vyn::kRecordIntact);
         EXPECT_EQ(std::memcmp(stored.data(), entry.address, stored.size()), 0);
-        restart();
     }
 }
 
 TEST_F(PlayRecordsBackup, ASoundRecordOfAnotherVersionIsFullVolume)
 {
-    ASSERT_TRUE(Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords));
     setStoredValues();
     soundSettings.version = 20181211;
-    Backup_saveRecord(1);
-    restart();
+    writeRecordFile(1);
     restoreAndCheck();
     EXPECT_EQ(soundSettings.volume, 1.0f);
     EXPECT_FLOAT_EQ(soundMasterVolume, 0.8f);
@@ -452,7 +455,6 @@ TEST_F(PlayRecordsBackup, RestoredValuesOutsideTheirRangesAreClamped)
     const Case cases[] = {{std::numeric_limits<float>::quiet_NaN(), 1.0f}, {3.0f, 1.0f}, {-0.5f, 0.0f}, {0.7f, 0.7f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);
-        ASSERT_TRUE(Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords));
         setStoredValues();
         soundSettings.volume = c.volume;
         operatorSettings.playMinutes = 9;
@@ -462,8 +464,7 @@ TEST_F(PlayRecordsBackup, RestoredValuesOutsideTheirRangesAreClamped)
         operatorSettings.continueEnabled = 5;
         operatorSettings.inStoreRules.classicWinsNeeded = 0;
         operatorSettings.inStoreRules.blazeWinsNeeded = 200;
-        for (uint32_t i = 0; i < 2; ++i) Backup_saveRecord(i);
-        restart();
+        for (int i = 0; i < 2; ++i) writeRecordFile(i);
         restoreAndCheck();
         EXPECT_EQ(soundSettings.volume, c.wantVolume);
         EXPECT_FLOAT_EQ(soundMasterVolume, c.wantVolume * 0.8f);
@@ -581,6 +582,75 @@ TEST_F(PlayRecordsBackup, AProcessKilledWhileSavingLeavesOldOrNewRecords)
     EXPECT_EQ(operatorSettings.livesPerCredit, operatorSettings.inStoreMatchLimit);
     EXPECT_GE(operatorSettings.livesPerCredit, uint32_t(kKillAtWrite - 2));
     EXPECT_EQ(operatorSettings.playMinutes, 5u);
+}
+
+// A whole paid play through the platform's test interface: coins, the booked start, the play
+// record and the card player's profile in the local player's data.
+TEST_F(PlayRecordsBackup, APaidPlayFillsThePlayRecordAndTheCardPlayer)
+{
+    useSettings("coins_per_credit = 2\ngame_cost = 1\n");
+    VynTest::insertCoin(1);
+    VynTest::insertCoin(1);
+    Core_execute();
+    ASSERT_EQ(Credit_getCredit(), 1);
+
+    uint64_t user = 0;
+    ASSERT_TRUE(userIdCurrentUser(&user));
+    playerTableClear();
+    playerTableAdd(user, u"LOCAL");
+    CardPlayerRecord pending;
+    pending.reset(4711);
+    pending.name = u"CARDHOLDER";
+    pending.classicRating = 2345;
+    pending.favouriteChara = 7;
+    pending.lastPlayTime = 1800000000;
+
+    const ArcadePlayState saved = arcadePlayState;
+    arcadePlayState.flags = 0x12340000u | ArcadePlayState::kContinued | ArcadePlayState::kTimerHeld;
+    arcadePlayState.winStreak = 4;
+    arcadePlayState.addRecentOpponent(99);
+    uint8_t out[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(Sequence_beginPlay(VynPlayKind{1, 101}, pending.playerId, out, 1));
+    arcadePlayState.startPlay(pending, false, false, true);
+
+    EXPECT_EQ(Credit_getCredit(), 0) << "the play was paid";
+    EXPECT_EQ(arcadePlayState.lives, 3) << "two lives a credit and the card bonus";
+    EXPECT_EQ(arcadePlayState.playTimer, 3.0f * 3600.0f);
+    EXPECT_EQ(arcadePlayState.flags, 0x12340000u | 0x04u | 0x40u);
+    EXPECT_EQ(arcadePlayState.winStreak, 0u);
+    EXPECT_EQ(arcadePlayState.recentOpponentCount, 0);
+    EXPECT_EQ(arcadePlayState.cardPlayer.playerId, 4711u);
+    EXPECT_EQ(arcadePlayState.cardPlayer.name, u"CARDHOLDER");
+    EXPECT_EQ(arcadePlayState.cardPlayer.classicRating, 2345);
+    EXPECT_EQ(arcadePlayState.cardPlayer.lastPlayTime, 1800000000);
+    EXPECT_EQ(std::u16string(playerTable.entries[0].firstName), u"CARDHOLDER");
+    EXPECT_EQ(playerTable.entries[0].game.profileFlags & 0xFFu, 7u);
+
+    EXPECT_EQ(CardPlayerRecord::clampRating(60000), 50000);
+    EXPECT_EQ(CardPlayerRecord::clampRating(-5), 0);
+    pending.blazeRating = 65535;
+    arcadePlayState.startPlay(pending, false, false, false);
+    EXPECT_EQ(arcadePlayState.cardPlayer.blazeRating, 50000) << "a play never keeps a rating above 50000";
+
+    // Single play: its own lives and time, never the bonus; in-store play sets its flag.
+    arcadePlayState.startPlay(pending, true, true, true);
+    EXPECT_EQ(arcadePlayState.lives, 3);
+    EXPECT_EQ(arcadePlayState.playTimer, 6.0f * 3600.0f);
+    EXPECT_EQ(arcadePlayState.flags & 0xFFu, 0x04u | 0x10u);
+    const OperatorSettings savedSettings = operatorSettings;
+    const std::pair<uint32_t, int32_t> lives[] = {{0, 1}, {1, 1}, {2, 2}, {5, 3}, {0xFFFFFFFFu, 3}};
+    for (auto [perCredit, want] : lives) {
+        operatorSettings.livesPerCredit = perCredit;
+        arcadePlayState.startPlay(pending, false, true, false);
+        EXPECT_EQ(arcadePlayState.lives, want) << perCredit;
+        EXPECT_EQ(arcadePlayState.flags & 0xFFu, 0x04u | 0x08u);
+    }
+    operatorSettings.playMinutes = 200;
+    arcadePlayState.startPlay(pending, false, false, false);
+    EXPECT_EQ(arcadePlayState.playTimer, 356400.0f) << "at most 99 minutes";
+    operatorSettings = savedSettings;
+    arcadePlayState = saved;
+    playerTableClear();
 }
 
 // ---- Continues and the match's settings -------------------------------------------------
