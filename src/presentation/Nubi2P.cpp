@@ -9,6 +9,7 @@
 #include "match/Player.h"
 #include "presentation/CurrentSkin.h"
 #include "presentation/NubiField2P.h"
+#include "presentation/PauseMenu.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
 #include "rules/GameMode.h"
@@ -33,7 +34,6 @@ namespace {
 constexpr uint32_t kNoArchive = 0xFFFFFFFFu;
 constexpr const char* kMainArchive = "nubi/nubi2P/nubi2P.narc";
 constexpr const char* kBoostArchive = "nubi/info_boost/info_boost.narc";
-constexpr const char* kMenuArchive = "vost/Nubi/menu/vyn3_nubi_menu.narc";
 
 // The presentation's effect and cut-in services are later work: until then the match
 // reports its events to the null forms, which finish every effect at once.
@@ -131,6 +131,8 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
 
 cNubi2P::~cNubi2P()
 {
+    if (pauseMenu && pauseMenu->scene() == this) pauseMenu->detachScene();
+    pauseMenuService = nullptr;
     for (int i = 0; i < 4; ++i) {
         fieldViews[i].reset();
         closeArchive(fieldBgArchive[i]);
@@ -235,10 +237,8 @@ void cNubi2P::setupMatch()
     manager->setCutInDisplay(&sceneCutIns);
     if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
     else gameMode = new GameMode::BlazeMode(this);
-    if (sceneKind != 3) {
-        uint32_t menuLayout = fileOpenArchive(kMenuArchive, 0, true);
-        closeArchive(menuLayout);
-    }
+    // The attract demo is never paused.
+    if (sceneKind != 3 && !pauseMenu) new PauseMenu(this);
     for (int i = 0; i < players; ++i) openPlayerArchive(i);
 }
 
