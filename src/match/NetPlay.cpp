@@ -382,6 +382,16 @@ void Exchange::clearMenuCommands()
     std::memset(pauseValue, 0, sizeof pauseValue);
 }
 
+bool Exchange::takeHandicapValue(int slot, uint8_t out[4])
+{
+    if (slot < 0 || slot >= 4) return false;
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    if (wordType(getU32(handicapValues[slot])) != kTypeHandicapMenu || handicapValues[slot][4] == 0) return false;
+    std::memcpy(out, handicapValues[slot] + 4, 4);
+    std::memset(handicapValues[slot], 0, sizeof handicapValues[slot]);
+    return true;
+}
+
 bool Exchange::isLeader() const { return !matching || matching->isHost(); }
 
 bool Exchange::isSlotMachineConnected(int slot) const
@@ -673,6 +683,11 @@ void Exchange::onReceive(int connection, const uint8_t* data, size_t length)
     case kTypeHandicapMenu: {
         const int pos = m.bytes[6];
         if (pos >= playerCount) return drop(Drop::kBadTarget);
+        // A machine reports only its own phase, and speaks only for the slots it chooses for:
+        // its own, and the computers when it is the machine of slot 0.
+        const bool computer = (slotFlags[pos] & 0x78) != 0 && !(slotFlags[pos] & kSlotEmpty);
+        if (m.bytes[7] != 0 ? pos != sender : !(ownerTable[pos] == p || (computer && ownerTable[0] == p)))
+            return drop(Drop::kBadTarget);
         if (m.bytes[7] != 0) handicapSteps[pos] = m.bytes[7];
         else if (!(m.bytes[5] & 0x80)) std::memcpy(handicapValues[pos], m.bytes, 8);
         else pushOrAbort(queuesB[pos], m);

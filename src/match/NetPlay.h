@@ -159,6 +159,8 @@ public:
     // machine that leads the match (the receiver decides that, not the sender's byte).
     bool takeMenuCommand(uint8_t out[8]);
     void clearMenuCommands();
+    // The pending (plain) handicap block of a slot, bytes 4-7 of its message; consumed.
+    bool takeHandicapValue(int slot, uint8_t out[4]);
     // This machine leads the match (its matching object is the host; true without one).
     bool isLeader() const;
     // The machine that plays this slot is still connected (the local slot always is).

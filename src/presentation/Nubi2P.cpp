@@ -9,6 +9,7 @@
 #include "match/Player.h"
 #include "presentation/CurrentSkin.h"
 #include "presentation/NubiField2P.h"
+#include "presentation/HandiMenu.h"
 #include "presentation/PauseMenu.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
@@ -55,6 +56,9 @@ void closeArchive(uint32_t& handle)
     if (handle != kNoArchive) fileCloseArchive(handle);
     handle = kNoArchive;
 }
+
+// Main-archive members of the handicap menu: the window sheet and the all-OK button sheet.
+constexpr int kHandicapSheets[2] = {52, 53};
 
 // The random skin drawn for this scene's matches (-1: none drawn yet); leaving the scene
 // forgets it, so the next scene draws again.
@@ -132,6 +136,7 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
 cNubi2P::~cNubi2P()
 {
     if (pauseMenu && pauseMenu->scene() == this) pauseMenu->detachScene();
+    if (handicapMenu && handicapMenu->scene() == this) handicapMenu->detachScene();
     pauseMenuService = nullptr;
     for (int i = 0; i < 4; ++i) {
         fieldViews[i].reset();
@@ -344,6 +349,45 @@ bool cNubi2P::stepResult(bool)
     for (int i = 0; i < playerCount && i < 4; ++i)
         if (auto* field = static_cast<NubiField2P*>(fieldViews[i].get())) field->destroyViews();
     // The result windows are later work: the result is over as soon as it is asked for.
+    return true;
+}
+
+bool cNubi2P::handicapMatch = false;
+
+bool cNubi2P::pollHandicapRequest()
+{
+    handicapRequested = handicapMatch && sceneKind != 3 && matchKind != 3 ? 1 : 0;
+    return handicapRequested != 0;
+}
+
+bool cNubi2P::stepHandicapMenu()
+{
+    if (!handicapMenu) {
+        handicapClosing = 0;
+        HandiMenu* menu = new HandiMenu(this, sceneKind == 2 ? 3 : 5);
+        if (!menu) return true;
+        for (int i = 0; i < 2; ++i)
+            if (!handicapTextures[i]) handicapTextures[i] = loadTexture(kHandicapSheets[i]);
+        menu->setTextures(handicapTextures[0], handicapTextures[1]);
+        menu->build();
+    }
+    HandiMenu* menu = handicapMenu;
+    if (!menu->done) return false;
+    if (!handicapClosing) {
+        menu->closeWindows();
+        // The entries keep the level each player plays with from now on.
+        for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
+            MatchEntry& e = matchSettings.entries[slot];
+            if (entryIsEmpty(e)) continue;
+            e.slotFlags = static_cast<uint16_t>((e.slotFlags & ~kSlotKindMask) | (menu->levelOf(slot) & kSlotKindMask));
+        }
+        handicapClosing = 1;
+    }
+    if (!menu->windowsClosed()) return false;
+    menu->active = 0;
+    TaskBase::kill(menu);
+    handicapMenu = nullptr;
+    handicapClosing = 0;
     return true;
 }
 
