@@ -22,6 +22,7 @@ HandiAllRetDisp::HandiAllRetDisp(HandiMenu* menu) : TaskBase(4, menu), menu_(men
         button->height = 30.0f;
         button->pivot = {40.0f, 15.0f};
         button->layer = 9;
+        button->updateQuad();
     }
     if (caption) {
         caption->v = 32.0f;
@@ -30,6 +31,7 @@ HandiAllRetDisp::HandiAllRetDisp(HandiMenu* menu) : TaskBase(4, menu), menu_(men
         caption->pivot = {40.0f, 11.0f};
         caption->offset = {0.0f, -1.0f};
         caption->layer = 8;
+        caption->updateQuad();
     }
 }
 

@@ -52,7 +52,8 @@ void HandiDrawerTex::draw()
     g->setColor(1.0f, 1.0f, 1.0f);
     g->setAlpha(1.0f);
     g->pushMatrix();
-    g->translate(x, y, 0.0f);
+    // The renderer negates y.
+    g->translate(x, -y, 0.0f);
     g->scale(k, k, 1.0f);
     g->drawTexRect(-kBodyWidth / 2.0f, -kBodyHeight / 2.0f, 0.0f, computerWindow ? kBodyWidth : 0.0f, 0.0f, kBodyWidth,
                    kBodyHeight);

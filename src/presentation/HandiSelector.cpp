@@ -52,6 +52,7 @@ HandiSelector::HandiSelector(HandiMenu* menu, int selectorSlot, int startLevel)
         marker->width = marker->height = kMarkerSize;
         marker->pivot = {kMarkerSize / 2.0f, kMarkerSize / 2.0f};
         marker->layer = 9;
+        marker->updateQuad();
     }
     if (label) {
         label->u = kLabelWidth * static_cast<float>(slot & 3);
@@ -60,6 +61,7 @@ HandiSelector::HandiSelector(HandiMenu* menu, int selectorSlot, int startLevel)
         label->height = kLabelHeight;
         label->pivot = {kLabelWidth / 2.0f, kLabelHeight / 2.0f};
         label->layer = 9;
+        label->updateQuad();
     }
     showSprites(false);
 }

@@ -459,11 +459,14 @@ void PauseMenu::buildScenePlayer(PauseMenuFlitmarkScenePlayer* p, bool overlay)
         layer.get()->setHidden(n != plain);
         if (n == plain) p->indexLayer = layer;
     }
-    if (Flitmark::LayerHandle panel = p->findLayer("pause_panel")) panel.get()->setHidden(true);
-    for (const char* name : {"pause_index_4_adv", "pause_index_4_replay", "replay_panel"})
-        if (Flitmark::LayerHandle layer = p->findLayer(name))
-            if (!network || std::string_view(name) == "replay_panel") layer.get()->setHidden(true);
-    if (Flitmark::LayerHandle balloon = p->findLayer("pause_baloon")) balloon.get()->setHidden(true);
+    // The overlay scene holds only the index layers.
+    if (!overlay) {
+        if (Flitmark::LayerHandle panel = p->findLayer("pause_panel")) panel.get()->setHidden(true);
+        for (const char* name : {"pause_index_4_adv", "pause_index_4_replay", "replay_panel"})
+            if (!network || std::string_view(name) == "replay_panel")
+                if (Flitmark::LayerHandle layer = p->findLayer(name)) layer.get()->setHidden(true);
+        if (Flitmark::LayerHandle balloon = p->findLayer("pause_baloon")) balloon.get()->setHidden(true);
+    }
     if (p->indexLayer) {
         for (const char* name : {"po_logo", "nobashi_logo", "zu_logo"})
             if (Flitmark::CastHandle c = flitFindCast(p->indexLayer, name)) c.get()->setHidden(1);
