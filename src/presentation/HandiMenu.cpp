@@ -299,7 +299,11 @@ void HandiMenu::reopenPrevious(int fromSlot)
 
 // [SECTION] slots
 
-NetPlay::Exchange* HandiMenu::exchange() const { return scene_ ? scene_->messageExchange() : nullptr; }
+NetPlay::Exchange* HandiMenu::exchange() const
+{
+    if (ownExchange_) return exchange_;
+    return scene_ ? scene_->messageExchange() : nullptr;
+}
 
 bool HandiMenu::isLinked() const { return exchange() != nullptr && Replay::replayPlayer == nullptr; }
 

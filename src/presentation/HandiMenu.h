@@ -89,6 +89,12 @@ public:
     ResTex* buttonSheet() const { return buttonSheet_; }
     Main::Base* scene() const { return scene_; }
     void detachScene() { scene_ = nullptr; }
+    // Talk through this exchange rather than the scene's (a second cabinet in one process).
+    void useExchange(NetPlay::Exchange* x)
+    {
+        exchange_ = x;
+        ownExchange_ = 1;
+    }
 
     uint8_t drawMode = 1;
     int32_t mode = 5;
@@ -113,6 +119,8 @@ private:
     void setPhase(int phase);
 
     Main::Base* scene_;
+    NetPlay::Exchange* exchange_ = nullptr;
+    uint8_t ownExchange_ = 0;
     ResTex* windowSheet_ = nullptr;
     ResTex* buttonSheet_ = nullptr;
     HandiDrawerTex* windows_[2] = {};

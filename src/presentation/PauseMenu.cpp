@@ -192,7 +192,11 @@ void PauseMenu::timeOut()
     markUnavailable(17);
 }
 
-NetPlay::Exchange* PauseMenu::exchange() const { return scene_ ? scene_->messageExchange() : nullptr; }
+NetPlay::Exchange* PauseMenu::exchange() const
+{
+    if (ownExchange_) return exchange_;
+    return scene_ ? scene_->messageExchange() : nullptr;
+}
 
 bool PauseMenu::isLinked() const { return exchange() != nullptr && Replay::replayPlayer == nullptr; }
 

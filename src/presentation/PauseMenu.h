@@ -66,6 +66,8 @@ public:
     int labelPattern(int item) const;
     // Items 1 and 17 refuse once the countdown has run out or the peer is gone.
     bool isRefused(int item) const;
+    // Across a link, every peer machine has left.
+    bool peerGone() const;
     // The header task: the countdown stopped because the peer is gone or time ran out.
     void timeOut();
 
@@ -74,6 +76,12 @@ public:
     Main::Base* scene() const { return scene_; }
     // The scene is going away before the menu: forget it.
     void detachScene() { scene_ = nullptr; }
+    // Talk through this exchange rather than the scene's (a second cabinet in one process).
+    void useExchange(NetPlay::Exchange* x)
+    {
+        exchange_ = x;
+        ownExchange_ = 1;
+    }
 
     int32_t state = kIdle;
     int32_t result = 0;
@@ -102,9 +110,10 @@ private:
     NetPlay::Exchange* exchange() const;
     bool isLinked() const;
     bool isLeader() const;
-    bool peerGone() const;
 
     Main::Base* scene_;
+    NetPlay::Exchange* exchange_ = nullptr;
+    uint8_t ownExchange_ = 0;
     ResFlitmarkProject* project_ = nullptr;
     PauseMenuFlitmarkScenePlayer* mainPlayer_ = nullptr;
     PauseMenuFlitmarkScenePlayer* overlayPlayer_ = nullptr;

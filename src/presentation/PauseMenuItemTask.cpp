@@ -1,7 +1,6 @@
 #include "presentation/PauseMenuItemTask.h"
 
 #include "graphic/Flitmark/Layer.h"
-#include "match/NetPlay.h"
 
 #include "presentation/PauseMenu.h"
 #include "presentation/PauseMenuFlitmarkScenePlayer.h"
@@ -73,9 +72,7 @@ void PauseMenuItemTask::updateHeader()
         break;
     case 1:
         // A peer that left ends a timed menu's countdown at once.
-        if (menu_->isNetworkKind() && menu_->hasTimeLimit() && !menu_->timedOut && menu_->scene() &&
-            menu_->scene()->messageExchange() && menu_->scene()->messageExchange()->countedPeers() == 0)
-            menu_->timeOut();
+        if (menu_->isNetworkKind() && menu_->hasTimeLimit() && !menu_->timedOut && menu_->peerGone()) menu_->timeOut();
         if (main_ && main_->countdownTimedOut && !menu_->timedOut) menu_->timeOut();
         if (menu_->timedOut && (!main_ || !main_->countdownRunning)) {
             state = 2;
