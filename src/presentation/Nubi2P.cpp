@@ -11,6 +11,7 @@
 #include "presentation/NubiField2P.h"
 #include "presentation/HandiMenu.h"
 #include "presentation/PauseMenu.h"
+#include "presentation/ReplayPlaySpeed2P.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
 #include "rules/GameMode.h"
@@ -242,6 +243,8 @@ void cNubi2P::setupMatch()
     manager->setCutInDisplay(&sceneCutIns);
     if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
     else gameMode = new GameMode::BlazeMode(this);
+    // A played replay shows its speed.
+    if (matchKind == 3) new ReplayPlaySpeed2P(this);
     // The attract demo is never paused.
     if (sceneKind != 3 && !pauseMenu) new PauseMenu(this);
     for (int i = 0; i < players; ++i) openPlayerArchive(i);
