@@ -68,6 +68,16 @@ void HandiMenu::build()
         }
         s->activate(slot, 0, true);
     }
+    // Without a human in slot 0, player 1 starts with the first computer, so the chain of
+    // computer choices has a start.
+    bool anyActive = false;
+    for (HandiSelector* s : selectors_)
+        if (s && s->active) anyActive = true;
+    for (int slot = 0; slot < players && slot < kSlots && !anyActive; ++slot)
+        if (selectors_[slot] && isComputerSlot(slot)) {
+            selectors_[slot]->activate(0, 0, true);
+            anyActive = true;
+        }
     if (scene_ && scene_->localSlot == 0 && hasComputerSlots) allOk_ = new HandiAllRetDisp(this);
     state = kChoosing;
 }
