@@ -39,3 +39,5 @@ void BM_BattleHistoryClear65535(benchmark::State& state)
 BENCHMARK(BM_BattleHistoryClear65535)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK_MAIN();
