@@ -116,6 +116,8 @@ public:
     // Run the handicap menu one frame; true once every level is chosen (the base has no
     // menu and is done at once).
     virtual bool stepHandicapMenu() { return true; }
+    // A replay's playback has (re)started, also after a seek.
+    virtual void onReplayPlaybackStart() {}
 
     // Hold (release false) or let go of the play's work items in update groups 2-7.
     void suspendGameWorks(bool release);

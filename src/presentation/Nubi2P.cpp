@@ -11,7 +11,9 @@
 #include "presentation/NubiField2P.h"
 #include "presentation/HandiMenu.h"
 #include "presentation/PauseMenu.h"
+#include "presentation/ReplayBattleHistoryTask.h"
 #include "presentation/ReplayPlaySpeed2P.h"
+#include "presentation/TimeDigits.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
 #include "rules/GameMode.h"
@@ -243,8 +245,13 @@ void cNubi2P::setupMatch()
     manager->setCutInDisplay(&sceneCutIns);
     if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
     else gameMode = new GameMode::BlazeMode(this);
-    // A played replay shows its speed.
-    if (matchKind == 3) new ReplayPlaySpeed2P(this);
+    // A played replay shows its speed, its time and keeps its battle history.
+    if (matchKind == 3) {
+        new ReplayPlaySpeed2P(this);
+        ResTex* digits = nullptr;
+        if (mainArchive != kNoArchive) loadTimeDigitTexture(&digits, this, mainArchive);
+        new ReplayBattleHistoryTask(this, digits);
+    }
     // The attract demo is never paused.
     if (sceneKind != 3 && !pauseMenu) new PauseMenu(this);
     for (int i = 0; i < players; ++i) openPlayerArchive(i);
@@ -356,6 +363,11 @@ bool cNubi2P::stepResult(bool)
 }
 
 bool cNubi2P::handicapMatch = false;
+
+void cNubi2P::onReplayPlaybackStart()
+{
+    if (battleHistory) battleHistory->clear();
+}
 
 bool cNubi2P::pollHandicapRequest()
 {

@@ -41,6 +41,8 @@ public:
     bool stepHandicapMenu() override;
     // Matches of this scene are handicap matches (the start-up shortcut's setting).
     static bool handicapMatch;
+    // The battle history is rebuilt for the game that plays.
+    void onReplayPlaybackStart() override;
 
     ResTex* getPieceTexture() const { return pieceTexture; }
     ResTex* getDigitTexture() const { return digitTexture; }

@@ -1,7 +1,14 @@
 // The replay battle history's data: crafted event logs become rows and columns, a log that
 // claims more than its region holds is refused, and the cursor's wrap, page and scroll rules.
+#include "RecordingGraphic.h"
+
 #include "formats/ReplayWriter.h"
+#include "graphic/ResTex.h"
+#include "presentation/BattleHistoryTimecountDraw.h"
+#include "presentation/PresentGfx.h"
 #include "presentation/ReplayBattleHistory.h"
+#include "presentation/ReplayBattleHistoryTask.h"
+#include "runtime/TaskBase.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +165,84 @@ TEST(ReplayBattleHistoryData, ScrollsTakeTenStepsAndTheRestLast)
         EXPECT_EQ(steps, c.steps) << c.from << " to " << c.to;
         EXPECT_EQ(h.scrollPosition, c.to);
     }
+}
+
+class ReplayBattleHistoryTaskFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        taskSystemInit();
+        owner = new TaskBase(1, nullptr);
+        task = new Nubi::P2P::ReplayBattleHistoryTask(owner, nullptr);
+        region = regionOf(kLog);
+        task->clearFrom(region.data(), region.size(), 2);
+    }
+    void TearDown() override
+    {
+        taskSystemTerm();
+        taskSystemInit();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 40 && (task->displayState != 0 || task->nextState != 0); ++i) task->stepDisplay(nullptr);
+    }
+
+    TaskBase* owner = nullptr;
+    Nubi::P2P::ReplayBattleHistoryTask* task = nullptr;
+    std::vector<uint8_t> region;
+};
+
+TEST_F(ReplayBattleHistoryTaskFixture, OpenMoveAndConfirmJumpsToTheChosenEvent)
+{
+    using Task = Nubi::P2P::ReplayBattleHistoryTask;
+    task->setShown(true, 125);
+    EXPECT_EQ(task->selected, 2) << "midway: the later column";
+    settle();
+    EXPECT_TRUE(task->shown);
+    EXPECT_EQ(task->history.cursor, 2);
+    // A fresh press scrolls from column 2 (x 700) to column 3 (x 875).
+    task->input(History::kRight, History::kRight, History::kRight);
+    EXPECT_EQ(task->selected, 3);
+    EXPECT_EQ(task->displayState, Task::kScrolling);
+    settle();
+    EXPECT_EQ(task->history.scrollPosition, 875);
+    task->input(0, 0, 0);
+    task->input(History::kLeft, History::kLeft, History::kLeft);
+    settle();
+    task->input(0, Task::kDecide, Task::kDecide);
+    settle();
+    EXPECT_FALSE(task->shown);
+    EXPECT_EQ(task->jumpTarget, 150);
+    // Opening again at the start and confirming the start column jumps to frame 1.
+    task->setShown(true, 0);
+    settle();
+    task->input(0, Task::kDecide, Task::kDecide);
+    settle();
+    EXPECT_EQ(task->jumpTarget, 1);
+    // A second "shown" while shown changes nothing.
+    task->setShown(true, 300);
+    task->setShown(true, 0);
+    EXPECT_EQ(task->selected, 3);
+}
+
+TEST_F(ReplayBattleHistoryTaskFixture, TheTimeCounterDrawsTheRunningFrameAtTheCorner)
+{
+    RecordingGraphic g;
+    setPresentGfx(&g);
+    task->timecount->texture = new ResTex(owner, 3);
+    task->timecount->render(g, true, 3661);  // 01:01.01
+    task->timecount->render(g, false, 99999);  // not running: the frame stays
+    setPresentGfx(nullptr);
+    ASSERT_EQ(g.rects.size(), 16u);
+    EXPECT_EQ(task->timecount->frame, 3661);
+    EXPECT_EQ(g.rects[0].x, Nubi::P2P::BattleHistoryTimecountDraw::kX);
+    EXPECT_EQ(g.rects[0].u, 48.0f) << "hundredths units: 1";
+    EXPECT_EQ(g.rects[7].x, Nubi::P2P::BattleHistoryTimecountDraw::kX - 34.0f * 7);
+    // Without its sheet nothing is drawn.
+    task->timecount->texture = nullptr;
+    g.rects.clear();
+    task->timecount->render(g, true, 5);
+    EXPECT_TRUE(g.rects.empty());
 }
 
 } // namespace
