@@ -315,6 +315,91 @@ void Exchange::clearHaltProposals()
     std::memset(haltProposals, 0, sizeof haltProposals);
 }
 
+namespace {
+
+// The earlier frame wins, ties to the smaller player.
+void keepEarlierAnnouncement(Exchange::PauseAnnouncement& stored, uint32_t frame, uint8_t openerPlusOne)
+{
+    if (stored.openerPlusOne == 0 || frame < stored.frame ||
+        (frame == stored.frame && openerPlusOne < stored.openerPlusOne)) {
+        stored.frame = frame;
+        stored.openerPlusOne = openerPlusOne;
+    }
+}
+
+} // namespace
+
+bool Exchange::announcePause(uint32_t pauseFrame, int opener)
+{
+    if (opener < 0 || opener >= playerCount) return false;
+    const uint32_t frame = pauseFrame & kFrameFieldMask;
+    const uint8_t openerPlusOne = static_cast<uint8_t>(opener + 1);
+    if (!sendToPeers(buildPauseAnnouncement(localSlot, frame, openerPlusOne))) return false;
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    keepEarlierAnnouncement(pauseAnnouncements[localSlot], frame, openerPlusOne);
+    return true;
+}
+
+Exchange::PauseAnnouncement Exchange::pauseAnnouncement(int slot) const
+{
+    if (slot < 0 || slot >= 4) return {};
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    return pauseAnnouncements[slot];
+}
+
+int Exchange::pendingPauseOpener() const
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    for (int s = 0; s < playerCount; ++s)
+        if (s != localSlot && pauseAnnouncements[s].openerPlusOne != 0) return pauseAnnouncements[s].openerPlusOne - 1;
+    return -1;
+}
+
+void Exchange::clearPauseAnnouncements()
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    for (PauseAnnouncement& a : pauseAnnouncements) a = {};
+}
+
+bool Exchange::takeMenuCommand(uint8_t out[8])
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    uint8_t message[kMessageSize];
+    if (peekMessage(8, kTypeMenuCommand, message, true)) {
+        std::memcpy(out, message, 8);
+        return true;
+    }
+    if (wordType(getU32(pauseValue)) != kTypeMenuCommand) return false;
+    std::memcpy(out, pauseValue, 8);
+    std::memset(pauseValue, 0, sizeof pauseValue);
+    return true;
+}
+
+void Exchange::clearMenuCommands()
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    queueCMenu.clear();
+    std::memset(pauseValue, 0, sizeof pauseValue);
+}
+
+bool Exchange::takeHandicapValue(int slot, uint8_t out[4])
+{
+    if (slot < 0 || slot >= 4) return false;
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    if (wordType(getU32(handicapValues[slot])) != kTypeHandicapMenu || handicapValues[slot][4] == 0) return false;
+    std::memcpy(out, handicapValues[slot] + 4, 4);
+    std::memset(handicapValues[slot], 0, sizeof handicapValues[slot]);
+    return true;
+}
+
+bool Exchange::isLeader() const { return !matching || matching->isHost(); }
+
+bool Exchange::isSlotMachineConnected(int slot) const
+{
+    if (slot == localSlot) return true;
+    return slot >= 0 && slot < playerCount && (countedPeers() & (1u << slot)) != 0;
+}
+
 bool Exchange::Gate::send(int sourceChannel, int destination, const uint8_t* data, size_t length)
 {
     uint32_t frame = 0;
@@ -393,6 +478,7 @@ void Exchange::reset()
     std::memset(handicapValues, 0, sizeof handicapValues);
     std::memset(handicapSteps, 0, sizeof handicapSteps);
     std::memset(pauseValue, 0, sizeof pauseValue);
+    for (PauseAnnouncement& a : pauseAnnouncements) a = {};
     std::memset(inputEnded, 0, sizeof inputEnded);
     std::memset(endFrames, 0, sizeof endFrames);
     std::memset(ownerFrames, 0, sizeof ownerFrames);
@@ -597,16 +683,28 @@ void Exchange::onReceive(int connection, const uint8_t* data, size_t length)
     case kTypeHandicapMenu: {
         const int pos = m.bytes[6];
         if (pos >= playerCount) return drop(Drop::kBadTarget);
+        // A machine reports only its own phase, and speaks only for the slots it chooses for:
+        // its own, and the computers when it is the machine of slot 0.
+        const bool computer = (slotFlags[pos] & 0x78) != 0 && !(slotFlags[pos] & kSlotEmpty);
+        if (m.bytes[7] != 0 ? pos != sender : !(ownerTable[pos] == p || (computer && ownerTable[0] == p)))
+            return drop(Drop::kBadTarget);
         if (m.bytes[7] != 0) handicapSteps[pos] = m.bytes[7];
         else if (!(m.bytes[5] & 0x80)) std::memcpy(handicapValues[pos], m.bytes, 8);
         else pushOrAbort(queuesB[pos], m);
         return;
     }
     case kTypeMenuCommand:
+        // Whether the command speaks for the leading machine is this machine's knowledge of
+        // the match, never the sender's own claim.
+        m.bytes[6] = matching && p == matching->hostSlot() ? 1 : 0;
         if (m.bytes[5] == 0) std::memcpy(pauseValue, m.bytes, 8);
         else pushOrAbort(queueCMenu, m);
         return;
     case kTypeHaltFrame: {
+        if (m.bytes[4] != 0) {
+            if (m.bytes[4] > playerCount) return drop(Drop::kBadTarget);
+            keepEarlierAnnouncement(pauseAnnouncements[sender], m.value(), m.bytes[4]);
+        }
         const uint32_t v = getU32(m.bytes + 8);
         // A proposal near the top of the range would wrap to "none".
         if (v != 0 && v < 0xFFFFFFFEu) {

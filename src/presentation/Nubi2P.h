@@ -35,6 +35,14 @@ public:
     // Done at once: this scene has no result-window manager yet.
     bool isResultDone() override { return true; }
     void resetPlayerFlags() {}
+    // Before each game of a handicap match every player chooses a level.
+    bool pollHandicapRequest() override;
+    // The handicap menu: made, run, its windows closed and the levels stored in the entries.
+    bool stepHandicapMenu() override;
+    // Matches of this scene are handicap matches (the start-up shortcut's setting).
+    static bool handicapMatch;
+    // The battle history is rebuilt for the game that plays.
+    void onReplayPlaybackStart() override;
 
     ResTex* getPieceTexture() const { return pieceTexture; }
     ResTex* getDigitTexture() const { return digitTexture; }
@@ -109,6 +117,8 @@ private:
     uint8_t savedKeepData = 0;
     uint8_t stageBackground = 0;
     uint8_t eightPlayer = 0;
+    uint8_t handicapClosing = 0;
+    ResTex* handicapTextures[2] = {};
     int playerWins[4] = {};
 };
 

@@ -14,7 +14,9 @@
 #include "match/InGameSceneFixture.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "presentation/HandiMenu.h"
 #include "presentation/Nubi2P.h"
+#include "presentation/PauseMenu.h"
 #include "platform/SysThread.h"
 #include "runtime/AssetReport.h"
 #include "runtime/FileArchive.h"
@@ -196,6 +198,22 @@ TEST_F(AssetLookupSceneNine, ComputerMatchesOfBothRuleFamiliesThroughTheMatchSce
         ASSERT_TRUE(runUntilScene(9, 5));
         auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
         ASSERT_NE(scene, nullptr) << "scene 9 is the 2-player match scene";
+        if (rule == 1) {
+            // The classic match also opens the handicap menu (all computers: key 7 confirms
+            // them all) and the pause menu, which key 7 closes again through its animations.
+            Nubi::P2P::cNubi2P::handicapMatch = true;
+            ASSERT_TRUE(runUntilState(10, 60 * 60));
+            ASSERT_TRUE(runUntil([] { return Nubi::handicapMenu && Nubi::handicapMenu->frames > 20; }, 120));
+            pressOnce(0, ::Input::kButtonKey7);
+            ASSERT_TRUE(runUntilState(14, 600));
+            Nubi::P2P::cNubi2P::handicapMatch = false;
+            scene->pauseRequested = 1;
+            ASSERT_TRUE(runUntil([] { return Nubi::pauseMenu && Nubi::pauseMenu->state == Nubi::PauseMenu::kRun; }, 60));
+            runUntil([] { return false; }, 40);
+            pressOnce(0, ::Input::kButtonKey7);
+            ASSERT_TRUE(runUntilState(14, 600)) << "the menu's result resumes the match";
+            EXPECT_FALSE(scene->menu.open);
+        }
         // Loading, the games of the set, the result menu (state 16).
         ASSERT_TRUE(runUntilState(16, 60 * 60 * 30));
         ASSERT_NE(scene->getManager(), nullptr);

@@ -359,8 +359,13 @@ TEST(NetPlayExchange, MenuMessagesGoToTheirValueOrQueue)
     EXPECT_EQ(cab.exchange->handicapValue(1)[4], 0x42);
     cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0, 0, 1, 2)));
     EXPECT_EQ(cab.exchange->handicapStep(1), 2);
+    cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0x11, 0x80, 1, 0)));
+    EXPECT_EQ(cab.exchange->queueB(1).count, 1);
+    // A machine speaks only for its own slot (no computers here) and reports only its phase.
     cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0x11, 0x80, 0, 0)));
-    EXPECT_EQ(cab.exchange->queueB(0).count, 1);
+    cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0, 0, 0, 2)));
+    EXPECT_EQ(cab.exchange->queueB(0).count, 0);
+    EXPECT_EQ(cab.exchange->handicapStep(0), 0);
     cab.matching.deliver(1, bytesOf(buildMenuCommand(1, 9, 4, false, false)));
     EXPECT_EQ(cab.exchange->pauseMenuValue()[4], 4);
     cab.matching.deliver(1, bytesOf(buildMenuCommand(1, 9, 5, true, false)));
@@ -377,15 +382,15 @@ TEST(NetPlayExchange, ClearingTheMenuQueuesLeavesThePlayersEndsAlone)
     Cabinet cab(0, 2, kTwoHumans);
     cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0x42, 0x03, 1, 0)));
     cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0, 0, 1, 2)));
-    cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0x11, 0x80, 0, 0)));
+    cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0x11, 0x80, 1, 0)));
     cab.matching.deliver(1, bytesOf(buildMenuCommand(1, 9, 4, false, false)));
     cab.matching.deliver(1, bytesOf(buildMenuCommand(1, 9, 5, true, false)));
     cab.matching.deliver(1, bytesOf(buildPlayerEnd(1, 9, false, true)));
-    ASSERT_EQ(cab.exchange->queueB(0).count, 1);
+    ASSERT_EQ(cab.exchange->queueB(1).count, 1);
     ASSERT_EQ(cab.exchange->queueC().count, 1);
     ASSERT_EQ(cab.exchange->queueA(1).count, 1);
     cab.exchange->clearMenuQueues();
-    EXPECT_EQ(cab.exchange->queueB(0).count, 0);
+    EXPECT_EQ(cab.exchange->queueB(1).count, 0);
     EXPECT_EQ(cab.exchange->queueC().count, 0);
     EXPECT_EQ(cab.exchange->handicapValue(1)[4], 0);
     EXPECT_EQ(cab.exchange->handicapStep(1), 0);

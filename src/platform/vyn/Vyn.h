@@ -81,6 +81,8 @@ const char* vynDataDir();
 // (0 Blaze, 1 classic).
 int vynStartMatch();
 int vynStartMatchRule();
+// Whether that match opens the handicap menu before each game.
+bool vynStartMatchHandicap();
 // Whether the settings ask for the frame-time log.
 bool vynFrameLog();
 
