@@ -144,12 +144,12 @@ Exchange::Exchange(TaskBase* parent, int exchangeMode, const ExchangeConfig& con
 
     NetInputBufferDesc desc;
     desc.frameSize = 1;
-    desc.ringFrames = NetInputBuffer::kRingFrames;
+    desc.maxFrames = 240;
     desc.channelCount = static_cast<uint8_t>(playerCount);
     desc.localMask = localChannels;
-    desc.resendInterval = 2;
+    desc.sendInterval = 2;
     inputBuffer.setup(desc, &gate);
-    inputBuffer.setPeerMask(countedPeers());
+    inputBuffer.setPeerMask(servedChannels());
 
     g_exchange = this;
     setMessageExchange(this);
@@ -198,6 +198,17 @@ uint8_t Exchange::countedPeers() const
     return mask;
 }
 
+uint8_t Exchange::servedChannels() const
+{
+    // Every channel of a connected peer machine, its computers' as well as its own: each pair
+    // of a local and a remote channel carries the acknowledgements of the other direction.
+    const uint8_t peers = countedPeers();
+    uint8_t mask = 0;
+    for (int s = 0; s < 4; ++s)
+        if (peers & (1u << s)) mask |= slotsOwnedBy(s);
+    return mask;
+}
+
 uint8_t Exchange::slotsOwnedBy(int machineSlot) const
 {
     uint8_t mask = 0;
@@ -238,7 +249,7 @@ bool Exchange::ownerEndFrame(int slot, uint32_t* frame) const
 
 void Exchange::update()
 {
-    inputBuffer.setPeerMask(countedPeers());
+    inputBuffer.setPeerMask(servedChannels());
     inputBuffer.sendPending();
     for (int tries = 0; tries < kSendTriesPerFrame && ringSize > 0; ++tries) {
         RingEntry& e = ring[ringHead];
@@ -417,7 +428,7 @@ void Exchange::resetInputs()
 {
     CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
     inputBuffer.reset(static_cast<uint8_t>(inputBuffer.generation() + 1));
-    inputBuffer.setPeerMask(countedPeers());
+    inputBuffer.setPeerMask(servedChannels());
     std::memset(inputFrames, 0, sizeof inputFrames);
     std::memset(inputEnded, 0, sizeof inputEnded);
     std::memset(endFrames, 0, sizeof endFrames);
