@@ -250,6 +250,16 @@ bool Exchange::ownerEndFrame(int slot, uint32_t* frame) const
 void Exchange::update()
 {
     inputBuffer.setPeerMask(servedChannels());
+    // The input packets also carry how far each local player has played (the copies
+    // elsewhere never play past it), and a player advances between pieces without writing a
+    // byte: a new frame to report sends a packet even when no input is new.
+    for (int s = 0; s < playerCount; ++s) {
+        uint32_t frame = 0;
+        if (!(localChannels & (1u << s)) || !hooks || !hooks->playerFrame(s, &frame) || frame == reportedFrames[s])
+            continue;
+        reportedFrames[s] = frame;
+        inputBuffer.requestSend(s);
+    }
     inputBuffer.sendPending();
     for (int tries = 0; tries < kSendTriesPerFrame && ringSize > 0; ++tries) {
         RingEntry& e = ring[ringHead];
@@ -337,8 +347,11 @@ bool Exchange::Gate::send(int sourceChannel, int destination, const uint8_t* dat
     }
     Message m;
     if (!buildInputPacket(sourceChannel, frame, data, length, m)) return false;
-    return owner->matching &&
-           owner->matching->sendGamePacket(destination, m.bytes, static_cast<size_t>(m.length));
+    // The destination is a channel; the packet goes to the machine that plays it (a computer
+    // slot's packets go to its owner's machine).
+    const int machine = owner->owner(destination);
+    return machine >= 0 && owner->matching &&
+           owner->matching->sendGamePacket(machine, m.bytes, static_cast<size_t>(m.length));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -430,6 +443,7 @@ void Exchange::resetInputs()
     inputBuffer.reset(static_cast<uint8_t>(inputBuffer.generation() + 1));
     inputBuffer.setPeerMask(servedChannels());
     std::memset(inputFrames, 0, sizeof inputFrames);
+    std::memset(reportedFrames, 0, sizeof reportedFrames);
     std::memset(inputEnded, 0, sizeof inputEnded);
     std::memset(endFrames, 0, sizeof endFrames);
     std::memset(ownerFrames, 0, sizeof ownerFrames);
