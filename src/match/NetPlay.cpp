@@ -472,7 +472,7 @@ void Exchange::storeInputByte(int slot, uint8_t byte)
     // The owner's field waits while the ring has no room (see hasRoomForInput), so the ring
     // refuses only a byte written past that wait; the match ends rather than overwrite
     // frames a peer still needs.
-    if (!inputBuffer.write(slot, n, byte)) {
+    if (!inputBuffer.hasRoom(slot) || !inputBuffer.write(slot, n, byte)) {
         abortOnce();
         return;
     }

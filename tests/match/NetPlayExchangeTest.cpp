@@ -449,7 +449,9 @@ TEST(NetPlayExchange, APeerThatConfirmsNothingFor240FramesEndsTheMatchOnce)
         cab.exchange->pushInputByte(0, 1);
         cab.exchange->update();
     }
-    EXPECT_EQ(cab.exchange->inputFrame(0), 240u);
+    // The 240th unconfirmed frame would leave the peer too far behind for the channel to serve
+    // it any more: the match ends instead.
+    EXPECT_EQ(cab.exchange->inputFrame(0), 239u);
     EXPECT_TRUE(cab.exchange->hasAborted());
     EXPECT_EQ(cab.network.abortCalls, 1u);
     // No packet ever exceeds the gate: word + 114 bytes.
