@@ -469,9 +469,9 @@ void Exchange::pushComputerWait(int slot)
 void Exchange::storeInputByte(int slot, uint8_t byte)
 {
     const uint32_t n = inputFrames[slot] + 1;
-    // The owner's field waits while the ring has no room (see hasRoomForInput), so the ring
-    // refuses only a byte written past that wait; the match ends rather than overwrite
-    // frames a peer still needs.
+    // The owner's field waits while the channel has no room (see hasRoomForInput), so only a
+    // byte written past that wait is refused; the match ends rather than leave a peer so far
+    // behind that the channel stops serving it.
     if (!inputBuffer.hasRoom(slot) || !inputBuffer.write(slot, n, byte)) {
         abortOnce();
         return;
