@@ -1,6 +1,7 @@
 #include "online/MatchingMessage.h"
 
 #include "runtime/ByteReader.h"
+#include "runtime/ByteStore.h"
 
 #include <cstring>
 
@@ -18,10 +19,8 @@ bool next(ByteReader& reader, View& out)
 size_t write(uint8_t* out, size_t capacity, uint16_t kind, const uint8_t* payload, size_t length)
 {
     if (length > 0xFFFF || capacity < kHeaderSize || length > capacity - kHeaderSize) return 0;
-    out[0] = static_cast<uint8_t>(kind);
-    out[1] = static_cast<uint8_t>(kind >> 8);
-    out[2] = static_cast<uint8_t>(length);
-    out[3] = static_cast<uint8_t>(length >> 8);
+    storeU16Le(out, kind);
+    storeU16Le(out + 2, static_cast<uint16_t>(length));
     if (length) std::memcpy(out + kHeaderSize, payload, length);
     return kHeaderSize + length;
 }

@@ -1,24 +1,11 @@
 #include "online/NetInputBuffer.h"
 
 #include "runtime/ByteReader.h"
+#include "runtime/ByteStore.h"
 #include "runtime/CriticalSection.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-void putU16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void putU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-} // namespace
 
 NetInputBuffer::NetInputBuffer() = default;
 NetInputBuffer::~NetInputBuffer() = default;
@@ -184,9 +171,9 @@ void NetInputBuffer::sendPacket(int s, int d)
     const uint32_t frames = std::min(gap, framesPerPacket_);
     const uint32_t first = frames ? c.acked[d] + 1 : 0;
     uint8_t* p = sendScratch_.get();
-    putU32(p, first);
-    putU32(p + 4, channels_[d].written);
-    putU16(p + 8, static_cast<uint16_t>(frames));
+    storeU32Le(p, first);
+    storeU32Le(p + 4, channels_[d].written);
+    storeU16Le(p + 8, static_cast<uint16_t>(frames));
     p[10] = channels_[d].generation;
     p[11] = static_cast<uint8_t>((d << 4) | s);
     for (uint32_t i = 0; i < frames; ++i) std::memcpy(p + kHeaderSize + i * frameSize_, frameAt(c, first + i), frameSize_);

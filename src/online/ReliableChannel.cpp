@@ -2,23 +2,10 @@
 
 #include "online/MatchingMessage.h"
 #include "runtime/ByteReader.h"
+#include "runtime/ByteStore.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-void putU16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void putU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------
 // The block queue and pool
@@ -160,9 +147,9 @@ void ReliableChannel::buildPacket()
 
     // 6. Header and acknowledgements.
     std::memset(buffer, 0, config.maxPacketSize);
-    putU32(buffer, config.magic);
-    putU16(buffer + 4, static_cast<uint16_t>(acks.size()));
-    for (size_t i = 0; i < acks.size(); ++i) putU32(buffer + kPacketHeaderSize + 4 * i, acks[i]);
+    storeU32Le(buffer, config.magic);
+    storeU16Le(buffer + 4, static_cast<uint16_t>(acks.size()));
+    for (size_t i = 0; i < acks.size(); ++i) storeU32Le(buffer + kPacketHeaderSize + 4 * i, acks[i]);
     acks.clear();
 
     // 7. As many blocks from the front of the queue as fit, in order.
@@ -170,15 +157,15 @@ void ReliableChannel::buildPacket()
     while (pending.count > 0 && size + kBlockHeaderSize + pending.front()->length <= config.maxPacketSize) {
         Block* block = pending.popFront();
         uint8_t* at = buffer + size;
-        putU32(at, block->sequence);
-        putU16(at + 4, block->resendCount);
-        putU16(at + 6, block->length);
+        storeU32Le(at, block->sequence);
+        storeU16Le(at + 4, block->resendCount);
+        storeU16Le(at + 6, block->length);
         std::memcpy(at + kBlockHeaderSize, block->payload, block->length);
         size += kBlockHeaderSize + block->length;
         ++blocks;
         sent.push_back(SentEntry{config.resendWait, block});
     }
-    putU16(buffer + 6, blocks);
+    storeU16Le(buffer + 6, blocks);
 
     // 8. Send.
     if (sender) sender->send(0, 0, buffer, size);
