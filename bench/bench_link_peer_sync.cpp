@@ -17,18 +17,6 @@
 
 namespace {
 
-class PipeSender : public PacketMediator {
-public:
-    PipeSender(support::LossyPipe& p, int s) : pipe(p), side(s) {}
-    bool send(int, int, const uint8_t* data, size_t length) override
-    {
-        pipe.send(side, data, length);
-        return true;
-    }
-    support::LossyPipe& pipe;
-    int side;
-};
-
 class NullSender : public PacketMediator {
 public:
     bool send(int, int, const uint8_t* data, size_t length) override
@@ -45,7 +33,7 @@ void BM_TwoEndpointsTenThousandFramesLossy(benchmark::State& state)
 {
     for (auto _ : state) {
         support::LossyPipe pipe({7, 30, 10, 1, 6});
-        PipeSender senders[2] = {{pipe, 0}, {pipe, 1}};
+        support::LossyPipe::Sender senders[2] = {{pipe, 0}, {pipe, 1}};
         ReliableChannel a(ReliableChannel::Config{}, &senders[0]);
         ReliableChannel b(ReliableChannel::Config{}, &senders[1]);
         ReliableChannel* ends[2] = {&a, &b};

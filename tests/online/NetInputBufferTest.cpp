@@ -273,20 +273,9 @@ TEST(NetInputBufferPipe, FramesArriveInOrderOverALossyLink)
     for (uint32_t seed : {11u, 12u, 13u}) {
         SCOPED_TRACE(seed);
         support::LossyPipe pipe({seed, 30, 10, 1, 5});
-        struct PipeMediator : PacketMediator {
-            support::LossyPipe* pipe = nullptr;
-            int side = 0;
-            bool send(int, int, const uint8_t* data, size_t length) override
-            {
-                EXPECT_LE(length, NetInputBuffer::kPacketLimit);
-                pipe->send(side, data, length);
-                return true;
-            }
-        } mediators[2];
+        support::LossyPipe::Sender mediators[2] = {{pipe, 0}, {pipe, 1}};
         NetInputBuffer buffers[2];
         for (int s = 0; s < 2; ++s) {
-            mediators[s].pipe = &pipe;
-            mediators[s].side = s;
             NetInputBufferDesc desc;
             desc.localMask = static_cast<uint8_t>(1u << s);
             ASSERT_TRUE(buffers[s].setup(desc, &mediators[s]));
@@ -311,6 +300,7 @@ TEST(NetInputBufferPipe, FramesArriveInOrderOverALossyLink)
         }
         for (int s = 0; s < 2; ++s) {
             EXPECT_EQ(read[s], written[1 - s].size());
+            EXPECT_LE(mediators[s].largest, NetInputBuffer::kPacketLimit);
             EXPECT_EQ(buffers[s].channel(1 - s)->active, 1);
         }
     }

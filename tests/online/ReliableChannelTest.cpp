@@ -60,20 +60,6 @@ ParsedPacket parse(const std::vector<uint8_t>& bytes)
     return p;
 }
 
-// One side of a lossy link.
-class PipeSender : public PacketMediator {
-public:
-    PipeSender(support::LossyPipe& p, int s) : pipe(p), side(s) {}
-    bool send(int, int, const uint8_t* data, size_t length) override
-    {
-        EXPECT_LE(length, 512u);
-        pipe.send(side, data, length);
-        return true;
-    }
-    support::LossyPipe& pipe;
-    int side;
-};
-
 std::vector<uint8_t> blockBytes(int side, int index)
 {
     // Sizes 1..200, contents that name the side and the block.
@@ -106,7 +92,7 @@ TEST(ReliableChannelPipe, EveryBlockArrivesOnceAndInOrder)
         SCOPED_TRACE(testing::Message() << "loss " << c.loss << "% dup " << c.duplicates << "% delay " << c.minDelay
                                         << "-" << c.maxDelay << " seed " << c.seed);
         support::LossyPipe pipe({c.seed, c.loss, c.duplicates, c.minDelay, c.maxDelay});
-        PipeSender senders[2] = {{pipe, 0}, {pipe, 1}};
+        support::LossyPipe::Sender senders[2] = {{pipe, 0}, {pipe, 1}};
         ReliableChannel a(ReliableChannel::Config{}, &senders[0]);
         ReliableChannel b(ReliableChannel::Config{}, &senders[1]);
         ReliableChannel* ends[2] = {&a, &b};
@@ -127,6 +113,7 @@ TEST(ReliableChannelPipe, EveryBlockArrivesOnceAndInOrder)
             pipe.advance();
         }
         for (int s = 0; s < 2; ++s) {
+            EXPECT_LE(senders[s].largest, 512u);
             // Keep-alives arrive as blocks too; the user blocks are the rest, in order.
             std::vector<std::vector<uint8_t>> user;
             for (const auto& block : got[s])
@@ -144,7 +131,7 @@ TEST(ReliableChannelPipe, EveryBlockArrivesOnceAndInOrder)
 TEST(ReliableChannelKeepAlive, SixtyIdleFramesSendAKeepAliveThatIsAcknowledged)
 {
     support::LossyPipe pipe({1, 0, 0, 1, 1});
-    PipeSender toPipe{pipe, 1};
+    support::LossyPipe::Sender toPipe{pipe, 1};
     CaptureSender captured;
     ReliableChannel a(ReliableChannel::Config{}, &captured);
     ReliableChannel b(ReliableChannel::Config{}, &toPipe);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/PacketMediator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,6 +23,23 @@ public:
     };
 
     explicit LossyPipe(const Setup& setup);
+
+    // A packet service's sender that puts its packets into one side of the pipe.
+    class Sender : public PacketMediator {
+    public:
+        Sender(LossyPipe& pipe, int side) : pipe(pipe), side(side) {}
+        bool send(int, int, const uint8_t* data, size_t length) override
+        {
+            pipe.send(side, data, length);
+            ++packets;
+            if (length > largest) largest = length;
+            return true;
+        }
+        LossyPipe& pipe;
+        int side;
+        uint32_t packets = 0;
+        size_t largest = 0;  // the longest packet sent
+    };
 
     // Send from `side` (0 or 1) to the other side on the current frame.
     void send(int side, const uint8_t* data, size_t length);
