@@ -252,14 +252,11 @@ void Exchange::update()
     inputBuffer.setPeerMask(servedChannels());
     // The input packets also carry how far each local player has played (the copies
     // elsewhere never play past it), and a player advances between pieces without writing a
-    // byte: a new frame to report sends a packet even when no input is new.
-    for (int s = 0; s < playerCount; ++s) {
-        uint32_t frame = 0;
-        if (!(localChannels & (1u << s)) || !hooks || !hooks->playerFrame(s, &frame) || frame == reportedFrames[s])
-            continue;
-        reportedFrames[s] = frame;
-        inputBuffer.requestSend(s);
-    }
+    // byte. That report is not acknowledged, so every send opportunity carries it, new input
+    // or not: a lost report is repeated two frames later instead of leaving both cabinets
+    // waiting for each other.
+    for (int s = 0; s < playerCount; ++s)
+        if (localChannels & (1u << s)) inputBuffer.requestSend(s);
     inputBuffer.sendPending();
     for (int tries = 0; tries < kSendTriesPerFrame && ringSize > 0; ++tries) {
         RingEntry& e = ring[ringHead];
@@ -443,7 +440,6 @@ void Exchange::resetInputs()
     inputBuffer.reset(static_cast<uint8_t>(inputBuffer.generation() + 1));
     inputBuffer.setPeerMask(servedChannels());
     std::memset(inputFrames, 0, sizeof inputFrames);
-    std::memset(reportedFrames, 0, sizeof reportedFrames);
     std::memset(inputEnded, 0, sizeof inputEnded);
     std::memset(endFrames, 0, sizeof endFrames);
     std::memset(ownerFrames, 0, sizeof ownerFrames);

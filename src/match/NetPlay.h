@@ -244,8 +244,6 @@ private:
     Gate gate{this};
     NetInputBuffer inputBuffer;
     uint32_t inputFrames[4] = {};
-    // Per local slot: the player frame the last input packets reported.
-    uint32_t reportedFrames[4] = {};
 
     int32_t playerCount;
     int32_t localSlot;
