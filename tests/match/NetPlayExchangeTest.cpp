@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -459,6 +461,32 @@ TEST(NetPlayExchange, APeerThatConfirmsNothingFor240FramesEndsTheMatchOnce)
         if (s.gamePacket) {
             ASSERT_LE(s.bytes.size(), 118u);
         }
+}
+
+} // namespace
+
+namespace {
+
+// The frame report rides on the input packets and is not acknowledged: an owner with no new
+// input still sends every peer channel a packet each send opportunity (every second frame),
+// addressed to the machine that plays the channel.
+TEST(NetPlayExchange, AnIdleOwnerStillReportsItsFramesEveryOtherFrame)
+{
+    const uint16_t flags[4] = {0, 0, kComputer, kComputer};  // this machine runs slots 0 and 2
+    Cabinet cab(0, 4, flags);
+    for (int f = 0; f < 6; ++f) cab.exchange->update();
+    std::vector<std::pair<int, uint32_t>> reports;  // (source slot, frame field)
+    for (const auto& s : cab.matching.sent) {
+        if (!s.gamePacket) continue;
+        EXPECT_EQ(s.destination, 1) << "slots 1 and 3 are both played on machine 1";
+        Message m;
+        ASSERT_EQ(decodeMessage(s.bytes.data(), s.bytes.size(), m), DecodeResult::kOk);
+        reports.push_back({m.sender(), m.value()});
+    }
+    // Three opportunities x (slots 0 and 2) x (channels 1 and 3).
+    ASSERT_EQ(reports.size(), 12u);
+    for (const auto& [slot, frame] : reports) EXPECT_EQ(frame, 100u + static_cast<uint32_t>(slot));
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.first == 2; }), 6);
 }
 
 } // namespace
