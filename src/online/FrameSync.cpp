@@ -173,7 +173,7 @@ void FrameSync::submitLocalRecord()
 
 void FrameSync::receive(int sender, uint16_t kind, const uint8_t* payload, size_t length)
 {
-    if (sender < 0 || sender >= kMaxPlayers || !(playerMask & (1u << sender)) || sender == localIndex ||
+    if (!ownBit || sender < 0 || sender >= kMaxPlayers || !(playerMask & (1u << sender)) || sender == localIndex ||
         state_ < kHello || state_ > kRunning) {
         ++refused;
         return;

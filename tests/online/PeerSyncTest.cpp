@@ -312,6 +312,15 @@ TEST(PeerSyncFrames, HostileGroupsAreRefused)
         EXPECT_EQ(sync.refusedMessages(), 1u);
         EXPECT_EQ(sync.frameCount(1), -1);
     }
+    // Without a valid local index nothing is taken.
+    CaptureLink nowhere(2, -1);
+    FrameSync lost(&nowhere);
+    lost.beginMatch();
+    lost.update();
+    lost.receive(1, MatchingMessage::kFrameSyncUniform, nullptr, 0);
+    EXPECT_EQ(lost.refusedMessages(), 1u);
+    EXPECT_EQ(lost.getLocalFrameCount(), 0);
+
     // A peer cannot run the ring over frames not played here.
     CaptureLink link(2, 0);
     FrameSync sync(&link);
