@@ -135,8 +135,8 @@ bool NetInputBuffer::peek(int index, uint8_t* byte) const
 
 void NetInputBuffer::requestSend(int index)
 {
-    if (index < 0 || index >= channelCount_ || !isLocal(index)) return;
-    for (int d = 0; d < channelCount_; ++d)
+    if (index < 0 || index >= channelCount_ || index >= kMaxChannels || !isLocal(index)) return;
+    for (int d = 0; d < kMaxChannels && d < channelCount_; ++d)
         if (isServed(d)) channels_[index].resendNeeded[d] = 1;
 }
 

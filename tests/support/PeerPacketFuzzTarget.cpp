@@ -75,8 +75,10 @@ void feedInputBuffer(const uint8_t* packet, size_t size)
 
 std::vector<uint8_t> behind(uint8_t reader, const std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> out{reader};
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    std::vector<uint8_t> out;
+    out.reserve(bytes.size() + 1);
+    out.push_back(reader);
+    for (uint8_t b : bytes) out.push_back(b);
     return out;
 }
 

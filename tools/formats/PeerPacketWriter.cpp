@@ -27,7 +27,8 @@ std::vector<uint8_t> matchingMessage(uint16_t kind, const std::vector<uint8_t>& 
     ByteWriter w;
     w.u16(kind);
     w.u16(static_cast<uint16_t>(lengthField < 0 ? payload.size() : static_cast<size_t>(lengthField)));
-    w.raw(payload);
+    // Byte by byte: GCC 12 misreads a range insert into a vector this small as an overflow.
+    for (uint8_t b : payload) w.u8(b);
     return w.take();
 }
 
