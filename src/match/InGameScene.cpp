@@ -1,7 +1,7 @@
 #include "match/InGameScene.h"
 #include "match/MatchSceneFactory.h"
 
-#include "cabinet/CabinetStartup.h"
+#include "cabinet/ArcadePlayState.h"
 #include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
@@ -163,9 +163,8 @@ void Base::prepareEntries()
             const int draw = (entry.slotFlags & kSlotDrawMask) >> 7;
             if (draw == 2) {
                 entry.character = static_cast<int32_t>(manager->random(Nubi::GameMode::kCharacterCount));
-                const uint8_t style = Nubi::GameMode::characterStyleByte(entry.character);
                 entry.comFlags = static_cast<uint16_t>((entry.comFlags & ~kComStrengthMask) |
-                                                       (((style >> 3) & 0xF) << kComStrengthShift));
+                                                       (characterClass(entry.character) << kComStrengthShift));
             } else if (draw == 1) {
                 // From the next match on the character is drawn.
                 entry.slotFlags = static_cast<uint16_t>((entry.slotFlags & ~kSlotDrawMask) | (2u << 7));
@@ -513,7 +512,9 @@ void Base::arcadeStart()
     if (sceneKind != 2 || matchKind == 2) return;
     arcade_->entry = matchSettings.entries[0];
     if (!arcade_->singleMode() && arcade_->matching) restartMatchSearch();
-    cardPlayerRecord.playModeCode = arcade_->modeCode();
+    arcadePlayState.rule = arcade_->rule;
+    arcadePlayState.setFlag(ArcadePlayState::kSingleMode, arcade_->singleMode());
+    arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, arcade_->inShop());
     gameStartPending = 1;
 }
 
@@ -640,14 +641,10 @@ void Base::networkMatchEnd()
 void Base::arcadeSingleRecord()
 {
     ArcadeRules& a = *arcade_;
-    const uint32_t bestScore = a.bestScore;
-    const uint32_t bestCount = a.bestCount;
     a.setCurrent(manager->queryLocalPlayer(), 0);
-    if (a.currentScore > bestScore || (a.currentScore == bestScore && a.currentCount > bestCount)) {
-        const int index = a.rule == 1 ? 0 : 1;
-        cardPlayerRecord.bestScore[index] = static_cast<int32_t>(a.currentScore);
-        cardPlayerRecord.bestCount[index] = static_cast<int32_t>(a.currentCount);
-    }
+    arcadePlayState.saScore = a.currentScore;
+    arcadePlayState.saWins = a.currentCount;
+    arcadePlayState.keepBestScoreAttack();
 }
 
 void Base::arcadeRecordDecision()

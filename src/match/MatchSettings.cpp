@@ -41,8 +41,7 @@ int32_t favouriteCharacter()
 // The character's default computer strength into comFlags bits 2-5.
 void copyDefaultStrength(MatchEntry& e)
 {
-    const uint8_t style = Nubi::GameMode::characterStyleByte(e.character);
-    const uint16_t strength = static_cast<uint16_t>((style >> 3) & 0xF);
+    const uint16_t strength = static_cast<uint16_t>(characterClass(e.character));
     e.comFlags = static_cast<uint16_t>((e.comFlags & ~kComStrengthMask) | (strength << kComStrengthShift));
 }
 
@@ -266,6 +265,8 @@ void rosterSetDefaultCharacters()
 {
     for (int i = 0; i < MatchRoster::kEntries; ++i) matchRoster.entries[i].character = kRosterCharacters[i];
 }
+
+int characterClass(int character) { return (Nubi::GameMode::characterStyleByte(character) >> 3) & 0xF; }
 
 void matchSettingsReleaseSubstitutes()
 {

@@ -98,18 +98,35 @@ struct MatchSettings {
 static_assert(sizeof(MatchSettings) == 32 + 4 * 120);
 static_assert(offsetof(MatchSettings, options) == 16);
 
-// The eight participants the roster screens prepare; four of them are copied into the match
+// The roster of the roster game (the tournament): a 56-byte header, the eight entries and an
+// 8-byte trailer. The setup screens fill the counter and the three counts of the header; the
+// tournament keeps its state across the match scene in the other header bytes and the
+// trailer's first four (TournamentSaveBlock), and four entries are copied into the match
 // settings per game.
 struct MatchRoster {
     static constexpr int kEntries = 8;
+    static constexpr int kHeaderBytes = 56;
+    static constexpr int kTrailerBytes = 8;
 
-    uint16_t setupWord;
-    uint8_t participants;
-    uint8_t computerParticipants;
-    uint8_t reserved4[12];
+    uint8_t tournament0[16];
+    uint16_t setupCounter;   // cleared by the setup screens; the tournament's current match
+    uint8_t entrantCount;    // 2-8 participants
+    uint8_t computerCount;   // the last ones are computer players
+    uint8_t tournament20;
+    uint8_t thirdPlace;      // non-zero: a match for third place is played
+    uint8_t tournament22[34];
     MatchEntry entries[kEntries];
+    uint8_t tournamentTrailer[4];
     uint8_t slotTable[4];  // roster entry of each match slot (read by the replay recorder)
 };
+static_assert(sizeof(MatchRoster) == MatchRoster::kHeaderBytes + MatchRoster::kEntries * sizeof(MatchEntry) +
+                                         MatchRoster::kTrailerBytes);
+static_assert(offsetof(MatchRoster, setupCounter) == 16);
+static_assert(offsetof(MatchRoster, entrantCount) == 18);
+static_assert(offsetof(MatchRoster, computerCount) == 19);
+static_assert(offsetof(MatchRoster, thirdPlace) == 21);
+static_assert(offsetof(MatchRoster, entries) == MatchRoster::kHeaderBytes);
+static_assert(offsetof(MatchRoster, slotTable) == sizeof(MatchRoster) - 4);
 
 // The process-wide blocks (zero at start).
 extern MatchSettings matchSettings;
@@ -146,6 +163,9 @@ void rosterFillNames();
 void matchSetupCopyProfile();
 // Default characters of the eight roster entries.
 void rosterSetDefaultCharacters();
+// A character's class (1-8): its default computer strength and the weight class the
+// tournament draws simulated games by. Ids outside 0-23 (and -1, none) read character 0.
+int characterClass(int character);
 // End the computer substitutes of this scene.
 void matchSettingsReleaseSubstitutes();
 // The input slot that drives the menus after a game in scene kind 4.

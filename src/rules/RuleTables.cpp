@@ -122,9 +122,17 @@ constexpr uint32_t kCharacterShapes[kCharacterCount][kShapeListLength] = {
     {0x200, 0x300, 0x200, 0x301, 0x200, 0x300, 0x200, 0x400, 0x200, 0x301, 0x200, 0x300, 0x200, 0x301, 0x200, 0x401}, // k24
 };
 
-// Low three bits: computer style; top bit: the think's first mode flag.
+// Low three bits: computer style; bits 3-6: the character's class (its default computer
+// strength and its weight in a simulated tournament game); top bit: the think's first mode
+// flag.
+constexpr uint8_t characterStyle(uint8_t style, uint8_t characterClass) { return style | characterClass << 3; }
 constexpr uint8_t kCharacterStyle[kCharacterCount] = {
-    0, 0, 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 1, 0x80, 0, 0, 0x80, 2, 1, 0, 1, 0, 0, 2,
+    characterStyle(0, 3),    characterStyle(0, 2), characterStyle(2, 3), characterStyle(0, 4),
+    characterStyle(0, 5),    characterStyle(2, 7), characterStyle(0, 3), characterStyle(0, 5),
+    characterStyle(0, 4),    characterStyle(0, 2), characterStyle(0, 7), characterStyle(0, 3),
+    characterStyle(1, 3),    characterStyle(0x80, 2), characterStyle(0, 4), characterStyle(0, 6),
+    characterStyle(0x80, 3), characterStyle(2, 4), characterStyle(1, 1), characterStyle(0, 1),
+    characterStyle(1, 6),    characterStyle(0, 8), characterStyle(0, 5), characterStyle(2, 4),
 };
 
 int clampLevel(int level)

@@ -1,7 +1,7 @@
 #include "InGameSceneFixture.h"
 #include "support/VynFolderFixture.h"
 
-#include "cabinet/CabinetStartup.h"
+#include "cabinet/ArcadePlayState.h"
 #include "match/ArcadePlay.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
@@ -26,6 +26,8 @@ protected:
         VynFolderFixture::SetUp();
         useSettings("coins_per_credit = 2\ngame_cost = 1\n");
         startSystems();
+        // Each play starts from a reset play record, as after start-up or a game over.
+        arcadePlayState.reset();
         beforeTasks = [] { Core_execute(); };
         matchSetupLocal(1, 2, 0);
         matchSettings.sceneKind = 2;
@@ -188,7 +190,7 @@ TEST_F(ArcadeOnPlatform, OutsideTheMarginTheQuestionIsOffered)
 TEST_F(ArcadeOnPlatform, TheAttractDemoIgnoresStartNearClosingTime)
 {
     KestoManager online;
-    online.gameSettings.closingMarginMinutes = 10;
+    online.settings.closeMinutesPlay = 10;
     kestoManager = &online;
     const int64_t day = 1767225600;
     VynTest::setClock(day + 20 * 3600 + 58 * 60);
@@ -327,7 +329,9 @@ TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
     arcadePlay = &rules;
     ASSERT_TRUE(sceneSwitchStart(9));
     ASSERT_TRUE(runUntilState(14, 20));
-    EXPECT_EQ(cardPlayerRecord.playModeCode, 6);
+    EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kSingleMode));
+    EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode));
+    EXPECT_EQ(arcadePlayState.rule, rules.rule);
     EXPECT_FALSE(inGameScene->menu.allowed) << "a paid play is not paused";
     const int sets = inGameScene->setsStarted;
     // The game ends as decided (the endless game's own end is the rules engine's).

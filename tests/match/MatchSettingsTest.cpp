@@ -55,6 +55,10 @@ TEST_F(MatchSettingsTest, SoloMakesSlotZeroTheHumanWithTheFavouriteAndTheRestCom
     EXPECT_EQ(name(matchSettings.entries[2].name), u"COM 2");
     EXPECT_EQ(matchSettings.entries[0].rating, 2345);
     EXPECT_EQ(matchSettings.entries[0].league, 7);
+    // Each entry's default computer strength is its character's class (characters 9, 4, 15).
+    const int classes[3] = {2, 5, 6};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ((matchSettings.entries[i].comFlags & kComStrengthMask) >> kComStrengthShift, classes[i]) << i;
 }
 
 TEST_F(MatchSettingsTest, CountsOutsideTheFourEntriesAreClamped)

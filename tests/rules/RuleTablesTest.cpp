@@ -133,8 +133,11 @@ TEST(RuleTables, ShapeListsAndStyles)
         EXPECT_EQ(blazeShapeList()[i], 0x200u);
     }
     const uint8_t styles[24] = {0, 0, 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 1, 0, 1, 0, 0, 2};
+    // Bits 3-6 are the character's class: its default computer strength.
+    const uint8_t classes[24] = {3, 2, 3, 4, 5, 7, 3, 5, 4, 2, 7, 3, 3, 2, 4, 6, 3, 4, 1, 1, 6, 8, 5, 4};
     for (int c = 0; c < 24; ++c) {
         EXPECT_EQ(characterStyleByte(c) & 7, styles[c]) << c;
+        EXPECT_EQ((characterStyleByte(c) >> 3) & 0xF, classes[c]) << c;
         EXPECT_EQ((characterStyleByte(c) & 0x80) != 0, c == 13 || c == 16) << c;
     }
 }

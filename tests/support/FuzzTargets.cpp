@@ -10,6 +10,7 @@
 #include "LinkPeerMessageFuzzTarget.h"
 #include "LinkServerJsonFuzzTarget.h"
 #include "NetPlayFuzzTarget.h"
+#include "OnlineAnswerFuzzTarget.h"
 #include "PeerPacketFuzzTarget.h"
 #include "SaveDataFuzzTargets.h"
 #include "SoundFuzzTargets.h"
@@ -42,6 +43,7 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"link_packet", linkPacketFuzzTestOneInput, linkPacketFuzzSeeds},
         {"link_peer_message", linkPeerMessageFuzzTestOneInput, linkPeerMessageFuzzSeeds},
         {"link_server_json", linkServerJsonFuzzTestOneInput, linkServerJsonFuzzSeeds},
+        {"online_answer", onlineAnswerFuzzTestOneInput, onlineAnswerFuzzSeeds},
     };
     return table;
 }

@@ -85,6 +85,12 @@ TEST_F(ToolsBadInputTest, EveryToolRefusesBadInputWithAMessage)
         {"matchrun: a folder as the script", "tools/matchrun/matchrun --frames 1 --script " + dir.string()},
         {"matchrun: more computers than players", "tools/matchrun/matchrun --players 2 --computers 3 --frames 1"},
         {"matchrun: a stray word", "tools/matchrun/matchrun --frames 1 extra"},
+        {"bracketrun: one entrant", "tools/bracketrun/bracketrun --entrants 1"},
+        {"bracketrun: more computers than entrants", "tools/bracketrun/bracketrun --entrants 3 --computers 4"},
+        {"bracketrun: a seed that is no number", "tools/bracketrun/bracketrun --seed 5x"},
+        {"bracketrun: a seed past 32 bits", "tools/bracketrun/bracketrun --seed 4294967296"},
+        {"bracketrun: an option without its value", "tools/bracketrun/bracketrun --entrants"},
+        {"bracketrun: a stray word", "tools/bracketrun/bracketrun extra"},
     };
     for (const Case& c : cases) {
         const ToolRun run = runTool(c.commandLine);
@@ -98,6 +104,7 @@ TEST_F(ToolsBadInputTest, EveryToolRefusesBadInputWithAMessage)
     EXPECT_EQ(runTool("tools/matchrun/matchrun --rule 1 --players 2 --computers 2 --speed 0.5 --frames 2 --script " +
                       path("script.txt")).status, 3)
         << "an unfinished match ends with status 3";
+    EXPECT_EQ(runTool("tools/bracketrun/bracketrun --entrants 7 --computers 7 --third-place --seed 9").status, 0);
 }
 
 // Bytes of a script echoed in an error are shown as \xNN outside the printable range.

@@ -1,0 +1,3 @@
+#include "menu/MenuSequencerLink.h"
+
+MenuSequencerLink* menuSequencer = nullptr;
