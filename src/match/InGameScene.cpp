@@ -642,7 +642,7 @@ void Base::networkMatchEnd()
                 opponent.slotFlags = static_cast<uint16_t>(opponent.slotFlags | kSlotSetWinner);
                 PlayerTableEntry* me = playerTableFindBySlot(localSlot);
                 if (me && me->userId != 0)
-                    me->net.rating = ratingAfterMatch(me->net.rating, net->opponentRating, 0, false);
+                    ratingAfterMatch(me->net.rating, net->opponentRating, 0, nullptr, &me->net.rating);
                 net->endMatch(false);
                 code = -23;
             }

@@ -144,12 +144,12 @@ Exchange::Exchange(TaskBase* parent, int exchangeMode, const ExchangeConfig& con
 
     NetInputBufferDesc desc;
     desc.frameSize = 1;
-    desc.ringFrames = NetInputBuffer::kRingFrames;
+    desc.maxFrames = 240;
     desc.channelCount = static_cast<uint8_t>(playerCount);
     desc.localMask = localChannels;
-    desc.resendInterval = 2;
+    desc.sendInterval = 2;
     inputBuffer.setup(desc, &gate);
-    inputBuffer.setPeerMask(countedPeers());
+    inputBuffer.setPeerMask(servedChannels());
 
     g_exchange = this;
     setMessageExchange(this);
@@ -198,6 +198,17 @@ uint8_t Exchange::countedPeers() const
     return mask;
 }
 
+uint8_t Exchange::servedChannels() const
+{
+    // Every channel of a connected peer machine, its computers' as well as its own: each pair
+    // of a local and a remote channel carries the acknowledgements of the other direction.
+    const uint8_t peers = countedPeers();
+    uint8_t mask = 0;
+    for (int s = 0; s < 4; ++s)
+        if (peers & (1u << s)) mask |= slotsOwnedBy(s);
+    return mask;
+}
+
 uint8_t Exchange::slotsOwnedBy(int machineSlot) const
 {
     uint8_t mask = 0;
@@ -238,7 +249,14 @@ bool Exchange::ownerEndFrame(int slot, uint32_t* frame) const
 
 void Exchange::update()
 {
-    inputBuffer.setPeerMask(countedPeers());
+    inputBuffer.setPeerMask(servedChannels());
+    // The input packets also carry how far each local player has played (the copies
+    // elsewhere never play past it), and a player advances between pieces without writing a
+    // byte. That report is not acknowledged, so every send opportunity carries it, new input
+    // or not: a lost report is repeated two frames later instead of leaving both cabinets
+    // waiting for each other.
+    for (int s = 0; s < playerCount; ++s)
+        if (localChannels & (1u << s)) inputBuffer.requestSend(s);
     inputBuffer.sendPending();
     for (int tries = 0; tries < kSendTriesPerFrame && ringSize > 0; ++tries) {
         RingEntry& e = ring[ringHead];
@@ -411,8 +429,11 @@ bool Exchange::Gate::send(int sourceChannel, int destination, const uint8_t* dat
     }
     Message m;
     if (!buildInputPacket(sourceChannel, frame, data, length, m)) return false;
-    return owner->matching &&
-           owner->matching->sendGamePacket(destination, m.bytes, static_cast<size_t>(m.length));
+    // The destination is a channel; the packet goes to the machine that plays it (a computer
+    // slot's packets go to its owner's machine).
+    const int machine = owner->owner(destination);
+    return machine >= 0 && owner->matching &&
+           owner->matching->sendGamePacket(machine, m.bytes, static_cast<size_t>(m.length));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -503,7 +524,7 @@ void Exchange::resetInputs()
 {
     CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
     inputBuffer.reset(static_cast<uint8_t>(inputBuffer.generation() + 1));
-    inputBuffer.setPeerMask(countedPeers());
+    inputBuffer.setPeerMask(servedChannels());
     std::memset(inputFrames, 0, sizeof inputFrames);
     std::memset(inputEnded, 0, sizeof inputEnded);
     std::memset(endFrames, 0, sizeof endFrames);
@@ -530,10 +551,10 @@ void Exchange::pushComputerWait(int slot)
 void Exchange::storeInputByte(int slot, uint8_t byte)
 {
     const uint32_t n = inputFrames[slot] + 1;
-    // The owner's field waits while the ring has no room (see hasRoomForInput), so the ring
-    // refuses only a byte written past that wait; the match ends rather than overwrite
-    // frames a peer still needs.
-    if (!inputBuffer.write(slot, n, byte)) {
+    // The owner's field waits while the channel has no room (see hasRoomForInput), so only a
+    // byte written past that wait is refused; the match ends rather than leave a peer so far
+    // behind that the channel stops serving it.
+    if (!inputBuffer.hasRoom(slot) || !inputBuffer.write(slot, n, byte)) {
         abortOnce();
         return;
     }

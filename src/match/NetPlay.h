@@ -240,6 +240,8 @@ private:
     uint8_t connectedMask() const;
     bool pushOrAbort(Queue& queue, const Message& message);
     uint8_t slotsOwnedBy(int machineSlot) const;
+    // The remote input channels this machine serves: those of the connected peer machines.
+    uint8_t servedChannels() const;
     void storeInputByte(int slot, uint8_t byte);
 
     int32_t mode;

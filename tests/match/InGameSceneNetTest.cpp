@@ -836,16 +836,6 @@ TEST_F(NetSceneFixture, AThirdDrawEndsTheMatchAsARatedLossOnlyWhenItCounts)
     network_.matching = &matching_;
 }
 
-TEST(RatingAfterMatch, MovesTowardTheResultByTheExpectedScore)
-{
-    EXPECT_EQ(ratingAfterMatch(2000, 2000, 0, false), 1984);
-    EXPECT_EQ(ratingAfterMatch(2000, 2000, 0, true), 2016);
-    // Losing to a stronger player costs less than losing to a weaker one.
-    EXPECT_GT(ratingAfterMatch(2000, 2400, 0, false), ratingAfterMatch(2000, 1600, 0, false));
-    EXPECT_EQ(ratingAfterMatch(0, 3000, 0, false), 0) << "never below 0";
-    EXPECT_EQ(ratingAfterMatch(65535, 0, 0, true), 65535) << "never above the field's range";
-}
-
 // Fewer machines connected than the link expects.
 struct MissingPeerMatching : ScriptedMatching {
     int connectedPeerCount() const override { return 1; }

@@ -11,6 +11,7 @@
 #include "LinkServerJsonFuzzTarget.h"
 #include "NetPlayFuzzTarget.h"
 #include "OnlineAnswerFuzzTarget.h"
+#include "PeerPacketFuzzTarget.h"
 #include "SaveDataFuzzTargets.h"
 #include "SoundFuzzTargets.h"
 #include "StunTurnFuzzTarget.h"
@@ -37,6 +38,7 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"text_table", textTableFuzzTestOneInput, textTableFuzzSeeds},
         {"swif", swifFuzzTestOneInput, swifFuzzSeeds},
         {"net_play", netPlayFuzzTestOneInput, netPlayFuzzSeeds},
+        {"peer_packet", peerPacketFuzzTestOneInput, peerPacketFuzzSeeds},
         {"http_data", httpDataFuzzTestOneInput, httpDataFuzzSeeds},
         {"link_packet", linkPacketFuzzTestOneInput, linkPacketFuzzSeeds},
         {"link_peer_message", linkPeerMessageFuzzTestOneInput, linkPeerMessageFuzzSeeds},
