@@ -438,7 +438,12 @@ public:
     int gaugeChoiceFor(int) override { return 0; }
     uint8_t attackFlag() override { return 0; }
     int chainNumber() override { return chainCount; }
-    void onAttackSent(int, int, uint32_t, bool) override {}
+    // The attack is shown leaving: the erase flash and trail of each colour of the link, or
+    // one trail from the field's top for an attack launched where an offset landed.
+    void onAttackSent(int targetSlot, int kind, uint32_t flightFrames, bool fromLanding) override
+    {
+        raiseFireEffects(targetSlot, kind, static_cast<int>(flightFrames), fromLanding);
+    }
     void onAttackArriving(int) override {}
     bool mayProcessFrame(uint32_t) override { return true; }
     void restoreAttackValues(Fire::AttackRecord&) override {}

@@ -146,7 +146,7 @@ TEST_F(EffectMatch, ASevenLinkChainRaisesEachLinksEffectsInOrder)
     }
     manager->setEffectDispatcher(fx);
 
-    std::vector<EffectLog::Entry> fonts, pops, hits;
+    std::vector<EffectLog::Entry> fonts, pops, hits, erases;
     for (size_t i = 0; i < recorder.log.size(); ++i) {
         const EffectLog::Entry& e = recorder.log[i];
         switch (e.op) {
@@ -154,6 +154,7 @@ TEST_F(EffectMatch, ASevenLinkChainRaisesEachLinksEffectsInOrder)
         case EffectLog::kPop: pops.push_back(e); break;
         case EffectLog::kHit: hits.push_back(e); break;
         case EffectLog::kErase: {
+            erases.push_back(e);
             // Each colour of an attack: its flash, then its flight from the same point.
             ASSERT_LT(i + 1, recorder.log.size());
             const EffectLog::Entry& fire = recorder.log[i + 1];
@@ -163,8 +164,7 @@ TEST_F(EffectMatch, ASevenLinkChainRaisesEachLinksEffectsInOrder)
             EXPECT_EQ(fire.x, e.x);
             EXPECT_EQ(fire.y, e.y);
             EXPECT_EQ(fire.b, e.a) << "the attack's size is the count";
-            EXPECT_GE(fire.c, 1);
-            EXPECT_LE(fire.c, 5);
+            if (erases.size() < 7) EXPECT_EQ(fire.c, kLinkColours[erases.size()]) << "the channel of the link's colour";
             break;
         }
         default: break;
@@ -189,10 +189,18 @@ TEST_F(EffectMatch, ASevenLinkChainRaisesEachLinksEffectsInOrder)
         }
         EXPECT_EQ(cells, kLinkCells[k]) << "link " << k + 1;
     }
-    ASSERT_FALSE(hits.empty());
-    for (const EffectLog::Entry& h : hits) {
-        EXPECT_EQ(h.slot, 1);
-        EXPECT_TRUE(std::find(std::begin(kLinkColours), std::end(kLinkColours), h.a) != std::end(kLinkColours)) << h.a;
+    // The first link's 40 points make no garbage; every later link sends one attack in its
+    // colour, of the link's kind, from where the font stands, and it lands on the other field.
+    ASSERT_EQ(erases.size(), 6u);
+    ASSERT_EQ(hits.size(), 6u);
+    for (int k = 2; k <= 7; ++k) {
+        const EffectLog::Entry& erase = erases[size_t(k - 2)];
+        EXPECT_EQ(erase.slot, 0);
+        EXPECT_EQ(erase.a, k) << "link " << k;
+        EXPECT_EQ(erase.x, fonts[size_t(k - 1)].x);
+        EXPECT_EQ(erase.y, fonts[size_t(k - 1)].y);
+        EXPECT_EQ(hits[size_t(k - 2)].slot, 1);
+        EXPECT_EQ(hits[size_t(k - 2)].a, kLinkColours[k - 1]) << "link " << k;
     }
     EXPECT_GE(mostFonts, 1) << "the dispatcher made the fonts";
     EXPECT_EQ(fx->counters(0).counts[0], 0) << "every fragment has died and given its count back";
