@@ -9,6 +9,7 @@
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "presentation/Effect2P.h"
+#include "presentation/EffectBlockPool.h"
 #include "presentation/NubiHajikeEffTask.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/PieceCells.h"
@@ -93,9 +94,16 @@ void BM_NineteenLinkChainOnBothFields(benchmark::State& state)
     }
     constexpr int kLinks = 19;
     constexpr int kLinkFrames = 30;
-    double peak = 0.0, total = 0.0;
+    // The first pass also pays for what is made once (pool pages, the layouts' first scene
+    // players); the peak of the later passes is the steady one.
+    double peak = 0.0, firstPeak = 0.0, total = 0.0;
     long frames = 0;
+    int pass = 0;
     for (auto _ : state) {
+        if (pass++ == 1) {
+            firstPeak = peak;
+            peak = 0.0;
+        }
         for (int f = 0; f < kLinks * kLinkFrames + 90; ++f) {
             const double start = threadCpuMs();
             if (f % kLinkFrames == 0 && f / kLinkFrames < kLinks) {
@@ -111,6 +119,7 @@ void BM_NineteenLinkChainOnBothFields(benchmark::State& state)
         }
     }
     state.counters["peak_frame_ms"] = peak;
+    state.counters["first_pass_peak_ms"] = firstPeak;
     state.counters["mean_frame_ms"] = frames ? total / static_cast<double>(frames) : 0.0;
     stopScene();
     setPresentGfx(nullptr);
@@ -134,16 +143,32 @@ void BM_EffectCreateAndDestroy(benchmark::State& state)
     }
     const SpriteCell cell = Nubi::P2P::pieceCellsNormal()[29];
     const bool font = state.range(0) == 1;
+    // Effects are made and killed in batches; the task pass that moves the killed ones to
+    // the dead list (and runs the scene) is left out of the time, their deletion is not.
+    constexpr int kBatch = 256;
+    TaskBase* made[kBatch];
+    long failed = 0;
     for (auto _ : state) {
-        TaskBase* task = font ? static_cast<TaskBase*>(new Nubi::P2P::TaskChainFontTask(player, view, 100.0f, 200.0f, 0, 3, 0))
-                              : static_cast<TaskBase*>(new Nubi::P2P::NubiHajikeEffTask(view, 0, 2.0f, 5.0f, cell, 0.0f, 0));
-        TaskBase::kill(task);
+        for (TaskBase*& task : made) {
+            task = font ? static_cast<TaskBase*>(new Nubi::P2P::TaskChainFontTask(player, view, 100.0f, 200.0f, 0, 3, 0))
+                        : static_cast<TaskBase*>(new Nubi::P2P::NubiHajikeEffTask(view, 0, 2.0f, 5.0f, cell, 0.0f, 0));
+            failed += task ? 0 : 1;
+        }
+        for (TaskBase* task : made) TaskBase::kill(task);
+        state.PauseTiming();
+        taskManagerUpdate();
+        state.ResumeTiming();
         taskDeleteDead();
     }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.counters["ns_per_effect"] = benchmark::Counter(static_cast<double>(state.iterations() * kBatch),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["failed"] = static_cast<double>(failed);
+    state.counters["pool_blocks_in_use"] = Nubi::P2P::EffectBlockPool::blocksInUse();
     stopScene();
     setPresentGfx(nullptr);
 }
-BENCHMARK(BM_EffectCreateAndDestroy)->Arg(0)->Arg(1)->ArgName("font")->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_EffectCreateAndDestroy)->Arg(0)->Arg(1)->ArgName("font")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/EffectBlockPool.h"
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
@@ -16,6 +17,10 @@ class NubiField2P;
 
 class ChainFontTask : public TaskBase {
 public:
+    // Effect tasks live in the effect block pool.
+    static void* operator new(size_t size) noexcept { return EffectBlockPool::allocate(size); }
+    static void operator delete(void* block) { EffectBlockPool::release(block); }
+
     // The states: 0 appear, 1 rise (fly for the added-chain font), 2 shrink or hold.
     enum State : int { kAppear = 0, kRise = 1, kThird = 2 };
     static constexpr float kAppearFrames = 36.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/EffectBlockPool.h"
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
@@ -16,6 +17,10 @@ class NubiField2P;
 
 class NubiEraseEffTask : public TaskBase {
 public:
+    // Effect tasks live in the effect block pool.
+    static void* operator new(size_t size) noexcept { return EffectBlockPool::allocate(size); }
+    static void operator delete(void* block) { EffectBlockPool::release(block); }
+
     static constexpr uint8_t kLayer = 40;
     static constexpr int kMaxSize = 7;
 

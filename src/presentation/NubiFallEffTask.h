@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/EffectBlockPool.h"
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
@@ -14,6 +15,10 @@ class NubiFallEffDraw;
 
 class NubiFallEffTask : public TaskBase {
 public:
+    // Effect tasks live in the effect block pool.
+    static void* operator new(size_t size) noexcept { return EffectBlockPool::allocate(size); }
+    static void operator delete(void* block) { EffectBlockPool::release(block); }
+
     // A trail under a field view for a drop serial; the draw object is filled by the caller.
     NubiFallEffTask(NubiField2P* view, int slot, int serial);
 

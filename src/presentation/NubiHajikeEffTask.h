@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/PieceCellTable.h"
+#include "presentation/EffectBlockPool.h"
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
@@ -18,6 +19,10 @@ class NubiField2P;
 
 class NubiHajikeEffTask : public TaskBase {
 public:
+    // Effect tasks live in the effect block pool.
+    static void* operator new(size_t size) noexcept { return EffectBlockPool::allocate(size); }
+    static void operator delete(void* block) { EffectBlockPool::release(block); }
+
     static constexpr uint8_t kLayer = 50;
     static constexpr float kLifeFrames = 20.0f;
 

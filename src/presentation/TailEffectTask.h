@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/EffectBlockPool.h"
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
@@ -17,6 +18,10 @@ class TailEffectDraw;
 
 class TailEffectTask : public TaskBase {
 public:
+    // Effect tasks live in the effect block pool.
+    static void* operator new(size_t size) noexcept { return EffectBlockPool::allocate(size); }
+    static void operator delete(void* block) { EffectBlockPool::release(block); }
+
     static constexpr int kPoints = 11;
 
     struct Point {

@@ -164,7 +164,9 @@ TEST_F(EffectMatch, ASevenLinkChainRaisesEachLinksEffectsInOrder)
             EXPECT_EQ(fire.x, e.x);
             EXPECT_EQ(fire.y, e.y);
             EXPECT_EQ(fire.b, e.a) << "the attack's size is the count";
-            if (erases.size() < 7) EXPECT_EQ(fire.c, kLinkColours[erases.size()]) << "the channel of the link's colour";
+            if (erases.size() < 7) {
+                EXPECT_EQ(fire.c, kLinkColours[erases.size()]) << "the channel of the link's colour";
+            }
             break;
         }
         default: break;
