@@ -40,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -532,6 +533,54 @@ TEST_F(EffectScene, LayoutEffectsPlayOnceAndMissingScenesEndAtOnce)
     EXPECT_TRUE(childrenOf<EffectAttack>(view0).empty());
     fx->ojamaDrop(0, 2.0f, 9.0f);
     EXPECT_NE(framesUntilGone<EffectFlitmarkBase>(view0, 120), -1);
+}
+
+// A layout effect over any project: the loading screen's, whose "loop" animation loops.
+class LayoutProbe : public EffectFlitmarkBase {
+public:
+    LayoutProbe(TaskBase* parent, ResFlitmarkProject* project, const char* layerName, const char* animation)
+        : EffectFlitmarkBase(parent, project, 960.0f, 540.0f), layer_(layerName), animation_(animation)
+    {
+    }
+    void prepare() override
+    {
+        sceneName = "loading";
+        layerName = layer_;
+        animationName = animation_;
+    }
+
+private:
+    const char* layer_;
+    const char* animation_;
+};
+
+TEST_F(EffectScene, ALoopingLayoutEffectEndsAfterOnePassAndAMissingLayerAtOnce)
+{
+    startMatch();
+    const uint32_t archive = fileOpenArchive("common/loading.narc", 0, true);
+    ASSERT_NE(archive, kArchiveHandleNone);
+    auto* project = new ResFlitmarkProject(nullptr, archive, 0, 1);
+    fileCloseArchive(archive);
+    ASSERT_NE(project->projectAddress(), nullptr);
+    struct Case {
+        const char* layer;
+        const char* animation;
+        int minFrames, maxFrames;
+    } cases[] = {
+        {"loading", "loop", 48, 50},  // 48 frames a pass, then it ends
+        {"loading", "in", 20, 22},
+        {"no_such_layer", "in", 1, 1},
+        {"loading", "no_such_animation", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layer) + " " + c.animation);
+        new LayoutProbe(view0, project, c.layer, c.animation);
+        const int frames = framesUntilGone<LayoutProbe>(view0, 200);
+        EXPECT_GE(frames, c.minFrames);
+        EXPECT_LE(frames, c.maxFrames);
+    }
+    step();
+    delete project;
 }
 
 TEST(EffectDampedShake, AStartOf100EndsAtItsFiftiethStepSwingingBothWays)
