@@ -8,6 +8,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/CurrentSkin.h"
+#include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/HandiMenu.h"
 #include "presentation/PauseMenu.h"
@@ -39,9 +40,8 @@ constexpr uint32_t kNoArchive = 0xFFFFFFFFu;
 constexpr const char* kMainArchive = "nubi/nubi2P/nubi2P.narc";
 constexpr const char* kBoostArchive = "nubi/info_boost/info_boost.narc";
 
-// The presentation's effect and cut-in services are later work: until then the match
-// reports its events to the null forms, which finish every effect at once.
-Effect::Null sceneEffects;
+// The presentation's cut-in service is later work: until then the match reports its
+// cut-ins to the null form, which finishes every cut-in at once.
 CutIn::Null sceneCutIns;
 
 // Character codes k01..k24 name the per-character archives.
@@ -239,7 +239,10 @@ void cNubi2P::setupMatch()
     const int players = playerCount > 4 ? 4 : playerCount;
     manager = new ManagerDS(this, rule, players);
     if (!manager) return;
-    manager->setEffectDispatcher(&sceneEffects);
+    // The dispatcher is a work item of the scene and dies with it.
+    effects = new Effect2P(this);
+    if (effects) effects->loadResources();
+    manager->setEffectDispatcher(effects);
     uint32_t offsetCutIn = fileOpenArchive(players > 2 ? "nubi/sousai_4p/sousai_4p.narc" : "nubi/sousai_2p/sousai_2p.narc", 0, true);
     closeArchive(offsetCutIn);
     manager->setCutInDisplay(&sceneCutIns);

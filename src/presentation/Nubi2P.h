@@ -15,6 +15,8 @@ class ResTex;
 
 namespace Nubi::P2P {
 
+class Effect2P;
+
 class cNubi2P : public Main::Base {
 public:
     static constexpr int kTextureSlots = 46;
@@ -45,6 +47,8 @@ public:
     void onReplayPlaybackStart() override;
 
     ResTex* getPieceTexture() const { return pieceTexture; }
+    // The match's effect dispatcher (null before the set-up).
+    Effect2P* getEffects() const { return effects; }
     ResTex* getDigitTexture() const { return digitTexture; }
     const SpriteCell* getDigitCells() const { return digitCells; }
     ResTex* getTextureSlot(int slot) const { return slot >= 0 && slot < kTextureSlots ? textureSlots[slot] : nullptr; }
@@ -104,6 +108,7 @@ private:
     ResTex* loadTexture(int entry);
 
     ResTex* pieceTexture = nullptr;
+    Effect2P* effects = nullptr;
     ResTex* digitTexture = nullptr;
     ResTex* hintBanner = nullptr;
     ResTex* hintMark = nullptr;

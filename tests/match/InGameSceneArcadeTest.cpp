@@ -5,6 +5,7 @@
 #include "match/ArcadePlay.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "rules/MatchServices.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
 #include "support/ScopedNetworkManager.h"
@@ -272,6 +273,12 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     network.phase = 1;
     support::ScopedNetworkManager installed(&network);
     ASSERT_TRUE(sceneSwitchStart(9));
+    // The sets' outcomes are what is tested: the match effects are left out, since their
+    // random draws (from the program-wide generator, which also gives each game its seed)
+    // would give the second set another seed.
+    Nubi::Effect::Null noEffects;
+    ASSERT_TRUE(runUntil([&] { return inGameScene && inGameScene->getManager(); }, 200));
+    inGameScene->getManager()->setEffectDispatcher(&noEffects);
     ASSERT_TRUE(runUntilState(16, 20000));
     Base* scene = inGameScene;
     EXPECT_FALSE(scene->getManager()->isDrawLimitReached());
