@@ -15,7 +15,7 @@ constexpr int32_t kActionPressed = 4;
 } // namespace
 
 CheckPopup::CheckPopup(TaskBase* owner, FlitmarkScenePlayer* player, int32_t unused, int32_t messageCode)
-    : InternetMenuPopupWithSingleButton(owner, player, unused, messageCode)
+    : InternetMenuPopupWithSingleButton(owner, player, unused, messageCode, false)
 {
     buttonLayer = popupFindLayer(scenePlayer, "ok_button");
     buttonCast = flitFindCast(buttonLayer, "ok_button_shadow");

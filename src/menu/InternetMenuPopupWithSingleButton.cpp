@@ -15,13 +15,14 @@ constexpr int32_t kSystemTextOk = 28;
 } // namespace
 
 InternetMenuPopupWithSingleButton::InternetMenuPopupWithSingleButton(TaskBase* owner, FlitmarkScenePlayer* player,
-                                                                     int32_t unused, int32_t variantSelector)
+                                                                     int32_t unused, int32_t variantSelector,
+                                                                     bool build)
     : PopupController(player, &popupOneCellTable, unused, true),
       layoutVariant(variantSelector == kVariantOkSelector ? 1 : 0)
 {
     text = popupTextCreate(owner);
     textTask_.set(text);
-    InternetMenuPopupWithSingleButton::buildLayout();
+    if (build) InternetMenuPopupWithSingleButton::buildLayout();
 }
 
 InternetMenuPopupWithSingleButton::~InternetMenuPopupWithSingleButton()

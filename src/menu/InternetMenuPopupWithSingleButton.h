@@ -7,9 +7,10 @@
 // the base of the check popup. Decide presses the button; back closes.
 class InternetMenuPopupWithSingleButton : public PopupController {
 public:
-    // Variant selector 7 selects layout variant 1.
+    // Variant selector 7 selects layout variant 1; without `build` the subclass binds its
+    // button itself (its layout need not have the base's).
     InternetMenuPopupWithSingleButton(TaskBase* owner, FlitmarkScenePlayer* player, int32_t unused,
-                                      int32_t variantSelector);
+                                      int32_t variantSelector, bool build = true);
     ~InternetMenuPopupWithSingleButton() override;
 
     void update() override;
