@@ -13,19 +13,13 @@
 #include "runtime/TaskBase.h"
 #include "support/MenuHarness.h"
 
+#include "BenchMenuFrame.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int32_t kMenuConfirmId = 34;
-
-long liveBlocks()
-{
-    long blocks = 0;
-    for (int heap = 0; heap < kHeapThreadDefault; ++heap)
-        blocks += static_cast<long>(memHeapBlocks(heap, nullptr, 0)) - static_cast<long>(memFreeList(heap, nullptr, 0));
-    return blocks;
-}
 
 // A screen with no bar or background of its own: what it costs is the popup's.
 class PopupOwner : public CommonPopupOwnerMenuTask {
@@ -33,15 +27,6 @@ public:
     PopupOwner() : CommonPopupOwnerMenuTask(nullptr) { noButtonGuide = 1; }
     ~PopupOwner() override { deletePopups(); }
 };
-
-void frame()
-{
-    sceneSwitchStep();
-    filePumpRequests();
-    taskManagerUpdate();
-    taskDeleteDead();
-    drawListClearHeads();
-}
 
 void BM_PopupCreateCommon(benchmark::State& state)
 {
@@ -79,9 +64,9 @@ void BM_PopupOpenAtRest(benchmark::State& state)
         state.SkipWithError("the popup did not open (run in the build folder)");
         return;
     }
-    const long before = liveBlocks();
-    for (auto _ : state) frame();
-    state.counters["blocks_left"] = static_cast<double>(liveBlocks() - before);
+    const long before = benchLiveBlocks();
+    for (auto _ : state) benchMenuFrame();
+    state.counters["blocks_left"] = static_cast<double>(benchLiveBlocks() - before);
     state.counters["still_open"] = owner->popups[0]->isOpen;
     TaskBase::kill(owner);
     harness.frame();

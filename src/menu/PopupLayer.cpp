@@ -43,35 +43,28 @@ void popupSetImageCell(const Flitmark::CastHandle& cast, int cell)
     if (Flitmark::ImageCast* image = Flitmark::asImageCast(cast.get())) image->setCropIndex(cell);
 }
 
-void popupCastWorldPosition(const Flitmark::CastHandle& cast, float out[2])
+namespace {
+
+// A cast's world position or world scale, x and y, of its 2D or 3D form.
+void castWorldVector(const Flitmark::CastHandle& cast, bool scale, float out[2])
 {
-    out[0] = out[1] = 0.0f;
-    if (!cast) return;
-    if (cast->is3D) {
-        const Flitmark::Vec3 p = static_cast<Flitmark::Cast3D*>(cast.get())->getWorldPosition();
-        out[0] = p.x;
-        out[1] = p.y;
-    } else {
-        const Flitmark::Vec2 p = static_cast<Flitmark::Cast2D*>(cast.get())->getWorldPosition();
-        out[0] = p.x;
-        out[1] = p.y;
+    Flitmark::Vec2 v{scale ? 1.0f : 0.0f, scale ? 1.0f : 0.0f};
+    if (cast && cast->is3D) {
+        auto* c = static_cast<Flitmark::Cast3D*>(cast.get());
+        const Flitmark::Vec3 w = scale ? c->getWorldScale() : c->getWorldPosition();
+        v = {w.x, w.y};
+    } else if (cast) {
+        auto* c = static_cast<Flitmark::Cast2D*>(cast.get());
+        v = scale ? c->getWorldScale() : c->getWorldPosition();
     }
+    out[0] = v.x;
+    out[1] = v.y;
 }
 
-void popupCastWorldScale(const Flitmark::CastHandle& cast, float out[2])
-{
-    out[0] = out[1] = 1.0f;
-    if (!cast) return;
-    if (cast->is3D) {
-        const Flitmark::Vec3 s = static_cast<Flitmark::Cast3D*>(cast.get())->getWorldScale();
-        out[0] = s.x;
-        out[1] = s.y;
-    } else {
-        const Flitmark::Vec2 s = static_cast<Flitmark::Cast2D*>(cast.get())->getWorldScale();
-        out[0] = s.x;
-        out[1] = s.y;
-    }
-}
+} // namespace
+
+void popupCastWorldPosition(const Flitmark::CastHandle& cast, float out[2]) { castWorldVector(cast, false, out); }
+void popupCastWorldScale(const Flitmark::CastHandle& cast, float out[2]) { castWorldVector(cast, true, out); }
 
 void popupApplyPose(FlitmarkScenePlayer* player)
 {

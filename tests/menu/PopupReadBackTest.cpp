@@ -20,6 +20,7 @@
 #include "menu/PopupController.h"
 #include "menu/PopupFactory.h"
 #include "support/HeadlessGraphics.h"
+#include "support/MenuRendererTest.h"
 #include "support/MenuHarness.h"
 
 namespace {
@@ -84,36 +85,14 @@ public:
     ~PopupReadBackScreen() override { deletePopups(); }
 };
 
-class PopupReadBackTest : public HeadlessRendererTest {
-protected:
-    void SetUp() override
-    {
-        HeadlessRendererTest::SetUp();
-        if (noRenderer()) return;
-        vramInit();
-        Flitmark::drawInterfaceImpl().resetState();
-        Flitmark::drawInterfaceImpl().setDevice(nullptr);
-    }
-    void TearDown() override
-    {
-        if (!noRenderer()) {
-            graphic->setTexture(nullptr);
-            vramTerm();
-        }
-        HeadlessRendererTest::TearDown();
-    }
-};
+class PopupReadBackTest : public MenuRendererTest {};
 
 TEST_F(PopupReadBackTest, ConfirmButtonsRideOnTheOpeningWindow)
 {
     if (noRenderer()) return;
     MenuHarness h;
     bool draw = false;
-    h.afterTasks = [&draw] {
-        if (!draw) return;
-        graphic->beginFrame();
-        drawListRender();
-    };
+    drawWhile(h, draw);
     auto* screen = new PopupReadBackScreen(nullptr);
     h.adopt(screen);
     ASSERT_NE(screen->popups[0], nullptr);
