@@ -569,10 +569,9 @@ TEST(PopupWaitingLogoSound, WaitingLogoDestroyedWhileOpenStopsItsLoop)
     auto playing22 = [] {
         return std::count(soundSystem->seIds, soundSystem->seIds + kSoundSeVoices, 22) > 0;
     };
-    if (soundSystem->seBanks[0].entryCount > 22) {
-        EXPECT_NE(logo->loopSound, -1);
-        EXPECT_TRUE(playing22());
-    }
+    ASSERT_GT(soundSystem->seBanks[0].entryCount, 22u) << "the game's effect bank (run in the build folder)";
+    EXPECT_NE(logo->loopSound, -1);
+    EXPECT_TRUE(playing22());
     screen->deletePopups();
     EXPECT_FALSE(playing22());
     soundSystem->term();
