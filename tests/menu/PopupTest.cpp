@@ -416,6 +416,53 @@ TEST_F(PopupOwnerTest, OwnerPointerClicksAnswerThePopup)
     EXPECT_EQ(screen->state, OutgameTask::kStateInput);
 }
 
+TEST_F(PopupOwnerTest, OwnerOpensAndAnswersEveryCommonId)
+{
+    // Ten popups a screen at most: the ids in batches, each opened and answered the way its
+    // kind takes answers (check: decide; confirm: decide on the second button; the rest: back,
+    // which only the list and the confirm take, then the owner closes what is still open).
+    for (int32_t first = 0; first < kPopupCommonIds; first += CommonPopupOwnerMenuTask::kMaxPopups) {
+        std::vector<int32_t> ids;
+        for (int32_t id = first; id < kPopupCommonIds && id < first + CommonPopupOwnerMenuTask::kMaxPopups; ++id)
+            ids.push_back(id);
+        if (screen) TaskBase::kill(screen);
+        build(ids);
+        for (int32_t i = 0; i < int32_t(ids.size()); ++i) {
+            const int32_t id = ids[size_t(i)];
+            PopupController* p = screen->popups[i];
+            if (!p) {
+                EXPECT_EQ(id, 10);
+                continue;
+            }
+            screen->log.clear();
+            screen->showPopup(i);
+            ASSERT_TRUE(runUntilEntered()) << id;
+            int32_t kind = 0, code = 0;
+            popupLookupCommon(&kind, &code, id);
+            int32_t expected = 0;
+            if (dynamic_cast<CheckPopup*>(p)) {
+                press(kDecide);
+            } else if (dynamic_cast<ConfirmPopup*>(p)) {
+                press(kRight);
+                press(kDecide);
+                expected = 1;
+            } else {
+                press(kBack);
+                h.frames(2);
+                if (dynamic_cast<WaitingLogoPopup*>(p)) expected = 1;
+                screen->showPopup(-1);
+            }
+            ASSERT_TRUE(runUntilNoPopup()) << id;
+            EXPECT_EQ(screen->log, (std::vector<std::string>{"opened " + std::to_string(i),
+                                                              "closed " + std::to_string(i) + " " +
+                                                                  std::to_string(expected)}))
+                << id << " kind " << kind;
+            EXPECT_EQ(screen->cursorTable, &kScreenTable) << id;
+        }
+    }
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+}
+
 // -- Confirm -----------------------------------------------------------------------------------
 
 TEST_F(PopupOwnerTest, ConfirmAnswersPerButton)
