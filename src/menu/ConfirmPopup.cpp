@@ -47,8 +47,6 @@ void ConfirmPopup::onAnimationEnd(int32_t action)
     if (action == kActionPressed) close();
 }
 
-bool ConfirmPopup::setCursor(int32_t at) { return InternetMenuPopupWithYesOrNo::setCursor(at); }
-
 void ConfirmPopup::onButton(int32_t kind, int32_t at)
 {
     if (locked || kind > kButtonBack || kind < kButtonDecide) return;

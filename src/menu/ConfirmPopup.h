@@ -14,7 +14,6 @@ public:
     ~ConfirmPopup() override;
 
     void onAnimationEnd(int32_t action) override;
-    bool setCursor(int32_t cursor) override;
     void onButton(int32_t kind, int32_t cursor) override;
     bool keepsCursorOnClose() override;
     void drawText(MessageManager* text, Flitmark::CastHandle& cast) override;
