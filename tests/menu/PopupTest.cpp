@@ -676,7 +676,9 @@ TEST_F(PopupProfileTest, ProfileShowsOneButtonPerPlayerOnItsLocatorLayer)
         }
         for (int j = 0; j < 4; ++j) EXPECT_EQ(profile->buttons[j]->isHidden(), j >= c.buttons);
         EXPECT_EQ(profile->names[0].string, profile->nameTexts[0]);
-        if (c.buttons >= 2) EXPECT_EQ(std::u16string(profile->nameTexts[1]), u"Bob") << "control codes dropped";
+        if (c.buttons >= 2) {
+            EXPECT_EQ(std::u16string(profile->nameTexts[1]), u"Bob") << "control codes dropped";
+        }
         screen->showPopup(-1);
         ASSERT_TRUE(runUntilNoPopup());
     }
@@ -793,7 +795,9 @@ TEST(PopupFactoryTable, FactoryBuildsEveryIdOfTheTable)
         popupLookupCommon(&kind, &code, id);
         EXPECT_EQ(kind, row.kind ? row.kind : -7) << id;
         EXPECT_EQ(code, row.kind ? row.code : -7) << id;
-        if (row.kind) EXPECT_STREQ(popupKindArchive(row.kind), archives[row.kind]) << id;
+        if (row.kind) {
+            EXPECT_STREQ(popupKindArchive(row.kind), archives[row.kind]) << id;
+        }
 
         PopupController* p = popupCreateCommon(id, owner);
         ASSERT_EQ(classOf(p), byKind[row.kind]) << id;
@@ -808,7 +812,9 @@ TEST(PopupFactoryTable, FactoryBuildsEveryIdOfTheTable)
         if (row.kind != 2 && row.kind != 11) expectedText(row.code, &textRow, &textIndex);
         EXPECT_EQ(part->textRow, textRow) << id;
         EXPECT_EQ(part->textIndex, textIndex) << id;
-        if (row.kind == 11) EXPECT_EQ(static_cast<ProfilePopup*>(p)->kickMode, id == 42 ? 1 : 0);
+        if (row.kind == 11) {
+            EXPECT_EQ(static_cast<ProfilePopup*>(p)->kickMode, id == 42 ? 1 : 0);
+        }
         delete p;
     }
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
