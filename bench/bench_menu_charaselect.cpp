@@ -13,12 +13,13 @@
 #include "runtime/TaskBase.h"
 #include "setup/CharacterSelect.h"
 #include "support/MenuHarness.h"
+#include "BenchMenuFrame.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-void frame() { MenuHarness::taskPass(); }
+void frame() { benchMenuFrame(); }
 
 void rosterOfEight()
 {

@@ -1,12 +1,6 @@
 #include "cabinet/CabinetStartup.h"
 
-#include "platform/vyn/Vyn.h"
 #include "runtime/GameMain.h"
-
-#include <cstring>
-
-CardPlayerRecord cardPlayerRecord;
-OperatorBackupRecord operatorBackupRecords[kOperatorBackupRecords];
 
 void vyn3SystemDispCreate()
 {
@@ -14,32 +8,4 @@ void vyn3SystemDispCreate()
         if (handle.get()) continue;
         handle.set(new TaskBase(0, nullptr));
     }
-}
-
-const VynBackupRecordEntry* operatorBackupTable()
-{
-    static VynBackupRecordEntry table[kOperatorBackupRecords];
-    for (int i = 0; i < kOperatorBackupRecords; ++i)
-        table[i] = {&operatorBackupRecords[i], sizeof operatorBackupRecords[i]};
-    return table;
-}
-
-void backupResetRecord(int index)
-{
-    if (index < 0 || index >= kOperatorBackupRecords) return;
-    OperatorBackupRecord& record = operatorBackupRecords[index];
-    std::memset(&record, 0, sizeof record);
-    record.version = kOperatorBackupVersion;
-}
-
-bool backupCheckRecords(int)
-{
-    if (!Backup_isSetupSucceeded()) return true;
-    for (int i = 0; i < kOperatorBackupRecords; ++i) {
-        if (Backup_getRecordStatus(uint32_t(i)) == 0 && operatorBackupRecords[i].version == kOperatorBackupVersion)
-            continue;
-        backupResetRecord(i);
-        Backup_saveRecord(uint32_t(i));
-    }
-    return false;
 }

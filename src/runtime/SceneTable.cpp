@@ -1,5 +1,6 @@
 #include "runtime/SceneTable.h"
 
+#include "cabinet/clVyn3TestMode.h"
 #include "match/MatchSceneFactory.h"
 #include "setup/CharacterSelect.h"
 
@@ -60,5 +61,5 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&placeholderFactory<25>},  // cabinet entry, clVyn3Entry
     {&placeholderFactory<26>},  // game over, clGameOver
     {&placeholderFactory<27>},  // network versus transit, clNetVsTransit
-    {&placeholderFactory<28>},  // operator test mode, clVyn3TestMode
+    {&clVyn3TestMode::create},  // operator test mode
 };

@@ -21,14 +21,20 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/UserIdTable.h"
 #include "support/HeadlessGraphics.h"
-#include "support/UiReadBack.h"
+#include "support/MenuRendererTest.h"
 #include "support/MenuHarness.h"
 
 namespace {
 
-using Rgb = ReadBackRgb;
+struct Rgb {
+    int r, g, b;
+};
 
-Rgb pixel(int x, int y) { return readBackPixel(x, y); }
+Rgb pixel(int x, int y)
+{
+    const uint32_t p = headlessPixelAt(x, y);
+    return {int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)};
+}
 
 // Pixels of a rectangle that are nearly white.
 int whitePixels(int left, int top, int right, int bottom)
@@ -42,14 +48,18 @@ int whitePixels(int left, int top, int right, int bottom)
     return count;
 }
 
-using MenuReadBackTest = UiReadBackTest;
+class MenuReadBackTest : public MenuRendererTest {};
 
 TEST_F(MenuReadBackTest, MenuScreenShowsTheGuideBarAndThePlayerName)
 {
     if (noRenderer()) return;
     MenuHarness h;
-    drawFrames(h);
-    loadSystemFont();
+    bool draw = false;
+    drawWhile(h, draw);
+    // The system font, as start-up loads it.
+    auto* system = new MessageManager(nullptr, 0, 0);
+    system->setFont("vost/text/vyn3/vyn3_font_all_text_F0Japanese.narc");
+    systemMessageManagerTask.set(system);
     ASSERT_TRUE(inputUserServicesCreate());
     uint64_t user = 0;
     ASSERT_EQ(userIdTable->service()->getPrimaryUser(&user), 0);
@@ -64,7 +74,7 @@ TEST_F(MenuReadBackTest, MenuScreenShowsTheGuideBarAndThePlayerName)
     ASSERT_NE(screen->buttonGuide, nullptr);
     ASSERT_EQ(screen->buttonGuide->ready, 1);
     h.frames(10);
-    drawing = true;
+    draw = true;
     h.frame();
     const int plateBefore = whitePixels(45, 1035, 215, 1065);
 

@@ -1,3 +1,4 @@
+#include "cabinet/clVyn3TestMode.h"
 #include "match/InGameScene.h"
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
@@ -65,6 +66,7 @@ protected:
         // The match scene is a real scene; it announces itself as the match scene.
         if (currentSceneTask == Nubi::Main::inGameScene) return 9;
         if (dynamic_cast<CharacterSelect*>(currentSceneTask)) return 7;
+        if (dynamic_cast<clVyn3TestMode*>(currentSceneTask)) return 28;
         return -1;
     }
 

@@ -21,31 +21,32 @@
 #include "setup/CharacterSelect.h"
 #include "support/HeadlessGraphics.h"
 #include "support/MenuHarness.h"
-#include "support/UiReadBack.h"
+#include "support/MenuRendererTest.h"
 
 namespace {
 
-using Rgb = ReadBackRgb;
-
-// Pixels of a rectangle close to a colour.
-int pixelsNear(int left, int top, int right, int bottom, Rgb colour)
-{
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const Rgb c = readBackPixel(x, y);
-            if (std::abs(c.r - colour.r) < 40 && std::abs(c.g - colour.g) < 40 && std::abs(c.b - colour.b) < 40) ++count;
-        }
-    return count;
-}
-
-using CharaSelectReadBackTest = UiReadBackTest;
+class CharaSelectReadBackTest : public MenuRendererTest {
+protected:
+    // Pixels of a rectangle close to a colour.
+    static int pixelsNear(int left, int top, int right, int bottom, Rgb colour)
+    {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const Rgb c = pixelRgb(x, y);
+                if (std::abs(c.r - colour.r) < 40 && std::abs(c.g - colour.g) < 40 && std::abs(c.b - colour.b) < 40)
+                    ++count;
+            }
+        return count;
+    }
+    bool drawing = false;
+};
 
 TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanelsAndTimer)
 {
     if (noRenderer()) return;
     MenuHarness h(7, 5);
-    drawFrames(h);
+    drawWhile(h, drawing);
     loadSystemFont();
     std::memset(&playerTable, 0, sizeof playerTable);
     matchSetupLocal(0, 2, 0);
@@ -89,7 +90,7 @@ TEST_F(CharaSelectReadBackTest, CharaSelectOnePlayerScreenShowsTheDescription)
 {
     if (noRenderer()) return;
     MenuHarness h(7, 5);
-    drawFrames(h);
+    drawWhile(h, drawing);
     loadSystemFont();
     std::memset(&playerTable, 0, sizeof playerTable);
     matchSetupSingle(1);

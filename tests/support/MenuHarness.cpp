@@ -161,15 +161,6 @@ void MenuHarness::recordAfterFrame(SceneSwitchState stateBefore, int32_t nextBef
     }
 }
 
-void MenuHarness::taskPass()
-{
-    sceneSwitchStep();
-    filePumpRequests();
-    taskManagerUpdate();
-    taskDeleteDead();
-    drawListClearHeads();
-}
-
 void MenuHarness::frames(int count)
 {
     for (int i = 0; i < count; ++i) frame();

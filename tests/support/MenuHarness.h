@@ -83,8 +83,6 @@ public:
     // draw lists.
     void frame();
     void frames(int count);
-    // The frame loop's own pass, without input script and recorders (for benchmarks).
-    static void taskPass();
     // Frames until the condition holds (at most `limit`); true when it held.
     bool runUntil(const std::function<bool()>& done, int limit);
     uint32_t frameCount() const { return frame_; }

@@ -1,29 +1,18 @@
 #pragma once
 
-// What the read-back tests of UI screens share: the renderer with texture memory and a
-// fresh UI draw back end, as start-up makes them, and the colour of a pixel of the frame.
+// The fixture of the menu read-back tests: the renderer with texture memory and a fresh UI
+// draw back end, as start-up makes them. Tests return at once when noRenderer() is true.
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/DrawInterfaceImpl.h"
 #include "graphic/Graphic.h"
 #include "graphic/MessageManager.h"
 #include "graphic/VramAllocator.h"
-#include "runtime/GameMain.h"
 #include "support/HeadlessGraphics.h"
+#include "runtime/GameMain.h"
 #include "support/MenuHarness.h"
 
-struct ReadBackRgb {
-    int r, g, b;
-};
-
-// The colour at a screen position (top row 0).
-inline ReadBackRgb readBackPixel(int x, int y)
-{
-    const uint32_t p = headlessPixelAt(x, y);
-    return {int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)};
-}
-
-class UiReadBackTest : public HeadlessRendererTest {
+class MenuRendererTest : public HeadlessRendererTest {
 protected:
     void SetUp() override
     {
@@ -41,12 +30,12 @@ protected:
         }
         HeadlessRendererTest::TearDown();
     }
-    // The harness draws its frames after the task pass while `drawing` is set (only the
-    // frames that are read back: the software renderer is slow).
-    void drawFrames(MenuHarness& h)
+    // The harness draws its frames while `draw` is set: only the frames that are read back,
+    // since the software renderer is slow.
+    static void drawWhile(MenuHarness& h, const bool& draw)
     {
-        h.afterTasks = [this] {
-            if (!drawing) return;
+        h.afterTasks = [&draw] {
+            if (!draw) return;
             graphic->beginFrame();
             drawListRender();
         };
@@ -58,6 +47,13 @@ protected:
         system->setFont("vost/text/vyn3/vyn3_font_all_text_F0Japanese.narc");
         systemMessageManagerTask.set(system);
     }
-
-    bool drawing = false;
+    // The colour at a screen position (top row 0) as red, green, blue.
+    struct Rgb {
+        int r, g, b;
+    };
+    static Rgb pixelRgb(int x, int y)
+    {
+        const uint32_t p = headlessPixelAt(x, y);
+        return {int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)};
+    }
 };
