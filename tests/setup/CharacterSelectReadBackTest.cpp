@@ -28,12 +28,12 @@ namespace {
 class CharaSelectReadBackTest : public MenuRendererTest {
 protected:
     // Pixels of a rectangle close to a colour.
-    static int pixelsNear(int left, int top, int right, int bottom, Rgb colour)
+    static int pixelsNear(int left, int top, int right, int bottom, PixelRgb colour)
     {
         int count = 0;
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x) {
-                const Rgb c = pixelRgb(x, y);
+                const PixelRgb c = pixelRgb(x, y);
                 if (std::abs(c.r - colour.r) < 40 && std::abs(c.g - colour.g) < 40 && std::abs(c.b - colour.b) < 40)
                     ++count;
             }
@@ -66,15 +66,15 @@ TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanels
     EXPECT_TRUE(headlessWriteScreenshot(shot)) << shot;
 
     // Slot 0's cursor ring (orange) around the top-left cell, slot 1's around cell 6.
-    const Rgb ring{0xf0, 0xa0, 0x20};
+    const PixelRgb ring{0xf0, 0xa0, 0x20};
     EXPECT_GT(pixelsNear(640, 90, 785, 235, ring), 200);
     EXPECT_GT(pixelsNear(764, 214, 909, 359, ring), 0);
     // The grid's pictures fill the middle; the panels' pale plates both sides.
-    const Rgb plate{0xee, 0xf1, 0xf8};
+    const PixelRgb plate{0xee, 0xf1, 0xf8};
     EXPECT_GT(pixelsNear(60, 200, 480, 800, plate), 20000);
     EXPECT_GT(pixelsNear(1440, 200, 1860, 800, plate), 20000);
     // The timer's dark digits in its box at the top right.
-    EXPECT_GT(pixelsNear(1720, 80, 1830, 160, Rgb{0x1c, 0x21, 0x33}), 300);
+    EXPECT_GT(pixelsNear(1720, 80, 1830, 160, PixelRgb{0x1c, 0x21, 0x33}), 300);
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
 
     TaskBase::kill(screen);
@@ -105,7 +105,7 @@ TEST_F(CharaSelectReadBackTest, CharaSelectOnePlayerScreenShowsTheDescription)
     const std::string shot = std::filesystem::current_path().string() + "/charaselect_1p.ppm";
     EXPECT_TRUE(headlessWriteScreenshot(shot)) << shot;
     // The description window at the left holds dark running text inside its border.
-    const Rgb ink{0x1c, 0x21, 0x33};
+    const PixelRgb ink{0x1c, 0x21, 0x33};
     EXPECT_GT(pixelsNear(90, 430, 470, 530, ink), 200);
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
 

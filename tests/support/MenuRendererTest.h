@@ -48,10 +48,10 @@ protected:
         systemMessageManagerTask.set(system);
     }
     // The colour at a screen position (top row 0) as red, green, blue.
-    struct Rgb {
+    struct PixelRgb {
         int r, g, b;
     };
-    static Rgb pixelRgb(int x, int y)
+    static PixelRgb pixelRgb(int x, int y)
     {
         const uint32_t p = headlessPixelAt(x, y);
         return {int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)};
