@@ -1,5 +1,7 @@
 #include "cabinet/CabinetStartup.h"
 
+#include "cabinet/Vyn3SystemDisp.h"
+
 #include "platform/vyn/Vyn.h"
 #include "runtime/GameMain.h"
 
@@ -12,7 +14,7 @@ void vyn3SystemDispCreate()
 {
     for (TaskHandle& handle : systemDispTasks) {
         if (handle.get()) continue;
-        handle.set(new TaskBase(0, nullptr));
+        handle.set(&handle == &systemDispTasks[0] ? new Vyn3SystemDisp(nullptr) : new TaskBase(0, nullptr));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/SceneTable.h"
 
 #include "match/MatchSceneFactory.h"
+#include "solo/AttractSceneFactory.h"
 
 namespace {
 
@@ -31,11 +32,11 @@ TaskBase* createStaffRoll(TaskBase* parent)
 TaskHandle sceneStaffRollTask;
 
 const SceneTableRow sceneTable[kSceneCount] = {
-    {&placeholderFactory<0>},   // logo, clLogo
-    {&placeholderFactory<1>},   // notice, clAttention
-    {&placeholderFactory<2>},   // auto-save check, AutoSaveCheck
-    {&placeholderFactory<3>},   // title, TitleTask
-    {&placeholderFactory<4>},   // demo play, DemoPlay
+    {&attractCreateLogo},           // logo, clLogo
+    {&attractCreateNotice},         // notice, clAttention
+    {&attractCreateAutoSaveCheck},  // auto-save check, AutoSaveCheck
+    {&attractCreateTitle},          // title, TitleTask
+    {&attractCreateDemo},           // demo play, DemoPlay
     {&placeholderFactory<5>},   // MainMenuSeq from menu screen 1
     {&placeholderFactory<6>},   // endless solo mode, cNubiToko
     {&placeholderFactory<7>},   // character select, CharacterSelect

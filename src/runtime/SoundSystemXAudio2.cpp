@@ -377,6 +377,17 @@ void SoundSystemXAudio2::stopSe(int32_t serial)
     }
 }
 
+bool SoundSystemXAudio2::isSePlaying(int32_t serial) const
+{
+    if (serial == -1)
+        return false;
+    for (int i = 0; i < kSoundSeVoices; ++i) {
+        if (seSerials[i] == static_cast<uint32_t>(serial) && seVoices[i] && audioVoiceBuffersQueued(seVoices[i]) != 0)
+            return true;
+    }
+    return false;
+}
+
 void SoundSystemXAudio2::stopAllSe()
 {
     if (nextSeSerial == 0)

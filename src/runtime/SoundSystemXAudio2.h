@@ -89,6 +89,8 @@ public:
     // Stop the effect with this serial (-1 is ignored).
     void stopSe(int32_t serial);
     void stopAllSe();
+    // Whether the effect with this serial still plays (-1: no).
+    bool isSePlaying(int32_t serial) const;
 
     // Load voice bank `bankId` into `slot`: from its file, or from a whole bank file in memory
     // that the caller owns (`image` of `imageSize` bytes).
