@@ -3,6 +3,11 @@
 #include "runtime/Scene.h"
 #include "runtime/SceneTable.h"
 #include "runtime/TaskBase.h"
+#include "solo/AutoSaveCheck.h"
+#include "solo/DemoPlay.h"
+#include "solo/TitleTask.h"
+#include "solo/clAttention.h"
+#include "solo/clLogo.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +68,12 @@ protected:
         if (auto* scene = dynamic_cast<PlaceholderScene*>(currentSceneTask)) return scene->sceneId;
         // The match scene is a real scene; it announces itself as the match scene.
         if (currentSceneTask == Nubi::Main::inGameScene) return 9;
+        // So are the attract scenes, known by their root tasks.
+        if (dynamic_cast<clLogo*>(currentSceneTask)) return 0;
+        if (dynamic_cast<clAttention*>(currentSceneTask)) return 1;
+        if (dynamic_cast<AutoSaveCheck*>(currentSceneTask)) return 2;
+        if (dynamic_cast<TitleTask*>(currentSceneTask)) return 3;
+        if (dynamic_cast<DemoPlay*>(currentSceneTask)) return 4;
         return -1;
     }
 
@@ -216,6 +227,11 @@ TEST_F(SceneTest, EveryRowMakesARootTaskForItsId)
         SCOPED_TRACE(id);
         sceneChangeRequest(id);
         runUntilRunning();
+        if (id == 4) {
+            // The demo hands over to the match scene on its first frame.
+            EXPECT_EQ(nextSceneId, 9);
+            continue;
+        }
         EXPECT_EQ(currentSceneId, id);
         EXPECT_EQ(runningSceneId(), id);
         EXPECT_EQ(currentSceneTask->backLink, nullptr);
