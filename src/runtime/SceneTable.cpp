@@ -1,6 +1,7 @@
 #include "runtime/SceneTable.h"
 
 #include "match/MatchSceneFactory.h"
+#include "solo/AdventureStaffRoll.h"
 #include "solo/AttractSceneFactory.h"
 
 namespace {
@@ -22,7 +23,7 @@ TaskBase* createEightPlayerMatch(TaskBase* parent)
 TaskBase* createStaffRoll(TaskBase* parent)
 {
     TaskBase::kill(sceneStaffRollTask.get());
-    TaskBase* task = new PlaceholderScene(10, parent);
+    TaskBase* task = Adventure::StaffRoll::staffRollCreate(parent, false);
     sceneStaffRollTask.set(task);
     return task;
 }

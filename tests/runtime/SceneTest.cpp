@@ -3,6 +3,7 @@
 #include "runtime/Scene.h"
 #include "runtime/SceneTable.h"
 #include "runtime/TaskBase.h"
+#include "solo/AdventureStaffRoll.h"
 #include "solo/AutoSaveCheck.h"
 #include "solo/DemoPlay.h"
 #include "solo/TitleTask.h"
@@ -74,6 +75,7 @@ protected:
         if (dynamic_cast<AutoSaveCheck*>(currentSceneTask)) return 2;
         if (dynamic_cast<TitleTask*>(currentSceneTask)) return 3;
         if (dynamic_cast<DemoPlay*>(currentSceneTask)) return 4;
+        if (dynamic_cast<Adventure::StaffRoll::AdventureStaffRoll*>(currentSceneTask)) return 10;
         return -1;
     }
 
