@@ -110,9 +110,8 @@ void TitleTask::startMusic()
         soundSystem->stopAllVoices();
         soundSystem->unloadVoiceBanks();
     }
-    // The logo stopped the streams without forgetting their ids: the title music starts
-    // again even when slot 0 still names it.
-    if (soundSystem) soundSystem->prepareStream(0, kMusicTitle);
+    // The logo stopped the streams without forgetting their ids: a stopped slot 0 that still
+    // names the title music is started again (a fresh player, prepared even when muted).
     soundPlayBgm(kMusicTitle);
     soundLoadSeGroup(1);
 }
