@@ -19,6 +19,7 @@
 #include "match/MatchSettings.h"
 #include "online/KestoManager.h"
 #include "platform/SysTime.h"
+#include "runtime/Input.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "solo/AutoSaveCheck.h"
@@ -222,6 +223,38 @@ TEST_F(AttractTest, AttractLogoWaitForThePromptEnds)
     EXPECT_EQ(h->sceneRequests[0].scene, 25);
     // White at 130, then 120 frames of waiting, the clock long past: state 6, the change.
     EXPECT_EQ(h->sceneRequests[0].frame, 100 + 30 + 120 + 1 + 1);
+}
+
+TEST_F(AttractTest, AttractCoinAndStartThroughThePlatformLeadToTheCabinetEntry)
+{
+    settings("");  // paid play
+    start(0, 1);
+    ::Input::InputPf* input = ::Input::InputPf::create();
+    ASSERT_NE(input, nullptr);
+    auto* logo = new clLogo(nullptr);
+    h->adopt(logo);
+    display->showPressStart(true, false);
+    // The frame loop's order, with the buttons read through the platform library.
+    auto frame = [&] {
+        sceneSwitchStep();
+        Core_execute();
+        input->pollAll();
+        taskManagerUpdate();
+        taskDeleteDead();
+        sysTimeTestAdvanceMonotonic(kFrameUs);
+    };
+    for (int f = 0; f < 100; ++f) frame();
+    VynTest::insertCoin(1);
+    frame();
+    EXPECT_EQ(Credit_getCredit(), 1);
+    VynTest::press(kVynInputButton1);
+    frame();
+    VynTest::release(kVynInputButton1);
+    EXPECT_TRUE(logo->startAccepted);
+    for (int f = 0; f < 200 && sceneSwitchState != kSceneSwitchLeaving; ++f) frame();
+    EXPECT_EQ(sceneSwitchState, kSceneSwitchLeaving);
+    EXPECT_EQ(nextSceneId, 25);
+    ::Input::InputPf::destroy();
 }
 
 // [SECTION] Attract sound
