@@ -78,6 +78,8 @@ void BM_StaffRollNamesScroll(benchmark::State& state)
     int active = 0;
     for (const auto& slot : names->slots) active += slot.active ? 1 : 0;
     state.counters["active_lines"] = active;
+    // Held where it is: every timed step places and types all the lines on screen.
+    names->speed = 0.0f;
     for (auto _ : state) {
         names->scroll();
         frame();

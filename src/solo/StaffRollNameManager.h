@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "graphic/Flitmark/Handle.h"
+#include "graphic/Flitmark/Cast.h"  // the cast handles release their casts
 #include "solo/StaffRollLine.h"
 
 class MessageManager;

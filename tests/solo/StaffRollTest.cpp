@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "graphic/Fade.h"
-#include "graphic/Flitmark/Cast.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneTable.h"
 #include "solo/AdventureStaffRoll.h"
