@@ -20,14 +20,7 @@
 
 namespace {
 
-void frame()
-{
-    sceneSwitchStep();
-    filePumpRequests();
-    taskManagerUpdate();
-    taskDeleteDead();
-    drawListClearHeads();
-}
+void frame() { MenuHarness::taskPassOnly(); }
 
 void BM_LogoAtRest(benchmark::State& state)
 {

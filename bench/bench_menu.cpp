@@ -77,14 +77,7 @@ public:
     SystemTextControl texts[4];
 };
 
-void frame()
-{
-    sceneSwitchStep();
-    filePumpRequests();
-    taskManagerUpdate();
-    taskDeleteDead();
-    drawListClearHeads();
-}
+void frame() { MenuHarness::taskPassOnly(); }
 
 // The harness makes and tears down the systems; the timed frame is the frame loop's own
 // task pass, without the harness's input script and recorders.

@@ -139,6 +139,15 @@ void MenuHarness::frame()
     ++frame_;
 }
 
+void MenuHarness::taskPassOnly()
+{
+    sceneSwitchStep();
+    filePumpRequests();
+    taskManagerUpdate();
+    taskDeleteDead();
+    drawListClearHeads();
+}
+
 void MenuHarness::recordAfterFrame(SceneSwitchState stateBefore, int32_t nextBefore)
 {
     const bool requested = sceneSwitchState == kSceneSwitchLeaving &&
