@@ -3,11 +3,9 @@
 // lines with all 24 line slots on screen, as CPU time per frame. Run in the build folder,
 // where the asset root is.
 
+#include "BenchMenuFrame.h"
 #include "cabinet/Vyn3SystemDisp.h"
-#include "graphic/DrawList.h"
 #include "menu/OutgameTask.h"
-#include "runtime/FileArchive.h"
-#include "runtime/Scene.h"
 #include "solo/StaffRollNameManager.h"
 #include "solo/TitleTask.h"
 #include "solo/clLogo.h"
@@ -20,7 +18,7 @@
 
 namespace {
 
-void frame() { MenuHarness::taskPassOnly(); }
+void frame() { benchMenuFrame(); }
 
 void BM_LogoAtRest(benchmark::State& state)
 {

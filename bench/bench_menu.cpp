@@ -21,18 +21,11 @@
 #include "runtime/UserIdTable.h"
 #include "support/MenuHarness.h"
 
+#include "BenchMenuFrame.h"
+
 #include <benchmark/benchmark.h>
 
-
 namespace {
-
-long liveBlocks()
-{
-    long blocks = 0;
-    for (int heap = 0; heap < kHeapThreadDefault; ++heap)
-        blocks += static_cast<long>(memHeapBlocks(heap, nullptr, 0)) - static_cast<long>(memFreeList(heap, nullptr, 0));
-    return blocks;
-}
 
 // Four text boxes on a 3D layer that plays a looping animation (so the scene is not idle).
 const char* const kTextLayout = R"({"frameRate": 60, "startScene": 0,
@@ -77,8 +70,6 @@ public:
     SystemTextControl texts[4];
 };
 
-void frame() { MenuHarness::taskPassOnly(); }
-
 // The harness makes and tears down the systems; the timed frame is the frame loop's own
 // task pass, without the harness's input script and recorders.
 void signInPlayer()
@@ -106,11 +97,11 @@ void BM_MenuScreenAtRest(benchmark::State& state)
         signOutPlayer();
         return;
     }
-    const long before = liveBlocks();
+    const long before = benchLiveBlocks();
     Flitmark::LayerHandle layer = screen->scenePlayer->findLayer("texts");
     const int32_t passes = layer->passCount();
-    for (auto _ : state) frame();
-    state.counters["blocks_left"] = static_cast<double>(liveBlocks() - before);
+    for (auto _ : state) benchMenuFrame();
+    state.counters["blocks_left"] = static_cast<double>(benchLiveBlocks() - before);
     // The scene did play on: its looping layer wrapped.
     state.counters["loops"] = static_cast<double>(layer->passCount() - passes);
     layer.release();

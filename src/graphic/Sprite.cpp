@@ -46,7 +46,8 @@ void Sprite::updateQuad()
 
 void Sprite::draw()
 {
-    if (alpha == 0) return;
+    // Without a renderer (a headless run) there is nothing to draw into.
+    if (alpha == 0 || !graphic) return;
     static constexpr int kColorModes[3] = {0, 1, 4};
     graphic->setTexture(texture);
     graphic->setBlendEnable(true);

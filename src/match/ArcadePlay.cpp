@@ -1,5 +1,6 @@
 #include "match/ArcadePlay.h"
 
+#include "cabinet/BackupRecords.h"
 #include "online/KestoManager.h"
 #include "platform/vyn/Vyn.h"
 
@@ -14,14 +15,33 @@ bool VynArcadePlatform::timeToClosing(uint32_t* seconds) { return VynSystemSetti
 bool VynArcadePlatform::isEmoneyWindowOpen() { return Emoney_isOpenMainWindow(); }
 bool VynArcadePlatform::continuePlay()
 {
-    const uint8_t play = playByte >= 0 ? static_cast<uint8_t>(playByte) : kestoGameSettings().continuePlayByte;
+    const uint8_t play = playByte >= 0 ? static_cast<uint8_t>(playByte) : currentGameSettings().platformAccounting;
     const VynPlayKind kind{play, 101};
     const VynPlayRecord record{kind, 1};
     return Sequence_continuePlay(kind, &record, nullptr, 1);
 }
 
-ArcadeRules::ArcadeRules(ArcadePlatform& platform, const ArcadeSettings& settings)
-    : platform_(platform), settings_(settings)
+ArcadeSettings ArcadeSettings::current()
+{
+    ArcadeSettings s;
+    s.minutesPerLife = int32_t(operatorSettings.playMinutes);
+    s.livesPerContinue = int32_t(operatorSettings.livesOnContinue);
+    s.continuesAllowed = operatorSettings.continueEnabled != 0;
+    const GameSettings& game = currentGameSettings();
+    s.closingMarginMinutes = uint32_t(game.closeMinutesPlay < 0 ? 0 : game.closeMinutesPlay);
+    s.onlineServices = kestoManager != nullptr;
+    s.matchCountLimit = getMatchCountLimit();
+    return s;
+}
+
+ArcadeRules::ArcadeRules(ArcadePlatform& platform, const ArcadeSettings& settings, ArcadePlayState& playState)
+    : play(playState), lives(playState.lives), playTimer(playState.playTimer),
+      livesLostToTimer(playState.stats.playCounters[0]), livesLostByDefeat(playState.stats.playCounters[1]),
+      livesLostToDrawLimit(playState.stats.playCounters[2]), streaksAtLimit(playState.stats.playCounters[3]),
+      playsQuit(playState.stats.playCounters[4]), bestScore(playState.saBestScore), bestCount(playState.saBestWins),
+      currentScore(playState.saScore), currentCount(playState.saWins), winStreak(playState.winStreak),
+      rematchRating(playState.onlineResultValue), rule(playState.rule), entry(playState.savedEntry),
+      platform_(platform), settings_(settings)
 {
     creditsSeen_ = platform_.credit();
     remainSeen_ = platform_.remain();
@@ -46,9 +66,9 @@ bool closingTimeRefuses(ArcadePlatform& platform, bool onlineServices, uint32_t 
 bool closingTimeRefusesNow()
 {
     VynArcadePlatform platform;
-    const GameSettings& settings = kestoGameSettings();
+    const GameSettings& settings = currentGameSettings();
     return closingTimeRefuses(platform, kestoManager != nullptr,
-                              static_cast<uint32_t>(settings.closingMarginMinutes < 0 ? 0 : settings.closingMarginMinutes));
+                              static_cast<uint32_t>(settings.closeMinutesPlay < 0 ? 0 : settings.closeMinutesPlay));
 }
 
 bool ArcadeRules::closingRefuses() const
@@ -188,6 +208,7 @@ ArcadeRules::Event ArcadeRules::answer(bool yes)
     }
     dialogOpen = false;
     countdown = -1;
+    countContinue();
     if (dialogKind == 1) return Event::SingleContinued;
     lives = settings_.livesPerContinue;
     keepBest();
@@ -198,6 +219,17 @@ ArcadeRules::Event ArcadeRules::answer(bool yes)
     timeUp = false;
     ++continueCount;
     return Event::Continued;
+}
+
+void ArcadeRules::countContinue()
+{
+    // The part of the play before this continue is counted as it stood: a first continue
+    // counts a play that was not continued (with its card bonus), later ones continued plays.
+    backupSaveRecords(!play.hasFlag(ArcadePlayState::kContinued));
+    play.setFlag(ArcadePlayState::kPlayActive, true);
+    play.setFlag(ArcadePlayState::kContinued, true);
+    play.setFlag(ArcadePlayState::kCardBonus, false);
+    ++play.cardPlayer.credits;
 }
 
 void ArcadeRules::keepBest()
@@ -243,12 +275,12 @@ bool ArcadeRules::networkSetDecided(bool won)
     const int32_t limit = settings_.matchCountLimit;
     if (won) {
         if (winStreak < 255) ++winStreak;
-        if (limit <= 0 || winStreak < limit) return true;
+        if (limit <= 0 || winStreak < static_cast<uint32_t>(limit)) return true;
     }
     if (lives > 0) {
         --lives;
         if (!won) ++livesLostByDefeat;
-        if (limit > 0 && winStreak >= limit) ++streaksAtLimit;
+        if (limit > 0 && winStreak >= static_cast<uint32_t>(limit)) ++streaksAtLimit;
         winStreak = 0;
     }
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cabinet/ArcadePlayState.h"
+#include "cabinet/OperatorSettings.h"
 #include "match/MatchSettings.h"
 
 #include <cstdint>
@@ -52,13 +54,19 @@ bool closingTimeRefuses(ArcadePlatform& platform, bool onlineServices, uint32_t 
 // The same over the platform library, the online-service manager and its game settings.
 bool closingTimeRefusesNow();
 
+// The operator's game assignments as the match uses them; the defaults are the operator
+// settings' defaults.
 struct ArcadeSettings {
-    int32_t minutesPerLife = 3;
-    int32_t livesPerContinue = 3;
-    bool continuesAllowed = true;
+    int32_t minutesPerLife = int32_t(OperatorSettings{}.playMinutes);
+    int32_t livesPerContinue = int32_t(OperatorSettings{}.livesOnContinue);
+    bool continuesAllowed = OperatorSettings{}.continueEnabled != 0;
     uint32_t closingMarginMinutes = 10;
     bool onlineServices = true;   // the closing-time check only applies with the online services
     int32_t matchCountLimit = 0;  // consecutive counted wins that cost a life (0: none)
+
+    // The settings in force: the operator's record, the play's match-count limit and the
+    // online services' closing margin.
+    static ArcadeSettings current();
 };
 
 class ArcadeRules {
@@ -81,7 +89,9 @@ public:
     static constexpr int kAnswerNo = 1;
     static constexpr int kAnswerNone = 3;
 
-    ArcadeRules(ArcadePlatform& platform, const ArcadeSettings& settings);
+    // Rules over `play`, the one record of the play in progress (its lives, timer, score
+    // pairs, win streak, rule, saved entry, play counters and flags live there).
+    ArcadeRules(ArcadePlatform& platform, const ArcadeSettings& settings, ArcadePlayState& play = arcadePlayState);
 
     const ArcadeSettings& settings() const { return settings_; }
 
@@ -135,8 +145,10 @@ public:
     // The question is dropped without an answer.
     void closeQuit() { quitDialogOpen = false; }
 
-    int32_t lives = 0;
-    float playTimer = 0.0f;
+    // The play record this play writes (see the constructor).
+    ArcadePlayState& play;
+    int32_t& lives;
+    float& playTimer;
     bool timeUp = false;
     bool playOver = false;
     bool dialogOpen = false;
@@ -148,22 +160,24 @@ public:
     int32_t countdown = -1;         // frames left of the question's countdown (-1: none)
     int32_t coinsMissing = -1;      // shown while waiting, when 9 or fewer
     int32_t continueCount = 0;
-    int32_t livesLostToTimer = 0;
-    int32_t livesLostByDefeat = 0;
-    int32_t livesLostToDrawLimit = 0;
-    int32_t streaksAtLimit = 0;
-    int32_t playsQuit = 0;
-    uint32_t bestScore = 0;
-    uint32_t bestCount = 0;
-    uint32_t currentScore = 0;
-    uint32_t currentCount = 0;
-    uint8_t winStreak = 0;
+    // The five play counters of the play's statistics.
+    uint32_t& livesLostToTimer;
+    uint32_t& livesLostByDefeat;
+    uint32_t& livesLostToDrawLimit;
+    uint32_t& streaksAtLimit;
+    uint32_t& playsQuit;
+    // The score-attack pairs: best of the play, and the current game's.
+    uint32_t& bestScore;
+    uint32_t& bestCount;
+    uint32_t& currentScore;
+    uint32_t& currentCount;
+    uint32_t& winStreak;
     // The play's rating value that the operator's rematch limit bounds (a play again in the
     // same scene is refused above it, except in the in-shop mode).
-    uint16_t rematchRating = 0;
-    int32_t rule = 1;
+    uint16_t& rematchRating;
+    int32_t& rule;
     bool matching = false;          // the internet matching looks for an opponent
-    MatchEntry entry{};             // the player's match entry, copied at the first game
+    MatchEntry& entry;              // the player's match entry, copied at the first game
     // Hold-to-quit help of the life-and-timer display: 0 hidden, 1 shown, 6 held long
     // enough, 7 closed; and the time key 7 has been held.
     int32_t quitHelpState = 0;
@@ -172,6 +186,8 @@ public:
 
 private:
     void keepBest();
+    // A continue was booked: count the play so far, mark the play continued, one more credit.
+    void countContinue();
 
     ArcadePlatform& platform_;
     ArcadeSettings settings_;

@@ -1,7 +1,7 @@
 #include "match/InGameScene.h"
 #include "match/MatchSceneFactory.h"
 
-#include "cabinet/CabinetStartup.h"
+#include "cabinet/ArcadePlayState.h"
 #include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
@@ -9,11 +9,13 @@
 #include "online/NetworkManager.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
+#include "rules/PlayerInterface.h"
 #include "rules/RuleTables.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/SoundSystemXAudio2.h"
 #include "runtime/Stats.h"
 
 namespace Nubi::Main {
@@ -104,6 +106,12 @@ void Base::menuOpen(int slot, int kind)
     // while update group 2 is paused.
     if (k && !k->result && !menuPause_) menuPause_ = taskPauseCreate(this, 0xFC, 0);
     statsMatchPause();
+    if (pauseMenuService) {
+        uint32_t pauseFrame = 0;
+        if (manager)
+            if (const Player::IPlayer* p = manager->getPlayer(slot)) pauseFrame = p->getFrame();
+        pauseMenuService->open(slot, kind, pauseFrame);
+    }
 }
 
 void Base::menuClose()
@@ -115,6 +123,7 @@ void Base::menuClose()
     }
     menu.state = 6;
     menu.open = false;
+    if (pauseMenuService) pauseMenuService->close();
 }
 
 void Base::suspendGameWorks(bool release)
@@ -304,9 +313,12 @@ int Base::pollPauseRequest()
         }
         return 1 + localSlot;
     }
-    // With the message exchange no player's pause request or pause frame is carried: the
-    // pause menu's own traffic is not part of this game yet, so only this machine's key
-    // counts.
+    // With the message exchange a peer's pause announcement opens the menu here too; the
+    // menus then agree on the one opener.
+    if (exchange_) {
+        const int opener = exchange_->pendingPauseOpener();
+        if (opener >= 0 && opener < playerCount) return 1 + opener;
+    }
     if (!manager->isInPlay()) return 0;
     if (!key && !pauseRequested) return 0;
     pauseRequested = 0;
@@ -315,6 +327,7 @@ int Base::pollPauseRequest()
 
 void Base::openPauseMenu(int slot)
 {
+    soundPlaySe(74);
     menuOpen(slot, Menu::pauseMenuKind(menuContext()));
     // The peers' pause traffic starts from a clean record.
     if (isNetworkConnected()) resetMatchingGameRecord();
@@ -348,6 +361,10 @@ bool Base::handleMenuChoice()
         if (replaySaveBusy()) return false;
         replaySavePending = 0;
         menu.chosen = 0;
+        if (pauseMenuService) {
+            menu.state = 4;
+            menuOpen(sceneKind == 4 ? matchLeadInputSlot() : localSlot, Menu::resultMenuKind(menuContext()));
+        }
     }
     int item = menu.chosen;
     if (!networkChoiceReady(item) || item == 0) return false;
@@ -512,7 +529,9 @@ void Base::arcadeStart()
     if (sceneKind != 2 || matchKind == 2) return;
     arcade_->entry = matchSettings.entries[0];
     if (!arcade_->singleMode() && arcade_->matching) restartMatchSearch();
-    cardPlayerRecord.playModeCode = arcade_->modeCode();
+    arcadePlayState.rule = arcade_->rule;
+    arcadePlayState.setFlag(ArcadePlayState::kSingleMode, arcade_->singleMode());
+    arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, arcade_->inShop());
     gameStartPending = 1;
 }
 
@@ -623,7 +642,7 @@ void Base::networkMatchEnd()
                 opponent.slotFlags = static_cast<uint16_t>(opponent.slotFlags | kSlotSetWinner);
                 PlayerTableEntry* me = playerTableFindBySlot(localSlot);
                 if (me && me->userId != 0)
-                    me->net.rating = ratingAfterMatch(me->net.rating, net->opponentRating, 0, false);
+                    ratingAfterMatch(me->net.rating, net->opponentRating, 0, nullptr, &me->net.rating);
                 net->endMatch(false);
                 code = -23;
             }
@@ -639,14 +658,10 @@ void Base::networkMatchEnd()
 void Base::arcadeSingleRecord()
 {
     ArcadeRules& a = *arcade_;
-    const uint32_t bestScore = a.bestScore;
-    const uint32_t bestCount = a.bestCount;
     a.setCurrent(manager->queryLocalPlayer(), 0);
-    if (a.currentScore > bestScore || (a.currentScore == bestScore && a.currentCount > bestCount)) {
-        const int index = a.rule == 1 ? 0 : 1;
-        cardPlayerRecord.bestScore[index] = static_cast<int32_t>(a.currentScore);
-        cardPlayerRecord.bestCount[index] = static_cast<int32_t>(a.currentCount);
-    }
+    arcadePlayState.saScore = a.currentScore;
+    arcadePlayState.saWins = a.currentCount;
+    arcadePlayState.keepBestScoreAttack();
 }
 
 void Base::arcadeRecordDecision()
@@ -978,7 +993,8 @@ void Base::stepScene()
         if (isResultDone()) arcadeAfterResultWindows();
         break;
     case 10:
-        // No handicap menu here: the choice is taken as made once the peers have met.
+        // The scene's handicap menu runs until every level is chosen; the peers then meet.
+        if (!stepHandicapMenu()) return;
         if (!syncBarrier(21)) return;
         // What the menu carried between the machines is spent.
         if (exchange_) exchange_->clearMenuQueues();

@@ -68,6 +68,17 @@ struct ExitRoute {
 
 ExitRoute exitRoute(int reason, const ExitContext& c);
 
+// The menu a person sees while paused or after a network game: the scene opens and closes
+// it, the menu reports the chosen item into the scene's `menu.chosen` (the headless scene
+// has none; whoever plays its menu writes the item there).
+class PauseMenuService {
+public:
+    virtual ~PauseMenuService() = default;
+    // Open for the player of `slot` in `kind`; `pauseFrame` is that player's frame counter.
+    virtual void open(int slot, int kind, uint32_t pauseFrame) = 0;
+    virtual void close() = 0;
+};
+
 class Base : public TaskBase {
 public:
     explicit Base(TaskBase* parent);
@@ -102,6 +113,11 @@ public:
         return false;
     }
     void cancelHandicapRequest() { handicapRequested = 0; }
+    // Run the handicap menu one frame; true once every level is chosen (the base has no
+    // menu and is done at once).
+    virtual bool stepHandicapMenu() { return true; }
+    // A replay's playback has (re)started, also after a seek.
+    virtual void onReplayPlaybackStart() {}
 
     // Hold (release false) or let go of the play's work items in update groups 2-7.
     void suspendGameWorks(bool release);
@@ -250,6 +266,8 @@ public:
     // The host's rule options were applied here (records form of the hand-shake).
     uint8_t ruleOptionsTaken = 0;
     MenuTask menu;
+    // The drawn menu of the scene (null: the menu task only records).
+    PauseMenuService* pauseMenuService = nullptr;
 
 protected:
     // The in-match message exchange, made at construction in an internet match outside

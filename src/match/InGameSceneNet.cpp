@@ -265,7 +265,7 @@ bool Base::networkChoiceReady(int& item)
     // A play again is allowed while the play's rating value is within the operator's rematch
     // limit, and always in the in-shop mode.
     const bool allowed =
-        !arcade_ || arcade_->inShop() || arcade_->rematchRating <= kestoGameSettings().rematchLimit;
+        !arcade_ || arcade_->inShop() || arcade_->rematchRating <= currentGameSettings().rateDiffRematch;
     // The opponent is gone, or no rematch is allowed: the menu closes and, after the
     // message, the scene leaves.
     if ((matchKind == kMatchKindNetwork && m && !m->isNetworkMatchRunning()) || !allowed) {

@@ -98,7 +98,10 @@ void Base::replayRuleOptionsFinal()
 
 void Base::replayPlayStart()
 {
-    if (Replay::Player* p = player()) p->playStart(*manager);
+    if (Replay::Player* p = player()) {
+        p->playStart(*manager);
+        onReplayPlaybackStart();
+    }
 }
 
 bool Base::replayPlayCheck()

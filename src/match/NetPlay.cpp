@@ -144,12 +144,12 @@ Exchange::Exchange(TaskBase* parent, int exchangeMode, const ExchangeConfig& con
 
     NetInputBufferDesc desc;
     desc.frameSize = 1;
-    desc.ringFrames = NetInputBuffer::kRingFrames;
+    desc.maxFrames = 240;
     desc.channelCount = static_cast<uint8_t>(playerCount);
     desc.localMask = localChannels;
-    desc.resendInterval = 2;
+    desc.sendInterval = 2;
     inputBuffer.setup(desc, &gate);
-    inputBuffer.setPeerMask(countedPeers());
+    inputBuffer.setPeerMask(servedChannels());
 
     g_exchange = this;
     setMessageExchange(this);
@@ -198,6 +198,17 @@ uint8_t Exchange::countedPeers() const
     return mask;
 }
 
+uint8_t Exchange::servedChannels() const
+{
+    // Every channel of a connected peer machine, its computers' as well as its own: each pair
+    // of a local and a remote channel carries the acknowledgements of the other direction.
+    const uint8_t peers = countedPeers();
+    uint8_t mask = 0;
+    for (int s = 0; s < 4; ++s)
+        if (peers & (1u << s)) mask |= slotsOwnedBy(s);
+    return mask;
+}
+
 uint8_t Exchange::slotsOwnedBy(int machineSlot) const
 {
     uint8_t mask = 0;
@@ -238,7 +249,14 @@ bool Exchange::ownerEndFrame(int slot, uint32_t* frame) const
 
 void Exchange::update()
 {
-    inputBuffer.setPeerMask(countedPeers());
+    inputBuffer.setPeerMask(servedChannels());
+    // The input packets also carry how far each local player has played (the copies
+    // elsewhere never play past it), and a player advances between pieces without writing a
+    // byte. That report is not acknowledged, so every send opportunity carries it, new input
+    // or not: a lost report is repeated two frames later instead of leaving both cabinets
+    // waiting for each other.
+    for (int s = 0; s < playerCount; ++s)
+        if (localChannels & (1u << s)) inputBuffer.requestSend(s);
     inputBuffer.sendPending();
     for (int tries = 0; tries < kSendTriesPerFrame && ringSize > 0; ++tries) {
         RingEntry& e = ring[ringHead];
@@ -315,6 +333,91 @@ void Exchange::clearHaltProposals()
     std::memset(haltProposals, 0, sizeof haltProposals);
 }
 
+namespace {
+
+// The earlier frame wins, ties to the smaller player.
+void keepEarlierAnnouncement(Exchange::PauseAnnouncement& stored, uint32_t frame, uint8_t openerPlusOne)
+{
+    if (stored.openerPlusOne == 0 || frame < stored.frame ||
+        (frame == stored.frame && openerPlusOne < stored.openerPlusOne)) {
+        stored.frame = frame;
+        stored.openerPlusOne = openerPlusOne;
+    }
+}
+
+} // namespace
+
+bool Exchange::announcePause(uint32_t pauseFrame, int opener)
+{
+    if (opener < 0 || opener >= playerCount) return false;
+    const uint32_t frame = pauseFrame & kFrameFieldMask;
+    const uint8_t openerPlusOne = static_cast<uint8_t>(opener + 1);
+    if (!sendToPeers(buildPauseAnnouncement(localSlot, frame, openerPlusOne))) return false;
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    keepEarlierAnnouncement(pauseAnnouncements[localSlot], frame, openerPlusOne);
+    return true;
+}
+
+Exchange::PauseAnnouncement Exchange::pauseAnnouncement(int slot) const
+{
+    if (slot < 0 || slot >= 4) return {};
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    return pauseAnnouncements[slot];
+}
+
+int Exchange::pendingPauseOpener() const
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    for (int s = 0; s < playerCount; ++s)
+        if (s != localSlot && pauseAnnouncements[s].openerPlusOne != 0) return pauseAnnouncements[s].openerPlusOne - 1;
+    return -1;
+}
+
+void Exchange::clearPauseAnnouncements()
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    for (PauseAnnouncement& a : pauseAnnouncements) a = {};
+}
+
+bool Exchange::takeMenuCommand(uint8_t out[8])
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    uint8_t message[kMessageSize];
+    if (peekMessage(8, kTypeMenuCommand, message, true)) {
+        std::memcpy(out, message, 8);
+        return true;
+    }
+    if (wordType(getU32(pauseValue)) != kTypeMenuCommand) return false;
+    std::memcpy(out, pauseValue, 8);
+    std::memset(pauseValue, 0, sizeof pauseValue);
+    return true;
+}
+
+void Exchange::clearMenuCommands()
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    queueCMenu.clear();
+    std::memset(pauseValue, 0, sizeof pauseValue);
+}
+
+bool Exchange::takeHandicapValue(int slot, uint8_t out[4])
+{
+    if (slot < 0 || slot >= 4) return false;
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    if (wordType(getU32(handicapValues[slot])) != kTypeHandicapMenu || handicapValues[slot][4] == 0) return false;
+    std::memcpy(out, handicapValues[slot] + 4, 4);
+    std::memset(handicapValues[slot], 0, sizeof handicapValues[slot]);
+    return true;
+}
+
+bool Exchange::isLeader() const { return !matching || matching->isHost(); }
+
+bool Exchange::isSlotMachineConnected(int slot) const
+{
+    if (slot == localSlot) return true;
+    return slot >= 0 && slot < playerCount && (countedPeers() & (1u << slot)) != 0;
+}
+
 bool Exchange::Gate::send(int sourceChannel, int destination, const uint8_t* data, size_t length)
 {
     uint32_t frame = 0;
@@ -326,8 +429,11 @@ bool Exchange::Gate::send(int sourceChannel, int destination, const uint8_t* dat
     }
     Message m;
     if (!buildInputPacket(sourceChannel, frame, data, length, m)) return false;
-    return owner->matching &&
-           owner->matching->sendGamePacket(destination, m.bytes, static_cast<size_t>(m.length));
+    // The destination is a channel; the packet goes to the machine that plays it (a computer
+    // slot's packets go to its owner's machine).
+    const int machine = owner->owner(destination);
+    return machine >= 0 && owner->matching &&
+           owner->matching->sendGamePacket(machine, m.bytes, static_cast<size_t>(m.length));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -393,6 +499,7 @@ void Exchange::reset()
     std::memset(handicapValues, 0, sizeof handicapValues);
     std::memset(handicapSteps, 0, sizeof handicapSteps);
     std::memset(pauseValue, 0, sizeof pauseValue);
+    for (PauseAnnouncement& a : pauseAnnouncements) a = {};
     std::memset(inputEnded, 0, sizeof inputEnded);
     std::memset(endFrames, 0, sizeof endFrames);
     std::memset(ownerFrames, 0, sizeof ownerFrames);
@@ -417,7 +524,7 @@ void Exchange::resetInputs()
 {
     CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
     inputBuffer.reset(static_cast<uint8_t>(inputBuffer.generation() + 1));
-    inputBuffer.setPeerMask(countedPeers());
+    inputBuffer.setPeerMask(servedChannels());
     std::memset(inputFrames, 0, sizeof inputFrames);
     std::memset(inputEnded, 0, sizeof inputEnded);
     std::memset(endFrames, 0, sizeof endFrames);
@@ -444,10 +551,10 @@ void Exchange::pushComputerWait(int slot)
 void Exchange::storeInputByte(int slot, uint8_t byte)
 {
     const uint32_t n = inputFrames[slot] + 1;
-    // The owner's field waits while the ring has no room (see hasRoomForInput), so the ring
-    // refuses only a byte written past that wait; the match ends rather than overwrite
-    // frames a peer still needs.
-    if (!inputBuffer.write(slot, n, byte)) {
+    // The owner's field waits while the channel has no room (see hasRoomForInput), so only a
+    // byte written past that wait is refused; the match ends rather than leave a peer so far
+    // behind that the channel stops serving it.
+    if (!inputBuffer.hasRoom(slot) || !inputBuffer.write(slot, n, byte)) {
         abortOnce();
         return;
     }
@@ -597,16 +704,28 @@ void Exchange::onReceive(int connection, const uint8_t* data, size_t length)
     case kTypeHandicapMenu: {
         const int pos = m.bytes[6];
         if (pos >= playerCount) return drop(Drop::kBadTarget);
+        // A machine reports only its own phase, and speaks only for the slots it chooses for:
+        // its own, and the computers when it is the machine of slot 0.
+        const bool computer = (slotFlags[pos] & 0x78) != 0 && !(slotFlags[pos] & kSlotEmpty);
+        if (m.bytes[7] != 0 ? pos != sender : !(ownerTable[pos] == p || (computer && ownerTable[0] == p)))
+            return drop(Drop::kBadTarget);
         if (m.bytes[7] != 0) handicapSteps[pos] = m.bytes[7];
         else if (!(m.bytes[5] & 0x80)) std::memcpy(handicapValues[pos], m.bytes, 8);
         else pushOrAbort(queuesB[pos], m);
         return;
     }
     case kTypeMenuCommand:
+        // Whether the command speaks for the leading machine is this machine's knowledge of
+        // the match, never the sender's own claim.
+        m.bytes[6] = matching && p == matching->hostSlot() ? 1 : 0;
         if (m.bytes[5] == 0) std::memcpy(pauseValue, m.bytes, 8);
         else pushOrAbort(queueCMenu, m);
         return;
     case kTypeHaltFrame: {
+        if (m.bytes[4] != 0) {
+            if (m.bytes[4] > playerCount) return drop(Drop::kBadTarget);
+            keepEarlierAnnouncement(pauseAnnouncements[sender], m.value(), m.bytes[4]);
+        }
         const uint32_t v = getU32(m.bytes + 8);
         // A proposal near the top of the range would wrap to "none".
         if (v != 0 && v < 0xFFFFFFFEu) {

@@ -140,6 +140,32 @@ public:
     uint32_t haltProposal(int slot) const { return slot >= 0 && slot < 4 ? haltProposals[slot] : 0; }
     void clearHaltProposals();
 
+    // -- Pause menu traffic ----------------------------------------------------------------
+    // One pause announcement per machine slot: the pause frame and the opening player + 1
+    // (0: none). A slot keeps the earliest frame it announced, ties to the smaller player.
+    struct PauseAnnouncement {
+        uint32_t frame = 0;
+        uint8_t openerPlusOne = 0;
+    };
+    // Send this machine's announcement to every peer and record it for the local slot; false
+    // (nothing recorded) when it could not be queued or the opener is outside the match.
+    bool announcePause(uint32_t pauseFrame, int opener);
+    PauseAnnouncement pauseAnnouncement(int slot) const;
+    // The opener of the first announcement a peer made (slot order), or -1.
+    int pendingPauseOpener() const;
+    void clearPauseAnnouncements();
+    // The next menu command: the queued (decided) ones first, then the single pending one,
+    // which is consumed. Byte 6 of what is returned is 1 only when the command came from the
+    // machine that leads the match (the receiver decides that, not the sender's byte).
+    bool takeMenuCommand(uint8_t out[8]);
+    void clearMenuCommands();
+    // The pending (plain) handicap block of a slot, bytes 4-7 of its message; consumed.
+    bool takeHandicapValue(int slot, uint8_t out[4]);
+    // This machine leads the match (its matching object is the host; true without one).
+    bool isLeader() const;
+    // The machine that plays this slot is still connected (the local slot always is).
+    bool isSlotMachineConnected(int slot) const;
+
     // The receive callback registered with the matching object.
     void onReceive(int connection, const uint8_t* message, size_t length);
     static void receiveThunk(int connection, const uint8_t* message, size_t length, void* user);
@@ -214,6 +240,8 @@ private:
     uint8_t connectedMask() const;
     bool pushOrAbort(Queue& queue, const Message& message);
     uint8_t slotsOwnedBy(int machineSlot) const;
+    // The remote input channels this machine serves: those of the connected peer machines.
+    uint8_t servedChannels() const;
     void storeInputByte(int slot, uint8_t byte);
 
     int32_t mode;
@@ -234,6 +262,7 @@ private:
     uint8_t handicapSteps[4] = {};
     Queue queueCMenu;
     uint8_t pauseValue[8] = {};
+    PauseAnnouncement pauseAnnouncements[4];
     uint32_t haltProposals[4] = {};
     int8_t ownerTable[4] = {-1, -1, -1, -1};
     uint8_t inputEnded[4] = {};

@@ -126,6 +126,13 @@ Message buildHaltFrame(int sender, uint32_t frame)
     return m;
 }
 
+Message buildPauseAnnouncement(int sender, uint32_t pauseFrame, uint8_t openerPlusOne)
+{
+    Message m = fixed(makeWord(kTypeHaltFrame, static_cast<uint32_t>(sender), pauseFrame), 12);
+    m.bytes[4] = openerPlusOne;
+    return m;
+}
+
 bool buildInputPacket(int sender, uint32_t frame, const uint8_t* data, size_t length, Message& out)
 {
     if (length == 0 || length > static_cast<size_t>(kInputPacketMax) || !data) return false;

@@ -96,6 +96,8 @@ Message buildPlayerEnd(int sender, uint32_t frame, bool inputEnded, bool overReq
 Message buildHandicapMenu(int sender, uint32_t frame, uint8_t value, uint8_t flags, uint8_t target, uint8_t step);
 Message buildMenuCommand(int sender, uint32_t value, uint8_t command, bool queued, bool host);
 Message buildHaltFrame(int sender, uint32_t frame);
+// A pause announcement: the sender's slot, its pause frame and the opening player + 1.
+Message buildPauseAnnouncement(int sender, uint32_t pauseFrame, uint8_t openerPlusOne);
 // False (out untouched) when the packet is longer than the gate allows.
 bool buildInputPacket(int sender, uint32_t frame, const uint8_t* data, size_t length, Message& out);
 

@@ -179,7 +179,7 @@ void Manager::setupMatch()
     finishChain = -1;
 
     resetColourBuffers();
-    if (effectDispatcher) effectDispatcher->resetEffects();
+    if (effectDispatcher) effectDispatcher->reset();
 
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
         syncPhases[slot] = 0;
@@ -236,7 +236,7 @@ void Manager::beginSet()
 void Manager::endMatch()
 {
     for (int slot = 0; slot < kMaxPlayers; ++slot) removePlayer(slot);
-    if (effectDispatcher) effectDispatcher->resetEffects();
+    if (effectDispatcher) effectDispatcher->reset();
     applyHandicapRaises();
     if (GameMode::Base* mode = GameMode::currentMode()) mode->resetForNextGame();
 }

@@ -647,7 +647,13 @@ void NubiOperateBase::showFallEffects()
 void NubiOperateBase::showPieceFall(int slotNumber, int piece, float pieceX)
 {
     Effect::Base* effects = managerInstance ? managerInstance->getEffectDispatcher() : nullptr;
-    if (effects && pieces[piece]) effects->fall(slotNumber, piece, pieceX, pieces[piece]->getPosition().y, fallAmount, 0);
+    Obj::PairObj* blob = pieces[piece];
+    if (!effects || !blob) return;
+    // The trail runs from where the blob stood before this frame's drop down to where it is
+    // now; it fades over 8 frames.
+    const float y = blob->getPosition().y;
+    const float startRow = y - static_cast<float>(blob->getRow() - blob->getPrevRow());
+    effects->fall(slotNumber, blob->getKind(), pieceX, y, startRow, 8);
 }
 
 void NubiOperateBase::notifyFieldTurn(int direction) { lastTurnDirection = static_cast<int8_t>(direction); }

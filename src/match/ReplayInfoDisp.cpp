@@ -13,6 +13,7 @@
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "online/LobbyTexts.h"
+#include "online/RankTable.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 

@@ -12,6 +12,7 @@
 #include "menu/FlitmarkScenePlayerWithObserver.h"
 #include "menu/LayoutHolder.h"
 #include "menu/MenuSequencerLink.h"
+#include "menu/PopupLayer.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 
@@ -26,10 +27,6 @@ ButtonGuide* sequencerGuide() { return menuSequencer ? menuSequencer->buttonGuid
 
 // Player 0 holds a direction.
 bool directionHeld() { return Input::inputPlayerStates[0].anyDirection != 0; }
-
-// A layer's current play has finished: a one-shot at its end, a loop once it has wrapped.
-// Otherwise a looping press animation would never let the screen go.
-bool layerPlayDone(const Flitmark::Layer& layer) { return layer.ended() || (layer.loop && layer.passCount() > 0); }
 
 } // namespace
 
@@ -137,24 +134,29 @@ void CommonMenuFMTask::inputStep()
 
 void CommonMenuFMTask::filterCursorMove()
 {
-    if (!cursorMoved) return;
+    if (passCursorMoveFilter() && !onCursorMoved(cursor)) cursor = prevCursor;
+}
+
+bool CommonMenuFMTask::passCursorMoveFilter()
+{
+    if (!cursorMoved) return false;
     cursorMoved = 0;
     // Pointer hovering moves the cursor with no direction held: not on these screens.
     if (!directionHeld()) {
         cursor = prevCursor;
-        return;
+        return false;
     }
     if (movedByRepeat) {
         if (framesSinceMove < kRepeatGapFrames) {
             cursor = prevCursor;
-            return;
+            return false;
         }
         releaseWait = 1;
         framesSinceMove = 0;
     } else {
         framesSinceMove = -1;
     }
-    if (!onCursorMoved(cursor)) cursor = prevCursor;
+    return true;
 }
 
 void CommonMenuFMTask::onPointerPress(int32_t, int32_t value, int32_t)
@@ -166,12 +168,12 @@ bool CommonMenuFMTask::isPressAnimationDone()
 {
     if (pressByHandle) {
         pressLayerName[0] = 0;
-        return !pressLayer || layerPlayDone(*pressLayer);
+        return !pressLayer || menuLayerPlayDone(*pressLayer);
     }
     if (!pressPlayer || !pressPlayer->scene()) return true;
     // A layer that has gone can never end its animation: it counts as finished.
     Flitmark::LayerHandle layer = pressPlayer->scene()->findLayer(pressLayerName);
-    return !layer || layerPlayDone(*layer);
+    return !layer || menuLayerPlayDone(*layer);
 }
 
 bool CommonMenuFMTask::onDelegateButton()

@@ -85,6 +85,10 @@ public:
 protected:
     // Once per update: the repeat gap counter and the release of a repeat run.
     void preUpdate();
+    // Whether this frame's cursor move stands: only a held direction moves the cursor, and
+    // a horizontal auto-repeat at most every kRepeatGapFrames; a move that does not stand
+    // puts the cursor back. Clears cursorMoved.
+    bool passCursorMoveFilter();
 
 private:
     void start();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/GameSettings.h"
+
 #include <cstdint>
 #include <string>
 
@@ -21,14 +23,6 @@ public:
     virtual void clearRequest(int slot) = 0;
 };
 
-// What the online service settles for the cabinet (the built-in values serve when no
-// manager exists).
-struct GameSettings {
-    int32_t closingMarginMinutes = 0;
-    uint8_t continuePlayByte = 0;
-    uint16_t rematchLimit = 0;
-};
-
 class KestoManager {
 public:
     static constexpr int kRequestSlots = 4;
@@ -45,19 +39,13 @@ public:
 
     KestoGsClient* gsClient = nullptr;  // the game-server client; may be absent
     RequestSlot requests[kRequestSlots];
-    uint64_t cardUserId = 0;  // the card player's user id; 0 none
+    uint32_t currentUserId = 0;  // the user id of the card play open on the server; 0 none
     void (*answerHandler)(void* context) = nullptr;
     void* answerContext = nullptr;
-    GameSettings gameSettings;
+    GameSettings settings;  // the server's game settings; the defaults until an answer is taken
 
     uint32_t updateCalls = 0;
 };
 
 // The manager singleton; null when none exists.
 extern KestoManager* kestoManager;
-
-// The game settings in force: the manager's, else the built-in defaults.
-const GameSettings& kestoGameSettings();
-
-// The JSON document {"user_id": id}.
-std::string buildUserIdDocument(uint64_t userId);

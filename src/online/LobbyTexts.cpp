@@ -8,13 +8,6 @@ constexpr int kAffiliationFirstEntry = 271;
 
 } // namespace
 
-int ratingToRank(int rating)
-{
-    if (rating <= 0) return 1;
-    const int rank = 1 + rating / 50;
-    return rank > 60 ? 60 : rank;
-}
-
 int internetHometownTextId(int code)
 {
     if (code < 0 || code >= kHometownCodes) return 0;

@@ -2,12 +2,10 @@
 
 #include <cstdint>
 
-// What the replay panels ask of the online services: the grade of a rating and the text
-// entries of hometowns, affiliations and grades in the network popup text. The online
-// lobby's own tables are not part of this build: these are their least forms (see each).
+// What the replay panels ask of the online services: the text entries of hometowns,
+// affiliations and grades in the network popup text. The online lobby's own tables are not
+// part of this build: these are their least forms (see each).
 
-// The grade 1-60 of a rating: one grade per 50 rating points above 0, at most 60.
-int ratingToRank(int rating);
 // The popup text entry of a hometown code (0-182); the entries follow the codes.
 int internetHometownTextId(int code);
 // The popup text entry of an affiliation code; the entries follow the hometowns.

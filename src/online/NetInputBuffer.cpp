@@ -1,80 +1,109 @@
 #include "online/NetInputBuffer.h"
 
+#include "runtime/ByteReader.h"
+#include "runtime/ByteStore.h"
+#include "runtime/CriticalSection.h"
+
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-void putU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t getU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-} // namespace
+NetInputBuffer::NetInputBuffer() = default;
+NetInputBuffer::~NetInputBuffer() = default;
 
 bool NetInputBuffer::setup(const NetInputBufferDesc& desc, PacketMediator* mediator)
 {
     destroy();
-    if (!mediator || desc.frameSize != 1 || desc.ringFrames != kRingFrames || desc.channelCount == 0 ||
-        desc.channelCount > kMaxChannels)
+    if (!mediator || desc.frameSize == 0 || desc.frameSize > kPacketLimit - kHeaderSize || desc.maxFrames == 0 ||
+        desc.channelCount == 0 || desc.channelCount > kMaxChannels)
         return false;
-    mediator_ = mediator;
+    frameSize_ = desc.frameSize;
+    maxFrames_ = desc.maxFrames;
+    sendInterval_ = desc.sendInterval ? desc.sendInterval : 1;
+    // The whole gap may be up to maxFrames - 1 frames, more than the match's packet gate
+    // takes: a packet carries what fits and the rest follows in the next ones.
+    framesPerPacket_ = std::min<uint32_t>(maxFrames_, static_cast<uint32_t>((kPacketLimit - kHeaderSize) / frameSize_));
+    const uint32_t ringFrames = (static_cast<uint32_t>(sendInterval_) + maxFrames_) * 3;
+    for (int i = 0; i < desc.channelCount; ++i) {
+        Channel& c = channels_[i];
+        c.frameSize = frameSize_;
+        c.ringSize = ringFrames * frameSize_;
+        c.ring = std::make_unique<uint8_t[]>(c.ringSize);
+    }
+    sendScratch_ = std::make_unique<uint8_t[]>((kHeaderSize + framesPerPacket_ * frameSize_ + 3) & ~size_t(3));
+    lock_ = std::make_unique<CriticalSection::CriticalSectionObj>();
     channelCount_ = desc.channelCount;
     localMask_ = static_cast<uint8_t>(desc.localMask & ((1u << desc.channelCount) - 1));
-    resendInterval_ = desc.resendInterval ? desc.resendInterval : 1;
+    peerMask_ = 0xFF;
+    mediator_ = mediator;
+    reset(0);
     return true;
 }
 
 void NetInputBuffer::destroy()
 {
     for (Channel& c : channels_) c = Channel{};
+    sendScratch_.reset();
+    lock_.reset();
     mediator_ = nullptr;
     channelCount_ = 0;
-    localMask_ = peerMask_ = 0;
-    sinceSend_ = 0;
+    framesPerPacket_ = 0;
+    localMask_ = 0;
+    peerMask_ = 0xFF;
     sendNow = 0;
     generation_ = 0;
 }
 
 void NetInputBuffer::reset(uint8_t generation)
 {
-    for (Channel& c : channels_) c = Channel{};
-    sinceSend_ = 0;
+    if (!lock_) return;
+    CriticalSection::CriticalSectionObj::ScopedLock hold(lock_.get());
+    generation_ = generation;
+    for (int i = 0; i < channelCount_; ++i) {
+        Channel& c = channels_[i];
+        c.written = c.read = 0;
+        c.countdown = 0;
+        c.generation = generation;
+        c.active = 1;
+        std::memset(c.acked, 0, sizeof c.acked);
+        std::memset(c.resendNeeded, 0, sizeof c.resendNeeded);
+        std::memset(c.ring.get(), 0, c.ringSize);
+    }
     sendNow = 0;
-    generation_ = static_cast<uint8_t>(generation & 0x3F);
 }
+
+int NetInputBuffer::lockNesting() const { return lock_ ? lock_->nesting() : 0; }
 
 const NetInputBuffer::Channel* NetInputBuffer::channel(int index) const
 {
     return index >= 0 && index < channelCount_ ? &channels_[index] : nullptr;
 }
 
-bool NetInputBuffer::write(int index, uint32_t frame, uint8_t byte)
+uint8_t* NetInputBuffer::frameAt(Channel& c, uint32_t frame) const
 {
-    if (index < 0 || index >= channelCount_ || !(localMask_ & (1u << index))) return false;
+    return c.ring.get() + (static_cast<uint64_t>(frame) * c.frameSize) % c.ringSize;
+}
+
+// ---------------------------------------------------------------------------------------
+// The owner's and the replayer's side
+// ---------------------------------------------------------------------------------------
+
+bool NetInputBuffer::write(int index, uint32_t frame, const uint8_t* data)
+{
+    if (index < 0 || index >= channelCount_ || !isLocal(index) || !data) return false;
     Channel& c = channels_[index];
     if (frame != c.written + 1) return false;
-    // A slot of the ring may only be reused once every peer has the frame it holds.
-    for (int p = 0; p < channelCount_; ++p)
-        if ((peerMask_ & (1u << p)) && frame - c.acked[p] > c.ringSize) return false;
-    c.ring[(frame * c.frameSize) % c.ringSize] = byte;
+    CriticalSection::CriticalSectionObj::ScopedLock hold(lock_.get());
+    std::memcpy(frameAt(c, frame), data, c.frameSize);
     c.written = frame;
-    c.framesBySlot[index] = frame;
     return true;
 }
 
 bool NetInputBuffer::hasRoom(int index) const
 {
-    if (index < 0 || index >= channelCount_ || !(localMask_ & (1u << index))) return false;
+    if (index < 0 || index >= channelCount_ || !isLocal(index)) return false;
     const Channel& c = channels_[index];
-    const uint32_t frame = c.written + 1;
-    for (int p = 0; p < channelCount_; ++p)
-        if ((peerMask_ & (1u << p)) && frame - c.acked[p] > c.ringSize) return false;
+    for (int d = 0; d < channelCount_; ++d)
+        if (isServed(d) && channels_[d].active && c.written + 1 - c.acked[d] >= maxFrames_) return false;
     return true;
 }
 
@@ -87,8 +116,8 @@ bool NetInputBuffer::read(int index, uint8_t* byte)
 {
     if (!hasUnread(index)) return false;
     Channel& c = channels_[index];
-    const uint32_t m = ++c.read;
-    if (byte) *byte = c.ring[(m * c.frameSize) % c.ringSize];
+    const uint32_t frame = ++c.read;
+    if (byte) *byte = *frameAt(c, frame);
     return true;
 }
 
@@ -96,93 +125,118 @@ bool NetInputBuffer::peek(int index, uint8_t* byte) const
 {
     if (!hasUnread(index)) return false;
     const Channel& c = channels_[index];
-    if (byte) *byte = c.ring[((c.read + 1) * c.frameSize) % c.ringSize];
+    if (byte) *byte = c.ring[(static_cast<uint64_t>(c.read + 1) * c.frameSize) % c.ringSize];
     return true;
 }
 
-size_t NetInputBuffer::buildPacket(int index, int peer, uint8_t* out) const
+// ---------------------------------------------------------------------------------------
+// Sending
+// ---------------------------------------------------------------------------------------
+
+void NetInputBuffer::requestSend(int index)
 {
-    const Channel& c = channels_[index];
-    int acks = 0;
-    for (int i = 0; i < channelCount_; ++i)
-        if (!(localMask_ & (1u << i))) ++acks;
-    const size_t room = kPacketLimit - kHeaderSize - 1 - static_cast<size_t>(acks) * kAckSize;
-    const uint32_t first = c.acked[peer] + 1;
-    const uint32_t pending = c.written - c.acked[peer];
-    const uint32_t n = std::min<uint32_t>(pending, static_cast<uint32_t>(room));
-    out[0] = static_cast<uint8_t>(index | (generation_ << 2));
-    putU32(out + 1, first);
-    out[5] = static_cast<uint8_t>(n);
-    size_t at = kHeaderSize;
-    for (uint32_t i = 0; i < n; ++i) out[at++] = c.ring[((first + i) * c.frameSize) % c.ringSize];
-    out[at++] = static_cast<uint8_t>(acks);
-    for (int i = 0; i < channelCount_; ++i) {
-        if (localMask_ & (1u << i)) continue;
-        out[at] = static_cast<uint8_t>(i);
-        putU32(out + at + 1, channels_[i].written);
-        at += kAckSize;
-    }
-    return at;
+    if (index < 0 || index >= channelCount_ || index >= kMaxChannels || !isLocal(index)) return;
+    for (int d = 0; d < kMaxChannels && d < channelCount_; ++d)
+        if (isServed(d)) channels_[index].resendNeeded[d] = 1;
 }
 
 void NetInputBuffer::sendPending()
 {
     if (!mediator_) return;
-    if (++sinceSend_ < resendInterval_ && !sendNow) return;
-    sinceSend_ = 0;
-    sendNow = 0;
-    uint8_t packet[kPacketLimit];
-    for (int index = 0; index < channelCount_; ++index) {
-        if (!(localMask_ & (1u << index))) continue;
-        for (int peer = 0; peer < channelCount_; ++peer) {
-            if (!(peerMask_ & (1u << peer))) continue;
-            const size_t length = buildPacket(index, peer, packet);
-            if (mediator_->send(index, peer, packet, length)) ++packetsSent;
-            else ++packetsRefused;
+    for (int s = 0; s < channelCount_; ++s) {
+        if (!isLocal(s)) continue;
+        Channel& c = channels_[s];
+        if (++c.countdown >= sendInterval_) c.countdown = 0;
+        else if (!sendNow) continue;
+        for (int d = 0; d < channelCount_; ++d) {
+            if (!isServed(d) || !channels_[d].active) continue;
+            const uint32_t gap = c.written - c.acked[d];
+            if (gap >= maxFrames_) {
+                // Too far behind to catch up from the ring: no longer served until a reset.
+                channels_[d].active = 0;
+                continue;
+            }
+            if (gap == 0 && !c.resendNeeded[d]) continue;
+            c.resendNeeded[d] = 0;
+            sendPacket(s, d);
         }
     }
+    sendNow = 0;
 }
+
+void NetInputBuffer::sendPacket(int s, int d)
+{
+    Channel& c = channels_[s];
+    const uint32_t gap = c.written - c.acked[d];
+    const uint32_t frames = std::min(gap, framesPerPacket_);
+    const uint32_t first = frames ? c.acked[d] + 1 : 0;
+    uint8_t* p = sendScratch_.get();
+    storeU32Le(p, first);
+    storeU32Le(p + 4, channels_[d].written);
+    storeU16Le(p + 8, static_cast<uint16_t>(frames));
+    p[10] = channels_[d].generation;
+    p[11] = static_cast<uint8_t>((d << 4) | s);
+    for (uint32_t i = 0; i < frames; ++i) std::memcpy(p + kHeaderSize + i * frameSize_, frameAt(c, first + i), frameSize_);
+    size_t length = kHeaderSize + frames * frameSize_;
+    // Padding to a word, but never past the gate: a full packet goes as it is.
+    const size_t padded = (length + 3) & ~size_t(3);
+    if (padded <= kPacketLimit) {
+        std::memset(p + length, 0, padded - length);
+        length = padded;
+    }
+    if (mediator_->send(s, d, p, length)) ++packetsSent;
+    else ++packetsRefused;
+}
+
+// ---------------------------------------------------------------------------------------
+// Receiving
+// ---------------------------------------------------------------------------------------
 
 NetInputBuffer::ReceiveResult NetInputBuffer::onReceive(const uint8_t* packet, size_t length, int connection,
                                                         uint8_t ownedMask)
 {
-    if (!packet || length < kHeaderSize + 1) return ReceiveResult::kMalformed;
-    const uint32_t n = packet[5];
-    if (kHeaderSize + n + 1 > length) return ReceiveResult::kMalformed;
-    const uint32_t acks = packet[kHeaderSize + n];
-    if (acks > kMaxChannels || kHeaderSize + n + 1 + acks * kAckSize != length) return ReceiveResult::kMalformed;
-    if ((packet[0] >> 2) != generation_) return ReceiveResult::kStale;
-    const int index = packet[0] & 3;
-    if (index >= channelCount_ || (localMask_ & (1u << index))) return ReceiveResult::kBadChannel;
-    if (!(ownedMask & (1u << index))) return ReceiveResult::kNotOwner;
-    if (connection < 0 || connection >= channelCount_) return ReceiveResult::kBadChannel;
+    if (!mediator_) return ReceiveResult::kBadChannel;
+    ByteReader reader(packet, length);
+    const uint32_t first = reader.u32();
+    const uint32_t acknowledgement = reader.u32();
+    const uint16_t frames = reader.u16();
+    const uint8_t generation = reader.u8();
+    const uint8_t route = reader.u8();
+    if (!reader.ok() || frames > framesPerPacket_ || (frames != 0 && first == 0)) return ReceiveResult::kMalformed;
+    const uint8_t* data = reader.view(static_cast<size_t>(frames) * frameSize_);
+    if (!data) return ReceiveResult::kMalformed;
+
+    const int source = route & 15;
+    const int destination = route >> 4;
+    if (source >= channelCount_ || isLocal(source) || destination >= channelCount_ || !isLocal(destination) ||
+        connection < 0)
+        return ReceiveResult::kBadChannel;
+    if (!((ownedMask >> source) & 1u)) return ReceiveResult::kNotOwner;
+    if (generation != channels_[source].generation) return ReceiveResult::kStale;
 
     bool changed = false;
-    // Acknowledgements of the channels written here: never backwards, never past what was
-    // written.
-    const uint8_t* ack = packet + kHeaderSize + n + 1;
-    for (uint32_t i = 0; i < acks; ++i, ack += kAckSize) {
-        const int acked = ack[0];
-        if (acked >= channelCount_ || !(localMask_ & (1u << acked))) continue;
-        Channel& own = channels_[acked];
-        const uint32_t frame = std::min(getU32(ack + 1), own.written);
-        if (frame > own.acked[connection]) {
-            own.acked[connection] = frame;
+    {
+        CriticalSection::CriticalSectionObj::ScopedLock hold(lock_.get());
+        Channel& from = channels_[source];
+        const uint32_t ringFrames = from.ringSize / from.frameSize;
+        for (uint32_t i = 0; i < frames; ++i) {
+            const uint64_t frame = static_cast<uint64_t>(first) + i;
+            if (frame != static_cast<uint64_t>(from.written) + 1) continue;  // held already, or past a gap
+            // No room: frames not read yet would be overwritten; they come again.
+            if (frame - from.read > ringFrames) break;
+            std::memcpy(frameAt(from, static_cast<uint32_t>(frame)), data + i * frameSize_, frameSize_);
+            from.written = static_cast<uint32_t>(frame);
+            changed = true;
+        }
+        // The peer's word on this cabinet's channel: never past what was written, and never
+        // backwards (an older packet that arrives late says less than one already taken).
+        Channel& own = channels_[destination];
+        if (acknowledgement <= own.written && acknowledgement > own.acked[source]) {
+            own.acked[source] = acknowledgement;
             changed = true;
         }
     }
-
-    Channel& c = channels_[index];
-    const uint64_t first = getU32(packet + 1);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint64_t frame = first + i;
-        if (frame <= c.written) continue;                 // already here
-        if (frame != static_cast<uint64_t>(c.written) + 1) break;  // a gap: wait for the resend
-        if (frame - c.read > c.ringSize) break;           // no room: unread frames would be lost
-        c.ring[(frame * c.frameSize) % c.ringSize] = packet[kHeaderSize + i];
-        c.written = static_cast<uint32_t>(frame);
-        c.framesBySlot[index] = c.written;
-        changed = true;
-    }
+    // Frames came: the next send opportunity answers even with nothing new.
+    if (first != 0) channels_[destination].resendNeeded[source] = 1;
     return changed ? ReceiveResult::kStored : ReceiveResult::kDuplicate;
 }

@@ -1,88 +1,98 @@
 #pragma once
 
+#include "online/PacketMediator.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-// The input-buffer service of a network match: one channel of command bytes per slot, frames
-// numbered from 1. The machine owning a slot writes a byte per frame into the slot's channel
-// and sends the frames its peers have not acknowledged; every other machine copies the
-// frames it receives, strictly in order, into its copy of the channel and reads them one per
-// frame.
+namespace CriticalSection { class CriticalSectionObj; }
+
+// Streams small per-frame values between the players of a network match, one channel per
+// player slot; frames are numbered from 1. Every channel this cabinet owns keeps its recent
+// frames in a ring and sends each peer channel everything that peer has not acknowledged;
+// every channel of a remote player collects that player's frames strictly in order.
+// Acknowledgements ride in the same packets.
 //
-// Packet (little-endian): byte 0 channel (bits 0-1) and generation (bits 2-7); bytes 1-4
-// first frame; byte 5 frame count n;
-// n command bytes; one byte k; then k acknowledgements {byte channel, 4 bytes highest frame
-// received in order}. A packet never exceeds the mediator's limit: frames that do not fit go
-// in the packets of later frames, so a long lag never makes a packet too big to send.
-// Every game starts the channels again from frame 1 under a new generation: packets of
-// another generation (late ones of the last game, or early ones of the next) are ignored.
-
-class PacketMediator {
-public:
-    virtual ~PacketMediator() = default;
-    // Send a packet of a channel to the machine of a destination slot; false when refused.
-    virtual bool send(int sourceChannel, int destination, const uint8_t* data, size_t length) = 0;
-};
-
+// Packet (little-endian): u32 first frame carried (0 when none), u32 acknowledgement (the
+// newest frame the sender has received from the destination channel), u16 frames carried,
+// byte generation of the destination channel as the sender knows it, byte destination
+// channel x 16 + source channel, then the frames, oldest first; padded to a multiple of 4
+// where that stays within the packet gate.
+//
+// A packet carries at most what the match's packet gate takes (kPacketLimit bytes): a longer
+// lag goes out oldest frames first over the following packets, so it still catches up. A
+// packet is taken only from a channel its sending machine owns, towards a channel this
+// cabinet owns, of the current generation, and with every count inside its bytes.
 struct NetInputBufferDesc {
     uint16_t frameSize = 1;
-    uint16_t ringFrames = 240;
+    // A peer this many frames behind a channel is no longer served by it.
+    uint16_t maxFrames = 240;
     uint8_t channelCount = 2;
-    uint8_t localMask = 0;
-    uint8_t resendInterval = 2;
+    uint8_t localMask = 0;  // bit n: channel n belongs to this cabinet
+    uint8_t sendInterval = 2;
 };
 
 class NetInputBuffer {
 public:
     static constexpr int kMaxChannels = 4;
-    static constexpr int kRingFrames = 240;
+    static constexpr size_t kHeaderSize = 12;
     static constexpr size_t kPacketLimit = 114;
-    static constexpr size_t kHeaderSize = 6;
-    static constexpr size_t kAckSize = 5;
 
     enum class ReceiveResult {
-        kStored = 0,      // in-order frames were added (or acknowledgements taken)
-        kDuplicate,       // nothing new
-        kMalformed,       // counts or lengths do not fit the packet
-        kNotOwner,        // the channel is not one the connection owns
-        kBadChannel,      // no such channel, or one written here
-        kStale,           // another generation's packet: ignored, not a fault
+        kStored = 0,   // frames were added or the acknowledgement moved on
+        kDuplicate,    // nothing new
+        kMalformed,    // counts or lengths do not fit the packet
+        kNotOwner,     // the source channel is not one the sending machine owns
+        kBadChannel,   // no such channel, a source written here or a destination that is not
+        kStale,        // another generation's packet: ignored, not a fault
     };
 
     struct Channel {
-        uint8_t ring[kRingFrames] = {};
-        uint32_t ringSize = kRingFrames;
+        std::unique_ptr<uint8_t[]> ring;
+        uint32_t ringSize = 0;   // bytes
         uint32_t frameSize = 1;
-        uint32_t written = 0;  // highest frame stored
-        uint32_t read = 0;     // last frame consumed
-        uint32_t acked[kMaxChannels] = {};  // per peer slot: highest frame it confirmed
-        uint32_t framesBySlot[kMaxChannels] = {};
+        uint32_t written = 0;    // newest frame: written by the owner, or received in order
+        uint32_t read = 0;       // last frame consumed (remote channels)
+        uint32_t acked[kMaxChannels] = {};         // per peer channel: newest frame it confirmed
+        uint8_t resendNeeded[kMaxChannels] = {};   // per peer channel: send even without news
+        uint8_t countdown = 0;
+        uint8_t generation = 0;
+        uint8_t active = 1;      // cleared when this (remote) channel falls too far behind
     };
 
-    // False (nothing set up) for a descriptor this service cannot carry.
+    NetInputBuffer();
+    ~NetInputBuffer();
+    NetInputBuffer(const NetInputBuffer&) = delete;
+    NetInputBuffer& operator=(const NetInputBuffer&) = delete;
+
+    // Allocate the channels and buffers; false (nothing set up) for a descriptor this service
+    // cannot carry.
     bool setup(const NetInputBufferDesc& desc, PacketMediator* mediator);
     void destroy();
-    // Empty every channel (counters, acknowledgements) and take the generation (0-63) the
-    // packets of the next game carry.
+    // Empty every channel under a new generation: packets stamped with another are ignored.
     void reset(uint8_t generation);
     uint8_t generation() const { return generation_; }
     bool isSetUp() const { return mediator_ != nullptr; }
-    // The slots whose machines the packets go to (the local machine's slots excluded).
+    // The remote channels served at all (those whose machine takes part); default every
+    // remote channel.
     void setPeerMask(uint8_t mask) { peerMask_ = mask; }
+    // A local channel's next send opportunity sends every served peer a packet even when it
+    // has nothing new (the owner has news of its own that travels beside the packet).
+    void requestSend(int channel);
 
-    // Owner side: store the byte of frame n (n = written + 1). False when the channel is not
-    // local or when the ring still holds 240 frames some peer has not acknowledged.
-    bool write(int channel, uint32_t frame, uint8_t byte);
-    // Owner side: whether write() would take the next frame now.
+    // Owner side: store frame n (n = written + 1) of a local channel (frameSize bytes).
+    bool write(int channel, uint32_t frame, const uint8_t* data);
+    bool write(int channel, uint32_t frame, uint8_t byte) { return write(channel, frame, &byte); }
+    // Owner side: whether one more frame keeps every served peer less than maxFrames behind.
     bool hasRoom(int channel) const;
-    // Replayer side: the next frame's byte; false while it has not arrived.
+    // Replayer side: the next frame's first byte; false while it has not arrived.
     bool read(int channel, uint8_t* byte);
-    // Replayer side: the next frame's byte without taking it; false while it has not arrived.
     bool peek(int channel, uint8_t* byte) const;
     bool hasUnread(int channel) const;
 
-    // Once a frame: send each local channel's unacknowledged frames (at most what one packet
-    // carries) to every peer when the resend interval elapsed or sendNow is set.
+    // Once a frame: every local channel whose interval ran out (or all, with sendNow) sends
+    // each active peer channel what it lacks, or an acknowledgement it owes.
     void sendPending();
     // A packet from the machine on `connection`, which owns the channels of `ownedMask`.
     ReceiveResult onReceive(const uint8_t* packet, size_t length, int connection, uint8_t ownedMask);
@@ -90,20 +100,33 @@ public:
     const Channel* channel(int index) const;
     int channelCount() const { return channelCount_; }
     uint8_t localMask() const { return localMask_; }
+    // Frames one packet carries at most.
+    uint32_t framesPerPacket() const { return framesPerPacket_; }
+    // The lock's nesting count (0 outside a locked section).
+    int lockNesting() const;
 
     uint8_t sendNow = 0;
     uint32_t packetsSent = 0;
     uint32_t packetsRefused = 0;
 
 private:
-    size_t buildPacket(int channel, int peer, uint8_t* out) const;
+    bool isLocal(int index) const { return (localMask_ >> index) & 1u; }
+    bool isServed(int index) const { return !isLocal(index) && ((peerMask_ >> index) & 1u); }
+    uint8_t* frameAt(Channel& c, uint32_t frame) const;
+    void sendPacket(int source, int destination);
 
     Channel channels_[kMaxChannels];
+    // Its own lock, kept apart because the lock is over-aligned and the buffer lives inside
+    // objects the game allocator places at 16 bytes.
+    std::unique_ptr<CriticalSection::CriticalSectionObj> lock_;
+    std::unique_ptr<uint8_t[]> sendScratch_;
     PacketMediator* mediator_ = nullptr;
     int channelCount_ = 0;
+    uint32_t frameSize_ = 1;
+    uint32_t maxFrames_ = 240;
+    uint32_t framesPerPacket_ = 0;
     uint8_t localMask_ = 0;
-    uint8_t peerMask_ = 0;
-    uint8_t resendInterval_ = 2;
-    uint8_t sinceSend_ = 0;
+    uint8_t peerMask_ = 0xFF;
+    uint8_t sendInterval_ = 2;
     uint8_t generation_ = 0;
 };

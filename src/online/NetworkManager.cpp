@@ -45,12 +45,21 @@ void NetworkManager::cancelMatching()
     if (matching) matching->cancelMatch();
 }
 
-uint16_t ratingAfterMatch(uint16_t own, uint16_t opponent, int handicap, bool winner)
+void ratingAfterMatch(uint16_t own, uint16_t opponent, uint16_t handicap, uint16_t* winnerOut, uint16_t* loserOut)
 {
-    (void)handicap;
-    const double expected = 1.0 / (1.0 + std::pow(10.0, (double(opponent) - double(own)) / 400.0));
-    const double next = std::round(double(own) + 32.0 * ((winner ? 1.0 : 0.0) - expected));
-    return static_cast<uint16_t>(std::clamp(next, 0.0, 65535.0));
+    if (!winnerOut && !loserOut) return;
+    // A stored rating or a handicap outside its range (a damaged record, a peer's profile)
+    // must not move the result out of range, nor the power out of what a float holds.
+    const float ownRating = static_cast<float>(std::min<uint16_t>(own, 50000));
+    const float opponentRating = static_cast<float>(std::min<uint16_t>(opponent, 50000));
+    const float level = static_cast<float>(std::min<uint16_t>(handicap, 4));
+    const float x = (opponentRating - ownRating) / 400.0f;
+    const float expected = 1.0f / (1.0f + powf(10.0f, x));
+    const float factor = winnerOut ? 1.05f - level * 0.05f : level * 0.05f - 0.05f;
+    const int value = static_cast<int>(floorf((factor - expected) * 32.0f + ownRating + 0.5f));
+    const uint16_t result = static_cast<uint16_t>(std::clamp(value, 0, 50000));
+    if (winnerOut) *winnerOut = result;
+    else *loserOut = result;
 }
 
 void NetworkManager::endMatch(bool resultFlag)

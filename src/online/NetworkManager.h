@@ -181,8 +181,11 @@ public:
 // The network manager singleton; null when none exists.
 extern NetworkManager* networkManager;
 
-// A player's rating after a rated match against an opponent of the given rating, won or
-// lost (handicap: the handicap level the player played with). The online service's own
-// rating rules are not part of the game yet: this is a plain expected-score update
-// (32 points at stake), kept within 0-65535.
-uint16_t ratingAfterMatch(uint16_t own, uint16_t opponent, int handicap, bool winner);
+// The new rating of the player rated `own` after a rated match against `opponent`, from the
+// expected score E = 1 / (1 + 10^((opponent - own) / 400)): floor((factor - E) x 32 + own +
+// 0.5), where the winner's factor is 1.05 - handicap x 0.05 and the loser's handicap x 0.05 -
+// 0.05 (handicap: the loser's level, 0-4). Written to *winnerOut when it is given (own as the
+// winner), else to *loserOut; with neither nothing happens. Single precision throughout, so
+// both cabinets compute the same number. Ratings are taken within 0-50000 and the handicap
+// within 0-4, and the result lies within 0-50000.
+void ratingAfterMatch(uint16_t own, uint16_t opponent, uint16_t handicap, uint16_t* winnerOut, uint16_t* loserOut);

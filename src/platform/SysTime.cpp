@@ -24,6 +24,7 @@ void fromTm(const tm& t, int millisecond, SysDateTime* out)
     out->minute = t.tm_min;
     out->second = t.tm_sec;
     out->millisecond = millisecond;
+    out->yearDay = t.tm_yday;
 }
 
 } // namespace
@@ -81,19 +82,31 @@ void sysLocalTime(SysDateTime* out)
 {
     if (!out)
         return;
-    tm parts{};
     if (g_wallFixed.load(std::memory_order_acquire)) {
-        const time_t shifted = static_cast<time_t>(g_wallSeconds.load(std::memory_order_relaxed) +
-                                                   g_wallOffset.load(std::memory_order_relaxed));
-        gmtime_r(&shifted, &parts);
-        fromTm(parts, 0, out);
+        sysLocalTimeOf(g_wallSeconds.load(std::memory_order_relaxed), out);
         return;
     }
+    tm parts{};
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     const time_t seconds = now.tv_sec;
     localtime_r(&seconds, &parts);
     fromTm(parts, static_cast<int>(now.tv_nsec / 1000000L), out);
+}
+
+void sysLocalTimeOf(int64_t unixSeconds, SysDateTime* out)
+{
+    if (!out)
+        return;
+    tm parts{};
+    if (g_wallFixed.load(std::memory_order_acquire)) {
+        const time_t shifted = static_cast<time_t>(unixSeconds + g_wallOffset.load(std::memory_order_relaxed));
+        gmtime_r(&shifted, &parts);
+    } else {
+        const time_t seconds = static_cast<time_t>(unixSeconds);
+        localtime_r(&seconds, &parts);
+    }
+    fromTm(parts, 0, out);
 }
 
 // [SECTION] Test hooks

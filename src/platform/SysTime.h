@@ -19,6 +19,7 @@ struct SysDateTime {
     int minute = 0;       // 0-59
     int second = 0;       // 0-60
     int millisecond = 0;  // 0-999
+    int yearDay = 0;      // 0-365, days since 1 January
 };
 
 // [SECTION] Monotonic clock
@@ -46,6 +47,9 @@ int sysTimerPeriodRequests();
 int64_t sysWallClockSeconds();
 // The current local date and time.
 void sysLocalTime(SysDateTime* out);
+// The local date and time of `unixSeconds` (seconds since 1970-01-01 00:00 UTC), in the
+// system's time zone, or at the test offset while the wall clock is fixed.
+void sysLocalTimeOf(int64_t unixSeconds, SysDateTime* out);
 
 // [SECTION] Test hooks
 

@@ -9,7 +9,13 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/CurrentSkin.h"
+#include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"
+#include "presentation/HandiMenu.h"
+#include "presentation/PauseMenu.h"
+#include "presentation/ReplayBattleHistoryTask.h"
+#include "presentation/ReplayPlaySpeed2P.h"
+#include "presentation/TimeDigits.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
 #include "rules/GameMode.h"
@@ -34,11 +40,9 @@ namespace {
 constexpr uint32_t kNoArchive = 0xFFFFFFFFu;
 constexpr const char* kMainArchive = "nubi/nubi2P/nubi2P.narc";
 constexpr const char* kBoostArchive = "nubi/info_boost/info_boost.narc";
-constexpr const char* kMenuArchive = "vost/Nubi/menu/vyn3_nubi_menu.narc";
 
-// The presentation's effect and cut-in services are later work: until then the match
-// reports its events to the null forms, which finish every effect at once.
-Effect::Null sceneEffects;
+// The presentation's cut-in service is later work: until then the match reports its
+// cut-ins to the null form, which finishes every cut-in at once.
 CutIn::Null sceneCutIns;
 
 // Character codes k01..k24 name the per-character archives.
@@ -56,6 +60,9 @@ void closeArchive(uint32_t& handle)
     if (handle != kNoArchive) fileCloseArchive(handle);
     handle = kNoArchive;
 }
+
+// Main-archive members of the handicap menu: the window sheet and the all-OK button sheet.
+constexpr int kHandicapSheets[2] = {52, 53};
 
 // The random skin drawn for this scene's matches (-1: none drawn yet); leaving the scene
 // forgets it, so the next scene draws again.
@@ -132,6 +139,9 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
 
 cNubi2P::~cNubi2P()
 {
+    if (pauseMenu && pauseMenu->scene() == this) pauseMenu->detachScene();
+    if (handicapMenu && handicapMenu->scene() == this) handicapMenu->detachScene();
+    pauseMenuService = nullptr;
     for (int i = 0; i < 4; ++i) {
         fieldViews[i].reset();
         closeArchive(fieldBgArchive[i]);
@@ -230,16 +240,24 @@ void cNubi2P::setupMatch()
     const int players = playerCount > 4 ? 4 : playerCount;
     manager = new ManagerDS(this, rule, players);
     if (!manager) return;
-    manager->setEffectDispatcher(&sceneEffects);
+    // The dispatcher is a work item of the scene and dies with it.
+    effects = new Effect2P(this);
+    if (effects) effects->loadResources();
+    manager->setEffectDispatcher(effects);
     uint32_t offsetCutIn = fileOpenArchive(players > 2 ? "nubi/sousai_4p/sousai_4p.narc" : "nubi/sousai_2p/sousai_2p.narc", 0, true);
     closeArchive(offsetCutIn);
     manager->setCutInDisplay(&sceneCutIns);
     if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
     else gameMode = new GameMode::BlazeMode(this);
-    if (sceneKind != 3) {
-        uint32_t menuLayout = fileOpenArchive(kMenuArchive, 0, true);
-        closeArchive(menuLayout);
+    // A played replay shows its speed, its time and keeps its battle history.
+    if (matchKind == 3) {
+        new ReplayPlaySpeed2P(this);
+        ResTex* digits = nullptr;
+        if (mainArchive != kNoArchive) loadTimeDigitTexture(&digits, this, mainArchive);
+        new ReplayBattleHistoryTask(this, digits);
     }
+    // The attract demo is never paused.
+    if (sceneKind != 3 && !pauseMenu) new PauseMenu(this);
     for (int i = 0; i < players; ++i) openPlayerArchive(i);
 }
 
@@ -345,6 +363,50 @@ bool cNubi2P::stepResult(bool)
     for (int i = 0; i < playerCount && i < 4; ++i)
         if (auto* field = static_cast<NubiField2P*>(fieldViews[i].get())) field->destroyViews();
     // The result windows are later work: the result is over as soon as it is asked for.
+    return true;
+}
+
+bool cNubi2P::handicapMatch = false;
+
+void cNubi2P::onReplayPlaybackStart()
+{
+    if (battleHistory) battleHistory->clear();
+}
+
+bool cNubi2P::pollHandicapRequest()
+{
+    handicapRequested = handicapMatch && sceneKind != 3 && matchKind != 3 ? 1 : 0;
+    return handicapRequested != 0;
+}
+
+bool cNubi2P::stepHandicapMenu()
+{
+    if (!handicapMenu) {
+        handicapClosing = 0;
+        HandiMenu* menu = new HandiMenu(this, sceneKind == 2 ? 3 : 5);
+        if (!menu) return true;
+        for (int i = 0; i < 2; ++i)
+            if (!handicapTextures[i]) handicapTextures[i] = loadTexture(kHandicapSheets[i]);
+        menu->setTextures(handicapTextures[0], handicapTextures[1]);
+        menu->build();
+    }
+    HandiMenu* menu = handicapMenu;
+    if (!menu->done) return false;
+    if (!handicapClosing) {
+        menu->closeWindows();
+        // The entries keep the level each player plays with from now on.
+        for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
+            MatchEntry& e = matchSettings.entries[slot];
+            if (entryIsEmpty(e)) continue;
+            e.slotFlags = static_cast<uint16_t>((e.slotFlags & ~kSlotKindMask) | (menu->levelOf(slot) & kSlotKindMask));
+        }
+        handicapClosing = 1;
+    }
+    if (!menu->windowsClosed()) return false;
+    menu->active = 0;
+    TaskBase::kill(menu);
+    handicapMenu = nullptr;
+    handicapClosing = 0;
     return true;
 }
 

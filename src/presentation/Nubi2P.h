@@ -15,6 +15,8 @@ class ResTex;
 
 namespace Nubi::P2P {
 
+class Effect2P;
+
 class cNubi2P : public Main::Base {
 public:
     static constexpr int kTextureSlots = 46;
@@ -35,8 +37,18 @@ public:
     // Done at once: this scene has no result-window manager yet.
     bool isResultDone() override { return true; }
     void resetPlayerFlags() {}
+    // Before each game of a handicap match every player chooses a level.
+    bool pollHandicapRequest() override;
+    // The handicap menu: made, run, its windows closed and the levels stored in the entries.
+    bool stepHandicapMenu() override;
+    // Matches of this scene are handicap matches (the start-up shortcut's setting).
+    static bool handicapMatch;
+    // The battle history is rebuilt for the game that plays.
+    void onReplayPlaybackStart() override;
 
     ResTex* getPieceTexture() const { return pieceTexture; }
+    // The match's effect dispatcher (null before the set-up).
+    Effect2P* getEffects() const { return effects; }
     ResTex* getDigitTexture() const { return digitTexture; }
     const SpriteCell* getDigitCells() const { return digitCells; }
     ResTex* getTextureSlot(int slot) const { return slot >= 0 && slot < kTextureSlots ? textureSlots[slot] : nullptr; }
@@ -96,6 +108,7 @@ private:
     ResTex* loadTexture(int entry);
 
     ResTex* pieceTexture = nullptr;
+    Effect2P* effects = nullptr;
     ResTex* digitTexture = nullptr;
     ResTex* hintBanner = nullptr;
     ResTex* hintMark = nullptr;
@@ -110,6 +123,8 @@ private:
     uint8_t savedKeepData = 0;
     uint8_t stageBackground = 0;
     uint8_t eightPlayer = 0;
+    uint8_t handicapClosing = 0;
+    ResTex* handicapTextures[2] = {};
     int playerWins[4] = {};
 };
 

@@ -126,11 +126,13 @@ void NubiField2P::update()
         return;
     }
     shown = field->isVisible() ? 1 : 0;
-    // The field's shake is a sideways offset in cells; it has no turn of its own.
+    // The field's shake is a sideways offset in cells; its tilt (the damped swing of a field
+    // that takes garbage, and the lean of a collapsing one) turns the view about the middle
+    // of its bottom edge.
     shake = {field->getFieldShakeOffset() * cellSize.x * scale.x, 0.0f};
     pivot = {200.0f, 725.0f};
     turnScale = {1.0f, 1.0f};
-    turnAngle = 0;
+    turnAngle = static_cast<uint16_t>(field->getTilt());
 }
 
 Vec2f NubiField2P::cellToScreen(float cellX, float cellY) const

@@ -12,6 +12,7 @@ struct Table {
     std::array<CellInfo, kCells> info{};
     std::array<SpriteCell, kLossMarkCells> lossMarks{};
     std::array<SpriteCell, kWarningCells> warnings{};
+    std::array<SpriteCell, kDashFigureCells> figures{};
 
     void set(int index, float u, float v, float w, float h, CellRole role, int colour = 0, int detail = 0)
     {
@@ -80,6 +81,8 @@ Table build()
     t.warnings[0] = SpriteCell{400.0f, marks, 104.0f, 120.0f};
     for (int k = 1; k < kWarningCells; ++k)
         t.warnings[std::size_t(k)] = SpriteCell{512.0f + float(kPitch * (k - 1)), marks, kCellW, kCellH};
+    for (int k = 0; k < kDashFigureCells; ++k)
+        t.figures[std::size_t(k)] = SpriteCell{1152.0f + float(kPitch * k), marks, kCellW, kCellH};
     return t;
 }
 
@@ -109,6 +112,11 @@ const std::array<SpriteCell, kLossMarkCells>& lossMarkCells()
 const std::array<SpriteCell, kWarningCells>& warningCells()
 {
     return table().warnings;
+}
+
+const std::array<SpriteCell, kDashFigureCells>& dashFigureCells()
+{
+    return table().figures;
 }
 
 } // namespace PieceCellTable

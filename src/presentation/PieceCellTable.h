@@ -81,5 +81,12 @@ const std::array<SpriteCell, kWarningCells>& warningCells();
 
 // Where the garbage pop fragment lies: the colour-1 drop guide moved up by one grid step.
 constexpr SpriteCell kGarbageFragment{1080.0f, 360.0f, 64.0f, 64.0f};
+// On the same free row, right of the warning icons: the small piece an attack trail carries
+// (and its large-piece form), then the six frames of the animated figure that the pop bursts
+// of the animated-figure skin show.
+constexpr SpriteCell kTrailPieceLarge{936.0f, 792.0f, 64.0f, 60.0f};
+constexpr SpriteCell kTrailPiece{1008.0f, 792.0f, 64.0f, 60.0f};
+constexpr int kDashFigureCells = 6;
+const std::array<SpriteCell, kDashFigureCells>& dashFigureCells();
 
 } // namespace PieceCellTable

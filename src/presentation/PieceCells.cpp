@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-// The loss marks and the warning icons are the atlas table's own (PieceCellTable), which the
+// The loss marks, the figure frames and the warning icons are the atlas table's own (PieceCellTable), which the
 // asset generator paints; the double-size marks are them scaled.
 
 namespace Nubi::P2P {
@@ -22,8 +22,11 @@ Tables buildTables()
 {
     Tables t{};
     const SpriteCell* n = PieceCellTable::normalCells().data();
-    static_assert(kMarkCellCount == PieceCellTable::kLossMarkCells && kWarningCellCount == PieceCellTable::kWarningCells);
-    for (int k = 0; k < kMarkCellCount; ++k) t.marks[k] = PieceCellTable::lossMarkCells()[std::size_t(k)];
+    static_assert(kMarkCellCount == PieceCellTable::kLossMarkCells + PieceCellTable::kDashFigureCells &&
+                  kWarningCellCount == PieceCellTable::kWarningCells);
+    for (int k = 0; k < PieceCellTable::kLossMarkCells; ++k) t.marks[k] = PieceCellTable::lossMarkCells()[std::size_t(k)];
+    for (int k = 0; k < PieceCellTable::kDashFigureCells; ++k)
+        t.marks[PieceCellTable::kLossMarkCells + k] = PieceCellTable::dashFigureCells()[std::size_t(k)];
     for (int k = 0; k < kWarningCellCount; ++k) t.warnings[k] = PieceCellTable::warningCells()[std::size_t(k)];
 
     for (int i = 0; i < kPieceCellCount; ++i) {

@@ -11,14 +11,15 @@
 namespace Nubi::P2P {
 
 constexpr int kPieceCellCount = 210;
-constexpr int kMarkCellCount = 5;
+// The loss marks (0 to 4), then the six frames of the animated figure (5 to 10).
+constexpr int kMarkCellCount = 11;
 constexpr int kWarningCellCount = 7;
 constexpr int kDigitCellCount = 7 * 16;
 
 // Piece cells of 64 x 60 blobs and of 128 x 120 blobs.
 const SpriteCell* pieceCellsNormal();
 const SpriteCell* pieceCellsDouble();
-// Loss-mark cells (5) and garbage-warning cells (codes 1 to 7 at cells 0 to 6).
+// Mark cells (loss marks and figure frames) and garbage-warning cells (codes 1 to 7 at cells 0 to 6).
 const SpriteCell* markCellsNormal();
 const SpriteCell* markCellsDouble();
 const SpriteCell* warningCellsNormal();

@@ -4,6 +4,7 @@
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSettings.h"
 #include "platform/vyn/Vyn.h"
+#include "presentation/Nubi2P.h"
 
 namespace {
 constexpr int32_t kMatchScene = 9;
@@ -13,6 +14,7 @@ int32_t matchStartShortcut(int32_t firstScene, bool testMode)
 {
     if (testMode || vynStartMatch() != 1) return firstScene;
     matchSetupSolo(vynStartMatchRule() == 0 ? 0 : 1, 2);
+    Nubi::P2P::cNubi2P::handicapMatch = vynStartMatchHandicap();
     Nubi::Main::matchReturnSceneId = kMatchScene;
     return kMatchScene;
 }

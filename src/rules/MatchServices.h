@@ -19,14 +19,17 @@ namespace Nubi::Effect {
 class Base : public TaskBase::WorkClass {
 public:
     explicit Base(TaskBase* owner) : WorkClass(owner) {}
-    // Clear the per-player counters and fades (match set-up).
-    virtual void resetEffects() = 0;
-    // The chain number (or count) of a link at a position, in a style.
-    virtual void chainFont(int, float, float, int, int) {}
-    // One colour of a link flies from a player's field to another's.
-    virtual void fireFromTo(int, int, float, float, int, int, int) {}
-    // The single flight of a link from a player to another.
-    virtual void fireFromToAlt(int, int, int, int, int) {}
+    // Clear the per-player counters and fades (every new game of a match).
+    virtual void reset() = 0;
+    // The chain number (or count) of a link at a cell position, in a style (0 to 4); a set
+    // shrink flag makes the font shrink away instead of rising.
+    virtual void chainFont(int, float, float, int, int, int) {}
+    // One colour of a link flies from a cell of a player's field to another's: from slot, to
+    // slot, cell position, flight frames, count, colour channel.
+    virtual void fireNubi(int, int, float, float, int, int, int) {}
+    // The single flight of a link from a player's field to another's: from slot, to slot,
+    // flight frames, count, colour channel.
+    virtual void fireNubiFromField(int, int, int, int, int) {}
     // An attack projectile hit its target: sender and target slots, attack kind, colour index
     // of the sender's link (1 to 5, 0 for none) and the sender field's value at launch.
     virtual void fireHit(int sender, int target, int kind, int colourIndex, int32_t senderValue) = 0;
@@ -37,17 +40,19 @@ public:
     virtual void winFont(int) {}
     // One colour erased in a link, at its erase position.
     virtual void erase(int, float, float, int) {}
-    // An object's erase pop at a position, by kind.
-    virtual void pop(int, float, float, int) {}
+    // An object's erase pop at a position, by kind; answers the player's count of living
+    // pop fragments.
+    virtual int pop(int, float, float, int) { return 0; }
     virtual void damageField(int) {}
     virtual void allClearFont(int) {}
     virtual void allClearFontClassic(int) {}
-    // A falling piece's trail (piece operator).
+    // A falling piece's drop trail (piece operator): slot, piece kind, cell position, the row
+    // the drop started at, fade frames.
     virtual void fall(int, int, float, float, float, int) {}
     // The eye of a destroyed hard garbage blob.
     virtual void hardOjamaEye(int, float, float) {}
     // A field blown away by an attack, for a duration in ticks.
-    virtual void loseByAttackEffect(int, float) {}
+    virtual void loseByAttack(int, float) {}
     // The streak beside falling heavy garbage, and garbage hitting the stack.
     virtual void ojamaFall(int, float, float, float) {}
     virtual void ojamaDrop(int, float, float) {}
@@ -57,7 +62,7 @@ public:
 class Null : public Base {
 public:
     explicit Null(TaskBase* owner = nullptr) : Base(owner) {}
-    void resetEffects() override {}
+    void reset() override {}
     void fireHit(int, int, int, int, int32_t) override {}
 };
 

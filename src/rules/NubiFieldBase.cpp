@@ -384,7 +384,7 @@ void NubiFieldBase::loseByAttack()
     settleWait = 60;
     hideChainHint();
     managerInstance->flagPlayerVoice(player->getSlot());
-    if (Effect::Base* effect = effects()) effect->loseByAttackEffect(playerSlot(), 60.0f);
+    if (Effect::Base* effect = effects()) effect->loseByAttack(playerSlot(), 60.0f);
 }
 
 void NubiFieldBase::stepSettle()

@@ -78,13 +78,18 @@ enum ChainPhase : int32_t {
     kChainGarbageLanded = 10,
 };
 
-// A shake record: a damped swing of a column or of the whole field.
-struct ShakeRecord {
+// A damped shake: the swing of a column or of the whole field, falling to 95 % of its start
+// amplitude each frame and ending below 8.
+struct DampedShake {
     uint16_t angle = 0;
     uint16_t angleSpeed = 4096;
     uint16_t amplitude = 0;
     uint16_t startAmplitude = 0;
     float ticks = 0.0f;
+
+    // One whole frame (not scaled by the speed factor): the swing, amplitude times the sine
+    // of the phase, so it goes both ways; 0 once the shake has ended.
+    float step();
 };
 
 class NubiFieldBase : public TaskBase, public IObjField, public IAttackField {
@@ -433,7 +438,12 @@ public:
     int gaugeChoiceFor(int) override { return 0; }
     uint8_t attackFlag() override { return 0; }
     int chainNumber() override { return chainCount; }
-    void onAttackSent(int, int, uint32_t, bool) override {}
+    // The attack is shown leaving: the erase flash and trail of each colour of the link, or
+    // one trail from the field's top for an attack launched where an offset landed.
+    void onAttackSent(int targetSlot, int kind, uint32_t flightFrames, bool fromLanding) override
+    {
+        raiseFireEffects(targetSlot, kind, static_cast<int>(flightFrames), fromLanding);
+    }
     void onAttackArriving(int) override {}
     bool mayProcessFrame(uint32_t) override { return true; }
     void restoreAttackValues(Fire::AttackRecord&) override {}
@@ -477,8 +487,6 @@ protected:
     void landing();
     void setPieceWait(int ticks) { pieceWait = ticks; }
     void initSpawnColumns();
-    // Shared by the two shake kinds of the whole field and the columns.
-    static float stepShake(ShakeRecord& shake);
     void damageEffectTest(int amount);
     // Detach an object of the list and delete it unless persistent.
     void releaseObject(Obj::NubiObjBase* object);
@@ -597,9 +605,9 @@ public:
     float objectFallAccel = 0.5f;
 
     // Presentation values.
-    ShakeRecord columnShakes[6];
-    ShakeRecord fieldShake;
-    ShakeRecord damageShake;
+    DampedShake columnShakes[6];
+    DampedShake fieldShake;
+    DampedShake damageShake;
     float columnOffsets[6] = {};
     float fieldShakeOffset = 0.0f;
     int16_t tilt = 0;

@@ -89,7 +89,7 @@ void NubiFieldBase::raiseChainFont(const float* position, int chain)
         number = static_cast<int>(std::min<uint32_t>(score->getStepErased(), 255));
         style = 2;
     }
-    effect->chainFont(playerSlot(), position[0], position[1], number, style);
+    effect->chainFont(playerSlot(), position[0], position[1], number, style, 0);
 }
 
 void NubiFieldBase::raiseFireEffects(int target, int b, int c, bool single)
@@ -97,7 +97,7 @@ void NubiFieldBase::raiseFireEffects(int target, int b, int c, bool single)
     Effect::Base* effect = effects();
     if (!effect) return;
     if (single) {
-        effect->fireFromToAlt(playerSlot(), target, c, b, 0);
+        effect->fireNubiFromField(playerSlot(), target, c, b, 0);
         return;
     }
     const Score::IBase* score = player ? player->getScore() : nullptr;
@@ -106,7 +106,7 @@ void NubiFieldBase::raiseFireEffects(int target, int b, int c, bool single)
         if (!(mask & (1u << (colour - 1)))) continue;
         const float* p = erasePositions[colour];
         effect->erase(playerSlot(), p[0], p[1], b);
-        effect->fireFromTo(playerSlot(), target, p[0], p[1], c, b, colour);
+        effect->fireNubi(playerSlot(), target, p[0], p[1], c, b, colour);
     }
 }
 

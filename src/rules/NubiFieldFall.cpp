@@ -1011,13 +1011,13 @@ void NubiFieldBase::setColumnShake(int column, int amplitude)
 {
     if (column < 1 || column > 6 || amplitude <= 0) return;
     const uint16_t amp = static_cast<uint16_t>(std::min(amplitude, 65535));
-    auto restart = [](ShakeRecord& s, uint16_t a) {
+    auto restart = [](DampedShake& s, uint16_t a) {
         s.angle = 0;
         s.ticks = 0.0f;
         s.amplitude = a;
         s.startAmplitude = a;
     };
-    ShakeRecord& own = columnShakes[column - 1];
+    DampedShake& own = columnShakes[column - 1];
     if (own.amplitude < amp) restart(own, amp);
     const uint16_t half = static_cast<uint16_t>(amp / 2);
     for (int nc = column - 1; nc <= column + 1; nc += 2)
@@ -1039,7 +1039,7 @@ void NubiFieldBase::startDamageShake(int amount)
     if (damageShake.amplitude != 0) return;
     if (amount > 0) {
         const uint16_t amp = static_cast<uint16_t>(std::min(amount, 65535));
-        damageShake = ShakeRecord{};
+        damageShake = DampedShake{};
         damageShake.amplitude = amp;
         damageShake.startAmplitude = amp;
     }
@@ -1049,10 +1049,10 @@ void NubiFieldBase::startDamageShake(int amount)
 void NubiFieldBase::damage(int amount)
 {
     playVoice(11);
-    for (ShakeRecord& s : columnShakes) s.amplitude = 0;
+    for (DampedShake& s : columnShakes) s.amplitude = 0;
     if (amount > damageShake.amplitude) {
         const uint16_t amp = static_cast<uint16_t>(std::min(amount, 65535));
-        damageShake = ShakeRecord{};
+        damageShake = DampedShake{};
         damageShake.amplitude = amp;
         damageShake.startAmplitude = amp;
     }
@@ -1072,34 +1072,34 @@ void NubiFieldBase::damageEffectTest(int amount)
 
 void NubiFieldBase::resetShakes()
 {
-    for (ShakeRecord& s : columnShakes) s.amplitude = 0;
+    for (DampedShake& s : columnShakes) s.amplitude = 0;
     fieldShake.amplitude = 0;
     damageShake.amplitude = 0;
 }
 
 bool NubiFieldBase::areShakesDone() const
 {
-    for (const ShakeRecord& s : columnShakes)
+    for (const DampedShake& s : columnShakes)
         if (s.amplitude != 0) return false;
     return damageShake.amplitude == 0;
 }
 
-float NubiFieldBase::stepShake(ShakeRecord& s)
+float DampedShake::step()
 {
-    if (s.amplitude == 0) return 0.0f;
-    s.ticks += 1.0f;
-    const float a = static_cast<float>(s.startAmplitude) * std::pow(0.95f, s.ticks);
-    s.amplitude = a < 8.0f ? 0 : static_cast<uint16_t>(a);
-    s.angle = static_cast<uint16_t>(s.angle + s.angleSpeed);
-    return static_cast<float>(s.amplitude) * tableSine(s.angle);
+    if (amplitude == 0) return 0.0f;
+    ticks += 1.0f;
+    const float a = static_cast<float>(startAmplitude) * std::pow(0.95f, ticks);
+    amplitude = a < 8.0f ? 0 : static_cast<uint16_t>(a);
+    angle = static_cast<uint16_t>(angle + angleSpeed);
+    return static_cast<float>(amplitude) * tableSine(angle);
 }
 
 void NubiFieldBase::stepShakes()
 {
-    for (int c = 0; c < 6; ++c) columnOffsets[c] = stepShake(columnShakes[c]) / 256.0f;
-    fieldShakeOffset = stepShake(fieldShake) * 0.5f / 256.0f;
+    for (int c = 0; c < 6; ++c) columnOffsets[c] = columnShakes[c].step() / 256.0f;
+    fieldShakeOffset = fieldShake.step() * 0.5f / 256.0f;
     if (damageShake.amplitude != 0) {
-        const float v = stepShake(damageShake) * 0.5f / 256.0f * 4096.0f;
+        const float v = damageShake.step() * 0.5f / 256.0f * 4096.0f;
         tilt = static_cast<int16_t>(std::lround(v));
     } else {
         tilt = 0;

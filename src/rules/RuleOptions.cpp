@@ -31,6 +31,8 @@ uint8_t clampAttackChain(uint8_t value)
     return value > kMaxAttackChain ? kMaxAttackChain : value;
 }
 
+} // namespace
+
 uint16_t clampTargetPoints(uint16_t value)
 {
     if (value < kMinTargetPoints) return kMinTargetPoints;
@@ -50,8 +52,6 @@ uint8_t clampWins(uint8_t value)
     if (value < 1) return 1;
     return value > kMaxWins ? kMaxWins : value;
 }
-
-} // namespace
 
 void resetRuleOptions(BlazeRuleOptions& options) { options = {1, 120, 192, 1, 100, 2, 1, 0, 0, 1}; }
 

@@ -45,6 +45,13 @@ constexpr int32_t kGarbageKindHard = 7;
 extern BlazeRuleOptions blazeRuleOptions;
 extern ClassicRuleOptions classicRuleOptions;
 
+// The ranges of the setup screens, which values from other machines and from the game server
+// are brought into: target points 10 to 990; a margin time negative as a signed 16-bit value
+// is off (0xFFFF), else at most 256; wins 1 to 100.
+uint16_t clampTargetPoints(uint16_t value);
+uint16_t clampMarginTime(uint16_t value);
+uint8_t clampWins(uint8_t value);
+
 // Put the defaults into an options record.
 void resetRuleOptions(BlazeRuleOptions& options);
 void resetRuleOptions(ClassicRuleOptions& options);

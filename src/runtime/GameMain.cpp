@@ -2,6 +2,7 @@
 
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
+#include "online/UserDocuments.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/Clock.h"
@@ -167,9 +168,9 @@ void kestoManagerShutdown()
         }
         client->update();
 
-        if (manager->cardUserId != 0) {
+        if (manager->currentUserId != 0) {
             sysYield();
-            const std::string document = buildUserIdDocument(manager->cardUserId);
+            const std::string document = buildUserIdDocument(manager->currentUserId);
             if (client->requestUserSaveEnd(kFinalSaveSlot, document) == 0) {
                 startupTrace("GameMain.finalSave");
                 // A server that never answers delays shut-down by the bound at most; the

@@ -64,9 +64,16 @@ struct PlayerSaveNet {
     uint8_t reserved0[1512];
     uint16_t rating;          // 1512
     uint16_t value1514;
-    uint8_t reserved1516[2];
+    uint16_t value1516;
     uint8_t league;           // 1518, 1-15
-    uint8_t reserved1519[21];
+    uint8_t reserved1519[1];
+    uint32_t value1520;
+    uint8_t hometownPrefecture;  // 1524, 1-47 or 0
+    uint8_t hometownRegion;      // 1525, 48-182 or 0
+    uint8_t value1526[2];
+    uint8_t onlineFlags;         // 1528, bit 0 a disconnect penalty is pending
+    uint8_t penaltyPoints;       // 1529, disconnect-penalty points
+    uint8_t reserved1530[10];
     uint16_t secondRating;    // 1540
     uint8_t reserved1542[22];
     uint32_t flags1564;       // bit 0 set for a new player
@@ -85,6 +92,10 @@ static_assert(sizeof(PlayerSaveNet) == 6640, "the network section is 6640 bytes"
 static_assert(offsetof(PlayerSaveNet, rating) == 1512);
 static_assert(offsetof(PlayerSaveNet, value1514) == 1514);
 static_assert(offsetof(PlayerSaveNet, league) == 1518);
+static_assert(offsetof(PlayerSaveNet, value1520) == 1520);
+static_assert(offsetof(PlayerSaveNet, hometownPrefecture) == 1524);
+static_assert(offsetof(PlayerSaveNet, onlineFlags) == 1528);
+static_assert(offsetof(PlayerSaveNet, penaltyPoints) == 1529);
 static_assert(offsetof(PlayerSaveNet, secondRating) == 1540);
 static_assert(offsetof(PlayerSaveNet, flags1564) == 1564);
 static_assert(offsetof(PlayerSaveNet, value1600) == 1600);

@@ -1,5 +1,6 @@
 #include "runtime/SceneTable.h"
 
+#include "cabinet/clVyn3TestMode.h"
 #include "match/MatchSceneFactory.h"
 #include "solo/AdventureStaffRoll.h"
 #include "solo/AttractSceneFactory.h"
@@ -61,5 +62,5 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&placeholderFactory<25>},  // cabinet entry, clVyn3Entry
     {&placeholderFactory<26>},  // game over, clGameOver
     {&placeholderFactory<27>},  // network versus transit, clNetVsTransit
-    {&placeholderFactory<28>},  // operator test mode, clVyn3TestMode
+    {&clVyn3TestMode::create},  // operator test mode
 };

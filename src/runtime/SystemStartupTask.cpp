@@ -2,6 +2,8 @@
 
 #include "match/MatchSceneFactory.h"
 
+#include "cabinet/ArcadePlayState.h"
+#include "cabinet/BackupRecords.h"
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
 #include "graphic/MessageManager.h"
@@ -75,7 +77,7 @@ void systemStartupInit(SystemStartupTask* task)
     fontReleaseShared();
     fontLoadShared(kSharedGlyphArchive);
 
-    cardPlayerRecord.reset();
+    arcadePlayState.reset();
 
     const uint32_t pieces = fileOpenArchive(kPieceArchive, 0, true);
     if (pieces != kArchiveHandleNone) {
@@ -160,11 +162,12 @@ void PlatformStartupTask::update()
         break;
     case 2:
         if (TrophySystem* trophies = TrophySystem::instance()) trophies->start();
+        backupSetupWaitFrames = 0;
         Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords);
         state = 3;
         break;
     case 3:
-        if (!backupCheckRecords(1)) {
+        if (!backupCheckRecords()) {
             startupTrace("PlatformStartup.done");
             done = 1;
         }

@@ -14,7 +14,9 @@
 #include "match/InGameSceneFixture.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "presentation/HandiMenu.h"
 #include "presentation/Nubi2P.h"
+#include "presentation/PauseMenu.h"
 #include "platform/SysThread.h"
 #include "runtime/AssetReport.h"
 #include "runtime/FileArchive.h"
@@ -196,6 +198,22 @@ TEST_F(AssetLookupSceneNine, ComputerMatchesOfBothRuleFamiliesThroughTheMatchSce
         ASSERT_TRUE(runUntilScene(9, 5));
         auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
         ASSERT_NE(scene, nullptr) << "scene 9 is the 2-player match scene";
+        if (rule == 1) {
+            // The classic match also opens the handicap menu (all computers: key 7 confirms
+            // them all) and the pause menu, which key 7 closes again through its animations.
+            Nubi::P2P::cNubi2P::handicapMatch = true;
+            ASSERT_TRUE(runUntilState(10, 60 * 60));
+            ASSERT_TRUE(runUntil([] { return Nubi::handicapMenu && Nubi::handicapMenu->frames > 20; }, 120));
+            pressOnce(0, ::Input::kButtonKey7);
+            ASSERT_TRUE(runUntilState(14, 600));
+            Nubi::P2P::cNubi2P::handicapMatch = false;
+            scene->pauseRequested = 1;
+            ASSERT_TRUE(runUntil([] { return Nubi::pauseMenu && Nubi::pauseMenu->state == Nubi::PauseMenu::kRun; }, 60));
+            runUntil([] { return false; }, 40);
+            pressOnce(0, ::Input::kButtonKey7);
+            ASSERT_TRUE(runUntilState(14, 600)) << "the menu's result resumes the match";
+            EXPECT_FALSE(scene->menu.open);
+        }
         // Loading, the games of the set, the result menu (state 16).
         ASSERT_TRUE(runUntilState(16, 60 * 60 * 30));
         ASSERT_NE(scene->getManager(), nullptr);
@@ -222,11 +240,13 @@ TEST_F(AssetLookupSceneNine, ComputerMatchesOfBothRuleFamiliesThroughTheMatchSce
 // A layout archive opened through the game's readers and, when named, one of its layers;
 // everything is let go with it.
 struct LayoutLayer {
-    explicit LayoutLayer(const char* path, const char* sceneName = nullptr, const char* layerName = nullptr)
+    // The layout of an archive's member `entry` with its texture pack in the member after it.
+    explicit LayoutLayer(const char* path, const char* sceneName = nullptr, const char* layerName = nullptr,
+                         int entry = 0)
         : archive(fileOpenArchive(path, 0, true))
     {
         if (archive == kArchiveHandleNone) return;
-        resource = new ResFlitmarkProject(nullptr, archive, 0, 1);
+        resource = new ResFlitmarkProject(nullptr, archive, entry, entry + 1);
         if (!sceneName || !resource->project()) return;
         if (const Flitmark::SceneHandle scene = resource->project()->findScene(sceneName))
             layer = scene->findLayer(layerName);
@@ -252,6 +272,7 @@ TEST_F(AssetLookupTest, TheMatchSceneLayoutsHoldTheAnimationsTheScreensPlay)
         const char* layer;
         const char* animation;
         int endsWithin;  // frames; 0: loops
+        int entry = 0;   // the layout's member
     };
     const Row rows[] = {
         {"nubi/info_boost/info_boost.narc", "info_boost", "info_boost", "in", 120},
@@ -278,6 +299,23 @@ TEST_F(AssetLookupTest, TheMatchSceneLayoutsHoldTheAnimationsTheScreensPlay)
         {"vost/Nubi/menu/vyn3_nubi_menu.narc", "result_menu", "time", "in", 120},
         {"vost/Nubi/menu/vyn3_nubi_menu.narc", "result_menu", "pause_baloon", "loop", 0},
         {"vost/Nubi/menu/vyn3_nubi_menu.narc", "pause_menu_s", "pause_index_3", "out", 120},
+        // The match's layout-scene field effects: each plays "in" once, posed by its variant.
+        {"nubi/nubi2P/nubi2P.narc", "effect_attack", "effect_attack", "in", 60, 13},
+        {"nubi/nubi2P/nubi2P.narc", "effect_attack", "effect_attack", "typ_red", 5, 13},
+        {"nubi/nubi2P/nubi2P.narc", "effect_attack", "effect_attack", "typ_green", 5, 13},
+        {"nubi/nubi2P/nubi2P.narc", "effect_attack", "effect_attack", "typ_blue", 5, 13},
+        {"nubi/nubi2P/nubi2P.narc", "effect_attack", "effect_attack", "typ_yellow", 5, 13},
+        {"nubi/nubi2P/nubi2P.narc", "effect_attack", "effect_attack", "typ_purple", 5, 13},
+        {"nubi/nubi2P/nubi2P.narc", "effect_big_chain", "effect_big_chain", "in", 60, 15},
+        {"nubi/nubi2P/nubi2P.narc", "effect_big_chain", "effect_big_chain", "typ_s", 5, 15},
+        {"nubi/nubi2P/nubi2P.narc", "effect_big_chain", "effect_big_chain", "typ_m", 5, 15},
+        {"nubi/nubi2P/nubi2P.narc", "effect_big_chain", "effect_big_chain", "typ_l", 5, 15},
+        {"nubi/nubi2P/nubi2P.narc", "effect_damage_field", "effect_damage_field", "in", 60, 17},
+        {"nubi/nubi2P/nubi2P.narc", "effect_damage_field", "effect_damage_field", "typ_2p", 5, 17},
+        {"nubi/nubi2P/nubi2P.narc", "effect_damage_field", "effect_damage_field", "typ_4p", 5, 17},
+        {"nubi/nubi2P/nubi2P.narc", "effect_damage_ojyama", "effect_damage_ojyama", "in_a", 60, 19},
+        {"nubi/nubi2P/nubi2P.narc", "effect_damage_ojyama", "effect_damage_ojyama", "in_b", 60, 19},
+        {"nubi/nubi2P/nubi2P.narc", "effect_damage_ojyama", "effect_damage_ojyama", "in_c", 60, 19},
     };
     // The game's own UI allocator, as start-up installs it.
     Flitmark::MemoryAllocator* before = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
@@ -285,7 +323,7 @@ TEST_F(AssetLookupTest, TheMatchSceneLayoutsHoldTheAnimationsTheScreensPlay)
     resDatSystemInit();
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.archive) + " " + row.scene + " " + row.layer + " " + row.animation);
-        LayoutLayer opened(row.archive, row.scene, row.layer);
+        LayoutLayer opened(row.archive, row.scene, row.layer, row.entry);
         const Flitmark::LayerHandle layer = opened.layer;
         ASSERT_TRUE(layer);
         layer->setHidden(false);

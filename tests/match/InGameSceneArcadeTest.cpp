@@ -1,10 +1,11 @@
 #include "InGameSceneFixture.h"
 #include "support/VynFolderFixture.h"
 
-#include "cabinet/CabinetStartup.h"
+#include "cabinet/ArcadePlayState.h"
 #include "match/ArcadePlay.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "rules/MatchServices.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
 #include "support/ScopedNetworkManager.h"
@@ -26,6 +27,8 @@ protected:
         VynFolderFixture::SetUp();
         useSettings("coins_per_credit = 2\ngame_cost = 1\n");
         startSystems();
+        // Each play starts from a reset play record, as after start-up or a game over.
+        arcadePlayState.reset();
         beforeTasks = [] { Core_execute(); };
         matchSetupLocal(1, 2, 0);
         matchSettings.sceneKind = 2;
@@ -188,7 +191,7 @@ TEST_F(ArcadeOnPlatform, OutsideTheMarginTheQuestionIsOffered)
 TEST_F(ArcadeOnPlatform, TheAttractDemoIgnoresStartNearClosingTime)
 {
     KestoManager online;
-    online.gameSettings.closingMarginMinutes = 10;
+    online.settings.closeMinutesPlay = 10;
     kestoManager = &online;
     const int64_t day = 1767225600;
     VynTest::setClock(day + 20 * 3600 + 58 * 60);
@@ -270,6 +273,12 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     network.phase = 1;
     support::ScopedNetworkManager installed(&network);
     ASSERT_TRUE(sceneSwitchStart(9));
+    // The sets' outcomes are what is tested: the match effects are left out, since their
+    // random draws (from the program-wide generator, which also gives each game its seed)
+    // would give the second set another seed.
+    Nubi::Effect::Null noEffects;
+    ASSERT_TRUE(runUntil([&] { return inGameScene && inGameScene->getManager(); }, 200));
+    inGameScene->getManager()->setEffectDispatcher(&noEffects);
     ASSERT_TRUE(runUntilState(16, 20000));
     Base* scene = inGameScene;
     EXPECT_FALSE(scene->getManager()->isDrawLimitReached());
@@ -327,7 +336,9 @@ TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
     arcadePlay = &rules;
     ASSERT_TRUE(sceneSwitchStart(9));
     ASSERT_TRUE(runUntilState(14, 20));
-    EXPECT_EQ(cardPlayerRecord.playModeCode, 6);
+    EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kSingleMode));
+    EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode));
+    EXPECT_EQ(arcadePlayState.rule, rules.rule);
     EXPECT_FALSE(inGameScene->menu.allowed) << "a paid play is not paused";
     const int sets = inGameScene->setsStarted;
     // The game ends as decided (the endless game's own end is the rules engine's).

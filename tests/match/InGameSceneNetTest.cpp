@@ -11,6 +11,7 @@
 #include "match/NetPlay.h"
 #include "match/NetPlayMessage.h"
 #include "match/NubiManager.h"
+#include "online/KestoManager.h"
 #include "online/LocalMatching.h"
 #include "online/NetworkManager.h"
 #include "rules/RuleOptions.h"
@@ -748,9 +749,12 @@ TEST_F(NetMenuFixture, AboveTheRematchLimitPlayAgainIsRefusedExceptInTheInShopMo
         int reason;
         uint32_t cancels;
     };
-    // The built-in rematch limit is 0.
-    for (const Row row : {Row{ArcadeRules::Mode::Nationwide, 1, 9, 1}, Row{ArcadeRules::Mode::Nationwide, 0, 8, 0},
-                          Row{ArcadeRules::Mode::InShop, 1, 8, 0}}) {
+    // The server's rematch limit (the built-in 65535 allows every difference).
+    KestoManager online;
+    online.settings.rateDiffRematch = 300;
+    kestoManager = &online;
+    for (const Row row : {Row{ArcadeRules::Mode::Nationwide, 301, 9, 1}, Row{ArcadeRules::Mode::Nationwide, 300, 8, 0},
+                          Row{ArcadeRules::Mode::InShop, 301, 8, 0}}) {
         SCOPED_TRACE(row.rating);
         resetTasks();
         matching_.running = true;
@@ -767,6 +771,7 @@ TEST_F(NetMenuFixture, AboveTheRematchLimitPlayAgainIsRefusedExceptInTheInShopMo
         scene->setArcade(nullptr);
         resetTasks();
     }
+    kestoManager = nullptr;
 }
 
 struct UnratedMatching : ScriptedMatching {
@@ -829,16 +834,6 @@ TEST_F(NetSceneFixture, AThirdDrawEndsTheMatchAsARatedLossOnlyWhenItCounts)
     }
     resetTasks();
     network_.matching = &matching_;
-}
-
-TEST(RatingAfterMatch, MovesTowardTheResultByTheExpectedScore)
-{
-    EXPECT_EQ(ratingAfterMatch(2000, 2000, 0, false), 1984);
-    EXPECT_EQ(ratingAfterMatch(2000, 2000, 0, true), 2016);
-    // Losing to a stronger player costs less than losing to a weaker one.
-    EXPECT_GT(ratingAfterMatch(2000, 2400, 0, false), ratingAfterMatch(2000, 1600, 0, false));
-    EXPECT_EQ(ratingAfterMatch(0, 3000, 0, false), 0) << "never below 0";
-    EXPECT_EQ(ratingAfterMatch(65535, 0, 0, true), 65535) << "never above the field's range";
 }
 
 // Fewer machines connected than the link expects.

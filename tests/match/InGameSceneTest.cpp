@@ -205,7 +205,8 @@ TEST(ArcadePlay, ClosingTimeIsComparedWithoutWrapping)
     ArcadeSettings s;
     s.closingMarginMinutes = 10;
     {
-        ArcadeRules a(p, s);
+        ArcadePlayState aPlay;  // a play record of the test's own
+        ArcadeRules a(p, s, aPlay);
         EXPECT_FALSE(a.closingRefuses()) << "no closing time set";
         p.closingSet = true;
         p.closingSeconds = 601;
@@ -217,11 +218,13 @@ TEST(ArcadePlay, ClosingTimeIsComparedWithoutWrapping)
     }
     // A margin whose seconds do not fit 32 bits must still refuse.
     s.closingMarginMinutes = 0x04444445u;
-    ArcadeRules wide(p, s);
+    ArcadePlayState widePlay;  // a play record of the test's own
+    ArcadeRules wide(p, s, widePlay);
     p.closingSeconds = 100000;
     EXPECT_TRUE(wide.closingRefuses());
     s.onlineServices = false;
-    ArcadeRules offline(p, s);
+    ArcadePlayState offlinePlay;  // a play record of the test's own
+    ArcadeRules offline(p, s, offlinePlay);
     EXPECT_FALSE(offline.closingRefuses());
 }
 
@@ -231,7 +234,8 @@ TEST(ArcadePlay, TimerExpiryWithOneLifeOffersContinueAndNoEndsThePlay)
     p.credits = 1;
     ArcadeSettings s;
     s.minutesPerLife = 1;
-    ArcadeRules a(p, s);
+    ArcadePlayState aPlay;  // a play record of the test's own
+    ArcadeRules a(p, s, aPlay);
     a.beginPlay(2);
     ArcadeRules::Event e = ArcadeRules::Event::None;
     int frames = 0;
@@ -262,7 +266,8 @@ TEST(ArcadePlay, NoContinueNearClosingTime)
     p.closingSeconds = 60;
     ArcadeSettings s;
     s.minutesPerLife = 1;
-    ArcadeRules a(p, s);
+    ArcadePlayState aPlay;  // a play record of the test's own
+    ArcadeRules a(p, s, aPlay);
     a.beginPlay(1);
     ArcadeRules::Event e = ArcadeRules::Event::None;
     while (e == ArcadeRules::Event::None) e = a.step(2.0f, true);
@@ -276,7 +281,8 @@ TEST(ArcadePlay, ContinueIsGrantedOnlyWhenPaidAndAcceptedAndResetsLivesOnce)
     FakePlatform p;
     ArcadeSettings s;
     s.livesPerContinue = 3;
-    ArcadeRules a(p, s);
+    ArcadePlayState aPlay;  // a play record of the test's own
+    ArcadeRules a(p, s, aPlay);
     a.beginPlay(0);
     a.playTimer = 0;
     ASSERT_EQ(a.step(1.0f, true), ArcadeRules::Event::ContinueOffered);
@@ -335,7 +341,8 @@ TEST(ArcadePlay, WinStreaksAndDefeatsAtTheEndOfANetworkMatch)
         FakePlatform p;
         ArcadeSettings s;
         s.matchCountLimit = r.limit;
-        ArcadeRules a(p, s);
+        ArcadePlayState aPlay;  // a play record of the test's own
+        ArcadeRules a(p, s, aPlay);
         a.beginPlay(2);
         a.winStreak = static_cast<uint8_t>(r.streakBefore);
         EXPECT_EQ(a.networkSetDecided(r.won), r.goesOn) << r.limit << "/" << r.streakBefore;
@@ -346,7 +353,8 @@ TEST(ArcadePlay, WinStreaksAndDefeatsAtTheEndOfANetworkMatch)
     }
     // Without lives a defeat takes nothing more.
     FakePlatform p;
-    ArcadeRules a(p, ArcadeSettings{});
+    ArcadePlayState aPlay;  // a play record of the test's own
+    ArcadeRules a(p, ArcadeSettings{}, aPlay);
     a.beginPlay(0);
     a.winStreak = 4;
     EXPECT_FALSE(a.networkSetDecided(false));
@@ -359,7 +367,8 @@ TEST(ArcadePlay, ThreeDrawsCostALifeAndRefillTheTimer)
     FakePlatform p;
     ArcadeSettings s;
     s.minutesPerLife = 2;
-    ArcadeRules a(p, s);
+    ArcadePlayState aPlay;  // a play record of the test's own
+    ArcadeRules a(p, s, aPlay);
     a.beginPlay(2);
     a.playTimer = 5.0f;
     a.drawLimitReached();
@@ -374,7 +383,8 @@ TEST(ArcadePlay, ThreeDrawsCostALifeAndRefillTheTimer)
 TEST(ArcadePlay, OnlyALongHoldOfTheQuitKeyAsksToQuit)
 {
     FakePlatform p;
-    ArcadeRules a(p, ArcadeSettings{});
+    ArcadePlayState aPlay;  // a play record of the test's own
+    ArcadeRules a(p, ArcadeSettings{}, aPlay);
     a.beginPlay(3);
     // Short presses, however many, do nothing.
     for (int press = 0; press < 10; ++press) {
@@ -406,7 +416,8 @@ TEST(ArcadePlay, OnlyALongHoldOfTheQuitKeyAsksToQuit)
 TEST(ArcadePlay, TheCountdownAnswersNoAndCoinsRestartIt)
 {
     FakePlatform p;
-    ArcadeRules a(p, ArcadeSettings{});
+    ArcadePlayState aPlay;  // a play record of the test's own
+    ArcadeRules a(p, ArcadeSettings{}, aPlay);
     a.beginPlay(0);
     ASSERT_TRUE(a.openContinueDialog());
     for (int f = 0; f < ArcadeRules::kCountdownFrames - 100; ++f) ASSERT_EQ(a.creditStep(), ArcadeRules::Event::None);
@@ -428,7 +439,8 @@ TEST(ArcadePlay, NoAnswerIsTakenWhileTheEmoneyWindowIsOpen)
 {
     FakePlatform p;
     p.credits = 1;
-    ArcadeRules a(p, ArcadeSettings{});
+    ArcadePlayState aPlay;  // a play record of the test's own
+    ArcadeRules a(p, ArcadeSettings{}, aPlay);
     a.beginPlay(0);
     ASSERT_TRUE(a.openContinueDialog());
     p.emoney = true;
@@ -449,7 +461,8 @@ TEST(ArcadePlay, ContinuesKeepTheBestPairAndTheModeCode)
 {
     FakePlatform p;
     p.freePlay = true;
-    ArcadeRules a(p, ArcadeSettings{});
+    ArcadePlayState aPlay;  // a play record of the test's own
+    ArcadeRules a(p, ArcadeSettings{}, aPlay);
     a.rule = 0;
     a.beginPlay(0, ArcadeRules::Mode::Single);
     EXPECT_EQ(a.modeCode(), 7);
@@ -707,7 +720,8 @@ TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
     ArcadeSettings s;
     s.minutesPerLife = 1;
     s.continuesAllowed = true;
-    ArcadeRules rules(p, s);
+    ArcadePlayState rulesPlay;  // a play record of the test's own
+    ArcadeRules rules(p, s, rulesPlay);
     rules.beginPlay(1);
     // The internet matching looks for an opponent while the waiting game runs.
     NetworkManager network;

@@ -3,6 +3,7 @@
 
 #include "MatchFixture.h"
 
+#include "formats/PeerPacketWriter.h"
 #include "match/NetPlay.h"
 #include "support/NetPlayLoop.h"
 
@@ -339,10 +340,10 @@ TEST_F(ManagerNetSync, ARemotePlayerBehindTheLeaderCatchesUpFourStepsATick)
     Nubi::NetPlay::Exchange& exchange = loop.exchange;
     manager->start();
     // Slot 1's owner sent twenty frames of no command and has played 200 frames.
-    uint8_t packet[32] = {1, 1, 0, 0, 0, 20};
-    packet[6 + 20] = 0;  // no acknowledgements
+    const std::vector<uint8_t> packet =
+        Formats::inputBufferPacket(1, 0, exchange.inputGeneration(), 0, 1, std::vector<uint8_t>(20, 0));
     Nubi::NetPlay::Message m;
-    ASSERT_TRUE(Nubi::NetPlay::buildInputPacket(1, 200, packet, 6 + 20 + 1, m));
+    ASSERT_TRUE(Nubi::NetPlay::buildInputPacket(1, 200, packet.data(), packet.size(), m));
     matching.deliver(1, {m.bytes, m.bytes + m.length});
     ASSERT_TRUE(exchange.inputs().hasUnread(1));
 
@@ -370,9 +371,11 @@ TEST_F(ManagerNetSync, ACopyStopsAtItsOwnersFrameAndAPlayerWaitsAtTheLeadLimit)
     Nubi::NetPlay::Exchange& exchange = loop.exchange;
     manager->start();
     auto report = [&](uint32_t ownerFrame) {
-        uint8_t packet[6 + 10 + 1] = {1, 1, 0, 0, 0, 10};  // ten frames of no command, no acknowledgements
+        // Ten frames of no command.
+        const std::vector<uint8_t> packet =
+            Formats::inputBufferPacket(1, 0, exchange.inputGeneration(), 0, 1, std::vector<uint8_t>(10, 0));
         Nubi::NetPlay::Message m;
-        ASSERT_TRUE(Nubi::NetPlay::buildInputPacket(1, ownerFrame, packet, sizeof packet, m));
+        ASSERT_TRUE(Nubi::NetPlay::buildInputPacket(1, ownerFrame, packet.data(), packet.size(), m));
         matching.deliver(1, {m.bytes, m.bytes + m.length});
     };
     report(3);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -359,8 +361,13 @@ TEST(NetPlayExchange, MenuMessagesGoToTheirValueOrQueue)
     EXPECT_EQ(cab.exchange->handicapValue(1)[4], 0x42);
     cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0, 0, 1, 2)));
     EXPECT_EQ(cab.exchange->handicapStep(1), 2);
+    cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0x11, 0x80, 1, 0)));
+    EXPECT_EQ(cab.exchange->queueB(1).count, 1);
+    // A machine speaks only for its own slot (no computers here) and reports only its phase.
     cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0x11, 0x80, 0, 0)));
-    EXPECT_EQ(cab.exchange->queueB(0).count, 1);
+    cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0, 0, 0, 2)));
+    EXPECT_EQ(cab.exchange->queueB(0).count, 0);
+    EXPECT_EQ(cab.exchange->handicapStep(0), 0);
     cab.matching.deliver(1, bytesOf(buildMenuCommand(1, 9, 4, false, false)));
     EXPECT_EQ(cab.exchange->pauseMenuValue()[4], 4);
     cab.matching.deliver(1, bytesOf(buildMenuCommand(1, 9, 5, true, false)));
@@ -377,15 +384,15 @@ TEST(NetPlayExchange, ClearingTheMenuQueuesLeavesThePlayersEndsAlone)
     Cabinet cab(0, 2, kTwoHumans);
     cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0x42, 0x03, 1, 0)));
     cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0, 0, 1, 2)));
-    cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0x11, 0x80, 0, 0)));
+    cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 3, 0x11, 0x80, 1, 0)));
     cab.matching.deliver(1, bytesOf(buildMenuCommand(1, 9, 4, false, false)));
     cab.matching.deliver(1, bytesOf(buildMenuCommand(1, 9, 5, true, false)));
     cab.matching.deliver(1, bytesOf(buildPlayerEnd(1, 9, false, true)));
-    ASSERT_EQ(cab.exchange->queueB(0).count, 1);
+    ASSERT_EQ(cab.exchange->queueB(1).count, 1);
     ASSERT_EQ(cab.exchange->queueC().count, 1);
     ASSERT_EQ(cab.exchange->queueA(1).count, 1);
     cab.exchange->clearMenuQueues();
-    EXPECT_EQ(cab.exchange->queueB(0).count, 0);
+    EXPECT_EQ(cab.exchange->queueB(1).count, 0);
     EXPECT_EQ(cab.exchange->queueC().count, 0);
     EXPECT_EQ(cab.exchange->handicapValue(1)[4], 0);
     EXPECT_EQ(cab.exchange->handicapStep(1), 0);
@@ -449,7 +456,9 @@ TEST(NetPlayExchange, APeerThatConfirmsNothingFor240FramesEndsTheMatchOnce)
         cab.exchange->pushInputByte(0, 1);
         cab.exchange->update();
     }
-    EXPECT_EQ(cab.exchange->inputFrame(0), 240u);
+    // The 240th unconfirmed frame would leave the peer too far behind for the channel to serve
+    // it any more: the match ends instead.
+    EXPECT_EQ(cab.exchange->inputFrame(0), 239u);
     EXPECT_TRUE(cab.exchange->hasAborted());
     EXPECT_EQ(cab.network.abortCalls, 1u);
     // No packet ever exceeds the gate: word + 114 bytes.
@@ -457,6 +466,32 @@ TEST(NetPlayExchange, APeerThatConfirmsNothingFor240FramesEndsTheMatchOnce)
         if (s.gamePacket) {
             ASSERT_LE(s.bytes.size(), 118u);
         }
+}
+
+} // namespace
+
+namespace {
+
+// The frame report rides on the input packets and is not acknowledged: an owner with no new
+// input still sends every peer channel a packet each send opportunity (every second frame),
+// addressed to the machine that plays the channel.
+TEST(NetPlayExchange, AnIdleOwnerStillReportsItsFramesEveryOtherFrame)
+{
+    const uint16_t flags[4] = {0, 0, kComputer, kComputer};  // this machine runs slots 0 and 2
+    Cabinet cab(0, 4, flags);
+    for (int f = 0; f < 6; ++f) cab.exchange->update();
+    std::vector<std::pair<int, uint32_t>> reports;  // (source slot, frame field)
+    for (const auto& s : cab.matching.sent) {
+        if (!s.gamePacket) continue;
+        EXPECT_EQ(s.destination, 1) << "slots 1 and 3 are both played on machine 1";
+        Message m;
+        ASSERT_EQ(decodeMessage(s.bytes.data(), s.bytes.size(), m), DecodeResult::kOk);
+        reports.push_back({m.sender(), m.value()});
+    }
+    // Three opportunities x (slots 0 and 2) x (channels 1 and 3).
+    ASSERT_EQ(reports.size(), 12u);
+    for (const auto& [slot, frame] : reports) EXPECT_EQ(frame, 100u + static_cast<uint32_t>(slot));
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.first == 2; }), 6);
 }
 
 } // namespace

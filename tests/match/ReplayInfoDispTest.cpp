@@ -2,6 +2,7 @@
 #include "match/ReplayFormat.h"
 #include "match/ReplayInfoDisp.h"
 #include "online/LobbyTexts.h"
+#include "online/RankTable.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
 #include "graphic/ResArchiveFont.h"
@@ -77,7 +78,7 @@ TEST_F(InfoDisplay, PanelsShowEachPlayersProfile)
     EXPECT_EQ(textOf(p, 4), u"8") << "regional ranking";
     EXPECT_EQ(textOf(p, 5), u"41") << "nationwide ranking";
     EXPECT_EQ(p.texts[0].mode, Panel::kModeLiteral);
-    EXPECT_EQ(p.texts[0].value, ratingToRank(1201) + Panel::kGradeTextBase);
+    EXPECT_EQ(p.texts[0].value, 7 + Panel::kGradeTextBase) << "1201 lies in rank 7 (1200-1399)";
     EXPECT_EQ(p.texts[2].value, internetHometownTextId(4));
     EXPECT_EQ(p.texts[3].value, internetAffiliationTextId(2));
     EXPECT_EQ(p.colorIndex, 1);
@@ -252,12 +253,8 @@ TEST_F(InfoDisplay, ShownPanelWritesItsTextsAtTheirPlacesAndAHiddenOneNothing)
     }
 }
 
-TEST(LobbyTexts, GradeHometownAndAffiliationEntries)
+TEST(LobbyTexts, HometownAndAffiliationEntries)
 {
-    EXPECT_EQ(ratingToRank(-5), 1);
-    EXPECT_EQ(ratingToRank(0), 1);
-    EXPECT_EQ(ratingToRank(1500), 31);
-    EXPECT_EQ(ratingToRank(60000), 60);
     EXPECT_EQ(internetHometownTextId(182), 182);
     EXPECT_EQ(internetHometownTextId(183), 0);
     EXPECT_GT(internetAffiliationTextId(0), Panel::kGradeTextBase + 60) << "no overlap with the grades";

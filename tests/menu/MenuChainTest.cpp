@@ -229,7 +229,9 @@ TEST_F(MenuChainTest, ChainDecideWaitsForThePressAnimationAndSwallowsInput)
     while (screen->finished.empty() && frames < 30) {
         h.frame();
         ++frames;
-        if (screen->finished.empty()) EXPECT_EQ(screen->buttons.size(), 1u);
+        if (screen->finished.empty()) {
+            EXPECT_EQ(screen->buttons.size(), 1u);
+        }
     }
     ASSERT_EQ(screen->finished, std::vector<std::string>{"item1:1"});
     EXPECT_GE(frames, 4) << "the press animation is 6 frames long";

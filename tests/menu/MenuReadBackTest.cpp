@@ -21,6 +21,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/UserIdTable.h"
 #include "support/HeadlessGraphics.h"
+#include "support/MenuRendererTest.h"
 #include "support/MenuHarness.h"
 
 namespace {
@@ -47,38 +48,14 @@ int whitePixels(int left, int top, int right, int bottom)
     return count;
 }
 
-// The renderer with texture memory and a fresh UI draw back end, as start-up makes them.
-class MenuReadBackTest : public HeadlessRendererTest {
-protected:
-    void SetUp() override
-    {
-        HeadlessRendererTest::SetUp();
-        if (noRenderer()) return;
-        vramInit();
-        Flitmark::drawInterfaceImpl().resetState();
-        Flitmark::drawInterfaceImpl().setDevice(nullptr);
-    }
-    void TearDown() override
-    {
-        if (!noRenderer()) {
-            graphic->setTexture(nullptr);
-            vramTerm();
-        }
-        HeadlessRendererTest::TearDown();
-    }
-};
+class MenuReadBackTest : public MenuRendererTest {};
 
 TEST_F(MenuReadBackTest, MenuScreenShowsTheGuideBarAndThePlayerName)
 {
     if (noRenderer()) return;
     MenuHarness h;
-    // Only the frames that are read back are drawn: the software renderer is slow.
     bool draw = false;
-    h.afterTasks = [&draw] {
-        if (!draw) return;
-        graphic->beginFrame();
-        drawListRender();
-    };
+    drawWhile(h, draw);
     // The system font, as start-up loads it.
     auto* system = new MessageManager(nullptr, 0, 0);
     system->setFont("vost/text/vyn3/vyn3_font_all_text_F0Japanese.narc");

@@ -285,7 +285,9 @@ TEST_F(PresentFieldViews, ChainHintLevelsAndTheScoreItHides)
         hint->onChainHint(map);
         EXPECT_EQ(hint->shown != 0, c.shown) << c.links;
         EXPECT_EQ(field->getScore()->isHidden(), c.shown) << c.links;
-        if (c.shown) EXPECT_EQ(hint->level, c.level) << c.links;
+        if (c.shown) {
+            EXPECT_EQ(hint->level, c.level) << c.links;
+        }
     }
     map[128] = 4;
     hint->onChainHint(map);

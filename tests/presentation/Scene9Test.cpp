@@ -109,7 +109,7 @@ protected:
 TEST_F(PresentScene9, EachMissingArchiveStillLetsTheMatchPlayAndLeave)
 {
     std::vector<std::string> cases = {""};
-    for (const std::string& name : {"nubi/nubi2P/nubi2P.narc", "nubi/info_boost/info_boost.narc",
+    for (const char* name : {"nubi/nubi2P/nubi2P.narc", "nubi/info_boost/info_boost.narc",
                                     "cutin/cutin_2p/cutin_2p.narc", "nubi/sousai_2p/sousai_2p.narc",
                                     "vost/Nubi/menu/vyn3_nubi_menu.narc", "nubi/nubi2P/nubi_tide.dat"})
         cases.push_back(name);

@@ -24,6 +24,7 @@ TEST(PresentStartMatchSetting, ValuesOfTheSetting)
         const char* text;
         int startMatch, rule;
         size_t problems;
+        bool handicap = false;
     };
     const Case cases[] = {
         {"", 0, 1, 0},
@@ -32,17 +33,21 @@ TEST(PresentStartMatchSetting, ValuesOfTheSetting)
         {"start_match = computer\nstart_match_rule = blaze\n", 1, 0, 0},
         {"start_match = human\n", 0, 1, 1},
         {"start_match_rule = 3\n", 0, 1, 1},
+        {"start_match = computer\nstart_match_handicap = 1\n", 1, 1, 0, true},
+        {"start_match_handicap = 2\n", 0, 1, 1},
     };
     for (const Case& c : cases) {
         std::vector<std::string> problems;
         const Vyn::Settings s = Vyn::parseSettings(c.text, problems);
         EXPECT_EQ(s.startMatch, c.startMatch) << c.text;
         EXPECT_EQ(s.startMatchRule, c.rule) << c.text;
+        EXPECT_EQ(s.startMatchHandicap, c.handicap) << c.text;
         EXPECT_EQ(problems.size(), c.problems) << c.text;
     }
     // The written defaults keep it off and say so.
     const std::string defaults = Vyn::defaultSettingsText();
     EXPECT_NE(defaults.find("start_match = off\n"), std::string::npos);
+    EXPECT_NE(defaults.find("start_match_handicap = 0\n"), std::string::npos);
     std::vector<std::string> problems;
     EXPECT_EQ(Vyn::parseSettings(defaults, problems).startMatch, 0);
     EXPECT_TRUE(problems.empty());

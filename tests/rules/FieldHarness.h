@@ -75,14 +75,14 @@ public:
         int number, style;
     };
     RecordingEffect() : Base(nullptr) {}
-    void resetEffects() override {}
+    void reset() override {}
     void fireHit(int, int, int, int, int32_t) override {}
-    void chainFont(int slot, float x, float y, int number, int style) override
+    void chainFont(int slot, float x, float y, int number, int style, int) override
     {
         fonts.push_back({slot, x, y, number, style});
         sequence.note("font" + std::to_string(number));
     }
-    void pop(int, float, float, int) override { ++pops; }
+    int pop(int, float, float, int) override { return ++pops; }
     void allClearFont(int) override
     {
         ++allClearFonts;
@@ -98,13 +98,13 @@ public:
         ++damageEffects;
         sequence.note("damage");
     }
-    void loseByAttackEffect(int, float duration) override
+    void loseByAttack(int, float duration) override
     {
-        loseByAttack.push_back(duration);
+        blownAway.push_back(duration);
         sequence.note("loseByAttack");
     }
     std::vector<Font> fonts;
-    std::vector<float> loseByAttack;
+    std::vector<float> blownAway;
     Sequence sequence;
     int pops = 0;
     int allClearFonts = 0;
@@ -215,7 +215,7 @@ protected:
     void build(bool classic = false, RuleRecord rule = Nubi::GameMode::classicDefaultRuleRecord())
     {
         effect.fonts.clear();
-        effect.loseByAttack.clear();
+        effect.blownAway.clear();
         effect.pops = effect.allClearFonts = effect.allClearClassicFonts = effect.damageEffects = 0;
         listener.log.clear();
         sequence.clear();

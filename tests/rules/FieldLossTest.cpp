@@ -86,11 +86,11 @@ TEST_F(FieldLossTest, AnOpponentsChainBlowsTheFieldAwayOtherwiseItCollapses)
         EXPECT_EQ(listener.log, std::vector<std::string>({"hideHint"}));
         const bool blown = c.state == Field::kFieldBlownAway;
         EXPECT_EQ(allScattering(), blown);
-        EXPECT_EQ(effect.loseByAttack, blown ? std::vector<float>({60.0f}) : std::vector<float>());
+        EXPECT_EQ(effect.blownAway, blown ? std::vector<float>({60.0f}) : std::vector<float>());
         // A second request changes nothing.
         field->loseByAttack();
         EXPECT_EQ(field->getFieldState(), c.state);
-        EXPECT_EQ(effect.loseByAttack.size(), blown ? 1u : 0u);
+        EXPECT_EQ(effect.blownAway.size(), blown ? 1u : 0u);
         TearDown();
         SetUp();
     }

@@ -15,7 +15,7 @@ namespace {
 class EffectRecorder : public Effect::Base {
 public:
     EffectRecorder() : Base(nullptr) {}
-    void resetEffects() override {}
+    void reset() override {}
     void fireHit(int, int, int, int, int32_t) override {}
     void hardOjamaEye(int slot, float, float) override { eyes.push_back(slot); }
     void ojamaDrop(int slot, float, float) override { drops.push_back(slot); }

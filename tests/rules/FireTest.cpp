@@ -75,7 +75,7 @@ public:
         int32_t value;
     };
     RecordingEffect() : Base(nullptr) {}
-    void resetEffects() override {}
+    void reset() override {}
     void fireHit(int sender, int target, int kind, int colour, int32_t value) override
     {
         hits.push_back({sender, target, kind, colour, value});

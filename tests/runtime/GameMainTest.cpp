@@ -285,19 +285,19 @@ TEST_F(KestoShutdownTest, WithoutACardPlayerNothingIsSentAndNothingAwaited)
 
 TEST_F(KestoShutdownTest, TheFinalSaveIsSentAndAwaitedUntilAnswered)
 {
-    kestoManager->cardUserId = 123456789012ull;
+    kestoManager->currentUserId = 3000000000u;
     client_.answerAfter = 5;
     kestoManagerShutdown();
     ASSERT_EQ(client_.saves.size(), 1u);
     EXPECT_EQ(client_.saves[0].slot, 1);
-    EXPECT_EQ(client_.saves[0].document, "{\"user_id\":123456789012}");
+    EXPECT_EQ(client_.saves[0].document, "{\"user\":{\"user_id\":3000000000}}");
     EXPECT_EQ(client_.polls, 5);
     EXPECT_EQ(client_.updates, 1 + 4);
 }
 
 TEST_F(KestoShutdownTest, AServerThatNeverAnswersDelaysShutDownByThreeSecondsAtMost)
 {
-    kestoManager->cardUserId = 7;
+    kestoManager->currentUserId = 7;
     const uint64_t before = sysMonotonicUs();
     kestoManagerShutdown();
     const uint64_t waitedMs = (sysMonotonicUs() - before) / 1000;
@@ -308,7 +308,7 @@ TEST_F(KestoShutdownTest, AServerThatNeverAnswersDelaysShutDownByThreeSecondsAtM
 
 TEST_F(KestoShutdownTest, ARefusedSaveIsNotAwaited)
 {
-    kestoManager->cardUserId = 7;
+    kestoManager->currentUserId = 7;
     client_.acceptSave = 1;
     kestoManagerShutdown();
     EXPECT_EQ(client_.saves.size(), 1u);

@@ -1,3 +1,4 @@
+#include "cabinet/clVyn3TestMode.h"
 #include "match/InGameScene.h"
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
@@ -69,6 +70,7 @@ protected:
         if (auto* scene = dynamic_cast<PlaceholderScene*>(currentSceneTask)) return scene->sceneId;
         // The match scene is a real scene; it announces itself as the match scene.
         if (currentSceneTask == Nubi::Main::inGameScene) return 9;
+        if (dynamic_cast<clVyn3TestMode*>(currentSceneTask)) return 28;
         // So are the attract scenes, known by their root tasks.
         if (dynamic_cast<clLogo*>(currentSceneTask)) return 0;
         if (dynamic_cast<clAttention*>(currentSceneTask)) return 1;

@@ -1,6 +1,6 @@
 #include "support/VynFolderFixture.h"
 
-#include "cabinet/CabinetStartup.h"
+#include "cabinet/BackupRecords.h"
 #include "platform/SysThread.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/GameMain.h"
@@ -52,15 +52,17 @@ public:
 TEST_F(StartupTaskTest, TheFirstSceneFollowsThePlatformStartUpAndRepairedRecords)
 {
     // Records stored by an older game: record 2 carries another version.
-    OperatorBackupRecord stored[kOperatorBackupRecords];
-    std::memset(stored, 0, sizeof stored);
-    for (int i = 0; i < kOperatorBackupRecords; ++i) {
-        stored[i].version = kOperatorBackupVersion;
-        std::memset(stored[i].body, 0x10 + i, sizeof stored[i].body);
-    }
-    stored[2].version = 0x19990101u;
-    VynBackupRecordEntry table[kOperatorBackupRecords];
-    for (int i = 0; i < kOperatorBackupRecords; ++i) table[i] = {&stored[i], sizeof stored[i]};
+    OperatorSettings storedSettings;
+    storedSettings.playMinutes = 5;
+    SoundSettings storedSound;
+    PlayCounters storedCounters;
+    storedCounters.version = 0x19990101u;
+    storedCounters.counts[0] = 7;
+    ReservedBackupRecord storedReserved;
+    VynBackupRecordEntry table[kOperatorBackupRecords] = {{&storedSettings, sizeof storedSettings},
+                                                          {&storedSound, sizeof storedSound},
+                                                          {&storedCounters, sizeof storedCounters},
+                                                          {&storedReserved, sizeof storedReserved}};
     ASSERT_TRUE(Backup_setupRecords(table, kOperatorBackupRecords));
     for (uint32_t i = 0; i < kOperatorBackupRecords; ++i) Backup_saveRecord(i);
     vynFlush();
@@ -76,8 +78,8 @@ TEST_F(StartupTaskTest, TheFirstSceneFollowsThePlatformStartUpAndRepairedRecords
         ASSERT_TRUE(frameLoopTurn());
         if (doneFrame < 0 && traced("PlatformStartup.done")) {
             doneFrame = frame;
-            recordsRepairedBeforeScene = operatorBackupRecords[2].version == kOperatorBackupVersion &&
-                                         operatorBackupRecords[2].body[0] == 0;
+            recordsRepairedBeforeScene = playCounters.version == PlayCounters::kVersion &&
+                                         playCounters.counts[0] == 0;
         }
         if (currentSceneTask) sceneFrame = frame;
         sysSleepMs(1);
@@ -87,7 +89,7 @@ TEST_F(StartupTaskTest, TheFirstSceneFollowsThePlatformStartUpAndRepairedRecords
     EXPECT_GE(sceneFrame - doneFrame, 5);
     EXPECT_EQ(currentSceneId, 1);
     EXPECT_TRUE(recordsRepairedBeforeScene);
-    EXPECT_EQ(operatorBackupRecords[1].body[0], 0x11) << "an intact record is kept";
+    EXPECT_EQ(operatorSettings.playMinutes, 5u) << "an intact record is kept";
     EXPECT_EQ(Backup_getRecordStatus(2), 0u);
     EXPECT_FALSE(trophySuspended);
     EXPECT_EQ(userDataLoaded.load(), 1);

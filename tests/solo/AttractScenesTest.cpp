@@ -99,7 +99,7 @@ protected:
     void nearClosing(bool withManager)
     {
         VynTest::setClosingTime(12, 5);
-        manager.gameSettings.closingMarginMinutes = 10;
+        manager.settings.closeMinutesPlay = 10;
         kestoManager = withManager ? &manager : nullptr;
     }
     // Frame of the first request of `scene` (or -1).

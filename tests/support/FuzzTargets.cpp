@@ -10,6 +10,8 @@
 #include "LinkPeerMessageFuzzTarget.h"
 #include "LinkServerJsonFuzzTarget.h"
 #include "NetPlayFuzzTarget.h"
+#include "OnlineAnswerFuzzTarget.h"
+#include "PeerPacketFuzzTarget.h"
 #include "SaveDataFuzzTargets.h"
 #include "SoundFuzzTargets.h"
 #include "StunTurnFuzzTarget.h"
@@ -36,10 +38,12 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"text_table", textTableFuzzTestOneInput, textTableFuzzSeeds},
         {"swif", swifFuzzTestOneInput, swifFuzzSeeds},
         {"net_play", netPlayFuzzTestOneInput, netPlayFuzzSeeds},
+        {"peer_packet", peerPacketFuzzTestOneInput, peerPacketFuzzSeeds},
         {"http_data", httpDataFuzzTestOneInput, httpDataFuzzSeeds},
         {"link_packet", linkPacketFuzzTestOneInput, linkPacketFuzzSeeds},
         {"link_peer_message", linkPeerMessageFuzzTestOneInput, linkPeerMessageFuzzSeeds},
         {"link_server_json", linkServerJsonFuzzTestOneInput, linkServerJsonFuzzSeeds},
+        {"online_answer", onlineAnswerFuzzTestOneInput, onlineAnswerFuzzSeeds},
     };
     return table;
 }

@@ -139,15 +139,6 @@ void MenuHarness::frame()
     ++frame_;
 }
 
-void MenuHarness::taskPassOnly()
-{
-    sceneSwitchStep();
-    filePumpRequests();
-    taskManagerUpdate();
-    taskDeleteDead();
-    drawListClearHeads();
-}
-
 void MenuHarness::recordAfterFrame(SceneSwitchState stateBefore, int32_t nextBefore)
 {
     const bool requested = sceneSwitchState == kSceneSwitchLeaving &&

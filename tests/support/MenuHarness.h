@@ -86,9 +86,6 @@ public:
     // Frames until the condition holds (at most `limit`); true when it held.
     bool runUntil(const std::function<bool()>& done, int limit);
     uint32_t frameCount() const { return frame_; }
-    // One frame of the frame loop's own task pass (switcher, file requests, tasks, dead
-    // tasks, draw lists), without the input script and the recorders: what benches time.
-    static void taskPassOnly();
 
     // A UI project from a layout description in JSON (tools/formats/SwifJson.h), without
     // textures, owned by `owner` (null: the caller deletes it).

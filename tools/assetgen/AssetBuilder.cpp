@@ -39,7 +39,7 @@ namespace {
 
 // Raised whenever a recipe's output changes for the same sources, so every output of the
 // older generator is made again.
-constexpr uint64_t kGeneratorVersion = 4;
+constexpr uint64_t kGeneratorVersion = 5;
 
 constexpr uint32_t kFormatRgba8 = 28;
 
@@ -578,6 +578,9 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
             h.add(PieceCellTable::cellInfo().data(), sizeof(PieceCellTable::CellInfo) * PieceCellTable::kCells);
             h.add(PieceCellTable::lossMarkCells().data(), sizeof(SpriteCell) * PieceCellTable::kLossMarkCells);
             h.add(PieceCellTable::warningCells().data(), sizeof(SpriteCell) * PieceCellTable::kWarningCells);
+            h.add(PieceCellTable::dashFigureCells().data(), sizeof(SpriteCell) * PieceCellTable::kDashFigureCells);
+            h.add(&PieceCellTable::kTrailPiece, sizeof(SpriteCell));
+            h.add(&PieceCellTable::kTrailPieceLarge, sizeof(SpriteCell));
         }
     }
     hash = h.value;

@@ -538,6 +538,37 @@ void paintWarningIcon(cairo_t* cr, const Rect& r, int code, const Style& style)
     }
 }
 
+// The small blob an attack trail carries at its head: a plain blob of the skin's special
+// colour (the trail's colour lies around it).
+void paintTrailPiece(cairo_t* cr, const SpriteCell& cell, const Style& style)
+{
+    paintBlob(cr, cell.u + 4, cell.v + 4, cell.width - 8, cell.height - 8, style.special, std::string(), style);
+}
+
+// One of six frames of the little figure that the animated-figure skin's pops throw: a round
+// body with two eyes and feet, squashing and stretching through a hop.
+void paintFigureFrame(cairo_t* cr, const Rect& r, int frame, const Style& style)
+{
+    const double phase = std::sin(frame * kPi / 3.0);
+    const double sx = 1.0 + 0.12 * phase, sy = 1.0 - 0.12 * phase;
+    const double cx = r.x + r.w / 2, cy = r.y + r.h / 2 + 2;
+    const double rx = (r.w / 2 - 8) * sx, ry = (r.h / 2 - 10) * sy;
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1.0, 0, 2 * kPi);
+    cairo_restore(cr);
+    fillOutlined(cr, style.bonus, style);
+    const double feet = cy + ry - 2;
+    for (int side = -1; side <= 1; side += 2) {
+        cairo_arc(cr, cx + side * rx * 0.5, feet + 2 * (side == (frame % 2 ? 1 : -1) ? 1 : 0), 5, 0, 2 * kPi);
+        fillOutlined(cr, shade(style.bonus, 0.8), style);
+        cairo_arc(cr, cx + side * rx * 0.35, cy - ry * 0.2, 4, 0, 2 * kPi);
+        setColour(cr, style.outline);
+        cairo_fill(cr);
+    }
+}
+
 } // namespace
 
 void paintBlob(cairo_t* cr, double x, double y, double w, double h, uint32_t colour, const std::string& markKind,
@@ -614,6 +645,16 @@ Formats::RgbaImage paint(const Style& style)
     for (int k = 0; k < PieceCellTable::kWarningCells; ++k) {
         cairo_save(cr);
         paintWarningIcon(cr, cellRect(PieceCellTable::warningCells()[size_t(k)]), k + 1, style);
+        cairo_restore(cr);
+    }
+    for (const SpriteCell& cell : {PieceCellTable::kTrailPiece, PieceCellTable::kTrailPieceLarge}) {
+        cairo_save(cr);
+        paintTrailPiece(cr, cell, style);
+        cairo_restore(cr);
+    }
+    for (int k = 0; k < PieceCellTable::kDashFigureCells; ++k) {
+        cairo_save(cr);
+        paintFigureFrame(cr, cellRect(PieceCellTable::dashFigureCells()[size_t(k)]), k, style);
         cairo_restore(cr);
     }
     return canvas.take();

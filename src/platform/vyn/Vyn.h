@@ -81,6 +81,8 @@ const char* vynDataDir();
 // (0 Blaze, 1 classic).
 int vynStartMatch();
 int vynStartMatchRule();
+// Whether that match opens the handicap menu before each game.
+bool vynStartMatchHandicap();
 // Whether the settings ask for the frame-time log.
 bool vynFrameLog();
 
@@ -93,7 +95,10 @@ void Core_execute();
 // Ask the platform to end the game (any thread). true outside test mode: the next start is
 // in test mode. Any exit from test mode: the next start is a normal one.
 void Core_exitGame(bool enterTestMode);
-// The platform asks the game to end (any thread).
+// The platform asks the game to end (any thread). On this machine the system's own requests
+// to end (the window closed, SIGINT, SIGTERM) reach the frame loop through the runtime's
+// orderly shut-down, so nothing else asks: the answer is true only when the test interface
+// says so.
 bool Core_isExitNeeded();
 // A platform error is pending (any thread).
 bool Error_isOccurred();
@@ -107,7 +112,9 @@ bool Input_isOn(uint32_t id);
 // The input was pressed between the last two steps; each press is seen by one step only
 // (any thread).
 bool Input_isOnNow(uint32_t id);
-// Takes the input service's 18-byte pad configuration; kept as given.
+// Takes the input service's 18-byte pad configuration. Here SDL's game-controller mappings
+// already give every pad the cabinet's buttons, so the block is kept as given and changes
+// nothing; false for no block.
 bool Input_setGamepadConfig(const void* block);
 
 // ---- Credit ----------------------------------------------------------------------------
@@ -176,6 +183,8 @@ bool Sequence_isTest();
 //   6 number of play-time ranges N, then per range i: 7+3i start, 8+3i end (0xFFFFFFFF:
 //   open), 9+3i plays whose time fell in [start, end).
 const uint32_t* Sequence_getBookkeeping(int32_t page);
+// Words of the bookkeeping array: readers stop there whatever the range count says.
+constexpr int kVynBookkeepingWords = 34;
 // Zeroes the bookkeeping (credits are kept).
 void Sequence_clearBackup();
 

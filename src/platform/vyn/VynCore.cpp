@@ -205,6 +205,13 @@ int vynStartMatchRule()
     return s.settings.startMatchRule;
 }
 
+bool vynStartMatchHandicap()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.settings.startMatchHandicap;
+}
+
 bool vynFrameLog()
 {
     State& s = state();

@@ -255,6 +255,8 @@ void Sequence_endPlay(const VynPlayRecord* record, void* out)
     saveBookkeeping(s);
 }
 
+static_assert(kBookWords == kVynBookkeepingWords, "the bookkeeping's size is part of the interface");
+
 const uint32_t* Sequence_getBookkeeping(int32_t page)
 {
     (void)page;

@@ -169,6 +169,14 @@ bool applySetting(Settings& settings, const std::string& key, const std::string&
         settings.startMatchRule = value == "classic" ? 1 : 0;
         return true;
     }
+    if (key == "start_match_handicap") {
+        if (!parseBool(value, flag)) {
+            why = "expected 0 or 1";
+            return false;
+        }
+        settings.startMatchHandicap = flag;
+        return true;
+    }
     if (key == "frame_log") {
         if (!parseBool(value, flag)) {
             why = "expected 0 or 1";
@@ -320,6 +328,8 @@ std::string defaultSettingsText()
         "start_match = off\n"
         "# The rule of that match: classic or blaze.\n"
         "start_match_rule = classic\n"
+        "# 1: that match opens the handicap menu before each game.\n"
+        "start_match_handicap = 0\n"
         "# 1: the game writes the time of every frame to frame_times.txt in this folder.\n"
         "frame_log = 0\n"
         "\n"

@@ -50,6 +50,8 @@ struct Settings {
     // computer) under a rule (0 Blaze, 1 classic).
     int32_t startMatch = 0;
     int32_t startMatchRule = 1;
+    // That match opens the handicap menu before each game.
+    bool startMatchHandicap = false;
     // Whether the game writes the time of every frame to a file in the data folder.
     bool frameLog = false;
     uint32_t locationId = 1;

@@ -134,6 +134,13 @@ void setPlatformError(bool error)
     withState([error](State& s) { s.platformError = error; });
 }
 
+void setBookkeeping(const uint32_t* words, int count)
+{
+    withState([words, count](State& s) {
+        for (int i = 0; i < kBookWords; ++i) s.book[i] = words && i < count ? words[i] : 0;
+    });
+}
+
 void setExitNeeded(bool needed)
 {
     withState([needed](State& s) { s.exitNeeded = needed; });

@@ -48,6 +48,9 @@ Led cardLed();
 void setEmoneyWindowOpen(bool open);
 void setPlatformError(bool error);
 void setExitNeeded(bool needed);
+// Put `count` words (the rest zero) in place of the bookkeeping, as Sequence_getBookkeeping
+// lays it out; nothing is stored.
+void setBookkeeping(const uint32_t* words, int count);
 
 // Called at each step of every atomic file write (tests stop the process there).
 void setWriteStageHook(Vyn::WriteStageHook hook);

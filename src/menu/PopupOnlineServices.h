@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+// What the popups read of the network manager's matching and authentication objects: the
+// players of the room or match, their names, the profile and remove requests, and whether
+// the authentication object is busy. The network manager installs its own while it runs;
+// without one the popups see the least form: no players, never busy, requests ignored.
+class PopupOnlineServices {
+public:
+    static constexpr int kNameUnits = 18;  // at most 17 units and a terminator
+
+    virtual ~PopupOnlineServices() = default;
+    virtual bool authenticationBusy() { return false; }
+    virtual int32_t playerCount() { return 0; }
+    // Copy player `index`'s wide name into `name` (kNameUnits units, terminated); false
+    // when the player is absent.
+    virtual bool playerName(int32_t, char16_t* name)
+    {
+        name[0] = 0;
+        return false;
+    }
+    virtual void showProfile(int32_t) {}
+    virtual void removePlayer(int32_t) {}
+};
+
+// The installed services; never null (the least form when nothing else is installed).
+PopupOnlineServices* popupOnlineServices();
+// Install services (null: the least form again).
+void popupSetOnlineServices(PopupOnlineServices* services);

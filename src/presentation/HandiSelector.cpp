@@ -1,0 +1,283 @@
+#include "presentation/HandiSelector.h"
+
+#include "graphic/Sprite.h"
+#include "match/InGameScene.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "match/Player.h"
+#include "presentation/HandiDrawerTex.h"
+#include "presentation/HandiMenu.h"
+#include "runtime/Input.h"
+#include "runtime/SineTable.h"
+#include "runtime/SoundSystemXAudio2.h"
+
+namespace Nubi {
+
+namespace {
+
+constexpr int kSoundDecide = 72;
+constexpr int kSoundCancel = 73;
+constexpr int kSoundMove = 75;
+
+// The corner of a window where a slot's marker sits.
+constexpr float kCorner[4][2] = {{-40.0f, -14.0f}, {40.0f, -14.0f}, {-40.0f, 14.0f}, {40.0f, 14.0f}};
+
+// Cells of the window sheet: markers 20 x 20 by slot, labels 80 x 40 by slot and by whose
+// slot it is (this machine's player, another human, a computer or another machine's slot).
+constexpr float kMarkerU = 272.0f, kMarkerV = 0.0f, kMarkerSize = 20.0f;
+constexpr float kLabelV = 176.0f, kLabelWidth = 80.0f, kLabelHeight = 40.0f;
+
+const ::Input::InputPlayerState* inputOf(int player)
+{
+    return player >= 0 && player < ::Input::kPlayerCount ? &::Input::inputPlayerStates[player] : nullptr;
+}
+
+} // namespace
+
+HandiSelector::HandiSelector(HandiMenu* menu, int selectorSlot, int startLevel)
+    : TaskBase(4, menu), slot(selectorSlot), controller(selectorSlot), level(startLevel), menu_(menu)
+{
+    Main::Base* scene = menu ? menu->scene() : nullptr;
+    Manager* manager = scene ? scene->getManager() : nullptr;
+    windowIndex = manager ? (manager->getPosition(slot) & 1) : (slot & 1);
+    if (scene && scene->sceneKind == 2) windowIndex = 0;
+    ResTex* sheet = menu ? menu->windowSheet() : nullptr;
+    marker = new Sprite(this, sheet);
+    label = new Sprite(this, sheet);
+    int whose = 2;
+    if (menu && menu->isHumanSlot(slot)) whose = menu->isLocalSlot(slot) ? 0 : 1;
+    if (marker) {
+        marker->u = kMarkerU + kMarkerSize * static_cast<float>(slot & 3);
+        marker->v = kMarkerV;
+        marker->width = marker->height = kMarkerSize;
+        marker->pivot = {kMarkerSize / 2.0f, kMarkerSize / 2.0f};
+        marker->layer = 9;
+        marker->updateQuad();
+    }
+    if (label) {
+        label->u = kLabelWidth * static_cast<float>(slot & 3);
+        label->v = kLabelV + kLabelHeight * static_cast<float>(whose);
+        label->width = kLabelWidth;
+        label->height = kLabelHeight;
+        label->pivot = {kLabelWidth / 2.0f, kLabelHeight / 2.0f};
+        label->layer = 9;
+        label->updateQuad();
+    }
+    showSprites(false);
+}
+
+void HandiSelector::showSprites(bool shown)
+{
+    spritesShown = shown ? 1 : 0;
+    if (marker) marker->setVisible(shown);
+    if (label) label->setVisible(shown);
+}
+
+void HandiSelector::activate(int player, int startDelay, bool shown)
+{
+    active = 1;
+    controller = player;
+    delay = startDelay;
+    frames = 0;
+    showSprites(shown);
+}
+
+void HandiSelector::confirmNow()
+{
+    state = kConfirmed;
+    decided = 1;
+    active = 1;
+    showSprites(false);
+}
+
+void HandiSelector::applyLevel()
+{
+    Main::Base* scene = menu_ ? menu_->scene() : nullptr;
+    Manager* manager = scene ? scene->getManager() : nullptr;
+    if (!manager) return;
+    Player::NubiPlayerBase* p = manager->getMatchPlayer(slot);
+    if (!p) return;
+    p->applyHandicap(level, false);
+    p->setComputerSubstitute(variant != 0);
+}
+
+void HandiSelector::update()
+{
+    if (!active || !menu_ || !menu_->active || menu_->done) return;
+    const bool local = menu_->isLocalSlot(slot);
+    // The outgoing queue is full: wait until the peers have taken what waits.
+    if (local && menu_->isLinked() && menu_->queueCount >= HandiMenu::kQueueBlocks) return;
+    HandiDrawerTex* window = menu_->window(windowIndex);
+    if (delay > 0) {
+        --delay;
+        if (window) window->focusedPlayerPlusOne = slot + 1;
+        return;
+    }
+    switch (state) {
+    case kChoosing: {
+        showSprites(true);
+        bool allOk = false;
+        if (input(&allOk)) {
+            menu_->received[slot] = 0;
+            frames = 0;
+            state = kConfirming;
+            if (allOk) menu_->confirmAll();
+        } else if (isComputerSlotChoosing()) {
+            cancel();
+        }
+        break;
+    }
+    case kConfirming:
+        ++frames;
+        if (marker) marker->setVisible((frames & 4) == 0);
+        if (label) label->setVisible((frames & 4) == 0);
+        if (frames >= kBlinkFrames) {
+            if (controller == 0) {
+                for (int next = slot + 1; next < HandiMenu::kSlots; ++next) {
+                    HandiSelector* s = menu_->selector(next);
+                    if (!s || !menu_->isComputerSlot(next) || s->decided) continue;
+                    s->state = kChoosing;
+                    s->activate(0, 1, false);
+                    break;
+                }
+            }
+            showSprites(false);
+            decided = 1;
+            state = kConfirmed;
+        }
+        break;
+    case kConfirmed:
+        cancel();
+        break;
+    default:
+        break;
+    }
+    if (state == kConfirmed || !active) return;
+    if (window) {
+        window->focusedPlayerPlusOne = slot + 1;
+        if (level >= 0 && level < HandiDrawerTex::kRows) window->highlight[level] = 1;
+    }
+    placeSprites();
+}
+
+bool HandiSelector::isComputerSlotChoosing() const { return menu_ && menu_->isComputerSlot(slot) && state == kChoosing; }
+
+void HandiSelector::placeSprites()
+{
+    HandiDrawerTex* window = menu_->window(windowIndex);
+    if (!window) return;
+    const uint32_t matchFrame = static_cast<uint32_t>(menu_->frames);
+    float sway = 0.0f;
+    if (state == kChoosing) {
+        const uint32_t angle = (static_cast<uint32_t>(level) * 0x300u + 0x400u) * matchFrame + static_cast<uint32_t>(slot) * 0x2000u;
+        float sine = 0.0f, cosine = 0.0f;
+        sineTable256SinCos16(static_cast<uint16_t>(angle), &sine, &cosine);
+        sway = 3.0f * sine;
+    }
+    const float step = HandiDrawerTex::kRowSpacing * window->scale * window->openness;
+    const float rowY = static_cast<float>(level) * step - 2.0f * step + window->y;
+    const float x = window->x + sway + kCorner[slot & 3][0];
+    const float y = rowY + kCorner[slot & 3][1];
+    if (marker) marker->position = {x, y};
+    if (label) label->position = {window->x + kCorner[slot & 3][0] * 2.5f, y};
+}
+
+bool HandiSelector::input(bool* allOk)
+{
+    Main::Base* scene = menu_->scene();
+    const int matchKind = scene ? scene->matchKind : 0;
+    const bool ownSlot = scene && slot == scene->localSlot && menu_->isHumanSlot(slot);
+    const int oldLevel = level;
+    bool decidedNow = false;
+    // An online player who does not choose plays with the level shown.
+    if (matchKind == 2 && ownSlot && menu_->frames >= HandiMenu::kAutoDecideFrames) {
+        decidedNow = true;
+        *allOk = menu_->allReady();
+    } else if (menu_->isLocalSlot(slot) && (ownSlot || menu_->isComputerSlot(slot) || !menu_->isLinked())) {
+        const ::Input::InputPlayerState* in =
+            menu_->isLinked() ? inputOf(::menuInputPlayer) : inputOf(controller);
+        if (!in) return false;
+        const uint32_t trigger = in->trigger;
+        const bool forPlayerOne = slot == 0 || menu_->isComputerSlot(slot);
+        if (forPlayerOne && menu_->hasComputerSlots && menu_->allReady() && (trigger & ::Input::kButtonKey7)) {
+            *allOk = true;
+            decidedNow = true;
+        } else if (trigger & (::Input::kButtonKey0 | ::Input::kButtonKey7)) {
+            decidedNow = true;
+        } else {
+            const int step = menu_->mode == 3 ? 2 : 1;
+            if (in->repeat & ::Input::kButtonUp) {
+                level -= step;
+                if (level < 0) level = (trigger & ::Input::kButtonUp) ? 4 : 0;
+            } else if (in->repeat & ::Input::kButtonDown) {
+                level += step;
+                if (level > 4) level = (trigger & ::Input::kButtonDown) ? 0 : 4;
+            }
+        }
+        if (decidedNow && matchKind != 2) variant = (in->held & ::Input::kButtonKey4) ? 1 : 0;
+        if (menu_->isLinked()) {
+            uint8_t block = static_cast<uint8_t>(level & HandiMenu::kLevelMask);
+            if (decidedNow) block |= HandiMenu::kDecidedBit;
+            if (*allOk) block |= HandiMenu::kAllOk;
+            if (variant) block |= HandiMenu::kVariant;
+            if (decidedNow || level != oldLevel) menu_->enqueueBlock(slot, block);
+        }
+    } else {
+        uint8_t block = 0;
+        if (!menu_->receiveSlot(slot, &block)) return false;
+        if (block & HandiMenu::kCancel) return false;
+        level = block & HandiMenu::kLevelMask;
+        decidedNow = (block & (HandiMenu::kDecidedBit | HandiMenu::kAllOk)) != 0;
+        *allOk = (block & HandiMenu::kAllOk) != 0;
+        variant = (block & HandiMenu::kVariant) ? 1 : 0;
+    }
+    if (decidedNow || *allOk) soundPlaySe(kSoundDecide);
+    else if (level != oldLevel) soundPlaySe(kSoundMove);
+    if (decidedNow || level != oldLevel) applyLevel();
+    return decidedNow;
+}
+
+bool HandiSelector::cancel()
+{
+    Main::Base* scene = menu_->scene();
+    const int matchKind = scene ? scene->matchKind : 0;
+    const bool ownSlot = scene && slot == scene->localSlot && menu_->isHumanSlot(slot);
+    if (matchKind == 2 && ownSlot && menu_->frames >= HandiMenu::kAutoDecideFrames) return false;
+    bool wanted = false;
+    const bool local = menu_->isLocalSlot(slot);
+    if (local) {
+        // Only the last choice of a chain steps back: a confirmed slot 0 waits while the
+        // computer it handed over to is being chosen for or is decided.
+        if (state == kConfirmed && controller == 0) {
+            for (int next = slot + 1; next < HandiMenu::kSlots; ++next) {
+                const HandiSelector* s = menu_->selector(next);
+                if (s && menu_->isComputerSlot(next) && s->active && (s->decided || s->state == kChoosing)) return false;
+            }
+        }
+        const ::Input::InputPlayerState* in = menu_->isLinked() ? inputOf(::menuInputPlayer) : inputOf(controller);
+        bool anyUndecided = false;
+        for (int s = 0; s < HandiMenu::kSlots; ++s)
+            if (menu_->selector(s) && !menu_->selector(s)->decided) anyUndecided = true;
+        wanted = in && (in->trigger & ::Input::kButtonKey1) && menu_->ownPhase == 0 && anyUndecided;
+    } else if (menu_->isLinked()) {
+        uint8_t block = 0;
+        if (menu_->receiveSlot(slot, &block) && (block & HandiMenu::kCancel)) wanted = true;
+    }
+    if (!wanted) return false;
+    if (state == kChoosing) {
+        // A computer's window gives the choice back to the slot before it.
+        showSprites(false);
+        active = 0;
+        menu_->reopenPrevious(slot);
+    } else {
+        state = kChoosing;
+        decided = 0;
+        frames = 0;
+        showSprites(true);
+    }
+    soundPlaySe(kSoundCancel);
+    if (local && menu_->isLinked()) menu_->enqueueBlock(slot, static_cast<uint8_t>((level & HandiMenu::kLevelMask) | HandiMenu::kCancel));
+    return true;
+}
+
+} // namespace Nubi

@@ -1,0 +1,206 @@
+// The handicap menu: player 1 chooses for the computer after itself, the endless play's steps
+// of two, the online player's automatic choice, cancelling, a menu without its pictures, and
+// two linked cabinets exchanging their choices and phases.
+#include "MatchMenuTestSupport.h"
+
+#include "graphic/ResTex.h"
+#include "presentation/HandiMenu.h"
+#include "presentation/HandiSelector.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace menutest;
+using Nubi::HandiMenu;
+using Nubi::HandiSelector;
+namespace NP = Nubi::NetPlay;
+
+constexpr uint32_t kKey0 = ::Input::kButtonKey0;
+constexpr uint32_t kKey1 = ::Input::kButtonKey1;
+constexpr uint32_t kDown = ::Input::kButtonDown;
+
+class HandiMenuFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+        menuInputPlayer = 0;
+        taskSystemInit();
+    }
+    void TearDown() override
+    {
+        a.reset();
+        b.reset();
+        taskSystemTerm();
+        taskSystemInit();
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+    }
+    void frame()
+    {
+        taskManagerUpdate();
+        taskDeleteDead();
+        for (auto* c : {a.get(), b.get()})
+            if (c) c->pump();
+        for (int p = 0; p < 4; ++p) pressFor(p, 0, 0, 0);
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    HandiMenu* makeMenu(StillScene* s, int mode, bool textures = true)
+    {
+        auto* menu = new HandiMenu(s, mode);
+        if (textures) menu->setTextures(new ResTex(menu, 3), new ResTex(menu, 3));
+        return menu;
+    }
+    void press(int player, uint32_t key)
+    {
+        pressFor(player, key, key, key);
+        frame();
+    }
+
+    std::unique_ptr<Cabinet> a, b;
+};
+
+TEST_F(HandiMenuFixture, TheComputersWindowOpensAfterPlayerOneAndCancelGoesBack)
+{
+    setUpEntries(2, 1, 0);
+    auto* scene = new StillScene(nullptr);
+    HandiMenu* menu = makeMenu(scene, 5);
+    menu->build();
+    HandiSelector* own = menu->selector(0);
+    HandiSelector* com = menu->selector(1);
+    ASSERT_TRUE(own && com);
+    EXPECT_TRUE(own->active);
+    EXPECT_FALSE(com->active) << "the computer waits for player 1";
+    EXPECT_TRUE(menu->hasComputerSlots);
+    press(0, kDown);
+    EXPECT_EQ(own->level, 3);
+    press(0, kKey0);
+    frames(HandiSelector::kBlinkFrames + 2);
+    EXPECT_TRUE(own->decided);
+    EXPECT_TRUE(com->active);
+    EXPECT_EQ(com->controller, 0) << "player 1 chooses for the computer";
+    // Cancelling in the computer's window gives player 1 its own choice back.
+    press(0, kKey1);
+    frame();
+    EXPECT_FALSE(com->active);
+    EXPECT_FALSE(own->decided);
+    EXPECT_EQ(own->state, HandiSelector::kChoosing);
+    EXPECT_FALSE(menu->done);
+    // Both chosen: the menu is done and the levels are there to copy.
+    press(0, kKey0);
+    frames(HandiSelector::kBlinkFrames + 2);
+    press(0, kDown);
+    press(0, kKey0);
+    frames(HandiSelector::kBlinkFrames + 4);
+    EXPECT_TRUE(menu->done);
+    EXPECT_EQ(menu->levelOf(0), 3);
+    EXPECT_EQ(menu->levelOf(1), 3) << "the computer's level moved from the entry's 2";
+}
+
+TEST_F(HandiMenuFixture, EndlessPlayMovesInStepsOfTwoAndHeldKeysStopAtTheEnd)
+{
+    setUpEntries(1, 0, 0);
+    matchSettings.sceneKind = 2;
+    auto* scene = new StillScene(nullptr);
+    HandiMenu* menu = makeMenu(scene, scene->sceneKind == 2 ? 3 : 5);
+    menu->build();
+    EXPECT_EQ(menu->mode, 3);
+    EXPECT_NE(menu->window(0), nullptr);
+    EXPECT_EQ(menu->window(1), nullptr) << "one window";
+    HandiSelector* own = menu->selector(0);
+    ASSERT_NE(own, nullptr);
+    frame();
+    press(0, kDown);
+    EXPECT_EQ(own->level, 4);
+    pressFor(0, 0, kDown, kDown);
+    frame();
+    EXPECT_EQ(own->level, 4) << "held down stays at 4";
+    press(0, kDown);
+    EXPECT_EQ(own->level, 0) << "a fresh press wraps";
+}
+
+TEST_F(HandiMenuFixture, AnOnlinePlayerIsDecidedAfter840FramesAndCannotCancelThen)
+{
+    setUpEntries(2, 0, 0);
+    auto* scene = new StillScene(nullptr);
+    scene->matchKind = 2;
+    HandiMenu* menu = makeMenu(scene, 5);
+    menu->build();
+    HandiSelector* own = menu->selector(0);
+    ASSERT_NE(own, nullptr);
+    frames(HandiMenu::kAutoDecideFrames - 2);
+    EXPECT_FALSE(own->decided);
+    EXPECT_EQ(own->state, HandiSelector::kChoosing);
+    frames(2 + HandiSelector::kBlinkFrames + 1);
+    EXPECT_TRUE(own->decided);
+    press(0, kKey1);
+    EXPECT_TRUE(own->decided) << "no cancel after the automatic choice";
+    EXPECT_EQ(own->level, 2);
+}
+
+TEST_F(HandiMenuFixture, WithoutItsPicturesTheMenuBuildsNothingAndIsDone)
+{
+    setUpEntries(2, 1, 0);
+    matchSettings.entries[0].slotFlags = 4;
+    auto* scene = new StillScene(nullptr);
+    HandiMenu* menu = makeMenu(scene, 5, false);
+    menu->build();
+    EXPECT_TRUE(menu->done);
+    EXPECT_EQ(menu->selector(0), nullptr);
+    EXPECT_EQ(menu->window(0), nullptr);
+    EXPECT_EQ(menu->levelOf(0), 4) << "the entry's level stays";
+    EXPECT_TRUE(menu->windowsClosed());
+}
+
+TEST_F(HandiMenuFixture, LinkedCabinetsExchangeChoicesAndPhasesAndEndTogether)
+{
+    setUpEntries(2, 0, 0);
+    a = std::make_unique<Cabinet>(0, 2);
+    b = std::make_unique<Cabinet>(1, 2);
+    support::pairLoop(a->matching, b->matching);
+    HandiMenu* menuA = makeMenu(a->scene, 5);
+    menuA->useExchange(a->exchange.get());
+    HandiMenu* menuB = makeMenu(b->scene, 5);
+    menuB->useExchange(b->exchange.get());
+    menuA->build();
+    menuB->build();
+    // Both machines read the same key record here: each moves and decides its own slot.
+    frame();
+    press(0, kDown);
+    frames(HandiMenu::kResendFrames + 2);
+    EXPECT_EQ(menuA->selector(1)->level, 3) << "B's move reached A";
+    EXPECT_EQ(menuB->selector(0)->level, 3);
+    // A hostile block for slot 0 with level 9, and one for a slot outside the match.
+    b->matching.deliver(0, bytesOf(NP::buildHandicapMenu(0, 1, HandiMenu::kMarker, 0x80 | 0x10 | 9, 0, 0)));
+    b->matching.deliver(0, bytesOf(NP::buildHandicapMenu(7, 1, HandiMenu::kMarker, 0x80 | 0x10 | 1, 7, 0)));
+    frame();
+    EXPECT_EQ(menuB->selector(0)->level, 3);
+    EXPECT_FALSE(menuB->selector(0)->decided);
+    press(0, kKey0);
+    frames(HandiSelector::kBlinkFrames + 12);
+    EXPECT_TRUE(menuA->selector(1)->decided);
+    EXPECT_TRUE(menuB->selector(0)->decided);
+    EXPECT_TRUE(menuA->done);
+    EXPECT_TRUE(menuB->done);
+    EXPECT_EQ(menuA->peerPhase[1], 2);
+    EXPECT_EQ(menuB->peerPhase[0], 2);
+}
+
+TEST_F(HandiMenuFixture, AMachineThatLeftIsNotWaitedFor)
+{
+    setUpEntries(2, 0, 0);
+    a = std::make_unique<Cabinet>(0, 2);
+    a->matching.machines = 0;
+    HandiMenu* menu = makeMenu(a->scene, 5);
+    menu->useExchange(a->exchange.get());
+    menu->build();
+    frame();
+    press(0, kKey0);
+    frames(HandiSelector::kBlinkFrames + 8);
+    EXPECT_TRUE(menu->done) << "slot 1's machine is gone";
+}
+
+} // namespace

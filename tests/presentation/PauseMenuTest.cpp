@@ -1,0 +1,291 @@
+// The pause and result menus: which items a kind shows, the keys of a local menu, and two
+// linked cabinets agreeing on the opener, following its cursor and ignoring what a peer may
+// not say.
+#include "MatchMenuTestSupport.h"
+
+#include "match/MatchMenus.h"
+#include "presentation/PauseMenu.h"
+#include "presentation/PauseMenuItemTask.h"
+#include "runtime/FileArchive.h"
+#include "support/AssetRootFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace menutest;
+using Nubi::PauseMenu;
+namespace NP = Nubi::NetPlay;
+
+constexpr uint32_t kKey0 = ::Input::kButtonKey0;
+constexpr uint32_t kKey7 = ::Input::kButtonKey7;
+constexpr uint32_t kUp = ::Input::kButtonUp;
+constexpr uint32_t kDown = ::Input::kButtonDown;
+
+class PauseMenuFixture : public AssetRootFixture {
+protected:
+    void SetUp() override
+    {
+        AssetRootFixture::SetUp();
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+        menuInputPlayer = 0;
+        taskSystemInit();
+        setUpEntries(2, 0, 0);
+    }
+    void TearDown() override
+    {
+        a.reset();
+        b.reset();
+        taskSystemTerm();
+        taskSystemInit();
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+        AssetRootFixture::TearDown();
+    }
+    void frame()
+    {
+        taskManagerUpdate();
+        taskDeleteDead();
+        for (auto* c : {a.get(), b.get()})
+            if (c) c->pump();
+        pressFor(0, 0, 0, 0);
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    // A scene of this process with its menu (no link).
+    PauseMenu* localMenu()
+    {
+        scene = new StillScene(nullptr);
+        return new PauseMenu(scene);
+    }
+    // Two linked cabinets, each with its menu.
+    void link()
+    {
+        a = std::make_unique<Cabinet>(0, 2);
+        b = std::make_unique<Cabinet>(1, 2);
+        support::pairLoop(a->matching, b->matching);
+        menuA = new PauseMenu(a->scene);
+        menuA->useExchange(a->exchange.get());
+        menuB = new PauseMenu(b->scene);
+        menuB->useExchange(b->exchange.get());
+    }
+
+    StillScene* scene = nullptr;
+    std::unique_ptr<Cabinet> a, b;
+    PauseMenu* menuA = nullptr;
+    PauseMenu* menuB = nullptr;
+};
+
+TEST(PauseMenuKinds, ItemsLabelsAndTheHiddenReplayItem)
+{
+    struct Case {
+        int kind;
+        std::vector<int> items;
+        bool network;
+        int time;
+    };
+    const Case cases[] = {
+        {0, {1, 7}, false, 0},           {24, {1, 8, 2, 3, 7}, false, 0}, {27, {1, 2, 3, 7}, false, 0},
+        {28, {1, 2, 3, 7, 20}, true, 0}, {35, {12, 13, 11}, false, 0},    {39, {1, 17, 16, 7, 20}, true, 30},
+        {42, {1, 16}, true, 20},         {44, {1, 19, 20}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const Nubi::Menu::MenuKind* k = Nubi::Menu::menuKind(c.kind);
+        ASSERT_NE(k, nullptr);
+        ASSERT_EQ(k->count, c.items.size());
+        for (size_t i = 0; i < c.items.size(); ++i) EXPECT_EQ(k->items[i], c.items[i]);
+        EXPECT_EQ(k->result != 0, c.network);
+        EXPECT_EQ(k->time, c.time);
+    }
+    EXPECT_EQ(Nubi::Menu::menuKind(-1), nullptr);
+    EXPECT_EQ(Nubi::Menu::menuKind(45), nullptr);
+}
+
+TEST_F(PauseMenuFixture, LabelsByItemAndTheReplayItemThatCannotBeSaved)
+{
+    PauseMenu* menu = localMenu();
+    menu->open(0, 27, 0);
+    // Item id -> picture; item 20 has its own panel.
+    const int labels[][2] = {{1, 0}, {2, 2}, {3, 3}, {4, 5}, {7, 4}, {8, 1}, {9, 6}, {16, 14}, {17, 15}, {19, 17}, {20, -1}};
+    for (const auto& l : labels) EXPECT_EQ(menu->labelPattern(l[0]), l[1]) << "item " << l[0];
+    // In a network kind of mode 2, "play again" shows the label of item 4.
+    menu->close();
+    menu->open(0, 28, 0);
+    EXPECT_EQ(menu->labelPattern(1), 5);
+    EXPECT_EQ(menu->shownItemCount(), 5);
+    menu->replayHidden = 1;
+    EXPECT_EQ(menu->shownItemCount(), 4);
+    EXPECT_EQ(menu->itemAt(3), 7);
+    EXPECT_EQ(menu->itemAt(4), 0) << "the replay item is not offered";
+}
+
+TEST_F(PauseMenuFixture, Key7ResumesThroughTheFirstItemAndReleasesTheGroups)
+{
+    PauseMenu* menu = localMenu();
+    scene->menuOpen(0, 27);
+    EXPECT_TRUE(scene->menu.open);
+    EXPECT_GT(taskPauseCount(0, 2), 0) << "the play is frozen";
+    EXPECT_GT(taskPauseCount(0, 7), 0);
+    EXPECT_EQ(taskPauseCount(0, 1), 0) << "the menu itself runs";
+    frame();
+    ASSERT_EQ(menu->state, PauseMenu::kRun);
+    pressFor(0, kDown, kDown, kDown);
+    frame();
+    EXPECT_EQ(menu->cursor, 1);
+    pressFor(0, kKey7, 0, kKey7);
+    frames(3);
+    EXPECT_EQ(menu->cursor, 0);
+    EXPECT_EQ(menu->decidedItem, 1);
+    EXPECT_EQ(scene->menu.chosen, 1) << "the scene reads the first item";
+    scene->menuClose();
+    EXPECT_EQ(menu->state, PauseMenu::kClosing);
+    for (int g = 2; g <= 7; ++g) EXPECT_EQ(taskPauseCount(0, g), 0) << "group " << g;
+}
+
+TEST_F(PauseMenuFixture, HeldKeysStopAtTheEndsAndFreshPressesWrap)
+{
+    PauseMenu* menu = localMenu();
+    menu->open(0, 24, 0);  // five items
+    frame();
+    struct Step {
+        uint32_t trigger, repeat;
+        int expected;
+    };
+    const Step steps[] = {
+        {0, kUp, 0},         // held up at the top stays
+        {kUp, kUp, 4},       // a fresh up wraps to the last
+        {0, kDown, 4},       // held down at the bottom stays
+        {kDown, kDown, 0},   // a fresh down wraps to the first
+        {0, kDown, 1},       // held down moves on inside the list
+    };
+    for (const Step& s : steps) {
+        pressFor(0, s.trigger, s.repeat, s.repeat);
+        frame();
+        EXPECT_EQ(menu->cursor, s.expected);
+    }
+    EXPECT_EQ(menu->decidedItem, 0);
+    pressFor(0, kKey0, 0, kKey0);
+    frame();
+    EXPECT_EQ(menu->decidedItem, 8) << "key 0 decides the item under the cursor";
+}
+
+TEST_F(PauseMenuFixture, SimultaneousPausesAgreeOnTheEarlierFrameThenTheSmallerPlayer)
+{
+    struct Case {
+        uint32_t frameA, frameB;
+        int expected;
+    };
+    for (const Case& c : {Case{100, 100, 0}, Case{120, 100, 1}, Case{90, 100, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.frameA << " vs " << c.frameB);
+        link();
+        // Each machine's own player pauses in the same frame.
+        menuA->open(0, 27, c.frameA);
+        menuB->open(1, 27, c.frameB);
+        frames(6);
+        EXPECT_EQ(menuA->state, PauseMenu::kRun);
+        EXPECT_EQ(menuB->state, PauseMenu::kRun);
+        EXPECT_EQ(menuA->player, c.expected);
+        EXPECT_EQ(menuB->player, c.expected);
+        EXPECT_EQ(a->exchange->pauseAnnouncement(0).openerPlusOne, 0) << "the table is spent";
+        a.reset();
+        b.reset();
+        taskSystemTerm();
+        taskSystemInit();
+    }
+}
+
+TEST_F(PauseMenuFixture, AnAnnouncementOpensThePeersMenuAndItFollowsTheOpenersCursor)
+{
+    link();
+    a->scene->pauseMenuService = menuA;
+    menuA->open(0, 27, 50);
+    frame();
+    EXPECT_EQ(b->exchange->pendingPauseOpener(), 0) << "the peer sees who paused";
+    menuB->open(b->exchange->pendingPauseOpener(), 27, 52);
+    frames(4);
+    ASSERT_EQ(menuB->state, PauseMenu::kRun);
+    EXPECT_TRUE(menuA->isController());
+    EXPECT_FALSE(menuB->isController());
+    pressFor(0, kDown, kDown, kDown);
+    frames(2);
+    EXPECT_EQ(menuA->cursor, 1);
+    EXPECT_EQ(menuB->cursor, 1) << "the watcher follows";
+    pressFor(0, kKey0, 0, kKey0);
+    frames(4);
+    EXPECT_EQ(menuA->decidedItem, 2);
+    EXPECT_EQ(menuB->decidedItem, 2) << "both end on the opener's choice";
+    EXPECT_EQ(a->scene->menu.chosen, 2);
+    EXPECT_EQ(b->scene->menu.chosen, 2);
+}
+
+TEST_F(PauseMenuFixture, HostileMenuMessagesChangeNothing)
+{
+    link();
+    // Nobody leads: no command may claim to.
+    a->matching.host = 5;
+    b->matching.host = 5;
+    menuB->open(0, 27, 10);
+    menuB->state = PauseMenu::kBuild;  // the agreement is another test's
+    frame();
+    ASSERT_FALSE(menuB->isController());
+    const NP::Message hostile[] = {
+        NP::buildMenuCommand(7, 1, 1, true, true),   // a slot outside the match
+        NP::buildMenuCommand(0, 1, 9, false, true),  // cursor past the items
+        NP::buildMenuCommand(0, 1, 9, true, true),
+        NP::buildMenuCommand(1, 1, 2, true, true),   // the watcher's own slot, not the opener's
+    };
+    for (const NP::Message& m : hostile) b->matching.deliver(0, bytesOf(m));
+    frames(2);
+    EXPECT_EQ(menuB->cursor, 0);
+    EXPECT_EQ(menuB->decidedItem, 0);
+    // A result menu follows only the leading machine, whatever the message says of itself.
+    menuB->close();
+    menuB->open(1, 28, 0);
+    frame();
+    for (const NP::Message& m : {NP::buildMenuCommand(0, 1, 7, true, true), NP::buildMenuCommand(0, 1, 99, true, true)})
+        b->matching.deliver(0, bytesOf(m));
+    frames(2);
+    EXPECT_EQ(menuB->decidedItem, 0) << "forged leader byte and item 99 are ignored";
+    EXPECT_EQ(menuB->remoteItem, 0);
+    // The same item from the leader is followed.
+    b->matching.host = 0;
+    b->matching.deliver(0, bytesOf(NP::buildMenuCommand(0, 1, 7, true, false)));
+    frames(2);
+    EXPECT_EQ(menuB->decidedItem, 7);
+    // An announcement naming an opener outside the match is dropped.
+    b->matching.deliver(0, bytesOf(NP::buildPauseAnnouncement(0, 5, 3)));
+    EXPECT_EQ(b->exchange->pauseAnnouncement(0).openerPlusOne, 0);
+    EXPECT_GE(b->exchange->dropCount(NP::Exchange::Drop::kBadTarget), 1u);
+}
+
+TEST_F(PauseMenuFixture, ALostPeerEndsTheAgreementAndTheCountdownAndItems1And17Refuse)
+{
+    link();
+    a->matching.machines = 0;  // the peer has gone
+    menuA->open(0, 27, 10);
+    frames(3);
+    EXPECT_EQ(menuA->state, PauseMenu::kRun) << "the agreement does not wait for a machine that left";
+    menuA->close();
+    frame();
+    SoundLog sounds;
+    menuA->open(0, 39, 0);  // timed result menu
+    frames(3);
+    EXPECT_TRUE(menuA->timedOut);
+    EXPECT_TRUE(menuA->isRefused(1));
+    EXPECT_TRUE(menuA->isRefused(17));
+    pressFor(0, kKey0, 0, kKey0);
+    frame();
+    EXPECT_EQ(menuA->decidedItem, 0);
+    EXPECT_TRUE(sounds.played(33));
+    pressFor(0, kDown, kDown, kDown);
+    frame();
+    pressFor(0, kDown, kDown, kDown);
+    frame();
+    pressFor(0, kKey0, 0, kKey0);
+    frame();
+    EXPECT_EQ(menuA->decidedItem, 16) << "other items are still chosen";
+}
+
+} // namespace
