@@ -1,6 +1,7 @@
 #include "presentation/Nubi2P.h"
 
 #include "graphic/DrawList.h"
+#include "graphic/Fade.h"
 #include "graphic/Graphic.h"
 #include "graphic/ResTex.h"
 #include "match/MatchSceneFactory.h"
@@ -417,6 +418,9 @@ void cNubi2P::update()
 {
     depthMaskPending = 1;
     ++frameCounter;
+    // The screen the match was entered from may have left a fade (the attract cycle leaves
+    // the title through black): the match comes in over its first 16 frames.
+    if (frameCounter <= kEntryFadeFrames) fadeStepIn(kEntryFadeFrames);
     pieceDrawState.frame = frameCounter;
     stepScene();
 }

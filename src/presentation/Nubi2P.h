@@ -118,6 +118,7 @@ private:
     int skinId = 0;
     int rule = 1;
     uint32_t frameCounter = 0;
+    static constexpr uint16_t kEntryFadeFrames = 16;
     uint8_t depthMaskPending = 0;
     uint8_t savedKeepData = 0;
     uint8_t stageBackground = 0;

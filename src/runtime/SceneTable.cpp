@@ -3,6 +3,8 @@
 #include "cabinet/clVyn3TestMode.h"
 #include "match/MatchSceneFactory.h"
 #include "setup/CharacterSelect.h"
+#include "solo/AdventureStaffRoll.h"
+#include "solo/AttractSceneFactory.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ TaskBase* createEightPlayerMatch(TaskBase* parent)
 TaskBase* createStaffRoll(TaskBase* parent)
 {
     TaskBase::kill(sceneStaffRollTask.get());
-    TaskBase* task = new PlaceholderScene(10, parent);
+    TaskBase* task = Adventure::StaffRoll::staffRollCreate(parent, false);
     sceneStaffRollTask.set(task);
     return task;
 }
@@ -33,11 +35,11 @@ TaskBase* createStaffRoll(TaskBase* parent)
 TaskHandle sceneStaffRollTask;
 
 const SceneTableRow sceneTable[kSceneCount] = {
-    {&placeholderFactory<0>},   // logo, clLogo
-    {&placeholderFactory<1>},   // notice, clAttention
-    {&placeholderFactory<2>},   // auto-save check, AutoSaveCheck
-    {&placeholderFactory<3>},   // title, TitleTask
-    {&placeholderFactory<4>},   // demo play, DemoPlay
+    {&attractCreateLogo},           // logo, clLogo
+    {&attractCreateNotice},         // notice, clAttention
+    {&attractCreateAutoSaveCheck},  // auto-save check, AutoSaveCheck
+    {&attractCreateTitle},          // title, TitleTask
+    {&attractCreateDemo},           // demo play, DemoPlay
     {&placeholderFactory<5>},   // MainMenuSeq from menu screen 1
     {&placeholderFactory<6>},   // endless solo mode, cNubiToko
     {&CreateCharacterSelectScene},  // character select, CharacterSelect

@@ -379,10 +379,10 @@ void SoundSystemXAudio2::stopSe(int32_t serial)
 
 bool SoundSystemXAudio2::isSePlaying(int32_t serial) const
 {
-    if (serial < 0)
+    if (serial == -1)
         return false;
     for (int i = 0; i < kSoundSeVoices; ++i) {
-        if (seVoices[i] && seSerials[i] == static_cast<uint32_t>(serial))
+        if (seSerials[i] == static_cast<uint32_t>(serial) && seVoices[i] && audioVoiceBuffersQueued(seVoices[i]) != 0)
             return true;
     }
     return false;

@@ -47,9 +47,10 @@ TEST_F(SceneNine, AWholeMatchRunsThroughTheSwitcherAndLeavesForTheReturnScene)
 
 TEST_F(SceneNine, AnEmptyMatchLeavesThroughTheHistory)
 {
-    matchSettings = MatchSettings{};
     ASSERT_TRUE(sceneSwitchStart(3));
     ASSERT_TRUE(runUntilScene(3, 5));
+    // The title wrote its own header into the match settings: empty them again.
+    matchSettings = MatchSettings{};
     sceneHistory.push(3);
     sceneChangeRequest(9);
     ASSERT_TRUE(runUntilScene(9, 5));
@@ -60,12 +61,10 @@ TEST_F(SceneNine, AnEmptyMatchLeavesThroughTheHistory)
 
 TEST_F(SceneNine, AttractDemoPlaysItsComputerMatchUntilTheFrameLimit)
 {
-    const AttractDescriptor demo{1, 2};
-    matchSetupAttractDemo(demo);
+    // The demo scene sets the demo match up and hands over to the match scene itself.
     ASSERT_TRUE(sceneSwitchStart(4));
-    ASSERT_TRUE(runUntilScene(4, 5));
-    sceneChangeUnwind(9);
-    ASSERT_TRUE(runUntilScene(9, 5));
+    ASSERT_TRUE(runUntilScene(9, 10));
+    EXPECT_EQ(matchSettings.sceneKind, 3);
     ASSERT_NE(inGameScene, nullptr);
     uint32_t startFrame = 0;
     uint32_t lastPlayFrame = 0;

@@ -5,6 +5,12 @@
 #include "runtime/SceneTable.h"
 #include "runtime/TaskBase.h"
 #include "setup/CharacterSelect.h"
+#include "solo/AdventureStaffRoll.h"
+#include "solo/AutoSaveCheck.h"
+#include "solo/DemoPlay.h"
+#include "solo/TitleTask.h"
+#include "solo/clAttention.h"
+#include "solo/clLogo.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +73,13 @@ protected:
         if (currentSceneTask == Nubi::Main::inGameScene) return 9;
         if (dynamic_cast<CharacterSelect*>(currentSceneTask)) return 7;
         if (dynamic_cast<clVyn3TestMode*>(currentSceneTask)) return 28;
+        // So are the attract scenes, known by their root tasks.
+        if (dynamic_cast<clLogo*>(currentSceneTask)) return 0;
+        if (dynamic_cast<clAttention*>(currentSceneTask)) return 1;
+        if (dynamic_cast<AutoSaveCheck*>(currentSceneTask)) return 2;
+        if (dynamic_cast<TitleTask*>(currentSceneTask)) return 3;
+        if (dynamic_cast<DemoPlay*>(currentSceneTask)) return 4;
+        if (dynamic_cast<Adventure::StaffRoll::AdventureStaffRoll*>(currentSceneTask)) return 10;
         return -1;
     }
 
@@ -220,6 +233,11 @@ TEST_F(SceneTest, EveryRowMakesARootTaskForItsId)
         SCOPED_TRACE(id);
         sceneChangeRequest(id);
         runUntilRunning();
+        if (id == 4) {
+            // The demo hands over to the match scene on its first frame.
+            EXPECT_EQ(nextSceneId, 9);
+            continue;
+        }
         EXPECT_EQ(currentSceneId, id);
         EXPECT_EQ(runningSceneId(), id);
         EXPECT_EQ(currentSceneTask->backLink, nullptr);

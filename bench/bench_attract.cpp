@@ -1,0 +1,84 @@
+// The attract scenes at rest and the staff roll: one frame of the logo while a picture is
+// shown, of the title waiting for a player, and one scroll step of the staff roll's credit
+// lines with all 24 line slots on screen, as CPU time per frame. Run in the build folder,
+// where the asset root is.
+
+#include "BenchMenuFrame.h"
+#include "cabinet/Vyn3SystemDisp.h"
+#include "menu/OutgameTask.h"
+#include "solo/StaffRollNameManager.h"
+#include "solo/TitleTask.h"
+#include "solo/clLogo.h"
+#include "support/MenuHarness.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void frame() { benchMenuFrame(); }
+
+void BM_LogoAtRest(benchmark::State& state)
+{
+    MenuHarness harness(0, 1);
+    new Vyn3SystemDisp(nullptr);
+    auto* logo = new clLogo(nullptr);
+    harness.adopt(logo);
+    logo->state = clLogo::kStateShow;
+    logo->counter = 1 << 30;  // the first picture stays
+    for (auto _ : state) frame();
+}
+BENCHMARK(BM_LogoAtRest)->Unit(benchmark::kMicrosecond);
+
+void BM_TitleAtRest(benchmark::State& state)
+{
+    MenuHarness harness(3, 0);
+    new Vyn3SystemDisp(nullptr);
+    auto* title = new TitleTask(nullptr);
+    harness.adopt(title);
+    harness.frames(10);
+    if (title->state != OutgameTask::kStateInput || !title->scenePlayer) {
+        state.SkipWithError("the title did not come up (run in the build folder)");
+        return;
+    }
+    title->idleFrames = -(1 << 30);  // no demo while timing
+    for (auto _ : state) frame();
+}
+BENCHMARK(BM_TitleAtRest)->Unit(benchmark::kMicrosecond);
+
+void BM_StaffRollNamesScroll(benchmark::State& state)
+{
+    MenuHarness harness(10, 3);
+    std::vector<std::u16string> text;
+    for (int i = 0; i < 120; ++i) text.push_back(i % 3 == 0 ? u"@@Heading line" : u"@@\tA name on the roll");
+    std::vector<const char16_t*> lines;
+    for (const std::u16string& t : text) lines.push_back(t.c_str());
+    auto* owner = new TaskBase(2, nullptr);
+    harness.adopt(owner);
+    auto* names = new StaffRollNameManager(owner, lines.data(), static_cast<int32_t>(lines.size()), nullptr, 12000);
+    names->running = true;
+    // Scroll until every slot is on screen.
+    for (int i = 0; i < 20000; ++i) {
+        int active = 0;
+        for (const auto& slot : names->slots) active += slot.active ? 1 : 0;
+        if (active == StaffRollNameManager::kSlots) break;
+        names->scroll();
+    }
+    int active = 0;
+    for (const auto& slot : names->slots) active += slot.active ? 1 : 0;
+    state.counters["active_lines"] = active;
+    // Held where it is: every timed step places and types all the lines on screen.
+    names->speed = 0.0f;
+    for (auto _ : state) {
+        names->scroll();
+        frame();
+    }
+    delete names;
+}
+BENCHMARK(BM_StaffRollNamesScroll)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

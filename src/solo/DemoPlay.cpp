@@ -1,0 +1,34 @@
+#include "solo/DemoPlay.h"
+
+#include "cabinet/Vyn3SystemDisp.h"
+#include "graphic/Fade.h"
+#include "match/MatchSettings.h"
+#include "runtime/Scene.h"
+
+uint8_t demoPlayIndex = 0;
+
+namespace {
+
+void setUpDemo()
+{
+    const DemoPlay::Demo& demo = DemoPlay::kDemos[demoPlayIndex & 1];
+    matchSetupAttractDemo(AttractDescriptor{demo.rule, demo.players});
+}
+
+} // namespace
+
+DemoPlay::DemoPlay(TaskBase* parent) : TaskBase(1, parent) { setUpDemo(); }
+
+void DemoPlay::update()
+{
+    if (!done) {
+        done = 1;
+        // A fresh draw of characters and strengths replaces the construction's.
+        setUpDemo();
+        const int32_t players = kDemos[demoPlayIndex & 1].players;
+        demoPlayIndex ^= 1;
+        sceneChangeUnwind(players <= 2 ? 9 : 20);
+        if (vyn3SystemDisp && vyn3SystemDisp->pressStartVisible()) vyn3SystemDisp->showPressStart(false, false);
+    }
+    fadeStepIn(16);
+}
