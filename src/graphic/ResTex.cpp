@@ -81,6 +81,19 @@ ResTex* ResTex::ResTexFromArchive(TaskBase* owner, uint32_t archive, int index, 
     return texture;
 }
 
+ResTex* ResTex::uploadedFromArchive(TaskBase* owner, uint32_t archive, int index, int preference, bool keepImage)
+{
+    ResTex* texture = ResTexFromArchive(owner, archive, index, preference);
+    if (!texture) return nullptr;
+    if (!texture->data) {
+        delete texture;
+        return nullptr;
+    }
+    texture->uploadIfNeeded();
+    if (!keepImage) texture->data.reset();
+    return texture;
+}
+
 ResTex* ResTex::ResTexFromData(TaskBase* owner, ResDraw* holder)
 {
     ResTex* texture = new ResTex(owner, 3);

@@ -93,6 +93,10 @@ public:
     // A data record already at hand.
     static ResTex* ResTexFromRecord(TaskBase* owner, ResDat* record, int heapPreference);
     static ResTex* ResTexEmpty(TaskBase* owner, int heapPreference);
+    // An archive member made into a device texture at once: null when the member is missing
+    // (whatever would draw with it is left out); the image is let go unless `keepImage`.
+    static ResTex* uploadedFromArchive(TaskBase* owner, uint32_t archive, int index, int heapPreference,
+                                       bool keepImage = false);
 
     // Hold another record; with one, make the texture from it and (unless the keep-data
     // flag is set) copy it to texture memory and let go of the data.

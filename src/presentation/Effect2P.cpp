@@ -84,17 +84,9 @@ void Effect2P::loadResources()
     const uint32_t archive = scene_ ? scene_->mainArchive : kNoArchive;
     if (archive == kNoArchive) return;
     for (int i = 0; i < 8; ++i) {
-        ResTex* texture = ResTex::ResTexFromArchive(scene_, archive, kTextureEntries[i].member, 3);
         // A missing member leaves no texture: the effects that draw with it draw nothing.
-        if (texture && !texture->data) {
-            delete texture;
-            texture = nullptr;
-        }
-        if (texture) {
-            texture->uploadIfNeeded();
-            if (!kTextureEntries[i].keepsImage) texture->data.reset();
-        }
-        textures_[i] = texture;
+        textures_[i] = ResTex::uploadedFromArchive(scene_, archive, kTextureEntries[i].member, 3,
+                                                   kTextureEntries[i].keepsImage);
     }
     for (int i = 0; i < 4; ++i)
         projects_[i] = new ResFlitmarkProject(scene_, archive, kProjectEntries[i][0], kProjectEntries[i][1]);

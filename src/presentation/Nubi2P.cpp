@@ -180,17 +180,7 @@ int cNubi2P::chooseMatchSkin()
 ResTex* cNubi2P::loadTexture(int entry)
 {
     if (mainArchive == kNoArchive) return nullptr;
-    ResTex* texture = ResTex::ResTexFromArchive(this, mainArchive, entry, 3);
-    // A missing member leaves no texture: whatever would draw with it is left out.
-    if (texture && !texture->data) {
-        delete texture;
-        return nullptr;
-    }
-    if (texture) {
-        texture->uploadIfNeeded();
-        texture->data.reset();
-    }
-    return texture;
+    return ResTex::uploadedFromArchive(this, mainArchive, entry, 3);
 }
 
 void cNubi2P::releaseSlot(int slot)
@@ -291,16 +281,7 @@ void cNubi2P::createPlayerPanel(int player)
     const MatchEntry& entry = matchSettings.entries[player];
     if (entryIsEmpty(entry)) return;
     if (entry.character >= 0 && fieldBgArchive[player] != kNoArchive) {
-        ResTex* bg = ResTex::ResTexFromArchive(this, fieldBgArchive[player], 0, 3);
-        if (bg && !bg->data) {
-            delete bg;
-            bg = nullptr;
-        }
-        if (bg) {
-            bg->uploadIfNeeded();
-            bg->data.reset();
-        }
-        textureSlots[player] = bg;
+        textureSlots[player] = ResTex::uploadedFromArchive(this, fieldBgArchive[player], 0, 3);
     }
     // Side textures: the frame (slot 23 + player) and the next-piece window (37 + player);
     // a player on the side opposite to its slot's usual side gets the other hand's art.

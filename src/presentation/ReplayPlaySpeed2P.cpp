@@ -37,15 +37,7 @@ ReplayPlaySpeed2P::ReplayPlaySpeed2P(TaskBase* owner) : DrawList::Obj(owner, 0)
     layer = 10;
     const uint32_t archive = fileOpenArchive("vost/replay/replay.narc", 0, true);
     if (archive == kArchiveHandleNone) return;
-    texture = ResTex::ResTexFromArchive(owner, archive, 0, 3);
-    if (texture && !texture->data) {
-        delete texture;
-        texture = nullptr;
-    }
-    if (texture) {
-        texture->uploadIfNeeded();
-        texture->data.reset();
-    }
+    texture = ResTex::uploadedFromArchive(owner, archive, 0, 3);
     fileCloseArchive(archive);
 }
 

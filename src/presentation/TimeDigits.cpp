@@ -24,15 +24,7 @@ constexpr TimeGlyphCell kCells[13] = {
 
 ResTex* loadTimeDigitTexture(ResTex** holder, TaskBase* owner, uint32_t archive)
 {
-    ResTex* texture = ResTex::ResTexFromArchive(owner, archive, kMemberTimeDigits, 3);
-    if (texture && !texture->data) {
-        delete texture;
-        texture = nullptr;
-    }
-    if (texture) {
-        texture->uploadIfNeeded();
-        texture->data.reset();
-    }
+    ResTex* texture = ResTex::uploadedFromArchive(owner, archive, kMemberTimeDigits, 3);
     if (holder) *holder = texture;
     return texture;
 }
