@@ -92,8 +92,18 @@ bool loadBankFile(const char* path, uint8_t** data, size_t* size, WaveBankRecord
     return true;
 }
 
-// A voice for one entry: made, routed to the six speakers and given the entry's samples.
-// An entry that cannot be played is reported under the bank's file name.
+// Report entry `index` of the bank at `bankPath` as broken, once.
+void reportBrokenEntry(const char* bankPath, uint32_t index, const char* why)
+{
+    char name[300];
+    std::snprintf(name, sizeof name, "%s entry %u", bankPath, index);
+    assetReportBroken(name, why);
+}
+
+// A voice for one entry: made, routed to the six speakers and given the entry's samples,
+// looping over the entry's loop region when it has one. An entry that cannot be played is
+// reported under the bank's file name; so is a loop region outside the entry's sound, and the
+// entry then plays once.
 AudioVoice* makeEntryVoice(const WaveBankRecord& bank, uint32_t index, const uint8_t* data, size_t size,
                            const char* bankPath)
 {
@@ -101,11 +111,13 @@ AudioVoice* makeEntryVoice(const WaveBankRecord& bank, uint32_t index, const uin
     const uint8_t* samples = nullptr;
     uint32_t bytes = 0;
     if (!waveBankEntrySamples(bank, index, data, size, &format, &samples, &bytes)) {
-        char name[300];
-        std::snprintf(name, sizeof name, "%s entry %u", bankPath, index);
-        assetReportBroken(name, "has a format or a play region the game cannot use");
+        reportBrokenEntry(bankPath, index, "has a format or a play region the game cannot use");
         return nullptr;
     }
+    uint32_t loopBegin = 0;
+    uint32_t loopLength = 0;
+    if (waveBankEntryLoop(bank, index, audioFrameCount(format, bytes), &loopBegin, &loopLength) == WaveBankLoop::Outside)
+        reportBrokenEntry(bankPath, index, "has a loop region outside its sound; it plays once");
     AudioVoice* voice = audioVoiceCreate(format, 2.0f);
     if (!voice)
         return nullptr;
@@ -121,7 +133,7 @@ AudioVoice* makeEntryVoice(const WaveBankRecord& bank, uint32_t index, const uin
         levels[5 * 2 + 1] = 1.0f;
     }
     audioVoiceSetOutputMatrix(voice, format.channels, kOutputSpeakers, levels);
-    audioVoiceSubmitBuffer(voice, samples, bytes);
+    audioVoiceSubmitBuffer(voice, samples, bytes, loopBegin, loopLength);
     return voice;
 }
 

@@ -84,7 +84,8 @@ public:
     // Once a frame: the player's server step, stream fades, finished voices released.
     void update();
 
-    // Play effect `id` at `volume`; its serial, or -1.
+    // Play effect `id` at `volume`; its serial, or -1. An entry with a loop region repeats it
+    // until stopSe (or another effect takes its voice); it never finishes by itself.
     int32_t playSe(int32_t id, float volume);
     // Stop the effect with this serial (-1 is ignored).
     void stopSe(int32_t serial);

@@ -116,3 +116,18 @@ bool waveBankEntrySamples(const WaveBankRecord& bank, uint32_t index, const uint
     *bytes = e.playLength;
     return true;
 }
+
+WaveBankLoop waveBankEntryLoop(const WaveBankRecord& bank, uint32_t index, uint64_t frames, uint32_t* begin,
+                               uint32_t* length)
+{
+    *begin = 0;
+    *length = 0;
+    if (!bank.entries || index >= bank.entryCount || bank.entries[index].loopLength == 0)
+        return WaveBankLoop::None;
+    const WaveBankEntry& e = bank.entries[index];
+    if (e.loopStart >= frames || e.loopLength > frames - e.loopStart)
+        return WaveBankLoop::Outside;
+    *begin = e.loopStart;
+    *length = e.loopLength;
+    return WaveBankLoop::Region;
+}

@@ -14,8 +14,8 @@ struct WaveBankEntry {
     uint32_t format;  // the packed wave format of the entry
     uint32_t playOffset;
     uint32_t playLength;
-    uint32_t loopStart;
-    uint32_t loopLength;
+    uint32_t loopStart;   // sample frames from the start of the play region
+    uint32_t loopLength;  // sample frames; 0: the entry plays once
 };
 
 // A parsed bank: its bank-data fields, its entry table (on the game's heap) and where the
@@ -57,3 +57,14 @@ bool waveFormatFromMini(uint32_t mini, AudioWaveFormat* out);
 // index is out of range, the format cannot be made or the play region falls outside.
 bool waveBankEntrySamples(const WaveBankRecord& bank, uint32_t index, const uint8_t* image, size_t size,
                           AudioWaveFormat* format, const uint8_t** samples, uint32_t* bytes);
+
+enum class WaveBankLoop {
+    None,     // the entry plays once
+    Region,   // the entry repeats its loop region until it is stopped
+    Outside,  // the entry names a loop region that reaches past its sound: it plays once
+};
+
+// The loop region of entry `index`, whose play region holds `frames` sample frames: its first
+// frame and length when it loops (Region), 0 and 0 otherwise.
+WaveBankLoop waveBankEntryLoop(const WaveBankRecord& bank, uint32_t index, uint64_t frames, uint32_t* begin,
+                               uint32_t* length);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -619,8 +620,23 @@ TEST(PopupWaitingLogoSound, WaitingLogoDestroyedWhileOpenStopsItsLoop)
     ASSERT_GT(soundSystem->seBanks[0].entryCount, 22u) << "the game's effect bank (run in the build folder)";
     EXPECT_NE(logo->loopSound, -1);
     EXPECT_TRUE(playing22());
+    // The sound goes on for as long as the logo waits: three seconds, several times its own
+    // length, one game frame (800 output frames) at a time, and every second of it sounds.
+    std::vector<float> out(800 * 2);
+    for (int second = 0; second < 3; ++second) {
+        float peak = 0.0f;
+        for (int f = 0; f < 60; ++f) {
+            audioMixRender(out.data(), 800);
+            soundSystem->update();
+            for (float x : out) peak = std::max(peak, std::fabs(x));
+        }
+        EXPECT_TRUE(playing22()) << "second " << second;
+        EXPECT_GT(peak, 0.05f) << "second " << second;
+    }
     screen->deletePopups();
     EXPECT_FALSE(playing22());
+    audioMixRender(out.data(), 800);
+    for (float x : out) ASSERT_EQ(x, 0.0f) << "silent once the logo is gone";
     soundSystem->term();
     delete soundSystem;
     soundSystem = nullptr;

@@ -56,6 +56,15 @@ std::vector<int16_t> ramp(size_t n, int start, int step)
     return v;
 }
 
+// The source frames a buffer plays, in order, for `count` output frames at its own rate, when
+// its frames begin .. begin + length - 1 repeat: the model the looping tests hold the mixer to.
+std::vector<size_t> loopedOrder(size_t begin, size_t length, size_t count)
+{
+    std::vector<size_t> order;
+    for (size_t i = 0; order.size() < count; ++i) order.push_back(i < begin + length ? i : begin + (i - begin) % length);
+    return order;
+}
+
 } // namespace
 
 TEST_F(AudioMixerTest, Mono48kPcm16PassesThroughExactly)
@@ -154,6 +163,135 @@ TEST_F(AudioMixerTest, AdpcmEntryPlaysWhatTheDecoderGives)
     }
     EXPECT_LT(error, 1200) << "the decoded entry stays close to the encoder's input";
     EXPECT_EQ(audioVoiceBuffersQueued(v), 0u);
+}
+
+TEST_F(AudioMixerTest, LoopRegionRepeatsUntilTheVoiceIsDestroyed)
+{
+    const std::vector<int16_t> samples = ramp(10, 1000, 250);
+    AudioVoice* v = audioVoiceCreate(pcm16(1, 48000), 2.0f);
+    ASSERT_NE(v, nullptr);
+    audioVoiceSetOutputMatrix(v, 1, 6, kMono);
+    ASSERT_TRUE(audioVoiceSubmitBuffer(v, samples.data(), 20, 3, 5));
+    audioVoiceStart(v);
+    // Far more than the buffer holds, across several of the mixer's chunks.
+    const uint32_t frames = 5000;
+    const std::vector<float> out = render(frames);
+    const std::vector<size_t> order = loopedOrder(3, 5, frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const float expected = static_cast<float>(samples[order[i]]) * (1.0f / 32768.0f);
+        ASSERT_EQ(out[2 * i], expected) << i;
+        ASSERT_EQ(out[2 * i + 1], expected) << i;
+    }
+    EXPECT_EQ(audioVoiceBuffersQueued(v), 1u) << "a looping buffer never plays to its end";
+    EXPECT_EQ(audioVoiceFramesPlayed(v), frames);
+
+    // A pause keeps its place in the loop.
+    audioVoiceStop(v);
+    EXPECT_EQ(render(7)[0], 0.0f);
+    audioVoiceStart(v);
+    const std::vector<size_t> more = loopedOrder(3, 5, frames + 3);
+    const std::vector<float> resumed = render(3);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(resumed[2 * i], static_cast<float>(samples[more[frames + i]]) / 32768.0f) << i;
+
+    // Destroying the voice (what stopping an effect does) ends the loop at once.
+    const int before = audioVoicesInUse();
+    audioVoiceDestroy(v);
+    EXPECT_EQ(audioVoicesInUse(), before - 1);
+    for (float s : render(64)) ASSERT_EQ(s, 0.0f);
+}
+
+TEST_F(AudioMixerTest, LoopCrossesTheSeamThroughTheResampler)
+{
+    // At half rate every second output frame lies between two source frames; at the seam
+    // the frame after the region's last is the region's first.
+    const std::vector<int16_t> samples = {0, 800, -1600, 3200, 6400};
+    AudioVoice* v = audioVoiceCreate(pcm16(1, 24000), 2.0f);
+    ASSERT_NE(v, nullptr);
+    audioVoiceSetOutputMatrix(v, 1, 6, kMono);
+    ASSERT_TRUE(audioVoiceSubmitBuffer(v, samples.data(), 10, 1, 3));
+    audioVoiceStart(v);
+    const std::vector<float> out = render(40);
+    const std::vector<size_t> order = loopedOrder(1, 3, 21);
+    for (size_t j = 0; j < 20; ++j) {
+        const float a = static_cast<float>(samples[order[j]]) / 32768.0f;
+        const float b = static_cast<float>(samples[order[j + 1]]) / 32768.0f;
+        EXPECT_FLOAT_EQ(out[4 * j], a) << j;
+        EXPECT_FLOAT_EQ(out[4 * j + 2], (a + b) * 0.5f) << j;
+    }
+}
+
+TEST_F(AudioMixerTest, AdpcmLoopGoesBackIntoTheBlockThatHoldsItsStart)
+{
+    // Mono blocks of 116 frames; 351 frames make three whole blocks and a short fourth of
+    // three frames, which the encoder pads to four.
+    std::vector<int16_t> input(351);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<int16_t>(7000 * std::sin(0.09 * static_cast<double>(i)));
+    XwbWriter::Bank bank;
+    std::vector<int16_t> decoded;
+    bank.addAdpcm(1, 48000, input, 42, &decoded);
+    ASSERT_EQ(decoded.size(), 352u);
+    const std::vector<uint8_t> file = bank.build();
+    const uint32_t dataBase = XwbWriter::Bank::entryField(1);
+    AudioWaveFormat f;
+    f.codec = AudioCodec::MsAdpcm;
+    f.channels = 1;
+    f.sampleRate = 48000;
+    f.bitsPerSample = 4;
+    f.blockAlign = 42 + 22;
+
+    struct Case {
+        const char* what;
+        uint32_t begin, length;
+    };
+    const Case cases[] = {
+        {"inside one block", 130, 60},
+        {"across blocks", 150, 150},
+        {"the whole sound, short of the last block's padding", 0, 351},
+        {"to the last frame", 200, static_cast<uint32_t>(decoded.size()) - 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioVoice* v = audioVoiceCreate(f, 2.0f);
+        ASSERT_NE(v, nullptr);
+        audioVoiceSetOutputMatrix(v, 1, 6, kMono);
+        ASSERT_TRUE(audioVoiceSubmitBuffer(v, file.data() + dataBase, static_cast<uint32_t>(file.size() - dataBase), c.begin, c.length));
+        audioVoiceStart(v);
+        const uint32_t frames = 2000;
+        const std::vector<float> out = render(frames);
+        const std::vector<size_t> order = loopedOrder(c.begin, c.length, frames);
+        for (uint32_t i = 0; i < frames; ++i) ASSERT_EQ(out[2 * i], static_cast<float>(decoded[order[i]]) / 32768.0f) << i;
+        EXPECT_EQ(audioVoiceBuffersQueued(v), 1u);
+        audioVoiceDestroy(v);
+    }
+}
+
+TEST_F(AudioMixerTest, BadLoopRegionPlaysOnce)
+{
+    const std::vector<int16_t> samples = ramp(10, -3000, 500);
+    struct Case {
+        const char* what;
+        uint32_t begin, length;
+    };
+    const Case cases[] = {
+        {"length 0", 2, 0},
+        {"starts at the end", 10, 1},
+        {"runs past the end", 4, 7},
+        {"starts far outside", 0xFFFFFFF0u, 0x20},
+        {"as long as can be", 1, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioVoice* v = audioVoiceCreate(pcm16(1, 48000), 2.0f);
+        ASSERT_NE(v, nullptr);
+        audioVoiceSetOutputMatrix(v, 1, 6, kMono);
+        ASSERT_TRUE(audioVoiceSubmitBuffer(v, samples.data(), 20, c.begin, c.length));
+        audioVoiceStart(v);
+        const std::vector<float> out = render(30);
+        for (size_t i = 0; i < 10; ++i) ASSERT_EQ(out[2 * i], static_cast<float>(samples[i]) / 32768.0f) << i;
+        for (size_t i = 10; i < 30; ++i) ASSERT_EQ(out[2 * i], 0.0f) << "silence after the end " << i;
+        EXPECT_EQ(audioVoiceBuffersQueued(v), 0u);
+        audioVoiceDestroy(v);
+    }
 }
 
 TEST_F(AudioMixerTest, StopPausesAndStartResumes)

@@ -99,6 +99,30 @@ TEST_F(SoundAssetReportTest, BrokenEntryIsNamedOnceAndOtherEntriesStillPlay)
     EXPECT_EQ(occurrences(err, "\n"), 1) << err;
 }
 
+TEST_F(SoundAssetReportTest, LoopRegionOutsideTheSoundIsNamedOnceAndTheEffectPlaysOnce)
+{
+    XwbWriter::Bank bank;
+    bank.addPcm16(1, 48000, std::vector<int16_t>(16, 1000));
+    bank.addPcm16(1, 48000, std::vector<int16_t>(16, 2000));
+    bank.setLoop(1, 10, 7);  // frames 10-16 of a 16-frame sound
+    writeSound("se/se_bank.xwb", bank.build());
+    startSoundSystem();
+    testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int32_t serial = soundPlaySe(1);
+        ASSERT_GE(serial, 0);
+        const std::vector<float> out = render(40);
+        for (size_t i = 0; i < 16; ++i) ASSERT_EQ(out[2 * i], (2000.0f / 32768.0f) * 0.8f) << i;
+        for (size_t i = 16; i < 40; ++i) ASSERT_EQ(out[2 * i], 0.0f) << "played once " << i;
+        soundSystem->update();
+        EXPECT_FALSE(soundSystem->isSePlaying(serial)) << "its voice is released when it ends";
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(err, "se_bank.xwb entry 1\""), 1) << err;
+    EXPECT_EQ(occurrences(err, "loop region outside"), 1) << err;
+    EXPECT_EQ(occurrences(err, "\n"), 1) << err;
+}
+
 TEST_F(SoundAssetReportTest, MissingOrBrokenMusicIsNamedOnceAndEndsInTheErrorStatus)
 {
     XwbWriter::Bank bank;

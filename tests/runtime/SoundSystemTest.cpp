@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -161,6 +162,41 @@ TEST_F(SoundSystemTest, SerialsSkipTheNoneValueAndRestartAfterAllFinished)
     soundSystem->stopAllSe();
     EXPECT_EQ(soundSystem->nextSeSerial, 0u);
     EXPECT_EQ(slotOf(51), -1);
+}
+
+TEST_F(SoundSystemTest, LoopingEffectRepeatsUntilStopped)
+{
+    // Effect 22 is a ramp of twelve frames whose frames 4-9 repeat; the others play once.
+    XwbWriter::Bank bank;
+    std::vector<int16_t> ramp(12);
+    for (int i = 0; i < 12; ++i) ramp[i] = static_cast<int16_t>(400 * (i + 1));
+    for (int e = 0; e < 30; ++e) bank.addPcm16(1, 48000, e == 22 ? ramp : std::vector<int16_t>(kShort, seValue(e)));
+    bank.setLoop(22, 4, 6);
+    writeSound("se/se_bank.xwb", bank.build());
+    startSoundSystem();
+
+    const int32_t serial = soundPlaySe(22);
+    ASSERT_GE(serial, 0);
+    // Several frames of the game, each far longer than the sound.
+    size_t played = 0;
+    for (int f = 0; f < 5; ++f) {
+        const std::vector<float> out = render(800);
+        for (size_t i = 0; i < 800; ++i, ++played) {
+            const size_t frame = played < 10 ? played : 4 + (played - 4) % 6;
+            ASSERT_EQ(out[2 * i], (static_cast<float>(ramp[frame]) / 32768.0f) * 0.8f) << played;
+        }
+        soundSystem->update();
+        ASSERT_TRUE(soundSystem->isSePlaying(serial)) << "a looping effect never finishes by itself";
+        ASSERT_EQ(slotOf(22), 0);
+    }
+    EXPECT_NE(soundSystem->nextSeSerial, 0u);
+
+    soundSystem->stopSe(serial);
+    EXPECT_FALSE(soundSystem->isSePlaying(serial));
+    EXPECT_EQ(slotOf(22), -1);
+    for (float x : render(64)) ASSERT_EQ(x, 0.0f);
+    soundSystem->update();
+    EXPECT_EQ(soundSystem->nextSeSerial, 0u) << "nothing plays any more";
 }
 
 TEST_F(SoundSystemTest, UnknownIdsAndBrokenEntriesAnswerMinusOne)
@@ -486,4 +522,57 @@ TEST_F(SoundSystemTest, EffectGroupsAreListedOnce)
         for (int kind : c.kinds) soundLoadSeGroup(kind);
         EXPECT_EQ(std::vector<int32_t>(soundSystem->seGroups, soundSystem->seGroups + 6), c.list) << c.kinds[0];
     }
+}
+
+TEST(SoundWaveBankLoop, LoopFieldsRoundTripAndAreCheckedAgainstTheSound)
+{
+    struct Case {
+        const char* what;
+        bool adpcm;
+        uint32_t start, length;  // as written
+        WaveBankLoop loop;       // as the game reads it
+    };
+    // Entries of 100 PCM frames, or of 351 ADPCM frames that decode to 352 (the last block
+    // padded by one frame).
+    const Case cases[] = {
+        {"no loop", false, 0, 0, WaveBankLoop::None},
+        {"a length of 0 is no loop", false, 30, 0, WaveBankLoop::None},
+        {"the whole sound", false, 0, 100, WaveBankLoop::Region},
+        {"a part to the last frame", false, 10, 90, WaveBankLoop::Region},
+        {"one frame past the end", false, 10, 91, WaveBankLoop::Outside},
+        {"starting at the end", false, 100, 1, WaveBankLoop::Outside},
+        {"far outside", false, 0xFFFFFFF0u, 0x20, WaveBankLoop::Outside},
+        {"ADPCM, the whole sound", true, 0, 351, WaveBankLoop::Region},
+        {"ADPCM, into the padding", true, 300, 52, WaveBankLoop::Region},
+        {"ADPCM, past the padding", true, 300, 53, WaveBankLoop::Outside},
+    };
+    XwbWriter::Bank writer;
+    for (const Case& c : cases) {
+        const int index = c.adpcm ? writer.addAdpcm(1, 48000, std::vector<int16_t>(351, 1200))
+                                  : writer.addPcm16(1, 48000, std::vector<int16_t>(100, 1200));
+        writer.setLoop(index, c.start, c.length);
+    }
+    const std::vector<uint8_t> image = writer.build();
+    WaveBankRecord bank;
+    ASSERT_EQ(parseWaveBank(image.data(), image.size(), &bank), kWaveBankOk);
+    ASSERT_EQ(bank.entryCount, std::size(cases));
+    for (uint32_t i = 0; i < bank.entryCount; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(bank.entries[i].loopStart, c.start);
+        EXPECT_EQ(bank.entries[i].loopLength, c.length);
+        AudioWaveFormat format;
+        const uint8_t* samples = nullptr;
+        uint32_t bytes = 0;
+        ASSERT_TRUE(waveBankEntrySamples(bank, i, image.data(), image.size(), &format, &samples, &bytes));
+        const uint64_t frames = c.adpcm ? 352 : 100;
+        ASSERT_EQ(audioFrameCount(format, bytes), frames);
+        uint32_t begin = 7, length = 7;
+        EXPECT_EQ(waveBankEntryLoop(bank, i, frames, &begin, &length), c.loop);
+        EXPECT_EQ(begin, c.loop == WaveBankLoop::Region ? c.start : 0u);
+        EXPECT_EQ(length, c.loop == WaveBankLoop::Region ? c.length : 0u);
+    }
+    uint32_t begin = 7, length = 7;
+    EXPECT_EQ(waveBankEntryLoop(bank, bank.entryCount, 100, &begin, &length), WaveBankLoop::None) << "no such entry";
+    freeWaveBank(&bank);
 }

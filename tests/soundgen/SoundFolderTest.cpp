@@ -3,6 +3,7 @@
 // there and sound; every piece of music must loop where the game loops it, without clipping.
 
 #include "formats/NarcWriter.h"
+#include "menu/WaitingLogoPopup.h"
 #include "platform/SysFile.h"
 #include "platform/audio/AdxDecoder.h"
 #include "rules/VoiceGate.h"
@@ -15,7 +16,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +171,37 @@ constexpr MusicCase kMusic[] = {
 
 constexpr double kFullScale = 32768.0;
 
+// The effects the recipe marks "loop", each with its length in frames (its layers' latest
+// end), read from the recipe's text on its own: one statement a line, "#" starts a comment.
+std::map<int32_t, uint64_t> loopingEffectsOfRecipe(const std::string& path)
+{
+    std::ifstream in(path);
+    std::map<int32_t, uint64_t> looping;
+    double rate = 48000.0;
+    int32_t current = -1;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        if (w[0] == "rate") rate = std::stod(w[1]);
+        if (w[0] == "effect") {
+            current = w.size() == 4 && w[3] == "loop" ? std::stoi(w[1]) : -1;
+            if (current >= 0) looping[current] = 0;
+            continue;
+        }
+        if (current < 0 || w[0] == "entries" || w[0] == "rate") continue;
+        double at = 0.0, len = 0.0;
+        for (size_t i = 1; i + 1 < w.size(); ++i) {
+            if (w[i] == "at") at = std::stod(w[i + 1]);
+            if (w[i] == "len") len = std::stod(w[i + 1]);
+        }
+        const uint64_t end = static_cast<uint64_t>(std::llround(at * rate) + std::llround(len * rate));
+        looping[current] = std::max(looping[current], end);
+    }
+    return looping;
+}
+
 } // namespace
 
 TEST(GeneratedSoundFolder, EveryEffectTheMatchPlaysIsThereAndSounds)
@@ -301,4 +336,52 @@ TEST(GeneratedSoundFolder, StaysSmall)
         if (entry.is_regular_file()) total += entry.file_size();
     // The whole asset root stays under 50 MB; the sound folder takes at most a third of it.
     EXPECT_LT(total, 16u * 1024u * 1024u);
+}
+
+TEST(GeneratedSoundFolder, OnlyTheWaitingSoundLoopsAndItsSeamIsQuiet)
+{
+    const std::map<int32_t, uint64_t> recipe = loopingEffectsOfRecipe(TUMBALO_ASSETS_DIR "/sound/se/se_bank.sfx");
+    ASSERT_EQ(recipe.size(), 1u) << "the waiting logo's sound is the one effect that loops";
+    ASSERT_EQ(recipe.begin()->first, WaitingLogoPopup::kLoopSound);
+
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(Formats::readFileBytes(resolved(kSoundSeBankPath), image));
+    WaveBankRecord bank;
+    ASSERT_EQ(parseWaveBank(image.data(), image.size(), &bank), kWaveBankOk);
+    for (uint32_t id = 0; id < bank.entryCount; ++id) {
+        SCOPED_TRACE("effect " + std::to_string(id));
+        const WaveBankEntry& e = bank.entries[id];
+        const auto wanted = recipe.find(static_cast<int32_t>(id));
+        if (wanted == recipe.end()) {
+            EXPECT_EQ(e.loopLength, 0u);
+            EXPECT_EQ(e.loopStart, 0u);
+            continue;
+        }
+        // The whole sound loops, up to its own last frame (not the padding of its last block).
+        EXPECT_EQ(e.loopStart, 0u);
+        EXPECT_EQ(e.loopLength, wanted->second);
+        AudioWaveFormat format;
+        const std::vector<int16_t> samples = entrySamples(bank, static_cast<int32_t>(id), image, &format);
+        ASSERT_GE(samples.size(), e.loopLength);
+        ASSERT_LE(samples.size(), e.loopLength + 1u);
+        const double seconds = static_cast<double>(e.loopLength) / format.sampleRate;
+        EXPECT_GE(seconds, 0.4) << "a wait's sound, not a buzz";
+        EXPECT_LE(seconds, 2.0);
+        // No click at the seam: both sides are at rest, and the jump from the last frame back
+        // to the first is no larger than the steps inside the sound near its ends.
+        const int32_t first = samples[0];
+        const int32_t last = samples[e.loopLength - 1];
+        EXPECT_LT(std::abs(first), 100);
+        EXPECT_LT(std::abs(last), 100);
+        int32_t stepNearEnds = 0;
+        for (size_t i = 1; i < 48; ++i) {
+            stepNearEnds = std::max(stepNearEnds, std::abs(samples[i] - samples[i - 1]));
+            stepNearEnds = std::max(stepNearEnds, std::abs(samples[e.loopLength - i] - samples[e.loopLength - i - 1]));
+        }
+        EXPECT_LE(std::abs(first - last), std::max(stepNearEnds, 8));
+        int32_t peak = 0;
+        for (int16_t x : samples) peak = std::max(peak, std::abs(static_cast<int32_t>(x)));
+        EXPECT_GT(dbfs(peak / kFullScale), -20.0) << "heard over the menus";
+    }
+    freeWaveBank(&bank);
 }

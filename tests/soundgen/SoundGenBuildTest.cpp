@@ -149,6 +149,9 @@ TEST(SoundGenEffects, RecipeMistakesNameTheirLine)
         {"entries 2\neffect 1 a\n", 2, "has no layers"},
         {"effect 0 a\n  sine freq 440 len 0.1\n", 1, "how many \"entries\""},
         {"entries 2\n  sine freq 440 len 0.1\n", 2, "before the first effect"},
+        {"entries 2\neffect 0 a lop\n  sine freq 440 len 0.1\n", 2, "\"effect ID NAME loop\""},
+        {"entries 2\neffect 0 a loop again\n  sine freq 440 len 0.1\n", 2, "\"effect ID NAME loop\""},
+        {"entries 2\neffect 0\n  sine freq 440 len 0.1\n", 2, "\"effect ID NAME\""},
     };
     for (const SourceMistake& c : cases) {
         SCOPED_TRACE(c.text);
@@ -157,6 +160,33 @@ TEST(SoundGenEffects, RecipeMistakesNameTheirLine)
         EXPECT_FALSE(SoundGen::parseEffectBank(c.text, "se/x.sfx", &bank, &error));
         expectSourceError(error, "se/x.sfx", c.line, c.says);
     }
+}
+
+TEST(SoundGenEffects, LoopingEffectsMustRunOnIntoTheirStart)
+{
+    struct Case {
+        const char* layer;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"sine freq 660 len 0.1 decay 0.05 gain 0.4", true},  // the default attack and release: rest to rest
+        {"sine freq 480 len 0.1 attack 0 release 0 gain 0.4", true},  // 48 whole periods
+        {"triangle freq 240 len 0.05 attack 0 release 0 gain 0.4", true},  // 12 whole periods
+        {"sine freq 452.5 len 0.1 attack 0 release 0 gain 0.4", false},  // ends a quarter period in, at its peak
+        {"sine freq 657.5 len 0.1 release 0 gain 0.4", false},  // cut off at its trough while it sounds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        const SoundGen::EffectBank bank = bankOf(std::string("entries 1\neffect 0 hum loop\n  ") + c.layer + "\n");
+        ASSERT_EQ(bank.effects.size(), 1u);
+        EXPECT_TRUE(bank.effects[0].loop);
+        std::string error;
+        EXPECT_EQ(SoundGen::checkLoopSeam(SoundGen::synthesiseEffect(bank.effects[0], 48000), "t.sfx", bank.effects[0], &error), c.joins);
+        if (!c.joins) {
+            EXPECT_EQ(error.rfind("t.sfx:2: effect 0 (hum) loops from", 0), 0u) << error;
+        }
+    }
+    EXPECT_FALSE(bankOf("entries 1\neffect 0 once\n  sine freq 440 len 0.1\n").effects[0].loop);
 }
 
 TEST(SoundGenMusic, LoopPointsFallOnWholeFramesAndBothPassesMatch)
@@ -256,6 +286,51 @@ TEST(SoundGenBuild, FolderBuildsFilesTheGameReads)
     EXPECT_EQ(header.sampleRate, 16000u);
     EXPECT_TRUE(header.loop);
     EXPECT_EQ(header.loopEnd, header.totalSamples);
+}
+
+TEST(SoundGenBuild, LoopingEffectsLoopTheirWholeSoundAndNothingElse)
+{
+    SoundGenScratch scratch;
+    // At 44.1 kHz the 10 ms hum is 441 frames: three blocks of 116 and a last block of 93,
+    // which the encoder pads to 94. The loop ends at the hum's own last frame.
+    const std::string source = scratch.write("se/loops.sfx",
+                                             "entries 4\n"
+                                             "rate 44100\n"
+                                             "effect 0 hum loop\n"
+                                             "  sine freq 441 len 0.01 gain 0.4\n"
+                                             "effect 2 beep\n"
+                                             "  square freq 880 len 0.02 gain 0.3\n"
+                                             "effect 3 pulse loop\n"
+                                             "  sine freq 300 len 0.02 at 0.01 gain 0.3\n");
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(SoundGen::makeSoundFile(source, SoundGen::kDefaultSoundFont, &image, &error)) << error;
+    WaveBankRecord bank;
+    ASSERT_EQ(parseWaveBank(image.data(), image.size(), &bank), kWaveBankOk);
+    ASSERT_EQ(bank.entryCount, 4u);
+    struct Expected {
+        uint32_t loopStart, loopLength;
+        uint64_t frames;  // as the entry decodes, padding included
+    };
+    // Effect 3 is 10 ms of rest and 20 ms of sound: 1323 frames, padded to 1324.
+    const Expected expected[] = {{0, 441, 442}, {0, 0, 0}, {0, 0, 882}, {0, 1323, 1324}};
+    for (uint32_t id = 0; id < 4; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(bank.entries[id].loopStart, expected[id].loopStart);
+        EXPECT_EQ(bank.entries[id].loopLength, expected[id].loopLength);
+        AudioWaveFormat format;
+        const uint8_t* samples = nullptr;
+        uint32_t bytes = 0;
+        ASSERT_TRUE(waveBankEntrySamples(bank, id, image.data(), image.size(), &format, &samples, &bytes));
+        EXPECT_EQ(audioFrameCount(format, bytes), expected[id].frames);
+    }
+    freeWaveBank(&bank);
+
+    // A loop that would click stops the build at its effect.
+    const std::string bad = scratch.write("se/click.sfx", "entries 1\neffect 0 cut loop\n  sine freq 657.5 len 0.1 release 0 gain 0.4\n");
+    EXPECT_FALSE(SoundGen::buildSoundFile(bad, scratch.path("se/click.xwb"), SoundGen::kDefaultSoundFont, &error));
+    EXPECT_EQ(error.rfind(bad + ":2: effect 0 (cut) loops from", 0), 0u) << error;
+    EXPECT_FALSE(fs::exists(scratch.path("se/click.xwb")));
 }
 
 TEST(SoundGenBuild, ErrorsStopTheBuildWithFileAndLine)

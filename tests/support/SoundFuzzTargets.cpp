@@ -48,7 +48,8 @@ extern "C" int waveBankFuzzTestOneInput(const uint8_t* data, size_t size)
             AudioVoice* voice = audioVoiceCreate(format, 2.0f);
             const float levels[12] = {1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1};
             audioVoiceSetOutputMatrix(voice, format.channels, 6, levels);
-            audioVoiceSubmitBuffer(voice, samples, length);
+            // The loop region as the file says, unchecked: the mixer must refuse a bad one itself.
+            audioVoiceSubmitBuffer(voice, samples, length, bank.entries[i].loopStart, bank.entries[i].loopLength);
             audioVoiceStart(voice);
             audioMixRender(out.data(), kFramesMixed);
             audioVoiceDestroy(voice);
@@ -102,6 +103,9 @@ std::vector<std::vector<uint8_t>> waveBankFuzzSeeds()
     mixed.addAdpcm(1, 44100, wave(300, 1, 0.05), 10);
     mixed.addAdpcm(2, 32000, wave(250, 2, 0.07), 0);
     mixed.addRaw(XwbWriter::miniFormat(1, 2, 48000, 10, false), std::vector<uint8_t>(64, 1));
+    mixed.setLoop(0, 10, 30);
+    mixed.setLoop(2, 100, 150);
+    mixed.setLoop(3, 0, 250);
     seeds.push_back(mixed.build());
     XwbWriter::Bank compact;
     compact.addPcm16(2, 48000, wave(20, 2, 0.2));

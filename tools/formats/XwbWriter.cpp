@@ -155,6 +155,13 @@ int Bank::addRaw(uint32_t format, const std::vector<uint8_t>& bytes)
     return static_cast<int>(entries_.size() - 1);
 }
 
+void Bank::setLoop(int index, uint32_t start, uint32_t length)
+{
+    Entry& e = entries_.at(static_cast<size_t>(index));
+    e.loopStart = start;
+    e.loopLength = length;
+}
+
 std::vector<uint8_t> Bank::build(bool compact, uint32_t compactFormat) const
 {
     const uint32_t count = static_cast<uint32_t>(entries_.size());
@@ -191,8 +198,8 @@ std::vector<uint8_t> Bank::build(bool compact, uint32_t compactFormat) const
         out.u32(e.format);
         out.u32(offset);
         out.u32(static_cast<uint32_t>(e.bytes.size()));
-        out.u32(0);
-        out.u32(0);
+        out.u32(e.loopStart);   // loop region, in sample frames
+        out.u32(e.loopLength);
         offset += static_cast<uint32_t>(e.bytes.size());
     }
     for (const Entry& e : entries_) out.raw(e.bytes);

@@ -6,8 +6,8 @@
 // Writes ".xwb" wave banks as the sound front end reads them: a 52-byte header with five
 // segments, 96 bytes of bank data, one 24-byte entry per sound and the sample data, whose
 // play offsets count from the end of the entry table. Entries hold PCM8, PCM16 or
-// Microsoft ADPCM samples (mono or stereo); raw entries let tests build formats the game
-// refuses.
+// Microsoft ADPCM samples (mono or stereo) and may loop a region of their frames; raw entries
+// let tests build formats the game refuses.
 
 namespace XwbWriter {
 
@@ -31,6 +31,10 @@ public:
                  uint32_t blockAlignField = kDefaultAdpcmField, std::vector<int16_t>* decoded = nullptr);
     // Any format word with any sample bytes.
     int addRaw(uint32_t format, const std::vector<uint8_t>& bytes);
+    // Give entry `index` a loop region: `length` sample frames from frame `start` of its
+    // samples, repeated until the game stops the sound. Entries are made without one. The
+    // region is written as given, so tests can name one outside the sound.
+    void setLoop(int index, uint32_t start, uint32_t length);
 
     // The whole file. `compact` sets the compact flag with `compactFormat` as every entry's
     // format.
@@ -50,6 +54,8 @@ private:
     struct Entry {
         uint32_t format = 0;
         uint32_t frames = 0;
+        uint32_t loopStart = 0;
+        uint32_t loopLength = 0;
         std::vector<uint8_t> bytes;
     };
     std::vector<Entry> entries_;

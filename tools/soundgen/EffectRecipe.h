@@ -30,6 +30,7 @@ struct EffectLayer {
 struct EffectRecipe {
     int id = 0;
     std::string name;
+    bool loop = false;  // the whole sound repeats until the game stops it
     int line = 0;
     std::vector<EffectLayer> layers;
 };

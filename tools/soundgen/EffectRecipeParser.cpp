@@ -96,11 +96,13 @@ bool parseEffectBank(const std::string& text, const std::string& path, EffectBan
             continue;
         }
         if (w[0] == "effect") {
-            if (w.size() != 3 || !parseNumber(w[1], &v) || v != std::floor(v) || v < 0)
-                return fail(error, path, line, "an effect is \"effect ID NAME\"");
+            if (w.size() < 3 || w.size() > 4 || (w.size() == 4 && w[3] != "loop") || !parseNumber(w[1], &v)
+                || v != std::floor(v) || v < 0)
+                return fail(error, path, line, "an effect is \"effect ID NAME\" or \"effect ID NAME loop\"");
             EffectRecipe e;
             e.id = static_cast<int>(v);
             e.name = w[2];
+            e.loop = w.size() == 4;
             e.line = line;
             for (const EffectRecipe& other : bank.effects)
                 if (other.id == e.id)

@@ -10,6 +10,9 @@
 //   entries 160                the bank holds ids 0-159; an id without an effect is empty
 //   rate 48000                 sample rate of every effect (default 48000)
 //   effect ID NAME             an effect; the layer lines below it make its sound
+//   effect ID NAME loop        an effect whose whole sound repeats until the game stops it;
+//                              its end must run on into its start without a jump (let it
+//                              start and end at rest, or hold whole periods of its waves)
 //   WAVE key value ...         a layer: WAVE is sine, square, triangle, saw or noise
 //
 // Layer keys: len S (required), at S, freq F or freq F>G (Hz or a pitch like c5 or f#6;

@@ -11,6 +11,9 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586476925;
 // Above this an effect is refused: 16-bit samples would clip.
 constexpr float kMaxPeak = 0.98f;
+// A loop's seam may step twice as far as the samples beside it (a wave running on through
+// the seam steps about as far), plus this much (about -60 dB) so that rest meets rest.
+constexpr float kSeamSlack = 0.001f;
 
 // The polyBLEP correction near a wave's jump at phase 0 (t in 0..1, dt the phase step).
 double polyBlep(double t, double dt)
@@ -108,6 +111,23 @@ bool effectToPcm16(const std::vector<float>& samples, const std::string& path, c
     for (size_t i = 0; i < samples.size(); ++i)
         (*out)[i] = static_cast<int16_t>(std::lround(samples[i] * 32767.0f));
     return true;
+}
+
+bool checkLoopSeam(const std::vector<float>& samples, const std::string& path, const EffectRecipe& effect,
+                   std::string* error)
+{
+    const size_t n = samples.size();
+    if (n < 2)
+        return true;
+    const float seam = std::fabs(samples[0] - samples[n - 1]);
+    const float beside = std::max(std::fabs(samples[1] - samples[0]), std::fabs(samples[n - 1] - samples[n - 2]));
+    if (seam <= 2.0f * beside + kSeamSlack)
+        return true;
+    std::ostringstream what;
+    what << path << ":" << effect.line << ": effect " << effect.id << " (" << effect.name << ") loops from " << samples[n - 1]
+         << " back to " << samples[0] << ", a click on every pass; let it start and end at rest or hold whole periods";
+    *error = what.str();
+    return false;
 }
 
 } // namespace SoundGen

@@ -19,4 +19,9 @@ std::vector<float> synthesiseEffect(const EffectRecipe& effect, unsigned sampleR
 bool effectToPcm16(const std::vector<float>& samples, const std::string& path, const EffectRecipe& effect,
                    std::vector<int16_t>* out, std::string* error);
 
+// For a looping effect: false with "path:line: what" when the step from its last sample back
+// to its first is far larger than the steps beside it, which would click on every pass.
+bool checkLoopSeam(const std::vector<float>& samples, const std::string& path, const EffectRecipe& effect,
+                   std::string* error);
+
 } // namespace SoundGen

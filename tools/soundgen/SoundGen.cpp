@@ -71,13 +71,21 @@ bool makeEffects(const std::string& source, const std::string& text, std::vector
     size_t next = 0;
     for (unsigned id = 0; id < bank.entries; ++id) {
         std::vector<int16_t> pcm;
+        bool loop = false;
         if (next < bank.effects.size() && bank.effects[next].id == static_cast<int>(id)) {
             const EffectRecipe& effect = bank.effects[next++];
-            if (!effectToPcm16(synthesiseEffect(effect, bank.sampleRate), source, effect, &pcm, error))
+            const std::vector<float> samples = synthesiseEffect(effect, bank.sampleRate);
+            if (!effectToPcm16(samples, source, effect, &pcm, error))
                 return false;
+            if (effect.loop && !checkLoopSeam(samples, source, effect, error))
+                return false;
+            loop = effect.loop;
         }
         // Microsoft ADPCM keeps a quarter of the bytes; an id nobody plays holds no samples.
-        writer.addAdpcm(1, bank.sampleRate, pcm);
+        const int entry = writer.addAdpcm(1, bank.sampleRate, pcm);
+        // The loop covers the effect's own frames, not the padding of its last ADPCM block.
+        if (loop)
+            writer.setLoop(entry, 0, static_cast<uint32_t>(pcm.size()));
     }
     *bytes = writer.build();
     return true;

@@ -8,7 +8,7 @@
 //   - "NAME.score" note texts (ScoreParser.h) become "NAME.adx" music, rendered through
 //     FluidSynth with the General MIDI SoundFont and looped where the score loops;
 //   - "NAME.sfx" effect recipes (EffectRecipeParser.h) become "NAME.xwb" wave banks of mono
-//     Microsoft ADPCM entries, one per id.
+//     Microsoft ADPCM entries, one per id; a looping effect's entry loops over its whole sound.
 // Each output lands at the same relative place as its source ("bgm/bgm07.score" becomes
 // "bgm/bgm07.adx"). A file is written under a temporary name and renamed when whole, so a
 // failed build never leaves half a file behind.

@@ -26,9 +26,13 @@ struct AudioVoice {
     uint64_t totalFrames = 0;
     bool queued = false;
     uint64_t fetched = 0;  // source frames taken from the buffer or ring
+    // The frames loopBegin .. loopEnd - 1 repeat while the voice plays; loopEnd 0: no loop.
+    uint64_t loopBegin = 0;
+    uint64_t loopEnd = 0;
 
     // ADPCM: the decoded block the next frames come from.
     int16_t block[kMsAdpcmMaxBlockSamples * kAudioMaxChannels];
+    uint32_t blockSamples = 0;  // frames of a whole block
     uint32_t blockFrames = 0;
     uint32_t blockNext = 0;
     uint64_t blockIndex = 0;
@@ -89,6 +93,8 @@ template <float (*Sample)(const uint8_t*, uint32_t)>
 struct FetchPcm {
     static Fetch next(AudioVoice& v, float out[kAudioMaxChannels])
     {
+        if (v.loopEnd != 0 && v.fetched == v.loopEnd)
+            v.fetched = v.loopBegin;
         if (v.fetched >= v.totalFrames)
             return Fetch::End;
         const uint8_t* p = v.data + v.fetched * v.format.blockAlign;
@@ -103,19 +109,32 @@ using FetchPcm16 = FetchPcm<pcm16Sample>;
 using FetchPcm8 = FetchPcm<pcm8Sample>;
 
 struct FetchAdpcm {
+    // Decode the block at blockIndex and make it the current one; false when it holds nothing.
+    static bool decodeBlock(AudioVoice& v)
+    {
+        const uint64_t offset = v.blockIndex * v.format.blockAlign;
+        const uint64_t bytes = std::min<uint64_t>(v.format.blockAlign, v.bytes - offset);
+        v.blockFrames = msAdpcmDecodeBlock(v.data + offset, static_cast<size_t>(bytes), v.channels, v.block);
+        v.blockNext = 0;
+        ++v.blockIndex;
+        return v.blockFrames != 0;
+    }
+
     static Fetch next(AudioVoice& v, float out[kAudioMaxChannels])
     {
+        if (v.loopEnd != 0 && v.fetched == v.loopEnd) {
+            // Back to the loop's first frame: every block starts afresh from its preamble, so
+            // decoding the block that holds it and skipping to it gives exactly that frame.
+            v.blockIndex = v.loopBegin / v.blockSamples;
+            if (!decodeBlock(v))
+                return Fetch::End;
+            v.blockNext = static_cast<uint32_t>(v.loopBegin % v.blockSamples);
+            v.fetched = v.loopBegin;
+        }
         if (v.fetched >= v.totalFrames)
             return Fetch::End;
-        if (v.blockNext >= v.blockFrames) {
-            const uint64_t offset = v.blockIndex * v.format.blockAlign;
-            const uint64_t bytes = std::min<uint64_t>(v.format.blockAlign, v.bytes - offset);
-            v.blockFrames = msAdpcmDecodeBlock(v.data + offset, static_cast<size_t>(bytes), v.channels, v.block);
-            v.blockNext = 0;
-            ++v.blockIndex;
-            if (v.blockFrames == 0)
-                return Fetch::End;
-        }
+        if (v.blockNext >= v.blockFrames && !decodeBlock(v))
+            return Fetch::End;
         const int16_t* s = v.block + v.blockNext * v.channels;
         for (uint32_t c = 0; c < v.channels; ++c)
             out[c] = static_cast<float>(s[c]) * (1.0f / 32768.0f);
@@ -240,6 +259,7 @@ AudioVoice* takeVoice(Mixer& m)
             v.data = nullptr;
             v.bytes = 0;
             v.totalFrames = 0;
+            v.loopBegin = v.loopEnd = 0;
             v.queued = false;
             v.ring = nullptr;
             v.isStream = false;
@@ -394,6 +414,7 @@ AudioVoice* audioVoiceCreate(const AudioWaveFormat& format, float)
         return nullptr;
     v->format = format;
     v->channels = format.channels;
+    v->blockSamples = format.codec == AudioCodec::MsAdpcm ? msAdpcmSamplesPerBlock(format.blockAlign, format.channels) : 0;
     v->step = stepFor(format.sampleRate);
     return v;
 }
@@ -444,7 +465,7 @@ bool audioVoiceSetOutputMatrix(AudioVoice* voice, uint32_t sourceChannels, uint3
     return true;
 }
 
-bool audioVoiceSubmitBuffer(AudioVoice* voice, const void* data, uint32_t bytes)
+bool audioVoiceSubmitBuffer(AudioVoice* voice, const void* data, uint32_t bytes, uint32_t loopBegin, uint32_t loopLength)
 {
     if (!voice || !data)
         return false;
@@ -455,6 +476,10 @@ bool audioVoiceSubmitBuffer(AudioVoice* voice, const void* data, uint32_t bytes)
     voice->data = static_cast<const uint8_t*>(data);
     voice->bytes = bytes;
     voice->totalFrames = audioFrameCount(voice->format, bytes);
+    // A region that is empty or reaches past the buffer's frames is no loop: the buffer plays once.
+    const bool loops = loopLength != 0 && loopBegin < voice->totalFrames && loopLength <= voice->totalFrames - loopBegin;
+    voice->loopBegin = loops ? loopBegin : 0;
+    voice->loopEnd = loops ? static_cast<uint64_t>(loopBegin) + loopLength : 0;
     voice->queued = true;
     resetPlayback(*voice);
     return true;

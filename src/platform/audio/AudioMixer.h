@@ -9,7 +9,7 @@
 // expects an audio engine with a mastering voice and source voices.
 //
 // A voice plays either one buffer of sample data held by its owner (PCM or ADPCM, decoded
-// as it is mixed) or a stream ring that a decoder thread fills. Every source is resampled
+// as it is mixed, once or around a loop region until it is stopped) or a stream ring that a decoder thread fills. Every source is resampled
 // to 48 kHz by linear interpolation (a 48 kHz source passes through untouched), sent to the
 // six speakers of its output matrix, of which speakers 0 and 1 are the stereo output, and
 // scaled by the master volume.
@@ -79,15 +79,20 @@ void audioVoiceDestroy(AudioVoice* voice);
 // + channel]`; only the voice's own channel count is accepted.
 bool audioVoiceSetOutputMatrix(AudioVoice* voice, uint32_t sourceChannels, uint32_t speakers, const float* levels);
 // Queue the voice's one buffer (the data stays the caller's until the voice is destroyed or
-// has played it); false when a buffer is already queued or the voice plays a stream.
-bool audioVoiceSubmitBuffer(AudioVoice* voice, const void* data, uint32_t bytes);
+// has played it); false when a buffer is already queued or the voice plays a stream. With a
+// loop region (`loopLength` frames from frame `loopBegin`), the voice goes back to the
+// region's first frame each time it reaches the region's end, for as long as it exists: it
+// never plays to its end by itself. A region of length 0 or reaching past the buffer's frames
+// is no loop: the buffer plays once.
+bool audioVoiceSubmitBuffer(AudioVoice* voice, const void* data, uint32_t bytes, uint32_t loopBegin = 0,
+                            uint32_t loopLength = 0);
 void audioVoiceStart(AudioVoice* voice);
 // Pause the voice where it is; Start resumes it.
 void audioVoiceStop(AudioVoice* voice);
 void audioVoiceSetVolume(AudioVoice* voice, float volume);
 float audioVoiceGetVolume(const AudioVoice* voice);
-// Buffers not yet played to their end (0 or 1; a stream voice counts 1 until its ring is
-// finished and drained).
+// Buffers not yet played to their end (0 or 1; a looping buffer counts 1 until the voice is
+// destroyed; a stream voice counts 1 until its ring is finished and drained).
 uint32_t audioVoiceBuffersQueued(const AudioVoice* voice);
 // Source frames the voice has played so far.
 uint64_t audioVoiceFramesPlayed(const AudioVoice* voice);
