@@ -81,7 +81,7 @@ const char* ButtonGuide::captionAnimation(uint8_t id) { return id < kCaptionCoun
 
 ButtonGuide* ButtonGuide::create(TaskBase* owner, uint8_t hidePanels)
 {
-    void* memory = memAlloc(sizeof(ButtonGuide), 32, 4, 0);
+    void* memory = memAlloc(sizeof(ButtonGuide), 32, alignof(ButtonGuide), 0);
     return memory ? new (memory) ButtonGuide(owner, hidePanels) : nullptr;
 }
 

@@ -64,7 +64,7 @@ void LayoutHolder::release()
 
 LayoutHolder* layoutHolderCreate(TaskBase* owner, uint32_t archiveHandle, int32_t drawKind)
 {
-    void* memory = memAlloc(sizeof(LayoutHolder), 32, 4, 0);
+    void* memory = memAlloc(sizeof(LayoutHolder), 32, alignof(LayoutHolder), 0);
     if (!memory) return nullptr;
     LayoutHolder* holder = new (memory) LayoutHolder();
     holder->create(owner, archiveHandle, drawKind);

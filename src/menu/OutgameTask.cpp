@@ -314,7 +314,8 @@ void OutgameTask::bindScene(const char* sceneName)
     freeLayers();
     const uint32_t count = scene->layerCount();
     if (count == 0) return;
-    layers = static_cast<Flitmark::Layer**>(memAlloc(sizeof(Flitmark::Layer*) * count, 32, 4, 0));
+    layers = static_cast<Flitmark::Layer**>(
+        memAlloc(sizeof(Flitmark::Layer*) * count, 32, alignof(Flitmark::Layer*), 0));
     if (!layers) return;
     uint32_t n = 0;
     for (Flitmark::LayerIterator it = scene->layersBegin(); it.notEqual(scene->layersEnd()) && n < count; it.next())
