@@ -104,7 +104,7 @@ PICTURES = {
     "labels": strip(LABELS, 96, 36, 22, plate=ACCENT, fill=INK),
     "digits": digits(),
     "names": strip(NAMES, 256, 44, 28),
-    "spec": stars_strip(),
+    "traits": stars_strip(),
     "keys": strip(KEY_LAYOUTS, 280, 44, 24),
     "tags": strip(PLAYER_TAGS, 160, 40, 22, plate=ACCENT, fill=INK),
     "teams": strip(["TEAM A", "TEAM B", "TEAM C", "TEAM D"], 160, 40, 22),
@@ -113,7 +113,7 @@ PICTURES = {
 }
 ICONS = ("# The 24 characters' pictures, one sheet of eight a row, in the look of the tide skin.\n"
          "kind pictures\ncount 24\nsize %d\nstyle nubi/nubi2P/nubi_tide.dat.packed.pieces\n")
-CELLS = {"labels": 10, "digits": 10, "names": 24, "spec": 48, "keys": 9, "tags": 10, "teams": 4, "titles": 2, "rules": 2}
+CELLS = {"labels": 10, "digits": 10, "names": 24, "traits": 48, "keys": 9, "tags": 10, "teams": 4, "titles": 2, "rules": 2}
 
 
 class Layout:
@@ -133,9 +133,9 @@ class Layout:
         if picture == "characters":
             return {"name": "characters", "width": 8 * self.picture_size, "height": 3 * self.picture_size,
                     "cells": [[(i % 8) / 8, (i // 8) / 3, (i % 8 + 1) / 8, (i // 8 + 1) / 3] for i in range(24)]}
-        if picture == "spec":
+        if picture == "traits":
             rows = [c - 1 for c in CLASSES] + [8 + c - 1 for c in CLASSES]
-            return {"name": "spec", "width": 240, "height": 512, "cells": [[0, r / 16, 1, (r + 1) / 16] for r in rows]}
+            return {"name": "traits", "width": 240, "height": 512, "cells": [[0, r / 16, 1, (r + 1) / 16] for r in rows]}
         count = CELLS.get(picture, 1)
         header = PICTURES[picture].split('"')
         width, height = int(header[3]), int(header[5])
@@ -325,8 +325,8 @@ def seat_casts(L, c, kind, seat):
     suffix = "" if kind == 0 else "_%dp" % (seat + 1)
     x, y = SEAT_PLACES[kind][seat]
     w, h = PANEL[kind]
-    crops = {"chara": L.crops("characters", 24), "chara_name": L.crops("names", 24), "chara_spec": L.crops("spec", 48),
-             "chara_spec_name": L.crops("spec", 48), "control_txt": L.crops("keys", 9), "player": L.crops("tags", 10),
+    crops = {"chara": L.crops("characters", 24), "chara_name": L.crops("names", 24), "chara_spec": L.crops("traits", 48),
+             "chara_spec_name": L.crops("traits", 48), "control_txt": L.crops("keys", 9), "player": L.crops("tags", 10),
              "team": L.crops("teams", 4)}
     children = [c.image("bg" + suffix, 0, 0, w, h, L.crops("panel_%d" % kind))]
     for name, places in ELEMENTS.items():
@@ -355,7 +355,7 @@ def seat_casts(L, c, kind, seat):
 def kind_layout(kind):
     n = SEATS[kind]
     scene = "charaselect_%dp" % n
-    L = Layout(scene, ["panel_%d" % kind, "names", "spec", "keys", "tags", "teams", "titles", "rules", "ok", "arrow", "line",
+    L = Layout(scene, ["panel_%d" % kind, "names", "traits", "keys", "tags", "teams", "titles", "rules", "ok", "arrow", "line",
                        "title_bar", "control_bg"] + (["window"] if kind == 0 else []))
     c = Casts()
     title = c.plain("title_root", 0, 500, [c.image("title_bar", 0, 0, 1920, 76, L.crops("title_bar")),
