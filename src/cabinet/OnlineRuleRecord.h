@@ -26,19 +26,3 @@ static_assert(offsetof(OnlineRuleRecord, blazeMarginTime) == 6);
 static_assert(offsetof(OnlineRuleRecord, classicWinsNeeded) == 8);
 static_assert(offsetof(OnlineRuleRecord, blazeWinsNeeded) == 13);
 static_assert(offsetof(OnlineRuleRecord, blazeQuickDrop) == 15);
-
-// A server settings key of the rule record and where its value goes.
-struct OnlineRuleKey {
-    const char* key;
-    uint8_t offset;  // byte offset in the record
-    uint8_t width;   // 1 or 2 bytes
-};
-
-// Every key of the server's settings document that fills the rule record.
-inline constexpr OnlineRuleKey kOnlineRuleKeys[] = {
-    {"rule_nubi2_ojama_rate", 0, 2},      {"rule_nubi2_margin_time", 2, 2},
-    {"rule_blaze_ojama_rate", 4, 2},      {"rule_blaze_margin_time", 6, 2},
-    {"rule_nubi2_num_win", 8, 1},         {"rule_nubi2_quick_drop", 10, 1},
-    {"rule_blaze_gauge_count_add", 11, 1}, {"rule_blaze_revice", 12, 1},
-    {"rule_blaze_num_win", 13, 1},        {"rule_blaze_quick_drop", 15, 1},
-};
