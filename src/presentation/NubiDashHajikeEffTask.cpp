@@ -21,12 +21,8 @@ NubiDashHajikeEffTask::NubiDashHajikeEffTask(NubiField2P* fieldView, int playerS
     gravity = fieldScaleY / 3.0f;
     bounceSpeed = velocityY;
     floorY = view->getOrigin().y + view->size.y;
-    sprite = new Sprite(this, view->getPieceTexture());
+    sprite = view->makePieceSprite(this, x, y, kLayer);
     if (!sprite) return;
-    const Vec2f p = view->cellToScreen(x, y);
-    sprite->mode = view->getScreenSide();
-    sprite->layer = kLayer;
-    sprite->position = {p.x, p.y};
     sprite->pivot = {view->cellSize.x, view->cellSize.y};
     sprite->scale = {fieldScaleX * 0.5f, fieldScaleY * 0.5f};
     setFrameCell();

@@ -1,6 +1,7 @@
 #include "presentation/NubiField2P.h"
 
 #include "graphic/Graphic.h"
+#include "graphic/Sprite.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
@@ -139,6 +140,17 @@ Vec2f NubiField2P::cellToScreen(float cellX, float cellY) const
 {
     return {localScale.x * offset.x + origin.x + localOffset.x + localScale.x * scale.x * (cellX * cellSize.x),
             localScale.y * offset.y + origin.y + localOffset.y + localScale.y * scale.y * (cellY * cellSize.y)};
+}
+
+Sprite* NubiField2P::makePieceSprite(TaskBase* owner, float cellX, float cellY, int layer) const
+{
+    Sprite* sprite = new Sprite(owner, getPieceTexture());
+    if (!sprite) return nullptr;
+    const Vec2f p = cellToScreen(cellX, cellY);
+    sprite->mode = getScreenSide();
+    sprite->layer = layer;
+    sprite->position = {p.x, p.y};
+    return sprite;
 }
 
 bool NubiField2P::pushFieldTransform(float ex, float ey) const

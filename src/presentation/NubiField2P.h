@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class ResTex;
+class Sprite;
 namespace Nubi::Player { class IPlayer; class NubiPlayerBase; }
 namespace Nubi::Field { class NubiFieldBase; }
 
@@ -63,6 +64,9 @@ public:
     ResTex* getPieceTexture() const;
     // The screen point of a field position given in cells.
     Vec2f cellToScreen(float cellX, float cellY) const;
+    // A sprite of the piece atlas owned by `owner`, on this view's screen side and `layer`,
+    // at the field position (cells); null when it cannot be made.
+    Sprite* makePieceSprite(TaskBase* owner, float cellX, float cellY, int layer) const;
     FieldBg2P* getBackground() const { return background; }
     int getLayoutType() const { return layoutType; }
     ChainHint* getChainHint() const { return chainHint; }

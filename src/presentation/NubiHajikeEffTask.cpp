@@ -20,12 +20,8 @@ NubiHajikeEffTask::NubiHajikeEffTask(NubiField2P* view, int playerSlot, float x,
     velocityY = -static_cast<float>(randNext(5) + 38) * fieldScaleY / 10.0f * 4.0f;
     gravity = fieldScaleY / 3.0f * 4.0f;
     depthStep = drawListDepth[30] - drawListDepth[60];
-    sprite = new Sprite(this, view->getPieceTexture());
+    sprite = view->makePieceSprite(this, x, y, kLayer);
     if (!sprite) return;
-    const Vec2f p = view->cellToScreen(x, y);
-    sprite->mode = view->getScreenSide();
-    sprite->layer = kLayer;
-    sprite->position = {p.x, p.y};
     sprite->u = cell.u;
     sprite->v = cell.v;
     sprite->width = cell.width;
