@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace curl_test {
+
 namespace {
 
 standin::FrameKeys testKeys()
@@ -179,3 +181,5 @@ TEST_F(CurlTest, CancelDropsARunningTransfer)
 }
 
 } // namespace
+
+} // namespace curl_test

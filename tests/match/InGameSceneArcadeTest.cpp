@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace in_game_scene_arcade_test {
+
 namespace {
 
 using namespace Nubi::Main;
@@ -461,3 +463,5 @@ TEST_F(ArcadeOnPlatform, HoldingTheQuitKeyAsksAndYesEndsThePlay)
 }
 
 } // namespace
+
+} // namespace in_game_scene_arcade_test

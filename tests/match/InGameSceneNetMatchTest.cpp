@@ -29,6 +29,8 @@
 #include <cstring>
 #include <string>
 
+namespace in_game_scene_net_match_test {
+
 namespace {
 
 using namespace Nubi::Main;
@@ -323,3 +325,5 @@ TEST(SceneNetworkMatch, PlayingAgainRestartsSceneNineOnTheSameLinkForASecondMatc
 }
 
 } // namespace
+
+} // namespace in_game_scene_net_match_test

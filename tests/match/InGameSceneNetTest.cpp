@@ -29,6 +29,8 @@
 #include <functional>
 #include <vector>
 
+namespace in_game_scene_net_test {
+
 namespace {
 
 using namespace Nubi::Main;
@@ -990,3 +992,5 @@ TEST_F(TwoScenes, OverTheExchangeTheHostSendsItsOptionsAsAMessage)
 }
 
 } // namespace
+
+} // namespace in_game_scene_net_test

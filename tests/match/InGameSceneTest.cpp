@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace in_game_scene_test {
+
 namespace {
 
 using namespace Nubi::Main;
@@ -744,3 +746,5 @@ TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
 }
 
 } // namespace
+
+} // namespace in_game_scene_test

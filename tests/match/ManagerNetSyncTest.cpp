@@ -7,6 +7,8 @@
 #include "match/NetPlay.h"
 #include "support/NetPlayLoop.h"
 
+namespace manager_net_sync_test {
+
 namespace {
 
 class ManagerNetSync : public ManagerFixture {};
@@ -407,3 +409,5 @@ TEST_F(ManagerNetSync, ACopyStopsAtItsOwnersFrameAndAPlayerWaitsAtTheLeadLimit)
 }
 
 } // namespace
+
+} // namespace manager_net_sync_test

@@ -24,6 +24,8 @@
 #include <functional>
 #include <string>
 
+namespace net_cabinet_test {
+
 namespace {
 
 using Nubi::NetCabinet;
@@ -335,3 +337,5 @@ TEST(NetCabinet, TwoProcessesPlayAWholeMatchWithIdenticalGamesOverUdpWithDelayJi
 }
 
 } // namespace
+
+} // namespace net_cabinet_test

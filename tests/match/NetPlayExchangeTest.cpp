@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace net_play_exchange_test {
+
 namespace {
 
 using namespace Nubi::NetPlay;
@@ -495,3 +497,5 @@ TEST(NetPlayExchange, AnIdleOwnerStillReportsItsFramesEveryOtherFrame)
 }
 
 } // namespace
+
+} // namespace net_play_exchange_test

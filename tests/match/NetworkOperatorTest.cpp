@@ -4,6 +4,8 @@
 
 #include <deque>
 
+namespace network_operator_test {
+
 // The operator of a match that runs the message exchange: the owner of a slot sends the
 // commands of every frame, the other machines replay them and wait for them.
 
@@ -193,3 +195,5 @@ TEST_F(NetworkOperator, AStepWithoutAPieceInPlayReadsNoByte)
     ASSERT_EQ(exchange.incoming[1].size(), 1u);
     EXPECT_EQ(op(remote)->getWaitCounter(), 0);
 }
+
+} // namespace network_operator_test

@@ -6,6 +6,8 @@
 #include "runtime/Random.h"
 #include "support/ScopedNetworkManager.h"
 
+namespace player_test {
+
 using Nubi::Player::NubiPlayer;
 using Nubi::Player::NubiPlayerBase;
 namespace P = Nubi::Player;
@@ -614,3 +616,5 @@ TEST_F(Player, RemoteInputIsPendingOnlyForARemoteHumanWithAPeer)
     net.connectionKind = NetworkManager::kConnectionLocal;
     EXPECT_FALSE(remote->hasRemoteInputPending()) << "not an internet match";
 }
+
+} // namespace player_test

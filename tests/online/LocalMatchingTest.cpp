@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace local_matching_test {
+
 namespace {
 
 using namespace Nubi::NetPlay;
@@ -262,3 +264,5 @@ TEST(LocalMatching, BlocksThatDoNotCheckOutAndAcknowledgementsOfUnsentMessagesCh
 }
 
 } // namespace
+
+} // namespace local_matching_test

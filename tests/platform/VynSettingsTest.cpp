@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+namespace vyn_settings_test {
+
 namespace {
 
 using Vyn::parseSettings;
@@ -176,3 +178,5 @@ TEST_F(VynSettings, BadLinesGoToStderrAndTheRestIsUsed)
 }
 
 } // namespace
+
+} // namespace vyn_settings_test

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+namespace pause_menu_link_test {
+
 namespace {
 
 using namespace menutest;
@@ -135,3 +137,5 @@ TEST(PauseMenuLink, TheOpenersChoiceEndsBothMenus)
 }
 
 } // namespace
+
+} // namespace pause_menu_link_test

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace frame_loop_test {
+
 namespace {
 
 // [SECTION] Pacing
@@ -398,3 +400,5 @@ TEST_F(WatchdogTest, OnlyAnOpenLocalLinkIsWatched)
 }
 
 } // namespace
+
+} // namespace frame_loop_test

@@ -26,6 +26,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace game_main_test {
+
 namespace {
 
 std::vector<std::string> recordedTrace()
@@ -413,3 +415,5 @@ TEST_F(SystemTextTest, EntriesLoseTheirControlCodesAndStayWholeCharacters)
 }
 
 } // namespace
+
+} // namespace game_main_test

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace presence_status_test {
+
 namespace {
 
 // Services whose answers the test sets, installed for the life of the object: system text n
@@ -226,3 +228,5 @@ TEST(PresenceStatus, NoSystemTextGivesNoLine)
     EXPECT_FALSE(status.formatLine(out, std::size(out)));
     EXPECT_EQ(out[0], 0);
 }
+
+} // namespace presence_status_test

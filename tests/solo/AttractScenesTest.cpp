@@ -30,6 +30,8 @@
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
 
+namespace attract_scenes_test {
+
 namespace {
 
 constexpr uint32_t kStart = 0x1;     // key 0
@@ -472,3 +474,5 @@ TEST_F(AttractTest, AttractAutoSaveCheckShowsItsMessageAndRunsToTheTitle)
 }
 
 } // namespace
+
+} // namespace attract_scenes_test
