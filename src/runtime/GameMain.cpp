@@ -2,10 +2,8 @@
 
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
-#include "online/UserDocuments.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
-#include "runtime/Clock.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Memory.h"
 #include "runtime/StartupTrace.h"
@@ -27,11 +25,6 @@ namespace {
 
 // The first scene after the system start-up: the notice.
 constexpr int32_t kFirstScene = 1;
-// The request slot of the final user save.
-constexpr int kFinalSaveSlot = 1;
-// How long shut-down waits for the final user save.
-constexpr uint64_t kFinalSaveWaitMs = 3000;
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // An owned copy of `length` bytes of `text`, terminated.
@@ -159,31 +152,7 @@ void kestoManagerShutdown()
     KestoManager* manager = kestoManager;
     if (!manager) return;
     startupTrace("GameMain.kestoShutdown");
-
-    if (KestoGsClient* client = manager->gsClient) {
-        for (int slot = 0; slot < KestoManager::kRequestSlots; ++slot) {
-            if (!manager->requests[slot].request) continue;
-            client->clearRequest(slot);
-            manager->requests[slot] = KestoManager::RequestSlot{};
-        }
-        client->update();
-
-        if (manager->currentUserId != 0) {
-            sysYield();
-            const std::string document = buildUserIdDocument(manager->currentUserId);
-            if (client->requestUserSaveEnd(kFinalSaveSlot, document) == 0) {
-                startupTrace("GameMain.finalSave");
-                // A server that never answers delays shut-down by the bound at most; the
-                // answer itself is not examined.
-                const uint64_t sent = msClock();
-                while (client->getResult(kFinalSaveSlot) == 1) {
-                    client->update();
-                    if (msClock() - sent >= kFinalSaveWaitMs) break;
-                    sysYield();
-                }
-            }
-        }
-    }
+    manager->shutdown();
     delete manager;
     kestoManager = nullptr;
 }

@@ -219,6 +219,21 @@ bool vynFrameLog()
     return s.settings.frameLog;
 }
 
+VynOnlineSettings vynOnlineSettings()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    VynOnlineSettings out;
+    out.gameServerPort = s.settings.gsServerPort;
+    out.linkServerPort = s.settings.linkServerPort;
+    out.titleKey = s.settings.titleKey;
+    out.keyMask = s.settings.keyMask;
+    out.keyMaskConstant = s.settings.keyMaskConstant;
+    out.linkKeyMix = s.settings.linkKeyMix;
+    out.linkKeyMask = s.settings.linkKeyMask;
+    return out;
+}
+
 void Core_execute()
 {
     State& s = state();
