@@ -229,8 +229,21 @@ bool KestoManager::uploadCabinetProperties()
 
 bool KestoManager::uploadSavedataContinue()
 {
+    return uploadSavedataContinue(arcadePlayState.cardPlayer);
+}
+
+bool KestoManager::sendHeartbeat(const CardPlayerRecord& record)
+{
+    if (record.playerId == 0 || !gsClient || !slotFree(kSlotUser)) return false;
+    if (gsClient->requestUserHeartbeat(kSlotUser, buildHeartbeatDocument(record)) != 0) return false;
+    setSlot(kSlotUser, requestDoneWhenFinished, this);
+    return true;
+}
+
+bool KestoManager::uploadSavedataContinue(const CardPlayerRecord& record)
+{
     if (!gsClient || !slotFree(kSlotUser)) return false;
-    const std::string body = buildSavedataUpload(arcadePlayState.cardPlayer, false, false);
+    const std::string body = buildSavedataUpload(record, false, false);
     saveFailed = 0;
     if (gsClient->requestUserSave(kSlotUser, false, body) != 0) return false;
     setSlot(kSlotUser, onContinueSaveResult, this);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct CardPlayerRecord;
+
 namespace ux::kesto {
 class GsMain;
 class LinkMain;
@@ -60,8 +62,13 @@ public:
     // slot is taken.
     bool uploadCabinetProperties();
     // Queue the card player's save data (no profile keys, no play log) on slot 1 while a match
-    // begins or ends; false when there is no client or the slot is taken.
+    // begins or ends, and at a continue; false when there is no client or the slot is taken.
     bool uploadSavedataContinue();
+    bool uploadSavedataContinue(const CardPlayerRecord& record);
+    // Queue the card player's heartbeat on slot 1 (a life's time ran out and lives remain);
+    // false for a guest, without a client or with the slot taken. Not retried: the next
+    // occasion sends the next one.
+    bool sendHeartbeat(const CardPlayerRecord& record);
     // The handler of the settings request.
     bool onGameSettingsAnswer(int32_t result, uint32_t status);
     // At exit: abandon the pending requests and, when a card player's play is open, send its

@@ -1,7 +1,9 @@
 // The online-service manager against the game-server stand-in on loopback: client set-up from
 // the cabinet settings, the periodic request's timing, the slot handlers and the exit.
 
+#include "cabinet/ArcadePlayState.h"
 #include "kesto/gs/GsMain.h"
+#include "match/ArcadePlay.h"
 #include "online/GameSettings.h"
 #include "online/KestoManager.h"
 #include "platform/SysTime.h"
@@ -373,6 +375,67 @@ TEST_F(KestoManagerOnStandIn, AFailedContinueSaveSetsSaveFailedAndAsksForTheOver
     ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotUser); }), 0);
     EXPECT_EQ(manager.saveFailed, 0);
     EXPECT_FALSE(manager.overlayPending.load());
+}
+
+// A platform with one credit that books every continue.
+struct OneCreditPlatform : Nubi::Main::ArcadePlatform {
+    bool isFreePlay() override { return false; }
+    bool isGameCostEnough(int32_t plays) override { return credits >= plays; }
+    int32_t credit() override { return credits; }
+    int32_t remain() override { return 0; }
+    int32_t coinToCredit() override { return 1; }
+    bool timeToClosing(uint32_t*) override { return false; }
+    bool continuePlay() override
+    {
+        --credits;
+        return true;
+    }
+    int32_t credits = 1;
+};
+
+TEST_F(KestoManagerOnStandIn, ALostLifeSendsTheHeartbeatAndABookedContinueTheSaveData)
+{
+    Cabinet cabinet(server.port());
+    KestoManager manager;
+    kestoManager = &manager;
+    manager.update();
+    using Nubi::Main::ArcadeRules;
+    OneCreditPlatform platform;
+    Nubi::Main::ArcadeSettings settings;
+    settings.minutesPerLife = 1;
+    for (uint32_t player : {0u, 812u}) {
+        SCOPED_TRACE(player);
+        const size_t before = server.requestCount();
+        ArcadePlayState play;
+        play.cardPlayer.playerId = player;
+        ArcadeRules rules(platform, settings, play);
+        rules.beginPlay(2);
+        platform.credits = 1;
+        ArcadeRules::Event event = ArcadeRules::Event::None;
+        while (event == ArcadeRules::Event::None) event = rules.step(1.0f, true);
+        ASSERT_EQ(event, ArcadeRules::Event::LifeLost);
+        EXPECT_EQ(manager.slotFree(KestoManager::kSlotUser), player == 0) << "a guest has no play on the server";
+        ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotUser); }), 0);
+        event = ArcadeRules::Event::None;
+        while (event == ArcadeRules::Event::None) event = rules.step(1.0f, true);
+        ASSERT_EQ(event, ArcadeRules::Event::ContinueOffered);
+        ASSERT_EQ(rules.answer(true), ArcadeRules::Event::Continued);
+        if (player != 0) {
+            EXPECT_EQ(manager.slotHandler[KestoManager::kSlotUser], &onContinueSaveResult);
+            ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotUser); }), 0);
+            EXPECT_EQ(manager.saveFailed, 0);
+        }
+        const auto requests = server.requests();
+        if (player == 0) {
+            EXPECT_EQ(requests.size(), before);
+            continue;
+        }
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_EQ(requests[before].path, "/api/user/heartbeat");
+        EXPECT_NE(requests[before].frame.payload.find("\"user_id\":812"), std::string::npos);
+        EXPECT_EQ(requests[before + 1].path, "/api/user/save");
+        EXPECT_NE(requests[before + 1].frame.payload.find("\"user_id\":812"), std::string::npos);
+    }
 }
 
 // [SECTION] Exit
