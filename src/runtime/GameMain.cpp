@@ -1,12 +1,14 @@
 #include "runtime/GameMain.h"
 
 #include "online/KestoManager.h"
+#include "online/MatchStatsSource.h"
 #include "online/NetworkManager.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Memory.h"
 #include "runtime/StartupTrace.h"
+#include "runtime/Stats.h"
 #include "runtime/SubThreadMainLoop.h"
 #include "runtime/SystemInit.h"
 #include "runtime/SystemStartupTask.h"
@@ -124,6 +126,8 @@ void GameMain(const char16_t* commandLine)
     startupTrace("GameMain.networkManager");
     delete networkManager;
     networkManager = new NetworkManager_Win;
+    statsSetMatchInfoSource(matchStatsInfo);
+    statsSetUserPresent(matchStatsUserPresent);
 
     FrameLoop();
 

@@ -4,6 +4,7 @@
 #include "match/MatchSettings.h"
 #include "online/AuthenticationInet_Win.h"
 #include "online/DataStore_Win.h"
+#include "online/MatchStatsSource.h"
 #include "online/MatchingInet_Win.h"
 #include "online/NetworkManager.h"
 #include "online/NetworkRankingManager.h"
@@ -16,6 +17,7 @@
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/Stats.h"
 #include "runtime/UserIdManager.h"
+#include "runtime/UserIdTable.h"
 
 #include <gtest/gtest.h>
 
@@ -464,6 +466,50 @@ TEST(NetworkResultQueue, APendingCodeMakesANewResultReplaceTheLastEntry)
     EXPECT_EQ(queue.entries[0].code, 9);
     EXPECT_EQ(queue.entries[0].level, 4);
     EXPECT_EQ(networkPendingErrorCode, 9) << "dispatched again at once";
+}
+
+// [SECTION] The statistics' view of a match
+
+TEST(NetworkManagerStatsSource, TheMatchInformationComesFromTheSettingsTheUserTableAndTheManager)
+{
+    NetworkManager* savedManager = networkManager;
+    UserIdTable* savedTable = userIdTable;
+    networkManager = nullptr;
+    userIdTable = nullptr;
+    matchSetupOnline(2, 1);
+    matchSettings.entries[1].slotFlags = static_cast<uint16_t>(kSlotSetWinner | 0x0102);
+    StatsMatchInfo info;
+    ASSERT_TRUE(matchStatsInfo(&info));
+    EXPECT_EQ(info.sceneKind, 1);
+    EXPECT_EQ(info.matchKind, 2);
+    EXPECT_EQ(info.localSlot, 1);
+    EXPECT_EQ(info.playerCount, 2);
+    EXPECT_EQ(info.slotFlags[1], 0x02);
+    EXPECT_EQ(info.resultWord[1], kSlotSetWinner | 0x0102);
+    EXPECT_FALSE(info.hasUser[0]) << "no user table";
+    EXPECT_TRUE(info.networkMissingOrFlagged) << "no manager";
+    EXPECT_FALSE(matchStatsUserPresent(UserIdManagerWin::user1()));
+
+    UserIdManagerWin service;
+    service.initialize();
+    UserIdTable table(&service);
+    table.sync();
+    table.pollSignIn();
+    userIdTable = &table;
+    NetworkManager manager;
+    networkManager = &manager;
+    ASSERT_TRUE(matchStatsInfo(&info));
+    EXPECT_TRUE(info.hasUser[0]);
+    EXPECT_EQ(info.userId[0], UserIdManagerWin::user1());
+    EXPECT_FALSE(info.networkMissingOrFlagged) << "no connection flag";
+    manager.connectionOpen = 1;
+    ASSERT_TRUE(matchStatsInfo(&info));
+    EXPECT_TRUE(info.networkMissingOrFlagged);
+    EXPECT_TRUE(matchStatsUserPresent(UserIdManagerWin::user1()));
+    EXPECT_FALSE(matchStatsUserPresent(12345));
+
+    networkManager = savedManager;
+    userIdTable = savedTable;
 }
 
 } // namespace
