@@ -8,12 +8,10 @@
 #include "kesto/gs/GsMain.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
+#include "support/ClosedPort.h"
 #include "support/KestoTestKeys.h"
 
 #include <benchmark/benchmark.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,15 +57,8 @@ class SilentListener {
 public:
     SilentListener()
     {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 16) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("no listener");
-        port_ = ntohs(address.sin_port);
+        fd_ = listenOnLoopback(&port_, 16);
+        if (fd_ < 0) throw std::runtime_error("no listener");
     }
     ~SilentListener() { close(fd_); }
     uint16_t port() const { return port_; }

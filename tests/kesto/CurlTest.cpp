@@ -148,15 +148,7 @@ class TricklingServer {
 public:
     TricklingServer()
     {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(fd, 1);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        fd = listenOnLoopback(&port, 1);
         thread = std::thread([this] {
             const int connection = accept(fd, nullptr, nullptr);
             if (connection < 0) return;

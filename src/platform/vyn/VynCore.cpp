@@ -223,15 +223,7 @@ VynOnlineSettings vynOnlineSettings()
 {
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    VynOnlineSettings out;
-    out.gameServerPort = s.settings.gsServerPort;
-    out.linkServerPort = s.settings.linkServerPort;
-    out.titleKey = s.settings.titleKey;
-    out.keyMask = s.settings.keyMask;
-    out.keyMaskConstant = s.settings.keyMaskConstant;
-    out.linkKeyMix = s.settings.linkKeyMix;
-    out.linkKeyMask = s.settings.linkKeyMask;
-    return out;
+    return s.settings.online;
 }
 
 void Core_execute()

@@ -238,16 +238,18 @@ bool applySetting(Settings& settings, const std::string& key, const std::string&
             why = "expected a number from 1 to 65535";
             return false;
         }
-        (key == "game_server_port" ? settings.gsServerPort : settings.linkServerPort) = static_cast<uint16_t>(number);
+        (key == "game_server_port" ? settings.online.gameServerPort : settings.online.linkServerPort) =
+            static_cast<uint16_t>(number);
         return true;
     }
     if (key == "title_key" || key == "key_mask" || key == "key_mask_constant" || key == "link_key_mix" ||
         key == "link_key_mask") {
-        std::string& field = key == "title_key"           ? settings.titleKey
-                             : key == "key_mask"          ? settings.keyMask
-                             : key == "key_mask_constant" ? settings.keyMaskConstant
-                             : key == "link_key_mix"      ? settings.linkKeyMix
-                                                          : settings.linkKeyMask;
+        VynOnlineSettings& online = settings.online;
+        std::string& field = key == "title_key"           ? online.titleKey
+                             : key == "key_mask"          ? online.keyMask
+                             : key == "key_mask_constant" ? online.keyMaskConstant
+                             : key == "link_key_mix"      ? online.linkKeyMix
+                                                          : online.linkKeyMask;
         // An empty value would mean "the default"; a key line that is there but empty is a
         // wrong key all the same.
         field = value.empty() ? std::string("-") : value;
