@@ -325,11 +325,14 @@ TEST_F(KestoManagerOnStandIn, TheEndOfPlaySaveIsSentOnceMoreThenTheOverlayAndUse
         {"success at once", Reply::frame("{}"), Reply::frame("{}"), 1, false},
     };
     Cabinet cabinet(server.port());
+    KestoManager manager;
+    manager.update();
+    // The periodic request is held off (as while a check is in flight), so that the queued
+    // replies meet the requests under test however slowly the frames go.
+    manager.requestTimer = -1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const size_t before = server.requestCount();
-        KestoManager manager;
-        manager.update();
         server.queueReply(row.first);
         server.queueReply(row.second);
         manager.currentUserId = 4321;
@@ -358,6 +361,9 @@ TEST_F(KestoManagerOnStandIn, AFailedContinueSaveSetsSaveFailedAndAsksForTheOver
     KestoManager manager;
     EXPECT_FALSE(manager.uploadSavedataContinue()) << "no client yet";
     manager.update();
+    // The periodic request is held off (as while a check is in flight), so that the queued
+    // replies meet the requests under test however slowly the frames go.
+    manager.requestTimer = -1;
     server.queueReply(standin::Reply::status(500));
     ASSERT_TRUE(manager.uploadSavedataContinue());
     EXPECT_FALSE(manager.uploadSavedataContinue()) << "slot 1 is taken";
@@ -399,6 +405,9 @@ TEST_F(KestoManagerOnStandIn, ALostLifeSendsTheHeartbeatAndABookedContinueTheSav
     KestoManager manager;
     kestoManager = &manager;
     manager.update();
+    // The periodic request is held off (as while a check is in flight), so that only the
+    // play's requests reach the stand-in however slowly the frames go.
+    manager.requestTimer = -1;
     using Nubi::Main::ArcadeRules;
     OneCreditPlatform platform;
     Nubi::Main::ArcadeSettings settings;
