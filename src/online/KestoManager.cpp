@@ -83,6 +83,9 @@ void KestoManager::clearSlot(int slot)
 
 bool KestoManager::readCabinetKeys(ux::kesto::KestoSettings& out)
 {
+    // The settings are fixed for the run: keys refused once stay refused, and the set-up
+    // that is tried every frame costs nothing more.
+    if (keysRefused) return false;
     const VynOnlineSettings cabinet = vynOnlineSettings();
     out.gameServerHost = wideToNarrow(VeyraAuth_getKestoGsServerName());
     out.gameServerPort = cabinet.gameServerPort;
@@ -97,12 +100,10 @@ bool KestoManager::readCabinetKeys(ux::kesto::KestoSettings& out)
     ux::kesto::GsTitleServerConfig title;
     ux::kesto::LinkTitleServerConfig link;
     if (ux::kesto::applyKestoSettings(out, title) && ux::kesto::applyLinkKeySettings(out, link)) return true;
-    if (!keysReported) {
-        // Key material is never printed, not even the part that was wrong.
-        std::fprintf(stderr, "online: the key settings (title_key, key_mask, key_mask_constant, link_key_mix, "
-                             "link_key_mask) are not hex of the expected length; the online services stay off\n");
-        keysReported = true;
-    }
+    // Key material is never printed, not even the part that was wrong.
+    std::fprintf(stderr, "online: the key settings (title_key, key_mask, key_mask_constant, link_key_mix, "
+                         "link_key_mask) are not hex of the expected length; the online services stay off\n");
+    keysRefused = true;
     return false;
 }
 

@@ -111,7 +111,7 @@ private:
     // values) when the key settings are not usable.
     bool readCabinetKeys(ux::kesto::KestoSettings& out);
 
-    bool keysReported = false;
+    bool keysRefused = false;
 };
 
 // Done when the request is no longer running.

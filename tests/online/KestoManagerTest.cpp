@@ -215,13 +215,13 @@ TEST_F(KestoManagerOnStandIn, SettingsTakenUploadTheCabinetPropertiesAndTheServe
     // The properties go out on the same slot at once.
     EXPECT_FALSE(manager.slotFree(KestoManager::kSlotData));
     EXPECT_EQ(manager.slotHandler[KestoManager::kSlotData], &requestDoneWhenFinished);
-    ASSERT_GT(updateUntil(manager, [&] { return server.requestCount() == 2; }), 0);
+    // Up to the frame that sees the upload finish, which counts 1 of the 18000.
+    ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotData); }), 0);
+    ASSERT_EQ(server.requestCount(), 2u);
     EXPECT_EQ(server.requests()[1].path, "/api/data/save");
     EXPECT_NE(server.requests()[1].frame.payload.find("\"cabinet_properties\""), std::string::npos)
         << server.requests()[1].frame.payload;
-    ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotData); }), 0);
     EXPECT_EQ(manager.serverOk, 1);
-    // The frame that finished the upload counted 1 of the 18000.
     EXPECT_EQ(framesUntilQueued(manager, KestoManager::kSlotServerAlive, 20000), 18000 - 1);
     EXPECT_EQ(manager.requestTimer, -1) << "held while the check is in flight";
     ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotServerAlive); }), 0);
