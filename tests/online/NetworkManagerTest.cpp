@@ -512,5 +512,90 @@ TEST(NetworkManagerStatsSource, TheMatchInformationComesFromTheSettingsTheUserTa
     userIdTable = savedTable;
 }
 
+// [SECTION] Sign-out during an online match
+
+// Users 11 and 12, both at a slot (0 and 1); a user marked gone is reported as left once.
+class TwoUsers : public UserIdManager {
+public:
+    int32_t initialize() override { return kOk; }
+    int32_t getUsers(uint64_t users[4]) override
+    {
+        for (int i = 0; i < 4; ++i) users[i] = 0;
+        users[0] = gone11 ? 0 : 11;
+        users[1] = 12;
+        return kOk;
+    }
+    int32_t getUserChanges(uint64_t changes[8]) override
+    {
+        getUsers(changes);
+        for (int i = 4; i < 8; ++i) changes[i] = 0;
+        if (gone11 && !reported) changes[4] = 11, reported = true;
+        return kOk;
+    }
+    int32_t getPrimaryUser(uint64_t* user) override { return *user = 12, kOk; }
+    int32_t getUserName(uint64_t, char16_t* buffer, uint32_t size) override
+    {
+        if (size) buffer[0] = 0;
+        return kOk;
+    }
+    int32_t getUserSlot(uint64_t user) override { return user == 11 && !gone11 ? 0 : user == 12 ? 1 : kNoSlot; }
+    int32_t getSignInState(uint64_t) override { return 0; }
+    int32_t getNetworkId(uint64_t, const char16_t**) override { return kUnsupported; }
+    int32_t getExtra(uint64_t, int64_t*) override { return kUnsupported; }
+    bool gone11 = false;
+    bool reported = false;
+};
+
+struct RunningMatch : MatchingInet_Win {
+    using MatchingInet_Win::MatchingInet_Win;
+    bool isNetworkMatchRunning() const override { return running; }
+    bool running = true;
+};
+
+TEST(NetworkManagerSignOut, ASlottedUserLeavingAnOnlineMatchInProgressGoesBackToTheLobby)
+{
+    struct Row {
+        const char* what;
+        int32_t sceneKind;
+        bool internet;       // an internet connection is up
+        bool matchRunning;   // its matching object reports a network match
+        bool toLobby;
+    };
+    const Row rows[] = {
+        {"online match in progress", 1, true, true, true},
+        {"connected, no match running", 1, true, false, false},
+        {"no connection", 1, false, false, false},
+        {"the local network match setting", 4, false, false, true},
+    };
+    UserIdTable* savedTable = userIdTable;
+    NetworkManager* savedManager = networkManager;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SceneGuard scenes;
+        TwoUsers users;
+        UserIdTable table(&users);
+        table.sync();
+        table.pollSignIn();
+        ASSERT_EQ(table.userAtSlot(0), 11u);
+        userIdTable = &table;
+        matchSetupOnline(2, 0);
+        matchSettings.sceneKind = row.sceneKind;
+        NetworkManager manager;
+        RunningMatch matching(nullptr);
+        matching.running = row.matchRunning;
+        if (row.internet) {
+            ASSERT_TRUE(manager.connect(NetworkManager::kConnectionInternet));
+            manager.matching = &matching;
+        }
+        networkManager = &manager;
+        users.gone11 = true;
+        table.pollSignIn();
+        EXPECT_EQ(nextSceneId, row.toLobby ? 5 : kSceneNone);
+        manager.matching = nullptr;
+        networkManager = savedManager;
+        userIdTable = savedTable;
+    }
+}
+
 } // namespace
 } // namespace network_manager_test
