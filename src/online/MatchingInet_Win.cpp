@@ -58,9 +58,11 @@ MatchingInet_Win::MatchingInet_Win(MatchingLink* link)
     : link(link), frameSync(this), readinessManager(this),
       request(std::make_unique<ux::kesto::LinkStartConfig>())
 {
+    // Match control's network set-up writes the matched players' entries through this.
+    matchSetProfileSource(this);
 }
 
-MatchingInet_Win::~MatchingInet_Win() = default;
+MatchingInet_Win::~MatchingInet_Win() { matchSetProfileSource(nullptr); }
 
 uint64_t MatchingInet_Win::now() const { return clock ? clock() : msClock(); }
 
