@@ -113,7 +113,13 @@ struct PlayerSaveNet {
     uint32_t value1600;
     uint8_t reserved1604[4];
     uint32_t value1608;
-    uint8_t reserved1612[6424 - 1612];
+    // The replay-list manager's cache of the station's ranking pages.
+    uint32_t radioStamp;         // 1612, packed local time of the last refresh
+    uint8_t radioRecentPages[3]; // 1616, most recent first
+    uint8_t radioLastPage;       // 1619
+    uint8_t radioRankingTotal;   // 1620, entries the ranking held, at most 255
+    uint8_t radioPageCounter;    // 1621, 1-4
+    uint8_t reserved1622[6424 - 1622];
     int64_t value6424;
     int32_t value6432;
     uint16_t value6436;
@@ -134,6 +140,8 @@ static_assert(offsetof(PlayerSaveNet, winStreak) == 1558);
 static_assert(offsetof(PlayerSaveNet, flags1564) == 1564);
 static_assert(offsetof(PlayerSaveNet, value1600) == 1600);
 static_assert(offsetof(PlayerSaveNet, value1608) == 1608);
+static_assert(offsetof(PlayerSaveNet, radioStamp) == 1612);
+static_assert(offsetof(PlayerSaveNet, radioPageCounter) == 1621);
 static_assert(offsetof(PlayerSaveNet, value6424) == 6424);
 static_assert(offsetof(PlayerSaveNet, value6432) == 6432);
 static_assert(offsetof(PlayerSaveNet, value6436) == 6436);
