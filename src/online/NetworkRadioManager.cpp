@@ -147,7 +147,7 @@ bool NetworkRadioManager::requestStationLists()
     if (isBusy()) return false;
     if (done & kStationMerged) {
         result = 1;
-        return true;
+        return false;
     }
     return startRequest(1);
 }
@@ -166,7 +166,7 @@ bool NetworkRadioManager::requestLocalHeaders()
     if (isBusy()) return false;
     if (done & kLocalHeadersLoaded) {
         result = 1;
-        return true;
+        return false;
     }
     return startRequest(25);
 }
@@ -191,7 +191,7 @@ bool NetworkRadioManager::requestSaveLocalHeader(int n) { return startLocal(n, 3
 
 // -- Local headers -----------------------------------------------------------------------------
 
-const uint8_t* NetworkRadioManager::getReplay(int n) const
+uint8_t* NetworkRadioManager::getReplay(int n)
 {
     const int found = findLocalHeaderIndex(n);
     return found < 0 ? nullptr : headers.data() + kHeaderBytes * size_t(found);
@@ -289,8 +289,9 @@ void NetworkRadioManager::stepPost()
         return;
     }
     std::memcpy(replay.data(), utility->replayBuffer, kReplayBytes);
-    // The local store keeps replays in their stored (big-endian) form.
-    replay[kReplayBytes] = kOrderBig;
+    // The magic tells the order the replay came in: "PREP" in the game's own order, the bytes
+    // turned round in the big-endian form.
+    replay[kReplayBytes] = std::memcmp(replay.data(), "PREP", 4) == 0 ? kOrderLittle : kOrderBig;
 }
 
 void NetworkRadioManager::update()

@@ -59,7 +59,8 @@ public:
     uint32_t doneFlags() const { return done; }
     int32_t requestState() const { return state; }
 
-    // Requests: false while busy (nothing changes); a started request sets the result to 0.
+    // Requests: false while busy (nothing changes); a started request sets the result to 0;
+    // the station lists and the local headers, once there, are refused with result 1.
     bool requestStationLists();
     // Fetch entry `index` of list `kind` (0, 1, 3 the three lists, else the merged one) into
     // `destination` (kReplayBytes). Refused when the merged list is empty or index is past it.
@@ -74,8 +75,9 @@ public:
     bool requestSaveLocalHeader(int n);
 
     // The n-th valid local header ("PREP"; with the show-all flag off only those whose byte 16
-    // is 0); null past the last.
-    const uint8_t* getReplay(int n) const;
+    // is 0); null past the last. A screen may change it and save it with
+    // requestSaveLocalHeader.
+    uint8_t* getReplay(int n);
     // Its slot, -1 when none.
     int findLocalHeaderIndex(int n) const;
     int localHeaderCount() const { return validHeaders; }
