@@ -929,6 +929,24 @@ TEST_F(MatchingInetPairTest, APeerLostAfterTheProfileCancelsAndAbortsAnOpenMatch
     EXPECT_EQ(a.matching->matchingState(), MatchingInet_Win::kLeaving) << "no leave message to a gone peer";
 }
 
+TEST_F(MatchingInetPairTest, AChannelThatFailsAfterTheProfileAbortsTheOpenMatch)
+{
+    exchangeProfiles();
+    a.matching->beginMatch();
+    b.link.dropAll = true;  // the peer's answers stop coming; the link itself still stands
+    a.link.dropAll = true;
+    const uint8_t data[] = {1};
+    ASSERT_TRUE(a.matching->sendUserReliable(data, sizeof data));
+    int frames = 0;
+    while (manager->abortCalls == 0 && frames < 2000) {
+        a.matching->update();
+        ++frames;
+    }
+    EXPECT_EQ(manager->abortCalls, 1u);
+    EXPECT_LT(frames, 2000);
+    EXPECT_FALSE(a.matching->isSucceeded());
+}
+
 TEST_F(MatchingInetPairTest, LeavingIsBoundedWhenThePeerNeverAcknowledges)
 {
     exchangeProfiles();
