@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -602,7 +603,7 @@ void MatchingInet_Win::beginMatch()
     if (matchOpen) return;
     if (frameSync.state() == FrameSync::kIdle) frameSync.beginMatch();
     pauseCount = 0;
-    if (matchKind == kMatchRated && !inStoreMode()) {
+    if (matchKindValue == kMatchRated && !inStoreMode()) {
         if (PlayerTableEntry* own = localEntry()) own->net.onlineFlags |= kRatedOpenBit;
         arcadePlayState.cardPlayer.penaltyKind =
             matchSettings.rule == 1 ? CardPlayerRecord::kPenaltyClassic : CardPlayerRecord::kPenaltyBlaze;
@@ -620,15 +621,15 @@ void MatchingInet_Win::endMatch(bool counted, bool keepRatedOpen, bool countPena
     if (counted || arcadePlayState.hasFlag(ArcadePlayState::kRefillTimeOnResult))
         arcadePlayState.playTimer = std::min(static_cast<float>(operatorSettings.playMinutes) * 3600.0f, ArcadePlayState::kMaxPlayFrames);
     PlayerTableEntry* own = localEntry();
-    if (own && matchKind == kMatchRated && !keepRatedOpen) {
+    if (own && matchKindValue == kMatchRated && !keepRatedOpen) {
         own->net.onlineFlags &= static_cast<uint8_t>(~kRatedOpenBit);
         if (!store && countPenalty && own->net.penaltyPoints > 0) --own->net.penaltyPoints;
     }
     if (own && counted && !store) {
-        if (matchKind == kMatchRated) {
+        if (matchKindValue == kMatchRated) {
             own->net.careerMatches = capAdd(own->net.careerMatches, kCountLimit);
             applyRatedResult();
-        } else if (matchKind == kMatchClub) {
+        } else if (matchKindValue == kMatchClub) {
             own->net.clubMatches = capAdd(own->net.clubMatches, kCountLimit);
             applyClubResult();
         }

@@ -109,7 +109,9 @@ public:
     // Search for an opponent of rule choice 1 classic, 2 Blaze or 3 either; the search starts
     // on the next updates once the link has ended its last session.
     void setRuleChoice(int choice);
-    void setMatchKind(int kind) { matchKind = kind; }
+    void setMatchKind(int kind) { matchKindValue = kind; }
+    int32_t matchKind() const { return matchKindValue; }
+    bool isInternetMatching() const { return true; }
     // Leave the peer (telling it when the link still stands) and stop searching.
     void cancelMatching();
     // Start frame sync for the match and open the rated match.
@@ -242,7 +244,7 @@ private:
     uint8_t pauseFlags[kPauseEntries] = {};
     int pauseCount = 0;
 
-    int32_t matchKind = kMatchRated;
+    int32_t matchKindValue = kMatchRated;
     uint8_t matchOpen = 0;
 
     State state = kIdle;
