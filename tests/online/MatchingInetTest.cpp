@@ -14,6 +14,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "support/ScopedNetworkManager.h"
+#include "support/VynFolderFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -456,7 +457,9 @@ TEST_F(MatchingInetTest, TheRuleChoiceNamesTheRuleWordAndTheConditionKey)
         const ux::kesto::LinkStartConfig& r = link.starts.back();
         EXPECT_EQ(r.titleKeys[0], "BDFF20190225");
         size_t next = 1;
-        if (c.ruleWord) EXPECT_EQ(r.titleKeys[next++], c.ruleWord);
+        if (c.ruleWord) {
+            EXPECT_EQ(r.titleKeys[next++], c.ruleWord);
+        }
         EXPECT_EQ(r.titleKeys[next++], c.key) << "choice " << c.choice;
         EXPECT_EQ(r.titleKeys[next], "");
         EXPECT_EQ(r.minPlayer, 1);
@@ -521,6 +524,45 @@ TEST_F(MatchingInetTest, StoreModeAsksInTheStoreScopeWithTheWholeWindow)
     for (int i = 0; i < 5000; ++i) m.update();
     EXPECT_EQ(link.starts.size(), 1u);
     EXPECT_EQ(link.ends, 0);
+}
+
+// The operator's matching group is the last title key of an in-store request.
+class MatchingInetGroupTest : public VynFolderFixture {
+protected:
+    void SetUp() override
+    {
+        VynFolderFixture::SetUp();
+        resetPlayer();
+    }
+    void TearDown() override
+    {
+        arcadePlayState.reset();
+        playerTableClear();
+        VynFolderFixture::TearDown();
+    }
+};
+
+TEST_F(MatchingInetGroupTest, StoreModeAddsTheMatchingGroupLetter)
+{
+    {
+        std::ofstream settings(path("cabinet_settings.txt"));
+        settings << "matching_group = Q\n";
+    }
+    restart();
+    arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, true);
+    FakeLink link;
+    MatchingInet_Win m(&link);
+    startSearch(m, link, 1);
+    const ux::kesto::LinkStartConfig& r = link.starts.back();
+    EXPECT_EQ(r.titleKeys[1], "CLASSIC");
+    EXPECT_EQ(r.titleKeys[2], "046060020101") << "the store bit set";
+    EXPECT_EQ(r.titleKeys[3], "Q");
+    // Outside the store the group is not asked for.
+    arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, false);
+    FakeLink other;
+    MatchingInet_Win n(&other);
+    startSearch(n, other, 1);
+    EXPECT_EQ(other.starts.back().titleKeys[3], "");
 }
 
 TEST_F(MatchingInetTest, WideningRestartsTheSearchOnlyWhenTheEntryChanges)
