@@ -365,8 +365,44 @@ void MatchingInet_Win::deliverBlocks()
     }
 }
 
+bool MatchingInet_Win::barrier(int id)
+{
+    if (id < 0 || id > 254) return false;
+    return checkMarker(static_cast<uint8_t>(id + 1));
+}
+
+const uint8_t* MatchingInet_Win::peerExchangeRecord(int slot) const
+{
+    if (slot == getLocalPlayerIndex()) return ownRecord;
+    if (!isFrameSyncRunning() || slot < 0 || slot >= kPlayers) return nullptr;
+    const uint8_t* record = getPlayerCurrentRecord(slot);
+    return record ? record + kRecordOffset : nullptr;
+}
+
+uint8_t MatchingInet_Win::peerHaltStatus(int slot) const
+{
+    if (slot == getLocalPlayerIndex()) return ownHaltStatus;
+    if (!isFrameSyncRunning() || slot < 0 || slot >= kPlayers) return 0;
+    const uint8_t* record = getPlayerCurrentRecord(slot);
+    return record ? record[1] : 0;
+}
+
+void MatchingInet_Win::resetGameRecord()
+{
+    // The game fields: the kind, the turn number and the rule-option record.
+    ownRecord[0] = 0;
+    ownRecord[2] = 0;
+    ownRecord[3] = 0;
+    std::memset(ownRecord + 8, 0, kExchangeRecordSize - 8);
+}
+
 void MatchingInet_Win::update()
 {
+    // This frame's record carries the exchange record as it stands.
+    if (uint8_t* local = getLocalFrameRecord()) {
+        local[1] = ownHaltStatus;
+        std::memcpy(local + kRecordOffset, ownRecord, kExchangeRecordSize);
+    }
     frameSync.update();
     readinessManager.update();
     if (!link) {

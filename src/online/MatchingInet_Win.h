@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+static_assert(BaseMatching::kExchangeRecordSize + 4 <= FrameSync::kRecordSize, "an exchange record fits a frame record");
+
 class MatchingLink;
 class ReliableChannel;
 
@@ -179,6 +181,21 @@ public:
     bool isNetworkMatchRunning() const override { return matchOpen != 0; }
     void cancelMatch() override { cancelMatching(); }
     void searchAgain(int rule) override { setRuleChoice(rule); }
+    // The scene's exchange records ride in the frame-sync records: this cabinet's record goes
+    // into bytes 4-23 of its record of every frame, a peer's is read from its record of the
+    // frame being played, and a barrier is a marker in byte 0 (checkMarker with id + 1). The
+    // halt status travels in byte 1.
+    static constexpr size_t kRecordOffset = 4;
+    bool isRecordExchangeReady() const override { return isFrameSyncRunning(); }
+    bool barrier(int id) override;
+    uint8_t* ownExchangeRecord() override { return ownRecord; }
+    const uint8_t* peerExchangeRecord(int slot) const override;
+    void resetGameRecord() override;
+    bool isUnratedMatch() const override { return matchKindValue != kMatchRated; }
+    int expectedPeerCount() const override { return kPlayers; }
+    int presentPeerCount() const override { return isPeerProfileReceived() ? kPlayers : 1; }
+    void setOwnHaltStatus(uint8_t status) override { ownHaltStatus = status; }
+    uint8_t peerHaltStatus(int slot) const override;
 
     // -- State read by screens and tests --------------------------------------------------
     State matchingState() const { return state; }
@@ -261,6 +278,9 @@ private:
     int32_t wideningTimer = 0;
     uint64_t searchStart = 0;
     uint32_t refused = 0;
+
+    uint8_t ownRecord[kExchangeRecordSize] = {};
+    uint8_t ownHaltStatus = 0;
 
     // One link packet, and one block of the channel, taken in (no allocation per frame).
     uint8_t packetBuffer[kMaxLinkPacket + 1] = {};

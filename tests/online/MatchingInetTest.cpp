@@ -941,6 +941,56 @@ TEST_F(MatchingInetPairTest, TwoCabinetsExchangeProfilesPlayInLockStepAndLeave)
     EXPECT_EQ(manager->abortCalls, 0u) << "a match that was closed is not aborted";
 }
 
+TEST_F(MatchingInetPairTest, ExchangeRecordsAndBarriersRideInTheFrameRecords)
+{
+    exchangeProfiles();
+    EXPECT_FALSE(a.matching->isRecordExchangeReady()) << "no frames flow before the match";
+    EXPECT_EQ(a.matching->peerExchangeRecord(1), nullptr);
+    a.matching->beginMatch();
+    b.matching->beginMatch();
+    for (int i = 0; i < 20; ++i) frame(a, b);
+    ASSERT_TRUE(a.matching->isRecordExchangeReady());
+    ASSERT_TRUE(b.matching->isRecordExchangeReady());
+
+    uint8_t* own = a.matching->ownExchangeRecord();
+    own[0] = 5;
+    own[4] = 0x78;
+    own[19] = 0x9A;
+    EXPECT_EQ(a.matching->peerExchangeRecord(0), own) << "the own slot reads the own record";
+    bool arrived = false;
+    for (int i = 0; i < 30 && !arrived; ++i) {
+        frame(a, b);
+        const uint8_t* seen = b.matching->peerExchangeRecord(0);
+        arrived = seen && seen[0] == 5 && seen[4] == 0x78 && seen[19] == 0x9A;
+    }
+    EXPECT_TRUE(arrived) << "the host's record reaches the guest";
+    b.matching->setOwnHaltStatus(255);
+    for (int i = 0; i < 30 && a.matching->peerHaltStatus(1) != 255; ++i) frame(a, b);
+    EXPECT_EQ(a.matching->peerHaltStatus(1), 255) << "the guest's halt status reaches the host";
+    EXPECT_EQ(b.matching->peerHaltStatus(1), 255);
+    a.matching->resetGameRecord();
+    EXPECT_EQ(own[0], 0);
+    EXPECT_EQ(own[4], 0x78) << "the value is no game field";
+    EXPECT_EQ(own[19], 0);
+
+    // A barrier passes only once both have reached it.
+    int passedA = 0, passedB = 0;
+    for (int i = 0; i < 40; ++i) {
+        if (!passedA && a.matching->barrier(16)) passedA = i + 1;
+        frame(a, b);
+    }
+    EXPECT_EQ(passedA, 0) << "the host waits for the guest";
+    for (int i = 0; i < 40 && !(passedA && passedB); ++i) {
+        if (!passedA && a.matching->barrier(16)) passedA = i + 1;
+        if (!passedB && b.matching->barrier(16)) passedB = i + 1;
+        frame(a, b);
+    }
+    EXPECT_GT(passedA, 0);
+    EXPECT_GT(passedB, 0);
+    EXPECT_EQ(a.matching->presentPeerCount(), 2);
+    EXPECT_EQ(a.matching->expectedPeerCount(), 2);
+}
+
 TEST_F(MatchingInetPairTest, ALinkLostBeforeTheProfileRestartsTheSearch)
 {
     frame(a, b);  // linked, profiles queued
