@@ -75,7 +75,7 @@ void BM_MatchingFrameTwoPlayers(benchmark::State& state)
     linkA.peer = &linkB;
     linkB.peer = &linkA;
     linkB.host = false;
-    MatchingInet_Win a(&linkA), b(&linkB);
+    MatchingInet_Win a(nullptr, &linkA), b(nullptr, &linkB);
     MatchingInet_Win* both[2] = {&a, &b};
     // The search starts, the link server pairs them, the first update sends the profiles and
     // the next ones exchange them.

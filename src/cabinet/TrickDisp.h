@@ -10,4 +10,6 @@ public:
     explicit TrickDisp(TaskBase* parent) : TaskBase(0, parent) {}
     // Draw the overlay (loading frames only).
     virtual void draw() {}
+    // Slide the banner in. Least form until the cabinet overlays land: nothing to show.
+    void show() {}
 };

@@ -5,6 +5,7 @@
 #include "kesto/link/LinkConfig.h"
 #include "online/GameSettings.h"
 #include "online/KestoManager.h"
+#include "online/KestoMatchingLink.h"
 #include "online/MatchConditionKey.h"
 #include "online/MatchingLink.h"
 #include "online/ReliableChannel.h"
@@ -34,6 +35,10 @@ PlayerTableEntry* localEntry() { return playerTable.count > 0 ? &playerTable.ent
 
 bool inStoreMode() { return arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode); }
 
+// The card player's data goes to the game server after a match; a guest's and in-store
+// play's do not.
+bool cardPlayerOutsideStore() { return arcadePlayState.cardPlayer.playerId != 0 && !inStoreMode(); }
+
 // The card player's id as matching messages carry it: -1 for a guest.
 int32_t ownPlayerId()
 {
@@ -51,25 +56,48 @@ uint16_t swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8));
 
 bool MatchingInet_Win::PacketGate::send(int, int, const uint8_t* data, size_t size)
 {
+    MatchingLink* link = owner->link();
     if (!link || !link->isConnected() || size > kMaxLinkPacket) return false;
     return link->sendPacket(0, data, size) == 0;
 }
 
-MatchingInet_Win::MatchingInet_Win(MatchingLink* link)
-    : link(link), frameSync(this), readinessManager(this),
+MatchingInet_Win::MatchingInet_Win(NetworkResult* queue, MatchingLink* link)
+    : fixedLink(link), frameSync(this), readinessManager(this),
       request(std::make_unique<ux::kesto::LinkStartConfig>())
 {
+    results = queue;
+    if (results) results->setHook(&MatchingInet_Win::onResult, this);
     // Match control's network set-up writes the matched players' entries through this.
     matchSetProfileSource(this);
 }
 
-MatchingInet_Win::~MatchingInet_Win() { matchSetProfileSource(nullptr); }
+MatchingInet_Win::~MatchingInet_Win()
+{
+    if (results && results->hookContext == this) results->setHook(nullptr, nullptr);
+    matchSetProfileSource(nullptr);
+}
+
+void MatchingInet_Win::onResult(int32_t code, int32_t, bool, void* context)
+{
+    static_cast<MatchingInet_Win*>(context)->lastResult = code;
+}
+
+MatchingLink* MatchingInet_Win::link() const
+{
+    if (fixedLink) return fixedLink;
+    ux::kesto::LinkMain* client = kestoManager ? kestoManager->linkClient : nullptr;
+    if (client != clientLinkFor) {
+        clientLink = client ? std::make_unique<KestoMatchingLink>(*client) : nullptr;
+        clientLinkFor = client;
+    }
+    return clientLink.get();
+}
 
 uint64_t MatchingInet_Win::now() const { return clock ? clock() : msClock(); }
 
 void MatchingInet_Win::start()
 {
-    if (!gate) gate = std::make_unique<PacketGate>(link);
+    if (!gate) gate = std::make_unique<PacketGate>(this);
 }
 
 void MatchingInet_Win::stop()
@@ -79,9 +107,13 @@ void MatchingInet_Win::stop()
     gate.reset();
 }
 
-bool MatchingInet_Win::linkConnected() const { return link && link->isConnected(); }
+bool MatchingInet_Win::linkConnected() const
+{
+    const MatchingLink* current = link();
+    return current && current->isConnected();
+}
 
-int MatchingInet_Win::getLocalPlayerIndex() const { return linkConnected() && !link->isHost() ? 1 : 0; }
+int MatchingInet_Win::getLocalPlayerIndex() const { return linkConnected() && !link()->isHost() ? 1 : 0; }
 
 int MatchingInet_Win::getPlayerCount() const { return linkConnected() ? kPlayers : 0; }
 
@@ -90,9 +122,17 @@ bool MatchingInet_Win::isPeerProfileReceived() const
     return linkConnected() && slotCount == kPlayers && peerProfileReceived != 0;
 }
 
-bool MatchingInet_Win::isServerAvailable() const { return link && link->isServerAvailable(); }
+bool MatchingInet_Win::isServerAvailable() const
+{
+    const MatchingLink* current = link();
+    return current && current->isServerAvailable();
+}
 
-bool MatchingInet_Win::isResultQueued() const { return networkManager && !networkManager->results.empty(); }
+bool MatchingInet_Win::isResultQueued() const
+{
+    const NetworkResult* queue = results ? results : networkManager ? networkManager->results : nullptr;
+    return queue && !queue->empty();
+}
 
 int32_t MatchingInet_Win::getLocalFrameCount() const
 {
@@ -116,7 +156,7 @@ bool MatchingInet_Win::sendReliable(const uint8_t* data, size_t length)
 bool MatchingInet_Win::send(const uint8_t* data, size_t length)
 {
     if (!linkConnected() || !data || length == 0 || length > kMaxLinkPacket) return false;
-    return link->sendPacket(0, data, length) == 0;
+    return link()->sendPacket(0, data, length) == 0;
 }
 
 bool MatchingInet_Win::sendUserReliable(const uint8_t* data, size_t length)
@@ -268,6 +308,10 @@ void MatchingInet_Win::receiveProfile(int sender, const uint8_t* payload, size_t
     slot.present = 1;
     peerProfileReceived = 1;
     arcadePlayState.opponentRating = std::min<uint16_t>(profile.rating, kMaxRating);
+    if (networkManager) {
+        networkManager->opponentRating = arcadePlayState.opponentRating;
+        networkManager->hasOpponentRecord = true;
+    }
     if (slot.playerId != -1) arcadePlayState.addRecentOpponent(slot.playerId);
     if (!inStoreMode()) {
         const uint64_t elapsed = now() - std::min(now(), searchStart);
@@ -313,7 +357,7 @@ void MatchingInet_Win::onPeerLinked()
     MatchProfile profile;
     buildOwnProfile(profile);
     const int32_t id = ownPlayerId();
-    ProfileSlot& own = slots[link->isHost() ? 0 : 1];
+    ProfileSlot& own = slots[link()->isHost() ? 0 : 1];
     own.profile = profile;
     own.playerId = id;
     own.present = 1;
@@ -335,6 +379,7 @@ void MatchingInet_Win::onPeerLinked()
 
 void MatchingInet_Win::receiveWaiting()
 {
+    MatchingLink* link = this->link();
     const int peer = getLocalPlayerIndex() ^ 1;
     while (const uint64_t size = link->getReceivePacketSize(0)) {
         if (size > kMaxLinkPacket) {
@@ -405,6 +450,7 @@ void MatchingInet_Win::update()
     }
     frameSync.update();
     readinessManager.update();
+    MatchingLink* link = this->link();
     if (!link) {
         state = kIdle;
         return;
@@ -439,7 +485,7 @@ void MatchingInet_Win::update()
 
 void MatchingInet_Win::endLinkSearch()
 {
-    link->end();
+    link()->end();
     searching = 0;
     searchEnded = 1;
 }
@@ -448,6 +494,7 @@ void MatchingInet_Win::dropChannel() { channel.reset(); }
 
 void MatchingInet_Win::stepState()
 {
+    MatchingLink* link = this->link();
     switch (state) {
     case kIdle: {
         if (!succeeded) return;
@@ -496,17 +543,20 @@ void MatchingInet_Win::stepState()
         state = kLeaving;
         return;
     case kUploadAfterBegin:
-        // The card player's continue upload belongs to the online-service manager, which
-        // has no game-server client yet; there is nothing to wait for.
+        if (kestoManager && cardPlayerOutsideStore()) kestoManager->uploadSavedataContinue();
         state = kIdle;
         return;
     case kUploadAfterEnd:
+        if (kestoManager) {
+            if (cardPlayerOutsideStore()) kestoManager->uploadSavedataContinue();
+            else kestoManager->requestServerAlive();
+        }
         uploadTimer = kUploadWaitFrames;
         state = kWaitUpload;
         return;
     case kWaitUpload: {
-        const bool slotsFree =
-            !kestoManager || (!kestoManager->requests[0].request && !kestoManager->requests[1].request);
+        const bool slotsFree = !kestoManager || (!kestoManager->slotHandler[KestoManager::kSlotServerAlive] &&
+                                                 !kestoManager->slotHandler[KestoManager::kSlotUser]);
         if (slotsFree || --uploadTimer <= 0) state = kIdle;
         return;
     }
@@ -549,7 +599,8 @@ void MatchingInet_Win::wideningStep()
 
 void MatchingInet_Win::buildMatchRequest()
 {
-    if (!link->isEnded()) return;
+    MatchingLink* link = this->link();
+    if (!link || !link->isEnded()) return;
     const bool store = inStoreMode();
     const GameSettings& settings = currentGameSettings();
     ux::kesto::LinkStartConfig& config = *request;
@@ -614,7 +665,7 @@ void MatchingInet_Win::cancelMatching()
     peerProfileReceived = 0;
     slotCount = 0;
     state = kLeaving;
-    if (link) {
+    if (MatchingLink* link = this->link()) {
         if (link->isConnected() && link->getPlayerState(0) == 0) {
             const uint8_t leave[MatchingMessage::kHeaderSize] = {MatchingMessage::kLeave, 0, 0, 0};
             if (sendReliable(leave, sizeof leave)) {
@@ -656,6 +707,7 @@ void MatchingInet_Win::endMatch(bool counted, bool keepRatedOpen, bool countPena
     const bool store = inStoreMode();
     if (counted || arcadePlayState.hasFlag(ArcadePlayState::kRefillTimeOnResult))
         arcadePlayState.playTimer = std::min(static_cast<float>(operatorSettings.playMinutes) * 3600.0f, ArcadePlayState::kMaxPlayFrames);
+    if (kestoManager) kestoManager->saveFailed = 0;
     PlayerTableEntry* own = localEntry();
     if (own && matchKindValue == kMatchRated && !keepRatedOpen) {
         own->net.onlineFlags &= static_cast<uint8_t>(~kRatedOpenBit);

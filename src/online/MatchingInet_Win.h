@@ -16,10 +16,12 @@
 
 static_assert(BaseMatching::kExchangeRecordSize + 4 <= FrameSync::kRecordSize, "an exchange record fits a frame record");
 
+class KestoMatchingLink;
 class MatchingLink;
 class ReliableChannel;
 
 namespace ux::kesto {
+class LinkMain;
 struct LinkStartConfig;
 }
 
@@ -83,24 +85,27 @@ public:
         RuleConditionRecord rule;
     };
 
-    // The link belongs to the caller and must outlive the object; without one the matching
-    // stays idle.
-    explicit MatchingInet_Win(MatchingLink* link);
+    // The matching object takes the connection's level-1 results (their code becomes its
+    // last result). Its link is the online-service manager's link client, or `link` when one
+    // is given (it belongs to the caller and must outlive the object); without a link the
+    // matching stays idle.
+    explicit MatchingInet_Win(NetworkResult* queue, MatchingLink* link = nullptr);
     ~MatchingInet_Win() override;
 
     MatchingInet_Win(const MatchingInet_Win&) = delete;
     MatchingInet_Win& operator=(const MatchingInet_Win&) = delete;
 
     // -- The matching object's operations ------------------------------------------------
-    bool isBusy() const { return state != kIdle; }
-    bool isIdle() const { return !isBusy(); }
-    bool isSucceeded() const { return succeeded != 0; }
+    bool isBusy() override { return state != kIdle; }
+    bool isIdle() const override { return state == kIdle; }
+    bool isSucceeded() override { return succeeded != 0; }
     // Create the packet gate (the network manager starts its sub-objects with this).
-    void start();
+    void start() override;
     // Hold frame sync, delete the block channel and the packet gate.
-    void stop();
+    void stop() override;
     // Once a frame.
-    void update();
+    void update() override;
+    bool isInternetMatching() const override { return true; }
 
     int getLocalPlayerIndex() const override;
     int getHostPlayerIndex() const { return 0; }
@@ -112,14 +117,12 @@ public:
     // on the next updates once the link has ended its last session.
     void setRuleChoice(int choice);
     void setMatchKind(int kind) { matchKindValue = kind; }
-    int32_t matchKind() const { return matchKindValue; }
-    bool isInternetMatching() const { return true; }
     // Leave the peer (telling it when the link still stands) and stop searching.
     void cancelMatching();
     // Start frame sync for the match and open the rated match.
     void beginMatch();
     // Close the match and book its result (see the source).
-    void endMatch(bool counted, bool keepRatedOpen, bool countPenalty);
+    void endMatch(bool counted, bool keepRatedOpen, bool countPenalty) override;
     void setPauseRequest(bool on, bool flag);
     int pauseRequestCount() const { return pauseCount; }
     uint32_t pauseRequestId(int index) const { return index >= 0 && index < pauseCount ? pauseIds[index] : 0; }
@@ -216,20 +219,23 @@ public:
     // The millisecond clock of the matching statistics (tests step their own).
     uint64_t (*clock)() = nullptr;
     // The code of the last level-1 network result.
-    int32_t lastResultCode = 0;
+    int32_t lastResult = 0;
     int32_t leagueMode = 0;
 
 private:
     // Puts the block channel's packets on link channel 0.
     class PacketGate final : public PacketMediator {
     public:
-        explicit PacketGate(MatchingLink* link) : link(link) {}
+        explicit PacketGate(const MatchingInet_Win* owner) : owner(owner) {}
         bool send(int peer, int flags, const uint8_t* data, size_t size) override;
 
     private:
-        MatchingLink* link;
+        const MatchingInet_Win* owner;
     };
 
+    static void onResult(int32_t code, int32_t level, bool handled, void* context);
+    // The link of this frame: the given one, else the online-service manager's link client.
+    MatchingLink* link() const;
     bool linkConnected() const;
     void onPeerLinked();
     void receiveWaiting();
@@ -247,7 +253,9 @@ private:
     void applyClubResult();
     uint64_t now() const;
 
-    MatchingLink* link;
+    MatchingLink* fixedLink;
+    mutable std::unique_ptr<KestoMatchingLink> clientLink;
+    mutable ux::kesto::LinkMain* clientLinkFor = nullptr;
     FrameSync frameSync;
     NetworkSyncManager readinessManager;
     std::unique_ptr<PacketGate> gate;

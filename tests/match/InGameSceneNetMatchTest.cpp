@@ -74,6 +74,8 @@ public:
         NetworkManager::cancelMatching();
         ++cancels;
     }
+    // The local link stands in for the internet matching, which has nothing under way.
+    bool isMatchingIdle() const override { return true; }
     LocalMatching& link;
     int cancels = 0;
 };

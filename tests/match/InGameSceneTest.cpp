@@ -6,6 +6,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "online/NetworkManager.h"
+#include "support/RecordingNetworkManager.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
@@ -724,7 +725,7 @@ TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
     ArcadeRules rules(p, s, rulesPlay);
     rules.beginPlay(1);
     // The internet matching looks for an opponent while the waiting game runs.
-    NetworkManager network;
+    support::RecordingNetworkManager network;
     network.phase = 1;
     support::ScopedNetworkManager installed(&network);
     auto* scene = new HeadlessScene(nullptr);

@@ -5,6 +5,7 @@
 #include "match/NetPlay.h"
 
 #include "online/NetworkManager.h"
+#include "support/RecordingNetworkManager.h"
 #include "support/NetPlayLoop.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ struct Cabinet {
     }
 
     LoopMatching matching;
-    NetworkManager network;
+    support::RecordingNetworkManager network;
     RecordingHooks hooks;
     std::unique_ptr<Exchange> exchange;
 };

@@ -1,6 +1,7 @@
 #include "PlayerHarness.h"
 
 #include "online/NetworkManager.h"
+#include "support/RecordingNetworkManager.h"
 
 #include <deque>
 
@@ -72,7 +73,7 @@ protected:
     }
 
     FakeExchange exchange;
-    NetworkManager net;
+    support::RecordingNetworkManager net;
     NetworkManager* saved = nullptr;
     Nubi::Player::NubiPlayer* local = nullptr;
     Nubi::Player::NubiPlayer* remote = nullptr;

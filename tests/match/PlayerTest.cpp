@@ -1,6 +1,7 @@
 #include "PlayerHarness.h"
 
 #include "online/NetworkManager.h"
+#include "support/RecordingNetworkManager.h"
 #include "rules/BlazeGauge.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
@@ -420,7 +421,7 @@ TEST_F(Player, DangerLevelFollowsTheOtherPlayerWithTwoPlayers)
 
 TEST_F(Player, SilentPlayerAbortsTheInternetMatchOnceOnItsSixHundredthStalledFrame)
 {
-    NetworkManager net;
+    support::RecordingNetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
     support::ScopedNetworkManager installed(&net);
@@ -449,7 +450,7 @@ TEST_F(Player, SilentPlayerAbortsTheInternetMatchOnceOnItsSixHundredthStalledFra
 
 TEST_F(Player, PlayersStallingTogetherOnASilentLinkAbortTheMatchOnce)
 {
-    NetworkManager net;
+    support::RecordingNetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
     support::ScopedNetworkManager installed(&net);
@@ -467,7 +468,7 @@ TEST_F(Player, PlayersStallingTogetherOnASilentLinkAbortTheMatchOnce)
 
 TEST_F(Player, StalledFlagFollowsStepEnabledInInternetMatches)
 {
-    NetworkManager net;
+    support::RecordingNetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
     support::ScopedNetworkManager installed(&net);
@@ -594,7 +595,7 @@ TEST_F(Player, BlazeTimeSoftensTheDangerLevel)
 
 TEST_F(Player, RemoteInputIsPendingOnlyForARemoteHumanWithAPeer)
 {
-    NetworkManager net;
+    support::RecordingNetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
     support::ScopedNetworkManager installed(&net);

@@ -421,7 +421,7 @@ TEST_F(MatchingInetTest, HistogramsCountWaitAndRatingGapAtTheirBucketEdges)
     for (const auto& c : cases) {
         resetPlayer(2000);
         FakeLink link;
-        MatchingInet_Win m(&link);
+        MatchingInet_Win m(nullptr, &link);
         m.clock = testClock;
         g_clockMs = 1000000;
         startSearch(m, link, 1);
@@ -452,7 +452,7 @@ TEST_F(MatchingInetTest, TheRuleChoiceNamesTheRuleWordAndTheConditionKey)
     };
     for (const auto& c : cases) {
         FakeLink link;
-        MatchingInet_Win m(&link);
+        MatchingInet_Win m(nullptr, &link);
         startSearch(m, link, c.choice);
         const ux::kesto::LinkStartConfig& r = link.starts.back();
         EXPECT_EQ(r.titleKeys[0], "BDFF20190225");
@@ -481,7 +481,7 @@ TEST_F(MatchingInetTest, NationwideRequestsTakeTheWideningEntryAndTheRecentOppon
     arcadePlayState.cardPlayer.playerId = 0;  // a guest
     for (int32_t id : {31, 32, 33, 34}) arcadePlayState.addRecentOpponent(id);
     FakeLink link;
-    MatchingInet_Win m(&link);
+    MatchingInet_Win m(nullptr, &link);
     startSearch(m, link, 1);
     const ux::kesto::LinkStartConfig& r = link.starts.back();
     EXPECT_EQ(r.scope, 0u);
@@ -496,7 +496,7 @@ TEST_F(MatchingInetTest, NationwideRequestsTakeTheWideningEntryAndTheRecentOppon
     // No recent opponents, or a recent count of 0: the single id 0.
     kesto.settings.widening[0] = {0, 0};
     FakeLink other;
-    MatchingInet_Win n(&other);
+    MatchingInet_Win n(nullptr, &other);
     arcadePlayState.searchStep = -1;
     startSearch(n, other, 1);
     EXPECT_EQ(other.starts.back().accessControl[0].list, (std::vector<uint32_t>{0}));
@@ -510,7 +510,7 @@ TEST_F(MatchingInetTest, StoreModeAsksInTheStoreScopeWithTheWholeWindow)
     arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, true);
     playerTable.entries[0].net.rating = 60000;  // a damaged record asks as 50000
     FakeLink link;
-    MatchingInet_Win m(&link);
+    MatchingInet_Win m(nullptr, &link);
     startSearch(m, link, 2);
     const ux::kesto::LinkStartConfig& r = link.starts.back();
     EXPECT_EQ(r.scope, 2u);
@@ -551,7 +551,7 @@ TEST_F(MatchingInetGroupTest, StoreModeAddsTheMatchingGroupLetter)
     restart();
     arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, true);
     FakeLink link;
-    MatchingInet_Win m(&link);
+    MatchingInet_Win m(nullptr, &link);
     startSearch(m, link, 1);
     const ux::kesto::LinkStartConfig& r = link.starts.back();
     EXPECT_EQ(r.titleKeys[1], "CLASSIC");
@@ -560,7 +560,7 @@ TEST_F(MatchingInetGroupTest, StoreModeAddsTheMatchingGroupLetter)
     // Outside the store the group is not asked for.
     arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, false);
     FakeLink other;
-    MatchingInet_Win n(&other);
+    MatchingInet_Win n(nullptr, &other);
     startSearch(n, other, 1);
     EXPECT_EQ(other.starts.back().titleKeys[3], "");
 }
@@ -574,7 +574,7 @@ TEST_F(MatchingInetTest, WideningRestartsTheSearchOnlyWhenTheEntryChanges)
     for (int i = 0; i < GameSettings::kWideningSteps; ++i) kesto.settings.widening[i] = {100, 0};
     kesto.settings.widening[2] = {300, 0};
     FakeLink link;
-    MatchingInet_Win m(&link);
+    MatchingInet_Win m(nullptr, &link);
     startSearch(m, link, 1);
     EXPECT_EQ(m.wideningTimerFrames(), 120);
     // Step 0 -> 1: the same entry, the timer runs again.
@@ -607,7 +607,7 @@ TEST_F(MatchingInetTest, AFailedStartIsTriedAgainAndAnUnavailableServerEndsTheSe
 {
     FakeLink link;
     link.startResult = -1;
-    MatchingInet_Win m(&link);
+    MatchingInet_Win m(nullptr, &link);
     m.setRuleChoice(1);
     m.update();
     EXPECT_EQ(link.starts.size(), 1u);
@@ -636,7 +636,7 @@ TEST_F(MatchingInetTest, SendsAboveTheLimitsAreRefused)
     FakeLink a, b;
     a.peer = &b;
     a.connected = true;
-    MatchingInet_Win m(&a);
+    MatchingInet_Win m(nullptr, &a);
     const std::vector<uint8_t> data(2000, 7);
     EXPECT_TRUE(m.sendUser(data.data(), 124));
     EXPECT_FALSE(m.sendUser(data.data(), 125));
@@ -684,7 +684,7 @@ TEST_F(MatchingInetTest, RatedResultsMoveTheRatingAndTheCounts)
         SCOPED_TRACE(c.what);
         resetPlayer(c.own);
         FakeLink link;
-        MatchingInet_Win m(&link);
+        MatchingInet_Win m(nullptr, &link);
         arcadePlayState.opponentRating = c.opponent;
         PlayerSaveNet& net = playerTable.entries[0].net;
         net.winStreak = 4;
@@ -714,7 +714,7 @@ TEST_F(MatchingInetTest, TheLosersHandicapShiftsTheChange)
 {
     // Handicap 2 on the loser: winner factor 0.95 -> floor((0.95 - 0.5) x 32 + 2000.5) = 2014.
     FakeLink link;
-    MatchingInet_Win m(&link);
+    MatchingInet_Win m(nullptr, &link);
     matchSettings.entries[1].options = static_cast<uint16_t>(2 << kOptionHandicapShift);
     matchSettings.entries[1].gameWins = 3;  // games won do not count as a handicap
     playRated(m, true);
@@ -737,7 +737,7 @@ TEST_F(MatchingInetTest, WinsAndTiersStopAtTheirCaps)
         net.careerMatches = 9999;
         net.ratedMatches = 0xFFFF;
         FakeLink link;
-        MatchingInet_Win m(&link);
+        MatchingInet_Win m(nullptr, &link);
         playRated(m, true);
         EXPECT_EQ(net.ratedWins, 0xFFFF);
         EXPECT_EQ(net.careerWins, 9999);
@@ -751,7 +751,7 @@ TEST_F(MatchingInetTest, WinsAndTiersStopAtTheirCaps)
     playerTable.entries[0].net.bestTier = 4;
     arcadePlayState.opponentRating = 14990;
     FakeLink link;
-    MatchingInet_Win m(&link);
+    MatchingInet_Win m(nullptr, &link);
     playRated(m, true);
     EXPECT_EQ(playerTable.entries[0].net.bestTier, 4);
 }
@@ -759,7 +759,7 @@ TEST_F(MatchingInetTest, WinsAndTiersStopAtTheirCaps)
 TEST_F(MatchingInetTest, EndMatchWithoutAnOpenMatchDoesNothing)
 {
     FakeLink link;
-    MatchingInet_Win m(&link);
+    MatchingInet_Win m(nullptr, &link);
     matchSettings.entries[0].slotFlags = kSlotSetWinner;
     m.endMatch(true, false, true);
     EXPECT_EQ(playerTable.entries[0].net.rating, 2000);
@@ -771,7 +771,7 @@ TEST_F(MatchingInetTest, EndMatchWithoutAnOpenMatchDoesNothing)
 TEST_F(MatchingInetTest, BeginMatchOpensTheRatedMatchOnceAndAClubMatchCountsClubWins)
 {
     FakeLink link;
-    MatchingInet_Win m(&link);
+    MatchingInet_Win m(nullptr, &link);
     arcadePlayState.searchStep = 3;
     matchSettings.rule = 0;
     m.beginMatch();
@@ -825,8 +825,8 @@ protected:
     void SetUp() override
     {
         MatchingInetTest::SetUp();
-        a.matching = std::make_unique<MatchingInet_Win>(&a.link);
-        b.matching = std::make_unique<MatchingInet_Win>(&b.link);
+        a.matching = std::make_unique<MatchingInet_Win>(nullptr, &a.link);
+        b.matching = std::make_unique<MatchingInet_Win>(nullptr, &b.link);
         a.matching->start();
         b.matching->start();
         startSearch(*a.matching, a.link, 1);
@@ -1071,8 +1071,7 @@ TEST_F(MatchingInetPairTest, TheUploadWaitAfterAMatchIsBounded)
     KestoManager kesto;
     KestoManager* previous = kestoManager;
     kestoManager = &kesto;
-    int busy = 0;
-    kesto.requests[0].request = &busy;  // a request that never finishes
+    kesto.slotHandler[KestoManager::kSlotServerAlive] = [](int32_t, uint32_t, void*) { return false; };  // never done
     a.matching->beginMatch();
     a.matching->update();
     a.matching->endMatch(false, false, false);
@@ -1083,7 +1082,7 @@ TEST_F(MatchingInetPairTest, TheUploadWaitAfterAMatchIsBounded)
     }
     EXPECT_FALSE(a.matching->isBusy());
     EXPECT_LE(frames, MatchingInet_Win::kUploadWaitFrames + 2);
-    kesto.requests[0].request = nullptr;
+    kesto.slotHandler[KestoManager::kSlotServerAlive] = nullptr;
     kestoManager = previous;
 }
 

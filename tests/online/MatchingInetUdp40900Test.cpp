@@ -82,7 +82,7 @@ protected:
             c.link->getImpl()->getContext().retryWaitSeconds[0] = 0;
             ASSERT_EQ(c.link->setup(setupConfig(i == 0 ? "ABCDEFGHIJK" : "ABCDEFGHIJL"), ux::kesto::LinkReceiveHandler{}), 0);
             c.facade = std::make_unique<KestoMatchingLink>(*c.link);
-            c.matching = std::make_unique<MatchingInet_Win>(c.facade.get());
+            c.matching = std::make_unique<MatchingInet_Win>(nullptr, c.facade.get());
             c.matching->start();
         }
     }
