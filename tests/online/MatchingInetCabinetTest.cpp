@@ -13,6 +13,7 @@
 #include "platform/SysThread.h"
 #include "runtime/PlayerTable.h"
 #include "support/ForkedChild.h"
+#include "support/NetCabinetReport.h"
 #include "support/RecordingNetworkManager.h"
 
 #include <gtest/gtest.h>
@@ -81,17 +82,11 @@ private:
     std::deque<std::vector<uint8_t>> queue;
 };
 
+// The cabinet's match, and whether its matching object linked first.
 struct Report {
     int32_t linked = 0;
-    int32_t handshakeDone = 0;
-    int32_t finished = 0;
-    int32_t aborted = 0;
-    int32_t games = 0;
-    uint32_t seed = 0;
-    uint32_t exchangeDrops = 0;
     int32_t peerCharacter = -1;
-    uint64_t hashes[4] = {};
-    int32_t winners[4] = {};
+    support::NetCabinetReport match;
 };
 
 support::ForkedChild spawn(int socket, int otherEnd, int slot)
@@ -128,17 +123,7 @@ support::ForkedChild spawn(int socket, int otherEnd, int slot)
             config.sleepMillis = 1;
             config.matching = &matching;
             config.network = &network;
-            const NetCabinet::Result r = NetCabinet::run(config);
-            report.handshakeDone = r.handshakeDone;
-            report.finished = r.finished;
-            report.aborted = r.aborted;
-            report.games = r.games;
-            report.seed = r.seed;
-            report.exchangeDrops = r.exchangeDrops;
-            for (size_t g = 0; g < r.gameHashes.size() && g < 4; ++g) {
-                report.hashes[g] = r.gameHashes[g];
-                report.winners[g] = r.winners[g];
-            }
+            report.match.take(NetCabinet::run(config));
         }
         return support::writeReport(fd, &report, sizeof report);
     });
@@ -160,21 +145,21 @@ TEST(MatchingInetCabinet, TwoProcessesLinkAndPlayAWholeMatchInLockStep)
     ASSERT_TRUE(b.linked);
     EXPECT_EQ(a.peerCharacter, 9) << "the guest's profile reached the host";
     EXPECT_EQ(b.peerCharacter, 5);
-    EXPECT_TRUE(a.handshakeDone);
-    EXPECT_TRUE(b.handshakeDone);
-    EXPECT_TRUE(a.finished);
-    EXPECT_TRUE(b.finished);
-    EXPECT_FALSE(a.aborted);
-    EXPECT_FALSE(b.aborted);
-    EXPECT_EQ(a.seed, 0x2417u);
-    EXPECT_EQ(b.seed, a.seed) << "the guest plays with the host's seed";
-    ASSERT_GE(a.games, 1);
-    ASSERT_EQ(a.games, b.games);
-    for (int g = 0; g < a.games && g < 4; ++g) {
-        EXPECT_EQ(a.hashes[g], b.hashes[g]) << "game " << g;
-        EXPECT_EQ(a.winners[g], b.winners[g]) << "game " << g;
+    EXPECT_TRUE(a.match.handshakeDone);
+    EXPECT_TRUE(b.match.handshakeDone);
+    EXPECT_TRUE(a.match.finished);
+    EXPECT_TRUE(b.match.finished);
+    EXPECT_FALSE(a.match.aborted);
+    EXPECT_FALSE(b.match.aborted);
+    EXPECT_EQ(a.match.seed, 0x2417u);
+    EXPECT_EQ(b.match.seed, a.match.seed) << "the guest plays with the host's seed";
+    ASSERT_GE(a.match.games, 1);
+    ASSERT_EQ(a.match.games, b.match.games);
+    for (int g = 0; g < a.match.games && g < 4; ++g) {
+        EXPECT_EQ(a.match.hashes[g], b.match.hashes[g]) << "game " << g;
+        EXPECT_EQ(a.match.winners[g], b.match.winners[g]) << "game " << g;
     }
-    EXPECT_EQ(a.exchangeDrops + b.exchangeDrops, 0u);
+    EXPECT_EQ(a.match.exchangeDrops + b.match.exchangeDrops, 0u);
 }
 
 } // namespace
