@@ -6,7 +6,6 @@
 #include "match/NetPlay.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "online/LocalMatching.h"
 #include "online/NetInputBuffer.h"
 #include "online/NetworkManager.h"
 #include "platform/SysThread.h"
@@ -164,7 +163,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
 {
     Result result;
     if (!config.matching || !config.network || config.localSlot < 0 || config.localSlot > 1) return result;
-    LocalMatching& matching = *config.matching;
+    BaseMatching& matching = *config.matching;
     NetworkManager& network = *config.network;
     NetworkManager* const previousManager = networkManager;
     networkManager = &network;

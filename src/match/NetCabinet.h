@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-class LocalMatching;
+class BaseMatching;
 class NetworkManager;
 
 // One cabinet's side of a whole network match, without a window: the match settings are
@@ -37,7 +37,7 @@ public:
         // Two computer players join the two humans (slots 2 and 3, four players in all):
         // slot 2's computer is run from the host's cabinet, slot 3's from the peer's.
         bool computers = false;
-        LocalMatching* matching = nullptr;
+        BaseMatching* matching = nullptr;  // updated every loop turn
         NetworkManager* network = nullptr;
         // Called every loop turn with the number of turns so far (a test mutes links here).
         std::function<void(uint32_t turn)> onTurn;

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// The least matching object: two cabinets joined by one connected datagram socket (a local
+// A matching object for cabinets joined without the link (the internet matching object is
+// MatchingInet_Win): two cabinets joined by one connected datagram socket (a local
 // socket pair, or a connected UDP socket). Every message travels as a block
 // {byte path, 16-bit sequence, 16-bit length, message} (little-endian):
 //   path 0  a reliable message, numbered in sending order;

@@ -1,31 +1,296 @@
 #pragma once
 
+#include "match/MatchSettings.h"
+#include "online/FrameSync.h"
+#include "online/MatchProfile.h"
+#include "online/MatchingMessage.h"
 #include "online/NetworkManager.h"
+#include "online/NetworkSyncManager.h"
+#include "online/PacketMediator.h"
+#include "online/PeerSyncLink.h"
+#include "online/RankTable.h"
 
-// Least form until the internet matching lands: the matching object of an internet
-// connection that links no peer. It keeps what the network manager relies on: it takes the
-// connection's level-1 results (their code is its last result) and gives the hook back when
-// it goes, answers as the internet matching and is never busy.
-class MatchingInet_Win : public BaseMatching {
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+static_assert(BaseMatching::kExchangeRecordSize + 4 <= FrameSync::kRecordSize, "an exchange record fits a frame record");
+
+class KestoMatchingLink;
+class MatchingLink;
+class ReliableChannel;
+
+namespace ux::kesto {
+class LinkMain;
+struct LinkStartConfig;
+}
+
+// Internet matching: finds one opponent through the peer link, keeps the link for the match
+// and carries everything the two cabinets exchange.
+//
+// The search sends a match request (version tag, rule word, condition key of the rule
+// options, rating window and recently met opponents) and widens the rating window step by
+// step from the server's game settings. Once a peer is linked, both cabinets send their
+// 76-byte profile message over the reliable block channel; every other link packet and every
+// block is a run of matching messages {u16 kind, u16 length, payload}: 0 match control's user
+// data, 1-4 frame sync, 5 pause request, 6 peer readiness, 7 profile, 12 leave.
+//
+// A small state machine handles leaving (drain what the channel still owes, end the link,
+// wait for it), restarting a search and uploading the card player's data around a match:
+// 0 idle, 1 leaving, 4 restart search, 6 draining, 7 upload after the match began, 8 upload
+// after it ended, 9 waiting for the upload. The waits of states 1, 6 and 9 are bounded in
+// frames, so a link or server that never answers cannot hold the matching for ever.
+//
+// The local rated-match bookkeeping (ratings, league, career counts) is done here when a
+// match ends. Main thread only: the link answers from its own threads through its status
+// queries.
+class MatchingInet_Win final : public BaseMatching, public PeerSyncLink, public MatchProfileSource {
 public:
-    explicit MatchingInet_Win(NetworkResult* queue)
-    {
-        results = queue;
-        if (results) results->setHook(&MatchingInet_Win::onResult, this);
-    }
-    ~MatchingInet_Win() override
-    {
-        if (results && results->hookContext == this) results->setHook(nullptr, nullptr);
-    }
+    enum State : int32_t {
+        kIdle = 0,
+        kLeaving = 1,
+        kRestartSearch = 4,
+        kDraining = 6,
+        kUploadAfterBegin = 7,
+        kUploadAfterEnd = 8,
+        kWaitUpload = 9,
+    };
+    enum MatchKind : int32_t { kMatchRated = 0, kMatchClub = 1 };
 
-    bool isSyncFrameReady() override { return true; }
+    static constexpr int kPlayers = 2;
+    static constexpr int kPauseEntries = 4;
+    // The most user data one kind-0 message carries.
+    static constexpr size_t kMaxUserData = 124;
+    // The largest link packet (and so the largest unreliable send).
+    static constexpr size_t kMaxLinkPacket = 1023;
+    static constexpr size_t kProfileMessageSize = 76;
+    static constexpr int32_t kDrainFrames = 180;
+    static constexpr int32_t kLeaveFrames = 180;
+    // The longest wait for the upload requests to free their slots.
+    static constexpr int32_t kUploadWaitFrames = 1800;
+    static constexpr uint16_t kMaxRating = 50000;
+    static constexpr uint16_t kRatingChangeLimit = 200;
+    static constexpr uint16_t kCountLimit = 9999;
+    static constexpr uint32_t kBlockMagic = 0xDEADBEEF;
+    static constexpr const char* kVersionTag = "BDFF20190225";
+
+    struct ProfileSlot {
+        MatchProfile profile;
+        int32_t playerId;
+        uint8_t present;
+    };
+
+    struct RuleInfo {
+        char16_t name[MatchProfile::kNameUnits];
+        RuleConditionRecord rule;
+    };
+
+    // The matching object takes the connection's level-1 results (their code becomes its
+    // last result). Its link is the online-service manager's link client, or `link` when one
+    // is given (it belongs to the caller and must outlive the object); without a link the
+    // matching stays idle.
+    explicit MatchingInet_Win(NetworkResult* queue, MatchingLink* link = nullptr);
+    ~MatchingInet_Win() override;
+
+    MatchingInet_Win(const MatchingInet_Win&) = delete;
+    MatchingInet_Win& operator=(const MatchingInet_Win&) = delete;
+
+    // -- The matching object's operations ------------------------------------------------
+    bool isBusy() override { return state != kIdle; }
+    bool isIdle() const override { return state == kIdle; }
+    bool isSucceeded() override { return succeeded != 0; }
+    // Create the packet gate (the network manager starts its sub-objects with this).
+    void start() override;
+    // Hold frame sync, delete the block channel and the packet gate.
+    void stop() override;
+    // Once a frame.
+    void update() override;
     bool isInternetMatching() const override { return true; }
 
+    int getLocalPlayerIndex() const override;
+    int getHostPlayerIndex() const { return 0; }
+    int getPlayerCount() const override;
+    bool isPeerProfileReceived() const;
+    uint32_t getPlayerId(int index) const override { return static_cast<uint32_t>(index) + 1; }
+
+    // Search for an opponent of rule choice 1 classic, 2 Blaze or 3 either; the search starts
+    // on the next updates once the link has ended its last session.
+    void setRuleChoice(int choice);
+    void setMatchKind(int kind) { matchKindValue = kind; }
+    // Leave the peer (telling it when the link still stands) and stop searching.
+    void cancelMatching();
+    // Start frame sync for the match and open the rated match.
+    void beginMatch();
+    // Close the match and book its result (see the source).
+    void endMatch(bool counted, bool keepRatedOpen, bool countPenalty) override;
+    void setPauseRequest(bool on, bool flag);
+    int pauseRequestCount() const { return pauseCount; }
+    uint32_t pauseRequestId(int index) const { return index >= 0 && index < pauseCount ? pauseIds[index] : 0; }
+    uint8_t pauseRequestFlag(int index) const { return index >= 0 && index < pauseCount ? pauseFlags[index] : 0; }
+
+    // Frame sync, as match control reads it.
+    uint8_t* getLocalFrameRecord() { return frameSync.getLocalFrameRecord(); }
+    const uint8_t* getPlayerFrameRecord(int player, int32_t frame) const { return frameSync.getPlayerFrameRecord(player, frame); }
+    const uint8_t* getPlayerCurrentRecord(int player) const { return frameSync.getPlayerCurrentRecord(player); }
+    bool isFrameReady() const { return frameSync.isFrameReady(); }
+    bool checkMarker(uint8_t marker) { return frameSync.checkMarker(marker); }
+    bool isFrameSyncRunning() const { return frameSync.isFrameSyncRunning(); }
+    int32_t getLocalFrameCount() const;
+    void endFrameSync() { frameSync.endFrameSync(); }
+    void suspendFrameSync() { frameSync.suspendFrameSync(); }
+    void resumeFrameSync() { frameSync.resumeFrameSync(); }
+    void clearLocalFrameRecord() { frameSync.clearLocalFrameRecord(); }
+
+    // Sends: false when the link or the channel cannot take the bytes, or they are too many.
+    bool sendReliable(const uint8_t* data, size_t length) override;
+    bool sendReliableTo(int, const uint8_t* data, size_t length) override { return sendReliable(data, length); }
+    bool sendUserReliable(const uint8_t* data, size_t length);
+    bool sendUserReliableTo(int, const uint8_t* data, size_t length) { return sendUserReliable(data, length); }
+    bool send(const uint8_t* data, size_t length);
+    bool sendTo(int, const uint8_t* data, size_t length) { return send(data, length); }
+    bool sendUser(const uint8_t* data, size_t length);
+    bool sendUserTo(int, const uint8_t* data, size_t length) { return sendUser(data, length); }
+
+    // A run of messages from player `sender`; a message whose length runs past the packet
+    // ends the run.
+    void onReceivePacket(int sender, const uint8_t* data, size_t length);
+    void onReceiveMessage(int sender, const MatchingMessage::View& message);
+
+    // The name and rule-condition record of the match (the rule drawn between the chosen
+    // families).
+    void makeRuleInfo(RuleInfo& out);
+    // A received (or the own) profile slot; false when the slot is not present.
+    bool getPeerProfile(int player, MatchProfile& out) const;
+    // getPeerProfile, or the local player's own profile when that fails.
+    void getPlayerProfile(int player, MatchProfile& out) const;
+    bool isServerAvailable() const;
+    bool isResultQueued() const override;
+
+    // The entries of the matched players from their profiles (match control's network set-up).
+    void fillPlayerSlots(MatchSettings& settings);
+    void writeMatchedProfiles(MatchSettings& settings) override { fillPlayerSlots(settings); }
+
+    // -- BaseMatching, as the match scene reaches the matching object --------------------
+    bool isSyncFrameReady() override { return isFrameReady(); }
+    bool isHost() const override { return getLocalPlayerIndex() == getHostPlayerIndex(); }
+    int hostSlot() const override { return getHostPlayerIndex(); }
+    int ownSlot() const override { return getLocalPlayerIndex(); }
+    int connectedPeerCount() const override { return getPlayerCount(); }
+    bool sendToPeer(int peer, const uint8_t* message, size_t length) override { return sendUserReliableTo(peer, message, length); }
+    bool sendToAll(const uint8_t* message, size_t length) override { return sendUserReliable(message, length); }
+    bool sendGamePacket(int peer, const uint8_t* message, size_t length) override { return sendUserTo(peer, message, length); }
+    void setReceiveCallback(ReceiveCallback function, void* context) override;
+    bool isGameLinkOpen() const override { return getPlayerCount() != 0; }
+    bool isNetworkMatchRunning() const override { return matchOpen != 0; }
+    void cancelMatch() override { cancelMatching(); }
+    void searchAgain(int rule) override { setRuleChoice(rule); }
+    // The scene's exchange records ride in the frame-sync records: this cabinet's record goes
+    // into bytes 4-23 of its record of every frame, a peer's is read from its record of the
+    // frame being played, and a barrier is a marker in byte 0 (checkMarker with id + 1). The
+    // halt status travels in byte 1.
+    static constexpr size_t kRecordOffset = 4;
+    bool isRecordExchangeReady() const override { return isFrameSyncRunning(); }
+    bool barrier(int id) override;
+    uint8_t* ownExchangeRecord() override { return ownRecord; }
+    const uint8_t* peerExchangeRecord(int slot) const override;
+    void resetGameRecord() override;
+    bool isUnratedMatch() const override { return matchKindValue != kMatchRated; }
+    int expectedPeerCount() const override { return kPlayers; }
+    int presentPeerCount() const override { return isPeerProfileReceived() ? kPlayers : 1; }
+    void setOwnHaltStatus(uint8_t status) override { ownHaltStatus = status; }
+    uint8_t peerHaltStatus(int slot) const override;
+
+    // -- State read by screens and tests --------------------------------------------------
+    State matchingState() const { return state; }
+    bool isSearching() const { return searching != 0; }
+    bool isSearchEnded() const { return searchEnded != 0; }
+    bool isMatchOpen() const { return matchOpen != 0; }
+    int ruleChoiceBits() const { return ruleChoice; }
+    int32_t wideningTimerFrames() const { return wideningTimer; }
+    const ProfileSlot& profileSlot(int index) const { return slots[index & 1]; }
+    bool hasBlockChannel() const { return channel != nullptr; }
+    const ReliableChannel* blockChannel() const { return channel.get(); }
+    FrameSync& frameSyncObject() { return frameSync; }
+    NetworkSyncManager& readiness() { return readinessManager; }
+    // The match request of the last search start (tests read what was asked for).
+    const ux::kesto::LinkStartConfig& lastMatchRequest() const { return *request; }
+    uint32_t refusedMessages() const { return refused; }
+
+    // The millisecond clock of the matching statistics (tests step their own).
+    uint64_t (*clock)() = nullptr;
+    // The code of the last level-1 network result.
     int32_t lastResult = 0;
+    int32_t leagueMode = 0;
 
 private:
-    static void onResult(int32_t code, int32_t, bool, void* context)
-    {
-        static_cast<MatchingInet_Win*>(context)->lastResult = code;
-    }
+    // Puts the block channel's packets on link channel 0.
+    class PacketGate final : public PacketMediator {
+    public:
+        explicit PacketGate(const MatchingInet_Win* owner) : owner(owner) {}
+        bool send(int peer, int flags, const uint8_t* data, size_t size) override;
+
+    private:
+        const MatchingInet_Win* owner;
+    };
+
+    static void onResult(int32_t code, int32_t level, bool handled, void* context);
+    // The link of this frame: the given one, else the online-service manager's link client.
+    MatchingLink* link() const;
+    bool linkConnected() const;
+    void onPeerLinked();
+    void receiveWaiting();
+    void deliverBlocks();
+    void stepState();
+    void wideningStep();
+    void buildMatchRequest();
+    void dropChannel();
+    void endLinkSearch();
+    void buildOwnProfile(MatchProfile& profile) const;
+    void receiveProfile(int sender, const uint8_t* payload, size_t length);
+    void receivePause(const uint8_t* payload, size_t length);
+    void applyPause(uint32_t id, bool on, bool flag);
+    void applyRatedResult();
+    void applyClubResult();
+    uint64_t now() const;
+
+    MatchingLink* fixedLink;
+    mutable std::unique_ptr<KestoMatchingLink> clientLink;
+    mutable ux::kesto::LinkMain* clientLinkFor = nullptr;
+    FrameSync frameSync;
+    NetworkSyncManager readinessManager;
+    std::unique_ptr<PacketGate> gate;
+    std::unique_ptr<ReliableChannel> channel;
+    std::unique_ptr<ux::kesto::LinkStartConfig> request;
+
+    ReceiveCallback callback = nullptr;
+    void* callbackContext = nullptr;
+
+    uint32_t pauseIds[kPauseEntries] = {};
+    uint8_t pauseFlags[kPauseEntries] = {};
+    int pauseCount = 0;
+
+    int32_t matchKindValue = kMatchRated;
+    uint8_t matchOpen = 0;
+
+    State state = kIdle;
+    uint8_t succeeded = 0;
+    uint8_t searchEnded = 0;
+    uint8_t peerProfileReceived = 0;
+    uint8_t slotCount = 0;
+    uint8_t ruleChoice = 1;
+    uint8_t searching = 0;
+    ProfileSlot slots[kPlayers] = {};
+    int32_t drainTimer = 0;
+    int32_t leaveTimer = 0;
+    int32_t uploadTimer = 0;
+    int32_t wideningTimer = 0;
+    uint64_t searchStart = 0;
+    uint32_t refused = 0;
+
+    uint8_t ownRecord[kExchangeRecordSize] = {};
+    uint8_t ownHaltStatus = 0;
+
+    // One link packet, and one block of the channel, taken in (no allocation per frame).
+    uint8_t packetBuffer[kMaxLinkPacket + 1] = {};
+    uint8_t blockBuffer[512] = {};
 };

@@ -81,7 +81,7 @@ bool NetworkManager::connect(int32_t kind)
         auto* store = new DataStore_Win;
         if (registerObject(store)) dataStore = store;
         delete rankingList;
-        rankingList = new NetworkRankingManager;
+        rankingList = new NetworkRankingManager(ranking);
     }
     phase = kPhaseRunning;
     if (connectionKind == kConnectionInternet) onConnectInet();

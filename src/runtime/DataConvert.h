@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-// The data-conversion worker: a thread meant to convert a held replay between byte orders.
-// The system converts replays directly where it needs them, so nothing gives it a command:
-// it is started at system start-up, waits, and is stopped at shut-down.
+// The data-conversion worker: a thread that converts a held replay between byte orders. It
+// is started at system start-up and stopped at shut-down; the replay-list manager hands it
+// the replays it posts and waits for it without touching the replay meanwhile.
 //
 // Protocol: set replay, byte order and command 1 under the lock, then kick the thread; the
 // body converts, sets done and clears the command. A kick with command 0 ends the thread.
@@ -20,8 +20,8 @@ public:
         kCommandConvert = 1,
     };
 
-    // The replay conversion of the online services. They do not exist yet: until one is
-    // installed, a convert command leaves the replay as it is and reports done.
+    // The replay conversion, installed by the replay-list manager; without one a convert
+    // command leaves the replay as it is and reports done.
     using Converter = void (*)(uint8_t* replay, uint8_t byteOrder);
     static void setConverter(Converter converter);
 

@@ -58,10 +58,29 @@ static_assert(offsetof(PlayerSaveGame, trophyKinds35to37) == 199);
 static_assert(offsetof(PlayerSaveGame, trophyKinds38to41) == 200);
 static_assert(offsetof(PlayerSaveGame, trophyDates) == 204);
 
+// One of the two ranking caches of the network section: the last ranking list the player
+// was shown (names cut to 16 characters) and the player's own value in it.
+struct RankingCache {
+    static constexpr int kEntries = 20;
+    static constexpr int kNameUnits = 17;
+
+    char16_t names[kEntries][kNameUnits];
+    uint16_t values[kEntries];
+    uint8_t bytes[kEntries];
+    uint32_t rankingId;
+    uint32_t ownValue;
+    uint16_t count;
+    uint16_t ownIndex;
+};
+static_assert(sizeof(RankingCache) == 752, "a ranking cache is 752 bytes");
+static_assert(offsetof(RankingCache, values) == 680);
+static_assert(offsetof(RankingCache, rankingId) == 740);
+
 // The network section. Most of it belongs to the my-data screens and the online services;
 // the start-up writes the values named here.
 struct PlayerSaveNet {
-    uint8_t reserved0[1512];
+    RankingCache rankingCaches[2];  // 0, 752: lists 0-1 and lists 2-3 of the ranking screens
+    uint8_t reserved1504[8];
     uint16_t rating;          // 1512
     uint16_t value1514;
     uint16_t value1516;
@@ -71,17 +90,36 @@ struct PlayerSaveNet {
     uint8_t hometownPrefecture;  // 1524, 1-47 or 0
     uint8_t hometownRegion;      // 1525, 48-182 or 0
     uint8_t value1526[2];
-    uint8_t onlineFlags;         // 1528, bit 0 a disconnect penalty is pending
+    uint8_t onlineFlags;         // 1528, bit 0 a rated match is open (its disconnect penalty
+                                 // is pending), bit 1 the top of the league or rating 9999
     uint8_t penaltyPoints;       // 1529, disconnect-penalty points
     uint8_t reserved1530[10];
     uint16_t secondRating;    // 1540
-    uint8_t reserved1542[22];
+    // The rated-match record (the counters stop at their limits: 65535, or 9999 for the
+    // career and club counts).
+    uint16_t ratedMatches;    // 1542
+    uint16_t ratedWins;       // 1544
+    uint16_t ratedLosses;     // 1546
+    uint8_t leagueByte;       // 1548
+    uint8_t bestTier;         // 1549, 0-5
+    uint16_t careerWins;      // 1550
+    uint16_t careerMatches;   // 1552
+    uint16_t clubWins;        // 1554
+    uint16_t clubMatches;     // 1556
+    uint16_t winStreak;       // 1558
+    uint8_t reserved1560[4];
     uint32_t flags1564;       // bit 0 set for a new player
     uint8_t reserved1568[32];
     uint32_t value1600;
     uint8_t reserved1604[4];
     uint32_t value1608;
-    uint8_t reserved1612[6424 - 1612];
+    // The replay-list manager's cache of the station's ranking pages.
+    uint32_t radioStamp;         // 1612, packed local time of the last refresh
+    uint8_t radioRecentPages[3]; // 1616, most recent first
+    uint8_t radioLastPage;       // 1619
+    uint8_t radioRankingTotal;   // 1620, entries the ranking held, at most 255
+    uint8_t radioPageCounter;    // 1621, 1-4
+    uint8_t reserved1622[6424 - 1622];
     int64_t value6424;
     int32_t value6432;
     uint16_t value6436;
@@ -97,9 +135,13 @@ static_assert(offsetof(PlayerSaveNet, hometownPrefecture) == 1524);
 static_assert(offsetof(PlayerSaveNet, onlineFlags) == 1528);
 static_assert(offsetof(PlayerSaveNet, penaltyPoints) == 1529);
 static_assert(offsetof(PlayerSaveNet, secondRating) == 1540);
+static_assert(offsetof(PlayerSaveNet, ratedMatches) == 1542);
+static_assert(offsetof(PlayerSaveNet, winStreak) == 1558);
 static_assert(offsetof(PlayerSaveNet, flags1564) == 1564);
 static_assert(offsetof(PlayerSaveNet, value1600) == 1600);
 static_assert(offsetof(PlayerSaveNet, value1608) == 1608);
+static_assert(offsetof(PlayerSaveNet, radioStamp) == 1612);
+static_assert(offsetof(PlayerSaveNet, radioPageCounter) == 1621);
 static_assert(offsetof(PlayerSaveNet, value6424) == 6424);
 static_assert(offsetof(PlayerSaveNet, value6432) == 6432);
 static_assert(offsetof(PlayerSaveNet, value6436) == 6436);

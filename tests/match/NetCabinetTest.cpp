@@ -12,6 +12,7 @@
 #include "support/RecordingNetworkManager.h"
 #include "platform/SysSocket.h"
 #include "support/ForkedChild.h"
+#include "support/NetCabinetReport.h"
 #include "support/ProxiedUdpPair.h"
 
 #include <gtest/gtest.h>
@@ -31,26 +32,7 @@ namespace {
 
 using Nubi::NetCabinet;
 
-// What a cabinet process sends back (fixed layout, one write).
-struct Report {
-    int32_t ran = 0;
-    int32_t handshakeDone = 0;
-    int32_t finished = 0;
-    int32_t aborted = 0;
-    int32_t games = 0;
-    uint32_t seed = 0;
-    uint32_t exchangeDrops = 0;
-    uint32_t abortCalls = 0;
-    uint32_t turns = 0;
-    int32_t silenceAbort = 0;
-    uint32_t pushed = 0;
-    uint32_t replayed = 0;
-    uint32_t maxFrame = 0;
-    uint64_t pushedDigest = 0;
-    uint64_t replayedDigest = 0;
-    int32_t winners[8] = {};
-    uint64_t hashes[8] = {};
-};
+using Report = support::NetCabinetReport;
 
 using Cabinet = support::ForkedChild;
 
@@ -66,27 +48,8 @@ Cabinet spawn(int socket, int otherEnd, const NetCabinet::Config& base,
         config.matching = &matching;
         config.network = &network;
         if (adjust) adjust(config);
-        const NetCabinet::Result r = NetCabinet::run(config);
         Report report;
-        report.ran = 1;
-        report.handshakeDone = r.handshakeDone;
-        report.finished = r.finished;
-        report.aborted = r.aborted;
-        report.games = r.games;
-        report.seed = r.seed;
-        report.exchangeDrops = r.exchangeDrops;
-        report.abortCalls = r.abortCalls;
-        report.turns = r.turns;
-        report.silenceAbort = r.silenceAbort;
-        report.pushed = r.pushed;
-        report.replayed = r.replayed;
-        report.maxFrame = r.maxFrame;
-        report.pushedDigest = r.pushedDigest;
-        report.replayedDigest = r.replayedDigest;
-        for (size_t i = 0; i < r.gameHashes.size() && i < 8; ++i) {
-            report.hashes[i] = r.gameHashes[i];
-            report.winners[i] = r.winners[i];
-        }
+        report.take(NetCabinet::run(config));
         return support::writeReport(fd, &report, sizeof report);
     });
 }

@@ -166,8 +166,10 @@ TEST(NetworkManagerConnect, AnInternetConnectionRegistersItsFourObjectsAndStarts
     manager.update();
     EXPECT_EQ(manager.phase, NetworkManager::kPhaseRunning);
     EXPECT_FALSE(manager.isBusy());
+    manager.rankingList->result = 7;
     manager.update();
-    EXPECT_EQ(manager.rankingList->steps, 1u) << "updated every running frame";
+    EXPECT_EQ(manager.rankingList->ranking, manager.ranking) << "the list manager reads the connection's ranking object";
+    EXPECT_EQ(manager.rankingList->result, 0) << "updated every running frame: the ranking object has not succeeded";
 }
 
 TEST(NetworkManagerConnect, AnObjectIsStartedOnlyWhenThePreviousOneIsNoLongerBusy)
@@ -267,10 +269,6 @@ TEST(NetworkManagerAbort, ARatedInternetMatchIsWonByTheSilentOpponentsSide)
         {"club match", NetworkManager::kConnectionInternet, 1, true, -11, 2000},
         {"local connection: no data store", NetworkManager::kConnectionLocal, 1, false, -11, 2000},
     };
-    struct ClubMatching : MatchingInet_Win {
-        using MatchingInet_Win::MatchingInet_Win;
-        bool isUnratedMatch() const override { return true; }
-    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         SceneGuard scenes;
@@ -280,7 +278,8 @@ TEST(NetworkManagerAbort, ARatedInternetMatchIsWonByTheSilentOpponentsSide)
         playerTable.entries[0].net.onlineFlags = row.ratedOpen;
         NetworkManager manager;
         ASSERT_TRUE(manager.connect(row.kind));
-        ClubMatching club(nullptr);
+        MatchingInet_Win club(nullptr);
+        club.setMatchKind(MatchingInet_Win::kMatchClub);
         if (row.unrated) manager.matching = &club;
         manager.opponentRating = 2000;
         manager.abortMatch();

@@ -92,7 +92,8 @@ TEST_F(PlayerTableTest, ANewPlayerHasTheNetworkAndSystemDefaults)
     EXPECT_EQ(e.net.value6432, -1);
     EXPECT_EQ(e.net.value6436, 0xFFFF);
     EXPECT_EQ(e.net.value6438, 0xFF);
-    EXPECT_EQ(e.net.reserved0[0], 0);  // the rest is cleared
+    EXPECT_EQ(e.net.rankingCaches[0].names[0][0], 0);  // the rest is cleared
+    EXPECT_EQ(e.net.ratedMatches, 0);
     EXPECT_EQ(e.system.value8, -1);
     EXPECT_EQ(e.game.profileFlags, 0x1E00u);
 }

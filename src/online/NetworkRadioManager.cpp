@@ -1,0 +1,458 @@
+#include "online/NetworkRadioManager.h"
+
+#include "online/AuthenticationInet_Win.h"
+#include "online/DataStore_Win.h"
+#include "online/Ranking_Win.h"
+#include "runtime/ByteReader.h"
+#include "runtime/Clock.h"
+#include "runtime/DataConvert.h"
+#include "runtime/ExtSaveDataUtility.h"
+#include "runtime/Memory.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/Random.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+NetworkRadioManager* g_instance = nullptr;
+
+constexpr size_t kFlagWordOffset = 0x0C;
+constexpr size_t kPostedOffset = 0x11;
+constexpr size_t kGameCountOffset = 0x14;
+constexpr size_t kPosterOffset = 316;
+constexpr size_t kPosterBytes = 36;
+constexpr size_t kRankingValue1Offset = 308;
+constexpr size_t kRankingValue2Offset = 312;
+constexpr size_t kPostDateOffset = 352;
+constexpr size_t kHomeOffset = 358;
+constexpr uint8_t kVersion = 22;
+
+// The worker's form of the conversion.
+void convertOnWorker(uint8_t* replay, uint8_t order) { NetworkRadioManager::setReplayByteOrder(replay, order); }
+
+PlayerTableEntry* localEntry() { return playerTable.count > 0 ? &playerTable.entries[0] : nullptr; }
+
+int stampField(uint32_t stamp, int shift, uint32_t mask) { return static_cast<int>((stamp >> shift) & mask); }
+
+// Whether the cached ranking pages are stale: more than a day (month, year) apart, or another
+// hour.
+bool needsRefresh(uint32_t now, uint32_t cached)
+{
+    const auto apart = [&](int shift, uint32_t mask) {
+        return std::abs(stampField(now, shift, mask) - stampField(cached, shift, mask)) > 1;
+    };
+    return apart(20, 0x7F) || apart(16, 0xF) || apart(11, 0x1F) || stampField(now, 6, 0x1F) != stampField(cached, 6, 0x1F);
+}
+
+uint8_t smallestTag(const ReplayListEntry& entry)
+{
+    const uint8_t a = entry.header.tags[0], b = entry.header.tags[1];
+    if (a == 0) return b;
+    if (b == 0) return a;
+    return std::min(a, b);
+}
+
+bool samePoster(const ReplayListEntry& a, const ReplayListEntry& b)
+{
+    return std::memcmp(a.header.ownerName, b.header.ownerName, sizeof a.header.ownerName) == 0;
+}
+
+} // namespace
+
+NetworkRadioManager::NetworkRadioManager(Ranking_Win* ranking, DataStore_Win* dataStore, AuthenticationInet_Win* authentication)
+    : ranking(ranking), dataStore(dataStore), authentication(authentication), replay(kHeldReplayBytes, 0)
+{
+    replay[kReplayBytes] = kOrderLittle;
+    g_instance = this;
+    DataConvert::setConverter(&convertOnWorker);
+}
+
+NetworkRadioManager::~NetworkRadioManager()
+{
+    if (g_instance == this) g_instance = nullptr;
+}
+
+NetworkRadioManager* NetworkRadioManager::instance() { return g_instance; }
+
+void NetworkRadioManager::destroyInstance()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+// -- Byte order --------------------------------------------------------------------------------
+
+bool NetworkRadioManager::setReplayByteOrder(uint8_t* held, uint8_t order)
+{
+    if (!held || (order != kOrderLittle && order != kOrderBig)) return false;
+    const uint8_t current = held[kReplayBytes];
+    if (current == order) return true;
+    if (current != kOrderLittle && current != kOrderBig) return false;
+    ByteReader reader(held + kGameCountOffset, 2, current == kOrderLittle ? ByteReader::Order::Little : ByteReader::Order::Big);
+    // A game count past the game area would make the conversion run beyond the replay.
+    if (reader.u16() > Nubi::Replay::kMaxGames) return false;
+    const auto from = current == kOrderLittle ? Nubi::Replay::ReplayByteOrder::Native : Nubi::Replay::ReplayByteOrder::Stored;
+    if (!Nubi::Replay::convertReplayByteOrder(held, kReplayBytes, from)) return false;
+    held[kReplayBytes] = order;
+    return true;
+}
+
+bool NetworkRadioManager::convertHeld(uint8_t order)
+{
+    DataConvert* worker = DataConvert::instance();
+    if (!worker) {
+        setReplayByteOrder(replay.data(), order);
+        return true;
+    }
+    if (!converting) {
+        worker->lock->enter();
+        worker->replay = replay.data();
+        worker->byteOrder = order;
+        worker->done = 0;
+        worker->command = DataConvert::kCommandConvert;
+        worker->lock->leave();
+        if (worker->thread->kick() != 0) {
+            worker->lock->enter();
+            worker->command = DataConvert::kCommandNone;
+            worker->lock->leave();
+            setReplayByteOrder(replay.data(), order);
+            return true;
+        }
+        converting = true;
+        return false;
+    }
+    worker->lock->enter();
+    const bool finished = worker->done != 0 && worker->command == DataConvert::kCommandNone;
+    if (finished) worker->replay = nullptr;
+    worker->lock->leave();
+    if (finished) converting = false;
+    return finished;
+}
+
+// -- Requests ----------------------------------------------------------------------------------
+
+bool NetworkRadioManager::startRequest(int32_t firstState)
+{
+    if (isBusy()) return false;
+    result = 0;
+    state = firstState;
+    return true;
+}
+
+bool NetworkRadioManager::requestStationLists()
+{
+    if (isBusy()) return false;
+    if (done & kStationMerged) {
+        result = 1;
+        return false;
+    }
+    return startRequest(1);
+}
+
+bool NetworkRadioManager::requestReplay(uint8_t* out, int index, int kind)
+{
+    if (isBusy() || merged.empty() || index < 0 || static_cast<size_t>(index) >= merged.size() || !out) return false;
+    destination = out;
+    argument = index;
+    listKind = kind;
+    return startRequest(20);
+}
+
+bool NetworkRadioManager::requestLocalHeaders()
+{
+    if (isBusy()) return false;
+    if (done & kLocalHeadersLoaded) {
+        result = 1;
+        return false;
+    }
+    return startRequest(25);
+}
+
+bool NetworkRadioManager::startLocal(int n, int32_t firstState)
+{
+    if (isBusy()) return false;
+    const int found = findLocalHeaderIndex(n);
+    if (found < 0) {
+        result = 0;
+        return false;
+    }
+    slot = found;
+    argument = n;
+    return startRequest(firstState);
+}
+
+bool NetworkRadioManager::requestPostReplay(int n) { return startLocal(n, 27); }
+bool NetworkRadioManager::requestDeleteLocalReplay(int n) { return startLocal(n, 30); }
+bool NetworkRadioManager::requestLoadLocalReplay(int n) { return startLocal(n, 32); }
+bool NetworkRadioManager::requestSaveLocalHeader(int n) { return startLocal(n, 34); }
+
+// -- Local headers -----------------------------------------------------------------------------
+
+uint8_t* NetworkRadioManager::getReplay(int n)
+{
+    const int found = findLocalHeaderIndex(n);
+    return found < 0 ? nullptr : headers.data() + kHeaderBytes * size_t(found);
+}
+
+int NetworkRadioManager::findLocalHeaderIndex(int n) const
+{
+    if (n < 0 || headers.size() < kHeaderBytes * kLocalSlots) return -1;
+    int seen = 0;
+    for (int i = 0; i < kLocalSlots; ++i) {
+        const uint8_t* h = headers.data() + kHeaderBytes * size_t(i);
+        if (std::memcmp(h, "PREP", 4) != 0) continue;
+        if (!showAll && h[ReplayListBytes::kHiddenByte] != 0) continue;
+        if (seen++ == n) return i;
+    }
+    return -1;
+}
+
+// -- Station lists -----------------------------------------------------------------------------
+
+void NetworkRadioManager::setStationList(int list, const ReplayListEntry* entries, size_t count)
+{
+    if (list < 0 || list >= kStationLists) return;
+    lists[list].assign(entries, entries + (entries ? count : 0));
+}
+
+void NetworkRadioManager::mergeStationLists()
+{
+    std::vector<ReplayListEntry> taken;
+    for (int l = 0; l < kStationLists; ++l) {
+        for (const ReplayListEntry& entry : lists[l]) {
+            if (entry.header.version != kVersion) continue;
+            bool duplicate = false;
+            for (size_t t = 0; t < taken.size() && !duplicate; ++t)
+                duplicate = samePoster(taken[t], entry) && (taken[t].replayId == entry.replayId || (ownEntryIndex != 0 && t == 0));
+            if (duplicate) continue;
+            ReplayListEntry copy = entry;
+            copy.header.protection |= l == 2 ? 3u : 1u;
+            taken.push_back(copy);
+        }
+    }
+    merged.clear();
+    result = 1;
+    done |= kStationMerged;
+    for (uint8_t tag = 1; tag <= 11; ++tag)
+        for (const ReplayListEntry& entry : taken)
+            if (smallestTag(entry) == tag) merged.push_back(entry);
+    for (const ReplayListEntry& entry : taken)
+        if (smallestTag(entry) == 0) merged.push_back(entry);
+}
+
+// -- The state machine -------------------------------------------------------------------------
+
+bool NetworkRadioManager::utilityIdle() const
+{
+    const ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();
+    return utility && !utility->busy();
+}
+
+bool NetworkRadioManager::rankingIdle() const { return !ranking || !ranking->isBusy(); }
+
+void NetworkRadioManager::finish(bool moveOn, int32_t next) { state = moveOn ? next : 0; }
+
+void NetworkRadioManager::stepChoosePage()
+{
+    PlayerTableEntry* local = localEntry();
+    uint32_t now = 0;
+    timePackLocalStamp(&now);
+    refreshed = !local || needsRefresh(now, local->net.radioStamp);
+    if (!local) {
+        chosenPage = 0;
+    } else if (refreshed) {
+        const int pages = local->net.radioRankingTotal > kRankingPage ? local->net.radioRankingTotal / kRankingPage + 1 : 1;
+        // One draw among the pages not shown lately; page 0 when every page was.
+        uint8_t candidates[256 / kRankingPage + 1];
+        int count = 0;
+        for (int p = 0; p < pages; ++p) {
+            const uint8_t* recent = local->net.radioRecentPages;
+            if (pages > 1 && std::find(recent, recent + 3, uint8_t(p)) != recent + 3) continue;
+            candidates[count++] = static_cast<uint8_t>(p);
+        }
+        chosenPage = count ? candidates[randNext(static_cast<uint16_t>(count))] : 0;
+        local->net.radioStamp = now;
+    } else {
+        chosenPage = local->net.radioRecentPages[0];
+    }
+    if (ranking) ranking->requestRanking(0, chosenPage * kRankingPage + 1, kRankingPage);
+}
+
+void NetworkRadioManager::stepPost()
+{
+    ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();
+    if (!utility || !utility->replayBuffer) {
+        state = 0;
+        return;
+    }
+    std::memcpy(replay.data(), utility->replayBuffer, kReplayBytes);
+    // The magic tells the order the replay came in: "PREP" in the game's own order, the bytes
+    // turned round in the big-endian form.
+    replay[kReplayBytes] = std::memcmp(replay.data(), "PREP", 4) == 0 ? kOrderLittle : kOrderBig;
+}
+
+void NetworkRadioManager::update()
+{
+    switch (state) {
+    case 0:
+        return;
+    case 1:
+        if (!rankingIdle()) return;
+        stepChoosePage();
+        state = 2;
+        return;
+    case 2: {
+        if (!rankingIdle()) return;
+        if (PlayerTableEntry* local = localEntry()) {
+            PlayerSaveNet& net = local->net;
+            net.radioRankingTotal = static_cast<uint8_t>(std::min<uint32_t>(ranking ? ranking->total : 0, 255));
+            net.radioRecentPages[2] = net.radioRecentPages[1];
+            net.radioRecentPages[1] = net.radioRecentPages[0];
+            net.radioRecentPages[0] = chosenPage;
+            net.radioLastPage = chosenPage;
+        }
+        finish(ranking && ranking->isSucceeded(), 3);
+        return;
+    }
+    case 3:
+        // The next step asks the data store for the replays of the ranked players; this
+        // platform's data store keeps no replay lists, so the request ends without lists.
+        state = 0;
+        return;
+    case 20:
+        // Station replays come from the data store, which keeps none on this platform.
+        state = 0;
+        return;
+
+    case 25:
+        if (!utilityIdle()) return;
+        headers.assign(kHeaderBytes * kLocalSlots, 0);
+        validHeaders = 0;
+        if (!ExtSaveDataUtility::instance()->queueRequest(ExtSaveDataUtility::kReadIndex, headers.data(), 0, false)) return;
+        state = 26;
+        return;
+    case 26:
+        if (!utilityIdle()) return;
+        validHeaders = 0;
+        while (findLocalHeaderIndex(validHeaders) >= 0) ++validHeaders;
+        done |= kLocalHeadersLoaded;
+        result = 1;
+        state = 0;
+        return;
+
+    case 27:
+        if (!utilityIdle()) return;
+        if (!ExtSaveDataUtility::instance()->queueRequest(ExtSaveDataUtility::kReadSlot, nullptr, slot, false)) return;
+        done |= kLocalReplayLoaded;
+        state = 28;
+        return;
+    case 28:
+        if (!utilityIdle() || (dataStore && dataStore->isBusy()) || !(done & kLocalReplayLoaded)) return;
+        stepPost();
+        if (state == 0) return;
+        state = 36;
+        return;
+    case 36: {
+        // The loaded replay in the game's order, then the post's fields written into it.
+        if (!convertHeld(kOrderLittle)) return;
+        if (replay[kReplayBytes] != kOrderLittle) {
+            // A replay the conversion refused is not posted.
+            done &= ~uint32_t(kLocalReplayLoaded);
+            state = 0;
+            return;
+        }
+        uint8_t* h = replay.data();
+        std::memset(h + kFlagWordOffset, 0, 4);
+        h[kPostedOffset] = 1;
+        std::memset(h + kPosterOffset, 0, kPosterBytes);
+        const PlayerTableEntry* local = localEntry();
+        if (local) {
+            std::memcpy(h + kPosterOffset, local->secondName, kPosterBytes - 2);
+            std::memcpy(h + kRankingValue1Offset, &local->net.rankingCaches[0].ownValue, 4);
+            std::memcpy(h + kRankingValue2Offset, &local->net.rankingCaches[1].ownValue, 4);
+            const uint8_t home = local->net.hometownPrefecture ? local->net.hometownPrefecture : local->net.hometownRegion;
+            h[kHomeOffset] = home >= 1 && home <= 47 ? home : 0;
+            h[kHomeOffset + 1] = home >= 1 && home <= 47 ? 0 : home;
+        }
+        std::memset(h + kPostDateOffset, 0, 6);
+        if (!authentication || authentication->isBusy()) {
+            // The server's time is not to be had: the post is dated by the local clock.
+            uint32_t stamp = 0;
+            timePackLocalStamp(&stamp);
+            const uint16_t year = static_cast<uint16_t>(stampField(stamp, 20, 0x7F));
+            std::memcpy(h + kPostDateOffset, &year, 2);
+            h[kPostDateOffset + 2] = static_cast<uint8_t>(stampField(stamp, 16, 0xF));
+            h[kPostDateOffset + 3] = static_cast<uint8_t>(stampField(stamp, 11, 0x1F));
+            h[kPostDateOffset + 4] = static_cast<uint8_t>(stampField(stamp, 6, 0x1F));
+            h[kPostDateOffset + 5] = static_cast<uint8_t>(stampField(stamp, 0, 0x3F));
+        }
+        std::memcpy(post, h, kHeaderBytes);
+        postStatus = 0;
+        state = 29;
+        return;
+    }
+    case 29: {
+        if (dataStore && dataStore->isBusy()) return;
+        // This platform's data store takes the upload without keeping it: its answer is the
+        // result; without a data store nothing was posted.
+        ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();
+        if (utility && utility->replayBuffer) {
+            memFree(utility->replayBuffer);
+            utility->replayBuffer = nullptr;
+        }
+        result = dataStore && dataStore->isSucceeded() ? 1 : 0;
+        postStatus = -234;
+        done &= ~uint32_t(kLocalReplayLoaded);
+        state = 0;
+        return;
+    }
+
+    case 30:
+        if (!utilityIdle()) return;
+        if (!ExtSaveDataUtility::instance()->queueRequest(ExtSaveDataUtility::kClearSlot, nullptr, slot, false)) return;
+        done |= kDeleteRunning;
+        state = 31;
+        return;
+    case 31:
+        if (!utilityIdle()) return;
+        done &= ~uint32_t(kDeleteRunning | kLocalHeadersLoaded);
+        result = 1;
+        state = 0;
+        return;
+
+    case 32:
+        if (!utilityIdle()) return;
+        if (!ExtSaveDataUtility::instance()->queueRequest(ExtSaveDataUtility::kReadSlot, nullptr, slot, false)) return;
+        done |= kLocalReplayLoaded;
+        state = 33;
+        return;
+    case 33:
+        if (!utilityIdle()) return;
+        done &= ~uint32_t(kLocalReplayLoaded);
+        result = 1;
+        state = 0;
+        return;
+
+    case 34:
+        if (!utilityIdle()) return;
+        if (!ExtSaveDataUtility::instance()->queueRequest(ExtSaveDataUtility::kWriteHeader,
+                                                          headers.data() + kHeaderBytes * size_t(slot), slot, false))
+            return;
+        done |= kHeaderSaveRunning;
+        state = 35;
+        return;
+    case 35:
+        if (!utilityIdle()) return;
+        done &= ~uint32_t(kHeaderSaveRunning);
+        result = 1;
+        state = 0;
+        return;
+
+    default:
+        state = 0;
+        return;
+    }
+}

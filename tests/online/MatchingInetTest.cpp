@@ -1,0 +1,1116 @@
+// Internet matching over an in-process pair of links: message runs, profile receipt, the
+// match request and its widening, the rated result, and two cabinets that link, exchange
+// profiles, play in lock-step and leave.
+
+#include "online/MatchingInet_Win.h"
+
+#include "cabinet/ArcadePlayState.h"
+#include "cabinet/BackupRecords.h"
+#include "kesto/link/LinkConfig.h"
+#include "online/KestoManager.h"
+#include "online/MatchingLink.h"
+#include "online/ReliableChannel.h"
+#include "runtime/ByteStore.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/Random.h"
+#include "support/ScopedNetworkManager.h"
+#include "support/VynFolderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace matching_inet_test {
+namespace {
+
+// One end of a link pair: the status the matching object queries, and a packet queue that
+// the other end fills. `start` and `end` only record the call; the test links the ends.
+class FakeLink final : public MatchingLink {
+public:
+    bool isConnected() const override { return connected; }
+    bool isServerAvailable() const override { return serverAvailable; }
+    bool isEnded() const override { return ended; }
+    bool isMatched() const override { return matched; }
+    bool isHost() const override { return host; }
+    uint8_t getPlayerState(uint32_t) const override { return playerState; }
+    int start(const ux::kesto::LinkStartConfig& config) override
+    {
+        starts.push_back(config);
+        if (startResult == 0) ended = false;
+        return startResult;
+    }
+    int end() override
+    {
+        ++ends;
+        ended = true;
+        connected = false;
+        return 0;
+    }
+    int sendPacket(uint32_t, const void* data, uint64_t size) override
+    {
+        if (!connected || !peer || dropAll) return connected ? 0 : -2;
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        peer->queue.emplace_back(bytes, bytes + size);
+        return 0;
+    }
+    uint64_t getReceivePacketSize(uint32_t) override { return queue.empty() ? 0 : queue.front().size(); }
+    int receivePacket(uint32_t, void* buffer, uint64_t size) override
+    {
+        if (queue.empty()) return -1;
+        if (size < queue.front().size()) return -2;
+        std::memcpy(buffer, queue.front().data(), queue.front().size());
+        queue.pop_front();
+        return 0;
+    }
+
+    bool connected = false;
+    bool serverAvailable = true;
+    bool ended = true;
+    bool matched = false;
+    bool host = true;
+    bool dropAll = false;
+    uint8_t playerState = 0;
+    int startResult = 0;
+    int ends = 0;
+    FakeLink* peer = nullptr;
+    std::vector<ux::kesto::LinkStartConfig> starts;
+    std::deque<std::vector<uint8_t>> queue;
+};
+
+// The process-wide records the matching object reads and writes, set to a fresh local player.
+void resetPlayer(uint16_t rating = 2000)
+{
+    playerTableClear();
+    playerTable.count = 1;
+    PlayerTableEntry& e = playerTable.entries[0];
+    std::memset(&e, 0, sizeof e);
+    e.userId = 7;
+    e.inUse = 1;
+    playerSaveNetDefaults(&e.net);
+    e.net.rating = rating;
+    const char16_t name[] = u"LOCAL";
+    std::memcpy(e.secondName, name, sizeof name);
+    std::memcpy(e.firstName, name, sizeof name);
+    arcadePlayState.reset();
+    arcadePlayState.cardPlayer.playerId = 1234;
+    matchSettings = MatchSettings{};
+    matchSettings.rule = 1;
+    matchSettings.playerCount = 2;
+}
+
+// A profile message {kind 7, 72} as a peer sends it, little-endian unless `order` says not.
+std::vector<uint8_t> profileMessage(const MatchProfile& profile, int32_t id, uint8_t order = 1)
+{
+    std::vector<uint8_t> m(76, 0);
+    storeU16Le(m.data(), 7);
+    storeU16Le(m.data() + 2, 72);
+    m[4] = order;
+    std::memcpy(m.data() + 8, &profile, 36);
+    std::memcpy(m.data() + 44, &id, 4);
+    std::memcpy(m.data() + 48, reinterpret_cast<const uint8_t*>(&profile) + 36, 28);
+    return m;
+}
+
+std::vector<uint8_t> message(uint16_t kind, std::vector<uint8_t> payload, int declaredLength = -1)
+{
+    std::vector<uint8_t> m(4);
+    storeU16Le(m.data(), kind);
+    storeU16Le(m.data() + 2, static_cast<uint16_t>(declaredLength < 0 ? payload.size() : size_t(declaredLength)));
+    m.insert(m.end(), payload.begin(), payload.end());
+    return m;
+}
+
+std::vector<uint8_t> pause(uint32_t id, uint8_t on, uint8_t flag, uint8_t order)
+{
+    std::vector<uint8_t> p(8, 0);
+    storeU32Le(p.data(), id);
+    p[4] = on;
+    p[5] = flag;
+    p[6] = order;
+    return message(5, p);
+}
+
+std::vector<uint8_t> join(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Received {
+    int calls = 0;
+    int sender = -1;
+    std::vector<uint8_t> bytes;
+};
+
+void onUserData(int sender, const uint8_t* data, size_t length, void* context)
+{
+    Received* r = static_cast<Received*>(context);
+    ++r->calls;
+    r->sender = sender;
+    r->bytes.assign(data, data + length);
+}
+
+class MatchingInetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetPlayer();
+        manager = std::make_unique<NetworkManager_Win>();
+        scoped = std::make_unique<support::ScopedNetworkManager>(manager.get());
+    }
+    void TearDown() override
+    {
+        scoped.reset();
+        arcadePlayState.reset();
+        playerTableClear();
+    }
+
+    std::unique_ptr<NetworkManager_Win> manager;
+    std::unique_ptr<support::ScopedNetworkManager> scoped;
+};
+
+// -- Message runs ------------------------------------------------------------------------
+
+TEST_F(MatchingInetTest, APacketOfTwoMessagesReachesTheCallbackAndThePauseTable)
+{
+    MatchingInet_Win m(nullptr);
+    Received got;
+    m.setReceiveCallback(onUserData, &got);
+    const auto packet = join(message(0, {1, 2, 3}), pause(9, 1, 1, 1));
+    m.onReceivePacket(1, packet.data(), packet.size());
+    EXPECT_EQ(got.calls, 1);
+    EXPECT_EQ(got.sender, 1);
+    EXPECT_EQ(got.bytes, (std::vector<uint8_t>{1, 2, 3}));
+    ASSERT_EQ(m.pauseRequestCount(), 1);
+    EXPECT_EQ(m.pauseRequestId(0), 9u);
+    EXPECT_EQ(m.pauseRequestFlag(0), 1);
+}
+
+TEST_F(MatchingInetTest, ALengthEndingOutsideThePacketStopsTheRun)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> packet;
+        int callbacks;
+    };
+    const Case cases[] = {
+        {"truncated second message", join(message(0, {1}), message(0, {1, 2, 3}, 10)), 1},
+        {"overlong length", join(message(0, {1, 2}, 0xFFFF), message(0, {4})), 0},
+        {"header cut short", join(message(0, {1}), std::vector<uint8_t>{0, 0, 5}), 1},
+        {"empty message then data", join(message(0, {}), message(0, {7})), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MatchingInet_Win m(nullptr);
+        Received got;
+        m.setReceiveCallback(onUserData, &got);
+        m.onReceivePacket(1, c.packet.data(), c.packet.size());
+        EXPECT_EQ(got.calls, c.callbacks);
+    }
+}
+
+TEST_F(MatchingInetTest, PauseIdsAreSwappedUnlessTheOrderByteIsOneOr255)
+{
+    const struct {
+        uint8_t order;
+        uint32_t expected;
+    } cases[] = {{1, 0x01020304u}, {255, 0x01020304u}, {0, 0x04030201u}, {2, 0x04030201u}};
+    for (const auto& c : cases) {
+        MatchingInet_Win m(nullptr);
+        const auto p = pause(0x01020304u, 1, 0, c.order);
+        m.onReceivePacket(1, p.data(), p.size());
+        ASSERT_EQ(m.pauseRequestCount(), 1);
+        EXPECT_EQ(m.pauseRequestId(0), c.expected) << "order " << int(c.order);
+    }
+}
+
+TEST_F(MatchingInetTest, ThePauseTableHoldsFourAndClosesGapsInOrder)
+{
+    MatchingInet_Win m(nullptr);
+    for (uint32_t id = 1; id <= 5; ++id) {
+        const auto p = pause(id, 1, id & 1, 1);
+        m.onReceivePacket(1, p.data(), p.size());
+    }
+    ASSERT_EQ(m.pauseRequestCount(), 4) << "a fifth entry is refused";
+    const auto again = pause(2, 1, 0, 1);
+    m.onReceivePacket(1, again.data(), again.size());
+    EXPECT_EQ(m.pauseRequestCount(), 4);
+    const auto off = pause(2, 0, 0, 1);
+    m.onReceivePacket(1, off.data(), off.size());
+    ASSERT_EQ(m.pauseRequestCount(), 3);
+    EXPECT_EQ(m.pauseRequestId(0), 1u);
+    EXPECT_EQ(m.pauseRequestId(1), 3u);
+    EXPECT_EQ(m.pauseRequestId(2), 4u);
+    EXPECT_EQ(m.pauseRequestFlag(1), 1);
+    // A pause message too short to hold its fields changes nothing.
+    const auto shortPause = message(5, {9, 0, 0, 0});
+    m.onReceivePacket(1, shortPause.data(), shortPause.size());
+    EXPECT_EQ(m.pauseRequestCount(), 3);
+}
+
+// -- Profile receipt ---------------------------------------------------------------------
+
+TEST_F(MatchingInetTest, AHostileProfileIsClampedAndASecondOneIgnored)
+{
+    MatchingInet_Win m(nullptr);
+    MatchProfile hostile;
+    std::memset(&hostile, 0xFF, sizeof hostile);
+    const char16_t name[] = u"AB\nCD\u0007EFGHIJKLMNOPQRSTUVWXYZ";  // control units and too long
+    std::memcpy(hostile.name, name, sizeof hostile.name);
+    hostile.rating = 60000;
+    auto bytes = profileMessage(hostile, 55);
+    m.onReceivePacket(1, bytes.data(), bytes.size());
+    // The slot count is set when a peer links; read the slot directly.
+    {
+        const MatchingInet_Win::ProfileSlot& slot = m.profileSlot(1);
+        ASSERT_EQ(slot.present, 1);
+        const MatchProfile& p = slot.profile;
+        EXPECT_EQ(p.rank, 59);
+        EXPECT_EQ(p.league, 15);
+        EXPECT_EQ(p.prefecture, 0);
+        EXPECT_EQ(p.region, 0);
+        EXPECT_EQ(p.bestTier, 5);
+        EXPECT_EQ(p.iconChara, 0);
+        EXPECT_EQ(p.iconFrame, 0);
+        EXPECT_EQ(p.iconBg, 0);
+        EXPECT_EQ(p.character, 0);
+        EXPECT_EQ(p.topBit, 1);
+        EXPECT_EQ(p.rating, 50000);
+        EXPECT_EQ(std::u16string(p.name), u"ABCDEFGHIJKLMNOP") << "the printable units of the 18 that came";
+        EXPECT_EQ(p.name[17], 0);
+        EXPECT_EQ(slot.playerId, 55);
+    }
+    EXPECT_EQ(arcadePlayState.opponentRating, 50000);
+
+    MatchProfile second{};
+    second.rating = 1000;
+    bytes = profileMessage(second, 56);
+    m.onReceivePacket(1, bytes.data(), bytes.size());
+    EXPECT_EQ(m.profileSlot(1).playerId, 55) << "the first profile stays";
+    EXPECT_EQ(arcadePlayState.opponentRating, 50000);
+    EXPECT_EQ(arcadePlayState.recentOpponents[0], 55);
+    EXPECT_EQ(arcadePlayState.recentOpponentCount, 1);
+}
+
+TEST_F(MatchingInetTest, AnUnterminatedNameKeepsSeventeenUnits)
+{
+    MatchingInet_Win m(nullptr);
+    MatchProfile p{};
+    const char16_t name[] = u"ABCDEFGHIJKLMNOPQR";  // 18 units, no terminator in the field
+    std::memcpy(p.name, name, sizeof p.name);
+    auto bytes = profileMessage(p, 9);
+    m.onReceivePacket(1, bytes.data(), bytes.size());
+    EXPECT_EQ(std::u16string(m.profileSlot(1).profile.name), u"ABCDEFGHIJKLMNOPQ");
+}
+
+TEST_F(MatchingInetTest, InRangeProfileValuesAreKeptAndABigEndianSenderHasThreeFieldsSwapped)
+{
+    MatchingInet_Win m(nullptr);
+    MatchProfile p{};
+    p.rank = 12;
+    p.league = 3;
+    p.prefecture = 47;
+    p.region = 0;
+    p.bestTier = 2;
+    p.iconChara = 155;
+    p.iconFrame = 29;
+    p.iconBg = 29;
+    p.character = 23;
+    // As a big-endian sender stores them.
+    p.rating = 0xD007;  // 2000
+    p.rankingValue1 = 0x01000000;  // 1
+    p.rankingValue2 = 0x02000000;  // 2
+    p.ratedWins = 0x0500;           // taken as it comes
+    auto bytes = profileMessage(p, 9, 0);
+    m.onReceivePacket(0, bytes.data(), bytes.size());
+    const MatchProfile& got = m.profileSlot(0).profile;
+    EXPECT_EQ(got.rating, 2000);
+    EXPECT_EQ(got.rankingValue1, 1u);
+    EXPECT_EQ(got.rankingValue2, 2u);
+    EXPECT_EQ(got.ratedWins, 0x0500);
+    EXPECT_EQ(got.rank, 12);
+    EXPECT_EQ(got.league, 3);
+    EXPECT_EQ(got.prefecture, 47);
+    EXPECT_EQ(got.bestTier, 2);
+    EXPECT_EQ(got.iconChara, 155);
+    EXPECT_EQ(got.iconFrame, 29);
+    EXPECT_EQ(got.iconBg, 29);
+    EXPECT_EQ(got.character, 23);
+
+    // A region byte of 48 stands; 183 is no region.
+    for (const auto& [region, kept] : {std::pair<uint8_t, uint8_t>{48, 48}, {182, 182}, {183, 0}, {30, 0}}) {
+        MatchingInet_Win r(nullptr);
+        MatchProfile q{};
+        q.region = region;
+        auto b = profileMessage(q, 9);
+        r.onReceivePacket(1, b.data(), b.size());
+        EXPECT_EQ(r.profileSlot(1).profile.region, kept) << int(region);
+    }
+}
+
+TEST_F(MatchingInetTest, AProfileOfAnotherLengthIsRefused)
+{
+    MatchingInet_Win m(nullptr);
+    auto bytes = profileMessage(MatchProfile{}, 9);
+    bytes.resize(60);
+    storeU16Le(bytes.data() + 2, 56);
+    m.onReceivePacket(1, bytes.data(), bytes.size());
+    EXPECT_EQ(m.profileSlot(1).present, 0);
+}
+
+TEST_F(MatchingInetTest, RecentOpponentsMoveToTheFrontAndAnEleventhDropsTheOldest)
+{
+    for (int32_t id = 1; id <= 10; ++id) {
+        MatchingInet_Win m(nullptr);
+        auto b = profileMessage(MatchProfile{}, id);
+        m.onReceivePacket(1, b.data(), b.size());
+    }
+    ASSERT_EQ(arcadePlayState.recentOpponentCount, 10);
+    EXPECT_EQ(arcadePlayState.recentOpponents[0], 10);
+    EXPECT_EQ(arcadePlayState.recentOpponents[9], 1);
+    {
+        MatchingInet_Win m(nullptr);
+        auto b = profileMessage(MatchProfile{}, 4);
+        m.onReceivePacket(1, b.data(), b.size());
+    }
+    EXPECT_EQ(arcadePlayState.recentOpponentCount, 10) << "a known id does not grow the list";
+    EXPECT_EQ(arcadePlayState.recentOpponents[0], 4);
+    EXPECT_EQ(arcadePlayState.recentOpponents[1], 10);
+    {
+        MatchingInet_Win m(nullptr);
+        auto b = profileMessage(MatchProfile{}, 11);
+        m.onReceivePacket(1, b.data(), b.size());
+    }
+    EXPECT_EQ(arcadePlayState.recentOpponentCount, 10);
+    EXPECT_EQ(arcadePlayState.recentOpponents[0], 11);
+    EXPECT_EQ(arcadePlayState.recentOpponents[9], 2) << "the oldest (1) is gone";
+    {
+        MatchingInet_Win m(nullptr);
+        auto b = profileMessage(MatchProfile{}, -1);
+        m.onReceivePacket(1, b.data(), b.size());
+    }
+    EXPECT_EQ(arcadePlayState.recentOpponents[0], 11) << "a guest is not remembered";
+}
+
+uint64_t g_clockMs = 0;
+uint64_t testClock() { return g_clockMs; }
+
+// Start a search on a link that has ended: the request goes out on the next update.
+void startSearch(MatchingInet_Win& m, FakeLink& link, int choice)
+{
+    const size_t before = link.starts.size();
+    m.setRuleChoice(choice);
+    m.update();  // search ended and the link ended: the request goes out
+    ASSERT_EQ(link.starts.size(), before + 1);
+}
+
+TEST_F(MatchingInetTest, HistogramsCountWaitAndRatingGapAtTheirBucketEdges)
+{
+    const struct {
+        uint64_t waitedMs;
+        uint16_t opponent;
+        int waitBin;
+        int gapBin;
+    } cases[] = {
+        {29999, 2034, 0, 0}, {30000, 2035, 1, 1}, {59999, 1931, 1, 1}, {60000, 1930, 2, 2},
+        {179999, 2199, 5, 3}, {180000, 2200, 6, 4}, {359999, 2999, 6, 5}, {360000, 4000, 7, 7},
+    };
+    for (const auto& c : cases) {
+        resetPlayer(2000);
+        FakeLink link;
+        MatchingInet_Win m(nullptr, &link);
+        m.clock = testClock;
+        g_clockMs = 1000000;
+        startSearch(m, link, 1);
+        g_clockMs += c.waitedMs;
+        MatchProfile p{};
+        p.rating = c.opponent;
+        auto b = profileMessage(p, 3);
+        m.onReceivePacket(1, b.data(), b.size());
+        for (int bin = 0; bin < 8; ++bin) {
+            EXPECT_EQ(arcadePlayState.stats.waitHistogram[bin], bin == c.waitBin ? 1u : 0u) << c.waitedMs << " bin " << bin;
+            EXPECT_EQ(arcadePlayState.stats.ratingGapHistogram[bin], bin == c.gapBin ? 1u : 0u) << c.opponent << " bin " << bin;
+        }
+    }
+}
+
+// -- The match request -------------------------------------------------------------------
+
+TEST_F(MatchingInetTest, TheRuleChoiceNamesTheRuleWordAndTheConditionKey)
+{
+    const struct {
+        int choice;
+        const char* ruleWord;
+        const char* key;  // the default rules of the built-in settings, no store bit
+    } cases[] = {
+        {1, "CLASSIC", "046060020100"},
+        {2, "BLAZE", "0780c00164020100"},
+        {3, nullptr, "046060020100"},
+    };
+    for (const auto& c : cases) {
+        FakeLink link;
+        MatchingInet_Win m(nullptr, &link);
+        startSearch(m, link, c.choice);
+        const ux::kesto::LinkStartConfig& r = link.starts.back();
+        EXPECT_EQ(r.titleKeys[0], "BDFF20190225");
+        size_t next = 1;
+        if (c.ruleWord) {
+            EXPECT_EQ(r.titleKeys[next++], c.ruleWord);
+        }
+        EXPECT_EQ(r.titleKeys[next++], c.key) << "choice " << c.choice;
+        EXPECT_EQ(r.titleKeys[next], "");
+        EXPECT_EQ(r.minPlayer, 1);
+        EXPECT_EQ(r.maxPlayer, 1);
+        EXPECT_EQ(r.topology, 1u);
+        EXPECT_EQ(r.userId, 1234u);
+        EXPECT_EQ(r.rating, 2000);
+        EXPECT_TRUE(m.isSearching());
+        EXPECT_FALSE(m.isSearchEnded());
+    }
+}
+
+TEST_F(MatchingInetTest, NationwideRequestsTakeTheWideningEntryAndTheRecentOpponents)
+{
+    KestoManager kesto;
+    KestoManager* previous = kestoManager;
+    kestoManager = &kesto;
+    kesto.settings.widening[0] = {150, 3};
+    arcadePlayState.cardPlayer.playerId = 0;  // a guest
+    for (int32_t id : {31, 32, 33, 34}) arcadePlayState.addRecentOpponent(id);
+    FakeLink link;
+    MatchingInet_Win m(nullptr, &link);
+    startSearch(m, link, 1);
+    const ux::kesto::LinkStartConfig& r = link.starts.back();
+    EXPECT_EQ(r.scope, 0u);
+    EXPECT_EQ(r.userId, 0xFFFFFFFFu) << "a guest asks as -1";
+    EXPECT_EQ(r.ratingMin, 1850);
+    EXPECT_EQ(r.ratingMax, 2150);
+    EXPECT_EQ(r.accessControl[0].type, 2);
+    EXPECT_EQ(r.accessControl[0].param, 0xFFFFFFFFu);
+    EXPECT_EQ(r.accessControl[0].list, (std::vector<uint32_t>{34, 33, 32}));
+    EXPECT_EQ(arcadePlayState.searchStep, 0);
+
+    // No recent opponents, or a recent count of 0: the single id 0.
+    kesto.settings.widening[0] = {0, 0};
+    FakeLink other;
+    MatchingInet_Win n(nullptr, &other);
+    arcadePlayState.searchStep = -1;
+    startSearch(n, other, 1);
+    EXPECT_EQ(other.starts.back().accessControl[0].list, (std::vector<uint32_t>{0}));
+    EXPECT_EQ(other.starts.back().ratingMin, 0);
+    EXPECT_EQ(other.starts.back().ratingMax, 50000);
+    kestoManager = previous;
+}
+
+TEST_F(MatchingInetTest, StoreModeAsksInTheStoreScopeWithTheWholeWindow)
+{
+    arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, true);
+    playerTable.entries[0].net.rating = 60000;  // a damaged record asks as 50000
+    FakeLink link;
+    MatchingInet_Win m(nullptr, &link);
+    startSearch(m, link, 2);
+    const ux::kesto::LinkStartConfig& r = link.starts.back();
+    EXPECT_EQ(r.scope, 2u);
+    EXPECT_EQ(r.rating, 50000);
+    EXPECT_EQ(r.ratingMin, 0);
+    EXPECT_EQ(r.ratingMax, 50000);
+    EXPECT_TRUE(r.accessControl[0].list.empty());
+    EXPECT_EQ(r.titleKeys[2].back(), '1') << "the store bit ends the condition key";
+    EXPECT_EQ(arcadePlayState.searchStep, -1) << "no widening in the store";
+    // No widening: the search stays however long it waits.
+    for (int i = 0; i < 5000; ++i) m.update();
+    EXPECT_EQ(link.starts.size(), 1u);
+    EXPECT_EQ(link.ends, 0);
+}
+
+// The operator's matching group is the last title key of an in-store request.
+class MatchingInetGroupTest : public VynFolderFixture {
+protected:
+    void SetUp() override
+    {
+        VynFolderFixture::SetUp();
+        resetPlayer();
+    }
+    void TearDown() override
+    {
+        arcadePlayState.reset();
+        playerTableClear();
+        VynFolderFixture::TearDown();
+    }
+};
+
+TEST_F(MatchingInetGroupTest, StoreModeAddsTheMatchingGroupLetter)
+{
+    {
+        std::ofstream settings(path("cabinet_settings.txt"));
+        settings << "matching_group = Q\n";
+    }
+    restart();
+    arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, true);
+    FakeLink link;
+    MatchingInet_Win m(nullptr, &link);
+    startSearch(m, link, 1);
+    const ux::kesto::LinkStartConfig& r = link.starts.back();
+    EXPECT_EQ(r.titleKeys[1], "CLASSIC");
+    EXPECT_EQ(r.titleKeys[2], "046060020101") << "the store bit set";
+    EXPECT_EQ(r.titleKeys[3], "Q");
+    // Outside the store the group is not asked for.
+    arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, false);
+    FakeLink other;
+    MatchingInet_Win n(nullptr, &other);
+    startSearch(n, other, 1);
+    EXPECT_EQ(other.starts.back().titleKeys[3], "");
+}
+
+TEST_F(MatchingInetTest, WideningRestartsTheSearchOnlyWhenTheEntryChanges)
+{
+    KestoManager kesto;
+    KestoManager* previous = kestoManager;
+    kestoManager = &kesto;
+    kesto.settings.wideningInterval = 2;  // 120 frames
+    for (int i = 0; i < GameSettings::kWideningSteps; ++i) kesto.settings.widening[i] = {100, 0};
+    kesto.settings.widening[2] = {300, 0};
+    FakeLink link;
+    MatchingInet_Win m(nullptr, &link);
+    startSearch(m, link, 1);
+    EXPECT_EQ(m.wideningTimerFrames(), 120);
+    // Step 0 -> 1: the same entry, the timer runs again.
+    for (int i = 0; i < 120; ++i) m.update();
+    EXPECT_EQ(arcadePlayState.searchStep, 1);
+    EXPECT_EQ(link.ends, 0);
+    EXPECT_EQ(m.wideningTimerFrames(), 120);
+    // Step 1 -> 2: a wider window; the link session ends and the search starts again.
+    for (int i = 0; i < 120; ++i) m.update();
+    EXPECT_EQ(arcadePlayState.searchStep, 2);
+    EXPECT_EQ(link.ends, 1);
+    EXPECT_TRUE(m.isSearchEnded());
+    m.update();
+    ASSERT_EQ(link.starts.size(), 2u);
+    EXPECT_EQ(link.starts.back().ratingMin, 1700);
+    EXPECT_EQ(link.starts.back().ratingMax, 2300);
+    // A link that found its match does not widen.
+    link.matched = true;
+    for (int i = 0; i < 500; ++i) m.update();
+    EXPECT_EQ(link.starts.size(), 2u);
+    // The last entry holds for ever: steps past 8 take it.
+    arcadePlayState.searchStep = 20;
+    link.matched = false;
+    for (int i = 0; i < 500; ++i) m.update();
+    EXPECT_EQ(link.starts.size(), 2u);
+    kestoManager = previous;
+}
+
+TEST_F(MatchingInetTest, AFailedStartIsTriedAgainAndAnUnavailableServerEndsTheSearch)
+{
+    FakeLink link;
+    link.startResult = -1;
+    MatchingInet_Win m(nullptr, &link);
+    m.setRuleChoice(1);
+    m.update();
+    EXPECT_EQ(link.starts.size(), 1u);
+    EXPECT_TRUE(m.isSearchEnded());
+    m.update();
+    EXPECT_EQ(link.starts.size(), 2u) << "tried again on the next frame";
+    link.startResult = 0;
+    m.update();
+    EXPECT_EQ(link.starts.size(), 3u);
+    EXPECT_TRUE(m.isSearching());
+    link.serverAvailable = false;
+    m.update();
+    EXPECT_FALSE(m.isSearching());
+    EXPECT_EQ(link.ends, 1);
+    for (int i = 0; i < 10; ++i) m.update();
+    EXPECT_EQ(link.starts.size(), 3u) << "no restart while the server is away";
+    link.serverAvailable = true;
+    m.update();
+    EXPECT_EQ(link.starts.size(), 4u);
+}
+
+// -- Sends ---------------------------------------------------------------------------------
+
+TEST_F(MatchingInetTest, SendsAboveTheLimitsAreRefused)
+{
+    FakeLink a, b;
+    a.peer = &b;
+    a.connected = true;
+    MatchingInet_Win m(nullptr, &a);
+    const std::vector<uint8_t> data(2000, 7);
+    EXPECT_TRUE(m.sendUser(data.data(), 124));
+    EXPECT_FALSE(m.sendUser(data.data(), 125));
+    EXPECT_TRUE(m.send(data.data(), 1023));
+    EXPECT_FALSE(m.send(data.data(), 1024));
+    EXPECT_FALSE(m.sendReliable(data.data(), 10)) << "no block channel before a peer is linked";
+    ASSERT_EQ(b.queue.size(), 2u);
+    EXPECT_EQ(b.queue.front().size(), 128u);
+    a.connected = false;
+    EXPECT_FALSE(m.sendUser(data.data(), 4));
+}
+
+// -- The rated result ----------------------------------------------------------------------
+
+// Open a rated match on a connected host and end it as won or lost.
+void playRated(MatchingInet_Win& m, bool won)
+{
+    m.beginMatch();
+    matchSettings.entries[0].slotFlags = won ? kSlotSetWinner : 0;
+    matchSettings.entries[1].slotFlags = won ? 0 : kSlotSetWinner;
+    m.endMatch(true, false, true);
+}
+
+TEST_F(MatchingInetTest, RatedResultsMoveTheRatingAndTheCounts)
+{
+    const struct {
+        const char* what;
+        uint16_t own;
+        uint16_t opponent;
+        bool won;
+        uint16_t ownAfter;
+        uint16_t opponentAfter;
+        uint16_t shown;
+    } cases[] = {
+        // floor((1.05 - 0.5) x 32 + 2000.5) = 2018; the loser floor((-0.05 - 0.5) x 32 + 2000.5) = 1982.
+        {"even win", 2000, 2000, true, 2018, 1982, 36},
+        {"even loss", 2000, 2000, false, 1982, 2018, 36},
+        // E = 1/(1+10) against a player 400 higher: floor((1.05 - 0.0909) x 32 + 2000.5) = 2031.
+        // The loser: E = 10/11, floor((-0.05 - 0.90909) x 32 + 2400.5) = 2369.
+        {"upset win", 2000, 2400, true, 2031, 2369, 338},
+        // A damaged record above the cap would change by 200 or more: not applied, shown 0.
+        {"damaged rating", 65535, 2000, true, 65535, 2000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPlayer(c.own);
+        FakeLink link;
+        MatchingInet_Win m(nullptr, &link);
+        arcadePlayState.opponentRating = c.opponent;
+        PlayerSaveNet& net = playerTable.entries[0].net;
+        net.winStreak = 4;
+        playRated(m, c.won);
+        EXPECT_EQ(net.rating, c.ownAfter);
+        EXPECT_EQ(arcadePlayState.opponentRating, c.opponentAfter);
+        EXPECT_EQ(arcadePlayState.onlineResultValue, c.shown);
+        EXPECT_EQ(net.ratedMatches, 1);
+        EXPECT_EQ(net.careerMatches, 1);
+        EXPECT_EQ(net.ratedWins, c.won ? 1 : 0);
+        EXPECT_EQ(net.ratedLosses, c.won ? 0 : 1);
+        EXPECT_EQ(net.careerWins, c.won ? 1 : 0);
+        EXPECT_EQ(net.winStreak, c.won ? 5 : 0);
+        EXPECT_EQ(net.league, 1) << "league mode 0 leaves the league";
+        EXPECT_EQ(net.onlineFlags & 1, 0) << "the rated match is closed";
+        EXPECT_EQ(m.matchingState(), MatchingInet_Win::kUploadAfterEnd);
+        const CardPlayerRecord& card = arcadePlayState.cardPlayer;
+        EXPECT_EQ(card.classicRating, c.ownAfter);
+        EXPECT_EQ(card.classicGames, 1u);
+        EXPECT_EQ(card.classicWins, c.won ? 1u : 0u);
+        EXPECT_EQ(card.prevClassicRating, 2000);
+        EXPECT_EQ(card.penaltyKind, CardPlayerRecord::kPenaltyNone);
+    }
+}
+
+TEST_F(MatchingInetTest, TheLosersHandicapShiftsTheChange)
+{
+    // Handicap 2 on the loser: winner factor 0.95 -> floor((0.95 - 0.5) x 32 + 2000.5) = 2014.
+    FakeLink link;
+    MatchingInet_Win m(nullptr, &link);
+    matchSettings.entries[1].options = static_cast<uint16_t>(2 << kOptionHandicapShift);
+    matchSettings.entries[1].gameWins = 3;  // games won do not count as a handicap
+    playRated(m, true);
+    EXPECT_EQ(playerTable.entries[0].net.rating, 2014);
+}
+
+TEST_F(MatchingInetTest, WinsAndTiersStopAtTheirCaps)
+{
+    const struct {
+        uint16_t own;
+        uint8_t tier;
+        bool top;
+    } cases[] = {{9000, 0, false}, {9990, 0, true}, {14990, 1, true}, {29990, 3, true}, {49995, 5, true}};
+    for (const auto& c : cases) {
+        resetPlayer(c.own);
+        arcadePlayState.opponentRating = c.own;
+        PlayerSaveNet& net = playerTable.entries[0].net;
+        net.ratedWins = 0xFFFF;
+        net.careerWins = 9999;
+        net.careerMatches = 9999;
+        net.ratedMatches = 0xFFFF;
+        FakeLink link;
+        MatchingInet_Win m(nullptr, &link);
+        playRated(m, true);
+        EXPECT_EQ(net.ratedWins, 0xFFFF);
+        EXPECT_EQ(net.careerWins, 9999);
+        EXPECT_EQ(net.careerMatches, 9999);
+        EXPECT_EQ(net.ratedMatches, 0xFFFF);
+        EXPECT_EQ(net.bestTier, c.tier) << c.own;
+        EXPECT_EQ((net.onlineFlags & 2) != 0, c.top) << c.own;
+    }
+    // The best tier never falls.
+    resetPlayer(14990);
+    playerTable.entries[0].net.bestTier = 4;
+    arcadePlayState.opponentRating = 14990;
+    FakeLink link;
+    MatchingInet_Win m(nullptr, &link);
+    playRated(m, true);
+    EXPECT_EQ(playerTable.entries[0].net.bestTier, 4);
+}
+
+TEST_F(MatchingInetTest, EndMatchWithoutAnOpenMatchDoesNothing)
+{
+    FakeLink link;
+    MatchingInet_Win m(nullptr, &link);
+    matchSettings.entries[0].slotFlags = kSlotSetWinner;
+    m.endMatch(true, false, true);
+    EXPECT_EQ(playerTable.entries[0].net.rating, 2000);
+    EXPECT_EQ(playerTable.entries[0].net.ratedMatches, 0);
+    EXPECT_EQ(m.matchingState(), MatchingInet_Win::kIdle) << "not even the state changes";
+    EXPECT_EQ(arcadePlayState.cardPlayer.classicGames, 0u);
+}
+
+TEST_F(MatchingInetTest, BeginMatchOpensTheRatedMatchOnceAndAClubMatchCountsClubWins)
+{
+    FakeLink link;
+    MatchingInet_Win m(nullptr, &link);
+    arcadePlayState.searchStep = 3;
+    matchSettings.rule = 0;
+    m.beginMatch();
+    EXPECT_EQ(playerTable.entries[0].net.onlineFlags & 1, 1);
+    EXPECT_EQ(arcadePlayState.cardPlayer.penaltyKind, CardPlayerRecord::kPenaltyBlaze);
+    EXPECT_EQ(arcadePlayState.searchStep, -1);
+    EXPECT_TRUE(m.isMatchOpen());
+    m.endMatch(false, true, false);  // kept open: a pending penalty stays
+    EXPECT_EQ(playerTable.entries[0].net.onlineFlags & 1, 1);
+    EXPECT_EQ(arcadePlayState.cardPlayer.penaltyKind, CardPlayerRecord::kPenaltyBlaze);
+    EXPECT_EQ(playerTable.entries[0].net.ratedMatches, 0) << "not counted";
+
+    m.setMatchKind(MatchingInet_Win::kMatchClub);
+    playerTable.entries[0].net.onlineFlags = 0;
+    m.beginMatch();
+    EXPECT_EQ(playerTable.entries[0].net.onlineFlags & 1, 0) << "a club match is not rated";
+    matchSettings.entries[0].slotFlags = kSlotSetWinner;
+    m.endMatch(true, false, true);
+    EXPECT_EQ(playerTable.entries[0].net.clubMatches, 1);
+    EXPECT_EQ(playerTable.entries[0].net.clubWins, 1);
+    EXPECT_EQ(playerTable.entries[0].net.rating, 2000);
+    EXPECT_EQ(arcadePlayState.cardPlayer.blazeGames, 1u);
+}
+
+// -- Two cabinets --------------------------------------------------------------------------
+
+struct Cabinet {
+    FakeLink link;
+    std::unique_ptr<MatchingInet_Win> matching;
+};
+
+// Link the two ends as the link server would once both searched.
+void linkPair(Cabinet& a, Cabinet& b)
+{
+    a.link.peer = &b.link;
+    b.link.peer = &a.link;
+    a.link.host = true;
+    b.link.host = false;
+    a.link.connected = b.link.connected = true;
+    a.link.matched = b.link.matched = true;
+}
+
+void frame(Cabinet& a, Cabinet& b)
+{
+    a.matching->update();
+    b.matching->update();
+}
+
+class MatchingInetPairTest : public MatchingInetTest {
+protected:
+    void SetUp() override
+    {
+        MatchingInetTest::SetUp();
+        a.matching = std::make_unique<MatchingInet_Win>(nullptr, &a.link);
+        b.matching = std::make_unique<MatchingInet_Win>(nullptr, &b.link);
+        a.matching->start();
+        b.matching->start();
+        startSearch(*a.matching, a.link, 1);
+        startSearch(*b.matching, b.link, 1);
+        linkPair(a, b);
+    }
+
+    void exchangeProfiles()
+    {
+        for (int i = 0; i < 10 && !(a.matching->isPeerProfileReceived() && b.matching->isPeerProfileReceived()); ++i)
+            frame(a, b);
+        ASSERT_TRUE(a.matching->isPeerProfileReceived());
+        ASSERT_TRUE(b.matching->isPeerProfileReceived());
+    }
+
+    Cabinet a, b;
+};
+
+TEST_F(MatchingInetPairTest, TwoCabinetsExchangeProfilesPlayInLockStepAndLeave)
+{
+    frame(a, b);
+    EXPECT_TRUE(a.matching->isSucceeded());
+    EXPECT_EQ(a.matching->getLocalPlayerIndex(), 0);
+    EXPECT_EQ(b.matching->getLocalPlayerIndex(), 1);
+    EXPECT_TRUE(a.matching->isHost());
+    EXPECT_FALSE(b.matching->isHost());
+    exchangeProfiles();
+    MatchProfile seen;
+    ASSERT_TRUE(b.matching->getPeerProfile(0, seen));
+    EXPECT_EQ(std::u16string(seen.name), u"LOCAL");
+    EXPECT_EQ(seen.rating, 2000);
+    EXPECT_EQ(b.matching->profileSlot(0).playerId, 1234);
+    ASSERT_TRUE(a.matching->getPeerProfile(1, seen));
+    EXPECT_FALSE(a.matching->getPeerProfile(2, seen));
+
+    // The entries of the match from the profiles.
+    a.matching->fillPlayerSlots(matchSettings);
+    EXPECT_EQ(std::u16string(matchSettings.entries[1].secondName), u"LOCAL");
+    EXPECT_EQ(matchSettings.entries[1].rating, 2000);
+
+    // User data in both directions, reliable and not.
+    Received atA, atB;
+    a.matching->setReceiveCallback(onUserData, &atA);
+    b.matching->setReceiveCallback(onUserData, &atB);
+    const uint8_t hello[] = {9, 8, 7};
+    EXPECT_TRUE(a.matching->sendUserReliable(hello, sizeof hello));
+    EXPECT_TRUE(b.matching->sendUser(hello, 2));
+    frame(a, b);
+    frame(a, b);
+    EXPECT_EQ(atB.calls, 1);
+    EXPECT_EQ(atB.sender, 0);
+    EXPECT_EQ(atB.bytes, (std::vector<uint8_t>{9, 8, 7}));
+    EXPECT_EQ(atA.calls, 1);
+    EXPECT_EQ(atA.sender, 1);
+
+    // Lock-step: each cabinet writes its own record every frame; both must play the same
+    // pairs of records, frame by frame.
+    a.matching->beginMatch();
+    b.matching->beginMatch();
+    Cabinet* both[2] = {&a, &b};
+    std::vector<std::vector<uint8_t>> played[2];
+    for (int turn = 0; turn < 400; ++turn) {
+        for (int side = 0; side < 2; ++side) {
+            MatchingInet_Win& m = *both[side]->matching;
+            const int32_t before = m.getLocalFrameCount();
+            if (uint8_t* own = m.getLocalFrameRecord()) {
+                own[0] = static_cast<uint8_t>(side + 1);
+                own[1] = static_cast<uint8_t>(before);
+                own[2] = static_cast<uint8_t>(before * 7 + side);
+            }
+            m.update();
+            const int32_t after = m.getLocalFrameCount();
+            if (after > before && after > 0) {
+                std::vector<uint8_t> pair;
+                for (int p = 0; p < 2; ++p) {
+                    const uint8_t* r = m.getPlayerFrameRecord(p, after);
+                    ASSERT_NE(r, nullptr);
+                    pair.insert(pair.end(), r, r + FrameSync::kRecordSize);
+                }
+                played[side].push_back(pair);
+            }
+        }
+    }
+    EXPECT_TRUE(a.matching->isFrameSyncRunning());
+    ASSERT_GT(played[0].size(), 300u);
+    const size_t common = std::min(played[0].size(), played[1].size());
+    for (size_t f = 0; f < common; ++f) ASSERT_EQ(played[0][f], played[1][f]) << "frame " << f + 1;
+    bool sawB = false;
+    for (const auto& pair : played[0]) sawB = sawB || pair[24] == 2;
+    EXPECT_TRUE(sawB) << "the guest's records reach the host";
+
+    // The match ends; both cabinets book it; the host leaves and the guest drains.
+    matchSettings.entries[0].slotFlags = kSlotSetWinner;
+    a.matching->endMatch(true, false, true);
+    EXPECT_EQ(playerTable.entries[0].net.rating, 2018);
+    b.matching->endMatch(false, false, false);
+    frame(a, b);  // past the upload states
+    frame(a, b);
+    const int guestEnds = b.link.ends;
+    a.matching->cancelMatching();
+    EXPECT_EQ(a.matching->matchingState(), MatchingInet_Win::kDraining);
+    int frames = 0;
+    while ((a.matching->isBusy() || b.matching->isBusy() || b.link.ends == guestEnds) && frames < 20) {
+        frame(a, b);
+        ++frames;
+    }
+    EXPECT_LT(frames, 20);
+    EXPECT_GT(b.link.ends, guestEnds) << "the leave message made the guest end its link";
+    EXPECT_EQ(a.matching->matchingState(), MatchingInet_Win::kIdle);
+    EXPECT_EQ(b.matching->matchingState(), MatchingInet_Win::kIdle);
+    EXPECT_FALSE(a.matching->hasBlockChannel());
+    EXPECT_EQ(manager->abortCalls, 0u) << "a match that was closed is not aborted";
+}
+
+TEST_F(MatchingInetPairTest, ExchangeRecordsAndBarriersRideInTheFrameRecords)
+{
+    exchangeProfiles();
+    EXPECT_FALSE(a.matching->isRecordExchangeReady()) << "no frames flow before the match";
+    EXPECT_EQ(a.matching->peerExchangeRecord(1), nullptr);
+    a.matching->beginMatch();
+    b.matching->beginMatch();
+    for (int i = 0; i < 20; ++i) frame(a, b);
+    ASSERT_TRUE(a.matching->isRecordExchangeReady());
+    ASSERT_TRUE(b.matching->isRecordExchangeReady());
+
+    uint8_t* own = a.matching->ownExchangeRecord();
+    own[0] = 5;
+    own[4] = 0x78;
+    own[19] = 0x9A;
+    EXPECT_EQ(a.matching->peerExchangeRecord(0), own) << "the own slot reads the own record";
+    bool arrived = false;
+    for (int i = 0; i < 30 && !arrived; ++i) {
+        frame(a, b);
+        const uint8_t* seen = b.matching->peerExchangeRecord(0);
+        arrived = seen && seen[0] == 5 && seen[4] == 0x78 && seen[19] == 0x9A;
+    }
+    EXPECT_TRUE(arrived) << "the host's record reaches the guest";
+    b.matching->setOwnHaltStatus(255);
+    for (int i = 0; i < 30 && a.matching->peerHaltStatus(1) != 255; ++i) frame(a, b);
+    EXPECT_EQ(a.matching->peerHaltStatus(1), 255) << "the guest's halt status reaches the host";
+    EXPECT_EQ(b.matching->peerHaltStatus(1), 255);
+    a.matching->resetGameRecord();
+    EXPECT_EQ(own[0], 0);
+    EXPECT_EQ(own[4], 0x78) << "the value is no game field";
+    EXPECT_EQ(own[19], 0);
+
+    // A barrier passes only once both have reached it.
+    int passedA = 0, passedB = 0;
+    for (int i = 0; i < 40; ++i) {
+        if (!passedA && a.matching->barrier(16)) passedA = i + 1;
+        frame(a, b);
+    }
+    EXPECT_EQ(passedA, 0) << "the host waits for the guest";
+    for (int i = 0; i < 40 && !(passedA && passedB); ++i) {
+        if (!passedA && a.matching->barrier(16)) passedA = i + 1;
+        if (!passedB && b.matching->barrier(16)) passedB = i + 1;
+        frame(a, b);
+    }
+    EXPECT_GT(passedA, 0);
+    EXPECT_GT(passedB, 0);
+    EXPECT_EQ(a.matching->presentPeerCount(), 2);
+    EXPECT_EQ(a.matching->expectedPeerCount(), 2);
+}
+
+TEST_F(MatchingInetPairTest, ALinkLostBeforeTheProfileRestartsTheSearch)
+{
+    frame(a, b);  // linked, profiles queued
+    EXPECT_TRUE(a.matching->isSucceeded());
+    b.link.dropAll = true;
+    a.link.connected = false;
+    a.link.matched = false;
+    a.matching->update();
+    EXPECT_FALSE(a.matching->isSucceeded());
+    EXPECT_TRUE(a.matching->isSearchEnded());
+    EXPECT_FALSE(a.matching->hasBlockChannel());
+    const size_t starts = a.link.starts.size();
+    a.matching->update();
+    EXPECT_EQ(a.link.starts.size(), starts + 1) << "a new search";
+    EXPECT_EQ(manager->abortCalls, 0u);
+}
+
+TEST_F(MatchingInetPairTest, APeerLostAfterTheProfileCancelsAndAbortsAnOpenMatch)
+{
+    exchangeProfiles();
+    a.matching->beginMatch();
+    a.matching->update();  // past the upload after the match began
+    a.link.playerState = 1;  // the peer stopped answering
+    a.matching->update();
+    EXPECT_EQ(manager->abortCalls, 1u);
+    EXPECT_FALSE(a.matching->isSucceeded());
+    EXPECT_FALSE(a.matching->isPeerProfileReceived());
+    EXPECT_EQ(a.matching->matchingState(), MatchingInet_Win::kLeaving) << "no leave message to a gone peer";
+}
+
+TEST_F(MatchingInetPairTest, AChannelThatFailsAfterTheProfileAbortsTheOpenMatch)
+{
+    exchangeProfiles();
+    a.matching->beginMatch();
+    b.link.dropAll = true;  // the peer's answers stop coming; the link itself still stands
+    a.link.dropAll = true;
+    const uint8_t data[] = {1};
+    ASSERT_TRUE(a.matching->sendUserReliable(data, sizeof data));
+    int frames = 0;
+    while (manager->abortCalls == 0 && frames < 2000) {
+        a.matching->update();
+        ++frames;
+    }
+    EXPECT_EQ(manager->abortCalls, 1u);
+    EXPECT_LT(frames, 2000);
+    EXPECT_FALSE(a.matching->isSucceeded());
+}
+
+TEST_F(MatchingInetPairTest, LeavingIsBoundedWhenThePeerNeverAcknowledges)
+{
+    exchangeProfiles();
+    b.link.dropAll = true;  // nothing comes back to the host any more
+    a.link.dropAll = true;
+    a.matching->cancelMatching();
+    ASSERT_EQ(a.matching->matchingState(), MatchingInet_Win::kDraining);
+    int frames = 0;
+    while (a.matching->matchingState() == MatchingInet_Win::kDraining && frames < 1000) {
+        a.matching->update();
+        ++frames;
+    }
+    EXPECT_EQ(frames, MatchingInet_Win::kDrainFrames);
+    EXPECT_EQ(a.matching->matchingState(), MatchingInet_Win::kLeaving);
+    // The link reports ended at once here; a link that never does is let go after 180 frames.
+    a.link.ended = false;
+    a.link.serverAvailable = true;
+    frames = 0;
+    while (a.matching->matchingState() == MatchingInet_Win::kLeaving && frames < 1000) {
+        a.matching->update();
+        ++frames;
+    }
+    EXPECT_LE(frames, MatchingInet_Win::kLeaveFrames);
+    EXPECT_EQ(a.matching->matchingState(), MatchingInet_Win::kIdle);
+}
+
+TEST_F(MatchingInetPairTest, TheUploadWaitAfterAMatchIsBounded)
+{
+    exchangeProfiles();
+    KestoManager kesto;
+    KestoManager* previous = kestoManager;
+    kestoManager = &kesto;
+    kesto.slotHandler[KestoManager::kSlotServerAlive] = [](int32_t, uint32_t, void*) { return false; };  // never done
+    a.matching->beginMatch();
+    a.matching->update();
+    a.matching->endMatch(false, false, false);
+    int frames = 0;
+    while (a.matching->isBusy() && frames < 5000) {
+        a.matching->update();
+        ++frames;
+    }
+    EXPECT_FALSE(a.matching->isBusy());
+    EXPECT_LE(frames, MatchingInet_Win::kUploadWaitFrames + 2);
+    kesto.slotHandler[KestoManager::kSlotServerAlive] = nullptr;
+    kestoManager = previous;
+}
+
+TEST_F(MatchingInetPairTest, MakeRuleInfoDrawsBetweenTheChosenFamilies)
+{
+    exchangeProfiles();
+    MatchingInet_Win::RuleInfo info;
+    a.matching->setRuleChoice(2);
+    a.matching->makeRuleInfo(info);
+    EXPECT_EQ(info.rule.bytes[0], 1) << "Blaze only";
+    EXPECT_EQ(std::u16string(info.name), u"LOCAL");
+    a.matching->setRuleChoice(1);
+    a.matching->makeRuleInfo(info);
+    EXPECT_EQ(info.rule.bytes[0], 0) << "classic only";
+    // Either: the generator's high bit picks the first bit tried.
+    a.matching->setRuleChoice(3);
+    int blaze = 0;
+    for (uint32_t seed = 0; seed < 64; ++seed) {
+        randState = seed * 0x9E3779B9u;
+        const uint32_t drawn = randStep(randState);
+        a.matching->makeRuleInfo(info);
+        const bool expectBlaze = ((drawn >> 16) * 2 >> 16) == 1;
+        EXPECT_EQ(info.rule.bytes[0], expectBlaze ? 1 : 0);
+        blaze += info.rule.bytes[0];
+    }
+    EXPECT_GT(blaze, 0);
+    EXPECT_LT(blaze, 64);
+}
+
+} // namespace
+} // namespace matching_inet_test

@@ -1,0 +1,57 @@
+#pragma once
+
+// What a forked cabinet process that ran a headless network match sends back to the test
+// (fixed layout, one write): the outcome of NetCabinet::run.
+
+#include "match/NetCabinet.h"
+
+#include <cstdint>
+
+namespace support {
+
+struct NetCabinetReport {
+    static constexpr int kGames = 8;
+
+    int32_t ran = 0;
+    int32_t handshakeDone = 0;
+    int32_t finished = 0;
+    int32_t aborted = 0;
+    int32_t games = 0;
+    uint32_t seed = 0;
+    uint32_t exchangeDrops = 0;
+    uint32_t abortCalls = 0;
+    uint32_t turns = 0;
+    int32_t silenceAbort = 0;
+    uint32_t pushed = 0;
+    uint32_t replayed = 0;
+    uint32_t maxFrame = 0;
+    uint64_t pushedDigest = 0;
+    uint64_t replayedDigest = 0;
+    int32_t winners[kGames] = {};
+    uint64_t hashes[kGames] = {};
+
+    void take(const Nubi::NetCabinet::Result& r)
+    {
+        ran = 1;
+        handshakeDone = r.handshakeDone;
+        finished = r.finished;
+        aborted = r.aborted;
+        games = r.games;
+        seed = r.seed;
+        exchangeDrops = r.exchangeDrops;
+        abortCalls = r.abortCalls;
+        turns = r.turns;
+        silenceAbort = r.silenceAbort;
+        pushed = r.pushed;
+        replayed = r.replayed;
+        maxFrame = r.maxFrame;
+        pushedDigest = r.pushedDigest;
+        replayedDigest = r.replayedDigest;
+        for (size_t i = 0; i < r.gameHashes.size() && i < kGames; ++i) {
+            hashes[i] = r.gameHashes[i];
+            winners[i] = r.winners[i];
+        }
+    }
+};
+
+} // namespace support
