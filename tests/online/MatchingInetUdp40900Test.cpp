@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+namespace matching_inet_udp40900_test {
+
 namespace matching_inet_udp_test {
 namespace {
 
@@ -230,3 +232,5 @@ TEST_F(MatchingInetUdp40900Test, TwoCabinetsMatchPlayInLockStepUploadAndLeave)
 
 } // namespace
 } // namespace matching_inet_udp_test
+
+} // namespace matching_inet_udp40900_test
