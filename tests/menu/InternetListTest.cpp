@@ -403,6 +403,51 @@ TEST_F(InternetListTest, ListScrollsAtTheEdgesAndStopsAtTheEnds)
     EXPECT_EQ(list->cursor, -1);
 }
 
+TEST_F(InternetListTest, ListWalksEveryItemInFiveAndTwentyRows)
+{
+    struct Case {
+        int32_t rows, items;
+    };
+    const Case cases[] = {{5, 0}, {5, 3}, {5, 1000}, {20, 0}, {20, 3}, {20, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.items) + " items");
+        list = nullptr;
+        screen = new ListScreen(c.rows);
+        h.adopt(screen);
+        list = screen->recording;
+        list->delegate = &delegate;
+        list->setItemCount(c.items);
+        settle();
+        for (int32_t i = 0; i < c.rows; ++i)
+            EXPECT_EQ(currentName(list->rowLayers[i]), i >= c.items ? "in_no_replay" : i == 0 ? "in_on" : "in_off")
+                << "row " << i;
+        // Down to the last item: every move lands one item further, scrolling once the
+        // cursor is on the last row.
+        delegate.moves.clear();
+        int32_t scrolls = 0;
+        for (int32_t i = 1; i < c.items; ++i) {
+            if (!list->moveCursor(InternetListObject::kDown)) ++scrolls;
+            ASSERT_EQ(list->scroll + list->cursor, i);
+        }
+        const int32_t last = c.items > 0 ? c.items - 1 : -1;
+        EXPECT_EQ(scrolls, c.items > c.rows ? c.items - c.rows : 0);
+        EXPECT_EQ(static_cast<int32_t>(delegate.moves.size()), c.items > 0 ? c.items - 1 : 0);
+        if (last >= 0) {
+            EXPECT_EQ(delegate.moves.back(), last);
+        }
+        EXPECT_TRUE(list->moveCursor(InternetListObject::kDown)) << "past the last: refused";
+        EXPECT_EQ(list->scroll + list->cursor, c.items > 0 ? last : -1);
+        // And back to the top.
+        for (int32_t i = 1; i < c.items; ++i) list->moveCursor(InternetListObject::kUp);
+        EXPECT_EQ(list->scroll, 0);
+        EXPECT_EQ(list->cursor, c.items > 0 ? 0 : -1);
+        idle();
+        EXPECT_EQ(list->pressCursor(), c.items > 0);
+        TaskBase::kill(screen);
+        h.frame();
+    }
+}
+
 TEST_F(InternetListTest, ListOfNoItemsHasNoCursorAndNoPress)
 {
     make(5, 0);
