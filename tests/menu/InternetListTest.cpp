@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "graphic/Flitmark/Cast2D.h"
-#include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/ResFlitmarkProject.h"
@@ -22,96 +20,10 @@
 #include "menu/RoomRuleTable.h"
 #include "runtime/PlayerTable.h"
 #include "support/MenuHarness.h"
+#include "support/MenuLayoutJson.h"
 
 namespace internet_list_test {
 namespace {
-
-// An image cast with `cells` crop cells (naming no texture: the layout has none, only the
-// indices matter).
-std::string imageCast(const std::string& name, int id, int cells, float x = 0.0f, float y = 0.0f)
-{
-    std::string crops;
-    for (int i = 0; i < cells; ++i) crops += std::string(i ? "," : "") + "[-1, -1, -1]";
-    return R"({"name": ")" + name + R"(", "id": )" + std::to_string(id) +
-           R"(, "kind": "image", "position": [)" + std::to_string(x) + ", " + std::to_string(y) +
-           R"(, 0], "image": {"width": 40, "height": 20, "crops": [)" + crops + "]}}";
-}
-
-std::string plainCast(const std::string& name, int id, float x, float y)
-{
-    return R"({"name": ")" + name + R"(", "id": )" + std::to_string(id) + R"(, "kind": "plain", "position": [)" +
-           std::to_string(x) + ", " + std::to_string(y) + ", 0]}";
-}
-
-std::string animation(const std::string& name, int id, int end, bool loop = false)
-{
-    return R"({"name": ")" + name + R"(", "id": )" + std::to_string(id) + R"(, "end": )" + std::to_string(end) +
-           R"(, "loop": )" + (loop ? "true" : "false") + R"(, "bindings": []})";
-}
-
-// The row layer "list": two panel casts with five patterns, two anchors, two text boxes,
-// and every row animation (in 8 frames, cursor moves 4, press 6, loops 4).
-std::string listLayer()
-{
-    const char* oneShots[] = {"in_on", "in_off", "in_no_replay", "in_no_date", "out_on", "out_off",
-                              "out_no_replay", "out_no_date"};
-    std::string animations;
-    int id = 1;
-    for (const char* name : oneShots) {
-        animations += (id > 1 ? "," : "") + animation(name, id, 8);
-        ++id;
-    }
-    const struct {
-        const char* name;
-        int end;
-        bool loop;
-    } others[] = {{"on", 4, false},      {"off", 4, false},           {"press", 6, false},       {"loop_on", 4, true},
-                  {"loop_off", 4, true}, {"loop_no_replay", 4, true}, {"loop_no_date", 4, true}};
-    for (const auto& other : others) {
-        animations += "," + animation(other.name, id, other.end, other.loop);
-        ++id;
-    }
-    return R"({"name": "list", "id": 0, "casts": [)" + imageCast("list_panel0", 1, 5) + "," +
-           imageCast("list_panel1", 2, 5) + "," + plainCast("anchor_a", 3, 0, 0) + "," +
-           plainCast("anchor_b", 4, -300, 200) + "," + imageCast("name_txt", 5, 1, -200, 0) + "," +
-           imageCast("date_txt", 6, 1, 200, 0) + R"(], "animations": [)" + animations + "]}";
-}
-
-// The four slot form layers of the info panel and the panel of position casts.
-std::string infoLayers()
-{
-    std::string layers;
-    const char* forms[4][5] = {{"info_panel_num0", "null_rule_panel0", "rule_txt0a", "rule_num0a", nullptr},
-                               {"info_panel_num00", "null_rule_panel00", "rule_txt00a", "rule_num00a", "rule_num00b"},
-                               {"info_panel_num000", "null_rule_panel000", "rule_txt000a", "rule_num000a", "rule_num000b"},
-                               {"info_panel_txt", "null_rule_panel", "rule_txt0", "rule_txt1", nullptr}};
-    for (int f = 0; f < 4; ++f) {
-        std::string casts = plainCast(forms[f][1], 1, 0, 0) + "," + imageCast(forms[f][2], 2, 16);
-        int id = 3;
-        for (int c = 3; c < 5; ++c)
-            if (forms[f][c]) casts += "," + imageCast(forms[f][c], id++, 16);
-        if (f == 2) casts += "," + imageCast("rule_num000c", id++, 16);
-        layers += R"(, {"name": ")" + std::string(forms[f][0]) + R"(", "id": )" + std::to_string(10 + f) +
-                  R"(, "casts": [)" + casts + R"(], "animations": []})";
-    }
-    std::string positions;
-    int id = 1;
-    for (int g = 0; g < 9; ++g) {
-        positions += (id > 1 ? "," : "") + plainCast("pos_info_nubi2_" + std::to_string(g), id, -700.0f, 400.0f - 50 * g);
-        ++id;
-        positions += "," + plainCast("pos_info_blaze_" + std::to_string(g), id, 600.0f, 300.0f - 40 * g);
-        ++id;
-    }
-    layers += R"(, {"name": "info_panel", "id": 20, "casts": [)" + positions + R"(], "animations": []})";
-    return layers;
-}
-
-std::string screenLayout()
-{
-    return R"({"frameRate": 60, "startScene": 0, "scenes": [{"name": "lists", "id": 0, "width": 1920,
-              "height": 1080, "layers": [)" +
-           listLayer() + infoLayers() + "]}]}";
-}
 
 // The list as a screen subclasses it: what it is told is recorded; data index 2 is flagged.
 class RecordingList : public InternetListObject {
@@ -156,7 +68,7 @@ public:
     ListScreen(int32_t rows) : InternetListOwnerBase(nullptr)
     {
         noButtonGuide = 1;
-        project = MenuHarness::projectFromJson(screenLayout(), this);
+        project = MenuHarness::projectFromJson(menuJsonInternetListLayout(), this);
         scenePlayer = new FlitmarkScenePlayer(this, project, nullptr);
         layerCache = new InternetFlitmarkExt(5);
         layerCache->addList(scenePlayer, "list", InternetListObject::kMaxRows, nullptr);
@@ -193,26 +105,9 @@ public:
     std::vector<uint8_t*> filterParts;
 };
 
-int32_t cropOf(const Flitmark::CastHandle& cast)
-{
-    Flitmark::ImageCast* image = cast ? Flitmark::asImageCast(cast.get()) : nullptr;
-    return image ? image->cropIndex(0) : -100;
-}
-
 int32_t cropOf(const Flitmark::LayerHandle& layer, const char* cast)
 {
-    return layer ? cropOf(layer->findCast(cast)) : -100;
-}
-
-std::string currentName(const Flitmark::LayerHandle& layer)
-{
-    const char* name = layer ? layer->getCurrentAnimationName() : nullptr;
-    return name ? name : "";
-}
-
-Flitmark::Vec2 worldOf(const Flitmark::CastHandle& cast)
-{
-    return cast ? static_cast<Flitmark::Cast2D*>(cast.get())->getWorldPosition() : Flitmark::Vec2{-1e9f, -1e9f};
+    return layer ? menuCastImage(layer->findCast(cast)) : -100;
 }
 
 class InternetListTest : public ::testing::Test {
@@ -245,11 +140,11 @@ TEST_F(InternetListTest, ListThreeItemsInFiveRowsBlankTheEmptyRows)
 {
     make(5, 3);
     settle();
-    EXPECT_EQ(currentName(list->rowLayers[0]), "in_on") << "the cursor row of an active list";
-    EXPECT_EQ(currentName(list->rowLayers[1]), "in_off");
-    EXPECT_EQ(currentName(list->rowLayers[2]), "in_off");
-    EXPECT_EQ(currentName(list->rowLayers[3]), "in_no_replay") << "variant 2 by default";
-    EXPECT_EQ(currentName(list->rowLayers[4]), "in_no_replay");
+    EXPECT_EQ(menuLayerAnimation(list->rowLayers[0]), "in_on") << "the cursor row of an active list";
+    EXPECT_EQ(menuLayerAnimation(list->rowLayers[1]), "in_off");
+    EXPECT_EQ(menuLayerAnimation(list->rowLayers[2]), "in_off");
+    EXPECT_EQ(menuLayerAnimation(list->rowLayers[3]), "in_no_replay") << "variant 2 by default";
+    EXPECT_EQ(menuLayerAnimation(list->rowLayers[4]), "in_no_replay");
     // The refill blanks data indices 3 and 4 in every column (0 the row text, 1-3 cells).
     std::vector<std::vector<int32_t>> texts, values;
     for (const auto& t : list->cellTexts) {
@@ -288,10 +183,10 @@ TEST_F(InternetListTest, ListEmptyRowVariantsPickTheirNames)
         list->emptyRowVariant = c.variant;
         list->playInOut(true);
         settle();
-        EXPECT_EQ(currentName(list->rowLayers[3]), c.in) << "variant " << c.variant;
+        EXPECT_EQ(menuLayerAnimation(list->rowLayers[3]), c.in) << "variant " << c.variant;
         list->setCursor(1, true);
-        EXPECT_EQ(currentName(list->rowLayers[3]), c.loop) << "variant " << c.variant;
-        EXPECT_EQ(currentName(list->rowLayers[1]), "on");
+        EXPECT_EQ(menuLayerAnimation(list->rowLayers[3]), c.loop) << "variant " << c.variant;
+        EXPECT_EQ(menuLayerAnimation(list->rowLayers[1]), "on");
         idle();
         list->setCursor(0, true);
         idle();
@@ -343,16 +238,16 @@ TEST_F(InternetListTest, ListOutPlaysTheOutNamesAndInComesBack)
     list->playInOut(false);
     settle();
     EXPECT_FALSE(list->active);
-    EXPECT_EQ(currentName(list->rowLayers[0]), "out_off") << "the cursor shows only while active";
-    EXPECT_EQ(currentName(list->rowLayers[2]), "out_no_replay");
+    EXPECT_EQ(menuLayerAnimation(list->rowLayers[0]), "out_off") << "the cursor shows only while active";
+    EXPECT_EQ(menuLayerAnimation(list->rowLayers[2]), "out_no_replay");
     list->cursorShownWhileInactive = true;
     list->playInOut(false);
     settle();
-    EXPECT_EQ(currentName(list->rowLayers[0]), "out_on");
+    EXPECT_EQ(menuLayerAnimation(list->rowLayers[0]), "out_on");
     list->playInOut(true);
     settle();
     EXPECT_TRUE(list->active);
-    EXPECT_EQ(currentName(list->rowLayers[0]), "in_on");
+    EXPECT_EQ(menuLayerAnimation(list->rowLayers[0]), "in_on");
 }
 
 // -- Cursor and scrolling -----------------------------------------------------------------------
@@ -368,9 +263,9 @@ TEST_F(InternetListTest, ListScrollsAtTheEdgesAndStopsAtTheEnds)
     for (int i = 1; i <= 4; ++i) {
         EXPECT_TRUE(list->moveCursor(InternetListObject::kDown));
         EXPECT_EQ(list->cursor, i);
-        EXPECT_EQ(currentName(list->rowLayers[i]), "on");
+        EXPECT_EQ(menuLayerAnimation(list->rowLayers[i]), "on");
         // The row that played "on" plays "off"; the first row still shows its in animation.
-        EXPECT_EQ(currentName(list->rowLayers[i - 1]), i == 1 ? "loop_off" : "off") << "the previous cursor row";
+        EXPECT_EQ(menuLayerAnimation(list->rowLayers[i - 1]), i == 1 ? "loop_off" : "off") << "the previous cursor row";
         idle();
     }
     const int refreshesBefore = list->refreshes[0];
@@ -419,7 +314,7 @@ TEST_F(InternetListTest, ListWalksEveryItemInFiveAndTwentyRows)
         list->setItemCount(c.items);
         settle();
         for (int32_t i = 0; i < c.rows; ++i)
-            EXPECT_EQ(currentName(list->rowLayers[i]), i >= c.items ? "in_no_replay" : i == 0 ? "in_on" : "in_off")
+            EXPECT_EQ(menuLayerAnimation(list->rowLayers[i]), i >= c.items ? "in_no_replay" : i == 0 ? "in_on" : "in_off")
                 << "row " << i;
         // Down to the last item: every move lands one item further, scrolling once the
         // cursor is on the last row.
@@ -491,7 +386,7 @@ TEST_F(InternetListTest, ListPressWaitsForItsAnimationAndRefusesAnother)
     EXPECT_FALSE(list->pressCursor()) << "the cursor animation is still pending";
     idle();
     ASSERT_TRUE(list->pressCursor());
-    EXPECT_EQ(currentName(list->rowLayers[1]), "press");
+    EXPECT_EQ(menuLayerAnimation(list->rowLayers[1]), "press");
     EXPECT_FALSE(list->pressCursor()) << "one press at a time";
     h.frame();
     EXPECT_TRUE(delegate.decides.empty()) << "not before the press has played";
@@ -538,8 +433,8 @@ TEST_F(InternetListTest, ListBindRowPutsAnchorAOnAnchorB)
 {
     make(3, 3);
     for (int i = 0; i < 3; ++i) {
-        const Flitmark::Vec2 a = worldOf(list->anchorsA[i]);
-        const Flitmark::Vec2 b = worldOf(list->anchorsB[i]);
+        const Flitmark::Vec2 a = menuCastWorld(list->anchorsA[i]);
+        const Flitmark::Vec2 b = menuCastWorld(list->anchorsB[i]);
         EXPECT_FLOAT_EQ(a.x, b.x);
         EXPECT_FLOAT_EQ(a.y, b.y);
         EXPECT_NE(b.x, 0.0f);
@@ -715,11 +610,11 @@ protected:
     Flitmark::Vec2 placed(int32_t g) const
     {
         const InfoRuleSlot& slot = screen->infoSlots[g];
-        return worldOf(slot.formCasts[slot.form]);
+        return menuCastWorld(slot.formCasts[slot.form]);
     }
     Flitmark::Vec2 position(const std::string& name) const
     {
-        return worldOf(screen->scenePlayer->findLayer("info_panel")->findCast(name.c_str()));
+        return menuCastWorld(screen->scenePlayer->findLayer("info_panel")->findCast(name.c_str()));
     }
 };
 

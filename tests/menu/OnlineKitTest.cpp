@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "graphic/Flitmark/Cast2D.h"
-#include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/ResFlitmarkProject.h"
@@ -21,6 +19,7 @@
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "support/MenuHarness.h"
+#include "support/MenuLayoutJson.h"
 #include "support/ScopedCabinetFolder.h"
 
 namespace online_kit_test {
@@ -28,64 +27,33 @@ namespace {
 
 using HomeTown = InternetMenuPopupHomeTown;
 
-std::string imageCast(const std::string& name, int id, int cells, float x = 0.0f, float y = 0.0f)
-{
-    std::string crops;
-    for (int i = 0; i < cells; ++i) crops += std::string(i ? "," : "") + "[-1, -1, -1]";
-    return R"({"name": ")" + name + R"(", "id": )" + std::to_string(id) + R"(, "kind": "image", "position": [)" +
-           std::to_string(x) + ", " + std::to_string(y) +
-           R"(, 0], "image": {"width": 40, "height": 20, "crops": [)" + crops + "]}}";
-}
-
-std::string plainCast(const std::string& name, int id, float x, float y)
-{
-    return R"({"name": ")" + name + R"(", "id": )" + std::to_string(id) + R"(, "kind": "plain", "position": [)" +
-           std::to_string(x) + ", " + std::to_string(y) + ", 0]}";
-}
-
-// Animations by name with their lengths; names ending in "loop" loop.
-std::string animations(const std::vector<std::pair<std::string, int>>& list)
-{
-    std::string out;
-    int id = 1;
-    for (const auto& [name, end] : list) {
-        const bool loop = name.rfind("loop", 0) == 0;
-        out += std::string(id > 1 ? "," : "") + R"({"name": ")" + name + R"(", "id": )" + std::to_string(id) +
-               R"(, "end": )" + std::to_string(end) + R"(, "loop": )" + (loop ? "true" : "false") +
-               R"(, "bindings": []})";
-        ++id;
-    }
-    return out;
-}
-
-std::string layer(const std::string& name, int id, const std::string& casts, const std::string& anims)
-{
-    return R"({"name": ")" + name + R"(", "id": )" + std::to_string(id) + R"(, "casts": [)" + casts +
-           R"(], "animations": [)" + anims + "]}";
-}
-
+// The popup's layout: the window with the arrow and button locators, the two arrow layers,
+// the button layer (logos with 200 images) and the OK button.
 std::string homeTownLayout()
 {
-    const std::string window =
-        layer("window_popup_bg", 0,
-              plainCast("pos_right_arrow1", 1, 300, 100) + "," + plainCast("pos_right_arrow2", 2, 300, -50) + "," +
-                  plainCast("pos_left_arrow1", 3, -300, 100) + "," + plainCast("pos_left_arrow2", 4, -300, -50) + "," +
-                  plainCast("pos_hometwon_button1", 5, 0, 100) + "," + plainCast("pos_hometwon_button2", 6, 0, -50) +
-                  "," + imageCast("tiiki_logo", 7, 1) + "," + imageCast("syusin_logo", 8, 1) + "," +
-                  imageCast("white_box_01_black", 9, 1),
-              animations({{"in", 4}, {"out", 3}, {"loop", 4}}));
-    const std::string arrowAnims =
-        animations({{"in_on", 4}, {"loop", 4}, {"on", 3}, {"press", 3}, {"press_r", 3}, {"press_l", 3}});
-    const std::string buttonAnims = animations({{"in_on", 4}, {"in_off", 4}, {"on", 3}, {"off", 3}, {"loop_on", 4},
-                                                {"loop_off", 4}, {"press", 3}, {"out_on", 3}, {"out_off", 3}});
-    const std::string logos = imageCast("hometown_button_logo_on", 2, 200) + "," +
-                              imageCast("hometown_button_logo_off", 3, 200);
-    return R"({"frameRate": 60, "startScene": 0, "scenes": [{"name": "hometown", "id": 0, "width": 1920,
-              "height": 1080, "layers": [)" +
-           window + "," + layer("right_arrow_button", 1, plainCast("null_arrow_button", 1, 0, 0), arrowAnims) + "," +
-           layer("left_arrow_button", 2, plainCast("null_arrow_button", 1, 0, 0), arrowAnims) + "," +
-           layer("hometown_button", 3, plainCast("hometown_button", 1, 0, 0) + "," + logos, buttonAnims) + "," +
-           layer("hometown_ok_button", 4, plainCast("ok", 1, 0, 0), buttonAnims) + "]}]}";
+    const std::string window = menuJsonLayer(
+        "window_popup_bg", 0,
+        menuJsonPlainCast("pos_right_arrow1", 1, 300, 100) + "," + menuJsonPlainCast("pos_right_arrow2", 2, 300, -50) +
+            "," + menuJsonPlainCast("pos_left_arrow1", 3, -300, 100) + "," +
+            menuJsonPlainCast("pos_left_arrow2", 4, -300, -50) + "," +
+            menuJsonPlainCast("pos_hometwon_button1", 5, 0, 100) + "," +
+            menuJsonPlainCast("pos_hometwon_button2", 6, 0, -50) + "," + menuJsonImageCast("tiiki_logo", 7, 1) + "," +
+            menuJsonImageCast("syusin_logo", 8, 1) + "," + menuJsonImageCast("white_box_01_black", 9, 1),
+        menuJsonAnimations({{"in", 4}, {"out", 3}, {"loop", 4}}));
+    const std::string arrowAnimations =
+        menuJsonAnimations({{"in_on", 4}, {"loop", 4}, {"on", 3}, {"press", 3}, {"press_r", 3}, {"press_l", 3}});
+    const std::string buttonAnimations =
+        menuJsonAnimations({{"in_on", 4}, {"in_off", 4}, {"on", 3}, {"off", 3}, {"loop_on", 4}, {"loop_off", 4},
+                            {"press", 3}, {"out_on", 3}, {"out_off", 3}});
+    const std::string logos = menuJsonImageCast("hometown_button_logo_on", 2, 200) + "," +
+                              menuJsonImageCast("hometown_button_logo_off", 3, 200);
+    const std::string arrow = menuJsonPlainCast("null_arrow_button", 1, 0, 0);
+    return menuJsonLayout(
+        "hometown", window + "," + menuJsonLayer("right_arrow_button", 1, arrow, arrowAnimations) + "," +
+                        menuJsonLayer("left_arrow_button", 2, arrow, arrowAnimations) + "," +
+                        menuJsonLayer("hometown_button", 3, menuJsonPlainCast("hometown_button", 1, 0, 0) + "," + logos,
+                                      buttonAnimations) +
+                        "," + menuJsonLayer("hometown_ok_button", 4, menuJsonPlainCast("ok", 1, 0, 0), buttonAnimations));
 }
 
 class Holder : public TaskBase {
@@ -93,23 +61,6 @@ public:
     Holder() : TaskBase(1, nullptr) {}
     void update() override {}
 };
-
-int32_t cropOf(const Flitmark::CastHandle& cast)
-{
-    Flitmark::ImageCast* image = cast ? Flitmark::asImageCast(cast.get()) : nullptr;
-    return image ? image->cropIndex(0) : -100;
-}
-
-std::string currentName(const Flitmark::LayerHandle& l)
-{
-    const char* name = l ? l->getCurrentAnimationName() : nullptr;
-    return name ? name : "";
-}
-
-Flitmark::Vec2 worldOf(const Flitmark::CastHandle& cast)
-{
-    return cast ? static_cast<Flitmark::Cast2D*>(cast.get())->getWorldPosition() : Flitmark::Vec2{-1e9f, -1e9f};
-}
 
 class HomeTownTest : public ::testing::Test {
 protected:
@@ -243,7 +194,7 @@ TEST_F(HomeTownTest, HomeTownNoWrapArrowAtTheEndIsSilent)
     h.sounds.clear();
     EXPECT_FALSE(popup->setCursor(HomeTown::kCellAreaLeft));
     EXPECT_TRUE(h.sounds.empty()) << "no move, no sound";
-    EXPECT_EQ(currentName(popup->arrows[HomeTown::kArrowAreaLeft]), "on") << "and no press animation";
+    EXPECT_EQ(menuLayerAnimation(popup->arrows[HomeTown::kArrowAreaLeft]), "on") << "and no press animation";
     EXPECT_FALSE(popup->animating);
 }
 
@@ -347,8 +298,8 @@ TEST_F(HomeTownTest, HomeTownCopiesSitOnTheirLocators)
     for (const Case& c : cases) {
         const Flitmark::LayerHandle copy = popup->copies->getLayer(c.layer, c.copy);
         ASSERT_TRUE(copy) << c.layer << c.copy;
-        const Flitmark::Vec2 at = worldOf(copy->findCast(c.locator));
-        const Flitmark::Vec2 want = worldOf(windowCast(c.position));
+        const Flitmark::Vec2 at = menuCastWorld(copy->findCast(c.locator));
+        const Flitmark::Vec2 want = menuCastWorld(windowCast(c.position));
         EXPECT_FLOAT_EQ(at.x, want.x) << c.position;
         EXPECT_FLOAT_EQ(at.y, want.y) << c.position;
     }
@@ -364,8 +315,8 @@ TEST_F(HomeTownTest, HomeTownCursorOnRowsAndArrows)
     EXPECT_FALSE(windowCast("white_box_01_black")->isHidden()) << "area 0 shows the black box";
     h.sounds.clear();
     EXPECT_TRUE(popup->setCursor(HomeTown::kCellSubmit));
-    EXPECT_EQ(currentName(popup->buttons[2]), "on");
-    EXPECT_EQ(currentName(popup->buttons[0]), "loop_off");
+    EXPECT_EQ(menuLayerAnimation(popup->buttons[2]), "on");
+    EXPECT_EQ(menuLayerAnimation(popup->buttons[0]), "loop_off");
     EXPECT_EQ(h.sounds, (std::vector<int32_t>{75}));
     EXPECT_TRUE(popup->arrows[HomeTown::kArrowAreaRight]->isHidden()) << "the area arrows show on the area row only";
     EXPECT_TRUE(popup->setCursor(HomeTown::kCellArea));
@@ -374,19 +325,19 @@ TEST_F(HomeTownTest, HomeTownCursorOnRowsAndArrows)
     // Right on the area row: the arrow cell steps the area and gives the cursor back.
     EXPECT_FALSE(popup->setCursor(HomeTown::kCellAreaRight));
     EXPECT_EQ(popup->areaIndex, 1);
-    EXPECT_EQ(currentName(popup->arrows[HomeTown::kArrowAreaRight]), "press_r");
+    EXPECT_EQ(menuLayerAnimation(popup->arrows[HomeTown::kArrowAreaRight]), "press_r");
     EXPECT_TRUE(popup->animating);
     EXPECT_EQ(h.sounds, (std::vector<int32_t>{75}));
-    EXPECT_EQ(cropOf(popup->buttons[0]->findCast("hometown_button_logo_on")), 190) << "the area code";
-    EXPECT_EQ(cropOf(popup->buttons[1]->findCast("hometown_button_logo_off")), 9) << "the region's list value";
+    EXPECT_EQ(menuCastImage(popup->buttons[0]->findCast("hometown_button_logo_on")), 190) << "the area code";
+    EXPECT_EQ(menuCastImage(popup->buttons[1]->findCast("hometown_button_logo_off")), 9) << "the region's list value";
     EXPECT_TRUE(windowCast("white_box_01_black")->isHidden());
     step(6);
     EXPECT_FALSE(popup->animating);
-    for (int a = 0; a < 4; ++a) EXPECT_EQ(currentName(popup->arrows[a]), "loop") << a;
+    for (int a = 0; a < 4; ++a) EXPECT_EQ(menuLayerAnimation(popup->arrows[a]), "loop") << a;
     EXPECT_TRUE(popup->setCursor(HomeTown::kCellRegion));
     EXPECT_FALSE(popup->setCursor(HomeTown::kCellRegionLeft));
     EXPECT_EQ(popup->regionEntry, 55) << "left from the first region wraps to the last";
-    EXPECT_EQ(currentName(popup->arrows[HomeTown::kArrowRegionLeft]), "press_l");
+    EXPECT_EQ(menuLayerAnimation(popup->arrows[HomeTown::kArrowRegionLeft]), "press_l");
     step(6);
     EXPECT_FALSE(popup->setCursor(9));
     EXPECT_EQ(popup->regionEntry, 55);
@@ -398,15 +349,15 @@ TEST_F(HomeTownTest, HomeTownDecideStaysOpen)
     popup->stepArea(true);
     h.sounds.clear();
     popup->onButton(PopupController::kButtonDecide, HomeTown::kCellRegion);
-    EXPECT_EQ(currentName(popup->arrows[HomeTown::kArrowRegionRight]), "press");
-    EXPECT_EQ(currentName(popup->arrows[HomeTown::kArrowRegionLeft]), "press");
-    EXPECT_EQ(currentName(popup->buttons[1]), "press");
+    EXPECT_EQ(menuLayerAnimation(popup->arrows[HomeTown::kArrowRegionRight]), "press");
+    EXPECT_EQ(menuLayerAnimation(popup->arrows[HomeTown::kArrowRegionLeft]), "press");
+    EXPECT_EQ(menuLayerAnimation(popup->buttons[1]), "press");
     EXPECT_EQ(h.sounds, (std::vector<int32_t>{72}));
     step(6);
     EXPECT_EQ(popup->isOpen, 1);
-    EXPECT_EQ(currentName(popup->buttons[1]), "loop_on") << "the pressed button";
-    EXPECT_EQ(currentName(popup->buttons[0]), "loop_on") << "the button that was on";
-    EXPECT_EQ(currentName(popup->buttons[2]), "loop_off") << "the button that was off";
+    EXPECT_EQ(menuLayerAnimation(popup->buttons[1]), "loop_on") << "the pressed button";
+    EXPECT_EQ(menuLayerAnimation(popup->buttons[0]), "loop_on") << "the button that was on";
+    EXPECT_EQ(menuLayerAnimation(popup->buttons[2]), "loop_off") << "the button that was off";
     popup->onButton(PopupController::kButtonExtra1, 0);
     popup->onButton(PopupController::kButtonDecide, 7);
     EXPECT_EQ(h.sounds.size(), 1u);
@@ -639,14 +590,11 @@ protected:
     {
         holder = new Holder();
         h.adopt(holder);
-        const std::string json = R"({"frameRate": 60, "startScene": 0, "scenes": [{"name": "digits", "id": 0,
-            "width": 1920, "height": 1080, "layers": [)" +
-                                 layer("number",
-                                       0,
-                                       imageCast("d0", 1, 10) + "," + imageCast("d1", 2, 10) + "," +
-                                           imageCast("d2", 3, 10) + "," + imageCast("d3", 4, 10),
-                                       "") +
-                                 "]}]}";
+        const std::string json = menuJsonLayout(
+            "digits", menuJsonLayer("number", 0,
+                                    menuJsonImageCast("d0", 1, 10) + "," + menuJsonImageCast("d1", 2, 10) + "," +
+                                        menuJsonImageCast("d2", 3, 10) + "," + menuJsonImageCast("d3", 4, 10),
+                                    ""));
         project = MenuHarness::projectFromJson(json, holder);
         ASSERT_NE(project, nullptr);
         player = new FlitmarkScenePlayer(holder, project, nullptr);
@@ -659,7 +607,7 @@ protected:
         std::vector<int32_t> out;
         for (int i = 0; i < casts; ++i) {
             const Flitmark::CastHandle cast = number->findCast(("d" + std::to_string(i)).c_str());
-            out.push_back(cast->isHidden() ? -1 : cropOf(cast));
+            out.push_back(cast->isHidden() ? -1 : menuCastImage(cast));
         }
         return out;
     }
