@@ -116,9 +116,15 @@ void InternetListObject::stepInOut()
         const int32_t last = visibleRows > 0 ? visibleRows - 1 : 0;
         if (visibleRows > 0 && !layerDone(rowLayers[last])) return;
         animating = false;
+        inOutProgress = -2;
+        // A press (or cursor move) made while the rows came in keeps its pending action: the
+        // refill runs now instead of taking the action's place, so no decision is lost.
+        if (pendingAction != kActionNone) {
+            fillVisibleRows();
+            return;
+        }
         pendingRow = last;
         pendingAction = kActionRefill;
-        inOutProgress = -2;
     }
 }
 

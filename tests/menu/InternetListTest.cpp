@@ -405,6 +405,19 @@ TEST_F(InternetListTest, ListPressWaitsForItsAnimationAndRefusesAnother)
     EXPECT_EQ(delegate.decides.size(), 1u);
 }
 
+TEST_F(InternetListTest, ListPressWhileTheRowsComeInIsNotLost)
+{
+    make(5, 4);
+    list->decideNotification = true;
+    h.frames(2);
+    ASSERT_GE(list->inOutProgress, 0) << "the rows are still coming in";
+    ASSERT_TRUE(list->pressCursor());
+    const size_t textsBefore = list->cellTexts.size();
+    settle();
+    EXPECT_EQ(delegate.decides, (std::vector<int32_t>{0}));
+    EXPECT_GT(list->cellTexts.size(), textsBefore) << "and the rows were still refilled";
+}
+
 // -- Construction and binding faults ------------------------------------------------------------
 
 TEST_F(InternetListTest, ListClampsRowsAndRefusesRowsOutsideThePanels)
