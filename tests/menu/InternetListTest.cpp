@@ -409,8 +409,9 @@ TEST_F(InternetListTest, ListPressWhileTheRowsComeInIsNotLost)
 {
     make(5, 4);
     list->decideNotification = true;
-    h.frames(2);
-    ASSERT_GE(list->inOutProgress, 0) << "the rows are still coming in";
+    // Pressed late in the last row's in animation (8 frames), so the press (6 frames) is
+    // still pending when the rows are done.
+    ASSERT_TRUE(h.runUntil([&] { return list->inOutProgress == 5 && list->rowLayers[4]->frame() >= 6.0f; }, 200));
     ASSERT_TRUE(list->pressCursor());
     const size_t textsBefore = list->cellTexts.size();
     settle();
