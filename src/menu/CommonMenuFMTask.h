@@ -39,7 +39,8 @@ public:
     virtual void onAfterUpdate() {}
     virtual int32_t getCursor() { return cursor; }
     virtual void onPointerRelay(int32_t) {}
-    virtual void onListEvent() {}
+    // A list event of a visible row (1 and 2 cursor over, 3 decide); list screens use it.
+    virtual void onListEvent(int32_t, int32_t) {}
     virtual void onOwnerEvent(int32_t, int32_t, int32_t) {}
     // Delivers a finished press; true while a press swallows the frame's input.
     virtual bool onDelegateButton();

@@ -1,5 +1,7 @@
 #include "menu/PopupOnlineServices.h"
 
+#include "runtime/PlayerSaveFile.h"
+
 namespace {
 
 PopupOnlineServices leastServices;
@@ -10,3 +12,5 @@ PopupOnlineServices* installed = nullptr;
 PopupOnlineServices* popupOnlineServices() { return installed ? installed : &leastServices; }
 
 void popupSetOnlineServices(PopupOnlineServices* services) { installed = services; }
+
+bool PopupOnlineServices::storeData() { return PlayerSaveFile::store(); }

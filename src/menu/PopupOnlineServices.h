@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
-// What the popups read of the network manager's matching and authentication objects: the
-// players of the room or match, their names, the profile and remove requests, and whether
-// the authentication object is busy. The network manager installs its own while it runs;
-// without one the popups see the least form: no players, never busy, requests ignored.
+// What the popups read of the network manager's matching, authentication and data-store
+// objects: the players of the room or match, their names, the profile and remove requests,
+// whether the authentication object is busy, and the send and store of the player's data.
+// The network manager installs its own while it runs; without one the popups see the least
+// form: no players, never busy, requests ignored, the player's data committed to the save.
 class PopupOnlineServices {
 public:
     static constexpr int kNameUnits = 18;  // at most 17 units and a terminator
@@ -22,6 +23,11 @@ public:
     }
     virtual void showProfile(int32_t) {}
     virtual void removePlayer(int32_t) {}
+    // Ask the authentication object to send the player's data (the least form: nothing to send).
+    virtual void sendAuthentication() {}
+    // Ask the data store to store the local player's data: the least form commits the save
+    // data at once. False when the store cannot take it now (try again later).
+    virtual bool storeData();
 };
 
 // The installed services; never null (the least form when nothing else is installed).

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+// The owner's side of a scrolling list (InternetListObject): told when a finished press
+// decides a row and when the cursor has moved. The list skips a delegate it does not have.
+class InternetListDelegater {
+public:
+    virtual ~InternetListDelegater() = default;
+    // A press on the cursor row has played out (with decide notification on).
+    virtual void onListDecide(int32_t) {}
+    // The cursor moved; the argument is the data index of the cursor row.
+    virtual void onListCursorMoved(int32_t) {}
+};

@@ -1,0 +1,92 @@
+#include "menu/RoomRuleTable.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kBlaze = 1;
+
+// The built-in entries. Entries 3, 4 and 9 are one-value text choices whose next entry (12,
+// 13, 14) is the numeric range of the same rule.
+constexpr RoomRuleEntry kBuiltInEntries[kRoomRuleEntries] = {
+    {0, 2, 100, 1, 2, 1, -1, -1},    {1, 3, 1, 0, 1, 1, -1, -1},      {2, 3, 1, 0, -1, 1, -1, -1},
+    {3, 3, 3, 3, -1, 1, -1, 12},     {4, 3, 3, 3, -1, 1, -1, 13},     {5, 2, 990, 10, 70, 10, -1, -1},
+    {6, 0, 6, 2, 4, 1, -1, -1},      {7, 1, 10, 0, 1, 1, -1, -1},     {8, 2, 100, 0, 100, 10, -1, -1},
+    {9, 3, 3, 3, -1, 1, -1, 14},     {10, 3, 1, 0, 1, 1, -1, -1},     {1, 3, 1, 0, -1, 1, 1, -1},
+    {3, 2, 256, 0, 96, 32, 3, -1},   {4, 1, 20, 2, -1, 1, 4, -1},     {9, 1, 99, 2, -1, 1, 9, -1},
+};
+
+// The rows of each family in row order: play page (rules 9, 0, 1, 10; the style rule 1 is
+// not listed on the info panel), then the game page.
+constexpr RoomRuleRow kBlazeRows[] = {{9, 0, 0}, {0, 0, 0}, {1, 1, 0}, {10, 0, 0}, {7, 0, 1},
+                                      {8, 0, 1}, {3, 0, 1}, {4, 0, 1}, {5, 0, 1}};
+constexpr RoomRuleRow kClassicRows[] = {{9, 0, 0}, {0, 0, 0}, {1, 1, 0}, {10, 0, 0},
+                                        {3, 0, 1}, {4, 0, 1}, {5, 0, 1}, {6, 0, 1}};
+constexpr int32_t kBlazeRowCount = sizeof kBlazeRows / sizeof kBlazeRows[0];
+constexpr int32_t kClassicRowCount = sizeof kClassicRows / sizeof kClassicRows[0];
+
+void setRange(RoomRuleEntry& e, int32_t maximum, int32_t minimum)
+{
+    e.maximum = maximum;
+    e.minimum = minimum;
+}
+
+} // namespace
+
+RoomRuleEntry roomRuleTable[kRoomRuleEntries] = {};
+RoomRuleRow roomRuleRows[kRoomRuleMaxRows] = {};
+int32_t roomRuleRowCount = 0;
+bool roomRuleCustom = false;
+int32_t roomRuleKinds[kRoomRuleMaxRows] = {};
+
+void roomRuleSetupRows(int32_t family, bool custom)
+{
+    roomRuleCustom = custom;
+    std::memcpy(roomRuleTable, kBuiltInEntries, sizeof roomRuleTable);
+    // Both families.
+    setRange(roomRuleTable[12], 256, 0);
+    setRange(roomRuleTable[13], 20, 1);
+    roomRuleTable[13].defaultValue = 1;
+    setRange(roomRuleTable[5], 990, 10);
+    if (family == kBlaze) {
+        roomRuleTable[12].defaultValue = 192;
+        roomRuleTable[5].defaultValue = 120;
+        setRange(roomRuleTable[7], 2, 0);
+        roomRuleTable[7].defaultValue = 1;
+        setRange(roomRuleTable[8], 200, 0);
+        roomRuleTable[8].defaultValue = 100;
+        std::memcpy(roomRuleRows, kBlazeRows, sizeof kBlazeRows);
+        roomRuleRowCount = kBlazeRowCount;
+    } else {
+        roomRuleTable[12].defaultValue = 96;
+        roomRuleTable[5].defaultValue = 70;
+        setRange(roomRuleTable[6], 6, 2);
+        roomRuleTable[6].defaultValue = 4;
+        std::memcpy(roomRuleRows, kClassicRows, sizeof kClassicRows);
+        roomRuleRowCount = kClassicRowCount;
+    }
+}
+
+int32_t roomRuleCountRows(int32_t family, int32_t kind)
+{
+    const RoomRuleRow* rows = family == kBlaze ? kBlazeRows : kClassicRows;
+    const int32_t count = family == kBlaze ? kBlazeRowCount : kClassicRowCount;
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const RoomRuleRow& r = rows[i];
+        const bool match = kind == 1 ? r.unlisted == 0 : kind == 2 ? r.page == 0 : kind == 3 ? r.page == 1 : true;
+        if (match) ++n;
+    }
+    return n;
+}
+
+const int32_t* roomRuleRowKinds()
+{
+    const int32_t count = roomRuleRowCount < kRoomRuleMaxRows ? roomRuleRowCount : kRoomRuleMaxRows;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t entry = roomRuleRows[i].entry;
+        const bool known = entry >= 0 && entry < kRoomRuleEntries;
+        roomRuleKinds[i] = roomRuleCustom && known ? roomRuleTable[entry].kind : 3;
+    }
+    return roomRuleKinds;
+}
