@@ -59,10 +59,7 @@ ErrorBase::ErrorBase(TaskBase* parent) : OutgameTask(parent)
     playLayerAnimation(0, "ok_button", "in");
 
     soundLoadSeGroup(kSeGroupRequest);
-    if (soundSystem) {
-        soundSystem->prepareStream(0, kBgmMenu);
-        if (!soundIsAttractMuted()) soundSystem->playPrepared(0);
-    }
+    soundPlayBgm(kBgmMenu);
 
     text = new MessageManager(this, 1, 0);
     setCursorTable(&kOkTable);

@@ -7,6 +7,7 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
+#include "graphic/TextWriter.h"
 #include "match/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "menu/GreetingFormat.h"
@@ -69,14 +70,16 @@ const char* const kGreyedNames[OutgameTask::kAnimationNames] = {
 
 ButtonGuide* guideBar() { return menuSequencer ? menuSequencer->buttonGuide() : nullptr; }
 
-uint32_t signedInPlayers()
+// The signed-in players' ids into `ids` (0 for a free slot); their number.
+uint32_t signedInPlayers(uint64_t ids[4])
 {
+    for (int i = 0; i < 4; ++i) ids[i] = 0;
     if (!userIdTable) return 0;
     PlayerUser users[4];
     userIdTable->getPlayerUsers(users);
     uint32_t count = 0;
     for (const PlayerUser& user : users)
-        if (user.userId != 0) ++count;
+        if (user.userId != 0) ids[count++] = user.userId;
     return count;
 }
 
@@ -104,7 +107,7 @@ MainMenuTask::MainMenuTask(TaskBase* parent, MessageManager* const* managers) : 
         bindScene(kScene);
     }
 
-    userCount = signedInPlayers();
+    userCount = signedInPlayers(countedUsers);
     if (ButtonGuide* guide = guideBar()) {
         guide->setGuide(kGuideCaption);
         guide->pendingMask = 0;
@@ -155,7 +158,13 @@ MainMenuTask::~MainMenuTask()
 {
     delete systemText;
     systemText = nullptr;
-    if (messageWindow) messageWindow->setMessageText(nullptr, nullptr);
+    if (messageWindow) {
+        // The window's manager is the sequencer's: the next screen gets it empty and shown,
+        // whatever greeting hid it last.
+        messageWindow->setMessageText(nullptr, nullptr);
+        if (messageWindow->writer()) messageWindow->writer()->reset();
+        messageWindow->visible = true;
+    }
     delete noticePopup;
     noticePopup = nullptr;
     delete confirmPopup;
@@ -485,7 +494,13 @@ void MainMenuTask::messageWindowStep()
     }
     Flitmark::LayerHandle window = popupFindLayer(scenePlayer, "message_window");
     Flitmark::CastHandle cast = window ? window->findCast("sysfont") : Flitmark::CastHandle();
-    menuTextPutMessage(messageWindow, cast, 0, 0, cursor > 3 ? 0 : cursor);
+    // The text is placed from the box's corner, wherever the cast's own point lies.
+    if (!messageBoxKnown && cast) {
+        Flitmark::CastHandle measured = cast;
+        menuCastBoxOffset(messageBoxOffset, measured);
+        messageBoxKnown = 1;
+    }
+    menuTextPutMessage(messageWindow, cast, 0, 0, cursor > 3 ? 0 : cursor, messageBoxOffset);
     if (messageWindow) {
         messageWindow->typeText();
         messageWindow->visible = true;
@@ -503,6 +518,25 @@ void MainMenuTask::updateControllerPanels()
     guide->updateControllerPanels();
 }
 
+bool MainMenuTask::countUser(uint64_t userId, bool signedIn)
+{
+    for (uint64_t& id : countedUsers) {
+        if (id != userId) continue;
+        if (signedIn) return false;
+        id = 0;
+        --userCount;
+        return true;
+    }
+    if (!signedIn) return false;
+    for (uint64_t& id : countedUsers) {
+        if (id != 0) continue;
+        id = userId;
+        ++userCount;
+        return true;
+    }
+    return false;  // four are counted already
+}
+
 void MainMenuTask::onUserEvent(int32_t kind, const UserInfo* record)
 {
     if (!record) return;
@@ -513,12 +547,11 @@ void MainMenuTask::onUserEvent(int32_t kind, const UserInfo* record)
         }
         uint64_t current = 0;
         if (userIdCurrentUser(&current) && current == record->userId) waitForQueue = 1;
-        ++userCount;
+        if (!countUser(record->userId, true)) return;
         updateControllerPanels();
     } else if (kind == kUserEventLostSlot) {
         if (!isGuest(*record) && greetings.remove(record->userId) == 0 && systemText) systemText->clear();
-        if (userCount == 0) return;
-        --userCount;
+        if (!countUser(record->userId, false)) return;
         updateControllerPanels();
     }
 }

@@ -54,9 +54,14 @@ public:
     int32_t greetingTimer = 0;
     SystemTextControl* systemText = nullptr;  // owned
     uint32_t userCount = 0;
+    // The players counted in userCount: a sign-in event of a player already counted (one
+    // who was signed in when the screen was built) does not count twice.
+    uint64_t countedUsers[4] = {};
     uint8_t introDone = 0;
     uint8_t waitForQueue = 0;
     char16_t greetingText[kGreetingUnits + 1] = {};
+    float messageBoxOffset[2] = {};
+    uint8_t messageBoxKnown = 0;
     // Texts laid out in the message window, counted (a screen at rest lays out none).
     uint32_t messageLayouts = 0;
 
@@ -73,5 +78,7 @@ private:
     // Drive a popup one frame; false once it has closed.
     bool popupStep(PopupController* popup, bool twoChoice);
     void updateControllerPanels();
+    // Count a player in (signedIn) or out; false when that changes nothing.
+    bool countUser(uint64_t userId, bool signedIn);
     void setMultiDisabled(bool disabled) { spare = disabled ? 1 : 0; }
 };

@@ -12,6 +12,7 @@
 #include "graphic/ResText.h"
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSettings.h"
+#include "menu/MenuStartShortcut.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
@@ -121,7 +122,8 @@ void SystemStartupTask::update()
         DownloadContent content;
         contentStatusTableFill(&content);
         startupTrace("SystemStartup.firstScene");
-        firstScene = matchStartShortcut(firstScene, firstScene == kTestModeScene);
+        const bool testMode = firstScene == kTestModeScene;
+        firstScene = menuStartShortcut(matchStartShortcut(firstScene, testMode), testMode);
         sceneSwitchStart(firstScene);
         TaskBase::kill(this);
         state = 4;

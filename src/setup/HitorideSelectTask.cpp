@@ -434,11 +434,13 @@ void HitorideSelectTask::putWindowText(uint8_t* dirty, const char* layerName, co
     manager->layer = kTextDrawLayer;
     Flitmark::CastHandle cast = window ? window->findCast(castName) : Flitmark::CastHandle();
     if (!*offsetKnown && cast) {
-        menuCastBoxOffset(offset, cast);
+        Flitmark::CastHandle measured = cast;  // the measure lets go of the handle it gets
+        menuCastBoxOffset(offset, measured);
         *offsetKnown = 1;
     }
     menuTextPutMessage(manager, cast, 0, 0, message, offset);
     manager->typeText();
+    manager->visible = true;
 }
 
 void HitorideSelectTask::updateTexts()
