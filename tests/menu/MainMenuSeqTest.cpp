@@ -76,8 +76,13 @@ protected:
         fadeLevel = 0.0f;
     }
 
+    // A sequence as the scene's root, in place of the one before (which is killed).
     MainMenuSeq* start(int32_t startId)
     {
+        if (seq) {
+            TaskBase::kill(seq);
+            h.frame();
+        }
         seq = new MainMenuSeq(nullptr, startId);
         h.adopt(seq);
         return seq;
@@ -134,18 +139,20 @@ TEST_F(MenuSequenceTest, SequencerEachMenuSceneStartsWithItsScreenAndStack)
         {18, {1}, true},
     };
     for (const Row& row : rows) {
-        MenuHarness scene(row.scene, 25);
+        if (seq) {
+            TaskBase::kill(seq);
+            h.frame();
+            EXPECT_EQ(mainMenuSeq, nullptr) << "the pointer goes with the sequencer";
+        }
         currentSceneId = row.scene;
-        auto* created = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
-        scene.adopt(created);
-        EXPECT_EQ(std::vector<int32_t>(created->screenStack, created->screenStack + created->depth), row.stack)
-            << "scene " << row.scene;
-        EXPECT_EQ(dynamic_cast<MainMenuTask*>(created->currentScreen()) != nullptr, row.mainMenuShown) << row.scene;
-        EXPECT_EQ(mainMenuSeq, created);
-        EXPECT_EQ(created->firstChild, created->currentScreen()) << "the screen is the sequencer's child";
-        EXPECT_EQ(static_cast<CommonMenuTask*>(created->currentScreen())->inSequencer, 1);
+        seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
+        h.adopt(seq);
+        EXPECT_EQ(stack(), row.stack) << "scene " << row.scene;
+        EXPECT_EQ(mainMenu() != nullptr, row.mainMenuShown) << row.scene;
+        EXPECT_EQ(mainMenuSeq, seq);
+        EXPECT_EQ(seq->firstChild, seq->currentScreen()) << "the screen is the sequencer's child";
+        EXPECT_EQ(static_cast<CommonMenuTask*>(seq->currentScreen())->inSequencer, 1);
     }
-    EXPECT_EQ(mainMenuSeq, nullptr) << "the pointer goes with the sequencer";
 }
 
 TEST_F(MenuSequenceTest, SequencerResumeReasonsChooseTheFirstScreen)
@@ -170,11 +177,9 @@ TEST_F(MenuSequenceTest, SequencerResumeReasonsChooseTheFirstScreen)
         ConnectedManager manager;
         if (!row.connected) manager.phase = NetworkManager::kPhaseIdle;
         support::ScopedNetworkManager scoped(row.manager ? &manager : nullptr);
-        MenuHarness scene(5, 25);
         menuResumeState = MenuResumeState{1, row.reason, 0, 0};
-        auto* created = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-        scene.adopt(created);
-        EXPECT_EQ(std::vector<int32_t>(created->screenStack, created->screenStack + created->depth), row.stack)
+        start(MainMenuSeq::kScreenMainMenu);
+        EXPECT_EQ(stack(), row.stack)
             << "reason " << row.reason << (row.manager ? " with manager" : "") << (row.connected ? " connected" : "");
         EXPECT_EQ(menuResumeState.pending, row.pendingAfter) << "reason " << row.reason;
     }
@@ -264,18 +269,18 @@ TEST_F(MenuSequenceTest, SequencerSelectEndsLeadToCharacterSelect)
     for (const bool connected : {false, true}) {
         ConnectedManager manager;
         support::ScopedNetworkManager scoped(connected ? &manager : nullptr);
-        MenuHarness scene(5, 25);
         sceneHistory.reset(3);
         Nubi::Main::matchReturnSceneId = 29;
-        auto* created = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-        scene.adopt(created);
-        created->currentScreen()->state = OutgameTask::kStateLeave;
-        created->requestScreen(MainMenuSeq::kScreenEndBlaze);
-        ASSERT_TRUE(scene.runUntil([&] { return !scene.sceneRequests.empty(); }, 40)) << connected;
-        EXPECT_EQ(scene.sceneRequests[0].scene, 7) << connected;
-        EXPECT_EQ(scene.sceneRequests[0].history.top, connected ? 0 : 1) << connected;
+        fadeLevel = 0.0f;
+        start(MainMenuSeq::kScreenMainMenu);
+        h.sceneRequests.clear();
+        seq->currentScreen()->state = OutgameTask::kStateLeave;
+        seq->requestScreen(MainMenuSeq::kScreenEndBlaze);
+        ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 40)) << connected;
+        EXPECT_EQ(h.sceneRequests[0].scene, 7) << connected;
+        EXPECT_EQ(h.sceneRequests[0].history.top, connected ? 0 : 1) << connected;
         if (!connected) {
-            EXPECT_EQ(scene.sceneRequests[0].history.ids[1], 5);
+            EXPECT_EQ(h.sceneRequests[0].history.ids[1], 5);
         }
         EXPECT_EQ(Nubi::Main::matchReturnSceneId, connected ? 5 : 29) << connected;
     }
@@ -320,13 +325,11 @@ TEST_F(MenuSequenceTest, MainMenuResumedCursorOutsideTheGridStartsOnTheFirstPane
     EXPECT_EQ(mainMenuStartCursorRequest, 0) << "the request is taken";
     EXPECT_TRUE(played("hitoride_panel", "in_on"));
 
-    MenuHarness again(5, 25);
     menuResumeState = MenuResumeState{0, 0, 2, 0};
     mainMenuStartCursorRequest = 1;
-    auto* second = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-    again.adopt(second);
-    EXPECT_EQ(second->currentScreen()->cursor, 2);
-    EXPECT_EQ(second->currentScreen()->prevCursor, 2);
+    start(MainMenuSeq::kScreenMainMenu);
+    EXPECT_EQ(mainMenu()->cursor, 2);
+    EXPECT_EQ(mainMenu()->prevCursor, 2);
 }
 
 TEST_F(MenuSequenceTest, MainMenuGreyedPanelRefusesWithSoundThirtyThree)
@@ -464,11 +467,9 @@ TEST_F(MenuSequenceTest, MainMenuNoticeOpensOncePerPlayerAndIsCommitted)
     EXPECT_EQ(menu->state, OutgameTask::kStateInput);
     EXPECT_EQ(seq->changeRequested, 0) << "closing the notice decides nothing";
 
-    MenuHarness again(5, 25);
-    auto* second = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-    again.adopt(second);
-    auto* menu2 = dynamic_cast<MainMenuTask*>(second->currentScreen());
-    ASSERT_TRUE(again.runUntil([&] { return menu2->introDone; }, 120));
+    start(MainMenuSeq::kScreenMainMenu);
+    MainMenuTask* menu2 = mainMenu();
+    ASSERT_TRUE(h.runUntil([&] { return menu2->introDone; }, 120));
     EXPECT_EQ(menu2->noticeOpen, 0) << "the second visit opens no notice";
     PlayerSaveFile::shutdown();
     playerTableClear();
