@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,11 @@
 #include "menu/MenuCountdown.h"
 #include "menu/MenuResumeState.h"
 #include "menu/MenuScreenPlaceholder.h"
+#include "menu/MenuStartShortcut.h"
 #include "menu/PopupController.h"
 #include "online/NetworkManager.h"
+#include "platform/vyn/VynSettings.h"
+#include "platform/vyn/VynTest.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
@@ -523,6 +528,41 @@ TEST_F(MenuSequenceTest, MainMenuBackPlaysTheLeaveOnceThenEndsTowardsTheTitle)
     ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 120));
     EXPECT_EQ(h.sceneRequests[0].scene, 3);
     EXPECT_EQ(h.sceneRequests[0].history.ids[h.sceneRequests[0].history.top], 5);
+}
+
+TEST(MenuStartSettingTest, MenuStartSettingLeadsStartUpIntoTheMainMenu)
+{
+    std::vector<std::string> problems;
+    EXPECT_TRUE(Vyn::parseSettings("start_menu = 1\n", problems).startMenu);
+    EXPECT_FALSE(Vyn::parseSettings("", problems).startMenu);
+    EXPECT_TRUE(problems.empty());
+    Vyn::parseSettings("start_menu = 2\n", problems);
+    EXPECT_EQ(problems.size(), 1u);
+    problems.clear();
+    const std::string defaults = Vyn::defaultSettingsText();
+    EXPECT_NE(defaults.find("start_menu = 0\n"), std::string::npos);
+    EXPECT_FALSE(Vyn::parseSettings(defaults, problems).startMenu);
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tumbalo_start_menu_test";
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* text;
+        int32_t first;
+        bool testMode;
+        int32_t scene;
+    };
+    const Case cases[] = {
+        {"start_menu = 1\n", 1, false, 5},
+        {"start_menu = 0\n", 1, false, 1},
+        {"start_menu = 1\n", 28, true, 28},  // the operator test mode keeps its scene
+        {"start_menu = 1\n", 9, false, 9},   // a start-up match goes first
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "cabinet_settings.txt") << c.text;
+        VynTest::reset((dir.string() + "/").c_str());
+        EXPECT_EQ(menuStartShortcut(c.first, c.testMode), c.scene) << c.text << c.first;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
