@@ -143,6 +143,7 @@ TEST_F(ErrorInetTest, ErrorEveryKindShowsItsMessagesAndLeavesToItsScene)
             EXPECT_GE(std::count(h.sounds.begin(), h.sounds.end(), kSeDecide), 1) << row.kind;
         }
     }
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
 }
 
 TEST_F(ErrorInetTest, ErrorKindTwoShowsItsMessageWithOkHiddenForAFrameFirst)
