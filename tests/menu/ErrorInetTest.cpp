@@ -244,6 +244,7 @@ TEST_F(ErrorInetTest, ErrorAppliesAWaitingPenaltyAndSavesIt)
         {2, 0, 1, 27, 1500, 0},  // Blaze lowered, the classic rating shown
         {3, 0, 1, 26, 1500, 0},  // an unknown state is no penalty
         {1, 254, 1, 27, 1468, 0},
+        {1, 255, 1, 27, 1468, 0},  // the points stop at 255: a wrap to 0 would spare the rating
     };
     for (const Row& row : rows) {
         SetUp();
