@@ -122,6 +122,9 @@ void LifeTimerDisp::stopWarningSound()
 
 void LifeTimerDisp::update()
 {
+    // The hold-to-quit gauge runs even without its layout: quitting must stay possible.
+    if (terminationActive_) stepTermination();
+    holding_ = false;
     if (!hasLayouts()) return;
     main_->updateScene();
     result_->updateScene();
@@ -130,8 +133,6 @@ void LifeTimerDisp::update()
     stepResult();
     if (timerActive_) stepTimer();
     if (matchIconActive_) stepMatchIcon();
-    if (terminationActive_) stepTermination();
-    holding_ = false;
 }
 
 void LifeTimerDisp::stepLife()
@@ -370,7 +371,6 @@ void LifeTimerDisp::showBestScore()
 
 void LifeTimerDisp::openTermination()
 {
-    if (!termination_) return;
     if (terminationState_ >= 1 && terminationState_ <= 6) return;
     terminationState_ = 1;
     holdTime_ = 0.0f;
@@ -378,14 +378,12 @@ void LifeTimerDisp::openTermination()
 
 void LifeTimerDisp::holdTermination(float frames)
 {
-    if (!termination_) return;
     holdTime_ += frames;
     holding_ = true;
 }
 
 void LifeTimerDisp::closeTermination()
 {
-    if (!termination_) return;
     terminationState_ = 7;
     holdTime_ = 0.0f;
 }

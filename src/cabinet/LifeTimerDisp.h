@@ -18,8 +18,9 @@ namespace vyn3GameDisp {
 // the win-streak mark and the hold-to-quit gauge. Lives and the timer follow the play
 // record every frame; the in-game scene starts, stops and polls the rest.
 //
-// Operations need the layouts they use and do nothing without them; a missing layer or
-// animation counts as finished, so nothing waits on it.
+// Operations need the layouts they use and do nothing without them, except the
+// hold-to-quit gauge, which counts its hold all the same so that a play can always be
+// quit; a missing layer or animation counts as finished, so nothing waits on it.
 class LifeTimerDisp : public TaskBase {
 public:
     static constexpr float kWarningFrames = 600.0f;  // ten seconds

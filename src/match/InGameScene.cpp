@@ -2,6 +2,8 @@
 #include "match/MatchSceneFactory.h"
 
 #include "cabinet/ArcadePlayState.h"
+#include "cabinet/LifeTimerDisp.h"
+#include "match/ArcadeOverlays.h"
 #include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
@@ -89,6 +91,9 @@ Base::~Base()
         delete menuPause_;
         menuPause_ = nullptr;
     }
+    overlays_.release();
+    if (TaskBase* display = lifeTimerDispTask.get()) TaskBase::kill(display);
+    lifeTimerDispTask.reset();
     if (inGameScene == this) inGameScene = nullptr;
 }
 
@@ -560,8 +565,8 @@ void Base::arcadeStep()
         }
         if (!a.singleMode() && !playOver) {
             if (challengerNotice) {
-                // The notice's prompt has no layout here: it counts as over at once.
-                if (!challengerExit) {
+                // The banner holds its loop, then the scene leaves (at once without the display).
+                if (!challengerExit && !overlays_.challengerShown()) {
                     exitReason = 11;
                     state = 30;
                     challengerExit = 1;
@@ -569,6 +574,7 @@ void Base::arcadeStep()
             } else if (a.matching && matchFound()) {
                 statsMatchPause();
                 challengerNotice = 1;
+                overlays_.showChallenger();
             }
         }
         if (a.singleMode()) {
@@ -583,7 +589,7 @@ void Base::arcadeStep()
         const int menuPlayer = ::menuInputPlayer;
         const bool held = menuPlayer >= 0 && menuPlayer < ::Input::kPlayerCount &&
                           (::Input::inputPlayerStates[menuPlayer].held & kPauseKey);
-        if (a.quitStep(isPlayTimeRunning(), held, speed) == ArcadeRules::Event::QuitAsked) statsMatchPause();
+        if (overlays_.quitStep(isPlayTimeRunning(), held, speed) == ArcadeRules::Event::QuitAsked) statsMatchPause();
         if (a.quitDialogOpen) {
             const bool drop = a.singleMode() ? a.playTimer <= 0.0f
                                              : (a.dialogOpen || challengerNotice || matchFound());
@@ -615,6 +621,7 @@ void Base::arcadeStep()
     default:
         break;
     }
+    overlays_.continueStep();
 }
 
 void Base::markSetWinners()
@@ -718,6 +725,7 @@ void Base::stepScene()
             return;
         }
         netHooks_.gameMode = gameMode;
+        if (arcade_ && sceneKind == 2) overlays_.create(this, *arcade_, arcade_->singleMode());
         if (setCounter) restoreSetCounter();
         // Three drawn games end a network match.
         if (matchKind == 2) manager->setDrawLimit(3);

@@ -220,7 +220,7 @@ TEST_F(LifeTimerTest, LifeTimerScoreShowsEightDigitsCapped)
     EXPECT_TRUE(best->isHidden());
 }
 
-TEST(LifeTimerBareTest, LifeTimerWithoutLayoutDoesNothing)
+TEST(LifeTimerBareTest, LifeTimerWithoutLayoutDoesNothingButCountTheQuitHold)
 {
     TempAssetRoot root;
     MenuHarness h(9, 7);
@@ -232,13 +232,20 @@ TEST(LifeTimerBareTest, LifeTimerWithoutLayoutDoesNothing)
     disp->enableTimer();
     disp->enableTermination();
     disp->openTermination();
-    disp->holdTermination(100.0f);
     EXPECT_FALSE(disp->showWinStreak(3, 2, false));
     disp->setScore(5);
     h.frames(5);
-    EXPECT_FALSE(disp->isTerminationConfirmed());
     EXPECT_FALSE(disp->isResultLifeBusy());
-    EXPECT_EQ(disp->terminationState(), 0);
+    EXPECT_EQ(disp->lifeState(), 2);
+    // The gauge has no picture but still counts the hold.
+    int frames = 0;
+    while (!disp->isTerminationConfirmed() && frames < 100) {
+        disp->holdTermination(1.0f);
+        h.frame();
+        ++frames;
+    }
+    EXPECT_TRUE(disp->isTerminationConfirmed());
+    EXPECT_LE(frames, 62);
 }
 
 } // namespace
