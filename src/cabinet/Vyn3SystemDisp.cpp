@@ -168,6 +168,7 @@ Vyn3SystemDisp::Vyn3SystemDisp(MessageManager* closingBox, MessageManager* warni
         if (box->table()) box->table()->load(kTextPath);
         box->layer = kDrawLayer;
         box->typingOff = true;
+        box->alignMode = 1;  // every line centred, as the first is
         if (TextWriter* writer = box->writer()) {
             writer->layer = kDrawLayer;
             writer->extraSpacing = 0.0f;

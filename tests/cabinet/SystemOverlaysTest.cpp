@@ -68,13 +68,13 @@ const std::u16string kClosing[] = {
     u"New plays for ",
     u" min.",
     u"No new plays today",
-    u"Notice: ",
+    u"Not available now: ",
     u"Please ask the staff for help.",
-    u" Card and online services are unavailable.",
-    u"Matching is also unavailable: ",
-    u" and",
-    u" Nationwide matching",
-    u" In-store matching",
+    u"card and online services",
+    u"and also ",
+    u" and ",
+    u"nationwide matching",
+    u"in-store matching",
 };
 
 class SystemDisplayTest : public VynFolderFixture {

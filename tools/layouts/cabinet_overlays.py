@@ -87,7 +87,7 @@ PICTURES = {
     "sys_glyphs": cells(GLYPHS, 32, 48, 34, fill=PAPER, stroke=INK),
     "sys_time_plate": panel(192, 128, "#2b2d42", 0.7),
     "sys_panel": panel(640, 160, PAPER),
-    "sys_warning": panel(760, 200, "#ffe9a8"),
+    "sys_warning": panel(1100, 200, "#ffe9a8"),
     "sys_groups": cells(LETTERS, 96, 64, 40, fill=INK, plate=ACCENT),
     "press_start": cells(["PRESS START"], 512, 96, 46, fill="#f9d56e", plate="#2b2d42", stroke="#2b2d42"),
     "newchallenger": cells(["A NEW CHALLENGER!"], 960, 160, 78, fill="#f9d56e", plate=ALERT, stroke=INK),
@@ -212,9 +212,9 @@ def system_project():
     c = Casts()
     layer(L, "networkicon", [c.image("icon", 900, 500, 48, 48, P.crops("sys_icon"))], [])
     c = Casts()
-    layer(L, "credit", [c.image("credit_label_credit", 620, -505, 200, 38, P.crops("sys_labels", 0, 1)),
+    layer(L, "credit", [c.image("credit_label_credit", 660, -505, 200, 38, P.crops("sys_labels", 0, 1)),
                         c.image("credit_label_freeplay", 760, -505, 256, 48, P.crops("sys_labels", 1, 1)),
-                        text_cast(c, "credit_num", 830, -505, 160, 38, "sys_glyphs", P, GLYPHS)], [])
+                        text_cast(c, "credit_num", 800, -505, 80, 38, "sys_glyphs", P, GLYPHS)], [])
     c = Casts()
     offset = c.plain("offset", 0, 0, [c.image("time_plate", 0, 0, 192, 128, P.crops("sys_time_plate")),
                                       c.image("time_number0", -36, 0, 64, 80, P.crops("sys_digits")),
@@ -222,11 +222,11 @@ def system_project():
     anchors = [c.plain(name, x, y) for name, x, y in ANCHORS]
     layer(L, "time", [offset] + anchors, [pop("in", "offset"), fade("out", "offset", False)], hidden=True)
     c = Casts()
-    layer(L, "closing_time", [c.image("closing_plate", -600, 420, 640, 160, P.crops("sys_panel")),
-                              font_cast(c, "SystemFont01", -600, 420, 600, 120)], [], hidden=True)
+    layer(L, "closing_time", [c.image("closing_plate", -560, -390, 640, 160, P.crops("sys_panel")),
+                              font_cast(c, "SystemFont01", -560, -390, 600, 120)], [], hidden=True)
     c = Casts()
-    layer(L, "warning_offline", [c.image("warning_plate", 0, -150, 760, 200, P.crops("sys_warning")),
-                                 font_cast(c, "SystemFont01", 0, -150, 720, 160)], [], hidden=True)
+    layer(L, "warning_offline", [c.image("warning_plate", 0, 330, 1100, 200, P.crops("sys_warning")),
+                                 font_cast(c, "SystemFont01", 0, 330, 1040, 160)], [], hidden=True)
     c = Casts()
     layer(L, "match_group", [c.image("Cast_0069", -880, -505, 72, 48, P.crops("sys_groups"))], [], hidden=True)
     c = Casts()
