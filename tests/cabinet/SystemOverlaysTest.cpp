@@ -30,6 +30,8 @@
 #include "runtime/Input.h"
 #include "graphic/ResText.h"
 #include "runtime/Memory.h"
+#include "runtime/SaveIcon.h"
+#include "graphic/Sprite.h"
 
 #include <algorithm>
 #include <memory>
@@ -907,6 +909,39 @@ TEST(SystemDialogBareTest, SystemDialogWithoutLayoutStillClosesAndCallsItsHandle
     EXPECT_EQ(calls, 1);
     dialog->openBalloon();
     EXPECT_TRUE(h.runUntil([&] { return dialog->balloonState() == Vyn3SystemDialog::kBalloonIdle; }, 60));
+}
+
+} // namespace
+} // namespace system_overlays_test
+
+namespace system_overlays_test {
+namespace {
+
+// [SECTION] Save icon
+
+TEST(SaveIconSpritesTest, SaveIconSpritesComeFromTheirTextureAndFollowTheShownFlag)
+{
+    MenuHarness h(5, 3);
+    auto* icon = new SaveIcon;
+    saveIconTask.set(icon);
+    ASSERT_NE(icon->texture, nullptr);
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    for (Sprite* sprite : icon->sprites) {
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->texture, icon->texture);
+        EXPECT_TRUE(sprite->isHidden());
+    }
+    // The disc and the caption side by side, 64 texels high.
+    EXPECT_FLOAT_EQ(icon->sprites[0]->width + icon->sprites[1]->width, 256.0f);
+    EXPECT_FLOAT_EQ(icon->sprites[1]->u, icon->sprites[0]->width);
+    saveIconSetShown(true);
+    EXPECT_TRUE(saveIconShown());
+    for (Sprite* sprite : icon->sprites) EXPECT_FALSE(sprite->isHidden());
+    saveIconSetShown(false);
+    EXPECT_FALSE(saveIconShown());
+    for (Sprite* sprite : icon->sprites) EXPECT_TRUE(sprite->isHidden());
+    icon->drawSprites();  // headless: nothing to draw into, nothing drawn
+    saveIconTask.reset();
 }
 
 } // namespace
