@@ -1,6 +1,7 @@
 #include "cabinet/LifeTimerDisp.h"
 
 #include "cabinet/ArcadePlayState.h"
+#include "cabinet/OverlayLayout.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
@@ -48,14 +49,11 @@ void playChange(const Flitmark::LayerHandle& layer, int32_t from, int32_t to)
 LifeTimerDisp::LifeTimerDisp(bool scoreAttack, ArcadePlayState* play)
     : TaskBase(3, nullptr), play_(play ? *play : arcadePlayState)
 {
-    const uint32_t archive = fileOpenArchive(kArchive, 0, true);
-    if (archive != kArchiveHandleNone) {
-        project_ = new ResFlitmarkProject(this, archive, 0, 1);
-        fileCloseArchive(archive);
-    }
-    main_ = makePlayer(scoreAttack ? "vyn3_life_and_timer_score_attack" : "vyn3_life_and_timer", 20);
-    result_ = makePlayer("vyn3_result_life", 1);
-    termination_ = makePlayer("vyn3_termination", 1);
+    project_ = overlayProject(this, kArchive);
+    main_ = overlayPlayer(this, project_, scoreAttack ? "vyn3_life_and_timer_score_attack" : "vyn3_life_and_timer", 20,
+                          true, true);
+    result_ = overlayPlayer(this, project_, "vyn3_result_life", 1, true, true);
+    termination_ = overlayPlayer(this, project_, "vyn3_termination", 1, true, true);
     if (main_) {
         life_ = main_->findLayer("life");
         timer_ = main_->findLayer("timer_digital");
@@ -81,22 +79,6 @@ LifeTimerDisp::LifeTimerDisp(bool scoreAttack, ArcadePlayState* play)
     lives_ = previousLives_ = play_.lives;
     const float timer = play_.playTimer < 0.0f ? 0.0f : play_.playTimer;
     timerValue_ = previousTimer_ = shownTimer_ = timer;
-}
-
-FlitmarkScenePlayer* LifeTimerDisp::makePlayer(const char* scene, uint8_t drawLayer)
-{
-    if (!project_) return nullptr;
-    auto* player = new FlitmarkScenePlayer(this, project_, scene);
-    if (player && !player->scene()) {
-        delete player;
-        return nullptr;
-    }
-    if (!player) return nullptr;
-    player->layer = drawLayer;
-    player->mode = 0;
-    player->playerFlags |= playerflag::kNoUpdateOnEnqueue;
-    player->setVisible(true);
-    return player;
 }
 
 LifeTimerDisp::~LifeTimerDisp()
@@ -135,85 +117,66 @@ void LifeTimerDisp::update()
     if (matchIconActive_) stepMatchIcon();
 }
 
+// The opening and closing steps the life and result layers share: 1 shown at `count`,
+// 2 "in", 3 until it ends (then 4), 6 "out", 7 until it ends (then hidden, 0). False for
+// the other states, which are the caller's.
+static bool stepInOut(const Flitmark::LayerHandle& layer, int32_t& state, int32_t count)
+{
+    switch (state) {
+    case 1:
+        hide(layer, false);
+        playCount(layer, count);
+        state = 2;
+        return true;
+    case 2:
+        popupPlayUnlessCurrent(layer, "in");
+        state = 3;
+        return true;
+    case 3:
+        if (done(layer)) state = 4;
+        return true;
+    case 6:
+        popupPlayUnlessCurrent(layer, "out");
+        state = 7;
+        return true;
+    case 7:
+        if (!done(layer)) return true;
+        hide(layer, true);
+        state = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void LifeTimerDisp::stepLife()
 {
     previousLives_ = lives_;
     lives_ = play_.lives;
     if (lifeState_ == 4 && lives_ != previousLives_) lifeState_ = 5;
-    switch (lifeState_) {
-    case 1:
-        hide(life_, false);
-        playCount(life_, resultShown_);
-        lifeState_ = 2;
-        break;
-    case 2:
-        popupPlayUnlessCurrent(life_, "in");
-        lifeState_ = 3;
-        break;
-    case 3:
-        if (done(life_)) lifeState_ = 4;
-        break;
-    case 4:
+    if (stepInOut(life_, lifeState_, resultShown_)) return;
+    if (lifeState_ == 4) {
         if (done(life_)) playCount(life_, lives_);
-        break;
-    case 5:
+    } else if (lifeState_ == 5) {
         if (lives_ > previousLives_) playCount(life_, lives_);
         else if (lives_ < previousLives_) playChange(life_, previousLives_, lives_);
         lifeState_ = 4;
-        break;
-    case 6:
-        popupPlayUnlessCurrent(life_, "out");
-        lifeState_ = 7;
-        break;
-    case 7:
-        if (!done(life_)) break;
-        hide(life_, true);
-        lifeState_ = 0;
-        break;
-    default:
-        break;
     }
 }
 
 void LifeTimerDisp::stepResult()
 {
-    switch (resultState_) {
-    case 1:
-        hide(resultLife_, false);
-        playCount(resultLife_, resultShown_);
-        resultState_ = 2;
-        break;
-    case 2:
-        popupPlayUnlessCurrent(resultLife_, "in");
-        resultState_ = 3;
-        break;
-    case 3:
-        if (done(resultLife_)) resultState_ = 4;
-        break;
-    case 4: {
-        if (!done(resultLife_)) break;
-        if (resultShown_ == resultTarget_) {
-            resultState_ = 5;
-            break;
-        }
-        const int32_t step = resultShown_ > resultTarget_ ? -1 : 1;
-        soundPlaySe(step < 0 ? kSeCountDown : kSeCountUp);
-        playChange(resultLife_, resultShown_, resultShown_ + step);
-        resultShown_ += step;
-        break;
+    if (stepInOut(resultLife_, resultState_, resultShown_)) return;
+    // 4: one life a step, each when the last change has ended; 5: the target reached.
+    if (resultState_ != 4 || !done(resultLife_)) return;
+    if (resultShown_ == resultTarget_) {
+        resultState_ = 5;
+        return;
     }
-    case 6:
-        popupPlayUnlessCurrent(resultLife_, "out");
-        resultState_ = 7;
-        break;
-    case 7:
-        if (!done(resultLife_)) break;
-        hide(resultLife_, true);
-        resultState_ = 0;
-        break;
-    default:
-        break;
-    }
+    const int32_t step = resultShown_ > resultTarget_ ? -1 : 1;
+    soundPlaySe(step < 0 ? kSeCountDown : kSeCountUp);
+    playChange(resultLife_, resultShown_, resultShown_ + step);
+    resultShown_ += step;
 }
 
 void LifeTimerDisp::stepTimer()

@@ -88,7 +88,6 @@ public:
     FlitmarkScenePlayer* terminationPlayer() const { return termination_; }
 
 private:
-    FlitmarkScenePlayer* makePlayer(const char* scene, uint8_t drawLayer);
     void stepLife();
     void stepResult();
     void stepTimer();

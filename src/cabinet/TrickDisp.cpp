@@ -1,5 +1,7 @@
 #include "cabinet/TrickDisp.h"
 
+#include "cabinet/OverlayLayout.h"
+
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
@@ -36,23 +38,9 @@ TrickDisp* trickDisp()
 
 TrickDisp::TrickDisp(MessageManager* textBox) : TaskBase(0, nullptr), box_(textBox)
 {
-    const uint32_t archive = fileOpenArchive(kArchive, 0, true);
-    if (archive != kArchiveHandleNone) {
-        project_ = new ResFlitmarkProject(this, archive, 0, 1);
-        fileCloseArchive(archive);
-    }
-    if (project_) player_ = new FlitmarkScenePlayer(this, project_, kScene);
-    if (player_ && !player_->scene()) {
-        delete player_;
-        player_ = nullptr;
-    }
-    if (player_) {
-        player_->layer = 0;
-        player_->mode = 0;
-        player_->playerFlags |= playerflag::kNoUpdateOnEnqueue;
-        player_->setVisible(false);
-        layer_ = player_->findLayer(kScene);
-    }
+    project_ = overlayProject(this, kArchive);
+    player_ = overlayPlayer(this, project_, kScene, 0, true, false);
+    if (player_) layer_ = player_->findLayer(kScene);
     if (box_) {
         box_->setFont(kFontPath);
         if (box_->table()) box_->table()->load(kTextPath);

@@ -1,5 +1,7 @@
 #include "cabinet/Vyn3SystemDialog.h"
 
+#include "cabinet/OverlayLayout.h"
+
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Cast3D.h"
@@ -61,22 +63,6 @@ void setLogoPattern(const Flitmark::LayerHandle& layer, const PopupNames& names,
     popupSetImageCell(flitFindCast(layer, names.logoOff), pattern);
 }
 
-FlitmarkScenePlayer* makePlayer(TaskBase* owner, ResFlitmarkProject* project, const char* scene, uint8_t layer)
-{
-    if (!project) return nullptr;
-    auto* player = new FlitmarkScenePlayer(owner, project, scene);
-    if (player && !player->scene()) {
-        delete player;
-        return nullptr;
-    }
-    if (!player) return nullptr;
-    player->layer = layer;
-    player->mode = 0;
-    player->playerFlags &= static_cast<uint16_t>(~playerflag::kNoUpdateOnEnqueue);
-    player->setVisible(false);
-    return player;
-}
-
 bool ended(const Flitmark::LayerHandle& layer) { return !layer || menuLayerPlayDone(*layer); }
 
 // The pose of what was just chosen shows at once.
@@ -102,13 +88,9 @@ Vyn3SystemDialog::Vyn3SystemDialog(TaskBase* owner, int32_t kind, const char* fo
         }
     }
     const PopupNames& names = kNames[kind_];
-    const uint32_t archive = fileOpenArchive(kArchive, 0, true);
-    if (archive != kArchiveHandleNone) {
-        project_ = new ResFlitmarkProject(this, archive, 0, 1);
-        fileCloseArchive(archive);
-    }
-    window_ = makePlayer(this, project_, names.scene, 80);
-    balloon_ = makePlayer(this, project_, kBalloonScene, 20);
+    project_ = overlayProject(this, kArchive);
+    window_ = overlayPlayer(this, project_, names.scene, 80, false, false);
+    balloon_ = overlayPlayer(this, project_, kBalloonScene, 20, false, false);
     if (fontPath && messagePath) {
         box_ = new MessageManager(this, 1, 0);
         if (box_) {

@@ -2,6 +2,7 @@
 
 #include "cabinet/BackupRecords.h"
 #include "cabinet/CabinetOnlineStatus.h"
+#include "cabinet/OverlayLayout.h"
 #include "cabinet/Vyn3PreloadTask.h"
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/ImageCast.h"
@@ -105,22 +106,9 @@ Vyn3SystemDisp::Vyn3SystemDisp(MessageManager* closingBox, MessageManager* warni
     closingText_.reserve(kTextReserve);
     warningText_.reserve(kTextReserve);
 
-    const uint32_t archive = fileOpenArchive(kArchive, 0, true);
-    if (archive != kArchiveHandleNone) {
-        project_ = new ResFlitmarkProject(this, archive, 0, 1);
-        fileCloseArchive(archive);
-    }
-    if (project_) player_ = new FlitmarkScenePlayer(this, project_, kScene);
-    if (player_ && !player_->scene()) {
-        delete player_;
-        player_ = nullptr;
-    }
+    project_ = overlayProject(this, kArchive);
+    player_ = overlayPlayer(this, project_, kScene, kDrawLayer, true, true);
     if (player_) {
-        player_->layer = kDrawLayer;
-        player_->mode = 0;
-        player_->playerFlags |= playerflag::kNoUpdateOnEnqueue;
-        player_->setVisible(true);
-
         iconCast_ = castOf(player_->findLayer("networkicon"), "icon");
         popupSetImageCell(iconCast_, 0);
         const Flitmark::LayerHandle credit = player_->findLayer("credit");
