@@ -332,6 +332,15 @@ void LifeTimerDisp::showBestScore()
     hide(bestScore_, false);
 }
 
+void LifeTimerDisp::showNewRecord()
+{
+    if (!main_) return;
+    hide(newRecord_, false);
+    popupPlayUnlessCurrent(newRecord_, "loop");
+}
+
+bool LifeTimerDisp::isNewRecordShown() const { return newRecord_ && !newRecord_->isHidden(); }
+
 void LifeTimerDisp::openTermination()
 {
     if (terminationState_ >= 1 && terminationState_ <= 6) return;

@@ -57,6 +57,9 @@ public:
     // The single play's best score (eight digits, at most 99999999; 0 hides it).
     void setScore(uint32_t score);
     void showBestScore();
+    // The single play's new-record banner (hidden again by setScore).
+    void showNewRecord();
+    bool isNewRecordShown() const;
 
     void enableTimer() { timerActive_ = true; }
     void enableMatchIcon() { matchIconActive_ = true; }

@@ -7,6 +7,7 @@
 #include "graphic/FlitmarkCastOps.h"
 #include "match/InGameScene.h"
 #include "menu/PopupLayer.h"
+#include "runtime/SoundSystemXAudio2.h"
 
 namespace Nubi::Main {
 
@@ -38,6 +39,7 @@ void ArcadeOverlays::create(Base* scene, ArcadeRules& rules, bool singleMode)
     display->enableMatchIcon();
     display->enableTermination();
     display->showLife();
+    if (singleMode) showScore(rules.bestScore);
 
     continue_ = new vyn3SystemDlg::Vyn3SystemDialog(scene, 2, kDialogFont, kDialogText);
     quit_ = new vyn3SystemDlg::Vyn3SystemDialog(scene, 2, kDialogFont, kDialogText);
@@ -114,6 +116,34 @@ void ArcadeOverlays::continueStep()
     balloonOpen_ = wantBalloon;
     if (wantBalloon && a.coinsMissing >= 0)
         popupSetImageCell(flitFindCast(continue_->balloonLayer(), "count"), a.coinsMissing);
+}
+
+void ArcadeOverlays::showResultLives(int32_t from, int32_t to, bool streakLimit)
+{
+    vyn3GameDisp::LifeTimerDisp* lives = display();
+    if (!lives || from < 0 || to < 0) return;
+    // Counts above three have no picture; the display refuses them.
+    lives->showWinStreak(static_cast<uint32_t>(from), static_cast<uint32_t>(to), streakLimit);
+}
+
+void ArcadeOverlays::closeResultLives()
+{
+    vyn3GameDisp::LifeTimerDisp* lives = display();
+    if (lives && lives->resultState() != 0) lives->closeResultLife();
+}
+
+void ArcadeOverlays::showScore(uint32_t best)
+{
+    vyn3GameDisp::LifeTimerDisp* lives = display();
+    if (!lives) return;
+    lives->setScore(best);
+    lives->showBestScore();
+}
+
+void ArcadeOverlays::showNewRecord()
+{
+    if (vyn3GameDisp::LifeTimerDisp* lives = display()) lives->showNewRecord();
+    soundPlaySe(kSeNewRecord);
 }
 
 void ArcadeOverlays::showChallenger()

@@ -26,6 +26,7 @@ public:
     // Columns of the question table and rows of the logo table.
     static constexpr uint16_t kContinueYesText = 0, kContinueNoText = 1, kQuitYesText = 2, kQuitNoText = 3;
     static constexpr int32_t kContinueLogo = 2, kQuitLogo = 1;
+    static constexpr int32_t kSeNewRecord = 157;
 
     ArcadeOverlays() = default;
     ~ArcadeOverlays() override;
@@ -42,6 +43,13 @@ public:
     ArcadeRules::Event quitStep(bool playTimeRunning, bool startHeld, float speed);
     // Open, follow and close the continue question, its balloon and its input.
     void continueStep();
+    // The result screen's lives going from one count to another (with the win-streak mark
+    // when the streak limit took the life), and their closing.
+    void showResultLives(int32_t from, int32_t to, bool streakLimit);
+    void closeResultLives();
+    // The single play's best score, and the banner of a new one (with its sound).
+    void showScore(uint32_t best);
+    void showNewRecord();
     void showChallenger();
     // The banner is still up (false without the system display).
     bool challengerShown() const;

@@ -584,7 +584,10 @@ void Base::arcadeStep()
                 manager->musicStopAll(true);
                 timeUpShown = 1;
             }
-            if (!newRecordShown && a.bestScore != 0 && a.bestScore < manager->queryLocalPlayer()) newRecordShown = 1;
+            if (!newRecordShown && a.bestScore != 0 && a.bestScore < manager->queryLocalPlayer()) {
+                newRecordShown = 1;
+                overlays_.showNewRecord();
+            }
         }
         const int menuPlayer = ::menuInputPlayer;
         const bool held = menuPlayer >= 0 && menuPlayer < ::Input::kPlayerCount &&
@@ -598,6 +601,8 @@ void Base::arcadeStep()
     }
     switch (a.creditStep()) {
     case ArcadeRules::Event::Continued:
+        // The continue's lives count up from none.
+        overlays_.showResultLives(0, a.lives, false);
         if (sceneKind != 2 || a.singleMode()) {
             if (matchKind == 2) openResultMenu(localSlot);
         } else if (state != 14) {
@@ -638,6 +643,7 @@ void Base::markSetWinners()
 void Base::networkMatchEnd()
 {
     NetworkManager* net = networkManager;
+    const int32_t livesBefore = arcade_->lives;
     if (manager->isDrawLimitReached()) {
         arcade_->drawLimitReached();
         // The third draw ends the network match; a rated one counts as lost.
@@ -656,10 +662,15 @@ void Base::networkMatchEnd()
             net->results.push(code, 2);
         }
     }
-    if (!manager->isSetDecided()) return;
+    if (!manager->isSetDecided()) {
+        if (arcade_->lives < livesBefore) overlays_.showResultLives(livesBefore, arcade_->lives, false);
+        return;
+    }
     if (net) net->endMatch(true);
     const bool won = (matchSettings.entries[localSlot & 3].slotFlags & kSlotSetWinner) != 0;
     arcade_->networkSetDecided(won);
+    // A life that went although the set was won went to the win-streak limit.
+    if (arcade_->lives < livesBefore) overlays_.showResultLives(livesBefore, arcade_->lives, won);
 }
 
 void Base::arcadeSingleRecord()
@@ -692,6 +703,7 @@ void Base::arcadeRecordDecision()
 void Base::arcadeAfterResultWindows()
 {
     const int slot = sceneKind == 4 ? matchLeadInputSlot() : localSlot;
+    overlays_.closeResultLives();
     if (!arcade_) {
         openResultMenu(slot);
         return;
@@ -749,6 +761,7 @@ void Base::stepScene()
         if (arcade_) arcade_->timeUp = false;
         if (singleContinue && arcade_) {
             arcade_->restartSingle();
+            overlays_.showScore(arcade_->bestScore);
             gameStartPending = 1;
             newRecordShown = 0;
             singleContinue = 0;

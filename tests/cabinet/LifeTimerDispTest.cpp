@@ -218,6 +218,11 @@ TEST_F(LifeTimerTest, LifeTimerScoreShowsEightDigitsCapped)
     EXPECT_STREQ(disp->scoreText(), "99999999");
     disp->setScore(0);
     EXPECT_TRUE(best->isHidden());
+    // The new-record banner shows until the next score is set.
+    disp->showNewRecord();
+    EXPECT_TRUE(disp->isNewRecordShown());
+    disp->setScore(500);
+    EXPECT_FALSE(disp->isNewRecordShown());
 }
 
 TEST(LifeTimerBareTest, LifeTimerWithoutLayoutDoesNothingButCountTheQuitHold)
