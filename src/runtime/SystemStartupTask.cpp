@@ -65,7 +65,10 @@ void systemStartupInit(SystemStartupTask* task)
 
     MessageManager* messages = new MessageManager(nullptr, 0, 0);
     systemMessageManagerTask.set(messages);
-    trickDispTask.set(new TrickDisp(messages));
+    // The information banner writes with a box and font of its own.
+    MessageManager* trickText = new MessageManager(nullptr, 0, 0);
+    trickTextBoxTask.set(trickText);
+    trickDispTask.set(new TrickDisp(trickText));
 
     vyn3SystemDispCreate();
 
