@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "cabinet/ArcadePlayState.h"
+#include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
-#include "menu/MenuCountdown.h"
 #include "menu/MenuResumeState.h"
 #include "menu/NetworkErrorEntry.h"
 #include "menu/NetworkIndicator.h"
@@ -154,7 +154,6 @@ void ErrorInet::leaveTo(int32_t scene)
 void ErrorInet::update()
 {
     ErrorBase::update();
-    menuCountdown.step();
     switch (errorState) {
     case 0:
         if (!areScenesIdle()) break;
@@ -170,15 +169,15 @@ void ErrorInet::update()
     case 1:
         if (!networkSettled()) break;
         if (busyIcon && busyIcon->iconState != NetworkIndicator::kHidden) busyIcon->hide();
-        menuCountdown.startTimer(kCountdownSeconds, kCountdownAnchor);
+        if (vyn3SystemDisp) vyn3SystemDisp->startTimer(kCountdownSeconds, kCountdownAnchor);
         applyWaitingPenalty();
         actOnKind();
         break;
     case 3:
         if (!networkSettled()) break;
-        if (!isOkConfirmed() && !menuCountdown.isTimeUp()) break;
+        if (!isOkConfirmed() && !(vyn3SystemDisp && vyn3SystemDisp->isTimeUp())) break;
         waitFrames = kRequestWaitFrames;
-        menuCountdown.closeTimer();
+        if (vyn3SystemDisp) vyn3SystemDisp->closeTimer();
         setOkEnabled(false);
         okPressed = 0;
         if (networkManager) networkManager->endMatch(false);

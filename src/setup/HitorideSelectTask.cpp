@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cabinet/ArcadePlayState.h"
+#include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/DrawList.h"
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Layer.h"
@@ -12,7 +13,6 @@
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "menu/ButtonGuide.h"
-#include "menu/MenuCountdown.h"
 #include "menu/MenuResumeState.h"
 #include "menu/MenuSequencerLink.h"
 #include "menu/MenuText.h"
@@ -58,6 +58,9 @@ constexpr CursorTableEntry kItemEntries[HitorideSelectTask::kItems] = {
     {"window_hint", 4, 4, 4, 4, 0, 0, 0, 0, 0},
 };
 constexpr CursorTable kItemTable = {kItemEntries, HitorideSelectTask::kItems};
+
+// The system display's countdown is shown and down to 0 (no display: it never runs out).
+bool countdownOver() { return vyn3SystemDisp && vyn3SystemDisp->isTimeUp(); }
 
 ButtonGuide* guideBar() { return menuSequencer ? menuSequencer->buttonGuide() : nullptr; }
 
@@ -191,7 +194,7 @@ HitorideSelectTask::~HitorideSelectTask()
     archive = -1;
     if (static_cast<uint32_t>(styleArchive) != kArchiveHandleNone) fileCloseArchive(static_cast<uint32_t>(styleArchive));
     styleArchive = -1;
-    menuCountdown.hideTimer();
+    if (vyn3SystemDisp) vyn3SystemDisp->hideTimer();
 }
 
 void HitorideSelectTask::playPanel(int32_t panel, const char* animation)
@@ -207,7 +210,7 @@ bool HitorideSelectTask::layerDone(const char* layerName) const
 
 bool HitorideSelectTask::isDecidePressed()
 {
-    if (menuCountdown.isTimeUp() && cursor != kItemHint) return true;
+    if (countdownOver() && cursor != kItemHint) return true;
     return input->isTriggered(0, decideMask);
 }
 
@@ -223,7 +226,6 @@ int32_t HitorideSelectTask::hitTestPointer(int16_t x, int16_t y)
 
 void HitorideSelectTask::update()
 {
-    menuCountdown.step();
     if (ButtonGuide* guide = guideBar()) guide->update();
     // Inside the sequencer a screen that has left is the sequencer's to delete: it must not
     // change the scene itself.
@@ -242,7 +244,7 @@ void HitorideSelectTask::update()
     if (state == kStateFadeInThenInput) {
         if (fadeStepIn(kFadeInFrames)) {
             state = kStateInput;
-            menuCountdown.startTimer(kCountdownSeconds, kCountdownAnchor);
+            if (vyn3SystemDisp) vyn3SystemDisp->startTimer(kCountdownSeconds, kCountdownAnchor);
         }
         return;
     }
@@ -254,7 +256,7 @@ void HitorideSelectTask::update()
 void HitorideSelectTask::choosingStep()
 {
     if (cursor == kItemHint) {
-        if (key3Pressed || menuCountdown.isTimeUp()) onBack(kItemHint);
+        if (key3Pressed || countdownOver()) onBack(kItemHint);
         return;
     }
     if (cursor != kRuleClassic && cursor != kRuleBlaze) return;
@@ -392,7 +394,7 @@ void HitorideSelectTask::playLeaveAnimation()
     playLayerAnimation(lockValue, "message_window", "out");
     playLayerAnimation(lockValue, "index", "out");
     if (stylePopupOpen) closeStylePopup();
-    menuCountdown.closeTimer();
+    if (vyn3SystemDisp) vyn3SystemDisp->closeTimer();
 }
 
 void HitorideSelectTask::commitSelection()

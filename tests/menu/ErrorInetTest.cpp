@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "cabinet/ArcadePlayState.h"
+#include "cabinet/CabinetStartup.h"
+#include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
 #include "menu/ErrorInet.h"
-#include "menu/MenuCountdown.h"
 #include "menu/MenuResumeState.h"
 #include "menu/NetworkErrorEntry.h"
 #include "menu/NetworkIndicator.h"
@@ -20,7 +21,9 @@
 #include "online/NetworkManager.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/FrameLoop.h"
 #include "support/MenuHarness.h"
+#include "support/VynFolderFixture.h"
 #include "support/ScopedCabinetFolder.h"
 #include "support/ScopedNetworkManager.h"
 
@@ -58,10 +61,20 @@ const KindRow kKinds[] = {
     {17, {25, 5, 6}, 5},
 };
 
-class ErrorInetTest : public ::testing::Test {
+class ErrorInetTest : public VynFolderFixture {
 protected:
     void SetUp() override
     {
+        if (!folderReady) {
+            VynFolderFixture::SetUp();
+            folderReady = true;
+            display = vyn3SystemDispCreate();
+            ASSERT_NE(display, nullptr);
+        }
+        // The frame clock the system display counts by: a 60-frame second.
+        frameStartTime = 5000000;
+        h.afterTasks = [] { frameStartTime += 17; };
+        display->hideTimer();
         networkErrorScreenId = 0;
         networkPendingErrorCode = 0;
         kestoRequestFailed = 0;
@@ -73,10 +86,10 @@ protected:
     }
     void TearDown() override
     {
-        menuCountdown.hideTimer();
         mainMenuStartCursorRequest = 0;
         menuResumeState = MenuResumeState{};
         fadeLevel = 0.0f;
+        VynFolderFixture::TearDown();
     }
 
     ErrorInet* start(int32_t kind)
@@ -115,6 +128,8 @@ protected:
     }
 
     MenuHarness h{17, 9};
+    bool folderReady = false;
+    Vyn3SystemDisp* display = nullptr;
     ErrorInet* screen = nullptr;
 };
 
@@ -165,9 +180,10 @@ TEST_F(ErrorInetTest, ErrorKindOneMovesOnByItselfWhenTheCountdownRunsOut)
     arcadePlayState.lives = 2;
     start(1);
     ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 3; }, 60));
-    EXPECT_TRUE(menuCountdown.isTimerShown());
-    EXPECT_EQ(menuCountdown.shownSeconds(), 5);
-    EXPECT_EQ(menuCountdown.anchor, 9);
+    h.frame();
+    EXPECT_TRUE(display->isTimerShown());
+    EXPECT_EQ(display->shownSeconds(), 5);
+    EXPECT_EQ(display->timerAnchor(), 9);
     ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 5 * 60 + 200));
     EXPECT_EQ(h.sceneRequests[0].scene, 27);
     EXPECT_EQ(manager.endMatchCalls, 1u);

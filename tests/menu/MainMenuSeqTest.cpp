@@ -17,7 +17,6 @@
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
-#include "menu/MenuCountdown.h"
 #include "menu/MenuResumeState.h"
 #include "menu/MenuScreenPlaceholder.h"
 #include "menu/MenuStartShortcut.h"
@@ -77,7 +76,6 @@ protected:
         systemTextFree();
         menuResumeState = MenuResumeState{};
         mainMenuStartCursorRequest = 0;
-        menuCountdown.hideTimer();
         fadeLevel = 0.0f;
     }
 

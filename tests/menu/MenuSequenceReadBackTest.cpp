@@ -11,7 +11,6 @@
 
 #include "graphic/Fade.h"
 #include "menu/MainMenuSeq.h"
-#include "menu/MenuCountdown.h"
 #include "menu/MenuResumeState.h"
 #include "menu/OutgameTask.h"
 #include "runtime/PlayerTable.h"
@@ -107,7 +106,6 @@ TEST_F(MenuSequenceReadBackTest, MenuReadBackSingleSelectShowsBothRulesAndTheRul
     // The classic rule's text in the message window.
     EXPECT_GT(inkPixels(300, 900, 1620, 1020), 200);
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
-    menuCountdown.hideTimer();
     systemMessageManagerTask.reset();
 }
 

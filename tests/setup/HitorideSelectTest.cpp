@@ -11,19 +11,22 @@
 #include <vector>
 
 #include "cabinet/ArcadePlayState.h"
+#include "cabinet/CabinetStartup.h"
+#include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "menu/MainMenuSeq.h"
-#include "menu/MenuCountdown.h"
 #include "menu/MenuResumeState.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/RuleResetRequest.h"
+#include "runtime/FrameLoop.h"
 #include "support/MenuHarness.h"
+#include "support/VynFolderFixture.h"
 
 namespace hitoride_select_test {
 namespace {
@@ -31,30 +34,39 @@ namespace {
 constexpr uint32_t kDecide = 0x1, kRight = 0x10, kLeft = 0x20, kUp = 0x40, kDown = 0x80, kKey3 = 0x800;
 constexpr int32_t kSeRefused = 33, kSeDecide = 72, kSeCancel = 73, kSeCursor = 75;
 
-class HitorideSelectTest : public ::testing::Test {
+class HitorideSelectTest : public VynFolderFixture {
 protected:
     void SetUp() override
     {
+        if (!folderReady) {
+            VynFolderFixture::SetUp();
+            folderReady = true;
+        }
+        // The frame clock the system display counts by: a 60-frame second.
+        frameStartTime = 5000000;
+        h.afterTasks = [] { frameStartTime += 17; };
         menuResumeState = MenuResumeState{};
         std::memset(&matchSettings, 0, sizeof matchSettings);
         std::memset(&playerTable, 0, sizeof playerTable);
         arcadePlayState.reset();
-        menuCountdown.hideTimer();
         ruleResetRequest = 0;
         fadeLevel = -16.0f;
         presenceStatus.setKind(0);
+        if (display) display->hideTimer();
     }
     void TearDown() override
     {
         menuResumeState = MenuResumeState{};
-        menuCountdown.hideTimer();
         fadeLevel = 0.0f;
+        VynFolderFixture::TearDown();
     }
 
     // The sequence of scene 5 with the screen asked for by the resume record (or start id 2).
     void start(int32_t startId = MainMenuSeq::kScreenSingleSelect)
     {
         fadeLevel = -16.0f;
+        if (!display) display = vyn3SystemDispCreate();
+        ASSERT_NE(display, nullptr);
         seq = new MainMenuSeq(nullptr, startId);
         h.adopt(seq);
         screen = dynamic_cast<HitorideSelectTask*>(seq->currentScreen());
@@ -98,6 +110,8 @@ protected:
     }
 
     MenuHarness h{5, 25};
+    bool folderReady = false;
+    Vyn3SystemDisp* display = nullptr;
     MainMenuSeq* seq = nullptr;
     HitorideSelectTask* screen = nullptr;
 };
@@ -112,12 +126,13 @@ TEST_F(HitorideSelectTest, HitorideOpensClosedWindowsThenStartsItsCountdownOnceF
     EXPECT_EQ(seq->topId(), 2);
     h.frame();
     EXPECT_EQ(castAlpha("window_hint", "hint_window"), 0) << "the hint window starts closed";
-    EXPECT_FALSE(menuCountdown.isTimerShown());
+    EXPECT_FALSE(display->isTimerShown());
     ASSERT_TRUE(h.runUntil([&] { return screen->state == OutgameTask::kStateInput; }, 40));
     EXPECT_EQ(fadeLevel, 0.0f);
-    EXPECT_TRUE(menuCountdown.isTimerShown());
-    EXPECT_EQ(menuCountdown.shownSeconds(), 20);
-    EXPECT_EQ(menuCountdown.anchor, 8);
+    h.frame();
+    EXPECT_TRUE(display->isTimerShown());
+    EXPECT_EQ(display->shownSeconds(), 20);
+    EXPECT_EQ(display->timerAnchor(), 8);
     EXPECT_TRUE(played("nubitwo_panel", "in_on"));
     EXPECT_TRUE(played("blaze_panel", "in_off"));
     h.frames(20);
@@ -177,7 +192,7 @@ TEST_F(HitorideSelectTest, HitorideHintOpensOnTheChangeButtonAndClosesOnItOrTheC
     press(kKey3);
     ASSERT_EQ(screen->cursor, HitorideSelectTask::kItemHint);
     ASSERT_TRUE(h.runUntil([&] { return screen->hintOpen == 0; }, 20 * 60));
-    EXPECT_TRUE(menuCountdown.isTimeUp());
+    EXPECT_TRUE(display->isTimeUp());
     EXPECT_EQ(screen->cursor, 1);
     ASSERT_TRUE(runToSceneChange());
     EXPECT_EQ(seq->topId(), 11);
@@ -314,7 +329,7 @@ TEST_F(HitorideSelectTest, HitorideCountdownRunningOutTakesTheHighlightedRule)
     EXPECT_EQ(screen->cursor, 0);
     ASSERT_TRUE(runToSceneChange());
     EXPECT_EQ(seq->topId(), 10);
-    EXPECT_TRUE(menuCountdown.isClosing() || !menuCountdown.isTimerShown()) << "the countdown plays out";
+    EXPECT_TRUE(played("time", "out")) << "the countdown plays out";
 }
 
 } // namespace
