@@ -511,6 +511,23 @@ TEST_F(MenuSequenceTest, MainMenuOnlineAsksFirstThenNoStaysAndYesOpensTheOnlineM
     EXPECT_EQ(menuResumeState.pending, 1);
 }
 
+TEST_F(MenuSequenceTest, MainMenuAtRestLaysNoTextOutAgain)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    h.frames(150);
+    const uint32_t layouts = mainMenu()->messageLayouts;
+    EXPECT_GT(layouts, 0u) << "the help text was laid out";
+    h.frames(120);
+    EXPECT_EQ(mainMenu()->messageLayouts, layouts) << "an unchanged text is not laid out again";
+    press(kRight);
+    h.frames(60);
+    EXPECT_GT(mainMenu()->messageLayouts, layouts) << "a cursor move lays the new help out";
+    ASSERT_FALSE(h.texts.empty());
+    EXPECT_EQ(h.texts.back().cast, "sysfont");
+    EXPECT_EQ(h.texts.back().column, 1) << "the multi-player panel's help";
+}
+
 TEST_F(MenuSequenceTest, MainMenuBackPlaysTheLeaveOnceThenEndsTowardsTheTitle)
 {
     sceneHistory.reset(25);
