@@ -23,7 +23,7 @@ void frame() { benchMenuFrame(); }
 void BM_LogoAtRest(benchmark::State& state)
 {
     MenuHarness harness(0, 1);
-    new Vyn3SystemDisp(nullptr);
+    new Vyn3SystemDisp(nullptr, nullptr);
     auto* logo = new clLogo(nullptr);
     harness.adopt(logo);
     logo->state = clLogo::kStateShow;
@@ -35,7 +35,7 @@ BENCHMARK(BM_LogoAtRest)->Unit(benchmark::kMicrosecond);
 void BM_TitleAtRest(benchmark::State& state)
 {
     MenuHarness harness(3, 0);
-    new Vyn3SystemDisp(nullptr);
+    new Vyn3SystemDisp(nullptr, nullptr);
     auto* title = new TitleTask(nullptr);
     harness.adopt(title);
     harness.frames(10);

@@ -3,8 +3,8 @@
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
-// What the start-up needs of the cabinet side before the cabinet screens exist: the system
-// display. Its least working form is three plain tasks that draw nothing.
+class Vyn3SystemDisp;
 
-// Make the system display and its two companions into the three global handles.
-void vyn3SystemDispCreate();
+// Make the closing-text box, the warning-text box and the system display over them into
+// the three global handles (each handle reset first). Returns the display.
+Vyn3SystemDisp* vyn3SystemDispCreate();

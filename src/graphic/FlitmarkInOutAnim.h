@@ -9,6 +9,8 @@
 // it) and close it; the layer hides itself when the out animation ends.
 class FlitmarkInOutAnim {
 public:
+    // No layer: every operation does nothing.
+    FlitmarkInOutAnim() = default;
     // Takes over the layer handle (the source is left empty). Null names stand for "in",
     // "loop" and "out". The layer starts hidden (its loop already playing when it has one).
     FlitmarkInOutAnim(Flitmark::LayerHandle& layer, const char* inName, const char* loopName, const char* outName);

@@ -129,6 +129,7 @@ bool ArcadeRules::openContinueDialog()
     dialogKind = mode_ == Mode::Single ? 1 : 0;
     dialogVisible = true;
     countdown = kCountdownFrames;
+    if (clock) clock->restart(kCountdownSeconds);
     pendingAnswer_ = kAnswerNone;
     creditsPaid = false;
     if ((platform_.isFreePlay() || platform_.isGameCostEnough(1)) && !closingRefuses()) {
@@ -152,6 +153,7 @@ ArcadeRules::Event ArcadeRules::creditStep()
     if (credits != creditsSeen_ || remain != remainSeen_) {
         // A coin gives the player the full countdown again.
         countdown = kCountdownFrames;
+        if (clock) clock->restart(kCountdownSeconds);
         creditsSeen_ = credits;
         remainSeen_ = remain;
     }
@@ -174,10 +176,16 @@ ArcadeRules::Event ArcadeRules::creditStep()
     if (platform_.isEmoneyWindowOpen()) {
         // The window covers the question: no answer is taken and the countdown waits.
         dialogVisible = false;
+        if (clock) clock->setPaused(true);
         return Event::None;
     }
     dialogVisible = true;
-    if (countdown > 0) --countdown;
+    if (clock) {
+        clock->setPaused(false);
+        countdown = clock->isTimeUp() ? 0 : countdown;
+    } else if (countdown > 0) {
+        --countdown;
+    }
     if (countdown == 0) {
         countdown = -1;
         waitingForCoins = false;
@@ -197,6 +205,7 @@ ArcadeRules::Event ArcadeRules::answer(bool yes)
         waitingForCoins = false;
         dialogOpen = false;
         countdown = -1;
+        if (clock) clock->close();
         playOver = true;
         return Event::GameOver;
     }
@@ -210,6 +219,7 @@ ArcadeRules::Event ArcadeRules::answer(bool yes)
     }
     dialogOpen = false;
     countdown = -1;
+    if (clock) clock->close();
     // The card player's data goes up with every booked continue (a refused booking sends
     // nothing: the play did not go on).
     if (kestoManager && play.cardPlayer.playerId != 0) kestoManager->uploadSavedataContinue(play.cardPlayer);
@@ -291,30 +301,11 @@ bool ArcadeRules::networkSetDecided(bool won)
     return false;
 }
 
-ArcadeRules::Event ArcadeRules::quitStep(bool playTimeRunning, bool keyHeld, float speed)
+ArcadeRules::Event ArcadeRules::quitStep(bool playTimeRunning, bool holdConfirmed)
 {
-    if (playTimeRunning && !quitDialogOpen) {
-        if (quitHelpState < 1 || quitHelpState > 6) {
-            quitHelpState = 1;
-            quitHoldTime = 0.0f;
-        }
-        if (keyHeld) {
-            quitHoldTime += speed;
-            if (quitHoldTime >= kQuitHoldFrames) quitHelpState = 6;
-        } else {
-            // A short press does nothing: letting go starts the hold over.
-            quitHoldTime = 0.0f;
-        }
-        if (quitHelpState == 6) {
-            quitDialogOpen = true;
-            quitHelpState = 7;
-            quitHoldTime = 0.0f;
-            return Event::QuitAsked;
-        }
-        return Event::None;
-    }
-    if (quitHelpState >= 1 && quitHelpState <= 6) quitHelpState = 7;
-    return Event::None;
+    if (!playTimeRunning || quitDialogOpen || !holdConfirmed) return Event::None;
+    quitDialogOpen = true;
+    return Event::QuitAsked;
 }
 
 ArcadeRules::Event ArcadeRules::answerQuit(bool yes)

@@ -7,9 +7,10 @@
 #include <cstdint>
 
 // Credits, continue, lives and the play timer of an arcade play while a match runs. The
-// cabinet's platform library is reached through `ArcadePlatform`; the credit dialog, the
-// quit question and the life-and-timer display are kept as the few states this logic reads
-// and writes (their drawing belongs to the cabinet screens).
+// cabinet's platform library is reached through `ArcadePlatform`; the continue question's
+// countdown through `ContinueClock` (the system display's countdown in the match); the
+// questions themselves and the hold-to-quit gauge are the cabinet's overlays, which the
+// in-game scene drives.
 
 namespace Nubi::Main {
 
@@ -48,6 +49,18 @@ private:
     int32_t playByte = -1;  // -1: the game settings' play byte
 };
 
+// The countdown of the continue question. Without one the rules count frames themselves.
+class ContinueClock {
+public:
+    virtual ~ContinueClock() = default;
+    // Start (or start again) from `seconds`.
+    virtual void restart(int32_t seconds) = 0;
+    virtual void setPaused(bool paused) = 0;
+    virtual bool isTimeUp() const = 0;
+    // The question is gone: take the countdown away.
+    virtual void close() = 0;
+};
+
 // New plays are refused near closing time: with the online services up, when the platform
 // reports a time to closing of at most the margin.
 bool closingTimeRefuses(ArcadePlatform& platform, bool onlineServices, uint32_t marginMinutes);
@@ -74,8 +87,8 @@ public:
     static constexpr float kTimerCap = 356400.0f;
     static constexpr float kSingleModeFrames = 21600.0f;  // six minutes
     static constexpr int32_t kSingleModeLives = 3;
-    static constexpr int32_t kCountdownFrames = 20 * 60;  // the continue question's countdown
-    static constexpr float kQuitHoldFrames = 90.0f;       // key 7 held this long asks to quit
+    static constexpr int32_t kCountdownSeconds = 20;  // the continue question's countdown
+    static constexpr int32_t kCountdownFrames = kCountdownSeconds * 60;
     static constexpr uint32_t kScoreCap = 99999999;
     static constexpr uint32_t kCountCap = 999;
 
@@ -137,9 +150,9 @@ public:
     // Won: whether the play goes on without losing a life.
     bool networkSetDecided(bool won);
 
-    // Hold-to-quit: key 7 held (or not) this frame while play time runs; QuitAsked once the
-    // hold is long enough and the question is idle.
-    Event quitStep(bool playTimeRunning, bool keyHeld, float speed);
+    // Hold-to-quit: QuitAsked once, when the gauge of the life-and-timer display has been
+    // held long enough while play time runs and no question is open.
+    Event quitStep(bool playTimeRunning, bool holdConfirmed);
     // The answer to the quit question (yes ends the play).
     Event answerQuit(bool yes);
     // The question is dropped without an answer.
@@ -178,11 +191,9 @@ public:
     int32_t& rule;
     bool matching = false;          // the internet matching looks for an opponent
     MatchEntry& entry;              // the player's match entry, copied at the first game
-    // Hold-to-quit help of the life-and-timer display: 0 hidden, 1 shown, 6 held long
-    // enough, 7 closed; and the time key 7 has been held.
-    int32_t quitHelpState = 0;
-    float quitHoldTime = 0.0f;
     bool quitDialogOpen = false;
+    // The continue question's countdown; null: frames counted here.
+    ContinueClock* clock = nullptr;
 
 private:
     void keepBest();

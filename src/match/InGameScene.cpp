@@ -2,6 +2,8 @@
 #include "match/MatchSceneFactory.h"
 
 #include "cabinet/ArcadePlayState.h"
+#include "cabinet/LifeTimerDisp.h"
+#include "match/ArcadeOverlays.h"
 #include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
@@ -89,6 +91,9 @@ Base::~Base()
         delete menuPause_;
         menuPause_ = nullptr;
     }
+    overlays_.release();
+    if (TaskBase* display = lifeTimerDispTask.get()) TaskBase::kill(display);
+    lifeTimerDispTask.reset();
     if (inGameScene == this) inGameScene = nullptr;
 }
 
@@ -560,8 +565,8 @@ void Base::arcadeStep()
         }
         if (!a.singleMode() && !playOver) {
             if (challengerNotice) {
-                // The notice's prompt has no layout here: it counts as over at once.
-                if (!challengerExit) {
+                // The banner holds its loop, then the scene leaves (at once without the display).
+                if (!challengerExit && !overlays_.challengerShown()) {
                     exitReason = 11;
                     state = 30;
                     challengerExit = 1;
@@ -569,6 +574,7 @@ void Base::arcadeStep()
             } else if (a.matching && matchFound()) {
                 statsMatchPause();
                 challengerNotice = 1;
+                overlays_.showChallenger();
             }
         }
         if (a.singleMode()) {
@@ -578,12 +584,15 @@ void Base::arcadeStep()
                 manager->musicStopAll(true);
                 timeUpShown = 1;
             }
-            if (!newRecordShown && a.bestScore != 0 && a.bestScore < manager->queryLocalPlayer()) newRecordShown = 1;
+            if (!newRecordShown && a.bestScore != 0 && a.bestScore < manager->queryLocalPlayer()) {
+                newRecordShown = 1;
+                overlays_.showNewRecord();
+            }
         }
         const int menuPlayer = ::menuInputPlayer;
         const bool held = menuPlayer >= 0 && menuPlayer < ::Input::kPlayerCount &&
                           (::Input::inputPlayerStates[menuPlayer].held & kPauseKey);
-        if (a.quitStep(isPlayTimeRunning(), held, speed) == ArcadeRules::Event::QuitAsked) statsMatchPause();
+        if (overlays_.quitStep(isPlayTimeRunning(), held, speed) == ArcadeRules::Event::QuitAsked) statsMatchPause();
         if (a.quitDialogOpen) {
             const bool drop = a.singleMode() ? a.playTimer <= 0.0f
                                              : (a.dialogOpen || challengerNotice || matchFound());
@@ -592,6 +601,8 @@ void Base::arcadeStep()
     }
     switch (a.creditStep()) {
     case ArcadeRules::Event::Continued:
+        // The continue's lives count up from none.
+        overlays_.showResultLives(0, a.lives, false);
         if (sceneKind != 2 || a.singleMode()) {
             if (matchKind == 2) openResultMenu(localSlot);
         } else if (state != 14) {
@@ -615,6 +626,7 @@ void Base::arcadeStep()
     default:
         break;
     }
+    overlays_.continueStep();
 }
 
 void Base::markSetWinners()
@@ -631,6 +643,7 @@ void Base::markSetWinners()
 void Base::networkMatchEnd()
 {
     NetworkManager* net = networkManager;
+    const int32_t livesBefore = arcade_->lives;
     if (manager->isDrawLimitReached()) {
         arcade_->drawLimitReached();
         // The third draw ends the network match; a rated one counts as lost.
@@ -649,10 +662,15 @@ void Base::networkMatchEnd()
             if (net->results) net->results->push(code, 2);
         }
     }
-    if (!manager->isSetDecided()) return;
+    if (!manager->isSetDecided()) {
+        if (arcade_->lives < livesBefore) overlays_.showResultLives(livesBefore, arcade_->lives, false);
+        return;
+    }
     if (net) net->endMatch(true);
     const bool won = (matchSettings.entries[localSlot & 3].slotFlags & kSlotSetWinner) != 0;
     arcade_->networkSetDecided(won);
+    // A life that went although the set was won went to the win-streak limit.
+    if (arcade_->lives < livesBefore) overlays_.showResultLives(livesBefore, arcade_->lives, won);
 }
 
 void Base::arcadeSingleRecord()
@@ -685,6 +703,7 @@ void Base::arcadeRecordDecision()
 void Base::arcadeAfterResultWindows()
 {
     const int slot = sceneKind == 4 ? matchLeadInputSlot() : localSlot;
+    overlays_.closeResultLives();
     if (!arcade_) {
         openResultMenu(slot);
         return;
@@ -718,6 +737,7 @@ void Base::stepScene()
             return;
         }
         netHooks_.gameMode = gameMode;
+        if (arcade_ && sceneKind == 2) overlays_.create(this, *arcade_, arcade_->singleMode());
         if (setCounter) restoreSetCounter();
         // Three drawn games end a network match.
         if (matchKind == 2) manager->setDrawLimit(3);
@@ -741,6 +761,7 @@ void Base::stepScene()
         if (arcade_) arcade_->timeUp = false;
         if (singleContinue && arcade_) {
             arcade_->restartSingle();
+            overlays_.showScore(arcade_->bestScore);
             gameStartPending = 1;
             newRecordShown = 0;
             singleContinue = 0;

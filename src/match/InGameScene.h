@@ -1,5 +1,6 @@
 #pragma once
 
+#include "match/ArcadeOverlays.h"
 #include "match/MatchMenus.h"
 #include "match/NetPlay.h"
 #include "runtime/TaskBase.h"
@@ -313,6 +314,8 @@ private:
     uint8_t seedExchangeBegun_ = 0;
     uint8_t ruleTurnWritten_ = 0;
     ArcadeRules* arcade_ = nullptr;
+    // The arcade play's overlays: lives and timer, the questions, the challenger banner.
+    ArcadeOverlays overlays_;
     uint8_t seedSendPending_ = 0;
     TaskManager::Pause* worksPause_ = nullptr;
     TaskManager::Pause* menuPause_ = nullptr;

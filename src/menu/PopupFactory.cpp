@@ -107,7 +107,7 @@ PopupController* adoptLayout(PopupController* popup, CommonPopup* layout, ResFli
 
 } // namespace
 
-PopupController* popupCreateCommon(int32_t id, CommonPopupOwnerMenuTask* owner)
+PopupController* popupCreateCommon(int32_t id, TaskBase* owner)
 {
     int32_t kind = kPopupKindNone, code = 0;
     popupLookupCommon(&kind, &code, id);

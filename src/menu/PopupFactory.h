@@ -31,7 +31,7 @@ constexpr int32_t kPopupCommonIds = 47;
 
 // The popup of an id, closed and hidden, its resources and text under the owner; null for
 // an id outside 0-46, for id 10, and when its layout cannot be loaded.
-PopupController* popupCreateCommon(int32_t id, CommonPopupOwnerMenuTask* owner);
+PopupController* popupCreateCommon(int32_t id, TaskBase* owner);
 // Kind and message code of an id; nothing is written for id 10 or an id outside the table.
 void popupLookupCommon(int32_t* kind, int32_t* messageCode, int32_t id);
 // The (row, index) of a message code in the network popup text table; nothing is written

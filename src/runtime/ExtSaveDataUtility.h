@@ -79,6 +79,9 @@ public:
     bool storePending() const;
     // Wait until the stored library matches the last commit.
     void flush();
+    // Store the image's changes and the local player's save data (what the screens ask for
+    // after they change saved values).
+    void requestCommit() { commit(); }
 
     // Copy bytes into the image and widen the written range.
     void writeImage(const void* data, size_t length, size_t offset);

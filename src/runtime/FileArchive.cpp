@@ -784,13 +784,22 @@ void filePumpRequests()
     }
 }
 
+bool fileRequestPending(uint32_t key)
+{
+    for (FileAsyncRequest* r = g_head.next; r && r != &g_tail; r = r->next)
+        if (r->key == key) return true;
+    return false;
+}
+
+uint32_t fileRequestKey(const char* path)
+{
+    char resolved[512];
+    return kFileKeyBit + fileNameHash(resolveArchiveName(path, 0, resolved));
+}
+
 void fileWaitRequest(uint32_t key)
 {
-    for (;;) {
-        bool pending = false;
-        for (FileAsyncRequest* r = g_head.next; r && r != &g_tail; r = r->next)
-            if (r->key == key) pending = true;
-        if (!pending) return;
+    while (fileRequestPending(key)) {
         sysSleepMs(2);
         filePumpRequests();
     }

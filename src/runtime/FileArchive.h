@@ -118,6 +118,11 @@ void fileUnpackRequestBuffer(FileAsyncRequest* request);
 void filePumpRequests();
 // Return when no pending request has this key.
 void fileWaitRequest(uint32_t key);
+// Whether a pending request has this key.
+bool fileRequestPending(uint32_t key);
+// The key fileLoadFileAsync lists a whole-file read of `path` under (the path resolved for
+// the current language).
+uint32_t fileRequestKey(const char* path);
 
 // Slot for a name: the slot already holding it, else a free one (evicting when needed).
 int fileFindArchiveSlot(const char* path, int rootKind, bool preload);

@@ -19,6 +19,7 @@
 TaskHandle saveIconTask;
 TaskHandle trickDispTask;
 TaskHandle systemMessageManagerTask;
+TaskHandle trickTextBoxTask;
 TaskHandle systemDispTasks[3];
 TaskHandle inGameSceneTask;
 TaskHandle reservedSystemTasks[4];
@@ -139,6 +140,7 @@ void GameMain(const char16_t* commandLine)
     killHeld(saveIconTask);
     killHeld(trickDispTask);
     killHeld(systemMessageManagerTask);
+    killHeld(trickTextBoxTask);
     for (TaskHandle& handle : systemDispTasks) killHeld(handle);
 
     userDataLoaded.store(0);

@@ -39,6 +39,7 @@ void GameMain(const char16_t* commandLine);
 extern TaskHandle saveIconTask;
 extern TaskHandle trickDispTask;
 extern TaskHandle systemMessageManagerTask;
+extern TaskHandle trickTextBoxTask;          // the information banner's text box
 extern TaskHandle systemDispTasks[3];  // the system display and its two companions
 extern TaskHandle inGameSceneTask;
 extern TaskHandle reservedSystemTasks[4];

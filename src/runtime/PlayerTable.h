@@ -28,7 +28,8 @@ struct PlayerSaveGame {
     static constexpr uint32_t kProfileOptionBits = 0xFu << 9;  // the four basic options, on
     static constexpr int kTrophies = 42;
 
-    uint8_t reserved0[72];
+    uint8_t reserved0[68];
+    uint32_t noticeBits;     // notices a screen shows once: bit 8 the main menu's
     uint32_t profileFlags;   // bits 0-7 character, 8 home region set, 9-12 options, 13+ key layout
     uint32_t profileFlags2;  // bit 0 decoration initialised, 7-14 icon, 15-22 background, 23-30 frame
     DecorationSetting decoration[3];
@@ -45,6 +46,7 @@ struct PlayerSaveGame {
     uint8_t reserved372[2048 - 372];
 };
 static_assert(sizeof(PlayerSaveGame) == 2048, "the game section is 2048 bytes");
+static_assert(offsetof(PlayerSaveGame, noticeBits) == 68);
 static_assert(offsetof(PlayerSaveGame, profileFlags) == 72);
 static_assert(offsetof(PlayerSaveGame, profileFlags2) == 76);
 static_assert(offsetof(PlayerSaveGame, decoration) == 80);
@@ -93,7 +95,8 @@ struct PlayerSaveNet {
     uint8_t onlineFlags;         // 1528, bit 0 a rated match is open (its disconnect penalty
                                  // is pending), bit 1 the top of the league or rating 9999
     uint8_t penaltyPoints;       // 1529, disconnect-penalty points
-    uint8_t reserved1530[10];
+    uint16_t ratedLosses;        // 1530
+    uint8_t reserved1532[8];
     uint16_t secondRating;    // 1540
     // The rated-match record (the counters stop at their limits: 65535, or 9999 for the
     // career and club counts).
@@ -134,6 +137,7 @@ static_assert(offsetof(PlayerSaveNet, value1520) == 1520);
 static_assert(offsetof(PlayerSaveNet, hometownPrefecture) == 1524);
 static_assert(offsetof(PlayerSaveNet, onlineFlags) == 1528);
 static_assert(offsetof(PlayerSaveNet, penaltyPoints) == 1529);
+static_assert(offsetof(PlayerSaveNet, ratedLosses) == 1530);
 static_assert(offsetof(PlayerSaveNet, secondRating) == 1540);
 static_assert(offsetof(PlayerSaveNet, ratedMatches) == 1542);
 static_assert(offsetof(PlayerSaveNet, winStreak) == 1558);

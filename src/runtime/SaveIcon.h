@@ -3,28 +3,34 @@
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
+class ResTex;
+class Sprite;
+
 // The save icon: shown while data is being saved. The loading-time thread draws its visible
-// sprites and keeps frames running while it is shown.
+// sprites and keeps frames running while it is shown; in normal frames the draw list draws
+// them.
 //
-// Its two sprites are cut from entry 43 of "nubi/nubi2P/nubi2P.narc". Until the renderer's
-// sprites and archive textures exist they are records with a hidden flag that draw nothing.
+// Its two sprites (a disc and the caption) are cut from entry 43 of
+// "nubi/nubi2P/nubi2P.narc"; both start hidden. Without the archive they have no texture
+// and draw plain rectangles, never anything worse.
 class SaveIconBase : public TaskBase {
 public:
+    static constexpr int kTextureEntry = 43;
+    static constexpr uint8_t kDrawLayer = 1;
+
     // A root task of group 0.
     SaveIconBase();
     // Hides the icon with the task.
     ~SaveIconBase() override;
     void update() override {}
 
-    struct IconSprite {
-        bool hidden = true;
-        float x = 0.0f;
-        float y = 0.0f;
-    };
+    // Show or hide both sprites.
+    void setSpritesShown(bool shown);
     // Draw the sprites that are not hidden (loading frames).
     void drawSprites();
 
-    IconSprite sprites[2];
+    ResTex* texture = nullptr;
+    Sprite* sprites[2] = {nullptr, nullptr};
 };
 
 class SaveIcon final : public SaveIconBase {

@@ -2,6 +2,8 @@
 
 #include "cabinet/clVyn3TestMode.h"
 #include "match/MatchSceneFactory.h"
+#include "menu/ErrorInet.h"
+#include "menu/MainMenuSeq.h"
 #include "setup/CharacterSelect.h"
 #include "solo/AdventureStaffRoll.h"
 #include "solo/AttractSceneFactory.h"
@@ -40,20 +42,20 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&attractCreateAutoSaveCheck},  // auto-save check, AutoSaveCheck
     {&attractCreateTitle},          // title, TitleTask
     {&attractCreateDemo},           // demo play, DemoPlay
-    {&placeholderFactory<5>},   // MainMenuSeq from menu screen 1
+    {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 1
     {&placeholderFactory<6>},   // endless solo mode, cNubiToko
     {&CreateCharacterSelectScene},  // character select, CharacterSelect
     {&placeholderFactory<8>},   // pre-game settings, PreGameSettingTask
     {&matchSceneCreate},        // 2-player match, cNubi2P
     {&createStaffRoll},         // staff roll, AdventureStaffRoll
-    {&placeholderFactory<11>},  // MainMenuSeq from menu screen 9
-    {&placeholderFactory<12>},  // MainMenuSeq from menu screen 21
-    {&placeholderFactory<13>},  // MainMenuSeq from menu screen 22
-    {&placeholderFactory<14>},  // MainMenuSeq from menu screen 25
-    {&placeholderFactory<15>},  // MainMenuSeq from menu screen 24
-    {&placeholderFactory<16>},  // MainMenuSeq from menu screen 13
-    {&placeholderFactory<17>},  // network error, ErrorInet
-    {&placeholderFactory<18>},  // MainMenuSeq from menu screen 20
+    {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 9
+    {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 21
+    {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 22
+    {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 25
+    {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 24
+    {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 13
+    {&CreateErrorInetScene},    // network error, ErrorInet
+    {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 20
     {&placeholderFactory<19>},  // online top menu, InternetMenuTask
     {&createEightPlayerMatch},  // 8-player match, cNubi8P
     {&createEightPlayerMatch},  // 8-player match, cNubi8P

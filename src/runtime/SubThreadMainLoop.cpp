@@ -1,6 +1,7 @@
 #include "runtime/SubThreadMainLoop.h"
 
 #include "cabinet/TrickDisp.h"
+#include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
 #include "graphic/Graphic.h"
 #include "platform/MainWindow.h"
@@ -186,6 +187,7 @@ void loadingFrameDraw()
     nowloadingOverlayDraw();
     if (TaskBase* overlay = trickDispTask.get()) static_cast<TrickDisp*>(overlay)->draw();
     if (TaskBase* icon = saveIconTask.get()) static_cast<SaveIconBase*>(icon)->drawSprites();
+    if (TaskBase* display = systemDispTasks[0].get()) static_cast<Vyn3SystemDisp*>(display)->draw();
 }
 
 } // namespace SubThreadMainLoop

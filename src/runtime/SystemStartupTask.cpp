@@ -12,6 +12,7 @@
 #include "graphic/ResText.h"
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSettings.h"
+#include "menu/MenuStartShortcut.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
@@ -64,7 +65,10 @@ void systemStartupInit(SystemStartupTask* task)
 
     MessageManager* messages = new MessageManager(nullptr, 0, 0);
     systemMessageManagerTask.set(messages);
-    trickDispTask.set(new TrickDisp(messages));
+    // The information banner writes with a box and font of its own.
+    MessageManager* trickText = new MessageManager(nullptr, 0, 0);
+    trickTextBoxTask.set(trickText);
+    trickDispTask.set(new TrickDisp(trickText));
 
     vyn3SystemDispCreate();
 
@@ -121,7 +125,8 @@ void SystemStartupTask::update()
         DownloadContent content;
         contentStatusTableFill(&content);
         startupTrace("SystemStartup.firstScene");
-        firstScene = matchStartShortcut(firstScene, firstScene == kTestModeScene);
+        const bool testMode = firstScene == kTestModeScene;
+        firstScene = menuStartShortcut(matchStartShortcut(firstScene, testMode), testMode);
         sceneSwitchStart(firstScene);
         TaskBase::kill(this);
         state = 4;

@@ -28,7 +28,7 @@ void DemoPlay::update()
         const int32_t players = kDemos[demoPlayIndex & 1].players;
         demoPlayIndex ^= 1;
         sceneChangeUnwind(players <= 2 ? 9 : 20);
-        if (vyn3SystemDisp && vyn3SystemDisp->pressStartVisible()) vyn3SystemDisp->showPressStart(false, false);
+        if (vyn3SystemDisp && vyn3SystemDisp->isPressStartShown()) vyn3SystemDisp->showPressStart(false, false);
     }
     fadeStepIn(16);
 }

@@ -155,7 +155,7 @@ void TitleTask::update()
             break;
         }
         // The prompt's out animation ends first, but may not hold the title for ever.
-        if (vyn3SystemDisp && vyn3SystemDisp->pressStartVisible() && promptWait < kWaitLimit) {
+        if (vyn3SystemDisp && vyn3SystemDisp->isPressStartShown() && promptWait < kWaitLimit) {
             ++promptWait;
             break;
         }
@@ -223,7 +223,7 @@ void TitleTask::onDecide(int32_t row)
     case 2: setUpSoloMatch(0); break;
     default: break;
     }
-    if (vyn3SystemDisp && vyn3SystemDisp->pressStartVisible()) vyn3SystemDisp->showPressStart(false, true);
+    if (vyn3SystemDisp && vyn3SystemDisp->isPressStartShown()) vyn3SystemDisp->showPressStart(false, true);
     matchSettings.options[MatchSettings::kTitleDecisionOption] = 1;
     startSoundSerial = soundPlaySe(kSeStart);
 }

@@ -66,7 +66,7 @@ void clLogo::watchStart()
 {
     if (startAccepted || (state != kStateShow && state != kStateFadeOut && state != kStateFadeIn)) return;
     Vyn3SystemDisp* display = vyn3SystemDisp;
-    if (!display || !display->pressStartVisible()) return;
+    if (!display || !display->isPressStartShown()) return;
     if ((Input::inputPlayerStates[0].trigger & kStartButtons) == 0) return;
     // Near the shop's closing time a start press is ignored without a sound or a word.
     if (Nubi::Main::closingTimeRefusesNow()) return;
@@ -114,7 +114,7 @@ void clLogo::update()
         // The prompt's out animation and the start sound end before the scene changes, but
         // neither may hold the logo for ever.
         if (startAccepted && leaveWait < kLeaveWaitLimit) {
-            const bool promptShown = vyn3SystemDisp && vyn3SystemDisp->pressStartVisible();
+            const bool promptShown = vyn3SystemDisp && vyn3SystemDisp->isPressStartShown();
             const bool soundPlays = soundSystem && soundSystem->isSePlaying(startSoundSerial);
             if (promptShown || soundPlays) {
                 ++leaveWait;

@@ -21,10 +21,11 @@ protected:
 
 TEST_F(SceneNine, AWholeMatchRunsThroughTheSwitcherAndLeavesForTheReturnScene)
 {
-    matchSetupLocal(1, 2, 0);
-    scriptHumans();
     ASSERT_TRUE(sceneSwitchStart(5));
     ASSERT_TRUE(runUntilScene(5, 5));
+    // The menus set up the match they hand over.
+    matchSetupLocal(1, 2, 0);
+    scriptHumans();
     matchReturnSceneId = 7;
     sceneChangeUnwind(9);
     ASSERT_TRUE(runUntilScene(9, 5));

@@ -383,34 +383,25 @@ TEST(ArcadePlay, ThreeDrawsCostALifeAndRefillTheTimer)
     EXPECT_EQ(a.lives, 0);
 }
 
-TEST(ArcadePlay, OnlyALongHoldOfTheQuitKeyAsksToQuit)
+TEST(ArcadePlay, OnlyAConfirmedHoldWhilePlayTimeRunsAsksToQuit)
 {
     FakePlatform p;
     ArcadePlayState aPlay;  // a play record of the test's own
     ArcadeRules a(p, ArcadeSettings{}, aPlay);
     a.beginPlay(3);
-    // Short presses, however many, do nothing.
-    for (int press = 0; press < 10; ++press) {
-        for (int f = 0; f < 30; ++f) EXPECT_EQ(a.quitStep(true, true, 1.0f), ArcadeRules::Event::None);
-        EXPECT_EQ(a.quitStep(true, false, 1.0f), ArcadeRules::Event::None);
-    }
-    EXPECT_EQ(a.quitHelpState, 1);
+    // The gauge not yet full, or full while play time does not run: nothing is asked.
+    for (int f = 0; f < 100; ++f) EXPECT_EQ(a.quitStep(true, false), ArcadeRules::Event::None);
+    for (int f = 0; f < 100; ++f) EXPECT_EQ(a.quitStep(false, true), ArcadeRules::Event::None);
     EXPECT_FALSE(a.quitDialogOpen);
-    // Held while play time does not run: the help closes and nothing is asked.
-    for (int f = 0; f < 200; ++f) EXPECT_EQ(a.quitStep(false, true, 1.0f), ArcadeRules::Event::None);
-    EXPECT_EQ(a.quitHelpState, 7);
-    int frames = 0;
-    ArcadeRules::Event e = ArcadeRules::Event::None;
-    while (e == ArcadeRules::Event::None && frames < 1000) e = a.quitStep(true, true, 1.0f), ++frames;
-    EXPECT_EQ(e, ArcadeRules::Event::QuitAsked);
-    EXPECT_EQ(frames, 90);
+    EXPECT_EQ(a.quitStep(true, true), ArcadeRules::Event::QuitAsked);
     EXPECT_TRUE(a.quitDialogOpen);
+    // Asked once: while the question is open a full gauge asks nothing more.
+    EXPECT_EQ(a.quitStep(true, true), ArcadeRules::Event::None);
     // No: play goes on; the question can be asked again.
     EXPECT_EQ(a.answerQuit(false), ArcadeRules::Event::None);
     EXPECT_FALSE(a.playOver);
     EXPECT_EQ(a.answerQuit(true), ArcadeRules::Event::None) << "nothing asked";
-    for (int f = 0; f < 90; ++f) a.quitStep(true, true, 1.0f);
-    ASSERT_TRUE(a.quitDialogOpen);
+    EXPECT_EQ(a.quitStep(true, true), ArcadeRules::Event::QuitAsked);
     EXPECT_EQ(a.answerQuit(true), ArcadeRules::Event::GameOver);
     EXPECT_TRUE(a.playOver);
     EXPECT_EQ(a.playsQuit, 1);

@@ -1,5 +1,7 @@
 #include "cabinet/clVyn3TestMode.h"
 #include "match/InGameScene.h"
+#include "menu/ErrorInet.h"
+#include "menu/MainMenuSeq.h"
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneTable.h"
@@ -82,6 +84,10 @@ protected:
         if (dynamic_cast<TitleTask*>(currentSceneTask)) return 3;
         if (dynamic_cast<DemoPlay*>(currentSceneTask)) return 4;
         if (dynamic_cast<Adventure::StaffRoll::AdventureStaffRoll*>(currentSceneTask)) return 10;
+        // The menu scenes share the sequencer, which starts at the screen of its scene.
+        if (auto* seq = dynamic_cast<MainMenuSeq*>(currentSceneTask))
+            return MainMenuSeq::startIdOfScene(currentSceneId) >= 0 && mainMenuSeq == seq ? currentSceneId : -1;
+        if (dynamic_cast<ErrorInet*>(currentSceneTask)) return 17;
         return -1;
     }
 

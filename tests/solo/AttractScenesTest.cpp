@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "cabinet/Vyn3SystemDisp.h"
+#include "graphic/Flitmark/Layer.h"
+#include "menu/PopupLayer.h"
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
@@ -89,7 +91,7 @@ protected:
     {
         h = std::make_unique<MenuHarness>(scene, previous);
         h->afterTasks = [] { sysTimeTestAdvanceMonotonic(kFrameUs); };
-        display = new Vyn3SystemDisp(nullptr);
+        display = new Vyn3SystemDisp(nullptr, nullptr);
     }
     // The settings file with these lines; the clock is fixed again.
     void settings(const std::string& lines)
@@ -115,6 +117,13 @@ protected:
     {
         const size_t before = h->sceneRequests.size();
         return h->runUntil([&] { return h->sceneRequests.size() > before; }, limit);
+    }
+
+    // A prompt whose press animation never ends: its clock is stopped once it plays.
+    void holdPromptClosing() const
+    {
+        const Flitmark::LayerHandle& layer = display->pressStart().layer();
+        if (layer && popupIsCurrent(layer, "press")) layer->paused = true;
     }
 
     std::unique_ptr<MenuHarness> h;
@@ -156,11 +165,11 @@ TEST_F(AttractTest, AttractLogoTimingsWithoutAPress)
     EXPECT_EQ(h->sounds, std::vector<int32_t>{clLogo::kSeJingle});
     EXPECT_EQ(fadeLevel, 0.0f);
     h->frames(kLogoSecondPicture - kLogoJingleFrame - 1);
-    EXPECT_FALSE(display->pressStartVisible());
+    EXPECT_FALSE(display->isPressStartShown());
     h->frame();  // white reached: the second picture, the prompt
     EXPECT_EQ(fadeLevel, 16.0f);
     EXPECT_EQ(logo->currentImage, 2);
-    EXPECT_TRUE(display->pressStartVisible());
+    EXPECT_TRUE(display->isPressStartShown());
     ASSERT_TRUE(runUntilRequest(1000));
     EXPECT_EQ(h->sceneRequests[0].scene, 3);
     EXPECT_EQ(h->sceneRequests[0].frame, kLogoFrames);
@@ -219,7 +228,7 @@ TEST_F(AttractTest, AttractLogoWaitForThePromptEnds)
     // A prompt that never closes: the logo still leaves, 120 frames into its wait.
     h->afterTasks = [this] {
         sysTimeTestAdvanceMonotonic(kFrameUs);
-        if (display->prompt == Vyn3SystemDisp::kPromptClosing) display->outFramesLeft = 100;
+        holdPromptClosing();
     };
     ASSERT_TRUE(runUntilRequest(1000));
     EXPECT_EQ(h->sceneRequests[0].scene, 25);
@@ -311,7 +320,7 @@ TEST_F(AttractTitleTest, AttractTitleSetsUpAndFadesInWithinEightFrames)
     EXPECT_EQ(matchSettings.rule, 1);
     EXPECT_EQ(matchSettings.playerCount, 2);
     EXPECT_EQ(matchSettings.entryScreen, 2);
-    EXPECT_TRUE(display->pressStartVisible());
+    EXPECT_TRUE(display->isPressStartShown());
     ASSERT_NE(title->scenePlayer, nullptr);
     for (const char* layer : {"mainmenu", "nubi2", "nubiblaze", "press_start"}) {
         Flitmark::LayerHandle l = title->scenePlayer->findLayer(layer);
@@ -356,7 +365,7 @@ TEST_F(AttractTitleTest, AttractTitleDecideGoesToTheCabinetEntry)
     EXPECT_EQ(sceneHistory.top, 0) << "a decision leaves no way back in the history";
     EXPECT_EQ(matchSettings.options[MatchSettings::kTitleDecisionOption], 1);
     EXPECT_EQ(std::count(h->sounds.begin(), h->sounds.end(), TitleTask::kSeStart), 1);
-    EXPECT_FALSE(display->pressStartVisible());
+    EXPECT_FALSE(display->isPressStartShown());
 }
 
 TEST_F(AttractTitleTest, AttractTitleRefusedDecisionKeepsTheIdleCount)
@@ -393,7 +402,7 @@ TEST_F(AttractTitleTest, AttractTitleWaitForThePromptEnds)
     h->script({{20, 0, kStart, 0}, {21, 0, 0, 0}});
     h->afterTasks = [this] {
         sysTimeTestAdvanceMonotonic(kFrameUs);
-        if (display->prompt == Vyn3SystemDisp::kPromptClosing) display->outFramesLeft = 100;
+        holdPromptClosing();
     };
     ASSERT_TRUE(runUntilRequest(400));
     EXPECT_EQ(h->sceneRequests[0].scene, 25);
@@ -418,7 +427,7 @@ TEST_F(AttractTest, AttractDemoAlternatesClassicAndBlaze)
         EXPECT_EQ(matchSettings.sceneKind, 3);
         EXPECT_EQ(matchSettings.rule, rule);
         EXPECT_EQ(matchSettings.playerCount, 2);
-        EXPECT_FALSE(display->pressStartVisible());
+        EXPECT_FALSE(display->isPressStartShown());
         h->frames(4);
     }
 }

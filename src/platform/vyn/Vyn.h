@@ -84,6 +84,8 @@ int vynStartMatch();
 int vynStartMatchRule();
 // Whether that match opens the handicap menu before each game.
 bool vynStartMatchHandicap();
+// Whether the game starts at the main menu.
+bool vynStartMenu();
 // Whether the settings ask for the frame-time log.
 bool vynFrameLog();
 

@@ -212,6 +212,13 @@ bool vynStartMatchHandicap()
     return s.settings.startMatchHandicap;
 }
 
+bool vynStartMenu()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.settings.startMenu;
+}
+
 bool vynFrameLog()
 {
     State& s = state();

@@ -169,6 +169,14 @@ bool applySetting(Settings& settings, const std::string& key, const std::string&
         settings.startMatchRule = value == "classic" ? 1 : 0;
         return true;
     }
+    if (key == "start_menu") {
+        if (!parseBool(value, flag)) {
+            why = "expected 0 or 1";
+            return false;
+        }
+        settings.startMenu = flag;
+        return true;
+    }
     if (key == "start_match_handicap") {
         if (!parseBool(value, flag)) {
             why = "expected 0 or 1";
@@ -352,6 +360,9 @@ std::string defaultSettingsText()
         "start_match_rule = classic\n"
         "# 1: that match opens the handicap menu before each game.\n"
         "start_match_handicap = 0\n"
+        "# 1: the game starts at the main menu, led there as from the cabinet entry (a testing\n"
+        "# shortcut; start_match goes first).\n"
+        "start_menu = 0\n"
         "# 1: the game writes the time of every frame to frame_times.txt in this folder.\n"
         "frame_log = 0\n"
         "\n"

@@ -54,6 +54,8 @@ struct Settings {
     int32_t startMatchRule = 1;
     // That match opens the handicap menu before each game.
     bool startMatchHandicap = false;
+    // The tester's shortcut into the menus: start at the main menu (scene 5).
+    bool startMenu = false;
     // Whether the game writes the time of every frame to a file in the data folder.
     bool frameLog = false;
     uint32_t locationId = 1;

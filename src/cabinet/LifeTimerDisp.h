@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstddef>  // before the task header, which uses size_t
+#include "runtime/TaskBase.h"
+
+#include <cstdint>
+
+#include "graphic/Flitmark/Handle.h"
+
+class FlitmarkScenePlayer;
+class ResFlitmarkProject;
+struct ArcadePlayState;
+
+namespace vyn3GameDisp {
+
+// The arcade overlay of a match: the play's lives, the play timer (with a warning under
+// ten seconds), the matching icon, the single play's score, the result screen's lives with
+// the win-streak mark and the hold-to-quit gauge. Lives and the timer follow the play
+// record every frame; the in-game scene starts, stops and polls the rest.
+//
+// Operations need the layouts they use and do nothing without them, except the
+// hold-to-quit gauge, which counts its hold all the same so that a play can always be
+// quit; a missing layer or animation counts as finished, so nothing waits on it.
+class LifeTimerDisp : public TaskBase {
+public:
+    static constexpr float kWarningFrames = 600.0f;  // ten seconds
+    static constexpr float kRollFrames = 300.0f;     // how far the shown timer moves a frame
+    static constexpr float kHoldFrames = 60.0f;      // start held this long confirms quitting
+    static constexpr uint32_t kScoreCap = 99999999;
+    static constexpr int32_t kSeCountUp = 154;
+    static constexpr int32_t kSeWarning = 155;
+    static constexpr int32_t kSeCountDown = 156;
+
+    enum Trend : int32_t { kTrendFalling = 0, kTrendWarning = 1, kTrendRising = 2, kTrendSteady = 3 };
+
+    // A root task of group 3 over the play record (the score-attack layout for a single
+    // play).
+    explicit LifeTimerDisp(bool scoreAttack, ArcadePlayState* play = nullptr);
+    // Stops the warning sound.
+    ~LifeTimerDisp() override;
+
+    void update() override;
+
+    // Lives: shown at the current count, back in from the result's count (continue),
+    // closed.
+    void showLife();
+    void restartLife();
+    void closeLife();
+
+    // The result screen's lives from `fromCount` to `toCount` (0-3 each), one life a step,
+    // with the streak mark when the life went to the win-streak limit. False without the
+    // layout or with a count above 3.
+    bool showWinStreak(uint32_t fromCount, uint32_t toCount, bool streakMark);
+    void closeResultLife();
+    bool isResultLifeBusy() const { return resultState_ >= 1 && resultState_ <= 4; }
+
+    // The single play's best score (eight digits, at most 99999999; 0 hides it).
+    void setScore(uint32_t score);
+    void showBestScore();
+    // The single play's new-record banner (hidden again by setScore).
+    void showNewRecord();
+    bool isNewRecordShown() const;
+
+    void enableTimer() { timerActive_ = true; }
+    void enableMatchIcon() { matchIconActive_ = true; }
+    void enableTermination() { terminationActive_ = true; }
+
+    // Hold-to-quit: opened while play time runs, held a frame at a time, confirmed once
+    // the hold time reaches 60 frames, closed.
+    void openTermination();
+    void holdTermination(float frames);
+    bool isTerminationConfirmed() const { return terminationState_ == 6; }
+    void closeTermination();
+
+    // For tests and the scene: the states and what is shown.
+    bool hasLayouts() const { return main_ && result_ && termination_; }
+    int32_t lifeState() const { return lifeState_; }
+    int32_t resultState() const { return resultState_; }
+    int32_t resultShownCount() const { return resultShown_; }
+    int32_t terminationState() const { return terminationState_; }
+    float holdTime() const { return holdTime_; }
+    float shownTimer() const { return shownTimer_; }
+    int32_t trend() const { return trend_; }
+    int32_t warningSound() const { return warningSe_; }
+    // Minutes and seconds the timer digits show.
+    int32_t shownMinutes() const { return shownMinutes_; }
+    int32_t shownSeconds() const { return shownSeconds_; }
+    const char* scoreText() const { return scoreText_; }
+    FlitmarkScenePlayer* mainPlayer() const { return main_; }
+    FlitmarkScenePlayer* resultPlayer() const { return result_; }
+    FlitmarkScenePlayer* terminationPlayer() const { return termination_; }
+
+private:
+    void stepLife();
+    void stepResult();
+    void stepTimer();
+    void stepMatchIcon();
+    void stepTermination();
+    void stopWarningSound();
+
+    ArcadePlayState& play_;
+    ResFlitmarkProject* project_ = nullptr;
+    FlitmarkScenePlayer* main_ = nullptr;
+    FlitmarkScenePlayer* result_ = nullptr;
+    FlitmarkScenePlayer* termination_ = nullptr;
+    Flitmark::LayerHandle life_;
+    Flitmark::LayerHandle resultLife_;
+    Flitmark::LayerHandle timer_;
+    Flitmark::CastHandle digits_[4];  // seconds units, seconds tens, minutes units, minutes tens
+    Flitmark::LayerHandle matchIcon_;
+    Flitmark::LayerHandle matchStop_;
+    Flitmark::LayerHandle help_;
+    Flitmark::LayerHandle bestScore_;
+    Flitmark::LayerHandle newRecord_;
+
+    int32_t lifeState_ = 2;
+    int32_t resultState_ = 0;
+    int32_t resultStart_ = 0;
+    int32_t resultTarget_ = 0;
+    int32_t resultShown_ = 0;
+    int32_t trend_ = kTrendSteady;
+    int32_t previousTrend_ = kTrendSteady;
+    int32_t terminationState_ = 0;
+    float holdTime_ = 0.0f;
+    bool holding_ = false;
+    int32_t lives_ = 0;
+    int32_t previousLives_ = 0;
+    float timerValue_ = 0.0f;
+    float previousTimer_ = 0.0f;
+    float shownTimer_ = 0.0f;
+    bool lifeActive_ = false;
+    bool timerActive_ = false;
+    bool matchIconActive_ = false;
+    bool terminationActive_ = false;
+    int32_t warningSe_ = -1;
+    int32_t shownMinutes_ = 0;
+    int32_t shownSeconds_ = 0;
+    char scoreText_[16] = {};
+};
+
+} // namespace vyn3GameDisp
+
+// The in-game scene's display (empty when none).
+extern TaskHandle lifeTimerDispTask;

@@ -1,0 +1,252 @@
+#include "menu/ErrorInet.h"
+
+#include <string_view>
+
+#include "cabinet/ArcadePlayState.h"
+#include "cabinet/Vyn3SystemDisp.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/MessageManager.h"
+#include "graphic/ResText.h"
+#include "graphic/TextWriter.h"
+#include "menu/MenuResumeState.h"
+#include "menu/NetworkErrorEntry.h"
+#include "menu/NetworkIndicator.h"
+#include "menu/PopupLayer.h"
+#include "menu/SaveDataCommit.h"
+#include "online/NetworkManager.h"
+#include "runtime/PlayerTable.h"
+
+namespace {
+
+constexpr const char* kTextFont = "vost/text/error/errorJapanese.narc";
+constexpr const char* kTextTable = "vost/text/error/errorJapanese.mtx";
+constexpr uint8_t kTextDrawLayer = 20;
+constexpr uint8_t kIconDrawLayer = 20;
+constexpr int32_t kSceneMenu = 5;
+constexpr int32_t kSceneGameOver = 26;
+constexpr int32_t kSceneTransit = 27;
+constexpr int32_t kMainMenuOnlineItem = 3;
+constexpr int32_t kMessageOk = 2;
+constexpr int32_t kMessageDisconnecting = 5;
+constexpr int32_t kMessageDisconnected = 6;
+constexpr int32_t kMessageBusy = 21;
+constexpr int32_t kKindPenaltyReported = 12;
+constexpr int32_t kKindPenaltyCounted = 13;
+constexpr int32_t kKindRatingLowered = 14;
+constexpr float kScreenCentreX = 960.0f;
+constexpr float kScreenCentreY = 540.0f;
+
+// What each error kind shows and where it goes on from state 1.
+struct KindRow {
+    int32_t message;
+    bool okOn;
+    int32_t next;
+};
+constexpr KindRow kKindRows[ErrorInet::kKinds] = {
+    {25, true, 9},  {25, true, 3},  {2, false, 7}, {2, true, 5},  {2, true, 9},  {2, true, 5},
+    {2, true, 5},   {2, true, 5},   {2, true, 5},  {2, true, 5},  {2, true, 5},  {2, true, 5},
+    {24, true, 3},  {26, true, 3},  {27, true, 3}, {28, true, 3}, {29, true, 3},
+};
+
+} // namespace
+
+TaskBase* CreateErrorInetScene(TaskBase* parent) { return new ErrorInet(parent); }
+
+ErrorInet::ErrorInet(TaskBase* parent) : ErrorBase(parent)
+{
+    // A kind the table does not know would leave the screen without a way on: it is shown
+    // as a disconnect, which ends in the main menu.
+    errorKind = networkErrorScreenId >= 0 && networkErrorScreenId < kKinds ? networkErrorScreenId : 0;
+    networkErrorScreenId = 0;
+    networkPendingErrorCode = 0;
+    busyIcon = new NetworkIndicator(this, kIconDrawLayer);
+
+    text->setFont(kTextFont);
+    if (text->table()) text->table()->load(kTextTable);
+    text->layer = kTextDrawLayer;
+    if (TextWriter* writer = text->writer()) writer->layer = kTextDrawLayer;
+    text->alignMode = 1;
+
+    if (scenePlayer) scenePlayer->setVisible(true);
+    playLayerAnimation(0, "tuushin_panel", "in");
+    if (NetworkManager* manager = networkManager) {
+        if (manager->matching && manager->matching->isNetworkMatchRunning()) {
+            manager->matching->leave();
+            manager->cancelMatching();
+        }
+        if (manager->isBusy()) {
+            setOkDecor(false);
+            startedBusy = 1;
+        }
+    }
+}
+
+bool ErrorInet::networkSettled()
+{
+    const NetworkManager* manager = networkManager;
+    if (!manager || !manager->isBusy()) return true;
+    return ++busyWaitFrames >= kBusyWaitLimit;
+}
+
+void ErrorInet::setErrorState(int32_t next)
+{
+    errorState = next;
+    busyWaitFrames = 0;
+}
+
+void ErrorInet::showBusyIconAtOk()
+{
+    Flitmark::LayerHandle button = popupFindLayer(scenePlayer, "ok_button");
+    float position[2] = {0.0f, 0.0f};
+    popupCastWorldPosition(button ? button->findCast("null_ok_button_panel") : Flitmark::CastHandle(), position);
+    if (busyIcon) busyIcon->show(position[0] + kScreenCentreX, kScreenCentreY - position[1]);
+}
+
+void ErrorInet::applyWaitingPenalty()
+{
+    if (errorKind != kKindPenaltyReported) return;
+    // The failure flag is read and cleared by this test only when the manager runs.
+    const bool failed = !kestoManagerRunning() || kestoRequestFailed != 0;
+    kestoRequestFailed = 0;
+    if (!failed || !cardWaitingPenalty.waiting) return;
+
+    CardPlayerRecord& card = arcadePlayState.cardPlayer;
+    const WaitingPenaltyUpdate update = cardWaitingPenalty;
+    cardWaitingPenalty.waiting = 0;
+    // Only the two rule families carry a penalty; any other state counts as none.
+    const bool known = update.penaltyKind == CardPlayerRecord::kPenaltyClassic ||
+                       update.penaltyKind == CardPlayerRecord::kPenaltyBlaze;
+    card.penaltyKind = known ? update.penaltyKind : uint8_t(CardPlayerRecord::kPenaltyNone);
+    card.penaltyPoints = update.penaltyPoints;
+    card.classicRating = CardPlayerRecord::clampRating(update.classicRating);
+    card.blazeRating = CardPlayerRecord::clampRating(update.blazeRating);
+    errorKind = kKindPenaltyCounted;
+    const uint16_t classicBefore = card.classicRating, blazeBefore = card.blazeRating;
+    card.applyDisconnectPenalty();
+    if (card.classicRating < classicBefore || card.blazeRating < blazeBefore) errorKind = kKindRatingLowered;
+
+    PlayerSaveNet& net = playerTable.entries[0].net;
+    if (card.penaltyKind != CardPlayerRecord::kPenaltyNone) net.onlineFlags |= 0x01;
+    else net.onlineFlags &= static_cast<uint8_t>(~0x01u);
+    net.penaltyPoints = card.penaltyPoints;
+    net.rating = arcadePlayState.rule == 1 ? card.classicRating : card.blazeRating;
+    saveDataCommit();
+}
+
+void ErrorInet::actOnKind()
+{
+    const KindRow& row = kKindRows[errorKind];
+    showMessage(row.message);
+    setOkEnabled(row.okOn);
+    setErrorState(row.next);
+}
+
+void ErrorInet::leaveTo(int32_t scene)
+{
+    if (exitRequested) return;
+    nextScene = scene;
+    backScene = kSceneNoneId;
+    exitRequested = 1;
+    state = kStateFadeOut;
+}
+
+void ErrorInet::update()
+{
+    ErrorBase::update();
+    switch (errorState) {
+    case 0:
+        if (!areScenesIdle()) break;
+        if (startedBusy) setOkDecor(true);
+        playLayerAnimation(lockValue, "tuushin_panel", "loop");
+        if (networkManager && networkManager->isBusy()) {
+            showMessage(kMessageBusy);
+            setOkEnabled(false);
+            showBusyIconAtOk();
+        }
+        setErrorState(1);
+        break;
+    case 1:
+        if (!networkSettled()) break;
+        if (busyIcon && busyIcon->iconState != NetworkIndicator::kHidden) busyIcon->hide();
+        if (vyn3SystemDisp) vyn3SystemDisp->startTimer(kCountdownSeconds, kCountdownAnchor);
+        applyWaitingPenalty();
+        actOnKind();
+        break;
+    case 3:
+        if (!networkSettled()) break;
+        if (!isOkConfirmed() && !(vyn3SystemDisp && vyn3SystemDisp->isTimeUp())) break;
+        waitFrames = kRequestWaitFrames;
+        if (vyn3SystemDisp) vyn3SystemDisp->closeTimer();
+        setOkEnabled(false);
+        okPressed = 0;
+        if (networkManager) networkManager->endMatch(false);
+        setErrorState(4);
+        break;
+    case 4:
+        if (waitFrames > 0) --waitFrames;
+        if (waitFrames > 0 || !networkSettled()) break;
+        if (networkManager) {
+            if (networkManager->matching) networkManager->matching->leave();
+            networkManager->cancelMatching();
+        }
+        setErrorState(6);
+        break;
+    case 5:
+        if (isOkConfirmed()) setErrorState(6);
+        break;
+    case 6:
+        if (!networkSettled()) break;
+        if (networkManager) networkManager->connectionOpen = 0;
+        leaveTo(arcadePlayState.lives > 0 ? kSceneTransit : kSceneGameOver);
+        networkResultNext();
+        setErrorState(12);
+        break;
+    case 7:
+        setErrorState(8);
+        break;
+    case 8:
+        showMessage(kMessageOk);
+        setOkDecor(true);
+        setOkEnabled(true);
+        setErrorState(9);
+        break;
+    case 9:
+        if (!isOkConfirmed()) break;
+        showMessage(kMessageDisconnecting);
+        setOkEnabled(false);
+        okPressed = 0;
+        if (networkManager) networkManager->disconnect();
+        waitFrames = kRequestWaitFrames;
+        showBusyIconAtOk();
+        setErrorState(10);
+        break;
+    case 10:
+        if (waitFrames > 0) --waitFrames;
+        if (waitFrames > 0 || !networkSettled()) break;
+        if (busyIcon) busyIcon->hide();
+        showMessage(kMessageDisconnected);
+        setOkEnabled(true);
+        setErrorState(11);
+        break;
+    case 11:
+        if (!isOkConfirmed()) break;
+        menuResumeState.cursor = kMainMenuOnlineItem;
+        mainMenuStartCursorRequest = 1;
+        leaveTo(kSceneMenu);
+        break;
+    default:
+        break;  // 2 and 12: the screen fades out and the scene changes
+    }
+}
+
+int32_t ErrorInet::hitTestPointer(int16_t x, int16_t y)
+{
+    const float point[2] = {static_cast<float>(x) - 960.0f, 540.0f - static_cast<float>(y)};
+    for (uint32_t i = 0; i < layerCount; ++i) {
+        const char* name = layers[i] ? layers[i]->getName() : nullptr;
+        if (!name || std::string_view(name) != "ok_button") continue;
+        if (hitTestLayerCasts(layers[i], point)) return kHitDecide;
+    }
+    return kHitNone;
+}

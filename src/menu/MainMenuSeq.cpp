@@ -1,0 +1,309 @@
+#include "menu/MainMenuSeq.h"
+
+#include "graphic/Fade.h"
+#include "graphic/MessageManager.h"
+#include "graphic/ResText.h"
+#include "graphic/TextWriter.h"
+#include "match/InGameScene.h"
+#include "menu/ButtonGuide.h"
+#include "menu/InternetTopMenuMemory.h"
+#include "menu/LayoutHolder.h"
+#include "menu/MainMenuTask.h"
+#include "menu/MenuResumeState.h"
+#include "menu/MenuScreenPlaceholder.h"
+#include "online/NetworkManager.h"
+#include "runtime/FileArchive.h"
+#include "runtime/Scene.h"
+#include "runtime/SoundSystemXAudio2.h"
+#include "setup/HitorideSelectTask.h"
+
+namespace {
+
+constexpr int kMenuGroup = 1;
+constexpr int32_t kSceneTitle = 3;
+constexpr int32_t kSceneMenu = 5;
+constexpr int32_t kSceneCharacterSelect = 7;
+constexpr int32_t kSceneCabinetEntry = 25;
+constexpr int32_t kFlowToMenus = 5;
+constexpr int kHistoryTop = SceneHistory::kSize - 1;
+constexpr int32_t kBackgroundDrawKind = 2;
+constexpr uint8_t kGuideCaptionHidden = ButtonGuide::kCaptionHidden;
+constexpr const char* kBackgroundArchive = "common/menu_bg.narc";
+constexpr const char* kTextFont = "vost/text/menu/mainmenu_F0Japanese.narc";
+constexpr const char* kTextTable = "vost/text/menu/mainmenuJapanese.mtx";
+constexpr uint8_t kTextLayers[2] = {40, 20};
+constexpr float kGlyphScale = 1.8f;
+constexpr uint16_t kWindowTextAngle = 720;  // the message window leans a little
+
+// The menu scenes and the screen each starts at.
+struct SceneStart {
+    int32_t scene;
+    int32_t startId;
+};
+constexpr SceneStart kSceneStarts[] = {
+    {5, 1}, {11, 9}, {12, 21}, {13, 22}, {14, 25}, {15, 24}, {16, 13}, {18, 20},
+};
+
+// Screen ids past the first screen that start a sequence further in, with the ids pushed.
+struct FirstScreen {
+    int32_t startId;
+    int32_t screenId;  // the screen built
+    int32_t pushed[6];
+    int count;
+};
+constexpr FirstScreen kFirstScreens[] = {
+    {2, 2, {0, 1, 2}, 3},
+    {3, 3, {0, 1, 3}, 3},
+    {8, 8, {4, 8}, 2},
+    {9, 9, {0, 1, 9}, 3},
+    {13, 1, {0, 1, 9, 13}, 4},
+    {20, 1, {1}, 1},
+    {21, 17, {0, 1, 9, 12, 17}, 5},
+    {22, 18, {0, 1, 9, 15, 13, 18}, 6},
+    {24, 24, {0, 1, 9, 24}, 4},
+    {25, 25, {0, 1, 9, 24, 25}, 5},
+};
+constexpr FirstScreen kMainMenuFirst = {1, 1, {1}, 1};
+
+// Whether an id names a screen (built here or a placeholder of one not built yet).
+bool hasScreen(int32_t id)
+{
+    return (id >= 1 && id <= 9) || (id >= 12 && id <= 20) || id == 24 || id == 25 || id == 26 || id == 29;
+}
+
+bool internetConnected()
+{
+    const NetworkManager* manager = networkManager;
+    return manager && manager->phase != NetworkManager::kPhaseIdle &&
+           manager->connectionKind == NetworkManager::kConnectionInternet && manager->connectionOpen == 1;
+}
+
+void stopAllSound()
+{
+    if (!soundSystem) return;
+    soundSystem->stopAllStreams();
+    soundSystem->stopAllSe();
+    soundSystem->stopAllVoices();
+}
+
+} // namespace
+
+MainMenuSeq* mainMenuSeq = nullptr;
+
+int32_t MainMenuSeq::startIdOfScene(int32_t sceneId)
+{
+    for (const SceneStart& row : kSceneStarts)
+        if (row.scene == sceneId) return row.startId;
+    return -1;
+}
+
+TaskBase* mainMenuSeqCreateScene(TaskBase* parent)
+{
+    const int32_t start = MainMenuSeq::startIdOfScene(currentSceneId);
+    return new MainMenuSeq(parent, start < 0 ? MainMenuSeq::kScreenMainMenu : start);
+}
+
+MainMenuSeq::MainMenuSeq(TaskBase* parent, int32_t startId) : TaskBase(kMenuGroup, parent)
+{
+    mainMenuSeq = this;
+    menuSequencer = this;
+    // Coming from the cabinet entry the entry's sound plays on into the menus.
+    if (previousSceneId != kSceneCabinetEntry) stopAllSound();
+
+    const uint32_t archive = fileOpenArchive(kBackgroundArchive, 0, true);
+    if (archive != kArchiveHandleNone) {
+        background = layoutHolderCreate(this, archive, kBackgroundDrawKind);
+        fileCloseArchive(archive);
+    }
+    guide = ButtonGuide::create(this, 0);
+    if (guide) guide->setGuide(kGuideCaptionHidden);
+
+    for (int i = 0; i < 2; ++i) {
+        auto* text = new MessageManager(this, 1, 0);
+        text->layer = kTextLayers[i];
+        text->setFont(kTextFont);
+        if (text->table()) text->table()->load(kTextTable);
+        if (TextWriter* writer = text->writer()) {
+            writer->layer = kTextLayers[i];
+            writer->setScale(kGlyphScale, kGlyphScale);
+            if (i == 0) writer->angle = kWindowTextAngle;
+        }
+        textManagers[i] = text;
+    }
+
+    resume(&startId);
+    createFirstScreen(startId);
+}
+
+MainMenuSeq::~MainMenuSeq()
+{
+    if (stopSoundOnExit) stopAllSound();
+    if (mainMenuSeq == this) mainMenuSeq = nullptr;
+    if (menuSequencer == this) menuSequencer = nullptr;
+    layoutHolderDestroy(background);
+    background = nullptr;
+    ButtonGuide::destroy(guide);
+    guide = nullptr;
+    current.reset();
+    leaving.reset();
+}
+
+void MainMenuSeq::resume(int32_t* startId)
+{
+    MenuResumeState& resume = menuResumeState;
+    if (!resume.pending) return;
+    switch (resume.reason) {
+    case MenuResumeState::kReasonNone:
+        resume.pending = 0;
+        break;
+    case MenuResumeState::kReasonSingleSelect:
+        *startId = kScreenSingleSelect;  // the screen clears pending
+        break;
+    case MenuResumeState::kReasonMultiSelect:
+        *startId = kScreenMultiSelect;
+        break;
+    case MenuResumeState::kReasonViewing:
+        push(kScreenEndToTitle);
+        push(kScreenMainMenu);
+        *startId = kScreenViewing;
+        break;
+    case MenuResumeState::kReasonOnline:
+        if (!networkManager) break;
+        push(kScreenEndToTitle);
+        push(kScreenMainMenu);
+        if (internetConnected()) {
+            push(kScreenOnlineTop);
+            *startId = kScreenViewing;
+        } else {
+            internetResetMenuState(true);
+            *startId = kScreenMainMenu;
+        }
+        resume.pending = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void MainMenuSeq::createFirstScreen(int32_t startId)
+{
+    const FirstScreen* first = &kMainMenuFirst;
+    for (const FirstScreen& row : kFirstScreens)
+        if (row.startId == startId) first = &row;
+    if (first->screenId == kScreenOnlineTop || first == &kMainMenuFirst) internetTopMenuMemoryClear();
+    for (int i = 0; i < first->count; ++i) push(first->pushed[i]);
+    createScreen(first->screenId);
+}
+
+bool MainMenuSeq::push(int32_t id)
+{
+    // A full stack refuses the id: the deepest road of the menus uses six.
+    if (depth >= kStackSize) return false;
+    screenStack[depth++] = id;
+    return true;
+}
+
+bool MainMenuSeq::createScreen(int32_t id)
+{
+    if (!hasScreen(id)) return false;
+    CommonMenuTask* screen = nullptr;
+    switch (id) {
+    case kScreenMainMenu: screen = new MainMenuTask(this, textManagers); break;
+    case kScreenSingleSelect: screen = new HitorideSelectTask(this, textManagers); break;
+    default: screen = new MenuScreenPlaceholder(this, id); break;
+    }
+    screen->inSequencer = 1;
+    current.set(screen);
+    return true;
+}
+
+OutgameTask* MainMenuSeq::currentScreen() const { return static_cast<OutgameTask*>(current.get()); }
+OutgameTask* MainMenuSeq::leavingScreen() const { return static_cast<OutgameTask*>(leaving.get()); }
+
+void MainMenuSeq::requestScreen(int32_t screenId)
+{
+    requestedId = screenId;
+    changeRequested = 1;
+}
+
+void MainMenuSeq::changeScreen(int32_t id)
+{
+    if (!changeRequested) {
+        // A direct call: the current screen is set aside at once.
+        if (TaskBase* old = leaving.get()) TaskBase::kill(old);
+        leaving.set(current.get());
+        current.reset();
+    }
+    if (id == kScreenBack) {
+        if (depth > 0) --depth;
+        if (depth == 0) {
+            state = kStateEnding;
+            return;
+        }
+    } else {
+        push(id);
+    }
+    const int32_t top = topId();
+    if (top == kScreenEndToTitle || top == kScreenEndClassic || top == kScreenEndBlaze) {
+        state = kStateEnding;
+        return;
+    }
+    createScreen(top);
+}
+
+void MainMenuSeq::update()
+{
+    switch (state) {
+    case kStateWaitFade:
+        // Wait until a fade still under way has stopped moving.
+        if (fadeLevel == 0.0f || fadeLevel == lastFadeLevel) state = kStateRunning;
+        lastFadeLevel = fadeLevel;
+        break;
+    case kStateRunning:
+        if (changeRequested) {
+            if (TaskBase* screen = current.get()) {
+                leaving.set(screen);
+                current.reset();
+            } else {
+                changeScreen(requestedId);
+                changeRequested = 0;
+            }
+        }
+        if (OutgameTask* old = leavingScreen(); old && old->canLeave()) {
+            TaskBase::kill(old);
+            leaving.reset();
+        }
+        break;
+    case kStateEnding:
+        ending();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainMenuSeq::ending()
+{
+    stopSoundOnExit = 0;
+    if (!fadeStep(-1.0f) || sceneChangeMade) return;
+    if (depth == 0) {
+        sceneChangeMade = 1;
+        sceneHistory.pop();
+        return;
+    }
+    const int32_t top = topId();
+    if (top == kScreenEndToTitle || top == kScreenMainMenu) {
+        sceneChangeMade = 1;
+        if (sceneHistory.top < kHistoryTop) sceneHistory.push(kSceneMenu);
+        sceneChangeUnwind(kSceneTitle);
+    } else if (top == kScreenEndClassic || top == kScreenEndBlaze) {
+        sceneChangeMade = 1;
+        if (internetConnected()) {
+            Nubi::Main::matchReturnSceneId = kFlowToMenus;
+        } else if (sceneHistory.top < kHistoryTop) {
+            sceneHistory.push(kSceneMenu);
+        }
+        sceneChangeUnwind(kSceneCharacterSelect);
+    }
+    // Any other top: the sequence stays black.
+}

@@ -1,0 +1,4 @@
+#include "menu/MenuResumeState.h"
+
+MenuResumeState menuResumeState;
+uint8_t mainMenuStartCursorRequest = 0;

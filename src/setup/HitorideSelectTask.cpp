@@ -1,0 +1,456 @@
+#include "setup/HitorideSelectTask.h"
+
+#include <algorithm>
+
+#include "cabinet/ArcadePlayState.h"
+#include "cabinet/Vyn3SystemDisp.h"
+#include "graphic/DrawList.h"
+#include "graphic/Fade.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/MessageManager.h"
+#include "graphic/ResFlitmarkProject.h"
+#include "match/InGameScene.h"
+#include "match/MatchSettings.h"
+#include "menu/ButtonGuide.h"
+#include "menu/MenuResumeState.h"
+#include "menu/MenuSequencerLink.h"
+#include "menu/MenuText.h"
+#include "menu/PopupLayer.h"
+#include "runtime/FileArchive.h"
+#include "runtime/Memory.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/PresenceStatus.h"
+#include "runtime/SoundSystemXAudio2.h"
+#include "setup/RuleResetRequest.h"
+
+namespace {
+
+constexpr const char* kRuleArchive = "menu/ruleselect.narc";
+constexpr const char* kRuleScene = "ruleselect";
+constexpr const char* kStyleArchive = "arcade_select/hitoride/hitoride.narc";
+constexpr const char* kStyleScene = "style_select01_popup";
+constexpr uint8_t kRuleDrawLayer = 80;
+constexpr uint8_t kStyleDrawLayer = 39;
+constexpr uint8_t kTextDrawLayer = 40;
+constexpr uint8_t kGuideCaption = 37;
+constexpr int32_t kSeRefused = 33;
+constexpr int32_t kSeGroupRequest = 2;
+constexpr int32_t kScreenEndClassic = 10;
+constexpr int32_t kScreenEndBlaze = 11;
+constexpr int32_t kSceneGameOver = 26;
+constexpr int32_t kPresenceClassic = 3;
+constexpr int32_t kPresenceBlaze = 4;
+constexpr int32_t kMessageClassic = 44;  // the hint of a rule is the message after it
+constexpr int32_t kMessageBlaze = 46;
+constexpr uint16_t kMaxCount16 = 0xFFFF;
+
+const char* const kPanels[2] = {"nubitwo_panel", "blaze_panel"};
+const char* const kLogos[2] = {"slogo_nubitwo", "slogo_blaze"};
+
+// Left and right swap the two panels; up and down stay. The popup items (2, 3) and the hint
+// window (4) keep the cursor where it is.
+constexpr CursorTableEntry kItemEntries[HitorideSelectTask::kItems] = {
+    {"nubitwo_panel", 0, 0, 1, 1, 0, 0, 0, 0, 0},
+    {"blaze_panel", 1, 1, 0, 0, 0, 0, 0, 0, 0},
+    {"window_one_play", 2, 2, 3, 3, 0, 0, 0, 0, 0},
+    {"window_kachnuki", 3, 3, 2, 2, 0, 0, 0, 0, 0},
+    {"window_hint", 4, 4, 4, 4, 0, 0, 0, 0, 0},
+};
+constexpr CursorTable kItemTable = {kItemEntries, HitorideSelectTask::kItems};
+
+// The system display's countdown is shown and down to 0 (no display: it never runs out).
+bool countdownOver() { return vyn3SystemDisp && vyn3SystemDisp->isTimeUp(); }
+
+ButtonGuide* guideBar() { return menuSequencer ? menuSequencer->buttonGuide() : nullptr; }
+
+// Play an animation and jump to its last frame, so that the layer rests in that pose.
+void restAtEnd(FlitmarkScenePlayer* player, const char* layerName, const char* animation)
+{
+    Flitmark::LayerHandle layer = popupFindLayer(player, layerName);
+    if (!layer || !popupPlay(layer, animation)) return;
+    layer->setFrame(layer->endFrame());
+    popupApplyPose(player);
+}
+
+void setLayerHidden(FlitmarkScenePlayer* player, const char* layerName, bool hidden)
+{
+    if (Flitmark::LayerHandle layer = popupFindLayer(player, layerName)) layer->setHidden(hidden);
+}
+
+uint16_t count16(int64_t value) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, kMaxCount16)); }
+
+// The card player's records of one rule into the local player's network data and the play.
+void copyCardRecords(uint16_t rating, uint32_t matches, uint32_t wins, uint32_t bestScore, uint32_t bestCount)
+{
+    PlayerSaveNet& net = playerTable.entries[0].net;
+    net.rating = rating;
+    net.value1514 = count16(matches);  // rated matches
+    net.value1516 = count16(wins);     // rated wins
+    // Computed signed: a record with more wins than matches gives no losses, not a wrap.
+    net.ratedLosses = count16(static_cast<int64_t>(matches) - static_cast<int64_t>(wins));
+    if (bestScore > arcadePlayState.saBestScore)
+        arcadePlayState.saBestScore = std::min(bestScore, ArcadePlayState::kMaxScore);
+    if (bestCount > arcadePlayState.saBestWins) arcadePlayState.saBestWins = std::min(bestCount, ArcadePlayState::kMaxWins);
+}
+
+} // namespace
+
+HitorideSelectTask::HitorideSelectTask(TaskBase* parent, MessageManager* const* managers)
+    : MainMenuBaseTask(parent, managers)
+{
+    matchSettings.sceneKind = 0;
+    matchSettings.matchKind = 0;
+    matchSettings.rule = 1;
+    matchSettings.localSlot = 0;
+    matchSettings.playerCount = 2;
+    matchSettings.entryScreen = 1;
+    matchSettings.entries[1].slotFlags &= static_cast<uint16_t>(~kSlotEmpty);
+    for (float& depth : drawListDepth) depth = 0.0f;
+
+    ruleResetRequest = 1;
+    const uint32_t rules = fileOpenArchive(kRuleArchive, 0, true);
+    archive = static_cast<int32_t>(rules);
+    if (rules != kArchiveHandleNone) {
+        project = new ResFlitmarkProject(this, rules, 0, 1);
+        scenePlayer = new FlitmarkScenePlayer(this, project, kRuleScene);
+        scenePlayer->playerFlags &= static_cast<uint16_t>(~playerflag::kNoUpdateOnEnqueue);
+        scenePlayer->layer = kRuleDrawLayer;
+        scenePlayer->mode = 0;
+        scenePlayer->setVisible(true);
+        bindScene(kRuleScene);
+    }
+    const uint32_t style = fileOpenArchive(kStyleArchive, 0, true);
+    styleArchive = static_cast<int32_t>(style);
+    if (style != kArchiveHandleNone) {
+        styleProject = new ResFlitmarkProject(this, style, 0, 1);
+        stylePlayer = new FlitmarkScenePlayer(this, styleProject, kStyleScene);
+        stylePlayer->playerFlags &= static_cast<uint16_t>(~playerflag::kNoUpdateOnEnqueue);
+        stylePlayer->layer = kStyleDrawLayer;
+        stylePlayer->mode = 0;
+        stylePlayer->setVisible(true);
+    }
+
+    layerNames = static_cast<const char**>(memAlloc(sizeof(const char*) * kItems, 32, alignof(const char*), 0));
+    if (layerNames) {
+        for (int32_t i = 0; i < kItems; ++i) layerNames[i] = kItemEntries[i].layerName;
+        layerCount = kItems;
+    }
+    if (ButtonGuide* guide = guideBar()) {
+        guide->setGuide(kGuideCaption);
+        guide->pendingMaskMode = 0;
+        guide->pendingMask = 0;
+        guide->shownMask = 0;
+        guide->updateControllerPanels();
+        guide->showUserName(parent);
+    }
+
+    // Both windows start closed.
+    restAtEnd(scenePlayer, "window_hint", "out");
+    restAtEnd(stylePlayer, "window_mode_select", "out");
+
+    if (scenePlayer) {
+        scenePlayer->applyLayerAnimationPose("index", "typ_hitoride");
+        scenePlayer->applyLayerAnimationPose("index", "sab_index_off");
+    }
+    playLayerAnimation(0, "index", "in");
+    playLayerAnimation(0, "message_window", "in");
+    messageDirty = 1;
+    for (const char* logo : kLogos) playLayerAnimation(0, logo, "in");
+    for (const char* panel : kPanels) setLayerHidden(scenePlayer, panel, false);
+    setLayerHidden(stylePlayer, "window_one_play", true);
+    setLayerHidden(stylePlayer, "window_kachnuki", true);
+
+    cursor = 0;
+    if (menuResumeState.pending && menuResumeState.reason != MenuResumeState::kReasonNone) {
+        // A remembered item outside the table starts on the first panel.
+        cursor = prevCursor = kItemTable.contains(menuResumeState.cursor) ? menuResumeState.cursor : 0;
+        menuResumeState.pending = 0;
+        for (int32_t panel = 0; panel < 2; ++panel) playPanel(panel, panel == cursor ? "back_in_on" : "back_in_off");
+    } else {
+        for (int32_t panel = 0; panel < 2; ++panel) playPanel(panel, panel == cursor ? "in_on" : "in_off");
+        setLayerHidden(scenePlayer, kLogos[1 - cursor], true);
+    }
+    showRuleLogo(cursor);
+    state = kStateFadeInThenInput;
+    setCursorTable(&kItemTable);
+    settlePending = 1;
+    soundLoadSeGroup(kSeGroupRequest);
+    soundPlayBgm(kBgmMenu);
+}
+
+HitorideSelectTask::~HitorideSelectTask()
+{
+    if (soundSystem) soundSystem->unloadVoiceBanks();
+    delete scenePlayer;
+    scenePlayer = nullptr;
+    delete stylePlayer;
+    stylePlayer = nullptr;
+    delete project;
+    project = nullptr;
+    delete styleProject;
+    styleProject = nullptr;
+    if (static_cast<uint32_t>(archive) != kArchiveHandleNone) fileCloseArchive(static_cast<uint32_t>(archive));
+    archive = -1;
+    if (static_cast<uint32_t>(styleArchive) != kArchiveHandleNone) fileCloseArchive(static_cast<uint32_t>(styleArchive));
+    styleArchive = -1;
+    if (vyn3SystemDisp) vyn3SystemDisp->hideTimer();
+}
+
+void HitorideSelectTask::playPanel(int32_t panel, const char* animation)
+{
+    if (panel == kRuleClassic || panel == kRuleBlaze) playLayerAnimation(lockValue, kPanels[panel], animation);
+}
+
+bool HitorideSelectTask::layerDone(const char* layerName) const
+{
+    Flitmark::LayerHandle layer = popupFindLayer(scenePlayer, layerName);
+    return !layer || menuLayerPlayDone(*layer);
+}
+
+bool HitorideSelectTask::isDecidePressed()
+{
+    if (countdownOver() && cursor != kItemHint) return true;
+    return input->isTriggered(0, decideMask);
+}
+
+int32_t HitorideSelectTask::hitTestPointer(int16_t x, int16_t y)
+{
+    // Only in the idle sub-state, through the hit map (which this screen does not load).
+    if (hitorideSubState != kSubIdle) return kHitNone;
+    const int32_t item = hitMapCursor(x, y);
+    if (item < 0) return kHitNone;
+    cursor = item;
+    return item + 10;
+}
+
+void HitorideSelectTask::update()
+{
+    if (ButtonGuide* guide = guideBar()) guide->update();
+    // Inside the sequencer a screen that has left is the sequencer's to delete: it must not
+    // change the scene itself.
+    if (state == kStateLeave && inSequencer) return;
+
+    if (state == kStateInput) {
+        updateTexts();
+        if (!openingDone) {
+            if (!layerDone(kPanels[0]) || !layerDone(kPanels[1])) return;
+            openingDone = 1;
+        }
+    } else if (state == kStateDecided) {
+        updateTexts();
+    }
+
+    if (state == kStateFadeInThenInput) {
+        if (fadeStepIn(kFadeInFrames)) {
+            state = kStateInput;
+            if (vyn3SystemDisp) vyn3SystemDisp->startTimer(kCountdownSeconds, kCountdownAnchor);
+        }
+        return;
+    }
+    OutgameTask::update();
+    if (state == kStateInput) choosingStep();
+    else if (state == kStateDecided) decidedStep();
+}
+
+void HitorideSelectTask::choosingStep()
+{
+    if (cursor == kItemHint) {
+        if (key3Pressed || countdownOver()) onBack(kItemHint);
+        return;
+    }
+    if (cursor != kRuleClassic && cursor != kRuleBlaze) return;
+    if (settlePending && layerDone(kPanels[0]) && layerDone(kPanels[1])) {
+        playPanel(prevCursor, "loop_off");
+        playPanel(cursor, "loop_on");
+        settlePending = 0;
+        messageDirty = 1;
+    }
+    if (key3Pressed) {
+        openRuleHint(cursor);
+    } else if (decided) {
+        decided = 0;
+    } else if (cursorMoved) {
+        soundPlaySe(kSeCursor);
+        cursorMoved = 0;
+        playPanel(prevCursor, "off");
+        playPanel(cursor, "on");
+        settlePending = 1;
+        messageDirty = 1;
+        showRuleLogo(cursor);
+    }
+}
+
+void HitorideSelectTask::decidedStep()
+{
+    if (cursor == kItemHint) {
+        state = kStateInput;
+        return;
+    }
+    if (cursor != kRuleClassic && cursor != kRuleBlaze) {
+        state = kStateInput;
+        return;
+    }
+    if (!layerDone(kPanels[cursor])) return;
+    switch (hitorideSubState) {
+    case kSubIdle:
+        rememberedRule = cursor;
+        rememberedPrevCursor = prevCursor;
+        hitorideSubState = kSubPressed;
+        break;
+    case kSubPressed:
+        closeStylePopup();
+        inputLock = 1;
+        cursorMoved = decided = backPressed = 0;
+        hitorideSubState = kSubLeaving;
+        playLeaveAnimation();
+        break;
+    case kSubLeaving:
+        messageDirty = 1;
+        if (layerDone("blaze_panel")) {
+            commitSelection();
+            if (state == kStateDecided) state = kStateFadeOut;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void HitorideSelectTask::onDecide(int32_t at)
+{
+    if (at == kRuleClassic || at == kRuleBlaze) {
+        soundPlaySe(kSeDecide);
+        playPanel(at, "press");
+    } else {
+        soundPlaySe(kSeRefused);
+    }
+    if (at != kItemOnePlay && at != kItemKachinuki) {
+        menuResumeState.pending = 1;
+        menuResumeState.reason = MenuResumeState::kReasonSingleSelect;
+        menuResumeState.cursor = at;
+    }
+}
+
+void HitorideSelectTask::onBack(int32_t)
+{
+    soundPlaySe(kSeCancel);
+    playLayerAnimation(lockValue, "window_hint", "out");
+    hintOpen = 0;
+    hintDirty = 1;
+    backPressed = key2Pressed = key3Pressed = decided = cursorMoved = 0;
+    cursor = rememberedRule;
+    playPanel(cursor, "loop_on");
+    hitorideSubState = kSubIdle;
+    menuResumeState.pending = 1;
+    menuResumeState.cursor = 0;
+    menuResumeState.reason = MenuResumeState::kReasonNone;
+}
+
+void HitorideSelectTask::openRuleHint(int32_t rule)
+{
+    soundPlaySe(kSeDecide);
+    if (scenePlayer) scenePlayer->applyLayerAnimationPose("window_hint", rule == kRuleClassic ? "typ_nubitwo" : "typ_blaze");
+    playLayerAnimation(lockValue, "window_hint", "in");
+    Flitmark::LayerHandle hint = popupFindLayer(scenePlayer, "window_hint");
+    if (hint) {
+        popupSetImageCell(hint->findCast("hint_logo"), rule);
+        popupSetImageCell(hint->findCast("hint_picter"), rule);
+    }
+    rememberedRule = rule;
+    rememberedPrevCursor = prevCursor;
+    cursor = kItemHint;
+    hitorideSubState = kSubHint;
+    hintOpen = 1;
+    messageDirty = hintDirty = 1;
+    key2Pressed = key3Pressed = cursorMoved = 0;
+}
+
+void HitorideSelectTask::showRuleLogo(int32_t rule)
+{
+    for (int32_t i = 0; i < 2; ++i) setLayerHidden(scenePlayer, kLogos[i], i != rule);
+    if (rule == kRuleClassic || rule == kRuleBlaze) playLayerAnimation(lockValue, kLogos[rule], "in");
+}
+
+void HitorideSelectTask::closeStylePopup()
+{
+    if (Flitmark::LayerHandle item = popupFindLayer(stylePlayer, "window_one_play")) popupPlay(item, "out_off");
+    if (Flitmark::LayerHandle item = popupFindLayer(stylePlayer, "window_kachnuki")) popupPlay(item, "out_off");
+    if (Flitmark::LayerHandle window = popupFindLayer(stylePlayer, "window_mode_select")) popupPlay(window, "out");
+    if (hintMessage) hintMessage->setMessageText(nullptr, nullptr);
+    stylePopupOpen = 0;
+}
+
+void HitorideSelectTask::playLeaveAnimation()
+{
+    cursor = rememberedRule;
+    prevCursor = rememberedPrevCursor;
+    messageDirty = 1;
+    for (int32_t i = 0; i < 2; ++i) {
+        playPanel(i, "next_off");
+        playLayerAnimation(lockValue, kLogos[i], "out");
+    }
+    playPanel(rememberedRule, "next_on");
+    playLayerAnimation(lockValue, "message_window", "out");
+    playLayerAnimation(lockValue, "index", "out");
+    if (stylePopupOpen) closeStylePopup();
+    if (vyn3SystemDisp) vyn3SystemDisp->closeTimer();
+}
+
+void HitorideSelectTask::commitSelection()
+{
+    Nubi::Main::matchReturnSceneId = kSceneGameOver;
+    const CardPlayerRecord& card = arcadePlayState.cardPlayer;
+    if (rememberedRule == kRuleClassic) {
+        if (menuSequencer) menuSequencer->requestScreen(kScreenEndClassic);
+        matchSetupSingle(1);
+        presenceStatus.setKind(kPresenceClassic);
+        copyCardRecords(card.classicRating, card.classicGames, card.classicWins, card.classicSaScore,
+                        card.classicSaWins);
+        arcadePlayState.rule = 1;
+    } else if (rememberedRule == kRuleBlaze) {
+        if (menuSequencer) menuSequencer->requestScreen(kScreenEndBlaze);
+        matchSetupSingle(0);
+        presenceStatus.setKind(kPresenceBlaze);
+        copyCardRecords(card.blazeRating, card.blazeGames, card.blazeWins, card.blazeSaScore, card.blazeSaWins);
+        arcadePlayState.rule = 0;
+    } else {
+        state = kStateInput;
+        settlePending = 1;
+    }
+}
+
+void HitorideSelectTask::putWindowText(uint8_t* dirty, const char* layerName, const char* castName,
+                                       MessageManager* manager, float* offset, uint8_t* offsetKnown,
+                                       int32_t message, bool shown)
+{
+    if (!*dirty) return;
+    Flitmark::LayerHandle window = popupFindLayer(scenePlayer, layerName);
+    if (!window || menuLayerPlayDone(*window)) *dirty = 0;
+    if (!manager) return;
+    if (!shown) {
+        // A closed window keeps no text over the screen.
+        manager->setMessageText(nullptr, nullptr);
+        return;
+    }
+    manager->layer = kTextDrawLayer;
+    Flitmark::CastHandle cast = window ? window->findCast(castName) : Flitmark::CastHandle();
+    if (!*offsetKnown && cast) {
+        Flitmark::CastHandle measured = cast;  // the measure lets go of the handle it gets
+        menuCastBoxOffset(offset, measured);
+        *offsetKnown = 1;
+    }
+    menuTextPutMessage(manager, cast, 0, 0, message, offset);
+    manager->typeText();
+    manager->visible = true;
+}
+
+void HitorideSelectTask::updateTexts()
+{
+    const int32_t rule = hintOpen ? rememberedRule : cursor;
+    const int32_t base = rule == kRuleBlaze ? kMessageBlaze : kMessageClassic;
+    putWindowText(&messageDirty, "message_window", "sysfont0", messageWindow, messageBoxOffset, &messageBoxKnown, base,
+                  true);
+    putWindowText(&hintDirty, "window_hint", "sysfont1", hintMessage, hintBoxOffset, &hintBoxKnown, base + 1,
+                  hintOpen != 0);
+}

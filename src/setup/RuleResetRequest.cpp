@@ -1,0 +1,3 @@
+#include "setup/RuleResetRequest.h"
+
+uint8_t ruleResetRequest = 0;

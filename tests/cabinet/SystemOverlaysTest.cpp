@@ -1,0 +1,948 @@
+// The system display and the information banner driven frame by frame over their generated
+// layouts, with the platform scripted through its test interface: the countdown by the
+// frame clock, the closing notice by the platform's clock, the attract warning by the card
+// reader and the operator settings. Expected texts come from the message files.
+#include "support/MenuHarness.h"
+#include "support/TempAssetRoot.h"
+#include "support/VynFolderFixture.h"
+
+#include "cabinet/BackupRecords.h"
+#include "cabinet/CabinetOnlineStatus.h"
+#include "cabinet/CabinetStartup.h"
+#include "cabinet/TrickDisp.h"
+#include "cabinet/Vyn3SystemDialog.h"
+#include "cabinet/Vyn3PreloadTask.h"
+#include "cabinet/Vyn3SystemDisp.h"
+#include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/Flitmark/ImageCast.h"
+#include "menu/PopupLayer.h"
+#include "graphic/MessageManager.h"
+#include "graphic/TextCodes.h"
+#include "graphic/TextWriter.h"
+#include "match/MatchSettings.h"
+#include "online/KestoManager.h"
+#include "runtime/FileArchive.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/GameMain.h"
+#include "runtime/Input.h"
+#include "graphic/ResText.h"
+#include "runtime/Memory.h"
+#include "runtime/SaveIcon.h"
+#include "graphic/Sprite.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace system_overlays_test {
+namespace {
+
+// Monday 2026-12-14 12:00:00 UTC; the shop closes at 13:00.
+constexpr int64_t kNoon = 1797249600;
+constexpr int64_t kFrameStart = 5000000;  // any clock value; countdowns count from it
+
+const char16_t kBreak = char16_t(TextCode::kTagNewline);
+
+// The characters a text box has written into its writer (state codes skipped).
+std::u16string writtenText(const MessageManager* box)
+{
+    std::u16string out;
+    const TextWriter* writer = box ? box->writer() : nullptr;
+    if (!writer) return out;
+    const uint16_t* codes = writer->codes();
+    for (size_t i = 0; i < writer->codeCount(); ++i) {
+        if (TextCode::isControl(codes[i])) {
+            i += codes[i] == 0xF805 ? 4 : 2;  // the font code carries a pointer, the others a word
+            continue;
+        }
+        out.push_back(char16_t(codes[i]));
+    }
+    return out;
+}
+
+// The texts of the closing table, as its source file gives them.
+const std::u16string kClosing[] = {
+    u"Closing in ",
+    u" min.",
+    u"New plays for ",
+    u" min.",
+    u"No new plays today",
+    u"Not available now: ",
+    u"Please ask the staff for help.",
+    u"card and online services",
+    u"and also ",
+    u" and ",
+    u"nationwide matching",
+    u"in-store matching",
+};
+
+class SystemDisplayTest : public VynFolderFixture {
+protected:
+    void SetUp() override
+    {
+        VynFolderFixture::SetUp();
+        VynTest::setClock(kNoon);
+        operatorSettings = OperatorSettings{};
+        cabinetOnlineStatus = CabinetOnlineStatus{};
+        matchSettings.sceneKind = 0;
+        frameStartTime = kFrameStart;
+    }
+    void TearDown() override
+    {
+        h.reset();
+        kestoManager = nullptr;
+        cabinetOnlineStatus = CabinetOnlineStatus{};
+        operatorSettings = OperatorSettings{};
+        VynFolderFixture::TearDown();
+    }
+
+    // The harness on `scene` and the display made as start-up makes it.
+    void start(int32_t scene = 5)
+    {
+        h = std::make_unique<MenuHarness>(scene, 3);
+        display = vyn3SystemDispCreate();
+        ASSERT_NE(display, nullptr);
+        ASSERT_NE(display->scenePlayer(), nullptr) << "common/vyn3_system.narc did not load";
+        closingBox = static_cast<MessageManager*>(systemDispTasks[1].get());
+        warningBox = static_cast<MessageManager*>(systemDispTasks[2].get());
+    }
+    // One frame at the given frame-start clock.
+    void frameAt(int64_t ms)
+    {
+        frameStartTime = static_cast<uint64_t>(ms);
+        h->frame();
+    }
+    int animationCount(const std::string& layer, const std::string& name) const
+    {
+        return static_cast<int>(std::count_if(h->animations.begin(), h->animations.end(), [&](const auto& a) {
+            return a.layer == layer && a.animation == name;
+        }));
+    }
+    int timerPattern(const char* cast) const
+    {
+        Flitmark::CastHandle c = flitFindCast(display->timerLayer(), cast);
+        Flitmark::ImageCast* image = c ? Flitmark::asImageCast(c.get()) : nullptr;
+        return image ? image->cropIndex(0) : -1;
+    }
+    void closeAt(int hour, int minute, int64_t clock)
+    {
+        VynTest::setClosingTime(hour, minute);
+        VynTest::setClock(clock);
+    }
+
+    std::unique_ptr<MenuHarness> h;
+    Vyn3SystemDisp* display = nullptr;
+    MessageManager* closingBox = nullptr;
+    MessageManager* warningBox = nullptr;
+    KestoManager manager;
+};
+
+// [SECTION] Countdown
+
+TEST_F(SystemDisplayTest, SystemDisplayCountdownRunsBySecondsOfTheFrameClock)
+{
+    start();
+    display->startTimer(20, Vyn3SystemDisp::kAnchorWindow2);
+    frameAt(kFrameStart);
+    EXPECT_TRUE(display->isTimerShown());
+    EXPECT_EQ(display->shownSeconds(), 20);
+    EXPECT_EQ(timerPattern("time_number0"), 2);
+    EXPECT_EQ(timerPattern("time_number1"), 0);
+    frameAt(kFrameStart + 999);
+    EXPECT_EQ(display->shownSeconds(), 20);
+    frameAt(kFrameStart + 1000);
+    EXPECT_EQ(display->shownSeconds(), 19);
+    EXPECT_EQ(timerPattern("time_number0"), 1);
+    EXPECT_EQ(timerPattern("time_number1"), 9);
+    EXPECT_FALSE(display->isTimeUp());
+    frameAt(kFrameStart + 20000);
+    EXPECT_EQ(display->shownSeconds(), 0);
+    EXPECT_TRUE(display->isTimeUp());
+    frameAt(kFrameStart + 90000);
+    EXPECT_EQ(display->shownSeconds(), 0);
+
+    // The offset cast stands where the anchor does.
+    float offset[2], anchor[2];
+    popupCastWorldPosition(flitFindCast(display->timerLayer(), "offset"), offset);
+    popupCastWorldPosition(flitFindCast(display->timerLayer(), "pos_win_2"), anchor);
+    EXPECT_FLOAT_EQ(offset[0], anchor[0]);
+    EXPECT_FLOAT_EQ(offset[1], anchor[1]);
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayCountdownAbove99ShowsAndCountsFrom99)
+{
+    start();
+    display->startTimer(150, Vyn3SystemDisp::kAnchorMenu);
+    frameAt(kFrameStart);
+    EXPECT_EQ(display->shownSeconds(), 99);
+    EXPECT_EQ(timerPattern("time_number0"), 9);
+    // 150 s counted: after 60 s it shows 90.
+    frameAt(kFrameStart + 60000);
+    EXPECT_EQ(display->shownSeconds(), 90);
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayPausedCountdownResumesFromItsValue)
+{
+    start();
+    display->startTimer(20, 10);
+    frameAt(kFrameStart + 5000);
+    EXPECT_EQ(display->shownSeconds(), 15);
+    display->setTimerPaused(true);
+    for (int s = 6; s <= 40; ++s) frameAt(kFrameStart + s * 1000);
+    EXPECT_EQ(display->shownSeconds(), 15);
+    display->setTimerPaused(false);
+    frameAt(kFrameStart + 41000);
+    EXPECT_EQ(display->shownSeconds(), 14);
+    frameAt(kFrameStart + 55000);
+    EXPECT_EQ(display->shownSeconds(), 0);
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayCountdownStartedAtClockZeroStillCounts)
+{
+    // A frame clock of 0 is a time like any other, not "never started".
+    start();
+    frameStartTime = 0;
+    display->startTimer(20, 10);
+    frameAt(3000);
+    EXPECT_EQ(display->shownSeconds(), 17);
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayRestartAtTheSameAnchorKeepsItsInAnimation)
+{
+    start();
+    display->startTimer(20, 10);
+    frameAt(kFrameStart);
+    EXPECT_EQ(animationCount("time", "in"), 1);
+    frameAt(kFrameStart + 4000);
+    display->startTimer(20, 10);
+    frameAt(kFrameStart + 4000);
+    EXPECT_EQ(display->shownSeconds(), 20);
+    EXPECT_EQ(animationCount("time", "in"), 1);
+    display->startTimer(20, 9);
+    frameAt(kFrameStart + 4000);
+    EXPECT_EQ(animationCount("time", "in"), 2);
+    float offset[2], anchor[2];
+    popupCastWorldPosition(flitFindCast(display->timerLayer(), "offset"), offset);
+    popupCastWorldPosition(flitFindCast(display->timerLayer(), "pos_win_1"), anchor);
+    EXPECT_FLOAT_EQ(offset[1], anchor[1]);
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayRefusesAnchorsOutsideTheTable)
+{
+    start();
+    for (int32_t anchor : {-1, 11, 1000}) {
+        display->startTimer(20, anchor);
+        frameAt(kFrameStart);
+        EXPECT_FALSE(display->isTimerShown()) << anchor;
+    }
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayClosedCountdownHidesWhenItsOutEnds)
+{
+    start();
+    display->startTimer(20, 8);
+    frameAt(kFrameStart);
+    display->closeTimer();
+    EXPECT_TRUE(h->runUntil([&] { return !display->isTimerShown(); }, 60));
+    EXPECT_FALSE(display->isTimeUp());
+}
+
+// [SECTION] Closing time
+
+TEST_F(SystemDisplayTest, SystemDisplayClosingNoticeByMinutesLeft)
+{
+    kestoManager = &manager;
+    start();
+    display->showPressStart(true, false);
+    struct Case {
+        int64_t clock;
+        bool shown;
+        std::u16string text;
+        bool pressDisplayed;
+    };
+    const Case cases[] = {
+        // 95 minutes: nothing yet.
+        {kNoon - 35 * 60, false, u"", true},
+        // 59:30: 60 minutes to closing, 20 of new plays.
+        {kNoon + 30, true, kClosing[0] + u"60" + kClosing[1] + kBreak + kClosing[2] + u"20" + kClosing[3], true},
+        // Exactly 40: no new plays, and the prompt's press text goes.
+        {kNoon + 20 * 60, true, kClosing[0] + u"40" + kClosing[1] + kBreak + kClosing[4], false},
+        // Closing time itself: only the no-more-plays line.
+        {kNoon + 60 * 60, true, kClosing[4], false},
+    };
+    for (const Case& c : cases) {
+        closeAt(13, 0, c.clock);
+        h->frame();
+        EXPECT_EQ(display->closingLayer() && !display->closingLayer()->isHidden(), c.shown) << c.clock;
+        if (c.shown) EXPECT_EQ(display->closingText(), c.text) << c.clock;
+        EXPECT_EQ(closingBox->visible, c.shown);
+        Flitmark::CastHandle press = flitFindCast(display->pressStart().layer(), "press");
+        ASSERT_TRUE(press);
+        EXPECT_EQ(press->isDisplayed(), c.pressDisplayed) << c.clock;
+    }
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayClosingTextRebuiltOnlyWhenTheMinuteChanges)
+{
+    kestoManager = &manager;
+    start();
+    closeAt(13, 0, kNoon + 5);  // 3595 s: 60 minutes
+    h->frame();
+    EXPECT_EQ(display->closingTextBuilds(), 1u);
+    for (int s = 6; s <= 60; ++s) {
+        VynTest::setClock(kNoon + s);
+        h->frame();
+    }
+    // 3540 s at 12:01:00 is 59 minutes: one more build.
+    EXPECT_EQ(display->closingMinutesShown(), 59);
+    EXPECT_EQ(display->closingTextBuilds(), 2u);
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayClosingNeedsTheOnlineManagerAndHugeSettingsDoNotWrap)
+{
+    start();
+    closeAt(13, 0, kNoon);
+    h->frame();
+    EXPECT_TRUE(display->closingLayer()->isHidden());
+    // A display window of 0x7FFFFFFF minutes would wrap in 32 bits; in 64 it covers the day.
+    kestoManager = &manager;
+    manager.settings.closeMinutesDisplay = 0x7FFFFFFF;
+    closeAt(13, 0, kNoon - 10 * 3600);
+    h->frame();
+    EXPECT_FALSE(display->closingLayer()->isHidden());
+    kestoManager = nullptr;
+    h->frame();
+    EXPECT_TRUE(display->closingLayer()->isHidden());
+    EXPECT_FALSE(closingBox->visible);
+}
+
+// [SECTION] Test mode, credits and the attract warning
+
+TEST_F(SystemDisplayTest, SystemDisplayTestModeHidesCreditsIconAndNotices)
+{
+    writeText("vyn_test_mode", "");
+    restart();
+    VynTest::setClock(kNoon + 30);
+    VynTest::setClosingTime(13, 0);
+    ASSERT_TRUE(Sequence_isTest());
+    kestoManager = &manager;
+    operatorSettings.nationwideEnabled = 0;
+    start(1);
+    display->showPressStart(true, false);
+    h->frames(3);
+    FlitmarkScenePlayer* player = display->scenePlayer();
+    const Flitmark::LayerHandle credit = player->findLayer("credit");
+    for (const char* cast : {"credit_label_credit", "credit_label_freeplay", "credit_num"})
+        EXPECT_TRUE(flitFindCast(credit, cast)->isHidden()) << cast;
+    EXPECT_TRUE(flitFindCast(player->findLayer("networkicon"), "icon")->isHidden());
+    EXPECT_TRUE(display->closingLayer()->isHidden());
+    EXPECT_TRUE(display->warningLayer()->isHidden());
+    EXPECT_TRUE(display->matchGroupLayer()->isHidden());
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayCreditTextFollowsThePlatformAndFreePlayNeverSetsIt)
+{
+    useSettings("");
+    restart();
+    VynTest::setCredits(2, 0);
+    start();
+    h->frame();
+    EXPECT_STREQ(display->creditText(), "2");
+    h->frames(5);
+    EXPECT_EQ(display->creditTextBuilds(), 1u);
+    VynTest::setCredits(3, 1);
+    h->frame();
+    EXPECT_EQ(display->creditTextBuilds(), 2u);
+    EXPECT_STRNE(display->creditText(), "2");
+    h.reset();
+
+    useSettings("free_play = 1\n");
+    restart();
+    start();
+    h->frames(3);
+    const Flitmark::LayerHandle credit = display->scenePlayer()->findLayer("credit");
+    EXPECT_FALSE(flitFindCast(credit, "credit_label_freeplay")->isHidden());
+    EXPECT_TRUE(flitFindCast(credit, "credit_num")->isHidden());
+    EXPECT_EQ(display->creditTextBuilds(), 0u);
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayWarningCodesBeforeAndAfterThePressStartLatch)
+{
+    kestoManager = &manager;
+    struct Case {
+        uint8_t nationwide, inStore;
+        bool dbAlive, serverOk, matching, latch;
+        int32_t code;  // -1: no warning
+        std::u16string text;
+    };
+    const std::u16string end = kBreak + kClosing[6];
+    const Case cases[] = {
+        // Before the latch only the operator's switches count, even with the card database down.
+        {1, 1, false, false, false, false, -1, u""},
+        {0, 1, false, false, false, false, 2, kClosing[5] + kClosing[10] + end},
+        {0, 0, true, true, true, false, 6, kClosing[5] + kClosing[10] + kClosing[9] + kClosing[11] + end},
+        {1, 0, true, true, true, false, 4, kClosing[5] + kClosing[11] + end},
+        // After it: the card database and the server, and the link's matching server.
+        {1, 1, false, true, true, true, 1, kClosing[5] + kClosing[7] + end},
+        {1, 1, true, false, true, true, 1, kClosing[5] + kClosing[7] + end},
+        {1, 1, true, true, false, true, 6, kClosing[5] + kClosing[10] + kClosing[9] + kClosing[11] + end},
+        {1, 1, false, false, false, true, 7,
+         kClosing[5] + kClosing[7] + kBreak + kClosing[8] + kClosing[10] + kClosing[9] + kClosing[11] + end},
+        {1, 1, true, true, true, true, -1, u""},
+    };
+    for (const Case& c : cases) {
+        operatorSettings.nationwideEnabled = c.nationwide;
+        operatorSettings.inStoreEnabled = c.inStore;
+        VynTest::setCardDbAlive(c.dbAlive);
+        cabinetOnlineStatus.serverAnswerGood = c.serverOk;
+        cabinetOnlineStatus.linkPresent = true;
+        cabinetOnlineStatus.matchingServerAvailable = c.matching;
+        start(1);
+        if (c.latch) {
+            display->showPressStart(true, false);
+            display->showPressStart(false, false);
+        }
+        h->frames(2);
+        const bool on = c.code >= 0;
+        EXPECT_EQ(!display->warningLayer()->isHidden(), on) << c.code;
+        EXPECT_EQ(warningBox->visible, on);
+        if (on) {
+            EXPECT_EQ(display->warningCodeShown(), c.code);
+            EXPECT_EQ(display->warningText(), c.text) << c.code;
+            EXPECT_EQ(display->warningTextBuilds(), 1u);
+        }
+        h.reset();
+    }
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayWarningAndGroupOnlyInAttractScenes)
+{
+    operatorSettings.nationwideEnabled = 0;
+    start(5);
+    h->frame();
+    EXPECT_TRUE(display->warningLayer()->isHidden());
+    EXPECT_TRUE(display->matchGroupLayer()->isHidden());
+    currentSceneId = 9;
+    matchSettings.sceneKind = 3;  // the attract demo match
+    h->frame();
+    EXPECT_FALSE(display->warningLayer()->isHidden());
+    EXPECT_FALSE(display->matchGroupLayer()->isHidden());
+    matchSettings.sceneKind = 2;
+    h->frame();
+    EXPECT_TRUE(display->warningLayer()->isHidden());
+    EXPECT_TRUE(display->matchGroupLayer()->isHidden());
+    EXPECT_FALSE(warningBox->visible);
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayNetworkIconNeedsDatabaseServerAndMatching)
+{
+    start();
+    h->frame();
+    EXPECT_EQ(display->networkIconPattern(), 1);
+    kestoManager = &manager;
+    cabinetOnlineStatus = CabinetOnlineStatus{true, true, true};
+    VynTest::setCardDbAlive(true);
+    h->frame();
+    EXPECT_EQ(display->networkIconPattern(), 2);
+    VynTest::setCardDbAlive(false);
+    h->frame();
+    EXPECT_EQ(display->networkIconPattern(), 1);
+}
+
+// [SECTION] Prompt and banner
+
+TEST_F(SystemDisplayTest, SystemDisplayPromptOpensLoopsAndClosesThroughPress)
+{
+    start();
+    EXPECT_FALSE(display->isPressStartShown());
+    display->showPressStart(true, false);
+    EXPECT_TRUE(display->isPressStartShown());
+    EXPECT_TRUE(h->runUntil([&] { return popupIsCurrent(display->pressStart().layer(), "loop"); }, 30));
+    display->showPressStart(false, true);
+    EXPECT_TRUE(popupIsCurrent(display->pressStart().layer(), "press"));
+    EXPECT_TRUE(h->runUntil([&] { return !display->isPressStartShown(); }, 30));
+    display->showPressStart(true, false);
+    display->showPressStart(false, false);
+    EXPECT_FALSE(display->isPressStartShown());
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayNewChallengerHoldsItsLoopThenLeaves)
+{
+    start();
+    display->showNewChallenger(60);
+    EXPECT_TRUE(display->isNewChallengerShown());
+    int frames = 0;
+    while (display->isNewChallengerShown() && frames < 400) h->frame(), ++frames;
+    // In (15), sixty updates of the loop, out (15): about 90 frames, never for ever.
+    EXPECT_GE(frames, 80);
+    EXPECT_LT(frames, 120);
+}
+
+TEST_F(SystemDisplayTest, SystemDisplayWithoutLayoutDoesNothing)
+{
+    // An empty asset root: the display's archive is missing and every operation is a no-op.
+    TempAssetRoot root;
+    h = std::make_unique<MenuHarness>(1, 3);
+    auto* bare = new Vyn3SystemDisp(nullptr, nullptr);
+    EXPECT_EQ(bare->scenePlayer(), nullptr);
+    bare->startTimer(20, 10);
+    bare->showPressStart(true, true);
+    bare->showNewChallenger(60);
+    bare->closeTimer();
+    bare->setTimerPaused(true);
+    h->frames(3);
+    EXPECT_FALSE(bare->isTimerShown());
+    EXPECT_FALSE(bare->isTimeUp());
+    EXPECT_FALSE(bare->isPressStartShown());
+    EXPECT_FALSE(bare->isNewChallengerShown());
+    bare->draw();
+}
+
+} // namespace
+} // namespace system_overlays_test
+
+namespace system_overlays_test {
+namespace {
+
+// [SECTION] Information banner
+
+class TrickBannerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        h = std::make_unique<MenuHarness>(5, 3);
+        box = new MessageManager(nullptr, 0, 0);
+        banner = new TrickDisp(box);
+    }
+    std::unique_ptr<MenuHarness> h;
+    MessageManager* box = nullptr;
+    TrickDisp* banner = nullptr;
+};
+
+TEST_F(TrickBannerTest, TrickBannerSlidesInShowsTheNoticeThreeSecondsAndLeaves)
+{
+    ASSERT_NE(banner->scenePlayer(), nullptr) << "common/info_command.narc did not load";
+    EXPECT_TRUE(banner->scenePlayer()->isHidden());
+    h->frames(5);
+    EXPECT_EQ(banner->state(), TrickDisp::kIdle);
+    banner->show();
+    EXPECT_EQ(banner->state(), TrickDisp::kComingIn);
+    EXPECT_FALSE(banner->scenePlayer()->isHidden());
+    ASSERT_TRUE(h->runUntil([&] { return banner->state() == TrickDisp::kShowing; }, 60));
+    EXPECT_EQ(banner->messageColumn(), 4);
+    EXPECT_TRUE(box->visible);
+    EXPECT_EQ(writtenText(box), u"The server could not be reached. Your play continues offline.");
+    int shown = 0;
+    while (banner->state() == TrickDisp::kShowing && shown < 400) h->frame(), ++shown;
+    EXPECT_EQ(shown, 180);
+    EXPECT_FALSE(box->visible);
+    ASSERT_TRUE(h->runUntil([&] { return banner->state() == TrickDisp::kIdle; }, 60));
+    EXPECT_TRUE(banner->scenePlayer()->isHidden());
+    EXPECT_EQ(banner->messageColumn(), -1);
+}
+
+TEST_F(TrickBannerTest, TrickBannerShownAgainWhileShowingStartsOver)
+{
+    banner->show();
+    ASSERT_TRUE(h->runUntil([&] { return banner->state() == TrickDisp::kShowing; }, 60));
+    h->frames(100);
+    banner->show();
+    EXPECT_EQ(banner->state(), TrickDisp::kComingIn);
+    EXPECT_TRUE(popupIsCurrent(banner->layer(), "in"));
+    ASSERT_TRUE(h->runUntil([&] { return banner->state() == TrickDisp::kShowing; }, 60));
+    EXPECT_EQ(banner->framesLeft(), 180);
+}
+
+TEST(TrickBannerBareTest, TrickBannerWithoutLayoutStillEnds)
+{
+    TempAssetRoot root;
+    MenuHarness h(5, 3);
+    auto* banner = new TrickDisp(nullptr);
+    EXPECT_EQ(banner->scenePlayer(), nullptr);
+    banner->show();
+    EXPECT_TRUE(h.runUntil([&] { return banner->state() == TrickDisp::kIdle; }, 200));
+    banner->draw();
+}
+
+// [SECTION] Asset preload
+
+TEST(PreloadListTest, PreloadPathsInTheirOrder)
+{
+    struct Entry {
+        int index;
+        const char* path;
+    };
+    const Entry entries[] = {
+        {0, "chain_seed/drop3.dat"},
+        {8, "chain_seed/sdrop5.dat"},
+        {9, "common/vyn3_gameover.narc"},
+        {10, "common/button.narc"},
+        {11, "common/chara_tex_LL_k01.narc"},
+        {27, "common/chara_tex_LL_k16_2p.narc"},
+        {36, "common/chara_tex_LL_k24.narc"},
+        {37, "common/chara_tex_L_k01.narc"},
+        {63, "common/menu_bg.narc"},
+        {64, "cutin/cutin_2p/cutin_2p.narc"},
+        {65, "cutin/cutin_2p/cutin_chara_tex_2p_k01.narc"},
+        {91, "ingame_bg/bg_0001.narc"},
+        {102, "ingame_bg/bg_0012.narc"},
+        {103, "ingame_bg/bg_0014.narc"},
+        {134, "ingame_bg/bg_0045.narc"},
+        {135, "menu/vyn3_entry.narc"},
+        {139, "nubi/vyn3_life_and_timer/vyn3_life_and_timer.narc"},
+        {140, "nubi/vyn3_name_position/vyn3_name_position.narc"},
+        {141, "nubi/field_bg2p/field_bg2p_k01.narc"},
+        {167, "nubi/info_boost/info_boost.narc"},
+        {168, "nubi/nubi2p/nubi_tide.dat"},
+        {182, "nubi/nubi2p/nubi_dash.dat"},
+        {183, "nubi/nubi2p/nubi2P.narc"},
+        {184, "nubi/result/result_01/result_01.narc"},
+        {188, "nubi/result/result_05/result_05.narc"},
+        {189, "nubi/sousai_2p/sousai_2p.narc"},
+        {190, "nubi/sousai_2p/sousai_chara_tex_k01.narc"},
+        {215, "nubi/sousai_2p/sousai_chara_tex_k24.narc"},
+        {216, "vost/Nubi/menu/vyn3_nubi_menu.narc"},
+        {219, "toko/toko.narc"},
+    };
+    char path[128];
+    for (const Entry& e : entries) {
+        ASSERT_TRUE(Vyn3PreloadTask::path(e.index, path, sizeof path)) << e.index;
+        EXPECT_STREQ(path, e.path) << e.index;
+    }
+    EXPECT_FALSE(Vyn3PreloadTask::path(220, path, sizeof path));
+    EXPECT_FALSE(Vyn3PreloadTask::path(-1, path, sizeof path));
+}
+
+// Let the file thread finish a read (they take well under a millisecond here), so that
+// the test counts frames and does not wait out the file layer's sleeps.
+void finishRead(uint32_t key)
+{
+    while (fileRequestPending(key)) filePumpRequests();
+}
+
+// The preload over a root holding the first `present` files of the list.
+class PreloadRunTest : public ::testing::Test {
+protected:
+    void fill(int present)
+    {
+        char path[128];
+        for (int i = 0; i < present; ++i) {
+            ASSERT_TRUE(Vyn3PreloadTask::path(i, path, sizeof path));
+            root.write(path, patternBytes(64 + i, uint32_t(i)));
+        }
+    }
+    TempAssetRoot root;
+    std::unique_ptr<MenuHarness> h;
+};
+
+TEST_F(PreloadRunTest, PreloadReadsEveryFileOnceAndEnds)
+{
+    fill(Vyn3PreloadTask::kFileCount);
+    h = std::make_unique<MenuHarness>(5, 3);
+    auto* task = new Vyn3PreloadTask(nullptr);
+    TaskHandle handle;
+    handle.set(task);
+    int reads = 0, lastIndex = -1;
+    int frames = 0;
+    while (handle.get() && frames < 5000) {
+        if (task->index() != lastIndex) ++reads, lastIndex = task->index();
+        // The read runs on the file thread: let it finish so that frames, not time, count.
+        if (task->state() == Vyn3PreloadTask::kWaitRead) {
+            char path[128];
+            ASSERT_TRUE(Vyn3PreloadTask::path(task->index(), path, sizeof path));
+            EXPECT_EQ(task->readKey(), fileRequestKey(path));
+            finishRead(task->readKey());
+        }
+        h->frame();
+        ++frames;
+    }
+    EXPECT_FALSE(handle.get());
+    // Indexes 0-219 were read, and the task ended at 220.
+    EXPECT_EQ(reads, Vyn3PreloadTask::kFileCount + 1);
+    EXPECT_EQ(lastIndex, Vyn3PreloadTask::kFileCount);
+    handle.reset();
+}
+
+TEST_F(PreloadRunTest, PreloadStopsAtTheFirstMissingFile)
+{
+    fill(5);
+    h = std::make_unique<MenuHarness>(5, 3);
+    auto* task = new Vyn3PreloadTask(nullptr);
+    TaskHandle handle;
+    handle.set(task);
+    int last = -1;
+    int frames = 0;
+    while (handle.get() && frames < 2000) {
+        last = task->index();
+        if (task->state() == Vyn3PreloadTask::kWaitRead) finishRead(task->readKey());
+        EXPECT_LE(last, 5);
+        h->frame();
+        ++frames;
+    }
+    EXPECT_FALSE(handle.get());
+    EXPECT_EQ(last, 5);
+    handle.reset();
+}
+
+TEST_F(PreloadRunTest, PreloadKilledWhileReadingLetsItsReadFinish)
+{
+    fill(Vyn3PreloadTask::kFileCount);
+    h = std::make_unique<MenuHarness>(5, 3);
+    auto* task = new Vyn3PreloadTask(nullptr);
+    h->frame();
+    ASSERT_EQ(task->state(), Vyn3PreloadTask::kWaitRead);
+    const uint32_t key = task->readKey();
+    TaskBase::kill(task);
+    h->frame();  // deleted: the read it waited for is no longer listed
+    EXPECT_FALSE(fileRequestPending(key));
+    h->frames(3);
+}
+
+} // namespace
+} // namespace system_overlays_test
+
+namespace system_overlays_test {
+namespace {
+
+// [SECTION] System dialog
+
+using vyn3SystemDlg::Vyn3SystemDialog;
+
+// Screen points (pixels from the top left) of the two buttons of a two-button window.
+constexpr float kButton0X = 960.0f - 190.0f, kButton1X = 960.0f + 190.0f, kButtonY = 540.0f + 130.0f;
+
+void countCall(void* context) { ++*static_cast<int*>(context); }
+
+class SystemDialogTest : public ::testing::Test {
+protected:
+    void start(int32_t kind, bool ownText = false)
+    {
+        h = std::make_unique<MenuHarness>(9, 7);
+        owner = new TaskBase(1, nullptr);
+        dialog = ownText ? new Vyn3SystemDialog(owner, kind, "vost/text/vyn3/vyn3_dialog_F0Japanese.narc",
+                                                "vost/text/vyn3/vyn3_dialogJapanese.mtx")
+                         : new Vyn3SystemDialog(owner, kind);
+    }
+    void openTwo(int32_t logo = 0)
+    {
+        dialog->open(0, 1, logo);
+        dialog->start();
+        ASSERT_TRUE(dialog->setResultHandler({countCall, &calls}));
+        ASSERT_TRUE(h->runUntil([&] { return dialog->getState() == Vyn3SystemDialog::kWaiting; }, 120));
+    }
+    // A button word pressed for one frame.
+    void tap(uint32_t bits)
+    {
+        h->hold(0, bits);
+        h->frame();
+        h->release(0, bits);
+        h->frame();
+    }
+    int soundCount(int32_t id) const { return static_cast<int>(std::count(h->sounds.begin(), h->sounds.end(), id)); }
+
+    std::unique_ptr<MenuHarness> h;
+    TaskBase* owner = nullptr;
+    Vyn3SystemDialog* dialog = nullptr;
+    int calls = 0;
+};
+
+TEST_F(SystemDialogTest, SystemDialogTwoButtonsOpenOnTheSecondAndDecideCallsTheHandlerOnce)
+{
+    start(1);
+    ASSERT_NE(dialog->windowPlayer(), nullptr) << "common/vyn3_window_popup.narc did not load";
+    openTwo();
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(dialog->getChoice(), 1);
+    EXPECT_EQ(soundCount(Vyn3SystemDialog::kSeCursor), 1);
+    tap(Input::kButtonLeft);
+    EXPECT_EQ(dialog->getChoice(), 0);
+    EXPECT_EQ(soundCount(Vyn3SystemDialog::kSeCursor), 2);
+    h->hold(0, Input::kButtonKey0);
+    h->frame();
+    h->release(0, Input::kButtonKey0);
+    EXPECT_EQ(dialog->getState(), Vyn3SystemDialog::kChosen);
+    EXPECT_EQ(soundCount(Vyn3SystemDialog::kSeDecide), 1);
+    EXPECT_TRUE(popupIsCurrent(dialog->buttonLayer(0), "press"));
+    EXPECT_EQ(calls, 0);
+    // Called once "press" has ended, as the window starts to go out.
+    ASSERT_TRUE(h->runUntil([&] { return calls > 0; }, 60));
+    EXPECT_TRUE(popupIsCurrent(dialog->buttonLayer(0), "out_on") || popupIsCurrent(dialog->buttonLayer(0), "press"));
+    ASSERT_TRUE(h->runUntil([&] { return dialog->isIdle(); }, 60));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(dialog->isShown());
+    EXPECT_EQ(dialog->getChoice(), 0);
+}
+
+TEST_F(SystemDialogTest, SystemDialogTouchDraggedOffChoosesNothingAndATapChooses)
+{
+    start(1);
+    openTwo();
+    EXPECT_EQ(dialog->hitTestButtons(kButton0X, kButtonY), 0);
+    EXPECT_EQ(dialog->hitTestButtons(kButton1X, kButtonY), 1);
+    EXPECT_EQ(dialog->hitTestButtons(960.0f, 100.0f), -1);
+    h->pointer(kButton0X, kButtonY, true);
+    h->frame();
+    EXPECT_EQ(dialog->getChoice(), 0);
+    h->pointer(kButton1X, kButtonY, true);
+    h->frame();
+    h->pointer(kButton1X, kButtonY, false);
+    h->frames(3);
+    EXPECT_EQ(dialog->getState(), Vyn3SystemDialog::kWaiting);
+    EXPECT_EQ(soundCount(Vyn3SystemDialog::kSeDecide) + soundCount(Vyn3SystemDialog::kSeCancel), 0);
+    h->pointer(kButton1X, kButtonY, true);
+    h->frame();
+    h->pointer(kButton1X, kButtonY, false);
+    h->frame();
+    EXPECT_EQ(dialog->getState(), Vyn3SystemDialog::kChosen);
+    EXPECT_EQ(dialog->getChoice(), 1);
+    EXPECT_EQ(soundCount(Vyn3SystemDialog::kSeCancel), 1);
+}
+
+TEST_F(SystemDialogTest, SystemDialogDisabledButtonRefusesWithItsMaskShown)
+{
+    start(1);
+    openTwo();
+    dialog->setButtonEnabled(0, false);
+    tap(Input::kButtonRight);
+    ASSERT_EQ(dialog->getChoice(), 0);
+    tap(Input::kButtonKey0);
+    EXPECT_EQ(soundCount(Vyn3SystemDialog::kSeRefused), 1);
+    EXPECT_EQ(dialog->getState(), Vyn3SystemDialog::kWaiting);
+    EXPECT_FALSE(flitFindCast(dialog->buttonLayer(0), "button_mask")->isHidden());
+    EXPECT_TRUE(flitFindCast(dialog->buttonLayer(1), "button_mask")->isHidden());
+    // Players outside the accepted mask are not heard.
+    dialog->setAcceptedPlayers(0);
+    tap(Input::kButtonLeft);
+    EXPECT_EQ(dialog->getChoice(), 0);
+}
+
+TEST_F(SystemDialogTest, SystemDialogNoticeWaitsForItsOwnerAndCallsNoHandler)
+{
+    start(0);
+    dialog->prepare(3, 0);
+    dialog->start();
+    EXPECT_FALSE(dialog->setResultHandler({countCall, &calls}));
+    ASSERT_TRUE(h->runUntil([&] { return dialog->getState() == Vyn3SystemDialog::kNotice; }, 120));
+    h->frames(200);
+    EXPECT_EQ(dialog->getState(), Vyn3SystemDialog::kNotice);
+    EXPECT_FALSE(dialog->cancel());
+    dialog->close();
+    ASSERT_TRUE(h->runUntil([&] { return dialog->isIdle(); }, 120));
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(SystemDialogTest, SystemDialogForcedCloseCallsTheHandlerOnce)
+{
+    start(0);
+    dialog->prepare(2, 2);  // kind 0 shows one button
+    EXPECT_EQ(dialog->buttonCount(), 1);
+    EXPECT_EQ(dialog->getChoice(), 2);
+    dialog->start();
+    ASSERT_TRUE(dialog->setResultHandler({countCall, &calls}));
+    ASSERT_TRUE(h->runUntil([&] { return dialog->getState() == Vyn3SystemDialog::kWaiting; }, 120));
+    dialog->close();
+    h->frame();
+    dialog->close();  // already closing: refused
+    ASSERT_TRUE(h->runUntil([&] { return dialog->isIdle(); }, 120));
+    dialog->close();  // closed: refused
+    h->frames(5);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SystemDialogTest, SystemDialogCancelOnlyWhileWaitingWithTwoButtons)
+{
+    start(1);
+    dialog->open(0, 1, 0);
+    EXPECT_FALSE(dialog->cancel());
+    dialog->start();
+    dialog->setResultHandler({countCall, &calls});
+    ASSERT_TRUE(h->runUntil([&] { return dialog->getState() == Vyn3SystemDialog::kWaiting; }, 120));
+    tap(Input::kButtonLeft);
+    EXPECT_TRUE(dialog->cancel());
+    EXPECT_EQ(dialog->getChoice(), 1);
+    EXPECT_EQ(soundCount(Vyn3SystemDialog::kSeCancel), 1);
+    EXPECT_FALSE(dialog->cancel());
+    ASSERT_TRUE(h->runUntil([&] { return dialog->isIdle(); }, 120));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SystemDialogTest, SystemDialogTitledKindSwitchesItsTextWithTheCursor)
+{
+    start(2, true);
+    ASSERT_NE(dialog->textBox(), nullptr);
+    openTwo(2);
+    // The question's texts, as the message file gives them.
+    EXPECT_EQ(writtenText(dialog->textBox()), u"End the play here?Thank you for playing!");
+    tap(Input::kButtonRight);
+    EXPECT_EQ(writtenText(dialog->textBox()), u"Continue playing?Your lives and time are refilled.");
+}
+
+TEST_F(SystemDialogTest, SystemDialogBalloonOpensAndCloses)
+{
+    start(2);
+    dialog->openBalloon();
+    ASSERT_TRUE(h->runUntil([&] { return dialog->balloonState() == Vyn3SystemDialog::kBalloonIdle; }, 60));
+    EXPECT_FALSE(dialog->balloonPlayer()->isHidden());
+    EXPECT_TRUE(popupIsCurrent(dialog->balloonLayer(), "loop"));
+    dialog->closeBalloon();
+    ASSERT_TRUE(h->runUntil([&] { return dialog->balloonState() == Vyn3SystemDialog::kBalloonHidden; }, 60));
+    EXPECT_TRUE(dialog->balloonPlayer()->isHidden());
+}
+
+TEST(SystemDialogBareTest, SystemDialogWithoutLayoutStillClosesAndCallsItsHandler)
+{
+    TempAssetRoot root;
+    MenuHarness h(9, 7);
+    auto* owner = new TaskBase(1, nullptr);
+    auto* dialog = new Vyn3SystemDialog(owner, 1);
+    int calls = 0;
+    dialog->open(0, 1, 0);
+    dialog->start();
+    dialog->setResultHandler({countCall, &calls});
+    ASSERT_TRUE(h.runUntil([&] { return dialog->getState() == Vyn3SystemDialog::kWaiting; }, 60));
+    EXPECT_EQ(dialog->hitTestButtons(kButton0X, kButtonY), -1);
+    EXPECT_TRUE(dialog->cancel());
+    EXPECT_TRUE(h.runUntil([&] { return dialog->isIdle(); }, 60));
+    EXPECT_EQ(calls, 1);
+    dialog->openBalloon();
+    EXPECT_TRUE(h.runUntil([&] { return dialog->balloonState() == Vyn3SystemDialog::kBalloonIdle; }, 60));
+}
+
+} // namespace
+} // namespace system_overlays_test
+
+namespace system_overlays_test {
+namespace {
+
+// [SECTION] Save icon
+
+TEST(SaveIconSpritesTest, SaveIconSpritesComeFromTheirTextureAndFollowTheShownFlag)
+{
+    MenuHarness h(5, 3);
+    auto* icon = new SaveIcon;
+    saveIconTask.set(icon);
+    ASSERT_NE(icon->texture, nullptr);
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    for (Sprite* sprite : icon->sprites) {
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->texture, icon->texture);
+        EXPECT_TRUE(sprite->isHidden());
+    }
+    // The disc and the caption side by side, 64 texels high.
+    EXPECT_FLOAT_EQ(icon->sprites[0]->width + icon->sprites[1]->width, 256.0f);
+    EXPECT_FLOAT_EQ(icon->sprites[1]->u, icon->sprites[0]->width);
+    saveIconSetShown(true);
+    EXPECT_TRUE(saveIconShown());
+    for (Sprite* sprite : icon->sprites) EXPECT_FALSE(sprite->isHidden());
+    saveIconSetShown(false);
+    EXPECT_FALSE(saveIconShown());
+    for (Sprite* sprite : icon->sprites) EXPECT_TRUE(sprite->isHidden());
+    icon->drawSprites();  // headless: nothing to draw into, nothing drawn
+    saveIconTask.reset();
+}
+
+} // namespace
+} // namespace system_overlays_test

@@ -1,0 +1,318 @@
+// The network error screen frame by frame: every error kind's message, OK button and exit
+// scene with and without lives left, the busy message and icon while the network settles,
+// the time limit of that wait, the countdown that moves on by itself, the disconnect
+// penalty a game-server answer reported, and decides while OK is off.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "cabinet/ArcadePlayState.h"
+#include "cabinet/CabinetStartup.h"
+#include "cabinet/Vyn3SystemDisp.h"
+#include "graphic/Fade.h"
+#include "menu/ErrorInet.h"
+#include "menu/MenuResumeState.h"
+#include "menu/NetworkErrorEntry.h"
+#include "menu/NetworkIndicator.h"
+#include "online/KestoManager.h"
+#include "online/NetworkManager.h"
+#include "runtime/PlayerSaveFile.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/FrameLoop.h"
+#include "support/MenuHarness.h"
+#include "support/VynFolderFixture.h"
+#include "support/ScopedCabinetFolder.h"
+#include "support/ScopedNetworkManager.h"
+
+namespace error_inet_test {
+namespace {
+
+constexpr uint32_t kDecide = 0x1;
+constexpr int32_t kSeDecide = 72;
+
+// The messages each kind shows first and where it leaves to (-1: by lives, 27 or 26).
+struct KindRow {
+    int32_t kind;
+    std::vector<int32_t> messages;  // in the order shown
+    int32_t exit;
+};
+const KindRow kKinds[] = {
+    {-1, {25, 5, 6}, 5},  // outside the table: a disconnect
+    {0, {25, 5, 6}, 5},
+    {1, {25}, -1},
+    {2, {2, 5, 6}, 5},
+    {3, {2}, -1},
+    {4, {2, 5, 6}, 5},
+    {5, {2}, -1},
+    {6, {2}, -1},
+    {7, {2}, -1},
+    {8, {2}, -1},
+    {9, {2}, -1},
+    {10, {2}, -1},
+    {11, {2}, -1},
+    {12, {24}, -1},
+    {13, {26}, -1},
+    {14, {27}, -1},
+    {15, {28}, -1},
+    {16, {29}, -1},
+    {17, {25, 5, 6}, 5},
+};
+
+class ErrorInetTest : public VynFolderFixture {
+protected:
+    void SetUp() override
+    {
+        if (!folderReady) {
+            VynFolderFixture::SetUp();
+            folderReady = true;
+            display = vyn3SystemDispCreate();
+            ASSERT_NE(display, nullptr);
+        }
+        // The frame clock the system display counts by: a 60-frame second.
+        frameStartTime = 5000000;
+        h.afterTasks = [] { frameStartTime += 17; };
+        display->hideTimer();
+        networkErrorScreenId = 0;
+        networkPendingErrorCode = 0;
+        kestoRequestFailed = 0;
+        cardWaitingPenalty = WaitingPenaltyUpdate{};
+        arcadePlayState.reset();
+        menuResumeState = MenuResumeState{};
+        mainMenuStartCursorRequest = 0;
+        fadeLevel = 0.0f;
+    }
+    void TearDown() override
+    {
+        mainMenuStartCursorRequest = 0;
+        menuResumeState = MenuResumeState{};
+        fadeLevel = 0.0f;
+        VynFolderFixture::TearDown();
+    }
+
+    ErrorInet* start(int32_t kind)
+    {
+        if (screen) {
+            TaskBase::kill(screen);
+            h.frame();
+        }
+        h.sceneRequests.clear();
+        h.texts.clear();
+        h.sounds.clear();
+        networkErrorScreenId = kind;
+        networkPendingErrorCode = -20;
+        screen = new ErrorInet(nullptr);
+        h.adopt(screen);
+        return screen;
+    }
+    // The error-table messages put on the panel, in order, repeats folded.
+    std::vector<int32_t> messages() const
+    {
+        std::vector<int32_t> out;
+        for (const MenuHarness::TextPut& t : h.texts)
+            if (t.cast == "tuushin_panel_sysfont" && (out.empty() || out.back() != t.column)) out.push_back(t.column);
+        return out;
+    }
+    // Press OK whenever it takes a press, until the screen asks for a scene.
+    bool pressOkUntilLeaving(int limit = 1200)
+    {
+        for (int i = 0; i < limit && h.sceneRequests.empty(); ++i) {
+            if (screen->okEnabled && !screen->okPressed && (i & 1) == 0) h.hold(0, kDecide);
+            else h.release(0, kDecide);
+            h.frame();
+        }
+        h.release(0, kDecide);
+        return !h.sceneRequests.empty();
+    }
+
+    MenuHarness h{17, 9};
+    bool folderReady = false;
+    Vyn3SystemDisp* display = nullptr;
+    ErrorInet* screen = nullptr;
+};
+
+TEST_F(ErrorInetTest, ErrorEveryKindShowsItsMessagesAndLeavesToItsScene)
+{
+    NetworkManager_Win manager;
+    support::ScopedNetworkManager scoped(&manager);
+    for (const int32_t lives : {0, 1}) {
+        for (const KindRow& row : kKinds) {
+            SetUp();
+            arcadePlayState.lives = lives;
+            start(row.kind);
+            EXPECT_EQ(networkErrorScreenId, 0) << "the entry values are taken";
+            EXPECT_EQ(networkPendingErrorCode, 0);
+            ASSERT_TRUE(pressOkUntilLeaving()) << "kind " << row.kind << " lives " << lives;
+            EXPECT_EQ(messages(), row.messages) << "kind " << row.kind;
+            const int32_t exit = row.exit >= 0 ? row.exit : (lives > 0 ? 27 : 26);
+            EXPECT_EQ(h.sceneRequests[0].scene, exit) << "kind " << row.kind << " lives " << lives;
+            if (exit == 5) {
+                EXPECT_EQ(mainMenuStartCursorRequest, 1) << row.kind;
+                EXPECT_EQ(menuResumeState.cursor, 3) << row.kind;
+                EXPECT_GE(manager.disconnectCalls, 1u) << row.kind;
+            } else {
+                EXPECT_EQ(manager.connectionOpen, 0) << row.kind;
+            }
+            EXPECT_GE(std::count(h.sounds.begin(), h.sounds.end(), kSeDecide), 1) << row.kind;
+        }
+    }
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+}
+
+TEST_F(ErrorInetTest, ErrorKindTwoShowsItsMessageWithOkHiddenForAFrameFirst)
+{
+    start(2);
+    ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 7; }, 60));
+    EXPECT_EQ(screen->okEnabled, 0);
+    EXPECT_EQ(messages(), (std::vector<int32_t>{2}));
+    h.frame();
+    h.frame();
+    EXPECT_EQ(screen->okEnabled, 1);
+    EXPECT_EQ(screen->errorState, 9);
+}
+
+TEST_F(ErrorInetTest, ErrorKindOneMovesOnByItselfWhenTheCountdownRunsOut)
+{
+    NetworkManager_Win manager;
+    support::ScopedNetworkManager scoped(&manager);
+    arcadePlayState.lives = 2;
+    start(1);
+    ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 3; }, 60));
+    h.frame();
+    EXPECT_TRUE(display->isTimerShown());
+    EXPECT_EQ(display->shownSeconds(), 5);
+    EXPECT_EQ(display->timerAnchor(), 9);
+    ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 5 * 60 + 200));
+    EXPECT_EQ(h.sceneRequests[0].scene, 27);
+    EXPECT_EQ(manager.endMatchCalls, 1u);
+    EXPECT_FALSE(manager.lastEndMatchResult);
+}
+
+TEST_F(ErrorInetTest, ErrorKindsThreeToElevenWaitForOkHoweverLong)
+{
+    start(7);
+    ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 5; }, 60));
+    h.frames(10 * 60);
+    EXPECT_TRUE(h.sceneRequests.empty()) << "the countdown is shown but not used";
+    EXPECT_EQ(screen->errorState, 5);
+}
+
+TEST_F(ErrorInetTest, ErrorBusyNetworkShowsMessageTwentyOneAndTheIconUntilIdle)
+{
+    NetworkManager_Win manager;
+    manager.busy = 1;
+    support::ScopedNetworkManager scoped(&manager);
+    start(3);
+    EXPECT_EQ(screen->startedBusy, 1);
+    ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 1; }, 60));
+    EXPECT_EQ(messages(), (std::vector<int32_t>{21}));
+    EXPECT_EQ(screen->okEnabled, 0);
+    ASSERT_NE(screen->busyIcon, nullptr);
+    EXPECT_EQ(screen->busyIcon->iconState, NetworkIndicator::kAppearing);
+    // A decide while OK is off does nothing: no sound, no press.
+    h.hold(0, kDecide);
+    h.frame();
+    h.release(0, kDecide);
+    h.frames(30);
+    EXPECT_EQ(std::count(h.sounds.begin(), h.sounds.end(), kSeDecide), 0);
+    EXPECT_EQ(screen->okPressed, 0);
+    EXPECT_EQ(screen->busyIcon->iconState, NetworkIndicator::kLooping);
+    EXPECT_EQ(screen->errorState, 1);
+    manager.busy = 0;
+    h.frame();
+    EXPECT_EQ(screen->busyIcon->iconState, NetworkIndicator::kDisappearing);
+    EXPECT_EQ(messages(), (std::vector<int32_t>{21, 2}));
+    EXPECT_EQ(screen->okEnabled, 1);
+}
+
+TEST_F(ErrorInetTest, ErrorWaitForANetworkThatStaysBusyEndsAfterSixHundredFrames)
+{
+    NetworkManager_Win manager;
+    manager.busy = 1;
+    support::ScopedNetworkManager scoped(&manager);
+    start(0);
+    ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 1; }, 60));
+    h.frames(598);
+    EXPECT_EQ(screen->errorState, 1);
+    h.frames(2);
+    EXPECT_EQ(screen->errorState, 9) << "on as if idle";
+    ASSERT_TRUE(pressOkUntilLeaving(3000));
+    EXPECT_EQ(h.sceneRequests[0].scene, 5);
+}
+
+TEST_F(ErrorInetTest, ErrorAppliesAWaitingPenaltyAndSavesIt)
+{
+    ScopedCabinetFolder folder;
+    struct Row {
+        uint8_t state;
+        uint8_t points;
+        int32_t rule;
+        int32_t message;
+        uint16_t rating;  // the saved rating of the play's rule
+        uint8_t penaltyBit;
+    };
+    // The built-in rule: one point a disconnect, a penalty at one point, 32 off, not below 1000.
+    const Row rows[] = {
+        {1, 0, 1, 27, 1468, 0},  // classic lowered
+        {2, 0, 0, 27, 1568, 0},  // Blaze lowered
+        {2, 0, 1, 27, 1500, 0},  // Blaze lowered, the classic rating shown
+        {3, 0, 1, 26, 1500, 0},  // an unknown state is no penalty
+        {1, 254, 1, 27, 1468, 0},
+        {1, 255, 1, 27, 1468, 0},  // the points stop at 255: a wrap to 0 would spare the rating
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        playerTableClear();
+        playerSaveCreate(77, u"Rec");
+        arcadePlayState.rule = row.rule;
+        arcadePlayState.lives = 1;
+        cardWaitingPenalty = WaitingPenaltyUpdate{1, row.state, row.points, 1500, 1600};
+        const size_t writesBefore = h.saveWrites.size();
+        start(12);
+        ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 3; }, 60));
+        EXPECT_EQ(messages(), (std::vector<int32_t>{row.message})) << int(row.state);
+        EXPECT_EQ(cardWaitingPenalty.waiting, 0);
+        const PlayerSaveNet& net = playerTable.entries[0].net;
+        EXPECT_EQ(net.rating, row.rating) << int(row.state);
+        EXPECT_EQ(net.onlineFlags & 1, row.penaltyBit);
+        h.frame();
+        EXPECT_GT(h.saveWrites.size(), writesBefore) << "the penalty is saved data";
+    }
+    // With the online-service manager running and no failed request, the update waits.
+    SetUp();
+    cardWaitingPenalty = WaitingPenaltyUpdate{1, 1, 0, 1500, 1600};
+    KestoManager running;
+    KestoManager* previous = kestoManager;
+    kestoManager = &running;
+    start(12);
+    ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 3; }, 60));
+    EXPECT_EQ(messages(), (std::vector<int32_t>{24}));
+    EXPECT_EQ(cardWaitingPenalty.waiting, 1);
+    kestoRequestFailed = 1;
+    start(12);
+    ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 3; }, 60));
+    EXPECT_EQ(messages(), (std::vector<int32_t>{27})) << "a failed request lets the update apply";
+    EXPECT_EQ(kestoRequestFailed, 0) << "the flag is cleared by the test";
+    kestoManager = previous;
+    PlayerSaveFile::shutdown();
+    playerTableClear();
+}
+
+TEST_F(ErrorInetTest, ErrorSecondOkAfterTheExitWasChosenChangesNothing)
+{
+    start(3);
+    ASSERT_TRUE(pressOkUntilLeaving());
+    const size_t requests = h.sceneRequests.size();
+    const int32_t next = screen->nextScene;
+    h.hold(0, kDecide);
+    h.frame();
+    h.release(0, kDecide);
+    h.frames(5);
+    EXPECT_EQ(screen->nextScene, next);
+    EXPECT_EQ(h.sceneRequests.size(), requests);
+}
+
+} // namespace
+} // namespace error_inet_test

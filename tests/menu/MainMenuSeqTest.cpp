@@ -1,0 +1,584 @@
+// The menu sequencer and the main menu, frame by frame: each menu scene's first screen and
+// stack, the resume reasons, the two-frame screen change, the ends of the sequence (title,
+// scene history, character select), the stack's bounds, and the main menu's greyed panel,
+// greetings, first-visit notice, online question and back.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "graphic/Fade.h"
+#include "match/InGameScene.h"
+#include "menu/GreetingFormat.h"
+#include "menu/InternetTopMenuMemory.h"
+#include "menu/MainMenuSeq.h"
+#include "menu/MainMenuTask.h"
+#include "menu/MenuResumeState.h"
+#include "menu/MenuScreenPlaceholder.h"
+#include "menu/MenuStartShortcut.h"
+#include "menu/PopupController.h"
+#include "online/NetworkManager.h"
+#include "platform/vyn/VynSettings.h"
+#include "platform/vyn/VynTest.h"
+#include "runtime/PlayerSaveFile.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/Scene.h"
+#include "runtime/SystemInit.h"
+#include "setup/HitorideSelectTask.h"
+#include "support/MenuHarness.h"
+#include "support/ScopedCabinetFolder.h"
+#include "support/ScopedNetworkManager.h"
+
+namespace main_menu_seq_test {
+namespace {
+
+constexpr uint32_t kDecide = 0x1, kBack = 0x2, kRight = 0x10, kLeft = 0x20, kDown = 0x80;
+constexpr int32_t kSeRefused = 33, kSeDecide = 72, kSeCancel = 73, kSeGreeting = 76;
+
+// A network manager connected to the internet (past idle, internet, status 1).
+struct ConnectedManager : NetworkManager_Win {
+    ConnectedManager()
+    {
+        phase = 2;
+        connectionKind = kConnectionInternet;
+        connectionOpen = 1;
+    }
+};
+
+UserInfo player(uint64_t id, const char16_t* name, bool guest = false)
+{
+    UserInfo info;
+    info.userId = id;
+    for (int i = 0; name[i] && i < UserInfo::kNameUnits - 1; ++i) info.name[i] = name[i];
+    info.extra = guest ? (int64_t(1) << 32) : 0;
+    return info;
+}
+
+class MenuSequenceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        menuResumeState = MenuResumeState{};
+        mainMenuStartCursorRequest = 0;
+        std::memset(&playerTable, 0, sizeof playerTable);
+        playerTable.entries[0].game.noticeBits = MainMenuTask::kNoticeShownBit;
+        internetTopMenuMemory[0] = internetTopMenuMemory[1] = 7;
+        Nubi::Main::matchReturnSceneId = 29;
+        fadeLevel = 0.0f;
+        systemTextLoad();
+    }
+    void TearDown() override
+    {
+        systemTextFree();
+        menuResumeState = MenuResumeState{};
+        mainMenuStartCursorRequest = 0;
+        fadeLevel = 0.0f;
+    }
+
+    // A sequence as the scene's root, in place of the one before (which is killed).
+    MainMenuSeq* start(int32_t startId)
+    {
+        if (seq) {
+            TaskBase::kill(seq);
+            h.frame();
+        }
+        seq = new MainMenuSeq(nullptr, startId);
+        h.adopt(seq);
+        return seq;
+    }
+    std::vector<int32_t> stack() const { return std::vector<int32_t>(seq->screenStack, seq->screenStack + seq->depth); }
+    MainMenuTask* mainMenu() const { return dynamic_cast<MainMenuTask*>(seq->currentScreen()); }
+    // Until the main menu takes input with its panels open.
+    void openMainMenu()
+    {
+        ASSERT_NE(mainMenu(), nullptr);
+        ASSERT_TRUE(h.runUntil([&] { return mainMenu() && mainMenu()->state == OutgameTask::kStateInput && mainMenu()->introDone; }, 120));
+    }
+    void press(uint32_t bits)
+    {
+        h.hold(0, bits);
+        h.frame();
+        h.release(0, bits);
+        h.frame();
+    }
+    int count(int32_t sound) const
+    {
+        int n = 0;
+        for (int32_t s : h.sounds) n += s == sound;
+        return n;
+    }
+    bool played(const std::string& layer, const std::string& animation, size_t from = 0) const
+    {
+        for (size_t i = from; i < h.animations.size(); ++i)
+            if (h.animations[i].layer == layer && h.animations[i].animation == animation) return true;
+        return false;
+    }
+
+    MenuHarness h{5, 25};
+    MainMenuSeq* seq = nullptr;
+};
+
+// -- The sequencer ----------------------------------------------------------------------------
+
+TEST_F(MenuSequenceTest, SequencerEachMenuSceneStartsWithItsScreenAndStack)
+{
+    struct Row {
+        int32_t scene;
+        std::vector<int32_t> stack;
+        bool mainMenuShown;
+    };
+    const Row rows[] = {
+        {5, {1}, true},
+        {11, {0, 1, 9}, false},
+        {12, {0, 1, 9, 12, 17}, false},
+        {13, {0, 1, 9, 15, 13, 18}, false},
+        {14, {0, 1, 9, 24, 25}, false},
+        {15, {0, 1, 9, 24}, false},
+        {16, {0, 1, 9, 13}, true},
+        {18, {1}, true},
+    };
+    for (const Row& row : rows) {
+        if (seq) {
+            TaskBase::kill(seq);
+            h.frame();
+            EXPECT_EQ(mainMenuSeq, nullptr) << "the pointer goes with the sequencer";
+        }
+        currentSceneId = row.scene;
+        seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
+        h.adopt(seq);
+        EXPECT_EQ(stack(), row.stack) << "scene " << row.scene;
+        EXPECT_EQ(mainMenu() != nullptr, row.mainMenuShown) << row.scene;
+        EXPECT_EQ(mainMenuSeq, seq);
+        EXPECT_EQ(seq->firstChild, seq->currentScreen()) << "the screen is the sequencer's child";
+        EXPECT_EQ(static_cast<CommonMenuTask*>(seq->currentScreen())->inSequencer, 1);
+    }
+}
+
+TEST_F(MenuSequenceTest, SequencerResumeReasonsChooseTheFirstScreen)
+{
+    struct Row {
+        int32_t reason;
+        bool manager;
+        bool connected;
+        std::vector<int32_t> stack;
+        uint8_t pendingAfter;  // after the first screen was built
+    };
+    const Row rows[] = {
+        {0, false, false, {1}, 0},
+        {1, false, false, {0, 1, 2}, 0},  // the select screen takes the record
+        {3, false, false, {0, 1, 3}, 1},
+        {5, false, false, {0, 1, 4, 8}, 1},
+        {6, false, false, {1}, 1},  // without a network manager nothing happens
+        {6, true, false, {0, 1, 1}, 0},
+        {6, true, true, {0, 1, 9, 4, 8}, 0},
+    };
+    for (const Row& row : rows) {
+        ConnectedManager manager;
+        if (!row.connected) manager.phase = NetworkManager::kPhaseIdle;
+        support::ScopedNetworkManager scoped(row.manager ? &manager : nullptr);
+        menuResumeState = MenuResumeState{1, row.reason, 0, 0};
+        start(MainMenuSeq::kScreenMainMenu);
+        EXPECT_EQ(stack(), row.stack)
+            << "reason " << row.reason << (row.manager ? " with manager" : "") << (row.connected ? " connected" : "");
+        EXPECT_EQ(menuResumeState.pending, row.pendingAfter) << "reason " << row.reason;
+    }
+}
+
+TEST_F(MenuSequenceTest, SequencerScreenChangeTakesExactlyTwoFrames)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    MainMenuTask* old = mainMenu();
+    old->goToChoice(MainMenuTask::kPanelSingle);
+    EXPECT_EQ(seq->changeRequested, 1);
+    h.frame();
+    EXPECT_EQ(seq->currentScreen(), nullptr) << "frame 1: the old screen is set aside and deleted";
+    EXPECT_EQ(seq->leavingScreen(), nullptr);
+    EXPECT_EQ(seq->depth, 1u);
+    h.frame();
+    EXPECT_NE(dynamic_cast<HitorideSelectTask*>(seq->currentScreen()), nullptr) << "frame 2: the new screen";
+    EXPECT_EQ(stack(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(seq->changeRequested, 0);
+}
+
+TEST_F(MenuSequenceTest, SequencerScreenThatHasNotLeftStaysLeavingUntilItCan)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    MainMenuTask* old = mainMenu();
+    seq->requestScreen(MainMenuSeq::kScreenSingleSelect);  // the screen stays in state 7
+    h.frame();
+    EXPECT_EQ(seq->leavingScreen(), old);
+    h.frame();
+    EXPECT_NE(dynamic_cast<HitorideSelectTask*>(seq->currentScreen()), nullptr);
+    EXPECT_EQ(seq->leavingScreen(), old);
+    old->state = OutgameTask::kStateLeave;
+    h.frame();
+    EXPECT_EQ(seq->leavingScreen(), nullptr);
+}
+
+TEST_F(MenuSequenceTest, SequencerScreensNotBuiltYetLeadBack)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    mainMenu()->goToChoice(MainMenuTask::kPanelMyData);
+    h.frames(2);
+    EXPECT_NE(dynamic_cast<MenuScreenPlaceholder*>(seq->currentScreen()), nullptr);
+    EXPECT_EQ(stack(), (std::vector<int32_t>{1, 4}));
+    h.frames(3);
+    EXPECT_NE(mainMenu(), nullptr) << "the my-data screen is not built: back to the main menu";
+    EXPECT_EQ(stack(), (std::vector<int32_t>{1}));
+    EXPECT_TRUE(h.sceneRequests.empty());
+}
+
+TEST_F(MenuSequenceTest, SequencerBackFromTheMainMenuGoesToTheTitleWithFivePushed)
+{
+    sceneHistory.reset(25);
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    mainMenu()->goToChoice(-1);
+    EXPECT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 40));
+    EXPECT_EQ(seq->state, MainMenuSeq::kStateEnding);
+    EXPECT_EQ(fadeLevel, -16.0f);
+    ASSERT_EQ(h.sceneRequests.size(), 1u);
+    EXPECT_EQ(h.sceneRequests[0].scene, 3);
+    EXPECT_EQ(h.sceneRequests[0].history.top, 1);
+    EXPECT_EQ(h.sceneRequests[0].history.ids[1], 5);
+    h.frames(3);
+    EXPECT_EQ(h.sceneRequests.size(), 1u) << "the end asks once";
+}
+
+TEST_F(MenuSequenceTest, SequencerBackThatEmptiesTheStackEndsThroughTheSceneHistory)
+{
+    sceneHistory.reset(3);
+    sceneHistory.push(9);
+    start(18);
+    openMainMenu();
+    EXPECT_EQ(stack(), (std::vector<int32_t>{1}));
+    seq->requestScreen(MenuSequencerLink::kScreenBack);
+    mainMenu()->state = OutgameTask::kStateLeave;
+    EXPECT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 40));
+    EXPECT_EQ(seq->depth, 0u);
+    EXPECT_EQ(h.sceneRequests[0].scene, 9) << "the scene on top of the history, not the title";
+    EXPECT_EQ(h.sceneRequests[0].history.top, 0);
+}
+
+TEST_F(MenuSequenceTest, SequencerSelectEndsLeadToCharacterSelect)
+{
+    for (const bool connected : {false, true}) {
+        ConnectedManager manager;
+        support::ScopedNetworkManager scoped(connected ? &manager : nullptr);
+        sceneHistory.reset(3);
+        Nubi::Main::matchReturnSceneId = 29;
+        fadeLevel = 0.0f;
+        start(MainMenuSeq::kScreenMainMenu);
+        h.sceneRequests.clear();
+        seq->currentScreen()->state = OutgameTask::kStateLeave;
+        seq->requestScreen(MainMenuSeq::kScreenEndBlaze);
+        ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 40)) << connected;
+        EXPECT_EQ(h.sceneRequests[0].scene, 7) << connected;
+        EXPECT_EQ(h.sceneRequests[0].history.top, connected ? 0 : 1) << connected;
+        if (!connected) {
+            EXPECT_EQ(h.sceneRequests[0].history.ids[1], 5);
+        }
+        EXPECT_EQ(Nubi::Main::matchReturnSceneId, connected ? 5 : 29) << connected;
+    }
+}
+
+TEST_F(MenuSequenceTest, SequencerStackRefusesASeventeenthIdAndNeverUnderflows)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    for (int i = 0; i < 20; ++i) {
+        seq->changeRequested = 1;
+        seq->changeScreen(21);  // an id without a screen stays on the stack
+    }
+    EXPECT_EQ(seq->depth, 16u);
+    EXPECT_EQ(seq->screenStack[15], 21);
+    for (int i = 0; i < 17; ++i) {
+        seq->changeRequested = 1;
+        seq->changeScreen(MenuSequencerLink::kScreenBack);
+    }
+    EXPECT_EQ(seq->depth, 0u) << "a pop at depth 0 stays at 0";
+    EXPECT_EQ(seq->state, MainMenuSeq::kStateEnding);
+}
+
+TEST_F(MenuSequenceTest, SequencerWaitsForAMovingFadeToSettle)
+{
+    fadeLevel = -16.0f;
+    start(MainMenuSeq::kScreenMainMenu);
+    // The main menu fades in itself; the sequencer runs once the level stops or is clear.
+    h.frame();
+    EXPECT_EQ(seq->state, MainMenuSeq::kStateWaitFade);
+    ASSERT_TRUE(h.runUntil([&] { return seq->state == MainMenuSeq::kStateRunning; }, 40));
+    EXPECT_EQ(fadeLevel, 0.0f);
+}
+
+// -- The main menu ----------------------------------------------------------------------------
+
+TEST_F(MenuSequenceTest, MainMenuResumedCursorOutsideTheGridStartsOnTheFirstPanel)
+{
+    menuResumeState = MenuResumeState{0, 0, 9, 0};
+    mainMenuStartCursorRequest = 1;
+    start(MainMenuSeq::kScreenMainMenu);
+    EXPECT_EQ(mainMenu()->cursor, 0);
+    EXPECT_EQ(mainMenuStartCursorRequest, 0) << "the request is taken";
+    EXPECT_TRUE(played("hitoride_panel", "in_on"));
+
+    menuResumeState = MenuResumeState{0, 0, 2, 0};
+    mainMenuStartCursorRequest = 1;
+    start(MainMenuSeq::kScreenMainMenu);
+    EXPECT_EQ(mainMenu()->cursor, 2);
+    EXPECT_EQ(mainMenu()->prevCursor, 2);
+}
+
+TEST_F(MenuSequenceTest, MainMenuGreyedPanelRefusesWithSoundThirtyThree)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    EXPECT_TRUE(mainMenu()->multiDisabled()) << "nobody signed in";
+    EXPECT_TRUE(played("minnade_panel", "in_off_black"));
+    openMainMenu();
+    press(kRight);
+    ASSERT_EQ(mainMenu()->cursor, 1);
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return mainMenu()->state == OutgameTask::kStateInput; }, 60));
+    EXPECT_EQ(count(kSeRefused), 1);
+    EXPECT_EQ(count(kSeDecide), 0);
+    EXPECT_TRUE(played("minnade_panel", "loop_on_black"));
+    EXPECT_EQ(seq->changeRequested, 0);
+    EXPECT_EQ(seq->topId(), 1);
+}
+
+TEST_F(MenuSequenceTest, MainMenuSecondSignInUngreysThePanelOnTheNextFrame)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    h.frames(70);  // the panels settle on their loops
+    MainMenuTask* menu = mainMenu();
+    const UserInfo first = player(11, u"Ann"), second = player(12, u"Bo");
+    menu->onUserEvent(kUserEventGotSlot, &first);
+    menu->onUserEvent(kUserEventGotSlot, &first);  // the same player again counts once
+    EXPECT_EQ(menu->userCount, 1u);
+    menu->onUserEvent(kUserEventGotSlot, &second);
+    EXPECT_EQ(menu->userCount, 2u);
+    EXPECT_TRUE(menu->multiDisabled());
+    const size_t before = h.animations.size();
+    h.frame();
+    EXPECT_FALSE(menu->multiDisabled());
+    EXPECT_TRUE(played("minnade_panel", "loop_off", before));
+    menu->onUserEvent(kUserEventLostSlot, &second);
+    h.frame();
+    EXPECT_TRUE(menu->multiDisabled());
+    EXPECT_TRUE(played("minnade_panel", "loop_off_black", before));
+}
+
+TEST_F(MenuSequenceTest, MainMenuFiveSignInsGreetFourEachForTwoSeconds)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    MainMenuTask* menu = mainMenu();
+    const char16_t* names[] = {u"Ann", u"Bo", u"Cy", u"Di", u"Ed"};
+    for (int i = 0; i < 5; ++i) {
+        const UserInfo info = player(21 + i, names[i]);
+        menu->onUserEvent(kUserEventGotSlot, &info);
+    }
+    const UserInfo guest = player(40, u"Guest", true);
+    menu->onUserEvent(kUserEventGotSlot, &guest);
+    EXPECT_EQ(menu->greetings.count, 4) << "a fifth waiting greeting is dropped, a guest gets none";
+    std::vector<std::u16string> shown;
+    for (int frame = 0; frame < 4 * 120 + 10; ++frame) {
+        h.frame();
+        if (menu->greetingTimer > 0 && (shown.empty() || shown.back() != menu->greetingText))
+            shown.push_back(menu->greetingText);
+        if (frame == 118) EXPECT_EQ(shown.size(), 1u) << "one greeting for 120 frames";
+    }
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"Ann has joined.", u"Bo has joined.", u"Cy has joined.",
+                                                   u"Di has joined."}));
+    EXPECT_EQ(count(kSeGreeting), 4) << "the sound once per greeting";
+    EXPECT_EQ(menu->greetings.count, 0);
+}
+
+TEST_F(MenuSequenceTest, MainMenuGreetingTakesTheNameOnlyAsItsArgument)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    MainMenuTask* menu = mainMenu();
+    const UserInfo tricky = player(31, u"%s%n\x01" u"AB\xF805" u"CDEFGHIJKLMNOP");
+    menu->onUserEvent(kUserEventGotSlot, &tricky);
+    h.frame();
+    EXPECT_EQ(std::u16string(menu->greetingText), u"%s%nABCDEFGHIJK has joined.")
+        << "control codes dropped, the name's own '%' kept as text";
+}
+
+TEST(GreetingFormatTest, GreetingFormatBoundsTheNameAndTheResult)
+{
+    char16_t out[129];
+    greetingFormat(out, 129, u"%ls has joined.", u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(std::u16string(out), u"ABCDEFGHIJKLMNOPQ has joined.") << "17 units of the name";
+    greetingFormat(out, 129, u"100%% %d %ls %ls", u"Ann");
+    EXPECT_EQ(std::u16string(out), u"100% %d Ann %ls") << "one name, other conversions kept as text";
+    const std::u16string longFormat(300, u'x');
+    greetingFormat(out, 129, (longFormat + u"%ls").c_str(), u"Ann");
+    EXPECT_EQ(std::u16string(out), std::u16string(128, u'x')) << "at most 128 units and a terminator";
+    greetingFormat(out, 129, nullptr, nullptr);
+    EXPECT_EQ(out[0], 0);
+    char16_t tiny[4] = {u'z', u'z', u'z', u'z'};
+    greetingFormat(tiny, 0, u"abc", u"");
+    EXPECT_EQ(tiny[0], u'z') << "no room: nothing written";
+}
+
+TEST_F(MenuSequenceTest, MainMenuSignOutOfTheShownGreetingRemovesIt)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    MainMenuTask* menu = mainMenu();
+    const UserInfo a = player(51, u"Ann"), b = player(52, u"Bo");
+    menu->onUserEvent(kUserEventGotSlot, &a);
+    menu->onUserEvent(kUserEventGotSlot, &b);
+    h.frame();
+    EXPECT_EQ(std::u16string(menu->greetingText), u"Ann has joined.");
+    menu->onUserEvent(kUserEventLostSlot, &a);
+    EXPECT_EQ(menu->greetings.count, 1);
+    h.frames(120);
+    EXPECT_EQ(std::u16string(menu->greetingText), u"Bo has joined.");
+}
+
+TEST_F(MenuSequenceTest, MainMenuNoticeOpensOncePerPlayerAndIsCommitted)
+{
+    ScopedCabinetFolder folder;
+    playerTableClear();
+    playerSaveCreate(77, u"Rec");
+    playerTable.entries[0].game.noticeBits = 0;
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    MainMenuTask* menu = mainMenu();
+    EXPECT_EQ(menu->noticeOpen, 1);
+    EXPECT_NE(playerTable.entries[0].game.noticeBits & MainMenuTask::kNoticeShownBit, 0u);
+    ASSERT_FALSE(h.saveWrites.empty()) << "the notice bit is saved data";
+    PlayerTableEntry read = playerTable.entries[0];
+    read.game.noticeBits = 0;
+    PlayerSaveFile::LoadReport report;
+    ASSERT_TRUE(PlayerSaveFile::decodePayload(h.saveWrites.back().data(), h.saveWrites.back().size(), u"Rec", &read, &report));
+    EXPECT_NE(read.game.noticeBits & MainMenuTask::kNoticeShownBit, 0u);
+    // The notice takes the input until it is closed.
+    h.frames(30);
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return menu->noticeOpen == 0; }, 60));
+    EXPECT_EQ(menu->state, OutgameTask::kStateInput);
+    EXPECT_EQ(seq->changeRequested, 0) << "closing the notice decides nothing";
+
+    start(MainMenuSeq::kScreenMainMenu);
+    MainMenuTask* menu2 = mainMenu();
+    ASSERT_TRUE(h.runUntil([&] { return menu2->introDone; }, 120));
+    EXPECT_EQ(menu2->noticeOpen, 0) << "the second visit opens no notice";
+    PlayerSaveFile::shutdown();
+    playerTableClear();
+}
+
+TEST_F(MenuSequenceTest, MainMenuOnlineAsksFirstThenNoStaysAndYesOpensTheOnlineMenu)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    MainMenuTask* menu = mainMenu();
+    ASSERT_NE(menu->confirmPopup, nullptr);
+    press(kDown);
+    press(kRight);
+    ASSERT_EQ(menu->cursor, MainMenuTask::kPanelOnline);
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return menu->confirmOpen == 1; }, 60));
+    EXPECT_EQ(menu->confirmPopup->cursor, 1);
+    h.frames(30);
+    press(kLeft);
+    EXPECT_EQ(menu->confirmPopup->cursor, 0);
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return menu->confirmOpen == 0; }, 90));
+    EXPECT_EQ(menu->state, OutgameTask::kStateInput) << "no: the menu stays";
+    EXPECT_EQ(menu->onlineConfirmed, 0);
+    EXPECT_EQ(seq->changeRequested, 0);
+
+    h.frames(5);
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return menu->confirmOpen == 1; }, 60)) << "the next online decision asks again";
+    h.frames(30);
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return seq->topId() == MainMenuSeq::kScreenOnlineTop; }, 200)) << "yes";
+    EXPECT_EQ(internetTopMenuMemory[0], 0);
+    EXPECT_EQ(internetTopMenuMemory[1], 0);
+    EXPECT_EQ(menuResumeState.cursor, 3);
+    EXPECT_EQ(menuResumeState.pending, 1);
+}
+
+TEST_F(MenuSequenceTest, MainMenuAtRestLaysNoTextOutAgain)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    h.frames(150);
+    const uint32_t layouts = mainMenu()->messageLayouts;
+    EXPECT_GT(layouts, 0u) << "the help text was laid out";
+    h.frames(120);
+    EXPECT_EQ(mainMenu()->messageLayouts, layouts) << "an unchanged text is not laid out again";
+    press(kRight);
+    h.frames(60);
+    EXPECT_GT(mainMenu()->messageLayouts, layouts) << "a cursor move lays the new help out";
+    ASSERT_FALSE(h.texts.empty());
+    EXPECT_EQ(h.texts.back().cast, "sysfont");
+    EXPECT_EQ(h.texts.back().column, 1) << "the multi-player panel's help";
+}
+
+TEST_F(MenuSequenceTest, MainMenuBackPlaysTheLeaveOnceThenEndsTowardsTheTitle)
+{
+    sceneHistory.reset(25);
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    MainMenuTask* menu = mainMenu();
+    press(kBack);
+    EXPECT_EQ(menu->leaving, 1);
+    const size_t before = h.animations.size();
+    press(kBack);
+    EXPECT_FALSE(played("mydata_panel", "out_off", before)) << "a second back does not restart the leave";
+    EXPECT_EQ(count(kSeCancel), 1);
+    ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 120));
+    EXPECT_EQ(h.sceneRequests[0].scene, 3);
+    EXPECT_EQ(h.sceneRequests[0].history.ids[h.sceneRequests[0].history.top], 5);
+}
+
+TEST(MenuStartSettingTest, MenuStartSettingLeadsStartUpIntoTheMainMenu)
+{
+    std::vector<std::string> problems;
+    EXPECT_TRUE(Vyn::parseSettings("start_menu = 1\n", problems).startMenu);
+    EXPECT_FALSE(Vyn::parseSettings("", problems).startMenu);
+    EXPECT_TRUE(problems.empty());
+    Vyn::parseSettings("start_menu = 2\n", problems);
+    EXPECT_EQ(problems.size(), 1u);
+    problems.clear();
+    const std::string defaults = Vyn::defaultSettingsText();
+    EXPECT_NE(defaults.find("start_menu = 0\n"), std::string::npos);
+    EXPECT_FALSE(Vyn::parseSettings(defaults, problems).startMenu);
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tumbalo_start_menu_test";
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* text;
+        int32_t first;
+        bool testMode;
+        int32_t scene;
+    };
+    const Case cases[] = {
+        {"start_menu = 1\n", 1, false, 5},
+        {"start_menu = 0\n", 1, false, 1},
+        {"start_menu = 1\n", 28, true, 28},  // the operator test mode keeps its scene
+        {"start_menu = 1\n", 9, false, 9},   // a start-up match goes first
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "cabinet_settings.txt") << c.text;
+        VynTest::reset((dir.string() + "/").c_str());
+        EXPECT_EQ(menuStartShortcut(c.first, c.testMode), c.scene) << c.text << c.first;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace main_menu_seq_test
