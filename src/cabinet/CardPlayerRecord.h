@@ -54,6 +54,17 @@ struct CardPlayerRecord {
     uint16_t prevClassicRating = kDefaultRating;
     uint16_t prevBlazeRating = kDefaultRating;
     std::string seqId;                 // sequence id of the play given by the service
+    // A disconnect penalty that a game-server answer reported, waiting to be copied into the
+    // fields above by the network error screen: its state (1 classic, 2 Blaze), points and
+    // both ratings.
+    struct WaitingPenalty {
+        uint8_t waiting = 0;
+        uint8_t penaltyKind = 0;
+        uint8_t penaltyPoints = 0;
+        uint16_t classicRating = 0;
+        uint16_t blazeRating = 0;
+    };
+    WaitingPenalty waitingPenalty;
 
     // Every field back to its start value, with `id` as the player id.
     void reset(uint32_t id);

@@ -10,11 +10,12 @@
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
 #include "menu/MenuResumeState.h"
-#include "menu/NetworkErrorEntry.h"
 #include "menu/NetworkIndicator.h"
 #include "menu/PopupLayer.h"
 #include "menu/SaveDataCommit.h"
+#include "online/KestoManager.h"
 #include "online/NetworkManager.h"
+#include "online/NetworkResult.h"
 #include "runtime/PlayerTable.h"
 
 namespace {
@@ -106,14 +107,20 @@ void ErrorInet::showBusyIconAtOk()
 void ErrorInet::applyWaitingPenalty()
 {
     if (errorKind != kKindPenaltyReported) return;
-    // The failure flag is read and cleared by this test only when the manager runs.
-    const bool failed = !kestoManagerRunning() || kestoRequestFailed != 0;
-    kestoRequestFailed = 0;
-    if (!failed || !cardWaitingPenalty.waiting) return;
-
+    // A penalty the server reported is applied here only when the server cannot take the
+    // play's result any more: no online-service manager, no game-server client, or a save
+    // during play that failed (that flag is consumed by this test).
+    KestoManager* manager = kestoManager;
+    bool failed = !manager || !manager->gsClient;
+    if (manager) {
+        failed = failed || manager->saveFailed != 0;
+        manager->saveFailed = 0;
+    }
     CardPlayerRecord& card = arcadePlayState.cardPlayer;
-    const WaitingPenaltyUpdate update = cardWaitingPenalty;
-    cardWaitingPenalty.waiting = 0;
+    if (!failed || !card.waitingPenalty.waiting) return;
+
+    const CardPlayerRecord::WaitingPenalty update = card.waitingPenalty;
+    card.waitingPenalty.waiting = 0;
     // Only the two rule families carry a penalty; any other state counts as none.
     const bool known = update.penaltyKind == CardPlayerRecord::kPenaltyClassic ||
                        update.penaltyKind == CardPlayerRecord::kPenaltyBlaze;
@@ -199,7 +206,7 @@ void ErrorInet::update()
         if (!networkSettled()) break;
         if (networkManager) networkManager->connectionOpen = 0;
         leaveTo(arcadePlayState.lives > 0 ? kSceneTransit : kSceneGameOver);
-        networkResultNext();
+        if (networkManager && networkManager->results) networkManager->results->next();
         setErrorState(12);
         break;
     case 7:

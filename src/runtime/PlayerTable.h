@@ -95,8 +95,7 @@ struct PlayerSaveNet {
     uint8_t onlineFlags;         // 1528, bit 0 a rated match is open (its disconnect penalty
                                  // is pending), bit 1 the top of the league or rating 9999
     uint8_t penaltyPoints;       // 1529, disconnect-penalty points
-    uint16_t ratedLosses;        // 1530
-    uint8_t reserved1532[8];
+    uint8_t reserved1530[10];
     uint16_t secondRating;    // 1540
     // The rated-match record (the counters stop at their limits: 65535, or 9999 for the
     // career and club counts).
@@ -137,7 +136,7 @@ static_assert(offsetof(PlayerSaveNet, value1520) == 1520);
 static_assert(offsetof(PlayerSaveNet, hometownPrefecture) == 1524);
 static_assert(offsetof(PlayerSaveNet, onlineFlags) == 1528);
 static_assert(offsetof(PlayerSaveNet, penaltyPoints) == 1529);
-static_assert(offsetof(PlayerSaveNet, ratedLosses) == 1530);
+static_assert(offsetof(PlayerSaveNet, ratedLosses) == 1546);
 static_assert(offsetof(PlayerSaveNet, secondRating) == 1540);
 static_assert(offsetof(PlayerSaveNet, ratedMatches) == 1542);
 static_assert(offsetof(PlayerSaveNet, winStreak) == 1558);

@@ -85,8 +85,8 @@ void copyCardRecords(uint16_t rating, uint32_t matches, uint32_t wins, uint32_t 
 {
     PlayerSaveNet& net = playerTable.entries[0].net;
     net.rating = rating;
-    net.value1514 = count16(matches);  // rated matches
-    net.value1516 = count16(wins);     // rated wins
+    net.ratedMatches = count16(matches);
+    net.ratedWins = count16(wins);
     // Computed signed: a record with more wins than matches gives no losses, not a wrap.
     net.ratedLosses = count16(static_cast<int64_t>(matches) - static_cast<int64_t>(wins));
     if (bestScore > arcadePlayState.saBestScore)

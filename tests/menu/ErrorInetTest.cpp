@@ -15,16 +15,18 @@
 #include "graphic/Fade.h"
 #include "menu/ErrorInet.h"
 #include "menu/MenuResumeState.h"
-#include "menu/NetworkErrorEntry.h"
 #include "menu/NetworkIndicator.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
+#include "online/NetworkResult.h"
+#include "kesto/gs/GsMain.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/FrameLoop.h"
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
 #include "support/ScopedCabinetFolder.h"
+#include "support/RecordingNetworkManager.h"
 #include "support/ScopedNetworkManager.h"
 
 namespace error_inet_test {
@@ -77,8 +79,7 @@ protected:
         display->hideTimer();
         networkErrorScreenId = 0;
         networkPendingErrorCode = 0;
-        kestoRequestFailed = 0;
-        cardWaitingPenalty = WaitingPenaltyUpdate{};
+        arcadePlayState.cardPlayer.waitingPenalty = {};
         arcadePlayState.reset();
         menuResumeState = MenuResumeState{};
         mainMenuStartCursorRequest = 0;
@@ -135,7 +136,7 @@ protected:
 
 TEST_F(ErrorInetTest, ErrorEveryKindShowsItsMessagesAndLeavesToItsScene)
 {
-    NetworkManager_Win manager;
+    support::RecordingNetworkManager manager;
     support::ScopedNetworkManager scoped(&manager);
     for (const int32_t lives : {0, 1}) {
         for (const KindRow& row : kKinds) {
@@ -175,7 +176,7 @@ TEST_F(ErrorInetTest, ErrorKindTwoShowsItsMessageWithOkHiddenForAFrameFirst)
 
 TEST_F(ErrorInetTest, ErrorKindOneMovesOnByItselfWhenTheCountdownRunsOut)
 {
-    NetworkManager_Win manager;
+    support::RecordingNetworkManager manager;
     support::ScopedNetworkManager scoped(&manager);
     arcadePlayState.lives = 2;
     start(1);
@@ -201,7 +202,7 @@ TEST_F(ErrorInetTest, ErrorKindsThreeToElevenWaitForOkHoweverLong)
 
 TEST_F(ErrorInetTest, ErrorBusyNetworkShowsMessageTwentyOneAndTheIconUntilIdle)
 {
-    NetworkManager_Win manager;
+    support::RecordingNetworkManager manager;
     manager.busy = 1;
     support::ScopedNetworkManager scoped(&manager);
     start(3);
@@ -229,7 +230,7 @@ TEST_F(ErrorInetTest, ErrorBusyNetworkShowsMessageTwentyOneAndTheIconUntilIdle)
 
 TEST_F(ErrorInetTest, ErrorWaitForANetworkThatStaysBusyEndsAfterSixHundredFrames)
 {
-    NetworkManager_Win manager;
+    support::RecordingNetworkManager manager;
     manager.busy = 1;
     support::ScopedNetworkManager scoped(&manager);
     start(0);
@@ -268,33 +269,35 @@ TEST_F(ErrorInetTest, ErrorAppliesAWaitingPenaltyAndSavesIt)
         playerSaveCreate(77, u"Rec");
         arcadePlayState.rule = row.rule;
         arcadePlayState.lives = 1;
-        cardWaitingPenalty = WaitingPenaltyUpdate{1, row.state, row.points, 1500, 1600};
+        arcadePlayState.cardPlayer.waitingPenalty = {1, row.state, row.points, 1500, 1600};
         const size_t writesBefore = h.saveWrites.size();
         start(12);
         ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 3; }, 60));
         EXPECT_EQ(messages(), (std::vector<int32_t>{row.message})) << int(row.state);
-        EXPECT_EQ(cardWaitingPenalty.waiting, 0);
+        EXPECT_EQ(arcadePlayState.cardPlayer.waitingPenalty.waiting, 0);
         const PlayerSaveNet& net = playerTable.entries[0].net;
         EXPECT_EQ(net.rating, row.rating) << int(row.state);
         EXPECT_EQ(net.onlineFlags & 1, row.penaltyBit);
         h.frame();
         EXPECT_GT(h.saveWrites.size(), writesBefore) << "the penalty is saved data";
     }
-    // With the online-service manager running and no failed request, the update waits.
+    // With the online-service manager running (its game-server client up) and no failed
+    // request, the update waits.
     SetUp();
-    cardWaitingPenalty = WaitingPenaltyUpdate{1, 1, 0, 1500, 1600};
+    arcadePlayState.cardPlayer.waitingPenalty = {1, 1, 0, 1500, 1600};
     KestoManager running;
+    running.gsClient = new ux::kesto::GsMain;
     KestoManager* previous = kestoManager;
     kestoManager = &running;
     start(12);
     ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 3; }, 60));
     EXPECT_EQ(messages(), (std::vector<int32_t>{24}));
-    EXPECT_EQ(cardWaitingPenalty.waiting, 1);
-    kestoRequestFailed = 1;
+    EXPECT_EQ(arcadePlayState.cardPlayer.waitingPenalty.waiting, 1);
+    running.saveFailed = 1;
     start(12);
     ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 3; }, 60));
-    EXPECT_EQ(messages(), (std::vector<int32_t>{27})) << "a failed request lets the update apply";
-    EXPECT_EQ(kestoRequestFailed, 0) << "the flag is cleared by the test";
+    EXPECT_EQ(messages(), (std::vector<int32_t>{27})) << "a failed save lets the update apply";
+    EXPECT_EQ(running.saveFailed, 0) << "the flag is consumed by the test";
     kestoManager = previous;
     PlayerSaveFile::shutdown();
     playerTableClear();

@@ -545,8 +545,8 @@ public:
     bool reported = false;
 };
 
-struct RunningMatch : MatchingInet_Win {
-    using MatchingInet_Win::MatchingInet_Win;
+struct RunningMatch : BaseMatching {
+    bool isSyncFrameReady() override { return true; }
     bool isNetworkMatchRunning() const override { return running; }
     bool running = true;
 };
@@ -580,7 +580,7 @@ TEST(NetworkManagerSignOut, ASlottedUserLeavingAnOnlineMatchInProgressGoesBackTo
         matchSetupOnline(2, 0);
         matchSettings.sceneKind = row.sceneKind;
         NetworkManager manager;
-        RunningMatch matching(nullptr);
+        RunningMatch matching;
         matching.running = row.matchRunning;
         if (row.internet) {
             ASSERT_TRUE(manager.connect(NetworkManager::kConnectionInternet));

@@ -291,8 +291,8 @@ TEST_F(HitorideSelectTest, HitorideCopiesTheCardRecordsWithTheirCaps)
         ASSERT_TRUE(runToSceneChange()) << row.matches;
         const PlayerSaveNet& net = playerTable.entries[0].net;
         EXPECT_EQ(net.rating, 2345);
-        EXPECT_EQ(net.value1514, std::min<uint32_t>(row.matches, 65535)) << "matches";
-        EXPECT_EQ(net.value1516, row.wins) << "wins";
+        EXPECT_EQ(net.ratedMatches, std::min<uint32_t>(row.matches, 65535)) << "matches";
+        EXPECT_EQ(net.ratedWins, row.wins) << "wins";
         EXPECT_EQ(net.ratedLosses, row.losses);
         EXPECT_EQ(arcadePlayState.saBestScore, row.scoreAfter);
         EXPECT_EQ(arcadePlayState.saBestWins, row.countAfter);
