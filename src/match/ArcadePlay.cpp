@@ -112,6 +112,8 @@ ArcadeRules::Event ArcadeRules::step(float speed, bool running)
     if (lives > 0) {
         playTimer = lifeFrames(settings_.minutesPerLife);
         timeUp = false;
+        // The server hears that the card player still plays.
+        if (kestoManager) kestoManager->sendHeartbeat(play.cardPlayer);
         return Event::LifeLost;
     }
     matching = false;
@@ -218,6 +220,9 @@ ArcadeRules::Event ArcadeRules::answer(bool yes)
     dialogOpen = false;
     countdown = -1;
     if (clock) clock->close();
+    // The card player's data goes up with every booked continue (a refused booking sends
+    // nothing: the play did not go on).
+    if (kestoManager && play.cardPlayer.playerId != 0) kestoManager->uploadSavedataContinue(play.cardPlayer);
     countContinue();
     if (dialogKind == 1) return Event::SingleContinued;
     lives = settings_.livesPerContinue;

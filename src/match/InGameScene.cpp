@@ -659,7 +659,7 @@ void Base::networkMatchEnd()
                 net->endMatch(false);
                 code = -23;
             }
-            net->results.push(code, 2);
+            if (net->results) net->results->push(code, 2);
         }
     }
     if (!manager->isSetDecided()) {

@@ -153,7 +153,10 @@ private:
 };
 
 // The match ends when the network manager is asked to abort it or reports a result.
-bool networkEnded(const NetworkManager& network) { return network.abortCalls > 0 || !network.results.empty(); }
+bool networkEnded(const NetworkManager& network)
+{
+    return network.abortCalls > 0 || (network.results && !network.results->empty());
+}
 
 } // namespace
 
@@ -165,8 +168,9 @@ NetCabinet::Result NetCabinet::run(const Config& config)
     NetworkManager& network = *config.network;
     NetworkManager* const previousManager = networkManager;
     networkManager = &network;
-    network.phase = 1;
+    network.phase = NetworkManager::kPhaseRunning;
     network.connectionOpen = 1;
+    if (!network.results) network.results = new NetworkResult;
     network.connectionKind = NetworkManager::kConnectionInternet;
     network.matching = &matching;
 

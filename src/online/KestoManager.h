@@ -2,50 +2,133 @@
 
 #include "online/GameSettings.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
-// The online-service manager: it owns the game-server client and the card player's online
-// session. Until the online subsystem exists the manager has no game-server client and no
-// card player; its per-frame step only counts.
+struct CardPlayerRecord;
 
-// The game-server client as the manager uses it (request slots 0 to 3).
-class KestoGsClient {
-public:
-    virtual ~KestoGsClient() = default;
-    // Queue the final user save of a play in a request slot; 0 when accepted.
-    virtual int requestUserSaveEnd(int slot, const std::string& document) = 0;
-    // 1 while the slot's request runs, 0 when done, negative on failure.
-    virtual int getResult(int slot) = 0;
-    // Drive the transfers.
-    virtual void update() = 0;
-    // Free a request slot.
-    virtual void clearRequest(int slot) = 0;
-};
+namespace ux::kesto {
+class GsMain;
+class LinkMain;
+struct KestoSettings;
+} // namespace ux::kesto
+
+// The online-service manager: the one owner of the game-server client and the link client.
+// It creates both from the cabinet's platform values, drives the game-server client once a
+// platform step, shares the client's first four request slots among the game's callers
+// through per-slot completion handlers, loads the server's game settings, then checks now and
+// then that the server is alive, and at exit closes a card player's play that is still open.
+//
+// A caller queues a request on a slot only when the client exists and the slot's handler is
+// null, and installs its handler and context only when the queue call returned 0. The handler
+// is called every step, also while the request runs (result 1); returning true frees the slot.
+// An owner of a context that goes away while its request runs clears the slot itself
+// (clearSlot).
+
+// (request result, status word, context) → done. The status word's low 16 bits are the HTTP
+// status, its high 16 bits the server's result code (0 success).
+using RequestHandler = bool (*)(int32_t result, uint32_t status, void* context);
 
 class KestoManager {
 public:
     static constexpr int kRequestSlots = 4;
+    // The game's slot convention.
+    static constexpr uint8_t kSlotServerAlive = 0;
+    static constexpr uint8_t kSlotUser = 1;
+    static constexpr uint8_t kSlotEntry = 2;
+    static constexpr uint8_t kSlotData = 3;
+    // Frames of the periodic request: after a success, and otherwise.
+    static constexpr int32_t kPeriodAfterSuccess = 18000;
+    static constexpr int32_t kPeriodAfterFailure = 1800;
+    // The first settings request leaves 180 frames after the client was set up.
+    static constexpr int32_t kTimerAfterSetup = kPeriodAfterFailure - 180;
+    // A failure on slots 1-3 brings the next periodic request 60 frames nearer.
+    static constexpr int32_t kTimerAfterDataFailure = kPeriodAfterFailure - 60;
+    // How long the exit waits for the end of an open play.
+    static constexpr uint64_t kExitWaitMs = 3000;
 
-    struct RequestSlot {
-        void* request = nullptr;
-        int32_t value = 0;
-    };
+    KestoManager();
+    virtual ~KestoManager();
+    KestoManager(const KestoManager&) = delete;
+    KestoManager& operator=(const KestoManager&) = delete;
 
-    virtual ~KestoManager() = default;
+    // One platform step: set the clients up while they are missing, drive the transfers, call
+    // the slots' handlers, send the periodic request.
+    void update();
+    // Queue a server-alive check on slot 0 (internet matching asks for it).
+    void requestServerAlive();
+    // Queue the cabinet-properties document on slot 3; false when there is no client or the
+    // slot is taken.
+    bool uploadCabinetProperties();
+    // Queue the card player's save data (no profile keys, no play log) on slot 1 while a match
+    // begins or ends, and at a continue; false when there is no client or the slot is taken.
+    bool uploadSavedataContinue();
+    bool uploadSavedataContinue(const CardPlayerRecord& record);
+    // Queue the card player's heartbeat on slot 1 (a life's time ran out and lives remain);
+    // false for a guest, without a client or with the slot taken. Not retried: the next
+    // occasion sends the next one.
+    bool sendHeartbeat(const CardPlayerRecord& record);
+    // The handler of the settings request.
+    bool onGameSettingsAnswer(int32_t result, uint32_t status);
+    // At exit: abandon the pending requests and, when a card player's play is open, send its
+    // end and wait for the answer (kExitWaitMs at most).
+    void shutdown();
 
-    // One step of the online session, every frame while the manager exists.
-    virtual void update();
+    bool setupGameServerClient();
+    bool setupLinkClient();
 
-    KestoGsClient* gsClient = nullptr;  // the game-server client; may be absent
-    RequestSlot requests[kRequestSlots];
-    uint32_t currentUserId = 0;  // the user id of the card play open on the server; 0 none
-    void (*answerHandler)(void* context) = nullptr;
-    void* answerContext = nullptr;
-    GameSettings settings;  // the server's game settings; the defaults until an answer is taken
+    // Whether a slot (0-3) is free as far as the game is concerned.
+    bool slotFree(int slot) const { return slot >= 0 && slot < kRequestSlots && !slotHandler[slot]; }
+    // Install a handler on a slot after its request was queued.
+    void setSlot(int slot, RequestHandler handler, void* context);
+    // Abandon the slot's request (when there is a client) and free the slot.
+    void clearSlot(int slot);
 
-    uint32_t updateCalls = 0;
+    // Ask for the info overlay. Handlers also run on the loading thread, which must not touch
+    // the overlay's drawing, so the main thread shows it (showPendingOverlay).
+    void requestInfoOverlay() { overlayPending.store(true); }
+    // On the main thread, once a frame: show the overlay asked for since the last call.
+    void showPendingOverlay();
+
+    ux::kesto::GsMain* gsClient = nullptr;
+    ux::kesto::LinkMain* linkClient = nullptr;
+    uint8_t serverOk = 0;
+    int32_t requestTimer = 0;
+    RequestHandler slotHandler[kRequestSlots] = {};
+    void* slotContext[kRequestSlots] = {};
+    std::string dataAnswer;
+    std::string endSaveBody;
+    int32_t endSaveRetries = 0;
+    uint8_t saveFailed = 0;
+    uint32_t currentUserId = 0;
+    GameSettings settings;
+
+    std::atomic<bool> overlayPending{false};
+
+private:
+    // The key material and ports from the cabinet settings; false (logged once, without the
+    // values) when the key settings are not usable.
+    bool readCabinetKeys(ux::kesto::KestoSettings& out);
+
+    bool keysRefused = false;
 };
 
-// The manager singleton; null when none exists.
+// Done when the request is no longer running.
+bool requestDoneWhenFinished(int32_t result, uint32_t status, void* context);
+// The continue save: a failure sets saveFailed and shows the info overlay.
+bool onContinueSaveResult(int32_t result, uint32_t status, void* context);
+// The end-of-play save: sent once more on failure; then the play is closed either way.
+bool onEndSaveResult(int32_t result, uint32_t status, void* context);
+
+// Whether a finished request succeeded: result 0, HTTP 200, server code 0.
+inline bool requestSucceeded(int32_t result, uint32_t status) { return result == 0 && status == 200u; }
+
+// Wide text of the platform to a byte string. Text that does not convert as a whole (a
+// character outside 7-bit ASCII, which the cabinet's "C" locale cannot express) becomes the
+// empty string, as the platform's conversion gives it.
+std::string wideToNarrow(const char16_t* text);
+
+// The manager singleton; null when none exists (no online service: readers of the game
+// settings get the built-in copy).
 extern KestoManager* kestoManager;

@@ -1,48 +1,256 @@
 #include "online/NetworkManager.h"
 
+#include "match/MatchSettings.h"
+#include "online/AuthenticationInet_Win.h"
+#include "online/DataStore_Win.h"
+#include "online/MatchingInet_Win.h"
+#include "online/MatchingLocal_Win.h"
+#include "online/NetworkRankingManager.h"
+#include "online/Ranking_Win.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/Random.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 NetworkManager* networkManager = nullptr;
 
-void NetworkResult::push(int32_t code, int32_t level)
+namespace {
+
+// The rated-match-open bit of the player's online flags.
+constexpr uint8_t kRatedMatchOpen = 0x01;
+constexpr int32_t kCodeOpponentSilentRated = -22;
+constexpr int32_t kCodeAborted = -11;
+constexpr int32_t kLevelCutOther = 2;
+
+} // namespace
+
+NetworkManager::~NetworkManager()
 {
-    if (count_ >= kCapacity) return;
-    entries_[(head_ + count_) % kCapacity] = Entry{code, level};
-    ++count_;
+    for (int slot = kObjectSlots - 1; slot >= 0; --slot) {
+        delete objects[slot];
+        objects[slot] = nullptr;
+    }
+    delete rankingList;
+    delete results;
+    if (networkManager == this) networkManager = nullptr;
 }
 
-bool NetworkResult::pop(int32_t* code, int32_t* level)
+void NetworkManager::setConnectionKind(int32_t kind)
 {
-    if (count_ == 0) return false;
-    const Entry& entry = entries_[head_];
-    if (code) *code = entry.code;
-    if (level) *level = entry.level;
-    head_ = (head_ + 1) % kCapacity;
-    --count_;
+    requestedKind = kind;
+    connectionKind = kind;
+}
+
+bool NetworkManager::registerObject(NetworkObject* object)
+{
+    for (NetworkObject*& slot : objects) {
+        if (slot) continue;
+        slot = object;
+        object->results = results;
+        ++subObjectCount;
+        return true;
+    }
+    delete object;
+    return false;
+}
+
+void NetworkManager::createLocalObjects()
+{
+    auto* local = new MatchingLocal_Win;
+    if (registerObject(local)) matching = local;
+}
+
+bool NetworkManager::connect(int32_t kind)
+{
+    if (phase != kPhaseIdle || subObjectCount != 0) return false;
+    connectionOpen = 1;
+    setConnectionKind(kind);
+    delete results;
+    results = new NetworkResult;
+    if (kind == kConnectionLocal) {
+        createLocalObjects();
+    } else if (kind == kConnectionInternet) {
+        auto* auth = new AuthenticationInet_Win;
+        if (registerObject(auth)) authentication = auth;
+        auto* inet = new MatchingInet_Win(results);
+        if (registerObject(inet)) matching = inet;
+        auto* rank = new Ranking_Win;
+        if (registerObject(rank)) ranking = rank;
+        auto* store = new DataStore_Win;
+        if (registerObject(store)) dataStore = store;
+        delete rankingList;
+        rankingList = new NetworkRankingManager;
+    }
+    phase = kPhaseRunning;
+    if (connectionKind == kConnectionInternet) onConnectInet();
+    if (subObjectCount > 0) {
+        startIndex = 0;
+        objects[0]->start();
+        phase = kPhaseStarting;
+    }
     return true;
-}
-
-void NetworkManager::update()
-{
-    ++updateCalls;
 }
 
 void NetworkManager::disconnect()
 {
-    ++disconnectCalls;
+    connectionOpen = 0;
+    delete rankingList;
+    rankingList = nullptr;
+    if (subObjectCount > 0) {
+        if (NetworkObject* last = objects[subObjectCount - 1]) last->stop();
+        phase = kPhaseStopping;
+    } else if (phase != kPhaseIdle) {
+        // A connection that made no object has nothing to stop; it must not stay running
+        // for good (no later connect would be taken, and shut-down would wait for it).
+        finishDisconnect();
+    }
+}
+
+void NetworkManager::finishDisconnect()
+{
+    authentication = nullptr;
+    matching = nullptr;
+    ranking = nullptr;
+    dataStore = nullptr;
+    delete results;
+    results = nullptr;
+    onDisconnected();
+    connectionKind = kConnectionNone;
+    phase = kPhaseIdle;
+}
+
+void NetworkManager::deleteLastObject()
+{
+    const int slot = subObjectCount - 1;
+    NetworkObject* object = objects[slot];
+    if (object == authentication) authentication = nullptr;
+    if (object == matching) matching = nullptr;
+    if (object == ranking) ranking = nullptr;
+    if (object == dataStore) dataStore = nullptr;
+    delete object;
+    objects[slot] = nullptr;
+    --subObjectCount;
+}
+
+void NetworkManager::update()
+{
+    switch (phase) {
+    case kPhaseStarting: {
+        NetworkObject* object = startIndex < kObjectSlots ? objects[startIndex] : nullptr;
+        if (!object) {
+            phase = kPhaseRunning;
+            break;
+        }
+        object->update();
+        if (object->isBusy()) break;
+        ++startIndex;
+        if (startIndex < kObjectSlots && objects[startIndex]) objects[startIndex]->start();
+        else phase = kPhaseRunning;
+        break;
+    }
+    case kPhaseRunning:
+        if (rankingList) rankingList->update();
+        for (NetworkObject* object : objects) {
+            if (object) object->update();
+        }
+        break;
+    case kPhaseStopping: {
+        if (subObjectCount <= 0) {
+            finishDisconnect();
+            break;
+        }
+        NetworkObject* last = objects[subObjectCount - 1];
+        if (last) {
+            last->update();
+            if (last->isBusy()) break;
+        }
+        deleteLastObject();
+        if (subObjectCount == 0) finishDisconnect();
+        else if (NetworkObject* next = objects[subObjectCount - 1]) next->stop();
+        break;
+    }
+    default:
+        break;
+    }
+    onUpdate();
+}
+
+bool NetworkManager::isBusy() const
+{
+    if (phase == kPhaseStarting) return true;
+    for (NetworkObject* object : objects) {
+        if (object && object->isBusy()) return true;
+    }
+    return false;
 }
 
 void NetworkManager::abortMatch()
 {
     ++abortCalls;
+    if (!results) return;
+    int32_t code = kCodeAborted;
+    const int localSlot = matchSettings.localSlot & 3;
+    PlayerTableEntry* local = playerTableFindBySlot(localSlot);
+    if (matching && local && (local->net.onlineFlags & kRatedMatchOpen) != 0 && matching->matchKind() == 0 &&
+        dataStore) {
+        MatchEntry& entry = matchSettings.entries[localSlot];
+        entry.slotFlags = static_cast<uint16_t>(entry.slotFlags | kSlotSetWinner);
+        // The silent opponent's last profile gives its rating; the local one rises as a win.
+        ratingAfterMatch(local->net.rating, opponentRating, 0, &local->net.rating, nullptr);
+        endMatch(false);
+        code = kCodeOpponentSilentRated;
+    }
+    results->push(code, kLevelCutOther);
+}
+
+void NetworkManager::endMatch(bool counted)
+{
+    if (matching && matching->isInternetMatching()) matching->endMatch(counted, false, true);
+}
+
+bool NetworkManager::isMatchingIdle() const
+{
+    return matching && matching->isInternetMatching() && matching->isIdle();
 }
 
 void NetworkManager::cancelMatching()
 {
-    ++cancelMatchingCalls;
-    matchingBusy = 0;
     if (matching) matching->cancelMatch();
+}
+
+void NetworkManager::setReceiveHandler(BaseMatching::ReceiveCallback handler, void* user)
+{
+    receiveHandler = handler;
+    receiveHandlerUser = handler ? user : nullptr;
+    if (isInternetConnection() && matching) matching->setReceiveCallback(handler, receiveHandlerUser);
+}
+
+bool NetworkManager_Win::makePlaceholderProfile(uint8_t* profile)
+{
+    if (!profile) return false;
+    std::memset(profile, 0, 64);
+    static const char16_t kName[] = u"PC版は仮データ";
+    std::memcpy(profile, kName, sizeof kName);
+    // The profile travels in its sender's byte order: values are stored as this machine
+    // holds them.
+    auto put16 = [&](int offset, uint32_t value) {
+        const uint16_t word = static_cast<uint16_t>(value);
+        std::memcpy(profile + offset, &word, sizeof word);
+    };
+    auto put32 = [&](int offset, uint32_t value) { std::memcpy(profile + offset, &value, sizeof value); };
+    static const uint8_t kCharacters[3] = {2, 1, 0};
+    profile[36] = kCharacters[randNext(3)];
+    profile[37] = static_cast<uint8_t>(randNext(53) + 1);
+    const uint32_t region = randNext(184);
+    if (region >= 1 && region <= 47) profile[38] = static_cast<uint8_t>(region);
+    else profile[58] = static_cast<uint8_t>(region);
+    profile[39] = static_cast<uint8_t>(randNext(15) + 1);
+    put32(40, randNext(9998) + 1);
+    put32(44, randNext(9998) + 1);
+    put16(48, randNext(50000));
+    return true;
 }
 
 void ratingAfterMatch(uint16_t own, uint16_t opponent, uint16_t handicap, uint16_t* winnerOut, uint16_t* loserOut)
@@ -62,21 +270,3 @@ void ratingAfterMatch(uint16_t own, uint16_t opponent, uint16_t handicap, uint16
     else *loserOut = result;
 }
 
-void NetworkManager::endMatch(bool resultFlag)
-{
-    ++endMatchCalls;
-    lastEndMatchResult = resultFlag;
-}
-
-void NetworkManager::setReceiveHandler(BaseMatching::ReceiveCallback handler, void* user)
-{
-    receiveHandler = handler;
-    receiveHandlerUser = handler ? user : nullptr;
-    if (matching) matching->setReceiveCallback(handler, receiveHandlerUser);
-}
-
-NetworkManager_Win::NetworkManager_Win()
-{
-    phase = kPhaseIdle;
-    connectionKind = kConnectionNone;
-}

@@ -1,40 +1,26 @@
 #pragma once
 
+#include "online/NetworkObject.h"
+#include "online/NetworkResult.h"
+
 #include <cstddef>
 #include <cstdint>
 
-// The network manager: the one object that owns the network link, its matching and the
-// results it reports to the scenes. Until the online subsystem exists the manager stays
-// idle: it is never connected, has no sub-objects and no matching object, and its
-// operations only keep their bookkeeping.
+// The network manager: the one owner of everything the game keeps for one network
+// connection: a small table of network objects (authentication, matching, ranking, data
+// store), the result queue through which failures reach the network error scene, and the
+// ranking list manager. Created once at start-up and driven once a frame; connect and
+// disconnect move it through its phases (0 idle, 1 starting, 2 running, 3 stopping).
 
-// The results the network manager reports to the scenes, oldest first.
-class NetworkResult {
-public:
-    static constexpr int kCapacity = 16;
-
-    // Queue a result (code, level); dropped when the queue is full.
-    void push(int32_t code, int32_t level);
-    // Take the oldest result; false when none waits.
-    bool pop(int32_t* code, int32_t* level);
-    bool empty() const { return count_ == 0; }
-    int count() const { return count_; }
-    void clear() { head_ = count_ = 0; }
-
-private:
-    struct Entry {
-        int32_t code;
-        int32_t level;
-    };
-    Entry entries_[kCapacity] = {};
-    int head_ = 0;
-    int count_ = 0;
-};
+class AuthenticationInet_Win;
+class DataStore_Win;
+class NetworkRankingManager;
+class Ranking_Win;
 
 // The matching object of a network match.
-class BaseMatching {
+class BaseMatching : public NetworkObject {
 public:
-    virtual ~BaseMatching() = default;
+    ~BaseMatching() override = default;
     // False only while the lock-step link is in sync and still lacks a peer's data for the
     // next frame.
     virtual bool isSyncFrameReady() = 0;
@@ -110,6 +96,17 @@ public:
     // Look for an opponent again, for a rule kind (1 classic, 2 Blaze).
     virtual void searchAgain(int) {}
 
+    // -- What the network manager forwards -------------------------------------------------
+    // Whether this is the internet matching object (the local one answers false).
+    virtual bool isInternetMatching() const { return false; }
+    // Nothing is searched for, started or ended now.
+    virtual bool isIdle() const { return true; }
+    // End the open match (counted for the records; keep the rated-match-open flag; count a
+    // disconnect penalty).
+    virtual void endMatch(bool, bool, bool) {}
+    // Match kind 0 rated, 1 club.
+    virtual int32_t matchKind() const { return isUnratedMatch() ? 1 : 0; }
+
 protected:
     // The game-exchange state: active from the set-up until the match is left.
     bool gameExchangeActive = true;
@@ -117,44 +114,72 @@ protected:
 
 class NetworkManager {
 public:
-    enum Phase : int32_t { kPhaseIdle = 0 };
+    enum Phase : int32_t { kPhaseIdle = 0, kPhaseStarting = 1, kPhaseRunning = 2, kPhaseStopping = 3 };
     enum ConnectionKind : int32_t { kConnectionLocal = 0, kConnectionInternet = 1, kConnectionNone = 2 };
+    static constexpr int kObjectSlots = 8;
 
-    virtual ~NetworkManager() = default;
+    NetworkManager() = default;
+    // Deletes the objects that remain, from the last slot to the first.
+    virtual ~NetworkManager();
+    NetworkManager(const NetworkManager&) = delete;
+    NetworkManager& operator=(const NetworkManager&) = delete;
 
-    // The per-frame step; called only while the phase is not idle (and at shut-down).
-    virtual void update();
-    // Start the teardown of the sub-objects.
+    // Hook of connect when the active kind is the internet.
+    virtual void onConnectInet() {}
+    // Hook run after the last object was deleted.
+    virtual void onDisconnected() {}
+    // Hook run at the end of every update.
+    virtual void onUpdate() {}
+    // Store the kind as the connection kind and as the active kind.
+    virtual void setConnectionKind(int32_t kind);
+    // The objects of a local connection: the local matching object.
+    virtual void createLocalObjects();
+
+    // Start a connection of kind 0 (local) or 1 (internet). Refused (false) unless the
+    // manager is idle: a second connect would register its objects after the first one's and
+    // the table has eight slots.
+    bool connect(int32_t kind);
+    // Stop the connection: the objects are stopped and deleted from the last to the first.
     virtual void disconnect();
-    // End the current network match at once (link silent or timed out).
+    // Once a frame (and at shut-down until idle).
+    virtual void update();
+    // Phase 1, or any registered object busy.
+    virtual bool isBusy() const;
+    // End a match whose peer stopped answering; posts a result (-22 with the win credited in
+    // a rated internet match, else -11).
     virtual void abortMatch();
-
-    // Whether the manager is at rest: phase idle and no sub-object left.
-    bool isIdle() const { return phase == kPhaseIdle && subObjectCount == 0; }
-
-    // -- What the match scene asks when it leaves or restarts a network match --------------
-    // The network match is over (result flag: it ended with a decided set).
-    virtual void endMatch(bool resultFlag);
-    // Work of the manager still under way (the scene waits).
-    virtual bool isBusy() const { return busy != 0; }
-    // The matching searches or ends nothing now.
-    virtual bool isMatchingIdle() const { return matchingBusy == 0; }
+    // The network match is over (counted: it ended with a decided set).
+    virtual void endMatch(bool counted);
+    // The internet matching searches, starts or ends nothing now.
+    virtual bool isMatchingIdle() const;
     // Stop the matching: the matching object no longer reports a network match.
     virtual void cancelMatching();
     // The game's receive handler of the matching object (null removes it).
     virtual void setReceiveHandler(BaseMatching::ReceiveCallback handler, void* user);
 
-    int32_t phase = kPhaseIdle;
-    uint8_t connectionOpen = 0;  // 1 connected
-    int32_t connectionKind = kConnectionNone;
-    uint32_t sessionWord = 0;
-    int32_t linkState = 0;  // 1 while a link to a peer is open
-    NetworkResult results;
-    BaseMatching* matching = nullptr;
-    int32_t subObjectCount = 0;
+    // Whether the manager is at rest: phase idle and no object left.
+    bool isIdle() const { return phase == kPhaseIdle && subObjectCount == 0; }
+    // What the program calls an internet connection.
+    bool isInternetConnection() const
+    {
+        return phase != kPhaseIdle && connectionOpen == 1 && connectionKind == kConnectionInternet;
+    }
 
-    uint8_t busy = 0;
-    uint8_t matchingBusy = 0;
+    NetworkObject* objects[kObjectSlots] = {};
+    int32_t subObjectCount = 0;
+    AuthenticationInet_Win* authentication = nullptr;
+    BaseMatching* matching = nullptr;
+    Ranking_Win* ranking = nullptr;
+    DataStore_Win* dataStore = nullptr;
+    NetworkResult* results = nullptr;  // created by connect, gone with the last object
+    NetworkRankingManager* rankingList = nullptr;  // internet only
+    int32_t connectionKind = kConnectionNone;  // the active kind the program tests; 2 at rest
+    int32_t phase = kPhaseIdle;
+    uint8_t startIndex = 0;
+    int32_t requestedKind = kConnectionNone;  // the kind connect was last asked for
+    int32_t connectionOpen = 0;  // 1 from connect until disconnect
+
+    uint32_t sessionWord = 0;
     // A return mark of the menus that started the match; cleared with the match's return scene.
     uint8_t pendingReturnMark[2] = {};
     // The matched opponent's record: present once the matching has found one.
@@ -163,19 +188,25 @@ public:
     BaseMatching::ReceiveCallback receiveHandler = nullptr;
     void* receiveHandlerUser = nullptr;
 
-    // Bookkeeping of the calls, read by tests.
-    uint32_t cancelMatchingCalls = 0;
-    uint32_t endMatchCalls = 0;
-    bool lastEndMatchResult = false;
-    uint32_t updateCalls = 0;
-    uint32_t disconnectCalls = 0;
+    // How often the match scenes asked to abort (the two-cabinet harness reads it).
     uint32_t abortCalls = 0;
+
+protected:
+    // Put an object in the first free slot and give it the result queue; false (the object
+    // deleted) when the table is full.
+    bool registerObject(NetworkObject* object);
+
+private:
+    void deleteLastObject();
+    void finishDisconnect();
 };
 
-// The manager the game creates at start-up: idle, connection kind 2, nothing open.
+// The manager the game creates at start-up.
 class NetworkManager_Win : public NetworkManager {
 public:
-    NetworkManager_Win();
+    // A made-up profile (64 bytes, the matching profile layout): the placeholder name and
+    // random values. False for a null profile.
+    virtual bool makePlaceholderProfile(uint8_t* profile);
 };
 
 // The network manager singleton; null when none exists.

@@ -23,6 +23,7 @@
 #include "runtime/StartupTrace.h"
 #include "runtime/SystemInit.h"
 
+#include <mutex>
 #include <string>
 
 std::atomic<bool> quitRequested{false};
@@ -79,6 +80,8 @@ bool frameLoopTurn()
     PlatformStep();
     if (graphic) graphic->unlock();
     if (quitRequested) return false;
+    // Failed saves ask for the info overlay from whichever thread stepped the platform.
+    if (kestoManager) kestoManager->showPendingOverlay();
 
     FrameStart();
     if (Input::InputPf* input = Input::InputPf::instance()) input->pollAll();
@@ -105,7 +108,7 @@ void frameNetworkStep()
     NetworkManager* manager = networkManager;
     if (!manager || manager->phase == NetworkManager::kPhaseIdle) return;
     manager->update();
-    if (!manager->results.empty()) {
+    if (manager->results && !manager->results->empty()) {
         // A result waits to be reported: the scenes end the match through it.
         netWatchdogFrames = 0;
         return;
@@ -138,6 +141,10 @@ bool frameIsIdleScene()
 
 void PlatformStep()
 {
+    // The loading thread steps the platform too while the main thread waits in a long load;
+    // the online-service manager's step must never run on both at once.
+    static std::mutex stepLock;
+    std::lock_guard<std::mutex> guard(stepLock);
     Core_execute();
     if (kestoManager) kestoManager->update();
 

@@ -1,14 +1,14 @@
 #include "runtime/GameMain.h"
 
 #include "online/KestoManager.h"
+#include "online/MatchStatsSource.h"
 #include "online/NetworkManager.h"
-#include "online/UserDocuments.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
-#include "runtime/Clock.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Memory.h"
 #include "runtime/StartupTrace.h"
+#include "runtime/Stats.h"
 #include "runtime/SubThreadMainLoop.h"
 #include "runtime/SystemInit.h"
 #include "runtime/SystemStartupTask.h"
@@ -28,11 +28,6 @@ namespace {
 
 // The first scene after the system start-up: the notice.
 constexpr int32_t kFirstScene = 1;
-// The request slot of the final user save.
-constexpr int kFinalSaveSlot = 1;
-// How long shut-down waits for the final user save.
-constexpr uint64_t kFinalSaveWaitMs = 3000;
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // An owned copy of `length` bytes of `text`, terminated.
@@ -132,6 +127,8 @@ void GameMain(const char16_t* commandLine)
     startupTrace("GameMain.networkManager");
     delete networkManager;
     networkManager = new NetworkManager_Win;
+    statsSetMatchInfoSource(matchStatsInfo);
+    statsSetUserPresent(matchStatsUserPresent);
 
     FrameLoop();
 
@@ -161,31 +158,7 @@ void kestoManagerShutdown()
     KestoManager* manager = kestoManager;
     if (!manager) return;
     startupTrace("GameMain.kestoShutdown");
-
-    if (KestoGsClient* client = manager->gsClient) {
-        for (int slot = 0; slot < KestoManager::kRequestSlots; ++slot) {
-            if (!manager->requests[slot].request) continue;
-            client->clearRequest(slot);
-            manager->requests[slot] = KestoManager::RequestSlot{};
-        }
-        client->update();
-
-        if (manager->currentUserId != 0) {
-            sysYield();
-            const std::string document = buildUserIdDocument(manager->currentUserId);
-            if (client->requestUserSaveEnd(kFinalSaveSlot, document) == 0) {
-                startupTrace("GameMain.finalSave");
-                // A server that never answers delays shut-down by the bound at most; the
-                // answer itself is not examined.
-                const uint64_t sent = msClock();
-                while (client->getResult(kFinalSaveSlot) == 1) {
-                    client->update();
-                    if (msClock() - sent >= kFinalSaveWaitMs) break;
-                    sysYield();
-                }
-            }
-        }
-    }
+    manager->shutdown();
     delete manager;
     kestoManager = nullptr;
 }

@@ -1,20 +1,19 @@
 #pragma once
 
 // What the presence status needs from other services: the system texts, the first player's
-// network save data and the user service. The built-in form answers with the loaded system
-// texts and "nothing there" for the services that do not exist yet (no player save data,
-// no user table); PresenceStatus then leaves the ratings alone and asks no one.
+// network save data and the user service. The built-in form answers from the loaded system
+// texts, the player table (the user at slot 0) and the user table; tests install their own.
 class PresenceServices {
 public:
     virtual ~PresenceServices() = default;
 
     // The wide system text of `index`; null when there is none.
     virtual const char16_t* systemText(int index);
-    // The first player's rating and the second value of its network save data; false when
-    // no player save data is loaded.
+    // The first player's rating and its second rating; false when no player save data is
+    // loaded (no user at slot 0, or no entry of that user).
     virtual bool firstPlayerRatings(int* rating, int* second);
-    // Let the user table fill a user record and ask its user-id manager for the primary
-    // user; false when the user table or its manager does not exist.
+    // Ask the user table's user-id manager for the primary user and take the table's record
+    // of it; false when the table, its manager or the record does not exist.
     virtual bool askPrimaryUser();
 };
 

@@ -60,6 +60,13 @@ IStats* statsService()
     return g_stats;
 }
 
+IStats* statsSwapService(IStats* service)
+{
+    IStats* previous = g_stats;
+    g_stats = service;
+    return previous;
+}
+
 const StatsMatchState& statsMatchState()
 {
     return g_match;

@@ -60,6 +60,9 @@ void statsSystemInit();
 void statsSystemTerm();
 // The service while it exists, else null.
 IStats* statsService();
+// Put another service in place of the current one (owned by the caller; the one it replaces
+// is not deleted) and return the one it replaced. Tests count what the game reports.
+IStats* statsSwapService(IStats* service);
 
 // Match bookkeeping, per player and for the match.
 struct StatsMatchRecord {

@@ -1,6 +1,7 @@
 #include "runtime/UserIdTable.h"
 
 #include "match/MatchSettings.h"
+#include "online/NetworkManager.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
 
@@ -15,10 +16,13 @@ constexpr size_t kListenerRoom = 32;
 // The online lobby a network match falls back to when its player signs out.
 constexpr int32_t kOnlineMenuScene = 5;
 
-// Whether the match settings describe a network match (the lobby is the way back).
+// Whether a network match is set up (the lobby is the way back): the local network match
+// setting, or an online match in progress over an internet connection.
 bool networkMatchIsSet()
 {
-    return matchSettings.sceneKind == 4;
+    if (matchSettings.sceneKind == 4) return true;
+    const NetworkManager* net = networkManager;
+    return net && net->isInternetConnection() && net->matching && net->matching->isNetworkMatchRunning();
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 
 #include <string>
 
+namespace asset_fault_test {
+
 namespace {
 
 int occurrences(const std::string& text, const std::string& word)
@@ -92,3 +94,5 @@ TEST_F(AssetFaultTest, AGlyphArchiveWithAShortCodeListAddsNothing)
 }
 
 } // namespace
+
+} // namespace asset_fault_test

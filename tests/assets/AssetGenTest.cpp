@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace asset_gen_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -390,3 +392,5 @@ TEST_F(AssetGenTest, TheContactSheetShowsEveryTexture)
 }
 
 } // namespace
+
+} // namespace asset_gen_test

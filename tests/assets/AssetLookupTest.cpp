@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+namespace asset_lookup_test {
+
 namespace {
 
 // Keeps every lookup, as text, for the report.
@@ -424,3 +426,5 @@ TEST(AssetSkinTest, BuiltInSkinsReadAsAtlasTextures)
 }
 
 } // namespace
+
+} // namespace asset_lookup_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <sys/wait.h>
 
+namespace play_records_test {
+
 namespace {
 
 uint32_t wordAt(const void* record, size_t offset)
@@ -729,3 +731,5 @@ TEST(PlayRecordsMatchSettings, TheMatchTakesTheOperatorsAssignments)
 }
 
 } // namespace
+
+} // namespace play_records_test

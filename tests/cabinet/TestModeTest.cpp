@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+namespace test_mode_test {
+
 namespace {
 
 using gameTestMode::MenuPageBase;
@@ -410,3 +412,5 @@ TEST_F(TestModeScene, BothExitsAskThePlatformAndTheRuntimeToEnd)
 }
 
 } // namespace
+
+} // namespace test_mode_test

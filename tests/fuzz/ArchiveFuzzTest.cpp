@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace archive_fuzz_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -28,3 +30,5 @@ TEST(ArchiveFuzz, MutatedArchivesNeverCrashTheReader)
 }
 
 } // namespace
+
+} // namespace archive_fuzz_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace cabinet_fuzz_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -52,3 +54,5 @@ TEST(BackupRecordFuzz, MutatedRecordsNeverCrashTheDecoder)
 {
     fuzzDrive(backupRecordFuzzSeeds(), backupRecordFuzzTestOneInput, 31002, 5000, 16);
 }
+
+} // namespace cabinet_fuzz_test

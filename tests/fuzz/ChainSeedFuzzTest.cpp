@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace chain_seed_fuzz_test {
+
 namespace {
 
 TEST(ChainSeedFuzz, MutatedPatternFilesNeverCrashTheReader)
@@ -31,3 +33,5 @@ TEST(ChainSeedFuzz, MutatedPatternFilesNeverCrashTheReader)
 }
 
 } // namespace
+
+} // namespace chain_seed_fuzz_test

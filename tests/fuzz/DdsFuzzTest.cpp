@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+namespace dds_fuzz_test {
+
 TEST(DdsFuzz, MutatedFilesNeverCrashTheLoader)
 {
     fuzzDrive(ddsFuzzSeeds(), ddsFuzzTestOneInput, 20260318, 6000, 148);
 }
+
+} // namespace dds_fuzz_test

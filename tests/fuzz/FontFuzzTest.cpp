@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace font_fuzz_test {
+
 namespace {
 
 TEST(FontFuzz, MutatedFontsNeverCrashTheReader)
@@ -29,3 +31,5 @@ TEST(FontFuzz, MutatedFontsNeverCrashTheReader)
 }
 
 } // namespace
+
+} // namespace font_fuzz_test

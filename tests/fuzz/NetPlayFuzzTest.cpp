@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace net_play_fuzz_test {
+
 namespace {
 
 TEST(NetPlayFuzz, MutatedMessagesNeverCrashTheReceivePath)
@@ -30,3 +32,5 @@ TEST(NetPlayFuzz, MutatedMessagesNeverCrashTheReceivePath)
 }
 
 } // namespace
+
+} // namespace net_play_fuzz_test

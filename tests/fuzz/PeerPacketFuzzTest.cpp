@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace peer_packet_fuzz_test {
+
 TEST(PeerPacketFuzz, MutatedPacketsNeverCrashTheReaders)
 {
     const std::vector<std::vector<uint8_t>> seeds = peerPacketFuzzSeeds();
@@ -23,3 +25,5 @@ TEST(PeerPacketFuzz, MutatedPacketsNeverCrashTheReaders)
         peerPacketFuzzTestOneInput(bytes.data(), bytes.size());
     }
 }
+
+} // namespace peer_packet_fuzz_test

@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+namespace replay_fuzz_test {
+
 namespace {
 
 using namespace Nubi::Replay;
@@ -99,3 +101,5 @@ TEST(ReplayFuzz, MutatedBlocksNeverCrashTheReaders)
 }
 
 } // namespace
+
+} // namespace replay_fuzz_test

@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+namespace save_data_fuzz_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -42,3 +44,5 @@ TEST(SaveDataFuzz, MutatedReplayLibrariesNeverCrashTheReader)
 }
 
 } // namespace
+
+} // namespace save_data_fuzz_test

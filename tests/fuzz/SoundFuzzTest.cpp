@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sound_fuzz_test {
+
 TEST(SoundFuzz, MutatedWaveBanksNeverCrashTheReader)
 {
     fuzzDrive(waveBankFuzzSeeds(), waveBankFuzzTestOneInput, 20260101, 3000, 280);
@@ -16,3 +18,5 @@ TEST(SoundFuzz, MutatedAdxFilesNeverCrashTheDecoder)
 {
     fuzzDrive(adxFuzzSeeds(), adxFuzzTestOneInput, 20260102, 3000, 0x40);
 }
+
+} // namespace sound_fuzz_test

@@ -11,6 +11,8 @@
 #include "support/FlitmarkTestAllocator.h"
 #include "support/SwifFuzzTarget.h"
 
+namespace swif_fuzz_test {
+
 namespace {
 
 // Mutations of writer-made layouts: flipped bytes, fields set to edge values, pointers
@@ -87,3 +89,5 @@ TEST(SwifFuzz, MutatedLayoutsAreRefusedOrReadCleanly)
 }
 
 } // namespace
+
+} // namespace swif_fuzz_test

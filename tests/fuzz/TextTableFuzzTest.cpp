@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace text_table_fuzz_test {
+
 namespace {
 
 TEST(TextTableFuzz, MutatedTablesNeverCrashTheReader)
@@ -30,3 +32,5 @@ TEST(TextTableFuzz, MutatedTablesNeverCrashTheReader)
 }
 
 } // namespace
+
+} // namespace text_table_fuzz_test

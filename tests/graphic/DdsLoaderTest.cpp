@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace dds_loader_test {
+
 namespace {
 
 using Formats::DdsImage;
@@ -363,3 +365,5 @@ TEST(DdsSizes, SurfaceSizesOfEachLayoutFamily)
 }
 
 } // namespace
+
+} // namespace dds_loader_test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace display_test {
+
 namespace {
 
 TEST(Display, ScreenDisplayCameraFromTheSharedSineTable)
@@ -81,3 +83,5 @@ TEST(Display, ClearColourIsKeptAsTruncatedBytes)
 }
 
 } // namespace
+
+} // namespace display_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace draw_list_test {
+
 namespace {
 
 std::vector<std::string> drawLog;
@@ -327,3 +329,5 @@ TEST_F(DrawListTest, FifteenBitColours)
 }
 
 } // namespace
+
+} // namespace draw_list_test

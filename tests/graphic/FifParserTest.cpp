@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+namespace fif_parser_test {
+
 namespace {
 
 using Formats::FontFile;
@@ -142,3 +144,5 @@ TEST(FifParser, AnEmptyFontParsesAndFindsNothing)
 }
 
 } // namespace
+
+} // namespace fif_parser_test

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace flitmark_cast_message_test {
+
 namespace {
 
 constexpr char16_t HOLD = 0xF882;
@@ -151,3 +153,5 @@ TEST_F(CastMessage, LiteralTextIsTypedAtOnce)
 }
 
 } // namespace
+
+} // namespace flitmark_cast_message_test

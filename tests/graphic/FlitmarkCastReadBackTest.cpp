@@ -20,6 +20,8 @@
 #include "support/FlitmarkPlayerReadBack.h"
 #include "support/SwifSamples.h"
 
+namespace flitmark_cast_read_back_test {
+
 // Slice panels, texts and reflections drawn through the whole chain (archive, project
 // resource, scene player, draw back end, UI shader) into the headless renderer, and read
 // back pixel by pixel.
@@ -113,3 +115,5 @@ TEST_F(FlitmarkCastReadBack, AReflectionDrawsTheMirroredCopy)
 }
 
 } // namespace
+
+} // namespace flitmark_cast_read_back_test

@@ -11,6 +11,8 @@
 #include "graphic/Flitmark/Transform.h"
 #include "support/FlitmarkLayoutFixture.h"
 
+namespace flitmark_cast_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -511,3 +513,5 @@ TEST(FlitmarkCastRun, LongSiblingRunsAreFreedAndUpdatedWithoutRecursion)
 }
 
 } // namespace
+
+} // namespace flitmark_cast_test

@@ -7,6 +7,8 @@
 
 #include "support/FlitmarkTestAllocator.h"
 
+namespace flitmark_cell_run_test {
+
 namespace {
 
 using Flitmark::CellRun;
@@ -97,3 +99,5 @@ TEST(FlitmarkCellRun, CopiesAndMarksOnlyTheBoundRun)
 }
 
 } // namespace
+
+} // namespace flitmark_cell_run_test

@@ -16,6 +16,8 @@
 #include "support/FlitmarkLayoutFixture.h"
 #include "support/RecordingDrawDevice.h"
 
+namespace flitmark_draw_back_end_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -351,3 +353,5 @@ TEST_F(FlitmarkDrawBackEnd, ThreeDimensionalLayersProjectThroughTheirCamera)
 }
 
 } // namespace
+
+} // namespace flitmark_draw_back_end_test

@@ -10,6 +10,8 @@
 #include "graphic/Flitmark/SliceCast.h"
 #include "support/FlitmarkLayoutFixture.h"
 
+namespace flitmark_effect_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -333,3 +335,5 @@ TEST_F(EffectTest, ATransparentCastDrawsNoEffects)
 }
 
 } // namespace
+
+} // namespace flitmark_effect_test

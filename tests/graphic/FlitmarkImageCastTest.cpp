@@ -13,6 +13,8 @@
 #include "support/FlitmarkLayoutFixture.h"
 #include "support/RecordingDrawDevice.h"
 
+namespace flitmark_image_cast_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -302,3 +304,5 @@ TEST_F(FlitmarkImageCast, ClonedScenesKeepCellsOfTheirOwn)
 }
 
 } // namespace
+
+} // namespace flitmark_image_cast_test

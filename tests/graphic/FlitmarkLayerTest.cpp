@@ -10,6 +10,8 @@
 #include "graphic/Flitmark/Transform.h"
 #include "support/FlitmarkLayoutFixture.h"
 
+namespace flitmark_layer_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -408,3 +410,5 @@ TEST_F(FlitmarkLayer, FailedAllocationsLeaveCastsOutAndLeakNothing)
 }
 
 } // namespace
+
+} // namespace flitmark_layer_test

@@ -11,6 +11,8 @@
 #include "graphic/Flitmark/Project.h"
 #include "support/FlitmarkTestAllocator.h"
 
+namespace flitmark_object_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -211,3 +213,5 @@ TEST(FlitmarkCastRecords, ChildrenIterateInOrderAndTeardownFreesOwnedRecords)
 }
 
 } // namespace
+
+} // namespace flitmark_object_test

@@ -20,6 +20,8 @@
 #include "support/FlitmarkPlayerReadBack.h"
 #include "support/SwifSamples.h"
 
+namespace flitmark_read_back_test {
+
 // UI layouts drawn through the whole chain (archive, project resource, scene player, draw
 // back end, UI shader) into the headless renderer, and read back pixel by pixel.
 
@@ -123,3 +125,5 @@ TEST_F(FlitmarkReadBack, PlayersPlaceFadeAndReplaceTextures)
 }
 
 } // namespace
+
+} // namespace flitmark_read_back_test

@@ -12,6 +12,8 @@
 #include "graphic/Flitmark/Transform.h"
 #include "support/FlitmarkLayoutFixture.h"
 
+namespace flitmark_reference_cast_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -349,3 +351,5 @@ TEST_F(ReferenceCastTest, InstancesBuildTheirImageCellsInTheirOwnCellArrays)
 }
 
 } // namespace
+
+} // namespace flitmark_reference_cast_test

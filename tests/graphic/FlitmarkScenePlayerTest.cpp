@@ -25,6 +25,8 @@
 #include "support/SwifSamples.h"
 #include "support/TempAssetRoot.h"
 
+namespace flitmark_scene_player_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -430,3 +432,5 @@ TEST_F(FlitmarkPlayer, ProjectAndPlayerLoadFromAnArchivePath)
 }
 
 } // namespace
+
+} // namespace flitmark_scene_player_test

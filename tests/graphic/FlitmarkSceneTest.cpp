@@ -14,6 +14,8 @@
 #include "support/FlitmarkTestAllocator.h"
 #include "support/SwifSamples.h"
 
+namespace flitmark_scene_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -248,3 +250,5 @@ TEST_F(FlitmarkScene, DrawBracketsTheLayersUnlessHidden)
 }
 
 } // namespace
+
+} // namespace flitmark_scene_test

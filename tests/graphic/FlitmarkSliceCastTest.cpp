@@ -11,6 +11,8 @@
 #include "graphic/Flitmark/Transform.h"
 #include "support/FlitmarkLayoutFixture.h"
 
+namespace flitmark_slice_cast_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -293,3 +295,5 @@ TEST_F(SliceCastTest, ThreeDimensionalPanelsNegateY)
 }
 
 } // namespace
+
+} // namespace flitmark_slice_cast_test

@@ -12,6 +12,8 @@
 #include "graphic/Flitmark/Text.h"
 #include "support/FlitmarkLayoutFixture.h"
 
+namespace flitmark_text_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -429,3 +431,5 @@ TEST_F(TextLayoutTest, TextDataWithoutGlyphMapMakesNoText)
 }
 
 } // namespace
+
+} // namespace flitmark_text_test

@@ -16,6 +16,8 @@
 #include "support/FlitmarkTestAllocator.h"
 #include "support/SwifSamples.h"
 
+namespace flitmark_track_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -376,3 +378,5 @@ TEST(FlitmarkTrackFromFile, WrittenTracksEvaluate)
 }
 
 } // namespace
+
+} // namespace flitmark_track_test

@@ -9,6 +9,8 @@
 #include "graphic/Flitmark/Transform.h"
 #include "support/FlitmarkLayoutFixture.h"
 
+namespace flitmark_transform_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -325,3 +327,5 @@ TEST(FlitmarkTransformData, BindLoadsCopiesAndFreesItsOwnCopy)
 }
 
 } // namespace
+
+} // namespace flitmark_transform_test

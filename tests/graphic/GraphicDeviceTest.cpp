@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace graphic_device_test {
+
 namespace {
 
 constexpr uint32_t kRed = headlessRgba(255, 0, 0, 255);
@@ -163,3 +165,5 @@ TEST_F(GraphicDeviceTest, ScissorInsetFollowsItsFormula)
 }
 
 } // namespace
+
+} // namespace graphic_device_test

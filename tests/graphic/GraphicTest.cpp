@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace graphic_test {
+
 namespace {
 
 const float* vec4(const clsBasicShader& shader, int slot) { return shader.constants() + slot * 4; }
@@ -415,3 +417,5 @@ TEST(GraphicWithoutDevice, CreateNeedsTheWindowLayersDevice)
 }
 
 } // namespace
+
+} // namespace graphic_test

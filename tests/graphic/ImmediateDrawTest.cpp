@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace immediate_draw_test {
+
 namespace {
 
 struct Rgba {
@@ -350,3 +352,5 @@ TEST_F(ImmediateDrawTest, ScissorInsetClipsAndAnInvertedOneClipsEverything)
 }
 
 } // namespace
+
+} // namespace immediate_draw_test

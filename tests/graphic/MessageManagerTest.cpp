@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace message_manager_test {
+
 namespace {
 
 constexpr char16_t BR = 0xF8FD, END = 0xF8FF, NOP = 0xF8FE, COLOR = 0xF800, DEFAULT_COLOR = 0xF801, SPEED = 0xF880,
@@ -363,3 +365,5 @@ TEST_F(MessageManagerTest, AMessageWithoutItsEndTagStopsAtTheTableEnd)
 }
 
 } // namespace
+
+} // namespace message_manager_test

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace message_text_test {
+
 namespace {
 
 using namespace MessageText;
@@ -203,3 +205,5 @@ TEST_F(MessageTextTest, StrippedCopiesNeverReadPastTheTableOrTheString)
 }
 
 } // namespace
+
+} // namespace message_text_test

@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cstring>
 
+namespace render_states_test {
+
 namespace {
 
 TEST(RenderStates, InitialStatesHoldTheRendererValues)
@@ -166,3 +168,5 @@ TEST(RenderStates, WritesOffBlendsNothingAndWritesNothing)
 }
 
 } // namespace
+
+} // namespace render_states_test

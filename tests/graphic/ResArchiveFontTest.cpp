@@ -16,6 +16,8 @@
 #include <list>
 #include <string>
 
+namespace res_archive_font_test {
+
 namespace {
 
 using Formats::FontArchiveEntry;
@@ -452,3 +454,5 @@ TEST_F(FontSharedTest, RefusedEntriesStayTheCallers)
 }
 
 } // namespace
+
+} // namespace res_archive_font_test

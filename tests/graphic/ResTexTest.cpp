@@ -19,6 +19,8 @@
 #include <cstring>
 #include <vector>
 
+namespace res_tex_test {
+
 using namespace Formats;
 using Bytes = std::vector<uint8_t>;
 
@@ -715,3 +717,5 @@ TEST(HitMap, ImagesTheMaskCannotUseLeaveItEmpty)
 }
 
 } // namespace
+
+} // namespace res_tex_test

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace res_text_test {
+
 namespace {
 
 using Formats::MtxRow;
@@ -262,3 +264,5 @@ TEST(TextCodes, StrippingRemovesEveryControlCodeAndTerminates)
 }
 
 } // namespace
+
+} // namespace res_text_test

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+namespace shader_source_test {
+
 namespace {
 
 TEST(ShaderSource, PreambleNamesVersionStageEntryAndResetsTheLine)
@@ -70,3 +72,5 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"empty", "", ""}));
 
 } // namespace
+
+} // namespace shader_source_test

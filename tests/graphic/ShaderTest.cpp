@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace shader_test {
+
 namespace {
 
 constexpr uint32_t kBlack = headlessRgba(0, 0, 0, 255);
@@ -265,3 +267,5 @@ TEST_F(ShaderTest, UseShaderSwitchesOnlyWhenDifferent)
 }
 
 } // namespace
+
+} // namespace shader_test

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+namespace sprite_test {
+
 using namespace Formats;
 using Bytes = std::vector<uint8_t>;
 
@@ -293,3 +295,5 @@ TEST_F(SpriteTest, TheDrawPassDrawsSpritesOfTheirOwnersLayers)
 }
 
 } // namespace
+
+} // namespace sprite_test

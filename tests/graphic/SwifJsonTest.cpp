@@ -13,6 +13,8 @@
 #include "graphic/Flitmark/Track.h"
 #include "support/FlitmarkTestAllocator.h"
 
+namespace swif_json_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -134,3 +136,5 @@ TEST(SwifJson, MistakesAreReportedWithTheirPlace)
 }
 
 } // namespace
+
+} // namespace swif_json_test

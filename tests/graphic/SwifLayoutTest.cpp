@@ -12,6 +12,8 @@
 #include "support/FlitmarkTestAllocator.h"
 #include "support/SwifSamples.h"
 
+namespace swif_layout_test {
+
 namespace {
 
 using namespace Flitmark;
@@ -364,3 +366,5 @@ TEST_F(SwifLayout, BadFilesGiveAnEmptyHandleAndNeverCrash)
 }
 
 } // namespace
+
+} // namespace swif_layout_test

@@ -12,6 +12,8 @@
 #include <bit>
 #include <vector>
 
+namespace text_layout_test {
+
 namespace {
 
 struct Recorder : TextGlyphSink {
@@ -305,3 +307,5 @@ TEST_F(TextLayout, CustomGlyphsReplaceFontGlyphsByBinarySearch)
 }
 
 } // namespace
+
+} // namespace text_layout_test

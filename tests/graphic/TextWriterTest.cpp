@@ -18,6 +18,8 @@
 
 #include <cstring>
 
+namespace text_writer_test {
+
 namespace {
 
 constexpr uint32_t kBlack = headlessRgba(0, 0, 0, 255);
@@ -252,3 +254,5 @@ TEST_F(TextWriterTest, ACustomGlyphHoldingItsImageIsCopiedToTextureMemoryFirst)
 }
 
 } // namespace
+
+} // namespace text_writer_test

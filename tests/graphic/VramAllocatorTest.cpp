@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vram_allocator_test {
+
 namespace {
 
 class VramAllocatorTest : public ::testing::Test {
@@ -139,3 +141,5 @@ TEST_F(VramAllocatorTest, RunningOutOfRecordsReturnsNone)
 }
 
 } // namespace
+
+} // namespace vram_allocator_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace aes_zlib_crc_test {
+
 namespace {
 
 std::vector<std::string> gLines;
@@ -383,3 +385,5 @@ TEST(Banners, UtilityModules)
 }
 
 } // namespace
+
+} // namespace aes_zlib_crc_test

@@ -10,6 +10,8 @@
 #include <deque>
 #include <map>
 
+namespace connectivity_checker_test {
+
 namespace {
 
 using namespace ux::kesto;
@@ -329,3 +331,5 @@ TEST(RouteAddress, OnlyNumericHostsAreAccepted)
 }
 
 } // namespace
+
+} // namespace connectivity_checker_test

@@ -10,10 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace curl_test {
 
 namespace {
 
@@ -141,6 +144,56 @@ TEST_F(CurlTest, StalledTransferTimesOut)
     EXPECT_EQ(waitResult(1, &status), -8);
 }
 
+// A server that sends its answer at 5 KiB a second, well above the low-speed limit, for
+// twenty seconds.
+class TricklingServer {
+public:
+    TricklingServer()
+    {
+        fd = listenOnLoopback(&port, 1);
+        thread = std::thread([this] {
+            const int connection = accept(fd, nullptr, nullptr);
+            if (connection < 0) return;
+            char request[4096];
+            (void)recv(connection, request, sizeof request, 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+            (void)send(connection, head.data(), head.size(), MSG_NOSIGNAL);
+            const std::string chunk(100, 'x');
+            for (int i = 0; i < 1000 && !stop; ++i) {
+                if (send(connection, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            close(connection);
+        });
+    }
+    ~TricklingServer()
+    {
+        stop = true;
+        shutdown(fd, SHUT_RDWR);
+        thread.join();
+        close(fd);
+    }
+    int fd = -1;
+    uint16_t port = 0;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+TEST_F(CurlTest, ATricklingAnswerEndsAtTheOverallLimit)
+{
+    TricklingServer trickle;
+    EXPECT_EQ(curl.setOverallTimeoutMs(0), -3);
+    ASSERT_EQ(curl.setOverallTimeoutMs(300), 0);
+    const std::string slow = "http://127.0.0.1:" + std::to_string(trickle.port) + "/api/server/alive";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(curl.request(1, slow, posted.data(), 4, &response), 0);
+    uint16_t status = 0;
+    EXPECT_EQ(waitResult(1, &status), -8);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(290));
+    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the trickle alone would take twenty seconds";
+}
+
 TEST_F(CurlTest, ClosedConnectionHasNoStatus)
 {
     server.queueReply(standin::Reply::close());
@@ -179,3 +232,5 @@ TEST_F(CurlTest, CancelDropsARunningTransfer)
 }
 
 } // namespace
+
+} // namespace curl_test

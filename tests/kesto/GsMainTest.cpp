@@ -15,6 +15,8 @@
 #include <chrono>
 #include <thread>
 
+namespace gs_main_test {
+
 namespace {
 
 using ux::kesto::GsMain;
@@ -332,3 +334,5 @@ TEST_F(GsMainTest, ReconfiguringKeepsWorking)
 }
 
 } // namespace
+
+} // namespace gs_main_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace hash_rand_string_test {
+
 namespace {
 
 std::string hexOf(const uint8_t* bytes, uint32_t length)
@@ -175,3 +177,5 @@ TEST(StringUtil, Conversions)
 }
 
 } // namespace
+
+} // namespace hash_rand_string_test

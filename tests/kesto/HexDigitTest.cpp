@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hex_digit_test {
+
 TEST(HexDigit, EitherCaseAndNothingElse)
 {
     const struct {
@@ -16,3 +18,5 @@ TEST(HexDigit, EitherCaseAndNothingElse)
     for (const auto& c : cases)
         EXPECT_EQ(ux::kesto::hexDigit(c.c), c.value) << int(c.c);
 }
+
+} // namespace hex_digit_test

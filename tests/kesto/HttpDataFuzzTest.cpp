@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace http_data_fuzz_test {
+
 namespace {
 
 // A few changes at once, so damage in the header and the body can meet.
@@ -45,3 +47,5 @@ TEST(HttpDataFuzz, MutatedAnswersNeverCrashAndGetKnownCodes)
 }
 
 } // namespace
+
+} // namespace http_data_fuzz_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace http_data_test {
+
 namespace {
 
 using ux::kesto::HttpData;
@@ -282,3 +284,5 @@ TEST_F(HttpDataTest, WithoutCompressionAndEncryption)
 }
 
 } // namespace
+
+} // namespace http_data_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kesto_base_test {
+
 namespace {
 
 std::vector<std::string> gLines;
@@ -193,3 +195,5 @@ TEST(Banners, NameTheirModules)
 }
 
 } // namespace
+
+} // namespace kesto_base_test

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace line_quality_checker_test {
+
 namespace {
 
 using namespace ux::kesto;
@@ -237,3 +239,5 @@ TEST_F(LineQualityTest, PeerIndexOutOfRangeIsIgnored)
 }
 
 } // namespace
+
+} // namespace line_quality_checker_test

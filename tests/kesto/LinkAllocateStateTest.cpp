@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace link_allocate_state_test {
+
 using namespace ux::kesto;
 using support::TurnServerFixture;
 
@@ -81,3 +83,5 @@ TEST(LinkAllocateStateTest, FourFailuresLowerTheServerStateAndASuccessRaisesIt)
 }
 
 } // namespace
+
+} // namespace link_allocate_state_test

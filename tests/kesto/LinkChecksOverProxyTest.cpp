@@ -18,6 +18,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace link_checks_over_proxy_test {
+
 namespace {
 
 using namespace ux::kesto;
@@ -219,3 +221,5 @@ TEST(UdpProxy, ForwardsBothWaysAndOnlyBetweenThePeers)
 }
 
 } // namespace
+
+} // namespace link_checks_over_proxy_test

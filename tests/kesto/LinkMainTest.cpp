@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace link_main_test {
+
 using namespace ux::kesto;
 
 namespace {
@@ -76,3 +78,5 @@ TEST(LinkMainTest, ALinkThatWasNeverSetUpRefusesEverything)
 }
 
 } // namespace
+
+} // namespace link_main_test

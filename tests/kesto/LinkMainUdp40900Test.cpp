@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace link_main_udp40900_test {
+
 using namespace ux::kesto;
 using support::TurnServerFixture;
 using support::UdpProxy;
@@ -488,3 +490,5 @@ TEST_F(LinkMainUdp40900Test, StartChecksEveryFieldBeforeTheLinksState)
 }
 
 } // namespace
+
+} // namespace link_main_udp40900_test

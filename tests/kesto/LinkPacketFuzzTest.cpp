@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace link_packet_fuzz_test {
+
 TEST(LinkPacketFuzzTest, SeedsDecode)
 {
     const size_t acceptedBefore = linkPacketFuzzAccepted();
@@ -30,3 +32,5 @@ TEST(LinkPacketFuzzTest, MutatedDatagramsNeverCrash)
     }
     linkPacketFuzzTestOneInput(nullptr, 0);
 }
+
+} // namespace link_packet_fuzz_test

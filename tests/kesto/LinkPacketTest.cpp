@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace link_packet_test {
+
 using namespace ux::kesto;
 using Bytes = std::vector<uint8_t>;
 
@@ -468,3 +470,5 @@ TEST(LinkPacketTest, EncodedRequestsDecodeBack)
     EXPECT_EQ(answer.realm, "realm");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(answer.nonce), answer.nonceLength), "nonce-value");
 }
+
+} // namespace link_packet_test

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace link_peer_message_fuzz_test {
+
 namespace {
 using Bytes = std::vector<uint8_t>;
 } // namespace
@@ -33,3 +35,5 @@ TEST(LinkPeerMessageFuzzTest, MutatedMessagesNeverCrash)
         linkPeerMessageFuzzTestOneInput(bytes.data(), bytes.size());
     }
 }
+
+} // namespace link_peer_message_fuzz_test

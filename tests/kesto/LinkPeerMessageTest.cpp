@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace link_peer_message_test {
+
 using namespace ux::kesto;
 using Bytes = std::vector<uint8_t>;
 
@@ -268,3 +270,5 @@ TEST(LinkPeerMessageTest, EmptyApplicationDataAndUnknownTypes)
     Bytes tiny = {0x40, 0x01, 0x00, 0x10, 0x80, 0x00};
     EXPECT_FALSE(decode(tiny, {}, -1));
 }
+
+} // namespace link_peer_message_test

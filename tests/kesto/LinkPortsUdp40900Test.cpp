@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace link_ports_udp40900_test {
+
 using ux::kesto::Udp;
 using ux::kesto::UdpPortConfig;
 
@@ -55,3 +57,5 @@ TEST(LinkPortsTest, ABusyLinkPortFailsAndTheNextOneOpens)
     ASSERT_GT(secondPort, firstPort);
     EXPECT_TRUE(second.isOpen());
 }
+
+} // namespace link_ports_udp40900_test

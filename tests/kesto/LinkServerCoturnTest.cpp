@@ -11,6 +11,8 @@
 #include <chrono>
 #include <thread>
 
+namespace link_server_coturn_test {
+
 namespace {
 
 using namespace ux::kesto;
@@ -58,3 +60,5 @@ TEST(LinkServerCoturn, RelayInformationAllocatesOnTheFixture)
 }
 
 } // namespace
+
+} // namespace link_server_coturn_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace link_server_json_fuzz_test {
+
 TEST(LinkServerJsonFuzzTest, SeedsParse)
 {
     const size_t parsedBefore = linkServerJsonFuzzParsed();
@@ -30,3 +32,5 @@ TEST(LinkServerJsonFuzzTest, MutatedAnswersNeverCrash)
     }
     linkServerJsonFuzzTestOneInput(nullptr, 0);
 }
+
+} // namespace link_server_json_fuzz_test

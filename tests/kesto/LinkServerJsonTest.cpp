@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace link_server_json_test {
+
 namespace {
 
 using namespace ux::kesto;
@@ -163,3 +165,5 @@ TEST(LinkServerJson, MatchResultRefusesBadMembersWhole)
 }
 
 } // namespace
+
+} // namespace link_server_json_test

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+namespace link_server_task_test {
+
 namespace {
 
 using namespace ux::kesto;
@@ -414,3 +416,5 @@ TEST(LinkRequestCodes, UnconfiguredAndOutOfRangeSlots)
 }
 
 } // namespace
+
+} // namespace link_server_task_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace link_setup_states_test {
+
 using namespace ux::kesto;
 
 namespace {
@@ -215,3 +217,5 @@ TEST_F(LinkSetupStatesTest, AStartDuringAServerCheckCancelsItAndClearsTheLastMat
 }
 
 } // namespace
+
+} // namespace link_setup_states_test

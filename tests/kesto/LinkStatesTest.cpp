@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+namespace link_states_test {
+
 using namespace ux::kesto;
 
 namespace {
@@ -633,3 +635,5 @@ TEST_F(LinkStatesTest, StatesWithAnEndReceiverIgnoreAStartCommand)
 }
 
 } // namespace
+
+} // namespace link_states_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace link_transport_test {
+
 using namespace ux::kesto;
 using Bytes = std::vector<uint8_t>;
 
@@ -475,3 +477,5 @@ TEST(LinkPacketDispatcherTest, HandlersRunInOrderUntilOneConsumes)
     dispatcher.dispatch(packet);
     EXPECT_EQ(calls, (std::vector<int>{1, 2}));
 }
+
+} // namespace link_transport_test

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace remote_address_test {
+
 using ux::kesto::RemoteAddress;
 using ux::kesto::RemoteAddressPtr;
 
@@ -156,3 +158,5 @@ TEST(RemoteAddressTest, CreateLocalAddressTowardsLoopbackCarriesTheGivenPort)
     EXPECT_EQ(ux::kesto::createLocalAddress(out, bad, 1), -1);
     EXPECT_EQ(out, before);
 }
+
+} // namespace remote_address_test

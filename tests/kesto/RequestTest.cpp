@@ -14,6 +14,8 @@
 #include <chrono>
 #include <thread>
 
+namespace request_test {
+
 namespace {
 
 using ux::kesto::Request;
@@ -242,3 +244,5 @@ TEST(GsRequestBody, ValuesCannotCloseTheirStringOrAddMembers)
         EXPECT_EQ(members.at("control").get<picojson::object>().size(), 1u) << json;
     }
 }
+
+} // namespace request_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace stun_checker_test {
+
 using namespace ux::kesto;
 using support::NatScript;
 using support::StunResponder;
@@ -214,3 +216,5 @@ TEST_F(StunCheckerTest, ALateAnswerToAnEarlierTestDoesNotCount)
     EXPECT_TRUE(checker.isCheckDone());
     EXPECT_EQ(checker.onReceive(held[0]), 0);  // idle: nothing is taken
 }
+
+} // namespace stun_checker_test

@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace stun_turn_answer_fuzz_test {
+
 TEST(StunTurnAnswerFuzz, SeedsReachTheClientsAndAnAllocationStands)
 {
     const size_t decodedBefore = stunTurnAnswerFuzzDecoded();
@@ -31,3 +33,5 @@ TEST(StunTurnAnswerFuzz, MutatedAnswersNeverCrashTheClients)
     }
     ASSERT_EQ(stunTurnAnswerFuzzTestOneInput(nullptr, 0), 0);
 }
+
+} // namespace stun_turn_answer_fuzz_test

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+namespace system_info_test {
+
 namespace {
 
 using ux::kesto::SystemInfo;
@@ -184,3 +186,5 @@ TEST(SystemInfo, RealMachineReportIsWellFormed)
 }
 
 } // namespace
+
+} // namespace system_info_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace turn_bind_test {
+
 using namespace ux::kesto;
 
 namespace {
@@ -136,3 +138,5 @@ TEST_F(TurnBindTest, AFailedOrRefusedBindIsNotRetried)
     EXPECT_FALSE(binder.isDone());
     EXPECT_EQ(binder.getPeerIndex(), 0u);
 }
+
+} // namespace turn_bind_test

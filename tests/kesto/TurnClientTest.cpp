@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace turn_client_test {
+
 using namespace ux::kesto;
 
 namespace {
@@ -383,3 +385,5 @@ TEST_F(TurnClientTest, UnansweredChannelBindAndEndlessChallenges)
     EXPECT_EQ(state(), "error");
     EXPECT_EQ(sent.size(), 4u);
 }
+
+} // namespace turn_client_test

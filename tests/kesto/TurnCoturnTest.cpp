@@ -9,6 +9,8 @@
 #include <atomic>
 #include <mutex>
 
+namespace turn_coturn_test {
+
 using namespace ux::kesto;
 using support::TurnServerFixture;
 
@@ -187,3 +189,5 @@ TEST_F(TurnCoturnTest, NatCheckOnLoopbackFindsNoNatAndOpenFiltering)
     EXPECT_EQ(mapping, StunChecker::MappingNoNat);
     EXPECT_EQ(filtering, StunChecker::FilterEndpointIndependent);
 }
+
+} // namespace turn_coturn_test

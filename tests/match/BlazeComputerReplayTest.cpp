@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+namespace blaze_computer_replay_test {
+
 namespace {
 
 // Record a match of two computers of a strength; the frames it took (limit when it did not
@@ -66,3 +68,5 @@ TEST(BlazeComputerReplay, ComputerMatchesOfBothFamiliesEndAndRecord)
         EXPECT_EQ(Nubi::Replay::validateReplay(block.data(), block.size()), Nubi::Replay::ReplayCheck::Ok);
     }
 }
+
+} // namespace blaze_computer_replay_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace blaze_match_test {
+
 namespace {
 
 using Nubi::Player::BlazePlayer;
@@ -128,3 +130,5 @@ TEST_F(BlazeMatch, FullGaugeRunsTheTimedPhaseWithSeedsAndReturns)
     EXPECT_EQ(gauge->time, gauge->startTime);
     EXPECT_FALSE(p->hasLost());
 }
+
+} // namespace blaze_match_test

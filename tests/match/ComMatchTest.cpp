@@ -1,9 +1,14 @@
 // Whole matches between computer opponents, headless: a stronger level beats a weaker one,
 // both rule families and four computers reach a result, and a seed replays the same match.
 
+#include "MatchFixture.h"
 #include "match/HeadlessMatch.h"
+#include "match/MatchLinks.h"
+#include "match/Think.h"
 
 #include <gtest/gtest.h>
+
+namespace com_match_test {
 
 using Nubi::HeadlessMatch;
 
@@ -73,9 +78,6 @@ TEST(ComMatch, StrongComputersBuildLongerChainsThanWeakOnes)
     EXPECT_GT(strongChains, weakChains + 4 * 3);
 }
 
-#include "MatchFixture.h"
-#include "match/MatchLinks.h"
-#include "match/Think.h"
 
 namespace {
 
@@ -114,3 +116,5 @@ TEST_F(ThinkSeed, LocalPlayDrawsFromTheMatchSourceNetworkPlayLeavesItInStep)
     EXPECT_EQ(manager->getSeed(), 1000u);
     Nubi::NetPlay::setMessageExchange(nullptr);
 }
+
+} // namespace com_match_test

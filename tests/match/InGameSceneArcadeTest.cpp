@@ -8,9 +8,12 @@
 #include "rules/MatchServices.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
+#include "support/RecordingNetworkManager.h"
 #include "support/ScopedNetworkManager.h"
 
 #include <vector>
+
+namespace in_game_scene_arcade_test {
 
 namespace {
 
@@ -269,7 +272,7 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     matchSettings.matchKind = 2;
     matchSettings.localSlot = static_cast<uint8_t>(localSlot);
     // The network manager hears of the decided set.
-    NetworkManager network;
+    support::RecordingNetworkManager network;
     network.phase = 1;
     support::ScopedNetworkManager installed(&network);
     ASSERT_TRUE(sceneSwitchStart(9));
@@ -284,7 +287,7 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     EXPECT_FALSE(scene->getManager()->isDrawLimitReached());
     EXPECT_EQ(network.endMatchCalls, 1u);
     EXPECT_TRUE(network.lastEndMatchResult);
-    EXPECT_TRUE(network.results.empty()) << "no draw limit: no result code";
+    EXPECT_TRUE(!network.results || network.results->empty()) << "no draw limit: no result code";
     if (localSlot == 0) {
         EXPECT_EQ(rules.winStreak, 1);
         EXPECT_EQ(rules.lives, 2);
@@ -410,7 +413,7 @@ TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
     rules.beginPlay(3);
     arcadePlay = &rules;
     SearchingMatching link;
-    NetworkManager network;
+    support::RecordingNetworkManager network;
     network.phase = 1;
     network.connectionKind = NetworkManager::kConnectionInternet;
     network.matching = &link;
@@ -461,3 +464,5 @@ TEST_F(ArcadeOnPlatform, HoldingTheQuitKeyAsksAndYesEndsThePlay)
 }
 
 } // namespace
+
+} // namespace in_game_scene_arcade_test

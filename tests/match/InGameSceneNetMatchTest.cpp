@@ -29,6 +29,8 @@
 #include <cstring>
 #include <string>
 
+namespace in_game_scene_net_match_test {
+
 namespace {
 
 using namespace Nubi::Main;
@@ -74,6 +76,8 @@ public:
         NetworkManager::cancelMatching();
         ++cancels;
     }
+    // The local link stands in for the internet matching, which has nothing under way.
+    bool isMatchingIdle() const override { return true; }
     LocalMatching& link;
     int cancels = 0;
 };
@@ -323,3 +327,5 @@ TEST(SceneNetworkMatch, PlayingAgainRestartsSceneNineOnTheSameLinkForASecondMatc
 }
 
 } // namespace
+
+} // namespace in_game_scene_net_match_test

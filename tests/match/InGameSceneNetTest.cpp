@@ -14,6 +14,7 @@
 #include "online/KestoManager.h"
 #include "online/LocalMatching.h"
 #include "online/NetworkManager.h"
+#include "support/RecordingNetworkManager.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
@@ -28,6 +29,8 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+
+namespace in_game_scene_net_test {
 
 namespace {
 
@@ -155,7 +158,7 @@ protected:
         return scene->state == wanted;
     }
 
-    NetworkManager network_;
+    support::RecordingNetworkManager network_;
     ScriptedMatching matching_;
     NetworkManager* previous_ = nullptr;
 };
@@ -806,7 +809,7 @@ TEST_F(NetSceneFixture, AThirdDrawEndsTheMatchAsARatedLossOnlyWhenItCounts)
         network_.matching = row.matching;
         network_.hasOpponentRecord = row.opponentKnown;
         network_.opponentRating = 2100;
-        network_.results.clear();
+        network_.freshResults();
         network_.endMatchCalls = 0;
         ArcadeRules rules(platform, settings);
         rules.beginPlay(3, row.mode);
@@ -820,7 +823,7 @@ TEST_F(NetSceneFixture, AThirdDrawEndsTheMatchAsARatedLossOnlyWhenItCounts)
         scene->state = 28;
         step(scene);
         int32_t code = 0, level = 0;
-        ASSERT_TRUE(network_.results.pop(&code, &level));
+        ASSERT_TRUE(network_.waitingResult(&code, &level));
         EXPECT_EQ(code, row.code);
         EXPECT_EQ(level, 2);
         EXPECT_EQ(rules.lives, 2) << "the draws cost a life";
@@ -862,7 +865,7 @@ TEST_F(NetMenuFixture, AnOpponentThatNeverComesBackEndsTheMatchOnce)
 // One cabinet of the pair: its network manager, its matching object and its scene. Its
 // globals are put in place while it steps.
 struct Cabinet {
-    NetworkManager network;
+    support::RecordingNetworkManager network;
     LocalMatching* matching = nullptr;
     HeadlessScene* scene = nullptr;
 };
@@ -990,3 +993,5 @@ TEST_F(TwoScenes, OverTheExchangeTheHostSendsItsOptionsAsAMessage)
 }
 
 } // namespace
+
+} // namespace in_game_scene_net_test

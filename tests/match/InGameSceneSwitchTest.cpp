@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace in_game_scene_switch_test {
+
 namespace {
 
 using namespace Nubi::Main;
@@ -186,3 +188,5 @@ TEST_F(SceneNine, CharactersAreDrawnBeforeTheFirstGameOnly)
 }
 
 } // namespace
+
+} // namespace in_game_scene_switch_test

@@ -6,6 +6,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "online/NetworkManager.h"
+#include "support/RecordingNetworkManager.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace in_game_scene_test {
 
 namespace {
 
@@ -715,7 +718,7 @@ TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
     ArcadeRules rules(p, s, rulesPlay);
     rules.beginPlay(1);
     // The internet matching looks for an opponent while the waiting game runs.
-    NetworkManager network;
+    support::RecordingNetworkManager network;
     network.phase = 1;
     support::ScopedNetworkManager installed(&network);
     auto* scene = new HeadlessScene(nullptr);
@@ -735,3 +738,5 @@ TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
 }
 
 } // namespace
+
+} // namespace in_game_scene_test

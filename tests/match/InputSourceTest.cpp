@@ -4,6 +4,8 @@
 #include <deque>
 #include <map>
 
+namespace input_source_test {
+
 using Nubi::Input::NubiInputBase;
 using Nubi::Input::Wireless;
 namespace In = ::Input;
@@ -402,3 +404,5 @@ TEST_F(WirelessSource, AFullQueueDropsBytesInsteadOfOverwriting)
     EXPECT_EQ(remoteInput->queuedCount(), Wireless::kQueueSize);
     EXPECT_EQ(remoteInput->newestFrame, 100u);
 }
+
+} // namespace input_source_test

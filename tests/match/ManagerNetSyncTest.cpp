@@ -1,11 +1,14 @@
 // The manager's network run checks (lead hysteresis) and the halt agreement through the
 // message exchange.
 
+#include "support/RecordingNetworkManager.h"
 #include "MatchFixture.h"
 
 #include "formats/PeerPacketWriter.h"
 #include "match/NetPlay.h"
 #include "support/NetPlayLoop.h"
+
+namespace manager_net_sync_test {
 
 namespace {
 
@@ -30,7 +33,7 @@ struct LoopExchange {
         return config;
     }
     support::LoopMatching matching;
-    NetworkManager network;
+    support::RecordingNetworkManager network;
     Nubi::NetPlay::ManagerHooks hooks;
     Nubi::NetPlay::Exchange exchange;
 };
@@ -230,7 +233,7 @@ protected:
         matchSettings.entries[2].slotFlags = static_cast<uint16_t>(matchSettings.entries[2].slotFlags | 0x08);
         player(2)->setComputer(true);
     }
-    NetworkManager net;
+    support::RecordingNetworkManager net;
     NetworkManager* previous = nullptr;
     StatusMatching matching;
 };
@@ -407,3 +410,5 @@ TEST_F(ManagerNetSync, ACopyStopsAtItsOwnersFrameAndAPlayerWaitsAtTheLeadLimit)
 }
 
 } // namespace
+
+} // namespace manager_net_sync_test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace manager_test {
+
 namespace {
 
 using Nubi::Manager;
@@ -444,3 +446,5 @@ TEST_F(Decide, ReservedGarbageReplacesTheGaugeAtItsFrame)
 }
 
 } // namespace
+
+} // namespace manager_test

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+namespace match_settings_test {
+
 namespace {
 
 std::u16string name(const char16_t* units) { return std::u16string(units); }
@@ -215,3 +217,5 @@ TEST_F(MatchSettingsTest, RosterNamesAndCharacters)
 }
 
 } // namespace
+
+} // namespace match_settings_test

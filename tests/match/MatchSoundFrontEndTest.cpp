@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace match_sound_front_end_test {
+
 namespace {
 
 // The manager's fades against the game's sound front end (a sound system without an audio
@@ -62,3 +64,5 @@ TEST_F(MatchSoundFrontEnd, ASilentVoiceChannelIsNotBusy)
 }
 
 } // namespace
+
+} // namespace match_sound_front_end_test

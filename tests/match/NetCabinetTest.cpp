@@ -9,6 +9,7 @@
 
 #include "online/LocalMatching.h"
 #include "online/NetworkManager.h"
+#include "support/RecordingNetworkManager.h"
 #include "platform/SysSocket.h"
 #include "support/ForkedChild.h"
 #include "support/ProxiedUdpPair.h"
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+
+namespace net_cabinet_test {
 
 namespace {
 
@@ -58,7 +61,7 @@ Cabinet spawn(int socket, int otherEnd, const NetCabinet::Config& base,
 {
     return support::forkChild(otherEnd, 60, [&](int fd) {
         LocalMatching matching(socket, base.localSlot, 1 - base.localSlot, 0);
-        NetworkManager network;
+        support::RecordingNetworkManager network;
         NetCabinet::Config config = base;
         config.matching = &matching;
         config.network = &network;
@@ -335,3 +338,5 @@ TEST(NetCabinet, TwoProcessesPlayAWholeMatchWithIdenticalGamesOverUdpWithDelayJi
 }
 
 } // namespace
+
+} // namespace net_cabinet_test

@@ -5,6 +5,7 @@
 #include "match/NetPlay.h"
 
 #include "online/NetworkManager.h"
+#include "support/RecordingNetworkManager.h"
 #include "support/NetPlayLoop.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 #include <memory>
 #include <vector>
+
+namespace net_play_exchange_test {
 
 namespace {
 
@@ -58,7 +61,7 @@ struct Cabinet {
     }
 
     LoopMatching matching;
-    NetworkManager network;
+    support::RecordingNetworkManager network;
     RecordingHooks hooks;
     std::unique_ptr<Exchange> exchange;
 };
@@ -495,3 +498,5 @@ TEST(NetPlayExchange, AnIdleOwnerStillReportsItsFramesEveryOtherFrame)
 }
 
 } // namespace
+
+} // namespace net_play_exchange_test

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+namespace net_play_message_test {
+
 namespace {
 
 using namespace Nubi::NetPlay;
@@ -141,3 +143,5 @@ TEST(NetPlayMessage, InputPacketBuilderStopsAtTheGateSize)
 }
 
 } // namespace
+
+} // namespace net_play_message_test

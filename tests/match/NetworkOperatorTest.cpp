@@ -1,8 +1,11 @@
 #include "PlayerHarness.h"
 
 #include "online/NetworkManager.h"
+#include "support/RecordingNetworkManager.h"
 
 #include <deque>
+
+namespace network_operator_test {
 
 // The operator of a match that runs the message exchange: the owner of a slot sends the
 // commands of every frame, the other machines replay them and wait for them.
@@ -72,7 +75,7 @@ protected:
     }
 
     FakeExchange exchange;
-    NetworkManager net;
+    support::RecordingNetworkManager net;
     NetworkManager* saved = nullptr;
     Nubi::Player::NubiPlayer* local = nullptr;
     Nubi::Player::NubiPlayer* remote = nullptr;
@@ -193,3 +196,5 @@ TEST_F(NetworkOperator, AStepWithoutAPieceInPlayReadsNoByte)
     ASSERT_EQ(exchange.incoming[1].size(), 1u);
     EXPECT_EQ(op(remote)->getWaitCounter(), 0);
 }
+
+} // namespace network_operator_test

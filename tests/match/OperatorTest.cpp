@@ -5,6 +5,8 @@
 
 #include "rules/ColorBuf.h"
 
+namespace operator_test {
+
 using Nubi::Operate::NubiOperateBase;
 namespace Op = Nubi::Operate;
 
@@ -701,3 +703,5 @@ TEST_F(Operator, FourBlobSquareTurnsInPlace)
         EXPECT_EQ(cells(), before) << "the square keeps its cells whichever way it turns";
     }
 }
+
+} // namespace operator_test

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace player_chain_hint_test {
+
 namespace {
 
 class PlayerChainHint : public PlayerHarness {};
@@ -107,3 +109,5 @@ TEST_F(PlayerChainHint, TheSearchsMapGoesUpWhenAPieceStartsAndSetsTheThreshold)
 }
 
 } // namespace
+
+} // namespace player_chain_hint_test

@@ -7,6 +7,8 @@
 #include "rules/OjamaGauge.h"
 #include "rules/Score.h"
 
+namespace player_factory_test {
+
 namespace {
 
 using Nubi::GameMode::comLevelFor;
@@ -126,3 +128,5 @@ TEST_F(PlayerFactory, ASubstituteHumanGetsAThinkFromEntrySettingsAndComOperators
 }
 
 } // namespace
+
+} // namespace player_factory_test

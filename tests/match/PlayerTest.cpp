@@ -1,10 +1,13 @@
 #include "PlayerHarness.h"
 
 #include "online/NetworkManager.h"
+#include "support/RecordingNetworkManager.h"
 #include "rules/BlazeGauge.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
 #include "support/ScopedNetworkManager.h"
+
+namespace player_test {
 
 using Nubi::Player::NubiPlayer;
 using Nubi::Player::NubiPlayerBase;
@@ -420,7 +423,7 @@ TEST_F(Player, DangerLevelFollowsTheOtherPlayerWithTwoPlayers)
 
 TEST_F(Player, SilentPlayerAbortsTheInternetMatchOnceOnItsSixHundredthStalledFrame)
 {
-    NetworkManager net;
+    support::RecordingNetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
     support::ScopedNetworkManager installed(&net);
@@ -449,7 +452,7 @@ TEST_F(Player, SilentPlayerAbortsTheInternetMatchOnceOnItsSixHundredthStalledFra
 
 TEST_F(Player, PlayersStallingTogetherOnASilentLinkAbortTheMatchOnce)
 {
-    NetworkManager net;
+    support::RecordingNetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
     support::ScopedNetworkManager installed(&net);
@@ -467,7 +470,7 @@ TEST_F(Player, PlayersStallingTogetherOnASilentLinkAbortTheMatchOnce)
 
 TEST_F(Player, StalledFlagFollowsStepEnabledInInternetMatches)
 {
-    NetworkManager net;
+    support::RecordingNetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
     support::ScopedNetworkManager installed(&net);
@@ -594,7 +597,7 @@ TEST_F(Player, BlazeTimeSoftensTheDangerLevel)
 
 TEST_F(Player, RemoteInputIsPendingOnlyForARemoteHumanWithAPeer)
 {
-    NetworkManager net;
+    support::RecordingNetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
     support::ScopedNetworkManager installed(&net);
@@ -614,3 +617,5 @@ TEST_F(Player, RemoteInputIsPendingOnlyForARemoteHumanWithAPeer)
     net.connectionKind = NetworkManager::kConnectionLocal;
     EXPECT_FALSE(remote->hasRemoteInputPending()) << "not an internet match";
 }
+
+} // namespace player_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pooled_field_match_test {
+
 using Nubi::HeadlessMatch;
 
 TEST(PooledFieldMatch, PlaysFrameForFrameAsOnTheHeapWithNoObjectOnTheHeap)
@@ -67,3 +69,5 @@ TEST(PooledFieldMatch, PoolHandsOutEverySlotOnceAndTakesThemBack)
     pool.give(c);
     EXPECT_EQ(pool.inUse(), 0);
 }
+
+} // namespace pooled_field_match_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace replay_format_test {
+
 namespace {
 
 using namespace Nubi::Replay;
@@ -546,3 +548,5 @@ TEST(ReplayValidation, AcceptsABlockAtAnOddAddress)
 }
 
 } // namespace
+
+} // namespace replay_format_test

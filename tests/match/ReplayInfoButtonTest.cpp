@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+namespace replay_info_button_test {
+
 using namespace Formats;
 using Bytes = std::vector<uint8_t>;
 namespace Replay = Nubi::Replay;
@@ -143,3 +145,5 @@ TEST_F(InfoButtonDraw, MissingArchiveOrMembersDrawNothing)
 }
 
 } // namespace
+
+} // namespace replay_info_button_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace replay_info_disp_test {
+
 namespace {
 
 namespace Replay = Nubi::Replay;
@@ -261,3 +263,5 @@ TEST(LobbyTexts, HometownAndAffiliationEntries)
 }
 
 } // namespace
+
+} // namespace replay_info_disp_test

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace replay_playback_test {
+
 namespace {
 
 using Nubi::Main::HeadlessScene;
@@ -538,3 +540,5 @@ TEST_F(ReplayPlayback, ReadInputDecodesRunsAndEndsTheStream)
 }
 
 } // namespace
+
+} // namespace replay_playback_test

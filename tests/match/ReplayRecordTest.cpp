@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+namespace replay_record_test {
+
 namespace {
 
 using namespace Nubi::Replay;
@@ -505,3 +507,5 @@ TEST_F(ReplayRecordManagerTest, HaltFrameSettingsAndPlayerFactsComeFromTheMatch)
 }
 
 } // namespace
+
+} // namespace replay_record_test

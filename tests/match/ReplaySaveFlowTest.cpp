@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+namespace replay_save_flow_test {
+
 namespace {
 
 using U = ExtSaveDataUtility;
@@ -362,3 +364,5 @@ TEST(ReplaySaveDialog, AnswersFollowTheButtonSet)
 }
 
 } // namespace
+
+} // namespace replay_save_flow_test

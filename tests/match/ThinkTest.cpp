@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace think_test {
+
 using Nubi::ChainSimulate::NubiChainSimulateBase;
 using Nubi::ChainSimulate::SimCell;
 using Nubi::GameMode::ComParameterRow;
@@ -434,3 +436,5 @@ TEST(ThinkRandom, TheGeneratorFollowsItsRecurrence)
     EXPECT_EQ(think.random(4000), (4000u * (s >> 16)) >> 16);
     EXPECT_LT(think.random(10), 10u);
 }
+
+} // namespace think_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace whole_match_test {
+
 namespace {
 
 using Nubi::HeadlessMatch;
@@ -193,3 +195,5 @@ TEST(MatchScript, BadLinesAreRefusedWithTheirLineNumber)
 }
 
 } // namespace
+
+} // namespace whole_match_test

@@ -24,6 +24,8 @@
 #include "runtime/UserIdTable.h"
 #include "support/MenuHarness.h"
 
+namespace button_guide_test {
+
 namespace {
 
 // A task that owns the bar while a test runs.
@@ -369,3 +371,5 @@ TEST(PlayerIconTest, PlayerIconSizeMaskTwoLoadsOnlyM)
 }
 
 } // namespace
+
+} // namespace button_guide_test

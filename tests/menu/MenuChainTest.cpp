@@ -21,6 +21,8 @@
 #include "runtime/SoundSystemXAudio2.h"
 #include "support/MenuHarness.h"
 
+namespace menu_chain_test {
+
 namespace {
 
 constexpr uint32_t kDecide = 0x1, kBack = 0x2, kRight = 0x10, kDown = 0x80;
@@ -390,3 +392,5 @@ TEST_F(MenuChainTest, ChainObserverIsToldBeforeDrawingAndItsChangeShows)
 }
 
 } // namespace
+
+} // namespace menu_chain_test

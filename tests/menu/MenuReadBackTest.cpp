@@ -24,6 +24,8 @@
 #include "support/MenuRendererTest.h"
 #include "support/MenuHarness.h"
 
+namespace menu_read_back_test {
+
 namespace {
 
 struct Rgb {
@@ -109,3 +111,5 @@ TEST_F(MenuReadBackTest, MenuScreenShowsTheGuideBarAndThePlayerName)
 }
 
 } // namespace
+
+} // namespace menu_read_back_test

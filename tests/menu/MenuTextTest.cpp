@@ -21,6 +21,8 @@
 #include "menu/TextCastParameter.h"
 #include "support/MenuHarness.h"
 
+namespace menu_text_test {
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -266,3 +268,5 @@ TEST_F(MenuTextTest, SystemTextFollowsItsCastAndLaysOutOnlyOnChange)
 }
 
 } // namespace
+
+} // namespace menu_text_test

@@ -20,6 +20,8 @@
 #include "support/MenuHarness.h"
 #include "support/ScopedCabinetFolder.h"
 
+namespace outgame_task_test {
+
 namespace {
 
 constexpr uint32_t kUp = 0x40, kDown = 0x80, kLeft = 0x20, kRight = 0x10, kPointer = 0x2000;
@@ -358,3 +360,5 @@ TEST_F(OutgameBaseTest, OutgameNetworkSessionTest)
 }
 
 } // namespace
+
+} // namespace outgame_task_test

@@ -23,6 +23,8 @@
 #include "support/MenuRendererTest.h"
 #include "support/MenuHarness.h"
 
+namespace popup_read_back_test {
+
 namespace {
 
 constexpr int kMenuConfirmId = 34;  // the menus' own confirm window
@@ -140,3 +142,5 @@ TEST_F(PopupReadBackTest, ConfirmButtonsRideOnTheOpeningWindow)
 }
 
 } // namespace
+
+} // namespace popup_read_back_test

@@ -28,6 +28,8 @@
 #include "runtime/SoundSystemXAudio2.h"
 #include "support/MenuHarness.h"
 
+namespace popup_test {
+
 namespace {
 
 constexpr uint32_t kDecide = 0x1, kBack = 0x2, kRight = 0x10, kDown = 0x80;
@@ -849,3 +851,5 @@ TEST(PopupFactoryTable, FactoryMessageMapOverEveryCode)
 }
 
 } // namespace
+
+} // namespace popup_test

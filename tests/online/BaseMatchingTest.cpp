@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace base_matching_test {
+
 namespace {
 
 // A matching object that overrides only what it must.
@@ -29,3 +31,5 @@ TEST(BaseMatchingExchange, TheGameExchangeFollowsTheMatchingState)
     matching.beginGameExchange();
     EXPECT_TRUE(matching.isGameExchangeActive());
 }
+
+} // namespace base_matching_test

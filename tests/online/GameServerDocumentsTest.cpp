@@ -20,6 +20,8 @@
 #include <ctime>
 #include <thread>
 
+namespace game_server_documents_test {
+
 namespace {
 
 constexpr int64_t kNow = 1551524400;  // 2019-03-02 11:00:00 UTC
@@ -220,3 +222,5 @@ TEST_F(GameServerDocumentsTest, AUserOnlineElsewhereIsRefused)
     ASSERT_TRUE(finish(2));
     EXPECT_TRUE(readOnlineControl(answer));
 }
+
+} // namespace game_server_documents_test

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace local_matching_records_test {
+
 namespace {
 
 struct Collected {
@@ -236,3 +238,5 @@ TEST(LocalMatchingRecords, BarriersAndRecordsCrossALossyReorderingLink)
 }
 
 } // namespace
+
+} // namespace local_matching_records_test

@@ -3,6 +3,7 @@
 // UDP on loopback through a proxy that delays and drops, the input channels (which resend)
 // still arrive complete and in order.
 
+#include "support/RecordingNetworkManager.h"
 #include "online/LocalMatching.h"
 
 #include "match/NetPlay.h"
@@ -18,6 +19,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+namespace local_matching_test {
 
 namespace {
 
@@ -48,7 +51,7 @@ struct Side {
         exchange = std::make_unique<Exchange>(nullptr, 0, config);
     }
     LocalMatching matching;
-    NetworkManager network;
+    support::RecordingNetworkManager network;
     SeedHooks hooks;
     std::unique_ptr<Exchange> exchange;
 };
@@ -262,3 +265,5 @@ TEST(LocalMatching, BlocksThatDoNotCheckOutAndAcknowledgementsOfUnsentMessagesCh
 }
 
 } // namespace
+
+} // namespace local_matching_test

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace net_input_buffer_test {
+
 namespace {
 
 using Formats::inputBufferPacket;
@@ -305,3 +307,5 @@ TEST(NetInputBufferPipe, FramesArriveInOrderOverALossyLink)
         }
     }
 }
+
+} // namespace net_input_buffer_test

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <vector>
 
+namespace peer_sync_test {
+
 namespace {
 
 struct SentMessage {
@@ -381,3 +383,5 @@ TEST(PeerSyncReadiness, TwoMembersAgreeAndALeaverStartsAgain)
     lone.receive(0, ready, 4);
     EXPECT_EQ(lone.findEntry(1)->ready, 1);
 }
+
+} // namespace peer_sync_test

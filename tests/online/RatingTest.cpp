@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rating_test {
+
 namespace {
 
 struct RatingCase {
@@ -53,3 +55,5 @@ TEST(RatingAfterMatch, OnlyOneOutputIsWritten)
     EXPECT_EQ(lost, 9) << "with both given, only the winner's is written";
     ratingAfterMatch(2000, 2000, 0, nullptr, nullptr);  // nothing to write, nothing happens
 }
+
+} // namespace rating_test

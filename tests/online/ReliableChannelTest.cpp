@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace reliable_channel_test {
+
 namespace {
 
 using Formats::ReliableBlockFields;
@@ -330,3 +332,5 @@ TEST(ReliableChannelReceive, HostilePacketsAreIgnoredOrCutShort)
     EXPECT_EQ(taken, 256);
     EXPECT_EQ(c.expectedSequence(), 257u);
 }
+
+} // namespace reliable_channel_test

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+namespace server_settings_test {
+
 namespace {
 
 // An object of one member "v" with the given JSON value text.
@@ -380,3 +382,5 @@ TEST(MatchConditionKeyText, KeysOfTheDefaultsAndOfAnOffMargin)
     EXPECT_STREQ(key, "078ffffffff01640201");
     EXPECT_EQ(std::strlen(key), kMatchConditionKeyLength);
 }
+
+} // namespace server_settings_test

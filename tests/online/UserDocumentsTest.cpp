@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace user_documents_test {
+
 namespace {
 
 // 2019-03-02 11:00:00 UTC.
@@ -497,3 +499,5 @@ TEST(ServerDataDocumentBuilders, CabinetPropertiesAreTwentyFourInIdOrder)
     const std::string document = buildCabinetPropertiesDocument(longId.c_str(), bookkeeping, counters, settings);
     EXPECT_NE(document.find("\"value\":\"" + std::string(255, 'B') + "\""), std::string::npos);
 }
+
+} // namespace user_documents_test

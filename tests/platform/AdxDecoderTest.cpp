@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace adx_decoder_test {
+
 namespace {
 
 std::vector<int16_t> tone(uint32_t frames, uint32_t channels)
@@ -144,3 +146,5 @@ TEST(AdxDecoder, FileThatShrinksUnderTheDecoderFailsItsRead)
     EXPECT_EQ(stream.error(), AdxError::ReadFailed);
     EXPECT_TRUE(stream.finished());
 }
+
+} // namespace adx_decoder_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace audio_kit_test {
+
 using namespace AudioKit;
 
 namespace {
@@ -230,3 +232,5 @@ TEST(AudioKitUninitialised, EveryCallIsSafe)
     LibraryFinalizePc();
     EXPECT_EQ(CalculateAdxBitrate(2, 48000), 432000u);
 }
+
+} // namespace audio_kit_test

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace audio_mixer_test {
+
 namespace {
 
 constexpr float kMono[12] = {1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0};  // speakers 0-5, one channel: FL FR . . BL BR
@@ -436,3 +438,5 @@ TEST(AudioMixerDevice, DummyDevicePlaysABufferToItsEnd)
     EXPECT_EQ(audioVoiceFramesPlayed(v), 4800u);
     audioEngineDestroy();
 }
+
+} // namespace audio_mixer_test

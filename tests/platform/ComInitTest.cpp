@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace com_init_test {
+
 namespace {
 
 TEST(ComInit, OneCountForAllHolders)
@@ -51,3 +53,5 @@ TEST(ModuleWarmUp, TouchesThePagesOfTheLoadedObjects)
 }
 
 } // namespace
+
+} // namespace com_init_test

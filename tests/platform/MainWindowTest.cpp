@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+namespace main_window_test {
+
 namespace {
 
 struct CentredCase {
@@ -213,3 +215,5 @@ TEST(ProcessEntry, WithoutAnyContextTheGameDoesNotStart)
 }
 
 } // namespace
+
+} // namespace main_window_test

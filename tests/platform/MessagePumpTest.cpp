@@ -9,6 +9,8 @@
 #include <csignal>
 #include <vector>
 
+namespace message_pump_test {
+
 namespace {
 
 class MessagePumpTest : public ::testing::Test {
@@ -137,3 +139,5 @@ TEST_F(MessagePumpTest, RemovedSignalHandlersAreThePreviousOnes)
 }
 
 } // namespace
+
+} // namespace message_pump_test

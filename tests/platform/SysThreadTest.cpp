@@ -6,6 +6,8 @@
 #include <pthread.h>
 #include <thread>
 
+namespace sys_thread_test {
+
 namespace {
 
 struct StackProbe {
@@ -118,3 +120,5 @@ TEST(SysSemaphore, RefusesBadCountsAndTimesOut)
     EXPECT_EQ(sysSemaphoreWait(semaphore, 0), kSysWaitTimeout);
     sysSemaphoreDestroy(semaphore);
 }
+
+} // namespace sys_thread_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sys_time_test {
+
 TEST(SysTime, MonotonicClockCanBeFrozenAndAdvanced)
 {
     const uint64_t before = sysMonotonicUs();
@@ -33,3 +35,5 @@ TEST(SysTime, FixedWallClockGivesTheSameLocalTimeEverywhere)
     sysTimeTestClearWallClock();
     EXPECT_NE(sysWallClockSeconds(), 1560315930);  // the system's clock again
 }
+
+} // namespace sys_time_test

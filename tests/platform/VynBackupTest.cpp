@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sys/wait.h>
 
+namespace vyn_backup_test {
+
 namespace {
 
 // The game's four records, their memory owned by the test like the game owns its globals.
@@ -256,3 +258,5 @@ TEST(VynRecordFormat, HeaderIsLittleEndianWithSizeAndChecksum)
 }
 
 } // namespace
+
+} // namespace vyn_backup_test

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+namespace vyn_core_test {
+
 namespace {
 
 SDL_Event keyEvent(SDL_Keycode key, bool down, bool repeat = false)
@@ -348,3 +350,5 @@ TEST_F(VynCore, OperatorSettingsAndIdentity)
 }
 
 } // namespace
+
+} // namespace vyn_core_test

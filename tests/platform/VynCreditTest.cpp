@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace vyn_credit_test {
+
 namespace {
 
 constexpr VynPlayKind kPlay{1, 101};
@@ -236,3 +238,5 @@ TEST_F(VynCredit, AccountingSwitchOffChargesButDoesNotBook)
 }
 
 } // namespace
+
+} // namespace vyn_credit_test

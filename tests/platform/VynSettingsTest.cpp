@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+namespace vyn_settings_test {
+
 namespace {
 
 using Vyn::parseSettings;
@@ -27,6 +29,10 @@ void expectSameSettings(const Settings& a, const Settings& b)
     EXPECT_EQ(a.serial, b.serial);
     EXPECT_EQ(a.cardId, b.cardId);
     EXPECT_EQ(a.cardAccessCode, b.cardAccessCode);
+    EXPECT_EQ(a.online.gameServerPort, b.online.gameServerPort);
+    EXPECT_EQ(a.online.linkServerPort, b.online.linkServerPort);
+    EXPECT_EQ(a.online.titleKey, b.online.titleKey);
+    EXPECT_EQ(a.online.keyMaskConstant, b.online.keyMaskConstant);
     for (int k = 0; k < Vyn::kBindCount; ++k) {
         ASSERT_EQ(a.keys[k].count, b.keys[k].count) << k;
         for (int i = 0; i < a.keys[k].count; ++i)
@@ -131,6 +137,8 @@ TEST(VynSettingsParse, BadLinesAreReportedAndSkipped)
         "key_test = NoSuchKey",
         "key_test = F2, F3, F4, F5, F6",
         "key_test = F2,,F3",
+        "game_server_port = 0",
+        "link_server_port = 65536",
         "no_such_setting = 1",
         "just some words",
     };
@@ -148,6 +156,27 @@ TEST(VynSettingsParse, BadLinesAreReportedAndSkipped)
         s.fixedTitle = defaults.fixedTitle;
         expectSameSettings(s, defaults);
     }
+}
+
+TEST(VynSettingsParse, ServerPortsAndKeyMaterialAreTakenAsWritten)
+{
+    std::vector<std::string> problems;
+    Settings s = parseSettings("game_server_port = 8080\n"
+                               "link_server_port = 1\n"
+                               "title_key = 00ff\n"
+                               "key_mask = not hex at all\n"
+                               "key_mask_constant =\n",
+                               problems);
+    EXPECT_TRUE(problems.empty()) << "keys are checked, without their values, where they are used";
+    EXPECT_EQ(s.online.gameServerPort, 8080);
+    EXPECT_EQ(s.online.linkServerPort, 1);
+    EXPECT_EQ(s.online.titleKey, "00ff");
+    EXPECT_EQ(s.online.keyMask, "not hex at all");
+    EXPECT_FALSE(s.online.keyMaskConstant.empty()) << "an empty key line is a wrong key, not the default";
+    EXPECT_TRUE(s.online.linkKeyMix.empty()) << "not set: the built-in value";
+    const Settings defaults;
+    EXPECT_EQ(defaults.online.gameServerPort, 80);
+    EXPECT_TRUE(defaults.online.titleKey.empty());
 }
 
 TEST(VynSettingsParse, ProblemsNeverShowTheValue)
@@ -176,3 +205,5 @@ TEST_F(VynSettings, BadLinesGoToStderrAndTheRestIsUsed)
 }
 
 } // namespace
+
+} // namespace vyn_settings_test

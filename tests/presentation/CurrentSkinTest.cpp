@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace current_skin_test {
+
 namespace {
 
 using namespace Nubi::P2P;
@@ -113,3 +115,5 @@ TEST(PresentSkinTable, BuiltInFiles)
 }
 
 } // namespace
+
+} // namespace current_skin_test

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+namespace effect_determinism_test {
+
 namespace {
 
 using namespace Nubi::P2P;
@@ -268,3 +270,5 @@ TEST_F(EffectMatch, TheNullAndTheFullPresentationPlayTheSameMatch)
 }
 
 } // namespace
+
+} // namespace effect_determinism_test

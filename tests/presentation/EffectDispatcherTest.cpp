@@ -43,6 +43,8 @@
 #include <string>
 #include <vector>
 
+namespace effect_dispatcher_test {
+
 namespace {
 
 using namespace Nubi::P2P;
@@ -642,3 +644,5 @@ TEST_F(EffectScene, EffectsThatOutliveTheSceneDoNotCallBack)
 }
 
 } // namespace
+
+} // namespace effect_dispatcher_test

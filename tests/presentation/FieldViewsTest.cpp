@@ -19,6 +19,8 @@
 
 #include <cstring>
 
+namespace field_views_test {
+
 namespace {
 
 using namespace Nubi::P2P;
@@ -331,3 +333,5 @@ TEST_F(PresentFieldViews, ViewsOfEachRuleOnTheirLayers)
 }
 
 } // namespace
+
+} // namespace field_views_test

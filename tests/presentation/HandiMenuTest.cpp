@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace handi_menu_test {
+
 namespace {
 
 using namespace menutest;
@@ -204,3 +206,5 @@ TEST_F(HandiMenuFixture, AMachineThatLeftIsNotWaitedFor)
 }
 
 } // namespace
+
+} // namespace handi_menu_test

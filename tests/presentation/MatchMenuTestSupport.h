@@ -8,6 +8,7 @@
 #include "match/MatchSettings.h"
 #include "match/NetPlay.h"
 #include "online/NetworkManager.h"
+#include "support/RecordingNetworkManager.h"
 #include "runtime/AssetReport.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
@@ -102,7 +103,7 @@ struct Cabinet {
     }
 
     support::LoopMatching matching;
-    NetworkManager network;
+    support::RecordingNetworkManager network;
     NoHooks hooks;
     std::unique_ptr<Nubi::NetPlay::Exchange> exchange;
     StillScene* scene = nullptr;

@@ -1,6 +1,7 @@
 // The pause menu across two processes joined by a datagram socket pair: the machines agree on
 // the opener, the other machine follows the opener's cursor and decision, and both report the
 // same item.
+#include "support/RecordingNetworkManager.h"
 #include "MatchMenuTestSupport.h"
 
 #include "online/LocalMatching.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+namespace pause_menu_link_test {
 
 namespace {
 
@@ -35,7 +38,7 @@ LinkReport runCabinet(int socket, int slot, int pauseAt)
     std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
     menuInputPlayer = 0;
     taskSystemInit();
-    NetworkManager network;
+    support::RecordingNetworkManager network;
     NoHooks hooks;
     Nubi::NetPlay::ExchangeConfig config;
     config.playerCount = 2;
@@ -135,3 +138,5 @@ TEST(PauseMenuLink, TheOpenersChoiceEndsBothMenus)
 }
 
 } // namespace
+
+} // namespace pause_menu_link_test

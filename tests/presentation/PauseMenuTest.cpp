@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pause_menu_test {
+
 namespace {
 
 using namespace menutest;
@@ -289,3 +291,5 @@ TEST_F(PauseMenuFixture, ALostPeerEndsTheAgreementAndTheCountdownAndItems1And17R
 }
 
 } // namespace
+
+} // namespace pause_menu_test

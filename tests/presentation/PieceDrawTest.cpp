@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace piece_draw_test {
+
 namespace {
 
 using namespace Nubi::P2P;
@@ -247,3 +249,5 @@ TEST_F(PresentPieceDraw, RotatedCellsGoOutAsTwoTriangles)
 }
 
 } // namespace
+
+} // namespace piece_draw_test

@@ -14,6 +14,8 @@
 
 #include <vector>
 
+namespace replay_battle_history_test {
+
 namespace {
 
 using Nubi::P2P::ReplayBattleHistory;
@@ -246,3 +248,5 @@ TEST_F(ReplayBattleHistoryTaskFixture, TheTimeCounterDrawsTheRunningFrameAtTheCo
 }
 
 } // namespace
+
+} // namespace replay_battle_history_test

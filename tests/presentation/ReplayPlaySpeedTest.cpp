@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace replay_play_speed_test {
+
 namespace {
 
 using Nubi::P2P::ReplayPlaySpeed2P;
@@ -127,3 +129,5 @@ TEST_F(ReplayPlaySpeedFixture, ASpeedChangeFadesInHoldsAndFadesOutAndAChangeMidw
 }
 
 } // namespace
+
+} // namespace replay_play_speed_test

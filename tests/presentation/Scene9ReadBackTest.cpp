@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace scene9_read_back_test {
+
 namespace {
 
 using namespace Formats;
@@ -174,3 +176,5 @@ TEST_F(PresentScene9ReadBack, BothFieldsShowTheirPicturesAndScreenshotsAreKept)
 }
 
 } // namespace
+
+} // namespace scene9_read_back_test

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+namespace scene9_test {
+
 namespace {
 
 using namespace Nubi::P2P;
@@ -379,3 +381,5 @@ TEST_F(PresentScene9, ReplaySkinsAndDecorationsChooseTheSkin)
 }
 
 } // namespace
+
+} // namespace scene9_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace start_match_setting_test {
+
 namespace {
 
 TEST(PresentStartMatchSetting, ValuesOfTheSetting)
@@ -96,3 +98,5 @@ TEST(PresentStartMatchSetting, TheSettingStartsSceneNineAgainstAComputer)
 }
 
 } // namespace
+
+} // namespace start_match_setting_test

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace time_digits_test {
+
 namespace {
 
 // The glyphs as text, ':' and '.' for the two separators.
@@ -75,3 +77,5 @@ TEST(TimeDigits, DrawnRightToLeft34Apart)
 }
 
 } // namespace
+
+} // namespace time_digits_test

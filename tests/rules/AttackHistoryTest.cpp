@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace attack_history_test {
+
 TEST(AttackHistory, KeepsSixteenNewestAndCapsTheChain)
 {
     AttackHistory history;
@@ -30,3 +32,5 @@ TEST(AttackHistory, DecidingEntry)
         EXPECT_EQ(entry->sender, c.sender) << c.shown;
     }
 }
+
+} // namespace attack_history_test

@@ -11,6 +11,8 @@
 #include "runtime/ResDat.h"
 #include "support/TempAssetRoot.h"
 
+namespace blaze_test {
+
 using namespace Nubi;
 
 namespace {
@@ -523,3 +525,5 @@ TEST_F(BlazeFieldTest, AllClearAddsTimeSixteenFramesLaterAndVoicesWaitForTheirTu
 }
 
 } // namespace
+
+} // namespace blaze_test

@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+namespace chain_seed_test {
+
 using namespace Nubi;
 using SeedManager = Nubi::ChainSeed::Manager;
 using Nubi::ChainSeed::NubiChainSeedBase;
@@ -479,3 +481,5 @@ TEST(ChainSeedFile, GeneratedSeedFilesLoadAndEveryPatternFiresItsLength)
 }
 
 } // namespace
+
+} // namespace chain_seed_test

@@ -4,6 +4,8 @@
 
 #include <numeric>
 
+namespace chain_simulate_test {
+
 using namespace Nubi;
 using Nubi::ChainSimulate::Entertainment;
 using Nubi::ChainSimulate::KeyResult;
@@ -399,3 +401,5 @@ TEST_F(ChainSimulateTest, EntertainmentSearchFindsTheBestKeyTwoSimulationsATick)
 }
 
 } // namespace
+
+} // namespace chain_simulate_test

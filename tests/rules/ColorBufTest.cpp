@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+namespace color_buf_test {
+
 using Nubi::ColorBuf::Base;
 
 namespace {
@@ -237,3 +239,5 @@ TEST(ColorBuf, LookupsAndCounts)
     EXPECT_EQ(buffer.setBaseCount(0), 4);
     EXPECT_EQ(buffer.getBaseCount(), 2);
 }
+
+} // namespace color_buf_test

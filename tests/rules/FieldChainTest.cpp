@@ -3,6 +3,8 @@
 #include "rules/ColorNubi.h"
 #include "rules/OjamaNubi.h"
 
+namespace field_chain_test {
+
 using namespace Nubi;
 
 namespace {
@@ -291,3 +293,5 @@ TEST_F(FieldChainTest, OneDropReachesListenersAndEffectsInOrder)
 }
 
 } // namespace
+
+} // namespace field_chain_test

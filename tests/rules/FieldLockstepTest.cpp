@@ -2,6 +2,8 @@
 
 #include "rules/FieldTasks.h"
 
+namespace field_lockstep_test {
+
 // A field of a network match holds a whole tick back while a chain effect waits for a player
 // behind it: the tick leaves no trace (frame, Work items, the effect's phase), so the link
 // shows on the same frame of the player on every cabinet.
@@ -73,3 +75,5 @@ TEST_F(FieldLockstepTest, OutsideNetworkPlayNothingWaitsForOtherPlayers)
 }
 
 } // namespace
+
+} // namespace field_lockstep_test

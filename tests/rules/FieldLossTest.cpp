@@ -2,6 +2,8 @@
 
 #include "rules/NubiObjBase.h"
 
+namespace field_loss_test {
+
 using namespace Nubi;
 
 namespace {
@@ -153,3 +155,5 @@ TEST_F(FieldLossTest, ALossWaitsWhileTheOpponentOffsetsAndThenGoesOnInTheTwoPlay
 }
 
 } // namespace
+
+} // namespace field_loss_test

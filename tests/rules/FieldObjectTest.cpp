@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace field_object_test {
+
 using namespace Nubi;
 using namespace Nubi::Obj;
 
@@ -425,3 +427,5 @@ TEST(FieldObject, ClassicGarbageBlinksThenFades)
     EXPECT_EQ(ticks, estimate);
     EXPECT_EQ(field.pops, 0);
 }
+
+} // namespace field_object_test

@@ -5,6 +5,8 @@
 #include <map>
 #include <utility>
 
+namespace field_piece_test {
+
 using namespace Nubi;
 
 namespace {
@@ -429,3 +431,5 @@ TEST_F(FieldPieceTest, ObjectsAboveTheFieldStackOntoTheCopy)
 }
 
 } // namespace
+
+} // namespace field_piece_test

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace field_state_test {
+
 using namespace Nubi;
 
 namespace {
@@ -543,3 +545,5 @@ TEST_F(FieldStateTest, IdleSpriteBlinksAtRandomAndRestsTwoSecondsAfter)
 }
 
 } // namespace
+
+} // namespace field_state_test

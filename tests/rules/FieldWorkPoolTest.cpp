@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace field_work_pool_test {
+
 using namespace Nubi;
 
 namespace {
@@ -77,3 +79,5 @@ TEST_F(FieldWorkPool, EachLinkOfAChainShowsThroughAnItemOfThePool)
 }
 
 } // namespace
+
+} // namespace field_work_pool_test

@@ -1,5 +1,7 @@
 #include "FieldHarness.h"
 
+namespace field_work_reentry_test {
+
 namespace {
 
 // A Work item of a field host that asks the field to run that host's items again while it
@@ -34,3 +36,5 @@ TEST_F(FieldWorkReentry, AHostPassIsNotReenteredByItsOwnItems)
 }
 
 } // namespace
+
+} // namespace field_work_reentry_test

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace fire_test {
+
 using Nubi::Fire::AttackRecord;
 using Nubi::OjamaGauge::NubiOjamaGaugeBase;
 
@@ -566,3 +568,5 @@ TEST_F(FireTest, AProjectileLandingAtItsLaunchLandsOnceWhenItsFieldRunsItsItems)
     EXPECT_FALSE(flying(at(1)));
     at(1).player.field = &at(1).field;
 }
+
+} // namespace fire_test

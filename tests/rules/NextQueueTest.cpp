@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace next_queue_test {
+
 using Nubi::Next::Normal;
 
 namespace {
@@ -207,3 +209,5 @@ TEST_F(NextQueueMatchTest, RenewedBufferGivesColour256FromPositionZero)
     EXPECT_NE(std::memcmp(before, buffer->sequences[1], 256), 0);
     EXPECT_EQ(queue.drawColour(), buffer->colourAt(4, 0));
 }
+
+} // namespace next_queue_test

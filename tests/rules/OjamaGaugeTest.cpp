@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace ojama_gauge_test {
+
 using Nubi::OjamaGauge::NubiOjamaGaugeBase;
 
 namespace {
@@ -289,3 +291,5 @@ TEST_F(GaugeTest, OffsetSpreadTurnsToTheSecondGauge)
     EXPECT_EQ(second.sourceAll(0), 7u);
     player.gauges[0] = player.gauges[1] = nullptr;
 }
+
+} // namespace ojama_gauge_test

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace rule_tables_test {
+
 using namespace Nubi::GameMode;
 
 namespace {
@@ -326,3 +328,5 @@ TEST_F(GameModeTest, ConstructionRegistersBuffersAndWinCounts)
     EXPECT_EQ(manager->getSetsToWin(), 2);
     resetRuleOptions(classicRuleOptions);
 }
+
+} // namespace rule_tables_test

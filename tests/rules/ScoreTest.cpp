@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+namespace score_test {
+
 using Nubi::Score::Base;
 
 namespace {
@@ -241,3 +243,5 @@ TEST_F(ScoreTest, CloneKeepsThePowerHandicap)
     base->scoreStep(3);
     EXPECT_EQ(base->getLastStepScore(), 960u);
 }
+
+} // namespace score_test

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace voice_gate_test {
+
 namespace {
 
 class CountingSound : public Nubi::SoundGate {
@@ -45,3 +47,5 @@ TEST_F(VoiceGateTest, TableAndGate)
     EXPECT_EQ(sound.played, (std::vector<int>{61, 52}));
     Nubi::setSoundGate(nullptr);
 }
+
+} // namespace voice_gate_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clock_test {
+
 namespace {
 
 // 2019-06-12 14:05:00 UTC.
@@ -95,3 +97,5 @@ TEST(Clock, CalendarFieldsOfMillisecondCounts)
         EXPECT_EQ(t.millisecond, c.expected.millisecond);
     }
 }
+
+} // namespace clock_test

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace crc_random_test {
+
 TEST(Crc, NameHashOfKnownTexts)
 {
     EXPECT_EQ(crcCompute("abc", 3), 0xD9D5C2DBu);
@@ -41,3 +43,5 @@ TEST(Random, StepsFromZero)
     EXPECT_EQ(randNext(100), 44u);
     EXPECT_EQ(randState, 1906254514u);
 }
+
+} // namespace crc_random_test

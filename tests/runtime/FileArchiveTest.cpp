@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace file_archive_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -620,3 +622,5 @@ TEST_F(FileArchiveTest, OverlongNamesAreRefused)
 }
 
 } // namespace
+
+} // namespace file_archive_test

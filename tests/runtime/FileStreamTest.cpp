@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace file_stream_test {
+
 namespace {
 
 class FileStreamTest : public AssetRootFixture {};
@@ -238,3 +240,5 @@ TEST(DownloadContent, ReportsNoContent)
 }
 
 } // namespace
+
+} // namespace file_stream_test

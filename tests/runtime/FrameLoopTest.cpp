@@ -2,6 +2,8 @@
 #include "graphic/Graphic.h"
 #include "match/MatchSettings.h"
 #include "online/NetworkManager.h"
+#include "runtime/Scene.h"
+#include "support/RecordingNetworkManager.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
@@ -17,6 +19,8 @@
 #include <utility>
 #include <unistd.h>
 #include <vector>
+
+namespace frame_loop_test {
 
 namespace {
 
@@ -331,7 +335,7 @@ protected:
         for (int i = 0; i < count; ++i) frameNetworkStep();
     }
 
-    NetworkManager manager_;
+    support::RecordingNetworkManager manager_;
     SilentLink link_;
 };
 
@@ -358,12 +362,17 @@ TEST_F(WatchdogTest, AQueuedResultResetsTheCount)
 {
     frames(950);
     const uint32_t aborts = manager_.abortCalls;
-    manager_.results.push(-23, 2);
+    // The result opens the error scene; the switcher is put back afterwards.
+    const int32_t nextScene = nextSceneId;
+    const SceneSwitchState switchState = sceneSwitchState;
+    manager_.freshResults().push(-23, 2);
+    nextSceneId = nextScene;
+    sceneSwitchState = switchState;
     frames(3);
     EXPECT_EQ(netWatchdogFrames, 0u);
     EXPECT_EQ(manager_.abortCalls, aborts);
     int32_t code = 0, level = 0;
-    ASSERT_TRUE(manager_.results.pop(&code, &level));
+    ASSERT_TRUE(manager_.waitingResult(&code, &level));
     EXPECT_EQ(code, -23);
     EXPECT_EQ(level, 2);
     frames(899);
@@ -384,17 +393,20 @@ TEST_F(WatchdogTest, OnlyAnOpenLocalLinkIsWatched)
         {1, 1, NetworkManager::kConnectionLocal, false},    // no matching object
     };
     for (const Setup& c : cases) {
-        manager_ = NetworkManager{};
-        manager_.phase = c.phase;
-        manager_.connectionOpen = c.open;
-        manager_.connectionKind = c.kind;
-        manager_.matching = c.withMatching ? &link_ : nullptr;
+        support::RecordingNetworkManager manager;
+        networkManager = &manager;
+        manager.phase = c.phase;
+        manager.connectionOpen = c.open;
+        manager.connectionKind = c.kind;
+        manager.matching = c.withMatching ? &link_ : nullptr;
         netWatchdogFrames = 0;
         frames(1000);
-        EXPECT_EQ(manager_.abortCalls, 0u);
+        EXPECT_EQ(manager.abortCalls, 0u);
         EXPECT_EQ(netWatchdogFrames, 0u);
-        EXPECT_EQ(manager_.updateCalls, c.phase == 0 ? 0u : 1000u);
+        EXPECT_EQ(manager.updateCalls, c.phase == 0 ? 0u : 1000u);
     }
 }
 
 } // namespace
+
+} // namespace frame_loop_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace frame_time_log_test {
+
 namespace {
 
 struct Line {
@@ -140,3 +142,5 @@ TEST(FrameTimeLogRecords, TheSettingAsksForTheLog)
 }
 
 } // namespace
+
+} // namespace frame_time_log_test

@@ -26,6 +26,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace game_main_test {
+
 namespace {
 
 std::vector<std::string> recordedTrace()
@@ -197,8 +199,8 @@ class SlowManager final : public NetworkManager {
 public:
     void update() override
     {
-        ++updateCalls;
         if (subObjectCount > 0) --subObjectCount;
+        if (subObjectCount == 0) phase = kPhaseIdle;
         ++*steps;
     }
     int* steps = nullptr;
@@ -216,103 +218,6 @@ TEST_F(GameMainTest, TheNetworkManagerIsDisconnectedAndSteppedToRest)
     SystemTerm();
     EXPECT_EQ(steps, 3);
     EXPECT_EQ(networkManager, nullptr);
-}
-
-// [SECTION] Online-service manager shut-down
-
-class FakeGsClient final : public KestoGsClient {
-public:
-    int requestUserSaveEnd(int slot, const std::string& document) override
-    {
-        saves.push_back({slot, document});
-        return acceptSave;
-    }
-    int getResult(int slot) override
-    {
-        EXPECT_EQ(slot, 1);
-        ++polls;
-        return polls >= answerAfter ? 0 : 1;
-    }
-    void update() override
-    {
-        ++updates;
-        sysTimeTestAdvanceMonotonic(msPerUpdate * 1000);
-    }
-    void clearRequest(int slot) override { cleared.push_back(slot); }
-
-    struct Save {
-        int slot;
-        std::string document;
-    };
-    std::vector<Save> saves;
-    std::vector<int> cleared;
-    int acceptSave = 0;
-    int answerAfter = 1 << 30;  // never
-    int polls = 0;
-    int updates = 0;
-    uint64_t msPerUpdate = 1;
-};
-
-class KestoShutdownTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        sysTimeTestFreezeMonotonic(7000000000ull);
-        kestoManager = new KestoManager;
-        kestoManager->gsClient = &client_;
-    }
-    void TearDown() override
-    {
-        delete kestoManager;
-        kestoManager = nullptr;
-        sysTimeTestReleaseMonotonic();
-    }
-    FakeGsClient client_;
-    int dummy_ = 0;
-};
-
-TEST_F(KestoShutdownTest, WithoutACardPlayerNothingIsSentAndNothingAwaited)
-{
-    kestoManager->requests[0].request = &dummy_;
-    kestoManager->requests[2].request = &dummy_;
-    kestoManagerShutdown();
-    EXPECT_EQ(client_.cleared, (std::vector<int>{0, 2}));
-    EXPECT_EQ(client_.updates, 1);
-    EXPECT_TRUE(client_.saves.empty());
-    EXPECT_EQ(client_.polls, 0);
-    EXPECT_EQ(kestoManager, nullptr);
-}
-
-TEST_F(KestoShutdownTest, TheFinalSaveIsSentAndAwaitedUntilAnswered)
-{
-    kestoManager->currentUserId = 3000000000u;
-    client_.answerAfter = 5;
-    kestoManagerShutdown();
-    ASSERT_EQ(client_.saves.size(), 1u);
-    EXPECT_EQ(client_.saves[0].slot, 1);
-    EXPECT_EQ(client_.saves[0].document, "{\"user\":{\"user_id\":3000000000}}");
-    EXPECT_EQ(client_.polls, 5);
-    EXPECT_EQ(client_.updates, 1 + 4);
-}
-
-TEST_F(KestoShutdownTest, AServerThatNeverAnswersDelaysShutDownByThreeSecondsAtMost)
-{
-    kestoManager->currentUserId = 7;
-    const uint64_t before = sysMonotonicUs();
-    kestoManagerShutdown();
-    const uint64_t waitedMs = (sysMonotonicUs() - before) / 1000;
-    EXPECT_GE(waitedMs, 3000u);
-    EXPECT_LE(waitedMs, 3001u);
-    EXPECT_EQ(kestoManager, nullptr);
-}
-
-TEST_F(KestoShutdownTest, ARefusedSaveIsNotAwaited)
-{
-    kestoManager->currentUserId = 7;
-    client_.acceptSave = 1;
-    kestoManagerShutdown();
-    EXPECT_EQ(client_.saves.size(), 1u);
-    EXPECT_EQ(client_.polls, 0);
 }
 
 // [SECTION] Command line
@@ -413,3 +318,5 @@ TEST_F(SystemTextTest, EntriesLoseTheirControlCodesAndStayWholeCharacters)
 }
 
 } // namespace
+
+} // namespace game_main_test

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace input_test {
+
 using namespace Input;
 
 namespace {
@@ -338,3 +340,5 @@ TEST_F(InputTest, ReleaseDevicesDropsTheUserServices)
     service_->setUpDevices();
     EXPECT_TRUE(inputUserServicesExist());
 }
+
+} // namespace input_test

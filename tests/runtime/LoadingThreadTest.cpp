@@ -15,6 +15,8 @@
 #include <atomic>
 #include <thread>
 
+namespace loading_thread_test {
+
 namespace {
 
 using Loop = SubThreadMainLoop::ExecuteSubThreadMainLoop;
@@ -371,3 +373,5 @@ TEST_F(LoadingThreadDeviceTest, BlockingUnderTheRenderersLockDoesNotDeadlock)
 }
 
 } // namespace
+
+} // namespace loading_thread_test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace math_util_test {
+
 namespace {
 
 constexpr long double kPiL = 3.141592653589793238462643383279502884L;
@@ -132,3 +134,5 @@ TEST(MathUtil, AnglesFollowTheDirectionAllTheWayRound)
         EXPECT_LE(diff, 2.0) << step;
     }
 }
+
+} // namespace math_util_test

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace memory_cache_test {
+
 namespace {
 
 // Turns the caches back to what they were however a test ends.
@@ -160,3 +162,5 @@ TEST(MemoryThreadCacheDeathTest, ReleasingACachedBlockTwiceStopsTheProgram)
     memFree(p);
     memFlushThreadCache();
 }
+
+} // namespace memory_cache_test

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace memory_lock_test {
+
 using CriticalSection::CriticalSectionObj;
 
 TEST(MemoryLock, ReentrantWithANestingCounter)
@@ -85,3 +87,5 @@ TEST(MemoryLock, AllocatorLockAllowsAllocationWhileHeld)
     memDelete(data);
     EXPECT_EQ(lock->nesting(), depth);
 }
+
+} // namespace memory_lock_test

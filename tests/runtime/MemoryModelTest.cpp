@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace memory_model_test {
+
 namespace {
 
 class HeapModel {
@@ -272,3 +274,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace memory_model_test

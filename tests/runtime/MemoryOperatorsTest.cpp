@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace memory_operators_test {
+
 namespace {
 
 bool inHeap0(const void* pointer)
@@ -157,3 +159,5 @@ TEST(MemoryOperators, NewHandlerRunsBeforeTheFailure)
     EXPECT_EQ(g_handlerCalls, 1);
     EXPECT_EQ(std::get_new_handler(), nullptr);
 }
+
+} // namespace memory_operators_test

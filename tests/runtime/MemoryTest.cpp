@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace memory_test {
+
 namespace {
 
 std::vector<MemBlockView> heapBlocks(int heap)
@@ -536,3 +538,5 @@ TEST(MemorySanitizerDeathTest, OverrunsAndUsesAfterReleaseAreReported)
         "use-after-poison");
 }
 #endif
+
+} // namespace memory_test

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+namespace parameter_editor_test {
+
 namespace {
 
 int readInt(const void* cell)
@@ -138,3 +140,5 @@ TEST(ParameterEditor, SecondBuildAppendsAndTheFirstSetWins)
     EXPECT_EQ(i, 99);
     EXPECT_EQ(editor.find("SeWaitFrame"), first);
 }
+
+} // namespace parameter_editor_test

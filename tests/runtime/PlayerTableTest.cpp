@@ -11,6 +11,8 @@
 #include <memory>
 #include <sys/wait.h>
 
+namespace player_table_test {
+
 namespace {
 
 const char16_t kName[] = u"user1";
@@ -301,3 +303,5 @@ TEST_F(PlayerSaveFileTest, AProcessKilledDuringASaveKeepsThePreviousProfile)
 }
 
 } // namespace
+
+} // namespace player_table_test

@@ -1,10 +1,15 @@
 #include "runtime/PresenceStatus.h"
 
+#include "runtime/PlayerTable.h"
 #include "runtime/PresenceServices.h"
+#include "runtime/UserIdManager.h"
+#include "runtime/UserIdTable.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace presence_status_test {
 
 namespace {
 
@@ -226,3 +231,35 @@ TEST(PresenceStatus, NoSystemTextGivesNoLine)
     EXPECT_FALSE(status.formatLine(out, std::size(out)));
     EXPECT_EQ(out[0], 0);
 }
+
+TEST(PresenceStatus, TheBuiltInServicesReadTheFirstPlayerAndThePrimaryUser)
+{
+    UserIdTable* saved = userIdTable;
+    const PlayerTable savedPlayers = playerTable;
+    userIdTable = nullptr;
+    PresenceServices& services = presenceServices();
+    int rating = -1, second = -1;
+    EXPECT_FALSE(services.firstPlayerRatings(&rating, &second)) << "no user table";
+    EXPECT_FALSE(services.askPrimaryUser());
+
+    UserIdManagerWin service;
+    service.initialize();
+    UserIdTable table(&service);
+    table.sync();
+    table.pollSignIn();  // user1 at slot 0
+    userIdTable = &table;
+    playerTable = PlayerTable{};
+    EXPECT_FALSE(services.firstPlayerRatings(&rating, &second)) << "user1 has no save data yet";
+    playerTable.entries[2].userId = UserIdManagerWin::user1();
+    playerTable.entries[2].net.rating = 2345;
+    playerTable.entries[2].net.secondRating = 1999;
+    ASSERT_TRUE(services.firstPlayerRatings(&rating, &second));
+    EXPECT_EQ(rating, 2345);
+    EXPECT_EQ(second, 1999);
+    EXPECT_TRUE(services.askPrimaryUser());
+
+    playerTable = savedPlayers;
+    userIdTable = saved;
+}
+
+} // namespace presence_status_test

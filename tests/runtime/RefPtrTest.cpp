@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace ref_ptr_test {
+
 namespace {
 
 struct Record : RefCounted {
@@ -55,3 +57,5 @@ TEST(RefPtr, AssignTakesTheNewBeforeReleasingTheOld)
     other.reset();
     EXPECT_EQ(deaths, 2);
 }
+
+} // namespace ref_ptr_test

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace res_dat_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -297,3 +299,5 @@ TEST(StatsIdle, NothingHappensBeforeTheServiceIsReady)
 }
 
 } // namespace
+
+} // namespace res_dat_test

@@ -14,6 +14,8 @@
 #include <memory>
 #include <sys/wait.h>
 
+namespace save_data_utility_test {
+
 namespace {
 
 using U = ExtSaveDataUtility;
@@ -382,3 +384,5 @@ TEST(DataConvertTest, AConvertCommandRunsTheInstalledConversion)
 }
 
 } // namespace
+
+} // namespace save_data_utility_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace scene_test {
+
 namespace {
 
 // A task inside a scene that can act during its update and reports its deletion.
@@ -339,3 +341,5 @@ TEST_F(SceneTest, IdsOutsideTheTableAreIgnored)
 }
 
 } // namespace
+
+} // namespace scene_test

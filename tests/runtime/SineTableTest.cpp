@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace sine_table_test {
+
 namespace {
 
 TEST(SineTable, StepsHoldSineCosineAndDifferences)
@@ -45,3 +47,5 @@ TEST(SineTable, AnglesBetweenStepsInterpolateLinearly)
 }
 
 } // namespace
+
+} // namespace sine_table_test

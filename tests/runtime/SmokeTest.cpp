@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace smoke_test {
+
 namespace {
 
 // The tests run in the build folder, where the game and its asset root are.
@@ -72,3 +74,5 @@ TEST(SmokeTest, RunsHeadlessAndShutsDownOnSigterm)
 }
 
 } // namespace
+
+} // namespace smoke_test

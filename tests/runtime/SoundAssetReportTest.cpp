@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace sound_asset_report_test {
+
 namespace {
 
 // How often `needle` occurs in `text`.
@@ -158,3 +160,5 @@ TEST_F(SoundAssetReportTest, MissingOrBrokenMusicIsNamedOnceAndEndsInTheErrorSta
         EXPECT_GE(soundPlaySe(0), 0) << "effects go on";
     }
 }
+
+} // namespace sound_asset_report_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+namespace sound_music_speakers_test {
+
 namespace {
 
 constexpr float kMaster = 0.8f;
@@ -75,3 +77,5 @@ TEST_F(MusicSpeakersTest, MonoMusicSoundsOnBothSpeakersAndStereoKeepsItsSides)
         stopSoundSystem();
     }
 }
+
+} // namespace sound_music_speakers_test

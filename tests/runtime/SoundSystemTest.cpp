@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace sound_system_test {
+
 namespace {
 
 constexpr int kSeEntries = 161;  // 0-159 mono, 160 stereo
@@ -576,3 +578,5 @@ TEST(SoundWaveBankLoop, LoopFieldsRoundTripAndAreCheckedAgainstTheSound)
     EXPECT_EQ(waveBankEntryLoop(bank, bank.entryCount, 100, &begin, &length), WaveBankLoop::None) << "no such entry";
     freeWaveBank(&bank);
 }
+
+} // namespace sound_system_test

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <string>
 
+namespace startup_task_test {
+
 namespace {
 
 bool traced(const char* step)
@@ -173,3 +175,5 @@ TEST_F(SaveTaskTest, DamagedSavedDataIsReplacedByAFreshPlayer)
 }
 
 } // namespace
+
+} // namespace startup_task_test

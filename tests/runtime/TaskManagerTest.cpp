@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace task_manager_test {
+
 namespace {
 
 // Everything the probes saw, in order: "u:<name>" for an update, "w:<name>" for a Work
@@ -566,3 +568,5 @@ TEST_F(TaskManagerTest, TermDeletesEveryTaskAndEndsTheirPauses)
 }
 
 } // namespace
+
+} // namespace task_manager_test

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace text_util_test {
+
 namespace {
 
 std::u16string shorten(const char16_t* name)
@@ -197,3 +199,5 @@ TEST(Utf16EncodeTable, PairsJoinAndLoneSurrogatesAreReplaced)
         }
     }
 }
+
+} // namespace text_util_test

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace thread_test {
+
 namespace {
 
 // A worker whose unit of work waits until the test opens a gate, so the test decides when a
@@ -274,3 +276,5 @@ TEST(LocalSemaphore, CountStaysWithinItsMaximum)
     EXPECT_EQ(tokens.wait(), 0u);
     EXPECT_TRUE(tokens.release());
 }
+
+} // namespace thread_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace trophy_user_id_test {
+
 namespace {
 
 // [SECTION] Trophies
@@ -238,3 +240,5 @@ TEST(UserIdTest, EveryPollRewritesTheUsersAndGivesThemTheirSlotsAgain)
 }
 
 } // namespace
+
+} // namespace trophy_user_id_test

@@ -18,6 +18,8 @@
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 
+namespace character_select_net_test {
+
 namespace {
 
 constexpr uint32_t kDecide = 0x1;
@@ -210,3 +212,5 @@ TEST_F(CharaSelectNetTest, CharaSelectHostTimeUpDecidesTheGuestAndBothGoToTheMat
 }
 
 } // namespace
+
+} // namespace character_select_net_test

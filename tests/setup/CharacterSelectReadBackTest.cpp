@@ -23,6 +23,8 @@
 #include "support/MenuHarness.h"
 #include "support/MenuRendererTest.h"
 
+namespace character_select_read_back_test {
+
 namespace {
 
 class CharaSelectReadBackTest : public MenuRendererTest {
@@ -115,3 +117,5 @@ TEST_F(CharaSelectReadBackTest, CharaSelectOnePlayerScreenShowsTheDescription)
 }
 
 } // namespace
+
+} // namespace character_select_read_back_test

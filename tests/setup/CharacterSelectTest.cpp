@@ -18,6 +18,8 @@
 #include "setup/CharacterSelect.h"
 #include "support/MenuHarness.h"
 
+namespace character_select_test {
+
 namespace {
 
 constexpr uint32_t kDecide = 0x1, kCancel = 0x2, kAllDecide = 0x8, kRight = 0x10, kLeft = 0x20, kUp = 0x40,
@@ -442,3 +444,5 @@ TEST(CharaSelectAssetTest, CharaSelectFindsEveryNameItLooksUp)
 }
 
 } // namespace
+
+} // namespace character_select_test

@@ -32,6 +32,8 @@
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
 
+namespace attract_scenes_test {
+
 namespace {
 
 constexpr uint32_t kStart = 0x1;     // key 0
@@ -481,3 +483,5 @@ TEST_F(AttractTest, AttractAutoSaveCheckShowsItsMessageAndRunsToTheTitle)
 }
 
 } // namespace
+
+} // namespace attract_scenes_test

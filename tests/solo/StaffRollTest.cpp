@@ -16,6 +16,8 @@
 #include "solo/StaffRollTimeline.h"
 #include "support/MenuHarness.h"
 
+namespace staff_roll_test {
+
 namespace {
 
 using Adventure::StaffRoll::AdventureStaffRoll;
@@ -211,3 +213,5 @@ TEST_F(StaffRollSceneTest, StaffRollSecondRollReplacesTheFirst)
 }
 
 } // namespace
+
+} // namespace staff_roll_test

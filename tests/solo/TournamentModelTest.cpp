@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace tournament_model_test {
+
 namespace {
 
 // Handicap factors and class chances as the rules give them (levels 5-7 weigh nothing).
@@ -809,3 +811,5 @@ TEST_F(TournamentModelTest, InvalidSavedStateStartsAfreshOrLeaves)
 }
 
 } // namespace
+
+} // namespace tournament_model_test

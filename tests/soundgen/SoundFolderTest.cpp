@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace sound_folder_test {
+
 namespace {
 
 // Effects the game plays by their own id, beside those of the voice gate's table.
@@ -385,3 +387,5 @@ TEST(GeneratedSoundFolder, OnlyTheWaitingSoundLoopsAndItsSeamIsQuiet)
     }
     freeWaveBank(&bank);
 }
+
+} // namespace sound_folder_test

@@ -25,6 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace sound_gen_build_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -356,3 +358,5 @@ TEST(SoundGenBuild, ErrorsStopTheBuildWithFileAndLine)
     EXPECT_NE(said.find(bad + ":4: a bar of"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(output));
 }
+
+} // namespace sound_gen_build_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace sound_gen_score_test {
+
 using SoundGen::Score;
 using SoundGen::ScoreNote;
 
@@ -130,3 +132,5 @@ TEST(SoundGenScoreCompiler, MistakesNameTheirFileAndLine)
         expectSourceError(error, "music/x.score", c.line, c.says);
     }
 }
+
+} // namespace sound_gen_score_test

@@ -3,6 +3,7 @@
 #include "match/NetPlay.h"
 
 #include "online/NetworkManager.h"
+#include "RecordingNetworkManager.h"
 #include "NetPlayLoop.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ extern "C" int netPlayFuzzTestOneInput(const uint8_t* data, size_t size)
     if (decodeMessage(datagram.data(), datagram.size(), m) == DecodeResult::kOk) ++g_decoded;
 
     support::LoopMatching matching;
-    NetworkManager network;
+    support::RecordingNetworkManager network;
     NullHooks hooks;
     ExchangeConfig config;
     config.playerCount = 4;

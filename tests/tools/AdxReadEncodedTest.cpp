@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace adx_read_encoded_test {
+
 TEST(AdxReadEncoded, CopiesWhatIsLeftAndNothingPastTheEnd)
 {
     const std::vector<uint8_t> file = {10, 11, 12, 13, 14};
@@ -32,3 +34,5 @@ TEST(AdxReadEncoded, CopiesWhatIsLeftAndNothingPastTheEnd)
         EXPECT_EQ(buffer[c.bytes.size()], 0xEE) << "nothing written past the copy, offset " << c.offset;
     }
 }
+
+} // namespace adx_read_encoded_test

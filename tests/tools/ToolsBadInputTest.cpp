@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace tools_bad_input_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -116,3 +118,5 @@ TEST_F(ToolsBadInputTest, ScriptBytesEchoedToTheTerminalAreEscaped)
     EXPECT_NE(run.err.find("x\\x1b[2J\\xff"), std::string::npos) << run.err;
     for (unsigned char ch : run.err) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch <= 0x7E)) << int(ch);
 }
+
+} // namespace tools_bad_input_test

@@ -137,6 +137,14 @@ int Curl::setTimeout(uint32_t seconds)
     return 0;
 }
 
+int Curl::setOverallTimeoutMs(uint32_t milliseconds)
+{
+    if (milliseconds == 0)
+        return -3;
+    impl->overallTimeoutMs = milliseconds;
+    return 0;
+}
+
 int Curl::setMaxSpeed(uint32_t kibPerSecond)
 {
     impl->maxSpeedKiB = kibPerSecond;
@@ -167,7 +175,7 @@ int Curl::request(uint8_t id, const std::string& url, const void* bytes, int32_t
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 0L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(impl->overallTimeoutMs));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1024L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);

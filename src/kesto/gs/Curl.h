@@ -52,11 +52,16 @@ public:
         std::string contentType;
         std::string contentEncoding;
         int32_t timeoutSec = 5;
+        uint32_t overallTimeoutMs = kOverallTimeoutMs;
         uint32_t maxSpeedKiB = 0;
     };
 
     // The most transfers recorded at once.
     static constexpr size_t kMaxTransfers = 6;
+    // The longest a whole transfer may run. The low-speed limit alone would let a server that
+    // trickles just above it keep a transfer (and the caller waiting on it) going for as long
+    // as the answer cap allows, over an hour; no answer of this library needs a minute.
+    static constexpr uint32_t kOverallTimeoutMs = 60000;
     // Answers above this size abort their transfer: no server answer of this library comes
     // near it, and an endless body must not grow without bound.
     static constexpr size_t kMaxResponseBytes = 4u * 1024u * 1024u;
@@ -75,6 +80,8 @@ public:
     int setContentType(const std::string& line);
     // Connect time-out and low-speed time: 0, or -3 for 0 seconds.
     int setTimeout(uint32_t seconds);
+    // The whole transfer's limit (kOverallTimeoutMs unless set): 0, or -3 for 0.
+    int setOverallTimeoutMs(uint32_t milliseconds);
     // Upload and download cap in KiB per second (0: none).
     int setMaxSpeed(uint32_t kibPerSecond);
 

@@ -13,6 +13,7 @@
 // are the same on every system.
 
 #include <cstdint>
+#include <string>
 
 union SDL_Event;
 
@@ -85,6 +86,19 @@ int vynStartMatchRule();
 bool vynStartMatchHandicap();
 // Whether the settings ask for the frame-time log.
 bool vynFrameLog();
+
+// What the settings give the online services beyond the shop identity: the servers' ports
+// and the key material as hex text (empty: the built-in value). Any thread.
+struct VynOnlineSettings {
+    uint16_t gameServerPort = 80;
+    uint16_t linkServerPort = 80;
+    std::string titleKey;
+    std::string keyMask;
+    std::string keyMaskConstant;
+    std::string linkKeyMix;
+    std::string linkKeyMask;
+};
+VynOnlineSettings vynOnlineSettings();
 
 // ---- Core, error, e-money --------------------------------------------------------------
 

@@ -219,6 +219,13 @@ bool vynFrameLog()
     return s.settings.frameLog;
 }
 
+VynOnlineSettings vynOnlineSettings()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.settings.online;
+}
+
 void Core_execute()
 {
     State& s = state();

@@ -233,6 +233,28 @@ bool applySetting(Settings& settings, const std::string& key, const std::string&
     if (key == "game_server" || key == "link_server")
         return text(key == "game_server" ? settings.gsServer : settings.linkServer, 1, 253, isHostChar,
                     "expected a host name or a numeric address");
+    if (key == "game_server_port" || key == "link_server_port") {
+        if (!parseNumber(value, 1, 65535, number)) {
+            why = "expected a number from 1 to 65535";
+            return false;
+        }
+        (key == "game_server_port" ? settings.online.gameServerPort : settings.online.linkServerPort) =
+            static_cast<uint16_t>(number);
+        return true;
+    }
+    if (key == "title_key" || key == "key_mask" || key == "key_mask_constant" || key == "link_key_mix" ||
+        key == "link_key_mask") {
+        VynOnlineSettings& online = settings.online;
+        std::string& field = key == "title_key"           ? online.titleKey
+                             : key == "key_mask"          ? online.keyMask
+                             : key == "key_mask_constant" ? online.keyMaskConstant
+                             : key == "link_key_mix"      ? online.linkKeyMix
+                                                          : online.linkKeyMask;
+        // An empty value would mean "the default"; a key line that is there but empty is a
+        // wrong key all the same.
+        field = value.empty() ? std::string("-") : value;
+        return true;
+    }
     if (key == "game_id")
         return text(settings.gameId, 4, 4, isIdChar, "expected four letters or digits");
     if (key == "board_id" || key == "serial")
@@ -336,9 +358,15 @@ std::string defaultSettingsText()
         "# Shop location id (0-65535) and country code (three letters).\n"
         "location_id = 1\n"
         "country_code = JPN\n"
-        "# Host names of the game server and the link server.\n"
+        "# Host names and ports of the game server and the link server.\n"
         "game_server = 127.0.0.1\n"
+        "game_server_port = 80\n"
         "link_server = 127.0.0.1\n"
+        "link_server_port = 80\n"
+        "# The key material the servers expect (hex) is built in; a server with other keys is\n"
+        "# reached by setting title_key (64 digits), key_mask (64), key_mask_constant (2),\n"
+        "# link_key_mix (64) and link_key_mask (2). A value that is not right keeps the game\n"
+        "# offline.\n"
         "# Game id (four letters or digits), main board id and cabinet serial (eleven each).\n"
         "game_id = TMBL\n"
         "board_id = TMB00000001\n"

@@ -3,6 +3,8 @@
 // The cabinet settings file: "key = value" lines, '#' starts a comment. Written with the
 // defaults and a comment per key when it is missing; bad lines are reported and skipped.
 
+#include "platform/vyn/Vyn.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +60,10 @@ struct Settings {
     std::string countryCode = "JPN";
     std::string gsServer = "127.0.0.1";
     std::string linkServer = "127.0.0.1";
+    // The servers' ports and the key material. Keys are taken as written: the online
+    // services check them and stay offline when one is not right (a wrong key must not
+    // quietly give way to another one).
+    VynOnlineSettings online;
     std::string gameId = "TMBL";
     std::string boardId = "TMB00000001";
     std::string serial = "TMS00000001";

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "online/NetworkObject.h"
+
+#include <cstdint>
+
+// The ranking object of an internet connection. This platform has no ranking service: no
+// request is ever sent, so the object is never busy, never succeeds and its list stays empty,
+// and the ranking screens show empty lists.
+class Ranking_Win : public NetworkObject {
+public:
+    static constexpr int kEntryBytes = 72;
+
+    ~Ranking_Win() override { delete[] entries; }
+
+    bool isBusy() override { return requestWord != 0; }
+    bool isSucceeded() override { return result != 0; }
+
+    void requestRanking(int32_t, int32_t, int32_t) {}
+    void requestDatedRanking(uint32_t, int32_t, int32_t) {}
+
+    uint32_t requestWord = 0;
+    uint8_t result = 0;
+    uint32_t rankingId = 0;
+    uint8_t* entries = nullptr;  // entryCount entries of kEntryBytes, owned
+    uint32_t total = 0;
+    uint32_t entryCount = 0;
+    int32_t ownIndex = -1;
+};
