@@ -1,12 +1,15 @@
 #include "cabinet/CabinetOnlineStatus.h"
 
+#include "kesto/link/LinkMain.h"
 #include "online/KestoManager.h"
 
-CabinetOnlineStatus cabinetOnlineStatus;
+bool (*cabinetMatchingQuery)() = cabinetLinkQuery;
 
-bool cabinetServerOk() { return kestoManager != nullptr && cabinetOnlineStatus.serverAnswerGood; }
+bool cabinetServerOk() { return kestoManager != nullptr && kestoManager->serverOk != 0; }
 
-bool cabinetMatchingAvailable()
+bool cabinetLinkQuery()
 {
-    return kestoManager != nullptr && cabinetOnlineStatus.linkPresent && cabinetOnlineStatus.matchingServerAvailable;
+    return kestoManager != nullptr && kestoManager->linkClient != nullptr && kestoManager->linkClient->isServerAvailable();
 }
+
+bool cabinetMatchingAvailable() { return cabinetMatchingQuery ? cabinetMatchingQuery() : false; }

@@ -332,6 +332,13 @@ void LifeTimerDisp::showBestScore()
     hide(bestScore_, false);
 }
 
+void LifeTimerDisp::showTimer()
+{
+    if (!main_) return;
+    hide(timer_, false);
+    popupPlayUnlessCurrent(timer_, "loop");
+}
+
 void LifeTimerDisp::showNewRecord()
 {
     if (!main_) return;

@@ -62,6 +62,8 @@ public:
     bool isNewRecordShown() const;
 
     void enableTimer() { timerActive_ = true; }
+    // Show the timer panel (the single play's).
+    void showTimer();
     void enableMatchIcon() { matchIconActive_ = true; }
     void enableTermination() { terminationActive_ = true; }
 

@@ -39,7 +39,11 @@ void ArcadeOverlays::create(Base* scene, ArcadeRules& rules, bool singleMode)
     display->enableMatchIcon();
     display->enableTermination();
     display->showLife();
-    if (singleMode) showScore(rules.bestScore);
+    if (singleMode) {
+        // The single play is bought with time: its timer shows.
+        display->showTimer();
+        showScore(rules.bestScore);
+    }
 
     continue_ = new vyn3SystemDlg::Vyn3SystemDialog(scene, 2, kDialogFont, kDialogText);
     quit_ = new vyn3SystemDlg::Vyn3SystemDialog(scene, 2, kDialogFont, kDialogText);

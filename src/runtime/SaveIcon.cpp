@@ -12,15 +12,15 @@ namespace {
 constexpr char kArchive[] = "nubi/nubi2P/nubi2P.narc";
 constexpr int kTextureKind = 3;
 
-// Each sprite's region of the texture (texels) and its place: the bottom right of the
-// screen, measured from its centre.
+// Each sprite's region of the texture (texels) and its centre on the screen (pixels from
+// the top left): the bottom middle, clear of the credits and the start prompt.
 struct IconPart {
     float u, width;
     float x;
 };
-constexpr IconPart kParts[2] = {{0.0f, 64.0f, 760.0f}, {64.0f, 192.0f, 860.0f}};
+constexpr IconPart kParts[2] = {{0.0f, 64.0f, 864.0f}, {64.0f, 192.0f, 992.0f}};
 constexpr float kHeight = 64.0f;
-constexpr float kY = 470.0f;
+constexpr float kY = 1010.0f;
 
 std::atomic<bool> g_shown{false};
 

@@ -46,6 +46,9 @@ constexpr int64_t kFrameStart = 5000000;  // any clock value; countdowns count f
 
 const char16_t kBreak = char16_t(TextCode::kTagNewline);
 
+// What the tests' stand-in for the link answers.
+bool matchingAvailable = false;
+
 // The characters a text box has written into its writer (state codes skipped).
 std::u16string writtenText(const MessageManager* box)
 {
@@ -86,7 +89,7 @@ protected:
         VynFolderFixture::SetUp();
         VynTest::setClock(kNoon);
         operatorSettings = OperatorSettings{};
-        cabinetOnlineStatus = CabinetOnlineStatus{};
+        cabinetMatchingQuery = cabinetLinkQuery;
         matchSettings.sceneKind = 0;
         frameStartTime = kFrameStart;
     }
@@ -94,7 +97,7 @@ protected:
     {
         h.reset();
         kestoManager = nullptr;
-        cabinetOnlineStatus = CabinetOnlineStatus{};
+        cabinetMatchingQuery = cabinetLinkQuery;
         operatorSettings = OperatorSettings{};
         VynFolderFixture::TearDown();
     }
@@ -397,9 +400,10 @@ TEST_F(SystemDisplayTest, SystemDisplayWarningCodesBeforeAndAfterThePressStartLa
         operatorSettings.nationwideEnabled = c.nationwide;
         operatorSettings.inStoreEnabled = c.inStore;
         VynTest::setCardDbAlive(c.dbAlive);
-        cabinetOnlineStatus.serverAnswerGood = c.serverOk;
-        cabinetOnlineStatus.linkPresent = true;
-        cabinetOnlineStatus.matchingServerAvailable = c.matching;
+        manager.serverOk = c.serverOk ? 1 : 0;
+        // No running link here: the link's answer is the case's.
+        matchingAvailable = c.matching;
+        cabinetMatchingQuery = [] { return matchingAvailable; };
         start(1);
         if (c.latch) {
             display->showPressStart(true, false);
@@ -443,11 +447,18 @@ TEST_F(SystemDisplayTest, SystemDisplayNetworkIconNeedsDatabaseServerAndMatching
     h->frame();
     EXPECT_EQ(display->networkIconPattern(), 1);
     kestoManager = &manager;
-    cabinetOnlineStatus = CabinetOnlineStatus{true, true, true};
+    manager.serverOk = 1;
+    matchingAvailable = true;
+    cabinetMatchingQuery = [] { return matchingAvailable; };
     VynTest::setCardDbAlive(true);
     h->frame();
     EXPECT_EQ(display->networkIconPattern(), 2);
     VynTest::setCardDbAlive(false);
+    h->frame();
+    EXPECT_EQ(display->networkIconPattern(), 1);
+    // A manager without a link: matching is not available.
+    VynTest::setCardDbAlive(true);
+    cabinetMatchingQuery = cabinetLinkQuery;
     h->frame();
     EXPECT_EQ(display->networkIconPattern(), 1);
 }

@@ -107,7 +107,9 @@ PICTURES = {
     "pop_button": panel(280, 88, PAPER, 1),
     "pop_labels": cells(["YES", "NO", "OK", "BACK", "NEXT", "RETRY", "CARD", "GUEST", "CONTINUE", "END"], 240, 56, 34),
     "pop_mask": panel(280, 88, "#2b2d42", 0.6),
-    "pop_balloon": panel(300, 120, "#fff6cf", 1),
+    "pop_balloon": svg(300, 120, '<rect x="2" y="2" width="296" height="116" rx="20" fill="#fff6cf" stroke="%s" '
+                       'stroke-width="4"/><text x="110" y="70" font-family="%s" font-weight="bold" font-size="26" '
+                       'fill="%s" text-anchor="middle">INSERT COIN</text>' % (INK, FONT, INK)),
 }
 ROWS = {"sys_icon": 3, "sys_labels": 2, "sys_digits": 10, "sys_glyphs": len(GLYPHS), "sys_groups": 26,
         "lt_digits": 10, "lt_hearts": 2, "lt_match": 2, "lt_score_glyphs": 10, "pop_titles": 6, "pop_labels": 10}
@@ -260,29 +262,30 @@ def info_project():
 # -- Life and timer display -----------------------------------------------------------------
 
 def life_animations(prefix_cast):
-    """life_N shows N of three hearts; life_NtoM fades the changing heart in or out."""
-    def heart_tracks(k, value):
-        return {"cast": "%s%d" % (prefix_cast, k), "tracks": [track("alpha", [[0, value]], "constant")]}
+    """life_N shows N of three hearts full (picture 0) and the rest used (picture 1);
+    life_NtoM pops the changing heart and swaps its picture half way."""
+    def heart_tracks(k, full):
+        return {"cast": "%s%d" % (prefix_cast, k), "tracks": [track("crop0", [[0, 0 if full else 1]], "constant")]}
 
     anims = [fade("in", prefix_cast + "_root", True), fade("out", prefix_cast + "_root", False)]
     for n in range(4):
-        anims.append(anim("life_%d" % n, 1, [heart_tracks(k, 255 if k <= n else 70) for k in range(1, 4)]))
+        anims.append(anim("life_%d" % n, 1, [heart_tracks(k, k <= n) for k in range(1, 4)]))
     for n in range(4):
         for m in (n - 1, n + 1):
             if m < 0 or m > 3:
                 continue
-            bindings = [heart_tracks(k, 255 if k <= min(n, m) else 70) for k in range(1, 4)]
+            bindings = [heart_tracks(k, k <= min(n, m)) for k in range(1, 4)]
             k = max(n, m)
-            keys = [[0, 255], [20, 70]] if m < n else [[0, 70], [20, 255]]
+            keys = [[0, 0], [10, 1]] if m < n else [[0, 1], [10, 0]]
             bindings[k - 1] = {"cast": "%s%d" % (prefix_cast, k),
-                               "tracks": [track("alpha", keys), track("scaleX", [[0, 1], [10, 1.4], [20, 1]]),
+                               "tracks": [track("crop0", keys, "constant"), track("scaleX", [[0, 1], [10, 1.4], [20, 1]]),
                                           track("scaleY", [[0, 1], [10, 1.4], [20, 1]])]}
             anims.append(anim("life_%dto%d" % (n, m), 20, bindings))
     return anims
 
 
 def hearts_casts(c, P, prefix, x, y, extra=()):
-    return c.plain(prefix + "_root", x, y, [c.image("%s%d" % (prefix, k), (k - 2) * 70, 0, 60, 60, P.crops("lt_hearts", 0, 1))
+    return c.plain(prefix + "_root", x, y, [c.image("%s%d" % (prefix, k), (k - 2) * 70, 0, 60, 60, P.crops("lt_hearts"))
                                             for k in range(1, 4)] + list(extra))
 
 
@@ -325,6 +328,7 @@ def life_timer_project():
     L = P.scene("vyn3_termination")
     c = Casts()
     fill = c.image("gauge", 0, -40, 256, 32, P.crops("lt_gauge"))
+    fill["scale"] = [0, 1, 1]  # empty until the start input is held
     help_root = c.plain("help_root", 0, -420, [c.image("help", 0, 0, 480, 56, P.crops("lt_help")), fill])
     layer(L, "termination_help", [help_root],
           [fade("in", "help_root", True), steady("loop"),
@@ -340,7 +344,8 @@ def window_layers(P, L, titled):
     casts = [c.image("window_plate", 0, 0, 900, 420, P.crops("pop_window")),
              c.image("window_logo", 0, 250 if titled else 160, 640, 64, P.crops("pop_titles")),
              c.plain("pos_01__button1", 0, -130), c.plain("pos_02__button1", 190, -130),
-             c.plain("pos_02__button2", -190, -130), font_cast(c, "sysfont1", 0, 30, 820, 180)]
+             c.plain("pos_02__button2", -190, -130), font_cast(c, "sysfont1", 0, 40, 820, 160)]
+    casts[-1]["color"] = [28, 33, 51, 255]  # the question is written in ink
     if not titled:
         casts[1]["hidden"] = True
     root = c.plain("window_root", 0, 0, casts)
@@ -354,10 +359,11 @@ def window_layers(P, L, titled):
     def look(name, on, frames=1):
         a, b = (255, 0) if on else (0, 255)
         scale = 1.08 if on else 1.0
-        return anim(name, frames, [{"cast": "button_logo_on", "tracks": [track("alpha", [[0, a]], "constant")]},
-                                   {"cast": "button_logo_off", "tracks": [track("alpha", [[0, b]], "constant")]},
-                                   {"cast": "offset", "tracks": [track("scaleX", [[0, scale]], "constant"),
-                                                                 track("scaleY", [[0, scale]], "constant")]}])
+        held = lambda v: [[0, v], [frames, v]]
+        return anim(name, frames, [{"cast": "button_logo_on", "tracks": [track("alpha", held(a), "constant")]},
+                                   {"cast": "button_logo_off", "tracks": [track("alpha", held(b), "constant")]},
+                                   {"cast": "offset", "tracks": [track("scaleX", held(scale), "constant"),
+                                                                 track("scaleY", held(scale), "constant")]}])
     layer(L, "button", [button],
           [look("on", True), look("off", False), look("to_on", True, 6), look("to_off", False, 6),
            pop("in_on", "offset", 12), fade("out_on", "offset", False, 10),
@@ -372,8 +378,8 @@ def popup_project():
     window_layers(P, P.scene("window_and_title_popup"), True)
     L = P.scene("baloon_insert_coin")
     c = Casts()
-    root = c.plain("offset", 0, 0, [c.image("balloon", 0, 110, 300, 120, P.crops("pop_balloon")),
-                                    c.image("count", 100, 110, 48, 60, P.crops("sys_digits"))])
+    root = c.plain("offset", 0, 0, [c.image("balloon", 0, -115, 300, 120, P.crops("pop_balloon")),
+                                    c.image("count", 100, -115, 48, 60, P.crops("sys_digits"))])
     layer(L, "baloon", [root], [pop("in", "offset", 10), pulse("loop", "balloon", 40, 200), fade("out", "offset", False)],
           hidden=True)
     return P
