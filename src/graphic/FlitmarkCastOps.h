@@ -10,6 +10,8 @@
 
 // The first cast of the layer with this name (empty if none).
 Flitmark::CastHandle flitFindCast(const Flitmark::LayerHandle& layer, const char* name);
+// A whole-number user data entry of the cast; false, and nothing written, when it has none.
+bool flitCastUserInt(const Flitmark::Cast& cast, const char* name, int* value);
 // Move the layer to position `index` of its scene's draw order (the end for an index past
 // the last layer); nothing for a layer outside any scene.
 void flitSetLayerIndex(const Flitmark::LayerHandle& layer, uint32_t index);
