@@ -50,6 +50,14 @@ void castScreenPosition(const Flitmark::CastHandle& cast, float* x, float* y)
     *y = p.y;
 }
 
+// A cast's colour (its red, green, blue and alpha bytes in that order) as the text writer's
+// 0xRRGGBBAA, opaque.
+uint32_t textColorOf(uint32_t castColor)
+{
+    const uint32_t r = castColor & 0xFFu, g = castColor >> 8 & 0xFFu, b = castColor >> 16 & 0xFFu;
+    return r << 24 | g << 16 | b << 8 | 0xFFu;
+}
+
 float castHeight(const Flitmark::CastHandle& cast)
 {
     const Flitmark::ImageCast* image = cast ? Flitmark::asImageCast(cast.get()) : nullptr;
@@ -151,9 +159,9 @@ void BattleHistoryTimeline::readTextStyle(const Flitmark::LayerHandle& source)
         int value = 0;
         if (flitCastUserInt(*title.get(), "font_align_h", &value) && value >= 0 && value <= 2) alignH_ = value;
         if (flitCastUserInt(*title.get(), "font_align_v", &value) && value >= 0 && value <= 2) alignV_ = value;
-        titleColor_ = title.get()->getColor() | 0xFFu;
+        titleColor_ = textColorOf(title.get()->getColor());
     }
-    if (time) timeColor_ = time.get()->getColor() | 0xFFu;
+    if (time) timeColor_ = textColorOf(time.get()->getColor());
     // A title without height keeps the time at the title's size rather than dividing by 0.
     const float titleHeight = castHeight(title);
     if (titleHeight > 0.0f && castHeight(time) > 0.0f) timeScale_ = castHeight(time) / titleHeight;

@@ -13,9 +13,13 @@ namespace Nubi::P2P {
 namespace {
 
 constexpr const char* kMenuArchive = "vost/Nubi/menu/vyn3_nubi_menu.narc";
-constexpr const char* kRemovedLayers[] = {"pause_index_3", "pause_index_4", "pause_index_5", "pause_index_6",
-                                          "pause_index_4_replay", "pause_panel", "replay_panel"};
-constexpr const char* kHiddenCasts[] = {"po_logo", "nobashi_logo", "zu_logo", "player_L", "player_R"};
+// Everything of the pause menu but the mask layer: its pages, panels, countdown and balloon.
+constexpr const char* kRemovedLayers[] = {"pause_index_3", "pause_index_4",        "pause_index_5",
+                                          "pause_index_6", "pause_index_4_replay", "pause_index_4_adv",
+                                          "pause_panel",   "replay_panel",         "time",
+                                          "pause_baloon"};
+// The mask layer's own board, title and logos.
+constexpr const char* kHiddenCasts[] = {"board", "title", "po_logo", "nobashi_logo", "zu_logo", "player_L", "player_R"};
 
 } // namespace
 

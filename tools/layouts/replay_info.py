@@ -24,7 +24,7 @@ PLAYER_COLOURS = ["#e0483c", "#3c7fe0", "#e0b43c", "#3cb45a"]
 BOX_W, BOX_H = 230, 112
 LANES_2P = [440, 660]
 LANES_4P = [352, 484, 616, 748]
-BAR_LEFT, BAR_WIDTH, BAR_Y = 160, 1600, 846
+BAR_LEFT, BAR_WIDTH, BAR_Y = 160, 1600, 826
 
 
 # -- Pictures ---------------------------------------------------------------------------------
@@ -91,9 +91,9 @@ def garbage():
 
 
 PICTURES = {
-    "history_band": svg(256, 64, '<rect x="0" y="0" width="256" height="64" fill="#141a2c" fill-opacity="0.82"/>'
-                        '<rect x="0" y="0" width="256" height="3" fill="#ffd84a"/>'
-                        '<rect x="0" y="61" width="256" height="3" fill="#ffd84a"/>'),
+    "history_band": svg(16, 640, '<rect x="0" y="0" width="16" height="640" fill="#141a2c" fill-opacity="0.82"/>'
+                        '<rect x="0" y="0" width="16" height="4" fill="#ffd84a"/>'
+                        '<rect x="0" y="636" width="16" height="4" fill="#ffd84a"/>'),
     "history_title": svg(480, 64, rounded(480, 64, 24, "#26305a") +
                          '<text x="240" y="44" font-family="%s" font-weight="bold" font-size="34" fill="#ffd84a" '
                          'text-anchor="middle">BATTLE HISTORY</text>' % FONT),
@@ -202,7 +202,7 @@ def box_layer(project):
                      project.crops("history_marks", 2)) for n in range(1, 6)]
     t = project.pictures.index("history_marks")
     sixth = c.image("pattern_icon_title_6", left + 22, top + 94, 26, 26, [[0, t, 2], [0, t, 3], [0, t, 4]])
-    garbage = [c.image("pattern_icon_ojyama_%d" % k, 4 + 24 * (k - 2), top + 94, 22, 22,
+    garbage = [c.image("pattern_icon_ojyama_%d" % k, 26 + 16 * (k - 2), top + 94, 16, 16,
                        project.crops("history_garbage", 7)) for k in range(2, 8)]
     null_all = c.plain("null_all", children=[line, box, cursor, icon, time, title] + marks + [sixth] + garbage)
     root = c.plain("pos_timeline", children=[null_all])
