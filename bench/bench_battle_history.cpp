@@ -1,13 +1,21 @@
 // Building the replay battle history (events, rows, columns) from a full event log of
 // 65,535 entries: the work of each (re)start of a replay's playback. And the timeline layout
-// redone on every cursor move and scroll step: 52 boxes at most.
+// redone on every cursor move and scroll step: 52 boxes at most, as data and as drawn (the
+// latter on the headless device: run from the build folder, whose asset root holds the layout).
 
+#include "graphic/Graphic.h"
+#include "match/MatchSettings.h"
 #include "presentation/BattleHistoryLayout.h"
+#include "presentation/BattleHistoryTimeline.h"
 #include "presentation/ReplayBattleHistory.h"
+#include "runtime/TaskBase.h"
+#include "support/HeadlessGraphics.h"
+#include "support/UiDrawEnvironment.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,6 +83,38 @@ void BM_BattleHistoryLayout52(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BattleHistoryLayout52)->Unit(benchmark::kMicrosecond);
+
+// The same layout put on the drawn timeline: 52 box layers posed, 104 texts typed and placed.
+void BM_BattleHistoryTimelineLayout52(benchmark::State& state)
+{
+    headlessSelectOffscreenDriver();
+    std::string reason;
+    if (!headlessOpenDevice(&reason) || !Graphic::create()) {
+        state.SkipWithError("no headless OpenGL device");
+        return;
+    }
+    uiDrawEnvironmentUp();
+    taskSystemInit();
+    matchSetupSolo(1, 2);
+    const std::vector<uint8_t> region = crowdedLog();
+    Nubi::P2P::ReplayBattleHistory history;
+    history.build(region.data(), region.size(), 4);
+    const int middle = static_cast<int>(history.columns().size()) / 2;
+    history.scrollPosition = history.columns()[size_t(middle)].x;
+    auto* owner = new TaskBase(1, nullptr);
+    auto* timeline = new Nubi::P2P::BattleHistoryTimeline(owner);
+    timeline->open(history, middle, 4);
+    if (!timeline->hasScene()) state.SkipWithError("the history layout is missing (run from the build folder)");
+    for (auto _ : state) {
+        timeline->layout(history, middle, middle - 1);
+        benchmark::DoNotOptimize(timeline->usedTexts());
+    }
+    taskSystemTerm();
+    uiDrawEnvironmentDown();
+    Graphic::destroy();
+    headlessCloseDevice();
+}
+BENCHMARK(BM_BattleHistoryTimelineLayout52)->Unit(benchmark::kMicrosecond);
 
 // The whole 65,535-entry log with the cursor in the middle: the window's group links are
 // followed through the long history.
