@@ -4,6 +4,7 @@
 #include "graphic/Flitmark/Cast2D.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/Flitmark/Transform.h"
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
@@ -71,6 +72,28 @@ void showPattern(const Flitmark::LayerHandle& layer, const char* name, int32_t p
     cast.get()->setHidden(pattern < 0 ? 1 : 0);
     if (pattern < 0) return;
     if (Flitmark::ImageCast* image = Flitmark::asImageCast(cast.get())) image->setCropIndex(pattern);
+}
+
+// Where the box's place cast stands at a frame of "length_timeline". The animation spans the
+// screen (frames 0-100); a box beyond an edge lies on the same line, past its ends.
+void poseTimeline(const Flitmark::LayerHandle& row, float frame)
+{
+    constexpr float kEnd = 100.0f;
+    if (frame >= 0.0f && frame <= kEnd) {
+        FlitmarkScenePlayer::applyPoseToLayer(row, "length_timeline", frame);
+        return;
+    }
+    Flitmark::CastHandle place = flitFindCast(row, "pos_timeline");
+    if (!place || place.get()->is3D) return;
+    auto* cast = static_cast<Flitmark::Cast2D*>(place.get());
+    FlitmarkScenePlayer::applyPoseToLayer(row, "length_timeline", 0.0f);
+    const Flitmark::Vec2 start = cast->transform2D()->getPosition();
+    FlitmarkScenePlayer::applyPoseToLayer(row, "length_timeline", kEnd);
+    const Flitmark::Vec2 end = cast->transform2D()->getPosition();
+    const float t = frame / kEnd;
+    const float position[2] = {start.x + (end.x - start.x) * t, start.y + (end.y - start.y) * t};
+    flitSetCastTransform(place, position, nullptr);
+    row.get()->update(0.0f);
 }
 
 const char* phaseName(int32_t phase, bool selected)
@@ -309,7 +332,7 @@ void BattleHistoryTimeline::setUpRow(int index, const BattleHistoryLayout::Place
     FlitmarkScenePlayer::applyPoseToLayer(row, BattleHistoryLayout::typePose(e.kind, r.inBlaze != 0), 0.0f);
     FlitmarkScenePlayer::applyPoseToLayer(row, p.selected ? "on_pause" : "off_pause", 0.0f);
     FlitmarkScenePlayer::applyPoseToLayer(row, "length_groupline", p.groupLineFrame);
-    FlitmarkScenePlayer::applyPoseToLayer(row, "length_timeline", p.timelineFrame);
+    poseTimeline(row, p.timelineFrame);
 }
 
 void BattleHistoryTimeline::placeTexts(int index, int text)

@@ -128,6 +128,24 @@ TEST_F(BattleHistoryTimelineDraw, OpeningDrawsTheBoxesOfTheCursorsColumnAndClosi
     EXPECT_GT(chain[2], chain[0] + 60) << chain[0] << "," << chain[1] << "," << chain[2];
     EXPECT_GT(hit[0], hit[2] + 60) << hit[0] << "," << hit[1] << "," << hit[2];
 
+    // A joined group of player 2 running past the right edge, and player 1's last box there:
+    // a box beyond the edge stays beyond it rather than stopping at the edge.
+    const std::vector<uint8_t> longer = regionOf({entry(600, 12, 1, 0, 3, 0x5), entry(600, 40, 4, 1), entry(300, 0, 5, 0),
+                                                  entry(100, 0, 0, 1), entry(20, 5, 2, 1, 2, 3),
+                                                  entry(200, 9, 3, 1, 3, 7), entry(200, 0, 7, 0)});
+    task->clearFrom(longer.data(), longer.size(), 2);
+    task->history.scrollPosition = 350;
+    task->timeline->layout(task->history, 1, 1);
+    for (int f = 0; f < 2; ++f) frame();
+    const std::vector<uint8_t> second = screenReadTopDown(&width_, &height_);
+    EXPECT_TRUE(screenPngWrite(std::filesystem::current_path().string() + "/battle_history_groups.png", width_, height_,
+                               second));
+    // Player 2's chain box at frame 920 stands at x 2010: only its left part shows, from 1895.
+    const std::vector<int> cut = at(second, 1900, 660 - 10);
+    EXPECT_GT(cut[2], cut[0] + 60) << cut[0] << "," << cut[1] << "," << cut[2];
+    const std::vector<int> beforeIt = at(second, 1880, 660 - 10);
+    EXPECT_LT(beforeIt[2], 120) << "the lane between the boxes";
+
     task->setShown(false, 0);
     for (int f = 0; f < 40; ++f) frame();
     EXPECT_FALSE(task->timeline->hasScene());
