@@ -181,3 +181,13 @@ bool flitCastUserInt(const Cast& cast, const char* name, int* value)
     *value = static_cast<int>(Flitmark::rec::u32(entry, 0));
     return true;
 }
+
+uint32_t flitCastColorToRgba(uint32_t castColor)
+{
+    return (castColor & 0xFFu) << 24 | (castColor >> 8 & 0xFFu) << 16 | (castColor >> 16 & 0xFFu) << 8 | castColor >> 24;
+}
+
+uint32_t flitCastColorFromRgba(uint32_t rgba)
+{
+    return rgba >> 24 | (rgba >> 16 & 0xFFu) << 8 | (rgba >> 8 & 0xFFu) << 16 | (rgba & 0xFFu) << 24;
+}

@@ -51,13 +51,8 @@ void castScreenPosition(const Flitmark::CastHandle& cast, float* x, float* y)
     *y = p.y;
 }
 
-// A cast's colour (its red, green, blue and alpha bytes in that order) as the text writer's
-// 0xRRGGBBAA, opaque.
-uint32_t textColorOf(uint32_t castColor)
-{
-    const uint32_t r = castColor & 0xFFu, g = castColor >> 8 & 0xFFu, b = castColor >> 16 & 0xFFu;
-    return r << 24 | g << 16 | b << 8 | 0xFFu;
-}
+// A cast's colour as the text writer's 0xRRGGBBAA, opaque.
+uint32_t textColorOf(uint32_t castColor) { return flitCastColorToRgba(castColor) | 0xFFu; }
 
 float castHeight(const Flitmark::CastHandle& cast)
 {

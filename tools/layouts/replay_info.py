@@ -4,6 +4,9 @@
 "nubi/replay/replay_info.narc" members 0 and 1 hold scene "battle_history": layer
 "battle_history" (the band, the lanes and their anchors "null_1p".."null_4p"), layer
 "scroll" (the scroll bar) and layer "ref_btn" (one event box, copied for every box shown).
+Members 2 and 3 hold scene "replay_2p", members 4 and 5 scene "replay_4p": layer "info",
+one player's profile panel (grade, rating, hometown, affiliation and the two rankings),
+drawn around its root cast, which the game moves to the panel's place.
 The names are the ones the game looks up; places, sizes and pictures are this file's choice.
 The layers are 2D, in screen pixels with y down. Run it again after a change and commit
 what it writes:
@@ -108,12 +111,32 @@ PICTURES = {
     "history_marks": marks(),
     "history_garbage": garbage(),
 }
-CELLS = {"history_icons": (37, 8, 5), "history_marks": (5, 8, 1), "history_garbage": (7, 8, 1)}
+INFO_LABELS = ["GRADE", "RATING", "HOME", "CLUB", "AREA RANK", "NATION RANK"]
+
+
+def info_labels():
+    rows = ['<text x="64" y="%d" font-family="%s" font-weight="bold" font-size="13" fill="%s" '
+            'text-anchor="middle">%s</text>' % (i * 16 + 13, FONT, INK, label) for i, label in enumerate(INFO_LABELS)]
+    return svg(128, 96, "\n".join(rows))
+
+
+PANEL_PICTURES = {
+    "info_plate": svg(180, 48, rounded(180, 48, 16, "#ffffff", stroke_width=4)),
+    "info_cell": svg(96, 40, rounded(96, 40, 10, "#ffffff", stroke_width=3)),
+    "info_labels": info_labels(),
+    "info_logo": svg(48, 48, '<circle cx="24" cy="24" r="21" fill="#ffd84a" stroke="%s" stroke-width="4"/>'
+                     '<path d="M 24 10 L 28 20 L 38 20 L 30 27 L 33 37 L 24 31 L 15 37 L 18 27 L 10 20 L 20 20 Z" '
+                     'fill="#ffffff" stroke="%s" stroke-width="2"/>' % (INK, INK)),
+}
+CELLS = {"history_icons": (37, 8, 5), "history_marks": (5, 8, 1), "history_garbage": (7, 8, 1),
+         "info_labels": (6, 1, 6)}
 
 
 class Project:
-    def __init__(self):
-        self.pictures = list(PICTURES)
+    def __init__(self, scene="battle_history", pictures=PICTURES):
+        self.scene = scene
+        self.source = pictures
+        self.pictures = list(pictures)
         self.layers = []
 
     def crops(self, picture, count=1):
@@ -121,7 +144,7 @@ class Project:
         return [[0, t, i] for i in range(count)]
 
     def texture(self, picture):
-        header = PICTURES[picture].split('"')
+        header = self.source[picture].split('"')
         width, height = int(header[3]), int(header[5])
         count, columns, rows = CELLS.get(picture, (1, 1, 1))
         return {"name": picture, "width": width, "height": height, "cells": cells_across(count, columns, rows)}
@@ -136,8 +159,8 @@ class Project:
 
     def json(self):
         return {"frameRate": 60, "startScene": 0,
-                "textureLists": [{"name": "replay_info", "textures": [self.texture(p) for p in self.pictures]}],
-                "scenes": [{"name": "battle_history", "id": 0, "width": 1920, "height": 1080, "layers": self.layers}]}
+                "textureLists": [{"name": self.scene, "textures": [self.texture(p) for p in self.pictures]}],
+                "scenes": [{"name": self.scene, "id": 0, "width": 1920, "height": 1080, "layers": self.layers}]}
 
 
 def fades(cast, frames=12):
@@ -237,23 +260,49 @@ def box_layer(project):
     project.layer("ref_btn", [root], animations)
 
 
-def write(archive, project):
-    folder = os.path.join(ROOT, archive)
-    if os.path.isdir(folder):
-        shutil.rmtree(folder)
-    pack = os.path.join(folder, "01-replay_info.texpack")
+def info_layer(project, width):
+    """One profile panel of `width` around its root: the plate in the player's colour, the
+    logo, and six cells (frame, label, text) in two rows of three."""
+    c = Casts()
+    children = [c.image("panel_color", 0, 0, width, 96, project.crops("info_plate")),
+                c.image("player_logo", -width / 2 + 28, 0, 40, 40, project.crops("info_logo"))]
+    labels = project.pictures.index("info_labels")
+    names = ["dani", "rate", "syusshin", "league", "tiiki", "zenkoku"]
+    cell_w = (width - 64) / 3
+    for i, name in enumerate(names):
+        x = -width / 2 + 54 + cell_w * (i % 3) + cell_w / 2
+        y = -22 if i < 3 else 22
+        children.append(c.image(name + "_panel", x, y, cell_w - 6, 40, project.crops("info_cell")))
+        children.append(c.image(name + "_logo", x, y - 11, cell_w - 12, 14, [[0, labels, i]]))
+        text = c.text(name + "_sysfont", x, y + 7, cell_w - 12, 22)
+        text["userData"] = {"font_align_h": 1, "font_align_v": 1}
+        text["color"] = [28, 33, 51, 0]
+        children.append(text)
+    root = c.plain("info_root", children=children)
+    project.layer("info", [root], fades("info_root"))
+
+
+def write(folder, first, project):
+    pack = os.path.join(folder, "%02d-%s.texpack" % (first + 1, project.scene))
     os.makedirs(pack)
-    with open(os.path.join(folder, "00-replay_info.json"), "w") as out:
+    with open(os.path.join(folder, "%02d-%s.json" % (first, project.scene)), "w") as out:
         json.dump(project.json(), out, separators=(",", ":"))
         out.write("\n")
     for picture in project.pictures:
         with open(os.path.join(pack, picture + ".dds.svg"), "w") as out:
-            out.write(PICTURES[picture])
+            out.write(project.source[picture])
 
 
 if __name__ == "__main__":
-    p = Project()
-    history_layer(p)
-    scroll_layer(p)
-    box_layer(p)
-    write("replay_info.narc", p)
+    folder = os.path.join(ROOT, "replay_info.narc")
+    if os.path.isdir(folder):
+        shutil.rmtree(folder)
+    history = Project()
+    history_layer(history)
+    scroll_layer(history)
+    box_layer(history)
+    write(folder, 0, history)
+    for first, scene, width in ((2, "replay_2p", 360), (4, "replay_4p", 330)):
+        panel = Project(scene, PANEL_PICTURES)
+        info_layer(panel, width)
+        write(folder, first, panel)
