@@ -1,12 +1,9 @@
 // The replay's profile panels drawn by the real renderer from the game's generated layout:
 // each player's panel under its field in the player's colours, with its texts over it. The
 // screen is kept in the build folder ("replay_info_panels.png") for people to look at.
-#include "support/HeadlessGraphics.h"
+#include "support/HeadlessUiScreenTest.h"
 #include "support/ScreenPng.h"
-#include "support/UiDrawEnvironment.h"
 
-#include "graphic/DrawList.h"
-#include "graphic/Graphic.h"
 #include "graphic/TextWriter.h"
 #include "match/MatchSettings.h"
 #include "match/ReplayFormat.h"
@@ -24,38 +21,13 @@ namespace {
 
 namespace Replay = Nubi::Replay;
 
-class ReplayInfoPanelsDraw : public ::testing::Test {
+class ReplayInfoPanelsDraw : public HeadlessUiScreenTest {
 protected:
     void SetUp() override
     {
-        headlessSelectOffscreenDriver();
-        std::string reason;
-        if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
-        if (!Graphic::create()) HEADLESS_GL_UNAVAILABLE("no renderer");
-        uiDrawEnvironmentUp();
-        taskSystemInit();
-        opened_ = true;
+        HeadlessUiScreenTest::SetUp();
         matchSetupLocal(1, 2, 0);
     }
-    void TearDown() override
-    {
-        if (!opened_) return;
-        taskSystemTerm();
-        taskSystemInit();
-        uiDrawEnvironmentDown();
-        Graphic::destroy();
-        headlessCloseDevice();
-    }
-    void frame()
-    {
-        graphic->present(0);
-        taskManagerUpdate();
-        taskDeleteDead();
-        graphic->beginFrame();
-        drawListRender();
-        drawListClearHeads();
-    }
-    bool opened_ = false;
 };
 
 TEST_F(ReplayInfoPanelsDraw, EachPlayersPanelSitsUnderItsFieldInItsColours)

@@ -2,12 +2,9 @@
 // shows the band, the boxes of the cursor's column in their lanes with their texts, and the
 // dimmed match behind; closing removes the scene and its texts. The screen of the opened
 // history is kept in the build folder ("battle_history.png") for people to look at.
-#include "support/HeadlessGraphics.h"
+#include "support/HeadlessUiScreenTest.h"
 #include "support/ScreenPng.h"
-#include "support/UiDrawEnvironment.h"
 
-#include "graphic/DrawList.h"
-#include "graphic/Graphic.h"
 #include "graphic/MessageManager.h"
 #include "graphic/TextWriter.h"
 #include "match/MatchSettings.h"
@@ -43,46 +40,19 @@ uint64_t entry(uint32_t delta, uint32_t a, uint32_t kind, uint32_t player, uint3
            uint64_t(c) << 39;
 }
 
-class BattleHistoryTimelineDraw : public ::testing::Test {
+class BattleHistoryTimelineDraw : public HeadlessUiScreenTest {
 protected:
     void SetUp() override
     {
-        headlessSelectOffscreenDriver();
-        std::string reason;
-        if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
-        if (!Graphic::create()) HEADLESS_GL_UNAVAILABLE("no renderer");
-        uiDrawEnvironmentUp();
-        taskSystemInit();
-        opened_ = true;
+        HeadlessUiScreenTest::SetUp();
         matchSetupSolo(1, 2);
     }
-    void TearDown() override
-    {
-        if (!opened_) return;
-        taskSystemTerm();
-        taskSystemInit();
-        uiDrawEnvironmentDown();
-        Graphic::destroy();
-        headlessCloseDevice();
-    }
-
-    void frame()
-    {
-        graphic->present(0);
-        taskManagerUpdate();
-        taskDeleteDead();
-        graphic->beginFrame();
-        drawListRender();
-        drawListClearHeads();
-    }
-
     std::vector<int> at(const std::vector<uint8_t>& pixels, int x, int y) const
     {
         const uint8_t* p = &pixels[(size_t(y) * size_t(width_) + size_t(x)) * 4];
         return {p[0], p[1], p[2]};
     }
 
-    bool opened_ = false;
     int width_ = 0, height_ = 0;
 };
 
