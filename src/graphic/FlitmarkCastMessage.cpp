@@ -8,6 +8,7 @@
 #include "graphic/Flitmark/Cast2D.h"
 #include "graphic/Flitmark/Cast3D.h"
 #include "graphic/Flitmark/Records.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
@@ -27,15 +28,6 @@ void formatWide(char16_t* out, size_t count, const char* format, va_list args)
     for (; i + 1 < count && narrow[i]; ++i)
         out[i] = static_cast<char16_t>(static_cast<unsigned char>(narrow[i]));
     out[i] = 0;
-}
-
-bool userInt(const Flitmark::Cast& cast, const char* name, int* value)
-{
-    const uint8_t* entry = cast.findUserData(name);
-    if (!entry)
-        return false;
-    *value = static_cast<int>(Flitmark::rec::u32(entry, 0));
-    return true;
 }
 
 } // namespace
@@ -96,11 +88,11 @@ void FlitmarkCastMessage::attachCast(Flitmark::CastHandle& cast, bool readUserDa
     getFontType();
     updateCastPosition();
     int value = 0;
-    if (userInt(*cast_, "font_align_h", &value) && value >= 0 && value <= 2)
+    if (flitCastUserInt(*cast_, "font_align_h", &value) && value >= 0 && value <= 2)
         alignH = value;
-    if (userInt(*cast_, "font_align_v", &value) && value >= 0 && value <= 2)
+    if (flitCastUserInt(*cast_, "font_align_v", &value) && value >= 0 && value <= 2)
         alignV = value;
-    if (userInt(*cast_, "font_align_nl", &value) && value >= 0 && value <= 2)
+    if (flitCastUserInt(*cast_, "font_align_nl", &value) && value >= 0 && value <= 2)
         alignLines = value;
 }
 
@@ -108,7 +100,7 @@ int FlitmarkCastMessage::getFontType()
 {
     if (fontType_ < 0) {
         int value = 0;
-        fontType_ = cast_ && userInt(*cast_, "font_type", &value) && value >= 0 ? value : 0;
+        fontType_ = cast_ && flitCastUserInt(*cast_, "font_type", &value) && value >= 0 ? value : 0;
     }
     return fontType_;
 }

@@ -172,3 +172,22 @@ int flitHitTestCastImage(const CastHandle& cast, const float* point)
     const bool inside = c[0].x <= point[0] && point[0] <= c[0].x + w && c[0].y - h <= point[1] && point[1] <= c[0].y;
     return inside ? 1 : 0;
 }
+
+bool flitCastUserInt(const Cast& cast, const char* name, int* value)
+{
+    const uint8_t* entry = cast.findUserData(name);
+    if (!entry)
+        return false;
+    *value = static_cast<int>(Flitmark::rec::u32(entry, 0));
+    return true;
+}
+
+uint32_t flitCastColorToRgba(uint32_t castColor)
+{
+    return (castColor & 0xFFu) << 24 | (castColor >> 8 & 0xFFu) << 16 | (castColor >> 16 & 0xFFu) << 8 | castColor >> 24;
+}
+
+uint32_t flitCastColorFromRgba(uint32_t rgba)
+{
+    return rgba >> 24 | (rgba >> 16 & 0xFFu) << 8 | (rgba >> 8 & 0xFFu) << 16 | (rgba & 0xFFu) << 24;
+}

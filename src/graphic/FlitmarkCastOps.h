@@ -10,6 +10,12 @@
 
 // The first cast of the layer with this name (empty if none).
 Flitmark::CastHandle flitFindCast(const Flitmark::LayerHandle& layer, const char* name);
+// A cast's colour word (red, green, blue, alpha in byte order from the lowest) as 0xRRGGBBAA,
+// the text writers' and the screens' order, and back.
+uint32_t flitCastColorToRgba(uint32_t castColor);
+uint32_t flitCastColorFromRgba(uint32_t rgba);
+// A whole-number user data entry of the cast; false, and nothing written, when it has none.
+bool flitCastUserInt(const Flitmark::Cast& cast, const char* name, int* value);
 // Move the layer to position `index` of its scene's draw order (the end for an index past
 // the last layer); nothing for a layer outside any scene.
 void flitSetLayerIndex(const Flitmark::LayerHandle& layer, uint32_t index);

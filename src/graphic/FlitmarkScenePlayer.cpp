@@ -253,6 +253,20 @@ void FlitmarkScenePlayer::applyAnimationPose(const LayerHandle& layer, const cha
     layer->setFrame(previousFrame);
 }
 
+void FlitmarkScenePlayer::applyPoseToLayer(const LayerHandle& layer, const char* animation, float frame)
+{
+    if (!layer)
+        return;
+    const int32_t previousId = layer->getCurrentAnimationId();
+    const float previousFrame = layer->frame();
+    if (!layer->playAnimationByName(animation))
+        return;
+    layer->setFrame(frame);
+    layer->update(0.0f);
+    layer->playAnimationById(static_cast<uint32_t>(previousId));
+    layer->setFrame(previousFrame);
+}
+
 void FlitmarkScenePlayer::applyLayerAnimationPose(const char* layerName, const char* animation)
 {
     applyAnimationPose(findLayer(layerName), animation, false, 0.0f);

@@ -91,6 +91,9 @@ public:
     // let the layer play on as it did; the pose holds until the next update.
     void applyAnimationPose(const Flitmark::LayerHandle& layer, const char* animation, bool setFrame, float frame);
     void applyLayerAnimationPose(const char* layerName, const char* animation);
+    // The same pose on one layer alone (its own update, the rest of the scene untouched):
+    // for screens that pose many copied layers in one frame.
+    static void applyPoseToLayer(const Flitmark::LayerHandle& layer, const char* animation, float frame);
     // Draw `texture` in place of the project's texture of this index; with `owned` the
     // player deletes it. Ignored for an index the project's first texture list lacks.
     void setTextureOverride(int index, ResTex* texture, bool owned);

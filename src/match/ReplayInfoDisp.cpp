@@ -1,6 +1,7 @@
 #include "match/ReplayInfoDisp.h"
 
 #include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Cast2D.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
@@ -32,8 +33,11 @@ namespace {
 constexpr char16_t kPlaceholder[] = u"\u30FC\u30FC\u30FC";
 constexpr uint32_t kToggleKey = 1u << 11;
 constexpr int kPanelDrawLayer = 10;
-// The texts go on the layer after the panels so they are drawn over them.
-constexpr int kTextDrawLayer = kPanelDrawLayer + 1;
+// Lower layers are drawn later: the texts go on the layer below the panels' so they are drawn
+// over them.
+constexpr int kTextDrawLayer = kPanelDrawLayer - 1;
+// The font of the panels' texts: the network popups' fourth font.
+constexpr const char* kPanelFont = "vost/text/network/networkpop_F3Japanese.narc";
 constexpr float kTextScale = 0.8f;
 
 struct TextCasts {
@@ -59,6 +63,9 @@ constexpr uint32_t kFrameColors[4] = {rgba(0x27, 0x8D, 0xD6), rgba(0xE0, 0x65, 0
 // The panel's nominal size when the layout cannot tell it (no project loaded).
 constexpr float kPanelWidth = 360.0f;
 constexpr float kPanelHeight = 96.0f;
+// The panel places are taken from the screen's centre; the panels' layers are in screen pixels.
+constexpr float kScreenCentreX = 960.0f;
+constexpr float kScreenCentreY = 540.0f;
 
 // [SECTION] Header reading (native order: little-endian)
 
@@ -143,7 +150,13 @@ void LayerControlReplayInfo::writeTexts()
         char16_t text[kLiteralUnits + 1];
         textOf(i, text, kLiteralUnits + 1);
         w->setScale(kTextScale, kTextScale);
-        w->setPosition(texts[i].x, texts[i].y);
+        w->setColor32(texts[i].color);
+        // The cast's alignment: 0 from its place, 1 centred on it, 2 ending at it.
+        float width = 0.0f;
+        for (int k = 0; text[k]; ++k) width += w->glyphAdvance(text[k]);
+        const float height = useFont ? static_cast<float>(useFont->lineHeight()) * kTextScale : 0.0f;
+        w->setPosition(texts[i].x - width * 0.5f * static_cast<float>(texts[i].alignH),
+                       texts[i].y - height * 0.5f * static_cast<float>(texts[i].alignV));
         w->writeText(text);
     }
 }
@@ -158,10 +171,10 @@ void LayerControlReplayInfo::setInfo(int index, int32_t value, bool masked)
         logoShown = masked ? 0 : 1;
         if (layer) {
             Flitmark::CastHandle panel = flitFindCast(layer, "panel_color");
-            if (panel) panel.get()->setColor(panelColor);
+            if (panel) panel.get()->setColor(flitCastColorFromRgba(panelColor));
             for (const TextCasts& casts : kTextCasts) {
                 Flitmark::CastHandle frame = flitFindCast(layer, casts.frame);
-                if (frame) frame.get()->setColor(frameColor);
+                if (frame) frame.get()->setColor(flitCastColorFromRgba(frameColor));
             }
             Flitmark::CastHandle logo = flitFindCast(layer, "player_logo");
             if (logo) logo.get()->setHidden(logoShown ? 0 : 1);
@@ -228,6 +241,11 @@ void LayerControlReplayInfo::setPanelPosition(float x, float y)
 {
     panelX = x;
     panelY = y;
+    // The panel is drawn around its layer's root, moved to the panel's place on the screen.
+    if (layer && layer.get()->firstRoot()) {
+        const float screen[2] = {x + kScreenCentreX, y + kScreenCentreY};
+        flitSetCastTransform(layer.get()->firstRoot(), screen, nullptr);
+    }
 }
 
 void LayerControlReplayInfo::playAnimation(const char* name)
@@ -258,14 +276,21 @@ void LayerControlReplayInfo::refresh()
 {
     ++refreshes;
     for (int i = 0; i < kTexts; ++i) {
-        float pos[2] = {0.0f, 0.0f};
-        if (layer) {
-            Flitmark::CastHandle cast = flitFindCast(layer, kTextCasts[i].text);
-            float size[2];
-            if (cast) flitGetCastBounds(cast, pos, size);
-        }
-        texts[i].x = panelX + pos[0] * kTextScale;
-        texts[i].y = panelY + pos[1] * kTextScale;
+        // Without its cast a text stands at the panel's centre, white, from its place.
+        Text& t = texts[i];
+        t.x = panelX + kScreenCentreX;
+        t.y = panelY + kScreenCentreY;
+        t.alignH = t.alignV = 0;
+        t.color = 0xFFFFFFFFu;
+        Flitmark::CastHandle cast = layer ? flitFindCast(layer, kTextCasts[i].text) : Flitmark::CastHandle();
+        if (!cast || cast.get()->is3D) continue;
+        const Flitmark::Vec2 at = static_cast<Flitmark::Cast2D*>(cast.get())->getWorldPosition();
+        t.x = at.x;
+        t.y = at.y;
+        int align = 0;
+        if (flitCastUserInt(*cast.get(), "font_align_h", &align) && align >= 0 && align <= 2) t.alignH = static_cast<uint8_t>(align);
+        if (flitCastUserInt(*cast.get(), "font_align_v", &align) && align >= 0 && align <= 2) t.alignV = static_cast<uint8_t>(align);
+        t.color = flitCastColorToRgba(cast.get()->getColor()) | 0xFFu;
     }
     writeTexts();
 }
@@ -324,8 +349,16 @@ void replayInfoSetupCasts(InfoDispTask& display)
         }
         c->bind(display.players[slot]);
         c->fourPlayers = count > 2 ? 1 : 0;
+        // The panel's size as its layout draws it (the nominal size without one).
+        float size[2] = {kPanelWidth, kPanelHeight};
+        Flitmark::CastHandle plate = c->layer ? flitFindCast(c->layer, "panel_color") : Flitmark::CastHandle();
+        float drawn[2] = {0.0f, 0.0f};
+        if (plate && flitGetCastBounds(plate, nullptr, drawn) && drawn[0] > 0.0f && drawn[1] > 0.0f) {
+            size[0] = drawn[0];
+            size[1] = drawn[1];
+        }
         float x = 0.0f, y = 0.0f;
-        replayInfoPanelPlace(slot, count, kPanelWidth, kPanelHeight, &x, &y);
+        replayInfoPanelPlace(slot, count, size[0], size[1], &x, &y);
         c->setPanelPosition(x, y);
 
         const uint8_t* block = h + kHeaderPlayerBlocks + kPlayerBlockBytes * slot;
@@ -379,6 +412,13 @@ void InfoDispTask::setup(const uint8_t* replayHeader)
             if (players[slot]) players[slot]->layer = kPanelDrawLayer;
         }
     }
+    if (!font) {
+        font = new ResArchiveFont(this);
+        if (font && !font->load(kPanelFont, 0)) font = nullptr;
+    }
+    if (font)
+        for (LayerControlReplayInfo* c : controls)
+            if (c) c->setFont(font);
     replayInfoSetupCasts(*this);
 }
 

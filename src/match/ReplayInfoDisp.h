@@ -8,6 +8,7 @@
 
 class FlitmarkScenePlayer;
 class ResFlitmarkProject;
+class ResArchiveFont;
 class ResFontBase;
 class ResTex;
 class TextWriter;
@@ -37,8 +38,11 @@ public:
         uint8_t placeholder = 1;       // shows the three long-vowel marks
         uint8_t placeholderLatched = 0;  // a negative value was given: placeholder from then on
         uint8_t visible = 0;
-        float x = 0.0f;  // where the refresh put it
+        float x = 0.0f;  // where the refresh put it (screen pixels)
         float y = 0.0f;
+        uint8_t alignH = 0;  // the text cast's alignment: 0 from x, 1 centred, 2 ending at x
+        uint8_t alignV = 0;
+        uint32_t color = 0xFFFFFFFFu;  // 0xRRGGBBAA, the text cast's colour
     };
 
     explicit LayerControlReplayInfo(TaskBase* parent);
@@ -108,6 +112,8 @@ public:
     uint8_t shown = 0;
     int32_t playerCount = 0;
     ResFlitmarkProject* project = nullptr;
+    // The panels' font (null: the program's default font).
+    ResArchiveFont* font = nullptr;
     FlitmarkScenePlayer* players[kSlots] = {};
     LayerControlReplayInfo* controls[kSlots] = {};
     uint8_t header[kHeaderBytes] = {};

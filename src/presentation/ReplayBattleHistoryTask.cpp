@@ -5,6 +5,7 @@
 #include "match/ReplayFormat.h"
 #include "match/ReplayPlayer.h"
 #include "presentation/BattleHistoryTimecountDraw.h"
+#include "presentation/BattleHistoryTimeline.h"
 #include "presentation/Nubi2P.h"
 #include "runtime/Input.h"
 #include "runtime/SoundSystemXAudio2.h"
@@ -25,6 +26,7 @@ ReplayBattleHistoryTask::ReplayBattleHistoryTask(TaskBase* scene, ResTex* digitS
     battleHistory = this;
     timecount = new BattleHistoryTimecountDraw(this);
     if (timecount) timecount->texture = digitSheet;
+    timeline = new BattleHistoryTimeline(this);
     history.build(nullptr, 0, 0);
 }
 
@@ -36,6 +38,7 @@ ReplayBattleHistoryTask::~ReplayBattleHistoryTask()
 void ReplayBattleHistoryTask::clearFrom(const uint8_t* region, size_t length, int players)
 {
     history.build(region, length, players);
+    playerCount = players < 0 ? 0 : (players > ReplayBattleHistory::kPlayers ? ReplayBattleHistory::kPlayers : players);
     selected = previousSelected = -1;
 }
 
@@ -86,8 +89,10 @@ void ReplayBattleHistoryTask::input(uint32_t repeat, uint32_t trigger, uint32_t 
         if (fresh && !wrapped) {
             history.startScroll(fromX, toX);
             displayState = kScrolling;
+            if (timeline) timeline->layout(history, selected, previousSelected);
         } else {
             history.scrollPosition = toX;
+            if (timeline) timeline->layout(history, selected, previousSelected);
         }
         soundPlaySe(kSoundCursor);
         return;
@@ -111,15 +116,23 @@ void ReplayBattleHistoryTask::stepDisplay(Replay::Player* player)
             history.resetCursor(selected);
             previousSelected = selected;
         }
+        if (timeline) timeline->open(history, selected, playerCount);
         displayState = kOpened;
         break;
     case kOpened:
+        if (timeline && !timeline->phaseEnded()) break;
+        if (timeline) timeline->playPhase(BattleHistoryTimeline::kPhaseLoop);
         displayState = nextState = kIdle;
         break;
     case kClosing:
+        if (timeline) timeline->playPhase(BattleHistoryTimeline::kPhaseOut);
         displayState = kClosed;
         break;
     case kClosed:
+        if (timeline) {
+            timeline->stepClosing();
+            if (timeline->hasScene()) break;
+        }
         shown = 0;
         displayState = nextState = kIdle;
         lastGiven = 0;
@@ -140,6 +153,8 @@ void ReplayBattleHistoryTask::stepDisplay(Replay::Player* player)
         if (!history.scrollStep()) {
             previousSelected = selected;
             displayState = kIdle;
+        } else if (timeline) {
+            timeline->layout(history, selected, previousSelected);
         }
         break;
     default:

@@ -8,8 +8,7 @@
 // While a replay plays: the battle history the replay player opens on a page key, rebuilt
 // from the event log each time playback (re)starts; the cursor walks its columns and
 // confirming jumps the replay back to the chosen moment. It also keeps the replay's time
-// counter. The timeline itself is not drawn yet: the history's display steps run on their
-// own, without the layout's animations to wait for.
+// counter. The timeline draws it; its opening and closing animations pace the display steps.
 
 class ResTex;
 
@@ -18,6 +17,7 @@ namespace Nubi::Replay { class Player; }
 namespace Nubi::P2P {
 
 class BattleHistoryTimecountDraw;
+class BattleHistoryTimeline;
 
 class ReplayBattleHistoryTask : public TaskBase {
 public:
@@ -50,6 +50,8 @@ public:
 
     ReplayBattleHistory history;
     BattleHistoryTimecountDraw* timecount = nullptr;
+    BattleHistoryTimeline* timeline = nullptr;
+    int32_t playerCount = 0;
     int32_t displayState = kIdle;
     int32_t nextState = kIdle;
     int32_t selected = -1;

@@ -216,7 +216,8 @@ TEST_F(InfoDisplay, ShownPanelWritesItsTextsAtTheirPlacesAndAHiddenOneNothing)
         return sink.quads;
     };
     Panel& p = *d->controls[1];
-    EXPECT_EQ(p.writers[1]->font, fontGetDefault()) << "the default font until another is given";
+    EXPECT_EQ(p.writers[1]->font, d->font ? static_cast<ResFontBase*>(d->font) : fontGetDefault())
+        << "the panels' font once set up (the default font without its archive)";
     p.setFont(&font);
     for (int i = 0; i < Panel::kTexts; ++i) {
         EXPECT_TRUE(p.writers[i]->isHidden()) << i;

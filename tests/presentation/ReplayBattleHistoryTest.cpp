@@ -9,6 +9,7 @@
 #include "presentation/ReplayBattleHistory.h"
 #include "presentation/ReplayBattleHistoryTask.h"
 #include "runtime/TaskBase.h"
+#include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,9 @@ protected:
         for (int i = 0; i < 40 && (task->displayState != 0 || task->nextState != 0); ++i) task->stepDisplay(nullptr);
     }
 
+    // An empty asset root: the display steps here run on their own, without the timeline's
+    // layout and its animations (the drawn timeline has its own test).
+    TempAssetRoot noLayout;
     TaskBase* owner = nullptr;
     Nubi::P2P::ReplayBattleHistoryTask* task = nullptr;
     std::vector<uint8_t> region;

@@ -14,10 +14,10 @@
 #include "presentation/PieceCellTable.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
+#include "support/ScreenPng.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -30,48 +30,6 @@ namespace {
 
 using namespace Formats;
 using Bytes = std::vector<uint8_t>;
-
-// A PNG of RGBA rows, top row first (plain zlib stream, one filter byte a row).
-bool writePng(const std::string& path, int width, int height, const Bytes& rgbaTopDown)
-{
-    auto be32 = [](Bytes& out, uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
-    };
-    auto chunk = [&](Bytes& out, const char* type, const Bytes& data) {
-        be32(out, static_cast<uint32_t>(data.size()));
-        Bytes body(type, type + 4);
-        body.insert(body.end(), data.begin(), data.end());
-        out.insert(out.end(), body.begin(), body.end());
-        be32(out, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
-    };
-    Bytes raw;
-    raw.reserve(size_t(height) * (size_t(width) * 4 + 1));
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        const uint8_t* row = &rgbaTopDown[size_t(y) * width * 4];
-        // The screen has no alpha of its own: every pixel is shown opaque.
-        for (int x = 0; x < width; ++x) {
-            raw.insert(raw.end(), row + 4 * x, row + 4 * x + 3);
-            raw.push_back(255);
-        }
-    }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    Bytes packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
-    packed.resize(packedSize);
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    be32(header, static_cast<uint32_t>(width));
-    be32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", packed);
-    chunk(png, "IEND", {});
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    return std::fclose(file) == 0 && ok;
-}
 
 class PresentScene9ReadBack : public ::testing::Test, protected SwitchedSceneFixture {
 protected:
@@ -110,19 +68,7 @@ protected:
         drawListClearHeads();
     }
 
-    Bytes screen()
-    {
-        uint32_t width = 0, height = 0;
-        GraphicDevice::backBufferSize(&width, &height);
-        Bytes bottomUp(size_t(width) * height * 4);
-        GraphicDevice::readPixels(0, 0, int32_t(width), int32_t(height), bottomUp.data());
-        Bytes topDown(bottomUp.size());
-        for (uint32_t y = 0; y < height; ++y)
-            std::copy_n(&bottomUp[size_t(height - 1 - y) * width * 4], size_t(width) * 4, &topDown[size_t(y) * width * 4]);
-        width_ = int(width);
-        height_ = int(height);
-        return topDown;
-    }
+    Bytes screen() { return screenReadTopDown(&width_, &height_); }
 
     std::string buildFolder_;
     bool opened_ = false;
@@ -157,7 +103,7 @@ TEST_F(PresentScene9ReadBack, BothFieldsShowTheirPicturesAndScreenshotsAreKept)
         ASSERT_EQ(width_, 1920);
         ASSERT_EQ(height_, 1080);
         const std::string shot = buildFolder_ + "/scene9_frame" + std::to_string(f) + ".png";
-        EXPECT_TRUE(writePng(shot, width_, height_, pixels)) << shot;
+        EXPECT_TRUE(screenPngWrite(shot, width_, height_, pixels)) << shot;
         auto at = [&](int x, int y) {
             const uint8_t* p = &pixels[(size_t(y) * width_ + x) * 4];
             return std::vector<int>{p[0], p[1], p[2]};
