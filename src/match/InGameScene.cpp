@@ -478,7 +478,7 @@ void Base::leaveScene()
 
 void Base::restoreSetCounter()
 {
-    for (int slot = 0; slot < 4; ++slot) setCounter->set(slot, savedSetCounts[slot]);
+    for (int slot = 0; slot < 4; ++slot) setCounter->restore(slot, savedSetCounts[slot]);
     for (int slot = 0; slot < playerCount && slot < 4; ++slot)
         manager->setHandicapRaise(slot, savedHandicapRaises[slot]);
     manager->applyHandicapRaises();

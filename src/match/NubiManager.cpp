@@ -2,6 +2,7 @@
 
 #include "match/NetPlay.h"
 
+#include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "match/MatchSound.h"
 #include "match/Player.h"
@@ -728,6 +729,12 @@ void Manager::updateMatchPoint()
     for (uint8_t& m : matchPoint) m = 0;
     matchPointContested = 0;
     if (setsToWin < 2) return;
+    // The scene's set counter knows the sides (teams) and the set wins carried over scene
+    // rebuilds; without one, any two players one set short make the match point.
+    if (Main::setCounterInstance) {
+        matchPointContested = Main::setCounterInstance->isMatchPointContested(matchPoint) ? 1 : 0;
+        return;
+    }
     int near = 0;
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
         if (setWins[slot] + 1 >= setsToWin) {

@@ -6,9 +6,15 @@
 #include "graphic/ResTex.h"
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSettings.h"
+#include "match/ReplayFormat.h"
+#include "match/ReplayPlayer.h"
+#include "cabinet/ArcadePlayState.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "presentation/Bg2P.h"
 #include "presentation/CurrentSkin.h"
+#include "presentation/MatchPointDrawer.h"
+#include "presentation/SetCounterDrawer.h"
 #include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/HandiMenu.h"
@@ -67,6 +73,9 @@ constexpr int kHandicapSheets[2] = {52, 53};
 // The random skin drawn for this scene's matches (-1: none drawn yet); leaving the scene
 // forgets it, so the next scene draws again.
 int perMatchSkin = -1;
+
+// The random background drawn for this scene's matches (-1: none drawn yet).
+int perMatchBackground = -1;
 
 // The match's own set counter only keeps the values until its drawing is built.
 Main::SetCounter sceneSetCounter;
@@ -155,6 +164,8 @@ cNubi2P::~cNubi2P()
     currentSkin.release();
     pieceDrawState.skinId = 0;
     perMatchSkin = -1;
+    perMatchBackground = -1;
+    if (Main::setCounterInstance == &sceneSetCounter) Main::setCounterInstance = nullptr;
     if (nubi2PScene == this) nubi2PScene = nullptr;
     // The textures are work items of the scene and die with it.
 }
@@ -249,6 +260,18 @@ void cNubi2P::setupMatch()
     // The attract demo is never paused.
     if (sceneKind != 3 && !pauseMenu) new PauseMenu(this);
     for (int i = 0; i < players; ++i) openPlayerArchive(i);
+    createSetCounter();
+}
+
+void cNubi2P::createSetCounter()
+{
+    // A played replay counts no sets of its own.
+    sceneSetCounter.setLength = matchKind == 3 || !manager ? 1 : manager->getSetsToWin();
+    Main::setCounterInstance = &sceneSetCounter;
+    if (sceneSetCounter.setLength <= 1) return;
+    new SetCounterDrawer(this, &sceneSetCounter, mainArchive, playerCount);
+    new MatchPointDrawer(this, mainArchive, playerCount);
+    manager->updateMatchPoint();
 }
 
 void cNubi2P::openPlayerArchive(int player)
@@ -336,13 +359,50 @@ void cNubi2P::endMatch()
         for (int base : kReleased) releaseSlot(base + i);
     }
     releaseSlot(35);
-    stageBackground = 0;
+    if (bg2P && TaskBase::isValid(bg2P)) {
+        bg2P->releaseLayouts();
+        TaskBase::kill(bg2P);
+    }
+}
+
+bool cNubi2P::hasStageBackground() const { return stageBackgroundShown(); }
+
+void cNubi2P::createBackground()
+{
+    auto* background = new Bg2P(this);
+    if (!background) return;
+    Bg2P::Choice c;
+    c.sceneKind = sceneKind;
+    c.matchKind = matchKind;
+    if (matchKind == 3 && Replay::replayPlayer && Replay::replayPlayer->header()) {
+        Replay::ReplayHeader header;
+        std::memcpy(&header, Replay::replayPlayer->header(), sizeof header);
+        c.hasReplay = true;
+        c.replayBackground = header.backgroundIndex;
+    }
+    // The decoration records are kept per rule: Blaze in record 0, classic in record 1.
+    if (rule == 0 || rule == 1) {
+        c.hasDecoration = true;
+        c.decorationBackground = playerTable.entries[0].game.decoration[rule].fieldPattern;
+    }
+    c.perMatchBackground = perMatchBackground;
+    c.singlePlay = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode);
+    c.lists = &background->lists();
+    c.random = &randNext;
+    background->prepare(c);
+    // A random pick holds for the scene's further matches.
+    if (c.hasDecoration && c.decorationBackground < 0 && sceneKind != 3 && matchKind != 2 && matchKind != 3 &&
+        !(sceneKind == 2 && !c.singlePlay))
+        perMatchBackground = background->index();
 }
 
 bool cNubi2P::stepResult(bool)
 {
     for (int i = 0; i < playerCount && i < 4; ++i)
         if (auto* field = static_cast<NubiField2P*>(fieldViews[i].get())) field->destroyViews();
+    // The plates show a won set once its result has been presented; with no result
+    // presentation yet that is now.
+    if (setCounter) setCounter->showWins();
     // The result windows are later work: the result is over as soon as it is asked for.
     return true;
 }

@@ -60,14 +60,17 @@ public:
     TaskBase* getFieldView(int player) const;
     bool isFieldHiddenByPause() const;
     bool isDisplayPauseOff() const { return areGameWorksRunning(); }
-    bool hasStageBackground() const { return stageBackground != 0; }
+    bool hasStageBackground() const;
     int getSkinId() const { return skinId; }
     uint32_t getFrameCounter() const { return frameCounter; }
     int getMatchKind() const { return matchKind; }
     int getRule() const { return rule; }
     void loadSkin();
+    // The set counter's values, plates and sign (none for a match of one set).
+    void createSetCounter();
     void loadDigitTexture();
-    void createBackground() { stageBackground = 1; }
+    // The stage background of this match (a task that the match end kills).
+    void createBackground();
     // Reset the depth buffer to 200 over the display once a frame (or at once with force).
     void resetDepthMask(int force);
     // Fill the draw list's layer depths from the scene's profile.
@@ -121,7 +124,6 @@ private:
     static constexpr uint16_t kEntryFadeFrames = 16;
     uint8_t depthMaskPending = 0;
     uint8_t savedKeepData = 0;
-    uint8_t stageBackground = 0;
     uint8_t eightPlayer = 0;
     uint8_t handicapClosing = 0;
     ResTex* handicapTextures[2] = {};
