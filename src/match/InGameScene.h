@@ -306,6 +306,12 @@ protected:
 private:
     bool seedStep();
     void gameStart();
+    // The effect dispatcher's start call of a game (when effects are on).
+    void showGameStartEffect();
+    // Whether no start call holds the game back (effects off, or the call has ended).
+    bool isGameStartEffectDone() const;
+    // The attract demo takes a start press (once).
+    void pollDemoStart();
     void attractStep();
     void leaveScene();
     void restoreSetCounter();

@@ -10,6 +10,8 @@
 #include "presentation/FadeDraw.h"
 #include "presentation/FireEffectNubiTask.h"
 #include "presentation/FireHitEffectNubiTask1.h"
+#include "presentation/GameStartEffectTask.h"
+#include "presentation/InfoBoostEffectTask.h"
 #include "presentation/NubiDashHajikeEffTask.h"
 #include "presentation/NubiEraseEffTask.h"
 #include "presentation/NubiFallEffDraw.h"
@@ -133,14 +135,16 @@ void Effect2P::clearStartEffects()
 
 void Effect2P::gameStart()
 {
-    if (startTask_.get()) return;
+    if (startTask_.get() || !scene_) return;
+    startTask_.set(new GameStartEffectTask(scene_, this));
 }
 
 bool Effect2P::isGameStartDone() { return startTask_.get() == nullptr; }
 
 void Effect2P::infoBoost()
 {
-    if (boostTask_.get()) return;
+    if (boostTask_.get() || !scene_) return;
+    boostTask_.set(new InfoBoostEffectTask(scene_));
 }
 
 // [SECTION] chain fonts

@@ -31,6 +31,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 
+#include <cstdio>
 #include <cstring>
 
 // [SECTION] construction and tear-down
@@ -129,7 +130,8 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
 {
     nubi2PScene = this;
     setCounter = &sceneSetCounter;
-    sceneSetCounter.reset();
+    // A fresh count: the copies a restarted scene takes over stay for its first state.
+    sceneSetCounter = Main::SetCounter{};
     createReplayWorks();
     createMessageExchange();
     rule = matchSettings.rule == 0 ? 0 : 1;
@@ -154,6 +156,7 @@ cNubi2P::~cNubi2P()
     for (int i = 0; i < 4; ++i) {
         fieldViews[i].reset();
         closeArchive(fieldBgArchive[i]);
+        closeArchive(resultArchive[i]);
     }
     closeArchive(spareArchive);
     closeArchive(boostArchive);
@@ -274,25 +277,40 @@ void cNubi2P::createSetCounter()
     manager->updateMatchPoint();
 }
 
+bool cNubi2P::characterArchiveName(char* out, int capacity, const char* prefix, int character, bool oddPosition)
+{
+    if (!out || capacity <= 0) return false;
+    out[0] = 0;
+    if (character < 0 || character > 23) return false;
+    char code[4];
+    characterCode(character, code);
+    const char* suffix = ".narc";
+    // Two characters face the other way on the right-hand side of the screen.
+    if (oddPosition && character == 2) std::snprintf(out, static_cast<size_t>(capacity), "%sk16_2p%s", prefix, suffix);
+    else if (oddPosition && character == 6) std::snprintf(out, static_cast<size_t>(capacity), "%sk20_2p%s", prefix, suffix);
+    else std::snprintf(out, static_cast<size_t>(capacity), "%s%s%s", prefix, code, suffix);
+    return true;
+}
+
 void cNubi2P::openPlayerArchive(int player)
 {
     if (player < 0 || player >= 4) return;
     closeArchive(fieldBgArchive[player]);
+    closeArchive(resultArchive[player]);
+    delete characterTextures[player];
+    characterTextures[player] = nullptr;
     const MatchEntry& entry = matchSettings.entries[player];
-    const int character = entry.character;
-    if (entryIsEmpty(entry) || character < 0 || character > 23) return;
-    char code[4];
-    characterCode(character, code);
+    if (entryIsEmpty(entry)) return;
     const bool odd = manager && (manager->getPosition(player) & 1) != 0;
     char path[64];
-    if (odd && character == 2) std::strcpy(path, "nubi/field_bg2p/field_bg2p_k16_2p.narc");
-    else if (odd && character == 6) std::strcpy(path, "nubi/field_bg2p/field_bg2p_k20_2p.narc");
-    else {
-        std::strcpy(path, "nubi/field_bg2p/field_bg2p_");
-        std::strcat(path, code);
-        std::strcat(path, ".narc");
-    }
+    if (!characterArchiveName(path, sizeof path, "nubi/field_bg2p/field_bg2p_", entry.character, odd)) return;
     fieldBgArchive[player] = fileOpenArchive(path, 0, true);
+    // The large picture of the start call and the result; its right-hand variants only
+    // where two players share the screen.
+    characterArchiveName(path, sizeof path, "common/chara_tex_LL_", entry.character, odd && playerCount <= 2);
+    resultArchive[player] = fileOpenArchive(path, 0, true);
+    if (resultArchive[player] != kNoArchive)
+        characterTextures[player] = ResTex::uploadedFromArchive(this, resultArchive[player], 0, 3);
 }
 
 void cNubi2P::createPlayerPanel(int player)
@@ -400,9 +418,6 @@ bool cNubi2P::stepResult(bool)
 {
     for (int i = 0; i < playerCount && i < 4; ++i)
         if (auto* field = static_cast<NubiField2P*>(fieldViews[i].get())) field->destroyViews();
-    // The plates show a won set once its result has been presented; with no result
-    // presentation yet that is now.
-    if (setCounter) setCounter->showWins();
     // The result windows are later work: the result is over as soon as it is asked for.
     return true;
 }

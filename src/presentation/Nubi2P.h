@@ -103,6 +103,14 @@ public:
     uint32_t cutInArchive = 0xFFFFFFFFu;
     uint32_t offsetCutInArchive = 0xFFFFFFFFu;
     uint32_t fieldBgArchive[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint32_t resultArchive[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+
+    // A player's large character picture (the start call and the result), null when none.
+    ResTex* getCharacterTexture(int player) const { return player >= 0 && player < 4 ? characterTextures[player] : nullptr; }
+    // The archive names of a character's per-player pictures: "<prefix>k01<suffix>" for
+    // character 0, the right-hand-side variants for characters 2 and 6 on an odd display
+    // position. False for a character outside 0 to 23 (nothing is loaded for it).
+    static bool characterArchiveName(char* out, int capacity, const char* prefix, int character, bool oddPosition);
 
 private:
     int chooseMatchSkin();
@@ -127,6 +135,7 @@ private:
     uint8_t eightPlayer = 0;
     uint8_t handicapClosing = 0;
     ResTex* handicapTextures[2] = {};
+    ResTex* characterTextures[4] = {};
     int playerWins[4] = {};
 };
 
