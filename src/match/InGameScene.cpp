@@ -4,6 +4,7 @@
 #include "cabinet/ArcadePlayState.h"
 #include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
+#include "match/MatchSound.h"
 #include "match/NubiManager.h"
 #include "match/ReplayPlayer.h"
 #include "online/NetworkManager.h"
@@ -793,6 +794,7 @@ void Base::stepScene()
         state = 8;
         break;
     case 8:
+        if (manager->isMusicOn()) matchSound().channelPlay(0);
         state = 9;
         break;
     case 9:

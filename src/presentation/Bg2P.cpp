@@ -63,7 +63,7 @@ int Bg2P::selectIndex(const Choice& c)
                                                                                                     : kDefault;
     } else {
         if (c.hasDecoration) {
-            if (c.decorationBackground >= 0) result = c.decorationBackground;
+            if (!c.randomBackground) result = c.decorationBackground;
             else if (c.perMatchBackground >= 0) result = c.perMatchBackground;
             else result = randomEntry(c);
         }

@@ -28,8 +28,9 @@ public:
         int replayBackground = 0;
         // The rule's decoration: none for a rule without one.
         bool hasDecoration = false;
-        int decorationBackground = 0;  // negative: a random one each match
-        int perMatchBackground = -1;   // the random pick of this scene, kept until it ends
+        int decorationBackground = 0;
+        bool randomBackground = false;  // the decoration asks for a random one each match
+        int perMatchBackground = -1;    // the random pick of this scene, kept until it ends
         bool singlePlay = false;       // the cabinet's single arcade play
         const DecoChoiceLists* lists = nullptr;
         // A number below n (the program-wide generator).

@@ -13,6 +13,10 @@ constexpr bool installed(const uint8_t* status, int content) { return status && 
 
 } // namespace
 
+const int16_t kMatchMusicList[DecoChoiceLists::kBuiltInMusic] = {
+    -2, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 22,
+    23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 37, 38, 39, 40, 41, 42, 43, 44, 45};
+
 void DecoChoiceLists::build(const uint8_t* contentStatus)
 {
     backgroundCount = 0;
@@ -21,10 +25,10 @@ void DecoChoiceLists::build(const uint8_t* contentStatus)
         if (installed(contentStatus, 200 + k)) backgrounds[backgroundCount++] = static_cast<int16_t>(43 + k);
 
     musicCount = 0;
-    for (int i = 0; i < kBuiltInMusic; ++i) music[musicCount++] = static_cast<int16_t>(i);
-    // Downloadable music index i (43 and above) is content i + 58.
+    for (int16_t id : kMatchMusicList) music[musicCount++] = id;
+    // Downloadable music index i (43 and above) is content i + 58 and plays music id i + 4.
     for (int i = kBuiltInMusic; i < kBuiltInMusic + kDownloadableMusic; ++i)
-        if (installed(contentStatus, i + 58)) music[musicCount++] = static_cast<int16_t>(i);
+        if (installed(contentStatus, i + 58)) music[musicCount++] = static_cast<int16_t>(i + 4);
 }
 
 } // namespace Nubi::P2P

@@ -16,6 +16,7 @@ struct DecoChoiceLists {
 
     int16_t backgrounds[kBuiltInBackgrounds + kDownloadableBackgrounds] = {};
     int backgroundCount = 0;
+    // Music ids (the built-in ones by menu index, then the installed downloadable ones).
     int16_t music[kBuiltInMusic + kDownloadableMusic] = {};
     int musicCount = 0;
 
@@ -23,5 +24,8 @@ struct DecoChoiceLists {
     // null when no downloadable content is known.
     void build(const uint8_t* contentStatus);
 };
+
+// The music id of each built-in music index of the menus and of replays (-2: none).
+extern const int16_t kMatchMusicList[DecoChoiceLists::kBuiltInMusic];
 
 } // namespace Nubi::P2P

@@ -6,6 +6,8 @@
 #include "graphic/ResTex.h"
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSettings.h"
+#include "match/MatchSound.h"
+#include "match/ReplayRecord.h"
 #include "match/ReplayFormat.h"
 #include "match/ReplayPlayer.h"
 #include "cabinet/ArcadePlayState.h"
@@ -13,6 +15,7 @@
 #include "match/Player.h"
 #include "presentation/Bg2P.h"
 #include "presentation/CurrentSkin.h"
+#include "presentation/MatchMusic.h"
 #include "presentation/MatchPointDrawer.h"
 #include "presentation/SetCounterDrawer.h"
 #include "presentation/Effect2P.h"
@@ -30,6 +33,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
+#include "runtime/SoundSystemXAudio2.h"
 
 #include <cstdio>
 #include <cstring>
@@ -75,8 +79,12 @@ constexpr int kHandicapSheets[2] = {52, 53};
 // forgets it, so the next scene draws again.
 int perMatchSkin = -1;
 
-// The random background drawn for this scene's matches (-1: none drawn yet).
+// The random background and music drawn for this scene's matches (-1: none drawn yet).
 int perMatchBackground = -1;
+int perMatchMusic = -1;
+
+// The gate of the match's sound effects and voices while a match scene lives.
+MatchSoundGate sceneSoundGate;
 
 // The match's own set counter only keeps the values until its drawing is built.
 Main::SetCounter sceneSetCounter;
@@ -129,6 +137,12 @@ int cNubi2P::chooseSkin(const SkinChoice& c)
 cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight ? 1 : 0)
 {
     nubi2PScene = this;
+    setSoundGate(&sceneSoundGate);
+    // The voices of the screen before are not the match's.
+    if (soundSystem) {
+        soundSystem->stopAllVoices();
+        soundSystem->unloadVoiceBanks();
+    }
     setCounter = &sceneSetCounter;
     // A fresh count: the copies a restarted scene takes over stay for its first state.
     sceneSetCounter = Main::SetCounter{};
@@ -168,6 +182,9 @@ cNubi2P::~cNubi2P()
     pieceDrawState.skinId = 0;
     perMatchSkin = -1;
     perMatchBackground = -1;
+    perMatchMusic = -1;
+    if (&soundGate() == &sceneSoundGate) setSoundGate(nullptr);
+    if (soundSystem) soundSystem->unloadVoiceBanks();
     if (Main::setCounterInstance == &sceneSetCounter) Main::setCounterInstance = nullptr;
     if (nubi2PScene == this) nubi2PScene = nullptr;
     // The textures are work items of the scene and die with it.
@@ -337,12 +354,77 @@ void cNubi2P::createPlayerPanel(int player)
 void cNubi2P::restartMatch()
 {
     Base::restartMatch();
+    prepareMusic();
     createBackground();
     for (int i = 0; i < playerCount && i < 4; ++i) createPlayerPanel(i);
 }
 
+MatchMusic::Streams cNubi2P::chooseMusic()
+{
+    MatchMusic::Choice c;
+    c.sceneKind = sceneKind;
+    c.matchKind = matchKind;
+    c.rule = rule;
+    if (matchKind == 3 && Replay::replayPlayer && Replay::replayPlayer->header()) {
+        Replay::ReplayHeader header;
+        std::memcpy(&header, Replay::replayPlayer->header(), sizeof header);
+        c.hasReplay = true;
+        c.replayIndex = header.musicIndex;
+    }
+    c.contentStatus = contentStatusTable;
+    if (rule == 0 || rule == 1) {
+        const DecorationSetting& decoration = playerTable.entries[0].game.decoration[rule];
+        c.hasDecoration = true;
+        c.decorationMusic = decoration.background;
+        c.randomMusic = (decoration.flags & kDecorationRandomMusic) != 0;
+        c.decorationMusicOn = decoration.enabled != 0;
+    }
+    c.perMatchMusic = perMatchMusic;
+    c.singlePlay = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode);
+    DecoChoiceLists lists;
+    lists.build(contentStatusTable);
+    c.lists = &lists;
+    c.random = &randNext;
+    const MatchMusic::Streams streams = MatchMusic::choose(c);
+    if (c.hasDecoration && c.randomMusic && c.perMatchMusic < 0 && sceneKind != 3 && sceneKind != 4 && matchKind != 3)
+        perMatchMusic = streams.main;
+    return streams;
+}
+
+void cNubi2P::prepareMusic()
+{
+    const MatchMusic::Streams streams = chooseMusic();
+    if (manager) manager->setMusicOn(streams.on);
+    if (streams.on) {
+        if (Replay::Record* record = Replay::Record::instance())
+            record->getHeader().musicIndex = MatchMusic::replayIndexOf(streams.main);
+        if (soundSystem) {
+            if (streams.main >= 0) soundSystem->prepareStream(0, streams.main);
+            if (streams.second >= 0) soundSystem->prepareStream(4, streams.second);
+            if (streams.third >= 0) soundSystem->prepareStream(1, streams.third);
+        }
+    } else {
+        // Music switched off: what still plays stops.
+        matchSound().channelRelease(0);
+    }
+    startMusic = MatchMusic::kMatchStart;
+    loadPlayerVoices();
+}
+
+void cNubi2P::loadPlayerVoices()
+{
+    if (!soundSystem || !manager) return;
+    for (int i = 0; i < manager->getPlayerCount() && i < 4; ++i) {
+        const MatchEntry& entry = matchSettings.entries[i];
+        if (entryIsEmpty(entry) || entry.character < 0 || entry.character > 23) continue;
+        // Bank n + 24 is character n's other voice.
+        soundSystem->loadVoiceBank(i, entry.character + ((entry.options & 1) ? 24 : 0));
+    }
+}
+
 void cNubi2P::onMatchStart()
 {
+    if (startMusic >= 0 && manager && manager->isMusicOn() && soundSystem) soundSystem->prepareStream(2, startMusic);
     for (int i = 0; i < playerCount && i < 4; ++i) createFieldView(i);
 }
 
@@ -400,8 +482,10 @@ void cNubi2P::createBackground()
     }
     // The decoration records are kept per rule: Blaze in record 0, classic in record 1.
     if (rule == 0 || rule == 1) {
+        const DecorationSetting& decoration = playerTable.entries[0].game.decoration[rule];
         c.hasDecoration = true;
-        c.decorationBackground = playerTable.entries[0].game.decoration[rule].fieldPattern;
+        c.decorationBackground = decoration.fieldPattern;
+        c.randomBackground = (decoration.flags & kDecorationRandomBackground) != 0;
     }
     c.perMatchBackground = perMatchBackground;
     c.singlePlay = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode);
@@ -409,7 +493,7 @@ void cNubi2P::createBackground()
     c.random = &randNext;
     background->prepare(c);
     // A random pick holds for the scene's further matches.
-    if (c.hasDecoration && c.decorationBackground < 0 && sceneKind != 3 && matchKind != 2 && matchKind != 3 &&
+    if (c.hasDecoration && c.randomBackground && sceneKind != 3 && matchKind != 2 && matchKind != 3 &&
         !(sceneKind == 2 && !c.singlePlay))
         perMatchBackground = background->index();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "match/InGameScene.h"
+#include "presentation/MatchMusic.h"
 #include "presentation/PieceCells.h"
 #include "runtime/TaskBase.h"
 
@@ -66,6 +67,12 @@ public:
     int getMatchKind() const { return matchKind; }
     int getRule() const { return rule; }
     void loadSkin();
+    // The match's music: chosen, its streams prepared (or the music stopped when the rule's
+    // decoration switches it off), then the players' voices loaded.
+    MatchMusic::Streams chooseMusic();
+    void prepareMusic();
+    // Each player's voice bank into the voice slot of its index.
+    void loadPlayerVoices();
     // The set counter's values, plates and sign (none for a match of one set).
     void createSetCounter();
     void loadDigitTexture();
@@ -136,6 +143,8 @@ private:
     uint8_t handicapClosing = 0;
     ResTex* handicapTextures[2] = {};
     ResTex* characterTextures[4] = {};
+    // The stream the match start prepares (-1: none).
+    int startMusic = -1;
     int playerWins[4] = {};
 };
 

@@ -59,6 +59,8 @@ TEST(StageBackgroundChoice, EachKindOfMatchShowsItsBackground)
         {"random without a pick: the 36th entry at most", choice(1, 0), 43},
         {"single play draws at random", choice(2, 0), 43},
         {"single arcade play keeps the decoration", choice(2, 0), 12},
+        {"a negative choice without the random flag", choice(1, 0), 3},
+        {"a choice beyond any background", choice(1, 0), 3},
     };
     rows[3].choice.hasReplay = false;
     rows[4].choice.hasReplay = true;
@@ -66,10 +68,12 @@ TEST(StageBackgroundChoice, EachKindOfMatchShowsItsBackground)
     rows[5].choice.hasReplay = true;
     rows[5].choice.replayBackground = 200;
     rows[6].choice.hasDecoration = false;
-    rows[7].choice.decorationBackground = -1;
+    rows[7].choice.randomBackground = true;
     rows[7].choice.perMatchBackground = 7;
-    rows[8].choice.decorationBackground = -1;
+    rows[8].choice.randomBackground = true;
     rows[10].choice.singlePlay = true;
+    rows[11].choice.decorationBackground = -1;
+    rows[12].choice.decorationBackground = 300;
     for (const Row& r : rows) EXPECT_EQ(Bg2P::selectIndex(r.choice), r.expected) << r.what;
 }
 
@@ -79,7 +83,7 @@ TEST(StageBackgroundChoice, RandomNeverDrawsTheLastFiveAndWithoutAListGivesTheDe
     ASSERT_EQ(lists.backgroundCount, 41);
     Bg2P::Choice c;
     c.hasDecoration = true;
-    c.decorationBackground = -1;
+    c.randomBackground = true;
     c.lists = &lists;
     c.random = &walk;
     std::set<int> seen;
@@ -101,11 +105,15 @@ TEST(StageBackgroundChoice, DownloadedBackgroundsJoinTheListAndShiftTheExcludedF
     ASSERT_EQ(lists.backgroundCount, 43);
     EXPECT_EQ(lists.backgrounds[41], 44);
     EXPECT_EQ(lists.backgrounds[42], 48);
-    // The music list ends with installed downloadable music (index = content - 58).
+    // The music list holds ids: the built-in ones, then installed downloadable music
+    // (content 101 is index 43, id 47).
     status[101] = 2;
     lists.build(status);
     ASSERT_EQ(lists.musicCount, 44);
-    EXPECT_EQ(lists.music[43], 43);
+    EXPECT_EQ(lists.music[0], -2);
+    EXPECT_EQ(lists.music[15], 16);
+    EXPECT_EQ(lists.music[42], 45);
+    EXPECT_EQ(lists.music[43], 47);
 }
 
 TEST(StageBackgroundTable, RowsNameTheirArchives)
