@@ -12,6 +12,9 @@
 #include "presentation/FireHitEffectNubiTask1.h"
 #include "presentation/GameStartEffectTask.h"
 #include "presentation/InfoBoostEffectTask.h"
+#include "presentation/LoseByAttackTask.h"
+#include "presentation/LoseFontTask.h"
+#include "presentation/WinFontTask.h"
 #include "presentation/NubiDashHajikeEffTask.h"
 #include "presentation/NubiEraseEffTask.h"
 #include "presentation/NubiFallEffDraw.h"
@@ -25,6 +28,7 @@
 #include <algorithm>
 
 // [SECTION] life and resources
+// [SECTION] game end
 // [SECTION] chain fonts
 // [SECTION] trails and hits
 // [SECTION] field effects
@@ -145,6 +149,25 @@ void Effect2P::infoBoost()
 {
     if (boostTask_.get() || !scene_) return;
     boostTask_.set(new InfoBoostEffectTask(scene_));
+}
+
+// [SECTION] game end
+
+void Effect2P::winFont(int slot)
+{
+    TaskBase* player = playerTask(slot);
+    if (player && fieldView(slot)) new WinFontTask(*this, player, slot);
+}
+
+void Effect2P::loseFont(int slot)
+{
+    TaskBase* player = playerTask(slot);
+    if (player && fieldView(slot)) new LoseFontTask(*this, player, slot);
+}
+
+void Effect2P::loseByAttack(int slot, float frames)
+{
+    if (NubiField2P* view = fieldView(slot)) new LoseByAttackTask(view, frames);
 }
 
 // [SECTION] chain fonts
