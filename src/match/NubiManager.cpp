@@ -560,7 +560,10 @@ void Manager::countGameWin()
             entry.gameWins = gameWins[slot];
             entry.setWins = setWins[slot];
             entry.options = static_cast<uint16_t>(entry.options & ~kOptionHandicapMask);
-            if (sceneKind != 2 && effectDispatcher) effectDispatcher->winFont(slot);
+            if (sceneKind != 2 && effectDispatcher) {
+                effectDispatcher->winFont(slot);
+                effectDispatcher->addWinPoint(slot);
+            }
         } else if (winnerTeam >= 0 && adjust && entryComputerNumber(entry) == 0 && entryHandicap(entry) + 1 < 6) {
             handicapRaise[slot] = 1;
         }

@@ -14,6 +14,7 @@
 #include "presentation/InfoBoostEffectTask.h"
 #include "presentation/LoseByAttackTask.h"
 #include "presentation/LoseFontTask.h"
+#include "presentation/WinBase2P.h"
 #include "presentation/WinFontTask.h"
 #include "presentation/NubiDashHajikeEffTask.h"
 #include "presentation/NubiEraseEffTask.h"
@@ -163,6 +164,11 @@ void Effect2P::loseFont(int slot)
 {
     TaskBase* player = playerTask(slot);
     if (player && fieldView(slot)) new LoseFontTask(*this, player, slot);
+}
+
+void Effect2P::addWinPoint(int slot)
+{
+    if (winBase2P) winBase2P->addWinPoint(slot);
 }
 
 void Effect2P::loseByAttack(int slot, float frames)

@@ -79,6 +79,7 @@ public:
     void winFont(int slot) override;
     void loseFont(int slot) override;
     void loseByAttack(int slot, float frames) override;
+    void addWinPoint(int slot) override;
     void ojamaDrop(int slot, float x, float y) override;
     ResTex* getEffectTexture(int index) const;
     int getFallSerial(int slot) const;

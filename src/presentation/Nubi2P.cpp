@@ -14,7 +14,9 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/Bg2P.h"
+#include "presentation/BoostIcon2P.h"
 #include "presentation/CurrentSkin.h"
+#include "presentation/WinBase2P.h"
 #include "presentation/MatchMusic.h"
 #include "presentation/MatchPointDrawer.h"
 #include "presentation/SetCounterDrawer.h"
@@ -184,6 +186,11 @@ cNubi2P::~cNubi2P()
     perMatchBackground = -1;
     perMatchMusic = -1;
     if (&soundGate() == &sceneSoundGate) setSoundGate(nullptr);
+    // The win-point bar is a drawer of the manager, which may outlive the scene by a few
+    // deletions at the frame's end: it forgets the marks before they go.
+    if (winBase2P) winBase2P->clearDrawers();
+    delete boostIcon;
+    boostIcon = nullptr;
     if (soundSystem) soundSystem->unloadVoiceBanks();
     if (Main::setCounterInstance == &sceneSetCounter) Main::setCounterInstance = nullptr;
     if (nubi2PScene == this) nubi2PScene = nullptr;
@@ -280,7 +287,20 @@ void cNubi2P::setupMatch()
     // The attract demo is never paused.
     if (sceneKind != 3 && !pauseMenu) new PauseMenu(this);
     for (int i = 0; i < players; ++i) openPlayerArchive(i);
+    // The win points of a set (endless play shows its own counts).
+    if (sceneKind != 2) {
+        auto* wins = new WinBase2P(manager, mainArchive, manager->getGamesPerSet());
+        if (wins && !boostIcon) {
+            boostIcon = new BoostIcon2P(this, mainArchive, manager->getSetsToWin());
+            if (boostIcon) wins->addDrawer(boostIcon, 0);
+        }
+    }
     createSetCounter();
+}
+
+void cNubi2P::updateWins()
+{
+    for (int i = 0; i < 4; ++i) playerWins[i] = managerInstance ? managerInstance->getGameWins(i) : 0;
 }
 
 void cNubi2P::createSetCounter()
@@ -355,6 +375,8 @@ void cNubi2P::restartMatch()
 {
     Base::restartMatch();
     prepareMusic();
+    if (winBase2P)
+        for (int& w : winBase2P->wins) w = 0;
     createBackground();
     for (int i = 0; i < playerCount && i < 4; ++i) createPlayerPanel(i);
 }

@@ -16,6 +16,7 @@ class ResTex;
 
 namespace Nubi::P2P {
 
+class BoostIcon2P;
 class Effect2P;
 
 class cNubi2P : public Main::Base {
@@ -73,6 +74,10 @@ public:
     void prepareMusic();
     // Each player's voice bank into the voice slot of its index.
     void loadPlayerVoices();
+    // The players' game wins as the manager counts them (a won game's star copies them
+    // when it lands).
+    void updateWins();
+    int getPlayerWins(int player) const { return player >= 0 && player < 4 ? playerWins[player] : 0; }
     // The set counter's values, plates and sign (none for a match of one set).
     void createSetCounter();
     void loadDigitTexture();
@@ -143,6 +148,7 @@ private:
     uint8_t handicapClosing = 0;
     ResTex* handicapTextures[2] = {};
     ResTex* characterTextures[4] = {};
+    BoostIcon2P* boostIcon = nullptr;
     // The stream the match start prepares (-1: none).
     int startMusic = -1;
     int playerWins[4] = {};
