@@ -10,7 +10,9 @@
 #include "match/InGameSceneFixture.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "match/Player.h"
 #include "presentation/AddWinPointEffTask2.h"
+#include "rules/NubiFieldBase.h"
 #include "presentation/Effect2P.h"
 #include "presentation/LoseByAttackTask.h"
 #include "presentation/LoseFontTask.h"
@@ -242,6 +244,29 @@ TEST_F(GameEnd, AKnockedOutFieldLeavesToItsOwnSideAndComesBack)
     EXPECT_TRUE(std::isfinite(none->velocityY()));
     frame();
     EXPECT_EQ(fx->fieldView(0)->offset.x, 0.0f);
+}
+
+TEST_F(GameEnd, EndlessPlayShowsTheLoseFontOfTheLocalSlotWhicheverItIs)
+{
+    startMatch();
+    Nubi::Manager* manager = scene->getManager();
+    manager->setSceneKind(2);
+    for (int local : {0, 1}) {
+        SCOPED_TRACE(local);
+        manager->setLocalSlot(local);
+        for (int slot : {0, 1}) {
+            Nubi::Player::NubiPlayerBase* player = manager->getMatchPlayer(slot);
+            ASSERT_NE(player, nullptr);
+            ASSERT_NE(player->getField(), nullptr);
+            player->getField()->showLose();
+        }
+        for (int slot : {0, 1})
+            EXPECT_EQ(livingChildren<LoseFontTask>(fx->playerTask(slot)), slot == local ? 1 : 0) << slot;
+        for (int slot : {0, 1})
+            for (TaskBase* c = fx->playerTask(slot)->firstChild; c; c = c->nextSibling)
+                if (dynamic_cast<LoseFontTask*>(c)) TaskBase::kill(c);
+    }
+    manager->setSceneKind(1);
 }
 
 } // namespace
