@@ -17,6 +17,7 @@
 #include "presentation/BoostIcon2P.h"
 #include "presentation/CurrentSkin.h"
 #include "presentation/WinBase2P.h"
+#include "presentation/MatchEndFade.h"
 #include "presentation/MatchMusic.h"
 #include "presentation/MatchPointDrawer.h"
 #include "presentation/SetCounterDrawer.h"
@@ -298,6 +299,21 @@ void cNubi2P::setupMatch()
     createSetCounter();
 }
 
+void cNubi2P::fadeOutForResult()
+{
+    if (MatchEndFade* fade = MatchEndFade::obtain(this, effects)) fade->fadeOut();
+}
+
+void cNubi2P::fadeInAfterResult()
+{
+    if (MatchEndFade* fade = MatchEndFade::obtain(this, effects)) fade->fadeIn();
+}
+
+void cNubi2P::removeMatchEndFade()
+{
+    if (matchEndFade) TaskBase::kill(matchEndFade);
+}
+
 void cNubi2P::updateWins()
 {
     for (int i = 0; i < 4; ++i) playerWins[i] = managerInstance ? managerInstance->getGameWins(i) : 0;
@@ -481,6 +497,7 @@ void cNubi2P::endMatch()
         for (int base : kReleased) releaseSlot(base + i);
     }
     releaseSlot(35);
+    removeMatchEndFade();
     if (bg2P && TaskBase::isValid(bg2P)) {
         bg2P->releaseLayouts();
         TaskBase::kill(bg2P);

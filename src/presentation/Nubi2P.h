@@ -74,6 +74,10 @@ public:
     void prepareMusic();
     // Each player's voice bank into the voice slot of its index.
     void loadPlayerVoices();
+    // The dark fade between the match and its result, and back; removed at the match end.
+    void fadeOutForResult();
+    void fadeInAfterResult();
+    void removeMatchEndFade();
     // The players' game wins as the manager counts them (a won game's star copies them
     // when it lands).
     void updateWins();

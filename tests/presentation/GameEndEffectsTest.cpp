@@ -14,8 +14,10 @@
 #include "presentation/AddWinPointEffTask2.h"
 #include "rules/NubiFieldBase.h"
 #include "presentation/Effect2P.h"
+#include "presentation/FadeDraw.h"
 #include "presentation/LoseByAttackTask.h"
 #include "presentation/LoseFontTask.h"
+#include "presentation/MatchEndFade.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"
@@ -244,6 +246,37 @@ TEST_F(GameEnd, AKnockedOutFieldLeavesToItsOwnSideAndComesBack)
     EXPECT_TRUE(std::isfinite(none->velocityY()));
     frame();
     EXPECT_EQ(fx->fieldView(0)->offset.x, 0.0f);
+}
+
+TEST_F(GameEnd, TheMatchEndFadeReachesHalfDarkInEighteenFramesAndComesBack)
+{
+    startMatch();
+    EXPECT_EQ(MatchEndFade::levelAmount(18), 128);
+    EXPECT_EQ(MatchEndFade::levelAmount(9), 64);
+    scene->fadeOutForResult();
+    ASSERT_NE(matchEndFade, nullptr);
+    MatchEndFade* fade = matchEndFade;
+    scene->fadeOutForResult();
+    EXPECT_EQ(matchEndFade, fade) << "one fade at a time";
+    std::vector<int> levels;
+    for (int f = 0; f < 20; ++f) {
+        frame();
+        levels.push_back(fx->fade(0)->level);
+    }
+    EXPECT_EQ(levels[16], MatchEndFade::levelAmount(17));
+    EXPECT_EQ(levels[17], 128) << "frame 18";
+    EXPECT_EQ(levels[19], 128);
+    EXPECT_FALSE(fade->active());
+    scene->fadeInAfterResult();
+    int f = 0;
+    while (fx->fade(0)->level != 0 && f < 40) {
+        frame();
+        ++f;
+    }
+    EXPECT_EQ(f, 18);
+    scene->removeMatchEndFade();
+    frame();
+    EXPECT_EQ(matchEndFade, nullptr);
 }
 
 TEST_F(GameEnd, EndlessPlayShowsTheLoseFontOfTheLocalSlotWhicheverItIs)
