@@ -37,7 +37,7 @@ void hideTag(FlitmarkScenePlayer* player, int position)
 {
     char layer[8];
     std::snprintf(layer, sizeof layer, "typ_%dp", position % 4 + 1);
-    hideCast(player, layer, "tag");
+    hideCast(player, layer, "tag_plate");
 }
 
 } // namespace

@@ -114,13 +114,13 @@ def band_layer():
 def tag_layer(position, lid):
     x, y = PICTURES[position]
     cast = {"name": "tag", "id": 1, "kind": "plain", "position": [x, y + 190, 0],
-            "children": [image(2, "tag_plate", 0, 0, 128, 48, "call_tag")]}
+            "children": [image(2, "tag_plate", 0, 0, 128, 48, "call_tag", alpha=0)]}
     # The tags come and go with the call; "in" and "in_short" show them untinted, and the
     # colour animations that the match plays over them instead tint them as they come.
     fade = track("alpha", [[0, 0], [8, 255], [132, 255], [145, 0]])
     animations = [anim(n, name, 145, [{"cast": "tag_plate", "tracks": [
-        fade, track("red", [[0, rgb[0]]], "constant"), track("green", [[0, rgb[1]]], "constant"),
-        track("blue", [[0, rgb[2]]], "constant")]}]) for n, (name, rgb) in enumerate(COLOURS.items(), 1)]
+        fade, track("red", [[0, rgb[0]], [145, rgb[0]]], "constant"), track("green", [[0, rgb[1]], [145, rgb[1]]], "constant"),
+        track("blue", [[0, rgb[2]], [145, rgb[2]]], "constant")]}]) for n, (name, rgb) in enumerate(COLOURS.items(), 1)]
     shown = [{"cast": "tag_plate", "tracks": [fade]}]
     animations += [anim(5, "in", 145, shown), anim(6, "in_short", 145, shown)]
     return {"name": "typ_%dp" % (position + 1), "id": lid, "casts": [cast], "animations": animations}
