@@ -16,6 +16,8 @@
 #include "presentation/Bg2P.h"
 #include "presentation/BoostIcon2P.h"
 #include "presentation/CurrentSkin.h"
+#include "presentation/IconDisp2P.h"
+#include "presentation/PlayerIconCode.h"
 #include "presentation/WinBase2P.h"
 #include "presentation/MatchEndFade.h"
 #include "presentation/MatchMusic.h"
@@ -288,6 +290,7 @@ void cNubi2P::setupMatch()
     // The attract demo is never paused.
     if (sceneKind != 3 && !pauseMenu) new PauseMenu(this);
     for (int i = 0; i < players; ++i) openPlayerArchive(i);
+    loadPlayerIcons();
     // The win points of a set (endless play shows its own counts).
     if (sceneKind != 2) {
         auto* wins = new WinBase2P(manager, mainArchive, manager->getGamesPerSet());
@@ -312,6 +315,27 @@ void cNubi2P::fadeInAfterResult()
 void cNubi2P::removeMatchEndFade()
 {
     if (matchEndFade) TaskBase::kill(matchEndFade);
+}
+
+void cNubi2P::loadPlayerIcons()
+{
+    if (sceneKind == 2 || !manager) return;
+    const int players = manager->getPlayerCount() > 4 ? 4 : manager->getPlayerCount();
+    uint32_t archive = fileOpenArchive("common/playericon_M.narc", 0, true);
+    if (archive == kNoArchive) return;
+    for (int p = 0; p < players; ++p) {
+        MatchEntry& entry = matchSettings.entries[p];
+        if (entryIsEmpty(entry) || entry.character < 0) continue;
+        PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
+        int members[3];
+        PlayerIconCode::members(entry, members);
+        // Background, picture, frame: the order they are stacked in.
+        static constexpr int kOrder[3] = {1, 0, 2};
+        for (int part = 0; part < 3; ++part)
+            largeIcons[p][part] = ResTex::uploadedFromArchive(this, archive, members[kOrder[part]], 3);
+    }
+    closeArchive(archive);
+    if (sceneKind != 3) new IconDisp2P(manager, largeIcons, players);
 }
 
 void cNubi2P::updateWins()

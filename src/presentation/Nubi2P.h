@@ -78,6 +78,13 @@ public:
     void fadeOutForResult();
     void fadeInAfterResult();
     void removeMatchEndFade();
+    // Each player's icon code filled and its large icon loaded (not in endless play), and the
+    // icons shown beside the scores (not in the attract demo).
+    void loadPlayerIcons();
+    ResTex* getLargeIcon(int player, int part) const
+    {
+        return player >= 0 && player < 4 && part >= 0 && part < 3 ? largeIcons[player][part] : nullptr;
+    }
     // The players' game wins as the manager counts them (a won game's star copies them
     // when it lands).
     void updateWins();
@@ -153,6 +160,8 @@ private:
     ResTex* handicapTextures[2] = {};
     ResTex* characterTextures[4] = {};
     BoostIcon2P* boostIcon = nullptr;
+    // Per player: background, character picture, frame.
+    ResTex* largeIcons[4][3] = {};
     // The stream the match start prepares (-1: none).
     int startMusic = -1;
     int playerWins[4] = {};
