@@ -75,7 +75,19 @@ void FrontEndMatchSound::setChannelCountdown(int channel, int frames)
 bool FrontEndMatchSound::isVoiceBusy(int channel) const
 {
     if (!soundSystem || channel < 0 || channel >= kSoundVoiceChannels) return false;
-    return soundSystem->voiceChannels[channel].serial != kSoundNoSerial;
+    const uint32_t serial = soundSystem->voiceChannels[channel].serial;
+    if (serial == kSoundNoSerial) return false;
+    // The game waits for a loser's voice before it goes on. A voice that never ends (an audio
+    // device that stopped taking sound, a frame loop that no longer updates the sound) must
+    // not hold the match forever: after kVoiceWaitPolls asks about one voice it counts as over.
+    VoiceWait& wait = voiceWaits_[channel];
+    if (wait.serial != serial) {
+        wait.serial = serial;
+        wait.polls = 0;
+    }
+    if (wait.polls >= kVoiceWaitPolls) return false;
+    ++wait.polls;
+    return true;
 }
 
 void FrontEndMatchSound::playVoice(int channel, int32_t cue) { soundPlayVoice(channel, cue); }

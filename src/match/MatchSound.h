@@ -52,6 +52,16 @@ public:
     void playVoice(int channel, int32_t cue) override;
     int32_t playSe(int32_t id) override;
     void stopSe(int32_t serial) override;
+
+    // How often one voice is reported busy at most (the match asks a few times a frame).
+    static constexpr uint32_t kVoiceWaitPolls = 1200;
+
+private:
+    struct VoiceWait {
+        uint32_t serial = 0xFFFFFFFFu;
+        uint32_t polls = 0;
+    };
+    mutable VoiceWait voiceWaits_[4];
 };
 
 // The cue of a character's voice: (n + 1) * 1000 + voice for character n (a character

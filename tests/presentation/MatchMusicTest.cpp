@@ -6,6 +6,7 @@
 #include "presentation/DecoChoiceLists.h"
 #include "presentation/MatchMusic.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/SoundSystemXAudio2.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,27 @@ TEST(MatchSoundGateVoices, TheRulesVoicesSwitchOpensTheGate)
     EXPECT_EQ(Nubi::matchVoiceCue(40, 3), 1003) << "an unknown character speaks with character 0's cues";
     playerTable.entries[0] = saved;
     matchSettings.rule = savedRule;
+}
+
+TEST(MatchSoundGateVoices, AVoiceThatNeverEndsStopsHoldingTheMatch)
+{
+    SoundSystemXAudio2* saved = soundSystem;
+    SoundSystemXAudio2 system;  // never started: its voices never play out
+    soundSystem = &system;
+    Nubi::FrontEndMatchSound sound;
+    EXPECT_FALSE(sound.isVoiceBusy(0));
+    system.voiceChannels[0].serial = 7;
+    uint32_t busy = 0;
+    while (sound.isVoiceBusy(0) && busy < 5000) ++busy;
+    EXPECT_EQ(busy, Nubi::FrontEndMatchSound::kVoiceWaitPolls);
+    EXPECT_FALSE(sound.isVoiceBusy(0));
+    // The next voice is waited for again.
+    system.voiceChannels[0].serial = 8;
+    EXPECT_TRUE(sound.isVoiceBusy(0));
+    system.voiceChannels[0].serial = kSoundNoSerial;
+    EXPECT_FALSE(sound.isVoiceBusy(0));
+    EXPECT_FALSE(sound.isVoiceBusy(9)) << "no such channel";
+    soundSystem = saved;
 }
 
 } // namespace
