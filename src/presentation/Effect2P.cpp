@@ -5,6 +5,8 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/AddChainFontTask.h"
+#include "presentation/AllClearFontClassicTask.h"
+#include "presentation/AllClearFontTask.h"
 #include "presentation/EffectDamageField.h"
 #include "presentation/EffectOjamaDrop.h"
 #include "presentation/FadeDraw.h"
@@ -164,6 +166,18 @@ void Effect2P::loseFont(int slot)
 {
     TaskBase* player = playerTask(slot);
     if (player && fieldView(slot)) new LoseFontTask(*this, player, slot);
+}
+
+void Effect2P::allClearFont(int slot)
+{
+    TaskBase* player = playerTask(slot);
+    if (player && fieldView(slot)) new AllClearFontTask(*this, player, slot);
+}
+
+void Effect2P::allClearFontClassic(int slot)
+{
+    TaskBase* player = playerTask(slot);
+    if (player && fieldView(slot)) new AllClearFontClassicTask(*this, player, slot);
 }
 
 void Effect2P::addWinPoint(int slot)

@@ -80,6 +80,8 @@ public:
     void loseFont(int slot) override;
     void loseByAttack(int slot, float frames) override;
     void addWinPoint(int slot) override;
+    void allClearFont(int slot) override;
+    void allClearFontClassic(int slot) override;
     void ojamaDrop(int slot, float x, float y) override;
     ResTex* getEffectTexture(int index) const;
     int getFallSerial(int slot) const;

@@ -12,6 +12,9 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/AddWinPointEffTask2.h"
+#include "presentation/AllClearFontClassicTask.h"
+#include "presentation/AllClearFontStarTask.h"
+#include "presentation/AllClearFontTask.h"
 #include "rules/NubiFieldBase.h"
 #include "presentation/Effect2P.h"
 #include "presentation/FadeDraw.h"
@@ -277,6 +280,77 @@ TEST_F(GameEnd, TheMatchEndFadeReachesHalfDarkInEighteenFramesAndComesBack)
     scene->removeMatchEndFade();
     frame();
     EXPECT_EQ(matchEndFade, nullptr);
+}
+
+TEST_F(GameEnd, TheClassicAllClearWaitsWhileItsFieldStillResolves)
+{
+    startMatch();
+    Nubi::Field::NubiFieldBase* field = scene->getManager()->getMatchPlayer(0)->getField();
+    ASSERT_NE(field, nullptr);
+    field->countAllClear();
+    const int savedState = field->getFieldState();
+    field->setFieldState(8);
+    auto* font = new AllClearFontClassicTask(*fx, fx->playerTask(0), 0);
+    for (int f = 0; f < 120; ++f) font->step(1.0f);
+    EXPECT_EQ(font->state(), 1) << "dropped in, and waiting";
+    EXPECT_EQ(livingChildren<AllClearFontStarTask>(fx->playerTask(0)), 0);
+    field->setFieldState(9);
+    font->step(1.0f);
+    EXPECT_EQ(font->state(), 2);
+    EXPECT_EQ(livingChildren<AllClearFontStarTask>(fx->playerTask(0)), 5) << "its five stars";
+    TaskHandle alive;
+    alive.set(font);
+    int f = 0;
+    while (alive.get() && f < 200) {
+        font->step(1.0f);
+        ++f;
+    }
+    EXPECT_EQ(alive.get(), nullptr) << "it spins away above the field";
+    field->setFieldState(savedState);
+}
+
+TEST_F(GameEnd, TheBlazeAllClearRunsByTheMatchSpeedAndBackwards)
+{
+    startMatch();
+    struct Run {
+        float step;
+        int framesToStars;  // state 2 starts with the stars: after 10 + 8 frames at speed 1
+    };
+    for (const Run& r : {Run{1.0f, 18}, Run{2.0f, 9}}) {
+        SCOPED_TRACE(r.step);
+        auto* font = new AllClearFontTask(*fx, fx->playerTask(1), 1);
+        int f = 0;
+        while (font->state() < 2 && f < 100) {
+            font->step(r.step);
+            ++f;
+        }
+        EXPECT_EQ(f, r.framesToStars);
+        // Backwards it walks its states back to the start and goes.
+        TaskHandle alive;
+        alive.set(font);
+        while (alive.get() && f < 300) {
+            font->step(-r.step);
+            ++f;
+        }
+        EXPECT_EQ(alive.get(), nullptr);
+    }
+    // Star 2 waits 38 frames, grows in 5 and, holding for no time, shrinks at once.
+    for (TaskBase* c = fx->playerTask(1)->firstChild; c; c = c->nextSibling)
+        if (dynamic_cast<AllClearFontStarTask*>(c)) TaskBase::kill(c);
+    auto* star = new AllClearFontStarTask(fx->playerTask(1), nullptr, 2, 100.0f, 100.0f, 0, 18);
+    int f = 0;
+    while (star->state() == 0 && f < 100) {
+        star->step(1.0f);
+        ++f;
+    }
+    EXPECT_EQ(f, 38);
+    TaskHandle alive;
+    alive.set(star);
+    while (alive.get() && f < 100) {
+        star->step(1.0f);
+        ++f;
+    }
+    EXPECT_EQ(f, 38 + 4 + 6) << "grown in, then gone as soon as it has shrunk";
 }
 
 TEST_F(GameEnd, EndlessPlayShowsTheLoseFontOfTheLocalSlotWhicheverItIs)
