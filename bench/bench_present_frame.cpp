@@ -40,7 +40,8 @@ bool startScene(int rule)
     taskSystemInit();
     matchSetupSolo(rule, 2);
     if (!sceneSwitchStart(9)) return false;
-    for (int f = 0; f < 200; ++f) {
+    // The start call of the first game plays before play begins.
+    for (int f = 0; f < 600; ++f) {
         frame();
         if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == 14) return true;
     }
@@ -105,6 +106,45 @@ void BM_TwoPlayerFrameFullFields(benchmark::State& state)
     setPresentGfx(nullptr);
 }
 BENCHMARK(BM_TwoPlayerFrameFullFields)->Arg(1)->Arg(0)->ArgName("rule")->Unit(benchmark::kMicrosecond);
+
+// A whole frame of the match at rest with every display the scene shows (stage background,
+// fields, next pieces, scores, win-point bar, set plates and sign, icons): the task pass and
+// the draw of everything queued, into a renderer that only counts. Nobody presses anything,
+// so the match rests; its texts are printed once and only again when they change.
+void BM_TwoPlayerWholeScreenAtRest(benchmark::State& state)
+{
+    RecordingGraphic renderer;
+    renderer.countOnly = true;
+    setPresentGfx(&renderer);
+    if (!startScene(1)) {
+        state.SkipWithError("scene 9 did not reach play");
+        return;
+    }
+    auto drawQueued = [] {
+        for (int layer = kDrawListLayers - 1; layer >= 0; --layer)
+            for (DrawList::Obj* o = drawListHeads[layer]; o; o = o->nextInLayer)
+                if (!o->isHidden()) o->draw();
+    };
+    for (int f = 0; f < 60; ++f) {
+        frame();
+        drawQueued();
+    }
+    const long before = allocatedBlocks();
+    long calls = 0, frames = 0;
+    for (auto _ : state) {
+        renderer.reset();
+        frame();
+        drawQueued();
+        calls += renderer.drawCalls;
+        ++frames;
+    }
+    state.counters["draw_calls"] = frames ? static_cast<double>(calls) / frames : 0.0;
+    state.counters["blocks_left"] = static_cast<double>(allocatedBlocks() - before);
+    stopScene();
+    setPresentGfx(nullptr);
+}
+// Ten seconds of play: the first pieces fall, nobody tops out.
+BENCHMARK(BM_TwoPlayerWholeScreenAtRest)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 void BM_SceneNineToFirstGame(benchmark::State& state)
 {

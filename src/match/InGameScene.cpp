@@ -6,6 +6,7 @@
 #include "match/ArcadeOverlays.h"
 #include "match/ArcadePlay.h"
 #include "match/MatchSettings.h"
+#include "match/MatchSound.h"
 #include "match/NubiManager.h"
 #include "match/ReplayPlayer.h"
 #include "online/NetworkManager.h"
@@ -260,6 +261,25 @@ void Base::gameStart()
     state = 8;  // no loading screen in this form
 }
 
+void Base::showGameStartEffect()
+{
+    if (effectsEnabled && manager && manager->getEffectDispatcher()) manager->getEffectDispatcher()->gameStart();
+}
+
+bool Base::isGameStartEffectDone() const
+{
+    return !effectsEnabled || !manager || !manager->getEffectDispatcher() || manager->getEffectDispatcher()->isGameStartDone();
+}
+
+void Base::pollDemoStart()
+{
+    if (demoStartPressed) return;
+    const bool refused = arcade_ ? arcade_->closingRefuses() : closingTimeRefusesNow();
+    if (!refused)
+        for (int i = 0; i < ::Input::kPlayerCount; ++i)
+            if (::Input::inputPlayerStates[i].trigger & kDemoStartKeys) demoStartPressed = 1;
+}
+
 void Base::attractStep()
 {
     if (manager->isDecided() || --demoFramesLeft <= 0) {
@@ -268,10 +288,7 @@ void Base::attractStep()
         return;
     }
     if (!demoStartPressed) {
-        const bool refused = arcade_ ? arcade_->closingRefuses() : closingTimeRefusesNow();
-        if (!refused)
-            for (int i = 0; i < ::Input::kPlayerCount; ++i)
-                if (::Input::inputPlayerStates[i].trigger & kDemoStartKeys) demoStartPressed = 1;
+        pollDemoStart();
         return;
     }
     // The press-start prompt has no layout here: it counts as hidden at once.
@@ -483,7 +500,7 @@ void Base::leaveScene()
 
 void Base::restoreSetCounter()
 {
-    for (int slot = 0; slot < 4; ++slot) setCounter->set(slot, savedSetCounts[slot]);
+    for (int slot = 0; slot < 4; ++slot) setCounter->restore(slot, savedSetCounts[slot]);
     for (int slot = 0; slot < playerCount && slot < 4; ++slot)
         manager->setHandicapRaise(slot, savedHandicapRaises[slot]);
     manager->applyHandicapRaises();
@@ -609,6 +626,7 @@ void Base::arcadeStep()
             restartMatchSearch();
             statsMatchResume();
         } else if (effectsEnabled && !manager->isIdle()) {
+            showGameStartEffect();
             gameStartPending = 1;
         }
         break;
@@ -797,6 +815,7 @@ void Base::stepScene()
         state = 8;
         break;
     case 8:
+        if (manager->isMusicOn()) matchSound().channelPlay(0);
         state = 9;
         break;
     case 9:
@@ -814,25 +833,40 @@ void Base::stepScene()
         break;
     case 12:
         manager->applySlotKinds();
-        manager->wakeThinkAll();
+        showGameStartEffect();
         state = 13;
         [[fallthrough]];
     case 13:
-        setGameDecided = 0;
-        if (exchange_) {
-            // Every input channel starts again from frame 1 under the next generation; from
-            // here on no seed or rule option is taken until the game has stopped.
-            exchange_->resetInputs();
-            exchange_->closeHandshake();
+        // Play starts when the start call has ended; until then the scene's own frame work
+        // (pause, the attract demo's clock) runs on as in play.
+        if (isGameStartEffectDone()) {
+            // The computers start thinking when play starts, not when the call does: how
+            // long a call shows must not change the match (a replay checked without any
+            // presentation plays the same game).
+            manager->wakeThinkAll();
+            setGameDecided = 0;
+            if (exchange_) {
+                // Every input channel starts again from frame 1 under the next generation; from
+                // here on no seed or rule option is taken until the game has stopped.
+                exchange_->resetInputs();
+                exchange_->closeHandshake();
+            }
+            manager->start();
+            gameStartPending = 0;
+            replayPlayStart();
+            state = 14;
         }
-        manager->start();
-        gameStartPending = 0;
-        replayPlayStart();
-        state = 14;
         [[fallthrough]];
     case 14:
         if (sceneKind == 3) {
-            attractStep();
+            // The demo's frames count from the start of play; a start press is taken at once.
+            if (state == 13) pollDemoStart();
+            else attractStep();
+            return;
+        }
+        if (state == 13) {
+            // Nothing plays yet: only a pause may be asked for.
+            if (const int slot = pollPauseRequest()) openPauseMenu(slot - 1);
             return;
         }
         if (replayPlayCheck()) return;
@@ -844,7 +878,8 @@ void Base::stepScene()
             openPauseMenu(slot - 1);
             return;
         }
-        if (arcade_ && sceneKind == 2 && matchKind != 2 && gameStartPending && !manager->isIdle()) {
+        if (arcade_ && sceneKind == 2 && matchKind != 2 && gameStartPending && !manager->isIdle() &&
+            isGameStartEffectDone()) {
             restartMatchSearch();
             statsMatchResume();
             gameStartPending = 0;
@@ -963,6 +998,8 @@ void Base::stepScene()
                     setCounter->set(slot, wins > 100 ? 100 : wins);
                 }
             }
+            // No result presentation shows the won set yet: the plates take it at once.
+            setCounter->showWins();
         }
         if (hasResultScreen() && stepResult(false)) {
             exitReason = 6;

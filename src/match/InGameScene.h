@@ -34,21 +34,46 @@ extern int32_t matchReturnSceneId;
 extern uint16_t savedSetCounts[4];
 extern uint16_t savedHandicapRaises[4];
 
-// The set counter of the match presentation as the scene uses it: a shown and a target
-// value per slot. Its drawing is the presentation's.
+// The set counter's values: per player the real set wins the game flow writes after each
+// set (`target`) and the wins the plates show (`shown`), which catch up only when the result
+// presentation of a won set ends (`showWins`). Its drawing is the presentation's.
 struct SetCounter {
     uint16_t shown[4] = {};
     uint16_t target[4] = {};
-    void reset()
-    {
-        for (int i = 0; i < 4; ++i) shown[i] = target[i] = 0;
-    }
+    // The set wins that take the match (1: a match of one set, nothing to show).
+    int setLength = 1;
+
+    // Both counts of every player become 0; so do the game flow's copies kept across a scene
+    // rebuild and the boost options of the entries (a new set starts without them).
+    void reset();
+    // The real wins of a player, capped at 100 (the shown wins are left as they are).
     void set(int slot, uint16_t value)
     {
         if (slot < 0 || slot >= 4) return;
-        shown[slot] = target[slot] = value;
+        target[slot] = value > 100 ? 100 : value;
     }
+    // Both counts at once: a scene rebuilt in the middle of a match shows what it had shown.
+    void restore(int slot, uint16_t value)
+    {
+        if (slot < 0 || slot >= 4) return;
+        shown[slot] = target[slot] = value > 100 ? 100 : value;
+    }
+    // The plates catch up with the real wins.
+    void showWins()
+    {
+        for (int i = 0; i < 4; ++i) shown[i] = target[i];
+    }
+    // Whether more than one side stands one win short of the match. Players of one team
+    // (bits 10 to 13 of the entry flags) form one side, every player without a team a side
+    // of its own; with fewer than three teams only the first two sides count. The marks of
+    // the players at match point go to `marks` (one byte per player) when more than one side
+    // stands there.
+    bool isMatchPointContested(uint8_t marks[4]) const;
 };
+
+// The set counter of the living match scene (null without one): the manager asks it
+// for the match point.
+extern SetCounter* setCounterInstance;
 
 // Where an exit reason leads.
 struct ExitContext {
@@ -282,6 +307,12 @@ protected:
 private:
     bool seedStep();
     void gameStart();
+    // The effect dispatcher's start call of a game (when effects are on).
+    void showGameStartEffect();
+    // Whether no start call holds the game back (effects off, or the call has ended).
+    bool isGameStartEffectDone() const;
+    // The attract demo takes a start press (once).
+    void pollDemoStart();
     void attractStep();
     void leaveScene();
     void restoreSetCounter();

@@ -1,5 +1,9 @@
 #include "match/MatchSound.h"
 
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "rules/PlayerInterface.h"
+#include "runtime/PlayerTable.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 namespace Nubi {
@@ -15,6 +19,30 @@ bool validChannel(int channel) { return channel >= 0 && channel < kSoundStreamSl
 
 MatchSound& matchSound() { return *g_sound; }
 void setMatchSound(MatchSound* sound) { g_sound = sound ? sound : &g_frontEnd; }
+
+int32_t matchVoiceCue(int character, int voice)
+{
+    const int c = character >= 0 && character < 24 ? character : 0;
+    return (c + 1) * 1000 + voice;
+}
+
+bool MatchSoundGate::isSeAllowed()
+{
+    // The decoration records are kept per rule: Blaze in record 0, classic in record 1.
+    const int record = matchSettings.rule == 0 ? 0 : 1;
+    return playerTable.entries[0].game.decoration[record].voicesOn != 0;
+}
+
+int MatchSoundGate::playSe(int soundId) { return matchSound().playSe(soundId); }
+
+void MatchSoundGate::voicePlayCharacter(int slot, int voiceIndex)
+{
+    if (slot < 0 || slot >= 4) return;
+    const Player::IPlayer* player = managerInstance ? managerInstance->getPlayer(slot) : nullptr;
+    const int character = player ? player->getCharacter() : matchSettings.entries[slot].character;
+    if (character < 0 || character > 23) return;
+    matchSound().playVoice(slot, matchVoiceCue(character, voiceIndex));
+}
 
 void FrontEndMatchSound::channelPlay(int channel) { soundStreamChannelPlay(channel); }
 void FrontEndMatchSound::channelRelease(int channel) { soundStreamChannelRelease(channel); }
@@ -47,7 +75,19 @@ void FrontEndMatchSound::setChannelCountdown(int channel, int frames)
 bool FrontEndMatchSound::isVoiceBusy(int channel) const
 {
     if (!soundSystem || channel < 0 || channel >= kSoundVoiceChannels) return false;
-    return soundSystem->voiceChannels[channel].serial != kSoundNoSerial;
+    const uint32_t serial = soundSystem->voiceChannels[channel].serial;
+    if (serial == kSoundNoSerial) return false;
+    // The game waits for a loser's voice before it goes on. A voice that never ends (an audio
+    // device that stopped taking sound, a frame loop that no longer updates the sound) must
+    // not hold the match forever: after kVoiceWaitPolls asks about one voice it counts as over.
+    VoiceWait& wait = voiceWaits_[channel];
+    if (wait.serial != serial) {
+        wait.serial = serial;
+        wait.polls = 0;
+    }
+    if (wait.polls >= kVoiceWaitPolls) return false;
+    ++wait.polls;
+    return true;
 }
 
 void FrontEndMatchSound::playVoice(int channel, int32_t cue) { soundPlayVoice(channel, cue); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/MatchServices.h"
+
 #include <cstdint>
 
 // What the match manager asks of the sound front end for its music and voices: the five
@@ -50,6 +52,30 @@ public:
     void playVoice(int channel, int32_t cue) override;
     int32_t playSe(int32_t id) override;
     void stopSe(int32_t serial) override;
+
+    // How often one voice is reported busy at most (the match asks a few times a frame).
+    static constexpr uint32_t kVoiceWaitPolls = 1200;
+
+private:
+    struct VoiceWait {
+        uint32_t serial = 0xFFFFFFFFu;
+        uint32_t polls = 0;
+    };
+    mutable VoiceWait voiceWaits_[4];
+};
+
+// The cue of a character's voice: (n + 1) * 1000 + voice for character n (a character
+// outside 0 to 23 speaks with character 0's cues).
+int32_t matchVoiceCue(int character, int voice);
+
+// The gate of the match's sound effects and voices as the rules engine plays them: open in
+// replays and the attract demo (where the cabinet's attract-sound setting still mutes them),
+// otherwise as the voices switch of the local player's decoration for the match's rule says.
+class MatchSoundGate : public SoundGate {
+public:
+    bool isSeAllowed() override;
+    int playSe(int soundId) override;
+    void voicePlayCharacter(int slot, int voiceIndex) override;
 };
 
 // The sound the match plays through (the front-end form until another is set).

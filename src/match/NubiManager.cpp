@@ -2,6 +2,7 @@
 
 #include "match/NetPlay.h"
 
+#include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "match/MatchSound.h"
 #include "match/Player.h"
@@ -559,7 +560,10 @@ void Manager::countGameWin()
             entry.gameWins = gameWins[slot];
             entry.setWins = setWins[slot];
             entry.options = static_cast<uint16_t>(entry.options & ~kOptionHandicapMask);
-            if (sceneKind != 2 && effectDispatcher) effectDispatcher->winFont(slot);
+            if (sceneKind != 2 && effectDispatcher) {
+                effectDispatcher->winFont(slot);
+                effectDispatcher->addWinPoint(slot);
+            }
         } else if (winnerTeam >= 0 && adjust && entryComputerNumber(entry) == 0 && entryHandicap(entry) + 1 < 6) {
             handicapRaise[slot] = 1;
         }
@@ -728,6 +732,12 @@ void Manager::updateMatchPoint()
     for (uint8_t& m : matchPoint) m = 0;
     matchPointContested = 0;
     if (setsToWin < 2) return;
+    // The scene's set counter knows the sides (teams) and the set wins carried over scene
+    // rebuilds; without one, any two players one set short make the match point.
+    if (Main::setCounterInstance) {
+        matchPointContested = Main::setCounterInstance->isMatchPointContested(matchPoint) ? 1 : 0;
+        return;
+    }
     int near = 0;
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
         if (setWins[slot] + 1 >= setsToWin) {

@@ -19,13 +19,6 @@ constexpr int kTrackFade = 16;
 constexpr int32_t kSeGameEnd = 59;
 constexpr int32_t kSeWin = 58;
 
-// The cue base of a character's voices: (n + 1) * 1000 for table entry n.
-int32_t characterVoiceBase(int character)
-{
-    const int c = character >= 0 && character < 24 ? character : 0;
-    return (c + 1) * 1000;
-}
-
 } // namespace
 
 // The music request of a player: 1 while it is in its Blaze time, 2 while it is in danger.
@@ -158,7 +151,7 @@ void Manager::stepVoiceQueue()
             voiceSequences[head.slot][0] &= static_cast<uint8_t>(~1u);
             const Player::IPlayer* player = getPlayer(head.slot);
             const int character = player ? player->getCharacter() : matchSettings.entries[head.slot].character;
-            if (character >= 0) sound.playVoice(head.slot, characterVoiceBase(character) + head.voice);
+            if (character >= 0) sound.playVoice(head.slot, matchVoiceCue(character, head.voice));
         }
         voiceQueueState = 1;
     }

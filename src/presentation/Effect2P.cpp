@@ -5,11 +5,19 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/AddChainFontTask.h"
+#include "presentation/AllClearFontClassicTask.h"
+#include "presentation/AllClearFontTask.h"
 #include "presentation/EffectDamageField.h"
 #include "presentation/EffectOjamaDrop.h"
 #include "presentation/FadeDraw.h"
 #include "presentation/FireEffectNubiTask.h"
 #include "presentation/FireHitEffectNubiTask1.h"
+#include "presentation/GameStartEffectTask.h"
+#include "presentation/InfoBoostEffectTask.h"
+#include "presentation/LoseByAttackTask.h"
+#include "presentation/LoseFontTask.h"
+#include "presentation/WinBase2P.h"
+#include "presentation/WinFontTask.h"
 #include "presentation/NubiDashHajikeEffTask.h"
 #include "presentation/NubiEraseEffTask.h"
 #include "presentation/NubiFallEffDraw.h"
@@ -23,6 +31,7 @@
 #include <algorithm>
 
 // [SECTION] life and resources
+// [SECTION] game end
 // [SECTION] chain fonts
 // [SECTION] trails and hits
 // [SECTION] field effects
@@ -133,14 +142,52 @@ void Effect2P::clearStartEffects()
 
 void Effect2P::gameStart()
 {
-    if (startTask_.get()) return;
+    if (startTask_.get() || !scene_) return;
+    startTask_.set(new GameStartEffectTask(scene_, this));
 }
 
 bool Effect2P::isGameStartDone() { return startTask_.get() == nullptr; }
 
 void Effect2P::infoBoost()
 {
-    if (boostTask_.get()) return;
+    if (boostTask_.get() || !scene_) return;
+    boostTask_.set(new InfoBoostEffectTask(scene_));
+}
+
+// [SECTION] game end
+
+void Effect2P::winFont(int slot)
+{
+    TaskBase* player = playerTask(slot);
+    if (player && fieldView(slot)) new WinFontTask(*this, player, slot);
+}
+
+void Effect2P::loseFont(int slot)
+{
+    TaskBase* player = playerTask(slot);
+    if (player && fieldView(slot)) new LoseFontTask(*this, player, slot);
+}
+
+void Effect2P::allClearFont(int slot)
+{
+    TaskBase* player = playerTask(slot);
+    if (player && fieldView(slot)) new AllClearFontTask(*this, player, slot);
+}
+
+void Effect2P::allClearFontClassic(int slot)
+{
+    TaskBase* player = playerTask(slot);
+    if (player && fieldView(slot)) new AllClearFontClassicTask(*this, player, slot);
+}
+
+void Effect2P::addWinPoint(int slot)
+{
+    if (winBase2P) winBase2P->addWinPoint(slot);
+}
+
+void Effect2P::loseByAttack(int slot, float frames)
+{
+    if (NubiField2P* view = fieldView(slot)) new LoseByAttackTask(view, frames);
 }
 
 // [SECTION] chain fonts

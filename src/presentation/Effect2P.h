@@ -76,6 +76,12 @@ public:
     // screen side 1 (slot -1: overlay 0 only).
     void setFade(int level, int layer, int slot);
     void fall(int slot, int kind, float x, float y, float startRow, int fadeFrames) override;
+    void winFont(int slot) override;
+    void loseFont(int slot) override;
+    void loseByAttack(int slot, float frames) override;
+    void addWinPoint(int slot) override;
+    void allClearFont(int slot) override;
+    void allClearFontClassic(int slot) override;
     void ojamaDrop(int slot, float x, float y) override;
     ResTex* getEffectTexture(int index) const;
     int getFallSerial(int slot) const;
@@ -95,6 +101,13 @@ public:
     TaskBase* playerTask(int slot) const;
     ResFlitmarkProject* getProject(int which) const;
     const Counters& counters(int slot) const { return counters_[slot & 3]; }
+    // The per-player dismiss flags of the win and lose fonts (nothing sets them in play;
+    // a font of a set flag leaves).
+    const uint8_t* dismissFlags() const { return dismiss_; }
+    void dismissFonts(int slot)
+    {
+        if (validSlot(slot)) dismiss_[slot] = 1;
+    }
     // Fade overlay 0 or 1 (null once it is gone).
     FadeDraw* fade(int index) const;
     cNubi2P* scene() const { return scene_; }

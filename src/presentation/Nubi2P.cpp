@@ -6,9 +6,23 @@
 #include "graphic/ResTex.h"
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSettings.h"
+#include "match/MatchSound.h"
+#include "match/ReplayRecord.h"
+#include "match/ReplayFormat.h"
+#include "match/ReplayPlayer.h"
+#include "cabinet/ArcadePlayState.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "presentation/Bg2P.h"
+#include "presentation/BoostIcon2P.h"
 #include "presentation/CurrentSkin.h"
+#include "presentation/IconDisp2P.h"
+#include "presentation/PlayerIconCode.h"
+#include "presentation/WinBase2P.h"
+#include "presentation/MatchEndFade.h"
+#include "presentation/MatchMusic.h"
+#include "presentation/MatchPointDrawer.h"
+#include "presentation/SetCounterDrawer.h"
 #include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/HandiMenu.h"
@@ -24,7 +38,9 @@
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
+#include "runtime/SoundSystemXAudio2.h"
 
+#include <cstdio>
 #include <cstring>
 
 // [SECTION] construction and tear-down
@@ -67,6 +83,13 @@ constexpr int kHandicapSheets[2] = {52, 53};
 // The random skin drawn for this scene's matches (-1: none drawn yet); leaving the scene
 // forgets it, so the next scene draws again.
 int perMatchSkin = -1;
+
+// The random background and music drawn for this scene's matches (-1: none drawn yet).
+int perMatchBackground = -1;
+int perMatchMusic = -1;
+
+// The gate of the match's sound effects and voices while a match scene lives.
+MatchSoundGate sceneSoundGate;
 
 // The match's own set counter only keeps the values until its drawing is built.
 Main::SetCounter sceneSetCounter;
@@ -119,8 +142,15 @@ int cNubi2P::chooseSkin(const SkinChoice& c)
 cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight ? 1 : 0)
 {
     nubi2PScene = this;
+    setSoundGate(&sceneSoundGate);
+    // The voices of the screen before are not the match's.
+    if (soundSystem) {
+        soundSystem->stopAllVoices();
+        soundSystem->unloadVoiceBanks();
+    }
     setCounter = &sceneSetCounter;
-    sceneSetCounter.reset();
+    // A fresh count: the copies a restarted scene takes over stay for its first state.
+    sceneSetCounter = Main::SetCounter{};
     createReplayWorks();
     createMessageExchange();
     rule = matchSettings.rule == 0 ? 0 : 1;
@@ -145,6 +175,7 @@ cNubi2P::~cNubi2P()
     for (int i = 0; i < 4; ++i) {
         fieldViews[i].reset();
         closeArchive(fieldBgArchive[i]);
+        closeArchive(resultArchive[i]);
     }
     closeArchive(spareArchive);
     closeArchive(boostArchive);
@@ -155,6 +186,16 @@ cNubi2P::~cNubi2P()
     currentSkin.release();
     pieceDrawState.skinId = 0;
     perMatchSkin = -1;
+    perMatchBackground = -1;
+    perMatchMusic = -1;
+    if (&soundGate() == &sceneSoundGate) setSoundGate(nullptr);
+    // The win-point bar is a drawer of the manager, which may outlive the scene by a few
+    // deletions at the frame's end: it forgets the marks before they go.
+    if (winBase2P) winBase2P->clearDrawers();
+    delete boostIcon;
+    boostIcon = nullptr;
+    if (soundSystem) soundSystem->unloadVoiceBanks();
+    if (Main::setCounterInstance == &sceneSetCounter) Main::setCounterInstance = nullptr;
     if (nubi2PScene == this) nubi2PScene = nullptr;
     // The textures are work items of the scene and die with it.
 }
@@ -249,27 +290,104 @@ void cNubi2P::setupMatch()
     // The attract demo is never paused.
     if (sceneKind != 3 && !pauseMenu) new PauseMenu(this);
     for (int i = 0; i < players; ++i) openPlayerArchive(i);
+    loadPlayerIcons();
+    // The win points of a set (endless play shows its own counts).
+    if (sceneKind != 2) {
+        auto* wins = new WinBase2P(manager, mainArchive, manager->getGamesPerSet());
+        if (wins && !boostIcon) {
+            boostIcon = new BoostIcon2P(this, mainArchive, manager->getSetsToWin());
+            if (boostIcon) wins->addDrawer(boostIcon, 0);
+        }
+    }
+    createSetCounter();
+}
+
+void cNubi2P::fadeOutForResult()
+{
+    if (MatchEndFade* fade = MatchEndFade::obtain(this, effects)) fade->fadeOut();
+}
+
+void cNubi2P::fadeInAfterResult()
+{
+    if (MatchEndFade* fade = MatchEndFade::obtain(this, effects)) fade->fadeIn();
+}
+
+void cNubi2P::removeMatchEndFade()
+{
+    if (matchEndFade) TaskBase::kill(matchEndFade);
+}
+
+void cNubi2P::loadPlayerIcons()
+{
+    if (sceneKind == 2 || !manager) return;
+    const int players = manager->getPlayerCount() > 4 ? 4 : manager->getPlayerCount();
+    uint32_t archive = fileOpenArchive("common/playericon_M.narc", 0, true);
+    if (archive == kNoArchive) return;
+    for (int p = 0; p < players; ++p) {
+        MatchEntry& entry = matchSettings.entries[p];
+        if (entryIsEmpty(entry) || entry.character < 0) continue;
+        PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
+        int members[3];
+        PlayerIconCode::members(entry, members);
+        // Background, picture, frame: the order they are stacked in.
+        static constexpr int kOrder[3] = {1, 0, 2};
+        for (int part = 0; part < 3; ++part)
+            largeIcons[p][part] = ResTex::uploadedFromArchive(this, archive, members[kOrder[part]], 3);
+    }
+    closeArchive(archive);
+    if (sceneKind != 3) new IconDisp2P(manager, largeIcons, players);
+}
+
+void cNubi2P::updateWins()
+{
+    for (int i = 0; i < 4; ++i) playerWins[i] = managerInstance ? managerInstance->getGameWins(i) : 0;
+}
+
+void cNubi2P::createSetCounter()
+{
+    // A played replay counts no sets of its own.
+    sceneSetCounter.setLength = matchKind == 3 || !manager ? 1 : manager->getSetsToWin();
+    Main::setCounterInstance = &sceneSetCounter;
+    if (sceneSetCounter.setLength <= 1) return;
+    new SetCounterDrawer(this, &sceneSetCounter, mainArchive, playerCount);
+    new MatchPointDrawer(this, mainArchive, playerCount);
+    manager->updateMatchPoint();
+}
+
+bool cNubi2P::characterArchiveName(char* out, int capacity, const char* prefix, int character, bool oddPosition)
+{
+    if (!out || capacity <= 0) return false;
+    out[0] = 0;
+    if (character < 0 || character > 23) return false;
+    char code[4];
+    characterCode(character, code);
+    const char* suffix = ".narc";
+    // Two characters face the other way on the right-hand side of the screen.
+    if (oddPosition && character == 2) std::snprintf(out, static_cast<size_t>(capacity), "%sk16_2p%s", prefix, suffix);
+    else if (oddPosition && character == 6) std::snprintf(out, static_cast<size_t>(capacity), "%sk20_2p%s", prefix, suffix);
+    else std::snprintf(out, static_cast<size_t>(capacity), "%s%s%s", prefix, code, suffix);
+    return true;
 }
 
 void cNubi2P::openPlayerArchive(int player)
 {
     if (player < 0 || player >= 4) return;
     closeArchive(fieldBgArchive[player]);
+    closeArchive(resultArchive[player]);
+    delete characterTextures[player];
+    characterTextures[player] = nullptr;
     const MatchEntry& entry = matchSettings.entries[player];
-    const int character = entry.character;
-    if (entryIsEmpty(entry) || character < 0 || character > 23) return;
-    char code[4];
-    characterCode(character, code);
+    if (entryIsEmpty(entry)) return;
     const bool odd = manager && (manager->getPosition(player) & 1) != 0;
     char path[64];
-    if (odd && character == 2) std::strcpy(path, "nubi/field_bg2p/field_bg2p_k16_2p.narc");
-    else if (odd && character == 6) std::strcpy(path, "nubi/field_bg2p/field_bg2p_k20_2p.narc");
-    else {
-        std::strcpy(path, "nubi/field_bg2p/field_bg2p_");
-        std::strcat(path, code);
-        std::strcat(path, ".narc");
-    }
+    if (!characterArchiveName(path, sizeof path, "nubi/field_bg2p/field_bg2p_", entry.character, odd)) return;
     fieldBgArchive[player] = fileOpenArchive(path, 0, true);
+    // The large picture of the start call and the result; its right-hand variants only
+    // where two players share the screen.
+    characterArchiveName(path, sizeof path, "common/chara_tex_LL_", entry.character, odd && playerCount <= 2);
+    resultArchive[player] = fileOpenArchive(path, 0, true);
+    if (resultArchive[player] != kNoArchive)
+        characterTextures[player] = ResTex::uploadedFromArchive(this, resultArchive[player], 0, 3);
 }
 
 void cNubi2P::createPlayerPanel(int player)
@@ -296,12 +414,79 @@ void cNubi2P::createPlayerPanel(int player)
 void cNubi2P::restartMatch()
 {
     Base::restartMatch();
+    prepareMusic();
+    if (winBase2P)
+        for (int& w : winBase2P->wins) w = 0;
     createBackground();
     for (int i = 0; i < playerCount && i < 4; ++i) createPlayerPanel(i);
 }
 
+MatchMusic::Streams cNubi2P::chooseMusic()
+{
+    MatchMusic::Choice c;
+    c.sceneKind = sceneKind;
+    c.matchKind = matchKind;
+    c.rule = rule;
+    if (matchKind == 3 && Replay::replayPlayer && Replay::replayPlayer->header()) {
+        Replay::ReplayHeader header;
+        std::memcpy(&header, Replay::replayPlayer->header(), sizeof header);
+        c.hasReplay = true;
+        c.replayIndex = header.musicIndex;
+    }
+    c.contentStatus = contentStatusTable;
+    if (rule == 0 || rule == 1) {
+        const DecorationSetting& decoration = playerTable.entries[0].game.decoration[rule];
+        c.hasDecoration = true;
+        c.decorationMusic = decoration.background;
+        c.randomMusic = (decoration.flags & kDecorationRandomMusic) != 0;
+        c.decorationMusicOn = decoration.enabled != 0;
+    }
+    c.perMatchMusic = perMatchMusic;
+    c.singlePlay = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode);
+    DecoChoiceLists lists;
+    lists.build(contentStatusTable);
+    c.lists = &lists;
+    c.random = &randNext;
+    const MatchMusic::Streams streams = MatchMusic::choose(c);
+    if (c.hasDecoration && c.randomMusic && c.perMatchMusic < 0 && sceneKind != 3 && sceneKind != 4 && matchKind != 3)
+        perMatchMusic = streams.main;
+    return streams;
+}
+
+void cNubi2P::prepareMusic()
+{
+    const MatchMusic::Streams streams = chooseMusic();
+    if (manager) manager->setMusicOn(streams.on);
+    if (streams.on) {
+        if (Replay::Record* record = Replay::Record::instance())
+            record->getHeader().musicIndex = MatchMusic::replayIndexOf(streams.main);
+        if (soundSystem) {
+            if (streams.main >= 0) soundSystem->prepareStream(0, streams.main);
+            if (streams.second >= 0) soundSystem->prepareStream(4, streams.second);
+            if (streams.third >= 0) soundSystem->prepareStream(1, streams.third);
+        }
+    } else {
+        // Music switched off: what still plays stops.
+        matchSound().channelRelease(0);
+    }
+    startMusic = MatchMusic::kMatchStart;
+    loadPlayerVoices();
+}
+
+void cNubi2P::loadPlayerVoices()
+{
+    if (!soundSystem || !manager) return;
+    for (int i = 0; i < manager->getPlayerCount() && i < 4; ++i) {
+        const MatchEntry& entry = matchSettings.entries[i];
+        if (entryIsEmpty(entry) || entry.character < 0 || entry.character > 23) continue;
+        // Bank n + 24 is character n's other voice.
+        soundSystem->loadVoiceBank(i, entry.character + ((entry.options & 1) ? 24 : 0));
+    }
+}
+
 void cNubi2P::onMatchStart()
 {
+    if (startMusic >= 0 && manager && manager->isMusicOn() && soundSystem) soundSystem->prepareStream(2, startMusic);
     for (int i = 0; i < playerCount && i < 4; ++i) createFieldView(i);
 }
 
@@ -336,7 +521,44 @@ void cNubi2P::endMatch()
         for (int base : kReleased) releaseSlot(base + i);
     }
     releaseSlot(35);
-    stageBackground = 0;
+    removeMatchEndFade();
+    if (bg2P && TaskBase::isValid(bg2P)) {
+        bg2P->releaseLayouts();
+        TaskBase::kill(bg2P);
+    }
+}
+
+bool cNubi2P::hasStageBackground() const { return stageBackgroundShown(); }
+
+void cNubi2P::createBackground()
+{
+    auto* background = new Bg2P(this);
+    if (!background) return;
+    Bg2P::Choice c;
+    c.sceneKind = sceneKind;
+    c.matchKind = matchKind;
+    if (matchKind == 3 && Replay::replayPlayer && Replay::replayPlayer->header()) {
+        Replay::ReplayHeader header;
+        std::memcpy(&header, Replay::replayPlayer->header(), sizeof header);
+        c.hasReplay = true;
+        c.replayBackground = header.backgroundIndex;
+    }
+    // The decoration records are kept per rule: Blaze in record 0, classic in record 1.
+    if (rule == 0 || rule == 1) {
+        const DecorationSetting& decoration = playerTable.entries[0].game.decoration[rule];
+        c.hasDecoration = true;
+        c.decorationBackground = decoration.fieldPattern;
+        c.randomBackground = (decoration.flags & kDecorationRandomBackground) != 0;
+    }
+    c.perMatchBackground = perMatchBackground;
+    c.singlePlay = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode);
+    c.lists = &background->lists();
+    c.random = &randNext;
+    background->prepare(c);
+    // A random pick holds for the scene's further matches.
+    if (c.hasDecoration && c.randomBackground && sceneKind != 3 && matchKind != 2 && matchKind != 3 &&
+        !(sceneKind == 2 && !c.singlePlay))
+        perMatchBackground = background->index();
 }
 
 bool cNubi2P::stepResult(bool)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "match/InGameScene.h"
+#include "presentation/MatchMusic.h"
 #include "presentation/PieceCells.h"
 #include "runtime/TaskBase.h"
 
@@ -15,6 +16,7 @@ class ResTex;
 
 namespace Nubi::P2P {
 
+class BoostIcon2P;
 class Effect2P;
 
 class cNubi2P : public Main::Base {
@@ -60,14 +62,38 @@ public:
     TaskBase* getFieldView(int player) const;
     bool isFieldHiddenByPause() const;
     bool isDisplayPauseOff() const { return areGameWorksRunning(); }
-    bool hasStageBackground() const { return stageBackground != 0; }
+    bool hasStageBackground() const;
     int getSkinId() const { return skinId; }
     uint32_t getFrameCounter() const { return frameCounter; }
     int getMatchKind() const { return matchKind; }
     int getRule() const { return rule; }
     void loadSkin();
+    // The match's music: chosen, its streams prepared (or the music stopped when the rule's
+    // decoration switches it off), then the players' voices loaded.
+    MatchMusic::Streams chooseMusic();
+    void prepareMusic();
+    // Each player's voice bank into the voice slot of its index.
+    void loadPlayerVoices();
+    // The dark fade between the match and its result, and back; removed at the match end.
+    void fadeOutForResult();
+    void fadeInAfterResult();
+    void removeMatchEndFade();
+    // Each player's icon code filled and its large icon loaded (not in endless play), and the
+    // icons shown beside the scores (not in the attract demo).
+    void loadPlayerIcons();
+    ResTex* getLargeIcon(int player, int part) const
+    {
+        return player >= 0 && player < 4 && part >= 0 && part < 3 ? largeIcons[player][part] : nullptr;
+    }
+    // The players' game wins as the manager counts them (a won game's star copies them
+    // when it lands).
+    void updateWins();
+    int getPlayerWins(int player) const { return player >= 0 && player < 4 ? playerWins[player] : 0; }
+    // The set counter's values, plates and sign (none for a match of one set).
+    void createSetCounter();
     void loadDigitTexture();
-    void createBackground() { stageBackground = 1; }
+    // The stage background of this match (a task that the match end kills).
+    void createBackground();
     // Reset the depth buffer to 200 over the display once a frame (or at once with force).
     void resetDepthMask(int force);
     // Fill the draw list's layer depths from the scene's profile.
@@ -100,6 +126,14 @@ public:
     uint32_t cutInArchive = 0xFFFFFFFFu;
     uint32_t offsetCutInArchive = 0xFFFFFFFFu;
     uint32_t fieldBgArchive[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint32_t resultArchive[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+
+    // A player's large character picture (the start call and the result), null when none.
+    ResTex* getCharacterTexture(int player) const { return player >= 0 && player < 4 ? characterTextures[player] : nullptr; }
+    // The archive names of a character's per-player pictures: "<prefix>k01<suffix>" for
+    // character 0, the right-hand-side variants for characters 2 and 6 on an odd display
+    // position. False for a character outside 0 to 23 (nothing is loaded for it).
+    static bool characterArchiveName(char* out, int capacity, const char* prefix, int character, bool oddPosition);
 
 private:
     int chooseMatchSkin();
@@ -121,10 +155,15 @@ private:
     static constexpr uint16_t kEntryFadeFrames = 16;
     uint8_t depthMaskPending = 0;
     uint8_t savedKeepData = 0;
-    uint8_t stageBackground = 0;
     uint8_t eightPlayer = 0;
     uint8_t handicapClosing = 0;
     ResTex* handicapTextures[2] = {};
+    ResTex* characterTextures[4] = {};
+    BoostIcon2P* boostIcon = nullptr;
+    // Per player: background, character picture, frame.
+    ResTex* largeIcons[4][3] = {};
+    // The stream the match start prepares (-1: none).
+    int startMusic = -1;
     int playerWins[4] = {};
 };
 

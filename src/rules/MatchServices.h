@@ -38,6 +38,8 @@ public:
     virtual bool isGameStartDone() { return true; }
     virtual void loseFont(int) {}
     virtual void winFont(int) {}
+    // A player of the winning side gets a game's win point shown (its star flies in).
+    virtual void addWinPoint(int) {}
     // One colour erased in a link, at its erase position.
     virtual void erase(int, float, float, int) {}
     // An object's erase pop at a position, by kind; answers the player's count of living

@@ -130,8 +130,8 @@ void NubiFieldBase::showWin()
 
 void NubiFieldBase::showLose()
 {
-    // In scene kind 2 only the local player's field shows it; this build has one local slot, 0.
-    if (managerInstance && managerInstance->getSceneKind() == 2 && playerSlot() != 0) return;
+    // In scene kind 2 only the local player's field shows it, whichever slot that player has.
+    if (managerInstance && managerInstance->getSceneKind() == 2 && playerSlot() != managerInstance->getLocalSlot()) return;
     if (Effect::Base* effect = effects()) effect->loseFont(playerSlot());
     if (managerInstance)
         if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showCutIn(playerSlot(), 0);

@@ -19,9 +19,12 @@ struct DecorationSetting {
     int32_t alternate;
     uint8_t enabled;
     uint8_t voicesOn;
-    uint8_t pad18[2];
+    uint8_t flags;  // bit 0: a random stage background each match, bit 3: random music
+    uint8_t pad19;
 };
 static_assert(sizeof(DecorationSetting) == 20, "a decoration record is 20 bytes");
+constexpr uint8_t kDecorationRandomBackground = 1u << 0;
+constexpr uint8_t kDecorationRandomMusic = 1u << 3;
 
 // The game section: profile, decoration and the trophy counters and unlock dates.
 struct PlayerSaveGame {

@@ -87,7 +87,7 @@ protected:
     {
         matchSetupLocal(1, 2, 0);
         ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilState(14, 120));
+        ASSERT_TRUE(runUntilState(14, 400));
         scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
         ASSERT_NE(scene, nullptr);
         fx = scene->getEffects();
@@ -164,8 +164,12 @@ TEST_F(EffectScene, DispatcherFadesAnswerAndTakeTheRightOverlays)
         EXPECT_EQ(fx->fade(i)->level, 0);
         EXPECT_EQ(fx->fade(i)->layer, FadeDraw::kStartLayer);
     }
-    // No announcement runs in this build, so the start of play is done at once.
+    // The start call runs until its scene has played (a scene without the call's layout
+    // ends at its first frame); play waits for it, and a second request starts nothing new.
     fx->gameStart();
+    fx->gameStart();
+    EXPECT_FALSE(fx->isGameStartDone());
+    for (int f = 0; f < 800 && !fx->isGameStartDone(); ++f) step();
     EXPECT_TRUE(fx->isGameStartDone());
 }
 

@@ -109,11 +109,13 @@ TEST_F(PresentScene9ReadBack, BothFieldsShowTheirPicturesAndScreenshotsAreKept)
             return std::vector<int>{p[0], p[1], p[2]};
         };
         if (f == 120) {
-            // High in each field, above any piece: the field picture; between the fields the
-            // black of the display.
+            // High in each field, above any piece: the field picture; between the fields (above
+            // the win-point bar at the bottom centre) the black of the display.
             EXPECT_EQ(at(300, 230), (std::vector<int>{40, 160, 90}));
             EXPECT_EQ(at(1600, 230), (std::vector<int>{40, 160, 90}));
-            EXPECT_EQ(at(960, 1000), (std::vector<int>{0, 0, 0}));
+            EXPECT_EQ(at(960, 700), (std::vector<int>{0, 0, 0}));
+            // The win-point bar (a plain white sheet here) stands at the bottom centre.
+            EXPECT_EQ(at(960, 1000), (std::vector<int>{255, 255, 255}));
             // The frame's top bar above the left field.
             EXPECT_EQ(at(300, 130), (std::vector<int>{30, 40, 70}));
         }

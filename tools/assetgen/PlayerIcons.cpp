@@ -115,6 +115,11 @@ bool parseRecipe(const std::string& text, Recipe& recipe, std::string* error)
             if (value == "icons") recipe.kind = Recipe::Kind::Icons;
             else if (value == "pictures") recipe.kind = Recipe::Kind::Pictures;
             else return why = "kind is icons or pictures", false;
+        } else if (key == "first") {
+            char* end = nullptr;
+            const long v = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || v < 0 || v >= kCharacters) return why = "bad first", false;
+            recipe.first = int(v);
         } else if (key == "size" || key == "count") {
             char* end = nullptr;
             const long v = std::strtol(value.c_str(), &end, 10);
@@ -144,7 +149,7 @@ std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::St
         CairoImage canvas(recipe.size, recipe.size);
         cairo_t* cr = canvas.context();
         if (recipe.kind == Recipe::Kind::Pictures) {
-            character(cr, i, 0, 0, recipe.size, style);
+            character(cr, (recipe.first + i) % kCharacters, 0, 0, recipe.size, style);
         } else if (i < kBackgrounds) {
             background(cr, i, recipe.size, style);
         } else if (i < kBackgrounds + kCharacters) {

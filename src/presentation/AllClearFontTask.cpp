@@ -1,0 +1,122 @@
+#include "presentation/AllClearFontTask.h"
+
+#include "graphic/Sprite.h"
+#include "presentation/AllClearFontStarTask.h"
+#include "presentation/Effect2P.h"
+#include "presentation/NubiField2P.h"
+
+namespace Nubi::P2P {
+
+// The font sprite of both all-clear fonts (texture 4 of the effect set).
+Sprite* makeAllClearFont(TaskBase* owner, Effect2P& effects, const NubiField2P& view, float x, float y, uint8_t layer)
+{
+    Sprite* s = new Sprite(owner, effects.getEffectTexture(AllClearFontTask::kTexture));
+    if (!s) return nullptr;
+    s->u = 4.0f;
+    s->v = 4.0f;
+    s->width = 320.0f;
+    s->height = 224.0f;
+    s->updateQuad();
+    s->pivot = {160.0f, 112.0f};
+    s->mode = view.getScreenSide();
+    s->layer = layer;
+    s->position = {x, y};
+    return s;
+}
+
+AllClearFontTask::AllClearFontTask(Effect2P& effects, TaskBase* player, int slot)
+    : TaskBase(6, player), player_(player), slot_(slot)
+{
+    NubiField2P* view = effects.fieldView(slot);
+    if (!view) return;
+    localX_ = view->localScale.x;
+    localY_ = view->localScale.y;
+    const Vec2f origin = view->getOrigin();
+    const float x = origin.x + view->localOffset.x + NubiField2P::kWidth * localX_ / 2.0f;
+    const float y = origin.y + view->localOffset.y + NubiField2P::kHeight * localY_ * 27.0f / 144.0f;
+    sprite_ = makeAllClearFont(this, effects, *view, x, y, kLayer);
+    if (sprite_) sprite_->scale = {0.0f, 0.0f};
+}
+
+void AllClearFontTask::update() { step(Effect2P::speedFactor()); }
+
+void AllClearFontTask::step(float a)
+{
+    switch (state_) {
+    case 0:
+        timer_ += a;
+        factorX_ += 11.0f * a / 100.0f;
+        if (timer_ >= 10.0f) {
+            factorX_ = factorY_ = 1.1f;
+            state_ = 1;
+            timer_ = 0.0f;
+        } else if (timer_ < 0.0f) {
+            TaskBase::kill(this);
+            return;
+        } else {
+            factorY_ = factorX_;
+        }
+        break;
+    case 1:
+        timer_ += a;
+        factorX_ -= 3.0f * a / 80.0f;
+        if (timer_ >= 8.0f) {
+            if (sprite_ && effect2P)
+                AllClearFontStarTask::throwStars(player_, effect2P->getEffectTexture(kTexture),
+                                                 sprite_->position.x, sprite_->position.y, sprite_->mode,
+                                                 static_cast<uint8_t>(kLayer - 1));
+            state_ = 2;
+            factorX_ = 0.8f;
+            timer_ = 0.0f;
+        } else if (timer_ < 0.0f) {
+            state_ = 0;
+            factorX_ = 1.1f;
+            timer_ = 10.0f;
+        }
+        factorY_ = factorX_;
+        break;
+    case 2:
+        timer_ += a;
+        factorX_ += 2.0f * a / 80.0f;
+        if (timer_ >= 8.0f) {
+            factorX_ = 1.0f;
+            state_ = 3;
+        } else if (timer_ < 0.0f) {
+            state_ = 1;
+            factorX_ = 0.8f;
+            timer_ = 8.0f;
+        }
+        factorY_ = factorX_;
+        break;
+    case 3:
+        timer_ += a;
+        if (timer_ >= 24.0f) state_ = 4;
+        else if (timer_ < 0.0f) {
+            state_ = 2;
+            timer_ = 8.0f;
+        }
+        break;
+    case 4:
+        factorX_ += a / 10.0f;
+        factorY_ -= a / 10.0f;
+        alpha_ -= 256.0f * a / 12.0f;
+        if (factorY_ <= 0.25f) {
+            TaskBase::kill(this);
+            return;
+        }
+        if (factorY_ > 1.0f) {
+            state_ = 3;
+            factorX_ = factorY_ = 1.0f;
+            timer_ = 24.0f;
+            alpha_ = 255.0f;
+        }
+        break;
+    default: break;
+    }
+    if (sprite_) {
+        sprite_->alpha = static_cast<uint8_t>(alpha_ < 0.0f ? 0.0f : (alpha_ > 255.0f ? 255.0f : alpha_));
+        sprite_->scale = {localX_ * factorX_, localY_ * factorY_};
+    }
+}
+
+} // namespace Nubi::P2P

@@ -1,0 +1,45 @@
+#include "presentation/LoseByAttackTask.h"
+
+#include "presentation/Effect2P.h"
+#include "presentation/NubiField2P.h"
+
+namespace Nubi::P2P {
+
+LoseByAttackTask::LoseByAttackTask(NubiField2P* view, float frames) : TaskBase(6, view), view_(view)
+{
+    // A throw of no length (or a negative one) would divide by zero: the field stays put.
+    if (!view_ || !(frames >= 1.0f)) {
+        remaining_ = -1.0f;
+        return;
+    }
+    // One screen width beyond the edge of its own side.
+    const float targetX = (view_->getPosition() & 1) ? 3840.0f : -1920.0f;
+    velocityX_ = (targetX - view_->getOrigin().x) / frames;
+    const float half = frames / 2.0f;
+    velocityY_ = -(view_->size.y * 0.25f / half) - half * 0.5f * 0.5f;
+    remaining_ = frames;
+}
+
+LoseByAttackTask::~LoseByAttackTask()
+{
+    if (view_ && TaskBase::isValid(view_)) view_->offset = {0.0f, 0.0f};
+}
+
+void LoseByAttackTask::update()
+{
+    const float s = Effect2P::speedFactor();
+    const float oldX = velocityX_;
+    const float oldY = velocityY_;
+    velocityX_ += accelerationX_ * s;
+    velocityY_ += gravity_ * s;
+    remaining_ -= s;
+    if (remaining_ >= 0.0f) {
+        view_->offset.x += oldX * s;
+        view_->offset.y += oldY * s;
+        return;
+    }
+    view_->offset = {0.0f, 0.0f};
+    TaskBase::kill(this);
+}
+
+} // namespace Nubi::P2P

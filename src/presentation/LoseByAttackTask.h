@@ -1,0 +1,36 @@
+#pragma once
+
+#include "runtime/TaskBase.h"
+
+// A field knocked out by an attack: its view is thrown off the screen, up and out to its own
+// side, over the given frames, and comes back to its place when they are over. The field
+// itself finishes by its own rules; the throw only moves the picture.
+
+namespace Nubi::P2P {
+
+class NubiField2P;
+
+class LoseByAttackTask : public TaskBase {
+public:
+    static constexpr float kGravity = 0.5f;
+
+    // A throw of a field view lasting `frames` (none for fewer than one frame).
+    LoseByAttackTask(NubiField2P* view, float frames);
+    ~LoseByAttackTask() override;
+
+    void update() override;
+
+    float velocityX() const { return velocityX_; }
+    float velocityY() const { return velocityY_; }
+    float remaining() const { return remaining_; }
+
+private:
+    NubiField2P* view_;
+    float accelerationX_ = 0.0f;
+    float gravity_ = kGravity;
+    float velocityX_ = 0.0f;
+    float velocityY_ = 0.0f;
+    float remaining_ = 0.0f;
+};
+
+} // namespace Nubi::P2P

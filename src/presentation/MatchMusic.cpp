@@ -1,0 +1,66 @@
+#include "presentation/MatchMusic.h"
+
+#include "presentation/DecoChoiceLists.h"
+
+namespace Nubi::P2P {
+
+namespace {
+
+// Downloadable music index i (43 to 142) is content i + 58.
+bool downloadedMusic(const uint8_t* status, uint32_t index)
+{
+    return status && index >= DecoChoiceLists::kBuiltInMusic &&
+           index < DecoChoiceLists::kBuiltInMusic + DecoChoiceLists::kDownloadableMusic && status[index + 58] == 2;
+}
+
+} // namespace
+
+MatchMusic::Streams MatchMusic::choose(const Choice& c)
+{
+    Streams s;
+    if (c.sceneKind != 3) {
+        if (c.sceneKind == 4) {
+            s.main = c.matchKind != 3 && c.rosterMusic ? kSinglePlay : kDefault;
+            return s;
+        }
+        if (c.matchKind == 3) {
+            // A replay's stored music is outside data: an index nobody knows plays the default.
+            if (c.hasReplay) {
+                if (c.replayIndex < DecoChoiceLists::kBuiltInMusic) s.main = kMatchMusicList[c.replayIndex];
+                else if (downloadedMusic(c.contentStatus, c.replayIndex)) s.main = static_cast<int>(c.replayIndex) + 4;
+            }
+        } else if (c.hasDecoration) {
+            if (!c.randomMusic) {
+                s.main = c.decorationMusic;
+            } else if (c.perMatchMusic >= 0) {
+                s.main = c.perMatchMusic;
+            } else if (c.lists && c.lists->musicCount > 0) {
+                const uint32_t pick = c.random ? c.random(static_cast<uint16_t>(c.lists->musicCount)) : 0;
+                s.main = c.lists->music[pick < static_cast<uint32_t>(c.lists->musicCount) ? pick : 0];
+            }
+            s.on = c.decorationMusicOn;
+        }
+        if (c.sceneKind == 2) {
+            if (c.singlePlay) {
+                s.main = kSinglePlay;
+                return s;
+            }
+            if (c.rule == 1 || c.rule == 0) {
+                s.main = c.rule == 1 ? kLinkClassic : kLinkBlaze;
+                return s;
+            }
+        }
+    }
+    if (s.main < 0) s.main = kDefault;
+    return s;
+}
+
+uint32_t MatchMusic::replayIndexOf(int musicId)
+{
+    if (musicId >= 47) return static_cast<uint32_t>(musicId - 4);
+    for (int i = 0; i < DecoChoiceLists::kBuiltInMusic; ++i)
+        if (kMatchMusicList[i] == musicId) return static_cast<uint32_t>(i);
+    return 0;
+}
+
+} // namespace Nubi::P2P

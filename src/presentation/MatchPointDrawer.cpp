@@ -1,0 +1,55 @@
+#include "presentation/MatchPointDrawer.h"
+
+#include "graphic/ResTex.h"
+#include "graphic/Sprite.h"
+#include "match/NubiManager.h"
+#include "presentation/Bg2P.h"
+#include "presentation/PieceDraw.h"
+
+namespace Nubi::P2P {
+
+MatchPointDrawer::MatchPointDrawer(TaskBase* parent, uint32_t archive, int playerCount)
+    : TaskBase(1, parent), moreThanTwo_(playerCount > 2 ? 1 : 0),
+      count_(playerCount > 2 ? (playerCount > kSigns ? kSigns : playerCount) : 1)
+{
+    if (!moreThanTwo_) texture_ = ResTex::uploadedFromArchive(this, archive, kSignEntry, 3);
+    const float w = texture_ ? static_cast<float>(texture_->width) : 0.0f;
+    const float h = texture_ ? static_cast<float>(texture_->height) : 0.0f;
+    for (Sprite*& sign : signs_) {
+        sign = new Sprite(this, texture_);
+        if (!sign) continue;
+        sign->width = w;
+        sign->height = h;
+        sign->pivot = SprPair{w / 2.0f, h / 2.0f};
+        sign->layer = 55;
+        sign->updateQuad();
+        sign->setVisible(false);
+    }
+    if (signs_[0]) signs_[0]->position = SprPair{kCentreX, kCentreY};
+}
+
+MatchPointDrawer::~MatchPointDrawer() = default;
+
+void MatchPointDrawer::update()
+{
+    // The signs of three or four players stand on the 8-player stage frame, which this
+    // layout does not build.
+    if (moreThanTwo_ || !stageBackgroundShown()) {
+        for (int i = 0; i < count_; ++i)
+            if (signs_[i]) signs_[i]->setVisible(false);
+        return;
+    }
+    angle_ += 10.0f;
+    if (angle_ >= 360.0f) angle_ -= 360.0f;  // a whole turn: the same pulse, no drift
+    const auto turn = static_cast<uint16_t>(static_cast<int32_t>(angle_ * 32768.0f / 180.0f));
+    float sine = 0.0f, cosine = 0.0f;
+    sinCos4096(turn, &sine, &cosine);
+    scale_ = 1.0f + 0.05f * sine;
+    const bool shown = managerInstance && managerInstance->isMatchPointContested();
+    if (Sprite* sign = signs_[0]) {
+        sign->setVisible(shown);
+        sign->scale = SprPair{scale_, scale_};
+    }
+}
+
+} // namespace Nubi::P2P

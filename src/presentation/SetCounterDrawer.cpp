@@ -1,0 +1,127 @@
+#include "presentation/SetCounterDrawer.h"
+
+#include "graphic/MessageManager.h"
+#include "graphic/ResTex.h"
+#include "graphic/ResText.h"
+#include "graphic/Sprite.h"
+#include "graphic/TextWriter.h"
+#include "match/InGameScene.h"
+#include "match/MatchSettings.h"
+#include "presentation/Bg2P.h"
+
+namespace Nubi::P2P {
+
+namespace {
+
+constexpr uint8_t kLayer = 55;
+constexpr uint8_t kTextLayer = 54;
+constexpr uint32_t kTextColor = 0x808080FFu;
+constexpr float kCentres[2][2] = {{867.0f, 942.0f}, {1053.0f, 942.0f}};
+
+} // namespace
+
+void SetCounterDrawer::centre(int player, float* x, float* y)
+{
+    const int i = player & 1;
+    *x = kCentres[i][0];
+    *y = kCentres[i][1];
+}
+
+SetCounterDrawer::SetCounterDrawer(TaskBase* parent, const Main::SetCounter* counter, uint32_t archive, int playerCount)
+    : TaskBase(1, parent), counter_(counter), players_(playerCount < 0 ? 0 : (playerCount > kPlayers ? kPlayers : playerCount)),
+      moreThanTwo_(playerCount > 2 ? 1 : 0)
+{
+    // With more than two players the plates belong to the 8-player stage frame, which this
+    // layout does not build: they stay hidden.
+    if (!moreThanTwo_) plateTexture_ = ResTex::uploadedFromArchive(this, archive, kPlateEntry, 3);
+    for (int i = 0; i < kPlayers; ++i) {
+        Sprite* plate = new Sprite(this, plateTexture_);
+        if (plate) {
+            plate->u = 0.0f;
+            plate->v = 0.0f;
+            plate->width = kPlateWidth;
+            plate->height = kPlateHeight;
+            plate->pivot = SprPair{kPlateWidth / 2.0f, kPlateHeight / 2.0f};
+            plate->layer = kLayer;
+            plate->updateQuad();
+            plate->setVisible(false);
+        }
+        plates_[i] = plate;
+        MessageManager* box = new MessageManager(this, 1, 0);
+        if (box) {
+            box->setFont(kFont);
+            if (box->table()) box->table()->load(kTable);
+            box->mode = 0;
+            box->typingOff = true;
+            box->lineSpacing = 0.0f;
+            box->layer = kTextLayer;
+            box->color = box->defaultColor = kTextColor;
+            box->visible = false;
+            if (TextWriter* writer = box->writer()) {
+                writer->layer = kTextLayer;
+                writer->setScale(kTextScale, kTextScale);
+                writer->setVisible(false);
+            }
+        }
+        boxes_[i] = box;
+    }
+    for (int i = 0; i < players_; ++i) {
+        if (plates_[i]) {
+            float x = 0.0f, y = 0.0f;
+            centre(i, &x, &y);
+            plates_[i]->position = SprPair{x, y};
+        }
+        updateText(i);
+    }
+}
+
+SetCounterDrawer::~SetCounterDrawer() = default;
+
+void SetCounterDrawer::updateText(int i)
+{
+    if (i < 0 || i >= kPlayers) return;
+    const int value = counter_ ? counter_->shown[i] : 0;
+    if (lastShown_[i] != -1 && lastShown_[i] == value) return;
+    lastShown_[i] = value;
+    MessageManager* box = boxes_[i];
+    if (!box || !box->writer()) return;
+    // The table's first message is the plate's format; its number is put in as a checked
+    // value, the text is never handed to a printf.
+    char16_t format[kTextUnits] = {};
+    const char16_t* message = box->table() ? box->table()->message(0, 0) : nullptr;
+    if (message) box->textCopyStripped(format, kTextUnits, message);
+    box->setMessageText(nullptr, nullptr);
+    box->writer()->reset();
+    box->writer()->setScale(kTextScale, kTextScale);
+    matchFormatNumberedName(texts_[i], kTextUnits, message ? format : u"%d", value);
+    const char16_t* end = texts_[i];
+    while (*end) ++end;
+    float x = 0.0f, y = 0.0f;
+    centre(i, &x, &y);
+    box->setMessageText(texts_[i], end);
+    box->setAlignH(x, 1);
+    box->lineStartY = box->cursorY = y - box->measureHeight(texts_[i]) / 2.0f;
+    box->wait = 0.0f;
+    box->typeText();
+    ++prints_;
+}
+
+void SetCounterDrawer::update()
+{
+    if (moreThanTwo_ || !stageBackgroundShown()) {
+        for (int i = 0; i < players_; ++i)
+            if (plates_[i]) plates_[i]->setVisible(false);
+        return;
+    }
+    for (int i = 0; i < players_; ++i) {
+        updateText(i);
+        if (plates_[i] && plates_[i]->isHidden()) plates_[i]->setVisible(true);
+        if (!boxShown_[i] && boxes_[i]) {
+            boxShown_[i] = 1;
+            boxes_[i]->visible = true;
+            if (TextWriter* writer = boxes_[i]->writer()) writer->setVisible(true);
+        }
+    }
+}
+
+} // namespace Nubi::P2P

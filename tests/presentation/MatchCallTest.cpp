@@ -1,0 +1,225 @@
+// The match-start call and the boost marks on the generated match archive: when the two voice
+// cues sound in the normal and the short form, which pictures a 2- and a 3-player call shows,
+// that the call ends and play then starts, and that a boost mark stands over each boosted
+// player only.
+#include "graphic/DrawList.h"
+#include "graphic/Flitmark/Allocator.h"
+#include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/Flitmark/Scene.h"
+#include "graphic/FlitmarkScenePlayer.h"
+#include "match/InGameSceneFixture.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "presentation/Effect2P.h"
+#include "presentation/GameStartEffectTask.h"
+#include "presentation/InfoBoostEffectTask.h"
+#include "presentation/Nubi2P.h"
+#include "presentation/PresentGfx.h"
+#include "RecordingGraphic.h"
+#include "rules/MatchServices.h"
+#include "rules/VoiceGate.h"
+#include "runtime/FileArchive.h"
+#include "runtime/ResDat.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace match_call_test {
+namespace {
+
+using namespace Nubi::P2P;
+
+// Every sound the rules' gate is asked to play, with the frame it was asked in.
+class RecordingGate : public Nubi::SoundGate {
+public:
+    bool isSeAllowed() override { return true; }
+    int playSe(int id) override
+    {
+        played.push_back({id, *frame});
+        return 1;
+    }
+    void voicePlayCharacter(int, int) override {}
+    struct Played {
+        int id;
+        int frame;
+    };
+    std::vector<Played> played;
+    const int* frame = nullptr;
+};
+
+int frameOf(const RecordingGate& gate, int voiceEntry)
+{
+    const int id = static_cast<int>(Nubi::voiceSoundId(voiceEntry));
+    for (const RecordingGate::Played& p : gate.played)
+        if (p.id == id) return p.frame;
+    return -1;
+}
+
+bool castShown(FlitmarkScenePlayer* player, const char* layer, const char* cast)
+{
+    Flitmark::LayerHandle l = player->findLayer(layer);
+    Flitmark::CastHandle c = l ? l.get()->findCast(cast) : Flitmark::CastHandle();
+    return c && !c->isHidden();
+}
+
+class MatchCall : public ::testing::Test, protected SwitchedSceneFixture {
+protected:
+    void SetUp() override
+    {
+        previousAllocator = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        fileSystemInit();
+        resDatSystemInit();
+        startSystems();
+        setPresentGfx(&g);
+        beforeTasks = [] { drawListClearHeads(); };
+        gate.frame = &frames;
+    }
+    void TearDown() override
+    {
+        stopSystems();
+        Nubi::setSoundGate(nullptr);
+        setPresentGfx(nullptr);
+        resDatSystemTerm();
+        fileSystemTerm();
+        matchSettings = MatchSettings{};
+        Flitmark::setAllocator(previousAllocator);
+    }
+
+    // A match of `players` at the controls, in play (its own call has ended).
+    void startMatch(int players)
+    {
+        matchSetupLocal(1, players, 0);
+        ASSERT_TRUE(sceneSwitchStart(9));
+        ASSERT_TRUE(runUntilState(14, 600));
+        scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
+        ASSERT_NE(scene, nullptr);
+        fx = scene->getEffects();
+        ASSERT_NE(fx, nullptr);
+        Nubi::setSoundGate(&gate);
+    }
+
+    // Frames are counted from 1: what sounds in the first frame after the call was made
+    // is recorded at frame 1.
+    void step()
+    {
+        ++frames;
+        frame();
+    }
+
+    Flitmark::MemoryAllocator* previousAllocator = nullptr;
+    RecordingGraphic g;
+    RecordingGate gate;
+    int frames = 0;
+    cNubi2P* scene = nullptr;
+    Effect2P* fx = nullptr;
+};
+
+TEST_F(MatchCall, TheShortFormCuesAtOnceAndAfterAHundredFramesTheNormalFormAfterItsLeadIn)
+{
+    startMatch(2);
+    struct Form {
+        const char* what;
+        int gamesInSet;
+        int firstCue;
+        int secondCue;
+    };
+    for (const Form& form : {Form{"normal", 0, 51, 150}, Form{"short", 1, 1, 100}}) {
+        SCOPED_TRACE(form.what);
+        gate.played.clear();
+        frames = 0;
+        scene->gamesInSet = form.gamesInSet;
+        auto* call = new GameStartEffectTask(scene, nullptr);
+        ASSERT_NE(call->scenePlayer(), nullptr) << "the generated archive has the call";
+        EXPECT_EQ(call->shortForm(), form.gamesInSet != 0);
+        TaskHandle alive;
+        alive.set(call);
+        while (alive.get() && frames < 700) step();
+        EXPECT_EQ(alive.get(), nullptr) << "the call ends with its scene";
+        EXPECT_EQ(frameOf(gate, GameStartEffectTask::kFirstCueVoice), form.firstCue);
+        EXPECT_EQ(frameOf(gate, GameStartEffectTask::kSecondCueVoice), form.secondCue);
+        EXPECT_LT(frames, 300) << "the scene itself ends the call, not the safety limit";
+    }
+}
+
+TEST_F(MatchCall, EndlessPlayUsesTheShortFormOutsideItsStartStates)
+{
+    EXPECT_FALSE(GameStartEffectTask::isShortForm(2, 12, 0));
+    EXPECT_FALSE(GameStartEffectTask::isShortForm(2, 13, 5));
+    EXPECT_TRUE(GameStartEffectTask::isShortForm(2, 14, 0));
+    EXPECT_FALSE(GameStartEffectTask::isShortForm(1, 14, 0));
+    EXPECT_TRUE(GameStartEffectTask::isShortForm(1, 12, 2));
+}
+
+TEST_F(MatchCall, ThreePlayersHideTheFourthPictureTwoPlayersTheInnerPair)
+{
+    struct Case {
+        int players;
+        bool shown[4];
+    };
+    for (const Case& c : {Case{2, {true, true, false, false}}, Case{3, {true, true, true, false}}}) {
+        SCOPED_TRACE(c.players);
+        startMatch(c.players);
+        auto* call = new GameStartEffectTask(scene, nullptr);
+        ASSERT_NE(call->scenePlayer(), nullptr);
+        static const char* const kPictures[4] = {"dummy_chara_tex_LL_01", "dummy_chara_tex_LL_02",
+                                                 "dummy_chara_tex_LL_03", "dummy_chara_tex_LL_04"};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(castShown(call->scenePlayer(), "Ready", kPictures[i]), c.shown[i]) << i;
+        // Every player's picture is the player's own large picture.
+        const Flitmark::TextureOverrideTable* overrides = call->scenePlayer()->textureOverrides();
+        ASSERT_NE(overrides, nullptr);
+        for (int i = 0; i < c.players; ++i) EXPECT_NE(scene->getCharacterTexture(i), nullptr) << i;
+        TaskBase::kill(call);
+        stopSystems();
+        startSystems();
+        beforeTasks = [] { drawListClearHeads(); };
+    }
+}
+
+TEST_F(MatchCall, BoostMarksStandOverBoostedPlayersOnly)
+{
+    startMatch(2);
+    auto* none = new InfoBoostEffectTask(scene);
+    TaskHandle alive;
+    alive.set(none);
+    EXPECT_FALSE(none->hasBoostLayers());
+    step();
+    EXPECT_EQ(alive.get(), nullptr) << "without a boosted player there is nothing to show";
+
+    matchSettings.entries[1].options = static_cast<uint16_t>(matchSettings.entries[1].options | 0x4);
+    auto* marks = new InfoBoostEffectTask(scene);
+    alive.set(marks);
+    EXPECT_TRUE(marks->hasBoostLayers());
+    EXPECT_EQ(marks->markCount(), 1);
+    // The source layer is gone; the copy's anchor stands where player 1's place is.
+    Flitmark::Scene* s = marks->scenePlayer()->scene();
+    int copies = 0;
+    for (auto it = s->layersBegin(); it.notEqual(s->layersEnd()); it.next())
+        if (it.get() && std::string(it.get()->getName()) == "info_boost") ++copies;
+    EXPECT_EQ(copies, 1);
+    int f = 0;
+    while (alive.get() && f < 300) {
+        step();
+        ++f;
+    }
+    EXPECT_EQ(alive.get(), nullptr) << "the mark leaves with its animation";
+    EXPECT_GT(f, 10);
+}
+
+TEST_F(MatchCall, PlayWaitsForTheCallAndTheDispatcherStartsOneAtATime)
+{
+    startMatch(2);
+    fx->gameStart();
+    EXPECT_FALSE(fx->isGameStartDone());
+    fx->gameStart();
+    int calls = 0;
+    for (TaskBase* c = scene->firstChild; c; c = c->nextSibling)
+        if (dynamic_cast<GameStartEffectTask*>(c) && !(c->flags & TaskBase::kFlagKilled)) ++calls;
+    EXPECT_EQ(calls, 1);
+    fx->clearStartEffects();
+    EXPECT_TRUE(fx->isGameStartDone());
+}
+
+} // namespace
+} // namespace match_call_test

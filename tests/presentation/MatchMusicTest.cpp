@@ -1,0 +1,153 @@
+// The music of a match: the stream each kind of match prepares, a replay's stored music
+// (built-in, downloadable while installed, unknown), the decoration's own and random music,
+// and the index a replay stores; and the gate of the match's sounds on the voices switch.
+#include "match/MatchSettings.h"
+#include "match/MatchSound.h"
+#include "presentation/DecoChoiceLists.h"
+#include "presentation/MatchMusic.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/SoundSystemXAudio2.h"
+
+#include <gtest/gtest.h>
+
+namespace match_music_test {
+namespace {
+
+using Nubi::P2P::DecoChoiceLists;
+using Nubi::P2P::MatchMusic;
+
+uint32_t highest(uint16_t n) { return n ? n - 1u : 0; }
+uint32_t lowest(uint16_t) { return 0; }
+
+TEST(MatchMusicChoice, EachKindOfMatchPlaysItsMusic)
+{
+    DecoChoiceLists lists;
+    lists.build(nullptr);
+    uint8_t status[701] = {};
+    status[101] = 2;  // downloadable music index 43 (id 47) installed
+    struct Row {
+        const char* what;
+        MatchMusic::Choice c;
+        int main;
+        bool on;
+    };
+    auto base = [&](int scene, int match, int rule) {
+        MatchMusic::Choice c;
+        c.sceneKind = scene;
+        c.matchKind = match;
+        c.rule = rule;
+        c.lists = &lists;
+        c.contentStatus = status;
+        c.hasDecoration = rule == 0 || rule == 1;
+        c.decorationMusic = 3;
+        return c;
+    };
+    Row rows[] = {
+        {"the decoration's music", base(1, 0, 1), 3, true},
+        {"music switched off", base(1, 0, 1), 3, false},
+        {"attract demo", base(3, 0, 1), 6, true},
+        {"scene kind 4 without roster music", base(4, 0, 1), 6, true},
+        {"scene kind 4 with roster music", base(4, 0, 1), 44, true},
+        {"replay index 5", base(1, 3, 1), 5, true},
+        {"replay index 0 is no music: the default", base(1, 3, 1), 6, true},
+        {"replay of installed downloadable music", base(1, 3, 1), 47, true},
+        {"replay of downloadable music no longer installed", base(1, 3, 1), 6, true},
+        {"replay index beyond every table", base(1, 3, 1), 6, true},
+        {"replay without a player", base(1, 3, 1), 6, true},
+        {"endless classic", base(2, 0, 1), 21, true},
+        {"endless Blaze", base(2, 0, 0), 17, true},
+        {"single arcade play", base(2, 0, 1), 44, true},
+        {"a negative choice", base(1, 0, 1), 6, true},
+        {"random: the per-match pick", base(1, 0, 1), 12, true},
+        {"random: the last of the list", base(1, 0, 1), 47, true},
+        {"random: the first of the list is no music", base(1, 0, 1), 6, true},
+        {"a rule without decoration", base(1, 0, 5), 6, true},
+    };
+    rows[1].c.decorationMusicOn = false;
+    rows[4].c.rosterMusic = true;
+    for (int i = 5; i <= 10; ++i) rows[i].c.hasReplay = i != 10;
+    rows[5].c.replayIndex = 5;
+    rows[6].c.replayIndex = 0;
+    rows[7].c.replayIndex = 43;
+    rows[8].c.replayIndex = 44;
+    rows[9].c.replayIndex = 0xFFFFFFF0u;
+    rows[10].c.replayIndex = 5;
+    rows[13].c.singlePlay = true;
+    rows[14].c.decorationMusic = -1;
+    rows[15].c.randomMusic = true;
+    rows[15].c.perMatchMusic = 12;
+    rows[16].c.randomMusic = true;
+    rows[16].c.random = &highest;
+    rows[17].c.randomMusic = true;
+    rows[17].c.random = &lowest;
+    DecoChoiceLists withDownload;
+    withDownload.build(status);
+    rows[16].c.lists = &withDownload;
+    for (const Row& r : rows) {
+        const MatchMusic::Streams s = MatchMusic::choose(r.c);
+        EXPECT_EQ(s.main, r.main) << r.what;
+        EXPECT_EQ(s.on, r.on) << r.what;
+        EXPECT_EQ(s.second, -1) << r.what;
+        EXPECT_EQ(s.third, 11) << r.what;
+    }
+}
+
+TEST(MatchMusicChoice, ReplaysStoreTheMenuIndexOfTheMusic)
+{
+    EXPECT_EQ(MatchMusic::replayIndexOf(6), 6u);
+    EXPECT_EQ(MatchMusic::replayIndexOf(16), 15u);
+    EXPECT_EQ(MatchMusic::replayIndexOf(45), 42u);
+    EXPECT_EQ(MatchMusic::replayIndexOf(15), 0u) << "music 15 is in no menu";
+    EXPECT_EQ(MatchMusic::replayIndexOf(47), 43u);
+    EXPECT_EQ(MatchMusic::replayIndexOf(146), 142u);
+    // Stored and read back, every built-in index plays its own music again.
+    for (int i = 1; i < DecoChoiceLists::kBuiltInMusic; ++i) {
+        MatchMusic::Choice c;
+        c.matchKind = 3;
+        c.hasReplay = true;
+        c.replayIndex = MatchMusic::replayIndexOf(Nubi::P2P::kMatchMusicList[i]);
+        EXPECT_EQ(MatchMusic::choose(c).main, Nubi::P2P::kMatchMusicList[i]) << i;
+    }
+}
+
+TEST(MatchSoundGateVoices, TheRulesVoicesSwitchOpensTheGate)
+{
+    Nubi::MatchSoundGate gate;
+    const PlayerTableEntry saved = playerTable.entries[0];
+    const int savedRule = matchSettings.rule;
+    playerTable.entries[0].game.decoration[0].voicesOn = 1;
+    playerTable.entries[0].game.decoration[1].voicesOn = 0;
+    matchSettings.rule = 0;
+    EXPECT_TRUE(gate.isSeAllowed()) << "Blaze reads record 0";
+    matchSettings.rule = 1;
+    EXPECT_FALSE(gate.isSeAllowed()) << "classic reads record 1";
+    EXPECT_EQ(Nubi::matchVoiceCue(0, 28), 1028);
+    EXPECT_EQ(Nubi::matchVoiceCue(23, 0), 24000);
+    EXPECT_EQ(Nubi::matchVoiceCue(40, 3), 1003) << "an unknown character speaks with character 0's cues";
+    playerTable.entries[0] = saved;
+    matchSettings.rule = savedRule;
+}
+
+TEST(MatchSoundGateVoices, AVoiceThatNeverEndsStopsHoldingTheMatch)
+{
+    SoundSystemXAudio2* saved = soundSystem;
+    SoundSystemXAudio2 system;  // never started: its voices never play out
+    soundSystem = &system;
+    Nubi::FrontEndMatchSound sound;
+    EXPECT_FALSE(sound.isVoiceBusy(0));
+    system.voiceChannels[0].serial = 7;
+    uint32_t busy = 0;
+    while (sound.isVoiceBusy(0) && busy < 5000) ++busy;
+    EXPECT_EQ(busy, Nubi::FrontEndMatchSound::kVoiceWaitPolls);
+    EXPECT_FALSE(sound.isVoiceBusy(0));
+    // The next voice is waited for again.
+    system.voiceChannels[0].serial = 8;
+    EXPECT_TRUE(sound.isVoiceBusy(0));
+    system.voiceChannels[0].serial = kSoundNoSerial;
+    EXPECT_FALSE(sound.isVoiceBusy(0));
+    EXPECT_FALSE(sound.isVoiceBusy(9)) << "no such channel";
+    soundSystem = saved;
+}
+
+} // namespace
+} // namespace match_music_test

@@ -1,0 +1,81 @@
+// The player icon a match shows for each entry: computers and remote players always show
+// their character's own icon, link and network entries keep theirs, the local player shows
+// the profile's; and the archive members of an icon, where a byte out of range takes the first
+// member of its own group, never one of a neighbouring group.
+#include "match/MatchSettings.h"
+#include "presentation/PlayerIconCode.h"
+
+#include <gtest/gtest.h>
+
+namespace player_icons_test {
+namespace {
+
+using Nubi::P2P::PlayerIconCode;
+
+MatchEntry entryOf(int character, bool computer)
+{
+    MatchEntry e{};
+    e.character = character;
+    e.slotFlags = computer ? static_cast<uint16_t>(3 << kSlotComputerShift) : 0;
+    e.decorationBytes[0] = 99;
+    e.decorationBytes[1] = 9;
+    e.decorationBytes[2] = 8;
+    return e;
+}
+
+// Profile icon: picture 40 (bits 7-14), background 21 (bits 15-22), frame 17 (bits 23-30).
+constexpr uint32_t kProfile = (40u << 7) | (21u << 15) | (17u << 23) | 1u;
+
+TEST(PlayerIconFill, EachKindOfEntryGetsItsIcon)
+{
+    struct Row {
+        const char* what;
+        int character;
+        bool computer;
+        int sceneKind, matchKind;
+        uint8_t picture, frame, background;
+    };
+    const Row rows[] = {
+        {"a computer in a network match", 3, true, 1, 2, 70, 0, 0},
+        {"a computer in a link match", 22, true, 1, 1, 72, 12, 12},
+        {"a computer in the solo mode", 4, true, 0, 0, 68, 24, 24},
+        {"a local versus player", 13, false, 1, 0, 26, 12, 12},
+        {"a roster player", 0, false, 4, 0, 0, 6, 6},
+        {"a network player keeps the entry's icon", 5, false, 1, 2, 99, 9, 8},
+        {"a replay keeps the entry's icon", 5, false, 1, 3, 99, 9, 8},
+        {"the solo player shows the profile's", 5, false, 0, 0, 40, 17, 21},
+        {"endless play shows the profile's", 5, false, 2, 0, 40, 17, 21},
+        {"a character out of range shows character 0's", 77, true, 1, 0, 0, 6, 6},
+    };
+    for (const Row& r : rows) {
+        MatchEntry e = entryOf(r.character, r.computer);
+        PlayerIconCode::fill(e, r.sceneKind, r.matchKind, kProfile);
+        EXPECT_EQ(e.decorationBytes[0], r.picture) << r.what;
+        EXPECT_EQ(e.decorationBytes[1], r.frame) << r.what;
+        EXPECT_EQ(e.decorationBytes[2], r.background) << r.what;
+    }
+}
+
+TEST(PlayerIconFill, BytesOutOfRangeTakeTheFirstMemberOfTheirGroup)
+{
+    struct Row {
+        uint8_t picture, frame, background;
+        int members[3];  // picture, background, frame
+    };
+    const Row rows[] = {
+        {0, 0, 0, {30, 0, 186}},        {155, 29, 29, {185, 29, 215}}, {156, 30, 30, {30, 0, 186}},
+        {255, 255, 255, {30, 0, 186}},  {7, 30, 2, {37, 2, 186}},
+    };
+    for (const Row& r : rows) {
+        MatchEntry e{};
+        e.decorationBytes[0] = r.picture;
+        e.decorationBytes[1] = r.frame;
+        e.decorationBytes[2] = r.background;
+        int members[3];
+        PlayerIconCode::members(e, members);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(members[i], r.members[i]) << int(r.picture) << " part " << i;
+    }
+}
+
+} // namespace
+} // namespace player_icons_test
