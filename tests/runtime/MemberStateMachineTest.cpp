@@ -87,7 +87,7 @@ TEST(MemberStateMachine, DelayedEnterRunsOnTheDthStepAndUpdateFromTheNext)
         const char* log;
     };
     const Case cases[] = {
-        {1, "l1 e2 u2 u2 "},
+        {1, "l1 e2 u2 u2 u2 "},
         {3, "l1 - - e2 u2 "},
     };
     for (const Case& c : cases) {
@@ -95,7 +95,7 @@ TEST(MemberStateMachine, DelayedEnterRunsOnTheDthStepAndUpdateFromTheNext)
         o.machine.setState(1);
         o.log.clear();
         o.machine.setState(2);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             const size_t before = o.log.size();
             o.machine.step();
             if (o.log.size() == before) o.log += "- ";
