@@ -22,7 +22,11 @@ int32_t MemberStateMachine::setState(int32_t n)
     if (n == current_) return current_;
     // A state nobody defined would leave the machine with no record to run: refuse it.
     if (n < 0 || n >= stateCount_ || !states_[n].defined) return current_;
-    if (currentState_ && currentState_->leave) currentState_->leave(owner_);
+    // The record is let go before its leave handler runs, so a leave handler that switches
+    // does not run itself again without end.
+    State* leaving = currentState_;
+    currentState_ = nullptr;
+    if (leaving && leaving->leave) leaving->leave(owner_);
     // The leave handler may itself have switched: what is current now becomes previous.
     previous_ = current_;
     State& next = states_[n];

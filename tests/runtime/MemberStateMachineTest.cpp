@@ -115,13 +115,14 @@ TEST(MemberStateMachine, HandlersThatSwitchAgainLeaveTheLastState)
     EXPECT_EQ(o.machine.current(), 2);
     EXPECT_EQ(o.machine.previous(), 1);
 
-    // A leave handler that switches: its target becomes previous of the final switch.
+    // A leave handler that switches: its target becomes previous of the final switch, and the
+    // leave handler does not run again for its own switch.
     Owner p;
     p.switchOnLeave0 = 2;
     p.machine.setState(0);
     p.log.clear();
     EXPECT_EQ(p.machine.setState(1), 1);
-    EXPECT_EQ(p.log, "l0 e2 l2 e1 ");
+    EXPECT_EQ(p.log, "l0 e2 e1 ");
     EXPECT_EQ(p.machine.previous(), 2);
 }
 
