@@ -9,6 +9,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/CurrentSkin.h"
+#include "presentation/CutIn2P.h"
 #include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/HandiMenu.h"
@@ -40,10 +41,6 @@ namespace {
 constexpr uint32_t kNoArchive = 0xFFFFFFFFu;
 constexpr const char* kMainArchive = "nubi/nubi2P/nubi2P.narc";
 constexpr const char* kBoostArchive = "nubi/info_boost/info_boost.narc";
-
-// The presentation's cut-in service is later work: until then the match reports its
-// cut-ins to the null form, which finishes every cut-in at once.
-CutIn::Null sceneCutIns;
 
 // Character codes k01..k24 name the per-character archives.
 void characterCode(int character, char out[4])
@@ -129,8 +126,6 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
     resTexKeepData = true;
     mainArchive = fileOpenArchive(kMainArchive, 0, true);
     boostArchive = fileOpenArchive(kBoostArchive, 0, true);
-    uint32_t cutIn = fileOpenArchive(playerCount > 2 ? "cutin/cutin_4p/cutin_4p.narc" : "cutin/cutin_2p/cutin_2p.narc", 0, true);
-    closeArchive(cutIn);
     std::memset(drawListDepth, 0, sizeof drawListDepth);
     applyDepthProfile();
     if (playerCount <= 2) hintBanner = loadTexture(27);
@@ -234,9 +229,10 @@ void cNubi2P::setupMatch()
     effects = new Effect2P(this);
     if (effects) effects->loadResources();
     manager->setEffectDispatcher(effects);
-    uint32_t offsetCutIn = fileOpenArchive(players > 2 ? "nubi/sousai_4p/sousai_4p.narc" : "nubi/sousai_2p/sousai_2p.narc", 0, true);
-    closeArchive(offsetCutIn);
-    manager->setCutInDisplay(&sceneCutIns);
+    // The cut-ins are a task of the scene and die with it.
+    cutIns = new CutIn2P(this);
+    if (cutIns) cutIns->loadProjects(mainArchive, players, rule == 0);
+    manager->setCutInDisplay(cutIns);
     if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
     else gameMode = new GameMode::BlazeMode(this);
     // A played replay shows its speed, its time and keeps its battle history.
@@ -258,6 +254,7 @@ void cNubi2P::openPlayerArchive(int player)
     const MatchEntry& entry = matchSettings.entries[player];
     const int character = entry.character;
     if (entryIsEmpty(entry) || character < 0 || character > 23) return;
+    if (cutIns) cutIns->loadPlayer(player, character, manager ? static_cast<int>(manager->getPosition(player)) : player);
     char code[4];
     characterCode(character, code);
     const bool odd = manager && (manager->getPosition(player) & 1) != 0;
@@ -345,6 +342,11 @@ bool cNubi2P::stepResult(bool)
         if (auto* field = static_cast<NubiField2P*>(fieldViews[i].get())) field->destroyViews();
     // The result windows are later work: the result is over as soon as it is asked for.
     return true;
+}
+
+void cNubi2P::onSetDecided()
+{
+    if (cutIns) cutIns->finishCutIn();
 }
 
 bool cNubi2P::handicapMatch = false;

@@ -15,6 +15,7 @@ class ResTex;
 
 namespace Nubi::P2P {
 
+class CutIn2P;
 class Effect2P;
 
 class cNubi2P : public Main::Base {
@@ -33,6 +34,8 @@ public:
     bool hasRecordScreen() const override { return sceneKind == 2; }
 
     void onMatchStart() override;
+    // The decided match ends with the finish cut-in.
+    void onSetDecided() override;
     bool stepResult(bool noResult) override;
     // Done at once: this scene has no result-window manager yet.
     bool isResultDone() override { return true; }
@@ -109,6 +112,7 @@ private:
 
     ResTex* pieceTexture = nullptr;
     Effect2P* effects = nullptr;
+    CutIn2P* cutIns = nullptr;
     ResTex* digitTexture = nullptr;
     ResTex* hintBanner = nullptr;
     ResTex* hintMark = nullptr;
