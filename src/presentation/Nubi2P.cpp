@@ -1,5 +1,6 @@
 #include "presentation/Nubi2P.h"
 
+#include "cabinet/ArcadePlayState.h"
 #include "graphic/DrawList.h"
 #include "graphic/Fade.h"
 #include "graphic/Graphic.h"
@@ -18,11 +19,17 @@
 #include "presentation/ReplayPlaySpeed2P.h"
 #include "presentation/TimeDigits.h"
 #include "presentation/PieceDraw.h"
+#include "presentation/PointGet.h"
+#include "presentation/ResultResourceCache.h"
+#include "presentation/ResultWindowManager.h"
 #include "presentation/PresentGfx.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
+#include "rules/NubiFieldBase.h"
+#include "rules/PlayerInterface.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
+#include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 
@@ -134,6 +141,7 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
 
 cNubi2P::~cNubi2P()
 {
+    releaseResult();
     if (pauseMenu && pauseMenu->scene() == this) pauseMenu->detachScene();
     if (handicapMenu && handicapMenu->scene() == this) handicapMenu->detachScene();
     pauseMenuService = nullptr;
@@ -293,6 +301,16 @@ void cNubi2P::createPlayerPanel(int player)
 void cNubi2P::restartMatch()
 {
     Base::restartMatch();
+    // The result windows' layouts and the players' winner pictures are read now, so that the
+    // windows open without a loading pause.
+    if (sceneKind != 2 && sceneKind != 3) {
+        ResultPreloadContext context;
+        context.sceneKind = sceneKind;
+        context.leagueMatch = isLeagueResult();
+        context.singlePlay = (arcadePlayState.flags & ArcadePlayState::kSingleMode) != 0;
+        for (int i = 0; i < playerCount && i < 4; ++i)
+            if (!entryIsEmpty(matchSettings.entries[i])) resultPreloadCharacter(matchSettings.entries[i].character, context);
+    }
     createBackground();
     for (int i = 0; i < playerCount && i < 4; ++i) createPlayerPanel(i);
 }
@@ -336,12 +354,71 @@ void cNubi2P::endMatch()
     stageBackground = 0;
 }
 
-bool cNubi2P::stepResult(bool)
+bool cNubi2P::stepResult(bool noResult)
 {
     for (int i = 0; i < playerCount && i < 4; ++i)
         if (auto* field = static_cast<NubiField2P*>(fieldViews[i].get())) field->destroyViews();
-    // The result windows are later work: the result is over as soon as it is asked for.
+    if (matchKind == 3 || sceneKind == 3) return false;
+    const bool firstRequest = resultWindowManager == nullptr;
+    if (firstRequest) new ResultWindowManager(this);
+    if (!resultWindowManager) return false;
+    ResultContext c;
+    c.sceneKind = sceneKind;
+    c.matchKind = matchKind;
+    c.leagueMatch = isLeagueResult();
+    c.setLength = manager ? manager->getSetsToWin() : 0;
+    const bool single = (arcadePlayState.flags & ArcadePlayState::kSingleMode) != 0;
+    Player::NubiPlayerBase* local = manager ? manager->getMatchPlayer(manager->getLocalSlot()) : nullptr;
+    c.localWon = single || !local || !local->getField() || !local->getField()->isOver();
+    // The winner: the first player in a winning phase (scene kind 1: its own character),
+    // else the first present player; single arcade play shows entry 0.
+    int winner = -1, first = -1;
+    for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
+        Player::IPlayer* p = manager ? manager->getPlayer(slot) : nullptr;
+        if (!p) continue;
+        if (first < 0) first = slot;
+        if (winner < 0 && p->getPhase() >= 3 && p->getPhase() <= 5) winner = slot;
+    }
+    if (single) c.winnerCharacter = matchSettings.entries[0].character;
+    else if (sceneKind == 1) c.winnerCharacter = winner >= 0 ? manager->getPlayer(winner)->getCharacter() : -1;
+    else if (winner >= 0 || first >= 0) c.winnerCharacter = matchSettings.entries[winner >= 0 ? winner : first].character;
+    c.winStreak = sceneKind == 2 ? static_cast<int>(arcadePlayState.winStreak) : 0;
+    resultWindowManager->start(ResultWindowManager::sequenceType(noResult, c), c);
     return true;
+}
+
+bool cNubi2P::isResultDone()
+{
+    return !resultWindowManager || resultWindowManager->poll(resultConfirmPressed());
+}
+
+bool cNubi2P::closeResultPanels() { return resultWindowManager && resultWindowManager->closePanels(); }
+
+void cNubi2P::releaseResult()
+{
+    resultWindowsRelease();
+    delete resultWindowManager;
+}
+
+bool cNubi2P::resultConfirmPressed()
+{
+    constexpr uint32_t kDecide = 0x9;
+    const auto pressed = [](int device) {
+        return device >= 0 && device < ::Input::kPlayerCount && (::Input::inputPlayerStates[device].trigger & kDecide) != 0;
+    };
+    if (pressed(::menuInputPlayer)) return true;
+    if (matchSettings.sceneKind != 4 || matchSettings.matchKind == 3) return false;
+    bool human = false;
+    for (int i = 0; i < 4; ++i) {
+        const MatchEntry& e = matchSettings.entries[i];
+        if (entryIsEmpty(e) || entryComputerNumber(e) != 0) continue;
+        human = true;
+        if (pressed(e.inputSlot)) return true;
+    }
+    if (!human)
+        for (int device = 0; device < ::Input::kPlayerCount; ++device)
+            if (pressed(device)) return true;
+    return false;
 }
 
 void cNubi2P::onSetDecided()
