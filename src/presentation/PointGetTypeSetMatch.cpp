@@ -118,7 +118,7 @@ PointGetTypeSetMatch::PointGetTypeSetMatch(TaskBase* owner, bool localWon)
         if (setText_->table()) setText_->table()->load("vost/text/ingame/ingameJapanese.mtx");
     }
     for (int g = 0; g < 4; ++g) {
-        numberTexts_[g] = new MessageManager(this, 1, 16);
+        numberTexts_[g] = new MessageManager(this, 1, 0);
         if (numberTexts_[g]) numberTexts_[g]->setFont("vost/text/ingame/ingame_F0Japanese.narc");
         numbers_[g][0] = u'0';
     }

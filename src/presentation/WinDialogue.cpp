@@ -104,12 +104,21 @@ WinDialogue::WinDialogue(TaskBase* owner, int character, int drawLayer) : TaskBa
 
 WinDialogue::~WinDialogue()
 {
-    releaseParts();
+    // The name text's manager is a child task, which may be gone already: it is not touched.
+    dropParts();
 }
 
 void WinDialogue::releaseParts()
 {
     nameText_.clear();
+    dropParts();
+}
+
+void WinDialogue::dropParts()
+{
+    // The name text holds the cast and its layer: they go before the scene they live in.
+    nameText_.cast.release();
+    nameText_.layer.release();
     for (Flitmark::LayerHandle& layer : layers_) layer.release();
     delete player_;
     player_ = nullptr;

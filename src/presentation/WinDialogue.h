@@ -65,6 +65,7 @@ public:
     void onMotionCallback(uint32_t identifier, Flitmark::LayerHandle layer) override;
 
 private:
+    void dropParts();
     void open();
     void startLoop();
     void countShown();

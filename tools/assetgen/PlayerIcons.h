@@ -16,10 +16,12 @@ struct Recipe {
     enum class Kind { Icons, Pictures } kind = Kind::Icons;
     int size = 128;          // square side in texels
     int count = 0;           // pictures only
+    int character = -1;      // pictures only: every picture shows this character (else picture i shows character i)
     std::string style;       // the ".pieces" source whose look they take (relative to the source tree)
 };
 
-// Read a recipe: "kind icons|pictures", "size N", "count N" (pictures), "style PATH".
+// Read a recipe: "kind icons|pictures", "size N", "count N" (pictures), "character N"
+// (pictures, 0-155), "style PATH".
 // False with "line N: reason" on the first error.
 bool parseRecipe(const std::string& text, Recipe& recipe, std::string* error);
 
