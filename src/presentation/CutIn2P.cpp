@@ -392,14 +392,18 @@ void CutIn2P::finishCutIn()
 
 // [SECTION] offset cut-ins
 
+bool CutIn2P::offsetAccepted(bool blazeRule, bool inBlazePhase, int chainTotal, int amount)
+{
+    return !(blazeRule && inBlazePhase) && chainTotal >= 12 && amount >= 18;
+}
+
 bool CutIn2P::offsetCutIn(uint8_t slot, int amount)
 {
     if (!valid(slot) || !managerInstance) return false;
     Player::NubiPlayerBase* player = managerInstance->getMatchPlayer(slot);
     Field::NubiFieldBase* field = player ? player->getField() : nullptr;
     if (!player || !field) return false;
-    if (blaze && player->isInBlazePhase()) return false;
-    if (field->garbageTotalValue() < 12 || amount < 18) return false;
+    if (!offsetAccepted(blaze, player->isInBlazePhase(), field->garbageTotalValue(), amount)) return false;
     TaskHandle& handle = offsetHandles[offsetHandleOf(slot)];
     if (auto* running = static_cast<CutinSousaiTask*>(handle.get())) {
         if (running->slot() == slot) return false;
@@ -407,17 +411,27 @@ bool CutIn2P::offsetCutIn(uint8_t slot, int amount)
         handle.reset();
     }
     if (!managerInstance->getProfileOption()) return true;
+    startOffsetTask(slot, amount, field);
+    return true;
+}
+
+bool CutIn2P::startOffsetTask(uint8_t slot, int amount, Field::NubiFieldBase* field)
+{
+    if (!valid(slot)) return false;
+    TaskHandle& handle = offsetHandles[offsetHandleOf(slot)];
+    if (TaskBase* running = handle.get()) TaskBase::kill(running);
+    handle.reset();
     CutinSousaiTask* task = players > 2 ? static_cast<CutinSousaiTask*>(new CutinSousaiTask4p(this, slot, amount))
                                         : static_cast<CutinSousaiTask*>(new CutinSousaiTask2p(this, slot, amount));
-    if (!task) return true;
-    task->attachField(field);
+    if (!task) return false;
+    if (field) task->attachField(field);
     OffsetSetup setup;
     setup.project = offsetProject_;
     for (int i = 0; i < kSlots; ++i) setup.textures[i] = offsetTextures[i];
     setup.drawLayer = players > 2 ? 29 : 79;
     if (!task->setup(setup)) {
         TaskBase::kill(task);
-        return true;
+        return false;
     }
     handle.set(task);
     return true;

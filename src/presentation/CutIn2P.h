@@ -7,6 +7,10 @@
 #include "runtime/TaskBase.h"
 
 class FlitmarkScenePlayer;
+
+namespace Nubi::Field {
+class NubiFieldBase;
+}
 class ResFlitmarkProject;
 class ResTex;
 
@@ -57,6 +61,13 @@ public:
     bool isExtraCutInActive(uint8_t slot) override;
     void stopExtraCutIn(uint8_t slot) override;
     void prepareSlot(uint8_t) override {}
+
+    // Whether an offset is worth its cut-in: not in the player's Blaze phase (Blaze rule), a
+    // running chain total of at least 12 and at least 18 pending.
+    static bool offsetAccepted(bool blazeRule, bool inBlazePhase, int chainTotal, int amount);
+    // Start the offset task of a slot in its handle (after the checks of offsetCutIn); the
+    // task listens to `field` when one is given. False when it could not be made.
+    bool startOffsetTask(uint8_t slot, int amount, Field::NubiFieldBase* field);
 
     // Stop the slot's extra cut-in and remove its chain and Blaze cut-ins.
     void clearSlot(uint8_t slot);

@@ -358,7 +358,7 @@ bool cNubi2P::stepResult(bool noResult)
 {
     for (int i = 0; i < playerCount && i < 4; ++i)
         if (auto* field = static_cast<NubiField2P*>(fieldViews[i].get())) field->destroyViews();
-    if (matchKind == 3 || sceneKind == 3) return false;
+    if (!ResultWindowManager::showsResult(sceneKind, matchKind)) return false;
     const bool firstRequest = resultWindowManager == nullptr;
     if (firstRequest) new ResultWindowManager(this);
     if (!resultWindowManager) return false;

@@ -53,6 +53,9 @@ public:
     ResultWindowManager(const ResultWindowManager&) = delete;
     ResultWindowManager& operator=(const ResultWindowManager&) = delete;
 
+    // Whether a decided match shows result windows: not while a replay plays back, nor in the
+    // attract demo.
+    static bool showsResult(int sceneKind, int matchKind) { return matchKind != 3 && sceneKind != 3; }
     // The sequence type of a request: 0 (nothing to show) for a no-result request, 7 for a
     // league match, else 2.
     static int sequenceType(bool noResult, const ResultContext& context);
