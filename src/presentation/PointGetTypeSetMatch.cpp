@@ -63,10 +63,17 @@ int groupSetEntries(const SetEntry* entries, int entryCount, bool roster, int sc
         if (!e.present) continue;
         const int team = e.team > 0 && e.team <= 15 ? e.team : 0;
         SetGroup* home = nullptr;
-        for (int g = 0; g < count && !home; ++g) {
+        for (int g = 0; g < count; ++g) {
             SetGroup& candidate = groups[g];
-            // A group holds three members at most: a fourth of a team is left out.
-            if (candidate.team == -1 || (team != 0 && candidate.team == team && candidate.count < 3)) home = &candidate;
+            if (candidate.team == -1) {
+                home = &candidate;
+                break;
+            }
+            if (team != 0 && candidate.team == team) {
+                // A group holds three members at most: a fourth of a team is left out.
+                if (candidate.count < 3) home = &candidate;
+                break;
+            }
         }
         if (!home) continue;
         const bool opens = home->team == -1;
