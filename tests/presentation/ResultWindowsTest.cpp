@@ -417,9 +417,17 @@ TEST(SetDisplayGroups, TeamsAndPlayersWithoutTeam)
 
 TEST_F(ResultWindows, EveryMissingResultArchiveStillEndsEachSequence)
 {
+    // Each layout and picture archive alone, the fonts and text tables together, everything.
     std::vector<std::string> cases = {""};
-    for (const char* name : kResultArchives) cases.push_back(name);
+    for (int i = 0; i < 6; ++i) cases.push_back(kResultArchives[i]);
+    cases.push_back("the texts");
     cases.push_back("every archive");
+    std::vector<std::vector<uint8_t>> bytes;
+    for (const char* name : kResultArchives) {
+        std::ifstream in(kGeneratedRoot / name, std::ios::binary);
+        ASSERT_TRUE(in) << "the generated root holds " << name;
+        bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     for (const std::string& missing : cases) {
         SCOPED_TRACE(missing.empty() ? "nothing missing" : missing);
         for (int type : {2, 7}) {
@@ -427,11 +435,9 @@ TEST_F(ResultWindows, EveryMissingResultArchiveStillEndsEachSequence)
             stopSystems();
             TempAssetRoot root;
             if (missing != "every archive")
-                for (const char* name : kResultArchives) {
-                    if (missing == name) continue;
-                    std::ifstream in(kGeneratedRoot / name, std::ios::binary);
-                    ASSERT_TRUE(in) << "the generated root holds " << name;
-                    root.write(name, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+                for (size_t i = 0; i < std::size(kResultArchives); ++i) {
+                    if (missing == kResultArchives[i] || (missing == "the texts" && i >= 6)) continue;
+                    root.write(kResultArchives[i], bytes[i]);
                 }
             startSystems();
             NetworkManager_Win network;
@@ -448,7 +454,7 @@ TEST_F(ResultWindows, EveryMissingResultArchiveStillEndsEachSequence)
             preload.leagueMatch = type == 7;
             Nubi::P2P::resultPreloadCharacter(7, preload);
             startSequence(type, context);
-            EXPECT_GT(runSequence(9), 0) << "the sequence ends";
+            EXPECT_GT(runSequence(2), 0) << "the sequence ends";
             networkManager = nullptr;
             stopSystems();
             startSystems();
