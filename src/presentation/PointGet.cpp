@@ -9,6 +9,8 @@
 #include "presentation/PointGetTypeLeague.h"
 #include "presentation/PointGetTypeNormal.h"
 
+#include <cstring>
+
 namespace Nubi {
 
 bool (*leagueMatchQuery)(int* matchType) = nullptr;
@@ -27,9 +29,60 @@ bool pointGetManualClose()
     return (scene == 1 && matchSettings.matchKind != 2) || (scene != 1 && scene != 2);
 }
 
-PointGet::PointGet(TaskBase* owner, int layoutKind, bool localWon)
-    : TaskBase(1, owner), layoutKind_(layoutKind), localWon_(localWon ? 1 : 0)
+PointGet::PointGet(TaskBase* owner, int layoutKind, bool localWon, int doneState)
+    : TaskBase(1, owner), layoutKind_(layoutKind), localWon_(localWon ? 1 : 0), doneState_(doneState)
 {
+}
+
+void PointGet::open()
+{
+    if (player_) {
+        player_->setVisible(true);
+        player_->playAnimationAllByName("in", true);
+    }
+    state_ = watching_ ? 1 : 2;
+}
+
+void PointGet::openAtEnd()
+{
+    open();
+    jumpToEnd();
+    state_ = 2;
+}
+
+void PointGet::close()
+{
+    if (player_) player_->playAnimationAllByName("out", true);
+    state_ = watching_ ? doneState_ - 1 : doneState_;
+}
+
+bool PointGet::skipStep()
+{
+    if (state_ == 1) {
+        jumpToEnd();
+        state_ = 2;
+        return true;
+    }
+    if (state_ < 2 || state_ > doneState_ - 3 || minimumTime_ > 0) return false;
+    state_ = doneState_ - 2;
+    return true;
+}
+
+void PointGet::onMotionCallback(uint32_t identifier, Flitmark::LayerHandle layer)
+{
+    if (identifier != 1 || !layer) return;
+    const char* current = layer->getCurrentAnimationName();
+    if (!current) return;
+    if (std::strcmp(current, "in") == 0 && state_ == 1) {
+        state_ = 2;
+    } else if (std::strcmp(current, "out") == 0 && isClosing()) {
+        Flitmark::LayerHandle watched = layer;
+        if (player_) {
+            player_->removeWatch(watched, this);
+            player_->setVisible(false);
+        }
+        state_ = doneState_;
+    }
 }
 
 PointGet::~PointGet()

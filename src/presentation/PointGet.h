@@ -27,23 +27,29 @@ public:
     static constexpr int kDrawLayer = 12;
     static constexpr int16_t kMinimumTime = 30;
 
-    PointGet(TaskBase* owner, int layoutKind, bool localWon);
+    // The states run 0 idle, 1 opening, 2 shown (the set display adds 3, point added), then
+    // ready to close, closing and done: `doneState` is 5 or 6.
+    PointGet(TaskBase* owner, int layoutKind, bool localWon, int doneState);
     ~PointGet() override;
 
     void update() override = 0;
-    virtual void open() {}
-    virtual void openAtEnd() {}
-    virtual void close() {}
-    virtual bool isIdle() const { return false; }
-    virtual bool isDone() const { return false; }
-    virtual bool isReadyToClose() const { return false; }
-    virtual bool isClosing() const { return false; }
-    virtual bool canSkip() const { return false; }
+    // Unhide the scene and play "in" on every layer (straight to shown without a scene).
+    virtual void open();
+    // As open, with every animation at its end: shown at once.
+    virtual void openAtEnd();
+    // Play "out" on every layer (straight to done without a scene).
+    virtual void close();
+    bool isIdle() const { return state_ == 0; }
+    bool isDone() const { return state_ == doneState_; }
+    bool isReadyToClose() const { return state_ == doneState_ - 2; }
+    bool isClosing() const { return state_ == doneState_ - 1; }
+    bool canSkip() const { return state_ >= 1 && state_ <= doneState_ - 3; }
     virtual void skip() {}
     virtual bool isLeague() const { return false; }
     virtual void refreshTexts() {}
 
-    void onMotionCallback(uint32_t, Flitmark::LayerHandle) override {}
+    // The watched layer's "in" ended: shown; its "out" ended: the watch goes, done.
+    void onMotionCallback(uint32_t identifier, Flitmark::LayerHandle layer) override;
 
     int state() const { return state_; }
     int layoutKind() const { return layoutKind_; }
@@ -52,6 +58,9 @@ public:
     FlitmarkScenePlayerCallbackable* scenePlayer() const { return player_; }
 
 protected:
+    // The common part of a skip: during "in" the entry ends at once (shown); when shown, once
+    // the minimum time has run out, ready to close. False when the skip was refused.
+    bool skipStep();
     // Build the scene player of a scene of the project (hidden, draw layer 12).
     void buildPlayer(const char* sceneName);
     // Every layer that plays an animation shows its end frame.
@@ -64,6 +73,7 @@ protected:
     int layoutKind_;
     uint8_t localWon_;
     int state_ = 0;
+    int doneState_;
     int16_t minimumTime_ = kMinimumTime;
     // Whether an animation end will ever be reported: without a scene or its watched layer
     // the display opens straight to shown and closes straight to done.

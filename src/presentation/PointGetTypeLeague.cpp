@@ -56,7 +56,7 @@ int PointGetTypeLeague::resultSound(int matchType, bool won)
     return 0;
 }
 
-PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGet(owner, 2, localWon)
+PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGet(owner, 2, localWon, kDone)
 {
     uint32_t archive = fileOpenArchive("nubi/result/result_04/result_04.narc", 0, true);
     if (archive != 0xFFFFFFFFu) {
@@ -213,20 +213,8 @@ void PointGetTypeLeague::close()
 
 void PointGetTypeLeague::skip()
 {
-    if (state_ == kOpening) {
-        // As open at end, without the open's sound a second time.
-        if (player_) {
-            jumpToEnd();
-            player_->updateScene();
-        }
-        state_ = kShown;
-    } else if (state_ == kShown) {
-        if (minimumTime_ > 0) return;
-        state_ = kReadyToClose;
-    } else {
-        return;
-    }
-    soundPlaySe(72);
+    // During "in" the entry ends without the open's sound a second time.
+    if (skipStep()) soundPlaySe(72);
 }
 
 void PointGetTypeLeague::onMotionCallback(uint32_t identifier, Flitmark::LayerHandle layer)

@@ -22,11 +22,6 @@ public:
     void open() override;
     void openAtEnd() override;
     void close() override;
-    bool isIdle() const override { return state_ == kIdle; }
-    bool isDone() const override { return state_ == kDone; }
-    bool isReadyToClose() const override { return state_ == kReadyToClose; }
-    bool isClosing() const override { return state_ == kClosing; }
-    bool canSkip() const override { return state_ == kOpening || state_ == kShown; }
     void skip() override;
     bool isLeague() const override { return true; }
     void refreshTexts() override;

@@ -35,7 +35,7 @@ int PointGetTypeNormal::finishPattern(int kind, int value)
 }
 
 PointGetTypeNormal::PointGetTypeNormal(TaskBase* owner, int layoutKind, bool localWon, int winStreak)
-    : PointGet(owner, layoutKind, localWon), winStreak_(winStreak), manualClose_(pointGetManualClose() ? 1 : 0)
+    : PointGet(owner, layoutKind, localWon, kDone), winStreak_(winStreak), manualClose_(pointGetManualClose() ? 1 : 0)
 {
     const bool single = layoutKind == 4;
     project_ = P2P::resultLayoutProject(this, P2P::kResultPointLayout, 1,
@@ -107,56 +107,9 @@ void PointGetTypeNormal::update()
     if (!manualClose_ && ++displayTimer_ > (singlePlay() ? kAutoCloseSingle : kAutoClose)) state_ = kReadyToClose;
 }
 
-void PointGetTypeNormal::open()
-{
-    if (player_) {
-        player_->setVisible(true);
-        player_->playAnimationAllByName("in", true);
-    }
-    state_ = watching_ ? kOpening : kShown;
-}
-
-void PointGetTypeNormal::openAtEnd()
-{
-    open();
-    jumpToEnd();
-    state_ = kShown;
-}
-
-void PointGetTypeNormal::close()
-{
-    if (player_) player_->playAnimationAllByName("out", true);
-    state_ = watching_ ? kClosing : kDone;
-}
-
 void PointGetTypeNormal::skip()
 {
-    if (state_ == kOpening) {
-        openAtEnd();
-    } else if (state_ == kShown) {
-        if (minimumTime_ > 0) return;
-        state_ = kReadyToClose;
-    } else {
-        return;
-    }
-    if (P2P::resultSkipSoundAllowed()) soundPlaySe(kSkipSound);
-}
-
-void PointGetTypeNormal::onMotionCallback(uint32_t identifier, Flitmark::LayerHandle layer)
-{
-    if (identifier != 1 || !layer) return;
-    const char* current = layer->getCurrentAnimationName();
-    if (!current) return;
-    if (std::strcmp(current, "in") == 0 && state_ == kOpening) {
-        state_ = kShown;
-    } else if (std::strcmp(current, "out") == 0 && state_ == kClosing) {
-        Flitmark::LayerHandle watched = layer;
-        if (player_) {
-            player_->removeWatch(watched, this);
-            player_->setVisible(false);
-        }
-        state_ = kDone;
-    }
+    if (skipStep() && P2P::resultSkipSoundAllowed()) soundPlaySe(kSkipSound);
 }
 
 } // namespace Nubi::PointGetNormal

@@ -22,16 +22,7 @@ public:
     ~PointGetTypeNormal() override;
 
     void update() override;
-    void open() override;
-    void openAtEnd() override;
-    void close() override;
-    bool isIdle() const override { return state_ == kIdle; }
-    bool isDone() const override { return state_ == kDone; }
-    bool isReadyToClose() const override { return state_ == kReadyToClose; }
-    bool isClosing() const override { return state_ == kClosing; }
-    bool canSkip() const override { return state_ == kOpening || state_ == kShown; }
     void skip() override;
-    void onMotionCallback(uint32_t identifier, Flitmark::LayerHandle layer) override;
 
     // The frame of the "pattern" pose that shows a finish kind and value.
     static int finishPattern(int kind, int value);

@@ -100,7 +100,7 @@ int setIconPattern(const SetGroup& group, int member, bool roster, int sceneKind
 }
 
 PointGetTypeSetMatch::PointGetTypeSetMatch(TaskBase* owner, bool localWon)
-    : PointGet(owner, 3, localWon), manualClose_(pointGetManualClose() ? 1 : 0)
+    : PointGet(owner, 3, localWon, kDone), manualClose_(pointGetManualClose() ? 1 : 0)
 {
     roster_ = matchSettings.sceneKind == 4 ? 1 : 0;
     project_ = P2P::resultLayoutProject(this, P2P::kResultSetLayout, 0, "nubi/result/result_03/result_03.narc");
@@ -199,56 +199,17 @@ void PointGetTypeSetMatch::update()
     refreshTexts();
 }
 
-void PointGetTypeSetMatch::open()
-{
-    if (player_) {
-        player_->setVisible(true);
-        player_->playAnimationAllByName("in", true);
-    }
-    state_ = watching_ ? kOpening : kShown;
-}
-
 void PointGetTypeSetMatch::openAtEnd()
 {
     layOut();
-    open();
-    jumpToEnd();
-    state_ = kShown;
-}
-
-void PointGetTypeSetMatch::close()
-{
-    if (player_) player_->playAnimationAllByName("out", true);
-    state_ = watching_ ? kClosing : kDone;
+    PointGet::openAtEnd();
 }
 
 void PointGetTypeSetMatch::skip()
 {
-    if (state_ == kOpening) {
-        jumpToEnd();
-        state_ = kShown;
-    } else if (state_ == kShown || state_ == kPointAdded) {
-        if (minimumTime_ > 0) return;
-        state_ = kReadyToClose;
-    } else {
-        return;
-    }
+    if (!skipStep()) return;
     soundPlaySe(72);
     showCounts();
-}
-
-void PointGetTypeSetMatch::onMotionCallback(uint32_t identifier, Flitmark::LayerHandle layer)
-{
-    if (identifier != 1 || !layer) return;
-    const char* current = layer->getCurrentAnimationName();
-    if (!current) return;
-    if (std::strcmp(current, "in") == 0 && state_ == kOpening) {
-        state_ = kShown;
-    } else if (std::strcmp(current, "out") == 0 && state_ == kClosing) {
-        Flitmark::LayerHandle watched = layer;
-        if (player_) player_->removeWatch(watched, this);
-        state_ = kDone;
-    }
 }
 
 } // namespace Nubi::SetMatch

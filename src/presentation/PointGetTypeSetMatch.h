@@ -45,16 +45,9 @@ public:
     PointGetTypeSetMatch(TaskBase* owner, bool localWon);
 
     void update() override;
-    void open() override;
+    // Lays the groups out again first.
     void openAtEnd() override;
-    void close() override;
-    bool isIdle() const override { return state_ == kIdle; }
-    bool isDone() const override { return state_ == kDone; }
-    bool isReadyToClose() const override { return state_ == kReadyToClose; }
-    bool isClosing() const override { return state_ == kClosing; }
-    bool canSkip() const override { return state_ >= kOpening && state_ <= kPointAdded; }
     void skip() override;
-    void onMotionCallback(uint32_t identifier, Flitmark::LayerHandle layer) override;
 
     int groupCount() const { return groupCount_; }
     const SetGroup& group(int i) const { return groups_[i < 0 ? 0 : (i > 3 ? 3 : i)]; }

@@ -12,21 +12,11 @@
 #include "runtime/Memory.h"
 #include "runtime/ResDat.h"
 #include "support/FlitmarkTestAllocator.h"
+#include "support/OwnedResDat.h"
 #include "support/SwifSamples.h"
 
 namespace scene_player_callback_test {
 namespace {
-
-ResDat* layoutRecord(const std::vector<uint8_t>& bytes)
-{
-    ResDat* record = resDatCreate(0);
-    record->data = memAlloc(bytes.size(), kHeapThreadDefault, 8, 0);
-    std::memcpy(record->data, bytes.data(), bytes.size());
-    record->size = uint32_t(bytes.size());
-    record->owns = 1;
-    record->addRef();
-    return record;
-}
 
 // Scene "s": layers "a" ("in" of 4 frames, "loop" of 2 frames looping) and "b" ("in" of 4).
 swif::Layout twoLayers()
@@ -83,7 +73,7 @@ protected:
         Flitmark::setAspectRatio(1.0f);
         Flitmark::setScreenSize(Flitmark::packScreenSize(1920, 1080));
         resDatSystemInit();
-        resource = ResFlitmarkProject::ResFlitmarkProject2(nullptr, layoutRecord(swif::writeSwif(twoLayers())), nullptr);
+        resource = ResFlitmarkProject::ResFlitmarkProject2(nullptr, ownedResDat(swif::writeSwif(twoLayers())), nullptr);
         player = new FlitmarkScenePlayerCallbackable(nullptr, resource, "s");
         ASSERT_NE(player->scene(), nullptr);
         player->playAnimationAllByName("in", true);
