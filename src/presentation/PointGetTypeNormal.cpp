@@ -42,6 +42,9 @@ PointGetTypeNormal::PointGetTypeNormal(TaskBase* owner, int layoutKind, bool loc
                                         single ? "nubi/result/result_05/result_05.narc" : "nubi/result/result_02/result_02.narc");
     buildPlayer(single ? "result_05" : "result_02");
     if (!player_) return;
+    // The finish and reward layouts share one scene: only the one this display shows is seen.
+    if (layoutKind != 4)
+        if (Flitmark::LayerHandle other = player_->findLayer(layoutKind == 1 ? "finish" : "reward")) other->setHidden(true);
     if (layoutKind == 0) {
         watchedLayer_ = "finish";
         const int kind = managerInstance ? managerInstance->getFinishKind() : 0;

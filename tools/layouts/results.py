@@ -320,11 +320,12 @@ def result_02():
          "keys": [[i, i] for i in range(6)]}]}])
     layers = [
         layer("finish", 0, [plain("finish_root", 1, 0, 0, children=[
-            image("finish_panel", 2, 960, 760, 900, 200, panel), image("finish_word", 3, 960, 740, 512, 96, finishes),
-            plain("num_info_rensa", 4, 1260, 740, user={"font_type": 1, "font_align_h": 1, "font_align_v": 1})])],
+            image("finish_panel", 2, 960, 960, 900, 150, panel), image("finish_word", 3, 960, 960, 512, 96, finishes),
+            plain("num_info_rensa", 4, 1300, 960, user={"font_type": 1, "font_align_h": 1, "font_align_v": 1})])],
               in_loop_out("finish_root", [pattern])),
         layer("reward", 1, [plain("reward_root", 1, 0, 0, children=[
-            image("reward_word", 2, 960, 900, 512, 96, reward)])], in_loop_out("reward_root")),
+            image("reward_panel", 2, 960, 960, 900, 150, panel),
+            image("reward_word", 3, 960, 960, 512, 96, reward)])], in_loop_out("reward_root")),
     ]
     p.scenes = [scene("result_02", layers)]
     p.save("nubi/result/result_02/result_02.narc", "00-result_02", "01-result_02.packed")
