@@ -98,10 +98,10 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
     for (int c : {kFontRenshoLimit, kCast0129, kRenshoLimit}) setCastVisible(c, left >= 0);
     status_ = statusLayerOf(matchType_, won);
     const PlayerSaveNet* net = playerTable.count > 0 ? &playerTable.entries[0].net : nullptr;
-    if ((status_ == kStatus02 || status_ == kStatus03) && net) {
-        const int league = net->league >= 1 && net->league <= 15 ? net->league : 1;
+    // A saved league outside 1..15 (0 in a fresh save) picks no pattern.
+    if ((status_ == kStatus02 || status_ == kStatus03) && net && net->league >= 1 && net->league <= 15) {
         Flitmark::CastHandle& cast = casts_[status_ == kStatus02 ? kLeague02 : kLeague03];
-        if (Flitmark::ImageCast* image = cast ? Flitmark::asImageCast(cast.get()) : nullptr) image->setCropIndex(league - 1);
+        if (Flitmark::ImageCast* image = cast ? Flitmark::asImageCast(cast.get()) : nullptr) image->setCropIndex(net->league - 1);
     }
     rating_ = net ? net->rating : 0;
     if (texts_[0] && net) texts_[0]->setTextF("%d", net->value1514);

@@ -121,12 +121,16 @@ PointGetTypeSetMatch::PointGetTypeSetMatch(TaskBase* owner, bool localWon)
     for (const char* flag : kFlagCasts) setPattern(main, flag, -1, false);
     setText_ = new MessageManager(this, 1, 64);
     if (setText_) {
+        setText_->layer = kDrawLayer - 1;
         setText_->setFont("vost/text/ingame/ingame_F1Japanese.narc");
         if (setText_->table()) setText_->table()->load("vost/text/ingame/ingameJapanese.mtx");
     }
     for (int g = 0; g < 4; ++g) {
         numberTexts_[g] = new MessageManager(this, 1, 0);
-        if (numberTexts_[g]) numberTexts_[g]->setFont("vost/text/ingame/ingame_F0Japanese.narc");
+        if (numberTexts_[g]) {
+            numberTexts_[g]->layer = kDrawLayer - 1;
+            numberTexts_[g]->setFont("vost/text/ingame/ingame_F0Japanese.narc");
+        }
         numbers_[g][0] = u'0';
     }
     layOut();

@@ -164,6 +164,8 @@ void WinDialogue::open()
     if (winner_ < 0 || winner_ >= 4 || !player_) return;
     resultEntryName(matchSettings.entries[winner_].name, name_);
     nameText_.attach(layers_[0], "Ms_Systemfont", 0);
+    // In front of the dialogue's own scene.
+    nameText_.drawLayer = static_cast<uint8_t>(player_->layer > 0 ? player_->layer - 1 : 0);
     nameText_.setString(this, name_, 1.0f, 0);
     // The icon textures: background, character picture, frame.
     static constexpr int kIconSlots[3] = {2, 3, 1};
