@@ -162,6 +162,35 @@ def pose(name, aid, cast, prop_values, end=1):
 
 # -- Cut-ins ----------------------------------------------------------------------------------
 
+def merge_entry_motion(layout):
+    """A cut-in layer plays one animation: the one its player's position (or colour) picks.
+    Each of those carries the entry motion of "in" as well, so the picture still flies in."""
+    for s in layout["scenes"]:
+        for l in s["layers"]:
+            entry = next((a for a in l["animations"] if a["name"] == "in"), None)
+            if not entry:
+                continue
+            for a in l["animations"]:
+                if a["name"] == "in":
+                    continue
+                for b in entry["bindings"]:
+                    target = next((t for t in a["bindings"] if t["cast"] == b["cast"]), None)
+                    if target is None:
+                        target = {"cast": b["cast"], "tracks": []}
+                        a["bindings"].append(target)
+                    have = {t["property"] for t in target["tracks"]}
+                    target["tracks"] += [dict(t) for t in b["tracks"] if t["property"] not in have]
+                a["end"] = max(a["end"], entry["end"])
+    return layout
+
+
+def cutin_2p():
+    """The two-player cut-ins: their position and colour animations take the entry motion."""
+    path = os.path.join(ROOT, "cutin/cutin_2p/cutin_2p.narc/00-cutin_2p.json")
+    layout = merge_entry_motion(json.load(open(path)))
+    write("cutin/cutin_2p/cutin_2p.narc/00-cutin_2p.json", json.dumps(layout, indent=1) + "\n")
+
+
 def cutin_4p():
     """The cut-ins of three and four players: the two-player scenes in a quarter of the screen."""
     source = json.load(open(os.path.join(ROOT, "cutin/cutin_2p/cutin_2p.narc/00-cutin_2p.json")))
@@ -457,6 +486,7 @@ def texts():
 
 
 def main():
+    cutin_2p()
     cutin_4p()
     picture_recipes()
     sousai_4p()
