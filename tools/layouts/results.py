@@ -101,9 +101,12 @@ class Project:
             write(os.path.join(folder, "%s.texpack" % pack_member, "%s.dds.svg" % name), picture)
 
 
-def image(name, cid, x, y, w, h, tex, cell=0, hidden=False, user=None):
+def image(name, cid, x, y, w, h, tex, cell=0, hidden=False, user=None, patterns=0):
+    """An image cast showing one cell; with `patterns`, its crop table lists that many cells
+    of the texture, the image patterns the game picks from (cell `cell` shown first)."""
+    crops = [[0, tex, i] for i in range(patterns)] if patterns else [[0, tex, cell]]
     cast = {"name": name, "id": cid, "kind": "image", "position": [x, y, 0],
-            "image": {"flags": CENTRED, "width": w, "height": h, "crops": [[0, tex, cell]]}}
+            "image": {"flags": CENTRED, "width": w, "height": h, "crops": crops}}
     if hidden:
         cast["hidden"] = True
     if user:
@@ -349,7 +352,7 @@ def result_02():
          "keys": [[i, i] for i in range(6)]}]}])
     layers = [
         layer("finish", 0, [plain("finish_root", 1, 0, 0, children=[
-            image("finish_panel", 2, 960, 960, 900, 150, panel), image("finish_word", 3, 960, 960, 512, 96, finishes),
+            image("finish_panel", 2, 960, 960, 900, 150, panel), image("finish_word", 3, 960, 960, 512, 96, finishes, patterns=6),
             plain("num_info_rensa", 4, 1300, 960, user={"font_type": 1, "font_align_h": 1, "font_align_v": 1})])],
               in_loop_out("finish_root", [pattern])),
         layer("reward", 1, [plain("reward_root", 1, 0, 0, children=[
@@ -404,7 +407,7 @@ def result_04():
                       image("Cast_0129", 7, 1120, 860, 64, 64, left),
                       plain("Font_RenshoLimit", 8, 1180, 860, user={"font_type": 1})]
         if i in (1, 2):
-            casts.append(image("Status%02d_League" % (i + 1), 2, 960, 520, 256, 64, leagues, 0))
+            casts.append(image("Status%02d_League" % (i + 1), 2, 960, 520, 256, 64, leagues, patterns=15))
         layers.append(layer(name, i, casts, in_loop_out(name + "_root"), hidden=True))
     layers.append(layer("SubStatus", 5, [image("sub_panel", 1, 960, 680, 1000, 300, panel)], in_loop_out("sub_panel"),
                         hidden=True))
@@ -441,13 +444,13 @@ def result_03():
     main_casts = [plain("set_root", 1, 0, 0, children=[
         image("panel", 2, 960, 540, 1200, 520, panel),
         plain("sysfont_set", 3, 960, 340, user={"font_type": 1, "font_align_h": 1, "font_align_v": 1})] + [
-        image("pattern_flag_%d" % (i + 1), 4 + i, 600 + i * 240, 440, 112, 48, flags, 0, hidden=True) for i in range(4)] + [
+        image("pattern_flag_%d" % (i + 1), 4 + i, 600 + i * 240, 440, 112, 48, flags, hidden=True, patterns=15) for i in range(4)] + [
         plain("sysfont_%d" % (i + 1), 8 + i, 600 + i * 240, 700, user={"font_type": 0, "font_align_h": 1}) for i in range(4)])]
     layers = [layer("result_03", 0, main_casts, in_loop_out("set_root", size_poses("set_root", [1.0, 1.0, 1.0])))]
     for g in range(4):
         root = "icons_%d" % (g + 1)
         casts = [plain(root, 1, 0, 0, children=[
-            image("pattern_icon_%d" % (m + 1), 2 + m, 560 + g * 240 + m * 40, 560, 96, 96, icons, 0) for m in range(3)])]
+            image("pattern_icon_%d" % (m + 1), 2 + m, 560 + g * 240 + m * 40, 560, 96, 96, icons, patterns=42) for m in range(3)])]
         people = [pose("person_%d" % (n + 1), 20 + n, root, [("scaleY", 1.0)]) for n in range(3)]
         layers.append(layer("icon_%d" % (g + 1), g + 1, casts, in_loop_out(root, size_poses(root, [1.0, 1.0, 1.0]) + people)))
     p.scenes = [scene("result_03", layers)]
