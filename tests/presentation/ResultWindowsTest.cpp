@@ -1,6 +1,8 @@
 // The result windows of a decided match: the sequence the manager runs, the winner dialogue's
 // states, the point displays' timers and skips, the set display's groups, and every sequence
 // reaching its end whatever result archive is missing.
+#include "GeneratedMatchScene.h"
+
 #include "cabinet/ArcadePlayState.h"
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
@@ -224,6 +226,35 @@ TEST_F(ResultWindows, WithoutAWinnerTheDialogueShowsNoName)
     EXPECT_EQ(manager->dialogue()->shownName()[0], u'\0');
 }
 
+// The dialogue in a match: the winner is the first player in a winning phase, shown by its
+// entry's name (bounded, control characters left out).
+class ResultDialogueInMatch : public GeneratedMatchScene {};
+
+TEST_F(ResultDialogueInMatch, TheWinnerIsTheFirstPlayerInAWinningPhase)
+{
+    ASSERT_TRUE(startMatch(1));
+    const char16_t longName[] = u"\u0007Winner of every match today";
+    std::memcpy(matchSettings.entries[1].name, longName, sizeof matchSettings.entries[1].name - 2);
+    matchSettings.entries[1].name[MatchEntry::kNameUnits - 1] = 0;
+    Nubi::managerInstance->getMatchPlayer(1)->phase = 4;
+    WinDialogue* dialogue = Nubi::P2P::winDialogueCreate(Nubi::Main::inGameScene, matchSettings.entries[1].character, 12);
+    ASSERT_NE(dialogue, nullptr);
+    dialogue->setState(WinDialogue::kOpening);
+    EXPECT_EQ(dialogue->winner(), 1);
+    // The entry holds 17 units: the bell and "Winner of every " (its last space trimmed).
+    EXPECT_EQ(std::u16string(dialogue->shownName()), u"Winner of every");
+    frame();
+    // A skip in state 1 is taken too (states 0-3), and lands in 4 at once.
+    dialogue->skip();
+    EXPECT_EQ(dialogue->state(), WinDialogue::kReady);
+    EXPECT_TRUE(dialogue->skipped());
+    dialogue->skip();
+    EXPECT_EQ(dialogue->state(), WinDialogue::kReady) << "no skip from state 4";
+    dialogue->setState(WinDialogue::kClosing);
+    for (int f = 0; f < 300 && dialogue->state() != WinDialogue::kDone; ++f) frame();
+    EXPECT_EQ(dialogue->state(), WinDialogue::kDone);
+}
+
 TEST(ResultEntryNames, NamesAreStrippedAndBounded)
 {
     struct Case {
@@ -430,7 +461,10 @@ TEST_F(ResultWindows, EveryMissingResultArchiveStillEndsEachSequence)
     }
     for (const std::string& missing : cases) {
         SCOPED_TRACE(missing.empty() ? "nothing missing" : missing);
+        // The league sequence differs by its league display: it runs where that can differ.
+        const bool league = missing.empty() || missing == kResultArchives[3] || missing == "every archive";
         for (int type : {2, 7}) {
+            if (type == 7 && !league) continue;
             SCOPED_TRACE(type);
             stopSystems();
             TempAssetRoot root;
