@@ -123,6 +123,12 @@ def plain(name, cid, x, y, user=None, children=None):
     return cast
 
 
+def anchor(name, cid, x, y, user=None):
+    """Where a text stands: the game places texts by a cast's position around the screen
+    centre with y up, so the anchor at screen pixel (x, y) holds (x - 960, 540 - y)."""
+    return plain(name, cid, x - 960, 540 - y, user=user)
+
+
 def track(prop, keys, last):
     return {"property": prop, "interpolation": "linear", "first": 0, "last": last, "keys": keys}
 
@@ -331,7 +337,7 @@ def result_01():
             image("icon_bg", 2, 1060, 640, 96, 96, bg), image("icon_chara", 3, 1060, 640, 96, 96, icon),
             image("icon_frame", 4, 1060, 640, 96, 96, frame)])],
               in_loop_out("name_root", typ_poses("name_root", 10, 8, 0, 0))),
-        layer("Systemfont", 6, [plain("Ms_Systemfont", 1, 1280, 640)],
+        layer("Systemfont", 6, [anchor("Ms_Systemfont", 1, 1130, 640, user={"font_align_h": 0, "font_align_v": 1})],
               in_loop_out("Ms_Systemfont", in_end=24)),
     ]
     p.scenes = [scene("result_01", layers)]
@@ -344,7 +350,7 @@ def result_02():
     p = Project("result_02")
     panel = p.texture("point_panel", 512, 128, plate(512, 128, PANEL, 0.92))
     finishes = p.texture("point_finish", 512, 576,
-                         words(["WIN", "CHAIN FINISH", "TIME UP", "KNOCK OUT", "ALL CLEAR", "DRAW"], 512, 96, 56, ACCENT),
+                         words(["FINISH!", "CHAIN FINISH", "ATTACK FINISH", "SPECIAL FINISH", "FINISH!", "TOP OUT"], 512, 96, 52, ACCENT),
                          rows_cells(6))
     reward = p.texture("point_reward", 512, 96, words(["REWARD"], 512, 96, 56, ACCENT))
     pattern = anim("pattern", 4, 5, [{"cast": "finish_word", "tracks": [
@@ -353,7 +359,7 @@ def result_02():
     layers = [
         layer("finish", 0, [plain("finish_root", 1, 0, 0, children=[
             image("finish_panel", 2, 960, 960, 900, 150, panel), image("finish_word", 3, 960, 960, 512, 96, finishes, patterns=6),
-            plain("num_info_rensa", 4, 1300, 960, user={"font_type": 1, "font_align_h": 1, "font_align_v": 1})])],
+            anchor("num_info_rensa", 4, 1300, 960, user={"font_type": 1, "font_align_h": 1, "font_align_v": 1})])],
               in_loop_out("finish_root", [pattern])),
         layer("reward", 1, [plain("reward_root", 1, 0, 0, children=[
             image("reward_panel", 2, 960, 960, 900, 150, panel),
@@ -373,7 +379,7 @@ def result_05():
     casts = [plain("single_root", 1, 0, 0, children=[
         image("panel", 2, 960, 700, 1000, 360, panel),
         image("label_score", 3, 720, 640, 384, 96, labels, 0), image("label_wins", 4, 720, 760, 384, 96, labels, 1),
-        plain("num_score", 5, 1380, 640, user=num), plain("num_kachinuki", 6, 1380, 760, user=num),
+        anchor("num_score", 5, 1380, 640, user=num), anchor("num_kachinuki", 6, 1380, 760, user=num),
         image("new_score", 7, 960, 540, 384, 96, record, hidden=True)])]
     p.scenes = [scene("result_05", [layer("result05", 0, casts, in_loop_out("single_root"))])]
     p.save("nubi/result/result_05/result_05.narc", "00-result_05", "01-result_05.packed")
@@ -405,13 +411,13 @@ def result_04():
                       image("Status01_LoseShadow", 5, 964, 504, 384, 96, result, 1),
                       image("Status01_RenshoLimit", 6, 900, 860, 384, 64, left),
                       image("Cast_0129", 7, 1120, 860, 64, 64, left),
-                      plain("Font_RenshoLimit", 8, 1180, 860, user={"font_type": 1})]
+                      anchor("Font_RenshoLimit", 8, 1180, 860, user={"font_type": 1})]
         if i in (1, 2):
             casts.append(image("Status%02d_League" % (i + 1), 2, 960, 520, 256, 64, leagues, patterns=15))
         layers.append(layer(name, i, casts, in_loop_out(name + "_root"), hidden=True))
     layers.append(layer("SubStatus", 5, [image("sub_panel", 1, 960, 680, 1000, 300, panel)], in_loop_out("sub_panel"),
                         hidden=True))
-    texts = [plain("SystemFont%02d" % (i + 1), i + 2, 760 + (i % 2) * 400, 640 + (i // 2) * 80,
+    texts = [anchor("SystemFont%02d" % (i + 1), i + 2, 760 + (i % 2) * 400, 640 + (i // 2) * 80,
                    user={"font_type": 0 if i != 2 else 1, "font_align_h": 1, "font_align_v": 1}) for i in range(4)]
     layers.append(layer("SystemFont", 6, [plain("font_root", 1, 0, 0, children=texts)], in_loop_out("font_root"),
                         hidden=True))
@@ -443,9 +449,9 @@ def result_03():
 
     main_casts = [plain("set_root", 1, 0, 0, children=[
         image("panel", 2, 960, 540, 1200, 520, panel),
-        plain("sysfont_set", 3, 960, 340, user={"font_type": 1, "font_align_h": 1, "font_align_v": 1})] + [
+        anchor("sysfont_set", 3, 960, 340, user={"font_type": 1, "font_align_h": 1, "font_align_v": 1})] + [
         image("pattern_flag_%d" % (i + 1), 4 + i, 600 + i * 240, 440, 112, 48, flags, hidden=True, patterns=15) for i in range(4)] + [
-        plain("sysfont_%d" % (i + 1), 8 + i, 600 + i * 240, 700, user={"font_type": 0, "font_align_h": 1}) for i in range(4)])]
+        anchor("sysfont_%d" % (i + 1), 8 + i, 600 + i * 240, 700, user={"font_type": 0, "font_align_h": 1}) for i in range(4)])]
     layers = [layer("result_03", 0, main_casts, in_loop_out("set_root", size_poses("set_root", [1.0, 1.0, 1.0])))]
     for g in range(4):
         root = "icons_%d" % (g + 1)
