@@ -42,6 +42,7 @@ struct ArcadePlayState {
     uint32_t saWins = 0;
     uint32_t winStreak = 0;       // consecutive wins of the versus play
     uint8_t matchSceneFlag = 0;
+    uint8_t countedMatches = 0;   // matches of this play already counted toward its limit
     uint16_t opponentRating = kDefaultOpponentRating;  // last matched opponent, at most 50000
     uint16_t onlineResultValue = 0;
     int32_t rule = 1;             // rule family of the play: 1 classic, 0 Blaze

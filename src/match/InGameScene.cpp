@@ -893,6 +893,7 @@ void Base::stepScene()
         replayGameEnd();
         if (manager->isSetDecided()) {
             markSetWinners();
+            onSetDecided();
             replaySetDecided();
             if (sceneKind != 3 && matchKind != 3) statsMatchEnd(false);
             if (arcade_ && arcade_->singleMode()) {

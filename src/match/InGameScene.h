@@ -117,6 +117,8 @@ public:
     virtual void restartMatch() { newMatch = 0; }
     virtual void endMatch() { newMatch = 1; }
     virtual void onMatchStart() {}
+    // The set is decided and its results counted (before the result windows).
+    virtual void onSetDecided() {}
     virtual void killGameTasks();
     virtual int pollPauseRequest();
     virtual bool isFinished() const { return exitReason != 0 || finishRequested != 0; }

@@ -181,6 +181,10 @@ void Manager::setupMatch()
 
     resetColourBuffers();
     if (effectDispatcher) effectDispatcher->reset();
+    if (cutInDisplay) {
+        cutInDisplay->onMatchReset();
+        cutInDisplay->prepareAll();
+    }
 
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
         syncPhases[slot] = 0;
@@ -238,6 +242,7 @@ void Manager::endMatch()
 {
     for (int slot = 0; slot < kMaxPlayers; ++slot) removePlayer(slot);
     if (effectDispatcher) effectDispatcher->reset();
+    if (cutInDisplay) cutInDisplay->resetAll();
     applyHandicapRaises();
     if (GameMode::Base* mode = GameMode::currentMode()) mode->resetForNextGame();
 }
@@ -256,7 +261,7 @@ void Manager::applyHandicapRaises()
 
 void Manager::forwardToCutIn(int slot, int number)
 {
-    if (cutInDisplay) cutInDisplay->showCutIn(slot, number);
+    if (cutInDisplay) cutInDisplay->chainCutIn(static_cast<uint8_t>(slot), number, 5, 30);
 }
 
 void Manager::update()

@@ -7,7 +7,7 @@ namespace Nubi::P2P {
 
 CallCharacterTextureReplacement::CallCharacterTextureReplacement(FlitmarkScenePlayer* player, const int* textureIndexes,
                                                                  ResTex* const* characters)
-    : CharacterTextureReplacement(player, nullptr), textureIndexes_(textureIndexes), characters_(characters)
+    : CharacterTextureReplacement(player, player ? player->resource() : nullptr, nullptr), textureIndexes_(textureIndexes), characters_(characters)
 {
 }
 

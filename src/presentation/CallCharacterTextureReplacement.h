@@ -19,7 +19,7 @@ public:
 
     void replace(int player) override;
     // The call's tag layers are those of the players' own numbers.
-    int displayPosition(int player) const override { return player; }
+    int displayPosition(int player) override { return player; }
 
 private:
     const int* textureIndexes_;

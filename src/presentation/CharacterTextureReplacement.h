@@ -3,42 +3,44 @@
 class FlitmarkScenePlayer;
 class ResFlitmarkProject;
 
-// What puts one player onto a layout scene built for any player: the player's colour and
-// place played as animations of the scene's layers, and (by the subclass) the player's own
-// pictures over the scene's stand-in textures. Built on the stack by its user.
+// Puts players' character pictures into a UI scene that was drawn with stand-in pictures,
+// then turns the scene's layers to a player's colour and display position. Built on the
+// stack by the screens that show character pictures; each kind of screen says in `replace`
+// which of its stand-in textures a player's picture takes.
 
 namespace Nubi::P2P {
 
 class CharacterTextureReplacement {
 public:
-    // One layer the player is put onto: its colour animation, its position animation or both.
+    // One row of a layer list: the layer, and whether it takes the player's colour animation
+    // and its position animation. A list ends at a row without a name.
     struct LayerRow {
-        const char* layer;  // null ends a list
+        const char* layer;
         bool colour;
         bool position;
     };
 
-    // `positionNames`: the position animation of each display position (four names).
-    CharacterTextureReplacement(FlitmarkScenePlayer* player, const char* const* positionNames);
+    CharacterTextureReplacement(FlitmarkScenePlayer* player, ResFlitmarkProject* project, const char* const* positionAnimations)
+        : player_(player), project_(project), positionAnimations_(positionAnimations)
+    {
+    }
     virtual ~CharacterTextureReplacement() = default;
-
-    // Put the player's pictures onto the scene.
-    virtual void replace(int player) = 0;
-    // Where the player stands on the screen (the manager's display position; the player index
-    // itself without a manager).
-    virtual int displayPosition(int player) const;
-
-    // Play the player's colour ("typ_blue", "typ_red", "typ_green", "typ_yellow" by player
-    // index modulo 4) and position on the listed layers; a project with a scene "layouts"
-    // also moves the scene player to that scene's cast of the player ("1p" to "4p").
+    // Put player `slot`'s picture in place.
+    virtual void replace(int slot) = 0;
+    // The display position of a player (the match manager's; the index itself without one).
+    virtual int displayPosition(int player);
+    // Play the colour animation of a player ("typ_blue", "typ_red", "typ_green", "typ_yellow")
+    // and the position animation of its display position on the listed layers; then, when
+    // the project lays its players out in a scene "layouts", move the scene player to the
+    // player's cast there.
     void apply(const LayerRow* rows, int player);
 
-    static const char* colourAnimation(int player);
-
 protected:
+    bool hasLayoutsScene() const;
+
     FlitmarkScenePlayer* player_;
     ResFlitmarkProject* project_;
-    const char* const* positionNames_;
+    const char* const* positionAnimations_;
 };
 
 } // namespace Nubi::P2P

@@ -1,5 +1,6 @@
 #include "presentation/Nubi2P.h"
 
+#include "cabinet/ArcadePlayState.h"
 #include "graphic/DrawList.h"
 #include "graphic/Fade.h"
 #include "graphic/Graphic.h"
@@ -23,6 +24,7 @@
 #include "presentation/MatchMusic.h"
 #include "presentation/MatchPointDrawer.h"
 #include "presentation/SetCounterDrawer.h"
+#include "presentation/CutIn2P.h"
 #include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/HandiMenu.h"
@@ -31,11 +33,17 @@
 #include "presentation/ReplayPlaySpeed2P.h"
 #include "presentation/TimeDigits.h"
 #include "presentation/PieceDraw.h"
+#include "presentation/PointGet.h"
+#include "presentation/ResultResourceCache.h"
+#include "presentation/ResultWindowManager.h"
 #include "presentation/PresentGfx.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
+#include "rules/NubiFieldBase.h"
+#include "rules/PlayerInterface.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
+#include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/SoundSystemXAudio2.h"
@@ -56,10 +64,6 @@ namespace {
 constexpr uint32_t kNoArchive = 0xFFFFFFFFu;
 constexpr const char* kMainArchive = "nubi/nubi2P/nubi2P.narc";
 constexpr const char* kBoostArchive = "nubi/info_boost/info_boost.narc";
-
-// The presentation's cut-in service is later work: until then the match reports its
-// cut-ins to the null form, which finishes every cut-in at once.
-CutIn::Null sceneCutIns;
 
 // Character codes k01..k24 name the per-character archives.
 void characterCode(int character, char out[4])
@@ -159,8 +163,6 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
     resTexKeepData = true;
     mainArchive = fileOpenArchive(kMainArchive, 0, true);
     boostArchive = fileOpenArchive(kBoostArchive, 0, true);
-    uint32_t cutIn = fileOpenArchive(playerCount > 2 ? "cutin/cutin_4p/cutin_4p.narc" : "cutin/cutin_2p/cutin_2p.narc", 0, true);
-    closeArchive(cutIn);
     std::memset(drawListDepth, 0, sizeof drawListDepth);
     applyDepthProfile();
     if (playerCount <= 2) hintBanner = loadTexture(27);
@@ -169,6 +171,7 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
 
 cNubi2P::~cNubi2P()
 {
+    releaseResult();
     if (pauseMenu && pauseMenu->scene() == this) pauseMenu->detachScene();
     if (handicapMenu && handicapMenu->scene() == this) handicapMenu->detachScene();
     pauseMenuService = nullptr;
@@ -275,9 +278,10 @@ void cNubi2P::setupMatch()
     effects = new Effect2P(this);
     if (effects) effects->loadResources();
     manager->setEffectDispatcher(effects);
-    uint32_t offsetCutIn = fileOpenArchive(players > 2 ? "nubi/sousai_4p/sousai_4p.narc" : "nubi/sousai_2p/sousai_2p.narc", 0, true);
-    closeArchive(offsetCutIn);
-    manager->setCutInDisplay(&sceneCutIns);
+    // The cut-ins are a task of the scene and die with it.
+    cutIns = new CutIn2P(this);
+    if (cutIns) cutIns->loadProjects(mainArchive, players, rule == 0);
+    manager->setCutInDisplay(cutIns);
     if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
     else gameMode = new GameMode::BlazeMode(this);
     // A played replay shows its speed, its time and keeps its battle history.
@@ -377,7 +381,9 @@ void cNubi2P::openPlayerArchive(int player)
     delete characterTextures[player];
     characterTextures[player] = nullptr;
     const MatchEntry& entry = matchSettings.entries[player];
-    if (entryIsEmpty(entry)) return;
+    const int character = entry.character;
+    if (entryIsEmpty(entry) || character < 0 || character > 23) return;
+    if (cutIns) cutIns->loadPlayer(player, character, manager ? static_cast<int>(manager->getPosition(player)) : player);
     const bool odd = manager && (manager->getPosition(player) & 1) != 0;
     char path[64];
     if (!characterArchiveName(path, sizeof path, "nubi/field_bg2p/field_bg2p_", entry.character, odd)) return;
@@ -417,6 +423,16 @@ void cNubi2P::restartMatch()
     prepareMusic();
     if (winBase2P)
         for (int& w : winBase2P->wins) w = 0;
+    // The result windows' layouts and the players' winner pictures are read now, so that the
+    // windows open without a loading pause.
+    if (sceneKind != 2 && sceneKind != 3) {
+        ResultPreloadContext context;
+        context.sceneKind = sceneKind;
+        context.leagueMatch = isLeagueResult();
+        context.singlePlay = (arcadePlayState.flags & ArcadePlayState::kSingleMode) != 0;
+        for (int i = 0; i < playerCount && i < 4; ++i)
+            if (!entryIsEmpty(matchSettings.entries[i])) resultPreloadCharacter(matchSettings.entries[i].character, context);
+    }
     createBackground();
     for (int i = 0; i < playerCount && i < 4; ++i) createPlayerPanel(i);
 }
@@ -561,12 +577,76 @@ void cNubi2P::createBackground()
         perMatchBackground = background->index();
 }
 
-bool cNubi2P::stepResult(bool)
+bool cNubi2P::stepResult(bool noResult)
 {
     for (int i = 0; i < playerCount && i < 4; ++i)
         if (auto* field = static_cast<NubiField2P*>(fieldViews[i].get())) field->destroyViews();
-    // The result windows are later work: the result is over as soon as it is asked for.
+    if (!ResultWindowManager::showsResult(sceneKind, matchKind)) return false;
+    const bool firstRequest = resultWindowManager == nullptr;
+    if (firstRequest) new ResultWindowManager(this);
+    if (!resultWindowManager) return false;
+    ResultContext c;
+    c.sceneKind = sceneKind;
+    c.matchKind = matchKind;
+    c.leagueMatch = isLeagueResult();
+    c.setLength = manager ? manager->getSetsToWin() : 0;
+    const bool single = (arcadePlayState.flags & ArcadePlayState::kSingleMode) != 0;
+    Player::NubiPlayerBase* local = manager ? manager->getMatchPlayer(manager->getLocalSlot()) : nullptr;
+    c.localWon = single || !local || !local->getField() || !local->getField()->isOver();
+    // The winner: the first player in a winning phase (scene kind 1: its own character),
+    // else the first present player; single arcade play shows entry 0.
+    int winner = -1, first = -1;
+    for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
+        Player::IPlayer* p = manager ? manager->getPlayer(slot) : nullptr;
+        if (!p) continue;
+        if (first < 0) first = slot;
+        if (winner < 0 && p->getPhase() >= 3 && p->getPhase() <= 5) winner = slot;
+    }
+    if (single) c.winnerCharacter = matchSettings.entries[0].character;
+    else if (sceneKind == 1) c.winnerCharacter = winner >= 0 ? manager->getPlayer(winner)->getCharacter() : -1;
+    else if (winner >= 0 || first >= 0) c.winnerCharacter = matchSettings.entries[winner >= 0 ? winner : first].character;
+    c.winStreak = sceneKind == 2 ? static_cast<int>(arcadePlayState.winStreak) : 0;
+    resultWindowManager->start(ResultWindowManager::sequenceType(noResult, c), c);
     return true;
+}
+
+bool cNubi2P::isResultDone()
+{
+    return !resultWindowManager || resultWindowManager->poll(resultConfirmPressed());
+}
+
+bool cNubi2P::closeResultPanels() { return resultWindowManager && resultWindowManager->closePanels(); }
+
+void cNubi2P::releaseResult()
+{
+    resultWindowsRelease();
+    delete resultWindowManager;
+}
+
+bool cNubi2P::resultConfirmPressed()
+{
+    constexpr uint32_t kDecide = 0x9;
+    const auto pressed = [](int device) {
+        return device >= 0 && device < ::Input::kPlayerCount && (::Input::inputPlayerStates[device].trigger & kDecide) != 0;
+    };
+    if (pressed(::menuInputPlayer)) return true;
+    if (matchSettings.sceneKind != 4 || matchSettings.matchKind == 3) return false;
+    bool human = false;
+    for (int i = 0; i < 4; ++i) {
+        const MatchEntry& e = matchSettings.entries[i];
+        if (entryIsEmpty(e) || entryComputerNumber(e) != 0) continue;
+        human = true;
+        if (pressed(e.inputSlot)) return true;
+    }
+    if (!human)
+        for (int device = 0; device < ::Input::kPlayerCount; ++device)
+            if (pressed(device)) return true;
+    return false;
+}
+
+void cNubi2P::onSetDecided()
+{
+    if (cutIns) cutIns->finishCutIn();
 }
 
 bool cNubi2P::handicapMatch = false;

@@ -17,6 +17,7 @@ class ResTex;
 namespace Nubi::P2P {
 
 class BoostIcon2P;
+class CutIn2P;
 class Effect2P;
 
 class cNubi2P : public Main::Base {
@@ -35,9 +36,19 @@ public:
     bool hasRecordScreen() const override { return sceneKind == 2; }
 
     void onMatchStart() override;
+    // The decided match ends with the finish cut-in.
+    void onSetDecided() override;
+    // The result windows of a decided match: none in a replay or the attract demo (false).
     bool stepResult(bool noResult) override;
-    // Done at once: this scene has no result-window manager yet.
-    bool isResultDone() override { return true; }
+    // The result windows have all closed (the player's confirm skips them).
+    bool isResultDone() override;
+    // Ask the point display to close early; whether there was one.
+    bool closeResultPanels();
+    // Let the result windows and their preloaded resources go.
+    void releaseResult();
+    // Whether a decide button was newly pressed by the menu player (or, in roster games, by
+    // any human entry's input device).
+    static bool resultConfirmPressed();
     void resetPlayerFlags() {}
     // Before each game of a handicap match every player chooses a level.
     bool pollHandicapRequest() override;
@@ -143,6 +154,7 @@ private:
 
     ResTex* pieceTexture = nullptr;
     Effect2P* effects = nullptr;
+    CutIn2P* cutIns = nullptr;
     ResTex* digitTexture = nullptr;
     ResTex* hintBanner = nullptr;
     ResTex* hintMark = nullptr;

@@ -312,7 +312,7 @@ void BlazeField::blazeStartBegin()
     if (player) player->setInBlazePhase(true);
     if (BlazeGauge* g = gauge()) g->startCounting();
     if (managerInstance && player)
-        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showBlaze(player->getSlot());
+        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->blazeCutIn(static_cast<uint8_t>(player->getSlot()));
 }
 
 void BlazeField::blazeStartTurned()

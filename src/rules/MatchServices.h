@@ -72,18 +72,39 @@ public:
 
 namespace Nubi::CutIn {
 
-// The match scene's cut-in display (offset and big-chain cut-ins).
+// The match scene's cut-ins: the short animations laid over the match when a player
+// finishes a long chain, counter-attacks, enters the Blaze phase, offsets a large attack, or
+// when the match is decided. The match core starts them here and never waits on them. Slot
+// arguments are player slots 0 to 3.
 class Base {
 public:
     virtual ~Base() = default;
-    // Show the big-chain cut-in of a slot at a level (2 to 4), with its two timing values.
-    virtual void showBigChain(int slot, int level, int a, int b) = 0;
-    // A numbered cut-in of a slot (0 lose, 1 win, 5 offset reversal, 6 heavy garbage).
-    virtual void showCutIn(int, int) {}
-    // The offset cut-in of a slot with the garbage pending against it.
-    virtual void showOffset(int, uint32_t) {}
-    // The Blaze cut-in of a slot whose Blaze phase starts.
-    virtual void showBlaze(int) {}
+    // Per-frame step of the chain and Blaze cut-ins.
+    virtual void update() = 0;
+    // The match manager's per-match reset.
+    virtual void onMatchReset() = 0;
+    // Remove every cut-in of every slot (the match ends).
+    virtual void resetAll() = 0;
+    // Prepare each player's slot (the manager sets up play).
+    virtual void prepareAll() = 0;
+    // Remove the chain and Blaze cut-ins of all four slots (the manager clears the
+    // presentation).
+    virtual void clearScenePlayers() = 0;
+    // A chain cut-in of a kind: 0 lose, 1 win, 2 to 4 the last link of a chain of 3-5, 6-8
+    // or 9 and more links, 5 counter-attack, 6 the player's own event. The two further
+    // values are timings every caller passes as 5 and 30.
+    virtual void chainCutIn(uint8_t slot, int kind, int a, int b) = 0;
+    // The slot's Blaze phase starts.
+    virtual void blazeCutIn(uint8_t slot) = 0;
+    // The match is decided.
+    virtual void finishCutIn() = 0;
+    // The slot's chain offsets an attack with this much garbage pending against it; whether
+    // the offset cut-in was accepted.
+    virtual bool offsetCutIn(uint8_t slot, int amount) = 0;
+    // Whether the slot's extra cut-in runs, and stopping it.
+    virtual bool isExtraCutInActive(uint8_t slot) = 0;
+    virtual void stopExtraCutIn(uint8_t slot) = 0;
+    virtual void prepareSlot(uint8_t slot) = 0;
 
     uint32_t modeWord = 0;  // 1 in classic matches
 };
@@ -91,7 +112,18 @@ public:
 // No cut-ins in a headless match.
 class Null : public Base {
 public:
-    void showBigChain(int, int, int, int) override {}
+    void update() override {}
+    void onMatchReset() override {}
+    void resetAll() override {}
+    void prepareAll() override {}
+    void clearScenePlayers() override {}
+    void chainCutIn(uint8_t, int, int, int) override {}
+    void blazeCutIn(uint8_t) override {}
+    void finishCutIn() override {}
+    bool offsetCutIn(uint8_t, int) override { return false; }
+    bool isExtraCutInActive(uint8_t) override { return false; }
+    void stopExtraCutIn(uint8_t) override {}
+    void prepareSlot(uint8_t) override {}
 };
 
 } // namespace Nubi::CutIn

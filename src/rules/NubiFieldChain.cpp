@@ -323,7 +323,7 @@ void NubiFieldBase::onOffsetAttack(Fire::AttackRecord& record, uint32_t argument
             logReplayEvent(2, garbageTotalValue());
         }
         if (managerInstance)
-            if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showOffset(player->getSlot(), pending);
+            if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->offsetCutIn(static_cast<uint8_t>(player->getSlot()), static_cast<int>(pending));
         return;
     }
     if (record.attackFlag) {

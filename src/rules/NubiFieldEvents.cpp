@@ -115,7 +115,7 @@ void NubiFieldBase::raiseChainVoice(int link, int finalLink) { Score::chainVoice
 void NubiFieldBase::raiseReversalReaction()
 {
     if (managerInstance && player)
-        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showCutIn(player->getSlot(), 5);
+        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(player->getSlot()), 5, 5, 30);
     if (player) voicePlayCharacter(player->getSlot(), 36);
 }
 
@@ -123,7 +123,7 @@ void NubiFieldBase::showWin()
 {
     if (Effect::Base* effect = effects()) effect->winFont(playerSlot());
     if (managerInstance)
-        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showCutIn(playerSlot(), 1);
+        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(playerSlot()), 1, 5, 30);
     fieldState = kFieldResultShown;
     settleWait = 0;
 }
@@ -134,7 +134,7 @@ void NubiFieldBase::showLose()
     if (managerInstance && managerInstance->getSceneKind() == 2 && playerSlot() != managerInstance->getLocalSlot()) return;
     if (Effect::Base* effect = effects()) effect->loseFont(playerSlot());
     if (managerInstance)
-        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showCutIn(playerSlot(), 0);
+        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(playerSlot()), 0, 5, 30);
 }
 
 int NubiFieldBase::chainVoiceIndex(int kind)

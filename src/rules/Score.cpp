@@ -227,7 +227,7 @@ void chainVoice(Player::IPlayer* player, int link, int chainLength)
         if (managerInstance) {
             if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) {
                 const int level = link <= 5 ? 2 : (link <= 8 ? 3 : 4);
-                cutIn->showBigChain(slot, level, 5, 30);
+                cutIn->chainCutIn(static_cast<uint8_t>(slot), level, 5, 30);
             }
             // Voice and count by link: 1-3, 4, 5, 6, 7, 8, 9, 10, 11, 12 and more.
             static constexpr uint8_t kVoice[12] = {22, 22, 22, 23, 24, 25, 25, 25, 26, 26, 26, 26};

@@ -54,7 +54,7 @@ void voicePlayChainLink(int slot, int link)
         return;
     }
     if (managerInstance)
-        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->showBigChain(slot, 6, 5, 30);
+        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(slot), 6, 5, 30);
     voicePlayCharacter(slot, 29);
 }
 

@@ -216,8 +216,8 @@ TEST_F(AssetLookupSceneNine, ComputerMatchesOfBothRuleFamiliesThroughTheMatchSce
             ASSERT_TRUE(runUntilState(14, 600)) << "the menu's result resumes the match";
             EXPECT_FALSE(scene->menu.open);
         }
-        // Loading, the games of the set, the result menu (state 16).
-        ASSERT_TRUE(runUntilState(16, 60 * 60 * 30));
+        // Loading, the games of the set, the result windows, the result menu (state 16).
+        ASSERT_TRUE(runUntilStatePassingResults(16, 60 * 60 * 30));
         ASSERT_NE(scene->getManager(), nullptr);
         EXPECT_TRUE(scene->getManager()->isSetDecided());
         EXPECT_GE(scene->getManager()->getGameWins(0) + scene->getManager()->getGameWins(1), 1);

@@ -22,6 +22,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
 #include "support/FlitmarkTestAllocator.h"
+#include "support/OwnedResDat.h"
 #include "support/SwifSamples.h"
 #include "support/TempAssetRoot.h"
 
@@ -35,17 +36,7 @@ using Bytes = std::vector<uint8_t>;
 // The resources and players here belong to no task: the test deletes them itself.
 TaskBase* const kNoOwner = nullptr;
 
-// A record that owns a heap copy of the bytes and carries the caller's one reference.
-ResDat* ownedRecord(const Bytes& bytes)
-{
-    ResDat* record = resDatCreate(0);
-    record->data = memAlloc(bytes.size(), kHeapThreadDefault, 8, 0);
-    std::memcpy(record->data, bytes.data(), bytes.size());
-    record->size = uint32_t(bytes.size());
-    record->owns = 1;
-    record->addRef();
-    return record;
-}
+ResDat* ownedRecord(const Bytes& bytes) { return ownedResDat(bytes); }
 
 swif::Animation animation(const std::string& name, uint32_t id, int32_t end, bool loop)
 {

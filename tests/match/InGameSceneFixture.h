@@ -89,6 +89,19 @@ protected:
 
     void pressOnce(int slot, uint32_t keys) { pendingTrigger_[slot] |= keys; }
 
+    // Frames until the scene reaches a state; while its result windows are up (state 38) the
+    // menu player presses decide every half second, as a player passing them would.
+    bool runUntilStatePassingResults(int32_t state, int limit)
+    {
+        return runUntil(
+            [this, state] {
+                Nubi::Main::Base* scene = Nubi::Main::inGameScene;
+                if (scene && scene->state == 38 && frame_ % 30 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
+                return scene && scene->state == state;
+            },
+            limit);
+    }
+
     // When set, fills the input records in place of the script (the platform's inputs).
     std::function<void()> readInputs;
     std::function<void()> beforeTasks;

@@ -32,8 +32,8 @@ TEST_F(SceneNine, AWholeMatchRunsThroughTheSwitcherAndLeavesForTheReturnScene)
     Base* scene = inGameScene;
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(static_cast<TaskBase*>(scene), currentSceneTask);
-    // Seed, start, games, result menu.
-    ASSERT_TRUE(runUntilState(16, 20000));
+    // Seed, start, games, result windows, result menu.
+    ASSERT_TRUE(runUntilStatePassingResults(16, 20000));
     ASSERT_NE(scene->getManager(), nullptr);
     EXPECT_TRUE(scene->getManager()->isSetDecided());
     EXPECT_EQ(scene->menu.kind, 28);
@@ -123,7 +123,7 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     matchSetupLocal(1, 2, 0);
     scriptHumans();
     ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(16, 20000));
+    ASSERT_TRUE(runUntilStatePassingResults(16, 20000));
     // The scene factory may make the drawn form of scene 9: reach it through the base.
     Nubi::Main::Base* first = inGameScene;
     EXPECT_EQ(first->getSetCounter()->target[0], 1);

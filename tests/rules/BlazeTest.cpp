@@ -41,10 +41,9 @@ public:
     std::vector<float> effects;
 };
 
-class RecordingCutIn : public CutIn::Base {
+class RecordingCutIn : public CutIn::Null {
 public:
-    void showBigChain(int, int, int, int) override {}
-    void showBlaze(int slot) override { blaze.push_back(slot); }
+    void blazeCutIn(uint8_t slot) override { blaze.push_back(slot); }
     std::vector<int> blaze;
 };
 

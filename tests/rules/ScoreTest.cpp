@@ -182,8 +182,8 @@ using ChainVoiceTest = MatchFixture;
 
 TEST_F(ChainVoiceTest, BigChainWritesTheVoiceSequence)
 {
-    struct Recorder : Nubi::CutIn::Base {
-        void showBigChain(int slot, int level, int, int) override { lastSlot = slot; lastLevel = level; }
+    struct Recorder : Nubi::CutIn::Null {
+        void chainCutIn(uint8_t slot, int level, int, int) override { lastSlot = slot; lastLevel = level; }
         int lastSlot = -1, lastLevel = -1;
     } cutIn;
     manager->setCutInDisplay(&cutIn);
@@ -205,8 +205,8 @@ TEST_F(ChainVoiceTest, BigChainWritesTheVoiceSequence)
 
 TEST_F(ChainVoiceTest, PlayerChainVoiceShowsTheCutInOnlyBeyondLinkSeventeen)
 {
-    struct Recorder : Nubi::CutIn::Base {
-        void showBigChain(int slot, int level, int, int) override
+    struct Recorder : Nubi::CutIn::Null {
+        void chainCutIn(uint8_t slot, int level, int, int) override
         {
             lastSlot = slot;
             lastLevel = level;

@@ -125,6 +125,11 @@ bool parseRecipe(const std::string& text, Recipe& recipe, std::string* error)
             const long v = std::strtol(value.c_str(), &end, 10);
             if (*end != '\0' || v < 1 || v > (key == "size" ? 1024 : 1000)) return why = "bad " + key, false;
             (key == "size" ? recipe.size : recipe.count) = int(v);
+        } else if (key == "character") {
+            char* end = nullptr;
+            const long v = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || v < 0 || v >= kCharacters) return why = "bad character", false;
+            recipe.character = int(v);
         } else if (key == "style") {
             if (value.find("..") != std::string::npos || value[0] == '/') return why = "style names a source of the tree", false;
             recipe.style = value;
@@ -149,7 +154,8 @@ std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::St
         CairoImage canvas(recipe.size, recipe.size);
         cairo_t* cr = canvas.context();
         if (recipe.kind == Recipe::Kind::Pictures) {
-            character(cr, (recipe.first + i) % kCharacters, 0, 0, recipe.size, style);
+            const int shown = recipe.character >= 0 ? recipe.character : (recipe.first + i) % kCharacters;
+            character(cr, shown, 0, 0, recipe.size, style);
         } else if (i < kBackgrounds) {
             background(cr, i, recipe.size, style);
         } else if (i < kBackgrounds + kCharacters) {

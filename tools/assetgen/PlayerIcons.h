@@ -17,11 +17,12 @@ struct Recipe {
     int size = 128;          // square side in texels
     int count = 0;           // pictures only
     int first = 0;           // pictures only: the character of the first picture
+    int character = -1;      // pictures only: every picture shows this character (else picture i shows character first + i)
     std::string style;       // the ".pieces" source whose look they take (relative to the source tree)
 };
 
-// Read a recipe: "kind icons|pictures", "size N", "count N" and "first N" (pictures),
-// "style PATH".
+// Read a recipe: "kind icons|pictures", "size N", "count N", "first N" and "character N"
+// (pictures; 0-155), "style PATH".
 // False with "line N: reason" on the first error.
 bool parseRecipe(const std::string& text, Recipe& recipe, std::string* error);
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "presentation/PointGet.h"
+
+class FlitmarkCastMessage;
+
+// The normal point display: how the match was finished, or, in single arcade play, the
+// play's score, a new-record mark and the consecutive-win count.
+
+namespace Nubi::PointGetNormal {
+
+class PointGetTypeNormal : public PointGet {
+public:
+    enum State : int { kIdle = 0, kOpening = 1, kShown = 2, kReadyToClose = 3, kClosing = 4, kDone = 5 };
+    static constexpr uint16_t kAutoClose = 240;
+    static constexpr uint16_t kAutoCloseSingle = 600;
+    static constexpr int kRecordSound = 157;
+    static constexpr int kSkipSound = 72;
+
+    // Layout kind 0 (the finish), 1 (network reward) or 4 (single arcade play).
+    PointGetTypeNormal(TaskBase* owner, int layoutKind, bool localWon, int winStreak);
+    ~PointGetTypeNormal() override;
+
+    void update() override;
+    void skip() override;
+
+    // The frame of the "pattern" pose that shows a finish kind and value.
+    static int finishPattern(int kind, int value);
+
+private:
+    void showNumber(const char* cast, const char* format, int value);
+
+    int winStreak_;
+    uint8_t manualClose_;
+    uint8_t recordSoundPlayed_ = 0;
+    const char* watchedLayer_ = nullptr;
+    FlitmarkCastMessage* texts_[2] = {};
+};
+
+} // namespace Nubi::PointGetNormal

@@ -1,0 +1,236 @@
+#include "presentation/WinDialogue.h"
+
+#include "cabinet/ArcadePlayState.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/ResFlitmarkProject.h"
+#include "graphic/ResTex.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "rules/PlayerInterface.h"
+#include "presentation/ResultResourceCache.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/SoundSystemXAudio2.h"
+
+#include <cstring>
+
+namespace Nubi::P2P {
+
+ResTex* (*playerIconTextureQuery)(int player, int which) = nullptr;
+
+namespace {
+
+constexpr int kSkipSound = 72;
+constexpr const char* kLayerNames[4] = {"Systemfont", "Midasi", "Midasi_Star1", "Midasi_Star2"};
+constexpr const char* kTextureNames[4] = {"dummy_chr_result", "dummy_playericon_frame_m", "dummy_playericon_bg_m",
+                                          "dummy_playericon_chara_m"};
+
+bool isWinningPhase(int phase) { return phase >= 3 && phase <= 5; }
+
+// The first player in a winning phase; in single arcade play always entry 0; -1 for none.
+int findWinner()
+{
+    if (arcadePlayState.flags & ArcadePlayState::kSingleMode) return 0;
+    if (!managerInstance) return -1;
+    for (int slot = 0; slot < 4; ++slot) {
+        Player::IPlayer* player = managerInstance->getPlayer(slot);
+        if (player && isWinningPhase(player->getPhase())) return slot;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool resultSkipSoundAllowed()
+{
+    if (matchSettings.matchKind == 3 || matchSettings.sceneKind == 3) return true;
+    const int family = matchSettings.rule == 0 ? 0 : 1;
+    return playerTable.count == 0 || playerTable.entries[0].game.decoration[family].voicesOn != 0;
+}
+
+void resultEntryName(const char16_t* name, char16_t* out)
+{
+    int n = 0;
+    for (int i = 0; name && i < MatchEntry::kNameUnits - 1 && name[i]; ++i) {
+        const char16_t c = name[i];
+        // Names come from other machines and save data: nothing that steers the text writer.
+        if (c < 0x20 || c == 0x7F) continue;
+        if (n == 0 && c == u' ') continue;
+        out[n++] = c;
+    }
+    while (n > 0 && out[n - 1] == u' ') --n;
+    out[n] = 0;
+}
+
+WinDialogue* winDialogueCreate(TaskBase* owner, int character, int drawLayer)
+{
+    return new WinDialogue(owner, character, drawLayer);
+}
+
+WinDialogue::WinDialogue(TaskBase* owner, int character, int drawLayer) : TaskBase(1, owner), character_(character)
+{
+    sceneKind_ = matchSettings.sceneKind;
+    creationKind_ = sceneKind_ != 1 ? 0 : (matchSettings.matchKind != 2 ? 1 : 2);
+    machine_ = new MemberStateMachine(this, 8);
+    if (machine_) {
+        using M = MemberStateMachine;
+        machine_->define(kIdle, nullptr, nullptr, nullptr);
+        machine_->define(kOpening, nullptr, M::bind<&WinDialogue::open>(), nullptr);
+        machine_->define(kStartLoop, M::bind<&WinDialogue::startLoop>(), nullptr, nullptr);
+        machine_->define(kShown, M::bind<&WinDialogue::countShown>(), nullptr, M::bind<&WinDialogue::clearCounter>());
+        machine_->define(kReady, nullptr, M::bind<&WinDialogue::finishEntry>(), nullptr);
+        machine_->define(kClosing, nullptr, M::bind<&WinDialogue::close>(), nullptr);
+        machine_->define(kDone, nullptr, nullptr, nullptr);
+        machine_->define(kUnused, nullptr, nullptr, nullptr);
+        state_ = machine_->setState(kIdle);
+    }
+    project_ = resultLayoutProject(this, kResultDialogueLayout, 0, "nubi/result/result_01/result_01.narc");
+    if (project_) {
+        player_ = new FlitmarkScenePlayerCallbackable(this, project_, "result_01");
+        if (player_ && !player_->scene()) {
+            delete player_;
+            player_ = nullptr;
+        }
+    }
+    if (!player_) return;
+    player_->layer = static_cast<uint8_t>(drawLayer);
+    player_->setVisible(false);
+    for (int i = 0; i < 4; ++i) layers_[i] = player_->findLayer(kLayerNames[i]);
+    for (int i = 0; i < 4; ++i) textureSlots_[i] = project_->findTextureIndex(kTextureNames[i]);
+    picture_ = resultCharacterPicture(this, character);
+    if (picture_ && textureSlots_[0] >= 0) player_->setTextureOverride(textureSlots_[0], picture_, false);
+    Flitmark::LayerHandle watched = layers_[0];
+    player_->addWatch(1, watched, this, true);
+}
+
+WinDialogue::~WinDialogue()
+{
+    // The name text's manager is a child task, which may be gone already: it is not touched.
+    dropParts();
+}
+
+void WinDialogue::releaseParts()
+{
+    nameText_.clear();
+    dropParts();
+}
+
+void WinDialogue::dropParts()
+{
+    // The name text holds the cast and its layer: they go before the scene they live in.
+    nameText_.cast.release();
+    nameText_.layer.release();
+    for (Flitmark::LayerHandle& layer : layers_) layer.release();
+    delete player_;
+    player_ = nullptr;
+    delete project_;
+    project_ = nullptr;
+    delete picture_;
+    picture_ = nullptr;
+    delete machine_;
+    machine_ = nullptr;
+}
+
+int WinDialogue::setState(int state)
+{
+    if (machine_) state_ = machine_->setState(state);
+    return state_;
+}
+
+void WinDialogue::update()
+{
+    if (player_) nameText_.update();
+    if (machine_) machine_->step();
+}
+
+void WinDialogue::skip()
+{
+    if (state_ < kIdle || state_ > kShown) return;
+    skipped_ = 1;
+    setState(kReady);
+    if (resultSkipSoundAllowed()) soundPlaySe(kSkipSound);
+}
+
+void WinDialogue::open()
+{
+    skipped_ = 0;
+    if (player_) {
+        player_->playAnimationAllByName("in", true);
+        player_->setVisible(true);
+    }
+    // Without its scene the dialogue never hears the entry animation end: it shows at once.
+    if (!player_ || !layers_[0]) setState(kStartLoop);
+    winner_ = findWinner();
+    // A match settled without a winner shows no name and no icon.
+    if (winner_ < 0 || winner_ >= 4 || !player_) return;
+    resultEntryName(matchSettings.entries[winner_].name, name_);
+    nameText_.attach(layers_[0], "Ms_Systemfont", 0);
+    // In front of the dialogue's own scene.
+    nameText_.drawLayer = static_cast<uint8_t>(player_->layer > 0 ? player_->layer - 1 : 0);
+    nameText_.setString(this, name_, 1.0f, 0);
+    // The icon textures: background, character picture, frame.
+    static constexpr int kIconSlots[3] = {2, 3, 1};
+    for (int which = 0; which < 3; ++which) {
+        ResTex* icon = playerIconTextureQuery ? playerIconTextureQuery(winner_, which) : nullptr;
+        if (icon && textureSlots_[kIconSlots[which]] >= 0) player_->setTextureOverride(textureSlots_[kIconSlots[which]], icon, false);
+    }
+    int number = winner_ + 1;
+    if (sceneKind_ == 4) {
+        const int roster = matchRoster.slotTable[winner_];
+        if (roster >= 0 && roster < 8) number = roster + 1;
+    }
+    char pose[8] = "typ_1p";
+    pose[4] = static_cast<char>('0' + number);
+    for (const char* name : {"bg", "username"}) player_->applyAnimationPose(player_->findLayer(name), pose, false, 0.0f);
+}
+
+void WinDialogue::startLoop()
+{
+    if (player_) player_->playAnimationAllByName("loop", false);
+    setState(kShown);
+}
+
+void WinDialogue::countShown()
+{
+    if (++shownCounter_ > kShownFrames) setState(kReady);
+}
+
+void WinDialogue::finishEntry()
+{
+    if (!skipped_ || !player_) return;
+    player_->playAnimationAllByName("in", true);
+    player_->setVisible(true);
+    // Every layer that plays its "in" shows its last frame.
+    for (const char* name : {"Systemfont", "Midasi", "Midasi_Star1", "Midasi_Star2", "Charactor", "bg", "username"}) {
+        Flitmark::LayerHandle layer = player_->findLayer(name);
+        const char* current = layer ? layer->getCurrentAnimationName() : nullptr;
+        if (layer && current && std::strcmp(current, "loop") != 0) layer->setFrame(layer->endFrame());
+    }
+    player_->updateScene();
+}
+
+void WinDialogue::close()
+{
+    if (!player_ || !layers_[0]) {
+        setState(kDone);
+        return;
+    }
+    player_->setVisible(true);
+    player_->playAnimationAllByName("out", true);
+    player_->updateScene();
+}
+
+void WinDialogue::onMotionCallback(uint32_t identifier, Flitmark::LayerHandle layer)
+{
+    if (identifier != 1 || !layer) return;
+    const char* current = layer->getCurrentAnimationName();
+    if (!current || !layer->ended()) return;
+    if (std::strcmp(current, "in") == 0 && !skipped_ && state_ == kOpening) {
+        setState(kStartLoop);
+    } else if (std::strcmp(current, "out") == 0) {
+        Flitmark::LayerHandle watched = layer;
+        if (player_) player_->removeWatch(watched, this);
+        setState(kDone);
+    }
+}
+
+} // namespace Nubi::P2P

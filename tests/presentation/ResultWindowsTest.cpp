@@ -1,0 +1,522 @@
+// The result windows of a decided match: the sequence the manager runs, the winner dialogue's
+// states, the point displays' timers and skips, the set display's groups, and every sequence
+// reaching its end whatever result archive is missing.
+#include "GeneratedMatchScene.h"
+
+#include "cabinet/ArcadePlayState.h"
+#include "graphic/DrawList.h"
+#include "graphic/Flitmark/Allocator.h"
+#include "match/MatchSettings.h"
+#include "online/NetworkManager.h"
+#include "presentation/PointGet.h"
+#include "presentation/PointGetTypeLeague.h"
+#include "presentation/PointGetTypeNormal.h"
+#include "presentation/PointGetTypeSetMatch.h"
+#include "presentation/ResultResourceCache.h"
+#include "presentation/ResultWindowManager.h"
+#include "presentation/WinDialogue.h"
+#include "runtime/FileArchive.h"
+#include "runtime/Input.h"
+#include "runtime/ResDat.h"
+#include "runtime/TaskBase.h"
+#include "support/TempAssetRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace result_windows_test {
+namespace {
+
+using Nubi::P2P::ResultContext;
+using Nubi::P2P::ResultWindowManager;
+using Nubi::P2P::WinDialogue;
+
+// The generated asset root below the build folder the tests start in.
+const std::filesystem::path kGeneratedRoot = std::filesystem::current_path() / "gameAsset/ps4/gameAsset";
+
+const char* const kResultArchives[] = {
+    "nubi/result/result_01/result_01.narc", "nubi/result/result_02/result_02.narc",
+    "nubi/result/result_03/result_03.narc", "nubi/result/result_04/result_04.narc",
+    "nubi/result/result_05/result_05.narc", "nubi/result/result_01_chara_tex/result_01_chara_tex.narc",
+    "vost/text/win_dialogue/vs_win_F1Japanese.narc", "vost/text/win_dialogue/net_result_F0Japanese.narc",
+    "vost/text/win_dialogue/net_result_F1Japanese.narc", "vost/text/win_dialogue/net_resultJapanese.mtx",
+    "vost/text/ingame/ingame_F0Japanese.narc", "vost/text/ingame/ingame_F1Japanese.narc",
+    "vost/text/ingame/ingameJapanese.mtx",
+};
+
+struct Owner : TaskBase {
+    Owner() : TaskBase(2, nullptr) {}
+};
+
+bool leagueOf(int* type)
+{
+    *type = 1;
+    return true;
+}
+
+// The result windows on a task of their own, with the game's UI allocator; the asset root is
+// the generated one unless a test copies a part of it into a root of its own.
+class ResultWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousAllocator = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+        menuInputPlayer = 0;
+        matchSettings = MatchSettings{};
+        matchSettings.sceneKind = 1;
+        arcadePlayState.flags = 0;
+        startSystems();
+    }
+    void TearDown() override
+    {
+        stopSystems();
+        matchSettings = MatchSettings{};
+        arcadePlayState.flags = 0;
+        Nubi::leagueMatchQuery = nullptr;
+        networkManager = nullptr;
+        Flitmark::setAllocator(previousAllocator);
+    }
+    void startSystems()
+    {
+        fileSystemInit();
+        resDatSystemInit();
+        taskSystemInit();
+        owner = new Owner;
+    }
+    void stopSystems()
+    {
+        delete manager;
+        manager = nullptr;
+        taskSystemTerm();
+        Nubi::P2P::resultWindowsRelease();
+        resDatSystemTerm();
+        fileSystemTerm();
+    }
+    void frame(bool confirm = false)
+    {
+        ::Input::inputPlayerStates[0].trigger = confirm ? ::Input::kButtonKey0 : 0;
+        taskManagerUpdate();
+        taskDeleteDead();
+        drawListClearHeads();
+    }
+    // Frames until the sequence is done, a confirm every `confirmEvery` frames (0: none);
+    // the frames it took, or -1 past the limit.
+    int runSequence(int confirmEvery, int limit = 6000)
+    {
+        for (int f = 1; f <= limit; ++f) {
+            const bool confirm = confirmEvery > 0 && f % confirmEvery == 0;
+            frame(confirm);
+            if (manager->poll(confirm)) return f;
+        }
+        return -1;
+    }
+    void startSequence(int type, const ResultContext& context)
+    {
+        if (!manager) manager = new ResultWindowManager(owner);
+        manager->start(type, context);
+    }
+    // Updates of a display in its shown state until it is ready to close.
+    static int updatesUntilReady(Nubi::PointGet* display, int readyState, int limit, void (*step)())
+    {
+        int n = 0;
+        while (display->state() != readyState && n < limit) {
+            step();
+            ++n;
+        }
+        return n;
+    }
+
+    Flitmark::MemoryAllocator* previousAllocator = nullptr;
+    Owner* owner = nullptr;
+    ResultWindowManager* manager = nullptr;
+};
+
+void stepFrame()
+{
+    taskManagerUpdate();
+    taskDeleteDead();
+    drawListClearHeads();
+}
+
+TEST(ResultSequenceTable, ReplaysAndTheAttractDemoShowNoResult)
+{
+    EXPECT_TRUE(ResultWindowManager::showsResult(1, 0));
+    EXPECT_TRUE(ResultWindowManager::showsResult(2, 2));
+    EXPECT_FALSE(ResultWindowManager::showsResult(1, 3)) << "a replay";
+    EXPECT_FALSE(ResultWindowManager::showsResult(3, 0)) << "the attract demo";
+}
+
+TEST(ResultSequenceTable, SequenceTypes)
+{
+    ResultContext c;
+    EXPECT_EQ(ResultWindowManager::sequenceType(true, c), 0);
+    EXPECT_EQ(ResultWindowManager::sequenceType(false, c), 2);
+    c.leagueMatch = true;
+    EXPECT_EQ(ResultWindowManager::sequenceType(false, c), 2) << "a league flag outside a network match";
+    c.matchKind = 2;
+    EXPECT_EQ(ResultWindowManager::sequenceType(false, c), 7);
+    EXPECT_EQ(ResultWindowManager::sequenceType(true, c), 0);
+}
+
+TEST_F(ResultWindows, ANoResultRequestIsDoneAtOnce)
+{
+    startSequence(0, ResultContext{});
+    EXPECT_TRUE(manager->isDone());
+    EXPECT_EQ(manager->dialogue(), nullptr);
+    EXPECT_TRUE(manager->poll(false));
+}
+
+TEST_F(ResultWindows, TheDialogueIsReadyOnThe31stUpdateOfItsShownState)
+{
+    ResultContext c;
+    c.winnerCharacter = 5;
+    startSequence(2, c);
+    WinDialogue* dialogue = manager->dialogue();
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_NE(dialogue->scenePlayer(), nullptr) << "the generated layout loads";
+    EXPECT_EQ(dialogue->state(), WinDialogue::kOpening);
+    int shownObservations = 0;
+    for (int f = 0; f < 400 && dialogue->state() != WinDialogue::kReady; ++f) {
+        frame();
+        manager->poll(false);
+        if (dialogue->state() == WinDialogue::kShown) ++shownObservations;
+    }
+    EXPECT_EQ(dialogue->state(), WinDialogue::kReady);
+    // Entered during one frame, then 30 updates that count: 31 frames end in state 3.
+    EXPECT_EQ(shownObservations, 31);
+    EXPECT_FALSE(dialogue->skipped());
+}
+
+TEST_F(ResultWindows, ConfirmDuringTheDialogueSkipsItAndThePointDisplayOpensAtItsEnd)
+{
+    ResultContext c;
+    c.winnerCharacter = 0;
+    startSequence(2, c);
+    WinDialogue* dialogue = manager->dialogue();
+    ASSERT_NE(dialogue, nullptr);
+    // Confirm is refused while "in" runs (state 1) and taken in state 2 or 3.
+    for (int f = 0; f < 400 && dialogue->state() < WinDialogue::kShown; ++f) {
+        frame(true);
+        manager->poll(true);
+    }
+    ASSERT_EQ(dialogue->state(), WinDialogue::kReady) << "skipped in the frame it was shown";
+    EXPECT_TRUE(dialogue->skipped());
+    frame();
+    manager->poll(false);
+    Nubi::PointGet* point = manager->pointDisplay();
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->state(), Nubi::PointGetNormal::PointGetTypeNormal::kShown) << "opened at its end";
+}
+
+TEST_F(ResultWindows, WithoutAWinnerTheDialogueShowsNoName)
+{
+    ResultContext c;
+    startSequence(2, c);
+    ASSERT_NE(manager->dialogue(), nullptr);
+    EXPECT_EQ(manager->dialogue()->winner(), -1) << "no match manager: nobody in a winning phase";
+    EXPECT_EQ(manager->dialogue()->shownName()[0], u'\0');
+}
+
+// The dialogue in a match: the winner is the first player in a winning phase, shown by its
+// entry's name (bounded, control characters left out).
+class ResultDialogueInMatch : public GeneratedMatchScene {};
+
+TEST_F(ResultDialogueInMatch, TheWinnerIsTheFirstPlayerInAWinningPhase)
+{
+    ASSERT_TRUE(startMatch(1));
+    const char16_t longName[] = u"\u0007Winner of every match today";
+    std::memcpy(matchSettings.entries[1].name, longName, sizeof matchSettings.entries[1].name - 2);
+    matchSettings.entries[1].name[MatchEntry::kNameUnits - 1] = 0;
+    Nubi::managerInstance->getMatchPlayer(1)->phase = 4;
+    WinDialogue* dialogue = Nubi::P2P::winDialogueCreate(Nubi::Main::inGameScene, matchSettings.entries[1].character, 12);
+    ASSERT_NE(dialogue, nullptr);
+    dialogue->setState(WinDialogue::kOpening);
+    EXPECT_EQ(dialogue->winner(), 1);
+    // The entry holds 17 units: the bell and "Winner of every " (its last space trimmed).
+    EXPECT_EQ(std::u16string(dialogue->shownName()), u"Winner of every");
+    frame();
+    // A skip in state 1 is taken too (states 0-3), and lands in 4 at once.
+    dialogue->skip();
+    EXPECT_EQ(dialogue->state(), WinDialogue::kReady);
+    EXPECT_TRUE(dialogue->skipped());
+    dialogue->skip();
+    EXPECT_EQ(dialogue->state(), WinDialogue::kReady) << "no skip from state 4";
+    dialogue->setState(WinDialogue::kClosing);
+    for (int f = 0; f < 300 && dialogue->state() != WinDialogue::kDone; ++f) frame();
+    EXPECT_EQ(dialogue->state(), WinDialogue::kDone);
+}
+
+TEST(ResultEntryNames, NamesAreStrippedAndBounded)
+{
+    struct Case {
+        std::u16string in, out;
+    };
+    const Case cases[] = {
+        {u"Pim", u"Pim"},
+        {u"  Pim  ", u"Pim"},
+        {u"P\u0001i\u001Bm\u007F", u"Pim"},
+        {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", u"ABCDEFGHIJKLMNOPQ"},
+        {u"", u""},
+    };
+    for (const Case& c : cases) {
+        char16_t in[64] = {};
+        for (size_t i = 0; i < c.in.size(); ++i) in[i] = c.in[i];
+        char16_t out[18];
+        std::fill(std::begin(out), std::end(out), u'#');
+        Nubi::P2P::resultEntryName(in, out);
+        EXPECT_EQ(std::u16string(out), c.out);
+    }
+}
+
+TEST_F(ResultWindows, DisplaysBecomeReadyOnTheirTimers)
+{
+    struct Case {
+        const char* name;
+        int sceneKind;
+        bool single;
+        bool league;
+        int expected;
+    };
+    // Endless play (scene kind 2) closes on its own: 241 updates, 601 in single arcade play;
+    // the league display after 361.
+    const Case cases[] = {{"normal", 2, false, false, 241}, {"single", 2, true, false, 601}, {"league", 1, false, true, 361}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        matchSettings.sceneKind = c.sceneKind;
+        arcadePlayState.flags = c.single ? ArcadePlayState::kSingleMode : 0;
+        Nubi::PointGet* display = c.league ? static_cast<Nubi::PointGet*>(new Nubi::League::PointGetTypeLeague(owner, true))
+                                           : Nubi::pointGetCreateNormal(owner, true);
+        ASSERT_NE(display, nullptr);
+        ASSERT_NE(display->scenePlayer(), nullptr);
+        display->open();
+        for (int f = 0; f < 200 && display->state() == 1; ++f) stepFrame();
+        ASSERT_EQ(display->state(), 2);
+        EXPECT_EQ(updatesUntilReady(display, 3, 2000, &stepFrame), c.expected);
+        TaskBase::kill(display);
+        stepFrame();
+    }
+}
+
+TEST_F(ResultWindows, SkipsWaitForTheFirst30ShownFramesAndEndTheEntryAtOnce)
+{
+    matchSettings.sceneKind = 1;  // manual close: only a skip makes it ready
+    Nubi::PointGet* display = Nubi::pointGetCreateNormal(owner, true);
+    ASSERT_NE(display, nullptr);
+    display->open();
+    ASSERT_EQ(display->state(), 1);
+    EXPECT_TRUE(display->canSkip());
+    display->skip();
+    EXPECT_EQ(display->state(), 2) << "a skip during \"in\" shows its end";
+    for (int f = 1; f < 30; ++f) {
+        stepFrame();
+        display->skip();
+        ASSERT_EQ(display->state(), 2) << "update " << f;
+    }
+    stepFrame();
+    display->skip();
+    EXPECT_EQ(display->state(), 3) << "after 30 updates";
+    EXPECT_FALSE(display->canSkip());
+    display->close();
+    for (int f = 0; f < 200 && !display->isDone(); ++f) stepFrame();
+    EXPECT_TRUE(display->isDone());
+}
+
+TEST_F(ResultWindows, SetMatchesAddTheSetDisplayAndEverySequenceEnds)
+{
+    struct Case {
+        int sceneKind;
+        int setLength;
+        int confirmEvery;
+        bool setDisplay;
+    };
+    const Case cases[] = {{2, 1, 0, false}, {2, 2, 0, true}, {1, 1, 20, false}, {1, 2, 20, true}, {0, 3, 7, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scene kind " << c.sceneKind << ", set length " << c.setLength);
+        matchSettings.sceneKind = c.sceneKind;
+        ResultContext context;
+        context.sceneKind = c.sceneKind;
+        context.setLength = c.setLength;
+        context.winnerCharacter = 3;
+        startSequence(2, context);
+        EXPECT_EQ(manager->setDisplay() != nullptr, c.setDisplay);
+        const int frames = runSequence(c.confirmEvery);
+        EXPECT_GT(frames, 0) << "the sequence ends";
+        EXPECT_TRUE(manager->isDone());
+        if (WinDialogue* d = manager->dialogue()) EXPECT_EQ(d->state(), WinDialogue::kDone);
+        if (Nubi::PointGet* p = manager->pointDisplay()) EXPECT_TRUE(p->isDone());
+        if (Nubi::PointGet* s = manager->setDisplay()) EXPECT_TRUE(s->isDone());
+    }
+}
+
+TEST_F(ResultWindows, ALeagueDisplayClosesItselfAndANormalOneFollows)
+{
+    NetworkManager_Win network;
+    networkManager = &network;
+    Nubi::leagueMatchQuery = &leagueOf;
+    matchSettings.matchKind = 2;
+    matchSettings.sceneKind = 1;
+    ResultContext context;
+    context.matchKind = 2;
+    context.leagueMatch = true;
+    startSequence(ResultWindowManager::sequenceType(false, context), context);
+    ASSERT_NE(manager->pointDisplay(), nullptr);
+    EXPECT_TRUE(manager->pointDisplay()->isLeague());
+    // Without input: the dialogue, the league display's 361 updates, then the normal display
+    // of a network match closes on its own as well.
+    const int frames = runSequence(0);
+    EXPECT_GT(frames, 361);
+    ASSERT_NE(manager->pointDisplay(), nullptr);
+    EXPECT_FALSE(manager->pointDisplay()->isLeague()) << "the normal display followed";
+    EXPECT_TRUE(manager->pointDisplay()->isDone());
+}
+
+TEST(LeagueDisplayRules, MatchesLeftStatusAndSound)
+{
+    using Nubi::League::PointGetTypeLeague;
+    EXPECT_EQ(PointGetTypeLeague::matchesLeft(true, 3, 0xFFFF), 252) << "the low byte of 0xFFFF";
+    EXPECT_EQ(PointGetTypeLeague::matchesLeft(true, 5, 3), 0) << "never below 0";
+    EXPECT_EQ(PointGetTypeLeague::matchesLeft(false, 1, 10), -1);
+    EXPECT_EQ(PointGetTypeLeague::matchesLeft(true, 0, 10), -1);
+    EXPECT_EQ(PointGetTypeLeague::matchesLeft(true, 2, 0x100), -1) << "a low byte of 0";
+    struct Case {
+        int type;
+        bool won;
+        int status, sound;
+    };
+    const Case cases[] = {{0, true, 0, 0}, {0, false, 0, 0}, {1, true, 1, 19}, {1, false, 4, 20}, {2, true, 3, 20}, {2, false, 2, 21}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(PointGetTypeLeague::statusLayerOf(c.type, c.won), c.status) << c.type << c.won;
+        EXPECT_EQ(PointGetTypeLeague::resultSound(c.type, c.won), c.sound) << c.type << c.won;
+    }
+}
+
+TEST(NormalDisplayRules, FinishPatterns)
+{
+    using Nubi::PointGetNormal::PointGetTypeNormal;
+    struct Case {
+        int kind, value, pattern;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {1, 7, 1}, {1, -1, 1}, {2, 0, 3}, {3, 0, 2}, {4, 0, 5}, {9, 0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(PointGetTypeNormal::finishPattern(c.kind, c.value), c.pattern) << c.kind << " " << c.value;
+}
+
+TEST(SetDisplayGroups, TeamsAndPlayersWithoutTeam)
+{
+    using namespace Nubi::SetMatch;
+    SetGroup groups[4];
+    // One team of three and one player without team: two groups, the team's icons "person_3".
+    const SetEntry teamOfThree[4] = {{true, 2, 0, -1}, {true, 2, 1, -1}, {true, 2, 2, -1}, {true, 0, 0, -1}};
+    EXPECT_EQ(groupSetEntries(teamOfThree, 4, false, 1, 0, 0, groups), 2);
+    EXPECT_EQ(groups[0].team, 2);
+    EXPECT_EQ(groups[0].count, 3);
+    EXPECT_EQ(groups[0].numbers[0], 0) << "a human";
+    EXPECT_EQ(groups[0].numbers[1], 1) << "computers count 1, 2 ...";
+    EXPECT_EQ(groups[0].numbers[2], 2);
+    EXPECT_EQ(groups[1].team, 0);
+    EXPECT_EQ(groups[1].count, 1);
+    // A team of four keeps three members; the fourth finds no place.
+    const SetEntry teamOfFour[4] = {{true, 5, 0, -1}, {true, 5, 0, -1}, {true, 5, 0, -1}, {true, 5, 0, -1}};
+    EXPECT_EQ(groupSetEntries(teamOfFour, 4, false, 1, 0, 0, groups), 2);
+    EXPECT_EQ(groups[0].count, 3);
+    EXPECT_EQ(groups[1].count, 0);
+    // Scene kind 0: a computer at entry 0 that opens its group is number 0.
+    const SetEntry solo[2] = {{true, 0, 3, -1}, {true, 0, 4, -1}};
+    groupSetEntries(solo, 2, false, 0, 0, 0, groups);
+    EXPECT_EQ(groups[0].numbers[0], 0);
+    EXPECT_EQ(groups[1].numbers[0], 1);
+    // Icons: a numbered computer in scene kind 0 without team is 12; humans 8 there.
+    EXPECT_EQ(setIconPattern(groups[1], 0, false, 0, 1, false), 12);
+    EXPECT_EQ(setIconPattern(groups[0], 0, false, 0, 0, false), 8);
+    SetGroup versus;
+    versus.team = 0;
+    versus.count = 1;
+    versus.members[0] = 1;
+    EXPECT_EQ(setIconPattern(versus, 0, false, 1, 1, false), 1) << "a human: its display position";
+    EXPECT_EQ(setIconPattern(versus, 0, false, 1, 1, true), 9) << "the local player online";
+    versus.numbers[0] = 2;
+    EXPECT_EQ(setIconPattern(versus, 0, false, 1, 3, false), 16 + 2 - 1);
+}
+
+TEST_F(ResultWindows, EveryMissingResultArchiveStillEndsEachSequence)
+{
+    // Each layout and picture archive alone, the fonts and text tables together, everything.
+    std::vector<std::string> cases = {""};
+    for (int i = 0; i < 6; ++i) cases.push_back(kResultArchives[i]);
+    cases.push_back("the texts");
+    cases.push_back("every archive");
+    std::vector<std::vector<uint8_t>> bytes;
+    for (const char* name : kResultArchives) {
+        std::ifstream in(kGeneratedRoot / name, std::ios::binary);
+        ASSERT_TRUE(in) << "the generated root holds " << name;
+        bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (const std::string& missing : cases) {
+        SCOPED_TRACE(missing.empty() ? "nothing missing" : missing);
+        // The league sequence differs by its league display: it runs where that can differ.
+        const bool league = missing.empty() || missing == kResultArchives[3] || missing == "every archive";
+        for (int type : {2, 7}) {
+            if (type == 7 && !league) continue;
+            SCOPED_TRACE(type);
+            stopSystems();
+            TempAssetRoot root;
+            if (missing != "every archive")
+                for (size_t i = 0; i < std::size(kResultArchives); ++i) {
+                    if (missing == kResultArchives[i] || (missing == "the texts" && i >= 6)) continue;
+                    root.write(kResultArchives[i], bytes[i]);
+                }
+            startSystems();
+            NetworkManager_Win network;
+            networkManager = type == 7 ? &network : nullptr;
+            Nubi::leagueMatchQuery = type == 7 ? &leagueOf : nullptr;
+            matchSettings.sceneKind = 1;
+            matchSettings.matchKind = type == 7 ? 2 : 0;
+            ResultContext context;
+            context.matchKind = matchSettings.matchKind;
+            context.leagueMatch = type == 7;
+            context.setLength = 2;
+            context.winnerCharacter = 7;
+            Nubi::P2P::ResultPreloadContext preload;
+            preload.leagueMatch = type == 7;
+            Nubi::P2P::resultPreloadCharacter(7, preload);
+            startSequence(type, context);
+            EXPECT_GT(runSequence(2), 0) << "the sequence ends";
+            networkManager = nullptr;
+            stopSystems();
+            startSystems();
+        }
+    }
+}
+
+TEST_F(ResultWindows, AReadyCacheOpensNoArchiveWhenTheWindowsOpen)
+{
+    Nubi::P2P::ResultPreloadContext preload;
+    Nubi::P2P::resultPreloadCharacter(11, preload);
+    EXPECT_EQ(Nubi::P2P::resultCacheSlotState(Nubi::P2P::kResultCharacterPicture, 11), 2);
+    EXPECT_EQ(Nubi::P2P::resultCacheSlotState(Nubi::P2P::kResultDialogueLayout, 0), 2);
+    const int before = Nubi::P2P::resultSynchronousOpens();
+    ResultContext context;
+    context.winnerCharacter = 11;
+    context.setLength = 2;
+    startSequence(2, context);
+    EXPECT_EQ(Nubi::P2P::resultSynchronousOpens(), before) << "dialogue, point and set display from the cache";
+    ASSERT_NE(manager->dialogue(), nullptr);
+    EXPECT_NE(manager->dialogue()->scenePlayer(), nullptr);
+    // An id outside 0..23 reads no picture and does not crash.
+    Nubi::P2P::resultPreloadCharacter(24, preload);
+    Nubi::P2P::resultPreloadCharacter(-7, preload);
+    EXPECT_EQ(Nubi::P2P::characterPictureEntry(24), -1);
+    EXPECT_EQ(Nubi::P2P::characterPictureEntry(0), 3);
+    EXPECT_EQ(Nubi::P2P::characterPictureEntry(23), 0);
+}
+
+} // namespace
+} // namespace result_windows_test

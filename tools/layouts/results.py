@@ -1,0 +1,512 @@
+#!/usr/bin/env python3
+"""Writes the layouts and pictures of the match's cut-ins and result windows into assets/.
+
+What it writes:
+  cutin/cutin_4p/cutin_4p.narc              the cut-ins of matches of three and four players
+  cutin/cutin_2p|4p/cutin_chara_tex_*.narc  each character's cut-in pictures (recipes)
+  nubi/sousai_4p/sousai_4p.narc             the offset bars of three and four players
+  nubi/sousai_2p|4p/sousai_chara_tex_*.narc each character's offset picture (recipes)
+  nubi/nubi2P/nubi2P.narc members 23, 24    the finish cut-in
+  nubi/result/result_01 .. result_05        the winner dialogue and the point displays
+  vost/text/win_dialogue, vost/text/ingame  their fonts and text tables
+
+Layers, casts, animations and texture names are the names the game looks up; places, sizes
+and pictures are this file's choice. Run it again after a change and commit what it writes:
+
+    python3 tools/layouts/results.py
+"""
+
+import json
+import os
+import shutil
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+CENTRED = 2097152  # image flag: the picture is centred on its cast
+INK, PAPER, ACCENT, PANEL, DARK = "#1c2133", "#ffffff", "#f0a020", "#2f5f9e", "#101522"
+FONT = "Comfortaa"
+STYLE = "nubi/nubi2P/nubi_tide.dat.packed.pieces"
+
+# Character codes by character id (they name the per-character archives).
+CODES = ["k04", "k03", "k16", "k08", "k22", "k19", "k20", "k13", "k06", "k09", "k17", "k14",
+         "k23", "k02", "k12", "k15", "k07", "k24", "k10", "k21", "k05", "k18", "k11", "k01"]
+
+
+# -- Files ------------------------------------------------------------------------------------
+
+def write(relative, text):
+    path = os.path.join(ROOT, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def fresh(relative):
+    path = os.path.join(ROOT, relative)
+    if os.path.isdir(path):
+        shutil.rmtree(path)
+    os.makedirs(path)
+
+
+def svg(width, height, body):
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n%s\n</svg>\n'
+            % (width, height, width, height, body))
+
+
+def plate(width, height, fill, opacity=1.0, radius=16):
+    return svg(width, height, '<rect x="2" y="2" width="%d" height="%d" rx="%d" fill="%s" fill-opacity="%s" '
+               'stroke="%s" stroke-width="4"/>' % (width - 4, height - 4, radius, fill, opacity, INK))
+
+
+def words(texts, width, height, size, fill=PAPER, stroke=INK):
+    """One word per row; each row is one cell of the texture."""
+    rows = []
+    for i, text in enumerate(texts):
+        rows.append('<text x="%d" y="%d" font-family="%s" font-weight="bold" font-size="%d" fill="%s" stroke="%s" '
+                    'stroke-width="3" paint-order="stroke" text-anchor="middle">%s</text>'
+                    % (width // 2, i * height + height // 2 + size // 3, FONT, size, fill, stroke, text))
+    return svg(width, height * len(texts), "\n".join(rows))
+
+
+def stand_in(size, label):
+    """The picture a character's own picture replaces."""
+    return svg(size, size, '<rect x="4" y="4" width="%d" height="%d" rx="24" fill="#5a6a8a" stroke="%s" stroke-width="6"/>'
+               '<text x="%d" y="%d" font-family="%s" font-size="%d" fill="%s" text-anchor="middle">%s</text>'
+               % (size - 8, size - 8, INK, size // 2, size // 2 + 10, FONT, size // 8, PAPER, label))
+
+
+def rows_cells(count):
+    return [[0, i / count, 1, (i + 1) / count] for i in range(count)]
+
+
+class Project:
+    """A layout with one texture list; pictures go into its texture pack."""
+
+    def __init__(self, name):
+        self.name = name
+        self.textures = []
+        self.pictures = {}
+        self.scenes = []
+
+    def texture(self, name, width, height, picture, cells=None):
+        self.textures.append({"name": name, "width": width, "height": height, "cells": cells or [[0, 0, 1, 1]]})
+        self.pictures[name] = picture
+        return len(self.textures) - 1
+
+    def save(self, folder, layout_member, pack_member):
+        fresh(folder)
+        layout = {"frameRate": 60, "startScene": 0, "textureLists": [{"name": self.name, "textures": self.textures}],
+                  "scenes": self.scenes}
+        write(os.path.join(folder, "%s.json" % layout_member), json.dumps(layout, indent=1) + "\n")
+        for name, picture in self.pictures.items():
+            write(os.path.join(folder, "%s.texpack" % pack_member, "%s.dds.svg" % name), picture)
+
+
+def image(name, cid, x, y, w, h, tex, cell=0, hidden=False, user=None, patterns=0):
+    """An image cast showing one cell; with `patterns`, its crop table lists that many cells
+    of the texture, the image patterns the game picks from (cell `cell` shown first)."""
+    crops = [[0, tex, i] for i in range(patterns)] if patterns else [[0, tex, cell]]
+    cast = {"name": name, "id": cid, "kind": "image", "position": [x, y, 0],
+            "image": {"flags": CENTRED, "width": w, "height": h, "crops": crops}}
+    if hidden:
+        cast["hidden"] = True
+    if user:
+        cast["userData"] = user
+    return cast
+
+
+def plain(name, cid, x, y, user=None, children=None):
+    cast = {"name": name, "id": cid, "kind": "plain", "position": [x, y, 0]}
+    if user:
+        cast["userData"] = user
+    if children:
+        cast["children"] = children
+    return cast
+
+
+def anchor(name, cid, x, y, user=None):
+    """Where a text stands: the game places texts by a cast's position around the screen
+    centre with y up, so the anchor at screen pixel (x, y) holds (x - 960, 540 - y)."""
+    return plain(name, cid, x - 960, 540 - y, user=user)
+
+
+def track(prop, keys, last):
+    return {"property": prop, "interpolation": "linear", "first": 0, "last": last, "keys": keys}
+
+
+def anim(name, aid, end, bindings, loop=False):
+    return {"name": name, "id": aid, "end": end, "loop": loop, "bindings": bindings}
+
+
+def fade(cast, end, start, stop):
+    return {"cast": cast, "tracks": [track("alpha", [[0, start], [end, stop]], end)]}
+
+
+def in_loop_out(root, extra=None, in_end=20, loop_end=40, out_end=16):
+    """The usual trio on a root cast: "in" fades and grows in, "loop" breathes, "out" fades."""
+    animations = [
+        anim("in", 1, in_end, [{"cast": root, "tracks": [track("alpha", [[0, 0], [in_end, 255]], in_end),
+                                                         track("scaleY", [[0, 0.2], [in_end, 1.0]], in_end)]}]),
+        anim("loop", 2, loop_end, [{"cast": root, "tracks": [track("scaleX", [[0, 1.0], [loop_end // 2, 1.02],
+                                                                               [loop_end, 1.0]], loop_end)]}]),
+        anim("out", 3, out_end, [fade(root, out_end, 255, 0)]),
+    ]
+    return animations + (extra or [])
+
+
+def layer(name, lid, casts, animations, hidden=False):
+    out = {"name": name, "id": lid, "casts": casts, "animations": animations}
+    if hidden:
+        out["hidden"] = True
+    return out
+
+
+def scene(name, layers):
+    return {"name": name, "id": 0, "width": 1920, "height": 1080, "layers": layers}
+
+
+def pose(name, aid, cast, prop_values, end=1):
+    """A one-frame pose animation: each (property, value) held."""
+    return anim(name, aid, end, [{"cast": cast, "tracks": [track(p, [[0, v], [end, v]], end) for p, v in prop_values]}])
+
+
+# -- Cut-ins ----------------------------------------------------------------------------------
+
+def merge_entry_motion(layout):
+    """A cut-in layer plays one animation: the one its player's position (or colour) picks.
+    Each of those carries the entry motion of "in" as well, so the picture still flies in."""
+    for s in layout["scenes"]:
+        for l in s["layers"]:
+            entry = next((a for a in l["animations"] if a["name"] == "in"), None)
+            if not entry:
+                continue
+            for a in l["animations"]:
+                if a["name"] == "in":
+                    continue
+                for b in entry["bindings"]:
+                    target = next((t for t in a["bindings"] if t["cast"] == b["cast"]), None)
+                    if target is None:
+                        target = {"cast": b["cast"], "tracks": []}
+                        a["bindings"].append(target)
+                    have = {t["property"] for t in target["tracks"]}
+                    target["tracks"] += [dict(t) for t in b["tracks"] if t["property"] not in have]
+                a["end"] = max(a["end"], entry["end"])
+    return layout
+
+
+def cutin_2p():
+    """The two-player cut-ins: their position and colour animations take the entry motion."""
+    path = os.path.join(ROOT, "cutin/cutin_2p/cutin_2p.narc/00-cutin_2p.json")
+    layout = merge_entry_motion(json.load(open(path)))
+    write("cutin/cutin_2p/cutin_2p.narc/00-cutin_2p.json", json.dumps(layout, indent=1) + "\n")
+
+
+def cutin_4p():
+    """The cut-ins of three and four players: the two-player scenes in a quarter of the screen."""
+    source = json.load(open(os.path.join(ROOT, "cutin/cutin_2p/cutin_2p.narc/00-cutin_2p.json")))
+    text = json.dumps(source).replace("_2p_", "_4p_").replace("cutin_2p", "cutin_4p")
+    layout = json.loads(text)
+    # Quarter places by display position.
+    places = {"typ_1p": (480, 270), "typ_2p": (1440, 270), "typ_3p": (480, 810), "typ_4p": (1440, 810)}
+    for s in layout["scenes"]:
+        for l in s["layers"]:
+            for a in l["animations"]:
+                if a["name"] in places:
+                    x, y = places[a["name"]]
+                    for b in a["bindings"]:
+                        for t in b["tracks"]:
+                            if t["property"] == "positionX":
+                                t["keys"] = [[k[0], x] for k in t["keys"]]
+                            if t["property"] == "positionY":
+                                t["keys"] = [[k[0], y] for k in t["keys"]]
+    folder = "cutin/cutin_4p/cutin_4p.narc"
+    fresh(folder)
+    write(os.path.join(folder, "00-cutin_4p.json"), json.dumps(layout, indent=1) + "\n")
+    pack_from = os.path.join(ROOT, "cutin/cutin_2p/cutin_2p.narc/01-cutin_2p.packed.texpack")
+    for name in os.listdir(pack_from):
+        with open(os.path.join(pack_from, name)) as f:
+            write(os.path.join(folder, "01-cutin_4p.packed.texpack", name.replace("_2p_", "_4p_")), f.read())
+
+
+def picture_recipes():
+    """Each character's cut-in pictures (entry 0 Blaze, 1 counter-attack, 2-4 the chain
+    kinds) and offset picture, drawn as that character."""
+    def recipe(count, code, size):
+        number = int(code[1:3]) - 1
+        return ("# The pictures of character %s.\nkind pictures\ncount %d\ncharacter %d\nsize %d\nstyle %s\n"
+                % (code, count, number, size, STYLE))
+    two_p_variants = [(c, c) for c in CODES] + [("k16_2p", "k16"), ("k20_2p", "k20")]
+    for name, code in two_p_variants:
+        write("cutin/cutin_2p/cutin_chara_tex_2p_%s.narc.icons" % name, recipe(5, code, 128))
+        write("nubi/sousai_2p/sousai_chara_tex_%s.narc.icons" % name, recipe(1, code, 128))
+    for code in CODES:
+        write("cutin/cutin_4p/cutin_chara_tex_4p_%s.narc.icons" % code, recipe(5, code, 96))
+        write("nubi/sousai_4p/sousai_chara_tex_%s.narc.icons" % code, recipe(1, code, 96))
+
+
+def sousai_4p():
+    """One small offset bar per player; each player's cut-in keeps only its own layer."""
+    p = Project("sousai_4p")
+    frame = p.texture("sousai_frame", 512, 48, plate(512, 48, DARK, 0.85))
+    left = p.texture("sousai_bar_left", 256, 24, plate(256, 24, "#3d8df0", radius=10))
+    right = p.texture("sousai_bar_right", 256, 24, plate(256, 24, "#f04d3d", radius=10))
+    word = p.texture("sousai_word", 256, 48, words(["OFFSET"], 256, 48, 32, ACCENT))
+    dummies = [p.texture("dummy_sousai_chara_tex_%dp" % (i + 1), 96, 96, stand_in(96, "%dP" % (i + 1))) for i in range(4)]
+    layers = []
+    places = [(480, 120), (1440, 120), (480, 660), (1440, 660)]
+    for i, (x, y) in enumerate(places):
+        casts = [plain("root", 1, 0, 0, children=[
+            image("frame", 2, x, y, 512, 48, frame),
+            image("bar_left", 3, x - 128, y, 256, 24, left),
+            image("bar_right", 4, x + 128, y, 256, 24, right),
+            image("word", 5, x, y - 44, 256, 48, word),
+            image("chara", 6, x - 300, y, 96, 96, dummies[i]),
+        ])]
+        animations = [
+            anim("in", 1, 16, [{"cast": "root", "tracks": [track("alpha", [[0, 0], [16, 255]], 16)]}]),
+            anim("loop", 2, 24, [{"cast": "word", "tracks": [track("scaleX", [[0, 1.0], [12, 1.1], [24, 1.0]], 24)]}]),
+            anim("length", 3, 100, [
+                {"cast": "bar_left", "tracks": [track("scaleX", [[0, 0.0], [100, 2.0]], 100),
+                                                track("positionX", [[0, x - 256], [100, x]], 100)]},
+                {"cast": "bar_right", "tracks": [track("scaleX", [[0, 2.0], [100, 0.0]], 100),
+                                                 track("positionX", [[0, x + 256], [100, x]], 100)]}]),
+            anim("out_win", 4, 24, [fade("root", 24, 255, 0)]),
+            anim("out_lose", 5, 24, [fade("root", 24, 255, 0)]),
+            anim("out_draw", 6, 24, [fade("root", 24, 255, 0)]),
+        ]
+        layers.append(layer("sousai_%dp" % (i + 1), i, casts, animations))
+    p.scenes = [scene("sousai_4p", layers)]
+    p.save("nubi/sousai_4p/sousai_4p.narc", "00-sousai_4p", "01-sousai_4p.packed")
+
+
+def finish():
+    """The finish cut-in of a decided match: a band with its word ("in", "loop" twice, "out")."""
+    p = Project("finish")
+    band = p.texture("finish_band", 1024, 160, plate(1024, 160, DARK, 0.85, radius=24))
+    word = p.texture("finish_word", 640, 128, words(["FINISH!"], 640, 128, 96, ACCENT))
+    casts = [plain("root", 1, 0, 0, children=[image("band", 2, 960, 540, 1920, 200, band),
+                                               image("word", 3, 960, 540, 640, 128, word)])]
+    animations = [
+        anim("in", 1, 18, [{"cast": "band", "tracks": [track("scaleY", [[0, 0.0], [10, 1.0]], 18)]},
+                           {"cast": "word", "tracks": [track("scaleX", [[0, 3.0], [18, 1.0]], 18),
+                                                       track("alpha", [[0, 0], [18, 255]], 18)]}]),
+        # Not a looping animation: the cut-in counts its ends and rewinds it.
+        anim("loop", 2, 30, [{"cast": "word", "tracks": [track("scaleX", [[0, 1.0], [15, 1.08], [30, 1.0]], 30),
+                                                         track("scaleY", [[0, 1.0], [15, 1.08], [30, 1.0]], 30)]}]),
+        anim("out", 3, 16, [fade("root", 16, 255, 0)]),
+    ]
+    p.scenes = [scene("finish", [layer("finish", 0, casts, animations)])]
+    folder = "nubi/nubi2P/nubi2P.narc"
+    for stale in ("23-finish.json", "24-finish.texpack"):
+        path = os.path.join(ROOT, folder, stale)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+    layout = {"frameRate": 60, "startScene": 0, "textureLists": [{"name": "finish", "textures": p.textures}],
+              "scenes": p.scenes}
+    write(os.path.join(folder, "23-finish.json"), json.dumps(layout, indent=1) + "\n")
+    for name, picture in p.pictures.items():
+        write(os.path.join(folder, "24-finish.texpack", "%s.dds.svg" % name), picture)
+
+
+# -- Result windows ---------------------------------------------------------------------------
+
+def typ_poses(cast, first_id, count, x0, step):
+    return [pose("typ_%dp" % (i + 1), first_id + i, cast, [("positionX", x0 + i * step)]) for i in range(count)]
+
+
+def result_01():
+    """The winner dialogue: the winner's picture, a heading with two stars, the name and icon."""
+    p = Project("result_01")
+    panel = p.texture("result_panel", 512, 256, plate(512, 256, PANEL, 0.92, radius=28))
+    heading = p.texture("result_heading", 512, 96, words(["WINNER"], 512, 96, 72, ACCENT))
+    star = p.texture("result_star", 64, 64, svg(64, 64, '<polygon points="32,2 40,24 62,24 44,38 51,60 32,47 13,60 20,38 2,24 24,24" '
+                                                      'fill="%s" stroke="%s" stroke-width="3"/>' % (ACCENT, INK)))
+    chara = p.texture("dummy_chr_result", 256, 256, stand_in(256, "winner"))
+    frame = p.texture("dummy_playericon_frame_m", 96, 96, stand_in(96, "frame"))
+    bg = p.texture("dummy_playericon_bg_m", 96, 96, stand_in(96, "bg"))
+    icon = p.texture("dummy_playericon_chara_m", 96, 96, stand_in(96, "icon"))
+    layers = [
+        layer("bg", 0, [plain("bg_root", 1, 0, 0, children=[image("panel", 2, 960, 560, 1100, 560, panel)])],
+              in_loop_out("bg_root", typ_poses("bg_root", 10, 8, 0, 0))),
+        layer("Charactor", 1, [plain("chara_root", 1, 0, 0, children=[
+            image("chara", 2, 700, 560, 420, 420, chara), plain("text_winner", 3, 1180, 420)])],
+              in_loop_out("chara_root")),
+        layer("Midasi", 2, [image("heading", 1, 960, 330, 512, 96, heading)], in_loop_out("heading")),
+        layer("Midasi_Star1", 3, [image("star1", 1, 660, 330, 64, 64, star)], in_loop_out("star1")),
+        layer("Midasi_Star2", 4, [image("star2", 1, 1260, 330, 64, 64, star)], in_loop_out("star2")),
+        layer("username", 5, [plain("name_root", 1, 0, 0, children=[
+            image("icon_bg", 2, 1060, 640, 96, 96, bg), image("icon_chara", 3, 1060, 640, 96, 96, icon),
+            image("icon_frame", 4, 1060, 640, 96, 96, frame)])],
+              in_loop_out("name_root", typ_poses("name_root", 10, 8, 0, 0))),
+        layer("Systemfont", 6, [anchor("Ms_Systemfont", 1, 1130, 640, user={"font_align_h": 0, "font_align_v": 1})],
+              in_loop_out("Ms_Systemfont", in_end=24)),
+    ]
+    p.scenes = [scene("result_01", layers)]
+    p.save("nubi/result/result_01/result_01.narc", "00-result_01", "01-result_01.packed")
+
+
+def result_02():
+    """The normal display: how the match was finished ("finish", six patterns) or the reward
+    of a network match ("reward")."""
+    p = Project("result_02")
+    panel = p.texture("point_panel", 512, 128, plate(512, 128, PANEL, 0.92))
+    finishes = p.texture("point_finish", 512, 576,
+                         words(["FINISH!", "CHAIN FINISH", "ATTACK FINISH", "SPECIAL FINISH", "FINISH!", "TOP OUT"], 512, 96, 52, ACCENT),
+                         rows_cells(6))
+    reward = p.texture("point_reward", 512, 96, words(["REWARD"], 512, 96, 56, ACCENT))
+    pattern = anim("pattern", 4, 5, [{"cast": "finish_word", "tracks": [
+        {"property": "crop0", "interpolation": "constant", "first": 0, "last": 5,
+         "keys": [[i, i] for i in range(6)]}]}])
+    layers = [
+        layer("finish", 0, [plain("finish_root", 1, 0, 0, children=[
+            image("finish_panel", 2, 960, 960, 900, 150, panel), image("finish_word", 3, 960, 960, 512, 96, finishes, patterns=6),
+            anchor("num_info_rensa", 4, 1300, 960, user={"font_type": 1, "font_align_h": 1, "font_align_v": 1})])],
+              in_loop_out("finish_root", [pattern])),
+        layer("reward", 1, [plain("reward_root", 1, 0, 0, children=[
+            image("reward_panel", 2, 960, 960, 900, 150, panel),
+            image("reward_word", 3, 960, 960, 512, 96, reward)])], in_loop_out("reward_root")),
+    ]
+    p.scenes = [scene("result_02", layers)]
+    p.save("nubi/result/result_02/result_02.narc", "00-result_02", "01-result_02.packed")
+
+
+def result_05():
+    """The single-play display: score, a new-record mark and the consecutive wins."""
+    p = Project("result_05")
+    panel = p.texture("single_panel", 512, 256, plate(512, 256, PANEL, 0.92, radius=28))
+    labels = p.texture("single_labels", 384, 192, words(["SCORE", "WINS"], 384, 96, 52), rows_cells(2))
+    record = p.texture("single_record", 384, 96, words(["NEW RECORD!"], 384, 96, 48, ACCENT))
+    num = {"font_type": 1, "font_align_h": 2, "font_align_v": 1}
+    casts = [plain("single_root", 1, 0, 0, children=[
+        image("panel", 2, 960, 700, 1000, 360, panel),
+        image("label_score", 3, 720, 640, 384, 96, labels, 0), image("label_wins", 4, 720, 760, 384, 96, labels, 1),
+        anchor("num_score", 5, 1380, 640, user=num), anchor("num_kachinuki", 6, 1380, 760, user=num),
+        image("new_score", 7, 960, 540, 384, 96, record, hidden=True)])]
+    p.scenes = [scene("result_05", [layer("result05", 0, casts, in_loop_out("single_root"))])]
+    p.save("nubi/result/result_05/result_05.narc", "00-result_05", "01-result_05.packed")
+
+
+def result_04():
+    """The league display: one status layer per league outcome, the totals, rank and rating."""
+    p = Project("result_04")
+    panel = p.texture("league_panel", 512, 256, plate(512, 256, PANEL, 0.92, radius=28))
+    status = p.texture("league_status", 640, 480,
+                       words(["LEAGUE MATCH", "PROMOTED!", "DEMOTED", "STAYED UP", "NOT PROMOTED"], 640, 96, 60, ACCENT),
+                       rows_cells(5))
+    result = p.texture("league_result", 384, 192, words(["WIN", "LOSE"], 384, 96, 64), rows_cells(2))
+    leagues = p.texture("league_numbers", 256, 960, words(["League %d" % n for n in range(1, 16)], 256, 64, 40),
+                        rows_cells(15))
+    arrows = p.texture("league_arrows", 128, 256, svg(128, 256,
+                       '<polygon points="64,8 120,120 8,120" fill="#3dd06a" stroke="%s" stroke-width="4"/>'
+                       '<polygon points="64,248 120,136 8,136" fill="#f04d3d" stroke="%s" stroke-width="4"/>' % (INK, INK)),
+                       rows_cells(2))
+    left = p.texture("league_left", 384, 64, words(["matches left"], 384, 64, 36))
+    layers = []
+    for i in range(5):
+        name = "Status%02d" % (i + 1)
+        casts = [image(name + "_root", 1, 960, 400, 640, 96, status, i)]
+        if i == 0:
+            casts += [image("Status01_Win", 2, 960, 500, 384, 96, result, 0),
+                      image("Status01_WinShadow", 3, 964, 504, 384, 96, result, 0),
+                      image("Status01_Lose", 4, 960, 500, 384, 96, result, 1),
+                      image("Status01_LoseShadow", 5, 964, 504, 384, 96, result, 1),
+                      image("Status01_RenshoLimit", 6, 900, 860, 384, 64, left),
+                      image("Cast_0129", 7, 1120, 860, 64, 64, left),
+                      anchor("Font_RenshoLimit", 8, 1180, 860, user={"font_type": 1})]
+        if i in (1, 2):
+            casts.append(image("Status%02d_League" % (i + 1), 2, 960, 520, 256, 64, leagues, patterns=15))
+        layers.append(layer(name, i, casts, in_loop_out(name + "_root"), hidden=True))
+    layers.append(layer("SubStatus", 5, [image("sub_panel", 1, 960, 680, 1000, 300, panel)], in_loop_out("sub_panel"),
+                        hidden=True))
+    texts = [anchor("SystemFont%02d" % (i + 1), i + 2, 760 + (i % 2) * 400, 640 + (i // 2) * 80,
+                   user={"font_type": 0 if i != 2 else 1, "font_align_h": 1, "font_align_v": 1}) for i in range(4)]
+    layers.append(layer("SystemFont", 6, [plain("font_root", 1, 0, 0, children=texts)], in_loop_out("font_root"),
+                        hidden=True))
+    layers.append(layer("Arrow_up", 7, [image("arrow_up", 1, 1300, 400, 128, 128, arrows, 0)], in_loop_out("arrow_up"),
+                        hidden=True))
+    layers.append(layer("Arrow_down", 8, [image("arrow_down", 1, 1300, 400, 128, 128, arrows, 1)],
+                        in_loop_out("arrow_down"), hidden=True))
+    p.scenes = [scene("result_04", layers)]
+    p.save("nubi/result/result_04/result_04.narc", "00-result_04", "01-result_04.packed")
+
+
+def result_03():
+    """The set display: the games of every side, with team flags and icons."""
+    p = Project("result_03")
+    panel = p.texture("set_panel", 512, 256, plate(512, 256, PANEL, 0.92, radius=28))
+    flags = p.texture("set_flags", 128, 960, svg(128, 960, "\n".join(
+        '<rect x="8" y="%d" width="112" height="48" rx="8" fill="hsl(%d,70%%,55%%)" stroke="%s" stroke-width="3"/>'
+        '<text x="64" y="%d" font-family="%s" font-size="28" fill="%s" text-anchor="middle">%d</text>'
+        % (i * 64 + 8, i * 24, INK, i * 64 + 42, FONT, INK, i + 1) for i in range(15))), rows_cells(15))
+    icons = p.texture("set_icons", 128, 2688, svg(128, 2688, "\n".join(
+        '<circle cx="64" cy="%d" r="52" fill="hsl(%d,55%%,60%%)" stroke="%s" stroke-width="4"/>'
+        '<text x="64" y="%d" font-family="%s" font-size="34" fill="%s" text-anchor="middle">%s</text>'
+        % (i * 64 + 32, (i * 37) % 360, INK, i * 64 + 44, FONT, INK, ("P%d" % (i % 8 + 1)) if i < 12 else "C")
+        for i in range(42))), [[0, i / 42, 1, (i + 1) / 42] for i in range(42)])
+    sizes = [("size_2team", 2), ("size_3team", 3), ("size_4team", 4)]
+
+    def size_poses(root, spread):
+        return [pose(name, 10 + k, root, [("scaleX", spread[k])]) for k, (name, _) in enumerate(sizes)]
+
+    main_casts = [plain("set_root", 1, 0, 0, children=[
+        image("panel", 2, 960, 540, 1200, 520, panel),
+        anchor("sysfont_set", 3, 960, 340, user={"font_type": 1, "font_align_h": 1, "font_align_v": 1})] + [
+        image("pattern_flag_%d" % (i + 1), 4 + i, 600 + i * 240, 440, 112, 48, flags, hidden=True, patterns=15) for i in range(4)] + [
+        anchor("sysfont_%d" % (i + 1), 8 + i, 600 + i * 240, 700, user={"font_type": 0, "font_align_h": 1}) for i in range(4)])]
+    layers = [layer("result_03", 0, main_casts, in_loop_out("set_root", size_poses("set_root", [1.0, 1.0, 1.0])))]
+    for g in range(4):
+        root = "icons_%d" % (g + 1)
+        casts = [plain(root, 1, 0, 0, children=[
+            image("pattern_icon_%d" % (m + 1), 2 + m, 560 + g * 240 + m * 40, 560, 96, 96, icons, patterns=42) for m in range(3)])]
+        people = [pose("person_%d" % (n + 1), 20 + n, root, [("scaleY", 1.0)]) for n in range(3)]
+        layers.append(layer("icon_%d" % (g + 1), g + 1, casts, in_loop_out(root, size_poses(root, [1.0, 1.0, 1.0]) + people)))
+    p.scenes = [scene("result_03", layers)]
+    p.save("nubi/result/result_03/result_03.narc", "00-result_03", "01-result_03.packed")
+
+
+# -- Texts ------------------------------------------------------------------------------------
+
+FONT_FACES = ("font /usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf\n"
+              "font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf\n")
+
+
+def font(path, comment, size, codes="0x20-0x7E", text_file=None):
+    extra = "text %s\n" % text_file if text_file else ""
+    write(path, "# %s\n%ssize %d\npage 256\ncodes %s\n%s" % (comment, FONT_FACES, size, codes, extra))
+
+
+RANKS = (["Beginner %d" % n for n in range(1, 11)] + ["Novice %d" % n for n in range(1, 11)]
+         + ["Player %d" % n for n in range(1, 11)] + ["Expert %d" % n for n in range(1, 11)]
+         + ["Master %d" % n for n in range(1, 11)] + ["Grand Master %d" % n for n in range(1, 10)])
+
+
+def texts():
+    write("vost/text/win_dialogue/vs_winJapanese.mtx.messages",
+          "# The winner dialogue.\n[row 0]\nWINNER\n")
+    font("vost/text/win_dialogue/vs_win_F1Japanese.narc.font", "The winner dialogue's face.", 28)
+    write("vost/text/win_dialogue/net_resultJapanese.mtx.messages",
+          "# The league display. Row 1: the rank names, rank 1 first (%d ranks).\n[row 0]\nLEAGUE\n[row 1]\n%s\n"
+          % (len(RANKS), "\n".join(RANKS)))
+    for n, size in ((0, 28), (1, 28)):
+        font("vost/text/win_dialogue/net_result_F%dJapanese.narc.font" % n, "The league display's face %d." % n, size)
+    write("vost/text/ingame/ingameJapanese.mtx.messages",
+          "# In-match texts. Row 0: 0 the set counter's heading, 1 the set display's heading.\n[row 0]\nSET\nGAMES WON\n")
+    for n, size in ((0, 28), (1, 26)):
+        font("vost/text/ingame/ingame_F%dJapanese.narc.font" % n, "The in-match face %d." % n, size)
+
+
+def main():
+    cutin_2p()
+    cutin_4p()
+    picture_recipes()
+    sousai_4p()
+    finish()
+    result_01()
+    result_02()
+    result_03()
+    result_04()
+    result_05()
+    texts()
+
+
+if __name__ == "__main__":
+    main()
