@@ -87,10 +87,12 @@ void SetCounterDrawer::updateText(int i)
     if (!box || !box->writer()) return;
     // The table's first message is the plate's format; its number is put in as a checked
     // value, the text is never handed to a printf.
+    // The box lets go of the last number first: while that is its message, a copy from the
+    // table would be bounded by the old number's end and come out empty.
+    box->setMessageText(nullptr, nullptr);
     char16_t format[kTextUnits] = {};
     const char16_t* message = box->table() ? box->table()->message(0, 0) : nullptr;
     if (message) box->textCopyStripped(format, kTextUnits, message);
-    box->setMessageText(nullptr, nullptr);
     box->writer()->reset();
     box->writer()->setScale(kTextScale, kTextScale);
     matchFormatNumberedName(texts_[i], kTextUnits, message ? format : u"%d", value);
