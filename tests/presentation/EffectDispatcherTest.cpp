@@ -3,15 +3,12 @@
 // trails and hit bursts, the layout-scene field effects, and effects that arrive after their
 // field view or the whole scene has gone. Every frame is drawn into a recording renderer,
 // whose matrix stack must stay balanced.
-#include "RecordingGraphic.h"
+#include "DrawnSceneFixture.h"
 
-#include "graphic/DrawList.h"
-#include "graphic/Flitmark/Allocator.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/Sprite.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/Flitmark/Layer.h"
-#include "match/InGameSceneFixture.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/ChainFontDraw.h"
@@ -33,9 +30,7 @@
 #include "presentation/PresentGfx.h"
 #include "presentation/TaskChainFontTask.h"
 #include "rules/NubiFieldBase.h"
-#include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
-#include "runtime/ResDat.h"
 
 #include <gtest/gtest.h>
 
@@ -49,49 +44,18 @@ namespace {
 
 using namespace Nubi::P2P;
 
-// The tasks of one type among a task's children, newest first.
-template <typename T>
-std::vector<T*> childrenOf(TaskBase* parent)
-{
-    std::vector<T*> found;
-    for (TaskBase* c = parent ? parent->firstChild : nullptr; c; c = c->nextSibling)
-        if (auto* t = dynamic_cast<T*>(c); t && !(c->flags & TaskBase::kFlagKilled)) found.push_back(t);
-    return found;
-}
-
-class EffectScene : public ::testing::Test, protected SwitchedSceneFixture {
+class EffectScene : public DrawnSceneFixture {
 protected:
-    void SetUp() override
-    {
-        // The game's own UI allocator, as start-up installs it: the effect layouts need it.
-        previousAllocator = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
-        fileSystemInit();
-        resDatSystemInit();
-        startSystems();
-        setPresentGfx(&g);
-        beforeTasks = [] { drawListClearHeads(); };
-    }
     void TearDown() override
     {
-        stopSystems();
-        setPresentGfx(nullptr);
-        resDatSystemTerm();
-        fileSystemTerm();
-        matchSettings = MatchSettings{};
-        Flitmark::setAllocator(previousAllocator);
+        DrawnSceneFixture::TearDown();
         EXPECT_EQ(effect2P, nullptr) << "the dispatcher goes with its scene";
     }
 
     // Two players at the controls and nobody pressing: the match is in play and quiet.
     void startMatch()
     {
-        matchSetupLocal(1, 2, 0);
-        ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilState(14, 400));
-        scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
-        ASSERT_NE(scene, nullptr);
-        fx = scene->getEffects();
-        ASSERT_NE(fx, nullptr);
+        startDrawnMatch(2, 400);
         ASSERT_EQ(effect2P, fx);
         view0 = fx->fieldView(0);
         view1 = fx->fieldView(1);
@@ -122,15 +86,11 @@ protected:
     {
         for (int f = 1; f <= limit; ++f) {
             step();
-            if (childrenOf<T>(parent).empty()) return f;
+            if (livingChildrenOf<T>(parent).empty()) return f;
         }
         return -1;
     }
 
-    Flitmark::MemoryAllocator* previousAllocator = nullptr;
-    RecordingGraphic g;
-    cNubi2P* scene = nullptr;
-    Effect2P* fx = nullptr;
     NubiField2P* view0 = nullptr;
     NubiField2P* view1 = nullptr;
     TaskBase* player0 = nullptr;
@@ -179,17 +139,17 @@ TEST_F(EffectScene, ChainFontStylesMapToTheirDrawStyles)
     static constexpr int kDrawStyle[5] = {0, 0, 1, 2, 3};
     for (int style = 0; style < 5; ++style) {
         fx->chainFont(0, 2.0f, 5.0f, 3, style, 0);
-        auto fonts = childrenOf<TaskChainFontTask>(player0);
+        auto fonts = livingChildrenOf<TaskChainFontTask>(player0);
         ASSERT_FALSE(fonts.empty());
         ASSERT_NE(fonts.front()->draw, nullptr);
         EXPECT_EQ(fonts.front()->draw->style, kDrawStyle[style]) << style;
     }
-    const size_t before = childrenOf<TaskChainFontTask>(player0).size();
+    const size_t before = livingChildrenOf<TaskChainFontTask>(player0).size();
     fx->chainFont(0, 2.0f, 5.0f, 3, 5, 0);
     fx->chainFont(0, 2.0f, 5.0f, 3, -1, 0);
     fx->chainFont(4, 2.0f, 5.0f, 3, 0, 0);
     fx->chainFont(-1, 2.0f, 5.0f, 3, 0, 0);
-    EXPECT_EQ(childrenOf<TaskChainFontTask>(player0).size(), before) << "styles and slots outside the table are refused";
+    EXPECT_EQ(livingChildrenOf<TaskChainFontTask>(player0).size(), before) << "styles and slots outside the table are refused";
     step(60);
 }
 
@@ -202,7 +162,7 @@ TEST_F(EffectScene, PopsMakeFourFragmentsACallUpTo128AndGiveThemBack)
         const int answer = fx->pop(0, 2.0f, 5.0f, 1);
         EXPECT_EQ(answer, std::min(4 * call, 128)) << call;
     }
-    EXPECT_EQ(childrenOf<NubiHajikeEffTask>(view0).size(), 128u);
+    EXPECT_EQ(livingChildrenOf<NubiHajikeEffTask>(view0).size(), 128u);
     EXPECT_EQ(fx->counters(0).counts[0], 128);
     EXPECT_EQ(fx->pop(0, 2.0f, 5.0f, 21), 128) << "kinds outside the table are refused";
     // Fragments live 20 frames after their delay (0 or 2); each death gives its count back.
@@ -219,7 +179,7 @@ TEST_F(EffectScene, GarbagePopsThrowTheFragmentCellFromTheCellCentre)
 {
     startMatch();
     EXPECT_EQ(fx->pop(0, 2.0f, 5.0f, 6), 4);
-    auto fragments = childrenOf<NubiHajikeEffTask>(view0);
+    auto fragments = livingChildrenOf<NubiHajikeEffTask>(view0);
     ASSERT_EQ(fragments.size(), 4u);
     const Vec2f centre = view0->cellToScreen(2.5f, 5.5f);
     for (NubiHajikeEffTask* f : fragments) {
@@ -231,7 +191,7 @@ TEST_F(EffectScene, GarbagePopsThrowTheFragmentCellFromTheCellCentre)
     }
     // popPlain has no garbage case: the kind's own frame, at the cell position.
     fx->popPlain(0, 2.0f, 5.0f, 6);
-    auto plain = childrenOf<NubiHajikeEffTask>(view0);
+    auto plain = livingChildrenOf<NubiHajikeEffTask>(view0);
     ASSERT_EQ(plain.size(), 8u);
     EXPECT_EQ(plain.front()->sprite->position.x, view0->cellToScreen(2.0f, 5.0f).x);
     step(40);
@@ -246,8 +206,8 @@ TEST_F(EffectScene, TheFigureSkinPopsBouncingFiguresEvenForGarbage)
     entry = saved;
     ASSERT_EQ(scene->getSkinId(), 13);
     EXPECT_EQ(fx->pop(0, 2.0f, 5.0f, 6), 4);
-    EXPECT_EQ(childrenOf<NubiHajikeEffTask>(view0).size(), 0u);
-    auto figures = childrenOf<NubiDashHajikeEffTask>(view0);
+    EXPECT_EQ(livingChildrenOf<NubiHajikeEffTask>(view0).size(), 0u);
+    auto figures = livingChildrenOf<NubiDashHajikeEffTask>(view0);
     ASSERT_EQ(figures.size(), 4u);
     const SpriteCell first = PieceCellTable::dashFigureCells()[0];
     EXPECT_EQ(figures.front()->sprite->u, first.u);
@@ -256,7 +216,7 @@ TEST_F(EffectScene, TheFigureSkinPopsBouncingFiguresEvenForGarbage)
     const float floor = view0->getOrigin().y + view0->size.y;
     for (int f = 0; f < 30; ++f) {
         step();
-        for (NubiDashHajikeEffTask* t : childrenOf<NubiDashHajikeEffTask>(view0)) EXPECT_LE(t->sprite->position.y, floor);
+        for (NubiDashHajikeEffTask* t : livingChildrenOf<NubiDashHajikeEffTask>(view0)) EXPECT_LE(t->sprite->position.y, floor);
     }
     const int rest = framesUntilGone<NubiDashHajikeEffTask>(view0, 60);
     EXPECT_GE(30 + rest, 55);
@@ -285,7 +245,7 @@ TEST_F(EffectScene, DropTrailLaysItsCopiesBetweenTheStartRowAndThePiece)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         fx->fall(0, 1, 2.0f, c.row, c.startRow, c.fade);
-        auto trails = childrenOf<NubiFallEffTask>(view0);
+        auto trails = livingChildrenOf<NubiFallEffTask>(view0);
         ASSERT_FALSE(trails.empty());
         NubiFallEffDraw* d = trails.front()->draw;
         ASSERT_NE(d, nullptr);
@@ -305,7 +265,7 @@ TEST_F(EffectScene, DropTrailLaysItsCopiesBetweenTheStartRowAndThePiece)
     // Drops of one tick share a serial: the empty streaks end, the others show 8 drawn frames
     // and end in the update after the ninth draw finds nothing left.
     step();
-    EXPECT_EQ(childrenOf<NubiFallEffTask>(view0).size(), 3u);
+    EXPECT_EQ(livingChildrenOf<NubiFallEffTask>(view0).size(), 3u);
     EXPECT_EQ(framesUntilGone<NubiFallEffTask>(view0, 20), 9);
 }
 
@@ -315,10 +275,10 @@ TEST_F(EffectScene, ASecondDropOfThePlayerEndsTheFirstTrail)
     fx->fall(0, 2, 1.0f, 8.0f, 2.0f, 8);
     fx->fall(0, 2, 2.0f, 8.0f, 2.0f, 8);  // the pair's other blob, the same tick
     step();
-    EXPECT_EQ(childrenOf<NubiFallEffTask>(view0).size(), 2u);
+    EXPECT_EQ(livingChildrenOf<NubiFallEffTask>(view0).size(), 2u);
     fx->fall(0, 3, 3.0f, 9.0f, 4.0f, 8);
     step();
-    auto trails = childrenOf<NubiFallEffTask>(view0);
+    auto trails = livingChildrenOf<NubiFallEffTask>(view0);
     ASSERT_EQ(trails.size(), 1u);
     EXPECT_EQ(trails.front()->draw->colourKind, 3);
     EXPECT_EQ(trails.front()->serial, fx->getFallSerial(0));
@@ -341,7 +301,7 @@ TEST_F(EffectScene, ChainFontsShowTheirDigitsAndStayInsideTheField)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         fx->chainFont(0, 3.0f, 4.0f, c.count, 0, 0);
-        auto fonts = childrenOf<TaskChainFontTask>(player0);
+        auto fonts = livingChildrenOf<TaskChainFontTask>(player0);
         ASSERT_FALSE(fonts.empty());
         ChainFontDraw* d = fonts.front()->draw;
         ASSERT_NE(d, nullptr);
@@ -359,17 +319,17 @@ TEST_F(EffectScene, ChainFontsShowTheirDigitsAndStayInsideTheField)
     }
     // Near the edges the font stays 24 pixels in on the left and 20 on the right.
     fx->chainFont(0, 0.0f, 4.0f, 3, 0, 0);
-    EXPECT_EQ(childrenOf<TaskChainFontTask>(player0).front()->x, 24.0f);
+    EXPECT_EQ(livingChildrenOf<TaskChainFontTask>(player0).front()->x, 24.0f);
     fx->chainFont(0, 7.0f, 4.0f, 3, 0, 0);
-    EXPECT_EQ(childrenOf<TaskChainFontTask>(player0).front()->x, 380.0f);
-    EXPECT_EQ(childrenOf<TaskChainFontTask>(player0).front()->y, 4.0f * 60.0f);
+    EXPECT_EQ(livingChildrenOf<TaskChainFontTask>(player0).front()->x, 380.0f);
+    EXPECT_EQ(livingChildrenOf<TaskChainFontTask>(player0).front()->y, 4.0f * 60.0f);
 }
 
 TEST_F(EffectScene, OnlyTheThreeBigChainCountsStartTheBurst)
 {
     startMatch();
     for (int count : {4, 5, 6, 9, 10, 11, 15, 16}) fx->chainFont(0, 2.0f, 5.0f, count, 0, 0);
-    auto bursts = childrenOf<EffectBigChain>(player0);
+    auto bursts = livingChildrenOf<EffectBigChain>(player0);
     ASSERT_EQ(bursts.size(), 3u);
     // Newest first: 15, 10, 5.
     EXPECT_EQ(bursts[0]->variant, 2);
@@ -390,7 +350,7 @@ TEST_F(EffectScene, AtDoubleSpeedAFontGrowsInFourFramesAndRisesAfterEighteen)
     scene->getManager()->setSpeedFactor(2.0f);
     fx->chainFont(0, 2.0f, 5.0f, 2, 0, 0);
     TaskHandle font;
-    font.set(childrenOf<TaskChainFontTask>(player0).front());
+    font.set(livingChildrenOf<TaskChainFontTask>(player0).front());
     int grown = 0, risen = 0;
     for (int f = 1; f <= 40 && font.get(); ++f) {
         step();
@@ -402,7 +362,7 @@ TEST_F(EffectScene, AtDoubleSpeedAFontGrowsInFourFramesAndRisesAfterEighteen)
     EXPECT_EQ(grown, 4);
     EXPECT_EQ(risen, 18);
     // The rise fades it out in 6 more frames.
-    EXPECT_TRUE(childrenOf<TaskChainFontTask>(player0).empty());
+    EXPECT_TRUE(livingChildrenOf<TaskChainFontTask>(player0).empty());
 }
 
 // [SECTION] trails and hits
@@ -415,14 +375,14 @@ TEST_F(EffectScene, AttackTrailsFlyTheirPointsToTheTargetsTopAnchor)
     } cases[] = {{0, 5}, {1, 6}, {5, 10}, {6, 11}, {200, 11}};
     for (const Case& c : cases) {
         fx->fireNubi(0, 1, 2.0f, 6.0f, 30, c.count, 2);
-        auto trails = childrenOf<FireEffectNubiTask>(player0);
+        auto trails = livingChildrenOf<FireEffectNubiTask>(player0);
         ASSERT_FALSE(trails.empty());
         EXPECT_EQ(trails.front()->count, c.points) << c.count;
     }
-    for (auto* t : childrenOf<FireEffectNubiTask>(player0)) TaskBase::kill(t);
+    for (auto* t : livingChildrenOf<FireEffectNubiTask>(player0)) TaskBase::kill(t);
     step();
     fx->fireNubi(0, 1, 2.0f, 6.0f, 30, 3, 2);
-    FireEffectNubiTask* trail = childrenOf<FireEffectNubiTask>(player0).front();
+    FireEffectNubiTask* trail = livingChildrenOf<FireEffectNubiTask>(player0).front();
     const Vec2f start = view0->cellToScreen(2.0f, 6.0f);
     EXPECT_EQ(trail->startX, start.x);
     EXPECT_EQ(trail->startY, start.y);
@@ -434,9 +394,9 @@ TEST_F(EffectScene, AttackTrailsFlyTheirPointsToTheTargetsTopAnchor)
     EXPECT_EQ(rest, 7);
     // Channels outside the colour table are refused, a flight of 0 frames arrives at once.
     fx->fireNubi(0, 1, 2.0f, 6.0f, 30, 3, 8);
-    EXPECT_TRUE(childrenOf<FireEffectNubiTask>(player0).empty());
+    EXPECT_TRUE(livingChildrenOf<FireEffectNubiTask>(player0).empty());
     fx->fireNubi(0, 1, 2.0f, 6.0f, 0, 3, 1);
-    trail = childrenOf<FireEffectNubiTask>(player0).front();
+    trail = livingChildrenOf<FireEffectNubiTask>(player0).front();
     EXPECT_TRUE(std::isfinite(trail->accelerationX) && std::isfinite(trail->depthVelocity));
     // Point 7 leaves 7 frames after point 0 and arrives on its first frame of flight.
     EXPECT_EQ(framesUntilGone<FireEffectNubiTask>(player0, 20), 8);
@@ -468,9 +428,9 @@ TEST_F(EffectScene, HitBurstsLastFortyFramesAndSplashInTheirColour)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colour);
         fx->fireHit(0, 1, 0, c.colour, 0);
-        ASSERT_EQ(childrenOf<FireHitEffectNubiTask1>(view1).size(), 1u);
+        ASSERT_EQ(livingChildrenOf<FireHitEffectNubiTask1>(view1).size(), 1u);
         step();
-        auto splashes = childrenOf<EffectAttack>(view1);
+        auto splashes = livingChildrenOf<EffectAttack>(view1);
         ASSERT_EQ(splashes.size(), 1u);
         EXPECT_EQ(splashes.front()->variant, c.variant);
         EXPECT_STREQ(EffectAttack::poseOf(splashes.front()->variant), c.pose);
@@ -478,7 +438,7 @@ TEST_F(EffectScene, HitBurstsLastFortyFramesAndSplashInTheirColour)
         framesUntilGone<EffectAttack>(view1, 120);
     }
     fx->fireHit(0, 1, 0, 6, 0);
-    EXPECT_TRUE(childrenOf<FireHitEffectNubiTask1>(view1).empty()) << "colours outside the table are refused";
+    EXPECT_TRUE(livingChildrenOf<FireHitEffectNubiTask1>(view1).empty()) << "colours outside the table are refused";
     scene->getManager()->setSpeedFactor(2.0f);
     fx->fireHit(0, 1, 0, 3, 0);
     EXPECT_EQ(framesUntilGone<FireHitEffectNubiTask1>(view1, 60), 20);
@@ -493,7 +453,7 @@ TEST_F(EffectScene, EraseFlashesGrowWithTheirSizeAndFade)
     EXPECT_FLOAT_EQ(NubiEraseEffTask::maxGrow(7) / 2.0f, 0.75f);
     fx->erase(0, 2.0f, 5.0f, 0);
     fx->erase(0, 2.0f, 5.0f, 30);
-    auto flashes = childrenOf<NubiEraseEffTask>(view0);
+    auto flashes = livingChildrenOf<NubiEraseEffTask>(view0);
     ASSERT_EQ(flashes.size(), 2u);
     EXPECT_EQ(flashes[0]->size, 7) << "the size is capped at 7";
     EXPECT_EQ(flashes[1]->size, 0);
@@ -515,7 +475,7 @@ TEST_F(EffectScene, LayoutEffectsPlayOnceAndMissingScenesEndAtOnce)
 {
     startMatch();
     fx->damageField(0);
-    auto damage = childrenOf<EffectDamageField>(view0);
+    auto damage = livingChildrenOf<EffectDamageField>(view0);
     ASSERT_EQ(damage.size(), 1u);
     EXPECT_EQ(damage.front()->variant, 0) << "two players: the 2-player form";
     EXPECT_EQ(damage.front()->x, view0->getOrigin().x + 200.0f);
@@ -536,7 +496,7 @@ TEST_F(EffectScene, LayoutEffectsPlayOnceAndMissingScenesEndAtOnce)
     auto* orphan = new EffectAttack(view0, 2, 10.0f, 10.0f);
     orphan->project = nullptr;
     step();
-    EXPECT_TRUE(childrenOf<EffectAttack>(view0).empty());
+    EXPECT_TRUE(livingChildrenOf<EffectAttack>(view0).empty());
     fx->ojamaDrop(0, 2.0f, 9.0f);
     EXPECT_NE(framesUntilGone<EffectFlitmarkBase>(view0, 120), -1);
 }
@@ -628,7 +588,7 @@ TEST_F(EffectScene, EffectsOfADeadFieldViewAreDroppedAndLateOnesDrawNothing)
     fx->chainFont(0, 2.0f, 5.0f, 3, 0, 0);
     // The font raised before the view died still runs, drawing nothing.
     step(60);
-    EXPECT_TRUE(childrenOf<TaskChainFontTask>(player0).empty());
+    EXPECT_TRUE(livingChildrenOf<TaskChainFontTask>(player0).empty());
 }
 
 TEST_F(EffectScene, EffectsThatOutliveTheSceneDoNotCallBack)

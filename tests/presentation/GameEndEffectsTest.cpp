@@ -2,13 +2,9 @@
 // a won game's flying star that counts the win when it lands or when the scene goes first,
 // the win and lose fonts, and the knock-out throw (its side, its length at double speed, a
 // throw of no length).
-#include "RecordingGraphic.h"
+#include "DrawnSceneFixture.h"
 
-#include "graphic/DrawList.h"
-#include "graphic/Flitmark/Allocator.h"
 #include "graphic/Sprite.h"
-#include "match/InGameSceneFixture.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/AddWinPointEffTask2.h"
@@ -26,8 +22,6 @@
 #include "presentation/PresentGfx.h"
 #include "presentation/WinBase2P.h"
 #include "presentation/WinFontTask.h"
-#include "runtime/FileArchive.h"
-#include "runtime/ResDat.h"
 
 #include <gtest/gtest.h>
 
@@ -42,50 +36,22 @@ using namespace Nubi::P2P;
 template <typename T>
 int livingChildren(TaskBase* parent)
 {
-    int n = 0;
-    for (TaskBase* c = parent ? parent->firstChild : nullptr; c; c = c->nextSibling)
-        if (dynamic_cast<T*>(c) && !(c->flags & TaskBase::kFlagKilled)) ++n;
-    return n;
+    return static_cast<int>(livingChildrenOf<T>(parent).size());
 }
 
-class GameEnd : public ::testing::Test, protected SwitchedSceneFixture {
+class GameEnd : public DrawnSceneFixture {
 protected:
-    void SetUp() override
-    {
-        previousAllocator = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
-        fileSystemInit();
-        resDatSystemInit();
-        startSystems();
-        setPresentGfx(&g);
-        beforeTasks = [] { drawListClearHeads(); };
-    }
     void TearDown() override
     {
-        stopSystems();
-        setPresentGfx(nullptr);
-        resDatSystemTerm();
-        fileSystemTerm();
-        matchSettings = MatchSettings{};
-        Flitmark::setAllocator(previousAllocator);
+        DrawnSceneFixture::TearDown();
         EXPECT_EQ(winBase2P, nullptr) << "the bar goes with its scene";
     }
 
     void startMatch()
     {
-        matchSetupLocal(1, 2, 0);
-        ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilState(14, 600));
-        scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
-        ASSERT_NE(scene, nullptr);
-        fx = scene->getEffects();
-        ASSERT_NE(fx, nullptr);
+        startDrawnMatch(2);
         ASSERT_NE(winBase2P, nullptr);
     }
-
-    Flitmark::MemoryAllocator* previousAllocator = nullptr;
-    RecordingGraphic g;
-    cNubi2P* scene = nullptr;
-    Effect2P* fx = nullptr;
 };
 
 TEST(WinBarLayout, StarsNumbersAndTheirPlaces)

@@ -2,13 +2,12 @@
 // cues sound in the normal and the short form, which pictures a 2- and a 3-player call shows,
 // that the call ends and play then starts, and that a boost mark stands over each boosted
 // player only.
-#include "graphic/DrawList.h"
-#include "graphic/Flitmark/Allocator.h"
+#include "DrawnSceneFixture.h"
+
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/FlitmarkScenePlayer.h"
-#include "match/InGameSceneFixture.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "presentation/Effect2P.h"
@@ -16,11 +15,8 @@
 #include "presentation/InfoBoostEffectTask.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/PresentGfx.h"
-#include "RecordingGraphic.h"
 #include "rules/MatchServices.h"
 #include "rules/VoiceGate.h"
-#include "runtime/FileArchive.h"
-#include "runtime/ResDat.h"
 
 #include <gtest/gtest.h>
 
@@ -64,39 +60,23 @@ bool castShown(FlitmarkScenePlayer* player, const char* layer, const char* cast)
     return c && !c->isHidden();
 }
 
-class MatchCall : public ::testing::Test, protected SwitchedSceneFixture {
+class MatchCall : public DrawnSceneFixture {
 protected:
     void SetUp() override
     {
-        previousAllocator = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
-        fileSystemInit();
-        resDatSystemInit();
-        startSystems();
-        setPresentGfx(&g);
-        beforeTasks = [] { drawListClearHeads(); };
+        DrawnSceneFixture::SetUp();
         gate.frame = &frames;
     }
     void TearDown() override
     {
-        stopSystems();
+        DrawnSceneFixture::TearDown();
         Nubi::setSoundGate(nullptr);
-        setPresentGfx(nullptr);
-        resDatSystemTerm();
-        fileSystemTerm();
-        matchSettings = MatchSettings{};
-        Flitmark::setAllocator(previousAllocator);
     }
 
     // A match of `players` at the controls, in play (its own call has ended).
     void startMatch(int players)
     {
-        matchSetupLocal(1, players, 0);
-        ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilState(14, 600));
-        scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
-        ASSERT_NE(scene, nullptr);
-        fx = scene->getEffects();
-        ASSERT_NE(fx, nullptr);
+        startDrawnMatch(players);
         Nubi::setSoundGate(&gate);
     }
 
@@ -108,12 +88,8 @@ protected:
         frame();
     }
 
-    Flitmark::MemoryAllocator* previousAllocator = nullptr;
-    RecordingGraphic g;
     RecordingGate gate;
     int frames = 0;
-    cNubi2P* scene = nullptr;
-    Effect2P* fx = nullptr;
 };
 
 TEST_F(MatchCall, TheShortFormCuesAtOnceAndAfterAHundredFramesTheNormalFormAfterItsLeadIn)

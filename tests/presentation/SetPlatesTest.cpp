@@ -2,26 +2,20 @@
 // generated asset root: the plates show the shown wins (not the real ones) and print a number
 // only when it changes; the sign shows while both sides stand one set short and pulses; both
 // hide while no stage background stands; a match of one set has neither.
-#include "RecordingGraphic.h"
+#include "DrawnSceneFixture.h"
 
-#include "graphic/DrawList.h"
-#include "graphic/Flitmark/Allocator.h"
 #include "graphic/Sprite.h"
-#include "match/InGameSceneFixture.h"
-#include "match/MatchSettings.h"
-#include "match/NubiManager.h"
 #include "presentation/Bg2P.h"
 #include "presentation/MatchPointDrawer.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/PresentGfx.h"
 #include "presentation/SetCounterDrawer.h"
 #include "rules/RuleOptions.h"
-#include "runtime/FileArchive.h"
-#include "runtime/ResDat.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace set_plates_test {
 namespace {
@@ -31,51 +25,33 @@ using namespace Nubi::P2P;
 template <typename T>
 T* childOf(TaskBase* parent)
 {
-    for (TaskBase* c = parent ? parent->firstChild : nullptr; c; c = c->nextSibling)
-        if (auto* t = dynamic_cast<T*>(c); t && !(c->flags & TaskBase::kFlagKilled)) return t;
-    return nullptr;
+    const std::vector<T*> found = livingChildrenOf<T>(parent);
+    return found.empty() ? nullptr : found.front();
 }
 
-class SetPlates : public ::testing::Test, protected SwitchedSceneFixture {
+class SetPlates : public DrawnSceneFixture {
 protected:
     void SetUp() override
     {
-        previousAllocator = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
-        fileSystemInit();
-        resDatSystemInit();
-        startSystems();
-        setPresentGfx(&g);
-        beforeTasks = [] { drawListClearHeads(); };
+        DrawnSceneFixture::SetUp();
         savedOptions = classicRuleOptions;
     }
     void TearDown() override
     {
-        stopSystems();
+        DrawnSceneFixture::TearDown();
         classicRuleOptions = savedOptions;
-        setPresentGfx(nullptr);
-        resDatSystemTerm();
-        fileSystemTerm();
-        matchSettings = MatchSettings{};
-        Flitmark::setAllocator(previousAllocator);
         EXPECT_EQ(Nubi::Main::setCounterInstance, nullptr);
     }
 
     void startMatch(int sets)
     {
         classicRuleOptions.setsToWin = static_cast<uint8_t>(sets);
-        matchSetupLocal(1, 2, 0);
-        ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilState(14, 600));
-        scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
-        ASSERT_NE(scene, nullptr);
+        startDrawnMatch(2);
         counter = scene->getSetCounter();
         ASSERT_NE(counter, nullptr);
     }
 
-    Flitmark::MemoryAllocator* previousAllocator = nullptr;
     ClassicRuleOptions savedOptions{};
-    RecordingGraphic g;
-    cNubi2P* scene = nullptr;
     Nubi::Main::SetCounter* counter = nullptr;
 };
 

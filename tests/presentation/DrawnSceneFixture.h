@@ -1,0 +1,71 @@
+#pragma once
+
+// The drawn 2-player match scene (scene 9) on the generated asset root, drawn into a recording
+// renderer, with the game's own UI allocator installed as start-up installs it (the effect
+// and result layouts need it). A test derives from it and starts a match with startDrawnMatch.
+
+#include "RecordingGraphic.h"
+
+#include "graphic/DrawList.h"
+#include "graphic/Flitmark/Allocator.h"
+#include "match/InGameSceneFixture.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "presentation/Effect2P.h"
+#include "presentation/Nubi2P.h"
+#include "presentation/PresentGfx.h"
+#include "runtime/FileArchive.h"
+#include "runtime/ResDat.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+class DrawnSceneFixture : public ::testing::Test, protected SwitchedSceneFixture {
+protected:
+    void SetUp() override
+    {
+        previousAllocator = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        fileSystemInit();
+        resDatSystemInit();
+        startSystems();
+        setPresentGfx(&g);
+        beforeTasks = [] { drawListClearHeads(); };
+    }
+    void TearDown() override
+    {
+        stopSystems();
+        setPresentGfx(nullptr);
+        resDatSystemTerm();
+        fileSystemTerm();
+        matchSettings = MatchSettings{};
+        Flitmark::setAllocator(previousAllocator);
+    }
+
+    // A local match of `players` at the controls, in play (state 14: its start call is over).
+    void startDrawnMatch(int players, int frames = 600)
+    {
+        matchSetupLocal(1, players, 0);
+        ASSERT_TRUE(sceneSwitchStart(9));
+        ASSERT_TRUE(runUntilState(14, frames));
+        scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
+        ASSERT_NE(scene, nullptr);
+        fx = scene->getEffects();
+        ASSERT_NE(fx, nullptr);
+    }
+
+    Flitmark::MemoryAllocator* previousAllocator = nullptr;
+    RecordingGraphic g;
+    Nubi::P2P::cNubi2P* scene = nullptr;
+    Nubi::P2P::Effect2P* fx = nullptr;
+};
+
+// The children of `parent` of type T that are not killed, in order.
+template <typename T>
+std::vector<T*> livingChildrenOf(TaskBase* parent)
+{
+    std::vector<T*> found;
+    for (TaskBase* c = parent ? parent->firstChild : nullptr; c; c = c->nextSibling)
+        if (auto* t = dynamic_cast<T*>(c); t && !(c->flags & TaskBase::kFlagKilled)) found.push_back(t);
+    return found;
+}
