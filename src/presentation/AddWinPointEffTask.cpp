@@ -29,20 +29,7 @@ AddWinPointEffTask::AddWinPointEffTask(NubiField2P* view, ResTex* texture, const
     angle_ = static_cast<uint16_t>((static_cast<uint16_t>(randNext(0xFFFF)) >> 4) + index * 10922 - 2048);
     radius_ = static_cast<int>(randNext(12)) * 120 + 6960;
     depth_ = drawListDepth[10] - drawListDepth[90];
-    sprite_ = new Sprite(this, texture);
-    if (!sprite_) return;
-    sprite_->u = star.u;
-    sprite_->v = star.v;
-    sprite_->width = star.w;
-    sprite_->height = star.h;
-    sprite_->updateQuad();
-    sprite_->pivot = {star.w / 2.0f, star.h / 2.0f};
-    sprite_->mode = view->getScreenSide();
-    sprite_->layer = kLayer;
-    sprite_->alpha = 0;
-    sprite_->z = depth_;
-    sprite_->position = {targetX, targetY};
-    sprite_->setVisible(false);
+    sprite_ = makeWinStarSprite(this, view, texture, star, kLayer, depth_, targetX, targetY);
 }
 
 void AddWinPointEffTask::update()

@@ -16,21 +16,8 @@ AddWinPointEffTask2::AddWinPointEffTask2(NubiField2P* view, ResTex* texture, con
     : TaskBase(6, view), view_(view), side_(side & 1)
 {
     depth_ = drawListDepth[10] - drawListDepth[90];
-    sprite_ = new Sprite(this, texture);
-    if (!sprite_) return;
-    sprite_->u = star.u;
-    sprite_->v = star.v;
-    sprite_->width = star.w;
-    sprite_->height = star.h;
-    sprite_->updateQuad();
-    sprite_->pivot = {star.w / 2.0f, star.h / 2.0f};
-    sprite_->mode = view->getScreenSide();
-    sprite_->layer = kLayer;
-    sprite_->alpha = 0;
-    sprite_->z = depth_;
-    sprite_->scale = {scale_, scale_};
-    sprite_->position = {x, y};
-    sprite_->setVisible(false);
+    sprite_ = makeWinStarSprite(this, view, texture, star, kLayer, depth_, x, y);
+    if (sprite_) sprite_->scale = {scale_, scale_};
 }
 
 AddWinPointEffTask2::~AddWinPointEffTask2()

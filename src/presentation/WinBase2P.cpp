@@ -2,6 +2,7 @@
 
 #include "graphic/Graphic.h"
 #include "graphic/ResTex.h"
+#include "graphic/Sprite.h"
 #include "match/NubiManager.h"
 #include "presentation/AddWinPointEffTask.h"
 #include "presentation/AddWinPointEffTask2.h"
@@ -165,6 +166,26 @@ void WinBase2P::addWinPoint(int slot)
     const float ty = y + star.h / 2.0f;
     for (int i = 0; i < 6; ++i) new AddWinPointEffTask(view, texture_, star, tx, ty, i);
     new AddWinPointEffTask2(view, texture_, star, tx, ty, side);
+}
+
+Sprite* makeWinStarSprite(TaskBase* owner, NubiField2P* view, ResTex* texture, const WinBase2P::Cell& cell,
+                          uint8_t layer, float depth, float x, float y)
+{
+    auto* sprite = new Sprite(owner, texture);
+    if (!sprite) return nullptr;
+    sprite->u = cell.u;
+    sprite->v = cell.v;
+    sprite->width = cell.w;
+    sprite->height = cell.h;
+    sprite->updateQuad();
+    sprite->pivot = {cell.w / 2.0f, cell.h / 2.0f};
+    sprite->mode = view->getScreenSide();
+    sprite->layer = layer;
+    sprite->alpha = 0;
+    sprite->z = depth;
+    sprite->position = {x, y};
+    sprite->setVisible(false);
+    return sprite;
 }
 
 } // namespace Nubi::P2P

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 class ResTex;
+class Sprite;
+class TaskBase;
 
 // The win-point bar at the bottom centre of the 2-player screen: per side one star for each
 // game the set needs (two or fewer), or one star and the number of games won. A won game
@@ -12,6 +14,7 @@ class ResTex;
 
 namespace Nubi::P2P {
 
+class NubiField2P;
 class WinBaseExtension;
 
 class WinBase2P : public DrawList::Obj {
@@ -62,5 +65,11 @@ private:
 
 // The win-point display while it lives (null otherwise).
 extern WinBase2P* winBase2P;
+
+// A hidden, transparent sprite of one cell of the bar sheet, owned by `owner` on the screen
+// side of `view`, centred on its pivot at (x, y) (the flying stars of a won game); null when
+// it cannot be made.
+Sprite* makeWinStarSprite(TaskBase* owner, NubiField2P* view, ResTex* texture, const WinBase2P::Cell& cell,
+                          uint8_t layer, float depth, float x, float y);
 
 } // namespace Nubi::P2P
