@@ -685,6 +685,9 @@ void CharacterSelect::updateGuide()
     int guiding = -1;
     if (!inputEnabled) {
         guideFlags = 0;
+        // The mode's flags are gone with the input; forgetting the mode lets them come back
+        // when the input returns under the same mode.
+        guideMode = -1;
     } else {
         if (isOnline()) guiding = localSlot();
         else if ((hasComputer && !severalHumans) || layoutKind == 0) guiding = controllingSlot;
