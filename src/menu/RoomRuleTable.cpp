@@ -131,11 +131,21 @@ uint16_t ruleWord(int offset, int kind)
 
 uint8_t ruleFlag(int offset, int kind) { return ruleByte(offset, kind) != 0 ? 1 : 0; }
 
+// Bring packed options into the ranges a peer's exchange record is brought into, then make
+// them the family's current options.
+template <class Options>
+void storeRanged(Options options, Options& current)
+{
+    RuleOptionsExchange exchange = {};
+    writeRuleOptions(options, exchange);
+    readRuleOptions(exchange, options);
+    current = options;
+}
+
 } // namespace
 
 void roomRulePack()
 {
-    RuleOptionsExchange exchange = {};
     if (joinedRuleBytes()[0] == kBlaze) {
         BlazeRuleOptions options;
         resetRuleOptions(options);
@@ -149,10 +159,7 @@ void roomRulePack()
         options.flag100Option = ruleFlag(0x12, 1);
         options.option11 = ruleFlag(0x13, 10);
         options.initialised = 1;
-        // The values a peer's exchange record could carry are ranged the same way.
-        writeRuleOptions(options, exchange);
-        readRuleOptions(exchange, options);
-        blazeRuleOptions = options;
+        storeRanged(options, blazeRuleOptions);
     } else {
         ClassicRuleOptions options;
         resetRuleOptions(options);
@@ -165,8 +172,6 @@ void roomRulePack()
         options.flag100Option = ruleFlag(0x12, 1);
         options.option15 = ruleFlag(0x13, 10);
         options.initialised = 1;
-        writeRuleOptions(options, exchange);
-        readRuleOptions(exchange, options);
-        classicRuleOptions = options;
+        storeRanged(options, classicRuleOptions);
     }
 }
