@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "rules/RuleOptions.h"
+
 namespace {
 
 constexpr int32_t kBlaze = 1;
@@ -89,4 +91,87 @@ const int32_t* roomRuleRowKinds()
         roomRuleKinds[i] = roomRuleCustom && known ? roomRuleTable[entry].kind : 3;
     }
     return roomRuleKinds;
+}
+
+RoomRecord joinedRoomRecord = {};
+
+int32_t roomRuleConvertValue(int32_t value, int32_t fallback, int32_t kind)
+{
+    switch (kind) {
+    case 0: return value + 1;
+    case 1:
+    case 10: return value == 0 ? 1 : 0;
+    case 3: return value - 1;
+    case 4: return value == 0 ? 0 : value + 1;
+    case 5: return value + 10;
+    case 6: return value + 2;
+    case 7:
+    case 8: return value;
+    case 9: return value + 1;
+    default: return fallback;
+    }
+}
+
+namespace {
+
+// The rule bytes of the joined room's rule-condition record.
+const uint8_t* joinedRuleBytes() { return joinedRoomRecord.bytes + RoomRecord::kRuleRecordOffset; }
+
+uint8_t ruleByte(int offset, int kind)
+{
+    return static_cast<uint8_t>(roomRuleConvertValue(joinedRuleBytes()[offset], 0, kind));
+}
+
+uint16_t ruleWord(int offset, int kind)
+{
+    const uint8_t* b = joinedRuleBytes();
+    const int32_t value = b[offset] | (b[offset + 1] << 8);
+    return static_cast<uint16_t>(roomRuleConvertValue(value, 0, kind));
+}
+
+uint8_t ruleFlag(int offset, int kind) { return ruleByte(offset, kind) != 0 ? 1 : 0; }
+
+// Bring packed options into the ranges a peer's exchange record is brought into, then make
+// them the family's current options.
+template <class Options>
+void storeRanged(Options options, Options& current)
+{
+    RuleOptionsExchange exchange = {};
+    writeRuleOptions(options, exchange);
+    readRuleOptions(exchange, options);
+    current = options;
+}
+
+} // namespace
+
+void roomRulePack()
+{
+    if (joinedRuleBytes()[0] == kBlaze) {
+        BlazeRuleOptions options;
+        resetRuleOptions(options);
+        options.minAttackChain = ruleByte(0x14, 4);
+        options.targetPoints = ruleWord(0x1c, 5);
+        options.marginTime = ruleWord(0x1a, 3);
+        options.blazeGaugeGain = ruleByte(0x15, 7);
+        options.blazePowerPercent = ruleByte(0x16, 8);
+        options.gamesToWin = clampWins(ruleByte(0x17, 0));
+        options.setsToWin = clampWins(ruleByte(0x18, 9));
+        options.flag100Option = ruleFlag(0x12, 1);
+        options.option11 = ruleFlag(0x13, 10);
+        options.initialised = 1;
+        storeRanged(options, blazeRuleOptions);
+    } else {
+        ClassicRuleOptions options;
+        resetRuleOptions(options);
+        options.eraseCount = ruleByte(0x15, 6);
+        options.minAttackChain = ruleByte(0x14, 4);
+        options.targetPoints = ruleWord(0x1a, 5);
+        options.marginTime = ruleWord(0x18, 3);
+        options.gamesToWin = ruleByte(0x16, 0);
+        options.setsToWin = ruleByte(0x17, 9);
+        options.flag100Option = ruleFlag(0x12, 1);
+        options.option15 = ruleFlag(0x13, 10);
+        options.initialised = 1;
+        storeRanged(options, classicRuleOptions);
+    }
 }

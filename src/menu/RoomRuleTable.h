@@ -7,9 +7,10 @@
 // family other than 1 counts as classic). One program-wide state that every screen showing
 // room rules loads with roomRuleSetupRows and that the next call overwrites.
 //
-// Least form until the lobby screens land: the table, the rows and the three operations the
-// list-owning menu's info panel needs (set up, count, display kinds). The lobby adds the
-// editing, value and packing operations on this same state.
+// Least form until the lobby screens land: the table, the rows, the three operations the
+// list-owning menu's info panel needs (set up, count, display kinds) and the packing of the
+// joined room's rules that character select calls. The lobby adds the editing and value
+// operations on this same state.
 
 // One rule entry. A rule may have two entries chained by `previous` and `next` (a text
 // choice first, then a numeric range): a value that runs past one entry's range goes on in
@@ -60,3 +61,25 @@ int32_t roomRuleCountRows(int32_t family, int32_t kind);
 // One display kind per current row: its entry's kind when the rules are custom, else 3 (text).
 // With no rows the array is returned as it stands.
 const int32_t* roomRuleRowKinds();
+
+// A club room's record (76 bytes, little-endian): 0 the room name (18 UTF-16 units), 36 the
+// room's rule-condition record, whose bytes 18-29 hold the room values of its rules (the
+// value counted from 0 across a rule's whole entry chain), 66-75 kept by the lobby.
+struct RoomRecord {
+    static constexpr int kSize = 76;
+    static constexpr int kRuleRecordOffset = 36;
+    uint8_t bytes[kSize];
+};
+
+// The record of the club room the player has joined, copied when its match starts.
+// Least form until the club standby room lands: nothing writes it yet, so it stays zero.
+extern RoomRecord joinedRoomRecord;
+
+// A room value turned back into its rule's own value by conversion kind (0-10); `fallback`
+// is the answer of kind 2 and of kinds outside the table.
+int32_t roomRuleConvertValue(int32_t value, int32_t fallback, int32_t kind);
+// Pack the joined room's rules into the options of its rule family (Blaze when the record's
+// family byte is 1, else classic); the family's other options take their defaults. The
+// record comes from the game server, so the packed values are brought into the ranges the
+// setup screens allow.
+void roomRulePack();

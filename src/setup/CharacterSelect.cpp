@@ -12,6 +12,7 @@
 #include "match/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "menu/LayoutHolder.h"
+#include "menu/RoomRuleTable.h"
 #include "online/LockstepExchange.h"
 #include "online/NetworkManager.h"
 #include "runtime/ByteReader.h"
@@ -643,6 +644,9 @@ void CharacterSelect::goForward()
     if (isHost()) netFlags |= kNetAllDone;
     if (!leaveSynced || !fadeOutDone()) return;
     writeEntries();
+    // A club room's match is played under the room's rules.
+    LockstepExchange* link = exchange();
+    if (isNetworkMatch() && link && link->roomRuleFlag() != 0) roomRulePack();
     int32_t next = 9;
     if (playerCount() >= 3) next = 20;
     else if (matchSettings.sceneKind == 2) {
@@ -685,6 +689,9 @@ void CharacterSelect::updateGuide()
     int guiding = -1;
     if (!inputEnabled) {
         guideFlags = 0;
+        // The mode's flags are gone with the input; forgetting the mode lets them come back
+        // when the input returns under the same mode.
+        guideMode = -1;
     } else {
         if (isOnline()) guiding = localSlot();
         else if ((hasComputer && !severalHumans) || layoutKind == 0) guiding = controllingSlot;

@@ -9,11 +9,13 @@
 #include <set>
 
 #include "match/MatchSettings.h"
+#include "menu/RoomRuleTable.h"
 #include "online/LockstepExchange.h"
 #include "online/NetworkManager.h"
 #include "runtime/Clock.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
+#include "rules/RuleOptions.h"
 #include "setup/CharacterSelect.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
@@ -45,7 +47,7 @@ public:
     bool isRunning() override { return true; }
     bool setScreenWaiting(bool) override { return true; }
     bool isHost() override { return host; }
-    uint32_t roomRuleFlag() override { return 0; }
+    uint32_t roomRuleFlag() override { return ruleFlag; }
 
     // A message of kind 49 from a peer's slot.
     void message(int slot, uint8_t hostFlags, int32_t countdown, uint8_t cursor, uint8_t team, uint8_t flags)
@@ -66,6 +68,7 @@ public:
     bool present[8] = {};
     bool proceed = true;
     bool host = true;
+    uint32_t ruleFlag = 0;
     std::set<int> reached{50, 51};
 };
 
@@ -209,6 +212,34 @@ TEST_F(CharaSelectNetTest, CharaSelectHostTimeUpDecidesTheGuestAndBothGoToTheMat
     EXPECT_EQ(h.sceneRequests.front().scene, 9);
     EXPECT_EQ(matchSettings.entries[0].character, 5);
     EXPECT_EQ(matchSettings.entries[0].options & 1, 1);  // the peer's alternative voice
+}
+
+// A club room's match: leaving for the match packs the joined room's rules, only when the
+// matching object says the room has its own rules.
+TEST_F(CharaSelectNetTest, CharaSelectRoomRulesPackedOnlyForARuledRoom)
+{
+    for (uint32_t flag : {0u, 1u}) {
+        SCOPED_TRACE(flag);
+        link = ScriptedExchange();
+        link.ruleFlag = flag;
+        std::memset(&joinedRoomRecord, 0, sizeof joinedRoomRecord);
+        joinedRoomRecord.bytes[RoomRecord::kRuleRecordOffset] = 0;                // classic
+        joinedRoomRecord.bytes[RoomRecord::kRuleRecordOffset + 0x1a] = 0xE8;      // target points
+        joinedRoomRecord.bytes[RoomRecord::kRuleRecordOffset + 0x1a + 1] = 0x01;  // room value 488
+        resetRuleOptions(classicRuleOptions);
+        h.sceneRequests.clear();
+        start(2, 0, true);
+        open();
+        link.message(1, 0, 0, 3, 0, 0x01 | 0x08 | 0x10);
+        h.hold(0, kDecide);
+        ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 300));
+        EXPECT_EQ(classicRuleOptions.targetPoints, flag ? 498 : 70);
+        h.release(0, kDecide);
+        TaskBase::kill(screen);
+        h.frame();
+    }
+    std::memset(&joinedRoomRecord, 0, sizeof joinedRoomRecord);
+    resetRuleOptions(classicRuleOptions);
 }
 
 } // namespace

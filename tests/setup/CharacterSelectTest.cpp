@@ -10,6 +10,7 @@
 #include "graphic/Fade.h"
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
+#include "menu/ButtonGuide.h"
 #include "runtime/Clock.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
@@ -154,6 +155,34 @@ TEST(CharaSelectTimerTest, CharaSelectTimeUpForcesNothingAmongSeveralHumans)
     EXPECT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerChoose);
     EXPECT_EQ(s.screen->players[1].playerStep, CharacterSelect::kPlayerChoose);
     EXPECT_TRUE(s.h.sceneRequests.empty());
+}
+
+// The guide bar's caption once the input is on: the bar is blank while the screen opens
+// (input off), and the caption of the guiding player's mode must come back after it.
+TEST(CharaSelectGuideTest, CharaSelectCaptionShowsOnceTheInputIsOn)
+{
+    struct Case {
+        SetupKind setup;
+        int count;
+        int computers;
+    };
+    for (const Case& c : {Case{SetupKind::Single, 1, 0}, Case{SetupKind::Local, 2, 0}, Case{SetupKind::Local, 2, 1}}) {
+        prepare(c.setup, c.count, c.computers);
+        Screen s;
+        s.open();
+        s.h.frame();
+        ASSERT_NE(s.screen->buttonGuide, nullptr);
+        // Choosing, nobody on a key layout: decide and random ("random_decision_01").
+        EXPECT_EQ(s.screen->buttonGuide->caption, 33) << c.count << "/" << c.computers;
+    }
+    // One human with a computer: on the key layout the random button is gone ("decision_01").
+    prepare(SetupKind::Local, 2, 1);
+    Screen s;
+    s.open();
+    s.press(0, kDecide);
+    s.keyLayoutReady(0);
+    s.h.frame();
+    EXPECT_EQ(s.screen->buttonGuide->caption, 16);
 }
 
 TEST(CharaSelectNavigationTest, CharaSelectGridTables)
