@@ -7,6 +7,7 @@
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "rules/PlayerInterface.h"
+#include "presentation/Nubi2P.h"
 #include "presentation/ResultResourceCache.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SoundSystemXAudio2.h"
@@ -15,7 +16,14 @@
 
 namespace Nubi::P2P {
 
-ResTex* (*playerIconTextureQuery)(int player, int which) = nullptr;
+namespace {
+
+// The large icon the match scene loaded for the player.
+ResTex* sceneLargeIcon(int player, int which) { return nubi2PScene ? nubi2PScene->getLargeIcon(player, which) : nullptr; }
+
+} // namespace
+
+ResTex* (*playerIconTextureQuery)(int player, int which) = &sceneLargeIcon;
 
 namespace {
 

@@ -20,7 +20,8 @@ class ResTex;
 namespace Nubi::P2P {
 
 // The player-icon textures of a player the match scene holds (0 background, 1 character
-// picture, 2 frame); null when it holds none. Set by whoever keeps the players' icons.
+// picture, 2 frame); null when it holds none. By default the 2-player scene's large icons;
+// tests put their own in.
 extern ResTex* (*playerIconTextureQuery)(int player, int which);
 
 // Whether the skip sound of a result window plays: always in attract matches and replays,
