@@ -157,6 +157,9 @@ PersonComDialog::PersonComDialog(TaskBase* parent, uint8_t drawLayer, ChangeCall
     window = popupFindLayer(player, "window_mode_select");
     selectors[0] = new Selector(this, 0);
     selectors[1] = new Selector(this, 1);
+    // The layout's own selector and arrow are only the models of the copies.
+    if (Flitmark::LayerHandle model = popupFindLayer(player, "selector")) model->setHidden(true);
+    if (Flitmark::LayerHandle model = popupFindLayer(player, "arrow")) model->setHidden(true);
     button.layer = popupFindLayer(player, "window02_button");
     help = makeText(this, static_cast<uint8_t>(drawLayer - 1), kHelpFont, kHelpTable);
 }

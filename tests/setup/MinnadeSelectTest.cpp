@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graphic/Fade.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "menu/MainMenuSeq.h"
@@ -250,6 +251,20 @@ TEST_F(MinnadeSelectTest, MinnadeCancellingEitherDialogReturnsToTheChosenRule)
     EXPECT_EQ(screen->cursor, 1);
     EXPECT_EQ(screen->state, OutgameTask::kStateInput);
     EXPECT_TRUE(h.sceneRequests.empty());
+}
+
+TEST_F(MinnadeSelectTest, MinnadeFindsEveryAssetItAsksFor)
+{
+    start(2);
+    openStyle();
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return screen->personCom->state == PersonComDialog::kStateActive; }, 120));
+    for (const char* name : {"window_mode_select", "window_vs", "window_tournament"})
+        EXPECT_TRUE(screen->styleDialog->player && screen->styleDialog->player->findLayer(name)) << name;
+    EXPECT_TRUE(screen->personCom->selectors[1]->selector);
+    EXPECT_TRUE(screen->personCom->selectors[1]->arrow);
+    EXPECT_TRUE(screen->personCom->button.layer);
+    for (const std::string& miss : h.misses) ADD_FAILURE() << "missing asset: " << miss;
 }
 
 TEST_F(MinnadeSelectTest, MinnadeBackReturnsToTheMainMenu)
