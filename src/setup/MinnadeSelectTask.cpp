@@ -223,6 +223,7 @@ int32_t MinnadeSelectTask::hitTestPointer(int16_t, int16_t) { return kHitNone; }
 void MinnadeSelectTask::update()
 {
     if (ButtonGuide* guide = guideBar()) guide->update();
+    if (noticeText) noticeText->update();
     relay.watchdog(fadeLevel);
     // Inside the sequencer a screen that went back is the sequencer's to delete.
     if (state == kStateLeave && inSequencer && !leavesForScene) return;

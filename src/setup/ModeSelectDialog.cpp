@@ -95,7 +95,10 @@ void ModeSelectDialog::close()
     if (helpManager) {
         helpManager->setMessageText(nullptr, nullptr);
         helpManager->layer = savedHelpLayer;
-        if (helpManager->writer()) helpManager->writer()->layer = savedHelpLayer;
+        if (TextWriter* writer = helpManager->writer()) {
+            writer->reset();  // the typed help line goes with the window
+            writer->layer = savedHelpLayer;
+        }
     }
     state = kStateClosing;
 }

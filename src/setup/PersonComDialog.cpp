@@ -55,6 +55,18 @@ void showText(MessageManager* text, bool shown)
 
 bool layerDone(const Flitmark::LayerHandle& layer) { return !layer || menuLayerPlayDone(*layer); }
 
+// A message placed from the box of the cast, wherever the cast's own point lies.
+void putInBox(MessageManager* text, const Flitmark::LayerHandle& layer, const char* castName, int32_t message)
+{
+    Flitmark::CastHandle cast = layer ? layer->findCast(castName) : Flitmark::CastHandle();
+    float offset[2] = {};
+    if (cast) {
+        Flitmark::CastHandle measured = cast;  // the measure lets go of the handle it gets
+        menuCastBoxOffset(offset, measured);
+    }
+    menuTextPutMessage(text, cast, 0, 0, message, offset);
+}
+
 } // namespace
 
 // --- Selector -------------------------------------------------------------------------------
@@ -124,8 +136,7 @@ void PersonComDialog::Selector::step()
     place("null_selector%d", selector, "null_set");
     place("null_arrow%d", arrow, "null_all");
     if (labelDirty && window && popupIsCurrent(window, "in") && menuLayerPlayDone(*window)) {
-        Flitmark::CastHandle cast = selector ? selector->findCast("sysfont") : Flitmark::CastHandle();
-        menuTextPutMessage(label, cast, 0, 0, value + labelBase, nullptr);
+        putInBox(label, selector, "sysfont", value + labelBase);
         showText(label, true);
         labelDirty = 0;
     }
@@ -240,8 +251,7 @@ void PersonComDialog::refreshHelp()
         help->setMessageText(nullptr, nullptr);
         return;
     }
-    Flitmark::CastHandle cast = window ? window->findCast("sysfont2") : Flitmark::CastHandle();
-    menuTextPutMessage(help, cast, 0, 0, kHelpMessages[helpMode][focus], nullptr);
+    putInBox(help, window, "sysfont2", kHelpMessages[helpMode][focus]);
 }
 
 void PersonComDialog::moveFocus(int32_t direction)
