@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "graphic/ResFlitmarkProject.h"
+#include "runtime/FileArchive.h"
 #include "setup/ModeSelectDialog.h"
 #include "setup/PersonComDialog.h"
 #include "support/MenuHarness.h"
@@ -51,11 +53,23 @@ class ModeSelectDialogTest : public MinnadeSelectDialogsTest {
 protected:
     void SetUp() override
     {
-        dialog = new ModeSelectDialog(nullptr, nullptr, nullptr);
+        // The multi-player select's own layout, so decide waits for a real press.
+        const uint32_t archive = fileOpenArchive("arcade_select/minnade/minnade.narc", 0, true);
+        ASSERT_NE(archive, kArchiveHandleNone);
+        project = new ResFlitmarkProject(nullptr, archive, 0, 1);
+        fileCloseArchive(archive);
+        dialog = new ModeSelectDialog(nullptr, project, nullptr);
         h.adopt(dialog);
         dialog->open();
         ASSERT_TRUE(h.runUntil([&] { return dialog->state == ModeSelectDialog::kStateActive; }, 60));
     }
+    void TearDown() override
+    {
+        if (dialog) TaskBase::kill(dialog);
+        h.frame();
+        delete project;
+    }
+    ResFlitmarkProject* project = nullptr;
     ModeSelectDialog* dialog = nullptr;
 };
 
@@ -88,8 +102,11 @@ TEST_F(ModeSelectDialogTest, DecideClosesAfterThePressWithResultZero)
     press(kRight);
     pressFrame(kDecide);
     EXPECT_EQ(dialog->result, ModeSelectDialog::kResultDecided);
-    EXPECT_EQ(dialog->state, ModeSelectDialog::kStateDecided) << "decide waits for its press";
     EXPECT_EQ(count(kSeDecide), 1);
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_EQ(dialog->state, ModeSelectDialog::kStateDecided) << "decide waits for its press, frame " << frame;
+        h.frame();
+    }
     ASSERT_TRUE(h.runUntil([&] { return !dialog->openFlag; }, 60));
     EXPECT_EQ(dialog->selection, ModeSelectDialog::kTournament);
 }

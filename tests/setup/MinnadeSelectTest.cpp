@@ -17,6 +17,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
 #include "runtime/Scene.h"
+#include "runtime/SystemInit.h"
 #include "runtime/UserIdTable.h"
 #include "setup/MinnadeLinkUserData.h"
 #include "setup/MinnadeSelectTask.h"
@@ -82,9 +83,11 @@ protected:
         Nubi::Main::matchReturnSceneId = 29;
         currentSceneId = 5;
         countBefore = signOutScreenCount;
+        systemTextLoad();  // the join notice's format
     }
     void TearDown() override
     {
+        systemTextFree();
         networkManager = nullptr;
         minnadeLinkUserData = nullptr;
         fadeLevel = 0.0f;
@@ -292,6 +295,21 @@ TEST_F(MinnadeSelectTest, MinnadeJoinNoticesAreFourAtMostAndEachSoundsOnce)
     EXPECT_EQ(screen->notices.count, 0);
 }
 
+TEST_F(MinnadeSelectTest, MinnadeNoticeTakesTheNameOnlyAsItsArgument)
+{
+    start(0);
+    const UserInfo tricky = user(31, u"%s%n\x01" u"AB\xF805" u"CDEFGHIJKLMNOP");
+    screen->onUserEvent(kUserEventGotSlot, &tricky);
+    ASSERT_TRUE(h.runUntil([&] { return screen->noticeCountdown > 0; }, 60));
+    EXPECT_EQ(std::u16string(screen->noticeString), u"%s%nABCDEFGHIJK has joined.")
+        << "control codes dropped, the name's own '%' kept as text";
+    EXPECT_EQ(count(kSeNotice), 1);
+    // Signing out while shown drops the notice at once.
+    screen->onUserEvent(kUserEventLostSlot, &tricky);
+    EXPECT_EQ(screen->noticeCountdown, 0);
+    EXPECT_EQ(screen->notices.count, 0);
+}
+
 TEST_F(MinnadeSelectTest, MinnadeSignOutWithTheDialogOpenReturnsToTheMainMenu)
 {
     start(3);
@@ -382,6 +400,12 @@ TEST_F(MinnadeSelectGuestTest, MinnadeGuestFollowsTheHostsCursorHintAndBack)
 
     link.send(1, MinnadeSelectRelay::kButtonBack);
     ASSERT_TRUE(h.runUntil([&] { return screen->state == OutgameTask::kStateLeave; }, 120));
+
+    // The outgoing user data is cleared when the screen goes.
+    std::memset(link.out, 0x5A, sizeof link.out);
+    TaskBase::kill(seq);
+    h.frame();
+    for (uint8_t b : link.out) ASSERT_EQ(b, 0);
 }
 
 TEST_F(MinnadeSelectGuestTest, MinnadeStartGateHoldsAndTheWatchdogAbortsAt601)
