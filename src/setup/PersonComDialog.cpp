@@ -85,11 +85,8 @@ PersonComDialog::Selector::Selector(PersonComDialog* dialog, uint8_t selectorInd
     if (arrow) arrow->setHidden(true);
 }
 
-PersonComDialog::Selector::~Selector()
-{
-    if (label) TaskBase::kill(label);
-    label = nullptr;
-}
+// The label manager is a child task of the dialog and goes with it.
+PersonComDialog::Selector::~Selector() { label = nullptr; }
 
 void PersonComDialog::Selector::setRange(int32_t low, int32_t high)
 {
@@ -177,7 +174,7 @@ PersonComDialog::PersonComDialog(TaskBase* parent, uint8_t drawLayer, ChangeCall
 
 PersonComDialog::~PersonComDialog()
 {
-    if (help) TaskBase::kill(help);
+    // The text managers are child tasks, killed with the dialog: by now they may be gone.
     help = nullptr;
     for (Selector*& s : selectors) {
         delete s;
