@@ -18,6 +18,7 @@
 #include "menu/MenuText.h"
 #include "menu/PopupLayer.h"
 #include "menu/SharedRequestQueue.h"
+#include "menu/SignedInUsers.h"
 #include "menu/SystemTextControl.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
@@ -72,16 +73,6 @@ void setLayerHidden(FlitmarkScenePlayer* player, const char* layerName, bool hid
     if (Flitmark::LayerHandle layer = popupFindLayer(player, layerName)) layer->setHidden(hidden);
 }
 
-int32_t countSignedIn()
-{
-    if (!userIdTable) return 0;
-    PlayerUser users[4];
-    userIdTable->getPlayerUsers(users);
-    int32_t n = 0;
-    for (const PlayerUser& user : users) n += user.userId != 0 ? 1 : 0;
-    return n;
-}
-
 } // namespace
 
 MinnadeSelectTask::MinnadeSelectTask(TaskBase* parent, MessageManager* const* managers)
@@ -120,7 +111,7 @@ MinnadeSelectTask::MinnadeSelectTask(TaskBase* parent, MessageManager* const* ma
     noticeText->displayIndex = 0;
     noticeText->drawLayer = kTextDrawLayer;
 
-    signedIn = countSignedIn();
+    signedIn = signedInPlayers(countedUsers);
     updateControllerPanels();
     if (ButtonGuide* guide = guideBar()) {
         guide->setGuide(kGuideCaption);
@@ -203,7 +194,7 @@ void MinnadeSelectTask::updateControllerPanels()
     if (!guide) return;
     guide->pendingMaskMode = 1;
     guide->pendingMask = 0;
-    for (int32_t i = 1; i <= signedIn && i <= 4; ++i) guide->pendingMask |= static_cast<uint8_t>(1u << i);
+    for (uint32_t i = 1; i <= signedIn && i <= 4; ++i) guide->pendingMask |= static_cast<uint8_t>(1u << i);
     guide->updateControllerPanels();
 }
 
@@ -389,7 +380,7 @@ void MinnadeSelectTask::dialogStep()
         cancelDialogs();
         return;
     }
-    const int32_t n = std::clamp<int32_t>(signedIn, 0, kMaxVersusPlayers);
+    const int32_t n = std::min<int32_t>(static_cast<int32_t>(signedIn), kMaxVersusPlayers);
     if (styleDialog->selection == ModeSelectDialog::kVersus) {
         if (n >= kMaxVersusPlayers) {
             chosenPlayers = kMaxVersusPlayers;
@@ -412,7 +403,7 @@ void MinnadeSelectTask::onPersonComChange(PersonComDialog* dialog, void* context
     auto* self = static_cast<MinnadeSelectTask*>(context);
     if (!self || !dialog) return;
     const int32_t players = dialog->selectors[0]->value;
-    const int32_t n = std::clamp<int32_t>(self->signedIn, 0, kMaxVersusPlayers);
+    const int32_t n = std::min<int32_t>(static_cast<int32_t>(self->signedIn), kMaxVersusPlayers);
     PersonComDialog::Selector* computers = dialog->selectors[1];
     if (self->styleDialog->selection == ModeSelectDialog::kVersus) {
         const int32_t c = players - std::max(n, 1);
@@ -535,7 +526,7 @@ void MinnadeSelectTask::commitSelection()
     presenceStatus.value2 = presenceStatus.value3 = -1;
 
     if (!tournament) {
-        matchSetupLocal(rule, players, std::clamp<int32_t>(players - signedIn, 0, players));
+        matchSetupLocal(rule, players, std::clamp<int32_t>(players - static_cast<int32_t>(signedIn), 0, players));
         return;
     }
     matchSettings.sceneKind = kRosterSceneKind;
@@ -623,10 +614,8 @@ void MinnadeSelectTask::onUserEvent(int32_t kind, const UserInfo* record)
     if (kind == kUserEventGotSlot) {
         notices.add(*record);  // a fifth while four wait gets no notice
         messageDirty = 1;
-        if (!personComOpen) {
-            signedIn = std::min(signedIn + 1, 4);
-            updateControllerPanels();
-        }
+        // A player already counted (one read when the screen opened) counts once.
+        if (!personComOpen && signedInCount(countedUsers, &signedIn, record->userId, true)) updateControllerPanels();
     } else if (kind == kUserEventLostSlot) {
         UserInfoQueue::Entry* head = notices.head();
         if (head && noticeCountdown > 0 && head->user.userId == record->userId) {
@@ -636,10 +625,7 @@ void MinnadeSelectTask::onUserEvent(int32_t kind, const UserInfo* record)
         }
         if (notices.remove(record->userId) == 0 && noticeText) noticeText->clear();
         messageDirty = 1;
-        if (signedIn > 0) {
-            --signedIn;
-            updateControllerPanels();
-        }
+        if (signedInCount(countedUsers, &signedIn, record->userId, false)) updateControllerPanels();
         if ((personComOpen || signedIn < 2) && state != kStateLeavingBack && state != kStateLeave &&
             state != kStateFinished && !leavesForScene) {
             if (personComOpen) {

@@ -65,7 +65,8 @@ public:
     ModeSelectDialog* styleDialog = nullptr;  // child task
     uint8_t styleOpen = 0;
     UserInfoQueue notices;
-    int32_t signedIn = 0;
+    uint32_t signedIn = 0;
+    uint64_t countedUsers[4] = {};  // the players in signedIn
     SystemTextControl* noticeText = nullptr;  // owned
     PersonComDialog* personCom = nullptr;     // child task
     int32_t chosenPlayers = 0;

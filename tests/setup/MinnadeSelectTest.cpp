@@ -289,7 +289,7 @@ TEST_F(MinnadeSelectTest, MinnadeJoinNoticesAreFourAtMostAndEachSoundsOnce)
         screen->onUserEvent(kUserEventGotSlot, &info);
     }
     EXPECT_EQ(screen->notices.count, 4) << "a fifth join gets no notice";
-    EXPECT_EQ(screen->signedIn, 4) << "but is counted (four panels at most)";
+    EXPECT_EQ(screen->signedIn, 4u) << "but is counted (four panels at most)";
     h.frames(4 * MinnadeSelectTask::kNoticeFrames + 20);
     EXPECT_EQ(count(kSeNotice), 4);
     EXPECT_EQ(screen->notices.count, 0);
@@ -318,11 +318,22 @@ TEST_F(MinnadeSelectTest, MinnadeSignOutWithTheDialogOpenReturnsToTheMainMenu)
     ASSERT_TRUE(h.runUntil([&] { return screen->personComOpen != 0; }, 120));
     const UserInfo gone = user(101, u"Bo");
     screen->onUserEvent(kUserEventLostSlot, &gone);
-    EXPECT_EQ(screen->signedIn, 2);
+    EXPECT_EQ(screen->signedIn, 2u);
     EXPECT_EQ(screen->state, MinnadeSelectTask::kStateLeavingBack);
     ASSERT_TRUE(h.runUntil([&] { return screen->state == OutgameTask::kStateLeave; }, 120));
     EXPECT_EQ(seq->requestedId, MainMenuSeq::kScreenBack);
     EXPECT_TRUE(h.sceneRequests.empty());
+}
+
+TEST_F(MinnadeSelectTest, MinnadeEachPlayerCountsOnce)
+{
+    start(3);
+    const UserInfo again = user(101, u"Bo"), stranger = user(999, u"Zed");
+    screen->onUserEvent(kUserEventGotSlot, &again);
+    EXPECT_EQ(screen->signedIn, 3u) << "a player counted already";
+    screen->onUserEvent(kUserEventLostSlot, &stranger);
+    EXPECT_EQ(screen->signedIn, 3u) << "a player never counted";
+    EXPECT_EQ(screen->state, OutgameTask::kStateInput);
 }
 
 TEST_F(MinnadeSelectTest, MinnadeBelowTwoPlayersReturnsToTheMainMenu)
