@@ -16,6 +16,7 @@
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "setup/HitorideSelectTask.h"
+#include "setup/MinnadeSelectTask.h"
 
 namespace {
 
@@ -210,6 +211,7 @@ bool MainMenuSeq::createScreen(int32_t id)
     switch (id) {
     case kScreenMainMenu: screen = new MainMenuTask(this, textManagers); break;
     case kScreenSingleSelect: screen = new HitorideSelectTask(this, textManagers); break;
+    case kScreenMultiSelect: screen = new MinnadeSelectTask(this, textManagers); break;
     default: screen = new MenuScreenPlaceholder(this, id); break;
     }
     screen->inSequencer = 1;

@@ -11,6 +11,7 @@
 #include "match/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "menu/GreetingFormat.h"
+#include "menu/SignedInUsers.h"
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MenuResumeState.h"
 #include "menu/MenuSequencerLink.h"
@@ -71,18 +72,6 @@ const char* const kGreyedNames[OutgameTask::kAnimationNames] = {
 ButtonGuide* guideBar() { return menuSequencer ? menuSequencer->buttonGuide() : nullptr; }
 
 // The signed-in players' ids into `ids` (0 for a free slot); their number.
-uint32_t signedInPlayers(uint64_t ids[4])
-{
-    for (int i = 0; i < 4; ++i) ids[i] = 0;
-    if (!userIdTable) return 0;
-    PlayerUser users[4];
-    userIdTable->getPlayerUsers(users);
-    uint32_t count = 0;
-    for (const PlayerUser& user : users)
-        if (user.userId != 0) ids[count++] = user.userId;
-    return count;
-}
-
 bool isGuest(const UserInfo& record) { return ((static_cast<uint64_t>(record.extra) >> 32) & 1u) != 0; }
 
 } // namespace
@@ -520,21 +509,7 @@ void MainMenuTask::updateControllerPanels()
 
 bool MainMenuTask::countUser(uint64_t userId, bool signedIn)
 {
-    for (uint64_t& id : countedUsers) {
-        if (id != userId) continue;
-        if (signedIn) return false;
-        id = 0;
-        --userCount;
-        return true;
-    }
-    if (!signedIn) return false;
-    for (uint64_t& id : countedUsers) {
-        if (id != 0) continue;
-        id = userId;
-        ++userCount;
-        return true;
-    }
-    return false;  // four are counted already
+    return signedInCount(countedUsers, &userCount, userId, signedIn);
 }
 
 void MainMenuTask::onUserEvent(int32_t kind, const UserInfo* record)

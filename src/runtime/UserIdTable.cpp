@@ -9,6 +9,7 @@
 
 UserIdTable* userIdTable = nullptr;
 int32_t signOutScreenCount = 0;
+uint8_t signInHoldFlag = 0;
 
 namespace {
 

@@ -82,6 +82,9 @@ extern UserIdTable* userIdTable;
 // Screens that handle sign-outs themselves keep this above 0 while they are open. Until
 // those screens exist nothing raises it.
 extern int32_t signOutScreenCount;
+// Set while the system holds the menus (the multi-player select's join notices wait then).
+// Nothing sets it yet.
+extern uint8_t signInHoldFlag;
 
 // Reset the online menus' state before a signed-out player is sent back to the lobby. The
 // lobby screens do not exist yet: there is no state to reset.

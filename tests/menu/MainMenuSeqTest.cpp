@@ -170,7 +170,7 @@ TEST_F(MenuSequenceTest, SequencerResumeReasonsChooseTheFirstScreen)
     const Row rows[] = {
         {0, false, false, {1}, 0},
         {1, false, false, {0, 1, 2}, 0},  // the select screen takes the record
-        {3, false, false, {0, 1, 3}, 1},
+        {3, false, false, {0, 1, 3}, 0},  // and so does the multi-player select
         {5, false, false, {0, 1, 4, 8}, 1},
         {6, false, false, {1}, 1},  // without a network manager nothing happens
         {6, true, false, {0, 1, 1}, 0},

@@ -3,7 +3,9 @@
 
 The main menu ("menu/main_menu.narc"), the rule select of the select screens
 ("menu/ruleselect.narc"), the single-player select's style popup
-("arcade_select/hitoride/hitoride.narc"), the network error panels
+("arcade_select/hitoride/hitoride.narc"), the multi-player select's style and
+person-or-computer dialogs ("arcade_select/minnade/minnade.narc",
+"arcade_select/person_com_select/person_com_select.narc"), the network error panels
 ("common/internet_error.narc", "common/minnade_error.narc") and the error screen's busy
 icon ("common/window_error_icon.narc"). Layers, casts and animations are the names the
 screens look up; places, sizes and pictures are this file's choice. It shares the
@@ -89,6 +91,14 @@ PICTURES = {
     "sub_label": strip(["CHOOSE A RULE"], 400, 48, 26, plate=ACCENT, fill=INK),
     "style_window": plate(900, 420, "#eef1f8"),
     "style_items": strip(["ONE PLAY", "WINNER STAYS"], 360, 80, 36),
+    "vs_items": strip(["VERSUS", "TOURNAMENT"], 360, 120, 40),
+    "vs_frame": frame(380, 140),
+    "pc_window": plate(1000, 560, "#eef1f8"),
+    "pc_plates": panel_sheet(["#4f8fd8", "#e0603a"], 560, 96),
+    "pc_names": labels(["PLAYERS", "COMPUTERS"], 260, 70, 30),
+    "pc_frame": frame(580, 116),
+    "pc_grey": plate(560, 96, GREY, 0.75),
+    "pc_arrows": labels(["&lt;", "&gt;"], 60, 80, 56, fill=ACCENT),
     "error_panel": plate(1100, 480, "#f6f8fc"),
     "ok_shadow": plate(320, 100, INK, 0.35, 40),
     "ok_outline": plate(320, 100, ACCENT, 1, 40),
@@ -97,7 +107,7 @@ PICTURES = {
     "spinner": spinner(),
 }
 CELLS = {"menu_titles": 3, "panels": 4, "panel_labels": 4, "rule_panels": 2, "rule_labels": 2, "rule_logos": 2,
-         "rule_pictures": 2, "style_items": 2}
+         "rule_pictures": 2, "style_items": 2, "vs_items": 2, "pc_plates": 2, "pc_names": 2, "pc_arrows": 2}
 
 
 class MenuLayout:
@@ -290,6 +300,65 @@ def style_popup():
     return L
 
 
+def minnade_style_popup():
+    """The multi-player select's style dialog: a window and the versus and tournament panels."""
+    L = MenuLayout("style_select01_popup", ["style_window", "vs_items", "vs_frame"])
+    c = Casts()
+    root = c.plain("mode_root", 0, 0, [c.image("style_window", 0, 0, 900, 420, L.crops("style_window")),
+                                       text_cast(c, "sysfont2", 0, -140, 820, 90)])
+    # The window rests in "off" whichever style is chosen.
+    L.layer("window_mode_select", [root], fade_pair("mode_root") + [held("off")])
+    for i, name in enumerate(["window_vs", "window_tournament"]):
+        c = Casts()
+        root = c.plain(name + "_root", -200 + 400 * i, 40, [
+            c.image(name + "_item", 0, 0, 360, 120, L.crop("vs_items", i)),
+            c.plain(name + "_grey"),
+            c.image(name + "_frame", 0, 0, 380, 140, L.crops("vs_frame"), alpha=0)])
+        L.layer(name, [root], panel_animations(name + "_root", name + "_frame", name + "_grey", False))
+    return L
+
+
+def person_com_select():
+    """The person-or-computer dialog: a window with two selector places and an OK button; the
+    screen clones the "selector" and "arrow" layers once per place."""
+    L = MenuLayout("person_com_select", ["pc_window", "pc_plates", "pc_names", "pc_frame", "pc_grey", "pc_arrows",
+                                         "ok_shadow", "ok_outline", "ok_panel", "ok_logo"])
+    c = Casts()
+    root = c.plain("pc_root", 0, 40, [c.image("pc_window", 0, 0, 1000, 560, L.crops("pc_window")),
+                                      text_cast(c, "sysfont2", 0, 210, 900, 80),
+                                      c.plain("null_selector1", 0, 90), c.plain("null_selector2", 0, -40),
+                                      c.plain("null_arrow1", 0, 90), c.plain("null_arrow2", 0, -40)])
+    L.layer("window_mode_select", [root], fade_pair("pc_root") + [held("loop", 60, True)])
+
+    c = Casts()
+    root = c.plain("null_set", 0, 0, [c.image("set_plate", 0, 0, 560, 96, L.crops("pc_plates")),
+                                      c.image("set_name", -120, 0, 260, 70, L.crops("pc_names")),
+                                      text_cast(c, "sysfont", 130, 0, 240, 70),
+                                      c.image("set_grey", 0, 0, 560, 96, L.crops("pc_grey"), alpha=0),
+                                      c.image("set_frame", 0, 0, 580, 116, L.crops("pc_frame"), alpha=0)])
+    state = lambda name, frame_alpha, grey_alpha: anim(name, 1, [
+        {"cast": "set_frame", "tracks": [keys("alpha", [(0, frame_alpha)], "constant")]},
+        {"cast": "set_grey", "tracks": [keys("alpha", [(0, grey_alpha)], "constant")]}])
+    L.layer("selector", [root], [state("style_exist_on", 255, 0), state("style_exist_off", 0, 0),
+                                 state("style_not", 0, 190)])
+
+    c = Casts()
+    root = c.plain("null_all", 0, 0, [c.image("arrow_l", -320, 0, 60, 80, L.crop("pc_arrows", 0)),
+                                      c.image("arrow_r", 320, 0, 60, 80, L.crop("pc_arrows", 1))])
+    nudge = lambda name, cast, x0, x1: anim(name, 8, [{"cast": cast, "tracks": [keys("positionX", [(0, x0), (8, x1)])]}])
+    L.layer("arrow", [root], fade_pair("null_all") + [held("loop", 60, True), nudge("press_l", "arrow_l", -350, -320),
+                                                        nudge("press_r", "arrow_r", 350, 320)])
+
+    c = Casts()
+    root = c.plain("null_ok", 0, -190, [c.image("ok_shadow", 8, -8, 320, 100, L.crops("ok_shadow")),
+                                        c.plain("ok_grey"),
+                                        c.image("ok_outline", 0, 0, 320, 100, L.crops("ok_outline"), alpha=0),
+                                        c.image("ok_panel", 0, 0, 300, 84, L.crops("ok_panel")),
+                                        c.image("ok_logo", 0, 0, 200, 70, L.crops("ok_logo"))])
+    L.layer("window02_button", [root], panel_animations("null_ok", "ok_outline", "ok_grey", False))
+    return L
+
+
 # -- The network error screen ----------------------------------------------------------------
 
 def error_panel(scene):
@@ -340,6 +409,8 @@ if __name__ == "__main__":
     write("menu/main_menu.narc", main_menu())
     write("menu/ruleselect.narc", rule_select())
     write("arcade_select/hitoride/hitoride.narc", style_popup())
+    write("arcade_select/minnade/minnade.narc", minnade_style_popup())
+    write("arcade_select/person_com_select/person_com_select.narc", person_com_select())
     write("common/internet_error.narc", error_panel("internet_error"))
     write("common/minnade_error.narc", error_panel("minnade_error"))
     write("common/window_error_icon.narc", error_icon())

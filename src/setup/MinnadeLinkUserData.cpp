@@ -1,0 +1,3 @@
+#include "setup/MinnadeLinkUserData.h"
+
+MinnadeLinkUserData* minnadeLinkUserData = nullptr;
