@@ -5,25 +5,28 @@
 
 namespace Nubi::P2P {
 
-LoseByAttackTask::LoseByAttackTask(NubiField2P* view, float frames) : TaskBase(6, view), view_(view)
+LoseByAttackTask::LoseByAttackTask(NubiField2P* view, float frames) : TaskBase(6, view)
 {
+    view_.set(view);
     // A throw of no length (or a negative one) would divide by zero: the field stays put.
-    if (!view_ || !(frames >= 1.0f)) {
+    if (!view || !(frames >= 1.0f)) {
         remaining_ = -1.0f;
         return;
     }
     // One screen width beyond the edge of its own side.
-    const float targetX = (view_->getPosition() & 1) ? 3840.0f : -1920.0f;
-    velocityX_ = (targetX - view_->getOrigin().x) / frames;
+    const float targetX = (view->getPosition() & 1) ? 3840.0f : -1920.0f;
+    velocityX_ = (targetX - view->getOrigin().x) / frames;
     const float half = frames / 2.0f;
-    velocityY_ = -(view_->size.y * 0.25f / half) - half * 0.5f * 0.5f;
+    velocityY_ = -(view->size.y * 0.25f / half) - half * 0.5f * 0.5f;
     remaining_ = frames;
 }
 
 LoseByAttackTask::~LoseByAttackTask()
 {
-    if (view_ && TaskBase::isValid(view_)) view_->offset = {0.0f, 0.0f};
+    if (NubiField2P* v = view()) v->offset = {0.0f, 0.0f};
 }
+
+NubiField2P* LoseByAttackTask::view() const { return static_cast<NubiField2P*>(view_.get()); }
 
 void LoseByAttackTask::update()
 {
@@ -33,12 +36,15 @@ void LoseByAttackTask::update()
     velocityX_ += accelerationX_ * s;
     velocityY_ += gravity_ * s;
     remaining_ -= s;
+    NubiField2P* v = view();
     if (remaining_ >= 0.0f) {
-        view_->offset.x += oldX * s;
-        view_->offset.y += oldY * s;
+        if (v) {
+            v->offset.x += oldX * s;
+            v->offset.y += oldY * s;
+        }
         return;
     }
-    view_->offset = {0.0f, 0.0f};
+    if (v) v->offset = {0.0f, 0.0f};
     TaskBase::kill(this);
 }
 

@@ -25,7 +25,11 @@ public:
     float remaining() const { return remaining_; }
 
 private:
-    NubiField2P* view_;
+    NubiField2P* view() const;
+
+    // Weak: the view is this task's parent, and when the whole tree goes at once the parent
+    // may be deleted first.
+    TaskHandle view_;
     float accelerationX_ = 0.0f;
     float gravity_ = kGravity;
     float velocityX_ = 0.0f;

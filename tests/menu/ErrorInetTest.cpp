@@ -309,11 +309,16 @@ TEST_F(ErrorInetTest, ErrorSecondOkAfterTheExitWasChosenChangesNothing)
     ASSERT_TRUE(pressOkUntilLeaving());
     const size_t requests = h.sceneRequests.size();
     const int32_t next = screen->nextScene;
+    TaskHandle alive;
+    alive.set(screen);
     h.hold(0, kDecide);
     h.frame();
     h.release(0, kDecide);
     h.frames(5);
-    EXPECT_EQ(screen->nextScene, next);
+    // The screen may be gone by now: its exit is read only while it lives.
+    if (alive.get()) {
+        EXPECT_EQ(screen->nextScene, next);
+    }
     EXPECT_EQ(h.sceneRequests.size(), requests);
 }
 

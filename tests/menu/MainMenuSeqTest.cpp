@@ -393,7 +393,9 @@ TEST_F(MenuSequenceTest, MainMenuFiveSignInsGreetFourEachForTwoSeconds)
         h.frame();
         if (menu->greetingTimer > 0 && (shown.empty() || shown.back() != menu->greetingText))
             shown.push_back(menu->greetingText);
-        if (frame == 118) EXPECT_EQ(shown.size(), 1u) << "one greeting for 120 frames";
+        if (frame == 118) {
+            EXPECT_EQ(shown.size(), 1u) << "one greeting for 120 frames";
+        }
     }
     EXPECT_EQ(shown, (std::vector<std::u16string>{u"Ann has joined.", u"Bo has joined.", u"Cy has joined.",
                                                    u"Di has joined."}));

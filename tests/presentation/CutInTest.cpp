@@ -214,6 +214,9 @@ TEST_F(CutInScene, AfterItsFieldIsDestroyedTheOffsetTaskNeverTouchesIt)
     ASSERT_TRUE(cutIns->startOffsetTask(0, 40, field));
     auto* task = static_cast<CutinSousaiTask*>(cutIns->offsetTask(0));
     EXPECT_EQ(task->field(), field);
+    // As the field's destructor does, without destroying the match's field: it tells its
+    // listeners and then holds them no more.
+    field->removeListener(task);
     task->onFieldDestroyed();
     EXPECT_EQ(task->field(), nullptr);
     EXPECT_EQ(cutIns->offsetTask(0), nullptr) << "killed at once";

@@ -110,7 +110,9 @@ TEST_F(GameEnd, AWonGameCountsWhenItsStarLandsAndTheNextStarFillsTheNextPlace)
     for (TaskBase* c = view->firstChild; c; c = c->nextSibling)
         if (auto* star = dynamic_cast<AddWinPointEffTask2*>(c); star && !(c->flags & TaskBase::kFlagKilled))
             for (TaskBase::Work* w = c->firstWork; w; w = static_cast<TaskBase::Work*>(w->nextLink))
-                if (auto* sprite = dynamic_cast<Sprite*>(w)) EXPECT_FLOAT_EQ(sprite->position.x, x + 20.0f);
+                if (auto* sprite = dynamic_cast<Sprite*>(w)) {
+                    EXPECT_FLOAT_EQ(sprite->position.x, x + 20.0f);
+                }
 }
 
 TEST_F(GameEnd, LeavingDuringTheFlyingStarStillCountsTheWin)
