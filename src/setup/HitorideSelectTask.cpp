@@ -32,7 +32,6 @@ constexpr const char* kStyleArchive = "arcade_select/hitoride/hitoride.narc";
 constexpr const char* kStyleScene = "style_select01_popup";
 constexpr uint8_t kRuleDrawLayer = 80;
 constexpr uint8_t kStyleDrawLayer = 39;
-constexpr uint8_t kTextDrawLayer = 40;
 constexpr uint8_t kGuideCaption = 37;
 constexpr int32_t kSeRefused = 33;
 constexpr int32_t kSeGroupRequest = 2;
@@ -45,8 +44,6 @@ constexpr int32_t kMessageClassic = 44;  // the hint of a rule is the message af
 constexpr int32_t kMessageBlaze = 46;
 constexpr uint16_t kMaxCount16 = 0xFFFF;
 
-const char* const kPanels[2] = {"nubitwo_panel", "blaze_panel"};
-const char* const kLogos[2] = {"slogo_nubitwo", "slogo_blaze"};
 
 // Left and right swap the two panels; up and down stay. The popup items (2, 3) and the hint
 // window (4) keep the cursor where it is.
@@ -97,7 +94,7 @@ void copyCardRecords(uint16_t rating, uint32_t matches, uint32_t wins, uint32_t 
 } // namespace
 
 HitorideSelectTask::HitorideSelectTask(TaskBase* parent, MessageManager* const* managers)
-    : MainMenuBaseTask(parent, managers)
+    : RuleSelectScreen(parent, managers)
 {
     matchSettings.sceneKind = 0;
     matchSettings.matchKind = 0;
@@ -195,17 +192,6 @@ HitorideSelectTask::~HitorideSelectTask()
     if (static_cast<uint32_t>(styleArchive) != kArchiveHandleNone) fileCloseArchive(static_cast<uint32_t>(styleArchive));
     styleArchive = -1;
     if (vyn3SystemDisp) vyn3SystemDisp->hideTimer();
-}
-
-void HitorideSelectTask::playPanel(int32_t panel, const char* animation)
-{
-    if (panel == kRuleClassic || panel == kRuleBlaze) playLayerAnimation(lockValue, kPanels[panel], animation);
-}
-
-bool HitorideSelectTask::layerDone(const char* layerName) const
-{
-    Flitmark::LayerHandle layer = popupFindLayer(scenePlayer, layerName);
-    return !layer || menuLayerPlayDone(*layer);
 }
 
 bool HitorideSelectTask::isDecidePressed()
@@ -347,29 +333,10 @@ void HitorideSelectTask::onBack(int32_t)
     menuResumeState.reason = MenuResumeState::kReasonNone;
 }
 
-void HitorideSelectTask::openRuleHint(int32_t rule)
+void HitorideSelectTask::enterHintState()
 {
-    soundPlaySe(kSeDecide);
-    if (scenePlayer) scenePlayer->applyLayerAnimationPose("window_hint", rule == kRuleClassic ? "typ_nubitwo" : "typ_blaze");
-    playLayerAnimation(lockValue, "window_hint", "in");
-    Flitmark::LayerHandle hint = popupFindLayer(scenePlayer, "window_hint");
-    if (hint) {
-        popupSetImageCell(hint->findCast("hint_logo"), rule);
-        popupSetImageCell(hint->findCast("hint_picter"), rule);
-    }
-    rememberedRule = rule;
-    rememberedPrevCursor = prevCursor;
     cursor = kItemHint;
     hitorideSubState = kSubHint;
-    hintOpen = 1;
-    messageDirty = hintDirty = 1;
-    key2Pressed = key3Pressed = cursorMoved = 0;
-}
-
-void HitorideSelectTask::showRuleLogo(int32_t rule)
-{
-    for (int32_t i = 0; i < 2; ++i) setLayerHidden(scenePlayer, kLogos[i], i != rule);
-    if (rule == kRuleClassic || rule == kRuleBlaze) playLayerAnimation(lockValue, kLogos[rule], "in");
 }
 
 void HitorideSelectTask::closeStylePopup()
@@ -418,31 +385,6 @@ void HitorideSelectTask::commitSelection()
         state = kStateInput;
         settlePending = 1;
     }
-}
-
-void HitorideSelectTask::putWindowText(uint8_t* dirty, const char* layerName, const char* castName,
-                                       MessageManager* manager, float* offset, uint8_t* offsetKnown,
-                                       int32_t message, bool shown)
-{
-    if (!*dirty) return;
-    Flitmark::LayerHandle window = popupFindLayer(scenePlayer, layerName);
-    if (!window || menuLayerPlayDone(*window)) *dirty = 0;
-    if (!manager) return;
-    if (!shown) {
-        // A closed window keeps no text over the screen.
-        manager->setMessageText(nullptr, nullptr);
-        return;
-    }
-    manager->layer = kTextDrawLayer;
-    Flitmark::CastHandle cast = window ? window->findCast(castName) : Flitmark::CastHandle();
-    if (!*offsetKnown && cast) {
-        Flitmark::CastHandle measured = cast;  // the measure lets go of the handle it gets
-        menuCastBoxOffset(offset, measured);
-        *offsetKnown = 1;
-    }
-    menuTextPutMessage(manager, cast, 0, 0, message, offset);
-    manager->typeText();
-    manager->visible = true;
 }
 
 void HitorideSelectTask::updateTexts()

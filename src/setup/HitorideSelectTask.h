@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "menu/MainMenuBaseTask.h"
+#include "setup/RuleSelectScreen.h"
 
 class FlitmarkScenePlayer;
 class ResFlitmarkProject;
@@ -13,9 +13,8 @@ class ResFlitmarkProject;
 // play of that rule, copies the card player's records of the rule into the local player's
 // data and ends the menu sequence with 10 (classic) or 11 (Blaze), towards character
 // select. There is no way back to the main menu.
-class HitorideSelectTask : public MainMenuBaseTask {
+class HitorideSelectTask : public RuleSelectScreen {
 public:
-    enum Rule : int32_t { kRuleClassic = 0, kRuleBlaze = 1 };
     enum SubState : int32_t { kSubIdle = 0, kSubPressed = 1, kSubHint = 3, kSubLeaving = 4 };
     enum Item : int32_t { kItemClassic = 0, kItemBlaze = 1, kItemOnePlay = 2, kItemKachinuki = 3, kItemHint = 4,
                           kItems = 5 };
@@ -34,23 +33,12 @@ public:
     void onBack(int32_t cursor) override;
     bool isDecidePressed() override;
 
-    void openRuleHint(int32_t rule);
-    void showRuleLogo(int32_t rule);
     // Write the play of the remembered rule and end the sequence.
     void commitSelection();
     void updateTexts();
 
-    int32_t rememberedRule = kRuleClassic;
-    int32_t rememberedPrevCursor = 0;
     int32_t hitorideSubState = kSubIdle;
-    uint8_t hintOpen = 0;
     uint8_t settlePending = 0;
-    uint8_t messageDirty = 0;
-    uint8_t hintDirty = 0;
-    float messageBoxOffset[2] = {};
-    uint8_t messageBoxKnown = 0;
-    float hintBoxOffset[2] = {};
-    uint8_t hintBoxKnown = 0;
     int32_t styleArchive = -1;                   // the style popup's archive
     ResFlitmarkProject* styleProject = nullptr;  // owned
     FlitmarkScenePlayer* stylePlayer = nullptr;    // owned
@@ -58,13 +46,10 @@ public:
     uint8_t stylePopupOpen = 0;
 
 private:
-    void playPanel(int32_t panel, const char* animation);
-    bool layerDone(const char* layerName) const;
+    void enterHintState() override;
     void closeStylePopup();
     void playLeaveAnimation();
     void decidedStep();
     void choosingStep();
     // One text of the message or the hint window (dirty flag cleared when its window rests).
-    void putWindowText(uint8_t* dirty, const char* layerName, const char* castName, MessageManager* manager,
-                       float* offset, uint8_t* offsetKnown, int32_t message, bool shown);
 };

@@ -37,7 +37,6 @@ constexpr const char* kRuleScene = "ruleselect";
 constexpr const char* kStyleArchive = "arcade_select/minnade/minnade.narc";
 constexpr uint8_t kRuleDrawLayer = 40;
 constexpr uint8_t kDialogDrawLayer = 39;
-constexpr uint8_t kTextDrawLayer = 40;
 constexpr int32_t kGuideCaption = 0;
 constexpr int32_t kSeRefused = 33;
 constexpr int32_t kSeNotice = 76;
@@ -50,8 +49,6 @@ constexpr int32_t kPresenceVersusClassic = 5;
 constexpr int32_t kPresenceTournamentClassic = 7;
 constexpr int32_t kRosterSceneKind = 4;
 
-const char* const kPanels[2] = {"nubitwo_panel", "blaze_panel"};
-const char* const kLogos[2] = {"slogo_nubitwo", "slogo_blaze"};
 
 // The two rule panels swap with left and right; every other item keeps the cursor (items 3
 // to 6 name the popup layers, which the cursor never takes on this screen).
@@ -76,8 +73,9 @@ void setLayerHidden(FlitmarkScenePlayer* player, const char* layerName, bool hid
 } // namespace
 
 MinnadeSelectTask::MinnadeSelectTask(TaskBase* parent, MessageManager* const* managers)
-    : MainMenuBaseTask(parent, managers)
+    : RuleSelectScreen(parent, managers)
 {
+    messageDirty = 1;
     matchSettings.sceneKind = 1;
     matchSettings.matchKind = 0;
     matchSettings.rule = 1;
@@ -196,17 +194,6 @@ void MinnadeSelectTask::updateControllerPanels()
     guide->pendingMask = 0;
     for (uint32_t i = 1; i <= signedIn && i <= 4; ++i) guide->pendingMask |= static_cast<uint8_t>(1u << i);
     guide->updateControllerPanels();
-}
-
-void MinnadeSelectTask::playPanel(int32_t panel, const char* animation)
-{
-    if (panel == kRuleClassic || panel == kRuleBlaze) playLayerAnimation(lockValue, kPanels[panel], animation);
-}
-
-bool MinnadeSelectTask::layerDone(const char* layerName) const
-{
-    Flitmark::LayerHandle layer = popupFindLayer(scenePlayer, layerName);
-    return !layer || menuLayerPlayDone(*layer);
 }
 
 int32_t MinnadeSelectTask::hitTestPointer(int16_t, int16_t) { return kHitNone; }
@@ -487,29 +474,10 @@ void MinnadeSelectTask::leaveBack()
     backPressed = 0;
 }
 
-void MinnadeSelectTask::openRuleHint(int32_t rule)
+void MinnadeSelectTask::enterHintState()
 {
-    soundPlaySe(kSeDecide);
-    if (scenePlayer) scenePlayer->applyLayerAnimationPose("window_hint", rule == kRuleClassic ? "typ_nubitwo" : "typ_blaze");
-    setLayerHidden(scenePlayer, "window_hint", false);
-    playLayerAnimation(lockValue, "window_hint", "in");
-    if (Flitmark::LayerHandle hint = popupFindLayer(scenePlayer, "window_hint")) {
-        popupSetImageCell(hint->findCast("hint_logo"), rule);
-        popupSetImageCell(hint->findCast("hint_picter"), rule);
-    }
-    rememberedRule = rule;
-    rememberedPrevCursor = prevCursor;
     cursor = kItemHint;
     minnadeSubState = kSubHint;
-    hintOpen = 1;
-    messageDirty = hintDirty = 1;
-    key2Pressed = key3Pressed = cursorMoved = 0;
-}
-
-void MinnadeSelectTask::showRuleLogo(int32_t rule)
-{
-    for (int32_t i = 0; i < 2; ++i) setLayerHidden(scenePlayer, kLogos[i], i != rule);
-    if (rule == kRuleClassic || rule == kRuleBlaze) playLayerAnimation(lockValue, kLogos[rule], "in");
 }
 
 void MinnadeSelectTask::commitSelection()
@@ -548,29 +516,6 @@ void MinnadeSelectTask::commitSelection()
     rosterSetDefaultCharacters();
     rosterFillNames();
     matchSetupCopyProfile();
-}
-
-void MinnadeSelectTask::putWindowText(uint8_t* dirty, const char* layerName, const char* castName,
-                                      MessageManager* manager, float* offset, uint8_t* offsetKnown,
-                                      int32_t message, bool shown)
-{
-    Flitmark::LayerHandle window = popupFindLayer(scenePlayer, layerName);
-    if (!window || menuLayerPlayDone(*window)) *dirty = 0;
-    if (!manager) return;
-    if (!shown) {
-        manager->setMessageText(nullptr, nullptr);
-        return;
-    }
-    manager->layer = kTextDrawLayer;
-    Flitmark::CastHandle cast = window ? window->findCast(castName) : Flitmark::CastHandle();
-    if (!*offsetKnown && cast) {
-        Flitmark::CastHandle measured = cast;  // the measure lets go of the handle it gets
-        menuCastBoxOffset(offset, measured);
-        *offsetKnown = 1;
-    }
-    menuTextPutMessage(manager, cast, 0, 0, message, offset);
-    manager->typeText();
-    manager->visible = true;
 }
 
 void MinnadeSelectTask::updateTexts()

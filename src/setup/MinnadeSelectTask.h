@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "menu/MainMenuBaseTask.h"
+#include "setup/RuleSelectScreen.h"
 #include "menu/UserInfoQueue.h"
 #include "runtime/UserIdTable.h"
 #include "setup/MinnadeSelectRelay.h"
@@ -19,9 +19,8 @@ class SystemTextControl;
 // select. Players may sign in and out meanwhile: each join gets a notice, the button guide's
 // controller panels follow the count, and fewer than two players send the screen back to the
 // main menu. Linked to a second cabinet, the screen relays its input (MinnadeSelectRelay).
-class MinnadeSelectTask : public MainMenuBaseTask, public UserInfoEventListener {
+class MinnadeSelectTask : public RuleSelectScreen, public UserInfoEventListener {
 public:
-    enum Rule : int32_t { kRuleClassic = 0, kRuleBlaze = 1 };
     enum SubState : int32_t { kSubIdle = 0, kSubHint = 1, kSubStyle = 4, kSubPersonCom = 5 };
     enum Item : int32_t { kItemClassic = 0, kItemBlaze = 1, kItemHint = 2, kItems = 7 };
     enum LocalState : int32_t { kStateFinished = 9, kStateLeavingBack = 12 };
@@ -41,8 +40,6 @@ public:
     void onBack(int32_t cursor) override;
     void onUserEvent(int32_t kind, const UserInfo* record) override;
 
-    void openRuleHint(int32_t rule);
-    void showRuleLogo(int32_t rule);
     // Write the versus settings or the roster and the presence status.
     void commitSelection();
     void updateTexts();
@@ -50,13 +47,8 @@ public:
     // Selector 1's range follows selector 0's value.
     static void onPersonComChange(PersonComDialog* dialog, void* context);
 
-    int32_t rememberedRule = kRuleClassic;
-    int32_t rememberedPrevCursor = 0;
     int32_t minnadeSubState = kSubIdle;
-    uint8_t hintOpen = 0;
     uint8_t settlePending = 1;
-    uint8_t messageDirty = 1;
-    uint8_t hintDirty = 0;
     int32_t styleArchive = -1;
     ResFlitmarkProject* styleProject = nullptr;  // owned; holds the style dialog's scene
     int32_t chosenRule = kRuleClassic;
@@ -71,10 +63,6 @@ public:
     PersonComDialog* personCom = nullptr;     // child task
     int32_t chosenPlayers = 0;
     int32_t noticeCountdown = 0;
-    float messageBoxOffset[2] = {};
-    uint8_t messageBoxKnown = 0;
-    float hintBoxOffset[2] = {};
-    uint8_t hintBoxKnown = 0;
     MinnadeSelectRelay relay;
     int32_t cursorAtFrameStart = 0;
     uint8_t openingDone = 0;
@@ -82,8 +70,7 @@ public:
     char16_t noticeString[kNoticeUnits + 1] = {};
 
 private:
-    void playPanel(int32_t panel, const char* animation);
-    bool layerDone(const char* layerName) const;
+    void enterHintState() override;
     void choosingStep();
     void decidedStep();
     void dialogStep();
@@ -94,6 +81,4 @@ private:
     void updateControllerPanels();
     void raiseSignInCount();
     void lowerSignInCount();
-    void putWindowText(uint8_t* dirty, const char* layerName, const char* castName, MessageManager* manager,
-                       float* offset, uint8_t* offsetKnown, int32_t message, bool shown);
 };

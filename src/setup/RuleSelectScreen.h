@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+#include "menu/MainMenuBaseTask.h"
+
+class MessageManager;
+
+// What the single-player and the multi-player select share: the two rule panels of the rule
+// select layout, the logo of the highlighted rule, the hint window of a rule and the texts
+// of the message and hint windows.
+class RuleSelectScreen : public MainMenuBaseTask {
+public:
+    enum Rule : int32_t { kRuleClassic = 0, kRuleBlaze = 1 };
+
+    RuleSelectScreen(TaskBase* parent, MessageManager* const* managers);
+
+    // Open the hint window of a rule over the panels and remember where the cursor was.
+    void openRuleHint(int32_t rule);
+    // Show the logo of one rule (and hide the other's).
+    void showRuleLogo(int32_t rule);
+
+    int32_t rememberedRule = kRuleClassic;
+    int32_t rememberedPrevCursor = 0;
+    uint8_t hintOpen = 0;
+    uint8_t messageDirty = 0;
+    uint8_t hintDirty = 0;
+    float messageBoxOffset[2] = {};
+    uint8_t messageBoxKnown = 0;
+    float hintBoxOffset[2] = {};
+    uint8_t hintBoxKnown = 0;
+
+protected:
+    static constexpr uint8_t kTextDrawLayer = 40;
+    // The two rule panels and logos, classic then Blaze.
+    static const char* const kPanels[2];
+    static const char* const kLogos[2];
+
+    // The screen's own state and cursor while the hint window is open.
+    virtual void enterHintState() = 0;
+
+    void playPanel(int32_t panel, const char* animation);
+    bool layerDone(const char* layerName) const;
+    // Put a table message into a window's text cast while the window's animation runs
+    // (`dirty` clears once it has ended); a closed window keeps no text.
+    void putWindowText(uint8_t* dirty, const char* layerName, const char* castName, MessageManager* manager,
+                       float* offset, uint8_t* offsetKnown, int32_t message, bool shown);
+};
