@@ -103,6 +103,45 @@ TEST(SwifJson, DescriptionBuildsALayoutThatReads)
     EXPECT_EQ(allocator.live, 0);
 }
 
+// Descriptions give channel tracks in bytes like every other colour; a fade written 0 to 255
+// must pass through the middle, not jump to opaque on its first frame.
+TEST(SwifJson, ChannelTracksInBytesFadeThroughTheirMiddle)
+{
+    FlitmarkTestAllocator& allocator = FlitmarkTestAllocator::install();
+    const char* json = R"({"scenes": [{"name": "s", "layers": [{"name": "l",
+        "casts": [{"name": "box", "id": 1, "color": [255, 255, 255, 0]}],
+        "animations": [{"name": "in", "id": 1, "end": 10, "bindings": [{"cast": "box", "tracks": [
+            {"property": "alpha", "keys": [[0, 0], [10, 255]]},
+            {"property": "red", "keys": [[0, 255], [10, 51]]}]}]}]}]}]})";
+    swif::Layout layout;
+    std::string error;
+    ASSERT_TRUE(swif::layoutFromJson(json, layout, error)) << error;
+    const swif::Track& alpha = layout.scenes[0].layers[0].animations[0].bindings[0].tracks[0];
+    EXPECT_DOUBLE_EQ(alpha.keys[1].value, 1.0);
+    std::vector<uint8_t> bytes = swif::writeSwif(layout);
+    {
+        ProjectHandle project = createProject(bytes.data(), bytes.size(), false);
+        ASSERT_TRUE(project);
+        LayerHandle layer = project->findScene("s")->findLayer("l");
+        ASSERT_TRUE(layer);
+        CastHandle box = layer->findCast("box");
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(layer->playAnimationByName("in"));
+        struct Step {
+            float dt;
+            uint32_t alpha, red;
+        } steps[] = {{0.0f, 0, 255}, {5.0f / 60.0f, 127, 153}, {5.0f / 60.0f, 255, 51}};
+        for (const Step& step : steps) {
+            layer->update(step.dt);
+            const uint32_t colour = box->getWorldColor();
+            const uint32_t a = colour >> 24, r = colour & 0xff;
+            EXPECT_NEAR(static_cast<int>(a), static_cast<int>(step.alpha), 1) << "after " << layer->frame();
+            EXPECT_NEAR(static_cast<int>(r), static_cast<int>(step.red), 1) << "after " << layer->frame();
+        }
+    }
+    EXPECT_EQ(allocator.live, 0);
+}
+
 TEST(SwifJson, MistakesAreReportedWithTheirPlace)
 {
     struct Case {

@@ -39,7 +39,7 @@ namespace {
 
 // Raised whenever a recipe's output changes for the same sources, so every output of the
 // older generator is made again.
-constexpr uint64_t kGeneratorVersion = 6;
+constexpr uint64_t kGeneratorVersion = 7;
 
 constexpr uint32_t kFormatRgba8 = 28;
 

@@ -374,6 +374,10 @@ uint32_t trackFlags(Reader& r, uint16_t property)
     return flags;
 }
 
+// Colour, vertex-colour and illumination channels: the player evaluates them as a fraction
+// of 255.
+bool isChannelProperty(uint16_t property) { return property >= 21 && property <= 44; }
+
 Key readKey(const picojson::value& value, const std::string& path, uint32_t flags)
 {
     static const std::map<std::string, uint32_t> kModes = {{"constant", 0}, {"linear", 1}, {"hermite", 2}};
@@ -449,6 +453,12 @@ Animation readAnimation(const picojson::value& value, const std::string& path, c
                     if (const Array* keys = tr.array("keys"))
                         for (size_t k = 0; k < keys->size(); ++k)
                             track.keys.push_back(readKey((*keys)[k], indexed(tr.at("keys"), k), track.flags));
+                    if (isChannelProperty(track.property) && (track.flags & 0xf0) == 0x10)
+                        for (Key& key : track.keys) {
+                            key.value /= 255.0;
+                            key.inSlope /= 255.0f;
+                            key.outSlope /= 255.0f;
+                        }
                     track.first = tr.integer<int32_t>("first", track.keys.empty() ? 0 : track.keys.front().frame);
                     track.last = tr.integer<int32_t>("last", track.keys.empty() ? 0 : track.keys.back().frame);
                     for (size_t k = 1; k < track.keys.size(); ++k)

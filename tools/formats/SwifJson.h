@@ -35,7 +35,10 @@
 // are "float", "int", "byte", "intLinear", "color", "unsigned", "double", "byteHeld" (or a
 // number); interpolations "constant", "linear", "hermite", "perKey". A key is
 // [frame, value] or {"frame", "value", "in", "out", "interpolation"}; colour values may be
-// [r, g, b, a]. Unknown members are errors, so a typo cannot silently drop a field.
+// [r, g, b, a]. Channel tracks ("red", "green", "blue", "alpha", the vertex and
+// illumination channels) of kind "float" take byte values 0-255 like every other colour in
+// a description; the file stores them as fractions of 255, which is what the player reads.
+// Unknown members are errors, so a typo cannot silently drop a field.
 
 namespace swif {
 
