@@ -6,6 +6,9 @@
 #include "BenchMenuFrame.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "menu/OutgameTask.h"
+#include "runtime/SceneTable.h"
+#include "solo/AdventureStaffRoll.h"
+#include "solo/AdventureStaffRollResourceLoader.h"
 #include "solo/StaffRollNameManager.h"
 #include "solo/TitleTask.h"
 #include "solo/clLogo.h"
@@ -13,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -78,6 +83,45 @@ void BM_StaffRollNamesScroll(benchmark::State& state)
     delete names;
 }
 BENCHMARK(BM_StaffRollNamesScroll)->Unit(benchmark::kMicrosecond);
+
+// The staff roll as scene 10 frame by frame, section swaps and all: the stage backgrounds
+// and character pictures are read in the background while it plays. Reported: the mean frame
+// (the benchmark's time), the longest frame of all and the longest frame while a section's
+// resources were being read or built, and the frames the show stood waiting for them. The
+// pass counts every frame of the loop, the roll's draw lists included (no GL: nothing drawn).
+void BM_StaffRollSectionLoads(benchmark::State& state)
+{
+    using Adventure::StaffRoll::AdventureStaffRoll;
+    using Adventure::StaffRoll::staffRollInstance;
+    MenuHarness harness(10, 3);
+    double longest = 0.0, longestLoading = 0.0;
+    long loadingFrames = 0, stalled = 0;
+    auto* roll = static_cast<AdventureStaffRoll*>(sceneTable[10].factory(nullptr));
+    harness.adopt(roll);
+    for (auto _ : state) {
+        if (!staffRollInstance) {
+            state.SkipWithError("the roll ended before the run did");
+            break;
+        }
+        const bool loading = roll->loader && (roll->loader->busy() || roll->sectionStep == 5 || roll->sectionStep == 6);
+        const auto t0 = std::chrono::steady_clock::now();
+        frame();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        longest = std::max(longest, ms);
+        if (loading) {
+            longestLoading = std::max(longestLoading, ms);
+            ++loadingFrames;
+        }
+        if (roll->stalled) ++stalled;
+    }
+    state.counters["max_frame_ms"] = longest;
+    state.counters["max_loading_frame_ms"] = longestLoading;
+    state.counters["loading_frames"] = static_cast<double>(loadingFrames);
+    state.counters["stalled_frames"] = static_cast<double>(stalled);
+    state.counters["last_section"] = staffRollInstance ? staffRollInstance->section : -1;
+}
+// One roll from its first load to the last section (13 620 frames of show and the loads before).
+BENCHMARK(BM_StaffRollSectionLoads)->Unit(benchmark::kMicrosecond)->Iterations(13600);
 
 } // namespace
 
