@@ -157,7 +157,9 @@ void AdventureStaffRoll::start()
         scenePlayer->playerFlags |= playerflag::kPaused;
     }
     StaffRollNameManager::Picture pictures[2];
+    pictures[0].layer = layers[kLogo];
     pictures[0].cast = logoCast;
+    pictures[1].layer = layers[kThank];
     pictures[1].cast = thanksCast;
     for (StaffRollNameManager::Picture& p : pictures)
         if (p.cast) {

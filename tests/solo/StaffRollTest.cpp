@@ -375,8 +375,17 @@ TEST_F(StaffRollSceneTest, StaffRollSectionsSwapBackgroundsAndPictures)
     EXPECT_FALSE(r->backgroundPlayer->isHidden());
 
     int section = 0;
+    const Flitmark::LayerHandle logo = r->scenePlayer->findLayer("ORLA_Layer");
+    ASSERT_TRUE(logo);
+    bool logoLineSeen = false;
     while (r->state == AdventureStaffRoll::kStateShow && h->frameCount() < 20000) {
         h->frame();
+        // The "[1" line shows the logo cast: its layer must show too while the line is up.
+        for (const auto& slot : r->names->slots)
+            if (slot.active && slot.line >= 0 && r->names->lines[slot.line].form.picture == 1) {
+                logoLineSeen = true;
+                EXPECT_FALSE(logo->isHidden()) << "frame " << r->frame;
+            }
         if (r->section == section) continue;
         SCOPED_TRACE(r->section);
         ASSERT_EQ(r->section, section + 1);
@@ -396,6 +405,7 @@ TEST_F(StaffRollSceneTest, StaffRollSectionsSwapBackgroundsAndPictures)
         }
     }
     EXPECT_EQ(section, 12);
+    EXPECT_TRUE(logoLineSeen);
     const Flitmark::LayerHandle chara = r->scenePlayer->findLayer("Chara_Layer");
     EXPECT_TRUE(chara->isHidden()) << "the closing section has no pictures";
     EXPECT_EQ(r->stalledFrames, 0);
