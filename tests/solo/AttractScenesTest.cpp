@@ -16,9 +16,8 @@
 #include "menu/PopupLayer.h"
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/ImageCast.h"
-#include "graphic/Flitmark/Records.h"
+#include "graphic/Flitmark/Cell.h"
 #include "graphic/Flitmark/Text.h"
-#include "graphic/Flitmark/TextureList.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/MatchSettings.h"
@@ -346,47 +345,28 @@ TEST_F(AttractTitleTest, AttractTitleSetsUpAndFadesInWithinEightFrames)
     EXPECT_TRUE(h->misses.empty()) << *h->misses.begin();
 }
 
-// The pixel width of a character's glyph cell in a text's glyph map (-1: none).
-float versionGlyphWidth(const Flitmark::Text& text, char code)
-{
-    const uint8_t* entry = text.findGlyph(static_cast<uint8_t>(code));
-    if (!entry || !text.owner()) return -1.0f;
-    const int16_t list = Flitmark::rec::s16(entry, 2), texture = Flitmark::rec::s16(entry, 4),
-                  cell = Flitmark::rec::s16(entry, 6);
-    const Flitmark::TextureList* textures = list >= 0 ? text.owner()->getTextureList(static_cast<uint32_t>(list)) : nullptr;
-    const uint8_t* record = textures && texture >= 0 ? textures->getTexture(static_cast<uint32_t>(texture)) : nullptr;
-    float rect[4];
-    if (!record || cell < 0 || !textures->getCell(static_cast<uint32_t>(texture), static_cast<uint32_t>(cell), rect))
-        return -1.0f;
-    return (rect[2] - rect[0]) * static_cast<float>(Flitmark::rec::u16(record, Flitmark::rec::texture::kWidth));
-}
-
-// The version text steps by each glyph cell's width, so the cells must follow the face's own
-// advances: those of DejaVu Sans Bold at 40 pixels (from its metrics table: V 1585, e 1389,
-// r 1010, "." 778, digits 1425 of 2048 units) plus the 5-pixel outline. Cells of one width
-// for every glyph spread "Ver.1.01" out with wide gaps around the points and the ones.
-TEST_F(AttractTitleTest, AttractTitleVersionGlyphsStepByTheirOwnAdvance)
+// The version text stands at the face's own advances: those of DejaVu Sans Bold at 40 pixels
+// (from its metrics table: V 1585, e 1389, r 1010, "." 778, digits 1425 of 2048 units). Glyph
+// cells of one width for every glyph spread "Ver.1.01" out with wide gaps around the points
+// and the ones; cells that also step over the outline spread it by 5 pixels a glyph.
+TEST_F(AttractTitleTest, AttractTitleVersionGlyphsStandAtTheFacesAdvances)
 {
     Flitmark::LayerHandle bg = title->scenePlayer->findLayer("title_bg");
     ASSERT_TRUE(bg);
     Flitmark::CastHandle version = bg->findCast("font_ver");
     auto* image = version ? dynamic_cast<Flitmark::ImageCast*>(version.get()) : nullptr;
     ASSERT_TRUE(image && image->text());
-    struct Advance {
-        char code;
-        int units;
-    };
-    const Advance advances[] = {{'V', 1585}, {'e', 1389}, {'r', 1010}, {'.', 778}, {'1', 1425}, {'0', 1425}};
-    for (const Advance& a : advances) {
-        SCOPED_TRACE(a.code);
-        const float expected = static_cast<float>(a.units) * 40.0f / 2048.0f + 5.0f;
-        EXPECT_NEAR(versionGlyphWidth(*image->text(), a.code), expected, 1.0f);
+    h->frames(2);
+    const auto* text = dynamic_cast<const Flitmark::Text3D*>(image->text());
+    ASSERT_NE(text, nullptr) << "the title's layer is a 3D one";
+    ASSERT_EQ(text->builtCount(), 8u) << "Ver.1.01";
+    const Flitmark::FMS_CELL3D* cells = text->glyphCells();
+    const int units[7] = {1585, 1389, 1010, 778, 1425, 778, 1425};  // V e r . 1 . 0
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const float step = cells[i + 1].positions[0][0] - cells[i].positions[0][0];
+        EXPECT_NEAR(step, static_cast<float>(units[i]) * 40.0f / 2048.0f, 1.0f);
     }
-    float total = 0.0f;
-    for (const char* c = TitleTask::kVersion; *c; ++c) total += versionGlyphWidth(*image->text(), *c);
-    // The face's own advances and outlines of the eight glyphs add up to 231.7 pixels (8 cells of
-    // one width made 320).
-    EXPECT_NEAR(total, 231.7f, 4.0f);
 }
 
 TEST_F(AttractTitleTest, AttractTitleGoesToTheDemoOnThe1111thUpdate)
