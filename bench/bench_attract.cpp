@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,11 +86,23 @@ void BM_StaffRollNamesScroll(benchmark::State& state)
 }
 BENCHMARK(BM_StaffRollNamesScroll)->Unit(benchmark::kMicrosecond);
 
+// The main thread's CPU time in milliseconds (the file layer's reads run on threads of their
+// own; a machine shared with other work stretches wall time, not this).
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The staff roll as scene 10 frame by frame, section swaps and all: the stage backgrounds
-// and character pictures are read in the background while it plays. Reported: the mean frame
-// (the benchmark's time), the longest frame of all and the longest frame while a section's
-// resources were being read or built, and the frames the show stood waiting for them. The
-// pass counts every frame of the loop, the roll's draw lists included (no GL: nothing drawn).
+// and character pictures are read in the background while it plays. While a read is under
+// way the run pauses 4 ms between frames (a frame of the game lasts 16.7 ms), so the reads
+// arrive at the game's pace; their delivery, the unpacking and the building of the projects,
+// pictures and players fall in the timed frames. Reported: the mean frame (the benchmark's
+// time), the longest frame in CPU time of all and of those while a section's resources were
+// read or built, and the frames the show stood waiting for a late resource. No GL: nothing is
+// drawn or uploaded.
 void BM_StaffRollSectionLoads(benchmark::State& state)
 {
     using Adventure::StaffRoll::AdventureStaffRoll;
@@ -103,10 +117,16 @@ void BM_StaffRollSectionLoads(benchmark::State& state)
             state.SkipWithError("the roll ended before the run did");
             break;
         }
-        const bool loading = roll->loader && (roll->loader->busy() || roll->sectionStep == 5 || roll->sectionStep == 6);
-        const auto t0 = std::chrono::steady_clock::now();
+        const bool loading =
+            roll->loader && (roll->loader->busy() || roll->sectionStep == 5 || roll->sectionStep == 6);
+        if (roll->loader && roll->loader->busy()) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            state.ResumeTiming();
+        }
+        const double t0 = threadCpuMs();
         frame();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double ms = threadCpuMs() - t0;
         longest = std::max(longest, ms);
         if (loading) {
             longestLoading = std::max(longestLoading, ms);
@@ -114,8 +134,8 @@ void BM_StaffRollSectionLoads(benchmark::State& state)
         }
         if (roll->stalled) ++stalled;
     }
-    state.counters["max_frame_ms"] = longest;
-    state.counters["max_loading_frame_ms"] = longestLoading;
+    state.counters["max_frame_cpu_ms"] = longest;
+    state.counters["max_loading_frame_cpu_ms"] = longestLoading;
     state.counters["loading_frames"] = static_cast<double>(loadingFrames);
     state.counters["stalled_frames"] = static_cast<double>(stalled);
     state.counters["last_section"] = staffRollInstance ? staffRollInstance->section : -1;

@@ -3,6 +3,7 @@
 // screen is kept in the build folder ("staff_roll.png") for people to look at.
 #include "support/HeadlessUiScreenTest.h"
 #include "support/ScreenPng.h"
+#include "support/StaffRollReads.h"
 
 #include "graphic/Fade.h"
 #include "graphic/FlitmarkScenePlayer.h"
@@ -10,7 +11,6 @@
 #include "runtime/Scene.h"
 #include "runtime/SceneTable.h"
 #include "solo/AdventureStaffRoll.h"
-#include "solo/AdventureStaffRollResourceLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,6 @@ namespace staff_roll_draw_test {
 namespace {
 
 using Adventure::StaffRoll::AdventureStaffRoll;
-using Adventure::StaffRoll::AdventureStaffRollResourceLoader;
 using Adventure::StaffRoll::staffRollInstance;
 
 class StaffRollDraw : public HeadlessUiScreenTest {
@@ -31,15 +30,7 @@ protected:
     // for, as a frame at the game's pace would give them time.
     void step()
     {
-        if (staffRollInstance && staffRollInstance->loader) {
-            const AdventureStaffRollResourceLoader* loader = staffRollInstance->loader;
-            for (AdventureStaffRollResourceLoader::Kind k :
-                 {AdventureStaffRollResourceLoader::kBackgroundProject, AdventureStaffRollResourceLoader::kBackgroundTexture,
-                  AdventureStaffRollResourceLoader::kPictureA, AdventureStaffRollResourceLoader::kPictureB}) {
-                const AdventureStaffRollResourceLoader::Slot& slot = loader->slot(k);
-                if (slot.wanted && slot.started && slot.data) fileWaitRequest(slot.data->key);
-            }
-        }
+        if (staffRollInstance) staffRollFinishReads(staffRollInstance->loader);
         filePumpRequests();
         taskManagerUpdate();
         taskDeleteDead();

@@ -23,6 +23,7 @@
 #include "solo/StaffRollNameManager.h"
 #include "solo/StaffRollTimeline.h"
 #include "support/MenuHarness.h"
+#include "support/StaffRollReads.h"
 
 namespace staff_roll_test {
 
@@ -139,20 +140,6 @@ TEST(StaffRollLineTest, StaffRollDummyLineScrollsBottomToTopOverTheDuration)
     EXPECT_NEAR(frames, 1000, 2) << "the last line leaves as the duration ends";
 }
 
-// The roll's reads run on the file layer's thread; headless frames take far less time than
-// a read, so each frame waits for the reads under way (they are delivered then), as frames of
-// the game's pace would. Without this a roll would stall on every load.
-void finishReads(const AdventureStaffRollResourceLoader* loader)
-{
-    if (!loader) return;
-    for (AdventureStaffRollResourceLoader::Kind k :
-         {AdventureStaffRollResourceLoader::kBackgroundProject, AdventureStaffRollResourceLoader::kBackgroundTexture,
-          AdventureStaffRollResourceLoader::kPictureA, AdventureStaffRollResourceLoader::kPictureB}) {
-        const AdventureStaffRollResourceLoader::Slot& slot = loader->slot(k);
-        if (slot.wanted && slot.started && slot.data) fileWaitRequest(slot.data->key);
-    }
-}
-
 class StaffRollSceneTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -161,7 +148,7 @@ protected:
         sceneHistory.reset(1);
         sceneHistory.push(3);
         h->afterTasks = [] {
-            if (staffRollInstance) finishReads(staffRollInstance->loader);
+            if (staffRollInstance) staffRollFinishReads(staffRollInstance->loader);
         };
     }
     std::unique_ptr<MenuHarness> h;
@@ -258,7 +245,7 @@ protected:
     int loadAll(int limit = 60)
     {
         for (int i = 1; i <= limit; ++i) {
-            finishReads(loader.get());
+            staffRollFinishReads(loader.get());
             h->frame();
             loader->step();
             if (!loader->busy()) return i;
