@@ -1,4 +1,4 @@
-// The staff roll drawn by the real renderer from the game's generated assets, in its second
+// The staff roll drawn by the real renderer from the game's generated assets, in its first
 // section: the stage background behind, the character picture on its panel at the left. The
 // screen is kept in the build folder ("staff_roll.png") for people to look at.
 #include "support/HeadlessUiScreenTest.h"
@@ -44,7 +44,7 @@ protected:
     }
 };
 
-TEST_F(StaffRollDraw, StaffRollSecondSectionShowsItsBackgroundAndPicture)
+TEST_F(StaffRollDraw, StaffRollFirstSectionShowsItsBackgroundAndPicture)
 {
     currentSceneId = 10;
     sceneHistory.reset(1);
@@ -54,10 +54,10 @@ TEST_F(StaffRollDraw, StaffRollSecondSectionShowsItsBackgroundAndPicture)
     AdventureStaffRoll* r = staffRollInstance;
     for (int i = 0; i < 30 && r->state != AdventureStaffRoll::kStateShow; ++i) step();
     ASSERT_EQ(r->state, AdventureStaffRoll::kStateShow);
-    // Well into section 1: its background is up, the fade has gone and both pictures are in.
-    const int32_t shown = r->timeline.switchTime[1] + 90;
+    // Section 0 once its character picture has slid in: the opening fade has gone.
+    const int32_t shown = r->timeline.pictureIn[0] + 60;
     while (r->frame < shown) step();
-    ASSERT_EQ(r->section, 1);
+    ASSERT_EQ(r->section, 0);
     ASSERT_NE(r->backgroundPlayer, nullptr);
     frame();
     int width = 0, height = 0;

@@ -140,6 +140,12 @@ TEST(StaffRollLineTest, StaffRollDummyLineScrollsBottomToTopOverTheDuration)
     EXPECT_NEAR(frames, 1000, 2) << "the last line leaves as the duration ends";
 }
 
+bool endsWith(const char* text, const std::string& tail)
+{
+    const std::string t = text ? text : "";
+    return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 class StaffRollSceneTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -153,38 +159,6 @@ protected:
     }
     std::unique_ptr<MenuHarness> h;
 };
-
-TEST_F(StaffRollSceneTest, StaffRollRunsItsTimelineThenReturnsToTheHistory)
-{
-    TaskBase* roll = sceneTable[10].factory(nullptr);
-    ASSERT_EQ(roll, staffRollInstance);
-    h->adopt(roll);
-    auto* r = staffRollInstance;
-    EXPECT_EQ(r->state, AdventureStaffRoll::kStateLoad);
-    // The first background and picture are read in the background over a few frames.
-    ASSERT_TRUE(h->runUntil([&] { return r->state == AdventureStaffRoll::kStateShow; }, 30));
-    EXPECT_GT(h->frameCount(), 1u);
-    h->frames(1);
-    EXPECT_EQ(r->lastMusicFadeIn, AdventureStaffRoll::kMusicFadeInFrames);
-    EXPECT_EQ(h->music, std::vector<int32_t>{AdventureStaffRoll::kMusic});
-    while (r->frame < StaffRollTimeline::kMusicFadeOut + 1) h->frame();
-    EXPECT_EQ(r->lastMusicFadeOut, AdventureStaffRoll::kMusicFadeOutFrames);
-    while (r->frame < StaffRollTimeline::kFinalFade + 180) h->frame();
-    EXPECT_FLOAT_EQ(fadeLevel, -8.0f + 16.0f / 360.0f) << "half-way through the final fade";
-    EXPECT_EQ(r->section, 12);
-    // The show ends at 13 620, then 90 frames of waiting.
-    h->runUntil([&] { return r->state == AdventureStaffRoll::kStateEndWait; }, 400);
-    EXPECT_EQ(r->frame, StaffRollTimeline::kEnd);
-    const uint32_t endFrame = h->frameCount();
-    ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
-    // 90 frames of waiting, then a frame for the release that ends the roll.
-    EXPECT_EQ(h->frameCount() - endFrame, uint32_t(AdventureStaffRoll::kEndWaitFrames) + 1);
-    EXPECT_EQ(h->sceneRequests[0].scene, 3) << "back to the top of the history";
-    EXPECT_EQ(sceneHistory.top, 0);
-    EXPECT_FALSE(r->skipped);
-    EXPECT_EQ(r->stalledFrames, 0) << "every load came in time";
-    EXPECT_TRUE(h->misses.empty()) << *h->misses.begin();
-}
 
 TEST_F(StaffRollSceneTest, StaffRollPressSkipsWithAnEightFrameMusicFade)
 {
@@ -256,12 +230,6 @@ protected:
     TaskBase* owner = nullptr;
     std::unique_ptr<AdventureStaffRollResourceLoader> loader;
 };
-
-bool endsWith(const char* text, const std::string& tail)
-{
-    const std::string t = text ? text : "";
-    return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 TEST_F(StaffRollLoaderTest, StaffRollLoaderReadsABackgroundOverLaterFrames)
 {
@@ -345,17 +313,27 @@ TEST_F(StaffRollLoaderTest, StaffRollLoaderDropsOnlyReadsNotStarted)
     EXPECT_EQ(loader->takePicture(AdventureStaffRollResourceLoader::kPictureA), nullptr);
 }
 
-TEST_F(StaffRollSceneTest, StaffRollSectionsSwapBackgroundsAndPictures)
+// One whole roll, frame by frame: its loads, the music ramps, the section swaps of
+// backgrounds and pictures, the final fade, the end and the return to the history.
+TEST_F(StaffRollSceneTest, StaffRollRunsItsTimelineThenReturnsToTheHistory)
 {
-    h->adopt(sceneTable[10].factory(nullptr));
+    TaskBase* roll = sceneTable[10].factory(nullptr);
+    ASSERT_EQ(roll, staffRollInstance);
+    h->adopt(roll);
     auto* r = staffRollInstance;
+    EXPECT_EQ(r->state, AdventureStaffRoll::kStateLoad);
+    // The first background and picture are read in the background over a few frames.
     ASSERT_TRUE(h->runUntil([&] { return r->state == AdventureStaffRoll::kStateShow; }, 30));
+    EXPECT_GT(h->frameCount(), 1u);
     ASSERT_NE(r->backgroundPlayer, nullptr) << "section 0's background is made on entering the show";
     EXPECT_EQ(r->backgroundPlayer->layer, AdventureStaffRoll::kBackgroundDrawLayer);
     EXPECT_TRUE(endsWith(r->backgroundProject->layoutData()->name, "ingame_bg/bg_0024.narc"));
     ASSERT_NE(r->scenePlayer, nullptr);
     ASSERT_NE(r->scenePlayer->textureOverrides(), nullptr) << "picture B of section 0 is on the character panel";
     EXPECT_NE(r->scenePlayer->textureOverrides()->textures[0], nullptr);
+    h->frames(1);
+    EXPECT_EQ(r->lastMusicFadeIn, AdventureStaffRoll::kMusicFadeInFrames);
+    EXPECT_EQ(h->music, std::vector<int32_t>{AdventureStaffRoll::kMusic});
     // Hidden and held like the rest of the roll until the title comes in at frame 120.
     EXPECT_TRUE(r->backgroundPlayer->isHidden());
     while (r->frame <= StaffRollTimeline::kTitle) h->frame();
@@ -364,9 +342,17 @@ TEST_F(StaffRollSceneTest, StaffRollSectionsSwapBackgroundsAndPictures)
     int section = 0;
     const Flitmark::LayerHandle logo = r->scenePlayer->findLayer("ORLA_Layer");
     ASSERT_TRUE(logo);
-    bool logoLineSeen = false;
+    bool logoLineSeen = false, fadeOutSeen = false, finalFadeSeen = false;
     while (r->state == AdventureStaffRoll::kStateShow && h->frameCount() < 20000) {
         h->frame();
+        if (r->frame == StaffRollTimeline::kMusicFadeOut + 1) {
+            fadeOutSeen = true;
+            EXPECT_EQ(r->lastMusicFadeOut, AdventureStaffRoll::kMusicFadeOutFrames);
+        }
+        if (r->frame == StaffRollTimeline::kFinalFade + 180) {
+            finalFadeSeen = true;
+            EXPECT_FLOAT_EQ(fadeLevel, -8.0f + 16.0f / 360.0f) << "half-way through the final fade";
+        }
         // The "[1" line shows the logo cast: its layer must show too while the line is up.
         for (const auto& slot : r->names->slots)
             if (slot.active && slot.line >= 0 && r->names->lines[slot.line].form.picture == 1) {
@@ -393,9 +379,21 @@ TEST_F(StaffRollSceneTest, StaffRollSectionsSwapBackgroundsAndPictures)
     }
     EXPECT_EQ(section, 12);
     EXPECT_TRUE(logoLineSeen);
+    EXPECT_TRUE(fadeOutSeen);
+    EXPECT_TRUE(finalFadeSeen);
     const Flitmark::LayerHandle chara = r->scenePlayer->findLayer("Chara_Layer");
     EXPECT_TRUE(chara->isHidden()) << "the closing section has no pictures";
-    EXPECT_EQ(r->stalledFrames, 0);
+    // The show ends at 13 620, then 90 frames of waiting.
+    ASSERT_EQ(r->state, AdventureStaffRoll::kStateEndWait);
+    EXPECT_EQ(r->frame, StaffRollTimeline::kEnd);
+    const uint32_t endFrame = h->frameCount();
+    ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
+    // 90 frames of waiting, then a frame for the release that ends the roll.
+    EXPECT_EQ(h->frameCount() - endFrame, uint32_t(AdventureStaffRoll::kEndWaitFrames) + 1);
+    EXPECT_EQ(h->sceneRequests[0].scene, 3) << "back to the top of the history";
+    EXPECT_EQ(sceneHistory.top, 0);
+    EXPECT_FALSE(r->skipped);
+    EXPECT_EQ(r->stalledFrames, 0) << "every load came in time";
     EXPECT_TRUE(h->misses.empty()) << *h->misses.begin();
 }
 
