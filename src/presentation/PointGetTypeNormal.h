@@ -28,7 +28,8 @@ public:
     static int finishPattern(int kind, int value);
 
     // A point value waiting to be shown: committing copies it into the shown value and
-    // clears it (screens that end a play early commit what is still waiting).
+    // clears it (screens that end a play early commit what is still waiting). Least form:
+    // nothing of the match presentation sets a pending value yet; the staff roll commits it.
     void commitPending()
     {
         if (!hasPending) return;
