@@ -6,6 +6,9 @@
 #include "BenchMenuFrame.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "menu/OutgameTask.h"
+#include "runtime/SceneTable.h"
+#include "solo/AdventureStaffRoll.h"
+#include "solo/AdventureStaffRollResourceLoader.h"
 #include "solo/StaffRollNameManager.h"
 #include "solo/TitleTask.h"
 #include "solo/clLogo.h"
@@ -13,7 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -78,6 +85,63 @@ void BM_StaffRollNamesScroll(benchmark::State& state)
     delete names;
 }
 BENCHMARK(BM_StaffRollNamesScroll)->Unit(benchmark::kMicrosecond);
+
+// The main thread's CPU time in milliseconds (the file layer's reads run on threads of their
+// own; a machine shared with other work stretches wall time, not this).
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The staff roll as scene 10 frame by frame, section swaps and all: the stage backgrounds
+// and character pictures are read in the background while it plays. While a read is under
+// way the run pauses 4 ms between frames (a frame of the game lasts 16.7 ms), so the reads
+// arrive at the game's pace; their delivery, the unpacking and the building of the projects,
+// pictures and players fall in the timed frames. Reported: the mean frame (the benchmark's
+// time), the longest frame in CPU time of all and of those while a section's resources were
+// read or built, and the frames the show stood waiting for a late resource. No GL: nothing is
+// drawn or uploaded.
+void BM_StaffRollSectionLoads(benchmark::State& state)
+{
+    using Adventure::StaffRoll::AdventureStaffRoll;
+    using Adventure::StaffRoll::staffRollInstance;
+    MenuHarness harness(10, 3);
+    double longest = 0.0, longestLoading = 0.0;
+    long loadingFrames = 0, stalled = 0;
+    auto* roll = static_cast<AdventureStaffRoll*>(sceneTable[10].factory(nullptr));
+    harness.adopt(roll);
+    for (auto _ : state) {
+        if (!staffRollInstance) {
+            state.SkipWithError("the roll ended before the run did");
+            break;
+        }
+        const bool loading =
+            roll->loader && (roll->loader->busy() || roll->sectionStep == 5 || roll->sectionStep == 6);
+        if (roll->loader && roll->loader->busy()) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            state.ResumeTiming();
+        }
+        const double t0 = threadCpuMs();
+        frame();
+        const double ms = threadCpuMs() - t0;
+        longest = std::max(longest, ms);
+        if (loading) {
+            longestLoading = std::max(longestLoading, ms);
+            ++loadingFrames;
+        }
+        if (roll->stalled) ++stalled;
+    }
+    state.counters["max_frame_cpu_ms"] = longest;
+    state.counters["max_loading_frame_cpu_ms"] = longestLoading;
+    state.counters["loading_frames"] = static_cast<double>(loadingFrames);
+    state.counters["stalled_frames"] = static_cast<double>(stalled);
+    state.counters["last_section"] = staffRollInstance ? staffRollInstance->section : -1;
+}
+// One roll from its first load to the last section (13 620 frames of show and the loads before).
+BENCHMARK(BM_StaffRollSectionLoads)->Unit(benchmark::kMicrosecond)->Iterations(13600);
 
 } // namespace
 

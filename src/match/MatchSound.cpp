@@ -52,9 +52,8 @@ void FrontEndMatchSound::channelFadeOut(int channel, int frames) { soundStreamCh
 void FrontEndMatchSound::channelPause(int channel)
 {
     if (!validChannel(channel)) return;
-    soundStreamChannels[channel].paused = 1;
+    soundStreamChannelPause(channel, true);
     soundStreamChannels[channel].fadeOutFrames = 0;
-    if (soundSystem) AudioKit::PlayerPause(soundSystem->streams[channel].player, true);
 }
 
 bool FrontEndMatchSound::isChannelPaused(int channel) const

@@ -15,6 +15,8 @@
 
 namespace Nubi::PointGetNormal {
 
+PointGetTypeNormal* pointGetTypeNormalInstance = nullptr;
+
 namespace {
 
 bool singlePlay() { return (arcadePlayState.flags & ArcadePlayState::kSingleMode) != 0; }
@@ -37,6 +39,7 @@ int PointGetTypeNormal::finishPattern(int kind, int value)
 PointGetTypeNormal::PointGetTypeNormal(TaskBase* owner, int layoutKind, bool localWon, int winStreak)
     : PointGet(owner, layoutKind, localWon, kDone), winStreak_(winStreak), manualClose_(pointGetManualClose() ? 1 : 0)
 {
+    pointGetTypeNormalInstance = this;
     const bool single = layoutKind == 4;
     project_ = P2P::resultLayoutProject(this, P2P::kResultPointLayout, 1,
                                         single ? "nubi/result/result_05/result_05.narc" : "nubi/result/result_02/result_02.narc");
@@ -69,6 +72,7 @@ PointGetTypeNormal::PointGetTypeNormal(TaskBase* owner, int layoutKind, bool loc
 
 PointGetTypeNormal::~PointGetTypeNormal()
 {
+    if (pointGetTypeNormalInstance == this) pointGetTypeNormalInstance = nullptr;
     for (FlitmarkCastMessage*& text : texts_) {
         delete text;
         text = nullptr;

@@ -27,6 +27,20 @@ public:
     // The frame of the "pattern" pose that shows a finish kind and value.
     static int finishPattern(int kind, int value);
 
+    // A point value waiting to be shown: committing copies it into the shown value and
+    // clears it (screens that end a play early commit what is still waiting). Least form:
+    // nothing of the match presentation sets a pending value yet; the staff roll commits it.
+    void commitPending()
+    {
+        if (!hasPending) return;
+        value = pendingValue;
+        pendingValue = 0;
+        hasPending = false;
+    }
+    int32_t value = 0;
+    int32_t pendingValue = 0;
+    bool hasPending = false;
+
 private:
     void showNumber(const char* cast, const char* format, int value);
 
@@ -36,5 +50,8 @@ private:
     const char* watchedLayer_ = nullptr;
     FlitmarkCastMessage* texts_[2] = {};
 };
+
+// The normal point display while it lives (null otherwise).
+extern PointGetTypeNormal* pointGetTypeNormalInstance;
 
 } // namespace Nubi::PointGetNormal

@@ -721,6 +721,15 @@ void soundStreamChannelFadeIn(int slot, int frames)
     }
 }
 
+void soundStreamChannelPause(int slot, bool pause)
+{
+    if (!validSlot(slot))
+        return;
+    soundStreamChannels[slot].paused = pause ? 1 : 0;
+    if (soundSystem)
+        AudioKit::PlayerPause(soundSystem->streams[slot].player, pause);
+}
+
 void soundStreamChannelFadeOut(int slot, int frames)
 {
     if (!soundSystem || !validSlot(slot))

@@ -159,6 +159,8 @@ void soundStreamChannelPlay(int slot);
 void soundStreamChannelRelease(int slot);
 void soundStreamChannelFadeIn(int slot, int frames);
 void soundStreamChannelFadeOut(int slot, int frames);
+// Pause or resume a slot's player where it is (its paused flag follows).
+void soundStreamChannelPause(int slot, bool pause);
 // Record the sound-effect groups of a request kind in the group list (nothing loads them).
 void soundLoadSeGroup(int kind);
 // The coin-in hook: kind 1 plays effect 152, kind 2 effect 153, without the attract test.

@@ -14,8 +14,13 @@ class StaffRollNameManager;
 
 namespace Adventure::StaffRoll {
 
+class AdventureStaffRollResourceLoader;
+
 // The ending credits: 13 620 frames in thirteen sections with music that fades in and out,
 // credit lines scrolling over a plate, a final fade and a thank-you, cut short by a press.
+// Each section plays over its own stage background with character pictures, read in the
+// background while the one before plays; a resource still missing when it is due holds the
+// show (music, pictures, names and the frame count) until it arrives.
 // As scene 10 it returns to the scene on top of the scene history; as a child task of
 // another screen it only removes itself.
 class AdventureStaffRoll : public TaskBase {
@@ -36,6 +41,7 @@ public:
     static constexpr int32_t kSkipMusicFrames = 8;
     static constexpr int32_t kEndWaitFrames = 90;
     static constexpr uint32_t kSkipButtons = 0x1 | 0x8;
+    static constexpr uint8_t kBackgroundDrawLayer = 120;
 
     // Joins the task tree in group 2; black clear colour, no fade. Started at once when the
     // current scene is 10.
@@ -56,14 +62,28 @@ public:
     Flitmark::CastHandle logoCast;
     Flitmark::CastHandle thanksCast;
     StaffRollNameManager* names = nullptr;
+    AdventureStaffRollResourceLoader* loader = nullptr;
+    // The current section's stage background.
+    FlitmarkScenePlayer* backgroundPlayer = nullptr;
+    ResFlitmarkProject* backgroundProject = nullptr;
     StaffRollTimeline timeline;
     StaffRollTimeline::Lengths lengths;
     int32_t section = 0;
+    // Where the section's swap of pictures and background stands (0: no further sections).
+    int32_t sectionStep = 0;
     int32_t frame = 0;
     int32_t endWait = 0;
+    // Frames the show stood still waiting for a late resource.
+    int32_t stalledFrames = 0;
     bool skipAllowed = false;
     bool skipped = false;
+    bool stalled = false;
     bool musicStarted = false;
+    bool titleShown = false;
+    bool fadeOutPlayed = false;
+    bool plateShown = false;
+    bool thanksShown = false;
+    bool musicFadeOutStarted = false;
     // The music ramps last asked for (frames), for those who watch the roll.
     int32_t lastMusicFadeIn = -1;
     int32_t lastMusicFadeOut = -1;
@@ -71,7 +91,17 @@ public:
 private:
     void enter(int32_t entered);
     void show();
-    void sectionStep();
+    // One step of the section swaps; false when it waits for a resource whose time passed.
+    bool stepSection();
+    void setStalled(bool on);
+    void makeBackgroundPlayer();
+    void releaseBackground();
+    // The loaded character picture of a kind becomes the character panel's texture.
+    void applyPicture(int kind);
+    // The character panel comes in (hidden when the section has no such picture).
+    void playChara(int32_t entry, const char* animation);
+    // Once the roll is over: the win points a match left waiting are shown for good.
+    void commitWinPoints();
     bool skipPressed() const;
     void play(int layer, const char* animation);
     int32_t animationLength(int layer, const char* animation);

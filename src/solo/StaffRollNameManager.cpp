@@ -74,7 +74,10 @@ void StaffRollNameManager::take(int32_t index)
     slot.last = index == lineCount - 1;
     const Line& line = lines[index];
     if (line.form.picture == 1 || line.form.picture == 2) {
-        if (Flitmark::Cast* cast = pictures[line.form.picture - 1].cast.get()) cast->setHidden(0);
+        // The roll starts with every layer hidden: the picture's layer shows with its cast.
+        Picture& picture = pictures[line.form.picture - 1];
+        if (picture.layer) picture.layer->setHidden(false);
+        if (Flitmark::Cast* cast = picture.cast.get()) cast->setHidden(0);
         return;
     }
     if (!slot.box) return;

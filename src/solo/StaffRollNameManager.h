@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "graphic/Flitmark/Cast.h"  // the cast handles release their casts
+#include "graphic/Flitmark/Layer.h"
 #include "solo/StaffRollLine.h"
 
 class MessageManager;
@@ -33,8 +34,9 @@ public:
         float y = 0.0f;
         MessageManager* box = nullptr;
     };
-    // A picture line's cast and its height.
+    // A picture line's layer and cast, and its height.
     struct Picture {
+        Flitmark::LayerHandle layer;
         Flitmark::CastHandle cast;
         float height = 0.0f;
     };

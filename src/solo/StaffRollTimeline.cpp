@@ -3,6 +3,8 @@
 #include <algorithm>
 
 const int32_t StaffRollTimeline::kBackgrounds[kSections] = {22, 32, 12, 23, 24, 28, 26, 25, 29, 30, 15, 33, 3};
+const int32_t StaffRollTimeline::kPictureA[kSections] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1};
+const int32_t StaffRollTimeline::kPictureB[kSections] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1};
 
 namespace {
 

@@ -14,6 +14,10 @@ struct StaffRollTimeline {
     static constexpr int32_t kFinalFadeFrames = 360;
     // The stage background of each section; 3 is the closing one.
     static const int32_t kBackgrounds[kSections];
+    // The character pictures of each section (entries of the roll's picture archive): A
+    // comes in from the left late in the section, B from the right early in it; -1 none.
+    static const int32_t kPictureA[kSections];
+    static const int32_t kPictureB[kSections];
 
     // Animation lengths (frames) of the layout; a missing layer's count 0.
     struct Lengths {

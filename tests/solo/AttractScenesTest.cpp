@@ -16,6 +16,8 @@
 #include "menu/PopupLayer.h"
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Cell.h"
+#include "graphic/Flitmark/Text.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/MatchSettings.h"
@@ -341,6 +343,30 @@ TEST_F(AttractTitleTest, AttractTitleSetsUpAndFadesInWithinEightFrames)
     EXPECT_EQ(title->state, OutgameTask::kStateInput);
     EXPECT_EQ(fadeLevel, 0.0f);
     EXPECT_TRUE(h->misses.empty()) << *h->misses.begin();
+}
+
+// The version text stands at the face's own advances: those of DejaVu Sans Bold at 40 pixels
+// (from its metrics table: V 1585, e 1389, r 1010, "." 778, digits 1425 of 2048 units). Glyph
+// cells of one width for every glyph spread "Ver.1.01" out with wide gaps around the points
+// and the ones; cells that also step over the outline spread it by 5 pixels a glyph.
+TEST_F(AttractTitleTest, AttractTitleVersionGlyphsStandAtTheFacesAdvances)
+{
+    Flitmark::LayerHandle bg = title->scenePlayer->findLayer("title_bg");
+    ASSERT_TRUE(bg);
+    Flitmark::CastHandle version = bg->findCast("font_ver");
+    auto* image = version ? dynamic_cast<Flitmark::ImageCast*>(version.get()) : nullptr;
+    ASSERT_TRUE(image && image->text());
+    h->frames(2);
+    const auto* text = dynamic_cast<const Flitmark::Text3D*>(image->text());
+    ASSERT_NE(text, nullptr) << "the title's layer is a 3D one";
+    ASSERT_EQ(text->builtCount(), 8u) << "Ver.1.01";
+    const Flitmark::FMS_CELL3D* cells = text->glyphCells();
+    const int units[7] = {1585, 1389, 1010, 778, 1425, 778, 1425};  // V e r . 1 . 0
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const float step = cells[i + 1].positions[0][0] - cells[i].positions[0][0];
+        EXPECT_NEAR(step, static_cast<float>(units[i]) * 40.0f / 2048.0f, 1.0f);
+    }
 }
 
 TEST_F(AttractTitleTest, AttractTitleGoesToTheDemoOnThe1111thUpdate)

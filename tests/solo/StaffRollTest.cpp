@@ -8,19 +8,29 @@
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/ResFlitmarkProject.h"
+#include "graphic/ResTex.h"
+#include "presentation/Bg2P.h"
+#include "presentation/PointGetTypeNormal.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneTable.h"
+#include "runtime/SoundSystemXAudio2.h"
 #include "solo/AdventureStaffRoll.h"
+#include "solo/AdventureStaffRollResourceLoader.h"
 #include "solo/StaffRollLine.h"
 #include "solo/StaffRollNameManager.h"
 #include "solo/StaffRollTimeline.h"
 #include "support/MenuHarness.h"
+#include "support/StaffRollReads.h"
 
 namespace staff_roll_test {
 
 namespace {
 
 using Adventure::StaffRoll::AdventureStaffRoll;
+using Adventure::StaffRoll::AdventureStaffRollResourceLoader;
 using Adventure::StaffRoll::staffRollCreate;
 using Adventure::StaffRoll::staffRollInstance;
 
@@ -130,6 +140,12 @@ TEST(StaffRollLineTest, StaffRollDummyLineScrollsBottomToTopOverTheDuration)
     EXPECT_NEAR(frames, 1000, 2) << "the last line leaves as the duration ends";
 }
 
+bool endsWith(const char* text, const std::string& tail)
+{
+    const std::string t = text ? text : "";
+    return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 class StaffRollSceneTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -137,37 +153,12 @@ protected:
         h = std::make_unique<MenuHarness>(10, 3);
         sceneHistory.reset(1);
         sceneHistory.push(3);
+        h->afterTasks = [] {
+            if (staffRollInstance) staffRollFinishReads(staffRollInstance->loader);
+        };
     }
     std::unique_ptr<MenuHarness> h;
 };
-
-TEST_F(StaffRollSceneTest, StaffRollRunsItsTimelineThenReturnsToTheHistory)
-{
-    TaskBase* roll = sceneTable[10].factory(nullptr);
-    ASSERT_EQ(roll, staffRollInstance);
-    h->adopt(roll);
-    auto* r = staffRollInstance;
-    h->frames(1);
-    EXPECT_EQ(r->state, AdventureStaffRoll::kStateShow);
-    h->frames(1);
-    EXPECT_EQ(r->lastMusicFadeIn, AdventureStaffRoll::kMusicFadeInFrames);
-    EXPECT_EQ(h->music, std::vector<int32_t>{AdventureStaffRoll::kMusic});
-    while (r->frame < StaffRollTimeline::kMusicFadeOut + 1) h->frame();
-    EXPECT_EQ(r->lastMusicFadeOut, AdventureStaffRoll::kMusicFadeOutFrames);
-    while (r->frame < StaffRollTimeline::kFinalFade + 180) h->frame();
-    EXPECT_FLOAT_EQ(fadeLevel, -8.0f + 16.0f / 360.0f) << "half-way through the final fade";
-    EXPECT_EQ(r->section, 12);
-    // The show ends at 13 620, then 90 frames of waiting.
-    h->runUntil([&] { return r->state == AdventureStaffRoll::kStateEndWait; }, 400);
-    EXPECT_EQ(r->frame, StaffRollTimeline::kEnd);
-    const uint32_t endFrame = h->frameCount();
-    ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
-    // 90 frames of waiting, then a frame for the release that ends the roll.
-    EXPECT_EQ(h->frameCount() - endFrame, uint32_t(AdventureStaffRoll::kEndWaitFrames) + 1);
-    EXPECT_EQ(h->sceneRequests[0].scene, 3) << "back to the top of the history";
-    EXPECT_EQ(sceneHistory.top, 0);
-    EXPECT_FALSE(r->skipped);
-}
 
 TEST_F(StaffRollSceneTest, StaffRollPressSkipsWithAnEightFrameMusicFade)
 {
@@ -210,6 +201,251 @@ TEST_F(StaffRollSceneTest, StaffRollSecondRollReplacesTheFirst)
     EXPECT_TRUE(first->flags & TaskBase::kFlagKilled);
     h->frame();  // the killed roll is deleted; the global stays
     EXPECT_EQ(staffRollInstance, second);
+}
+
+// The loader on its own, over the generated assets: one slot after another, each read
+// delivered by the file layer's pump of a later frame.
+class StaffRollLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        h = std::make_unique<MenuHarness>(10, 3);
+        owner = new TaskBase(2, nullptr);
+        h->adopt(owner);
+        loader = std::make_unique<AdventureStaffRollResourceLoader>(owner);
+    }
+    void TearDown() override { loader.reset(); }
+    // Frames (pump, then a loader step) until it is idle; the frames it took, or -1.
+    int loadAll(int limit = 60)
+    {
+        for (int i = 1; i <= limit; ++i) {
+            staffRollFinishReads(loader.get());
+            h->frame();
+            loader->step();
+            if (!loader->busy()) return i;
+        }
+        return -1;
+    }
+    std::unique_ptr<MenuHarness> h;
+    TaskBase* owner = nullptr;
+    std::unique_ptr<AdventureStaffRollResourceLoader> loader;
+};
+
+TEST_F(StaffRollLoaderTest, StaffRollLoaderReadsABackgroundOverLaterFrames)
+{
+    ASSERT_TRUE(loader->requestBackground(22, true));
+    loader->step();
+    EXPECT_TRUE(loader->busy()) << "the read is queued, not done in the step that asked for it";
+    EXPECT_TRUE(fileIsArchiveBusy(loader->slot(AdventureStaffRollResourceLoader::kBackgroundProject).archive));
+    EXPECT_FALSE(loader->backgroundLoaded());
+    const int frames = loadAll();
+    ASSERT_GT(frames, 0) << "the loader never went idle";
+    EXPECT_GE(frames, 2) << "layout and pack are read one after the other";
+    ASSERT_TRUE(loader->backgroundLoaded());
+    ResFlitmarkProject* project = loader->takeBackground();
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(project->project());
+    // Background 22 is the stage background archive "ingame_bg/bg_0024.narc".
+    ASSERT_NE(project->layoutData(), nullptr);
+    EXPECT_TRUE(endsWith(project->layoutData()->name, "ingame_bg/bg_0024.narc")) << project->layoutData()->name;
+    for (AdventureStaffRollResourceLoader::Kind k :
+         {AdventureStaffRollResourceLoader::kBackgroundProject, AdventureStaffRollResourceLoader::kBackgroundTexture})
+        EXPECT_EQ(loader->slot(k).archive, kArchiveHandleNone) << "the archives are closed once it is built";
+    delete project;
+    EXPECT_TRUE(h->misses.empty()) << *h->misses.begin();
+}
+
+TEST_F(StaffRollLoaderTest, StaffRollLoaderWithoutTheFlagKeepsTheDataForTheShow)
+{
+    ASSERT_TRUE(loader->requestBackground(3, false));
+    ASSERT_GT(loadAll(), 0);
+    const auto& layout = loader->slot(AdventureStaffRollResourceLoader::kBackgroundProject);
+    EXPECT_TRUE(layout.data) << "read, not yet built";
+    EXPECT_FALSE(layout.made);
+    ResFlitmarkProject* project = loader->takeBackground();
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(project->project());
+    EXPECT_TRUE(endsWith(project->layoutData()->name, Nubi::P2P::Bg2P::tableRow(3)->archive));
+    EXPECT_FALSE(loader->slot(AdventureStaffRollResourceLoader::kBackgroundProject).data);
+    EXPECT_EQ(loader->takeBackground(), nullptr) << "taken once";
+    delete project;
+}
+
+TEST_F(StaffRollLoaderTest, StaffRollLoaderRefusesBackgroundsOutsideTheTable)
+{
+    for (int id : {-1, 44, 143, 255, 100000}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(loader->requestBackground(id, true));
+        EXPECT_FALSE(loader->busy());
+        EXPECT_TRUE(loader->backgroundLoaded()) << "nothing to wait for";
+        EXPECT_EQ(loader->takeBackground(), nullptr);
+    }
+}
+
+TEST_F(StaffRollLoaderTest, StaffRollLoaderPictures)
+{
+    // Entry 0 is the roll's character picture; the archive has no entry 40; -1 asks for none.
+    loader->requestPicture(0, AdventureStaffRollResourceLoader::kPictureB);
+    loader->requestPicture(40, AdventureStaffRollResourceLoader::kPictureA);
+    EXPECT_FALSE(loader->pictureLoaded(AdventureStaffRollResourceLoader::kPictureB));
+    ASSERT_GT(loadAll(), 0) << "an unreadable picture must not hold the loader";
+    EXPECT_TRUE(loader->pictureLoaded(AdventureStaffRollResourceLoader::kPictureA));
+    EXPECT_EQ(loader->takePicture(AdventureStaffRollResourceLoader::kPictureA), nullptr);
+    ResTex* picture = loader->takePicture(AdventureStaffRollResourceLoader::kPictureB);
+    ASSERT_NE(picture, nullptr);
+    delete picture;
+    loader->requestPicture(-1, AdventureStaffRollResourceLoader::kPictureA);
+    EXPECT_FALSE(loader->busy());
+    EXPECT_EQ(loader->takePicture(AdventureStaffRollResourceLoader::kPictureA), nullptr);
+    EXPECT_EQ(loader->slot(AdventureStaffRollResourceLoader::kPictureB).archive, kArchiveHandleNone);
+}
+
+TEST_F(StaffRollLoaderTest, StaffRollLoaderDropsOnlyReadsNotStarted)
+{
+    loader->requestBackground(22, true);
+    loader->requestPicture(0, AdventureStaffRollResourceLoader::kPictureA);
+    loader->step();  // the layout's read starts
+    loader->dropPending();
+    EXPECT_TRUE(loader->busy()) << "a read under way still finishes";
+    EXPECT_FALSE(loader->slot(AdventureStaffRollResourceLoader::kPictureA).wanted);
+    EXPECT_FALSE(loader->slot(AdventureStaffRollResourceLoader::kBackgroundTexture).wanted);
+    ASSERT_GT(loadAll(), 0);
+    EXPECT_EQ(loader->takePicture(AdventureStaffRollResourceLoader::kPictureA), nullptr);
+}
+
+// One whole roll, frame by frame: its loads, the music ramps, the section swaps of
+// backgrounds and pictures, the final fade, the end and the return to the history.
+TEST_F(StaffRollSceneTest, StaffRollRunsItsTimelineThenReturnsToTheHistory)
+{
+    TaskBase* roll = sceneTable[10].factory(nullptr);
+    ASSERT_EQ(roll, staffRollInstance);
+    h->adopt(roll);
+    auto* r = staffRollInstance;
+    EXPECT_EQ(r->state, AdventureStaffRoll::kStateLoad);
+    // The first background and picture are read in the background over a few frames.
+    ASSERT_TRUE(h->runUntil([&] { return r->state == AdventureStaffRoll::kStateShow; }, 30));
+    EXPECT_GT(h->frameCount(), 1u);
+    ASSERT_NE(r->backgroundPlayer, nullptr) << "section 0's background is made on entering the show";
+    EXPECT_EQ(r->backgroundPlayer->layer, AdventureStaffRoll::kBackgroundDrawLayer);
+    EXPECT_TRUE(endsWith(r->backgroundProject->layoutData()->name, "ingame_bg/bg_0024.narc"));
+    ASSERT_NE(r->scenePlayer, nullptr);
+    ASSERT_NE(r->scenePlayer->textureOverrides(), nullptr) << "picture B of section 0 is on the character panel";
+    EXPECT_NE(r->scenePlayer->textureOverrides()->textures[0], nullptr);
+    h->frames(1);
+    EXPECT_EQ(r->lastMusicFadeIn, AdventureStaffRoll::kMusicFadeInFrames);
+    EXPECT_EQ(h->music, std::vector<int32_t>{AdventureStaffRoll::kMusic});
+    // Hidden and held like the rest of the roll until the title comes in at frame 120.
+    EXPECT_TRUE(r->backgroundPlayer->isHidden());
+    while (r->frame <= StaffRollTimeline::kTitle) h->frame();
+    EXPECT_FALSE(r->backgroundPlayer->isHidden());
+
+    int section = 0;
+    const Flitmark::LayerHandle logo = r->scenePlayer->findLayer("ORLA_Layer");
+    ASSERT_TRUE(logo);
+    bool logoLineSeen = false, fadeOutSeen = false, finalFadeSeen = false;
+    while (r->state == AdventureStaffRoll::kStateShow && h->frameCount() < 20000) {
+        h->frame();
+        if (r->frame == StaffRollTimeline::kMusicFadeOut + 1) {
+            fadeOutSeen = true;
+            EXPECT_EQ(r->lastMusicFadeOut, AdventureStaffRoll::kMusicFadeOutFrames);
+        }
+        if (r->frame == StaffRollTimeline::kFinalFade + 180) {
+            finalFadeSeen = true;
+            EXPECT_FLOAT_EQ(fadeLevel, -8.0f + 16.0f / 360.0f) << "half-way through the final fade";
+        }
+        // The "[1" line shows the logo cast: its layer must show too while the line is up.
+        for (const auto& slot : r->names->slots)
+            if (slot.active && slot.line >= 0 && r->names->lines[slot.line].form.picture == 1) {
+                logoLineSeen = true;
+                EXPECT_FALSE(logo->isHidden()) << "frame " << r->frame;
+            }
+        if (r->section == section) continue;
+        SCOPED_TRACE(r->section);
+        ASSERT_EQ(r->section, section + 1);
+        // The old background goes at the section's end; the next one is taken the frame after
+        // (the counter has moved on past that update).
+        EXPECT_EQ(r->frame, r->timeline.end[section] + 2);
+        section = r->section;
+        ASSERT_NE(r->backgroundProject, nullptr);
+        const int id = StaffRollTimeline::kBackgrounds[section];
+        EXPECT_TRUE(endsWith(r->backgroundProject->layoutData()->name, Nubi::P2P::Bg2P::tableRow(id)->archive));
+        h->frame();
+        ASSERT_NE(r->backgroundPlayer, nullptr);
+        EXPECT_FALSE(r->backgroundPlayer->isHidden());
+        const Flitmark::LayerHandle plate = r->scenePlayer->findLayer("Plate_Layer");
+        if (id == 3) {
+            EXPECT_TRUE(plate->isHidden()) << "no plate over the closing section";
+        }
+    }
+    EXPECT_EQ(section, 12);
+    EXPECT_TRUE(logoLineSeen);
+    EXPECT_TRUE(fadeOutSeen);
+    EXPECT_TRUE(finalFadeSeen);
+    const Flitmark::LayerHandle chara = r->scenePlayer->findLayer("Chara_Layer");
+    EXPECT_TRUE(chara->isHidden()) << "the closing section has no pictures";
+    // The show ends at 13 620, then 90 frames of waiting.
+    ASSERT_EQ(r->state, AdventureStaffRoll::kStateEndWait);
+    EXPECT_EQ(r->frame, StaffRollTimeline::kEnd);
+    const uint32_t endFrame = h->frameCount();
+    ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
+    // 90 frames of waiting, then a frame for the release that ends the roll.
+    EXPECT_EQ(h->frameCount() - endFrame, uint32_t(AdventureStaffRoll::kEndWaitFrames) + 1);
+    EXPECT_EQ(h->sceneRequests[0].scene, 3) << "back to the top of the history";
+    EXPECT_EQ(sceneHistory.top, 0);
+    EXPECT_FALSE(r->skipped);
+    EXPECT_EQ(r->stalledFrames, 0) << "every load came in time";
+    EXPECT_TRUE(h->misses.empty()) << *h->misses.begin();
+}
+
+TEST_F(StaffRollSceneTest, StaffRollLateBackgroundStallsTheShow)
+{
+    h->adopt(sceneTable[10].factory(nullptr));
+    auto* r = staffRollInstance;
+    ASSERT_TRUE(h->runUntil([&] { return r->state == AdventureStaffRoll::kStateShow; }, 30));
+    const int32_t end = r->timeline.end[0];
+    while (r->frame < end - 3) h->frame();
+    // Section 1's background asked for again just before it is due; without the file
+    // layer's pump its read never arrives.
+    r->loader->requestBackground(StaffRollTimeline::kBackgrounds[1], false);
+    const float position = r->names->position;
+    for (int i = 0; i < 12; ++i) r->update();
+    EXPECT_TRUE(r->stalled);
+    EXPECT_EQ(r->frame, end + 1) << "the counter stands at the frame that waits";
+    EXPECT_EQ(r->section, 0);
+    EXPECT_EQ(r->backgroundPlayer, nullptr);
+    EXPECT_GT(r->stalledFrames, 0);
+    EXPECT_NE(r->scenePlayer->playerFlags & playerflag::kPaused, 0);
+    EXPECT_EQ(soundStreamChannels[0].paused, 1) << "the music waits too";
+    const float held = r->names->position;
+    EXPECT_GT(held, position);
+    r->update();
+    EXPECT_EQ(r->names->position, held) << "the names stand still";
+    // The read arrives: the show goes on where it stood.
+    ASSERT_TRUE(h->runUntil([&] { return !r->stalled; }, 30));
+    EXPECT_EQ(r->section, 1);
+    EXPECT_EQ(soundStreamChannels[0].paused, 0);
+    EXPECT_EQ(r->scenePlayer->playerFlags & playerflag::kPaused, 0);
+    h->frames(2);
+    ASSERT_NE(r->backgroundPlayer, nullptr);
+    EXPECT_GT(r->names->position, held);
+}
+
+TEST_F(StaffRollSceneTest, StaffRollEndCommitsTheWaitingWinPoints)
+{
+    auto* display = new Nubi::PointGetNormal::PointGetTypeNormal(nullptr, 0, true, 0);
+    h->adopt(display);
+    ASSERT_EQ(Nubi::PointGetNormal::pointGetTypeNormalInstance, display);
+    display->pendingValue = 7;
+    display->hasPending = true;
+    currentSceneId = 16;
+    AdventureStaffRoll* r = staffRollCreate(display, true);
+    h->script({{10, 0, 0x1, 0}, {11, 0, 0, 0}});
+    ASSERT_TRUE(h->runUntil([&] { return r->state == AdventureStaffRoll::kStateRelease; }, 100));
+    EXPECT_TRUE(display->hasPending) << "not before the roll is over";
+    ASSERT_TRUE(h->runUntil([] { return staffRollInstance == nullptr; }, 100));
+    EXPECT_EQ(display->value, 7);
+    EXPECT_FALSE(display->hasPending);
+    EXPECT_EQ(display->pendingValue, 0);
 }
 
 } // namespace
