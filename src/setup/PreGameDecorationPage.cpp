@@ -125,16 +125,14 @@ DecorationSetting* PreGameSettingTask::decorationRecord() const
 
 // [SECTION] Load time
 
-namespace {
-
-int32_t drawBackground(const PreGameChoiceLists& lists)
+int32_t PreGameSettingTask::randomBackground() const
 {
-    const int range = lists.backgroundCount - kBackgroundsNotDrawn;
-    if (range <= 0) return lists.backgroundCount > 0 ? lists.backgrounds[0] : 0;
-    return lists.backgrounds[randNext(static_cast<uint16_t>(range))];
+    // The draw leaves out the list's last five entries; a list of no more than five has
+    // nothing to draw from and gives its first entry.
+    const int range = choices.backgroundCount - kBackgroundsNotDrawn;
+    if (range <= 0) return choices.backgroundCount > 0 ? choices.backgrounds[0] : 0;
+    return choices.backgrounds[randNext(static_cast<uint16_t>(range))];
 }
-
-} // namespace
 
 void PreGameSettingTask::loadDecoration()
 {
@@ -143,7 +141,7 @@ void PreGameSettingTask::loadDecoration()
     // 1-2. The stage.
     int32_t stage = 0;
     const bool randomStage = record && (record->flags & kDecorationRandomBackground);
-    if (!roster && record) stage = randomStage ? drawBackground(choices) : record->fieldPattern;
+    if (!roster && record) stage = randomStage ? randomBackground() : record->fieldPattern;
     if (choiceIndex(kBackground, stage) < 0) stage = -1;
     if (!background) background = new PreGameSettingBg(this, stage < 0 ? 0 : stage);
     if (record) {
@@ -478,7 +476,7 @@ void PreGameSettingTask::runDecorationPage()
             if (decoSelection[kind] == decoAtEntry[kind]) continue;
             changed = true;
             if (kind == kBackground) {
-                if (decoSelection[kind] < 0) randomPicks[kBackground] = drawBackground(choices);
+                if (decoSelection[kind] < 0) randomPicks[kBackground] = randomBackground();
                 const int32_t id = decoSelection[kind] < 0 ? randomPicks[kBackground] : choiceValue(kind, decoSelection[kind]);
                 if (background) background->change(id);
             } else if (kind == kSkin) {

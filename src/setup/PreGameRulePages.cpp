@@ -86,6 +86,7 @@ void PreGameSettingTask::fillMirror()
 
 void PreGameSettingTask::mirrorHostValues()
 {
+    if (!mirrorReceived) return;
     int16_t* values[10];
     for (int n = 0; n < 5; ++n) {
         values[n] = &mainValues[n];

@@ -242,6 +242,7 @@ void PreGameSettingTask::receive()
         if (kind == kMessageHost) {
             if (host || n != 0) continue;
             std::memcpy(mirror, values, sizeof mirror);
+            mirrorReceived = 1;
             if (flags & kFlagLeaving) leaving = 1;
         } else if (kind == kMessageGuest) {
             if (n == 0) continue;

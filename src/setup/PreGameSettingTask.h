@@ -99,6 +99,8 @@ public:
     int32_t choiceIndex(int kind, int32_t value) const;
     // A music entry other than the first (no music); -1 when the list has no such entry.
     int32_t randomMusic() const;
+    // A stage drawn for a random choice, never one of the list's last five.
+    int32_t randomBackground() const;
     void readDecoration();
     void writeDecoration();
     // The rule's decoration record (null for a rule without one).
@@ -161,6 +163,8 @@ public:
     uint8_t inTransition = 1;
     uint8_t backAllowed = 1;
     uint8_t useRoster = 0;
+    // A host's message has arrived: until then a guest has no values to mirror.
+    uint8_t mirrorReceived = 0;
 
 private:
     friend class PreGameSettingBg;
