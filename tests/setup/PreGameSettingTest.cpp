@@ -18,6 +18,7 @@
 #include "setup/PreGameSettingTask.h"
 #include "setup/RuleResetRequest.h"
 #include "support/MenuHarness.h"
+#include "support/ScopedCabinetFolder.h"
 
 namespace pre_game_setting_test {
 
@@ -32,9 +33,9 @@ std::vector<uint8_t> bytesOf(const T& value)
     return std::vector<uint8_t>(p, p + sizeof value);
 }
 
-enum class Setup { Single, Local, Roster };
+enum class Kind { Single, Local, Roster };
 
-void prepare(Setup setup, int count, int computers, int rule = 1)
+void prepare(Kind setup, int count, int computers, int rule = 1)
 {
     std::memset(&matchSettings, 0, sizeof matchSettings);
     std::memset(&matchRoster, 0, sizeof matchRoster);
@@ -44,9 +45,9 @@ void prepare(Setup setup, int count, int computers, int rule = 1)
     resetRuleOptions(blazeRuleOptions);
     ruleResetRequest = 0;
     switch (setup) {
-    case Setup::Single: matchSetupSingle(rule); break;
-    case Setup::Local: matchSetupLocal(rule, count, computers); break;
-    case Setup::Roster:
+    case Kind::Single: matchSetupSingle(rule); break;
+    case Kind::Local: matchSetupLocal(rule, count, computers); break;
+    case Kind::Roster:
         matchSettings.sceneKind = 4;
         matchSettings.rule = rule;
         matchRoster.entrantCount = static_cast<uint8_t>(count);
@@ -264,7 +265,7 @@ TEST(PreGameRulesTest, PreGameRulesMirroredValuesAreBoundedByTheirRow)
 // -- The screen ---------------------------------------------------------------------------
 
 struct LayoutCase {
-    Setup setup;
+    Kind setup;
     int count, computers, rule;
     int layoutKind, ruleMode, hasComputer, severalHumans, firstDecoKind;
 };
@@ -272,10 +273,10 @@ struct LayoutCase {
 TEST(PreGameScreenTest, PreGameScreenReadsTheMatchSettings)
 {
     const LayoutCase cases[] = {
-        {Setup::Single, 1, 0, 1, 0, 2, 0, 0, 0},  {Setup::Single, 1, 0, 0, 0, 3, 0, 0, 0},
-        {Setup::Local, 2, 0, 1, 1, 0, 0, 0, 0},   {Setup::Local, 2, 1, 0, 1, 1, 1, 0, 0},
-        {Setup::Local, 4, 2, 1, 2, 0, 1, 1, 0},   {Setup::Local, 3, 2, 1, 2, 0, 1, 0, 0},
-        {Setup::Roster, 8, 6, 1, 3, 0, 0, 0, 1},
+        {Kind::Single, 1, 0, 1, 0, 2, 0, 0, 0},  {Kind::Single, 1, 0, 0, 0, 3, 0, 0, 0},
+        {Kind::Local, 2, 0, 1, 1, 0, 0, 0, 0},   {Kind::Local, 2, 1, 0, 1, 1, 1, 0, 0},
+        {Kind::Local, 4, 2, 1, 2, 0, 1, 1, 0},   {Kind::Local, 3, 2, 1, 2, 0, 1, 0, 0},
+        {Kind::Roster, 8, 6, 1, 3, 0, 0, 0, 1},
     };
     for (const LayoutCase& c : cases) {
         prepare(c.setup, c.count, c.computers, c.rule);
@@ -293,12 +294,12 @@ TEST(PreGameScreenTest, PreGameScreenReadsTheMatchSettings)
 TEST(PreGameScreenTest, PreGameScreenChoosesTheNextScene)
 {
     struct Case {
-        Setup setup;
+        Kind setup;
         int count, computers, scene, countAfter;
     };
-    const Case cases[] = {{Setup::Local, 2, 0, 9, 2}, {Setup::Local, 2, 1, 9, 2}, {Setup::Local, 3, 0, 20, 3},
-                          {Setup::Local, 4, 3, 20, 4}, {Setup::Single, 1, 0, 6, 2}, {Setup::Roster, 8, 7, 24, 0},
-                          {Setup::Roster, 2, 0, 24, 0}};
+    const Case cases[] = {{Kind::Local, 2, 0, 9, 2}, {Kind::Local, 2, 1, 9, 2}, {Kind::Local, 3, 0, 20, 3},
+                          {Kind::Local, 4, 3, 20, 4}, {Kind::Single, 1, 0, 6, 2}, {Kind::Roster, 8, 7, 24, 0},
+                          {Kind::Roster, 2, 0, 24, 0}};
     for (const Case& c : cases) {
         prepare(c.setup, c.count, c.computers);
         Screen s;
@@ -310,7 +311,7 @@ TEST(PreGameScreenTest, PreGameScreenChoosesTheNextScene)
 
 TEST(PreGameScreenTest, PreGameScreenCountsBoundedPlayers)
 {
-    prepare(Setup::Roster, 8, 0);
+    prepare(Kind::Roster, 8, 0);
     matchRoster.entrantCount = 200;
     Screen s;
     EXPECT_EQ(s.screen->playerCount(), 8);
@@ -322,14 +323,14 @@ TEST(PreGameScreenTest, PreGameScreenCountsBoundedPlayers)
 TEST(PreGameScreenTest, PreGameScreenStartLeavesForTheMatchAndBackForCharacterSelect)
 {
     struct Case {
-        Setup setup;
+        Kind setup;
         int count;
         uint32_t key;
         int scene, countAfter;
     };
-    const Case cases[] = {{Setup::Local, 2, kStart, 9, 2}, {Setup::Local, 2, kBack, 7, 2},
-                          {Setup::Single, 1, kStart, 6, 2}, {Setup::Single, 1, kBack, 7, 1},
-                          {Setup::Local, 3, kDecide, 20, 3}};
+    const Case cases[] = {{Kind::Local, 2, kStart, 9, 2}, {Kind::Local, 2, kBack, 7, 2},
+                          {Kind::Single, 1, kStart, 6, 2}, {Kind::Single, 1, kBack, 7, 1},
+                          {Kind::Local, 3, kDecide, 20, 3}};
     for (const Case& c : cases) {
         prepare(c.setup, c.count, 0);
         Screen s;
@@ -339,12 +340,14 @@ TEST(PreGameScreenTest, PreGameScreenStartLeavesForTheMatchAndBackForCharacterSe
         EXPECT_EQ(s.leftFor(), c.scene);
         EXPECT_EQ(matchSettings.playerCount, c.countAfter);
         EXPECT_EQ(s.screen->state, PreGameSettingTask::kDone);
+        // Every layout, text, font and picture the screen asks for is made by the build.
+        EXPECT_TRUE(s.h.misses.empty()) << *s.h.misses.begin();
     }
 }
 
 TEST(PreGameScreenTest, PreGameScreenSinglePlayReachesOnlyStartAndDecoration)
 {
-    prepare(Setup::Single, 1, 0);
+    prepare(Kind::Single, 1, 0);
     Screen s;
     s.open();
     std::vector<int> visited;
@@ -360,7 +363,7 @@ TEST(PreGameScreenTest, PreGameScreenSinglePlayReachesOnlyStartAndDecoration)
 
 TEST(PreGameScreenTest, PreGameScreenRuleListKeepsItsEditsOnBack)
 {
-    prepare(Setup::Local, 2, 0);
+    prepare(Kind::Local, 2, 0);
     Screen s;
     s.open();
     s.repeat(kDown);
@@ -378,7 +381,7 @@ TEST(PreGameScreenTest, PreGameScreenRuleListKeepsItsEditsOnBack)
 
 TEST(PreGameScreenTest, PreGameScreenGamePageBackDropsItsEdits)
 {
-    prepare(Setup::Local, 2, 0);
+    prepare(Kind::Local, 2, 0);
     Screen s;
     s.open();
     s.moveToButton(2);
@@ -405,7 +408,7 @@ TEST(PreGameScreenTest, PreGameScreenGamePageBackDropsItsEdits)
 
 TEST(PreGameScreenTest, PreGameScreenResetsTheMainHalfOnly)
 {
-    prepare(Setup::Local, 2, 0);
+    prepare(Kind::Local, 2, 0);
     classicRuleOptions.gamesToWin = 7;
     classicRuleOptions.marginTime = 0;
     Screen s;
@@ -420,7 +423,7 @@ TEST(PreGameScreenTest, PreGameScreenResetsTheMainHalfOnly)
 
 TEST(PreGameScreenTest, PreGameScreenResetRequestResetsBothHalves)
 {
-    prepare(Setup::Local, 2, 0, 0);
+    prepare(Kind::Local, 2, 0, 0);
     blazeRuleOptions.gamesToWin = 9;
     blazeRuleOptions.targetPoints = 500;
     ruleResetRequest = 1;
@@ -432,7 +435,7 @@ TEST(PreGameScreenTest, PreGameScreenResetRequestResetsBothHalves)
 
 TEST(PreGameScreenTest, PreGameScreenHandicapsInTurnWrapAndAreWritten)
 {
-    prepare(Setup::Local, 2, 1);
+    prepare(Kind::Local, 2, 1);
     Screen s;
     s.open();
     s.moveToButton(1);
@@ -465,7 +468,7 @@ TEST(PreGameScreenTest, PreGameScreenHandicapsInTurnWrapAndAreWritten)
 
 TEST(PreGameScreenTest, PreGameScreenHandicapStartConfirmsTheRestAndBackLeavesUnwritten)
 {
-    prepare(Setup::Local, 4, 3);
+    prepare(Kind::Local, 4, 3);
     Screen s;
     s.open();
     s.moveToButton(1);
@@ -489,7 +492,7 @@ TEST(PreGameScreenTest, PreGameScreenHandicapStartConfirmsTheRestAndBackLeavesUn
 
 TEST(PreGameScreenTest, PreGameScreenRosterShowsBalloonsInTurn)
 {
-    prepare(Setup::Roster, 4, 1);
+    prepare(Kind::Roster, 4, 1);
     Screen s;
     s.open();
     s.moveToButton(1);
@@ -511,7 +514,7 @@ TEST(PreGameScreenTest, PreGameScreenRosterShowsBalloonsInTurn)
 
 TEST(PreGameDecorationTest, PreGameDecorationRandomDrawsAvoidTheirExcludedEntries)
 {
-    prepare(Setup::Local, 2, 0);
+    prepare(Kind::Local, 2, 0);
     Screen s;
     const PreGameChoiceLists& lists = s.screen->choices;
     ASSERT_EQ(lists.backgroundCount, 41);
@@ -531,8 +534,11 @@ TEST(PreGameDecorationTest, PreGameDecorationRandomDrawsAvoidTheirExcludedEntrie
 
 TEST(PreGameDecorationTest, PreGameDecorationNoMusicIsStoredOffAndReadBack)
 {
-    prepare(Setup::Local, 2, 0);
+    ScopedCabinetFolder folder;
+    prepare(Kind::Local, 2, 0);
+    playerTable.entries[0].userId = 77;
     Screen s;
+    s.open();
     DecorationSetting& record = playerTable.entries[0].game.decoration[1];
     record.enabled = 1;
     record.background = 5;
@@ -561,7 +567,7 @@ TEST(PreGameDecorationTest, PreGameDecorationNoMusicIsStoredOffAndReadBack)
 
 TEST(PreGameDecorationTest, PreGameDecorationUnknownIdsReadAsDefaults)
 {
-    prepare(Setup::Local, 2, 0);
+    prepare(Kind::Local, 2, 0);
     Screen s;
     DecorationSetting& record = playerTable.entries[0].game.decoration[1];
     record.fieldPattern = 200;
@@ -577,7 +583,7 @@ TEST(PreGameDecorationTest, PreGameDecorationUnknownIdsReadAsDefaults)
 
 TEST(PreGameDecorationTest, PreGameDecorationCancelRestoresTheMusic)
 {
-    prepare(Setup::Local, 2, 0);
+    prepare(Kind::Local, 2, 0);
     DecorationSetting& record = playerTable.entries[0].game.decoration[1];
     record.enabled = 1;
     record.background = 3;
@@ -604,7 +610,7 @@ TEST(PreGameDecorationTest, PreGameDecorationCancelRestoresTheMusic)
 
 TEST(PreGameDecorationTest, PreGameDecorationRosterOffersSkinAndVoicesWithItsOwnMusic)
 {
-    prepare(Setup::Roster, 8, 6);
+    prepare(Kind::Roster, 8, 6);
     Screen s;
     s.open();
     EXPECT_EQ(s.h.music.back(), 34);

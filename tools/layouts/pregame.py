@@ -319,7 +319,7 @@ def panel_layout(size):
         p = "_%dp" % (seat + 1)
         kids = [c.image("bg" + p, 0, 0, w, h, L.crops("panel"))]
         if faces:
-            kids.append(c.image("face" + p, -150, 10, 110, 110, L.crops("face%d" % (seat + 1))))
+            kids.append(c.image("chara" + p, -150, 10, 110, 110, L.crops("face%d" % (seat + 1))))
         else:
             kids.append(c.image("chara" + p, -150, 0, 100, 100, L.crops("characters", 24)))
         kids += [c.image("chara_name" + p, 40, 30, 220, 40, L.crops("names", 24)),
@@ -335,6 +335,9 @@ def panel_layout(size):
             kids.append(cs.dark(c.text("sysfont" + p, 40, -30, 220, 30)))
         children.append(c.plain("null_chara" + p, x, y, kids))
         children.append(c.plain("pos_mark_ok" + p, x + w / 2 - 60, y + h / 2 - 30))
+    # The four name texts are bound in every layout with them; seats it lacks are off screen.
+    if size != "8p":
+        children += [cs.dark(c.text("sysfont_%dp" % (seat + 1), 2000, 0, 220, 30)) for seat in range(seats, 4)]
     root = c.plain("info_root", 0, 0, children)
     anims = [fade("in", "info_root", True), fade("out", "info_root", False),
              fade("in_style_1p", "info_root", True), fade("in_style_2p", "info_root", True),
