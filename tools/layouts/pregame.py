@@ -145,14 +145,14 @@ def positions(name, places):
 
 # -- The common project -----------------------------------------------------------------------
 
-BUTTON_ROW = -170
+BUTTON_ROW = -150
 BUTTON_X = {"pos_normal": [-640, -320, 0, 320, 640], "pos_challenge": [-200, 2000, 2000, 2000, 200],
             "pos_tokoton": [-400, 0, 2000, 2000, 400]}
 ITEM_Y = [300, 220, 140, 60, -20]
 # Handicap balloon places above the player panels, per layout size.
 PANEL_X = {"1p": [0, 0], "2p": [-480, 480], "4p": [-690, -230, 230, 690],
            "8p": [-690, -230, 230, 690, -690, -230, 230, 690]}
-PANEL_Y = {"1p": [-250, -250], "2p": [-250, -250], "4p": [-250] * 4, "8p": [-215] * 4 + [-375] * 4}
+PANEL_Y = {"1p": [-330, -330], "2p": [-330, -330], "4p": [-330] * 4, "8p": [-265] * 4 + [-415] * 4}
 
 
 def button_layer(L, name, label):
@@ -212,13 +212,13 @@ def common_layout():
                 a["id"] = n
 
     c = Casts()
-    board = c.plain("top_root", 0, 140, [c.image("top_board", 0, 0, 1100, 460, L.crops("board")),
+    board = c.plain("top_root", 0, 160, [c.image("top_board", 0, 0, 1100, 440, L.crops("board")),
                                          c.image("mode_name", 440, 200, 200, 48, L.crops("rules", 2))])
     places = [c.plain("pos_top_set%d" % (n + 1), 0, y) for n, y in enumerate(ITEM_Y)]
     L.layer("pos_top", [board] + places,
-            [fade("in", "top_root", True), fade("out", "top_root", False), move("pos_top1p", "top_root", 0, 140),
-             move("pos_top2p_4p", "top_root", 0, 140), move("in_hande", "top_root", 0, 2000),
-             move("out_hande", "top_root", 0, 140)])
+            [fade("in", "top_root", True), fade("out", "top_root", False), move("pos_top1p", "top_root", 0, 160),
+             move("pos_top2p_4p", "top_root", 0, 160), move("in_hande", "top_root", 0, 2000),
+             move("out_hande", "top_root", 0, 160)])
     item_layer(L, "top_set", "setting_names", 24)
     c = Casts()
     L.layer("top_set_arrow", [c.plain("null_all", 0, 0, [c.image("arrow_r", 480, 0, 64, 32, L.crops("arrow")),
@@ -229,7 +229,7 @@ def common_layout():
     L.layer("top_arrow_l", [c.plain("up_root", 0, BUTTON_ROW + 70, [c.image("up", 0, 0, 32, 32, [L.crops("arrow_v", 2)[0]])])],
             [fade("in", "up_root", True), fade("out", "up_root", False), held("loop", 30, True), bump("press", "up_root")])
     c = Casts()
-    L.layer("top_set_text", [c.plain("help_root", 0, -90, [c.image("help_bg", 0, 0, 1100, 64, L.crops("help")),
+    L.layer("top_set_text", [c.plain("help_root", 0, 420, [c.image("help_bg", 0, 0, 1100, 64, L.crops("help")),
                                                            cs.dark(c.text("sysfont", 0, 0, 1060, 56))])],
             [fade("in", "help_root", True), fade("out", "help_root", False)])
     c = Casts()
