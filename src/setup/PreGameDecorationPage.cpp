@@ -232,53 +232,64 @@ void PreGameSettingTask::readDecoration()
     decoSelection[kVoices] = record->voicesOn ? 1 : 0;
 }
 
+bool PreGameSettingTask::decorationShown(int kind) const
+{
+    for (int8_t shown : decoKinds)
+        if (shown == kind) return true;
+    return false;
+}
+
 void PreGameSettingTask::writeDecoration()
 {
     DecorationSetting* record = decorationRecord();
     if (!record) return;
-    const int32_t bg = decoSelection[kBackground];
-    if (bg >= 0) {
-        record->flags = static_cast<uint8_t>(record->flags & ~kDecorationRandomBackground);
-        record->fieldPattern = static_cast<int16_t>(choiceValue(kBackground, bg));
-        record->drawnBackground = -1;
-    } else if (!(record->flags & kDecorationRandomBackground)) {
-        record->flags |= kDecorationRandomBackground;
-        record->fieldPattern = -1;
-        record->drawnBackground = static_cast<int16_t>(randomPicks[kBackground]);
-    }
-    if (decoSelection[kSkin] < 0) {
-        record->flags |= kDecorationRandomSkin;
-        record->pieceSkin = -1;
-        record->drawnSkin = static_cast<int16_t>(randomPicks[kSkin]);
-    } else {
-        record->flags = static_cast<uint8_t>(record->flags & ~kDecorationRandomSkin);
-        record->pieceSkin = static_cast<int16_t>(choiceValue(kSkin, decoSelection[kSkin]));
-        record->drawnSkin = -1;
-    }
-    if (decoSelection[kMusic] < 0) {
-        record->flags |= kDecorationRandomMusic;
-        record->background = -1;
-        record->alternate = randomPicks[kMusic];
-    } else {
-        record->flags = static_cast<uint8_t>(record->flags & ~kDecorationRandomMusic);
-        record->background = static_cast<int16_t>(choiceValue(kMusic, decoSelection[kMusic]));
-        record->alternate = -1;
-    }
-    if (record->flags & kDecorationRandomMusic) {
-        if (record->alternate >= -1) {
-            record->enabled = 1;
-        } else {
-            record->alternate = -1;
-            record->enabled = 0;
+    // Only what the page offers is written: the tournament's page has no stage or music, and
+    // the player's own choices of them are kept.
+    if (decorationShown(kBackground)) {
+        const int32_t bg = decoSelection[kBackground];
+        if (bg >= 0) {
+            record->flags = static_cast<uint8_t>(record->flags & ~kDecorationRandomBackground);
+            record->fieldPattern = static_cast<int16_t>(choiceValue(kBackground, bg));
+            record->drawnBackground = -1;
+        } else if (!(record->flags & kDecorationRandomBackground)) {
+            record->flags |= kDecorationRandomBackground;
+            record->fieldPattern = -1;
+            record->drawnBackground = static_cast<int16_t>(randomPicks[kBackground]);
         }
-    } else if (record->background < -1) {
-        // The "no music" entry: stored as none, with the music off.
-        record->background = -1;
-        record->enabled = 0;
-    } else {
-        record->enabled = 1;
     }
-    record->voicesOn = static_cast<uint8_t>(decoSelection[kVoices] ? 1 : 0);
+    if (decorationShown(kSkin)) {
+        if (decoSelection[kSkin] < 0) {
+            record->flags |= kDecorationRandomSkin;
+            record->pieceSkin = -1;
+            record->drawnSkin = static_cast<int16_t>(randomPicks[kSkin]);
+        } else {
+            record->flags = static_cast<uint8_t>(record->flags & ~kDecorationRandomSkin);
+            record->pieceSkin = static_cast<int16_t>(choiceValue(kSkin, decoSelection[kSkin]));
+            record->drawnSkin = -1;
+        }
+    }
+    if (decorationShown(kMusic)) {
+        if (decoSelection[kMusic] < 0) {
+            record->flags |= kDecorationRandomMusic;
+            record->background = -1;
+            record->alternate = randomPicks[kMusic];
+            // A draw that found nothing is stored as no music.
+            if (record->alternate < -1) {
+                record->alternate = -1;
+                record->enabled = 0;
+            } else {
+                record->enabled = 1;
+            }
+        } else {
+            record->flags = static_cast<uint8_t>(record->flags & ~kDecorationRandomMusic);
+            record->background = static_cast<int16_t>(choiceValue(kMusic, decoSelection[kMusic]));
+            record->alternate = -1;
+            // The "no music" entry: stored as none, with the music off.
+            record->enabled = record->background < -1 ? 0 : 1;
+            if (record->background < -1) record->background = -1;
+        }
+    }
+    if (decorationShown(kVoices)) record->voicesOn = static_cast<uint8_t>(decoSelection[kVoices] ? 1 : 0);
     saveDataCommit();
 }
 

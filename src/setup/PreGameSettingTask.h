@@ -103,6 +103,8 @@ public:
     int32_t randomBackground() const;
     void readDecoration();
     void writeDecoration();
+    // Whether one of the page's items shows a decoration kind.
+    bool decorationShown(int kind) const;
     // The rule's decoration record (null for a rule without one).
     DecorationSetting* decorationRecord() const;
 

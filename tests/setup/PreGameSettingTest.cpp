@@ -611,6 +611,11 @@ TEST(PreGameDecorationTest, PreGameDecorationCancelRestoresTheMusic)
 TEST(PreGameDecorationTest, PreGameDecorationRosterOffersSkinAndVoicesWithItsOwnMusic)
 {
     prepare(Kind::Roster, 8, 6);
+    DecorationSetting& record = playerTable.entries[0].game.decoration[1];
+    record.fieldPattern = 9;
+    record.background = 12;
+    record.enabled = 1;
+    record.pieceSkin = 2;
     Screen s;
     s.open();
     EXPECT_EQ(s.h.music.back(), 34);
@@ -618,6 +623,26 @@ TEST(PreGameDecorationTest, PreGameDecorationRosterOffersSkinAndVoicesWithItsOwn
     EXPECT_EQ(s.screen->decoKinds[1], 3);
     EXPECT_EQ(s.screen->decoKinds[2], -1);
     EXPECT_EQ(s.screen->background->current, 0);
+    // The page: skin and voices; a changed skin is written, the stage and music stay the player's.
+    s.moveToButton(4);
+    s.press(kDecide);
+    s.reach(PreGameSettingTask::kDecorationPage);
+    s.repeat(kDown);  // the skin item
+    ASSERT_EQ(s.screen->cursor, 0);
+    s.repeat(kRight);
+    s.repeat(kDown);  // voices on
+    s.repeat(kRight);
+    s.repeat(kDown);  // the two empty items are passed over: the return button
+    EXPECT_EQ(s.screen->cursor, 4);
+    const size_t played = s.h.music.size();
+    s.press(kDecide);
+    s.reach(PreGameSettingTask::kMainPage);
+    EXPECT_EQ(record.pieceSkin, 3);
+    EXPECT_EQ(record.voicesOn, 1);
+    EXPECT_EQ(record.fieldPattern, 9);
+    EXPECT_EQ(record.background, 12);
+    EXPECT_EQ(record.enabled, 1);
+    EXPECT_EQ(s.h.music.size(), played);  // no preview in the tournament
 }
 
 TEST(PreGameDecorationTest, PreGameDecorationCoverFadesInRebuildsAndFadesOut)
