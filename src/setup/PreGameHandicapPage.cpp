@@ -78,8 +78,10 @@ void PreGameSettingTask::showHandicapPage()
         const int level = handicapOf(n);
         if (level < 5) balloonOf(n).setLevel(level);
     }
+    const bool online = exchange() != nullptr;
     for (int n = 0; n < count; ++n) {
-        const bool human = !isComputer(n) && (!useRoster || n == 0);
+        // Online every cabinet sets its own player's level; the others arrive by the exchange.
+        const bool human = online ? n == localSlot() : !isComputer(n) && (!useRoster || n == 0);
         if (human) {
             balloonOf(n).setVisible(true);
             balloonOf(n).playIn();
@@ -138,18 +140,42 @@ void PreGameSettingTask::focusHandicap(int player, bool on)
     }
 }
 
+void PreGameSettingTask::runHandicapOnline()
+{
+    // Only the local player is set here, with the menu player's input; the peers' levels are
+    // theirs to set and are not waited for.
+    const int self = localSlot();
+    const int count = playerCount();
+    for (int n = 0; n < count; ++n)
+        if (n != self) okMask = static_cast<uint8_t>(okMask | (1u << n));
+    if (self >= count || (okMask & (1u << self))) return;
+    const Input::InputPlayerState& in = inputOf(menuInputPlayer);
+    if (in.repeat & (kUp | kDown)) stepHandicapLevel(self, in.repeat);
+    if (in.trigger & (kDecide | kStart)) {
+        okMask = static_cast<uint8_t>(okMask | (1u << self));
+        confirmHandicap(self);
+    } else if (in.trigger & kBack) {
+        playSe(kSeBack);
+        state = kPageOutWait;
+    }
+}
+
 void PreGameSettingTask::runHandicapInput()
 {
     const int count = playerCount();
-    if (!skipsLocalHandicap()) {
+    const bool online = exchange() != nullptr;
+    if (online) runHandicapOnline();
+    else if (!skipsLocalHandicap()) {
         if ((!hasComputer || severalHumans) && layoutKind != 0 && !useRoster) runHandicapTogether();
         else runHandicapTurns();
     }
     if (state != kInput) return;
     for (int n = 0; n < count; ++n)
         if (!(okMask & (1u << n))) return;
-    // Everybody confirmed: the levels the panel keeps become the entries'.
-    for (int n = 0; n < count; ++n) setHandicap(n, playerInfo.levels[n]);
+    // Everybody confirmed: the levels the panel keeps become the entries' (online only the
+    // local player's: the others come from their cabinets).
+    for (int n = 0; n < count; ++n)
+        if (!online || n == localSlot()) setHandicap(n, playerInfo.levels[n]);
     frames = skipsLocalHandicap() ? 0 : 30;
     state = kPageOutWait;
 }

@@ -217,6 +217,7 @@ private:
     void runHandicapInput();
     void runHandicapTurns();
     void runHandicapTogether();
+    void runHandicapOnline();
     void stepHandicapLevel(int player, uint32_t directions);
     void confirmHandicap(int player);
     void focusHandicap(int player, bool on);

@@ -207,6 +207,27 @@ TEST_F(PreGameNetTest, PreGameNetGuestBacksOutOfTheReadyPageAndLeavesWithTheHost
     EXPECT_EQ(h.sceneRequests.front().scene, 9);
 }
 
+TEST_F(PreGameNetTest, PreGameNetEachCabinetSetsOnlyItsOwnHandicap)
+{
+    start(false);
+    open();
+    link.message(0, 0, 3, 0, nullptr);
+    // The guest's buttons: start, handicap and decoration.
+    h.pulse(0, 0x10);
+    h.frame();
+    ASSERT_EQ(screen->cursor, 1);
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return screen->page == PreGameSettingTask::kHandicapPage && screen->state == PreGameSettingTask::kInput; }, 120));
+    EXPECT_FALSE(screen->balloons[0][0].shown());
+    h.pulse(0, 0x80);  // down: 2 -> 3
+    h.frame();
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return screen->page == PreGameSettingTask::kMainPage && screen->state == PreGameSettingTask::kInput; }, 120));
+    EXPECT_EQ(matchSettings.entries[1].slotFlags & kSlotKindMask, 3);
+    EXPECT_EQ(matchSettings.entries[0].slotFlags & kSlotKindMask, 3);  // the host's, as it sent it
+    EXPECT_EQ(link.own[2], 3);
+}
+
 TEST_F(PreGameNetTest, PreGameNetSilentPeerAbortsOnTheSixHundredAndFirstFrame)
 {
     for (int stall = 0; stall < 2; ++stall) {
