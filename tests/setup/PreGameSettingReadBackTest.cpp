@@ -112,4 +112,69 @@ TEST_F(PreGameReadBackTest, PreGameEightPlayerRosterShowsEveryPanel)
 
 } // namespace
 
+namespace {
+
+TEST_F(PreGameReadBackTest, PreGameHandicapAndDecorationPagesShowBalloonsAndChoices)
+{
+    if (noRenderer()) return;
+    MenuHarness h(8, 7);
+    drawWhile(h, drawing);
+    loadSystemFont();
+    std::memset(&playerTable, 0, sizeof playerTable);
+    resetRuleOptions(classicRuleOptions);
+    matchSetupLocal(1, 2, 1);
+    matchSettings.entries[0].character = 2;
+    matchSettings.entries[1].character = 9;
+
+    auto* screen = new PreGameSettingTask(nullptr);
+    h.adopt(screen);
+    ASSERT_TRUE(h.runUntil([&] { return screen->state == PreGameSettingTask::kInput; }, 80));
+    auto press = [&](uint32_t bits) {
+        h.hold(0, bits);
+        h.frame();
+        h.release(0, bits);
+        h.frame();
+    };
+    h.pulse(0, 0x10);
+    h.frame();
+    press(0x1);
+    ASSERT_TRUE(h.runUntil([&] { return screen->page == PreGameSettingTask::kHandicapPage && screen->state == PreGameSettingTask::kInput; }, 120));
+    press(0x1);  // player 0 confirmed at level 0: its OK mark shows, the computer's balloon comes up
+    h.frames(30);
+    drawing = true;
+    h.frame();
+    drawing = false;
+    const std::string hand = std::filesystem::current_path().string() + "/pregame_handicap.ppm";
+    EXPECT_TRUE(headlessWriteScreenshot(hand)) << hand;
+    // The computer's white balloon above the right panel, the green OK mark on the left one.
+    EXPECT_GT(pixelsNear(1340, 540, 1540, 680, PixelRgb{0xff, 0xff, 0xff}), 5000);
+    EXPECT_GT(pixelsNear(400, 680, 760, 800, PixelRgb{0x3a, 0xa6, 0x55}), 500);
+
+    press(0x1);
+    ASSERT_TRUE(h.runUntil([&] { return screen->page == PreGameSettingTask::kMainPage && screen->state == PreGameSettingTask::kInput; }, 120));
+    for (int n = 0; n < 3; ++n) {
+        h.pulse(0, 0x10);
+        h.frame();
+    }
+    ASSERT_EQ(screen->cursor, 4);
+    press(0x1);
+    ASSERT_TRUE(h.runUntil([&] { return screen->page == PreGameSettingTask::kDecorationPage && screen->state == PreGameSettingTask::kInput; }, 120));
+    h.pulse(0, 0x80);  // onto the stage item: its picture shows
+    h.frame();
+    h.frames(20);
+    drawing = true;
+    h.frame();
+    const std::string deco = std::filesystem::current_path().string() + "/pregame_decoration.ppm";
+    EXPECT_TRUE(headlessWriteScreenshot(deco)) << deco;
+    // Four item rows on the pale board, and the return button below them.
+    EXPECT_GT(pixelsNear(500, 200, 1420, 560, PixelRgb{0xee, 0xf1, 0xf8}), 80000);
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+
+    TaskBase::kill(screen);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
+} // namespace
+
 } // namespace pre_game_setting_read_back_test

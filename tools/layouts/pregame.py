@@ -170,17 +170,19 @@ def button_layer(L, name, label):
 
 
 def item_layer(L, name, names, count):
+    # The screen places "null_set"; the animations move and fade the body inside it.
     c = Casts()
-    root = c.plain("null_set", 0, 0, [
+    body = c.plain("item_body", 0, 0, [
         c.image("item_bg", 0, 0, 900, 72, L.crops("item")),
         c.image("item_frame", 0, 0, 904, 76, L.crops("item_frame"), alpha=0),
         c.image("set_name", -220, 0, 400, 56, L.crops(names, count)),
         cs.dark(c.text("sysfont", 250, 0, 300, 56))])
-    anims = [fade("in", "null_set", True), fade("out", "null_set", False),
+    root = c.plain("null_set", 0, 0, [body])
+    anims = [fade("in", "item_body", True), fade("out", "item_body", False),
              set_alpha("style_not", 1, [("set_name", 0), ("item_frame", 0), ("item_bg", 120)]),
              set_alpha("style_exist_off", 1, [("set_name", 255), ("item_frame", 0), ("item_bg", 255)]),
              set_alpha("style_exist_on", 1, [("set_name", 255), ("item_frame", 255), ("item_bg", 255)]),
-             move("in_hande", "null_set", 0, 2000), move("out_hande", "null_set", 0, 0)]
+             move("in_hande", "item_body", 0, 2000), move("out_hande", "item_body", 0, 0)]
     L.layer(name, [root], anims)
 
 
@@ -272,7 +274,7 @@ def common_layout():
                                             c.image("gameset_help", 0, -300, 1100, 64, L.crops("help")),
                                             cs.dark(c.text("sysfont", 0, -300, 1060, 56))])
     places = [c.plain("pos_gameset_set%d" % (n + 1), 0, y + 20) for n, y in enumerate(ITEM_Y)]
-    places += [c.plain("pos_gameset_btn_reset", -200, -180), c.plain("pos_gamepicset_btn", 200, -180)]
+    places += [c.plain("pos_gameset_btn_reset", -200, -240), c.plain("pos_gamepicset_btn", 200, -240)]
     L.layer("pos_gameset", [game] + places, [fade("in", "gameset_root", True), fade("out", "gameset_root", False)])
     item_layer(L, "gameset_set", "setting_names", 24)
     lr_arrow_layer(L, "gamepicset_arrow", ["null_tab_arrow_right", "null_tab_arrow_left"])
@@ -288,7 +290,7 @@ def common_layout():
                                           c.image("picset_help", -120, -300, 700, 64, L.crops("help")),
                                           cs.dark(c.text("sysfont", -120, -300, 660, 56))])
     places = [c.plain("pos_picset_set%d" % (n + 1), 0, y + 20) for n, y in enumerate(ITEM_Y[:4])]
-    places += [c.plain("pos_gamepicset_btn", 0, -180)]
+    places += [c.plain("pos_gamepicset_btn", 0, -240)]
     styles = [set_alpha("style_nothing", 1, [("pic_bg", 0), ("skin_nb", 0)]),
               set_alpha("style_bg", 1, [("pic_bg", 255), ("skin_nb", 0)]),
               set_alpha("style_nubi", 1, [("pic_bg", 0), ("skin_nb", 255)]),
