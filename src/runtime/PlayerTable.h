@@ -12,9 +12,9 @@
 // One of the three decoration records of the game section (one per rule).
 struct DecorationSetting {
     int16_t fieldPattern;
-    uint8_t pad2[2];
+    int16_t drawnBackground;  // the stage a random choice drew last
     int16_t pieceSkin;
-    uint8_t pad6[2];
+    int16_t drawnSkin;        // the skin a random choice drew last
     int32_t background;
     int32_t alternate;
     uint8_t enabled;
@@ -24,6 +24,7 @@ struct DecorationSetting {
 };
 static_assert(sizeof(DecorationSetting) == 20, "a decoration record is 20 bytes");
 constexpr uint8_t kDecorationRandomBackground = 1u << 0;
+constexpr uint8_t kDecorationRandomSkin = 1u << 1;
 constexpr uint8_t kDecorationRandomMusic = 1u << 3;
 
 // The game section: profile, decoration and the trophy counters and unlock dates.

@@ -5,6 +5,7 @@
 #include "menu/ErrorInet.h"
 #include "menu/MainMenuSeq.h"
 #include "setup/CharacterSelect.h"
+#include "setup/PreGameSettingTask.h"
 #include "solo/AdventureStaffRoll.h"
 #include "solo/AttractSceneFactory.h"
 
@@ -45,7 +46,7 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 1
     {&placeholderFactory<6>},   // endless solo mode, cNubiToko
     {&CreateCharacterSelectScene},  // character select, CharacterSelect
-    {&placeholderFactory<8>},   // pre-game settings, PreGameSettingTask
+    {&CreatePreGameSettingScene},  // pre-game settings, PreGameSettingTask
     {&matchSceneCreate},        // 2-player match, cNubi2P
     {&createStaffRoll},         // staff roll, AdventureStaffRoll
     {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 9

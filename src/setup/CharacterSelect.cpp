@@ -648,7 +648,9 @@ void CharacterSelect::goForward()
     LockstepExchange* link = exchange();
     if (isNetworkMatch() && link && link->roomRuleFlag() != 0) roomRulePack();
     int32_t next = 9;
-    if (playerCount() >= 3) next = 20;
+    // A roster game is set up on the settings screen, which then opens the tournament.
+    if (matchSettings.sceneKind == 4) next = 8;
+    else if (playerCount() >= 3) next = 20;
     else if (matchSettings.sceneKind == 2) {
         matchSettings.playerCount = 2;
         next = 6;

@@ -7,6 +7,7 @@
 #include "runtime/SceneTable.h"
 #include "runtime/TaskBase.h"
 #include "setup/CharacterSelect.h"
+#include "setup/PreGameSettingTask.h"
 #include "solo/AdventureStaffRoll.h"
 #include "solo/AutoSaveCheck.h"
 #include "solo/DemoPlay.h"
@@ -76,6 +77,7 @@ protected:
         // The match scene is a real scene; it announces itself as the match scene.
         if (currentSceneTask == Nubi::Main::inGameScene) return 9;
         if (dynamic_cast<CharacterSelect*>(currentSceneTask)) return 7;
+        if (dynamic_cast<PreGameSettingTask*>(currentSceneTask)) return 8;
         if (dynamic_cast<clVyn3TestMode*>(currentSceneTask)) return 28;
         // So are the attract scenes, known by their root tasks.
         if (dynamic_cast<clLogo*>(currentSceneTask)) return 0;

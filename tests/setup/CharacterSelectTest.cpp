@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectLayoutTest,
                                            LayoutCase{SetupKind::Local, 2, 1, 1, 9, 2},
                                            LayoutCase{SetupKind::Local, 3, 0, 2, 20, 3},
                                            LayoutCase{SetupKind::Local, 4, 3, 2, 20, 4},
-                                           LayoutCase{SetupKind::Roster, 2, 1, 3, 9, 0},
-                                           LayoutCase{SetupKind::Roster, 3, 2, 3, 20, 0},
-                                           LayoutCase{SetupKind::Roster, 8, 7, 3, 20, 0}));
+                                           LayoutCase{SetupKind::Roster, 2, 1, 3, 8, 0},
+                                           LayoutCase{SetupKind::Roster, 3, 2, 3, 8, 0},
+                                           LayoutCase{SetupKind::Roster, 8, 7, 3, 8, 0}));
 
 TEST(CharaSelectTimerTest, CharaSelectSinglePlayTimesOutIntoTheEndlessMode)
 {
