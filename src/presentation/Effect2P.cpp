@@ -9,6 +9,9 @@
 #include "presentation/AllClearFontTask.h"
 #include "presentation/EffectDamageField.h"
 #include "presentation/EffectOjamaDrop.h"
+#include "presentation/HardOjamaEyeTask.h"
+#include "presentation/HardOjamaPartsTask.h"
+#include "presentation/OjamaFallEffTask.h"
 #include "presentation/FadeDraw.h"
 #include "presentation/FireEffectNubiTask.h"
 #include "presentation/FireHitEffectNubiTask1.h"
@@ -382,6 +385,26 @@ void Effect2P::ojamaDrop(int slot, float x, float y)
     if (!view) return;
     const Vec2f p = view->cellToScreen(x + 0.5f, y + 0.5f);
     new EffectOjamaDrop(view, p.x, p.y);
+}
+
+void Effect2P::ojamaFall(int slot, float column, float row, float xOffset)
+{
+    NubiField2P* view = fieldView(slot);
+    if (!view) return;
+    new OjamaFallEffTask(view, getEffectTexture(1), column, row, xOffset);
+}
+
+void Effect2P::hardOjamaEye(int slot, float column, float row)
+{
+    NubiField2P* view = fieldView(slot);
+    if (!view || view->getLayoutType() != 0) return;
+    new HardOjamaEyeTask(view, column, row);
+    uint8_t& living = counters_[slot].counts[11];
+    for (int i = 0; i < 8; ++i) {
+        if (living > kFragmentLimit) return;
+        // Only a fragment that exists is counted: its death gives the count back.
+        if (new HardOjamaPartsTask(view, slot, i, column, row)) ++living;
+    }
 }
 
 // [SECTION] counters and fades

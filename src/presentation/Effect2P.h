@@ -83,6 +83,11 @@ public:
     void allClearFont(int slot) override;
     void allClearFontClassic(int slot) override;
     void ojamaDrop(int slot, float x, float y) override;
+    // A streak beside garbage falling at a cell position; the x offset (cells) says the side.
+    void ojamaFall(int slot, float column, float row, float xOffset) override;
+    // A broken hard garbage blob: its eye and up to eight fragments (at most 252 living
+    // fragments a player); nothing in a field view of another layout than the 2-player one.
+    void hardOjamaEye(int slot, float column, float row) override;
     ResTex* getEffectTexture(int index) const;
     int getFallSerial(int slot) const;
     int releasePop(int slot);
