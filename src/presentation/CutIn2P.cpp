@@ -214,7 +214,7 @@ void CutIn2P::loadProjects(uint32_t mainArchive, int playerCount, bool blazeRule
     }
 }
 
-void CutIn2P::loadPlayer(int slot, int character, int displayPosition)
+void CutIn2P::releasePlayer(int slot)
 {
     if (!valid(slot)) return;
     for (auto& kind : chainTextures) {
@@ -224,6 +224,12 @@ void CutIn2P::loadPlayer(int slot, int character, int displayPosition)
     delete blazeTextures[slot];
     delete offsetTextures[slot];
     blazeTextures[slot] = offsetTextures[slot] = nullptr;
+}
+
+void CutIn2P::loadPlayer(int slot, int character, int displayPosition)
+{
+    if (!valid(slot)) return;
+    releasePlayer(slot);
     uint32_t archive = openCutInCharacterArchive(character, displayPosition, players, false);
     if (archive != kNoArchive) {
         for (int kind = 2; kind <= 5; ++kind) chainTextures[kind - 2][slot] = createChainCutInTexture(archive, this, kind);

@@ -40,6 +40,8 @@ public:
     // A player's pictures: the chain and Blaze pictures of its cut-in character archive and
     // its offset picture. An entry without a character (or an id outside 0..23) gets none.
     void loadPlayer(int slot, int character, int displayPosition);
+    // Delete a player's chain, Blaze and offset pictures.
+    void releasePlayer(int slot);
     // The cut-in character archive of a player, opened now (or queued with `async`); the
     // invalid handle for a character outside 0..23.
     static uint32_t openCutInCharacterArchive(int character, int displayPosition, int playerCount, bool async);

@@ -1,0 +1,86 @@
+// The per-player resources of scene 9 on the generated asset root: what a match opens for
+// each player, a player's archives let go on their own, everything let go at once (icons and
+// the icon display too), the flags that keep a result picture open across matches, and a
+// scene that ends after it let everything go.
+#include "DrawnSceneFixture.h"
+
+#include "presentation/CutIn2P.h"
+#include "presentation/Nubi2P.h"
+
+#include <gtest/gtest.h>
+
+namespace scene_resources_test {
+namespace {
+
+using namespace Nubi::P2P;
+
+constexpr uint32_t kClosed = 0xFFFFFFFFu;
+
+class SceneResources : public DrawnSceneFixture {};
+
+TEST_F(SceneResources, AMatchOpensEachPlayersPicturesAndIcons)
+{
+    startDrawnMatch(2);
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_NE(scene->resultArchive[p], kClosed) << p;
+        EXPECT_NE(scene->fieldBgArchive[p], kClosed) << p;
+        EXPECT_NE(scene->getCharacterTexture(p), nullptr) << p;
+        EXPECT_TRUE(scene->characterResourcesLoaded(p)) << p;
+        for (int part = 0; part < 3; ++part) EXPECT_NE(scene->getLargeIcon(p, part), nullptr) << p << " " << part;
+    }
+    // Slots without a player have nothing.
+    EXPECT_EQ(scene->resultArchive[2], kClosed);
+    EXPECT_FALSE(scene->characterResourcesLoaded(2));
+    EXPECT_NE(scene->getIconDisplay(), nullptr);
+}
+
+TEST_F(SceneResources, OnePlayersArchivesGoAlone)
+{
+    startDrawnMatch(2);
+    ASSERT_NE(cutIn2PInstance, nullptr);
+    ASSERT_NE(cutIn2PInstance->offsetTexture(1), nullptr);
+    scene->releasePlayerArchives(1);
+    EXPECT_EQ(scene->resultArchive[1], kClosed);
+    EXPECT_EQ(scene->fieldBgArchive[1], kClosed);
+    EXPECT_EQ(scene->getCharacterTexture(1), nullptr);
+    EXPECT_EQ(cutIn2PInstance->offsetTexture(1), nullptr);
+    EXPECT_NE(scene->resultArchive[0], kClosed) << "the other player keeps its own";
+    EXPECT_NE(scene->getCharacterTexture(0), nullptr);
+    EXPECT_NE(cutIn2PInstance->offsetTexture(0), nullptr);
+    // Slots outside 0 to 3 are refused.
+    scene->releasePlayerArchives(-1);
+    scene->releasePlayerArchives(4);
+    for (int f = 0; f < 5; ++f) frame();
+}
+
+TEST_F(SceneResources, EverythingGoesAtOnceAndTheSceneStillDrawsAndEnds)
+{
+    startDrawnMatch(2);
+    scene->releasePlayerResources();
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(scene->resultArchive[p], kClosed) << p;
+        EXPECT_EQ(scene->fieldBgArchive[p], kClosed) << p;
+        for (int part = 0; part < 3; ++part) EXPECT_EQ(scene->getLargeIcon(p, part), nullptr);
+    }
+    EXPECT_EQ(scene->getIconDisplay(), nullptr);
+    // The icon sprites went with their display: the next frames draw no freed icon.
+    for (int f = 0; f < 5; ++f) frame();
+    // A second release finds nothing left to let go.
+    scene->releasePlayerResources();
+    scene->exitMatch(1);
+    for (int f = 0; f < 60 && Nubi::Main::inGameScene; ++f) frame();
+}
+
+TEST_F(SceneResources, ResetFlagsOnlyClearsTheCurrentPlayers)
+{
+    startDrawnMatch(2);
+    EXPECT_TRUE(scene->characterResourcesLoaded(0));
+    scene->resetPlayerFlags();
+    EXPECT_FALSE(scene->characterResourcesLoaded(0));
+    EXPECT_FALSE(scene->characterResourcesLoaded(1));
+    // The pictures themselves stay until they are released.
+    EXPECT_NE(scene->getCharacterTexture(0), nullptr);
+}
+
+} // namespace
+} // namespace scene_resources_test
