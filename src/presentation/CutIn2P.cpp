@@ -9,6 +9,7 @@
 #include "match/Player.h"
 #include "presentation/CharacterTextureReplacement.h"
 #include "presentation/CutinSousaiTask.h"
+#include "presentation/Effect2P.h"
 #include "rules/NubiFieldBase.h"
 #include "runtime/FileArchive.h"
 
@@ -243,6 +244,12 @@ void CutIn2P::loadPlayer(int slot, int character, int displayPosition)
     }
 }
 
+uint8_t CutIn2P::viewByteOf(int slot)
+{
+    NubiField2P* view = effect2P ? effect2P->fieldView(slot) : nullptr;
+    return view ? view->getScreenSide() : 0;
+}
+
 int CutIn2P::displayPositionOf(int slot) const
 {
     const int position = managerInstance ? static_cast<int>(managerInstance->getPosition(slot)) : slot;
@@ -326,6 +333,7 @@ void CutIn2P::showChainCutIn(uint8_t slot, int kind)
         return;
     }
     chainPlayers[slot] = player;
+    player->mode = viewByteOf(slot);
     player->layer = players >= 3 && kind != 5 ? 10 : 79;
     player->playerFlags |= playerflag::kNoUpdateOnEnqueue;
     const char* const* names = players > 2 ? kChainTextures4P : kChainTextures2P;
@@ -349,6 +357,7 @@ void CutIn2P::blazeCutIn(uint8_t slot)
     }
     if (player) {
         blazePlayers[slot] = player;
+        player->mode = viewByteOf(slot);
         player->layer = 10;
         player->playerFlags |= playerflag::kNoUpdateOnEnqueue;
         SlotTextureReplacement replacement(

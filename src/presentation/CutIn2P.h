@@ -84,6 +84,11 @@ public:
     int playerCount() const { return players; }
     // The display position a cut-in of a slot is laid out for (0 when out of range).
     int displayPositionOf(int slot) const;
+    // The view byte of a slot's cut-in scene players: the screen side of the slot's field
+    // view (0 without one). The position itself places the pictures through the layouts; a
+    // draw object's view byte of 1 is skipped by the draw pass, so the display position
+    // must not go there or the right-hand player's cut-ins would never show.
+    static uint8_t viewByteOf(int slot);
     ResFlitmarkProject* offsetProject() const { return offsetProject_; }
     ResTex* offsetTexture(int slot) const { return valid(slot) ? offsetTextures[slot] : nullptr; }
 

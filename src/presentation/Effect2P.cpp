@@ -6,6 +6,7 @@
 #include "match/Player.h"
 #include "presentation/AddChainFontTask.h"
 #include "presentation/AllClearFontClassicTask.h"
+#include "presentation/AllClearFontBigRushTask.h"
 #include "presentation/AllClearFontTask.h"
 #include "presentation/EffectDamageField.h"
 #include "presentation/EffectOjamaDrop.h"
@@ -181,6 +182,12 @@ void Effect2P::allClearFontClassic(int slot)
 {
     TaskBase* player = playerTask(slot);
     if (player && fieldView(slot)) new AllClearFontClassicTask(*this, player, slot);
+}
+
+void Effect2P::allClearFontBigRush(int slot, int bonus)
+{
+    TaskBase* player = playerTask(slot);
+    if (player && fieldView(slot)) new AllClearFontBigRushTask(*this, player, slot, bonus < 0 ? 0 : bonus);
 }
 
 void Effect2P::addWinPoint(int slot)
