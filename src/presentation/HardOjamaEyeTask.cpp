@@ -2,6 +2,7 @@
 
 #include "graphic/Sprite.h"
 #include "presentation/Effect2P.h"
+#include "presentation/HardOjamaPartsTask.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceCellTable.h"
 #include "presentation/PieceDraw.h"
@@ -47,14 +48,7 @@ void HardOjamaEyeTask::step(float s)
     sprite->position.x = baseX + 0.5f * swayAmplitude * sine;
     swayPhase = static_cast<uint16_t>(swayPhase + static_cast<int>(2048.0f * s));
     time += s;
-    if (time > 30.0f) {
-        const int a = static_cast<int>(sprite->alpha) - static_cast<int>(16.0f * s);
-        if (a < 32) {
-            TaskBase::kill(this);
-            return;
-        }
-        sprite->alpha = static_cast<uint8_t>(a > 255 ? 255 : a);
-    }
+    if (time > 30.0f && !HardOjamaPartsTask::fadeStep(*sprite, s)) TaskBase::kill(this);
 }
 
 } // namespace Nubi::P2P

@@ -56,14 +56,15 @@ void HardOjamaPartsTask::step(float s)
     sprite->position.x += k * velocityX;
     sprite->position.y += k * velocityY;
     elapsed += s;
-    if (elapsed > 8.0f) {
-        const int alpha = static_cast<int>(sprite->alpha) - static_cast<int>(16.0f * s);
-        if (alpha < 32) {
-            TaskBase::kill(this);
-            return;
-        }
-        sprite->alpha = static_cast<uint8_t>(alpha > 255 ? 255 : alpha);
-    }
+    if (elapsed > 8.0f && !fadeStep(*sprite, s)) TaskBase::kill(this);
+}
+
+bool HardOjamaPartsTask::fadeStep(Sprite& sprite, float s)
+{
+    const int alpha = static_cast<int>(sprite.alpha) - static_cast<int>(16.0f * s);
+    if (alpha < 32) return false;
+    sprite.alpha = static_cast<uint8_t>(alpha > 255 ? 255 : alpha);
+    return true;
 }
 
 } // namespace Nubi::P2P

@@ -32,6 +32,9 @@ public:
 
     // The fragment's direction: a 16-bit angle from its index and a 16-bit random value.
     static uint16_t direction(int index, uint32_t random16);
+    // One frame of fading at speed s, 16 alpha a frame; false when the sprite fell below 32
+    // (the eye and the fragments then go).
+    static bool fadeStep(Sprite& sprite, float s);
 
     Sprite* sprite = nullptr;
     uint8_t slot;

@@ -3,6 +3,7 @@
 // the win and lose fonts, and the knock-out throw (its side, its length at double speed, a
 // throw of no length).
 #include "DrawnSceneFixture.h"
+#include "support/RecordingSoundGate.h"
 
 #include "graphic/Sprite.h"
 #include "match/NubiManager.h"
@@ -348,25 +349,11 @@ TEST_F(GameEnd, EndlessPlayShowsTheLoseFontOfTheLocalSlotWhicheverItIs)
     manager->setSceneKind(1);
 }
 
-// Records the sound effects a match plays and whether its sound option lets them.
-class RecordingGate : public Nubi::SoundGate {
-public:
-    bool isSeAllowed() override { return allowed; }
-    int playSe(int id) override
-    {
-        played.push_back(id);
-        return 1;
-    }
-    void voicePlayCharacter(int, int) override {}
-    bool allowed = true;
-    std::vector<int> played;
-};
-
 TEST_F(GameEnd, ABonusAllClearSendsItsTrailToTheNextWindowAndSoundsWhereItArrives)
 {
     for (bool allowed : {true, false}) {
         startMatch();
-        RecordingGate gate;
+        RecordingSoundGate gate;
         gate.allowed = allowed;
         Nubi::SoundGate* previous = &Nubi::soundGate();
         Nubi::setSoundGate(&gate);
