@@ -8,21 +8,29 @@
 
 namespace Nubi::P2P {
 
+Sprite* makeEffectCellSprite(TaskBase* owner, ResTex* texture, float u, float v, float w, float h, uint8_t view,
+                             uint8_t layer, float x, float y)
+{
+    Sprite* sprite = new Sprite(owner, texture);
+    if (!sprite) return nullptr;
+    sprite->u = u;
+    sprite->v = v;
+    sprite->width = w;
+    sprite->height = h;
+    sprite->updateQuad();
+    sprite->pivot = {w / 2.0f, h / 2.0f};
+    sprite->mode = view;
+    sprite->layer = layer;
+    sprite->position = {x, y};
+    return sprite;
+}
+
 AllClearAddChainHitEffTask1::AllClearAddChainHitEffTask1(TaskBase* owner, ResTex* texture, float x, float y, uint8_t view)
     : TaskBase(6, owner)
 {
-    sprite = new Sprite(this, texture);
+    sprite = makeEffectCellSprite(this, texture, 516.0f, 4.0f, 184.0f, 184.0f, view, kLayer, x, y);
     if (!sprite) return;
-    sprite->u = 516.0f;
-    sprite->v = 4.0f;
-    sprite->width = 184.0f;
-    sprite->height = 184.0f;
-    sprite->updateQuad();
-    sprite->pivot = {92.0f, 92.0f};
-    sprite->mode = view;
-    sprite->layer = kLayer;
     sprite->blendMode = 2;
-    sprite->position = {x, y};
     sprite->scale = {3.0f, 1.0f};
 }
 

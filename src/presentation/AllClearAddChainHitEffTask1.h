@@ -13,6 +13,11 @@ class Sprite;
 
 namespace Nubi::P2P {
 
+// A sprite of one cell (u, v, w, h) of an effect texture, pivot at the cell's centre, on a
+// view byte and layer at (x, y); null when it cannot be made.
+Sprite* makeEffectCellSprite(TaskBase* owner, ResTex* texture, float u, float v, float w, float h, uint8_t view,
+                             uint8_t layer, float x, float y);
+
 class AllClearAddChainHitEffTask1 : public TaskBase {
 public:
     static void* operator new(size_t size) noexcept { return EffectBlockPool::allocate(size); }

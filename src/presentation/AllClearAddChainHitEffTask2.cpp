@@ -1,6 +1,7 @@
 #include "presentation/AllClearAddChainHitEffTask2.h"
 
 #include "graphic/Sprite.h"
+#include "presentation/AllClearAddChainHitEffTask1.h"
 #include "presentation/Effect2P.h"
 #include "presentation/PieceDraw.h"
 #include "runtime/MathUtil.h"
@@ -17,18 +18,9 @@ AllClearAddChainHitEffTask2::AllClearAddChainHitEffTask2(TaskBase* owner, ResTex
     sinCos4096(angle, &sine, &cosine);
     velocityX = speed * cosine / 10.0f;
     velocityY = speed * sine / 10.0f;
-    sprite = new Sprite(this, texture);
+    sprite = makeEffectCellSprite(this, texture, 708.0f, 772.0f, 88.0f, 88.0f, view, kLayer, x, y);
     if (!sprite) return;
-    sprite->u = 708.0f;
-    sprite->v = 772.0f;
-    sprite->width = 88.0f;
-    sprite->height = 88.0f;
-    sprite->updateQuad();
-    sprite->pivot = {44.0f, 44.0f};
-    sprite->mode = view;
-    sprite->layer = kLayer;
     sprite->blendMode = 2;
-    sprite->position = {x, y};
     sprite->scale = {base, base};
 }
 
