@@ -25,6 +25,7 @@
 #include "presentation/MatchEndFade.h"
 #include "presentation/MatchMusic.h"
 #include "presentation/MatchPointDrawer.h"
+#include "presentation/NameDisp2P.h"
 #include "presentation/SetCounterDrawer.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/Effect2P.h"
@@ -307,6 +308,8 @@ void cNubi2P::setupMatch()
             if (boostIcon) wins->addDrawer(boostIcon, 0);
         }
     }
+    // The players' names under their fields (not over the attract demo).
+    if (sceneKind != 3 && manager) new NameDisp2P(manager, mainArchive);
     createSetCounter();
 }
 

@@ -4,10 +4,14 @@
 // scene that ends after it let everything go.
 #include "DrawnSceneFixture.h"
 
+#include "match/NubiManager.h"
 #include "presentation/CutIn2P.h"
+#include "presentation/NameDisp2P.h"
 #include "presentation/Nubi2P.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace scene_resources_test {
 namespace {
@@ -80,6 +84,48 @@ TEST_F(SceneResources, ResetFlagsOnlyClearsTheCurrentPlayers)
     EXPECT_FALSE(scene->characterResourcesLoaded(1));
     // The pictures themselves stay until they are released.
     EXPECT_NE(scene->getCharacterTexture(0), nullptr);
+}
+
+NameDisp2P* nameDisplay()
+{
+    TaskBase* manager = Nubi::managerInstance;
+    for (TaskBase::Work* w = manager ? manager->firstWork : nullptr; w; w = static_cast<TaskBase::Work*>(w->nextLink))
+        if (auto* names = dynamic_cast<NameDisp2P*>(w)) return names;
+    return nullptr;
+}
+
+TEST_F(SceneResources, NamesStandOnTheirPlayersPlatesUnderTheFields)
+{
+    matchSetupLocal(1, 2, 0);
+    // A name from another machine: a control code in it and more than 17 units.
+    const std::u16string stored = u"Ab\xF801" u"cdefghijklmnopqrstuvwxyz";
+    MatchEntry& e1 = matchSettings.entries[1];
+    for (size_t i = 0; i < MatchEntry::kNameUnits; ++i) e1.name[i] = i < stored.size() ? stored[i] : 0;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 600));
+    NameDisp2P* names = nameDisplay();
+    ASSERT_NE(names, nullptr);
+    ASSERT_NE(names->scenePlayer(), nullptr) << "the generated name layout opens";
+    const int right = NameDisp2P::playerAt(1);
+    ASSERT_GE(right, 0);
+    EXPECT_EQ(NameDisp2P::playerAt(0), 1 - right);
+    const std::u16string shown = names->name(right == 1 ? 1 : 0);
+    EXPECT_LE(shown.size(), 17u);
+    EXPECT_EQ(shown.find(u'\xF801'), std::u16string::npos) << "control codes are left out";
+    EXPECT_EQ(shown.substr(0, 4), u"Abcd");
+    EXPECT_TRUE(names->text(0).cast) << "the left name follows cast sysfont0";
+    EXPECT_TRUE(names->text(1).cast);
+    // Each plate is drawn at its position's place with its player's cell.
+    g.reset();
+    names->draw();
+    int plates = 0;
+    for (const RecordingGraphic::Rect& r : g.rects) {
+        if (!r.textured || r.uw != 552.0f || r.vh != 56.0f) continue;
+        ++plates;
+        const int position = r.x < 960.0f ? 0 : 1;
+        EXPECT_EQ(r.v, 4.0f + 64.0f * static_cast<float>(NameDisp2P::playerAt(position)));
+    }
+    EXPECT_EQ(plates, 2);
 }
 
 } // namespace
