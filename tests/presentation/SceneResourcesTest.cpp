@@ -7,6 +7,7 @@
 #include "match/NubiManager.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/NameDisp2P.h"
+#include "graphic/MessageManager.h"
 #include "presentation/Nubi2P.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,21 @@ TEST_F(SceneResources, NamesStandOnTheirPlayersPlatesUnderTheFields)
     EXPECT_EQ(shown.substr(0, 4), u"Abcd");
     EXPECT_TRUE(names->text(0).cast) << "the left name follows cast sysfont0";
     EXPECT_TRUE(names->text(1).cast);
+    for (int f = 0; f < 5; ++f) {
+        frame();
+        names->draw();
+    }
+    // Each name writes inside its plate (198 or 1174 to 552 pixels on, 950 to 1006).
+    for (int i = 0; i < 2; ++i) {
+        const MessageManager* m = names->text(i).text;
+        ASSERT_NE(m, nullptr);
+        const float left = i == 0 ? 198.0f : 1174.0f;
+        EXPECT_GE(m->lineStartX, left) << i;
+        EXPECT_LE(m->lineStartX, left + 552.0f) << i;
+        EXPECT_GE(m->lineStartY, 950.0f) << i;
+        EXPECT_LE(m->lineStartY, 1006.0f) << i;
+        EXPECT_TRUE(m->visible);
+    }
     // Each plate is drawn at its position's place with its player's cell.
     g.reset();
     names->draw();

@@ -93,6 +93,12 @@ def plain(cid, name, x, y, children=None):
     return cast
 
 
+def text_place(sx, sy, parent_x=0, parent_y=0):
+    """The position of a text cast under a parent at (parent_x, parent_y) that writes at the
+    screen point (sx, sy)."""
+    return sx - 960 - parent_x, 540 - sy - parent_y
+
+
 def track(prop, keys):
     return {"property": prop, "interpolation": "linear", "first": keys[0][0], "last": keys[-1][0], "keys": keys}
 
@@ -107,9 +113,11 @@ def page_layer(page, lid):
     for r in range(5):
         y = ROW_TOP + r * ROW_STEP - 540 + TOP + 30
         rows.append(image(10 + r, "row%d" % (r + 1), 0, y, WIDTH - 40, ROW_H, "adv_row"))
-        # Texts are laid out from their cast: the name on the left half, the rating on the right.
-        rows.append(plain(20 + r, "ID%d" % (r + 1), -WIDTH // 2 + 40, y - 14))
-        rows.append(plain(30 + r, "Rate%d" % (r + 1), 90, y - 14))
+        # Texts are laid out from their cast, read in world terms (origin at the screen's
+        # centre, y up) while the pictures stand in screen pixels: the name on the left half,
+        # the rating on the right, both on the row's middle line.
+        rows.append(plain(20 + r, "ID%d" % (r + 1), *text_place(cx - WIDTH // 2 + 60, 540 + y, cx, 540)))
+        rows.append(plain(30 + r, "Rate%d" % (r + 1), *text_place(cx + 110, 540 + y, cx, 540)))
     root = plain(1, "page", cx, 540, rows)
     slide_in = [{"cast": "page", "tracks": [track("positionX", [[0, cx + 240], [12, cx]])]}]
     slide_out = [{"cast": "page", "tracks": [track("positionX", [[0, cx], [12, cx - 240]])]}]
@@ -127,7 +135,7 @@ def project():
         {"name": "Ranking_panel2", "id": 2, "casts": [
             image(1, "heading", cx, TOP + 60, 560, 64, "adv_heading2"),
             image(2, "Todoufuken", LEFT + 70, TOP + 60, 96, 48, "adv_regions", crops),
-            plain(3, "panel2", LEFT + 130, TOP + 46)]},
+            plain(3, "panel2", *text_place(cx + 40, TOP + 60))]},
     ]
     layers += [page_layer(p, 3 + p) for p in range(4)]
     layers.append({"name": "Start_Button", "id": 7, "casts": [image(1, "start", cx, TOP + 600, 320, 56, "adv_start")]})

@@ -39,8 +39,11 @@ def plates():
 def project():
     casts = []
     for i, x in enumerate(PLATE_X):
+        # Text casts are read in world terms (origin at the screen's centre, y up), unlike
+        # pictures, which this camera-less layout places in screen pixels.
+        cx, cy = x + PLATE_W // 2, PLATE_Y + PLATE_H // 2
         casts.append({"name": "sysfont%d" % i, "id": i + 1, "kind": "plain",
-                      "position": [x + PLATE_W // 2, PLATE_Y + PLATE_H // 2, 0],
+                      "position": [cx - 960, 540 - cy, 0],
                       "userData": {"font_align_h": 1, "font_align_v": 1}})
     layer = {"name": "vyn3_name_position", "id": 0, "casts": casts, "animations": []}
     lists = [{"name": "vyn3_name_position", "textures": [{"name": "name_dot", "width": 8, "height": 8,
