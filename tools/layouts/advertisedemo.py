@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the attract demo's ranking panel into assets/title/Advertisedemo.narc/:
-00-Advertisedemo.json (the layout project) and 01-Advertisedemo.texpack/ (its pictures).
+00-Advertisedemo.json (the layout project) and 01-Advertisedemo.packed.texpack/ (its pictures, stored packed).
 
 The scene "Advertisedemo" stands over the demo match, in the middle of the screen between the
 two fields. Its layers: "Base" (the dark board), "Ranking_panel" (the nationwide heading),
@@ -156,7 +156,7 @@ def main():
     with open(os.path.join(folder, "00-Advertisedemo.json"), "w") as f:
         json.dump(project(), f, indent=1)
         f.write("\n")
-    pack = os.path.join(folder, "01-Advertisedemo.texpack")
+    pack = os.path.join(folder, "01-Advertisedemo.packed.texpack")
     shutil.rmtree(pack, ignore_errors=True)
     os.makedirs(pack)
     for name, text in pictures().items():
