@@ -1,6 +1,7 @@
 #include "presentation/AllClearFontStarTask.h"
 
 #include "graphic/Sprite.h"
+#include "presentation/AllClearAddChainHitEffTask1.h"
 #include "presentation/Effect2P.h"
 #include "runtime/Random.h"
 
@@ -28,18 +29,9 @@ AllClearFontStarTask::AllClearFontStarTask(TaskBase* player, ResTex* texture, in
     : TaskBase(6, player), hold_(kRows[index].hold), timer_(kRows[index].delay), alpha_(index < 3 ? 0.0f : 255.0f),
       scale_(index < 3 ? 1.0f : 0.0f), speedX_(kRows[index].x < 0.0f ? -0.125f : 0.125f)
 {
-    sprite_ = new Sprite(this, texture);
+    sprite_ = makeEffectCellSprite(this, texture, 340.0f, 4.0f, 44.0f, 44.0f, view, layer, x, y);
     if (!sprite_) return;
-    sprite_->u = 340.0f;
-    sprite_->v = 4.0f;
-    sprite_->width = 44.0f;
-    sprite_->height = 44.0f;
-    sprite_->updateQuad();
-    sprite_->pivot = {22.0f, 22.0f};
-    sprite_->mode = view;
-    sprite_->layer = layer;
     sprite_->z = -2.0f;
-    sprite_->position = {x, y};
     sprite_->scale = {scale_, scale_};
     sprite_->alpha = static_cast<uint8_t>(alpha_);
 }

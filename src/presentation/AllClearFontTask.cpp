@@ -113,10 +113,14 @@ void AllClearFontTask::step(float a)
         break;
     default: break;
     }
-    if (sprite_) {
-        sprite_->alpha = static_cast<uint8_t>(alpha_ < 0.0f ? 0.0f : (alpha_ > 255.0f ? 255.0f : alpha_));
-        sprite_->scale = {localX_ * factorX_, localY_ * factorY_};
-    }
+    applySprite();
+}
+
+void AllClearFontTask::applySprite()
+{
+    if (!sprite_) return;
+    sprite_->alpha = static_cast<uint8_t>(alpha_ < 0.0f ? 0.0f : (alpha_ > 255.0f ? 255.0f : alpha_));
+    sprite_->scale = {localX_ * factorX_, localY_ * factorY_};
 }
 
 } // namespace Nubi::P2P

@@ -30,9 +30,12 @@ public:
     int state() const { return state_; }
     const Sprite* sprite() const { return sprite_; }
     // One step of `a` frames (the match speed times the field's time scale).
-    void step(float a);
+    virtual void step(float a);
 
-private:
+protected:
+    // The sprite takes the alpha and the factors.
+    void applySprite();
+
     Sprite* sprite_ = nullptr;
     TaskBase* player_;
     int slot_;

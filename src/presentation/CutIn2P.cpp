@@ -9,6 +9,7 @@
 #include "match/Player.h"
 #include "presentation/CharacterTextureReplacement.h"
 #include "presentation/CutinSousaiTask.h"
+#include "presentation/Effect2P.h"
 #include "rules/NubiFieldBase.h"
 #include "runtime/FileArchive.h"
 
@@ -214,7 +215,7 @@ void CutIn2P::loadProjects(uint32_t mainArchive, int playerCount, bool blazeRule
     }
 }
 
-void CutIn2P::loadPlayer(int slot, int character, int displayPosition)
+void CutIn2P::releasePlayer(int slot)
 {
     if (!valid(slot)) return;
     for (auto& kind : chainTextures) {
@@ -224,6 +225,12 @@ void CutIn2P::loadPlayer(int slot, int character, int displayPosition)
     delete blazeTextures[slot];
     delete offsetTextures[slot];
     blazeTextures[slot] = offsetTextures[slot] = nullptr;
+}
+
+void CutIn2P::loadPlayer(int slot, int character, int displayPosition)
+{
+    if (!valid(slot)) return;
+    releasePlayer(slot);
     uint32_t archive = openCutInCharacterArchive(character, displayPosition, players, false);
     if (archive != kNoArchive) {
         for (int kind = 2; kind <= 5; ++kind) chainTextures[kind - 2][slot] = createChainCutInTexture(archive, this, kind);
@@ -235,6 +242,12 @@ void CutIn2P::loadPlayer(int slot, int character, int displayPosition)
         offsetTextures[slot] = ResTex::uploadedFromArchive(this, archive, 0, 3);
         closeArchive(archive);
     }
+}
+
+uint8_t CutIn2P::viewByteOf(int slot)
+{
+    NubiField2P* view = effect2P ? effect2P->fieldView(slot) : nullptr;
+    return view ? view->getScreenSide() : 0;
 }
 
 int CutIn2P::displayPositionOf(int slot) const
@@ -320,6 +333,7 @@ void CutIn2P::showChainCutIn(uint8_t slot, int kind)
         return;
     }
     chainPlayers[slot] = player;
+    player->mode = viewByteOf(slot);
     player->layer = players >= 3 && kind != 5 ? 10 : 79;
     player->playerFlags |= playerflag::kNoUpdateOnEnqueue;
     const char* const* names = players > 2 ? kChainTextures4P : kChainTextures2P;
@@ -343,6 +357,7 @@ void CutIn2P::blazeCutIn(uint8_t slot)
     }
     if (player) {
         blazePlayers[slot] = player;
+        player->mode = viewByteOf(slot);
         player->layer = 10;
         player->playerFlags |= playerflag::kNoUpdateOnEnqueue;
         SlotTextureReplacement replacement(

@@ -40,6 +40,8 @@ public:
     // A player's pictures: the chain and Blaze pictures of its cut-in character archive and
     // its offset picture. An entry without a character (or an id outside 0..23) gets none.
     void loadPlayer(int slot, int character, int displayPosition);
+    // Delete a player's chain, Blaze and offset pictures.
+    void releasePlayer(int slot);
     // The cut-in character archive of a player, opened now (or queued with `async`); the
     // invalid handle for a character outside 0..23.
     static uint32_t openCutInCharacterArchive(int character, int displayPosition, int playerCount, bool async);
@@ -82,6 +84,11 @@ public:
     int playerCount() const { return players; }
     // The display position a cut-in of a slot is laid out for (0 when out of range).
     int displayPositionOf(int slot) const;
+    // The view byte of a slot's cut-in scene players: the screen side of the slot's field
+    // view (0 without one). The position itself places the pictures through the layouts; a
+    // draw object's view byte of 1 is skipped by the draw pass, so the display position
+    // must not go there or the right-hand player's cut-ins would never show.
+    static uint8_t viewByteOf(int slot);
     ResFlitmarkProject* offsetProject() const { return offsetProject_; }
     ResTex* offsetTexture(int slot) const { return valid(slot) ? offsetTextures[slot] : nullptr; }
 

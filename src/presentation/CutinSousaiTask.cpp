@@ -133,6 +133,7 @@ void CutinSousaiTask::createPlayer(const OffsetSetup& setup, const char* sceneNa
         player_ = nullptr;
     }
     if (!player_) return;
+    player_->mode = CutIn2P::viewByteOf(slot_);
     player_->layer = static_cast<uint8_t>(setup.drawLayer);
     player_->playerFlags |= playerflag::kNoUpdateOnEnqueue;
 }

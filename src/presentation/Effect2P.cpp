@@ -6,9 +6,13 @@
 #include "match/Player.h"
 #include "presentation/AddChainFontTask.h"
 #include "presentation/AllClearFontClassicTask.h"
+#include "presentation/AllClearFontBigRushTask.h"
 #include "presentation/AllClearFontTask.h"
 #include "presentation/EffectDamageField.h"
 #include "presentation/EffectOjamaDrop.h"
+#include "presentation/HardOjamaEyeTask.h"
+#include "presentation/HardOjamaPartsTask.h"
+#include "presentation/OjamaFallEffTask.h"
 #include "presentation/FadeDraw.h"
 #include "presentation/FireEffectNubiTask.h"
 #include "presentation/FireHitEffectNubiTask1.h"
@@ -178,6 +182,12 @@ void Effect2P::allClearFontClassic(int slot)
 {
     TaskBase* player = playerTask(slot);
     if (player && fieldView(slot)) new AllClearFontClassicTask(*this, player, slot);
+}
+
+void Effect2P::allClearFontBigRush(int slot, int bonus)
+{
+    TaskBase* player = playerTask(slot);
+    if (player && fieldView(slot)) new AllClearFontBigRushTask(*this, player, slot, bonus < 0 ? 0 : bonus);
 }
 
 void Effect2P::addWinPoint(int slot)
@@ -382,6 +392,26 @@ void Effect2P::ojamaDrop(int slot, float x, float y)
     if (!view) return;
     const Vec2f p = view->cellToScreen(x + 0.5f, y + 0.5f);
     new EffectOjamaDrop(view, p.x, p.y);
+}
+
+void Effect2P::ojamaFall(int slot, float column, float row, float xOffset)
+{
+    NubiField2P* view = fieldView(slot);
+    if (!view) return;
+    new OjamaFallEffTask(view, getEffectTexture(1), column, row, xOffset);
+}
+
+void Effect2P::hardOjamaEye(int slot, float column, float row)
+{
+    NubiField2P* view = fieldView(slot);
+    if (!view || view->getLayoutType() != 0) return;
+    new HardOjamaEyeTask(view, column, row);
+    uint8_t& living = counters_[slot].counts[11];
+    for (int i = 0; i < 8; ++i) {
+        if (living > kFragmentLimit) return;
+        // Only a fragment that exists is counted: its death gives the count back.
+        if (new HardOjamaPartsTask(view, slot, i, column, row)) ++living;
+    }
 }
 
 // [SECTION] counters and fades

@@ -82,7 +82,15 @@ public:
     void addWinPoint(int slot) override;
     void allClearFont(int slot) override;
     void allClearFontClassic(int slot) override;
+    // The all-clear font of a bonus all clear, whose trail carries the bonus to the field's
+    // next-piece window (no rule raises it yet).
+    void allClearFontBigRush(int slot, int bonus);
     void ojamaDrop(int slot, float x, float y) override;
+    // A streak beside garbage falling at a cell position; the x offset (cells) says the side.
+    void ojamaFall(int slot, float column, float row, float xOffset) override;
+    // A broken hard garbage blob: its eye and up to eight fragments (at most 252 living
+    // fragments a player); nothing in a field view of another layout than the 2-player one.
+    void hardOjamaEye(int slot, float column, float row) override;
     ResTex* getEffectTexture(int index) const;
     int getFallSerial(int slot) const;
     int releasePop(int slot);

@@ -14,15 +14,18 @@
 #include "cabinet/ArcadePlayState.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "presentation/AdvRanking.h"
 #include "presentation/Bg2P.h"
 #include "presentation/BoostIcon2P.h"
 #include "presentation/CurrentSkin.h"
 #include "presentation/IconDisp2P.h"
 #include "presentation/PlayerIconCode.h"
 #include "presentation/WinBase2P.h"
+#include "presentation/MatchAchievements.h"
 #include "presentation/MatchEndFade.h"
 #include "presentation/MatchMusic.h"
 #include "presentation/MatchPointDrawer.h"
+#include "presentation/NameDisp2P.h"
 #include "presentation/SetCounterDrawer.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/Effect2P.h"
@@ -47,6 +50,10 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/SoundSystemXAudio2.h"
+#include "runtime/Stats.h"
+#include "runtime/TrophySystem.h"
+#include "runtime/UserIdTable.h"
+#include "online/NetworkManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -175,11 +182,8 @@ cNubi2P::~cNubi2P()
     if (pauseMenu && pauseMenu->scene() == this) pauseMenu->detachScene();
     if (handicapMenu && handicapMenu->scene() == this) handicapMenu->detachScene();
     pauseMenuService = nullptr;
-    for (int i = 0; i < 4; ++i) {
-        fieldViews[i].reset();
-        closeArchive(fieldBgArchive[i]);
-        closeArchive(resultArchive[i]);
-    }
+    for (TaskHandle& view : fieldViews) view.reset();
+    releasePlayerResources();
     closeArchive(spareArchive);
     closeArchive(boostArchive);
     closeArchive(mainArchive);
@@ -291,7 +295,8 @@ void cNubi2P::setupMatch()
         if (mainArchive != kNoArchive) loadTimeDigitTexture(&digits, this, mainArchive);
         new ReplayBattleHistoryTask(this, digits);
     }
-    // The attract demo is never paused.
+    // The attract demo shows the stored ranking over its match, and is never paused.
+    if (sceneKind == 3) new AdvRanking(this);
     if (sceneKind != 3 && !pauseMenu) new PauseMenu(this);
     for (int i = 0; i < players; ++i) openPlayerArchive(i);
     loadPlayerIcons();
@@ -303,6 +308,8 @@ void cNubi2P::setupMatch()
             if (boostIcon) wins->addDrawer(boostIcon, 0);
         }
     }
+    // The players' names under their fields (not over the attract demo).
+    if (sceneKind != 3 && manager) new NameDisp2P(manager, mainArchive);
     createSetCounter();
 }
 
@@ -339,7 +346,7 @@ void cNubi2P::loadPlayerIcons()
             largeIcons[p][part] = ResTex::uploadedFromArchive(this, archive, members[kOrder[part]], 3);
     }
     closeArchive(archive);
-    if (sceneKind != 3) new IconDisp2P(manager, largeIcons, players);
+    if (sceneKind != 3) iconDisplay.set(new IconDisp2P(manager, largeIcons, players));
 }
 
 void cNubi2P::updateWins()
@@ -373,13 +380,45 @@ bool cNubi2P::characterArchiveName(char* out, int capacity, const char* prefix, 
     return true;
 }
 
-void cNubi2P::openPlayerArchive(int player)
+void cNubi2P::releasePlayerArchives(int player)
 {
     if (player < 0 || player >= 4) return;
     closeArchive(fieldBgArchive[player]);
     closeArchive(resultArchive[player]);
     delete characterTextures[player];
     characterTextures[player] = nullptr;
+    // The cut-ins are a child task and may have gone before the scene.
+    if (cutIns && cutIn2PInstance == cutIns) cutIns->releasePlayer(player);
+}
+
+void cNubi2P::releasePlayerResources()
+{
+    for (int i = 0; i < 4; ++i) releasePlayerArchives(i);
+    // The icon display's sprites point at the icons: it goes first.
+    if (TaskBase* display = iconDisplay.get()) TaskBase::kill(display);
+    iconDisplay.reset();
+    for (auto& triple : largeIcons)
+        for (ResTex*& icon : triple) {
+            delete icon;
+            icon = nullptr;
+        }
+}
+
+void cNubi2P::resetPlayerFlags()
+{
+    for (int i = 0; i < playerCount && i < 4; ++i) resourcesLoaded[i] = 0;
+}
+
+void cNubi2P::openPlayerArchive(int player)
+{
+    if (player < 0 || player >= 4) return;
+    closeArchive(fieldBgArchive[player]);
+    // The result picture stays from an earlier match until the flags are reset.
+    if (!resourcesLoaded[player]) {
+        closeArchive(resultArchive[player]);
+        delete characterTextures[player];
+        characterTextures[player] = nullptr;
+    }
     const MatchEntry& entry = matchSettings.entries[player];
     const int character = entry.character;
     if (entryIsEmpty(entry) || character < 0 || character > 23) return;
@@ -390,6 +429,8 @@ void cNubi2P::openPlayerArchive(int player)
     fieldBgArchive[player] = fileOpenArchive(path, 0, true);
     // The large picture of the start call and the result; its right-hand variants only
     // where two players share the screen.
+    if (resourcesLoaded[player]) return;
+    resourcesLoaded[player] = 1;
     characterArchiveName(path, sizeof path, "common/chara_tex_LL_", entry.character, odd && playerCount <= 2);
     resultArchive[player] = fileOpenArchive(path, 0, true);
     if (resultArchive[player] != kNoArchive)
@@ -583,7 +624,11 @@ bool cNubi2P::stepResult(bool noResult)
         if (auto* field = static_cast<NubiField2P*>(fieldViews[i].get())) field->destroyViews();
     if (!ResultWindowManager::showsResult(sceneKind, matchKind)) return false;
     const bool firstRequest = resultWindowManager == nullptr;
-    if (firstRequest) new ResultWindowManager(this);
+    if (firstRequest) {
+        new ResultWindowManager(this);
+        // The result is asked for again until its windows run: the trophies count once.
+        recordResultAchievements();
+    }
     if (!resultWindowManager) return false;
     ResultContext c;
     c.sceneKind = sceneKind;
@@ -608,6 +653,68 @@ bool cNubi2P::stepResult(bool noResult)
     c.winStreak = sceneKind == 2 ? static_cast<int>(arcadePlayState.winStreak) : 0;
     resultWindowManager->start(ResultWindowManager::sequenceType(noResult, c), c);
     return true;
+}
+
+namespace {
+
+// The scene's reports go to the trophy and statistics services.
+class ServiceSink : public MatchAchievements::Sink {
+public:
+    void trophy(uint64_t user, int32_t kind, int32_t value) override
+    {
+        if (TrophySystem* t = TrophySystem::instance()) t->addProgress(user, kind, value);
+    }
+    void count(uint64_t user, const char* key) override
+    {
+        if (IStats* s = statsService()) s->countEvent(user, key);
+    }
+    void countElement(uint64_t user, const char* key, int32_t element) override
+    {
+        if (IStats* s = statsService()) s->countElement(user, key, element);
+    }
+    void reportValue(uint64_t user, const char* key, int32_t value) override
+    {
+        if (IStats* s = statsService()) s->reportValue(user, key, value);
+    }
+};
+
+int32_t userTableSlot(const MatchAchievements::Context&, uint64_t user)
+{
+    return userIdTable ? userIdTable->slotOfUser(user) : MatchAchievements::kNoSlot;
+}
+
+} // namespace
+
+void cNubi2P::recordResultAchievements()
+{
+    MatchAchievements::Context c;
+    c.sceneKind = sceneKind;
+    c.matchKind = matchKind;
+    c.rule = rule;
+    c.localSlot = manager ? manager->getLocalSlot() : matchSettings.localSlot;
+    for (int i = 0; i < MatchAchievements::kEntries; ++i) {
+        const MatchEntry& e = matchSettings.entries[i];
+        MatchAchievements::Entry& out = c.entries[i];
+        out.empty = i >= playerCount || entryIsEmpty(e);
+        out.computer = entryComputerNumber(e) != 0;
+        out.slotFlags = e.slotFlags;
+        out.variant = e.comFlags;
+        out.character = e.character;
+        out.keyLayout = e.keyLayout;
+        c.slotUsers[i] = userIdTable ? userIdTable->userAtSlot(i) : 0;
+        const auto* record = manager ? manager->getGameRecordB(i) : nullptr;
+        c.matchRecords[i] = record ? record->counters : nullptr;
+    }
+    c.userSlot = &userTableSlot;
+    uint64_t main = 0;
+    if (userIdTable && userIdTable->service() && userIdTable->service()->getPrimaryUser(&main) != UserIdManager::kOk)
+        main = 0;
+    c.mainUser = main;
+    c.networkManager = networkManager != nullptr;
+    c.clubMatch = networkManager && networkManager->matching && networkManager->matching->matchKind() == 1;
+    c.gameMode = GameMode::currentMode() != nullptr;
+    ServiceSink sink;
+    MatchAchievements::recordResult(c, sink);
 }
 
 bool cNubi2P::isResultDone()

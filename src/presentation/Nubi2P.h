@@ -49,7 +49,16 @@ public:
     // Whether a decide button was newly pressed by the menu player (or, in roster games, by
     // any human entry's input device).
     static bool resultConfirmPressed();
-    void resetPlayerFlags() {}
+    // The trophies of a decided match (once, at its first result request).
+    void recordResultAchievements();
+    // Before a further match: each current player's result picture archive is opened again.
+    void resetPlayerFlags();
+    // A player's archives closed and its cut-in, result and offset pictures deleted.
+    void releasePlayerArchives(int player);
+    // Every player's archives and pictures, the icons and the icon display let go.
+    void releasePlayerResources();
+    TaskBase* getIconDisplay() const { return iconDisplay.get(); }
+    bool characterResourcesLoaded(int player) const { return player >= 0 && player < 4 && resourcesLoaded[player] != 0; }
     // Before each game of a handicap match every player chooses a level.
     bool pollHandicapRequest() override;
     // The handicap menu: made, run, its windows closed and the levels stored in the entries.
@@ -174,6 +183,10 @@ private:
     BoostIcon2P* boostIcon = nullptr;
     // Per player: background, character picture, frame.
     ResTex* largeIcons[4][3] = {};
+    TaskHandle iconDisplay;
+    // Set when a player's result picture archive was opened; it then stays open across the
+    // scene's matches until resetPlayerFlags.
+    uint8_t resourcesLoaded[4] = {};
     // The stream the match start prepares (-1: none).
     int startMusic = -1;
     int playerWins[4] = {};

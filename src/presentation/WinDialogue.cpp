@@ -3,6 +3,7 @@
 #include "cabinet/ArcadePlayState.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/ResFlitmarkProject.h"
+#include "graphic/TextCodes.h"
 #include "graphic/ResTex.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
@@ -61,7 +62,7 @@ void resultEntryName(const char16_t* name, char16_t* out)
     for (int i = 0; name && i < MatchEntry::kNameUnits - 1 && name[i]; ++i) {
         const char16_t c = name[i];
         // Names come from other machines and save data: nothing that steers the text writer.
-        if (c < 0x20 || c == 0x7F) continue;
+        if (c < 0x20 || c == 0x7F || TextCode::isControl(c)) continue;
         if (n == 0 && c == u' ') continue;
         out[n++] = c;
     }

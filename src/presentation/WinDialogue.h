@@ -28,7 +28,8 @@ extern ResTex* (*playerIconTextureQuery)(int player, int which);
 // otherwise only when the local player's voices are on for the match's rule family.
 bool resultSkipSoundAllowed();
 
-// A match entry's name as the result windows show it: at most 17 units, control characters
+// A match entry's name as the result windows and name plates show it: at most 17 units,
+// text control codes (0xF800-0xF8FF) and control characters
 // left out, spaces trimmed at both ends; `out` holds 18 units.
 void resultEntryName(const char16_t* name, char16_t* out);
 

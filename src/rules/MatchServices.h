@@ -55,7 +55,8 @@ public:
     virtual void hardOjamaEye(int, float, float) {}
     // A field blown away by an attack, for a duration in ticks.
     virtual void loseByAttack(int, float) {}
-    // The streak beside falling heavy garbage, and garbage hitting the stack.
+    // The streak beside falling heavy garbage (slot, cell position, x offset in cells from
+    // the cell: positive on the blob's right), and garbage hitting the stack.
     virtual void ojamaFall(int, float, float, float) {}
     virtual void ojamaDrop(int, float, float) {}
 };

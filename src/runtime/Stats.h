@@ -18,6 +18,17 @@ public:
                                       int result) = 0;
     // Count one event of a named counter ("TotalStartUp", "TotalReplaySave", ...).
     virtual bool countEvent(uint64_t user, const char* counter) = 0;
+    // Count one element of a keyed counter, and report a value under a key.
+    virtual bool countElement(uint64_t user, const char* key, int element)
+    {
+        (void)user, (void)key, (void)element;
+        return false;
+    }
+    virtual bool reportValue(uint64_t user, const char* key, int value)
+    {
+        (void)user, (void)key, (void)value;
+        return false;
+    }
 };
 
 class Stats : public IStats {

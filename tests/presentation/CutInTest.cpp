@@ -81,6 +81,31 @@ TEST_F(CutInScene, ChainKindsShowTheirScenesAndARunningOneIsKept)
     EXPECT_EQ(cutIns->chainPlayer(4), nullptr);
 }
 
+TEST_F(CutInScene, TheRightHandPlayersCutInsAreDrawnOnItsFieldsView)
+{
+    CutIn2P* cutIns = startMatch(0);
+    ASSERT_NE(cutIns, nullptr);
+    Nubi::managerInstance->setProfileOption(true);
+    int right = -1;
+    for (int slot = 0; slot < 2; ++slot)
+        if (Nubi::managerInstance->getPosition(slot) == 1) right = slot;
+    ASSERT_GE(right, 0);
+    cutIns->chainCutIn(static_cast<uint8_t>(right), 3, 5, 30);
+    cutIns->blazeCutIn(static_cast<uint8_t>(right));
+    ASSERT_TRUE(cutIns->startOffsetTask(static_cast<uint8_t>(right), 40, nullptr));
+    std::vector<const FlitmarkScenePlayer*> players = {cutIns->chainPlayer(right), cutIns->blazePlayer(right)};
+    for (TaskBase::Work* w = cutIns->offsetTask(0) ? cutIns->offsetTask(0)->firstWork : nullptr; w;
+         w = static_cast<TaskBase::Work*>(w->nextLink))
+        if (auto* p = dynamic_cast<FlitmarkScenePlayer*>(w)) players.push_back(p);
+    ASSERT_EQ(players.size(), 3u);
+    for (const FlitmarkScenePlayer* p : players) {
+        ASSERT_NE(p, nullptr);
+        // Display position 1 lays the pictures out on the right; the view byte stays the
+        // field's screen side (0), since the draw pass never draws objects of view byte 1.
+        EXPECT_EQ(p->mode, 0) << sceneName(p);
+    }
+}
+
 TEST_F(CutInScene, TheCutInSettingOffShowsNoChainButTheFinish)
 {
     CutIn2P* cutIns = startMatch();

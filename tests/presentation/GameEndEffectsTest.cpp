@@ -3,11 +3,16 @@
 // the win and lose fonts, and the knock-out throw (its side, its length at double speed, a
 // throw of no length).
 #include "DrawnSceneFixture.h"
+#include "support/RecordingSoundGate.h"
 
 #include "graphic/Sprite.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/AddWinPointEffTask2.h"
+#include "presentation/AllClearAddChainEffTask.h"
+#include "presentation/AllClearAddChainHitEffTask1.h"
+#include "presentation/AllClearAddChainHitEffTask2.h"
+#include "presentation/AllClearFontBigRushTask.h"
 #include "presentation/AllClearFontClassicTask.h"
 #include "presentation/AllClearFontStarTask.h"
 #include "presentation/AllClearFontTask.h"
@@ -342,6 +347,64 @@ TEST_F(GameEnd, EndlessPlayShowsTheLoseFontOfTheLocalSlotWhicheverItIs)
                 if (dynamic_cast<LoseFontTask*>(c)) TaskBase::kill(c);
     }
     manager->setSceneKind(1);
+}
+
+TEST_F(GameEnd, ABonusAllClearSendsItsTrailToTheNextWindowAndSoundsWhereItArrives)
+{
+    for (bool allowed : {true, false}) {
+        startMatch();
+        RecordingSoundGate gate;
+        gate.allowed = allowed;
+        Nubi::SoundGate* previous = &Nubi::soundGate();
+        Nubi::setSoundGate(&gate);
+        TaskBase* player = fx->playerTask(0);
+        NubiField2P* view = fx->fieldView(0);
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(view, nullptr);
+        fx->allClearFontBigRush(0, 20);
+        auto fonts = livingChildrenOf<AllClearFontBigRushTask>(player);
+        ASSERT_EQ(fonts.size(), 1u);
+        AllClearFontBigRushTask* font = fonts[0];
+        // Pop-in (10 frames), stars (8), then 8 frames of growing before the trail leaves.
+        for (int f = 0; f < 25; ++f) frame();
+        EXPECT_FALSE(font->trailStarted());
+        EXPECT_EQ(livingChildren<AllClearAddChainEffTask>(player), 0);
+        frame();
+        EXPECT_TRUE(font->trailStarted());
+        auto trails = livingChildrenOf<AllClearAddChainEffTask>(player);
+        ASSERT_EQ(trails.size(), 1u);
+        AllClearAddChainEffTask* trail = trails[0];
+        EXPECT_FLOAT_EQ(trail->endX, view->nextPosition.x + 12.0f);
+        EXPECT_FLOAT_EQ(trail->endY, view->nextPosition.y + ((view->getPosition() & 1) ? 12.0f : -12.0f));
+        EXPECT_EQ(trail->frames, 36) << "the bonus plus 16 frames";
+        EXPECT_EQ(trail->count, 5);
+        // The font fades over the next 12 frames.
+        for (int f = 0; f < 13; ++f) frame();
+        EXPECT_EQ(livingChildren<AllClearFontBigRushTask>(player), 0);
+        int frames = 0;
+        while (!trail->hitStarted() && frames < 80) {
+            frame();
+            ++frames;
+        }
+        ASSERT_TRUE(trail->hitStarted());
+        auto flashes = livingChildrenOf<AllClearAddChainHitEffTask1>(player);
+        ASSERT_EQ(flashes.size(), 1u);
+        ASSERT_NE(flashes[0]->sprite, nullptr);
+        EXPECT_FLOAT_EQ(flashes[0]->sprite->scale.x, 3.0f) << "the flash starts three times as wide";
+        EXPECT_FLOAT_EQ(flashes[0]->sprite->position.x, trail->endX);
+        frame();
+        EXPECT_FLOAT_EQ(flashes[0]->sprite->scale.x, 4.0f) << "3 x 1.5, at most 4";
+        EXPECT_FLOAT_EQ(flashes[0]->sprite->scale.y, 0.9f);
+        EXPECT_EQ(livingChildren<AllClearAddChainHitEffTask2>(player), 12);
+        EXPECT_EQ(gate.played, allowed ? std::vector<int>{55} : std::vector<int>{}) << allowed;
+        for (int f = 0; f < 60; ++f) frame();
+        EXPECT_EQ(livingChildren<AllClearAddChainHitEffTask1>(player), 0);
+        EXPECT_EQ(livingChildren<AllClearAddChainHitEffTask2>(player), 0);
+        EXPECT_EQ(gate.played.size(), allowed ? 1u : 0u) << "one sound a trail";
+        Nubi::setSoundGate(previous);
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace

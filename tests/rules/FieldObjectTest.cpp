@@ -21,8 +21,17 @@ public:
     void fireHit(int, int, int, int, int32_t) override {}
     void hardOjamaEye(int slot, float, float) override { eyes.push_back(slot); }
     void ojamaDrop(int slot, float, float) override { drops.push_back(slot); }
+    void ojamaFall(int slot, float column, float row, float xOffset) override
+    {
+        streaks.push_back({slot, column, row, xOffset});
+    }
+    struct Streak {
+        int slot;
+        float column, row, xOffset;
+    };
     std::vector<int> eyes;
     std::vector<int> drops;
+    std::vector<Streak> streaks;
 };
 
 // Counts entries into the resting state.
@@ -110,6 +119,36 @@ TEST(FieldObject, FallsCappedLandsAndBounces)
     EXPECT_GE(tick, 14);
     EXPECT_LE(tick, 15);
     EXPECT_EQ(blob->getSquash(), 1.0f);
+}
+
+TEST(FieldObject, HeavyGarbageFallingPastStackedNeighboursRaisesStreaksOnBothSides)
+{
+    ObjFieldStub field;
+    EffectRecorder effects;
+    field.effect = &effects;
+    // Both neighbouring columns are filled with settled blobs (a kind, no falling object).
+    for (int r = 0; r < 16; ++r) {
+        field.cells[r][1].kind = kKindOjama;
+        field.cells[r][3].kind = kKindOjama;
+    }
+    auto* blob = field.make<OjamaNubi>(2, 3);
+    blob->setFallPower(128);
+    blob->setState(kStateFall);
+    ticksInState(field, blob, kStateFall);
+    ASSERT_GE(effects.streaks.size(), 2u);
+    ASSERT_EQ(effects.streaks.size() % 2, 0u) << "one streak per side each time";
+    for (size_t i = 0; i < effects.streaks.size(); i += 2) {
+        const auto& left = effects.streaks[i];
+        const auto& right = effects.streaks[i + 1];
+        // The cell position is the blob's (column 2 draws at x 1), and the offsets lie on
+        // opposite sides so that the two streaks drift apart.
+        EXPECT_FLOAT_EQ(left.column, 1.0f);
+        EXPECT_FLOAT_EQ(right.column, 1.0f);
+        EXPECT_FLOAT_EQ(left.row, right.row);
+        EXPECT_LT(left.xOffset, 0.0f);
+        EXPECT_GT(right.xOffset, 1.0f);
+        EXPECT_EQ(left.slot, right.slot);
+    }
 }
 
 TEST(FieldObject, LandingAboveTheHiddenLimitVanishes)

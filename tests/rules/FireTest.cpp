@@ -1,3 +1,4 @@
+#include "support/RecordingSoundGate.h"
 #include "RulesFixture.h"
 
 #include "rules/Fire.h"
@@ -85,18 +86,7 @@ public:
     std::vector<Hit> hits;
 };
 
-class RecordingSound : public Nubi::SoundGate {
-public:
-    bool isSeAllowed() override { return allowed; }
-    int playSe(int id) override
-    {
-        played.push_back(id);
-        return 1;
-    }
-    void voicePlayCharacter(int, int) override {}
-    bool allowed = true;
-    std::vector<int> played;
-};
+using RecordingSound = RecordingSoundGate;
 
 // One player of the harness with its field, gauges and score.
 struct Seat {

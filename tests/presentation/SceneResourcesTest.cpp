@@ -1,0 +1,148 @@
+// The per-player resources of scene 9 on the generated asset root: what a match opens for
+// each player, a player's archives let go on their own, everything let go at once (icons and
+// the icon display too), the flags that keep a result picture open across matches, and a
+// scene that ends after it let everything go.
+#include "DrawnSceneFixture.h"
+
+#include "match/NubiManager.h"
+#include "presentation/CutIn2P.h"
+#include "presentation/NameDisp2P.h"
+#include "graphic/MessageManager.h"
+#include "presentation/Nubi2P.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace scene_resources_test {
+namespace {
+
+using namespace Nubi::P2P;
+
+constexpr uint32_t kClosed = 0xFFFFFFFFu;
+
+class SceneResources : public DrawnSceneFixture {};
+
+TEST_F(SceneResources, AMatchOpensEachPlayersPicturesAndIcons)
+{
+    startDrawnMatch(2);
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_NE(scene->resultArchive[p], kClosed) << p;
+        EXPECT_NE(scene->fieldBgArchive[p], kClosed) << p;
+        EXPECT_NE(scene->getCharacterTexture(p), nullptr) << p;
+        EXPECT_TRUE(scene->characterResourcesLoaded(p)) << p;
+        for (int part = 0; part < 3; ++part) EXPECT_NE(scene->getLargeIcon(p, part), nullptr) << p << " " << part;
+    }
+    // Slots without a player have nothing.
+    EXPECT_EQ(scene->resultArchive[2], kClosed);
+    EXPECT_FALSE(scene->characterResourcesLoaded(2));
+    EXPECT_NE(scene->getIconDisplay(), nullptr);
+}
+
+TEST_F(SceneResources, OnePlayersArchivesGoAlone)
+{
+    startDrawnMatch(2);
+    ASSERT_NE(cutIn2PInstance, nullptr);
+    ASSERT_NE(cutIn2PInstance->offsetTexture(1), nullptr);
+    scene->releasePlayerArchives(1);
+    EXPECT_EQ(scene->resultArchive[1], kClosed);
+    EXPECT_EQ(scene->fieldBgArchive[1], kClosed);
+    EXPECT_EQ(scene->getCharacterTexture(1), nullptr);
+    EXPECT_EQ(cutIn2PInstance->offsetTexture(1), nullptr);
+    EXPECT_NE(scene->resultArchive[0], kClosed) << "the other player keeps its own";
+    EXPECT_NE(scene->getCharacterTexture(0), nullptr);
+    EXPECT_NE(cutIn2PInstance->offsetTexture(0), nullptr);
+    // Slots outside 0 to 3 are refused.
+    scene->releasePlayerArchives(-1);
+    scene->releasePlayerArchives(4);
+    for (int f = 0; f < 5; ++f) frame();
+}
+
+TEST_F(SceneResources, EverythingGoesAtOnceAndTheSceneStillDrawsAndEnds)
+{
+    startDrawnMatch(2);
+    scene->releasePlayerResources();
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(scene->resultArchive[p], kClosed) << p;
+        EXPECT_EQ(scene->fieldBgArchive[p], kClosed) << p;
+        for (int part = 0; part < 3; ++part) EXPECT_EQ(scene->getLargeIcon(p, part), nullptr);
+    }
+    EXPECT_EQ(scene->getIconDisplay(), nullptr);
+    // The icon sprites went with their display: the next frames draw no freed icon.
+    for (int f = 0; f < 5; ++f) frame();
+    // A second release finds nothing left to let go.
+    scene->releasePlayerResources();
+    scene->exitMatch(1);
+    for (int f = 0; f < 60 && Nubi::Main::inGameScene; ++f) frame();
+}
+
+TEST_F(SceneResources, ResetFlagsOnlyClearsTheCurrentPlayers)
+{
+    startDrawnMatch(2);
+    EXPECT_TRUE(scene->characterResourcesLoaded(0));
+    scene->resetPlayerFlags();
+    EXPECT_FALSE(scene->characterResourcesLoaded(0));
+    EXPECT_FALSE(scene->characterResourcesLoaded(1));
+    // The pictures themselves stay until they are released.
+    EXPECT_NE(scene->getCharacterTexture(0), nullptr);
+}
+
+NameDisp2P* nameDisplay()
+{
+    TaskBase* manager = Nubi::managerInstance;
+    for (TaskBase::Work* w = manager ? manager->firstWork : nullptr; w; w = static_cast<TaskBase::Work*>(w->nextLink))
+        if (auto* names = dynamic_cast<NameDisp2P*>(w)) return names;
+    return nullptr;
+}
+
+TEST_F(SceneResources, NamesStandOnTheirPlayersPlatesUnderTheFields)
+{
+    matchSetupLocal(1, 2, 0);
+    // A name from another machine: a control code in it and more than 17 units.
+    const std::u16string stored = u"Ab\xF801" u"cdefghijklmnopqrstuvwxyz";
+    MatchEntry& e1 = matchSettings.entries[1];
+    for (size_t i = 0; i < MatchEntry::kNameUnits; ++i) e1.name[i] = i < stored.size() ? stored[i] : 0;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(runUntilState(14, 600));
+    NameDisp2P* names = nameDisplay();
+    ASSERT_NE(names, nullptr);
+    ASSERT_NE(names->scenePlayer(), nullptr) << "the generated name layout opens";
+    const int right = NameDisp2P::playerAt(1);
+    ASSERT_GE(right, 0);
+    EXPECT_EQ(NameDisp2P::playerAt(0), 1 - right);
+    const std::u16string shown = names->name(right == 1 ? 1 : 0);
+    EXPECT_LE(shown.size(), 17u);
+    EXPECT_EQ(shown.find(u'\xF801'), std::u16string::npos) << "control codes are left out";
+    EXPECT_EQ(shown.substr(0, 4), u"Abcd");
+    EXPECT_TRUE(names->text(0).cast) << "the left name follows cast sysfont0";
+    EXPECT_TRUE(names->text(1).cast);
+    for (int f = 0; f < 5; ++f) {
+        frame();
+        names->draw();
+    }
+    // Each name writes inside its plate (198 or 1174 to 552 pixels on, 950 to 1006).
+    for (int i = 0; i < 2; ++i) {
+        const MessageManager* m = names->text(i).text;
+        ASSERT_NE(m, nullptr);
+        const float left = i == 0 ? 198.0f : 1174.0f;
+        EXPECT_GE(m->lineStartX, left) << i;
+        EXPECT_LE(m->lineStartX, left + 552.0f) << i;
+        EXPECT_GE(m->lineStartY, 950.0f) << i;
+        EXPECT_LE(m->lineStartY, 1006.0f) << i;
+        EXPECT_TRUE(m->visible);
+    }
+    // Each plate is drawn at its position's place with its player's cell.
+    g.reset();
+    names->draw();
+    int plates = 0;
+    for (const RecordingGraphic::Rect& r : g.rects) {
+        if (!r.textured || r.uw != 552.0f || r.vh != 56.0f) continue;
+        ++plates;
+        const int position = r.x < 960.0f ? 0 : 1;
+        EXPECT_EQ(r.v, 4.0f + 64.0f * static_cast<float>(NameDisp2P::playerAt(position)));
+    }
+    EXPECT_EQ(plates, 2);
+}
+
+} // namespace
+} // namespace scene_resources_test
