@@ -83,6 +83,9 @@ public:
     void allClearFont(int slot) override;
     void allClearFontClassic(int slot) override;
     void ojamaDrop(int slot, float x, float y) override;
+    // The Blaze time bonus: "+N" seconds of `frames` rising with smoke from a point given as
+    // an offset from the slot's field view.
+    void blazeTimeAdd(int slot, float offsetX, float offsetY, int frames);
     ResTex* getEffectTexture(int index) const;
     int getFallSerial(int slot) const;
     int releasePop(int slot);

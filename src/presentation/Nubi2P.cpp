@@ -15,6 +15,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/Bg2P.h"
+#include "presentation/BlazeMode2P.h"
 #include "presentation/BoostIcon2P.h"
 #include "presentation/CurrentSkin.h"
 #include "presentation/IconDisp2P.h"
@@ -283,7 +284,7 @@ void cNubi2P::setupMatch()
     if (cutIns) cutIns->loadProjects(mainArchive, players, rule == 0);
     manager->setCutInDisplay(cutIns);
     if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
-    else gameMode = new GameMode::BlazeMode(this);
+    else gameMode = new BlazeMode2P(this);
     // A played replay shows its speed, its time and keeps its battle history.
     if (matchKind == 3) {
         new ReplayPlaySpeed2P(this);
@@ -295,8 +296,9 @@ void cNubi2P::setupMatch()
     if (sceneKind != 3 && !pauseMenu) new PauseMenu(this);
     for (int i = 0; i < players; ++i) openPlayerArchive(i);
     loadPlayerIcons();
-    // The win points of a set (endless play shows its own counts).
-    if (sceneKind != 2) {
+    // The win points of a set (endless play shows its own counts; the 8-player scene shows
+    // them in its win boxes).
+    if (sceneKind != 2 && !eightPlayer) {
         auto* wins = new WinBase2P(manager, mainArchive, manager->getGamesPerSet());
         if (wins && !boostIcon) {
             boostIcon = new BoostIcon2P(this, mainArchive, manager->getSetsToWin());
@@ -420,6 +422,7 @@ void cNubi2P::createPlayerPanel(int player)
 void cNubi2P::restartMatch()
 {
     Base::restartMatch();
+    if (gameMode) gameMode->resetTimers();
     prepareMusic();
     if (winBase2P)
         for (int& w : winBase2P->wins) w = 0;
@@ -511,10 +514,21 @@ void cNubi2P::createFieldView(int player)
     if (player < 0 || player >= 4) return;
     killFieldView(player);
     if (!manager || !manager->getPlayer(player)) return;
-    auto* field = new NubiField2P(this, player, static_cast<int>(manager->getPosition(player)));
+    NubiField2P* field = newFieldView(player, static_cast<int>(manager->getPosition(player)));
     if (!field) return;
     field->createViews();
     fieldViews[player].set(field);
+}
+
+NubiField2P* cNubi2P::newFieldView(int player, int displayPosition)
+{
+    return new NubiField2P(this, player, displayPosition);
+}
+
+void cNubi2P::setChainHintBanner(ResTex* texture)
+{
+    delete hintBanner;
+    hintBanner = texture;
 }
 
 void cNubi2P::killFieldView(int player)

@@ -1,0 +1,157 @@
+// The 8-player match scene (scenes 20 to 23): its fields in one row, the win boxes and the
+// name plates, on the generated asset root.
+#include "GeneratedMatchScene.h"
+#include "RecordingGraphic.h"
+
+#include "match/InGameScene.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "presentation/BgBase.h"
+#include "presentation/FieldBg2P.h"
+#include "presentation/Field8P.h"
+#include "presentation/Layout8PCells.h"
+#include "presentation/NameDisp8P.h"
+#include "presentation/Nubi8P.h"
+#include "presentation/PresentGfx.h"
+#include "presentation/WinBase8P.h"
+#include "runtime/SceneTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace scene_8p_test {
+
+namespace {
+
+using Nubi::P8P::Cell8P;
+using Nubi::P8P::Layout8PCells;
+using Nubi::P8P::WinBase8P;
+
+class Scene8P : public GeneratedMatchScene {
+protected:
+    // Four computers in scene `id`, in play.
+    Nubi::P8P::cNubi8P* startFour(int id)
+    {
+        matchSetupLocal(1, 4, 4);
+        if (!sceneSwitchStart(id) || !runUntilState(14, 600)) return nullptr;
+        return dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
+    }
+};
+
+TEST_F(Scene8P, SceneTwentyShowsFourFieldsInOneRowTheRightPairFlipped)
+{
+    auto* scene = startFour(20);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(scene->getFrameTexture(), nullptr);
+    const float originsX[4] = {142, 560, 980, 1398};
+    for (int p = 0; p < 4; ++p) {
+        auto* view = dynamic_cast<Nubi::P8P::Field8P*>(scene->getFieldView(p));
+        ASSERT_NE(view, nullptr) << p;
+        const int position = view->getPosition();
+        EXPECT_EQ(view->origin.x, originsX[position]) << p;
+        EXPECT_EQ(view->origin.y, 240.0f);
+        EXPECT_EQ(view->size.x, 380.0f);
+        EXPECT_EQ(view->size.y, 689.0f);
+        EXPECT_EQ(view->cellSize.x, 63.0f);
+        EXPECT_EQ(view->cellSize.y, 57.0f);
+        EXPECT_EQ(view->nextPosition.x, position * 417.0f + 327.0f);
+        EXPECT_EQ(view->nextPosition.y, 99.0f);
+        ASSERT_NE(view->getBackground(), nullptr);
+        EXPECT_EQ(view->getBackground()->flipX != 0, position >= 2) << "position " << position;
+    }
+}
+
+TEST_F(Scene8P, EveryEightPlayerSceneIdBuildsTheEightPlayerScene)
+{
+    matchSetupLocal(1, 4, 4);
+    for (int id = 20; id <= 23; ++id) {
+        TaskBase* task = sceneTable[id].factory(nullptr);
+        EXPECT_NE(dynamic_cast<Nubi::P8P::cNubi8P*>(task), nullptr) << id;
+        TaskBase::kill(task);
+        taskDeleteDead();
+    }
+    EXPECT_FALSE(Nubi::P8P::cNubi8P::acceptsPlayerCount(5));
+    EXPECT_FALSE(Nubi::P8P::cNubi8P::acceptsPlayerCount(0));
+    EXPECT_TRUE(Nubi::P8P::cNubi8P::acceptsPlayerCount(4));
+}
+
+TEST_F(Scene8P, FrameAndBoxesAndPlatesAreDrawnAtTheirPlaces)
+{
+    auto* scene = startFour(20);
+    ASSERT_NE(scene, nullptr);
+    RecordingGraphic g;
+    setPresentGfx(&g);
+    Nubi::P8P::cBgBase::drawPieces(g);
+    // Twelve frame pieces; field 2's side bars stretch 12 texels over 468 pixels.
+    ASSERT_EQ(g.vertices.size(), 12u * 6u);
+    const auto& sides = g.vertices[(2 * 3 + 1) * 6];
+    EXPECT_EQ(sides.x, 980.0f - 10.0f);
+    EXPECT_EQ(sides.y, 240.0f + 10.0f);
+    EXPECT_EQ(sides.u, 4.0f + 412.0f * 2.0f);
+    EXPECT_EQ(sides.v, 252.0f);
+    EXPECT_EQ(g.vertices[(2 * 3 + 1) * 6 + 5].y, 240.0f + 10.0f + 468.0f);
+    setPresentGfx(nullptr);
+}
+
+TEST_F(Scene8P, WinBoxesShowStarsUpToTwoWinsNeededAndANumberFromThree)
+{
+    struct Case {
+        int needed, wins;
+        std::vector<std::pair<Cell8P, Nubi::P2P::Vec2f>> pieces;  // after the box
+    };
+    const Cell8P on = Layout8PCells::kStarOn, off = Layout8PCells::kStarOff;
+    auto digit = [](int d) { return Cell8P{428.0f + 22.0f * d, 804, 18, 24}; };
+    const Case cases[] = {
+        {1, 0, {{off, {43, -171}}}},
+        {1, 1, {{on, {43, -171}}}},
+        {2, 1, {{on, {57, -171}}, {off, {29, -171}}}},
+        {3, 0, {{on, {67, -171}}, {digit(0), {50, -170}}}},
+        {3, 12, {{on, {67, -171}}, {digit(2), {50, -170}}, {digit(1), {32, -170}}}},
+        {5, 1500, {{on, {67, -171}}, {digit(9), {50, -170}}, {digit(9), {32, -170}}, {digit(9), {14, -170}}}},
+    };
+    for (const Case& c : cases) {
+        WinBase8P::Piece out[5];
+        const int n = WinBase8P::boxPieces(c.needed, c.wins, out);
+        ASSERT_EQ(n, 1 + static_cast<int>(c.pieces.size())) << c.needed << " " << c.wins;
+        EXPECT_EQ(out[0].cell.u, 428.0f);
+        EXPECT_EQ(out[0].at.x, 8.0f);
+        EXPECT_EQ(out[0].at.y, -175.0f);
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            EXPECT_EQ(out[i + 1].cell.u, c.pieces[i].first.u) << c.needed << " " << c.wins << " piece " << i;
+            EXPECT_EQ(out[i + 1].at.x, c.pieces[i].second.x) << c.needed << " " << c.wins << " piece " << i;
+            EXPECT_EQ(out[i + 1].at.y, c.pieces[i].second.y);
+        }
+    }
+}
+
+TEST_F(Scene8P, NamesAreStrippedAndBoundedToSeventeenUnits)
+{
+    struct Case {
+        std::u16string in, shown;
+    };
+    const Case cases[] = {
+        {u"  Mira  ", u"Mira"},
+        {u"A\u0007B\tC", u"ABC"},
+        {u"ABCDEFGHIJKLMNOPQRSTU", u"ABCDEFGHIJKLMNOPQ"},
+        {u"", u""},
+    };
+    for (const Case& c : cases) {
+        char16_t out[Nubi::P8P::NameDisp8P::kNameUnits + 1];
+        const int n = Nubi::P8P::NameDisp8P::shownName(c.in.c_str(), static_cast<int>(c.in.size()), out);
+        EXPECT_EQ(std::u16string(out, n), c.shown);
+        EXPECT_EQ(out[n], 0);
+    }
+    // A name that fills its entry without a terminator stops at the entry's end.
+    char16_t full[4] = {u'a', u'b', u'c', u'd'};
+    char16_t out[Nubi::P8P::NameDisp8P::kNameUnits + 1];
+    EXPECT_EQ(Nubi::P8P::NameDisp8P::shownName(full, 3, out), 3);
+    // Display positions past 3 take the row's places modulo 4.
+    EXPECT_EQ(Layout8PCells::fieldOrigin(6).x, 980.0f);
+    EXPECT_EQ(Layout8PCells::namePlate(5).v, 652.0f);
+}
+
+} // namespace
+
+} // namespace scene_8p_test
