@@ -284,7 +284,7 @@ void cNubi2P::setupMatch()
     if (cutIns) cutIns->loadProjects(mainArchive, players, rule == 0);
     manager->setCutInDisplay(cutIns);
     if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
-    else gameMode = new BlazeMode2P(this);
+    else gameMode = newBlazeMode();
     // A played replay shows its speed, its time and keeps its battle history.
     if (matchKind == 3) {
         new ReplayPlaySpeed2P(this);
@@ -519,6 +519,8 @@ void cNubi2P::createFieldView(int player)
     field->createViews();
     fieldViews[player].set(field);
 }
+
+GameMode::Base* cNubi2P::newBlazeMode() { return new BlazeMode2P(this); }
 
 NubiField2P* cNubi2P::newFieldView(int player, int displayPosition)
 {

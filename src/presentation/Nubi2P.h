@@ -70,6 +70,8 @@ public:
     ResTex* getChainHintTexture(int which) const { return which == 0 ? hintBanner : hintMark; }
     void createPlayerPanel(int player);
     void createFieldView(int player);
+    // The Blaze rule's display mode (the 8-player scene makes its own).
+    virtual GameMode::Base* newBlazeMode();
     // A new field view of a player at a display position (the 8-player scene makes its own).
     virtual NubiField2P* newFieldView(int player, int displayPosition);
     void killFieldView(int player);

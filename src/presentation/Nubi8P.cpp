@@ -5,6 +5,7 @@
 #include "match/NubiManager.h"
 #include "presentation/Bg2P.h"
 #include "presentation/BgBase.h"
+#include "presentation/BlazeMode8P.h"
 #include "presentation/Field8P.h"
 #include "presentation/NameDisp8P.h"
 #include "presentation/WinBase8P.h"
@@ -50,6 +51,8 @@ void cNubi8P::createBackground()
     TaskBase* owner = P2P::bg2P && TaskBase::isValid(P2P::bg2P) ? static_cast<TaskBase*>(P2P::bg2P) : this;
     new cBgBase(owner, frameTexture);
 }
+
+GameMode::Base* cNubi8P::newBlazeMode() { return new BlazeMode8P(this); }
 
 P2P::NubiField2P* cNubi8P::newFieldView(int player, int displayPosition)
 {

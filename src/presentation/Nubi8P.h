@@ -26,6 +26,7 @@ public:
     void setupMatch() override;
     void createBackground() override;
     P2P::NubiField2P* newFieldView(int player, int displayPosition) override;
+    GameMode::Base* newBlazeMode() override;
 
     ResTex* getFrameTexture() const { return frameTexture; }
     // Whether a match of `players` can be shown (1 to 4).

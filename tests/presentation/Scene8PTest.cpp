@@ -7,6 +7,7 @@
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "presentation/BgBase.h"
+#include "presentation/BlazeMode8P.h"
 #include "presentation/FieldBg2P.h"
 #include "presentation/Field8P.h"
 #include "presentation/Layout8PCells.h"
@@ -31,10 +32,10 @@ using Nubi::P8P::WinBase8P;
 
 class Scene8P : public GeneratedMatchScene {
 protected:
-    // Four computers in scene `id`, in play.
-    Nubi::P8P::cNubi8P* startFour(int id)
+    // Four computers in scene `id` under a rule (1 classic, 0 Blaze), in play.
+    Nubi::P8P::cNubi8P* startFour(int id, int rule = 1)
     {
-        matchSetupLocal(1, 4, 4);
+        matchSetupLocal(rule, 4, 4);
         if (!sceneSwitchStart(id) || !runUntilState(14, 600)) return nullptr;
         return dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
     }
@@ -93,6 +94,29 @@ TEST_F(Scene8P, FrameAndBoxesAndPlatesAreDrawnAtTheirPlaces)
     EXPECT_EQ(sides.v, 252.0f);
     EXPECT_EQ(g.vertices[(2 * 3 + 1) * 6 + 5].y, 240.0f + 10.0f + 468.0f);
     setPresentGfx(nullptr);
+}
+
+TEST_F(Scene8P, TheBlazeGaugeStandsAboveEachFieldUnmirrored)
+{
+    auto* scene = startFour(21, 0);
+    ASSERT_NE(scene, nullptr);
+    auto* mode = dynamic_cast<Nubi::P8P::BlazeMode8P*>(Nubi::P2P::blazeMode2P());
+    ASSERT_NE(mode, nullptr);
+    struct Case {
+        int position, segment;
+        float x, y;
+    };
+    const Case cases[] = {{0, 0, 369, 152}, {1, 0, 369 + 417, 152}, {3, 6, 167 + 3 * 417, 141}, {5, 7, 167 + 417, 141}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(mode->getSegmentPosition(c.position, c.segment).x, c.x) << c.position << " " << c.segment;
+        EXPECT_EQ(mode->getSegmentPosition(c.position, c.segment).y, c.y);
+    }
+    EXPECT_EQ(mode->getSegmentRow(6).u, 664.0f);
+    EXPECT_EQ(mode->getSegmentRow(6).v, 864.0f);
+    EXPECT_EQ(mode->getSegmentRow(0).u, 760.0f);
+    EXPECT_EQ(mode->getSegmentWidth(0), 144.0f);
+    EXPECT_EQ(mode->getGaugeTexture() != nullptr, true);
+    for (int p = 0; p < 4; ++p) EXPECT_NE(mode->getGauge(p), nullptr) << p;
 }
 
 TEST_F(Scene8P, WinBoxesShowStarsUpToTwoWinsNeededAndANumberFromThree)
