@@ -386,7 +386,10 @@ void cNubi2P::openPlayerArchive(int player)
     const int character = entry.character;
     if (entryIsEmpty(entry) || character < 0 || character > 23) return;
     if (cutIns) cutIns->loadPlayer(player, character, manager ? static_cast<int>(manager->getPosition(player)) : player);
-    const bool odd = manager && (manager->getPosition(player) & 1) != 0;
+    // The right-hand fields take the right-hand variants of the field backgrounds: the odd
+    // positions here, positions 2 and 3 in the 8-player row.
+    const uint32_t position = manager ? manager->getPosition(player) : 0;
+    const bool odd = manager && (eightPlayer ? (position & 3) >= 2 : (position & 1) != 0);
     char path[64];
     if (!characterArchiveName(path, sizeof path, "nubi/field_bg2p/field_bg2p_", entry.character, odd)) return;
     fieldBgArchive[player] = fileOpenArchive(path, 0, true);

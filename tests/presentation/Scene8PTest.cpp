@@ -15,6 +15,7 @@
 #include "presentation/Nubi8P.h"
 #include "presentation/PresentGfx.h"
 #include "presentation/WinBase8P.h"
+#include "runtime/FileArchive.h"
 #include "runtime/SceneTable.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,24 @@ TEST_F(Scene8P, SceneTwentyShowsFourFieldsInOneRowTheRightPairFlipped)
         EXPECT_EQ(view->nextPosition.y, 99.0f);
         ASSERT_NE(view->getBackground(), nullptr);
         EXPECT_EQ(view->getBackground()->flipX != 0, position >= 2) << "position " << position;
+    }
+}
+
+TEST_F(Scene8P, TheRightPairTakesTheRightHandBackgroundsOfCharactersTwoAndSix)
+{
+    matchSetupLocal(1, 4, 4);
+    for (int i = 0; i < 4; ++i) matchSettings.entries[i].character = i % 2 == 0 ? 2 : 6;
+    ASSERT_TRUE(sceneSwitchStart(20));
+    ASSERT_TRUE(runUntilState(14, 600));
+    auto* scene = dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    for (int p = 0; p < 4; ++p) {
+        const int position = static_cast<int>(scene->getManager()->getPosition(p)) & 3;
+        const ArchiveSlot* slot = fileGetArchiveSlot(scene->fieldBgArchive[p]);
+        ASSERT_NE(slot, nullptr) << p;
+        const std::string path = slot->path;
+        const bool variant = path.find("_2p") != std::string::npos;
+        EXPECT_EQ(variant, position >= 2) << path << " at position " << position;
     }
 }
 
