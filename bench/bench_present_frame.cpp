@@ -137,6 +137,7 @@ void BM_TwoPlayerBlazeStateFields(benchmark::State& state)
     };
     frame();
     drawQueued();
+    drawFields(*scene);  // warm up
     const long before = allocatedBlocks();
     long vertices = 0, frames = 0;
     for (auto _ : state) {
