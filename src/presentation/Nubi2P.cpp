@@ -327,9 +327,16 @@ void cNubi2P::loadPlayerIcons()
 {
     if (sceneKind == 2 || !manager) return;
     const int players = manager->getPlayerCount() > 4 ? 4 : manager->getPlayerCount();
-    uint32_t archive = fileOpenArchive("common/playericon_M.narc", 0, true);
-    if (archive == kNoArchive) return;
-    for (int p = 0; p < players; ++p) {
+    if (!loadIconTriples("common/playericon_M.narc", largeIcons, players)) return;
+    // The 8-player scene shows its own small icons.
+    if (sceneKind != 3 && !eightPlayer) new IconDisp2P(manager, largeIcons, players);
+}
+
+bool cNubi2P::loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players)
+{
+    uint32_t archive = fileOpenArchive(archivePath, 0, true);
+    if (archive == kNoArchive) return false;
+    for (int p = 0; p < players && p < 4; ++p) {
         MatchEntry& entry = matchSettings.entries[p];
         if (entryIsEmpty(entry) || entry.character < 0) continue;
         PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
@@ -338,10 +345,10 @@ void cNubi2P::loadPlayerIcons()
         // Background, picture, frame: the order they are stacked in.
         static constexpr int kOrder[3] = {1, 0, 2};
         for (int part = 0; part < 3; ++part)
-            largeIcons[p][part] = ResTex::uploadedFromArchive(this, archive, members[kOrder[part]], 3);
+            out[p][part] = ResTex::uploadedFromArchive(this, archive, members[kOrder[part]], 3);
     }
     closeArchive(archive);
-    if (sceneKind != 3) new IconDisp2P(manager, largeIcons, players);
+    return true;
 }
 
 void cNubi2P::updateWins()

@@ -153,6 +153,9 @@ public:
     static bool characterArchiveName(char* out, int capacity, const char* prefix, int character, bool oddPosition);
 
 protected:
+    // Every player's icon triple (background, picture, frame) from an icon archive into
+    // `out`, the player's icon code filled first; false when the archive is missing.
+    bool loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players);
     // Replace the chain hint's banner texture (the scene owns it).
     void setChainHintBanner(ResTex* texture);
 

@@ -7,9 +7,12 @@
 #include "presentation/BgBase.h"
 #include "presentation/BlazeMode8P.h"
 #include "presentation/Field8P.h"
+#include "presentation/IconDisp8P.h"
 #include "presentation/NameDisp8P.h"
 #include "presentation/WinBase8P.h"
 #include "runtime/FileArchive.h"
+
+#include <algorithm>
 
 namespace Nubi::P8P {
 
@@ -42,6 +45,14 @@ void cNubi8P::setupMatch()
     if (!getManager()) return;
     if (sceneKind != 2) new WinBase8P(this);
     new NameDisp8P(getManager(), this);
+    if (sceneKind != 3) loadSmallIcons();
+}
+
+void cNubi8P::loadSmallIcons()
+{
+    Manager* manager = getManager();
+    const int players = std::min(manager->getPlayerCount(), kMaxPlayers);
+    if (loadIconTriples("common/playericon_SS.narc", smallIcons, players)) new IconDisp8P(manager, smallIcons, players);
 }
 
 void cNubi8P::createBackground()

@@ -34,8 +34,17 @@ public:
 
     uint32_t layoutArchive = 0xFFFFFFFFu;
 
+    ResTex* getSmallIcon(int player, int part) const
+    {
+        return player >= 0 && player < 4 && part >= 0 && part < 3 ? smallIcons[player][part] : nullptr;
+    }
+
 private:
+    // Every player's small icon triple (background, picture, frame) and their display.
+    void loadSmallIcons();
+
     ResTex* frameTexture = nullptr;
+    ResTex* smallIcons[4][3] = {};
 };
 
 } // namespace Nubi::P8P

@@ -8,7 +8,10 @@
 #include "match/NubiManager.h"
 #include "presentation/BgBase.h"
 #include "presentation/BlazeMode8P.h"
+#include "graphic/Sprite.h"
 #include "presentation/FieldBg2P.h"
+#include "presentation/IconDisp2P.h"
+#include "presentation/IconDisp8P.h"
 #include "presentation/Field8P.h"
 #include "presentation/Layout8PCells.h"
 #include "presentation/NameDisp8P.h"
@@ -62,6 +65,25 @@ TEST_F(Scene8P, SceneTwentyShowsFourFieldsInOneRowTheRightPairFlipped)
         EXPECT_EQ(view->nextPosition.y, 99.0f);
         ASSERT_NE(view->getBackground(), nullptr);
         EXPECT_EQ(view->getBackground()->flipX != 0, position >= 2) << "position " << position;
+    }
+    // The small icons below the plates, 36 pixels wide; none of the 2-player layout's.
+    Nubi::P8P::IconDisp8P* icons = nullptr;
+    for (TaskBase* c = scene->getManager()->firstChild; c; c = c->nextSibling) {
+        EXPECT_EQ(dynamic_cast<Nubi::P2P::IconDisp2P*>(c), nullptr);
+        if (auto* i = dynamic_cast<Nubi::P8P::IconDisp8P*>(c)) icons = i;
+    }
+    ASSERT_NE(icons, nullptr);
+    const float iconsX[4] = {161, 579, 999, 1417};
+    for (int p = 0; p < 4; ++p) {
+        const int position = static_cast<int>(scene->getManager()->getPosition(p)) & 3;
+        for (int part = 0; part < 3; ++part) {
+            Sprite* s = icons->sprite(p, part);
+            ASSERT_NE(s, nullptr) << p << " " << part;
+            EXPECT_EQ(s->position.x, iconsX[position]);
+            EXPECT_EQ(s->position.y, 947.0f);
+            EXPECT_FLOAT_EQ(s->width * s->scale.x, 36.0f);
+            EXPECT_EQ(s->layer, 56);
+        }
     }
 }
 
