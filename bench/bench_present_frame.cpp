@@ -73,6 +73,14 @@ void fillFields(Nubi::P2P::cNubi2P& scene)
     }
 }
 
+// Everything queued on the draw list this frame, back to front.
+void drawQueued()
+{
+    for (int layer = kDrawListLayers - 1; layer >= 0; --layer)
+        for (DrawList::Obj* o = drawListHeads[layer]; o; o = o->nextInLayer)
+            if (!o->isHidden()) o->draw();
+}
+
 void drawFields(Nubi::P2P::cNubi2P& scene)
 {
     for (int p = 0; p < 2; ++p) {
@@ -130,11 +138,6 @@ void BM_TwoPlayerBlazeStateFields(benchmark::State& state)
             field->gaugeWord = 2;
         }
     }
-    auto drawQueued = [] {
-        for (int layer = kDrawListLayers - 1; layer >= 0; --layer)
-            for (DrawList::Obj* o = drawListHeads[layer]; o; o = o->nextInLayer)
-                if (!o->isHidden()) o->draw();
-    };
     frame();
     drawQueued();
     drawFields(*scene);  // warm up
@@ -164,11 +167,6 @@ void BM_EightPlayerWholeScreen(benchmark::State& state)
         state.SkipWithError("scene 20 did not reach play");
         return;
     }
-    auto drawQueued = [] {
-        for (int layer = kDrawListLayers - 1; layer >= 0; --layer)
-            for (DrawList::Obj* o = drawListHeads[layer]; o; o = o->nextInLayer)
-                if (!o->isHidden()) o->draw();
-    };
     for (int f = 0; f < 60; ++f) {
         frame();
         drawQueued();
@@ -200,11 +198,6 @@ void BM_TwoPlayerWholeScreenAtRest(benchmark::State& state)
         state.SkipWithError("scene 9 did not reach play");
         return;
     }
-    auto drawQueued = [] {
-        for (int layer = kDrawListLayers - 1; layer >= 0; --layer)
-            for (DrawList::Obj* o = drawListHeads[layer]; o; o = o->nextInLayer)
-                if (!o->isHidden()) o->draw();
-    };
     for (int f = 0; f < 60; ++f) {
         frame();
         drawQueued();
