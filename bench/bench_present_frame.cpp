@@ -1,6 +1,7 @@
 // The 2-player match scene's drawing: one frame of both fields' views with the fields full
 // (CPU time, draw calls per field, blocks left on the game's heap), drawn into a renderer
-// that only counts; and the time from scene 9's creation to the first game in play.
+// that only counts; both fields on their Blaze side; a whole frame of the 8-player scene
+// with four computers; and the time from scene 9's creation to the first game in play.
 
 #include "../tests/presentation/RecordingGraphic.h"
 
@@ -11,6 +12,7 @@
 #include "match/Player.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/NubiField2P.h"
+#include "rules/BlazeField.h"
 #include "presentation/PresentGfx.h"
 #include "rules/FieldCell.h"
 #include "rules/NubiFieldBase.h"
@@ -34,12 +36,14 @@ void frame()
     taskDeleteDead();
 }
 
-// Scene 9 from its creation until its first game plays; false when it never got there.
-bool startScene(int rule)
+// Scene 9 (or 20 with four computers) from its creation until its first game plays; false
+// when it never got there.
+bool startScene(int rule, int sceneId = 9)
 {
     taskSystemInit();
-    matchSetupSolo(rule, 2);
-    if (!sceneSwitchStart(9)) return false;
+    if (sceneId == 9) matchSetupSolo(rule, 2);
+    else matchSetupLocal(rule, 4, 4);
+    if (!sceneSwitchStart(sceneId)) return false;
     // The start call of the first game plays before play begins.
     for (int f = 0; f < 600; ++f) {
         frame();
@@ -67,6 +71,14 @@ void fillFields(Nubi::P2P::cNubi2P& scene)
         player->getFieldConst()->loadCells(kinds);
         player->getFieldConst()->updateAllLinks();
     }
+}
+
+// Everything queued on the draw list this frame, back to front.
+void drawQueued()
+{
+    for (int layer = kDrawListLayers - 1; layer >= 0; --layer)
+        for (DrawList::Obj* o = drawListHeads[layer]; o; o = o->nextInLayer)
+            if (!o->isHidden()) o->draw();
 }
 
 void drawFields(Nubi::P2P::cNubi2P& scene)
@@ -107,6 +119,72 @@ void BM_TwoPlayerFrameFullFields(benchmark::State& state)
 }
 BENCHMARK(BM_TwoPlayerFrameFullFields)->Arg(1)->Arg(0)->ArgName("rule")->Unit(benchmark::kMicrosecond);
 
+// Both fields on their Blaze side: the colour fill and the ring tunnel of each, with the
+// gauges and timers, drawn once a frame.
+void BM_TwoPlayerBlazeStateFields(benchmark::State& state)
+{
+    RecordingGraphic renderer;
+    renderer.countOnly = true;
+    setPresentGfx(&renderer);
+    if (!startScene(0)) {
+        state.SkipWithError("scene 9 did not reach play");
+        return;
+    }
+    auto* scene = Nubi::P2P::nubi2PScene;
+    for (int p = 0; p < 2; ++p) {
+        Nubi::Player::NubiPlayerBase* player = scene->getManager()->getMatchPlayer(p);
+        if (auto* field = dynamic_cast<Nubi::Field::BlazeField*>(player ? player->getFieldConst() : nullptr)) {
+            field->inBlazeView = 1;
+            field->gaugeWord = 2;
+        }
+    }
+    frame();
+    drawQueued();
+    drawFields(*scene);  // warm up
+    const long before = allocatedBlocks();
+    long vertices = 0, frames = 0;
+    for (auto _ : state) {
+        renderer.reset();
+        drawFields(*scene);
+        vertices += renderer.vertexCount;
+        ++frames;
+    }
+    state.counters["vertices"] = frames ? static_cast<double>(vertices) / frames : 0.0;
+    state.counters["blocks_left"] = static_cast<double>(allocatedBlocks() - before);
+    stopScene();
+    setPresentGfx(nullptr);
+}
+BENCHMARK(BM_TwoPlayerBlazeStateFields)->Unit(benchmark::kMicrosecond);
+
+// A whole frame of the 8-player scene with four computers playing: the task pass and the
+// draw of everything queued.
+void BM_EightPlayerWholeScreen(benchmark::State& state)
+{
+    RecordingGraphic renderer;
+    renderer.countOnly = true;
+    setPresentGfx(&renderer);
+    if (!startScene(static_cast<int>(state.range(0)), 20)) {
+        state.SkipWithError("scene 20 did not reach play");
+        return;
+    }
+    for (int f = 0; f < 60; ++f) {
+        frame();
+        drawQueued();
+    }
+    long calls = 0, frames = 0;
+    for (auto _ : state) {
+        renderer.reset();
+        frame();
+        drawQueued();
+        calls += renderer.drawCalls;
+        ++frames;
+    }
+    state.counters["draw_calls"] = frames ? static_cast<double>(calls) / frames : 0.0;
+    stopScene();
+    setPresentGfx(nullptr);
+}
+BENCHMARK(BM_EightPlayerWholeScreen)->Arg(1)->Arg(0)->ArgName("rule")->Unit(benchmark::kMicrosecond)->Iterations(600);
+
 // A whole frame of the match at rest with every display the scene shows (stage background,
 // fields, next pieces, scores, win-point bar, set plates and sign, icons): the task pass and
 // the draw of everything queued, into a renderer that only counts. Nobody presses anything,
@@ -120,11 +198,6 @@ void BM_TwoPlayerWholeScreenAtRest(benchmark::State& state)
         state.SkipWithError("scene 9 did not reach play");
         return;
     }
-    auto drawQueued = [] {
-        for (int layer = kDrawListLayers - 1; layer >= 0; --layer)
-            for (DrawList::Obj* o = drawListHeads[layer]; o; o = o->nextInLayer)
-                if (!o->isHidden()) o->draw();
-    };
     for (int f = 0; f < 60; ++f) {
         frame();
         drawQueued();

@@ -1,6 +1,7 @@
 #include "match/Player.h"
 
 #include "match/NubiManager.h"
+#include "rules/BlazeField.h"
 #include "rules/BlazeGauge.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
@@ -102,7 +103,7 @@ void BlazePlayer::offsetReturned()
     if (ruleByte == 0 && blazeGauge && blazeEnabled && blazeGauge->level < blazeGauge->maxLevel && field) {
         const int32_t flight = static_cast<int32_t>(32.0f / travelSpeed());
         new (field->getWorkPool()) BlazeGaugeAddTask(field->getWorkTask(1), this, static_cast<int32_t>(frameCounter) + flight);
-        if (GameMode::BlazeMode* mode = blazeMode()) mode->onGaugeGainFlight(slot, flight);
+        if (GameMode::BlazeMode* mode = blazeMode()) mode->onGaugeAdd(slot, flight);
     }
 }
 
@@ -114,14 +115,26 @@ void BlazePlayer::onOffsetBy(NubiPlayerBase* offsetter)
     const float act = static_cast<float>(offsetter->getFrame()) + flight;
     if (static_cast<float>(frameCounter) >= act) addOffsetTime();
     else if (field) new (field->getWorkPool()) BlazeTimeAddTask(field->getWorkTask(1), this, act);
-    if (GameMode::BlazeMode* mode = blazeMode()) mode->onTimeFlight(offsetter->getSlot(), slot, flight);
+    if (GameMode::BlazeMode* mode = blazeMode()) mode->onTimeAdd(offsetter->getSlot(), slot, flight);
 }
 
 void BlazePlayer::addOffsetTime()
 {
     if (!blazeGauge || blazeGauge->frozen) return;
     blazeGauge->addTime(kOffsetTimeGain);
-    if (GameMode::BlazeMode* mode = blazeMode()) mode->onTimeAdded(slot, static_cast<int>(kOffsetTimeGain));
+    if (GameMode::BlazeMode* mode = blazeMode()) mode->showTimeAdd(slot, static_cast<int>(kOffsetTimeGain));
+}
+
+int BlazePlayer::fieldClockKind() const
+{
+    const auto* blaze = dynamic_cast<const Field::BlazeField*>(field);
+    return blaze ? blaze->gaugeWord : 0;
+}
+
+int32_t BlazePlayer::fieldRemainingTime() const
+{
+    const auto* blaze = dynamic_cast<const Field::BlazeField*>(field);
+    return blaze ? static_cast<int32_t>(blaze->blazeTimeLeft()) : 0;
 }
 
 int BlazePlayer::getWarningLevel() const

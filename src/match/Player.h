@@ -374,6 +374,9 @@ public:
     bool updateDanger() override;
     bool updateHeightDanger() override;
     bool isInBlazePhase() const override { return inBlazeTime != 0; }
+    // The Blaze field's state (2 while its time runs) and the frames of time left.
+    int fieldClockKind() const override;
+    int32_t fieldRemainingTime() const override;
 
     void setBlazeGauge(BlazeGauge* gauge) { blazeGauge = gauge; }
     BlazeGauge* getBlazeGauge() override { return blazeGauge; }

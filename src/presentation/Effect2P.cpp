@@ -8,6 +8,8 @@
 #include "presentation/AllClearFontClassicTask.h"
 #include "presentation/AllClearFontBigRushTask.h"
 #include "presentation/AllClearFontTask.h"
+#include "presentation/BlazeTimeAddEffNumTask.h"
+#include "presentation/BlazeTimeAddEffSmokeTask.h"
 #include "presentation/EffectDamageField.h"
 #include "presentation/EffectOjamaDrop.h"
 #include "presentation/HardOjamaEyeTask.h"
@@ -458,6 +460,19 @@ int Effect2P::releaseFire(int slot, int channel)
 {
     if (!validSlot(slot) || channel < 0 || channel > 9) return 0;
     return lower(counters_[slot].counts[channel + 1]);
+}
+
+void Effect2P::blazeTimeAdd(int slot, float offsetX, float offsetY, int frames)
+{
+    NubiField2P* view = fieldView(slot);
+    if (!view || !scene_) return;
+    const SpriteCell* digits = scene_->getDigitCells() ? scene_->getDigitCells() : digitCells2P();
+    const Vec2f origin = view->getOrigin();
+    const Vec2f extra = view->getExtraScale();
+    const float x = view->scale.x * view->size.x * 0.5f + extra.x * digits[0].width + origin.x + offsetX;
+    const float y = digits[0].height * 0.5f * extra.y + origin.y + offsetY;
+    new BlazeTimeAddEffNumTask(scene_, view->getScreenSide(), frames, x, y, getEffectTexture(5));
+    for (int i = 0; i < 4; ++i) new BlazeTimeAddEffSmokeTask(scene_, view->getScreenSide(), i, x, y, getEffectTexture(1));
 }
 
 } // namespace Nubi::P2P

@@ -91,6 +91,9 @@ public:
     // A broken hard garbage blob: its eye and up to eight fragments (at most 252 living
     // fragments a player); nothing in a field view of another layout than the 2-player one.
     void hardOjamaEye(int slot, float column, float row) override;
+    // The Blaze time bonus: "+N" seconds of `frames` rising with smoke from a point given as
+    // an offset from the slot's field view.
+    void blazeTimeAdd(int slot, float offsetX, float offsetY, int frames);
     ResTex* getEffectTexture(int index) const;
     int getFallSerial(int slot) const;
     int releasePop(int slot);

@@ -1,6 +1,7 @@
 #include "presentation/FieldBgBlaze2P.h"
 
 #include "graphic/Graphic.h"
+#include "presentation/BlazeMode2P.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"
@@ -33,9 +34,10 @@ void FieldBgBlaze2P::drawBlazeState(Graphic_if& g)
     drawCounter = 0.0f;
     // The Blaze background is drawn over a fresh depth buffer.
     nubi2PScene->resetDepthMask(0);
-    // Until the Blaze rule's display draws its scrolling background here, the field keeps
-    // its own picture, so the side that turns in is never empty.
-    drawImage(g);
+    // Without the Blaze display (a mode of the rules alone) the field keeps its own picture,
+    // so the side that turns in is never empty.
+    if (BlazeMode2P* mode = blazeMode2P()) mode->drawBlazeField(g, *owner);
+    else drawImage(g);
     drawBlazeFrame(g);
     g.popMatrix(1);
 }

@@ -13,8 +13,8 @@ public:
     void draw() override;
     // Whether the player's field shows its Blaze side.
     bool inBlazeState() const;
-    // The Blaze side: the depth reset the Blaze background needs, the background, then the
-    // Blaze frame, under the field's transform.
+    // The Blaze side under the field's transform: the Blaze display's scrolling background,
+    // then the Blaze frame.
     void drawBlazeState(Graphic_if& g);
     void drawBlazeFrame(Graphic_if& g);
 };

@@ -16,6 +16,7 @@
 #include "rules/PairObj.h"
 #include "runtime/PlayerTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -331,9 +332,9 @@ void FieldNubi2P::drawMarks(Graphic_if& g, Field::NubiFieldBase& field)
     const float cw = owner->cellSize.x;
     const float e = (field.getRowOffset(3) + owner->columnStart) * cw;
     Player::NubiPlayerBase* player = owner->getMatchPlayer();
-    auto* blaze = dynamic_cast<Field::BlazeField*>(&field);
-    if (blaze && player && player->isInBlazePhase()) {
-        const uint32_t left = blaze->blazeTimeLeft();
+    // The Blaze field's timed state shows its time in the field instead of the loss marks.
+    if (player && player->fieldClockKind() == 2) {
+        const uint32_t left = static_cast<uint32_t>(std::max<int32_t>(player->fieldRemainingTime(), 0));
         int row = 0;
         if (blazeTimePulses(left)) {
             const uint16_t angle = static_cast<uint16_t>(((frame % 31) * 65536 / 30) % 65536);

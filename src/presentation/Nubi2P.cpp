@@ -16,6 +16,7 @@
 #include "match/Player.h"
 #include "presentation/AdvRanking.h"
 #include "presentation/Bg2P.h"
+#include "presentation/BlazeMode2P.h"
 #include "presentation/BoostIcon2P.h"
 #include "presentation/CurrentSkin.h"
 #include "presentation/IconDisp2P.h"
@@ -287,7 +288,7 @@ void cNubi2P::setupMatch()
     if (cutIns) cutIns->loadProjects(mainArchive, players, rule == 0);
     manager->setCutInDisplay(cutIns);
     if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
-    else gameMode = new GameMode::BlazeMode(this);
+    else gameMode = newBlazeMode();
     // A played replay shows its speed, its time and keeps its battle history.
     if (matchKind == 3) {
         new ReplayPlaySpeed2P(this);
@@ -300,16 +301,18 @@ void cNubi2P::setupMatch()
     if (sceneKind != 3 && !pauseMenu) new PauseMenu(this);
     for (int i = 0; i < players; ++i) openPlayerArchive(i);
     loadPlayerIcons();
-    // The win points of a set (endless play shows its own counts).
-    if (sceneKind != 2) {
+    // The win points of a set (endless play shows its own counts; the 8-player scene shows
+    // them in its win boxes).
+    if (sceneKind != 2 && !eightPlayer) {
         auto* wins = new WinBase2P(manager, mainArchive, manager->getGamesPerSet());
         if (wins && !boostIcon) {
             boostIcon = new BoostIcon2P(this, mainArchive, manager->getSetsToWin());
             if (boostIcon) wins->addDrawer(boostIcon, 0);
         }
     }
-    // The players' names under their fields (not over the attract demo).
-    if (sceneKind != 3 && manager) new NameDisp2P(manager, mainArchive);
+    // The players' names under their fields (not over the attract demo; the 8-player scene
+    // has its own plates).
+    if (sceneKind != 3 && manager && !eightPlayer) new NameDisp2P(manager, mainArchive);
     createSetCounter();
 }
 
@@ -332,9 +335,16 @@ void cNubi2P::loadPlayerIcons()
 {
     if (sceneKind == 2 || !manager) return;
     const int players = manager->getPlayerCount() > 4 ? 4 : manager->getPlayerCount();
-    uint32_t archive = fileOpenArchive("common/playericon_M.narc", 0, true);
-    if (archive == kNoArchive) return;
-    for (int p = 0; p < players; ++p) {
+    if (!loadIconTriples("common/playericon_M.narc", largeIcons, players)) return;
+    // The 8-player scene shows its own small icons.
+    if (sceneKind != 3 && !eightPlayer) iconDisplay.set(new IconDisp2P(manager, largeIcons, players));
+}
+
+bool cNubi2P::loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players)
+{
+    uint32_t archive = fileOpenArchive(archivePath, 0, true);
+    if (archive == kNoArchive) return false;
+    for (int p = 0; p < players && p < 4; ++p) {
         MatchEntry& entry = matchSettings.entries[p];
         if (entryIsEmpty(entry) || entry.character < 0) continue;
         PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
@@ -343,10 +353,10 @@ void cNubi2P::loadPlayerIcons()
         // Background, picture, frame: the order they are stacked in.
         static constexpr int kOrder[3] = {1, 0, 2};
         for (int part = 0; part < 3; ++part)
-            largeIcons[p][part] = ResTex::uploadedFromArchive(this, archive, members[kOrder[part]], 3);
+            out[p][part] = ResTex::uploadedFromArchive(this, archive, members[kOrder[part]], 3);
     }
     closeArchive(archive);
-    if (sceneKind != 3) iconDisplay.set(new IconDisp2P(manager, largeIcons, players));
+    return true;
 }
 
 void cNubi2P::updateWins()
@@ -423,7 +433,10 @@ void cNubi2P::openPlayerArchive(int player)
     const int character = entry.character;
     if (entryIsEmpty(entry) || character < 0 || character > 23) return;
     if (cutIns) cutIns->loadPlayer(player, character, manager ? static_cast<int>(manager->getPosition(player)) : player);
-    const bool odd = manager && (manager->getPosition(player) & 1) != 0;
+    // The right-hand fields take the right-hand variants of the field backgrounds: the odd
+    // positions here, positions 2 and 3 in the 8-player row.
+    const uint32_t position = manager ? manager->getPosition(player) : 0;
+    const bool odd = manager && (eightPlayer ? (position & 3) >= 2 : (position & 1) != 0);
     char path[64];
     if (!characterArchiveName(path, sizeof path, "nubi/field_bg2p/field_bg2p_", entry.character, odd)) return;
     fieldBgArchive[player] = fileOpenArchive(path, 0, true);
@@ -461,6 +474,7 @@ void cNubi2P::createPlayerPanel(int player)
 void cNubi2P::restartMatch()
 {
     Base::restartMatch();
+    if (gameMode) gameMode->resetTimers();
     prepareMusic();
     if (winBase2P)
         for (int& w : winBase2P->wins) w = 0;
@@ -552,10 +566,23 @@ void cNubi2P::createFieldView(int player)
     if (player < 0 || player >= 4) return;
     killFieldView(player);
     if (!manager || !manager->getPlayer(player)) return;
-    auto* field = new NubiField2P(this, player, static_cast<int>(manager->getPosition(player)));
+    NubiField2P* field = newFieldView(player, static_cast<int>(manager->getPosition(player)));
     if (!field) return;
     field->createViews();
     fieldViews[player].set(field);
+}
+
+GameMode::Base* cNubi2P::newBlazeMode() { return new BlazeMode2P(this); }
+
+NubiField2P* cNubi2P::newFieldView(int player, int displayPosition)
+{
+    return new NubiField2P(this, player, displayPosition);
+}
+
+void cNubi2P::setChainHintBanner(ResTex* texture)
+{
+    delete hintBanner;
+    hintBanner = texture;
 }
 
 void cNubi2P::killFieldView(int player)

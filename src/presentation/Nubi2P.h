@@ -17,6 +17,7 @@ class ResTex;
 namespace Nubi::P2P {
 
 class BoostIcon2P;
+class NubiField2P;
 class CutIn2P;
 class Effect2P;
 
@@ -78,6 +79,10 @@ public:
     ResTex* getChainHintTexture(int which) const { return which == 0 ? hintBanner : hintMark; }
     void createPlayerPanel(int player);
     void createFieldView(int player);
+    // The Blaze rule's display mode (the 8-player scene makes its own).
+    virtual GameMode::Base* newBlazeMode();
+    // A new field view of a player at a display position (the 8-player scene makes its own).
+    virtual NubiField2P* newFieldView(int player, int displayPosition);
     void killFieldView(int player);
     TaskBase* getFieldView(int player) const;
     bool isFieldHiddenByPause() const;
@@ -112,8 +117,9 @@ public:
     // The set counter's values, plates and sign (none for a match of one set).
     void createSetCounter();
     void loadDigitTexture();
+    bool isEightPlayer() const { return eightPlayer != 0; }
     // The stage background of this match (a task that the match end kills).
-    void createBackground();
+    virtual void createBackground();
     // Reset the depth buffer to 200 over the display once a frame (or at once with force).
     void resetDepthMask(int force);
     // Fill the draw list's layer depths from the scene's profile.
@@ -154,6 +160,13 @@ public:
     // character 0, the right-hand-side variants for characters 2 and 6 on an odd display
     // position. False for a character outside 0 to 23 (nothing is loaded for it).
     static bool characterArchiveName(char* out, int capacity, const char* prefix, int character, bool oddPosition);
+
+protected:
+    // Every player's icon triple (background, picture, frame) from an icon archive into
+    // `out`, the player's icon code filled first; false when the archive is missing.
+    bool loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players);
+    // Replace the chain hint's banner texture (the scene owns it).
+    void setChainHintBanner(ResTex* texture);
 
 private:
     int chooseMatchSkin();

@@ -5,6 +5,7 @@
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "presentation/BlazeMode2P.h"
 #include "presentation/ChainHint.h"
 #include "presentation/FieldBg2P.h"
 #include "presentation/FieldBgBlaze2P.h"
@@ -47,11 +48,16 @@ NubiField2P::NubiField2P(TaskBase* parent, int player, int position)
 
 NubiField2P::~NubiField2P() = default;
 
-void NubiField2P::createViews()
+void NubiField2P::placeViews()
 {
     const bool odd = (displayPosition & 1) != 0;
     nextPosition = {odd ? 1920.0f - (scale.x * 714.0f + 96.0f) : scale.x * 714.0f, scale.y * 582.0f};
     setLayoutType(0);
+}
+
+void NubiField2P::createViews()
+{
+    placeViews();
     const int rule = nubi2PScene ? nubi2PScene->getRule() : matchSettings.rule;
     if (rule != 0 && rule != 1) return;
     const bool blaze = rule == 0;
@@ -64,7 +70,9 @@ void NubiField2P::createViews()
     chainHint = new ChainHint(this);
     next = new NextNubi2P(this);
     columnStart = kColumnStart;
-    if (background && odd) background->flipX = 1;
+    if (background && flipsBackground()) background->flipX = 1;
+    if (blaze)
+        if (BlazeMode2P* mode = blazeMode2P()) mode->addField(this);
     refreshTopAnchor();
 }
 
@@ -131,7 +139,7 @@ void NubiField2P::update()
     // that takes garbage, and the lean of a collapsing one) turns the view about the middle
     // of its bottom edge.
     shake = {field->getFieldShakeOffset() * cellSize.x * scale.x, 0.0f};
-    pivot = {200.0f, 725.0f};
+    pivot = {size.x * 0.5f, size.y};
     turnScale = {1.0f, 1.0f};
     turnAngle = static_cast<uint16_t>(field->getTilt());
 }

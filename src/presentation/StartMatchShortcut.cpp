@@ -1,5 +1,6 @@
 // The cabinet setting start_match: straight into a match at start-up, slot 0 on the
-// keyboard against a computer, for operators and testers. Leaving the match plays it again.
+// keyboard against a computer (or four computers in the 8-player layout), for operators and
+// testers. Leaving the match plays it again.
 #include "match/InGameScene.h"
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSettings.h"
@@ -8,12 +9,21 @@
 
 namespace {
 constexpr int32_t kMatchScene = 9;
+constexpr int32_t kEightPlayerScene = 20;
 }
 
 int32_t matchStartShortcut(int32_t firstScene, bool testMode)
 {
-    if (testMode || vynStartMatch() != 1) return firstScene;
-    matchSetupSolo(vynStartMatchRule() == 0 ? 0 : 1, 2);
+    if (testMode) return firstScene;
+    const int rule = vynStartMatchRule() == 0 ? 0 : 1;
+    // Four computers in the 8-player layout, to look at it.
+    if (vynStartMatch() == 2) {
+        matchSetupLocal(rule, 4, 4);
+        Nubi::Main::matchReturnSceneId = kEightPlayerScene;
+        return kEightPlayerScene;
+    }
+    if (vynStartMatch() != 1) return firstScene;
+    matchSetupSolo(rule, 2);
     Nubi::P2P::cNubi2P::handicapMatch = vynStartMatchHandicap();
     Nubi::Main::matchReturnSceneId = kMatchScene;
     return kMatchScene;

@@ -77,6 +77,8 @@ void RushField::scatterAll()
     chainPhase = kChainGarbageLanded;
 }
 
+float RushField::timeScale() const { return managerInstance ? managerInstance->getSpeedFactor() : 1.0f; }
+
 bool RushField::isBlazeRule() const { return !managerInstance || managerInstance->getRule() == 0; }
 
 int32_t RushField::framesInStep() const
@@ -284,12 +286,12 @@ uint32_t BlazeField::blazeTimeLeft() const
 
 void BlazeField::reportTimeAdded(uint32_t amount)
 {
-    if (GameMode::BlazeMode* mode = blazeMode(); mode && player) mode->onTimeAdded(player->getSlot(), static_cast<int>(amount));
+    if (GameMode::BlazeMode* mode = blazeMode(); mode && player) mode->showTimeAdd(player->getSlot(), static_cast<int>(amount));
 }
 
 void BlazeField::timerEffect(float value)
 {
-    if (GameMode::BlazeMode* mode = blazeMode(); mode && player) mode->onTimerEffect(player->getSlot(), value);
+    if (GameMode::BlazeMode* mode = blazeMode(); mode && player) mode->onBlazeStateChange(player->getSlot(), value);
 }
 
 void BlazeField::blazeStartPrepare()

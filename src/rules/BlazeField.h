@@ -70,8 +70,8 @@ protected:
     void beginStep();
     // The match plays the Blaze rule (the manager's rule 0, or no manager).
     bool isBlazeRule() const;
-    // The time scale of the match (1 in play).
-    float timeScale() const { return 1.0f; }
+    // The time scale of the background: the match's speed factor (1 without a match).
+    float timeScale() const;
     // The quarter turn of step 1 or 2 (frames since the step began, 1092 a frame).
     bool turnQuarter(uint16_t offset, bool secondQuarter);
 };
@@ -126,7 +126,7 @@ protected:
     bool garbageGate() override;
     bool dropChainSeed() override;
     BlazeGauge* gauge() const;
-    // The mode's hooks: time added (23) and the timer effect (24).
+    // The mode's hooks: time added, and the turn into or out of the Blaze state.
     void reportTimeAdded(uint32_t amount);
     void timerEffect(float value);
 };

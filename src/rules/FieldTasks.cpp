@@ -117,7 +117,7 @@ void AllClearExecTask::update()
     if (gauge && !gauge->frozen && gauge->time != 0) {
         gauge->addTime(kTimeGain);
         if (auto* mode = dynamic_cast<GameMode::BlazeMode*>(GameMode::currentMode()))
-            mode->onTimeAdded(player->getSlot(), static_cast<int>(kTimeGain));
+            mode->showTimeAdd(player->getSlot(), static_cast<int>(kTimeGain));
     }
     delete this;
 }

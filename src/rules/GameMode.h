@@ -55,6 +55,9 @@ public:
     void update() override {}
     // Called by the match manager when it resets for the next game.
     virtual void resetForNextGame() {}
+    // Called by the match scene when a match (re)starts: displays that moved during the
+    // last game go back to their places.
+    virtual void resetTimers() {}
     // Called by the match manager at set-up.
     virtual void setupStep() {}
     // Write the family's rule record: the defaults (and reset the options to theirs), or
@@ -129,7 +132,7 @@ public:
 };
 
 // The Blaze rule family. Its four presentation hooks do nothing here; the presentation's
-// subclass shows the gauge and timer flights.
+// subclass shows the gauge, the timer and their flights.
 class BlazeMode : public Base {
 public:
     explicit BlazeMode(TaskBase* parent);
@@ -144,14 +147,16 @@ public:
     bool getRuleOptions(RuleOptionsExchange& exchange) const override;
     bool setRuleOptions(const RuleOptionsExchange& exchange) override;
 
-    // A Blaze-gauge gain starts flying to a slot's gauge.
-    virtual void onGaugeGainFlight(int, int) {}
-    // Blaze time flies from one player's timer to another's.
-    virtual void onTimeFlight(int, int, float) {}
-    // Blaze time was added to a slot's timer.
-    virtual void onTimeAdded(int, int) {}
-    // A timer-display effect of a slot.
-    virtual void onTimerEffect(int, float) {}
+    // The four presentation hooks the engine calls through the current mode; the
+    // presentation's subclass draws them.
+    // Gauge sparks start flying from a player's field to its gauge; they land in `frames`.
+    virtual void onGaugeAdd(int, int) {}
+    // Blaze time flies from one player's field to another player's timer in `frames`.
+    virtual void onTimeAdd(int, int, float) {}
+    // Blaze time (frames) was added to a player's timer.
+    virtual void showTimeAdd(int, int) {}
+    // A player's field turns into or out of the Blaze state; the turn takes `frames`.
+    virtual void onBlazeStateChange(int, float) {}
 };
 
 // The live game mode, null between matches.

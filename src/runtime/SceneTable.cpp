@@ -18,12 +18,6 @@ TaskBase* placeholderFactory(TaskBase* parent)
     return new PlaceholderScene(SceneId, parent);
 }
 
-// Ids 20-23 are one 8-player match scene; it tells them apart by the current scene id.
-TaskBase* createEightPlayerMatch(TaskBase* parent)
-{
-    return new PlaceholderScene(currentSceneId, parent);
-}
-
 // Only one staff roll may run: one left over from an earlier entry is killed first.
 TaskBase* createStaffRoll(TaskBase* parent)
 {
@@ -58,10 +52,10 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&CreateErrorInetScene},    // network error, ErrorInet
     {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 20
     {&placeholderFactory<19>},  // online top menu, InternetMenuTask
-    {&createEightPlayerMatch},  // 8-player match, cNubi8P
-    {&createEightPlayerMatch},  // 8-player match, cNubi8P
-    {&createEightPlayerMatch},  // 8-player match, cNubi8P
-    {&createEightPlayerMatch},  // 8-player match, cNubi8P
+    {&matchScene8PCreate},      // 8-player match, cNubi8P
+    {&matchScene8PCreate},      // 8-player match, cNubi8P
+    {&matchScene8PCreate},      // 8-player match, cNubi8P
+    {&matchScene8PCreate},      // 8-player match, cNubi8P
     {&placeholderFactory<24>},  // tournament, TournamentTask
     {&placeholderFactory<25>},  // cabinet entry, clVyn3Entry
     {&placeholderFactory<26>},  // game over, clGameOver

@@ -69,7 +69,50 @@ protected:
     Nubi::ChainSeed::Manager* seeds = nullptr;
 };
 
+// The presentation hooks as the engine calls them.
+class HookRecordingMode : public Nubi::GameMode::BlazeMode {
+public:
+    explicit HookRecordingMode(TaskBase* parent) : BlazeMode(parent) {}
+    void onGaugeAdd(int player, int frames) override { gauge.push_back({player, frames}); }
+    void onTimeAdd(int from, int to, float frames) override { time.push_back({from, to, frames}); }
+    void showTimeAdd(int player, int amount) override { shown.push_back({player, amount}); }
+    struct Flight {
+        int from, to;
+        float frames;
+    };
+    std::vector<std::pair<int, int>> gauge;
+    std::vector<Flight> time;
+    std::vector<std::pair<int, int>> shown;
+};
+
 } // namespace
+
+TEST_F(BlazeMatch, OffsetsReachThePresentationHooksWithPlayersAndFlightFrames)
+{
+    build(2, 0);
+    auto* p = dynamic_cast<BlazePlayer*>(player(0));
+    auto* other = dynamic_cast<BlazePlayer*>(player(1));
+    ASSERT_TRUE(p && other);
+    auto* mode = new HookRecordingMode(scene);
+    ASSERT_EQ(Nubi::GameMode::currentMode(), mode);
+    manager->start();
+    for (int i = 0; i < 5; ++i) manager->update();
+    // Player 1 offsets player 0's garbage: time flies from 1 to 0 for 32 frames at speed 1,
+    // and shows on 0's timer when it lands.
+    p->onOffsetBy(other);
+    ASSERT_EQ(mode->time.size(), 1u);
+    EXPECT_EQ(mode->time[0].from, 1);
+    EXPECT_EQ(mode->time[0].to, 0);
+    EXPECT_EQ(mode->time[0].frames, 32.0f);
+    for (int i = 0; i < 40 && mode->shown.empty(); ++i) manager->update();
+    ASSERT_EQ(mode->shown.size(), 1u);
+    EXPECT_EQ(mode->shown[0], (std::pair<int, int>{0, 60}));
+    // Player 0's own offset sends gauge sparks to its gauge.
+    p->raiseBlazeLevel();
+    p->offsetReturned();
+    ASSERT_EQ(mode->gauge.size(), 1u);
+    EXPECT_EQ(mode->gauge[0], (std::pair<int, int>{0, 32}));
+}
 
 // Two real Blaze players under the match manager: the factory's parts reach the field, offsets
 // fill the gauge and add time, the full gauge starts the timed phase with a pre-built chain,

@@ -301,7 +301,9 @@ TEST_F(PresentScene9, TheBlazeSideOfAFieldResetsTheDepthAndKeepsItsFrame)
         uint8_t blazeSide;
         int resets;
     };
-    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{0, 0}}) {
+    // The field view resets the depth once a frame while a field shows its Blaze side, and
+    // each Blaze background once more before it draws.
+    for (const Case c : {Case{0, 0}, Case{1, 2}, Case{0, 0}}) {
         frame();
         field->inBlazeView = c.blazeSide;
         EXPECT_EQ(background->inBlazeState(), c.blazeSide != 0);
@@ -309,13 +311,13 @@ TEST_F(PresentScene9, TheBlazeSideOfAFieldResetsTheDepthAndKeepsItsFrame)
         drawQueued();
         int resets = 0, topBars = 0;
         count(&resets, &topBars);
-        // The depth is reset once a frame, and only while a field shows its Blaze side.
         EXPECT_EQ(resets, c.resets) << int(c.blazeSide);
         EXPECT_EQ(topBars, 1) << int(c.blazeSide);
         EXPECT_EQ(g.matrixDepth(), 0);
         EXPECT_EQ(g.popUnderflows, 0);
     }
-    // Both fields on their Blaze side still reset the depth once in the frame.
+    // Both fields on their Blaze side: the view's reset once in the frame, and one for each
+    // background.
     frame();
     field->inBlazeView = 1;
     auto* other = dynamic_cast<Nubi::Field::BlazeField*>(static_cast<NubiField2P*>(scene->getFieldView(1))->getField());
@@ -325,7 +327,7 @@ TEST_F(PresentScene9, TheBlazeSideOfAFieldResetsTheDepthAndKeepsItsFrame)
     drawQueued();
     int resets = 0, topBars = 0;
     count(&resets, &topBars);
-    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(resets, 3);
     field->inBlazeView = 0;
     other->inBlazeView = 0;
 }

@@ -37,6 +37,7 @@ TEST(PresentStartMatchSetting, ValuesOfTheSetting)
         {"start_match_rule = 3\n", 0, 1, 1},
         {"start_match = computer\nstart_match_handicap = 1\n", 1, 1, 0, true},
         {"start_match_handicap = 2\n", 0, 1, 1},
+        {"start_match = computers4\nstart_match_rule = blaze\n", 2, 0, 0},
     };
     for (const Case& c : cases) {
         std::vector<std::string> problems;
@@ -93,6 +94,15 @@ TEST(PresentStartMatchSetting, TheSettingStartsSceneNineAgainstAComputer)
         EXPECT_NE(matchSettings.entries[1].slotFlags & kSlotComputerMask, 0);
         EXPECT_EQ(Nubi::Main::matchReturnSceneId, 9);
     }
+    // Four computers in the 8-player scene.
+    std::ofstream(dir / "cabinet_settings.txt") << "start_match = computers4\nstart_match_rule = blaze\n";
+    VynTest::reset((dir.string() + "/").c_str());
+    matchSettings = MatchSettings{};
+    EXPECT_EQ(matchStartShortcut(1, false), 20);
+    EXPECT_EQ(matchSettings.rule, 0);
+    EXPECT_EQ(matchSettings.playerCount, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(matchSettings.entries[i].slotFlags & kSlotComputerMask, 0) << i;
+    EXPECT_EQ(Nubi::Main::matchReturnSceneId, 20);
     Nubi::Main::matchReturnSceneId = 29;
     std::filesystem::remove_all(dir);
 }

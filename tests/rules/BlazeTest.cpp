@@ -35,8 +35,8 @@ public:
 class RecordingBlazeMode : public GameMode::BlazeMode {
 public:
     explicit RecordingBlazeMode(TaskBase* parent) : BlazeMode(parent) {}
-    void onTimeAdded(int, int amount) override { added.push_back(amount); }
-    void onTimerEffect(int, float value) override { effects.push_back(value); }
+    void showTimeAdd(int, int amount) override { added.push_back(amount); }
+    void onBlazeStateChange(int, float value) override { effects.push_back(value); }
     std::vector<int> added;
     std::vector<float> effects;
 };

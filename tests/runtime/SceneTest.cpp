@@ -2,6 +2,7 @@
 #include "match/InGameScene.h"
 #include "menu/ErrorInet.h"
 #include "menu/MainMenuSeq.h"
+#include "presentation/Nubi8P.h"
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneTable.h"
@@ -74,7 +75,10 @@ protected:
     {
         if (!TaskBase::isValid(currentSceneTask)) return -1;
         if (auto* scene = dynamic_cast<PlaceholderScene*>(currentSceneTask)) return scene->sceneId;
-        // The match scene is a real scene; it announces itself as the match scene.
+        // The match scenes are real scenes: the 8-player one stands for any of the ids 20 to
+        // 23, the 2-player one for 9.
+        if (currentSceneTask == Nubi::Main::inGameScene && dynamic_cast<Nubi::P8P::cNubi8P*>(currentSceneTask))
+            return currentSceneId >= 20 && currentSceneId <= 23 ? currentSceneId : -2;
         if (currentSceneTask == Nubi::Main::inGameScene) return 9;
         if (dynamic_cast<CharacterSelect*>(currentSceneTask)) return 7;
         if (dynamic_cast<PreGameSettingTask*>(currentSceneTask)) return 8;

@@ -154,11 +154,11 @@ bool applySetting(Settings& settings, const std::string& key, const std::string&
         return true;
     }
     if (key == "start_match") {
-        if (value != "off" && value != "computer") {
-            why = "expected off or computer";
+        if (value != "off" && value != "computer" && value != "computers4") {
+            why = "expected off, computer or computers4";
             return false;
         }
-        settings.startMatch = value == "computer" ? 1 : 0;
+        settings.startMatch = value == "computer" ? 1 : value == "computers4" ? 2 : 0;
         return true;
     }
     if (key == "start_match_rule") {
@@ -354,7 +354,8 @@ std::string defaultSettingsText()
         "# 1: the title cannot be left with the title-exit key.\n"
         "fixed_title = 0\n"
         "# off: the game starts as usual; computer: it starts straight into a match, slot 0 on\n"
-        "# the keyboard against a computer, and leaving plays again (a testing shortcut).\n"
+        "# the keyboard against a computer, and leaving plays again (a testing shortcut);\n"
+        "# computers4: four computers in the 8-player layout.\n"
         "start_match = off\n"
         "# The rule of that match: classic or blaze.\n"
         "start_match_rule = classic\n"

@@ -1,0 +1,75 @@
+#include "presentation/Nubi8P.h"
+
+#include "graphic/ResTex.h"
+#include "match/MatchSceneFactory.h"
+#include "match/NubiManager.h"
+#include "presentation/Bg2P.h"
+#include "presentation/BgBase.h"
+#include "presentation/BlazeMode8P.h"
+#include "presentation/Field8P.h"
+#include "presentation/IconDisp8P.h"
+#include "presentation/NameDisp8P.h"
+#include "presentation/WinBase8P.h"
+#include "runtime/FileArchive.h"
+
+#include <algorithm>
+
+namespace Nubi::P8P {
+
+namespace {
+constexpr uint32_t kNoArchive = 0xFFFFFFFFu;
+constexpr int kChainHintEntry = 0;
+constexpr int kFrameEntry = 2;
+} // namespace
+
+cNubi8P::cNubi8P(TaskBase* parent) : cNubi2P(parent, true)
+{
+    layoutArchive = fileOpenArchive(kLayoutArchive, 0, true);
+    if (layoutArchive == kNoArchive) return;
+    frameTexture = ResTex::uploadedFromArchive(this, layoutArchive, kFrameEntry, 2);
+    // The chain hint's banner of the smaller fields.
+    setChainHintBanner(ResTex::uploadedFromArchive(this, layoutArchive, kChainHintEntry, 3));
+}
+
+cNubi8P::~cNubi8P()
+{
+    if (layoutArchive != kNoArchive) fileCloseArchive(layoutArchive);
+    layoutArchive = kNoArchive;
+}
+
+void cNubi8P::setupMatch()
+{
+    // More players than the row has places are refused: the scene shows an empty stage.
+    if (!acceptsPlayerCount(playerCount)) return;
+    cNubi2P::setupMatch();
+    if (!getManager()) return;
+    if (sceneKind != 2) new WinBase8P(this);
+    new NameDisp8P(getManager(), this);
+    if (sceneKind != 3) loadSmallIcons();
+}
+
+void cNubi8P::loadSmallIcons()
+{
+    Manager* manager = getManager();
+    const int players = std::min(manager->getPlayerCount(), kMaxPlayers);
+    if (loadIconTriples("common/playericon_SS.narc", smallIcons, players)) new IconDisp8P(manager, smallIcons, players);
+}
+
+void cNubi8P::createBackground()
+{
+    cNubi2P::createBackground();
+    // The frame goes with the stage background when the match ends.
+    TaskBase* owner = P2P::bg2P && TaskBase::isValid(P2P::bg2P) ? static_cast<TaskBase*>(P2P::bg2P) : this;
+    new cBgBase(owner, frameTexture);
+}
+
+GameMode::Base* cNubi8P::newBlazeMode() { return new BlazeMode8P(this); }
+
+P2P::NubiField2P* cNubi8P::newFieldView(int player, int displayPosition)
+{
+    return new Field8P(this, player, displayPosition);
+}
+
+} // namespace Nubi::P8P
+
+TaskBase* matchScene8PCreate(TaskBase* parent) { return new Nubi::P8P::cNubi8P(parent); }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "graphic/DrawList.h"
+#include "presentation/Layout8PCells.h"
+
+#include <cstdint>
+
+class Graphic_if;
+
+// The win boxes of the 8-player layout (draw layer 55): above each field a box with a star
+// per win needed (lit for each game already won) when one or two wins are needed, or one lit
+// star and the player's win count when three or more are.
+
+namespace Nubi::P8P {
+
+class cNubi8P;
+
+class WinBase8P : public DrawList::Obj {
+public:
+    static constexpr uint8_t kLayer = 55;
+    static constexpr int kShownWinsLimit = 999;
+
+    // One drawn piece of a box: a cell of the frame sheet at an offset from the field origin.
+    struct Piece {
+        Cell8P cell;
+        Vec2f at;
+    };
+
+    explicit WinBase8P(cNubi8P* scene);
+
+    void draw() override;
+    // The pieces of one box (the box first); answers how many (at most 5).
+    static int boxPieces(int winsNeeded, int wins, Piece out[5]);
+    // The boxes of every player with the frame sheet bound.
+    void drawBoxes(Graphic_if& g) const;
+
+    cNubi8P* scene;
+};
+
+} // namespace Nubi::P8P

@@ -1,0 +1,222 @@
+// The 8-player match scene (scenes 20 to 23): its fields in one row, the win boxes and the
+// name plates, on the generated asset root.
+#include "GeneratedMatchScene.h"
+#include "RecordingGraphic.h"
+
+#include "match/InGameScene.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "presentation/BgBase.h"
+#include "presentation/BlazeMode8P.h"
+#include "graphic/Sprite.h"
+#include "presentation/FieldBg2P.h"
+#include "presentation/IconDisp2P.h"
+#include "presentation/IconDisp8P.h"
+#include "presentation/Field8P.h"
+#include "presentation/Layout8PCells.h"
+#include "presentation/NameDisp8P.h"
+#include "presentation/Nubi8P.h"
+#include "presentation/PresentGfx.h"
+#include "presentation/WinBase8P.h"
+#include "runtime/FileArchive.h"
+#include "runtime/SceneTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace scene_8p_test {
+
+namespace {
+
+using Nubi::P8P::Cell8P;
+using Nubi::P8P::Layout8PCells;
+using Nubi::P8P::WinBase8P;
+
+class Scene8P : public GeneratedMatchScene {
+protected:
+    // Four computers in scene `id` under a rule (1 classic, 0 Blaze), in play.
+    Nubi::P8P::cNubi8P* startFour(int id, int rule = 1)
+    {
+        matchSetupLocal(rule, 4, 4);
+        if (!sceneSwitchStart(id) || !runUntilState(14, 600)) return nullptr;
+        return dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
+    }
+};
+
+TEST_F(Scene8P, SceneTwentyShowsFourFieldsInOneRowTheRightPairFlipped)
+{
+    auto* scene = startFour(20);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(scene->getFrameTexture(), nullptr);
+    const float originsX[4] = {142, 560, 980, 1398};
+    for (int p = 0; p < 4; ++p) {
+        auto* view = dynamic_cast<Nubi::P8P::Field8P*>(scene->getFieldView(p));
+        ASSERT_NE(view, nullptr) << p;
+        const int position = view->getPosition();
+        EXPECT_EQ(view->origin.x, originsX[position]) << p;
+        EXPECT_EQ(view->origin.y, 240.0f);
+        EXPECT_EQ(view->size.x, 380.0f);
+        EXPECT_EQ(view->size.y, 689.0f);
+        EXPECT_EQ(view->cellSize.x, 63.0f);
+        EXPECT_EQ(view->cellSize.y, 57.0f);
+        EXPECT_EQ(view->nextPosition.x, position * 417.0f + 327.0f);
+        EXPECT_EQ(view->nextPosition.y, 99.0f);
+        ASSERT_NE(view->getBackground(), nullptr);
+        EXPECT_EQ(view->getBackground()->flipX != 0, position >= 2) << "position " << position;
+    }
+    // The small icons below the plates, 36 pixels wide; none of the 2-player layout's.
+    Nubi::P8P::IconDisp8P* icons = nullptr;
+    for (TaskBase* c = scene->getManager()->firstChild; c; c = c->nextSibling) {
+        EXPECT_EQ(dynamic_cast<Nubi::P2P::IconDisp2P*>(c), nullptr);
+        if (auto* i = dynamic_cast<Nubi::P8P::IconDisp8P*>(c)) icons = i;
+    }
+    ASSERT_NE(icons, nullptr);
+    const float iconsX[4] = {161, 579, 999, 1417};
+    for (int p = 0; p < 4; ++p) {
+        const int position = static_cast<int>(scene->getManager()->getPosition(p)) & 3;
+        for (int part = 0; part < 3; ++part) {
+            Sprite* s = icons->sprite(p, part);
+            ASSERT_NE(s, nullptr) << p << " " << part;
+            EXPECT_EQ(s->position.x, iconsX[position]);
+            EXPECT_EQ(s->position.y, 947.0f);
+            EXPECT_FLOAT_EQ(s->width * s->scale.x, 36.0f);
+            EXPECT_EQ(s->layer, 56);
+        }
+    }
+}
+
+TEST_F(Scene8P, TheRightPairTakesTheRightHandBackgroundsOfCharactersTwoAndSix)
+{
+    matchSetupLocal(1, 4, 4);
+    for (int i = 0; i < 4; ++i) matchSettings.entries[i].character = i % 2 == 0 ? 2 : 6;
+    ASSERT_TRUE(sceneSwitchStart(20));
+    ASSERT_TRUE(runUntilState(14, 600));
+    auto* scene = dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    for (int p = 0; p < 4; ++p) {
+        const int position = static_cast<int>(scene->getManager()->getPosition(p)) & 3;
+        const ArchiveSlot* slot = fileGetArchiveSlot(scene->fieldBgArchive[p]);
+        ASSERT_NE(slot, nullptr) << p;
+        const std::string path = slot->path;
+        const bool variant = path.find("_2p") != std::string::npos;
+        EXPECT_EQ(variant, position >= 2) << path << " at position " << position;
+    }
+}
+
+TEST_F(Scene8P, EveryEightPlayerSceneIdBuildsTheEightPlayerScene)
+{
+    matchSetupLocal(1, 4, 4);
+    for (int id = 20; id <= 23; ++id) {
+        TaskBase* task = sceneTable[id].factory(nullptr);
+        EXPECT_NE(dynamic_cast<Nubi::P8P::cNubi8P*>(task), nullptr) << id;
+        TaskBase::kill(task);
+        taskDeleteDead();
+    }
+    EXPECT_FALSE(Nubi::P8P::cNubi8P::acceptsPlayerCount(5));
+    EXPECT_FALSE(Nubi::P8P::cNubi8P::acceptsPlayerCount(0));
+    EXPECT_TRUE(Nubi::P8P::cNubi8P::acceptsPlayerCount(4));
+}
+
+TEST_F(Scene8P, FrameAndBoxesAndPlatesAreDrawnAtTheirPlaces)
+{
+    auto* scene = startFour(20);
+    ASSERT_NE(scene, nullptr);
+    RecordingGraphic g;
+    setPresentGfx(&g);
+    Nubi::P8P::cBgBase::drawPieces(g);
+    // Twelve frame pieces; field 2's side bars stretch 12 texels over 468 pixels.
+    ASSERT_EQ(g.vertices.size(), 12u * 6u);
+    const auto& sides = g.vertices[(2 * 3 + 1) * 6];
+    EXPECT_EQ(sides.x, 980.0f - 10.0f);
+    EXPECT_EQ(sides.y, 240.0f + 10.0f);
+    EXPECT_EQ(sides.u, 4.0f + 412.0f * 2.0f);
+    EXPECT_EQ(sides.v, 252.0f);
+    EXPECT_EQ(g.vertices[(2 * 3 + 1) * 6 + 5].y, 240.0f + 10.0f + 468.0f);
+    setPresentGfx(nullptr);
+}
+
+TEST_F(Scene8P, TheBlazeGaugeStandsAboveEachFieldUnmirrored)
+{
+    auto* scene = startFour(21, 0);
+    ASSERT_NE(scene, nullptr);
+    auto* mode = dynamic_cast<Nubi::P8P::BlazeMode8P*>(Nubi::P2P::blazeMode2P());
+    ASSERT_NE(mode, nullptr);
+    struct Case {
+        int position, segment;
+        float x, y;
+    };
+    const Case cases[] = {{0, 0, 369, 152}, {1, 0, 369 + 417, 152}, {3, 6, 167 + 3 * 417, 141}, {5, 7, 167 + 417, 141}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(mode->getSegmentPosition(c.position, c.segment).x, c.x) << c.position << " " << c.segment;
+        EXPECT_EQ(mode->getSegmentPosition(c.position, c.segment).y, c.y);
+    }
+    EXPECT_EQ(mode->getSegmentRow(6).u, 664.0f);
+    EXPECT_EQ(mode->getSegmentRow(6).v, 864.0f);
+    EXPECT_EQ(mode->getSegmentRow(0).u, 760.0f);
+    EXPECT_EQ(mode->getSegmentWidth(0), 144.0f);
+    EXPECT_EQ(mode->getGaugeTexture() != nullptr, true);
+    for (int p = 0; p < 4; ++p) EXPECT_NE(mode->getGauge(p), nullptr) << p;
+}
+
+TEST_F(Scene8P, WinBoxesShowStarsUpToTwoWinsNeededAndANumberFromThree)
+{
+    struct Case {
+        int needed, wins;
+        std::vector<std::pair<Cell8P, Nubi::P2P::Vec2f>> pieces;  // after the box
+    };
+    const Cell8P on = Layout8PCells::kStarOn, off = Layout8PCells::kStarOff;
+    auto digit = [](int d) { return Cell8P{428.0f + 22.0f * d, 804, 18, 24}; };
+    const Case cases[] = {
+        {1, 0, {{off, {43, -171}}}},
+        {1, 1, {{on, {43, -171}}}},
+        {2, 1, {{on, {57, -171}}, {off, {29, -171}}}},
+        {3, 0, {{on, {67, -171}}, {digit(0), {50, -170}}}},
+        {3, 12, {{on, {67, -171}}, {digit(2), {50, -170}}, {digit(1), {32, -170}}}},
+        {5, 1500, {{on, {67, -171}}, {digit(9), {50, -170}}, {digit(9), {32, -170}}, {digit(9), {14, -170}}}},
+    };
+    for (const Case& c : cases) {
+        WinBase8P::Piece out[5];
+        const int n = WinBase8P::boxPieces(c.needed, c.wins, out);
+        ASSERT_EQ(n, 1 + static_cast<int>(c.pieces.size())) << c.needed << " " << c.wins;
+        EXPECT_EQ(out[0].cell.u, 428.0f);
+        EXPECT_EQ(out[0].at.x, 8.0f);
+        EXPECT_EQ(out[0].at.y, -175.0f);
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            EXPECT_EQ(out[i + 1].cell.u, c.pieces[i].first.u) << c.needed << " " << c.wins << " piece " << i;
+            EXPECT_EQ(out[i + 1].at.x, c.pieces[i].second.x) << c.needed << " " << c.wins << " piece " << i;
+            EXPECT_EQ(out[i + 1].at.y, c.pieces[i].second.y);
+        }
+    }
+}
+
+TEST_F(Scene8P, NamesAreStrippedAndBoundedToSeventeenUnits)
+{
+    struct Case {
+        std::u16string in, shown;
+    };
+    const Case cases[] = {
+        {u"  Mira  ", u"Mira"},
+        {u"A\u0007B\tC", u"ABC"},
+        {u"ABCDEFGHIJKLMNOPQRSTU", u"ABCDEFGHIJKLMNOPQ"},
+        {u"", u""},
+    };
+    for (const Case& c : cases) {
+        char16_t out[Nubi::P8P::NameDisp8P::kNameUnits + 1];
+        const int n = Nubi::P8P::NameDisp8P::shownName(c.in.c_str(), static_cast<int>(c.in.size()), out);
+        EXPECT_EQ(std::u16string(out, n), c.shown);
+        EXPECT_EQ(out[n], 0);
+    }
+    // A name that fills its entry without a terminator stops at the entry's end.
+    char16_t full[4] = {u'a', u'b', u'c', u'd'};
+    char16_t out[Nubi::P8P::NameDisp8P::kNameUnits + 1];
+    EXPECT_EQ(Nubi::P8P::NameDisp8P::shownName(full, 3, out), 3);
+    // Display positions past 3 take the row's places modulo 4.
+    EXPECT_EQ(Layout8PCells::fieldOrigin(6).x, 980.0f);
+    EXPECT_EQ(Layout8PCells::namePlate(5).v, 652.0f);
+}
+
+} // namespace
+
+} // namespace scene_8p_test
