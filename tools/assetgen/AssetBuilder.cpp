@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -239,9 +240,14 @@ bool AssetBuilder::buildRootItem(const Item& item, const std::string& outputRela
         return true;
     }
     std::vector<uint8_t> bytes;
-    if (!make(item, bytes)) return false;
-    // A packed file is read back through the same container as a packed archive member.
-    if (item.packed) bytes = Formats::packComp(bytes);
+    try {
+        if (!make(item, bytes)) return false;
+        // A packed file is read back through the same container as a packed archive member.
+        if (item.packed) bytes = Formats::packComp(bytes);
+    } catch (const std::length_error& e) {
+        // Too large for its container (a packed file holds at most 16 MiB - 1).
+        return fail(item, e.what());
+    }
     // Written beside and renamed over, so an interrupted build never leaves half a file
     // that a later build would take for finished.
     const std::string temporary = target + ".part";
