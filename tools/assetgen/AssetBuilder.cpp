@@ -40,7 +40,7 @@ namespace {
 
 // Raised whenever a recipe's output changes for the same sources, so every output of the
 // older generator is made again.
-constexpr uint64_t kGeneratorVersion = 7;
+constexpr uint64_t kGeneratorVersion = 8;
 
 constexpr uint32_t kFormatRgba8 = 28;
 
