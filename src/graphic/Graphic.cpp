@@ -178,6 +178,9 @@ void Graphic::beginFrame()
 {
     frameBegun_ = true;
     clear(kClearAll);
+    backBufferFresh_ = targetIndex_ == 0;
+    drawsAtFreshClear_ = GraphicDevice::drawsIssued();
+    std::memcpy(freshColour_, graphicShared.clearColor, sizeof freshColour_);
 }
 
 void Graphic::selectTarget(int index, bool clearTarget)
@@ -200,6 +203,8 @@ void Graphic::present(int frameMode)
 {
     if (!frameBegun_) return;
     GraphicDevice::present();
+    // After the swap the back buffer holds whatever it held; only a new clear makes it fresh.
+    backBufferFresh_ = false;
     // The buffer written next frame is not the one the GPU may still be reading.
     graphicShared.vertexBufferIndex ^= 1;
     graphicShared.vertexUsed = 0;
@@ -220,6 +225,7 @@ void Graphic::unlock()
 
 void Graphic::clear(unsigned flags)
 {
+    ++clears_;
     const float color[4] = {graphicShared.clearColor[0] / 255.0f, graphicShared.clearColor[1] / 255.0f,
                             graphicShared.clearColor[2] / 255.0f, 1.0f};
     GraphicDevice::clear((flags & kClearColor) != 0, color, (flags & kClearDepth) != 0, 1.0f,
@@ -404,7 +410,17 @@ void Graphic::bindTarget(int index, bool clearTarget)
     }
     view_ = Matrix44::identity();
     if (index == 0) {
-        if (clearTarget) clear(kClearAll);
+        // The frame loop begins a frame (which clears) and then selects the back buffer with
+        // clearing; a second full clear of a buffer nothing was drawn to since costs a whole
+        // pass over it on a software renderer and changes no pixel.
+        const bool fresh = backBufferFresh_ && drawsAtFreshClear_ == GraphicDevice::drawsIssued() &&
+                           std::memcmp(freshColour_, graphicShared.clearColor, sizeof freshColour_) == 0;
+        if (clearTarget && !fresh) {
+            clear(kClearAll);
+            backBufferFresh_ = true;
+            drawsAtFreshClear_ = GraphicDevice::drawsIssued();
+            std::memcpy(freshColour_, graphicShared.clearColor, sizeof freshColour_);
+        }
         resetRenderState();
     }
 }

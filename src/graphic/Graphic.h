@@ -253,6 +253,8 @@ public:
     uint32_t backBufferHeight() const { return targetHeight_; }
     // How deep the renderer's lock is held.
     int lockNesting() const { return lock_.nesting(); }
+    // Clears sent to the device since the renderer was made.
+    uint32_t clearsIssued() const { return clears_; }
 
 protected:
     // setTexture with no texture: when one is current, colour mode 3, texture flag 0 and the
@@ -266,6 +268,12 @@ private:
     void applyBlendState();
     void applyDepthStencilState();
 
+    // The back buffer as beginFrame cleared it, nothing drawn since, in this clear colour:
+    // selecting it with clearing then has nothing to clear.
+    bool backBufferFresh_ = false;
+    uint64_t drawsAtFreshClear_ = 0;
+    uint8_t freshColour_[3] = {};
+    uint32_t clears_ = 0;
     Matrix44 current_ = Matrix44::identity();
     Matrix44 saved_[kSavedMatrices];
     int depth_ = 0;

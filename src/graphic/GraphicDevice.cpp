@@ -703,9 +703,19 @@ void writeVertices(uint32_t buffer, size_t byteOffset, const void* data, size_t 
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(byteOffset), static_cast<GLsizeiptr>(bytes), data);
 }
 
+namespace {
+uint64_t drawCounter = 0;
+} // namespace
+
+uint64_t drawsIssued()
+{
+    return drawCounter;
+}
+
 void drawIndexed(int topology, uint32_t count, uint32_t firstIndex)
 {
     if (count == 0) return;
+    ++drawCounter;
     const GLenum mode = topology == kTopologyTriangleList ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
     glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(firstIndex) * sizeof(uint32_t)));

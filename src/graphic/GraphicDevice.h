@@ -107,6 +107,8 @@ void bindIndexBuffer(uint32_t buffer);
 void writeVertices(uint32_t buffer, size_t byteOffset, const void* data, size_t bytes);
 // An indexed draw of `count` indices from `firstIndex` with the renderer's topology value.
 void drawIndexed(int topology, uint32_t count, uint32_t firstIndex);
+// Draws sent to the driver since the program started (a clear knows whether any came after it).
+uint64_t drawsIssued();
 
 // Compile one file's two stages and link them. Stage sources are the preamble of each stage
 // followed by `text`. Attribute locations follow the vertex layout: POSITION, COLOR0, COLOR1,

@@ -95,8 +95,9 @@ void NubiField2P::setLayoutType(int type)
     static constexpr Vec2f kCells[3] = {{64, 60}, {128, 120}, {40, 40}};
     layoutType = type >= 0 && type <= 2 ? type : 0;
     cellSize = kCells[layoutType];
-    // The animated skin's atlas follows the same grid, so one table serves every skin.
-    pieceCells = layoutType == 1 ? pieceCellsDouble() : pieceCellsNormal();
+    // The animated skin has a table of its own: its cells keep their four frames side by side.
+    if (pieceDrawState.skinId == kAnimatedSkin) pieceCells = pieceCellsAnimated();
+    else pieceCells = layoutType == 1 ? pieceCellsDouble() : pieceCellsNormal();
     markCells = layoutType == 1 ? markCellsDouble() : markCellsNormal();
     warningCells = warningCellsNormal();
 }

@@ -1,5 +1,6 @@
 #include "presentation/PieceCellTable.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 
@@ -92,7 +93,82 @@ const Table& table()
     return t;
 }
 
+// The animated table: the normal table with every animated cell moved to a strip of its
+// four frames. The bands that keep the normal atlas's pictures (the misc row, the small marks
+// and the row of loss marks and warning icons) stay where they are; the strips fill the rest,
+// tallest first, each in the first free band with room on its current shelf or a new one.
+std::array<SpriteCell, kCells> buildAnimated()
+{
+    std::array<SpriteCell, kCells> cells = table().cells;
+    struct Band {
+        float x0, y0, x1, y1;
+        float x, y, shelf;
+    };
+    Band bands[] = {{0, 0, 2048, 360, 0, 0, 0},
+                    {0, 424, 2048, 568, 0, 424, 0},
+                    {0, 568, 1152, 672, 0, 568, 0},
+                    {0, 672, 2048, 776, 0, 672, 0},
+                    {0, 904, 2048, float(kAnimatedAtlasHeight), 0, 904, 0}};
+    constexpr float kGap = 8.0f;
+    std::array<int, kCells> order{};
+    for (int i = 0; i < kCells; ++i) order[std::size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return cells[std::size_t(a)].height > cells[std::size_t(b)].height; });
+    for (int index : order) {
+        const int step = animatedFrameStep(index);
+        if (step == 0) continue;
+        SpriteCell& cell = cells[std::size_t(index)];
+        const float stripWidth = float(step * (kAnimatedFrames - 1)) + cell.width + kGap;
+        const float stripHeight = cell.height + kGap;
+        for (Band& band : bands) {
+            float x = band.x, y = band.y, shelf = band.shelf;
+            if (x + stripWidth > band.x1) {
+                x = band.x0;
+                y += shelf;
+                shelf = 0.0f;
+            }
+            if (y + stripHeight > band.y1 || x + stripWidth > band.x1) continue;
+            cell.u = x;
+            cell.v = y;
+            band.x = x + stripWidth;
+            band.y = y;
+            band.shelf = std::max(shelf, stripHeight);
+            break;
+        }
+        // A strip with no room keeps its place in the normal atlas; the tests that check
+        // every strip lies inside the atlas and apart from the others catch that.
+    }
+    // Blobs never join on this skin: the joined forms of a colour show its unlinked blob.
+    for (int c = 0; c < kColours; ++c)
+        for (int i = 1; i < 16; ++i) cells[std::size_t(kBlockCells * c + i)] = cells[std::size_t(kBlockCells * c)];
+    return cells;
+}
+
 } // namespace
+
+int animatedFrameStep(int cell)
+{
+    if (cell < 0 || cell >= kCells) return 0;
+    if (cell < kColours * kBlockCells) {
+        // The linked forms (1-15) are never drawn: this skin joins no blobs.
+        const int inBlock = cell % kBlockCells;
+        if (inBlock >= 1 && inBlock <= 15) return 0;
+        // The joined triple and the joined double step by two grid steps, the big blob by
+        // its width plus a gap; everything else of a colour by one grid step.
+        if (inBlock == 19 || inBlock == 20) return 144;
+        if (inBlock == 21) return 136;
+        return kPitch;
+    }
+    if (cell < 164) return kPitch;   // garbage and its shadow
+    if (cell < 175) return 136;      // the frames that step by the big step
+    return 0;
+}
+
+const std::array<SpriteCell, kCells>& animatedCells()
+{
+    static const std::array<SpriteCell, kCells> cells = buildAnimated();
+    return cells;
+}
 
 const std::array<SpriteCell, kCells>& normalCells()
 {

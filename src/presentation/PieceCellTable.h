@@ -89,4 +89,19 @@ constexpr SpriteCell kTrailPiece{1008.0f, 792.0f, 64.0f, 60.0f};
 constexpr int kDashFigureCells = 6;
 const std::array<SpriteCell, kDashFigureCells>& dashFigureCells();
 
+// The animated skin (skin 8) steps u by a frame step every eight scene frames, four frames
+// in all, so each cell it animates needs its four frames side by side at that step. Its
+// atlas has the normal atlas's size in width and twice its rows: the misc row, the small
+// marks and the row of loss marks and warning icons stay where the normal atlas has them
+// (the mark tables serve every skin), and the strips of four frames fill the rest. The
+// whole atlas stays below the 16 MiB a packed file can hold.
+constexpr int kAnimatedAtlasWidth = 2048;
+constexpr int kAnimatedAtlasHeight = 2040;
+constexpr int kAnimatedFrames = 4;
+// The frame step (texels) the drawers move a cell by on the animated skin; 0 for a cell
+// that is not animated there (and for the linked blob forms, which that skin never draws).
+int animatedFrameStep(int cell);
+// The animated skin's table: the same numbering and sizes as the normal table.
+const std::array<SpriteCell, kCells>& animatedCells();
+
 } // namespace PieceCellTable

@@ -57,6 +57,15 @@ const Tables& tables()
     return t;
 }
 
+} // namespace
+
+const SpriteCell* pieceCellsAnimated()
+{
+    return PieceCellTable::animatedCells().data();
+}
+
+namespace {
+
 // Cells of kinds 0..20: {colour cell, shadow cell, guide cell}.
 int kindCell(int kind, int which)
 {

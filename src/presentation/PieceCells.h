@@ -19,6 +19,10 @@ constexpr int kDigitCellCount = 7 * 16;
 // Piece cells of 64 x 60 blobs and of 128 x 120 blobs.
 const SpriteCell* pieceCellsNormal();
 const SpriteCell* pieceCellsDouble();
+// Piece cells of the animated skin (skin 8), for every layout: its frames lie a fixed number
+// of texels apart, so a doubled table would run them into each other; double-size fields
+// draw these cells scaled up.
+const SpriteCell* pieceCellsAnimated();
 // Mark cells (loss marks and figure frames) and garbage-warning cells (codes 1 to 7 at cells 0 to 6).
 const SpriteCell* markCellsNormal();
 const SpriteCell* markCellsDouble();

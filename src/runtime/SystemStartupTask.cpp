@@ -17,6 +17,7 @@
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
 #include "runtime/GameMain.h"
+#include "runtime/Nowloading.h"
 #include "runtime/Memory.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/SaveIcon.h"
@@ -57,6 +58,9 @@ void raiseUserDataLoaded()
 void systemStartupInit(SystemStartupTask* task)
 {
     startupTrace("SystemStartup.init");
+    // The loads below block the main thread; with the loading screen requested first, the
+    // loading-time thread keeps frames coming over them, and the frame loop shows it after.
+    nowloadingAcquire(&task->holdsLoadingScreen);
     playerTableClear();
     matchSettings = MatchSettings{};
 
@@ -103,6 +107,11 @@ SystemStartupTask::SystemStartupTask(TaskBase* parent, int32_t firstSceneId)
 {
 }
 
+SystemStartupTask::~SystemStartupTask()
+{
+    nowloadingRelease(&holdsLoadingScreen);
+}
+
 void SystemStartupTask::update()
 {
     switch (state) {
@@ -128,6 +137,7 @@ void SystemStartupTask::update()
         const bool testMode = firstScene == kTestModeScene;
         firstScene = menuStartShortcut(matchStartShortcut(firstScene, testMode), testMode);
         sceneSwitchStart(firstScene);
+        nowloadingRelease(&holdsLoadingScreen);
         TaskBase::kill(this);
         state = 4;
         break;

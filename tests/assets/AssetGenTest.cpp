@@ -352,7 +352,8 @@ TEST(AssetGenAtlasTest, BlobsShowTheirColourAndColoursDifferInLightness)
         const Formats::RgbaImage atlas = PieceAtlas::paint(style);
         std::vector<double> lightness;
         for (int c = 1; c <= 5; ++c) {
-            const SpriteCell& cell = PieceCellTable::normalCells()[size_t(32 * (c - 1))];
+            const auto& table = style.animated ? PieceCellTable::animatedCells() : PieceCellTable::normalCells();
+            const SpriteCell& cell = table[size_t(32 * (c - 1))];
             // Inside the body, left of the mark: the fill colour itself.
             const uint8_t* p = atlas.at(uint32_t(cell.u + 12), uint32_t(cell.v + cell.height / 2));
             const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];

@@ -4,6 +4,7 @@
 #include "platform/SysThread.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/GameMain.h"
+#include "runtime/Nowloading.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
@@ -101,6 +102,45 @@ TEST_F(StartupTaskTest, TheFirstSceneFollowsThePlatformStartUpAndRepairedRecords
     EXPECT_EQ(std::u16string(playerTable.entries[0].firstName), u"user1");
     SystemTerm();
     EXPECT_TRUE(exists(PlayerSaveFile::kFileName));
+}
+
+// The loading screen is up from start-up's first step (before its loads) until the first
+// scene is started, and no reference to it is left behind.
+TEST_F(StartupTaskTest, StartUpShowsTheLoadingScreenUntilTheFirstSceneStarts)
+{
+    SystemInit();
+    NowloadingScreen* screen = NowloadingScreen::instance();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->requested());
+    new SystemStartupTask(nullptr, 1);
+    int frames = 0;
+    int shownFrames = 0;
+    for (; frames < 3000 && !sceneSwitchEnabled; ++frames) {
+        ASSERT_TRUE(frameLoopTurn());
+        if (sceneSwitchEnabled) break;
+        shownFrames += screen->requested() && nowloadingHolder != nullptr;
+        sysSleepMs(1);
+    }
+    ASSERT_TRUE(sceneSwitchEnabled);
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(shownFrames, frames) << "every start-up frame shows the loading screen";
+    EXPECT_FALSE(screen->requested()) << "the first scene starts without it";
+    EXPECT_EQ(nowloadingHolder, nullptr);
+    SystemTerm();
+}
+
+// A start-up task that goes before it finished lets go of the loading screen.
+TEST_F(StartupTaskTest, AStartUpTaskKilledEarlyClosesTheLoadingScreen)
+{
+    SystemInit();
+    SystemStartupTask* task = new SystemStartupTask(nullptr, 1);
+    ASSERT_TRUE(frameLoopTurn());
+    ASSERT_TRUE(NowloadingScreen::instance()->requested());
+    TaskBase::kill(task);
+    for (int frame = 0; frame < 3 && nowloadingHolder; ++frame) ASSERT_TRUE(frameLoopTurn());
+    EXPECT_EQ(nowloadingHolder, nullptr);
+    EXPECT_FALSE(NowloadingScreen::instance()->requested());
+    SystemTerm();
 }
 
 // [SECTION] Save task

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -39,7 +40,7 @@ namespace {
 
 // Raised whenever a recipe's output changes for the same sources, so every output of the
 // older generator is made again.
-constexpr uint64_t kGeneratorVersion = 7;
+constexpr uint64_t kGeneratorVersion = 9;
 
 constexpr uint32_t kFormatRgba8 = 28;
 
@@ -239,9 +240,14 @@ bool AssetBuilder::buildRootItem(const Item& item, const std::string& outputRela
         return true;
     }
     std::vector<uint8_t> bytes;
-    if (!make(item, bytes)) return false;
-    // A packed file is read back through the same container as a packed archive member.
-    if (item.packed) bytes = Formats::packComp(bytes);
+    try {
+        if (!make(item, bytes)) return false;
+        // A packed file is read back through the same container as a packed archive member.
+        if (item.packed) bytes = Formats::packComp(bytes);
+    } catch (const std::length_error& e) {
+        // Too large for its container (a packed file holds at most 16 MiB - 1).
+        return fail(item, e.what());
+    }
     // Written beside and renamed over, so an interrupted build never leaves half a file
     // that a later build would take for finished.
     const std::string temporary = target + ".part";
@@ -506,6 +512,21 @@ bool AssetBuilder::makeIcons(const Item& item, const std::string& text, std::vec
     return true;
 }
 
+namespace {
+
+// Pictures of this size or more are stored packed in their archive even when their name
+// does not ask for it: the flat art packs to a small part of its size and every archive
+// reader of the game unpacks a packed member the same way. Fonts stay as they are, since
+// their reader takes a member's stored bytes.
+constexpr size_t kAutoPackBytes = 16 * 1024;
+
+bool packsByItself(bool picture, size_t size)
+{
+    return picture && size >= kAutoPackBytes;
+}
+
+} // namespace
+
 bool AssetBuilder::makeArchive(const Item& item, std::vector<uint8_t>& bytes)
 {
     std::map<long, Item> members;
@@ -527,7 +548,9 @@ bool AssetBuilder::makeArchive(const Item& item, std::vector<uint8_t>& bytes)
         while (long(writer.count()) < index) writer.add({});
         std::vector<uint8_t> memberBytes;
         if (!make(member, memberBytes)) return false;
-        writer.add(std::move(memberBytes), member.packed);
+        const bool picture = member.recipe == Recipe::Svg || member.recipe == Recipe::TexturePack ||
+                             member.recipe == Recipe::Pieces;
+        writer.add(std::move(memberBytes), member.packed || packsByItself(picture, memberBytes.size()));
     }
     bytes = writer.build();
     return true;

@@ -597,6 +597,11 @@ bool parseStyle(const std::string& text, Style& style, std::string* error)
             markSeen[i] = true;
             return true;
         }
+        if (key == "animated") {
+            if (value != "yes" && value != "no") return why = "animated is \"yes\" or \"no\"", false;
+            style.animated = value == "yes";
+            return true;
+        }
         if (key == "corner") {
             char* end = nullptr;
             style.corner = std::strtod(value.c_str(), &end);
@@ -625,13 +630,50 @@ bool parseStyle(const std::string& text, Style& style, std::string* error)
     return missing.empty();
 }
 
+namespace {
+
+// The four frames of an animated cell: the same picture redrawn with a little wobble each
+// time (turned, stretched and shifted by a texel or two), the way a hand-drawn loop boils.
+void paintAnimatedStrip(cairo_t* cr, int index, const Style& style)
+{
+    static constexpr double kTurn[PieceCellTable::kAnimatedFrames] = {0.0, 0.035, -0.02, -0.04};
+    static constexpr double kStretch[PieceCellTable::kAnimatedFrames][2] = {{1.0, 1.0}, {0.97, 1.03}, {1.03, 0.96}, {0.98, 1.01}};
+    static constexpr double kShift[PieceCellTable::kAnimatedFrames][2] = {{0.0, 0.0}, {1.0, -1.0}, {-1.0, 0.5}, {0.5, 1.0}};
+    const SpriteCell& at = PieceCellTable::animatedCells()[size_t(index)];
+    const CellInfo& info = PieceCellTable::cellInfo()[size_t(index)];
+    const int step = PieceCellTable::animatedFrameStep(index);
+    for (int f = 0; f < PieceCellTable::kAnimatedFrames; ++f) {
+        const SpriteCell frame{at.u + float(step * f), at.v, at.width, at.height};
+        const double cx = frame.u + frame.width / 2.0, cy = frame.v + frame.height / 2.0;
+        cairo_save(cr);
+        // Each frame stays inside its own cell, so no frame shows a neighbour's edge.
+        cairo_rectangle(cr, frame.u, frame.v, frame.width, frame.height);
+        cairo_clip(cr);
+        cairo_translate(cr, cx + kShift[f][0], cy + kShift[f][1]);
+        cairo_rotate(cr, kTurn[f]);
+        cairo_scale(cr, kStretch[f][0], kStretch[f][1]);
+        cairo_translate(cr, -cx, -cy);
+        paintCell(cr, frame, info, style);
+        cairo_restore(cr);
+    }
+}
+
+} // namespace
+
 Formats::RgbaImage paint(const Style& style)
 {
-    CairoImage canvas(PieceCellTable::kAtlasWidth, PieceCellTable::kAtlasHeight);
+    CairoImage canvas(style.animated ? PieceCellTable::kAnimatedAtlasWidth : PieceCellTable::kAtlasWidth,
+                      style.animated ? PieceCellTable::kAnimatedAtlasHeight : PieceCellTable::kAtlasHeight);
     cairo_t* cr = canvas.context();
     const auto& cells = PieceCellTable::normalCells();
     const auto& info = PieceCellTable::cellInfo();
     for (int i = 0; i < PieceCellTable::kCells; ++i) {
+        if (style.animated && PieceCellTable::animatedFrameStep(i) > 0) {
+            paintAnimatedStrip(cr, i, style);
+            continue;
+        }
+        // The animated skin's linked blob forms share their colour's strip.
+        if (style.animated && i < PieceCellTable::kColours * PieceCellTable::kBlockCells) continue;
         cairo_save(cr);
         paintCell(cr, cells[size_t(i)], info[size_t(i)], style);
         cairo_restore(cr);

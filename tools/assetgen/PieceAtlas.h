@@ -23,14 +23,16 @@ struct Style {
     uint32_t bonus = 0xFFC94A;
     uint32_t outline = 0x1B2030;
     double corner = 0.36;          // corner radius as a share of the blob's smaller side
+    bool animated = false;         // skin 8's atlas: four hand-drawn frames of every animated cell
 };
 
 // Read a recipe: lines "key value" ("colour1 #e8434f", "mark1 ring", "garbage #d9dee8",
-// "hard", "wall", "special", "bonus", "outline", "corner 0.36"); '#' starts a comment when
+// "hard", "wall", "special", "bonus", "outline", "corner 0.36", "animated yes"); '#' starts a comment when
 // it begins a line. False with "line N: reason" on the first error.
 bool parseStyle(const std::string& text, Style& style, std::string* error);
 
-// The atlas of the normal table.
+// The atlas of the normal table, or with `style.animated` the animated skin's larger atlas
+// (PieceCellTable::animatedCells).
 Formats::RgbaImage paint(const Style& style);
 
 // One blob of the skin's look in a rectangle of a cairo canvas: outline, fill, highlight

@@ -49,8 +49,10 @@ std::vector<uint8_t> buildFontArchive(const std::vector<FontArchiveEntry>& fonts
 {
     NarcWriter narc;
     for (const FontArchiveEntry& font : fonts) {
+        // The font file is read as stored; its pages are textures, which the game's
+        // texture loads unpack, and their mostly empty alpha packs to a small part.
         narc.add(font.file);
-        for (const auto& page : font.pages) narc.add(page);
+        for (const auto& page : font.pages) narc.add(page, true);
     }
     return narc.build();
 }

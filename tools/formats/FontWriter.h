@@ -43,7 +43,7 @@ struct FontArchiveEntry {
     std::vector<std::vector<uint8_t>> pages;
 };
 
-// A font archive (".narc"): each font's file followed by its pages, fonts in order.
+// A font archive (".narc"): each font's file followed by its pages (stored packed), fonts in order.
 std::vector<uint8_t> buildFontArchive(const std::vector<FontArchiveEntry>& fonts);
 
 } // namespace Formats
