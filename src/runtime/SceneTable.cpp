@@ -7,6 +7,7 @@
 #include "setup/CharacterSelect.h"
 #include "solo/AdventureStaffRoll.h"
 #include "solo/AttractSceneFactory.h"
+#include "solo/TournamentTask.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&createEightPlayerMatch},  // 8-player match, cNubi8P
     {&createEightPlayerMatch},  // 8-player match, cNubi8P
     {&createEightPlayerMatch},  // 8-player match, cNubi8P
-    {&placeholderFactory<24>},  // tournament, TournamentTask
+    {&makeTournamentTask},      // tournament, TournamentTask
     {&placeholderFactory<25>},  // cabinet entry, clVyn3Entry
     {&placeholderFactory<26>},  // game over, clGameOver
     {&placeholderFactory<27>},  // network versus transit, clNetVsTransit
