@@ -34,8 +34,9 @@ struct StyleNames {
 };
 
 constexpr StyleNames kStyles[2] = {
-    {"menu/window01_popup.narc", "window01_popup", {nullptr, nullptr, nullptr}, "ok_button", "ok_button_logo",
-     "ok_button_logo", "ok_button_shadow"},
+    // The OK button carries its label in its own picture and has no highlight animations.
+    {"menu/window01_popup.narc", "window01_popup", {nullptr, nullptr, nullptr}, "ok_button", nullptr, nullptr,
+     "ok_button_shadow"},
     {"menu/window02_popup.narc", "window02_popup", {"pos_window02__button2", "pos_window02__button1", nullptr},
      "window02__button", "window02_button_logo_on", "window02_button_logo_off", "window02_button_shadow"},
 };
@@ -101,13 +102,13 @@ void SystemDialog::open(uint16_t newMessage)
     kind = style == 1 ? kKindTwo : kKindOne;
     for (int i = 0; i < 3; ++i) {
         if (!buttons[i]) continue;
-        popupSetImageCell(flitFindCast(buttons[i], names.logoOn), i);
-        popupSetImageCell(flitFindCast(buttons[i], names.logoOff), i);
+        if (names.logoOn) popupSetImageCell(flitFindCast(buttons[i], names.logoOn), i);
+        if (names.logoOff) popupSetImageCell(flitFindCast(buttons[i], names.logoOff), i);
         buttons[i]->setHidden(!kShownByKind[kind][i]);
     }
     if (kind == kKindOne) {
         cursor = 2;
-        popupPlay(buttons[2], "on");
+        if (style == 1) popupPlay(buttons[2], "on");
     } else {
         cursor = 1;
         popupPlay(buttons[0], "off");
@@ -149,8 +150,11 @@ void SystemDialog::placeButtons()
 
 void SystemDialog::playButton(int i, const char* animation)
 {
-    // Layouts whose buttons come and go by highlight have "in_on"/"in_off" instead.
-    if (popupPlay(buttons[i], animation)) return;
+    // The two-button layout's buttons come and go by highlight ("in_on", "in_off", ...).
+    if (style != 1) {
+        popupPlay(buttons[i], animation);
+        return;
+    }
     char named[16];
     std::snprintf(named, sizeof named, "%s_%s", animation, i == cursor ? "on" : "off");
     popupPlay(buttons[i], named);
