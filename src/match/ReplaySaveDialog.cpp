@@ -319,10 +319,7 @@ void ReplaySaveDialog::update()
     case kStateClosing:
         refreshButtons();
         if (!ended(window)) break;
-        if (player) {
-            player->updateScene();
-            player->setVisible(false);
-        }
+        popupStepAndHide(player);
         state = kStateClosed;
         break;
     case kStateClosed:

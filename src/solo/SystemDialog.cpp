@@ -256,10 +256,7 @@ void SystemDialog::update()
     case kStateClosing:
         placeButtons();
         if (!ended(window)) break;
-        if (player) {
-            player->updateScene();
-            player->setVisible(false);
-        }
+        popupStepAndHide(player);
         state = kStateClosed;
         break;
     case kStateFadeOut:

@@ -266,13 +266,18 @@ void TournamentView::showSimulatedResult(TournamentModel& model)
     BracketNode* node = model.currentNode();
     if (!node) return;
     model.participantCount = static_cast<uint8_t>(model.matchParticipants(*node, model.participants));
-    const int winner = node->winnerIndex();
-    showWinnerFace(node->round, node->index, model.seatEntrant(model.participants[winner & 1]), model);
-    startResultLines(node->round, node->index, model.participants, winner);
-    setScoreText(tournamentMatchPosition(node->round, node->index), node->shown[0], node->shown[1],
-                 tournamentSetsNeeded() > 1);
+    showDecided(model, *node);
     model.state = 19;
     model.frames = 0;
+}
+
+void TournamentView::showDecided(const TournamentModel& model, const BracketNode& node)
+{
+    const int winner = node.winnerIndex();
+    showWinnerFace(node.round, node.index, model.seatEntrant(model.participants[winner & 1]), model);
+    startResultLines(node.round, node.index, model.participants, winner);
+    setScoreText(tournamentMatchPosition(node.round, node.index), node.shown[0], node.shown[1],
+                 tournamentSetsNeeded() > 1);
 }
 
 void TournamentView::showMatchResult(TournamentModel& model)
@@ -292,11 +297,7 @@ void TournamentView::showMatchResult(TournamentModel& model)
         faceShown[at] = 0;
         if (!loading()) setState(kStateByeLine);
     } else {
-        const int winner = node->winnerIndex();
-        showWinnerFace(node->round, node->index, model.seatEntrant(model.participants[winner & 1]), model);
-        startResultLines(node->round, node->index, model.participants, winner);
-        setScoreText(tournamentMatchPosition(node->round, node->index), node->shown[0], node->shown[1],
-                     tournamentSetsNeeded() > 1);
+        showDecided(model, *node);
     }
     model.state = 19;
     model.frames = 0;

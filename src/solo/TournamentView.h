@@ -6,6 +6,7 @@
 
 class TournamentTask;
 class TournamentModel;
+struct BracketNode;
 
 // The bracket screen of the tournament: its own state machine, which loads the screen and runs
 // one page at a time (seating, computer reveal, match card, controller window, result lines,
@@ -138,6 +139,8 @@ private:
     void stepMusic(uint64_t nowMs);
     void startResultLines(int round, int index, const uint8_t seats[2], int winner);
     void showWinnerFace(int round, int index, int entrant, const TournamentModel& model);
+    // A decided match: the winner's face, the result lines and the score text.
+    void showDecided(const TournamentModel& model, const BracketNode& node);
 
     TournamentTask* owner_;
     const TournamentModel* model_ = nullptr;

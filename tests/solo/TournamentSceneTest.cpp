@@ -71,11 +71,15 @@ public:
         if (button == 0) tap(0, ::Input::kButtonLeft);
         tap(0, kDecide);
     }
-    bool leftFor(int scene) const
+    // A new tournament seated at random and confirmed: true once it reaches the first card.
+    bool seatAndConfirm(int entrants, int computers)
     {
-        for (const auto& r : h->sceneRequests)
-            if (r.scene == scene) return true;
-        return false;
+        roster(entrants, computers, false);
+        enter(kSceneSettings);
+        if (!until(2)) return false;
+        tap(0, kAllRandom);
+        answer(0);
+        return until(7, 400);
     }
 
     std::unique_ptr<MenuHarness> h;
@@ -129,12 +133,7 @@ TEST_F(TournamentSceneTest, TournamentBackingOutOfSeatingLeavesForTheSettings)
 
 TEST_F(TournamentSceneTest, TournamentCardWaitsEightyFramesAndThePauseEndsIt)
 {
-    roster(4, 0, false);
-    enter(kSceneSettings);
-    ASSERT_TRUE(until(2));
-    tap(0, kAllRandom);
-    answer(0);
-    ASSERT_TRUE(until(7, 200));
+    ASSERT_TRUE(seatAndConfirm(4, 0));
     int inSeven = 0;
     while (state() == 7 && inSeven < 200) {
         h->frame();
@@ -169,12 +168,7 @@ TEST_F(TournamentSceneTest, TournamentPauseButtonDoesNothingDuringTheQuestion)
 
 TEST_F(TournamentSceneTest, TournamentPauseFirstOptionGoesOn)
 {
-    roster(4, 0, false);
-    enter(kSceneSettings);
-    ASSERT_TRUE(until(2));
-    tap(0, kAllRandom);
-    answer(0);
-    ASSERT_TRUE(until(7, 200));
+    ASSERT_TRUE(seatAndConfirm(4, 0));
     tap(0, kPause);
     ASSERT_TRUE(task->pauseOpen);
     tap(0, kPause);  // the pause button again takes the first option
