@@ -204,7 +204,7 @@ void ReplaySaveDialog::refreshButtons()
     if (cursor == 0 || cursor == 1) {
         popupPlay(buttons[cursor], "on");
         popupPlay(buttons[1 - cursor], "off");
-        if (!soundIsAttractMuted()) soundPlaySe(kSeCursor);
+        soundPlaySe(kSeCursor);  // silent in attract scenes with their sound off
     }
     shownCursor = cursor;
 }

@@ -36,7 +36,12 @@ protected:
         dialog = new Dialog(owner);
         h.frame();
     }
-    void TearDown() override { fadeLevel = 0.0f; }
+    void TearDown() override
+    {
+        fadeLevel = 0.0f;
+        // Every name the window looks up is in its generated layout and text files.
+        for (const std::string& miss : h.misses) ADD_FAILURE() << "missing: " << miss;
+    }
 
     // Frames until the window waits (for input or for its owner).
     bool untilOpen()

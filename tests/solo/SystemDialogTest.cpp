@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace system_dialog_test {
 
 namespace {
@@ -27,6 +29,11 @@ protected:
     {
         owner = new TaskBase(1, nullptr);
         h.adopt(owner);
+    }
+    void TearDown() override
+    {
+        // Every name the window looks up is in its generated layout and text files.
+        for (const std::string& miss : h.misses) ADD_FAILURE() << "missing: " << miss;
     }
     Dialog* make(int style)
     {

@@ -39,9 +39,16 @@ public:
         task = nullptr;
         h.reset();
     }
+    // Every name a life of the scene looked up was found.
+    void checkLookups()
+    {
+        if (!h) return;
+        for (const std::string& miss : h->misses) ADD_FAILURE() << "missing: " << miss;
+    }
     // A life of the scene, entered from `previous`.
     void enter(int previous)
     {
+        checkLookups();
         task = nullptr;
         h.reset();
         h = std::make_unique<MenuHarness>(kSceneTournament, previous);
