@@ -212,6 +212,33 @@ TEST_F(TournamentSceneTest, TournamentComputerMatchIsDecidedOrWatched)
     }
 }
 
+TEST_F(TournamentSceneTest, TournamentFinalWithoutAnEntrantLeavesTheChampionPageEmptyAndGoesOn)
+{
+    randSeed(3);
+    roster(2, 2, false);
+    enter(kSceneSettings);
+    ASSERT_TRUE(until(6, 600));
+    answer(0);
+    ASSERT_TRUE(until(16, 600));
+    answer(0);
+    ASSERT_TRUE(until(21, 600));
+    // The final now points at no match below it.
+    BracketNode* final = task->model.find(task->model.rounds, 0);
+    ASSERT_NE(final, nullptr);
+    final->children[final->winnerIndex()] = 7;
+    task->view.championEntrant = -1;
+    ASSERT_TRUE(until(23, 200));
+    EXPECT_EQ(task->view.championEntrant, -1);
+    EXPECT_EQ(task->view.championName[0], 0);
+    EXPECT_FALSE(task->view.musicTimerOn) << "no champion page was started";
+    EXPECT_EQ(task->view.guideCaption, TournamentTask::kCaptionResult);
+    tap(0, kDecide);
+    ASSERT_TRUE(until(25, 200));
+    tap(1, kDecide);
+    ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
+    EXPECT_EQ(h->sceneRequests.back().scene, kSceneMenus);
+}
+
 namespace {
 
 // What a whole tournament came to.
