@@ -8,6 +8,7 @@
 #include "match/MatchSettings.h"
 #include "match/ReplaySaveDialog.h"
 #include "runtime/AssetReport.h"
+#include "runtime/Input.h"
 #include "runtime/TaskBase.h"
 #include "solo/HeadlessTournament.h"
 #include "solo/SystemDialog.h"
@@ -43,7 +44,12 @@ void BM_TournamentAtRest(benchmark::State& state)
     h.adopt(task);
     // Run on to the champion page (every question answered with its first button).
     for (int i = 0; i < 3000 && task->model.state != 23; ++i) {
-        if (task->model.state == 6 || task->model.state == 16) task->dialog->cursor = 0;
+        if (task->dialog->state == SysDlg::SystemDialog::kStateInput) {
+            task->dialog->cursor = 0;
+            h.hold(0, ::Input::kButtonKey0);
+            h.frame();
+            h.release(0, ::Input::kButtonKey0);
+        }
         h.frame();
     }
     if (task->model.state != 23) state.SkipWithError("the champion page was not reached");

@@ -75,7 +75,6 @@ MessageManager* makeTextBox(TaskBase* owner)
     if (!box) return nullptr;
     box->setFont(kFont);
     if (box->table()) box->table()->load(kTable);
-    box->typingOff = true;
     box->layer = 1;
     if (TextWriter* writer = box->writer()) writer->layer = 1;
     return box;
@@ -218,7 +217,7 @@ void ReplaySaveDialog::layoutMessage()
     menuTextPutMessage(messageBox, cast, 0, messageGroup, message);
     if (textLength > 0) {
         Flitmark::CastHandle lineCast = flitFindCast(window, castName);
-        const float drop[2] = {0.0f, kLineDrop};
+        const float drop[2] = {0.0f, -kLineDrop};  // layout y runs up
         menuTextPutString(lineBox, lineCast, 0, text, drop);
     }
 }

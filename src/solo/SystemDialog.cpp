@@ -78,7 +78,6 @@ SystemDialog::SystemDialog(TaskBase* owner, int32_t newStyle, uint8_t windowLaye
     if (messageBox) {
         messageBox->setFont(kFont);
         if (messageBox->table()) messageBox->table()->load(kTable);
-        messageBox->typingOff = true;
         messageBox->layer = textLayer;
         if (TextWriter* writer = messageBox->writer()) writer->layer = textLayer;
     }
@@ -175,7 +174,12 @@ void SystemDialog::layoutMessage()
     if (!cast) return;
     float topLeft[2] = {0.0f, 0.0f}, size[2] = {0.0f, 0.0f};
     if (flitGetCastBounds(cast, topLeft, size) && size[0] > 0.0f) messageBox->wrapWidth = size[0];
-    menuTextPutMessage(messageBox, cast, 0, messageGroup, message);
+    // A box placed by its centre without alignments (as the shared menu window's) is
+    // written from its top-left corner, as the menu popups write it.
+    float offset[2] = {0.0f, 0.0f};
+    if (menuCastAlign(cast, "font_align_h") == 0 && menuCastAlign(cast, "font_align_v") == 0)
+        menuCastBoxOffset(offset, cast);
+    menuTextPutMessage(messageBox, cast, 0, messageGroup, message, offset);
 }
 
 void SystemDialog::press(int button)

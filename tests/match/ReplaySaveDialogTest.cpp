@@ -22,8 +22,8 @@ namespace {
 using Dialog = ReplayDlg::ReplaySaveDialog;
 
 // Screen points of the buttons, from the layout: the window's centre stands 40 units above
-// the screen's, the buttons 110 below it, buttons 0 and 1 at x -190 and +190, button 2 at 0.
-constexpr float kButtonY = 540.0f - (40.0f - 110.0f);
+// the screen's, the buttons 140 below it, buttons 0 and 1 at x -190 and +190, button 2 at 0.
+constexpr float kButtonY = 540.0f - (40.0f - 140.0f);
 constexpr float kButtonX[3] = {960.0f - 190.0f, 960.0f + 190.0f, 960.0f};
 
 class ReplayDialogTest : public ::testing::Test {
