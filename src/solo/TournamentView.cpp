@@ -380,7 +380,72 @@ void TournamentView::startComputerReveal(int count, const uint8_t* seats)
 void TournamentView::restoreDisplay(const TournamentModel& model)
 {
     model_ = &model;
-    thirdPlaceArea = model.thirdPlaceOption && (model.thirdPlaceActive || model.thirdPlaceDone) ? 1 : 0;
+    redrawBracket(model);
+    redrawAdvances(model);
+}
+
+namespace {
+
+// Whether a match was decided before the current one (the bracket is walked round by round).
+bool decidedBefore(const TournamentModel& model, const BracketNode& n)
+{
+    return n.kind == BracketNode::kMatch &&
+           (n.round < model.curRound || (n.round == model.curRound && n.index < model.curIndex));
+}
+
+} // namespace
+
+void TournamentView::redrawBracket(const TournamentModel& model)
+{
+    const bool sets = tournamentSetsNeeded() > 1;
+    for (const BracketNode& n : model.nodes) {
+        if (!decidedBefore(model, n)) continue;
+        if (const BracketNode* leaf = model.resolveNode(&n)) showWinnerFace(n.round, n.index, leaf->children[0], model);
+        uint8_t seats[TournamentModel::kParticipants];
+        if (model.matchParticipants(n, seats) < 2) continue;
+        const int at = tournamentMatchPosition(n.round, n.index);
+        setScoreText(at, n.shown[0], n.shown[1], sets);
+        scoreShown[at] = 1;
+    }
+    thirdPlaceArea = 0;
+    if (!model.thirdPlaceOption || !(model.thirdPlaceActive || model.thirdPlaceDone)) return;
+    thirdPlaceArea = 1;
+    const BracketNode& third = model.thirdPlaceNode;
+    for (int i = 0; i < 2; ++i) {
+        const int entrant = model.seatEntrant(third.children[i] & 7) & 7;
+        faceCharacter[15 + i] = model.entrants[entrant].character;
+        faceShown[15 + i] = 1;
+        badgeEntrant[8 + i] = static_cast<int8_t>(entrant);
+        badgeCharacter[8 + i] = model.entrants[entrant].character;
+    }
+    if (model.thirdPlaceDone) {
+        const int winner = third.winnerIndex();
+        setScoreText(15 + winner, third.shown[0], third.shown[1], sets);
+        scoreShown[15 + winner] = 1;
+        badgeLost[8 + (1 - winner)] = 1;
+    }
+}
+
+void TournamentView::redrawAdvances(const TournamentModel& model)
+{
+    static constexpr float kReached[4] = {0.0f, 33.0f, 60.0f, 100.0f};
+    for (int seat = 0; seat < model.entrantCount && seat < TournamentModel::kSeats; ++seat) {
+        const BracketNode* at = model.find(0, seat);
+        if (!at || at->kind != BracketNode::kLeaf) continue;
+        showSeatCursor(seat, model.seatEntrant(seat));
+        bool lost = false;
+        for (;;) {
+            const BracketNode* parent = model.find(at->round + 1, at->parent);
+            if (!parent || !decidedBefore(model, *parent)) break;
+            if (parent->children[parent->winnerIndex()] != at->index) {
+                lost = true;
+                break;
+            }
+            at = parent;
+        }
+        seatLine[seat] = kReached[at->round < 4 ? at->round : 3];
+        badgeLost[seat] = lost ? 1 : 0;
+    }
 }
 
 void TournamentView::championFound(int entrant, int character)

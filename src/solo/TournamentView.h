@@ -141,6 +141,10 @@ private:
     void showWinnerFace(int round, int index, int entrant, const TournamentModel& model);
     // A decided match: the winner's face, the result lines and the score text.
     void showDecided(const TournamentModel& model, const BracketNode& node);
+    // After a resume: the decided matches' faces and scores, the third-place area, and how
+    // far every entrant came.
+    void redrawBracket(const TournamentModel& model);
+    void redrawAdvances(const TournamentModel& model);
 
     TournamentTask* owner_;
     const TournamentModel* model_ = nullptr;

@@ -371,6 +371,47 @@ void decidedComputerMatch(TournamentModel& model, NullTournamentHost& host)
 
 } // namespace
 
+TEST(TournamentViewTest, TournamentViewResumeRedrawsDecidedMatchesAndAdvances)
+{
+    // Four computers: both semi-finals decided, the final is the current match.
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 4, false));
+    randSeed(11);
+    TournamentModel model;
+    NullTournamentHost host;
+    model.enterScene(kSceneNone, host);
+    model.initBracket(host);
+    model.updateEntry(0, host);
+    model.addComputerEntrants(host);
+    model.fillLeaves();
+    for (int match = 0; match < 2; ++match) {
+        ASSERT_EQ(model.takeCurrentParticipants(), 2);
+        model.simulateCurrent();
+        model.advanceMatch(host);
+    }
+    ASSERT_EQ(model.curRound, 2);
+    TournamentView view;
+    view.restoreDisplay(model);
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        const BracketNode* semi = model.find(1, index);
+        ASSERT_NE(semi, nullptr);
+        const int winnerSeat = semi->children[semi->winnerIndex()];
+        const int loserSeat = semi->children[1 - semi->winnerIndex()];
+        EXPECT_EQ(view.seatLine[winnerSeat], 33.0f) << "at the semi-final's end";
+        EXPECT_EQ(view.seatLine[loserSeat], 0.0f);
+        EXPECT_EQ(view.badgeLost[loserSeat], 1);
+        EXPECT_EQ(view.badgeLost[winnerSeat], 0);
+        EXPECT_EQ(view.faceShown[8 + index], 1);
+        EXPECT_EQ(view.faceCharacter[8 + index], model.entrants[model.seatEntrant(winnerSeat)].character);
+        EXPECT_EQ(view.scoreShown[8 + index], 1);
+        const std::u16string expected = u"WIN " + std::u16string(1, char16_t(u'0' + semi->shown[0])) + u" - " +
+                                        std::u16string(1, char16_t(u'0' + semi->shown[1]));
+        EXPECT_EQ(std::u16string(view.scoreText[8 + index]), expected);
+    }
+    EXPECT_EQ(view.faceShown[14], 0) << "the final is still to come";
+    EXPECT_EQ(view.thirdPlaceArea, 0);
+}
+
 TEST(TournamentViewTest, TournamentViewRevealsFiveComputersOnTime)
 {
     TournamentView view;
