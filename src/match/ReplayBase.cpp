@@ -56,7 +56,7 @@ int dialogAnswer()
 {
     ReplayDlg::ReplaySaveDialog* d = dialog();
     if (!d) return -2;
-    return d->finished ? d->result : -1;
+    return d->closed ? d->cursor : -1;
 }
 
 } // namespace
@@ -233,10 +233,12 @@ void ReplayBase::stepSaveFlow()
         char text[16];
         const int count = (currentKind ? savedCountA : savedCountB) + 1;
         std::snprintf(text, sizeof text, "%02d/%02d", count > 99 ? 99 : count, kSavedPerKind);
-        char16_t wide[16];
-        int length = 0;
-        for (; text[length]; ++length) wide[length] = static_cast<char16_t>(text[length]);
-        openDialog(currentKind ? 6 : 7, ReplayDlg::ReplaySaveDialog::kButtonsOne, wide, length);
+        // The window takes a terminated line of at most ten units.
+        char16_t wide[ReplayDlg::ReplaySaveDialog::kTextUnits] = {};
+        for (int i = 0; text[i] && i < ReplayDlg::ReplaySaveDialog::kTextUnits - 1; ++i)
+            wide[i] = static_cast<char16_t>(text[i]);
+        openDialog(currentKind ? 6 : 7, ReplayDlg::ReplaySaveDialog::kButtonsOne, wide,
+                   ReplayDlg::ReplaySaveDialog::kTextUnits - 1);
         saveState = kSaveFinalMessage;
         break;
     }
@@ -285,7 +287,7 @@ void ReplayBase::stepSaveFlow()
         break;
     case kSaveSaving: {
         if (utility->busy()) break;
-        if (dialog() && dialog()->step < ReplayDlg::ReplaySaveDialog::kOpeningSteps) break;
+        if (dialog() && dialog()->isOpening()) break;
         lastStatus = utility->status;
         if (utility->status == ExtSaveDataUtility::kStatusAlreadySaved) {
             // The library found it stored already: say so instead of claiming a new save.

@@ -74,3 +74,10 @@ void popupApplyPose(FlitmarkScenePlayer* player)
     player->updateScene();
     player->frameStep = step;
 }
+
+void popupStepAndHide(FlitmarkScenePlayer* player)
+{
+    if (!player) return;
+    player->updateScene();
+    player->setVisible(false);
+}

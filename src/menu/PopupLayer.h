@@ -32,3 +32,6 @@ void popupCastWorldPosition(const Flitmark::CastHandle& cast, float out[2]);
 void popupCastWorldScale(const Flitmark::CastHandle& cast, float out[2]);
 // Advance the player's scene by no time, so that animation choices show as poses at once.
 void popupApplyPose(FlitmarkScenePlayer* player);
+// A closed popup's last step: its player takes one update (so the end pose is its last) and
+// is hidden.
+void popupStepAndHide(FlitmarkScenePlayer* player);

@@ -8,6 +8,7 @@
 #include "setup/PreGameSettingTask.h"
 #include "solo/AdventureStaffRoll.h"
 #include "solo/AttractSceneFactory.h"
+#include "solo/TournamentTask.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&matchScene8PCreate},      // 8-player match, cNubi8P
     {&matchScene8PCreate},      // 8-player match, cNubi8P
     {&matchScene8PCreate},      // 8-player match, cNubi8P
-    {&placeholderFactory<24>},  // tournament, TournamentTask
+    {&makeTournamentTask},      // tournament, TournamentTask
     {&placeholderFactory<25>},  // cabinet entry, clVyn3Entry
     {&placeholderFactory<26>},  // game over, clGameOver
     {&placeholderFactory<27>},  // network versus transit, clNetVsTransit

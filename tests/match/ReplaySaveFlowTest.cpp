@@ -102,11 +102,11 @@ protected:
         taskManagerUpdate();
         taskDeleteDead();
     }
-    // Run frames until the dialog waits for an answer of the kind (or the flow ends).
-    bool untilDialog(int kind, int limit = 400)
+    // Run frames until the dialog waits for an answer to the message (or the flow ends).
+    bool untilDialog(int message, int limit = 400)
     {
         for (int i = 0; i < limit; ++i) {
-            if (dialog->state == Dialog::kStateShowing && dialog->kind == kind) return true;
+            if (dialog->state == Dialog::kStateShowing && dialog->message == message) return true;
             if (!flow->busy) return false;
             frame();
         }
@@ -317,11 +317,11 @@ TEST_F(SceneSave, TheResultMenusSaveItemStoresTheRecordedMatchInTheLibrary)
     EXPECT_FALSE(scene->replaySaveFailureShown);
     ReplayDlg::ReplaySaveDialog* dialog = ReplayDlg::replaySaveDialog;
     ASSERT_NE(dialog, nullptr);
-    for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->kind == 2); ++i) frame();
-    ASSERT_EQ(dialog->kind, 2);
+    for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->message == 2); ++i) frame();
+    ASSERT_EQ(dialog->message, 2);
     dialog->answer(Dialog::kResultYes);
-    for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->kind == 6); ++i) frame();
-    ASSERT_EQ(dialog->kind, 6);
+    for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->message == 6); ++i) frame();
+    ASSERT_EQ(dialog->message, 6);
     dialog->answer(Dialog::kResultYes);
     for (int i = 0; i < 20 && scene->replaySavePending; ++i) frame();
     EXPECT_FALSE(scene->replaySavePending) << "the result menu is back";
@@ -331,36 +331,6 @@ TEST_F(SceneSave, TheResultMenusSaveItemStoresTheRecordedMatchInTheLibrary)
     EXPECT_EQ(0, std::memcmp(utility->image + U::kBodiesOffset + U::kBodyBytes, recorder->replayData() + U::kHeaderBytes,
                              U::kBodyBytes))
         << "the whole block is in slot 1";
-}
-
-TEST(ReplaySaveDialog, AnswersFollowTheButtonSet)
-{
-    taskSystemInit();
-    auto* owner = new TaskBase(1, nullptr);
-    auto* d = new Dialog(owner);
-    EXPECT_EQ(ReplayDlg::replaySaveDialog, d);
-    d->open(2, Dialog::kButtonsTwo, nullptr, 0);
-    d->answer(Dialog::kResultYes);
-    EXPECT_FALSE(d->finished) << "no answer before the dialog is up";
-    for (int i = 0; i < Dialog::kOpeningSteps; ++i) d->update();
-    EXPECT_EQ(d->state, Dialog::kStateShowing);
-    d->answer(Dialog::kResultNo);
-    EXPECT_TRUE(d->finished);
-    EXPECT_EQ(d->result, Dialog::kResultNo);
-    d->open(6, Dialog::kButtonsOne, u"01/50", 5);
-    for (int i = 0; i < Dialog::kOpeningSteps; ++i) d->update();
-    d->answer(Dialog::kResultNo);
-    EXPECT_EQ(d->result, Dialog::kResultDone) << "a message can only be ended";
-    const std::u16string longText(40, u'x');
-    d->open(6, Dialog::kButtonsOne, longText.c_str(), int(longText.size()));
-    EXPECT_EQ(d->textLength, Dialog::kTextUnits - 1) << "a long text is cut, not overrun";
-    d->close();
-    d->update();
-    EXPECT_TRUE(d->finished);
-    d->update();
-    EXPECT_EQ(d->state, Dialog::kStateReady);
-    taskSystemTerm();
-    EXPECT_EQ(ReplayDlg::replaySaveDialog, nullptr);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "solo/AutoSaveCheck.h"
 #include "solo/DemoPlay.h"
 #include "solo/TitleTask.h"
+#include "solo/TournamentTask.h"
 #include "solo/clAttention.h"
 #include "solo/clLogo.h"
 
@@ -94,6 +95,7 @@ protected:
         if (auto* seq = dynamic_cast<MainMenuSeq*>(currentSceneTask))
             return MainMenuSeq::startIdOfScene(currentSceneId) >= 0 && mainMenuSeq == seq ? currentSceneId : -1;
         if (dynamic_cast<ErrorInet*>(currentSceneTask)) return 17;
+        if (dynamic_cast<TournamentTask*>(currentSceneTask)) return 24;
         return -1;
     }
 

@@ -1,0 +1,460 @@
+#include "solo/TournamentView.h"
+
+#include "runtime/Random.h"
+#include "runtime/SoundSystemXAudio2.h"
+#include "solo/TournamentModel.h"
+#include "solo/TournamentTask.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr float kRoundFrames[4][3] = {{0.0f, 0.0f, 0.0f}, {0.0f, 20.0f, 33.0f}, {33.0f, 45.0f, 60.0f}, {60.0f, 75.0f, 100.0f}};
+constexpr int kNameUnits = 17;
+constexpr uint8_t kNoCharacter = 24;
+
+float blend(float from, float to, int counter, int frames)
+{
+    const float t = counter >= frames ? 1.0f : static_cast<float>(counter) / static_cast<float>(frames);
+    return from + (to - from) * t;
+}
+
+// A score text into a 128-unit slot: "SET a - b" or "WIN a - b", always terminated.
+void formatScore(char16_t (&out)[TournamentView::kTextUnits], int a, int b, bool sets)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, sets ? "SET %d - %d" : "WIN %d - %d", a, b);
+    int i = 0;
+    for (; text[i] && i < TournamentView::kTextUnits - 1; ++i) out[i] = static_cast<char16_t>(text[i]);
+    out[i] = 0;
+}
+
+bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000 || c == u'\n' || c == u'\r'; }
+
+} // namespace
+
+int tournamentMatchPosition(int round, int index)
+{
+    if (round == 1) return 8 + (index & 3);
+    if (round == 2) return 12 + (index & 1);
+    return 14;
+}
+
+void tournamentLineFrames(int round, float out[3])
+{
+    const int r = round < 1 ? 1 : (round > 3 ? 3 : round);
+    for (int i = 0; i < 3; ++i) out[i] = kRoundFrames[r][i];
+}
+
+// [SECTION] Per frame
+
+void TournamentView::update(uint64_t nowMs)
+{
+    float frames[3];
+    tournamentLineFrames(pageRound, frames);
+    switch (state) {
+    case kStateLoad:
+        state = kStateBuild;
+        break;
+    case kStateBuild:
+    case kStateBracketIn:
+    case kStateControllerIn:
+    case kStateChampionIn:
+    case kStateChampionOut:
+        // Their layouts are not built: each animation they wait for counts as ended.
+        setState(kStateIdle);
+        break;
+    case kStateCard:
+        ++counter;
+        for (int k = 0; k < 2; ++k) seatLine[pageSeats[k] & 7] = blend(frames[0], frames[1], counter, kCardFrames);
+        if (counter > kCardFrames - 1) {
+            playSe(kSeCursor);
+            setState(kStateHold);
+        }
+        break;
+    case kStateHold:
+        if (++counter > kHoldFrames - 1) setState(kStateIdle);
+        break;
+    case kStateResultLines: {
+        ++counter;
+        seatLine[pageSeats[pageWinner] & 7] = blend(frames[1], frames[2], counter, kLineFrames);
+        seatLine[pageSeats[1 - pageWinner] & 7] = frames[0];
+        if (counter >= kLineFrames) {
+            const uint8_t at = pageTargets[pageWinner];
+            faceShown[at] = 1;
+            scoreShown[at] = 1;
+            playSe(kSeCursor);
+            setState(kStateIdle);
+        }
+        break;
+    }
+    case kStateByeLine:
+        ++counter;
+        seatLine[pageSeats[0] & 7] = blend(frames[0], frames[2], counter, kLineFrames);
+        if (counter > kLineFrames - 1) {
+            faceShown[pageTargets[0]] = 1;
+            setState(kStateIdle);
+        }
+        break;
+    case kStateControllerClose:
+        if (++counter >= kControllerCloseFrames) setState(kStateIdle);
+        break;
+    case kStateReveal:
+        stepReveal();
+        break;
+    case kStateIdle:
+    default:
+        break;
+    }
+    stepMusic(nowMs);
+}
+
+void TournamentView::stepReveal()
+{
+    if (revealed < revealCount) {
+        if (++counter > kRevealFirst - 1) {
+            counter = kRevealFirst - kRevealStep;
+            const uint8_t seat = revealSeats[revealed++] & 7;
+            if (model_) showSeatCursor(seat, model_->seatEntrant(seat));
+            playSe(kSeCursor);
+        }
+        if (++blink > 1) {
+            blink = 0;
+            for (int i = revealed; i < revealCount; ++i)
+                badgeCharacter[revealSeats[i] & 7] = static_cast<uint8_t>(randNext(kNoCharacter));
+            if (revealed < revealCount) playSe(kSeCursor);
+        }
+        return;
+    }
+    if (++afterReveal > kRevealAfter - 1) setState(kStateIdle);
+}
+
+void TournamentView::stepMusic(uint64_t nowMs)
+{
+    if (!musicTimerOn) return;
+    const uint64_t elapsed = nowMs >= musicStart ? nowMs - musicStart : 0;
+    if (!musicSeDone && elapsed >= kMusicSeMs) {
+        musicSeDone = true;
+        playSe(kSeCursor);
+    }
+    if (elapsed >= kMusicAgainMs) {
+        // The champion jingle has played out: the tournament's music comes back on slot 0,
+        // started afresh even though the slot still names it.
+        musicTimerOn = false;
+        ++musicRestarts;
+        if (soundSystem) {
+            soundSystem->prepareStream(0, kMusicTournament);
+            if (!soundIsAttractMuted()) soundSystem->playPrepared(0);
+        }
+    }
+}
+
+void TournamentView::skipAnimation()
+{
+    switch (state) {
+    case kStateCard:
+        counter = kCardFrames;
+        break;
+    case kStateHold:
+        counter = kHoldFrames;
+        break;
+    case kStateResultLines:
+    case kStateByeLine:
+        counter = kLineFrames;
+        break;
+    case kStateControllerClose:
+        counter = kHoldFrames;
+        break;
+    case kStateReveal:
+        if (revealed < revealCount) {
+            while (revealed < revealCount) {
+                const uint8_t seat = revealSeats[revealed++] & 7;
+                if (model_) showSeatCursor(seat, model_->seatEntrant(seat));
+            }
+            playSe(kSeCursor);
+        } else {
+            setState(kStateIdle);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// [SECTION] Pages
+
+void TournamentView::startMatchCard(const TournamentModel& model)
+{
+    model_ = &model;
+    pageRound = model.curRound;
+    pageSeats[0] = model.participants[0];
+    pageSeats[1] = model.participants[1];
+    setState(kStateCard);
+}
+
+void TournamentView::startThirdPlaceCard(const TournamentModel& model)
+{
+    model_ = &model;
+    thirdPlaceArea = 1;
+    for (int i = 0; i < 2; ++i) {
+        const int seat = model.thirdPlaceNode.children[i] & 7;
+        const int entrant = model.seatEntrant(seat);
+        faceCharacter[15 + i] = model.entrants[entrant & 7].character;
+        faceShown[15 + i] = 1;
+        badgeEntrant[8 + i] = static_cast<int8_t>(entrant);
+        badgeCharacter[8 + i] = model.entrants[entrant & 7].character;
+    }
+    playSe(kSeCursor);
+    setState(kStateHold);
+}
+
+void TournamentView::startControllerWindow(const TournamentModel& model)
+{
+    model_ = &model;
+    promptShown = false;
+    playSe(kSeCursor);
+    setState(kStateControllerIn);
+}
+
+void TournamentView::askController(int, int playerNumber)
+{
+    // The prompt's circle stands for the player's number.
+    static constexpr char16_t kPrompt[] = u"Player \u25CB";
+    int i = 0;
+    for (; kPrompt[i] && i < kTextUnits - 1; ++i)
+        prompt[i] = kPrompt[i] == u'\u25CB' ? static_cast<char16_t>(u'0' + (playerNumber % 10)) : kPrompt[i];
+    prompt[i] = 0;
+    promptShown = true;
+}
+
+void TournamentView::setScoreText(int position, int a, int b, bool sets)
+{
+    if (position < 0 || position >= kPositions) return;
+    formatScore(scoreText[position], a, b, sets);
+}
+
+void TournamentView::showWinnerFace(int round, int index, int entrant, const TournamentModel& model)
+{
+    const int at = tournamentMatchPosition(round, index);
+    faceCharacter[at] = model.entrants[entrant & 7].character;
+    faceShown[at] = 1;
+}
+
+void TournamentView::startResultLines(int round, int index, const uint8_t seats[2], int winner)
+{
+    pageRound = static_cast<uint8_t>(round);
+    pageWinner = static_cast<uint8_t>(winner & 1);
+    pageSeats[0] = seats[0];
+    pageSeats[1] = seats[1];
+    const int at = tournamentMatchPosition(round, index);
+    pageTargets[pageWinner] = static_cast<uint8_t>(at);
+    pageTargets[1 - pageWinner] = seats[1 - pageWinner];
+    faceShown[at] = 0;  // until the winner's line arrives
+    const int loserBadge = seats[1 - pageWinner] & 7;
+    badgeLost[loserBadge] = 1;
+    setState(kStateResultLines);
+}
+
+void TournamentView::showSimulatedResult(TournamentModel& model)
+{
+    model_ = &model;
+    if (model.thirdPlaceActive) {
+        model.state = 20;
+        model.frames = 0;
+        return;
+    }
+    BracketNode* node = model.currentNode();
+    if (!node) return;
+    model.participantCount = static_cast<uint8_t>(model.matchParticipants(*node, model.participants));
+    showDecided(model, *node);
+    model.state = 19;
+    model.frames = 0;
+}
+
+void TournamentView::showDecided(const TournamentModel& model, const BracketNode& node)
+{
+    const int winner = node.winnerIndex();
+    showWinnerFace(node.round, node.index, model.seatEntrant(model.participants[winner & 1]), model);
+    startResultLines(node.round, node.index, model.participants, winner);
+    setScoreText(tournamentMatchPosition(node.round, node.index), node.shown[0], node.shown[1],
+                 tournamentSetsNeeded() > 1);
+}
+
+void TournamentView::showMatchResult(TournamentModel& model)
+{
+    model_ = &model;
+    BracketNode* node = model.currentNode();
+    if (!node) return;
+    const int count = model.matchParticipants(*node, model.participants);
+    model.participantCount = static_cast<uint8_t>(count);
+    if (count < 2) {
+        // A bye: the single entrant's line runs on to the match position.
+        showWinnerFace(node->round, node->index, model.seatEntrant(model.participants[0]), model);
+        const int at = tournamentMatchPosition(node->round, node->index);
+        pageRound = node->round;
+        pageSeats[0] = model.participants[0];
+        pageTargets[0] = static_cast<uint8_t>(at);
+        faceShown[at] = 0;
+        if (!loading()) setState(kStateByeLine);
+    } else {
+        showDecided(model, *node);
+    }
+    model.state = 19;
+    model.frames = 0;
+}
+
+void TournamentView::showThirdPlaceResult(const TournamentModel& model)
+{
+    const int winner = model.thirdPlaceNode.winnerIndex() & 1;
+    setScoreText(15 + winner, model.thirdPlaceNode.shown[0], model.thirdPlaceNode.shown[1],
+                 tournamentSetsNeeded() > 1);
+    scoreShown[15 + winner] = 1;
+    for (int i = 0; i < 2; ++i) badgeLost[8 + i] = i == winner ? 0 : 1;
+}
+
+void TournamentView::showChampion(int entrant, int character, const char16_t* name, uint64_t nowMs)
+{
+    championEntrant = static_cast<int8_t>(entrant);
+    championCharacter = static_cast<uint8_t>(character);
+    // The name without its surrounding blanks, at most 17 units.
+    int begin = 0;
+    while (name && begin < kNameUnits && name[begin] && isSpace(name[begin])) ++begin;
+    int length = 0;
+    while (name && begin + length < kNameUnits && name[begin + length]) ++length;
+    while (length > 0 && isSpace(name[begin + length - 1])) --length;
+    for (int i = 0; i < length; ++i) championName[i] = name[begin + i];
+    championName[length] = 0;
+    if (soundSystem) {
+        soundSystem->prepareStream(1, kMusicChampion);
+        if (!soundIsAttractMuted()) soundSystem->playPrepared(1);
+    }
+    musicTimerOn = true;
+    musicSeDone = false;
+    musicStart = nowMs;
+    setState(kStateChampionIn);
+}
+
+// [SECTION] Host
+
+void TournamentView::playSe(int id)
+{
+    ++seCount;
+    soundPlaySe(id);
+}
+
+void TournamentView::startBracket(const TournamentModel& model)
+{
+    model_ = &model;
+    for (float& f : seatLine) f = 0.0f;
+    setState(kStateBracketIn);
+}
+
+void TournamentView::showSeatCursor(int seat, int entrant)
+{
+    const int b = seat & 7;
+    badgeEntrant[b] = static_cast<int8_t>(entrant & 7);
+    if (model_) badgeCharacter[b] = model_->entrants[entrant & 7].character;
+}
+
+void TournamentView::hideSeatCursor(int seat) { badgeEntrant[seat & 7] = -1; }
+
+void TournamentView::setSeatFace(int seat, int character, bool visible)
+{
+    faceCharacter[seat & 7] = static_cast<uint8_t>(character);
+    faceShown[seat & 7] = visible ? 1 : 0;
+}
+
+void TournamentView::startComputerReveal(int count, const uint8_t* seats)
+{
+    revealCount = static_cast<uint8_t>(count < 0 ? 0 : (count > 8 ? 8 : count));
+    for (int i = 0; i < revealCount; ++i) {
+        revealSeats[i] = seats[i] & 7;
+        badgeCharacter[revealSeats[i]] = static_cast<uint8_t>(randNext(kNoCharacter));
+    }
+    revealed = 0;
+    blink = 0;
+    afterReveal = 0;
+    setState(kStateReveal);
+}
+
+void TournamentView::restoreDisplay(const TournamentModel& model)
+{
+    model_ = &model;
+    redrawBracket(model);
+    redrawAdvances(model);
+}
+
+namespace {
+
+// Whether a match was decided before the current one (the bracket is walked round by round).
+bool decidedBefore(const TournamentModel& model, const BracketNode& n)
+{
+    return n.kind == BracketNode::kMatch &&
+           (n.round < model.curRound || (n.round == model.curRound && n.index < model.curIndex));
+}
+
+} // namespace
+
+void TournamentView::redrawBracket(const TournamentModel& model)
+{
+    const bool sets = tournamentSetsNeeded() > 1;
+    for (const BracketNode& n : model.nodes) {
+        if (!decidedBefore(model, n)) continue;
+        if (const BracketNode* leaf = model.resolveNode(&n)) showWinnerFace(n.round, n.index, leaf->children[0], model);
+        uint8_t seats[TournamentModel::kParticipants];
+        if (model.matchParticipants(n, seats) < 2) continue;
+        const int at = tournamentMatchPosition(n.round, n.index);
+        setScoreText(at, n.shown[0], n.shown[1], sets);
+        scoreShown[at] = 1;
+    }
+    thirdPlaceArea = 0;
+    if (!model.thirdPlaceOption || !(model.thirdPlaceActive || model.thirdPlaceDone)) return;
+    thirdPlaceArea = 1;
+    const BracketNode& third = model.thirdPlaceNode;
+    for (int i = 0; i < 2; ++i) {
+        const int entrant = model.seatEntrant(third.children[i] & 7) & 7;
+        faceCharacter[15 + i] = model.entrants[entrant].character;
+        faceShown[15 + i] = 1;
+        badgeEntrant[8 + i] = static_cast<int8_t>(entrant);
+        badgeCharacter[8 + i] = model.entrants[entrant].character;
+    }
+    if (model.thirdPlaceDone) {
+        const int winner = third.winnerIndex();
+        setScoreText(15 + winner, third.shown[0], third.shown[1], sets);
+        scoreShown[15 + winner] = 1;
+        badgeLost[8 + (1 - winner)] = 1;
+    }
+}
+
+void TournamentView::redrawAdvances(const TournamentModel& model)
+{
+    static constexpr float kReached[4] = {0.0f, 33.0f, 60.0f, 100.0f};
+    for (int seat = 0; seat < model.entrantCount && seat < TournamentModel::kSeats; ++seat) {
+        const BracketNode* at = model.find(0, seat);
+        if (!at || at->kind != BracketNode::kLeaf) continue;
+        showSeatCursor(seat, model.seatEntrant(seat));
+        bool lost = false;
+        for (;;) {
+            const BracketNode* parent = model.find(at->round + 1, at->parent);
+            if (!parent || !decidedBefore(model, *parent)) break;
+            if (parent->children[parent->winnerIndex()] != at->index) {
+                lost = true;
+                break;
+            }
+            at = parent;
+        }
+        seatLine[seat] = kReached[at->round < 4 ? at->round : 3];
+        badgeLost[seat] = lost ? 1 : 0;
+    }
+}
+
+void TournamentView::championFound(int entrant, int character)
+{
+    championEntrant = static_cast<int8_t>(entrant);
+    championCharacter = static_cast<uint8_t>(character);
+}
+
+void TournamentView::leaveForScene(int scene)
+{
+    if (owner_) owner_->leaveFor(scene);
+}

@@ -1,0 +1,172 @@
+// The tournament's question window over its generated layouts, frame by frame: the
+// two-button style's cursor, the players of the mask, the pointer of player 0, reopening
+// while the last close still runs, and the button-less kind that ignores input.
+#include "support/MenuHarness.h"
+
+#include "graphic/Flitmark/Layer.h"
+#include "runtime/Input.h"
+#include "runtime/TaskBase.h"
+#include "solo/SystemDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace system_dialog_test {
+
+namespace {
+
+using Dialog = SysDlg::SystemDialog;
+
+// The two buttons of "menu/window02_popup.narc": the window stands 40 units above the
+// screen's centre, its button places 110 under that, button 0 at x +190 and button 1 at -190.
+constexpr float kButtonY = 540.0f - (40.0f - 110.0f);
+constexpr float kButtonX[2] = {960.0f + 190.0f, 960.0f - 190.0f};
+
+class SystemDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = new TaskBase(1, nullptr);
+        h.adopt(owner);
+    }
+    void TearDown() override
+    {
+        // Every name the window looks up is in its generated layout and text files.
+        for (const std::string& miss : h.misses) ADD_FAILURE() << "missing: " << miss;
+    }
+    Dialog* make(int style)
+    {
+        auto* d = new Dialog(owner, style);
+        h.frame();
+        return d;
+    }
+    bool untilInput(Dialog* d)
+    {
+        return h.runUntil([&] { return d->state == Dialog::kStateInput; }, 200);
+    }
+    bool untilDone(Dialog* d)
+    {
+        return h.runUntil([&] { return !d->busy; }, 200);
+    }
+    void press(int player, uint32_t bits)
+    {
+        h.hold(player, bits);
+        h.frame();
+        h.release(player, bits);
+        h.frame();
+    }
+    bool shown(const Dialog* d, int i) const { return d->buttons[i] && !d->buttons[i]->isHidden(); }
+
+    MenuHarness h;
+    TaskBase* owner = nullptr;
+};
+
+} // namespace
+
+TEST_F(SystemDialogTest, SystemDialogTwoButtonStyleOpensOnTheSecondButton)
+{
+    Dialog* d = make(1);
+    ASSERT_NE(d->player, nullptr) << "menu/window02_popup.narc did not load";
+    d->open(3);
+    EXPECT_EQ(d->kind, Dialog::kKindTwo);
+    EXPECT_EQ(d->cursor, 1);
+    d->start(1);
+    EXPECT_EQ(d->busy, 0);
+    h.frame();
+    EXPECT_EQ(d->busy, 1) << "busy from the first frame of the opening";
+    ASSERT_TRUE(untilInput(d));
+    EXPECT_TRUE(shown(d, 0));
+    EXPECT_TRUE(shown(d, 1));
+    EXPECT_FALSE(shown(d, 2));
+    press(0, ::Input::kButtonKey0);
+    ASSERT_TRUE(untilDone(d));
+    EXPECT_EQ(d->cursor, 1);
+    EXPECT_EQ(d->state, Dialog::kStateClosed);
+}
+
+TEST_F(SystemDialogTest, SystemDialogOneButtonStyleAnswersTheOnlyButton)
+{
+    Dialog* d = make(0);
+    d->open(3);
+    EXPECT_EQ(d->kind, Dialog::kKindOne);
+    EXPECT_EQ(d->cursor, 2);
+    d->start(1);
+    ASSERT_TRUE(untilInput(d));
+    press(0, ::Input::kButtonLeft);
+    EXPECT_EQ(d->cursor, 2) << "one button: nothing to move to";
+    press(0, ::Input::kButtonKey7);
+    ASSERT_TRUE(untilDone(d));
+    EXPECT_EQ(d->cursor, 2);
+}
+
+TEST_F(SystemDialogTest, SystemDialogAnyPlayerOfTheMaskMovesAndDecides)
+{
+    Dialog* d = make(1);
+    d->open(5);
+    d->start(0x4);  // player 2 only
+    ASSERT_TRUE(untilInput(d));
+    press(0, ::Input::kButtonLeft);
+    press(0, ::Input::kButtonKey0);
+    EXPECT_EQ(d->state, Dialog::kStateInput) << "player 0 is not in the mask";
+    EXPECT_EQ(d->cursor, 1);
+    press(2, ::Input::kButtonRight);
+    EXPECT_EQ(d->cursor, 0);
+    press(2, ::Input::kButtonKey0);
+    ASSERT_TRUE(untilDone(d));
+    EXPECT_EQ(d->cursor, 0);
+}
+
+TEST_F(SystemDialogTest, SystemDialogPointerOfPlayerZeroPressesWhereItWentDownAndUp)
+{
+    Dialog* d = make(1);
+    d->open(3);
+    d->start(0x4);  // the pointer is read whatever the mask
+    ASSERT_TRUE(untilInput(d));
+    h.pointer(kButtonX[0], kButtonY, true);
+    h.frame();
+    EXPECT_EQ(d->cursor, 0);
+    h.pointer(kButtonX[1], kButtonY, true);
+    h.frame();
+    h.pointer(kButtonX[1], kButtonY, false);
+    h.frames(3);
+    EXPECT_EQ(d->state, Dialog::kStateInput) << "released on another button: no press";
+    h.pointer(kButtonX[0], kButtonY, true);
+    h.frame();
+    h.pointer(kButtonX[0], kButtonY, false);
+    h.frame();
+    ASSERT_TRUE(untilDone(d));
+    EXPECT_EQ(d->cursor, 0);
+}
+
+TEST_F(SystemDialogTest, SystemDialogReopenedDuringTheCloseWaitsForIt)
+{
+    Dialog* d = make(1);
+    d->open(3);
+    d->start(1);
+    ASSERT_TRUE(untilInput(d));
+    press(0, ::Input::kButtonKey0);
+    ASSERT_TRUE(h.runUntil([&] { return d->state == Dialog::kStateClosing; }, 100));
+    d->open(5);
+    d->start(1);
+    h.frame();
+    EXPECT_EQ(d->state, Dialog::kStateOpening) << "the close animation ends first";
+    ASSERT_TRUE(untilInput(d));
+    EXPECT_EQ(d->message, 5);
+    EXPECT_EQ(d->busy, 1);
+}
+
+TEST_F(SystemDialogTest, SystemDialogWithoutButtonsIgnoresInput)
+{
+    Dialog* d = make(1);
+    d->open(3);
+    d->kind = Dialog::kKindNone;
+    d->start(0xF);
+    ASSERT_TRUE(h.runUntil([&] { return d->state == Dialog::kStateIdle; }, 200));
+    for (int p = 0; p < 4; ++p) press(p, ::Input::kButtonKey0 | ::Input::kButtonKey1);
+    EXPECT_EQ(d->state, Dialog::kStateIdle);
+    EXPECT_EQ(d->busy, 1) << "shown until its owner moves it on";
+    EXPECT_EQ(d->hitTestButtons(kButtonX[0], kButtonY), -1);
+}
+
+} // namespace system_dialog_test

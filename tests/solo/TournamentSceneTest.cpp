@@ -1,0 +1,533 @@
+// Scene 24 driven frame by frame with scripted input: the state table's branches (no
+// computers, seating again, the 80-frame waits, the pause window, computer matches decided or
+// watched), a whole tournament of five entrants with three computers and a third-place match
+// played across its visits to the match scene, and the bracket screen's page timings.
+#include "support/MenuHarness.h"
+
+#include "match/MatchSettings.h"
+#include "runtime/Input.h"
+#include "runtime/Random.h"
+#include "runtime/Scene.h"
+#include "solo/HeadlessTournament.h"
+#include "solo/SystemDialog.h"
+#include "solo/TournamentModel.h"
+#include "solo/TournamentTask.h"
+#include "solo/TournamentView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tournament_scene_test {
+
+namespace {
+
+constexpr int kSceneMenus = 5;
+constexpr int kSceneSettings = 8;
+constexpr int kSceneMatch = 9;
+constexpr int kSceneTournament = 24;
+constexpr uint32_t kDecide = ::Input::kButtonKey0;
+constexpr uint32_t kAllRandom = 0x8;
+constexpr uint32_t kPause = 0x8;
+
+class TournamentSceneTest : public ::testing::Test {
+public:
+    void TearDown() override
+    {
+        task = nullptr;
+        h.reset();
+    }
+    // Every name a life of the scene looked up was found.
+    void checkLookups()
+    {
+        if (!h) return;
+        for (const std::string& miss : h->misses) ADD_FAILURE() << "missing: " << miss;
+    }
+    // A life of the scene, entered from `previous`.
+    void enter(int previous)
+    {
+        checkLookups();
+        task = nullptr;
+        h.reset();
+        h = std::make_unique<MenuHarness>(kSceneTournament, previous);
+        task = new TournamentTask(nullptr);
+        h->adopt(task);
+    }
+    void roster(int entrants, int computers, bool thirdPlace)
+    {
+        ASSERT_TRUE(HeadlessTournament::setupRoster(1, entrants, computers, thirdPlace));
+    }
+    int state() const { return task->model.state; }
+    bool until(int s, int limit = 2000)
+    {
+        return h->runUntil([&] { return state() == s; }, limit);
+    }
+    void tap(int player, uint32_t bits)
+    {
+        h->hold(player, bits);
+        h->frame();
+        h->release(player, bits);
+        h->frame();
+    }
+    // Answer the open question with a button (the window opens on button 1).
+    void answer(int button)
+    {
+        ASSERT_TRUE(h->runUntil([&] { return task->dialog->state == SysDlg::SystemDialog::kStateInput; }, 300));
+        if (button == 0) tap(0, ::Input::kButtonLeft);
+        tap(0, kDecide);
+    }
+    // A new tournament seated at random and confirmed: true once it reaches the first card.
+    bool seatAndConfirm(int entrants, int computers)
+    {
+        roster(entrants, computers, false);
+        enter(kSceneSettings);
+        if (!until(2)) return false;
+        tap(0, kAllRandom);
+        answer(0);
+        return until(7, 400);
+    }
+
+    std::unique_ptr<MenuHarness> h;
+    TournamentTask* task = nullptr;
+};
+
+} // namespace
+
+TEST_F(TournamentSceneTest, TournamentWithoutComputersGoesStraightToTheQuestion)
+{
+    roster(4, 0, false);
+    enter(kSceneSettings);
+    ASSERT_TRUE(until(2));
+    std::vector<int> seen;
+    h->hold(0, kAllRandom);
+    for (int i = 0; i < 6; ++i) {
+        h->frame();
+        seen.push_back(state());
+    }
+    for (const int s : seen) EXPECT_NE(s, 4) << "no computers to reveal";
+    EXPECT_EQ(state(), 6);
+    EXPECT_EQ(task->dialog->message, TournamentTask::kMessageConfirm);
+}
+
+TEST_F(TournamentSceneTest, TournamentSecondButtonUndoesTheComputersAndTheLastPerson)
+{
+    roster(5, 3, true);
+    enter(kSceneSettings);
+    ASSERT_TRUE(until(2));
+    tap(0, kAllRandom);
+    ASSERT_TRUE(until(6));
+    EXPECT_EQ(task->model.placed, 5);
+    answer(1);
+    ASSERT_TRUE(until(2, 200));
+    EXPECT_EQ(task->model.placed, 1) << "seating resumes with the second person";
+    int seated = 0;
+    for (const BracketSeat& s : task->model.seats) seated += s.taken && !s.closed ? 1 : 0;
+    EXPECT_EQ(seated, 1);
+    EXPECT_EQ(task->view.guideCaption, TournamentTask::kCaptionSeating);
+}
+
+TEST_F(TournamentSceneTest, TournamentBackingOutOfSeatingLeavesForTheSettings)
+{
+    roster(3, 1, false);
+    enter(kSceneSettings);
+    ASSERT_TRUE(until(2));
+    tap(0, ::Input::kButtonKey1);
+    ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
+    EXPECT_EQ(h->sceneRequests.back().scene, kSceneSettings);
+}
+
+TEST_F(TournamentSceneTest, TournamentCardWaitsEightyFramesAndThePauseEndsIt)
+{
+    ASSERT_TRUE(seatAndConfirm(4, 0));
+    int inSeven = 0;
+    while (state() == 7 && inSeven < 200) {
+        h->frame();
+        ++inSeven;
+    }
+    EXPECT_EQ(inSeven, TournamentTask::kWaitFrames) << "frames count from the state change";
+    // The pause button during the match card opens the window; pressed in the question it
+    // did nothing.
+    ASSERT_TRUE(state() == 8 || state() == 9);
+    tap(2, kPause);
+    ASSERT_TRUE(task->pauseOpen);
+    const int held = state();
+    tap(1, ::Input::kButtonDown);
+    EXPECT_EQ(task->pauseCursor, 1);
+    h->frames(5);
+    EXPECT_EQ(state(), held) << "the tournament waits while the window is open";
+    tap(3, kDecide);
+    ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
+    EXPECT_EQ(h->sceneRequests.back().scene, kSceneMenus);
+}
+
+TEST_F(TournamentSceneTest, TournamentPauseButtonDoesNothingDuringTheQuestion)
+{
+    roster(4, 0, false);
+    enter(kSceneSettings);
+    ASSERT_TRUE(until(2));
+    tap(0, kAllRandom);
+    ASSERT_TRUE(until(6));
+    tap(0, kPause);
+    EXPECT_FALSE(task->pauseOpen);
+}
+
+TEST_F(TournamentSceneTest, TournamentPauseFirstOptionGoesOn)
+{
+    ASSERT_TRUE(seatAndConfirm(4, 0));
+    tap(0, kPause);
+    ASSERT_TRUE(task->pauseOpen);
+    tap(0, kPause);  // the pause button again takes the first option
+    h->frame();
+    EXPECT_FALSE(task->pauseOpen);
+    EXPECT_TRUE(h->runUntil([&] { return state() == 9; }, 200));
+    EXPECT_TRUE(h->sceneRequests.empty());
+}
+
+TEST_F(TournamentSceneTest, TournamentComputerMatchIsDecidedOrWatched)
+{
+    for (const int button : {0, 1}) {
+        SCOPED_TRACE(button);
+        randSeed(7);
+        roster(2, 2, false);
+        enter(kSceneSettings);
+        ASSERT_TRUE(until(6, 600)) << "two computers seat themselves";
+        answer(0);
+        ASSERT_TRUE(until(16, 600));
+        EXPECT_EQ(task->dialog->message, TournamentTask::kMessageComputerMatch);
+        answer(button);
+        if (button == 0) {
+            ASSERT_TRUE(until(22, 600)) << "simulated without leaving the scene";
+            EXPECT_TRUE(h->sceneRequests.empty());
+            const BracketNode* final = task->model.find(task->model.rounds, 0);
+            ASSERT_NE(final, nullptr);
+            EXPECT_NE(final->winner, BracketNode::kNoWinner);
+        } else {
+            ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 300));
+            EXPECT_EQ(h->sceneRequests.back().scene, kSceneMatch);
+            EXPECT_NE(entryComputerNumber(matchSettings.entries[0]), 0);
+            EXPECT_NE(entryComputerNumber(matchSettings.entries[1]), 0);
+        }
+    }
+}
+
+TEST_F(TournamentSceneTest, TournamentFinalWithoutAnEntrantLeavesTheChampionPageEmptyAndGoesOn)
+{
+    randSeed(3);
+    roster(2, 2, false);
+    enter(kSceneSettings);
+    ASSERT_TRUE(until(6, 600));
+    answer(0);
+    ASSERT_TRUE(until(16, 600));
+    answer(0);
+    ASSERT_TRUE(until(21, 600));
+    // The final now points at no match below it.
+    BracketNode* final = task->model.find(task->model.rounds, 0);
+    ASSERT_NE(final, nullptr);
+    final->children[final->winnerIndex()] = 7;
+    task->view.championEntrant = -1;
+    ASSERT_TRUE(until(23, 200));
+    EXPECT_EQ(task->view.championEntrant, -1);
+    EXPECT_EQ(task->view.championName[0], 0);
+    EXPECT_FALSE(task->view.musicTimerOn) << "no champion page was started";
+    EXPECT_EQ(task->view.guideCaption, TournamentTask::kCaptionResult);
+    tap(0, kDecide);
+    ASSERT_TRUE(until(25, 200));
+    tap(1, kDecide);
+    ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
+    EXPECT_EQ(h->sceneRequests.back().scene, kSceneMenus);
+}
+
+namespace {
+
+// What a whole tournament came to.
+struct Outcome {
+    int matchVisits = 0;
+    int champion = -1;
+    uint8_t seats[8] = {};
+    uint8_t winners[16] = {};
+    bool thirdPlaceDone = false;
+    bool endedInMenus = false;
+};
+
+} // namespace
+
+// Play a whole tournament: people seated at random, every question answered with its first
+// button, people taking controllers 0 and 1, and each played match won by participant 0.
+static Outcome playTournament(TournamentSceneTest& t, uint32_t seed, int entrants, int computers)
+{
+    Outcome out;
+    randSeed(seed);
+    t.roster(entrants, computers, true);
+    t.enter(kSceneSettings);
+    for (int life = 0; life < 12; ++life) {
+        for (int guard = 0; guard < 6000; ++guard) {
+            if (!t.h->sceneRequests.empty()) break;
+            switch (t.state()) {
+            case 2:
+                t.tap(0, kAllRandom);
+                break;
+            case 6:
+            case 16:
+                if (t.task->dialog->state == SysDlg::SystemDialog::kStateInput) t.answer(0);
+                else t.h->frame();
+                break;
+            case 13:
+                if (t.task->view.viewIdle()) t.tap(t.task->model.assignIndex, kDecide);
+                else t.h->frame();
+                break;
+            case 23:
+            case 25:
+                t.tap(0, kDecide);
+                break;
+            default:
+                t.h->frame();
+                break;
+            }
+        }
+        if (t.h->sceneRequests.empty()) {
+            ADD_FAILURE() << "stuck in state " << t.state() << " life " << life;
+            break;
+        }
+        const int scene = t.h->sceneRequests.back().scene;
+        if (scene != kSceneMatch) {
+            if (scene != kSceneMenus) ADD_FAILURE() << "left for " << scene << " life " << life;
+            out.endedInMenus = scene == kSceneMenus;
+            break;
+        }
+        ++out.matchVisits;
+        for (int i = 0; i < 8; ++i) out.seats[i] = t.task->model.seats[i].entrant;
+        // The match scene's outcome: participant 0 takes the set.
+        matchSettings.entries[0].slotFlags |= kSlotSetWinner;
+        matchSettings.entries[1].slotFlags &= static_cast<uint16_t>(~kSlotSetWinner);
+        matchSettings.entries[0].gameWins = static_cast<uint16_t>(tournamentGamesNeeded());
+        matchSettings.entries[1].gameWins = 0;
+        t.enter(kSceneMatch);
+    }
+    if (t.task) {
+        for (int i = 0; i < 16; ++i) out.winners[i] = t.task->model.nodes[i].winner;
+        out.thirdPlaceDone = t.task->model.thirdPlaceDone != 0;
+        out.champion = t.task->view.championEntrant;
+    }
+    return out;
+}
+
+TEST_F(TournamentSceneTest, TournamentFiveEntrantsThreeComputersWithThirdPlaceRunsToTheMenus)
+{
+    const Outcome a = playTournament(*this, 1234, 5, 3);
+    EXPECT_TRUE(a.endedInMenus);
+    // Five entrants fill seats 0-4: seat 4 reaches the final through two byes, so one
+    // semi-final is a bye and there are no two semi-final losers to play for third place.
+    EXPECT_FALSE(a.thirdPlaceDone);
+    EXPECT_GE(a.champion, 0);
+    EXPECT_LT(a.champion, 5);
+    // Four real matches; the two people play at least one and at most all of them.
+    EXPECT_GE(a.matchVisits, 1);
+    EXPECT_LE(a.matchVisits, 4);
+    const Outcome b = playTournament(*this, 1234, 5, 3);
+    EXPECT_EQ(a.matchVisits, b.matchVisits);
+    EXPECT_EQ(a.champion, b.champion);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(a.seats[i], b.seats[i]) << "seat " << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(a.winners[i], b.winners[i]) << "node " << i;
+}
+
+TEST_F(TournamentSceneTest, TournamentFourEntrantsPlayForThirdPlaceBeforeTheFinal)
+{
+    const Outcome a = playTournament(*this, 99, 4, 2);
+    EXPECT_TRUE(a.endedInMenus);
+    EXPECT_TRUE(a.thirdPlaceDone) << "both semi-final losers play for third place";
+    EXPECT_GE(a.champion, 0);
+    EXPECT_LT(a.champion, 4);
+    EXPECT_GE(a.matchVisits, 1);
+    EXPECT_LE(a.matchVisits, 4);
+}
+
+TEST_F(TournamentSceneTest, TournamentResumeIgnoresAnInvalidSavedState)
+{
+    roster(4, 1, false);
+    matchRoster.setupCounter = 9;  // the saved current round: no such round
+    enter(kSceneMatch);
+    h->frames(3);
+    EXPECT_NE(state(), 1) << "an invalid saved state is never resumed";
+    EXPECT_TRUE(state() == 0 || state() == 2) << state();
+}
+
+// [SECTION] The bracket screen's pages
+
+namespace {
+
+// A model whose only match is between two computers, decided.
+void decidedComputerMatch(TournamentModel& model, NullTournamentHost& host)
+{
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 2, 2, false));
+    model.enterScene(kSceneNone, host);
+    model.initBracket(host);
+    model.addComputerEntrants(host);
+    model.fillLeaves();
+    ASSERT_EQ(model.takeCurrentParticipants(), 2);
+    model.simulateCurrent();
+}
+
+} // namespace
+
+TEST(TournamentViewTest, TournamentViewResumeRedrawsDecidedMatchesAndAdvances)
+{
+    // Four computers: both semi-finals decided, the final is the current match.
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 4, false));
+    randSeed(11);
+    TournamentModel model;
+    NullTournamentHost host;
+    model.enterScene(kSceneNone, host);
+    model.initBracket(host);
+    model.updateEntry(0, host);
+    model.addComputerEntrants(host);
+    model.fillLeaves();
+    for (int match = 0; match < 2; ++match) {
+        ASSERT_EQ(model.takeCurrentParticipants(), 2);
+        model.simulateCurrent();
+        model.advanceMatch(host);
+    }
+    ASSERT_EQ(model.curRound, 2);
+    TournamentView view;
+    view.restoreDisplay(model);
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        const BracketNode* semi = model.find(1, index);
+        ASSERT_NE(semi, nullptr);
+        const int winnerSeat = semi->children[semi->winnerIndex()];
+        const int loserSeat = semi->children[1 - semi->winnerIndex()];
+        EXPECT_EQ(view.seatLine[winnerSeat], 33.0f) << "at the semi-final's end";
+        EXPECT_EQ(view.seatLine[loserSeat], 0.0f);
+        EXPECT_EQ(view.badgeLost[loserSeat], 1);
+        EXPECT_EQ(view.badgeLost[winnerSeat], 0);
+        EXPECT_EQ(view.faceShown[8 + index], 1);
+        EXPECT_EQ(view.faceCharacter[8 + index], model.entrants[model.seatEntrant(winnerSeat)].character);
+        EXPECT_EQ(view.scoreShown[8 + index], 1);
+        const std::u16string expected = u"WIN " + std::u16string(1, char16_t(u'0' + semi->shown[0])) + u" - " +
+                                        std::u16string(1, char16_t(u'0' + semi->shown[1]));
+        EXPECT_EQ(std::u16string(view.scoreText[8 + index]), expected);
+    }
+    EXPECT_EQ(view.faceShown[14], 0) << "the final is still to come";
+    EXPECT_EQ(view.thirdPlaceArea, 0);
+}
+
+TEST(TournamentViewTest, TournamentViewRevealsFiveComputersOnTime)
+{
+    TournamentView view;
+    const uint8_t seats[5] = {1, 2, 4, 5, 7};
+    view.startComputerReveal(5, seats);
+    std::vector<int> revealedAt;
+    int frame = 0;
+    while (view.state == TournamentView::kStateReveal && frame < 400) {
+        const int before = view.revealed;
+        view.update(0);
+        ++frame;
+        if (view.revealed != before) revealedAt.push_back(frame);
+    }
+    EXPECT_EQ(revealedAt, (std::vector<int>{60, 80, 100, 120, 140}));
+    EXPECT_EQ(frame, 60 + 4 * 20 + 60);
+}
+
+TEST(TournamentViewTest, TournamentViewMatchCardEndsOnTwoDecides)
+{
+    TournamentModel model;
+    NullTournamentHost host;
+    decidedComputerMatch(model, host);
+    TournamentView view;
+    view.startMatchCard(model);
+    view.update(0);
+    EXPECT_EQ(view.state, TournamentView::kStateCard);
+    view.skipAnimation();
+    view.update(0);
+    EXPECT_EQ(view.state, TournamentView::kStateHold) << "the lines are complete";
+    EXPECT_EQ(view.seatLine[model.participants[0]], 20.0f);
+    view.skipAnimation();
+    view.update(0);
+    EXPECT_EQ(view.state, TournamentView::kStateIdle);
+}
+
+TEST(TournamentViewTest, TournamentViewLoserDropsAtOnceWinnerGrowsOverFortyFiveFrames)
+{
+    TournamentModel model;
+    NullTournamentHost host;
+    decidedComputerMatch(model, host);
+    TournamentView view;
+    view.state = TournamentView::kStateIdle;
+    view.seatLine[model.participants[0]] = 20.0f;
+    view.seatLine[model.participants[1]] = 20.0f;
+    view.showSimulatedResult(model);
+    EXPECT_EQ(model.state, 19);
+    const BracketNode* final = model.find(1, 0);
+    ASSERT_NE(final, nullptr);
+    const int winnerSeat = model.participants[final->winnerIndex()];
+    const int loserSeat = model.participants[1 - final->winnerIndex()];
+    view.update(0);
+    EXPECT_EQ(view.seatLine[loserSeat], 0.0f) << "back to the seat in the first frame";
+    EXPECT_NEAR(view.seatLine[winnerSeat], 20.0f + 13.0f / 45.0f, 1e-4);
+    int frames = 1;
+    while (view.state == TournamentView::kStateResultLines && frames < 100) {
+        view.update(0);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 45);
+    EXPECT_EQ(view.seatLine[winnerSeat], 33.0f);
+    EXPECT_EQ(view.faceShown[8], 1);
+    EXPECT_EQ(view.scoreShown[8], 1);
+    EXPECT_EQ(view.badgeLost[loserSeat], 1);
+}
+
+TEST(TournamentViewTest, TournamentViewMusicComesBackTenSecondsAfterTheChampionPage)
+{
+    TournamentView view;
+    view.showChampion(0, 3, u"Mika", 5000);
+    const int seBefore = view.seCount;
+    view.update(13999);
+    EXPECT_EQ(view.seCount, seBefore);
+    view.update(14000);
+    EXPECT_EQ(view.seCount, seBefore + 1) << "a cue at nine seconds";
+    view.update(14999);
+    EXPECT_EQ(view.musicRestarts, 0);
+    view.update(15000);
+    EXPECT_EQ(view.musicRestarts, 1);
+    view.update(30000);
+    EXPECT_EQ(view.musicRestarts, 1) << "once";
+    EXPECT_EQ(view.seCount, seBefore + 1);
+}
+
+TEST(TournamentViewTest, TournamentViewScoreTextsAndChampionNameAreBounded)
+{
+    TournamentView view;
+    const struct {
+        int a, b;
+        bool sets;
+        std::u16string text;
+    } cases[] = {
+        {2, 1, false, u"WIN 2 - 1"},
+        {0, 3, true, u"SET 0 - 3"},
+        {255, 255, false, u"WIN 255 - 255"},
+        {-2147483647 - 1, 2147483647, true, u"SET -2147483648 - 2147483647"},
+    };
+    for (const auto& c : cases) {
+        view.setScoreText(9, c.a, c.b, c.sets);
+        EXPECT_EQ(std::u16string(view.scoreText[9]), c.text);
+    }
+    view.setScoreText(17, 1, 1, false);  // no such position: nothing written
+    view.setScoreText(-1, 1, 1, false);
+    const struct {
+        std::u16string in, out;
+    } names[] = {
+        {u"  Mika  ", u"Mika"},
+        {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", u"ABCDEFGHIJKLMNOPQ"},
+        {u"", u""},
+        {u"   ", u""},
+    };
+    for (const auto& n : names) {
+        view.showChampion(1, 2, n.in.c_str(), 0);
+        EXPECT_EQ(std::u16string(view.championName), n.out);
+    }
+    view.showChampion(1, 2, nullptr, 0);
+    EXPECT_EQ(view.championName[0], 0);
+}
+
+} // namespace tournament_scene_test
