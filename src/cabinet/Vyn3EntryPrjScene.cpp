@@ -35,6 +35,15 @@ int Vyn3EntryPrjScene::addRecord(const char* layer, const char* in, const char* 
     return count_++;
 }
 
+void Vyn3EntryPrjScene::addChoiceRecords(const char* first, const char* second, const char* third)
+{
+    addRecord(first, "in_on", "loop_on", "out_on");
+    addRecord(second, "in_off", "loop_off", "out_off");
+    addRecord(third, "in_off", "loop_off", "out_off");
+    addRecord("message_window", nullptr, nullptr, nullptr);
+    addRecord("index_guest", nullptr, nullptr, nullptr);
+}
+
 void Vyn3EntryPrjScene::stepRecords()
 {
     for (int i = 0; i < count_; ++i) records_[i].step();

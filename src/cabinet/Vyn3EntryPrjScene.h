@@ -47,6 +47,9 @@ protected:
     // a full table. A missing layer gives a record that does nothing.
     int addRecord(const char* layer, const char* in, const char* loop, const char* out,
                   FlitmarkScenePlayer* player = nullptr);
+    // The records of a three-option choice: the first option (its own "on" animations),
+    // the second and third ("off"), then "message_window" and "index_guest".
+    void addChoiceRecords(const char* first, const char* second, const char* third);
     void stepRecords();
     void open(int record);
     void close(int record);

@@ -6,11 +6,7 @@
 
 void Vyn3KardModeFlitmarkPrjScene::makeRecords()
 {
-    addRecord("kard", "in_on", "loop_on", "out_on");
-    addRecord("guest", "in_off", "loop_off", "out_off");
-    addRecord("access_code", "in_off", "loop_off", "out_off");
-    addRecord("message_window", nullptr, nullptr, nullptr);
-    addRecord("index_guest", nullptr, nullptr, nullptr);
+    addChoiceRecords("kard", "guest", "access_code");
     lastState_ = 0;
     selection_ = kCard;
     decided_ = false;

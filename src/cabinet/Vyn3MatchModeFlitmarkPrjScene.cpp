@@ -16,11 +16,7 @@ bool (*Vyn3MatchModeFlitmarkPrjScene::availabilityQuery)() = &Vyn3MatchModeFlitm
 
 void Vyn3MatchModeFlitmarkPrjScene::makeRecords()
 {
-    addRecord("zenkoku", "in_on", "loop_on", "out_on");
-    addRecord("tennai", "in_off", "loop_off", "out_off");
-    addRecord("single", "in_off", "loop_off", "out_off");
-    addRecord("message_window", nullptr, nullptr, nullptr);
-    addRecord("index_guest", nullptr, nullptr, nullptr);
+    addChoiceRecords("zenkoku", "tennai", "single");
     lastState_ = 0;
     selection_ = kNationwide;
     decided_ = false;

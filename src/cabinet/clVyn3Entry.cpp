@@ -215,6 +215,17 @@ void clVyn3Entry::countdown(int32_t seconds, int32_t anchor)
 
 bool clVyn3Entry::timeUp() { return vyn3SystemDisp && vyn3SystemDisp->isTimeUp(); }
 
+bool clVyn3Entry::leftOnCancelOrTimeUp(uint32_t trigger)
+{
+    if (trigger & kCancel) {
+        soundPlaySe(kSoundCancel);
+    } else if (!timeUp()) {
+        return false;
+    }
+    setState(kToTitle);
+    return true;
+}
+
 bool clVyn3Entry::allScenesIdle(bool withCredit) const
 {
     return kardMode_->isIdle() && kardRead_->isIdle() && plInfo_->isIdle() && matchMode_->isIdle() &&
@@ -323,19 +334,21 @@ bool clVyn3Entry::onKeysLoaded(int32_t result, uint32_t status, void* context)
     const uint32_t http = status & 0xFFFFu;
     const uint32_t code = status >> 16;
     if (result == 0 && http == kHttpOk && code == 0) {
+        // An answer without the user's id cannot start a play: taking it would book the play
+        // on nobody, or on a player of an earlier card.
+        CardPlayerRecord read = entry->pending_;
+        const bool loaded = readUserDocument(entry->answer_, read);
+        if (read.playerId == 0) {
+            Kard_setLedError();
+            entry->failOnline();
+            return true;
+        }
         if (readOnlineControl(entry->answer_)) {
             Kard_setLedError();
             entry->showError(kErrorCardOnline);
             return true;
         }
-        const bool loaded = readUserDocument(entry->answer_, entry->pending_);
-        // An answer without the user's id cannot start a play: taking it would book the play
-        // on nobody, or on a player of an earlier card.
-        if (entry->pending_.playerId == 0) {
-            Kard_setLedError();
-            entry->failOnline();
-            return true;
-        }
+        entry->pending_ = read;
         if (!loaded) {
             const uint32_t id = entry->pending_.playerId;
             entry->pending_.reset(id);
@@ -474,15 +487,7 @@ void clVyn3Entry::runState(bool emoney)
 
     case kChooseKard: {
         if (!kardMode_->isIdle()) return;
-        if (trigger & kCancel) {
-            soundPlaySe(kSoundCancel);
-            setState(kToTitle);
-            return;
-        }
-        if (timeUp()) {
-            setState(kToTitle);
-            return;
-        }
+        if (leftOnCancelOrTimeUp(trigger)) return;
         const int32_t result = kardMode_->result();
         if (result < 0) return;
         if (result & Vyn3KardModeFlitmarkPrjScene::kAccessCode) {
@@ -735,15 +740,7 @@ void clVyn3Entry::runState(bool emoney)
 
     case kMatchMode: {
         if (!matchMode_->isIdle()) return;
-        if (trigger & kCancel) {
-            soundPlaySe(kSoundCancel);
-            setState(kToTitle);
-            return;
-        }
-        if (timeUp()) {
-            setState(kToTitle);
-            return;
-        }
+        if (leftOnCancelOrTimeUp(trigger)) return;
         const int32_t result = matchMode_->result();
         if (result < 0) return;
         modeFlags_ = uint32_t(result);
@@ -770,15 +767,7 @@ void clVyn3Entry::runState(bool emoney)
 
     case kPayment: {
         if (!credit_->isIdle()) return;
-        if (trigger & kCancel) {
-            soundPlaySe(kSoundCancel);
-            setState(kToTitle);
-            return;
-        }
-        if (timeUp()) {
-            setState(kToTitle);
-            return;
-        }
+        if (leftOnCancelOrTimeUp(trigger)) return;
         uint32_t seconds = 0xFFFFFFFFu;
         if (kestoManager && VynSystemSetting_getTimeToClosingTime(&seconds)) {
             const int64_t minutes = currentGameSettings().closeMinutesPlay;

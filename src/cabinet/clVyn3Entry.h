@@ -110,6 +110,8 @@ public:
     bool newPlayer() const { return newPlayer_; }
     bool bonusGranted() const { return bonusGranted_; }
     const CardPlayerRecord& pending() const { return pending_; }
+    // The answer buffer of the user-load requests (the game-server client writes it).
+    std::string& answer() { return answer_; }
     Vyn3KardModeFlitmarkPrjScene* kardModeScene() const { return kardMode_; }
     Vyn3KardReadFlitmarkPrjScene* kardReadScene() const { return kardRead_; }
     Vyn3KardPlInfoFlitmarkPrjScene* plInfoScene() const { return plInfo_; }
@@ -141,6 +143,8 @@ private:
     void guide(uint8_t id);
     void countdown(int32_t seconds, int32_t anchor);
     static bool timeUp();
+    // Cancel (with its sound) or time-up of a choosing screen: the way back to the title.
+    bool leftOnCancelOrTimeUp(uint32_t trigger);
     // A name from the entry table: control codes stripped, at most kNameChars characters.
     std::u16string tableName(int32_t message) const;
     void requestProfile();

@@ -308,6 +308,77 @@ TEST_F(EntryTest, EntryAccessCodeShowsOnlyWhileDecideIsHeld)
     EXPECT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard; }));
 }
 
+TEST_F(EntryTest, EntryProfileAnswersGiveTheProfileOrTheirError)
+{
+    // The user-load handler on its answers: status word = HTTP status | service code << 16.
+    struct Case {
+        const char* name;
+        int32_t result;
+        uint32_t status;
+        const char* answer;
+        bool done;
+        int32_t error;       // 0: none
+        uint32_t playerId;   // of the pending profile after the answer
+        bool newPlayer;
+    };
+    const Case cases[] = {
+        {"profile", 0, 200, R"({"control":{"online":0},"user":{"user_id":77,"name":"Ann","savedata":{"lastplaytime":"1","rating_nubi2":"2100"}}})",
+         true, 0, 77, false},
+        {"new card", 0, 200, R"({"control":{"online":0},"user":{"user_id":78,"name":"x","savedata":{}}})", true, 0, 78, true},
+        {"no user id", 0, 200, R"({"control":{"online":0},"user":{"name":"Bob","savedata":{}}})", true, 6, 0, false},
+        {"card online", 0, 200, R"({"control":{"online":1},"user":{"user_id":79,"name":"C","savedata":{}}})", true, 4, 0, false},
+        {"service 100", 0, 200u | (100u << 16), "{}", true, 4, 0, false},
+        {"service 107", 0, 200u | (107u << 16), "{}", true, 5, 0, false},
+        {"http 500", 0, 500, "{}", true, 6, 0, false},
+        {"failed", -1, 0, "", true, 6, 0, false},
+        {"running", 1, 0, "", false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startEntry();
+        step();
+        entry()->answer() = c.answer;
+        EXPECT_EQ(clVyn3Entry::onKeysLoaded(c.result, c.status, entry()), c.done);
+        EXPECT_EQ(entry()->errorCode(), c.error);
+        if (c.error != 0) {
+            EXPECT_EQ(state(), clVyn3Entry::kErrorNotice);
+        }
+        EXPECT_EQ(entry()->pending().playerId, c.playerId);
+        EXPECT_EQ(entry()->newPlayer(), c.newPlayer);
+        if (c.newPlayer) {
+            EXPECT_EQ(entry()->pending().name, u"NEW PLAYER");
+        }
+        if (c.playerId == 77) {
+            EXPECT_EQ(entry()->pending().classicRating, 2100);
+        }
+        if (c.done) {
+            EXPECT_EQ(VynTest::cardLed(), c.error == 0 ? VynTest::Led::Success : VynTest::Led::Error);
+        }
+        h.reset();
+    }
+}
+
+TEST_F(EntryTest, EntrySecondCardStartsFromAnEmptyProfile)
+{
+    KestoManager manager;
+    manager.serverOk = 1;
+    kestoManager = &manager;
+    startEntry();
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
+    // A first card's profile as its answer left it.
+    entry()->answer() = R"({"control":{"online":0},"user":{"user_id":77,"name":"Ann","savedata":{"lastplaytime":"1"}}})";
+    ASSERT_TRUE(clVyn3Entry::onKeysLoaded(0, 200, entry()));
+    ASSERT_EQ(entry()->pending().playerId, 77u);
+    // The next card: the profile is emptied before its load, which cannot be sent here.
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kKardReading; }));
+    VynTest::touchCard();
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kErrorNotice; }));
+    EXPECT_EQ(entry()->errorCode(), clVyn3Entry::kErrorOnline);
+    EXPECT_EQ(entry()->pending().playerId, 0u);
+    EXPECT_EQ(entry()->pending().name, u"NO NAME");
+}
+
 TEST(EntryAccessCodeText, AccessCodeIsGroupedByFour)
 {
     struct Case {

@@ -18,7 +18,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cabinet_overlays as co  # noqa: E402
 from cabinet_overlays import ASSETS, Project, cells, fade, font_cast, layer, panel, pop, steady, text_cast  # noqa: E402
-from charaselect import ACCENT, FONT, INK, NAMES, PANEL, PAPER, Casts, anim, svg, track  # noqa: E402
+from charaselect import ACCENT, FONT, INK, NAMES, PAPER, Casts, anim, svg, track  # noqa: E402
+
+BLUE = "#2f5f9e"
 
 CODE_GLYPHS = [str(d) for d in range(10)] + [chr(ord("A") + i) for i in range(26)] + [" "]
 DIGITS = [str(d) for d in range(10)]
@@ -27,14 +29,16 @@ CHARA_COLOURS = ["#e4572e", "#f3a712", "#29335c", "#669bbc", "#a8c686", "#c1292e
                  "#fb5607", "#2ec4b6", "#6a994e", "#bc4749", "#577590", "#b5838d", "#6d6875", "#264653"]
 
 
-def option_plate(label, sub, width=520, height=300, fill=PANEL):
+def option_plate(label, sub, width=520, height=300, fill=BLUE, label_y=None, sub_y=None):
+    label_y = height // 2 if label_y is None else label_y
+    sub_y = height // 2 + 60 if sub_y is None else sub_y
     return svg(width, height,
                '<rect x="3" y="3" width="%d" height="%d" rx="28" fill="%s" stroke="%s" stroke-width="6"/>'
                '<text x="%d" y="%d" font-family="%s" font-weight="bold" font-size="58" fill="%s" text-anchor="middle" '
                'stroke="%s" stroke-width="6" paint-order="stroke">%s</text>'
                '<text x="%d" y="%d" font-family="%s" font-weight="bold" font-size="28" fill="%s" text-anchor="middle">%s</text>'
-               % (width - 6, height - 6, fill, INK, width // 2, height // 2, FONT, PAPER, INK, label,
-                  width // 2, height // 2 + 60, FONT, PAPER, sub))
+               % (width - 6, height - 6, fill, INK, width // 2, label_y, FONT, PAPER, INK, label,
+                  width // 2, sub_y, FONT, PAPER, sub))
 
 
 def chara_faces():
@@ -64,7 +68,7 @@ PICTURES = {
     "en_register": panel(1000, 300, "#eef1f8", 0.96),
     "en_register_text": cells(["NEW CARD: REGISTER?", "REGISTER THIS CARD?", "UNKNOWN CARD: REGISTER?"], 900, 72, 44,
                               fill=INK),
-    "en_button": cells(["AGREE", "RETRY"], 360, 110, 56, fill=PAPER, plate=PANEL, stroke=INK),
+    "en_button": cells(["AGREE", "RETRY"], 360, 110, 56, fill=PAPER, plate=BLUE, stroke=INK),
     "en_player": panel(1100, 560, "#eef1f8", 0.96),
     "en_faces": chara_faces(),
     "en_names": cells(NAMES, 240, 56, 34, fill=INK),
@@ -73,13 +77,13 @@ PICTURES = {
     "en_zenkoku": option_plate("NATIONWIDE", "online versus"),
     "en_tennai": option_plate("IN-SHOP", "versus in this arcade", fill="#7a4fa0"),
     "en_single": option_plate("SINGLE", "against the computer", 640, 140, "#3a6b5c"),
-    "en_buy_life": option_plate("1 CREDIT", "lives", 560, 360),
-    "en_buy_time": option_plate("1 CREDIT", "minutes", 560, 360),
+    "en_buy_life": option_plate("1 CREDIT", "LIVES", 560, 360, label_y=95, sub_y=255),
+    "en_buy_time": option_plate("1 CREDIT", "MINUTES", 560, 360, label_y=95, sub_y=255),
     "en_digits": cells(DIGITS, 48, 72, 60, fill=PAPER, stroke=INK),
     "en_insert": cells(["INSERT COIN", "PRESS START"], 400, 64, 38, fill="#f9d56e", plate="#2b2d42"),
     "en_bonus": cells(["CARD BONUS +1 LIFE!"], 560, 80, 40, fill=INK, plate=ACCENT),
     "go_title": cells(["GAME OVER"], 900, 200, 130, fill="#f9d56e", stroke=INK),
-    "go_kard": cells(["YOUR CARD DATA IS SAVED"], 800, 80, 40, fill=PAPER, plate=PANEL),
+    "go_kard": cells(["YOUR CARD DATA IS SAVED"], 800, 80, 40, fill=PAPER, plate=BLUE),
 }
 ROWS = {"en_index": 6, "en_touch": 3, "en_code_glyphs": len(CODE_GLYPHS), "en_register_text": 3, "en_button": 2,
         "en_faces": 24, "en_names": 24, "en_rule_labels": 2, "en_digits": 10, "en_insert": 2}
@@ -233,8 +237,8 @@ def credit_project():
     L = P.scene("vyn3_payment")
     for name, picture in (("buy_life", "en_buy_life"), ("buy_time", "en_buy_time")):
         option_layer(P, L, name, picture, 0, 60, 560, 360,
-                     [lambda c: text_cast(c, "creadit_num", -130, 60, 80, 72, "en_digits", P, DIGITS, "2"),
-                      lambda c: c.image("insertcoin_text", 0, -130, 400, 64, P.crops("en_insert"))])
+                     [lambda c: text_cast(c, "creadit_num", 0, 5, 80, 72, "en_digits", P, DIGITS, "2"),
+                      lambda c: c.image("insertcoin_text", 0, -135, 400, 64, P.crops("en_insert"))])
     simple_layer(P, L, "kard_bonus", lambda c: [c.image("bonus", 0, 300, 560, 80, P.crops("en_bonus"))])
     message_layer(P, L, "sysfont")
     index_layer(P, L, "index_guest", 4)
