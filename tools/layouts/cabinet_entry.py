@@ -259,14 +259,14 @@ def gameover_project():
     return P
 
 
-def write_entry():
-    folder = os.path.join(ASSETS, "menu/vyn3_entry.narc")
+def write_archive(archive, members):
+    """Each project and its texture pack, packed: flat pictures shrink to a small part."""
+    folder = os.path.join(ASSETS, archive)
     if os.path.isdir(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
-    members = [kard_mode_project(), player_info_project(), kard_read_project(), credit_project(), match_mode_project()]
     for i, project in enumerate(members):
-        pack = os.path.join(folder, "%02d-%s.texpack" % (2 * i + 1, project.name))
+        pack = os.path.join(folder, "%02d-%s.packed.texpack" % (2 * i + 1, project.name))
         os.makedirs(pack)
         with open(os.path.join(folder, "%02d-%s.json" % (2 * i, project.name)), "w") as out:
             json.dump(project.json(), out, separators=(",", ":"))
@@ -277,5 +277,6 @@ def write_entry():
 
 
 if __name__ == "__main__":
-    write_entry()
-    co.write("common/vyn3_gameover.narc", gameover_project())
+    write_archive("menu/vyn3_entry.narc",
+                  [kard_mode_project(), player_info_project(), kard_read_project(), credit_project(), match_mode_project()])
+    write_archive("common/vyn3_gameover.narc", [gameover_project()])
