@@ -201,6 +201,13 @@ void clVyn3Entry::setState(int32_t state)
     waitFrames_ = 0;
 }
 
+void clVyn3Entry::settle(uint8_t guideId, int32_t seconds, int32_t next)
+{
+    guide(guideId);
+    countdown(seconds, kAnchorCorner);
+    setState(next);
+}
+
 bool clVyn3Entry::networkWaitOver() { return ++waitFrames_ >= kNetworkWaitFrames; }
 
 void clVyn3Entry::guide(uint8_t id)
@@ -480,9 +487,7 @@ void clVyn3Entry::runState(bool emoney)
     switch (state_) {
     case kFadeIn:
         if (!fadeStepIn(kFadeInFrames)) return;
-        guide(kGuideChoose);
-        countdown(60, kAnchorCorner);
-        setState(kChooseKard);
+        settle(kGuideChoose, 60, kChooseKard);
         return;
 
     case kChooseKard: {
@@ -616,9 +621,7 @@ void clVyn3Entry::runState(bool emoney)
 
     case kBackToChoice:
         if (!kardMode_->isIdle() || !kardRead_->isIdle() || !plInfo_->isIdle() || !matchMode_->isIdle()) return;
-        guide(kGuideChoose);
-        countdown(60, kAnchorCorner);
-        setState(kChooseKard);
+        settle(kGuideChoose, 60, kChooseKard);
         return;
 
     case kToAccessCode:
@@ -733,9 +736,7 @@ void clVyn3Entry::runState(bool emoney)
 
     case kToMatchMode:
         if (!kardMode_->isIdle() || !kardRead_->isIdle() || !plInfo_->isIdle()) return;
-        guide(kGuideChoose);
-        countdown(20, kAnchorCorner);
-        setState(kMatchMode);
+        settle(kGuideChoose, 20, kMatchMode);
         return;
 
     case kMatchMode: {
@@ -760,9 +761,7 @@ void clVyn3Entry::runState(bool emoney)
 
     case kToPayment:
         if (!allScenesIdle(false)) return;
-        guide(kGuideChoose);
-        countdown(20, kAnchorCorner);
-        setState(kPayment);
+        settle(kGuideChoose, 20, kPayment);
         return;
 
     case kPayment: {

@@ -142,6 +142,8 @@ private:
     bool allScenesIdle(bool withCredit) const;
     void guide(uint8_t id);
     void countdown(int32_t seconds, int32_t anchor);
+    // A screen has settled: its guide, a countdown at the corner, the next state.
+    void settle(uint8_t guideId, int32_t seconds, int32_t next);
     static bool timeUp();
     // Cancel (with its sound) or time-up of a choosing screen: the way back to the title.
     bool leftOnCancelOrTimeUp(uint32_t trigger);
