@@ -1,5 +1,8 @@
 #include "runtime/SceneTable.h"
 
+#include "cabinet/clGameOver.h"
+#include "cabinet/clNetVsTransit.h"
+#include "cabinet/clVyn3Entry.h"
 #include "cabinet/clVyn3TestMode.h"
 #include "match/MatchSceneFactory.h"
 #include "menu/ErrorInet.h"
@@ -58,8 +61,8 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&matchScene8PCreate},      // 8-player match, cNubi8P
     {&matchScene8PCreate},      // 8-player match, cNubi8P
     {&makeTournamentTask},      // tournament, TournamentTask
-    {&placeholderFactory<25>},  // cabinet entry, clVyn3Entry
-    {&placeholderFactory<26>},  // game over, clGameOver
-    {&placeholderFactory<27>},  // network versus transit, clNetVsTransit
+    {&clVyn3Entry::create},     // cabinet entry, clVyn3Entry
+    {&clGameOver::create},      // game over, clGameOver
+    {&clNetVsTransit::create},  // network versus transit, clNetVsTransit
     {&clVyn3TestMode::create},  // operator test mode
 };

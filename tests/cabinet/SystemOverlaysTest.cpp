@@ -372,6 +372,27 @@ TEST_F(SystemDisplayTest, SystemDisplayCreditTextFollowsThePlatformAndFreePlayNe
     EXPECT_EQ(display->creditTextBuilds(), 0u);
 }
 
+TEST_F(SystemDisplayTest, SystemDisplayLongCreditTextIsCutAtACharacterBoundary)
+{
+    // 200 two-byte characters and a four-byte one: 404 bytes of UTF-8, more than the
+    // 256-byte text. The shown text is the longest whole-character prefix that fits with its
+    // terminating zero.
+    std::u16string text(200, u'\u00E9');
+    text += u"\U0001F600";
+    useSettings("");
+    restart();
+    VynTest::setCreditText(text.c_str());
+    start();
+    h->frame();
+    const std::string shown = display->creditText();
+    EXPECT_EQ(shown.size(), 254u) << "127 whole two-byte characters; the 128th would leave no room for the zero";
+    for (size_t i = 0; i + 1 < shown.size(); i += 2) {
+        EXPECT_EQ(uint8_t(shown[i]), 0xC3u);
+        EXPECT_EQ(uint8_t(shown[i + 1]), 0xA9u);
+    }
+    VynTest::setCreditText(nullptr);
+}
+
 TEST_F(SystemDisplayTest, SystemDisplayWarningCodesBeforeAndAfterThePressStartLatch)
 {
     kestoManager = &manager;

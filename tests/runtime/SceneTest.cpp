@@ -1,3 +1,6 @@
+#include "cabinet/clGameOver.h"
+#include "cabinet/clNetVsTransit.h"
+#include "cabinet/clVyn3Entry.h"
 #include "cabinet/clVyn3TestMode.h"
 #include "match/InGameScene.h"
 #include "menu/ErrorInet.h"
@@ -84,6 +87,9 @@ protected:
         if (dynamic_cast<CharacterSelect*>(currentSceneTask)) return 7;
         if (dynamic_cast<PreGameSettingTask*>(currentSceneTask)) return 8;
         if (dynamic_cast<clVyn3TestMode*>(currentSceneTask)) return 28;
+        if (dynamic_cast<clVyn3Entry*>(currentSceneTask)) return 25;
+        if (dynamic_cast<clGameOver*>(currentSceneTask)) return 26;
+        if (dynamic_cast<clNetVsTransit*>(currentSceneTask)) return 27;
         // So are the attract scenes, known by their root tasks.
         if (dynamic_cast<clLogo*>(currentSceneTask)) return 0;
         if (dynamic_cast<clAttention*>(currentSceneTask)) return 1;

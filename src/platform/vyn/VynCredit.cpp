@@ -196,6 +196,8 @@ const char16_t* Credit_toString()
 {
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.creditTextOverride.empty())
+        return s.creditTextOverride.c_str();
     char text[sizeof s.creditText / sizeof s.creditText[0]];
     if (s.remain > 0)
         std::snprintf(text, sizeof text, "%d %d/%d", s.credits, s.remain, s.settings.coinsPerCredit);

@@ -91,6 +91,8 @@ struct State {
     int32_t credits = 0;
     int32_t remain = 0;
     char16_t creditText[32] = {};
+    // A credit text the test interface put in place of the counted one (empty: none).
+    std::u16string creditTextOverride;
 
     KardState kard;
 

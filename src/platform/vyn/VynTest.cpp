@@ -42,6 +42,18 @@ void setCredits(int32_t credits, int32_t remain)
     });
 }
 
+void setCreditText(const char16_t* text)
+{
+    withState([text](State& s) { s.creditTextOverride = text ? text : u""; });
+}
+
+uint32_t endedPlays()
+{
+    uint32_t ended = 0;
+    withState([&ended](State& s) { ended = s.book[kStoreEndedPlays]; });
+    return ended;
+}
+
 void setClock(int64_t unixSeconds, int32_t utcOffsetSeconds)
 {
     withState([unixSeconds, utcOffsetSeconds](State& s) {

@@ -19,6 +19,12 @@ void insertCoin(int32_t kind);
 // Credits and coins toward the next credit, as if inserted (stored like them).
 void setCredits(int32_t credits, int32_t remain);
 
+// Make Credit_toString answer `text` (of any length) until reset; null or empty: the
+// counted credit text again.
+void setCreditText(const char16_t* text);
+// Plays the library has booked as ended (each Sequence_endPlay of a running play).
+uint32_t endedPlays();
+
 // Fix the platform clocks (SysTime): the wall clock at `unixSeconds` with local time that
 // far from UTC, and the monotonic clock at the same count, so play and operating times
 // follow it too.

@@ -1,0 +1,119 @@
+#include "cabinet/clNetVsTransit.h"
+
+#include "cabinet/ArcadePlayState.h"
+#include "cabinet/NetVsMatching.h"
+#include "cabinet/BackupRecords.h"
+#include "match/MatchSettings.h"
+#include "online/GameSettings.h"
+#include "online/NetworkManager.h"
+#include "rules/RuleOptions.h"
+#include "runtime/Scene.h"
+
+namespace {
+
+constexpr int32_t kSceneEndless = 6;
+constexpr int32_t kSceneCharacterSelect = 7;
+constexpr int32_t kRuleBlaze = 0;
+constexpr int32_t kRuleClassic = 1;
+
+} // namespace
+
+TaskBase* clNetVsTransit::create(TaskBase* parent) { return new clNetVsTransit(parent); }
+
+clNetVsTransit::clNetVsTransit(TaskBase* parent) : TaskBase(1, parent) {}
+
+void clNetVsTransit::setState(int32_t state)
+{
+    state_ = state;
+    waitFrames_ = 0;
+}
+
+void clNetVsTransit::update()
+{
+    NetVsMatching* matching = netVsMatching();
+    switch (state_) {
+    case kStart:
+        // A matching that stays busy for ever must not hold a paid play here: after the
+        // bound it counts as no opponent found.
+        if (matching && matching->isBusy() && ++waitFrames_ < kGiveUpFrames) return;
+        if (matching && !matching->isBusy() && matching->isMatched()) {
+            if (networkManager) networkManager->connectionOpen = 1;
+            matching->setPlayerSlots(1, 1);
+            readyCountdown_ = kReadyFrames;
+            setState(kWaitReady);
+            return;
+        }
+        setState(kSingle);
+        return;
+    case kSingle:
+        matchSetupSingle(arcadePlayState.rule);
+        matchSettings.entries[0] = arcadePlayState.savedEntry;
+        sceneChangeUnwind(kSceneEndless);
+        return;
+    case kWaitReady:
+        if (matching && !matching->isBusy() && matching->isReady()) {
+            if (setupOnlineMatch()) {
+                sceneChangeUnwind(kSceneCharacterSelect);
+                return;
+            }
+            // The matching's numbers make no match: abort it as a link that never came.
+            readyCountdown_ = 0;
+        }
+        if (matching && matching->isBusy() && readyCountdown_ > 0) {
+            --readyCountdown_;
+            return;
+        }
+        if (--readyCountdown_ > 0) return;
+        setState(kAborting);
+        [[fallthrough]];
+    case kAborting:
+        // The network result the abort posts moves the game on; should none come, the play
+        // goes on alone rather than waiting for ever.
+        if (networkManager) networkManager->abortMatch();
+        if (++waitFrames_ >= kGiveUpFrames) {
+            if (networkManager) networkManager->disconnect();
+            setState(kSingle);
+        }
+        return;
+    default:
+        setState(kSingle);
+        return;
+    }
+}
+
+bool clNetVsTransit::setupOnlineMatch()
+{
+    NetVsMatching* matching = netVsMatching();
+    if (!matching) return false;
+    const int count = matching->getPlayerCount();
+    const int localSlot = matching->getLocalSlot();
+    if (count < 2 || localSlot < 0 || localSlot >= count) return false;
+    matchSetupOnline(count, localSlot);
+    matching->clearReceiveHandlers();
+    const bool classic = matching->matchRuleByte() == 0;
+    matchSettings.rule = classic ? kRuleClassic : kRuleBlaze;
+    const OnlineRuleRecord& record = arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode)
+                                         ? operatorSettings.inStoreRules
+                                         : currentGameSettings().rules;
+    netVsApplyRuleOptions(record, classic);
+    return true;
+}
+
+void netVsApplyRuleOptions(const OnlineRuleRecord& record, bool classic)
+{
+    // The operator's and the server's values are outside input: a stored record or an
+    // answer can hold anything, so each goes through the setup screens' ranges.
+    if (classic) {
+        classicRuleOptions.targetPoints = clampTargetPoints(record.classicTargetPoints);
+        classicRuleOptions.marginTime = clampMarginTime(record.classicMarginTime);
+        classicRuleOptions.gamesToWin = clampWins(record.classicWinsNeeded);
+        classicRuleOptions.flag100Option = record.classicQuickDrop != 0 ? 1 : 0;
+    } else {
+        blazeRuleOptions.targetPoints = clampTargetPoints(record.blazeTargetPoints);
+        blazeRuleOptions.marginTime = clampMarginTime(record.blazeMarginTime);
+        blazeRuleOptions.blazeGaugeGain = record.blazeGaugeCountAdd;
+        blazeRuleOptions.blazePowerPercent = record.blazeRevise;
+        blazeRuleOptions.gamesToWin = clampWins(record.blazeWinsNeeded);
+        blazeRuleOptions.flag100Option = record.blazeQuickDrop != 0 ? 1 : 0;
+    }
+}

@@ -1,0 +1,648 @@
+// The cabinet entry (scene 25), the game over (26) and the network-versus transit (27)
+// driven frame by frame through the menu harness and the platform's test interface.
+#include "support/MenuHarness.h"
+#include "support/ScopedNetworkManager.h"
+#include "support/VynFolderFixture.h"
+
+#include "cabinet/ArcadePlayState.h"
+#include "cabinet/BackupRecords.h"
+#include "cabinet/NetVsMatching.h"
+#include "cabinet/Vyn3CreditFlitmarkPrjScene.h"
+#include "cabinet/Vyn3KardModeFlitmarkPrjScene.h"
+#include "cabinet/Vyn3KardReadFlitmarkPrjScene.h"
+#include "cabinet/Vyn3MatchModeFlitmarkPrjScene.h"
+#include "cabinet/clGameOver.h"
+#include "cabinet/clNetVsTransit.h"
+#include "cabinet/clVyn3Entry.h"
+#include "graphic/Fade.h"
+#include "match/MatchSettings.h"
+#include "menu/MenuResumeState.h"
+#include "online/GameSettings.h"
+#include "online/KestoManager.h"
+#include "online/NetworkManager.h"
+#include "platform/vyn/Vyn.h"
+#include "rules/RuleOptions.h"
+#include "runtime/Input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace entry_scenes_test {
+namespace {
+
+constexpr uint32_t kDecide = 0x01;
+constexpr uint32_t kCancel = 0x02;
+constexpr uint32_t kRight = 0x10;
+constexpr uint32_t kDown = 0x80;
+constexpr int64_t kNoon = 1781870400;  // a fixed wall clock (12:00 UTC)
+
+bool versusOffered() { return true; }
+bool versusNotOffered() { return false; }
+
+// A paid cabinet (free play off, one coin a credit) with its backup records, and the
+// harness running one of the arcade scenes.
+class ArcadeSceneTest : public VynFolderFixture {
+protected:
+    void SetUp() override
+    {
+        VynFolderFixture::SetUp();
+        writeText("cabinet_settings.txt", "free_play = 0\ncoins_per_credit = 1\n");
+        restart();
+        VynTest::setClock(kNoon);
+        for (int i = 0; i < kOperatorBackupRecords; ++i) backupResetRecord(i);
+        ASSERT_TRUE(Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords));
+        backupSetupWaitFrames = 0;
+        backupCheckRecords();
+        operatorSettings = OperatorSettings{};
+        arcadePlayState.reset();
+        menuResumeState = MenuResumeState{};
+        Vyn3MatchModeFlitmarkPrjScene::availabilityQuery = &versusNotOffered;
+        kestoManager = nullptr;
+        fadeLevel = 0.0f;
+    }
+    void TearDown() override
+    {
+        h.reset();
+        kestoManager = nullptr;
+        netVsMatchingOverride(nullptr);
+        Vyn3MatchModeFlitmarkPrjScene::availabilityQuery = &Vyn3MatchModeFlitmarkPrjScene::versusAvailable;
+        operatorSettings = OperatorSettings{};
+        arcadePlayState.reset();
+        for (int i = 0; i < kOperatorBackupRecords; ++i) backupResetRecord(i);
+        VynFolderFixture::TearDown();
+    }
+
+    void start(int32_t scene, TaskBase* (*factory)(TaskBase*))
+    {
+        h = std::make_unique<MenuHarness>(scene, 3);
+        task = factory(nullptr);
+        h->adopt(task);
+    }
+
+    // One frame: the platform's step, then the frame loop's.
+    void step()
+    {
+        Core_execute();
+        h->frame();
+    }
+    void steps(int count)
+    {
+        for (int i = 0; i < count; ++i) step();
+    }
+    // One frame with `bits` newly pressed by player 1, released after it.
+    void press(uint32_t bits)
+    {
+        h->hold(0, bits);
+        step();
+        h->release(0, bits);
+        step();
+    }
+    bool until(const std::function<bool()>& done, int limit = 600)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            step();
+        }
+        return done();
+    }
+    bool sceneRequested(int32_t scene) const
+    {
+        for (const auto& request : h->sceneRequests)
+            if (request.scene == scene) return true;
+        return false;
+    }
+    bool left() const { return !h->sceneRequests.empty(); }
+
+    std::unique_ptr<MenuHarness> h;
+    TaskBase* task = nullptr;
+};
+
+// [SECTION] Entry
+
+class EntryTest : public ArcadeSceneTest {
+protected:
+    clVyn3Entry* entry() const { return static_cast<clVyn3Entry*>(task); }
+    int32_t state() const { return entry()->state(); }
+    void startEntry() { start(25, &clVyn3Entry::create); }
+
+    // From the first choice to the payment screen as a guest choosing `mode` (a press of
+    // the first player's right and down keys moves the match-mode cursor).
+    void guestToPayment(const std::vector<uint32_t>& modeKeys = {})
+    {
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
+        EXPECT_EQ(entry()->kardModeScene()->selection(), 0u) << "no online service: the choice stays on guest";
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kMatchMode && entry()->matchModeScene()->isIdle(); }));
+        for (uint32_t key : modeKeys) {
+            press(key);
+            until([&] { return entry()->matchModeScene()->isIdle(); });
+        }
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kPayment && entry()->creditScene()->isIdle(); }));
+    }
+};
+
+TEST_F(EntryTest, EntryGuestBuysSinglePlayWithExactlyOneCredit)
+{
+    startEntry();
+    guestToPayment();
+    EXPECT_TRUE(entry()->modeFlags() & clVyn3Entry::kModeSingle) << "no link server: single play only";
+
+    // No credit yet: decide does nothing.
+    press(kDecide);
+    steps(30);
+    EXPECT_EQ(state(), clVyn3Entry::kPayment);
+    EXPECT_FALSE(entry()->creditScene()->paid());
+
+    VynTest::insertCoin(1);
+    VynTest::insertCoin(1);
+    step();
+    ASSERT_EQ(Credit_getCredit(), 2);
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return left(); }, 400));
+    EXPECT_EQ(h->sceneRequests.front().scene, 5);
+    EXPECT_EQ(Credit_getCredit(), 1) << "exactly one credit is charged";
+
+    EXPECT_EQ(arcadePlayState.lives, 3);
+    EXPECT_EQ(arcadePlayState.playTimer, 6.0f * 3600.0f);
+    EXPECT_EQ(arcadePlayState.flags & 0xFFu, uint32_t(ArcadePlayState::kPlayActive | ArcadePlayState::kSingleMode));
+    EXPECT_EQ(arcadePlayState.cardPlayer.playerId, 0u);
+    EXPECT_EQ(arcadePlayState.cardPlayer.name, u"GUEST");
+    EXPECT_EQ(arcadePlayState.rule, 1);
+    EXPECT_EQ(arcadePlayState.opponentRating, 2000);
+    EXPECT_EQ(arcadePlayState.searchStep, -1);
+    EXPECT_EQ(menuResumeState.pending, 1);
+    EXPECT_EQ(menuResumeState.reason, int32_t(MenuResumeState::kReasonSingleSelect));
+    for (const std::string& miss : h->misses) ADD_FAILURE() << "asset not generated: " << miss;
+}
+
+TEST_F(EntryTest, EntryVersusLivesFollowTheOperatorSetting)
+{
+    // Operator lives per credit → lives of a versus play (one to three; the card bonus is
+    // for card players only, so a guest never gets it).
+    struct Case {
+        uint32_t livesPerCredit;
+        uint32_t minutes;
+        int32_t lives;
+        float frames;
+    };
+    const Case cases[] = {{0, 3, 1, 3 * 3600.0f}, {2, 5, 2, 5 * 3600.0f}, {5, 4, 3, 4 * 3600.0f}, {2, 100, 2, 356400.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.livesPerCredit);
+        Vyn3MatchModeFlitmarkPrjScene::availabilityQuery = &versusOffered;
+        operatorSettings.livesPerCredit = c.livesPerCredit;
+        operatorSettings.playMinutes = c.minutes;
+        VynTest::setCredits(1, 0);
+        startEntry();
+        guestToPayment();
+        EXPECT_EQ(entry()->modeFlags(), clVyn3Entry::kModeNationwide);
+        EXPECT_FALSE(entry()->bonusGranted());
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return left(); }, 400));
+        EXPECT_EQ(arcadePlayState.lives, c.lives);
+        EXPECT_EQ(arcadePlayState.playTimer, c.frames);
+        EXPECT_EQ(arcadePlayState.flags & 0xFFu, uint32_t(ArcadePlayState::kPlayActive)) << "nationwide, no bonus";
+        h.reset();
+        arcadePlayState.reset();
+    }
+}
+
+TEST_F(EntryTest, EntryInShopChoiceSetsTheInStoreFlag)
+{
+    Vyn3MatchModeFlitmarkPrjScene::availabilityQuery = &versusOffered;
+    VynTest::setCredits(1, 0);
+    startEntry();
+    guestToPayment({kRight});
+    EXPECT_EQ(entry()->modeFlags(), clVyn3Entry::kModeInStore);
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return left(); }, 400));
+    EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode));
+    EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kSingleMode));
+}
+
+TEST_F(EntryTest, EntryModeChoiceCannotLeaveSingleWhenVersusIsForbidden)
+{
+    Vyn3MatchModeFlitmarkPrjScene::availabilityQuery = &versusOffered;
+    operatorSettings.nationwideEnabled = 0;
+    operatorSettings.inStoreEnabled = 0;
+    startEntry();
+    guestToPayment({kDown, kRight, kDown});
+    EXPECT_EQ(entry()->modeFlags(), clVyn3Entry::kModeSingle);
+}
+
+TEST_F(EntryTest, EntryClosingTimeRefusesPaymentAfterCreditWasInserted)
+{
+    KestoManager manager;
+    kestoManager = &manager;
+    // Closing at 12:30: thirty minutes are fewer than the forty a play needs.
+    VynTest::setClosingTime(12, 30);
+    startEntry();
+    guestToPayment();
+    VynTest::insertCoin(1);
+    step();
+    ASSERT_EQ(Credit_getCredit(), 1);
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return left(); }, 200));
+    EXPECT_EQ(h->sceneRequests.front().scene, 3);
+    EXPECT_EQ(Credit_getCredit(), 1) << "nothing charged";
+    EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive));
+}
+
+TEST_F(EntryTest, EntryCancelInTheFirstChoiceReturnsToTheTitle)
+{
+    startEntry();
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
+    press(kCancel);
+    ASSERT_TRUE(until([&] { return left(); }, 200));
+    EXPECT_EQ(h->sceneRequests.front().scene, 3);
+    EXPECT_NE(std::find(h->sounds.begin(), h->sounds.end(), 73), h->sounds.end());
+}
+
+TEST_F(EntryTest, EntryKeepsAnotherPlaysEndSaveInSlotOne)
+{
+    KestoManager manager;
+    kestoManager = &manager;
+    manager.setSlot(KestoManager::kSlotUser, &onEndSaveResult, &manager);
+    startEntry();
+    steps(2);
+    EXPECT_EQ(manager.slotHandler[KestoManager::kSlotUser], &onEndSaveResult);
+    h.reset();  // the entry dies
+    EXPECT_EQ(manager.slotHandler[KestoManager::kSlotUser], &onEndSaveResult) << "the earlier play's save still runs";
+
+    // A handler an earlier entry left behind is its own: it goes.
+    manager.setSlot(KestoManager::kSlotUser, &clVyn3Entry::onStartGameLoaded, nullptr);
+    startEntry();
+    EXPECT_TRUE(manager.slotFree(KestoManager::kSlotUser));
+}
+
+TEST_F(EntryTest, EntryAccessCodeShowsOnlyWhileDecideIsHeld)
+{
+    KestoManager manager;
+    manager.serverOk = 1;
+    kestoManager = &manager;
+    startEntry();
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
+    ASSERT_EQ(entry()->kardModeScene()->selection(), Vyn3KardModeFlitmarkPrjScene::kCard);
+    press(kDown);
+    until([&] { return entry()->kardModeScene()->isIdle(); });
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kKardReading; }));
+    VynTest::touchCard();
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kAccessCode; }));
+    EXPECT_EQ(VynTest::cardLed(), VynTest::Led::Success);
+    EXPECT_EQ(entry()->kardReadScene()->accessCodeText(), "");
+
+    h->hold(0, kDecide);
+    steps(3);
+    EXPECT_EQ(entry()->kardReadScene()->accessCodeText(), "0000 0000 0000 0000 0001");
+    h->release(0, kDecide);
+    steps(1);
+    EXPECT_EQ(entry()->kardReadScene()->accessCodeText(), "");
+    EXPECT_EQ(state(), clVyn3Entry::kAccessCode) << "no profile is loaded in access-code mode";
+
+    press(kCancel);
+    EXPECT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard; }));
+}
+
+TEST_F(EntryTest, EntryProfileAnswersGiveTheProfileOrTheirError)
+{
+    // The user-load handler on its answers: status word = HTTP status | service code << 16.
+    struct Case {
+        const char* name;
+        int32_t result;
+        uint32_t status;
+        const char* answer;
+        bool done;
+        int32_t error;       // 0: none
+        uint32_t playerId;   // of the pending profile after the answer
+        bool newPlayer;
+    };
+    const Case cases[] = {
+        {"profile", 0, 200, R"({"control":{"online":0},"user":{"user_id":77,"name":"Ann","savedata":{"lastplaytime":"1","rating_nubi2":"2100"}}})",
+         true, 0, 77, false},
+        {"new card", 0, 200, R"({"control":{"online":0},"user":{"user_id":78,"name":"x","savedata":{}}})", true, 0, 78, true},
+        {"no user id", 0, 200, R"({"control":{"online":0},"user":{"name":"Bob","savedata":{}}})", true, 6, 0, false},
+        {"card online", 0, 200, R"({"control":{"online":1},"user":{"user_id":79,"name":"C","savedata":{}}})", true, 4, 0, false},
+        {"service 100", 0, 200u | (100u << 16), "{}", true, 4, 0, false},
+        {"service 107", 0, 200u | (107u << 16), "{}", true, 5, 0, false},
+        {"http 500", 0, 500, "{}", true, 6, 0, false},
+        {"failed", -1, 0, "", true, 6, 0, false},
+        {"running", 1, 0, "", false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startEntry();
+        step();
+        entry()->answer() = c.answer;
+        EXPECT_EQ(clVyn3Entry::onKeysLoaded(c.result, c.status, entry()), c.done);
+        EXPECT_EQ(entry()->errorCode(), c.error);
+        if (c.error != 0) {
+            EXPECT_EQ(state(), clVyn3Entry::kErrorNotice);
+        }
+        EXPECT_EQ(entry()->pending().playerId, c.playerId);
+        EXPECT_EQ(entry()->newPlayer(), c.newPlayer);
+        if (c.newPlayer) {
+            EXPECT_EQ(entry()->pending().name, u"NEW PLAYER");
+        }
+        if (c.playerId == 77) {
+            EXPECT_EQ(entry()->pending().classicRating, 2100);
+        }
+        if (c.done) {
+            EXPECT_EQ(VynTest::cardLed(), c.error == 0 ? VynTest::Led::Success : VynTest::Led::Error);
+        }
+        h.reset();
+    }
+}
+
+TEST_F(EntryTest, EntrySecondCardStartsFromAnEmptyProfile)
+{
+    KestoManager manager;
+    manager.serverOk = 1;
+    kestoManager = &manager;
+    startEntry();
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
+    // A first card's profile as its answer left it.
+    entry()->answer() = R"({"control":{"online":0},"user":{"user_id":77,"name":"Ann","savedata":{"lastplaytime":"1"}}})";
+    ASSERT_TRUE(clVyn3Entry::onKeysLoaded(0, 200, entry()));
+    ASSERT_EQ(entry()->pending().playerId, 77u);
+    // The next card: the profile is emptied before its load, which cannot be sent here.
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kKardReading; }));
+    VynTest::touchCard();
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kErrorNotice; }));
+    EXPECT_EQ(entry()->errorCode(), clVyn3Entry::kErrorOnline);
+    EXPECT_EQ(entry()->pending().playerId, 0u);
+    EXPECT_EQ(entry()->pending().name, u"NO NAME");
+}
+
+TEST(EntryAccessCodeText, AccessCodeIsGroupedByFour)
+{
+    struct Case {
+        const char* code;
+        const char* shown;
+    };
+    const Case cases[] = {{"12345678901234567890", "1234 5678 9012 3456 7890"}, {"", ""}, {"ABC", "ABC"},
+                          {"ABCD", "ABCD"}, {"ABCDE", "ABCD E"}};
+    for (const Case& c : cases) EXPECT_EQ(Vyn3KardReadFlitmarkPrjScene::groupAccessCode(c.code), c.shown) << c.code;
+}
+
+TEST(EntryAccessCodeText, HostileCodeKeepsLettersAndDigitsWithinTheBlock)
+{
+    // Sixty-four units with control codes, a direction override and punctuation, in a buffer
+    // larger than the block: only the block's 27 units from byte 10 are read.
+    std::vector<uint8_t> buffer(10 + 64 * 2, 0);
+    const char16_t units[8] = {u'\n', u'A', 0x202E, u'1', u'<', 0x1B, u'z', 0x00E9};
+    std::string expected;
+    for (int i = 0; i < 64; ++i) {
+        const char16_t unit = units[i % 8];
+        buffer[10 + 2 * i] = uint8_t(unit & 0xFF);
+        buffer[10 + 2 * i + 1] = uint8_t(unit >> 8);
+        const bool kept = (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
+        if (kept && i < 27) expected.push_back(char(unit));
+    }
+    EXPECT_EQ(clVyn3Entry::accessCodeFromBlock(buffer.data(), 64), expected);
+    EXPECT_EQ(clVyn3Entry::accessCodeFromBlock(nullptr, 64), "");
+}
+
+// [SECTION] Game over
+
+class GameOverTest : public ArcadeSceneTest {
+protected:
+    // A running paid play of a guest.
+    void beginGuestPlay()
+    {
+        VynTest::setCredits(1, 0);
+        uint8_t out[4];
+        ASSERT_TRUE(Sequence_beginPlay(VynPlayKind{1, 101}, 0, out, 1));
+        CardPlayerRecord guest;
+        guest.reset(0);
+        arcadePlayState.startPlay(guest, false, false, false);
+    }
+};
+
+TEST_F(GameOverTest, GameOverEndsThePlayOnceAndReturnsToTheTitle)
+{
+    beginGuestPlay();
+    start(26, &clGameOver::create);
+    ASSERT_TRUE(until([&] { return left(); }, 600));
+    EXPECT_EQ(h->sceneRequests.front().scene, 3);
+    EXPECT_EQ(VynTest::endedPlays(), 1u);
+    steps(5);
+    EXPECT_EQ(VynTest::endedPlays(), 1u) << "booked once";
+    EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive)) << "the play record is cleared";
+    EXPECT_EQ(arcadePlayState.lives, 0);
+    ASSERT_FALSE(h->music.empty());
+    EXPECT_EQ(h->music.front(), clGameOver::kMusic);
+    for (const std::string& miss : h->misses) ADD_FAILURE() << "asset not generated: " << miss;
+}
+
+TEST_F(GameOverTest, GameOverDecideSkipsTheWaitButNotTheFades)
+{
+    beginGuestPlay();
+    start(26, &clGameOver::create);
+    const uint32_t first = h->frameCount();
+    h->hold(0, kDecide);
+    step();
+    h->release(0, kDecide);
+    // The decide of the first frames comes before the fade-in ended; a second one after it.
+    steps(20);
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return left(); }, 600));
+    const uint32_t frames = h->frameCount() - first;
+    EXPECT_GE(frames, 16u + 30u) << "fade in and fade out still run";
+    EXPECT_LT(frames, 120u) << "the layout's three seconds are skipped";
+}
+
+TEST_F(GameOverTest, GameOverWaitsForNetworkingToStopButNotForEver)
+{
+    beginGuestPlay();
+    // A manager that never stops.
+    class StuckNetwork final : public NetworkManager {
+    public:
+        void disconnect() override { ++disconnects; }
+        int disconnects = 0;
+    };
+    StuckNetwork manager;
+    manager.phase = NetworkManager::kPhaseRunning;
+    support::ScopedNetworkManager scoped(&manager);
+    start(26, &clGameOver::create);
+    steps(200);
+    EXPECT_EQ(manager.disconnects, 1);
+    EXPECT_FALSE(left()) << "networking has not stopped";
+    ASSERT_TRUE(until([&] { return left(); }, clGameOver::kStopWaitFrames + 200));
+    manager.phase = NetworkManager::kPhaseIdle;
+    EXPECT_EQ(VynTest::endedPlays(), 1u);
+}
+
+// [SECTION] Network-versus transit
+
+// A matching scripted by the test.
+class ScriptedMatching final : public NetVsMatching {
+public:
+    bool busy = false;
+    bool matched = true;
+    bool ready = true;
+    int localSlot = 1;
+    int players = 2;
+    uint8_t ruleByte = 0;
+    int slotCalls = 0;
+    int handlerClears = 0;
+
+    bool isBusy() override { return busy; }
+    bool isMatched() override { return matched; }
+    bool isReady() override { return ready; }
+    int getLocalSlot() override { return localSlot; }
+    int getPlayerCount() override { return players; }
+    void setPlayerSlots(int, int) override { ++slotCalls; }
+    void clearReceiveHandlers() override { ++handlerClears; }
+    uint8_t matchRuleByte() override { return ruleByte; }
+};
+
+class TransitTest : public ArcadeSceneTest {
+protected:
+    void SetUp() override
+    {
+        ArcadeSceneTest::SetUp();
+        netVsMatchingOverride(&matching);
+        resetRuleOptions(classicRuleOptions);
+        resetRuleOptions(blazeRuleOptions);
+        std::memset(&matchSettings, 0, sizeof matchSettings);
+    }
+    void TearDown() override
+    {
+        resetRuleOptions(classicRuleOptions);
+        resetRuleOptions(blazeRuleOptions);
+        ArcadeSceneTest::TearDown();
+    }
+    clNetVsTransit* transit() const { return static_cast<clNetVsTransit*>(task); }
+
+    ScriptedMatching matching;
+    NetworkManager network;
+};
+
+TEST_F(TransitTest, TransitFoundOpponentGoesToCharacterSelectWithTheRule)
+{
+    struct Case {
+        uint8_t ruleByte;
+        bool inStore;
+        int32_t rule;
+        uint16_t target;
+    };
+    // Rule byte 0 is classic (target 70 by default), anything else Blaze (120); in-shop play
+    // takes the operator's record, nationwide the server's.
+    const Case cases[] = {{0, false, 1, 70}, {1, false, 0, 120}, {7, false, 0, 120}, {0, true, 1, 50}, {2, true, 0, 150}};
+    support::ScopedNetworkManager scoped(&network);
+    operatorSettings.inStoreRules.classicTargetPoints = 50;
+    operatorSettings.inStoreRules.blazeTargetPoints = 150;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.ruleByte) * 10 + c.inStore);
+        matching.ruleByte = c.ruleByte;
+        arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, c.inStore);
+        start(27, &clNetVsTransit::create);
+        ASSERT_TRUE(until([&] { return left(); }, 20));
+        EXPECT_EQ(h->sceneRequests.front().scene, 7);
+        EXPECT_EQ(network.connectionOpen, 1);
+        EXPECT_EQ(matchSettings.rule, c.rule);
+        EXPECT_EQ(matchSettings.matchKind, 2);
+        EXPECT_EQ(matchSettings.localSlot, 1);
+        EXPECT_EQ(c.rule == 1 ? classicRuleOptions.targetPoints : blazeRuleOptions.targetPoints, c.target);
+        EXPECT_EQ(network.abortCalls, 0u);
+        h.reset();
+    }
+    EXPECT_EQ(matching.handlerClears, 5);
+}
+
+TEST_F(TransitTest, TransitClampsTheRuleOptions)
+{
+    OnlineRuleRecord wild;
+    wild.classicTargetPoints = 60000;
+    wild.classicMarginTime = 5000;
+    wild.classicWinsNeeded = 0;
+    wild.classicQuickDrop = 9;
+    netVsApplyRuleOptions(wild, true);
+    EXPECT_EQ(classicRuleOptions.targetPoints, 990);
+    EXPECT_EQ(classicRuleOptions.marginTime, 256);
+    EXPECT_EQ(classicRuleOptions.gamesToWin, 1);
+    EXPECT_EQ(classicRuleOptions.flag100Option, 1);
+}
+
+TEST_F(TransitTest, TransitAbortsEveryFrameOnceTheLinkHadItsTenSeconds)
+{
+    support::ScopedNetworkManager scoped(&network);
+    matching.ready = false;
+    start(27, &clNetVsTransit::create);
+    step();  // state 0: the opponent is found
+    ASSERT_EQ(transit()->state(), clNetVsTransit::kWaitReady);
+    steps(599);
+    EXPECT_EQ(network.abortCalls, 0u) << "599 frames of the ten seconds";
+    step();
+    EXPECT_EQ(network.abortCalls, 1u);
+    steps(10);
+    EXPECT_EQ(network.abortCalls, 11u) << "every frame after";
+    EXPECT_FALSE(left());
+}
+
+TEST_F(TransitTest, TransitReadyWithinTheTimeIsNotAborted)
+{
+    support::ScopedNetworkManager scoped(&network);
+    matching.ready = false;
+    start(27, &clNetVsTransit::create);
+    steps(500);
+    matching.ready = true;
+    ASSERT_TRUE(until([&] { return left(); }, 5));
+    EXPECT_EQ(h->sceneRequests.front().scene, 7);
+    EXPECT_EQ(network.abortCalls, 0u);
+}
+
+TEST_F(TransitTest, TransitWithoutOpponentPlaysSingleFromTheSavedEntry)
+{
+    matching.matched = false;
+    arcadePlayState.rule = 0;
+    std::memset(&arcadePlayState.savedEntry, 0, sizeof arcadePlayState.savedEntry);
+    arcadePlayState.savedEntry.character = 13;
+    arcadePlayState.savedEntry.name[0] = u'Q';
+    start(27, &clNetVsTransit::create);
+    ASSERT_TRUE(until([&] { return left(); }, 5));
+    EXPECT_EQ(h->sceneRequests.front().scene, 6);
+    EXPECT_EQ(matchSettings.rule, 0);
+    EXPECT_EQ(std::memcmp(&matchSettings.entries[0], &arcadePlayState.savedEntry, sizeof(MatchEntry)), 0);
+}
+
+TEST_F(TransitTest, TransitAbortsOnNumbersThatMakeNoMatch)
+{
+    struct Case {
+        int players;
+        int localSlot;
+    };
+    const Case cases[] = {{1, 0}, {0, 0}, {2, 2}, {2, -1}};
+    support::ScopedNetworkManager scoped(&network);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.players * 10 + c.localSlot);
+        network.abortCalls = 0;
+        matching.players = c.players;
+        matching.localSlot = c.localSlot;
+        start(27, &clNetVsTransit::create);
+        steps(3);
+        EXPECT_FALSE(sceneRequested(7));
+        EXPECT_GE(network.abortCalls, 1u);
+        // The abort loop ends: without a network result the player plays on alone.
+        ASSERT_TRUE(until([&] { return left(); }, clNetVsTransit::kGiveUpFrames + 5));
+        EXPECT_EQ(h->sceneRequests.front().scene, 6);
+        h.reset();
+    }
+}
+
+TEST_F(TransitTest, TransitWithoutMatchingPlaysSingle)
+{
+    netVsMatchingOverride(nullptr);
+    start(27, &clNetVsTransit::create);
+    ASSERT_TRUE(until([&] { return left(); }, 5));
+    EXPECT_EQ(h->sceneRequests.front().scene, 6);
+}
+
+} // namespace
+} // namespace entry_scenes_test
