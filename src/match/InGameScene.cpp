@@ -694,7 +694,7 @@ void Base::networkMatchEnd()
 void Base::arcadeSingleRecord()
 {
     ArcadeRules& a = *arcade_;
-    a.setCurrent(manager->queryLocalPlayer(), 0);
+    a.setCurrent(manager->queryLocalPlayer(), singleRecordCount());
     arcadePlayState.saScore = a.currentScore;
     arcadePlayState.saWins = a.currentCount;
     arcadePlayState.keepBestScoreAttack();
@@ -935,7 +935,7 @@ void Base::stepScene()
             break;
         }
         if (arcade_->dialogOpen || arcade_->quitDialogOpen) return;
-        arcade_->setCurrent(manager->queryLocalPlayer(), 0);
+        arcade_->setCurrent(manager->queryLocalPlayer(), singleRecordCount());
         if (arcade_->playTimer > 0.0f) {
             // Lives and time left: a new endless game.
             statsMatchEnd(true);

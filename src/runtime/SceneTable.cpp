@@ -7,6 +7,7 @@
 #include "setup/CharacterSelect.h"
 #include "solo/AdventureStaffRoll.h"
 #include "solo/AttractSceneFactory.h"
+#include "solo/cNubiToko.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&attractCreateTitle},          // title, TitleTask
     {&attractCreateDemo},           // demo play, DemoPlay
     {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 1
-    {&placeholderFactory<6>},   // endless solo mode, cNubiToko
+    {&endlessSceneCreate},      // endless solo mode, cNubiToko
     {&CreateCharacterSelectScene},  // character select, CharacterSelect
     {&placeholderFactory<8>},   // pre-game settings, PreGameSettingTask
     {&matchSceneCreate},        // 2-player match, cNubi2P
