@@ -2,87 +2,15 @@
 // system: opponents come in one after another, each defeat is a win, the run ends with the
 // human's loss, the best run is kept per rule and leaving restores a lone player.
 
-#include "cabinet/ArcadePlayState.h"
-#include "graphic/DrawList.h"
-#include "match/InGameSceneFixture.h"
-#include "match/MatchSettings.h"
-#include "match/NubiManager.h"
-#include "match/Player.h"
-#include "runtime/FileArchive.h"
-#include "runtime/PlayerTable.h"
-#include "runtime/ResDat.h"
-#include "runtime/Scene.h"
-#include "runtime/SoundSystemXAudio2.h"
-#include "solo/TokoPlayerLoadAsync.h"
-#include "solo/cNubiToko.h"
-#include "support/ScopedCabinetFolder.h"
+#include "solo/EndlessSceneFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace endless_scene_test {
 
 namespace {
 
-class EndlessSceneTest : public ::testing::Test, protected SwitchedSceneFixture {
-protected:
-    void SetUp() override
-    {
-        fileSystemInit();
-        resDatSystemInit();
-        soundSystem = new SoundSystemXAudio2;
-        soundSystem->init();
-        startSystems();
-        beforeTasks = [] { drawListClearHeads(); };
-        arcadePlayState.reset();
-        std::memset(playerTable.entries[0].game.endlessRecords, 0, sizeof playerTable.entries[0].game.endlessRecords);
-    }
-    void TearDown() override
-    {
-        stopSystems();
-        drawListClearHeads();
-        delete soundSystem;
-        soundSystem = nullptr;
-        resDatSystemTerm();
-        fileSystemTerm();
-        matchSettings = MatchSettings{};
-        arcadePlayState.reset();
-    }
-
-    // Endless play of a rule as the character select leaves it, the human slot played by a
-    // computer so that nothing needs pressing.
-    static void setUpRun(int rule)
-    {
-        matchSetupSingle(rule);
-        MatchEntry& human = matchSettings.entries[0];
-        human.slotFlags = static_cast<uint16_t>((human.slotFlags & ~kSlotComputerMask) | (1 << kSlotComputerShift));
-        matchSettings.playerCount = 2;
-    }
-
-    static Nubi::P2P::cNubiToko* scene() { return dynamic_cast<Nubi::P2P::cNubiToko*>(Nubi::Main::inGameScene); }
-
-    static Nubi::P2P::TokoPlayerLoadAsync* loader()
-    {
-        for (TaskBase* t = scene() ? scene()->firstChild : nullptr; t; t = t->nextSibling)
-            if (auto* l = dynamic_cast<Nubi::P2P::TokoPlayerLoadAsync*>(t)) return l;
-        return nullptr;
-    }
-
-    // The opponent in play loses at once (a computer match would take minutes).
-    bool defeatOpponent()
-    {
-        if (!runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying &&
-                                  scene()->getManager()->getMatchPlayer(1) &&
-                                  scene()->getManager()->getMatchPlayer(1)->isPlaying(); },
-                      60 * 20))
-            return false;
-        scene()->getManager()->getMatchPlayer(1)->loseField();
-        return true;
-    }
-
-    ScopedCabinetFolder cabinet_;
-};
+using EndlessSceneTest = endless_scene_fixture::EndlessSceneFixture;
 
 } // namespace
 
@@ -125,6 +53,26 @@ TEST_F(EndlessSceneTest, OpponentsComeInEachDefeatIsAWinAndTheBestRunIsKept)
     ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene == nullptr; }, 120));
     EXPECT_EQ(matchSettings.playerCount, 1);
     EXPECT_TRUE(entryIsEmpty(matchSettings.entries[1]));
+}
+
+TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
+{
+    // A single play that already won five: the run starts from five, the first opponent
+    // plays one level above its default.
+    setUpRun(0);
+    arcadePlayState.setFlag(ArcadePlayState::kSingleMode, true);
+    arcadePlayState.saWins = 5;
+    ASSERT_TRUE(sceneSwitchStart(6));
+    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
+    EXPECT_EQ(scene()->getWins(), 5) << "the carried count is shown on the first opponent";
+    const MatchEntry& opponent = matchSettings.entries[1];
+    EXPECT_FALSE(entryIsEmpty(opponent));
+    EXPECT_EQ((opponent.comFlags & kComStrengthMask) >> kComStrengthShift, characterClass(opponent.character) + 1);
+    EXPECT_EQ(arcadePlayState.waitingWins, 0u) << "a single play keeps no waiting count";
+    ASSERT_TRUE(defeatOpponent());
+    ASSERT_TRUE(runUntil([] { return scene()->getWins() == 6; }, 600));
+    EXPECT_EQ(scene()->singleRecordCount(), 6u);
 }
 
 } // namespace endless_scene_test
