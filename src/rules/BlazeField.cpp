@@ -1,4 +1,5 @@
 #include "rules/BlazeField.h"
+#include "rules/ScriptHook.h"
 
 #include "match/NubiManager.h"
 #include "rules/BlazeGauge.h"
@@ -231,6 +232,7 @@ void RushField::blazeEndTurned()
 
 void RushField::blazeEndDone()
 {
+    scriptHook("phase_blaze_end");
     if (isBlazeRule()) chainPhase = kChainGarbageDrop;
     else handBack();
     turnStep = 0;
@@ -321,6 +323,7 @@ void BlazeField::blazeStartTurned()
     setSpeedMultiplier(static_cast<float>(blazeSpeedPercent) / 100.0f);
     if (isBlazeRule() && gauge()) gaugeWord = 2;
     pendingSeedLength = seedLength + (allClearFlag ? 2 : 0);
+    scriptHook("phase_blaze_start");
 }
 
 void BlazeField::blazeStartDone() { RushField::blazeStartDone(); }

@@ -31,6 +31,7 @@ bool runHook(const char* label)
     if (!slot || !slot->script) return false;
     TNubiScript* script = slot->script;
     if (!TaskBase::isValid(script) || (script->flags & TaskBase::kFlagKilled)) return false;
+    slot->onHook(label);
     return script->runLabel(label);
 }
 

@@ -16,6 +16,8 @@ public:
     TNubiScript* script = nullptr;
     virtual void reportClear() {}
     virtual void reportFail() {}
+    // A hook label is about to run on the held interpreter.
+    virtual void onHook(const char*) {}
 };
 
 // Put a director in the slot (null empties it); the match core's hooks follow the slot.
