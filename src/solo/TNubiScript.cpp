@@ -16,6 +16,15 @@ Shared shared;
 
 namespace {
 
+// How deeply runs and word dispatches are nested right now.
+int nesting = 0;
+
+struct Nest {
+    Nest() { ++nesting; }
+    ~Nest() { --nesting; }
+    static bool full() { return nesting >= kNestingLimit; }
+};
+
 // A copy of the shared state while a hook or a thread runs inside another statement.
 struct SharedSave {
     explicit SharedSave(bool nested) : active(nested)
@@ -83,6 +92,8 @@ float parseFloat(const char* word)
 // A word used as a value that is no number and no variable runs as a command.
 void dispatchNested(const char* word)
 {
+    if (Nest::full()) return;
+    Nest nest;
     if (const Command* command = findCommand(word)) command->handler();
 }
 
@@ -334,6 +345,12 @@ int TNubiScript::runLoop()
     bool ok = true;
     while (!waiting && ok) {
         if (!cursor || !*cursor) break;
+        if (ran >= kStatementsPerRun) {
+            // Yield: the routine goes on with this statement in the next frame.
+            waiting = true;
+            resume = true;
+            break;
+        }
         ok = step();
         ++ran;
         if (!ok && cursor && *cursor) waiting = true;
@@ -345,13 +362,16 @@ int TNubiScript::runLoop()
 
 void TNubiScript::continueRun()
 {
+    if (Nest::full()) return;
+    Nest nest;
     SharedSave save(shared.current != nullptr);
     runLoop();
 }
 
 bool TNubiScript::runLabel(const char* label)
 {
-    if (!label) return false;
+    if (!label || Nest::full()) return false;
+    Nest nest;
     // A hook run inside another statement must leave that statement's state as it was.
     SharedSave save(shared.current != nullptr);
     if (!gotoLabel(label, this)) return false;

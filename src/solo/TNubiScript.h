@@ -19,6 +19,12 @@ constexpr int kNameBytes = 32;
 constexpr int kCallDepth = 32;
 constexpr int kWordBytes = 128;
 constexpr int kLoopDepth = 32;
+// Statements one run may execute before the routine yields to the next frame: a script that
+// loops without waiting must not hold the game's frame for ever.
+constexpr int kStatementsPerRun = 1 << 16;
+// Routines run inside statements (threads, hooks) and words run as values may nest this deep;
+// deeper ones do nothing, so that no text can exhaust the stack.
+constexpr int kNestingLimit = 16;
 
 enum ValueType : int32_t { kTypeNone = 0, kTypeInt = 2, kTypeFloat = 3, kTypeString = 4 };
 

@@ -263,6 +263,36 @@ TEST(ScriptInterpreterRoutines, SystemAbortAndWaitTextHoldTheRoutineButHooksStil
     drop(s);
 }
 
+TEST(ScriptInterpreterRoutines, AnEndlessLoopYieldsToTheNextFrame)
+{
+    TaskSystem tasks;
+    TNubiScript* s = load(":main int n 0 while add n n 1 loop");
+    s->runLabel("main");
+    const int32_t first = intOf(s, "n");
+    EXPECT_GT(first, 1000);
+    EXPECT_LT(first, Nubi::Script::kStatementsPerRun) << "the run stopped within its budget";
+    EXPECT_TRUE(s->waiting);
+    s->update();
+    EXPECT_GT(intOf(s, "n"), first) << "and goes on in the next frame";
+    Nubi::Script::shared.loopCount = 0;
+    drop(s);
+}
+
+TEST(ScriptInterpreterRoutines, SelfNestingWordsAndThreadsStopAtTheNestingLimit)
+{
+    TaskSystem tasks;
+    std::string words = ":main ";
+    for (int i = 0; i < 20000; ++i) words += "int ";
+    words += "int r 1 return";
+    TNubiScript* s = load(words);
+    s->runLabel("main");  // returns without exhausting the stack
+    drop(s);
+    TNubiScript* t = load(":main createthread t int r 1 return :t createthread t return");
+    t->runLabel("main");
+    EXPECT_EQ(intOf(t, "r"), 1);
+    drop(t);
+}
+
 TEST(ScriptInterpreterCommands, TheTableListsEveryCommandOnceInItsOrder)
 {
     const char* expectedStart[] = {"if", "else", "endif", "while", "break", "loop", "switch", "endcase", "wait",
