@@ -40,7 +40,9 @@ void TokoPlayerAppear::startOpponent(int slot)
     Player::NubiPlayerBase* player = manager->getMatchPlayer(slot);
     if (!player) return;
     if (Player::NubiPlayerBase* local = manager->getMatchPlayer(matchSettings.localSlot)) player->setFrame(local->getFrame());
-    player->start();
+    manager->startPlayer(player);
+    // The computers of the match woke when play started; this one joins later.
+    player->wakeThink();
 }
 
 void TokoPlayerAppear::update()

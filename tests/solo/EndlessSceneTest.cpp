@@ -2,6 +2,7 @@
 // system: opponents come in one after another, each defeat is a win, the run ends with the
 // human's loss, the best run is kept per rule and leaving restores a lone player.
 
+#include "rules/NubiFieldBase.h"
 #include "solo/EndlessSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,11 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
     EXPECT_FALSE(entryIsEmpty(opponent));
     EXPECT_EQ((opponent.comFlags & kComStrengthMask) >> kComStrengthShift, characterClass(opponent.character) + 1);
     EXPECT_EQ(arcadePlayState.waitingWins, 0u) << "a single play keeps no waiting count";
+    // Once it has slid in, the opponent plays: its first piece falls.
+    ASSERT_TRUE(runUntil([] {
+        Nubi::Player::NubiPlayerBase* p = scene()->getManager()->getMatchPlayer(1);
+        return p && p->isPlaying() && p->getField() && p->getField()->getPiecePhase() == Nubi::Field::kPieceFalling;
+    }, 300));
     ASSERT_TRUE(defeatOpponent());
     ASSERT_TRUE(runUntil([] { return scene()->getWins() == 6; }, 600));
     EXPECT_EQ(scene()->singleRecordCount(), 6u);
