@@ -30,7 +30,9 @@ void TokoPlayerAppear::restart()
 
 void TokoPlayerAppear::applyOffset()
 {
-    if (view_) view_->offset = {x, y};
+    // A display drawn mirrored (the right-hand side) takes its offset mirrored too: the field
+    // always comes in from outside the screen on its own side.
+    if (view_) view_->offset = {view_->localScale.x < 0.0f ? -x : x, y};
 }
 
 void TokoPlayerAppear::startOpponent(int slot)
