@@ -1,5 +1,6 @@
 #include "solo/EndlessLayout.h"
 
+#include "cabinet/OverlayLayout.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
@@ -27,17 +28,8 @@ ResFlitmarkProject* loadLayoutProject(TaskBase* owner, int layoutEntry, int pack
 FlitmarkScenePlayer* makeLayoutPlayer(TaskBase* owner, ResFlitmarkProject* project, const char* scene, int drawLayer,
                                       bool visible)
 {
-    if (!project) return nullptr;
-    auto* player = new FlitmarkScenePlayer(owner, project, scene);
-    if (!player) return nullptr;
-    if (!player->scene()) {
-        delete player;
-        return nullptr;
-    }
-    player->layer = static_cast<uint8_t>(drawLayer);
-    player->mode = 0;
-    player->setVisible(visible);
-    return player;
+    // The draw list advances these players.
+    return overlayPlayer(owner, project, scene, static_cast<uint8_t>(drawLayer), false, visible);
 }
 
 void showLayoutNumber(FlitmarkScenePlayer* player, const char* layer, const char* cast, int value)

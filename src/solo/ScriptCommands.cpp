@@ -136,6 +136,7 @@ int32_t cmdFourInts() { readInts(4); return 0; }
 int32_t cmdFiveInts() { readInts(5); return 0; }
 int32_t cmdShadow() { readInts(72); return 0; }
 
+// A counted list of at most 80 values (the colour lists) or 32 (the pattern lists).
 int32_t cmdQuadletPattern()
 {
     int32_t values[80];
@@ -399,19 +400,7 @@ int32_t cmdRestoreNextNubi()
     return 0;
 }
 
-int32_t cmdSetNubiColors()
-{
-    int32_t values[80];
-    readCountedInts(80, values);
-    return 0;
-}
 
-int32_t cmdSetNubiPattern()
-{
-    int32_t values[32];
-    readCountedInts(32, values);
-    return 0;
-}
 
 int32_t cmdSetKeyL() { return pressKey(0x1); }
 int32_t cmdSetKeyR() { return pressKey(0x2); }
@@ -439,21 +428,20 @@ int32_t cmdExitTutorial()
     return 0;
 }
 
-int32_t cmdSetClearIf()
+// The local player reports a clear or a fail: the director hears of it and the field ends.
+int32_t reportOutcome(bool clear)
 {
-    if (ScriptDirector* d = currentDirector()) d->reportClear();
+    if (ScriptDirector* d = currentDirector()) {
+        if (clear) d->reportClear();
+        else d->reportFail();
+    }
     Manager* m = managerInstance;
     if (Player::NubiPlayerBase* p = m ? m->getMatchPlayer(matchSettings.localSlot) : nullptr) p->requestFieldOver();
     return 0;
 }
 
-int32_t cmdSetFailIf()
-{
-    if (ScriptDirector* d = currentDirector()) d->reportFail();
-    Manager* m = managerInstance;
-    if (Player::NubiPlayerBase* p = m ? m->getMatchPlayer(matchSettings.localSlot) : nullptr) p->requestFieldOver();
-    return 0;
-}
+int32_t cmdSetClearIf() { return reportOutcome(true); }
+int32_t cmdSetFailIf() { return reportOutcome(false); }
 
 } // namespace
 
@@ -557,8 +545,8 @@ const Command commandTable[kCommandCount] = {
     {&cmdSetQuadrixField, "SetQuadrixField", 0},
     {&cmdSetQuadNubiField, "SetQuadNubiField", 0},
     {&cmdRestoreNextNubi, "RestoreNextNubi", 0},
-    {&cmdSetNubiColors, "SetNubiColors", 0},
-    {&cmdSetNubiPattern, "SetNubiPattern", 0},
+    {&cmdQuadletPattern, "SetNubiColors", 0},
+    {&cmdQuadNubiPattern, "SetNubiPattern", 0},
     {&cmdQuadletPattern, "SetQuadletPattern", 0},
     {&cmdQuadNubiPattern, "SetQuadNubiPattern", 0},
     {&cmdQueryOneInt, "ChkFail", 0},

@@ -124,26 +124,24 @@ int32_t cmdEndCase()
     return 0;
 }
 
-int32_t cmdWait()
+namespace {
+
+// Suspend the routine for the frames of the next argument (0 or fewer: for good).
+int32_t suspendFor(bool stopStatement)
 {
     TNubiScript* s = shared.current;
     const int32_t n = readInt();
     if (!s) return 0;
     s->waitCount = n;
     s->waiting = true;
-    shared.stop = true;
+    if (stopStatement) shared.stop = true;
     return 0;
 }
 
-int32_t cmdWaitFrames()
-{
-    TNubiScript* s = shared.current;
-    const int32_t n = readInt();
-    if (!s) return 0;
-    s->waitCount = n;
-    s->waiting = true;
-    return 0;
-}
+} // namespace
+
+int32_t cmdWait() { return suspendFor(true); }
+int32_t cmdWaitFrames() { return suspendFor(false); }
 
 int32_t cmdReturn()
 {
