@@ -13,6 +13,7 @@
 #include "solo/TitleTask.h"
 #include "solo/clAttention.h"
 #include "solo/clLogo.h"
+#include "solo/cNubiToko.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,9 @@ protected:
     {
         if (!TaskBase::isValid(currentSceneTask)) return -1;
         if (auto* scene = dynamic_cast<PlaceholderScene*>(currentSceneTask)) return scene->sceneId;
-        // The match scene is a real scene; it announces itself as the match scene.
-        if (currentSceneTask == Nubi::Main::inGameScene) return 9;
+        // The match scenes are real scenes; they announce themselves as the match scene.
+        if (currentSceneTask == Nubi::Main::inGameScene)
+            return dynamic_cast<Nubi::P2P::cNubiToko*>(currentSceneTask) ? 6 : 9;
         if (dynamic_cast<CharacterSelect*>(currentSceneTask)) return 7;
         if (dynamic_cast<clVyn3TestMode*>(currentSceneTask)) return 28;
         // So are the attract scenes, known by their root tasks.
