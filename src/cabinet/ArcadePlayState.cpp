@@ -29,7 +29,7 @@ void ArcadePlayState::startPlay(const CardPlayerRecord& pending, bool single, bo
     }
     const uint64_t minutes = single ? kSingleMinutes : operatorSettings.playMinutes;
     playTimer = std::min(float(minutes * 3600u), kMaxPlayFrames);
-    saBestScore = saBestWins = saScore = saWins = winStreak = 0;
+    saBestScore = saBestWins = saScore = saWins = waitingWins = winStreak = 0;
     matchSceneFlag = 0;
     opponentRating = kDefaultOpponentRating;
     onlineResultValue = 0;

@@ -40,6 +40,7 @@ struct ArcadePlayState {
     uint32_t saBestWins = 0;
     uint32_t saScore = 0;         // current score-attack pair
     uint32_t saWins = 0;
+    uint32_t waitingWins = 0;     // endless wins while a versus play waits for an opponent
     uint32_t winStreak = 0;       // consecutive wins of the versus play
     uint8_t matchSceneFlag = 0;
     uint8_t countedMatches = 0;   // matches of this play already counted toward its limit

@@ -219,6 +219,7 @@ HeadlessMatch::Result HeadlessMatch::run(const Config& config, bool keepFrameHas
     if (config.gamesPerSet) manager->setGamesPerSet(config.gamesPerSet);
     manager->setSpeedFactor(config.speedFactor);
 
+    if (config.sceneReady) config.sceneReady(scene, config.sceneReadyContext);
     Hasher running;
     manager->beginSet();
     bool gameOpen = false;

@@ -11,6 +11,8 @@
 // limit is reached). After every frame a hash of every player's state is folded into a
 // running hash, so two runs can be compared tick by tick. The match tool and the tests use it.
 
+class TaskBase;
+
 namespace Nubi {
 
 class HeadlessMatch {
@@ -40,6 +42,10 @@ public:
         // Reads a count of the C library's allocations of the calling thread (a test program
         // that counts them supplies it); null counts none.
         uint64_t (*libcAllocationCount)() = nullptr;
+        // Called once the match's root task and manager exist, before the first game (a
+        // tool attaches its scripted-match director here); null: nothing.
+        void (*sceneReady)(TaskBase* scene, void* context) = nullptr;
+        void* sceneReadyContext = nullptr;
     };
 
     struct PlayerResult {

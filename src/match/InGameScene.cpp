@@ -1,4 +1,5 @@
 #include "match/InGameScene.h"
+#include "rules/ScriptHook.h"
 #include "match/MatchSceneFactory.h"
 
 #include "cabinet/ArcadePlayState.h"
@@ -255,6 +256,8 @@ void Base::launchMatch()
 
 void Base::gameStart()
 {
+    // A later game of the match runs the script's main routine again.
+    if (gameRunning) scriptHook("main");
     manager->setupMatch();
     launchMatch();
     onMatchStart();
@@ -694,7 +697,7 @@ void Base::networkMatchEnd()
 void Base::arcadeSingleRecord()
 {
     ArcadeRules& a = *arcade_;
-    a.setCurrent(manager->queryLocalPlayer(), 0);
+    a.setCurrent(manager->queryLocalPlayer(), singleRecordCount());
     arcadePlayState.saScore = a.currentScore;
     arcadePlayState.saWins = a.currentCount;
     arcadePlayState.keepBestScoreAttack();
@@ -748,6 +751,7 @@ void Base::stepScene()
     }
     switch (state) {
     case 0:
+        scriptHook("main");
         setupMatch();
         if (!manager) {
             // Nothing to play: leave as an ended match.
@@ -837,6 +841,7 @@ void Base::stepScene()
         state = 13;
         [[fallthrough]];
     case 13:
+        scriptHook("phase_nubi_main");
         // Play starts when the start call has ended; until then the scene's own frame work
         // (pause, the attract demo's clock) runs on as in play.
         if (isGameStartEffectDone()) {
@@ -935,7 +940,7 @@ void Base::stepScene()
             break;
         }
         if (arcade_->dialogOpen || arcade_->quitDialogOpen) return;
-        arcade_->setCurrent(manager->queryLocalPlayer(), 0);
+        arcade_->setCurrent(manager->queryLocalPlayer(), singleRecordCount());
         if (arcade_->playTimer > 0.0f) {
             // Lives and time left: a new endless game.
             statsMatchEnd(true);

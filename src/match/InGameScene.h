@@ -129,6 +129,8 @@ public:
     virtual bool isResultDone() { return true; }
     virtual bool hasRecordScreen() const { return false; }
     virtual bool isRecordScreenDone() { return true; }
+    // The count endless play keeps for the single arcade play's record (the base keeps none).
+    virtual uint32_t singleRecordCount() const { return 0; }
     // Receives a copy of an entry before the scene writes it back (computer players' looks).
     virtual void adjustEntry(MatchEntry&) {}
     virtual void onEntriesReady() {}

@@ -199,17 +199,20 @@ void Manager::setupMatch()
 void Manager::start()
 {
     if (state != kStateSetUp) return;
-    for (Player::NubiPlayerBase* player : matchPlayers) {
-        if (!player) continue;
-        player->start();
-        // The first turn of every field begins with its chain machine on the empty (or
-        // prepared) field, which hands the field to its piece machine.
-        if (Field::NubiFieldBase* field = player->getField())
-            if (field->isPlaying() && !field->isPieceMachineEnabled()) field->beginChainPhase(false);
-    }
+    for (Player::NubiPlayerBase* player : matchPlayers) startPlayer(player);
     playFrames = 0;
     state = kStateRunning;
     setInMatchFlag(true);
+}
+
+void Manager::startPlayer(Player::NubiPlayerBase* player)
+{
+    if (!player) return;
+    player->start();
+    // The first turn of every field begins with its chain machine on the empty (or
+    // prepared) field, which hands the field to its piece machine.
+    if (Field::NubiFieldBase* field = player->getField())
+        if (field->isPlaying() && !field->isPieceMachineEnabled()) field->beginChainPhase(false);
 }
 
 void Manager::stop()

@@ -80,6 +80,8 @@ public:
     void setupRuleRecord();
     const RuleRecord& getRuleRecord() const { return ruleRecord; }
     void start();
+    // Start one player (also one that joins a running match).
+    void startPlayer(Player::NubiPlayerBase* player);
     void stop();
     int getState() const { return state; }
     bool isIdle() const { return state == kStateSetUp; }

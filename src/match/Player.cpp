@@ -1,4 +1,5 @@
 #include "match/Player.h"
+#include "rules/ScriptHook.h"
 
 #include "match/NubiManager.h"
 #include "rules/ChainSimulate.h"
@@ -74,6 +75,7 @@ bool NubiPlayerBase::internetConnected()
 
 void NubiPlayerBase::setupForMatch()
 {
+    scriptHook("phase_player_init");
     GameMode::Base* mode = GameMode::currentMode();
     if (mode) {
         if (const uint16_t* table = mode->chainPowerTable(*this))

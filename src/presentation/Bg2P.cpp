@@ -99,9 +99,10 @@ bool Bg2P::build(int index)
     return false;
 }
 
-void Bg2P::prepare(const Choice& choice)
+void Bg2P::prepare(const Choice& choice) { prepareIndex(choice.sceneKind == 3 ? kDefault : selectIndex(choice)); }
+
+void Bg2P::prepareIndex(int index)
 {
-    int index = choice.sceneKind == 3 ? kDefault : selectIndex(choice);
     if (!build(index)) {
         index = kDefault;
         build(index);

@@ -48,6 +48,8 @@ public:
     // Build the layout of the match's background; an index that yields nothing shows 3,
     // the attract demo always 3. The index goes into the replay being recorded.
     void prepare(const Choice& choice);
+    // The same for a background already chosen (a scene that keeps one across its matches).
+    void prepareIndex(int index);
     // Build the holder of an index: true when it shows something.
     bool build(int index);
     void releaseLayouts();

@@ -616,8 +616,11 @@ bool cNubi2P::hasStageBackground() const { return stageBackgroundShown(); }
 
 void cNubi2P::createBackground()
 {
-    auto* background = new Bg2P(this);
-    if (!background) return;
+    if (auto* background = new Bg2P(this)) prepareBackground(background);
+}
+
+void cNubi2P::prepareBackground(Bg2P* background)
+{
     Bg2P::Choice c;
     c.sceneKind = sceneKind;
     c.matchKind = matchKind;

@@ -16,6 +16,7 @@ class ResTex;
 
 namespace Nubi::P2P {
 
+class Bg2P;
 class BoostIcon2P;
 class NubiField2P;
 class CutIn2P;
@@ -72,6 +73,9 @@ public:
     ResTex* getPieceTexture() const { return pieceTexture; }
     // The match's effect dispatcher (null before the set-up).
     Effect2P* getEffects() const { return effects; }
+    CutIn2P* getCutIns() const { return cutIns; }
+    // A player's per-character archives (field background, large picture) and cut-ins.
+    void openPlayerArchive(int player);
     ResTex* getDigitTexture() const { return digitTexture; }
     const SpriteCell* getDigitCells() const { return digitCells; }
     ResTex* getTextureSlot(int slot) const { return slot >= 0 && slot < kTextureSlots ? textureSlots[slot] : nullptr; }
@@ -120,6 +124,8 @@ public:
     bool isEightPlayer() const { return eightPlayer != 0; }
     // The stage background of this match (a task that the match end kills).
     virtual void createBackground();
+    // Choose and build the background of this match on a background task.
+    void prepareBackground(Bg2P* background);
     // Reset the depth buffer to 200 over the display once a frame (or at once with force).
     void resetDepthMask(int force);
     // Fill the draw list's layer depths from the scene's profile.
@@ -171,7 +177,6 @@ protected:
 private:
     int chooseMatchSkin();
     void releaseSlot(int slot);
-    void openPlayerArchive(int player);
     ResTex* loadTexture(int entry);
 
     ResTex* pieceTexture = nullptr;

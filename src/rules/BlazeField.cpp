@@ -1,4 +1,5 @@
 #include "rules/BlazeField.h"
+#include "rules/ScriptHook.h"
 
 #include "match/NubiManager.h"
 #include "rules/BlazeGauge.h"
@@ -233,6 +234,7 @@ void RushField::blazeEndTurned()
 
 void RushField::blazeEndDone()
 {
+    scriptHook("phase_blaze_end");
     if (isBlazeRule()) chainPhase = kChainGarbageDrop;
     else handBack();
     turnStep = 0;
@@ -323,6 +325,7 @@ void BlazeField::blazeStartTurned()
     setSpeedMultiplier(static_cast<float>(blazeSpeedPercent) / 100.0f);
     if (isBlazeRule() && gauge()) gaugeWord = 2;
     pendingSeedLength = seedLength + (allClearFlag ? 2 : 0);
+    scriptHook("phase_blaze_start");
 }
 
 void BlazeField::blazeStartDone() { RushField::blazeStartDone(); }

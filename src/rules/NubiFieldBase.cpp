@@ -1,4 +1,5 @@
 #include "rules/NubiFieldBase.h"
+#include "rules/ScriptHook.h"
 
 #include "match/MatchLinks.h"
 
@@ -588,6 +589,7 @@ void NubiFieldBase::startPiece()
     showSearchHint();
     if (op) op->newPiece();
     if (player) player->setChainThreshold(false);
+    scriptHook("phase_fall_start");
     piecePhase = kPieceFalling;
     pieceStartTick = player ? player->getFrame() : tickCounter;
 }
@@ -648,6 +650,7 @@ void NubiFieldBase::pieceLanded()
 void NubiFieldBase::landing()
 {
     if (erasingPresent || fieldChanged) return;
+    scriptHook("phase_landing");
     droppedThisPass = 1;
     beginChainPhase(false);
     setWait(1.0f);

@@ -1,4 +1,5 @@
 #include "rules/NubiFieldBase.h"
+#include "rules/ScriptHook.h"
 
 #include "match/MatchLinks.h"
 
@@ -167,6 +168,7 @@ bool NubiFieldBase::eraseCheck(bool testOnly)
     else if (colours == 3) ++stats.threeColourLinks;
     else if (colours == 4) ++stats.fourColourLinks;
     if (chainCount == 1) {
+        scriptHook(player && player->isInBlazePhase() ? "phase_blaze_chain_start" : "phase_chain_start");
         std::memcpy(firstLinkColours, linkColours, sizeof linkColours);
         logReplayEvent(0, 0);
     } else if (chainCount == 2) {
@@ -388,6 +390,7 @@ void NubiFieldBase::endChain()
         ++chainsCounted;
         offsetCredit = 0;
         if (player) player->endChainAll(player->getFrame());
+        scriptHook(player && player->isInBlazePhase() ? "phase_blaze_chain_end" : "phase_chain_end");
     }
     for (int k = 0; k < 5; ++k)
         if (chainCount > 2 + k) ++stats.chainsAtLeast[k];

@@ -37,7 +37,9 @@ struct PlayerSaveGame {
     uint32_t profileFlags;   // bits 0-7 character, 8 home region set, 9-12 options, 13+ key layout
     uint32_t profileFlags2;  // bit 0 decoration initialised, 7-14 icon, 15-22 background, 23-30 frame
     DecorationSetting decoration[3];
-    uint8_t reserved140[36];
+    // Endless play's best run per rule (0 Blaze, 1 classic), 16 bytes each (src/solo/EndlessRules.h).
+    uint8_t endlessRecords[2][16];
+    uint8_t reserved172[4];
     uint8_t trophyKind1;          // two 4-bit halves
     uint8_t trophyKinds2to5;
     uint16_t trophyKinds6to10[5];
@@ -54,6 +56,7 @@ static_assert(offsetof(PlayerSaveGame, noticeBits) == 68);
 static_assert(offsetof(PlayerSaveGame, profileFlags) == 72);
 static_assert(offsetof(PlayerSaveGame, profileFlags2) == 76);
 static_assert(offsetof(PlayerSaveGame, decoration) == 80);
+static_assert(offsetof(PlayerSaveGame, endlessRecords) == 140);
 static_assert(offsetof(PlayerSaveGame, trophyKind1) == 176);
 static_assert(offsetof(PlayerSaveGame, trophyKinds2to5) == 177);
 static_assert(offsetof(PlayerSaveGame, trophyKinds6to10) == 178);

@@ -12,6 +12,7 @@
 #include "solo/AdventureStaffRoll.h"
 #include "solo/AttractSceneFactory.h"
 #include "solo/TournamentTask.h"
+#include "solo/cNubiToko.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&attractCreateTitle},          // title, TitleTask
     {&attractCreateDemo},           // demo play, DemoPlay
     {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 1
-    {&placeholderFactory<6>},   // endless solo mode, cNubiToko
+    {&endlessSceneCreate},      // endless solo mode, cNubiToko
     {&CreateCharacterSelectScene},  // character select, CharacterSelect
     {&CreatePreGameSettingScene},  // pre-game settings, PreGameSettingTask
     {&matchSceneCreate},        // 2-player match, cNubi2P

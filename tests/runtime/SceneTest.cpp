@@ -19,6 +19,7 @@
 #include "solo/TournamentTask.h"
 #include "solo/clAttention.h"
 #include "solo/clLogo.h"
+#include "solo/cNubiToko.h"
 
 #include <gtest/gtest.h>
 
@@ -80,10 +81,11 @@ protected:
         if (!TaskBase::isValid(currentSceneTask)) return -1;
         if (auto* scene = dynamic_cast<PlaceholderScene*>(currentSceneTask)) return scene->sceneId;
         // The match scenes are real scenes: the 8-player one stands for any of the ids 20 to
-        // 23, the 2-player one for 9.
+        // 23, the endless one for 6, the 2-player one for 9.
         if (currentSceneTask == Nubi::Main::inGameScene && dynamic_cast<Nubi::P8P::cNubi8P*>(currentSceneTask))
             return currentSceneId >= 20 && currentSceneId <= 23 ? currentSceneId : -2;
-        if (currentSceneTask == Nubi::Main::inGameScene) return 9;
+        if (currentSceneTask == Nubi::Main::inGameScene)
+            return dynamic_cast<Nubi::P2P::cNubiToko*>(currentSceneTask) ? 6 : 9;
         if (dynamic_cast<CharacterSelect*>(currentSceneTask)) return 7;
         if (dynamic_cast<PreGameSettingTask*>(currentSceneTask)) return 8;
         if (dynamic_cast<clVyn3TestMode*>(currentSceneTask)) return 28;

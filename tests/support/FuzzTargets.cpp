@@ -13,6 +13,7 @@
 #include "OnlineAnswerFuzzTarget.h"
 #include "PeerPacketFuzzTarget.h"
 #include "SaveDataFuzzTargets.h"
+#include "ScriptFuzzTarget.h"
 #include "SoundFuzzTargets.h"
 #include "StunTurnFuzzTarget.h"
 #include "SwifFuzzTarget.h"
@@ -44,6 +45,7 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"link_peer_message", linkPeerMessageFuzzTestOneInput, linkPeerMessageFuzzSeeds},
         {"link_server_json", linkServerJsonFuzzTestOneInput, linkServerJsonFuzzSeeds},
         {"online_answer", onlineAnswerFuzzTestOneInput, onlineAnswerFuzzSeeds},
+        {"event_script", scriptFuzzTestOneInput, scriptFuzzSeeds},
     };
     return table;
 }

@@ -4,15 +4,21 @@
 //
 //   matchrun [--rule 0|1] [--players N] [--computers N] [--seed N] [--speed X]
 //            [--frames N] [--games N] [--period N] [--script FILE|-]
-//            [--level SLOT=LEVEL]...
+//            [--level SLOT=LEVEL]... [--event-script FILE]
 //
 // --level sets the level (0-9) of a computer slot's opponent, so that two computers can be
 // played against each other (--players 2 --computers 2 --level 0=9 --level 1=0).
 // Script lines are "frame slot buttons" (see HeadlessMatch::parseScript); frames count from
 // the start of each game. Bad options give status 2, an unreadable script status 1.
+// --event-script attaches a test director holding an interpreter of that event script: its
+// "main" routine runs as the match starts, and every hook the match runs is printed as
+// "hook FRAME LABEL" before the result.
 
 #include "match/HeadlessMatch.h"
+#include "match/NubiManager.h"
 #include "runtime/TextUtil.h"
+#include "solo/ScriptDirector.h"
+#include "solo/TNubiScript.h"
 
 #include <getopt.h>
 
@@ -34,7 +40,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: matchrun [--rule 0|1] [--players 1-4] [--computers N] [--seed N] [--speed X]\n"
                  "                [--frames N] [--games N] [--period N] [--script FILE|-]\n"
-                 "                [--level SLOT=LEVEL]...\n");
+                 "                [--level SLOT=LEVEL]... [--event-script FILE]\n");
     return 2;
 }
 
@@ -85,27 +91,55 @@ int readScript(const std::string& path, std::string& text)
     return 0;
 }
 
+// Event scripts are short texts; a larger file is refused unread.
+constexpr std::uintmax_t kMaxEventScriptBytes = 1u << 20;
+
+// The test director: holds the interpreter and prints each hook with the frame it ran in.
+class TraceDirector final : public Nubi::Script::ScriptDirector {
+public:
+    void onHook(const char* label) override
+    {
+        const uint32_t frame = Nubi::managerInstance ? Nubi::managerInstance->getPlayFrames() : 0;
+        std::printf("hook %u %s\n", frame, label);
+    }
+    void reportClear() override { std::printf("clear\n"); }
+    void reportFail() override { std::printf("fail\n"); }
+    std::string text;
+};
+
+void attachEventScript(TaskBase* scene, void* context)
+{
+    auto* director = static_cast<TraceDirector*>(context);
+    director->script = TNubiScript::fromText(scene, director->text.data(), director->text.size());
+    Nubi::Script::attachDirector(director);
+    // The match scene runs "main" as it starts.
+    Nubi::Script::runHook("main");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    enum Option { kRule = 1, kPlayers, kComputers, kSeed, kSpeed, kFrames, kGames, kPeriod, kScript, kLevel };
+    enum Option { kRule = 1, kPlayers, kComputers, kSeed, kSpeed, kFrames, kGames, kPeriod, kScript, kLevel, kEvent };
     static const option kOptions[] = {
         {"rule", required_argument, nullptr, kRule},       {"players", required_argument, nullptr, kPlayers},
         {"computers", required_argument, nullptr, kComputers}, {"seed", required_argument, nullptr, kSeed},
         {"speed", required_argument, nullptr, kSpeed},     {"frames", required_argument, nullptr, kFrames},
         {"games", required_argument, nullptr, kGames},     {"period", required_argument, nullptr, kPeriod},
         {"script", required_argument, nullptr, kScript},   {"level", required_argument, nullptr, kLevel},
+        {"event-script", required_argument, nullptr, kEvent},
         {nullptr, 0, nullptr, 0},
     };
     Nubi::HeadlessMatch::Config config;
     std::string scriptPath;
+    std::string eventPath;
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
         unsigned long n = 0;
         switch (c) {
         case kScript: scriptPath = optarg; break;
+        case kEvent: eventPath = optarg; break;
         case kSpeed:
             if (!parseSpeed(optarg, &config.speedFactor)) {
                 std::fprintf(stderr, "matchrun: --speed takes a finite number above 0\n");
@@ -170,7 +204,25 @@ int main(int argc, char** argv)
         }
     }
 
+    TraceDirector director;
+    if (!eventPath.empty()) {
+        std::error_code ec;
+        if (eventPath != "-" && std::filesystem::is_regular_file(eventPath, ec) &&
+            std::filesystem::file_size(eventPath, ec) > kMaxEventScriptBytes) {
+            std::fprintf(stderr, "matchrun: %s is too large for an event script\n", textEscapeForLog(eventPath).c_str());
+            return 1;
+        }
+        if (const int status = readScript(eventPath, director.text)) return status;
+        if (director.text.size() > kMaxEventScriptBytes) {
+            std::fprintf(stderr, "matchrun: the event script is too large\n");
+            return 1;
+        }
+        config.sceneReady = &attachEventScript;
+        config.sceneReadyContext = &director;
+    }
+
     const Nubi::HeadlessMatch::Result result = Nubi::HeadlessMatch::run(config);
+    Nubi::Script::attachDirector(nullptr);
     std::fputs(Nubi::HeadlessMatch::describe(result).c_str(), stdout);
     return result.finished ? 0 : 3;
 }

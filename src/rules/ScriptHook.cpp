@@ -1,0 +1,7 @@
+#include "rules/ScriptHook.h"
+
+namespace Nubi {
+
+bool (*scriptHookRunner)(const char* label) = nullptr;
+
+} // namespace Nubi

@@ -1,0 +1,30 @@
+#pragma once
+
+class TNubiScript;
+
+// The scripted-match director: the one global slot through which the match core reaches the
+// match's interpreter. A mode that plays a scripted match attaches a director whose holder
+// holds the interpreter; while the slot is empty every hook is skipped. It is told when the
+// script reports the local player's clear or fail.
+
+namespace Nubi::Script {
+
+class ScriptDirector {
+public:
+    virtual ~ScriptDirector();
+    // The interpreter the director holds (null: none).
+    TNubiScript* script = nullptr;
+    virtual void reportClear() {}
+    virtual void reportFail() {}
+    // A hook label is about to run on the held interpreter.
+    virtual void onHook(const char*) {}
+};
+
+// Put a director in the slot (null empties it); the match core's hooks follow the slot.
+void attachDirector(ScriptDirector* director);
+ScriptDirector* currentDirector();
+// Run a hook label on the director's interpreter; false when the slot, the holder or the
+// interpreter is empty (or the label ran nothing).
+bool runHook(const char* label);
+
+} // namespace Nubi::Script

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "runtime/TaskBase.h"
+
+#include <cstdint>
+
+// A new endless opponent's field slides in from the right, settles with a short bounce and
+// then starts to play.
+
+namespace Nubi::P2P {
+
+class NubiField2P;
+
+class TokoPlayerAppear : public TaskBase {
+public:
+    static constexpr float kStartX = 800.0f;
+    static constexpr int kSlideFrames = 30;
+
+    // A task of the field display of `slot` (a NubiField2P).
+    TokoPlayerAppear(TaskBase* fieldView, int slot);
+
+    void update() override;
+    // Back to the start of the slide.
+    void restart();
+    // The opponent of `slot` joins the running match: it takes the local player's frame and
+    // starts.
+    static void startOpponent(int slot);
+
+    float x = 0.0f, y = 0.0f;
+    float vx = 0.0f, vy = 0.0f;
+    float ax = 0.0f, ay = 0.0f;
+    int32_t phase = 0;
+    int32_t framesLeft = 0;
+    float amplitude = 1.0f;
+    uint16_t angle = 0;
+
+private:
+    void applyOffset();
+    NubiField2P* view_;
+    int slot_;
+};
+
+} // namespace Nubi::P2P

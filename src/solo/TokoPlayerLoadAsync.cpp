@@ -1,0 +1,139 @@
+#include "solo/TokoPlayerLoadAsync.h"
+
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "match/Player.h"
+#include "presentation/CutIn2P.h"
+#include "presentation/ResultResourceCache.h"
+#include "presentation/ResultWindowManager.h"
+#include "rules/ColorBuf.h"
+#include "rules/NubiFieldBase.h"
+#include "rules/VoiceGate.h"
+#include "runtime/SoundSystemXAudio2.h"
+#include "solo/TokoPlayerAppear.h"
+#include "solo/cNubiToko.h"
+
+namespace Nubi::P2P {
+
+namespace {
+
+uint32_t managerBelow(void*, uint32_t n) { return managerInstance ? managerInstance->random(n) : 0; }
+
+} // namespace
+
+TokoPlayerLoadAsync::TokoPlayerLoadAsync(cNubiToko* scene, int carriedWins)
+    : TaskBase(2, scene), wins(carriedWins < 0 ? 0 : (carriedWins > Endless::kMaxWins ? Endless::kMaxWins : carriedWins)),
+      scene_(scene)
+{
+    matchSettings.entries[kSlot].character = chooseNext();
+    firstOpponent = 1;
+    if (scene_) scene_->voiceImages.loadMissing();
+}
+
+TokoPlayerLoadAsync::~TokoPlayerLoadAsync() { resultWindowsRelease(); }
+
+int TokoPlayerLoadAsync::chooseNext() const
+{
+    return Endless::chooseOpponent(wins, matchSettings.entries[0].character, recent, &managerBelow, nullptr);
+}
+
+void TokoPlayerLoadAsync::setUpOpponent()
+{
+    MatchEntry entry = matchSettings.entries[kSlot];
+    entry.slotFlags &= static_cast<uint16_t>(~kSlotEmpty);
+    if (firstOpponent) {
+        // The carried count shows at once, on the first opponent of the run.
+        if (wins > 0 && callback) callback(wins, context);
+        firstOpponent = 0;
+    } else {
+        entry.character = chooseNext();
+    }
+    entry.options &= static_cast<uint16_t>(~1u);
+    const MatchEntry& local = matchSettings.entries[matchSettings.localSlot & 3];
+    if (local.comFlags & kComStrongest) {
+        entry.comFlags |= kComStrongest;
+    } else {
+        const int strength = Endless::opponentStrength(characterClass(entry.character), wins);
+        entry.comFlags = static_cast<uint16_t>((entry.comFlags & ~kComStrengthMask) | (strength << kComStrengthShift));
+    }
+    matchSettings.entries[kSlot] = entry;
+    if (soundSystem && scene_ && entry.character >= 0 && entry.character < Endless::VoiceImages::kCount) {
+        const int c = entry.character;
+        // Without an image the bank has nothing to load: the opponent stays silent.
+        if (scene_->voiceImages.data[c]) soundSystem->loadVoiceBank(kSlot, c, scene_->voiceImages.data[c], scene_->voiceImages.size[c]);
+    }
+}
+
+void TokoPlayerLoadAsync::bringIn()
+{
+    Manager* manager = scene_ ? scene_->getManager() : nullptr;
+    if (!manager) return;
+    if (ColorBuf::Base* own = manager->getColourBuffer(1)) {
+        ColorBuf::Base* shared = manager->getColourBuffer(0);
+        if (firstSequence && shared) own->copyFrom(*shared);
+        else own->generateAll(false);
+    }
+    firstSequence = 0;
+    manager->createPlayer(kSlot);
+    scene_->createFieldView(kSlot);
+    Player::NubiPlayerBase* player = manager->getMatchPlayer(kSlot);
+    auto* view = scene_->getFieldView(kSlot);
+    if (player && player->getField() && view) new TokoPlayerAppear(view, kSlot);
+    else TokoPlayerAppear::startOpponent(kSlot);
+    voicePlayCharacter(kSlot, kEntryVoice);
+}
+
+void TokoPlayerLoadAsync::update()
+{
+    Manager* manager = scene_ ? scene_->getManager() : nullptr;
+    if (!manager) return;
+    switch (state) {
+    case kSetUp:
+        setUpOpponent();
+        state = kLoading;
+        [[fallthrough]];
+    case kLoading:
+        // The opponent's pictures are read now, whole (nothing is left pending).
+        scene_->killFieldView(kSlot);
+        manager->removePlayer(kSlot);
+        if (CutIn2P* cutIns = scene_->getCutIns()) cutIns->clearSlot(kSlot);
+        scene_->openPlayerArchive(kSlot);
+        scene_->createPlayerPanel(kSlot);
+        state = kWaitMatch;
+        [[fallthrough]];
+    case kWaitMatch:
+        if (!manager->isRunning()) return;
+        bringIn();
+        state = kPlaying;
+        break;
+    case kPlaying: {
+        Player::NubiPlayerBase* player = manager->getMatchPlayer(kSlot);
+        if (!manager->isRunning() || !player || !player->hasLost()) return;
+        if (wins < Endless::kMaxWins) ++wins;
+        if (callback) callback(wins, context);
+        recent[ringIndex] = matchSettings.entries[kSlot].character;
+        ringIndex = (ringIndex + 1) % Endless::kRecentOpponents;
+        state = kDefeatShown;
+        break;
+    }
+    case kDefeatShown: {
+        const uint8_t* sequence = manager->voiceSequence(kSlot);
+        if (sequence && sequence[0] != 0) return;
+        if (soundSystem && soundSystem->voiceChannels[kSlot].voice) return;
+        state = kSettle;
+        break;
+    }
+    case kSettle: {
+        Player::NubiPlayerBase* human = manager->getMatchPlayer(0);
+        const Field::NubiFieldBase* field = human ? human->getFieldConst() : nullptr;
+        if (field && field->getChainCount() != 0) return;
+        state = kSetUp;
+        break;
+    }
+    default:
+        state = kSetUp;
+        break;
+    }
+}
+
+} // namespace Nubi::P2P

@@ -1,0 +1,246 @@
+// Endless play's rules without a match: the opponent draw against its weight and group
+// tables, the computer strength by win count, the 16-byte best record and the level watch.
+
+#include "runtime/PlayerTable.h"
+#include "solo/EndlessRules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace endless_rules_test {
+
+namespace {
+
+// The groups as the game's tables list them, written out again here.
+const std::vector<std::vector<int>> kGroups = {
+    {1, 13, 9, 19, 18}, {2, 11, 6, 16, 12}, {3, 8, 14, 0}, {7, 4, 17, 23}, {20, 15, 22}, {21, 10, 5}};
+
+int groupOf(int character)
+{
+    for (size_t g = 0; g < kGroups.size(); ++g)
+        for (int c : kGroups[g])
+            if (c == character) return static_cast<int>(g);
+    return -1;
+}
+
+// A fixed list of answers, each reduced below the asked bound; then the last one again.
+struct Scripted {
+    std::vector<uint32_t> answers;
+    size_t next = 0;
+    std::vector<uint32_t> bounds;
+    static uint32_t below(void* self, uint32_t n)
+    {
+        auto* s = static_cast<Scripted*>(self);
+        s->bounds.push_back(n);
+        const uint32_t a = s->answers.empty() ? 0 : s->answers[s->next < s->answers.size() ? s->next++ : s->answers.size() - 1];
+        return a % n;
+    }
+};
+
+// The match generator's formula, to draw many opponents as a match would.
+struct Lcg {
+    uint32_t seed;
+    static uint32_t below(void* self, uint32_t n)
+    {
+        auto* g = static_cast<Lcg*>(self);
+        g->seed = g->seed * 1566083941u + 2531011u;
+        return static_cast<uint32_t>((uint64_t(g->seed >> 16) * n) >> 16);
+    }
+};
+
+const int32_t kNoRecent[3] = {-1, -1, -1};
+
+} // namespace
+
+TEST(EndlessRulesOpponent, ZeroWinsDrawOnlyFromGroupZeroAndNeverTheHuman)
+{
+    for (uint32_t seed = 1; seed < 400; ++seed) {
+        Lcg g{seed};
+        const int c = Nubi::Endless::chooseOpponent(0, 1, kNoRecent, &Lcg::below, &g);
+        EXPECT_EQ(groupOf(c), 0) << "seed " << seed << " drew " << c;
+        EXPECT_NE(c, 1) << "the human's own character is never an opponent";
+    }
+}
+
+TEST(EndlessRulesOpponent, GroupIsTheFirstWhoseRunningSumExceedsTheDraw)
+{
+    // Row 3 (wins 3): 20, 20, 35, 25. Draw d picks the group; the second answer the member.
+    struct Case {
+        uint32_t d;
+        int group;
+    } cases[] = {{0, 0}, {19, 0}, {20, 1}, {39, 1}, {40, 2}, {74, 2}, {75, 3}, {99, 3}};
+    for (const Case& k : cases) {
+        Scripted s{{k.d, 0}};
+        const int c = Nubi::Endless::chooseOpponent(3, -1, kNoRecent, &Scripted::below, &s);
+        EXPECT_EQ(groupOf(c), k.group) << "d = " << k.d;
+        EXPECT_EQ(c, kGroups[k.group][0]) << "index 0 is the group's first character";
+        ASSERT_GE(s.bounds.size(), 2u);
+        EXPECT_EQ(s.bounds[0], 100u);
+        EXPECT_EQ(s.bounds[1], kGroups[k.group].size());
+    }
+}
+
+TEST(EndlessRulesOpponent, RecentOpponentsAndTheHumanAreLeftOutOfTheCandidates)
+{
+    // Group 2 is {3, 8, 14, 0}: the human plays 8 and 3 and 0 were the last opponents, so
+    // only 14 is left, whatever index the draw gives.
+    const int32_t recent[3] = {3, 0, -1};
+    for (uint32_t index = 0; index < 5; ++index) {
+        Scripted t{{50, index}};  // wins 3: 20, 20, 35 -> 50 is group 2
+        EXPECT_EQ(Nubi::Endless::chooseOpponent(3, 8, recent, &Scripted::below, &t), 14);
+    }
+}
+
+TEST(EndlessRulesOpponent, AnEmptiedGroupIsDrawnAgain)
+{
+    // Wins 6: group 4 {20, 15, 22} when d is in 55..74. With the human 20 and recent 15 and
+    // 22 it is empty; the next draw, 0, gives group 0.
+    const int32_t recent[3] = {15, 22, -1};
+    Scripted s{{60, 0, 0}};
+    const int c = Nubi::Endless::chooseOpponent(6, 20, recent, &Scripted::below, &s);
+    EXPECT_EQ(c, 1);
+    ASSERT_EQ(s.bounds.size(), 3u);
+    EXPECT_EQ(s.bounds[0], 100u);
+    EXPECT_EQ(s.bounds[1], 100u) << "the emptied group draws again";
+    EXPECT_EQ(s.bounds[2], 5u);
+}
+
+TEST(EndlessRulesOpponent, IdsTwentyFourAndTwentyFiveCountAsTwoAndSix)
+{
+    EXPECT_EQ(Nubi::Endless::opponentIdentity(24), 2);
+    EXPECT_EQ(Nubi::Endless::opponentIdentity(25), 6);
+    EXPECT_EQ(Nubi::Endless::opponentIdentity(26), -1);
+    EXPECT_EQ(Nubi::Endless::opponentIdentity(-5), -1);
+    // Human 24 counts as 2: group 1's first member 2 is left out.
+    Scripted s{{99, 0}};  // wins 1: 60, 40 -> 99 is group 1
+    EXPECT_EQ(Nubi::Endless::chooseOpponent(1, 24, kNoRecent, &Scripted::below, &s), 11);
+}
+
+TEST(EndlessRulesOpponent, ARunOfDrawsNeverRepeatsOneOfTheLastThree)
+{
+    Lcg g{12345};
+    int32_t recent[3] = {-1, -1, -1};
+    int ring = 0;
+    for (int wins = 0; wins < 300; ++wins) {
+        const int c = Nubi::Endless::chooseOpponent(wins, 5, recent, &Lcg::below, &g);
+        ASSERT_GE(c, 0);
+        ASSERT_LT(c, 24);
+        EXPECT_NE(c, 5);
+        for (int r : recent) EXPECT_NE(c, r) << "win " << wins;
+        recent[ring] = c;
+        ring = (ring + 1) % 3;
+    }
+}
+
+TEST(EndlessRulesOpponent, WeightsEachRowSumToOneHundredAndGroupsHoldEveryCharacterOnce)
+{
+    for (int wins = 0; wins <= 7; ++wins) {
+        const uint8_t* w = Nubi::Endless::opponentWeights(wins);
+        int sum = 0;
+        for (int g = 0; g < 6; ++g) sum += w[g];
+        EXPECT_EQ(sum, 100) << "wins " << wins;
+    }
+    EXPECT_EQ(Nubi::Endless::opponentWeights(9), Nubi::Endless::opponentWeights(6));
+    std::set<int> seen;
+    for (int g = 0; g < 6; ++g) {
+        int count = 0;
+        const uint8_t* members = Nubi::Endless::opponentGroup(g, &count);
+        ASSERT_EQ(count, static_cast<int>(kGroups[g].size()));
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(members[i], kGroups[g][i]);
+            seen.insert(members[i]);
+        }
+    }
+    EXPECT_EQ(seen.size(), 24u);
+}
+
+TEST(EndlessRulesOpponent, StrengthRisesByOneFromFiveWinsAndByTwoFromTen)
+{
+    struct Case {
+        int wins, expected;
+    } cases[] = {{0, 3}, {4, 3}, {5, 4}, {9, 4}, {10, 5}, {999, 5}};
+    for (const Case& k : cases) EXPECT_EQ(Nubi::Endless::opponentStrength(3, k.wins), k.expected) << k.wins;
+    EXPECT_EQ(Nubi::Endless::opponentStrength(15, 20), 15) << "the entry holds four bits";
+}
+
+TEST(EndlessRulesRecord, BytesOfARunAndOnlyABetterRunIsStored)
+{
+    PlayerSaveGame save{};
+    // 3 wins, chain 7, 3725 frames (62 s and 5 frames = 8 hundredths), character 4.
+    const auto run = Nubi::Endless::Record::fromRun(3, 7, 3725, 4);
+    ASSERT_TRUE(Nubi::Endless::storeIfBetter(save, 1, run));
+    const uint8_t expected[16] = {0, 0, 0, 0, 3, 0, 7, 0, 62, 0, 0, 0, 8, 5, 0, 0};
+    EXPECT_EQ(std::memcmp(save.endlessRecords[1], expected, 16), 0);
+    uint8_t zero[16] = {};
+    EXPECT_EQ(std::memcmp(save.endlessRecords[0], zero, 16), 0) << "the Blaze record is apart";
+
+    // As many wins: nothing stored (even with a longer chain); one more: stored.
+    EXPECT_FALSE(Nubi::Endless::storeIfBetter(save, 1, Nubi::Endless::Record::fromRun(3, 19, 100, 2)));
+    EXPECT_EQ(save.endlessRecords[1][6], 7);
+    EXPECT_TRUE(Nubi::Endless::storeIfBetter(save, 1, Nubi::Endless::Record::fromRun(4, 2, 60, 0)));
+    EXPECT_EQ(save.endlessRecords[1][4], 4);
+    EXPECT_EQ(save.endlessRecords[1][13], 1) << "character 0 is stored as 1";
+
+    // A Blaze run compares with the Blaze record only.
+    EXPECT_TRUE(Nubi::Endless::storeIfBetter(save, 0, Nubi::Endless::Record::fromRun(1, 1, 0, 0)));
+    EXPECT_EQ(save.endlessRecords[0][4], 1);
+    // No other rule keeps a record: nothing is read or written.
+    const PlayerSaveGame before = save;
+    EXPECT_FALSE(Nubi::Endless::storeIfBetter(save, 2, Nubi::Endless::Record::fromRun(500, 1, 0, 0)));
+    EXPECT_FALSE(Nubi::Endless::storeIfBetter(save, -1, Nubi::Endless::Record::fromRun(500, 1, 0, 0)));
+    EXPECT_EQ(std::memcmp(&before, &save, sizeof save), 0);
+    Nubi::Endless::Record out;
+    EXPECT_FALSE(Nubi::Endless::loadRecord(save, 2, &out));
+}
+
+TEST(EndlessRulesRecord, WinsAreCappedAtNineHundredNinetyNine)
+{
+    EXPECT_EQ(Nubi::Endless::Record::fromRun(5000, 0, 0, 0).wins, 999);
+    EXPECT_EQ(Nubi::Endless::Record::fromRun(-3, 0, 0, 0).wins, 0);
+    EXPECT_EQ(Nubi::Endless::Record::fromRun(0, 0, 59, 0).hundredths, 98);
+}
+
+TEST(EndlessRulesLevelWatch, FlashAtEachTenAndNotAboveOneNinety)
+{
+    Nubi::Endless::LevelWatch w;
+    EXPECT_FALSE(w.step(true, 5));
+    EXPECT_EQ(w.threshold(), 5);
+    EXPECT_FALSE(w.step(true, 6));
+    EXPECT_EQ(w.threshold(), 10);
+    EXPECT_FALSE(w.step(true, 9));
+    EXPECT_TRUE(w.armed());
+    EXPECT_TRUE(w.step(true, 10)) << "reaching the step sounds the flash";
+    // The flash rises over 16 frames, holds and falls again.
+    int frames = 0;
+    float peak = 0.0f;
+    while (w.state() != 1 && frames < 100) {
+        w.step(true, 10);
+        if (w.alpha() > peak) peak = w.alpha();
+        ++frames;
+    }
+    EXPECT_EQ(peak, 1.0f);
+    EXPECT_EQ(w.alpha(), 0.0f);
+    EXPECT_EQ(frames, 16 + 1 + 8 + 16);
+}
+
+TEST(EndlessRulesLevelWatch, OneNinetyFiveGivesOneNinetyUnarmed)
+{
+    Nubi::Endless::LevelWatch w;
+    w.step(true, 185);
+    EXPECT_FALSE(w.step(true, 195));
+    EXPECT_EQ(w.threshold(), 190);
+    EXPECT_FALSE(w.armed());
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(w.step(true, 195)) << "no flash while above the last step";
+    EXPECT_TRUE(w.step(true, 190)) << "back at 190 the watch arms and flashes";
+    // A stopped match starts the watch over.
+    Nubi::Endless::LevelWatch v;
+    v.step(true, 5);
+    v.step(false, 5);
+    EXPECT_EQ(v.state(), 0);
+}
+
+} // namespace endless_rules_test

@@ -1,0 +1,87 @@
+#pragma once
+
+// Scene 6 through the scene switcher, headless, with its presentation and a silent sound
+// system (the tests of the endless scene share it).
+
+#include "cabinet/ArcadePlayState.h"
+#include "graphic/DrawList.h"
+#include "match/InGameSceneFixture.h"
+#include "match/MatchSettings.h"
+#include "match/NubiManager.h"
+#include "match/Player.h"
+#include "runtime/FileArchive.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/ResDat.h"
+#include "runtime/Scene.h"
+#include "runtime/SoundSystemXAudio2.h"
+#include "solo/TokoPlayerLoadAsync.h"
+#include "solo/cNubiToko.h"
+#include "support/ScopedCabinetFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace endless_scene_fixture {
+
+class EndlessSceneFixture : public ::testing::Test, protected SwitchedSceneFixture {
+protected:
+    void SetUp() override
+    {
+        fileSystemInit();
+        resDatSystemInit();
+        soundSystem = new SoundSystemXAudio2;
+        soundSystem->init();
+        startSystems();
+        beforeTasks = [] { drawListClearHeads(); };
+        arcadePlayState.reset();
+        std::memset(playerTable.entries[0].game.endlessRecords, 0, sizeof playerTable.entries[0].game.endlessRecords);
+    }
+    void TearDown() override
+    {
+        stopSystems();
+        drawListClearHeads();
+        delete soundSystem;
+        soundSystem = nullptr;
+        resDatSystemTerm();
+        fileSystemTerm();
+        matchSettings = MatchSettings{};
+        arcadePlayState.reset();
+    }
+
+    // Endless play of a rule as the character select leaves it, the human slot played by a
+    // computer so that nothing needs pressing.
+    static void setUpRun(int rule)
+    {
+        matchSetupSingle(rule);
+        MatchEntry& human = matchSettings.entries[0];
+        human.slotFlags = static_cast<uint16_t>((human.slotFlags & ~kSlotComputerMask) | (1 << kSlotComputerShift));
+        matchSettings.playerCount = 2;
+    }
+
+    static Nubi::P2P::cNubiToko* scene() { return dynamic_cast<Nubi::P2P::cNubiToko*>(Nubi::Main::inGameScene); }
+
+    static Nubi::P2P::TokoPlayerLoadAsync* loader()
+    {
+        for (TaskBase* t = scene() ? scene()->firstChild : nullptr; t; t = t->nextSibling)
+            if (auto* l = dynamic_cast<Nubi::P2P::TokoPlayerLoadAsync*>(t)) return l;
+        return nullptr;
+    }
+
+    // The opponent in play loses at once (a computer match would take minutes).
+    bool defeatOpponent()
+    {
+        if (!runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying &&
+                                  scene()->getManager()->getMatchPlayer(1) &&
+                                  scene()->getManager()->getMatchPlayer(1)->isPlaying(); },
+                      60 * 20))
+            return false;
+        scene()->getManager()->getMatchPlayer(1)->loseField();
+        return true;
+    }
+
+    ScopedCabinetFolder cabinet_;
+};
+
+
+} // namespace endless_scene_fixture

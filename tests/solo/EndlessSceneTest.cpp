@@ -1,0 +1,84 @@
+// Scene 6 through the scene switcher, headless, with its presentation and a silent sound
+// system: opponents come in one after another, each defeat is a win, the run ends with the
+// human's loss, the best run is kept per rule and leaving restores a lone player.
+
+#include "rules/NubiFieldBase.h"
+#include "solo/EndlessSceneFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace endless_scene_test {
+
+namespace {
+
+using EndlessSceneTest = endless_scene_fixture::EndlessSceneFixture;
+
+} // namespace
+
+TEST_F(EndlessSceneTest, OpponentsComeInEachDefeatIsAWinAndTheBestRunIsKept)
+{
+    setUpRun(1);
+    ASSERT_TRUE(sceneSwitchStart(6));
+    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_NE(scene(), nullptr) << "scene 6 is the endless scene";
+    const int human = matchSettings.entries[0].character;
+
+    int met[2] = {-1, -1};
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_TRUE(defeatOpponent()) << "opponent " << n << " comes into play";
+        met[n] = matchSettings.entries[1].character;
+        EXPECT_NE(met[n], human);
+        ASSERT_TRUE(runUntil([n] { return scene()->getWins() == n + 1; }, 600)) << "the defeat counts";
+        EXPECT_EQ(arcadePlayState.waitingWins, static_cast<uint32_t>(n + 1)) << "the waiting use keeps its count";
+    }
+    EXPECT_NE(met[0], met[1]) << "a recent opponent does not come back";
+    // The third opponent comes; then the human loses and the run ends.
+    ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
+    scene()->getManager()->getMatchPlayer(0)->loseField();
+    ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
+    // The result: the count shows, a key confirms it, the new record is stored.
+    ASSERT_TRUE(runUntilState(24, 60 * 30));
+    ASSERT_TRUE(runUntil([this] {
+        if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
+        return scene()->state != 24;
+    }, 60 * 20));
+    const uint8_t* record = playerTable.entries[0].game.endlessRecords[1];
+    EXPECT_EQ(record[4] | (record[5] << 8), 2) << "two wins stored for the classic rule";
+    EXPECT_EQ(record[13], human + 1);
+    const uint8_t* blaze = playerTable.entries[0].game.endlessRecords[0];
+    EXPECT_EQ(blaze[4], 0) << "the Blaze record is not touched";
+
+    // Leaving: one player again, entry 1 empty.
+    ASSERT_TRUE(runUntilStatePassingResults(16, 60 * 30));
+    scene()->menu.chosen = 7;
+    ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene == nullptr; }, 120));
+    EXPECT_EQ(matchSettings.playerCount, 1);
+    EXPECT_TRUE(entryIsEmpty(matchSettings.entries[1]));
+}
+
+TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
+{
+    // A single play that already won five: the run starts from five, the first opponent
+    // plays one level above its default.
+    setUpRun(0);
+    arcadePlayState.setFlag(ArcadePlayState::kSingleMode, true);
+    arcadePlayState.saWins = 5;
+    ASSERT_TRUE(sceneSwitchStart(6));
+    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
+    EXPECT_EQ(scene()->getWins(), 5) << "the carried count is shown on the first opponent";
+    const MatchEntry& opponent = matchSettings.entries[1];
+    EXPECT_FALSE(entryIsEmpty(opponent));
+    EXPECT_EQ((opponent.comFlags & kComStrengthMask) >> kComStrengthShift, characterClass(opponent.character) + 1);
+    EXPECT_EQ(arcadePlayState.waitingWins, 0u) << "a single play keeps no waiting count";
+    // Once it has slid in, the opponent plays: its first piece falls.
+    ASSERT_TRUE(runUntil([] {
+        Nubi::Player::NubiPlayerBase* p = scene()->getManager()->getMatchPlayer(1);
+        return p && p->isPlaying() && p->getField() && p->getField()->getPiecePhase() == Nubi::Field::kPieceFalling;
+    }, 300));
+    ASSERT_TRUE(defeatOpponent());
+    ASSERT_TRUE(runUntil([] { return scene()->getWins() == 6; }, 600));
+    EXPECT_EQ(scene()->singleRecordCount(), 6u);
+}
+
+} // namespace endless_scene_test
