@@ -60,6 +60,14 @@ void prepareLocal(int count, int computers)
     matchSetupLocal(1, count, computers);
 }
 
+// Two humans with these ratings in entries 0 and 1.
+void prepareTwoPlayers(uint16_t first, uint16_t second)
+{
+    prepareLocal(2, 0);
+    matchSettings.entries[0].rating = first;
+    matchSettings.entries[1].rating = second;
+}
+
 struct Screen {
     Screen() : h(7, 5)
     {
@@ -95,9 +103,7 @@ TEST(CharaSelectRankModelTest, CharaSelectRankModelEndPoints)
 
 TEST(CharaSelectRankTest, CharaSelectTwoPlayerPanelsShowEntryZeroAndOnesGradesAndRatings)
 {
-    prepareLocal(2, 0);
-    matchSettings.entries[0].rating = 2000;
-    matchSettings.entries[1].rating = 3500;
+    prepareTwoPlayers(2000, 3500);
     Screen s;
     ASSERT_TRUE(s.open());
     const auto& info = s.screen->info;
@@ -164,9 +170,7 @@ TEST(CharaSelectRankTest, CharaSelectOtherLayoutsShowNoGrades)
 
 TEST(CharaSelectRankTest, CharaSelectHidingThePanelHidesItsTypedTexts)
 {
-    prepareLocal(2, 0);
-    matchSettings.entries[0].rating = 1200;
-    matchSettings.entries[1].rating = 2700;
+    prepareTwoPlayers(1200, 2700);
     Screen s;
     ASSERT_TRUE(s.open());
     auto& info = s.screen->info;
