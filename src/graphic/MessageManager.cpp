@@ -243,3 +243,9 @@ void MessageManager::typeText()
         first = false;
     }
 }
+
+void MessageManager::setTextVisible(bool on)
+{
+    visible = on;
+    if (writer_) writer_->setVisible(on);
+}

@@ -60,6 +60,9 @@ public:
     void typeText();
 
     TextWriter* writer() const { return writer_; }
+    // Show or hide the text: `visible` applies to what is typed next, the writer holds what
+    // is already typed, so both change.
+    void setTextVisible(bool on);
     ResText* table() const { return table_; }
     const char16_t* message() const { return message_; }
 

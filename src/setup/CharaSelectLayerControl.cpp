@@ -10,7 +10,11 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Transform.h"
 #include "graphic/FlitmarkCastOps.h"
+#include "graphic/MessageManager.h"
+#include "graphic/MessageText.h"
+#include "graphic/ResText.h"
 #include "menu/ButtonGuide.h"
+#include "online/RankTable.h"
 
 namespace CharaSelect {
 
@@ -494,15 +498,36 @@ bool LayerControlCharaInfo::slotCastName(int32_t slot, const char* name, char* o
     return true;
 }
 
+namespace {
+
+// The text control's flag alone changes nothing on screen: the text it already typed is
+// its manager's writer's, so that is hidden too.
+void setTextShown(SystemTextControl& text, bool shown)
+{
+    text.visible = shown ? 1 : 0;
+    if (text.text) text.text->setTextVisible(shown);
+}
+
+} // namespace
+
 void LayerControlCharaInfo::update()
 {
     for (SystemTextControl& name : names) name.update();
+    if (layoutKind != 1) return;
+    for (int32_t n = 0; n < kRatedSlots; ++n) {
+        rankTexts[n].update();
+        ratingTexts[n].update();
+    }
 }
 
 void LayerControlCharaInfo::setHidden(int32_t flag)
 {
     LayerControlBase::setHidden(flag);
-    for (SystemTextControl& name : names) name.visible = flag ? 0 : 1;
+    for (SystemTextControl& name : names) setTextShown(name, !flag);
+    for (int32_t n = 0; n < kRatedSlots; ++n) {
+        setTextShown(rankTexts[n], !flag);
+        setTextShown(ratingTexts[n], !flag);
+    }
 }
 
 void LayerControlCharaInfo::setLayer(Flitmark::LayerHandle* handle)
@@ -582,7 +607,10 @@ void LayerControlCharaInfo::showName(TaskBase* owner, int32_t slot, const char16
     if (slot < 0 || slot >= kSlots) return;
     buttonGuideCopyName(nameText[slot], name);
     setCastShown(slot, "user_name", true);
-    if (names[slot].cast) names[slot].setString(owner, nameText[slot], 0.0f, 0);
+    if (names[slot].cast) {
+        names[slot].setString(owner, nameText[slot], 0.0f, 0);
+        setTextShown(names[slot], names[slot].visible != 0);
+    }
 }
 
 void LayerControlCharaInfo::hideName(int32_t slot)
@@ -590,6 +618,56 @@ void LayerControlCharaInfo::hideName(int32_t slot)
     if (slot < 0 || slot >= kSlots) return;
     setCastShown(slot, "user_name", false);
     names[slot].clear();
+}
+
+void LayerControlCharaInfo::bindRankTexts(TaskBase* owner)
+{
+    if (layoutKind != 1 || !owner || textOwner) return;
+    textOwner = owner;
+    gradeNames = new ResText(owner);
+    // Without the table the rank texts stay empty; the ratings are still shown.
+    gradeNames->load("vost/text/network/networkpopJapanese.mtx");
+    if (!hasLayer()) return;
+    for (int32_t n = 0; n < kRatedSlots; ++n) {
+        char cast[32];
+        std::snprintf(cast, sizeof cast, "sysfont_dani_%dp", static_cast<int>(n + 1));
+        if ((*layer)->findCast(cast)) rankTexts[n].attach(*layer, cast, 0);
+        std::snprintf(cast, sizeof cast, "sysfont_reito_%dp", static_cast<int>(n + 1));
+        if ((*layer)->findCast(cast)) ratingTexts[n].attach(*layer, cast, 0);
+        rankTexts[n].drawLayer = kRankDrawLayer;
+        ratingTexts[n].drawLayer = kRankDrawLayer;
+    }
+}
+
+void LayerControlCharaInfo::setRatings(uint16_t first, uint16_t second)
+{
+    if (layoutKind != 1) return;
+    ratings[0] = first;
+    ratings[1] = second;
+    for (int32_t n = 0; n < kRatedSlots; ++n) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(ratings[n]));
+        size_t i = 0;
+        for (; digits[i] && i + 1 < sizeof ratingStrings[n] / sizeof ratingStrings[n][0]; ++i)
+            ratingStrings[n][i] = static_cast<char16_t>(digits[i]);
+        ratingStrings[n][i] = 0;
+
+        rankStrings[n][0] = 0;
+        const int32_t message = kGradeMessageBase + ratingToRank(ratings[n]);
+        const char16_t* grade = gradeNames ? gradeNames->message(0, message) : nullptr;
+        // A table too short for the rank leaves the text empty.
+        if (grade) MessageText::textCopyStripped(rankStrings[n], sizeof rankStrings[n] / sizeof rankStrings[n][0], grade,
+                                                 gradeNames->textEnd());
+        if (!textOwner) continue;
+        if (rankTexts[n].cast) {
+            rankTexts[n].setString(textOwner, rankStrings[n], 0.0f, 0);
+            setTextShown(rankTexts[n], hidden == 0);
+        }
+        if (ratingTexts[n].cast) {
+            ratingTexts[n].setString(textOwner, ratingStrings[n], 0.0f, 0);
+            setTextShown(ratingTexts[n], hidden == 0);
+        }
+    }
 }
 
 } // namespace CharaSelect

@@ -6,6 +6,7 @@
 #include "menu/SystemTextControl.h"
 #include "setup/CharaSelectMessageTextControl.h"
 
+class ResText;
 class TaskBase;
 
 // The small controllers that animate the layers of the character select screen. Each holds
@@ -183,12 +184,29 @@ public:
     // The name of slot n shown from a player name (stripped of control codes and bounded).
     void showName(TaskBase* owner, int32_t slot, const char16_t* name);
     void hideName(int32_t slot);
+    // Two-player kind: load the grade names (the network popup table) and bind the rank
+    // and rating texts of players 1 and 2; once, later calls keep what was loaded.
+    void bindRankTexts(TaskBase* owner);
+    // Two-player kind, after bindRankTexts: each player's grade name (message 210 + rank of
+    // the rating) and the rating in decimal.
+    void setRatings(uint16_t first, uint16_t second);
+
+    static constexpr int kRatedSlots = 2;
+    static constexpr int kGradeMessageBase = 210;
+    static constexpr uint8_t kRankDrawLayer = 79;
 
     int32_t layoutKind = 0;
     uint8_t voiceMask = 0;
     uint8_t absentMask = 0;
     SystemTextControl names[kSlots];
     char16_t nameText[kSlots][18] = {};
+    ResText* gradeNames = nullptr;  // a work item of the owner task; null when not loaded
+    uint16_t ratings[kRatedSlots] = {};
+    char16_t ratingStrings[kRatedSlots][8] = {};
+    char16_t rankStrings[kRatedSlots][32] = {};
+    SystemTextControl rankTexts[kRatedSlots];
+    SystemTextControl ratingTexts[kRatedSlots];
+    TaskBase* textOwner = nullptr;
 
 private:
     int32_t seatCount() const;

@@ -82,8 +82,9 @@ void MessageTextControl::clear()
 
 void MessageTextControl::setVisible(bool visible)
 {
+    // Hiding only the manager would leave the text it already typed on screen.
     for (MessageManager* manager : managers)
-        if (manager) manager->visible = visible;
+        if (manager) manager->setTextVisible(visible);
 }
 
 } // namespace CharaSelect

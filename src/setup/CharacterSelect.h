@@ -215,6 +215,8 @@ private:
     void loadResources();
     void buildLayers();
     void buildSlot(int slot, int* ordinal);
+    // The two-player layout's rank and rating texts from entries 0 and 1.
+    void showRatings();
 
     // -- Players (CharacterSelectPlayers.cpp) -------------------------------------------------
     void resetCharacterTable();

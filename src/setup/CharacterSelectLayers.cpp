@@ -182,8 +182,12 @@ void CharacterSelect::buildSlot(int n, int* ordinal)
         }
         if (!useRoster) {
             const bool hideNames = !isOnline() && !severalHumans && (hasComputer || layoutKind == 0);
-            if (hideNames) info.hideName(n);
-            else info.showName(this, n, entry.name);
+            if (hideNames) {
+                info.hideName(n);
+            } else {
+                info.showName(this, n, entry.name);
+                if (layoutKind == 1) showRatings();
+            }
         }
     } else {
         const int rosterComputers = useRoster ? matchRoster.computerCount : 0;
@@ -216,4 +220,15 @@ void CharacterSelect::buildSlot(int n, int* ordinal)
     teamCursors[n].pending = 0;
     teamCursors[n].play(label);
     teamCursors[n].setPosition(2000.0f, 0.0f);
+}
+
+void CharacterSelect::showRatings()
+{
+    // Each panel shows the rating its entry carries: the match setup puts there the rating
+    // of the rule being played (classic or Blaze), for the remote player from its profile.
+    MatchEntry first, second;
+    readEntry(0, &first);
+    readEntry(1, &second);
+    info.bindRankTexts(this);
+    info.setRatings(first.rating, second.rating);
 }

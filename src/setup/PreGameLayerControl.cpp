@@ -180,12 +180,8 @@ void MessageTextControl::clear()
 
 void MessageTextControl::setVisibleText(bool on)
 {
-    // The manager's flag applies to what it types next; text already typed is the writer's.
-    for (MessageManager* m : managers) {
-        if (!m) continue;
-        m->visible = on;
-        if (m->writer()) m->writer()->setVisible(on);
-    }
+    for (MessageManager* m : managers)
+        if (m) m->setTextVisible(on);
 }
 
 // [SECTION] Base

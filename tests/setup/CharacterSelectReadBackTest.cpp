@@ -54,6 +54,8 @@ TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanels
     matchSetupLocal(0, 2, 0);
     matchSettings.entries[0].character = 0;
     matchSettings.entries[1].character = 6;
+    matchSettings.entries[0].rating = 2000;
+    matchSettings.entries[1].rating = 3500;
 
     auto* screen = new CharacterSelect(nullptr);
     h.adopt(screen);
@@ -75,8 +77,16 @@ TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanels
     const PixelRgb plate{0xee, 0xf1, 0xf8};
     EXPECT_GT(pixelsNear(60, 200, 480, 800, plate), 20000);
     EXPECT_GT(pixelsNear(1440, 200, 1860, 800, plate), 20000);
+    // Each panel's grade name and rating in ink under the character's class, and nothing
+    // below them down to the panel's foot.
+    const PixelRgb ink{0x1c, 0x21, 0x33};
+    EXPECT_GT(pixelsNear(140, 620, 290, 665, ink), 120);   // "Bubble 1"
+    EXPECT_GT(pixelsNear(355, 620, 445, 665, ink), 120);   // "2000"
+    EXPECT_GT(pixelsNear(1515, 620, 1670, 665, ink), 120); // "Legend 4"
+    EXPECT_GT(pixelsNear(1735, 620, 1830, 665, ink), 120); // "3500"
+    EXPECT_LT(pixelsNear(140, 680, 440, 760, ink), 20);
     // The timer's dark digits in its box at the top right.
-    EXPECT_GT(pixelsNear(1720, 80, 1830, 160, PixelRgb{0x1c, 0x21, 0x33}), 300);
+    EXPECT_GT(pixelsNear(1720, 80, 1830, 160, ink), 300);
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
 
     TaskBase::kill(screen);
@@ -109,6 +119,10 @@ TEST_F(CharaSelectReadBackTest, CharaSelectOnePlayerScreenShowsTheDescription)
     // The description window at the left holds dark running text inside its border.
     const PixelRgb ink{0x1c, 0x21, 0x33};
     EXPECT_GT(pixelsNear(90, 430, 470, 530, ink), 200);
+    // Hidden, the text already typed leaves the screen too.
+    screen->text.message.setVisible(false);
+    h.frame();
+    EXPECT_LT(pixelsNear(90, 430, 470, 530, ink), 20);
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
 
     TaskBase::kill(screen);
