@@ -1,7 +1,12 @@
 # Build helpers shared by src/, tests/, bench/ and tools/.
 #
 # Every subsystem folder under src/ is one static library whose sources are found by
-# globbing, so adding a file needs no CMake edit. Programs link them all through
+# globbing, so adding a file needs no CMake edit. A library's sources are compiled sixteen at
+# a time as one translation unit (a unity build: the game's headers are parsed once per batch
+# instead of once per file, which took two thirds of a clean build's time). Sources whose
+# file-local names (in an anonymous namespace or static) repeat another source's of the same
+# folder are listed in src/UnityExcluded.cmake and compiled alone; a new source keeps its
+# file-local names its own, or joins that list when the build reports a redefinition. Programs link them all through
 # `tumbalo_all`, a rescanned link group: subsystems call each other both ways (the scene
 # table names every scene, the platform layer allocates through the runtime), and the
 # linker only keeps the objects a program actually reaches.
@@ -27,6 +32,10 @@ function(tumbalo_subsystem name)
     ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.c)
   if(sources)
     add_library(tumbalo_${name} STATIC ${sources})
+    set_target_properties(tumbalo_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    foreach(source ${TUMBALO_UNITY_EXCLUDED})
+      set_source_files_properties(${PROJECT_SOURCE_DIR}/src/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
     target_include_directories(tumbalo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(tumbalo_${name} PUBLIC tumbalo_external)
     set_property(GLOBAL APPEND PROPERTY TUMBALO_LIBRARIES tumbalo_${name})

@@ -1,0 +1,50 @@
+# Sources compiled alone rather than in their library's unity batches (see
+# cmake/Tumbalo.cmake): each defines a file-local name that another source of its folder
+# defines too, or reads a name that another source's using-declaration would make ambiguous.
+set(TUMBALO_UNITY_EXCLUDED
+  cabinet/MenuBookkeep.cpp
+  cabinet/MenuBookkeep3.cpp
+  cabinet/MenuGameAssign.cpp
+  cabinet/MenuSoundSetting.cpp
+  cabinet/MenuTop.cpp
+  cabinet/Vyn3SystemDisp.cpp
+  cabinet/clGameOver.cpp
+  graphic/Flitmark/Text.cpp
+  graphic/Flitmark/Track.cpp
+  kesto/link/LinkTransport.cpp
+  kesto/link/RouteAddress.cpp
+  match/InGameSceneReplay.cpp
+  match/NetCabinet.cpp
+  match/ReplayRecord.cpp
+  menu/CheckPopup.cpp
+  menu/CommonPopupOwnerMenuTask.cpp
+  menu/ErrorInet.cpp
+  menu/InternetListObject.cpp
+  menu/InternetListOwnerBase.cpp
+  menu/InternetMenuPopupHomeTown.cpp
+  menu/InternetMenuPopupWithYesOrNo.cpp
+  menu/MenuStartShortcut.cpp
+  menu/NetworkIndicator.cpp
+  menu/OutgameTask.cpp
+  menu/PopupController.cpp
+  online/NetworkRankingManager.cpp
+  presentation/Bg2P.cpp
+  presentation/Effect2P.cpp
+  presentation/Nubi2P.cpp
+  presentation/PauseMenuItemTask.cpp
+  runtime/SystemStartupTask.cpp
+  setup/HitorideSelectTask.cpp
+  setup/MinnadeSelectTask.cpp
+  setup/PersonComDialog.cpp
+  setup/PreGameDecorationPage.cpp
+  setup/PreGameHandicapPage.cpp
+  setup/PreGameResources.cpp
+  setup/PreGameRulePages.cpp
+  setup/PreGameSettingTask.cpp
+  solo/StaffRollNameManager.cpp
+  solo/TournamentModelHandOff.cpp
+  solo/TournamentModelSeating.cpp
+  solo/TournamentTask.cpp
+  solo/clAttention.cpp
+  solo/clLogo.cpp
+)
