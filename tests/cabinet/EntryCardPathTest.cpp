@@ -14,6 +14,7 @@
 #include "cabinet/Vyn3KardReadFlitmarkPrjScene.h"
 #include "cabinet/Vyn3SystemDialog.h"
 #include "cabinet/Vyn3SystemDisp.h"
+#include "cabinet/clGameOver.h"
 #include "cabinet/clVyn3Entry.h"
 #include "kesto/gs/GsMain.h"
 #include "runtime/FrameLoop.h"
@@ -283,6 +284,47 @@ TEST_F(EntryCardPathTest, CardPathFailedStartOfThePlayChargesNothing)
         h.reset();
         VynTest::setCredits(0, 0);
     }
+}
+
+// [SECTION] Game over
+
+TEST_F(EntryCardPathTest, GameOverSendsTheCabinetPropertiesAfterTheStatistics)
+{
+    // The statistics take a while to be answered, as a real server's do: the scene is over
+    // long before, and the properties still follow them on the same slot.
+    server.setRouteHandler("/api/data/save", [](const standin::RecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        return std::string("{}");
+    });
+    VynTest::setCredits(1, 0);
+    uint8_t out[4];
+    ASSERT_TRUE(Sequence_beginPlay(VynPlayKind{1, 101}, 0, out, 1));
+    CardPlayerRecord guest;
+    guest.reset(0);
+    arcadePlayState.startPlay(guest, true, false, false);
+
+    start(26, &clGameOver::create);
+    step();
+    ASSERT_FALSE(manager->slotFree(KestoManager::kSlotData)) << "the statistics were queued";
+    steps(20);
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return left(); }, 200));
+    EXPECT_EQ(h->sceneRequests.front().scene, 3);
+    EXPECT_FALSE(manager->slotFree(KestoManager::kSlotData)) << "the statistics are still on their way";
+    EXPECT_TRUE(manager->slotFree(KestoManager::kSlotUser)) << "a guest sends no save data";
+
+    std::vector<standin::RecordedRequest> saves;
+    for (int frame = 0; frame < 3000 && saves.size() < 2; ++frame) {
+        manager->update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        saves.clear();
+        for (const auto& request : server.requests())
+            if (request.path == "/api/data/save") saves.push_back(request);
+    }
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_NE(saves[0].frame.payload.find("\"collections\""), std::string::npos) << saves[0].frame.payload;
+    EXPECT_NE(saves[1].frame.payload.find("\"cabinet_properties\""), std::string::npos) << saves[1].frame.payload;
+    for (const auto& request : server.requests()) EXPECT_NE(request.path, "/api/user/save");
 }
 
 // [SECTION] Time-ups and the e-money notice
