@@ -35,7 +35,7 @@ constexpr uint32_t kDown = 0x80;
 constexpr uint32_t kCardId = 4321;
 // The stand-in's answers take real time: while a request runs frames are paced so that an
 // answer arrives well within the entry's 600-frame bound, as it would at 60 frames a second.
-constexpr auto kFramePace = std::chrono::microseconds(100);
+constexpr auto kFramePace = std::chrono::microseconds(250);
 
 bool isStartGame(const standin::RecordedRequest& request)
 {
