@@ -191,6 +191,12 @@ void KestoManager::update()
             }
         }
 
+        // Pending cabinet properties take a freed slot 3 before the periodic request does.
+        if (propertiesWait > 0) {
+            if (slotFree(kSlotData)) uploadCabinetProperties();
+            else --propertiesWait;
+        }
+
         if (requestTimer >= 0) {
             const int32_t limit = serverOk ? kPeriodAfterSuccess : kPeriodAfterFailure;
             // Held at the limit while the request cannot be queued: it is tried every frame,
@@ -222,7 +228,14 @@ void KestoManager::requestServerAlive()
 
 bool KestoManager::uploadCabinetProperties()
 {
-    if (!gsClient || !slotFree(kSlotData)) return false;
+    if (!gsClient) return false;
+    if (!slotFree(kSlotData)) {
+        // Sending only when the slot happened to be free lost the properties whenever the
+        // statistics were still on their way: they wait for the slot instead.
+        propertiesWait = kPropertiesWaitFrames;
+        return false;
+    }
+    propertiesWait = 0;
     if (gsClient->requestDataSave(kSlotData, buildCabinetPropertiesDocument()) != 0) return false;
     setSlot(kSlotData, requestDoneWhenFinished, this);
     return true;

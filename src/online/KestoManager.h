@@ -45,6 +45,8 @@ public:
     static constexpr int32_t kTimerAfterSetup = kPeriodAfterFailure - 180;
     // A failure on slots 1-3 brings the next periodic request 60 frames nearer.
     static constexpr int32_t kTimerAfterDataFailure = kPeriodAfterFailure - 60;
+    // Steps the cabinet properties wait for a taken slot 3 before they are dropped.
+    static constexpr int32_t kPropertiesWaitFrames = 1800;
     // How long the exit waits for the end of an open play.
     static constexpr uint64_t kExitWaitMs = 3000;
 
@@ -59,7 +61,9 @@ public:
     // Queue a server-alive check on slot 0 (internet matching asks for it).
     void requestServerAlive();
     // Queue the cabinet-properties document on slot 3; false when there is no client or the
-    // slot is taken.
+    // slot is taken. A taken slot (the play statistics at game over, usually) keeps the
+    // properties pending: they go on the first step the slot is free, for at most
+    // kPropertiesWaitFrames steps.
     bool uploadCabinetProperties();
     // Queue the card player's save data (no profile keys, no play log) on slot 1 while a match
     // begins or ends, and at a continue; false when there is no client or the slot is taken.
@@ -102,6 +106,8 @@ public:
     int32_t endSaveRetries = 0;
     uint8_t saveFailed = 0;
     uint32_t currentUserId = 0;
+    // Steps left for pending cabinet properties (0: none pending).
+    int32_t propertiesWait = 0;
     GameSettings settings;
 
     std::atomic<bool> overlayPending{false};

@@ -1,5 +1,6 @@
 // The cabinet entry (scene 25), the game over (26) and the network-versus transit (27)
 // driven frame by frame through the menu harness and the platform's test interface.
+#include "support/ArcadeSceneFixture.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/VynFolderFixture.h"
@@ -38,88 +39,10 @@ constexpr uint32_t kDecide = 0x01;
 constexpr uint32_t kCancel = 0x02;
 constexpr uint32_t kRight = 0x10;
 constexpr uint32_t kDown = 0x80;
-constexpr int64_t kNoon = 1781870400;  // a fixed wall clock (12:00 UTC)
 
 bool versusOffered() { return true; }
-bool versusNotOffered() { return false; }
 
-// A paid cabinet (free play off, one coin a credit) with its backup records, and the
-// harness running one of the arcade scenes.
-class ArcadeSceneTest : public VynFolderFixture {
-protected:
-    void SetUp() override
-    {
-        VynFolderFixture::SetUp();
-        writeText("cabinet_settings.txt", "free_play = 0\ncoins_per_credit = 1\n");
-        restart();
-        VynTest::setClock(kNoon);
-        for (int i = 0; i < kOperatorBackupRecords; ++i) backupResetRecord(i);
-        ASSERT_TRUE(Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords));
-        backupSetupWaitFrames = 0;
-        backupCheckRecords();
-        operatorSettings = OperatorSettings{};
-        arcadePlayState.reset();
-        menuResumeState = MenuResumeState{};
-        Vyn3MatchModeFlitmarkPrjScene::availabilityQuery = &versusNotOffered;
-        kestoManager = nullptr;
-        fadeLevel = 0.0f;
-    }
-    void TearDown() override
-    {
-        h.reset();
-        kestoManager = nullptr;
-        netVsMatchingOverride(nullptr);
-        Vyn3MatchModeFlitmarkPrjScene::availabilityQuery = &Vyn3MatchModeFlitmarkPrjScene::versusAvailable;
-        operatorSettings = OperatorSettings{};
-        arcadePlayState.reset();
-        for (int i = 0; i < kOperatorBackupRecords; ++i) backupResetRecord(i);
-        VynFolderFixture::TearDown();
-    }
-
-    void start(int32_t scene, TaskBase* (*factory)(TaskBase*))
-    {
-        h = std::make_unique<MenuHarness>(scene, 3);
-        task = factory(nullptr);
-        h->adopt(task);
-    }
-
-    // One frame: the platform's step, then the frame loop's.
-    void step()
-    {
-        Core_execute();
-        h->frame();
-    }
-    void steps(int count)
-    {
-        for (int i = 0; i < count; ++i) step();
-    }
-    // One frame with `bits` newly pressed by player 1, released after it.
-    void press(uint32_t bits)
-    {
-        h->hold(0, bits);
-        step();
-        h->release(0, bits);
-        step();
-    }
-    bool until(const std::function<bool()>& done, int limit = 600)
-    {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            step();
-        }
-        return done();
-    }
-    bool sceneRequested(int32_t scene) const
-    {
-        for (const auto& request : h->sceneRequests)
-            if (request.scene == scene) return true;
-        return false;
-    }
-    bool left() const { return !h->sceneRequests.empty(); }
-
-    std::unique_ptr<MenuHarness> h;
-    TaskBase* task = nullptr;
-};
+using ArcadeSceneTest = ArcadeSceneFixture;
 
 // [SECTION] Entry
 

@@ -228,6 +228,54 @@ TEST_F(KestoManagerOnStandIn, SettingsTakenUploadTheCabinetPropertiesAndTheServe
     EXPECT_EQ(requestsTo("/api/server/alive"), 1u);
 }
 
+TEST_F(KestoManagerOnStandIn, CabinetPropertiesWaitForATakenDataSlot)
+{
+    // At game over the play statistics usually still hold slot 3 when the properties are
+    // asked for: they go once the slot is free, unless it stays taken past the bound.
+    struct Row {
+        const char* what;
+        int heldFrames;
+        bool sent;
+    };
+    const Row rows[] = {
+        {"freed at once", 1, true},
+        {"freed after a while", 200, true},
+        {"freed on the last frame", KestoManager::kPropertiesWaitFrames, true},
+        {"held past the bound", KestoManager::kPropertiesWaitFrames + 1, false},
+    };
+    Cabinet cabinet(server.port());
+    KestoManager manager;
+    manager.update();
+    ASSERT_NE(manager.gsClient, nullptr);
+    manager.requestTimer = -1;  // no periodic request in between
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t before = requestsTo("/api/data/save");
+        bool released = false;
+        manager.setSlot(
+            KestoManager::kSlotData, [](int32_t, uint32_t, void* context) { return *static_cast<bool*>(context); },
+            &released);
+        EXPECT_FALSE(manager.uploadCabinetProperties()) << "the slot is taken";
+        updateFrames(manager, row.heldFrames - 1);
+        EXPECT_FALSE(manager.slotFree(KestoManager::kSlotData)) << "the holder keeps its slot";
+        released = true;
+        manager.update();
+        if (!row.sent) {
+            EXPECT_TRUE(manager.slotFree(KestoManager::kSlotData)) << "dropped: nothing queued";
+            updateFrames(manager, 10);
+            EXPECT_EQ(requestsTo("/api/data/save"), before);
+            continue;
+        }
+        EXPECT_EQ(manager.slotHandler[KestoManager::kSlotData], &requestDoneWhenFinished) << "queued the frame it freed";
+        ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotData); }), 0);
+        ASSERT_EQ(requestsTo("/api/data/save"), before + 1);
+        const auto all = server.requests();
+        EXPECT_NE(all.back().frame.payload.find("\"cabinet_properties\""), std::string::npos);
+        updateFrames(manager, 10);
+        EXPECT_EQ(requestsTo("/api/data/save"), before + 1) << "sent once";
+    }
+}
+
 TEST_F(KestoManagerOnStandIn, RetryTimingAfterEachOutcome)
 {
     using standin::Reply;

@@ -1,0 +1,449 @@
+// The cabinet entry's card path against the game-server stand-in on loopback: a card player
+// logs in, sees the profile, agrees, pays and starts; a new card registers; refused, failed,
+// stalled and short answers end in their error notice within the network bound. Then the
+// countdown time-ups of every choosing screen, with the system display counting, and the
+// e-money notice.
+#include "support/ArcadeSceneFixture.h"
+#include "support/GameServerDocuments.h"
+#include "support/KestoTestKeys.h"
+
+#include "cabinet/CabinetStartup.h"
+#include "cabinet/Vyn3CreditFlitmarkPrjScene.h"
+#include "cabinet/Vyn3KardModeFlitmarkPrjScene.h"
+#include "cabinet/Vyn3KardPlInfoFlitmarkPrjScene.h"
+#include "cabinet/Vyn3KardReadFlitmarkPrjScene.h"
+#include "cabinet/Vyn3SystemDialog.h"
+#include "cabinet/Vyn3SystemDisp.h"
+#include "cabinet/clGameOver.h"
+#include "cabinet/clVyn3Entry.h"
+#include "kesto/gs/GsMain.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/GameMain.h"
+#include "runtime/Input.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace entry_card_path_test {
+namespace {
+
+constexpr uint32_t kDecide = 0x01;
+constexpr uint32_t kCancel = 0x02;
+constexpr uint32_t kDown = 0x80;
+constexpr uint32_t kCardId = 4321;
+// The stand-in's answers take real time: while a request runs frames are paced so that an
+// answer arrives well within the entry's 600-frame bound, as it would at 60 frames a second.
+constexpr auto kFramePace = std::chrono::microseconds(250);
+
+bool isStartGame(const standin::RecordedRequest& request)
+{
+    return request.frame.payload.find("\"start_game\":1") != std::string::npos;
+}
+
+class EntryCardPathTest : public ArcadeSceneFixture {
+protected:
+    std::string extraSettings() const override
+    {
+        return "game_server_port = " + std::to_string(server.port()) + "\ncard_id = " + std::to_string(kCardId) + "\n";
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        documents = std::make_unique<standin::GameServerDocuments>(server);
+        ArcadeSceneFixture::SetUp();
+        manager = std::make_unique<KestoManager>();
+        manager->update();
+        ASSERT_NE(manager->gsClient, nullptr);
+        manager->requestTimer = -1;  // no periodic request between the entry's own
+        manager->serverOk = 1;       // the card choice is offered
+        kestoManager = manager.get();
+        beforeFrame = [this] {
+            manager->update();
+            for (int slot = 0; slot < KestoManager::kRequestSlots; ++slot) {
+                if (manager->slotFree(slot)) continue;
+                std::this_thread::sleep_for(kFramePace);
+                break;
+            }
+        };
+    }
+    void TearDown() override
+    {
+        h.reset();
+        for (auto& task : systemDispTasks) task.reset();
+        beforeFrame = nullptr;
+        kestoManager = nullptr;
+        manager.reset();
+        ArcadeSceneFixture::TearDown();
+        server.stop();
+    }
+
+    clVyn3Entry* entry() const { return static_cast<clVyn3Entry*>(task); }
+    int32_t state() const { return entry()->state(); }
+    void startEntry() { start(25, &clVyn3Entry::create); }
+
+    // From the first choice to the card read, the card touched.
+    void touchCard()
+    {
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
+        ASSERT_EQ(entry()->kardModeScene()->selection(), Vyn3KardModeFlitmarkPrjScene::kCard);
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kKardReading; }));
+        VynTest::touchCard();
+    }
+    // Frames from the touch until the entry settles on a state after the profile's load.
+    int framesToProfileAnswer()
+    {
+        int frames = 0;
+        while (frames < 2000) {
+            const int32_t s = state();
+            if (s == clVyn3Entry::kPlayerInfo || s == clVyn3Entry::kRegister || s == clVyn3Entry::kErrorNotice) break;
+            step();
+            ++frames;
+        }
+        return frames;
+    }
+    // Agree in the player information, take single play and pay one coin.
+    void agreeAndPay()
+    {
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kPlayerInfo && entry()->plInfoScene()->isIdle(); }));
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kMatchMode && entry()->matchModeScene()->isIdle(); }));
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kPayment && entry()->creditScene()->isIdle(); }));
+        VynTest::insertCoin(1);
+        step();
+        press(kDecide);
+    }
+    std::vector<std::string> paths() const
+    {
+        std::vector<std::string> out;
+        for (const auto& request : server.requests()) out.push_back(request.path + (isStartGame(request) ? "+start" : ""));
+        return out;
+    }
+
+    standin::GameServerStandIn server{standInKeys(defaultTitleConfig())};
+    std::unique_ptr<standin::GameServerDocuments> documents;
+    std::unique_ptr<KestoManager> manager;
+};
+
+} // namespace
+
+// [SECTION] Card path
+
+TEST_F(EntryCardPathTest, CardPathKnownPlayerLogsInAgreesPaysAndStarts)
+{
+    standin::GameServerDocuments::User ann;
+    ann.name = "Ann";
+    ann.savedata = {{"rating_nubi2", "2100"}, {"lastplaytime", "1"}};
+    documents->putUser(kCardId, ann);
+
+    startEntry();
+    touchCard();
+    ASSERT_LT(framesToProfileAnswer(), 2000);
+    ASSERT_EQ(state(), clVyn3Entry::kPlayerInfo) << "error " << entry()->errorCode();
+    EXPECT_FALSE(entry()->newPlayer());
+    EXPECT_EQ(entry()->pending().playerId, kCardId);
+    EXPECT_EQ(entry()->pending().name, u"Ann");
+    EXPECT_EQ(entry()->pending().classicRating, 2100);
+    EXPECT_EQ(VynTest::cardLed(), VynTest::Led::Success);
+
+    agreeAndPay();
+    ASSERT_TRUE(until([&] { return left(); }, 2000));
+    EXPECT_EQ(h->sceneRequests.front().scene, 5);
+    EXPECT_EQ(Credit_getCredit(), 0) << "the one credit was charged";
+
+    // The keys load, the start of the play, then the start's save data, in that order; the
+    // play begins only once the save has finished.
+    const std::vector<std::string> expected = {"/api/user/load", "/api/user/load+start", "/api/user/save"};
+    EXPECT_EQ(paths(), expected);
+    EXPECT_TRUE(manager->slotFree(KestoManager::kSlotUser));
+    EXPECT_EQ(documents->startedPlays(), std::vector<uint32_t>{kCardId});
+    EXPECT_TRUE(documents->refused().empty());
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_NE(requests[2].frame.payload.find("\"seq_id\":\"SEQ-0001\""), std::string::npos) << requests[2].frame.payload;
+
+    EXPECT_EQ(arcadePlayState.cardPlayer.playerId, kCardId);
+    EXPECT_EQ(arcadePlayState.cardPlayer.name, u"Ann");
+    EXPECT_EQ(arcadePlayState.cardPlayer.seqId, "SEQ-0001");
+    EXPECT_EQ(manager->currentUserId, kCardId);
+    EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive));
+}
+
+TEST_F(EntryCardPathTest, CardPathNewCardRegistersThenStarts)
+{
+    startEntry();
+    touchCard();
+    ASSERT_LT(framesToProfileAnswer(), 2000);
+    ASSERT_EQ(state(), clVyn3Entry::kRegister) << "error " << entry()->errorCode();
+    EXPECT_TRUE(entry()->newPlayer());
+    EXPECT_EQ(entry()->pending().playerId, kCardId);
+    EXPECT_EQ(entry()->pending().name, u"NEW PLAYER");
+
+    // The question opens on its second button (no); the first registers.
+    ASSERT_TRUE(until([&] { return entry()->confirmDialog()->isShown(); }));
+    steps(30);
+    EXPECT_EQ(entry()->confirmDialog()->getChoice(), 1);
+    press(Input::kButtonLeft);
+    ASSERT_EQ(entry()->confirmDialog()->getChoice(), 0);
+    press(kDecide);
+    agreeAndPay();
+    ASSERT_TRUE(until([&] { return left(); }, 2000));
+    EXPECT_EQ(h->sceneRequests.front().scene, 5);
+    EXPECT_EQ(documents->startedPlays(), std::vector<uint32_t>{kCardId});
+    // The new player's save data now stands on the server.
+    EXPECT_FALSE(documents->user(kCardId).savedata.empty());
+    EXPECT_EQ(arcadePlayState.cardPlayer.playerId, kCardId);
+}
+
+TEST_F(EntryCardPathTest, CardPathRefusedOrFailedProfileGivesItsErrorWithinTheBound)
+{
+    using standin::Reply;
+    struct Case {
+        const char* name;
+        Reply reply;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"service 100", Reply::resultCodeOnly(100), clVyn3Entry::kErrorCardOnline},
+        {"service 107", Reply::resultCodeOnly(107), clVyn3Entry::kErrorService107},
+        {"card marked online", Reply::frame(R"({"control":{"online":1},"user":{"user_id":4321,"name":"A","savedata":{}}})"),
+         clVyn3Entry::kErrorCardOnline},
+        {"no user id", Reply::frame(R"({"control":{"online":0},"user":{"name":"Bob","savedata":{}}})"), clVyn3Entry::kErrorOnline},
+        {"http 500", Reply::status(500), clVyn3Entry::kErrorOnline},
+        {"short frame", Reply::rawBytes({0x01, 0x02, 0x03}), clVyn3Entry::kErrorOnline},
+        {"closed", Reply::close(), clVyn3Entry::kErrorOnline},
+        {"stall", Reply::stall(), clVyn3Entry::kErrorOnline},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->serverOk = 1;
+        server.queueReply(c.reply);
+        startEntry();
+        touchCard();
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kWaitProfile; }));
+        const int frames = framesToProfileAnswer();
+        EXPECT_LE(frames, clVyn3Entry::kNetworkWaitFrames + 1);
+        EXPECT_EQ(state(), clVyn3Entry::kErrorNotice);
+        EXPECT_EQ(entry()->errorCode(), c.error);
+        EXPECT_EQ(entry()->pending().playerId, 0u) << "nothing of the answer is taken";
+        EXPECT_TRUE(manager->slotFree(KestoManager::kSlotEntry));
+        EXPECT_EQ(VynTest::cardLed(), VynTest::Led::Error);
+        // The notice's button leads back to the title.
+        ASSERT_TRUE(until([&] { return entry()->noticeDialog()->isShown(); }));
+        steps(40);
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return left(); }, 700));
+        EXPECT_EQ(h->sceneRequests.front().scene, 3);
+        EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive));
+        h.reset();
+    }
+}
+
+TEST_F(EntryCardPathTest, CardPathFailedStartOfThePlayChargesNothing)
+{
+    using standin::Reply;
+    struct Case {
+        const char* name;
+        Reply reply;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"service 100", Reply::resultCodeOnly(100), clVyn3Entry::kErrorCardOnline},
+        {"service 107", Reply::resultCodeOnly(107), clVyn3Entry::kErrorService107},
+        {"http 500", Reply::status(500), clVyn3Entry::kErrorOnline},
+        {"stall", Reply::stall(), clVyn3Entry::kErrorOnline},
+    };
+    standin::GameServerDocuments::User ann;
+    ann.name = "Ann";
+    ann.savedata = {{"rating_nubi2", "2100"}, {"lastplaytime", "1"}};
+    documents->putUser(kCardId, ann);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->serverOk = 1;  // the last case's failure marked the server down
+        startEntry();
+        touchCard();
+        ASSERT_LT(framesToProfileAnswer(), 2000);
+        ASSERT_EQ(state(), clVyn3Entry::kPlayerInfo);
+        server.queueReply(c.reply);
+        agreeAndPay();
+        ASSERT_TRUE(until([&] { return state() >= clVyn3Entry::kBeginPlay || state() == clVyn3Entry::kErrorNotice; }));
+        int frames = 0;
+        while (state() != clVyn3Entry::kErrorNotice && frames < 2000 && !left()) {
+            step();
+            ++frames;
+        }
+        EXPECT_LE(frames, clVyn3Entry::kNetworkWaitFrames + 1);
+        EXPECT_EQ(state(), clVyn3Entry::kErrorNotice);
+        EXPECT_EQ(entry()->errorCode(), c.error);
+        EXPECT_EQ(Credit_getCredit(), 1) << "no play was booked";
+        EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive));
+        EXPECT_TRUE(manager->slotFree(KestoManager::kSlotUser));
+        h.reset();
+        VynTest::setCredits(0, 0);
+    }
+}
+
+// [SECTION] Game over
+
+TEST_F(EntryCardPathTest, GameOverSendsTheCabinetPropertiesAfterTheStatistics)
+{
+    // The statistics take a while to be answered, as a real server's do: the scene is over
+    // long before, and the properties still follow them on the same slot.
+    server.setRouteHandler("/api/data/save", [](const standin::RecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        return std::string("{}");
+    });
+    VynTest::setCredits(1, 0);
+    uint8_t out[4];
+    ASSERT_TRUE(Sequence_beginPlay(VynPlayKind{1, 101}, 0, out, 1));
+    CardPlayerRecord guest;
+    guest.reset(0);
+    arcadePlayState.startPlay(guest, true, false, false);
+
+    start(26, &clGameOver::create);
+    step();
+    ASSERT_FALSE(manager->slotFree(KestoManager::kSlotData)) << "the statistics were queued";
+    steps(20);
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return left(); }, 200));
+    EXPECT_EQ(h->sceneRequests.front().scene, 3);
+    EXPECT_FALSE(manager->slotFree(KestoManager::kSlotData)) << "the statistics are still on their way";
+    EXPECT_TRUE(manager->slotFree(KestoManager::kSlotUser)) << "a guest sends no save data";
+
+    std::vector<standin::RecordedRequest> saves;
+    for (int frame = 0; frame < 3000 && saves.size() < 2; ++frame) {
+        manager->update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        saves.clear();
+        for (const auto& request : server.requests())
+            if (request.path == "/api/data/save") saves.push_back(request);
+    }
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_NE(saves[0].frame.payload.find("\"collections\""), std::string::npos) << saves[0].frame.payload;
+    EXPECT_NE(saves[1].frame.payload.find("\"cabinet_properties\""), std::string::npos) << saves[1].frame.payload;
+    for (const auto& request : server.requests()) EXPECT_NE(request.path, "/api/user/save");
+}
+
+// [SECTION] Time-ups and the e-money notice
+
+TEST_F(EntryCardPathTest, EntryTimeUpOfEveryCountdownLeavesForTheTitle)
+{
+    // Each screen's countdown, counted by the system display on the frame clock: one second
+    // before its end the entry is still there; at its end it leaves for the title.
+    struct Case {
+        const char* name;
+        int32_t seconds;
+        std::function<void()> reach;
+        int32_t waitingState;
+    };
+    standin::GameServerDocuments::User ann;
+    ann.name = "Ann";
+    ann.savedata = {{"rating_nubi2", "2100"}, {"lastplaytime", "1"}};
+    documents->putUser(kCardId, ann);
+    const auto choice = [&] {
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
+    };
+    const auto reading = [&] {
+        choice();
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kKardReading; }));
+    };
+    const auto accessCode = [&] {
+        choice();
+        press(kDown);
+        until([&] { return entry()->kardModeScene()->isIdle(); });
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kKardReading; }));
+        VynTest::touchCard();
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kAccessCode; }));
+    };
+    const auto playerInfo = [&] {
+        touchCard();
+        framesToProfileAnswer();
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kPlayerInfo && entry()->plInfoScene()->isIdle(); }));
+    };
+    const auto matchMode = [&] {
+        playerInfo();
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kMatchMode && entry()->matchModeScene()->isIdle(); }));
+    };
+    const auto payment = [&] {
+        matchMode();
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kPayment && entry()->creditScene()->isIdle(); }));
+    };
+    const auto errorNotice = [&] {
+        server.queueReply(standin::Reply::status(500));
+        touchCard();
+        framesToProfileAnswer();
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kErrorNotice && entry()->noticeDialog()->isShown(); }));
+    };
+    const Case cases[] = {
+        {"card or guest", 60, choice, clVyn3Entry::kChooseKard},
+        {"card reading", 60, reading, clVyn3Entry::kKardReading},
+        {"access code", 60, accessCode, clVyn3Entry::kAccessCode},
+        {"player info", 20, playerInfo, clVyn3Entry::kPlayerInfo},
+        {"match mode", 20, matchMode, clVyn3Entry::kMatchMode},
+        {"payment", 20, payment, clVyn3Entry::kPayment},
+        {"error notice", 5, errorNotice, clVyn3Entry::kErrorNotice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frameStartTime = 5000000;
+        startEntry();
+        Vyn3SystemDisp* display = vyn3SystemDispCreate();
+        ASSERT_NE(display, nullptr);
+        ASSERT_NE(display->scenePlayer(), nullptr);
+        c.reach();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(state(), c.waitingState);
+        ASSERT_TRUE(display->isTimerShown());
+        EXPECT_EQ(display->timerAnchor(), c.seconds == 5 ? Vyn3SystemDisp::kAnchorWindow1 : Vyn3SystemDisp::kAnchorMenu);
+        // Restarted when the state began: its full time is left.
+        EXPECT_GE(display->shownSeconds(), c.seconds - 1);
+        EXPECT_LE(display->shownSeconds(), c.seconds);
+        const uint64_t began = frameStartTime;
+        frameStartTime = began + uint64_t(c.seconds - 2) * 1000;
+        steps(3);
+        EXPECT_FALSE(left()) << "time is left";
+        EXPECT_FALSE(display->isTimeUp());
+        frameStartTime = began + uint64_t(c.seconds) * 1000 + 50;
+        ASSERT_TRUE(until([&] { return left(); }, 400));
+        EXPECT_EQ(h->sceneRequests.front().scene, 3);
+        EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive));
+        h.reset();
+        for (auto& task : systemDispTasks) task.reset();
+    }
+}
+
+TEST_F(EntryCardPathTest, EntryEmoneyWindowHoldsTheCardReadBehindItsNotice)
+{
+    startEntry();
+    Vyn3SystemDisp* display = vyn3SystemDispCreate();
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
+    VynTest::setEmoneyWindowOpen(true);
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return entry()->noticeDialog()->isShown(); }));
+    steps(20);
+    // The notice without a button, no countdown, no card read, no reading message.
+    EXPECT_EQ(state(), clVyn3Entry::kKardStart);
+    EXPECT_EQ(entry()->noticeDialog()->buttonCount(), 0);
+    EXPECT_FALSE(display->isTimerShown());
+    EXPECT_NE(entry()->shownMessage(), 4);
+    VynTest::touchCard();
+    steps(5);
+    EXPECT_EQ(state(), clVyn3Entry::kKardStart) << "no card is read while the window is open";
+
+    VynTest::setEmoneyWindowOpen(false);
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kKardReading; }));
+    EXPECT_TRUE(display->isTimerShown()) << "the read's countdown runs again";
+    ASSERT_TRUE(until([&] { return !entry()->noticeDialog()->isShown(); }));
+    press(kCancel);
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard; }));
+}
+
+} // namespace entry_card_path_test
