@@ -1,5 +1,7 @@
 #include "cabinet/clGameOver.h"
 
+#include "match/InGameScene.h"
+
 #include "cabinet/ArcadePlayState.h"
 #include "cabinet/BackupRecords.h"
 #include "graphic/Fade.h"
@@ -118,6 +120,7 @@ void clGameOver::update()
             manager->currentUserId = 0;
         }
         arcadePlayState.reset();
+        Nubi::Main::arcadeEndPlay();
         sceneChangeUnwind(kSceneTitle);
         state_ = kLeave + 1;  // the scene change kills the task; nothing more is done
         return;

@@ -17,6 +17,7 @@
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
 #include "kesto/gs/GsMain.h"
+#include "match/InGameScene.h"
 #include "menu/ButtonGuide.h"
 #include "menu/LayoutHolder.h"
 #include "menu/MenuResumeState.h"
@@ -425,6 +426,10 @@ void clVyn3Entry::startPlay()
 {
     const bool single = (modeFlags_ & kModeSingle) != 0;
     arcadePlayState.startPlay(pending_, single, (modeFlags_ & kModeNationwide) == 0, bonusGranted_);
+    using Nubi::Main::ArcadeRules;
+    Nubi::Main::arcadeBeginPlay(single                            ? ArcadeRules::Mode::Single
+                                : (modeFlags_ & kModeNationwide) ? ArcadeRules::Mode::Nationwide
+                                                                   : ArcadeRules::Mode::InShop);
     menuResumeState.pending = 1;
     menuResumeState.reason = MenuResumeState::kReasonSingleSelect;
     menuResumeState.cursor = 0;

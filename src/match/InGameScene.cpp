@@ -1,11 +1,10 @@
 #include "match/InGameScene.h"
-#include "rules/ScriptHook.h"
-#include "match/MatchSceneFactory.h"
 
 #include "cabinet/ArcadePlayState.h"
 #include "cabinet/LifeTimerDisp.h"
 #include "match/ArcadeOverlays.h"
 #include "match/ArcadePlay.h"
+#include "match/MatchSceneFactory.h"
 #include "match/MatchSettings.h"
 #include "match/MatchSound.h"
 #include "match/NubiManager.h"
@@ -15,12 +14,15 @@
 #include "rules/MatchServices.h"
 #include "rules/PlayerInterface.h"
 #include "rules/RuleTables.h"
+#include "rules/ScriptHook.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/Stats.h"
+
+#include <optional>
 
 namespace Nubi::Main {
 
@@ -29,6 +31,26 @@ uint16_t savedSetCounts[4] = {};
 uint16_t savedHandicapRaises[4] = {};
 Base* inGameScene = nullptr;
 ArcadeRules* arcadePlay = nullptr;
+
+namespace {
+
+VynArcadePlatform cabinetPlatform;
+std::optional<ArcadeRules> cabinetRules;
+
+} // namespace
+
+void arcadeBeginPlay(ArcadeRules::Mode mode)
+{
+    cabinetRules.emplace(cabinetPlatform, ArcadeSettings::current());
+    cabinetRules->beginPlay(arcadePlayState.lives, mode);
+    arcadePlay = &*cabinetRules;
+}
+
+void arcadeEndPlay()
+{
+    if (cabinetRules && arcadePlay == &*cabinetRules) arcadePlay = nullptr;
+    cabinetRules.reset();
+}
 
 namespace {
 

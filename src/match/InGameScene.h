@@ -382,4 +382,10 @@ private:
 // sets it and a match scene made while it is set applies its rules.
 extern ArcadeRules* arcadePlay;
 
+// The rules of a play just bought, over the cabinet's platform library and the operator's
+// settings in force, installed as `arcadePlay` (the play record is filled first); ended with
+// the play, they are taken away again.
+void arcadeBeginPlay(ArcadeRules::Mode mode);
+void arcadeEndPlay();
+
 } // namespace Nubi::Main

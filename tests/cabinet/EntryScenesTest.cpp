@@ -16,6 +16,7 @@
 #include "cabinet/clNetVsTransit.h"
 #include "cabinet/clVyn3Entry.h"
 #include "graphic/Fade.h"
+#include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "menu/MenuResumeState.h"
 #include "online/GameSettings.h"
@@ -100,6 +101,11 @@ TEST_F(EntryTest, EntryGuestBuysSinglePlayWithExactlyOneCredit)
     EXPECT_EQ(arcadePlayState.searchStep, -1);
     EXPECT_EQ(menuResumeState.pending, 1);
     EXPECT_EQ(menuResumeState.reason, int32_t(MenuResumeState::kReasonSingleSelect));
+    // The match scenes apply the play's rules (lives, timer, the questions) from here on.
+    ASSERT_NE(Nubi::Main::arcadePlay, nullptr);
+    EXPECT_TRUE(Nubi::Main::arcadePlay->singleMode());
+    EXPECT_EQ(Nubi::Main::arcadePlay->lives, 3);
+    EXPECT_EQ(Nubi::Main::arcadePlay->playTimer, 6.0f * 3600.0f);
     for (const std::string& miss : h->misses) ADD_FAILURE() << "asset not generated: " << miss;
 }
 
@@ -129,6 +135,10 @@ TEST_F(EntryTest, EntryVersusLivesFollowTheOperatorSetting)
         EXPECT_EQ(arcadePlayState.lives, c.lives);
         EXPECT_EQ(arcadePlayState.playTimer, c.frames);
         EXPECT_EQ(arcadePlayState.flags & 0xFFu, uint32_t(ArcadePlayState::kPlayActive)) << "nationwide, no bonus";
+        ASSERT_NE(Nubi::Main::arcadePlay, nullptr);
+        EXPECT_FALSE(Nubi::Main::arcadePlay->singleMode());
+        EXPECT_FALSE(Nubi::Main::arcadePlay->inShop());
+        EXPECT_EQ(Nubi::Main::arcadePlay->lives, c.lives) << "the rules read the play record";
         h.reset();
         arcadePlayState.reset();
     }
@@ -145,6 +155,8 @@ TEST_F(EntryTest, EntryInShopChoiceSetsTheInStoreFlag)
     ASSERT_TRUE(until([&] { return left(); }, 400));
     EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode));
     EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kSingleMode));
+    ASSERT_NE(Nubi::Main::arcadePlay, nullptr);
+    EXPECT_TRUE(Nubi::Main::arcadePlay->inShop());
 }
 
 TEST_F(EntryTest, EntryModeChoiceCannotLeaveSingleWhenVersusIsForbidden)
@@ -344,6 +356,7 @@ protected:
         CardPlayerRecord guest;
         guest.reset(0);
         arcadePlayState.startPlay(guest, false, false, false);
+        Nubi::Main::arcadeBeginPlay(Nubi::Main::ArcadeRules::Mode::Nationwide);
     }
 };
 
@@ -358,6 +371,7 @@ TEST_F(GameOverTest, GameOverEndsThePlayOnceAndReturnsToTheTitle)
     EXPECT_EQ(VynTest::endedPlays(), 1u) << "booked once";
     EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive)) << "the play record is cleared";
     EXPECT_EQ(arcadePlayState.lives, 0);
+    EXPECT_EQ(Nubi::Main::arcadePlay, nullptr) << "no match after the play applies its rules";
     ASSERT_FALSE(h->music.empty());
     EXPECT_EQ(h->music.front(), clGameOver::kMusic);
     for (const std::string& miss : h->misses) ADD_FAILURE() << "asset not generated: " << miss;

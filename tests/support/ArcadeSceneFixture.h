@@ -13,6 +13,7 @@
 #include "cabinet/NetVsMatching.h"
 #include "cabinet/Vyn3MatchModeFlitmarkPrjScene.h"
 #include "graphic/Fade.h"
+#include "match/InGameScene.h"
 #include "menu/MenuResumeState.h"
 #include "online/KestoManager.h"
 #include "platform/vyn/Vyn.h"
@@ -43,6 +44,7 @@ protected:
         backupCheckRecords();
         operatorSettings = OperatorSettings{};
         arcadePlayState.reset();
+        Nubi::Main::arcadeEndPlay();
         menuResumeState = MenuResumeState{};
         Vyn3MatchModeFlitmarkPrjScene::availabilityQuery = &versusNotOffered;
         kestoManager = nullptr;
@@ -56,6 +58,7 @@ protected:
         Vyn3MatchModeFlitmarkPrjScene::availabilityQuery = &Vyn3MatchModeFlitmarkPrjScene::versusAvailable;
         operatorSettings = OperatorSettings{};
         arcadePlayState.reset();
+        Nubi::Main::arcadeEndPlay();
         for (int i = 0; i < kOperatorBackupRecords; ++i) backupResetRecord(i);
         VynFolderFixture::TearDown();
     }
