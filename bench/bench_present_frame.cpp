@@ -149,8 +149,11 @@ void BM_TwoPlayerBlazeStateFields(benchmark::State& state)
         vertices += renderer.vertexCount;
         ++frames;
     }
+    // Counted before any counter is written: the counters' own map nodes come from the
+    // game's heap too.
+    const long left = allocatedBlocks() - before;
     state.counters["vertices"] = frames ? static_cast<double>(vertices) / frames : 0.0;
-    state.counters["blocks_left"] = static_cast<double>(allocatedBlocks() - before);
+    state.counters["blocks_left"] = static_cast<double>(left);
     stopScene();
     setPresentGfx(nullptr);
 }
@@ -186,7 +189,8 @@ void BM_EightPlayerWholeScreen(benchmark::State& state)
 BENCHMARK(BM_EightPlayerWholeScreen)->Arg(1)->Arg(0)->ArgName("rule")->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 // A whole frame of the match at rest with every display the scene shows (stage background,
-// fields, next pieces, scores, win-point bar, set plates and sign, icons): the task pass and
+// fields, next pieces, scores, win-point bar, set plates and sign, icons), under each rule
+// family (the Blaze one with its gauges and timers): the task pass and
 // the draw of everything queued, into a renderer that only counts. Nobody presses anything,
 // so the match rests; its texts are printed once and only again when they change.
 void BM_TwoPlayerWholeScreenAtRest(benchmark::State& state)
@@ -194,7 +198,7 @@ void BM_TwoPlayerWholeScreenAtRest(benchmark::State& state)
     RecordingGraphic renderer;
     renderer.countOnly = true;
     setPresentGfx(&renderer);
-    if (!startScene(1)) {
+    if (!startScene(static_cast<int>(state.range(0)))) {
         state.SkipWithError("scene 9 did not reach play");
         return;
     }
@@ -211,13 +215,14 @@ void BM_TwoPlayerWholeScreenAtRest(benchmark::State& state)
         calls += renderer.drawCalls;
         ++frames;
     }
+    const long left = allocatedBlocks() - before;
     state.counters["draw_calls"] = frames ? static_cast<double>(calls) / frames : 0.0;
-    state.counters["blocks_left"] = static_cast<double>(allocatedBlocks() - before);
+    state.counters["blocks_left"] = static_cast<double>(left);
     stopScene();
     setPresentGfx(nullptr);
 }
 // Ten seconds of play: the first pieces fall, nobody tops out.
-BENCHMARK(BM_TwoPlayerWholeScreenAtRest)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_TwoPlayerWholeScreenAtRest)->Arg(1)->Arg(0)->ArgName("rule")->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 void BM_SceneNineToFirstGame(benchmark::State& state)
 {

@@ -32,6 +32,9 @@ public:
     // The slot of the machine that leads the match (sends the seed and the rule options).
     virtual int hostSlot() const { return 0; }
     virtual int ownSlot() const { return 0; }
+    // The link's quality in bars (0 to 9) for the in-match indicator. No matching object of
+    // this platform measures one, so every one answers 0 (no bars lit).
+    virtual int getLinkLevel() const { return 0; }
     // Machines joined in the match, this one included: (1 << count) - 1 masks the live
     // connections.
     virtual int connectedPeerCount() const { return 0; }

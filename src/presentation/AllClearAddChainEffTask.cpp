@@ -5,6 +5,7 @@
 #include "presentation/AllClearAddChainHitEffTask2.h"
 #include "presentation/Effect2P.h"
 #include "rules/MatchServices.h"
+#include "rules/VoiceGate.h"
 #include "runtime/Random.h"
 
 namespace Nubi::P2P {
@@ -39,7 +40,8 @@ void AllClearAddChainEffTask::startHit()
         const float base = static_cast<float>(randNext(2) + 1);
         new AllClearAddChainHitEffTask2(owner, texture, targetX_, targetY_, view_, angle, speed, base);
     }
-    if (soundGate().isSeAllowed()) soundGate().playSe(kBonusSound);
+    // Replays and the attract demo sound it whatever the player's setting, as every voice.
+    if (voiceIsEnabled()) soundGate().playSe(kBonusSound);
 }
 
 } // namespace Nubi::P2P

@@ -155,7 +155,11 @@ void FieldBg2P::drawMask(float z)
     g->setColor(1.0f, 1.0f, 1.0f);
     g->setTexture(nullptr);
     g->setAlpha(0.0f);
+    // Only the depth matters: at alpha 0 the colour would come out unchanged, so the colour
+    // writes (a blended read and write of every field pixel) are left out.
+    g->setColorWriteMask(false, false, false, false);
     g->drawRect(0.0f, 0.0f, z, NubiField2P::kWidth, NubiField2P::kHeight);
+    g->setColorWriteMask(true, true, true, true);
     g->setAlpha(1.0f);
     g->setDepthTest(true, false, 7);
     g->setAlphaTest(true, 0);

@@ -118,7 +118,7 @@ void FieldNubi2P::draw()
     g.setDepthTest(true, true, 7);
     if (guideOn) drawFallingPiece(g, *field, true);
     drawMarks(g, *field);
-    drawColumnsQuad(g, *field);
+    drawColumns(g, *field, (field->ruleFlags() & 0x20000u) != 0);
     drawFallingPiece(g, *field, false);
     if (masked) {
         background->drawMask(-200.0f);
@@ -129,7 +129,7 @@ void FieldNubi2P::draw()
     drawFreeObjects(g, *field);
 }
 
-void FieldNubi2P::drawColumnsQuad(Graphic_if& g, Field::NubiFieldBase& field)
+void FieldNubi2P::drawColumns(Graphic_if& g, Field::NubiFieldBase& field, bool sliced)
 {
     drawCount_ = 0;
     const int width = field.getStoredWidth();
@@ -141,28 +141,29 @@ void FieldNubi2P::drawColumnsQuad(Graphic_if& g, Field::NubiFieldBase& field)
             ::Nubi::Obj::NubiObjBase* o = list[i];
             if (!o) continue;
             const float xOffset = owner->columnStart + field.getRowOffset(o->getRow());
-            buildQuadRecord(field, *o, c, xOffset, yOffset);
+            if (!sliced) {
+                buildQuadRecord(field, *o, c, xOffset, yOffset);
+                continue;
+            }
+            // Kinds 24 to 43 belong to other views under the Blaze rule.
+            if (o->getKind() >= 24 && o->getKind() <= 43) continue;
+            buildSliceRecord(field, *o, c, xOffset, yOffset);
         }
     }
-    drawQuadRecords(g);
+    drawRecords(g, sliced);
 }
 
-void FieldNubi2P::buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjBase& o, int column, float xOffset,
-                                  float yOffset)
+bool FieldNubi2P::resolveCell(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjBase& o, int column, float yOffset,
+                              const SpriteCell*& cell, float& animation, uint8_t& mask, bool& links) const
 {
-    if (o.getAlpha() == 0) return;
-    Record* r = getSharedRecord(o.getCellIndex());
-    if (!r || drawCount_ >= kRecords) return;
-    const float cw = owner->cellSize.x, ch = owner->cellSize.y;
     int sprite = o.getSprite();
-    bool links = linksOn != 0;
+    links = linksOn != 0;
     bool big = false;
-    float animation = 0.0f;
-    uint8_t mask = 0;
-    const bool linkable = o.canConnect();
+    animation = 0.0f;
+    mask = 0;
     // Blaze fields sway more, so their links hold over a larger height difference.
     const float tolerance = (field.ruleFlags() & 0x20000u) != 0 ? 1.5f : 1.0f;
-    if (linkable) {
+    if (o.canConnect()) {
         if (sprite >= 175) {
             animation = 0.0f;
         } else if (sprite >= 164) {
@@ -180,8 +181,8 @@ void FieldNubi2P::buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::Nubi
                 for (int side = 0; side < 2; ++side) {
                     const int neighbourColumn = side == 0 ? column + 1 : column - 1;
                     const uint8_t bit = side == 0 ? kLinkRight : kLinkLeft;
-                    FieldCell* cell = field.cellAt(neighbourColumn, row);
-                    ::Nubi::Obj::NubiObjBase* n = cell ? cell->object : nullptr;
+                    FieldCell* neighbour = field.cellAt(neighbourColumn, row);
+                    ::Nubi::Obj::NubiObjBase* n = neighbour ? neighbour->object : nullptr;
                     if (!n) continue;
                     const float dy = field.getColumnOffset(neighbourColumn) + n->getDrawPosition().y - myTop;
                     if (!keepsSideLink(dy, tolerance)) mask &= static_cast<uint8_t>(~bit);
@@ -190,8 +191,23 @@ void FieldNubi2P::buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::Nubi
             sprite += mask;
         }
     }
-    const SpriteCell* cell = pieceCell(owner->getPieceCells(), sprite);
-    if (!cell) return;
+    cell = pieceCell(owner->getPieceCells(), sprite);
+    return cell != nullptr;
+}
+
+void FieldNubi2P::buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjBase& o, int column, float xOffset,
+                                  float yOffset)
+{
+    if (o.getAlpha() == 0) return;
+    Record* r = getSharedRecord(o.getCellIndex());
+    if (!r || drawCount_ >= kRecords) return;
+    const float cw = owner->cellSize.x, ch = owner->cellSize.y;
+    const SpriteCell* cell = nullptr;
+    float animation = 0.0f;
+    uint8_t mask = 0;
+    bool links = false;
+    if (!resolveCell(field, o, column, yOffset, cell, animation, mask, links)) return;
+    const bool linkable = o.canConnect();
     const Vec2f scale{o.getScale().x, o.getScale().y};
     const float left = (o.getDrawPosition().x + xOffset) * cw;
     const float top = (o.getDrawPosition().y + yOffset) * ch;
@@ -244,7 +260,132 @@ void FieldNubi2P::buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::Nubi
     drawList_[drawCount_++] = r;
 }
 
-void FieldNubi2P::drawQuadRecords(Graphic_if& g)
+void FieldNubi2P::buildSliceBase(Record& r, const SliceInput& in)
+{
+    const float w3 = in.scaleX * in.cw / 3.0f;
+    const float left = (in.x + in.xOffset - in.offsetX) * in.cw;
+    const float top = (in.y + in.yOffset - in.offsetY) * in.ch;
+    const float bottom = top + in.scaleY * in.ch;
+    for (int k = 0; k < 4; ++k) {
+        const float x = left + static_cast<float>(k) * w3;
+        const float u = in.cellU + in.animation + static_cast<float>(k) * in.cellWidth / 3.0f;
+        r.x[2 * k] = x;
+        r.y[2 * k] = top;
+        r.x[2 * k + 1] = x;
+        r.y[2 * k + 1] = bottom;
+        r.u[2 * k] = r.u[2 * k + 1] = u;
+        r.v[2 * k] = in.cellV;
+        r.v[2 * k + 1] = in.cellV + in.cellHeight;
+    }
+}
+
+void FieldNubi2P::sliceLinkRight(Record& r, float w3, float nLeft, float nTop, float nBottom, Record* below)
+{
+    const float gap = (nLeft - r.x[6]) * 0.5f;
+    if (gap > 0.0f) {
+        r.x[6] += gap;
+        r.x[7] += gap;
+    }
+    r.y[6] = (r.y[6] + nTop) * 0.5f;
+    r.y[7] = (r.y[7] + nBottom) * 0.5f;
+    // The third column takes up half of what the last one was stretched by.
+    r.x[4] += (r.x[6] - r.x[4] - w3) * 0.5f;
+    r.x[5] += (r.x[7] - r.x[5] - w3) * 0.5f;
+    r.y[4] = (r.y[4] + r.y[6]) * 0.5f;
+    r.y[5] = (r.y[5] + r.y[7]) * 0.5f;
+    if (!below) return;
+    for (int k : {2, 3}) {
+        below->x[2 * k] = r.x[2 * k + 1];
+        below->y[2 * k] = r.y[2 * k + 1];
+    }
+}
+
+void FieldNubi2P::sliceLinkLeft(Record& r, float w3, const Record& left, Record* below)
+{
+    r.x[0] = left.x[6];
+    r.y[0] = left.y[6];
+    r.x[1] = left.x[7];
+    r.y[1] = left.y[7];
+    r.x[2] += (w3 - (r.x[2] - r.x[0])) * 0.5f;
+    r.x[3] += (w3 - (r.x[3] - r.x[1])) * 0.5f;
+    r.y[2] = (r.y[2] + r.y[0]) * 0.5f;
+    r.y[3] = (r.y[3] + r.y[1]) * 0.5f;
+    if (!below) return;
+    for (int k : {0, 1}) {
+        below->x[2 * k] = r.x[2 * k + 1];
+        below->y[2 * k] = r.y[2 * k + 1];
+    }
+}
+
+void FieldNubi2P::buildSliceRecord(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjBase& o, int column, float xOffset,
+                                   float yOffset)
+{
+    if (o.getAlpha() == 0) return;
+    Record* r = getSharedRecord(o.getCellIndex());
+    if (!r || drawCount_ >= kRecords) return;
+    const SpriteCell* cell = nullptr;
+    float animation = 0.0f;
+    uint8_t mask = 0;
+    bool links = false;
+    if (!resolveCell(field, o, column, yOffset, cell, animation, mask, links)) return;
+    const float cw = owner->cellSize.x, ch = owner->cellSize.y;
+    // An object on its way (state 4) is drawn where it is now, else where it shows.
+    const auto& at = o.getState() == 4 ? o.getPosition() : o.getDrawPosition();
+    const SliceInput in{at.x,        at.y,        o.getPivot().x, o.getPivot().y, o.getDrawScale().x, o.getDrawScale().y,
+                        cell->u,     cell->v,     cell->width,    cell->height,   animation,
+                        cw,          ch,          xOffset,        yOffset};
+    buildSliceBase(*r, in);
+    r->brightness = o.isMarked() ? pulse : 0.0f;
+    if (links && o.canConnect()) {
+        const float w3 = in.scaleX * cw / 3.0f;
+        const int index = o.getCellIndex();
+        Record* below = getSharedRecord(index + 8);
+        // A record never filled (all zero) gives nothing to join to.
+        const bool down = (mask & kLinkDown) != 0 && below && (below->x[0] != 0.0f || below->x[6] != 0.0f);
+        if (down)
+            for (int k = 0; k < 4; ++k) {
+                r->x[2 * k + 1] = below->x[2 * k];
+                r->y[2 * k + 1] = below->y[2 * k];
+            }
+        FieldCell* rightCell = field.cellAt(column + 1, o.getRow());
+        ::Nubi::Obj::NubiObjBase* n = rightCell ? rightCell->object : nullptr;
+        if ((mask & kLinkRight) && n) {
+            const float nLeft = (n->getDrawPosition().x + xOffset - n->getPivot().x) * cw;
+            const float nTop = (field.getColumnOffset(column + 1) + n->getDrawPosition().y - n->getPivot().y) * ch;
+            sliceLinkRight(*r, w3, nLeft, nTop, nTop + n->getDrawScale().y * ch, down ? below : nullptr);
+        }
+        Record* leftRecord = getSharedRecord(index - 1);
+        if ((mask & kLinkLeft) && leftRecord) sliceLinkLeft(*r, w3, *leftRecord, down ? below : nullptr);
+    }
+    drawList_[drawCount_++] = r;
+}
+
+namespace {
+
+// One record's rectangles into the open batch: its quad, or the three slices between
+// neighbouring columns.
+void emitRecord(Graphic_if& g, const FieldNubi2P::Record& r, bool sliced)
+{
+    if (!sliced) {
+        for (int i = 0; i < 4; ++i) {
+            g.rectBatchTexCoord(r.u[i], r.v[i]);
+            g.rectBatchVertex(r.x[i], -r.y[i], 0.0f);
+        }
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        // Top-left, top-right, bottom-left, bottom-right of slice k.
+        const int corners[4] = {2 * k, 2 * k + 2, 2 * k + 1, 2 * k + 3};
+        for (int i : corners) {
+            g.rectBatchTexCoord(r.u[i], r.v[i]);
+            g.rectBatchVertex(r.x[i], -r.y[i], 0.0f);
+        }
+    }
+}
+
+} // namespace
+
+void FieldNubi2P::drawRecords(Graphic_if& g, bool sliced)
 {
     recordsDrawn = drawCount_;
     if (drawCount_ == 0) return;
@@ -252,11 +393,7 @@ void FieldNubi2P::drawQuadRecords(Graphic_if& g)
     g.setColor(1.0f, 1.0f, 1.0f);
     g.beginRectBatch();
     for (int k = drawCount_ - 1; k >= 0; --k) {
-        const Record& r = *drawList_[k];
-        for (int i = 0; i < 4; ++i) {
-            g.rectBatchTexCoord(r.u[i], r.v[i]);
-            g.rectBatchVertex(r.x[i], -r.y[i], 0.0f);
-        }
+        emitRecord(g, *drawList_[k], sliced);
     }
     g.flush();
     // Flagged blobs glow: their shapes again in white at the pulse's strength.
@@ -267,12 +404,7 @@ void FieldNubi2P::drawQuadRecords(Graphic_if& g)
         g.setAlpha(pulse);
         g.beginRectBatch();
         for (int k = drawCount_ - 1; k >= 0; --k) {
-            const Record& r = *drawList_[k];
-            if (r.brightness <= 0.0f) continue;
-            for (int i = 0; i < 4; ++i) {
-                g.rectBatchTexCoord(r.u[i], r.v[i]);
-                g.rectBatchVertex(r.x[i], -r.y[i], 0.0f);
-            }
+            if (drawList_[k]->brightness > 0.0f) emitRecord(g, *drawList_[k], sliced);
         }
         g.flush();
         g.setColorMode(0);

@@ -41,11 +41,33 @@ public:
     static constexpr int kLayer = 59;
     static constexpr int kRecords = 264;
 
-    // One cell's quad: brightness of the flag pulse and four corners (x, y, u, v; y down).
+    // One cell's shape: brightness of the flag pulse and its vertices (x, y, u, v; y down).
+    // The single quad uses four (top-left, top-right, bottom-left, bottom-right); the
+    // three-slice form of the Blaze rule eight, a top and a bottom vertex for each of four
+    // columns left to right (top 0, bottom 0, top 1, ..., bottom 3).
     struct Record {
         float brightness;
-        float x[4], y[4], u[4], v[4];
+        float x[8], y[8], u[8], v[8];
     };
+
+    // What places one object's three-slice record: its position, offset and second scale
+    // (cells), its skin cell (texels) with the animation shift, the cell size on screen and
+    // the column's offsets (cells).
+    struct SliceInput {
+        float x, y, offsetX, offsetY, scaleX, scaleY;
+        float cellU, cellV, cellWidth, cellHeight, animation;
+        float cw, ch;
+        float xOffset, yOffset;
+    };
+    // The three-slice record before its links: four columns a third of the drawn width apart.
+    static void buildSliceBase(Record& r, const SliceInput& in);
+    // A link to the right neighbour, whose left edge, top and bottom are given (pixels): the
+    // last column meets it halfway and the third column follows half its excess; `below`
+    // (with the down link) takes the new bottoms of columns 2 and 3 as its tops.
+    static void sliceLinkRight(Record& r, float sliceWidth, float nLeft, float nTop, float nBottom, Record* below);
+    // A link to the left neighbour's record: the first column takes its last column, the
+    // second follows half the excess; `below` takes the new bottoms of columns 0 and 1.
+    static void sliceLinkLeft(Record& r, float sliceWidth, const Record& left, Record* below);
 
     explicit FieldNubi2P(NubiField2P* owner);
 
@@ -77,9 +99,15 @@ public:
 private:
     void updateFrame();
     bool beginDraw();
-    void drawColumnsQuad(Graphic_if& g, Field::NubiFieldBase& field);
+    // The column pass: single quads under the classic rule, three-slice records under Blaze.
+    void drawColumns(Graphic_if& g, Field::NubiFieldBase& field, bool sliced);
+    // The skin cell of an object with its animation shift and the links it keeps; false when
+    // the cell is outside the table.
+    bool resolveCell(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjBase& o, int column, float yOffset,
+                     const SpriteCell*& cell, float& animation, uint8_t& mask, bool& links) const;
     void buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjBase& o, int column, float xOffset, float yOffset);
-    void drawQuadRecords(Graphic_if& g);
+    void buildSliceRecord(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjBase& o, int column, float xOffset, float yOffset);
+    void drawRecords(Graphic_if& g, bool sliced);
     void drawFallingPiece(Graphic_if& g, Field::NubiFieldBase& field, bool shadow);
     void drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase& field, Operate::NubiOperateBase& op, bool shadow);
     void drawMarks(Graphic_if& g, Field::NubiFieldBase& field);

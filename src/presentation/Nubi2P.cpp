@@ -20,6 +20,7 @@
 #include "presentation/BoostIcon2P.h"
 #include "presentation/CurrentSkin.h"
 #include "presentation/IconDisp2P.h"
+#include "presentation/LinkLevel2P.h"
 #include "presentation/PlayerIconCode.h"
 #include "presentation/WinBase2P.h"
 #include "presentation/MatchAchievements.h"
@@ -90,7 +91,7 @@ void closeArchive(uint32_t& handle)
 }
 
 // Main-archive members of the handicap menu: the window sheet and the all-OK button sheet.
-constexpr int kHandicapSheets[2] = {52, 53};
+constexpr int kHandicapSheets[2] = {44, 53};
 
 // The random skin drawn for this scene's matches (-1: none drawn yet); leaving the scene
 // forgets it, so the next scene draws again.
@@ -313,6 +314,8 @@ void cNubi2P::setupMatch()
     // The players' names under their fields (not over the attract demo; the 8-player scene
     // has its own plates).
     if (sceneKind != 3 && manager && !eightPlayer) new NameDisp2P(manager, mainArchive);
+    // In-shop link matches show the link's quality (the 8-player scene places its own).
+    if (matchKind == 1 && !eightPlayer && mainArchive != kNoArchive) new LinkLevel2P(this, mainArchive);
     createSetCounter();
 }
 
@@ -337,7 +340,10 @@ void cNubi2P::loadPlayerIcons()
     const int players = manager->getPlayerCount() > 4 ? 4 : manager->getPlayerCount();
     if (!loadIconTriples("common/playericon_M.narc", largeIcons, players)) return;
     // The 8-player scene shows its own small icons.
-    if (sceneKind != 3 && !eightPlayer) iconDisplay.set(new IconDisp2P(manager, largeIcons, players));
+    if (sceneKind == 3 || eightPlayer) return;
+    iconDisplay.set(new IconDisp2P(manager, largeIcons, players));
+    // The small icons stay at hand for the whole match beside the large ones.
+    loadIconTriples("common/playericon_S.narc", smallIconSet, players);
 }
 
 bool cNubi2P::loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players)
@@ -407,11 +413,12 @@ void cNubi2P::releasePlayerResources()
     // The icon display's sprites point at the icons: it goes first.
     if (TaskBase* display = iconDisplay.get()) TaskBase::kill(display);
     iconDisplay.reset();
-    for (auto& triple : largeIcons)
-        for (ResTex*& icon : triple) {
-            delete icon;
-            icon = nullptr;
-        }
+    for (auto* set : {&largeIcons, &smallIconSet})
+        for (auto& triple : *set)
+            for (ResTex*& icon : triple) {
+                delete icon;
+                icon = nullptr;
+            }
 }
 
 void cNubi2P::resetPlayerFlags()
@@ -743,8 +750,8 @@ void cNubi2P::recordResultAchievements()
     c.networkManager = networkManager != nullptr;
     c.clubMatch = networkManager && networkManager->matching && networkManager->matching->matchKind() == 1;
     c.gameMode = GameMode::currentMode() != nullptr;
-    ServiceSink sink;
-    MatchAchievements::recordResult(c, sink);
+    ServiceSink services;
+    MatchAchievements::recordResult(c, achievementSink ? *achievementSink : services);
 }
 
 bool cNubi2P::isResultDone()
@@ -787,6 +794,7 @@ void cNubi2P::onSetDecided()
 }
 
 bool cNubi2P::handicapMatch = false;
+MatchAchievements::Sink* cNubi2P::achievementSink = nullptr;
 
 void cNubi2P::onReplayPlaybackStart()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "match/InGameScene.h"
+#include "presentation/MatchAchievements.h"
 #include "presentation/MatchMusic.h"
 #include "presentation/PieceCells.h"
 #include "runtime/TaskBase.h"
@@ -53,6 +54,9 @@ public:
     static bool resultConfirmPressed();
     // The trophies of a decided match (once, at its first result request).
     void recordResultAchievements();
+    // Where those reports go instead of the trophy and statistics services (null: the
+    // services; a recorder in tests).
+    static MatchAchievements::Sink* achievementSink;
     // Before a further match: each current player's result picture archive is opened again.
     void resetPlayerFlags();
     // A player's archives closed and its cut-in, result and offset pictures deleted.
@@ -108,11 +112,15 @@ public:
     void fadeInAfterResult();
     void removeMatchEndFade();
     // Each player's icon code filled and its large icon loaded (not in endless play), and the
-    // icons shown beside the scores (not in the attract demo).
+    // icons shown beside the scores and the small icons loaded (not in the attract demo).
     void loadPlayerIcons();
     ResTex* getLargeIcon(int player, int part) const
     {
         return player >= 0 && player < 4 && part >= 0 && part < 3 ? largeIcons[player][part] : nullptr;
+    }
+    ResTex* getSmallIcon(int player, int part) const
+    {
+        return player >= 0 && player < 4 && part >= 0 && part < 3 ? smallIconSet[player][part] : nullptr;
     }
     // The players' game wins as the manager counts them (a won game's star copies them
     // when it lands).
@@ -201,6 +209,7 @@ private:
     BoostIcon2P* boostIcon = nullptr;
     // Per player: background, character picture, frame.
     ResTex* largeIcons[4][3] = {};
+    ResTex* smallIconSet[4][3] = {};
     TaskHandle iconDisplay;
     // Set when a player's result picture archive was opened; it then stays open across the
     // scene's matches until resetPlayerFlags.

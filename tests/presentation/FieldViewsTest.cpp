@@ -163,6 +163,100 @@ TEST_F(PresentFieldViews, LinksBreakAtAWholeCellClassicAndOneAndAHalfBlaze)
     EXPECT_FALSE(FieldNubi2P::keepsSideLink(1.5f, 1.5f));
 }
 
+// A record of four columns 20 pixels apart (slice width 20), tops at 0 and bottoms at 60.
+FieldNubi2P::Record sliceRecordAtOrigin()
+{
+    FieldNubi2P::Record r{};
+    for (int k = 0; k < 4; ++k) {
+        r.x[2 * k] = r.x[2 * k + 1] = 20.0f * static_cast<float>(k);
+        r.y[2 * k] = 0.0f;
+        r.y[2 * k + 1] = 60.0f;
+    }
+    return r;
+}
+
+TEST_F(PresentFieldViews, ASliceRecordSpreadsFourColumnsOverTheDrawnWidth)
+{
+    // Position (2, 3), offset (0.5, 0.25), second scale (1.2, 0.9), cell 64 x 60 on screen,
+    // column offsets 0.1 and -0.5; skin cell (100, 50) 60 x 56 texels shifted by 72.
+    const FieldNubi2P::SliceInput in{2.0f, 3.0f, 0.5f, 0.25f, 1.2f, 0.9f, 100.0f, 50.0f, 60.0f, 56.0f, 72.0f,
+                                     64.0f, 60.0f, 0.1f, -0.5f};
+    FieldNubi2P::Record r{};
+    FieldNubi2P::buildSliceBase(r, in);
+    // Left (2 + 0.1 - 0.5) x 64 = 102.4, a slice 1.2 x 64 / 3 = 25.6 wide; top (3 - 0.5 -
+    // 0.25) x 60 = 135, bottom 135 + 0.9 x 60 = 189; u from 172 in steps of 60 / 3.
+    static constexpr float kX[4] = {102.4f, 128.0f, 153.6f, 179.2f};
+    static constexpr float kU[4] = {172.0f, 192.0f, 212.0f, 232.0f};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(r.x[2 * k], kX[k], 1e-3f) << k;
+        EXPECT_NEAR(r.x[2 * k + 1], kX[k], 1e-3f) << k;
+        EXPECT_FLOAT_EQ(r.y[2 * k], 135.0f) << k;
+        EXPECT_FLOAT_EQ(r.y[2 * k + 1], 189.0f) << k;
+        EXPECT_FLOAT_EQ(r.u[2 * k], kU[k]) << k;
+        EXPECT_FLOAT_EQ(r.u[2 * k + 1], kU[k]) << k;
+        EXPECT_FLOAT_EQ(r.v[2 * k], 50.0f) << k;
+        EXPECT_FLOAT_EQ(r.v[2 * k + 1], 106.0f) << k;
+    }
+}
+
+TEST_F(PresentFieldViews, ASliceRecordMeetsItsRightNeighbourHalfway)
+{
+    // Neighbour from x 80, top 10, bottom 70: the last column moves half the gap (to 70)
+    // and halfway to its top and bottom; the third column takes half the excess width.
+    FieldNubi2P::Record r = sliceRecordAtOrigin();
+    FieldNubi2P::Record below{};
+    FieldNubi2P::sliceLinkRight(r, 20.0f, 80.0f, 10.0f, 70.0f, &below);
+    EXPECT_FLOAT_EQ(r.x[6], 70.0f);
+    EXPECT_FLOAT_EQ(r.x[7], 70.0f);
+    EXPECT_FLOAT_EQ(r.y[6], 5.0f);
+    EXPECT_FLOAT_EQ(r.y[7], 65.0f);
+    EXPECT_FLOAT_EQ(r.x[4], 45.0f);
+    EXPECT_FLOAT_EQ(r.x[5], 45.0f);
+    EXPECT_FLOAT_EQ(r.y[4], 2.5f);
+    EXPECT_FLOAT_EQ(r.y[5], 62.5f);
+    EXPECT_FLOAT_EQ(r.x[0], 0.0f) << "the left columns stay";
+    EXPECT_FLOAT_EQ(r.x[2], 20.0f);
+    EXPECT_FLOAT_EQ(below.x[4], 45.0f);
+    EXPECT_FLOAT_EQ(below.y[4], 62.5f);
+    EXPECT_FLOAT_EQ(below.x[6], 70.0f);
+    EXPECT_FLOAT_EQ(below.y[6], 65.0f);
+    EXPECT_FLOAT_EQ(below.x[0], 0.0f) << "only the right columns are handed down";
+
+    // A neighbour that overlaps (gap below 0) leaves the x where they were.
+    FieldNubi2P::Record tight = sliceRecordAtOrigin();
+    FieldNubi2P::sliceLinkRight(tight, 20.0f, 50.0f, 0.0f, 60.0f, nullptr);
+    EXPECT_FLOAT_EQ(tight.x[6], 60.0f);
+    EXPECT_FLOAT_EQ(tight.x[4], 40.0f);
+    EXPECT_FLOAT_EQ(tight.y[6], 0.0f);
+}
+
+TEST_F(PresentFieldViews, ASliceRecordTakesItsLeftNeighboursLastColumn)
+{
+    FieldNubi2P::Record left{};
+    left.x[6] = -10.0f;
+    left.y[6] = 4.0f;
+    left.x[7] = -12.0f;
+    left.y[7] = 66.0f;
+    FieldNubi2P::Record r = sliceRecordAtOrigin();
+    FieldNubi2P::Record below{};
+    FieldNubi2P::sliceLinkLeft(r, 20.0f, left, &below);
+    EXPECT_FLOAT_EQ(r.x[0], -10.0f);
+    EXPECT_FLOAT_EQ(r.y[0], 4.0f);
+    EXPECT_FLOAT_EQ(r.x[1], -12.0f);
+    EXPECT_FLOAT_EQ(r.y[1], 66.0f);
+    // Column 1 gives back half of column 0's extra width: (20 - 30) / 2 and (20 - 32) / 2.
+    EXPECT_FLOAT_EQ(r.x[2], 15.0f);
+    EXPECT_FLOAT_EQ(r.x[3], 14.0f);
+    EXPECT_FLOAT_EQ(r.y[2], 2.0f);
+    EXPECT_FLOAT_EQ(r.y[3], 63.0f);
+    EXPECT_FLOAT_EQ(r.x[6], 60.0f) << "the right columns stay";
+    EXPECT_FLOAT_EQ(below.x[0], -12.0f);
+    EXPECT_FLOAT_EQ(below.y[0], 66.0f);
+    EXPECT_FLOAT_EQ(below.x[2], 14.0f);
+    EXPECT_FLOAT_EQ(below.y[2], 63.0f);
+    EXPECT_FLOAT_EQ(below.x[4], 0.0f);
+}
+
 TEST_F(PresentFieldViews, LossMarksCycleInSeventyFourFrames)
 {
     LossMarkSequence marks;

@@ -351,10 +351,20 @@ TEST_F(GameEnd, EndlessPlayShowsTheLoseFontOfTheLocalSlotWhicheverItIs)
 
 TEST_F(GameEnd, ABonusAllClearSendsItsTrailToTheNextWindowAndSoundsWhereItArrives)
 {
-    for (bool allowed : {true, false}) {
+    // The player's sound setting decides, except over the attract demo (scene kind 3),
+    // where voices and this sound always play.
+    struct Case {
+        bool allowed;
+        int sceneKind;
+        bool sounds;
+    };
+    for (const Case& c : {Case{true, 1, true}, Case{false, 1, false}, Case{false, 3, true}}) {
+        const bool allowed = c.sounds;
         startMatch();
+        Nubi::Manager* manager = scene->getManager();
+        if (c.sceneKind != 1) manager->setSceneKind(c.sceneKind);
         RecordingSoundGate gate;
-        gate.allowed = allowed;
+        gate.allowed = c.allowed;
         Nubi::SoundGate* previous = &Nubi::soundGate();
         Nubi::setSoundGate(&gate);
         TaskBase* player = fx->playerTask(0);
@@ -402,6 +412,7 @@ TEST_F(GameEnd, ABonusAllClearSendsItsTrailToTheNextWindowAndSoundsWhereItArrive
         EXPECT_EQ(livingChildren<AllClearAddChainHitEffTask2>(player), 0);
         EXPECT_EQ(gate.played.size(), allowed ? 1u : 0u) << "one sound a trail";
         Nubi::setSoundGate(previous);
+        manager->setSceneKind(1);
         TearDown();
         SetUp();
     }

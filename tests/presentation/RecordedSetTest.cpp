@@ -1,0 +1,192 @@
+// A whole set (first to two games, so at most three) of the 2-player match scene run headless
+// with every recorder installed: the archive members the presentation draws from, the
+// announcement and win-point voices, the music streams, and what the decided match reports
+// to the trophy service. Slot 0 is a scripted player and slot 1 a strong computer: a match
+// of computers alone reports no trophies at all, so the counted side has to be a person's.
+#include "DrawnSceneFixture.h"
+
+#include "../support/RecordingSoundGate.h"
+
+#include "match/NubiManager.h"
+#include "presentation/MatchAchievements.h"
+#include "presentation/Nubi2P.h"
+#include "rules/MatchServices.h"
+#include "rules/RuleOptions.h"
+#include "runtime/AssetReport.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/SoundSystemXAudio2.h"
+#include "runtime/Stats.h"
+#include "runtime/UserIdManager.h"
+#include "runtime/UserIdTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace recorded_set_test {
+namespace {
+
+// Every lookup the scene makes, kept by kind.
+class Lookups : public AssetLookupRecorder {
+public:
+    void lookup(const AssetLookup& l) override
+    {
+        if (!l.found) misses.insert(std::string(assetLookupKindName(l.kind)) + " " + (l.container ? l.container : "") +
+                                    " " + (l.name ? l.name : "") + " #" + std::to_string(l.index));
+        if (l.kind == AssetLookupKind::Archive && l.name) archives.insert(l.name);
+        if (l.kind == AssetLookupKind::Member && l.container) members.insert({l.container, l.index});
+    }
+    bool member(const char* archive, int index) const { return members.count({archive, index}) != 0; }
+    std::set<std::string> misses;
+    std::set<std::string> archives;
+    std::set<std::pair<std::string, int>> members;
+};
+
+class TrophyRecorder : public Nubi::P2P::MatchAchievements::Sink {
+public:
+    struct Event {
+        uint64_t user;
+        int32_t kind, value;
+        bool operator==(const Event& o) const { return user == o.user && kind == o.kind && value == o.value; }
+    };
+    void trophy(uint64_t user, int32_t kind, int32_t value) override { events.push_back({user, kind, value}); }
+    void count(uint64_t, const char* key) override { keys.push_back(key); }
+    void countElement(uint64_t, const char* key, int32_t) override { keys.push_back(key); }
+    void reportValue(uint64_t, const char* key, int32_t) override { keys.push_back(key); }
+    std::vector<Event> events;
+    std::vector<std::string> keys;
+};
+
+int countOf(const std::vector<int>& v, int x) { return static_cast<int>(std::count(v.begin(), v.end(), x)); }
+
+class RecordedSet : public DrawnSceneFixture {
+protected:
+    void SetUp() override
+    {
+        DrawnSceneFixture::SetUp();
+        soundSystem = new SoundSystemXAudio2;
+        soundSystem->init();
+        users.initialize();
+        table.sync();
+        table.pollSignIn();  // user1 at slot 0
+        savedTable = userIdTable;
+        savedDecoration = playerTable.entries[0].game.decoration[1];
+        userIdTable = &table;
+        Nubi::P2P::cNubi2P::achievementSink = &trophies;
+        assetLookupRecorder = &lookups;
+    }
+    void TearDown() override
+    {
+        assetLookupRecorder = nullptr;
+        Nubi::P2P::cNubi2P::achievementSink = nullptr;
+        DrawnSceneFixture::TearDown();
+        Nubi::setSoundGate(nullptr);
+        userIdTable = savedTable;
+        playerTable.entries[0].game.decoration[1] = savedDecoration;
+        delete soundSystem;
+        soundSystem = nullptr;
+    }
+
+    UserIdManagerWin users;
+    UserIdTable table{&users};
+    UserIdTable* savedTable = nullptr;
+    DecorationSetting savedDecoration{};
+    TrophyRecorder trophies;
+    Lookups lookups;
+    RecordingSoundGate gate;
+};
+
+TEST_F(RecordedSet, ASetOfThreeRecordsItsPicturesVoicesStreamsAndTrophies)
+{
+    ASSERT_EQ(classicRuleOptions.gamesToWin, 2) << "a classic set is won with two games";
+    // The classic decoration: music on, music 3 chosen, no random music.
+    DecorationSetting& decoration = playerTable.entries[0].game.decoration[1];
+    decoration.enabled = 1;
+    decoration.background = 3;
+    decoration.flags = static_cast<uint8_t>(decoration.flags & ~kDecorationRandomMusic);
+    matchSetupLocal(1, 2, 1);
+    MatchEntry& computer = matchSettings.entries[1];
+    computer.comFlags = static_cast<uint16_t>(9 * 4);
+    scriptHumans();
+    Nubi::Main::matchReturnSceneId = 7;
+    ASSERT_TRUE(sceneSwitchStart(9));
+    // The scene puts its own gate in place when it is made; the recorder goes over it.
+    ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene != nullptr; }, 5));
+    Nubi::setSoundGate(&gate);
+    ASSERT_TRUE(runUntilStatePassingResults(16, 60 * 60 * 20));
+    auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    Nubi::Manager* manager = scene->getManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->isSetDecided());
+    const int wins0 = manager->getGameWins(0), wins1 = manager->getGameWins(1);
+    const int games = wins0 + wins1;
+    EXPECT_EQ(std::max(wins0, wins1), 2);
+    ASSERT_GE(games, 2);
+    ASSERT_LE(games, 3);
+
+    EXPECT_TRUE(lookups.misses.empty()) << *lookups.misses.begin();
+
+    // Pictures: the start call's project and pack, the boost marks, the name plates, the
+    // win bar, the chain hint; each player's large and small icons and result picture.
+    const char* main = "nubi/nubi2P/nubi2P.narc";
+    for (int entry : {8, 9, 26, 27, 29, 30, 34, 40, 47}) EXPECT_TRUE(lookups.member(main, entry)) << entry;
+    for (const char* archive : {"common/playericon_M.narc", "common/playericon_S.narc",
+                                "nubi/vyn3_name_position/vyn3_name_position.narc"})
+        EXPECT_TRUE(lookups.archives.count(archive)) << archive;
+    int resultPictures = 0;
+    for (const std::string& a : lookups.archives) resultPictures += a.rfind("common/chara_tex_LL_", 0) == 0;
+    EXPECT_GE(resultPictures, 1);
+    EXPECT_EQ(lookups.member(main, 52), false) << "no link mark outside a link match";
+
+    // Voices: each game's start call sounds entry 23 (sound 62) and entry 22 (sound 148);
+    // each landed win point entry 17 (sound 60).
+    EXPECT_EQ(countOf(gate.played, 62), games);
+    EXPECT_EQ(countOf(gate.played, 148), games);
+    EXPECT_EQ(countOf(gate.played, 60), games);
+    // Sound 55 is the all-clear bonus's: each follows an all clear (entry 18, sound 61).
+    EXPECT_LE(countOf(gate.played, 55), countOf(gate.played, 61));
+
+    // Streams: the main music on channel 0, the third stream (11) on channel 1, the
+    // match-start stream (15) on channel 2; nothing asks for a second stream. Each player's
+    // voice bank is its character's, in the voice slot of its index.
+    EXPECT_EQ(soundSystem->streams[0].preparedId, 3);
+    EXPECT_EQ(soundSystem->streams[1].preparedId, 11);
+    EXPECT_EQ(soundSystem->streams[2].preparedId, 15);
+    EXPECT_EQ(soundSystem->streams[4].preparedId, -1);
+    for (int p = 0; p < 2; ++p) {
+        const MatchEntry& e = matchSettings.entries[p];
+        EXPECT_EQ(soundSystem->voiceBanks[p].bankId, e.character + ((e.options & 1) ? 24 : 0)) << p;
+    }
+
+    // Trophies: the scripted player (user1, the main user) gets its match record's events,
+    // then event 1 with 0 for the classic rule, then the played-match step; nothing for the
+    // computer, nothing network-only, and the flow reports no statistics keys.
+    const uint64_t user = UserIdManagerWin::user1();
+    const auto* record = manager->getGameRecordB(0);
+    ASSERT_NE(record, nullptr);
+    std::vector<TrophyRecorder::Event> expected;
+    const uint32_t* v = record->counters;
+    expected.push_back({user, 38, static_cast<int32_t>(v[0])});
+    for (int k = 0; k < 5; ++k) expected.push_back({user, 6 + k, static_cast<int32_t>(v[1 + k])});
+    expected.push_back({user, 23, static_cast<int32_t>(v[6])});
+    static constexpr int kIfAbove0[8] = {11, 12, 13, 17, 26, 29, 32, 35};
+    for (int k = 0; k < 8; ++k)
+        if (static_cast<int32_t>(v[7 + k]) > 0) expected.push_back({user, kIfAbove0[k], static_cast<int32_t>(v[7 + k])});
+    expected.push_back({user, 1, 0});
+    expected.push_back({user, 2, -1});
+    EXPECT_TRUE(trophies.events == expected) << "got " << trophies.events.size() << " events, expected "
+                                             << expected.size();
+    EXPECT_TRUE(trophies.keys.empty());
+
+    scene->menu.chosen = 7;
+    ASSERT_TRUE(runUntilScene(7, 60));
+}
+
+} // namespace
+} // namespace recorded_set_test
