@@ -205,7 +205,7 @@ PICTURES = {
                   'fill="%s" stroke="%s" stroke-width="4"/>' % (ACCENT, INK, ACCENT, ACCENT, INK)),
     "seat": strip(["ENTRY", "-"], 180, 64, 30),
     "vs": strip(["VS"], 120, 60, 40, fill=INK, plate=ACCENT),
-    "arrow": strip(["<", ">"], 48, 32, 26, fill=INK, plate=ACCENT),
+    "arrow": strip(["&lt;", "&gt;"], 48, 32, 26, fill=INK, plate=ACCENT),
     "third": svg(210, 85, '<rect x="1" y="1" width="208" height="83" rx="10" fill="#dfe6f5" fill-opacity="0.85" stroke="%s" '
                  'stroke-width="2"/><text x="105" y="22" font-family="%s" font-weight="bold" font-size="16" fill="%s" '
                  'text-anchor="middle">3RD PLACE</text>' % (INK, cs.FONT, INK)),
