@@ -67,7 +67,9 @@ FlitmarkScenePlayer* makePlayer(TaskBase* owner, ResFlitmarkProject* project, co
 {
     if (!project) return nullptr;
     auto* player = new FlitmarkScenePlayer(owner, project, scene);
-    player->playerFlags &= static_cast<uint16_t>(~playerflag::kNoUpdateOnEnqueue);
+    // The view advances its players itself, so that its pages end on time even in frames
+    // that are not drawn.
+    player->playerFlags |= playerflag::kNoUpdateOnEnqueue;
     player->layer = drawLayer;
     player->mode = 0;
     player->setVisible(shown);
@@ -275,6 +277,8 @@ void TournamentBracketLayers::present(const TournamentView& view)
     }
     prompt_.update();
     championName_.update();
+    for (FlitmarkScenePlayer* p : {front, icons, back, controller, result})
+        if (p) p->updateScene();
 }
 
 void TournamentBracketLayers::presentBadge(int b, const TournamentView& view)
@@ -373,6 +377,7 @@ void TournamentBracketLayers::openControllerWindow(int round, int index, bool fi
         else delete picture;
     }
     controller->setVisible(true);
+    controllerShown_ = true;
     controller->playAnimationAllByName("in", true);
 }
 
@@ -383,7 +388,14 @@ void TournamentBracketLayers::closeControllerWindow()
     if (controller) controller->playAnimationAllByName("out", true);
 }
 
-bool TournamentBracketLayers::controllerEnded() const { return ended(window_); }
+// A window that is not shown has nothing to wait for.
+bool TournamentBracketLayers::controllerEnded() const { return !controllerShown_ || ended(window_); }
+
+void TournamentBracketLayers::hideControllerWindow()
+{
+    if (controller) controller->setVisible(false);
+    controllerShown_ = false;
+}
 
 void TournamentBracketLayers::setPrompt(const char16_t* text, bool shown)
 {
@@ -396,6 +408,7 @@ void TournamentBracketLayers::showChampionPage(int rosterIndex, int character, c
 {
     if (!result) return;
     result->setVisible(true);
+    resultShown_ = true;
     if (character >= 0 && character < kCharacters) {
         const uint32_t archive = fileOpenArchive(kChampionPictures, 0, true);
         if (archive != kArchiveHandleNone) {
@@ -429,7 +442,8 @@ void TournamentBracketLayers::leaveChampionPage()
 void TournamentBracketLayers::hideChampionPage()
 {
     if (result) result->setVisible(false);
+    resultShown_ = false;
     championName_.clear();
 }
 
-bool TournamentBracketLayers::championEnded() const { return !result || result->isAnimationEndAll(); }
+bool TournamentBracketLayers::championEnded() const { return !resultShown_ || result->isAnimationEndAll(); }

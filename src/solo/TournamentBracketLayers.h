@@ -51,6 +51,7 @@ public:
                               const int badgePatterns[2]);
     void closeControllerWindow();
     void loopControllerWindow();
+    void hideControllerWindow();
     bool controllerEnded() const;
     void setPrompt(const char16_t* text, bool shown);
 
@@ -75,6 +76,8 @@ private:
     ResFlitmarkProject* projects_[kArchives] = {};
     ResTex* pictures_[3] = {};  // the two participants, the champion
     bool built_ = false;
+    bool controllerShown_ = false;
+    bool resultShown_ = false;
 
     Flitmark::LayerHandle bracket_;
     Flitmark::LayerHandle versus_;

@@ -124,6 +124,7 @@ void TournamentView::update(uint64_t nowMs)
         }
         if (layers.controllerEnded()) {
             controllerClosing = false;
+            layers.hideControllerWindow();
             setState(kStateIdle);
         }
         break;

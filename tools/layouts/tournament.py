@@ -145,11 +145,12 @@ def bracket_layout():
             [anim("typ_entry", 1, [{"cast": "plate_entry", "tracks": [track("positionX", [[0, 0]], "constant")]},
                                    {"cast": "plate_none", "tracks": [track("positionX", [[0, 2000]], "constant")]}]),
              anim("typ_no_entry", 1, [{"cast": "plate_entry", "tracks": [track("positionX", [[0, 2000]], "constant")]},
-                                      {"cast": "plate_none", "tracks": [track("positionX", [[0, 0]], "constant")]}])])
+                                      {"cast": "plate_none", "tracks": [track("positionX", [[0, 0]], "constant")]}]),
+             fade("in", "null_all", True), held("loop", 60, True), fade("out", "null_all", False)])
     c = Casts()
     L.layer("ref_arrow", [c.plain("arrow_l", 0, 0, [c.image("arrow_l01", -120, 0, 48, 32, [L.crops("arrow", 2)[0]])]),
                           c.plain("arrow_r", 0, 0, [c.image("arrow_r01", 120, 0, 48, 32, [L.crops("arrow", 2)[1]])])],
-            [held("loop", 30, True)])
+            [held("in", 10), held("loop", 30, True), held("out", 10)])
     return L
 
 
