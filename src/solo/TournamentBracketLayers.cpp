@@ -125,6 +125,18 @@ bool play(const Flitmark::LayerHandle& layer, const char* name)
 
 bool ended(const Flitmark::LayerHandle& layer) { return !layer || layer->ended(); }
 
+// A line holds an animation at a frame: it plays it with its clock stopped, so the casts keep
+// that frame's values until the next hold.
+void hold(const Flitmark::LayerHandle& layer, const char* animation, float frame)
+{
+    if (!layer || layer->isHidden() || !layer->playAnimationByName(animation)) return;
+    layer->paused = true;
+    layer->setFrame(frame);
+    layer->update(0.0f);
+}
+
+constexpr const char* kLinePictures[] = {"seg1_pic", "seg2_pic", "seg3_pic", "seg4_pic", "seg5_pic", "seg6_pic"};
+
 } // namespace
 
 TournamentBracketLayers::~TournamentBracketLayers()
@@ -169,7 +181,8 @@ void TournamentBracketLayers::build()
         if (seatLines_[s]) {
             seatEnds_[s] = seatLines_[s]->findCast("null_chara");
             seatAnchors_[s] = seatLines_[s]->findCast("pos_base");
-            FlitmarkScenePlayer::applyPoseToLayer(seatLines_[s], "off_text", 0.0f);
+            // The line's clock stands: its frame is the one the view sets.
+            seatLines_[s]->paused = true;
         }
         markers_[s] = s == 0 ? marker : (front && marker ? front->appendLayerCopy(marker) : Flitmark::LayerHandle());
     }
@@ -178,10 +191,10 @@ void TournamentBracketLayers::build()
         gridLines_[p] = p < kSeats ? source : (back && source ? back->appendLayerCopy(source) : Flitmark::LayerHandle());
         if (!gridLines_[p]) continue;
         hide(gridLines_[p], false);
+        gridLines_[p]->paused = true;
+        // Grid lines carry faces and scores; the lines themselves are the seat lines' work.
         CharaSelect::setLayerCastShown(&gridLines_[p], "null_line", false);
-        FlitmarkScenePlayer::applyPoseToLayer(gridLines_[p], "length", kGridFrame[p]);
-        if (p >= 15) FlitmarkScenePlayer::applyPoseToLayer(gridLines_[p], p == 15 ? "move_third_l" : "move_third_r", 0.0f);
-        FlitmarkScenePlayer::applyPoseToLayer(gridLines_[p], "off_text", 0.0f);
+        for (const char* picture : kLinePictures) CharaSelect::setLayerCastShown(&gridLines_[p], picture, false);
         gridEnds_[p] = gridLines_[p]->findCast("null_chara");
         scores_[p].drawLayer = kScoreLayer;
         scores_[p].attach(gridLines_[p], "sysfont", 0);
@@ -192,14 +205,17 @@ void TournamentBracketLayers::build()
     for (int b = 0; b < kBadges; ++b) {
         badges_[b] = icon && icons ? icons->appendLayerCopy(icon) : Flitmark::LayerHandle();
         if (!badges_[b]) continue;
-        FlitmarkScenePlayer::applyPoseToLayer(badges_[b], "typ_bracket", 0.0f);
+        // The copy plays the bracket look, not the first player's labels.
+        play(badges_[b], "typ_bracket");
+        for (const char* label : kBadgeCasts) CharaSelect::setLayerCastShown(&badges_[b], label, false);
         badgeRoots_[b] = badges_[b]->findCast("cursor_nul");
         hide(badges_[b], true);
     }
     for (int p = 0; p < kPositions; ++p) {
         faces_[p] = icon && icons ? icons->insertLayerCopy(icon) : Flitmark::LayerHandle();
         if (!faces_[p]) continue;
-        FlitmarkScenePlayer::applyPoseToLayer(faces_[p], "typ_bracket", 0.0f);
+        play(faces_[p], "typ_bracket");
+        for (const char* label : kBadgeCasts) CharaSelect::setLayerCastShown(&faces_[p], label, false);
         faceRoots_[p] = faces_[p]->findCast("cursor_nul");
         hide(faces_[p], true);
     }
@@ -208,6 +224,7 @@ void TournamentBracketLayers::build()
     championName_.drawLayer = kPromptLayer;
     championName_.attach(layerOf(result, "Systemfont"), "Ms_Systemfont", 0);
 
+    if (front) front->playAnimationAllByName("loop", true);
     for (FlitmarkScenePlayer* p : {front, icons, back, controller, result}) {
         if (!p) continue;
         const float step = p->frameStep;
@@ -215,7 +232,22 @@ void TournamentBracketLayers::build()
         p->updateScene();
         p->frameStep = step;
     }
-    if (front) front->playAnimationAllByName("loop", true);
+    reposeLines();
+    setThirdPlaceArea(false);
+}
+
+void TournamentBracketLayers::reposeLines()
+{
+    for (int s = 0; s < kSeats; ++s) {
+        shownLine_[s] = -1.0f;
+        shownColour_[s] = -1;
+    }
+    for (int p = 0; p < kPositions; ++p) {
+        if (!gridLines_[p]) continue;
+        if (p >= 15) hold(gridLines_[p], p == 15 ? "move_third_l" : "move_third_r", 0.0f);
+        else hold(gridLines_[p], "length", kGridFrame[p]);
+
+    }
 }
 
 // [SECTION] Every frame
@@ -235,16 +267,17 @@ void TournamentBracketLayers::present(const TournamentView& view)
     if (!built_) return;
     const TournamentModel* model = view.model();
     for (int s = 0; s < kSeats; ++s) {
-        if (shownLine_[s] != view.seatLine[s]) {
-            shownLine_[s] = view.seatLine[s];
-            FlitmarkScenePlayer::applyPoseToLayer(seatLines_[s], "length", shownLine_[s]);
-        }
         const int entrant = view.badgeEntrant[s];
         const int8_t colour = static_cast<int8_t>(entrant >= 0 ? entrant & 7 : -1);
         if (shownColour_[s] != colour) {
             shownColour_[s] = colour;
             hide(seatLines_[s], colour < 0);
-            if (colour >= 0) FlitmarkScenePlayer::applyPoseToLayer(seatLines_[s], kColourPoses[colour], 0.0f);
+            shownLine_[s] = -1.0f;  // posed again below, in the new colour
+        }
+        if (shownLine_[s] != view.seatLine[s] && colour >= 0) {
+            // The colour pose holds the line's growth as well: both at the line's frame.
+            shownLine_[s] = view.seatLine[s];
+            hold(seatLines_[s], kColourPoses[colour], shownLine_[s]);
         }
         const int8_t absent = static_cast<int8_t>(model && s >= model->entrantCount ? 1 : 0);
         if (shownMarkers_[s] != absent && markers_[s]) {
@@ -259,7 +292,7 @@ void TournamentBracketLayers::present(const TournamentView& view)
         const int8_t on = view.scoreShown[p] ? 1 : 0;
         if (shownScore_[p] != on) {
             shownScore_[p] = on;
-            FlitmarkScenePlayer::applyPoseToLayer(gridLines_[p], on ? "on_text" : "off_text", 0.0f);
+            CharaSelect::setLayerCastShown(&gridLines_[p], "sysfont", on);
             if (on) scores_[p].setString(owner_, view.scoreText[p], 1.0f, 0);
             else scores_[p].clear();
         }
@@ -293,8 +326,9 @@ void TournamentBracketLayers::presentBadge(int b, const TournamentView& view)
             const int computer = model ? model->entrants[entrant & 7].computerNumber : 0;
             const int pattern = computer == 0 ? 0 : ((entrant & 7) == 1 && computer == 1 ? 3 : computer + 1);
             for (int k = 0; k < kSeats; ++k) {
+                CharaSelect::setLayerCastShown(&badges_[b], kBadgeCasts[k], k == (entrant & 7));
                 const Flitmark::CastHandle label = badges_[b]->findCast(kBadgeCasts[k]);
-                if (label) flitSetCastAlpha(label, k == (entrant & 7) ? 255 : 0);
+                if (label) flitSetCastAlpha(label, 255);
             }
             CharaSelect::setLayerCastFrame(&badges_[b], kBadgeCasts[entrant & 7], pattern);
         }
@@ -335,7 +369,8 @@ void TournamentBracketLayers::presentFace(int p, const TournamentView& view)
 void TournamentBracketLayers::playBracket(const char* animation)
 {
     if (front) front->playAnimationAllByName(animation, true);
-    for (int p = 8; p < kPositions; ++p) play(gridLines_[p], animation);
+    // A new animation sets the lines' casts back to their rest: their frames are posed again.
+    reposeLines();
 }
 
 bool TournamentBracketLayers::bracketEnded() const { return ended(bracket_); }

@@ -68,6 +68,8 @@ public:
     FlitmarkScenePlayer* result = nullptr;      // the champion page (90)
 
 private:
+    // The lines' frames, colours and text poses again, after a new animation.
+    void reposeLines();
     void placeOn(const Flitmark::CastHandle& cast, const Flitmark::CastHandle& anchor);
     void presentBadge(int b, const TournamentView& view);
     void presentFace(int p, const TournamentView& view);

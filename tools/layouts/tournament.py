@@ -27,7 +27,7 @@ PLAYER_RGB = [(232, 72, 72), (64, 128, 232), (240, 196, 48), (72, 184, 96),
 
 SEAT_X = [-735 + 210 * s for s in range(8)]
 SEAT_Y = -330          # the seat markers
-LINE_FROM = -270       # where a seat line starts, above its marker
+LINE_FROM = -250       # where a seat line starts, above its marker
 ROUND_Y = [-140, 20, 180]
 THIRD = [(600, 330), (800, 330)]
 LINE = 10              # line thickness
@@ -83,9 +83,11 @@ def seat_line_layer(L, seat):
     anchor = c.plain("pos_base", SEAT_X[seat], SEAT_Y)
     bindings.append({"cast": "null_chara", "tracks": [track("positionX", [[f, p[0]] for f, p in path]),
                                                       track("positionY", [[f, p[1]] for f, p in path])]})
-    colour = lambda n: anim("typ_%dp" % (n + 1), 1, [{"cast": "null_line", "tracks": [
+    # A player's colour on the line; it carries the growth too, so that posing the colour at
+    # the line's frame keeps both.
+    colour = lambda n: anim("typ_%dp" % (n + 1), 100, bindings + [{"cast": piece["children"][0]["name"], "tracks": [
         track("red", [[0, PLAYER_RGB[n][0]]], "constant"), track("green", [[0, PLAYER_RGB[n][1]]], "constant"),
-        track("blue", [[0, PLAYER_RGB[n][2]]], "constant")]}])
+        track("blue", [[0, PLAYER_RGB[n][2]]], "constant")]} for piece in pieces])
     third = lambda name, at: anim(name, 1, [{"cast": "null_chara", "tracks": [
         track("positionX", [[0, at[0]]], "constant"), track("positionY", [[0, at[1]]], "constant")]}])
     text_alpha = lambda name, a: anim(name, 1, [{"cast": "sysfont", "tracks": [track("alpha", [[0, a]], "constant")]}])
@@ -139,8 +141,9 @@ def bracket_layout():
                                                                      track("alpha", [[0, 0], [12, 255]])]}]),
                               held("loop", 30, True), fade("out", "vs", False)] + poses)
     c = Casts()
-    base = c.plain("base", 0, 0, [c.image("plate_entry", 0, 0, 180, 64, [L.crops("seat", 2)[0]]),
-                                  c.image("plate_none", 2000, 0, 180, 64, [L.crops("seat", 2)[1]])])
+    # The plate stands under the seat's face.
+    base = c.plain("base", 0, -58, [c.image("plate_entry", 0, 0, 180, 52, [L.crops("seat", 2)[0]]),
+                                    c.image("plate_none", 2000, 0, 180, 52, [L.crops("seat", 2)[1]])])
     L.layer("ref_base", [c.plain("null_all", 0, 0, [base])],
             [anim("typ_entry", 1, [{"cast": "plate_entry", "tracks": [track("positionX", [[0, 0]], "constant")]},
                                    {"cast": "plate_none", "tracks": [track("positionX", [[0, 2000]], "constant")]}]),
@@ -204,7 +207,7 @@ PICTURES = {
     "trophy": svg(140, 140, '<path d="M35 20 H105 V60 A35 35 0 0 1 35 60 Z" fill="%s" stroke="%s" stroke-width="5"/>'
                   '<rect x="62" y="94" width="16" height="22" fill="%s"/><rect x="40" y="114" width="60" height="16" rx="4" '
                   'fill="%s" stroke="%s" stroke-width="4"/>' % (ACCENT, INK, ACCENT, ACCENT, INK)),
-    "seat": strip(["ENTRY", "-"], 180, 64, 30),
+    "seat": strip(["ENTRY", "-"], 180, 52, 26),
     "vs": strip(["VS"], 120, 60, 40, fill=INK, plate=ACCENT),
     "arrow": strip(["&lt;", "&gt;"], 48, 32, 26, fill=INK, plate=ACCENT),
     "third": svg(210, 85, '<rect x="1" y="1" width="208" height="83" rx="10" fill="#dfe6f5" fill-opacity="0.85" stroke="%s" '
