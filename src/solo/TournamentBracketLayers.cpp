@@ -23,6 +23,49 @@ const char* const TournamentBracketLayers::kArchiveNames[kArchives] = {
 const char* const TournamentBracketLayers::kSceneNames[kArchives] = {"bracket", "charaselect_icon", "entry_controller",
                                                                      "result_01"};
 
+// clang-format off
+const TournamentBracketLayers::Name TournamentBracketLayers::kNames[] = {
+    {0, "bracket", nullptr, "in"}, {0, "bracket", nullptr, "loop"}, {0, "bracket", nullptr, "on_third"},
+    {0, "bracket", nullptr, "off_third"}, {0, "bracket", nullptr, "eff_trophy"},
+    {0, "chara_icon_pos1", "null_chara", "length"}, {0, "chara_icon_pos1", "pos_base", "typ_1p"},
+    {0, "chara_icon_pos2", "null_chara", "typ_2p"}, {0, "chara_icon_pos3", "null_chara", "typ_3p"},
+    {0, "chara_icon_pos4", "null_chara", "typ_4p"}, {0, "chara_icon_pos5", "null_chara", "typ_5p"},
+    {0, "chara_icon_pos6", "null_chara", "typ_6p"}, {0, "chara_icon_pos7", "null_chara", "typ_7p"},
+    {0, "chara_icon_pos8", "pos_base", "typ_8p"}, {0, "chara_icon_pos8", "null_chara", "length"},
+    {0, "ref_base", "null_all", "typ_entry"}, {0, "ref_base", "base", "typ_no_entry"},
+    {0, "ref_arrow", "arrow_l", nullptr}, {0, "ref_arrow", "arrow_r", nullptr},
+    {0, "icon_vs", nullptr, nullptr},
+    {1, "team_cursor_icon", "cursor_nul", "typ_bracket"}, {1, "team_cursor_icon", "team_icon", "win_bracket"},
+    {1, "team_cursor_icon", "cursor1p_bracket", "lose_bracket"}, {1, "team_cursor_icon", "cursor2p_bracket", nullptr},
+    {1, "team_cursor_icon", "cursor3p_bracket", nullptr}, {1, "team_cursor_icon", "cursor4p_bracket", nullptr},
+    {1, "team_cursor_icon", "cursor5p_bracket", nullptr}, {1, "team_cursor_icon", "cursor6p_bracket", nullptr},
+    {1, "team_cursor_icon", "cursor7p_bracket", nullptr}, {1, "team_cursor_icon", "cursor8p_bracket", nullptr},
+    {1, "teamselecct_bg", nullptr, nullptr}, {1, "pos_team_cursor", nullptr, nullptr}, {1, "arrow", nullptr, nullptr},
+    {1, "chara_icon", nullptr, nullptr}, {1, "pos_chara_cursor", nullptr, nullptr}, {1, "chara_cursor", nullptr, nullptr},
+    {1, "chara_cursor_p", nullptr, nullptr}, {1, "time", nullptr, nullptr},
+    {2, "bracket", nullptr, nullptr}, {2, "chara_icon_pos1", "sysfont", "length"},
+    {2, "chara_icon_pos1", "null_line", "move_third_l"}, {2, "chara_icon_pos1", "seg1_pic", "move_third_r"},
+    {2, "chara_icon_pos1", "seg2_pic", nullptr}, {2, "chara_icon_pos1", "seg3_pic", nullptr},
+    {2, "chara_icon_pos1", "seg4_pic", nullptr}, {2, "chara_icon_pos1", "seg5_pic", nullptr},
+    {2, "chara_icon_pos1", "seg6_pic", nullptr}, {2, "chara_icon_pos3", "sysfont", nullptr},
+    {2, "chara_icon_pos5", "sysfont", nullptr}, {2, "chara_icon_pos7", "sysfont", nullptr},
+    {2, "icon_vs", nullptr, "in"}, {2, "icon_vs", nullptr, "out"}, {2, "icon_vs", nullptr, "pos_1"},
+    {2, "icon_vs", nullptr, "pos_2"}, {2, "icon_vs", nullptr, "pos_3"}, {2, "icon_vs", nullptr, "pos_4"},
+    {2, "icon_vs", nullptr, "pos_5"}, {2, "icon_vs", nullptr, "pos_6"}, {2, "icon_vs", nullptr, "pos_7"},
+    {2, "icon_vs", nullptr, "pos_third"}, {2, "ref_base", nullptr, nullptr}, {2, "ref_arrow", nullptr, nullptr},
+    {3, "entry_controller", "sysfont1", "in"}, {3, "entry_controller", "null_text", "loop"},
+    {3, "entry_controller", "text_title_num", "out"}, {3, "entry_controller", "pattern_icon1", "pos_en"},
+    {3, "entry_controller", "pattern_icon2", "typ_normal"}, {3, "entry_controller", nullptr, "typ_semi"},
+    {3, "entry_controller", nullptr, "typ_final"}, {3, "entry_controller", nullptr, "typ_third"},
+    {3, "chara_1", nullptr, "in"}, {3, "chara_1", nullptr, "out"}, {3, "chara_2", nullptr, "in"},
+    {3, "chara_2", nullptr, "out"},
+    {4, "bg", nullptr, "in_tournament_end"}, {4, "bg", nullptr, "typ_1p"}, {4, "bg", nullptr, "typ_8p"},
+    {4, "Charactor", nullptr, "in_tournament_end"}, {4, "username", nullptr, "in"}, {4, "username", nullptr, "typ_8p"},
+    {4, "Systemfont", "Ms_Systemfont", "in"}, {4, "bg", nullptr, "loop"}, {4, "bg", nullptr, "out"},
+};
+// clang-format on
+const int TournamentBracketLayers::kNameCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
+
 namespace {
 
 enum Project { kBracket = 0, kIcons = 1, kController = 2, kResult = 3 };
@@ -248,6 +291,15 @@ void TournamentBracketLayers::reposeLines()
         else hold(gridLines_[p], "length", kGridFrame[p]);
 
     }
+}
+
+bool TournamentBracketLayers::has(const Name& name) const
+{
+    FlitmarkScenePlayer* const players[5] = {front, icons, back, controller, result};
+    const Flitmark::LayerHandle layer = name.player < 5 ? layerOf(players[name.player], name.layer) : Flitmark::LayerHandle();
+    if (!layer) return false;
+    if (name.cast && !layer->findCast(name.cast)) return false;
+    return !name.animation || layer->getAnimationId(name.animation) >= 0;
 }
 
 // [SECTION] Every frame

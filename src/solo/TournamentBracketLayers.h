@@ -27,6 +27,20 @@ public:
     static const char* const kArchiveNames[kArchives];
     static const char* const kSceneNames[kArchives];
 
+    // Every layer, cast and animation the screen looks up, by player (0 front bracket, 1
+    // icons, 2 back bracket, 3 controller window, 4 result); a null cast or animation is not
+    // asked for.
+    struct Name {
+        uint8_t player;
+        const char* layer;
+        const char* cast;
+        const char* animation;
+    };
+    static const Name kNames[];
+    static const int kNameCount;
+    // Whether the built layouts hold the name.
+    bool has(const Name& name) const;
+
     TournamentBracketLayers() = default;
     ~TournamentBracketLayers();
     TournamentBracketLayers(const TournamentBracketLayers&) = delete;

@@ -126,5 +126,43 @@ TEST_F(TournamentBracketDraw, TournamentBracketShowsTheDecidedMatchLines)
     systemMessageManagerTask.reset();
 }
 
+TEST_F(TournamentBracketDraw, TournamentBracketLayoutsHoldEveryNameTheScreenLooksUp)
+{
+    if (noRenderer()) return;
+    MenuHarness h(24, 8);
+    loadSystemFont();
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 2, true));
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    ASSERT_TRUE(h.runUntil([&] { return !task->view.loading(); }, 10));
+    const TournamentBracketLayers& layers = task->view.layers;
+    ASSERT_NE(layers.front, nullptr);
+    ASSERT_NE(layers.icons, nullptr);
+    ASSERT_NE(layers.back, nullptr);
+    ASSERT_NE(layers.controller, nullptr);
+    ASSERT_NE(layers.result, nullptr);
+    for (int i = 0; i < TournamentBracketLayers::kNameCount; ++i) {
+        const TournamentBracketLayers::Name& n = TournamentBracketLayers::kNames[i];
+        EXPECT_TRUE(layers.has(n)) << int(n.player) << " " << n.layer << " " << (n.cast ? n.cast : "-") << " "
+                                   << (n.animation ? n.animation : "-");
+    }
+    // The participant and champion pictures the pages load.
+    const char* pictures[] = {"common/chara_tex_LL_k04.narc", "common/chara_tex_LL_k16_2p.narc",
+                              "common/chara_tex_LL_k20_2p.narc",
+                              "nubi/result/result_01_chara_tex/result_01_chara_tex.narc"};
+    for (const char* archive : pictures) {
+        const uint32_t handle = fileOpenArchive(archive, 0, true);
+        EXPECT_NE(handle, kArchiveHandleNone) << archive;
+        if (handle != kArchiveHandleNone) fileCloseArchive(handle);
+    }
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    // A name the layouts lack is told apart.
+    EXPECT_FALSE(layers.has({0, "bracket", nullptr, "no_such_animation"}));
+    EXPECT_FALSE(layers.has({2, "no_such_layer", nullptr, nullptr}));
+    TaskBase::kill(task);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
 } // namespace
 } // namespace tournament_bracket_draw_test
