@@ -90,7 +90,6 @@ private:
 
     TaskBase* owner_ = nullptr;
     ResFlitmarkProject* projects_[kArchives] = {};
-    ResTex* pictures_[3] = {};  // the two participants, the champion
     bool built_ = false;
     bool controllerShown_ = false;
     bool resultShown_ = false;
