@@ -457,7 +457,7 @@ void TournamentBracketLayers::openControllerWindow(int round, int index, bool fi
         if (!Nubi::P2P::cNubi2P::characterArchiveName(path, sizeof path, "common/chara_tex_LL_", characters[k], k == 1)) continue;
         const uint32_t archive = fileOpenArchive(path, 0, true);
         if (archive == kArchiveHandleNone) continue;
-        ResTex* picture = ResTex::uploadedFromArchive(owner_, archive, 0, 3);
+        ResTex* picture = ResTex::ResTexFromArchive(owner_, archive, 0, 3);
         fileCloseArchive(archive);
         const int slot = projects_[kController]->findTextureIndex(k == 0 ? "dummy_chara_tex_L_01" : "dummy_chara_tex_L_02");
         if (picture && slot >= 0) controller->setTextureOverride(slot, picture, true);
@@ -499,7 +499,7 @@ void TournamentBracketLayers::showChampionPage(int rosterIndex, int character, c
     if (character >= 0 && character < kCharacters) {
         const uint32_t archive = fileOpenArchive(kChampionPictures, 0, true);
         if (archive != kArchiveHandleNone) {
-            ResTex* picture = ResTex::uploadedFromArchive(owner_, archive, kChampionPicture[character], 3);
+            ResTex* picture = ResTex::ResTexFromArchive(owner_, archive, kChampionPicture[character], 3);
             fileCloseArchive(archive);
             const int slot = projects_[kResult]->findTextureIndex("dummy_chr_result");
             if (picture && slot >= 0) result->setTextureOverride(slot, picture, true);

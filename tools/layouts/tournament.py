@@ -172,7 +172,7 @@ def controller_layout():
     L.pictures.remove("characters")
     c = Casts()
     prompt = c.plain("null_text", 0, -300, [c.image("prompt_bg", 0, 0, 900, 70, L.crops("panel")),
-                                             c.text("sysfont1", 0, 0, 860, 56)])
+                                             cs.dark(c.text("sysfont1", 0, 0, 860, 56))])
     window = c.plain("window_root", 0, 0, [
         c.image("window", 0, 0, 1300, 560, L.crops("window")),
         c.image("title_round", -60, 220, 420, 72, L.crops("rounds", 4)),
