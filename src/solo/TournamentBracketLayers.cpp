@@ -283,7 +283,7 @@ void TournamentBracketLayers::reposeLines()
 {
     for (int s = 0; s < kSeats; ++s) {
         shownLine_[s] = -1.0f;
-        shownColour_[s] = -1;
+        shownColour_[s] = -2;
     }
     for (int p = 0; p < kPositions; ++p) {
         if (!gridLines_[p]) continue;

@@ -114,7 +114,7 @@ private:
 
     // What the layers show now, so that only changes are posed.
     float shownLine_[kSeats] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    int8_t shownColour_[kSeats] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int8_t shownColour_[kSeats] = {-2, -2, -2, -2, -2, -2, -2, -2};  // -1: no entrant, line hidden
     int8_t shownBadge_[kBadges] = {-2, -2, -2, -2, -2, -2, -2, -2, -2, -2};
     int8_t shownBadgeLost_[kBadges] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int8_t shownBadgeCharacter_[kBadges] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
