@@ -58,6 +58,29 @@ void BM_TournamentAtRest(benchmark::State& state)
 }
 BENCHMARK(BM_TournamentAtRest);
 
+// The bracket screen at rest with its layouts built: eight entrants seated and the
+// confirmation question waiting, one task pass (the view's step, its layers shown from the
+// cache, its scene players advanced) per iteration.
+void BM_BracketViewAtRest(benchmark::State& state)
+{
+    HeadlessTournament::setupRoster(1, 8, 6, false);
+    MenuHarness h(24, 8);
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    for (int i = 0; i < 3000 && !(task->model.state == 6 && task->view.viewIdle()); ++i) {
+        if (task->model.state == 2 && task->view.viewIdle()) {
+            h.hold(0, 0x8);  // everyone seated at random
+            h.frame();
+            h.release(0, 0x8);
+        }
+        h.frame();
+    }
+    if (task->model.state != 6 || !task->view.layers.built()) state.SkipWithError("the bracket was not reached");
+    for (auto _ : state) benchMenuFrame();
+    state.counters["tournament_state"] = task->model.state;
+}
+BENCHMARK(BM_BracketViewAtRest);
+
 void BM_QuestionWindowsOpen(benchmark::State& state)
 {
     MenuHarness h(24, 8);

@@ -54,20 +54,39 @@ void TournamentView::update(uint64_t nowMs)
     tournamentLineFrames(pageRound, frames);
     switch (state) {
     case kStateLoad:
+        layers.load(owner_);
         state = kStateBuild;
         break;
     case kStateBuild:
-    case kStateBracketIn:
-    case kStateControllerIn:
-    case kStateChampionIn:
-    case kStateChampionOut:
-        // Their layouts are not built: each animation they wait for counts as ended.
+        layers.build();
         setState(kStateIdle);
+        break;
+    case kStateBracketIn:
+        if (layers.bracketEnded()) setState(kStateIdle);
+        break;
+    case kStateControllerIn:
+        if (layers.controllerEnded()) {
+            layers.loopControllerWindow();
+            setState(kStateIdle);
+        }
+        break;
+    case kStateChampionIn:
+        if (layers.championEnded()) {
+            layers.loopChampionPage();
+            setState(kStateIdle);
+        }
+        break;
+    case kStateChampionOut:
+        if (layers.championEnded()) {
+            layers.hideChampionPage();
+            setState(kStateIdle);
+        }
         break;
     case kStateCard:
         ++counter;
         for (int k = 0; k < 2; ++k) seatLine[pageSeats[k] & 7] = blend(frames[0], frames[1], counter, kCardFrames);
         if (counter > kCardFrames - 1) {
+            layers.playVersus(tournamentMatchPosition(pageRound, pageIndex), "in");
             playSe(kSeCursor);
             setState(kStateHold);
         }
@@ -97,7 +116,17 @@ void TournamentView::update(uint64_t nowMs)
         }
         break;
     case kStateControllerClose:
-        if (++counter >= kControllerCloseFrames) setState(kStateIdle);
+        if (counter < kControllerCloseFrames) ++counter;
+        if (counter < kControllerCloseFrames) break;
+        if (!controllerClosing) {
+            controllerClosing = true;
+            layers.closeControllerWindow();
+        }
+        if (layers.controllerEnded()) {
+            controllerClosing = false;
+            layers.hideControllerWindow();
+            setState(kStateIdle);
+        }
         break;
     case kStateReveal:
         stepReveal();
@@ -106,6 +135,7 @@ void TournamentView::update(uint64_t nowMs)
     default:
         break;
     }
+    if (!loading()) layers.present(*this);
     stepMusic(nowMs);
 }
 
@@ -187,6 +217,7 @@ void TournamentView::startMatchCard(const TournamentModel& model)
 {
     model_ = &model;
     pageRound = model.curRound;
+    pageIndex = model.curIndex;
     pageSeats[0] = model.participants[0];
     pageSeats[1] = model.participants[1];
     setState(kStateCard);
@@ -204,6 +235,8 @@ void TournamentView::startThirdPlaceCard(const TournamentModel& model)
         badgeEntrant[8 + i] = static_cast<int8_t>(entrant);
         badgeCharacter[8 + i] = model.entrants[entrant & 7].character;
     }
+    layers.setThirdPlaceArea(true);
+    layers.playVersus(15, "in");
     playSe(kSeCursor);
     setState(kStateHold);
 }
@@ -211,7 +244,19 @@ void TournamentView::startThirdPlaceCard(const TournamentModel& model)
 void TournamentView::startControllerWindow(const TournamentModel& model)
 {
     model_ = &model;
-    promptShown = false;
+    hidePrompt();
+    int characters[2] = {-1, -1};
+    int patterns[2] = {0, 0};
+    for (int k = 0; k < 2 && k < model.participantCount; ++k) {
+        const int entrant = model.seatEntrant(model.participants[k] & 7) & 7;
+        const TournamentEntrant& e = model.entrants[entrant];
+        characters[k] = e.character;
+        // A person's badge is its player number; a computer's is numbered within its roster index.
+        patterns[k] = e.computerNumber == 0 ? entrant : 8 + entrant * (entrant - 1) / 2 + e.computerNumber - 1;
+    }
+    const bool third = model.thirdPlaceActive;
+    layers.openControllerWindow(model.curRound, model.curIndex, model.countRemainingMatches() < 2, third, characters,
+                                patterns);
     playSe(kSeCursor);
     setState(kStateControllerIn);
 }
@@ -225,6 +270,13 @@ void TournamentView::askController(int, int playerNumber)
         prompt[i] = kPrompt[i] == u'\u25CB' ? static_cast<char16_t>(u'0' + (playerNumber % 10)) : kPrompt[i];
     prompt[i] = 0;
     promptShown = true;
+    layers.setPrompt(prompt, true);
+}
+
+void TournamentView::hidePrompt()
+{
+    promptShown = false;
+    layers.setPrompt(prompt, false);
 }
 
 void TournamentView::setScoreText(int position, int a, int b, bool sets)
@@ -259,6 +311,7 @@ void TournamentView::showSimulatedResult(TournamentModel& model)
 {
     model_ = &model;
     if (model.thirdPlaceActive) {
+        layers.playVersus(15, "out");
         model.state = 20;
         model.frames = 0;
         return;
@@ -274,6 +327,7 @@ void TournamentView::showSimulatedResult(TournamentModel& model)
 void TournamentView::showDecided(const TournamentModel& model, const BracketNode& node)
 {
     const int winner = node.winnerIndex();
+    layers.playVersus(tournamentMatchPosition(node.round, node.index), "out");
     showWinnerFace(node.round, node.index, model.seatEntrant(model.participants[winner & 1]), model);
     startResultLines(node.round, node.index, model.participants, winner);
     setScoreText(tournamentMatchPosition(node.round, node.index), node.shown[0], node.shown[1],
@@ -331,7 +385,14 @@ void TournamentView::showChampion(int entrant, int character, const char16_t* na
     musicTimerOn = true;
     musicSeDone = false;
     musicStart = nowMs;
+    layers.showChampionPage(entrant, character, championName);
     setState(kStateChampionIn);
+}
+
+void TournamentView::startChampionOut()
+{
+    layers.leaveChampionPage();
+    setState(kStateChampionOut);
 }
 
 // [SECTION] Host
@@ -346,6 +407,7 @@ void TournamentView::startBracket(const TournamentModel& model)
 {
     model_ = &model;
     for (float& f : seatLine) f = 0.0f;
+    layers.playBracket("in");
     setState(kStateBracketIn);
 }
 
@@ -382,6 +444,8 @@ void TournamentView::restoreDisplay(const TournamentModel& model)
     model_ = &model;
     redrawBracket(model);
     redrawAdvances(model);
+    layers.playBracket("loop");
+    layers.setThirdPlaceArea(thirdPlaceArea != 0);
 }
 
 namespace {

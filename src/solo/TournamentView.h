@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "solo/TournamentBracketLayers.h"
 #include "solo/TournamentHost.h"
 
 class TournamentTask;
@@ -11,12 +12,9 @@ struct BracketNode;
 // The bracket screen of the tournament: its own state machine, which loads the screen and runs
 // one page at a time (seating, computer reveal, match card, controller window, result lines,
 // champion page) while the tournament waits for it to be idle, and the cache of every value
-// the pages set (seat-line frames, faces, badges, score texts, champion, music timer).
-//
-// Least form: the pages keep their timing, their cached values and their sounds, but the
-// bracket layouts ("tournament/bracket.narc", "tournament/entry_controller.narc", the result
-// and pause layouts and the character pictures) are not built yet, so nothing is drawn and
-// the layer work of each page is left out.
+// the pages set (seat-line frames, faces, badges, score texts, champion, music timer). The
+// layers (TournamentBracketLayers) show the cache every frame, so after a resume the whole
+// screen comes back from it.
 class TournamentView final : public TournamentHost {
 public:
     enum State : uint8_t {
@@ -68,7 +66,7 @@ public:
     void showThirdPlaceResult(const TournamentModel& model);
     // The champion page with a name (stripped and bounded to 17 units), or unfilled.
     void showChampion(int entrant, int character, const char16_t* name, uint64_t nowMs);
-    void startChampionOut() { setState(kStateChampionOut); }
+    void startChampionOut();
     void setScoreText(int position, int a, int b, bool sets);
 
     // ---- TournamentHost ---------------------------------------------------------------------
@@ -85,11 +83,13 @@ public:
     void askController(int panel, int playerNumber) override;
     void controllerTaken(int) override {}
     void controllerGivenBack(int, int) override {}
-    void hidePrompt() override { promptShown = false; }
+    void hidePrompt() override;
     void closeControllerWindow() override { setState(kStateControllerClose); }
     void restoreDisplay(const TournamentModel& model) override;
     void championFound(int entrant, int character) override;
     void leaveForScene(int scene) override;
+
+    const TournamentModel* model() const { return model_; }
 
     uint8_t state = kStateLoad;
     uint8_t counter = 0;
@@ -114,6 +114,8 @@ public:
     uint8_t pageTargets[2] = {};
     uint8_t pageWinner = 0;
     uint8_t pageRound = 1;
+    uint8_t pageIndex = 0;
+    bool controllerClosing = false;
     uint8_t revealSeats[8] = {};
     uint8_t revealCount = 0;
     uint8_t revealed = 0;
@@ -128,6 +130,8 @@ public:
     uint64_t musicStart = 0;
     int32_t seCount = 0;  // sound effects played (the view's own and the model's)
     int32_t musicRestarts = 0;
+
+    TournamentBracketLayers layers;
 
 private:
     void setState(uint8_t s)

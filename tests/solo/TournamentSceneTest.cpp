@@ -64,6 +64,11 @@ public:
     {
         return h->runUntil([&] { return state() == s; }, limit);
     }
+    // The seating page takes input once the bracket has come in.
+    bool seating(int limit = 2000)
+    {
+        return until(2, limit) && h->runUntil([&] { return task->view.viewIdle(); }, 200);
+    }
     void tap(int player, uint32_t bits)
     {
         h->hold(player, bits);
@@ -83,7 +88,7 @@ public:
     {
         roster(entrants, computers, false);
         enter(kSceneSettings);
-        if (!until(2)) return false;
+        if (!seating()) return false;
         tap(0, kAllRandom);
         answer(0);
         return until(7, 400);
@@ -99,7 +104,7 @@ TEST_F(TournamentSceneTest, TournamentWithoutComputersGoesStraightToTheQuestion)
 {
     roster(4, 0, false);
     enter(kSceneSettings);
-    ASSERT_TRUE(until(2));
+    ASSERT_TRUE(seating());
     std::vector<int> seen;
     h->hold(0, kAllRandom);
     for (int i = 0; i < 6; ++i) {
@@ -115,12 +120,12 @@ TEST_F(TournamentSceneTest, TournamentSecondButtonUndoesTheComputersAndTheLastPe
 {
     roster(5, 3, true);
     enter(kSceneSettings);
-    ASSERT_TRUE(until(2));
+    ASSERT_TRUE(seating());
     tap(0, kAllRandom);
     ASSERT_TRUE(until(6));
     EXPECT_EQ(task->model.placed, 5);
     answer(1);
-    ASSERT_TRUE(until(2, 200));
+    ASSERT_TRUE(seating(200));
     EXPECT_EQ(task->model.placed, 1) << "seating resumes with the second person";
     int seated = 0;
     for (const BracketSeat& s : task->model.seats) seated += s.taken && !s.closed ? 1 : 0;
@@ -132,7 +137,7 @@ TEST_F(TournamentSceneTest, TournamentBackingOutOfSeatingLeavesForTheSettings)
 {
     roster(3, 1, false);
     enter(kSceneSettings);
-    ASSERT_TRUE(until(2));
+    ASSERT_TRUE(seating());
     tap(0, ::Input::kButtonKey1);
     ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
     EXPECT_EQ(h->sceneRequests.back().scene, kSceneSettings);
@@ -166,7 +171,7 @@ TEST_F(TournamentSceneTest, TournamentPauseButtonDoesNothingDuringTheQuestion)
 {
     roster(4, 0, false);
     enter(kSceneSettings);
-    ASSERT_TRUE(until(2));
+    ASSERT_TRUE(seating());
     tap(0, kAllRandom);
     ASSERT_TRUE(until(6));
     tap(0, kPause);

@@ -247,13 +247,22 @@ def icon_layout():
     # Frame 0 the player's number, 1 the own-player label, from 2 on a computer's.
     label_crops = lambda n: [L.crops("labels", 10)[n], L.crops("labels", 10)[8]] + [L.crops("labels", 10)[9]] * 8
     labels = [c.image("cursor%dp_team" % (n + 1), -100, 0, 72, 28, label_crops(n), alpha=0) for n in range(8)]
+    # The tournament bracket's badges: frame 0 the player's number, then a computer's label.
+    bracket_crops = lambda n: [L.crops("labels", 10)[n]] + [L.crops("labels", 10)[9]] * 8
+    bracket = [c.image("cursor%dp_bracket" % (n + 1), 0, -50, 72, 28, bracket_crops(n), alpha=0) for n in range(8)]
     team_cast = c.plain("cursor_nul", 2000, 0, [c.image("team_icon", 0, 0, 64, 64, L.crops("characters", 24)),
-                                               c.image("icon_ok", 100, 0, 64, 32, L.crops("ok"))] + labels)
-    own = lambda n: anim("%dp" % n, 1, [{"cast": "cursor%dp_team" % k, "tracks": [track("alpha", [[0, 255 if k == n else 0]], "constant")]}
-                                        for k in range(1, 9)])
+                                               c.image("icon_ok", 100, 0, 64, 32, L.crops("ok"))] + labels + bracket)
+    own = lambda n: anim("%dp" % n, 1, [{"cast": "cursor%dp_%s" % (k, kind), "tracks": [track("alpha", [[0, 255 if k == n else 0]], "constant")]}
+                                        for k in range(1, 9) for kind in ("team", "bracket")])
+    # On the bracket the icon stands alone: no OK mark, no team labels; a lost entrant is dimmed.
+    typ_bracket = anim("typ_bracket", 1, [{"cast": name, "tracks": [track("alpha", [[0, 0]], "constant")]}
+                                          for name in ["icon_ok"] + ["cursor%dp_team" % k for k in range(1, 9)]])
+    tint = lambda name, v: anim(name, 1, [{"cast": "team_icon", "tracks": [track("red", [[0, v]], "constant"), track("green", [[0, v]], "constant"),
+                                                                              track("blue", [[0, v]], "constant")]}])
     L.layer("team_cursor_icon", [team_cast],
             [own(n) for n in range(1, 9)] + [held("loop_on", 30, True), held("loop_off", 30, True),
-                                             anim("press", 8, [{"cast": "team_icon", "tracks": [track("scaleX", [[0, 1.3], [8, 1]]), track("scaleY", [[0, 1.3], [8, 1]])]}])])
+                                             anim("press", 8, [{"cast": "team_icon", "tracks": [track("scaleX", [[0, 1.3], [8, 1]]), track("scaleY", [[0, 1.3], [8, 1]])]}]),
+                                             typ_bracket, tint("win_bracket", 255), tint("lose_bracket", 110)])
 
     c = Casts()
     L.layer("arrow", [c.plain("arrow_l", 2000, 0, [c.image("arrow_l01", -46, 0, 24, 32, L.crops("arrow"))]),

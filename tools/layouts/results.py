@@ -313,6 +313,13 @@ def typ_poses(cast, first_id, count, x0, step):
     return [pose("typ_%dp" % (i + 1), first_id + i, cast, [("positionX", x0 + i * step)]) for i in range(count)]
 
 
+def tournament_end(root, aid, end=30):
+    """The champion page of a tournament: the dialogue comes in slower and larger."""
+    return anim("in_tournament_end", aid, end, [{"cast": root, "tracks": [
+        track("alpha", [[0, 0], [end, 255]], end), track("scaleX", [[0, 1.4], [end, 1.0]], end),
+        track("scaleY", [[0, 1.4], [end, 1.0]], end)]}])
+
+
 def result_01():
     """The winner dialogue: the winner's picture, a heading with two stars, the name and icon."""
     p = Project("result_01")
@@ -326,10 +333,10 @@ def result_01():
     icon = p.texture("dummy_playericon_chara_m", 96, 96, stand_in(96, "icon"))
     layers = [
         layer("bg", 0, [plain("bg_root", 1, 0, 0, children=[image("panel", 2, 960, 560, 1100, 560, panel)])],
-              in_loop_out("bg_root", typ_poses("bg_root", 10, 8, 0, 0))),
+              in_loop_out("bg_root", typ_poses("bg_root", 10, 8, 0, 0) + [tournament_end("bg_root", 20)])),
         layer("Charactor", 1, [plain("chara_root", 1, 0, 0, children=[
             image("chara", 2, 700, 560, 420, 420, chara), plain("text_winner", 3, 1180, 420)])],
-              in_loop_out("chara_root")),
+              in_loop_out("chara_root", [tournament_end("chara_root", 10)])),
         layer("Midasi", 2, [image("heading", 1, 960, 330, 512, 96, heading)], in_loop_out("heading")),
         layer("Midasi_Star1", 3, [image("star1", 1, 660, 330, 64, 64, star)], in_loop_out("star1")),
         layer("Midasi_Star2", 4, [image("star2", 1, 1260, 330, 64, 64, star)], in_loop_out("star2")),

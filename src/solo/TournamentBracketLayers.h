@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+
+#include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Handle.h"
+#include "graphic/Flitmark/Layer.h"
+#include "menu/SystemTextControl.h"
+
+class FlitmarkScenePlayer;
+class ResFlitmarkProject;
+class ResTex;
+class TaskBase;
+class TournamentView;
+
+// The drawn side of the bracket screen: the layouts, their scene players and the layer
+// handles of every seat line, badge, face and grid line. Each frame it shows what the view's
+// cache holds; an element whose layout, layer or cast is missing stays as it is, and an
+// animation that cannot be found counts as ended, so no page waits for ever.
+class TournamentBracketLayers {
+public:
+    static constexpr int kSeats = 8;
+    static constexpr int kBadges = 10;
+    static constexpr int kPositions = 17;
+    // Every layout the screen opens, with its scene.
+    static constexpr int kArchives = 4;
+    static const char* const kArchiveNames[kArchives];
+    static const char* const kSceneNames[kArchives];
+
+    // Every layer, cast and animation the screen looks up, by player (0 front bracket, 1
+    // icons, 2 back bracket, 3 controller window, 4 result); a null cast or animation is not
+    // asked for.
+    struct Name {
+        uint8_t player;
+        const char* layer;
+        const char* cast;
+        const char* animation;
+    };
+    static const Name kNames[];
+    static const int kNameCount;
+    // Whether the built layouts hold the name.
+    bool has(const Name& name) const;
+
+    TournamentBracketLayers() = default;
+    ~TournamentBracketLayers();
+    TournamentBracketLayers(const TournamentBracketLayers&) = delete;
+    TournamentBracketLayers& operator=(const TournamentBracketLayers&) = delete;
+
+    void load(TaskBase* owner);
+    // Scene players, layer copies and their build poses; the bracket shown at rest.
+    void build();
+    bool built() const { return built_; }
+
+    // Show the cached values of the view: line frames, badges, faces, score texts, arrows.
+    void present(const TournamentView& view);
+
+    void playBracket(const char* animation);
+    bool bracketEnded() const;
+    void setThirdPlaceArea(bool on);
+    // The versus mark at a bracket position (8-14) or the third-place match (15), played.
+    void playVersus(int position, const char* animation);
+    bool versusEnded() const;
+
+    void openControllerWindow(int round, int index, bool final, bool third, const int characters[2],
+                              const int badgePatterns[2]);
+    void closeControllerWindow();
+    void loopControllerWindow();
+    void hideControllerWindow();
+    bool controllerEnded() const;
+    void setPrompt(const char16_t* text, bool shown);
+
+    void showChampionPage(int rosterIndex, int character, const char16_t* name);
+    void loopChampionPage();
+    void leaveChampionPage();
+    void hideChampionPage();
+    bool championEnded() const;
+
+    FlitmarkScenePlayer* front = nullptr;   // the bracket with the seat lines (draw layer 110)
+    FlitmarkScenePlayer* icons = nullptr;   // badges and faces (105)
+    FlitmarkScenePlayer* back = nullptr;    // grid lines, versus mark, score anchors (100)
+    FlitmarkScenePlayer* controller = nullptr;  // (90)
+    FlitmarkScenePlayer* result = nullptr;      // the champion page (90)
+
+private:
+    // The lines' frames, colours and text poses again, after a new animation.
+    void reposeLines();
+    void placeOn(const Flitmark::CastHandle& cast, const Flitmark::CastHandle& anchor);
+    void presentBadge(int b, const TournamentView& view);
+    void presentFace(int p, const TournamentView& view);
+
+    TaskBase* owner_ = nullptr;
+    ResFlitmarkProject* projects_[kArchives] = {};
+    bool built_ = false;
+    bool controllerShown_ = false;
+    bool resultShown_ = false;
+
+    Flitmark::LayerHandle bracket_;
+    Flitmark::LayerHandle versus_;
+    Flitmark::LayerHandle arrows_;
+    Flitmark::LayerHandle seatLines_[kSeats];
+    Flitmark::CastHandle seatEnds_[kSeats];
+    Flitmark::CastHandle seatAnchors_[kSeats];
+    Flitmark::LayerHandle markers_[kSeats];
+    Flitmark::LayerHandle gridLines_[kPositions];
+    Flitmark::CastHandle gridEnds_[kPositions];
+    Flitmark::LayerHandle badges_[kBadges];
+    Flitmark::CastHandle badgeRoots_[kBadges];
+    Flitmark::LayerHandle faces_[kPositions];
+    Flitmark::CastHandle faceRoots_[kPositions];
+    Flitmark::LayerHandle window_;
+    SystemTextControl scores_[kPositions];
+    SystemTextControl prompt_;
+    SystemTextControl championName_;
+
+    // What the layers show now, so that only changes are posed.
+    float shownLine_[kSeats] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int8_t shownColour_[kSeats] = {-2, -2, -2, -2, -2, -2, -2, -2};  // -1: no entrant, line hidden
+    int8_t shownBadge_[kBadges] = {-2, -2, -2, -2, -2, -2, -2, -2, -2, -2};
+    int8_t shownBadgeLost_[kBadges] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int8_t shownBadgeCharacter_[kBadges] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int8_t shownFace_[kPositions] = {};
+    int8_t shownFaceCharacter_[kPositions] = {};
+    int8_t shownScore_[kPositions] = {};
+    char16_t scoreTexts_[kPositions][16] = {};
+    int8_t shownMarkers_[kSeats] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int8_t shownArrows_ = -1;
+};

@@ -1,0 +1,168 @@
+// The tournament's bracket screen drawn by the real renderer under Mesa from the generated
+// layouts: eight entrants seated, the first computer match decided, its winner's line grown
+// to the match and the loser's line back at its seat. The frame is kept in the build folder
+// as "tournament_bracket.png" for people to look at. A second test checks that every layer,
+// cast and animation name the screen looks up is in the generated layouts.
+#include "support/MenuHarness.h"
+#include "support/MenuRendererTest.h"
+#include "support/ScreenPng.h"
+
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/MessageManager.h"
+#include "graphic/ResFlitmarkProject.h"
+#include "match/MatchSettings.h"
+#include "runtime/FileArchive.h"
+#include "runtime/Input.h"
+#include "runtime/Random.h"
+#include "solo/HeadlessTournament.h"
+#include "solo/SystemDialog.h"
+#include "solo/TournamentModel.h"
+#include "solo/TournamentTask.h"
+#include "solo/TournamentView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tournament_bracket_draw_test {
+namespace {
+
+// The layout's own geometry (tools/layouts/tournament.py), in screen pixels: seat x, the
+// height where a seat line starts and where round 1 meets, and the players' line colours.
+constexpr int kSeatX[8] = {225, 435, 645, 855, 1065, 1275, 1485, 1695};
+constexpr int kLineFromY = 540 + 250;
+constexpr int kRoundOneY = 540 + 140;
+constexpr int kPlayerRgb[8][3] = {{232, 72, 72},   {64, 128, 232}, {240, 196, 48}, {72, 184, 96},
+                                  {232, 120, 200}, {96, 216, 216}, {240, 140, 48}, {160, 112, 232}};
+constexpr int kTreeRgb[3] = {0x9a, 0xa3, 0xb8};
+constexpr uint32_t kDecide = ::Input::kButtonKey0;
+
+class TournamentBracketDraw : public MenuRendererTest {
+protected:
+    // Pixels of a vertical run at x from y0 to y1 (y0 < y1) near a colour.
+    static int columnNear(int x, int y0, int y1, const int (&rgb)[3])
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            const PixelRgb c = pixelRgb(x, y);
+            if (std::abs(c.r - rgb[0]) < 40 && std::abs(c.g - rgb[1]) < 40 && std::abs(c.b - rgb[2]) < 40) ++count;
+        }
+        return count;
+    }
+    void tap(MenuHarness& h, uint32_t bits)
+    {
+        h.hold(0, bits);
+        h.frame();
+        h.release(0, bits);
+        h.frame();
+    }
+    bool drawing = false;
+};
+
+TEST_F(TournamentBracketDraw, TournamentBracketShowsTheDecidedMatchLines)
+{
+    if (noRenderer()) return;
+    MenuHarness h(24, 8);
+    drawWhile(h, drawing);
+    loadSystemFont();
+    randSeed(99);
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 8, 7, false));
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    TournamentModel& model = task->model;
+    // Seat everyone, keep the bracket, and have computer matches decided at once, until the
+    // first round-1 match is decided and its lines have grown.
+    int decided = -1;
+    for (int guard = 0; guard < 4000 && decided < 0; ++guard) {
+        if (!h.sceneRequests.empty() || model.state == 13) break;
+        if (model.state == 2 && task->view.viewIdle()) {
+            // The person takes the last seat, so the first match is between computers.
+            tap(h, ::Input::kButtonLeft);
+            tap(h, kDecide);
+        } else if ((model.state == 6 || model.state == 16) && task->dialog->state == SysDlg::SystemDialog::kStateInput) {
+            tap(h, ::Input::kButtonLeft);
+            tap(h, kDecide);
+        } else {
+            h.frame();
+        }
+        for (int i = 0; i < 4 && task->view.viewIdle(); ++i)
+            if (task->view.scoreShown[8 + i]) decided = i;
+    }
+    ASSERT_GE(decided, 0) << "no computer match was decided (state " << int(model.state) << ")";
+    drawing = true;
+    h.frame();
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgba = screenReadTopDown(&width, &height);
+    EXPECT_TRUE(screenPngWrite(std::filesystem::current_path().string() + "/tournament_bracket.png", width, height, rgba));
+    ASSERT_EQ(width, 1920);
+    ASSERT_EQ(height, 1080);
+
+    // The grey tree stands under every seat that has no coloured line over it.
+    const BracketNode* node = model.find(1, decided);
+    ASSERT_NE(node, nullptr);
+    const int seats[2] = {2 * decided, 2 * decided + 1};
+    const int winnerSeat = seats[node->winnerIndex()];
+    const int loserSeat = seats[1 - node->winnerIndex()];
+    const int winner = model.seatEntrant(winnerSeat) & 7;
+    const int loser = model.seatEntrant(loserSeat) & 7;
+    // The winner's line runs up from its seat to round 1 in its colour; the loser's line went
+    // back to its seat, so the grey tree shows there.
+    const int runTop = kRoundOneY + 20, runBottom = kLineFromY - 20;
+    const int run = runBottom - runTop;
+    EXPECT_GT(columnNear(kSeatX[winnerSeat], runTop, runBottom, kPlayerRgb[winner]), run * 3 / 4);
+    EXPECT_LT(columnNear(kSeatX[loserSeat], runTop, runBottom, kPlayerRgb[loser]), run / 4);
+    EXPECT_GT(columnNear(kSeatX[loserSeat], runTop, runBottom, kTreeRgb), run * 3 / 4);
+    // Seats whose matches come later show the tree alone.
+    const int later = decided == 3 ? 0 : 6;
+    EXPECT_GT(columnNear(kSeatX[later], runTop, runBottom, kTreeRgb), run * 3 / 4);
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+
+    TaskBase::kill(task);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
+TEST_F(TournamentBracketDraw, TournamentBracketLayoutsHoldEveryNameTheScreenLooksUp)
+{
+    if (noRenderer()) return;
+    MenuHarness h(24, 8);
+    loadSystemFont();
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 2, true));
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    ASSERT_TRUE(h.runUntil([&] { return !task->view.loading(); }, 10));
+    const TournamentBracketLayers& layers = task->view.layers;
+    ASSERT_NE(layers.front, nullptr);
+    ASSERT_NE(layers.icons, nullptr);
+    ASSERT_NE(layers.back, nullptr);
+    ASSERT_NE(layers.controller, nullptr);
+    ASSERT_NE(layers.result, nullptr);
+    for (int i = 0; i < TournamentBracketLayers::kNameCount; ++i) {
+        const TournamentBracketLayers::Name& n = TournamentBracketLayers::kNames[i];
+        EXPECT_TRUE(layers.has(n)) << int(n.player) << " " << n.layer << " " << (n.cast ? n.cast : "-") << " "
+                                   << (n.animation ? n.animation : "-");
+    }
+    // The participant and champion pictures the pages load.
+    const char* pictures[] = {"common/chara_tex_LL_k04.narc", "common/chara_tex_LL_k16_2p.narc",
+                              "common/chara_tex_LL_k20_2p.narc",
+                              "nubi/result/result_01_chara_tex/result_01_chara_tex.narc"};
+    for (const char* archive : pictures) {
+        const uint32_t handle = fileOpenArchive(archive, 0, true);
+        EXPECT_NE(handle, kArchiveHandleNone) << archive;
+        if (handle != kArchiveHandleNone) fileCloseArchive(handle);
+    }
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    // A name the layouts lack is told apart.
+    EXPECT_FALSE(layers.has({0, "bracket", nullptr, "no_such_animation"}));
+    EXPECT_FALSE(layers.has({2, "no_such_layer", nullptr, nullptr}));
+    TaskBase::kill(task);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
+} // namespace
+} // namespace tournament_bracket_draw_test
