@@ -74,9 +74,12 @@ public:
     // Quads drawn by the last column pass (for tests and the benchmark).
     int recordsDrawn = 0;
 
+protected:
+    // Whether the pieces draw this frame; when so, the field's transform is pushed.
+    virtual bool beginDraw();
+
 private:
     void updateFrame();
-    bool beginDraw();
     void drawColumnsQuad(Graphic_if& g, Field::NubiFieldBase& field);
     void buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjBase& o, int column, float xOffset, float yOffset);
     void drawQuadRecords(Graphic_if& g);

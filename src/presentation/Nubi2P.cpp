@@ -268,7 +268,7 @@ void cNubi2P::loadDigitTexture()
 {
     delete digitTexture;
     digitTexture = loadTexture(34);
-    digitCells = digitCells2P();
+    digitCells = isEightPlayer() ? digitCells8P() : digitCells2P();
 }
 
 void cNubi2P::setupMatch()

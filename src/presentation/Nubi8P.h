@@ -13,6 +13,8 @@ class ResTex;
 
 namespace Nubi::P8P {
 
+class BoostIcon8P;
+
 class cNubi8P : public P2P::cNubi2P {
 public:
     static constexpr const char* kLayoutArchive = "nubi/nubi8P/nubi8P.narc";
@@ -44,6 +46,8 @@ private:
     void loadSmallIcons();
 
     ResTex* frameTexture = nullptr;
+    // The boost marks the win boxes draw (deleted with the scene).
+    BoostIcon8P* boostIcon8P = nullptr;
     ResTex* smallIcons[4][3] = {};
 };
 
