@@ -35,8 +35,10 @@ void NextNubi8P::drawWindowPart(Graphic_if& g, bool back)
         g.setAlphaTest(true, 0);
     }
     g.drawTexRect(x, y, static_cast<float>(depth), cell.u, cell.v, cell.w, cell.h);
+    // The queue is clipped to the window as in the 2-player layout: the third piece waits
+    // below the window's bottom edge, over the stage frame, and would show there.
     if (back) {
-        g.setDepthTest(false, false, 1);
+        g.setDepthTest(true, false, 7);
         g.setAlphaTest(false, 0);
     }
 }

@@ -13,8 +13,9 @@ public:
     explicit NextNubi8P(P2P::NubiField2P* owner) : NextNubi2P(owner, kLayout8P) {}
 
 protected:
-    // The window's back from the 8-player frame sheet; it marks the depth buffer where it is
-    // opaque. The front is the frame all windows share.
+    // The window's back from the 8-player frame sheet over a fresh depth buffer; it marks the
+    // depth buffer where it is opaque, and the pieces show only there. The front is the frame
+    // all windows share.
     void drawWindowPart(Graphic_if& g, bool back) override;
 };
 
