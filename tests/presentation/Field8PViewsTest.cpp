@@ -55,6 +55,8 @@ protected:
     }
 };
 
+using Field8PViewsPause = Field8PViews;
+
 // Every field of a scene under a rule (1 classic, 0 Blaze) has the 8-player views.
 void expectEightPlayerViews(Nubi::P8P::cNubi8P* scene, int rule)
 {
@@ -194,6 +196,11 @@ TEST_F(Field8PViews, NextPiecesSitInTheSmallWindowTheSameOnEveryField)
         EXPECT_EQ(window[0].v, 600.0f);
         EXPECT_EQ(window[1].u, 4.0f);
         EXPECT_EQ(window[1].x, view->origin.x + 251.0f);
+        // After the back, the pieces are clipped to where it marked the depth buffer.
+        bool clipped = false;
+        for (const auto& d : g.depthTests)
+            if (d.enable && !d.write && d.function == 7) clipped = true;
+        EXPECT_TRUE(clipped) << p;
         // The pieces stand inside the window's columns.
         ASSERT_FALSE(g.vertices.empty());
         EXPECT_GT(g.vertices[0].x, view->origin.x + 251.0f);
@@ -284,6 +291,29 @@ TEST_F(Field8PViews, BoostMarksStandInTheWinBoxOfTheirPlayer)
     EXPECT_EQ(g.rects[1].x, o.x + 58.0f + 153.0f - 19.0f);
     EXPECT_EQ(g.rects[1].u, 496.0f);
     EXPECT_EQ(g.rects[1].v, 832.0f);
+}
+
+TEST_F(Field8PViewsPause, PiecesKeepDrawingWhileTheGameWorksArePaused)
+{
+    auto* scene = startFour(20);
+    ASSERT_NE(scene, nullptr);
+    Nubi::P2P::NubiField2P* view = fieldOf(scene, 0);
+    ASSERT_NE(view, nullptr);
+    RecordingGraphic g;
+    setPresentGfx(&g);
+    scene->suspendGameWorks(false);
+    ASSERT_FALSE(scene->isDisplayPauseOff());
+    view->getPieces()->draw();
+    EXPECT_FALSE(g.vertices.empty());
+    EXPECT_EQ(g.matrixDepth(), 0);
+    // The 2-player pieces of the same field stop under the same pause.
+    g.reset();
+    {
+        Nubi::P2P::FieldNubi2P plain(view);
+        plain.draw();
+    }
+    EXPECT_TRUE(g.vertices.empty());
+    scene->suspendGameWorks(true);
 }
 
 } // namespace
