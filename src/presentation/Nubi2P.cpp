@@ -370,8 +370,8 @@ void cNubi2P::createSetCounter()
     sceneSetCounter.setLength = matchKind == 3 || !manager ? 1 : manager->getSetsToWin();
     Main::setCounterInstance = &sceneSetCounter;
     if (sceneSetCounter.setLength <= 1) return;
-    new SetCounterDrawer(this, &sceneSetCounter, mainArchive, playerCount);
-    new MatchPointDrawer(this, mainArchive, playerCount);
+    new SetCounterDrawer(this, &sceneSetCounter, setCounterArchive(), playerCount);
+    new MatchPointDrawer(this, setCounterArchive(), playerCount);
     manager->updateMatchPoint();
 }
 
@@ -636,6 +636,7 @@ void cNubi2P::createBackground()
     }
     c.perMatchBackground = perMatchBackground;
     c.singlePlay = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode);
+    c.eightPlayer = eightPlayer != 0;
     c.lists = &background->lists();
     c.random = &randNext;
     background->prepare(c);

@@ -29,6 +29,7 @@ public:
     void createBackground() override;
     P2P::NubiField2P* newFieldView(int player, int displayPosition) override;
     GameMode::Base* newBlazeMode() override;
+    uint32_t setCounterArchive() const override { return layoutArchive; }
 
     ResTex* getFrameTexture() const { return frameTexture; }
     // Whether a match of `players` can be shown (1 to 4).

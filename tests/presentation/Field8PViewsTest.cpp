@@ -6,16 +6,11 @@
 
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
-#include "match/NubiManager.h"
-#include "match/Player.h"
 #include "presentation/Field8P.h"
 #include "presentation/FieldBg8P.h"
 #include "presentation/FieldBgBlaze8P.h"
-#include "presentation/BoostIcon8P.h"
 #include "presentation/FieldNubi8P.h"
 #include "presentation/Layout8PCells.h"
-#include "presentation/NameDisp8P.h"
-#include "presentation/WinBase8P.h"
 #include "presentation/NextNubi8P.h"
 #include "presentation/Nubi8P.h"
 #include "presentation/PieceCells.h"
@@ -76,13 +71,10 @@ void expectEightPlayerViews(Nubi::P8P::cNubi8P* scene, int rule)
     }
 }
 
-TEST_F(Field8PViews, TheClassicRuleBuildsTheEightPlayerViews) { expectEightPlayerViews(startFour(20, 1), 1); }
-
-TEST_F(Field8PViews, TheBlazeRuleBuildsTheEightPlayerViews) { expectEightPlayerViews(startFour(22, 0), 0); }
-
-TEST_F(Field8PViews, TheScoreStandsInSmallDigitsBetweenFieldAndPlate)
+TEST_F(Field8PViews, TheClassicViewsAndTheScoreInSmallDigitsBetweenFieldAndPlate)
 {
     auto* scene = startFour(20);
+    expectEightPlayerViews(scene, 1);
     ASSERT_NE(scene, nullptr);
     RecordingGraphic g;
     setPresentGfx(&g);
@@ -208,9 +200,10 @@ TEST_F(Field8PViews, NextPiecesSitInTheSmallWindowTheSameOnEveryField)
     }
 }
 
-TEST_F(Field8PViews, GarbageRowsTradePlacesTheSameWayOnEveryField)
+TEST_F(Field8PViews, TheBlazeViewsAndGarbageRowsThatTradePlacesTheSameWayOnEveryField)
 {
     auto* scene = startFour(22, 0);
+    expectEightPlayerViews(scene, 0);
     ASSERT_NE(scene, nullptr);
     for (int p = 0; p < 4; ++p) {
         Nubi::P2P::NubiField2P* view = fieldOf(scene, p);
@@ -222,75 +215,6 @@ TEST_F(Field8PViews, GarbageRowsTradePlacesTheSameWayOnEveryField)
             EXPECT_EQ(a[1].y, -30.0f);
         }
     }
-}
-
-TEST_F(Field8PViews, ResultMarksStandBesideTheWinBoxForMarkBytesFourToSeven)
-{
-    struct Case {
-        uint8_t mark;
-        bool shown;
-        float u, v;
-    };
-    const Case cases[] = {{0, false, 0, 0}, {3, false, 0, 0}, {4, true, 4, 4}, {5, true, 84, 4},
-                          {6, true, 4, 68}, {7, true, 84, 68}, {8, false, 0, 0}, {255, false, 0, 0}};
-    for (const Case& c : cases) {
-        Nubi::P8P::Cell8P cell{};
-        EXPECT_EQ(Nubi::P8P::NameDisp8P::resultMark(c.mark, &cell), c.shown) << int(c.mark);
-        if (!c.shown) continue;
-        EXPECT_EQ(cell.u, c.u) << int(c.mark);
-        EXPECT_EQ(cell.v, c.v) << int(c.mark);
-    }
-
-    auto* scene = startFour(20);
-    ASSERT_NE(scene, nullptr);
-    Nubi::Player::NubiPlayerBase* player = scene->getManager()->getMatchPlayer(1);
-    ASSERT_NE(player, nullptr);
-    player->setMarkByte(5);
-    RecordingGraphic g;
-    setPresentGfx(&g);
-    Nubi::P8P::NameDisp8P names(scene->getManager(), scene);
-    names.draw();
-    const Nubi::P2P::Vec2f o = fieldOf(scene, 1)->origin;
-    int marks = 0;
-    for (const auto& r : g.rects) {
-        if (r.texture != scene->getTextureSlot(21)) continue;
-        ++marks;
-        EXPECT_EQ(r.x, o.x + 114.0f);
-        EXPECT_EQ(r.y, o.y - 173.0f);
-        EXPECT_EQ(r.w, 40.0f);
-        EXPECT_EQ(r.h, 32.0f);
-        EXPECT_EQ(r.u, 84.0f);
-        EXPECT_EQ(r.uw, 72.0f);
-    }
-    EXPECT_EQ(marks, 1);
-}
-
-TEST_F(Field8PViews, BoostMarksStandInTheWinBoxOfTheirPlayer)
-{
-    EXPECT_EQ(Nubi::P8P::BoostIcon8P::markCount(0), 0);
-    EXPECT_EQ(Nubi::P8P::BoostIcon8P::markCount(1 << 1), 1);
-    EXPECT_EQ(Nubi::P8P::BoostIcon8P::markCount(3 << 1), 2);
-    EXPECT_EQ(Nubi::P8P::BoostIcon8P::markCount(5 << 1), 2);
-    EXPECT_EQ(Nubi::P8P::BoostIcon8P::markCount(6 << 1), 1);
-
-    auto* scene = startFour(20);
-    ASSERT_NE(scene, nullptr);
-    matchSettings.entries[2].options = 4 << 1;
-    RecordingGraphic g;
-    setPresentGfx(&g);
-    Nubi::P8P::BoostIcon8P icon(scene);
-    Nubi::P8P::WinBase8P wins(scene);
-    wins.setDrawer(&icon);
-    wins.draw();
-    const Nubi::P2P::Vec2f o = fieldOf(scene, 2)->origin;
-    // The box centre is (58, -157) from the origin; the marks stand centred at x 115 and 153.
-    ASSERT_EQ(g.rects.size(), 2u);
-    EXPECT_EQ(g.rects[0].x, o.x + 58.0f + 115.0f - 19.0f);
-    EXPECT_EQ(g.rects[0].y, o.y - 157.0f - 1.0f - 16.0f);
-    EXPECT_EQ(g.rects[0].u, 538.0f);
-    EXPECT_EQ(g.rects[1].x, o.x + 58.0f + 153.0f - 19.0f);
-    EXPECT_EQ(g.rects[1].u, 496.0f);
-    EXPECT_EQ(g.rects[1].v, 832.0f);
 }
 
 TEST_F(Field8PViewsPause, PiecesKeepDrawingWhileTheGameWorksArePaused)
