@@ -1,7 +1,7 @@
 // The views of the 8-player fields: the background squeezed to 380 x 689 with its panel,
 // the small score between field and name plate, the next window in the stage frame, the
 // unmirrored garbage rows and the pieces that ignore the display pause.
-#include "GeneratedMatchScene.h"
+#include "EightPlayerScene.h"
 #include "RecordingGraphic.h"
 
 #include "match/InGameScene.h"
@@ -30,25 +30,7 @@ namespace {
 using Nubi::P2P::NextNubi2P;
 using Nubi::P8P::NextNubi8P;
 
-Nubi::P2P::NubiField2P* fieldOf(Nubi::P8P::cNubi8P* scene, int player)
-{
-    return dynamic_cast<Nubi::P2P::NubiField2P*>(scene->getFieldView(player));
-}
-
-class Field8PViews : public GeneratedMatchScene {
-protected:
-    Nubi::P8P::cNubi8P* startFour(int id, int rule = 1)
-    {
-        matchSetupLocal(rule, 4, 4);
-        if (!sceneSwitchStart(id) || !runUntilState(14, 600)) return nullptr;
-        return dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
-    }
-    void TearDown() override
-    {
-        setPresentGfx(nullptr);
-        GeneratedMatchScene::TearDown();
-    }
-};
+class Field8PViews : public EightPlayerScene {};
 
 using Field8PViewsPause = Field8PViews;
 
@@ -57,7 +39,7 @@ void expectEightPlayerViews(Nubi::P8P::cNubi8P* scene, int rule)
 {
     ASSERT_NE(scene, nullptr) << rule;
     for (int p = 0; p < 4; ++p) {
-        Nubi::P2P::NubiField2P* view = fieldOf(scene, p);
+        Nubi::P2P::NubiField2P* view = EightPlayerScene::fieldOf(scene, p);
         ASSERT_NE(view, nullptr);
         EXPECT_NE(dynamic_cast<Nubi::P8P::FieldNubi8P*>(view->getPieces()), nullptr) << rule;
         EXPECT_NE(dynamic_cast<Nubi::P8P::FieldBg8P*>(view->getBackground()), nullptr) << rule;

@@ -1,6 +1,6 @@
 // The 8-player scene's panels around the fields: result marks and boost marks by the win
 // boxes, the set plates and match-point signs above the fields, and the stage's choice rule.
-#include "GeneratedMatchScene.h"
+#include "EightPlayerScene.h"
 #include "RecordingGraphic.h"
 
 #include "graphic/Sprite.h"
@@ -26,25 +26,7 @@ namespace scene_8p_panels_test {
 
 namespace {
 
-Nubi::P2P::NubiField2P* fieldOf(Nubi::P8P::cNubi8P* scene, int player)
-{
-    return dynamic_cast<Nubi::P2P::NubiField2P*>(scene->getFieldView(player));
-}
-
-class Scene8PPanels : public GeneratedMatchScene {
-protected:
-    Nubi::P8P::cNubi8P* startFour(int id, int rule = 1)
-    {
-        matchSetupLocal(rule, 4, 4);
-        if (!sceneSwitchStart(id) || !runUntilState(14, 600)) return nullptr;
-        return dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
-    }
-    void TearDown() override
-    {
-        setPresentGfx(nullptr);
-        GeneratedMatchScene::TearDown();
-    }
-};
+class Scene8PPanels : public EightPlayerScene {};
 
 TEST_F(Scene8PPanels, ResultMarksStandBesideTheWinBoxForMarkBytesFourToSeven)
 {
