@@ -4,10 +4,7 @@
 
 namespace Nubi::P8P {
 
-WarningOjama8P::WarningOjama8P(P2P::NubiField2P* owner, int gauge) : WarningOjama2P(owner, gauge)
-{
-    layer = kLayer;
-}
+WarningOjama8P::WarningOjama8P(P2P::NubiField2P* owner, int gauge) : WarningOjama2P(owner, gauge) {}
 
 const P2P::Vec2f* WarningOjama8P::getAnchors() const
 {

@@ -4,12 +4,12 @@
 
 namespace Nubi::P8P {
 
-// The garbage warning of an 8-player field (draw-list layer 109, just over the stage frame):
-// every field's two rows trade places the same way, none is mirrored.
+// The garbage warning of an 8-player field: every field's two rows trade places the same
+// way, none is mirrored. The rows stand over the top of the field, so they keep the 2-player
+// layer above the field background (a layer under it, such as 109 just over the stage frame,
+// would leave them hidden behind the field's picture).
 class WarningOjama8P : public P2P::WarningOjama2P {
 public:
-    static constexpr int kLayer = 109;
-
     WarningOjama8P(P2P::NubiField2P* owner, int gaugeIndex);
 
     const P2P::Vec2f* getAnchors() const override;

@@ -48,7 +48,9 @@ void expectEightPlayerViews(Nubi::P8P::cNubi8P* scene, int rule)
         EXPECT_NE(dynamic_cast<NextNubi8P*>(view->getNext()), nullptr);
         auto* warning = dynamic_cast<Nubi::P8P::WarningOjama8P*>(view->getWarning(0));
         ASSERT_NE(warning, nullptr);
-        EXPECT_EQ(warning->layer, 109);
+        // Higher layers are drawn first: the rows must come after the field's picture,
+        // which covers the place they stand at.
+        EXPECT_LT(warning->layer, view->getBackground()->layer);
         EXPECT_EQ(view->getWarning(1) != nullptr, rule == 0);
     }
 }
