@@ -32,6 +32,9 @@ public:
         bool randomBackground = false;  // the decoration asks for a random one each match
         int perMatchBackground = -1;    // the random pick of this scene, kept until it ends
         bool singlePlay = false;       // the cabinet's single arcade play
+        // The 8-player stage: no online or single-play rule, and a random pick among the
+        // whole list.
+        bool eightPlayer = false;
         const DecoChoiceLists* lists = nullptr;
         // A number below n (the program-wide generator).
         uint32_t (*random)(uint16_t n) = nullptr;

@@ -1,6 +1,12 @@
 #include "presentation/Field8P.h"
 
+#include "presentation/FieldBg8P.h"
+#include "presentation/FieldBgBlaze8P.h"
+#include "presentation/FieldNubi8P.h"
 #include "presentation/Layout8PCells.h"
+#include "presentation/NextNubi8P.h"
+#include "presentation/Score8P.h"
+#include "presentation/WarningOjama8P.h"
 
 namespace Nubi::P8P {
 
@@ -20,5 +26,11 @@ void Field8P::placeViews()
     setLayoutType(2);
     cellSize = {63.0f, 57.0f};
 }
+
+P2P::FieldNubi2P* Field8P::newPieces() { return new FieldNubi8P(this); }
+P2P::FieldBg2P* Field8P::newBackground(bool blaze) { return blaze ? new FieldBgBlaze8P(this) : new FieldBg8P(this); }
+P2P::WarningOjama2P* Field8P::newWarning(int gauge) { return new WarningOjama8P(this, gauge); }
+P2P::Score2P* Field8P::newScore() { return new Score8P(this); }
+P2P::NextNubi2P* Field8P::newNext() { return new NextNubi8P(this); }
 
 } // namespace Nubi::P8P

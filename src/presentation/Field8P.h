@@ -18,6 +18,13 @@ public:
 
     void placeViews() override;
     bool flipsBackground() const override { return (displayPosition & 3) >= 2; }
+
+protected:
+    P2P::FieldNubi2P* newPieces() override;
+    P2P::FieldBg2P* newBackground(bool blaze) override;
+    P2P::WarningOjama2P* newWarning(int gauge) override;
+    P2P::Score2P* newScore() override;
+    P2P::NextNubi2P* newNext() override;
 };
 
 } // namespace Nubi::P8P

@@ -45,18 +45,21 @@ void FieldBg2P::drawImage(Graphic_if& g)
     setColour555(g, colour);
     const float u0 = flipX ? 400.0f : 0.0f, u1 = flipX ? 0.0f : 400.0f;
     const float v0 = flipY ? 720.0f : 0.0f, v1 = flipY ? 0.0f : 720.0f;
+    // The picture always spans 400 x 720 texels; the smaller fields of the 8-player layout
+    // squeeze it into their own size.
+    const float w = owner->size.x, h = owner->size.y;
     g.begin(1);
     g.texCoord(u0, v0);
     g.vertex(0.0f, 0.0f, 0.0f);
     g.texCoord(u1, v0);
-    g.vertex(NubiField2P::kWidth, 0.0f, 0.0f);
+    g.vertex(w, 0.0f, 0.0f);
     g.texCoord(u0, v1);
-    g.vertex(0.0f, -NubiField2P::kHeight, 0.0f);
+    g.vertex(0.0f, -h, 0.0f);
     g.texCoord(u1, v1);
-    g.vertex(NubiField2P::kWidth, -NubiField2P::kHeight, 0.0f);
+    g.vertex(w, -h, 0.0f);
     g.end();
     drawCounter += 1.0f;
-    if (pulseOn) drawPulse(g, 0.0f, 0.0f, NubiField2P::kWidth, NubiField2P::kHeight);
+    if (pulseOn) drawPulse(g, 0.0f, 0.0f, w, h);
     else pulseLevel = 0.0f;
     drawBevel(g);
     g.setColor(1.0f, 1.0f, 1.0f);
@@ -89,13 +92,14 @@ void FieldBg2P::drawBevel(Graphic_if& g)
     const float light = back ? 0.0f : 1.0f, dark = back ? 1.0f : 0.0f;
     g.setTexture(nullptr);
     g.setAlpha(level / 31.0f);
+    const float w = owner->size.x, h = owner->size.y;
     beginQuadBatch(g);
     g.setColor(light, light, light);
-    emitTexQuad(g, 0.0f, 0.0f, 0.0f, 400.0f, 2.0f, 0, 0, 0, 0);
-    emitTexQuad(g, 0.0f, 0.0f, 0.0f, 2.0f, 725.0f, 0, 0, 0, 0);
+    emitTexQuad(g, 0.0f, 0.0f, 0.0f, w, 2.0f, 0, 0, 0, 0);
+    emitTexQuad(g, 0.0f, 0.0f, 0.0f, 2.0f, h, 0, 0, 0, 0);
     g.setColor(dark, dark, dark);
-    emitTexQuad(g, 0.0f, 723.0f, 0.0f, 400.0f, 2.0f, 0, 0, 0, 0);
-    emitTexQuad(g, 398.0f, 0.0f, 0.0f, 2.0f, 725.0f, 0, 0, 0, 0);
+    emitTexQuad(g, 0.0f, h - 2.0f, 0.0f, w, 2.0f, 0, 0, 0, 0);
+    emitTexQuad(g, w - 2.0f, 0.0f, 0.0f, 2.0f, h, 0, 0, 0, 0);
     endQuadBatch(g);
     g.setAlpha(1.0f);
     drawCounter += 1.0f;
@@ -158,7 +162,7 @@ void FieldBg2P::drawMask(float z)
     // Only the depth matters: at alpha 0 the colour would come out unchanged, so the colour
     // writes (a blended read and write of every field pixel) are left out.
     g->setColorWriteMask(false, false, false, false);
-    g->drawRect(0.0f, 0.0f, z, NubiField2P::kWidth, NubiField2P::kHeight);
+    g->drawRect(0.0f, 0.0f, z, owner->size.x, owner->size.y);
     g->setColorWriteMask(true, true, true, true);
     g->setAlpha(1.0f);
     g->setDepthTest(true, false, 7);

@@ -11,9 +11,9 @@ namespace Nubi::P2P {
 
 FieldBgBlaze2P::FieldBgBlaze2P(NubiField2P* field) : FieldBg2P(field) {}
 
-bool FieldBgBlaze2P::inBlazeState() const
+bool FieldBgBlaze2P::showsBlazeSide(const NubiField2P& field)
 {
-    const auto* blaze = dynamic_cast<const Field::BlazeField*>(owner->getField());
+    const auto* blaze = dynamic_cast<const Field::BlazeField*>(field.getField());
     return blaze && blaze->inBlazeView != 0;
 }
 

@@ -12,7 +12,8 @@ public:
 
     void draw() override;
     // Whether the player's field shows its Blaze side.
-    bool inBlazeState() const;
+    bool inBlazeState() const { return showsBlazeSide(*owner); }
+    static bool showsBlazeSide(const NubiField2P& field);
     // The Blaze side under the field's transform: the Blaze display's scrolling background,
     // then the Blaze frame.
     void drawBlazeState(Graphic_if& g);

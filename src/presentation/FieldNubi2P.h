@@ -96,9 +96,12 @@ public:
     // Quads drawn by the last column pass (for tests and the benchmark).
     int recordsDrawn = 0;
 
+protected:
+    // Whether the pieces draw this frame; when so, the field's transform is pushed.
+    virtual bool beginDraw();
+
 private:
     void updateFrame();
-    bool beginDraw();
     // The column pass: single quads under the classic rule, three-slice records under Blaze.
     void drawColumns(Graphic_if& g, Field::NubiFieldBase& field, bool sliced);
     // The skin cell of an object with its animation shift and the links it keeps; false when

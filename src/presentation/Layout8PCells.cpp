@@ -35,6 +35,11 @@ Cell8P Layout8PCells::namePlate(int displayPosition)
     return {664.0f, 600.0f + 52.0f * static_cast<float>(displayPosition & 3), 412.0f, 44.0f};
 }
 
+Cell8P Layout8PCells::nextWindow(int displayPosition)
+{
+    return {136.0f + 132.0f * static_cast<float>(displayPosition & 3), 600.0f, 124.0f, 156.0f};
+}
+
 Cell8P Layout8PCells::winDigit(int digit) { return {428.0f + 22.0f * static_cast<float>(std::clamp(digit, 0, 9)), 804.0f, 18.0f, 24.0f}; }
 
 } // namespace Nubi::P8P

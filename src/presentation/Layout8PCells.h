@@ -30,6 +30,21 @@ struct Layout8PCells {
     static constexpr Cell8P kWinBox{428, 764, 100, 36};
     static constexpr Cell8P kStarOn{536, 764, 28, 28};
     static constexpr Cell8P kStarOff{572, 764, 28, 28};
+    // The back of the next-piece window of a display position (taken modulo 4) and the
+    // front all of them share.
+    static Cell8P nextWindow(int displayPosition);
+    static constexpr Cell8P kNextWindowFront{4, 600, 124, 156};
+    // The field decoration panel (of the match's decoration sheet): top, middle, bottom,
+    // each drawn from the decoration offset at its place and size.
+    struct Piece {
+        Cell8P cell;
+        Vec2f at, size;
+    };
+    static constexpr Piece kDecoration[3] = {
+        {{4, 340, 400, 48}, {0, 0}, {380, 45}},
+        {{4, 388, 400, 52}, {0, 45}, {380, 599}},
+        {{4, 440, 400, 48}, {0, 644}, {380, 45}},
+    };
 };
 
 // Offsets from a field's origin.
@@ -42,6 +57,10 @@ struct Layout8POffsets {
     static constexpr Vec2f kWinDigits[3] = {{50, -170}, {32, -170}, {14, -170}};
     static constexpr Vec2f kResultMark{114, -173};
     static constexpr Vec2f kNamePlate{-14, 722};
+    // From the field's own frame: the score's first digit, and the next-piece window from
+    // the decoration offset.
+    static constexpr Vec2f kScore{94, 689};
+    static constexpr Vec2f kNextWindow{251, -196};
 };
 
 } // namespace Nubi::P8P

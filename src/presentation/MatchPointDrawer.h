@@ -20,6 +20,10 @@ public:
     static constexpr int kSignEntry = 32;
     static constexpr float kCentreX = 960.0f;
     static constexpr float kCentreY = 846.0f;
+    // 8-player archive member of the signs above the fields (three or four players).
+    static constexpr int kSignEntry8P = 1;
+    // Where sign i stands with three or four players.
+    static void centre8P(int i, float* x, float* y);
 
     MatchPointDrawer(TaskBase* parent, uint32_t archive, int playerCount);
     ~MatchPointDrawer() override;

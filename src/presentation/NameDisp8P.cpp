@@ -4,6 +4,7 @@
 #include "graphic/ResArchiveFont.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "match/Player.h"
 #include "presentation/Layout8PCells.h"
 #include "presentation/Nubi8P.h"
 #include "presentation/PresentGfx.h"
@@ -31,6 +32,14 @@ int NameDisp8P::shownName(const char16_t* name, int capacity, char16_t out[kName
     return n;
 }
 
+bool NameDisp8P::resultMark(uint8_t markByte, Cell8P* cell)
+{
+    static constexpr Cell8P kMarks[4] = {{4, 4, 72, 56}, {84, 4, 72, 56}, {4, 68, 72, 56}, {84, 68, 72, 56}};
+    if (markByte < 4 || markByte > 7) return false;
+    *cell = kMarks[markByte - 4];
+    return true;
+}
+
 void NameDisp8P::draw()
 {
     Graphic_if* g = presentGfx();
@@ -46,6 +55,15 @@ void NameDisp8P::draw()
         g->setBlendMode(1);
         g->setAlpha(1.0f);
         g->setColor(1.0f, 1.0f, 1.0f);
+        Player::NubiPlayerBase* player = manager->getMatchPlayer(p);
+        Cell8P mark{};
+        if (player && resultMark(player->getMarkByte(), &mark)) {
+            if (ResTex* marks = scene->getTextureSlot(21)) {
+                const float x = o.x + Layout8POffsets::kResultMark.x, y = o.y + Layout8POffsets::kResultMark.y;
+                g->setTexture(marks);
+                g->drawTexRectCorners(x, y, x + 40.0f, y + 32.0f, 0.0f, mark.u, mark.v, mark.w, mark.h);
+            }
+        }
         g->setTexture(scene->getFrameTexture());
         g->drawTexRect(at.x, at.y, 0.0f, plate.u, plate.v, plate.w, plate.h);
         char16_t name[kNameUnits + 1];

@@ -10,32 +10,33 @@
 
 namespace Nubi::P2P {
 
-namespace {
-
-constexpr float kCellW = 64.0f;
-constexpr float kCellH = 60.0f;
-constexpr Vec2f kSlots[2][4] = {
-    {{479, -192}, {479, 64}, {518, 183}, {518, 384}},
-    {{-81, -192}, {-81, 64}, {-132, 183}, {-132, 384}},
+// Slot points of the left and the right field; the slot before piece 0 is full size too.
+const NextLayout NextNubi2P::kLayout = {
+    {{{479, -192}, {479, 64}, {518, 183}, {518, 384}}, {{-81, -192}, {-81, 64}, {-132, 183}, {-132, 384}}},
+    {100, 100, 80, 80},
+    64.0f,
+    60.0f,
+    4.0f,
+    0.3f,
+    -5,
 };
-// Slot scales in percent; the slot before piece 0 is full size too.
-constexpr float kScales[4] = {100, 100, 80, 80};
 
-} // namespace
-
-NextNubi2P::NextNubi2P(NubiField2P* field) : DrawList::Obj(field, field->getScreenSide()), owner(field)
+NextNubi2P::NextNubi2P(NubiField2P* field, const NextLayout& table)
+    : DrawList::Obj(field, field->getScreenSide()), owner(field), layout(table), depth(table.depth)
 {
     layer = kLayer;
 }
 
-NextNubi2P::Placement NextNubi2P::placement(int i, float b, int position, int blobClass, float ox, float oy)
+NextNubi2P::Placement NextNubi2P::placement(int i, float b, int position, int blobClass, float ox, float oy,
+                                            const NextLayout& l)
 {
-    const Vec2f* p = kSlots[position & 1];
-    const float before = kScales[i], own = kScales[i + 1];
+    if (i < 0 || i >= kCount) i = 0;
+    const auto& p = l.slots[position & 1];
+    const float before = l.scales[i], own = l.scales[i + 1];
     const float scale = ((before - own) * b + own) / 100.0f;
-    float x = (p[i].x - p[i + 1].x) * b + p[i + 1].x + ox - kCellW * 0.5f * scale;
-    if (blobClass >= 3) x -= kCellW * 0.5f;
-    const float y = (p[i].y - p[i + 1].y) * b + p[i + 1].y + oy;
+    float x = (p[i][0] - p[i + 1][0]) * b + p[i + 1][0] + ox - l.cellWidth * 0.5f * scale;
+    if (blobClass >= 3) x -= l.cellWidth * 0.5f;
+    const float y = (p[i][1] - p[i + 1][1]) * b + p[i + 1][1] + oy;
     return {x, y, scale};
 }
 
@@ -51,7 +52,7 @@ void NextNubi2P::draw()
     g.translate(owner->localScale.x * owner->offset.x + owner->origin.x + owner->localOffset.x,
                 -(owner->localScale.y * owner->offset.y + owner->origin.y + owner->localOffset.y), owner->depth);
     g.scale(owner->localScale.x * owner->scale.x, owner->localScale.y * owner->scale.y, 1.0f);
-    depth = -5;
+    depth = layout.depth;
     drawWindowPart(g, true);
     if (!(nubi2PScene->isFieldHiddenByPause() && nubi2PScene->getMatchKind() != 3)) drawQueue(g);
     g.setDepthTest(false, false, 1);
@@ -71,7 +72,8 @@ void NextNubi2P::drawQueue(Graphic_if& g)
     beginQuadBatch(g);
     for (int i = 0; i < kCount; ++i) {
         const NextPiece& piece = queue->followingPiece(i);
-        const Placement p = placement(i, b, owner->displayPosition, static_cast<int>(piece.shape >> 8), offsetX, offsetY);
+        const Placement p =
+            placement(i, b, owner->displayPosition, static_cast<int>(piece.shape >> 8), offsetX, offsetY, layout);
         drawPiece(g, piece, d.x + p.x, d.y + p.y, p.scale);
     }
     endQuadBatch(g);
@@ -80,13 +82,14 @@ void NextNubi2P::drawQueue(Graphic_if& g)
 void NextNubi2P::drawPiece(Graphic_if& g, const NextPiece& piece, float x, float y, float scale)
 {
     const SpriteCell* cells = owner->getPieceCells();
+    const float z = static_cast<float>(depth), shadow = layout.shadowOffset;
     g.setColor(0.0f, 0.0f, 0.0f);
-    g.setAlpha(0.3f);
-    drawPieceByCode(g, cells, piece, x + 4.0f, y + 4.0f, static_cast<float>(depth), kCellW, kCellH, scale, scale, 0, 0,
+    g.setAlpha(layout.shadowAlpha);
+    drawPieceByCode(g, cells, piece, x + shadow, y + shadow, z, layout.cellWidth, layout.cellHeight, scale, scale, 0, 0,
                     false);
     g.setAlpha(1.0f);
     g.setColor(1.0f, 1.0f, 1.0f);
-    drawPieceByCode(g, cells, piece, x, y, static_cast<float>(depth), kCellW, kCellH, scale, scale, 0, 0, false);
+    drawPieceByCode(g, cells, piece, x, y, z, layout.cellWidth, layout.cellHeight, scale, scale, 0, 0, false);
 }
 
 void NextNubi2P::drawWindowPart(Graphic_if& g, bool back)

@@ -269,7 +269,7 @@ void cNubi2P::loadDigitTexture()
 {
     delete digitTexture;
     digitTexture = loadTexture(34);
-    digitCells = digitCells2P();
+    digitCells = isEightPlayer() ? digitCells8P() : digitCells2P();
 }
 
 void cNubi2P::setupMatch()
@@ -376,8 +376,8 @@ void cNubi2P::createSetCounter()
     sceneSetCounter.setLength = matchKind == 3 || !manager ? 1 : manager->getSetsToWin();
     Main::setCounterInstance = &sceneSetCounter;
     if (sceneSetCounter.setLength <= 1) return;
-    new SetCounterDrawer(this, &sceneSetCounter, mainArchive, playerCount);
-    new MatchPointDrawer(this, mainArchive, playerCount);
+    new SetCounterDrawer(this, &sceneSetCounter, setCounterArchive(), playerCount);
+    new MatchPointDrawer(this, setCounterArchive(), playerCount);
     manager->updateMatchPoint();
 }
 
@@ -646,6 +646,7 @@ void cNubi2P::prepareBackground(Bg2P* background)
     }
     c.perMatchBackground = perMatchBackground;
     c.singlePlay = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode);
+    c.eightPlayer = eightPlayer != 0;
     c.lists = &background->lists();
     c.random = &randNext;
     background->prepare(c);

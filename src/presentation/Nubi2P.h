@@ -128,6 +128,8 @@ public:
     int getPlayerWins(int player) const { return player >= 0 && player < 4 ? playerWins[player] : 0; }
     // The set counter's values, plates and sign (none for a match of one set).
     void createSetCounter();
+    // The archive the set counter's sheets come from.
+    virtual uint32_t setCounterArchive() const { return mainArchive; }
     void loadDigitTexture();
     bool isEightPlayer() const { return eightPlayer != 0; }
     // The stage background of this match (a task that the match end kills).

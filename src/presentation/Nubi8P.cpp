@@ -6,6 +6,7 @@
 #include "presentation/Bg2P.h"
 #include "presentation/BgBase.h"
 #include "presentation/BlazeMode8P.h"
+#include "presentation/BoostIcon8P.h"
 #include "presentation/Field8P.h"
 #include "presentation/IconDisp8P.h"
 #include "presentation/NameDisp8P.h"
@@ -33,6 +34,8 @@ cNubi8P::cNubi8P(TaskBase* parent) : cNubi2P(parent, true)
 
 cNubi8P::~cNubi8P()
 {
+    delete boostIcon8P;
+    boostIcon8P = nullptr;
     if (layoutArchive != kNoArchive) fileCloseArchive(layoutArchive);
     layoutArchive = kNoArchive;
 }
@@ -43,7 +46,11 @@ void cNubi8P::setupMatch()
     if (!acceptsPlayerCount(playerCount)) return;
     cNubi2P::setupMatch();
     if (!getManager()) return;
-    if (sceneKind != 2) new WinBase8P(this);
+    if (sceneKind != 2) {
+        auto* wins = new WinBase8P(this);
+        if (wins && !boostIcon8P) boostIcon8P = new BoostIcon8P(this);
+        if (wins) wins->setDrawer(boostIcon8P);
+    }
     new NameDisp8P(getManager(), this);
     if (sceneKind != 3) loadSmallIcons();
 }

@@ -13,6 +13,8 @@ class ResTex;
 
 namespace Nubi::P8P {
 
+class BoostIcon8P;
+
 class cNubi8P : public P2P::cNubi2P {
 public:
     static constexpr const char* kLayoutArchive = "nubi/nubi8P/nubi8P.narc";
@@ -27,6 +29,7 @@ public:
     void createBackground() override;
     P2P::NubiField2P* newFieldView(int player, int displayPosition) override;
     GameMode::Base* newBlazeMode() override;
+    uint32_t setCounterArchive() const override { return layoutArchive; }
 
     ResTex* getFrameTexture() const { return frameTexture; }
     // Whether a match of `players` can be shown (1 to 4).
@@ -44,6 +47,8 @@ private:
     void loadSmallIcons();
 
     ResTex* frameTexture = nullptr;
+    // The boost marks the win boxes draw (deleted with the scene).
+    BoostIcon8P* boostIcon8P = nullptr;
     ResTex* smallIcons[4][3] = {};
 };
 

@@ -61,20 +61,26 @@ void NubiField2P::createViews()
     const int rule = nubi2PScene ? nubi2PScene->getRule() : matchSettings.rule;
     if (rule != 0 && rule != 1) return;
     const bool blaze = rule == 0;
-    pieces = new FieldNubi2P(this);
+    pieces = newPieces();
     if (pieces) pieces->setGuide(blaze);
-    background = blaze ? new FieldBgBlaze2P(this) : new FieldBg2P(this);
-    warnings[0] = new WarningOjama2P(this, 0);
-    if (blaze) warnings[1] = new WarningOjama2P(this, 1);
-    score = new Score2P(this);
+    background = newBackground(blaze);
+    warnings[0] = newWarning(0);
+    if (blaze) warnings[1] = newWarning(1);
+    score = newScore();
     chainHint = new ChainHint(this);
-    next = new NextNubi2P(this);
+    next = newNext();
     columnStart = kColumnStart;
     if (background && flipsBackground()) background->flipX = 1;
     if (blaze)
         if (BlazeMode2P* mode = blazeMode2P()) mode->addField(this);
     refreshTopAnchor();
 }
+
+FieldNubi2P* NubiField2P::newPieces() { return new FieldNubi2P(this); }
+FieldBg2P* NubiField2P::newBackground(bool blaze) { return blaze ? new FieldBgBlaze2P(this) : new FieldBg2P(this); }
+WarningOjama2P* NubiField2P::newWarning(int gauge) { return new WarningOjama2P(this, gauge); }
+Score2P* NubiField2P::newScore() { return new Score2P(this); }
+NextNubi2P* NubiField2P::newNext() { return new NextNubi2P(this); }
 
 void NubiField2P::destroyViews()
 {

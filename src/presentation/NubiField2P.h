@@ -76,6 +76,9 @@ public:
     int getLayoutType() const { return layoutType; }
     ChainHint* getChainHint() const { return chainHint; }
     Score2P* getScore() const { return score; }
+    NextNubi2P* getNext() const { return next; }
+    WarningOjama2P* getWarning(int gauge) const { return gauge == 0 || gauge == 1 ? warnings[gauge] : nullptr; }
+    FieldNubi2P* getPieces() const { return pieces; }
     void setTopAnchor(float x, float y) { topAnchor = {x, y}; }
     void refreshTopAnchor();
     void setLayoutType(int type);
@@ -116,6 +119,14 @@ public:
     Vec2f decorationOffset;
     int layoutType = 0;
     float columnStart = kColumnStart;
+
+protected:
+    // The views of the field (the 8-player field makes its own kinds); each may answer null.
+    virtual FieldNubi2P* newPieces();
+    virtual FieldBg2P* newBackground(bool blaze);
+    virtual WarningOjama2P* newWarning(int gauge);
+    virtual Score2P* newScore();
+    virtual NextNubi2P* newNext();
 
 private:
     const SpriteCell* pieceCells = nullptr;

@@ -14,6 +14,7 @@ struct Tables {
     SpriteCell marksDoubled[kMarkCellCount];
     SpriteCell warnings[kWarningCellCount];
     SpriteCell digits[kDigitCellCount];
+    SpriteCell digits8P[kDigitCellCount];
 };
 
 void setCell(SpriteCell* table, int index, float u, float v, float w, float h) { table[index] = SpriteCell{u, v, w, h}; }
@@ -47,6 +48,10 @@ Tables buildTables()
         }
         setCell(d, 10, 60, 448, 48, 60);
         for (int i = 11; i < 16; ++i) setCell(d, i, 0, 0, 54, 67);
+        // The small digits stand in one row from (4, 148), 28 apart, the plus sign after them.
+        SpriteCell* s = t.digits8P + 16 * row;
+        for (int i = 0; i < 11; ++i) setCell(s, i, 4.0f + 28.0f * i, 148, 24, 32);
+        for (int i = 11; i < 16; ++i) s[i] = d[i];
     }
     return t;
 }
@@ -93,6 +98,7 @@ const SpriteCell* markCellsNormal() { return tables().marks; }
 const SpriteCell* markCellsDouble() { return tables().marksDoubled; }
 const SpriteCell* warningCellsNormal() { return tables().warnings; }
 const SpriteCell* digitCells2P() { return tables().digits; }
+const SpriteCell* digitCells8P() { return tables().digits8P; }
 
 int colourCell(int kind) { return kindCell(kind, 0); }
 int kindShadowCell(int kind) { return kindCell(kind, 1); }

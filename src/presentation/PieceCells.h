@@ -27,8 +27,10 @@ const SpriteCell* pieceCellsAnimated();
 const SpriteCell* markCellsNormal();
 const SpriteCell* markCellsDouble();
 const SpriteCell* warningCellsNormal();
-// The 7 x 16 digit cells of the match's digit texture.
+// The 7 x 16 digit cells of the match's digit texture, and those of the 8-player layout
+// (the small digits of the same texture, 24 x 32).
 const SpriteCell* digitCells2P();
+const SpriteCell* digitCells8P();
 
 // Kind or colour to cell; indices outside 0..20 answer cell 0.
 int colourCell(int kind);

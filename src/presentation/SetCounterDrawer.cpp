@@ -8,6 +8,8 @@
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "presentation/Bg2P.h"
+#include "presentation/Nubi2P.h"
+#include "presentation/Nubi8P.h"
 
 namespace Nubi::P2P {
 
@@ -17,31 +19,41 @@ constexpr uint8_t kLayer = 55;
 constexpr uint8_t kTextLayer = 54;
 constexpr uint32_t kTextColor = 0x808080FFu;
 constexpr float kCentres[2][2] = {{867.0f, 942.0f}, {1053.0f, 942.0f}};
+// The field origins of the 8-player layout plus (57, -180).
+constexpr float kCentres8P[4][2] = {{199.0f, 60.0f}, {617.0f, 60.0f}, {1037.0f, 60.0f}, {1455.0f, 60.0f}};
+
+// The 8-player frame sheet, while the 8-player stage stands.
+ResTex* eightPlayerSheet()
+{
+    auto* scene = dynamic_cast<P8P::cNubi8P*>(nubi2PScene);
+    return scene && stageBackgroundShown() ? scene->getFrameTexture() : nullptr;
+}
 
 } // namespace
 
-void SetCounterDrawer::centre(int player, float* x, float* y)
+void SetCounterDrawer::centre(int player, bool moreThanTwo, float* x, float* y)
 {
-    const int i = player & 1;
-    *x = kCentres[i][0];
-    *y = kCentres[i][1];
+    const float* c = moreThanTwo ? kCentres8P[player & 3] : kCentres[player & 1];
+    *x = c[0];
+    *y = c[1];
 }
 
 SetCounterDrawer::SetCounterDrawer(TaskBase* parent, const Main::SetCounter* counter, uint32_t archive, int playerCount)
     : TaskBase(1, parent), counter_(counter), players_(playerCount < 0 ? 0 : (playerCount > kPlayers ? kPlayers : playerCount)),
       moreThanTwo_(playerCount > 2 ? 1 : 0)
 {
-    // With more than two players the plates belong to the 8-player stage frame, which this
-    // layout does not build: they stay hidden.
+    // With more than two players the plates are cells of the 8-player stage frame's sheet,
+    // taken when that stage stands (without it they stay hidden).
     if (!moreThanTwo_) plateTexture_ = ResTex::uploadedFromArchive(this, archive, kPlateEntry, 3);
+    const float w = moreThanTwo_ ? kPlateWidth8P : kPlateWidth, h = moreThanTwo_ ? kPlateHeight8P : kPlateHeight;
     for (int i = 0; i < kPlayers; ++i) {
         Sprite* plate = new Sprite(this, plateTexture_);
         if (plate) {
-            plate->u = 0.0f;
-            plate->v = 0.0f;
-            plate->width = kPlateWidth;
-            plate->height = kPlateHeight;
-            plate->pivot = SprPair{kPlateWidth / 2.0f, kPlateHeight / 2.0f};
+            plate->u = moreThanTwo_ ? kPlateU8P : 0.0f;
+            plate->v = moreThanTwo_ ? kPlateV8P : 0.0f;
+            plate->width = w;
+            plate->height = h;
+            plate->pivot = SprPair{w / 2.0f, h / 2.0f};
             plate->layer = kLayer;
             plate->updateQuad();
             plate->setVisible(false);
@@ -59,7 +71,7 @@ SetCounterDrawer::SetCounterDrawer(TaskBase* parent, const Main::SetCounter* cou
             box->visible = false;
             if (TextWriter* writer = box->writer()) {
                 writer->layer = kTextLayer;
-                writer->setScale(kTextScale, kTextScale);
+                writer->setScale(textScale(), textScale());
                 writer->setVisible(false);
             }
         }
@@ -68,7 +80,7 @@ SetCounterDrawer::SetCounterDrawer(TaskBase* parent, const Main::SetCounter* cou
     for (int i = 0; i < players_; ++i) {
         if (plates_[i]) {
             float x = 0.0f, y = 0.0f;
-            centre(i, &x, &y);
+            centre(i, moreThanTwo_ != 0, &x, &y);
             plates_[i]->position = SprPair{x, y};
         }
         updateText(i);
@@ -94,12 +106,12 @@ void SetCounterDrawer::updateText(int i)
     const char16_t* message = box->table() ? box->table()->message(0, 0) : nullptr;
     if (message) box->textCopyStripped(format, kTextUnits, message);
     box->writer()->reset();
-    box->writer()->setScale(kTextScale, kTextScale);
+    box->writer()->setScale(textScale(), textScale());
     matchFormatNumberedName(texts_[i], kTextUnits, message ? format : u"%d", value);
     const char16_t* end = texts_[i];
     while (*end) ++end;
     float x = 0.0f, y = 0.0f;
-    centre(i, &x, &y);
+    centre(i, moreThanTwo_ != 0, &x, &y);
     box->setMessageText(texts_[i], end);
     box->setAlignH(x, 1);
     box->lineStartY = box->cursorY = y - box->measureHeight(texts_[i]) / 2.0f;
@@ -110,10 +122,17 @@ void SetCounterDrawer::updateText(int i)
 
 void SetCounterDrawer::update()
 {
-    if (moreThanTwo_ || !stageBackgroundShown()) {
+    ResTex* sheet = moreThanTwo_ ? eightPlayerSheet() : nullptr;
+    if (!stageBackgroundShown() || (moreThanTwo_ && !sheet)) {
         for (int i = 0; i < players_; ++i)
             if (plates_[i]) plates_[i]->setVisible(false);
+        if (moreThanTwo_) plateTexture_ = nullptr;
         return;
+    }
+    if (moreThanTwo_ && !plateTexture_) {
+        plateTexture_ = sheet;
+        for (int i = 0; i < players_; ++i)
+            if (plates_[i]) plates_[i]->texture = sheet;
     }
     for (int i = 0; i < players_; ++i) {
         updateText(i);

@@ -24,6 +24,12 @@ public:
     static constexpr float kPlateWidth = 106.0f;
     static constexpr float kPlateHeight = 36.0f;
     static constexpr float kTextScale = 0.8f;
+    // With three or four players the plates are cells of the 8-player frame sheet above each
+    // field, with smaller numbers.
+    static constexpr float kPlateU8P = 428.0f, kPlateV8P = 832.0f;
+    static constexpr float kPlateWidth8P = 64.0f;
+    static constexpr float kPlateHeight8P = 20.0f;
+    static constexpr float kTextScale8P = 0.45f;
     static constexpr const char* kFont = "vost/text/ingame/ingame_F1Japanese.narc";
     static constexpr const char* kTable = "vost/text/ingame/ingameJapanese.mtx";
 
@@ -35,8 +41,10 @@ public:
     // Print player i's shown wins when they changed since the last print.
     void updateText(int player);
 
-    // Where player i's plate and number stand (screen pixels).
-    static void centre(int player, float* x, float* y);
+    // Where player i's plate and number stand (screen pixels), in the 2-player layout or
+    // above the fields of the 8-player one.
+    static void centre(int player, bool moreThanTwo, float* x, float* y);
+    static void centre(int player, float* x, float* y) { centre(player, false, x, y); }
     const Sprite* plate(int player) const { return player >= 0 && player < kPlayers ? plates_[player] : nullptr; }
     const char16_t* text(int player) const { return player >= 0 && player < kPlayers ? texts_[player] : nullptr; }
     const MessageManager* box(int player) const { return player >= 0 && player < kPlayers ? boxes_[player] : nullptr; }
@@ -44,6 +52,8 @@ public:
     int printCount() const { return prints_; }
 
 private:
+    float textScale() const { return moreThanTwo_ ? kTextScale8P : kTextScale; }
+
     const Main::SetCounter* counter_;
     ResTex* plateTexture_ = nullptr;
     Sprite* plates_[kPlayers] = {};

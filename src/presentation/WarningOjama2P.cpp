@@ -29,6 +29,8 @@ void WarningOjama2P::setIconSize(float width, float height)
     rowWidth = 6.0f * width;
 }
 
+const Vec2f* WarningOjama2P::getAnchors() const { return kAnchors[owner->displayPosition & 1]; }
+
 OjamaGauge::NubiOjamaGaugeBase* WarningOjama2P::getGauge() const
 {
     Player::IPlayer* player = owner->getPlayer();
@@ -52,8 +54,9 @@ void WarningOjama2P::draw()
     // The rows trade places when the player's active gauge changes.
     Player::IPlayer* player = owner->getPlayer();
     const float t = player && player->getActiveGauge() == 1 ? 1.0f : 0.0f;
-    const Vec2f& a = kAnchors[owner->displayPosition & 1][gaugeIndex];
-    const Vec2f& b = kAnchors[owner->displayPosition & 1][1 - gaugeIndex];
+    const Vec2f* anchors = getAnchors();
+    const Vec2f& a = anchors[gaugeIndex];
+    const Vec2f& b = anchors[1 - gaugeIndex];
     const float ex = owner->size.x * owner->scale.x * 0.5f + iconWidth * 0.5f - rowWidth * 0.5f * k + a.x + (b.x - a.x) * t;
     const float ey = a.y + (b.y - a.y) * t;
     if (!nubi2PScene->isDisplayPauseOff() || !owner->pushPlainTransform(ex, ey)) return;

@@ -12,6 +12,7 @@ namespace Nubi::OjamaGauge { class NubiOjamaGaugeBase; }
 namespace Nubi::P2P {
 
 class NubiField2P;
+struct Vec2f;
 
 class WarningOjama2P : public DrawList::Obj {
 public:
@@ -25,6 +26,9 @@ public:
     void setPosition(float x, float y) { posX = x, posY = y; }
     OjamaGauge::NubiOjamaGaugeBase* getGauge() const;
     void drawIcon(Graphic_if& g, int code, float x, float y, float z);
+    // The two rest places of the rows (gauge 0's, gauge 1's) from the row's centre: the
+    // right-hand field's rows trade places towards the other side.
+    virtual const Vec2f* getAnchors() const;
     // The grey level (16..31) of a row at transition t.
     static int greyLevel(int gaugeIndex, float t);
 

@@ -46,6 +46,18 @@ void WinBase8P::draw()
     g->setColor(1.0f, 1.0f, 1.0f);
     g->setTexture(scene->getFrameTexture());
     drawBoxes(*g);
+    if (!drawer) return;
+    Manager* manager = scene->getManager();
+    const int count = std::min(manager->getPlayerCount(), Layout8PCells::kPositions);
+    for (int position = 0; position < count; ++position) {
+        const Vec2f o = Layout8PCells::fieldOrigin(position);
+        const Cell8P& box = Layout8PCells::kWinBox;
+        g->pushMatrix();
+        g->translate(o.x + Layout8POffsets::kWinBox.x + box.w / 2.0f, -(o.y + Layout8POffsets::kWinBox.y + box.h / 2.0f),
+                     0.0f);
+        drawer->draw(position);
+        g->popMatrix(1);
+    }
 }
 
 void WinBase8P::drawBoxes(Graphic_if& g) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphic/DrawList.h"
+#include "presentation/WinBaseExtension.h"
 #include "presentation/Layout8PCells.h"
 
 #include <cstdint>
@@ -33,8 +34,11 @@ public:
     static int boxPieces(int winsNeeded, int wins, Piece out[5]);
     // The boxes of every player with the frame sheet bound.
     void drawBoxes(Graphic_if& g) const;
+    // Something drawn in every box after it, from the box centre (the boost marks).
+    void setDrawer(P2P::WinBaseExtension* d) { drawer = d; }
 
     cNubi8P* scene;
+    P2P::WinBaseExtension* drawer = nullptr;
 };
 
 } // namespace Nubi::P8P

@@ -1,6 +1,6 @@
 // The 8-player match scene (scenes 20 to 23): its fields in one row, the win boxes and the
 // name plates, on the generated asset root.
-#include "GeneratedMatchScene.h"
+#include "EightPlayerScene.h"
 #include "RecordingGraphic.h"
 
 #include "match/InGameScene.h"
@@ -34,16 +34,7 @@ using Nubi::P8P::Cell8P;
 using Nubi::P8P::Layout8PCells;
 using Nubi::P8P::WinBase8P;
 
-class Scene8P : public GeneratedMatchScene {
-protected:
-    // Four computers in scene `id` under a rule (1 classic, 0 Blaze), in play.
-    Nubi::P8P::cNubi8P* startFour(int id, int rule = 1)
-    {
-        matchSetupLocal(rule, 4, 4);
-        if (!sceneSwitchStart(id) || !runUntilState(14, 600)) return nullptr;
-        return dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
-    }
-};
+class Scene8P : public EightPlayerScene {};
 
 TEST_F(Scene8P, SceneTwentyShowsFourFieldsInOneRowTheRightPairFlipped)
 {
