@@ -19,6 +19,7 @@
 #include "setup/CharacterSelect.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
+#include "support/ScriptedLockstepExchange.h"
 
 namespace character_select_net_test {
 
@@ -26,50 +27,21 @@ namespace {
 
 constexpr uint32_t kDecide = 0x1;
 
-// The exchange as the screen sees it: this peer's message, the peers' latest ones as the
-// test writes them, and the synchronisation points the peers have reached.
-class ScriptedExchange final : public LockstepExchange {
+class ScriptedExchange final : public ScriptedLockstepExchange {
 public:
-    uint8_t* exchangeBuffer() override { return own.data(); }
-    const uint8_t* peerBuffer(int player) override
-    {
-        return player >= 0 && player < 8 && present[player] ? peers[player].data() : nullptr;
-    }
-    bool canProceed() override { return proceed; }
-    bool syncPoint(uint8_t id) override
-    {
-        own[0] = id;
-        if (!reached.count(id)) return false;
-        own[0] = 0;
-        return true;
-    }
-    void clearExchangeBuffer() override { own.fill(0); }
-    bool isRunning() override { return true; }
-    bool setScreenWaiting(bool) override { return true; }
-    bool isHost() override { return host; }
-    uint32_t roomRuleFlag() override { return ruleFlag; }
+    ScriptedExchange() : ScriptedLockstepExchange({50, 51}) {}
 
     // A message of kind 49 from a peer's slot.
     void message(int slot, uint8_t hostFlags, int32_t countdown, uint8_t cursor, uint8_t team, uint8_t flags)
     {
-        std::array<uint8_t, kMessageBytes>& m = peers[slot];
-        m.fill(0);
+        std::array<uint8_t, kMessageBytes>& m = peerMessage(slot);
         m[0] = 49;
         m[1] = hostFlags;
         for (int i = 0; i < 4; ++i) m[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(countdown) >> (8 * i));
         m[8] = cursor;
         m[9] = team;
         m[10] = flags;
-        present[slot] = true;
     }
-
-    std::array<uint8_t, kMessageBytes> own{};
-    std::array<std::array<uint8_t, kMessageBytes>, 8> peers{};
-    bool present[8] = {};
-    bool proceed = true;
-    bool host = true;
-    uint32_t ruleFlag = 0;
-    std::set<int> reached{50, 51};
 };
 
 class CharaSelectNetTest : public ::testing::Test {

@@ -32,14 +32,7 @@ protected:
     // Pixels of a rectangle close to a colour.
     static int pixelsNear(int left, int top, int right, int bottom, PixelRgb colour)
     {
-        int count = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) {
-                const PixelRgb c = pixelRgb(x, y);
-                if (std::abs(c.r - colour.r) < 40 && std::abs(c.g - colour.g) < 40 && std::abs(c.b - colour.b) < 40)
-                    ++count;
-            }
-        return count;
+        return MenuRendererTest::pixelsNear(left, top, right, bottom, colour, 40);
     }
     bool drawing = false;
 };

@@ -18,6 +18,7 @@
 #include "setup/PreGameSettingTask.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
+#include "support/ScriptedLockstepExchange.h"
 
 namespace pre_game_setting_net_test {
 
@@ -25,32 +26,14 @@ namespace {
 
 constexpr uint32_t kDecide = 0x1, kBack = 0x2, kStart = 0x8;
 
-class ScriptedExchange final : public LockstepExchange {
+class ScriptedExchange final : public ScriptedLockstepExchange {
 public:
-    uint8_t* exchangeBuffer() override { return own.data(); }
-    const uint8_t* peerBuffer(int player) override
-    {
-        return player >= 0 && player < 8 && present[player] ? peers[player].data() : nullptr;
-    }
-    bool canProceed() override { return proceed; }
-    bool syncPoint(uint8_t id) override
-    {
-        own[0] = id;
-        if (!reached.count(id)) return false;
-        own[0] = 0;
-        return true;
-    }
-    void clearExchangeBuffer() override { own.fill(0); }
-    bool isRunning() override { return true; }
-    bool setScreenWaiting(bool) override { return true; }
-    bool isHost() override { return host; }
-    uint32_t roomRuleFlag() override { return 0; }
+    ScriptedExchange() : ScriptedLockstepExchange({2, 3}) {}
 
     // A message of the settings screen from a peer's slot.
     void message(int slot, uint8_t kind, uint8_t level, uint8_t flags, const int16_t* values = nullptr)
     {
-        std::array<uint8_t, kMessageBytes>& m = peers[slot];
-        m.fill(0);
+        std::array<uint8_t, kMessageBytes>& m = peerMessage(slot);
         m[1] = kind;
         m[2] = level;
         m[3] = flags;
@@ -58,15 +41,7 @@ public:
             m[4 + 2 * n] = static_cast<uint8_t>(static_cast<uint16_t>(values[n]) & 0xFF);
             m[5 + 2 * n] = static_cast<uint8_t>(static_cast<uint16_t>(values[n]) >> 8);
         }
-        present[slot] = true;
     }
-
-    std::array<uint8_t, kMessageBytes> own{};
-    std::array<std::array<uint8_t, kMessageBytes>, 8> peers{};
-    bool present[8] = {};
-    bool proceed = true;
-    bool host = true;
-    std::set<int> reached{2, 3};
 };
 
 class PreGameNetTest : public ::testing::Test {

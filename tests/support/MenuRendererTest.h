@@ -12,6 +12,8 @@
 #include "runtime/GameMain.h"
 #include "support/MenuHarness.h"
 
+#include <cstdlib>
+
 class MenuRendererTest : public HeadlessRendererTest {
 protected:
     void SetUp() override
@@ -55,5 +57,19 @@ protected:
     {
         const uint32_t p = headlessPixelAt(x, y);
         return {int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)};
+    }
+    // Pixels of a rectangle (right and bottom excluded) whose channels each lie within
+    // `tolerance` of a colour's.
+    static int pixelsNear(int left, int top, int right, int bottom, PixelRgb colour, int tolerance)
+    {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const PixelRgb c = pixelRgb(x, y);
+                if (std::abs(c.r - colour.r) < tolerance && std::abs(c.g - colour.g) < tolerance &&
+                    std::abs(c.b - colour.b) < tolerance)
+                    ++count;
+            }
+        return count;
     }
 };
