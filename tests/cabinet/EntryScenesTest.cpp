@@ -171,8 +171,7 @@ TEST_F(EntryTest, EntryModeChoiceCannotLeaveSingleWhenVersusIsForbidden)
 
 TEST_F(EntryTest, EntryClosingTimeRefusesPaymentAfterCreditWasInserted)
 {
-    KestoManager manager;
-    kestoManager = &manager;
+    installKestoManager();
     // Closing at 12:30: thirty minutes are fewer than the forty a play needs.
     VynTest::setClosingTime(12, 30);
     startEntry();
@@ -199,8 +198,7 @@ TEST_F(EntryTest, EntryCancelInTheFirstChoiceReturnsToTheTitle)
 
 TEST_F(EntryTest, EntryKeepsAnotherPlaysEndSaveInSlotOne)
 {
-    KestoManager manager;
-    kestoManager = &manager;
+    KestoManager& manager = installKestoManager();
     manager.setSlot(KestoManager::kSlotUser, &onEndSaveResult, &manager);
     startEntry();
     steps(2);
@@ -216,9 +214,8 @@ TEST_F(EntryTest, EntryKeepsAnotherPlaysEndSaveInSlotOne)
 
 TEST_F(EntryTest, EntryAccessCodeShowsOnlyWhileDecideIsHeld)
 {
-    KestoManager manager;
+    KestoManager& manager = installKestoManager();
     manager.serverOk = 1;
-    kestoManager = &manager;
     startEntry();
     ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
     ASSERT_EQ(entry()->kardModeScene()->selection(), Vyn3KardModeFlitmarkPrjScene::kCard);
@@ -295,9 +292,8 @@ TEST_F(EntryTest, EntryProfileAnswersGiveTheProfileOrTheirError)
 
 TEST_F(EntryTest, EntrySecondCardStartsFromAnEmptyProfile)
 {
-    KestoManager manager;
+    KestoManager& manager = installKestoManager();
     manager.serverOk = 1;
-    kestoManager = &manager;
     startEntry();
     ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
     // A first card's profile as its answer left it.

@@ -280,7 +280,9 @@ TEST_F(SystemDisplayTest, SystemDisplayClosingNoticeByMinutesLeft)
         closeAt(13, 0, c.clock);
         h->frame();
         EXPECT_EQ(display->closingLayer() && !display->closingLayer()->isHidden(), c.shown) << c.clock;
-        if (c.shown) EXPECT_EQ(display->closingText(), c.text) << c.clock;
+        if (c.shown) {
+            EXPECT_EQ(display->closingText(), c.text) << c.clock;
+        }
         EXPECT_EQ(closingBox->visible, c.shown);
         Flitmark::CastHandle press = flitFindCast(display->pressStart().layer(), "press");
         ASSERT_TRUE(press);

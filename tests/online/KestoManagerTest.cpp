@@ -187,7 +187,9 @@ TEST_F(KestoManagerOnStandIn, MalformedKeyHexLeavesTheGameOfflineAndIsLoggedWith
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("key settings"), std::string::npos) << log;
         EXPECT_EQ(log.find("key settings"), log.rfind("key settings")) << "logged once, not every frame";
-        if (c.secret) EXPECT_EQ(log.find(c.secret), std::string::npos) << "no key bytes in the log";
+        if (c.secret) {
+            EXPECT_EQ(log.find(c.secret), std::string::npos) << "no key bytes in the log";
+        }
         EXPECT_EQ(log.find("fc27d104"), std::string::npos) << "nor the built-in key";
     }
     EXPECT_EQ(server.requestCount(), 0u);

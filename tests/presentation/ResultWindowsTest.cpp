@@ -351,9 +351,15 @@ TEST_F(ResultWindows, SetMatchesAddTheSetDisplayAndEverySequenceEnds)
         const int frames = runSequence(c.confirmEvery);
         EXPECT_GT(frames, 0) << "the sequence ends";
         EXPECT_TRUE(manager->isDone());
-        if (WinDialogue* d = manager->dialogue()) EXPECT_EQ(d->state(), WinDialogue::kDone);
-        if (Nubi::PointGet* p = manager->pointDisplay()) EXPECT_TRUE(p->isDone());
-        if (Nubi::PointGet* s = manager->setDisplay()) EXPECT_TRUE(s->isDone());
+        if (WinDialogue* d = manager->dialogue()) {
+            EXPECT_EQ(d->state(), WinDialogue::kDone);
+        }
+        if (Nubi::PointGet* p = manager->pointDisplay()) {
+            EXPECT_TRUE(p->isDone());
+        }
+        if (Nubi::PointGet* s = manager->setDisplay()) {
+            EXPECT_TRUE(s->isDone());
+        }
     }
 }
 

@@ -50,10 +50,20 @@ protected:
         kestoManager = nullptr;
         fadeLevel = 0.0f;
     }
+    // An online-service manager installed for the test; it outlives the scenes, which still
+    // reach it as they die in TearDown.
+    KestoManager& installKestoManager()
+    {
+        ownedManager_ = std::make_unique<KestoManager>();
+        kestoManager = ownedManager_.get();
+        return *ownedManager_;
+    }
+
     void TearDown() override
     {
         h.reset();
         kestoManager = nullptr;
+        ownedManager_.reset();
         netVsMatchingOverride(nullptr);
         Vyn3MatchModeFlitmarkPrjScene::availabilityQuery = &Vyn3MatchModeFlitmarkPrjScene::versusAvailable;
         operatorSettings = OperatorSettings{};
@@ -109,4 +119,7 @@ protected:
     std::function<void()> beforeFrame;
     std::unique_ptr<MenuHarness> h;
     TaskBase* task = nullptr;
+
+private:
+    std::unique_ptr<KestoManager> ownedManager_;
 };
