@@ -28,8 +28,9 @@ public:
     static int finishPattern(int kind, int value);
 
     // A point value waiting to be shown: committing copies it into the shown value and
-    // clears it (screens that end a play early commit what is still waiting). Least form:
-    // nothing of the match presentation sets a pending value yet; the staff roll commits it.
+    // clears it (screens that end a play early, such as the staff roll, commit what is still
+    // waiting). The match's own point displays show their values at once and leave nothing
+    // pending, so today a commit finds nothing to copy.
     void commitPending()
     {
         if (!hasPending) return;
