@@ -42,8 +42,7 @@ constexpr Table kTable;
 int randomEntry(const Bg2P::Choice& c)
 {
     if (!c.lists) return -1;
-    // The last five entries are not drawn on the 2-player stage.
-    const int usable = c.lists->backgroundCount - (c.eightPlayer ? 0 : 5);
+    const int usable = c.lists->backgroundCount - 5;
     if (usable <= 0) return -1;
     const uint32_t pick = c.random ? c.random(static_cast<uint16_t>(usable)) : 0;
     return c.lists->backgrounds[pick < static_cast<uint32_t>(usable) ? pick : 0];
@@ -56,7 +55,7 @@ const LayoutDesc* Bg2P::tableRow(int index) { return index >= 0 && index < kBuil
 int Bg2P::selectIndex(const Choice& c)
 {
     int result = -1;
-    if ((c.matchKind == 2 && !c.eightPlayer) || c.sceneKind == 4) {
+    if (c.matchKind == 2 || c.sceneKind == 4) {
         result = kDefault;
     } else if (c.matchKind == 3) {
         // A replay's background is outside data: one no table knows shows the default.
@@ -68,7 +67,7 @@ int Bg2P::selectIndex(const Choice& c)
             else if (c.perMatchBackground >= 0) result = c.perMatchBackground;
             else result = randomEntry(c);
         }
-        if (c.sceneKind == 2 && !c.singlePlay && !c.eightPlayer) result = randomEntry(c);
+        if (c.sceneKind == 2 && !c.singlePlay) result = randomEntry(c);
     }
     if (result < 0 || result > 255) result = kDefault;
     return result;

@@ -32,9 +32,6 @@ public:
         bool randomBackground = false;  // the decoration asks for a random one each match
         int perMatchBackground = -1;    // the random pick of this scene, kept until it ends
         bool singlePlay = false;       // the cabinet's single arcade play
-        // The 8-player stage: no online or single-play rule, and a random pick among the
-        // whole list.
-        bool eightPlayer = false;
         const DecoChoiceLists* lists = nullptr;
         // A number below n (the program-wide generator).
         uint32_t (*random)(uint16_t n) = nullptr;
@@ -50,7 +47,7 @@ public:
 
     // Build the layout of the match's background; an index that yields nothing shows 3,
     // the attract demo always 3. The index goes into the replay being recorded.
-    void prepare(const Choice& choice);
+    virtual void prepare(const Choice& choice);
     // The same for a background already chosen (a scene that keeps one across its matches).
     void prepareIndex(int index);
     // Build the holder of an index: true when it shows something.

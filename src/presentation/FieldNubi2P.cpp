@@ -116,7 +116,10 @@ void FieldNubi2P::draw()
     // bit, so the test is greater-or-equal rather than equal: outside the mask the cleared
     // depth is farther and the pieces fail there all the same.
     g.setDepthTest(true, true, 7);
-    if (guideOn) drawFallingPiece(g, *field, true);
+    if (guideOn) {
+        drawDropTrails(g, *field);
+        drawFallingPiece(g, *field, true);
+    }
     drawMarks(g, *field);
     drawColumns(g, *field, (field->ruleFlags() & 0x20000u) != 0);
     drawFallingPiece(g, *field, false);
@@ -457,6 +460,46 @@ void FieldNubi2P::drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase& field, Ope
                  1.0f, 1.0f, 0, step);
     }
     if (shadow) g.setAlpha(1.0f);
+}
+
+bool FieldNubi2P::dropTrailQuad(const TrailInput& in, TrailQuad& out)
+{
+    // A NaN trail fails this test too.
+    if (!(in.trail > 0.0f) || in.alpha == 0) return false;
+    const float half = in.trail * 0.5f;
+    out.x = (in.x + half - in.offsetX) * in.cw;
+    out.y = (in.y + half + in.columnOffset - in.offsetY) * in.ch;
+    out.width = in.scaleX * in.cw;
+    out.height = in.scaleY * in.ch;
+    return true;
+}
+
+void FieldNubi2P::drawDropTrails(Graphic_if& g, Field::NubiFieldBase& field)
+{
+    const float cw = owner->cellSize.x, ch = owner->cellSize.y;
+    g.setTexture(owner->getPieceTexture());
+    g.setAlpha(0.5f);
+    beginQuadBatch(g);
+    const int width = field.getStoredWidth();
+    for (int c = 1; c <= width - 2; ++c) {
+        ::Nubi::Obj::NubiObjBase* const* list = field.getDrawList(c);
+        const int count = list ? field.getDrawCount(c) : 0;
+        const float columnOffset = field.getColumnOffset(c);
+        for (int i = 0; i < count; ++i) {
+            const ::Nubi::Obj::NubiObjBase* o = list[i];
+            if (!o) continue;
+            const TrailInput in{o->getFallFade(), o->getAlpha(),      o->getDrawPosition().x, o->getDrawPosition().y,
+                                o->getPivot().x,  o->getPivot().y,    o->getScale().x,        o->getScale().y,
+                                columnOffset,     cw,                 ch};
+            TrailQuad q;
+            if (!dropTrailQuad(in, q)) continue;
+            const SpriteCell* cell = pieceCell(owner->getPieceCells(), kindShadowCell(o->getKind()));
+            if (!cell) continue;
+            emitTexQuad(g, q.x, q.y, 5.0f, q.width, q.height, cell->u, cell->v, cell->width, cell->height);
+        }
+    }
+    endQuadBatch(g);
+    g.setAlpha(1.0f);
 }
 
 void FieldNubi2P::drawMarks(Graphic_if& g, Field::NubiFieldBase& field)

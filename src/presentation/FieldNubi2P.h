@@ -84,6 +84,23 @@ public:
     // The flag pulse's brightness at a frame.
     static float pulseAt(uint32_t frame);
 
+    // A field object's drop shadow: its shadow cell moved half its trail right and down
+    // from where the object shows. The trail is the object's fall fade (cells): 1 when a
+    // fall starts, shrinking to 0 once a plainly resting blob has settled, so the shadow
+    // slides back under it. False (nothing drawn) without a trail or for an object with
+    // alpha 0.
+    struct TrailInput {
+        float trail;
+        uint8_t alpha;
+        float x, y, offsetX, offsetY, scaleX, scaleY;
+        float columnOffset;
+        float cw, ch;
+    };
+    struct TrailQuad {
+        float x, y, width, height;
+    };
+    static bool dropTrailQuad(const TrailInput& in, TrailQuad& out);
+
     NubiField2P* owner;
     uint8_t guideOn = 0;
     uint8_t linksOn = 1;
@@ -112,6 +129,8 @@ private:
     void buildSliceRecord(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjBase& o, int column, float xOffset, float yOffset);
     void drawRecords(Graphic_if& g, bool sliced);
     void drawFallingPiece(Graphic_if& g, Field::NubiFieldBase& field, bool shadow);
+    // The drop shadows of every listed object of the field (guide on).
+    void drawDropTrails(Graphic_if& g, Field::NubiFieldBase& field);
     void drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase& field, Operate::NubiOperateBase& op, bool shadow);
     void drawMarks(Graphic_if& g, Field::NubiFieldBase& field);
     void drawFreeObjects(Graphic_if& g, Field::NubiFieldBase& field);

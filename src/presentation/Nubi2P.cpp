@@ -285,7 +285,7 @@ void cNubi2P::setupMatch()
     if (effects) effects->loadResources();
     manager->setEffectDispatcher(effects);
     // The cut-ins are a task of the scene and die with it.
-    cutIns = new CutIn2P(this);
+    cutIns = createCutIn();
     if (cutIns) cutIns->loadProjects(mainArchive, players, rule == 0);
     manager->setCutInDisplay(cutIns);
     if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
@@ -468,6 +468,8 @@ void cNubi2P::createPlayerPanel(int player)
     if (entry.character >= 0 && fieldBgArchive[player] != kNoArchive) {
         textureSlots[player] = ResTex::uploadedFromArchive(this, fieldBgArchive[player], 0, 3);
     }
+    // The 8-player fields take their frames and windows from the 8-player sheet.
+    if (eightPlayer) return;
     // Side textures: the frame (slot 23 + player) and the next-piece window (37 + player);
     // a player on the side opposite to its slot's usual side gets the other hand's art.
     static constexpr int kFirst[8] = {38, 37, 37, 38, 38, 38, 38, 38};
@@ -581,6 +583,8 @@ void cNubi2P::createFieldView(int player)
 
 GameMode::Base* cNubi2P::newBlazeMode() { return new BlazeMode2P(this); }
 
+CutIn2P* cNubi2P::createCutIn() { return new CutIn2P(this); }
+
 NubiField2P* cNubi2P::newFieldView(int player, int displayPosition)
 {
     return new NubiField2P(this, player, displayPosition);
@@ -646,13 +650,13 @@ void cNubi2P::prepareBackground(Bg2P* background)
     }
     c.perMatchBackground = perMatchBackground;
     c.singlePlay = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode);
-    c.eightPlayer = eightPlayer != 0;
     c.lists = &background->lists();
     c.random = &randNext;
     background->prepare(c);
     // A random pick holds for the scene's further matches.
-    if (c.hasDecoration && c.randomBackground && sceneKind != 3 && matchKind != 2 && matchKind != 3 &&
-        !(sceneKind == 2 && !c.singlePlay))
+    // (The 8-player stage has no online or multi-play rule that would draw again.)
+    const bool redrawn = !eightPlayer && (matchKind == 2 || (sceneKind == 2 && !c.singlePlay));
+    if (c.hasDecoration && c.randomBackground && sceneKind != 3 && matchKind != 3 && !redrawn)
         perMatchBackground = background->index();
 }
 

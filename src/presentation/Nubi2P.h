@@ -89,6 +89,8 @@ public:
     void createFieldView(int player);
     // The Blaze rule's display mode (the 8-player scene makes its own).
     virtual GameMode::Base* newBlazeMode();
+    // The match's cut-in task (the 8-player scene makes its own).
+    virtual CutIn2P* createCutIn();
     // A new field view of a player at a display position (the 8-player scene makes its own).
     virtual NubiField2P* newFieldView(int player, int displayPosition);
     void killFieldView(int player);
@@ -183,10 +185,11 @@ protected:
     bool loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players);
     // Replace the chain hint's banner texture (the scene owns it).
     void setChainHintBanner(ResTex* texture);
+    // Delete the texture of a scene slot (nothing outside 0 to 45).
+    void releaseSlot(int slot);
 
 private:
     int chooseMatchSkin();
-    void releaseSlot(int slot);
     ResTex* loadTexture(int entry);
 
     ResTex* pieceTexture = nullptr;

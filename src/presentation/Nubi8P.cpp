@@ -3,13 +3,15 @@
 #include "graphic/ResTex.h"
 #include "match/MatchSceneFactory.h"
 #include "match/NubiManager.h"
-#include "presentation/Bg2P.h"
-#include "presentation/BgBase.h"
+#include "presentation/Bg8P.h"
 #include "presentation/BlazeMode8P.h"
 #include "presentation/BoostIcon8P.h"
+#include "presentation/CutIn8P.h"
 #include "presentation/Field8P.h"
 #include "presentation/IconDisp8P.h"
+#include "presentation/LinkLevel2P.h"
 #include "presentation/NameDisp8P.h"
+#include "presentation/ResultWindowManager.h"
 #include "presentation/WinBase8P.h"
 #include "runtime/FileArchive.h"
 
@@ -21,6 +23,7 @@ namespace {
 constexpr uint32_t kNoArchive = 0xFFFFFFFFu;
 constexpr int kChainHintEntry = 0;
 constexpr int kFrameEntry = 2;
+constexpr int kOnlineLinkLevelEntry = 31;
 } // namespace
 
 cNubi8P::cNubi8P(TaskBase* parent) : cNubi2P(parent, true)
@@ -53,7 +56,26 @@ void cNubi8P::setupMatch()
     }
     new NameDisp8P(getManager(), this);
     if (sceneKind != 3) loadSmallIcons();
+    const int linkEntry = linkLevelEntry(matchKind);
+    if (linkEntry >= 0 && mainArchive != kNoArchive) new P2P::LinkLevel2P(this, mainArchive, linkEntry);
 }
+
+int cNubi8P::linkLevelEntry(int kind)
+{
+    if (kind == 1) return P2P::LinkLevel2P::kEntry;
+    if (kind == 2) return kOnlineLinkLevelEntry;
+    return -1;
+}
+
+void cNubi8P::endMatch()
+{
+    delete P2P::resultWindowManager;
+    for (int i = 0; i < kMaxPlayers; ++i) releaseSlot(i);
+    if (bg8P && TaskBase::isValid(bg8P)) TaskBase::kill(bg8P);
+    Main::Base::endMatch();
+}
+
+P2P::CutIn2P* cNubi8P::createCutIn() { return new CutIn8P(this); }
 
 void cNubi8P::loadSmallIcons()
 {
@@ -64,10 +86,7 @@ void cNubi8P::loadSmallIcons()
 
 void cNubi8P::createBackground()
 {
-    cNubi2P::createBackground();
-    // The frame goes with the stage background when the match ends.
-    TaskBase* owner = P2P::bg2P && TaskBase::isValid(P2P::bg2P) ? static_cast<TaskBase*>(P2P::bg2P) : this;
-    new cBgBase(owner, frameTexture);
+    if (auto* background = new Bg8P(this, frameTexture)) prepareBackground(background);
 }
 
 GameMode::Base* cNubi8P::newBlazeMode() { return new BlazeMode8P(this); }

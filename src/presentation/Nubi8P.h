@@ -26,7 +26,14 @@ public:
     ~cNubi8P() override;
 
     void setupMatch() override;
+    // The match end of the 8-player stage: the result windows, each player's field picture
+    // and the stage background go; the pictures of the 2-player layout are not made here.
+    void endMatch() override;
     void createBackground() override;
+    P2P::CutIn2P* createCutIn() override;
+    // The entry of the link-quality strip in the main archive: in-shop links show the 2-player
+    // strip, online matches their own (none for other matches: -1).
+    static int linkLevelEntry(int matchKind);
     P2P::NubiField2P* newFieldView(int player, int displayPosition) override;
     GameMode::Base* newBlazeMode() override;
     uint32_t setCounterArchive() const override { return layoutArchive; }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace field_views_test {
@@ -255,6 +256,39 @@ TEST_F(PresentFieldViews, ASliceRecordTakesItsLeftNeighboursLastColumn)
     EXPECT_FLOAT_EQ(below.x[2], 14.0f);
     EXPECT_FLOAT_EQ(below.y[2], 63.0f);
     EXPECT_FLOAT_EQ(below.x[4], 0.0f);
+}
+
+TEST_F(PresentFieldViews, DropShadowsSitHalfTheirTrailRightAndDown)
+{
+    struct Case {
+        float trail;
+        uint8_t alpha;
+        float x, y, offsetX, offsetY, scaleX, scaleY, columnOffset;
+        bool drawn;
+        float left, top, width, height;
+    };
+    // 64 x 60 cells: x = (x + t / 2 - offset x) * 64, top = (y + t / 2 + column offset -
+    // offset y) * 60, size = scale * cell.
+    const Case cases[] = {
+        {1.0f, 255, 2, 5, 0, 0, 1, 1, 0, true, 160, 330, 64, 60},
+        {0.5f, 255, 2, 5, 0, 0, 1, 1, 0.25f, true, 144, 330, 64, 60},
+        {1.0f, 128, 0, -1, 0.5f, 0.25f, 0.5f, 1.5f, 0, true, 0, -45, 32, 90},
+        {0.0f, 255, 2, 5, 0, 0, 1, 1, 0, false, 0, 0, 0, 0},
+        {-0.25f, 255, 2, 5, 0, 0, 1, 1, 0, false, 0, 0, 0, 0},
+        {1.0f, 0, 2, 5, 0, 0, 1, 1, 0, false, 0, 0, 0, 0},
+        {std::nanf(""), 255, 2, 5, 0, 0, 1, 1, 0, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const FieldNubi2P::TrailInput in{c.trail,  c.alpha,  c.x,      c.y,           c.offsetX, c.offsetY,
+                                         c.scaleX, c.scaleY, c.columnOffset, 64.0f, 60.0f};
+        FieldNubi2P::TrailQuad q{};
+        ASSERT_EQ(FieldNubi2P::dropTrailQuad(in, q), c.drawn) << c.trail << " " << int(c.alpha);
+        if (!c.drawn) continue;
+        EXPECT_FLOAT_EQ(q.x, c.left) << c.trail;
+        EXPECT_FLOAT_EQ(q.y, c.top) << c.trail;
+        EXPECT_FLOAT_EQ(q.width, c.width);
+        EXPECT_FLOAT_EQ(q.height, c.height);
+    }
 }
 
 TEST_F(PresentFieldViews, LossMarksCycleInSeventyFourFrames)

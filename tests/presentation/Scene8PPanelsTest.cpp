@@ -9,6 +9,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/Bg2P.h"
+#include "presentation/Bg8P.h"
 #include "presentation/BoostIcon8P.h"
 #include "presentation/Layout8PCells.h"
 #include "presentation/MatchPointDrawer.h"
@@ -167,10 +168,10 @@ TEST(Scene8PStageChoice, TheEightPlayerStageDrawsAmongTheWholeListAndHasNoOnline
         choice.hasDecoration = true;
         choice.decorationBackground = 7;
         choice.randomBackground = c.random;
-        choice.eightPlayer = c.eight;
         choice.lists = c.emptyList ? &empty : &lists;
         choice.random = &lastOf;
-        EXPECT_EQ(Nubi::P2P::Bg2P::selectIndex(choice), c.expected)
+        const int chosen = c.eight ? Nubi::P8P::Bg8P::selectIndex(choice) : Nubi::P2P::Bg2P::selectIndex(choice);
+        EXPECT_EQ(chosen, c.expected)
             << c.sceneKind << " " << c.matchKind << " " << c.random << " " << c.eight;
     }
 }

@@ -6,7 +6,10 @@
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "presentation/Bg8P.h"
 #include "presentation/BgBase.h"
+#include "presentation/CutIn8P.h"
+#include "presentation/LinkLevel2P.h"
 #include "presentation/BlazeMode8P.h"
 #include "graphic/Sprite.h"
 #include "presentation/FieldBg2P.h"
@@ -108,6 +111,42 @@ TEST_F(Scene8P, EveryEightPlayerSceneIdBuildsTheEightPlayerScene)
     EXPECT_FALSE(Nubi::P8P::cNubi8P::acceptsPlayerCount(5));
     EXPECT_FALSE(Nubi::P8P::cNubi8P::acceptsPlayerCount(0));
     EXPECT_TRUE(Nubi::P8P::cNubi8P::acceptsPlayerCount(4));
+}
+
+TEST_F(Scene8P, TheSceneMakesItsOwnCutInsAndStageWhichTheMatchEndTakesDown)
+{
+    auto* scene = startFour(20);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(dynamic_cast<Nubi::P8P::CutIn8P*>(scene->getCutIns()), nullptr);
+    Nubi::P8P::Bg8P* stage = Nubi::P8P::bg8P;
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(static_cast<Nubi::P2P::Bg2P*>(stage), Nubi::P2P::bg2P);
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_NE(scene->getTextureSlot(p), nullptr) << p;
+        // The 2-player frames and next windows are not made for these fields.
+        EXPECT_EQ(scene->getTextureSlot(23 + p), nullptr) << p;
+        EXPECT_EQ(scene->getTextureSlot(37 + p), nullptr) << p;
+    }
+    scene->endMatch();
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(scene->getTextureSlot(p), nullptr) << p;
+    EXPECT_NE(stage->flags & TaskBase::kFlagKilled, 0u);
+    EXPECT_FALSE(Nubi::P2P::stageBackgroundShown());
+}
+
+TEST_F(Scene8P, LinkMarksOfInShopAndOnlineMatchesComeFromTheirOwnStrips)
+{
+    EXPECT_EQ(Nubi::P8P::cNubi8P::linkLevelEntry(0), -1);
+    EXPECT_EQ(Nubi::P8P::cNubi8P::linkLevelEntry(1), 52);
+    EXPECT_EQ(Nubi::P8P::cNubi8P::linkLevelEntry(2), 31);
+    EXPECT_EQ(Nubi::P8P::cNubi8P::linkLevelEntry(3), -1);
+    auto* scene = startFour(20);
+    ASSERT_NE(scene, nullptr);
+    // The online strip is generated beside the in-shop one; the mark shows one 24 x 20 cell.
+    auto* mark = new Nubi::P2P::LinkLevel2P(scene, scene->mainArchive, Nubi::P8P::cNubi8P::linkLevelEntry(2));
+    ASSERT_NE(mark->texture(), nullptr);
+    ASSERT_NE(mark->sprite(), nullptr);
+    EXPECT_EQ(mark->sprite()->width, 24.0f);
+    EXPECT_EQ(mark->sprite()->height, 20.0f);
 }
 
 TEST_F(Scene8P, FrameAndBoxesAndPlatesAreDrawnAtTheirPlaces)
