@@ -117,8 +117,12 @@ void FieldNubi2P::draw()
     // depth is farther and the pieces fail there all the same.
     g.setDepthTest(true, true, 7);
     if (guideOn) {
+        // The shadows lie behind the blobs drawn after them: they are kept to the field by the
+        // mask but write no depth, or the blobs would fail the test where a shadow lies.
+        g.setDepthTest(true, false, 7);
         drawDropTrails(g, *field);
         drawFallingPiece(g, *field, true);
+        g.setDepthTest(true, true, 7);
     }
     drawMarks(g, *field);
     drawColumns(g, *field, (field->ruleFlags() & 0x20000u) != 0);

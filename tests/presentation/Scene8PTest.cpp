@@ -21,6 +21,9 @@
 #include "presentation/Nubi8P.h"
 #include "presentation/PresentGfx.h"
 #include "presentation/WinBase8P.h"
+#include "rules/NubiFieldBase.h"
+#include "rules/NubiObjBase.h"
+#include "presentation/FieldNubi2P.h"
 #include "runtime/FileArchive.h"
 #include "runtime/SceneTable.h"
 
@@ -147,6 +150,44 @@ TEST_F(Scene8P, LinkMarksOfInShopAndOnlineMatchesComeFromTheirOwnStrips)
     ASSERT_NE(mark->sprite(), nullptr);
     EXPECT_EQ(mark->sprite()->width, 24.0f);
     EXPECT_EQ(mark->sprite()->height, 20.0f);
+}
+
+TEST_F(Scene8P, BlazeFieldsDrawADropShadowBehindEveryBlobThatFell)
+{
+    auto* scene = startFour(20, 0);
+    ASSERT_NE(scene, nullptr);
+    Nubi::P2P::NubiField2P* view = fieldOf(scene, 0);
+    ASSERT_NE(view, nullptr);
+    Nubi::Field::NubiFieldBase* field = view->getField();
+    ASSERT_NE(field, nullptr);
+    // The blobs that fell and still carry their fall fade, counted on the rules engine's side.
+    const auto fallen = [field] {
+        int n = 0;
+        for (int c = 1; c <= field->getStoredWidth() - 2; ++c) {
+            Nubi::Obj::NubiObjBase* const* list = field->getDrawList(c);
+            for (int i = 0; list && i < field->getDrawCount(c); ++i)
+                if (list[i] && list[i]->getFallFade() > 0.0f && list[i]->getAlpha() != 0) ++n;
+        }
+        return n;
+    };
+    ASSERT_TRUE(runUntil([&] { return fallen() >= 2; }, 1200));
+    RecordingGraphic g;
+    setPresentGfx(&g);
+    view->getPieces()->draw();
+    // Shadows: alpha one half at depth 5 (the falling piece's shadow has 15/31).
+    int shadowVertices = 0;
+    for (const auto& v : g.vertices)
+        if (v.z == 5.0f && v.a == 0.5f) ++shadowVertices;
+    EXPECT_EQ(shadowVertices, 6 * fallen());
+    // They are drawn writing no depth, and the blobs after them write it again.
+    ASSERT_GE(g.depthTests.size(), 2u);
+    bool shadowPass = false, blobPassAfter = false;
+    for (const auto& d : g.depthTests) {
+        if (d.enable && !d.write) shadowPass = true;
+        else if (shadowPass && d.enable && d.write) blobPassAfter = true;
+    }
+    EXPECT_TRUE(shadowPass);
+    EXPECT_TRUE(blobPassAfter);
 }
 
 TEST_F(Scene8P, FrameAndBoxesAndPlatesAreDrawnAtTheirPlaces)
