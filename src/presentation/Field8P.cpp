@@ -25,6 +25,9 @@ void Field8P::placeViews()
     nextPosition = {static_cast<float>((displayPosition & 3) * 417 + 327), 99.0f};
     setLayoutType(2);
     cellSize = {63.0f, 57.0f};
+    // Six columns of 63 pixels fill 378 of the field's 380 from its left edge: no inset, or
+    // the last column would reach into the stage frame.
+    columnStart = 0.0f;
 }
 
 P2P::FieldNubi2P* Field8P::newPieces() { return new FieldNubi8P(this); }

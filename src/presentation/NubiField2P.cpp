@@ -53,6 +53,7 @@ void NubiField2P::placeViews()
     const bool odd = (displayPosition & 1) != 0;
     nextPosition = {odd ? 1920.0f - (scale.x * 714.0f + 96.0f) : scale.x * 714.0f, scale.y * 582.0f};
     setLayoutType(0);
+    columnStart = kColumnStart;
 }
 
 void NubiField2P::createViews()
@@ -69,7 +70,6 @@ void NubiField2P::createViews()
     score = newScore();
     chainHint = new ChainHint(this);
     next = newNext();
-    columnStart = kColumnStart;
     if (background && flipsBackground()) background->flipX = 1;
     if (blaze)
         if (BlazeMode2P* mode = blazeMode2P()) mode->addField(this);

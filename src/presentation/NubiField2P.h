@@ -43,8 +43,8 @@ public:
     void update() override;
     // Build the views of the match's rule.
     void createViews();
-    // Where the next-piece window stands and the layout of the field's cells (the first step
-    // of createViews; the 8-player field has its own).
+    // Where the next-piece window stands, the layout of the field's cells and where its first
+    // column starts (the first step of createViews; the 8-player field has its own).
     virtual void placeViews();
     // Whether the field's background is drawn flipped (the right-hand fields).
     virtual bool flipsBackground() const { return (displayPosition & 1) != 0; }

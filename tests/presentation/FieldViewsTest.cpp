@@ -120,6 +120,10 @@ TEST_F(PresentFieldViews, OriginsAndCellsOfBothFields)
     EXPECT_EQ(field.topAnchor.y, 157.0f);
     field.moveTo(1000, 100);
     EXPECT_EQ(field.getOrigin().x, 1000.0f);
+    // The 2-player field's columns start a tenth of a cell in.
+    field.columnStart = 0.0f;
+    field.placeViews();
+    EXPECT_FLOAT_EQ(field.columnStart, 0.1f);
 }
 
 TEST_F(PresentFieldViews, BevelLevelsFollowTheTurn)

@@ -58,6 +58,9 @@ TEST_F(Scene8P, SceneTwentyShowsFourFieldsInOneRowTheRightPairFlipped)
         EXPECT_EQ(view->size.y, 689.0f);
         EXPECT_EQ(view->cellSize.x, 63.0f);
         EXPECT_EQ(view->cellSize.y, 57.0f);
+        // The six columns stand inside the 380 pixels of the field, clear of the frame.
+        EXPECT_EQ(view->columnStart, 0.0f);
+        EXPECT_LE((view->columnStart + 6.0f) * view->cellSize.x, view->size.x);
         EXPECT_EQ(view->nextPosition.x, position * 417.0f + 327.0f);
         EXPECT_EQ(view->nextPosition.y, 99.0f);
         ASSERT_NE(view->getBackground(), nullptr);
