@@ -133,7 +133,9 @@ void Vyn3PreloadTask::update()
             state_ = kFinished;
             break;
         }
-        if (fileLoadFileAsync(name, 0, &buffer_, &size_)) {
+        // The bytes as stored: the preload wants the file in the system's cache, not its
+        // contents, so a packed file is not unpacked on the frame that receives it.
+        if (fileReadFileAsync(name, &buffer_, &size_)) {
             key_ = fileRequestKey(name);
             state_ = kWaitRead;
             break;

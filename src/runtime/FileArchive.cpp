@@ -822,7 +822,11 @@ void fileUnpackRequestBuffer(FileAsyncRequest* request)
     request->buffer = nullptr;
 }
 
-bool fileLoadFileAsync(const char* path, int, void** outBuffer, uint32_t* outSize)
+namespace {
+
+// Start a whole-file read; with `unpack` a "COMP" file is unpacked on delivery, otherwise
+// the bytes arrive as stored.
+bool startWholeFileRead(const char* path, void** outBuffer, uint32_t* outSize, bool unpack)
 {
     if (outSize) *outSize = 0;
     char resolved[512];
@@ -840,7 +844,7 @@ bool fileLoadFileAsync(const char* path, int, void** outBuffer, uint32_t* outSiz
         ByteSource source;
         if (fileSource(probe, name, source)) {
             request->size = source.length;
-            packed = peekComp(source, &sizeWord);
+            packed = unpack && peekComp(source, &sizeWord);
         } else if (probe.isOpen()) {
             fileReleaseRequest(request);  // 4 GiB or more
             return false;
@@ -864,4 +868,16 @@ bool fileLoadFileAsync(const char* path, int, void** outBuffer, uint32_t* outSiz
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool fileLoadFileAsync(const char* path, int, void** outBuffer, uint32_t* outSize)
+{
+    return startWholeFileRead(path, outBuffer, outSize, true);
+}
+
+bool fileReadFileAsync(const char* path, void** outBuffer, uint32_t* outSize)
+{
+    return startWholeFileRead(path, outBuffer, outSize, false);
 }

@@ -101,6 +101,9 @@ void* fileLoadFile(const char* path, int rootKind, uint32_t* outSize);
 // Start reading a whole file; *outBuffer is filled when the read is delivered (a "COMP"
 // file gets its buffer at once and its bytes on delivery; a failed read leaves null).
 bool fileLoadFileAsync(const char* path, int unused, void** outBuffer, uint32_t* outSize);
+// Start reading a whole file as stored (a "COMP" file is not unpacked): no unpacking on the
+// frame that delivers it. *outBuffer is filled on delivery (null after a failed read).
+bool fileReadFileAsync(const char* path, void** outBuffer, uint32_t* outSize);
 // Whether a stream opens the path.
 bool fileExists(const char* path, int rootKind);
 

@@ -558,6 +558,36 @@ TEST_F(FileArchiveTest, AsynchronousFileReadsDeliverPlainAndPackedBytes)
     EXPECT_EQ(missing, nullptr);
 }
 
+TEST_F(FileArchiveTest, AsynchronousStoredReadsDeliverPackedFilesAsTheyAre)
+{
+    const Bytes text = patternBytes(3000, 12);
+    const Bytes stored = Formats::packComp(text);
+    ASSERT_NE(stored, text);
+    root.write("packed.bin", stored);
+    root.write("plain.bin", text);
+
+    void* packed = reinterpret_cast<void*>(1);
+    void* plain = nullptr;
+    uint32_t packedSize = 0, plainSize = 0;
+    ASSERT_TRUE(fileReadFileAsync("packed.bin", &packed, &packedSize));
+    ASSERT_TRUE(fileReadFileAsync("plain.bin", &plain, &plainSize));
+    // Nothing is handed out before delivery, packed or not.
+    EXPECT_EQ(packed, nullptr);
+    EXPECT_EQ(packedSize, uint32_t(stored.size()));
+    EXPECT_EQ(plainSize, 3000u);
+    fileWaitRequest(0x80000000u + fileNameHash("packed.bin"));
+    fileWaitRequest(0x80000000u + fileNameHash("plain.bin"));
+    Owned a(packed), b(plain);
+    ASSERT_NE(packed, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(bytesOf(packed, uint32_t(stored.size())), stored);
+    EXPECT_EQ(bytesOf(plain, 3000), text);
+
+    void* missing = reinterpret_cast<void*>(1);
+    EXPECT_FALSE(fileReadFileAsync("missing.bin", &missing, nullptr));
+    EXPECT_EQ(missing, nullptr);
+}
+
 TEST_F(FileArchiveTest, AShortAsynchronousReadDeliversNothing)
 {
     root.write("f.bin", patternBytes(100, 11));

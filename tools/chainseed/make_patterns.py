@@ -1,10 +1,18 @@
 #!/usr/bin/env python3
 """Builds chain-seed patterns by reverse construction and prints them in the seed source
-format (see tools/formats/ChainSeedWriter.h). Used once to make assets/chain_seed/drop*.dat.chainseed;
-the build never runs it, and chainseed checks every pattern it wrote with the game's own
-chain simulator.
+format (see tools/formats/ChainSeedWriter.h). Used once to make the sources in
+assets/chain_seed/; the build never runs it, and chainseed checks every pattern it wrote with
+the game's own chain simulator.
 
-    make_patterns.py COLOURS FIRST LAST PER_LENGTH SEED > drop<COLOURS>.dat.chainseed
+    make_patterns.py COLOURS FIRST LAST PER_LENGTH SEED [ROWS] > NAME<COLOURS>.dat.chainseed
+
+ROWS (default 12, the whole pattern) caps the height of every column, so that a set of low
+seeds can be made; the pattern file keeps its 12 rows, the ones above the cap empty.
+
+The sets in assets/chain_seed/:
+    drop   3 to 15 links, 3 patterns a length (3 colours) or 4   the set the game loads at start
+    sdrop  2 to 7 links, 4 a length, at most 7 rows high: seeds 11, 12, 13 for 3, 4, 5 colours
+    dropf  the start set's lengths and counts, other patterns: seeds 1, 22, 23
 
 A chain of n links is built from its last link backwards: each link's group of four is
 inserted into the columns (pushing the blobs above it up), so that erasing it lets the
@@ -68,7 +76,7 @@ def simulate(g):
                 g[H - 1 - r][c] = col[r] if r < len(col) else 0
 
 
-def try_insert(cols, colour, rng):
+def try_insert(cols, colour, rng, rows=H):
     """Insert a connected group of four of `colour`; the new columns and the group's cells
     as (column, height) pairs, or None."""
     # Vertical runs in one or two or three neighbouring columns.
@@ -89,7 +97,7 @@ def try_insert(cols, colour, rng):
             if not options:
                 return None
             h = rng.choice(options)
-        if len(cols[c]) + m > H:
+        if len(cols[c]) + m > rows:
             return None
         new[c] = cols[c][:h] + [colour] * m + cols[c][h:]
         cells += [(c, h + i) for i in range(m)]
@@ -97,14 +105,14 @@ def try_insert(cols, colour, rng):
     return new, cells
 
 
-def build(n, colours, rng, tries=400):
+def build(n, colours, rng, rows=H, tries=400):
     cols = [[] for _ in range(W)]
     last = None
     for link in range(n, 0, -1):
         ok = False
         for _ in range(tries):
             colour = rng.choice([k for k in range(1, colours + 1) if k != last])
-            res = try_insert(cols, colour, rng)
+            res = try_insert(cols, colour, rng, rows)
             if not res:
                 continue
             new, cells = res
@@ -139,15 +147,19 @@ def build(n, colours, rng, tries=400):
 
 def main():
     colours, first, last, per, seed = (int(a) for a in sys.argv[1:6])
+    rows = int(sys.argv[6]) if len(sys.argv) > 6 else H
+    if not 1 <= rows <= H:
+        sys.exit(f"rows must be 1 to {H}")
     rng = random.Random(seed)
-    print(f"# Chain seeds for {colours} colours: patterns of {first} to {last} links.")
+    low = f", at most {rows} rows high" if rows < H else ""
+    print(f"# Chain seeds for {colours} colours: patterns of {first} to {last} links{low}.")
     print(f"colours {colours}")
     for n in range(first, last + 1):
         made = []
         attempts = 0
         while len(made) < per and attempts < 20000:
             attempts += 1
-            res = build(n, colours, rng)
+            res = build(n, colours, rng, rows)
             if not res:
                 continue
             g, kc, kr = res

@@ -213,10 +213,14 @@ def system_project():
     L = P.scene("vyn3_system")
     c = Casts()
     layer(L, "networkicon", [c.image("icon", 900, 500, 48, 48, P.crops("sys_icon"))], [])
+    # The credits sit on the top edge right of centre: the bottom belongs to the button guide
+    # and the match's name plates, the top's left and right ends to the screen titles and
+    # their rule tags, the centre to the play timer, the entry's heading and the bracket's
+    # title (all of which end below y 506).
     c = Casts()
-    layer(L, "credit", [c.image("credit_label_credit", 660, -505, 200, 38, P.crops("sys_labels", 0, 1)),
-                        c.image("credit_label_freeplay", 760, -505, 256, 48, P.crops("sys_labels", 1, 1)),
-                        text_cast(c, "credit_num", 800, -505, 80, 38, "sys_glyphs", P, GLYPHS)], [])
+    layer(L, "credit", [c.image("credit_label_credit", 200, 521, 200, 38, P.crops("sys_labels", 0, 1)),
+                        c.image("credit_label_freeplay", 300, 521, 256, 48, P.crops("sys_labels", 1, 1)),
+                        text_cast(c, "credit_num", 340, 521, 80, 38, "sys_glyphs", P, GLYPHS)], [])
     c = Casts()
     offset = c.plain("offset", 0, 0, [c.image("time_plate", 0, 0, 192, 128, P.crops("sys_time_plate")),
                                       c.image("time_number0", -36, 0, 64, 80, P.crops("sys_digits")),

@@ -17,7 +17,7 @@ import os
 import random
 import shutil
 
-NUMBERS = list(range(2, 13)) + list(range(15, 19)) + [20, 21] + list(range(23, 46))
+NUMBERS = list(range(2, 13)) + list(range(14, 46))
 # Rows 34 to 38 of the match's background table: layouts without textures.
 WASHES = {36, 37, 38, 39, 40}
 INK = "#2b2d42"
