@@ -77,7 +77,9 @@ void TournamentView::update(uint64_t nowMs)
         }
         break;
     case kStateChampionOut:
-        if (layers.championEnded()) {
+        if (layers.championEnded() && layers.bannerEnded()) {
+            layers.releaseChampionIcon();
+            layers.hideBanner();
             layers.hideChampionPage();
             setState(kStateIdle);
         }
@@ -87,6 +89,7 @@ void TournamentView::update(uint64_t nowMs)
         for (int k = 0; k < 2; ++k) seatLine[pageSeats[k] & 7] = blend(frames[0], frames[1], counter, kCardFrames);
         if (counter > kCardFrames - 1) {
             layers.playVersus(tournamentMatchPosition(pageRound, pageIndex), "in");
+            showHighlights(pageSeats[0] & 7, pageSeats[1] & 7);
             playSe(kSeCursor);
             setState(kStateHold);
         }
@@ -121,10 +124,12 @@ void TournamentView::update(uint64_t nowMs)
         if (!controllerClosing) {
             controllerClosing = true;
             layers.closeControllerWindow();
+            layers.leaveBanner();
         }
-        if (layers.controllerEnded()) {
+        if (layers.controllerEnded() && layers.bannerEnded()) {
             controllerClosing = false;
             layers.hideControllerWindow();
+            layers.hideBanner();
             setState(kStateIdle);
         }
         break;
@@ -237,6 +242,7 @@ void TournamentView::startThirdPlaceCard(const TournamentModel& model)
     }
     layers.setThirdPlaceArea(true);
     layers.playVersus(15, "in");
+    showHighlights(15, 16);
     playSe(kSeCursor);
     setState(kStateHold);
 }
@@ -258,11 +264,17 @@ void TournamentView::startControllerWindow(const TournamentModel& model)
     layers.openControllerWindow(model.curRound, model.curIndex, model.countRemainingMatches() < 2, third, characters,
                                 patterns);
     playSe(kSeCursor);
+    layers.showBanner();
     setState(kStateControllerIn);
 }
 
-void TournamentView::askController(int, int playerNumber)
+void TournamentView::askController(int panel, int playerNumber)
 {
+    // The prompt changes when the panel starts asking (or, without a window, when the
+    // number asked for changes).
+    const bool asking = layers.askControllerPanel(panel);
+    if (!asking && promptShown && promptNumber == playerNumber) return;
+    promptNumber = playerNumber;
     // The prompt's circle stands for the player's number.
     static constexpr char16_t kPrompt[] = u"Player \u25CB";
     int i = 0;
@@ -310,6 +322,7 @@ void TournamentView::startResultLines(int round, int index, const uint8_t seats[
 void TournamentView::showSimulatedResult(TournamentModel& model)
 {
     model_ = &model;
+    highlightShown = false;
     if (model.thirdPlaceActive) {
         layers.playVersus(15, "out");
         model.state = 20;
@@ -327,6 +340,7 @@ void TournamentView::showSimulatedResult(TournamentModel& model)
 void TournamentView::showDecided(const TournamentModel& model, const BracketNode& node)
 {
     const int winner = node.winnerIndex();
+    highlightShown = false;
     layers.playVersus(tournamentMatchPosition(node.round, node.index), "out");
     showWinnerFace(node.round, node.index, model.seatEntrant(model.participants[winner & 1]), model);
     startResultLines(node.round, node.index, model.participants, winner);
@@ -386,12 +400,14 @@ void TournamentView::showChampion(int entrant, int character, const char16_t* na
     musicSeDone = false;
     musicStart = nowMs;
     layers.showChampionPage(entrant, character, championName);
+    layers.showBanner();
     setState(kStateChampionIn);
 }
 
 void TournamentView::startChampionOut()
 {
     layers.leaveChampionPage();
+    layers.leaveBanner();
     setState(kStateChampionOut);
 }
 
@@ -516,6 +532,39 @@ void TournamentView::championFound(int entrant, int character)
 {
     championEntrant = static_cast<int8_t>(entrant);
     championCharacter = static_cast<uint8_t>(character);
+    layers.requestChampionIcon(character);
+}
+
+void TournamentView::showHighlights(int first, int second)
+{
+    highlightTargets[0] = static_cast<uint8_t>(first);
+    highlightTargets[1] = static_cast<uint8_t>(second);
+    highlightShown = true;
+}
+
+// [SECTION] Pause window
+
+void TournamentView::openPause(int cursor)
+{
+    pauseShown = true;
+    pauseCursor = static_cast<uint8_t>(cursor & 1);
+    layers.openPause(cursor & 1);
+}
+
+void TournamentView::movePause(int from, int to)
+{
+    pauseCursor = static_cast<uint8_t>(to & 1);
+    layers.movePause(from, to);
+}
+
+void TournamentView::pressPause(int cursor) { layers.pressPause(cursor); }
+
+bool TournamentView::pausePanelEnded(int cursor) const { return layers.pausePanelEnded(cursor); }
+
+void TournamentView::closePause(int cursor)
+{
+    pauseShown = false;
+    layers.closePause(cursor);
 }
 
 void TournamentView::leaveForScene(int scene)

@@ -126,6 +126,112 @@ TEST_F(TournamentBracketDraw, TournamentBracketShowsTheDecidedMatchLines)
     systemMessageManagerTask.reset();
 }
 
+// The pause window's panels (tools/layouts/nubi_menu.py): both 560 x 84 at the window's
+// anchors 70 above and 60 below the middle; the lit panel orange, the other grey. The
+// highlight rings (tools/layouts/tournament.py) are 112 wide around a participant's line end.
+constexpr int kPanelLeft = 960 - 270, kPanelSide = 60;  // a strip of plate left of the label
+constexpr int kPanelY[2] = {540 - 70, 540 + 60};
+
+class TournamentPauseDraw : public TournamentBracketDraw {
+protected:
+    static constexpr PixelRgb kLitPanel = {0xf0, 0xa0, 0x20};
+    static constexpr PixelRgb kDimPanel = {0xc8, 0xcc, 0xd8};
+    int panelPixels(int panel, PixelRgb colour)
+    {
+        return pixelsNear(kPanelLeft, kPanelY[panel] - 20, kPanelLeft + kPanelSide, kPanelY[panel] + 20, colour, 24);
+    }
+    void drawFrame(MenuHarness& h)
+    {
+        drawing = true;
+        h.frame();
+        drawing = false;
+    }
+};
+
+TEST_F(TournamentPauseDraw, TournamentPauseWindowLightsTheCursorPanelAndClosesAfterThePress)
+{
+    if (noRenderer()) return;
+    MenuHarness h(24, 8);
+    drawWhile(h, drawing);
+    loadSystemFont();
+    randSeed(5);
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 0, false));
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    TournamentModel& model = task->model;
+    ASSERT_TRUE(h.runUntil([&] { return model.state == 2 && task->view.viewIdle(); }, 600));
+    tap(h, 0x8);  // every person to a random seat
+    ASSERT_TRUE(h.runUntil([&] { return task->dialog->state == SysDlg::SystemDialog::kStateInput; }, 300));
+    tap(h, ::Input::kButtonLeft);
+    tap(h, kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return model.state == 7; }, 300));
+
+    // Before the window opens nothing of it is on the screen.
+    drawFrame(h);
+    EXPECT_EQ(panelPixels(0, kLitPanel), 0);
+    tap(h, 0x8);
+    ASSERT_TRUE(task->pauseOpen);
+    h.frames(20);  // the window and the panels have come in
+    drawFrame(h);
+    const int plate = kPanelSide * 40;
+    EXPECT_GT(panelPixels(0, kLitPanel), plate * 3 / 4) << "the first option is lit";
+    EXPECT_GT(panelPixels(1, kDimPanel), plate * 3 / 4);
+    EXPECT_EQ(panelPixels(1, kLitPanel), 0);
+
+    tap(h, ::Input::kButtonDown);
+    h.frames(10);
+    drawFrame(h);
+    EXPECT_GT(panelPixels(1, kLitPanel), plate * 3 / 4) << "the cursor moved to the second option";
+    EXPECT_GT(panelPixels(0, kDimPanel), plate * 3 / 4);
+
+    // The window stays while the chosen panel plays its press, then ends the tournament.
+    tap(h, kDecide);
+    EXPECT_TRUE(task->pauseOpen);
+    EXPECT_TRUE(h.sceneRequests.empty());
+    ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 120));
+    EXPECT_EQ(h.sceneRequests.back().scene, 5);
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    TaskBase::kill(task);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
+TEST_F(TournamentPauseDraw, TournamentMatchCardRingsTheTwoParticipants)
+{
+    if (noRenderer()) return;
+    MenuHarness h(24, 8);
+    drawWhile(h, drawing);
+    loadSystemFont();
+    randSeed(5);
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 8, 0, false));
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    TournamentModel& model = task->model;
+    ASSERT_TRUE(h.runUntil([&] { return model.state == 2 && task->view.viewIdle(); }, 600));
+    tap(h, 0x8);
+    ASSERT_TRUE(h.runUntil([&] { return task->dialog->state == SysDlg::SystemDialog::kStateInput; }, 300));
+    tap(h, ::Input::kButtonLeft);
+    tap(h, kDecide);
+    // The first card: seats 0 and 1 meet; their lines stand at round 1's middle (frame 20),
+    // where the line turns towards the match, 140 above the middle.
+    ASSERT_TRUE(h.runUntil([&] { return model.state == 9 && task->view.state == TournamentView::kStateHold; }, 400));
+    ASSERT_TRUE(task->view.highlightShown);
+    drawFrame(h);
+    constexpr PixelRgb kRing = {0xf0, 0xa0, 0x20};
+    // The ring's upper left part, clear of the badge (64 wide) and of the bracket's lines.
+    const auto ringPixels = [&](int seat) {
+        return pixelsNear(kSeatX[seat] - 52, kRoundOneY - 52, kSeatX[seat] - 24, kRoundOneY - 24, kRing, 70);
+    };
+    EXPECT_GT(ringPixels(0), 20);
+    EXPECT_GT(ringPixels(1), 20);
+    EXPECT_EQ(ringPixels(2), 0) << "seats of later matches are not ringed";
+    EXPECT_EQ(ringPixels(5), 0);
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    TaskBase::kill(task);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
 TEST_F(TournamentBracketDraw, TournamentBracketLayoutsHoldEveryNameTheScreenLooksUp)
 {
     if (noRenderer()) return;
@@ -141,6 +247,7 @@ TEST_F(TournamentBracketDraw, TournamentBracketLayoutsHoldEveryNameTheScreenLook
     ASSERT_NE(layers.back, nullptr);
     ASSERT_NE(layers.controller, nullptr);
     ASSERT_NE(layers.result, nullptr);
+    ASSERT_NE(layers.pause, nullptr);
     for (int i = 0; i < TournamentBracketLayers::kNameCount; ++i) {
         const TournamentBracketLayers::Name& n = TournamentBracketLayers::kNames[i];
         EXPECT_TRUE(layers.has(n)) << int(n.player) << " " << n.layer << " " << (n.cast ? n.cast : "-") << " "

@@ -184,8 +184,9 @@ TEST_F(TournamentSceneTest, TournamentPauseFirstOptionGoesOn)
     tap(0, kPause);
     ASSERT_TRUE(task->pauseOpen);
     tap(0, kPause);  // the pause button again takes the first option
-    h->frame();
-    EXPECT_FALSE(task->pauseOpen);
+    // The window closes once the first panel's press has played.
+    EXPECT_TRUE(h->runUntil([&] { return !task->pauseOpen; }, 60));
+    EXPECT_EQ(task->pauseCursor, 0);
     EXPECT_TRUE(h->runUntil([&] { return state() == 9; }, 200));
     EXPECT_TRUE(h->sceneRequests.empty());
 }
