@@ -606,6 +606,8 @@ void TournamentBracketLayers::openControllerWindow(int round, int index, bool fi
     controller->setVisible(true);
     controllerShown_ = true;
     controller->playAnimationAllByName("in", true);
+    // The poses above set the window's casts back to their rest: the prompt keeps its own.
+    CharaSelect::setLayerCastShown(&window_, "null_text", promptShown_);
 }
 
 void TournamentBracketLayers::loopControllerWindow() { play(window_, "loop"); }
@@ -655,6 +657,7 @@ void TournamentBracketLayers::hideControllerWindow()
 
 void TournamentBracketLayers::setPrompt(const char16_t* text, bool shown)
 {
+    promptShown_ = shown;
     CharaSelect::setLayerCastShown(&window_, "null_text", shown);
     if (shown) prompt_.setString(owner_, text, 1.0f, 0);
     else prompt_.clear();

@@ -138,6 +138,7 @@ private:
     bool built_ = false;
     bool controllerShown_ = false;
     bool resultShown_ = false;
+    bool promptShown_ = false;
     bool pauseShown_ = false;
     bool pauseClosing_ = false;
     bool pauseLooping_[2] = {};

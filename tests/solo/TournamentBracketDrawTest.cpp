@@ -196,6 +196,33 @@ TEST_F(TournamentPauseDraw, TournamentPauseWindowLightsTheCursorPanelAndClosesAf
     systemMessageManagerTask.reset();
 }
 
+TEST_F(TournamentPauseDraw, TournamentBracketQuestionShowsItsText)
+{
+    if (noRenderer()) return;
+    MenuHarness h(24, 8);
+    drawWhile(h, drawing);
+    loadSystemFont();
+    randSeed(5);
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 0, false));
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    ASSERT_TRUE(h.runUntil([&] { return task->model.state == 2 && task->view.viewIdle(); }, 600));
+    tap(h, 0x8);
+    ASSERT_TRUE(h.runUntil([&] { return task->dialog->state == SysDlg::SystemDialog::kStateInput; }, 300));
+    h.frames(30);  // the text has been typed
+    drawFrame(h);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgba = screenReadTopDown(&width, &height);
+    EXPECT_TRUE(screenPngWrite(std::filesystem::current_path().string() + "/tournament_question.png", width, height, rgba));
+    // Ink of the question's two lines in the window's upper part (the window's text colour is
+    // the layout's dark ink; the window itself is pale).
+    constexpr PixelRgb kInk = {0x1c, 0x21, 0x33};
+    EXPECT_GT(pixelsNear(600, 360, 1320, 540, kInk, 60), 500);
+    TaskBase::kill(task);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
 TEST_F(TournamentPauseDraw, TournamentMatchCardRingsTheTwoParticipants)
 {
     if (noRenderer()) return;
