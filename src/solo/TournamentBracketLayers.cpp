@@ -9,6 +9,7 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResTex.h"
+#include "graphic/ResText.h"
 #include "menu/ButtonGuide.h"
 #include "menu/PlayerIconResource.h"
 #include "presentation/Nubi2P.h"
@@ -228,6 +229,10 @@ void TournamentBracketLayers::load(TaskBase* owner)
     owner_ = owner;
     for (int i = 0; i < kArchives; ++i)
         if (!projects_[i]) projects_[i] = openProject(owner, kArchiveNames[i]);
+    if (!texts && owner) {
+        texts = new ResText(owner);
+        if (texts) texts->load("vost/text/tournament/tournamentJapanese.mtx");
+    }
     // The player icons live under the task, which outlives the view's pages.
     if (!playerIcons && owner) playerIcons = new PlayerIconResource(owner);
     if (!guide) {
@@ -654,6 +659,13 @@ void TournamentBracketLayers::hideControllerWindow()
     if (controller) controller->setVisible(false);
     controllerShown_ = false;
 }
+
+const char16_t* TournamentBracketLayers::tableMessage(int column) const
+{
+    return texts ? texts->message(0, column) : nullptr;
+}
+
+const char16_t* TournamentBracketLayers::tableEnd() const { return texts ? texts->textEnd() : nullptr; }
 
 void TournamentBracketLayers::setPrompt(const char16_t* text, bool shown)
 {

@@ -12,6 +12,7 @@ class FlitmarkScenePlayer;
 class PlayerIconResource;
 class ResFlitmarkProject;
 class ResTex;
+class ResText;
 class TaskBase;
 class TournamentView;
 
@@ -78,6 +79,10 @@ public:
     void hideControllerWindow();
     bool controllerEnded() const;
     void setPrompt(const char16_t* text, bool shown);
+    // A message of the tournament's text table (row 0), null when the table or the message
+    // is missing; the table's end bounds every walk over it.
+    const char16_t* tableMessage(int column) const;
+    const char16_t* tableEnd() const;
 
     // The champion page; the champion's icon textures come from the player icons when they
     // have loaded.
@@ -113,6 +118,7 @@ public:
 
     FlitmarkScenePlayer* pause = nullptr;       // the pause window and the banner (92)
     ButtonGuide* guide = nullptr;
+    ResText* texts = nullptr;
     PlayerIconResource* playerIcons = nullptr;
 
     FlitmarkScenePlayer* front = nullptr;   // the bracket with the seat lines (draw layer 110)

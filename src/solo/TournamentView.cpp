@@ -12,6 +12,9 @@ namespace {
 constexpr float kRoundFrames[4][3] = {{0.0f, 0.0f, 0.0f}, {0.0f, 20.0f, 33.0f}, {33.0f, 45.0f, 60.0f}, {60.0f, 75.0f, 100.0f}};
 constexpr int kNameUnits = 17;
 constexpr uint8_t kNoCharacter = 24;
+constexpr int kMessagePrompt = 4;
+constexpr char16_t kPromptEnd = 0xF8FF;
+constexpr char16_t kPromptPlaceholder = 0x25CB;
 
 float blend(float from, float to, int counter, int frames)
 {
@@ -32,6 +35,25 @@ void formatScore(char16_t (&out)[TournamentView::kTextUnits], int a, int b, bool
 bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000 || c == u'\n' || c == u'\r'; }
 
 } // namespace
+
+void tournamentFillPrompt(char16_t (&out)[TournamentView::kTextUnits], const char16_t* message, const char16_t* end,
+                          int playerNumber)
+{
+    char number[12];
+    const int digits = std::snprintf(number, sizeof number, "%d", playerNumber);
+    int n = 0;
+    // The message up to its end tag (or the table's end); the circle becomes the number;
+    // the slot keeps its terminator whatever the message's length.
+    for (const char16_t* p = message; p && (!end || p < end) && *p && *p != kPromptEnd; ++p) {
+        if (*p == kPromptPlaceholder) {
+            for (int d = 0; d < digits && n < TournamentView::kTextUnits - 1; ++d) out[n++] = static_cast<char16_t>(number[d]);
+            continue;
+        }
+        if (n >= TournamentView::kTextUnits - 1) break;
+        out[n++] = *p;
+    }
+    out[n] = 0;
+}
 
 int tournamentMatchPosition(int round, int index)
 {
@@ -275,12 +297,7 @@ void TournamentView::askController(int panel, int playerNumber)
     const bool asking = layers.askControllerPanel(panel);
     if (!asking && promptShown && promptNumber == playerNumber) return;
     promptNumber = playerNumber;
-    // The prompt's circle stands for the player's number.
-    static constexpr char16_t kPrompt[] = u"Player \u25CB";
-    int i = 0;
-    for (; kPrompt[i] && i < kTextUnits - 1; ++i)
-        prompt[i] = kPrompt[i] == u'\u25CB' ? static_cast<char16_t>(u'0' + (playerNumber % 10)) : kPrompt[i];
-    prompt[i] = 0;
+    tournamentFillPrompt(prompt, layers.tableMessage(kMessagePrompt), layers.tableEnd(), playerNumber);
     promptShown = true;
     layers.setPrompt(prompt, true);
 }

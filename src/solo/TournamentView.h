@@ -184,6 +184,10 @@ private:
     const TournamentModel* model_ = nullptr;
 };
 
+// The controller prompt from the text table's message (up to its end tag or `end`): the
+// circle U+25CB becomes the player's number; at most 127 units and a terminator.
+void tournamentFillPrompt(char16_t (&out)[TournamentView::kTextUnits], const char16_t* message, const char16_t* end,
+                          int playerNumber);
 // The bracket position of a match: 8 + index in round 1, 12 + index in round 2, 14 in round 3.
 int tournamentMatchPosition(int round, int index);
 // Seat-line frames of a round's match: start, middle and end (round 1: 0, 20, 33; round 2:

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -534,6 +536,49 @@ TEST(TournamentViewTest, TournamentViewScoreTextsAndChampionNameAreBounded)
     }
     view.showChampion(1, 2, nullptr, 0);
     EXPECT_EQ(view.championName[0], 0);
+}
+
+TEST(TournamentViewTest, TournamentViewPromptTakesTheMessageAndThePlayersNumber)
+{
+    const std::u16string longText(200, u'a');
+    const char16_t withEnd[] = {u'P', 0x25CB, 0xF8FD, u'x', 0xF8FF, u'y', 0};
+    const struct {
+        const char16_t* message;
+        int number;
+        std::u16string out;
+    } cases[] = {
+        {u"Player \u25CB, press", 1, u"Player 1, press"},
+        {u"\u25CB and \u25CB", 12, u"12 and 12"},
+        {withEnd, 3, std::u16string{u'P', u'3', 0xF8FD, u'x'}},  // the end tag ends it; a line break stays
+        {longText.c_str(), 1, std::u16string(127, u'a')},
+        {nullptr, 4, u""},
+    };
+    for (const auto& c : cases) {
+        char16_t out[TournamentView::kTextUnits];
+        std::fill(std::begin(out), std::end(out), u'#');
+        tournamentFillPrompt(out, c.message, nullptr, c.number);
+        EXPECT_EQ(std::u16string(out), c.out);
+    }
+    // The table's end bounds a message that lacks its end tag.
+    const char16_t unterminated[] = {u'a', u'b', u'c', u'd'};
+    char16_t out[TournamentView::kTextUnits];
+    tournamentFillPrompt(out, unterminated, unterminated + 2, 1);
+    EXPECT_EQ(std::u16string(out), u"ab");
+}
+
+TEST_F(TournamentSceneTest, TournamentControllerPromptComesFromTheTextTable)
+{
+    ASSERT_TRUE(seatAndConfirm(2, 0));
+    ASSERT_TRUE(until(13, 600));
+    ASSERT_TRUE(h->runUntil([&] { return task->view.promptShown; }, 200));
+    // Message 4: "Player ○, press the decide button{br}on the controller you will use." for
+    // the first participant's player number.
+    const std::u16string prompt(task->view.prompt);
+    const int number = task->model.seats[task->model.participants[0] & 7].entrant + 1;
+    const std::u16string expected = u"Player " + std::u16string(1, char16_t(u'0' + number)) +
+                                    u", press the decide button" + std::u16string(1, char16_t(0xF8FD)) +
+                                    u"on the controller you will use.";
+    EXPECT_EQ(prompt, expected);
 }
 
 } // namespace tournament_scene_test

@@ -178,8 +178,10 @@ def controller_layout():
                                        "numbers", "panel", "mark"])
     L.pictures.remove("characters")
     c = Casts()
-    prompt = c.plain("null_text", 0, -300, [c.image("prompt_bg", 0, 0, 900, 70, L.crops("panel")),
-                                             cs.dark(c.text("sysfont1", 0, 0, 860, 56))])
+    # The prompt's plate is the cast the screen shows and hides (a hidden cast hides only
+    # itself; the text is the screen's own).
+    prompt = c.image("null_text", 0, -300, 900, 70, L.crops("panel"))
+    prompt["children"] = [cs.dark(c.text("sysfont1", 0, 0, 860, 56))]
     window = c.plain("window_root", 0, 0, [
         c.image("window", 0, 0, 1300, 560, L.crops("window")),
         c.image("title_round", -60, 220, 420, 72, L.crops("rounds", 4)),
