@@ -5,6 +5,8 @@
 #include "support/MenuHarness.h"
 
 #include "match/MatchSettings.h"
+#include "menu/PlayerIconResource.h"
+#include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
@@ -76,6 +78,12 @@ public:
         h->hold(player, bits);
         h->frame();
         h->release(player, bits);
+        h->frame();
+    }
+    // The champion's icons are read on a read thread: wait for that read, not for frames.
+    void waitForIcons()
+    {
+        fileWaitRequest(fileRequestKey("common/playericon_M.narc"));
         h->frame();
     }
     // Answer the open question with a button (the window opens on button 1).
@@ -235,6 +243,8 @@ TEST_F(TournamentSceneTest, TournamentFinalWithoutAnEntrantLeavesTheChampionPage
     ASSERT_NE(final, nullptr);
     final->children[final->winnerIndex()] = 7;
     task->view.championEntrant = -1;
+    ASSERT_TRUE(until(22, 200));
+    waitForIcons();
     ASSERT_TRUE(until(23, 200));
     EXPECT_EQ(task->view.championEntrant, -1);
     EXPECT_EQ(task->view.championName[0], 0);
@@ -284,6 +294,9 @@ static Outcome playTournament(TournamentSceneTest& t, uint32_t seed, int entrant
             case 13:
                 if (t.task->view.viewIdle()) t.tap(t.task->model.assignIndex, kDecide);
                 else t.h->frame();
+                break;
+            case 22:
+                t.waitForIcons();
                 break;
             case 23:
             case 25:
@@ -536,6 +549,40 @@ TEST(TournamentViewTest, TournamentViewScoreTextsAndChampionNameAreBounded)
     }
     view.showChampion(1, 2, nullptr, 0);
     EXPECT_EQ(view.championName[0], 0);
+}
+
+TEST_F(TournamentSceneTest, TournamentChampionPageGetsTheChampionsOwnIconInSizeM)
+{
+    // Each character's own icon: picture, background and frame numbers.
+    constexpr uint8_t kOwnIcon[24][3] = {
+        {0, 6, 6},   {2, 0, 0},    {3, 0, 0},   {70, 0, 0}, {68, 24, 24}, {9, 24, 24}, {5, 6, 6},   {4, 6, 6},
+        {71, 6, 6},  {69, 12, 12}, {8, 0, 0},   {6, 18, 18}, {13, 0, 0},  {26, 12, 12}, {31, 24, 24}, {7, 18, 18},
+        {11, 12, 12}, {12, 18, 18}, {32, 12, 12}, {30, 6, 6}, {1, 18, 18},  {10, 12, 12}, {72, 12, 12}, {74, 18, 18}};
+    constexpr int kSizeM = 1;
+    randSeed(3);
+    roster(2, 2, false);
+    enter(kSceneSettings);
+    ASSERT_TRUE(until(6, 600));
+    answer(0);
+    ASSERT_TRUE(until(16, 600));
+    answer(0);
+    ASSERT_TRUE(until(22, 600));
+    waitForIcons();
+    ASSERT_TRUE(until(23, 10));
+    ASSERT_GE(task->view.championEntrant, 0);
+    const int character = task->view.championCharacter;
+    ASSERT_LT(character, 24);
+    const PlayerIconResource* icons = task->view.layers.playerIcons;
+    ASSERT_NE(icons, nullptr);
+    EXPECT_EQ(icons->loading, 0);
+    EXPECT_NE(icons->icons[0][kSizeM][kOwnIcon[character][0]], nullptr) << "picture";
+    EXPECT_NE(icons->icons[2][kSizeM][kOwnIcon[character][1]], nullptr) << "background";
+    EXPECT_NE(icons->icons[1][kSizeM][kOwnIcon[character][2]], nullptr) << "frame";
+    EXPECT_EQ(icons->icons[0][0][kOwnIcon[character][0]], nullptr) << "only size M is read";
+    // The page goes: its icons are let go.
+    tap(0, kDecide);
+    ASSERT_TRUE(until(25, 300));
+    EXPECT_EQ(icons->icons[0][kSizeM][kOwnIcon[character][0]], nullptr);
 }
 
 TEST(TournamentViewTest, TournamentViewPromptTakesTheMessageAndThePlayersNumber)
