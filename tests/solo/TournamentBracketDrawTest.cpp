@@ -148,7 +148,9 @@ protected:
     }
 };
 
-TEST_F(TournamentPauseDraw, TournamentPauseWindowLightsTheCursorPanelAndClosesAfterThePress)
+// One tournament of four people through its first page: the bracket question with its
+// text, the match card with the two participants ringed, and the pause window over it.
+TEST_F(TournamentPauseDraw, TournamentQuestionRingsAndPauseWindowAreDrawn)
 {
     if (noRenderer()) return;
     MenuHarness h(24, 8);
@@ -161,13 +163,34 @@ TEST_F(TournamentPauseDraw, TournamentPauseWindowLightsTheCursorPanelAndClosesAf
     TournamentModel& model = task->model;
     ASSERT_TRUE(h.runUntil([&] { return model.state == 2 && task->view.viewIdle(); }, 600));
     tap(h, 0x8);  // every person to a random seat
+
+    // The question's two lines in the window's upper part, in the layout's dark ink (the
+    // window itself is pale; its buttons stand lower).
     ASSERT_TRUE(h.runUntil([&] { return task->dialog->state == SysDlg::SystemDialog::kStateInput; }, 300));
+    h.frames(30);  // the text has been typed
+    drawFrame(h);
+    constexpr PixelRgb kInk = {0x1c, 0x21, 0x33};
+    EXPECT_GT(pixelsNear(600, 360, 1320, 540, kInk, 60), 500) << "the question has its text";
     tap(h, ::Input::kButtonLeft);
     tap(h, kDecide);
-    ASSERT_TRUE(h.runUntil([&] { return model.state == 7; }, 300));
 
-    // Before the window opens nothing of it is on the screen.
+    // The first card: seats 0 and 1 meet; their lines stand at round 1's middle (frame 20),
+    // where the line turns towards the match, 140 above the middle. The rings (112 wide,
+    // tools/layouts/tournament.py) stand round those line ends.
+    ASSERT_TRUE(h.runUntil([&] { return model.state == 9 && task->view.state == TournamentView::kStateHold; }, 400));
+    ASSERT_TRUE(task->view.highlightShown);
     drawFrame(h);
+    constexpr PixelRgb kRing = {0xf0, 0xa0, 0x20};
+    // The ring's upper left part, clear of the badge (64 wide) and of the bracket's lines.
+    const auto ringPixels = [&](int seat) {
+        return pixelsNear(kSeatX[seat] - 52, kRoundOneY - 52, kSeatX[seat] - 24, kRoundOneY - 24, kRing, 70);
+    };
+    EXPECT_GT(ringPixels(0), 20);
+    EXPECT_GT(ringPixels(1), 20);
+    EXPECT_EQ(ringPixels(2), 0) << "seats of later matches are not ringed";
+    EXPECT_EQ(ringPixels(3), 0);
+
+    // Before the pause window opens nothing of it is on the screen.
     EXPECT_EQ(panelPixels(0, kLitPanel), 0);
     tap(h, 0x8);
     ASSERT_TRUE(task->pauseOpen);
@@ -190,69 +213,6 @@ TEST_F(TournamentPauseDraw, TournamentPauseWindowLightsTheCursorPanelAndClosesAf
     EXPECT_TRUE(h.sceneRequests.empty());
     ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 120));
     EXPECT_EQ(h.sceneRequests.back().scene, 5);
-    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
-    TaskBase::kill(task);
-    h.frame();
-    systemMessageManagerTask.reset();
-}
-
-TEST_F(TournamentPauseDraw, TournamentBracketQuestionShowsItsText)
-{
-    if (noRenderer()) return;
-    MenuHarness h(24, 8);
-    drawWhile(h, drawing);
-    loadSystemFont();
-    randSeed(5);
-    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 0, false));
-    auto* task = new TournamentTask(nullptr);
-    h.adopt(task);
-    ASSERT_TRUE(h.runUntil([&] { return task->model.state == 2 && task->view.viewIdle(); }, 600));
-    tap(h, 0x8);
-    ASSERT_TRUE(h.runUntil([&] { return task->dialog->state == SysDlg::SystemDialog::kStateInput; }, 300));
-    h.frames(30);  // the text has been typed
-    drawFrame(h);
-    int width = 0, height = 0;
-    const std::vector<uint8_t> rgba = screenReadTopDown(&width, &height);
-    EXPECT_TRUE(screenPngWrite(std::filesystem::current_path().string() + "/tournament_question.png", width, height, rgba));
-    // Ink of the question's two lines in the window's upper part (the window's text colour is
-    // the layout's dark ink; the window itself is pale).
-    constexpr PixelRgb kInk = {0x1c, 0x21, 0x33};
-    EXPECT_GT(pixelsNear(600, 360, 1320, 540, kInk, 60), 500);
-    TaskBase::kill(task);
-    h.frame();
-    systemMessageManagerTask.reset();
-}
-
-TEST_F(TournamentPauseDraw, TournamentMatchCardRingsTheTwoParticipants)
-{
-    if (noRenderer()) return;
-    MenuHarness h(24, 8);
-    drawWhile(h, drawing);
-    loadSystemFont();
-    randSeed(5);
-    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 8, 0, false));
-    auto* task = new TournamentTask(nullptr);
-    h.adopt(task);
-    TournamentModel& model = task->model;
-    ASSERT_TRUE(h.runUntil([&] { return model.state == 2 && task->view.viewIdle(); }, 600));
-    tap(h, 0x8);
-    ASSERT_TRUE(h.runUntil([&] { return task->dialog->state == SysDlg::SystemDialog::kStateInput; }, 300));
-    tap(h, ::Input::kButtonLeft);
-    tap(h, kDecide);
-    // The first card: seats 0 and 1 meet; their lines stand at round 1's middle (frame 20),
-    // where the line turns towards the match, 140 above the middle.
-    ASSERT_TRUE(h.runUntil([&] { return model.state == 9 && task->view.state == TournamentView::kStateHold; }, 400));
-    ASSERT_TRUE(task->view.highlightShown);
-    drawFrame(h);
-    constexpr PixelRgb kRing = {0xf0, 0xa0, 0x20};
-    // The ring's upper left part, clear of the badge (64 wide) and of the bracket's lines.
-    const auto ringPixels = [&](int seat) {
-        return pixelsNear(kSeatX[seat] - 52, kRoundOneY - 52, kSeatX[seat] - 24, kRoundOneY - 24, kRing, 70);
-    };
-    EXPECT_GT(ringPixels(0), 20);
-    EXPECT_GT(ringPixels(1), 20);
-    EXPECT_EQ(ringPixels(2), 0) << "seats of later matches are not ringed";
-    EXPECT_EQ(ringPixels(5), 0);
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
     TaskBase::kill(task);
     h.frame();
