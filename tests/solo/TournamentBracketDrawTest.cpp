@@ -219,6 +219,48 @@ TEST_F(TournamentPauseDraw, TournamentQuestionRingsAndPauseWindowAreDrawn)
     systemMessageManagerTask.reset();
 }
 
+// The champion page of a tournament of two computers: the champion's own picture and icon
+// stand where the layout's stand-ins were (tools/layouts/results.py: the picture 420 wide
+// at 700, 560 and the icon 96 wide at 1060, 640, both stand-ins a flat grey-blue).
+TEST_F(TournamentBracketDraw, TournamentChampionPageShowsTheChampionsPictureAndIcon)
+{
+    if (noRenderer()) return;
+    MenuHarness h(24, 8);
+    drawWhile(h, drawing);
+    loadSystemFont();
+    randSeed(3);
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 2, 2, false));
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    TournamentModel& model = task->model;
+    for (int guard = 0; guard < 3000 && model.state != 23; ++guard) {
+        if ((model.state == 6 || model.state == 16) && task->dialog->state == SysDlg::SystemDialog::kStateInput) {
+            tap(h, ::Input::kButtonLeft);
+            tap(h, kDecide);
+        } else if (model.state == 22) {
+            fileWaitRequest(fileRequestKey("common/playericon_M.narc"));  // the icons' read
+            h.frame();
+        } else {
+            h.frame();
+        }
+    }
+    ASSERT_EQ(model.state, 23);
+    ASSERT_TRUE(h.runUntil([&] { return task->view.viewIdle(); }, 200)) << "the page came in";
+    drawing = true;
+    h.frame();
+    drawing = false;
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgba = screenReadTopDown(&width, &height);
+    EXPECT_TRUE(screenPngWrite(std::filesystem::current_path().string() + "/tournament_champion.png", width, height, rgba));
+    const PixelRgb standIn = {0x5a, 0x6a, 0x8a};
+    EXPECT_LT(pixelsNear(560, 420, 840, 700, standIn, 12), 280 * 280 / 10) << "the champion's picture";
+    EXPECT_LT(pixelsNear(1030, 610, 1090, 670, standIn, 12), 60 * 60 / 10) << "the champion's icon";
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    TaskBase::kill(task);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
 TEST_F(TournamentBracketDraw, TournamentBracketLayoutsHoldEveryNameTheScreenLooksUp)
 {
     if (noRenderer()) return;
