@@ -174,7 +174,12 @@ void PreGameSettingTask::bindLayouts()
     const LayoutArchive& layout = kLayouts[layoutKind & 3];
     commonPlayer = playScene(this, commonProject, "gamesetting_cmn", kCommonDrawLayer);
     layoutPlayer = playScene(this, layoutProject, layout.scene, kLayoutDrawLayer);
-    if (buttonGuide) buttonGuide->setWhiteBoxVisible(1);
+    // The bar's own band for this screen; its full white box stays hidden, so the stage shows
+    // down to the bottom edge.
+    if (buttonGuide && buttonGuide->scenePlayer) {
+        const Flitmark::LayerHandle band = buttonGuide->scenePlayer->findLayer("white_box_gameset");
+        if (band) band->setHidden(false);
+    }
 
     static constexpr uint8_t kSeats[4] = {2, 2, 4, 8};
     playerInfo.layoutKind = layoutKind;

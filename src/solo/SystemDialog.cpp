@@ -177,8 +177,11 @@ void SystemDialog::layoutMessage()
     // A box placed by its centre without alignments (as the shared menu window's) is
     // written from its top-left corner, as the menu popups write it.
     float offset[2] = {0.0f, 0.0f};
-    if (menuCastAlign(cast, "font_align_h") == 0 && menuCastAlign(cast, "font_align_v") == 0)
-        menuCastBoxOffset(offset, cast);
+    if (menuCastAlign(cast, "font_align_h") == 0 && menuCastAlign(cast, "font_align_v") == 0) {
+        // The offset reader lets go of the handle it is given: it gets its own.
+        Flitmark::CastHandle measured = cast;
+        menuCastBoxOffset(offset, measured);
+    }
     menuTextPutMessage(messageBox, cast, 0, messageGroup, message, offset);
 }
 

@@ -9,19 +9,25 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResTex.h"
+#include "graphic/ResText.h"
+#include "menu/ButtonGuide.h"
+#include "menu/PlayerIconResource.h"
 #include "presentation/Nubi2P.h"
+#include "presentation/PlayerIconCode.h"
+#include "runtime/AssetPath.h"
 #include "runtime/FileArchive.h"
 #include "setup/CharaSelectLayerControl.h"
 #include "solo/TournamentModel.h"
 #include "solo/TournamentView.h"
 
 #include <cstdio>
+#include <cstring>
 
 const char* const TournamentBracketLayers::kArchiveNames[kArchives] = {
     "tournament/bracket.narc", "menu/charaselect_icon.narc", "tournament/entry_controller.narc",
-    "nubi/result/result_01/result_01.narc"};
+    "nubi/result/result_01/result_01.narc", "vost/Nubi/menu/nubi_menu.narc"};
 const char* const TournamentBracketLayers::kSceneNames[kArchives] = {"bracket", "charaselect_icon", "entry_controller",
-                                                                     "result_01"};
+                                                                     "result_01", "pause_menu"};
 
 // clang-format off
 const TournamentBracketLayers::Name TournamentBracketLayers::kNames[] = {
@@ -57,18 +63,33 @@ const TournamentBracketLayers::Name TournamentBracketLayers::kNames[] = {
     {3, "entry_controller", "text_title_num", "out"}, {3, "entry_controller", "pattern_icon1", "pos_en"},
     {3, "entry_controller", "pattern_icon2", "typ_normal"}, {3, "entry_controller", nullptr, "typ_semi"},
     {3, "entry_controller", nullptr, "typ_final"}, {3, "entry_controller", nullptr, "typ_third"},
+    {3, "entry_controller", nullptr, "pos_ja"}, {3, "entry_controller", nullptr, "pos_tc"},
+    {3, "entry_controller", nullptr, "pos_kr"},
     {3, "chara_1", nullptr, "in"}, {3, "chara_1", nullptr, "out"}, {3, "chara_2", nullptr, "in"},
-    {3, "chara_2", nullptr, "out"},
+    {3, "chara_2", nullptr, "out"}, {3, "chara_1", nullptr, "loop"}, {3, "chara_1", nullptr, "loop_entry"},
+    {3, "chara_1", nullptr, "in_mark"}, {3, "chara_1", nullptr, "out_mark"}, {3, "chara_2", nullptr, "blank_mark"},
+    {3, "chara_2", nullptr, "in_mark"}, {3, "chara_2", nullptr, "out_mark"},
+    {2, "chara_icon_pos1", "null_chara", "loop_active"}, {2, "chara_icon_pos1", "glow", "off_text"},
     {4, "bg", nullptr, "in_tournament_end"}, {4, "bg", nullptr, "typ_1p"}, {4, "bg", nullptr, "typ_8p"},
     {4, "Charactor", nullptr, "in_tournament_end"}, {4, "username", nullptr, "in"}, {4, "username", nullptr, "typ_8p"},
     {4, "Systemfont", "Ms_Systemfont", "in"}, {4, "bg", nullptr, "loop"}, {4, "bg", nullptr, "out"},
+    {5, "pause_index_2", "lay_panel_1", "in"}, {5, "pause_index_2", "lay_panel_2", "out"},
+    {5, "pause_index_2", "player_L", nullptr}, {5, "pause_index_2", "player_R", nullptr},
+    {5, "pause_index_3", nullptr, "in"}, {5, "pause_index_3", nullptr, "out"},
+    {5, "pause_index_4", nullptr, nullptr}, {5, "pause_index_5", nullptr, nullptr},
+    {5, "pause_index_6", nullptr, nullptr}, {5, "pause_index_4_replay", nullptr, nullptr},
+    {5, "replay_panel", nullptr, nullptr},
+    {5, "pause_panel", "pos", "in_on"}, {5, "pause_panel", "font_on", "in_off"},
+    {5, "pause_panel", "font_off", "loop_on"}, {5, "pause_panel", nullptr, "loop_off"},
+    {5, "pause_panel", nullptr, "on"}, {5, "pause_panel", nullptr, "off"}, {5, "pause_panel", nullptr, "press"},
+    {5, "pause_panel", nullptr, "out_on"}, {5, "pause_panel", nullptr, "out_off"},
 };
 // clang-format on
 const int TournamentBracketLayers::kNameCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
 
 namespace {
 
-enum Project { kBracket = 0, kIcons = 1, kController = 2, kResult = 3 };
+enum Project { kBracket = 0, kIcons = 1, kController = 2, kResult = 3, kPause = 4 };
 constexpr uint8_t kFrontLayer = 110;
 constexpr uint8_t kIconLayer = 105;
 constexpr uint8_t kBackLayer = 100;
@@ -76,6 +97,13 @@ constexpr uint8_t kControllerLayer = 90;
 constexpr uint8_t kResultLayer = 90;
 constexpr uint8_t kScoreLayer = 95;
 constexpr uint8_t kPromptLayer = 85;
+constexpr uint8_t kPauseLayer = 92;
+constexpr int kIconSizeM = 1;        // the size index of "M"
+constexpr int32_t kIconSizeMaskM = 2;
+// The pause panels' label patterns: the first option, then the second.
+constexpr int kPauseLabels[2] = {16, 17};
+// The controller window's pose per language (Japanese, English, traditional Chinese, Korean).
+constexpr const char* kLanguagePoses[4] = {"pos_ja", "pos_en", "pos_tc", "pos_kr"};
 constexpr int kCharacters = 24;
 // The champion picture's member of the result pictures, per character.
 constexpr int8_t kChampionPicture[kCharacters] = {3, 2, 15, 7, 23, 19, 20, 12, 5, 8, 17, 13,
@@ -94,7 +122,9 @@ constexpr const char* kHiddenAtBuild[][2] = {
     {"back", "bracket"}, {"back", "icon_vs"}, {"back", "ref_base"}, {"back", "ref_arrow"},
     {"icons", "teamselecct_bg"}, {"icons", "pos_team_cursor"}, {"icons", "team_cursor_icon"}, {"icons", "arrow"},
     {"icons", "chara_icon"}, {"icons", "pos_chara_cursor"}, {"icons", "chara_cursor"}, {"icons", "chara_cursor_p"},
-    {"icons", "time"}, {"front", "icon_vs"}, {"front", "ref_arrow"}};
+    {"icons", "time"}, {"front", "icon_vs"}, {"front", "ref_arrow"}, {"pause", "pause_index_2"},
+    {"pause", "pause_index_3"}, {"pause", "pause_index_4"}, {"pause", "pause_index_5"}, {"pause", "pause_index_6"},
+    {"pause", "pause_index_4_replay"}, {"pause", "pause_panel"}, {"pause", "replay_panel"}};
 
 ResFlitmarkProject* openProject(TaskBase* owner, const char* archive)
 {
@@ -189,7 +219,9 @@ TournamentBracketLayers::~TournamentBracketLayers()
     delete back;
     delete controller;
     delete result;
+    delete pause;
     for (ResFlitmarkProject*& p : projects_) delete p;
+    ButtonGuide::destroy(guide);
 }
 
 void TournamentBracketLayers::load(TaskBase* owner)
@@ -197,6 +229,22 @@ void TournamentBracketLayers::load(TaskBase* owner)
     owner_ = owner;
     for (int i = 0; i < kArchives; ++i)
         if (!projects_[i]) projects_[i] = openProject(owner, kArchiveNames[i]);
+    if (!texts && owner) {
+        texts = new ResText(owner);
+        if (texts) texts->load("vost/text/tournament/tournamentJapanese.mtx");
+    }
+    // The player icons live under the task, which outlives the view's pages.
+    if (!playerIcons && owner) playerIcons = new PlayerIconResource(owner);
+    if (!guide) {
+        guide = ButtonGuide::create(owner, 0);
+        if (guide) {
+            // One controller panel: the tournament is driven from one cabinet.
+            guide->shownMask = 1u << 1;
+            guide->updateControllerPanels();
+            guide->setWhiteBoxVisible(0);
+            guide->setGuide(ButtonGuide::kCaptionHidden);
+        }
+    }
 }
 
 void TournamentBracketLayers::build()
@@ -208,15 +256,34 @@ void TournamentBracketLayers::build()
     back = makePlayer(owner_, projects_[kBracket], kSceneNames[kBracket], kBackLayer, true);
     controller = makePlayer(owner_, projects_[kController], kSceneNames[kController], kControllerLayer, false);
     result = makePlayer(owner_, projects_[kResult], kSceneNames[kResult], kResultLayer, false);
+    pause = makePlayer(owner_, projects_[kPause], kSceneNames[kPause], kPauseLayer, true);
 
     for (const auto& row : kHiddenAtBuild) {
-        FlitmarkScenePlayer* p = row[0][0] == 'b' ? back : row[0][0] == 'i' ? icons : front;
+        FlitmarkScenePlayer* p = row[0][0] == 'b' ? back : row[0][0] == 'i' ? icons : row[0][0] == 'p' ? pause : front;
         hide(layerOf(p, row[1]), true);
     }
     bracket_ = layerOf(front, "bracket");
     arrows_ = layerOf(front, "ref_arrow");
     versus_ = layerOf(back, "icon_vs");
     window_ = layerOf(controller, "entry_controller");
+    panels_[0] = layerOf(controller, "chara_1");
+    panels_[1] = layerOf(controller, "chara_2");
+    pauseWindow_ = layerOf(pause, "pause_index_2");
+    banner_ = layerOf(pause, "pause_index_3");
+    if (pauseWindow_) {
+        pauseAnchors_[0] = pauseWindow_->findCast("lay_panel_1");
+        pauseAnchors_[1] = pauseWindow_->findCast("lay_panel_2");
+        CharaSelect::setLayerCastShown(&pauseWindow_, "player_L", false);
+        CharaSelect::setLayerCastShown(&pauseWindow_, "player_R", false);
+    }
+    pausePanels_[0] = layerOf(pause, "pause_panel");
+    pausePanels_[1] = pause && pausePanels_[0] ? pause->appendLayerCopy(pausePanels_[0]) : Flitmark::LayerHandle();
+    for (int k = 0; k < 2; ++k) {
+        if (!pausePanels_[k]) continue;
+        hide(pausePanels_[k], true);
+        CharaSelect::setLayerCastFrame(&pausePanels_[k], "font_on", kPauseLabels[k]);
+        CharaSelect::setLayerCastFrame(&pausePanels_[k], "font_off", kPauseLabels[k]);
+    }
 
     const Flitmark::LayerHandle marker = layerOf(front, "ref_base");
     for (int s = 0; s < kSeats; ++s) {
@@ -243,6 +310,18 @@ void TournamentBracketLayers::build()
         scores_[p].attach(gridLines_[p], "sysfont", 0);
     }
     for (int p = 0; p < kSeats; ++p) hide(gridLines_[p], true);
+    // The two highlights of the current match's participants: copies of a grid line whose
+    // line is left out; only the mark at their end shows.
+    const Flitmark::LayerHandle firstGrid = layerOf(back, kLineNames[0]);
+    for (Flitmark::LayerHandle& h : highlights_) {
+        h = back && firstGrid ? back->appendLayerCopy(firstGrid) : Flitmark::LayerHandle();
+        if (!h) continue;
+        CharaSelect::setLayerCastShown(&h, "null_line", false);
+        for (const char* picture : kLinePictures) CharaSelect::setLayerCastShown(&h, picture, false);
+        CharaSelect::setLayerCastShown(&h, "sysfont", false);
+        hide(h, true);
+    }
+    for (int k = 0; k < 2; ++k) highlightEnds_[k] = highlights_[k] ? highlights_[k]->findCast("null_chara") : Flitmark::CastHandle();
 
     const Flitmark::LayerHandle icon = layerOf(icons, "team_cursor_icon");
     for (int b = 0; b < kBadges; ++b) {
@@ -268,7 +347,7 @@ void TournamentBracketLayers::build()
     championName_.attach(layerOf(result, "Systemfont"), "Ms_Systemfont", 0);
 
     if (front) front->playAnimationAllByName("loop", true);
-    for (FlitmarkScenePlayer* p : {front, icons, back, controller, result}) {
+    for (FlitmarkScenePlayer* p : {front, icons, back, controller, result, pause}) {
         if (!p) continue;
         const float step = p->frameStep;
         p->frameStep = 0.0f;
@@ -295,8 +374,8 @@ void TournamentBracketLayers::reposeLines()
 
 bool TournamentBracketLayers::has(const Name& name) const
 {
-    FlitmarkScenePlayer* const players[5] = {front, icons, back, controller, result};
-    const Flitmark::LayerHandle layer = name.player < 5 ? layerOf(players[name.player], name.layer) : Flitmark::LayerHandle();
+    FlitmarkScenePlayer* const players[6] = {front, icons, back, controller, result, pause};
+    const Flitmark::LayerHandle layer = name.player < 6 ? layerOf(players[name.player], name.layer) : Flitmark::LayerHandle();
     if (!layer) return false;
     if (name.cast && !layer->findCast(name.cast)) return false;
     return !name.animation || layer->getAnimationId(name.animation) >= 0;
@@ -312,6 +391,14 @@ void TournamentBracketLayers::placeOn(const Flitmark::CastHandle& cast, const Fl
     if (ax == cx && ay == cy) return;
     const float position[2] = {lx + ax - cx, ly + ay - cy};
     flitSetCastTransform(cast, position, nullptr);
+}
+
+uint8_t TournamentBracketLayers::sharedAlpha()
+{
+    // A hidden line runs no animation, so its alpha says nothing: the last one read stays.
+    if (seatLines_[0] && !seatLines_[0]->isHidden() && seatEnds_[0])
+        alpha_ = static_cast<uint8_t>(seatEnds_[0]->getColor() >> 24);
+    return alpha_;
 }
 
 void TournamentBracketLayers::present(const TournamentView& view)
@@ -336,7 +423,12 @@ void TournamentBracketLayers::present(const TournamentView& view)
             shownMarkers_[s] = absent;
             FlitmarkScenePlayer::applyPoseToLayer(markers_[s], absent ? "typ_no_entry" : "typ_entry", 0.0f);
         }
-        if (markers_[s]) placeOn(markers_[s]->findCast("null_all"), seatAnchors_[s]);
+    }
+    const uint8_t alpha = sharedAlpha();
+    for (int s = 0; s < kSeats; ++s) {
+        if (!markers_[s]) continue;
+        placeOn(markers_[s]->findCast("null_all"), seatAnchors_[s]);
+        flitSetCastAlpha(markers_[s]->findCast("base"), alpha);
     }
     for (int b = 0; b < kBadges; ++b) presentBadge(b, view);
     for (int p = 0; p < kPositions; ++p) presentFace(p, view);
@@ -357,13 +449,63 @@ void TournamentBracketLayers::present(const TournamentView& view)
     }
     if (arrows && arrows_) {
         const Flitmark::CastHandle& anchor = seatAnchors_[view.arrowSeat & 7];
-        placeOn(arrows_->findCast("arrow_l"), anchor);
-        placeOn(arrows_->findCast("arrow_r"), anchor);
+        for (const char* side : {"arrow_l", "arrow_r"}) {
+            const Flitmark::CastHandle arrow = arrows_->findCast(side);
+            placeOn(arrow, anchor);
+            flitSetCastAlpha(arrow, alpha);
+        }
+        CharaSelect::setLayerCastShown(&arrows_, "arrow_l01", view.arrowLeftOpen);
+        CharaSelect::setLayerCastShown(&arrows_, "arrow_r01", view.arrowRightOpen);
+    }
+    presentHighlights(view);
+    presentGuide(view);
+    if (pauseClosing_ && ended(pauseWindow_)) {
+        // The window has played out: it and its panels go.
+        pauseClosing_ = false;
+        pauseShown_ = false;
+        hide(pauseWindow_, true);
+        for (const Flitmark::LayerHandle& panel : pausePanels_) hide(panel, true);
     }
     prompt_.update();
     championName_.update();
-    for (FlitmarkScenePlayer* p : {front, icons, back, controller, result})
+    for (FlitmarkScenePlayer* p : {front, icons, back, controller, result, pause})
         if (p) p->updateScene();
+}
+
+void TournamentBracketLayers::presentHighlights(const TournamentView& view)
+{
+    const int8_t on = view.highlightShown ? 1 : 0;
+    if (on != shownHighlights_) {
+        shownHighlights_ = on;
+        for (const Flitmark::LayerHandle& h : highlights_) {
+            if (!h) continue;
+            hide(h, !on);
+            if (!on) continue;
+            FlitmarkScenePlayer::applyPoseToLayer(h, "off_text", 0.0f);
+            h->paused = false;
+            play(h, "loop_active");
+        }
+    }
+    if (!on) return;
+    for (int k = 0; k < 2; ++k) {
+        const int target = view.highlightTargets[k];
+        const Flitmark::CastHandle& end = target < kSeats ? seatEnds_[target & 7] : gridEnds_[target < kPositions ? target : 15];
+        placeOn(highlightEnds_[k], end);
+    }
+}
+
+void TournamentBracketLayers::presentGuide(const TournamentView& view)
+{
+    if (!guide) return;
+    if (shownCaption_ != view.guideCaption) {
+        shownCaption_ = view.guideCaption;
+        guide->setGuide(static_cast<uint8_t>(view.guideCaption));
+    }
+    if (shownGuideLayer_ != view.guideLayer && guide->scenePlayer) {
+        shownGuideLayer_ = view.guideLayer;
+        guide->scenePlayer->layer = view.guideLayer;
+    }
+    guide->update();
 }
 
 void TournamentBracketLayers::presentBadge(int b, const TournamentView& view)
@@ -397,6 +539,7 @@ void TournamentBracketLayers::presentBadge(int b, const TournamentView& view)
         FlitmarkScenePlayer::applyPoseToLayer(badges_[b], lost ? "lose_bracket" : "win_bracket", 0.0f);
     }
     placeOn(badgeRoots_[b], b < kSeats ? seatEnds_[b] : gridEnds_[15 + (b - kSeats)]);
+    flitSetCastAlpha(badges_[b]->findCast("team_icon"), alpha_);
 }
 
 void TournamentBracketLayers::presentFace(int p, const TournamentView& view)
@@ -414,6 +557,7 @@ void TournamentBracketLayers::presentFace(int p, const TournamentView& view)
         CharaSelect::setLayerCastFrame(&faces_[p], "team_icon", character < kCharacters ? character : -1);
     }
     placeOn(faceRoots_[p], p < kSeats ? seatAnchors_[p] : gridEnds_[p]);
+    flitSetCastAlpha(faces_[p]->findCast("team_icon"), alpha_);
 }
 
 // [SECTION] Pages
@@ -448,7 +592,8 @@ void TournamentBracketLayers::openControllerWindow(int round, int index, bool fi
 {
     if (!controller) return;
     static constexpr const char* kTitles[4] = {"typ_normal", "typ_normal", "typ_semi", "typ_final"};
-    FlitmarkScenePlayer::applyPoseToLayer(window_, "pos_en", 0.0f);
+    const int language = fileGetLanguage();
+    FlitmarkScenePlayer::applyPoseToLayer(window_, kLanguagePoses[language >= 0 && language < 4 ? language : 1], 0.0f);
     FlitmarkScenePlayer::applyPoseToLayer(window_, third ? "typ_third" : final ? "typ_final" : kTitles[round & 3], 0.0f);
     CharaSelect::setLayerCastFrame(&window_, "text_title_num", index);
     for (int k = 0; k < 2; ++k) {
@@ -466,9 +611,40 @@ void TournamentBracketLayers::openControllerWindow(int round, int index, bool fi
     controller->setVisible(true);
     controllerShown_ = true;
     controller->playAnimationAllByName("in", true);
+    // The poses above set the window's casts back to their rest: the prompt keeps its own.
+    CharaSelect::setLayerCastShown(&window_, "null_text", promptShown_);
 }
 
 void TournamentBracketLayers::loopControllerWindow() { play(window_, "loop"); }
+
+bool TournamentBracketLayers::askControllerPanel(int panel)
+{
+    const Flitmark::LayerHandle& p = panels_[panel & 1];
+    if (!p) return false;
+    const char* current = p->getCurrentAnimationName();
+    const bool looping = current && std::strcmp(current, "loop") == 0;
+    const bool markLeaving = current && std::strcmp(current, "out_mark") == 0 && !p->ended();
+    if (looping || markLeaving) return false;
+    play(p, "loop");
+    return true;
+}
+
+void TournamentBracketLayers::controllerPanelTaken(int panel)
+{
+    const Flitmark::LayerHandle& p = panels_[panel & 1];
+    if (!p || !controller) return;
+    play(p, "loop_entry");
+    controller->updateScene();
+    play(p, "in_mark");
+}
+
+void TournamentBracketLayers::controllerPanelGivenBack(int fromPanel, int toPanel)
+{
+    if (!controller) return;
+    play(panels_[fromPanel & 1], "loop_entry");
+    controller->updateScene();
+    play(panels_[toPanel & 1], "out_mark");
+}
 
 void TournamentBracketLayers::closeControllerWindow()
 {
@@ -484,8 +660,16 @@ void TournamentBracketLayers::hideControllerWindow()
     controllerShown_ = false;
 }
 
+const char16_t* TournamentBracketLayers::tableMessage(int column) const
+{
+    return texts ? texts->message(0, column) : nullptr;
+}
+
+const char16_t* TournamentBracketLayers::tableEnd() const { return texts ? texts->textEnd() : nullptr; }
+
 void TournamentBracketLayers::setPrompt(const char16_t* text, bool shown)
 {
+    promptShown_ = shown;
     CharaSelect::setLayerCastShown(&window_, "null_text", shown);
     if (shown) prompt_.setString(owner_, text, 1.0f, 0);
     else prompt_.clear();
@@ -514,6 +698,46 @@ void TournamentBracketLayers::showChampionPage(int rosterIndex, int character, c
     play(layerOf(result, "Systemfont"), "in");
     play(bracket_, "eff_trophy");
     championName_.setString(owner_, name, 1.0f, 0);
+    // The champion's icon, when it was asked for and has loaded.
+    if (playerIcons && championIcon_ == character) {
+        static constexpr const char* kIconTextures[3] = {"dummy_playericon_chara_m", "dummy_playericon_bg_m",
+                                                         "dummy_playericon_frame_m"};
+        static constexpr int kIconKinds[3] = {0, 2, 1};  // picture, background, frame
+        for (int i = 0; i < 3; ++i) {
+            ResTex* icon = playerIcons->icons[kIconKinds[i]][kIconSizeM][iconTriple_[i]];
+            const int slot = projects_[kResult]->findTextureIndex(kIconTextures[i]);
+            if (icon && slot >= 0) result->setTextureOverride(slot, icon, false);
+        }
+    }
+}
+
+void TournamentBracketLayers::requestChampionIcon(int character)
+{
+    if (!playerIcons || character < 0 || character >= kCharacters) return;
+    const Nubi::P2P::PlayerIconCode::Icon icon = Nubi::P2P::PlayerIconCode::defaultIcon(character);
+    iconTriple_[0] = icon.picture;
+    iconTriple_[1] = icon.background;
+    iconTriple_[2] = icon.frame;
+    championIcon_ = static_cast<int8_t>(character);
+    playerIcons->request(iconTriple_, kIconSizeMaskM);
+}
+
+bool TournamentBracketLayers::iconsLoading() const { return playerIcons && playerIcons->loading != 0; }
+
+void TournamentBracketLayers::releaseChampionIcon()
+{
+    if (!playerIcons || championIcon_ < 0) return;
+    // The page lets go of the textures before they are deleted.
+    static constexpr const char* kIconTextures[3] = {"dummy_playericon_chara_m", "dummy_playericon_bg_m",
+                                                     "dummy_playericon_frame_m"};
+    for (const char* name : kIconTextures) {
+        const int slot = result && projects_[kResult] ? projects_[kResult]->findTextureIndex(name) : -1;
+        if (slot >= 0) result->setTextureOverride(slot, nullptr, false);
+    }
+    playerIcons->releaseIcon(0, kIconSizeM, iconTriple_[0]);
+    playerIcons->releaseIcon(2, kIconSizeM, iconTriple_[1]);
+    playerIcons->releaseIcon(1, kIconSizeM, iconTriple_[2]);
+    championIcon_ = -1;
 }
 
 void TournamentBracketLayers::loopChampionPage()
@@ -534,3 +758,78 @@ void TournamentBracketLayers::hideChampionPage()
 }
 
 bool TournamentBracketLayers::championEnded() const { return !resultShown_ || result->isAnimationEndAll(); }
+
+// [SECTION] Banner and pause window
+
+void TournamentBracketLayers::showBanner()
+{
+    if (!banner_) return;
+    bannerShown_ = true;
+    hide(banner_, false);
+    play(banner_, "in");
+}
+
+void TournamentBracketLayers::leaveBanner()
+{
+    if (bannerShown_) play(banner_, "out");
+}
+
+bool TournamentBracketLayers::bannerEnded() const { return !bannerShown_ || ended(banner_); }
+
+void TournamentBracketLayers::hideBanner()
+{
+    hide(banner_, true);
+    bannerShown_ = false;
+}
+
+void TournamentBracketLayers::openPause(int cursor)
+{
+    if (!pause) return;
+    pauseShown_ = true;
+    pauseClosing_ = false;
+    hide(pauseWindow_, false);
+    play(pauseWindow_, "in");
+    for (int k = 0; k < 2; ++k) {
+        hide(pausePanels_[k], false);
+        play(pausePanels_[k], k == cursor ? "in_on" : "in_off");
+        pauseLooping_[k] = false;
+    }
+}
+
+void TournamentBracketLayers::movePause(int from, int to)
+{
+    pauseLooping_[0] = pauseLooping_[1] = true;  // the panels keep the look they move to
+    play(pausePanels_[from & 1], "off");
+    play(pausePanels_[to & 1], "on");
+}
+
+void TournamentBracketLayers::pressPause(int cursor)
+{
+    // The press must end for the window to close: no loop takes its place.
+    pauseLooping_[0] = pauseLooping_[1] = true;
+    play(pausePanels_[cursor & 1], "press");
+}
+
+bool TournamentBracketLayers::pausePanelEnded(int cursor) const { return ended(pausePanels_[cursor & 1]); }
+
+void TournamentBracketLayers::closePause(int cursor)
+{
+    if (!pauseShown_) return;
+    play(pauseWindow_, "out");
+    for (int k = 0; k < 2; ++k) play(pausePanels_[k], k == cursor ? "out_on" : "out_off");
+    pauseClosing_ = true;
+}
+
+void TournamentBracketLayers::stepPause(int cursor)
+{
+    if (!pauseShown_) return;
+    for (int k = 0; k < 2; ++k) {
+        if (!pausePanels_[k]) continue;
+        placeOn(pausePanels_[k]->findCast("pos"), pauseAnchors_[k]);
+        if (!pauseLooping_[k] && pausePanels_[k]->ended()) {
+            pauseLooping_[k] = true;
+            play(pausePanels_[k], k == cursor ? "loop_on" : "loop_off");
+        }
+    }
+    if (pause) pause->updateScene();
+}

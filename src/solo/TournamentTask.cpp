@@ -22,6 +22,8 @@ constexpr uint8_t kDialogTextLayer = 85;
 constexpr int32_t kSceneMenus = 5;
 constexpr int kPlayers = 4;
 constexpr int kSeGroups[] = {1, 2};
+constexpr uint8_t kGuideOverBracket = 115;
+constexpr uint8_t kGuideOverChampion = 80;
 
 // The one item the base's cursor logic sees; the tournament reads its buttons itself.
 constexpr CursorTableEntry kItems[1] = {{"press_start", -1, -1, -1, -1, 0, 0, 0, 0, 29}};
@@ -210,6 +212,7 @@ void TournamentTask::stepState()
             }
         }
         view.showEntryArrows(true);
+        view.setGuideLayer(kGuideOverBracket);
         view.setGuideCaption(kCaptionSeating);
         go(2);
         break;
@@ -287,12 +290,14 @@ void TournamentTask::stepState()
         if (model.frames >= kWaitFrames || decidePressed()) go(22);
         break;
     case 22: {
+        if (view.iconsLoading()) break;
         // A final that resolves to nobody leaves the page unfilled; the tournament goes on.
         if (const BracketNode* leaf = model.resolveNode(model.find(model.rounds, 0))) {
             const int entrant = leaf->children[0] & 7;
             view.showChampion(entrant, model.entrants[entrant].character, matchRoster.entries[entrant].name,
                               frameStartTime);
         }
+        view.setGuideLayer(kGuideOverChampion);
         view.setGuideCaption(kCaptionResult);
         go(23);
         break;
@@ -306,6 +311,7 @@ void TournamentTask::stepState()
         break;
     case 24:
         if (!view.viewIdle()) break;
+        view.setGuideLayer(kGuideOverBracket);
         view.setGuideCaption(kCaptionEnd);
         go(25);
         break;
@@ -331,28 +337,38 @@ void TournamentTask::checkPause()
     pauseConfirmed = false;
     pauseOpen = true;
     pauseCloseFrames = 0;
+    view.openPause(pauseCursor);
 }
 
 void TournamentTask::updatePause()
 {
+    view.stepPause(pauseCursor);
     if (!pauseConfirmed) {
         int move = 0;
         if (anyTrigger(::Input::kButtonUp)) --move;
         if (anyTrigger(::Input::kButtonDown)) ++move;
         if (move != 0) {
+            const int from = pauseCursor;
             pauseCursor = (pauseCursor + move + 2) % 2;
+            view.movePause(from, pauseCursor);
             view.playSe(kSeCursor);
         } else if (anyTrigger(::Input::kButtonKey0)) {
             pauseConfirmed = true;
+            view.pressPause(pauseCursor);
             view.playSe(kSeDecide);
         } else if (anyTrigger(kPauseButton)) {
+            if (pauseCursor != 0) view.movePause(pauseCursor, 0);
             pauseCursor = 0;
             pauseConfirmed = true;
+            view.pressPause(pauseCursor);
             view.playSe(kSeDecide);
         }
         return;
     }
-    // The chosen panel's press has played out (no panel layout yet: at once).
+    // The window closes once the chosen panel's press has played out (a panel the layout
+    // lacks has nothing to play).
+    if (!view.pausePanelEnded(pauseCursor)) return;
     pauseOpen = false;
+    view.closePause(pauseCursor);
     if (pauseCursor == 1) leaveFor(kSceneMenus);
 }

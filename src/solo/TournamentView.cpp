@@ -12,6 +12,9 @@ namespace {
 constexpr float kRoundFrames[4][3] = {{0.0f, 0.0f, 0.0f}, {0.0f, 20.0f, 33.0f}, {33.0f, 45.0f, 60.0f}, {60.0f, 75.0f, 100.0f}};
 constexpr int kNameUnits = 17;
 constexpr uint8_t kNoCharacter = 24;
+constexpr int kMessagePrompt = 4;
+constexpr char16_t kPromptEnd = 0xF8FF;
+constexpr char16_t kPromptPlaceholder = 0x25CB;
 
 float blend(float from, float to, int counter, int frames)
 {
@@ -32,6 +35,25 @@ void formatScore(char16_t (&out)[TournamentView::kTextUnits], int a, int b, bool
 bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000 || c == u'\n' || c == u'\r'; }
 
 } // namespace
+
+void tournamentFillPrompt(char16_t (&out)[TournamentView::kTextUnits], const char16_t* message, const char16_t* end,
+                          int playerNumber)
+{
+    char number[12];
+    const int digits = std::snprintf(number, sizeof number, "%d", playerNumber);
+    int n = 0;
+    // The message up to its end tag (or the table's end); the circle becomes the number;
+    // the slot keeps its terminator whatever the message's length.
+    for (const char16_t* p = message; p && (!end || p < end) && *p && *p != kPromptEnd; ++p) {
+        if (*p == kPromptPlaceholder) {
+            for (int d = 0; d < digits && n < TournamentView::kTextUnits - 1; ++d) out[n++] = static_cast<char16_t>(number[d]);
+            continue;
+        }
+        if (n >= TournamentView::kTextUnits - 1) break;
+        out[n++] = *p;
+    }
+    out[n] = 0;
+}
 
 int tournamentMatchPosition(int round, int index)
 {
@@ -77,7 +99,9 @@ void TournamentView::update(uint64_t nowMs)
         }
         break;
     case kStateChampionOut:
-        if (layers.championEnded()) {
+        if (layers.championEnded() && layers.bannerEnded()) {
+            layers.releaseChampionIcon();
+            layers.hideBanner();
             layers.hideChampionPage();
             setState(kStateIdle);
         }
@@ -87,6 +111,7 @@ void TournamentView::update(uint64_t nowMs)
         for (int k = 0; k < 2; ++k) seatLine[pageSeats[k] & 7] = blend(frames[0], frames[1], counter, kCardFrames);
         if (counter > kCardFrames - 1) {
             layers.playVersus(tournamentMatchPosition(pageRound, pageIndex), "in");
+            showHighlights(pageSeats[0] & 7, pageSeats[1] & 7);
             playSe(kSeCursor);
             setState(kStateHold);
         }
@@ -121,10 +146,12 @@ void TournamentView::update(uint64_t nowMs)
         if (!controllerClosing) {
             controllerClosing = true;
             layers.closeControllerWindow();
+            layers.leaveBanner();
         }
-        if (layers.controllerEnded()) {
+        if (layers.controllerEnded() && layers.bannerEnded()) {
             controllerClosing = false;
             layers.hideControllerWindow();
+            layers.hideBanner();
             setState(kStateIdle);
         }
         break;
@@ -237,6 +264,7 @@ void TournamentView::startThirdPlaceCard(const TournamentModel& model)
     }
     layers.setThirdPlaceArea(true);
     layers.playVersus(15, "in");
+    showHighlights(15, 16);
     playSe(kSeCursor);
     setState(kStateHold);
 }
@@ -258,17 +286,18 @@ void TournamentView::startControllerWindow(const TournamentModel& model)
     layers.openControllerWindow(model.curRound, model.curIndex, model.countRemainingMatches() < 2, third, characters,
                                 patterns);
     playSe(kSeCursor);
+    layers.showBanner();
     setState(kStateControllerIn);
 }
 
-void TournamentView::askController(int, int playerNumber)
+void TournamentView::askController(int panel, int playerNumber)
 {
-    // The prompt's circle stands for the player's number.
-    static constexpr char16_t kPrompt[] = u"Player \u25CB";
-    int i = 0;
-    for (; kPrompt[i] && i < kTextUnits - 1; ++i)
-        prompt[i] = kPrompt[i] == u'\u25CB' ? static_cast<char16_t>(u'0' + (playerNumber % 10)) : kPrompt[i];
-    prompt[i] = 0;
+    // The prompt changes when the panel starts asking (or, without a window, when the
+    // number asked for changes).
+    const bool asking = layers.askControllerPanel(panel);
+    if (!asking && promptShown && promptNumber == playerNumber) return;
+    promptNumber = playerNumber;
+    tournamentFillPrompt(prompt, layers.tableMessage(kMessagePrompt), layers.tableEnd(), playerNumber);
     promptShown = true;
     layers.setPrompt(prompt, true);
 }
@@ -310,6 +339,7 @@ void TournamentView::startResultLines(int round, int index, const uint8_t seats[
 void TournamentView::showSimulatedResult(TournamentModel& model)
 {
     model_ = &model;
+    highlightShown = false;
     if (model.thirdPlaceActive) {
         layers.playVersus(15, "out");
         model.state = 20;
@@ -327,6 +357,7 @@ void TournamentView::showSimulatedResult(TournamentModel& model)
 void TournamentView::showDecided(const TournamentModel& model, const BracketNode& node)
 {
     const int winner = node.winnerIndex();
+    highlightShown = false;
     layers.playVersus(tournamentMatchPosition(node.round, node.index), "out");
     showWinnerFace(node.round, node.index, model.seatEntrant(model.participants[winner & 1]), model);
     startResultLines(node.round, node.index, model.participants, winner);
@@ -386,12 +417,14 @@ void TournamentView::showChampion(int entrant, int character, const char16_t* na
     musicSeDone = false;
     musicStart = nowMs;
     layers.showChampionPage(entrant, character, championName);
+    layers.showBanner();
     setState(kStateChampionIn);
 }
 
 void TournamentView::startChampionOut()
 {
     layers.leaveChampionPage();
+    layers.leaveBanner();
     setState(kStateChampionOut);
 }
 
@@ -516,6 +549,39 @@ void TournamentView::championFound(int entrant, int character)
 {
     championEntrant = static_cast<int8_t>(entrant);
     championCharacter = static_cast<uint8_t>(character);
+    layers.requestChampionIcon(character);
+}
+
+void TournamentView::showHighlights(int first, int second)
+{
+    highlightTargets[0] = static_cast<uint8_t>(first);
+    highlightTargets[1] = static_cast<uint8_t>(second);
+    highlightShown = true;
+}
+
+// [SECTION] Pause window
+
+void TournamentView::openPause(int cursor)
+{
+    pauseShown = true;
+    pauseCursor = static_cast<uint8_t>(cursor & 1);
+    layers.openPause(cursor & 1);
+}
+
+void TournamentView::movePause(int from, int to)
+{
+    pauseCursor = static_cast<uint8_t>(to & 1);
+    layers.movePause(from, to);
+}
+
+void TournamentView::pressPause(int cursor) { layers.pressPause(cursor); }
+
+bool TournamentView::pausePanelEnded(int cursor) const { return layers.pausePanelEnded(cursor); }
+
+void TournamentView::closePause(int cursor)
+{
+    pauseShown = false;
+    layers.closePause(cursor);
 }
 
 void TournamentView::leaveForScene(int scene)

@@ -68,6 +68,18 @@ public:
     void showChampion(int entrant, int character, const char16_t* name, uint64_t nowMs);
     void startChampionOut();
     void setScoreText(int position, int a, int b, bool sets);
+    // The bottom bar's draw layer (115 over the bracket, 80 over the champion page).
+    void setGuideLayer(uint8_t layer) { guideLayer = layer; }
+    // Whether the champion's icon is still being read (the champion page waits for it).
+    bool iconsLoading() const { return layers.iconsLoading(); }
+
+    // ---- Pause window (the tournament runs it; the rest of the screen stands still) --------
+    void openPause(int cursor);
+    void movePause(int from, int to);
+    void pressPause(int cursor);
+    bool pausePanelEnded(int cursor) const;
+    void closePause(int cursor);
+    void stepPause(int cursor) { layers.stepPause(cursor); }
 
     // ---- TournamentHost ---------------------------------------------------------------------
     bool viewIdle() override { return state == kStateIdle; }
@@ -77,12 +89,17 @@ public:
     void hideSeatCursor(int seat) override;
     void setSeatFace(int seat, int character, bool visible) override;
     void showEntryArrows(bool shown) override { arrowsShown = shown; }
-    void placeEntryArrows(int seat, bool, bool) override { arrowSeat = static_cast<uint8_t>(seat & 7); }
+    void placeEntryArrows(int seat, bool leftOpen, bool rightOpen) override
+    {
+        arrowSeat = static_cast<uint8_t>(seat & 7);
+        arrowLeftOpen = leftOpen;
+        arrowRightOpen = rightOpen;
+    }
     void setGuideCaption(int caption) override { guideCaption = caption; }
     void startComputerReveal(int count, const uint8_t* seats) override;
     void askController(int panel, int playerNumber) override;
-    void controllerTaken(int) override {}
-    void controllerGivenBack(int, int) override {}
+    void controllerTaken(int panel) override { layers.controllerPanelTaken(panel); }
+    void controllerGivenBack(int fromPanel, int toPanel) override { layers.controllerPanelGivenBack(fromPanel, toPanel); }
     void hidePrompt() override;
     void closeControllerWindow() override { setState(kStateControllerClose); }
     void restoreDisplay(const TournamentModel& model) override;
@@ -105,9 +122,20 @@ public:
     uint8_t scoreShown[kPositions] = {};
     char16_t prompt[kTextUnits] = {};
     bool promptShown = false;
+    int promptNumber = 0;
     bool arrowsShown = false;
     uint8_t arrowSeat = 0;
+    bool arrowLeftOpen = true;
+    bool arrowRightOpen = true;
     int guideCaption = 27;
+    uint8_t guideLayer = 115;
+    // The highlights of the current match's participants: at seat lines 0-7 or at the
+    // third-place positions 15 and 16.
+    bool highlightShown = false;
+    uint8_t highlightTargets[2] = {};
+    // The pause window as the tournament last set it.
+    bool pauseShown = false;
+    uint8_t pauseCursor = 0;
     uint8_t thirdPlaceArea = 0;
     // The running page.
     uint8_t pageSeats[2] = {};
@@ -142,6 +170,8 @@ private:
     void stepReveal();
     void stepMusic(uint64_t nowMs);
     void startResultLines(int round, int index, const uint8_t seats[2], int winner);
+    // The participants' highlights at two seat lines (0-7) or third-place positions (15, 16).
+    void showHighlights(int first, int second);
     void showWinnerFace(int round, int index, int entrant, const TournamentModel& model);
     // A decided match: the winner's face, the result lines and the score text.
     void showDecided(const TournamentModel& model, const BracketNode& node);
@@ -154,6 +184,10 @@ private:
     const TournamentModel* model_ = nullptr;
 };
 
+// The controller prompt from the text table's message (up to its end tag or `end`): the
+// circle U+25CB becomes the player's number; at most 127 units and a terminator.
+void tournamentFillPrompt(char16_t (&out)[TournamentView::kTextUnits], const char16_t* message, const char16_t* end,
+                          int playerNumber);
 // The bracket position of a match: 8 + index in round 1, 12 + index in round 2, 14 in round 3.
 int tournamentMatchPosition(int round, int index);
 // Seat-line frames of a round's match: start, middle and end (round 1: 0, 20, 33; round 2:

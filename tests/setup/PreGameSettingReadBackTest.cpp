@@ -59,6 +59,8 @@ TEST_F(PreGameReadBackTest, PreGameTwoPlayerScreenShowsBoardButtonsAndPanels)
     // Both players' panels near the bottom.
     EXPECT_GT(pixelsNear(260, 720, 700, 880, PixelRgb{0xee, 0xf1, 0xf8}), 10000);
     EXPECT_GT(pixelsNear(1220, 720, 1660, 880, PixelRgb{0xee, 0xf1, 0xf8}), 10000);
+    // The stage reaches the bottom edge under the bar's band: no white strip below the panels.
+    EXPECT_LT(pixelsNear(0, 1000, 1500, 1080, PixelRgb{0xff, 0xff, 0xff}), 1500 * 80 / 100);
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
 
     TaskBase::kill(screen);

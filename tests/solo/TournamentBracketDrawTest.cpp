@@ -126,6 +126,141 @@ TEST_F(TournamentBracketDraw, TournamentBracketShowsTheDecidedMatchLines)
     systemMessageManagerTask.reset();
 }
 
+// The pause window's panels (tools/layouts/nubi_menu.py): both 560 x 84 at the window's
+// anchors 70 above and 60 below the middle; the lit panel orange, the other grey. The
+// highlight rings (tools/layouts/tournament.py) are 112 wide around a participant's line end.
+constexpr int kPanelLeft = 960 - 270, kPanelSide = 60;  // a strip of plate left of the label
+constexpr int kPanelY[2] = {540 - 70, 540 + 60};
+
+class TournamentPauseDraw : public TournamentBracketDraw {
+protected:
+    static constexpr PixelRgb kLitPanel = {0xf0, 0xa0, 0x20};
+    static constexpr PixelRgb kDimPanel = {0xc8, 0xcc, 0xd8};
+    int panelPixels(int panel, PixelRgb colour)
+    {
+        return pixelsNear(kPanelLeft, kPanelY[panel] - 20, kPanelLeft + kPanelSide, kPanelY[panel] + 20, colour, 24);
+    }
+    void drawFrame(MenuHarness& h)
+    {
+        drawing = true;
+        h.frame();
+        drawing = false;
+    }
+};
+
+// One tournament of four people through its first page: the bracket question with its
+// text, the match card with the two participants ringed, and the pause window over it.
+TEST_F(TournamentPauseDraw, TournamentQuestionRingsAndPauseWindowAreDrawn)
+{
+    if (noRenderer()) return;
+    MenuHarness h(24, 8);
+    drawWhile(h, drawing);
+    loadSystemFont();
+    randSeed(5);
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 0, false));
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    TournamentModel& model = task->model;
+    ASSERT_TRUE(h.runUntil([&] { return model.state == 2 && task->view.viewIdle(); }, 600));
+    tap(h, 0x8);  // every person to a random seat
+
+    // The question's two lines in the window's upper part, in the layout's dark ink (the
+    // window itself is pale; its buttons stand lower).
+    ASSERT_TRUE(h.runUntil([&] { return task->dialog->state == SysDlg::SystemDialog::kStateInput; }, 300));
+    h.frames(30);  // the text has been typed
+    drawFrame(h);
+    constexpr PixelRgb kInk = {0x1c, 0x21, 0x33};
+    EXPECT_GT(pixelsNear(600, 360, 1320, 540, kInk, 60), 500) << "the question has its text";
+    tap(h, ::Input::kButtonLeft);
+    tap(h, kDecide);
+
+    // The first card: seats 0 and 1 meet; their lines stand at round 1's middle (frame 20),
+    // where the line turns towards the match, 140 above the middle. The rings (112 wide,
+    // tools/layouts/tournament.py) stand round those line ends.
+    ASSERT_TRUE(h.runUntil([&] { return model.state == 9 && task->view.state == TournamentView::kStateHold; }, 400));
+    ASSERT_TRUE(task->view.highlightShown);
+    drawFrame(h);
+    constexpr PixelRgb kRing = {0xf0, 0xa0, 0x20};
+    // The ring's upper left part, clear of the badge (64 wide) and of the bracket's lines.
+    const auto ringPixels = [&](int seat) {
+        return pixelsNear(kSeatX[seat] - 52, kRoundOneY - 52, kSeatX[seat] - 24, kRoundOneY - 24, kRing, 70);
+    };
+    EXPECT_GT(ringPixels(0), 20);
+    EXPECT_GT(ringPixels(1), 20);
+    EXPECT_EQ(ringPixels(2), 0) << "seats of later matches are not ringed";
+    EXPECT_EQ(ringPixels(3), 0);
+
+    // Before the pause window opens nothing of it is on the screen.
+    EXPECT_EQ(panelPixels(0, kLitPanel), 0);
+    tap(h, 0x8);
+    ASSERT_TRUE(task->pauseOpen);
+    h.frames(20);  // the window and the panels have come in
+    drawFrame(h);
+    const int plate = kPanelSide * 40;
+    EXPECT_GT(panelPixels(0, kLitPanel), plate * 3 / 4) << "the first option is lit";
+    EXPECT_GT(panelPixels(1, kDimPanel), plate * 3 / 4);
+    EXPECT_EQ(panelPixels(1, kLitPanel), 0);
+
+    tap(h, ::Input::kButtonDown);
+    h.frames(10);
+    drawFrame(h);
+    EXPECT_GT(panelPixels(1, kLitPanel), plate * 3 / 4) << "the cursor moved to the second option";
+    EXPECT_GT(panelPixels(0, kDimPanel), plate * 3 / 4);
+
+    // The window stays while the chosen panel plays its press, then ends the tournament.
+    tap(h, kDecide);
+    EXPECT_TRUE(task->pauseOpen);
+    EXPECT_TRUE(h.sceneRequests.empty());
+    ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 120));
+    EXPECT_EQ(h.sceneRequests.back().scene, 5);
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    TaskBase::kill(task);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
+// The champion page of a tournament of two computers: the champion's own picture and icon
+// stand where the layout's stand-ins were (tools/layouts/results.py: the picture 420 wide
+// at 700, 560 and the icon 96 wide at 1060, 640, both stand-ins a flat grey-blue).
+TEST_F(TournamentBracketDraw, TournamentChampionPageShowsTheChampionsPictureAndIcon)
+{
+    if (noRenderer()) return;
+    MenuHarness h(24, 8);
+    drawWhile(h, drawing);
+    loadSystemFont();
+    randSeed(3);
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 2, 2, false));
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    TournamentModel& model = task->model;
+    for (int guard = 0; guard < 3000 && model.state != 23; ++guard) {
+        if ((model.state == 6 || model.state == 16) && task->dialog->state == SysDlg::SystemDialog::kStateInput) {
+            tap(h, ::Input::kButtonLeft);
+            tap(h, kDecide);
+        } else if (model.state == 22) {
+            fileWaitRequest(fileRequestKey("common/playericon_M.narc"));  // the icons' read
+            h.frame();
+        } else {
+            h.frame();
+        }
+    }
+    ASSERT_EQ(model.state, 23);
+    ASSERT_TRUE(h.runUntil([&] { return task->view.viewIdle(); }, 200)) << "the page came in";
+    drawing = true;
+    h.frame();
+    drawing = false;
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgba = screenReadTopDown(&width, &height);
+    EXPECT_TRUE(screenPngWrite(std::filesystem::current_path().string() + "/tournament_champion.png", width, height, rgba));
+    const PixelRgb standIn = {0x5a, 0x6a, 0x8a};
+    EXPECT_LT(pixelsNear(560, 420, 840, 700, standIn, 12), 280 * 280 / 10) << "the champion's picture";
+    EXPECT_LT(pixelsNear(1030, 610, 1090, 670, standIn, 12), 60 * 60 / 10) << "the champion's icon";
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    TaskBase::kill(task);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
 TEST_F(TournamentBracketDraw, TournamentBracketLayoutsHoldEveryNameTheScreenLooksUp)
 {
     if (noRenderer()) return;
@@ -141,6 +276,7 @@ TEST_F(TournamentBracketDraw, TournamentBracketLayoutsHoldEveryNameTheScreenLook
     ASSERT_NE(layers.back, nullptr);
     ASSERT_NE(layers.controller, nullptr);
     ASSERT_NE(layers.result, nullptr);
+    ASSERT_NE(layers.pause, nullptr);
     for (int i = 0; i < TournamentBracketLayers::kNameCount; ++i) {
         const TournamentBracketLayers::Name& n = TournamentBracketLayers::kNames[i];
         EXPECT_TRUE(layers.has(n)) << int(n.player) << " " << n.layer << " " << (n.cast ? n.cast : "-") << " "

@@ -5,6 +5,8 @@
 #include "support/MenuHarness.h"
 
 #include "match/MatchSettings.h"
+#include "menu/PlayerIconResource.h"
+#include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
@@ -16,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +78,12 @@ public:
         h->hold(player, bits);
         h->frame();
         h->release(player, bits);
+        h->frame();
+    }
+    // The champion's icons are read on a read thread: wait for that read, not for frames.
+    void waitForIcons()
+    {
+        fileWaitRequest(fileRequestKey("common/playericon_M.narc"));
         h->frame();
     }
     // Answer the open question with a button (the window opens on button 1).
@@ -184,8 +194,9 @@ TEST_F(TournamentSceneTest, TournamentPauseFirstOptionGoesOn)
     tap(0, kPause);
     ASSERT_TRUE(task->pauseOpen);
     tap(0, kPause);  // the pause button again takes the first option
-    h->frame();
-    EXPECT_FALSE(task->pauseOpen);
+    // The window closes once the first panel's press has played.
+    EXPECT_TRUE(h->runUntil([&] { return !task->pauseOpen; }, 60));
+    EXPECT_EQ(task->pauseCursor, 0);
     EXPECT_TRUE(h->runUntil([&] { return state() == 9; }, 200));
     EXPECT_TRUE(h->sceneRequests.empty());
 }
@@ -232,6 +243,8 @@ TEST_F(TournamentSceneTest, TournamentFinalWithoutAnEntrantLeavesTheChampionPage
     ASSERT_NE(final, nullptr);
     final->children[final->winnerIndex()] = 7;
     task->view.championEntrant = -1;
+    ASSERT_TRUE(until(22, 200));
+    waitForIcons();
     ASSERT_TRUE(until(23, 200));
     EXPECT_EQ(task->view.championEntrant, -1);
     EXPECT_EQ(task->view.championName[0], 0);
@@ -281,6 +294,9 @@ static Outcome playTournament(TournamentSceneTest& t, uint32_t seed, int entrant
             case 13:
                 if (t.task->view.viewIdle()) t.tap(t.task->model.assignIndex, kDecide);
                 else t.h->frame();
+                break;
+            case 22:
+                t.waitForIcons();
                 break;
             case 23:
             case 25:
@@ -533,6 +549,83 @@ TEST(TournamentViewTest, TournamentViewScoreTextsAndChampionNameAreBounded)
     }
     view.showChampion(1, 2, nullptr, 0);
     EXPECT_EQ(view.championName[0], 0);
+}
+
+TEST_F(TournamentSceneTest, TournamentChampionPageGetsTheChampionsOwnIconInSizeM)
+{
+    // Each character's own icon: picture, background and frame numbers.
+    constexpr uint8_t kOwnIcon[24][3] = {
+        {0, 6, 6},   {2, 0, 0},    {3, 0, 0},   {70, 0, 0}, {68, 24, 24}, {9, 24, 24}, {5, 6, 6},   {4, 6, 6},
+        {71, 6, 6},  {69, 12, 12}, {8, 0, 0},   {6, 18, 18}, {13, 0, 0},  {26, 12, 12}, {31, 24, 24}, {7, 18, 18},
+        {11, 12, 12}, {12, 18, 18}, {32, 12, 12}, {30, 6, 6}, {1, 18, 18},  {10, 12, 12}, {72, 12, 12}, {74, 18, 18}};
+    constexpr int kSizeM = 1;
+    randSeed(3);
+    roster(2, 2, false);
+    enter(kSceneSettings);
+    ASSERT_TRUE(until(6, 600));
+    answer(0);
+    ASSERT_TRUE(until(16, 600));
+    answer(0);
+    ASSERT_TRUE(until(22, 600));
+    waitForIcons();
+    ASSERT_TRUE(until(23, 10));
+    ASSERT_GE(task->view.championEntrant, 0);
+    const int character = task->view.championCharacter;
+    ASSERT_LT(character, 24);
+    const PlayerIconResource* icons = task->view.layers.playerIcons;
+    ASSERT_NE(icons, nullptr);
+    EXPECT_EQ(icons->loading, 0);
+    EXPECT_NE(icons->icons[0][kSizeM][kOwnIcon[character][0]], nullptr) << "picture";
+    EXPECT_NE(icons->icons[2][kSizeM][kOwnIcon[character][1]], nullptr) << "background";
+    EXPECT_NE(icons->icons[1][kSizeM][kOwnIcon[character][2]], nullptr) << "frame";
+    EXPECT_EQ(icons->icons[0][0][kOwnIcon[character][0]], nullptr) << "only size M is read";
+    // The page goes: its icons are let go.
+    tap(0, kDecide);
+    ASSERT_TRUE(until(25, 300));
+    EXPECT_EQ(icons->icons[0][kSizeM][kOwnIcon[character][0]], nullptr);
+}
+
+TEST(TournamentViewTest, TournamentViewPromptTakesTheMessageAndThePlayersNumber)
+{
+    const std::u16string longText(200, u'a');
+    const char16_t withEnd[] = {u'P', 0x25CB, 0xF8FD, u'x', 0xF8FF, u'y', 0};
+    const struct {
+        const char16_t* message;
+        int number;
+        std::u16string out;
+    } cases[] = {
+        {u"Player \u25CB, press", 1, u"Player 1, press"},
+        {u"\u25CB and \u25CB", 12, u"12 and 12"},
+        {withEnd, 3, std::u16string{u'P', u'3', 0xF8FD, u'x'}},  // the end tag ends it; a line break stays
+        {longText.c_str(), 1, std::u16string(127, u'a')},
+        {nullptr, 4, u""},
+    };
+    for (const auto& c : cases) {
+        char16_t out[TournamentView::kTextUnits];
+        std::fill(std::begin(out), std::end(out), u'#');
+        tournamentFillPrompt(out, c.message, nullptr, c.number);
+        EXPECT_EQ(std::u16string(out), c.out);
+    }
+    // The table's end bounds a message that lacks its end tag.
+    const char16_t unterminated[] = {u'a', u'b', u'c', u'd'};
+    char16_t out[TournamentView::kTextUnits];
+    tournamentFillPrompt(out, unterminated, unterminated + 2, 1);
+    EXPECT_EQ(std::u16string(out), u"ab");
+}
+
+TEST_F(TournamentSceneTest, TournamentControllerPromptComesFromTheTextTable)
+{
+    ASSERT_TRUE(seatAndConfirm(2, 0));
+    ASSERT_TRUE(until(13, 600));
+    ASSERT_TRUE(h->runUntil([&] { return task->view.promptShown; }, 200));
+    // Message 4: "Player ○, press the decide button{br}on the controller you will use." for
+    // the first participant's player number.
+    const std::u16string prompt(task->view.prompt);
+    const int number = task->model.seats[task->model.participants[0] & 7].entrant + 1;
+    const std::u16string expected = u"Player " + std::u16string(1, char16_t(u'0' + number)) +
+                                    u", press the decide button" + std::u16string(1, char16_t(0xF8FD)) +
+                                    u"on the controller you will use.";
+    EXPECT_EQ(prompt, expected);
 }
 
 } // namespace tournament_scene_test

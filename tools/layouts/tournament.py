@@ -79,7 +79,9 @@ def seat_line_layer(L, seat):
         bindings.append({"cast": cast["name"], "tracks": [track(prop, keys)]})
     line = c.plain("null_line", 0, 0, pieces)
     text = cs.dark(c.text("sysfont", 0, 64, 180, 40))
-    chara = c.plain("null_chara", SEAT_X[seat], LINE_FROM, [text])
+    # The ring that marks a participant of the current match (only "loop_active" shows it).
+    glow = c.image("glow", 0, 0, 112, 112, L.crops("glow"), alpha=0)
+    chara = c.plain("null_chara", SEAT_X[seat], LINE_FROM, [text, glow])
     anchor = c.plain("pos_base", SEAT_X[seat], SEAT_Y)
     bindings.append({"cast": "null_chara", "tracks": [track("positionX", [[f, p[0]] for f, p in path]),
                                                       track("positionY", [[f, p[1]] for f, p in path])]})
@@ -91,11 +93,16 @@ def seat_line_layer(L, seat):
     third = lambda name, at: anim(name, 1, [{"cast": "null_chara", "tracks": [
         track("positionX", [[0, at[0]]], "constant"), track("positionY", [[0, at[1]]], "constant")]}])
     text_alpha = lambda name, a: anim(name, 1, [{"cast": "sysfont", "tracks": [track("alpha", [[0, a]], "constant")]}])
-    grey = anim("loop_active", 40, [{"cast": "null_line", "tracks": [track("alpha", [[0, 255], [20, 120], [40, 255]])]}],
+    # The highlight of a participant: the line itself stays with the seat lines; the ring at
+    # its end pulses.
+    grey = anim("loop_active", 40, [{"cast": "null_line", "tracks": [track("alpha", [[0, 0]], "constant")]},
+                                    {"cast": "glow", "tracks": [track("alpha", [[0, 255], [20, 110], [40, 255]])]}],
                 loop=True)
+    # The badges, faces and seat markers take the alpha of "null_chara" as the bracket comes in.
+    chara_fade = lambda name, keys: anim(name, 10, [{"cast": "null_chara", "tracks": [track("alpha", keys)]}])
     L.layer("chara_icon_pos%d" % (seat + 1), [line, chara, anchor],
             [anim("length", 100, bindings), text_alpha("on_text", 255), text_alpha("off_text", 0), held("typ_normal"),
-             held("in", 10), held("loop", 60, True), held("out", 10), grey, third("move_third_l", THIRD[0]),
+             chara_fade("in", [[0, 0], [10, 255]]), held("loop", 60, True), chara_fade("out", [[0, 255], [10, 0]]), grey, third("move_third_l", THIRD[0]),
              third("move_third_r", THIRD[1])] + [colour(n) for n in range(8)])
 
 
@@ -113,7 +120,7 @@ def tree_picture():
 
 
 def bracket_layout():
-    L = cs.Layout("bracket", ["tree", "line", "title", "trophy", "seat", "vs", "arrow", "third"])
+    L = cs.Layout("bracket", ["tree", "line", "title", "trophy", "seat", "vs", "arrow", "third", "glow"])
     L.pictures.remove("characters")
     c = Casts()
     tree = c.image("tree", 0, 0, 1920, 1080, L.crops("tree"))
@@ -171,8 +178,10 @@ def controller_layout():
                                        "numbers", "panel", "mark"])
     L.pictures.remove("characters")
     c = Casts()
-    prompt = c.plain("null_text", 0, -300, [c.image("prompt_bg", 0, 0, 900, 70, L.crops("panel")),
-                                             cs.dark(c.text("sysfont1", 0, 0, 860, 56))])
+    # The prompt's plate is the cast the screen shows and hides (a hidden cast hides only
+    # itself; the text is the screen's own).
+    prompt = c.image("null_text", 0, -300, 900, 70, L.crops("panel"))
+    prompt["children"] = [cs.dark(c.text("sysfont1", 0, 0, 860, 56))]
     window = c.plain("window_root", 0, 0, [
         c.image("window", 0, 0, 1300, 560, L.crops("window")),
         c.image("title_round", -60, 220, 420, 72, L.crops("rounds", 4)),
@@ -213,6 +222,8 @@ PICTURES = {
     "third": svg(210, 85, '<rect x="1" y="1" width="208" height="83" rx="10" fill="#dfe6f5" fill-opacity="0.85" stroke="%s" '
                  'stroke-width="2"/><text x="105" y="22" font-family="%s" font-weight="bold" font-size="16" fill="%s" '
                  'text-anchor="middle">3RD PLACE</text>' % (INK, cs.FONT, INK)),
+    "glow": svg(64, 64, '<circle cx="32" cy="32" r="27" fill="none" stroke="%s" stroke-width="6"/>'
+                '<circle cx="32" cy="32" r="27" fill="none" stroke="%s" stroke-width="2"/>' % (ACCENT, PAPER)),
     "window": plate(1300, 560, "#eef1f8", 0.96, shrink=4),
     "dummy_chara_tex_L_01": svg(64, 64, '<rect width="64" height="64" fill="#c8d4ea"/>'),
     "dummy_chara_tex_L_02": svg(64, 64, '<rect width="64" height="64" fill="#c8d4ea"/>'),
