@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace endless_scene_test {
 
 namespace {
@@ -63,6 +65,7 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
     setUpRun(0);
     arcadePlayState.setFlag(ArcadePlayState::kSingleMode, true);
     arcadePlayState.saWins = 5;
+    const std::u16string humanName(matchSettings.entries[0].name);
     ASSERT_TRUE(sceneSwitchStart(6));
     ASSERT_TRUE(runUntilScene(6, 10));
     ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
@@ -71,6 +74,12 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
     EXPECT_FALSE(entryIsEmpty(opponent));
     EXPECT_EQ((opponent.comFlags & kComStrengthMask) >> kComStrengthShift, characterClass(opponent.character) + 1);
     EXPECT_EQ(arcadePlayState.waitingWins, 0u) << "a single play keeps no waiting count";
+    // The opponent's plate has a name: the numbered computer name (entry 0 is a computer here
+    // too, so the opponent is the second), and entry 0 keeps its own.
+    const std::u16string name(opponent.name);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(name.back(), u'2');
+    EXPECT_EQ(std::u16string(matchSettings.entries[0].name), humanName);
     // Once it has slid in, the opponent plays: its first piece falls.
     ASSERT_TRUE(runUntil([] {
         Nubi::Player::NubiPlayerBase* p = scene()->getManager()->getMatchPlayer(1);
