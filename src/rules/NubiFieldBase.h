@@ -275,7 +275,14 @@ public:
     int getCollapseDelay(int column) const;
     float getCollapseProgress() const { return collapseProgress; }
     int getIdleSprite() override { return idleSprite; }
-    float getRowOffset(int) override { return 0.0f; }
+    // The horizontal draw offset of a row in cells (rows from 1; 0 outside the field).
+    float getRowOffset(int row) override { return row >= 1 && row < kMaxHeight ? rowOffsets[row] : 0.0f; }
+    void setRowOffset(int row, float offset)
+    {
+        if (row >= 1 && row < kMaxHeight) rowOffsets[row] = offset;
+    }
+    void clearRowOffsets();
+    int getRowCount() const { return storedHeight; }
 
     // -- [SECTION] group search, erasure, chains -------------------------------------------
     bool eraseCheck(bool testOnly);
@@ -642,6 +649,7 @@ public:
     DampedShake fieldShake;
     DampedShake damageShake;
     float columnOffsets[6] = {};
+    float rowOffsets[kMaxHeight] = {};
     float fieldShakeOffset = 0.0f;
     int16_t tilt = 0;
     uint16_t tiltSpeed = 0;

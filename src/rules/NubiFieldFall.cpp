@@ -1124,6 +1124,11 @@ void NubiFieldBase::stepShakes()
     }
 }
 
+void NubiFieldBase::clearRowOffsets()
+{
+    for (float& offset : rowOffsets) offset = 0.0f;
+}
+
 float NubiFieldBase::getColumnOffset(int column) const
 {
     return column >= 1 && column <= 6 ? columnOffsets[column - 1] : 0.0f;
