@@ -10,8 +10,8 @@ FieldMoveSmokeEff::FieldMoveSmokeEff(NubiField2P* view, ResTex* texture) : TaskB
     if (!view || !texture) return;
     sprite = new Sprite(this, texture);
     if (!sprite) return;
-    // At the field's leading edge (its left side on screen, where it meets the ground as it
-    // comes in from the right), three quarters of the way down.
+    // At the field's leading edge (its left side on screen, as it comes in from the right),
+    // on its bottom edge, where it drags along the ground.
     const float scaleX = view->scale.x * view->extraScale.x;
     const float scaleY = view->scale.y * view->extraScale.y;
     const float left = view->cellToScreen(0.0f, 0.0f).x;
@@ -19,7 +19,7 @@ FieldMoveSmokeEff::FieldMoveSmokeEff(NubiField2P* view, ResTex* texture) : TaskB
     sprite->mode = view->getScreenSide();
     sprite->layer = 40;
     sprite->scale = {scaleX, scaleY};
-    sprite->position = {left < right ? left : right, view->origin.y + view->localOffset.y + view->size.y * 0.75f * scaleY};
+    sprite->position = {left < right ? left : right, view->origin.y + view->localOffset.y + view->size.y * scaleY};
     showCell();
 }
 
