@@ -177,6 +177,13 @@ void RushField::blazeStartDone()
     turnStep = 0;
 }
 
+void RushField::chainHandBackWhenStill()
+{
+    if (erasingPresent || fieldChanged) return;
+    scriptHook("phase_blaze_fall_tane");
+    handBack();
+}
+
 void RushField::blazeEndStep()
 {
     switch (turnStep) {

@@ -13,6 +13,7 @@
 #include "rules/NubiFieldBase.h"
 #include "rules/NubiObjBase.h"
 #include "rules/RuleOptions.h"
+#include "rules/ScriptHook.h"
 #include "runtime/Input.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Random.h"
@@ -103,6 +104,14 @@ std::vector<uint8_t> seedFile(int colours)
         for (int length = 2; length <= 4; ++length) set.byLength[length].push_back(p);
     }
     return Formats::buildChainSeed(set);
+}
+
+// The labels the match core ran, in order.
+std::vector<std::string> hookTrace;
+bool recordHook(const char* label)
+{
+    hookTrace.emplace_back(label);
+    return true;
 }
 
 // The kind in a field cell (0 for an empty one).
@@ -412,6 +421,30 @@ TEST_F(ScriptCommandsTest, FallTaneDropsTheSeedPatternTheScriptChose)
     delete patterns;
     resDatSystemTerm();
     fileSystemTerm();
+}
+
+TEST_F(ScriptCommandsTest, BlazeFieldTellsTheScriptOfTheHandBackAfterASeedDrop)
+{
+    struct Case {
+        int rule;
+        bool heard;
+    } cases[] = {{0, true}, {1, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rule);
+        start(k.rule);
+        hookTrace.clear();
+        Nubi::scriptHookRunner = &recordHook;
+        // The still field after a dropped seed: the turn goes back to the player.
+        field()->beginChainPhase(false);
+        field()->setChainPhase(Nubi::Field::kChainHandBackWhenStill);
+        const bool handedBack = runUntil([&] { return field()->isPieceMachineEnabled(); }, 60);
+        Nubi::scriptHookRunner = nullptr;
+        EXPECT_TRUE(handedBack);
+        int heard = 0;
+        for (const std::string& label : hookTrace) heard += label == "phase_blaze_fall_tane";
+        EXPECT_EQ(heard, k.heard ? 1 : 0);
+        TearDown();
+    }
 }
 
 TEST_F(ScriptCommandsTest, BlazeOptionsAreClampedAndRestoredWithTheScript)
