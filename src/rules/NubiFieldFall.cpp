@@ -216,6 +216,9 @@ void NubiFieldBase::loadCells(const int32_t kinds[13][6])
 
 void NubiFieldBase::setCells(const int32_t* kinds, int count)
 {
+    // The piece in play leaves the column lists before the objects go.
+    if (player)
+        if (Operate::IOperator* op = player->getOperator()) op->setActive(false);
     reset();
     // The playable cells: the hidden row down to the row above the floor, between the walls.
     int i = 0;
@@ -223,18 +226,16 @@ void NubiFieldBase::setCells(const int32_t* kinds, int count)
         for (int c = firstColumn; c < storedWidth - 1 && i < count; ++c, ++i)
             if (kinds[i] != kKindEmpty) createAndPlace(c, r, kinds[i], kStateRest);
     beginChainPhase(false);
-    if (player)
-        if (Operate::IOperator* op = player->getOperator()) op->setActive(false);
 }
 
 void NubiFieldBase::breakField()
 {
+    if (player)
+        if (Operate::IOperator* op = player->getOperator()) op->setActive(false);
     clearObjects();
     resetCells();
     dropping = 0;
     beginChainPhase(true);
-    if (player)
-        if (Operate::IOperator* op = player->getOperator()) op->setActive(false);
 }
 
 void NubiFieldBase::dropCells(const int32_t* kinds, int columns, int rows)
