@@ -58,14 +58,29 @@ NameDisp2P::NameDisp2P(TaskBase* manager, uint32_t mainArchive) : DrawList::Obj(
         player_->updateScene();
     }
     if (mainArchive != kNoArchive) plates_ = ResTex::uploadedFromArchive(nullptr, mainArchive, kPlateEntry, 3);
+    manager_ = manager;
+    refreshNames();
+}
+
+void NameDisp2P::refreshNames()
+{
     for (int i = 0; i < 2; ++i) {
         const int p = playerAt(i);
+        if (p < 0) continue;
         // Names come from other machines, replays and the server: cleaned and bounded.
-        if (p >= 0) resultEntryName(matchSettings.entries[p].name, names_[i]);
-        if (!layer_ || p < 0) continue;
-        texts_[i].drawLayer = kTextLayer;
-        texts_[i].attach(layer_, i == 0 ? "sysfont0" : "sysfont1", 0);
-        texts_[i].setString(manager, names_[i], 1.0f, 0);
+        char16_t current[18] = {};
+        resultEntryName(matchSettings.entries[p].name, current);
+        bool same = attached_[i] != 0;
+        for (int k = 0; k < 18 && same; ++k) same = current[k] == names_[i][k];
+        if (same) continue;
+        for (int k = 0; k < 18; ++k) names_[i][k] = current[k];
+        if (!layer_) continue;
+        if (!attached_[i]) {
+            texts_[i].drawLayer = kTextLayer;
+            texts_[i].attach(layer_, i == 0 ? "sysfont0" : "sysfont1", 0);
+            attached_[i] = 1;
+        }
+        texts_[i].setString(manager_, names_[i], 1.0f, 0);
     }
 }
 
@@ -84,6 +99,7 @@ NameDisp2P::~NameDisp2P()
 
 void NameDisp2P::draw()
 {
+    refreshNames();
     if (player_) {
         player_->updateScene();
         player_->draw();

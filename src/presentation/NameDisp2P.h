@@ -38,6 +38,12 @@ public:
     const SystemTextControl& text(int position) const { return texts_[position & 1]; }
 
 private:
+    // Show the current name of each position's player; a name that changed since it was
+    // last shown (endless play names each new opponent) is set again.
+    void refreshNames();
+
+    TaskBase* manager_ = nullptr;
+    uint8_t attached_[2] = {};
     ResFlitmarkProject* project_ = nullptr;
     FlitmarkScenePlayer* player_ = nullptr;
     Flitmark::LayerHandle layer_;

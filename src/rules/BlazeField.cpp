@@ -177,6 +177,13 @@ void RushField::blazeStartDone()
     turnStep = 0;
 }
 
+void RushField::chainHandBackWhenStill()
+{
+    if (erasingPresent || fieldChanged) return;
+    scriptHook("phase_blaze_fall_tane");
+    handBack();
+}
+
 void RushField::blazeEndStep()
 {
     switch (turnStep) {
@@ -468,7 +475,7 @@ bool BlazeField::dropChainSeed()
         // The seed is as long as the clamped length, which is never shorter than the one just
         // asked for: a short chain never brings the next seed below its floor.
         if (!noAllClearReaction && player)
-            if (ChainSeed::NubiChainSeedBase* seed = player->getChainSeed())
+            if (ChainSeed::NubiChainSeedBase* seed = seedToCreate())
                 seed->prepare(std::max(pendingSeedLength, seedLength), -1);
         pendingSeedLength = 0;
     }
@@ -484,7 +491,7 @@ void BlazeField::allClear()
     ++stats.allClears;
     logReplayEvent(7, garbageTotalValue());
     if (player && !noAllClearReaction && !player->isInBlazePhase())
-        if (ChainSeed::NubiChainSeedBase* seed = player->getChainSeed()) seed->prepare(4, -1);
+        if (ChainSeed::NubiChainSeedBase* seed = seedToCreate()) seed->prepare(4, -1);
 }
 
 } // namespace Nubi::Field

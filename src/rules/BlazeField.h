@@ -28,6 +28,8 @@ public:
     Obj::NubiObjBase* createObject(int column, int row, int kind) override;
     int getSecondTopRow() override { return 1; }
     void scatterAll() override;
+    // As the base field; a scripted match hears of the turn's hand-back after a seed drop.
+    void chainHandBackWhenStill() override;
 
     int getTurnStep() const { return turnStep; }
     // One frame of the start and the end sequence (chain phases 12 and 13).

@@ -62,6 +62,15 @@ uint32_t BlazeGauge::addTime(uint32_t amount)
     return added;
 }
 
+uint32_t BlazeGauge::takeTime(uint32_t amount)
+{
+    const uint32_t taken = amount < time ? amount : time;
+    time -= taken;
+    // The countdown reads the end frame, so it moves with the store.
+    if (counting) endFrame -= taken;
+    return taken;
+}
+
 void BlazeGauge::setStartLevel(uint8_t value)
 {
     const uint8_t v = value > maxLevel ? maxLevel : value;

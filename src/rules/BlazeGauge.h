@@ -38,6 +38,9 @@ public:
     // Add time to the store (not while frozen), at most up to maxTime; a running phase ends
     // that much later. The amount added.
     uint32_t addTime(uint32_t amount);
+    // Take time from the store, not below 0; a running phase ends that much sooner. The
+    // amount taken.
+    uint32_t takeTime(uint32_t amount);
     // The gauge and the store start a game at a level (all three level values).
     void setStartLevel(uint8_t value);
     // Whether the gauge is full, counting the gains still flying.

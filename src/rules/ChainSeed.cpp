@@ -220,6 +220,7 @@ bool NubiChainSeedBase::prepare(int length, int index)
     if (!m || c == 0) return false;
     const PatternFile::Group g = m->findGroup(c - kMinColours, length);
     if (g.count <= 0) return false;
+    if (index < 0 && fixedPattern >= 0) index = fixedPattern;
     if (index < 0) index = player ? static_cast<int>(player->random(static_cast<uint32_t>(g.count))) : 0;
     if (index >= g.count) index = g.count - 1;
     patternIndex = static_cast<uint8_t>(index);

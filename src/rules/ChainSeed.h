@@ -115,6 +115,10 @@ public:
     virtual bool placeDirect();
     virtual void getKey(int* column, int* row) const;
     virtual void setColourOverride(int colour) { colourOverride = colour; }
+    // The pattern index the dropper's own choices take from now on (negative: a random one
+    // again); an index past a group's patterns takes its last.
+    void setPattern(int index) { fixedPattern = index < 0 ? -1 : (index > 255 ? 255 : index); }
+    int getFixedPattern() const { return fixedPattern; }
     virtual int getDropCount() const { return dropCount; }
     // Patterns of a length for the player's colour count (0 when no file serves it).
     virtual int patternCount(int length) const;
@@ -134,6 +138,7 @@ public:
     uint8_t keyColumn = 0;
     uint8_t keyRow = 0;
     int32_t colourOverride = 0;
+    int32_t fixedPattern = -1;
 
 private:
     Manager* activeManager() const;

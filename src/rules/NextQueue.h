@@ -25,6 +25,15 @@ namespace Nubi::Next {
 constexpr int kShapeCount = 16;
 constexpr int kFollowing = 3;
 
+// Whether a code is a shape the queue can colour and the operator move: a pair (0x200), a
+// three-blob form 0 or 1 (0x300, 0x301) or a four-blob form 0 to 4 (0x400 to 0x404).
+inline bool isPieceShape(uint32_t shape)
+{
+    const uint32_t blobs = shape >> 8;
+    const uint32_t form = shape & 0xFF;
+    return (blobs == 2 && form == 0) || (blobs == 3 && form <= 1) || (blobs == 4 && form <= 4);
+}
+
 // The queue as the player, the operator and the display use it.
 class IBase {
 public:

@@ -4,6 +4,7 @@
 #include "match/MatchLinks.h"
 
 #include "match/NubiManager.h"
+#include "rules/ChainSeed.h"
 #include "rules/ChainSimulate.h"
 #include "rules/FieldTasks.h"
 #include "rules/MatchServices.h"
@@ -471,9 +472,12 @@ void NubiFieldBase::beginChainPhase(bool giveBack)
     if (fieldState >= kFieldStopped) {
         chainMachineEnabled = 0;
         pieceMachineEnabled = 0;
+        dropping = 0;
         return;
     }
     if (giveBack) {
+        // Whatever was dropped in has landed and settled: the turn is the player's again.
+        dropping = 0;
         chainMachineEnabled = 0;
         pieceMachineEnabled = 1;
         pieceWait = controllWaitFrame;
@@ -513,9 +517,35 @@ void NubiFieldBase::stepPieceMachine()
     }
 }
 
+bool NubiFieldBase::isTurnEnded() const
+{
+    return isPlaying() && pieceMachineEnabled && !chainMachineEnabled && piecePhase == kPieceNext && !turnGranted;
+}
+
+bool NubiFieldBase::grantNextTurn()
+{
+    if (!tutorial) return true;
+    if (!isTurnEnded()) return false;
+    turnGranted = 1;
+    return true;
+}
+
+bool NubiFieldBase::dropSeedPattern(int length)
+{
+    ChainSeed::NubiChainSeedBase* seed = player && fieldState < kFieldStopped ? player->getChainSeed() : nullptr;
+    if (!seed || !seed->prepare(length, -1) || !seed->drop()) return false;
+    dropping = 1;
+    beginChainPhase(false);
+    if (Operate::IOperator* op = player->getOperator()) op->setActive(false);
+    return true;
+}
+
 void NubiFieldBase::nextPiece()
 {
     if (pausePiece) return;
+    // A lesson's field waits between turns until the script grants the next one.
+    if (tutorial && !turnGranted) return;
+    turnGranted = 0;
     piecePhase = kPieceSpawn;
     if (player) player->pieceEnd();
     if (Think::IThink* think = player && player->isComputer() ? player->getThink() : nullptr) {

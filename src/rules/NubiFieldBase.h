@@ -202,8 +202,15 @@ public:
     // Load a 13-row x 6-column table of kinds (hidden row 2 to row 14) resting, then let the
     // chain machine run.
     void loadCells(const int32_t kinds[13][6]);
+    // Set every playable cell from `count` kinds, row by row from the hidden row down, each
+    // row left to right, then let the chain machine run on the new contents. Cells past the
+    // values, and kinds no object class makes, are left empty.
+    void setCells(const int32_t* kinds, int count);
     // Spawn a table of kinds falling, each column from its bottom row up, then run the chains.
+    // The drop flag stays set until the turn returns to the player.
     void dropCells(const int32_t* kinds, int columns, int rows);
+    // The field's break: every object leaves the field and the turn returns to the player.
+    virtual void breakField();
     Obj::NubiObjBase* spawnFalling(int column, int kind, float delay);
     // Stack the objects still above the field (row 0 or less) onto their columns in a
     // simulator's copy of the cells, bottom object first, and append the cell indices of the
@@ -268,7 +275,14 @@ public:
     int getCollapseDelay(int column) const;
     float getCollapseProgress() const { return collapseProgress; }
     int getIdleSprite() override { return idleSprite; }
-    float getRowOffset(int) override { return 0.0f; }
+    // The horizontal draw offset of a row in cells (rows from 1; 0 outside the field).
+    float getRowOffset(int row) override { return row >= 1 && row < kMaxHeight ? rowOffsets[row] : 0.0f; }
+    void setRowOffset(int row, float offset)
+    {
+        if (row >= 1 && row < kMaxHeight) rowOffsets[row] = offset;
+    }
+    void clearRowOffsets();
+    int getRowCount() const { return storedHeight; }
 
     // -- [SECTION] group search, erasure, chains -------------------------------------------
     bool eraseCheck(bool testOnly);
@@ -364,6 +378,26 @@ public:
     bool isTickActive() const { return tickActive != 0; }
     // The chain effect's gate: outside network play it is always open.
     bool lockstepChainGateOpen() { return lockstepChainGate(); }
+
+    // -- [SECTION] scripted lessons ----------------------------------------------------------
+    // With the tutorial flag on, the field waits after each turn until the next is granted.
+    void setTutorial(bool on) { tutorial = on ? 1 : 0; }
+    bool isTutorial() const { return tutorial != 0; }
+    // Whether the next turn may begin: always without the tutorial flag; with it, once the
+    // turn has ended, and the ended turn is then used up.
+    bool grantNextTurn();
+    // The turn has ended: the field is playing, no chain runs and the piece machine waits
+    // for its next piece.
+    bool isTurnEnded() const;
+    // Whether cells dropped into the field are still on their way (see dropCells).
+    bool isDropping() const { return dropping != 0; }
+    // The pre-built chains that all clears and Blaze chains create for the player's seed
+    // dropper; a lesson switches them off.
+    void setChainSeedCreation(bool on) { chainSeedCreation = on ? 1 : 0; }
+    bool isChainSeedCreationOn() const { return chainSeedCreation != 0; }
+    // Drop a seed pattern of a length from the player's seed dropper now (its own choice of
+    // pattern); false when the player has none or no pattern serves.
+    bool dropSeedPattern(int length);
 
     // -- [SECTION] speed -------------------------------------------------------------------
     void applyLevel(int level);
@@ -478,6 +512,8 @@ protected:
     virtual bool garbageGate();
     // Drop the pre-built chain the player's seed holds ready; false when none dropped.
     virtual bool dropChainSeed();
+    // The player's seed dropper when a new pre-built chain may be made for it, else null.
+    ChainSeed::NubiChainSeedBase* seedToCreate() const;
     // The piece phases.
     void nextPiece();
     void spawnPiece();
@@ -540,6 +576,10 @@ public:
     uint8_t chainMachineEnabled = 0;
     uint8_t hold = 0;
     uint8_t pausePiece = 0;
+    uint8_t tutorial = 0;
+    uint8_t turnGranted = 0;
+    uint8_t dropping = 0;
+    uint8_t chainSeedCreation = 1;
     uint8_t toppedOut = 0;
     uint8_t visible = 1;
     uint32_t pieceStartTick = 0;
@@ -609,6 +649,7 @@ public:
     DampedShake fieldShake;
     DampedShake damageShake;
     float columnOffsets[6] = {};
+    float rowOffsets[kMaxHeight] = {};
     float fieldShakeOffset = 0.0f;
     int16_t tilt = 0;
     uint16_t tiltSpeed = 0;

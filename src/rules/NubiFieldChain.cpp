@@ -428,7 +428,12 @@ void NubiFieldBase::allClear()
     logReplayEvent(7, garbageTotalValue());
     // A pre-built chain of four links waits for the turn's end (not in the Blaze phase).
     if (player && !noAllClearReaction && !player->isInBlazePhase())
-        if (ChainSeed::NubiChainSeedBase* seed = player->getChainSeed()) seed->prepare(4, -1);
+        if (ChainSeed::NubiChainSeedBase* seed = seedToCreate()) seed->prepare(4, -1);
+}
+
+ChainSeed::NubiChainSeedBase* NubiFieldBase::seedToCreate() const
+{
+    return player && chainSeedCreation ? player->getChainSeed() : nullptr;
 }
 
 void NubiFieldBase::chainAllClearCheck()

@@ -211,17 +211,36 @@ Obj::NubiObjBase* NubiFieldBase::spawnFalling(int column, int kind, float delay)
 
 void NubiFieldBase::loadCells(const int32_t kinds[13][6])
 {
-    reset();
-    for (int r = 0; r < 13; ++r)
-        for (int c = 0; c < 6; ++c)
-            if (kinds[r][c] != kKindEmpty) setCell(c + 1, r + 2, kinds[r][c], kStateRest);
-    beginChainPhase(false);
+    setCells(&kinds[0][0], 13 * 6);
+}
+
+void NubiFieldBase::setCells(const int32_t* kinds, int count)
+{
+    // The piece in play leaves the column lists before the objects go.
     if (player)
         if (Operate::IOperator* op = player->getOperator()) op->setActive(false);
+    reset();
+    // The playable cells: the hidden row down to the row above the floor, between the walls.
+    int i = 0;
+    for (int r = kBaseTopRow; r < storedHeight - 1 && i < count; ++r)
+        for (int c = firstColumn; c < storedWidth - 1 && i < count; ++c, ++i)
+            if (kinds[i] != kKindEmpty) createAndPlace(c, r, kinds[i], kStateRest);
+    beginChainPhase(false);
+}
+
+void NubiFieldBase::breakField()
+{
+    if (player)
+        if (Operate::IOperator* op = player->getOperator()) op->setActive(false);
+    clearObjects();
+    resetCells();
+    dropping = 0;
+    beginChainPhase(true);
 }
 
 void NubiFieldBase::dropCells(const int32_t* kinds, int columns, int rows)
 {
+    dropping = 1;
     if (columns <= 0 || columns > 6) columns = 6;
     if (rows <= 0 || rows > playingRows - 2) rows = playingRows - 2;
     for (int c = 0; c < columns; ++c) {
@@ -1104,6 +1123,11 @@ void NubiFieldBase::stepShakes()
     } else {
         tilt = 0;
     }
+}
+
+void NubiFieldBase::clearRowOffsets()
+{
+    for (float& offset : rowOffsets) offset = 0.0f;
 }
 
 float NubiFieldBase::getColumnOffset(int column) const

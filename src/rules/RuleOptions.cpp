@@ -88,8 +88,8 @@ void readRuleOptions(const RuleOptionsExchange& exchange, BlazeRuleOptions& opti
 {
     options.minAttackChain = clampAttackChain(exchange.bytes[2]);
     // The gauge gain keeps 0 and 1; anything larger counts as 2.
-    options.blazeGaugeGain = exchange.bytes[3] <= 1 ? exchange.bytes[3] : 2;
-    options.blazePowerPercent = exchange.bytes[4] < 200 ? exchange.bytes[4] : 200;
+    options.blazeGaugeGain = exchange.bytes[3] <= 1 ? exchange.bytes[3] : kMaxBlazeGaugeGain;
+    options.blazePowerPercent = exchange.bytes[4] < kMaxBlazePowerPercent ? exchange.bytes[4] : kMaxBlazePowerPercent;
     options.targetPoints = clampTargetPoints(readU16(exchange, 6));
     options.marginTime = clampMarginTime(readU16(exchange, 8));
 }

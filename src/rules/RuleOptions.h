@@ -51,6 +51,9 @@ extern ClassicRuleOptions classicRuleOptions;
 uint16_t clampTargetPoints(uint16_t value);
 uint16_t clampMarginTime(uint16_t value);
 uint8_t clampWins(uint8_t value);
+// The Blaze-gauge steps per offsetting chain (0 to 2) and the Blaze power (0 to 200 %).
+constexpr int kMaxBlazeGaugeGain = 2;
+constexpr int kMaxBlazePowerPercent = 200;
 
 // Put the defaults into an options record.
 void resetRuleOptions(BlazeRuleOptions& options);

@@ -513,6 +513,15 @@ int32_t SoundSystemXAudio2::playVoice(int channel, int32_t cue)
     return static_cast<int32_t>(serial);
 }
 
+void SoundSystemXAudio2::stopVoice(int channel, int32_t cue)
+{
+    if (channel < 0 || channel >= kSoundVoiceChannels)
+        return;
+    const VoiceChannel& c = voiceChannels[channel];
+    if (c.serial != kSoundNoSerial && c.cue == cue)
+        releaseChannel(channel);
+}
+
 void SoundSystemXAudio2::stopAllVoices()
 {
     if (nextVoiceSerial == 0)

@@ -99,6 +99,8 @@ public:
     void unloadVoiceBanks();
     // Speak `cue` on `channel`; its serial, or -1.
     int32_t playVoice(int channel, int32_t cue);
+    // Stop and release the voice `channel` last started when it speaks `cue`.
+    void stopVoice(int channel, int32_t cue);
     void stopAllVoices();
 
     // A fresh player on `slot` for music `musicId` (nothing starts yet).

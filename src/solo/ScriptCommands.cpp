@@ -7,8 +7,10 @@
 #include "match/Operate.h"
 #include "match/Player.h"
 #include "rules/BlazeGauge.h"
+#include "rules/ChainSeed.h"
 #include "rules/NextQueue.h"
 #include "rules/NubiFieldBase.h"
+#include "rules/RuleOptions.h"
 #include "rules/RuleRecord.h"
 #include "rules/Score.h"
 #include "runtime/SoundSystemXAudio2.h"
@@ -216,7 +218,9 @@ int32_t cmdStopBgm()
 
 int32_t cmdStopVoice()
 {
-    readInt();
+    const int32_t cue = readInt();
+    for (int i = 0; i < kVoiceSlots; ++i)
+        if (voiceSlots[i] == cue && soundSystem) soundSystem->stopVoice(i, cue);
     return 0;
 }
 
@@ -293,9 +297,8 @@ int32_t cmdStopBlazeTimer()
 
 int32_t cmdDecBlazeTimer()
 {
-    int32_t n = readInt();
-    if (n < 0) n = 0;
-    if (BlazeGauge* g = blazeGauge0()) g->time = g->time > static_cast<uint32_t>(n) ? g->time - static_cast<uint32_t>(n) : 0;
+    const int32_t n = readInt();
+    if (BlazeGauge* g = blazeGauge0()) g->takeTime(n > 0 ? static_cast<uint32_t>(n) : 0);
     return 0;
 }
 
@@ -325,21 +328,128 @@ int32_t cmdSetOjamaTime()
     return 0;
 }
 
-int32_t cmdSetField()
+// Player 0's field set from `count` values, rows from the hidden row down. Values beyond the
+// field's playable cells are read and left unused.
+int32_t setFieldCells(int count)
 {
-    readInts(78);
+    int32_t values[200] = {};
+    readInts(count, values, 200);
+    if (Field::NubiFieldBase* f = field0()) f->setCells(values, count);
     return 0;
 }
 
-int32_t cmdSetQuadrixField()
+int32_t cmdSetField() { return setFieldCells(78); }
+int32_t cmdSetQuadrixField() { return setFieldCells(200); }
+int32_t cmdSetQuadNubiField() { return setFieldCells(128); }
+
+int32_t cmdBreakField()
 {
-    readInts(200);
+    if (Field::NubiFieldBase* f = field0()) f->breakField();
     return 0;
 }
 
-int32_t cmdSetQuadNubiField()
+int32_t cmdDisableCreateChainSeed()
 {
-    readInts(128);
+    if (Field::NubiFieldBase* f = field0()) f->setChainSeedCreation(false);
+    return 0;
+}
+
+int32_t cmdSetTutoreal()
+{
+    const bool on = readInt() != 0;
+    if (Field::NubiFieldBase* f = field0()) f->setTutorial(on);
+    return 0;
+}
+
+int32_t cmdSetNubiPause()
+{
+    const bool on = readInt() != 0;
+    if (Field::NubiFieldBase* f = field0()) f->setPausePiece(on);
+    return 0;
+}
+
+int32_t cmdSetKeyMask()
+{
+    const bool on = readInt() != 0;
+    Player::NubiPlayerBase* p = player0();
+    if (Input::NubiInputBase* input = p ? p->getInput() : nullptr) input->setEnabled(!on);
+    return 0;
+}
+
+Next::Normal* nextQueue0()
+{
+    Player::NubiPlayerBase* p = player0();
+    return p ? dynamic_cast<Next::Normal*>(p->getNextQueue()) : nullptr;
+}
+
+// The colours the queue hands out from now on. Only the five piece colours can be drawn: a
+// value outside them is left out of the list.
+int32_t cmdSetNubiColors()
+{
+    int32_t values[80];
+    const int count = readCountedInts(80, values);
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (isColourKind(values[i])) values[kept++] = values[i];
+    if (Next::Normal* next = nextQueue0()) next->setColourOverride(kept, values);
+    return 0;
+}
+
+// The piece shapes the queue hands out from now on; a value that is no piece shape is left
+// out of the list (the operator could not move it).
+int32_t cmdSetNubiPattern()
+{
+    int32_t values[32];
+    const int count = readCountedInts(32, values);
+    uint32_t shapes[32];
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (Next::isPieceShape(static_cast<uint32_t>(values[i]))) shapes[kept++] = static_cast<uint32_t>(values[i]);
+    if (Next::Normal* next = nextQueue0()) next->setShapeOverride(kept, shapes);
+    return 0;
+}
+
+int32_t cmdSetTanePattern()
+{
+    int32_t values[3];
+    readInts(3, values, 3);
+    Player::NubiPlayerBase* p = player0();
+    if (ChainSeed::NubiChainSeedBase* seed = p ? p->getChainSeed() : nullptr) seed->setPattern(values[2]);
+    return 0;
+}
+
+int32_t cmdFallTane()
+{
+    const int32_t length = readInt();
+    if (Field::NubiFieldBase* f = field0()) f->dropSeedPattern(length);
+    return 0;
+}
+
+// The Blaze options the scripts change, kept as they stood before the first change so that a
+// lesson's settings do not outlive its script.
+BlazeRuleOptions savedBlazeOptions;
+bool blazeOptionsChanged = false;
+
+void keepBlazeOptions()
+{
+    if (blazeOptionsChanged) return;
+    savedBlazeOptions = blazeRuleOptions;
+    blazeOptionsChanged = true;
+}
+
+int32_t cmdSetBlazeCount()
+{
+    const int32_t n = readInt();
+    keepBlazeOptions();
+    blazeRuleOptions.blazeGaugeGain = static_cast<uint8_t>(n < 0 ? 0 : (n > kMaxBlazeGaugeGain ? kMaxBlazeGaugeGain : n));
+    return 0;
+}
+
+int32_t cmdSetBlazeHosei()
+{
+    const int32_t n = readInt();
+    keepBlazeOptions();
+    blazeRuleOptions.blazePowerPercent = static_cast<uint8_t>(n < 0 ? 0 : (n > kMaxBlazePowerPercent ? kMaxBlazePowerPercent : n));
     return 0;
 }
 
@@ -418,6 +528,24 @@ int32_t cmdReadyQuickTurn()
 
 int32_t cmdWaitText() { return poll(false); }
 
+int32_t cmdNextTurn()
+{
+    Field::NubiFieldBase* f = field0();
+    return poll(!f || f->grantNextTurn());
+}
+
+int32_t cmdWaitTurnEnd()
+{
+    Field::NubiFieldBase* f = field0();
+    return poll(!f || f->isTurnEnded());
+}
+
+int32_t cmdWaitFallField()
+{
+    Field::NubiFieldBase* f = field0();
+    return poll(!f || !f->isDropping());
+}
+
 int32_t cmdExitTutorial()
 {
     // The match ends as a leave does.
@@ -452,6 +580,13 @@ void releaseSoundSlots()
         musicSlots[i] = -1;
     }
     for (int32_t& v : voiceSlots) v = -1;
+}
+
+void restoreRuleOptions()
+{
+    if (!blazeOptionsChanged) return;
+    blazeRuleOptions = savedBlazeOptions;
+    blazeOptionsChanged = false;
 }
 
 const Command commandTable[kCommandCount] = {
@@ -505,12 +640,12 @@ const Command commandTable[kCommandCount] = {
     {&cmdSetFallLevel, "SetFallLevel", 0},
     {&cmdSetRensaShibari, "SetRensaShibari", 0},
     {&cmdSetColors, "SetColors", 0},
-    {&cmdOneInt, "SetBlazeCount", 0},
-    {&cmdOneInt, "SetBlazeHosei", 0},
+    {&cmdSetBlazeCount, "SetBlazeCount", 0},
+    {&cmdSetBlazeHosei, "SetBlazeHosei", 0},
     {&cmdSetStartEff, "SetStartEff", 0},
-    {&cmdOneInt, "SetTutoreal", 0},
-    {&cmdNoArgs, "NextTurn", 0},
-    {&cmdNoArgs, "WaitTurnEnd", 0},
+    {&cmdSetTutoreal, "SetTutoreal", 0},
+    {&cmdNextTurn, "NextTurn", 0},
+    {&cmdWaitTurnEnd, "WaitTurnEnd", 0},
     {&cmdExitTutorial, "ExitTutorial", 0},
     {&cmdSetClearIf, "SetClearIf", 0},
     {&cmdSetFailIf, "SetFailIf", 0},
@@ -536,28 +671,28 @@ const Command commandTable[kCommandCount] = {
     {&cmdSetHold, "SetHold", 0},
     {&cmdSetTurnLeft, "SetTurnLeft", 0},
     {&cmdSetTurnRight, "SetTurnRight", 0},
-    {&cmdOneInt, "SetKeyMask", 0},
+    {&cmdSetKeyMask, "SetKeyMask", 0},
     {&cmdSetField, "SetField", 0},
     {&cmdSetFallField, "SetFallField", 0},
     {&cmdSetFallFieldEx, "SetFallFieldEx", 0},
-    {&cmdNoArgs, "WaitFallField", 0},
-    {&cmdNoArgs, "BreakField", 0},
+    {&cmdWaitFallField, "WaitFallField", 0},
+    {&cmdBreakField, "BreakField", 0},
     {&cmdSetQuadrixField, "SetQuadrixField", 0},
     {&cmdSetQuadNubiField, "SetQuadNubiField", 0},
     {&cmdRestoreNextNubi, "RestoreNextNubi", 0},
-    {&cmdQuadletPattern, "SetNubiColors", 0},
-    {&cmdQuadNubiPattern, "SetNubiPattern", 0},
+    {&cmdSetNubiColors, "SetNubiColors", 0},
+    {&cmdSetNubiPattern, "SetNubiPattern", 0},
     {&cmdQuadletPattern, "SetQuadletPattern", 0},
     {&cmdQuadNubiPattern, "SetQuadNubiPattern", 0},
     {&cmdQueryOneInt, "ChkFail", 0},
     {&cmdSetOjamaTime, "SetOjamaTime", 0},
-    {&cmdNoArgs, "DisableCreateChainSeed", 0},
+    {&cmdDisableCreateChainSeed, "DisableCreateChainSeed", 0},
     {&cmdReadyQuickTurn, "ReadyQuickTurn", 0},
     {&cmdSetEnableQuickDrop, "SetEnableQuickDrop", 0},
     {&cmdSetKeyD, "SetFallNubi", 0},
-    {&cmdThreeInts, "SetTanePattern", 0},
-    {&cmdOneInt, "FallTane", 0},
-    {&cmdOneInt, "SetNubiPause", 0},
+    {&cmdSetTanePattern, "SetTanePattern", 0},
+    {&cmdFallTane, "FallTane", 0},
+    {&cmdSetNubiPause, "SetNubiPause", 0},
     {&cmdOneInt, "SetStockNubiNum", 0},
     {&cmdOneInt, "AddStockNubiNum", 0},
     {&cmdOneInt, "SetEnableStockDisp", 0},

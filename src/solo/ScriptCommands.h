@@ -28,6 +28,8 @@ extern int32_t musicSlots[kMusicSlots];
 extern int32_t voiceSlots[kVoiceSlots];
 // Free every slot (the top-level interpreter's end; what they started stops).
 void releaseSoundSlots();
+// Put back the rule options scripts changed (the top-level interpreter's end as well).
+void restoreRuleOptions();
 
 // The language's handlers (ScriptLanguage.cpp).
 int32_t cmdIf();

@@ -242,8 +242,10 @@ TNubiScript::~TNubiScript()
     if (!thread) {
         memFree(text);
         text = nullptr;
-        // Sound slots the script took go with its top-level interpreter.
+        // Sound slots the script took and the options it changed go with its top-level
+        // interpreter.
         releaseSoundSlots();
+        restoreRuleOptions();
     }
     cursor = nullptr;
     if (shared.current == this) shared.current = nullptr;

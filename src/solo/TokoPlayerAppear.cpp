@@ -3,7 +3,11 @@
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"
+#include "rules/FieldCell.h"
+#include "rules/NubiFieldBase.h"
+#include "solo/FieldMoveSmokeEff.h"
 
 namespace Nubi::P2P {
 
@@ -28,11 +32,32 @@ void TokoPlayerAppear::restart()
     applyOffset();
 }
 
+Field::NubiFieldBase* TokoPlayerAppear::field() const
+{
+    Manager* manager = managerInstance;
+    Player::NubiPlayerBase* player = manager ? manager->getMatchPlayer(slot_) : nullptr;
+    return player ? player->getField() : nullptr;
+}
+
+float TokoPlayerAppear::rowLean(int row, int rows, uint16_t angle, float amplitude)
+{
+    // The rows lean like a jelly: the top row by twice the swing, the bottom not at all.
+    const float b = tableSine(static_cast<uint16_t>(angle + kQuarterTurn)) * amplitude;
+    const int steps = rows > 1 ? rows - 1 : 1;
+    const uint16_t theta = static_cast<uint16_t>((row - 1) * kQuarterTurn / steps);
+    const float c = tableSine(static_cast<uint16_t>(theta + kQuarterTurn));
+    return 2.0f * b * c * c;
+}
+
 void TokoPlayerAppear::applyOffset()
 {
     // A display drawn mirrored (the right-hand side) takes its offset mirrored too: the field
     // always comes in from outside the screen on its own side.
     if (view_) view_->offset = {view_->localScale.x < 0.0f ? -x : x, y};
+    if (Field::NubiFieldBase* f = field()) {
+        const int rows = f->getRowCount() - 2;
+        for (int row = 1; row <= rows; ++row) f->setRowOffset(row, rowLean(row, rows, angle, amplitude));
+    }
 }
 
 void TokoPlayerAppear::startOpponent(int slot)
@@ -59,12 +84,15 @@ void TokoPlayerAppear::update()
             x = 0.0f;
             phase = 1;
         }
+        // Dust rises under the field every third frame of the slide.
+        if (framesLeft % 3 == 0) new FieldMoveSmokeEff(view_, effect2P ? effect2P->getEffectTexture(1) : nullptr);
     } else {
         angle = static_cast<uint16_t>(angle + 4096);
         amplitude -= 0.0625f;
         if (amplitude <= 0.0f) {
             amplitude = 0.0f;
             applyOffset();
+            if (Field::NubiFieldBase* f = field()) f->clearRowOffsets();
             startOpponent(slot_);
             kill(this);
             return;

@@ -7,6 +7,8 @@
 // A new endless opponent's field slides in from the right, settles with a short bounce and
 // then starts to play.
 
+namespace Nubi::Field { class NubiFieldBase; }
+
 namespace Nubi::P2P {
 
 class NubiField2P;
@@ -25,6 +27,10 @@ public:
     // The opponent of `slot` joins the running match: it takes the local player's frame and
     // starts.
     static void startOpponent(int slot);
+    // The horizontal offset (cells) of field row `row` of `rows` (from 1 at the top) for a
+    // bounce angle and amplitude: 2 b cos^2(theta), b = cos(angle) x amplitude, theta running
+    // from 0 at the top row to a quarter turn at the bottom.
+    static float rowLean(int row, int rows, uint16_t angle, float amplitude);
 
     float x = 0.0f, y = 0.0f;
     float vx = 0.0f, vy = 0.0f;
@@ -34,8 +40,12 @@ public:
     float amplitude = 1.0f;
     uint16_t angle = 0;
 
+    static constexpr int kQuarterTurn = 16384;
+
 private:
     void applyOffset();
+    // The field of the opponent sliding in, or null.
+    Field::NubiFieldBase* field() const;
     NubiField2P* view_;
     int slot_;
 };

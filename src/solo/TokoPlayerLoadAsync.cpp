@@ -13,6 +13,8 @@
 #include "solo/TokoPlayerAppear.h"
 #include "solo/cNubiToko.h"
 
+#include <cstring>
+
 namespace Nubi::P2P {
 
 namespace {
@@ -57,10 +59,25 @@ void TokoPlayerLoadAsync::setUpOpponent()
         entry.comFlags = static_cast<uint16_t>((entry.comFlags & ~kComStrengthMask) | (strength << kComStrengthShift));
     }
     matchSettings.entries[kSlot] = entry;
+    nameOpponent();
     if (soundSystem && scene_ && entry.character >= 0 && entry.character < Endless::VoiceImages::kCount) {
         const int c = entry.character;
         // Without an image the bank has nothing to load: the opponent stays silent.
         if (scene_->voiceImages.data[c]) soundSystem->loadVoiceBank(kSlot, c, scene_->voiceImages.data[c], scene_->voiceImages.size[c]);
+    }
+}
+
+void TokoPlayerLoadAsync::nameOpponent()
+{
+    // The single play's set-up left entry 1 empty, names and all: the opponent's plate shows
+    // the computer name every set-up gives a computer entry. The other entries keep theirs.
+    MatchEntry kept[MatchSettings::kEntries];
+    std::memcpy(kept, matchSettings.entries, sizeof kept);
+    matchSetupFillNames();
+    for (int i = 0; i < MatchSettings::kEntries; ++i) {
+        if (i == kSlot) continue;
+        std::memcpy(matchSettings.entries[i].name, kept[i].name, sizeof kept[i].name);
+        std::memcpy(matchSettings.entries[i].secondName, kept[i].secondName, sizeof kept[i].secondName);
     }
 }
 

@@ -43,6 +43,8 @@ public:
 
 private:
     void setUpOpponent();
+    // Entry 1 gets the name of a computer entry.
+    void nameOpponent();
     void bringIn();
     cNubiToko* scene_;
 };

@@ -142,6 +142,13 @@ TEST_F(SceneResources, NamesStandOnTheirPlayersPlatesUnderTheFields)
         EXPECT_EQ(r.v, 4.0f + 64.0f * static_cast<float>(NameDisp2P::playerAt(position)));
     }
     EXPECT_EQ(plates, 2);
+    // A player renamed during the match (endless play names each new opponent): the plate
+    // shows the new name from the next draw on.
+    const char16_t renamed[] = u"Zed";
+    for (size_t i = 0; i < MatchEntry::kNameUnits; ++i) e1.name[i] = i < 3 ? renamed[i] : 0;
+    names->draw();
+    EXPECT_EQ(std::u16string(names->name(right == 1 ? 1 : 0)), u"Zed");
+    EXPECT_EQ(std::u16string(names->name(right == 1 ? 0 : 1)).substr(0, 4), std::u16string(matchSettings.entries[0].name).substr(0, 4));
 }
 
 } // namespace

@@ -362,6 +362,23 @@ TEST_F(SoundSystemTest, VoiceCueChoosesBankAndEntry)
     EXPECT_EQ(soundSystem->voiceChannels[3].serial, kSoundNoSerial);
 }
 
+TEST_F(SoundSystemTest, StopVoiceStopsOnlyTheCueItsChannelSpeaks)
+{
+    start();
+    const std::vector<uint8_t> bank2 = voiceBank(10);
+    soundSystem->loadVoiceBank(1, 2, bank2.data(), bank2.size());
+    ASSERT_EQ(soundSystem->playVoice(1, 3005), 0);
+    soundSystem->stopVoice(1, 3006);
+    soundSystem->stopVoice(0, 3005);
+    soundSystem->stopVoice(7, 3005);
+    EXPECT_EQ(soundSystem->voiceChannels[1].cue, 3005) << "another cue or channel leaves it speaking";
+    EXPECT_EQ(render(1)[0], (1005.0f / 32768.0f) * 0.8f);
+    soundSystem->stopVoice(1, 3005);
+    EXPECT_EQ(soundSystem->voiceChannels[1].cue, -1);
+    EXPECT_EQ(soundSystem->voiceChannels[1].serial, kSoundNoSerial);
+    EXPECT_EQ(render(1)[0], 0.0f) << "silent from the next sample on";
+}
+
 TEST_F(SoundSystemTest, VoiceBanksLoadFromTheirFilesAndStopTheirVoicesWhenReplaced)
 {
     writeSound("voice/voice02_bank.xwb", voiceBank(3));

@@ -3,6 +3,7 @@
 
 #include "runtime/PlayerTable.h"
 #include "solo/EndlessRules.h"
+#include "solo/TokoPlayerAppear.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,27 @@ TEST(EndlessRulesLevelWatch, OneNinetyFiveGivesOneNinetyUnarmed)
     v.step(true, 5);
     v.step(false, 5);
     EXPECT_EQ(v.state(), 0);
+}
+
+TEST(EndlessSlideInLean, RowsLeanByTwiceTheSwingTimesTheSquaredCosineDownTheField)
+{
+    // 2 b cos^2(theta), b = cos(angle) x amplitude, theta from 0 (top row) to a quarter turn
+    // (bottom row); with three rows the middle one stands at an eighth of a turn (cos^2 = 1/2).
+    struct Case {
+        int row, rows;
+        uint16_t angle;
+        float amplitude, lean;
+    } cases[] = {
+        {1, 14, 0, 1.0f, 2.0f},        // top row at rest position of the slide: the full lean
+        {14, 14, 0, 1.0f, 0.0f},       // bottom row never moves
+        {2, 3, 0, 1.0f, 1.0f},         // half way down: half the lean
+        {1, 14, 32768, 0.5f, -1.0f},   // half a turn on: the swing goes the other way
+        {1, 14, 16384, 1.0f, 0.0f},    // a quarter turn: the rows pass through upright
+        {1, 14, 0, 0.0f, 0.0f},        // the bounce has died out
+    };
+    for (const Case& k : cases)
+        EXPECT_NEAR(Nubi::P2P::TokoPlayerAppear::rowLean(k.row, k.rows, k.angle, k.amplitude), k.lean, 2e-3f)
+            << k.row << "/" << k.rows << " at " << k.angle;
 }
 
 } // namespace endless_rules_test

@@ -4,8 +4,12 @@
 
 #include "rules/NubiFieldBase.h"
 #include "solo/EndlessSceneFixture.h"
+#include "solo/FieldMoveSmokeEff.h"
+#include "solo/TokoPlayerAppear.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace endless_scene_test {
 
@@ -63,6 +67,7 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
     setUpRun(0);
     arcadePlayState.setFlag(ArcadePlayState::kSingleMode, true);
     arcadePlayState.saWins = 5;
+    const std::u16string humanName(matchSettings.entries[0].name);
     ASSERT_TRUE(sceneSwitchStart(6));
     ASSERT_TRUE(runUntilScene(6, 10));
     ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
@@ -71,11 +76,36 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
     EXPECT_FALSE(entryIsEmpty(opponent));
     EXPECT_EQ((opponent.comFlags & kComStrengthMask) >> kComStrengthShift, characterClass(opponent.character) + 1);
     EXPECT_EQ(arcadePlayState.waitingWins, 0u) << "a single play keeps no waiting count";
+    // The opponent's plate has a name: the numbered computer name (entry 0 is a computer here
+    // too, so the opponent is the second), and entry 0 keeps its own.
+    const std::u16string name(opponent.name);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(name.back(), u'2');
+    EXPECT_EQ(std::u16string(matchSettings.entries[0].name), humanName);
+    // The field slides in leaning (top row two cells, bottom row none), raising a puff of
+    // dust every third frame of the slide: frames left 27, 24, ... 6 before it comes to rest
+    // after 25 frames (800 - 25 x 1600/30 + 600 x 1600/900 = 0).
+    ASSERT_TRUE(runUntil([] { return loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 600));
+    TaskBase* view = scene()->getFieldView(1);
+    ASSERT_NE(view, nullptr);
+    Nubi::Field::NubiFieldBase* field = scene()->getManager()->getMatchPlayer(1)->getField();
+    EXPECT_NEAR(field->getRowOffset(1), 2.0f, 1e-3f);
+    EXPECT_EQ(field->getRowOffset(field->getRowCount() - 2), 0.0f);
+    auto appear = [view]() -> Nubi::P2P::TokoPlayerAppear* {
+        for (TaskBase* t = view->firstChild; t; t = t->nextSibling)
+            if (auto* a = dynamic_cast<Nubi::P2P::TokoPlayerAppear*>(t)) return a;
+        return nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return !appear() || appear()->phase == 1; }, 60));
+    int puffs = 0;
+    for (TaskBase* t = view->firstChild; t; t = t->nextSibling) puffs += dynamic_cast<Nubi::P2P::FieldMoveSmokeEff*>(t) != nullptr;
+    EXPECT_EQ(puffs, 8);
     // Once it has slid in, the opponent plays: its first piece falls.
     ASSERT_TRUE(runUntil([] {
         Nubi::Player::NubiPlayerBase* p = scene()->getManager()->getMatchPlayer(1);
         return p && p->isPlaying() && p->getField() && p->getField()->getPiecePhase() == Nubi::Field::kPieceFalling;
     }, 300));
+    for (int row = 1; row <= field->getRowCount() - 2; ++row) EXPECT_EQ(field->getRowOffset(row), 0.0f) << "row " << row << " upright again";
     ASSERT_TRUE(defeatOpponent());
     ASSERT_TRUE(runUntil([] { return scene()->getWins() == 6; }, 600));
     EXPECT_EQ(scene()->singleRecordCount(), 6u);

@@ -1,22 +1,33 @@
 // The game commands of the script language on a running headless match.
 
+#include "formats/ChainSeedWriter.h"
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Operate.h"
 #include "match/Player.h"
 #include "rules/BlazeGauge.h"
+#include "rules/ChainSeed.h"
+#include "rules/FieldCell.h"
+#include "rules/NextQueue.h"
 #include "rules/NubiFieldBase.h"
+#include "rules/NubiObjBase.h"
+#include "rules/RuleOptions.h"
+#include "rules/ScriptHook.h"
 #include "runtime/Input.h"
+#include "runtime/FileArchive.h"
 #include "runtime/Random.h"
+#include "runtime/ResDat.h"
 #include "runtime/TaskBase.h"
 #include "solo/ScriptCommands.h"
 #include "solo/TNubiScript.h"
+#include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace script_commands_test {
 
@@ -50,9 +61,65 @@ protected:
     }
     TNubiScript* script(const std::string& text) { return TNubiScript::fromText(scene_, text.data(), text.size()); }
     Nubi::Player::NubiPlayerBase* player() const { return scene_->getManager()->getMatchPlayer(0); }
+    Nubi::Field::NubiFieldBase* field() const { return player()->getField(); }
+    // Frames until a condition holds (at most `limit`); whether it held.
+    template <typename Condition>
+    bool runUntil(Condition holds, int limit)
+    {
+        for (int f = 0; f < limit; ++f) {
+            if (holds()) return true;
+            frame();
+        }
+        return holds();
+    }
 
     Nubi::Main::HeadlessScene* scene_ = nullptr;
 };
+
+// A command followed by `count` values.
+std::string withValues(const char* command, int count, const int32_t* values)
+{
+    std::string text = command;
+    for (int i = 0; i < count; ++i) text += " " + std::to_string(values[i]);
+    return text;
+}
+
+// A pattern file with two 2-link patterns of every length 2 to 4: pattern 0 stands in the
+// first three columns, pattern 1 in the last three.
+std::vector<uint8_t> seedFile(int colours)
+{
+    Formats::ChainSeedSet set;
+    set.colours = colours;
+    set.width = 6;
+    set.height = 12;
+    const char* bottoms[2][3] = {{"1.....", "2.....", "1122.."}, {".....1", ".....2", "...122"}};
+    for (int k = 0; k < 2; ++k) {
+        Formats::ChainSeedPattern p;
+        p.keyColumn = static_cast<uint8_t>(k == 0 ? 0 : 5);
+        p.keyRow = 11;
+        std::vector<std::string> rows(9, "......");
+        rows.insert(rows.end(), {bottoms[k][0], bottoms[k][1], bottoms[k][2]});
+        for (const std::string& row : rows)
+            for (char ch : row) p.cells.push_back(ch == '.' ? 0 : static_cast<uint8_t>(ch - '0'));
+        for (int length = 2; length <= 4; ++length) set.byLength[length].push_back(p);
+    }
+    return Formats::buildChainSeed(set);
+}
+
+// The labels the match core ran, in order.
+std::vector<std::string> hookTrace;
+bool recordHook(const char* label)
+{
+    hookTrace.emplace_back(label);
+    return true;
+}
+
+// The kind in a field cell (0 for an empty one).
+int kindAt(Nubi::Field::NubiFieldBase* f, int column, int row)
+{
+    const Nubi::FieldCell* cell = f->cellAt(column, row);
+    return cell && cell->object ? cell->object->getKind() : 0;
+}
 
 } // namespace
 
@@ -156,6 +223,260 @@ TEST_F(ScriptCommandsTest, CountedListsReadAtMostTheirLimit)
     const TNubiScript::Variable* later = s->findVariable("later", Nubi::Script::kTypeInt);
     ASSERT_NE(later, nullptr);
     EXPECT_EQ(later->intValue, 2);
+}
+
+TEST_F(ScriptCommandsTest, SetFieldFillsThePlayableCellsFromTheHiddenRowDown)
+{
+    start(1);
+    // Index i of the values is column 1 + i % 6 and row 2 + i / 6 of the stored grid.
+    int32_t values[78] = {};
+    values[0] = 1;            // hidden row, first column
+    values[5] = 2;            // hidden row, last column
+    values[6 * 7 + 2] = 3;    // row 9, column 3
+    values[77] = 4;           // bottom row, last column
+    values[40] = 99;          // no such object: the cell stays empty
+    TNubiScript* s = script(":f " + withValues("SetField", 78, values) + " return");
+    s->runLabel("f");
+    Nubi::Field::NubiFieldBase* f = field();
+    struct Cell {
+        int column, row, kind;
+    } expected[] = {{1, 2, 1}, {6, 2, 2}, {3, 9, 3}, {6, 14, 4}, {5, 8, 0}, {1, 14, 0}};
+    for (const Cell& c : expected) EXPECT_EQ(kindAt(f, c.column, c.row), c.kind) << c.column << "," << c.row;
+    int objects = 0;
+    for (int column = 1; column <= 6; ++column)
+        for (int row = 0; row < 16; ++row) objects += kindAt(f, column, row) != 0;
+    EXPECT_EQ(objects, 4) << "everything else was cleared";
+}
+
+TEST_F(ScriptCommandsTest, WiderFieldListsFillOnlyThePlayableCells)
+{
+    start(1);
+    // 200 values: the first 78 fill the field, the rest are read and unused.
+    int32_t values[200] = {};
+    values[77] = 2;
+    values[78] = 3;
+    values[199] = 4;
+    TNubiScript* s = script(":f " + withValues("SetQuadrixField", 200, values) + " int after 1 return");
+    s->runLabel("f");
+    ASSERT_NE(s->findVariable("after", Nubi::Script::kTypeInt), nullptr) << "all 200 values were taken";
+    int objects = 0;
+    for (int column = 1; column <= 6; ++column)
+        for (int row = 0; row < 16; ++row) objects += kindAt(field(), column, row) != 0;
+    EXPECT_EQ(objects, 1);
+    EXPECT_EQ(kindAt(field(), 6, 14), 2);
+}
+
+TEST_F(ScriptCommandsTest, BreakFieldEmptiesTheFieldAndHandsTheTurnBack)
+{
+    start(1);
+    int32_t values[78] = {};
+    for (int i = 60; i < 78; ++i) values[i] = 1 + (i % 3);
+    TNubiScript* s = script(":f " + withValues("SetField", 78, values) + " return :b BreakField return");
+    s->runLabel("f");
+    EXPECT_NE(kindAt(field(), 1, 14), 0);
+    s->runLabel("b");
+    for (int column = 1; column <= 6; ++column) EXPECT_EQ(field()->columnHead(column), nullptr) << column;
+    EXPECT_TRUE(field()->isPieceMachineEnabled());
+    EXPECT_EQ(field()->getPiecePhase(), Nubi::Field::kPieceNext);
+}
+
+TEST_F(ScriptCommandsTest, WaitFallFieldHoldsUntilTheDroppedCellsHaveLanded)
+{
+    start(1);
+    // An empty field, then two rows dropped in; no four of a colour touch, so nothing erases.
+    int32_t drop[72] = {};
+    const int32_t bottom[6] = {1, 2, 3, 4, 1, 2};
+    const int32_t above[6] = {3, 4, 1, 2, 3, 4};
+    for (int c = 0; c < 6; ++c) {
+        drop[11 * 6 + c] = bottom[c];
+        drop[10 * 6 + c] = above[c];
+    }
+    int32_t empty[78] = {};
+    TNubiScript* s = script(":d " + withValues("SetField", 78, empty) + " " + withValues("SetFallField", 72, drop) +
+                            " WaitFallField int landed 1 return");
+    s->runLabel("d");
+    EXPECT_TRUE(field()->isDropping());
+    EXPECT_EQ(s->findVariable("landed", Nubi::Script::kTypeInt), nullptr) << "the routine waits";
+    ASSERT_TRUE(runUntil([&] { return s->findVariable("landed", Nubi::Script::kTypeInt) != nullptr; }, 900));
+    EXPECT_FALSE(field()->isDropping());
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(kindAt(field(), c + 1, 14), bottom[c]) << c;
+        EXPECT_EQ(kindAt(field(), c + 1, 13), above[c]) << c;
+    }
+}
+
+TEST_F(ScriptCommandsTest, TutorialTurnsWaitForNextTurn)
+{
+    start(1);
+    Nubi::Field::NubiFieldBase* f = field();
+    TNubiScript* s = script(":t SetTutoreal 1 WaitTurnEnd int ended 1 NextTurn int granted 1 return");
+    // The chain machine runs: the turn has not ended yet.
+    f->beginChainPhase(false);
+    s->runLabel("t");
+    EXPECT_TRUE(f->isTutorial());
+    EXPECT_EQ(s->findVariable("ended", Nubi::Script::kTypeInt), nullptr);
+    // The chain machine hands the turn back; the routine passes both polls in one frame.
+    ASSERT_TRUE(runUntil([&] { return s->findVariable("ended", Nubi::Script::kTypeInt) != nullptr; }, 600));
+    EXPECT_NE(s->findVariable("granted", Nubi::Script::kTypeInt), nullptr);
+    // The granted turn starts: the next piece comes.
+    EXPECT_TRUE(runUntil([&] { return f->getPiecePhase() != Nubi::Field::kPieceNext; }, 10));
+}
+
+TEST_F(ScriptCommandsTest, TutorialFieldHoldsBetweenTurnsUntilGranted)
+{
+    start(1);
+    Nubi::Field::NubiFieldBase* f = field();
+    TNubiScript* s = script(":on SetTutoreal 1 return :next NextTurn int granted 1 return :off SetTutoreal 0 NextTurn int free 1 return");
+    s->runLabel("on");
+    f->beginChainPhase(true);
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(f->getPiecePhase(), Nubi::Field::kPieceNext) << "no piece without a granted turn";
+    EXPECT_TRUE(f->isTurnEnded());
+    s->runLabel("next");
+    EXPECT_NE(s->findVariable("granted", Nubi::Script::kTypeInt), nullptr);
+    EXPECT_FALSE(f->isTurnEnded()) << "the ended turn is used up";
+    EXPECT_TRUE(runUntil([&] { return f->getPiecePhase() != Nubi::Field::kPieceNext; }, 10));
+    // Without the flag every turn is granted at once.
+    s->runLabel("off");
+    EXPECT_NE(s->findVariable("free", Nubi::Script::kTypeInt), nullptr);
+}
+
+TEST_F(ScriptCommandsTest, QueueListsKeepOnlyColoursAndShapesThePiecesCanHave)
+{
+    start(1);
+    auto* next = dynamic_cast<Nubi::Next::Normal*>(player()->getNextQueue());
+    ASSERT_NE(next, nullptr);
+    TNubiScript* s = script(":q SetNubiColors 5 1 9 3 0 5 SetNubiPattern 5 512 9 768 1029 1025 return");
+    s->runLabel("q");
+    next->colourPos = 0;
+    next->shapeIndex = 0;
+    const int colours[3] = {1, 3, 5};
+    for (int expected : colours) EXPECT_EQ(next->drawColour(), expected);
+    const uint32_t shapes[3] = {0x200, 0x300, 0x401};
+    for (uint32_t expected : shapes) EXPECT_EQ(next->drawShape(), expected);
+}
+
+TEST_F(ScriptCommandsTest, PauseKeyMaskAndSeedSwitchReachThePlayer)
+{
+    // The Blaze field makes a seed after an all clear.
+    start(0);
+    TNubiScript* s = script(":on SetNubiPause 1 SetKeyMask 1 DisableCreateChainSeed SetTanePattern 7 8 2 return "
+                            ":off SetNubiPause 0 SetKeyMask 0 SetTanePattern 0 0 -1 return");
+    Nubi::Input::NubiInputBase* input = player()->getInput();
+    ASSERT_NE(input, nullptr);
+    Nubi::ChainSeed::NubiChainSeedBase* seed = player()->getChainSeed();
+    ASSERT_NE(seed, nullptr);
+    TempAssetRoot root;
+    fileSystemInit();
+    resDatSystemInit();
+    for (int c = 3; c <= 5; ++c) root.write("chain_seed/drop" + std::to_string(c) + ".dat", seedFile(c));
+    auto* patterns = new Nubi::ChainSeed::Manager(nullptr);
+    ASSERT_TRUE(patterns->loadSet(0));
+    seed->manager = patterns;
+    field()->allClear();
+    EXPECT_TRUE(seed->isPrepared()) << "with creation on an all clear makes a seed";
+    seed->cancel();
+    s->runLabel("on");
+    EXPECT_EQ(field()->pausePiece, 1);
+    EXPECT_FALSE(input->isEnabled());
+    EXPECT_FALSE(field()->isChainSeedCreationOn());
+    EXPECT_EQ(seed->getFixedPattern(), 2) << "the third value";
+    // An all clear no longer makes a seed for the next turn.
+    field()->allClear();
+    EXPECT_FALSE(seed->isPrepared());
+    seed->manager = nullptr;
+    delete patterns;
+    resDatSystemTerm();
+    fileSystemTerm();
+    s->runLabel("off");
+    EXPECT_EQ(field()->pausePiece, 0);
+    EXPECT_TRUE(input->isEnabled());
+    EXPECT_EQ(seed->getFixedPattern(), -1);
+}
+
+TEST_F(ScriptCommandsTest, FallTaneDropsTheSeedPatternTheScriptChose)
+{
+    start(1);
+    TempAssetRoot root;
+    fileSystemInit();
+    resDatSystemInit();
+    for (int c = 3; c <= 5; ++c) root.write("chain_seed/drop" + std::to_string(c) + ".dat", seedFile(c));
+    auto* patterns = new Nubi::ChainSeed::Manager(nullptr);
+    ASSERT_TRUE(patterns->loadSet(0));
+    Nubi::ChainSeed::NubiChainSeedBase* seed = player()->getChainSeed();
+    ASSERT_NE(seed, nullptr);
+    seed->manager = patterns;
+    int32_t empty[78] = {};
+    TNubiScript* s = script(":t " + withValues("SetField", 78, empty) + " SetTanePattern 0 0 1 FallTane 3 WaitFallField int landed 1 return");
+    s->runLabel("t");
+    EXPECT_TRUE(field()->isDropping());
+    EXPECT_EQ(seed->getDropCount(), 1);
+    EXPECT_EQ(seed->getPatternIndex(), 1);
+    EXPECT_EQ(seed->getChainLength(), 3);
+    EXPECT_TRUE(runUntil([&] { return s->findVariable("landed", Nubi::Script::kTypeInt) != nullptr; }, 900));
+    // Pattern 1 stands in the right-hand columns: the left-hand ones stay empty.
+    EXPECT_EQ(kindAt(field(), 1, 14), 0);
+    EXPECT_NE(kindAt(field(), 6, 14), 0);
+    seed->manager = nullptr;
+    delete patterns;
+    resDatSystemTerm();
+    fileSystemTerm();
+}
+
+TEST_F(ScriptCommandsTest, BlazeFieldTellsTheScriptOfTheHandBackAfterASeedDrop)
+{
+    struct Case {
+        int rule;
+        bool heard;
+    } cases[] = {{0, true}, {1, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rule);
+        start(k.rule);
+        hookTrace.clear();
+        Nubi::scriptHookRunner = &recordHook;
+        // The still field after a dropped seed: the turn goes back to the player.
+        field()->beginChainPhase(false);
+        field()->setChainPhase(Nubi::Field::kChainHandBackWhenStill);
+        const bool handedBack = runUntil([&] { return field()->isPieceMachineEnabled(); }, 60);
+        Nubi::scriptHookRunner = nullptr;
+        EXPECT_TRUE(handedBack);
+        int heard = 0;
+        for (const std::string& label : hookTrace) heard += label == "phase_blaze_fall_tane";
+        EXPECT_EQ(heard, k.heard ? 1 : 0);
+        TearDown();
+    }
+}
+
+TEST_F(ScriptCommandsTest, BlazeOptionsAreClampedAndRestoredWithTheScript)
+{
+    start(0);
+    const BlazeRuleOptions before = blazeRuleOptions;
+    TNubiScript* s = script(":a SetBlazeCount 9 SetBlazeHosei 150 return :b SetBlazeCount -3 SetBlazeHosei 999 return");
+    s->runLabel("a");
+    EXPECT_EQ(blazeRuleOptions.blazeGaugeGain, 2);
+    EXPECT_EQ(blazeRuleOptions.blazePowerPercent, 150);
+    s->runLabel("b");
+    EXPECT_EQ(blazeRuleOptions.blazeGaugeGain, 0);
+    EXPECT_EQ(blazeRuleOptions.blazePowerPercent, 200);
+    TaskBase::kill(s);
+    frame();
+    EXPECT_EQ(blazeRuleOptions.blazeGaugeGain, before.blazeGaugeGain);
+    EXPECT_EQ(blazeRuleOptions.blazePowerPercent, before.blazePowerPercent);
+}
+
+TEST_F(ScriptCommandsTest, DecBlazeTimerShortensARunningPhase)
+{
+    start(0);
+    Nubi::BlazeGauge* gauge = player()->getBlazeGauge();
+    ASSERT_NE(gauge, nullptr);
+    gauge->time = 500;
+    gauge->startCounting();
+    TNubiScript* s = script(":d DecBlazeTimer 200 return");
+    s->runLabel("d");
+    EXPECT_EQ(gauge->time, 300u);
+    // The countdown reads the phase's end: it keeps the shortened time.
+    gauge->tickTime();
+    EXPECT_EQ(gauge->time, 300u);
 }
 
 } // namespace script_commands_test
