@@ -9,6 +9,7 @@
 #include "online/NetInputBuffer.h"
 #include "online/NetworkManager.h"
 #include "platform/SysThread.h"
+#include "platform/SysTime.h"
 #include "rules/GameMode.h"
 #include "rules/OjamaGauge.h"
 #include "rules/RuleOptions.h"
@@ -208,14 +209,31 @@ NetCabinet::Result NetCabinet::run(const Config& config)
 
     uint32_t turn = 0;
     ScriptedHands hands(config.inputSeed);
+    const uint64_t tickUs = config.paceHz ? 1000000u / config.paceHz : 0;
+    uint64_t nextTickUs = sysMonotonicUs();
+    // Wait for the next tick of the pace; a cabinet that fell more than a tick behind starts
+    // the pace again from now instead of running turns back to back to catch up.
+    auto pace = [&]() {
+        if (!tickUs) {
+            // Without a sleep the turn still yields, so two cabinets on one core both get to run.
+            sysSleepMs(config.sleepMillis);
+            return;
+        }
+        nextTickUs += tickUs;
+        uint64_t now = sysMonotonicUs();
+        if (now > nextTickUs + tickUs) nextTickUs = now;
+        while (now < nextTickUs) {
+            sysSleepMs(static_cast<uint32_t>((nextTickUs - now + 999) / 1000));
+            now = sysMonotonicUs();
+        }
+    };
     // One loop turn of the link: take in what came, let the exchange send.
     auto pump = [&]() {
         if (config.onTurn) config.onTurn(turn);
         ++turn;
         matching.update();
         exchange->update();
-        // Without a sleep the turn still yields, so two cabinets on one core both get to run.
-        sysSleepMs(config.sleepMillis);
+        pace();
     };
     auto barrier = [&]() {
         for (uint32_t i = 0; i < config.handshakeLimit && !networkEnded(network); ++i) {
@@ -265,6 +283,9 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             manager->start();
             hands.beginGame(static_cast<uint32_t>(result.games));
             ChannelDigest pushed, replayed;
+            const uint64_t playStartUs = sysMonotonicUs();
+            uint64_t lastAdvanceUs = playStartUs;
+            uint32_t lastFrame = 0;
             while (!manager->isStopped() && turn < config.frameLimit && !networkEnded(network)) {
                 if (result.games == 0) {
                     pushed.take(*exchange, config.localSlot, exchange->inputFrame(config.localSlot));
@@ -278,7 +299,17 @@ NetCabinet::Result NetCabinet::run(const Config& config)
                 ::Input::inputPlayerStates[0].held = config.idleHands || !own ? 0 : hands.atFrame(own->getFrame());
                 taskManagerUpdate();
                 taskDeleteDead();
+                const Player::NubiPlayerBase* stepped = manager->getMatchPlayer(config.localSlot);
+                const uint32_t frame = stepped ? stepped->getFrame() : 0;
+                const uint64_t now = sysMonotonicUs();
+                if (frame > lastFrame) {
+                    result.playFrames += frame - lastFrame;
+                    lastFrame = frame;
+                    lastAdvanceUs = now;
+                }
+                if (now - lastAdvanceUs > result.longestStallUs) result.longestStallUs = now - lastAdvanceUs;
             }
+            result.playUs += sysMonotonicUs() - playStartUs;
             if (result.games == 0) {
                 result.pushedDigest = pushed.done();
                 result.replayedDigest = replayed.done();
@@ -307,6 +338,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             }
     }
     result.aborted = networkEnded(network);
+    result.leftAtUs = sysMonotonicUs();
     result.turns = turn;
     result.exchangeDrops = exchange->totalDrops();
     result.abortCalls = network.abortCalls;

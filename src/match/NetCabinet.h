@@ -34,6 +34,9 @@ public:
         uint32_t frameLimit = 60 * 60 * 10;
         uint32_t handshakeLimit = 20000;  // loop turns the hand-shakes and barriers may take
         uint32_t sleepMillis = 0;    // real time given to the link every loop turn
+        // Loop turns a second (60 paces the cabinet like its screen); 0 runs unpaced, each turn
+        // giving the link sleepMillis.
+        uint32_t paceHz = 0;
         // Two computer players join the two humans (slots 2 and 3, four players in all):
         // slot 2's computer is run from the host's cabinet, slot 3's from the peer's.
         bool computers = false;
@@ -64,6 +67,13 @@ public:
         // cabinet's player, and replayed here for the peer's (0 until that many came).
         uint64_t pushedDigest = 0;
         uint64_t replayedDigest = 0;
+        // Real time of play (from each game's start to its stop), the frames this cabinet's
+        // player advanced in it, and the longest time in it without one frame of advance.
+        uint64_t playUs = 0;
+        uint32_t playFrames = 0;
+        uint64_t longestStallUs = 0;
+        // When the run ended, on the monotonic clock (shared by the processes of a machine).
+        uint64_t leftAtUs = 0;
     };
 
     // A hash of what both cabinets must agree on once a game has stopped: the winner, every

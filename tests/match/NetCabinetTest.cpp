@@ -7,11 +7,9 @@
 
 #include "match/NetCabinet.h"
 
-#include "online/LocalMatching.h"
-#include "online/NetworkManager.h"
-#include "support/RecordingNetworkManager.h"
 #include "platform/SysSocket.h"
 #include "support/ForkedChild.h"
+#include "support/NetCabinetProcess.h"
 #include "support/NetCabinetReport.h"
 #include "support/ProxiedUdpPair.h"
 
@@ -41,17 +39,7 @@ using Cabinet = support::ForkedChild;
 Cabinet spawn(int socket, int otherEnd, const NetCabinet::Config& base,
              const std::function<void(NetCabinet::Config&)>& adjust = {})
 {
-    return support::forkChild(otherEnd, 60, [&](int fd) {
-        LocalMatching matching(socket, base.localSlot, 1 - base.localSlot, 0);
-        support::RecordingNetworkManager network;
-        NetCabinet::Config config = base;
-        config.matching = &matching;
-        config.network = &network;
-        if (adjust) adjust(config);
-        Report report;
-        report.take(NetCabinet::run(config));
-        return support::writeReport(fd, &report, sizeof report);
-    });
+    return support::spawnNetCabinet(socket, otherEnd, base, 60, adjust);
 }
 
 // Read a cabinet's report (waiting at most `seconds`) and reap it.

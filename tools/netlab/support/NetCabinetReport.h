@@ -27,6 +27,10 @@ struct NetCabinetReport {
     uint32_t maxFrame = 0;
     uint64_t pushedDigest = 0;
     uint64_t replayedDigest = 0;
+    uint64_t playUs = 0;
+    uint32_t playFrames = 0;
+    uint64_t longestStallUs = 0;
+    uint64_t leftAtUs = 0;
     int32_t winners[kGames] = {};
     uint64_t hashes[kGames] = {};
 
@@ -47,6 +51,10 @@ struct NetCabinetReport {
         maxFrame = r.maxFrame;
         pushedDigest = r.pushedDigest;
         replayedDigest = r.replayedDigest;
+        playUs = r.playUs;
+        playFrames = r.playFrames;
+        longestStallUs = r.longestStallUs;
+        leftAtUs = r.leftAtUs;
         for (size_t i = 0; i < r.gameHashes.size() && i < kGames; ++i) {
             hashes[i] = r.gameHashes[i];
             winners[i] = r.winners[i];
