@@ -14,6 +14,7 @@
 #include "rules/OjamaGauge.h"
 #include "rules/RuleOptions.h"
 #include "rules/Score.h"
+#include "runtime/FrameLoop.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
 
@@ -228,19 +229,34 @@ NetCabinet::Result NetCabinet::run(const Config& config)
         }
     };
     // One loop turn of the link: take in what came, let the exchange send.
+    netWatchdogFrames = 0;
     auto pump = [&]() {
         if (config.onTurn) config.onTurn(turn);
         ++turn;
         matching.update();
+        // The frame loop's watchdog, as the game runs it every frame: in play, at barriers
+        // and in every wait between.
+        const uint32_t abortsBefore = network.abortCalls;
+        frameNetworkWatchdog(network);
+        if (network.abortCalls != abortsBefore) result.watchdogAbort = true;
         exchange->update();
         pace();
     };
+    // A barrier ends when the peers have met, or through the network manager: the exchange's
+    // real-time limit, or the watchdog of a silent link.
     auto barrier = [&]() {
-        for (uint32_t i = 0; i < config.handshakeLimit && !networkEnded(network); ++i) {
+        while (!networkEnded(network)) {
             pump();
             if (exchange->runStartBarrier()) return true;
         }
         return false;
+    };
+    // The hand-shake's own waits have a real-time limit too.
+    uint64_t waitStartMs = 0;
+    auto waitExpired = [&]() {
+        if (sysMonotonicMs() - waitStartMs < config.handshakeLimitMs) return false;
+        network.abortMatch();
+        return true;
     };
 
     // The hand-shake: meet, the host hands over the seed and the rule options, meet again.
@@ -252,7 +268,8 @@ NetCabinet::Result NetCabinet::run(const Config& config)
         mode->getRuleOptions(options);
         // A send the link cannot take now is tried again on the next turns.
         bool seedSent = false, optionsSent = false;
-        for (uint32_t i = 0; i < config.handshakeLimit && !(seedSent && optionsSent) && !networkEnded(network); ++i) {
+        waitStartMs = sysMonotonicMs();
+        while (!(seedSent && optionsSent) && !networkEnded(network) && !waitExpired()) {
             if (!seedSent) seedSent = exchange->sendSeed(config.seed);
             if (seedSent && !optionsSent) optionsSent = exchange->sendRuleOptions(options, 1);
             if (!(seedSent && optionsSent)) pump();
@@ -260,7 +277,8 @@ NetCabinet::Result NetCabinet::run(const Config& config)
         ok = seedSent && optionsSent;
     } else if (ok) {
         ok = false;
-        for (uint32_t i = 0; i < config.handshakeLimit && !networkEnded(network); ++i) {
+        waitStartMs = sysMonotonicMs();
+        while (!networkEnded(network) && !waitExpired()) {
             pump();
             if (hooks.seedTaken && hooks.ruleOptionCount > 0) {
                 ok = true;
@@ -323,8 +341,12 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             manager->endMatch();
             taskDeleteDead();
         }
-        // The last barrier lets the peer finish its game before this side leaves.
-        if (result.finished) barrier();
+        // The last barrier lets the peer finish its game before this side leaves; the link
+        // stays updated until the peer has what it needs to pass the barrier too.
+        if (result.finished && barrier()) {
+            const uint64_t lingerStartMs = sysMonotonicMs();
+            while (matching.hasUnacknowledgedSends() && sysMonotonicMs() - lingerStartMs < kLingerMs) pump();
+        }
     }
     {
         const int remote = 1 - config.localSlot;

@@ -32,7 +32,11 @@ public:
         uint32_t inputSeed = 1;      // of the scripted hands at this cabinet's controls
         bool idleHands = false;      // no hands at the controls: the pieces only fall
         uint32_t frameLimit = 60 * 60 * 10;
-        uint32_t handshakeLimit = 20000;  // loop turns the hand-shakes and barriers may take
+        // Real time the host's seed and rule options may take to come (or to be taken by the
+        // link) before the match is aborted through the network manager. The barriers keep
+        // the exchange's own limit, and a silent peer is ended sooner by the frame loop's
+        // watchdog, which runs every loop turn.
+        uint32_t handshakeLimitMs = 30000;
         uint32_t sleepMillis = 0;    // real time given to the link every loop turn
         // Loop turns a second (60 paces the cabinet like its screen); 0 runs unpaced, each turn
         // giving the link sleepMillis.
@@ -47,6 +51,10 @@ public:
     };
 
     static constexpr uint32_t kDigestBytes = 64;
+    // After the last barrier a cabinet keeps its link updated until the peer has acknowledged
+    // every reliable message (its confirm of the barrier among them) or this long has passed,
+    // so the peer is not left waiting for a message nobody sends again.
+    static constexpr uint64_t kLingerMs = 2000;
 
     struct Result {
         bool handshakeDone = false;
@@ -60,6 +68,7 @@ public:
         uint32_t exchangeDrops = 0;
         uint32_t abortCalls = 0;
         bool silenceAbort = false;   // a player's silence watchdog ended the match
+        bool watchdogAbort = false;  // the frame loop's watchdog of a silent link ended it
         uint32_t pushed = 0;         // command bytes this cabinet's player sent in the last game
         uint32_t replayed = 0;       // command bytes of the peer's player replayed here
         uint32_t maxFrame = 0;       // the highest player frame reached

@@ -25,6 +25,7 @@ bool LocalMatching::sendBlock(uint8_t path, uint16_t sequence, const uint8_t* me
     block[4] = static_cast<uint8_t>(length >> 8);
     if (length > 0) std::memcpy(block + kHeaderSize, message, length);
     const uint32_t total = static_cast<uint32_t>(kHeaderSize + length);
+    lastSentAt = updates;
     return sysSocketSendTo(socket, block, total, nullptr, 0) == static_cast<int64_t>(total);
 }
 
@@ -101,6 +102,7 @@ void LocalMatching::update()
             ++dropped;
             continue;
         }
+        heardAt = updates;
         if (path == kPathAck) {
             takeAcknowledgement(sequence);
             continue;
@@ -133,6 +135,7 @@ void LocalMatching::update()
         ++resent;
         sendBlock(kPathReliable, p.sequence, p.message, p.length);
     }
+    if (updates - lastSentAt >= kKeepAliveUpdates) sendBlock(kPathAck, expected, nullptr, 0);
 }
 
 bool LocalMatching::flushRecord()

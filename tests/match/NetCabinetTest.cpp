@@ -175,7 +175,7 @@ TEST(NetCabinet, TwoProcessesMeetAndPlayInLockStepOverUdpWithDelayJitterAndLoss)
 
 // Each cabinet writes a byte to `progress` once it has played a while; the parent then
 // silences the link in both directions.
-TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughTheSilenceWatchdog)
+TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughAWatchdog)
 {
     UdpLink link;
     ASSERT_TRUE(link.ok);
@@ -219,7 +219,9 @@ TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughTheSilenceWatchdog)
         EXPECT_TRUE(r->aborted);
         EXPECT_FALSE(r->finished);
         EXPECT_EQ(r->abortCalls, 1u);
-        EXPECT_TRUE(r->silenceAbort);
+        // The frame loop's watchdog counts from the last datagram, a player's from its
+        // stall: whichever comes first ends the match, the other does not abort again.
+        EXPECT_TRUE(r->silenceAbort || r->watchdogAbort);
     }
 }
 

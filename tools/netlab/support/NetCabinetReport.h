@@ -22,6 +22,7 @@ struct NetCabinetReport {
     uint32_t abortCalls = 0;
     uint32_t turns = 0;
     int32_t silenceAbort = 0;
+    int32_t watchdogAbort = 0;
     uint32_t pushed = 0;
     uint32_t replayed = 0;
     uint32_t maxFrame = 0;
@@ -46,6 +47,7 @@ struct NetCabinetReport {
         abortCalls = r.abortCalls;
         turns = r.turns;
         silenceAbort = r.silenceAbort;
+        watchdogAbort = r.watchdogAbort;
         pushed = r.pushed;
         replayed = r.replayed;
         maxFrame = r.maxFrame;
