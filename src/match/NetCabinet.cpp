@@ -342,10 +342,11 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             taskDeleteDead();
         }
         // The last barrier lets the peer finish its game before this side leaves; the link
-        // stays updated until the peer has what it needs to pass the barrier too.
+        // stays updated until the peer has what it needs to pass the barrier too (this
+        // side's confirm, and the acknowledgement of its own).
         if (result.finished && barrier()) {
             const uint64_t lingerStartMs = sysMonotonicMs();
-            while (matching.hasUnacknowledgedSends() && sysMonotonicMs() - lingerStartMs < kLingerMs) pump();
+            while (!matching.isLinkSettled() && sysMonotonicMs() - lingerStartMs < kLingerMs) pump();
         }
     }
     {

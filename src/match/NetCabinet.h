@@ -51,9 +51,10 @@ public:
     };
 
     static constexpr uint32_t kDigestBytes = 64;
-    // After the last barrier a cabinet keeps its link updated until the peer has acknowledged
-    // every reliable message (its confirm of the barrier among them) or this long has passed,
-    // so the peer is not left waiting for a message nobody sends again.
+    // After the last barrier a cabinet keeps its link updated until the link is settled (the
+    // peer acknowledged every reliable message, the confirm of the barrier among them, and
+    // stopped sending its own again) or this long has passed, so the peer is not left waiting
+    // for a message or an acknowledgement nobody sends again.
     static constexpr uint64_t kLingerMs = 2000;
 
     struct Result {

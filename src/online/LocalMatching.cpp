@@ -78,6 +78,7 @@ void LocalMatching::update()
 {
     if (socket < 0) return;
     ++updates;
+    if (reliableQuiet) --reliableQuiet;
     uint8_t block[512];
     uint8_t address[kSysSockAddrBytes];
     // The socket does not wait, so reading until it has nothing more takes in what is there;
@@ -111,6 +112,7 @@ void LocalMatching::update()
             // Every reliable block is answered, so a lost acknowledgement is repaired by the
             // next copy. Only the one expected next is delivered: the sender repeats the rest.
             ackDue = true;
+            reliableQuiet = kSettleUpdates;
             if (sequence != expected) {
                 ++duplicates;
                 continue;

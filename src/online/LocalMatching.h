@@ -34,6 +34,8 @@ public:
     // is still there is heard at least this often, even where nothing else travels (menus,
     // barriers), so its silence can be told from a quiet match.
     static constexpr uint32_t kKeepAliveUpdates = 15;
+    // Updates without a reliable block from the peer after which the link counts as settled.
+    static constexpr uint32_t kSettleUpdates = 30;
 
     enum Path : uint8_t { kPathReliable = 0, kPathGame = 1, kPathAck = 2 };
 
@@ -51,7 +53,10 @@ public:
     int hostSlot() const override { return host; }
     int ownSlot() const override { return own; }
     int connectedPeerCount() const override { return linkOpen ? 2 : 0; }
-    bool hasUnacknowledgedSends() const override { return pendingCount > 0; }
+    // Settled once nothing is unacknowledged and no reliable block has come for
+    // kSettleUpdates updates: a peer whose message lacks its acknowledgement sends it again
+    // every kResendUpdates updates, and is answered while it does.
+    bool isLinkSettled() const override { return pendingCount == 0 && reliableQuiet == 0; }
     bool sendToPeer(int destination, const uint8_t* message, size_t length) override;
     bool sendToAll(const uint8_t* message, size_t length) override;
     bool sendGamePacket(int destination, const uint8_t* message, size_t length) override;
@@ -122,6 +127,7 @@ private:
 
     uint32_t updates = 0;
     uint32_t heardAt = 0;        // the update that last took in a well-formed block
+    uint32_t reliableQuiet = 0;  // updates left until a reliable block counts as long past
     uint32_t lastSentAt = 0;     // the update that last sent a block
     uint16_t nextSequence = 0;   // of the next reliable message sent
     uint16_t expected = 0;       // of the next reliable message to deliver

@@ -290,6 +290,35 @@ TEST(NetCabinet, TwoProcessesPlayAWholeMatchWithIdenticalGamesOverUdpWithDelayJi
     EXPECT_GT(link.proxy.dropped(), 0u);
 }
 
+// A short match on a line of 50 ms each way that loses one datagram in ten: both cabinets
+// complete it with identical games and leave within 2 s of each other. The peer's hands stay
+// idle (its pieces only fall), so its field fills within a few hundred frames; with both idle
+// the two fields would fill on the same frame and every game would be a draw.
+TEST(NetCabinet, AShortMatchOverALossyDelayedLineCompletesIdenticallyOnBoth)
+{
+    UdpLink link;
+    ASSERT_TRUE(link.ok);
+    support::UdpProxy::Rules rules;
+    rules.delayMs = 50;
+    rules.dropPerMille = 100;
+    link.proxy.setRules(rules);
+    auto oneIdle = [](NetCabinet::Config& c) {
+        c.sleepMillis = 1;
+        c.gamesPerSet = 1;
+        c.idleHands = c.localSlot == 1;
+    };
+    Cabinet host = spawn(link.fdA, link.fdB, baseConfig(0), oneIdle);
+    Cabinet peer = spawn(link.fdB, link.fdA, baseConfig(1), oneIdle);
+    Report a, b;
+    const bool gotA = collect(host, a, 120);
+    const bool gotB = collect(peer, b, 120);
+    ASSERT_TRUE(gotA && gotB);
+    expectSameMatch(a, b, 1);
+    const uint64_t gap = a.leftAtUs > b.leftAtUs ? a.leftAtUs - b.leftAtUs : b.leftAtUs - a.leftAtUs;
+    EXPECT_LT(gap, 2'000'000u);
+    EXPECT_GT(link.proxy.dropped(), 0u);
+}
+
 } // namespace
 
 } // namespace net_cabinet_test
