@@ -227,7 +227,9 @@ TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughAWatchdog)
 
 // A whole match (first to two game wins), compared game by game: every game ends on both
 // cabinets with the same winner and the same fields, scores and game wins.
-void playWholeMatch(int fdA, int fdB, int minGames = 2, const std::function<void(NetCabinet::Config&)>& adjust = {})
+// The time between the two cabinets leaving is kept in *leftGapUs when it is given.
+void playWholeMatch(int fdA, int fdB, int minGames = 2, const std::function<void(NetCabinet::Config&)>& adjust = {},
+                    uint64_t* leftGapUs = nullptr)
 {
     auto paced = [&adjust](NetCabinet::Config& c) {
         c.sleepMillis = 1;
@@ -240,6 +242,7 @@ void playWholeMatch(int fdA, int fdB, int minGames = 2, const std::function<void
     const bool gotB = collect(peer, b, 120);
     ASSERT_TRUE(gotA && gotB);
     expectSameMatch(a, b, minGames);
+    if (leftGapUs) *leftGapUs = a.leftAtUs > b.leftAtUs ? a.leftAtUs - b.leftAtUs : b.leftAtUs - a.leftAtUs;
 }
 
 TEST(NetCabinet, TwoProcessesPlayAWholeMatchWithIdenticalGamesOverASocketPair)
@@ -302,20 +305,12 @@ TEST(NetCabinet, AShortMatchOverALossyDelayedLineCompletesIdenticallyOnBoth)
     rules.delayMs = 50;
     rules.dropPerMille = 100;
     link.proxy.setRules(rules);
-    auto oneIdle = [](NetCabinet::Config& c) {
-        c.sleepMillis = 1;
+    uint64_t leftGapUs = ~0ull;
+    playWholeMatch(link.fdA, link.fdB, 1, [](NetCabinet::Config& c) {
         c.gamesPerSet = 1;
         c.idleHands = c.localSlot == 1;
-    };
-    Cabinet host = spawn(link.fdA, link.fdB, baseConfig(0), oneIdle);
-    Cabinet peer = spawn(link.fdB, link.fdA, baseConfig(1), oneIdle);
-    Report a, b;
-    const bool gotA = collect(host, a, 120);
-    const bool gotB = collect(peer, b, 120);
-    ASSERT_TRUE(gotA && gotB);
-    expectSameMatch(a, b, 1);
-    const uint64_t gap = a.leftAtUs > b.leftAtUs ? a.leftAtUs - b.leftAtUs : b.leftAtUs - a.leftAtUs;
-    EXPECT_LT(gap, 2'000'000u);
+    }, &leftGapUs);
+    EXPECT_LT(leftGapUs, 2'000'000u);
     EXPECT_GT(link.proxy.dropped(), 0u);
 }
 
