@@ -334,6 +334,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             }
             if (!manager->isStopped()) break;
             ++result.games;
+            if (config.onGameEnd) config.onGameEnd(result.games);
             result.gameHashes.push_back(hashGame(*manager));
             result.winners.push_back(manager->getWinnerTeam());
             more = !manager->isSetDecided();

@@ -48,6 +48,9 @@ public:
         NetworkManager* network = nullptr;
         // Called every loop turn with the number of turns so far (a test mutes links here).
         std::function<void(uint32_t turn)> onTurn;
+        // Called as each game has stopped, with the number of games played so far (a test
+        // makes a peer vanish between games here).
+        std::function<void(int games)> onGameEnd;
     };
 
     static constexpr uint32_t kDigestBytes = 64;

@@ -225,6 +225,33 @@ TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughAWatchdog)
     }
 }
 
+// The peer's process ends as its first game stops, while the set is still open: the host,
+// waiting for it at the barrier between games, ends the match once through the frame loop's
+// watchdog (600 silent turns, 10 s at 60 a second) instead of waiting on.
+TEST(NetCabinet, APeerThatVanishesBetweenGamesEndsTheMatchOnceThroughTheWatchdog)
+{
+    UdpLink link;
+    ASSERT_TRUE(link.ok);
+    Cabinet host = spawn(link.fdA, link.fdB, baseConfig(0), [](NetCabinet::Config& c) { c.sleepMillis = 1; });
+    Cabinet peer = spawn(link.fdB, link.fdA, baseConfig(1), [](NetCabinet::Config& c) {
+        c.sleepMillis = 1;
+        c.onGameEnd = [](int games) {
+            if (games == 1) _exit(0);
+        };
+    });
+    Report a, b;
+    const bool gotA = collect(host, a, 120);
+    EXPECT_FALSE(collect(peer, b, 5)) << "the peer left without a report";
+    ASSERT_TRUE(gotA);
+    SCOPED_TRACE(describe(a));
+    EXPECT_TRUE(a.handshakeDone);
+    EXPECT_EQ(a.games, 1);
+    EXPECT_FALSE(a.finished);
+    EXPECT_TRUE(a.aborted);
+    EXPECT_EQ(a.abortCalls, 1u);
+    EXPECT_TRUE(a.watchdogAbort);
+}
+
 // A whole match (first to two game wins), compared game by game: every game ends on both
 // cabinets with the same winner and the same fields, scores and game wins.
 // The time between the two cabinets leaving is kept in *leftGapUs when it is given.
