@@ -352,6 +352,11 @@ private:
     // The arcade play's overlays: lives and timer, the questions, the challenger banner.
     ArcadeOverlays overlays_;
     uint8_t seedSendPending_ = 0;
+    // The matching object's meeting point being waited at (-1 none), since when, and whether
+    // its real-time limit has ended the match.
+    int32_t recordBarrierId_ = -1;
+    uint64_t recordBarrierStartMs_ = 0;
+    uint8_t recordBarrierAborted_ = 0;
     TaskManager::Pause* worksPause_ = nullptr;
     TaskManager::Pause* menuPause_ = nullptr;
     int menuMode_ = 0;

@@ -7,6 +7,7 @@
 #include "match/NubiManager.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
+#include "platform/SysTime.h"
 #include "rules/GameMode.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
@@ -92,8 +93,22 @@ bool Base::syncBarrier(int id)
     BaseMatching* m = net->matching;
     if (!m || !m->isNetworkMatchRunning()) return true;
     if (exchange_) return exchange_->runStartBarrier();
-    if (!m->isRecordExchangeReady()) return false;
-    return m->barrier(id);
+    // The matching object's meeting points wait no longer in real time than the exchange's:
+    // a peer that never arrives ends the match once through the network manager.
+    if (recordBarrierId_ != id) {
+        recordBarrierId_ = id;
+        recordBarrierStartMs_ = sysMonotonicMs();
+        recordBarrierAborted_ = 0;
+    }
+    if (m->isRecordExchangeReady() && m->barrier(id)) {
+        recordBarrierId_ = -1;
+        return true;
+    }
+    if (!recordBarrierAborted_ && sysMonotonicMs() - recordBarrierStartMs_ >= NetPlay::Exchange::kBarrierLimitMs) {
+        recordBarrierAborted_ = 1;
+        networkManager->abortMatch();
+    }
+    return false;
 }
 
 void Base::resetMatchingGameRecord()

@@ -9,10 +9,12 @@
 #include "online/NetInputBuffer.h"
 #include "online/NetworkManager.h"
 #include "platform/SysThread.h"
+#include "platform/SysTime.h"
 #include "rules/GameMode.h"
 #include "rules/OjamaGauge.h"
 #include "rules/RuleOptions.h"
 #include "rules/Score.h"
+#include "runtime/FrameLoop.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
 
@@ -208,21 +210,53 @@ NetCabinet::Result NetCabinet::run(const Config& config)
 
     uint32_t turn = 0;
     ScriptedHands hands(config.inputSeed);
+    const uint64_t tickUs = config.paceHz ? 1000000u / config.paceHz : 0;
+    uint64_t nextTickUs = sysMonotonicUs();
+    // Wait for the next tick of the pace; a cabinet that fell more than a tick behind starts
+    // the pace again from now instead of running turns back to back to catch up.
+    auto pace = [&]() {
+        if (!tickUs) {
+            // Without a sleep the turn still yields, so two cabinets on one core both get to run.
+            sysSleepMs(config.sleepMillis);
+            return;
+        }
+        nextTickUs += tickUs;
+        uint64_t now = sysMonotonicUs();
+        if (now > nextTickUs + tickUs) nextTickUs = now;
+        while (now < nextTickUs) {
+            sysSleepMs(static_cast<uint32_t>((nextTickUs - now + 999) / 1000));
+            now = sysMonotonicUs();
+        }
+    };
     // One loop turn of the link: take in what came, let the exchange send.
+    netWatchdogFrames = 0;
     auto pump = [&]() {
         if (config.onTurn) config.onTurn(turn);
         ++turn;
         matching.update();
+        // The frame loop's watchdog, as the game runs it every frame: in play, at barriers
+        // and in every wait between.
+        const uint32_t abortsBefore = network.abortCalls;
+        frameNetworkWatchdog(network);
+        if (network.abortCalls != abortsBefore) result.watchdogAbort = true;
         exchange->update();
-        // Without a sleep the turn still yields, so two cabinets on one core both get to run.
-        sysSleepMs(config.sleepMillis);
+        pace();
     };
+    // A barrier ends when the peers have met, or through the network manager: the exchange's
+    // real-time limit, or the watchdog of a silent link.
     auto barrier = [&]() {
-        for (uint32_t i = 0; i < config.handshakeLimit && !networkEnded(network); ++i) {
+        while (!networkEnded(network)) {
             pump();
             if (exchange->runStartBarrier()) return true;
         }
         return false;
+    };
+    // The hand-shake's own waits have a real-time limit too.
+    uint64_t waitStartMs = 0;
+    auto waitExpired = [&]() {
+        if (sysMonotonicMs() - waitStartMs < config.handshakeLimitMs) return false;
+        network.abortMatch();
+        return true;
     };
 
     // The hand-shake: meet, the host hands over the seed and the rule options, meet again.
@@ -234,7 +268,8 @@ NetCabinet::Result NetCabinet::run(const Config& config)
         mode->getRuleOptions(options);
         // A send the link cannot take now is tried again on the next turns.
         bool seedSent = false, optionsSent = false;
-        for (uint32_t i = 0; i < config.handshakeLimit && !(seedSent && optionsSent) && !networkEnded(network); ++i) {
+        waitStartMs = sysMonotonicMs();
+        while (!(seedSent && optionsSent) && !networkEnded(network) && !waitExpired()) {
             if (!seedSent) seedSent = exchange->sendSeed(config.seed);
             if (seedSent && !optionsSent) optionsSent = exchange->sendRuleOptions(options, 1);
             if (!(seedSent && optionsSent)) pump();
@@ -242,7 +277,8 @@ NetCabinet::Result NetCabinet::run(const Config& config)
         ok = seedSent && optionsSent;
     } else if (ok) {
         ok = false;
-        for (uint32_t i = 0; i < config.handshakeLimit && !networkEnded(network); ++i) {
+        waitStartMs = sysMonotonicMs();
+        while (!networkEnded(network) && !waitExpired()) {
             pump();
             if (hooks.seedTaken && hooks.ruleOptionCount > 0) {
                 ok = true;
@@ -265,6 +301,9 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             manager->start();
             hands.beginGame(static_cast<uint32_t>(result.games));
             ChannelDigest pushed, replayed;
+            const uint64_t playStartUs = sysMonotonicUs();
+            uint64_t lastAdvanceUs = playStartUs;
+            uint32_t lastFrame = 0;
             while (!manager->isStopped() && turn < config.frameLimit && !networkEnded(network)) {
                 if (result.games == 0) {
                     pushed.take(*exchange, config.localSlot, exchange->inputFrame(config.localSlot));
@@ -278,13 +317,24 @@ NetCabinet::Result NetCabinet::run(const Config& config)
                 ::Input::inputPlayerStates[0].held = config.idleHands || !own ? 0 : hands.atFrame(own->getFrame());
                 taskManagerUpdate();
                 taskDeleteDead();
+                const Player::NubiPlayerBase* stepped = manager->getMatchPlayer(config.localSlot);
+                const uint32_t frame = stepped ? stepped->getFrame() : 0;
+                const uint64_t now = sysMonotonicUs();
+                if (frame > lastFrame) {
+                    result.playFrames += frame - lastFrame;
+                    lastFrame = frame;
+                    lastAdvanceUs = now;
+                }
+                if (now - lastAdvanceUs > result.longestStallUs) result.longestStallUs = now - lastAdvanceUs;
             }
+            result.playUs += sysMonotonicUs() - playStartUs;
             if (result.games == 0) {
                 result.pushedDigest = pushed.done();
                 result.replayedDigest = replayed.done();
             }
             if (!manager->isStopped()) break;
             ++result.games;
+            if (config.onGameEnd) config.onGameEnd(result.games);
             result.gameHashes.push_back(hashGame(*manager));
             result.winners.push_back(manager->getWinnerTeam());
             more = !manager->isSetDecided();
@@ -292,8 +342,13 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             manager->endMatch();
             taskDeleteDead();
         }
-        // The last barrier lets the peer finish its game before this side leaves.
-        if (result.finished) barrier();
+        // The last barrier lets the peer finish its game before this side leaves; the link
+        // stays updated until the peer has what it needs to pass the barrier too (this
+        // side's confirm, and the acknowledgement of its own).
+        if (result.finished && barrier()) {
+            const uint64_t lingerStartMs = sysMonotonicMs();
+            while (!matching.isLinkSettled() && sysMonotonicMs() - lingerStartMs < kLingerMs) pump();
+        }
     }
     {
         const int remote = 1 - config.localSlot;
@@ -307,6 +362,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             }
     }
     result.aborted = networkEnded(network);
+    result.leftAtUs = sysMonotonicUs();
     result.turns = turn;
     result.exchangeDrops = exchange->totalDrops();
     result.abortCalls = network.abortCalls;

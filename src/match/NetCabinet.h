@@ -32,8 +32,15 @@ public:
         uint32_t inputSeed = 1;      // of the scripted hands at this cabinet's controls
         bool idleHands = false;      // no hands at the controls: the pieces only fall
         uint32_t frameLimit = 60 * 60 * 10;
-        uint32_t handshakeLimit = 20000;  // loop turns the hand-shakes and barriers may take
+        // Real time the host's seed and rule options may take to come (or to be taken by the
+        // link) before the match is aborted through the network manager. The barriers keep
+        // the exchange's own limit, and a silent peer is ended sooner by the frame loop's
+        // watchdog, which runs every loop turn.
+        uint32_t handshakeLimitMs = 30000;
         uint32_t sleepMillis = 0;    // real time given to the link every loop turn
+        // Loop turns a second (60 paces the cabinet like its screen); 0 runs unpaced, each turn
+        // giving the link sleepMillis.
+        uint32_t paceHz = 0;
         // Two computer players join the two humans (slots 2 and 3, four players in all):
         // slot 2's computer is run from the host's cabinet, slot 3's from the peer's.
         bool computers = false;
@@ -41,9 +48,17 @@ public:
         NetworkManager* network = nullptr;
         // Called every loop turn with the number of turns so far (a test mutes links here).
         std::function<void(uint32_t turn)> onTurn;
+        // Called as each game has stopped, with the number of games played so far (a test
+        // makes a peer vanish between games here).
+        std::function<void(int games)> onGameEnd;
     };
 
     static constexpr uint32_t kDigestBytes = 64;
+    // After the last barrier a cabinet keeps its link updated until the link is settled (the
+    // peer acknowledged every reliable message, the confirm of the barrier among them, and
+    // stopped sending its own again) or this long has passed, so the peer is not left waiting
+    // for a message or an acknowledgement nobody sends again.
+    static constexpr uint64_t kLingerMs = 2000;
 
     struct Result {
         bool handshakeDone = false;
@@ -57,6 +72,7 @@ public:
         uint32_t exchangeDrops = 0;
         uint32_t abortCalls = 0;
         bool silenceAbort = false;   // a player's silence watchdog ended the match
+        bool watchdogAbort = false;  // the frame loop's watchdog of a silent link ended it
         uint32_t pushed = 0;         // command bytes this cabinet's player sent in the last game
         uint32_t replayed = 0;       // command bytes of the peer's player replayed here
         uint32_t maxFrame = 0;       // the highest player frame reached
@@ -64,6 +80,13 @@ public:
         // cabinet's player, and replayed here for the peer's (0 until that many came).
         uint64_t pushedDigest = 0;
         uint64_t replayedDigest = 0;
+        // Real time of play (from each game's start to its stop), the frames this cabinet's
+        // player advanced in it, and the longest time in it without one frame of advance.
+        uint64_t playUs = 0;
+        uint32_t playFrames = 0;
+        uint64_t longestStallUs = 0;
+        // When the run ended, on the monotonic clock (shared by the processes of a machine).
+        uint64_t leftAtUs = 0;
     };
 
     // A hash of what both cabinets must agree on once a game has stopped: the winner, every

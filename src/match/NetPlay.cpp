@@ -3,6 +3,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "online/NetworkManager.h"
+#include "platform/SysTime.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
 #include "rules/RuleOptions.h"
@@ -444,12 +445,18 @@ bool Exchange::runStartBarrier()
 {
     CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
     const uint16_t peers = countedPeers();
+    // A wait that outlasts its limit ends the match instead of holding the cabinet.
+    if (barrierStep >= 1 && barrierStep <= 4 && sysMonotonicMs() - barrierStartMs >= kBarrierLimitMs) {
+        abortOnce();
+        return false;
+    }
     switch (barrierStep) {
     case 0:
         readyMask = nextReadyMask;
         nextReadyMask = 0;
         ++barrier;
         barrierStep = 1;
+        barrierStartMs = sysMonotonicMs();
         [[fallthrough]];
     case 1:
         if (sendDirect(buildStartBarrier(barrier, 0))) {

@@ -75,6 +75,10 @@ public:
     static constexpr int kQueueEntries = 16;
     static constexpr int kSendTriesPerFrame = 4;
     static constexpr int kBarrierRetryLimit = 239;
+    // Real time one start barrier may wait for its peers before the match is aborted (a peer
+    // that has gone silent is ended sooner by the frame loop's watchdog; this ends a wait on a
+    // peer that still answers but never arrives).
+    static constexpr uint64_t kBarrierLimitMs = 30000;
     static constexpr int kInputWaitLimit = 1800;
     static constexpr int kSlotEmpty = 512;
 
@@ -257,6 +261,7 @@ private:
     uint16_t nextReadyMask = 0;
     uint16_t confirmedMask = 0;
     uint16_t barrierRetries = 0;
+    uint64_t barrierStartMs = 0;  // when this machine entered the current barrier
     Queue queuesB[4];
     uint8_t handicapValues[4][8] = {};
     uint8_t handicapSteps[4] = {};

@@ -403,6 +403,10 @@ void NubiPlayerBase::watchSilence()
             const NubiPlayerBase* other = playerAt(s);
             if (other && other != this && other->silenceAborted) already = true;
         }
+        // The frame loop's watchdog may have ended the match first (its result still waits
+        // to be reported): one abort is enough.
+        const NetworkResult* pending = networkManager->results;
+        if (pending && !pending->empty()) already = true;
         if (!already) networkManager->abortMatch();
     }
 }

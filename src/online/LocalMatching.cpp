@@ -25,6 +25,7 @@ bool LocalMatching::sendBlock(uint8_t path, uint16_t sequence, const uint8_t* me
     block[4] = static_cast<uint8_t>(length >> 8);
     if (length > 0) std::memcpy(block + kHeaderSize, message, length);
     const uint32_t total = static_cast<uint32_t>(kHeaderSize + length);
+    lastSentAt = updates;
     return sysSocketSendTo(socket, block, total, nullptr, 0) == static_cast<int64_t>(total);
 }
 
@@ -77,6 +78,7 @@ void LocalMatching::update()
 {
     if (socket < 0) return;
     ++updates;
+    if (reliableQuiet) --reliableQuiet;
     uint8_t block[512];
     uint8_t address[kSysSockAddrBytes];
     // The socket does not wait, so reading until it has nothing more takes in what is there;
@@ -101,6 +103,7 @@ void LocalMatching::update()
             ++dropped;
             continue;
         }
+        heardAt = updates;
         if (path == kPathAck) {
             takeAcknowledgement(sequence);
             continue;
@@ -109,6 +112,7 @@ void LocalMatching::update()
             // Every reliable block is answered, so a lost acknowledgement is repaired by the
             // next copy. Only the one expected next is delivered: the sender repeats the rest.
             ackDue = true;
+            reliableQuiet = kSettleUpdates;
             if (sequence != expected) {
                 ++duplicates;
                 continue;
@@ -133,6 +137,7 @@ void LocalMatching::update()
         ++resent;
         sendBlock(kPathReliable, p.sequence, p.message, p.length);
     }
+    if (updates - lastSentAt >= kKeepAliveUpdates) sendBlock(kPathAck, expected, nullptr, 0);
 }
 
 bool LocalMatching::flushRecord()

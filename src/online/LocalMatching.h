@@ -30,6 +30,12 @@ public:
     static constexpr int kResendBurst = 4;
     // Datagrams taken in by one update at most.
     static constexpr int kReadsPerUpdate = 256;
+    // Updates without any send after which an acknowledgement goes out anyway: a peer that
+    // is still there is heard at least this often, even where nothing else travels (menus,
+    // barriers), so its silence can be told from a quiet match.
+    static constexpr uint32_t kKeepAliveUpdates = 15;
+    // Updates without a reliable block from the peer after which the link counts as settled.
+    static constexpr uint32_t kSettleUpdates = 30;
 
     enum Path : uint8_t { kPathReliable = 0, kPathGame = 1, kPathAck = 2 };
 
@@ -40,11 +46,17 @@ public:
     // (once a frame, before the players step).
     void update();
 
-    bool isSyncFrameReady() override { return true; }
+    // False when the last update took in nothing from the peer (on an open link): the frame
+    // loop's watchdog counts such updates in a row and ends the match on a silent peer.
+    bool isSyncFrameReady() override { return !linkOpen || heardAt == updates; }
     bool isHost() const override { return own == host; }
     int hostSlot() const override { return host; }
     int ownSlot() const override { return own; }
     int connectedPeerCount() const override { return linkOpen ? 2 : 0; }
+    // Settled once nothing is unacknowledged and no reliable block has come for
+    // kSettleUpdates updates: a peer whose message lacks its acknowledgement sends it again
+    // every kResendUpdates updates, and is answered while it does.
+    bool isLinkSettled() const override { return pendingCount == 0 && reliableQuiet == 0; }
     bool sendToPeer(int destination, const uint8_t* message, size_t length) override;
     bool sendToAll(const uint8_t* message, size_t length) override;
     bool sendGamePacket(int destination, const uint8_t* message, size_t length) override;
@@ -114,6 +126,9 @@ private:
     void* callbackUser = nullptr;
 
     uint32_t updates = 0;
+    uint32_t heardAt = 0;        // the update that last took in a well-formed block
+    uint32_t reliableQuiet = 0;  // updates left until a reliable block counts as long past
+    uint32_t lastSentAt = 0;     // the update that last sent a block
     uint16_t nextSequence = 0;   // of the next reliable message sent
     uint16_t expected = 0;       // of the next reliable message to deliver
     bool ackDue = false;

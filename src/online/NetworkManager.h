@@ -49,6 +49,11 @@ public:
     virtual void setGamePacketMode(int) {}
     virtual bool isGameLinkOpen() const { return false; }
     virtual void endGameLink() {}
+    // Nothing on the link is unsettled: every reliable message sent was acknowledged, and the
+    // peer has stopped sending its own again (so the acknowledgements it waited for came). A
+    // machine that leaves keeps updating the link until it is settled, so the peer's last
+    // wait can end.
+    virtual bool isLinkSettled() const { return true; }
     // The two mode values of the matched room that a replay records: a nonzero room value
     // marks the match as recorded in a room, mode value 1 a special match.
     virtual int roomValue() const { return 0; }

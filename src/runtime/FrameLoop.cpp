@@ -108,19 +108,27 @@ void frameNetworkStep()
     NetworkManager* manager = networkManager;
     if (!manager || manager->phase == NetworkManager::kPhaseIdle) return;
     manager->update();
-    if (manager->results && !manager->results->empty()) {
+    frameNetworkWatchdog(*manager);
+}
+
+void frameNetworkWatchdog(NetworkManager& manager)
+{
+    if (manager.phase == NetworkManager::kPhaseIdle) return;
+    if (manager.results && !manager.results->empty()) {
         // A result waits to be reported: the scenes end the match through it.
         netWatchdogFrames = 0;
         return;
     }
-    if (manager->matching && manager->connectionOpen == 1 &&
-        manager->connectionKind == NetworkManager::kConnectionLocal) {
-        if (manager->matching->isSyncFrameReady()) {
-            netWatchdogFrames = 0;
-        } else if (++netWatchdogFrames >= kNetWatchdogLimit) {
-            // Asked again every silent frame until data arrives or a result is queued.
-            manager->abortMatch();
-        }
+    if (!manager.matching || manager.connectionOpen != 1) return;
+    uint32_t limit = 0;
+    if (manager.connectionKind == NetworkManager::kConnectionLocal) limit = kNetWatchdogLimit;
+    else if (manager.connectionKind == NetworkManager::kConnectionInternet) limit = kNetWatchdogLimitInternet;
+    else return;
+    if (manager.matching->isSyncFrameReady()) {
+        netWatchdogFrames = 0;
+    } else if (++netWatchdogFrames >= limit) {
+        // Asked again every silent frame until data arrives or a result is queued.
+        manager.abortMatch();
     }
 }
 

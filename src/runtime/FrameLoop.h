@@ -21,6 +21,9 @@ extern uint32_t netWatchdogFrames;
 
 // The silent frames after which the network match is aborted (15 s).
 constexpr uint32_t kNetWatchdogLimit = 900;
+// The same for an internet match (10 s): a peer that vanishes there must not hold a cabinet
+// longer, in play or in any wait between (barriers, result menus, rematch).
+constexpr uint32_t kNetWatchdogLimitInternet = 600;
 
 // Run frames until the quit message or quitRequested; then let go of the piece skin.
 void FrameLoop();
@@ -36,6 +39,11 @@ void FrameStart();
 void FrameEnd();
 // The network step of a frame, with the watchdog of a silent lock-step link.
 void frameNetworkStep();
+// The watchdog alone (the network manager already updated): count a frame whose matching
+// object has nothing from its peer, and abort the match once the count reaches the limit of
+// the connection's kind. Run every frame by frameNetworkStep, and by a headless cabinet.
+class NetworkManager;
+void frameNetworkWatchdog(NetworkManager& manager);
 // Whether the current scene is one where the cabinet may end the game (logo, notice,
 // title, demo play, and the attract demo match).
 bool frameIsIdleScene();

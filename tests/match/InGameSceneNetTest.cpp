@@ -17,6 +17,7 @@
 #include "support/RecordingNetworkManager.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Input.h"
+#include "platform/SysTime.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
@@ -216,6 +217,43 @@ TEST_F(NetSceneFixture, SyncBarrierAnswersByConnectionAndCarrier)
         }
         Nubi::Replay::setReplayPort(nullptr);
     }
+}
+
+// A meeting point of the matching object that the peer never reaches ends the match once,
+// 30 s of real time after the scene began waiting there; each wait counts from its own start.
+TEST_F(NetSceneFixture, AMatchingBarrierWaitingPastItsRealTimeLimitAbortsOnce)
+{
+    sysTimeTestFreezeMonotonic(9'000'000'000ull);
+    network_.phase = 1;
+    network_.connectionOpen = 1;
+    network_.connectionKind = NetworkManager::kConnectionInternet;
+    networkManager = &network_;
+    matching_.running = true;
+    matching_.recordsReady = true;
+    auto* scene = new HeadlessScene(nullptr, false);
+    // Met in time, after 25 s: no abort, and the next wait starts afresh.
+    EXPECT_FALSE(scene->syncBarrier(26));
+    sysTimeTestAdvanceMonotonic(25'000'000);
+    matching_.barrierAnswer = true;
+    EXPECT_TRUE(scene->syncBarrier(26));
+    matching_.barrierAnswer = false;
+    for (int i = 0; i < 10000; ++i) EXPECT_FALSE(scene->syncBarrier(26));
+    sysTimeTestAdvanceMonotonic(29'999'000);
+    EXPECT_FALSE(scene->syncBarrier(26));
+    EXPECT_EQ(network_.abortCalls, 0u);
+    sysTimeTestAdvanceMonotonic(1'000);
+    EXPECT_FALSE(scene->syncBarrier(26));
+    EXPECT_EQ(network_.abortCalls, 1u);
+    sysTimeTestAdvanceMonotonic(60'000'000);
+    EXPECT_FALSE(scene->syncBarrier(26));
+    EXPECT_EQ(network_.abortCalls, 1u);
+    // Records that never become readable wait under the same limit.
+    matching_.recordsReady = false;
+    EXPECT_FALSE(scene->syncBarrier(21));
+    sysTimeTestAdvanceMonotonic(30'000'000);
+    EXPECT_FALSE(scene->syncBarrier(21));
+    EXPECT_EQ(network_.abortCalls, 2u);
+    sysTimeTestReleaseMonotonic();
 }
 
 TEST_F(NetSceneFixture, TheSceneMakesTheExchangeOnlyForAnInternetMatchOutsideReplays)

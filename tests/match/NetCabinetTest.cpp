@@ -7,11 +7,9 @@
 
 #include "match/NetCabinet.h"
 
-#include "online/LocalMatching.h"
-#include "online/NetworkManager.h"
-#include "support/RecordingNetworkManager.h"
 #include "platform/SysSocket.h"
 #include "support/ForkedChild.h"
+#include "support/NetCabinetProcess.h"
 #include "support/NetCabinetReport.h"
 #include "support/ProxiedUdpPair.h"
 
@@ -41,17 +39,7 @@ using Cabinet = support::ForkedChild;
 Cabinet spawn(int socket, int otherEnd, const NetCabinet::Config& base,
              const std::function<void(NetCabinet::Config&)>& adjust = {})
 {
-    return support::forkChild(otherEnd, 60, [&](int fd) {
-        LocalMatching matching(socket, base.localSlot, 1 - base.localSlot, 0);
-        support::RecordingNetworkManager network;
-        NetCabinet::Config config = base;
-        config.matching = &matching;
-        config.network = &network;
-        if (adjust) adjust(config);
-        Report report;
-        report.take(NetCabinet::run(config));
-        return support::writeReport(fd, &report, sizeof report);
-    });
+    return support::spawnNetCabinet(socket, otherEnd, base, 60, adjust);
 }
 
 // Read a cabinet's report (waiting at most `seconds`) and reap it.
@@ -187,7 +175,7 @@ TEST(NetCabinet, TwoProcessesMeetAndPlayInLockStepOverUdpWithDelayJitterAndLoss)
 
 // Each cabinet writes a byte to `progress` once it has played a while; the parent then
 // silences the link in both directions.
-TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughTheSilenceWatchdog)
+TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughAWatchdog)
 {
     UdpLink link;
     ASSERT_TRUE(link.ok);
@@ -231,13 +219,44 @@ TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughTheSilenceWatchdog)
         EXPECT_TRUE(r->aborted);
         EXPECT_FALSE(r->finished);
         EXPECT_EQ(r->abortCalls, 1u);
-        EXPECT_TRUE(r->silenceAbort);
+        // The frame loop's watchdog counts from the last datagram, a player's from its
+        // stall: whichever comes first ends the match, the other does not abort again.
+        EXPECT_TRUE(r->silenceAbort || r->watchdogAbort);
     }
+}
+
+// The peer's process ends as its first game stops, while the set is still open: the host,
+// waiting for it at the barrier between games, ends the match once through the frame loop's
+// watchdog (600 silent turns, 10 s at 60 a second) instead of waiting on.
+TEST(NetCabinet, APeerThatVanishesBetweenGamesEndsTheMatchOnceThroughTheWatchdog)
+{
+    UdpLink link;
+    ASSERT_TRUE(link.ok);
+    Cabinet host = spawn(link.fdA, link.fdB, baseConfig(0), [](NetCabinet::Config& c) { c.sleepMillis = 1; });
+    Cabinet peer = spawn(link.fdB, link.fdA, baseConfig(1), [](NetCabinet::Config& c) {
+        c.sleepMillis = 1;
+        c.onGameEnd = [](int games) {
+            if (games == 1) _exit(0);
+        };
+    });
+    Report a, b;
+    const bool gotA = collect(host, a, 120);
+    EXPECT_FALSE(collect(peer, b, 5)) << "the peer left without a report";
+    ASSERT_TRUE(gotA);
+    SCOPED_TRACE(describe(a));
+    EXPECT_TRUE(a.handshakeDone);
+    EXPECT_EQ(a.games, 1);
+    EXPECT_FALSE(a.finished);
+    EXPECT_TRUE(a.aborted);
+    EXPECT_EQ(a.abortCalls, 1u);
+    EXPECT_TRUE(a.watchdogAbort);
 }
 
 // A whole match (first to two game wins), compared game by game: every game ends on both
 // cabinets with the same winner and the same fields, scores and game wins.
-void playWholeMatch(int fdA, int fdB, int minGames = 2, const std::function<void(NetCabinet::Config&)>& adjust = {})
+// The time between the two cabinets leaving is kept in *leftGapUs when it is given.
+void playWholeMatch(int fdA, int fdB, int minGames = 2, const std::function<void(NetCabinet::Config&)>& adjust = {},
+                    uint64_t* leftGapUs = nullptr)
 {
     auto paced = [&adjust](NetCabinet::Config& c) {
         c.sleepMillis = 1;
@@ -250,6 +269,7 @@ void playWholeMatch(int fdA, int fdB, int minGames = 2, const std::function<void
     const bool gotB = collect(peer, b, 120);
     ASSERT_TRUE(gotA && gotB);
     expectSameMatch(a, b, minGames);
+    if (leftGapUs) *leftGapUs = a.leftAtUs > b.leftAtUs ? a.leftAtUs - b.leftAtUs : b.leftAtUs - a.leftAtUs;
 }
 
 TEST(NetCabinet, TwoProcessesPlayAWholeMatchWithIdenticalGamesOverASocketPair)
@@ -297,6 +317,27 @@ TEST(NetCabinet, TwoProcessesPlayAWholeMatchWithIdenticalGamesOverUdpWithDelayJi
     ASSERT_TRUE(link.ok);
     link.proxy.setRules(lossyRules());
     playWholeMatch(link.fdA, link.fdB);
+    EXPECT_GT(link.proxy.dropped(), 0u);
+}
+
+// A short match on a line of 50 ms each way that loses one datagram in ten: both cabinets
+// complete it with identical games and leave within 2 s of each other. The peer's hands stay
+// idle (its pieces only fall), so its field fills within a few hundred frames; with both idle
+// the two fields would fill on the same frame and every game would be a draw.
+TEST(NetCabinet, AShortMatchOverALossyDelayedLineCompletesIdenticallyOnBoth)
+{
+    UdpLink link;
+    ASSERT_TRUE(link.ok);
+    support::UdpProxy::Rules rules;
+    rules.delayMs = 50;
+    rules.dropPerMille = 100;
+    link.proxy.setRules(rules);
+    uint64_t leftGapUs = ~0ull;
+    playWholeMatch(link.fdA, link.fdB, 1, [](NetCabinet::Config& c) {
+        c.gamesPerSet = 1;
+        c.idleHands = c.localSlot == 1;
+    }, &leftGapUs);
+    EXPECT_LT(leftGapUs, 2'000'000u);
     EXPECT_GT(link.proxy.dropped(), 0u);
 }
 

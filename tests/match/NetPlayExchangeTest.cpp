@@ -5,6 +5,7 @@
 #include "match/NetPlay.h"
 
 #include "online/NetworkManager.h"
+#include "platform/SysTime.h"
 #include "support/RecordingNetworkManager.h"
 #include "support/NetPlayLoop.h"
 
@@ -328,6 +329,60 @@ TEST(NetPlayExchange, StartBarrierSendsAgainAfter239WaitingSteps)
     cab.matching.acceptReliable = false;
     for (int i = 0; i < 240; ++i) cab.exchange->runStartBarrier();
     EXPECT_EQ(cab.exchange->barrierState(), 1);
+}
+
+// The monotonic clock held still for a test, moved only by hand.
+struct FrozenClock {
+    FrozenClock() { sysTimeTestFreezeMonotonic(7'000'000'000ull); }
+    ~FrozenClock() { sysTimeTestReleaseMonotonic(); }
+    void advanceMs(uint64_t ms) { sysTimeTestAdvanceMonotonic(ms * 1000); }
+};
+
+// A barrier whose peer never comes ends the match once, through the network manager, when
+// 30 s of real time have passed since this machine entered it (not after a count of calls).
+TEST(NetPlayExchange, AStartBarrierWaitingPastItsRealTimeLimitAbortsOnce)
+{
+    FrozenClock clock;
+    Cabinet cab(0, 2, kTwoHumans);
+    // Many calls in no time: no limit is reached by calling often.
+    for (int i = 0; i < 5000; ++i) EXPECT_FALSE(cab.exchange->runStartBarrier());
+    EXPECT_EQ(cab.network.abortCalls, 0u);
+    clock.advanceMs(29'999);
+    EXPECT_FALSE(cab.exchange->runStartBarrier());
+    EXPECT_EQ(cab.network.abortCalls, 0u);
+    EXPECT_FALSE(cab.exchange->hasAborted());
+    clock.advanceMs(1);
+    EXPECT_FALSE(cab.exchange->runStartBarrier());
+    EXPECT_EQ(cab.network.abortCalls, 1u);
+    EXPECT_TRUE(cab.exchange->hasAborted());
+    clock.advanceMs(60'000);
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(cab.exchange->runStartBarrier());
+    EXPECT_EQ(cab.network.abortCalls, 1u);
+}
+
+// Each barrier's limit counts from its own start: a match of many barriers, each met in
+// time, never aborts however long it lasts.
+TEST(NetPlayExchange, EachStartBarrierHasItsOwnRealTimeLimit)
+{
+    FrozenClock clock;
+    Cabinet a(0, 2, kTwoHumans);
+    Cabinet b(1, 2, kTwoHumans);
+    support::pairLoop(a.matching, b.matching);
+    for (int round = 1; round <= 4; ++round) {
+        // A waits 25 s for B (a long game on B's side), then they meet.
+        EXPECT_FALSE(a.exchange->runStartBarrier());
+        a.matching.pump();
+        clock.advanceMs(25'000);
+        bool doneA = false, doneB = false;
+        for (int step = 0; step < 50 && !(doneA && doneB); ++step) {
+            if (!doneA) doneA = a.exchange->runStartBarrier();
+            a.matching.pump();
+            if (!doneB) doneB = b.exchange->runStartBarrier();
+            b.matching.pump();
+        }
+        EXPECT_TRUE(doneA && doneB) << round;
+    }
+    EXPECT_EQ(a.network.abortCalls + b.network.abortCalls, 0u);
 }
 
 TEST(NetPlayExchange, HaltProposalsKeepTheEarliestAndIgnoreWrappingValues)

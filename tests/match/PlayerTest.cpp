@@ -5,6 +5,7 @@
 #include "rules/BlazeGauge.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
+#include "runtime/Scene.h"
 #include "support/ScopedNetworkManager.h"
 
 namespace player_test {
@@ -466,6 +467,28 @@ TEST_F(Player, PlayersStallingTogetherOnASilentLinkAbortTheMatchOnce)
     }
     EXPECT_EQ(net.abortCalls, 1u);
     EXPECT_TRUE(copy->silenceAborted && local->silenceAborted);
+}
+
+// The frame loop's watchdog may end the match before a player's does; its result still
+// waits to be reported, so the player's watchdog does not abort a second time.
+TEST_F(Player, APlayerDoesNotAbortAgainWhileTheFrameLoopsAbortWaitsToBeReported)
+{
+    support::RecordingNetworkManager net;
+    net.connectionOpen = 1;
+    net.connectionKind = NetworkManager::kConnectionInternet;
+    support::ScopedNetworkManager installed(&net);
+    // What the frame loop's abort queued (the queue asks for the error scene; the switcher is
+    // put back afterwards).
+    const int32_t nextScene = nextSceneId;
+    const SceneSwitchState switchState = sceneSwitchState;
+    net.freshResults().push(-11, 2);
+    nextSceneId = nextScene;
+    sceneSwitchState = switchState;
+    NubiPlayer* p = addPlayer(1);
+    p->setStalled(true);
+    for (int i = 0; i < 700; ++i) p->watchSilence();
+    EXPECT_EQ(net.abortCalls, 0u);
+    EXPECT_TRUE(p->silenceAborted);
 }
 
 TEST_F(Player, StalledFlagFollowsStepEnabledInInternetMatches)

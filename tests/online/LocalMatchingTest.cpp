@@ -8,6 +8,7 @@
 
 #include "match/NetPlay.h"
 #include "platform/SysSocket.h"
+#include "runtime/FrameLoop.h"
 #include "support/ProxiedUdpPair.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -262,6 +264,153 @@ TEST(LocalMatching, BlocksThatDoNotCheckOutAndAcknowledgementsOfUnsentMessagesCh
     }
     sysSocketClose(fds[0]);
     sysSocketClose(fds[1]);
+}
+
+} // namespace
+
+// [SECTION] A silent peer, a quiet link, and leaving
+
+namespace {
+
+// Two matching objects joined by a local socket pair (no loss), closed with the test.
+struct QuietPair {
+    QuietPair()
+    {
+        ok = sysDatagramPairCreate(fds);
+        a = std::make_unique<LocalMatching>(fds[0], 0, 1, 0);
+        b = std::make_unique<LocalMatching>(fds[1], 1, 0, 0);
+    }
+    ~QuietPair()
+    {
+        a.reset();
+        b.reset();
+        if (ok) {
+            sysSocketClose(fds[0]);
+            sysSocketClose(fds[1]);
+        }
+    }
+    int fds[2] = {-1, -1};
+    bool ok = false;
+    std::unique_ptr<LocalMatching> a, b;
+};
+
+// An internet match's network manager, running, whose matching object is `m`; the frame
+// loop's watchdog starts from zero.
+void watchInternetLink(support::RecordingNetworkManager& network, BaseMatching& m)
+{
+    network.phase = NetworkManager::kPhaseRunning;
+    network.connectionOpen = 1;
+    network.connectionKind = NetworkManager::kConnectionInternet;
+    network.matching = &m;
+    netWatchdogFrames = 0;
+}
+
+// Where nothing else travels (menus, barriers, between games) a peer that is still there is
+// heard every few updates, so the watchdog never ends a quiet match; once the peer stops,
+// the count runs from the last block it sent and ends the match on the 600th silent frame
+// (10 s at 60 frames a second).
+TEST(LocalMatchingSilence, AQuietLinkStaysReadyAndASilentPeerEndsTheMatchWithinTenSeconds)
+{
+    QuietPair pair;
+    ASSERT_TRUE(pair.ok);
+    support::RecordingNetworkManager network;
+    watchInternetLink(network, *pair.a);
+    int silentRun = 0, longestRun = 0, readyUpdates = 0;
+    for (int frame = 0; frame < 3000; ++frame) {
+        pair.a->update();
+        pair.b->update();
+        frameNetworkWatchdog(network);
+        if (pair.a->isSyncFrameReady()) {
+            ++readyUpdates;
+            silentRun = 0;
+        } else {
+            longestRun = std::max(longestRun, ++silentRun);
+        }
+    }
+    EXPECT_EQ(network.abortCalls, 0u);
+    // Heard at least once every keep-alive period, and not on every update (the answer
+    // follows what comes in).
+    EXPECT_LE(longestRun, static_cast<int>(LocalMatching::kKeepAliveUpdates));
+    EXPECT_GT(longestRun, 0);
+    EXPECT_GE(readyUpdates, 3000 / static_cast<int>(LocalMatching::kKeepAliveUpdates) - 1);
+
+    // The peer vanishes: only this side goes on.
+    int frames = 0;
+    while (network.abortCalls == 0 && frames < 2000) {
+        pair.a->update();
+        frameNetworkWatchdog(network);
+        ++frames;
+    }
+    EXPECT_EQ(network.abortCalls, 1u);
+    EXPECT_LE(frames, static_cast<int>(kNetWatchdogLimitInternet) + 1);
+    EXPECT_GE(frames, static_cast<int>(kNetWatchdogLimitInternet - LocalMatching::kKeepAliveUpdates));
+    netWatchdogFrames = 0;
+}
+
+// A cabinet waiting at a start barrier for a peer that never answers (its socket is there,
+// nobody reads or writes it) is ended by the watchdog on the 600th frame of the wait: the
+// count runs while the barrier waits, not only while players step.
+TEST(LocalMatchingSilence, ABarrierWaitingOnAVanishedPeerEndsThroughTheWatchdog)
+{
+    int fds[2];
+    ASSERT_TRUE(sysDatagramPairCreate(fds));
+    {
+        Side side(fds[0], 0);
+        watchInternetLink(side.network, side.matching);
+        int frames = 0;
+        bool passed = false;
+        while (side.network.abortCalls == 0 && frames < 2000) {
+            side.matching.update();
+            frameNetworkWatchdog(side.network);
+            passed = side.exchange->runStartBarrier() || passed;
+            side.exchange->update();
+            ++frames;
+        }
+        EXPECT_FALSE(passed);
+        EXPECT_EQ(side.network.abortCalls, 1u);
+        EXPECT_EQ(frames, static_cast<int>(kNetWatchdogLimitInternet));
+    }
+    netWatchdogFrames = 0;
+    sysSocketClose(fds[0]);
+    sysSocketClose(fds[1]);
+}
+
+// A cabinet that leaves asks the link whether it is settled: its reliable message stays
+// unsettled until the peer has taken it in, and the link is settled only once the peer has
+// stopped sending its own message again (its acknowledgement came).
+TEST(LocalMatchingSilence, TheLinkSettlesOnlyWhenBothSidesHaveTheirAcknowledgements)
+{
+    QuietPair pair;
+    ASSERT_TRUE(pair.ok);
+    const uint8_t confirm[4] = {0x03, 1, 2, 3};
+    EXPECT_TRUE(pair.a->isLinkSettled());
+    ASSERT_TRUE(pair.a->sendToPeer(1, confirm, sizeof confirm));
+    EXPECT_FALSE(pair.a->isLinkSettled());
+    // Sent again and again, but nobody on the other side takes it in.
+    for (int i = 0; i < 100; ++i) pair.a->update();
+    EXPECT_FALSE(pair.a->isLinkSettled());
+    pair.b->update();  // takes it in and acknowledges
+    pair.a->update();
+    EXPECT_EQ(pair.a->unacknowledged(), 0);
+    EXPECT_TRUE(pair.a->isLinkSettled());
+
+    // Now B's own confirm, whose acknowledgements are lost: A leaves only after B has
+    // stopped sending it again, which B does once an acknowledgement gets through.
+    ASSERT_TRUE(pair.b->sendToPeer(0, confirm, sizeof confirm));
+    pair.a->update();  // takes it in; its acknowledgement is lost below
+    EXPECT_FALSE(pair.a->isLinkSettled());
+    uint8_t lost[64];
+    while (recv(pair.fds[1], lost, sizeof lost, MSG_DONTWAIT) > 0) {
+    }
+    // B sends it again every few updates; A stays unsettled while the copies come.
+    for (uint32_t i = 0; i < 3 * LocalMatching::kSettleUpdates; ++i) {
+        pair.b->update();
+        pair.a->update();
+        if (pair.b->unacknowledged() > 0) EXPECT_FALSE(pair.a->isLinkSettled()) << i;
+    }
+    EXPECT_EQ(pair.b->unacknowledged(), 0);
+    EXPECT_TRUE(pair.a->isLinkSettled());
+    EXPECT_TRUE(pair.b->isLinkSettled());
 }
 
 } // namespace

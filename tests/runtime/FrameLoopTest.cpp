@@ -379,7 +379,34 @@ TEST_F(WatchdogTest, AQueuedResultResetsTheCount)
     EXPECT_EQ(manager_.abortCalls, aborts);
 }
 
-TEST_F(WatchdogTest, OnlyAnOpenLocalLinkIsWatched)
+// A peer of an internet match that vanishes ends it within 10 s, in whatever state the
+// cabinet waits; a local link keeps its 15 s.
+TEST_F(WatchdogTest, EachConnectionKindAbortsAtItsOwnSilentFrameLimit)
+{
+    struct Limit {
+        int32_t kind;
+        uint32_t frames;
+    } limits[] = {
+        {NetworkManager::kConnectionLocal, 900},
+        {NetworkManager::kConnectionInternet, 600},
+    };
+    for (const Limit& l : limits) {
+        SCOPED_TRACE(l.kind);
+        support::RecordingNetworkManager manager;
+        networkManager = &manager;
+        manager.phase = NetworkManager::kPhaseRunning;
+        manager.connectionOpen = 1;
+        manager.connectionKind = l.kind;
+        manager.matching = &link_;
+        netWatchdogFrames = 0;
+        frames(static_cast<int>(l.frames) - 1);
+        EXPECT_EQ(manager.abortCalls, 0u);
+        frames(1);
+        EXPECT_EQ(manager.abortCalls, 1u);
+    }
+}
+
+TEST_F(WatchdogTest, OnlyAnOpenLinkOfALocalOrInternetConnectionIsWatched)
 {
     struct Setup {
         int32_t phase;
@@ -389,7 +416,7 @@ TEST_F(WatchdogTest, OnlyAnOpenLocalLinkIsWatched)
     } cases[] = {
         {0, 1, NetworkManager::kConnectionLocal, true},     // idle: not even updated
         {1, 0, NetworkManager::kConnectionLocal, true},     // connection closed
-        {1, 1, NetworkManager::kConnectionInternet, true},  // internet link
+        {1, 1, NetworkManager::kConnectionNone, true},      // no connection kind
         {1, 1, NetworkManager::kConnectionLocal, false},    // no matching object
     };
     for (const Setup& c : cases) {

@@ -93,6 +93,13 @@ TEST_F(ToolsBadInputTest, EveryToolRefusesBadInputWithAMessage)
         {"bracketrun: a seed past 32 bits", "tools/bracketrun/bracketrun --seed 4294967296"},
         {"bracketrun: an option without its value", "tools/bracketrun/bracketrun --entrants"},
         {"bracketrun: a stray word", "tools/bracketrun/bracketrun extra"},
+        {"netmatch: a loss above 1000 per mille", "tools/netmatch/netmatch --drop 1001"},
+        {"netmatch: a negative delay", "tools/netmatch/netmatch --delay -5"},
+        {"netmatch: a jitter that is no number", "tools/netmatch/netmatch --jitter 5ms"},
+        {"netmatch: no games", "tools/netmatch/netmatch --games 0"},
+        {"netmatch: a seed past 32 bits", "tools/netmatch/netmatch --seed 4294967296"},
+        {"netmatch: an option without its value", "tools/netmatch/netmatch --seed"},
+        {"netmatch: a stray word", "tools/netmatch/netmatch extra"},
     };
     for (const Case& c : cases) {
         const ToolRun run = runTool(c.commandLine);

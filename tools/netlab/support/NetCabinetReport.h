@@ -22,11 +22,16 @@ struct NetCabinetReport {
     uint32_t abortCalls = 0;
     uint32_t turns = 0;
     int32_t silenceAbort = 0;
+    int32_t watchdogAbort = 0;
     uint32_t pushed = 0;
     uint32_t replayed = 0;
     uint32_t maxFrame = 0;
     uint64_t pushedDigest = 0;
     uint64_t replayedDigest = 0;
+    uint64_t playUs = 0;
+    uint32_t playFrames = 0;
+    uint64_t longestStallUs = 0;
+    uint64_t leftAtUs = 0;
     int32_t winners[kGames] = {};
     uint64_t hashes[kGames] = {};
 
@@ -42,11 +47,16 @@ struct NetCabinetReport {
         abortCalls = r.abortCalls;
         turns = r.turns;
         silenceAbort = r.silenceAbort;
+        watchdogAbort = r.watchdogAbort;
         pushed = r.pushed;
         replayed = r.replayed;
         maxFrame = r.maxFrame;
         pushedDigest = r.pushedDigest;
         replayedDigest = r.replayedDigest;
+        playUs = r.playUs;
+        playFrames = r.playFrames;
+        longestStallUs = r.longestStallUs;
+        leftAtUs = r.leftAtUs;
         for (size_t i = 0; i < r.gameHashes.size() && i < kGames; ++i) {
             hashes[i] = r.gameHashes[i];
             winners[i] = r.winners[i];

@@ -1,0 +1,144 @@
+// netmatch: plays one network match between two cabinet processes joined over UDP on
+// loopback through a proxy that drops, delays and jitters datagrams, paced like the cabinets'
+// screens at 60 Hz, and prints what each cabinet saw.
+//
+//   netmatch [--drop PERMILLE] [--delay MS] [--jitter MS] [--games N] [--seed S]
+//
+// --drop is the chance in 1/1000 that the proxy loses a datagram (each way), --delay the
+// one-way delay it adds, --jitter a further 0..MS drawn per datagram; --games the game wins
+// that decide the set; --seed the match seed (the scripted hands and the proxy's losses follow
+// from it, so a run can be repeated). For each cabinet it prints:
+//
+//   cabinet N
+//   completed yes|no   the set was decided and the match was not aborted
+//   identical yes|no   both cabinets played the same games (per-game hashes of fields,
+//                      scores and game wins, and the winners)
+//   progress F         frames of play per second of real time
+//   stall MS           the longest time in play without a frame of progress
+//   left MS            the time between the two cabinets leaving
+//
+// Status 0 when both cabinets completed identical games, 1 otherwise, 2 for bad options.
+
+#include "support/NetCabinetProcess.h"
+#include "support/NetCabinetReport.h"
+#include "support/ProxiedUdpPair.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: netmatch [--drop PERMILLE] [--delay MS] [--jitter MS] [--games N] [--seed S]\n");
+    return 2;
+}
+
+// A whole decimal number within 0..maximum, nothing else in the text.
+bool readNumber(const char* text, uint32_t maximum, uint32_t* out)
+{
+    if (!text) return false;
+    const char* end = text + std::strlen(text);
+    uint32_t value = 0;
+    const auto [at, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || at != end || at == text || value > maximum) return false;
+    *out = value;
+    return true;
+}
+
+// Both cabinets played the same games: as many, with the same winners and hashes.
+bool sameGames(const support::NetCabinetReport& a, const support::NetCabinetReport& b)
+{
+    if (!a.ran || !b.ran || a.games != b.games || a.games <= 0) return false;
+    for (int g = 0; g < a.games && g < support::NetCabinetReport::kGames; ++g)
+        if (a.hashes[g] != b.hashes[g] || a.winners[g] != b.winners[g]) return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    enum Option { kDrop = 1, kDelay, kJitter, kGames, kSeed };
+    static const option kOptions[] = {
+        {"drop", required_argument, nullptr, kDrop},   {"delay", required_argument, nullptr, kDelay},
+        {"jitter", required_argument, nullptr, kJitter}, {"games", required_argument, nullptr, kGames},
+        {"seed", required_argument, nullptr, kSeed},   {nullptr, 0, nullptr, 0},
+    };
+    support::UdpProxy::Rules rules;
+    uint32_t games = 2;
+    uint32_t seed = 1;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
+        bool ok = false;
+        switch (c) {
+        case kDrop: ok = readNumber(optarg, 1000, &rules.dropPerMille); break;
+        case kDelay: ok = readNumber(optarg, 10000, &rules.delayMs); break;
+        case kJitter: ok = readNumber(optarg, 10000, &rules.jitterMs); break;
+        case kGames: ok = readNumber(optarg, support::NetCabinetReport::kGames, &games) && games > 0; break;
+        case kSeed: ok = readNumber(optarg, 0xFFFFFFFFu, &seed); break;
+        default: break;
+        }
+        if (!ok) return usage();
+    }
+    if (optind != argc) return usage();
+
+    support::ProxiedUdpPair link(seed);
+    if (!link.ok) {
+        std::fprintf(stderr, "netmatch: cannot set up the proxied loopback link\n");
+        return 1;
+    }
+    link.proxy.setRules(rules);
+
+    // Play may last some minutes a game at 60 Hz; a cabinet still running after the
+    // frame limit's time (and a margin for the hand-shakes) is ended by its alarm.
+    constexpr uint32_t kPaceHz = 60;
+    constexpr uint32_t kFrameLimit = kPaceHz * 60 * 5;
+    const uint32_t turnLimit = kFrameLimit * games;
+    const unsigned alarmSeconds = turnLimit / kPaceHz + 120;
+    auto configFor = [&](int slot) {
+        Nubi::NetCabinet::Config config;
+        config.localSlot = slot;
+        config.seed = seed;
+        config.gamesPerSet = static_cast<uint16_t>(games);
+        config.inputSeed = seed * 2654435761u + static_cast<uint32_t>(slot) * 7919u + 1u;
+        config.frameLimit = turnLimit;
+        config.paceHz = kPaceHz;
+        return config;
+    };
+    support::ForkedChild cabinets[2] = {
+        support::spawnNetCabinet(link.fdA, link.fdB, configFor(0), alarmSeconds),
+        support::spawnNetCabinet(link.fdB, link.fdA, configFor(1), alarmSeconds),
+    };
+    support::NetCabinetReport reports[2];
+    bool reported[2];
+    for (int i = 0; i < 2; ++i)
+        reported[i] = support::collectReport(cabinets[i], reports[i], static_cast<int>(alarmSeconds) + 10);
+
+    const bool identical = reported[0] && reported[1] && sameGames(reports[0], reports[1]);
+    bool allCompleted = true;
+    for (int i = 0; i < 2; ++i) {
+        const support::NetCabinetReport& r = reports[i];
+        const support::NetCabinetReport& other = reports[1 - i];
+        const bool completed = reported[i] && r.ran && r.finished && !r.aborted;
+        allCompleted = allCompleted && completed;
+        const double progress = r.playUs ? r.playFrames * 1e6 / static_cast<double>(r.playUs) : 0.0;
+        std::printf("cabinet %d\n", i);
+        std::printf("completed %s\n", completed ? "yes" : "no");
+        std::printf("identical %s\n", identical ? "yes" : "no");
+        std::printf("progress %.2f\n", progress);
+        std::printf("stall %llu\n", static_cast<unsigned long long>(r.longestStallUs / 1000));
+        if (reported[0] && reported[1]) {
+            const uint64_t gap = r.leftAtUs > other.leftAtUs ? r.leftAtUs - other.leftAtUs : other.leftAtUs - r.leftAtUs;
+            std::printf("left %llu\n", static_cast<unsigned long long>(gap / 1000));
+        } else {
+            std::printf("left unknown\n");
+        }
+    }
+    return allCompleted && identical ? 0 : 1;
+}
