@@ -73,28 +73,36 @@ protected:
         std::string reason;
         if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
         deviceOpen_ = true;
-        // Paid plays: one coin a credit, one credit a play.
-        std::ofstream(cabinet_.folder() + "cabinet_settings.txt") << "free_play = 0\ncoins_per_credit = 1\n";
+        std::filesystem::create_directories(pictureFolder());
+    }
+
+    // Boot the game with these cabinet settings (and in the operator test mode when asked).
+    void boot(const std::string& settings, bool testMode = false)
+    {
+        std::ofstream(cabinet_.folder() + "cabinet_settings.txt") << settings;
+        if (testMode) std::ofstream(cabinet_.folder() + "vyn_test_mode") << "start in operator test mode\n";
         VynTest::reset(cabinet_.folder().c_str());
         assetLookupRecorder = &log_;
         gameMainStart();
+        booted_ = true;
         // Unpaced: the frames follow each other at once, and the game's clock moves by one
         // frame period a turn, so its timed waits last as many frames as in ./run.
         Graphic::setWaitFrameHook(nullptr);
         sysTimeTestFreezeMonotonic(sysMonotonicUs());
         renderer_ = graphic;
-        std::filesystem::create_directories(pictureFolder());
     }
 
     void TearDown() override
     {
         if (!deviceOpen_) return;
-        graphic = renderer_;
-        sysTimeTestReleaseMonotonic();
-        gameMainFinish();
-        Nubi::P2P::currentSkin.release();
-        sceneSwitchEnabled = false;
-        currentSceneTask = nullptr;
+        if (booted_) {
+            graphic = renderer_;
+            sysTimeTestReleaseMonotonic();
+            gameMainFinish();
+            Nubi::P2P::currentSkin.release();
+            sceneSwitchEnabled = false;
+            currentSceneTask = nullptr;
+        }
         assetLookupRecorder = nullptr;
         headlessCloseDevice();
     }
@@ -230,12 +238,15 @@ protected:
     AssetLookupLog log_;
     Graphic* renderer_ = nullptr;
     bool deviceOpen_ = false;
+    bool booted_ = false;
     int frame_ = 0;
 };
 
 TEST_F(CabinetRoad, CabinetRoadFromAttractToMatchAndBackInBothRuleFamilies)
 {
     if (!deviceOpen_) return;
+    // Paid plays: one coin a credit, one credit a play.
+    boot("free_play = 0\ncoins_per_credit = 1\n");
     struct Case {
         int32_t rule;
         const char* tag;
@@ -267,6 +278,43 @@ TEST_F(CabinetRoad, CabinetRoadFromAttractToMatchAndBackInBothRuleFamilies)
         EXPECT_EQ(road.playsEnded, 1u);
         EXPECT_EQ(Credit_getCredit(), 0);
     }
+    EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
+}
+
+// The screens off the road a player reaches from their own entry points look up nothing the
+// generated root lacks: the 8-player match of four computers (its start-up setting) played
+// for a while, and the operator test mode (the test switch) walked through its pages.
+TEST_F(CabinetRoad, CabinetRoadEightPlayerMatchFindsEveryAsset)
+{
+    if (!deviceOpen_) return;
+    boot("start_match = computers4\n");
+    bool reached = false;
+    for (int f = 0; f < 3600; ++f) {
+        if (currentSceneId == 20) reached = true;
+        const bool picture = reached && f % 1200 == 0;
+        ASSERT_TRUE(turn(picture ? pictureName("eight", size_t(f), 20) : std::string()));
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(currentSceneId, 20);
+    EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
+}
+
+TEST_F(CabinetRoad, CabinetRoadOperatorTestModeFindsEveryAsset)
+{
+    if (!deviceOpen_) return;
+    boot("free_play = 0\n", true);
+    bool reached = false;
+    // The service button moves through the items, the test button enters and leaves them.
+    for (int f = 0; f < 2400; ++f) {
+        if (currentSceneId == 28) reached = true;
+        if (reached) {
+            const int step = f % 40;
+            if (step == 0) VynTest::press(kVynInputService);
+            if (step == 1) VynTest::release(kVynInputService);
+        }
+        ASSERT_TRUE(turn(reached && f % 600 == 0 ? pictureName("testmode", size_t(f), 28) : std::string()));
+    }
+    EXPECT_TRUE(reached);
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
 }
 
