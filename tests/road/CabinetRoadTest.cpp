@@ -120,10 +120,20 @@ protected:
             int width = 0, height = 0;
             const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
             EXPECT_TRUE(screenPngWrite(pictureFolder() + picture, width, height, pixels)) << picture;
+            lastPictureBlack_ = isBlack(pixels);
         }
         ++frame_;
         sysTimeTestAdvanceMonotonic(kFrameUs);
         return running;
+    }
+
+    // A screen of which fewer than one pixel in a hundred is anything but black.
+    static bool isBlack(const std::vector<uint8_t>& rgba)
+    {
+        size_t lit = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            if (rgba[i] + rgba[i + 1] + rgba[i + 2] > 48) ++lit;
+        return lit * 100 < rgba.size() / 4;
     }
 
     // Input for the next frame: the decide button goes down every fourth frame and up the
@@ -151,20 +161,27 @@ protected:
         int32_t continues = -1;       // continues bought
         uint32_t playsEnded = 0;      // plays the platform booked as ended
         bool ruleSelectSeen = false;
+        int32_t cancelFrom = -1;  // scenes entered before the cancel
         bool backToAttract = false;
     };
 
     // Walk the road once under `rule` (0 Blaze, 1 classic), naming pictures after `tag`.
-    Road walk(int32_t rule, const std::string& tag)
+    Road walk(int32_t rule, const std::string& tag, int32_t cancelIn = kSceneNone)
     {
+        bool cancelled = false;
         Road road;
         const uint32_t endedBefore = VynTest::endedPlays();
         bool coinIn = false;
         int sceneFrames = 0;
         int32_t scene = kSceneNone;
         int continueFrames = 0;
+        // The scene's pictures so far were all black: another is taken every half second
+        // until one shows something (a scene may open on a short black wait).
+        bool sceneBlack = false;
         for (int f = 0; f < kRoadFrameLimit; ++f) {
             if (currentSceneId != scene) {
+                if (sceneBlack) blackPictures_.push_back(pictureName(tag, road.scenes.size(), scene));
+                sceneBlack = false;
                 scene = currentSceneId;
                 sceneFrames = 0;
                 if (scene != kSceneNone) road.scenes.push_back(scene);
@@ -199,6 +216,14 @@ protected:
                     road.livesAtEnd = play->lives;
                     road.continues = play->continueCount;
                 }
+            } else if (scene == cancelIn && !cancelled) {
+                // Once on this screen, cancel (button 2) instead of going on.
+                if (sceneFrames == 60) VynTest::press(kVynInputButton2);
+                if (sceneFrames == 61) {
+                    VynTest::release(kVynInputButton2);
+                    cancelled = true;
+                    road.cancelFrom = int32_t(road.scenes.size());
+                }
             } else if (HitorideSelectTask* select = ruleSelect()) {
                 // The single-player select: the cursor is moved to the rule's panel (classic
                 // on the left, Blaze on the right), then decide.
@@ -208,8 +233,10 @@ protected:
             } else {
                 pulse(kVynInputButton1);
             }
-            const bool picture = sceneFrames == kSettledFrames && scene != kSceneNone;
+            const bool picture = scene != kSceneNone && (sceneFrames == kSettledFrames ||
+                                                         (sceneBlack && (sceneFrames - kSettledFrames) % 30 == 0));
             if (!turn(picture ? pictureName(tag, road.scenes.size(), scene) : std::string())) break;
+            if (picture) sceneBlack = lastPictureBlack_;
             ++sceneFrames;
         }
         VynTest::release(kVynInputButton1);
@@ -240,6 +267,9 @@ protected:
     Graphic* renderer_ = nullptr;
     bool deviceOpen_ = false;
     bool booted_ = false;
+    bool lastPictureBlack_ = false;
+    // Scenes (their pictures) that stayed black from their first settled frame to their end.
+    std::vector<std::string> blackPictures_;
     int frame_ = 0;
 };
 
@@ -279,7 +309,37 @@ TEST_F(CabinetRoad, CabinetRoadFromAttractToMatchAndBackInBothRuleFamilies)
         EXPECT_EQ(road.playsEnded, 1u);
         EXPECT_EQ(Credit_getCredit(), 0);
     }
+    EXPECT_TRUE(blackPictures_.empty()) << "a black screen on the road: " << blackPictures_.front();
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
+}
+
+// Cancel (button 2) on each screen of the road where a player may try it: the cabinet entry's
+// first choice goes back to the title without charging the credit; a paid single play has
+// no way back from its rule select or its character select, so the press changes nothing
+// and the road goes on. No screen on the way is black, and the road still ends at the title.
+TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
+{
+    if (!deviceOpen_) return;
+    boot("free_play = 0\ncoins_per_credit = 1\n");
+    struct Case {
+        int32_t cancelIn;
+        int32_t next;  // the scene after the one cancelled in
+    };
+    for (const Case& c : {Case{kEntry, kTitle}, Case{kMainMenu, kCharacterSelect}, Case{kCharacterSelect, kEndless}}) {
+        SCOPED_TRACE(c.cancelIn);
+        const Road road = walk(1, "cancel" + std::to_string(c.cancelIn), c.cancelIn);
+        std::string order;
+        for (int32_t s : road.scenes) order += std::to_string(s) + " ";
+        SCOPED_TRACE("scenes: " + order);
+        ASSERT_GT(road.cancelFrom, 0) << "the cancel was pressed";
+        ASSERT_LT(size_t(road.cancelFrom), road.scenes.size());
+        EXPECT_EQ(road.scenes[size_t(road.cancelFrom) - 1], c.cancelIn);
+        EXPECT_EQ(road.scenes[size_t(road.cancelFrom)], c.next);
+        EXPECT_TRUE(road.backToAttract);
+        EXPECT_EQ(road.playsEnded, 1u) << "one play, bought once";
+        EXPECT_EQ(road.continues, 0);
+    }
+    EXPECT_TRUE(blackPictures_.empty()) << blackPictures_.front();
 }
 
 // The screens off the road a player reaches from their own entry points look up nothing the
