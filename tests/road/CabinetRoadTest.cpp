@@ -27,6 +27,10 @@
 #include "runtime/GameMain.h"
 #include "runtime/Scene.h"
 #include "setup/HitorideSelectTask.h"
+#include "solo/HeadlessTournament.h"
+#include "solo/SystemDialog.h"
+#include "solo/TournamentModel.h"
+#include "solo/TournamentTask.h"
 
 #include "support/AssetLookupLog.h"
 #include "support/HeadlessGraphics.h"
@@ -140,6 +144,9 @@ protected:
     // frame after (a press that every screen sees as new).
     void pulse(uint32_t input)
     {
+        // A button pulsed before is let go first.
+        if (pulsed_ != input) VynTest::release(pulsed_);
+        pulsed_ = input;
         if (frame_ % 4 == 0) VynTest::press(input);
         if (frame_ % 4 == 1) VynTest::release(input);
     }
@@ -271,6 +278,7 @@ protected:
     // Scenes (their pictures) that stayed black from their first settled frame to their end.
     std::vector<std::string> blackPictures_;
     int frame_ = 0;
+    uint32_t pulsed_ = kVynInputButton1;
 };
 
 TEST_F(CabinetRoad, CabinetRoadFromAttractToMatchAndBackInBothRuleFamilies)
@@ -357,6 +365,49 @@ TEST_F(CabinetRoad, CabinetRoadEightPlayerMatchFindsEveryAsset)
     }
     EXPECT_TRUE(reached);
     EXPECT_EQ(currentSceneId, 20);
+    EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
+}
+
+// The tournament from the settings before it (where character select leads with a roster):
+// one person and three computers. The seating is done at random and confirmed, every
+// question is answered yes, every other screen is confirmed; the walk follows the first
+// match into the match scene up to its result menu.
+TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
+{
+    if (!deviceOpen_) return;
+    boot("free_play = 1\n");
+    for (int f = 0; f < 2000 && currentSceneId != kTitle; ++f) ASSERT_TRUE(turn());
+    ASSERT_EQ(currentSceneId, kTitle);
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 3, true));
+    ASSERT_TRUE(sceneSwitchStart(8));
+    std::vector<int32_t> scenes;
+    int sceneFrames = 0;
+    bool resultMenu = false;
+    for (int f = 0; f < 20000 && !resultMenu; ++f) {
+        if (scenes.empty() || currentSceneId != scenes.back()) {
+            scenes.push_back(currentSceneId);
+            sceneFrames = 0;
+        }
+        const int32_t scene = currentSceneId;
+        if (scene != 8 && scene != 9 && scene != 24) break;
+        TournamentTask* tournament = scene == 24 ? dynamic_cast<TournamentTask*>(currentSceneTask) : nullptr;
+        if (tournament && tournament->dialog && tournament->dialog->state == SysDlg::SystemDialog::kStateInput &&
+            tournament->dialog->cursor != 0) {
+            pulse(kVynInputLeft);  // yes is on the left
+        } else if (tournament && tournament->model.state == TournamentModel::kStateSeating) {
+            pulse(kVynInputButton3);  // all seats at random
+        } else {
+            pulse(kVynInputButton1);
+        }
+        resultMenu = scene == 9 && inGameScene() && inGameScene()->state == 16;
+        ASSERT_TRUE(turn(sceneFrames == kSettledFrames || resultMenu ? pictureName("tournament", scenes.size(), scene)
+                                                                     : std::string()));
+        ++sceneFrames;
+    }
+    std::string order;
+    for (int32_t s : scenes) order += std::to_string(s) + " ";
+    EXPECT_EQ(scenes, (std::vector<int32_t>{8, 24, 9})) << order;
+    EXPECT_TRUE(resultMenu) << "the first match is played to its result";
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
 }
 
