@@ -106,6 +106,13 @@ void GameMain(const char16_t* commandLine)
     CommnadLine options;
     if (commandLine && commandLine[0]) ParseCommandLine(&options, commandLine);
 
+    gameMainStart();
+    FrameLoop();
+    gameMainFinish();
+}
+
+void gameMainStart()
+{
     quitRequested = false;
 
     startupTrace("GameMain.platformStep");
@@ -129,9 +136,10 @@ void GameMain(const char16_t* commandLine)
     networkManager = new NetworkManager_Win;
     statsSetMatchInfoSource(matchStatsInfo);
     statsSetUserPresent(matchStatsUserPresent);
+}
 
-    FrameLoop();
-
+void gameMainFinish()
+{
     // The loading-time thread stops before any service it touches is deleted.
     startupTrace("GameMain.stopLoadingThread");
     delete subThreadMainLoop.exchange(nullptr);

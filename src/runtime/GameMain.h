@@ -32,8 +32,12 @@ public:
 // after "/name" or "/addr" becomes its value (a missing one leaves the value empty).
 void ParseCommandLine(CommnadLine* commandLine, const char16_t* text);
 
-// Run the game (the command line may be null).
+// Run the game (the command line may be null): gameMainStart, the frame loop, gameMainFinish.
 void GameMain(const char16_t* commandLine);
+// The game's start before the frame loop (the services, the first task, the managers), and
+// its end after it. Headless runs drive the frame loop's turns themselves between the two.
+void gameMainStart();
+void gameMainFinish();
 
 // Long-lived system tasks, each held through a handle that empties when its task dies.
 extern TaskHandle saveIconTask;

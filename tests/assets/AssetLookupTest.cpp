@@ -28,6 +28,7 @@
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/SystemInit.h"
 #include "runtime/SystemStartupTask.h"
+#include "support/AssetLookupLog.h"
 #include "support/ScopedCabinetFolder.h"
 
 #include <gtest/gtest.h>
@@ -44,38 +45,7 @@ namespace asset_lookup_test {
 
 namespace {
 
-// Keeps every lookup, as text, for the report.
-class LookupLog final : public AssetLookupRecorder {
-public:
-    void lookup(const AssetLookup& lookup) override
-    {
-        std::ostringstream text;
-        text << assetLookupKindName(lookup.kind);
-        if (lookup.container) text << " in \"" << lookup.container << "\"";
-        if (lookup.name) text << " \"" << lookup.name << "\"";
-        if (lookup.index >= 0) text << " #" << lookup.index;
-        std::lock_guard<std::mutex> hold(lock_);
-        ++count_;
-        kinds_.insert(lookup.kind);
-        if (!lookup.found) misses_.insert(text.str());
-    }
-    int count() const { return count_; }
-    bool saw(AssetLookupKind kind) const { return kinds_.count(kind) != 0; }
-    const std::set<std::string>& misses() const { return misses_; }
-
-private:
-    std::mutex lock_;
-    int count_ = 0;
-    std::set<AssetLookupKind> kinds_;
-    std::set<std::string> misses_;
-};
-
-std::string listed(const std::set<std::string>& lines)
-{
-    std::string out;
-    for (const std::string& line : lines) out += "  " + line + "\n";
-    return out;
-}
+using LookupLog = AssetLookupLog;
 
 // A fresh platform library on a data folder of its own, the recorder installed; the test
 // runs in the build folder, where the generated root is.
@@ -86,7 +56,7 @@ protected:
 
     void expectAnswered()
     {
-        EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << listed(log_.misses());
+        EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
     }
 
     ScopedCabinetFolder cabinet_;

@@ -1,0 +1,434 @@
+// The whole cabinet road, as a player meets it in ./run: the game boots as the program
+// does (the system, the start-up tasks, the managers) on the offscreen window, and the
+// cabinet's buttons and coin slot are worked through the platform library's test
+// interface. From the attract screens: a coin (paid play), start, the cabinet entry as a
+// guest, the main menu, the single-player select with the rule, character select, the
+// match against the computer played to its end, the continue question declined, the game
+// over and the attract screens again; once for each rule family. Every asset lookup is
+// recorded and a miss fails the test. The first settled frame of each scene passed is kept
+// in build/road/ for people to look at.
+//
+// Frames run unpaced; only the frames kept as pictures are drawn (the renderer is taken
+// away for the others, which the frame loop allows), since drawing every 1920x1080 frame
+// on the software renderer would take minutes.
+
+#include "graphic/Graphic.h"
+#include "match/ArcadePlay.h"
+#include "match/InGameScene.h"
+#include "match/MatchSettings.h"
+#include "menu/MainMenuSeq.h"
+#include "menu/OutgameTask.h"
+#include "platform/SysTime.h"
+#include "platform/vyn/Vyn.h"
+#include "platform/vyn/VynTest.h"
+#include "presentation/CurrentSkin.h"
+#include "runtime/AssetReport.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/GameMain.h"
+#include "runtime/Scene.h"
+#include "setup/HitorideSelectTask.h"
+#include "solo/HeadlessTournament.h"
+#include "solo/SystemDialog.h"
+#include "solo/TournamentModel.h"
+#include "solo/TournamentTask.h"
+
+#include "support/AssetLookupLog.h"
+#include "support/HeadlessGraphics.h"
+#include "support/ScopedCabinetFolder.h"
+#include "support/ScreenPng.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace cabinet_road_test {
+namespace {
+
+// Scenes of the road.
+constexpr int32_t kLogo = 0;
+constexpr int32_t kNotice = 1;
+constexpr int32_t kTitle = 3;
+constexpr int32_t kMainMenu = 5;
+constexpr int32_t kEndless = 6;
+constexpr int32_t kCharacterSelect = 7;
+constexpr int32_t kEntry = 25;
+constexpr int32_t kGameOver = 26;
+
+// Frames after a scene's start at which its picture is taken (its fade-in is over).
+constexpr int kSettledFrames = 35;
+// One frame of the game's clock (60 frames a second).
+constexpr uint64_t kFrameUs = 16667;
+// A bound on the whole road of one rule, far above what it needs.
+constexpr int kRoadFrameLimit = 30000;
+
+bool isAttract(int32_t scene)
+{
+    return scene == kLogo || scene == kNotice || scene == kTitle || scene == 4;
+}
+
+// The whole game up on the offscreen window, frames driven one by one.
+class CabinetRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
+        deviceOpen_ = true;
+        std::filesystem::create_directories(pictureFolder());
+    }
+
+    // Boot the game with these cabinet settings (and in the operator test mode when asked).
+    void boot(const std::string& settings, bool testMode = false)
+    {
+        std::ofstream(cabinet_.folder() + "cabinet_settings.txt") << settings;
+        if (testMode) std::ofstream(cabinet_.folder() + "vyn_test_mode") << "start in operator test mode\n";
+        VynTest::reset(cabinet_.folder().c_str());
+        assetLookupRecorder = &log_;
+        gameMainStart();
+        booted_ = true;
+        // Unpaced: the frames follow each other at once, and the game's clock moves by one
+        // frame period a turn, so its timed waits last as many frames as in ./run.
+        Graphic::setWaitFrameHook(nullptr);
+        sysTimeTestFreezeMonotonic(sysMonotonicUs());
+        renderer_ = graphic;
+    }
+
+    void TearDown() override
+    {
+        if (!deviceOpen_) return;
+        if (booted_) {
+            graphic = renderer_;
+            sysTimeTestReleaseMonotonic();
+            gameMainFinish();
+            Nubi::P2P::currentSkin.release();
+            sceneSwitchEnabled = false;
+            currentSceneTask = nullptr;
+        }
+        assetLookupRecorder = nullptr;
+        headlessCloseDevice();
+    }
+
+    static std::string pictureFolder() { return std::filesystem::current_path().string() + "/road/"; }
+
+    // One turn of the frame loop; drawn (and kept as `picture`) when one is named.
+    bool turn(const std::string& picture = {})
+    {
+        graphic = picture.empty() ? nullptr : renderer_;
+        const bool running = frameLoopTurn();
+        graphic = renderer_;
+        if (running && !picture.empty()) {
+            int width = 0, height = 0;
+            const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
+            EXPECT_TRUE(screenPngWrite(pictureFolder() + picture, width, height, pixels)) << picture;
+            lastPictureBlack_ = isBlack(pixels);
+        }
+        ++frame_;
+        sysTimeTestAdvanceMonotonic(kFrameUs);
+        return running;
+    }
+
+    // A screen of which fewer than one pixel in a hundred is anything but black.
+    static bool isBlack(const std::vector<uint8_t>& rgba)
+    {
+        size_t lit = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            if (rgba[i] + rgba[i + 1] + rgba[i + 2] > 48) ++lit;
+        return lit * 100 < rgba.size() / 4;
+    }
+
+    // Input for the next frame: the decide button goes down every fourth frame and up the
+    // frame after (a press that every screen sees as new).
+    void pulse(uint32_t input)
+    {
+        // A button pulsed before is let go first.
+        if (pulsed_ != input) VynTest::release(pulsed_);
+        pulsed_ = input;
+        if (frame_ % 4 == 0) VynTest::press(input);
+        if (frame_ % 4 == 1) VynTest::release(input);
+    }
+
+    void hold(uint32_t input, bool down)
+    {
+        if (down) VynTest::press(input);
+        else VynTest::release(input);
+    }
+
+    // What one rule's road saw.
+    struct Road {
+        std::vector<int32_t> scenes;  // each scene entered, in order
+        int32_t ruleInMatch = -1;     // matchSettings.rule while the match ran
+        int creditsBefore = -1;       // credits after the coin, before start
+        int creditsAfterEntry = -1;   // credits when the main menu opened
+        bool continueAsked = false;   // the continue question opened
+        int32_t livesAtEnd = -1;      // the play's lives when the match scene left
+        int32_t continues = -1;       // continues bought
+        uint32_t playsEnded = 0;      // plays the platform booked as ended
+        bool ruleSelectSeen = false;
+        int32_t cancelFrom = -1;  // scenes entered before the cancel
+        bool backToAttract = false;
+    };
+
+    // Walk the road once under `rule` (0 Blaze, 1 classic), naming pictures after `tag`.
+    Road walk(int32_t rule, const std::string& tag, int32_t cancelIn = kSceneNone)
+    {
+        bool cancelled = false;
+        Road road;
+        const uint32_t endedBefore = VynTest::endedPlays();
+        bool coinIn = false;
+        int sceneFrames = 0;
+        int32_t scene = kSceneNone;
+        int continueFrames = 0;
+        // The scene's pictures so far were all black: another is taken every half second
+        // until one shows something (a scene may open on a short black wait).
+        bool sceneBlack = false;
+        for (int f = 0; f < kRoadFrameLimit; ++f) {
+            if (currentSceneId != scene) {
+                if (sceneBlack) blackPictures_.push_back(pictureName(tag, road.scenes.size(), scene));
+                sceneBlack = false;
+                scene = currentSceneId;
+                sceneFrames = 0;
+                if (scene != kSceneNone) road.scenes.push_back(scene);
+                if (scene == kMainMenu && road.creditsAfterEntry < 0) road.creditsAfterEntry = Credit_getCredit();
+            }
+            // Back at the attract screens after the game over: the road is walked.
+            if (isAttract(scene) && !road.scenes.empty() &&
+                std::find(road.scenes.begin(), road.scenes.end(), kGameOver) != road.scenes.end()) {
+                road.backToAttract = true;
+                break;
+            }
+            Nubi::Main::ArcadeRules* play = Nubi::Main::arcadePlay;
+            // The input of this frame.
+            hold(kVynInputDown, scene == kEndless);
+            if (isAttract(scene)) {
+                if (!coinIn && currentSceneTask) {
+                    VynTest::insertCoin(1);
+                    coinIn = true;
+                } else if (coinIn && road.creditsBefore < 0) {
+                    road.creditsBefore = Credit_getCredit();
+                }
+                if (road.creditsBefore >= 0) pulse(kVynInputButton1);
+            } else if (scene == kEndless) {
+                // The player lets the pieces pile up (held down) until the lives are gone;
+                // the continue question is answered with its default, no, after a while.
+                if (play && play->dialogOpen) {
+                    road.continueAsked = true;
+                    if (++continueFrames > 60) pulse(kVynInputButton1);
+                }
+                if (inGameScene()) road.ruleInMatch = matchSettings.rule;
+                if (play) {
+                    road.livesAtEnd = play->lives;
+                    road.continues = play->continueCount;
+                }
+            } else if (scene == cancelIn && !cancelled) {
+                // Once on this screen, cancel (button 2) instead of going on.
+                if (sceneFrames == 60) VynTest::press(kVynInputButton2);
+                if (sceneFrames == 61) {
+                    VynTest::release(kVynInputButton2);
+                    cancelled = true;
+                    road.cancelFrom = int32_t(road.scenes.size());
+                }
+            } else if (HitorideSelectTask* select = ruleSelect()) {
+                // The single-player select: the cursor is moved to the rule's panel (classic
+                // on the left, Blaze on the right), then decide.
+                const int32_t panel = rule == 0 ? HitorideSelectTask::kItemBlaze : HitorideSelectTask::kItemClassic;
+                road.ruleSelectSeen = true;
+                pulse(select->cursor == panel ? kVynInputButton1 : kVynInputRight);
+            } else {
+                pulse(kVynInputButton1);
+            }
+            const bool picture = scene != kSceneNone && (sceneFrames == kSettledFrames ||
+                                                         (sceneBlack && (sceneFrames - kSettledFrames) % 30 == 0));
+            if (!turn(picture ? pictureName(tag, road.scenes.size(), scene) : std::string())) break;
+            if (picture) sceneBlack = lastPictureBlack_;
+            ++sceneFrames;
+        }
+        VynTest::release(kVynInputButton1);
+        VynTest::release(kVynInputDown);
+        VynTest::release(kVynInputRight);
+        // The attract screen the road came back to, once settled.
+        for (int f = 0; road.backToAttract && f <= kSettledFrames; ++f)
+            turn(f < kSettledFrames ? std::string() : pictureName(tag, road.scenes.size() + 1, currentSceneId));
+        road.playsEnded = VynTest::endedPlays() - endedBefore;
+        return road;
+    }
+
+    static std::string pictureName(const std::string& tag, size_t index, int32_t scene)
+    {
+        return tag + "_" + std::to_string(index) + "_scene" + std::to_string(scene) + ".png";
+    }
+
+    static Nubi::Main::Base* inGameScene() { return Nubi::Main::inGameScene; }
+    // The single-player select while it is the main menu's screen.
+    static HitorideSelectTask* ruleSelect()
+    {
+        return currentSceneId == kMainMenu && mainMenuSeq ? dynamic_cast<HitorideSelectTask*>(mainMenuSeq->currentScreen())
+                                                          : nullptr;
+    }
+
+    ScopedCabinetFolder cabinet_;
+    AssetLookupLog log_;
+    Graphic* renderer_ = nullptr;
+    bool deviceOpen_ = false;
+    bool booted_ = false;
+    bool lastPictureBlack_ = false;
+    // Scenes (their pictures) that stayed black from their first settled frame to their end.
+    std::vector<std::string> blackPictures_;
+    int frame_ = 0;
+    uint32_t pulsed_ = kVynInputButton1;
+};
+
+TEST_F(CabinetRoad, CabinetRoadFromAttractToMatchAndBackInBothRuleFamilies)
+{
+    if (!deviceOpen_) return;
+    // Paid plays: one coin a credit, one credit a play.
+    boot("free_play = 0\ncoins_per_credit = 1\n");
+    struct Case {
+        int32_t rule;
+        const char* tag;
+    };
+    for (const Case& c : {Case{1, "classic"}, Case{0, "blaze"}}) {
+        SCOPED_TRACE(c.tag);
+        const Road road = walk(c.rule, c.tag);
+        std::string order;
+        for (int32_t s : road.scenes) order += std::to_string(s) + " ";
+        SCOPED_TRACE("scenes: " + order);
+        // The attract screens until start, then the road's scenes in their order and the
+        // title, where the game over returns.
+        std::vector<int32_t> afterAttract = road.scenes;
+        while (!afterAttract.empty() && isAttract(afterAttract.front())) afterAttract.erase(afterAttract.begin());
+        const std::vector<int32_t> expected = {kEntry, kMainMenu, kCharacterSelect, kEndless, kGameOver, kTitle};
+        EXPECT_EQ(afterAttract, expected);
+        EXPECT_LT(afterAttract.size(), road.scenes.size()) << "the road starts at the attract screens";
+        EXPECT_TRUE(road.backToAttract);
+        EXPECT_TRUE(road.ruleSelectSeen);
+        EXPECT_EQ(road.ruleInMatch, c.rule);
+        // One coin, one credit; the entry takes it for the play.
+        EXPECT_EQ(road.creditsBefore, 1);
+        EXPECT_EQ(road.creditsAfterEntry, 0);
+        // The match ran to its end: all three lives of the single play lost, the continue
+        // question asked and declined, the play booked as ended once.
+        EXPECT_TRUE(road.continueAsked);
+        EXPECT_EQ(road.livesAtEnd, 0);
+        EXPECT_EQ(road.continues, 0);
+        EXPECT_EQ(road.playsEnded, 1u);
+        EXPECT_EQ(Credit_getCredit(), 0);
+    }
+    EXPECT_TRUE(blackPictures_.empty()) << "a black screen on the road: " << blackPictures_.front();
+    EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
+}
+
+// Cancel (button 2) on each screen of the road where a player may try it: the cabinet entry's
+// first choice goes back to the title without charging the credit; a paid single play has
+// no way back from its rule select or its character select, so the press changes nothing
+// and the road goes on. No screen on the way is black, and the road still ends at the title.
+TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
+{
+    if (!deviceOpen_) return;
+    boot("free_play = 0\ncoins_per_credit = 1\n");
+    struct Case {
+        int32_t cancelIn;
+        int32_t next;  // the scene after the one cancelled in
+    };
+    for (const Case& c : {Case{kEntry, kTitle}, Case{kMainMenu, kCharacterSelect}, Case{kCharacterSelect, kEndless}}) {
+        SCOPED_TRACE(c.cancelIn);
+        const Road road = walk(1, "cancel" + std::to_string(c.cancelIn), c.cancelIn);
+        std::string order;
+        for (int32_t s : road.scenes) order += std::to_string(s) + " ";
+        SCOPED_TRACE("scenes: " + order);
+        ASSERT_GT(road.cancelFrom, 0) << "the cancel was pressed";
+        ASSERT_LT(size_t(road.cancelFrom), road.scenes.size());
+        EXPECT_EQ(road.scenes[size_t(road.cancelFrom) - 1], c.cancelIn);
+        EXPECT_EQ(road.scenes[size_t(road.cancelFrom)], c.next);
+        EXPECT_TRUE(road.backToAttract);
+        EXPECT_EQ(road.playsEnded, 1u) << "one play, bought once";
+        EXPECT_EQ(road.continues, 0);
+    }
+    EXPECT_TRUE(blackPictures_.empty()) << blackPictures_.front();
+}
+
+// The screens off the road a player reaches from their own entry points look up nothing the
+// generated root lacks: the 8-player match of four computers (its start-up setting) played
+// for a while, and the operator test mode (the test switch) walked through its pages.
+TEST_F(CabinetRoad, CabinetRoadEightPlayerMatchFindsEveryAsset)
+{
+    if (!deviceOpen_) return;
+    boot("start_match = computers4\n");
+    bool reached = false;
+    for (int f = 0; f < 3600; ++f) {
+        if (currentSceneId == 20) reached = true;
+        const bool picture = reached && f % 1200 == 0;
+        ASSERT_TRUE(turn(picture ? pictureName("eight", size_t(f), 20) : std::string()));
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(currentSceneId, 20);
+    EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
+}
+
+// The tournament from the settings before it (where character select leads with a roster):
+// one person and three computers. The seating is done at random and confirmed, every
+// question is answered yes, every other screen is confirmed; the walk follows the first
+// match into the match scene up to its result menu.
+TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
+{
+    if (!deviceOpen_) return;
+    boot("free_play = 1\n");
+    for (int f = 0; f < 2000 && currentSceneId != kTitle; ++f) ASSERT_TRUE(turn());
+    ASSERT_EQ(currentSceneId, kTitle);
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 3, true));
+    ASSERT_TRUE(sceneSwitchStart(8));
+    std::vector<int32_t> scenes;
+    int sceneFrames = 0;
+    bool resultMenu = false;
+    for (int f = 0; f < 20000 && !resultMenu; ++f) {
+        if (scenes.empty() || currentSceneId != scenes.back()) {
+            scenes.push_back(currentSceneId);
+            sceneFrames = 0;
+        }
+        const int32_t scene = currentSceneId;
+        if (scene != 8 && scene != 9 && scene != 24) break;
+        TournamentTask* tournament = scene == 24 ? dynamic_cast<TournamentTask*>(currentSceneTask) : nullptr;
+        if (tournament && tournament->dialog && tournament->dialog->state == SysDlg::SystemDialog::kStateInput &&
+            tournament->dialog->cursor != 0) {
+            pulse(kVynInputLeft);  // yes is on the left
+        } else if (tournament && tournament->model.state == TournamentModel::kStateSeating) {
+            pulse(kVynInputButton3);  // all seats at random
+        } else {
+            pulse(kVynInputButton1);
+        }
+        resultMenu = scene == 9 && inGameScene() && inGameScene()->state == 16;
+        ASSERT_TRUE(turn(sceneFrames == kSettledFrames || resultMenu ? pictureName("tournament", scenes.size(), scene)
+                                                                     : std::string()));
+        ++sceneFrames;
+    }
+    std::string order;
+    for (int32_t s : scenes) order += std::to_string(s) + " ";
+    EXPECT_EQ(scenes, (std::vector<int32_t>{8, 24, 9})) << order;
+    EXPECT_TRUE(resultMenu) << "the first match is played to its result";
+    EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
+}
+
+TEST_F(CabinetRoad, CabinetRoadOperatorTestModeFindsEveryAsset)
+{
+    if (!deviceOpen_) return;
+    boot("free_play = 0\n", true);
+    bool reached = false;
+    // The service button moves through the items, the test button enters and leaves them.
+    for (int f = 0; f < 2400; ++f) {
+        if (currentSceneId == 28) reached = true;
+        if (reached) {
+            const int step = f % 40;
+            if (step == 0) VynTest::press(kVynInputService);
+            if (step == 1) VynTest::release(kVynInputService);
+        }
+        ASSERT_TRUE(turn(reached && f % 600 == 0 ? pictureName("testmode", size_t(f), 28) : std::string()));
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
+}
+
+} // namespace
+} // namespace cabinet_road_test
