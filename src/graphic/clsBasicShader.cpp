@@ -27,9 +27,7 @@ constexpr size_t kByteFlag = 144;
 constexpr int kUiVectors = 10;
 
 // The forms of each file: the basic one by texture flag (bit 0) and alpha test (bit 1), the
-// UI one by crop code (index / 2) and layer mask (bit 0).
-constexpr int kBasicVariants = 4;
-constexpr int kUiVariants = 12;
+// UI one by crop code (index / 2) and layer mask (bit 0); see variantIndex.
 
 // The program bound on the device by the shaders (0: none), so that a form changes only when
 // another one must draw.
@@ -93,11 +91,21 @@ int clsBasicShader::variantIndex() const
     return -1;
 }
 
-const GraphicDevice::ShaderProgram& clsBasicShader::program() const
+const GraphicDevice::ShaderProgram& clsBasicShader::program()
 {
     const int index = variantIndex();
-    if (index >= 0 && variantPrograms_[index].program) return variantPrograms_[index];
-    return program_;
+    if (index < 0 || !program_.program) return program_;
+    if (!variantTried_[index]) {
+        // Once per form and program life: the defines of the case before the file's text.
+        variantTried_[index] = true;
+        std::string report;
+        const std::string text = variantPrefix(variants_ == Variants::Ui, index) + source_;
+        if (!GraphicDevice::compileProgram(path_.c_str(), text, vertexEntry_, pixelEntry_, &variantPrograms_[index], &report)) {
+            report_ += report;
+            std::fputs(report.c_str(), stderr);
+        }
+    }
+    return variantPrograms_[index].program ? variantPrograms_[index] : program_;
 }
 
 void clsBasicShader::compileEntries(int kind, const char* path, const char* vertexEntry,
@@ -119,17 +127,14 @@ void clsBasicShader::compileEntries(int kind, const char* path, const char* vert
     variants_ = variants;
     report_.clear();
 
-    std::string text;
-    if (!shaderReadFile(path, &text)) {
+    source_.clear();
+    if (!shaderReadFile(path, &source_)) {
         report_ = shaderFilePath(path) + ": cannot read the shader file\n";
-    } else if (GraphicDevice::compileProgram(path, text, vertexEntry, pixelEntry, &program_, &report_)) {
-        // The forms only where the general program compiled; one that fails leaves its
-        // cases to the general program.
-        const int count = variants == Variants::Basic ? kBasicVariants : variants == Variants::Ui ? kUiVariants : 0;
-        for (int index = 0; index < count; ++index) {
-            const std::string variantText = variantPrefix(variants == Variants::Ui, index) + text;
-            GraphicDevice::compileProgram(path, variantText, vertexEntry, pixelEntry, &variantPrograms_[index], &report_);
-        }
+    } else if (GraphicDevice::compileProgram(path, source_, vertexEntry, pixelEntry, &program_, &report_)) {
+        // The forms are made from the same text when their cases are first drawn.
+        path_ = path;
+        vertexEntry_ = vertexEntry;
+        pixelEntry_ = pixelEntry;
     }
     if (!report_.empty()) std::fputs(report_.c_str(), stderr);
 
@@ -145,6 +150,7 @@ void clsBasicShader::release()
     if (isCurrent() && boundProgram != 0) bindProgram(GraphicDevice::ShaderProgram{});
     GraphicDevice::releaseProgram(&program_);
     for (GraphicDevice::ShaderProgram& variant : variantPrograms_) GraphicDevice::releaseProgram(&variant);
+    for (bool& tried : variantTried_) tried = false;
 }
 
 void clsBasicShader::bind()

@@ -13,11 +13,11 @@
 // Constant block (vec4 slots): 0-3 the matrix, transposed; 4 the colour constant; 5.xy the
 // clip-space offset; 6.x the alpha reference; byte 100 (in 6.y) the texture flag.
 //
-// Besides the general program, the file is compiled once for each case of the values that
-// pick a branch in its pixel stage (texture flag and alpha test here; crop code and layer
-// mask in the UI shader), with those values as defines. Whenever the shader is current, the
-// program that draws is the one made for the block's case: a software rasteriser pays for
-// every branch of a general program at every pixel.
+// Besides the general program, the file is compiled for each case of the values that pick a
+// branch in its pixel stage (texture flag and alpha test here; crop code and layer mask in
+// the UI shader), with those values as defines, when a case is first drawn. Whenever the
+// shader is current, the program that draws is the one made for the block's case: a software
+// rasteriser pays for every branch of a general program at every pixel.
 class clsBasicShader {
 public:
     static constexpr int kKindBasic = 0;
@@ -63,9 +63,9 @@ public:
     // The constant block as the device receives it.
     const float* constants() const { return block_; }
     int constantVectors() const { return blockVectors_; }
-    // The program that draws the block as it stands: the form made for its case, or the
-    // general program when there is none.
-    const GraphicDevice::ShaderProgram& program() const;
+    // The program that draws the block as it stands: the form made for its case (compiled
+    // now when it is the first time), or the general program when there is none.
+    const GraphicDevice::ShaderProgram& program();
     // The general program, which the constants steer.
     const GraphicDevice::ShaderProgram& generalProgram() const { return program_; }
     // The form for the block's case (-1: the general program); see the classes' blocks.
@@ -88,6 +88,13 @@ protected:
     GraphicDevice::ShaderProgram program_;
     Variants variants_ = Variants::None;
     GraphicDevice::ShaderProgram variantPrograms_[kMaxVariants];
+    // Whether a form's compile was tried (a failed one leaves its case to the general program).
+    bool variantTried_[kMaxVariants] = {};
+    // What the forms are compiled from: the file's text, its path and entry points.
+    std::string source_;
+    std::string path_;
+    const char* vertexEntry_ = nullptr;
+    const char* pixelEntry_ = nullptr;
     Matrix44 matrix_ = Matrix44::identity();
     alignas(16) float block_[kMaxBlockVectors * 4] = {};
     int blockVectors_ = 7;
