@@ -11,6 +11,12 @@
 //   cb0[5].xy  clip-space offset of the view
 //   cb0[6].x   alpha reference: pixels whose alpha is below it are dropped (0 = no test)
 //   cb0[6].y   its lowest byte is the texture flag (1 while a texture is bound)
+//
+// The renderer also compiles forms of this file made for one case each, with TEXTURED (0 or
+// 1) and ALPHA_TEST (0: the reference is 0, nothing can be dropped) defined, and draws with
+// the one that fits the constants: a software rasteriser runs every branch for every pixel,
+// so a texture read or a test the batch does not need costs as much as one it does. Without
+// the defines the constants decide.
 
 uniform vec4 cb0[7];
 
@@ -48,14 +54,20 @@ out vec4 pixelColor;
 void RenderScenePS()
 {
     vec4 color = vertexColor;
+#ifdef TEXTURED
+    const bool textured = TEXTURED != 0;
+#else
     bool textured = (floatBitsToUint(cb0[6].y) & 0xFFu) != 0u;
+#endif
     if (textured) {
         vec4 texel = texture(s0, texCoord);
         color.rgb *= mix(texel.rgb, vec3(1.0), cb0[4].rgb);
         color.a *= texel.a;
     }
+#if !defined(ALPHA_TEST) || ALPHA_TEST != 0
     if (color.a < cb0[6].x)
         discard;
+#endif
     pixelColor = color;
 }
 

@@ -18,6 +18,12 @@
 //              times crop 1's red, 5 white (no texture)
 //   cb0[9].x   its lowest byte is the premultiply flag (multiplying blends: transparent
 //              pixels become white, which leaves the target as it was)
+//
+// The renderer also compiles forms of this file made for one case each, with CROP_CODE (0 to
+// 5) and LAYER_MASK (0: the layer mode is neither 1 nor 2) defined, and draws with the one
+// that fits the constants: a software rasteriser runs every branch for every pixel, so a
+// texture read or a mask the cell does not need costs as much as one it does. Without the
+// defines the constants decide.
 
 uniform vec4 cb0[10];
 
@@ -60,6 +66,8 @@ vec4 cropColor(int code)
 {
     if (code == 5)
         return vec4(1.0);
+    if (code == 0)
+        return texture(s0, crops.xy);
     vec4 crop0 = texture(s0, crops.xy);
     vec4 crop1 = texture(s0, crops.zw);
     if (code == 1)
@@ -75,12 +83,17 @@ vec4 cropColor(int code)
 
 void RenderSceneFlitmarkPS()
 {
+#ifdef CROP_CODE
+    vec4 color = cropColor(CROP_CODE) * vertexColor * cb0[4];
+#else
     vec4 color = cropColor(int(cb0[8].x + 0.5)) * vertexColor * cb0[4];
+#endif
     color.rgb += illumination.rgb * illumination.a;
 
     if ((floatBitsToUint(cb0[9].x) & 0xFFu) != 0u)
         color.rgb = color.rgb * color.a + (1.0 - color.a);
 
+#if !defined(LAYER_MASK) || LAYER_MASK != 0
     int layerMode = int(cb0[7].x + 0.5);
     if (layerMode == 1 || layerMode == 2) {
         float alpha = length(color.rgb);
@@ -90,6 +103,7 @@ void RenderSceneFlitmarkPS()
             discard;
         color.a = alpha;
     }
+#endif
     pixelColor = color;
 }
 

@@ -70,6 +70,61 @@ void BM_SetBlendMode(benchmark::State& state)
 }
 BENCHMARK(BM_SetBlendMode);
 
+// Fill on the software rasteriser: whole-screen rectangles drawn like the stage background
+// (textured with a game texture's sampler, alpha blended, through the basic shader),
+// state.range(0) of them a frame, with the frame's clear and present, waited for until the
+// rasteriser has finished. The time is the process's CPU time, the rasteriser's threads
+// included: a wall-clock time on a shared machine says more about the other programs.
+void BM_WholeScreenLayers(benchmark::State& state)
+{
+    if (!openRenderer(state)) return;
+    constexpr uint32_t kSide = 512;
+    static uint8_t image[kSide * kSide * 4];
+    for (uint32_t i = 0; i < kSide * kSide; ++i) {
+        image[i * 4 + 0] = uint8_t(i);
+        image[i * 4 + 1] = uint8_t(i >> 3);
+        image[i * 4 + 2] = uint8_t(i >> 6);
+        image[i * 4 + 3] = 255;
+    }
+    GraphicDevice::TextureDesc desc;
+    desc.width = desc.height = kSide;
+    desc.format = 28;  // R8G8B8A8_UNORM
+    const GraphicDevice::SubresourceData level{image, kSide * 4, kSide * kSide * 4};
+    GraphicDevice::Texture texture;
+    if (!GraphicDevice::createTexture(desc, &level, &texture)) {
+        state.SkipWithError("no texture");
+        closeRenderer();
+        return;
+    }
+    // As a game texture binds itself: linear filtering, no anisotropy.
+    SamplerDesc samplerDesc = samplerDescInitial(0xB000);
+    samplerDesc.filter = Filter::MinMagMipLinear;
+    samplerDesc.maxAnisotropy = 1;
+    const uint32_t sampler = GraphicDevice::createSampler(samplerDesc);
+    const int layers = static_cast<int>(state.range(0));
+    auto frame = [&] {
+        graphic->beginFrame();
+        graphic->selectTarget(0, true);
+        GraphicDevice::bindTexture(0, texture);
+        GraphicDevice::bindSampler(0, sampler);
+        graphicShared.textureFlag = 1;
+        basicShader.updateTextureFlag();
+        graphic->setBlendMode(1);
+        for (int i = 0; i < layers; ++i)
+            graphic->drawTexRectCornersNormalized(0.0f, 0.0f, 1920.0f, 1080.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+        graphic->present(2);
+        GraphicDevice::finish();
+    };
+    // The rasteriser compiles its code for the state at the first draw.
+    frame();
+    for (auto _ : state) frame();
+    GraphicDevice::bindSampler(0, 0);
+    GraphicDevice::releaseSampler(sampler);
+    GraphicDevice::releaseTexture(&texture);
+    closeRenderer();
+}
+BENCHMARK(BM_WholeScreenLayers)->Arg(0)->Arg(1)->Arg(4)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -26,13 +26,38 @@ constexpr int kSlotVectorC = 8;
 constexpr size_t kByteFlag = 144;
 constexpr int kUiVectors = 10;
 
+// The forms of each file: the basic one by texture flag (bit 0) and alpha test (bit 1), the
+// UI one by crop code (index / 2) and layer mask (bit 0); see variantIndex.
+
+// The program bound on the device by the shaders (0: none), so that a form changes only when
+// another one must draw.
+uint32_t boundProgram = 0;
+
+void bindProgram(const GraphicDevice::ShaderProgram& program)
+{
+    GraphicDevice::useProgram(program);
+    boundProgram = program.program;
+}
+
+// The defines that make form `index` of a file, and "#line 1" so that the driver's line
+// numbers stay the file's own.
+std::string variantPrefix(bool ui, int index)
+{
+    char text[96];
+    if (ui)
+        std::snprintf(text, sizeof text, "#define CROP_CODE %d\n#define LAYER_MASK %d\n#line 1\n", index / 2, index & 1);
+    else
+        std::snprintf(text, sizeof text, "#define TEXTURED %d\n#define ALPHA_TEST %d\n#line 1\n", index & 1, index >> 1);
+    return text;
+}
+
 } // namespace
 
 clsBasicShader::clsBasicShader() = default;
 
 clsBasicShader::~clsBasicShader()
 {
-    release();
+    clsBasicShader::release();
 }
 
 bool clsBasicShader::isCurrent() const
@@ -42,12 +67,49 @@ bool clsBasicShader::isCurrent() const
 
 int32_t clsBasicShader::compile(int kind, const char* path)
 {
-    compileEntries(kind, path, "RenderSceneVS", "RenderScenePS", kBasicVectors);
+    compileEntries(kind, path, "RenderSceneVS", "RenderScenePS", kBasicVectors, Variants::Basic);
     return 0;
 }
 
+int clsBasicShader::variantIndex() const
+{
+    if (variants_ == Variants::Basic) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(block_);
+        // Pixels are dropped when their alpha (never below 0) is under the reference, so a
+        // reference of 0 or less drops none.
+        const bool alphaTest = !(block_[kSlotAlphaRef * 4] <= 0.0f);
+        return (bytes[kByteTextureFlag] != 0 ? 1 : 0) | (alphaTest ? 2 : 0);
+    }
+    if (variants_ == Variants::Ui) {
+        // The pixel stage rounds with int(value + 0.5), which truncates.
+        const float code = block_[kSlotVectorC * 4] + 0.5f;
+        if (!(code >= 0.0f && code < 6.0f)) return -1;
+        const float layerMode = block_[kSlotVectorB * 4] + 0.5f;
+        const bool plainLayer = layerMode < 1.0f || layerMode >= 3.0f;
+        return static_cast<int>(code) * 2 + (plainLayer ? 0 : 1);
+    }
+    return -1;
+}
+
+const GraphicDevice::ShaderProgram& clsBasicShader::program()
+{
+    const int index = variantIndex();
+    if (index < 0 || !program_.program) return program_;
+    if (!variantTried_[index]) {
+        // Once per form and program life: the defines of the case before the file's text.
+        variantTried_[index] = true;
+        std::string report;
+        const std::string text = variantPrefix(variants_ == Variants::Ui, index) + source_;
+        if (!GraphicDevice::compileProgram(path_.c_str(), text, vertexEntry_, pixelEntry_, &variantPrograms_[index], &report)) {
+            report_ += report;
+            std::fputs(report.c_str(), stderr);
+        }
+    }
+    return variantPrograms_[index].program ? variantPrograms_[index] : program_;
+}
+
 void clsBasicShader::compileEntries(int kind, const char* path, const char* vertexEntry,
-                                    const char* pixelEntry, int vectors)
+                                    const char* pixelEntry, int vectors, Variants variants)
 {
     kind_ = kind;
     blockVectors_ = vectors;
@@ -60,29 +122,35 @@ void clsBasicShader::compileEntries(int kind, const char* path, const char* vert
     setVector(kSlotColor, 1.0f, 1.0f, 1.0f, 1.0f);
 
     // Compiling again replaces the programs.
-    if (isCurrent()) GraphicDevice::useProgram(GraphicDevice::ShaderProgram{});
-    GraphicDevice::releaseProgram(&program_);
+    if (isCurrent()) bindProgram(GraphicDevice::ShaderProgram{});
+    clsBasicShader::release();
+    variants_ = variants;
     report_.clear();
 
-    std::string text;
-    if (!shaderReadFile(path, &text)) {
+    source_.clear();
+    if (!shaderReadFile(path, &source_)) {
         report_ = shaderFilePath(path) + ": cannot read the shader file\n";
-    } else {
-        GraphicDevice::compileProgram(path, text, vertexEntry, pixelEntry, &program_, &report_);
+    } else if (GraphicDevice::compileProgram(path, source_, vertexEntry, pixelEntry, &program_, &report_)) {
+        // The forms are made from the same text when their cases are first drawn.
+        path_ = path;
+        vertexEntry_ = vertexEntry;
+        pixelEntry_ = pixelEntry;
     }
     if (!report_.empty()) std::fputs(report_.c_str(), stderr);
 
     // The new programs of the current shader take its place at once.
     if (isCurrent()) {
-        GraphicDevice::useProgram(program_);
+        bindProgram(program());
         upload();
     }
 }
 
 void clsBasicShader::release()
 {
-    if (program_.program && isCurrent()) GraphicDevice::useProgram(GraphicDevice::ShaderProgram{});
+    if (isCurrent() && boundProgram != 0) bindProgram(GraphicDevice::ShaderProgram{});
     GraphicDevice::releaseProgram(&program_);
+    for (GraphicDevice::ShaderProgram& variant : variantPrograms_) GraphicDevice::releaseProgram(&variant);
+    for (bool& tried : variantTried_) tried = false;
 }
 
 void clsBasicShader::bind()
@@ -138,8 +206,16 @@ void clsBasicShader::setOffset(float x, float y)
 void clsBasicShader::upload(bool evenWhenNotCurrent)
 {
     const bool current = isCurrent();
-    if (!current && !evenWhenNotCurrent) return;
-    GraphicDevice::uploadConstants(program_, block_, blockVectors_, current);
+    if (!current) {
+        // Becoming current uploads the whole block to the program that draws.
+        if (evenWhenNotCurrent) GraphicDevice::uploadConstants(program_, block_, blockVectors_, false);
+        return;
+    }
+    // A change of case changes the program; every program keeps its own constants, so the
+    // one that draws gets the whole block.
+    const GraphicDevice::ShaderProgram& drawing = program();
+    if (drawing.program != boundProgram) bindProgram(drawing);
+    GraphicDevice::uploadConstants(drawing, block_, blockVectors_, true);
 }
 
 void clsBasicShader::setVector(int slot, float x, float y, float z, float w)
@@ -158,7 +234,7 @@ void clsBasicShader::setByte(size_t byteOffset, uint8_t value)
 
 int32_t clsBasicShader_FM::compile(int kind, const char* path)
 {
-    compileEntries(kind, path, "RenderSceneFlitmarkVS", "RenderSceneFlitmarkPS", kUiVectors);
+    compileEntries(kind, path, "RenderSceneFlitmarkVS", "RenderSceneFlitmarkPS", kUiVectors, Variants::Ui);
     return 0;
 }
 
@@ -198,10 +274,10 @@ void useShader(clsBasicShader* shader)
     if (graphicShared.currentShader == shader) return;
     graphicShared.currentShader = shader;
     if (!shader) {
-        GraphicDevice::useProgram(GraphicDevice::ShaderProgram{});
+        bindProgram(GraphicDevice::ShaderProgram{});
         return;
     }
-    // The vertex layout is shared by both programs; only the programs change.
-    GraphicDevice::useProgram(shader->program());
+    // The vertex layout is shared by all programs; only the programs change.
+    bindProgram(shader->program());
     shader->bind();
 }

@@ -12,11 +12,20 @@
 //
 // Constant block (vec4 slots): 0-3 the matrix, transposed; 4 the colour constant; 5.xy the
 // clip-space offset; 6.x the alpha reference; byte 100 (in 6.y) the texture flag.
+//
+// Besides the general program, the file is compiled for each case of the values that pick a
+// branch in its pixel stage (texture flag and alpha test here; crop code and layer mask in
+// the UI shader), with those values as defines, when a case is first drawn. Whenever the
+// shader is current, the program that draws is the one made for the block's case: a software
+// rasteriser pays for every branch of a general program at every pixel.
 class clsBasicShader {
 public:
     static constexpr int kKindBasic = 0;
     static constexpr int kKindUi = 1;
     static constexpr int kMaxBlockVectors = 10;
+    // Forms of the basic file (texture flag x alpha test) and of the UI file (crop codes 0-5
+    // x layer mask); the larger count.
+    static constexpr int kMaxVariants = 12;
 
     clsBasicShader();
     virtual ~clsBasicShader();
@@ -46,6 +55,7 @@ public:
     virtual void setOffset(float x, float y);
 
     int kind() const { return kind_; }
+    // Whether the general program compiled (the forms for single cases fall back on it).
     bool isCompiled() const { return program_.program != 0; }
     // The driver's messages of the last compile as "file:line: entry: message" lines.
     const std::string& compileReport() const { return report_; }
@@ -53,12 +63,22 @@ public:
     // The constant block as the device receives it.
     const float* constants() const { return block_; }
     int constantVectors() const { return blockVectors_; }
-    const GraphicDevice::ShaderProgram& program() const { return program_; }
+    // The program that draws the block as it stands: the form made for its case (compiled
+    // now when it is the first time), or the general program when there is none.
+    const GraphicDevice::ShaderProgram& program();
+    // The general program, which the constants steer.
+    const GraphicDevice::ShaderProgram& generalProgram() const { return program_; }
+    // The form for the block's case (-1: the general program); see the classes' blocks.
+    int variantIndex() const;
     bool isCurrent() const;
 
 protected:
-    // Compile a file's two entry points into this shader with a block of `vectors` vec4s.
-    void compileEntries(int kind, const char* path, const char* vertexEntry, const char* pixelEntry, int vectors);
+    // How the file's forms are chosen.
+    enum class Variants { None, Basic, Ui };
+    // Compile a file's two entry points into this shader with a block of `vectors` vec4s,
+    // then the forms of `variants`.
+    void compileEntries(int kind, const char* path, const char* vertexEntry, const char* pixelEntry, int vectors,
+                        Variants variants = Variants::None);
     // Upload the block when current (or always, when asked).
     void upload(bool evenWhenNotCurrent = false);
     void setVector(int slot, float x, float y, float z, float w);
@@ -66,6 +86,15 @@ protected:
 
     int kind_ = 0;
     GraphicDevice::ShaderProgram program_;
+    Variants variants_ = Variants::None;
+    GraphicDevice::ShaderProgram variantPrograms_[kMaxVariants];
+    // Whether a form's compile was tried (a failed one leaves its case to the general program).
+    bool variantTried_[kMaxVariants] = {};
+    // What the forms are compiled from: the file's text, its path and entry points.
+    std::string source_;
+    std::string path_;
+    const char* vertexEntry_ = nullptr;
+    const char* pixelEntry_ = nullptr;
     Matrix44 matrix_ = Matrix44::identity();
     alignas(16) float block_[kMaxBlockVectors * 4] = {};
     int blockVectors_ = 7;

@@ -266,6 +266,155 @@ TEST_F(ShaderTest, UseShaderSwitchesOnlyWhenDifferent)
     EXPECT_EQ(vec4(basicShader, 4)[1], 0.5f);
 }
 
+// Which form of a shader draws a block: the basic one by texture flag (bit 0) and alpha test
+// (bit 1); the UI one by crop code (index / 2, as the pixel stage rounds it: int(value + 0.5))
+// and layer mask (bit 0: the layer mode rounds to 1 or 2); -1 where no form fits.
+struct BasicCase {
+    uint8_t textureFlag;
+    bool alphaTest;
+    int index;
+};
+
+TEST_F(ShaderTest, ShaderFormsFollowTheBasicBlocksTextureFlagAndAlphaTest)
+{
+    const BasicCase cases[] = {{0, false, 0}, {1, false, 1}, {0, true, 2}, {1, true, 3}};
+    for (const BasicCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flag " << int(c.textureFlag) << " test " << c.alphaTest);
+        graphicShared.textureFlag = c.textureFlag;
+        basicShader.updateTextureFlag();
+        // A reference of 0 (the lowest the alpha test sets is 1/255) drops nothing.
+        graphic->setAlphaTest(c.alphaTest, 0);
+        EXPECT_EQ(basicShader.variantIndex(), c.index);
+        EXPECT_NE(basicShader.program().program, 0u);
+        EXPECT_NE(basicShader.program().program, basicShader.generalProgram().program);
+    }
+    graphicShared.textureFlag = 0;
+    basicShader.updateTextureFlag();
+    graphic->setAlphaTest(false, 0);
+}
+
+struct UiCase {
+    float code;
+    float layerMode;
+    int index;
+};
+
+TEST_F(ShaderTest, ShaderFormsFollowTheUiBlocksCropCodeAndLayerMode)
+{
+    useUiShader();
+    const float nan = std::nanf("");
+    const UiCase cases[] = {
+        {0.0f, 0.0f, 0},   {-0.4f, 0.0f, 0},  {1.0f, 0.0f, 2},   {2.49f, 0.0f, 4}, {2.5f, 0.0f, 6},
+        {4.0f, 0.0f, 8},   {5.0f, 0.0f, 10},  {5.49f, 0.0f, 10}, {5.5f, 0.0f, -1}, {-0.6f, 0.0f, -1},
+        {nan, 0.0f, -1},   {3.0f, 1.0f, 7},   {3.0f, 2.0f, 7},   {3.0f, 0.5f, 7},  {3.0f, 2.49f, 7},
+        {3.0f, 0.49f, 6},  {3.0f, 2.5f, 6},   {3.0f, -1.0f, 6},  {3.0f, nan, 7},
+    };
+    for (const UiCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " layer " << c.layerMode);
+        const float code[4] = {c.code, 0, 0, 0};
+        const float layer[4] = {c.layerMode, 0, 0, 0};
+        basicShaderFM.setVectorC(code);
+        basicShaderFM.setVectorB(layer);
+        EXPECT_EQ(basicShaderFM.variantIndex(), c.index);
+        if (c.index < 0)
+            EXPECT_EQ(basicShaderFM.program().program, basicShaderFM.generalProgram().program);
+        else
+            EXPECT_NE(basicShaderFM.program().program, basicShaderFM.generalProgram().program);
+    }
+}
+
+// A 4x1 texture of colours with different alphas, bound to slot 0 for the fixture's life.
+class ShaderFormTest : public ShaderTest {
+protected:
+    void SetUp() override
+    {
+        ShaderTest::SetUp();
+        if (noRenderer()) return;
+        static const uint8_t texels[16] = {250, 20, 40, 30, 10, 200, 90, 128, 60, 70, 240, 200, 255, 255, 0, 255};
+        GraphicDevice::TextureDesc desc;
+        desc.width = 4;
+        desc.height = 1;
+        desc.format = 28;  // R8G8B8A8_UNORM
+        const GraphicDevice::SubresourceData level{texels, 16, 16};
+        ASSERT_TRUE(GraphicDevice::createTexture(desc, &level, &texture_));
+        GraphicDevice::bindTexture(0, texture_);
+    }
+    void TearDown() override
+    {
+        if (!noRenderer()) {
+            GraphicDevice::unbindTexture(0);
+            GraphicDevice::releaseTexture(&texture_);
+            graphicShared.textureFlag = 0;
+            basicShader.updateTextureFlag();
+            graphic->setAlphaTest(false, 0);
+        }
+        ShaderTest::TearDown();
+    }
+
+    GraphicDevice::Texture texture_;
+
+    // Eight small rectangles in a row at height y: each vertex colour with each texel (crop 0
+    // on texel k, crop 1 on the texel after it) and a little illumination.
+    static void drawRow(int y)
+    {
+        static const uint32_t colours[2] = {headlessRgba(255, 255, 255, 255), headlessRgba(200, 100, 50, 160)};
+        for (int i = 0; i < 8; ++i) {
+            const int k = i % 4;
+            const float crops[4] = {(k + 0.5f) / 4.0f, 0.5f, ((k + 1) % 4 + 0.5f) / 4.0f, 0.5f};
+            headlessDrawRect(float(i * 6), float(y), float(i * 6 + 4), float(y + 4), 0, colours[i / 4],
+                             headlessRgba(20, 0, 10, 100), crops);
+        }
+    }
+
+    // The same row drawn by the program the shader chose (at y 0) and by its general program
+    // (at y 10) comes out the same, pixel for pixel.
+    static void expectFormDrawsLikeTheGeneralProgram(clsBasicShader& shader)
+    {
+        drawRow(0);
+        const GraphicDevice::ShaderProgram& general = shader.generalProgram();
+        GraphicDevice::useProgram(general);
+        GraphicDevice::uploadConstants(general, shader.constants(), shader.constantVectors(), true);
+        drawRow(10);
+        // Give the binding back to the shaders.
+        useShader(nullptr);
+        useShader(&shader);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(headlessPixelAt(i * 6 + 2, 2), headlessPixelAt(i * 6 + 2, 12)) << "rectangle " << i;
+    }
+};
+
+TEST_F(ShaderFormTest, BasicFormsDrawLikeTheGeneralProgram)
+{
+    for (int index = 0; index < 4; ++index) {
+        SCOPED_TRACE(testing::Message() << "form " << index);
+        graphic->clear(1);
+        graphicShared.textureFlag = index & 1;
+        basicShader.updateTextureFlag();
+        graphic->setAlphaTest(index >= 2, 127);
+        ASSERT_EQ(basicShader.variantIndex(), index);
+        expectFormDrawsLikeTheGeneralProgram(basicShader);
+    }
+    // The texel of alpha 30 under the test is dropped: the cleared black stays.
+    EXPECT_EQ(headlessPixelAt(2, 2), kBlack);
+}
+
+TEST_F(ShaderFormTest, UiFormsDrawLikeTheGeneralProgram)
+{
+    useUiShader();
+    for (int code = 0; code <= 5; ++code) {
+        for (int layerMode = 0; layerMode <= 2; ++layerMode) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " layer " << layerMode);
+            graphic->clear(1);
+            const float codeVector[4] = {float(code), 0, 0, 0};
+            const float layerVector[4] = {float(layerMode), 0, 0, 0};
+            basicShaderFM.setVectorC(codeVector);
+            basicShaderFM.setVectorB(layerVector);
+            basicShaderFM.setFlag(layerMode == 0 && code == 2 ? 1 : 0);
+            ASSERT_EQ(basicShaderFM.variantIndex(), code * 2 + (layerMode != 0 ? 1 : 0));
+            expectFormDrawsLikeTheGeneralProgram(basicShaderFM);
+        }
+    }
+}
+
 } // namespace
 
 } // namespace shader_test
