@@ -20,10 +20,6 @@
 namespace preload_assets_test {
 namespace {
 
-// Files of the list that another piece of work brings (the pause and result menus' shared
-// archive); the test accepts their absence and nothing else.
-const std::vector<std::string> kBroughtElsewhere = {"vost/Nubi/menu/nubi_menu.narc"};
-
 constexpr int kWidth = 6;
 constexpr int kHeight = 12;
 using Grid = std::array<std::array<int, kWidth>, kHeight>;  // [row from the top][column]
@@ -102,7 +98,7 @@ TEST(PreloadAssetsTest, EveryFileOfThePreloadListIsInTheGeneratedRoot)
     std::vector<std::string> missing;
     for (int i = 0; i < Vyn3PreloadTask::kFileCount; ++i) {
         ASSERT_TRUE(Vyn3PreloadTask::path(i, path, sizeof path)) << i;
-        if (!fileExists(path, 0) && std::find(kBroughtElsewhere.begin(), kBroughtElsewhere.end(), path) == kBroughtElsewhere.end())
+        if (!fileExists(path, 0))
             missing.push_back(std::to_string(i) + " " + path);
     }
     EXPECT_TRUE(missing.empty()) << missing.size() << " missing, first: " << missing.front();
