@@ -422,6 +422,24 @@ def write(archive, layout):
             with open(os.path.join(pack, picture + ".dds.svg"), "w") as out:
                 out.write(PICTURES[picture])
 
+def write_elsewhere(folder, pictures, cells, archive, layout):
+    """Writes a layout of another screen that borrows this screen's painters: into the asset
+    folder given by its path parts below assets/, with its own pictures and cell counts added
+    for the call only."""
+    global ROOT
+    saved_root, saved_pictures, saved_cells = ROOT, dict(PICTURES), dict(CELLS)
+    ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", *folder)
+    PICTURES.update(pictures)
+    CELLS.update(cells)
+    try:
+        write(archive, layout)
+    finally:
+        ROOT = saved_root
+        PICTURES.clear()
+        PICTURES.update(saved_pictures)
+        CELLS.clear()
+        CELLS.update(saved_cells)
+
 
 if __name__ == "__main__":
     write("charaselect_icon.narc", icon_layout())

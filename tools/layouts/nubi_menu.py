@@ -114,18 +114,7 @@ CELLS = {"labels_on": 2, "labels_off": 2, "players": 2}
 
 
 def write(archive, layout):
-    saved_root, saved_pictures, saved_cells = cs.ROOT, dict(cs.PICTURES), dict(cs.CELLS)
-    cs.ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "vost", "Nubi", "menu")
-    cs.PICTURES.update(PICTURES)
-    cs.CELLS.update(CELLS)
-    try:
-        cs.write(archive, layout)
-    finally:
-        cs.ROOT = saved_root
-        cs.PICTURES.clear()
-        cs.PICTURES.update(saved_pictures)
-        cs.CELLS.clear()
-        cs.CELLS.update(saved_cells)
+    cs.write_elsewhere(("vost", "Nubi", "menu"), PICTURES, CELLS, archive, layout)
 
 
 if __name__ == "__main__":

@@ -237,18 +237,7 @@ CELLS = {"seat": 2, "arrow": 2, "labels": 36, "rounds": 4, "numbers": 4}
 
 
 def write(archive, layout):
-    saved_root, saved_pictures, saved_cells = cs.ROOT, dict(cs.PICTURES), dict(cs.CELLS)
-    cs.ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "tournament")
-    cs.PICTURES.update(PICTURES)
-    cs.CELLS.update(CELLS)
-    try:
-        cs.write(archive, layout)
-    finally:
-        cs.ROOT = saved_root
-        cs.PICTURES.clear()
-        cs.PICTURES.update(saved_pictures)
-        cs.CELLS.clear()
-        cs.CELLS.update(saved_cells)
+    cs.write_elsewhere(("tournament",), PICTURES, CELLS, archive, layout)
 
 
 if __name__ == "__main__":

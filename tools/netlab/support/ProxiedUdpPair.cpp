@@ -9,21 +9,13 @@ namespace support {
 
 namespace {
 
-sockaddr_in loopback(uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
 
 // A socket bound to a free loopback port, or -1.
 int boundLoopbackSocket(uint16_t* port)
 {
     const int fd = sysUdpSocketCreate();
     if (fd < 0) return -1;
-    sockaddr_in address = loopback(0);
+    sockaddr_in address = loopbackAddress(0);
     uint32_t length = sizeof address;
     if (!sysSocketBind(fd, &address, sizeof address) || !sysSocketLocalAddress(fd, &address, &length)) {
         sysSocketClose(fd);
@@ -35,7 +27,7 @@ int boundLoopbackSocket(uint16_t* port)
 
 bool connectTo(int fd, uint16_t port)
 {
-    const sockaddr_in address = loopback(port);
+    const sockaddr_in address = loopbackAddress(port);
     return sysSocketConnect(fd, &address, sizeof address);
 }
 

@@ -19,14 +19,6 @@ int64_t nowUs()
         .count();
 }
 
-sockaddr_in loopback(uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
 
 // A bound loopback socket on an ephemeral port, or -1.
 int openSocket(uint16_t& port)
@@ -34,7 +26,7 @@ int openSocket(uint16_t& port)
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    sockaddr_in address = loopback(0);
+    sockaddr_in address = loopbackAddress(0);
     socklen_t length = sizeof address;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
         || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -46,6 +38,15 @@ int openSocket(uint16_t& port)
 }
 
 } // namespace
+
+sockaddr_in loopbackAddress(uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
 
 UdpProxy::UdpProxy(uint32_t seed) : generator(seed) {}
 
@@ -142,7 +143,7 @@ void UdpProxy::flushDue()
         }
         // A datagram for B leaves through the socket B knows as A, and the other way round.
         const int out = entry.towardsB ? socketB : socketA;
-        const sockaddr_in to = loopback(entry.towardsB ? peerPortB : peerPortA);
+        const sockaddr_in to = loopbackAddress(entry.towardsB ? peerPortB : peerPortA);
         sendto(out, entry.bytes.data(), entry.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
         ++forwardedCount;
     }

@@ -6,6 +6,8 @@
 // The proxy runs one thread of its own and keeps its own wall-clock schedule (its delays
 // are real), so tests never assert on its timing, only on what arrives.
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +19,9 @@
 #include <vector>
 
 namespace support {
+
+// 127.0.0.1 at the port (0: any free port), for binding and sending.
+sockaddr_in loopbackAddress(uint16_t port);
 
 class UdpProxy {
 public:
