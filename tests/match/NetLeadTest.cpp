@@ -1,10 +1,9 @@
 // Two cabinets, each its own process, over a local socket pair whose game packets (the
-// players' inputs) are held back a scripted number of loop turns on the way out. While the
-// inputs come within the lead, neither local player ever waits for them: the scripted hands,
-// which hold their buttons by the player's frame, make the very same moves as without any
-// delay, so both cabinets end the game with the same winner and the same fields, scores and
-// garbage as a match over a link without delay. (A player that waited would have its held
-// buttons repeat in the meantime and play another game: a line of more than the lead does.)
+// players' inputs) are held back a scripted number of loop turns on the way out. The other
+// cabinet's inputs coming late change nothing: with the line well within the lead, both
+// cabinets end the game with the same winner and the same fields, scores and garbage as a
+// match over a link without delay (the scripted hands hold their buttons by the player's
+// frame, so they make the same moves as long as the local player does not have to wait).
 
 #include "match/NetCabinet.h"
 
@@ -141,9 +140,8 @@ TEST(NetLead, LateInputsWithinOrBeyondTheLeadLeaveEveryGameAsWithoutDelay)
     ASSERT_GE(reference[0].games, 1);
     expectSameGames(reference[0], reference[1]);
 
-    // 10 turns each way, more than the old lead of 7 frames and a third of the lead: the local
-    // player runs on while the other's inputs are on their way (the rest of the lead covers
-    // the two processes drifting apart on a busy machine).
+    // 10 turns each way, a third of the lead: the rest covers the two processes drifting apart
+    // on a busy machine.
     Report late[2];
     ASSERT_TRUE(playMatch(10, late[0], late[1])) << "a cabinet did not report";
     SCOPED_TRACE("host: " + describe(late[0]) + "\npeer: " + describe(late[1]) +

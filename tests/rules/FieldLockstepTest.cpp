@@ -2,6 +2,8 @@
 
 #include "rules/FieldTasks.h"
 
+#include <vector>
+
 namespace field_lockstep_test {
 
 // A field of a network match holds a whole tick back while a chain effect waits for a player
@@ -79,6 +81,81 @@ TEST_F(FieldLockstepTest, OutsideNetworkPlayNothingWaitsForOtherPlayers)
     EXPECT_EQ(player->frame, 41u);
     EXPECT_EQ(counter->runs, 1);
     EXPECT_EQ(effect.fonts.size(), 1u);
+}
+
+// What one free run of a three-link chain shows and counts.
+struct ChainShown {
+    int maxChain = 0;
+    std::vector<int> fonts;
+    int pops = 0;
+    uint32_t erased = 0;
+    uint32_t launches = 0;
+};
+
+class FieldLockstepChainTest : public FieldHarness {
+protected:
+    void SetUp() override
+    {
+        FieldHarness::SetUp();
+        build(true);
+        other = std::make_unique<Nubi::Player::RulesPlayer>(1, 1, 0, Nubi::GameMode::classicDefaultRuleRecord());
+        manager->attachPlayer(1, other.get());
+        field->start();
+        // Red, then green, then yellow: three links.
+        load(layoutFromTheBottom({"G.....", "GY....", "RG....", "RGY...", "RRYY.."}));
+    }
+    void TearDown() override
+    {
+        Nubi::NetPlay::setExchangeRunning(false);
+        manager->attachPlayer(1, nullptr);
+        FieldHarness::TearDown();
+    }
+    ChainShown shown() const
+    {
+        ChainShown s;
+        s.maxChain = field->getMaxChain();
+        for (const auto& f : effect.fonts) s.fonts.push_back(f.number);
+        s.pops = effect.pops;
+        s.erased = score->getTotalErased();
+        s.launches = static_cast<uint32_t>(launcher->launches.size());
+        return s;
+    }
+
+    std::unique_ptr<Nubi::Player::RulesPlayer> other;
+};
+
+// The same chain with nobody to wait for, against the same chain whose ticks were rolled back
+// many times while the other player was more than the lead behind: every link, pop, erased
+// blob and attack comes once, as in the free run.
+TEST_F(FieldLockstepChainTest, AChainHeldBackBeyondTheLeadShowsEachLinkOnce)
+{
+    runUntilIdle();
+    ASSERT_TRUE(idle());
+    const ChainShown free = shown();
+    ASSERT_EQ(free.maxChain, 3);
+    ASSERT_EQ(free.fonts, (std::vector<int>{1, 2, 3}));
+    ASSERT_GT(free.pops, 0);
+
+    TearDown();
+    SetUp();
+    Nubi::NetPlay::setExchangeRunning(true);
+    player->frame = 100;
+    other->frame = 60;  // 41 behind: more than the lead
+    for (int i = 0; i < 200; ++i) tick();
+    EXPECT_EQ(player->frame, 100u) << "every tick rolled back";
+    EXPECT_EQ(field->getMaxChain(), 0);
+    EXPECT_TRUE(effect.fonts.empty());
+    EXPECT_EQ(effect.pops, 0);
+
+    other->frame = 1000000;  // caught up, and no longer in the way
+    runUntilIdle();
+    ASSERT_TRUE(idle());
+    const ChainShown held = shown();
+    EXPECT_EQ(held.maxChain, free.maxChain);
+    EXPECT_EQ(held.fonts, free.fonts);
+    EXPECT_EQ(held.pops, free.pops);
+    EXPECT_EQ(held.erased, free.erased);
+    EXPECT_EQ(held.launches, free.launches);
 }
 
 } // namespace
