@@ -351,8 +351,8 @@ private:
     // Whether a player in play is kLeadLimit frames ahead of another player in play (network
     // play: it waits for the other one).
     bool isTooFarAhead(const Player::NubiPlayerBase* player) const;
-    // Tell the exchange the furthest input frame a peer may have sent by now: the lead past
-    // the furthest of this cabinet's players in play (none in play: no limit).
+    // Tell the exchange the furthest input frame a peer may send until the next tick: the lead
+    // past the furthest of this cabinet's players in play (none in play: no limit).
     void limitPeerInput(NetPlay::Exchange& exchange) const;
     int musicRequestFor(const Player::NubiPlayerBase* player) const;
     bool voicesAllowedForRule() const;

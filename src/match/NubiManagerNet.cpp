@@ -365,7 +365,6 @@ void Manager::limitPeerInput(NetPlay::Exchange& exchange) const
 
 void Manager::stepPlayersWithExchange(int catchUpPasses)
 {
-    if (NetPlay::Exchange* exchange = NetPlay::exchangeInstance()) limitPeerInput(*exchange);
     // The leader: the highest frame among the players still in play (a later slot wins a tie).
     uint32_t leader = 0;
     for (const Player::NubiPlayerBase* player : matchPlayers)
@@ -394,6 +393,8 @@ void Manager::stepPlayersWithExchange(int catchUpPasses)
             stepOnePlayer(player, slot, nullptr);
         }
     }
+    // After the steps: the frames this cabinet reports to its peers from now on.
+    if (NetPlay::Exchange* exchange = NetPlay::exchangeInstance()) limitPeerInput(*exchange);
 }
 
 } // namespace Nubi

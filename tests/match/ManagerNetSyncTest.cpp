@@ -435,28 +435,29 @@ TEST_F(ManagerNetSync, APeersInputFramesBeyondTheLeadAreRefusedWhole)
         matching.deliver(1, {m.bytes, m.bytes + m.length});
     };
     using Drop = Nubi::NetPlay::Exchange::Drop;
-    // The local player is at frame 40 when the tick begins: a peer may have reached 70.
+    // The local player plays frame 41 this tick (21 ahead of the copy): a peer may reach 71.
     player(0)->setFrame(40);
     player(1)->setFrame(20);
     manager->stepPlayers();
-    ASSERT_EQ(exchange.getReceiveCeiling(), 70u);
+    ASSERT_EQ(player(0)->getFrame(), 41u);
+    ASSERT_EQ(exchange.getReceiveCeiling(), 71u);
 
-    send(1, 71);
+    send(1, 72);
     EXPECT_EQ(exchange.dropCount(Drop::kBeyondLead), 1u);
     EXPECT_EQ(exchange.inputs().channel(1)->written, 0u) << "not even the frames below the limit are kept";
     EXPECT_FALSE(exchange.inputs().hasUnread(1));
 
-    send(1, 70);
+    send(1, 71);
     EXPECT_EQ(exchange.dropCount(Drop::kBeyondLead), 1u);
-    EXPECT_EQ(exchange.inputs().channel(1)->written, 70u);
+    EXPECT_EQ(exchange.inputs().channel(1)->written, 71u);
 
     // Out of play, the local player bounds nobody: the peer may run on as far as it likes.
     player(0)->getField()->lose();
     ASSERT_TRUE(player(0)->hasLost());
     manager->stepPlayers();
     EXPECT_EQ(exchange.getReceiveCeiling(), UINT32_MAX);
-    send(71, 90);
-    EXPECT_EQ(exchange.inputs().channel(1)->written, 160u);
+    send(72, 90);
+    EXPECT_EQ(exchange.inputs().channel(1)->written, 161u);
     EXPECT_EQ(exchange.dropCount(Drop::kBeyondLead), 1u);
     EXPECT_EQ(exchange.totalDrops(), 1u);
 }

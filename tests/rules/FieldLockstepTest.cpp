@@ -22,7 +22,9 @@ public:
     int runs = 0;
 };
 
-class FieldLockstepTest : public FieldHarness {
+// A classic field of slot 0 and a second player (slot 1) without a field, whose frame the
+// lead checks read.
+class FieldLockstepTwoPlayers : public FieldHarness {
 protected:
     void SetUp() override
     {
@@ -30,6 +32,22 @@ protected:
         build(true);
         other = std::make_unique<Nubi::Player::RulesPlayer>(1, 1, 0, Nubi::GameMode::classicDefaultRuleRecord());
         manager->attachPlayer(1, other.get());
+    }
+    void TearDown() override
+    {
+        Nubi::NetPlay::setExchangeRunning(false);
+        manager->attachPlayer(1, nullptr);
+        FieldHarness::TearDown();
+    }
+
+    std::unique_ptr<Nubi::Player::RulesPlayer> other;
+};
+
+class FieldLockstepTest : public FieldLockstepTwoPlayers {
+protected:
+    void SetUp() override
+    {
+        FieldLockstepTwoPlayers::SetUp();
         ChainEffectTask::Inputs in;
         in.player = player.get();
         in.field = field;
@@ -40,14 +58,7 @@ protected:
         player->frame = 40;
         other->frame = 5;
     }
-    void TearDown() override
-    {
-        Nubi::NetPlay::setExchangeRunning(false);
-        manager->attachPlayer(1, nullptr);
-        FieldHarness::TearDown();
-    }
 
-    std::unique_ptr<Nubi::Player::RulesPlayer> other;
     ChainEffectTask* effectTask = nullptr;
     CountingWork* counter = nullptr;
 };
@@ -92,23 +103,14 @@ struct ChainShown {
     uint32_t launches = 0;
 };
 
-class FieldLockstepChainTest : public FieldHarness {
+class FieldLockstepChainTest : public FieldLockstepTwoPlayers {
 protected:
     void SetUp() override
     {
-        FieldHarness::SetUp();
-        build(true);
-        other = std::make_unique<Nubi::Player::RulesPlayer>(1, 1, 0, Nubi::GameMode::classicDefaultRuleRecord());
-        manager->attachPlayer(1, other.get());
+        FieldLockstepTwoPlayers::SetUp();
         field->start();
         // Red, then green, then yellow: three links.
         load(layoutFromTheBottom({"G.....", "GY....", "RG....", "RGY...", "RRYY.."}));
-    }
-    void TearDown() override
-    {
-        Nubi::NetPlay::setExchangeRunning(false);
-        manager->attachPlayer(1, nullptr);
-        FieldHarness::TearDown();
     }
     ChainShown shown() const
     {
@@ -120,8 +122,6 @@ protected:
         s.launches = static_cast<uint32_t>(launcher->launches.size());
         return s;
     }
-
-    std::unique_ptr<Nubi::Player::RulesPlayer> other;
 };
 
 // The same chain with nobody to wait for, against the same chain whose ticks were rolled back
