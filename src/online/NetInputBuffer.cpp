@@ -213,7 +213,8 @@ NetInputBuffer::ReceiveResult NetInputBuffer::onReceive(const uint8_t* packet, s
         return ReceiveResult::kBadChannel;
     if (!((ownedMask >> source) & 1u)) return ReceiveResult::kNotOwner;
     if (generation != channels_[source].generation) return ReceiveResult::kStale;
-    if (frames != 0 && static_cast<uint64_t>(first) + frames - 1 > ceiling) return ReceiveResult::kBeyondLead;
+    if (ceiling != UINT32_MAX && frames != 0 && static_cast<uint64_t>(first) + frames - 1 > ceiling)
+        return ReceiveResult::kBeyondLead;
 
     bool changed = false;
     {

@@ -97,7 +97,8 @@ public:
     void sendPending();
     // A packet from the machine on `connection`, which owns the channels of `ownedMask`. A
     // packet that carries a frame above `ceiling` (the furthest the sender may have played)
-    // is refused whole, so a peer cannot make this cabinet keep frames it may not have yet.
+    // is refused whole, so a peer cannot make this cabinet keep frames it may not have yet
+    // (UINT32_MAX: no ceiling).
     ReceiveResult onReceive(const uint8_t* packet, size_t length, int connection, uint8_t ownedMask,
                             uint32_t ceiling = UINT32_MAX);
 
