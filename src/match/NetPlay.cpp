@@ -148,7 +148,7 @@ Exchange::Exchange(TaskBase* parent, int exchangeMode, const ExchangeConfig& con
     desc.maxFrames = 240;
     desc.channelCount = static_cast<uint8_t>(playerCount);
     desc.localMask = localChannels;
-    desc.sendInterval = 2;
+    desc.sendInterval = 1;
     inputBuffer.setup(desc, &gate);
     inputBuffer.setPeerMask(servedChannels());
 
@@ -536,6 +536,7 @@ void Exchange::resetInputs()
     std::memset(inputEnded, 0, sizeof inputEnded);
     std::memset(endFrames, 0, sizeof endFrames);
     std::memset(ownerFrames, 0, sizeof ownerFrames);
+    receiveCeiling = UINT32_MAX;
 }
 
 void Exchange::pushInputByte(int slot, uint8_t byte)
@@ -743,12 +744,15 @@ void Exchange::onReceive(int connection, const uint8_t* data, size_t length)
     }
     case kTypeInputPacket: {
         const NetInputBuffer::ReceiveResult r =
-            inputBuffer.onReceive(m.bytes + kWordSize, static_cast<size_t>(m.length - kWordSize), p, slotsOwnedBy(p));
+            inputBuffer.onReceive(m.bytes + kWordSize, static_cast<size_t>(m.length - kWordSize), p, slotsOwnedBy(p),
+                                  receiveCeiling);
         if (r == NetInputBuffer::ReceiveResult::kStored || r == NetInputBuffer::ReceiveResult::kDuplicate) {
             // The packet's frame field: how far the owner's player has played (packets may
             // come out of order, so only the highest counts).
             const uint32_t frame = m.value();
             if (frame > ownerFrames[sender]) ownerFrames[sender] = frame;
+        } else if (r == NetInputBuffer::ReceiveResult::kBeyondLead) {
+            drop(Drop::kBeyondLead);
         } else if (r != NetInputBuffer::ReceiveResult::kStale) {
             drop(Drop::kBadPacket);
         }

@@ -90,6 +90,7 @@ public:
         kHandshakeOver,  // seed or rule options after the hand-shake
         kBadTarget,      // a menu message naming a slot outside the match
         kBadPacket,      // an input packet the input-buffer service refused
+        kBeyondLead,     // an input packet with frames further ahead than the lead allows
         kCount,
     };
 
@@ -196,6 +197,12 @@ public:
     uint32_t ownerFrame(int slot) const { return slot >= 0 && slot < 4 ? ownerFrames[slot] : 0; }
     int waitLimit() const override { return inputWaitLimit; }
     void sendInputsNow() override { inputBuffer.sendNow = 1; }
+    // The furthest input frame a peer may have sent: its player never runs more than the
+    // lead ahead of its copy of this cabinet's players, which never passes them. Input
+    // packets carrying a later frame are refused. Set by the match every tick; no limit
+    // (UINT32_MAX) while none of this cabinet's players is in play.
+    void setReceiveCeiling(uint32_t frame) { receiveCeiling = frame; }
+    uint32_t getReceiveCeiling() const { return receiveCeiling; }
 
     // -- state read by the scene and by tests ----------------------------------------------
     int owner(int slot) const { return slot >= 0 && slot < 4 ? ownerTable[slot] : -1; }
@@ -276,6 +283,7 @@ private:
     Gate gate{this};
     NetInputBuffer inputBuffer;
     uint32_t inputFrames[4] = {};
+    uint32_t receiveCeiling = UINT32_MAX;
 
     int32_t playerCount;
     int32_t localSlot;

@@ -21,6 +21,7 @@
 
 namespace Nubi::ColorBuf { class Base; }
 namespace Nubi::Player { class IPlayer; class NubiPlayerBase; }
+namespace Nubi::NetPlay { class Exchange; }
 namespace ParamEdit { class ParameterEditor; }
 
 namespace Nubi {
@@ -350,6 +351,9 @@ private:
     // Whether a player in play is kLeadLimit frames ahead of another player in play (network
     // play: it waits for the other one).
     bool isTooFarAhead(const Player::NubiPlayerBase* player) const;
+    // Tell the exchange the furthest input frame a peer may send until the next tick: the lead
+    // past the furthest of this cabinet's players in play (none in play: no limit).
+    void limitPeerInput(NetPlay::Exchange& exchange) const;
     int musicRequestFor(const Player::NubiPlayerBase* player) const;
     bool voicesAllowedForRule() const;
 

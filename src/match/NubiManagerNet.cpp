@@ -10,6 +10,8 @@
 #include "rules/MatchServices.h"
 #include "runtime/TaskBase.h"
 
+#include <algorithm>
+
 // How the cabinets of a network match stay together: a player runs only while it is not too
 // far ahead of the confirmed frames of the other machines' humans (with hysteresis, so a
 // player held back does not stutter on the edge), and the computer players are halted on a
@@ -345,6 +347,22 @@ bool Manager::waitsForOwner(const Player::NubiPlayerBase* player, int slot)
     return player->getFrame() >= exchange->ownerFrame(slot);
 }
 
+void Manager::limitPeerInput(NetPlay::Exchange& exchange) const
+{
+    uint64_t ceiling = UINT32_MAX;
+    bool bounded = false;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        const Player::NubiPlayerBase* player = matchPlayers[slot];
+        if (!player || !exchange.isOwnedHere(slot) || exchange.isSlotEmpty(slot) || player->getPhase() > 1 ||
+            player->hasLost())
+            continue;
+        const uint64_t reach = uint64_t{player->getFrame()} + NetPlay::kLeadLimit;
+        ceiling = bounded ? std::max(ceiling, reach) : reach;
+        bounded = true;
+    }
+    exchange.setReceiveCeiling(static_cast<uint32_t>(std::min<uint64_t>(ceiling, UINT32_MAX)));
+}
+
 void Manager::stepPlayersWithExchange(int catchUpPasses)
 {
     // The leader: the highest frame among the players still in play (a later slot wins a tie).
@@ -375,6 +393,8 @@ void Manager::stepPlayersWithExchange(int catchUpPasses)
             stepOnePlayer(player, slot, nullptr);
         }
     }
+    // After the steps: the frames this cabinet reports to its peers from now on.
+    if (NetPlay::Exchange* exchange = NetPlay::exchangeInstance()) limitPeerInput(*exchange);
 }
 
 } // namespace Nubi

@@ -381,7 +381,10 @@ void NubiPlayerBase::playLoseVoice() { voicePlayCharacter(slot, 33); }
 
 bool NubiPlayerBase::mayAdvanceAfterLoss() const
 {
-    return !managerInstance || managerInstance->isWithinLead(slot, 0, false);
+    // A player that has lost plays out its fall no further ahead of the others than a player
+    // in play may run: waiting for them to reach its very frame would stall it on every line
+    // slower than a frame, and nothing it does after the loss reaches another player.
+    return !managerInstance || managerInstance->isWithinLead(slot, static_cast<int>(NetPlay::kLeadLimit), false);
 }
 
 void NubiPlayerBase::watchSilence()

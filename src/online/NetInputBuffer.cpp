@@ -193,7 +193,7 @@ void NetInputBuffer::sendPacket(int s, int d)
 // ---------------------------------------------------------------------------------------
 
 NetInputBuffer::ReceiveResult NetInputBuffer::onReceive(const uint8_t* packet, size_t length, int connection,
-                                                        uint8_t ownedMask)
+                                                        uint8_t ownedMask, uint32_t ceiling)
 {
     if (!mediator_) return ReceiveResult::kBadChannel;
     ByteReader reader(packet, length);
@@ -213,6 +213,8 @@ NetInputBuffer::ReceiveResult NetInputBuffer::onReceive(const uint8_t* packet, s
         return ReceiveResult::kBadChannel;
     if (!((ownedMask >> source) & 1u)) return ReceiveResult::kNotOwner;
     if (generation != channels_[source].generation) return ReceiveResult::kStale;
+    if (ceiling != UINT32_MAX && frames != 0 && static_cast<uint64_t>(first) + frames - 1 > ceiling)
+        return ReceiveResult::kBeyondLead;
 
     bool changed = false;
     {

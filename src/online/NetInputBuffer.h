@@ -46,6 +46,7 @@ public:
         kNotOwner,     // the source channel is not one the sending machine owns
         kBadChannel,   // no such channel, a source written here or a destination that is not
         kStale,        // another generation's packet: ignored, not a fault
+        kBeyondLead,   // frames past the ceiling the receiver gave: refused whole
     };
 
     struct Channel {
@@ -94,8 +95,12 @@ public:
     // Once a frame: every local channel whose interval ran out (or all, with sendNow) sends
     // each active peer channel what it lacks, or an acknowledgement it owes.
     void sendPending();
-    // A packet from the machine on `connection`, which owns the channels of `ownedMask`.
-    ReceiveResult onReceive(const uint8_t* packet, size_t length, int connection, uint8_t ownedMask);
+    // A packet from the machine on `connection`, which owns the channels of `ownedMask`. A
+    // packet that carries a frame above `ceiling` (the furthest the sender may have played)
+    // is refused whole, so a peer cannot make this cabinet keep frames it may not have yet
+    // (UINT32_MAX: no ceiling).
+    ReceiveResult onReceive(const uint8_t* packet, size_t length, int connection, uint8_t ownedMask,
+                            uint32_t ceiling = UINT32_MAX);
 
     const Channel* channel(int index) const;
     int channelCount() const { return channelCount_; }

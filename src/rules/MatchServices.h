@@ -168,11 +168,18 @@ bool isExchangeRunning();
 void setExchangeRunning(bool running);
 
 // While the exchange runs, what one player does to another (garbage announced, garbage
-// released at the end of a chain) takes effect this many frames later on the other player's
-// own frame counter, and no player in play runs further than kLeadLimit frames ahead of
+// released at the end of a chain) takes effect kEffectDelay frames later on the other
+// player's own frame counter, and no player in play runs more than kLeadLimit frames ahead of
 // another: so the other player has never passed that frame when the effect is made, on any
 // cabinet, and every cabinet applies it on the same frame of the receiving player.
-constexpr uint32_t kEffectDelay = 8;
-constexpr uint32_t kLeadLimit = kEffectDelay - 1;
+//
+// The lead is what lets a cabinet play on while the other cabinet's inputs are on their way:
+// the local player runs ahead of the copy of a remote player by about the round trip (the
+// cabinets start a game up to one trip apart, and the inputs take another). Half a second
+// covers a line of 180 ms each way with time to spare, so such a line never holds the local
+// player back; the price is that an attack shows on its target that much later than on a
+// single cabinet.
+constexpr uint32_t kLeadLimit = 30;
+constexpr uint32_t kEffectDelay = kLeadLimit + 1;
 
 } // namespace Nubi::NetPlay

@@ -111,9 +111,9 @@ bool NubiFieldBase::tick()
     tickActive = 1;
     stepIdleSprite();
     if (!lockstepReady()) rollbackTick();
-    // A chain effect waiting to show its link (and send its attack) waits for the other
-    // players with the whole tick, so the link comes on the same frame of this player on
-    // every cabinet however far the others are.
+    // A chain effect waiting to show its link (and send its attack) waits for a player
+    // further behind than the lead with the whole tick, so the link comes on the same frame
+    // of this player on every cabinet however far the others are.
     if (tickActive && NetPlay::isExchangeRunning() && isEffectWaitingForOthers() && !lockstepChainGate())
         rollbackTick();
     if (tickActive && isChainMachineActive()) stepChainMachine();

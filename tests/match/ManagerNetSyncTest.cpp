@@ -350,11 +350,11 @@ TEST_F(ManagerNetSync, ARemotePlayerBehindTheLeaderCatchesUpFourStepsATick)
     matching.deliver(1, {m.bytes, m.bytes + m.length});
     ASSERT_TRUE(exchange.inputs().hasUnread(1));
 
-    // The local player leads by more than the lead limit, so it waits this tick.
-    player(0)->setFrame(100);
+    // The local player leads by more than the lead of 30 frames, so it waits this tick.
+    player(0)->setFrame(131);
     player(1)->setFrame(90);
     manager->stepPlayers();
-    EXPECT_EQ(player(0)->getFrame(), 100u);
+    EXPECT_EQ(player(0)->getFrame(), 131u);
     EXPECT_EQ(player(1)->getFrame(), 94u) << "the remote player once and three times more";
     // Level with the leader, it steps once a tick.
     player(1)->setFrame(player(0)->getFrame());
@@ -365,7 +365,7 @@ TEST_F(ManagerNetSync, ARemotePlayerBehindTheLeaderCatchesUpFourStepsATick)
 
 // A copy of a player run on another cabinet never plays past the frame its owner reported
 // (the frame field of the owner's input packets), so it cannot run ahead of a decision its
-// owner makes; and no player in play runs more than the lead limit ahead of another.
+// owner makes; and no player in play runs more than the lead of 30 frames ahead of another.
 TEST_F(ManagerNetSync, ACopyStopsAtItsOwnersFrameAndAPlayerWaitsAtTheLeadLimit)
 {
     build(2);
@@ -383,9 +383,16 @@ TEST_F(ManagerNetSync, ACopyStopsAtItsOwnersFrameAndAPlayerWaitsAtTheLeadLimit)
     };
     report(3);
     EXPECT_EQ(exchange.ownerFrame(1), 3u);
+    // Every tick up to the lead moves the local player on: a line slower than the copy's
+    // owner holds nobody back until the lead is used up.
+    for (uint32_t tick = 1; tick <= 33; ++tick) {
+        manager->stepPlayers();
+        ASSERT_EQ(player(0)->getFrame(), tick) << "the local player waited under the lead";
+        ASSERT_FALSE(player(0)->isStalled()) << tick;
+    }
     for (int i = 0; i < 12; ++i) manager->stepPlayers();
     EXPECT_EQ(player(1)->getFrame(), 3u) << "the copy waits at its owner's frame";
-    EXPECT_EQ(player(0)->getFrame(), 3u + Nubi::NetPlay::kLeadLimit) << "the local player waits at the lead limit";
+    EXPECT_EQ(player(0)->getFrame(), 33u) << "the local player waits 30 frames ahead";
     EXPECT_TRUE(player(1)->isStalled());
     EXPECT_TRUE(player(0)->isStalled());
     report(2);  // an older packet that came late changes nothing
@@ -393,20 +400,66 @@ TEST_F(ManagerNetSync, ACopyStopsAtItsOwnersFrameAndAPlayerWaitsAtTheLeadLimit)
     report(5);
     manager->stepPlayers();
     EXPECT_EQ(player(1)->getFrame(), 5u) << "it catches up to its owner's frame, not further";
-    EXPECT_EQ(player(0)->getFrame(), 3u + Nubi::NetPlay::kLeadLimit);
+    EXPECT_EQ(player(0)->getFrame(), 33u) << "slot 0 steps before the copy catches up this tick";
     for (int i = 0; i < 5; ++i) manager->stepPlayers();
     EXPECT_EQ(player(1)->getFrame(), 5u);
-    EXPECT_EQ(player(0)->getFrame(), 5u + Nubi::NetPlay::kLeadLimit);
+    EXPECT_EQ(player(0)->getFrame(), 35u);
     // A copy whose field has lost plays out its fall without its owner (who may have left
     // the game already), and holds nobody back any more.
     player(1)->getField()->lose();
     ASSERT_TRUE(player(1)->hasLost());
     for (int i = 0; i < 3; ++i) manager->stepPlayers();
     EXPECT_GT(player(1)->getFrame(), 5u);
-    EXPECT_GT(player(0)->getFrame(), 5u + Nubi::NetPlay::kLeadLimit);
+    EXPECT_GT(player(0)->getFrame(), 35u);
     // A new game starts from frame 0 again.
     exchange.resetInputs();
     EXPECT_EQ(exchange.ownerFrame(1), 0u);
+}
+
+// The peer's player never runs more than 30 frames ahead of its copy of the local player,
+// which never passes the local player: a packet carrying a later frame cannot come from a
+// sound peer and is refused whole, never kept.
+TEST_F(ManagerNetSync, APeersInputFramesBeyondTheLeadAreRefusedWhole)
+{
+    build(2);
+    LoopExchange loop(2, 1, 0x200, 0x200);
+    support::LoopMatching& matching = loop.matching;
+    Nubi::NetPlay::Exchange& exchange = loop.exchange;
+    manager->start();
+    auto send = [&](uint32_t first, size_t count) {
+        const std::vector<uint8_t> packet =
+            Formats::inputBufferPacket(first, 0, exchange.inputGeneration(), 0, 1, std::vector<uint8_t>(count, 0));
+        Nubi::NetPlay::Message m;
+        ASSERT_TRUE(Nubi::NetPlay::buildInputPacket(1, first + static_cast<uint32_t>(count) - 1, packet.data(),
+                                                    packet.size(), m));
+        matching.deliver(1, {m.bytes, m.bytes + m.length});
+    };
+    using Drop = Nubi::NetPlay::Exchange::Drop;
+    // The local player plays frame 41 this tick (21 ahead of the copy): a peer may reach 71.
+    player(0)->setFrame(40);
+    player(1)->setFrame(20);
+    manager->stepPlayers();
+    ASSERT_EQ(player(0)->getFrame(), 41u);
+    ASSERT_EQ(exchange.getReceiveCeiling(), 71u);
+
+    send(1, 72);
+    EXPECT_EQ(exchange.dropCount(Drop::kBeyondLead), 1u);
+    EXPECT_EQ(exchange.inputs().channel(1)->written, 0u) << "not even the frames below the limit are kept";
+    EXPECT_FALSE(exchange.inputs().hasUnread(1));
+
+    send(1, 71);
+    EXPECT_EQ(exchange.dropCount(Drop::kBeyondLead), 1u);
+    EXPECT_EQ(exchange.inputs().channel(1)->written, 71u);
+
+    // Out of play, the local player bounds nobody: the peer may run on as far as it likes.
+    player(0)->getField()->lose();
+    ASSERT_TRUE(player(0)->hasLost());
+    manager->stepPlayers();
+    EXPECT_EQ(exchange.getReceiveCeiling(), UINT32_MAX);
+    send(72, 90);
+    EXPECT_EQ(exchange.inputs().channel(1)->written, 161u);
+    EXPECT_EQ(exchange.dropCount(Drop::kBeyondLead), 1u);
+    EXPECT_EQ(exchange.totalDrops(), 1u);
 }
 
 } // namespace

@@ -531,9 +531,9 @@ TEST(NetPlayExchange, APeerThatConfirmsNothingFor240FramesEndsTheMatchOnce)
 namespace {
 
 // The frame report rides on the input packets and is not acknowledged: an owner with no new
-// input still sends every peer channel a packet each send opportunity (every second frame),
-// addressed to the machine that plays the channel.
-TEST(NetPlayExchange, AnIdleOwnerStillReportsItsFramesEveryOtherFrame)
+// input still sends every peer channel a packet each send opportunity (every frame), addressed
+// to the machine that plays the channel.
+TEST(NetPlayExchange, AnIdleOwnerStillReportsItsFramesEveryFrame)
 {
     const uint16_t flags[4] = {0, 0, kComputer, kComputer};  // this machine runs slots 0 and 2
     Cabinet cab(0, 4, flags);
@@ -546,10 +546,10 @@ TEST(NetPlayExchange, AnIdleOwnerStillReportsItsFramesEveryOtherFrame)
         ASSERT_EQ(decodeMessage(s.bytes.data(), s.bytes.size(), m), DecodeResult::kOk);
         reports.push_back({m.sender(), m.value()});
     }
-    // Three opportunities x (slots 0 and 2) x (channels 1 and 3).
-    ASSERT_EQ(reports.size(), 12u);
+    // Six opportunities x (slots 0 and 2) x (channels 1 and 3).
+    ASSERT_EQ(reports.size(), 24u);
     for (const auto& [slot, frame] : reports) EXPECT_EQ(frame, 100u + static_cast<uint32_t>(slot));
-    EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.first == 2; }), 6);
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.first == 2; }), 12);
 }
 
 } // namespace

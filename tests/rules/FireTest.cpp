@@ -388,12 +388,12 @@ TEST_F(FireTest, NetworkTimingFollowsTheTargetsFrameCounter)
     seat({0, 1});
     Nubi::NetPlay::setExchangeRunning(true);
     at(1).player.frame = 50;  // the target runs ahead of the sender
-    fire().attackAll(&at(0).player, false, record(6, 2), 40, 20);
+    fire().attackAll(&at(0).player, false, record(6, 2), 40, 45);
     EXPECT_TRUE(effect.hits.empty());
-    at(1).player.frame = 59;
+    at(1).player.frame = 84;
     taskManagerUpdate();
     EXPECT_TRUE(effect.hits.empty());
-    at(1).player.frame = 60;  // hit and landing on the same frame on every cabinet
+    at(1).player.frame = 85;  // hit and landing on the same frame on every cabinet
     taskManagerUpdate();
     taskDeleteDead();
     EXPECT_EQ(effect.hits.size(), 1u);
@@ -408,21 +408,21 @@ TEST_F(FireTest, NetworkOffsetWaitsUntilTheFieldMayProcessTheFrame)
     Nubi::NetPlay::setExchangeRunning(true);
     Seat& a = at(0);
     a.field.processedUpTo = 0;
-    fire().launchOffset(&a.player, record(5, 2), 0, 10);
-    runTo(15);
+    fire().launchOffset(&a.player, record(5, 2), 0, 40);
+    runTo(45);
     EXPECT_TRUE(flying(a));
     EXPECT_TRUE(at(1).field.task->firstWork == nullptr);
-    a.field.processedUpTo = 10;
+    a.field.processedUpTo = 40;
     tick();
     EXPECT_FALSE(flying(a));
     EXPECT_TRUE(flying(at(1)));
     // The counter-attack starts at the landing frame, not at the frame it was noticed.
-    EXPECT_EQ(a.player.lastAttackFrame, 10u);
-    // ... and is announced at the target a fixed delay after that frame.
-    at(1).player.frame = 10 + Nubi::NetPlay::kEffectDelay - 1;
+    EXPECT_EQ(a.player.lastAttackFrame, 40u);
+    // ... and is announced at the target a fixed delay (31 frames) after that frame.
+    at(1).player.frame = 70;
     taskManagerUpdate();
     EXPECT_EQ(at(1).gauge0.sources[0].incoming, 0u);
-    at(1).player.frame = 10 + Nubi::NetPlay::kEffectDelay;
+    at(1).player.frame = 71;
     taskManagerUpdate();
     EXPECT_EQ(at(1).gauge0.sources[0].incoming, 5u);
 }

@@ -1,0 +1,160 @@
+// Two cabinets, each its own process, over a local socket pair whose game packets (the
+// players' inputs) are held back a scripted number of loop turns on the way out. The other
+// cabinet's inputs coming late change nothing: with the line well within the lead, both
+// cabinets end the game with the same winner and the same fields, scores and garbage as a
+// match over a link without delay (the scripted hands hold their buttons by the player's
+// frame, so they make the same moves as long as the local player does not have to wait).
+
+#include "match/NetCabinet.h"
+
+#include "online/LocalMatching.h"
+#include "platform/SysSocket.h"
+#include "support/ForkedChild.h"
+#include "support/NetCabinetReport.h"
+#include "support/RecordingNetworkManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace net_lead_test {
+
+namespace {
+
+// The local link, with every game packet sent `delayTurns` updates after it was handed over
+// (reliable messages, which carry the barriers and the seed, go as they come).
+class DelayedMatching : public LocalMatching {
+public:
+    DelayedMatching(int socket, int ownSlot, int peerSlot, uint32_t delay)
+        : LocalMatching(socket, ownSlot, peerSlot, 0), delayTurns(delay)
+    {
+    }
+
+    bool sendGamePacket(int destination, const uint8_t* message, size_t length) override
+    {
+        if (delayTurns == 0) return LocalMatching::sendGamePacket(destination, message, length);
+        held.push_back({turn + delayTurns, destination, {message, message + length}});
+        return true;
+    }
+
+    void update() override
+    {
+        ++turn;
+        while (!held.empty() && held.front().due <= turn) {
+            LocalMatching::sendGamePacket(held.front().destination, held.front().bytes.data(), held.front().bytes.size());
+            held.pop_front();
+        }
+        LocalMatching::update();
+    }
+
+private:
+    struct Held {
+        uint64_t due;
+        int destination;
+        std::vector<uint8_t> bytes;
+    };
+    uint32_t delayTurns;
+    uint64_t turn = 0;
+    std::deque<Held> held;
+};
+
+using Report = support::NetCabinetReport;
+
+Nubi::NetCabinet::Config configFor(int slot)
+{
+    Nubi::NetCabinet::Config config;
+    config.localSlot = slot;
+    config.seed = 0x7A11;
+    config.gamesPerSet = 1;
+    config.inputSeed = 0x1EAD + static_cast<uint32_t>(slot) * 7919;
+    config.frameLimit = 200000;
+    // A millisecond a loop turn: the other process gets to run however busy the machine is,
+    // and the silence watchdog's 600 frames stay long enough for that.
+    config.sleepMillis = 1;
+    return config;
+}
+
+support::ForkedChild spawn(int socket, int otherEnd, int slot, uint32_t delayTurns)
+{
+    return support::forkChild(otherEnd, 60, [&](int fd) {
+        DelayedMatching matching(socket, slot, 1 - slot, delayTurns);
+        support::RecordingNetworkManager network;
+        Nubi::NetCabinet::Config config = configFor(slot);
+        config.matching = &matching;
+        config.network = &network;
+        Report report;
+        report.take(Nubi::NetCabinet::run(config));
+        return support::writeReport(fd, &report, sizeof report);
+    });
+}
+
+// Both cabinets' reports of one match whose inputs travel `delayTurns` late.
+bool playMatch(uint32_t delayTurns, Report& host, Report& peer)
+{
+    int fds[2];
+    if (!sysDatagramPairCreate(fds)) return false;
+    support::ForkedChild a = spawn(fds[0], fds[1], 0, delayTurns);
+    support::ForkedChild b = spawn(fds[1], fds[0], 1, delayTurns);
+    const bool gotA = support::collectReport(a, host, 90);
+    const bool gotB = support::collectReport(b, peer, 90);
+    sysSocketClose(fds[0]);
+    sysSocketClose(fds[1]);
+    return gotA && gotB;
+}
+
+std::string describe(const Report& r)
+{
+    std::string s = "games " + std::to_string(r.games) + " turns " + std::to_string(r.turns) + " drops " +
+                    std::to_string(r.exchangeDrops) + " hashes";
+    for (int g = 0; g < r.games && g < Report::kGames; ++g) {
+        char text[24];
+        std::snprintf(text, sizeof text, " %016llx", static_cast<unsigned long long>(r.hashes[g]));
+        s += text;
+    }
+    return s;
+}
+
+void expectSameGames(const Report& expected, const Report& actual)
+{
+    ASSERT_EQ(actual.games, expected.games);
+    for (int g = 0; g < expected.games && g < Report::kGames; ++g) {
+        EXPECT_EQ(actual.hashes[g], expected.hashes[g]) << "game " << g;
+        EXPECT_EQ(actual.winners[g], expected.winners[g]) << "game " << g;
+    }
+}
+
+TEST(NetLead, LateInputsWithinOrBeyondTheLeadLeaveEveryGameAsWithoutDelay)
+{
+    Report reference[2];
+    ASSERT_TRUE(playMatch(0, reference[0], reference[1])) << "a cabinet did not report";
+    for (const Report& r : reference) {
+        ASSERT_EQ(r.ran, 1);
+        EXPECT_TRUE(r.finished);
+        EXPECT_FALSE(r.aborted);
+        EXPECT_EQ(r.exchangeDrops, 0u);
+    }
+    ASSERT_GE(reference[0].games, 1);
+    expectSameGames(reference[0], reference[1]);
+
+    // 10 turns each way, a third of the lead: the rest covers the two processes drifting apart
+    // on a busy machine.
+    Report late[2];
+    ASSERT_TRUE(playMatch(10, late[0], late[1])) << "a cabinet did not report";
+    SCOPED_TRACE("host: " + describe(late[0]) + "\npeer: " + describe(late[1]) +
+                 "\nwithout delay: " + describe(reference[0]));
+    for (const Report& r : late) {
+        ASSERT_EQ(r.ran, 1);
+        EXPECT_TRUE(r.finished);
+        EXPECT_FALSE(r.aborted);
+        EXPECT_EQ(r.exchangeDrops, 0u) << "a sound peer's inputs are never refused";
+        expectSameGames(reference[0], r);
+    }
+}
+
+} // namespace
+
+} // namespace net_lead_test
