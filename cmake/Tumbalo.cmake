@@ -48,9 +48,10 @@ endfunction()
 # tests/support/main/SourceSelectingMain.cpp): each file's tests keep a process of their own
 # (many suites start SDL and a GL context, which costs far more per process than the tests
 # themselves) and the files run in parallel, while the folder is compiled into and linked as
-# one program instead of one program per file. The folder's sources are also compiled sixteen
-# at a time as one translation unit (a unity build), which parses Google Test and the game's
-# headers once per batch instead of once per file: each test source keeps its definitions in
+# one program instead of one program per file. The folder's sources are also compiled together
+# as one translation unit (a unity build, up to forty sources a batch), which parses Google
+# Test and the game's headers and instantiates their templates once per folder instead of
+# once per file: each test source keeps its definitions in
 # a namespace named after the file, so that sources compiled together cannot clash.
 #
 # A source that defines something for its whole program stays a program of its own, as it
@@ -85,7 +86,7 @@ function(tumbalo_tests folder)
   add_executable(${program} ${shared_sources})
   target_link_libraries(${program} PRIVATE tumbalo_test_main tumbalo_test_support tumbalo_all GTest::gmock GTest::gtest)
   target_precompile_headers(${program} REUSE_FROM tumbalo_test_main)
-  set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 40)
   foreach(stem ${shared_stems})
     add_test(NAME ${program}_${stem} COMMAND ${program} --source=${stem}.cpp WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set_tests_properties(${program}_${stem} PROPERTIES LABELS ${folder})
