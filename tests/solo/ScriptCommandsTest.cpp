@@ -2,7 +2,6 @@
 
 #include "formats/AdxWriter.h"
 #include "formats/ChainSeedWriter.h"
-#include "formats/NarcWriter.h"
 #include "formats/XwbWriter.h"
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
@@ -10,7 +9,6 @@
 #include "match/Operate.h"
 #include "match/Player.h"
 #include "platform/audio/AudioKit.h"
-#include "platform/audio/AudioMixer.h"
 #include "rules/BlazeGauge.h"
 #include "rules/ChainSeed.h"
 #include "rules/FieldCell.h"
@@ -23,18 +21,17 @@
 #include "runtime/FileArchive.h"
 #include "runtime/Random.h"
 #include "runtime/ResDat.h"
-#include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/TaskBase.h"
 #include "solo/ScriptCommands.h"
 #include "solo/TNubiScript.h"
+#include "runtime/SoundFrontEndFixture.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -570,14 +567,13 @@ namespace {
 // A started sound front end on the offline mixer over a private sound folder, with the
 // music every script music number plays (music id 0) written as a stereo file whose two
 // channels differ.
-class ScriptMusicTest : public ::testing::Test {
+class ScriptMusicTest : public SoundFrontEndFixture {
 protected:
     static constexpr uint32_t kFrames = 3000;
 
     void SetUp() override
     {
-        audioSetOfflineMode(true);
-        currentSceneId = 5;
+        SoundFrontEndFixture::SetUp();
         XwbWriter::Bank bank;
         bank.addPcm16(1, 48000, {0, 0});
         writeSound("se/se_bank.xwb", bank.build());
@@ -596,28 +592,10 @@ protected:
         Nubi::Script::releaseSoundSlots();
         taskSystemTerm();
         taskSystemInit();
-        if (soundSystem) {
-            soundSystem->term();
-            delete soundSystem;
-            soundSystem = nullptr;
-        }
-        audioSetOfflineMode(false);
-        currentSceneId = 0;
-    }
-    void writeSound(const std::string& relative, const std::vector<uint8_t>& bytes)
-    {
-        const std::filesystem::path path = std::filesystem::path(root_.folder()) / "gameAsset/sound" / relative;
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(Formats::writeFileBytes(path.string(), bytes));
-    }
-    void startSound()
-    {
-        soundSystem = new SoundSystemXAudio2();
-        soundSystem->init();
+        SoundFrontEndFixture::TearDown();
     }
     TNubiScript* script(const std::string& text) { return TNubiScript::fromText(nullptr, text.data(), text.size()); }
 
-    TempAssetRoot root_;
     std::vector<int16_t> decoded_;
 };
 
@@ -625,7 +603,7 @@ protected:
 
 TEST_F(ScriptMusicTest, PlayBgmStartsTheSlotsMusicWithEachChannelOnItsOwnSide)
 {
-    startSound();
+    startSoundSystem();
     TNubiScript* s = script(":m LoadBGM 3 LoadBGM 2 PlayBGM 2 99 return");
     s->runLabel("m");
     SoundSystemXAudio2::StreamSlot& slot = soundSystem->streams[1];
@@ -635,8 +613,7 @@ TEST_F(ScriptMusicTest, PlayBgmStartsTheSlotsMusicWithEachChannelOnItsOwnSide)
     ASSERT_EQ(AudioKit::PlayerGetStatus(slot.player), AudioKit::kPlayerPlaying);
     EXPECT_NE(slot.playbackId, AudioKit::kInvalidPlaybackId) << "kept for later volume changes";
     EXPECT_EQ(AudioKit::PlayerGetStatus(soundSystem->streams[0].player), AudioKit::kPlayerStop) << "only the named slot";
-    std::vector<float> out(kFrames * 2);
-    audioMixRender(out.data(), kFrames);
+    const std::vector<float> out = render(kFrames);
     // The file's left channel is heard on the left only and its right channel on the right
     // only, at the master volume (0.8).
     for (uint32_t i = 0; i < kFrames; ++i) {
@@ -650,7 +627,7 @@ TEST_F(ScriptMusicTest, PlayBgmOfAnUnloadedNumberOrASlotWithoutMusicPlaysNothing
     // Loaded while the front end was away: the slot holds the number but no music.
     TNubiScript* early = script(":m LoadBGM 4 return");
     early->runLabel("m");
-    startSound();
+    startSoundSystem();
     TNubiScript* s = script(":a PlayBGM 4 0 return :b PlayBGM 5 0 int went 1 return");
     s->runLabel("a");
     EXPECT_EQ(soundSystem->streams[0].preparedId, -1);
