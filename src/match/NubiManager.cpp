@@ -224,6 +224,14 @@ void Manager::stop()
     setInMatchFlag(false);
 }
 
+void Manager::finishMatch()
+{
+    if (isDecided()) return;
+    for (Player::NubiPlayerBase* player : matchPlayers)
+        if (player && player->getField()) player->getField()->finishPlay();
+    stop();
+}
+
 void Manager::beginSet()
 {
     setDecided = 0;

@@ -84,6 +84,10 @@ public:
     // Start one player (also one that joins a running match).
     void startPlayer(Player::NubiPlayerBase* player);
     void stop();
+    // End the match where it stands (a scripted lesson that is over): every present
+    // player's field finishes its play and the manager stops. The scene learns of it through
+    // its per-frame test of isDecided. A match already decided or stopped is left as it is.
+    void finishMatch();
     int getState() const { return state; }
     bool isIdle() const { return state == kStateSetUp; }
     bool isRunning() const { return state == kStateRunning; }

@@ -438,23 +438,48 @@ void cNubi2P::openPlayerArchive(int player)
     }
     const MatchEntry& entry = matchSettings.entries[player];
     const int character = entry.character;
-    if (entryIsEmpty(entry) || character < 0 || character > 23) return;
+    char path[64];
+    if (!playerArchivePath(player, false, path, sizeof path)) return;
     if (cutIns) cutIns->loadPlayer(player, character, manager ? static_cast<int>(manager->getPosition(player)) : player);
+    fieldBgArchive[player] = fileOpenArchive(path, 0, true);
+    if (resourcesLoaded[player]) return;
+    resourcesLoaded[player] = 1;
+    if (!playerArchivePath(player, true, path, sizeof path)) return;
+    resultArchive[player] = fileOpenArchive(path, 0, true);
+    if (resultArchive[player] != kNoArchive)
+        characterTextures[player] = ResTex::uploadedFromArchive(this, resultArchive[player], 0, 3);
+}
+
+bool cNubi2P::playerArchivePath(int player, bool picture, char* out, int capacity) const
+{
+    if (player < 0 || player >= 4) return false;
+    const MatchEntry& entry = matchSettings.entries[player];
+    if (entryIsEmpty(entry) || entry.character < 0 || entry.character > 23) return false;
     // The right-hand fields take the right-hand variants of the field backgrounds: the odd
     // positions here, positions 2 and 3 in the 8-player row.
     const uint32_t position = manager ? manager->getPosition(player) : 0;
     const bool odd = manager && (eightPlayer ? (position & 3) >= 2 : (position & 1) != 0);
-    char path[64];
-    if (!characterArchiveName(path, sizeof path, "nubi/field_bg2p/field_bg2p_", entry.character, odd)) return;
-    fieldBgArchive[player] = fileOpenArchive(path, 0, true);
+    if (!picture) return characterArchiveName(out, capacity, "nubi/field_bg2p/field_bg2p_", entry.character, odd);
     // The large picture of the start call and the result; its right-hand variants only
     // where two players share the screen.
-    if (resourcesLoaded[player]) return;
-    resourcesLoaded[player] = 1;
-    characterArchiveName(path, sizeof path, "common/chara_tex_LL_", entry.character, odd && playerCount <= 2);
-    resultArchive[player] = fileOpenArchive(path, 0, true);
-    if (resultArchive[player] != kNoArchive)
-        characterTextures[player] = ResTex::uploadedFromArchive(this, resultArchive[player], 0, 3);
+    return characterArchiveName(out, capacity, "common/chara_tex_LL_", entry.character, odd && playerCount <= 2);
+}
+
+int cNubi2P::loadCharacterResources(int player, uint32_t* out)
+{
+    char path[64];
+    if (!playerArchivePath(player, false, path, sizeof path)) return 0;
+    int count = 0;
+    out[count++] = fileLoadArchiveAsync(path, 0, false, false);
+    if (!resourcesLoaded[player] && playerArchivePath(player, true, path, sizeof path))
+        out[count++] = fileLoadArchiveAsync(path, 0, false, false);
+    if (cutIns) {
+        const int character = matchSettings.entries[player].character;
+        const int position = manager ? static_cast<int>(manager->getPosition(player)) : player;
+        out[count++] = CutIn2P::openCutInCharacterArchive(character, position, cutIns->playerCount(), true);
+        out[count++] = CutIn2P::openOffsetCharacterArchive(character, position, cutIns->playerCount(), true);
+    }
+    return count;
 }
 
 void cNubi2P::createPlayerPanel(int player)

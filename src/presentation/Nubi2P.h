@@ -80,6 +80,11 @@ public:
     CutIn2P* getCutIns() const { return cutIns; }
     // A player's per-character archives (field background, large picture) and cut-ins.
     void openPlayerArchive(int player);
+    // Start reading in the background the archives openPlayerArchive will open for a player,
+    // so that opening them later reads nothing. Each handle in `out` (room for
+    // kPlayerArchiveReads) holds one reference until it is closed; answers how many.
+    static constexpr int kPlayerArchiveReads = 4;
+    int loadCharacterResources(int player, uint32_t* out);
     ResTex* getDigitTexture() const { return digitTexture; }
     const SpriteCell* getDigitCells() const { return digitCells; }
     ResTex* getTextureSlot(int slot) const { return slot >= 0 && slot < kTextureSlots ? textureSlots[slot] : nullptr; }
@@ -178,6 +183,9 @@ public:
     // character 0, the right-hand-side variants for characters 2 and 6 on an odd display
     // position. False for a character outside 0 to 23 (nothing is loaded for it).
     static bool characterArchiveName(char* out, int capacity, const char* prefix, int character, bool oddPosition);
+    // The file of a player's field background or (`picture`) large picture; false when the
+    // player has no character.
+    bool playerArchivePath(int player, bool picture, char* out, int capacity) const;
 
 protected:
     // Every player's icon triple (background, picture, frame) from an icon archive into

@@ -391,6 +391,13 @@ public:
     bool isTurnEnded() const;
     // Whether cells dropped into the field are still on their way (see dropCells).
     bool isDropping() const { return dropping != 0; }
+    // The pieces on their way down under the player's control: 1 from the hand-out of a
+    // piece until it lands, 0 between pieces and whenever the field does not play.
+    int32_t getFallCounter() const
+    {
+        const bool falling = piecePhase == kPieceSpawn || piecePhase == kPieceStart || piecePhase == kPieceFalling;
+        return isPlaying() && isPieceMachineActive() && falling ? 1 : 0;
+    }
     // The pre-built chains that all clears and Blaze chains create for the player's seed
     // dropper; a lesson switches them off.
     void setChainSeedCreation(bool on) { chainSeedCreation = on ? 1 : 0; }

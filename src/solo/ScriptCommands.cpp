@@ -190,7 +190,10 @@ int32_t cmdPlayBgm()
     readInt();
     const int slot = musicSlotOf(number);
     if (slot < 0 || !soundSystem || soundIsAttractMuted()) return 0;
-    if (soundSystem->streams[slot].preparedId < 0) soundSystem->prepareStream(slot, kScriptMusic[number]);
+    // A slot loaded while the front end was away has no music: nothing plays. The front end
+    // names the stream file, routes both channels to the front and rear speakers and starts
+    // it; a missing stream player is made there.
+    if (soundSystem->streams[slot].preparedId < 0) return 0;
     soundSystem->playPrepared(slot);
     return 0;
 }
@@ -540,6 +543,14 @@ int32_t cmdWaitTurnEnd()
     return poll(!f || f->isTurnEnded());
 }
 
+// Down is held until the piece has landed: pressed again each frame the statement runs.
+int32_t cmdSetFallNubi()
+{
+    if (Operate::NubiOperateBase* op = operator0()) op->addCommands(0x8);
+    Field::NubiFieldBase* f = field0();
+    return poll(!f || f->getFallCounter() == 0);
+}
+
 int32_t cmdWaitFallField()
 {
     Field::NubiFieldBase* f = field0();
@@ -548,11 +559,7 @@ int32_t cmdWaitFallField()
 
 int32_t cmdExitTutorial()
 {
-    // The match ends as a leave does.
-    if (Main::Base* scene = Main::inGameScene) {
-        scene->exitReason = 6;
-        scene->state = 30;
-    }
+    if (Manager* m = managerInstance) m->finishMatch();
     return 0;
 }
 
@@ -689,7 +696,7 @@ const Command commandTable[kCommandCount] = {
     {&cmdDisableCreateChainSeed, "DisableCreateChainSeed", 0},
     {&cmdReadyQuickTurn, "ReadyQuickTurn", 0},
     {&cmdSetEnableQuickDrop, "SetEnableQuickDrop", 0},
-    {&cmdSetKeyD, "SetFallNubi", 0},
+    {&cmdSetFallNubi, "SetFallNubi", 0},
     {&cmdSetTanePattern, "SetTanePattern", 0},
     {&cmdFallTane, "FallTane", 0},
     {&cmdSetNubiPause, "SetNubiPause", 0},

@@ -9,6 +9,7 @@
 #include "rules/ColorBuf.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/VoiceGate.h"
+#include "runtime/FileArchive.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "solo/TokoPlayerAppear.h"
 #include "solo/cNubiToko.h"
@@ -32,7 +33,25 @@ TokoPlayerLoadAsync::TokoPlayerLoadAsync(cNubiToko* scene, int carriedWins)
     if (scene_) scene_->voiceImages.loadMissing();
 }
 
-TokoPlayerLoadAsync::~TokoPlayerLoadAsync() { resultWindowsRelease(); }
+TokoPlayerLoadAsync::~TokoPlayerLoadAsync()
+{
+    releaseReads();
+    resultWindowsRelease();
+}
+
+bool TokoPlayerLoadAsync::isReading() const
+{
+    for (int i = 0; i < readCount; ++i)
+        if (fileIsArchiveBusy(reads[i])) return true;
+    return false;
+}
+
+void TokoPlayerLoadAsync::releaseReads()
+{
+    // The archives stay cached for the scene, which holds its own references by now.
+    for (int i = 0; i < readCount; ++i) fileCloseArchive(reads[i]);
+    readCount = 0;
+}
 
 int TokoPlayerLoadAsync::chooseNext() const
 {
@@ -107,15 +126,21 @@ void TokoPlayerLoadAsync::update()
     switch (state) {
     case kSetUp:
         setUpOpponent();
+        // The opponent's pictures are read in the background while the match goes on.
+        releaseReads();
+        static_assert(cNubi2P::kPlayerArchiveReads <= 4);
+        readCount = scene_->loadCharacterResources(kSlot, reads);
         state = kLoading;
         [[fallthrough]];
     case kLoading:
-        // The opponent's pictures are read now, whole (nothing is left pending).
+        if (isReading()) return;
         scene_->killFieldView(kSlot);
         manager->removePlayer(kSlot);
         if (CutIn2P* cutIns = scene_->getCutIns()) cutIns->clearSlot(kSlot);
+        // The archives are in memory now: opening them reads nothing.
         scene_->openPlayerArchive(kSlot);
         scene_->createPlayerPanel(kSlot);
+        releaseReads();
         state = kWaitMatch;
         [[fallthrough]];
     case kWaitMatch:

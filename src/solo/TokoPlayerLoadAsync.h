@@ -40,8 +40,14 @@ public:
     int32_t wins = 0;
     uint8_t firstSequence = 1;
     uint8_t firstOpponent = 0;
+    // The opponent's archives being read in the background (each holds a reference).
+    uint32_t reads[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    int32_t readCount = 0;
+    // Whether any of the opponent's archives is still being read.
+    bool isReading() const;
 
 private:
+    void releaseReads();
     void setUpOpponent();
     // Entry 1 gets the name of a computer entry.
     void nameOpponent();

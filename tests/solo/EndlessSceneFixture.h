@@ -33,7 +33,11 @@ protected:
         soundSystem = new SoundSystemXAudio2;
         soundSystem->init();
         startSystems();
-        beforeTasks = [] { drawListClearHeads(); };
+        // Finished background reads are delivered before the task pass, as the frame loop does.
+        beforeTasks = [] {
+            drawListClearHeads();
+            filePumpRequests();
+        };
         arcadePlayState.reset();
         std::memset(playerTable.entries[0].game.endlessRecords, 0, sizeof playerTable.entries[0].game.endlessRecords);
     }

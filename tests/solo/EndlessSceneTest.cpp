@@ -2,10 +2,14 @@
 // system: opponents come in one after another, each defeat is a win, the run ends with the
 // human's loss, the best run is kept per rule and leaving restores a lone player.
 
+#include "formats/NarcWriter.h"
+#include "presentation/CutIn2P.h"
+#include "presentation/Nubi2P.h"
 #include "rules/NubiFieldBase.h"
 #include "solo/EndlessSceneFixture.h"
 #include "solo/FieldMoveSmokeEff.h"
 #include "solo/TokoPlayerAppear.h"
+#include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,30 @@ namespace endless_scene_test {
 namespace {
 
 using EndlessSceneTest = endless_scene_fixture::EndlessSceneFixture;
+
+// The scene over an asset root that holds every character's field background, large picture,
+// chain cut-in and offset picture archives (both hands), each a one-member archive.
+class EndlessSceneReadsTest : public endless_scene_fixture::EndlessSceneFixture {
+protected:
+    EndlessSceneReadsTest()
+    {
+        Formats::NarcWriter narc;
+        narc.add(std::vector<uint8_t>(64, 7));
+        const std::vector<uint8_t> bytes = narc.build();
+        for (int c = 0; c < 24; ++c) {
+            const std::string code = Nubi::P2P::characterArchiveCode(c);
+            for (bool odd : {false, true}) {
+                char name[64];
+                for (const char* prefix : {"nubi/field_bg2p/field_bg2p_", "common/chara_tex_LL_"})
+                    if (Nubi::P2P::cNubi2P::characterArchiveName(name, sizeof name, prefix, c, odd)) root_.write(name, bytes);
+                const std::string hand = odd ? "_2p.narc" : ".narc";
+                root_.write("cutin/cutin_2p/cutin_chara_tex_2p_" + code + hand, bytes);
+                root_.write("nubi/sousai_2p/sousai_chara_tex_" + code + hand, bytes);
+            }
+        }
+    }
+    TempAssetRoot root_;
+};
 
 } // namespace
 
@@ -109,6 +137,41 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
     ASSERT_TRUE(defeatOpponent());
     ASSERT_TRUE(runUntil([] { return scene()->getWins() == 6; }, 600));
     EXPECT_EQ(scene()->singleRecordCount(), 6u);
+}
+
+TEST_F(EndlessSceneReadsTest, TheOpponentsPicturesAreReadInTheBackgroundAndTheReadsLetGo)
+{
+    setUpRun(1);
+    ASSERT_TRUE(sceneSwitchStart(6));
+    ASSERT_TRUE(runUntilScene(6, 10));
+    // The loader waits for its reads; the reads are delivered by a later frame.
+    ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kLoading; }, 60));
+    Nubi::P2P::TokoPlayerLoadAsync* l = loader();
+    // Field background, large picture, chain cut-ins and offset picture.
+    ASSERT_EQ(l->readCount, 4);
+    EXPECT_TRUE(l->isReading());
+    uint32_t reads[4];
+    for (int i = 0; i < 4; ++i) {
+        reads[i] = l->reads[i];
+        const ArchiveSlot* slot = fileGetArchiveSlot(reads[i]);
+        ASSERT_NE(slot, nullptr) << "read " << i;
+        EXPECT_NE(slot->flags & kArchiveLoadPending, 0u) << "read " << i << " runs in the background";
+    }
+    EXPECT_FALSE(scene()->isOpponentReady()) << "the match waits for the first opponent";
+    ASSERT_TRUE(runUntil([] { return loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
+    EXPECT_EQ(loader()->readCount, 0);
+    // The scene holds the field background and the picture; the cut-ins made their pictures
+    // and closed theirs. The loader's own references are gone.
+    EXPECT_EQ(scene()->fieldBgArchive[1], reads[0]);
+    EXPECT_EQ(scene()->resultArchive[1], reads[1]);
+    const uint16_t held[4] = {1, 1, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const ArchiveSlot* slot = fileGetArchiveSlot(reads[i]);
+        ASSERT_NE(slot, nullptr) << "read " << i;
+        EXPECT_NE(slot->image, nullptr) << "read " << i << " is in memory";
+        EXPECT_EQ(slot->flags & kArchiveLoadPending, 0u);
+        EXPECT_EQ(slot->refCount, held[i]) << "read " << i;
+    }
 }
 
 } // namespace endless_scene_test

@@ -1,11 +1,14 @@
 // The game commands of the script language on a running headless match.
 
+#include "formats/AdxWriter.h"
 #include "formats/ChainSeedWriter.h"
+#include "formats/XwbWriter.h"
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Operate.h"
 #include "match/Player.h"
+#include "platform/audio/AudioKit.h"
 #include "rules/BlazeGauge.h"
 #include "rules/ChainSeed.h"
 #include "rules/FieldCell.h"
@@ -18,13 +21,16 @@
 #include "runtime/FileArchive.h"
 #include "runtime/Random.h"
 #include "runtime/ResDat.h"
+#include "runtime/SoundSystemXAudio2.h"
 #include "runtime/TaskBase.h"
 #include "solo/ScriptCommands.h"
 #include "solo/TNubiScript.h"
+#include "runtime/SoundFrontEndFixture.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -477,6 +483,159 @@ TEST_F(ScriptCommandsTest, DecBlazeTimerShortensARunningPhase)
     // The countdown reads the phase's end: it keeps the shortened time.
     gauge->tickTime();
     EXPECT_EQ(gauge->time, 300u);
+}
+
+TEST_F(ScriptCommandsTest, ExitTutorialFinishesTheMatchAndTheSceneGoesOnToItsEnd)
+{
+    start(1);
+    Nubi::Manager* m = scene_->getManager();
+    Nubi::Field::NubiFieldBase* other = m->getMatchPlayer(1)->getField();
+    ASSERT_TRUE(field()->isPlaying());
+    ASSERT_TRUE(other->isPlaying());
+    TNubiScript* s = script(":x ExitTutorial int after 1 return");
+    s->runLabel("x");
+    EXPECT_NE(s->findVariable("after", Nubi::Script::kTypeInt), nullptr) << "the routine goes on";
+    EXPECT_TRUE(m->isStopped());
+    EXPECT_EQ(field()->getFieldState(), Nubi::Field::kFieldStopped);
+    EXPECT_EQ(other->getFieldState(), Nubi::Field::kFieldStopped) << "every field, not only the script's";
+    // The scene is not left: it sees the finished match and goes on to the match's end.
+    frame();
+    EXPECT_EQ(scene_->exitReason, 0);
+    EXPECT_GE(scene_->state, 15);
+    EXPECT_NE(scene_->state, 30);
+}
+
+TEST_F(ScriptCommandsTest, ExitTutorialLeavesADecidedMatchAlone)
+{
+    start(1);
+    Nubi::Manager* m = scene_->getManager();
+    m->stop();
+    // The stop asked the fields to stop; they have not stopped yet.
+    ASSERT_EQ(field()->getFieldState(), Nubi::Field::kFieldStopRequested);
+    TNubiScript* s = script(":x ExitTutorial return");
+    s->runLabel("x");
+    EXPECT_EQ(field()->getFieldState(), Nubi::Field::kFieldStopRequested) << "the field's play is not finished again";
+    EXPECT_TRUE(m->isStopped());
+}
+
+TEST_F(ScriptCommandsTest, SetFallNubiHoldsDownUntilThePieceHasLanded)
+{
+    start(1);
+    Nubi::Field::NubiFieldBase* f = field();
+    Nubi::Operate::NubiOperateBase* op = player()->getOperator();
+    ASSERT_NE(op, nullptr);
+    TNubiScript* s = script(":slow SetFallLevel 4 return :drop SetFallNubi int landed 1 return");
+    s->runLabel("slow");
+    // A piece handed out after the slow-down, at its start.
+    ASSERT_TRUE(runUntil([&] { return f->getPiecePhase() != Nubi::Field::kPieceFalling; }, 3000));
+    ASSERT_TRUE(runUntil([&] { return f->getPiecePhase() == Nubi::Field::kPieceFalling; }, 200));
+    ASSERT_EQ(f->getFallCounter(), 1);
+    op->extraCommands = 0;
+    s->runLabel("drop");
+    EXPECT_EQ(op->extraCommands, 0x8) << "down is pressed at once";
+    EXPECT_EQ(s->findVariable("landed", Nubi::Script::kTypeInt), nullptr) << "the routine waits for the landing";
+    // The statement runs again next frame and presses down again.
+    op->extraCommands = 0;
+    s->update();
+    EXPECT_EQ(op->extraCommands, 0x8);
+    EXPECT_EQ(s->findVariable("landed", Nubi::Script::kTypeInt), nullptr);
+    // At a fall speed of 4/512 cells a tick gravity alone needs over 1500 ticks for twelve
+    // rows; held down, the piece lands far sooner.
+    int frames = 0;
+    ASSERT_TRUE(runUntil([&] { ++frames; return s->findVariable("landed", Nubi::Script::kTypeInt) != nullptr; }, 400));
+    EXPECT_EQ(f->getFallCounter(), 0);
+    EXPECT_NE(f->getPiecePhase(), Nubi::Field::kPieceFalling);
+    EXPECT_LT(frames, 400);
+}
+
+TEST_F(ScriptCommandsTest, SetFallNubiGoesOnAtOnceWhenNoPieceFalls)
+{
+    start(1);
+    Nubi::Field::NubiFieldBase* f = field();
+    // A lesson's field between turns: no piece comes until the next turn is granted.
+    TNubiScript* s = script(":on SetTutoreal 1 return :drop SetFallNubi int went 1 return");
+    s->runLabel("on");
+    f->beginChainPhase(true);
+    ASSERT_TRUE(runUntil([&] { return f->isTurnEnded(); }, 60));
+    EXPECT_EQ(f->getFallCounter(), 0);
+    s->runLabel("drop");
+    EXPECT_NE(s->findVariable("went", Nubi::Script::kTypeInt), nullptr) << "no hang between turns";
+}
+
+namespace {
+
+// A started sound front end on the offline mixer over a private sound folder, with the
+// music every script music number plays (music id 0) written as a stereo file whose two
+// channels differ.
+class ScriptMusicTest : public SoundFrontEndFixture {
+protected:
+    static constexpr uint32_t kFrames = 3000;
+
+    void SetUp() override
+    {
+        SoundFrontEndFixture::SetUp();
+        XwbWriter::Bank bank;
+        bank.addPcm16(1, 48000, {0, 0});
+        writeSound("se/se_bank.xwb", bank.build());
+        std::vector<int16_t> samples(kFrames * 2);
+        for (uint32_t i = 0; i < kFrames; ++i) {
+            samples[2 * i] = static_cast<int16_t>(9000 * std::sin(0.02 * i));
+            samples[2 * i + 1] = static_cast<int16_t>(5000 * std::sin(0.037 * i));
+        }
+        AdxWriter::Options options;
+        options.channels = 2;
+        writeSound("bgm/bgm01.adx", AdxWriter::encode(samples, options, &decoded_));
+        taskSystemInit();
+    }
+    void TearDown() override
+    {
+        Nubi::Script::releaseSoundSlots();
+        taskSystemTerm();
+        taskSystemInit();
+        SoundFrontEndFixture::TearDown();
+    }
+    TNubiScript* script(const std::string& text) { return TNubiScript::fromText(nullptr, text.data(), text.size()); }
+
+    std::vector<int16_t> decoded_;
+};
+
+} // namespace
+
+TEST_F(ScriptMusicTest, PlayBgmStartsTheSlotsMusicWithEachChannelOnItsOwnSide)
+{
+    startSoundSystem();
+    TNubiScript* s = script(":m LoadBGM 3 LoadBGM 2 PlayBGM 2 99 return");
+    s->runLabel("m");
+    SoundSystemXAudio2::StreamSlot& slot = soundSystem->streams[1];
+    ASSERT_NE(slot.player, nullptr);
+    ASSERT_TRUE(AudioKit::kitTestWaitDecoded(10000));
+    soundSystem->update();
+    ASSERT_EQ(AudioKit::PlayerGetStatus(slot.player), AudioKit::kPlayerPlaying);
+    EXPECT_NE(slot.playbackId, AudioKit::kInvalidPlaybackId) << "kept for later volume changes";
+    EXPECT_EQ(AudioKit::PlayerGetStatus(soundSystem->streams[0].player), AudioKit::kPlayerStop) << "only the named slot";
+    const std::vector<float> out = render(kFrames);
+    // The file's left channel is heard on the left only and its right channel on the right
+    // only, at the master volume (0.8).
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        ASSERT_FLOAT_EQ(out[2 * i], decoded_[2 * i] / 32768.0f * 0.8f) << "frame " << i;
+        ASSERT_FLOAT_EQ(out[2 * i + 1], decoded_[2 * i + 1] / 32768.0f * 0.8f) << "frame " << i;
+    }
+}
+
+TEST_F(ScriptMusicTest, PlayBgmOfAnUnloadedNumberOrASlotWithoutMusicPlaysNothing)
+{
+    // Loaded while the front end was away: the slot holds the number but no music.
+    TNubiScript* early = script(":m LoadBGM 4 return");
+    early->runLabel("m");
+    startSoundSystem();
+    TNubiScript* s = script(":a PlayBGM 4 0 return :b PlayBGM 5 0 int went 1 return");
+    s->runLabel("a");
+    EXPECT_EQ(soundSystem->streams[0].preparedId, -1);
+    EXPECT_EQ(soundSystem->streams[0].playbackId, AudioKit::kInvalidPlaybackId);
+    s->runLabel("b");
+    EXPECT_NE(s->findVariable("went", Nubi::Script::kTypeInt), nullptr);
+    for (const SoundSystemXAudio2::StreamSlot& slot : soundSystem->streams)
+        EXPECT_EQ(slot.playbackId, AudioKit::kInvalidPlaybackId);
 }
 
 } // namespace script_commands_test
