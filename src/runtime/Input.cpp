@@ -4,6 +4,7 @@
 #include "platform/vyn/Vyn.h"
 #include "runtime/InputServices.h"
 #include "runtime/Memory.h"
+#include "runtime/PlayerPadDevice.h"
 
 #include <cstring>
 #include <new>
@@ -16,6 +17,10 @@ InputPointer inputPointers[kPointerCount];
 namespace {
 
 InputPf* g_instance = nullptr;
+
+// Each player's pad: a game controller, and for player 2 also that player's keys.
+PlayerPadDevice g_playerPads[kPadSlots] = {PlayerPadDevice(0), PlayerPadDevice(1), PlayerPadDevice(2),
+                                           PlayerPadDevice(3)};
 
 // The word bit of each button-map entry.
 constexpr uint32_t kMapBits[kButtonMapSize] = {
@@ -126,12 +131,13 @@ void InputPf::setUpDevices()
 {
     if (ready_)
         return;
-    // There is no keyboard or mouse device to make: keys reach the game as cabinet inputs.
+    // There is no keyboard or mouse device to make: player 1's keys reach the game as
+    // cabinet inputs; the players' pads (controllers, player 2's keys) through the platform.
     for (int entry = 0; entry < kButtonMapSize; ++entry)
         buttonMap_[entry] = entry;
     padCount_ = sysCountGameControllers(kPadSlots);
-    for (PadSlot& pad : pads_)
-        pad = PadSlot{};
+    for (int slot = 0; slot < kPadSlots; ++slot)
+        attachPadDevice(slot, &g_playerPads[slot], PlayerPadDevice::centre(), PlayerPadDevice::centre());
     Input_setGamepadConfig(kGamepadConfig);
     upThresholdMode_ = 0;
     inputUserServicesCreate();

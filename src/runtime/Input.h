@@ -74,8 +74,8 @@ struct PadReading {
     int32_t y;
 };
 
-// A pad device the service reads itself. This build creates none (pads reach the game
-// through the platform library); the pad part of the reading runs for attached devices.
+// A pad device the service reads itself: set-up attaches each player's pad from the
+// platform library (PlayerPadDevice); tests may put their own in a slot.
 class PadDevice {
 public:
     virtual ~PadDevice() = default;

@@ -204,6 +204,35 @@ TEST_F(VynSettings, BadLinesGoToStderrAndTheRestIsUsed)
     EXPECT_FALSE(Credit_isGameCostEnough(1));
 }
 
+// Two people share the keyboard: no default key may belong to two bindings, or one press
+// would work both players' (or a player's and the coin slot's) buttons.
+TEST_F(VynSettings, DefaultKeysBelongToOneBindingEach)
+{
+    const Settings defaults;
+    for (int a = 0; a < Vyn::kBindCount; ++a) {
+        ASSERT_GT(defaults.keys[a].count, 0) << "binding " << a << " has no default key";
+        for (int b = a + 1; b < Vyn::kBindCount; ++b)
+            for (int i = 0; i < defaults.keys[a].count; ++i)
+                for (int j = 0; j < defaults.keys[b].count; ++j)
+                    EXPECT_NE(defaults.keys[a].keys[i], defaults.keys[b].keys[j])
+                        << SDL_GetKeyName(defaults.keys[a].keys[i]) << " in bindings " << a << " and " << b;
+    }
+}
+
+TEST_F(VynSettings, PlayerTwoKeysAreReadFromTheFile)
+{
+    std::vector<std::string> problems;
+    const Settings s = parseSettings("key_p2_up = W, Keypad 8\nkey_p2_button2 = none\n", problems);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(s.keys[Vyn::kBindP2Up].count, 2);
+    EXPECT_EQ(s.keys[Vyn::kBindP2Up].keys[0], SDLK_w);
+    EXPECT_EQ(s.keys[Vyn::kBindP2Up].keys[1], SDLK_KP_8);
+    EXPECT_EQ(s.keys[Vyn::kBindP2Button2].count, 0);
+    // The others keep their defaults.
+    ASSERT_EQ(s.keys[Vyn::kBindP2Button1].count, 1);
+    EXPECT_EQ(s.keys[Vyn::kBindP2Button1].keys[0], SDLK_k);
+}
+
 } // namespace
 
 } // namespace vyn_settings_test

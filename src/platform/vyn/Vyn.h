@@ -70,10 +70,20 @@ void vynStartup();
 void vynShutdown();
 // Wait until every backup write asked for so far is on disk.
 void vynFlush();
-// Feed one SDL event from the window's event pump (main thread only). Keys and game
-// controllers become the cabinet's buttons, coins and card touches. Returns whether the
-// event was used.
+// Feed one SDL event from the window's event pump (main thread only). Keys become the
+// cabinet's buttons, coins and card touches; player 2's keys and the game controllers
+// become the players' pads (vynReadPlayerPad); a controller's back button is the title
+// exit. Returns whether the event was used.
 bool vynHandleSdlEvent(const SDL_Event& event);
+// One player's pad (players 0-3) as the input service reads it: game controller n, in the
+// order they were attached, is player n's pad, and player 2's block of keys is player 1's.
+// `buttons` has bit n set for pad button n (0 decide, 1 cancel, 7 button 3, 3 button 4);
+// `hat` is hundredths of degrees clockwise from up, 0xFFFF when centred; `x` and `y` are the
+// left stick from 0 to 65535, at rest 32768. A press since the last read is reported once
+// even when it was let go before it. False for a player out of range.
+constexpr int32_t kVynPadCentre = 32768;
+constexpr int kVynPadPlayers = 4;
+bool vynReadPlayerPad(int player, uint32_t* buttons, uint32_t* hat, int32_t* x, int32_t* y);
 // How Core_exitGame asked the game to end.
 VynExit vynExitRequested();
 // The data folder in use (with a trailing '/').

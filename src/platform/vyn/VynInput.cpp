@@ -14,28 +14,69 @@ namespace Vyn {
 
 namespace {
 
-constexpr int16_t kStickThreshold = 16384;  // half the stick's travel
+// Pad button numbers, as the input service's identity button map reads them.
+constexpr uint32_t kPadButton1 = 1u << 0;  // decide, start
+constexpr uint32_t kPadButton2 = 1u << 1;  // cancel
+constexpr uint32_t kPadButton3 = 1u << 7;
+constexpr uint32_t kPadButton4 = 1u << 3;
 
-// Input id of a controller button, -1 when it has none.
-int padButtonInput(uint8_t button)
+// Pad button or direction bit of a controller button; both 0 when it has none.
+void controllerButtonBits(uint8_t button, uint32_t& buttons, uint32_t& directions)
 {
+    buttons = 0;
+    directions = 0;
     switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return kVynInputButton1;
-    case SDL_CONTROLLER_BUTTON_B: return kVynInputButton2;
-    case SDL_CONTROLLER_BUTTON_X: return kVynInputButton3;
-    case SDL_CONTROLLER_BUTTON_Y: return kVynInputButton4;
-    case SDL_CONTROLLER_BUTTON_START: return kVynInputButton1;
-    case SDL_CONTROLLER_BUTTON_BACK: return kVynInputTitleExit;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return kVynInputUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return kVynInputDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return kVynInputLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return kVynInputRight;
-    default: return -1;
+    case SDL_CONTROLLER_BUTTON_A: buttons = kPadButton1; break;
+    case SDL_CONTROLLER_BUTTON_B: buttons = kPadButton2; break;
+    case SDL_CONTROLLER_BUTTON_X: buttons = kPadButton3; break;
+    case SDL_CONTROLLER_BUTTON_Y: buttons = kPadButton4; break;
+    case SDL_CONTROLLER_BUTTON_START: buttons = kPadButton1; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: directions = kPadDirUp; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: directions = kPadDirDown; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: directions = kPadDirLeft; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: directions = kPadDirRight; break;
+    default: break;
     }
+}
+
+// Player 2's keys, in binding order from kBindP2Up: direction bits, then button bits.
+constexpr uint32_t kP2KeyDirections[4] = {kPadDirUp, kPadDirDown, kPadDirLeft, kPadDirRight};
+constexpr uint32_t kP2KeyButtons[4] = {kPadButton1, kPadButton2, kPadButton3, kPadButton4};
+
+bool isPlayer2Binding(int binding) { return binding >= kBindP2Up && binding <= kBindP2Button4; }
+
+void player2BindingBits(int binding, uint32_t& buttons, uint32_t& directions)
+{
+    const int n = binding - kBindP2Up;
+    buttons = n >= 4 ? kP2KeyButtons[n - 4] : 0;
+    directions = n < 4 ? kP2KeyDirections[n] : 0;
+}
+
+// The hat angle of held directions. Like the cabinet's stick, up beats down and left
+// beats right, so two opposite keys never cancel into nothing.
+uint32_t hatOfDirections(uint32_t directions)
+{
+    const bool up = (directions & kPadDirUp) != 0;
+    const bool down = !up && (directions & kPadDirDown) != 0;
+    const bool left = (directions & kPadDirLeft) != 0;
+    const bool right = !left && (directions & kPadDirRight) != 0;
+    if (up) return left ? 31500 : right ? 4500 : 0;
+    if (down) return left ? 22500 : right ? 13500 : 18000;
+    if (left) return 27000;
+    if (right) return 9000;
+    return 0xFFFF;
 }
 
 void pressBinding(State& s, int binding)
 {
+    if (isPlayer2Binding(binding)) {
+        uint32_t buttons = 0;
+        uint32_t directions = 0;
+        player2BindingBits(binding, buttons, directions);
+        s.padLatched[1].buttons |= buttons;
+        s.padLatched[1].directions |= directions;
+        return;
+    }
     if (binding == kBindCoin1 || binding == kBindCoin2) {
         if (s.coinsWaitingCount < kCoinQueueSize)
             s.coinsWaiting[s.coinsWaitingCount++] = binding == kBindCoin1 ? 1 : 2;
@@ -104,23 +145,6 @@ void closePad(State& s, int32_t instance)
     }
 }
 
-// New stick bits for one axis: `negative` and `positive` are the inputs of its two ends.
-void moveStick(State& s, PadState& pad, int16_t value, int negative, int positive)
-{
-    uint32_t bits = 0;
-    if (value <= -kStickThreshold)
-        bits = 1u << negative;
-    else if (value >= kStickThreshold)
-        bits = 1u << positive;
-    uint32_t mask = (1u << negative) | (1u << positive);
-    uint32_t pressed = bits & ~pad.stick;
-    pad.stick = (pad.stick & ~mask) | bits;
-    for (uint32_t id = 0; id < kVynInputCount; ++id) {
-        if (pressed & (1u << id))
-            s.latched[id] = true;
-    }
-}
-
 } // namespace
 
 void stepInputs(State& s)
@@ -135,8 +159,6 @@ void stepInputs(State& s)
                 level |= 1u << input;
         }
     }
-    for (const PadState& pad : s.pads)
-        level |= pad.inputs | pad.stick;
     for (uint32_t id = 0; id < kVynInputCount; ++id) {
         bool on = (level & (1u << id)) != 0 || s.forced[id];
         s.now[id] = s.latched[id];
@@ -168,16 +190,30 @@ bool vynHandleSdlEvent(const SDL_Event& event)
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
         PadState* pad = findPad(s, event.cbutton.which);
-        int input = padButtonInput(event.cbutton.button);
-        if (!pad || input < 0)
+        if (!pad)
             return false;
-        uint32_t bit = 1u << input;
-        if (event.type == SDL_CONTROLLERBUTTONDOWN) {
-            if (!(pad->inputs & bit))
-                s.latched[input] = true;
-            pad->inputs |= bit;
+        const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) {
+            // Any controller's back button leaves from the title, as the cabinet's key does.
+            if (down && !pad->back)
+                s.latched[kVynInputTitleExit] = true;
+            pad->back = down;
+            return true;
+        }
+        uint32_t buttons = 0;
+        uint32_t directions = 0;
+        controllerButtonBits(event.cbutton.button, buttons, directions);
+        if (!buttons && !directions)
+            return false;
+        PadLatch& latch = s.padLatched[pad - s.pads];
+        if (down) {
+            latch.buttons |= buttons & ~pad->buttons;
+            latch.directions |= directions & ~pad->directions;
+            pad->buttons |= buttons;
+            pad->directions |= directions;
         } else {
-            pad->inputs &= ~bit;
+            pad->buttons &= ~buttons;
+            pad->directions &= ~directions;
         }
         return true;
     }
@@ -185,10 +221,11 @@ bool vynHandleSdlEvent(const SDL_Event& event)
         PadState* pad = findPad(s, event.caxis.which);
         if (!pad)
             return false;
+        const int32_t value = static_cast<int32_t>(event.caxis.value) + kVynPadCentre;
         if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-            moveStick(s, *pad, event.caxis.value, kVynInputLeft, kVynInputRight);
+            pad->x = value;
         else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
-            moveStick(s, *pad, event.caxis.value, kVynInputUp, kVynInputDown);
+            pad->y = value;
         else
             return false;
         return true;
@@ -196,6 +233,37 @@ bool vynHandleSdlEvent(const SDL_Event& event)
     default:
         return false;
     }
+}
+
+bool vynReadPlayerPad(int player, uint32_t* buttons, uint32_t* hat, int32_t* x, int32_t* y)
+{
+    if (player < 0 || player >= kMaxPads || !buttons || !hat || !x || !y)
+        return false;
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    const PadState& pad = s.pads[player];
+    PadLatch& latch = s.padLatched[player];
+    uint32_t held = pad.buttons | latch.buttons;
+    uint32_t directions = pad.directions | latch.directions;
+    if (player == 1) {
+        for (int b = kBindP2Up; b <= kBindP2Button4; ++b) {
+            for (int k = 0; k < s.settings.keys[b].count; ++k) {
+                if (!s.keyDown[b][k])
+                    continue;
+                uint32_t keyButtons = 0;
+                uint32_t keyDirections = 0;
+                player2BindingBits(b, keyButtons, keyDirections);
+                held |= keyButtons;
+                directions |= keyDirections;
+            }
+        }
+    }
+    latch = PadLatch{};
+    *buttons = held;
+    *hat = hatOfDirections(directions);
+    *x = pad.x;
+    *y = pad.y;
+    return true;
 }
 
 bool Input_isOn(uint32_t id)

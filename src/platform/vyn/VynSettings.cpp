@@ -10,7 +10,7 @@ namespace {
 
 struct BindingInfo {
     const char* key;           // settings key
-    int input;                 // input id, -1 for coins and the card
+    int input;                 // input id, -1 for coins, the card and player 2's keys
     const char* defaultKeys;   // SDL key names, comma separated
     const char* comment;
 };
@@ -30,6 +30,14 @@ const BindingInfo kBindings[kBindCount] = {
     {"key_coin1", -1, "5", "coin slot 1"},
     {"key_coin2", -1, "6", "coin slot 2"},
     {"key_card", -1, "C", "touch the card reader with the card below"},
+    {"key_p2_up", -1, "T", "player 2 up"},
+    {"key_p2_down", -1, "G", "player 2 down"},
+    {"key_p2_left", -1, "F", "player 2 left"},
+    {"key_p2_right", -1, "H", "player 2 right"},
+    {"key_p2_button1", -1, "K", "player 2 button 1: decide, start"},
+    {"key_p2_button2", -1, "L", "player 2 button 2: cancel"},
+    {"key_p2_button3", -1, "I", "player 2 button 3"},
+    {"key_p2_button4", -1, "O", "player 2 button 4"},
 };
 
 std::string trim(const std::string& text)

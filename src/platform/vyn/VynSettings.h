@@ -27,12 +27,21 @@ enum Binding : int {
     kBindCoin1,
     kBindCoin2,
     kBindCard,
+    // Player 2's block of keys: that player's pad.
+    kBindP2Up,
+    kBindP2Down,
+    kBindP2Left,
+    kBindP2Right,
+    kBindP2Button1,
+    kBindP2Button2,
+    kBindP2Button3,
+    kBindP2Button4,
     kBindCount
 };
 
 constexpr int kKeysPerBinding = 4;
 
-// The input id of a binding, or -1 for coins and the card.
+// The input id of a binding, or -1 for coins, the card and player 2's keys.
 int bindingInput(int binding);
 
 struct KeyList {

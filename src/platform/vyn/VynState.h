@@ -50,11 +50,27 @@ struct KardState {
     int32_t errorShown = 0;      // error category of the finished read
 };
 
+// Bits of a pad's direction buttons.
+constexpr uint32_t kPadDirUp = 1;
+constexpr uint32_t kPadDirDown = 2;
+constexpr uint32_t kPadDirLeft = 4;
+constexpr uint32_t kPadDirRight = 8;
+
+// Game controller n, in the order of attaching: player n's pad.
 struct PadState {
     int32_t instance = -1;       // SDL joystick instance id, -1 for a free slot
     void* controller = nullptr;  // SDL_GameController
-    uint32_t inputs = 0;         // bit per input id held by buttons
-    uint32_t stick = 0;          // bit per input id held by the left stick
+    uint32_t buttons = 0;        // bit per pad button held
+    uint32_t directions = 0;     // kPadDir* held on the direction pad
+    int32_t x = kVynPadCentre;   // left stick, 0..65535
+    int32_t y = kVynPadCentre;
+    bool back = false;           // the back button (title exit) is held
+};
+
+// What a player's pad was pressed with since the input service last read it.
+struct PadLatch {
+    uint32_t buttons = 0;
+    uint32_t directions = 0;
 };
 
 struct State {
@@ -75,6 +91,7 @@ struct State {
     // Inputs: latched presses since the last step, and what the last step saw.
     bool keyDown[kBindCount][kKeysPerBinding] = {};
     PadState pads[kMaxPads];
+    PadLatch padLatched[kMaxPads];
     bool forced[kVynInputCount] = {};
     bool latched[kVynInputCount] = {};
     bool held[kVynInputCount] = {};
