@@ -483,7 +483,7 @@ void PauseMenu::buildScenePlayer(PauseMenuFlitmarkScenePlayer* p, bool overlay)
             if (numbered)
                 if (Flitmark::ImageCast* image = Flitmark::asImageCast(c.get())) image->setCropIndex(player);
         }
-        p->indexLayer.get()->playAnimationByName("in");
+        p->playLayerAnimation(-1, "in");
     }
     if (overlay) return;
     if (Flitmark::LayerHandle time = p->findLayer("time")) {

@@ -39,13 +39,16 @@ const Flitmark::LayerHandle* PauseMenuFlitmarkScenePlayer::layerAt(int index) co
 void PauseMenuFlitmarkScenePlayer::playLayerAnimation(int index, const char* name)
 {
     const Flitmark::LayerHandle* layer = layerAt(index);
-    if (layer && *layer) layer->get()->playAnimationByName(name);
+    if (!layer || !*layer) return;
+    // Without the animation the layer keeps what it played before, often a loop that never
+    // ends: what waits for this one must not wait on that.
+    animationMissing_[index + 1] = layer->get()->playAnimationByName(name) ? 0 : 1;
 }
 
 bool PauseMenuFlitmarkScenePlayer::isLayerAnimationEnded(int index) const
 {
     const Flitmark::LayerHandle* layer = layerAt(index);
-    if (!layer || !*layer) return true;
+    if (!layer || !*layer || animationMissing_[index + 1]) return true;
     return layer->get()->ended();
 }
 

@@ -26,7 +26,8 @@ public:
     // Play an animation of an item's panel layer (index -1: the index layer); nothing for a
     // missing layer.
     void playLayerAnimation(int index, const char* name);
-    // A missing layer counts as ended, so a menu without its layout still completes.
+    // A missing layer, or an animation the layer does not have, counts as ended, so a menu
+    // with a layout that lacks them still completes.
     bool isLayerAnimationEnded(int index) const;
 
     // Start the countdown at `seconds` and show them.
@@ -57,6 +58,10 @@ public:
 
 private:
     const Flitmark::LayerHandle* layerAt(int index) const;
+
+    // The last animation asked of the index layer (slot 0) and of each panel (1 + index) was
+    // not in the layout.
+    uint8_t animationMissing_[kMaxPanels + 1] = {};
 };
 
 } // namespace Nubi

@@ -60,6 +60,14 @@ void PauseMenuItemTask::updateHeader()
     const bool open = !main_ || main_->openState == PauseMenuFlitmarkScenePlayer::kOpen;
     switch (state) {
     case 0:
+        // A decision taken while the menu was still coming in has already started the way
+        // out (its item played "out" on the index layer): the menu must not be opened again
+        // over it, or the close it waits for would never come.
+        if (main_ && main_->openState == PauseMenuFlitmarkScenePlayer::kClosing) {
+            if (overlay_) overlay_->playLayerAnimation(-1, "out");
+            state = 3;
+            break;
+        }
         if (!main_ || main_->isLayerAnimationEnded(-1)) {
             if (main_) {
                 main_->playLayerAnimation(-1, "loop");

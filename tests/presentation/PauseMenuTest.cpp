@@ -1,13 +1,20 @@
 // The pause and result menus: which items a kind shows, the keys of a local menu, and two
 // linked cabinets agreeing on the opener, following its cursor and ignoring what a peer may
-// not say.
+// not say; a result menu over a layout reporting its item however early it is decided.
 #include "MatchMenuTestSupport.h"
 
 #include "match/MatchMenus.h"
 #include "presentation/PauseMenu.h"
+#include "formats/NarcWriter.h"
+#include "formats/SwifJson.h"
+#include "graphic/DrawList.h"
+#include "graphic/Flitmark/Allocator.h"
+#include "presentation/PauseMenuFlitmarkScenePlayer.h"
 #include "presentation/PauseMenuItemTask.h"
 #include "runtime/FileArchive.h"
+#include "runtime/ResDat.h"
 #include "support/AssetRootFixture.h"
+#include "support/MenuLayoutJson.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +295,118 @@ TEST_F(PauseMenuFixture, ALostPeerEndsTheAgreementAndTheCountdownAndItems1And17R
     pressFor(0, kKey0, 0, kKey0);
     frame();
     EXPECT_EQ(menuA->decidedItem, 16) << "other items are still chosen";
+}
+
+// The menus' archive with a result-menu layout of two plain items and the replay item: the
+// index layer comes in over 10 frames and goes out over 12, a panel's press takes 6; with
+// `withoutOut` neither the index layer nor the panels have their way out, nor the press.
+std::vector<uint8_t> resultMenuArchive(bool withoutOut)
+{
+    std::vector<std::pair<std::string, int>> index = {{"in", 10}, {"loop", 20}};
+    std::vector<std::pair<std::string, int>> panel = {{"in_on", 4}, {"in_off", 4}, {"on", 4}, {"off", 4},
+                                                      {"loop_on", 8}, {"loop_off", 8}};
+    if (!withoutOut) {
+        index.push_back({"out", 12});
+        for (const char* name : {"press", "out_on", "out_off"}) panel.push_back({name, name[0] == 'p' ? 6 : 12});
+    }
+    const std::string panelCasts = menuJsonPlainCast("pos", 1, 0, 0) + "," + menuJsonImageCast("font_on", 2, 1) +
+                                   "," + menuJsonImageCast("label", 3, 18);
+    const std::string layers =
+        menuJsonLayer("pause_index_2", 0,
+                      menuJsonPlainCast("lay_panel_1", 1, 0, -100) + "," + menuJsonPlainCast("lay_panel_2", 2, 0, 0) +
+                          "," + menuJsonPlainCast("lay_replay", 3, 0, 100),
+                      menuJsonAnimations(index)) +
+        "," + menuJsonLayer("pause_panel", 1, panelCasts, menuJsonAnimations(panel)) + "," +
+        menuJsonLayer("replay_panel", 2, panelCasts, menuJsonAnimations(panel));
+    swif::Layout layout;
+    std::string error;
+    EXPECT_TRUE(swif::layoutFromJson(menuJsonLayout("result_menu", layers), layout, error)) << error;
+    Formats::NarcWriter narc;
+    narc.add(swif::writeSwif(layout));
+    return narc.build();
+}
+
+// A result menu over a layout of the menus' archive: the scene base opens it and reads what
+// it reports.
+class PauseMenuLayoutFixture : public PauseMenuFixture {
+protected:
+    void SetUp() override
+    {
+        PauseMenuFixture::SetUp();
+        previousAllocator = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        resDatSystemInit();
+    }
+    void TearDown() override
+    {
+        taskSystemTerm();
+        taskSystemInit();
+        resDatSystemTerm();
+        Flitmark::setAllocator(previousAllocator);
+        PauseMenuFixture::TearDown();
+    }
+    PauseMenu* menuOver(bool withoutOut)
+    {
+        root.write("vost/Nubi/menu/vyn3_nubi_menu.narc", resultMenuArchive(withoutOut));
+        return localMenu();
+    }
+    // One frame as the game runs it: the tasks, then the draw list's frame end.
+    void layoutFrame()
+    {
+        frame();
+        drawListClearHeads();
+    }
+
+    Flitmark::MemoryAllocator* previousAllocator = nullptr;
+};
+
+// The tournament's result menu (kind 20: next match, quit, save the replay) reports the item
+// decided once its way out has played, whether the player decides while it is still coming in
+// or after it has opened; a layout that lacks the way out does not keep it open for ever.
+TEST_F(PauseMenuLayoutFixture, TheResultMenuReportsItsItemWhenEverItIsDecided)
+{
+    struct Case {
+        const char* name;
+        int decideAt;  // frames after opening (the first builds the menu)
+        bool withoutOut;
+        int earliest;  // frames after the decision before the report: the press, then the way out
+    };
+    const Case cases[] = {
+        {"decided in the first frame of the intro", 2, false, 6 + 12},
+        {"decided in the middle of the intro", 5, false, 6 + 12},
+        {"decided once open", 40, false, 6 + 12},
+        {"a layout without the way out, decided in the intro", 2, true, 0},
+        {"a layout without the way out, decided once open", 40, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PauseMenu* menu = menuOver(c.withoutOut);
+        ASSERT_NE(menu, nullptr);
+        scene->menuOpen(0, 20);
+        int reportedAfter = -1;
+        for (int f = 1; f <= c.decideAt + 200 && reportedAfter < 0; ++f) {
+            if (f == c.decideAt) pressFor(0, kKey0, 0, kKey0);
+            layoutFrame();
+            if (f == 1) ASSERT_NE(menu->mainPlayer(), nullptr) << "the layout loads";
+            if (scene->menu.chosen != 0) {
+                EXPECT_EQ(scene->menu.chosen, 18) << "the first item: the next match";
+                reportedAfter = f - c.decideAt;
+            }
+        }
+        EXPECT_EQ(menu->decidedItem, 18);
+        ASSERT_GE(reportedAfter, 0) << "the scene never hears of the decision";
+        EXPECT_GE(reportedAfter, c.earliest) << "the report waits for the way out";
+        EXPECT_LE(reportedAfter, 60);
+        ASSERT_NE(menu->mainPlayer(), nullptr);
+        EXPECT_EQ(menu->mainPlayer()->openState, Nubi::PauseMenuFlitmarkScenePlayer::kClosed);
+        scene->menuClose();
+        // The next case's archive is read afresh.
+        taskSystemTerm();
+        resDatSystemTerm();
+        fileSystemTerm();
+        fileSystemInit();
+        resDatSystemInit();
+        taskSystemInit();
+    }
 }
 
 } // namespace

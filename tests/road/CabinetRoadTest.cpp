@@ -370,8 +370,9 @@ TEST_F(CabinetRoad, CabinetRoadEightPlayerMatchFindsEveryAsset)
 
 // The tournament from the settings before it (where character select leads with a roster):
 // one person and three computers. The seating is done at random and confirmed, every
-// question is answered yes, every other screen is confirmed; the walk follows the first
-// match into the match scene up to its result menu.
+// question is answered yes, every other screen is confirmed, and each match's result menu
+// goes on to the next match: the walk follows the tournament through its matches to the
+// champion's page and back to the main menu.
 TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
 {
     if (!deviceOpen_) return;
@@ -382,11 +383,15 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
     ASSERT_TRUE(sceneSwitchStart(8));
     std::vector<int32_t> scenes;
     int sceneFrames = 0;
-    bool resultMenu = false;
-    for (int f = 0; f < 20000 && !resultMenu; ++f) {
+    int resultMenus = 0;     // match scenes that reached their result menu
+    bool inResult = false;   // the current match scene's result menu is up
+    int resultFrames = 0;    // frames the result menu has been up
+    int championFrames = -1; // frames the champion's page has been up
+    for (int f = 0; f < 40000; ++f) {
         if (scenes.empty() || currentSceneId != scenes.back()) {
             scenes.push_back(currentSceneId);
             sceneFrames = 0;
+            inResult = false;
         }
         const int32_t scene = currentSceneId;
         if (scene != 8 && scene != 9 && scene != 24) break;
@@ -396,18 +401,52 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
             pulse(kVynInputLeft);  // yes is on the left
         } else if (tournament && tournament->model.state == TournamentModel::kStateSeating) {
             pulse(kVynInputButton3);  // all seats at random
+        } else if (tournament && tournament->model.state == 23 && championFrames < kSettledFrames) {
+            VynTest::release(kVynInputButton1);  // the champion's page is looked at first
+        } else if (inResult && resultMenus > 1 && resultFrames < kSettledFrames) {
+            // The first result menu is decided while it is still coming in, as by a player who
+            // keeps pressing; a later one is looked at first.
+            VynTest::release(kVynInputButton1);
         } else {
             pulse(kVynInputButton1);
         }
-        resultMenu = scene == 9 && inGameScene() && inGameScene()->state == 16;
-        ASSERT_TRUE(turn(sceneFrames == kSettledFrames || resultMenu ? pictureName("tournament", scenes.size(), scene)
-                                                                     : std::string()));
+        // Pictures: each scene and each result menu once settled, the champion's page.
+        bool picture = sceneFrames == kSettledFrames;
+        const char* tag = "tournament";
+        if (!inResult && scene == 9 && inGameScene() && inGameScene()->state == 16) {
+            inResult = true;
+            ++resultMenus;
+            resultFrames = 0;
+        }
+        if (inResult && ++resultFrames == kSettledFrames) {
+            picture = true;
+            tag = "tournament_result";
+        }
+        if (tournament && tournament->model.state == 23 && ++championFrames == kSettledFrames) {
+            picture = true;
+            tag = "tournament_champion";
+        }
+        ASSERT_TRUE(turn(picture ? pictureName(tag, scenes.size(), scene) : std::string()));
         ++sceneFrames;
     }
     std::string order;
     for (int32_t s : scenes) order += std::to_string(s) + " ";
-    EXPECT_EQ(scenes, (std::vector<int32_t>{8, 24, 9})) << order;
-    EXPECT_TRUE(resultMenu) << "the first match is played to its result";
+    SCOPED_TRACE("scenes: " + order);
+    // Settings, the bracket, then each played match and the bracket again; at last the menus.
+    ASSERT_GE(scenes.size(), 5u);
+    EXPECT_EQ(scenes[0], 8);
+    EXPECT_EQ(scenes.back(), kMainMenu) << "the tournament ends at the main menu";
+    int matches = 0;
+    for (size_t i = 1; i + 1 < scenes.size(); ++i) {
+        const int32_t expected = i % 2 == 1 ? 24 : 9;
+        EXPECT_EQ(scenes[i], expected) << "scene " << i;
+        if (scenes[i] == 9) ++matches;
+    }
+    EXPECT_EQ(scenes[scenes.size() - 2], 24) << "the menus come from the bracket";
+    EXPECT_GE(matches, 1) << "the person plays at least the first match";
+    EXPECT_LE(matches, 3) << "four entrants play three matches at most";
+    EXPECT_EQ(resultMenus, matches) << "every match is played to its result menu and left from it";
+    EXPECT_GE(championFrames, kSettledFrames) << "the champion's page was shown";
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
 }
 
