@@ -533,6 +533,11 @@ void TournamentBracketLayers::presentBadge(int b, const TournamentView& view)
         CharaSelect::setLayerCastFrame(&badges_[b], "team_icon",
                                        view.badgeCharacter[b] < kCharacters ? view.badgeCharacter[b] : -1);
     }
+    const int8_t cursor = view.badgeCursorShown[b] ? 1 : 0;
+    if (shownBadgeCursor_[b] != cursor) {
+        shownBadgeCursor_[b] = cursor;
+        CharaSelect::setLayerCastShown(&badges_[b], "cursor_nul", cursor != 0);
+    }
     const int8_t lost = view.badgeLost[b] ? 1 : 0;
     if (shownBadgeLost_[b] != lost) {
         shownBadgeLost_[b] = lost;

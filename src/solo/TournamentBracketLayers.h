@@ -183,6 +183,7 @@ private:
     int8_t shownColour_[kSeats] = {-2, -2, -2, -2, -2, -2, -2, -2};  // -1: no entrant, line hidden
     int8_t shownBadge_[kBadges] = {-2, -2, -2, -2, -2, -2, -2, -2, -2, -2};
     int8_t shownBadgeLost_[kBadges] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int8_t shownBadgeCursor_[kBadges] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int8_t shownBadgeCharacter_[kBadges] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int8_t shownFace_[kPositions] = {};
     int8_t shownFaceCharacter_[kPositions] = {};

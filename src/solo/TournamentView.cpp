@@ -172,6 +172,7 @@ void TournamentView::stepReveal()
         if (++counter > kRevealFirst - 1) {
             counter = kRevealFirst - kRevealStep;
             const uint8_t seat = revealSeats[revealed++] & 7;
+            badgeCursorShown[seat] = 1;
             if (model_) showSeatCursor(seat, model_->seatEntrant(seat));
             playSe(kSeCursor);
         }
@@ -226,6 +227,7 @@ void TournamentView::skipAnimation()
         if (revealed < revealCount) {
             while (revealed < revealCount) {
                 const uint8_t seat = revealSeats[revealed++] & 7;
+                badgeCursorShown[seat] = 1;
                 if (model_) showSeatCursor(seat, model_->seatEntrant(seat));
             }
             playSe(kSeCursor);
@@ -448,6 +450,7 @@ void TournamentView::showSeatCursor(int seat, int entrant)
 {
     const int b = seat & 7;
     badgeEntrant[b] = static_cast<int8_t>(entrant & 7);
+    badgeCursorShown[b] = 1;
     if (model_) badgeCharacter[b] = model_->entrants[entrant & 7].character;
 }
 
@@ -465,6 +468,7 @@ void TournamentView::startComputerReveal(int count, const uint8_t* seats)
     for (int i = 0; i < revealCount; ++i) {
         revealSeats[i] = seats[i] & 7;
         badgeCharacter[revealSeats[i]] = static_cast<uint8_t>(randNext(kNoCharacter));
+        badgeCursorShown[revealSeats[i]] = 0;
     }
     revealed = 0;
     blink = 0;

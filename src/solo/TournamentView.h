@@ -116,6 +116,8 @@ public:
     int8_t badgeEntrant[kBadges] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     uint8_t badgeLost[kBadges] = {};
     uint8_t badgeCharacter[kBadges] = {};
+    // A badge's cursor cast: hidden while a computer's face is still being drawn at random.
+    uint8_t badgeCursorShown[kBadges] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     uint8_t faceCharacter[kPositions] = {};
     uint8_t faceShown[kPositions] = {};
     char16_t scoreText[kPositions][kTextUnits] = {};

@@ -438,6 +438,13 @@ TEST(TournamentViewTest, TournamentViewRevealsFiveComputersOnTime)
     TournamentView view;
     const uint8_t seats[5] = {1, 2, 4, 5, 7};
     view.startComputerReveal(5, seats);
+    // The badges still drawing random faces hide their cursor until revealed; the others keep it.
+    const auto cursors = [&view] {
+        std::string shown;
+        for (int seat = 0; seat < 8; ++seat) shown += view.badgeCursorShown[seat] ? '1' : '0';
+        return shown;
+    };
+    EXPECT_EQ(cursors(), "10010010");
     std::vector<int> revealedAt;
     int frame = 0;
     while (view.state == TournamentView::kStateReveal && frame < 400) {
@@ -445,8 +452,10 @@ TEST(TournamentViewTest, TournamentViewRevealsFiveComputersOnTime)
         view.update(0);
         ++frame;
         if (view.revealed != before) revealedAt.push_back(frame);
+        if (frame == 60) EXPECT_EQ(cursors(), "11010010") << "seat 1 revealed first";
     }
     EXPECT_EQ(revealedAt, (std::vector<int>{60, 80, 100, 120, 140}));
+    EXPECT_EQ(cursors(), "11111111");
     EXPECT_EQ(frame, 60 + 4 * 20 + 60);
 }
 
