@@ -1,0 +1,236 @@
+#include "runtime/FileArchive.h"
+#include "runtime/FileInputStream.h"
+#include "runtime/FileReader.h"
+#include "runtime/Memory.h"
+
+#include "support/AssetRootFixture.h"
+#include "support/TempAssetRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace file_reader_test {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kCanary = 0xEE;
+
+std::vector<int> g_deliveredOrder;
+std::vector<Bytes> g_deliveredBytes;
+
+void recordDelivery(FileAsyncRequest* r)
+{
+    g_deliveredOrder.push_back(r->index);
+    const uint8_t* b = static_cast<const uint8_t*>(r->buffer);
+    g_deliveredBytes.push_back(b ? Bytes(b, b + r->size) : Bytes{});
+    memFree(r->buffer);
+}
+
+// Pump until every request is back in the pool (all delivered), with a bound so a lost
+// read fails instead of hanging.
+bool pumpAll()
+{
+    for (int i = 0; i < 5000; ++i) {
+        filePumpRequests();
+        std::vector<FileAsyncRequest*> taken;
+        while (FileAsyncRequest* r = fileAllocRequest()) taken.push_back(r);
+        for (FileAsyncRequest* r : taken) fileReleaseRequest(r);
+        if (taken.size() == size_t(kFileRequestCount)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+std::string fileName(int i)
+{
+    return "row/f" + std::to_string(i) + ".bin";
+}
+
+// Sizes that differ a lot, so later small reads finish before earlier big ones.
+size_t fileSize(int i)
+{
+    return i % 5 == 0 ? (size_t(1) << 18) + size_t(i) : size_t(17 * i + 1);
+}
+
+class FileReaderTest : public AssetRootFixture {};
+
+} // namespace
+
+TEST_F(FileReaderTest, ManyFilesInARowArriveWholeInOrderOnTheSameThreads)
+{
+    constexpr int kFiles = 48;
+    std::vector<Bytes> expected;
+    for (int i = 0; i < kFiles; ++i) {
+        expected.push_back(patternBytes(fileSize(i), uint32_t(100 + i)));
+        root.write(fileName(i), expected.back());
+    }
+    g_deliveredOrder.clear();
+    g_deliveredBytes.clear();
+    uint32_t startedAfterFirst = 0;
+    // The pool holds sixteen requests: the files go in batches, the way a loader keeps
+    // the pool full. A frame's pump delivers the finished reads in the order they were
+    // made, so each batch is let finish before its frame.
+    for (int base = 0; base < kFiles; base += kFileRequestCount) {
+        std::vector<FileAsyncRequest*> batch;
+        for (int i = base; i < base + kFileRequestCount && i < kFiles; ++i) {
+            FileAsyncRequest* r = fileAllocRequest();
+            ASSERT_NE(r, nullptr);
+            r->flags = kRequestKindFile;
+            r->index = uint16_t(i);
+            r->size = uint32_t(fileSize(i));
+            r->onComplete = recordDelivery;
+            ASSERT_TRUE(fileStartRequest(r, fileName(i).c_str(), 0));
+            batch.push_back(r);
+            if (i == 0) startedAfterFirst = File::FileReader::shared().threadsStarted();
+        }
+        for (FileAsyncRequest* r : batch) r->stream->waitAsync();
+        filePumpRequests();
+        ASSERT_TRUE(pumpAll());
+    }
+    std::vector<int> order;
+    for (int i = 0; i < kFiles; ++i) order.push_back(i);
+    EXPECT_EQ(g_deliveredOrder, order);
+    ASSERT_EQ(g_deliveredBytes.size(), size_t(kFiles));
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(g_deliveredBytes[size_t(i)], expected[size_t(i)]) << i;
+    // The reader's threads were made for the first read and kept for the other 47.
+    EXPECT_TRUE(File::FileReader::shared().running());
+    EXPECT_GE(startedAfterFirst, 1u);
+    EXPECT_EQ(File::FileReader::shared().threadsStarted(), startedAfterFirst);
+}
+
+TEST_F(FileReaderTest, FilesReadOneAtATimeEachArriveWholeBeforeTheNextStarts)
+{
+    // The start-up preload's way: one whole-file read, frames pumped until it is
+    // delivered, then the next file.
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i) root.write(fileName(i), patternBytes(fileSize(i), uint32_t(300 + i)));
+    for (int i = 0; i < kFiles; ++i) {
+        void* buffer = reinterpret_cast<void*>(1);
+        uint32_t size = 0;
+        ASSERT_TRUE(fileReadFileAsync(fileName(i).c_str(), &buffer, &size)) << i;
+        EXPECT_EQ(size, uint32_t(fileSize(i)));
+        const uint32_t key = fileRequestKey(fileName(i).c_str());
+        int frames = 0;
+        while (fileRequestPending(key) && frames++ < 5000) {
+            filePumpRequests();
+            if (fileRequestPending(key)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_FALSE(fileRequestPending(key)) << i;
+        ASSERT_NE(buffer, nullptr) << i;
+        const uint8_t* b = static_cast<const uint8_t*>(buffer);
+        EXPECT_EQ(Bytes(b, b + size), patternBytes(fileSize(i), uint32_t(300 + i))) << i;
+        memFree(buffer);
+    }
+}
+
+TEST_F(FileReaderTest, ACancelledReadNeverWritesIntoItsBufferAfterwards)
+{
+    // More reads than threads, cancelled from the last: the late ones are still queued
+    // (taken back unread), the early ones may be running (waited for). Either way, once
+    // cancel returns the buffer is the caller's: nothing written into it later.
+    constexpr int kStreams = 32;
+    constexpr uint32_t kBytes = 512 * 1024;
+    const Bytes content = patternBytes(kBytes, 7);
+    root.write("big.bin", content);
+    std::vector<std::unique_ptr<File::FileInputStream>> streams;
+    std::vector<Bytes> buffers(kStreams, Bytes(kBytes, 0));
+    for (int i = 0; i < kStreams; ++i) {
+        streams.push_back(std::make_unique<File::FileInputStream>(0));
+        ASSERT_TRUE(streams.back()->openOk("big.bin"));
+    }
+    for (int i = 0; i < kStreams; ++i) streams[size_t(i)]->readAsync(buffers[size_t(i)].data(), kBytes);
+    int untouched = 0;
+    for (int i = kStreams - 1; i >= 0; --i) {
+        streams[size_t(i)]->cancelAsync();
+        EXPECT_FALSE(streams[size_t(i)]->isBusy());
+        const uint32_t got = streams[size_t(i)]->asyncCountRead();
+        if (got == 0) {
+            ++untouched;
+            EXPECT_EQ(buffers[size_t(i)], Bytes(kBytes, 0)) << i;
+        } else {
+            EXPECT_EQ(got, kBytes);
+            EXPECT_EQ(buffers[size_t(i)], content) << i;
+        }
+        std::memset(buffers[size_t(i)].data(), kCanary, kBytes);
+    }
+    // Ending the threads waits for anything still running: a stray write would show now.
+    File::FileReader::shared().shutdown();
+    for (int i = 0; i < kStreams; ++i) EXPECT_EQ(buffers[size_t(i)], Bytes(kBytes, kCanary)) << i;
+    EXPECT_GE(untouched, 1);
+}
+
+TEST_F(FileReaderTest, ReleasingRequestsInFlightFreesTheirBuffersSafely)
+{
+    // A task that dies with reads in flight gives its requests back: whole files on
+    // streams of their own and members read through the archive's own stream. The
+    // buffers are freed only once no reader thread can write into them (the address
+    // sanitizer build sees any late write).
+    root.write("whole.bin", patternBytes(512 * 1024, 3));
+    for (int round = 0; round < 4; ++round) {
+        std::vector<FileAsyncRequest*> requests;
+        for (int i = 0; i < kFileRequestCount; ++i) {
+            FileAsyncRequest* r = fileAllocRequest();
+            ASSERT_NE(r, nullptr);
+            r->flags = kRequestKindFile;
+            r->size = 512 * 1024;
+            ASSERT_TRUE(fileStartRequest(r, "whole.bin", 0));
+            requests.push_back(r);
+        }
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it) fileReleaseRequest(*it);
+        EXPECT_TRUE(pumpAll());
+    }
+}
+
+TEST_F(FileReaderTest, ShutdownWithReadsInFlightEndsEveryReadAndStartsAgainLater)
+{
+    constexpr int kStreams = 12;
+    constexpr uint32_t kBytes = 128 * 1024;
+    const Bytes content = patternBytes(kBytes, 9);
+    root.write("s.bin", content);
+    std::vector<std::unique_ptr<File::FileInputStream>> streams;
+    std::vector<Bytes> buffers(kStreams, Bytes(kBytes, 0));
+    for (int i = 0; i < kStreams; ++i) {
+        streams.push_back(std::make_unique<File::FileInputStream>(0));
+        ASSERT_TRUE(streams.back()->openOk("s.bin"));
+    }
+    for (int i = 0; i < kStreams; ++i) streams[size_t(i)]->readAsync(buffers[size_t(i)].data(), kBytes);
+    const uint32_t started = File::FileReader::shared().threadsStarted();
+    File::FileReader::shared().shutdown();
+    EXPECT_FALSE(File::FileReader::shared().running());
+    for (int i = 0; i < kStreams; ++i) {
+        // Finished whole, or cancelled without a byte written.
+        EXPECT_FALSE(streams[size_t(i)]->isBusy()) << i;
+        const uint32_t got = streams[size_t(i)]->asyncCountRead();
+        EXPECT_TRUE(got == 0 || got == kBytes) << i;
+        EXPECT_EQ(buffers[size_t(i)], got ? content : Bytes(kBytes, 0)) << i;
+    }
+    // Streams closed after the shutdown do not wait for anything.
+    streams.clear();
+    // The next read starts the threads again and arrives whole.
+    File::FileInputStream again(0);
+    ASSERT_TRUE(again.openOk("s.bin"));
+    Bytes out(kBytes, 0);
+    again.readAsync(out.data(), kBytes);
+    again.waitAsync();
+    EXPECT_EQ(again.asyncCountRead(), kBytes);
+    EXPECT_EQ(out, content);
+    EXPECT_TRUE(File::FileReader::shared().running());
+    EXPECT_EQ(File::FileReader::shared().threadsStarted(), started + uint32_t(File::FileReader::kThreadCount));
+}
+
+TEST_F(FileReaderTest, AShutdownWithNothingToReadReturnsAtOnce)
+{
+    File::FileReader::shared().shutdown();
+    File::FileReader::shared().shutdown();
+    EXPECT_FALSE(File::FileReader::shared().running());
+}
+
+} // namespace file_reader_test
