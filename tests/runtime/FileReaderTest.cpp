@@ -3,6 +3,7 @@
 #include "runtime/FileReader.h"
 #include "runtime/Memory.h"
 
+#include "formats/NarcWriter.h"
 #include "support/AssetRootFixture.h"
 #include "support/TempAssetRoot.h"
 
@@ -189,6 +190,41 @@ TEST_F(FileReaderTest, ReleasingRequestsInFlightFreesTheirBuffersSafely)
     }
 }
 
+TEST_F(FileReaderTest, ReleasingAMemberReadOnTheArchivesOwnStreamEndsTheReadFirst)
+{
+    // The first member read of a streamed archive runs on the archive's own stream, which
+    // outlives the request: giving the request back must still end its read before the
+    // buffer is freed (the address sanitizer build sees a late write).
+    Formats::NarcWriter writer;
+    writer.add(patternBytes(4 << 20, 21));
+    writer.add(patternBytes(64, 22));
+    root.write("m.narc", writer.build(ByteWriter::Order::Little));
+    const uint32_t handle = fileOpenArchive("m.narc", 0, false);
+    ASSERT_NE(handle, kArchiveHandleNone);
+    for (int round = 0; round < 8; ++round) {
+        FileAsyncRequest* r = fileAllocRequest();
+        ASSERT_NE(r, nullptr);
+        r->flags = kRequestKindMember;
+        r->archiveHandle = handle;
+        r->index = 0;
+        fileQueueArchiveEntry(handle, 0, &r->size);
+        ASSERT_EQ(r->size, 4u << 20);
+        ASSERT_TRUE(fileStartRequest(r, nullptr, 0));
+        ASSERT_EQ(r->stream, fileGetArchiveSlot(handle)->stream);
+        fileReleaseRequest(r);
+        EXPECT_FALSE(fileIsArchiveBusy(handle));
+        EXPECT_FALSE(fileGetArchiveSlot(handle)->stream->isBusy());
+    }
+    // The archive's stream still reads members whole afterwards.
+    uint32_t size = 0;
+    void* member = fileLoadArchiveEntry(handle, 1, &size);
+    ASSERT_NE(member, nullptr);
+    const uint8_t* b = static_cast<const uint8_t*>(member);
+    EXPECT_EQ(Bytes(b, b + 64), patternBytes(64, 22));
+    memFree(member);
+    fileCloseArchive(handle);
+}
+
 TEST_F(FileReaderTest, ShutdownWithReadsInFlightEndsEveryReadAndStartsAgainLater)
 {
     constexpr int kStreams = 12;
@@ -224,6 +260,33 @@ TEST_F(FileReaderTest, ShutdownWithReadsInFlightEndsEveryReadAndStartsAgainLater
     EXPECT_EQ(out, content);
     EXPECT_TRUE(File::FileReader::shared().running());
     EXPECT_EQ(File::FileReader::shared().threadsStarted(), started + uint32_t(File::FileReader::kThreadCount));
+}
+
+TEST_F(FileReaderTest, TheLoadingThreadAndTheMainThreadShareTheReaderSafely)
+{
+    // The loading-time thread starts and waits for reads while the main thread does too:
+    // each waiter gets its own read back whole, whoever's read finishes first.
+    constexpr int kFiles = 12;
+    for (int i = 0; i < kFiles; ++i) root.write(fileName(i), patternBytes(fileSize(i), uint32_t(500 + i)));
+    auto readAll = [](int seedBase, int* good) {
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < kFiles; ++i) {
+                File::FileInputStream stream(0);
+                if (!stream.openOk(fileName(i).c_str())) continue;
+                Bytes out(fileSize(i), 0);
+                stream.readAsync(out.data(), uint32_t(out.size()));
+                stream.waitAsync();
+                if (stream.asyncCountRead() == out.size() && out == patternBytes(fileSize(i), uint32_t(seedBase + i)))
+                    ++*good;
+            }
+        }
+    };
+    int goodOther = 0, goodMain = 0;
+    std::thread other(readAll, 500, &goodOther);
+    readAll(500, &goodMain);
+    other.join();
+    EXPECT_EQ(goodOther, 3 * kFiles);
+    EXPECT_EQ(goodMain, 3 * kFiles);
 }
 
 TEST_F(FileReaderTest, AShutdownWithNothingToReadReturnsAtOnce)
