@@ -70,7 +70,9 @@ bool FileReader::withdraw(FileReadAsyncObj* job)
         CriticalSection::CriticalSectionObj::ScopedLock guard(&lock_);
         if (job->state.load() != FileReadAsyncObj::kQueued) return false;
         FileReadAsyncObj* previous = nullptr;
-        for (FileReadAsyncObj* j = head_; j && j != job; j = j->next) previous = j;
+        FileReadAsyncObj* found = head_;
+        for (; found && found != job; found = found->next) previous = found;
+        if (!found) return false;
         if (previous) previous->next = job->next;
         else head_ = job->next;
         if (tail_ == job) tail_ = previous;
@@ -100,19 +102,18 @@ void FileReader::finish(FileReadAsyncObj* job, uint32_t countRead)
 
 void FileReader::shutdown()
 {
-    FileReadAsyncObj* cancelled = nullptr;
     {
+        // The queued reads end under the lock, so a `withdraw` of one of them meanwhile
+        // finds it already ended.
         CriticalSection::CriticalSectionObj::ScopedLock guard(&lock_);
-        if (!running_.load()) return;
+        if (!running_.load() || stopping_.load()) return;
         stopping_.store(true);
-        cancelled = head_;
-        head_ = tail_ = nullptr;
-    }
-    while (cancelled) {
-        FileReadAsyncObj* next = cancelled->next;
-        cancelled->next = nullptr;
-        finish(cancelled, 0);
-        cancelled = next;
+        while (FileReadAsyncObj* job = head_) {
+            head_ = job->next;
+            job->next = nullptr;
+            finish(job, 0);
+        }
+        tail_ = nullptr;
     }
     sysSemaphoreRelease(work_, kThreadCount);
     for (SysThread*& thread : threads_) {

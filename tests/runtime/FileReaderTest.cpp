@@ -24,15 +24,22 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t kCanary = 0xEE;
 
+// The bytes of a buffer of the file layer, which is freed.
+Bytes takeBytes(void* buffer, size_t size)
+{
+    const uint8_t* b = static_cast<const uint8_t*>(buffer);
+    Bytes out(b, b + size);
+    memFree(buffer);
+    return out;
+}
+
 std::vector<int> g_deliveredOrder;
 std::vector<Bytes> g_deliveredBytes;
 
 void recordDelivery(FileAsyncRequest* r)
 {
     g_deliveredOrder.push_back(r->index);
-    const uint8_t* b = static_cast<const uint8_t*>(r->buffer);
-    g_deliveredBytes.push_back(b ? Bytes(b, b + r->size) : Bytes{});
-    memFree(r->buffer);
+    g_deliveredBytes.push_back(r->buffer ? takeBytes(r->buffer, r->size) : Bytes{});
 }
 
 // Pump until every request is back in the pool (all delivered), with a bound so a lost
@@ -60,6 +67,35 @@ size_t fileSize(int i)
 {
     return i % 5 == 0 ? (size_t(1) << 18) + size_t(i) : size_t(17 * i + 1);
 }
+
+// Streams that each read the same file into a zeroed buffer of their own, all reads
+// handed over in a row (more of them than the reader has threads, so some wait queued).
+struct QueuedReads {
+    QueuedReads(TempAssetRoot& root, const char* name, int count, uint32_t bytes)
+        : content(patternBytes(bytes, 7)), buffers(size_t(count), Bytes(bytes, 0))
+    {
+        root.write(name, content);
+        for (int i = 0; i < count; ++i) {
+            streams.push_back(std::make_unique<File::FileInputStream>(0));
+            opened = streams.back()->openOk(name) && opened;
+        }
+        for (int i = 0; i < count; ++i) streams[size_t(i)]->readAsync(buffers[size_t(i)].data(), bytes);
+    }
+
+    // Ended: finished whole, or cancelled without a byte written.
+    void expectEndedWholeOrUntouched(int i) const
+    {
+        EXPECT_FALSE(streams[size_t(i)]->isBusy()) << i;
+        const uint32_t got = streams[size_t(i)]->asyncCountRead();
+        EXPECT_TRUE(got == 0 || got == content.size()) << i;
+        EXPECT_EQ(buffers[size_t(i)], got ? content : Bytes(content.size(), 0)) << i;
+    }
+
+    Bytes content;
+    std::vector<Bytes> buffers;
+    std::vector<std::unique_ptr<File::FileInputStream>> streams;
+    bool opened = true;
+};
 
 class FileReaderTest : public AssetRootFixture {};
 
@@ -126,9 +162,7 @@ TEST_F(FileReaderTest, FilesReadOneAtATimeEachArriveWholeBeforeTheNextStarts)
         }
         ASSERT_FALSE(fileRequestPending(key)) << i;
         ASSERT_NE(buffer, nullptr) << i;
-        const uint8_t* b = static_cast<const uint8_t*>(buffer);
-        EXPECT_EQ(Bytes(b, b + size), patternBytes(fileSize(i), uint32_t(300 + i))) << i;
-        memFree(buffer);
+        EXPECT_EQ(takeBytes(buffer, size), patternBytes(fileSize(i), uint32_t(300 + i))) << i;
     }
 }
 
@@ -139,32 +173,18 @@ TEST_F(FileReaderTest, ACancelledReadNeverWritesIntoItsBufferAfterwards)
     // cancel returns the buffer is the caller's: nothing written into it later.
     constexpr int kStreams = 32;
     constexpr uint32_t kBytes = 512 * 1024;
-    const Bytes content = patternBytes(kBytes, 7);
-    root.write("big.bin", content);
-    std::vector<std::unique_ptr<File::FileInputStream>> streams;
-    std::vector<Bytes> buffers(kStreams, Bytes(kBytes, 0));
-    for (int i = 0; i < kStreams; ++i) {
-        streams.push_back(std::make_unique<File::FileInputStream>(0));
-        ASSERT_TRUE(streams.back()->openOk("big.bin"));
-    }
-    for (int i = 0; i < kStreams; ++i) streams[size_t(i)]->readAsync(buffers[size_t(i)].data(), kBytes);
+    QueuedReads reads(root, "big.bin", kStreams, kBytes);
+    ASSERT_TRUE(reads.opened);
     int untouched = 0;
     for (int i = kStreams - 1; i >= 0; --i) {
-        streams[size_t(i)]->cancelAsync();
-        EXPECT_FALSE(streams[size_t(i)]->isBusy());
-        const uint32_t got = streams[size_t(i)]->asyncCountRead();
-        if (got == 0) {
-            ++untouched;
-            EXPECT_EQ(buffers[size_t(i)], Bytes(kBytes, 0)) << i;
-        } else {
-            EXPECT_EQ(got, kBytes);
-            EXPECT_EQ(buffers[size_t(i)], content) << i;
-        }
-        std::memset(buffers[size_t(i)].data(), kCanary, kBytes);
+        reads.streams[size_t(i)]->cancelAsync();
+        reads.expectEndedWholeOrUntouched(i);
+        if (reads.streams[size_t(i)]->asyncCountRead() == 0) ++untouched;
+        std::memset(reads.buffers[size_t(i)].data(), kCanary, kBytes);
     }
     // Ending the threads waits for anything still running: a stray write would show now.
     File::FileReader::shared().shutdown();
-    for (int i = 0; i < kStreams; ++i) EXPECT_EQ(buffers[size_t(i)], Bytes(kBytes, kCanary)) << i;
+    for (int i = 0; i < kStreams; ++i) EXPECT_EQ(reads.buffers[size_t(i)], Bytes(kBytes, kCanary)) << i;
     EXPECT_GE(untouched, 1);
 }
 
@@ -219,9 +239,7 @@ TEST_F(FileReaderTest, ReleasingAMemberReadOnTheArchivesOwnStreamEndsTheReadFirs
     uint32_t size = 0;
     void* member = fileLoadArchiveEntry(handle, 1, &size);
     ASSERT_NE(member, nullptr);
-    const uint8_t* b = static_cast<const uint8_t*>(member);
-    EXPECT_EQ(Bytes(b, b + 64), patternBytes(64, 22));
-    memFree(member);
+    EXPECT_EQ(takeBytes(member, 64), patternBytes(64, 22));
     fileCloseArchive(handle);
 }
 
@@ -229,27 +247,14 @@ TEST_F(FileReaderTest, ShutdownWithReadsInFlightEndsEveryReadAndStartsAgainLater
 {
     constexpr int kStreams = 12;
     constexpr uint32_t kBytes = 128 * 1024;
-    const Bytes content = patternBytes(kBytes, 9);
-    root.write("s.bin", content);
-    std::vector<std::unique_ptr<File::FileInputStream>> streams;
-    std::vector<Bytes> buffers(kStreams, Bytes(kBytes, 0));
-    for (int i = 0; i < kStreams; ++i) {
-        streams.push_back(std::make_unique<File::FileInputStream>(0));
-        ASSERT_TRUE(streams.back()->openOk("s.bin"));
-    }
-    for (int i = 0; i < kStreams; ++i) streams[size_t(i)]->readAsync(buffers[size_t(i)].data(), kBytes);
+    QueuedReads reads(root, "s.bin", kStreams, kBytes);
+    ASSERT_TRUE(reads.opened);
     const uint32_t started = File::FileReader::shared().threadsStarted();
     File::FileReader::shared().shutdown();
     EXPECT_FALSE(File::FileReader::shared().running());
-    for (int i = 0; i < kStreams; ++i) {
-        // Finished whole, or cancelled without a byte written.
-        EXPECT_FALSE(streams[size_t(i)]->isBusy()) << i;
-        const uint32_t got = streams[size_t(i)]->asyncCountRead();
-        EXPECT_TRUE(got == 0 || got == kBytes) << i;
-        EXPECT_EQ(buffers[size_t(i)], got ? content : Bytes(kBytes, 0)) << i;
-    }
+    for (int i = 0; i < kStreams; ++i) reads.expectEndedWholeOrUntouched(i);
     // Streams closed after the shutdown do not wait for anything.
-    streams.clear();
+    reads.streams.clear();
     // The next read starts the threads again and arrives whole.
     File::FileInputStream again(0);
     ASSERT_TRUE(again.openOk("s.bin"));
@@ -257,7 +262,7 @@ TEST_F(FileReaderTest, ShutdownWithReadsInFlightEndsEveryReadAndStartsAgainLater
     again.readAsync(out.data(), kBytes);
     again.waitAsync();
     EXPECT_EQ(again.asyncCountRead(), kBytes);
-    EXPECT_EQ(out, content);
+    EXPECT_EQ(out, reads.content);
     EXPECT_TRUE(File::FileReader::shared().running());
     EXPECT_EQ(File::FileReader::shared().threadsStarted(), started + uint32_t(File::FileReader::kThreadCount));
 }
