@@ -9,6 +9,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Crc.h"
 #include "runtime/FileInputStream.h"
+#include "runtime/FileReader.h"
 #include "runtime/FileArchiveInternal.h"
 #include "runtime/Memory.h"
 
@@ -267,13 +268,13 @@ bool archiveBusy(const ArchiveSlot* slot)
 }
 
 // Free a slot that is cleared while a read of its stream is still pending: the read is
-// waited for and its request given a null buffer, so the pump never touches the stream.
+// cancelled and its request given a null buffer, so the pump never touches the stream.
 void detachRequests(ArchiveSlot* slot)
 {
     if (!slot->stream) return;
     for (FileAsyncRequest* r = g_head.next; r != &g_tail; r = r->next) {
         if (r->stream != slot->stream) continue;
-        r->stream->waitAsync();
+        r->stream->cancelAsync();
         r->stream = nullptr;
         memFree(r->buffer);
         r->buffer = nullptr;
@@ -659,13 +660,15 @@ void fileSystemTerm()
 {
     if (!g_head.next) listReset();
     for (FileAsyncRequest* r = g_head.next; r != &g_tail; r = r->next) {
-        if (r->stream) r->stream->waitAsync();
+        if (r->stream) r->stream->cancelAsync();
         if (requestKind(r) == kRequestKindFile || (r->flags & kRequestOwnStream)) fileDeleteStream(r->stream);
         r->stream = nullptr;
         memFree(r->buffer);
         r->buffer = nullptr;
     }
     for (ArchiveSlot& slot : fileArchiveSlots) fileClearArchiveSlot(&slot);
+    // Reads of streams outside the layer that are still queued end with nothing read.
+    File::FileReader::shared().shutdown();
     fileSystemInit();
 }
 
@@ -687,10 +690,11 @@ FileAsyncRequest* fileAllocRequest()
 void fileReleaseRequest(FileAsyncRequest* request)
 {
     if (!request) return;
-    if (request->stream && (requestKind(request) == kRequestKindFile || (request->flags & kRequestOwnStream))) {
-        request->stream->waitAsync();
+    // The read is ended before its buffer goes, also when it runs on the archive's own
+    // stream: a queued read is taken back unread, a running one finishes first.
+    if (request->stream) request->stream->cancelAsync();
+    if (request->stream && (requestKind(request) == kRequestKindFile || (request->flags & kRequestOwnStream)))
         fileDeleteStream(request->stream);
-    }
     memFree(request->buffer);
     listUnlink(request);
     std::memset(request, 0, sizeof *request);

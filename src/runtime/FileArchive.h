@@ -4,7 +4,7 @@
 
 // The archive table and the asynchronous reads of the file layer: whole files into
 // allocator memory, archives (".narc") into one of 80 cached slots addressed by a handle,
-// single members of an archive, and reads that run on a stream's own thread and are
+// single members of an archive, and reads that run on the shared reader threads and are
 // delivered on the main thread once a frame. Everything here runs on the main thread.
 //
 // Archive handle: 0x80000000 | (16-bit name hash << 8) | slot; -1 is the failure value.

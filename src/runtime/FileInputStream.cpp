@@ -2,10 +2,10 @@
 
 #include "platform/SysFile.h"
 #include "runtime/AssetPath.h"
+#include "runtime/FileReader.h"
 #include "runtime/SubThread.h"
 
 #include <cerrno>
-#include <thread>
 
 namespace File {
 
@@ -18,28 +18,18 @@ struct BlockingCall {
     uint32_t token;
 };
 
-constexpr uint32_t kReadThreadStack = 0x4000;
-constexpr int kReadThreadPriority = 1;
-
 } // namespace
 
-void FileReadAsyncObj::run()
+uint32_t FileReadAsyncObj::perform()
 {
-    countRead.store(owner->readAt(buffer, count, offset));
-    requestStop();
-    pending.store(false);
+    return owner->readAt(buffer, count, offset);
 }
 
-FileInputStream::FileInputStream(int rootKind) : readThread_(this), rootKind_(rootKind)
-{
-    readThread_.setStackSize(kReadThreadStack);
-    readThread_.setName("FileReadAsync");
-}
+FileInputStream::FileInputStream(int rootKind) : readJob_(this), rootKind_(rootKind) {}
 
 FileInputStream::~FileInputStream()
 {
     close();
-    readThread_.stop();
 }
 
 const FileResult& FileInputStream::open(const char* path)
@@ -99,25 +89,19 @@ void FileInputStream::readAsync(void* buffer, uint32_t count)
 {
     // A stream runs one read at a time; a second one waits for the first.
     waitAsync();
-    readThread_.buffer = buffer;
-    readThread_.count = count;
-    readThread_.offset = position_;
-    readThread_.countRead.store(0);
+    readJob_.buffer = buffer;
+    readJob_.count = count;
+    readJob_.offset = position_;
+    readJob_.countRead.store(0);
     position_ += count;
-    readThread_.pending.store(true);
-    readThread_.setPriority(kReadThreadPriority);
-    readThread_.start();
-    // Without a worker (no thread could be made, or it refused the work) the read runs
-    // here, so a busy flag can never be left set with nobody to clear it.
-    if (!readThread_.isRunning() || readThread_.kick() != 0) {
-        readThread_.countRead.store(readAt(buffer, count, readThread_.offset));
-        readThread_.pending.store(false);
-    }
+    // Without a reader thread the read runs here, so a busy flag can never be left set
+    // with nobody to clear it.
+    if (!FileReader::shared().submit(&readJob_)) readJob_.countRead.store(readJob_.perform());
 }
 
 bool FileInputStream::isBusy() const
 {
-    return readThread_.pending.load();
+    return readJob_.pending();
 }
 
 int FileInputStream::seek(int32_t offset, int origin)
@@ -146,12 +130,12 @@ int64_t FileInputStream::getSize() const
 
 void FileInputStream::waitAsync()
 {
-    if (!readThread_.pending.load()) return;
-    // No stop request here: the worker takes its kick before it looks at the stop flag, so
-    // a request right after readAsync could make it end without reading. Its `run` asks
-    // for the end itself once the read is done.
-    readThread_.waitIdle();
-    while (readThread_.pending.load()) std::this_thread::yield();
+    if (readJob_.pending()) FileReader::shared().wait(&readJob_);
+}
+
+void FileInputStream::cancelAsync()
+{
+    if (readJob_.pending() && !FileReader::shared().withdraw(&readJob_)) FileReader::shared().wait(&readJob_);
 }
 
 } // namespace File

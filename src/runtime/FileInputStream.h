@@ -22,25 +22,30 @@ public:
 
 class FileInputStream;
 
-// The worker that performs one asynchronous read of a stream: `run` reads once, stores
-// the count read and asks itself to end.
-class FileReadAsyncObj : public Thread::ThreadObj {
+// One asynchronous read of a stream: the stream's own record, queued on the shared
+// reader threads (FileReader) and reused for each of the stream's reads.
+class FileReadAsyncObj {
 public:
+    enum State : uint32_t { kIdle = 0, kQueued = 1, kRunning = 2 };
+
     explicit FileReadAsyncObj(FileInputStream* owner) : owner(owner) {}
+
+    // Whether the read has not finished (nor been taken back) yet.
+    bool pending() const { return state.load(std::memory_order_acquire) != kIdle; }
+    // Read now, on the calling thread; the bytes read.
+    uint32_t perform();
 
     FileInputStream* owner;
     void* buffer = nullptr;
     uint32_t count = 0;
     int64_t offset = 0;                 // file offset the read starts at, fixed at readAsync
     std::atomic<uint32_t> countRead{0};
-    std::atomic<bool> pending{false};   // set by readAsync, cleared when `run` has finished
-
-protected:
-    void run() override;
+    std::atomic<uint32_t> state{kIdle};
+    FileReadAsyncObj* next = nullptr;   // the reader's queue
 };
 
 // A readable file: opened below the asset root (root kinds 0 and 1) or by the path as
-// given (any other root kind), read synchronously or on a worker thread of its own.
+// given (any other root kind), read synchronously or on the shared reader threads.
 class FileInputStreamInterface {
 public:
     virtual ~FileInputStreamInterface() = default;
@@ -89,12 +94,16 @@ public:
     int64_t getSize() const override;
     // Wait until an asynchronous read has finished.
     void waitAsync() override;
+    // End an asynchronous read without its bytes: one not yet started is taken back (its
+    // buffer is never written and it counts 0 bytes read); one running is waited for.
+    // Afterwards the buffer belongs to the caller again.
+    void cancelAsync();
     bool isOpen() const override { return isOpen_ != 0; }
     int getRootKind() const override { return rootKind_; }
     const FileResult& getResult() const override { return result_; }
 
     // Bytes the last asynchronous read delivered (valid once it is no longer busy).
-    uint32_t asyncCountRead() const { return readThread_.countRead.load(); }
+    uint32_t asyncCountRead() const { return readJob_.countRead.load(); }
     // The full path of the last open.
     const char* fullPath() const { return fullPath_; }
 
@@ -103,7 +112,7 @@ private:
     // Read at an explicit offset; the bytes read.
     uint32_t readAt(void* buffer, uint32_t count, int64_t offset);
 
-    FileReadAsyncObj readThread_;
+    FileReadAsyncObj readJob_;
     int file_ = -1;
     FileResult result_;
     char fullPath_[261] = {};
