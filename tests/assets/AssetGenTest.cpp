@@ -14,6 +14,7 @@
 #include "graphic/ResText.h"
 #include "graphic/ResTex.h"
 #include "presentation/PieceCellTable.h"
+#include "presentation/PlayerIconCode.h"
 #include "presentation/ResultResourceCache.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
@@ -413,6 +414,31 @@ TEST(AssetGenPicturesTest, EveryResultPictureEntryShowsItsCharacter)
         EXPECT_TRUE(results[size_t(kEntryOfCharacter[c])].pixels == select[size_t(c)].pixels);
         // And it is no other character's picture: the characters look different.
         EXPECT_FALSE(results[size_t(kEntryOfCharacter[c])].pixels == select[size_t((c + 1) % 24)].pixels);
+    }
+}
+
+// A character's own player icon (the champion page's, the computers') shows the character
+// the character select shows; pictures 0-155 follow the 30 backgrounds in the archive.
+TEST(AssetGenPicturesTest, EveryCharactersOwnIconShowsItsCharacter)
+{
+    constexpr int kOwnPicture[24] = {0, 2, 3, 70, 68, 9, 5, 4, 71, 69, 8, 6, 13, 26, 31, 7, 11, 12, 32, 30, 1, 10, 72, 74};
+    const std::vector<Formats::RgbaImage> icons = paintSourcePictures("common/playericon_M.narc.icons");
+    const std::vector<Formats::RgbaImage> select =
+        paintSourcePictures("menu/charaselect_2p.narc/01-charaselect_2p.packed.texpack/characters.dds.icons");
+    ASSERT_EQ(icons.size(), 216u);
+    ASSERT_EQ(select.size(), 24u);
+    std::vector<bool> own(156, false);
+    for (int c = 0; c < 24; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(Nubi::P2P::PlayerIconCode::defaultIcon(c).picture, kOwnPicture[c]);
+        EXPECT_TRUE(icons[size_t(30 + kOwnPicture[c])].pixels == select[size_t(c)].pixels);
+        own[size_t(kOwnPicture[c])] = true;
+    }
+    // No other picture passes for a character.
+    for (int p = 0; p < 156; ++p) {
+        if (own[size_t(p)]) continue;
+        for (int c = 0; c < 24; ++c)
+            EXPECT_FALSE(icons[size_t(30 + p)].pixels == select[size_t(c)].pixels) << "picture " << p << " character " << c;
     }
 }
 

@@ -620,6 +620,9 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
                 // Pictures in the result order follow the game's table.
                 for (int i = 0; recipe.resultOrder && i < recipe.count; ++i)
                     h.add(static_cast<uint64_t>(PlayerIcons::characterOfPicture(recipe, i)));
+                // Icon pictures follow the characters' own icons.
+                for (int i = 0; recipe.kind == PlayerIcons::Recipe::Kind::Icons && i < PlayerIcons::kCharacters; ++i)
+                    h.add(static_cast<uint64_t>(PlayerIcons::characterOfIconPicture(i)));
             }
         }
         if (endsWith(name, ".score")) {

@@ -3,6 +3,7 @@
 #include "CairoImage.h"
 #include "RecipeText.h"
 #include "rules/RuleTables.h"
+#include "presentation/PlayerIconCode.h"
 #include "presentation/ResultResourceCache.h"
 
 #include <cmath>
@@ -163,6 +164,15 @@ int characterOfPicture(const Recipe& recipe, int i)
     return (recipe.first + i) % kCharacters;
 }
 
+int characterOfIconPicture(int picture)
+{
+    // A character's own icon picture shows that character; the other pictures take looks
+    // past the characters', so no spare picture passes for a character.
+    for (int c = 0; c < Nubi::GameMode::kCharacterCount; ++c)
+        if (Nubi::P2P::PlayerIconCode::defaultIcon(c).picture == picture) return c;
+    return Nubi::GameMode::kCharacterCount + picture;
+}
+
 std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::Style& style)
 {
     std::vector<Formats::RgbaImage> images;
@@ -175,7 +185,7 @@ std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::St
         } else if (i < kBackgrounds) {
             background(cr, i, recipe.size, style);
         } else if (i < kBackgrounds + kCharacters) {
-            character(cr, i - kBackgrounds, 0, 0, recipe.size, style);
+            character(cr, characterOfIconPicture(i - kBackgrounds), 0, 0, recipe.size, style);
         } else {
             frame(cr, i - kBackgrounds - kCharacters, recipe.size, style);
         }

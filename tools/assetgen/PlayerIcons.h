@@ -31,6 +31,9 @@ bool parseRecipe(const std::string& text, Recipe& recipe, std::string* error);
 // The character picture i of a pictures recipe shows.
 int characterOfPicture(const Recipe& recipe, int i);
 
+// The look of icon picture i (0-155): a character's own icon picture shows that character.
+int characterOfIconPicture(int picture);
+
 // Every picture of the archive, in entry order.
 std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::Style& style);
 
