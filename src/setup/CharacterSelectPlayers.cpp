@@ -374,10 +374,10 @@ void CharacterSelect::stepChooseCharacter(int slot, int inputIndex)
             decide = (in.trigger & kDecide) != 0;
             cancel = (in.trigger & kCancel) != 0;
             random = (in.trigger & kRandom) != 0;
-            if (alone) {
-                allDecide = (in.trigger & kAllDecide) != 0;
-                decide = decide || timeUp;
-            }
+            // Time up decides every undecided player on the cursor's character, humans
+            // too: a player who walked away must not hold the cabinet on this screen.
+            decide = decide || timeUp;
+            if (alone) allDecide = (in.trigger & kAllDecide) != 0;
         } else if (local) {
             decide = (in.trigger & kDecide) != 0 || (netFlags & kNetTimeUp);
             cancel = (in.trigger & kCancel) != 0 && isHost();
@@ -475,7 +475,8 @@ void CharacterSelect::stepChooseKeyLayout(int slot, int inputIndex)
     if (control.state == 1) return;
     const Input::InputPlayerState& in = Input::inputPlayerStates[inputIndex & (Input::kPlayerCount - 1)];
     const bool alone = (hasComputer && !severalHumans) || layoutKind == 0;
-    const bool decide = (inputEnabled && (in.trigger & kDecide)) || (alone && timeUp);
+    // Time up takes the key layout on show, for every player (see stepChooseCharacter).
+    const bool decide = (inputEnabled && (in.trigger & kDecide)) || timeUp;
     if (decide) {
         control.decided = 1;
         info.setCastFrame(slot, "control_txt", control.keyLayout);

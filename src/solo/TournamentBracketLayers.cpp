@@ -14,6 +14,7 @@
 #include "menu/PlayerIconResource.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/PlayerIconCode.h"
+#include "presentation/ResultResourceCache.h"
 #include "runtime/AssetPath.h"
 #include "runtime/FileArchive.h"
 #include "setup/CharaSelectLayerControl.h"
@@ -105,9 +106,6 @@ constexpr int kPauseLabels[2] = {16, 17};
 // The controller window's pose per language (Japanese, English, traditional Chinese, Korean).
 constexpr const char* kLanguagePoses[4] = {"pos_ja", "pos_en", "pos_tc", "pos_kr"};
 constexpr int kCharacters = 24;
-// The champion picture's member of the result pictures, per character.
-constexpr int8_t kChampionPicture[kCharacters] = {3, 2, 15, 7, 23, 19, 20, 12, 5, 8, 17, 13,
-                                                  24, 1, 11, 14, 6, 25, 9, 22, 4, 18, 10, 0};
 constexpr const char* kChampionPictures = "nubi/result/result_01_chara_tex/result_01_chara_tex.narc";
 constexpr const char* kLineNames[8] = {"chara_icon_pos1", "chara_icon_pos2", "chara_icon_pos3", "chara_icon_pos4",
                                        "chara_icon_pos5", "chara_icon_pos6", "chara_icon_pos7", "chara_icon_pos8"};
@@ -688,7 +686,7 @@ void TournamentBracketLayers::showChampionPage(int rosterIndex, int character, c
     if (character >= 0 && character < kCharacters) {
         const uint32_t archive = fileOpenArchive(kChampionPictures, 0, true);
         if (archive != kArchiveHandleNone) {
-            ResTex* picture = ResTex::ResTexFromArchive(owner_, archive, kChampionPicture[character], 3);
+            ResTex* picture = ResTex::ResTexFromArchive(owner_, archive, Nubi::P2P::characterPictureEntry(character), 3);
             fileCloseArchive(archive);
             const int slot = projects_[kResult]->findTextureIndex("dummy_chr_result");
             if (picture && slot >= 0) result->setTextureOverride(slot, picture, true);

@@ -5,6 +5,7 @@
 #include "AssetBuilder.h"
 #include "ContactSheet.h"
 #include "PieceAtlas.h"
+#include "PlayerIcons.h"
 
 #include "formats/MtxWriter.h"
 #include "formats/NarcWriter.h"
@@ -13,6 +14,8 @@
 #include "graphic/ResText.h"
 #include "graphic/ResTex.h"
 #include "presentation/PieceCellTable.h"
+#include "presentation/PlayerIconCode.h"
+#include "presentation/ResultResourceCache.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
 #include "support/TempAssetRoot.h"
@@ -374,6 +377,69 @@ TEST(AssetGenAtlasTest, ARecipeMustGiveEachColourItsOwnMark)
     const std::string shared = std::string(kStyle) + "mark5 ring\n";
     EXPECT_FALSE(PieceAtlas::parseStyle(shared, style, &error));
     EXPECT_NE(error.find("share a mark"), std::string::npos) << error;
+}
+
+// A pictures recipe of the source tree painted at a small common size, so that the
+// pictures of two archives compare texel for texel.
+std::vector<Formats::RgbaImage> paintSourcePictures(const std::string& recipePath)
+{
+    Bytes text;
+    EXPECT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/" + recipePath, text)) << recipePath;
+    PlayerIcons::Recipe recipe;
+    std::string error;
+    EXPECT_TRUE(PlayerIcons::parseRecipe(std::string(text.begin(), text.end()), recipe, &error)) << error;
+    Bytes styleText;
+    EXPECT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/" + recipe.style, styleText)) << recipe.style;
+    PieceAtlas::Style style;
+    EXPECT_TRUE(PieceAtlas::parseStyle(std::string(styleText.begin(), styleText.end()), style, &error)) << error;
+    recipe.size = 48;
+    return PlayerIcons::paint(recipe, style);
+}
+
+// The result windows and the champion page read a character's picture at the entry of a
+// fixed table; that entry must show the same character the character select shows.
+TEST(AssetGenPicturesTest, EveryResultPictureEntryShowsItsCharacter)
+{
+    constexpr int kEntryOfCharacter[24] = {3, 2, 15, 7, 23, 19, 20, 12, 5, 8, 17, 13,
+                                           24, 1, 11, 14, 6, 25, 9, 22, 4, 18, 10, 0};
+    const std::vector<Formats::RgbaImage> results =
+        paintSourcePictures("nubi/result/result_01_chara_tex/result_01_chara_tex.narc.icons");
+    const std::vector<Formats::RgbaImage> select =
+        paintSourcePictures("menu/charaselect_2p.narc/01-charaselect_2p.packed.texpack/characters.dds.icons");
+    ASSERT_EQ(results.size(), 26u);
+    ASSERT_EQ(select.size(), 24u);
+    for (int c = 0; c < 24; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(Nubi::P2P::characterPictureEntry(c), kEntryOfCharacter[c]);
+        EXPECT_TRUE(results[size_t(kEntryOfCharacter[c])].pixels == select[size_t(c)].pixels);
+        // And it is no other character's picture: the characters look different.
+        EXPECT_FALSE(results[size_t(kEntryOfCharacter[c])].pixels == select[size_t((c + 1) % 24)].pixels);
+    }
+}
+
+// A character's own player icon (the champion page's, the computers') shows the character
+// the character select shows; pictures 0-155 follow the 30 backgrounds in the archive.
+TEST(AssetGenPicturesTest, EveryCharactersOwnIconShowsItsCharacter)
+{
+    constexpr int kOwnPicture[24] = {0, 2, 3, 70, 68, 9, 5, 4, 71, 69, 8, 6, 13, 26, 31, 7, 11, 12, 32, 30, 1, 10, 72, 74};
+    const std::vector<Formats::RgbaImage> icons = paintSourcePictures("common/playericon_M.narc.icons");
+    const std::vector<Formats::RgbaImage> select =
+        paintSourcePictures("menu/charaselect_2p.narc/01-charaselect_2p.packed.texpack/characters.dds.icons");
+    ASSERT_EQ(icons.size(), 216u);
+    ASSERT_EQ(select.size(), 24u);
+    std::vector<bool> own(156, false);
+    for (int c = 0; c < 24; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(Nubi::P2P::PlayerIconCode::defaultIcon(c).picture, kOwnPicture[c]);
+        EXPECT_TRUE(icons[size_t(30 + kOwnPicture[c])].pixels == select[size_t(c)].pixels);
+        own[size_t(kOwnPicture[c])] = true;
+    }
+    // No other picture passes for a character.
+    for (int p = 0; p < 156; ++p) {
+        if (own[size_t(p)]) continue;
+        for (int c = 0; c < 24; ++c)
+            EXPECT_FALSE(icons[size_t(30 + p)].pixels == select[size_t(c)].pixels) << "picture " << p << " character " << c;
+    }
 }
 
 TEST_F(AssetGenTest, TheContactSheetShowsEveryTexture)

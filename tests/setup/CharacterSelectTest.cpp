@@ -145,17 +145,56 @@ TEST(CharaSelectTimerTest, CharaSelectSinglePlayTimesOutIntoTheEndlessMode)
     EXPECT_EQ(matchSettings.playerCount, 2);
 }
 
-TEST(CharaSelectTimerTest, CharaSelectTimeUpForcesNothingAmongSeveralHumans)
+// The timer running out with one human undecided: player 1 has decided, player 2 has only
+// moved. Time up must decide player 2 on the cell under its cursor (key layout 0 on show)
+// and the screen must go on; before, several humans could hold the screen for ever.
+struct TimeUpCase {
+    SetupKind setup;
+    int count;
+    int nextScene;
+};
+
+class CharaSelectTimeUpTest : public ::testing::TestWithParam<TimeUpCase> {};
+
+TEST_P(CharaSelectTimeUpTest, CharaSelectTimeUpDecidesTheUndecidedHuman)
 {
-    prepare(SetupKind::Local, 2, 0);
+    const TimeUpCase& c = GetParam();
+    const bool roster = c.setup == SetupKind::Roster;
+    prepare(c.setup, c.count, 0);
+    // Start cells 7 and 3; player 1 goes down (7 -> 12), player 2 left (3 -> 2).
+    (roster ? matchRoster.entries[0] : matchSettings.entries[0]).character = 7;
+    (roster ? matchRoster.entries[1] : matchSettings.entries[1]).character = 3;
     Screen s;
     s.open();
+    s.repeat(0, kDown);
+    s.press(0, kDecide);
+    s.keyLayoutReady(0);
+    s.press(0, kDecide);
+    ASSERT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerDecided);
+    // In the roster the menu player now drives slot 1; in the versus it is player 2's own input.
+    if (roster) {
+        ASSERT_EQ(s.screen->controllingSlot, 1);
+    }
+    s.repeat(roster ? 0 : 1, kLeft);
+    s.h.frames(30);
+    ASSERT_EQ(s.screen->players[1].playerStep, CharacterSelect::kPlayerChoose);
+    ASSERT_TRUE(s.h.sceneRequests.empty());
+
     s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
-    s.h.frames(10);
-    EXPECT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerChoose);
-    EXPECT_EQ(s.screen->players[1].playerStep, CharacterSelect::kPlayerChoose);
-    EXPECT_TRUE(s.h.sceneRequests.empty());
+    ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 400));
+    EXPECT_EQ(s.h.sceneRequests.front().scene, c.nextScene);
+    EXPECT_EQ(s.screen->countdown, 0);
+    const MatchEntry& first = roster ? matchRoster.entries[0] : matchSettings.entries[0];
+    const MatchEntry& second = roster ? matchRoster.entries[1] : matchSettings.entries[1];
+    EXPECT_EQ(first.character, 12);
+    EXPECT_EQ(second.character, 2);
+    EXPECT_EQ(second.keyLayout & 0x7F, 0);
+    EXPECT_EQ(s.screen->slots[1].flags & 0x08, 0x08);  // character decided
+    EXPECT_EQ(s.screen->slots[1].flags & 0x20, 0x20);  // key layout decided
 }
+
+INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectTimeUpTest,
+                         ::testing::Values(TimeUpCase{SetupKind::Local, 2, 9}, TimeUpCase{SetupKind::Roster, 2, 8}));
 
 // The guide bar's caption once the input is on: the bar is blank while the screen opens
 // (input off), and the caption of the guiding player's mode must come back after it.

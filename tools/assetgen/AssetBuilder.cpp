@@ -40,7 +40,7 @@ namespace {
 
 // Raised whenever a recipe's output changes for the same sources, so every output of the
 // older generator is made again.
-constexpr uint64_t kGeneratorVersion = 9;
+constexpr uint64_t kGeneratorVersion = 10;
 
 constexpr uint32_t kFormatRgba8 = 28;
 
@@ -617,6 +617,12 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
                 std::vector<uint8_t> styleBytes;
                 Formats::readFileBytes(options_.sources + "/" + recipe.style, styleBytes);
                 h.add(styleBytes.data(), styleBytes.size());
+                // Pictures in the result order follow the game's table.
+                for (int i = 0; recipe.resultOrder && i < recipe.count; ++i)
+                    h.add(static_cast<uint64_t>(PlayerIcons::characterOfPicture(recipe, i)));
+                // Icon pictures follow the characters' own icons.
+                for (int i = 0; recipe.kind == PlayerIcons::Recipe::Kind::Icons && i < PlayerIcons::kCharacters; ++i)
+                    h.add(static_cast<uint64_t>(PlayerIcons::characterOfIconPicture(i)));
             }
         }
         if (endsWith(name, ".score")) {

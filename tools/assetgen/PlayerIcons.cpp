@@ -2,6 +2,9 @@
 
 #include "CairoImage.h"
 #include "RecipeText.h"
+#include "rules/RuleTables.h"
+#include "presentation/PlayerIconCode.h"
+#include "presentation/ResultResourceCache.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -130,6 +133,9 @@ bool parseRecipe(const std::string& text, Recipe& recipe, std::string* error)
             const long v = std::strtol(value.c_str(), &end, 10);
             if (*end != '\0' || v < 0 || v >= kCharacters) return why = "bad character", false;
             recipe.character = int(v);
+        } else if (key == "order") {
+            if (value != "result") return why = "order is result", false;
+            recipe.resultOrder = true;
         } else if (key == "style") {
             if (value.find("..") != std::string::npos || value[0] == '/') return why = "style names a source of the tree", false;
             recipe.style = value;
@@ -146,6 +152,27 @@ bool parseRecipe(const std::string& text, Recipe& recipe, std::string* error)
     return !missing;
 }
 
+int characterOfPicture(const Recipe& recipe, int i)
+{
+    if (recipe.character >= 0) return recipe.character;
+    if (recipe.resultOrder) {
+        // The game reads a character's result picture at the entry its table gives; entries
+        // no character reads keep the plain order.
+        for (int c = 0; c < Nubi::GameMode::kCharacterCount; ++c)
+            if (Nubi::P2P::characterPictureEntry(c) == i) return c;
+    }
+    return (recipe.first + i) % kCharacters;
+}
+
+int characterOfIconPicture(int picture)
+{
+    // A character's own icon picture shows that character; the other pictures take looks
+    // past the characters', so no spare picture passes for a character.
+    for (int c = 0; c < Nubi::GameMode::kCharacterCount; ++c)
+        if (Nubi::P2P::PlayerIconCode::defaultIcon(c).picture == picture) return c;
+    return Nubi::GameMode::kCharacterCount + picture;
+}
+
 std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::Style& style)
 {
     std::vector<Formats::RgbaImage> images;
@@ -154,12 +181,11 @@ std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::St
         CairoImage canvas(recipe.size, recipe.size);
         cairo_t* cr = canvas.context();
         if (recipe.kind == Recipe::Kind::Pictures) {
-            const int shown = recipe.character >= 0 ? recipe.character : (recipe.first + i) % kCharacters;
-            character(cr, shown, 0, 0, recipe.size, style);
+            character(cr, characterOfPicture(recipe, i), 0, 0, recipe.size, style);
         } else if (i < kBackgrounds) {
             background(cr, i, recipe.size, style);
         } else if (i < kBackgrounds + kCharacters) {
-            character(cr, i - kBackgrounds, 0, 0, recipe.size, style);
+            character(cr, characterOfIconPicture(i - kBackgrounds), 0, 0, recipe.size, style);
         } else {
             frame(cr, i - kBackgrounds - kCharacters, recipe.size, style);
         }

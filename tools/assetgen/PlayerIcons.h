@@ -18,13 +18,21 @@ struct Recipe {
     int count = 0;           // pictures only
     int first = 0;           // pictures only: the character of the first picture
     int character = -1;      // pictures only: every picture shows this character (else picture i shows character first + i)
+    bool resultOrder = false;  // pictures only: picture i shows the character whose result picture entry is i
     std::string style;       // the ".pieces" source whose look they take (relative to the source tree)
 };
 
 // Read a recipe: "kind icons|pictures", "size N", "count N", "first N" and "character N"
-// (pictures; 0-155), "style PATH".
+// (pictures; 0-155), "order result" (pictures: the members in the order the result windows
+// read them), "style PATH".
 // False with "line N: reason" on the first error.
 bool parseRecipe(const std::string& text, Recipe& recipe, std::string* error);
+
+// The character picture i of a pictures recipe shows.
+int characterOfPicture(const Recipe& recipe, int i);
+
+// The look of icon picture i (0-155): a character's own icon picture shows that character.
+int characterOfIconPicture(int picture);
 
 // Every picture of the archive, in entry order.
 std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::Style& style);
