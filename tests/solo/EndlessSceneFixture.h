@@ -9,6 +9,7 @@
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "platform/SysThread.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/ResDat.h"
@@ -34,8 +35,18 @@ protected:
         soundSystem->init();
         startSystems();
         // Finished background reads are delivered before the task pass, as the frame loop does.
+        // The frames here run unpaced, hundreds a second, and a reader thread on a busy machine
+        // can take longer than a test's frame limit: while the opponent's reads are out, a
+        // frame waits for them (up to 5 s), as 16-ms frames give them time in the game.
         beforeTasks = [] {
             drawListClearHeads();
+            Nubi::P2P::TokoPlayerLoadAsync* l = loader();
+            for (int waited = 0; l && l->getState() == Nubi::P2P::TokoPlayerLoadAsync::kLoading && l->isReading() &&
+                                 waited < 5000;
+                 ++waited) {
+                sysSleepMs(1);
+                filePumpRequests();
+            }
             filePumpRequests();
         };
         arcadePlayState.reset();
