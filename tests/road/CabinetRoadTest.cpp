@@ -33,6 +33,7 @@
 #include "solo/TournamentTask.h"
 
 #include "support/AssetLookupLog.h"
+#include "support/BootedGame.h"
 #include "support/HeadlessGraphics.h"
 #include "support/ScopedCabinetFolder.h"
 #include "support/ScreenPng.h"
@@ -60,8 +61,6 @@ constexpr int32_t kGameOver = 26;
 
 // Frames after a scene's start at which its picture is taken (its fade-in is over).
 constexpr int kSettledFrames = 35;
-// One frame of the game's clock (60 frames a second).
-constexpr uint64_t kFrameUs = 16667;
 // A bound on the whole road of one rule, far above what it needs.
 constexpr int kRoadFrameLimit = 30000;
 
@@ -71,45 +70,12 @@ bool isAttract(int32_t scene)
 }
 
 // The whole game up on the offscreen window, frames driven one by one.
-class CabinetRoad : public ::testing::Test {
+class CabinetRoad : public BootedGame {
 protected:
     void SetUp() override
     {
-        std::string reason;
-        if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
-        deviceOpen_ = true;
+        BootedGame::SetUp();
         std::filesystem::create_directories(pictureFolder());
-    }
-
-    // Boot the game with these cabinet settings (and in the operator test mode when asked).
-    void boot(const std::string& settings, bool testMode = false)
-    {
-        std::ofstream(cabinet_.folder() + "cabinet_settings.txt") << settings;
-        if (testMode) std::ofstream(cabinet_.folder() + "vyn_test_mode") << "start in operator test mode\n";
-        VynTest::reset(cabinet_.folder().c_str());
-        assetLookupRecorder = &log_;
-        gameMainStart();
-        booted_ = true;
-        // Unpaced: the frames follow each other at once, and the game's clock moves by one
-        // frame period a turn, so its timed waits last as many frames as in ./run.
-        Graphic::setWaitFrameHook(nullptr);
-        sysTimeTestFreezeMonotonic(sysMonotonicUs());
-        renderer_ = graphic;
-    }
-
-    void TearDown() override
-    {
-        if (!deviceOpen_) return;
-        if (booted_) {
-            graphic = renderer_;
-            sysTimeTestReleaseMonotonic();
-            gameMainFinish();
-            Nubi::P2P::currentSkin.release();
-            sceneSwitchEnabled = false;
-            currentSceneTask = nullptr;
-        }
-        assetLookupRecorder = nullptr;
-        headlessCloseDevice();
     }
 
     static std::string pictureFolder() { return std::filesystem::current_path().string() + "/road/"; }
@@ -117,17 +83,13 @@ protected:
     // One turn of the frame loop; drawn (and kept as `picture`) when one is named.
     bool turn(const std::string& picture = {})
     {
-        graphic = picture.empty() ? nullptr : renderer_;
-        const bool running = frameLoopTurn();
-        graphic = renderer_;
+        const bool running = turnFrame(!picture.empty());
         if (running && !picture.empty()) {
             int width = 0, height = 0;
             const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
             EXPECT_TRUE(screenPngWrite(pictureFolder() + picture, width, height, pixels)) << picture;
             lastPictureBlack_ = isBlack(pixels);
         }
-        ++frame_;
-        sysTimeTestAdvanceMonotonic(kFrameUs);
         return running;
     }
 
@@ -269,15 +231,9 @@ protected:
                                                           : nullptr;
     }
 
-    ScopedCabinetFolder cabinet_;
-    AssetLookupLog log_;
-    Graphic* renderer_ = nullptr;
-    bool deviceOpen_ = false;
-    bool booted_ = false;
     bool lastPictureBlack_ = false;
     // Scenes (their pictures) that stayed black from their first settled frame to their end.
     std::vector<std::string> blackPictures_;
-    int frame_ = 0;
     uint32_t pulsed_ = kVynInputButton1;
 };
 

@@ -23,8 +23,10 @@
 #include "runtime/Scene.h"
 
 #include "support/AssetLookupLog.h"
+#include "support/BootedGame.h"
 #include "support/HeadlessGraphics.h"
 #include "support/ScopedCabinetFolder.h"
+#include "support/SdlKeyEvent.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -40,65 +42,13 @@ namespace {
 constexpr int32_t kMainMenuScene = 5;
 constexpr int32_t kCharacterSelectScene = 7;
 constexpr int32_t kMatchScene = 9;
-constexpr uint64_t kFrameUs = 16667;
 // Far above what the road from the main menu to a falling piece needs.
 constexpr int kRoadFrames = 6000;
 
-SDL_Event keyEvent(SDL_Keycode key, bool down)
-{
-    SDL_Event event;
-    std::memset(&event, 0, sizeof event);
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    return event;
-}
 
-class VersusRoad : public ::testing::Test {
+class VersusRoad : public BootedGame {
 protected:
-    void SetUp() override
-    {
-        std::string reason;
-        if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
-        deviceOpen_ = true;
-    }
-
-    void TearDown() override
-    {
-        if (!deviceOpen_) return;
-        if (booted_) {
-            graphic = renderer_;
-            sysTimeTestReleaseMonotonic();
-            gameMainFinish();
-            Nubi::P2P::currentSkin.release();
-            sceneSwitchEnabled = false;
-            currentSceneTask = nullptr;
-        }
-        assetLookupRecorder = nullptr;
-        headlessCloseDevice();
-    }
-
-    void boot(const std::string& settings)
-    {
-        std::ofstream(cabinet_.folder() + "cabinet_settings.txt") << settings;
-        VynTest::reset(cabinet_.folder().c_str());
-        assetLookupRecorder = &log_;
-        gameMainStart();
-        booted_ = true;
-        Graphic::setWaitFrameHook(nullptr);
-        sysTimeTestFreezeMonotonic(sysMonotonicUs());
-        renderer_ = graphic;
-    }
-
-    bool turn()
-    {
-        graphic = nullptr;
-        const bool running = frameLoopTurn();
-        graphic = renderer_;
-        ++frame_;
-        sysTimeTestAdvanceMonotonic(kFrameUs);
-        return running;
-    }
+    bool turn() { return turnFrame(false); }
 
     // Player 1's button through the cabinet, down every fourth frame and up the next.
     void pulsePlayerOne(uint32_t input)
@@ -112,8 +62,8 @@ protected:
     // Player 2's key, pulsed the same way two frames later.
     void pulsePlayerTwo(SDL_Keycode key)
     {
-        if (frame_ % 4 == 2) vynHandleSdlEvent(keyEvent(key, true));
-        if (frame_ % 4 == 3) vynHandleSdlEvent(keyEvent(key, false));
+        if (frame_ % 4 == 2) vynHandleSdlEvent(sdlKeyEvent(key, true));
+        if (frame_ % 4 == 3) vynHandleSdlEvent(sdlKeyEvent(key, false));
     }
 
     static MainMenuTask* mainMenu()
@@ -139,12 +89,6 @@ protected:
         return op->getPiece(0)->getColumn();
     }
 
-    ScopedCabinetFolder cabinet_;
-    AssetLookupLog log_;
-    Graphic* renderer_ = nullptr;
-    bool deviceOpen_ = false;
-    bool booted_ = false;
-    int frame_ = 0;
     uint32_t pulsed_ = kVynInputButton1;
 };
 
@@ -190,7 +134,7 @@ TEST_F(VersusRoad, VersusRoadTwoPlayersReachTheMatchAndPlayerTwoKeysMovePlayerTw
     const int start0 = pieceColumn(0);
     const int start1 = pieceColumn(1);
     ASSERT_GT(start1, 0) << "a new piece has room on its left";
-    vynHandleSdlEvent(keyEvent(SDLK_f, true));
+    vynHandleSdlEvent(sdlKeyEvent(SDLK_f, true));
     int lowest1 = start1;
     bool player0Moved = false;
     for (int f = 0; f < 40; ++f) {
@@ -200,7 +144,7 @@ TEST_F(VersusRoad, VersusRoadTwoPlayersReachTheMatchAndPlayerTwoKeysMovePlayerTw
         if (c0 >= 0 && c0 != start0) player0Moved = true;
         if (c1 >= 0 && c1 < lowest1) lowest1 = c1;
     }
-    vynHandleSdlEvent(keyEvent(SDLK_f, false));
+    vynHandleSdlEvent(sdlKeyEvent(SDLK_f, false));
     EXPECT_LT(lowest1, start1) << "player 2's keys did not move player 2's piece";
     EXPECT_FALSE(player0Moved) << "player 2's keys moved player 1's piece";
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();

@@ -3,6 +3,7 @@
 
 #include "runtime/Input.h"
 
+#include "support/SdlKeyEvent.h"
 #include "support/VynFolderFixture.h"
 
 #include <SDL.h>
@@ -24,15 +25,6 @@ constexpr uint32_t kUp = 0x0040;
 constexpr uint32_t kDown = 0x0080;
 constexpr uint32_t kButton4 = 0x0800;
 
-SDL_Event keyEvent(SDL_Keycode key, bool down)
-{
-    SDL_Event event;
-    std::memset(&event, 0, sizeof event);
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    return event;
-}
 
 class PlayerPad : public VynFolderFixture {
 protected:
@@ -49,7 +41,7 @@ protected:
         VynFolderFixture::TearDown();
     }
 
-    void key(SDL_Keycode code, bool down) { vynHandleSdlEvent(keyEvent(code, down)); }
+    void key(SDL_Keycode code, bool down) { vynHandleSdlEvent(sdlKeyEvent(code, down)); }
 
     // One frame: the platform step, then the service polls every player.
     void frame()
