@@ -93,6 +93,19 @@ public:
         if (button == 0) tap(0, ::Input::kButtonLeft);
         tap(0, kDecide);
     }
+    // Two people and two computers from the same seed, both questions (the bracket, then the
+    // first computer match) answered with the first button: true once they are answered.
+    bool twoAndTwoToTheFinal()
+    {
+        randSeed(3);
+        roster(2, 2, false);
+        enter(kSceneSettings);
+        if (!until(6, 600)) return false;
+        answer(0);
+        if (!until(16, 600)) return false;
+        answer(0);
+        return !::testing::Test::HasFatalFailure();
+    }
     // A new tournament seated at random and confirmed: true once it reaches the first card.
     bool seatAndConfirm(int entrants, int computers)
     {
@@ -230,13 +243,7 @@ TEST_F(TournamentSceneTest, TournamentComputerMatchIsDecidedOrWatched)
 
 TEST_F(TournamentSceneTest, TournamentFinalWithoutAnEntrantLeavesTheChampionPageEmptyAndGoesOn)
 {
-    randSeed(3);
-    roster(2, 2, false);
-    enter(kSceneSettings);
-    ASSERT_TRUE(until(6, 600));
-    answer(0);
-    ASSERT_TRUE(until(16, 600));
-    answer(0);
+    ASSERT_TRUE(twoAndTwoToTheFinal());
     ASSERT_TRUE(until(21, 600));
     // The final now points at no match below it.
     BracketNode* final = task->model.find(task->model.rounds, 0);
@@ -568,13 +575,7 @@ TEST_F(TournamentSceneTest, TournamentChampionPageGetsTheChampionsOwnIconInSizeM
         {71, 6, 6},  {69, 12, 12}, {8, 0, 0},   {6, 18, 18}, {13, 0, 0},  {26, 12, 12}, {31, 24, 24}, {7, 18, 18},
         {11, 12, 12}, {12, 18, 18}, {32, 12, 12}, {30, 6, 6}, {1, 18, 18},  {10, 12, 12}, {72, 12, 12}, {74, 18, 18}};
     constexpr int kSizeM = 1;
-    randSeed(3);
-    roster(2, 2, false);
-    enter(kSceneSettings);
-    ASSERT_TRUE(until(6, 600));
-    answer(0);
-    ASSERT_TRUE(until(16, 600));
-    answer(0);
+    ASSERT_TRUE(twoAndTwoToTheFinal());
     ASSERT_TRUE(until(22, 600));
     waitForIcons();
     ASSERT_TRUE(until(23, 10));
