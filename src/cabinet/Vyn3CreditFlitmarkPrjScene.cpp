@@ -56,6 +56,11 @@ void Vyn3CreditFlitmarkPrjScene::setOptionPhases(int phase, const char* prefix, 
     setOptionPhase(kBuyTime, phase, prefix, on);
 }
 
+void Vyn3CreditFlitmarkPrjScene::setChoicePhases(int phase, const char* prefix)
+{
+    setOptionPhases(phase, prefix, enough_);
+}
+
 void Vyn3CreditFlitmarkPrjScene::refreshInsertCoin()
 {
     const int variant = Credit_isZero() ? 0 : 1;
@@ -81,8 +86,7 @@ void Vyn3CreditFlitmarkPrjScene::update(int32_t s)
             open(kMessageRecord);
             open(kIndexRecord);
         } else if (s == 24 || s == 27) {
-            setOptionPhases(2, s == 27 ? "out_" : "next_", enough_);
-            for (int i = 0; i < recordCount(); ++i) close(i);
+            closeChoice(s == 27);
         }
         pressed_ = paid_ = false;
         lastState_ = s;

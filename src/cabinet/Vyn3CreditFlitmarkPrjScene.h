@@ -21,6 +21,8 @@ public:
 
 protected:
     void makeRecords() override;
+    // The option phases in the look the credit gives ("on" once it suffices).
+    void setChoicePhases(int phase, const char* prefix) override;
 
 private:
     enum Record { kBuyLife, kBuyTime, kKardBonus, kMessageRecord, kIndexRecord };

@@ -59,6 +59,19 @@ void Vyn3EntryPrjScene::close(int index)
     if (index >= 0 && index < count_) records_[index].close(false);
 }
 
+void Vyn3EntryPrjScene::openChoice(const char* inPrefix)
+{
+    setChoicePhases(0, inPrefix);
+    setChoicePhases(1, "loop_");
+    for (int i = 0; i < count_; ++i) open(i);
+}
+
+void Vyn3EntryPrjScene::closeChoice(bool leavingEntry)
+{
+    setChoicePhases(2, leavingEntry ? "out_" : "next_");
+    for (int i = 0; i < count_; ++i) close(i);
+}
+
 void Vyn3EntryPrjScene::setOptionPhase(int index, int phase, const char* prefix, bool on)
 {
     if (index < 0 || index >= count_) return;

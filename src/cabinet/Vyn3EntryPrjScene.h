@@ -55,6 +55,13 @@ protected:
     void close(int record);
     // Phase 0 in, 1 loop, 2 out of an option layer: prefix + "on" or "off".
     void setOptionPhase(int record, int phase, const char* prefix, bool on);
+    // A choice screen's option phases (0 in, 1 loop, 2 out) with this prefix; each option
+    // shows "on" when chosen.
+    virtual void setChoicePhases(int /*phase*/, const char* /*prefix*/) {}
+    // The choice comes in: the options take `inPrefix` and then "loop_", every record opens.
+    void openChoice(const char* inPrefix);
+    // The choice goes: "out_" when the entry is left, else "next_", every record closes.
+    void closeChoice(bool leavingEntry);
     FlitmarkInOutAnim& record(int index) { return records_[index]; }
     const FlitmarkInOutAnim& record(int index) const { return records_[index]; }
     int recordCount() const { return count_; }

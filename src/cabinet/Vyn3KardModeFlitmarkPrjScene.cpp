@@ -19,7 +19,7 @@ bool Vyn3KardModeFlitmarkPrjScene::cardPlayAvailable()
     return Kard_isDBAlive() && manager && manager->serverOk != 0 && manager->slotFree(KestoManager::kSlotUser);
 }
 
-void Vyn3KardModeFlitmarkPrjScene::setOptionPhases(int phase, const char* prefix)
+void Vyn3KardModeFlitmarkPrjScene::setChoicePhases(int phase, const char* prefix)
 {
     const bool access = (selection_ & kAccessCode) != 0;
     setOptionPhase(kKardRecord, phase, prefix, !access && (selection_ & kCard) != 0);
@@ -39,14 +39,9 @@ void Vyn3KardModeFlitmarkPrjScene::update(int32_t s)
     if (s != lastState_) {
         if (s == kChoosing) {
             if (!enabled) selection_ = 0;
-            setOptionPhases(0, lastState_ == 0 ? "in_" : "back_in_");
-            setOptionPhases(1, "loop_");
-            for (int i = 0; i < recordCount(); ++i) open(i);
+            openChoice(lastState_ == 0 ? "in_" : "back_in_");
         } else {
-            if (s == 2 || s == 20 || s == 27) {
-                setOptionPhases(2, s == 27 ? "out_" : "next_");
-                for (int i = 0; i < recordCount(); ++i) close(i);
-            }
+            if (s == 2 || s == 20 || s == 27) closeChoice(s == 27);
             decided_ = false;
             result_ = -1;
         }
@@ -78,7 +73,7 @@ void Vyn3KardModeFlitmarkPrjScene::update(int32_t s)
         selection_ |= kAccessCode;
     }
     if (selection_ != before) {
-        setOptionPhases(1, "loop_");
+        setChoicePhases(1, "loop_");
         soundPlaySe(kSeCursor);
     }
 }

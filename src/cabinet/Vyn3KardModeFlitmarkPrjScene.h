@@ -23,10 +23,10 @@ public:
 
 protected:
     void makeRecords() override;
+    void setChoicePhases(int phase, const char* prefix) override;
 
 private:
     enum Record { kKardRecord, kGuestRecord, kAccessRecord, kMessageRecord, kIndexRecord };
-    void setOptionPhases(int phase, const char* prefix);
 
     int32_t lastState_ = 0;
     uint32_t selection_ = kCard;

@@ -29,7 +29,7 @@ bool Vyn3MatchModeFlitmarkPrjScene::versusAvailable()
     return manager && manager->linkClient && manager->linkClient->isServerAvailable();
 }
 
-void Vyn3MatchModeFlitmarkPrjScene::setOptionPhases(int phase, const char* prefix)
+void Vyn3MatchModeFlitmarkPrjScene::setChoicePhases(int phase, const char* prefix)
 {
     const bool single = (selection_ & kSingle) != 0;
     setOptionPhase(kZenkokuRecord, phase, prefix, !single && (selection_ & kNationwide) != 0);
@@ -64,14 +64,9 @@ void Vyn3MatchModeFlitmarkPrjScene::update(int32_t s)
                 if (nationwideAllowed()) selection_ |= kNationwide;
             }
             if (!available || (selection_ & (kInStore | kNationwide)) == 0) selection_ |= kSingle;
-            setOptionPhases(0, "in_");
-            setOptionPhases(1, "loop_");
-            for (int i = 0; i < recordCount(); ++i) open(i);
+            openChoice("in_");
         } else {
-            if (s == 22 || s == 27) {
-                setOptionPhases(2, s == 27 ? "out_" : "next_");
-                for (int i = 0; i < recordCount(); ++i) close(i);
-            }
+            if (s == 22 || s == 27) closeChoice(s == 27);
             decided_ = false;
             result_ = -1;
         }
@@ -114,7 +109,7 @@ void Vyn3MatchModeFlitmarkPrjScene::update(int32_t s)
     // A selection of nothing keeps the previous one.
     selection_ = next == 0 ? before : next;
     if (selection_ != before) {
-        setOptionPhases(1, "loop_");
+        setChoicePhases(1, "loop_");
         soundPlaySe(kSeCursor);
     }
 }

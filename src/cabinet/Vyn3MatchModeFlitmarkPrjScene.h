@@ -24,10 +24,10 @@ public:
 
 protected:
     void makeRecords() override;
+    void setChoicePhases(int phase, const char* prefix) override;
 
 private:
     enum Record { kZenkokuRecord, kTennaiRecord, kSingleRecord, kMessageRecord, kIndexRecord };
-    void setOptionPhases(int phase, const char* prefix);
     // The operator's and the server's limits on a selection.
     uint32_t limited(uint32_t selection, bool available) const;
 
