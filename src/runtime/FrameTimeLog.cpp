@@ -33,10 +33,11 @@ bool FrameTimeLog::open(const char* path)
         records_ = nullptr;
         return false;
     }
-    std::fprintf(file_, "# frame interval_us busy_us scene\n");
+    std::fprintf(file_, "# frame interval_us busy_us scene start_us\n");
     count_ = 0;
     written_ = 0;
     frameStart_ = 0;
+    lastScene_ = 0;
     workEnd_.store(0, std::memory_order_relaxed);
     return true;
 }
@@ -63,8 +64,11 @@ void FrameTimeLog::frameStarted(uint64_t us, int32_t scene)
         // A frame without a pace wait (nothing was drawn) was busy all the way.
         const uint64_t workEnd = workEnd_.load(std::memory_order_relaxed);
         const uint64_t busyEnd = workEnd >= frameStart_ && workEnd <= us ? workEnd : us;
-        records_[count_++] = Record{clampUs(us - frameStart_), clampUs(busyEnd - frameStart_), scene};
-        if (count_ == kCapacity) writeOut();
+        // The first record and each first record of a new scene go out at once.
+        const bool sceneChanged = frameCount() == 0 || scene != lastScene_;
+        lastScene_ = scene;
+        records_[count_++] = Record{clampUs(us - frameStart_), clampUs(busyEnd - frameStart_), scene, frameStart_};
+        if (count_ == kCapacity || sceneChanged) writeOut();
     }
     frameStart_ = us;
     workEnd_.store(0, std::memory_order_relaxed);
@@ -73,8 +77,8 @@ void FrameTimeLog::frameStarted(uint64_t us, int32_t scene)
 void FrameTimeLog::writeOut()
 {
     for (size_t i = 0; i < count_; ++i)
-        std::fprintf(file_, "%" PRIu64 " %" PRIu32 " %" PRIu32 " %" PRId32 "\n", written_ + i, records_[i].intervalUs,
-                     records_[i].busyUs, records_[i].scene);
+        std::fprintf(file_, "%" PRIu64 " %" PRIu32 " %" PRIu32 " %" PRId32 " %" PRIu64 "\n", written_ + i,
+                     records_[i].intervalUs, records_[i].busyUs, records_[i].scene, records_[i].startUs);
     written_ += count_;
     count_ = 0;
     std::fflush(file_);

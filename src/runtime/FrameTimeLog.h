@@ -8,15 +8,18 @@
 // The frame-time log (the cabinet setting frame_log): for every frame, the time from the
 // start of the previous frame to the start of this one (what a player sees: 16.67 ms when
 // the game holds 60 frames a second) and the part of it the game was busy (update, draw
-// and the buffer swap; the rest is the pace step's wait), with the scene that ran. Records
-// collect in a buffer made when the log opens and are written out when it is full and at
-// the end, so a steady frame neither allocates nor writes.
+// and the buffer swap; the rest is the pace step's wait), with the scene that ran and the
+// frame's start on the monotonic clock (so a tool pressing keys can line its presses up
+// with the frames). Records collect in a buffer made when the log opens and are written
+// out when it is full, when the scene changes (a tool following the log sees the new scene
+// at once) and at the end, so a steady frame neither allocates nor writes.
 class FrameTimeLog {
 public:
     struct Record {
         uint32_t intervalUs;  // start of the previous frame to the start of this one
         uint32_t busyUs;      // start of the previous frame to the start of its pace wait
         int32_t scene;        // the scene that ran in the previous frame
+        uint64_t startUs;     // the start of the previous frame (monotonic microseconds)
     };
 
     // Records kept before the buffer is written out (a little over four minutes).
@@ -53,6 +56,7 @@ private:
     size_t count_ = 0;
     uint64_t written_ = 0;
     uint64_t frameStart_ = 0;  // 0 before the first frame
+    int32_t lastScene_ = 0;    // the scene of the last record
     // 0 when no pace wait began since the last frame start; the loading-time thread paces
     // the frames it draws while the main thread waits.
     std::atomic<uint64_t> workEnd_{0};

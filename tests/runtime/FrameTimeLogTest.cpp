@@ -1,5 +1,6 @@
 // The frame-time log: what each line says about a frame, frames without a pace wait,
-// a buffer that fills, and the setting that asks for the log.
+// a buffer that fills, lines that reach the file as a scene changes, and the setting that
+// asks for the log.
 #include "platform/vyn/VynSettings.h"
 #include "runtime/FrameTimeLog.h"
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ struct Line {
     uint64_t frame;
     uint32_t interval, busy;
     int32_t scene;
+    uint64_t start;
 };
 
 std::vector<Line> readLog(const std::filesystem::path& path)
@@ -31,7 +34,7 @@ std::vector<Line> readLog(const std::filesystem::path& path)
         if (text.empty() || text[0] == '#') continue;
         std::istringstream fields(text);
         Line line{};
-        fields >> line.frame >> line.interval >> line.busy >> line.scene;
+        fields >> line.frame >> line.interval >> line.busy >> line.scene >> line.start;
         lines.push_back(line);
     }
     return lines;
@@ -65,11 +68,11 @@ TEST(FrameTimeLogRecords, IntervalsAndBusyTimesOfEachFrame)
     EXPECT_EQ(log.frameCount(), 5u);
     log.close();
 
-    // Each line: start-to-start, start-to-pace-wait (all of it without a wait), and the
-    // scene given with the start that closed the frame.
+    // Each line: start-to-start, start-to-pace-wait (all of it without a wait), the scene
+    // given with the start that closed the frame, and the frame's own start.
     const std::vector<Line> expected = {
-        {0, 16'667, 4'000, 9}, {1, 16'667, 13'333, 9}, {2, 26'666, 26'666, 9},
-        {3, 16'667, 1'000, 9}, {4, 16'667, 13'333, 3},
+        {0, 16'667, 4'000, 9, 1'000'000}, {1, 16'667, 13'333, 9, 1'016'667}, {2, 26'666, 26'666, 9, 1'033'334},
+        {3, 16'667, 1'000, 9, 1'060'000}, {4, 16'667, 13'333, 3, 1'076'667},
     };
     const std::vector<Line> lines = readLog(path);
     ASSERT_EQ(lines.size(), expected.size());
@@ -78,7 +81,36 @@ TEST(FrameTimeLogRecords, IntervalsAndBusyTimesOfEachFrame)
         EXPECT_EQ(lines[i].interval, expected[i].interval) << i;
         EXPECT_EQ(lines[i].busy, expected[i].busy) << i;
         EXPECT_EQ(lines[i].scene, expected[i].scene) << i;
+        EXPECT_EQ(lines[i].start, expected[i].start) << i;
     }
+    std::filesystem::remove(path);
+}
+
+// A tool following the log while the game runs learns of each new scene from the file
+// itself: the first frame and the first frame of every new scene are written out with all
+// before them, while the frames of a steady scene wait in the buffer.
+TEST(FrameTimeLogRecords, TheFirstFrameAndEachNewSceneReachTheFileAtOnce)
+{
+    const std::filesystem::path path = logPath("tumbalo_frame_log_scene_change.txt");
+    FrameTimeLog log;
+    ASSERT_TRUE(log.open(path.c_str()));
+    // Scenes of the frames, in order: the attract scenes, then a long stay in one.
+    const int32_t scenes[] = {1, 1, 1, 0, 0, 3, 3, 3, 3, 3, 3};
+    // Lines in the file after each frame is recorded.
+    const size_t linesAfter[] = {1, 1, 1, 4, 4, 6, 6, 6, 6, 6, 6};
+    uint64_t t = 2'000'000;
+    log.frameStarted(t, 1);
+    for (size_t i = 0; i < std::size(scenes); ++i) {
+        t += 16'667;
+        log.frameStarted(t, scenes[i]);
+        EXPECT_EQ(readLog(path).size(), linesAfter[i]) << "after frame " << i;
+    }
+    log.close();
+    const std::vector<Line> lines = readLog(path);
+    ASSERT_EQ(lines.size(), std::size(scenes));
+    EXPECT_EQ(lines[3].scene, 0);
+    EXPECT_EQ(lines[3].start, 2'000'000u + 3 * 16'667u);
+    EXPECT_EQ(lines.back().scene, 3);
     std::filesystem::remove(path);
 }
 
@@ -95,8 +127,9 @@ TEST(FrameTimeLogRecords, AFullBufferIsWrittenOutAndNothingIsLost)
         t += 16'000 + i % 1'000;
         log.frameStarted(t, 9);
     }
-    // Only the frames after the last write-out wait in the buffer.
-    EXPECT_EQ(log.pendingCount(), 10u);
+    // Only the frames after the last write-out wait in the buffer: the first frame went out
+    // alone, the next kCapacity when the buffer was full.
+    EXPECT_EQ(log.pendingCount(), 9u);
     log.close();
     const std::vector<Line> lines = readLog(path);
     ASSERT_EQ(lines.size(), frames);

@@ -1,0 +1,466 @@
+#!/usr/bin/env python3
+"""Walk the cabinet road in the built game under Xvfb and measure it.
+
+Starts build/src/tumbalo (built as ./run builds it) on a 1920x1080 Xvfb screen with a
+fresh data folder whose settings ask for the frame-time log, presses the cabinet's keys
+through XTest the way a player would (the attract screens, a coin, start, the cabinet entry
+as a guest, the main menu, the single-player select, character select, the match against
+the computer until its lives are gone, the continue question declined, the game over and
+back to the attract screens), following the scenes in the log rather than guessing with
+fixed sleeps where the log can tell. At the end it prints, per scene passed, the frames, the
+50th/99th percentile and worst frame interval and busy time, and for each scene change the
+time from the key press that caused it to the end of the new scene's first frame.
+
+It keeps a screenshot of each scene (ImageMagick's import), the log and the game's output
+in a folder it prints.
+
+Usage: scripts/road_walk.py [--free-play] [--rule classic|blaze] [--out DIR]
+Needs only python3, xvfb-run, ImageMagick and the X libraries (libX11, libXtst) through
+ctypes.
+"""
+
+import argparse
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build")
+GAME = os.path.join(BUILD, "src", "tumbalo")
+INNER_FLAG = "ROAD_WALK_INNER"
+
+ATTRACT = {0, 1, 3, 4}
+SCENE_NAMES = {
+    0: "logo", 1: "notice", 3: "title", 4: "demo", 5: "main menu", 6: "arcade match",
+    7: "character select", 8: "pre-game settings", 9: "2-player match", 25: "cabinet entry",
+    26: "game over",
+}
+# The frames a scene change takes before the new scene runs: the switch, the memory group
+# and the making of the scene's root task; the frame after them is the new scene's first.
+CHANGE_FRAMES = 3
+
+
+def now_us():
+    # The clock the game stamps its frames with.
+    return time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000
+
+
+# ---------------------------------------------------------------------------------------
+# Keys through XTest
+
+
+class Keyboard:
+    """Presses keys on the X display through the XTest extension."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise SystemExit("road_walk: cannot open the X display %r" % os.environ.get("DISPLAY"))
+        # The pointer in the middle of the screen, over the game's window (no window
+        # manager: the keyboard follows the pointer).
+        self.xtst.XTestFakeMotionEvent(self.display, -1, 960, 540, 0)
+        self.x11.XSync(self.display, 0)
+        self.held = set()
+
+    def _code(self, name):
+        sym = self.x11.XStringToKeysym(name.encode())
+        code = self.x11.XKeysymToKeycode(self.display, sym) if sym else 0
+        if not code:
+            raise SystemExit("road_walk: no key code for %r" % name)
+        return code
+
+    def set(self, name, down):
+        """The key goes down or up; returns the time the server had the event."""
+        self.xtst.XTestFakeKeyEvent(self.display, self._code(name), 1 if down else 0, 0)
+        self.x11.XSync(self.display, 0)
+        if down:
+            self.held.add(name)
+        else:
+            self.held.discard(name)
+        return now_us()
+
+    def press(self, name, hold=0.06):
+        """A press a frame-based game sees (held for a few frames); returns its down time."""
+        t = self.set(name, True)
+        time.sleep(hold)
+        self.set(name, False)
+        return t
+
+    def release_all(self):
+        for name in list(self.held):
+            self.set(name, False)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
+# ---------------------------------------------------------------------------------------
+# The frame-time log
+
+
+class FrameLog:
+    """Follows the game's frame-time log as it is written (at each scene change)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.records = []  # (frame, interval_us, busy_us, scene, start_us)
+        self._file = None
+        self._rest = ""
+
+    def poll(self):
+        if self._file is None:
+            if not os.path.exists(self.path):
+                return
+            self._file = open(self.path, "r")
+        text = self._rest + self._file.read()
+        lines = text.split("\n")
+        self._rest = lines.pop()  # a line not yet complete
+        for line in lines:
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split()
+            if len(fields) < 5:
+                raise SystemExit("road_walk: the log has no frame start times (an older game?): %r" % line)
+            self.records.append(tuple(int(f) for f in fields[:5]))
+
+    def scene(self):
+        return self.records[-1][3] if self.records else None
+
+    def close(self):
+        if self._file:
+            self._file.close()
+
+
+# ---------------------------------------------------------------------------------------
+# The walk
+
+
+class WalkFailed(Exception):
+    pass
+
+
+class Walker:
+    def __init__(self, args, data_dir, out_dir):
+        self.args = args
+        self.out_dir = out_dir
+        self.log = FrameLog(os.path.join(data_dir, "frame_times.txt"))
+        self.keys = Keyboard()
+        self.game = None
+        self.data_dir = data_dir
+        # (down time, key, the change it was the last press for or None)
+        self.presses = []
+        # scene visit index -> the press meant to end it (its down time)
+        self.triggers = {}
+        self.shots = []
+        self.deadline = time.monotonic() + args.timeout
+
+    # The game
+
+    def start_game(self):
+        env = dict(os.environ)
+        env["TUMBALO_DATA_DIR"] = self.data_dir + "/"
+        env.setdefault("SDL_AUDIODRIVER", "dummy")
+        out = open(os.path.join(self.out_dir, "game_output.txt"), "w")
+        self.game = subprocess.Popen([GAME], cwd=BUILD, env=env, stdout=out, stderr=subprocess.STDOUT)
+
+    def stop_game(self):
+        if self.game is None or self.game.poll() is not None:
+            return
+        # SIGTERM ends the game through its orderly shut-down, which writes the rest of the log.
+        self.game.send_signal(signal.SIGTERM)
+        try:
+            self.game.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.game.kill()
+            self.game.wait()
+
+    # Following the log
+
+    def visits(self):
+        """(scene, index of its first record) for each scene passed so far."""
+        result = []
+        for i, r in enumerate(self.log.records):
+            if not result or result[-1][0] != r[3]:
+                result.append((r[3], i))
+        return result
+
+    def step(self, seconds=0.02):
+        if time.monotonic() > self.deadline:
+            raise WalkFailed("the walk took longer than %d s" % self.args.timeout)
+        if self.game.poll() is not None:
+            raise WalkFailed("the game ended (status %d)" % self.game.returncode)
+        time.sleep(seconds)
+        self.log.poll()
+
+    def wait_for(self, want, seconds, what):
+        """Waits until the scene in the log is one of `want`; returns False after `seconds`."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.step()
+            if self.log.scene() in want:
+                return True
+        return False
+
+    def require(self, want, seconds, what):
+        if not self.wait_for(want, seconds, what):
+            raise WalkFailed("%s: still in scene %s after %d s" % (what, self.log.scene(), seconds))
+
+    def wait(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.step()
+
+    def screenshot(self, label):
+        name = "%02d_scene%s_%s.png" % (len(self.shots), self.log.scene(), label)
+        t = now_us()
+        subprocess.run(["import", "-window", "root", os.path.join(self.out_dir, name)], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.shots.append((name, t, now_us()))
+
+    def press(self, key):
+        t = self.keys.press(key)
+        self.presses.append((t, key))
+        return t
+
+    def leave_by(self, keys, gap, want, what, retry_key="z", retries=4):
+        """Presses `keys` (gap seconds apart) on the current scene; the last is taken as the
+        press that changes the scene, which is awaited. Should the scene stay, `retry_key`
+        is pressed again (and counted as the cause) a few times."""
+        visit = len(self.visits()) - 1
+        for i, key in enumerate(keys):
+            if i:
+                self.wait(gap)
+            t = self.press(key)
+        self.triggers[visit] = t
+        for _ in range(retries):
+            if self.wait_for(want, self.args.change_wait, what):
+                return
+            self.triggers[visit] = self.press(retry_key)
+        self.require(want, self.args.change_wait, what)
+
+    def settle_and_shoot(self, label, seconds=1.5):
+        self.wait(seconds)
+        self.screenshot(label)
+
+    def walk(self):
+        self.start_game()
+        # Attract: the notice, the logos, the title, then the demo after its idle time.
+        self.require({1, 0, 3}, 60, "the game's first screens")
+        self.settle_and_shoot("first")
+        seen = {self.log.scene()}
+        while self.log.scene() != 3:
+            self.require({0, 1, 3} - {self.log.scene()}, 30, "the attract screens")
+            if self.log.scene() not in seen:
+                seen.add(self.log.scene())
+                self.settle_and_shoot(SCENE_NAMES.get(self.log.scene(), "attract"))
+        self.settle_and_shoot("title")
+        self.require({4, 9, 0}, 40, "the demo after the title")
+        self.settle_and_shoot("demo", 4)
+        if self.log.scene() not in ATTRACT | {9}:
+            raise WalkFailed("the demo left for scene %s" % self.log.scene())
+        # A coin (paid play), then start.
+        if not self.args.free_play:
+            self.press("5")
+            self.wait(1.0)
+        self.leave_by(["Return"], 0, {25}, "start on the demo")
+        # The cabinet entry: guest, single play, pay.
+        self.settle_and_shoot("entry")
+        entry_keys = ["z", "z"] if self.args.free_play else ["z", "z", "z"]
+        self.leave_by(entry_keys, 1.5, {5}, "the cabinet entry")
+        # A single play opens the menus on the single-player select, where the rule is chosen.
+        self.settle_and_shoot("single_player_select")
+        self.leave_by(["Left" if self.args.rule == "classic" else "Right", "z"], 0.8, {7, 8}, "the single-player select")
+        # Character select (and the pre-game settings where the road passes them).
+        self.settle_and_shoot("character_select")
+        self.leave_by(["z"], 0, {6, 8, 9}, "character select")
+        if self.log.scene() == 8:
+            self.settle_and_shoot("pre_game_settings")
+            self.leave_by(["z"], 0, {6, 9}, "the pre-game settings")
+        # The match: the pieces are let fall (Down held) until the lives are gone; Z now and
+        # then turns a piece and, once the continue question is up, answers its default (no).
+        self.settle_and_shoot("match", 4)
+        self.keys.set("Down", True)
+        match_visit = len(self.visits()) - 1
+        shot_at = time.monotonic() + 30
+        while self.log.scene() in (6, 9):
+            self.triggers[match_visit] = self.press("z")
+            if self.wait_for({26} | ATTRACT, self.args.match_press_gap, "the match"):
+                break
+            if time.monotonic() > shot_at:
+                self.screenshot("match_later")
+                shot_at = time.monotonic() + 30
+        self.keys.set("Down", False)
+        # The game over, then the attract screens.
+        if self.log.scene() == 26:
+            self.settle_and_shoot("game_over")
+            if not self.wait_for(ATTRACT, 8, "the game over"):
+                self.leave_by(["z"], 0, ATTRACT, "the game over")
+        self.settle_and_shoot("back_in_attract", 2)
+
+    # Figures
+
+    def during_shot(self, r):
+        """Whether the frame overlaps a screenshot (the X server is busy copying the screen)."""
+        return any(r[4] < t1 and r[4] + r[1] > t0 for _, t0, t1 in self.shots)
+
+    def report(self):
+        records = self.log.records
+        visits = self.visits()
+        lines = []
+        out = lines.append
+        out("%-3s %-22s %7s %8s %8s %8s %6s %8s %8s" % (
+            "#", "scene", "frames", "p50 ms", "p99 ms", "worst", ">16.7", "busy50", "busy99"))
+        for v, (scene, first) in enumerate(visits):
+            last = visits[v + 1][1] if v + 1 < len(visits) else len(records) - 1  # the last is cut by the end
+            # The scene's own frames, after those of the change into it, without the frames
+            # a screenshot was taken in.
+            own = [r for r in records[first + (CHANGE_FRAMES if v else 0):last] if not self.during_shot(r)]
+            intervals = sorted(r[1] for r in own)
+            busy = sorted(r[2] for r in own)
+            name = "%d %s" % (scene, SCENE_NAMES.get(scene, ""))
+            if not intervals:
+                out("%-3d %-22s %7d" % (v, name, 0))
+                continue
+            out("%-3d %-22s %7d %8.2f %8.2f %8.2f %6d %8.2f %8.2f" % (
+                v, name, len(own), pct(intervals, 50) / 1000, pct(intervals, 99) / 1000, intervals[-1] / 1000,
+                sum(1 for x in intervals if x > 16700), pct(busy, 50) / 1000, pct(busy, 99) / 1000))
+        out("")
+        out("%-3s %-22s %-5s %9s %7s %9s %s" % ("#", "change into", "from", "ms", "frames", "60fps ms",
+                                               "frames over 100 ms (ms: in the change / first 2 s of the scene)"))
+        for v in range(1, len(visits)):
+            out(self.change_line(v, visits))
+        return "\n".join(lines)
+
+    def change_line(self, v, visits):
+        """The change into visit v: from the key press that caused it (or, without one, from
+        the end of the scene before) to the end of the new scene's first frame; the frames
+        in between, what they take at 60 frames a second, and the long frames of the change
+        and of the new scene's first two seconds."""
+        records = self.log.records
+        scene, first = visits[v]
+        name = "%d %s" % (scene, SCENE_NAMES.get(scene, ""))
+        shown = first + CHANGE_FRAMES
+        if shown >= len(records):
+            return "%-3d %-22s the log ends" % (v, name)
+        end = records[shown][4] + records[shown][1]
+        press = self.triggers.get(v - 1)
+        if press is not None and press <= end:
+            start, cause = press, "key"
+        else:
+            start, cause = records[first - 1][4] + records[first - 1][1], "self"
+        # The frames from the one the press fell in to the new scene's first.
+        begin = first - 1
+        while begin > 0 and records[begin][4] > start:
+            begin -= 1
+        frames = shown + 1 - begin
+        settled = end + 2_000_000
+        in_change = [r[1] // 1000 for r in records[begin:shown + 1] if r[1] > 100_000 and not self.during_shot(r)]
+        after = [r[1] // 1000 for r in records[shown + 1:] if r[4] < settled and r[1] > 100_000 and not self.during_shot(r)]
+        return "%-3d %-22s %-5s %9.0f %7d %9.0f %s / %s" % (
+            v, name, cause, (end - start) / 1000, frames, frames * 16.667, " ".join(map(str, in_change)) or "-",
+            " ".join(map(str, after)) or "-")
+
+
+def pct(sorted_values, p):
+    # Nearest rank, as scripts/frame_times.sh takes it.
+    rank = max(1, -(-p * len(sorted_values) // 100))
+    return sorted_values[rank - 1]
+
+
+def settings_text(args):
+    lines = ["frame_log = 1", "free_play = %d" % (1 if args.free_play else 0), "coins_per_credit = 1",
+             "game_cost = 1"]
+    return "\n".join(lines) + "\n"
+
+
+def inner(args):
+    out_dir = os.path.abspath(args.out or os.path.join(BUILD, "road_walk", time.strftime("%Y%m%d-%H%M%S")))
+    os.makedirs(out_dir, exist_ok=True)
+    data_dir = tempfile.mkdtemp(prefix="tumbalo_road_walk_")
+    with open(os.path.join(data_dir, "cabinet_settings.txt"), "w") as f:
+        f.write(settings_text(args))
+    load_before = os.getloadavg()
+    walker = Walker(args, data_dir, out_dir)
+    failure = None
+    try:
+        walker.walk()
+    except WalkFailed as e:
+        failure = str(e)
+    finally:
+        walker.keys.release_all()
+        walker.stop_game()
+        walker.keys.close()
+    walker.log.poll()
+    walker.log.close()
+    load_after = os.getloadavg()
+    log_copy = os.path.join(out_dir, "frame_times.txt")
+    if os.path.exists(walker.log.path):
+        shutil.copyfile(walker.log.path, log_copy)
+    with open(os.path.join(out_dir, "presses.txt"), "w") as f:
+        for t, key in walker.presses:
+            f.write("%d %s\n" % (t, key))
+    shutil.rmtree(data_dir, ignore_errors=True)
+
+    text = []
+    text.append("road walk: %s play, %s rule, %d processors (%d usable), load (1 min) %.2f before, %.2f after" % (
+        "free" if args.free_play else "paid", args.rule, os.cpu_count() or 0, len(os.sched_getaffinity(0)),
+        load_before[0], load_after[0]))
+    text.append("scenes: " + " ".join(str(s) for s, _ in walker.visits()))
+    text.append(walker.report())
+    text.append("frames and times of a scene leave out the %d frames of the change into it and the frames a"
+                " screenshot was taken in; a change is timed from the key press (or the end of the scene"
+                " before) to the end of the new scene's first frame" % CHANGE_FRAMES)
+    text.append("screenshots, log and game output: %s" % out_dir)
+    if failure:
+        text.append("THE WALK STOPPED: %s" % failure)
+    report = "\n".join(text)
+    with open(os.path.join(out_dir, "report.txt"), "w") as f:
+        f.write(report + "\n")
+    print(report)
+    return 1 if failure else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Walk the cabinet road in the built game under Xvfb.")
+    parser.add_argument("--free-play", action="store_true", help="free play: no coin (default: a paid play)")
+    parser.add_argument("--rule", choices=["classic", "blaze"], default="classic")
+    parser.add_argument("--out", help="folder for screenshots, log and report (default build/road_walk/<time>)")
+    parser.add_argument("--timeout", type=int, default=900, help="seconds the whole walk may take")
+    parser.add_argument("--change-wait", type=float, default=8.0,
+                        help="seconds a scene change is awaited after its key before it is pressed again")
+    parser.add_argument("--match-press-gap", type=float, default=4.0,
+                        help="seconds between the presses of Z during the match")
+    args = parser.parse_args()
+    if not os.access(GAME, os.X_OK):
+        raise SystemExit("road_walk: %s is not built (./run or cmake --build --preset default --target tumbalo)" % GAME)
+    if os.environ.get(INNER_FLAG) == "1":
+        return inner(args)
+    # Again, inside a 1920x1080 Xvfb screen of its own.
+    if not shutil.which("xvfb-run"):
+        raise SystemExit("road_walk: xvfb-run is not installed")
+    env = dict(os.environ)
+    env[INNER_FLAG] = "1"
+    command = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", sys.executable, os.path.abspath(__file__)]
+    return subprocess.call(command + sys.argv[1:], env=env)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
