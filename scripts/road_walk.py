@@ -180,6 +180,11 @@ class Walker:
         env.setdefault("SDL_AUDIODRIVER", "dummy")
         out = open(os.path.join(self.out_dir, "game_output.txt"), "w")
         self.game = subprocess.Popen([GAME], cwd=BUILD, env=env, stdout=out, stderr=subprocess.STDOUT)
+        # For a profiler to attach to.
+        with open(os.path.join(self.out_dir, "game.pid"), "w") as f:
+            f.write("%d\n" % self.game.pid)
+        print("road_walk: the game runs as process %d; its output goes to %s" % (self.game.pid, self.out_dir),
+              file=sys.stderr, flush=True)
 
     def stop_game(self):
         if self.game is None or self.game.poll() is not None:
@@ -273,7 +278,8 @@ class Walker:
                 self.settle_and_shoot(SCENE_NAMES.get(self.log.scene(), "attract"))
         self.settle_and_shoot("title")
         self.require({4, 9, 0}, 40, "the demo after the title")
-        self.settle_and_shoot("demo", 4)
+        # Well into the demo: a start press during its start call is kept until play starts.
+        self.settle_and_shoot("demo", 8)
         if self.log.scene() not in ATTRACT | {9}:
             raise WalkFailed("the demo left for scene %s" % self.log.scene())
         # A coin (paid play), then start.
