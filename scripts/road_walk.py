@@ -287,10 +287,9 @@ class Walker:
             self.press("5")
             self.wait(1.0)
         self.leave_by(["Return"], 0, {25}, "start on the demo")
-        # The cabinet entry: guest, single play, pay.
+        # The cabinet entry: guest, single play, then the payment screen (free or paid).
         self.settle_and_shoot("entry")
-        entry_keys = ["z", "z"] if self.args.free_play else ["z", "z", "z"]
-        self.leave_by(entry_keys, 1.5, {5}, "the cabinet entry")
+        self.leave_by(["z", "z", "z"], 1.5, {5}, "the cabinet entry")
         # A single play opens the menus on the single-player select, where the rule is chosen.
         self.settle_and_shoot("single_player_select")
         self.leave_by(["Left" if self.args.rule == "classic" else "Right", "z"], 0.8, {7, 8}, "the single-player select")
