@@ -15,6 +15,7 @@ It keeps a screenshot of each scene (ImageMagick's import), the log and the game
 in a folder it prints.
 
 Usage: scripts/road_walk.py [--free-play] [--rule classic|blaze] [--out DIR]
+       scripts/road_walk.py --report DIR   (the figures of a kept walk again)
 Needs only python3, xvfb-run, ImageMagick and the X libraries (libX11, libXtst) through
 ctypes.
 """
@@ -158,14 +159,14 @@ class WalkFailed(Exception):
 
 
 class Walker:
-    def __init__(self, args, data_dir, out_dir):
+    def __init__(self, args, data_dir, out_dir, keyboard=True):
         self.args = args
         self.out_dir = out_dir
         self.log = FrameLog(os.path.join(data_dir, "frame_times.txt"))
-        self.keys = Keyboard()
+        self.keys = Keyboard() if keyboard else None
         self.game = None
         self.data_dir = data_dir
-        # (down time, key, the change it was the last press for or None)
+        # (down time, key)
         self.presses = []
         # scene visit index -> the press meant to end it (its down time)
         self.triggers = {}
@@ -320,6 +321,30 @@ class Walker:
                 self.leave_by(["z"], 0, ATTRACT, "the game over")
         self.settle_and_shoot("back_in_attract", 2)
 
+    # What the walk did, kept beside the log so that the figures can be made again (--report)
+
+    def save_timeline(self):
+        with open(os.path.join(self.out_dir, "presses.txt"), "w") as f:
+            for t, key in self.presses:
+                f.write("%d %s\n" % (t, key))
+        with open(os.path.join(self.out_dir, "triggers.txt"), "w") as f:
+            for visit, t in sorted(self.triggers.items()):
+                f.write("%d %d\n" % (visit, t))
+        with open(os.path.join(self.out_dir, "shots.txt"), "w") as f:
+            for name, t0, t1 in self.shots:
+                f.write("%s %d %d\n" % (name, t0, t1))
+
+    def load_timeline(self):
+        def rows(name):
+            path = os.path.join(self.out_dir, name)
+            if not os.path.exists(path):
+                return []
+            with open(path) as f:
+                return [line.split() for line in f if line.strip()]
+        self.presses = [(int(t), key) for t, key in rows("presses.txt")]
+        self.triggers = {int(v): int(t) for v, t in rows("triggers.txt")}
+        self.shots = [(name, int(t0), int(t1)) for name, t0, t1 in rows("shots.txt")]
+
     # Figures
 
     def during_shot(self, r):
@@ -348,8 +373,9 @@ class Walker:
                 v, name, len(own), pct(intervals, 50) / 1000, pct(intervals, 99) / 1000, intervals[-1] / 1000,
                 sum(1 for x in intervals if x > 16700), pct(busy, 50) / 1000, pct(busy, 99) / 1000))
         out("")
-        out("%-3s %-22s %-5s %9s %7s %9s %s" % ("#", "change into", "from", "ms", "frames", "60fps ms",
-                                               "frames over 100 ms (ms: in the change / first 2 s of the scene)"))
+        out("%-3s %-22s %-5s %9s %7s %9s %8s %8s %s" % (
+            "#", "change into", "from", "ms", "frames", "60fps ms", "set-up", "others",
+            "frames over 100 ms (in the change / first 2 s of the scene)"))
         for v in range(1, len(visits)):
             out(self.change_line(v, visits))
         return "\n".join(lines)
@@ -379,9 +405,14 @@ class Walker:
         settled = end + 2_000_000
         in_change = [r[1] // 1000 for r in records[begin:shown + 1] if r[1] > 100_000 and not self.during_shot(r)]
         after = [r[1] // 1000 for r in records[shown + 1:] if r[4] < settled and r[1] > 100_000 and not self.during_shot(r)]
-        return "%-3d %-22s %-5s %9.0f %7d %9.0f %s / %s" % (
-            v, name, cause, (end - start) / 1000, frames, frames * 16.667, " ".join(map(str, in_change)) or "-",
-            " ".join(map(str, after)) or "-")
+        # The frame that makes the new scene (its set-up) apart from the mean of the others
+        # (fades and the old scene's last frames: what drawing costs).
+        setup = records[first + CHANGE_FRAMES - 1][1] / 1000
+        others = [r[1] for i, r in enumerate(records[begin:shown + 1], begin) if i != first + CHANGE_FRAMES - 1]
+        mean = sum(others) / len(others) / 1000 if others else 0
+        return "%-3d %-22s %-5s %9.0f %7d %9.0f %8.0f %8.1f %s / %s" % (
+            v, name, cause, (end - start) / 1000, frames, frames * 16.667, setup, mean,
+            " ".join(map(str, in_change)) or "-", " ".join(map(str, after)) or "-")
 
 
 def pct(sorted_values, p):
@@ -394,6 +425,17 @@ def settings_text(args):
     lines = ["frame_log = 1", "free_play = %d" % (1 if args.free_play else 0), "coins_per_credit = 1",
              "game_cost = 1"]
     return "\n".join(lines) + "\n"
+
+
+def summary(walker, first_line):
+    text = [first_line, "scenes: " + " ".join(str(s) for s, _ in walker.visits()), walker.report()]
+    text.append("frames and times of a scene leave out the %d frames of the change into it and the frames a"
+                " screenshot was taken in; a change is timed from the key press (or the end of the scene"
+                " before) to the end of the new scene's first frame; 60fps ms: what its frames take at 60"
+                " frames a second; set-up: the frame that makes the new scene, ms; others: the mean of its"
+                " other frames, ms" % CHANGE_FRAMES)
+    text.append("screenshots, log and game output: %s" % walker.out_dir)
+    return "\n".join(text)
 
 
 def inner(args):
@@ -416,31 +458,33 @@ def inner(args):
     walker.log.poll()
     walker.log.close()
     load_after = os.getloadavg()
-    log_copy = os.path.join(out_dir, "frame_times.txt")
     if os.path.exists(walker.log.path):
-        shutil.copyfile(walker.log.path, log_copy)
-    with open(os.path.join(out_dir, "presses.txt"), "w") as f:
-        for t, key in walker.presses:
-            f.write("%d %s\n" % (t, key))
+        shutil.copyfile(walker.log.path, os.path.join(out_dir, "frame_times.txt"))
+    walker.save_timeline()
     shutil.rmtree(data_dir, ignore_errors=True)
 
-    text = []
-    text.append("road walk: %s play, %s rule, %d processors (%d usable), load (1 min) %.2f before, %.2f after" % (
-        "free" if args.free_play else "paid", args.rule, os.cpu_count() or 0, len(os.sched_getaffinity(0)),
-        load_before[0], load_after[0]))
-    text.append("scenes: " + " ".join(str(s) for s, _ in walker.visits()))
-    text.append(walker.report())
-    text.append("frames and times of a scene leave out the %d frames of the change into it and the frames a"
-                " screenshot was taken in; a change is timed from the key press (or the end of the scene"
-                " before) to the end of the new scene's first frame" % CHANGE_FRAMES)
-    text.append("screenshots, log and game output: %s" % out_dir)
+    report = summary(walker, "road walk: %s play, %s rule, %d processors (%d usable), load (1 min) %.2f before, "
+                     "%.2f after" % ("free" if args.free_play else "paid", args.rule, os.cpu_count() or 0,
+                                     len(os.sched_getaffinity(0)), load_before[0], load_after[0]))
     if failure:
-        text.append("THE WALK STOPPED: %s" % failure)
-    report = "\n".join(text)
+        report += "\nTHE WALK STOPPED: %s" % failure
     with open(os.path.join(out_dir, "report.txt"), "w") as f:
         f.write(report + "\n")
     print(report)
     return 1 if failure else 0
+
+
+def report_again(args):
+    """The figures of a walk kept in a folder, made again (after a change to this tool)."""
+    out_dir = os.path.abspath(args.report)
+    walker = Walker(args, out_dir, out_dir, keyboard=False)
+    walker.log.poll()
+    walker.log.close()
+    walker.load_timeline()
+    if not walker.log.records:
+        raise SystemExit("road_walk: no frame log in %s" % out_dir)
+    print(summary(walker, "road walk kept in %s" % out_dir))
+    return 0
 
 
 def main():
@@ -453,7 +497,10 @@ def main():
                         help="seconds a scene change is awaited after its key before it is pressed again")
     parser.add_argument("--match-press-gap", type=float, default=4.0,
                         help="seconds between the presses of Z during the match")
+    parser.add_argument("--report", metavar="DIR", help="print the figures of a walk kept in DIR again, walk nothing")
     args = parser.parse_args()
+    if args.report:
+        return report_again(args)
     if not os.access(GAME, os.X_OK):
         raise SystemExit("road_walk: %s is not built (./run or cmake --build --preset default --target tumbalo)" % GAME)
     if os.environ.get(INNER_FLAG) == "1":
