@@ -171,6 +171,7 @@ class Walker:
         # scene visit index -> the press meant to end it (its down time)
         self.triggers = {}
         self.shots = []
+        self.last_scene = None
         self.deadline = time.monotonic() + args.timeout
 
     # The game
@@ -215,6 +216,12 @@ class Walker:
             raise WalkFailed("the game ended (status %d)" % self.game.returncode)
         time.sleep(seconds)
         self.log.poll()
+        scene = self.log.scene()
+        if self.args.early_shots and scene is not None and scene != self.last_scene:
+            # What the new scene shows right after the change (a scene that opens on a wait
+            # shows it here).
+            self.last_scene = scene
+            self.screenshot("at_change")
 
     def wait_for(self, want, seconds, what):
         """Waits until the scene in the log is one of `want`; returns False after `seconds`."""
@@ -407,10 +414,11 @@ class Walker:
         after = [r[1] // 1000 for r in records[shown + 1:] if r[4] < settled and r[1] > 100_000 and not self.during_shot(r)]
         # The frame that makes the new scene (its set-up) apart from the mean of the others
         # (fades and the old scene's last frames: what drawing costs).
-        setup = records[first + CHANGE_FRAMES - 1][1] / 1000
+        made = records[first + CHANGE_FRAMES - 1]
+        setup = "%.0f%s" % (made[1] / 1000, "*" if self.during_shot(made) else "")
         others = [r[1] for i, r in enumerate(records[begin:shown + 1], begin) if i != first + CHANGE_FRAMES - 1]
         mean = sum(others) / len(others) / 1000 if others else 0
-        return "%-3d %-22s %-5s %9.0f %7d %9.0f %8.0f %8.1f %s / %s" % (
+        return "%-3d %-22s %-5s %9.0f %7d %9.0f %8s %8.1f %s / %s" % (
             v, name, cause, (end - start) / 1000, frames, frames * 16.667, setup, mean,
             " ".join(map(str, in_change)) or "-", " ".join(map(str, after)) or "-")
 
@@ -432,8 +440,8 @@ def summary(walker, first_line):
     text.append("frames and times of a scene leave out the %d frames of the change into it and the frames a"
                 " screenshot was taken in; a change is timed from the key press (or the end of the scene"
                 " before) to the end of the new scene's first frame; 60fps ms: what its frames take at 60"
-                " frames a second; set-up: the frame that makes the new scene, ms; others: the mean of its"
-                " other frames, ms" % CHANGE_FRAMES)
+                " frames a second; set-up: the frame that makes the new scene, ms (* a screenshot was taken in"
+                " it); others: the mean of its other frames, ms" % CHANGE_FRAMES)
     text.append("screenshots, log and game output: %s" % walker.out_dir)
     return "\n".join(text)
 
@@ -497,6 +505,8 @@ def main():
                         help="seconds a scene change is awaited after its key before it is pressed again")
     parser.add_argument("--match-press-gap", type=float, default=4.0,
                         help="seconds between the presses of Z during the match")
+    parser.add_argument("--early-shots", action="store_true",
+                        help="also a screenshot as soon as the log shows a new scene")
     parser.add_argument("--report", metavar="DIR", help="print the figures of a walk kept in DIR again, walk nothing")
     args = parser.parse_args()
     if args.report:
