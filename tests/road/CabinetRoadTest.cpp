@@ -12,6 +12,13 @@
 // away for the others, which the frame loop allows), since drawing every 1920x1080 frame
 // on the software renderer would take minutes.
 
+#include "cabinet/Vyn3SystemDisp.h"
+#include "graphic/Flitmark/Cast2D.h"
+#include "graphic/Flitmark/Cast3D.h"
+#include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/Graphic.h"
 #include "match/ArcadePlay.h"
 #include "match/InGameScene.h"
@@ -30,6 +37,7 @@
 #include "solo/HeadlessTournament.h"
 #include "solo/SystemDialog.h"
 #include "solo/TournamentModel.h"
+#include "solo/TitleTask.h"
 #include "solo/TournamentTask.h"
 
 #include "support/AssetLookupLog.h"
@@ -43,6 +51,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +76,47 @@ constexpr int kRoadFrameLimit = 30000;
 bool isAttract(int32_t scene)
 {
     return scene == kLogo || scene == kNotice || scene == kTitle || scene == 4;
+}
+
+// A cast's rectangle in layout coordinates (y up), from its world position and size; the
+// layouts' pictures and text boxes are centred on their position.
+struct LayoutRect {
+    float left = 0.0f, right = 0.0f, bottom = 0.0f, top = 0.0f;
+    bool valid = false;
+
+    bool overlaps(const LayoutRect& o) const
+    {
+        return valid && o.valid && left < o.right && o.left < right && bottom < o.top && o.bottom < top;
+    }
+    bool contains(const LayoutRect& o) const
+    {
+        return valid && o.valid && left <= o.left && o.right <= right && bottom <= o.bottom && o.top <= top;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const LayoutRect& r)
+{
+    return out << "[" << r.left << ".." << r.right << " x " << r.bottom << ".." << r.top << "]";
+}
+
+LayoutRect castRect(const Flitmark::CastHandle& handle)
+{
+    LayoutRect r;
+    Flitmark::Cast* cast = handle.get();
+    Flitmark::ImageCast* image = cast ? Flitmark::asImageCast(cast) : nullptr;
+    if (!image) return r;
+    cast->refreshTransform();
+    float x = 0.0f, y = 0.0f;
+    if (cast->is3D) {
+        const Flitmark::Vec3 p = static_cast<Flitmark::Cast3D*>(cast)->getWorldPosition();
+        x = p.x, y = p.y;
+    } else {
+        const Flitmark::Vec2 p = static_cast<Flitmark::Cast2D*>(cast)->getWorldPosition();
+        x = p.x, y = p.y;
+    }
+    const Flitmark::Vec2 size = image->getWorldSize();
+    r = {x - size.x / 2.0f, x + size.x / 2.0f, y - size.y / 2.0f, y + size.y / 2.0f, true};
+    return r;
 }
 
 // The whole game up on the offscreen window, frames driven one by one.
@@ -304,6 +354,46 @@ TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
         EXPECT_EQ(road.continues, 0);
     }
     EXPECT_TRUE(blackPictures_.empty()) << blackPictures_.front();
+}
+
+// With the default game server (no server answering) the system display warns that the card
+// and online services are down. On the title the warning, and the closing notice beside it,
+// must leave the wordmark and both press-start prompts readable.
+TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheTitle)
+{
+    if (!deviceOpen_) return;
+    boot("free_play = 1\n");
+    for (int f = 0; f < 3000 && !(currentSceneId == kTitle && vyn3SystemDisp && vyn3SystemDisp->warningLayer() &&
+                                   !vyn3SystemDisp->warningLayer()->isHidden());
+         ++f)
+        ASSERT_TRUE(turn());
+    ASSERT_EQ(currentSceneId, kTitle);
+    ASSERT_TRUE(vyn3SystemDisp && vyn3SystemDisp->warningLayer());
+    ASSERT_FALSE(vyn3SystemDisp->warningLayer()->isHidden()) << "the offline warning is up on the title";
+    for (int f = 0; f < kSettledFrames; ++f) ASSERT_TRUE(turn());
+    ASSERT_TRUE(turn("offline_warning_title.png"));
+    auto* title = dynamic_cast<TitleTask*>(currentSceneTask);
+    ASSERT_TRUE(title && title->scenePlayer);
+
+    const LayoutRect warning = castRect(flitFindCast(vyn3SystemDisp->warningLayer(), "warning_plate"));
+    const LayoutRect warningText = castRect(flitFindCast(vyn3SystemDisp->warningLayer(), "SystemFont01"));
+    const LayoutRect closing = castRect(flitFindCast(vyn3SystemDisp->closingLayer(), "closing_plate"));
+    ASSERT_TRUE(warning.valid && warningText.valid && closing.valid);
+    EXPECT_TRUE(warning.contains(warningText)) << "the text box lies on its plate: " << warning << warningText;
+    EXPECT_FALSE(warning.overlaps(closing)) << warning << closing;
+    const LayoutRect prompt = castRect(flitFindCast(vyn3SystemDisp->scenePlayer()->findLayer("press_start"), "press"));
+    ASSERT_TRUE(prompt.valid);
+    EXPECT_FALSE(warning.overlaps(prompt)) << warning << prompt;
+    struct Clear {
+        const char* layer;
+        const char* cast;
+    };
+    for (const Clear& c : {Clear{"title_bg", "logo"}, Clear{"title_bg", "font_ver"}, Clear{"press_start", "press_start"}}) {
+        const LayoutRect r = castRect(flitFindCast(title->scenePlayer->findLayer(c.layer), c.cast));
+        ASSERT_TRUE(r.valid) << c.cast;
+        EXPECT_FALSE(warning.overlaps(r)) << c.cast << " " << warning << r;
+        EXPECT_FALSE(closing.overlaps(r) && std::string(c.cast) == "logo") << c.cast << " " << closing << r;
+    }
 }
 
 // The screens off the road a player reaches from their own entry points look up nothing the
