@@ -422,9 +422,11 @@ TEST_F(CabinetRoad, CabinetRoadEightPlayerMatchFindsEveryAsset)
 TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
 {
     if (!deviceOpen_) return;
-    boot("free_play = 1\n");
-    for (int f = 0; f < 2000 && currentSceneId != kTitle; ++f) ASSERT_TRUE(turn());
-    ASSERT_EQ(currentSceneId, kTitle);
+    // From the main menu, where the road to the tournament passes (the cabinet entry has put
+    // the title's press-start prompt away by then).
+    boot("free_play = 1\nstart_menu = 1\n");
+    for (int f = 0; f < 2000 && currentSceneId != kMainMenu; ++f) ASSERT_TRUE(turn());
+    ASSERT_EQ(currentSceneId, kMainMenu);
     ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 3, true));
     ASSERT_TRUE(sceneSwitchStart(8));
     std::vector<int32_t> scenes;
@@ -433,6 +435,7 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
     bool inResult = false;   // the current match scene's result menu is up
     int resultFrames = 0;    // frames the result menu has been up
     int championFrames = -1; // frames the champion's page has been up
+    int promptFrames = 0;    // frames a press-start prompt was up over the tournament
     for (int f = 0; f < 40000; ++f) {
         if (scenes.empty() || currentSceneId != scenes.back()) {
             scenes.push_back(currentSceneId);
@@ -441,6 +444,7 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
         }
         const int32_t scene = currentSceneId;
         if (scene != 8 && scene != 9 && scene != 24) break;
+        if (vyn3SystemDisp && vyn3SystemDisp->isPressStartShown()) ++promptFrames;
         TournamentTask* tournament = scene == 24 ? dynamic_cast<TournamentTask*>(currentSceneTask) : nullptr;
         if (tournament && tournament->dialog && tournament->dialog->state == SysDlg::SystemDialog::kStateInput &&
             tournament->dialog->cursor != 0) {
@@ -493,6 +497,7 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
     EXPECT_LE(matches, 3) << "four entrants play three matches at most";
     EXPECT_EQ(resultMenus, matches) << "every match is played to its result menu and left from it";
     EXPECT_GE(championFrames, kSettledFrames) << "the champion's page was shown";
+    EXPECT_EQ(promptFrames, 0) << "nobody can join a tournament: no press-start prompt over it";
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
 }
 
