@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -394,6 +395,39 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheTitle)
         EXPECT_FALSE(warning.overlaps(r)) << c.cast << " " << warning << r;
         EXPECT_FALSE(closing.overlaps(r) && std::string(c.cast) == "logo") << c.cast << " " << closing << r;
     }
+}
+
+// The texts of a picture's rows, in order (the label pictures are one text a row).
+std::vector<std::string> pictureTexts(const std::string& file)
+{
+    std::ifstream in(file);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> texts;
+    for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+        const size_t open = svg.find('>', at);
+        const size_t close = svg.find("</text>", open);
+        if (open == std::string::npos || close == std::string::npos) break;
+        texts.push_back(svg.substr(open + 1, close - open - 1));
+    }
+    return texts;
+}
+
+// After each tournament match the match's menu window lists its items 18 (on to the bracket)
+// and 19 (change player), which show label patterns 11 and 17; the window's title is the
+// same for this list as for a pause. Neither may read as a pause: the list is no pause and
+// its first item does not wait.
+TEST(CabinetRoadResultMenu, CabinetRoadTournamentResultMenuSaysWhatItsItemsDo)
+{
+    // The pictures' sources in the repository (this file is tests/road/ of it).
+    const std::string folder = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string() +
+                               "/assets/vost/Nubi/menu/vyn3_nubi_menu.narc/01-vyn3_nubi_menu.packed.texpack/";
+    const std::vector<std::string> labels = pictureTexts(folder + "menu_labels.dds.svg");
+    ASSERT_EQ(labels.size(), 18u) << "one label a pattern, 0 to 17";
+    EXPECT_EQ(labels[11], "OK");
+    EXPECT_EQ(labels[17], "CHANGE PLAYER");
+    const std::vector<std::string> title = pictureTexts(folder + "menu_title.dds.svg");
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_EQ(title[0], "MENU");
 }
 
 // The screens off the road a player reaches from their own entry points look up nothing the
