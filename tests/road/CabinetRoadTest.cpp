@@ -182,6 +182,7 @@ protected:
         uint32_t playsEnded = 0;      // plays the platform booked as ended
         bool ruleSelectSeen = false;
         int32_t cancelFrom = -1;  // scenes entered before the cancel
+        bool promptAfterCancel = false;  // the continue question was still up after a cancel
         bool backToAttract = false;
     };
 
@@ -229,7 +230,22 @@ protected:
                 // the continue question is answered with its default, no, after a while.
                 if (play && play->dialogOpen) {
                     road.continueAsked = true;
-                    if (++continueFrames > 60) pulse(kVynInputButton1);
+                    ++continueFrames;
+                    if (cancelIn == kEndless && !cancelled) {
+                        // Cancel on the continue question, then see whether it is still up.
+                        if (continueFrames == 20) VynTest::press(kVynInputButton2);
+                        if (continueFrames == 21) VynTest::release(kVynInputButton2);
+                        if (continueFrames == 40) {
+                            road.promptAfterCancel = true;
+                            cancelled = true;
+                            road.cancelFrom = int32_t(road.scenes.size());
+                        }
+                    } else if (continueFrames > 60) {
+                        pulse(kVynInputButton1);
+                    }
+                } else if (cancelIn == kEndless && continueFrames > 0 && !cancelled) {
+                    cancelled = true;  // the question went away with the cancel
+                    road.cancelFrom = int32_t(road.scenes.size());
                 }
                 if (inGameScene()) road.ruleInMatch = matchSettings.rule;
                 if (play) {
@@ -331,7 +347,10 @@ TEST_F(CabinetRoad, CabinetRoadFromAttractToMatchAndBackInBothRuleFamilies)
 // Cancel (button 2) on each screen of the road where a player may try it: the cabinet entry's
 // first choice goes back to the title without charging the credit; a paid single play has
 // no way back from its rule select or its character select, so the press changes nothing
-// and the road goes on. No screen on the way is black, and the road still ends at the title.
+// and the road goes on. The continue question takes no answer from cancel (its second button,
+// no, is chosen by decide or by its countdown), and the game over goes on to the title as
+// it would without the press. No screen on the way is black, and the road still ends at the
+// title.
 TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
 {
     if (!deviceOpen_) return;
@@ -340,7 +359,8 @@ TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
         int32_t cancelIn;
         int32_t next;  // the scene after the one cancelled in
     };
-    for (const Case& c : {Case{kEntry, kTitle}, Case{kMainMenu, kCharacterSelect}, Case{kCharacterSelect, kEndless}}) {
+    for (const Case& c : {Case{kEntry, kTitle}, Case{kMainMenu, kCharacterSelect}, Case{kCharacterSelect, kEndless},
+                          Case{kEndless, kGameOver}, Case{kGameOver, kTitle}}) {
         SCOPED_TRACE(c.cancelIn);
         const Road road = walk(1, "cancel" + std::to_string(c.cancelIn), c.cancelIn);
         std::string order;
@@ -353,6 +373,9 @@ TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
         EXPECT_TRUE(road.backToAttract);
         EXPECT_EQ(road.playsEnded, 1u) << "one play, bought once";
         EXPECT_EQ(road.continues, 0);
+        if (c.cancelIn == kEndless) {
+            EXPECT_TRUE(road.promptAfterCancel) << "cancel does not answer the continue question";
+        }
     }
     EXPECT_TRUE(blackPictures_.empty()) << blackPictures_.front();
 }
