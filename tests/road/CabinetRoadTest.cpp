@@ -24,6 +24,7 @@
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "menu/MainMenuSeq.h"
+#include "menu/MainMenuTask.h"
 #include "menu/OutgameTask.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
@@ -451,6 +452,64 @@ TEST(CabinetRoadResultMenu, CabinetRoadTournamentResultMenuSaysWhatItsItemsDo)
     const std::vector<std::string> title = pictureTexts(folder + "menu_title.dds.svg");
     ASSERT_EQ(title.size(), 1u);
     EXPECT_EQ(title[0], "MENU");
+}
+
+// Back (button 2) on a screen a player reaches from the main menu (free play): everything
+// before it is decided, the screen is given a second, then back is pressed. Answers the scene
+// back leads to and keeps the next screen's picture as `tag`, which must show something.
+class CabinetRoadBack : public CabinetRoad {
+protected:
+    int32_t backFrom(const std::string& tag, bool roster, int32_t backIn)
+    {
+        boot("free_play = 1\nstart_menu = 1\n");
+        for (int f = 0; f < 2000 && currentSceneId != kMainMenu; ++f)
+            if (!turn()) return kSceneNone;
+        if (roster) {
+            // The tournament's roster goes through character select to its settings.
+            if (!HeadlessTournament::setupRoster(1, 4, 3, true)) return kSceneNone;
+            sceneChangeRequest(kCharacterSelect);
+        }
+        int inScene = 0;
+        for (int f = 0; f < 6000 && inScene < 60; ++f) {
+            const MainMenuTask* menu = mainMenuTask();
+            const bool there = currentSceneId == backIn && (backIn != kMainMenu || (menu && !menu->noticeOpen));
+            inScene = there ? inScene + 1 : 0;
+            if (there) VynTest::release(kVynInputButton1);
+            else pulse(kVynInputButton1);
+            if (!turn()) return kSceneNone;
+        }
+        if (inScene < 60) return kSceneNone;
+        VynTest::press(kVynInputButton2);
+        turn();
+        VynTest::release(kVynInputButton2);
+        for (int f = 0; f < 600 && currentSceneId == backIn; ++f) turn();
+        const int32_t next = currentSceneId;
+        for (int f = 0; f < kSettledFrames; ++f) turn();
+        turn(tag + ".png");
+        return next;
+    }
+
+    static MainMenuTask* mainMenuTask()
+    {
+        return currentSceneId == kMainMenu && mainMenuSeq ? dynamic_cast<MainMenuTask*>(mainMenuSeq->currentScreen())
+                                                          : nullptr;
+    }
+};
+
+// From the main menu's panels back leads to the title.
+TEST_F(CabinetRoadBack, CabinetRoadBackFromTheMainMenuGoesToTheTitle)
+{
+    if (!deviceOpen_) return;
+    EXPECT_EQ(backFrom("back_mainmenu", false, kMainMenu), kTitle);
+    EXPECT_FALSE(lastPictureBlack_) << "a black screen after back";
+}
+
+// From the settings before a roster match back leads to character select, where it came from.
+TEST_F(CabinetRoadBack, CabinetRoadBackFromTheMatchSettingsGoesToCharacterSelect)
+{
+    if (!deviceOpen_) return;
+    EXPECT_EQ(backFrom("back_pregame", true, 8), kCharacterSelect);
+    EXPECT_FALSE(lastPictureBlack_) << "a black screen after back";
 }
 
 // The screens off the road a player reaches from their own entry points look up nothing the
