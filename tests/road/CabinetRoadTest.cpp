@@ -571,8 +571,11 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
             VynTest::release(kVynInputButton1);  // the champion's page is looked at first
         } else if (inResult && resultMenus > 1 && resultFrames < kSettledFrames) {
             // The first result menu is decided while it is still coming in, as by a player who
-            // keeps pressing; a later one is looked at first.
+            // keeps pressing; a later one is looked at first, and cancel is tried on it (the
+            // menu has no way back: the press changes nothing).
             VynTest::release(kVynInputButton1);
+            if (resultFrames == kSettledFrames - 20) VynTest::press(kVynInputButton2);
+            if (resultFrames == kSettledFrames - 19) VynTest::release(kVynInputButton2);
         } else {
             pulse(kVynInputButton1);
         }
@@ -635,6 +638,37 @@ TEST_F(CabinetRoad, CabinetRoadOperatorTestModeFindsEveryAsset)
     EXPECT_TRUE(reached);
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
 }
+
+// The operator leaves the test mode from its top menu: the service button steps to a leave
+// item (4: start again, 5: end), the test button chooses. It ends the frame loop through the
+// platform's exit call, never on a screen that waits.
+class CabinetRoadTestModeExit : public CabinetRoad, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CabinetRoadTestModeExit, CabinetRoadOperatorTestModeLeavesThroughItsExitItems)
+{
+    if (!deviceOpen_) return;
+    const int item = GetParam();
+    boot("free_play = 0\n", true);
+    for (int f = 0; f < 600 && currentSceneId != 28; ++f) ASSERT_TRUE(turn());
+    ASSERT_EQ(currentSceneId, 28);
+    for (int f = 0; f < 60; ++f) ASSERT_TRUE(turn());
+    for (int n = 0; n < item; ++n) {
+        VynTest::press(kVynInputService);
+        ASSERT_TRUE(turn());
+        VynTest::release(kVynInputService);
+        for (int f = 0; f < 9; ++f) ASSERT_TRUE(turn());
+    }
+    VynTest::press(kVynInputTest);
+    bool ended = false;
+    for (int f = 0; f < 300 && !ended; ++f) {
+        ended = !turn();
+        if (f == 0) VynTest::release(kVynInputTest);
+    }
+    EXPECT_TRUE(ended) << "the game ends from the test mode's exit item";
+    EXPECT_EQ(vynExitRequested(), item == 4 ? VynExit::Restart : VynExit::Quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(CabinetRoad, CabinetRoadTestModeExit, ::testing::Values(4, 5));
 
 } // namespace
 } // namespace cabinet_road_test
