@@ -13,8 +13,6 @@
 // on the software renderer would take minutes.
 
 #include "cabinet/Vyn3SystemDisp.h"
-#include "graphic/Flitmark/Cast2D.h"
-#include "graphic/Flitmark/Cast3D.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
@@ -25,7 +23,9 @@
 #include "match/MatchSettings.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
+#include "menu/MenuResumeState.h"
 #include "menu/OutgameTask.h"
+#include "menu/TextCastParameter.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
@@ -80,44 +80,36 @@ bool isAttract(int32_t scene)
     return scene == kLogo || scene == kNotice || scene == kTitle || scene == 4;
 }
 
-// A cast's rectangle in layout coordinates (y up), from its world position and size; the
-// layouts' pictures and text boxes are centred on their position.
+// A cast's rectangle on the screen (y down), from the place and size a text box would take
+// from it; the layouts' pictures and text boxes are centred on their position.
 struct LayoutRect {
-    float left = 0.0f, right = 0.0f, bottom = 0.0f, top = 0.0f;
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
     bool valid = false;
 
     bool overlaps(const LayoutRect& o) const
     {
-        return valid && o.valid && left < o.right && o.left < right && bottom < o.top && o.bottom < top;
+        return valid && o.valid && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
     }
     bool contains(const LayoutRect& o) const
     {
-        return valid && o.valid && left <= o.left && o.right <= right && bottom <= o.bottom && o.top <= top;
+        return valid && o.valid && left <= o.left && o.right <= right && top <= o.top && o.bottom <= bottom;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const LayoutRect& r)
 {
-    return out << "[" << r.left << ".." << r.right << " x " << r.bottom << ".." << r.top << "]";
+    return out << "[" << r.left << ".." << r.right << " x " << r.top << ".." << r.bottom << "]";
 }
 
 LayoutRect castRect(const Flitmark::CastHandle& handle)
 {
     LayoutRect r;
-    Flitmark::Cast* cast = handle.get();
-    Flitmark::ImageCast* image = cast ? Flitmark::asImageCast(cast) : nullptr;
-    if (!image) return r;
-    cast->refreshTransform();
-    float x = 0.0f, y = 0.0f;
-    if (cast->is3D) {
-        const Flitmark::Vec3 p = static_cast<Flitmark::Cast3D*>(cast)->getWorldPosition();
-        x = p.x, y = p.y;
-    } else {
-        const Flitmark::Vec2 p = static_cast<Flitmark::Cast2D*>(cast)->getWorldPosition();
-        x = p.x, y = p.y;
-    }
-    const Flitmark::Vec2 size = image->getWorldSize();
-    r = {x - size.x / 2.0f, x + size.x / 2.0f, y - size.y / 2.0f, y + size.y / 2.0f, true};
+    if (!handle || !Flitmark::asImageCast(handle.get())) return r;
+    handle->refreshTransform();
+    TextCastParameter place;
+    place.readFromCast(handle);
+    r = {place.x - place.width / 2.0f, place.x + place.width / 2.0f, place.y - place.height / 2.0f,
+         place.y + place.height / 2.0f, true};
     return r;
 }
 
@@ -461,6 +453,9 @@ class CabinetRoadBack : public CabinetRoad {
 protected:
     int32_t backFrom(const std::string& tag, bool roster, int32_t backIn)
     {
+        // A new start of the program: no menu to come back to from a run before.
+        menuResumeState = MenuResumeState{};
+        mainMenuStartCursorRequest = 0;
         boot("free_play = 1\nstart_menu = 1\n");
         for (int f = 0; f < 2000 && currentSceneId != kMainMenu; ++f)
             if (!turn()) return kSceneNone;
@@ -472,7 +467,9 @@ protected:
         int inScene = 0;
         for (int f = 0; f < 6000 && inScene < 60; ++f) {
             const MainMenuTask* menu = mainMenuTask();
-            const bool there = currentSceneId == backIn && (backIn != kMainMenu || (menu && !menu->noticeOpen));
+            // The main menu takes input once its panels are in and its first-run notice is closed.
+            const bool there = currentSceneId == backIn &&
+                               (backIn != kMainMenu || (menu && menu->introDone && !menu->noticeOpen));
             inScene = there ? inScene + 1 : 0;
             if (there) VynTest::release(kVynInputButton1);
             else pulse(kVynInputButton1);

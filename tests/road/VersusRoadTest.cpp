@@ -28,6 +28,7 @@
 #include "support/HeadlessGraphics.h"
 #include "support/ScopedCabinetFolder.h"
 #include "support/SdlKeyEvent.h"
+#include "support/VirtualPads.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -166,40 +167,17 @@ protected:
     void attachPads()
     {
         ASSERT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u) << "the game listens to game controllers";
-        for (int n = 0; n < kPads; ++n) {
-            const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                         SDL_CONTROLLER_BUTTON_MAX, 0);
-            ASSERT_GE(device, 0) << SDL_GetError();
-            pump();
-            joysticks_[n] = SDL_JoystickOpen(device);
-            ASSERT_NE(joysticks_[n], nullptr) << SDL_GetError();
-        }
-        pump();
+        std::string reason;
+        ASSERT_TRUE(pads_.attach(kPads, &reason)) << reason;
     }
 
     void TearDown() override
     {
-        for (int n = kPads - 1; n >= 0; --n) {
-            if (joysticks_[n]) SDL_JoystickClose(joysticks_[n]);
-            if (joysticks_[n]) SDL_JoystickDetachVirtual(n);
-        }
-        pump();
+        pads_.detach();
         VersusRoad::TearDown();
     }
 
-    // SDL's events of the controllers into the platform library, as the window's pump does.
-    static void pump()
-    {
-        SDL_PumpEvents();
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) vynHandleSdlEvent(event);
-    }
-
-    void padButton(int pad, SDL_GameControllerButton which, bool down)
-    {
-        SDL_JoystickSetVirtualButton(joysticks_[pad], which, down ? 1 : 0);
-        pump();
-    }
+    void padButton(int pad, SDL_GameControllerButton which, bool down) { pads_.button(pad, which, down); }
 
     // A controller's button, down every fourth frame and up the next (one frame after the
     // keyboard's players, so each press is new).
@@ -223,7 +201,7 @@ protected:
         }
     }
 
-    SDL_Joystick* joysticks_[kPads] = {};
+    VirtualPads pads_;
 };
 
 TEST_P(VersusRoadPads, VersusRoadPadPlayersJoinAndEachMovesOnlyTheirOwnPiece)
