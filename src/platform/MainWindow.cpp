@@ -23,6 +23,7 @@ constexpr const char* kSoftwareVariable = "LIBGL_ALWAYS_SOFTWARE";
 
 struct WindowState {
     bool videoStarted = false;
+    bool controllersStarted = false;
     SDL_threadID mainThread = 0;
     bool failHardware = false;
     // The software switch was set by us (and is put back when the device goes).
@@ -161,6 +162,13 @@ bool mainWindowCreate()
         }
         state.videoStarted = true;
     }
+    // Game controllers are the players' pads. Their buttons count whether or not the window
+    // has the keyboard's focus: people at a cabinet never click its window first.
+    if (!state.controllersStarted) {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) state.controllersStarted = true;
+        else std::fprintf(stderr, "window: no game controllers: %s\n", SDL_GetError());
+    }
 
     mainWindow = openWindow();
     if (!mainWindow) {
@@ -183,6 +191,10 @@ void mainWindowDestroy()
     if (mainWindow) {
         SDL_DestroyWindow(mainWindow);
         mainWindow = nullptr;
+    }
+    if (state.controllersStarted) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        state.controllersStarted = false;
     }
     if (state.videoStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -426,6 +426,11 @@ void cNubi2P::resetPlayerFlags()
     for (int i = 0; i < playerCount && i < 4; ++i) resourcesLoaded[i] = 0;
 }
 
+void cNubi2P::resetPlayerFlag(int player)
+{
+    if (player >= 0 && player < 4) resourcesLoaded[player] = 0;
+}
+
 void cNubi2P::openPlayerArchive(int player)
 {
     if (player < 0 || player >= 4) return;

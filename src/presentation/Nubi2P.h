@@ -59,6 +59,9 @@ public:
     static MatchAchievements::Sink* achievementSink;
     // Before a further match: each current player's result picture archive is opened again.
     void resetPlayerFlags();
+    // The same for one player: its next character's result picture is read and opened (the
+    // old one goes when the new one is opened).
+    void resetPlayerFlag(int player);
     // A player's archives closed and its cut-in, result and offset pictures deleted.
     void releasePlayerArchives(int player);
     // Every player's archives and pictures, the icons and the icon display let go.

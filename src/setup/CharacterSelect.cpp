@@ -420,7 +420,7 @@ int32_t CharacterSelect::secondsLeft(bool teamPhase)
     if (startTime > 0) left = kPhaseSeconds - (static_cast<int64_t>(msClock()) - startTime) / 1000;
     if (left < 1) {
         if (!teamPhase) timeUp = 1;
-        else if (isHost()) teamTimeUp = 1;
+        else if (!isNetworkMatch() || isHost()) teamTimeUp = 1;
         left = 0;
     }
     countdown = static_cast<int32_t>(left);
@@ -551,7 +551,9 @@ void CharacterSelect::closeScreen()
 void CharacterSelect::openTeamPhase()
 {
     const bool network = isNetworkMatch();
-    if (network) startTime = static_cast<int64_t>(msClock());
+    // Teams are timed offline too: a player who never picks a team must not hold the
+    // cabinet on this screen for ever.
+    startTime = static_cast<int64_t>(msClock());
     countdown = 0;
     // The menu player picks the teams from slot 0 again, as it did the characters.
     controllingSlot = 0;
@@ -570,7 +572,7 @@ void CharacterSelect::openTeamPhase()
         slots[n].team = static_cast<uint8_t>(n);
         setPlayerStep(n, kPlayerTeam);
     }
-    if (network) playLayerAnimation(timer.layer, "pos_team");
+    playLayerAnimation(timer.layer, "pos_team");
     guideFlags = network ? kGuideDecide : kGuideDecide | kGuideReturn;
     if (!severalHumans && (hasComputer || layoutKind == 0)) guideFlags |= kGuideAllDecide;
     updateGuide();
@@ -579,7 +581,7 @@ void CharacterSelect::openTeamPhase()
 void CharacterSelect::runTeamPhase()
 {
     const bool network = isNetworkMatch();
-    if (network) timer.setTime(secondsLeft(true));
+    timer.setTime(secondsLeft(true));
     bool done = allPlayersIn(kPlayerTeamDecided);
     if (network && isHost()) {
         netFlags = static_cast<uint8_t>((netFlags & ~kNetAllDone) | (done ? kNetAllDone : 0) | kNetCharactersDone);

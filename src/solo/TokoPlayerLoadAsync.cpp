@@ -169,6 +169,9 @@ void TokoPlayerLoadAsync::update()
         Player::NubiPlayerBase* human = manager->getMatchPlayer(0);
         const Field::NubiFieldBase* field = human ? human->getFieldConst() : nullptr;
         if (field && field->getChainCount() != 0) return;
+        // The defeated opponent's pictures are let go: the next one's large picture is read
+        // for it, not the first opponent's kept for the whole run.
+        scene_->resetPlayerFlag(kSlot);
         state = kSetUp;
         break;
     }

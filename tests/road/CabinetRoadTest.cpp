@@ -12,12 +12,20 @@
 // away for the others, which the frame loop allows), since drawing every 1920x1080 frame
 // on the software renderer would take minutes.
 
+#include "cabinet/Vyn3SystemDisp.h"
+#include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/Graphic.h"
 #include "match/ArcadePlay.h"
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "menu/MainMenuSeq.h"
+#include "menu/MainMenuTask.h"
+#include "menu/MenuResumeState.h"
 #include "menu/OutgameTask.h"
+#include "menu/TextCastParameter.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
@@ -30,6 +38,7 @@
 #include "solo/HeadlessTournament.h"
 #include "solo/SystemDialog.h"
 #include "solo/TournamentModel.h"
+#include "solo/TitleTask.h"
 #include "solo/TournamentTask.h"
 
 #include "support/AssetLookupLog.h"
@@ -43,6 +52,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +78,39 @@ constexpr int kRoadFrameLimit = 30000;
 bool isAttract(int32_t scene)
 {
     return scene == kLogo || scene == kNotice || scene == kTitle || scene == 4;
+}
+
+// A cast's rectangle on the screen (y down), from the place and size a text box would take
+// from it; the layouts' pictures and text boxes are centred on their position.
+struct LayoutRect {
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+    bool valid = false;
+
+    bool overlaps(const LayoutRect& o) const
+    {
+        return valid && o.valid && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+    bool contains(const LayoutRect& o) const
+    {
+        return valid && o.valid && left <= o.left && o.right <= right && top <= o.top && o.bottom <= bottom;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const LayoutRect& r)
+{
+    return out << "[" << r.left << ".." << r.right << " x " << r.top << ".." << r.bottom << "]";
+}
+
+LayoutRect castRect(const Flitmark::CastHandle& handle)
+{
+    LayoutRect r;
+    if (!handle || !Flitmark::asImageCast(handle.get())) return r;
+    handle->refreshTransform();
+    TextCastParameter place;
+    place.readFromCast(handle);
+    r = {place.x - place.width / 2.0f, place.x + place.width / 2.0f, place.y - place.height / 2.0f,
+         place.y + place.height / 2.0f, true};
+    return r;
 }
 
 // The whole game up on the offscreen window, frames driven one by one.
@@ -131,6 +175,7 @@ protected:
         uint32_t playsEnded = 0;      // plays the platform booked as ended
         bool ruleSelectSeen = false;
         int32_t cancelFrom = -1;  // scenes entered before the cancel
+        bool promptAfterCancel = false;  // the continue question was still up after a cancel
         bool backToAttract = false;
     };
 
@@ -178,7 +223,22 @@ protected:
                 // the continue question is answered with its default, no, after a while.
                 if (play && play->dialogOpen) {
                     road.continueAsked = true;
-                    if (++continueFrames > 60) pulse(kVynInputButton1);
+                    ++continueFrames;
+                    if (cancelIn == kEndless && !cancelled) {
+                        // Cancel on the continue question, then see whether it is still up.
+                        if (continueFrames == 20) VynTest::press(kVynInputButton2);
+                        if (continueFrames == 21) VynTest::release(kVynInputButton2);
+                        if (continueFrames == 40) {
+                            road.promptAfterCancel = true;
+                            cancelled = true;
+                            road.cancelFrom = int32_t(road.scenes.size());
+                        }
+                    } else if (continueFrames > 60) {
+                        pulse(kVynInputButton1);
+                    }
+                } else if (cancelIn == kEndless && continueFrames > 0 && !cancelled) {
+                    cancelled = true;  // the question went away with the cancel
+                    road.cancelFrom = int32_t(road.scenes.size());
                 }
                 if (inGameScene()) road.ruleInMatch = matchSettings.rule;
                 if (play) {
@@ -280,7 +340,10 @@ TEST_F(CabinetRoad, CabinetRoadFromAttractToMatchAndBackInBothRuleFamilies)
 // Cancel (button 2) on each screen of the road where a player may try it: the cabinet entry's
 // first choice goes back to the title without charging the credit; a paid single play has
 // no way back from its rule select or its character select, so the press changes nothing
-// and the road goes on. No screen on the way is black, and the road still ends at the title.
+// and the road goes on. The continue question takes no answer from cancel (its second button,
+// no, is chosen by decide or by its countdown), and the game over goes on to the title as
+// it would without the press. No screen on the way is black, and the road still ends at the
+// title.
 TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
 {
     if (!deviceOpen_) return;
@@ -289,7 +352,8 @@ TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
         int32_t cancelIn;
         int32_t next;  // the scene after the one cancelled in
     };
-    for (const Case& c : {Case{kEntry, kTitle}, Case{kMainMenu, kCharacterSelect}, Case{kCharacterSelect, kEndless}}) {
+    for (const Case& c : {Case{kEntry, kTitle}, Case{kMainMenu, kCharacterSelect}, Case{kCharacterSelect, kEndless},
+                          Case{kEndless, kGameOver}, Case{kGameOver, kTitle}}) {
         SCOPED_TRACE(c.cancelIn);
         const Road road = walk(1, "cancel" + std::to_string(c.cancelIn), c.cancelIn);
         std::string order;
@@ -302,8 +366,147 @@ TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
         EXPECT_TRUE(road.backToAttract);
         EXPECT_EQ(road.playsEnded, 1u) << "one play, bought once";
         EXPECT_EQ(road.continues, 0);
+        if (c.cancelIn == kEndless) {
+            EXPECT_TRUE(road.promptAfterCancel) << "cancel does not answer the continue question";
+        }
     }
     EXPECT_TRUE(blackPictures_.empty()) << blackPictures_.front();
+}
+
+// With the default game server (no server answering) the system display warns that the card
+// and online services are down. On the title the warning, and the closing notice beside it,
+// must leave the wordmark and both press-start prompts readable.
+TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheTitle)
+{
+    if (!deviceOpen_) return;
+    boot("free_play = 1\n");
+    for (int f = 0; f < 3000 && !(currentSceneId == kTitle && vyn3SystemDisp && vyn3SystemDisp->warningLayer() &&
+                                   !vyn3SystemDisp->warningLayer()->isHidden());
+         ++f)
+        ASSERT_TRUE(turn());
+    ASSERT_EQ(currentSceneId, kTitle);
+    ASSERT_TRUE(vyn3SystemDisp && vyn3SystemDisp->warningLayer());
+    ASSERT_FALSE(vyn3SystemDisp->warningLayer()->isHidden()) << "the offline warning is up on the title";
+    for (int f = 0; f < kSettledFrames; ++f) ASSERT_TRUE(turn());
+    ASSERT_TRUE(turn("offline_warning_title.png"));
+    auto* title = dynamic_cast<TitleTask*>(currentSceneTask);
+    ASSERT_TRUE(title && title->scenePlayer);
+
+    const LayoutRect warning = castRect(flitFindCast(vyn3SystemDisp->warningLayer(), "warning_plate"));
+    const LayoutRect warningText = castRect(flitFindCast(vyn3SystemDisp->warningLayer(), "SystemFont01"));
+    const LayoutRect closing = castRect(flitFindCast(vyn3SystemDisp->closingLayer(), "closing_plate"));
+    ASSERT_TRUE(warning.valid && warningText.valid && closing.valid);
+    EXPECT_TRUE(warning.contains(warningText)) << "the text box lies on its plate: " << warning << warningText;
+    EXPECT_FALSE(warning.overlaps(closing)) << warning << closing;
+    const LayoutRect prompt = castRect(flitFindCast(vyn3SystemDisp->scenePlayer()->findLayer("press_start"), "press"));
+    ASSERT_TRUE(prompt.valid);
+    EXPECT_FALSE(warning.overlaps(prompt)) << warning << prompt;
+    struct Clear {
+        const char* layer;
+        const char* cast;
+    };
+    for (const Clear& c : {Clear{"title_bg", "logo"}, Clear{"title_bg", "font_ver"}, Clear{"press_start", "press_start"}}) {
+        const LayoutRect r = castRect(flitFindCast(title->scenePlayer->findLayer(c.layer), c.cast));
+        ASSERT_TRUE(r.valid) << c.cast;
+        EXPECT_FALSE(warning.overlaps(r)) << c.cast << " " << warning << r;
+        EXPECT_FALSE(closing.overlaps(r) && std::string(c.cast) == "logo") << c.cast << " " << closing << r;
+    }
+}
+
+// The texts of a picture's rows, in order (the label pictures are one text a row).
+std::vector<std::string> pictureTexts(const std::string& file)
+{
+    std::ifstream in(file);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> texts;
+    for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+        const size_t open = svg.find('>', at);
+        const size_t close = svg.find("</text>", open);
+        if (open == std::string::npos || close == std::string::npos) break;
+        texts.push_back(svg.substr(open + 1, close - open - 1));
+    }
+    return texts;
+}
+
+// After each tournament match the match's menu window lists its items 18 (on to the bracket)
+// and 19 (change player), which show label patterns 11 and 17; the window's title is the
+// same for this list as for a pause. Neither may read as a pause: the list is no pause and
+// its first item does not wait.
+TEST(CabinetRoadResultMenu, CabinetRoadTournamentResultMenuSaysWhatItsItemsDo)
+{
+    // The pictures' sources in the repository (this file is tests/road/ of it).
+    const std::string folder = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string() +
+                               "/assets/vost/Nubi/menu/vyn3_nubi_menu.narc/01-vyn3_nubi_menu.packed.texpack/";
+    const std::vector<std::string> labels = pictureTexts(folder + "menu_labels.dds.svg");
+    ASSERT_EQ(labels.size(), 18u) << "one label a pattern, 0 to 17";
+    EXPECT_EQ(labels[11], "OK");
+    EXPECT_EQ(labels[17], "CHANGE PLAYER");
+    const std::vector<std::string> title = pictureTexts(folder + "menu_title.dds.svg");
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_EQ(title[0], "MENU");
+}
+
+// Back (button 2) on a screen a player reaches from the main menu (free play): everything
+// before it is decided, the screen is given a second, then back is pressed. Answers the scene
+// back leads to and keeps the next screen's picture as `tag`, which must show something.
+class CabinetRoadBack : public CabinetRoad {
+protected:
+    int32_t backFrom(const std::string& tag, bool roster, int32_t backIn)
+    {
+        // A new start of the program: no menu to come back to from a run before.
+        menuResumeState = MenuResumeState{};
+        mainMenuStartCursorRequest = 0;
+        boot("free_play = 1\nstart_menu = 1\n");
+        for (int f = 0; f < 2000 && currentSceneId != kMainMenu; ++f)
+            if (!turn()) return kSceneNone;
+        if (roster) {
+            // The tournament's roster goes through character select to its settings.
+            if (!HeadlessTournament::setupRoster(1, 4, 3, true)) return kSceneNone;
+            sceneChangeRequest(kCharacterSelect);
+        }
+        int inScene = 0;
+        for (int f = 0; f < 6000 && inScene < 60; ++f) {
+            const MainMenuTask* menu = mainMenuTask();
+            // The main menu takes input once its panels are in and its first-run notice is closed.
+            const bool there = currentSceneId == backIn &&
+                               (backIn != kMainMenu || (menu && menu->introDone && !menu->noticeOpen));
+            inScene = there ? inScene + 1 : 0;
+            if (there) VynTest::release(kVynInputButton1);
+            else pulse(kVynInputButton1);
+            if (!turn()) return kSceneNone;
+        }
+        if (inScene < 60) return kSceneNone;
+        VynTest::press(kVynInputButton2);
+        turn();
+        VynTest::release(kVynInputButton2);
+        for (int f = 0; f < 600 && currentSceneId == backIn; ++f) turn();
+        const int32_t next = currentSceneId;
+        for (int f = 0; f < kSettledFrames; ++f) turn();
+        turn(tag + ".png");
+        return next;
+    }
+
+    static MainMenuTask* mainMenuTask()
+    {
+        return currentSceneId == kMainMenu && mainMenuSeq ? dynamic_cast<MainMenuTask*>(mainMenuSeq->currentScreen())
+                                                          : nullptr;
+    }
+};
+
+// From the main menu's panels back leads to the title.
+TEST_F(CabinetRoadBack, CabinetRoadBackFromTheMainMenuGoesToTheTitle)
+{
+    if (!deviceOpen_) return;
+    EXPECT_EQ(backFrom("back_mainmenu", false, kMainMenu), kTitle);
+    EXPECT_FALSE(lastPictureBlack_) << "a black screen after back";
+}
+
+// From the settings before a roster match back leads to character select, where it came from.
+TEST_F(CabinetRoadBack, CabinetRoadBackFromTheMatchSettingsGoesToCharacterSelect)
+{
+    if (!deviceOpen_) return;
+    EXPECT_EQ(backFrom("back_pregame", true, 8), kCharacterSelect);
+    EXPECT_FALSE(lastPictureBlack_) << "a black screen after back";
 }
 
 // The screens off the road a player reaches from their own entry points look up nothing the
@@ -332,9 +535,11 @@ TEST_F(CabinetRoad, CabinetRoadEightPlayerMatchFindsEveryAsset)
 TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
 {
     if (!deviceOpen_) return;
-    boot("free_play = 1\n");
-    for (int f = 0; f < 2000 && currentSceneId != kTitle; ++f) ASSERT_TRUE(turn());
-    ASSERT_EQ(currentSceneId, kTitle);
+    // From the main menu, where the road to the tournament passes (the cabinet entry has put
+    // the title's press-start prompt away by then).
+    boot("free_play = 1\nstart_menu = 1\n");
+    for (int f = 0; f < 2000 && currentSceneId != kMainMenu; ++f) ASSERT_TRUE(turn());
+    ASSERT_EQ(currentSceneId, kMainMenu);
     ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 3, true));
     ASSERT_TRUE(sceneSwitchStart(8));
     std::vector<int32_t> scenes;
@@ -343,6 +548,7 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
     bool inResult = false;   // the current match scene's result menu is up
     int resultFrames = 0;    // frames the result menu has been up
     int championFrames = -1; // frames the champion's page has been up
+    int promptFrames = 0;    // frames a press-start prompt was up over the tournament
     for (int f = 0; f < 40000; ++f) {
         if (scenes.empty() || currentSceneId != scenes.back()) {
             scenes.push_back(currentSceneId);
@@ -351,6 +557,7 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
         }
         const int32_t scene = currentSceneId;
         if (scene != 8 && scene != 9 && scene != 24) break;
+        if (vyn3SystemDisp && vyn3SystemDisp->isPressStartShown()) ++promptFrames;
         TournamentTask* tournament = scene == 24 ? dynamic_cast<TournamentTask*>(currentSceneTask) : nullptr;
         if (tournament && tournament->dialog && tournament->dialog->state == SysDlg::SystemDialog::kStateInput &&
             tournament->dialog->cursor != 0) {
@@ -361,8 +568,11 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
             VynTest::release(kVynInputButton1);  // the champion's page is looked at first
         } else if (inResult && resultMenus > 1 && resultFrames < kSettledFrames) {
             // The first result menu is decided while it is still coming in, as by a player who
-            // keeps pressing; a later one is looked at first.
+            // keeps pressing; a later one is looked at first, and cancel is tried on it (the
+            // menu has no way back: the press changes nothing).
             VynTest::release(kVynInputButton1);
+            if (resultFrames == kSettledFrames - 20) VynTest::press(kVynInputButton2);
+            if (resultFrames == kSettledFrames - 19) VynTest::release(kVynInputButton2);
         } else {
             pulse(kVynInputButton1);
         }
@@ -403,6 +613,7 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
     EXPECT_LE(matches, 3) << "four entrants play three matches at most";
     EXPECT_EQ(resultMenus, matches) << "every match is played to its result menu and left from it";
     EXPECT_GE(championFrames, kSettledFrames) << "the champion's page was shown";
+    EXPECT_EQ(promptFrames, 0) << "nobody can join a tournament: no press-start prompt over it";
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
 }
 
@@ -424,6 +635,37 @@ TEST_F(CabinetRoad, CabinetRoadOperatorTestModeFindsEveryAsset)
     EXPECT_TRUE(reached);
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
 }
+
+// The operator leaves the test mode from its top menu: the service button steps to a leave
+// item (4: start again, 5: end), the test button chooses. It ends the frame loop through the
+// platform's exit call, never on a screen that waits.
+class CabinetRoadTestModeExit : public CabinetRoad, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CabinetRoadTestModeExit, CabinetRoadOperatorTestModeLeavesThroughItsExitItems)
+{
+    if (!deviceOpen_) return;
+    const int item = GetParam();
+    boot("free_play = 0\n", true);
+    for (int f = 0; f < 600 && currentSceneId != 28; ++f) ASSERT_TRUE(turn());
+    ASSERT_EQ(currentSceneId, 28);
+    for (int f = 0; f < 60; ++f) ASSERT_TRUE(turn());
+    for (int n = 0; n < item; ++n) {
+        VynTest::press(kVynInputService);
+        ASSERT_TRUE(turn());
+        VynTest::release(kVynInputService);
+        for (int f = 0; f < 9; ++f) ASSERT_TRUE(turn());
+    }
+    VynTest::press(kVynInputTest);
+    bool ended = false;
+    for (int f = 0; f < 300 && !ended; ++f) {
+        ended = !turn();
+        if (f == 0) VynTest::release(kVynInputTest);
+    }
+    EXPECT_TRUE(ended) << "the game ends from the test mode's exit item";
+    EXPECT_EQ(vynExitRequested(), item == 4 ? VynExit::Restart : VynExit::Quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(CabinetRoad, CabinetRoadTestModeExit, ::testing::Values(4, 5));
 
 } // namespace
 } // namespace cabinet_road_test

@@ -4,6 +4,7 @@
 #include "runtime/Input.h"
 
 #include "support/SdlKeyEvent.h"
+#include "support/VirtualPads.h"
 #include "support/VynFolderFixture.h"
 
 #include <SDL.h>
@@ -142,52 +143,22 @@ protected:
     {
         PlayerPad::SetUp();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        for (int n = 0; n < kPads; ++n) {
-            devices_[n] = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                    SDL_CONTROLLER_BUTTON_MAX, 0);
-            ASSERT_GE(devices_[n], 0) << SDL_GetError();
-            pump();
-            joysticks_[n] = SDL_JoystickOpen(devices_[n]);
-            ASSERT_NE(joysticks_[n], nullptr) << SDL_GetError();
-        }
-        pump();
+        std::string reason;
+        ASSERT_TRUE(pads_.attach(kPads, &reason)) << reason;
     }
 
     void TearDown() override
     {
-        for (int n = kPads - 1; n >= 0; --n) {
-            if (joysticks_[n]) SDL_JoystickClose(joysticks_[n]);
-            // The device index of a virtual device is its place among the attached ones.
-            if (devices_[n] >= 0) SDL_JoystickDetachVirtual(n);
-        }
-        pump();
+        pads_.detach();
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         PlayerPad::TearDown();
     }
 
-    // SDL's events of the devices into the platform library, as the window's pump does.
-    static void pump()
-    {
-        SDL_PumpEvents();
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) vynHandleSdlEvent(event);
-    }
-
-    void button(int pad, SDL_GameControllerButton which, bool down)
-    {
-        SDL_JoystickSetVirtualButton(joysticks_[pad], which, down ? 1 : 0);
-        pump();
-    }
-
-    void axis(int pad, SDL_GameControllerAxis which, int16_t value)
-    {
-        SDL_JoystickSetVirtualAxis(joysticks_[pad], which, value);
-        pump();
-    }
+    void button(int pad, SDL_GameControllerButton which, bool down) { pads_.button(pad, which, down); }
+    void axis(int pad, SDL_GameControllerAxis which, int16_t value) { pads_.axis(pad, which, value); }
 
     static constexpr int kPads = 3;
-    int devices_[kPads] = {-1, -1, -1};
-    SDL_Joystick* joysticks_[kPads] = {};
+    VirtualPads pads_;
 };
 
 TEST_F(PlayerPadControllers, EachControllerButtonReachesItsPlayer)

@@ -139,6 +139,28 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
     EXPECT_EQ(scene()->singleRecordCount(), 6u);
 }
 
+// Every opponent brings its own large picture (start call and result): after the first
+// defeat the second opponent's picture is read and opened in slot 1, not the first one's kept.
+TEST_F(EndlessSceneReadsTest, EachNewOpponentReadsItsOwnLargePicture)
+{
+    setUpRun(1);
+    ASSERT_TRUE(sceneSwitchStart(6));
+    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_TRUE(defeatOpponent());
+    const int first = matchSettings.entries[1].character;
+    ASSERT_TRUE(runUntil([] { return loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kLoading; }, 60 * 20));
+    const int second = matchSettings.entries[1].character;
+    ASSERT_NE(second, first);
+    EXPECT_EQ(loader()->readCount, 4) << "field background, large picture, chain cut-ins and offset picture";
+    ASSERT_TRUE(runUntil([] { return loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
+    char expected[64];
+    ASSERT_TRUE(scene()->playerArchivePath(1, true, expected, sizeof expected));
+    const ArchiveSlot* slot = fileGetArchiveSlot(scene()->resultArchive[1]);
+    ASSERT_NE(slot, nullptr) << "slot 1 has a large picture open";
+    EXPECT_NE(std::string(slot->path).find(expected), std::string::npos) << slot->path << " is not " << expected;
+    EXPECT_NE(scene()->getCharacterTexture(1), nullptr);
+}
+
 TEST_F(EndlessSceneReadsTest, TheOpponentsPicturesAreReadInTheBackgroundAndTheReadsLetGo)
 {
     setUpRun(1);

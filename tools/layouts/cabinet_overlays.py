@@ -86,8 +86,8 @@ PICTURES = {
     "sys_digits": cells(DIGITS, 64, 80, 64, fill=PAPER, stroke=INK),
     "sys_glyphs": cells(GLYPHS, 32, 48, 34, fill=PAPER, stroke=INK),
     "sys_time_plate": panel(192, 128, "#2b2d42", 0.7),
-    "sys_panel": panel(640, 160, PAPER),
-    "sys_warning": panel(1100, 200, "#ffe9a8"),
+    "sys_panel": panel(520, 150, PAPER),
+    "sys_warning": panel(790, 124, "#ffe9a8"),
     "sys_groups": cells(LETTERS, 96, 64, 40, fill=INK, plate=ACCENT),
     "press_start": cells(["PRESS START"], 512, 96, 46, fill="#f9d56e", plate="#2b2d42", stroke="#2b2d42"),
     "newchallenger": cells(["A NEW CHALLENGER!"], 960, 160, 78, fill="#f9d56e", plate=ALERT, stroke=INK),
@@ -228,11 +228,14 @@ def system_project():
     anchors = [c.plain(name, x, y) for name, x, y in ANCHORS]
     layer(L, "time", [offset] + anchors, [pop("in", "offset"), fade("out", "offset", False)], hidden=True)
     c = Casts()
-    layer(L, "closing_time", [c.image("closing_plate", -560, -390, 640, 160, P.crops("sys_panel")),
-                              font_cast(c, "SystemFont01", -560, -390, 600, 120)], [], hidden=True)
+    # The closing notice sits bottom left and the offline warning bottom centre, side by side:
+    # both can show at once, and neither may cover the title's wordmark, the press-start
+    # prompt or the fields of the attract demonstration match above them.
+    layer(L, "closing_time", [c.image("closing_plate", -680, -390, 520, 150, P.crops("sys_panel")),
+                              font_cast(c, "SystemFont01", -680, -390, 480, 110)], [], hidden=True)
     c = Casts()
-    layer(L, "warning_offline", [c.image("warning_plate", 0, 330, 1100, 200, P.crops("sys_warning")),
-                                 font_cast(c, "SystemFont01", 0, 330, 1040, 160)], [], hidden=True)
+    layer(L, "warning_offline", [c.image("warning_plate", 0, -474, 790, 124, P.crops("sys_warning")),
+                                 font_cast(c, "SystemFont01", 0, -474, 770, 108)], [], hidden=True)
     c = Casts()
     layer(L, "match_group", [c.image("Cast_0069", -880, -505, 72, 48, P.crops("sys_groups"))], [], hidden=True)
     c = Casts()
