@@ -702,6 +702,25 @@ void fileReleaseRequest(FileAsyncRequest* request)
 
 namespace {
 
+// Unpack a "COMP" read's bytes into the buffer its receiver was given.
+bool unpackInto(const FileAsyncRequest* request, const void* buffer)
+{
+    const uint8_t* packed = static_cast<const uint8_t*>(buffer);
+    void** destination = request->destination;
+    return packed && destination && *destination && request->size >= 8 && std::memcmp(packed, "COMP", 4) == 0 &&
+           fileUnpackComp(packed + 4, request->size - 4, *destination, request->unpackedSize);
+}
+
+// The reader thread's half of a packed read. It touches only the request's own fields and
+// the receiver's buffer, which stay put until the read is delivered or released (both wait
+// for a running read first).
+void unpackOnReader(void* context, const void* buffer, uint32_t countRead)
+{
+    FileAsyncRequest* request = static_cast<FileAsyncRequest*>(context);
+    const bool ok = countRead == request->size && unpackInto(request, buffer);
+    request->unpackState = ok ? kUnpackDone : kUnpackFailed;
+}
+
 // Whether a pending request reads through this stream.
 bool streamClaimed(const File::FileInputStream* stream)
 {
@@ -757,7 +776,13 @@ bool fileStartRequest(FileAsyncRequest* request, const char* path, int rootKind)
         }
     }
     request->stream = stream;
-    stream->readAsync(request->buffer, request->size);
+    // A packed read unpacks on the reader thread into the buffer its receiver was given:
+    // a scene's set-up reads megabytes of packed pictures, and unpacking them all in the
+    // frame that receives them stalled it for a tenth of a second.
+    if (request->onComplete == fileUnpackRequestBuffer)
+        stream->readAsyncThen(request->buffer, request->size, unpackOnReader, request);
+    else
+        stream->readAsync(request->buffer, request->size);
     return true;
 }
 
@@ -809,15 +834,15 @@ void fileWaitRequest(uint32_t key)
     }
 }
 
-// Deliver a "COMP" read: unpack the request's packed bytes into the buffer the caller
-// was given at the start; on any failure the caller's buffer is freed and left null.
+// Deliver a "COMP" read: the request's packed bytes unpacked into the buffer the caller
+// was given at the start (on the reader thread, or here when the read never ran there);
+// on any failure the caller's buffer is freed and left null.
 void fileUnpackRequestBuffer(FileAsyncRequest* request)
 {
-    const uint8_t* packed = static_cast<const uint8_t*>(request->buffer);
     void** destination = request->destination;
-    bool ok = packed && destination && *destination && request->size >= 8 &&
-              std::memcmp(packed, "COMP", 4) == 0 &&
-              fileUnpackComp(packed + 4, request->size - 4, *destination, request->unpackedSize);
+    const bool ok = request->buffer && (request->unpackState == kUnpackNotRun
+                                            ? unpackInto(request, request->buffer)
+                                            : request->unpackState == kUnpackDone);
     if (!ok && destination) {
         memFree(*destination);
         *destination = nullptr;

@@ -69,7 +69,11 @@ struct FileAsyncRequest {
     uint32_t key;             // 0x80000000 + hash16(file) or (hash16(archive) << 16) | member
     FileRequestCallback onComplete;
     uint32_t unpackedSize;    // size a "COMP" read unpacks to (0 for plain reads)
+    uint8_t unpackState;      // a "COMP" read unpacked on the reader thread: kUnpack*
 };
+
+// How a "COMP" read's unpacking on the reader thread ended.
+enum FileUnpackState : uint8_t { kUnpackNotRun = 0, kUnpackDone = 1, kUnpackFailed = 2 };
 
 // Clear the table, the request pool and the pending list.
 void fileSystemInit();

@@ -22,7 +22,9 @@ struct BlockingCall {
 
 uint32_t FileReadAsyncObj::perform()
 {
-    return owner->readAt(buffer, count, offset);
+    const uint32_t n = owner->readAt(buffer, count, offset);
+    if (afterRead) afterRead(afterReadContext, buffer, n);
+    return n;
 }
 
 FileInputStream::FileInputStream(int rootKind) : readJob_(this), rootKind_(rootKind) {}
@@ -87,8 +89,15 @@ uint32_t FileInputStream::read(void* buffer, uint32_t count)
 
 void FileInputStream::readAsync(void* buffer, uint32_t count)
 {
+    readAsyncThen(buffer, count, nullptr, nullptr);
+}
+
+void FileInputStream::readAsyncThen(void* buffer, uint32_t count, AfterReadFn afterRead, void* context)
+{
     // A stream runs one read at a time; a second one waits for the first.
     waitAsync();
+    readJob_.afterRead = afterRead;
+    readJob_.afterReadContext = context;
     readJob_.buffer = buffer;
     readJob_.count = count;
     readJob_.offset = position_;

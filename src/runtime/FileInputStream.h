@@ -22,6 +22,10 @@ public:
 
 class FileInputStream;
 
+// Work run on the reader thread right after a read, with the bytes it read: a packed read
+// unpacks there, so the frame that receives it only hands the result on.
+using AfterReadFn = void (*)(void* context, const void* buffer, uint32_t countRead);
+
 // One asynchronous read of a stream: the stream's own record, queued on the shared
 // reader threads (FileReader) and reused for each of the stream's reads.
 class FileReadAsyncObj {
@@ -32,13 +36,15 @@ public:
 
     // Whether the read has not finished (nor been taken back) yet.
     bool pending() const { return state.load(std::memory_order_acquire) != kIdle; }
-    // Read now, on the calling thread; the bytes read.
+    // Read now, on the calling thread, then run the after-read work; the bytes read.
     uint32_t perform();
 
     FileInputStream* owner;
     void* buffer = nullptr;
     uint32_t count = 0;
     int64_t offset = 0;                 // file offset the read starts at, fixed at readAsync
+    AfterReadFn afterRead = nullptr;    // run on the reader thread once the bytes are in
+    void* afterReadContext = nullptr;
     std::atomic<uint32_t> countRead{0};
     std::atomic<uint32_t> state{kIdle};
     FileReadAsyncObj* next = nullptr;   // the reader's queue
@@ -85,6 +91,9 @@ public:
     // Start reading `count` bytes at the current position on the read thread; the
     // position moves past them at once, so the stream can be seek'd for the next read.
     void readAsync(void* buffer, uint32_t count) override;
+    // `readAsync`, then `afterRead` on the reader thread before the read counts as done (it
+    // is not run for a read taken back unstarted).
+    void readAsyncThen(void* buffer, uint32_t count, AfterReadFn afterRead, void* context);
     // Whether an asynchronous read is still running.
     bool isBusy() const override;
     // Move the position (origin 0 start, 1 current, 2 end); -1 when it would be negative.

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace file_reader_test {
@@ -299,6 +301,71 @@ TEST_F(FileReaderTest, AShutdownWithNothingToReadReturnsAtOnce)
     File::FileReader::shared().shutdown();
     File::FileReader::shared().shutdown();
     EXPECT_FALSE(File::FileReader::shared().running());
+}
+
+TEST_F(FileReaderTest, APackedReadIsUnpackedOnTheReaderThreadBeforeItIsDelivered)
+{
+    // The frame that receives a packed read only hands it on: its bytes are already
+    // unpacked into the receiver's buffer by the reader thread, before any pump.
+    const Bytes text = patternBytes(1 << 20, 31);
+    root.write("packed.bin", Formats::packComp(text));
+    void* out = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(fileLoadFileAsync("packed.bin", 0, &out, &size));
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(size, text.size());
+    bool unpacked = false;
+    for (int i = 0; i < 5000 && !unpacked; ++i) {
+        unpacked = std::memcmp(out, text.data(), text.size()) == 0;
+        if (!unpacked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(unpacked);
+    const uint32_t key = 0x80000000u + fileNameHash("packed.bin");
+    EXPECT_TRUE(fileRequestPending(key));  // not delivered yet: nothing pumped
+    fileWaitRequest(key);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(takeBytes(out, text.size()), text);
+}
+
+TEST_F(FileReaderTest, AfterReadWorkRunsForEveryReadThatRanAndNeverForOneTakenBack)
+{
+    // Reads cancelled from the last: the ones taken back unread run no after-read work
+    // (it would unpack into a buffer its owner has taken back), the ones that ran did.
+    constexpr int kStreams = 32;
+    constexpr uint32_t kBytes = 256 * 1024;
+    const Bytes content = patternBytes(kBytes, 9);
+    root.write("big.bin", content);
+    std::vector<std::unique_ptr<File::FileInputStream>> streams;
+    std::vector<Bytes> buffers(kStreams, Bytes(kBytes, 0));
+    std::vector<std::atomic<int>> runs(kStreams);
+    std::vector<std::atomic<uint32_t>> seen(kStreams);
+    auto afterRead = [](void* context, const void*, uint32_t countRead) {
+        auto* slot = static_cast<std::pair<std::atomic<int>*, std::atomic<uint32_t>*>*>(context);
+        slot->first->fetch_add(1);
+        slot->second->store(countRead);
+    };
+    std::vector<std::pair<std::atomic<int>*, std::atomic<uint32_t>*>> contexts;
+    for (int i = 0; i < kStreams; ++i) contexts.emplace_back(&runs[size_t(i)], &seen[size_t(i)]);
+    for (int i = 0; i < kStreams; ++i) {
+        streams.push_back(std::make_unique<File::FileInputStream>(0));
+        ASSERT_TRUE(streams.back()->openOk("big.bin"));
+    }
+    for (int i = 0; i < kStreams; ++i)
+        streams[size_t(i)]->readAsyncThen(buffers[size_t(i)].data(), kBytes, afterRead, &contexts[size_t(i)]);
+    int takenBack = 0;
+    for (int i = kStreams - 1; i >= 0; --i) {
+        streams[size_t(i)]->cancelAsync();
+        const uint32_t got = streams[size_t(i)]->asyncCountRead();
+        if (got == 0) {
+            ++takenBack;
+            EXPECT_EQ(runs[size_t(i)].load(), 0) << i;
+        } else {
+            EXPECT_EQ(runs[size_t(i)].load(), 1) << i;
+            EXPECT_EQ(seen[size_t(i)].load(), kBytes) << i;
+            EXPECT_EQ(buffers[size_t(i)], content) << i;
+        }
+    }
+    EXPECT_GE(takenBack, 1);
 }
 
 } // namespace file_reader_test
