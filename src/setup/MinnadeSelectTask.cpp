@@ -1,7 +1,6 @@
 #include "setup/MinnadeSelectTask.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "graphic/DrawList.h"
 #include "graphic/Fade.h"
@@ -22,7 +21,6 @@
 #include "menu/SignedInUsers.h"
 #include "menu/SystemTextControl.h"
 #include "runtime/FileArchive.h"
-#include "runtime/Input.h"
 #include "runtime/Memory.h"
 #include "runtime/PresenceStatus.h"
 #include "runtime/Scene.h"
@@ -42,11 +40,6 @@ constexpr uint8_t kDialogDrawLayer = 39;
 constexpr int32_t kGuideCaption = 0;
 constexpr int32_t kSeRefused = 33;
 constexpr int32_t kSeNotice = 76;
-// Decide (A or start) on a controller of players 3 and 4 joins the game.
-constexpr uint32_t kPadJoinKeys = 0x1;
-// The notice's record of a player who joined on a controller: no user of the user service
-// has an id this small (theirs are addresses).
-constexpr uint64_t kPadUserBase = 0x100;
 constexpr int32_t kSeGroupRequest = 2;
 constexpr int32_t kNoticeText = 23;
 constexpr int32_t kMessageClassic = 44;  // the hint of a rule is the message after it
@@ -199,7 +192,7 @@ void MinnadeSelectTask::updateControllerPanels()
     if (!guide) return;
     guide->pendingMaskMode = 1;
     guide->pendingMask = 0;
-    for (int32_t i = 1; i <= humanPlayers(); ++i) guide->pendingMask |= static_cast<uint8_t>(1u << i);
+    for (uint32_t i = 1; i <= signedIn && i <= 4; ++i) guide->pendingMask |= static_cast<uint8_t>(1u << i);
     guide->updateControllerPanels();
 }
 
@@ -235,12 +228,8 @@ void MinnadeSelectTask::update()
 
     switch (state) {
     case kStateInput:
-        if (personComOpen || styleOpen) {
-            dialogStep();
-        } else {
-            if (!MinnadeSelectRelay::linkedGuest()) joinOnPads();
-            choosingStep();
-        }
+        if (personComOpen || styleOpen) dialogStep();
+        else choosingStep();
         break;
     case kStateDecided: decidedStep(); break;
     case kStateFinished:
@@ -300,28 +289,6 @@ void MinnadeSelectTask::applyRelayedEvent(const MinnadeSelectRelay::Event& event
         cursor = kItemHint;
         onBack(kItemHint);
     }
-}
-
-int32_t MinnadeSelectTask::humanPlayers() const
-{
-    return std::min<int32_t>(static_cast<int32_t>(signedIn) + padPlayers, kMaxVersusPlayers);
-}
-
-void MinnadeSelectTask::joinOnPads()
-{
-    // The next free seat is the only one a controller can join; the seats of the users come
-    // first, so a player's slot in the match is the player's own controller.
-    const int32_t seat = static_cast<int32_t>(signedIn) + padPlayers;
-    if (signedIn < 2 || seat >= kMaxVersusPlayers) return;
-    if (!(Input::inputPlayerStates[seat].trigger & kPadJoinKeys)) return;
-    ++padPlayers;
-    UserInfo joined;
-    joined.userId = kPadUserBase + static_cast<uint64_t>(seat);
-    const char16_t name[] = {u'P', u'L', u'A', u'Y', u'E', u'R', u' ', static_cast<char16_t>(u'1' + seat), 0};
-    std::copy(std::begin(name), std::end(name), joined.name);
-    notices.add(joined);
-    messageDirty = 1;
-    updateControllerPanels();
 }
 
 void MinnadeSelectTask::choosingStep()
@@ -400,9 +367,8 @@ void MinnadeSelectTask::dialogStep()
         cancelDialogs();
         return;
     }
-    const bool versus = styleDialog->selection == ModeSelectDialog::kVersus;
-    const int32_t n = versus ? humanPlayers() : std::min<int32_t>(static_cast<int32_t>(signedIn), kMaxVersusPlayers);
-    if (versus) {
+    const int32_t n = std::min<int32_t>(static_cast<int32_t>(signedIn), kMaxVersusPlayers);
+    if (styleDialog->selection == ModeSelectDialog::kVersus) {
         if (n >= kMaxVersusPlayers) {
             chosenPlayers = kMaxVersusPlayers;
             finishSetup();
@@ -424,10 +390,9 @@ void MinnadeSelectTask::onPersonComChange(PersonComDialog* dialog, void* context
     auto* self = static_cast<MinnadeSelectTask*>(context);
     if (!self || !dialog) return;
     const int32_t players = dialog->selectors[0]->value;
-    const bool versus = self->styleDialog->selection == ModeSelectDialog::kVersus;
-    const int32_t n = versus ? self->humanPlayers() : std::min<int32_t>(static_cast<int32_t>(self->signedIn), kMaxVersusPlayers);
+    const int32_t n = std::min<int32_t>(static_cast<int32_t>(self->signedIn), kMaxVersusPlayers);
     PersonComDialog::Selector* computers = dialog->selectors[1];
-    if (versus) {
+    if (self->styleDialog->selection == ModeSelectDialog::kVersus) {
         const int32_t c = players - std::max(n, 1);
         computers->setRange(c, c);
     } else if (n > 1) {
@@ -529,7 +494,7 @@ void MinnadeSelectTask::commitSelection()
     presenceStatus.value2 = presenceStatus.value3 = -1;
 
     if (!tournament) {
-        matchSetupLocal(rule, players, std::clamp<int32_t>(players - humanPlayers(), 0, players));
+        matchSetupLocal(rule, players, std::clamp<int32_t>(players - static_cast<int32_t>(signedIn), 0, players));
         return;
     }
     matchSettings.sceneKind = kRosterSceneKind;

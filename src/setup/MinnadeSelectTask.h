@@ -42,9 +42,6 @@ public:
 
     // Write the versus settings or the roster and the presence status.
     void commitSelection();
-    // The people at the cabinet: the signed-in users and the players who joined on their
-    // controllers (at most four).
-    int32_t humanPlayers() const;
     void updateTexts();
 
     // Selector 1's range follows selector 0's value.
@@ -65,9 +62,6 @@ public:
     SystemTextControl* noticeText = nullptr;  // owned
     PersonComDialog* personCom = nullptr;     // child task
     int32_t chosenPlayers = 0;
-    // Players 3 and 4 at this cabinet have no user of their own: they join a versus game by
-    // pressing decide on their controllers while the rule panels are up, in seat order.
-    uint8_t padPlayers = 0;
     int32_t noticeCountdown = 0;
     MinnadeSelectRelay relay;
     int32_t cursorAtFrameStart = 0;
@@ -83,7 +77,6 @@ private:
     void cancelDialogs();
     void finishSetup();
     void leaveBack();
-    void joinOnPads();
     void applyRelayedEvent(const MinnadeSelectRelay::Event& event);
     void updateControllerPanels();
     void raiseSignInCount();

@@ -13,7 +13,6 @@
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
 #include "menu/OutgameTask.h"
-#include "setup/MinnadeSelectTask.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
@@ -44,7 +43,6 @@ namespace {
 constexpr int32_t kMainMenuScene = 5;
 constexpr int32_t kCharacterSelectScene = 7;
 constexpr int32_t kMatchScene = 9;
-constexpr int32_t kEightPlayerScene = 20;
 // Far above what the road from the main menu to a falling piece needs.
 constexpr int kRoadFrames = 6000;
 
@@ -153,15 +151,12 @@ TEST_F(VersusRoad, VersusRoadTwoPlayersReachTheMatchAndPlayerTwoKeysMovePlayerTw
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
 }
 
-// Three and four people at one machine: players 3 and 4 have controllers 3 and 4 (SDL's
-// virtual controllers, so their buttons travel the same road as a real one's). They join on
-// the multi-player select by pressing A; player 1 picks the rule and versus and takes the
-// number of people offered; all choose their characters and teams, each on their own
-// buttons; the match of all of them starts with nobody played by the computer, and each
-// player's controls move that player's piece only.
-class VersusRoadPads : public VersusRoad, public ::testing::WithParamInterface<int> {
+// Two people at one machine on game controllers (SDL's virtual controllers, so their
+// buttons travel the same road as a real one's): player 2 decides in character select on
+// controller 2, and in the match each player's controller moves that player's piece only.
+class VersusRoadPads : public VersusRoad {
 protected:
-    static constexpr int kPads = 4;
+    static constexpr int kPads = 2;
 
     // The controllers are plugged in once the game runs, as a player would.
     void attachPads()
@@ -180,116 +175,83 @@ protected:
     void padButton(int pad, SDL_GameControllerButton which, bool down) { pads_.button(pad, which, down); }
 
     // A controller's button, down every fourth frame and up the next (one frame after the
-    // keyboard's players, so each press is new).
+    // cabinet's player, so each press is new).
     void pulsePad(int pad, SDL_GameControllerButton which)
     {
         if (frame_ % 4 == 1) padButton(pad, which, true);
         if (frame_ % 4 == 2) padButton(pad, which, false);
     }
 
-    // Hold one player's left: player 1 on the cabinet, player 2 on player 2's keys, players
-    // 3 and 4 on their controllers.
-    void holdLeft(int player, bool down)
-    {
-        if (player == 0) {
-            if (down) VynTest::press(kVynInputLeft);
-            else VynTest::release(kVynInputLeft);
-        } else if (player == 1) {
-            vynHandleSdlEvent(sdlKeyEvent(SDLK_f, down));
-        } else {
-            padButton(player, SDL_CONTROLLER_BUTTON_DPAD_LEFT, down);
-        }
-    }
-
     VirtualPads pads_;
 };
 
-TEST_P(VersusRoadPads, VersusRoadPadPlayersJoinAndEachMovesOnlyTheirOwnPiece)
+TEST_F(VersusRoadPads, VersusRoadControllersMoveEachPlayersOwnPiece)
 {
     if (!deviceOpen_) return;
-    const int people = GetParam();
     boot("start_menu = 1\n");
     attachPads();
 
     std::vector<int32_t> scenes;
-    bool allFalling = false;
-    for (int f = 0; f < kRoadFrames && !allFalling; ++f) {
+    bool bothFalling = false;
+    for (int f = 0; f < kRoadFrames && !bothFalling; ++f) {
         const int32_t scene = currentSceneId;
         if (scene != kSceneNone && (scenes.empty() || scenes.back() != scene)) scenes.push_back(scene);
-        auto* multi = currentSceneId == kMainMenuScene && mainMenuSeq
-                          ? dynamic_cast<MinnadeSelectTask*>(mainMenuSeq->currentScreen())
-                          : nullptr;
-        if (scene == kEightPlayerScene) {
+        if (scene == kMatchScene) {
             VynTest::release(pulsed_);
-            allFalling = true;
-            for (int p = 0; p < people; ++p) allFalling = allFalling && pieceColumn(p) >= 0;
+            bothFalling = pieceColumn(0) >= 0 && pieceColumn(1) >= 0;
         } else if (MainMenuTask* menu = mainMenu()) {
             pulsePlayerOne(menu->noticeOpen || menu->cursor == MainMenuTask::kPanelMulti ? kVynInputButton1
                                                                                           : kVynInputRight);
-        } else if (multi && multi->padPlayers < people - 2) {
-            // Players 3 and 4 join, in seat order, before player 1 goes on.
-            VynTest::release(pulsed_);
-            pulsePad(2 + multi->padPlayers, SDL_CONTROLLER_BUTTON_A);
         } else {
-            // The multi-player select with its defaults and the number of people it offers,
-            // then character select with everyone deciding (characters, key layouts, teams).
             pulsePlayerOne(kVynInputButton1);
-            if (scene == kCharacterSelectScene) {
-                pulsePlayerTwo(SDLK_k);
-                for (int p = 2; p < people; ++p) pulsePad(p, SDL_CONTROLLER_BUTTON_A);
-            }
+            if (scene == kCharacterSelectScene) pulsePad(1, SDL_CONTROLLER_BUTTON_A);
         }
         ASSERT_TRUE(turn());
     }
     std::string order;
     for (int32_t s : scenes) order += std::to_string(s) + " ";
     SCOPED_TRACE("scenes: " + order);
-    ASSERT_TRUE(allFalling);
-    EXPECT_EQ(scenes, (std::vector<int32_t>{kMainMenuScene, kCharacterSelectScene, kEightPlayerScene}));
-    EXPECT_EQ(matchSettings.playerCount, people);
-    for (int p = 0; p < people; ++p) {
+    ASSERT_TRUE(bothFalling);
+    EXPECT_EQ(scenes, (std::vector<int32_t>{kMainMenuScene, kCharacterSelectScene, kMatchScene}));
+    for (int p = 0; p < 2; ++p) {
         ASSERT_NE(matchPlayer(p), nullptr) << p;
         EXPECT_FALSE(matchPlayer(p)->isComputer()) << "player " << p + 1 << " is a person, not the computer";
     }
-    EXPECT_EQ(matchPlayer(people), nullptr) << "nobody else plays";
 
-    // Each player in turn holds left for a while: that player's pieces go left, nobody
-    // else's move sideways.
-    for (int mover = 0; mover < people; ++mover) {
+    // Each player in turn holds left on their own controller: that player's pieces go left,
+    // the other's do not move sideways.
+    for (int mover = 0; mover < 2; ++mover) {
         SCOPED_TRACE("player " + std::to_string(mover + 1) + " holds left");
-        int start[4] = {-1, -1, -1, -1};
+        int start[2] = {-1, -1};
         for (int f = 0; f < 200 && start[mover] <= 0; ++f) {
-            for (int p = 0; p < people; ++p) start[p] = pieceColumn(p);
+            for (int p = 0; p < 2; ++p) start[p] = pieceColumn(p);
             if (start[mover] <= 0) {
                 ASSERT_TRUE(turn());
             }
         }
         ASSERT_GT(start[mover], 0) << "a piece with room on its left";
-        holdLeft(mover, true);
+        padButton(mover, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
         int lowest = start[mover];
-        bool othersMoved = false;
-        int previous[4];
-        std::memcpy(previous, start, sizeof previous);
+        bool otherMoved = false;
+        int previous[2] = {start[0], start[1]};
         for (int f = 0; f < 40; ++f) {
             ASSERT_TRUE(turn());
-            for (int p = 0; p < people; ++p) {
+            for (int p = 0; p < 2; ++p) {
                 const int c = pieceColumn(p);
                 // A step left between two frames; a new piece appearing further right is none.
-                if (p != mover && c >= 0 && previous[p] >= 0 && c < previous[p]) othersMoved = true;
+                if (p != mover && c >= 0 && previous[p] >= 0 && c < previous[p]) otherMoved = true;
                 previous[p] = c;
             }
             const int c = pieceColumn(mover);
             if (c >= 0 && c < lowest) lowest = c;
         }
-        holdLeft(mover, false);
+        padButton(mover, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
         for (int f = 0; f < 4; ++f) ASSERT_TRUE(turn());
-        EXPECT_LT(lowest, start[mover]) << "the player's own controls did not move the player's piece";
-        EXPECT_FALSE(othersMoved) << "the player's controls moved another player's piece";
+        EXPECT_LT(lowest, start[mover]) << "the player's own controller did not move the player's piece";
+        EXPECT_FALSE(otherMoved) << "the player's controller moved the other player's piece";
     }
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
 }
-
-INSTANTIATE_TEST_SUITE_P(VersusRoad, VersusRoadPads, ::testing::Values(3, 4));
 
 } // namespace
 } // namespace versus_road_test
