@@ -352,7 +352,7 @@ private:
     // Whether the copy of a player run on another cabinet must wait for its owner before it
     // plays another frame (it is never ahead of its owner).
     static bool waitsForOwner(const Player::NubiPlayerBase* player, int slot);
-    // Whether a player in play is kLeadLimit frames ahead of another player in play (network
+    // Whether a player in play is leadLimit() frames ahead of another player in play (network
     // play: it waits for the other one).
     bool isTooFarAhead(const Player::NubiPlayerBase* player) const;
     // Tell the exchange the furthest input frame a peer may send until the next tick: the lead

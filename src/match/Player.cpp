@@ -384,7 +384,7 @@ bool NubiPlayerBase::mayAdvanceAfterLoss() const
     // A player that has lost plays out its fall no further ahead of the others than a player
     // in play may run: waiting for them to reach its very frame would stall it on every line
     // slower than a frame, and nothing it does after the loss reaches another player.
-    return !managerInstance || managerInstance->isWithinLead(slot, static_cast<int>(NetPlay::kLeadLimit), false);
+    return !managerInstance || managerInstance->isWithinLead(slot, static_cast<int>(NetPlay::leadLimit()), false);
 }
 
 void NubiPlayerBase::watchSilence()

@@ -156,7 +156,7 @@ TEST(NetPlayExchange, SeedAndRuleOptionsComeOnlyFromTheHostDuringTheHandshake)
     cab.matching.host = 0;
     const uint16_t options[5] = {1, 2, 3, 4, 5};
     cab.matching.deliver(0, bytesOf(buildSeed(0xCAFEF00D)));
-    cab.matching.deliver(0, bytesOf(buildRuleOptions(options, 9)));
+    cab.matching.deliver(0, bytesOf(buildRuleOptions(options, 9, 30)));
     ASSERT_EQ(cab.hooks.seeds, std::vector<uint32_t>{0xCAFEF00D});
     ASSERT_EQ(cab.hooks.rules.size(), 1u);
     EXPECT_EQ(cab.hooks.rules[0][0], 0);
@@ -166,7 +166,7 @@ TEST(NetPlayExchange, SeedAndRuleOptionsComeOnlyFromTheHostDuringTheHandshake)
 
     cab.exchange->closeHandshake();
     cab.matching.deliver(0, bytesOf(buildSeed(1)));
-    cab.matching.deliver(0, bytesOf(buildRuleOptions(options, 10)));
+    cab.matching.deliver(0, bytesOf(buildRuleOptions(options, 10, 30)));
     EXPECT_EQ(cab.hooks.seeds.size(), 1u);
     EXPECT_EQ(cab.exchange->dropCount(Exchange::Drop::kHandshakeOver), 2u);
     cab.exchange->reset();
@@ -544,6 +544,8 @@ TEST(NetPlayExchange, AnIdleOwnerStillReportsItsFramesEveryFrame)
         EXPECT_EQ(s.destination, 1) << "slots 1 and 3 are both played on machine 1";
         Message m;
         ASSERT_EQ(decodeMessage(s.bytes.data(), s.bytes.size(), m), DecodeResult::kOk);
+        // The host's line probes go the same way while the hand-shake is open.
+        if (m.type() == kTypeLineProbe) continue;
         reports.push_back({m.sender(), m.value()});
     }
     // Six opportunities x (slots 0 and 2) x (channels 1 and 3).

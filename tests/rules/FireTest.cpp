@@ -432,7 +432,7 @@ TEST_F(FireTest, NetworkOffsetWaitsUntilTheFieldMayProcessTheFrame)
 // flight shorter than that delay lands with the announcement, not before it.
 TEST_F(FireTest, NetworkAnnouncementAndLandingFollowTheTargetsFrameNotTheLaunchMoment)
 {
-    const uint32_t delay = Nubi::NetPlay::kEffectDelay;
+    const uint32_t delay = Nubi::NetPlay::effectDelay();
     struct Case {
         uint32_t targetAtLaunch;
         uint32_t flight;
