@@ -115,6 +115,10 @@ public:
     // Cleared while a network match holds the announcement of the garbage back (see
     // effectDelay): it goes into the target's gauge on the target's own frame.
     uint8_t incomingAdded = 1;
+    // The sender's chain number and Blaze phase at the launch, recorded with the landing in a
+    // network match: at the landing the sender may be at another frame on each cabinet.
+    uint8_t launchChain = 0;
+    uint8_t launchBlaze = 0;
 
 private:
     // Set while the projectile lands (see update).
