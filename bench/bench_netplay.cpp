@@ -3,8 +3,10 @@
 // exchange. The other cabinet reports its player far ahead but its command bytes are held
 // back, so every tick the copy's field comes to a falling piece without its byte and undoes
 // the tick. One iteration is 30 such ticks of the whole match (the local player running on up
-// to the lead meanwhile); the second bench then releases the 30 bytes and runs the ticks the
-// copy needs to catch up. Target: at most 1 ms of CPU for the 30 ticks.
+// to the lead meanwhile); the second bench then releases the 30 bytes and runs 30 more ticks,
+// in which the copy catches up (a few steps a tick) and is held again. Target: at most 1 ms
+// of CPU for the 30 ticks. ticks_rolled_back counts the ticks in which the copy's field undid
+// its tick (per iteration).
 
 #include <cstddef>
 #include "match/MatchSettings.h"
@@ -141,6 +143,9 @@ void runRollBack(benchmark::State& state, bool releaseAfter)
         benchmark::Counter(static_cast<double>(match.rolledBack), benchmark::Counter::kAvgIterations);
     state.counters["ticks"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kAvgIterations);
     state.counters["aborts"] = static_cast<double>(match.network.abortCalls);
+    state.counters["drops"] = static_cast<double>(match.exchange->totalDrops());
+    const NetInputBuffer::Channel* channel = match.exchange->inputs().channel(1);
+    state.counters["copy_bytes_read"] = channel ? channel->read : -1.0;
     delete match.exchange;
     taskSystemTerm();
 }
