@@ -340,6 +340,7 @@ void NubiPlayerBase::stepPhase()
         break;
     case kPhaseLost:
         if (field) field->tick();
+        if (stalled) break;
         if (++phaseTimer > 59) phase = kPhaseLostFinal;
         break;
     case kPhaseLostFinal:
@@ -347,6 +348,10 @@ void NubiPlayerBase::stepPhase()
         break;
     default: break;
     }
+    // A tick the field rolled back (network play) is repeated whole on the next update:
+    // nothing of the frame runs now (the Blaze time, the gauges' releases and animations
+    // would count it twice).
+    if (stalled) return;
 
     if (nextQueue) nextQueue->updateShift();
     if (!garbageSuppressed) stepBlazeGauge();
