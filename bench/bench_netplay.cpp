@@ -5,8 +5,11 @@
 // the tick. One iteration is 30 such ticks of the whole match (the local player running on up
 // to the lead meanwhile); the second bench then releases the 30 bytes and runs 30 more ticks,
 // in which the copy catches up (a few steps a tick) and is held again. Target: at most 1 ms
-// of CPU for the 30 ticks. ticks_rolled_back counts the ticks in which the copy's field undid
-// its tick (per iteration).
+// of CPU for the 30 ticks. ticks_ending_rolled_back counts the ticks (per iteration) whose last
+// step of the copy was undone (in a catch-up tick the copy may have stepped before that);
+// copy_bytes_read the bytes the copy has replayed in the game now in play.
+
+#include "BenchMatchSetup.h"
 
 #include <cstddef>
 #include "match/MatchSettings.h"
@@ -37,8 +40,7 @@ constexpr int kRolledTicks = 30;
 constexpr uint32_t kReportedAhead = 100000;
 
 struct NetBenchMatch {
-    Nubi::Effect::Null effects;
-    Nubi::CutIn::Null cutIns;
+    BenchMatchParts parts;
     support::LoopMatching matching;
     support::RecordingNetworkManager network;
     Nubi::NetPlay::ManagerHooks hooks;
@@ -62,26 +64,15 @@ struct NetBenchMatch {
         config.network = &network;
         config.hooks = &hooks;
         exchange = new Nubi::NetPlay::Exchange(nullptr, 1, config);
-        manager = new Nubi::P2P::ManagerDS(scene, 1, 2);
-        manager->setEffectDispatcher(&effects);
-        manager->setCutInDisplay(&cutIns);
-        manager->setSeed(1234);
-        new Nubi::GameMode::Nubi2Mode(scene);
-        manager->setGamesPerSet(1000);
-        manager->beginSet();
+        manager = benchBuildManager(scene, parts, 2);
         newGame();
     }
 
     void newGame()
     {
-        if (manager->getMatchPlayer(0)) {
-            manager->endMatch();
-            taskDeleteDead();
-        }
         exchange->resetInputs();
         delivered = 0;
-        manager->setupMatch();
-        manager->start();
+        benchStartGame(manager);
         // The first piece of the copy enters; from then on its bytes are held back.
         release(0);
         for (int i = 0; i < 60; ++i) tick();
@@ -104,15 +95,14 @@ struct NetBenchMatch {
         delivered += count;
     }
 
-    void tick()
+    // One tick of the match; whether the copy's field undid it.
+    bool tick()
     {
-        const Nubi::Player::NubiPlayerBase* copy = manager->getMatchPlayer(1);
-        const uint32_t before = copy ? copy->getFrame() : 0;
         manager->update();
         exchange->update();
         matching.sent.clear();
-        copy = manager->getMatchPlayer(1);
-        if (copy && copy->getFrame() == before) ++rolledBack;
+        const Nubi::Player::NubiPlayerBase* copy = manager->getMatchPlayer(1);
+        return copy && copy->isStalled();
     }
 };
 
@@ -129,17 +119,17 @@ void runRollBack(benchmark::State& state, bool releaseAfter)
             match.newGame();
             state.ResumeTiming();
         }
-        for (int i = 0; i < kRolledTicks; ++i) match.tick();
+        for (int i = 0; i < kRolledTicks; ++i) match.rolledBack += match.tick() ? 1 : 0;
         ticks += kRolledTicks;
         if (releaseAfter) {
             match.release(kRolledTicks);
             for (int i = 0; i < kRolledTicks && match.manager->isInPlay(); ++i) {
-                match.tick();
+                match.rolledBack += match.tick() ? 1 : 0;
                 ++ticks;
             }
         }
     }
-    state.counters["ticks_rolled_back"] =
+    state.counters["ticks_ending_rolled_back"] =
         benchmark::Counter(static_cast<double>(match.rolledBack), benchmark::Counter::kAvgIterations);
     state.counters["ticks"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kAvgIterations);
     state.counters["aborts"] = static_cast<double>(match.network.abortCalls);
