@@ -273,7 +273,9 @@ void NubiFieldBase::stepFieldState()
     case kFieldLostWaiting:
         if (lostDecisionPending) {
             // Network play: the decision a single cabinet takes at the loss, taken on the
-            // other player's state as of the loss frame (see lose).
+            // other player's state as of the loss frame (see lose), always on the tick after
+            // the loss, whose start waited until that state was known here.
+            if (!player || player->getFrame() <= lostFrame) break;
             lostDecisionPending = 0;
             if (managerInstance && player && managerInstance->mayActAt(player->getSlot(), lostFrame) == 0)
                 managerInstance->setStickyLevel(player->getSlot(), 6);

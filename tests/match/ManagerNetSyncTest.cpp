@@ -532,6 +532,57 @@ TEST_F(ManagerNetSync, TheOtherFieldIsReadAsOfTheFrameWhereverItsCopyStands)
     EXPECT_EQ(manager->mayActAt(0, 102), 0) << "lost on 102: as of 101 it was still offsetting";
 }
 
+// A field that loses in network play takes the choice between its collapse and the lost wait
+// on the tick after the loss, on the other player's state as of the loss frame: the same on a
+// cabinet whose copy of the other player trails (the tick waits, undone, until it has played
+// that far) as on one whose copy is well past it (and has stopped offsetting since).
+TEST_F(ManagerNetSync, ALostFieldChoosesOnTheOtherPlayersStateAsOfTheLossFrame)
+{
+    struct Case {
+        const char* name;
+        uint32_t lossFrame;
+        uint32_t otherAt;
+        int fieldState;  // after the decision
+    };
+    const Case cases[] = {
+        {"the other offsets at the loss, its copy trails", 105, 101, Nubi::Field::kFieldLostWaiting},
+        {"the other offsets at the loss, its copy is past it", 105, 180, Nubi::Field::kFieldLostWaiting},
+        {"the other did not offset yet, its copy trails", 95, 80, Nubi::Field::kFieldCollapsing},
+        {"the other did not offset yet, its copy offsets now", 95, 105, Nubi::Field::kFieldCollapsing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(2);
+        ExchangeRuns network;
+        Nubi::Field::NubiFieldBase* field0 = player(0)->getField();
+        Nubi::Field::NubiFieldBase* field1 = player(1)->getField();
+        field1->recordSharedState(10);
+        field1->offsetFlag = 1;
+        field1->recordSharedState(100);
+        field1->offsetFlag = 0;
+        field1->recordSharedState(110);
+        player(1)->setFrame(c.otherAt);
+        player(0)->setFrame(c.lossFrame);
+        field0->setFieldState(Nubi::Field::kFieldPlaying);
+        field0->lose();
+        EXPECT_EQ(field0->getFieldState(), Nubi::Field::kFieldLostWaiting) << "no choice on the loss frame";
+        // The ticks after: the first one waits while the other's copy has not played the loss frame.
+        for (uint32_t tick = 0; tick < 8 && field0->getFieldState() == Nubi::Field::kFieldLostWaiting; ++tick) {
+            player(0)->setFrame(c.lossFrame + 1);
+            field0->tick();
+            if (player(1)->getFrame() < c.lossFrame - 1) {
+                EXPECT_EQ(player(0)->getFrame(), c.lossFrame) << "the tick is undone while the other trails";
+                player(1)->setFrame(player(1)->getFrame() + 2);
+            } else {
+                break;
+            }
+        }
+        EXPECT_EQ(field0->getFieldState(), c.fieldState);
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace
 
 } // namespace manager_net_sync_test
