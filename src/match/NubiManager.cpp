@@ -886,8 +886,12 @@ int Manager::otherFieldAt(int slot, uint32_t frame, Field::SharedFieldState* sta
     Player::NubiPlayerBase* other = matchPlayers[otherSlot];
     if (!other) return 0;
     // On a single cabinet the players step in slot order, so a later slot sees the other's
-    // state after the same frame, an earlier one the state after the frame before.
-    const uint32_t seen = otherSlot < slot ? frame : (frame > 0 ? frame - 1 : 0);
+    // state after the same frame, an earlier one the state after the frame before. A network
+    // match reads it the lead earlier: no player in play runs more than the lead ahead of
+    // another, so every cabinet's copy has played that far and nobody waits for it.
+    const uint32_t lead = NetPlay::isExchangeRunning() ? NetPlay::leadLimit() : 0;
+    const uint32_t at = frame > lead ? frame - lead : 0;
+    const uint32_t seen = otherSlot < slot ? at : (at > 0 ? at - 1 : 0);
     if (other->getFrame() < seen) return -1;
     if (other->hasLost() && other->getLoseFrame() <= seen) return 0;
     Field::IAttackField* field = other->getField();

@@ -282,8 +282,9 @@ public:
     int mayActAt(int slot, uint32_t frame) const;
     // Two players: the other player's field as the tick of `slot`'s player on `frame` sees
     // it on a single cabinet (the other's state after the same frame when it plays first, or
-    // after the one before). 1 with *state filled, 0 when there is no other field or the
-    // other player had lost by then, -1 while this cabinet's copy has not played that far.
+    // after the one before), in a network match as of the lead before that frame. 1 with
+    // *state filled, 0 when there is no other field or the other player had lost by then, -1
+    // while this cabinet's copy has not played that far.
     int otherFieldAt(int slot, uint32_t frame, Field::SharedFieldState* state) const;
     // Whether the other players are close enough behind the player of a slot in frames
     // (always without the in-match message exchange).

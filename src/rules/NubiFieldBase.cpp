@@ -274,7 +274,7 @@ void NubiFieldBase::stepFieldState()
         if (lostDecisionPending) {
             // Network play: the decision a single cabinet takes at the loss, taken on the
             // other player's state as of the loss frame (see lose), always on the tick after
-            // the loss, whose start waited until that state was known here.
+            // the loss, whose start waited if ever that state was not known here.
             if (!player || player->getFrame() <= lostFrame) break;
             lostDecisionPending = 0;
             if (managerInstance && player && managerInstance->mayActAt(player->getSlot(), lostFrame) == 0)
@@ -342,8 +342,9 @@ void NubiFieldBase::lose()
     }
     // The listeners hear of the loss before the collapse or the lost wait begins.
     for (int i = 0; i < listenerCount; ++i) listeners[i]->onFieldLost();
-    // In network play the other player may not have played this far on this cabinet yet:
-    // the field waits a tick, and the next decides on the other's state as of this frame.
+    // In network play the choice reads the other player as it stood a lead before this frame
+    // (see Manager::otherFieldAt), which every cabinet's copy has played, on the tick after
+    // the loss (a tick whose start waited if ever the copy had not played that far).
     if (NetPlay::isExchangeRunning() && managerInstance && player && managerInstance->getPlayerCount() == 2) {
         lostDecisionPending = 1;
         lostFrame = player->getFrame();
@@ -431,7 +432,7 @@ void NubiFieldBase::loseByAttack()
     NubiFieldBase* other = nullptr;
     if (opponent) other = dynamic_cast<NubiFieldBase*>(opponent->getField());
     int otherLastChain = other ? other->getLastChain() : 0;
-    // Network play: the opponent as of this frame (the lost wait has waited for it).
+    // Network play: the opponent as every cabinet knows it on this frame (see otherFieldAt).
     SharedFieldState otherState;
     if (other && NetPlay::isExchangeRunning() && managerInstance->otherFieldAt(player->getSlot(), player->getFrame(), &otherState) > 0)
         otherLastChain = otherState.lastChain;

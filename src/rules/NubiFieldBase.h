@@ -630,7 +630,7 @@ public:
     uint8_t sharedHead = 0;
     void recordSharedState(uint32_t frame);
     // Network play: a lost field decides between its collapse and the lost wait on the tick
-    // after the loss, as of the loss frame, once the other player's state of then is known.
+    // after the loss, as of the loss frame, once the other player's state it reads is known.
     uint8_t lostDecisionPending = 0;
     uint32_t lostFrame = 0;
     // Network play, the lost wait: whether the other player has played far enough for this

@@ -465,13 +465,19 @@ TEST_F(ManagerNetSync, APeersInputFramesBeyondTheLeadAreRefusedWhole)
 // Network play only, for the test's length.
 struct ExchangeRuns {
     ExchangeRuns() { Nubi::NetPlay::setExchangeRunning(true); }
-    ~ExchangeRuns() { Nubi::NetPlay::setExchangeRunning(false); }
+    ~ExchangeRuns()
+    {
+        Nubi::NetPlay::setExchangeRunning(false);
+        Nubi::NetPlay::setLeadLimit(0);
+    }
 };
 
 // A lost player decides whether it may collapse on the other player's offset flag. In network
-// play that is read as of the frame, never as this cabinet's copy of the other player happens
-// to stand: every cabinet answers the same however far its copy has played, and one whose copy
-// has not played that far yet answers "not known" (the tick waits).
+// play that is read as of the lead before the frame, never as this cabinet's copy of the other
+// player happens to stand: every cabinet answers the same however far its copy has played, and
+// one whose copy has not played that far (only possible past the lead) answers "not known" (the
+// tick waits). The frames in the table are those of the read; the deciding player stands the
+// lead later.
 TEST_F(ManagerNetSync, TheOtherFieldIsReadAsOfTheFrameWhereverItsCopyStands)
 {
     build(2);
@@ -491,6 +497,8 @@ TEST_F(ManagerNetSync, TheOtherFieldIsReadAsOfTheFrameWhereverItsCopyStands)
     field0->recordSharedState(10);
     field0->offsetFlag = 1;
     field0->recordSharedState(50);
+    const uint32_t lead = 45;
+    Nubi::NetPlay::setLeadLimit(lead);
 
     struct Case {
         int slot;
@@ -514,28 +522,29 @@ TEST_F(ManagerNetSync, TheOtherFieldIsReadAsOfTheFrameWhereverItsCopyStands)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "slot " << c.slot << " frame " << c.frame << " other at " << c.otherAt);
-        player(c.slot)->setFrame(c.frame);
+        player(c.slot)->setFrame(c.frame + lead);
         player(1 - c.slot)->setFrame(c.otherAt);
-        EXPECT_EQ(manager->mayActAt(c.slot, c.frame), c.expected);
+        EXPECT_EQ(manager->mayActAt(c.slot, c.frame + lead), c.expected);
         EXPECT_EQ(manager->mayAct(c.slot), c.expected == 1);
     }
     // The last chain of the other player as of the frame.
     Nubi::Field::SharedFieldState state;
     player(1)->setFrame(300);
-    ASSERT_EQ(manager->otherFieldAt(0, 110, &state), 1);
+    ASSERT_EQ(manager->otherFieldAt(0, 110 + lead, &state), 1);
     EXPECT_EQ(state.lastChain, 0);
-    ASSERT_EQ(manager->otherFieldAt(0, 111, &state), 1);
+    ASSERT_EQ(manager->otherFieldAt(0, 111 + lead, &state), 1);
     EXPECT_EQ(state.lastChain, 3);
     // An other player that had lost by then never holds this one back.
     lose(1, 102);
-    EXPECT_EQ(manager->mayActAt(0, 103), 1);
-    EXPECT_EQ(manager->mayActAt(0, 102), 0) << "lost on 102: as of 101 it was still offsetting";
+    EXPECT_EQ(manager->mayActAt(0, 103 + lead), 1);
+    EXPECT_EQ(manager->mayActAt(0, 102 + lead), 0) << "lost on 102: as of 101 it was still offsetting";
 }
 
 // A field that loses in network play takes the choice between its collapse and the lost wait
-// on the tick after the loss, on the other player's state as of the loss frame: the same on a
-// cabinet whose copy of the other player trails (the tick waits, undone, until it has played
-// that far) as on one whose copy is well past it (and has stopped offsetting since).
+// on the tick after the loss, on the other player's state as of the lead before the loss
+// frame: the same on a cabinet whose copy of the other player trails (the tick waits, undone,
+// until it has played that far) as on one whose copy is well past it (and has stopped
+// offsetting since). The loss frames in the table are those of the read.
 TEST_F(ManagerNetSync, ALostFieldChoosesOnTheOtherPlayersStateAsOfTheLossFrame)
 {
     struct Case {
@@ -561,17 +570,18 @@ TEST_F(ManagerNetSync, ALostFieldChoosesOnTheOtherPlayersStateAsOfTheLossFrame)
         field1->recordSharedState(100);
         field1->offsetFlag = 0;
         field1->recordSharedState(110);
+        const uint32_t lead = Nubi::NetPlay::leadLimit();
         player(1)->setFrame(c.otherAt);
-        player(0)->setFrame(c.lossFrame);
+        player(0)->setFrame(c.lossFrame + lead);
         field0->setFieldState(Nubi::Field::kFieldPlaying);
         field0->lose();
         EXPECT_EQ(field0->getFieldState(), Nubi::Field::kFieldLostWaiting) << "no choice on the loss frame";
         // The ticks after: the first one waits while the other's copy has not played the loss frame.
         for (uint32_t tick = 0; tick < 8 && field0->getFieldState() == Nubi::Field::kFieldLostWaiting; ++tick) {
-            player(0)->setFrame(c.lossFrame + 1);
+            player(0)->setFrame(c.lossFrame + lead + 1);
             field0->tick();
             if (player(1)->getFrame() < c.lossFrame - 1) {
-                EXPECT_EQ(player(0)->getFrame(), c.lossFrame) << "the tick is undone while the other trails";
+                EXPECT_EQ(player(0)->getFrame(), c.lossFrame + lead) << "the tick is undone while the other trails";
                 player(1)->setFrame(player(1)->getFrame() + 2);
             } else {
                 break;
