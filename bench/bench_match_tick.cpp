@@ -2,6 +2,8 @@
 // two or four players with their fields, queues, gauges, input sources and operators. The
 // allocated-block counters show whether ticks leave blocks behind on the game's heap.
 
+#include "BenchMatchSetup.h"
+
 #include <cstddef>
 #include "match/MatchSettings.h"
 #include "match/NubiManager.h"
@@ -25,33 +27,20 @@ public:
 long allocatedBlocks() { return static_cast<long>(memHeapBlocks(0, nullptr, 0)) - static_cast<long>(memFreeList(0, nullptr, 0)); }
 
 struct BenchMatch {
-    Nubi::Effect::Null effects;
-    Nubi::CutIn::Null cutIns;
+    BenchMatchParts parts;
     Nubi::Manager* manager = nullptr;
 
     void build(int players)
     {
         taskSystemInit();
         matchSetupLocal(1, players, 0);
-        auto* scene = new SceneTask();
-        manager = new Nubi::P2P::ManagerDS(scene, 1, players);
-        manager->setEffectDispatcher(&effects);
-        manager->setCutInDisplay(&cutIns);
-        manager->setSeed(1234);
-        new Nubi::GameMode::Nubi2Mode(scene);
-        manager->setGamesPerSet(1000);
-        manager->beginSet();
+        manager = benchBuildManager(new SceneTask(), parts, players);
         newGame();
     }
 
     void newGame()
     {
-        if (manager->getMatchPlayer(0)) {
-            manager->endMatch();
-            taskDeleteDead();
-        }
-        manager->setupMatch();
-        manager->start();
+        benchStartGame(manager);
         // Warm up: the first pieces enter and every part has run once.
         for (int i = 0; i < 120; ++i) manager->update();
     }

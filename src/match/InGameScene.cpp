@@ -873,6 +873,9 @@ void Base::stepScene()
             manager->wakeThinkAll();
             setGameDecided = 0;
             if (exchange_) {
+                // No play without the lead the host chose: it decides on which frame every
+                // attack lands. A host that never sent one ends the match.
+                if (!exchange_->requireAgreedLead()) return;
                 // Every input channel starts again from frame 1 under the next generation; from
                 // here on no seed or rule option is taken until the game has stopped.
                 exchange_->resetInputs();

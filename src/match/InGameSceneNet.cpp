@@ -196,6 +196,8 @@ bool Base::ruleOptionsHandshake()
     RuleOptionsExchange options{};
     if (exchange_) {
         if (!m->isHost()) return true;
+        // The lead goes with the options, so the round trip is measured first.
+        if (!exchange_->agreeLead()) return false;
         const bool complete = !gameMode || gameMode->getRuleOptions(options);
         if (!exchange_->sendRuleOptions(options, static_cast<uint8_t>(handshakeCounter))) return false;
         ++handshakeCounter;

@@ -268,10 +268,12 @@ NetCabinet::Result NetCabinet::run(const Config& config)
         mode->getRuleOptions(options);
         // A send the link cannot take now is tried again on the next turns.
         bool seedSent = false, optionsSent = false;
+        if (config.lead) exchange->fixLead(config.lead);
         waitStartMs = sysMonotonicMs();
         while (!(seedSent && optionsSent) && !networkEnded(network) && !waitExpired()) {
             if (!seedSent) seedSent = exchange->sendSeed(config.seed);
-            if (seedSent && !optionsSent) optionsSent = exchange->sendRuleOptions(options, 1);
+            // The options carry the lead, chosen once the round trip has been measured.
+            if (seedSent && !optionsSent && exchange->agreeLead()) optionsSent = exchange->sendRuleOptions(options, 1);
             if (!(seedSent && optionsSent)) pump();
         }
         ok = seedSent && optionsSent;
@@ -286,10 +288,12 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             }
         }
     }
-    ok = ok && barrier();
+    ok = ok && barrier() && exchange->requireAgreedLead();
     exchange->closeHandshake();
     result.handshakeDone = ok;
     result.seed = hooks.seed;
+    result.lead = exchange->agreedLead();
+    result.roundTripUs = exchange->slowestRoundTripUs();
 
     if (ok) {
         manager->beginSet();

@@ -37,6 +37,9 @@ public:
         // the exchange's own limit, and a silent peer is ended sooner by the frame loop's
         // watchdog, which runs every loop turn.
         uint32_t handshakeLimitMs = 30000;
+        // The host: 0 chooses the lead from the round trip it measures; any other value is
+        // taken as the lead instead (a test compares the games of two lines on one lead).
+        uint32_t lead = 0;
         uint32_t sleepMillis = 0;    // real time given to the link every loop turn
         // Loop turns a second (60 paces the cabinet like its screen); 0 runs unpaced, each turn
         // giving the link sleepMillis.
@@ -66,6 +69,8 @@ public:
         bool aborted = false;        // the network manager's result ended the match
         uint32_t turns = 0;          // loop turns run
         uint32_t seed = 0;           // the seed the match used
+        uint32_t lead = 0;           // the lead agreed at the hand-shake (0: none)
+        uint32_t roundTripUs = 0;    // the host: the slowest round trip it measured
         int games = 0;
         std::vector<uint64_t> gameHashes;
         std::vector<int> winners;    // winner team of each game

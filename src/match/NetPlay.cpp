@@ -168,6 +168,7 @@ Exchange::~Exchange()
         g_exchange = nullptr;
         setMessageExchange(nullptr);
         setExchangeRunning(false);
+        setLeadLimit(0);
     }
     inputBuffer.destroy();
 }
@@ -259,6 +260,7 @@ void Exchange::update()
     for (int s = 0; s < playerCount; ++s)
         if (localChannels & (1u << s)) inputBuffer.requestSend(s);
     inputBuffer.sendPending();
+    sendLineProbes();
     for (int tries = 0; tries < kSendTriesPerFrame && ringSize > 0; ++tries) {
         RingEntry& e = ring[ringHead];
         if (!matching || !matching->sendToPeer(e.destination, e.message, static_cast<size_t>(e.length))) continue;
@@ -294,7 +296,109 @@ bool Exchange::sendSeed(uint32_t seed) { return sendDirect(buildSeed(seed)); }
 
 bool Exchange::sendRuleOptions(const uint16_t values[5], uint8_t counter)
 {
-    return sendToPeers(buildRuleOptions(values, counter));
+    if (!agreed) return false;
+    return sendToPeers(buildRuleOptions(values, counter, static_cast<uint8_t>(agreed)));
+}
+
+// ---------------------------------------------------------------------------------------
+// The lead of the match
+// ---------------------------------------------------------------------------------------
+
+namespace {
+// The probes' clock: the low 32 bits of the monotonic microseconds (differences wrap right).
+uint32_t probeClock() { return static_cast<uint32_t>(sysMonotonicUs()); }
+} // namespace
+
+void Exchange::sendLineProbes()
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    // Echoes first: they are what the peer measures by, so they leave on the frame the probe
+    // was taken in.
+    for (int s = 0; s < 4; ++s) {
+        Echo& e = echoes[s];
+        if (!e.pending) continue;
+        e.pending = 0;
+        const Message m = buildLineProbe(localSlot, e.number, e.clockUs, true);
+        if (matching) matching->sendGamePacket(s, m.bytes, static_cast<size_t>(m.length));
+    }
+    if (!handshakeOpen || agreed || !isLeader() || !matching) return;
+    const uint8_t peers = countedPeers();
+    if (!peers || probeTurns++ % kProbeInterval != 0) return;
+    const uint32_t number = ++probeNumber & kFrameFieldMask;
+    const uint32_t clock = probeClock();
+    probeClocks[number % kProbeSlots] = clock;
+    const Message m = buildLineProbe(localSlot, number, clock, false);
+    for (int s = 0; s < 4; ++s)
+        if (peers & (1u << s)) matching->sendGamePacket(s, m.bytes, static_cast<size_t>(m.length));
+}
+
+void Exchange::takeLineProbe(int peer, const Message& m)
+{
+    const uint32_t number = m.value();
+    const uint32_t clock = getU32(m.bytes + 8);
+    if (m.bytes[4] == 0) {
+        // Only the machine that leads measures; a probe is echoed as it came.
+        if (!matching || peer != matching->hostSlot()) return drop(Drop::kBadProbe);
+        echoes[peer] = {1, number, clock};
+        return;
+    }
+    if (m.bytes[4] != 1) return drop(Drop::kBadProbe);
+    if (!isLeader()) return drop(Drop::kBadProbe);
+    // An echo counts only for one of the last probes sent, with the clock it went out with:
+    // a stale, repeated or made-up echo cannot change the measure. One of a probe never sent
+    // is refused; a late or repeated one is what a line does, and is only passed over.
+    const uint32_t sent = probeNumber & kFrameFieldMask;
+    const uint32_t age = (sent - number) & kFrameFieldMask;
+    if (number == 0 || number > sent) return drop(Drop::kBadProbe);
+    if (age >= kProbeSlots || probeClocks[number % kProbeSlots] != clock) return;
+    probeClocks[number % kProbeSlots] = 0;
+    if (agreed) return;
+    const uint32_t trip = probeClock() - clock;
+    if (trip > roundTripMaxUs) roundTripMaxUs = trip;
+    ++roundTrips;
+}
+
+uint32_t Exchange::agreeLead()
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    if (agreed || !isLeader()) return agreed;
+    const uint64_t now = sysMonotonicMs();
+    if (!measureStartMs) measureStartMs = now ? now : 1;
+    if (roundTrips < kLeadSamples && now - measureStartMs < kLeadMeasureMs) return 0;
+    // Nothing measured in all that time: the line loses nearly everything, and only the
+    // longest lead keeps such a match from being held back.
+    agreed = roundTrips ? chooseLeadFrames(roundTripMaxUs) : kLeadMax;
+    setLeadLimit(agreed);
+    return agreed;
+}
+
+bool Exchange::fixLead(uint32_t frames)
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    if (agreed || !isLeader()) return false;
+    agreed = std::clamp(frames, kLeadMin, kLeadMax);
+    setLeadLimit(agreed);
+    return true;
+}
+
+bool Exchange::takeLead(uint32_t lead)
+{
+    if (!isValidLead(lead) || (agreed && lead != agreed)) {
+        drop(Drop::kBadLead);
+        abortOnce();
+        return false;
+    }
+    agreed = lead;
+    setLeadLimit(agreed);
+    return true;
+}
+
+bool Exchange::requireAgreedLead()
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    if (agreed) return true;
+    abortOnce();
+    return false;
 }
 
 bool Exchange::sendRuleOptions(const RuleOptionsExchange& options, uint8_t counter)
@@ -684,6 +788,8 @@ void Exchange::onReceive(int connection, const uint8_t* data, size_t length)
         else if (m.bytes[4] == barrier) readyMask |= static_cast<uint16_t>(1u << p);
         else if (m.bytes[4] == static_cast<uint8_t>(barrier + 1)) nextReadyMask |= static_cast<uint16_t>(1u << p);
         return;
+    case kTypeLineProbe:
+        return takeLineProbe(p, m);
     case kTypeSeed:
     case kTypeRuleOptions:
         if (!matching || p != matching->hostSlot()) return drop(Drop::kNotHost);
@@ -691,6 +797,8 @@ void Exchange::onReceive(int connection, const uint8_t* data, size_t length)
         if (type == kTypeSeed) {
             if (hooks) hooks->onSeed(getU32(m.bytes + 4));
         } else {
+            // The lead comes with the options: a record without a valid one is refused.
+            if (!takeLead(m.bytes[15])) return;
             uint8_t record[12] = {};
             record[1] = m.bytes[14];
             std::memcpy(record + 2, m.bytes + 4, 10);

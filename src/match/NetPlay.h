@@ -81,6 +81,16 @@ public:
     static constexpr uint64_t kBarrierLimitMs = 30000;
     static constexpr int kInputWaitLimit = 1800;
     static constexpr int kSlotEmpty = 512;
+    // The round trip is measured by the machine that leads: a probe every kProbeInterval
+    // frames to every peer while the hand-shake is open, each echoed at once. An echo counts
+    // while its probe is among the last kProbeSlots sent, so a trip as long as the longest
+    // lead is still measured. The lead is chosen from the slowest of kLeadSamples round
+    // trips, or from what came once kLeadMeasureMs have passed since the choice was first
+    // asked for (the longest lead when nothing came).
+    static constexpr int kProbeInterval = 2;
+    static constexpr int kProbeSlots = 128;
+    static constexpr int kLeadSamples = 8;
+    static constexpr uint64_t kLeadMeasureMs = 2000;
 
     enum class Drop : uint8_t {
         kDecode = 0,     // the datagram did not decode
@@ -91,6 +101,8 @@ public:
         kBadTarget,      // a menu message naming a slot outside the match
         kBadPacket,      // an input packet the input-buffer service refused
         kBeyondLead,     // an input packet with frames further ahead than the lead allows
+        kBadLead,        // rule options without a valid lead, or with another than agreed
+        kBadProbe,       // a line probe from a machine that does not lead, or an unknown echo
         kCount,
     };
 
@@ -135,11 +147,29 @@ public:
     // The byte a waiting computer writes (kept even though it is not a command).
     void pushComputerWait(int slot) override;
     bool sendMenuCommand(int sender, uint8_t command, bool queued, uint32_t value);
-    // Host side: the seed and the rule options go to every peer.
+    // Host side: the seed and the rule options go to every peer. The rule options carry the
+    // agreed lead: they are refused (false) until agreeLead has chosen one.
     bool sendSeed(uint32_t seed);
     bool sendRuleOptions(const uint16_t values[5], uint8_t counter);
     // The same from a rule family's options record (its five values).
     bool sendRuleOptions(const RuleOptionsExchange& options, uint8_t counter);
+    // -- The lead of the match --------------------------------------------------------------
+    // The machine that leads: the lead chosen from the measured round trip, once enough of
+    // it has been measured (0 until then; every later call answers the same value). It is
+    // the rules' lead from then on. Other machines: the lead the host's rule options
+    // carried (0 until they came).
+    uint32_t agreeLead();
+    // The machine that leads: take this lead instead of measuring one (clamped into the valid
+    // range); false when one is already agreed or this machine does not lead.
+    bool fixLead(uint32_t frames);
+    uint32_t agreedLead() const { return agreed; }
+    // Play may start: a lead is agreed. Without one the match is aborted (once) through the
+    // network manager, and false is answered.
+    bool requireAgreedLead();
+    // The slowest round trip measured so far (microseconds) and how many were measured.
+    uint32_t slowestRoundTripUs() const { return roundTripMaxUs; }
+    int roundTripSamples() const { return roundTrips; }
+
     // Halt agreement: send the proposal and store proposal + 2 for the local slot.
     bool proposeHalt(uint32_t frame);
     uint32_t haltProposal(int slot) const { return slot >= 0 && slot < 4 ? haltProposals[slot] : 0; }
@@ -247,6 +277,11 @@ private:
     };
 
     void drop(Drop why) { ++drops[static_cast<int>(why)]; }
+    // Probes out (the leading machine, while measuring) and echoes back (every machine).
+    void sendLineProbes();
+    void takeLineProbe(int peer, const Message& m);
+    // Take a lead received from the host; false (and the match aborted) when it is refused.
+    bool takeLead(uint32_t lead);
     void abortOnce();
     uint8_t connectedMask() const;
     bool pushOrAbort(Queue& queue, const Message& message);
@@ -284,6 +319,21 @@ private:
     NetInputBuffer inputBuffer;
     uint32_t inputFrames[4] = {};
     uint32_t receiveCeiling = UINT32_MAX;
+
+    uint32_t agreed = 0;
+    uint32_t probeNumber = 0;
+    uint32_t probeTurns = 0;
+    uint32_t probeClocks[kProbeSlots] = {};  // the clock of probe n at n % kProbeSlots
+    uint32_t roundTripMaxUs = 0;
+    int32_t roundTrips = 0;
+    uint64_t measureStartMs = 0;  // when the lead was first asked for (0: not yet)
+    // One echo owed to each peer machine: the newest probe it sent.
+    struct Echo {
+        uint8_t pending = 0;
+        uint32_t number = 0;
+        uint32_t clockUs = 0;
+    };
+    Echo echoes[4];
 
     int32_t playerCount;
     int32_t localSlot;

@@ -16,6 +16,7 @@ int messageLength(int type)
     case kTypeRuleOptions:
         return 16;
     case kTypeHaltFrame:
+    case kTypeLineProbe:
         return 12;
     default:
         return 0;
@@ -84,11 +85,20 @@ Message buildSeed(uint32_t seed)
     return m;
 }
 
-Message buildRuleOptions(const uint16_t values[5], uint8_t counter)
+Message buildRuleOptions(const uint16_t values[5], uint8_t counter, uint8_t lead)
 {
     Message m = fixed(makeWord(kTypeRuleOptions, 0, 0), 16);
     for (int i = 0; i < 5; ++i) putU16(m.bytes + 4 + 2 * i, values[i]);
     m.bytes[14] = counter;
+    m.bytes[15] = lead;
+    return m;
+}
+
+Message buildLineProbe(int sender, uint32_t number, uint32_t clockUs, bool echo)
+{
+    Message m = fixed(makeWord(kTypeLineProbe, static_cast<uint32_t>(sender), number), 12);
+    m.bytes[4] = echo ? 1 : 0;
+    putU32(m.bytes + 8, clockUs);
     return m;
 }
 

@@ -23,6 +23,7 @@ enum MessageType : uint8_t {
     kTypeStartBarrier = 0,
     kTypeSeed = 1,
     kTypeRuleOptions = 2,
+    kTypeLineProbe = 4,
     kTypeAcknowledge = 8,
     kTypePlayerEnd = 9,
     kTypeHandicapMenu = 10,
@@ -91,7 +92,12 @@ DecodeResult decodeMessage(const uint8_t* data, size_t length, Message& out);
 // Builders of every message this game sends.
 Message buildStartBarrier(uint8_t barrier, uint8_t phase);
 Message buildSeed(uint32_t seed);
-Message buildRuleOptions(const uint16_t values[5], uint8_t counter);
+// Byte 15 carries the lead the host chose for the match (see leadLimit).
+Message buildRuleOptions(const uint16_t values[5], uint8_t counter, uint8_t lead);
+// A probe of the line's round trip (12 bytes): the word's value the probe's number, byte 4
+// 0 for the probe and 1 for its echo, bytes 8-11 the prober's clock when it was sent (the
+// echo carries the probe's bytes back unchanged but for byte 4 and its own sender slot).
+Message buildLineProbe(int sender, uint32_t number, uint32_t clockUs, bool echo);
 Message buildPlayerEnd(int sender, uint32_t frame, bool inputEnded, bool overRequest);
 Message buildHandicapMenu(int sender, uint32_t frame, uint8_t value, uint8_t flags, uint8_t target, uint8_t step);
 Message buildMenuCommand(int sender, uint32_t value, uint8_t command, bool queued, bool host);

@@ -859,10 +859,44 @@ int Manager::getStickyLevel(int slot) const { return validSlot(slot) ? stickyLev
 bool Manager::mayAct(int slot) const
 {
     if (playerCount != 2 || slot < 0 || slot > 1) return true;
+    if (NetPlay::isExchangeRunning()) {
+        const Player::IPlayer* self = getPlayer(slot);
+        return !self || mayActAt(slot, self->getFrame()) == 1;
+    }
     Player::IPlayer* other = getPlayer(1 - slot);
     if (!other || other->hasLost()) return true;
     Field::IAttackField* field = other->getField();
     return !(field && field->getOffsetFlag());
+}
+
+int Manager::mayActAt(int slot, uint32_t frame) const
+{
+    if (playerCount != 2 || slot < 0 || slot > 1) return 1;
+    if (!NetPlay::isExchangeRunning()) return mayAct(slot) ? 1 : 0;
+    Field::SharedFieldState state;
+    const int seen = otherFieldAt(slot, frame, &state);
+    if (seen < 0) return -1;
+    return seen == 0 || !state.offsetFlag ? 1 : 0;
+}
+
+int Manager::otherFieldAt(int slot, uint32_t frame, Field::SharedFieldState* state) const
+{
+    if (playerCount != 2 || slot < 0 || slot > 1 || !state) return 0;
+    const int otherSlot = 1 - slot;
+    Player::NubiPlayerBase* other = matchPlayers[otherSlot];
+    if (!other) return 0;
+    // On a single cabinet the players step in slot order, so a later slot sees the other's
+    // state after the same frame, an earlier one the state after the frame before. A network
+    // match reads it the lead earlier: no player in play runs more than the lead ahead of
+    // another, so every cabinet's copy has played that far and nobody waits for it.
+    const uint32_t lead = NetPlay::isExchangeRunning() ? NetPlay::leadLimit() : 0;
+    const uint32_t at = frame > lead ? frame - lead : 0;
+    const uint32_t seen = otherSlot < slot ? at : (at > 0 ? at - 1 : 0);
+    if (other->getFrame() < seen) return -1;
+    if (other->hasLost() && other->getLoseFrame() <= seen) return 0;
+    Field::IAttackField* field = other->getField();
+    if (!field) return 0;
+    return field->sharedStateAsOf(seen, state) ? 1 : -1;
 }
 
 bool Manager::isWithinLead(int slot, int margin, bool sameTeamOnly) const

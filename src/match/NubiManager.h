@@ -21,6 +21,7 @@
 
 namespace Nubi::ColorBuf { class Base; }
 namespace Nubi::Player { class IPlayer; class NubiPlayerBase; }
+namespace Nubi::Field { struct SharedFieldState; }
 namespace Nubi::NetPlay { class Exchange; }
 namespace ParamEdit { class ParameterEditor; }
 
@@ -276,6 +277,15 @@ public:
     // Whether a losing player may act now: with two players not while the other one still
     // offsets with a chain.
     bool mayAct(int slot) const;
+    // The same as of a frame of the player in `slot`: 1 may act, 0 may not, -1 not known yet
+    // (network play: this cabinet's copy of the other player has not played that far).
+    int mayActAt(int slot, uint32_t frame) const;
+    // Two players: the other player's field as the tick of `slot`'s player on `frame` sees
+    // it on a single cabinet (the other's state after the same frame when it plays first, or
+    // after the one before), in a network match as of the lead before that frame. 1 with
+    // *state filled, 0 when there is no other field or the other player had lost by then, -1
+    // while this cabinet's copy has not played that far.
+    int otherFieldAt(int slot, uint32_t frame, Field::SharedFieldState* state) const;
     // Whether the other players are close enough behind the player of a slot in frames
     // (always without the in-match message exchange).
     bool isWithinLead(int slot, int margin, bool sameTeamOnly) const;
@@ -352,7 +362,7 @@ private:
     // Whether the copy of a player run on another cabinet must wait for its owner before it
     // plays another frame (it is never ahead of its owner).
     static bool waitsForOwner(const Player::NubiPlayerBase* player, int slot);
-    // Whether a player in play is kLeadLimit frames ahead of another player in play (network
+    // Whether a player in play is leadLimit() frames ahead of another player in play (network
     // play: it waits for the other one).
     bool isTooFarAhead(const Player::NubiPlayerBase* player) const;
     // Tell the exchange the furthest input frame a peer may send until the next tick: the lead

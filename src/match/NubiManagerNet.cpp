@@ -331,7 +331,7 @@ bool Manager::isTooFarAhead(const Player::NubiPlayerBase* player) const
     if (!player || player->getPhase() > 1 || player->hasLost()) return false;
     for (const Player::NubiPlayerBase* other : matchPlayers) {
         if (!other || other == player || other->getPhase() > 1 || other->hasLost()) continue;
-        if (uint64_t{player->getFrame()} >= uint64_t{other->getFrame()} + NetPlay::kLeadLimit) return true;
+        if (uint64_t{player->getFrame()} >= uint64_t{other->getFrame()} + NetPlay::leadLimit()) return true;
     }
     return false;
 }
@@ -356,7 +356,7 @@ void Manager::limitPeerInput(NetPlay::Exchange& exchange) const
         if (!player || !exchange.isOwnedHere(slot) || exchange.isSlotEmpty(slot) || player->getPhase() > 1 ||
             player->hasLost())
             continue;
-        const uint64_t reach = uint64_t{player->getFrame()} + NetPlay::kLeadLimit;
+        const uint64_t reach = uint64_t{player->getFrame()} + NetPlay::leadLimit();
         ceiling = bounded ? std::max(ceiling, reach) : reach;
         bounded = true;
     }

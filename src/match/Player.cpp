@@ -340,6 +340,7 @@ void NubiPlayerBase::stepPhase()
         break;
     case kPhaseLost:
         if (field) field->tick();
+        if (stalled) break;
         if (++phaseTimer > 59) phase = kPhaseLostFinal;
         break;
     case kPhaseLostFinal:
@@ -347,6 +348,10 @@ void NubiPlayerBase::stepPhase()
         break;
     default: break;
     }
+    // A tick the field rolled back (network play) is repeated whole on the next update:
+    // nothing of the frame runs now (the Blaze time, the gauges' releases and animations
+    // would count it twice).
+    if (stalled) return;
 
     if (nextQueue) nextQueue->updateShift();
     if (!garbageSuppressed) stepBlazeGauge();
@@ -384,7 +389,7 @@ bool NubiPlayerBase::mayAdvanceAfterLoss() const
     // A player that has lost plays out its fall no further ahead of the others than a player
     // in play may run: waiting for them to reach its very frame would stall it on every line
     // slower than a frame, and nothing it does after the loss reaches another player.
-    return !managerInstance || managerInstance->isWithinLead(slot, static_cast<int>(NetPlay::kLeadLimit), false);
+    return !managerInstance || managerInstance->isWithinLead(slot, static_cast<int>(NetPlay::leadLimit()), false);
 }
 
 void NubiPlayerBase::watchSilence()

@@ -174,7 +174,7 @@ void NubiPlayerBase::endChainFor(int s, uint32_t frame)
         // later, so every cabinet releases on the same frame of the target.
         Field::NubiFieldBase* host = target->getField();
         if (!host) return;
-        new (host->getWorkPool()) Field::EndChainTask(host->getWorkTask(1), frame + NetPlay::kEffectDelay, slot, s);
+        new (host->getWorkPool()) Field::EndChainTask(host->getWorkTask(1), frame + NetPlay::effectDelay(), slot, s);
         return;
     }
     // The release waits on the target's frame counter, so it is stepped with this field's

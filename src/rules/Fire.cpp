@@ -1,5 +1,7 @@
 #include "rules/Fire.h"
 
+#include <algorithm>
+
 #include "match/NubiManager.h"
 #include "rules/MatchServices.h"
 #include "rules/NubiObjPool.h"
@@ -170,7 +172,11 @@ void Obj::launch()
     Player::IPlayer* targetPlayer = playerAt(target);
     if (!senderPlayer || !targetPlayer) return;  // the next update deletes the projectile
 
-    if (Field::IAttackField* field = senderPlayer->getField()) senderValue = field->currentValue();
+    if (Field::IAttackField* field = senderPlayer->getField()) {
+        senderValue = field->currentValue();
+        launchChain = static_cast<uint8_t>(std::clamp(field->chainNumber(), 0, 255));
+    }
+    launchBlaze = senderPlayer->isInBlazePhase() ? 1 : 0;
     senderPlayer->setAttacking(target, true);
 
     if (!sameTeam(senderPlayer, targetPlayer)) {
@@ -295,9 +301,14 @@ void Obj::land()
         gauge->settleIncoming(sender, forceSettle != 0);
 
     uint32_t flags = fieldFlag;
-    // The Blaze family also records whether the sender was in its Blaze phase.
-    if (managerInstance && managerInstance->getRule() == 0 && senderPlayer->isInBlazePhase()) flags |= 1u << 8;
-    targetPlayer->attackHistory().push(sender, senderField ? senderField->chainNumber() : 0, attack.amount, flags);
+    // The Blaze family also records whether the sender was in its Blaze phase. A network
+    // match records the sender as it was at the launch, the same on every cabinet; a single
+    // cabinet as it is now.
+    const bool network = NetPlay::isExchangeRunning();
+    const bool blazePhase = network ? launchBlaze != 0 : senderPlayer->isInBlazePhase();
+    if (managerInstance && managerInstance->getRule() == 0 && blazePhase) flags |= 1u << 8;
+    const int chain = network ? launchChain : (senderField ? senderField->chainNumber() : 0);
+    targetPlayer->attackHistory().push(sender, chain, attack.amount, flags);
 
     if (!NetPlay::isExchangeRunning()) {
         const bool stillCurrent = senderField && senderField->isCurrentAttack(attack);

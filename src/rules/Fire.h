@@ -113,8 +113,12 @@ public:
     int32_t senderValue = 3;
     uint8_t fieldFlag;
     // Cleared while a network match holds the announcement of the garbage back (see
-    // kEffectDelay): it goes into the target's gauge on the target's own frame.
+    // effectDelay): it goes into the target's gauge on the target's own frame.
     uint8_t incomingAdded = 1;
+    // The sender's chain number and Blaze phase at the launch, recorded with the landing in a
+    // network match: at the landing the sender may be at another frame on each cabinet.
+    uint8_t launchChain = 0;
+    uint8_t launchBlaze = 0;
 
 private:
     // Set while the projectile lands (see update).
@@ -122,7 +126,7 @@ private:
     // The target's frame on which a held-back announcement goes into its gauge.
     uint32_t announceFrame() const
     {
-        const uint64_t frame = uint64_t{startFrame} + NetPlay::kEffectDelay;
+        const uint64_t frame = uint64_t{startFrame} + NetPlay::effectDelay();
         return frame > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(frame);
     }
 
@@ -132,7 +136,7 @@ private:
     uint32_t landingFrame() const
     {
         uint64_t flight = flightFrames;
-        if (NetPlay::isExchangeRunning() && flight < NetPlay::kEffectDelay) flight = NetPlay::kEffectDelay;
+        if (NetPlay::isExchangeRunning() && flight < NetPlay::effectDelay()) flight = NetPlay::effectDelay();
         const uint64_t frame = uint64_t{startFrame} + flight;
         return frame > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(frame);
     }

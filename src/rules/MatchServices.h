@@ -168,18 +168,37 @@ bool isExchangeRunning();
 void setExchangeRunning(bool running);
 
 // While the exchange runs, what one player does to another (garbage announced, garbage
-// released at the end of a chain) takes effect kEffectDelay frames later on the other
-// player's own frame counter, and no player in play runs more than kLeadLimit frames ahead of
+// released at the end of a chain) takes effect effectDelay() frames later on the other
+// player's own frame counter, and no player in play runs more than leadLimit() frames ahead of
 // another: so the other player has never passed that frame when the effect is made, on any
 // cabinet, and every cabinet applies it on the same frame of the receiving player.
 //
 // The lead is what lets a cabinet play on while the other cabinet's inputs are on their way:
 // the local player runs ahead of the copy of a remote player by about the round trip (the
-// cabinets start a game up to one trip apart, and the inputs take another). Half a second
-// covers a line of 180 ms each way with time to spare, so such a line never holds the local
-// player back; the price is that an attack shows on its target that much later than on a
-// single cabinet.
-constexpr uint32_t kLeadLimit = 30;
-constexpr uint32_t kEffectDelay = kLeadLimit + 1;
+// cabinets start a game up to one trip apart, and the inputs take another). So the lead is
+// agreed at the hand-shake of each match from the round trip the host measured (see
+// chooseLeadFrames), and both cabinets keep it for the whole match: it decides on which frame
+// an attack lands, so it is as much a part of the game as the seed. A short line gets a short
+// lead, and its attacks show on their targets soon; a long one a longer lead, so that its
+// latency never holds the local player back.
+constexpr uint32_t kLeadMin = 10;
+// Two and two thirds seconds: a line slower than that is no line to play on.
+constexpr uint32_t kLeadMax = 160;
+// The lead before a match has agreed one (and of tests that run the exchange's timing alone).
+constexpr uint32_t kLeadDefault = 30;
+// Frames added to the measured round trip: the jitter the few samples did not see, and the
+// frames a lost input packet costs until the next one repeats its bytes.
+constexpr uint32_t kLeadMargin = 8;
+
+uint32_t leadLimit();
+inline uint32_t effectDelay() { return leadLimit() + 1; }
+// Set the agreed lead (a value outside kLeadMin..kLeadMax is clamped into it); 0 restores
+// the default.
+void setLeadLimit(uint32_t frames);
+// Whether a lead received from a peer is one this game ever agrees on.
+constexpr bool isValidLead(uint32_t frames) { return frames >= kLeadMin && frames <= kLeadMax; }
+// The lead for a measured round trip (microseconds) at 60 frames a second: the trip in
+// frames, rounded up, plus the margin, clamped to the valid range.
+uint32_t chooseLeadFrames(uint64_t roundTripUs);
 
 } // namespace Nubi::NetPlay

@@ -110,7 +110,10 @@ bool NubiFieldBase::tick()
     waitTicks = 0;
     tickActive = 1;
     stepIdleSprite();
+    const uint32_t frame = player ? player->getFrame() : tickCounter;
+    if (sharedCount == 0) recordSharedState(frame > 0 ? frame - 1 : 0);
     if (!lockstepReady()) rollbackTick();
+    if (tickActive && !lostWaitReady()) rollbackTick();
     // A chain effect waiting to show its link (and send its attack) waits for a player
     // further behind than the lead with the whole tick, so the link comes on the same frame
     // of this player on every cabinet however far the others are.
@@ -145,7 +148,45 @@ bool NubiFieldBase::tick()
         default: stepShakes(); break;
         }
     }
+    if (tickActive) recordSharedState(frame);
     return fieldState == kFieldFinished;
+}
+
+void NubiFieldBase::recordSharedState(uint32_t frame)
+{
+    const uint8_t chain = static_cast<uint8_t>(lastChain);
+    if (sharedCount > 0) {
+        const SharedStateEntry& newest = sharedStates[sharedHead];
+        if (newest.offsetFlag == offsetFlag && newest.lastChain == chain) return;
+        // A second change on one frame replaces the first: only the state after the frame counts.
+        if (newest.frame != frame) sharedHead = static_cast<uint8_t>((sharedHead + 1) % kSharedStates);
+    }
+    sharedStates[sharedHead] = {frame, offsetFlag, chain};
+    if (sharedCount < kSharedStates) ++sharedCount;
+}
+
+bool NubiFieldBase::sharedStateAsOf(uint32_t frame, SharedFieldState* out)
+{
+    if (!out) return false;
+    if (player && player->getFrame() < frame) return false;
+    if (sharedCount == 0) return IAttackField::sharedStateAsOf(frame, out);
+    // The newest change on or before the frame; older than everything kept, the oldest kept.
+    int at = sharedHead;
+    for (int i = 0; i < sharedCount; ++i) {
+        at = (sharedHead - i + kSharedStates) % kSharedStates;
+        if (sharedStates[at].frame <= frame) break;
+    }
+    out->offsetFlag = sharedStates[at].offsetFlag != 0;
+    out->lastChain = sharedStates[at].lastChain;
+    return true;
+}
+
+bool NubiFieldBase::lostWaitReady()
+{
+    if (fieldState != kFieldLostWaiting || !NetPlay::isExchangeRunning() || !managerInstance || !player) return true;
+    if (!lostDecisionPending && managerInstance->getSceneKind() != 2) return true;
+    const uint32_t frame = lostDecisionPending ? lostFrame : player->getFrame();
+    return managerInstance->mayActAt(player->getSlot(), frame) >= 0;
 }
 
 NetPlay::IMessageExchange* NubiFieldBase::networkExchange() const
@@ -230,6 +271,18 @@ void NubiFieldBase::stepFieldState()
         finishPlay();
         break;
     case kFieldLostWaiting:
+        if (lostDecisionPending) {
+            // Network play: the decision a single cabinet takes at the loss, taken on the
+            // other player's state as of the loss frame (see lose), always on the tick after
+            // the loss, whose start waited if ever that state was not known here.
+            if (!player || player->getFrame() <= lostFrame) break;
+            lostDecisionPending = 0;
+            if (managerInstance && player && managerInstance->mayActAt(player->getSlot(), lostFrame) == 0)
+                managerInstance->setStickyLevel(player->getSlot(), 6);
+            else
+                collapse();
+            break;
+        }
         if (managerInstance && managerInstance->getSceneKind() == 2 && player && managerInstance->mayAct(player->getSlot()))
             loseByAttack();
         break;
@@ -289,6 +342,15 @@ void NubiFieldBase::lose()
     }
     // The listeners hear of the loss before the collapse or the lost wait begins.
     for (int i = 0; i < listenerCount; ++i) listeners[i]->onFieldLost();
+    // In network play the choice reads the other player as it stood a lead before this frame
+    // (see Manager::otherFieldAt), which every cabinet's copy has played, on the tick after
+    // the loss (a tick whose start waited if ever the copy had not played that far).
+    if (NetPlay::isExchangeRunning() && managerInstance && player && managerInstance->getPlayerCount() == 2) {
+        lostDecisionPending = 1;
+        lostFrame = player->getFrame();
+        fieldState = kFieldLostWaiting;
+        return;
+    }
     if (!managerInstance || !player || managerInstance->mayAct(player->getSlot())) {
         collapse();
     } else {
@@ -369,7 +431,12 @@ void NubiFieldBase::loseByAttack()
     }
     NubiFieldBase* other = nullptr;
     if (opponent) other = dynamic_cast<NubiFieldBase*>(opponent->getField());
-    if (!other || other->getLastChain() <= 1) {
+    int otherLastChain = other ? other->getLastChain() : 0;
+    // Network play: the opponent as every cabinet knows it on this frame (see otherFieldAt).
+    SharedFieldState otherState;
+    if (other && NetPlay::isExchangeRunning() && managerInstance->otherFieldAt(player->getSlot(), player->getFrame(), &otherState) > 0)
+        otherLastChain = otherState.lastChain;
+    if (!other || otherLastChain <= 1) {
         collapse();
         return;
     }

@@ -327,6 +327,7 @@ public:
     bool isAllClearFlag() const { return allClearFlag != 0; }
     void setNoAllClearBonus(bool on) { noAllClearReaction = on ? 1 : 0; }
     bool getOffsetFlag() override { return offsetFlag != 0; }
+    bool sharedStateAsOf(uint32_t frame, SharedFieldState* out) override;
     void clearOffsetFlag() { offsetFlag = 0; }
     int getErasedThisLink() const { return erasedThisLink; }
     int getMaxPerStep() const { return maxPerStep; }
@@ -615,6 +616,26 @@ public:
     uint16_t allClearCount = 0;
     uint8_t noAllClearReaction = 0;
     uint8_t offsetFlag = 0;
+    // The offset flag and the last chain after the frames on which they changed, newest at
+    // sharedHead (what sharedStateAsOf answers from). Enough for every change within the
+    // longest lead: a chain changes them twice at most.
+    struct SharedStateEntry {
+        uint32_t frame;
+        uint8_t offsetFlag;
+        uint8_t lastChain;
+    };
+    static constexpr int kSharedStates = 32;
+    SharedStateEntry sharedStates[kSharedStates] = {};
+    uint8_t sharedCount = 0;
+    uint8_t sharedHead = 0;
+    void recordSharedState(uint32_t frame);
+    // Network play: a lost field decides between its collapse and the lost wait on the tick
+    // after the loss, as of the loss frame, once the other player's state it reads is known.
+    uint8_t lostDecisionPending = 0;
+    uint32_t lostFrame = 0;
+    // Network play, the lost wait: whether the other player has played far enough for this
+    // tick's decision (else the tick waits, undone).
+    bool lostWaitReady();
     uint32_t offsetReversal = 0;
     uint8_t reversalThisLink = 0;
     uint8_t opponentGauges[4] = {};

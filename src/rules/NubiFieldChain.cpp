@@ -483,13 +483,13 @@ bool NubiFieldBase::isChainPhase(int phase) const
 
 // A link erases and its effect sends only while no other player is further behind than the
 // lead. Everything a link does to another player takes effect a fixed delay later on that
-// player's own frame counter (see kEffectDelay), so a copy still on its way to this frame
+// player's own frame counter (see effectDelay), so a copy still on its way to this frame
 // cannot see it early; waiting for it to reach this very frame would stall the local player
 // at every link by the time the other cabinet's inputs take to come.
 bool NubiFieldBase::lockstepChainGate()
 {
     if (!NetPlay::isExchangeRunning() || !managerInstance || !player) return true;
-    return managerInstance->isWithinLead(player->getSlot(), static_cast<int>(NetPlay::kLeadLimit), false);
+    return managerInstance->isWithinLead(player->getSlot(), static_cast<int>(NetPlay::leadLimit()), false);
 }
 
 bool NubiFieldBase::garbageGate()

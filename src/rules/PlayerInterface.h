@@ -47,6 +47,12 @@ public:
 
 namespace Nubi::Field {
 
+// The part of a field another player's tick reads (see IAttackField::sharedStateAsOf).
+struct SharedFieldState {
+    bool offsetFlag = false;
+    int lastChain = 0;
+};
+
 // The field operations that score and projectiles call.
 class IAttackField {
 public:
@@ -91,6 +97,17 @@ public:
     virtual Obj::NubiObjPool* projectilePool() { return nullptr; }
     // Whether a chain of this field is offsetting garbage right now.
     virtual bool getOffsetFlag() { return false; }
+    // What another player's tick reads of this field, as it stood once this field's player
+    // had played `frame` (network play, where the other cabinet's copy may be anywhere within
+    // the lead of it); false while this cabinet's copy of the player has not played that far.
+    // A field that keeps no record answers its state now.
+    virtual bool sharedStateAsOf(uint32_t frame, SharedFieldState* out)
+    {
+        (void)frame;
+        out->offsetFlag = getOffsetFlag();
+        out->lastChain = 0;
+        return true;
+    }
 };
 
 } // namespace Nubi::Field

@@ -17,7 +17,7 @@ namespace {
 TEST(NetPlayFuzz, MutatedMessagesNeverCrashTheReceivePath)
 {
     const std::vector<std::vector<uint8_t>> seeds = netPlayFuzzSeeds();
-    ASSERT_EQ(seeds.size(), 9u);
+    ASSERT_EQ(seeds.size(), 11u);
     const size_t decodedBefore = netPlayFuzzDecoded();
     for (const auto& seed : seeds) netPlayFuzzTestOneInput(seed.data(), seed.size());
     ASSERT_EQ(netPlayFuzzDecoded() - decodedBefore, seeds.size());

@@ -462,6 +462,137 @@ TEST_F(ManagerNetSync, APeersInputFramesBeyondTheLeadAreRefusedWhole)
     EXPECT_EQ(exchange.totalDrops(), 1u);
 }
 
+// Network play only, for the test's length.
+struct ExchangeRuns {
+    ExchangeRuns() { Nubi::NetPlay::setExchangeRunning(true); }
+    ~ExchangeRuns()
+    {
+        Nubi::NetPlay::setExchangeRunning(false);
+        Nubi::NetPlay::setLeadLimit(0);
+    }
+};
+
+// A lost player decides whether it may collapse on the other player's offset flag. In network
+// play that is read as of the lead before the frame, never as this cabinet's copy of the other
+// player happens to stand: every cabinet answers the same however far its copy has played, and
+// one whose copy has not played that far (only possible past the lead) answers "not known" (the
+// tick waits). The frames in the table are those of the read; the deciding player stands the
+// lead later.
+TEST_F(ManagerNetSync, TheOtherFieldIsReadAsOfTheFrameWhereverItsCopyStands)
+{
+    build(2);
+    ExchangeRuns network;
+    Nubi::Field::NubiFieldBase* field1 = player(1)->getField();
+    Nubi::Field::NubiFieldBase* field0 = player(0)->getField();
+    ASSERT_NE(field1, nullptr);
+    ASSERT_NE(field0, nullptr);
+    // Slot 1 offsets from frame 100 to frame 109 (cleared on 110), with a 3-chain ending on 110.
+    field1->recordSharedState(90);
+    field1->offsetFlag = 1;
+    field1->recordSharedState(100);
+    field1->offsetFlag = 0;
+    field1->lastChain = 3;
+    field1->recordSharedState(110);
+    // Slot 0 offsets from frame 50 on.
+    field0->recordSharedState(10);
+    field0->offsetFlag = 1;
+    field0->recordSharedState(50);
+    const uint32_t lead = 45;
+    Nubi::NetPlay::setLeadLimit(lead);
+
+    struct Case {
+        int slot;
+        uint32_t frame;       // the deciding player's frame
+        uint32_t otherAt;     // where this cabinet's copy of the other player stands
+        int expected;
+    };
+    const Case cases[] = {
+        // Slot 0 plays before slot 1: it sees slot 1 after the frame before its own.
+        {0, 105, 103, -1},
+        {0, 105, 104, 0},
+        {0, 105, 111, 0},
+        {0, 105, 400, 0},
+        {0, 101, 100, 0},
+        {0, 100, 140, 1},
+        {0, 111, 110, 1},
+        // Slot 1 plays after slot 0: it sees slot 0 after the same frame.
+        {1, 50, 49, -1},
+        {1, 50, 50, 0},
+        {1, 49, 90, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot << " frame " << c.frame << " other at " << c.otherAt);
+        player(c.slot)->setFrame(c.frame + lead);
+        player(1 - c.slot)->setFrame(c.otherAt);
+        EXPECT_EQ(manager->mayActAt(c.slot, c.frame + lead), c.expected);
+        EXPECT_EQ(manager->mayAct(c.slot), c.expected == 1);
+    }
+    // The last chain of the other player as of the frame.
+    Nubi::Field::SharedFieldState state;
+    player(1)->setFrame(300);
+    ASSERT_EQ(manager->otherFieldAt(0, 110 + lead, &state), 1);
+    EXPECT_EQ(state.lastChain, 0);
+    ASSERT_EQ(manager->otherFieldAt(0, 111 + lead, &state), 1);
+    EXPECT_EQ(state.lastChain, 3);
+    // An other player that had lost by then never holds this one back.
+    lose(1, 102);
+    EXPECT_EQ(manager->mayActAt(0, 103 + lead), 1);
+    EXPECT_EQ(manager->mayActAt(0, 102 + lead), 0) << "lost on 102: as of 101 it was still offsetting";
+}
+
+// A field that loses in network play takes the choice between its collapse and the lost wait
+// on the tick after the loss, on the other player's state as of the lead before the loss
+// frame: the same on a cabinet whose copy of the other player trails (the tick waits, undone,
+// until it has played that far) as on one whose copy is well past it (and has stopped
+// offsetting since). The loss frames in the table are those of the read.
+TEST_F(ManagerNetSync, ALostFieldChoosesOnTheOtherPlayersStateAsOfTheLossFrame)
+{
+    struct Case {
+        const char* name;
+        uint32_t lossFrame;
+        uint32_t otherAt;
+        int fieldState;  // after the decision
+    };
+    const Case cases[] = {
+        {"the other offsets at the loss, its copy trails", 105, 101, Nubi::Field::kFieldLostWaiting},
+        {"the other offsets at the loss, its copy is past it", 105, 180, Nubi::Field::kFieldLostWaiting},
+        {"the other did not offset yet, its copy trails", 95, 80, Nubi::Field::kFieldCollapsing},
+        {"the other did not offset yet, its copy offsets now", 95, 105, Nubi::Field::kFieldCollapsing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(2);
+        ExchangeRuns network;
+        Nubi::Field::NubiFieldBase* field0 = player(0)->getField();
+        Nubi::Field::NubiFieldBase* field1 = player(1)->getField();
+        field1->recordSharedState(10);
+        field1->offsetFlag = 1;
+        field1->recordSharedState(100);
+        field1->offsetFlag = 0;
+        field1->recordSharedState(110);
+        const uint32_t lead = Nubi::NetPlay::leadLimit();
+        player(1)->setFrame(c.otherAt);
+        player(0)->setFrame(c.lossFrame + lead);
+        field0->setFieldState(Nubi::Field::kFieldPlaying);
+        field0->lose();
+        EXPECT_EQ(field0->getFieldState(), Nubi::Field::kFieldLostWaiting) << "no choice on the loss frame";
+        // The ticks after: the first one waits while the other's copy has not played the loss frame.
+        for (uint32_t tick = 0; tick < 8 && field0->getFieldState() == Nubi::Field::kFieldLostWaiting; ++tick) {
+            player(0)->setFrame(c.lossFrame + lead + 1);
+            field0->tick();
+            if (player(1)->getFrame() < c.lossFrame - 1) {
+                EXPECT_EQ(player(0)->getFrame(), c.lossFrame + lead) << "the tick is undone while the other trails";
+                player(1)->setFrame(player(1)->getFrame() + 2);
+            } else {
+                break;
+            }
+        }
+        EXPECT_EQ(field0->getFieldState(), c.fieldState);
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace
 
 } // namespace manager_net_sync_test

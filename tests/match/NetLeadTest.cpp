@@ -4,6 +4,8 @@
 // cabinets end the game with the same winner and the same fields, scores and garbage as a
 // match over a link without delay (the scripted hands hold their buttons by the player's
 // frame, so they make the same moves as long as the local player does not have to wait).
+// Both matches play on one large lead the host sets instead of measuring it: the lead decides
+// when attacks land, so only matches on one lead can be compared.
 
 #include "match/NetCabinet.h"
 
@@ -64,6 +66,9 @@ private:
 
 using Report = support::NetCabinetReport;
 
+// Attacks land 121 frames after they are made: two seconds, far above a measured lead.
+constexpr uint32_t kLead = 120;
+
 Nubi::NetCabinet::Config configFor(int slot)
 {
     Nubi::NetCabinet::Config config;
@@ -72,6 +77,7 @@ Nubi::NetCabinet::Config configFor(int slot)
     config.gamesPerSet = 1;
     config.inputSeed = 0x1EAD + static_cast<uint32_t>(slot) * 7919;
     config.frameLimit = 200000;
+    config.lead = kLead;
     // A millisecond a loop turn: the other process gets to run however busy the machine is,
     // and the silence watchdog's 600 frames stay long enough for that.
     config.sleepMillis = 1;
@@ -136,6 +142,7 @@ TEST(NetLead, LateInputsWithinOrBeyondTheLeadLeaveEveryGameAsWithoutDelay)
         EXPECT_TRUE(r.finished);
         EXPECT_FALSE(r.aborted);
         EXPECT_EQ(r.exchangeDrops, 0u);
+        EXPECT_EQ(r.lead, kLead) << "the host's lead, on both cabinets";
     }
     ASSERT_GE(reference[0].games, 1);
     expectSameGames(reference[0], reference[1]);

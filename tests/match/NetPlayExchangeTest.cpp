@@ -156,7 +156,7 @@ TEST(NetPlayExchange, SeedAndRuleOptionsComeOnlyFromTheHostDuringTheHandshake)
     cab.matching.host = 0;
     const uint16_t options[5] = {1, 2, 3, 4, 5};
     cab.matching.deliver(0, bytesOf(buildSeed(0xCAFEF00D)));
-    cab.matching.deliver(0, bytesOf(buildRuleOptions(options, 9)));
+    cab.matching.deliver(0, bytesOf(buildRuleOptions(options, 9, 30)));
     ASSERT_EQ(cab.hooks.seeds, std::vector<uint32_t>{0xCAFEF00D});
     ASSERT_EQ(cab.hooks.rules.size(), 1u);
     EXPECT_EQ(cab.hooks.rules[0][0], 0);
@@ -166,7 +166,7 @@ TEST(NetPlayExchange, SeedAndRuleOptionsComeOnlyFromTheHostDuringTheHandshake)
 
     cab.exchange->closeHandshake();
     cab.matching.deliver(0, bytesOf(buildSeed(1)));
-    cab.matching.deliver(0, bytesOf(buildRuleOptions(options, 10)));
+    cab.matching.deliver(0, bytesOf(buildRuleOptions(options, 10, 30)));
     EXPECT_EQ(cab.hooks.seeds.size(), 1u);
     EXPECT_EQ(cab.exchange->dropCount(Exchange::Drop::kHandshakeOver), 2u);
     cab.exchange->reset();
@@ -544,12 +544,181 @@ TEST(NetPlayExchange, AnIdleOwnerStillReportsItsFramesEveryFrame)
         EXPECT_EQ(s.destination, 1) << "slots 1 and 3 are both played on machine 1";
         Message m;
         ASSERT_EQ(decodeMessage(s.bytes.data(), s.bytes.size(), m), DecodeResult::kOk);
+        // The host's line probes go the same way while the hand-shake is open.
+        if (m.type() == kTypeLineProbe) continue;
         reports.push_back({m.sender(), m.value()});
     }
     // Six opportunities x (slots 0 and 2) x (channels 1 and 3).
     ASSERT_EQ(reports.size(), 24u);
     for (const auto& [slot, frame] : reports) EXPECT_EQ(frame, 100u + static_cast<uint32_t>(slot));
     EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.first == 2; }), 12);
+}
+
+} // namespace
+
+namespace {
+
+// The lead of a match. Its expected values come from the rule alone: the slowest round trip
+// in 60 Hz frames, rounded up, plus 8 frames, held within 10..160.
+
+// Two cabinets whose line takes `oneWayMs(frame)` each way on the frozen clock: the host's
+// probes reach the peer that long after they went out, and the echoes come back as late.
+struct TimedLine {
+    TimedLine() : host(0, 2, kTwoHumans), peer(1, 2, kTwoHumans) { support::pairLoop(host.matching, peer.matching); }
+
+    void frame(uint64_t oneWayMs)
+    {
+        host.exchange->update();
+        clock.advanceMs(oneWayMs);
+        host.matching.pump();
+        peer.exchange->update();
+        clock.advanceMs(oneWayMs);
+        peer.matching.pump();
+    }
+
+    FrozenClock clock;
+    Cabinet host;
+    Cabinet peer;
+};
+
+// Send the options (with the lead) and let them arrive.
+void handOverOptions(TimedLine& line)
+{
+    const uint16_t options[5] = {1, 2, 3, 4, 5};
+    ASSERT_TRUE(line.host.exchange->sendRuleOptions(options, 1));
+    line.frame(0);
+}
+
+TEST(NetPlayExchangeLead, FollowsTheSlowestMeasuredRoundTripAndIsTheSameOnBothCabinets)
+{
+    struct Case {
+        const char* name;
+        uint64_t oneWayMs[4];  // frame by frame in turn: the line's jitter
+        uint32_t lead;
+    };
+    const Case cases[] = {
+        {"no delay: the shortest lead", {0, 0, 0, 0}, 10},
+        {"50 ms: 100 ms is 6 frames", {50, 50, 50, 50}, 14},
+        {"150 ms with jitter to 180: 360 ms is 21.6 frames", {150, 170, 180, 120}, 30},
+        {"one second: 120 frames", {1000, 1000, 1000, 1000}, 128},
+        {"two seconds: held at the longest lead", {2000, 2000, 2000, 2000}, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimedLine line;
+        int frames = 0;
+        while (line.host.exchange->roundTripSamples() < Exchange::kLeadSamples && frames < 100)
+            line.frame(c.oneWayMs[frames++ % 4]);
+        // Not chosen before enough was measured; sending the options waits for it.
+        EXPECT_EQ(line.host.exchange->agreedLead(), 0u);
+        const uint16_t options[5] = {};
+        EXPECT_FALSE(line.host.exchange->sendRuleOptions(options, 1));
+        EXPECT_EQ(line.host.exchange->agreeLead(), c.lead);
+        EXPECT_EQ(Nubi::NetPlay::leadLimit(), c.lead);
+        EXPECT_EQ(Nubi::NetPlay::effectDelay(), c.lead + 1);
+        handOverOptions(line);
+        EXPECT_EQ(line.peer.exchange->agreedLead(), c.lead);
+        EXPECT_EQ(line.peer.hooks.rules.size(), 1u);
+        EXPECT_TRUE(line.peer.exchange->requireAgreedLead());
+        EXPECT_TRUE(line.host.exchange->requireAgreedLead());
+        EXPECT_EQ(line.host.exchange->totalDrops() + line.peer.exchange->totalDrops(), 0u);
+        EXPECT_EQ(line.host.network.abortCalls + line.peer.network.abortCalls, 0u);
+        // Chosen once: a slower line later changes nothing.
+        for (int f = 0; f < 20; ++f) line.frame(3000);
+        EXPECT_EQ(line.host.exchange->agreeLead(), c.lead);
+    }
+    // The match's lead goes with its exchange.
+    EXPECT_EQ(Nubi::NetPlay::leadLimit(), Nubi::NetPlay::kLeadDefault);
+}
+
+TEST(NetPlayExchangeLead, ALineThatAnswersNoProbeGetsTheLongestLeadAfterTheMeasuringTime)
+{
+    TimedLine line;
+    line.host.matching.dropGame = [] { return true; };
+    EXPECT_EQ(line.host.exchange->agreeLead(), 0u);  // the measuring time starts here
+    for (int f = 0; f < 10; ++f) line.frame(10);
+    line.clock.advanceMs(Exchange::kLeadMeasureMs - 300);
+    EXPECT_EQ(line.host.exchange->agreeLead(), 0u);
+    line.clock.advanceMs(100);
+    EXPECT_EQ(line.host.exchange->agreeLead(), Nubi::NetPlay::kLeadMax);
+    EXPECT_EQ(line.host.exchange->roundTripSamples(), 0);
+}
+
+TEST(NetPlayExchangeLead, ALeadMissingOrOutsideTheRangeIsRefusedAndEndsTheMatch)
+{
+    struct Case {
+        const char* name;
+        uint32_t agreedBefore;  // a lead already taken from an earlier options record (0: none)
+        uint8_t lead;
+    };
+    const Case cases[] = {
+        {"missing", 0, 0},
+        {"below the range", 0, Nubi::NetPlay::kLeadMin - 1},
+        {"above the range", 0, Nubi::NetPlay::kLeadMax + 1},
+        {"the largest byte", 0, 255},
+        {"another than agreed", 20, 21},
+    };
+    const uint16_t options[5] = {1, 2, 3, 4, 5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cabinet cab(1, 2, kTwoHumans);
+        if (c.agreedBefore) {
+            cab.matching.deliver(0, bytesOf(buildRuleOptions(options, 1, static_cast<uint8_t>(c.agreedBefore))));
+            ASSERT_EQ(cab.exchange->agreedLead(), c.agreedBefore);
+        }
+        const size_t rulesBefore = cab.hooks.rules.size();
+        cab.matching.deliver(0, bytesOf(buildRuleOptions(options, 2, c.lead)));
+        cab.matching.deliver(0, bytesOf(buildRuleOptions(options, 3, c.lead)));
+        EXPECT_EQ(cab.hooks.rules.size(), rulesBefore) << "the options are refused with their lead";
+        EXPECT_EQ(cab.exchange->dropCount(Exchange::Drop::kBadLead), 2u);
+        EXPECT_EQ(cab.network.abortCalls, 1u);
+        EXPECT_EQ(cab.exchange->agreedLead(), c.agreedBefore);
+    }
+    // Play never starts without a lead: the match ends, once.
+    Cabinet silent(1, 2, kTwoHumans);
+    EXPECT_FALSE(silent.exchange->requireAgreedLead());
+    EXPECT_FALSE(silent.exchange->requireAgreedLead());
+    EXPECT_EQ(silent.network.abortCalls, 1u);
+}
+
+TEST(NetPlayExchangeLead, OnlyEchoesOfProbesSentCountAndOnlyTheHostProbes)
+{
+    TimedLine line;
+    for (int f = 0; f < 4; ++f) line.frame(40);
+    const int measured = line.host.exchange->roundTripSamples();
+    ASSERT_GT(measured, 0);
+    // An echo of a probe never sent is refused; one whose clock is not the probe's, or that
+    // comes twice, is passed over.
+    line.host.matching.deliver(1, bytesOf(buildLineProbe(1, 1000, 5, true)));
+    EXPECT_EQ(line.host.exchange->dropCount(Exchange::Drop::kBadProbe), 1u);
+    line.host.matching.deliver(1, bytesOf(buildLineProbe(1, 1, 12345, true)));
+    EXPECT_EQ(line.host.exchange->roundTripSamples(), measured);
+    // A probe from a machine that does not lead gets no echo.
+    const size_t sentBefore = line.host.matching.sent.size();
+    line.host.matching.deliver(1, bytesOf(buildLineProbe(1, 1, 5, false)));
+    EXPECT_EQ(line.host.exchange->dropCount(Exchange::Drop::kBadProbe), 2u);
+    // The peer never probes, and an echo sent to it is refused.
+    line.peer.matching.deliver(0, bytesOf(buildLineProbe(0, 1, 5, true)));
+    EXPECT_EQ(line.peer.exchange->dropCount(Exchange::Drop::kBadProbe), 1u);
+    line.peer.exchange->update();
+    for (const auto& sent : line.peer.matching.sent) {
+        Message m;
+        ASSERT_EQ(decodeMessage(sent.bytes.data(), sent.bytes.size(), m), DecodeResult::kOk);
+        if (m.type() == kTypeLineProbe) EXPECT_EQ(m.bytes[4], 1) << "the peer only echoes";
+    }
+    line.host.exchange->update();
+    for (size_t i = sentBefore; i < line.host.matching.sent.size(); ++i) {
+        Message m;
+        ASSERT_EQ(decodeMessage(line.host.matching.sent[i].bytes.data(), line.host.matching.sent[i].bytes.size(), m),
+                  DecodeResult::kOk);
+        if (m.type() == kTypeLineProbe) EXPECT_EQ(m.bytes[4], 0) << "the host echoes nothing";
+    }
+    // Once the hand-shake has closed the host stops probing.
+    line.host.exchange->closeHandshake();
+    const size_t before = line.host.matching.sent.size();
+    for (int f = 0; f < 4; ++f) line.host.exchange->update();
+    for (size_t i = before; i < line.host.matching.sent.size(); ++i)
+        EXPECT_NE(line.host.matching.sent[i].bytes[0] & 0x0F, kTypeLineProbe);
 }
 
 } // namespace

@@ -31,7 +31,8 @@ std::vector<BuiltCase> builtCases()
     return {
         {"barrier", buildStartBarrier(9, 1), 0, 0, 0, 8},
         {"seed", buildSeed(0xDEADBEEF), 1, 0, 0, 8},
-        {"rule options", buildRuleOptions(options, 7), 2, 0, 0, 16},
+        {"rule options", buildRuleOptions(options, 7, 40), 2, 0, 0, 16},
+        {"line probe", buildLineProbe(2, 0x345, 0xA1B2C3D4, true), 4, 2, 0x345, 12},
         {"player end", buildPlayerEnd(2, 1000, true, false), 9, 2, 1000, 8},
         {"handicap", buildHandicapMenu(1, 30, 4, 0x85, 3, 0), 10, 1, 30, 8},
         {"menu command", buildMenuCommand(3, 77, 2, true, true), 11, 3, 77, 8},
@@ -66,10 +67,16 @@ TEST(NetPlayMessage, PayloadBytesAreLittleEndianWhereTheyBelong)
     EXPECT_EQ(seed.bytes[4], 0x44);
     EXPECT_EQ(seed.bytes[7], 0x11);
     const uint16_t options[5] = {0x0102, 0x0304, 0x0506, 0x0708, 0x090A};
-    const Message rules = buildRuleOptions(options, 0xEE);
+    const Message rules = buildRuleOptions(options, 0xEE, 77);
     EXPECT_EQ(rules.bytes[4], 0x02);
     EXPECT_EQ(rules.bytes[13], 0x09);
     EXPECT_EQ(rules.bytes[14], 0xEE);
+    EXPECT_EQ(rules.bytes[15], 77);
+    const Message echo = buildLineProbe(1, 9, 0x11223344, true);
+    EXPECT_EQ(echo.bytes[4], 1);
+    EXPECT_EQ(echo.bytes[8], 0x44);
+    EXPECT_EQ(echo.bytes[11], 0x11);
+    EXPECT_EQ(buildLineProbe(1, 9, 0, false).bytes[4], 0);
     const Message halt = buildHaltFrame(0, 500);
     EXPECT_EQ(getU32(halt.bytes + 8), 501u);
     EXPECT_EQ(halt.bytes[4], 0);
@@ -107,6 +114,8 @@ TEST(NetPlayMessage, DecoderRefusals)
         {"input past the gate's limit", packetPastLimit, DecodeResult::kBadLength},
         {"seed of 4", {1, 0, 0, 0}, DecodeResult::kBadLength},
         {"rules of 8", {2, 0, 0, 0, 0, 0, 0, 0}, DecodeResult::kBadLength},
+        {"probe of 8", {4, 0, 0, 0, 0, 0, 0, 0}, DecodeResult::kBadLength},
+        {"probe of 12", {4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, DecodeResult::kOk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

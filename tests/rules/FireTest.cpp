@@ -427,12 +427,61 @@ TEST_F(FireTest, NetworkOffsetWaitsUntilTheFieldMayProcessTheFrame)
     EXPECT_EQ(at(1).gauge0.sources[0].incoming, 5u);
 }
 
+// The lead agreed for a match moves every announcement: launch frame + lead + 1.
+TEST_F(FireTest, NetworkAnnouncementFollowsTheAgreedLead)
+{
+    seat({0, 1});
+    Nubi::NetPlay::setExchangeRunning(true);
+    Nubi::NetPlay::setLeadLimit(80);
+    at(1).player.frame = 40;
+    fire().attackAll(&at(0).player, false, record(6, 2), 40, 45);
+    at(1).player.frame = 120;
+    taskManagerUpdate();
+    EXPECT_EQ(at(1).gauge0.sources[0].incoming + at(1).gauge0.sources[0].waiting, 0u);
+    at(1).player.frame = 121;  // 40 + 80 + 1; the 45-frame flight lands with it
+    taskManagerUpdate();
+    taskDeleteDead();
+    EXPECT_EQ(at(1).gauge0.sources[0].waiting, 6u);
+    Nubi::NetPlay::setLeadLimit(0);
+    EXPECT_EQ(Nubi::NetPlay::leadLimit(), Nubi::NetPlay::kLeadDefault);
+}
+
+// The history of attacks a target received keeps the sender's chain number and Blaze phase
+// as they were when the attack was launched in network play (a cabinet whose copy of the
+// sender has played on by the landing records the same as one whose copy has not), and as
+// they are at the landing on a single cabinet.
+TEST_F(FireTest, AttackHistoryRecordsTheSenderAsAtTheLaunchInNetworkPlay)
+{
+    for (const bool network : {true, false}) {
+        SCOPED_TRACE(network ? "network" : "single cabinet");
+        TearDown();
+        seats.clear();
+        SetUp();
+        seat({0, 1});
+        manager->setRule(0);
+        Nubi::NetPlay::setExchangeRunning(network);
+        at(0).field.chain = 3;
+        at(0).player.inBlazePhase = false;
+        at(0).player.frame = at(1).player.frame = 40;
+        fire().attackAll(&at(0).player, false, record(6, 2), 40, 45);
+        // The sender plays on before the target reaches the landing.
+        at(0).field.chain = 7;
+        at(0).player.inBlazePhase = true;
+        runTo(40 + 80);
+        taskDeleteDead();
+        ASSERT_EQ(at(1).player.history.count, 1);
+        const AttackHistory::Entry& entry = at(1).player.history.entries[0];
+        EXPECT_EQ(entry.chain, network ? 3 : 7);
+        EXPECT_EQ((entry.flags >> 8) & 1u, network ? 0u : 1u);
+    }
+}
+
 // In network play an attack is announced at the target on the target's own frame, the launch
 // frame plus a fixed delay, however far the target's copy on this cabinet has played; a
 // flight shorter than that delay lands with the announcement, not before it.
 TEST_F(FireTest, NetworkAnnouncementAndLandingFollowTheTargetsFrameNotTheLaunchMoment)
 {
-    const uint32_t delay = Nubi::NetPlay::kEffectDelay;
+    const uint32_t delay = Nubi::NetPlay::effectDelay();
     struct Case {
         uint32_t targetAtLaunch;
         uint32_t flight;

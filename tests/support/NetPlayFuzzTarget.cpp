@@ -93,7 +93,9 @@ std::vector<std::vector<uint8_t>> netPlayFuzzSeeds()
     std::vector<std::vector<uint8_t>> seeds = {
         withConnection(1, buildStartBarrier(1, 0)),
         withConnection(1, buildSeed(77)),
-        withConnection(0, buildRuleOptions(options, 1)),
+        withConnection(0, buildRuleOptions(options, 1, 30)),
+        withConnection(0, buildLineProbe(0, 1, 1234, false)),
+        withConnection(1, buildLineProbe(1, 1, 1234, true)),
         withConnection(1, buildPlayerEnd(1, 20, true, false)),
         withConnection(1, buildPlayerEnd(3, 20, false, true)),
         withConnection(1, buildHandicapMenu(1, 2, 3, 0x80, 1, 0)),

@@ -16,6 +16,8 @@
 //   progress F         frames of play per second of real time
 //   stall MS           the longest time in play without a frame of progress
 //   left MS            the time between the two cabinets leaving
+//   lead F             the lead (and attack delay less one) agreed at the hand-shake, in
+//                      frames, and after it the slowest round trip the host measured (ms)
 //
 // Status 0 when both cabinets completed identical games, 1 otherwise, 2 for bad options.
 
@@ -139,6 +141,9 @@ int main(int argc, char** argv)
         } else {
             std::printf("left unknown\n");
         }
+        std::printf("lead %u", r.lead);
+        if (r.roundTripUs) std::printf(" (round trip %.1f ms)", r.roundTripUs / 1000.0);
+        std::printf("\n");
     }
     return allCompleted && identical ? 0 : 1;
 }

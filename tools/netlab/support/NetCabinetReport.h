@@ -32,6 +32,8 @@ struct NetCabinetReport {
     uint32_t playFrames = 0;
     uint64_t longestStallUs = 0;
     uint64_t leftAtUs = 0;
+    uint32_t lead = 0;
+    uint32_t roundTripUs = 0;
     int32_t winners[kGames] = {};
     uint64_t hashes[kGames] = {};
 
@@ -57,6 +59,8 @@ struct NetCabinetReport {
         playFrames = r.playFrames;
         longestStallUs = r.longestStallUs;
         leftAtUs = r.leftAtUs;
+        lead = r.lead;
+        roundTripUs = r.roundTripUs;
         for (size_t i = 0; i < r.gameHashes.size() && i < kGames; ++i) {
             hashes[i] = r.gameHashes[i];
             winners[i] = r.winners[i];
