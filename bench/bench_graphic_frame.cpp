@@ -125,6 +125,56 @@ void BM_WholeScreenLayers(benchmark::State& state)
 }
 BENCHMARK(BM_WholeScreenLayers)->Arg(0)->Arg(1)->Arg(4)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// What a frame's texture binds ask of the device's samplers: 32 binds, each letting go of the
+// texture's sampler and making one of four descriptions (as textures with their own filter
+// and addressing do), each followed by a small textured draw so the driver takes the sampler
+// into its state; the frame is presented and waited for.
+void BM_TextureBindSamplers(benchmark::State& state)
+{
+    if (!openRenderer(state)) return;
+    static uint8_t image[16 * 16 * 4];
+    GraphicDevice::TextureDesc desc;
+    desc.width = desc.height = 16;
+    desc.format = 28;
+    const GraphicDevice::SubresourceData level{image, 16 * 4, sizeof image};
+    GraphicDevice::Texture texture;
+    if (!GraphicDevice::createTexture(desc, &level, &texture)) {
+        state.SkipWithError("no texture");
+        closeRenderer();
+        return;
+    }
+    SamplerDesc kinds[4];
+    for (int i = 0; i < 4; ++i) {
+        kinds[i] = samplerDescInitial(0xB000);
+        kinds[i].filter = (i & 1) ? Filter::MinMagMipPoint : Filter::MinMagMipLinear;
+        kinds[i].maxAnisotropy = 1;
+        kinds[i].addressU = kinds[i].addressV = (i & 2) ? AddressMode::Wrap : AddressMode::Clamp;
+    }
+    uint32_t held[32] = {};
+    auto frame = [&] {
+        graphic->beginFrame();
+        graphic->selectTarget(0, true);
+        graphicShared.textureFlag = 1;
+        basicShader.updateTextureFlag();
+        GraphicDevice::bindTexture(0, texture);
+        for (int i = 0; i < 32; ++i) {
+            GraphicDevice::releaseSampler(held[i]);
+            held[i] = GraphicDevice::createSampler(kinds[i & 3]);
+            GraphicDevice::bindSampler(0, held[i]);
+            graphic->drawTexRectCornersNormalized(float(i * 20), 0.0f, float(i * 20 + 16), 16.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+        }
+        graphic->present(2);
+        GraphicDevice::finish();
+    };
+    frame();
+    for (auto _ : state) frame();
+    GraphicDevice::bindSampler(0, 0);
+    for (uint32_t& sampler : held) GraphicDevice::releaseSampler(sampler);
+    GraphicDevice::releaseTexture(&texture);
+    closeRenderer();
+}
+BENCHMARK(BM_TextureBindSamplers)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -40,6 +40,37 @@ struct DeviceState {
     bool bptc = false;
 };
 
+// Sampler objects shared by description. Every texture makes a sampler each time it binds
+// and lets go of the old one; making and deleting GL samplers twenty to forty times a frame
+// costs driver time and gives the software rasteriser new state objects to look up, while
+// the game uses a handful of distinct descriptions. A description's object stays made
+// while unused, so the next texture that binds with it finds it.
+struct SamplerEntry {
+    SamplerDesc desc;
+    GLuint name;
+    uint32_t users;
+};
+constexpr int kSamplerEntries = 32;
+
+struct SamplerCache {
+    void* context = nullptr; // the context the names belong to
+    SamplerEntry entries[kSamplerEntries];
+    int count = 0;
+};
+
+SamplerCache samplerCache;
+
+// The cache of the current context: names of a context that is gone mean nothing.
+SamplerCache& currentSamplerCache()
+{
+    if (samplerCache.context != d3dDevice) {
+        samplerCache.count = 0;
+        samplerCache.context = d3dDevice;
+    }
+    return samplerCache;
+}
+
+
 DeviceState device;
 
 GLenum comparison(Comparison value)
@@ -200,6 +231,10 @@ bool open()
 void close()
 {
     if (!device.open) return;
+    SamplerCache& cache = currentSamplerCache();
+    for (int i = 0; i < cache.count; ++i)
+        if (glDeleteSamplers) glDeleteSamplers(1, &cache.entries[i].name);
+    cache.count = 0;
     if (glDeleteVertexArrays) {
         glBindVertexArray(0);
         glDeleteVertexArrays(1, &device.vertexArray);
@@ -322,7 +357,17 @@ void applyBlend(const BlendDesc& desc, const float blendFactorValues[4], uint32_
     glSampleMaski(0, sampleMask);
 }
 
-uint32_t createSampler(const SamplerDesc& desc)
+namespace {
+
+bool sameSampler(const SamplerDesc& a, const SamplerDesc& b)
+{
+    return a.filter == b.filter && a.addressU == b.addressU && a.addressV == b.addressV && a.addressW == b.addressW &&
+           a.mipLodBias == b.mipLodBias && a.maxAnisotropy == b.maxAnisotropy && a.comparison == b.comparison &&
+           std::memcmp(a.borderColor, b.borderColor, sizeof a.borderColor) == 0 && a.minLod == b.minLod &&
+           a.maxLod == b.maxLod;
+}
+
+GLuint makeSampler(const SamplerDesc& desc)
 {
     GLuint sampler = 0;
     glGenSamplers(1, &sampler);
@@ -345,6 +390,30 @@ uint32_t createSampler(const SamplerDesc& desc)
     return sampler;
 }
 
+} // namespace
+
+uint32_t createSampler(const SamplerDesc& desc)
+{
+    SamplerCache& cache = currentSamplerCache();
+    SamplerEntry* unused = nullptr;
+    for (int i = 0; i < cache.count; ++i) {
+        SamplerEntry& entry = cache.entries[i];
+        if (sameSampler(entry.desc, desc)) {
+            ++entry.users;
+            return entry.name;
+        }
+        if (entry.users == 0 && !unused) unused = &entry;
+    }
+    const GLuint sampler = makeSampler(desc);
+    if (!sampler) return 0;
+    SamplerEntry* slot = cache.count < kSamplerEntries ? &cache.entries[cache.count++] : unused;
+    // A full table of descriptions in use: this one is the caller's alone.
+    if (!slot) return sampler;
+    if (slot == unused) glDeleteSamplers(1, &slot->name);
+    *slot = SamplerEntry{desc, sampler, 1};
+    return sampler;
+}
+
 void bindSampler(int slot, uint32_t sampler)
 {
     glBindSampler(static_cast<GLuint>(slot), sampler);
@@ -352,7 +421,19 @@ void bindSampler(int slot, uint32_t sampler)
 
 void releaseSampler(uint32_t sampler)
 {
-    if (sampler && glDeleteSamplers) glDeleteSamplers(1, &sampler);
+    if (!sampler) return;
+    SamplerCache& cache = currentSamplerCache();
+    for (int i = 0; i < cache.count; ++i) {
+        if (cache.entries[i].name != sampler) continue;
+        if (cache.entries[i].users > 0) --cache.entries[i].users;
+        return;
+    }
+    if (glDeleteSamplers) glDeleteSamplers(1, &sampler);
+}
+
+uint32_t samplersMade()
+{
+    return static_cast<uint32_t>(currentSamplerCache().count);
 }
 
 void unbindTexture(int slot)

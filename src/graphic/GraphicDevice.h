@@ -76,9 +76,13 @@ void applyRasterizer(const RasterizerDesc& desc);
 void applyDepthStencil(const DepthStencilDesc& desc, uint32_t stencilReference);
 void applyBlend(const BlendDesc& desc, const float blendFactor[4], uint32_t sampleMask);
 
+// A sampler of the description. Samplers are shared: the same description gives the same
+// object until close(), and each create is matched by one release.
 uint32_t createSampler(const SamplerDesc& desc);
 void bindSampler(int slot, uint32_t sampler);
 void releaseSampler(uint32_t sampler);
+// Distinct sampler objects the device holds for sharing (tests).
+uint32_t samplersMade();
 // Leave the texture slot empty.
 void unbindTexture(int slot);
 
