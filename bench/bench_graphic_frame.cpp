@@ -125,6 +125,77 @@ void BM_WholeScreenLayers(benchmark::State& state)
 }
 BENCHMARK(BM_WholeScreenLayers)->Arg(0)->Arg(1)->Arg(4)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same whole-screen layers through the UI layouts' shader, as the layouts draw their
+// backgrounds and panels: crop 0 of a texture times the vertex colour and the scene colour,
+// no layer mask, the premultiply flag off.
+void BM_WholeScreenUiLayers(benchmark::State& state)
+{
+    if (!openRenderer(state)) return;
+    constexpr uint32_t kSide = 512;
+    static uint8_t image[kSide * kSide * 4];
+    for (uint32_t i = 0; i < kSide * kSide; ++i) {
+        image[i * 4 + 0] = uint8_t(i);
+        image[i * 4 + 1] = uint8_t(i >> 3);
+        image[i * 4 + 2] = uint8_t(i >> 6);
+        image[i * 4 + 3] = 255;
+    }
+    GraphicDevice::TextureDesc desc;
+    desc.width = desc.height = kSide;
+    desc.format = 28;
+    const GraphicDevice::SubresourceData level{image, kSide * 4, kSide * kSide * 4};
+    GraphicDevice::Texture texture;
+    if (!GraphicDevice::createTexture(desc, &level, &texture)) {
+        state.SkipWithError("no texture");
+        closeRenderer();
+        return;
+    }
+    SamplerDesc samplerDesc = samplerDescInitial(0xB000);
+    samplerDesc.filter = Filter::MinMagMipLinear;
+    samplerDesc.maxAnisotropy = 1;
+    const uint32_t sampler = GraphicDevice::createSampler(samplerDesc);
+    const int layers = static_cast<int>(state.range(0));
+    GraphicVertex quad[4] = {};
+    const float corners[4][2] = {{0, 0}, {1920, 0}, {0, 1080}, {1920, 1080}};
+    for (int k = 0; k < 4; ++k) {
+        quad[k].x = corners[k][0];
+        quad[k].y = -corners[k][1];
+        for (uint8_t& c : quad[k].color0) c = 255;
+        quad[k].tex[0] = corners[k][0] / 1920.0f;
+        quad[k].tex[1] = corners[k][1] / 1080.0f;
+    }
+    const float zero[4] = {0, 0, 0, 0};
+    auto frame = [&] {
+        graphic->beginFrame();
+        graphic->selectTarget(0, true);
+        GraphicDevice::bindTexture(0, texture);
+        GraphicDevice::bindSampler(0, sampler);
+        graphic->setBlendMode(1);
+        graphicShared.currentShaderIndex = 1;
+        useShader(&basicShaderFM);
+        basicShaderFM.setMatrix(graphicShared.projection);
+        basicShaderFM.setVectorA(zero);
+        basicShaderFM.setVectorB(zero);
+        basicShaderFM.setVectorC(zero);
+        basicShaderFM.setFlag(0);
+        for (int i = 0; i < layers; ++i) {
+            GraphicVertex* v = graphic->reserveVertices(0, 4);
+            if (!v) break;
+            for (int k = 0; k < 4; ++k) v[k] = quad[k];
+            graphic->setBatchVertexCount(4);
+            graphic->drawBatch(kTopologyTriangleStrip);
+        }
+        graphic->present(2);
+        GraphicDevice::finish();
+    };
+    frame();
+    for (auto _ : state) frame();
+    GraphicDevice::bindSampler(0, 0);
+    GraphicDevice::releaseSampler(sampler);
+    GraphicDevice::releaseTexture(&texture);
+    closeRenderer();
+}
+BENCHMARK(BM_WholeScreenUiLayers)->Arg(1)->Arg(4)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // What a frame's texture binds ask of the device's samplers: 32 binds, each letting go of the
 // texture's sampler and making one of four descriptions (as textures with their own filter
 // and addressing do), each followed by a small textured draw so the driver takes the sampler
