@@ -75,6 +75,8 @@ BENCHMARK(BM_SetBlendMode);
 // state.range(0) of them a frame, with the frame's clear and present, waited for until the
 // rasteriser has finished. The time is the process's CPU time, the rasteriser's threads
 // included: a wall-clock time on a shared machine says more about the other programs.
+// state.range(1) is the texture's alpha: at 255 the layers are opaque and go to the device
+// without blending, at 128 they blend.
 void BM_WholeScreenLayers(benchmark::State& state)
 {
     if (!openRenderer(state)) return;
@@ -84,7 +86,7 @@ void BM_WholeScreenLayers(benchmark::State& state)
         image[i * 4 + 0] = uint8_t(i);
         image[i * 4 + 1] = uint8_t(i >> 3);
         image[i * 4 + 2] = uint8_t(i >> 6);
-        image[i * 4 + 3] = 255;
+        image[i * 4 + 3] = uint8_t(state.range(1));
     }
     GraphicDevice::TextureDesc desc;
     desc.width = desc.height = kSide;
@@ -123,7 +125,7 @@ void BM_WholeScreenLayers(benchmark::State& state)
     GraphicDevice::releaseTexture(&texture);
     closeRenderer();
 }
-BENCHMARK(BM_WholeScreenLayers)->Arg(0)->Arg(1)->Arg(4)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeScreenLayers)->ArgsProduct({{0, 1, 4}, {255, 128}})->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same whole-screen layers through the UI layouts' shader, as the layouts draw their
 // backgrounds and panels: crop 0 of a texture times the vertex colour and the scene colour,

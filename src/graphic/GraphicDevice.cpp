@@ -34,6 +34,11 @@ struct DeviceState {
     uint32_t stencilReference = 0;
     BlendDesc blend{};
     bool scissorOn = false;
+    // Whether GL blending is on: off for blends that only replace the target, and for the
+    // draws of an opaque source under source-alpha blending.
+    bool blendOn = false;
+    // The texture bound to slot 0 is opaque.
+    bool slot0Opaque = false;
     // Compressed families the driver takes.
     bool s3tc = false;
     bool s3tcSrgb = false;
@@ -150,6 +155,30 @@ void setEnabled(GLenum capability, bool on)
         glEnable(capability);
     else
         glDisable(capability);
+}
+
+void setBlendOn(bool on)
+{
+    if (on == device.blendOn) return;
+    device.blendOn = on;
+    setEnabled(GL_BLEND, on);
+}
+
+// A blend of one and zero (colour and alpha added) writes the source as it is.
+bool blendReplaces(const BlendDesc& desc)
+{
+    return desc.source == BlendFactor::One && desc.destination == BlendFactor::Zero && desc.op == BlendOp::Add &&
+           desc.sourceAlpha == BlendFactor::One && desc.destinationAlpha == BlendFactor::Zero &&
+           desc.opAlpha == BlendOp::Add;
+}
+
+// Source-alpha blending of colour with the source's alpha written: with a source alpha of 1
+// exactly (the 8-bit blend multiplies by 255/255 and 0), a replace.
+bool blendIsSourceOver(const BlendDesc& desc)
+{
+    return desc.source == BlendFactor::SourceAlpha && desc.destination == BlendFactor::InverseSourceAlpha &&
+           desc.op == BlendOp::Add && desc.sourceAlpha == BlendFactor::One && desc.destinationAlpha == BlendFactor::Zero &&
+           desc.opAlpha == BlendOp::Add;
 }
 
 void applyColorMask(uint8_t mask)
@@ -347,7 +376,9 @@ void applyBlend(const BlendDesc& desc, const float blendFactorValues[4], uint32_
 {
     device.blend = desc;
     setEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE, desc.alphaToCoverage);
-    setEnabled(GL_BLEND, desc.blendEnable);
+    // The state a fresh context starts from is not known here: set the switch outright.
+    device.blendOn = desc.blendEnable && !blendReplaces(desc);
+    setEnabled(GL_BLEND, device.blendOn);
     glBlendFuncSeparate(blendFactor(desc.source), blendFactor(desc.destination),
                         blendFactor(desc.sourceAlpha), blendFactor(desc.destinationAlpha));
     glBlendEquationSeparate(blendOp(desc.op), blendOp(desc.opAlpha));
@@ -438,6 +469,7 @@ uint32_t samplersMade()
 
 void unbindTexture(int slot)
 {
+    if (slot == 0) device.slot0Opaque = false;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -605,6 +637,39 @@ void uploadLevel(GLenum target, const FormatInfo& info, GLint level, GLint layer
 
 } // namespace
 
+namespace {
+
+// Whether every texel of the initial data has alpha 1: formats without alpha always, 8-bit
+// four-channel formats (alpha in the fourth byte) by their bytes, any other format never.
+bool imageOpaque(const FormatInfo& info, const TextureDesc& desc, const SubresourceData* table)
+{
+    if (info.swizzle == Swizzle::OpaqueAlpha || info.convert != Convert::None) return true;
+    if (info.swizzle == Swizzle::AlphaOnly) return false;
+    if (info.format == GL_RGB && info.family == Family::Plain) return true;
+    const bool fourBytes = info.type == GL_UNSIGNED_BYTE && info.format != 0 && (info.format == GL_RGBA || info.format == GL_BGRA);
+    if (!fourBytes) return false;
+    const uint32_t slices = desc.dimension == 4 ? 1 : desc.arraySize;
+    for (uint32_t slice = 0; slice < slices; ++slice) {
+        for (uint32_t level = 0; level < desc.mipLevels; ++level) {
+            const SubresourceData& sub = table[slice * desc.mipLevels + level];
+            const uint32_t w = desc.width >> level ? desc.width >> level : 1;
+            const uint32_t h = desc.height >> level ? desc.height >> level : 1;
+            const uint32_t d = desc.dimension == 4 ? (desc.depth >> level ? desc.depth >> level : 1) : 1;
+            if (!sub.data) return false;
+            for (uint32_t plane = 0; plane < d; ++plane) {
+                for (uint32_t y = 0; y < h; ++y) {
+                    const uint8_t* row = sub.data + sub.slicePitch * plane + sub.rowPitch * y;
+                    for (uint32_t x = 0; x < w; ++x)
+                        if (row[x * 4 + 3] != 255) return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool textureFormatSupported(uint32_t format)
 {
     const FormatInfo* info = findFormat(format);
@@ -681,6 +746,8 @@ bool createTexture(const TextureDesc& desc, const SubresourceData* table, Textur
         delete[] gathered;
     }
     delete[] scratch;
+    // Slot 0 is left without a texture of this kind.
+    if (target == GL_TEXTURE_2D) device.slot0Opaque = false;
 
     glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(desc.mipLevels - 1));
@@ -707,6 +774,7 @@ bool createTexture(const TextureDesc& desc, const SubresourceData* table, Textur
     texture->arraySize = desc.dimension == 4 ? 1 : desc.arraySize;
     texture->format = desc.format;
     texture->cube = desc.cube;
+    texture->opaque = imageOpaque(*info, desc, table);
     return true;
 }
 
@@ -716,8 +784,14 @@ void releaseTexture(Texture* texture)
     *texture = Texture{};
 }
 
+bool boundTextureOpaque()
+{
+    return device.slot0Opaque;
+}
+
 void bindTexture(int slot, const Texture& texture)
 {
+    if (slot == 0) device.slot0Opaque = texture.name != 0 && texture.opaque;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
     glBindTexture(texture.target ? texture.target : GL_TEXTURE_2D, texture.name);
     glActiveTexture(GL_TEXTURE0);
@@ -793,10 +867,13 @@ uint64_t drawsIssued()
     return drawCounter;
 }
 
-void drawIndexed(int topology, uint32_t count, uint32_t firstIndex)
+void drawIndexed(int topology, uint32_t count, uint32_t firstIndex, bool sourceOpaque)
 {
     if (count == 0) return;
     ++drawCounter;
+    const bool blendOn = device.blend.blendEnable && !blendReplaces(device.blend) &&
+                         !(sourceOpaque && blendIsSourceOver(device.blend));
+    setBlendOn(blendOn);
     const GLenum mode = topology == kTopologyTriangleList ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
     glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(firstIndex) * sizeof(uint32_t)));

@@ -95,6 +95,26 @@ int clsBasicShader::variantIndex() const
     return -1;
 }
 
+bool clsBasicShader::drawsOpaque(bool textureOpaque) const
+{
+    const int index = variantIndex();
+    if (index < 0) return false;
+    if (variants_ == Variants::Basic) {
+        // The alpha is the vertex alpha, times the texel's when textured; the colour
+        // constant and the alpha test touch no alpha.
+        return (index & 1) == 0 || textureOpaque;
+    }
+    if (variants_ == Variants::Ui) {
+        // The alpha is the crop's, times the vertex alpha and the scene colour's; the layer
+        // mask makes its own, the premultiply and the illumination leave it.
+        if ((index & 1) != 0 || block_[kSlotColor * 4 + 3] != 1.0f) return false;
+        const int code = (index % kUiPremultiplyForms) / 2;
+        if (code == 5) return true;
+        return code <= 2 && textureOpaque;
+    }
+    return false;
+}
+
 const GraphicDevice::ShaderProgram& clsBasicShader::program()
 {
     const int index = variantIndex();

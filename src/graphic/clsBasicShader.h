@@ -70,6 +70,9 @@ public:
     const GraphicDevice::ShaderProgram& generalProgram() const { return program_; }
     // The form for the block's case (-1: the general program); see the classes' blocks.
     int variantIndex() const;
+    // Whether the block's case gives every pixel alpha 1 when the vertex alphas are 1 and the
+    // texture in slot 0 is opaque as given (false where that cannot be told).
+    bool drawsOpaque(bool textureOpaque) const;
     bool isCurrent() const;
 
 protected:
