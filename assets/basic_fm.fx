@@ -20,10 +20,10 @@
 //              pixels become white, which leaves the target as it was)
 //
 // The renderer also compiles forms of this file made for one case each, with CROP_CODE (0 to
-// 5) and LAYER_MASK (0: the layer mode is neither 1 nor 2) defined, and draws with the one
-// that fits the constants: a software rasteriser runs every branch for every pixel, so a
-// texture read or a mask the cell does not need costs as much as one it does. Without the
-// defines the constants decide.
+// 5), LAYER_MASK (0: the layer mode is neither 1 nor 2) and PREMULTIPLY (0: the flag byte is
+// 0) defined, and draws with the one that fits the constants: a software rasteriser runs
+// every branch for every pixel, so a texture read, a mask or a premultiply the cell does not
+// need costs as much as one it does. Without the defines the constants decide.
 
 uniform vec4 cb0[10];
 
@@ -90,7 +90,12 @@ void RenderSceneFlitmarkPS()
 #endif
     color.rgb += illumination.rgb * illumination.a;
 
-    if ((floatBitsToUint(cb0[9].x) & 0xFFu) != 0u)
+#ifdef PREMULTIPLY
+    const bool premultiply = PREMULTIPLY != 0;
+#else
+    bool premultiply = (floatBitsToUint(cb0[9].x) & 0xFFu) != 0u;
+#endif
+    if (premultiply)
         color.rgb = color.rgb * color.a + (1.0 - color.a);
 
 #if !defined(LAYER_MASK) || LAYER_MASK != 0

@@ -75,6 +75,8 @@ BENCHMARK(BM_SetBlendMode);
 // state.range(0) of them a frame, with the frame's clear and present, waited for until the
 // rasteriser has finished. The time is the process's CPU time, the rasteriser's threads
 // included: a wall-clock time on a shared machine says more about the other programs.
+// state.range(1) is the texture's alpha: at 255 the layers are opaque and go to the device
+// without blending, at 128 they blend.
 void BM_WholeScreenLayers(benchmark::State& state)
 {
     if (!openRenderer(state)) return;
@@ -84,7 +86,7 @@ void BM_WholeScreenLayers(benchmark::State& state)
         image[i * 4 + 0] = uint8_t(i);
         image[i * 4 + 1] = uint8_t(i >> 3);
         image[i * 4 + 2] = uint8_t(i >> 6);
-        image[i * 4 + 3] = 255;
+        image[i * 4 + 3] = uint8_t(state.range(1));
     }
     GraphicDevice::TextureDesc desc;
     desc.width = desc.height = kSide;
@@ -123,7 +125,128 @@ void BM_WholeScreenLayers(benchmark::State& state)
     GraphicDevice::releaseTexture(&texture);
     closeRenderer();
 }
-BENCHMARK(BM_WholeScreenLayers)->Arg(0)->Arg(1)->Arg(4)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeScreenLayers)->ArgsProduct({{0, 1, 4}, {255, 128}})->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same whole-screen layers through the UI layouts' shader, as the layouts draw their
+// backgrounds and panels: crop 0 of a texture times the vertex colour and the scene colour,
+// no layer mask, the premultiply flag off.
+void BM_WholeScreenUiLayers(benchmark::State& state)
+{
+    if (!openRenderer(state)) return;
+    constexpr uint32_t kSide = 512;
+    static uint8_t image[kSide * kSide * 4];
+    for (uint32_t i = 0; i < kSide * kSide; ++i) {
+        image[i * 4 + 0] = uint8_t(i);
+        image[i * 4 + 1] = uint8_t(i >> 3);
+        image[i * 4 + 2] = uint8_t(i >> 6);
+        image[i * 4 + 3] = 255;
+    }
+    GraphicDevice::TextureDesc desc;
+    desc.width = desc.height = kSide;
+    desc.format = 28;
+    const GraphicDevice::SubresourceData level{image, kSide * 4, kSide * kSide * 4};
+    GraphicDevice::Texture texture;
+    if (!GraphicDevice::createTexture(desc, &level, &texture)) {
+        state.SkipWithError("no texture");
+        closeRenderer();
+        return;
+    }
+    SamplerDesc samplerDesc = samplerDescInitial(0xB000);
+    samplerDesc.filter = Filter::MinMagMipLinear;
+    samplerDesc.maxAnisotropy = 1;
+    const uint32_t sampler = GraphicDevice::createSampler(samplerDesc);
+    const int layers = static_cast<int>(state.range(0));
+    GraphicVertex quad[4] = {};
+    const float corners[4][2] = {{0, 0}, {1920, 0}, {0, 1080}, {1920, 1080}};
+    for (int k = 0; k < 4; ++k) {
+        quad[k].x = corners[k][0];
+        quad[k].y = -corners[k][1];
+        for (uint8_t& c : quad[k].color0) c = 255;
+        quad[k].tex[0] = corners[k][0] / 1920.0f;
+        quad[k].tex[1] = corners[k][1] / 1080.0f;
+    }
+    const float zero[4] = {0, 0, 0, 0};
+    auto frame = [&] {
+        graphic->beginFrame();
+        graphic->selectTarget(0, true);
+        GraphicDevice::bindTexture(0, texture);
+        GraphicDevice::bindSampler(0, sampler);
+        graphic->setBlendMode(1);
+        graphicShared.currentShaderIndex = 1;
+        useShader(&basicShaderFM);
+        basicShaderFM.setMatrix(graphicShared.projection);
+        basicShaderFM.setVectorA(zero);
+        basicShaderFM.setVectorB(zero);
+        basicShaderFM.setVectorC(zero);
+        basicShaderFM.setFlag(0);
+        for (int i = 0; i < layers; ++i) {
+            GraphicVertex* v = graphic->reserveVertices(0, 4);
+            if (!v) break;
+            for (int k = 0; k < 4; ++k) v[k] = quad[k];
+            graphic->setBatchVertexCount(4);
+            graphic->drawBatch(kTopologyTriangleStrip);
+        }
+        graphic->present(2);
+        GraphicDevice::finish();
+    };
+    frame();
+    for (auto _ : state) frame();
+    GraphicDevice::bindSampler(0, 0);
+    GraphicDevice::releaseSampler(sampler);
+    GraphicDevice::releaseTexture(&texture);
+    closeRenderer();
+}
+BENCHMARK(BM_WholeScreenUiLayers)->Arg(1)->Arg(4)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What a frame's texture binds ask of the device's samplers: 32 binds, each letting go of the
+// texture's sampler and making one of four descriptions (as textures with their own filter
+// and addressing do), each followed by a small textured draw so the driver takes the sampler
+// into its state; the frame is presented and waited for.
+void BM_TextureBindSamplers(benchmark::State& state)
+{
+    if (!openRenderer(state)) return;
+    static uint8_t image[16 * 16 * 4];
+    GraphicDevice::TextureDesc desc;
+    desc.width = desc.height = 16;
+    desc.format = 28;
+    const GraphicDevice::SubresourceData level{image, 16 * 4, sizeof image};
+    GraphicDevice::Texture texture;
+    if (!GraphicDevice::createTexture(desc, &level, &texture)) {
+        state.SkipWithError("no texture");
+        closeRenderer();
+        return;
+    }
+    SamplerDesc kinds[4];
+    for (int i = 0; i < 4; ++i) {
+        kinds[i] = samplerDescInitial(0xB000);
+        kinds[i].filter = (i & 1) ? Filter::MinMagMipPoint : Filter::MinMagMipLinear;
+        kinds[i].maxAnisotropy = 1;
+        kinds[i].addressU = kinds[i].addressV = (i & 2) ? AddressMode::Wrap : AddressMode::Clamp;
+    }
+    uint32_t held[32] = {};
+    auto frame = [&] {
+        graphic->beginFrame();
+        graphic->selectTarget(0, true);
+        graphicShared.textureFlag = 1;
+        basicShader.updateTextureFlag();
+        GraphicDevice::bindTexture(0, texture);
+        for (int i = 0; i < 32; ++i) {
+            GraphicDevice::releaseSampler(held[i]);
+            held[i] = GraphicDevice::createSampler(kinds[i & 3]);
+            GraphicDevice::bindSampler(0, held[i]);
+            graphic->drawTexRectCornersNormalized(float(i * 20), 0.0f, float(i * 20 + 16), 16.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+        }
+        graphic->present(2);
+        GraphicDevice::finish();
+    };
+    frame();
+    for (auto _ : state) frame();
+    GraphicDevice::bindSampler(0, 0);
+    for (uint32_t& sampler : held) GraphicDevice::releaseSampler(sampler);
+    GraphicDevice::releaseTexture(&texture);
+    closeRenderer();
+}
+BENCHMARK(BM_TextureBindSamplers)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -263,6 +263,9 @@ protected:
 
 private:
     void writeCorners(const float corners[4][2], float z, const float* texels, bool normalized);
+    // Whether the batch's vertices from `first` come out of the current shader with alpha 1
+    // at every pixel (vertex alphas 1, and an opaque texture where the case samples one).
+    bool batchIsOpaque(uint32_t first, uint32_t count) const;
     void createBuffers();
     void createTargetsAndStates();
     void applyBlendState();

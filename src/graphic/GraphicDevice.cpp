@@ -34,11 +34,47 @@ struct DeviceState {
     uint32_t stencilReference = 0;
     BlendDesc blend{};
     bool scissorOn = false;
+    // Whether GL blending is on: off for blends that only replace the target, and for the
+    // draws of an opaque source under source-alpha blending.
+    bool blendOn = false;
+    // The texture bound to slot 0 is opaque.
+    bool slot0Opaque = false;
     // Compressed families the driver takes.
     bool s3tc = false;
     bool s3tcSrgb = false;
     bool bptc = false;
 };
+
+// Sampler objects shared by description. Every texture makes a sampler each time it binds
+// and lets go of the old one; making and deleting GL samplers twenty to forty times a frame
+// costs driver time and gives the software rasteriser new state objects to look up, while
+// the game uses a handful of distinct descriptions. A description's object stays made
+// while unused, so the next texture that binds with it finds it.
+struct SamplerEntry {
+    SamplerDesc desc;
+    GLuint name;
+    uint32_t users;
+};
+constexpr int kSamplerEntries = 32;
+
+struct SamplerCache {
+    void* context = nullptr; // the context the names belong to
+    SamplerEntry entries[kSamplerEntries];
+    int count = 0;
+};
+
+SamplerCache samplerCache;
+
+// The cache of the current context: names of a context that is gone mean nothing.
+SamplerCache& currentSamplerCache()
+{
+    if (samplerCache.context != d3dDevice) {
+        samplerCache.count = 0;
+        samplerCache.context = d3dDevice;
+    }
+    return samplerCache;
+}
+
 
 DeviceState device;
 
@@ -121,6 +157,30 @@ void setEnabled(GLenum capability, bool on)
         glDisable(capability);
 }
 
+void setBlendOn(bool on)
+{
+    if (on == device.blendOn) return;
+    device.blendOn = on;
+    setEnabled(GL_BLEND, on);
+}
+
+// A blend of one and zero (colour and alpha added) writes the source as it is.
+bool blendReplaces(const BlendDesc& desc)
+{
+    return desc.source == BlendFactor::One && desc.destination == BlendFactor::Zero && desc.op == BlendOp::Add &&
+           desc.sourceAlpha == BlendFactor::One && desc.destinationAlpha == BlendFactor::Zero &&
+           desc.opAlpha == BlendOp::Add;
+}
+
+// Source-alpha blending of colour with the source's alpha written: with a source alpha of 1
+// exactly (the 8-bit blend multiplies by 255/255 and 0), a replace.
+bool blendIsSourceOver(const BlendDesc& desc)
+{
+    return desc.source == BlendFactor::SourceAlpha && desc.destination == BlendFactor::InverseSourceAlpha &&
+           desc.op == BlendOp::Add && desc.sourceAlpha == BlendFactor::One && desc.destinationAlpha == BlendFactor::Zero &&
+           desc.opAlpha == BlendOp::Add;
+}
+
 void applyColorMask(uint8_t mask)
 {
     glColorMask((mask & kColorWriteRed) != 0, (mask & kColorWriteGreen) != 0,
@@ -200,6 +260,10 @@ bool open()
 void close()
 {
     if (!device.open) return;
+    SamplerCache& cache = currentSamplerCache();
+    for (int i = 0; i < cache.count; ++i)
+        if (glDeleteSamplers) glDeleteSamplers(1, &cache.entries[i].name);
+    cache.count = 0;
     if (glDeleteVertexArrays) {
         glBindVertexArray(0);
         glDeleteVertexArrays(1, &device.vertexArray);
@@ -312,7 +376,9 @@ void applyBlend(const BlendDesc& desc, const float blendFactorValues[4], uint32_
 {
     device.blend = desc;
     setEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE, desc.alphaToCoverage);
-    setEnabled(GL_BLEND, desc.blendEnable);
+    // The state a fresh context starts from is not known here: set the switch outright.
+    device.blendOn = desc.blendEnable && !blendReplaces(desc);
+    setEnabled(GL_BLEND, device.blendOn);
     glBlendFuncSeparate(blendFactor(desc.source), blendFactor(desc.destination),
                         blendFactor(desc.sourceAlpha), blendFactor(desc.destinationAlpha));
     glBlendEquationSeparate(blendOp(desc.op), blendOp(desc.opAlpha));
@@ -322,7 +388,17 @@ void applyBlend(const BlendDesc& desc, const float blendFactorValues[4], uint32_
     glSampleMaski(0, sampleMask);
 }
 
-uint32_t createSampler(const SamplerDesc& desc)
+namespace {
+
+bool sameSampler(const SamplerDesc& a, const SamplerDesc& b)
+{
+    return a.filter == b.filter && a.addressU == b.addressU && a.addressV == b.addressV && a.addressW == b.addressW &&
+           a.mipLodBias == b.mipLodBias && a.maxAnisotropy == b.maxAnisotropy && a.comparison == b.comparison &&
+           std::memcmp(a.borderColor, b.borderColor, sizeof a.borderColor) == 0 && a.minLod == b.minLod &&
+           a.maxLod == b.maxLod;
+}
+
+GLuint makeSampler(const SamplerDesc& desc)
 {
     GLuint sampler = 0;
     glGenSamplers(1, &sampler);
@@ -345,6 +421,30 @@ uint32_t createSampler(const SamplerDesc& desc)
     return sampler;
 }
 
+} // namespace
+
+uint32_t createSampler(const SamplerDesc& desc)
+{
+    SamplerCache& cache = currentSamplerCache();
+    SamplerEntry* unused = nullptr;
+    for (int i = 0; i < cache.count; ++i) {
+        SamplerEntry& entry = cache.entries[i];
+        if (sameSampler(entry.desc, desc)) {
+            ++entry.users;
+            return entry.name;
+        }
+        if (entry.users == 0 && !unused) unused = &entry;
+    }
+    const GLuint sampler = makeSampler(desc);
+    if (!sampler) return 0;
+    SamplerEntry* slot = cache.count < kSamplerEntries ? &cache.entries[cache.count++] : unused;
+    // A full table of descriptions in use: this one is the caller's alone.
+    if (!slot) return sampler;
+    if (slot == unused) glDeleteSamplers(1, &slot->name);
+    *slot = SamplerEntry{desc, sampler, 1};
+    return sampler;
+}
+
 void bindSampler(int slot, uint32_t sampler)
 {
     glBindSampler(static_cast<GLuint>(slot), sampler);
@@ -352,11 +452,24 @@ void bindSampler(int slot, uint32_t sampler)
 
 void releaseSampler(uint32_t sampler)
 {
-    if (sampler && glDeleteSamplers) glDeleteSamplers(1, &sampler);
+    if (!sampler) return;
+    SamplerCache& cache = currentSamplerCache();
+    for (int i = 0; i < cache.count; ++i) {
+        if (cache.entries[i].name != sampler) continue;
+        if (cache.entries[i].users > 0) --cache.entries[i].users;
+        return;
+    }
+    if (glDeleteSamplers) glDeleteSamplers(1, &sampler);
+}
+
+uint32_t samplersMade()
+{
+    return static_cast<uint32_t>(currentSamplerCache().count);
 }
 
 void unbindTexture(int slot)
 {
+    if (slot == 0) device.slot0Opaque = false;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -524,6 +637,39 @@ void uploadLevel(GLenum target, const FormatInfo& info, GLint level, GLint layer
 
 } // namespace
 
+namespace {
+
+// Whether every texel of the initial data has alpha 1: formats without alpha always, 8-bit
+// four-channel formats (alpha in the fourth byte) by their bytes, any other format never.
+bool imageOpaque(const FormatInfo& info, const TextureDesc& desc, const SubresourceData* table)
+{
+    if (info.swizzle == Swizzle::OpaqueAlpha || info.convert != Convert::None) return true;
+    if (info.swizzle == Swizzle::AlphaOnly) return false;
+    if (info.format == GL_RGB && info.family == Family::Plain) return true;
+    const bool fourBytes = info.type == GL_UNSIGNED_BYTE && info.format != 0 && (info.format == GL_RGBA || info.format == GL_BGRA);
+    if (!fourBytes) return false;
+    const uint32_t slices = desc.dimension == 4 ? 1 : desc.arraySize;
+    for (uint32_t slice = 0; slice < slices; ++slice) {
+        for (uint32_t level = 0; level < desc.mipLevels; ++level) {
+            const SubresourceData& sub = table[slice * desc.mipLevels + level];
+            const uint32_t w = desc.width >> level ? desc.width >> level : 1;
+            const uint32_t h = desc.height >> level ? desc.height >> level : 1;
+            const uint32_t d = desc.dimension == 4 ? (desc.depth >> level ? desc.depth >> level : 1) : 1;
+            if (!sub.data) return false;
+            for (uint32_t plane = 0; plane < d; ++plane) {
+                for (uint32_t y = 0; y < h; ++y) {
+                    const uint8_t* row = sub.data + sub.slicePitch * plane + sub.rowPitch * y;
+                    for (uint32_t x = 0; x < w; ++x)
+                        if (row[x * 4 + 3] != 255) return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool textureFormatSupported(uint32_t format)
 {
     const FormatInfo* info = findFormat(format);
@@ -600,6 +746,8 @@ bool createTexture(const TextureDesc& desc, const SubresourceData* table, Textur
         delete[] gathered;
     }
     delete[] scratch;
+    // Slot 0 is left without a texture of this kind.
+    if (target == GL_TEXTURE_2D) device.slot0Opaque = false;
 
     glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(desc.mipLevels - 1));
@@ -626,6 +774,7 @@ bool createTexture(const TextureDesc& desc, const SubresourceData* table, Textur
     texture->arraySize = desc.dimension == 4 ? 1 : desc.arraySize;
     texture->format = desc.format;
     texture->cube = desc.cube;
+    texture->opaque = imageOpaque(*info, desc, table);
     return true;
 }
 
@@ -635,8 +784,14 @@ void releaseTexture(Texture* texture)
     *texture = Texture{};
 }
 
+bool boundTextureOpaque()
+{
+    return device.slot0Opaque;
+}
+
 void bindTexture(int slot, const Texture& texture)
 {
+    if (slot == 0) device.slot0Opaque = texture.name != 0 && texture.opaque;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
     glBindTexture(texture.target ? texture.target : GL_TEXTURE_2D, texture.name);
     glActiveTexture(GL_TEXTURE0);
@@ -712,10 +867,13 @@ uint64_t drawsIssued()
     return drawCounter;
 }
 
-void drawIndexed(int topology, uint32_t count, uint32_t firstIndex)
+void drawIndexed(int topology, uint32_t count, uint32_t firstIndex, bool sourceOpaque)
 {
     if (count == 0) return;
     ++drawCounter;
+    const bool blendOn = device.blend.blendEnable && !blendReplaces(device.blend) &&
+                         !(sourceOpaque && blendIsSourceOver(device.blend));
+    setBlendOn(blendOn);
     const GLenum mode = topology == kTopologyTriangleList ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
     glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(firstIndex) * sizeof(uint32_t)));

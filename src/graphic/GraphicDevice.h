@@ -29,6 +29,8 @@ struct Texture {
     uint32_t arraySize = 0;
     uint32_t format = 0;      // DXGI format code
     bool cube = false;
+    // Every texel of every level has alpha 1 (the format has none, or the image is opaque).
+    bool opaque = false;
 };
 
 // One level of one slice of a texture's initial data: its bytes, the bytes of a row and of
@@ -76,9 +78,13 @@ void applyRasterizer(const RasterizerDesc& desc);
 void applyDepthStencil(const DepthStencilDesc& desc, uint32_t stencilReference);
 void applyBlend(const BlendDesc& desc, const float blendFactor[4], uint32_t sampleMask);
 
+// A sampler of the description. Samplers are shared: the same description gives the same
+// object until close(), and each create is matched by one release.
 uint32_t createSampler(const SamplerDesc& desc);
 void bindSampler(int slot, uint32_t sampler);
 void releaseSampler(uint32_t sampler);
+// Distinct sampler objects the device holds for sharing (tests).
+uint32_t samplersMade();
 // Leave the texture slot empty.
 void unbindTexture(int slot);
 
@@ -91,6 +97,8 @@ bool createTexture(const TextureDesc& desc, const SubresourceData* table, Textur
 void releaseTexture(Texture* texture);
 // Bind a texture to a pixel-shader slot.
 void bindTexture(int slot, const Texture& texture);
+// Whether the texture bound to slot 0 through bindTexture is opaque (false when none is).
+bool boundTextureOpaque();
 // Read back one level of a 2D texture as RGBA bytes (tests and tools).
 bool readTextureLevel(const Texture& texture, uint32_t level, uint8_t* rgba);
 
@@ -106,7 +114,11 @@ void bindIndexBuffer(uint32_t buffer);
 // previous frame drew from, so the write does not wait for the GPU.
 void writeVertices(uint32_t buffer, size_t byteOffset, const void* data, size_t bytes);
 // An indexed draw of `count` indices from `firstIndex` with the renderer's topology value.
-void drawIndexed(int topology, uint32_t count, uint32_t firstIndex);
+// `sourceOpaque`: the caller knows every pixel of the draw comes out of the pixel stage with
+// alpha 1, so source-alpha blending would only replace the target; the draw then goes
+// without blending, which the software rasteriser does at a fraction of the cost (it need
+// not read the target), with the same pixels.
+void drawIndexed(int topology, uint32_t count, uint32_t firstIndex, bool sourceOpaque = false);
 // Draws sent to the driver since the program started (a clear knows whether any came after it).
 uint64_t drawsIssued();
 

@@ -230,8 +230,19 @@ void Graphic::drawBatch(int topology)
     if (count == 0) return;
     GraphicDevice::writeVertices(graphicShared.vertexBuffers[graphicShared.vertexBufferIndex],
                                  size_t(first) * kVertexStride, staging_ + first, size_t(count) * kVertexStride);
-    GraphicDevice::drawIndexed(topology, count, first);
+    GraphicDevice::drawIndexed(topology, count, first, batchIsOpaque(first, count));
     graphicShared.vertexUsed = first + count;
+}
+
+bool Graphic::batchIsOpaque(uint32_t first, uint32_t count) const
+{
+    // Opaque backgrounds and panels cover much of the screen; a software rasteriser blends
+    // each of their pixels with the target at several times the cost of writing it.
+    clsBasicShader* shader = graphicShared.currentShader;
+    if (!shader || !shader->drawsOpaque(GraphicDevice::boundTextureOpaque())) return false;
+    for (uint32_t i = first; i < first + count; ++i)
+        if (staging_[i].color0[3] != 255) return false;
+    return true;
 }
 
 void Graphic::begin(int kind)

@@ -27,7 +27,9 @@ constexpr size_t kByteFlag = 144;
 constexpr int kUiVectors = 10;
 
 // The forms of each file: the basic one by texture flag (bit 0) and alpha test (bit 1), the
-// UI one by crop code (index / 2) and layer mask (bit 0); see variantIndex.
+// UI one by crop code ((index % 12) / 2), layer mask (bit 0) and premultiply flag
+// (index / 12); see variantIndex.
+constexpr int kUiPremultiplyForms = 12;
 
 // The program bound on the device by the shaders (0: none), so that a form changes only when
 // another one must draw.
@@ -45,7 +47,8 @@ std::string variantPrefix(bool ui, int index)
 {
     char text[96];
     if (ui)
-        std::snprintf(text, sizeof text, "#define CROP_CODE %d\n#define LAYER_MASK %d\n#line 1\n", index / 2, index & 1);
+        std::snprintf(text, sizeof text, "#define CROP_CODE %d\n#define LAYER_MASK %d\n#define PREMULTIPLY %d\n#line 1\n",
+                      (index % kUiPremultiplyForms) / 2, index & 1, index / kUiPremultiplyForms);
     else
         std::snprintf(text, sizeof text, "#define TEXTURED %d\n#define ALPHA_TEST %d\n#line 1\n", index & 1, index >> 1);
     return text;
@@ -86,9 +89,30 @@ int clsBasicShader::variantIndex() const
         if (!(code >= 0.0f && code < 6.0f)) return -1;
         const float layerMode = block_[kSlotVectorB * 4] + 0.5f;
         const bool plainLayer = layerMode < 1.0f || layerMode >= 3.0f;
-        return static_cast<int>(code) * 2 + (plainLayer ? 0 : 1);
+        const bool premultiply = reinterpret_cast<const uint8_t*>(block_)[kByteFlag] != 0;
+        return static_cast<int>(code) * 2 + (plainLayer ? 0 : 1) + (premultiply ? kUiPremultiplyForms : 0);
     }
     return -1;
+}
+
+bool clsBasicShader::drawsOpaque(bool textureOpaque) const
+{
+    const int index = variantIndex();
+    if (index < 0) return false;
+    if (variants_ == Variants::Basic) {
+        // The alpha is the vertex alpha, times the texel's when textured; the colour
+        // constant and the alpha test touch no alpha.
+        return (index & 1) == 0 || textureOpaque;
+    }
+    if (variants_ == Variants::Ui) {
+        // The alpha is the crop's, times the vertex alpha and the scene colour's; the layer
+        // mask makes its own, the premultiply and the illumination leave it.
+        if ((index & 1) != 0 || block_[kSlotColor * 4 + 3] != 1.0f) return false;
+        const int code = (index % kUiPremultiplyForms) / 2;
+        if (code == 5) return true;
+        return code <= 2 && textureOpaque;
+    }
+    return false;
 }
 
 const GraphicDevice::ShaderProgram& clsBasicShader::program()

@@ -14,8 +14,8 @@
 // clip-space offset; 6.x the alpha reference; byte 100 (in 6.y) the texture flag.
 //
 // Besides the general program, the file is compiled for each case of the values that pick a
-// branch in its pixel stage (texture flag and alpha test here; crop code and layer mask in
-// the UI shader), with those values as defines, when a case is first drawn. Whenever the
+// branch in its pixel stage (texture flag and alpha test here; crop code, layer mask and
+// premultiply flag in the UI shader), with those values as defines, when a case is first drawn. Whenever the
 // shader is current, the program that draws is the one made for the block's case: a software
 // rasteriser pays for every branch of a general program at every pixel.
 class clsBasicShader {
@@ -24,8 +24,8 @@ public:
     static constexpr int kKindUi = 1;
     static constexpr int kMaxBlockVectors = 10;
     // Forms of the basic file (texture flag x alpha test) and of the UI file (crop codes 0-5
-    // x layer mask); the larger count.
-    static constexpr int kMaxVariants = 12;
+    // x layer mask x premultiply flag); the larger count.
+    static constexpr int kMaxVariants = 24;
 
     clsBasicShader();
     virtual ~clsBasicShader();
@@ -70,6 +70,9 @@ public:
     const GraphicDevice::ShaderProgram& generalProgram() const { return program_; }
     // The form for the block's case (-1: the general program); see the classes' blocks.
     int variantIndex() const;
+    // Whether the block's case gives every pixel alpha 1 when the vertex alphas are 1 and the
+    // texture in slot 0 is opaque as given (false where that cannot be told).
+    bool drawsOpaque(bool textureOpaque) const;
     bool isCurrent() const;
 
 protected:

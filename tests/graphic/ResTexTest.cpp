@@ -322,9 +322,18 @@ TEST_F(ResTexTest, TheRendererBindsACurrentTextureAgainOnlyAfterAChange)
     ResTex texture(nullptr, 3);
     texture.setData(recordOf(file));
     texture.setFilter(0);
-    const uint32_t first = (graphic->setTexture(&texture), texture.sampler);
     graphic->setTexture(&texture);
-    EXPECT_EQ(texture.sampler, first);  // not bound again
+    // Another texture put on the slot behind the renderer's back stays there while the
+    // current texture is asked for again unchanged: it is not bound again.
+    const Bytes otherFile = dds2D(28, {patternImage(1, 1)});
+    ResTex other(nullptr, 3);
+    other.setData(recordOf(otherFile));
+    GraphicDevice::bindTexture(0, other.texture);
+    graphic->setTexture(&texture);
+    graphic->setColor(1, 1, 1);
+    graphic->setAlpha(1);
+    graphic->drawTexRectCorners(0, 0, 2, 2, 0, 0, 0, 2, 2);
+    EXPECT_EQ(headlessPixelAt(1, 1), patternTexel(0, 0));
     texture.setAddressMode(1, 1);
     graphic->setTexture(&texture);
     EXPECT_FALSE(texture.changed);
@@ -335,6 +344,68 @@ TEST_F(ResTexTest, TheRendererBindsACurrentTextureAgainOnlyAfterAChange)
     texture.setAddressMode(0, 0);
     drawTexture(&texture, 0, 0, 4, 4, 0, 0, 4, 4);
     EXPECT_EQ(headlessPixelAt(2, 3), patternTexel(1, 1));
+}
+
+TEST_F(ResTexTest, TexturesOfOneSamplerDescriptionShareOneSamplerObject)
+{
+    const Bytes file = dds2D(28, {patternImage(2, 2)});
+    ResTex a(nullptr, 3), b(nullptr, 3), c(nullptr, 3);
+    for (ResTex* t : {&a, &b, &c}) t->setData(recordOf(file));
+    a.setFilter(0);
+    b.setFilter(0);
+    c.setFilter(1);
+    a.bind();
+    b.bind();
+    c.bind();
+    EXPECT_EQ(a.sampler, b.sampler);
+    EXPECT_NE(a.sampler, c.sampler);
+    // Binding makes a sampler each time; the device hands back the shared one.
+    const uint32_t made = GraphicDevice::samplersMade();
+    for (int i = 0; i < 50; ++i)
+        for (ResTex* t : {&a, &b, &c}) t->bind();
+    EXPECT_EQ(GraphicDevice::samplersMade(), made);
+    // A new description makes at most one more (an earlier test may have made it already),
+    // however often it binds.
+    b.setAddressMode(2, 0);
+    b.bind();
+    EXPECT_NE(b.sampler, a.sampler);
+    EXPECT_NE(b.sampler, c.sampler);
+    const uint32_t afterNew = GraphicDevice::samplersMade();
+    EXPECT_LE(afterNew, made + 1);
+    for (int i = 0; i < 50; ++i) b.bind();
+    EXPECT_EQ(GraphicDevice::samplersMade(), afterNew);
+}
+
+TEST_F(ResTexTest, SharedSamplersKeepEachTexturesFilterAndAddressing)
+{
+    // The same 2x2 image three ways, drawn in turn over 8x8 pixels: point sampling with
+    // clamping stretches each texel over a 4x4 block, wrapping repeats the image every 2
+    // pixels, linear filtering mixes the texels in the middle of the rectangle.
+    const Bytes file = dds2D(28, {patternImage(2, 2)});
+    ResTex pointClamp(nullptr, 3), pointWrap(nullptr, 3), linearClamp(nullptr, 3);
+    for (ResTex* t : {&pointClamp, &pointWrap, &linearClamp}) t->setData(recordOf(file));
+    pointClamp.setFilter(0);
+    pointWrap.setFilter(0);
+    pointWrap.setAddressMode(1, 1);
+    linearClamp.setFilter(1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        graphic->clear(1);
+        drawTexture(&pointClamp, 0, 0, 8, 8, 0, 0, 2, 2);
+        drawTexture(&pointWrap, 10, 0, 8, 8, 0, 0, 8, 8);
+        drawTexture(&linearClamp, 20, 0, 8, 8, 0, 0, 2, 2);
+        EXPECT_EQ(headlessPixelAt(2, 2), patternTexel(0, 0));
+        EXPECT_EQ(headlessPixelAt(5, 2), patternTexel(1, 0));
+        EXPECT_EQ(headlessPixelAt(10 + 2, 0), patternTexel(0, 0));
+        EXPECT_EQ(headlessPixelAt(10 + 3, 0), patternTexel(1, 0));
+        // The centre of pixel 4 of 8 lies at 1.125 texels both ways: five eighths of texel 1
+        // and three eighths of texel 0, unlike either texel.
+        const uint32_t mixed = headlessPixelAt(24, 4);
+        EXPECT_NE(mixed, patternTexel(0, 0));
+        EXPECT_NE(mixed, patternTexel(1, 1));
+        EXPECT_GT(channelDistance(mixed, patternTexel(0, 0)), 10);
+        EXPECT_GT(channelDistance(mixed, patternTexel(1, 1)), 10);
+    }
 }
 
 // [SECTION] Texture memory

@@ -297,6 +297,7 @@ struct UiCase {
     float code;
     float layerMode;
     int index;
+    uint8_t premultiply = 0;
 };
 
 TEST_F(ShaderTest, ShaderFormsFollowTheUiBlocksCropCodeAndLayerMode)
@@ -308,13 +309,16 @@ TEST_F(ShaderTest, ShaderFormsFollowTheUiBlocksCropCodeAndLayerMode)
         {4.0f, 0.0f, 8},   {5.0f, 0.0f, 10},  {5.49f, 0.0f, 10}, {5.5f, 0.0f, -1}, {-0.6f, 0.0f, -1},
         {nan, 0.0f, -1},   {3.0f, 1.0f, 7},   {3.0f, 2.0f, 7},   {3.0f, 0.5f, 7},  {3.0f, 2.49f, 7},
         {3.0f, 0.49f, 6},  {3.0f, 2.5f, 6},   {3.0f, -1.0f, 6},  {3.0f, nan, 7},
+        // Any non-zero flag byte premultiplies: the forms after the first twelve.
+        {0.0f, 0.0f, 12, 1}, {5.0f, 0.0f, 22, 1}, {3.0f, 1.0f, 19, 255}, {5.0f, 2.0f, 23, 2}, {5.5f, 0.0f, -1, 1},
     };
     for (const UiCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "code " << c.code << " layer " << c.layerMode);
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " layer " << c.layerMode << " flag " << int(c.premultiply));
         const float code[4] = {c.code, 0, 0, 0};
         const float layer[4] = {c.layerMode, 0, 0, 0};
         basicShaderFM.setVectorC(code);
         basicShaderFM.setVectorB(layer);
+        basicShaderFM.setFlag(c.premultiply);
         EXPECT_EQ(basicShaderFM.variantIndex(), c.index);
         if (c.index < 0)
             EXPECT_EQ(basicShaderFM.program().program, basicShaderFM.generalProgram().program);
@@ -400,19 +404,22 @@ TEST_F(ShaderFormTest, BasicFormsDrawLikeTheGeneralProgram)
 TEST_F(ShaderFormTest, UiFormsDrawLikeTheGeneralProgram)
 {
     useUiShader();
-    for (int code = 0; code <= 5; ++code) {
-        for (int layerMode = 0; layerMode <= 2; ++layerMode) {
-            SCOPED_TRACE(testing::Message() << "code " << code << " layer " << layerMode);
-            graphic->clear(1);
-            const float codeVector[4] = {float(code), 0, 0, 0};
-            const float layerVector[4] = {float(layerMode), 0, 0, 0};
-            basicShaderFM.setVectorC(codeVector);
-            basicShaderFM.setVectorB(layerVector);
-            basicShaderFM.setFlag(layerMode == 0 && code == 2 ? 1 : 0);
-            ASSERT_EQ(basicShaderFM.variantIndex(), code * 2 + (layerMode != 0 ? 1 : 0));
-            expectFormDrawsLikeTheGeneralProgram(basicShaderFM);
+    for (int premultiply = 0; premultiply <= 1; ++premultiply) {
+        for (int code = 0; code <= 5; ++code) {
+            for (int layerMode = 0; layerMode <= 2; ++layerMode) {
+                SCOPED_TRACE(testing::Message() << "code " << code << " layer " << layerMode << " premultiply " << premultiply);
+                graphic->clear(1);
+                const float codeVector[4] = {float(code), 0, 0, 0};
+                const float layerVector[4] = {float(layerMode), 0, 0, 0};
+                basicShaderFM.setVectorC(codeVector);
+                basicShaderFM.setVectorB(layerVector);
+                basicShaderFM.setFlag(uint8_t(premultiply));
+                ASSERT_EQ(basicShaderFM.variantIndex(), code * 2 + (layerMode != 0 ? 1 : 0) + 12 * premultiply);
+                expectFormDrawsLikeTheGeneralProgram(basicShaderFM);
+            }
         }
     }
+    basicShaderFM.setFlag(0);
 }
 
 } // namespace
