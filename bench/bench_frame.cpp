@@ -7,6 +7,7 @@
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
 #include "runtime/FrameLoop.h"
+#include "runtime/FrameTimeLog.h"
 #include "runtime/Scene.h"
 #include "runtime/SystemInit.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -83,6 +85,9 @@ void BM_HeadlessPacing3600(benchmark::State& state)
     periods.reserve(kFrames);
     paceEnds.reserve(kFrames + 8);
     Graphic::setWaitFrameHook(&paceAndNote);
+    // Every frame's busy time and scene, to find the frames that overran and what ran in them.
+    const std::string logPath = dataDir() + "frame_times.txt";
+    frameTimeLog.open(logPath.c_str());
     for (auto _ : state) {
         paceEnds.clear();
         periods.clear();
@@ -98,6 +103,18 @@ void BM_HeadlessPacing3600(benchmark::State& state)
     state.counters["mean_ms"] = mean;
     state.counters["p99_dev_ms"] = deviations[size_t(double(deviations.size()) * 0.99)];
     state.counters["max_dev_ms"] = deviations.back();
+    int overruns = 0;
+    for (size_t i = 0; i < frameTimeLog.pendingCount(); ++i)
+        if (double(frameTimeLog.pending()[i].busyUs) > 68266.0 / 4.096) ++overruns;
+    state.counters["overrun_frames"] = overruns;
+    frameTimeLog.close();
+    // The pace ends on the monotonic clock, to line the long frames up with a profile's samples.
+    const std::string endsPath = dataDir() + "pace_ends.txt";
+    if (std::FILE* ends = std::fopen(endsPath.c_str(), "w")) {
+        for (uint64_t end : paceEnds) std::fprintf(ends, "%llu\n", static_cast<unsigned long long>(end));
+        std::fclose(ends);
+    }
+    std::fprintf(stderr, "frame log: %s, pace ends: %s\n", logPath.c_str(), endsPath.c_str());
     SystemTerm();
     sceneSwitchEnabled = false;
     currentSceneTask = nullptr;
