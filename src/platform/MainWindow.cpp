@@ -1,6 +1,7 @@
 #include "platform/MainWindow.h"
 
 #include "platform/GlFunctions.h"
+#include "platform/SysMemory.h"
 
 #include <SDL.h>
 
@@ -149,6 +150,8 @@ bool mainWindowCreate()
 {
     if (mainWindow) return true;
 
+    // Before the graphics driver loads: its per-frame memory stays with the process.
+    sysKeepFreedMemory();
     // The X11 window class; a value the user set wins.
     setenv("SDL_VIDEO_X11_WMCLASS", "NubiE", 0);
     // SIGINT and SIGTERM end the frame loop through the game's own quit flag.
