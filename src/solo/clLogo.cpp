@@ -47,7 +47,11 @@ void clLogo::loadImages()
     const uint32_t archive = fileOpenArchive(kArchive, 0, true);
     if (archive == kArchiveHandleNone) return;
     for (int i = 0; i < kImages; ++i) {
-        textures[i] = attractImageTexture(this, archive, kImageEntries[i]);
+        // A picture shown twice (the strip and the whole) is decoded and uploaded once: the
+        // scene starts in one frame, and the second copy cost that frame tens of milliseconds.
+        int first = 0;
+        while (kImageEntries[first] != kImageEntries[i]) ++first;
+        textures[i] = first < i ? textures[first] : attractImageTexture(this, archive, kImageEntries[i]);
         sprites[i] = attractImageSprite(this, textures[i], kImageWidths[i]);
         if (sprites[i]) sprites[i]->alpha = 0;
     }

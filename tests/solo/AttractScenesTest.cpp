@@ -178,6 +178,33 @@ TEST_F(AttractTest, AttractLogoTimingsWithoutAPress)
     EXPECT_TRUE(h->misses.empty()) << *h->misses.begin();
 }
 
+// The strip and the whole of the first logo are one picture: it is read and uploaded once
+// (the scene starts in one frame) and both images draw that one texture.
+TEST_F(AttractTest, AttractLogoReadsEachPictureOnce)
+{
+    start(0, 1);
+    struct MemberCounter final : AssetLookupRecorder {
+        explicit MemberCounter(MenuHarness& harness) : h(harness) {}
+        void lookup(const AssetLookup& l) override
+        {
+            if (l.kind == AssetLookupKind::Member && l.container && std::strstr(l.container, "Logo.narc") &&
+                l.index >= 0 && l.index < 2)
+                ++reads[l.index];
+            h.lookup(l);
+        }
+        MenuHarness& h;
+        int reads[2] = {};
+    } counter(*h);
+    assetLookupRecorder = &counter;
+    auto* logo = new clLogo(nullptr);
+    assetLookupRecorder = h.get();
+    h->adopt(logo);
+    EXPECT_EQ(counter.reads[0], 1);
+    EXPECT_EQ(counter.reads[1], 1);
+    EXPECT_EQ(logo->textures[0], logo->textures[1]);
+    EXPECT_TRUE(h->misses.empty()) << *h->misses.begin();
+}
+
 TEST_F(AttractTest, AttractLogoStartCases)
 {
     struct Case {
