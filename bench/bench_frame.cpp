@@ -153,6 +153,34 @@ void BM_PaceStepOnly3600(benchmark::State& state)
 }
 BENCHMARK(BM_PaceStepOnly3600)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The longest of a scene's first ten turns of the loop, with the device and no pacing:
+// the turn that sets the scene up (scene 0 the logo, 3 the title), which overruns its frame.
+void BM_SceneStartLongestTurn(benchmark::State& state)
+{
+    if (!openDevice(state)) return;
+    VynTest::reset(dataDir().c_str());
+    Graphic::setWaitFrameHook(nullptr);
+    for (auto _ : state) {
+        SystemInit();
+        sceneSwitchStart(static_cast<int32_t>(state.range(0)));
+        uint64_t longest = 0;
+        for (int i = 0; i < 10; ++i) {
+            const uint64_t start = sysMonotonicUs();
+            if (!frameLoopTurn()) break;
+            longest = std::max<uint64_t>(longest, sysMonotonicUs() - start);
+        }
+        state.SetIterationTime(double(longest) / 1e6);
+        state.PauseTiming();
+        SystemTerm();
+        sceneSwitchEnabled = false;
+        currentSceneTask = nullptr;
+        state.ResumeTiming();
+    }
+    vynShutdown();
+    mainWindowDestroy();
+}
+BENCHMARK(BM_SceneStartLongestTurn)->Arg(0)->Arg(3)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 uint64_t firstPresentUs = 0;
 
 void notePresent(int, int)
