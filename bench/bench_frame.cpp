@@ -103,11 +103,21 @@ void BM_HeadlessPacing3600(benchmark::State& state)
     state.counters["mean_ms"] = mean;
     state.counters["p99_dev_ms"] = deviations[size_t(double(deviations.size()) * 0.99)];
     state.counters["max_dev_ms"] = deviations.back();
-    int overruns = 0;
-    for (size_t i = 0; i < frameTimeLog.pendingCount(); ++i)
-        if (double(frameTimeLog.pending()[i].busyUs) > 68266.0 / 4.096) ++overruns;
-    state.counters["overrun_frames"] = overruns;
     frameTimeLog.close();
+    // Frames whose work alone took longer than a period, read back from the log (it is
+    // written out as it goes).
+    int overruns = 0;
+    if (std::FILE* log = std::fopen(logPath.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, log)) {
+            unsigned long long frame = 0, interval = 0, busy = 0;
+            if (line[0] != '#' && std::sscanf(line, "%llu %llu %llu", &frame, &interval, &busy) == 3 &&
+                double(busy) > 68266.0 / 4.096)
+                ++overruns;
+        }
+        std::fclose(log);
+    }
+    state.counters["overrun_frames"] = overruns;
     // The pace ends on the monotonic clock, to line the long frames up with a profile's samples.
     const std::string endsPath = dataDir() + "pace_ends.txt";
     if (std::FILE* ends = std::fopen(endsPath.c_str(), "w")) {
