@@ -70,6 +70,42 @@ void BM_SetBlendMode(benchmark::State& state)
 }
 BENCHMARK(BM_SetBlendMode);
 
+// A 512x512 texture of one alpha with a game texture's sampler (linear filtering, no
+// anisotropy), as the whole-screen layer benches draw it; false when the device made none.
+struct LayerTexture {
+    GraphicDevice::Texture texture;
+    uint32_t sampler = 0;
+};
+
+bool makeLayerTexture(uint8_t alpha, LayerTexture* out)
+{
+    constexpr uint32_t kSide = 512;
+    static uint8_t image[kSide * kSide * 4];
+    for (uint32_t i = 0; i < kSide * kSide; ++i) {
+        image[i * 4 + 0] = uint8_t(i);
+        image[i * 4 + 1] = uint8_t(i >> 3);
+        image[i * 4 + 2] = uint8_t(i >> 6);
+        image[i * 4 + 3] = alpha;
+    }
+    GraphicDevice::TextureDesc desc;
+    desc.width = desc.height = kSide;
+    desc.format = 28;  // R8G8B8A8_UNORM
+    const GraphicDevice::SubresourceData level{image, kSide * 4, kSide * kSide * 4};
+    if (!GraphicDevice::createTexture(desc, &level, &out->texture)) return false;
+    SamplerDesc samplerDesc = samplerDescInitial(0xB000);
+    samplerDesc.filter = Filter::MinMagMipLinear;
+    samplerDesc.maxAnisotropy = 1;
+    out->sampler = GraphicDevice::createSampler(samplerDesc);
+    return true;
+}
+
+void releaseLayerTexture(LayerTexture* layer)
+{
+    GraphicDevice::bindSampler(0, 0);
+    GraphicDevice::releaseSampler(layer->sampler);
+    GraphicDevice::releaseTexture(&layer->texture);
+}
+
 // Fill on the software rasteriser: whole-screen rectangles drawn like the stage background
 // (textured with a game texture's sampler, alpha blended, through the basic shader),
 // state.range(0) of them a frame, with the frame's clear and present, waited for until the
@@ -80,35 +116,18 @@ BENCHMARK(BM_SetBlendMode);
 void BM_WholeScreenLayers(benchmark::State& state)
 {
     if (!openRenderer(state)) return;
-    constexpr uint32_t kSide = 512;
-    static uint8_t image[kSide * kSide * 4];
-    for (uint32_t i = 0; i < kSide * kSide; ++i) {
-        image[i * 4 + 0] = uint8_t(i);
-        image[i * 4 + 1] = uint8_t(i >> 3);
-        image[i * 4 + 2] = uint8_t(i >> 6);
-        image[i * 4 + 3] = uint8_t(state.range(1));
-    }
-    GraphicDevice::TextureDesc desc;
-    desc.width = desc.height = kSide;
-    desc.format = 28;  // R8G8B8A8_UNORM
-    const GraphicDevice::SubresourceData level{image, kSide * 4, kSide * kSide * 4};
-    GraphicDevice::Texture texture;
-    if (!GraphicDevice::createTexture(desc, &level, &texture)) {
+    LayerTexture layer;
+    if (!makeLayerTexture(uint8_t(state.range(1)), &layer)) {
         state.SkipWithError("no texture");
         closeRenderer();
         return;
     }
-    // As a game texture binds itself: linear filtering, no anisotropy.
-    SamplerDesc samplerDesc = samplerDescInitial(0xB000);
-    samplerDesc.filter = Filter::MinMagMipLinear;
-    samplerDesc.maxAnisotropy = 1;
-    const uint32_t sampler = GraphicDevice::createSampler(samplerDesc);
     const int layers = static_cast<int>(state.range(0));
     auto frame = [&] {
         graphic->beginFrame();
         graphic->selectTarget(0, true);
-        GraphicDevice::bindTexture(0, texture);
-        GraphicDevice::bindSampler(0, sampler);
+        GraphicDevice::bindTexture(0, layer.texture);
+        GraphicDevice::bindSampler(0, layer.sampler);
         graphicShared.textureFlag = 1;
         basicShader.updateTextureFlag();
         graphic->setBlendMode(1);
@@ -120,9 +139,7 @@ void BM_WholeScreenLayers(benchmark::State& state)
     // The rasteriser compiles its code for the state at the first draw.
     frame();
     for (auto _ : state) frame();
-    GraphicDevice::bindSampler(0, 0);
-    GraphicDevice::releaseSampler(sampler);
-    GraphicDevice::releaseTexture(&texture);
+    releaseLayerTexture(&layer);
     closeRenderer();
 }
 BENCHMARK(BM_WholeScreenLayers)->ArgsProduct({{0, 1, 4}, {255, 128}})->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -133,28 +150,12 @@ BENCHMARK(BM_WholeScreenLayers)->ArgsProduct({{0, 1, 4}, {255, 128}})->MeasurePr
 void BM_WholeScreenUiLayers(benchmark::State& state)
 {
     if (!openRenderer(state)) return;
-    constexpr uint32_t kSide = 512;
-    static uint8_t image[kSide * kSide * 4];
-    for (uint32_t i = 0; i < kSide * kSide; ++i) {
-        image[i * 4 + 0] = uint8_t(i);
-        image[i * 4 + 1] = uint8_t(i >> 3);
-        image[i * 4 + 2] = uint8_t(i >> 6);
-        image[i * 4 + 3] = 255;
-    }
-    GraphicDevice::TextureDesc desc;
-    desc.width = desc.height = kSide;
-    desc.format = 28;
-    const GraphicDevice::SubresourceData level{image, kSide * 4, kSide * kSide * 4};
-    GraphicDevice::Texture texture;
-    if (!GraphicDevice::createTexture(desc, &level, &texture)) {
+    LayerTexture layer;
+    if (!makeLayerTexture(255, &layer)) {
         state.SkipWithError("no texture");
         closeRenderer();
         return;
     }
-    SamplerDesc samplerDesc = samplerDescInitial(0xB000);
-    samplerDesc.filter = Filter::MinMagMipLinear;
-    samplerDesc.maxAnisotropy = 1;
-    const uint32_t sampler = GraphicDevice::createSampler(samplerDesc);
     const int layers = static_cast<int>(state.range(0));
     GraphicVertex quad[4] = {};
     const float corners[4][2] = {{0, 0}, {1920, 0}, {0, 1080}, {1920, 1080}};
@@ -169,8 +170,8 @@ void BM_WholeScreenUiLayers(benchmark::State& state)
     auto frame = [&] {
         graphic->beginFrame();
         graphic->selectTarget(0, true);
-        GraphicDevice::bindTexture(0, texture);
-        GraphicDevice::bindSampler(0, sampler);
+        GraphicDevice::bindTexture(0, layer.texture);
+        GraphicDevice::bindSampler(0, layer.sampler);
         graphic->setBlendMode(1);
         graphicShared.currentShaderIndex = 1;
         useShader(&basicShaderFM);
@@ -191,9 +192,7 @@ void BM_WholeScreenUiLayers(benchmark::State& state)
     };
     frame();
     for (auto _ : state) frame();
-    GraphicDevice::bindSampler(0, 0);
-    GraphicDevice::releaseSampler(sampler);
-    GraphicDevice::releaseTexture(&texture);
+    releaseLayerTexture(&layer);
     closeRenderer();
 }
 BENCHMARK(BM_WholeScreenUiLayers)->Arg(1)->Arg(4)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);

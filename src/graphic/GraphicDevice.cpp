@@ -959,6 +959,11 @@ void uploadConstants(const ShaderProgram& program, const float* vectors, int cou
 void present()
 {
     graphicsDevicePresent();
+    // The frame is finished before the pace wait begins. A software rasteriser otherwise
+    // goes on drawing it on every core during the wait, and the main thread, woken at the
+    // deadline, then queues behind its threads: every few dozen frames one came several
+    // milliseconds late and the next one early to catch up.
+    glFinish();
 }
 
 void readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba)

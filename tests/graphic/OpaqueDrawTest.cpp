@@ -96,9 +96,8 @@ protected:
         }
         SharedRendererTest::TearDown();
     }
-    // Fill the target with red, then draw the 2x2 texture texel for texel at (10, 10) through
-    // the basic shader with a vertex alpha.
-    static void drawBasic(const GraphicDevice::Texture& texture, int blendMode, uint8_t vertexAlpha)
+    // Fill the target's corner with red (200, 0, 0), written without blending.
+    static void fillRed()
     {
         graphic->setBlendMode(6);
         graphicShared.textureFlag = 0;
@@ -106,6 +105,12 @@ protected:
         graphic->setColor(200 / 255.0f + 0.001f, 0, 0);
         graphic->setAlpha(1);
         graphic->drawRect(0, 0, 0, 32, 32);
+    }
+    // Fill the target with red, then draw the 2x2 texture texel for texel at (10, 10) through
+    // the basic shader with a vertex alpha.
+    static void drawBasic(const GraphicDevice::Texture& texture, int blendMode, uint8_t vertexAlpha)
+    {
+        fillRed();
         graphic->setBlendMode(blendMode);
         GraphicDevice::bindTexture(0, texture);
         bindPointSampler();
@@ -119,12 +124,7 @@ protected:
     // The same through the UI shader (crop 0, no layer mask) with a scene colour alpha.
     static void drawUi(const GraphicDevice::Texture& texture, float sceneAlpha, float layerMode)
     {
-        graphic->setBlendMode(6);
-        graphicShared.textureFlag = 0;
-        basicShader.updateTextureFlag();
-        graphic->setColor(200 / 255.0f + 0.001f, 0, 0);
-        graphic->setAlpha(1);
-        graphic->drawRect(0, 0, 0, 32, 32);
+        fillRed();
         graphic->setBlendMode(1);
         GraphicDevice::bindTexture(0, texture);
         bindPointSampler();
