@@ -376,7 +376,8 @@ class Walker:
             if not intervals:
                 out("%-3d %-22s %7d" % (v, name, 0))
                 continue
-            out("%-3d %-22s %7d %8.2f %8.2f %8.2f %6d %8.2f %8.2f" % (
+            # The p99 with three decimals: the target leaves 33 us above the period.
+            out("%-3d %-22s %7d %8.2f %8.3f %8.2f %6d %8.2f %8.2f" % (
                 v, name, len(own), pct(intervals, 50) / 1000, pct(intervals, 99) / 1000, intervals[-1] / 1000,
                 sum(1 for x in intervals if x > 16700), pct(busy, 50) / 1000, pct(busy, 99) / 1000))
         out("")

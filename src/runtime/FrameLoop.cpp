@@ -23,6 +23,7 @@
 #include "runtime/StartupTrace.h"
 #include "runtime/SystemInit.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -33,11 +34,22 @@ uint32_t netWatchdogFrames = 0;
 
 namespace {
 
+// The sleep ends a margin before the deadline and the rest is waited out. On a quiet
+// machine a sleep wakes tens of microseconds late, so the margin starts small; on a busy
+// or virtual one wake-ups late by half a millisecond or more are common, and each would
+// start its frame late. So the margin grows to cover the latest wake-up seen (with some
+// headroom, up to a limit: a longer stall is past helping) and shrinks again by a
+// microsecond a frame while the wake-ups are punctual.
+constexpr uint64_t kPaceMarginMinUs = 200;
+constexpr uint64_t kPaceMarginMaxUs = 2000;
+constexpr uint64_t kPaceMarginHeadroomUs = 100;
+
 // The pace step's state. The schedule is kept in microseconds times 4096, in which the
 // period (68266/4096 ms) is a whole number, so it never drifts.
 struct PaceState {
     bool started = false;
     uint64_t deadlineScaled = 0;  // where the previous pace step was due to end
+    uint64_t marginUs = kPaceMarginMinUs;
     void (*sleepUntil)(uint64_t us) = nullptr;
 };
 
@@ -220,9 +232,6 @@ void framePace(int, int)
     // Lateness up to half a period is made up by the next frames; beyond it (a stall, a
     // slow frame) the schedule starts again from now and nothing is caught up.
     constexpr uint64_t kCarriedLatenessScaled = kPeriodScaled / 2;
-    // The sleep ends this early and the rest is waited out: a sleep wakes tens of
-    // microseconds late at best and far more on a loaded machine.
-    constexpr uint64_t kSpinUs = 200;
 
     // Every thread that paces wakes from its sleeps on time (the main thread, and the
     // loading-time thread while it draws).
@@ -241,9 +250,14 @@ void framePace(int, int)
     const uint64_t deadlineScaled = pace.deadlineScaled + kPeriodScaled;
     // The first microsecond at or after the deadline.
     const uint64_t deadline = (deadlineScaled + 4095u) / 4096u;
-    if (now + kSpinUs < deadline)
-        paceSleepUntil(deadline - kSpinUs);
-    now = sysMonotonicUs();
+    if (pace.marginUs > kPaceMarginMinUs) --pace.marginUs;
+    if (now + pace.marginUs < deadline) {
+        const uint64_t wakeAt = deadline - pace.marginUs;
+        paceSleepUntil(wakeAt);
+        now = sysMonotonicUs();
+        const uint64_t wanted = now - wakeAt + kPaceMarginHeadroomUs;
+        if (now > wakeAt && wanted > pace.marginUs) pace.marginUs = std::min(wanted, kPaceMarginMaxUs);
+    }
     while (now < deadline) {
         if (pace.sleepUntil)
             pace.sleepUntil(deadline);
@@ -262,6 +276,7 @@ void framePaceReset()
 {
     pace.started = false;
     pace.deadlineScaled = 0;
+    pace.marginUs = kPaceMarginMinUs;
 }
 
 uint64_t framePaceLastEnd()

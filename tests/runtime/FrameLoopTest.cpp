@@ -139,18 +139,40 @@ TEST_F(PacingTest, LateWakeUpsAreWaitedOutOrCarried)
     FakeSleep::latencyUs = 180;
     for (int i = 0; i < 10; ++i) EXPECT_EQ(frame(3000), onSchedule(origin, ++k));
 
-    // Sleeps that wake 1.5 ms late end every frame 1.3 ms late, but the schedule holds:
-    // over 60 frames the mean period is exact.
+    // The margin now covers 180 us and 100 us of headroom (less the microsecond it shrinks
+    // each frame): the first wake-up 1.5 ms late ends its frame 1221 us late, and the
+    // schedule holds.
     FakeSleep::latencyUs = 1500;
+    EXPECT_EQ(frame(3000), onSchedule(origin, ++k) + 1500 - 279);
+    EXPECT_EQ(framePaceLastEnd(), onSchedule(origin, k));
+    // From then on the sleep ends early enough: wake-ups as late end their frames on time.
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(frame(3000), onSchedule(origin, ++k)) << "frame " << i;
+
+    // The margin stops at 2 ms: wake-ups 5 ms late end every frame 3 ms late (the first
+    // 3.4 ms, from a margin of 1.6 ms), but the schedule holds: the mean period is exact.
+    FakeSleep::latencyUs = 5000;
     const uint64_t first = frame(3000);
-    EXPECT_EQ(first, onSchedule(origin, ++k) + 1300);
-    for (int i = 0; i < 60; ++i) frame(3000);
-    k += 60;
-    EXPECT_EQ(sysMonotonicUs() - first, onSchedule(origin, k + 60) - onSchedule(origin, k));
+    EXPECT_EQ(first, onSchedule(origin, ++k) + 5000 - 1599);
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(frame(3000), onSchedule(origin, ++k) + 5000 - 1999) << "frame " << i;
     EXPECT_EQ(framePaceLastEnd(), onSchedule(origin, k));
 
-    // A thread kept from running for over half a period starts the schedule again.
+    // Punctual wake-ups shrink the margin by a microsecond a frame, down to 0.2 ms.
     FakeSleep::latencyUs = 0;
+    const struct {
+        int frames;  // punctual frames so far
+        uint64_t margin;
+    } shrinking[] = {{1, 1999}, {2, 1998}, {1000, 1000}, {1799, 201}, {1800, 200}, {1900, 200}};
+    int punctual = 0;
+    for (const auto& step : shrinking) {
+        while (punctual < step.frames) {
+            ++punctual;
+            ASSERT_EQ(frame(3000), onSchedule(origin, ++k));
+        }
+        ASSERT_FALSE(FakeSleep::sleeps.empty());
+        EXPECT_EQ(FakeSleep::sleeps.front(), onSchedule(origin, k) - step.margin) << "after " << step.frames << " frames";
+    }
+
+    // A thread kept from running for over half a period starts the schedule again.
     FakeSleep::stallOnceUs = 10000;
     const uint64_t stalled = frame(3000);
     EXPECT_EQ(stalled, onSchedule(origin, k + 1) - 200 + 10000);
