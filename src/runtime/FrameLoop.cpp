@@ -44,12 +44,23 @@ constexpr uint64_t kPaceMarginMinUs = 200;
 constexpr uint64_t kPaceMarginMaxUs = 2000;
 constexpr uint64_t kPaceMarginHeadroomUs = 100;
 
+// A wait that ends late although it began in time was held up by an interrupt right at
+// the deadline. On a busy core that is mostly the kernel's timer tick, and the tick comes
+// back at the same point of the schedule every few frames for seconds on end (six frames
+// are within a microsecond of 25 ticks at 250 Hz). The schedule then moves a little
+// earlier, so that the tick falls into the frame's work instead of its start; at most once
+// a second, so that a machine interrupted on every frame keeps the period.
+constexpr uint64_t kPaceInterruptedUs = 20;
+constexpr uint64_t kPaceMoveUs = 100;
+constexpr uint32_t kPaceMoveEveryFrames = 60;
+
 // The pace step's state. The schedule is kept in microseconds times 4096, in which the
 // period (68266/4096 ms) is a whole number, so it never drifts.
 struct PaceState {
     bool started = false;
     uint64_t deadlineScaled = 0;  // where the previous pace step was due to end
     uint64_t marginUs = kPaceMarginMinUs;
+    uint32_t framesSinceMove = kPaceMoveEveryFrames;
     void (*sleepUntil)(uint64_t us) = nullptr;
 };
 
@@ -258,6 +269,7 @@ void framePace(int, int)
         const uint64_t wanted = now - wakeAt + kPaceMarginHeadroomUs;
         if (now > wakeAt && wanted > pace.marginUs) pace.marginUs = std::min(wanted, kPaceMarginMaxUs);
     }
+    const bool waitsOut = now < deadline;
     while (now < deadline) {
         if (pace.sleepUntil)
             pace.sleepUntil(deadline);
@@ -270,6 +282,11 @@ void framePace(int, int)
     const uint64_t nowScaled = now * 4096u;
     const bool onSchedule = nowScaled < deadlineScaled || nowScaled - deadlineScaled <= kCarriedLatenessScaled;
     pace.deadlineScaled = onSchedule ? deadlineScaled : nowScaled;
+    if (pace.framesSinceMove < kPaceMoveEveryFrames) ++pace.framesSinceMove;
+    if (onSchedule && waitsOut && now > deadline + kPaceInterruptedUs && pace.framesSinceMove == kPaceMoveEveryFrames) {
+        pace.deadlineScaled -= kPaceMoveUs * 4096u;
+        pace.framesSinceMove = 0;
+    }
 }
 
 void framePaceReset()
@@ -277,6 +294,7 @@ void framePaceReset()
     pace.started = false;
     pace.deadlineScaled = 0;
     pace.marginUs = kPaceMarginMinUs;
+    pace.framesSinceMove = kPaceMoveEveryFrames;
 }
 
 uint64_t framePaceLastEnd()

@@ -56,10 +56,11 @@ constexpr uint64_t kFramePeriodUnits = 68266;
 // The pace step the renderer runs after each present (its arguments are ignored). Frames
 // end on an absolute schedule, one period apart: an early frame sleeps until shortly
 // before its deadline and waits out the rest (the margin grows with the lateness of the
-// machine's wake-ups, from 0.2 ms up to 2 ms, and shrinks again while they are punctual);
-// a frame that ends late by up to half a
-// period keeps the schedule (the next frames make the time up), a later one starts the
-// schedule again from its end and nothing is caught up.
+// machine's wake-ups, from 0.2 ms up to 2 ms, and shrinks again while they are punctual;
+// a wait held up past the deadline by an interrupt moves the schedule 0.1 ms earlier, at
+// most once a second); a frame that ends late by up to half a period keeps the schedule
+// (the next frames make the time up), a later one starts the schedule again from its end
+// and nothing is caught up.
 void framePace(int frameMode, int flag);
 // Forget the schedule (the next pace step starts it afresh, one period on).
 void framePaceReset();

@@ -28,14 +28,15 @@ namespace {
 
 // The pace step's waits move the frozen clock to their target. The first wait of a step
 // (the sleep) wakes `latencyUs` late, once also `stallOnceUs` later; the waits after it
-// (waiting out the rest) end on time.
+// (waiting out the rest) end `restLateUs` late.
 struct FakeSleep {
     static inline std::vector<uint64_t> sleeps;  // targets, as monotonic microseconds
     static inline uint64_t latencyUs = 0;
     static inline uint64_t stallOnceUs = 0;
+    static inline uint64_t restLateUs = 0;
     static void sleepUntil(uint64_t us)
     {
-        uint64_t late = 0;
+        uint64_t late = restLateUs;
         if (sleeps.empty()) late = latencyUs + std::exchange(stallOnceUs, 0);
         sleeps.push_back(us);
         const uint64_t now = sysMonotonicUs();
@@ -53,6 +54,7 @@ protected:
         FakeSleep::sleeps.clear();
         FakeSleep::latencyUs = 0;
         FakeSleep::stallOnceUs = 0;
+        FakeSleep::restLateUs = 0;
         framePaceSetSleepForTest(&FakeSleep::sleepUntil);
         framePaceReset();
     }
@@ -178,6 +180,44 @@ TEST_F(PacingTest, LateWakeUpsAreWaitedOutOrCarried)
     EXPECT_EQ(stalled, onSchedule(origin, k + 1) - 200 + 10000);
     EXPECT_EQ(framePaceLastEnd(), stalled);
     EXPECT_EQ(frame(3000), onSchedule(stalled, 1));
+}
+
+TEST_F(PacingTest, AWaitHeldUpAtTheDeadlineMovesTheScheduleEarlier)
+{
+    frame(0);
+    uint64_t k = 1;
+    // Held up by 20 us or less: the frame ends that late and the schedule stays.
+    FakeSleep::restLateUs = 20;
+    EXPECT_EQ(frame(3000), onSchedule(kStart, ++k) + 20);
+    EXPECT_EQ(framePaceLastEnd(), onSchedule(kStart, k));
+
+    // Held up longer: the schedule moves 100 us earlier, and the next frame ends there.
+    FakeSleep::restLateUs = 30;
+    EXPECT_EQ(frame(3000), onSchedule(kStart, ++k) + 30);
+    EXPECT_EQ(framePaceLastEnd(), onSchedule(kStart, k) - 100);
+    FakeSleep::restLateUs = 0;
+    EXPECT_EQ(frame(3000), onSchedule(kStart, ++k) - 100);
+
+    // Not again within 60 frames of a move, however often the wait is held up.
+    FakeSleep::restLateUs = 30;
+    for (int i = 2; i < 60; ++i) ASSERT_EQ(frame(3000), onSchedule(kStart, ++k) - 100 + 30) << "frame " << i;
+    EXPECT_EQ(framePaceLastEnd(), onSchedule(kStart, k) - 100);
+    EXPECT_EQ(frame(3000), onSchedule(kStart, ++k) - 100 + 30);
+    EXPECT_EQ(framePaceLastEnd(), onSchedule(kStart, k) - 200);
+
+    // A frame whose work ran past its deadline waited for nothing: late as it is, it moves
+    // nothing, and neither does one that sleeps past its deadline.
+    FakeSleep::restLateUs = 0;
+    for (int i = 0; i < 60; ++i) frame(3000);
+    k += 60;
+    ASSERT_EQ(framePaceLastEnd(), onSchedule(kStart, k) - 200);
+    const uint64_t due = onSchedule(kStart, ++k) - 200;
+    const uint64_t pastDue = due + 40 - sysMonotonicUs();
+    EXPECT_EQ(frame(pastDue), due + 40);
+    EXPECT_EQ(framePaceLastEnd(), onSchedule(kStart, k) - 200);
+    FakeSleep::latencyUs = 1000;
+    EXPECT_EQ(frame(3000), onSchedule(kStart, ++k) - 200 + 800);
+    EXPECT_EQ(framePaceLastEnd(), onSchedule(kStart, k) - 200);
 }
 
 TEST_F(PacingTest, OnlyABegunFrameIsPresentedAndPaced)
