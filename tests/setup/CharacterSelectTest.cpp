@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "menu/ButtonGuide.h"
@@ -296,6 +299,56 @@ TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutWrapsAndIsWritten)
         s.press(0, kDecide);
         EXPECT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerDecided);
         EXPECT_EQ(matchSettings.entries[0].keyLayout, c.written) << c.profileLayout;
+    }
+}
+
+// World rectangle (left, top, right, bottom; y up) of an image cast of a layer.
+bool castRect(const Flitmark::LayerHandle* layer, const char* name, float rect[4])
+{
+    if (!layer || !*layer) return false;
+    const Flitmark::CastHandle cast = (*layer)->findCast(name);
+    float topLeft[2], size[2];
+    if (!cast || !flitGetCastBounds(cast, topLeft, size)) return false;
+    rect[0] = topLeft[0];
+    rect[1] = topLeft[1];
+    rect[2] = topLeft[0] + size[0];
+    rect[3] = topLeft[1] - size[1];
+    return true;
+}
+
+// A person's key layout control opens on that person's panel: its plate and its label stay
+// inside the panel's plate in every layout, and so off the guide bar under the panels.
+TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutControlStaysInsideThePanel)
+{
+    struct Case {
+        SetupKind setup;
+        int count, computers;
+        int people;  // the slots from 0 that decide and choose a key layout
+    };
+    for (const Case& c : {Case{SetupKind::Local, 2, 0, 2}, Case{SetupKind::Local, 4, 2, 2},
+                          Case{SetupKind::Local, 3, 0, 3}, Case{SetupKind::Roster, 8, 7, 1}}) {
+        prepare(c.setup, c.count, c.computers);
+        Screen s;
+        s.open();
+        const int people = c.people;
+        for (int slot = 0; slot < people; ++slot) s.press(slot, kDecide);
+        for (int slot = 0; slot < people; ++slot) {
+            SCOPED_TRACE(testing::Message() << c.count << " players, slot " << slot);
+            s.keyLayoutReady(slot);
+            s.h.frame();
+            char panelName[16];
+            std::snprintf(panelName, sizeof panelName, "bg_%dp", slot + 1);
+            float panel[4];
+            ASSERT_TRUE(castRect(s.screen->info.layer, panelName, panel));
+            for (const char* part : {"control_bg", "control_txt"}) {
+                float rect[4];
+                ASSERT_TRUE(castRect(s.screen->controlSelects[slot].layer, part, rect)) << part;
+                EXPECT_GE(rect[0], panel[0]) << part;
+                EXPECT_LE(rect[1], panel[1]) << part;
+                EXPECT_LE(rect[2], panel[2]) << part;
+                EXPECT_GE(rect[3], panel[3]) << part;
+            }
+        }
     }
 }
 
