@@ -351,7 +351,7 @@ def seat_casts(L, c, kind, seat):
         children.append(c.image("line" + suffix, 0, -h / 2 + 6, w - 40, 6, L.crops("line")))
         children.append(c.plain("user_name" + suffix, 40, PANEL[kind][1] / 2 - 30))
     names_at = (40, h / 2 - 30) if kind != 0 else (0, h / 2 - 30)
-    children.append(c.text("sysfont_%dp" % (seat + 1), names_at[0], names_at[1], 220, 30))
+    children.append(dark(c.text("sysfont_%dp" % (seat + 1), names_at[0], names_at[1], 220, 30)))
     if kind == 1:
         # The player's grade and rating, between the class and the key layout.
         children.append(dark(c.text("sysfont_dani_%dp" % (seat + 1), -60, -162, 240, 30)))
