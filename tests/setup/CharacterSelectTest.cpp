@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphic/Fade.h"
@@ -19,6 +20,8 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/UserIdManager.h"
+#include "runtime/UserIdTable.h"
 #include "setup/CharacterSelect.h"
 #include "support/MenuHarness.h"
 
@@ -350,6 +353,29 @@ TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutControlStaysInsideThePanel)
             }
         }
     }
+}
+
+// Two people at the machine, the second without saved data of their own: both panels carry
+// a name, the second the user service's name for its second user.
+TEST(CharaSelectNameTest, CharaSelectSecondPersonsPanelShowsTheirUserName)
+{
+    UserIdManagerWin service;
+    service.initialize();
+    UserIdTable table(&service);
+    table.sync();
+    table.pollSignIn();  // user1 at slot 0, user2 at slot 1
+    UserIdTable* saved = userIdTable;
+    userIdTable = &table;
+    for (int computers : {0, 2}) {
+        prepare(SetupKind::Local, computers + 2, computers);
+        playerSaveCreate(UserIdManagerWin::user1(), u"Alice");
+        matchSetupLocal(1, computers + 2, computers);
+        Screen s;
+        s.open();
+        EXPECT_EQ(std::u16string(s.screen->info.nameText[0]), u"Alice") << computers;
+        EXPECT_EQ(std::u16string(s.screen->info.nameText[1]), u"user2") << computers;
+    }
+    userIdTable = saved;
 }
 
 // An independent model of the roulette: the generator's step and scaling, five cells kept.
