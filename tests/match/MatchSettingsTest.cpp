@@ -3,6 +3,8 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/SystemInit.h"
+#include "runtime/UserIdManager.h"
+#include "runtime/UserIdTable.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +202,31 @@ TEST_F(MatchSettingsTest, LeadInputSlotPrefersTheSetWinnerThenTheFirstHuman)
     EXPECT_EQ(matchLeadInputSlot(), 0);
     matchSettings.matchKind = 3;
     EXPECT_EQ(matchLeadInputSlot(), 2) << "replays follow the local slot";
+}
+
+// Two people at the machine: the start-up user has saved data of its own, the second user
+// of the platform's user service has none, yet both sit at a slot and both need a name on
+// their plates; a third person has no user behind the slot and stays unnamed.
+TEST_F(MatchSettingsTest, LocalVersusNamesEveryPersonTheUserServiceSeats)
+{
+    UserIdManagerWin service;
+    service.initialize();
+    UserIdTable table(&service);
+    table.sync();
+    table.pollSignIn();  // user1 at slot 0, user2 at slot 1
+    UserIdTable* saved = userIdTable;
+    userIdTable = &table;
+    playerTableClear();
+    playerSaveCreate(UserIdManagerWin::user1(), u"Alice");
+
+    matchSetupLocal(1, 4, 1);
+    EXPECT_EQ(name(matchSettings.entries[0].name), u"Alice") << "saved data goes first";
+    EXPECT_EQ(name(matchSettings.entries[1].name), u"user2");
+    EXPECT_EQ(name(matchSettings.entries[1].secondName), u"user2");
+    EXPECT_EQ(name(matchSettings.entries[2].name), u"") << "nobody sits at slot 2";
+    EXPECT_EQ(name(matchSettings.entries[3].name), u"COM 1");
+
+    userIdTable = saved;
 }
 
 TEST_F(MatchSettingsTest, RosterNamesAndCharacters)

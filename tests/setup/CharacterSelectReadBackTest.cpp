@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +50,8 @@ TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanels
     matchSettings.entries[1].character = 6;
     matchSettings.entries[0].rating = 2000;
     matchSettings.entries[1].rating = 3500;
+    const std::u16string names[2] = {u"Hana", u"Moss"};
+    for (int i = 0; i < 2; ++i) std::copy(names[i].begin(), names[i].end(), matchSettings.entries[i].name);
 
     auto* screen = new CharacterSelect(nullptr);
     h.adopt(screen);
@@ -78,6 +81,9 @@ TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanels
     EXPECT_GT(pixelsNear(1515, 620, 1670, 665, ink), 120); // "Legend 4"
     EXPECT_GT(pixelsNear(1735, 620, 1830, 665, ink), 120); // "3500"
     EXPECT_LT(pixelsNear(140, 680, 440, 760, ink), 20);
+    // Each person's name in ink at the top of their pale panel, where white would vanish.
+    EXPECT_GT(pixelsNear(250, 165, 380, 215, ink), 100);   // "Hana"
+    EXPECT_GT(pixelsNear(1630, 165, 1760, 215, ink), 100); // "Moss"
     // The timer's dark digits in its box at the top right.
     EXPECT_GT(pixelsNear(1720, 80, 1830, 160, ink), 300);
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
 #include "menu/ButtonGuide.h"
@@ -16,6 +20,8 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/UserIdManager.h"
+#include "runtime/UserIdTable.h"
 #include "setup/CharacterSelect.h"
 #include "support/MenuHarness.h"
 
@@ -297,6 +303,79 @@ TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutWrapsAndIsWritten)
         EXPECT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerDecided);
         EXPECT_EQ(matchSettings.entries[0].keyLayout, c.written) << c.profileLayout;
     }
+}
+
+// World rectangle (left, top, right, bottom; y up) of an image cast of a layer.
+bool castRect(const Flitmark::LayerHandle* layer, const char* name, float rect[4])
+{
+    if (!layer || !*layer) return false;
+    const Flitmark::CastHandle cast = (*layer)->findCast(name);
+    float topLeft[2], size[2];
+    if (!cast || !flitGetCastBounds(cast, topLeft, size)) return false;
+    rect[0] = topLeft[0];
+    rect[1] = topLeft[1];
+    rect[2] = topLeft[0] + size[0];
+    rect[3] = topLeft[1] - size[1];
+    return true;
+}
+
+// A person's key layout control opens on that person's panel: its plate and its label stay
+// inside the panel's plate in every layout, and so off the guide bar under the panels.
+TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutControlStaysInsideThePanel)
+{
+    struct Case {
+        SetupKind setup;
+        int count, computers;
+        int people;  // the slots from 0 that decide and choose a key layout
+    };
+    for (const Case& c : {Case{SetupKind::Local, 2, 0, 2}, Case{SetupKind::Local, 4, 2, 2},
+                          Case{SetupKind::Local, 3, 0, 3}, Case{SetupKind::Roster, 8, 7, 1}}) {
+        prepare(c.setup, c.count, c.computers);
+        Screen s;
+        s.open();
+        const int people = c.people;
+        for (int slot = 0; slot < people; ++slot) s.press(slot, kDecide);
+        for (int slot = 0; slot < people; ++slot) {
+            SCOPED_TRACE(testing::Message() << c.count << " players, slot " << slot);
+            s.keyLayoutReady(slot);
+            s.h.frame();
+            char panelName[16];
+            std::snprintf(panelName, sizeof panelName, "bg_%dp", slot + 1);
+            float panel[4];
+            ASSERT_TRUE(castRect(s.screen->info.layer, panelName, panel));
+            for (const char* part : {"control_bg", "control_txt"}) {
+                float rect[4];
+                ASSERT_TRUE(castRect(s.screen->controlSelects[slot].layer, part, rect)) << part;
+                EXPECT_GE(rect[0], panel[0]) << part;
+                EXPECT_LE(rect[1], panel[1]) << part;
+                EXPECT_LE(rect[2], panel[2]) << part;
+                EXPECT_GE(rect[3], panel[3]) << part;
+            }
+        }
+    }
+}
+
+// Two people at the machine, the second without saved data of their own: both panels carry
+// a name, the second the user service's name for its second user.
+TEST(CharaSelectNameTest, CharaSelectSecondPersonsPanelShowsTheirUserName)
+{
+    UserIdManagerWin service;
+    service.initialize();
+    UserIdTable table(&service);
+    table.sync();
+    table.pollSignIn();  // user1 at slot 0, user2 at slot 1
+    UserIdTable* saved = userIdTable;
+    userIdTable = &table;
+    for (int computers : {0, 2}) {
+        prepare(SetupKind::Local, computers + 2, computers);
+        playerSaveCreate(UserIdManagerWin::user1(), u"Alice");
+        matchSetupLocal(1, computers + 2, computers);
+        Screen s;
+        s.open();
+        EXPECT_EQ(std::u16string(s.screen->info.nameText[0]), u"Alice") << computers;
+        EXPECT_EQ(std::u16string(s.screen->info.nameText[1]), u"user2") << computers;
+    }
+    userIdTable = saved;
 }
 
 // An independent model of the roulette: the generator's step and scaling, five cells kept.

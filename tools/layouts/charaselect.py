@@ -327,7 +327,10 @@ ELEMENTS = {  # name: (x, y, w, h) per kind
 }
 
 
-CONTROL_BELOW = -250
+# The key layout control per kind: its centre from the seat's centre and its size. It lies
+# over the seat's own key layout line and inside the panel: in the four- and eight-player
+# layouts the panels stand on the guide bar, so a control hung lower would cover the bar.
+CONTROL = {0: (0, -250, 340, 56), 1: (0, -250, 340, 56), 2: (0, -105, 340, 56), 3: (60, -50, 300, 44)}
 
 
 def seat_casts(L, c, kind, seat):
@@ -348,14 +351,14 @@ def seat_casts(L, c, kind, seat):
         children.append(c.image("line" + suffix, 0, -h / 2 + 6, w - 40, 6, L.crops("line")))
         children.append(c.plain("user_name" + suffix, 40, PANEL[kind][1] / 2 - 30))
     names_at = (40, h / 2 - 30) if kind != 0 else (0, h / 2 - 30)
-    children.append(c.text("sysfont_%dp" % (seat + 1), names_at[0], names_at[1], 220, 30))
+    children.append(dark(c.text("sysfont_%dp" % (seat + 1), names_at[0], names_at[1], 220, 30)))
     if kind == 1:
         # The player's grade and rating, between the class and the key layout.
         children.append(dark(c.text("sysfont_dani_%dp" % (seat + 1), -60, -162, 240, 30)))
         children.append(dark(c.text("sysfont_reito_%dp" % (seat + 1), 130, -162, 120, 30)))
     children.append(c.plain("pos_mark_ok_%dp" % (seat + 1), w / 2 - 60, h / 2 - 40))
     if kind == 3:
-        children.append(c.plain("pos_control_select_%dp" % (seat + 1), 60, -52 - CONTROL_BELOW))
+        children.append(c.plain("pos_control_select_%dp" % (seat + 1), CONTROL[3][0], CONTROL[3][1]))
     # The key layout control and the OK mark are placed from these in layout coordinates.
     for child in children:
         if child["name"].startswith("pos_"):
@@ -394,11 +397,14 @@ def kind_layout(kind):
     c = Casts()
     L.layer("mark_ok", [c.image("mark_ok", 2000, 0, 96, 48, L.crops("ok"))], [fade("in", "mark_ok", True), fade("out", "mark_ok", False)])
     c = Casts()
-    # The control hangs below the place it is moved to: under the picture and the name.
-    below = CONTROL_BELOW
-    control = c.plain("null_control", 2000, 0, [c.image("control_bg", 0, below, 340, 56, L.crops("control_bg")),
-                                               c.image("control_arrows", 0, below, 320, 40, L.crops("arrow")),
-                                               c.image("control_txt", 0, below, 260, 44, L.crops("keys", 9))])
+    # The control is moved to the seat's centre, or in the eight-player layout to its own
+    # place, and hangs from there to its spot in the panel.
+    x, y, w, h = CONTROL[kind]
+    if kind == 3:
+        x = y = 0
+    control = c.plain("null_control", 2000, 0, [c.image("control_bg", x, y, w, h, L.crops("control_bg")),
+                                               c.image("control_arrows", x, y, w - 20, h * 5 // 7, L.crops("arrow")),
+                                               c.image("control_txt", x, y, w - 80, h * 11 // 14, L.crops("keys", 9))])
     press = lambda name, x: anim(name, 6, [{"cast": "control_arrows", "tracks": [track("positionX", [[0, x], [6, 0]])]}])
     L.layer("control_select", [control], [fade("in", "null_control", True), fade("out", "null_control", False),
                                           press("press_r", 8), press("press_l", -8)])
