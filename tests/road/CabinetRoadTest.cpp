@@ -592,6 +592,38 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheDemoFields)
     EXPECT_FALSE(closingPlate.overlaps(winPoints)) << closingPlate << winPoints;
 }
 
+// Start pressed while the demo match's start call (its READY and GO) is still up: the demo
+// ends at once for the cabinet entry, as a press in play does, without first waiting for
+// play to begin.
+TEST_F(CabinetRoad, CabinetRoadStartDuringTheDemoStartCallGoesToTheEntryAtOnce)
+{
+    if (!deviceOpen_) return;
+    boot("free_play = 1\n");
+    auto demoState = [] {
+        return currentSceneId == 9 && matchSettings.sceneKind == 3 && inGameScene() ? inGameScene()->state : -1;
+    };
+    // Ten frames into the start call.
+    int callFrames = 0;
+    for (int f = 0; f < 6000 && callFrames < 10; ++f) {
+        callFrames = demoState() == 13 ? callFrames + 1 : 0;
+        ASSERT_TRUE(turn());
+    }
+    ASSERT_EQ(demoState(), 13) << "the demo's start call is up";
+    VynTest::press(kVynInputButton1);
+    ASSERT_TRUE(turn());
+    VynTest::release(kVynInputButton1);
+    bool played = false;  // the demo reached play after the press
+    int frames = 1;
+    for (; frames < 200 && currentSceneId != kEntry; ++frames) {
+        if (demoState() == 14) played = true;
+        ASSERT_TRUE(turn());
+    }
+    EXPECT_EQ(currentSceneId, kEntry);
+    EXPECT_FALSE(played) << "the demo waited for play before it took the press";
+    // The match leaves in three frames (stop, leave, change) and the switch takes three more.
+    EXPECT_LE(frames, 8) << "frames from the press to the cabinet entry";
+}
+
 // The texts of a picture's rows, in order (the label pictures are one text a row).
 std::vector<std::string> pictureTexts(const std::string& file)
 {
