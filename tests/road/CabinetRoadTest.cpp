@@ -559,37 +559,52 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheDemoFields)
         EXPECT_LE(height, t.plate.bottom - t.plate.top - 8.0f) << t.name << " " << t.plate;
     }
 
-    auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(currentSceneTask);
-    ASSERT_TRUE(scene);
-    int fields = 0;
-    for (int player = 0; player < 2; ++player) {
-        auto* field = dynamic_cast<Nubi::P2P::NubiField2P*>(scene->getFieldView(player));
-        if (!field) continue;
-        ++fields;
-        const FieldPlace place = fieldPlace(*field);
-        struct Plate {
-            const char* name;
-            LayoutRect rect;
-            int poses = 0;  // poses of the field that cover it
-            std::string first;
-        };
-        Plate plates[2] = {{"warning", warning, 0, {}}, {"closing", closingPlate, 0, {}}};
-        for (float lean = -kMostLean; lean <= kMostLean + 1e-4f; lean += kMostLean / 8.0f)
-            for (float shake : {-kMostShakeCells, 0.0f, kMostShakeCells})
-                for (Plate& p : plates)
-                    if (quadOverlaps(fieldQuad(place, lean, shake), p.rect) && p.poses++ == 0)
-                        p.first = "lean " + std::to_string(lean) + " shake " + std::to_string(shake);
-        for (const Plate& p : plates)
-            EXPECT_EQ(p.poses, 0) << "field " << player << " covers the " << p.name << " plate " << p.rect
-                                  << ", first at " << p.first;
+    // The demos alternate between the rule families: this one and the next.
+    std::vector<int32_t> rules;
+    for (int demo = 0; demo < 2; ++demo) {
+        if (demo == 1) {
+            sceneChangeUnwind(4);
+            for (int f = 0; f < 20 && currentSceneId == 9; ++f) ASSERT_TRUE(turn());
+            for (int f = 0; f < 2000 && !inDemo(); ++f) ASSERT_TRUE(turn());
+            ASSERT_TRUE(inDemo()) << "the next demo match plays";
+            for (int f = 0; f < kSettledFrames; ++f) ASSERT_TRUE(turn());
+            ASSERT_TRUE(turn("offline_warning_demo_next.png"));
+        }
+        rules.push_back(matchSettings.rule);
+        SCOPED_TRACE("rule " + std::to_string(matchSettings.rule));
+        auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(currentSceneTask);
+        ASSERT_TRUE(scene);
+        int fields = 0;
+        for (int player = 0; player < 2; ++player) {
+            auto* field = dynamic_cast<Nubi::P2P::NubiField2P*>(scene->getFieldView(player));
+            if (!field) continue;
+            ++fields;
+            const FieldPlace place = fieldPlace(*field);
+            struct Plate {
+                const char* name;
+                LayoutRect rect;
+                int poses = 0;  // poses of the field that cover it
+                std::string first;
+            };
+            Plate plates[2] = {{"warning", warning, 0, {}}, {"closing", closingPlate, 0, {}}};
+            for (float lean = -kMostLean; lean <= kMostLean + 1e-4f; lean += kMostLean / 8.0f)
+                for (float shake : {-kMostShakeCells, 0.0f, kMostShakeCells})
+                    for (Plate& p : plates)
+                        if (quadOverlaps(fieldQuad(place, lean, shake), p.rect) && p.poses++ == 0)
+                            p.first = "lean " + std::to_string(lean) + " shake " + std::to_string(shake);
+            for (const Plate& p : plates)
+                EXPECT_EQ(p.poses, 0) << "field " << player << " covers the " << p.name << " plate " << p.rect
+                                      << ", first at " << p.first;
+        }
+        EXPECT_EQ(fields, 2) << "both fields of the demo are on the screen";
+        // Between the fields the win-point bar (384x68 from x 768, y 954) counts the demo's games.
+        ASSERT_TRUE(Nubi::P2P::winBase2P) << "the demo shows its win points";
+        const Nubi::P2P::WinBase2P::Cell bar = Nubi::P2P::WinBase2P::cell(Nubi::P2P::WinBase2P::kBar, 0);
+        const LayoutRect winPoints{768.0f, 768.0f + bar.w, 954.0f, 954.0f + bar.h, true};
+        EXPECT_FALSE(warning.overlaps(winPoints)) << warning << winPoints;
+        EXPECT_FALSE(closingPlate.overlaps(winPoints)) << closingPlate << winPoints;
     }
-    EXPECT_EQ(fields, 2) << "both fields of the demo are on the screen";
-    // Between the fields the win-point bar (384x68 from x 768, y 954) counts the demo's games.
-    ASSERT_TRUE(Nubi::P2P::winBase2P) << "the demo shows its win points";
-    const Nubi::P2P::WinBase2P::Cell bar = Nubi::P2P::WinBase2P::cell(Nubi::P2P::WinBase2P::kBar, 0);
-    const LayoutRect winPoints{768.0f, 768.0f + bar.w, 954.0f, 954.0f + bar.h, true};
-    EXPECT_FALSE(warning.overlaps(winPoints)) << warning << winPoints;
-    EXPECT_FALSE(closingPlate.overlaps(winPoints)) << closingPlate << winPoints;
+    EXPECT_EQ(rules, (std::vector<int32_t>{1, 0})) << "a classic demo, then a Blaze demo";
 }
 
 // Start pressed while the demo match's start call (its READY and GO) is still up: the demo
