@@ -305,18 +305,17 @@ void Base::pollDemoStart()
             if (::Input::inputPlayerStates[i].trigger & kDemoStartKeys) demoStartPressed = 1;
 }
 
-void Base::attractStep()
+void Base::attractStep(bool playing)
 {
-    if (manager->isDecided() || --demoFramesLeft <= 0) {
+    if (playing && (manager->isDecided() || --demoFramesLeft <= 0)) {
         exitReason = 6;
         state = 30;
         return;
     }
-    if (!demoStartPressed) {
-        pollDemoStart();
-        return;
-    }
-    // The press-start prompt has no layout here: it counts as hidden at once.
+    pollDemoStart();
+    if (!demoStartPressed) return;
+    // The press-start prompt has no layout here: it counts as hidden at once, and the demo
+    // leaves on the frame of the press, during the start call as in play.
     exitReason = 6;
     state = 30;
 }
@@ -889,9 +888,9 @@ void Base::stepScene()
         [[fallthrough]];
     case 14:
         if (sceneKind == 3) {
-            // The demo's frames count from the start of play; a start press is taken at once.
-            if (state == 13) pollDemoStart();
-            else attractStep();
+            // The demo's frames count from the start of play; a start press ends it at once,
+            // while the start call is still up too.
+            attractStep(state == 14);
             return;
         }
         if (state == 13) {

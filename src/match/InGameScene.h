@@ -317,7 +317,9 @@ private:
     bool isGameStartEffectDone() const;
     // The attract demo takes a start press (once).
     void pollDemoStart();
-    void attractStep();
+    // The attract demo's frame: its end, and a start press; `playing` once the start call
+    // has ended (the demo's frames count from then).
+    void attractStep(bool playing);
     void leaveScene();
     void restoreSetCounter();
     void arcadeStep();

@@ -18,6 +18,7 @@
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/Graphic.h"
+#include "graphic/MessageManager.h"
 #include "match/ArcadePlay.h"
 #include "match/InGameScene.h"
 #include "match/MatchSettings.h"
@@ -29,6 +30,9 @@
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
+#include "presentation/Nubi2P.h"
+#include "presentation/NubiField2P.h"
+#include "presentation/WinBase2P.h"
 #include "presentation/CurrentSkin.h"
 #include "runtime/AssetReport.h"
 #include "runtime/FrameLoop.h"
@@ -50,6 +54,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -374,7 +380,7 @@ TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
 }
 
 // With the default game server (no server answering) the system display warns that the card
-// and online services are down. On the title the warning, and the closing notice beside it,
+// and online services are down. On the title the warning, and the closing notice above it,
 // must leave the wordmark and both press-start prompts readable.
 TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheTitle)
 {
@@ -409,8 +415,228 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheTitle)
         const LayoutRect r = castRect(flitFindCast(title->scenePlayer->findLayer(c.layer), c.cast));
         ASSERT_TRUE(r.valid) << c.cast;
         EXPECT_FALSE(warning.overlaps(r)) << c.cast << " " << warning << r;
-        EXPECT_FALSE(closing.overlaps(r) && std::string(c.cast) == "logo") << c.cast << " " << closing << r;
+        EXPECT_FALSE(closing.overlaps(r)) << c.cast << " " << closing << r;
     }
+    EXPECT_FALSE(closing.overlaps(prompt)) << closing << prompt;
+}
+
+// A field of the demonstration match as drawn, its frame included: a quadrilateral on the
+// screen (y down), corners in order round it.
+struct FieldQuad {
+    float x[4], y[4];
+};
+
+// The frame reaches past the field's cells by these many field units (left, right, top,
+// bottom): its side pieces are 20 and 24 wide, its top piece 52 high and its bottom piece
+// ends 63 below the field.
+constexpr float kFrameLeft = 20.0f, kFrameRight = 24.0f, kFrameTop = 52.0f, kFrameBottom = 63.0f;
+// A field struck by garbage swings about the middle of its bottom edge, at most a 32nd of a
+// turn (a full damage level); the strongest sideways shake moves it by 7/16 of a cell.
+constexpr float kMostLean = 3.14159265f / 16.0f;
+constexpr float kMostShakeCells = 7.0f / 16.0f;
+
+// Where a field stands: its top left on the screen, its scale, its size and cell width in
+// field units.
+struct FieldPlace {
+    float x = 0.0f, y = 0.0f, scaleX = 1.0f, scaleY = 1.0f, width = 0.0f, height = 0.0f, cellWidth = 0.0f;
+};
+
+FieldPlace fieldPlace(const Nubi::P2P::NubiField2P& f)
+{
+    return {f.origin.x + f.localOffset.x + f.localScale.x * f.offset.x,
+            f.origin.y + f.localOffset.y + f.localScale.y * f.offset.y,
+            f.localScale.x * f.scale.x,
+            f.localScale.y * f.scale.y,
+            f.size.x,
+            f.size.y,
+            f.cellSize.x};
+}
+
+// The field's frame leaning by `lean` radians and shaken `shake` cells sideways.
+FieldQuad fieldQuad(const FieldPlace& f, float lean, float shake)
+{
+    const float baseX = f.x + shake * f.cellWidth * f.scaleX;
+    const float px = f.width / 2.0f, py = f.height;  // the lean's pivot, in field units
+    const float cornersX[4] = {-kFrameLeft, f.width + kFrameRight, f.width + kFrameRight, -kFrameLeft};
+    const float cornersY[4] = {-kFrameTop, -kFrameTop, f.height + kFrameBottom, f.height + kFrameBottom};
+    FieldQuad q;
+    for (int i = 0; i < 4; ++i) {
+        const float dx = cornersX[i] - px, dy = cornersY[i] - py;
+        q.x[i] = baseX + f.scaleX * (px + dx * std::cos(lean) - dy * std::sin(lean));
+        q.y[i] = f.y + f.scaleY * (py + dx * std::sin(lean) + dy * std::cos(lean));
+    }
+    return q;
+}
+
+// Whether a convex quadrilateral and a rectangle share any area: no separating axis among
+// the rectangle's two and the quadrilateral's four edge normals.
+bool quadOverlaps(const FieldQuad& q, const LayoutRect& r)
+{
+    if (!r.valid) return false;
+    const float rx[4] = {r.left, r.right, r.right, r.left}, ry[4] = {r.top, r.top, r.bottom, r.bottom};
+    std::vector<std::pair<float, float>> axes = {{1.0f, 0.0f}, {0.0f, 1.0f}};
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        axes.emplace_back(q.y[j] - q.y[i], q.x[i] - q.x[j]);
+    }
+    for (const auto& [ax, ay] : axes) {
+        float qMin = 1e9f, qMax = -1e9f, rMin = 1e9f, rMax = -1e9f;
+        for (int i = 0; i < 4; ++i) {
+            qMin = std::min(qMin, q.x[i] * ax + q.y[i] * ay);
+            qMax = std::max(qMax, q.x[i] * ax + q.y[i] * ay);
+            rMin = std::min(rMin, rx[i] * ax + ry[i] * ay);
+            rMax = std::max(rMax, rx[i] * ax + ry[i] * ay);
+        }
+        if (qMax <= rMin || rMax <= qMin) return false;
+    }
+    return true;
+}
+
+TEST(CabinetRoadFieldModel, CabinetRoadFieldFrameModelFindsOverlapsAndGaps)
+{
+    // A field of 400x725 units with cells 64 wide, drawn at its size from (272, 159).
+    const FieldPlace field{272.0f, 159.0f, 1.0f, 1.0f, 400.0f, 725.0f, 64.0f};
+    const float left = field.x, bottom = field.y + field.height;
+    // Upright and still: the frame ends 24 right of the field and 63 below it.
+    const FieldQuad upright = fieldQuad(field, 0.0f, 0.0f);
+    EXPECT_TRUE(quadOverlaps(upright, {left + 420.0f, left + 500.0f, bottom + 50.0f, bottom + 100.0f, true}));
+    EXPECT_FALSE(quadOverlaps(upright, {left + 430.0f, left + 500.0f, bottom - 100.0f, bottom + 50.0f, true}));
+    EXPECT_FALSE(quadOverlaps(upright, {left, left + 400.0f, bottom + 70.0f, bottom + 100.0f, true}));
+    // Leaning a quarter turn about the bottom middle, the field lies across where it stood.
+    const FieldQuad lying = fieldQuad(field, 3.14159265f / 2.0f, 0.0f);
+    EXPECT_TRUE(quadOverlaps(lying, {left + 200.0f + 500.0f, left + 200.0f + 600.0f, bottom - 10.0f, bottom + 10.0f, true}));
+    EXPECT_FALSE(quadOverlaps(lying, {left + 180.0f, left + 220.0f, bottom - 700.0f, bottom - 300.0f, true}));
+    // Shaken by a whole cell, the frame reaches 64 further right.
+    EXPECT_TRUE(quadOverlaps(fieldQuad(field, 0.0f, 1.0f), {left + 470.0f, left + 480.0f, bottom, bottom + 10.0f, true}));
+}
+
+// In the attract demonstration match the offline warning shows again (the demo is an attract
+// scene), and the closing notice whenever closing time is near: neither may cover either
+// field, frame included, even while a field leans or is shaken sideways, and each text fits
+// its plate.
+TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheDemoFields)
+{
+    if (!deviceOpen_) return;
+    boot("free_play = 1\n");
+    // Closing time in half an hour from now: the closing notice shows everywhere.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int closing = (local.tm_hour * 60 + local.tm_min + 30) % (24 * 60);
+    VynTest::setClosingTime(closing / 60, closing % 60);
+    auto inDemo = [] {
+        return currentSceneId == 9 && matchSettings.sceneKind == 3 && inGameScene() && inGameScene()->state == 14;
+    };
+    for (int f = 0; f < 6000 && !inDemo(); ++f) ASSERT_TRUE(turn());
+    ASSERT_TRUE(inDemo()) << "the demo match plays";
+    for (int f = 0; f < kSettledFrames; ++f) ASSERT_TRUE(turn());
+    ASSERT_TRUE(turn("offline_warning_demo.png"));
+    ASSERT_TRUE(vyn3SystemDisp && vyn3SystemDisp->warningLayer() && vyn3SystemDisp->closingLayer());
+    ASSERT_FALSE(vyn3SystemDisp->warningLayer()->isHidden()) << "the offline warning is up over the demo";
+    ASSERT_FALSE(vyn3SystemDisp->closingLayer()->isHidden()) << "the closing notice is up over the demo";
+
+    const LayoutRect warning = castRect(flitFindCast(vyn3SystemDisp->warningLayer(), "warning_plate"));
+    const LayoutRect closingPlate = castRect(flitFindCast(vyn3SystemDisp->closingLayer(), "closing_plate"));
+    ASSERT_TRUE(warning.valid && closingPlate.valid);
+    EXPECT_FALSE(warning.overlaps(closingPlate)) << warning << closingPlate;
+
+    // Each text, as its box measures it (glyph scale included), lies on its plate.
+    struct Text {
+        TaskBase* box;
+        const std::u16string& text;
+        LayoutRect plate;
+        const char* name;
+    };
+    for (const Text& t : {Text{systemDispTasks[2].get(), vyn3SystemDisp->warningText(), warning, "warning"},
+                          Text{systemDispTasks[1].get(), vyn3SystemDisp->closingText(), closingPlate, "closing"}}) {
+        auto* box = dynamic_cast<MessageManager*>(t.box);
+        ASSERT_TRUE(box) << t.name;
+        ASSERT_FALSE(t.text.empty()) << t.name;
+        // The box shows the display's own string and measures up to its end.
+        const float width = box->measureWidth(t.text.data()), height = box->measureHeight(t.text.data());
+        EXPECT_GT(width, 0.0f) << t.name;
+        EXPECT_LE(width, t.plate.right - t.plate.left - 8.0f) << t.name << " " << t.plate;
+        EXPECT_LE(height, t.plate.bottom - t.plate.top - 8.0f) << t.name << " " << t.plate;
+    }
+
+    // The demos alternate between the rule families: this one and the next.
+    std::vector<int32_t> rules;
+    for (int demo = 0; demo < 2; ++demo) {
+        if (demo == 1) {
+            sceneChangeUnwind(4);
+            for (int f = 0; f < 20 && currentSceneId == 9; ++f) ASSERT_TRUE(turn());
+            for (int f = 0; f < 2000 && !inDemo(); ++f) ASSERT_TRUE(turn());
+            ASSERT_TRUE(inDemo()) << "the next demo match plays";
+            for (int f = 0; f < kSettledFrames; ++f) ASSERT_TRUE(turn());
+            ASSERT_TRUE(turn("offline_warning_demo_next.png"));
+        }
+        rules.push_back(matchSettings.rule);
+        SCOPED_TRACE("rule " + std::to_string(matchSettings.rule));
+        auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(currentSceneTask);
+        ASSERT_TRUE(scene);
+        int fields = 0;
+        for (int player = 0; player < 2; ++player) {
+            auto* field = dynamic_cast<Nubi::P2P::NubiField2P*>(scene->getFieldView(player));
+            if (!field) continue;
+            ++fields;
+            const FieldPlace place = fieldPlace(*field);
+            struct Plate {
+                const char* name;
+                LayoutRect rect;
+                int poses = 0;  // poses of the field that cover it
+                std::string first;
+            };
+            Plate plates[2] = {{"warning", warning, 0, {}}, {"closing", closingPlate, 0, {}}};
+            for (float lean = -kMostLean; lean <= kMostLean + 1e-4f; lean += kMostLean / 8.0f)
+                for (float shake : {-kMostShakeCells, 0.0f, kMostShakeCells})
+                    for (Plate& p : plates)
+                        if (quadOverlaps(fieldQuad(place, lean, shake), p.rect) && p.poses++ == 0)
+                            p.first = "lean " + std::to_string(lean) + " shake " + std::to_string(shake);
+            for (const Plate& p : plates)
+                EXPECT_EQ(p.poses, 0) << "field " << player << " covers the " << p.name << " plate " << p.rect
+                                      << ", first at " << p.first;
+        }
+        EXPECT_EQ(fields, 2) << "both fields of the demo are on the screen";
+        // Between the fields the win-point bar (384x68 from x 768, y 954) counts the demo's games.
+        ASSERT_TRUE(Nubi::P2P::winBase2P) << "the demo shows its win points";
+        const Nubi::P2P::WinBase2P::Cell bar = Nubi::P2P::WinBase2P::cell(Nubi::P2P::WinBase2P::kBar, 0);
+        const LayoutRect winPoints{768.0f, 768.0f + bar.w, 954.0f, 954.0f + bar.h, true};
+        EXPECT_FALSE(warning.overlaps(winPoints)) << warning << winPoints;
+        EXPECT_FALSE(closingPlate.overlaps(winPoints)) << closingPlate << winPoints;
+    }
+    EXPECT_EQ(rules, (std::vector<int32_t>{1, 0})) << "a classic demo, then a Blaze demo";
+}
+
+// Start pressed while the demo match's start call (its READY and GO) is still up: the demo
+// ends at once for the cabinet entry, as a press in play does, without first waiting for
+// play to begin.
+TEST_F(CabinetRoad, CabinetRoadStartDuringTheDemoStartCallGoesToTheEntryAtOnce)
+{
+    if (!deviceOpen_) return;
+    boot("free_play = 1\n");
+    auto demoState = [] {
+        return currentSceneId == 9 && matchSettings.sceneKind == 3 && inGameScene() ? inGameScene()->state : -1;
+    };
+    // Ten frames into the start call.
+    int callFrames = 0;
+    for (int f = 0; f < 6000 && callFrames < 10; ++f) {
+        callFrames = demoState() == 13 ? callFrames + 1 : 0;
+        ASSERT_TRUE(turn());
+    }
+    ASSERT_EQ(demoState(), 13) << "the demo's start call is up";
+    VynTest::press(kVynInputButton1);
+    ASSERT_TRUE(turn());
+    VynTest::release(kVynInputButton1);
+    bool played = false;  // the demo reached play after the press
+    int frames = 1;
+    for (; frames < 200 && currentSceneId != kEntry; ++frames) {
+        if (demoState() == 14) played = true;
+        ASSERT_TRUE(turn());
+    }
+    EXPECT_EQ(currentSceneId, kEntry);
+    EXPECT_FALSE(played) << "the demo waited for play before it took the press";
+    // The match leaves in three frames (stop, leave, change) and the switch takes three more.
+    EXPECT_LE(frames, 8) << "frames from the press to the cabinet entry";
 }
 
 // The texts of a picture's rows, in order (the label pictures are one text a row).

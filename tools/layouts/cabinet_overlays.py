@@ -23,6 +23,8 @@ from charaselect import CAMERA, CENTRED, FONT, INK, PAPER, ACCENT, Casts, anim, 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 TEXT_MODE = 256  # image flag: the cast shows a text of glyphs
 ALERT = "#d83a3a"
+# Glyph scale of the closing notice and the offline warning (their plates are narrow).
+SYSTEM_TEXT_SCALE = 0.62
 GOOD = "#3aa655"
 
 
@@ -86,8 +88,8 @@ PICTURES = {
     "sys_digits": cells(DIGITS, 64, 80, 64, fill=PAPER, stroke=INK),
     "sys_glyphs": cells(GLYPHS, 32, 48, 34, fill=PAPER, stroke=INK),
     "sys_time_plate": panel(192, 128, "#2b2d42", 0.7),
-    "sys_panel": panel(520, 150, PAPER),
-    "sys_warning": panel(790, 124, "#ffe9a8"),
+    "sys_panel": panel(520, 60, PAPER),
+    "sys_warning": panel(520, 84, "#ffe9a8"),
     "sys_groups": cells(LETTERS, 96, 64, 40, fill=INK, plate=ACCENT),
     "press_start": cells(["PRESS START"], 512, 96, 46, fill="#f9d56e", plate="#2b2d42", stroke="#2b2d42"),
     "newchallenger": cells(["A NEW CHALLENGER!"], 960, 160, 78, fill="#f9d56e", plate=ALERT, stroke=INK),
@@ -166,11 +168,13 @@ def text_cast(c, name, x, y, w, h, glyph_picture, project, characters, string=""
     return cast
 
 
-def font_cast(c, name, x, y, w, h):
-    """Where a text box writes: its place, size and alignment, never drawn itself."""
+def font_cast(c, name, x, y, w, h, scale=1.0):
+    """Where a text box writes: its place, size, glyph scale and alignment, never drawn itself."""
     cast = {"name": name, "id": c.next, "kind": "image", "position": [x, y, 0],
             "image": {"flags": CENTRED, "width": w, "height": h, "crops": []},
             "userData": {"font_type": 0, "font_align_h": 1, "font_align_v": 1}, "display": False}
+    if scale != 1.0:
+        cast["scale"] = [scale, scale, 1]
     c.next += 1
     return cast
 
@@ -228,14 +232,16 @@ def system_project():
     anchors = [c.plain(name, x, y) for name, x, y in ANCHORS]
     layer(L, "time", [offset] + anchors, [pop("in", "offset"), fade("out", "offset", False)], hidden=True)
     c = Casts()
-    # The closing notice sits bottom left and the offline warning bottom centre, side by side:
-    # both can show at once, and neither may cover the title's wordmark, the press-start
-    # prompt or the fields of the attract demonstration match above them.
-    layer(L, "closing_time", [c.image("closing_plate", -680, -390, 520, 150, P.crops("sys_panel")),
-                              font_cast(c, "SystemFont01", -680, -390, 480, 110)], [], hidden=True)
+    # The offline warning sits under the left field of a match and the closing notice under
+    # the right one (both can show at once, the attract demonstration match included): below
+    # the frames even while a field swings from a hit or is shaken sideways, either side of
+    # the win-point bar between the fields, and below the title's wordmark, its press-start
+    # prompts and its version. Their texts are drawn small to fit that strip.
+    layer(L, "closing_time", [c.image("closing_plate", 515, -502, 520, 60, P.crops("sys_panel")),
+                              font_cast(c, "SystemFont01", 515, -502, 500, 52, SYSTEM_TEXT_SCALE)], [], hidden=True)
     c = Casts()
-    layer(L, "warning_offline", [c.image("warning_plate", 0, -474, 790, 124, P.crops("sys_warning")),
-                                 font_cast(c, "SystemFont01", 0, -474, 770, 108)], [], hidden=True)
+    layer(L, "warning_offline", [c.image("warning_plate", -515, -494, 520, 84, P.crops("sys_warning")),
+                                 font_cast(c, "SystemFont01", -515, -494, 500, 76, SYSTEM_TEXT_SCALE)], [], hidden=True)
     c = Casts()
     layer(L, "match_group", [c.image("Cast_0069", -880, -505, 72, 48, P.crops("sys_groups"))], [], hidden=True)
     c = Casts()
