@@ -30,7 +30,7 @@ namespace character_select_team_window_test {
 
 namespace {
 
-constexpr uint32_t kDecide = 0x1, kRight = 0x10;
+constexpr uint32_t kDecide = 0x1, kCancel = 0x2, kRight = 0x10;
 constexpr int kGridLayer = 18, kTeamBgLayer = 0, kTeamPlacesLayer = 1, kInfoLayer = 38;
 
 int teamCursorLayer(int slot) { return 2 + slot; }
@@ -223,6 +223,34 @@ TEST(CharaSelectTeamWindowTest, CharaSelectPanelsShowTeamsOnlyOnceChosen)
     w.h.frames(12);
     EXPECT_TRUE(visible(*w.screen, teamCursorLayer(0), "icon_ok"));
     EXPECT_FALSE(visible(*w.screen, teamCursorLayer(1), "icon_ok"));
+}
+
+TEST(CharaSelectTeamWindowTest, CharaSelectBackFromTheTeamWindowGivesTheGridBack)
+{
+    TeamWindow w;
+    ASSERT_TRUE(w.openCharacters());
+    ASSERT_TRUE(w.openTeams());
+    ASSERT_EQ(w.screen->controllingSlot, 0);
+    // Player 1 backs out of the team window: everybody chooses characters again.
+    w.h.hold(0, kCancel);
+    w.h.frame();
+    w.h.release(0, kCancel);
+    ASSERT_TRUE(w.h.runUntil([&] { return w.screen->step == CharacterSelect::kStepCharacters; }, 120));
+    w.h.frames(20);
+    const CharacterSelect& s = *w.screen;
+    EXPECT_FALSE(visible(s, kTeamBgLayer, "board"));
+    for (int cell = 1; cell <= 24; ++cell) {
+        char name[16];
+        std::snprintf(name, sizeof name, "icon%d", cell);
+        EXPECT_TRUE(visible(s, kGridLayer, name)) << "grid cell " << cell;
+    }
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_FALSE(visible(s, teamCursorLayer(slot), "team_icon")) << slot;
+        char name[16];
+        std::snprintf(name, sizeof name, "team_%dp", slot + 1);
+        EXPECT_FALSE(visible(s, kInfoLayer, name)) << name;
+    }
+    EXPECT_TRUE(visible(s, cursorLayer(0), "ring"));
 }
 
 class CharaSelectTeamWindowDrawTest : public MenuRendererTest {
