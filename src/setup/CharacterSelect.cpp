@@ -464,7 +464,8 @@ void CharacterSelect::prepareCharacterPhase()
         okMarks[n].setHidden(1);
         cursors[n].setHidden(1);
         showCharacter(n, slots[n].cursor);
-        teamCursors[n].team = 255;
+        // No team is chosen yet: the four-player panels show none until the team window.
+        setTeamCursor(n, kNoTeam);
         setPlayerStep(n, kPlayerIdle);
         info.setVoiceMark(n, false);
     }
@@ -607,7 +608,7 @@ void CharacterSelect::closeTeamPhase()
 {
     teamBg.play("out");
     for (int n = 0; n < kSlots; ++n) {
-        teamCursors[n].team = 255;
+        setTeamCursor(n, kNoTeam);
         teamCursors[n].setHidden(1);
         okMarks[n].hide();
     }

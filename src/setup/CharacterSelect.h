@@ -65,6 +65,8 @@ public:
     static constexpr int kCells = 24;
     static constexpr int kSlots = 8;
     static constexpr int kLayers = 57;
+    // The team of a cleared team cursor: it stands nowhere and its player's panel shows no team.
+    static constexpr int kNoTeam = 255;
     static constexpr int32_t kPhaseSeconds = 30;
     static constexpr int32_t kStallLimit = 600;
     static constexpr uint8_t kMessageKind = 49;

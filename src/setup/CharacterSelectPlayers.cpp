@@ -194,16 +194,18 @@ void CharacterSelect::showCharacter(int slot, int cell)
 void CharacterSelect::setTeamCursor(int slot, int team)
 {
     if (team < 0) return;
-    char name[24];
-    std::snprintf(name, sizeof name, "pos_cursor%d", team + slot * 4 + 1);
-    float x, y;
-    layerCastPosition(&layers[1], name, &x, &y);
     CharaSelect::LayerControlTeamCursor& cursor = teamCursors[slot];
-    cursor.setPosition(x, y);
     cursor.team = static_cast<uint8_t>(team);
-    cursor.showLeftArrow(team != 0);
-    cursor.showRightArrow(team != 3);
-    if (layoutKind == 2) info.setCastFrame(slot, "team", team == 255 ? -1 : team);
+    if (team != kNoTeam) {
+        char name[24];
+        std::snprintf(name, sizeof name, "pos_cursor%d", team + slot * 4 + 1);
+        float x, y;
+        layerCastPosition(&layers[1], name, &x, &y);
+        cursor.setPosition(x, y);
+        cursor.showLeftArrow(team != 0);
+        cursor.showRightArrow(team != 3);
+    }
+    if (layoutKind == 2) info.setCastFrame(slot, "team", team == kNoTeam ? -1 : team);
 }
 
 bool CharacterSelect::advanceControllingSlot(bool forward)

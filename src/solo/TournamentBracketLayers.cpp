@@ -541,8 +541,12 @@ void TournamentBracketLayers::presentBadge(int b, const TournamentView& view)
         shownBadgeLost_[b] = lost;
         FlitmarkScenePlayer::applyPoseToLayer(badges_[b], lost ? "lose_bracket" : "win_bracket", 0.0f);
     }
-    placeOn(badgeRoots_[b], b < kSeats ? seatEnds_[b] : gridEnds_[15 + (b - kSeats)]);
-    flitSetCastAlpha(badges_[b]->findCast("team_icon"), alpha_);
+    // The icon stands beside its labels' root, not under it: both go to the anchor.
+    const Flitmark::CastHandle& anchor = b < kSeats ? seatEnds_[b] : gridEnds_[15 + (b - kSeats)];
+    const Flitmark::CastHandle icon = badges_[b]->findCast("team_icon");
+    placeOn(badgeRoots_[b], anchor);
+    placeOn(icon, anchor);
+    flitSetCastAlpha(icon, alpha_);
 }
 
 void TournamentBracketLayers::presentFace(int p, const TournamentView& view)
@@ -559,8 +563,11 @@ void TournamentBracketLayers::presentFace(int p, const TournamentView& view)
         shownFaceCharacter_[p] = static_cast<int8_t>(character + 1);
         CharaSelect::setLayerCastFrame(&faces_[p], "team_icon", character < kCharacters ? character : -1);
     }
-    placeOn(faceRoots_[p], p < kSeats ? seatAnchors_[p] : gridEnds_[p]);
-    flitSetCastAlpha(faces_[p]->findCast("team_icon"), alpha_);
+    const Flitmark::CastHandle& anchor = p < kSeats ? seatAnchors_[p] : gridEnds_[p];
+    const Flitmark::CastHandle icon = faces_[p]->findCast("team_icon");
+    placeOn(faceRoots_[p], anchor);
+    placeOn(icon, anchor);
+    flitSetCastAlpha(icon, alpha_);
 }
 
 // [SECTION] Pages

@@ -36,6 +36,23 @@ CELL = 124  # grid spacing
 ICON = 116  # grid picture size
 SEATS = [1, 2, 4, 8]
 
+# The team window of the four-player layout: its size and centre, the teams' columns, the
+# height of their heads and the places of a team cursor's parts about its icon.
+TEAM_WINDOW = (1440, 560)
+TEAM_WINDOW_AT = (0, 160)
+TEAM_X = [-540, -180, 180, 540]
+TEAM_HEAD_Y = 390
+TEAM_ICON = 72
+TEAM_ARROW_X = 52
+TEAM_LABEL_X = -108
+OK_RIGHT = (216, 32)  # the OK's picture: centred on the icon, its mark right of the arrow's place
+
+
+def team_row_y(slot):
+    """Each player's row in the team window, slot 0 at the top. The layout seats four
+    players; the rows of slots 4-7 would fall below the window and are never shown."""
+    return 275 - 100 * slot
+
 
 # -- Pictures ---------------------------------------------------------------------------------
 
@@ -95,7 +112,11 @@ PICTURES = {
               % (INK, FONT, PAPER)),
     "arrow": svg(64, 32, '<path d="M4 16 L26 2 V30 Z" fill="%s" stroke="%s" stroke-width="2"/>'
                  '<path d="M60 16 L38 2 V30 Z" fill="%s" stroke="%s" stroke-width="2"/>' % (ACCENT, INK, ACCENT, INK)),
-    "board": plate(1500, 760, "#dfe6f5", 0.92, shrink=3),
+    "ok_right": svg(OK_RIGHT[0], OK_RIGHT[1],
+                    '<rect x="%d" y="1" width="62" height="30" rx="14" fill="#3aa655" stroke="%s" stroke-width="2"/>'
+                    '<text x="%d" y="24" font-family="%s" font-weight="bold" font-size="20" fill="%s" text-anchor="middle">OK</text>'
+                    % (OK_RIGHT[0] - 64, INK, OK_RIGHT[0] - 33, FONT, PAPER)),
+    "board": plate(TEAM_WINDOW[0], TEAM_WINDOW[1], "#dfe6f5", 0.92, shrink=3),
     "title_bar": plate(1920, 76, PANEL, 1, 0),
     "timer_bg": plate(150, 100, "#eef1f8", shrink=1),
     "control_bg": plate(340, 56, "#eef1f8"),
@@ -186,6 +207,16 @@ class Casts:
         return cast
 
 
+INHERIT_COLOUR = 0x20  # cast flag: the cast's colour (and alpha) is multiplied by its parent's
+
+
+def inherit_colour(casts):
+    """Children follow their parent's fades."""
+    for cast in casts:
+        cast["flags"] = cast.get("flags", 0) | INHERIT_COLOUR
+        inherit_colour(cast.get("children", []))
+
+
 def dark(cast):
     """A text cast whose text is drawn in ink rather than white."""
     cast["color"] = [28, 33, 51, 255]
@@ -233,40 +264,53 @@ GRID_AT = {"pos_1_2p": (0, 130), "pos_4p": (0, 170)}
 
 def icon_layout():
     # The grid's pictures are shown smaller than the info panel's.
-    L = Layout("charaselect_icon", ["ring", "lock", "ok", "arrow", "board", "labels", "digits", "timer_bg", "teams"], 96)
+    L = Layout("charaselect_icon", ["ring", "lock", "ok_right", "arrow", "board", "labels", "digits", "timer_bg", "teams"], 96)
     c = Casts()
-    board = [c.image("board", 0, 40, 1500, 760, L.crops("board"))]
-    board += [c.image("team_head%d" % t, -525 + t * 350, 380, 200, 48, [[0, L.pictures.index("teams"), t]]) for t in range(4)]
-    L.layer("teamselecct_bg", [c.plain("team_root", 0, 0, board)], [fade("in", "team_root", True), fade("out", "team_root", False)])
+    # The team window stands between the title bar and the four-player info panels, clear of
+    # both (and of the timer at the top right): the panels show each player's team as it is
+    # chosen.
+    board = [c.image("board", 0, 0, TEAM_WINDOW[0], TEAM_WINDOW[1], L.crops("board"))]
+    board += [c.image("team_head%d" % t, TEAM_X[t] - TEAM_WINDOW_AT[0], TEAM_HEAD_Y - TEAM_WINDOW_AT[1], 200, 48,
+                      [[0, L.pictures.index("teams"), t]]) for t in range(4)]
+    L.layer("teamselecct_bg", [c.plain("team_root", *TEAM_WINDOW_AT, board)],
+            [fade("in", "team_root", True), fade("out", "team_root", False)])
 
     c = Casts()
-    L.layer("pos_team_cursor", [c.plain("pos_cursor%d" % (team + slot * 4 + 1), -525 + team * 350, 300 - slot * 80)
+    L.layer("pos_team_cursor", [c.plain("pos_cursor%d" % (team + slot * 4 + 1), TEAM_X[team], team_row_y(slot))
                                 for slot in range(8) for team in range(4)], [])
 
     c = Casts()
+    # The screen puts "team_icon", "cursor_nul" and "icon_ok" each on the team cursor's place,
+    # so the three stand side by side at the root; the labels hang on "cursor_nul", to the
+    # left of the icon, where the left arrow does not reach.
     # Frame 0 the player's number, 1 the own-player label, from 2 on a computer's.
     label_crops = lambda n: [L.crops("labels", 10)[n], L.crops("labels", 10)[8]] + [L.crops("labels", 10)[9]] * 8
-    labels = [c.image("cursor%dp_team" % (n + 1), -100, 0, 72, 28, label_crops(n), alpha=0) for n in range(8)]
+    labels = [c.image("cursor%dp_team" % (n + 1), TEAM_LABEL_X, 0, 72, 28, label_crops(n), alpha=0) for n in range(8)]
     # The tournament bracket's badges: frame 0 the player's number, then a computer's label.
+    # The bracket shows them itself; the team cursor never does.
     bracket_crops = lambda n: [L.crops("labels", 10)[n]] + [L.crops("labels", 10)[9]] * 8
     bracket = [c.image("cursor%dp_bracket" % (n + 1), 0, -50, 72, 28, bracket_crops(n), alpha=0) for n in range(8)]
-    team_cast = c.plain("cursor_nul", 2000, 0, [c.image("team_icon", 0, 0, 64, 64, L.crops("characters", 24)),
-                                               c.image("icon_ok", 100, 0, 64, 32, L.crops("ok"))] + labels + bracket)
-    own = lambda n: anim("%dp" % n, 1, [{"cast": "cursor%dp_%s" % (k, kind), "tracks": [track("alpha", [[0, 255 if k == n else 0]], "constant")]}
-                                        for k in range(1, 9) for kind in ("team", "bracket")])
+    team_casts = [c.image("team_icon", 2000, 0, TEAM_ICON, TEAM_ICON, L.crops("characters", 24)),
+                  c.plain("cursor_nul", 2000, 0, labels + bracket),
+                  # The OK beside the icon, where the right arrow was: shown once the team is decided.
+                  c.image("icon_ok", 2000, 0, OK_RIGHT[0], OK_RIGHT[1], L.crops("ok_right"), alpha=0)]
+    own = lambda n: anim("%dp" % n, 1, [{"cast": "cursor%dp_team" % k, "tracks": [track("alpha", [[0, 255 if k == n else 0]], "constant")]}
+                                        for k in range(1, 9)])
+    ok = lambda name, end, shown, loop, extra=(): anim(name, end, [{"cast": "icon_ok", "tracks": [track("alpha", [[0, 255 if shown else 0]], "constant")]}] + list(extra), loop)
     # On the bracket the icon stands alone: no OK mark, no team labels; a lost entrant is dimmed.
     typ_bracket = anim("typ_bracket", 1, [{"cast": name, "tracks": [track("alpha", [[0, 0]], "constant")]}
                                           for name in ["icon_ok"] + ["cursor%dp_team" % k for k in range(1, 9)]])
     tint = lambda name, v: anim(name, 1, [{"cast": "team_icon", "tracks": [track("red", [[0, v]], "constant"), track("green", [[0, v]], "constant"),
                                                                               track("blue", [[0, v]], "constant")]}])
-    L.layer("team_cursor_icon", [team_cast],
-            [own(n) for n in range(1, 9)] + [held("loop_on", 30, True), held("loop_off", 30, True),
-                                             anim("press", 8, [{"cast": "team_icon", "tracks": [track("scaleX", [[0, 1.3], [8, 1]]), track("scaleY", [[0, 1.3], [8, 1]])]}]),
+    pop = {"cast": "team_icon", "tracks": [track("scaleX", [[0, 1.3], [8, 1]]), track("scaleY", [[0, 1.3], [8, 1]])]}
+    L.layer("team_cursor_icon", team_casts,
+            [own(n) for n in range(1, 9)] + [ok("loop_on", 30, False, True), ok("loop_off", 30, False, True),
+                                             ok("press", 8, True, False, [pop]),
                                              typ_bracket, tint("win_bracket", 255), tint("lose_bracket", 110)])
 
     c = Casts()
-    L.layer("arrow", [c.plain("arrow_l", 2000, 0, [c.image("arrow_l01", -46, 0, 24, 32, L.crops("arrow"))]),
-                      c.plain("arrow_r", 2000, 0, [c.image("arrow_r01", 46, 0, 24, 32, L.crops("arrow"))])],
+    L.layer("arrow", [c.plain("arrow_l", 2000, 0, [c.image("arrow_l01", -TEAM_ARROW_X, 0, 24, 32, L.crops("arrow"))]),
+                      c.plain("arrow_r", 2000, 0, [c.image("arrow_r01", TEAM_ARROW_X, 0, 24, 32, L.crops("arrow"))])],
             [held("loop", 30, True)])
 
     c = Casts()
@@ -300,7 +344,14 @@ def icon_layout():
                                              c.image("time_number0", -28, 0, 48, 60, L.crops("digits", 10)),
                                              c.image("time_number1", 28, 0, 48, 60, L.crops("digits", 10))])
     L.layer("time", [timer], [fade("in", "time_root", True), fade("out", "time_root", False),
-                              move("pos_chara", "time_root", 820, 420), move("pos_team", "time_root", 0, -400)])
+                              move("pos_chara", "time_root", 820, 420),
+                              # The team window leaves the timer where it stood.
+                              move("pos_team", "time_root", 820, 420)])
+    # The grid, the team window and the timer come and go by fading their root casts: their
+    # pictures fade with them (the grid must be gone while the team window is up).
+    for layer in L.layers:
+        for cast in layer["casts"]:
+            inherit_colour(cast.get("children", []))
     return L
 
 

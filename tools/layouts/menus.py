@@ -22,8 +22,8 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from charaselect import (ACCENT, CAMERA, CENTRED, FONT, INK, PANEL, PAPER, Casts, anim, dark, held, plate,  # noqa: E402
-                         strip, svg, track)
+from charaselect import (ACCENT, CAMERA, CENTRED, FONT, INK, PANEL, PAPER, Casts, anim, dark, held,  # noqa: E402
+                         inherit_colour, plate, strip, svg, track)
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
@@ -143,16 +143,6 @@ class MenuLayout:
         for cast in casts:
             inherit_colour(cast.get("children", []))
         self.layers.append({"name": name, "id": len(self.layers), "3d": True, "casts": casts, "animations": animations})
-
-
-INHERIT_COLOUR = 0x20  # cast flag: the cast's colour (and alpha) is multiplied by its parent's
-
-
-def inherit_colour(casts):
-    """Children follow their parent's fades."""
-    for cast in casts:
-        cast["flags"] = cast.get("flags", 0) | INHERIT_COLOUR
-        inherit_colour(cast.get("children", []))
 
 
 def text_cast(c, name, x, y, w, h, align_h=1):
