@@ -87,12 +87,13 @@ def anim(aid, name, end, bindings):
 
 
 def ready_layer():
-    casts = [image(2, "ready", 960, 540, 640, 160, "call_words", cells=2, cell=0, alpha=0),
-             image(3, "go", 960, 540, 640, 160, "call_words", cells=2, cell=1, alpha=0)]
     places = [("dummy_chara_tex_LL_%02d" % n, n, x, y) for n, (x, y) in enumerate(PICTURES, 1)]
     places += [("dummy_chara_tex_LL_%02d%s" % (n, PAIR_SUFFIX), n, x, y) for n, (x, y) in enumerate(PAIR, 1)]
-    for cid, (name, n, x, y) in enumerate(places, 4):
-        casts.append(image(cid, name, x, y, 320, 320, "dummy_chara_tex_LL_%02d" % n, alpha=0))
+    casts = [image(cid, name, x, y, 320, 320, "dummy_chara_tex_LL_%02d" % n, alpha=0)
+             for cid, (name, n, x, y) in enumerate(places, 4)]
+    # The words come after the pictures, so they are drawn over the inner faces of the row.
+    casts += [image(2, "ready", 960, 540, 640, 160, "call_words", cells=2, cell=0, alpha=0),
+              image(3, "go", 960, 540, 640, 160, "call_words", cells=2, cell=1, alpha=0)]
 
     def words_tracks(slide):
         b = [{"cast": "ready", "tracks": [track("alpha", [[0, 0], [10, 0], [16, 255], [96, 255], [100, 0]]),
