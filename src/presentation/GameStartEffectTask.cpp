@@ -58,7 +58,7 @@ void hideTagPlate(FlitmarkScenePlayer* player, int position, bool pair)
 void hideTag(FlitmarkScenePlayer* player, int position)
 {
     hideTagPlate(player, position, false);
-    hideTagPlate(player, position, true);
+    if (position % 4 < kPairPlaces) hideTagPlate(player, position, true);
 }
 
 // Leaves only the pictures and tags of the arrangement for this many pictures.
