@@ -29,15 +29,51 @@ void hideCast(FlitmarkScenePlayer* player, const char* layerName, const char* ca
     if (Flitmark::CastHandle cast = layer.get()->findCast(castName)) cast->setHidden(1);
 }
 
+// The call holds its pictures and tags twice: one per display position in a row over the
+// fields of a three- or four-player match, and a pair at the screen's ends for two players.
+// The casts of the pair carry this suffix; each call hides the arrangement it does not use.
+constexpr const char* kPairSuffix = "_2p";
+constexpr int kPairPlaces = 2;
+
 void hidePicture(FlitmarkScenePlayer* player, int position) { hideCast(player, "Ready", kPictureNames[position & 3]); }
+
+void hidePairPicture(FlitmarkScenePlayer* player, int position)
+{
+    char cast[32];
+    std::snprintf(cast, sizeof cast, "%s%s", kPictureNames[position & 3], kPairSuffix);
+    hideCast(player, "Ready", cast);
+}
+
+void hideTagPlate(FlitmarkScenePlayer* player, int position, bool pair)
+{
+    char layer[8];
+    std::snprintf(layer, sizeof layer, "typ_%dp", position % 4 + 1);
+    char cast[16];
+    std::snprintf(cast, sizeof cast, "tag_plate%s", pair ? kPairSuffix : "");
+    hideCast(player, layer, cast);
+}
 
 // Every place's tag layer runs with the call (a layer that did not would never end); the
 // tags of places without a player are hidden.
 void hideTag(FlitmarkScenePlayer* player, int position)
 {
-    char layer[8];
-    std::snprintf(layer, sizeof layer, "typ_%dp", position % 4 + 1);
-    hideCast(player, layer, "tag_plate");
+    hideTagPlate(player, position, false);
+    if (position % 4 < kPairPlaces) hideTagPlate(player, position, true);
+}
+
+// Leaves only the pictures and tags of the arrangement for this many pictures.
+void keepArrangement(FlitmarkScenePlayer* player, int pictures)
+{
+    const bool pair = pictures <= kPairPlaces;
+    for (int position = 0; position < 4; ++position) {
+        if (pair) {
+            hidePicture(player, position);
+            hideTagPlate(player, position, false);
+        } else if (position < kPairPlaces) {
+            hidePairPicture(player, position);
+            hideTagPlate(player, position, true);
+        }
+    }
 }
 
 } // namespace
@@ -64,11 +100,9 @@ GameStartEffectTask::GameStartEffectTask(cNubi2P* scene, Effect2P* dispatcher)
         if (i < players) replacement.replace(i);
         else hidePicture(player_, 3);
     }
-    // The pictures of the four-player places stay away from a two-player call.
-    if (pictures == 2) {
-        hidePicture(player_, 2);
-        hidePicture(player_, 3);
-    }
+    // Each picture stands over its own player's field: the row for three or four players, the
+    // pair at the ends for two.
+    keepArrangement(player_, pictures);
     shortForm_ = isShortForm(scene->sceneKind, scene->state, scene->gamesInSet) ? 1 : 0;
     player_->playAnimationAllByName(shortForm_ ? "in_short" : "in", true);
     // Each player's tag under the player's picture, tinted in the player's colour as it

@@ -128,20 +128,33 @@ TEST_F(MatchCall, EndlessPlayUsesTheShortFormOutsideItsStartStates)
     EXPECT_TRUE(GameStartEffectTask::isShortForm(1, 12, 2));
 }
 
-TEST_F(MatchCall, ThreePlayersHideTheFourthPictureTwoPlayersTheInnerPair)
+TEST_F(MatchCall, ThreePlayersHideTheFourthPictureTwoPlayersShowOnlyThePairAtTheEnds)
 {
+    // The row of four places stands over the fields of a three- or four-player match; a
+    // two-player call shows the pair at the screen's ends instead, and the tags follow.
     struct Case {
         int players;
-        bool shown[4];
+        bool row[4];
+        bool pair[2];
     };
-    for (const Case& c : {Case{2, {true, true, false, false}}, Case{3, {true, true, true, false}}}) {
+    for (const Case& c : {Case{2, {false, false, false, false}, {true, true}},
+                          Case{3, {true, true, true, false}, {false, false}}}) {
         SCOPED_TRACE(c.players);
         startMatch(c.players);
         auto* call = new GameStartEffectTask(scene, nullptr);
         ASSERT_NE(call->scenePlayer(), nullptr);
         static const char* const kPictures[4] = {"dummy_chara_tex_LL_01", "dummy_chara_tex_LL_02",
                                                  "dummy_chara_tex_LL_03", "dummy_chara_tex_LL_04"};
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(castShown(call->scenePlayer(), "Ready", kPictures[i]), c.shown[i]) << i;
+        static const char* const kPair[2] = {"dummy_chara_tex_LL_01_2p", "dummy_chara_tex_LL_02_2p"};
+        static const char* const kTags[4] = {"typ_1p", "typ_2p", "typ_3p", "typ_4p"};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(castShown(call->scenePlayer(), "Ready", kPictures[i]), c.row[i]) << i;
+            EXPECT_EQ(castShown(call->scenePlayer(), kTags[i], "tag_plate"), c.row[i]) << i;
+        }
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(castShown(call->scenePlayer(), "Ready", kPair[i]), c.pair[i]) << i;
+            EXPECT_EQ(castShown(call->scenePlayer(), kTags[i], "tag_plate_2p"), c.pair[i]) << i;
+        }
         // Every player's picture is the player's own large picture.
         const Flitmark::TextureOverrideTable* overrides = call->scenePlayer()->textureOverrides();
         ASSERT_NE(overrides, nullptr);

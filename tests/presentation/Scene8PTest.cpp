@@ -24,6 +24,12 @@
 #include "rules/NubiFieldBase.h"
 #include "rules/NubiObjBase.h"
 #include "presentation/FieldNubi2P.h"
+#include "presentation/GameStartEffectTask.h"
+#include "graphic/Flitmark/Cell.h"
+#include "graphic/Flitmark/DrawInterface.h"
+#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/Scene.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "runtime/FileArchive.h"
 #include "runtime/SceneTable.h"
 
@@ -41,6 +47,31 @@ using Nubi::P8P::Layout8PCells;
 using Nubi::P8P::WinBase8P;
 
 class Scene8P : public EightPlayerScene {};
+
+// The visible quads of a UI scene: the texture index each one shows and its centre.
+class CallQuads : public Flitmark::DrawInterface {
+public:
+    struct Quad {
+        int texture;
+        float x, y;
+    };
+    void beginScene() override {}
+    void endScene() override {}
+    void drawCell2D(const Flitmark::FMS_CELL2D* cells, uint32_t count, Flitmark::TextureList* const*) override
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!cells[i].visibleMask) continue;
+            float x = 0, y = 0;
+            for (const auto& p : cells[i].positions) {
+                x += p[0] / 4;
+                y += p[1] / 4;
+            }
+            quads.push_back({cells[i].crops[0].texture, x, y});
+        }
+    }
+    void drawCell3D(const Flitmark::FMS_CELL3D*, uint32_t, Flitmark::TextureList* const*) override {}
+    std::vector<Quad> quads;
+};
 
 TEST_F(Scene8P, SceneTwentyShowsFourFieldsInOneRowTheRightPairFlipped)
 {
@@ -289,6 +320,51 @@ TEST_F(Scene8P, NamesAreStrippedAndBoundedToSeventeenUnits)
     // Display positions past 3 take the row's places modulo 4.
     EXPECT_EQ(Layout8PCells::fieldOrigin(6).x, 980.0f);
     EXPECT_EQ(Layout8PCells::namePlate(5).v, 652.0f);
+}
+
+TEST_F(Scene8P, TheMatchCallShowsEachPlayersFaceOverThatPlayersField)
+{
+    // Four different characters, so every face names its player.
+    matchSetupLocal(1, 4, 4);
+    const int characters[4] = {0, 5, 8, 11};
+    for (int p = 0; p < 4; ++p) matchSettings.entries[p].character = characters[p];
+    ASSERT_TRUE(sceneSwitchStart(20));
+    ASSERT_TRUE(runUntilState(14, 600));
+    auto* scene = dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    for (int p = 0; p < 4; ++p) {
+        ASSERT_NE(scene->getCharacterTexture(p), nullptr) << p;
+        for (int q = 0; q < p; ++q) ASSERT_NE(scene->getCharacterTexture(p), scene->getCharacterTexture(q));
+    }
+
+    auto* call = new Nubi::P2P::GameStartEffectTask(scene, nullptr);
+    ASSERT_NE(call->scenePlayer(), nullptr);
+    // Past the lead-in and the slide: the faces stand still with "READY" over the fields.
+    for (int f = 0; f < 80; ++f) call->update();
+    const Flitmark::TextureOverrideTable* overrides = call->scenePlayer()->textureOverrides();
+    ASSERT_NE(overrides, nullptr);
+    CallQuads drawn;
+    call->scenePlayer()->scene()->draw(drawn);
+
+    int faces = 0;
+    for (const CallQuads::Quad& q : drawn.quads) {
+        ResTex* shown = q.texture >= 0 && static_cast<uint32_t>(q.texture) < overrides->count ? overrides->textures[q.texture] : nullptr;
+        int owner = -1;
+        for (int p = 0; p < 4; ++p)
+            if (shown && shown == scene->getCharacterTexture(p)) owner = p;
+        if (owner < 0) continue;
+        ++faces;
+        // The field that stands under the face, by the row's field origins (380 wide).
+        const float originsX[4] = {142, 560, 980, 1398};
+        int under = -1;
+        for (int s = 0; s < 4; ++s)
+            if (q.x >= originsX[s] && q.x < originsX[s] + 380) under = s;
+        ASSERT_GE(under, 0) << "face of player " << owner << " at x " << q.x << " stands over no field";
+        EXPECT_EQ(static_cast<int>(scene->getManager()->getPosition(owner)) & 3, under)
+            << "player " << owner << "'s face stands over the field of display position " << under;
+    }
+    EXPECT_EQ(faces, 4) << "one face per player, each shown once";
+    TaskBase::kill(call);
 }
 
 } // namespace

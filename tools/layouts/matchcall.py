@@ -2,11 +2,13 @@
 """Writes the match-start call into the match archive: assets/nubi/nubi2P/nubi2P.narc/
 08-call.json (the layout project) and 09-call.texpack/ (its pictures).
 
-The scene "call" has the layer "Ready" (a picture per display position, 01 at the far left,
-02 at the far right, 03 and 04 between them, and the two words of the call), one name-tag
-layer per display position ("typ_1p" to "typ_4p": a tag the match tints with its player's
-colour through the animations "typ_blue", "typ_red", "typ_green" and "typ_yellow") and a band
-behind everything ("mainmenu"). The colour animations run as long as the call. "in" is the whole call: the pictures slide in, "READY" from
+The scene "call" has the layer "Ready" (the two words of the call and the pictures in two
+arrangements: "dummy_chara_tex_LL_01" to "_04" stand left to right over the four fields of the
+row layout, one per display position, and "dummy_chara_tex_LL_01_2p" and "_02_2p" stand at the
+far left and the far right for a two-player call; the match hides the arrangement it does not
+use), one name-tag layer per display position ("typ_1p" to "typ_4p": a tag under each of the
+position's pictures, which the match tints with its player's colour through the animations
+"typ_blue", "typ_red", "typ_green" and "typ_yellow") and a band behind everything ("mainmenu"). The colour animations run as long as the call. "in" is the whole call: the pictures slide in, "READY" from
 frame 10, "GO!" from frame 100, all gone by frame 145. "in_short" is the call of a game that
 follows another: no slide, the same words at the same frames. The match puts each player's
 large character picture over its position's dummy picture.
@@ -21,8 +23,13 @@ import shutil
 CENTRED = 2097152
 INK = "#2b2d42"
 PAPER = "#ffffff"
-# Picture centres by display position: 01 left, 02 right, 03 and 04 between.
-PICTURES = [(300, 520), (1620, 520), (740, 520), (1180, 520)]
+# Picture centres by display position. With three or four players the fields stand in one
+# row, display position 0 at the left, so each picture stands over its player's field (field
+# origins 142, 560, 980, 1398, 380 wide); a two-player call puts its pair at the screen's ends,
+# over the left and the right field of that layout.
+PICTURES = [(332, 520), (750, 520), (1170, 520), (1588, 520)]
+PAIR = [(300, 520), (1620, 520)]
+PAIR_SUFFIX = "_2p"
 COLOURS = {"typ_blue": (63, 114, 175), "typ_red": (232, 80, 91), "typ_green": (20, 177, 171),
            "typ_yellow": (249, 213, 110)}
 TEXTURES = [("call_words", 640, 320), ("call_band", 64, 64), ("call_tag", 128, 48)] + \
@@ -80,10 +87,13 @@ def anim(aid, name, end, bindings):
 
 
 def ready_layer():
-    casts = [image(2, "ready", 960, 540, 640, 160, "call_words", cells=2, cell=0, alpha=0),
-             image(3, "go", 960, 540, 640, 160, "call_words", cells=2, cell=1, alpha=0)]
-    for n, (x, y) in enumerate(PICTURES, 1):
-        casts.append(image(3 + n, "dummy_chara_tex_LL_%02d" % n, x, y, 320, 320, "dummy_chara_tex_LL_%02d" % n, alpha=0))
+    places = [("dummy_chara_tex_LL_%02d" % n, n, x, y) for n, (x, y) in enumerate(PICTURES, 1)]
+    places += [("dummy_chara_tex_LL_%02d%s" % (n, PAIR_SUFFIX), n, x, y) for n, (x, y) in enumerate(PAIR, 1)]
+    casts = [image(cid, name, x, y, 320, 320, "dummy_chara_tex_LL_%02d" % n, alpha=0)
+             for cid, (name, n, x, y) in enumerate(places, 4)]
+    # The words come after the pictures, so they are drawn over the inner faces of the row.
+    casts += [image(2, "ready", 960, 540, 640, 160, "call_words", cells=2, cell=0, alpha=0),
+              image(3, "go", 960, 540, 640, 160, "call_words", cells=2, cell=1, alpha=0)]
 
     def words_tracks(slide):
         b = [{"cast": "ready", "tracks": [track("alpha", [[0, 0], [10, 0], [16, 255], [96, 255], [100, 0]]),
@@ -92,12 +102,12 @@ def ready_layer():
              {"cast": "go", "tracks": [track("alpha", [[0, 0], [100, 0], [104, 255], [132, 255], [145, 0]]),
                                        track("scaleX", [[100, 0.4], [106, 1.2], [110, 1.0]]),
                                        track("scaleY", [[100, 0.4], [106, 1.2], [110, 1.0]])]}]
-        for n, (x, y) in enumerate(PICTURES, 1):
+        for name, _, x, _ in places:
             tracks = [track("alpha", [[0, 0], [6 if slide else 1, 255], [132, 255], [145, 0]])]
             if slide:
                 start = -300 if x < 960 else 2220
                 tracks.append(track("positionX", [[0, start], [20, x]]))
-            b.append({"cast": "dummy_chara_tex_LL_%02d" % n, "tracks": tracks})
+            b.append({"cast": name, "tracks": tracks})
         return b
 
     return {"name": "Ready", "id": 1, "casts": casts,
@@ -112,18 +122,24 @@ def band_layer():
 
 
 def tag_layer(position, lid):
-    x, y = PICTURES[position]
-    cast = {"name": "tag", "id": 1, "kind": "plain", "position": [x, y + 190, 0],
-            "children": [image(2, "tag_plate", 0, 0, 128, 48, "call_tag", alpha=0)]}
+    # A tag under each picture of the position: the row's, and the pair's for positions 0 and 1.
+    places = [("tag", "tag_plate", PICTURES[position])]
+    if position < len(PAIR):
+        places.append(("tag" + PAIR_SUFFIX, "tag_plate" + PAIR_SUFFIX, PAIR[position]))
+    casts = [{"name": tag, "id": 1 + 2 * i, "kind": "plain", "position": [x, y + 190, 0],
+              "children": [image(2 + 2 * i, plate, 0, 0, 128, 48, "call_tag", alpha=0)]}
+             for i, (tag, plate, (x, y)) in enumerate(places)]
+    plates = [plate for _, plate, _ in places]
     # The tags come and go with the call; "in" and "in_short" show them untinted, and the
     # colour animations that the match plays over them instead tint them as they come.
     fade = track("alpha", [[0, 0], [8, 255], [132, 255], [145, 0]])
-    animations = [anim(n, name, 145, [{"cast": "tag_plate", "tracks": [
+    animations = [anim(n, name, 145, [{"cast": plate, "tracks": [
         fade, track("red", [[0, rgb[0]], [145, rgb[0]]], "constant"), track("green", [[0, rgb[1]], [145, rgb[1]]], "constant"),
-        track("blue", [[0, rgb[2]], [145, rgb[2]]], "constant")]}]) for n, (name, rgb) in enumerate(COLOURS.items(), 1)]
-    shown = [{"cast": "tag_plate", "tracks": [fade]}]
+        track("blue", [[0, rgb[2]], [145, rgb[2]]], "constant")]} for plate in plates])
+        for n, (name, rgb) in enumerate(COLOURS.items(), 1)]
+    shown = [{"cast": plate, "tracks": [fade]} for plate in plates]
     animations += [anim(5, "in", 145, shown), anim(6, "in_short", 145, shown)]
-    return {"name": "typ_%dp" % (position + 1), "id": lid, "casts": [cast], "animations": animations}
+    return {"name": "typ_%dp" % (position + 1), "id": lid, "casts": casts, "animations": animations}
 
 
 def project():
