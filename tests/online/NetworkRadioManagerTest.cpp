@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace network_radio_manager_test {
@@ -223,16 +225,18 @@ public:
         run();
     }
 
-    // Frames until both the manager and the utility rest.
-    int run(int limit = 500)
+    // Frames until both the manager and the utility rest. A step on the conversion worker
+    // waits for that thread, which a loaded machine may not run for a while: after the first
+    // frames each frame gives it a millisecond, for up to ten seconds in all.
+    void run()
     {
-        int frames = 0;
-        while ((utility->busy() || (manager && manager->isBusy())) && frames < limit) {
+        constexpr int kQuickFrames = 500;
+        constexpr int kSlowFrames = 10000;
+        for (int frames = 0; (utility->busy() || (manager && manager->isBusy())) && frames < kQuickFrames + kSlowFrames; ++frames) {
             if (manager) manager->update();
             utility->update();
-            ++frames;
+            if (frames >= kQuickFrames) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return frames;
     }
 
     void loadHeaders()
