@@ -30,6 +30,21 @@ void closeRenderer()
     mainWindowDestroy();
 }
 
+// Present the frame and wait until the software rasteriser has finished it.
+void presentAndFinish()
+{
+    graphic->present(2);
+    GraphicDevice::finish();
+}
+
+// One frame untimed (the rasteriser compiles its code for the state at the first draw),
+// then the timed ones.
+template <class Frame>
+void timeFrames(benchmark::State& state, Frame&& frame)
+{
+    timeFrames(state, frame);
+}
+
 // One frame with nothing drawn: beginFrame (clear of colour, depth and stencil) and present,
 // waited for until the software rasteriser has finished it.
 void BM_BeginFrameAndPresent(benchmark::State& state)
@@ -37,8 +52,7 @@ void BM_BeginFrameAndPresent(benchmark::State& state)
     if (!openRenderer(state)) return;
     for (auto _ : state) {
         graphic->beginFrame();
-        graphic->present(2);
-        GraphicDevice::finish();
+        presentAndFinish();
     }
     closeRenderer();
 }
@@ -133,12 +147,9 @@ void BM_WholeScreenLayers(benchmark::State& state)
         graphic->setBlendMode(1);
         for (int i = 0; i < layers; ++i)
             graphic->drawTexRectCornersNormalized(0.0f, 0.0f, 1920.0f, 1080.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
-        graphic->present(2);
-        GraphicDevice::finish();
+        presentAndFinish();
     };
-    // The rasteriser compiles its code for the state at the first draw.
-    frame();
-    for (auto _ : state) frame();
+    timeFrames(state, frame);
     releaseLayerTexture(&layer);
     closeRenderer();
 }
@@ -187,11 +198,9 @@ void BM_WholeScreenUiLayers(benchmark::State& state)
             graphic->setBatchVertexCount(4);
             graphic->drawBatch(kTopologyTriangleStrip);
         }
-        graphic->present(2);
-        GraphicDevice::finish();
+        presentAndFinish();
     };
-    frame();
-    for (auto _ : state) frame();
+    timeFrames(state, frame);
     releaseLayerTexture(&layer);
     closeRenderer();
 }
@@ -235,11 +244,9 @@ void BM_TextureBindSamplers(benchmark::State& state)
             GraphicDevice::bindSampler(0, held[i]);
             graphic->drawTexRectCornersNormalized(float(i * 20), 0.0f, float(i * 20 + 16), 16.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
         }
-        graphic->present(2);
-        GraphicDevice::finish();
+        presentAndFinish();
     };
-    frame();
-    for (auto _ : state) frame();
+    timeFrames(state, frame);
     GraphicDevice::bindSampler(0, 0);
     for (uint32_t& sampler : held) GraphicDevice::releaseSampler(sampler);
     GraphicDevice::releaseTexture(&texture);

@@ -4,7 +4,7 @@
 #include "runtime/Random.h"
 #include "runtime/SystemInit.h"
 #include "runtime/UserIdManager.h"
-#include "runtime/UserIdTable.h"
+#include "support/SeatedUsers.h"
 
 #include <gtest/gtest.h>
 
@@ -209,13 +209,7 @@ TEST_F(MatchSettingsTest, LeadInputSlotPrefersTheSetWinnerThenTheFirstHuman)
 // their plates; a third person has no user behind the slot and stays unnamed.
 TEST_F(MatchSettingsTest, LocalVersusNamesEveryPersonTheUserServiceSeats)
 {
-    UserIdManagerWin service;
-    service.initialize();
-    UserIdTable table(&service);
-    table.sync();
-    table.pollSignIn();  // user1 at slot 0, user2 at slot 1
-    UserIdTable* saved = userIdTable;
-    userIdTable = &table;
+    const support::SeatedUsers users;
     playerTableClear();
     playerSaveCreate(UserIdManagerWin::user1(), u"Alice");
 
@@ -226,7 +220,6 @@ TEST_F(MatchSettingsTest, LocalVersusNamesEveryPersonTheUserServiceSeats)
     EXPECT_EQ(name(matchSettings.entries[2].name), u"") << "nobody sits at slot 2";
     EXPECT_EQ(name(matchSettings.entries[3].name), u"COM 1");
 
-    userIdTable = saved;
 }
 
 TEST_F(MatchSettingsTest, RosterNamesAndCharacters)

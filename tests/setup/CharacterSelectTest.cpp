@@ -21,7 +21,7 @@
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/UserIdManager.h"
-#include "runtime/UserIdTable.h"
+#include "support/SeatedUsers.h"
 #include "setup/CharacterSelect.h"
 #include "support/MenuHarness.h"
 
@@ -359,13 +359,7 @@ TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutControlStaysInsideThePanel)
 // a name, the second the user service's name for its second user.
 TEST(CharaSelectNameTest, CharaSelectSecondPersonsPanelShowsTheirUserName)
 {
-    UserIdManagerWin service;
-    service.initialize();
-    UserIdTable table(&service);
-    table.sync();
-    table.pollSignIn();  // user1 at slot 0, user2 at slot 1
-    UserIdTable* saved = userIdTable;
-    userIdTable = &table;
+    const support::SeatedUsers users;
     for (int computers : {0, 2}) {
         prepare(SetupKind::Local, computers + 2, computers);
         playerSaveCreate(UserIdManagerWin::user1(), u"Alice");
@@ -375,7 +369,6 @@ TEST(CharaSelectNameTest, CharaSelectSecondPersonsPanelShowsTheirUserName)
         EXPECT_EQ(std::u16string(s.screen->info.nameText[0]), u"Alice") << computers;
         EXPECT_EQ(std::u16string(s.screen->info.nameText[1]), u"user2") << computers;
     }
-    userIdTable = saved;
 }
 
 // An independent model of the roulette: the generator's step and scaling, five cells kept.
