@@ -6,7 +6,7 @@
 #include "BenchMenuFrame.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "menu/OutgameTask.h"
-#include "runtime/SceneTable.h"
+#include "runtime/shell/SceneTable.h"
 #include "solo/AdventureStaffRoll.h"
 #include "solo/AdventureStaffRollResourceLoader.h"
 #include "solo/StaffRollNameManager.h"

@@ -6,10 +6,10 @@
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
-#include "runtime/FrameLoop.h"
+#include "runtime/shell/FrameLoop.h"
 #include "runtime/FrameTimeLog.h"
 #include "runtime/Scene.h"
-#include "runtime/SystemInit.h"
+#include "runtime/shell/SystemInit.h"
 
 #include <benchmark/benchmark.h>
 

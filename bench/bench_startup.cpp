@@ -9,15 +9,15 @@
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
 #include "runtime/ExtSaveDataUtility.h"
-#include "runtime/FrameLoop.h"
-#include "runtime/Nowloading.h"
+#include "runtime/shell/FrameLoop.h"
+#include "graphic/Nowloading.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
 #include "runtime/SubThread.h"
-#include "runtime/SubThreadMainLoop.h"
-#include "runtime/SystemInit.h"
-#include "runtime/SystemStartupTask.h"
+#include "runtime/shell/SubThreadMainLoop.h"
+#include "runtime/shell/SystemInit.h"
+#include "runtime/shell/SystemStartupTask.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,10 +6,13 @@
 # instead of once per file, which took two thirds of a clean build's time). Sources whose
 # file-local names (in an anonymous namespace or static) repeat another source's of the same
 # folder are listed in src/UnityExcluded.cmake and compiled alone; a new source keeps its
-# file-local names its own, or joins that list when the build reports a redefinition. Programs link them all through
-# `tumbalo_all`, a rescanned link group: subsystems call each other both ways (the scene
-# table names every scene, the platform layer allocates through the runtime), and the
-# linker only keeps the objects a program actually reaches.
+# file-local names its own, or joins that list when the build reports a redefinition. The
+# application shell (src/runtime/shell: the frame loop, the game main, system start-up and
+# the tables that name every scene and screen) is the library tumbalo_shell, linked above
+# every other subsystem library. Programs link them all through `tumbalo_all`, a rescanned
+# link group: some subsystems still call each other both ways (the platform layer
+# allocates through the runtime), and the linker only keeps the objects a program actually
+# reaches.
 
 set(TUMBALO_SUBSYSTEMS
   runtime rules match graphic presentation menu setup solo cabinet
@@ -27,9 +30,19 @@ if(TUMBALO_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
+# A subsystem's library, tumbalo_<name>, from the sources of src/<folder> (by default the
+# folder of its name). The application shell (src/runtime/shell) is a library of its own,
+# so the runtime's globbing leaves it out.
 function(tumbalo_subsystem name)
+  set(folder ${name})
+  if(ARGC GREATER 1)
+    set(folder ${ARGV1})
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.c)
+    ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/src/${folder}/*.c)
+  if(folder STREQUAL "runtime")
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/runtime/shell/")
+  endif()
   if(sources)
     add_library(tumbalo_${name} STATIC ${sources})
     set_target_properties(tumbalo_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)

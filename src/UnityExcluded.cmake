@@ -32,7 +32,7 @@ set(TUMBALO_UNITY_EXCLUDED
   presentation/Effect2P.cpp
   presentation/Nubi2P.cpp
   presentation/PauseMenuItemTask.cpp
-  runtime/SystemStartupTask.cpp
+  runtime/shell/SystemStartupTask.cpp
   setup/HitorideSelectTask.cpp
   setup/MinnadeSelectTask.cpp
   setup/PersonComDialog.cpp

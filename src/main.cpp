@@ -3,7 +3,7 @@
 #include "platform/MessagePump.h"
 #include "platform/ProcessEntry.h"
 #include "platform/vyn/Vyn.h"
-#include "runtime/GameMain.h"
+#include "runtime/shell/GameMain.h"
 #include "runtime/TextUtil.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/MessageManager.h"
-#include "runtime/GameMain.h"
+#include "runtime/SystemTasks.h"
 
 Vyn3SystemDisp* vyn3SystemDispCreate()
 {

@@ -12,7 +12,7 @@
 #include "menu/PopupLayer.h"
 #include "menu/TextCastParameter.h"
 #include "runtime/FileArchive.h"
-#include "runtime/GameMain.h"
+#include "runtime/SystemTasks.h"
 
 namespace {
 

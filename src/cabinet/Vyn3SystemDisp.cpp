@@ -19,7 +19,7 @@
 #include "online/KestoManager.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/FileArchive.h"
-#include "runtime/FrameLoop.h"
+#include "runtime/FrameState.h"
 #include "runtime/TextUtil.h"
 
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "graphic/ResArchiveFont.h"
 #include "graphic/ResText.h"
 #include "platform/vyn/Vyn.h"
-#include "runtime/FrameLoop.h"
+#include "runtime/FrameState.h"
 #include "runtime/Input.h"
 
 using namespace gameTestMode;

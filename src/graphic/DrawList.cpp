@@ -2,7 +2,6 @@
 
 #include "graphic/Fade.h"
 #include "graphic/Graphic.h"
-#include "runtime/Nowloading.h"
 
 #include <cstring>
 
@@ -74,13 +73,13 @@ void drawListInit()
     std::memset(drawListDepth, 0, sizeof(drawListDepth));
 }
 
-void drawListRender()
+void drawListRender(void (*overlay)())
 {
     if (!graphic) return;
     graphic->selectTarget(0, true);
     for (int layer = kDrawListLayers - 1; layer >= 1; --layer) drawLayer(layer);
     fadeDraw(0);
     drawLayer(0);
-    nowloadingOverlayDraw();
+    if (overlay) overlay();
     graphic->endScene();
 }

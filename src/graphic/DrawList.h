@@ -67,5 +67,6 @@ void drawListClearHeads();
 // Empty every layer and zero the depth table (system start-up).
 void drawListInit();
 // The frame's draw pass: target 0 selected and cleared, layers 127..1, the screen fade,
-// layer 0, then the loading screen when one is shown.
-void drawListRender();
+// layer 0, then the caller's overlay over all of it (the frame loop's loading screen; null:
+// none) before the renderer's scene ends.
+void drawListRender(void (*overlay)() = nullptr);

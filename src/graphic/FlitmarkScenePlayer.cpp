@@ -14,7 +14,7 @@
 #include "graphic/ResTex.h"
 #include "graphic/clsBasicShader.h"
 #include "runtime/Memory.h"
-#include "runtime/Nowloading.h"
+#include "graphic/Nowloading.h"
 
 using Flitmark::LayerHandle;
 

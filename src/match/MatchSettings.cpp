@@ -4,7 +4,7 @@
 #include "rules/RuleTables.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
-#include "runtime/SystemInit.h"
+#include "runtime/SystemTextTable.h"
 #include "runtime/UserIdTable.h"
 
 #include <cstring>

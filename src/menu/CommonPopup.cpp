@@ -10,7 +10,7 @@
 #include "menu/MenuText.h"
 #include "menu/PopupController.h"
 #include "menu/PopupFactory.h"
-#include "runtime/GameMain.h"
+#include "runtime/SystemTasks.h"
 #include "runtime/TaskBase.h"
 
 namespace {

@@ -8,17 +8,19 @@
 #include "menu/ButtonGuide.h"
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/LayoutHolder.h"
-#include "menu/MainMenuTask.h"
+#include "menu/CommonMenuTask.h"
 #include "menu/MenuResumeState.h"
 #include "menu/MenuScreenPlaceholder.h"
 #include "online/NetworkManager.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
-#include "setup/HitorideSelectTask.h"
-#include "setup/MinnadeSelectTask.h"
 
 namespace {
+
+// The screen table handed over by the shell.
+const MenuScreenTableRow* screenTable = nullptr;
+int32_t screenTableRows = 0;
 
 constexpr int kMenuGroup = 1;
 constexpr int32_t kSceneTitle = 3;
@@ -96,6 +98,12 @@ int32_t MainMenuSeq::startIdOfScene(int32_t sceneId)
     for (const SceneStart& row : kSceneStarts)
         if (row.scene == sceneId) return row.startId;
     return -1;
+}
+
+void mainMenuSeqSetScreenTable(const MenuScreenTableRow* rows, int32_t count)
+{
+    screenTable = rows;
+    screenTableRows = rows ? count : 0;
 }
 
 TaskBase* mainMenuSeqCreateScene(TaskBase* parent)
@@ -208,12 +216,9 @@ bool MainMenuSeq::createScreen(int32_t id)
 {
     if (!hasScreen(id)) return false;
     CommonMenuTask* screen = nullptr;
-    switch (id) {
-    case kScreenMainMenu: screen = new MainMenuTask(this, textManagers); break;
-    case kScreenSingleSelect: screen = new HitorideSelectTask(this, textManagers); break;
-    case kScreenMultiSelect: screen = new MinnadeSelectTask(this, textManagers); break;
-    default: screen = new MenuScreenPlaceholder(this, id); break;
-    }
+    for (int32_t row = 0; row < screenTableRows && !screen; ++row)
+        if (screenTable[row].screenId == id) screen = screenTable[row].factory(this, textManagers);
+    if (!screen) screen = new MenuScreenPlaceholder(this, id);
     screen->inSequencer = 1;
     current.set(screen);
     return true;

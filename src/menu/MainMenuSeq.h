@@ -7,6 +7,7 @@
 #include "runtime/TaskBase.h"
 
 class ButtonGuide;
+class CommonMenuTask;
 class LayoutHolder;
 class MessageManager;
 class OutgameTask;
@@ -89,3 +90,18 @@ extern MainMenuSeq* mainMenuSeq;
 
 // The scene factory of the menu scenes: a sequencer at the current scene's start id.
 TaskBase* mainMenuSeqCreateScene(TaskBase* parent);
+
+// Makes the screen object of a menu screen id under the sequencer, with the sequencer's two
+// text managers.
+using MenuScreenFactory = CommonMenuTask* (*)(TaskBase* parent, MessageManager* const* managers);
+
+// One row of the menu screen table: which screen object a screen id creates.
+struct MenuScreenTableRow {
+    int32_t screenId;
+    MenuScreenFactory factory;
+};
+
+// Hand the sequencer its screen table (`count` rows, held, not copied); the shell does so at
+// start-up, as it hands the scene switcher the scene table. An id without a row gets a
+// placeholder screen.
+void mainMenuSeqSetScreenTable(const MenuScreenTableRow* rows, int32_t count);

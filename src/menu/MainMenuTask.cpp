@@ -29,7 +29,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
 #include "runtime/SoundSystemXAudio2.h"
-#include "runtime/SystemInit.h"
+#include "runtime/SystemTextTable.h"
 
 namespace {
 

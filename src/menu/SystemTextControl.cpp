@@ -8,7 +8,7 @@
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
 #include "menu/MenuText.h"
-#include "runtime/GameMain.h"
+#include "runtime/SystemTasks.h"
 
 namespace {
 

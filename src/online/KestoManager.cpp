@@ -13,7 +13,7 @@
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/Clock.h"
-#include "runtime/GameMain.h"
+#include "runtime/SystemTasks.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "graphic/TextCodes.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
-#include "runtime/SystemInit.h"
+#include "runtime/SystemTextTable.h"
 
 #include <cstdio>
 #include <string>

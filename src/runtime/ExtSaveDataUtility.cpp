@@ -6,7 +6,7 @@
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SaveFile.h"
-#include "runtime/SaveIcon.h"
+#include "runtime/SaveIconBase.h"
 #include "runtime/Stats.h"
 #include "runtime/UserIdManager.h"
 

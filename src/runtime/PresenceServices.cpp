@@ -1,7 +1,7 @@
 #include "runtime/PresenceServices.h"
 
 #include "runtime/PlayerTable.h"
-#include "runtime/SystemInit.h"
+#include "runtime/SystemTextTable.h"
 #include "runtime/UserIdManager.h"
 #include "runtime/UserIdTable.h"
 

@@ -1,7 +1,6 @@
 #include "runtime/Scene.h"
 
 #include "runtime/Memory.h"
-#include "runtime/SceneTable.h"
 #include "runtime/TaskBase.h"
 
 #include <algorithm>
@@ -16,6 +15,9 @@ TaskBase* currentSceneTask = nullptr;
 SceneHistory sceneHistory;
 
 namespace {
+
+// The scene table handed over by the shell.
+const SceneTableRow* g_sceneTable = nullptr;
 
 // Memory groups above this are reserved by the allocator.
 constexpr int32_t kMaxSceneMemoryGroup = 509;
@@ -101,6 +103,11 @@ void SceneHistory::cutBackTo(int32_t sceneId)
 // The switcher
 // ---------------------------------------------------------------------------------------
 
+void sceneSwitchSetTable(const SceneTableRow* rows)
+{
+    g_sceneTable = rows;
+}
+
 bool sceneSwitchStart(int32_t firstSceneId)
 {
     if (!sceneIdValid(firstSceneId)) return false;
@@ -123,7 +130,7 @@ void sceneSwitchStep()
         sceneSwitchState = kSceneSwitchCreate;
         break;
     case kSceneSwitchCreate: {
-        const SceneFactory factory = sceneIdValid(currentSceneId) ? sceneTable[currentSceneId].factory : nullptr;
+        const SceneFactory factory = g_sceneTable && sceneIdValid(currentSceneId) ? g_sceneTable[currentSceneId].factory : nullptr;
         // A factory that makes nothing leaves the game with no scene until the next request.
         currentSceneTask = factory ? factory(nullptr) : nullptr;
         sceneSwitchState = kSceneSwitchRunning;

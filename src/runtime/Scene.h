@@ -12,6 +12,15 @@ class TaskBase;
 constexpr int32_t kSceneCount = 29;  // scene ids 0-28
 constexpr int32_t kSceneNone = 29;   // no scene
 
+// Makes a scene's root task under a parent (always null: scenes are roots); null when
+// the task could not be made.
+using SceneFactory = TaskBase* (*)(TaskBase* parent);
+
+// One row of the scene table: the factory of the scene's root task.
+struct SceneTableRow {
+    SceneFactory factory;
+};
+
 enum SceneSwitchState : int32_t {
     kSceneSwitchSetMemoryGroup = 0,
     kSceneSwitchCreate = 2,
@@ -54,6 +63,9 @@ bool sceneIdValid(int32_t sceneId);
 void sceneChangeRequest(int32_t sceneId);
 // Change scene and cut the history back to the id's first entry.
 void sceneChangeUnwind(int32_t sceneId);
+// Hand the switcher the scene table (kSceneCount rows, held, not copied); the shell does
+// so at start-up. Without a table no scene is ever made.
+void sceneSwitchSetTable(const SceneTableRow* rows);
 // Set the switcher up with the first scene and enable it; false (and nothing changed)
 // when the id is outside the table.
 bool sceneSwitchStart(int32_t firstSceneId);

@@ -6,8 +6,7 @@
 #include "runtime/AssetReport.h"
 #include "runtime/FileInputStream.h"
 #include "runtime/Memory.h"
-#include "runtime/Scene.h"
-#include "runtime/SoundServices.h"
+#include "runtime/FrameState.h"
 
 #include <algorithm>
 #include <array>
@@ -631,9 +630,7 @@ void soundApplyMasterVolume() { audioMasteringVoiceSetVolume(soundMasterVolume);
 
 bool soundIsAttractMuted()
 {
-    const int32_t scene = currentSceneId;
-    const bool candidate = scene == 9 ? soundMatchSceneKind() == 3 : (scene == 0 || scene == 1 || scene == 3 || scene == 4);
-    if (!candidate)
+    if (!frameIsIdleScene())
         return false;
     bool on = true;
     VynSystemSetting_getAdvertizeSound(&on);

@@ -1,13 +1,13 @@
 #include "runtime/UserIdTable.h"
 
-#include "match/MatchSettings.h"
-#include "online/NetworkManager.h"
+#include "runtime/MatchSceneKind.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
 
 #include <algorithm>
 
 UserIdTable* userIdTable = nullptr;
+bool (*userIdInternetMatchRunning)() = nullptr;
 int32_t signOutScreenCount = 0;
 uint8_t signInHoldFlag = 0;
 
@@ -21,9 +21,8 @@ constexpr int32_t kOnlineMenuScene = 5;
 // setting, or an online match in progress over an internet connection.
 bool networkMatchIsSet()
 {
-    if (matchSettings.sceneKind == 4) return true;
-    const NetworkManager* net = networkManager;
-    return net && net->isInternetConnection() && net->matching && net->matching->isNetworkMatchRunning();
+    if (matchSceneKind() == 4) return true;
+    return userIdInternetMatchRunning && userIdInternetMatchRunning();
 }
 
 } // namespace

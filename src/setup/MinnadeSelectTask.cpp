@@ -25,7 +25,7 @@
 #include "runtime/PresenceStatus.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
-#include "runtime/SystemInit.h"
+#include "runtime/SystemTextTable.h"
 #include "setup/ModeSelectDialog.h"
 #include "setup/PersonComDialog.h"
 #include "setup/RuleResetRequest.h"

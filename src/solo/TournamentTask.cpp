@@ -5,7 +5,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "match/MatchSettings.h"
 #include "runtime/FileArchive.h"
-#include "runtime/FrameLoop.h"
+#include "runtime/FrameState.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"

@@ -7,7 +7,7 @@
 #include "graphic/ResText.h"
 #include "runtime/AssetReport.h"
 #include "runtime/FileArchive.h"
-#include "runtime/Nowloading.h"
+#include "graphic/Nowloading.h"
 #include "support/FlitmarkTestAllocator.h"
 #include "support/TempAssetRoot.h"
 

@@ -17,8 +17,8 @@
 #include "cabinet/clGameOver.h"
 #include "cabinet/clVyn3Entry.h"
 #include "kesto/gs/GsMain.h"
-#include "runtime/FrameLoop.h"
-#include "runtime/GameMain.h"
+#include "runtime/shell/FrameLoop.h"
+#include "runtime/shell/GameMain.h"
 #include "runtime/Input.h"
 
 #include <chrono>

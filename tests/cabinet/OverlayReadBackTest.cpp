@@ -10,9 +10,9 @@
 #include "cabinet/Vyn3SystemDialog.h"
 #include "cabinet/TrickDisp.h"
 #include "graphic/MessageManager.h"
-#include "runtime/GameMain.h"
-#include "runtime/SaveIcon.h"
-#include "runtime/SubThreadMainLoop.h"
+#include "runtime/shell/GameMain.h"
+#include "graphic/SaveIcon.h"
+#include "runtime/shell/SubThreadMainLoop.h"
 
 #include <cstdlib>
 

@@ -25,12 +25,12 @@
 #include "match/MatchSettings.h"
 #include "online/KestoManager.h"
 #include "runtime/FileArchive.h"
-#include "runtime/FrameLoop.h"
-#include "runtime/GameMain.h"
+#include "runtime/shell/FrameLoop.h"
+#include "runtime/shell/GameMain.h"
 #include "runtime/Input.h"
 #include "graphic/ResText.h"
 #include "runtime/Memory.h"
-#include "runtime/SaveIcon.h"
+#include "graphic/SaveIcon.h"
 #include "graphic/Sprite.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "cabinet/clVyn3TestMode.h"
 #include "graphic/ResText.h"
 #include "platform/vyn/VynBackup.h"
-#include "runtime/FrameLoop.h"
+#include "runtime/shell/FrameLoop.h"
 #include "runtime/Input.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/TaskBase.h"

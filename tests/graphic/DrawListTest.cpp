@@ -3,7 +3,7 @@
 
 #include "graphic/DrawList.h"
 #include "graphic/Fade.h"
-#include "runtime/Nowloading.h"
+#include "graphic/Nowloading.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +66,13 @@ protected:
         nowloadingHolder = nullptr;
         SharedRendererTest::TearDown();
     }
-    // The frame as the frame loop runs it: work items, draw pass, heads emptied.
+    // The frame as the frame loop runs it: work items, draw pass with the loading screen
+    // over it, heads emptied.
     static void frame()
     {
         taskManagerUpdate();
         graphic->beginFrame();
-        drawListRender();
+        drawListRender(&nowloadingOverlayDraw);
         drawListClearHeads();
         taskDeleteDead();
     }

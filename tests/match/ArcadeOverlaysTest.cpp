@@ -8,7 +8,7 @@
 #include "cabinet/Vyn3SystemDisp.h"
 #include "match/ArcadeOverlays.h"
 #include "match/ArcadePlay.h"
-#include "runtime/FrameLoop.h"
+#include "runtime/shell/FrameLoop.h"
 
 #include <algorithm>
 #include <memory>

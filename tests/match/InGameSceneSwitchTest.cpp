@@ -2,7 +2,7 @@
 
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "runtime/SceneTable.h"
+#include "runtime/shell/SceneTable.h"
 #include "setup/CharacterSelect.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
-#include "runtime/SystemInit.h"
+#include "runtime/shell/SystemInit.h"
 #include "runtime/UserIdManager.h"
 #include "support/SeatedUsers.h"
 

@@ -22,7 +22,7 @@
 #include "kesto/gs/GsMain.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
-#include "runtime/FrameLoop.h"
+#include "runtime/shell/FrameLoop.h"
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
 #include "support/ScopedCabinetFolder.h"

@@ -27,7 +27,7 @@
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
-#include "runtime/SystemInit.h"
+#include "runtime/shell/SystemInit.h"
 #include "setup/HitorideSelectTask.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedCabinetFolder.h"

@@ -16,7 +16,7 @@
 #include "graphic/VramAllocator.h"
 #include "menu/ButtonGuide.h"
 #include "menu/CommonMenuFMTask.h"
-#include "runtime/GameMain.h"
+#include "runtime/shell/GameMain.h"
 #include "runtime/InputServices.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/UserIdTable.h"

@@ -8,7 +8,8 @@
 
 #include "match/NetPlay.h"
 #include "platform/SysSocket.h"
-#include "runtime/FrameLoop.h"
+#include "online/NetworkWatchdog.h"
+#include "runtime/FrameState.h"
 #include "support/ProxiedUdpPair.h"
 
 #include <gtest/gtest.h>

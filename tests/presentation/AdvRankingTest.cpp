@@ -10,7 +10,7 @@
 #include "graphic/MessageManager.h"
 #include "presentation/AdvRanking.h"
 #include "runtime/PlayerTable.h"
-#include "runtime/SystemInit.h"
+#include "runtime/shell/SystemInit.h"
 
 #include <gtest/gtest.h>
 

@@ -31,7 +31,7 @@
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "runtime/FileArchive.h"
-#include "runtime/SceneTable.h"
+#include "runtime/shell/SceneTable.h"
 
 #include <gtest/gtest.h>
 

@@ -18,8 +18,8 @@
 #include "platform/vyn/VynTest.h"
 #include "presentation/CurrentSkin.h"
 #include "rules/PairObj.h"
-#include "runtime/FrameLoop.h"
-#include "runtime/GameMain.h"
+#include "runtime/shell/FrameLoop.h"
+#include "runtime/shell/GameMain.h"
 #include "runtime/Scene.h"
 
 #include "support/AssetLookupLog.h"

@@ -7,7 +7,7 @@
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
-#include "runtime/FrameLoop.h"
+#include "runtime/shell/FrameLoop.h"
 #include "runtime/Scene.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include "graphic/Graphic.h"
 #include "platform/SysThread.h"
 #include "runtime/FileArchive.h"
-#include "runtime/FrameLoop.h"
-#include "runtime/Nowloading.h"
+#include "runtime/shell/FrameLoop.h"
+#include "graphic/Nowloading.h"
 #include "runtime/SubThread.h"
-#include "runtime/SubThreadMainLoop.h"
+#include "runtime/shell/SubThreadMainLoop.h"
 
 #include <atomic>
 #include <thread>

@@ -8,7 +8,7 @@
 #include "presentation/Nubi8P.h"
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
-#include "runtime/SceneTable.h"
+#include "runtime/shell/SceneTable.h"
 #include "runtime/TaskBase.h"
 #include "setup/CharacterSelect.h"
 #include "setup/PreGameSettingTask.h"

@@ -7,7 +7,7 @@
 #include "formats/NarcWriter.h"
 #include "platform/audio/AudioMixer.h"
 #include "runtime/Scene.h"
-#include "runtime/SoundServices.h"
+#include "runtime/MatchSceneKind.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "support/TempAssetRoot.h"
 
@@ -25,7 +25,7 @@ protected:
         VynFolderFixture::SetUp();
         audioSetOfflineMode(true);
         currentSceneId = 5;
-        soundSetMatchSceneKind(-1);
+        matchSceneKindSet(-1);
         soundVoicesMuted = false;
         std::memset(soundStreamChannels, 0, sizeof soundStreamChannels);
     }
@@ -35,7 +35,7 @@ protected:
         stopSoundSystem();
         audioSetOfflineMode(false);
         currentSceneId = 0;
-        soundSetMatchSceneKind(-1);
+        matchSceneKindSet(-1);
         VynFolderFixture::TearDown();
     }
 

@@ -6,7 +6,7 @@
 #include "formats/XwbWriter.h"
 #include "platform/audio/AudioMixer.h"
 #include "runtime/Scene.h"
-#include "runtime/SoundServices.h"
+#include "runtime/MatchSceneKind.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +284,7 @@ TEST_F(SoundSystemTest, AttractMuteFollowsScenesAndTheOperatorSetting)
         useSettings(attractSound ? "attract_sound = 1\n" : "attract_sound = 0\n");
         for (const Case& c : cases) {
             currentSceneId = c.scene;
-            soundSetMatchSceneKind(c.sceneKind);
+            matchSceneKindSet(c.sceneKind);
             EXPECT_EQ(soundIsAttractMuted(), c.candidate && !attractSound)
                 << "scene " << c.scene << " kind " << c.sceneKind << " sound " << attractSound;
         }

@@ -17,7 +17,7 @@
 #include "graphic/MessageManager.h"
 #include "graphic/VramAllocator.h"
 #include "match/MatchSettings.h"
-#include "runtime/GameMain.h"
+#include "runtime/shell/GameMain.h"
 #include "runtime/PlayerTable.h"
 #include "setup/CharacterSelect.h"
 #include "support/HeadlessGraphics.h"

@@ -24,7 +24,7 @@
 #include "runtime/PresenceStatus.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/RuleResetRequest.h"
-#include "runtime/FrameLoop.h"
+#include "runtime/shell/FrameLoop.h"
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
 

@@ -17,7 +17,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
 #include "runtime/Scene.h"
-#include "runtime/SystemInit.h"
+#include "runtime/shell/SystemInit.h"
 #include "runtime/UserIdTable.h"
 #include "setup/MinnadeLinkUserData.h"
 #include "setup/MinnadeSelectTask.h"

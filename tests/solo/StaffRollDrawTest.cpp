@@ -9,7 +9,7 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Scene.h"
-#include "runtime/SceneTable.h"
+#include "runtime/shell/SceneTable.h"
 #include "solo/AdventureStaffRoll.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include "presentation/Bg2P.h"
 #include "presentation/PointGetTypeNormal.h"
 #include "runtime/Scene.h"
-#include "runtime/SceneTable.h"
+#include "runtime/shell/SceneTable.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "solo/AdventureStaffRoll.h"
 #include "solo/AdventureStaffRollResourceLoader.h"

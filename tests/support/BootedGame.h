@@ -9,8 +9,8 @@
 #include "platform/vyn/VynTest.h"
 #include "presentation/CurrentSkin.h"
 #include "runtime/AssetReport.h"
-#include "runtime/FrameLoop.h"
-#include "runtime/GameMain.h"
+#include "runtime/shell/FrameLoop.h"
+#include "runtime/shell/GameMain.h"
 #include "runtime/Scene.h"
 
 #include "support/AssetLookupLog.h"

@@ -9,7 +9,7 @@
 #include "graphic/MessageManager.h"
 #include "graphic/VramAllocator.h"
 #include "support/HeadlessGraphics.h"
-#include "runtime/GameMain.h"
+#include "runtime/shell/GameMain.h"
 #include "support/MenuHarness.h"
 
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "platform/MessagePump.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
-#include "runtime/FrameLoop.h"
+#include "runtime/shell/FrameLoop.h"
 #include "runtime/Scene.h"
 
 #include <cstdlib>

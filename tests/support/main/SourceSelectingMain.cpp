@@ -6,6 +6,8 @@
 // with the other files'. Without it the program runs every test of the folder, and the usual
 // `--gtest_filter` and `--gtest_list_tests` work as in any Google Test program.
 
+#include "runtime/shell/ShellConnect.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -44,6 +46,9 @@ std::string filterForSource(std::string_view source)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // The tables and links the game's start hands over, for tests that make scenes and
+    // screens without starting the whole game.
+    shellConnect();
 
     std::string_view source;
     for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/SystemTextTable.h"
+
 #include <cstdint>
 
 // System start-up and shut-down: the services every scene relies on, made in a fixed
@@ -32,20 +34,6 @@ public:
 // The installed system error dialog; null outside SystemInit..SystemTerm.
 extern SystemErrorDialog* systemErrorDialog;
 
-// The system texts: 114 entries, each wide and the same text as UTF-8 (the names of the
-// computer players and other texts the system itself shows).
-struct SystemTextTable {
-    static constexpr int kEntries = 114;
-    static constexpr int kWideUnits = 1024;
-    static constexpr int kNarrowBytes = 1024;
-
-    char16_t* wide[kEntries] = {};
-    char* narrow[kEntries] = {};
-};
-
-// The table while it exists (SystemInit..SystemTerm), else null.
-extern SystemTextTable* systemTextTable;
-
 // The lock of the frame counter, made once by SystemInit.
 extern CriticalSection::CriticalSectionObj* frameCounterLock;
 
@@ -60,8 +48,3 @@ void systemTextLoad();
 // 1024 units (terminator included), then converted to UTF-8 in at most 1024 bytes, whole
 // characters only. A null message leaves the entry empty.
 void systemTextStore(SystemTextTable* table, int index, const char16_t* message);
-// Free the table.
-void systemTextFree();
-// The wide or UTF-8 text of an entry; null when there is no table or no such entry.
-const char16_t* systemTextWide(int index);
-const char* systemTextNarrow(int index);

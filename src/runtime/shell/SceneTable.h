@@ -3,15 +3,8 @@
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
 
-// The scene table: one row per scene id with the factory of the scene's root task.
-
-// Makes a scene's root task under a parent (always null: scenes are roots); null when
-// the task could not be made.
-using SceneFactory = TaskBase* (*)(TaskBase* parent);
-
-struct SceneTableRow {
-    SceneFactory factory;
-};
+// The scene table: one row per scene id with the factory of the scene's root task. The
+// shell hands it to the scene switcher at start-up (sceneSwitchSetTable).
 
 extern const SceneTableRow sceneTable[kSceneCount];
 

@@ -2,6 +2,7 @@
 
 #include "runtime/CriticalSection.h"
 #include "runtime/LocalSemaphore.h"
+#include "runtime/SubThread.h"
 #include "runtime/Thread.h"
 
 #include <atomic>
@@ -19,7 +20,7 @@ namespace SubThreadMainLoop {
 class ExecuteSubThreadMainLoopBase : public Thread::ThreadObj {
 };
 
-class ExecuteSubThreadMainLoop : public ExecuteSubThreadMainLoopBase {
+class ExecuteSubThreadMainLoop : public ExecuteSubThreadMainLoopBase, public SubThreadBlockingCalls {
 public:
     static constexpr int kRegistrySize = 16;
     // Tokens are the registry index plus this marker (its low four bits are zero).
@@ -32,10 +33,10 @@ public:
     // Ends the loop, gives the main-thread lock back and joins the thread.
     ~ExecuteSubThreadMainLoop() override;
 
-    uint32_t enterBlocking();
-    void leaveBlocking(uint32_t token);
+    uint32_t enterBlocking() override;
+    void leaveBlocking(uint32_t token) override;
     // A try-enter of the main-thread lock succeeds only on the thread that owns it.
-    bool callerIsMainThread();
+    bool callerIsMainThread() override;
 
     int32_t mainThreadCalls() const { return mainThreadCalls_.load(); }
     int32_t pendingCalls() const { return pendingCalls_.load(); }
@@ -81,6 +82,3 @@ private:
 void loadingFrameDraw();
 
 } // namespace SubThreadMainLoop
-
-// The loading-time thread object while the game runs (made and deleted by GameMain).
-extern std::atomic<SubThreadMainLoop::ExecuteSubThreadMainLoop*> subThreadMainLoop;

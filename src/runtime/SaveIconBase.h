@@ -1,23 +1,14 @@
 #pragma once
 
+// The save icon as the save-data code sees it: shown while data is being saved. The
+// loading-time thread draws its visible sprites and keeps frames running while it is shown;
+// in normal frames the draw list draws them. The icon itself is graphic/SaveIcon.h.
+
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
-class ResTex;
-class Sprite;
-
-// The save icon: shown while data is being saved. The loading-time thread draws its visible
-// sprites and keeps frames running while it is shown; in normal frames the draw list draws
-// them.
-//
-// Its two sprites (a disc and the caption) are cut from entry 43 of
-// "nubi/nubi2P/nubi2P.narc"; both start hidden. Without the archive they have no texture
-// and draw plain rectangles, never anything worse.
 class SaveIconBase : public TaskBase {
 public:
-    static constexpr int kTextureEntry = 43;
-    static constexpr uint8_t kDrawLayer = 1;
-
     // A root task of group 0.
     SaveIconBase();
     // Hides the icon with the task.
@@ -25,15 +16,9 @@ public:
     void update() override {}
 
     // Show or hide both sprites.
-    void setSpritesShown(bool shown);
+    virtual void setSpritesShown(bool shown) = 0;
     // Draw the sprites that are not hidden (loading frames).
-    void drawSprites();
-
-    ResTex* texture = nullptr;
-    Sprite* sprites[2] = {nullptr, nullptr};
-};
-
-class SaveIcon final : public SaveIconBase {
+    virtual void drawSprites() = 0;
 };
 
 // Whether the save icon exists and is shown. The loading-time thread reads this while the

@@ -1,11 +1,8 @@
-#include "runtime/SaveIcon.h"
+#include "graphic/SaveIcon.h"
 
 #include "graphic/ResTex.h"
 #include "graphic/Sprite.h"
 #include "runtime/FileArchive.h"
-#include "runtime/GameMain.h"
-
-#include <atomic>
 
 namespace {
 
@@ -22,11 +19,9 @@ constexpr IconPart kParts[2] = {{0.0f, 64.0f, 864.0f}, {64.0f, 192.0f, 992.0f}};
 constexpr float kHeight = 64.0f;
 constexpr float kY = 1010.0f;
 
-std::atomic<bool> g_shown{false};
-
 } // namespace
 
-SaveIconBase::SaveIconBase() : TaskBase(0, nullptr)
+SaveIcon::SaveIcon()
 {
     const uint32_t archive = fileOpenArchive(kArchive, 0, true);
     if (archive != kArchiveHandleNone) {
@@ -49,32 +44,14 @@ SaveIconBase::SaveIconBase() : TaskBase(0, nullptr)
     }
 }
 
-SaveIconBase::~SaveIconBase()
-{
-    if (saveIconTask.get() == this || !saveIconTask.get()) g_shown.store(false, std::memory_order_release);
-}
-
-void SaveIconBase::setSpritesShown(bool shown)
+void SaveIcon::setSpritesShown(bool shown)
 {
     for (Sprite* sprite : sprites)
         if (sprite) sprite->setVisible(shown);
 }
 
-void SaveIconBase::drawSprites()
+void SaveIcon::drawSprites()
 {
     for (Sprite* sprite : sprites)
         if (sprite && !sprite->isHidden()) sprite->draw();
-}
-
-bool saveIconShown()
-{
-    return g_shown.load(std::memory_order_acquire);
-}
-
-void saveIconSetShown(bool shown)
-{
-    TaskBase* task = saveIconTask.get();
-    const bool on = shown && task != nullptr;
-    g_shown.store(on, std::memory_order_release);
-    if (task) static_cast<SaveIconBase*>(task)->setSpritesShown(on);
 }

@@ -1,29 +1,13 @@
 #pragma once
 
-#include <atomic>
+#include "runtime/FrameState.h"
+
 #include <cstdint>
 
 // The frame loop: one turn is one frame of the game at 60 frames a second. It pumps the
 // window's events, steps the cabinet's platform library, presents the previous frame and
 // paces, polls input, steps sound, files and the network, runs the scene switcher and the
 // task tree, and draws.
-
-// Ends the loop after the current platform step (set by PlatformStep and the test mode).
-// The loading-time thread reads and sets it too.
-extern std::atomic<bool> quitRequested;
-// True from just before the save-data step to just after FrameEnd; the loading-time
-// thread draws for the main thread only while it is true.
-extern std::atomic<bool> inUpdateSection;
-// msClock at the end of FrameStart: the time of the current frame.
-extern uint64_t frameStartTime;
-// Consecutive frames in which the lock-step link had not delivered the next frame.
-extern uint32_t netWatchdogFrames;
-
-// The silent frames after which the network match is aborted (15 s).
-constexpr uint32_t kNetWatchdogLimit = 900;
-// The same for an internet match (10 s): a peer that vanishes there must not hold a cabinet
-// longer, in play or in any wait between (barriers, result menus, rematch).
-constexpr uint32_t kNetWatchdogLimitInternet = 600;
 
 // Run frames until the quit message or quitRequested; then let go of the piece skin.
 void FrameLoop();
@@ -37,16 +21,9 @@ void PlatformStep();
 void FrameStart();
 // Begin and draw this frame, or only the loading screen while it is requested.
 void FrameEnd();
-// The network step of a frame, with the watchdog of a silent lock-step link.
+// The network step of a frame, with the watchdog of a silent lock-step link
+// (online/NetworkWatchdog.h).
 void frameNetworkStep();
-// The watchdog alone (the network manager already updated): count a frame whose matching
-// object has nothing from its peer, and abort the match once the count reaches the limit of
-// the connection's kind. Run every frame by frameNetworkStep, and by a headless cabinet.
-class NetworkManager;
-void frameNetworkWatchdog(NetworkManager& manager);
-// Whether the current scene is one where the cabinet may end the game (logo, notice,
-// title, demo play, and the attract demo match).
-bool frameIsIdleScene();
 
 // [SECTION] Pacing
 

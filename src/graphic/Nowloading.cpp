@@ -1,4 +1,4 @@
-#include "runtime/Nowloading.h"
+#include "graphic/Nowloading.h"
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Layer.h"

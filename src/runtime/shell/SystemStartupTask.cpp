@@ -1,4 +1,4 @@
-#include "runtime/SystemStartupTask.h"
+#include "runtime/shell/SystemStartupTask.h"
 
 #include "match/MatchSceneFactory.h"
 
@@ -16,11 +16,11 @@
 #include "platform/vyn/Vyn.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
-#include "runtime/GameMain.h"
-#include "runtime/Nowloading.h"
+#include "runtime/shell/GameMain.h"
+#include "graphic/Nowloading.h"
 #include "runtime/Memory.h"
 #include "runtime/PlayerSaveFile.h"
-#include "runtime/SaveIcon.h"
+#include "graphic/SaveIcon.h"
 #include "runtime/Scene.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/TrophySystem.h"

@@ -1,4 +1,4 @@
-#include "runtime/SubThreadMainLoop.h"
+#include "runtime/shell/SubThreadMainLoop.h"
 
 #include "cabinet/TrickDisp.h"
 #include "cabinet/Vyn3SystemDisp.h"
@@ -6,14 +6,12 @@
 #include "graphic/Graphic.h"
 #include "platform/MainWindow.h"
 #include "platform/SysThread.h"
-#include "runtime/FrameLoop.h"
-#include "runtime/GameMain.h"
+#include "runtime/shell/FrameLoop.h"
+#include "runtime/shell/GameMain.h"
 #include "runtime/Input.h"
-#include "runtime/Nowloading.h"
-#include "runtime/SaveIcon.h"
+#include "graphic/Nowloading.h"
+#include "graphic/SaveIcon.h"
 #include "runtime/SubThread.h"
-
-std::atomic<SubThreadMainLoop::ExecuteSubThreadMainLoop*> subThreadMainLoop{nullptr};
 
 namespace SubThreadMainLoop {
 
@@ -191,23 +189,3 @@ void loadingFrameDraw()
 }
 
 } // namespace SubThreadMainLoop
-
-// [SECTION] Announcements of blocking calls
-
-uint32_t subThreadEnterBlocking()
-{
-    SubThreadMainLoop::ExecuteSubThreadMainLoop* loop = subThreadMainLoop.load(std::memory_order_acquire);
-    return loop ? loop->enterBlocking() : 0;
-}
-
-void subThreadLeaveBlocking(uint32_t token)
-{
-    SubThreadMainLoop::ExecuteSubThreadMainLoop* loop = subThreadMainLoop.load(std::memory_order_acquire);
-    if (loop) loop->leaveBlocking(token);
-}
-
-bool subThreadCallerIsMain()
-{
-    SubThreadMainLoop::ExecuteSubThreadMainLoop* loop = subThreadMainLoop.load(std::memory_order_acquire);
-    return !loop || loop->callerIsMainThread();
-}

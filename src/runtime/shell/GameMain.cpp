@@ -1,28 +1,21 @@
-#include "runtime/GameMain.h"
+#include "runtime/shell/GameMain.h"
 
 #include "online/KestoManager.h"
 #include "online/MatchStatsSource.h"
 #include "online/NetworkManager.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
-#include "runtime/FrameLoop.h"
+#include "runtime/shell/FrameLoop.h"
+#include "runtime/shell/ShellConnect.h"
 #include "runtime/Memory.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/Stats.h"
-#include "runtime/SubThreadMainLoop.h"
-#include "runtime/SystemInit.h"
-#include "runtime/SystemStartupTask.h"
+#include "runtime/shell/SubThreadMainLoop.h"
+#include "runtime/shell/SystemInit.h"
+#include "runtime/shell/SystemStartupTask.h"
 #include "runtime/TextUtil.h"
 
 #include <cstring>
-
-TaskHandle saveIconTask;
-TaskHandle trickDispTask;
-TaskHandle systemMessageManagerTask;
-TaskHandle trickTextBoxTask;
-TaskHandle systemDispTasks[3];
-TaskHandle inGameSceneTask;
-TaskHandle reservedSystemTasks[4];
 
 namespace {
 
@@ -114,6 +107,7 @@ void GameMain(const char16_t* commandLine)
 void gameMainStart()
 {
     quitRequested = false;
+    shellConnect();
 
     startupTrace("GameMain.platformStep");
     Core_execute();

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstddef>  // before the task header, which uses size_t
-#include "runtime/TaskBase.h"
+#include "runtime/SystemTasks.h"
 
 #include <cstdint>
 
@@ -38,15 +37,6 @@ void GameMain(const char16_t* commandLine);
 // its end after it. Headless runs drive the frame loop's turns themselves between the two.
 void gameMainStart();
 void gameMainFinish();
-
-// Long-lived system tasks, each held through a handle that empties when its task dies.
-extern TaskHandle saveIconTask;
-extern TaskHandle trickDispTask;
-extern TaskHandle systemMessageManagerTask;
-extern TaskHandle trickTextBoxTask;          // the information banner's text box
-extern TaskHandle systemDispTasks[3];  // the system display and its two companions
-extern TaskHandle inGameSceneTask;
-extern TaskHandle reservedSystemTasks[4];
 
 // The online-service manager's part of shut-down: free its request slots, send the card
 // player's final save and wait for it at most 3000 ms, then delete the manager.

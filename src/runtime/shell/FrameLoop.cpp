@@ -1,11 +1,11 @@
-#include "runtime/FrameLoop.h"
+#include "runtime/shell/FrameLoop.h"
 
 #include "cabinet/TrickDisp.h"
 #include "graphic/DrawList.h"
 #include "graphic/Graphic.h"
-#include "match/MatchSettings.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
+#include "online/NetworkWatchdog.h"
 #include "platform/MessagePump.h"
 #include "platform/SysThread.h"
 #include "platform/SysTime.h"
@@ -13,24 +13,19 @@
 #include "presentation/CurrentSkin.h"
 #include "runtime/Clock.h"
 #include "runtime/ExtSaveDataUtility.h"
-#include "runtime/GameMain.h"
-#include "runtime/Nowloading.h"
+#include "runtime/shell/GameMain.h"
+#include "graphic/Nowloading.h"
 #include "runtime/FileArchive.h"
 #include "runtime/FrameTimeLog.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/StartupTrace.h"
-#include "runtime/SystemInit.h"
+#include "runtime/shell/SystemInit.h"
 
 #include <algorithm>
 #include <mutex>
 #include <string>
-
-std::atomic<bool> quitRequested{false};
-std::atomic<bool> inUpdateSection{false};
-uint64_t frameStartTime = 0;
-uint32_t netWatchdogFrames = 0;
 
 namespace {
 
@@ -134,42 +129,6 @@ void frameNetworkStep()
     frameNetworkWatchdog(*manager);
 }
 
-void frameNetworkWatchdog(NetworkManager& manager)
-{
-    if (manager.phase == NetworkManager::kPhaseIdle) return;
-    if (manager.results && !manager.results->empty()) {
-        // A result waits to be reported: the scenes end the match through it.
-        netWatchdogFrames = 0;
-        return;
-    }
-    if (!manager.matching || manager.connectionOpen != 1) return;
-    uint32_t limit = 0;
-    if (manager.connectionKind == NetworkManager::kConnectionLocal) limit = kNetWatchdogLimit;
-    else if (manager.connectionKind == NetworkManager::kConnectionInternet) limit = kNetWatchdogLimitInternet;
-    else return;
-    if (manager.matching->isSyncFrameReady()) {
-        netWatchdogFrames = 0;
-    } else if (++netWatchdogFrames >= limit) {
-        // Asked again every silent frame until data arrives or a result is queued.
-        manager.abortMatch();
-    }
-}
-
-bool frameIsIdleScene()
-{
-    switch (currentSceneId) {
-    case 0:  // logo
-    case 1:  // notice
-    case 3:  // title
-    case 4:  // demo play
-        return true;
-    case 9:  // the 2-player match, only as the attract demo match
-        return matchSettings.sceneKind == 3;
-    default:
-        return false;
-    }
-}
-
 void PlatformStep()
 {
     // The loading thread steps the platform too while the main thread waits in a long load;
@@ -220,7 +179,7 @@ void FrameEnd()
     NowloadingScreen* loading = NowloadingScreen::instance();
     if (!loading || !loading->requested()) {
         if (graphic) graphic->beginFrame();
-        drawListRender();
+        drawListRender(&nowloadingOverlayDraw);
         drawListClearHeads();
         return;
     }

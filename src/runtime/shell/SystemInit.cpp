@@ -1,4 +1,4 @@
-#include "runtime/SystemInit.h"
+#include "runtime/shell/SystemInit.h"
 
 #include "runtime/AssetPath.h"
 
@@ -20,11 +20,11 @@
 #include "runtime/CriticalSection.h"
 #include "runtime/DataConvert.h"
 #include "runtime/ExtSaveDataUtility.h"
-#include "runtime/FrameLoop.h"
+#include "runtime/shell/FrameLoop.h"
 #include "runtime/Memory.h"
-#include "runtime/Nowloading.h"
+#include "graphic/Nowloading.h"
 #include "runtime/PlayerSaveFile.h"
-#include "runtime/SystemStartupTask.h"
+#include "runtime/shell/SystemStartupTask.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/ResDat.h"
@@ -37,7 +37,6 @@
 #include "runtime/TrophySystem.h"
 
 SystemErrorDialog* systemErrorDialog = nullptr;
-SystemTextTable* systemTextTable = nullptr;
 CriticalSection::CriticalSectionObj* frameCounterLock = nullptr;
 
 namespace {
@@ -283,28 +282,4 @@ void systemTextLoad()
         systemTextStore(table, i, raw);
     }
     memFree(raw);
-}
-
-void systemTextFree()
-{
-    SystemTextTable* table = systemTextTable;
-    if (!table) return;
-    systemTextTable = nullptr;
-    for (int i = 0; i < SystemTextTable::kEntries; ++i) {
-        memFree(table->wide[i]);
-        memFree(table->narrow[i]);
-    }
-    delete table;
-}
-
-const char16_t* systemTextWide(int index)
-{
-    if (!systemTextTable || index < 0 || index >= SystemTextTable::kEntries) return nullptr;
-    return systemTextTable->wide[index];
-}
-
-const char* systemTextNarrow(int index)
-{
-    if (!systemTextTable || index < 0 || index >= SystemTextTable::kEntries) return nullptr;
-    return systemTextTable->narrow[index];
 }

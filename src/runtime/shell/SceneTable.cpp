@@ -1,4 +1,4 @@
-#include "runtime/SceneTable.h"
+#include "runtime/shell/SceneTable.h"
 
 #include "cabinet/clGameOver.h"
 #include "cabinet/clNetVsTransit.h"

@@ -1,7 +1,0 @@
-#include "runtime/SoundServices.h"
-
-#include "match/MatchSettings.h"
-
-int32_t soundMatchSceneKind() { return matchSettings.sceneKind; }
-
-void soundSetMatchSceneKind(int32_t kind) { matchSettings.sceneKind = kind; }

@@ -1,0 +1,23 @@
+#include "runtime/shell/MenuScreenTable.h"
+
+#include "menu/MainMenuTask.h"
+#include "setup/HitorideSelectTask.h"
+#include "setup/MinnadeSelectTask.h"
+
+namespace {
+
+template <class Screen>
+CommonMenuTask* makeScreen(TaskBase* parent, MessageManager* const* managers)
+{
+    return new Screen(parent, managers);
+}
+
+} // namespace
+
+const MenuScreenTableRow menuScreenTable[] = {
+    {MainMenuSeq::kScreenMainMenu, &makeScreen<MainMenuTask>},
+    {MainMenuSeq::kScreenSingleSelect, &makeScreen<HitorideSelectTask>},
+    {MainMenuSeq::kScreenMultiSelect, &makeScreen<MinnadeSelectTask>},
+};
+
+const int32_t menuScreenTableRows = int32_t(sizeof(menuScreenTable) / sizeof(menuScreenTable[0]));
