@@ -17,6 +17,7 @@
 #include "runtime/ResDat.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
+#include "runtime/shell/ShellConnect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -135,5 +136,8 @@ void BM_ResultWindowsFromTheCache(benchmark::State& state)
 BENCHMARK(BM_ResultWindowsFromTheCache)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 } // namespace
+
+// The scene and screen tables the game's start hands over, before any benchmark runs.
+const bool shellConnected = (shellConnect(), true);
 
 BENCHMARK_MAIN();

@@ -17,6 +17,7 @@
 #include "presentation/TaskChainFontTask.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
+#include "runtime/shell/ShellConnect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,5 +172,8 @@ void BM_EffectCreateAndDestroy(benchmark::State& state)
 BENCHMARK(BM_EffectCreateAndDestroy)->Arg(0)->Arg(1)->ArgName("font")->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The scene and screen tables the game's start hands over, before any benchmark runs.
+const bool shellConnected = (shellConnect(), true);
 
 BENCHMARK_MAIN();

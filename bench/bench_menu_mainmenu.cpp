@@ -12,6 +12,7 @@
 #include "runtime/PlayerTable.h"
 #include "support/MenuHarness.h"
 #include "BenchMenuFrame.h"
+#include "runtime/shell/ShellConnect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,5 +71,8 @@ void BM_MainMenuFrameAtRest(benchmark::State& state)
 BENCHMARK(BM_MainMenuFrameAtRest)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 } // namespace
+
+// The scene and screen tables the game's start hands over, before any benchmark runs.
+const bool shellConnected = (shellConnect(), true);
 
 BENCHMARK_MAIN();

@@ -19,6 +19,7 @@
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
+#include "runtime/shell/ShellConnect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -242,5 +243,8 @@ void BM_SceneNineToFirstGame(benchmark::State& state)
 BENCHMARK(BM_SceneNineToFirstGame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
+
+// The scene and screen tables the game's start hands over, before any benchmark runs.
+const bool shellConnected = (shellConnect(), true);
 
 BENCHMARK_MAIN();

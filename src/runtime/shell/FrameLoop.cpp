@@ -3,6 +3,7 @@
 #include "cabinet/TrickDisp.h"
 #include "graphic/DrawList.h"
 #include "graphic/Graphic.h"
+#include "graphic/Nowloading.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
 #include "online/NetworkWatchdog.h"
@@ -13,14 +14,13 @@
 #include "presentation/CurrentSkin.h"
 #include "runtime/Clock.h"
 #include "runtime/ExtSaveDataUtility.h"
-#include "runtime/shell/GameMain.h"
-#include "graphic/Nowloading.h"
 #include "runtime/FileArchive.h"
 #include "runtime/FrameTimeLog.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/StartupTrace.h"
+#include "runtime/shell/GameMain.h"
 #include "runtime/shell/SystemInit.h"
 
 #include <algorithm>

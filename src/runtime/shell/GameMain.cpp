@@ -5,15 +5,15 @@
 #include "online/NetworkManager.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
-#include "runtime/shell/FrameLoop.h"
-#include "runtime/shell/ShellConnect.h"
 #include "runtime/Memory.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/Stats.h"
+#include "runtime/TextUtil.h"
+#include "runtime/shell/FrameLoop.h"
+#include "runtime/shell/ShellConnect.h"
 #include "runtime/shell/SubThreadMainLoop.h"
 #include "runtime/shell/SystemInit.h"
 #include "runtime/shell/SystemStartupTask.h"
-#include "runtime/TextUtil.h"
 
 #include <cstring>
 

@@ -4,14 +4,14 @@
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
 #include "graphic/Graphic.h"
-#include "platform/MainWindow.h"
-#include "platform/SysThread.h"
-#include "runtime/shell/FrameLoop.h"
-#include "runtime/shell/GameMain.h"
-#include "runtime/Input.h"
 #include "graphic/Nowloading.h"
 #include "graphic/SaveIcon.h"
+#include "platform/MainWindow.h"
+#include "platform/SysThread.h"
+#include "runtime/Input.h"
 #include "runtime/SubThread.h"
+#include "runtime/shell/FrameLoop.h"
+#include "runtime/shell/GameMain.h"
 
 namespace SubThreadMainLoop {
 

@@ -1,30 +1,28 @@
 #include "runtime/shell/SystemStartupTask.h"
 
-#include "match/MatchSceneFactory.h"
-
 #include "cabinet/ArcadePlayState.h"
 #include "cabinet/BackupRecords.h"
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
 #include "graphic/MessageManager.h"
+#include "graphic/Nowloading.h"
 #include "graphic/ResArchiveFont.h"
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"
+#include "graphic/SaveIcon.h"
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSettings.h"
 #include "menu/MenuStartShortcut.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
-#include "runtime/shell/GameMain.h"
-#include "graphic/Nowloading.h"
 #include "runtime/Memory.h"
 #include "runtime/PlayerSaveFile.h"
-#include "graphic/SaveIcon.h"
 #include "runtime/Scene.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/TrophySystem.h"
 #include "runtime/UserIdTable.h"
+#include "runtime/shell/GameMain.h"
 
 #include <cstring>
 #include <memory>
