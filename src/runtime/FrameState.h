@@ -1,12 +1,12 @@
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-
 // The state of the frame loop that the rest of the game reads and sets: the quit request,
 // the update section, the frame's start time and the silent-link watchdog's count. The
 // frame loop (runtime/shell) fills them; they live here so that no subsystem has to see
 // the code that creates every subsystem.
+
+#include <atomic>
+#include <cstdint>
 
 // Ends the loop after the current platform step (set by PlatformStep and the test mode).
 // The loading-time thread reads and sets it too.

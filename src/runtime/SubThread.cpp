@@ -2,8 +2,6 @@
 
 std::atomic<SubThreadBlockingCalls*> subThreadMainLoop{nullptr};
 
-// [SECTION] Announcements of blocking calls
-
 uint32_t subThreadEnterBlocking()
 {
     SubThreadBlockingCalls* loop = subThreadMainLoop.load(std::memory_order_acquire);
