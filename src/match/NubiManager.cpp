@@ -92,6 +92,7 @@ void ReserveOjama::update()
 Manager::Manager(TaskBase* parent, int ruleValue, int count) : ManagerBase(1, parent), rule(ruleValue)
 {
     managerInstance = this;
+    setMatchContext(this);
     playerCount = count < 1 ? 1 : (count > kMaxPlayers ? kMaxPlayers : count);
     sceneKind = matchSettings.sceneKind;
     matchKind = matchSettings.matchKind;
@@ -138,6 +139,7 @@ Manager::~Manager()
     }
     setInMatchFlag(false);
     if (managerInstance == this) managerInstance = nullptr;
+    if (matchContext() == this) setMatchContext(nullptr);
 }
 
 // [SECTION] lifecycle

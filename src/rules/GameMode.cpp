@@ -1,8 +1,8 @@
 #include "rules/GameMode.h"
 
-#include "match/NubiManager.h"
 #include "rules/ColorBuf.h"
 #include "rules/Fire.h"
+#include "rules/MatchContext.h"
 #include "rules/PlayerInterface.h"
 
 namespace Nubi::GameMode {
@@ -59,17 +59,17 @@ Base::Base(TaskBase* parent, bool classic) : TaskBase(2, parent), classicPairs(c
 
 Base::~Base()
 {
-    if (managerInstance) {
+    if (matchContext()) {
         for (int i = 0; i < 2; ++i)
-            if (colourBuffers[i] && managerInstance->getColourBuffer(i) == colourBuffers[i])
-                managerInstance->setColourBuffer(i, nullptr);
+            if (colourBuffers[i] && matchContext()->getColourBuffer(i) == colourBuffers[i])
+                matchContext()->setColourBuffer(i, nullptr);
     }
     if (g_currentMode == this) g_currentMode = nullptr;
 }
 
 void Base::createColourBuffers(bool classic)
 {
-    Manager* manager = managerReadyInstance;
+    MatchContext* manager = matchContext();
     const int count = manager && manager->getSceneKind() == 2 ? 2 : 1;
     for (int i = 0; i < count; ++i) {
         colourBuffers[i] = classic ? new ColorBuf::Classic(this) : new ColorBuf::Base(this);
@@ -79,7 +79,7 @@ void Base::createColourBuffers(bool classic)
 
 void Base::giveWinCounts(uint8_t gamesToWin, uint8_t setsToWin)
 {
-    Manager* manager = managerReadyInstance;
+    MatchContext* manager = matchContext();
     if (!manager) return;
     const int scene = manager->getSceneKind();
     if (scene == 0 || scene == 1 || scene == 3 || scene == 4) manager->setGamesPerSet(gamesToWin);
@@ -98,8 +98,8 @@ const uint32_t* Base::pieceShapeTable(const Player::IPlayer& player) const
 Nubi2Mode::Nubi2Mode(TaskBase* parent) : Base(parent, true)
 {
     createColourBuffers(true);
-    if (managerReadyInstance && managerReadyInstance->getCutInDisplay())
-        managerReadyInstance->getCutInDisplay()->modeWord = 1;
+    if (matchContext() && matchContext()->getCutInDisplay())
+        matchContext()->getCutInDisplay()->modeWord = 1;
     giveWinCounts(classicRuleOptions.gamesToWin, classicRuleOptions.setsToWin);
 }
 
