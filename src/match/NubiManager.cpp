@@ -6,6 +6,7 @@
 #include "match/MatchSettings.h"
 #include "match/MatchSound.h"
 #include "match/Player.h"
+#include "match/PlayerFactory.h"
 #include "match/ReplayRecord.h"
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
@@ -828,6 +829,8 @@ void Manager::setColourBuffer(int index, ColorBuf::Base* buffer)
 {
     if (index >= 0 && index < 2) colourBuffers[index] = buffer;
 }
+
+GameMode::PlayerFactory* Manager::getPlayerFactory() const { return &GameMode::matchPlayerFactory(); }
 
 ColorBuf::Base* Manager::getColourBuffer(int index) const { return index >= 0 && index < 2 ? colourBuffers[index] : nullptr; }
 

@@ -233,6 +233,7 @@ public:
     // Colour buffers registered by the game mode: 0 for every player, 1 for odd slots in
     // scene kind 2.
     void setColourBuffer(int index, ColorBuf::Base* buffer) final;
+    GameMode::PlayerFactory* getPlayerFactory() const final;
     ColorBuf::Base* getColourBuffer(int index) const final;
     // Put every registered buffer's colour order and sequences in place for a new game.
     void resetColourBuffers();

@@ -95,12 +95,66 @@ const uint32_t* Base::pieceShapeTable(const Player::IPlayer& player) const
     return classicPairs ? classicShapeList() : blazeShapeList();
 }
 
+namespace {
+
+PlayerFactory* playerFactory()
+{
+    MatchContext* match = matchContext();
+    return match ? match->getPlayerFactory() : nullptr;
+}
+
+} // namespace
+
+void Base::createInput(Player::NubiPlayerBase& player)
+{
+    if (PlayerFactory* factory = playerFactory()) factory->createInput(*this, player);
+}
+
+void Base::createOperator(Player::NubiPlayerBase& player)
+{
+    if (PlayerFactory* factory = playerFactory()) factory->createOperator(*this, player);
+}
+
+void Base::createInputAndOperator(Player::NubiPlayerBase& player)
+{
+    createInput(player);
+    createOperator(player);
+}
+
+Think::IThink* Base::createThink(Player::NubiPlayerBase& player, const ComParameterRow& row)
+{
+    PlayerFactory* factory = playerFactory();
+    return factory ? factory->createThink(*this, player, row) : nullptr;
+}
+
+void Base::comParametersFromEntry(const Player::NubiPlayerBase& player, const MatchEntry& entry,
+                                  ComParameterRow& out) const
+{
+    if (PlayerFactory* factory = playerFactory()) factory->comParametersFromEntry(*this, player, entry, out);
+}
+
+void Base::makeComOperators(Player::NubiPlayerBase& player)
+{
+    if (PlayerFactory* factory = playerFactory()) factory->makeComOperators(*this, player);
+}
+
+void Base::applyEntrySettings(Player::NubiPlayerBase& player)
+{
+    if (PlayerFactory* factory = playerFactory()) factory->applyEntrySettings(*this, player);
+}
+
 Nubi2Mode::Nubi2Mode(TaskBase* parent) : Base(parent, true)
 {
     createColourBuffers(true);
     if (matchContext() && matchContext()->getCutInDisplay())
         matchContext()->getCutInDisplay()->modeWord = 1;
     giveWinCounts(classicRuleOptions.gamesToWin, classicRuleOptions.setsToWin);
+}
+
+Player::NubiPlayerBase* Nubi2Mode::createPlayer(int slot)
+{
+    PlayerFactory* factory = playerFactory();
+    return factory ? factory->createClassicPlayer(*this, slot) : nullptr;
 }
 
 void Nubi2Mode::fillRuleRecord(RuleRecord& record, bool fromOptions)
@@ -135,6 +189,12 @@ BlazeMode::BlazeMode(TaskBase* parent) : Base(parent, false)
 {
     createColourBuffers(false);
     giveWinCounts(blazeRuleOptions.gamesToWin, blazeRuleOptions.setsToWin);
+}
+
+Player::NubiPlayerBase* BlazeMode::createPlayer(int slot)
+{
+    PlayerFactory* factory = playerFactory();
+    return factory ? factory->createBlazePlayer(*this, slot) : nullptr;
 }
 
 void BlazeMode::fillRuleRecord(RuleRecord& record, bool fromOptions)

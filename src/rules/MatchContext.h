@@ -14,6 +14,7 @@ namespace Nubi::Effect { class Base; }
 namespace Nubi::CutIn { class Base; }
 namespace Nubi::ColorBuf { class Base; }
 namespace Nubi::Field { struct SharedFieldState; }
+namespace Nubi::GameMode { class PlayerFactory; }
 
 namespace Nubi {
 
@@ -44,6 +45,9 @@ public:
     // The colour buffers of the game mode: 0 for every player, 1 for odd slots in scene kind 2.
     virtual ColorBuf::Base* getColourBuffer(int index) const = 0;
     virtual void setColourBuffer(int index, ColorBuf::Base* buffer) = 0;
+    // What builds the players the game mode creates (the match's players, inputs, operators
+    // and thinks are the match's own).
+    virtual GameMode::PlayerFactory* getPlayerFactory() const = 0;
 
     // -- time and chance -------------------------------------------------------------------
     // The speed the objects' timers advance by this frame.
@@ -94,6 +98,7 @@ public:
     CutIn::Base* getCutInDisplay() const override { return nullptr; }
     ColorBuf::Base* getColourBuffer(int) const override { return nullptr; }
     void setColourBuffer(int, ColorBuf::Base*) override {}
+    GameMode::PlayerFactory* getPlayerFactory() const override { return nullptr; }
     float getSpeedFactor() const override { return 1.0f; }
     uint32_t getFrameCounter() const override { return 0; }
     uint32_t random(uint32_t) override { return 0; }
