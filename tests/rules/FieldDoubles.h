@@ -1,11 +1,16 @@
 #pragma once
 
 #include "rules/Fire.h"
+#include "rules/GameMode.h"
 #include "rules/MatchServices.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/NubiFieldListener.h"
+#include "rules/OjamaGauge.h"
 #include "rules/PairObj.h"
 #include "rules/PlayerInterface.h"
+#include "rules/RuleTables.h"
+#include "rules/RulesPlayer.h"
+#include "rules/Score.h"
 
 #include <memory>
 #include <string>
@@ -41,6 +46,34 @@ inline int kindOfChar(char ch)
     default: return 0;
     }
 }
+
+// Put a layout (hidden row to row 14) into a field's cells.
+inline void loadLayout(Nubi::Field::NubiFieldBase* field, const Layout& rows)
+{
+    int32_t kinds[13][6] = {};
+    for (size_t r = 0; r < rows.size() && r < 13; ++r)
+        for (size_t c = 0; c < rows[r].size() && c < 6; ++c) kinds[r][c] = kindOfChar(rows[r][c]);
+    field->loadCells(kinds);
+}
+
+// What a field reads of its player: a rules player of slot 0 with the classic chain power, and
+// its score and garbage gauge.
+struct FieldPlayer {
+    std::unique_ptr<Nubi::Player::RulesPlayer> player;
+    std::unique_ptr<Nubi::Score::Base> score;
+    std::unique_ptr<Nubi::OjamaGauge::NubiOjamaGaugeBase> gauge;
+
+    void buildPlayer(const RuleRecord& rule)
+    {
+        player = std::make_unique<Nubi::Player::RulesPlayer>(0, 0, 0, rule);
+        player->setChainPower(Nubi::GameMode::classicChainPower(), 32);
+        player->seed = 12345;
+        score = std::make_unique<Nubi::Score::Base>(nullptr, player.get());
+        gauge = std::make_unique<Nubi::OjamaGauge::NubiOjamaGaugeBase>(nullptr, player.get(), true, 0);
+        player->score = score.get();
+        player->gauges[0] = gauge.get();
+    }
+};
 
 // What the listener, the effect dispatcher and the launcher heard, in one order.
 struct Sequence {

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-// A field driven tick by tick as a match drives it: a manager, a minimal player with score
-// and gauge, the field, a scripted piece operator, and the doubles of FieldDoubles.h.
+// A field driven tick by tick as a match drives it: a manager, the field player of
+// FieldDoubles.h, the field, a scripted piece operator, and the recording doubles.
 
-class FieldHarness : public MatchFixture {
+class FieldHarness : public MatchFixture, public FieldPlayer {
 protected:
     void SetUp() override { MatchFixture::SetUp(); }
 
@@ -36,13 +36,7 @@ protected:
         manager->setEffectDispatcher(&effect);
         launcher = new RecordingLauncher(scene);
         launcher->sequence.log = &sequence;
-        player = std::make_unique<Nubi::Player::RulesPlayer>(0, 0, 0, rule);
-        player->setChainPower(Nubi::GameMode::classicChainPower(), 32);
-        player->seed = 12345;
-        score = std::make_unique<Nubi::Score::Base>(nullptr, player.get());
-        gauge = std::make_unique<Nubi::OjamaGauge::NubiOjamaGaugeBase>(nullptr, player.get(), true, 0);
-        player->score = score.get();
-        player->gauges[0] = gauge.get();
+        buildPlayer(rule);
         field = classic ? new Nubi::Field::NubiFieldClassic(scene, player.get(), 6, 12)
                         : new Nubi::Field::NubiFieldBase(scene, player.get(), 6, 12);
         player->field = field;
@@ -61,13 +55,7 @@ protected:
         field = nullptr;
     }
 
-    void load(const Layout& rows)
-    {
-        int32_t kinds[13][6] = {};
-        for (size_t r = 0; r < rows.size() && r < 13; ++r)
-            for (size_t c = 0; c < rows[r].size() && c < 6; ++c) kinds[r][c] = kindOfChar(rows[r][c]);
-        field->loadCells(kinds);
-    }
+    void load(const Layout& rows) { loadLayout(field, rows); }
 
     // One match tick: the player's frame moves on, then the field steps.
     bool tick()
@@ -113,9 +101,6 @@ protected:
     RecordingEffect effect;
     RecordingListener listener;
     RecordingLauncher* launcher = nullptr;
-    std::unique_ptr<Nubi::Player::RulesPlayer> player;
-    std::unique_ptr<Nubi::Score::Base> score;
-    std::unique_ptr<Nubi::OjamaGauge::NubiOjamaGaugeBase> gauge;
     std::unique_ptr<ScriptedOperator> op;
     Nubi::Field::NubiFieldBase* field = nullptr;
 };

@@ -7,10 +7,6 @@
 #include "rules/GameMode.h"
 #include "rules/MatchContext.h"
 #include "rules/NubiFieldBase.h"
-#include "rules/OjamaGauge.h"
-#include "rules/RuleTables.h"
-#include "rules/RulesPlayer.h"
-#include "rules/Score.h"
 #include "runtime/TaskBase.h"
 
 #include <gtest/gtest.h>
@@ -34,18 +30,13 @@ public:
     Nubi::Effect::Base* effect;
 };
 
-class RulesAlone : public ::testing::Test {
+class RulesAlone : public ::testing::Test, public FieldPlayer {
 protected:
     void SetUp() override
     {
         taskSystemInit();
         parent = new ParentTask();
-        player = std::make_unique<Nubi::Player::RulesPlayer>(0, 0, 0, Nubi::GameMode::classicDefaultRuleRecord());
-        player->setChainPower(Nubi::GameMode::classicChainPower(), 32);
-        score = std::make_unique<Nubi::Score::Base>(nullptr, player.get());
-        gauge = std::make_unique<Nubi::OjamaGauge::NubiOjamaGaugeBase>(nullptr, player.get(), true, 0);
-        player->score = score.get();
-        player->gauges[0] = gauge.get();
+        buildPlayer(Nubi::GameMode::classicDefaultRuleRecord());
         field = new Nubi::Field::NubiFieldBase(parent, player.get(), 6, 12);
         player->field = field;
         op = std::make_unique<ScriptedOperator>(field);
@@ -56,14 +47,6 @@ protected:
     {
         Nubi::setMatchContext(nullptr);
         taskSystemTerm();
-    }
-
-    void load(const Layout& rows)
-    {
-        int32_t kinds[13][6] = {};
-        for (size_t r = 0; r < rows.size() && r < 13; ++r)
-            for (size_t c = 0; c < rows[r].size() && c < 6; ++c) kinds[r][c] = kindOfChar(rows[r][c]);
-        field->loadCells(kinds);
     }
 
     // Tick until the field waits for a piece (the script has none) or a limit.
@@ -85,9 +68,6 @@ protected:
     }
 
     ParentTask* parent = nullptr;
-    std::unique_ptr<Nubi::Player::RulesPlayer> player;
-    std::unique_ptr<Nubi::Score::Base> score;
-    std::unique_ptr<Nubi::OjamaGauge::NubiOjamaGaugeBase> gauge;
     std::unique_ptr<ScriptedOperator> op;
     Nubi::Field::NubiFieldBase* field = nullptr;
 };
@@ -99,7 +79,7 @@ const Layout kThreeLinks = bottomRows({"G.....", "GY....", "RG....", "RGY...", "
 TEST_F(RulesAlone, AFieldPlaysAChainWithNoMatchAround)
 {
     field->start();
-    load(kThreeLinks);
+    loadLayout(field, kThreeLinks);
     runUntilIdle();
     EXPECT_EQ(field->getMaxChain(), 3);
     EXPECT_EQ(field->getStats().totalErased, 12u);
@@ -112,7 +92,7 @@ TEST_F(RulesAlone, TheNullContextCarriesTheMatchsEffectsToTheField)
     ShowingContext context(&effect);
     Nubi::setMatchContext(&context);
     field->start();
-    load(kThreeLinks);
+    loadLayout(field, kThreeLinks);
     runUntilIdle();
     std::vector<int> numbers;
     for (const RecordingEffect::Font& font : effect.fonts) numbers.push_back(font.number);
