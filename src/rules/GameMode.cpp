@@ -3,6 +3,7 @@
 #include "rules/ColorBuf.h"
 #include "rules/Fire.h"
 #include "rules/MatchContext.h"
+#include "rules/MatchServices.h"
 #include "rules/PlayerInterface.h"
 
 namespace Nubi::GameMode {
@@ -59,34 +60,33 @@ Base::Base(TaskBase* parent, bool classic) : TaskBase(2, parent), classicPairs(c
 
 Base::~Base()
 {
-    if (matchContext()) {
+    if (MatchContext* match = matchContext()) {
         for (int i = 0; i < 2; ++i)
-            if (colourBuffers[i] && matchContext()->getColourBuffer(i) == colourBuffers[i])
-                matchContext()->setColourBuffer(i, nullptr);
+            if (colourBuffers[i] && match->getColourBuffer(i) == colourBuffers[i]) match->setColourBuffer(i, nullptr);
     }
     if (g_currentMode == this) g_currentMode = nullptr;
 }
 
 void Base::createColourBuffers(bool classic)
 {
-    MatchContext* manager = matchContext();
-    const int count = manager && manager->getSceneKind() == 2 ? 2 : 1;
+    MatchContext* match = matchContext();
+    const int count = match && match->getSceneKind() == 2 ? 2 : 1;
     for (int i = 0; i < count; ++i) {
         colourBuffers[i] = classic ? new ColorBuf::Classic(this) : new ColorBuf::Base(this);
-        if (manager) manager->setColourBuffer(i, colourBuffers[i]);
+        if (match) match->setColourBuffer(i, colourBuffers[i]);
     }
 }
 
 void Base::giveWinCounts(uint8_t gamesToWin, uint8_t setsToWin)
 {
-    MatchContext* manager = matchContext();
-    if (!manager) return;
-    const int scene = manager->getSceneKind();
-    if (scene == 0 || scene == 1 || scene == 3 || scene == 4) manager->setGamesPerSet(gamesToWin);
+    MatchContext* match = matchContext();
+    if (!match) return;
+    const int scene = match->getSceneKind();
+    if (scene == 0 || scene == 1 || scene == 3 || scene == 4) match->setGamesPerSet(gamesToWin);
     // Set matches of network play are decided by the matching service; with no network
     // service in the build, a network match (match kind 2) never reports one.
-    const bool setMatch = manager->getMatchKind() != 2;
-    if ((scene == 0 || scene == 1 || scene == 4) && setMatch) manager->setSetsToWin(setsToWin);
+    const bool setMatch = match->getMatchKind() != 2;
+    if ((scene == 0 || scene == 1 || scene == 4) && setMatch) match->setSetsToWin(setsToWin);
 }
 
 const uint32_t* Base::pieceShapeTable(const Player::IPlayer& player) const
@@ -146,8 +146,8 @@ void Base::applyEntrySettings(Player::NubiPlayerBase& player)
 Nubi2Mode::Nubi2Mode(TaskBase* parent) : Base(parent, true)
 {
     createColourBuffers(true);
-    if (matchContext() && matchContext()->getCutInDisplay())
-        matchContext()->getCutInDisplay()->modeWord = 1;
+    if (MatchContext* match = matchContext())
+        if (CutIn::Base* cutIn = match->getCutInDisplay()) cutIn->modeWord = 1;
     giveWinCounts(classicRuleOptions.gamesToWin, classicRuleOptions.setsToWin);
 }
 
