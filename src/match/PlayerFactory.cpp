@@ -112,8 +112,8 @@ Think::IThink* MatchPlayerFactory::createThink(Base&, Player::NubiPlayerBase& pl
     return new Think::PlayerThink(player, row, Think::thinkSeedFor(player.getSlot()));
 }
 
-void MatchPlayerFactory::comParametersFromEntry(const Base&, const Player::NubiPlayerBase& player, const MatchEntry& entry,
-                                                ComParameterRow& out)
+void MatchPlayerFactory::comParametersFromEntry(const Base&, const Player::NubiPlayerBase& player,
+                                                const MatchEntry& entry, ComParameterRow& out)
 {
     const int style = characterStyleByte(player.getCharacter()) & 7;
     const int level = comLevelFor(entry.slotFlags & kSlotKindMask, entry.comFlags, sceneKindNow());
@@ -156,7 +156,10 @@ void MatchPlayerFactory::makeComOperators(Base& mode, Player::NubiPlayerBase& pl
     }
 }
 
-void MatchPlayerFactory::applyEntrySettings(Base& mode, Player::NubiPlayerBase& player) { giveThink(mode, player, true); }
+void MatchPlayerFactory::applyEntrySettings(Base& mode, Player::NubiPlayerBase& player)
+{
+    giveThink(mode, player, true);
+}
 
 void MatchPlayerFactory::attachCommonParts(Base& mode, Player::NubiPlayerBase& player, int slot)
 {

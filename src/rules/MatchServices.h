@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-// The services of the presentation, sound and network that the rules engine calls. The
-// rules engine runs headless (tests, tools, replays checked on a server), so each service is
-// a small interface with a null form that does nothing, or a pointer that is null while the
-// service is absent; the match scene puts the real ones in place.
+// The services of the presentation, sound, network and computer opponents that the rules
+// engine calls. The rules engine runs headless (tests, tools, replays checked on a server),
+// so each service is a small interface with a null form that does nothing, or a pointer that
+// is null while the service is absent; the match scene puts the real ones in place.
 
 namespace Nubi::Effect {
 
