@@ -1,16 +1,5 @@
 #include "match/MatchLinks.h"
 
-namespace Nubi::NetPlay {
-
-namespace {
-IMessageExchange* liveExchange = nullptr;
-} // namespace
-
-IMessageExchange* messageExchange() { return liveExchange; }
-void setMessageExchange(IMessageExchange* exchange) { liveExchange = exchange; }
-
-} // namespace Nubi::NetPlay
-
 namespace Nubi::Replay {
 
 namespace {

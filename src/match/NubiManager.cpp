@@ -6,6 +6,7 @@
 #include "match/MatchSettings.h"
 #include "match/MatchSound.h"
 #include "match/Player.h"
+#include "match/PlayerFactory.h"
 #include "match/ReplayRecord.h"
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
@@ -92,6 +93,7 @@ void ReserveOjama::update()
 Manager::Manager(TaskBase* parent, int ruleValue, int count) : ManagerBase(1, parent), rule(ruleValue)
 {
     managerInstance = this;
+    setMatchContext(this);
     playerCount = count < 1 ? 1 : (count > kMaxPlayers ? kMaxPlayers : count);
     sceneKind = matchSettings.sceneKind;
     matchKind = matchSettings.matchKind;
@@ -138,6 +140,7 @@ Manager::~Manager()
     }
     setInMatchFlag(false);
     if (managerInstance == this) managerInstance = nullptr;
+    if (matchContext() == this) setMatchContext(nullptr);
 }
 
 // [SECTION] lifecycle
@@ -826,6 +829,8 @@ void Manager::setColourBuffer(int index, ColorBuf::Base* buffer)
 {
     if (index >= 0 && index < 2) colourBuffers[index] = buffer;
 }
+
+GameMode::PlayerFactory* Manager::getPlayerFactory() const { return &GameMode::matchPlayerFactory(); }
 
 ColorBuf::Base* Manager::getColourBuffer(int index) const { return index >= 0 && index < 2 ? colourBuffers[index] : nullptr; }
 

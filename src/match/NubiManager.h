@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
 #include "rules/PooledWork.h"
 #include "rules/RuleRecord.h"
@@ -19,15 +20,11 @@
 //   NubiManager.cpp       construction, set-up, the tick, lock-step, decisions, statistics
 //   NubiManagerMusic.cpp  music tracks, fades, voice queue and sequences, win sounds
 
-namespace Nubi::ColorBuf { class Base; }
-namespace Nubi::Player { class IPlayer; class NubiPlayerBase; }
-namespace Nubi::Field { struct SharedFieldState; }
+namespace Nubi::Player { class NubiPlayerBase; }
 namespace Nubi::NetPlay { class Exchange; }
 namespace ParamEdit { class ParameterEditor; }
 
 namespace Nubi {
-
-constexpr int kMaxPlayers = 4;
 
 // The whole ticks a frame runs for a speed factor, with the fraction carried in the
 // accumulator. A factor below 0, NaN, or above kMaxTicksPerFrame counts as 0 or that
@@ -53,7 +50,8 @@ public:
     ManagerBase(int group, TaskBase* parent) : TaskBase(group, parent) {}
 };
 
-class Manager : public ManagerBase {
+// The manager is the rules engine's match context: it installs itself while it lives.
+class Manager : public ManagerBase, public MatchContext {
 public:
     // The match states.
     enum State : int32_t {
@@ -76,11 +74,11 @@ public:
     // -- [SECTION] lifecycle ------------------------------------------------------------------
     // Once a frame: whole ticks by the speed factor, then music and voices.
     void update() override;
-    int getRule() const { return rule; }
+    int getRule() const final { return rule; }
     void setRule(int value) { rule = value; }
     // Let the game mode fill the rule record and patch it for the scene kind and player count.
     void setupRuleRecord();
-    const RuleRecord& getRuleRecord() const { return ruleRecord; }
+    const RuleRecord& getRuleRecord() const final { return ruleRecord; }
     void start();
     // Start one player (also one that joins a running match).
     void startPlayer(Player::NubiPlayerBase* player);
@@ -121,7 +119,7 @@ public:
     void recordGameStatistics();
     void countGameWin();
     void setSpeedFactor(float factor) { speedFactor = factor; }
-    float getSpeedFactor() const { return speedFactor; }
+    float getSpeedFactor() const final { return speedFactor; }
     // The speed the objects' timers advance by this frame.
     float getSpeed() const { return speedFactor; }
     int getWinnerTeam() const { return winnerTeam; }
@@ -138,12 +136,12 @@ public:
     // seed := seed * 1566083941 + 2531011; the high 16 bits scaled into 0..n-1 (n = 0: raw).
     void setSeed(uint32_t value) { seed = value; }
     uint32_t getSeed() const { return seed; }
-    uint32_t random(uint32_t n);
+    uint32_t random(uint32_t n) final;
 
     // -- [SECTION] counts and time ---------------------------------------------------------------------
     int32_t getFrameCount() const { return frameCount; }
     // The frame counter the piece blobs' axis blink follows (the tick count).
-    uint32_t getFrameCounter() const { return static_cast<uint32_t>(frameCount); }
+    uint32_t getFrameCounter() const final { return static_cast<uint32_t>(frameCount); }
     void setFrameCounter(uint32_t frame) { frameCount = static_cast<int32_t>(frame); }
     uint32_t getPlayFrames() const { return playFrames; }
     uint32_t getPlaySeconds() const { return playFrames / 60; }
@@ -154,7 +152,7 @@ public:
     int32_t getTotalPlaySeconds() const { return totalPlaySeconds; }
 
     // -- [SECTION] players -------------------------------------------------------------------------------
-    int getPlayerCount() const { return playerCount; }
+    int getPlayerCount() const final { return playerCount; }
     int countPlayersInPlay() const;
     // Build the player of a slot through the game mode (an empty entry leaves the slot null).
     void createPlayer(int slot);
@@ -162,7 +160,7 @@ public:
     void createDummyPlayer(int slot);
     void removePlayer(int slot);
     // The player of a slot as the rules engine sees it; null for an empty slot or one outside 0..3.
-    Player::IPlayer* getPlayer(int slot) const;
+    Player::IPlayer* getPlayer(int slot) const final;
     // The match player of a slot (the one the manager steps); null when the slot has none.
     Player::NubiPlayerBase* getMatchPlayer(int slot) const;
     // Put a player into a slot (null empties it). A rules-engine player is seen by the rules
@@ -172,7 +170,7 @@ public:
     uint32_t getPosition(int slot) const;
     void setPosition(int slot, uint32_t position);
     int getSlotAtPosition(int position) const;
-    int getLocalSlot() const { return localSlot; }
+    int getLocalSlot() const final { return localSlot; }
     void setLocalSlot(int slot) { localSlot = slot; }
     // The network peer state of a slot (1: the peer's input arrives).
     int getPeerState(int slot) const;
@@ -180,9 +178,9 @@ public:
 
     // -- [SECTION] games and sets -------------------------------------------------------------------
     uint16_t getGamesPerSet() const { return gamesPerSet; }
-    void setGamesPerSet(uint16_t n) { gamesPerSet = n; }
+    void setGamesPerSet(uint16_t n) final { gamesPerSet = n; }
     uint16_t getSetsToWin() const { return setsToWin; }
-    void setSetsToWin(uint16_t n) { setsToWin = n; }
+    void setSetsToWin(uint16_t n) final { setsToWin = n; }
     uint16_t getGameWins(int slot) const;
     uint16_t getSetWins(int slot) const;
     void setSetWins(int slot, uint16_t n);
@@ -229,13 +227,14 @@ public:
 
     // -- [SECTION] services set by the scene and the game mode -----------------------------------------------
     void setEffectDispatcher(Effect::Base* effect) { effectDispatcher = effect; }
-    Effect::Base* getEffectDispatcher() const { return effectDispatcher; }
+    Effect::Base* getEffectDispatcher() const final { return effectDispatcher; }
     void setCutInDisplay(CutIn::Base* display) { cutInDisplay = display; }
-    CutIn::Base* getCutInDisplay() const { return cutInDisplay; }
+    CutIn::Base* getCutInDisplay() const final { return cutInDisplay; }
     // Colour buffers registered by the game mode: 0 for every player, 1 for odd slots in
     // scene kind 2.
-    void setColourBuffer(int index, ColorBuf::Base* buffer);
-    ColorBuf::Base* getColourBuffer(int index) const;
+    void setColourBuffer(int index, ColorBuf::Base* buffer) final;
+    GameMode::PlayerFactory* getPlayerFactory() const final;
+    ColorBuf::Base* getColourBuffer(int index) const final;
     // Put every registered buffer's colour order and sequences in place for a new game.
     void resetColourBuffers();
     void setProfileOption(bool on) { profileOption = on ? 1 : 0; }
@@ -257,7 +256,7 @@ public:
     void stepVoiceQueue();
     void stepVoiceSequences();
     void stepChannelCountdowns();
-    void flagPlayerVoice(int slot);
+    void flagPlayerVoice(int slot) final;
     bool isPlayerVoiceFlagged(int slot) const;
     void playWinSound();
     void playGameEndSound();
@@ -266,31 +265,31 @@ public:
     int getFadeNesting() const { return fadeNesting; }
     int getVoiceQueueCount() const { return voiceQueueCount; }
     // The voice-sequence record of a slot (flags, voice, countdown, interval).
-    uint8_t* voiceSequence(int slot) { return slot >= 0 && slot < kMaxPlayers ? voiceSequences[slot] : nullptr; }
+    uint8_t* voiceSequence(int slot) final { return slot >= 0 && slot < kMaxPlayers ? voiceSequences[slot] : nullptr; }
 
     // -- [SECTION] network synchronisation phases and levels ----------------------------------
-    void setSyncPhase(int slot, int phase);
+    void setSyncPhase(int slot, int phase) final;
     int getSyncPhase(int slot) const;
     // A slot's danger/voice level; a level of 6 or more is kept against 5 or less.
-    void setStickyLevel(int slot, int level);
+    void setStickyLevel(int slot, int level) final;
     int getStickyLevel(int slot) const;
     // Whether a losing player may act now: with two players not while the other one still
     // offsets with a chain.
-    bool mayAct(int slot) const;
+    bool mayAct(int slot) const final;
     // The same as of a frame of the player in `slot`: 1 may act, 0 may not, -1 not known yet
     // (network play: this cabinet's copy of the other player has not played that far).
-    int mayActAt(int slot, uint32_t frame) const;
+    int mayActAt(int slot, uint32_t frame) const final;
     // Two players: the other player's field as the tick of `slot`'s player on `frame` sees
     // it on a single cabinet (the other's state after the same frame when it plays first, or
     // after the one before), in a network match as of the lead before that frame. 1 with
     // *state filled, 0 when there is no other field or the other player had lost by then, -1
     // while this cabinet's copy has not played that far.
-    int otherFieldAt(int slot, uint32_t frame, Field::SharedFieldState* state) const;
+    int otherFieldAt(int slot, uint32_t frame, Field::SharedFieldState* state) const final;
     // Whether the other players are close enough behind the player of a slot in frames
     // (always without the in-match message exchange).
-    bool isWithinLead(int slot, int margin, bool sameTeamOnly) const;
+    bool isWithinLead(int slot, int margin, bool sameTeamOnly) const final;
     bool isWithinLeadOf(int slot, uint32_t frame, int margin, bool sameTeamOnly) const;
-    uint32_t getHaltFrame() const { return haltFrame; }
+    uint32_t getHaltFrame() const final { return haltFrame; }
     void setHaltFrame(uint32_t frame) { haltFrame = frame; }
     bool isHalted() const { return halted != 0; }
     void haltAtAgreedFrame();
@@ -336,9 +335,9 @@ public:
     void netPlayHaltStep();
 
     // The match settings' scene kind and match kind (copied at construction).
-    int getSceneKind() const { return sceneKind; }
+    int getSceneKind() const final { return sceneKind; }
     void setSceneKind(int kind) { sceneKind = kind; }
-    int getMatchKind() const { return matchKind; }
+    int getMatchKind() const final { return matchKind; }
     void setMatchKind(int kind) { matchKind = kind; }
 
 private:

@@ -2,7 +2,7 @@
 // next queue, garbage gauges, score, input source, piece operator and, for a computer
 // player, its think.
 
-#include "rules/GameMode.h"
+#include "match/PlayerFactory.h"
 
 #include "match/Input.h"
 #include "match/MatchLinks.h"
@@ -58,7 +58,28 @@ int comLevelFor(int slotKind, uint16_t variant, int sceneKind)
     return level < 0 ? 0 : level;
 }
 
-void Base::createInput(Player::NubiPlayerBase& player)
+// The match's player factory: the game modes' player operations land here.
+class MatchPlayerFactory : public PlayerFactory {
+public:
+    Player::NubiPlayerBase* createClassicPlayer(Nubi2Mode& mode, int slot) override;
+    Player::NubiPlayerBase* createBlazePlayer(BlazeMode& mode, int slot) override;
+    void createInput(Base& mode, Player::NubiPlayerBase& player) override;
+    void createOperator(Base& mode, Player::NubiPlayerBase& player) override;
+    Think::IThink* createThink(Base& mode, Player::NubiPlayerBase& player, const ComParameterRow& row) override;
+    void comParametersFromEntry(const Base& mode, const Player::NubiPlayerBase& player, const MatchEntry& entry,
+                                ComParameterRow& out) override;
+    void makeComOperators(Base& mode, Player::NubiPlayerBase& player) override;
+    void applyEntrySettings(Base& mode, Player::NubiPlayerBase& player) override;
+
+private:
+    // The steps shared by both families' players: the entry binding, next queue, score,
+    // input, operator and entry settings. The field and gauges are the family's.
+    void attachCommonParts(Base& mode, Player::NubiPlayerBase& player, int slot);
+    // The think set-up shared by makeComOperators and applyEntrySettings.
+    bool giveThink(Base& mode, Player::NubiPlayerBase& player, bool fromEntrySettings);
+};
+
+void MatchPlayerFactory::createInput(Base&, Player::NubiPlayerBase& player)
 {
     const int slot = player.getSlot();
     Input::NubiInputBase* input = nullptr;
@@ -73,7 +94,7 @@ void Base::createInput(Player::NubiPlayerBase& player)
     if (input) player.setInput(input);
 }
 
-void Base::createOperator(Player::NubiPlayerBase& player)
+void MatchPlayerFactory::createOperator(Base&, Player::NubiPlayerBase& player)
 {
     Field::NubiFieldBase* field = player.getField();
     if (!field) return;
@@ -85,27 +106,21 @@ void Base::createOperator(Player::NubiPlayerBase& player)
     if (op) player.setOperator(op);
 }
 
-void Base::createInputAndOperator(Player::NubiPlayerBase& player)
-{
-    createInput(player);
-    createOperator(player);
-}
-
-Think::IThink* Base::createThink(Player::NubiPlayerBase& player, const ComParameterRow& row)
+Think::IThink* MatchPlayerFactory::createThink(Base&, Player::NubiPlayerBase& player, const ComParameterRow& row)
 {
     if (!player.getField()) return nullptr;
     return new Think::PlayerThink(player, row, Think::thinkSeedFor(player.getSlot()));
 }
 
-void Base::comParametersFromEntry(const Player::NubiPlayerBase& player, const MatchEntry& entry,
-                                  ComParameterRow& out) const
+void MatchPlayerFactory::comParametersFromEntry(const Base&, const Player::NubiPlayerBase& player,
+                                                const MatchEntry& entry, ComParameterRow& out)
 {
     const int style = characterStyleByte(player.getCharacter()) & 7;
     const int level = comLevelFor(entry.slotFlags & kSlotKindMask, entry.comFlags, sceneKindNow());
     std::memcpy(out.bytes, comParameterBytes(style, level), sizeof out.bytes);
 }
 
-bool Base::giveThink(Player::NubiPlayerBase& player, bool fromEntrySettings)
+bool MatchPlayerFactory::giveThink(Base& mode, Player::NubiPlayerBase& player, bool fromEntrySettings)
 {
     const int slot = player.getSlot();
     const MatchEntry& entry = entryOf(slot);
@@ -123,16 +138,16 @@ bool Base::giveThink(Player::NubiPlayerBase& player, bool fromEntrySettings)
         }
     }
     ComParameterRow row;
-    comParametersFromEntry(player, entry, row);
-    Think::IThink* think = createThink(player, row);
+    mode.comParametersFromEntry(player, entry, row);
+    Think::IThink* think = mode.createThink(player, row);
     player.setThink(think);
     player.setComputer(think != nullptr);
     return true;
 }
 
-void Base::makeComOperators(Player::NubiPlayerBase& player)
+void MatchPlayerFactory::makeComOperators(Base& mode, Player::NubiPlayerBase& player)
 {
-    if (!giveThink(player, false) || exchangeRuns()) return;
+    if (!giveThink(mode, player, false) || exchangeRuns()) return;
     if (Operate::NubiOperateBase* old = player.getOperator()) delete old;
     player.setOperator(nullptr);
     if (Field::NubiFieldBase* field = player.getField()) {
@@ -141,9 +156,12 @@ void Base::makeComOperators(Player::NubiPlayerBase& player)
     }
 }
 
-void Base::applyEntrySettings(Player::NubiPlayerBase& player) { giveThink(player, true); }
+void MatchPlayerFactory::applyEntrySettings(Base& mode, Player::NubiPlayerBase& player)
+{
+    giveThink(mode, player, true);
+}
 
-void Base::attachCommonParts(Player::NubiPlayerBase& player, int slot)
+void MatchPlayerFactory::attachCommonParts(Base& mode, Player::NubiPlayerBase& player, int slot)
 {
     MatchEntry& entry = entryOf(slot);
     player.bindEntry({&entry.slotFlags, &entry.comFlags, &entry.keyLayout});
@@ -157,15 +175,15 @@ void Base::attachCommonParts(Player::NubiPlayerBase& player, int slot)
         score->setHandicapLevel(entryHandicap(entry));
         player.setScore(score);
     }
-    createInputAndOperator(player);
-    applyEntrySettings(player);
+    mode.createInputAndOperator(player);
+    mode.applyEntrySettings(player);
 }
 
-Player::NubiPlayerBase* Nubi2Mode::createPlayer(int slot)
+Player::NubiPlayerBase* MatchPlayerFactory::createClassicPlayer(Nubi2Mode& mode, int slot)
 {
     if (slot < 0 || slot > 3) return nullptr;
     const MatchEntry& entry = entryOf(slot);
-    auto* player = new Player::NubiPlayer(this, slot, entryTeam(entry), entry.character);
+    auto* player = new Player::NubiPlayer(&mode, slot, entryTeam(entry), entry.character);
     if (!player) return nullptr;
     player->chainPowerStep = 32;
     using Field::NubiFieldClassic;
@@ -183,18 +201,18 @@ Player::NubiPlayerBase* Nubi2Mode::createPlayer(int slot)
     // a pre-built chain after an all clear.
     player->setChainSimulator(new ChainSimulate::NubiChainSimulateBase(player, player));
     player->setChainSeed(new ChainSeed::NubiChainSeedBase(player, player));
-    attachCommonParts(*player, slot);
+    attachCommonParts(mode, *player, slot);
     // Only a player at this machine's controls gets the chain-hint search.
     if ((entry.slotFlags & kSlotKindMask) <= 1 && !isComputerEntry(entry))
         player->setEntertainment(new ChainSimulate::Entertainment(player, player));
     return player;
 }
 
-Player::NubiPlayerBase* BlazeMode::createPlayer(int slot)
+Player::NubiPlayerBase* MatchPlayerFactory::createBlazePlayer(BlazeMode& mode, int slot)
 {
     if (slot < 0 || slot > 3) return nullptr;
     const MatchEntry& entry = entryOf(slot);
-    auto* player = new Player::BlazePlayer(this, slot, entryTeam(entry), entry.character);
+    auto* player = new Player::BlazePlayer(&mode, slot, entryTeam(entry), entry.character);
     if (!player) return nullptr;
     if (auto* field = new Field::BlazeField(player, player)) player->setField(field);
     for (int g = 0; g < 2; ++g)
@@ -205,11 +223,17 @@ Player::NubiPlayerBase* BlazeMode::createPlayer(int slot)
     player->setChainSimulator(new ChainSimulate::NubiChainSimulateBase(player, player));
     player->setChainSeed(new ChainSeed::NubiChainSeedBase(player, player));
     player->setBlazeGauge(new BlazeGauge(player, player));
-    attachCommonParts(*player, slot);
+    attachCommonParts(mode, *player, slot);
     // Only a player at this machine's controls gets the chain-hint search.
     if ((entry.slotFlags & kSlotKindMask) <= 1 && !isComputerEntry(entry))
         player->setEntertainment(new ChainSimulate::Entertainment(player, player));
     return player;
+}
+
+PlayerFactory& matchPlayerFactory()
+{
+    static MatchPlayerFactory factory;
+    return factory;
 }
 
 } // namespace Nubi::GameMode

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "match/MatchSettings.h"
+#include "rules/FieldEventLog.h"
 #include "rules/RuleOptions.h"
 
 // The replay block: one fixed-size block of 92,784 bytes that holds everything needed to play
@@ -225,16 +226,7 @@ static_assert(offsetof(ReplayBlock, gameArea) == kGameAreaOffset);
 // Events
 // ---------------------------------------------------------------------------------------
 
-// What a field reports for the replay's event log: seven 32-bit values.
-struct FieldEventRecord {
-    int32_t frame;             // the player's frame counter
-    int32_t pieceStartFrame;   // frame at which the current piece started
-    int32_t slot;
-    int32_t value;
-    int32_t chainCount;
-    int32_t colourMask;        // bit i: colour i + 1
-    int32_t kind;              // 0-7
-};
+// What a field reports for the event log: FieldEventRecord (rules/FieldEventLog.h).
 // The kind a slot's last event has when it has none.
 constexpr int32_t kEventKindNone = 8;
 

@@ -73,11 +73,13 @@ Record::Record(TaskBase* owner) : ReplayBase(owner)
     recording = 1;
     for (int slot = 0; slot < kMaxSlots; ++slot) lastEvent[slot] = noEvent();
     liveRecorder = this;
+    setFieldEventLog(this);
 }
 
 Record::~Record()
 {
     if (liveRecorder == this) liveRecorder = nullptr;
+    if (fieldEventLog() == this) setFieldEventLog(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------

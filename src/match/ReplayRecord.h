@@ -4,6 +4,7 @@
 
 #include "match/ReplayBase.h"
 #include "match/ReplayStream.h"
+#include "rules/FieldEventLog.h"
 
 namespace Nubi::Replay {
 
@@ -29,9 +30,10 @@ ReplayPlayerFacts gatherPlayerFacts();
 
 // The replay recorder: it records the match the scene plays into a replay block. The scene
 // calls beginMatch, beginGame/setGameSeed and endGame around every game and finish at the
-// end; operators feed recordInput every frame and fields feed logEvent. Recording never
-// allocates: the stream and the block are part of the recorder.
-class Record : public ReplayBase {
+// end; operators feed recordInput every frame and fields feed logEvent (the recorder is their
+// field event log while it lives). Recording never allocates: the stream and the block are
+// part of the recorder.
+class Record : public ReplayBase, public FieldEventLog {
 public:
     // A recorder under the match scene (or none, headless): recording on, no last events.
     explicit Record(TaskBase* owner);
@@ -58,7 +60,7 @@ public:
     // One frame's 7-bit input value of a slot.
     void recordInput(int slot, uint8_t value);
     // One field event.
-    void logEvent(const FieldEventRecord& event);
+    void logEvent(const FieldEventRecord& event) final;
     // Game end: count the game and note the end marks.
     void endGame();
     void endGame(const ReplayPlayerFacts& facts);
@@ -70,7 +72,7 @@ public:
     void pauseBegin();
     void pauseEnd();
 
-    bool isRecording() const { return recording != 0 && !stream.overflowed(); }
+    bool isRecording() const final { return recording != 0 && !stream.overflowed(); }
     // Whether a game is open (between beginGame and endGame).
     bool hasOpenGame() const { return stream.hasOpenGame(); }
     // The header under construction (the scene writes the music and background into it).

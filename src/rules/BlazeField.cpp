@@ -1,12 +1,12 @@
 #include "rules/BlazeField.h"
 #include "rules/ScriptHook.h"
 
-#include "match/NubiManager.h"
 #include "rules/BlazeGauge.h"
 #include "rules/ChainSeed.h"
 #include "rules/ColorNubi.h"
 #include "rules/FieldTasks.h"
 #include "rules/GameMode.h"
+#include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
 #include "rules/NubiObjBase.h"
 #include "rules/OjamaGauge.h"
@@ -78,9 +78,9 @@ void RushField::scatterAll()
     chainPhase = kChainGarbageLanded;
 }
 
-float RushField::timeScale() const { return managerInstance ? managerInstance->getSpeedFactor() : 1.0f; }
+float RushField::timeScale() const { return matchContext() ? matchContext()->getSpeedFactor() : 1.0f; }
 
-bool RushField::isBlazeRule() const { return !managerInstance || managerInstance->getRule() == 0; }
+bool RushField::isBlazeRule() const { return !matchContext() || matchContext()->getRule() == 0; }
 
 int32_t RushField::framesInStep() const
 {
@@ -144,7 +144,7 @@ void RushField::blazeStartPrepare()
     }
     for (int i = 0; i < 2; ++i)
         if (OjamaGauge::NubiOjamaGaugeBase* g = player ? player->getGauge(i) : nullptr) g->startSlide();
-    if (managerInstance && player) managerInstance->setStickyLevel(player->getSlot(), 5);
+    if (matchContext() && player) matchContext()->setStickyLevel(player->getSlot(), 5);
 }
 
 void RushField::blazeStartBegin()
@@ -274,8 +274,8 @@ void RushField::backgroundStep()
 BlazeField::BlazeField(TaskBase* parent, Player::IPlayer* player) : RushField(parent, player, 6, 12), blazePlayer(player)
 {
     chainPhase = kChainGarbageDrop;
-    ruleCopy = managerInstance ? managerInstance->getRule() : 0;
-    sceneKindCopy = managerInstance ? managerInstance->getSceneKind() : 0;
+    ruleCopy = matchContext() ? matchContext()->getRule() : 0;
+    sceneKindCopy = matchContext() ? matchContext()->getSceneKind() : 0;
     if (sceneKindCopy == 2 && player && player->getSlot() == 1) firstVoicePending = 0;
 }
 
@@ -322,8 +322,8 @@ void BlazeField::blazeStartBegin()
     reset();
     if (player) player->setInBlazePhase(true);
     if (BlazeGauge* g = gauge()) g->startCounting();
-    if (managerInstance && player)
-        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->blazeCutIn(static_cast<uint8_t>(player->getSlot()));
+    if (matchContext() && player)
+        if (CutIn::Base* cutIn = matchContext()->getCutInDisplay()) cutIn->blazeCutIn(static_cast<uint8_t>(player->getSlot()));
 }
 
 void BlazeField::blazeStartTurned()
@@ -465,8 +465,8 @@ bool BlazeField::chainGarbageLanded()
 
 bool BlazeField::garbageGate()
 {
-    if (!NetPlay::isExchangeRunning() || !managerInstance || !player) return true;
-    return managerInstance->isWithinLead(player->getSlot(), 17, false);
+    if (!NetPlay::isExchangeRunning() || !matchContext() || !player) return true;
+    return matchContext()->isWithinLead(player->getSlot(), 17, false);
 }
 
 bool BlazeField::dropChainSeed()

@@ -1,6 +1,6 @@
 #include "rules/ColorBuf.h"
 
-#include "match/NubiManager.h"
+#include "rules/MatchContext.h"
 
 namespace Nubi::ColorBuf {
 
@@ -10,12 +10,12 @@ namespace {
 // is drawn and the sequences stay unshuffled.
 uint32_t draw(uint32_t range)
 {
-    return managerInstance ? managerInstance->random(range) : 0;
+    return matchContext() ? matchContext()->random(range) : 0;
 }
 
 bool fixedOpening()
 {
-    return managerInstance && (managerInstance->getRuleRecord().flags & kRuleFixedOpening);
+    return matchContext() && (matchContext()->getRuleRecord().flags & kRuleFixedOpening);
 }
 
 void swap(uint8_t& a, uint8_t& b)

@@ -1,8 +1,8 @@
 #include "rules/FieldTasks.h"
 
-#include "match/NubiManager.h"
 #include "rules/BlazeGauge.h"
 #include "rules/GameMode.h"
+#include "rules/MatchContext.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/NubiObjPool.h"
 #include "rules/PlayerInterface.h"
@@ -88,8 +88,8 @@ EndChainTask::EndChainTask(TaskBase* host, uint32_t endFrame, int sourceSlot, in
 
 void EndChainTask::update()
 {
-    Player::IPlayer* from = managerInstance ? managerInstance->getPlayer(source) : nullptr;
-    Player::IPlayer* to = managerInstance ? managerInstance->getPlayer(target) : nullptr;
+    Player::IPlayer* from = matchContext() ? matchContext()->getPlayer(source) : nullptr;
+    Player::IPlayer* to = matchContext() ? matchContext()->getPlayer(target) : nullptr;
     if (done || !from || !to) {
         delete this;
         return;

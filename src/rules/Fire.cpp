@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "match/NubiManager.h"
+#include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
 #include "rules/NubiObjPool.h"
 #include "rules/OjamaGauge.h"
@@ -78,11 +78,11 @@ bool Manager::make(Player::IPlayer* sender, Player::IPlayer* target, const Attac
 bool Manager::attackAll(Player::IPlayer* sender, bool fromLanding, const AttackRecord& attack, uint32_t startFrame,
                         uint32_t flightFrames)
 {
-    if (!sender || !managerInstance) return false;
+    if (!sender || !matchContext()) return false;
     Field::IAttackField* field = sender->getField();
     bool result = false;
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
-        Player::IPlayer* target = managerInstance->getPlayer(slot);
+        Player::IPlayer* target = matchContext()->getPlayer(slot);
         if (!target || target->getTeam() == sender->getTeam()) continue;
         const int gauge = field ? field->gaugeChoiceFor(slot) : 0;
         const uint8_t flag = field ? field->attackFlag() : 0;
@@ -153,7 +153,7 @@ Obj::Obj(TaskBase* owner, int senderSlot, int targetSlot, const AttackRecord& re
 
 Player::IPlayer* Obj::playerAt(int slot) const
 {
-    return managerInstance ? managerInstance->getPlayer(slot) : nullptr;
+    return matchContext() ? matchContext()->getPlayer(slot) : nullptr;
 }
 
 bool Obj::sameTeam(Player::IPlayer* a, Player::IPlayer* b) const { return a->getTeam() == b->getTeam(); }
@@ -306,7 +306,7 @@ void Obj::land()
     // cabinet as it is now.
     const bool network = NetPlay::isExchangeRunning();
     const bool blazePhase = network ? launchBlaze != 0 : senderPlayer->isInBlazePhase();
-    if (managerInstance && managerInstance->getRule() == 0 && blazePhase) flags |= 1u << 8;
+    if (matchContext() && matchContext()->getRule() == 0 && blazePhase) flags |= 1u << 8;
     const int chain = network ? launchChain : (senderField ? senderField->chainNumber() : 0);
     targetPlayer->attackHistory().push(sender, chain, attack.amount, flags);
 
@@ -334,8 +334,8 @@ void Obj::counterAttack(Player::IPlayer* senderPlayer)
 
 void Obj::showHit()
 {
-    if (!managerInstance) return;
-    Effect::Base* effect = managerInstance->getEffectDispatcher();
+    if (!matchContext()) return;
+    Effect::Base* effect = matchContext()->getEffectDispatcher();
     if (!effect) return;
     effect->fireHit(sender, target, attack.kind, lowestLinkColour(playerAt(sender)), senderValue);
 }

@@ -1,8 +1,9 @@
 #include "rules/GameMode.h"
 
-#include "match/NubiManager.h"
 #include "rules/ColorBuf.h"
 #include "rules/Fire.h"
+#include "rules/MatchContext.h"
+#include "rules/MatchServices.h"
 #include "rules/PlayerInterface.h"
 
 namespace Nubi::GameMode {
@@ -59,34 +60,33 @@ Base::Base(TaskBase* parent, bool classic) : TaskBase(2, parent), classicPairs(c
 
 Base::~Base()
 {
-    if (managerInstance) {
+    if (MatchContext* match = matchContext()) {
         for (int i = 0; i < 2; ++i)
-            if (colourBuffers[i] && managerInstance->getColourBuffer(i) == colourBuffers[i])
-                managerInstance->setColourBuffer(i, nullptr);
+            if (colourBuffers[i] && match->getColourBuffer(i) == colourBuffers[i]) match->setColourBuffer(i, nullptr);
     }
     if (g_currentMode == this) g_currentMode = nullptr;
 }
 
 void Base::createColourBuffers(bool classic)
 {
-    Manager* manager = managerReadyInstance;
-    const int count = manager && manager->getSceneKind() == 2 ? 2 : 1;
+    MatchContext* match = matchContext();
+    const int count = match && match->getSceneKind() == 2 ? 2 : 1;
     for (int i = 0; i < count; ++i) {
         colourBuffers[i] = classic ? new ColorBuf::Classic(this) : new ColorBuf::Base(this);
-        if (manager) manager->setColourBuffer(i, colourBuffers[i]);
+        if (match) match->setColourBuffer(i, colourBuffers[i]);
     }
 }
 
 void Base::giveWinCounts(uint8_t gamesToWin, uint8_t setsToWin)
 {
-    Manager* manager = managerReadyInstance;
-    if (!manager) return;
-    const int scene = manager->getSceneKind();
-    if (scene == 0 || scene == 1 || scene == 3 || scene == 4) manager->setGamesPerSet(gamesToWin);
+    MatchContext* match = matchContext();
+    if (!match) return;
+    const int scene = match->getSceneKind();
+    if (scene == 0 || scene == 1 || scene == 3 || scene == 4) match->setGamesPerSet(gamesToWin);
     // Set matches of network play are decided by the matching service; with no network
     // service in the build, a network match (match kind 2) never reports one.
-    const bool setMatch = manager->getMatchKind() != 2;
-    if ((scene == 0 || scene == 1 || scene == 4) && setMatch) manager->setSetsToWin(setsToWin);
+    const bool setMatch = match->getMatchKind() != 2;
+    if ((scene == 0 || scene == 1 || scene == 4) && setMatch) match->setSetsToWin(setsToWin);
 }
 
 const uint32_t* Base::pieceShapeTable(const Player::IPlayer& player) const
@@ -95,12 +95,66 @@ const uint32_t* Base::pieceShapeTable(const Player::IPlayer& player) const
     return classicPairs ? classicShapeList() : blazeShapeList();
 }
 
+namespace {
+
+PlayerFactory* playerFactory()
+{
+    MatchContext* match = matchContext();
+    return match ? match->getPlayerFactory() : nullptr;
+}
+
+} // namespace
+
+void Base::createInput(Player::NubiPlayerBase& player)
+{
+    if (PlayerFactory* factory = playerFactory()) factory->createInput(*this, player);
+}
+
+void Base::createOperator(Player::NubiPlayerBase& player)
+{
+    if (PlayerFactory* factory = playerFactory()) factory->createOperator(*this, player);
+}
+
+void Base::createInputAndOperator(Player::NubiPlayerBase& player)
+{
+    createInput(player);
+    createOperator(player);
+}
+
+Think::IThink* Base::createThink(Player::NubiPlayerBase& player, const ComParameterRow& row)
+{
+    PlayerFactory* factory = playerFactory();
+    return factory ? factory->createThink(*this, player, row) : nullptr;
+}
+
+void Base::comParametersFromEntry(const Player::NubiPlayerBase& player, const MatchEntry& entry,
+                                  ComParameterRow& out) const
+{
+    if (PlayerFactory* factory = playerFactory()) factory->comParametersFromEntry(*this, player, entry, out);
+}
+
+void Base::makeComOperators(Player::NubiPlayerBase& player)
+{
+    if (PlayerFactory* factory = playerFactory()) factory->makeComOperators(*this, player);
+}
+
+void Base::applyEntrySettings(Player::NubiPlayerBase& player)
+{
+    if (PlayerFactory* factory = playerFactory()) factory->applyEntrySettings(*this, player);
+}
+
 Nubi2Mode::Nubi2Mode(TaskBase* parent) : Base(parent, true)
 {
     createColourBuffers(true);
-    if (managerReadyInstance && managerReadyInstance->getCutInDisplay())
-        managerReadyInstance->getCutInDisplay()->modeWord = 1;
+    if (MatchContext* match = matchContext())
+        if (CutIn::Base* cutIn = match->getCutInDisplay()) cutIn->modeWord = 1;
     giveWinCounts(classicRuleOptions.gamesToWin, classicRuleOptions.setsToWin);
+}
+
+Player::NubiPlayerBase* Nubi2Mode::createPlayer(int slot)
+{
+    PlayerFactory* factory = playerFactory();
+    return factory ? factory->createClassicPlayer(*this, slot) : nullptr;
 }
 
 void Nubi2Mode::fillRuleRecord(RuleRecord& record, bool fromOptions)
@@ -135,6 +189,12 @@ BlazeMode::BlazeMode(TaskBase* parent) : Base(parent, false)
 {
     createColourBuffers(false);
     giveWinCounts(blazeRuleOptions.gamesToWin, blazeRuleOptions.setsToWin);
+}
+
+Player::NubiPlayerBase* BlazeMode::createPlayer(int slot)
+{
+    PlayerFactory* factory = playerFactory();
+    return factory ? factory->createBlazePlayer(*this, slot) : nullptr;
 }
 
 void BlazeMode::fillRuleRecord(RuleRecord& record, bool fromOptions)

@@ -79,6 +79,8 @@ public:
     virtual void sceneHook(int) {}
 
     // -- the player factory ----------------------------------------------------------------
+    // Building a player is the match's work: these operations hand it to the match context's
+    // player factory (with no match running they build nothing).
     // Build the player of a slot from its match entry with every part; null when the player
     // itself cannot be made (a part that fails is left absent).
     virtual Player::NubiPlayerBase* createPlayer(int slot) = 0;
@@ -104,11 +106,6 @@ public:
 
 protected:
     virtual void lastHook() {}
-    // The steps shared by both families' createPlayer: the entry binding, next queue, score,
-    // input, operator and entry settings. The field and gauges are the family's.
-    void attachCommonParts(Player::NubiPlayerBase& player, int slot);
-    // The think set-up shared by makeComOperators and applyEntrySettings.
-    bool giveThink(Player::NubiPlayerBase& player, bool fromEntrySettings);
     // Create the shared colour buffer(s) of the family and register them with the manager.
     void createColourBuffers(bool classic);
     // Hand the family's win counts to the match manager by scene and match kind.
@@ -157,6 +154,23 @@ public:
     virtual void showTimeAdd(int, int) {}
     // A player's field turns into or out of the Blaze state; the turn takes `frames`.
     virtual void onBlazeStateChange(int, float) {}
+};
+
+// How the match builds the players of a game mode: the player with its field, gauges, next
+// queue and score, its input source, its piece operator and a computer's think. The game
+// mode's player operations hand their work to it; the match context supplies it.
+class PlayerFactory {
+public:
+    virtual ~PlayerFactory() = default;
+    virtual Player::NubiPlayerBase* createClassicPlayer(Nubi2Mode& mode, int slot) = 0;
+    virtual Player::NubiPlayerBase* createBlazePlayer(BlazeMode& mode, int slot) = 0;
+    virtual void createInput(Base& mode, Player::NubiPlayerBase& player) = 0;
+    virtual void createOperator(Base& mode, Player::NubiPlayerBase& player) = 0;
+    virtual Think::IThink* createThink(Base& mode, Player::NubiPlayerBase& player, const ComParameterRow& row) = 0;
+    virtual void comParametersFromEntry(const Base& mode, const Player::NubiPlayerBase& player,
+                                        const MatchEntry& entry, ComParameterRow& out) = 0;
+    virtual void makeComOperators(Base& mode, Player::NubiPlayerBase& player) = 0;
+    virtual void applyEntrySettings(Base& mode, Player::NubiPlayerBase& player) = 0;
 };
 
 // The live game mode, null between matches.

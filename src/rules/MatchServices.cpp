@@ -9,6 +9,7 @@ NullSoundGate g_nullSoundGate;
 SoundGate* g_soundGate = &g_nullSoundGate;
 bool g_exchangeRunning = false;
 uint32_t g_leadLimit = NetPlay::kLeadDefault;
+NetPlay::IMessageExchange* g_messageExchange = nullptr;
 } // namespace
 
 SoundGate& soundGate() { return *g_soundGate; }
@@ -17,6 +18,9 @@ void setSoundGate(SoundGate* gate) { g_soundGate = gate ? gate : &g_nullSoundGat
 namespace NetPlay {
 bool isExchangeRunning() { return g_exchangeRunning; }
 void setExchangeRunning(bool running) { g_exchangeRunning = running; }
+
+IMessageExchange* messageExchange() { return g_messageExchange; }
+void setMessageExchange(IMessageExchange* exchange) { g_messageExchange = exchange; }
 
 uint32_t leadLimit() { return g_leadLimit; }
 

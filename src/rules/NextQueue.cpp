@@ -1,14 +1,14 @@
 #include "rules/NextQueue.h"
 
-#include "match/NubiManager.h"
 #include "rules/ColorBuf.h"
+#include "rules/MatchContext.h"
 #include "rules/PlayerInterface.h"
 #include "runtime/Memory.h"
 
 namespace Nubi::Next {
 
 Base::Base(TaskBase* owner, Player::IPlayer* owningPlayer)
-    : WorkClass(owner), player(owningPlayer), buffer(managerInstance ? managerInstance->getColourBuffer(0) : nullptr)
+    : WorkClass(owner), player(owningPlayer), buffer(matchContext() ? matchContext()->getColourBuffer(0) : nullptr)
 {
     for (uint32_t& shape : shapes)
         shape = 0x201;

@@ -1,12 +1,11 @@
 #include "rules/NubiFieldBase.h"
 #include "rules/ScriptHook.h"
 
-#include "match/MatchLinks.h"
 
-#include "match/NubiManager.h"
 #include "rules/ChainSeed.h"
 #include "rules/ChainSimulate.h"
 #include "rules/FieldTasks.h"
+#include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
 #include "rules/NextQueue.h"
 #include "rules/NubiFieldListener.h"
@@ -86,7 +85,7 @@ uint32_t NubiFieldBase::ruleFlags() { return player ? player->getRuleRecord().fl
 
 int NubiFieldBase::playerSlot() { return player ? player->getSlot() : 0; }
 
-Effect::Base* NubiFieldBase::effects() { return managerInstance ? managerInstance->getEffectDispatcher() : nullptr; }
+Effect::Base* NubiFieldBase::effects() { return matchContext() ? matchContext()->getEffectDispatcher() : nullptr; }
 
 int NubiFieldBase::random(int n)
 {
@@ -183,10 +182,10 @@ bool NubiFieldBase::sharedStateAsOf(uint32_t frame, SharedFieldState* out)
 
 bool NubiFieldBase::lostWaitReady()
 {
-    if (fieldState != kFieldLostWaiting || !NetPlay::isExchangeRunning() || !managerInstance || !player) return true;
-    if (!lostDecisionPending && managerInstance->getSceneKind() != 2) return true;
+    if (fieldState != kFieldLostWaiting || !NetPlay::isExchangeRunning() || !matchContext() || !player) return true;
+    if (!lostDecisionPending && matchContext()->getSceneKind() != 2) return true;
     const uint32_t frame = lostDecisionPending ? lostFrame : player->getFrame();
-    return managerInstance->mayActAt(player->getSlot(), frame) >= 0;
+    return matchContext()->mayActAt(player->getSlot(), frame) >= 0;
 }
 
 NetPlay::IMessageExchange* NubiFieldBase::networkExchange() const
@@ -251,7 +250,7 @@ void NubiFieldBase::stepFieldState()
                 // The other machines end this field on the same frame.
                 if (!exchange->sendPlayerEnd(slot, player->getFrame(), false, true)) break;
             } else if (isChainMachineActive() &&
-                       !(managerInstance && player->getFrame() >= managerInstance->getHaltFrame())) {
+                       !(matchContext() && player->getFrame() >= matchContext()->getHaltFrame())) {
                 break;
             }
         }
@@ -277,13 +276,13 @@ void NubiFieldBase::stepFieldState()
             // the loss, whose start waited if ever that state was not known here.
             if (!player || player->getFrame() <= lostFrame) break;
             lostDecisionPending = 0;
-            if (managerInstance && player && managerInstance->mayActAt(player->getSlot(), lostFrame) == 0)
-                managerInstance->setStickyLevel(player->getSlot(), 6);
+            if (matchContext() && player && matchContext()->mayActAt(player->getSlot(), lostFrame) == 0)
+                matchContext()->setStickyLevel(player->getSlot(), 6);
             else
                 collapse();
             break;
         }
-        if (managerInstance && managerInstance->getSceneKind() == 2 && player && managerInstance->mayAct(player->getSlot()))
+        if (matchContext() && matchContext()->getSceneKind() == 2 && player && matchContext()->mayAct(player->getSlot()))
             loseByAttack();
         break;
     default:
@@ -307,7 +306,7 @@ void NubiFieldBase::finishPlay()
         fieldState = kFieldStopped;
         if (player) {
             player->markFinishFrame();
-            if (managerInstance) managerInstance->setSyncPhase(player->getSlot(), 2);
+            if (matchContext()) matchContext()->setSyncPhase(player->getSlot(), 2);
         }
     }
     for (int i = 0; i < listenerCount; ++i) listeners[i]->onFieldStopped();
@@ -338,23 +337,23 @@ void NubiFieldBase::lose()
     if (player) {
         player->setChainThreshold(false);
         if (Score::IBase* score = player->getScore()) score->splitScoreDigits();
-        if (managerInstance) managerInstance->setSyncPhase(player->getSlot(), 2);
+        if (matchContext()) matchContext()->setSyncPhase(player->getSlot(), 2);
     }
     // The listeners hear of the loss before the collapse or the lost wait begins.
     for (int i = 0; i < listenerCount; ++i) listeners[i]->onFieldLost();
     // In network play the choice reads the other player as it stood a lead before this frame
     // (see Manager::otherFieldAt), which every cabinet's copy has played, on the tick after
     // the loss (a tick whose start waited if ever the copy had not played that far).
-    if (NetPlay::isExchangeRunning() && managerInstance && player && managerInstance->getPlayerCount() == 2) {
+    if (NetPlay::isExchangeRunning() && matchContext() && player && matchContext()->getPlayerCount() == 2) {
         lostDecisionPending = 1;
         lostFrame = player->getFrame();
         fieldState = kFieldLostWaiting;
         return;
     }
-    if (!managerInstance || !player || managerInstance->mayAct(player->getSlot())) {
+    if (!matchContext() || !player || matchContext()->mayAct(player->getSlot())) {
         collapse();
     } else {
-        managerInstance->setStickyLevel(player->getSlot(), 6);
+        matchContext()->setStickyLevel(player->getSlot(), 6);
         fieldState = kFieldLostWaiting;
     }
 }
@@ -367,7 +366,7 @@ void NubiFieldBase::over()
     if (player) {
         player->setChainThreshold(false);
         if (Score::IBase* score = player->getScore()) score->splitScoreDigits();
-        if (managerInstance) managerInstance->setSyncPhase(player->getSlot(), 2);
+        if (matchContext()) matchContext()->setSyncPhase(player->getSlot(), 2);
     }
     collapse();
 }
@@ -377,7 +376,7 @@ void NubiFieldBase::collapse()
     if (fieldState == kFieldCollapsing || fieldState == kFieldBlownAway || fieldState == kFieldFinished) return;
     pieceMachineEnabled = 0;
     chainMachineEnabled = 0;
-    if (managerInstance && player) managerInstance->setStickyLevel(player->getSlot(), 7);
+    if (matchContext() && player) matchContext()->setStickyLevel(player->getSlot(), 7);
     resetShakes();
     releaseBigGarbage();
     // The delays 0, 2, ... 10 are dealt to the columns in a random order of the process
@@ -398,7 +397,7 @@ void NubiFieldBase::collapse()
     collapseProgress = 0.0f;
     collapseTiltSpeed = 0;
     hideChainHint();
-    if (managerInstance && player) managerInstance->flagPlayerVoice(player->getSlot());
+    if (matchContext() && player) matchContext()->flagPlayerVoice(player->getSlot());
 }
 
 void NubiFieldBase::stepCollapse()
@@ -426,15 +425,15 @@ void NubiFieldBase::loseByAttack()
 {
     if (fieldState == kFieldCollapsing || fieldState == kFieldBlownAway || fieldState == kFieldFinished) return;
     Player::IPlayer* opponent = nullptr;
-    if (managerInstance && managerInstance->getPlayerCount() == 2 && player) {
-        opponent = managerInstance->getPlayer(1 - player->getSlot());
+    if (matchContext() && matchContext()->getPlayerCount() == 2 && player) {
+        opponent = matchContext()->getPlayer(1 - player->getSlot());
     }
     NubiFieldBase* other = nullptr;
     if (opponent) other = dynamic_cast<NubiFieldBase*>(opponent->getField());
     int otherLastChain = other ? other->getLastChain() : 0;
     // Network play: the opponent as every cabinet knows it on this frame (see otherFieldAt).
     SharedFieldState otherState;
-    if (other && NetPlay::isExchangeRunning() && managerInstance->otherFieldAt(player->getSlot(), player->getFrame(), &otherState) > 0)
+    if (other && NetPlay::isExchangeRunning() && matchContext()->otherFieldAt(player->getSlot(), player->getFrame(), &otherState) > 0)
         otherLastChain = otherState.lastChain;
     if (!other || otherLastChain <= 1) {
         collapse();
@@ -442,7 +441,7 @@ void NubiFieldBase::loseByAttack()
     }
     pieceMachineEnabled = 0;
     chainMachineEnabled = 0;
-    managerInstance->setStickyLevel(player->getSlot(), 7);
+    matchContext()->setStickyLevel(player->getSlot(), 7);
     resetShakes();
     releaseBigGarbage();
     for (int c = firstColumn; c < storedWidth - 1; ++c)
@@ -452,7 +451,7 @@ void NubiFieldBase::loseByAttack()
     tiltSpeed = 60160;
     settleWait = 60;
     hideChainHint();
-    managerInstance->flagPlayerVoice(player->getSlot());
+    matchContext()->flagPlayerVoice(player->getSlot());
     if (Effect::Base* effect = effects()) effect->loseByAttack(playerSlot(), 60.0f);
 }
 
@@ -622,7 +621,7 @@ void NubiFieldBase::nextPiece()
         thinkStale = 0;
         if (!think->isThinking()) think->startThink(0);
     }
-    if (pieceWait < 1 && managerInstance && player) managerInstance->setSyncPhase(player->getSlot(), 0);
+    if (pieceWait < 1 && matchContext() && player) matchContext()->setSyncPhase(player->getSlot(), 0);
 }
 
 bool NubiFieldBase::isSpawnBlocked()
@@ -659,7 +658,7 @@ void NubiFieldBase::spawnPiece()
     if (player)
         if (Next::IBase* queue = player->getNextQueue()) queue->advance(false);
     piecePhase = kPieceStart;
-    if (pieceWait < 1 && managerInstance && player) managerInstance->setSyncPhase(player->getSlot(), 1);
+    if (pieceWait < 1 && matchContext() && player) matchContext()->setSyncPhase(player->getSlot(), 1);
 }
 
 void NubiFieldBase::startPiece()
@@ -741,7 +740,7 @@ void NubiFieldBase::pieceLanded()
         if (!think->getFinishedFlag()) thinkStale = 1;
     refreshChainHint();
     piecePhase = kPieceHintCheck;
-    if (managerInstance && player) managerInstance->setSyncPhase(player->getSlot(), 0);
+    if (matchContext() && player) matchContext()->setSyncPhase(player->getSlot(), 0);
 }
 
 void NubiFieldBase::landing()
@@ -751,7 +750,7 @@ void NubiFieldBase::landing()
     droppedThisPass = 1;
     beginChainPhase(false);
     setWait(1.0f);
-    if (piecePhase != kPieceLanding && managerInstance && player) managerInstance->setSyncPhase(player->getSlot(), 2);
+    if (piecePhase != kPieceLanding && matchContext() && player) matchContext()->setSyncPhase(player->getSlot(), 2);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,13 +1,12 @@
 #include "rules/NubiFieldBase.h"
 #include "rules/ScriptHook.h"
 
-#include "match/MatchLinks.h"
 
-#include "match/NubiManager.h"
 #include "rules/ChainSeed.h"
 #include "rules/ChainSimulate.h"
-#include "rules/Fire.h"
 #include "rules/FieldTasks.h"
+#include "rules/Fire.h"
+#include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
 #include "rules/NubiFieldListener.h"
 #include "rules/NubiObjBase.h"
@@ -288,7 +287,7 @@ void NubiFieldBase::chainStep()
 
 void NubiFieldBase::onGarbageSent(uint32_t amount)
 {
-    const bool blaze = managerInstance && managerInstance->getRule() == 0;
+    const bool blaze = matchContext() && matchContext()->getRule() == 0;
     const bool set = blaze || (amount != 0 && ((player ? player->pendingTotal() : 0) == 0 ||
                                                !(ruleFlags() & kRuleOffsetProjectile)));
     if (set && !offsetFlag) {
@@ -301,7 +300,7 @@ void NubiFieldBase::readOpponents()
 {
     offsetReversal = player ? player->pendingTotal() : 0;
     for (int slot = 0; slot < 4; ++slot) {
-        Player::IPlayer* p = managerInstance ? managerInstance->getPlayer(slot) : nullptr;
+        Player::IPlayer* p = matchContext() ? matchContext()->getPlayer(slot) : nullptr;
         opponentGauges[slot] = static_cast<uint8_t>(p ? p->getActiveGauge() : 0);
     }
 }
@@ -318,18 +317,18 @@ void NubiFieldBase::onOffsetAttack(Fire::AttackRecord& record, uint32_t argument
                 return;
             record.attackFlag = 1;
         }
-        if (managerInstance) managerInstance->setSyncPhase(player->getSlot(), 2);
+        if (matchContext()) matchContext()->setSyncPhase(player->getSlot(), 2);
         if (launcher) launcher->launchOffset(player, record, tick, argument);
         if (!offsetEventLogged) {
             offsetEventLogged = 1;
             logReplayEvent(2, garbageTotalValue());
         }
-        if (managerInstance)
-            if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->offsetCutIn(static_cast<uint8_t>(player->getSlot()), static_cast<int>(pending));
+        if (matchContext())
+            if (CutIn::Base* cutIn = matchContext()->getCutInDisplay()) cutIn->offsetCutIn(static_cast<uint8_t>(player->getSlot()), static_cast<int>(pending));
         return;
     }
     if (record.attackFlag) {
-        if (managerInstance) managerInstance->setSyncPhase(player->getSlot(), 3);
+        if (matchContext()) matchContext()->setSyncPhase(player->getSlot(), 3);
         if (launcher) launcher->attackAll(player, false, record, tick, argument);
     }
 }
@@ -488,14 +487,14 @@ bool NubiFieldBase::isChainPhase(int phase) const
 // at every link by the time the other cabinet's inputs take to come.
 bool NubiFieldBase::lockstepChainGate()
 {
-    if (!NetPlay::isExchangeRunning() || !managerInstance || !player) return true;
-    return managerInstance->isWithinLead(player->getSlot(), static_cast<int>(NetPlay::leadLimit()), false);
+    if (!NetPlay::isExchangeRunning() || !matchContext() || !player) return true;
+    return matchContext()->isWithinLead(player->getSlot(), static_cast<int>(NetPlay::leadLimit()), false);
 }
 
 bool NubiFieldBase::garbageGate()
 {
-    if (!NetPlay::isExchangeRunning() || !managerInstance || !player) return true;
-    return managerInstance->isWithinLead(player->getSlot(), 23, false);
+    if (!NetPlay::isExchangeRunning() || !matchContext() || !player) return true;
+    return matchContext()->isWithinLead(player->getSlot(), 23, false);
 }
 
 void NubiFieldBase::stepChainMachine()

@@ -1,7 +1,7 @@
 #include "rules/NubiFieldBase.h"
 
-#include "match/NubiManager.h"
-#include "match/ReplayRecord.h"
+#include "rules/FieldEventLog.h"
+#include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
 #include "rules/NubiFieldListener.h"
 #include "rules/NubiObjBase.h"
@@ -54,11 +54,11 @@ void NubiFieldBase::fillFieldEventRecord(Replay::FieldEventRecord& record, int k
 
 void NubiFieldBase::logReplayEvent(int kind, int value)
 {
-    Replay::Record* recorder = Replay::Record::instance();
-    if (!recorder || !recorder->isRecording()) return;
+    Replay::FieldEventLog* log = Replay::fieldEventLog();
+    if (!log || !log->isRecording()) return;
     Replay::FieldEventRecord record;
     fillFieldEventRecord(record, kind, value);
-    recorder->logEvent(record);
+    log->logEvent(record);
 }
 
 void NubiFieldBase::hideChainHint()
@@ -114,16 +114,16 @@ void NubiFieldBase::raiseChainVoice(int link, int finalLink) { Score::chainVoice
 
 void NubiFieldBase::raiseReversalReaction()
 {
-    if (managerInstance && player)
-        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(player->getSlot()), 5, 5, 30);
+    if (matchContext() && player)
+        if (CutIn::Base* cutIn = matchContext()->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(player->getSlot()), 5, 5, 30);
     if (player) voicePlayCharacter(player->getSlot(), 36);
 }
 
 void NubiFieldBase::showWin()
 {
     if (Effect::Base* effect = effects()) effect->winFont(playerSlot());
-    if (managerInstance)
-        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(playerSlot()), 1, 5, 30);
+    if (matchContext())
+        if (CutIn::Base* cutIn = matchContext()->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(playerSlot()), 1, 5, 30);
     fieldState = kFieldResultShown;
     settleWait = 0;
 }
@@ -131,10 +131,10 @@ void NubiFieldBase::showWin()
 void NubiFieldBase::showLose()
 {
     // In scene kind 2 only the local player's field shows it, whichever slot that player has.
-    if (managerInstance && managerInstance->getSceneKind() == 2 && playerSlot() != managerInstance->getLocalSlot()) return;
+    if (matchContext() && matchContext()->getSceneKind() == 2 && playerSlot() != matchContext()->getLocalSlot()) return;
     if (Effect::Base* effect = effects()) effect->loseFont(playerSlot());
-    if (managerInstance)
-        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(playerSlot()), 0, 5, 30);
+    if (matchContext())
+        if (CutIn::Base* cutIn = matchContext()->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(playerSlot()), 0, 5, 30);
 }
 
 int NubiFieldBase::chainVoiceIndex(int kind)

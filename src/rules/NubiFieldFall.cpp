@@ -1,7 +1,7 @@
 #include "rules/NubiFieldBase.h"
 
-#include "match/NubiManager.h"
 #include "rules/ColorNubi.h"
+#include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
 #include "rules/NubiFieldListener.h"
 #include "rules/OjamaNubi.h"
@@ -863,7 +863,7 @@ void NubiFieldBase::dropGarbage(int kind, int maximum)
     uint32_t c = player ? player->takeFalling(static_cast<uint32_t>(maximum), sourceCounts) : 0;
     if (c > static_cast<uint32_t>(maximum)) c = static_cast<uint32_t>(maximum);
     offsetCredit = offsetCredit > c ? offsetCredit - c : 0;
-    if (managerInstance && player) managerInstance->setSyncPhase(player->getSlot(), 1);
+    if (matchContext() && player) matchContext()->setSyncPhase(player->getSlot(), 1);
     if (player) player->chainVoice(static_cast<int>(c), 0);
     placeGarbage(kind, static_cast<int>(c));
     notifyFieldEvent(kFieldEventGarbageDrop, static_cast<int>(c));

@@ -1,6 +1,6 @@
 #include "rules/PairObj.h"
 
-#include "match/NubiManager.h"
+#include "rules/MatchContext.h"
 
 namespace Nubi::Obj {
 
@@ -11,7 +11,7 @@ constexpr uint8_t kGlint[PairObj::kGlintFrames] = {1, 1, 0, 2, 2, 2, 0, 1, 1, 0,
                                                    kEnd, kEnd, kEnd, kEnd, kEnd, kEnd, kEnd, kEnd, kEnd};
 constexpr uint16_t kOffsetOfCode[3] = {0, 23, 24};
 
-uint32_t matchFrame() { return managerInstance ? managerInstance->getFrameCounter() : 0; }
+uint32_t matchFrame() { return matchContext() ? matchContext()->getFrameCounter() : 0; }
 
 } // namespace
 

@@ -1,6 +1,5 @@
 #include "rules/RulesPlayer.h"
 
-#include "match/NubiManager.h"
 #include "rules/GarbageShare.h"
 #include "rules/MatchServices.h"
 #include "rules/OjamaGauge.h"

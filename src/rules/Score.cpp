@@ -1,6 +1,6 @@
 #include "rules/Score.h"
 
-#include "match/NubiManager.h"
+#include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
 #include "rules/PlayerInterface.h"
 
@@ -224,8 +224,8 @@ void chainVoice(Player::IPlayer* player, int link, int chainLength)
     if (!player || player->getCharacter() < 0) return;
     const int slot = player->getSlot();
     if (chainLength >= 3 && link == chainLength) {
-        if (managerInstance) {
-            if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) {
+        if (matchContext()) {
+            if (CutIn::Base* cutIn = matchContext()->getCutInDisplay()) {
                 const int level = link <= 5 ? 2 : (link <= 8 ? 3 : 4);
                 cutIn->chainCutIn(static_cast<uint8_t>(slot), level, 5, 30);
             }
@@ -233,7 +233,7 @@ void chainVoice(Player::IPlayer* player, int link, int chainLength)
             static constexpr uint8_t kVoice[12] = {22, 22, 22, 23, 24, 25, 25, 25, 26, 26, 26, 26};
             static constexpr uint8_t kCount[12] = {1, 1, 1, 1, 1, 1, 2, 3, 1, 2, 3, 4};
             const int index = link - 1 < 11 ? link - 1 : 11;
-            uint8_t* record = managerInstance->voiceSequence(slot);
+            uint8_t* record = matchContext()->voiceSequence(slot);
             if (record) {
                 record[0] = static_cast<uint8_t>(2 * kCount[index] + 1);
                 record[1] = kVoice[index];

@@ -1,6 +1,6 @@
 #include "rules/VoiceGate.h"
 
-#include "match/NubiManager.h"
+#include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
 #include "rules/PlayerInterface.h"
 
@@ -26,7 +26,7 @@ uint32_t voiceSoundId(int index)
 
 bool voiceIsEnabled()
 {
-    if (managerInstance && (managerInstance->getMatchKind() == 3 || managerInstance->getSceneKind() == 3))
+    if (matchContext() && (matchContext()->getMatchKind() == 3 || matchContext()->getSceneKind() == 3))
         return true;
     return soundGate().isSeAllowed();
 }
@@ -40,8 +40,8 @@ int voicePlayGated(int index)
 
 void voicePlayCharacter(int slot, int voiceIndex)
 {
-    if (!voiceIsEnabled() || !managerInstance) return;
-    Player::IPlayer* player = managerInstance->getPlayer(slot);
+    if (!voiceIsEnabled() || !matchContext()) return;
+    Player::IPlayer* player = matchContext()->getPlayer(slot);
     if (!player || player->getCharacter() < 0) return;
     soundGate().voicePlayCharacter(slot, voiceIndex);
 }
@@ -53,8 +53,8 @@ void voicePlayChainLink(int slot, int link)
         voicePlayCharacter(slot, 28);
         return;
     }
-    if (managerInstance)
-        if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(slot), 6, 5, 30);
+    if (matchContext())
+        if (CutIn::Base* cutIn = matchContext()->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(slot), 6, 5, 30);
     voicePlayCharacter(slot, 29);
 }
 

@@ -14,14 +14,6 @@ using Nubi::ChainSimulate::SimCell;
 
 namespace {
 
-// A layout given from the bottom: the last row given is row 14.
-Layout bottomRows(const Layout& rows)
-{
-    Layout full(13 - rows.size(), "......");
-    full.insert(full.end(), rows.begin(), rows.end());
-    return full;
-}
-
 // Simulation kinds by character: the field's characters, plus r g (hidden red and green),
 // k (an item that clears garbage) and c (a covered item).
 int simKindOfChar(char ch)

@@ -9,14 +9,6 @@ using namespace Nubi;
 
 namespace {
 
-// A layout given from the bottom: the last row given is row 14.
-Layout bottomRows(const Layout& rows)
-{
-    Layout full(13 - rows.size(), "......");
-    full.insert(full.end(), rows.begin(), rows.end());
-    return full;
-}
-
 class FieldChainTest : public FieldHarness {};
 
 TEST_F(FieldChainTest, FreshFieldHasWallsAroundEmptyPlayingCells)

@@ -110,7 +110,7 @@ protected:
         FieldLockstepTwoPlayers::SetUp();
         field->start();
         // Red, then green, then yellow: three links.
-        load(layoutFromTheBottom({"G.....", "GY....", "RG....", "RGY...", "RRYY.."}));
+        load(bottomRows({"G.....", "GY....", "RG....", "RGY...", "RRYY.."}));
     }
     ChainShown shown() const
     {

@@ -8,13 +8,6 @@ using namespace Nubi;
 
 namespace {
 
-Layout bottomRows(const Layout& rows)
-{
-    Layout full(13 - rows.size(), "......");
-    full.insert(full.end(), rows.begin(), rows.end());
-    return full;
-}
-
 // A field of player 0 with some blobs and garbage on it, and an opponent in slot 1 whose field
 // remembers the length of its last chain.
 class FieldLossTest : public FieldHarness {

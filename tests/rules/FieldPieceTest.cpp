@@ -11,14 +11,6 @@ using namespace Nubi;
 
 namespace {
 
-// A layout given from the bottom: the last row given is row 14.
-Layout bottomRows(const Layout& rows)
-{
-    Layout full(13 - rows.size(), "......");
-    full.insert(full.end(), rows.begin(), rows.end());
-    return full;
-}
-
 void putAt(Obj::PairObj* blob, int column, float y)
 {
     blob->setColumn(column);

@@ -12,13 +12,6 @@ using namespace Nubi;
 
 namespace {
 
-Layout bottomRows(const Layout& rows)
-{
-    Layout full(13 - rows.size(), "......");
-    full.insert(full.end(), rows.begin(), rows.end());
-    return full;
-}
-
 RuleRecord withoutShuffle()
 {
     RuleRecord rule = GameMode::classicDefaultRuleRecord();

@@ -60,7 +60,7 @@ TEST_F(FieldWorkPool, EachLinkOfAChainShowsThroughAnItemOfThePool)
     build();
     field->start();
     // Red, then green, then yellow: three links.
-    load(layoutFromTheBottom({"G.....", "GY....", "RG....", "RGY...", "RRYY.."}));
+    load(bottomRows({"G.....", "GY....", "RG....", "RGY...", "RRYY.."}));
     Obj::NubiObjPool* pool = field->getWorkPool();
     const uint64_t missesBefore = Obj::NubiObjPool::misses();
     int taken = 0;
