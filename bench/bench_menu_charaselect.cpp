@@ -5,15 +5,15 @@
 
 #include <cstring>
 
+#include "BenchMenuFrame.h"
 #include "graphic/DrawList.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
 #include "setup/CharacterSelect.h"
 #include "support/MenuHarness.h"
-#include "BenchMenuFrame.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,5 @@
 #include "cabinet/Vyn3SystemDisp.h"
 
-#include "cabinet/BackupRecords.h"
 #include "cabinet/CabinetOnlineStatus.h"
 #include "cabinet/OverlayLayout.h"
 #include "cabinet/Vyn3PreloadTask.h"
@@ -16,6 +15,7 @@
 #include "graphic/TextWriter.h"
 #include "menu/PopupLayer.h"
 #include "menu/TextCastParameter.h"
+#include "online/BackupRecords.h"
 #include "online/KestoManager.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/FileArchive.h"

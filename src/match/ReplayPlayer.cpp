@@ -2,9 +2,9 @@
 
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "match/ReplayFormat.h"
 #include "match/ReplayInfoDisp.h"
 #include "match/ReplaySaveDialog.h"
+#include "online/ReplayFormat.h"
 #include "platform/audio/AudioMixer.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Input.h"

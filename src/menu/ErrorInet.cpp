@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "cabinet/ArcadePlayState.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
@@ -13,6 +12,7 @@
 #include "menu/NetworkIndicator.h"
 #include "menu/PopupLayer.h"
 #include "menu/SaveDataCommit.h"
+#include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
 #include "online/NetworkResult.h"

@@ -3,8 +3,8 @@
 #include "cabinet/TrickDisp.h"
 #include "graphic/DrawList.h"
 #include "graphic/Graphic.h"
-#include "match/MatchSettings.h"
 #include "online/KestoManager.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "platform/MessagePump.h"
 #include "platform/SysThread.h"
@@ -13,11 +13,11 @@
 #include "presentation/CurrentSkin.h"
 #include "runtime/Clock.h"
 #include "runtime/ExtSaveDataUtility.h"
-#include "runtime/GameMain.h"
-#include "runtime/Nowloading.h"
 #include "runtime/FileArchive.h"
 #include "runtime/FrameTimeLog.h"
+#include "runtime/GameMain.h"
 #include "runtime/Input.h"
+#include "runtime/Nowloading.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/StartupTrace.h"
@@ -104,7 +104,8 @@ bool frameLoopTurn()
     if (graphic) graphic->unlock();
     if (quitRequested) return false;
     // Failed saves ask for the info overlay from whichever thread stepped the platform.
-    if (kestoManager) kestoManager->showPendingOverlay();
+    if (kestoManager && kestoManager->takeOverlayRequest())
+        if (TrickDisp* banner = trickDisp()) banner->show();
 
     FrameStart();
     if (Input::InputPf* input = Input::InputPf::instance()) input->pollAll();

@@ -1,6 +1,6 @@
 #include "runtime/SoundServices.h"
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 
 int32_t soundMatchSceneKind() { return matchSettings.sceneKind; }
 

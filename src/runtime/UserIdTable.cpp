@@ -1,6 +1,6 @@
 #include "runtime/UserIdTable.h"
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"

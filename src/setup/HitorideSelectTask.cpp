@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cabinet/ArcadePlayState.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/DrawList.h"
 #include "graphic/Fade.h"
@@ -11,12 +10,13 @@
 #include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "menu/MenuResumeState.h"
 #include "menu/MenuSequencerLink.h"
 #include "menu/MenuText.h"
 #include "menu/PopupLayer.h"
+#include "online/ArcadePlayState.h"
+#include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
 #include "runtime/PlayerTable.h"

@@ -4,10 +4,10 @@
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
 
-#include "cabinet/ArcadePlayState.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "match/ArcadeOverlays.h"
 #include "match/ArcadePlay.h"
+#include "online/ArcadePlayState.h"
 #include "runtime/FrameLoop.h"
 
 #include <algorithm>

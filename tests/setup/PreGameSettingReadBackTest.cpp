@@ -11,9 +11,9 @@
 #include <string>
 
 #include "graphic/MessageManager.h"
-#include "match/MatchSettings.h"
-#include "runtime/PlayerTable.h"
+#include "online/MatchSettings.h"
 #include "rules/RuleOptions.h"
+#include "runtime/PlayerTable.h"
 #include "setup/PreGameSettingTask.h"
 #include "support/HeadlessGraphics.h"
 #include "support/MenuHarness.h"

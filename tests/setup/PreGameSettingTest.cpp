@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "graphic/Fade.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
+#include "rules/RuleOptions.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
-#include "rules/RuleOptions.h"
 #include "setup/PreGameRules.h"
 #include "setup/PreGameSettingBg.h"
 #include "setup/PreGameSettingTask.h"

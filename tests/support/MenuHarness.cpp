@@ -4,11 +4,11 @@
 
 #include "formats/SwifJson.h"
 #include "graphic/DrawList.h"
+#include "graphic/Fade.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/Geometry.h"
-#include "graphic/Fade.h"
 #include "graphic/ResFlitmarkProject.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/Memory.h"

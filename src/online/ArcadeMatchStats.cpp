@@ -1,4 +1,4 @@
-#include "cabinet/ArcadeMatchStats.h"
+#include "online/ArcadeMatchStats.h"
 
 #include <cstdlib>
 

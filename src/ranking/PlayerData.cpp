@@ -1,6 +1,6 @@
-#include "online/PlayerData.h"
+#include "ranking/PlayerData.h"
 
-#include "online/ViewText.h"
+#include "ranking/ViewText.h"
 
 #include <cstring>
 

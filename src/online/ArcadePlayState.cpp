@@ -1,6 +1,6 @@
-#include "cabinet/ArcadePlayState.h"
+#include "online/ArcadePlayState.h"
 
-#include "cabinet/BackupRecords.h"
+#include "online/BackupRecords.h"
 #include "online/KestoManager.h"
 
 #include <algorithm>

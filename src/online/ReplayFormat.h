@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "rules/RuleOptions.h"
 
 // The replay block: one fixed-size block of 92,784 bytes that holds everything needed to play

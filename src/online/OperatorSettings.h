@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cabinet/OnlineRuleRecord.h"
+#include "online/OnlineRuleRecord.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "online/BroadcasStationData.h"
+#include "ranking/BroadcasStationData.h"
 
-#include "online/RankingData.h"
-#include "online/ReplayData.h"
+#include "ranking/RankingData.h"
+#include "ranking/ReplayData.h"
 
 #include <new>
 

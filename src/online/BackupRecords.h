@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cabinet/OperatorSettings.h"
-#include "cabinet/PlayCounters.h"
-#include "cabinet/ReservedBackupRecord.h"
-#include "cabinet/SoundSettings.h"
+#include "online/OperatorSettings.h"
+#include "online/PlayCounters.h"
+#include "online/ReservedBackupRecord.h"
+#include "online/SoundSettings.h"
 
 #include <cstdint>
 

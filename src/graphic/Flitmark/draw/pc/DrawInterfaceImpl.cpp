@@ -1,4 +1,4 @@
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 
 #include <cmath>
 #include <cstring>

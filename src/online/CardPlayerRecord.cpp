@@ -1,6 +1,6 @@
-#include "cabinet/CardPlayerRecord.h"
+#include "online/CardPlayerRecord.h"
 
-#include "cabinet/DisconnectPenaltyRule.h"
+#include "online/DisconnectPenaltyRule.h"
 #include "online/KestoManager.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/UserIdManager.h"

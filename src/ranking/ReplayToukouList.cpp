@@ -1,6 +1,6 @@
-#include "online/ReplayToukouList.h"
+#include "ranking/ReplayToukouList.h"
 
-#include "online/ReplayToukouData.h"
+#include "ranking/ReplayToukouData.h"
 
 #include <algorithm>
 #include <new>

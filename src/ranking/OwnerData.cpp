@@ -1,6 +1,6 @@
-#include "online/OwnerData.h"
+#include "ranking/OwnerData.h"
 
-#include "online/ViewText.h"
+#include "ranking/ViewText.h"
 
 void OwnerData::setDateText(const char16_t* text, int length)
 {

@@ -1,7 +1,7 @@
-#include "online/ReplayData.h"
+#include "ranking/ReplayData.h"
 
-#include "online/OwnerData.h"
-#include "online/PlayerData.h"
+#include "ranking/OwnerData.h"
+#include "ranking/PlayerData.h"
 
 #include <new>
 

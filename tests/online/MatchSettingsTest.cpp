@@ -1,4 +1,4 @@
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cabinet/ArcadeMatchStats.h"
-#include "cabinet/CardPlayerRecord.h"
-#include "match/MatchSettings.h"
+#include "online/ArcadeMatchStats.h"
+#include "online/CardPlayerRecord.h"
+#include "online/MatchSettings.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "cabinet/OperatorSettings.h"
+#include "online/OperatorSettings.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "cabinet/BackupRecords.h"
+#include "online/BackupRecords.h"
 
-#include "cabinet/ArcadePlayState.h"
+#include "online/ArcadePlayState.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/SoundSystemXAudio2.h"
 

@@ -1,4 +1,4 @@
-#include "online/ViewText.h"
+#include "ranking/ViewText.h"
 
 #include <cstdio>
 

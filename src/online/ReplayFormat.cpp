@@ -1,4 +1,4 @@
-#include "match/ReplayFormat.h"
+#include "online/ReplayFormat.h"
 
 #include "graphic/TextCodes.h"
 

@@ -1,8 +1,8 @@
-#include "online/ReplayToukouData.h"
+#include "ranking/ReplayToukouData.h"
 
-#include "online/PlayerData.h"
 #include "online/ReplayListEntry.h"
-#include "online/ViewText.h"
+#include "ranking/PlayerData.h"
+#include "ranking/ViewText.h"
 
 #include <algorithm>
 #include <new>

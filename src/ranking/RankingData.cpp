@@ -1,6 +1,6 @@
-#include "online/RankingData.h"
+#include "ranking/RankingData.h"
 
-#include "online/ViewText.h"
+#include "ranking/ViewText.h"
 
 namespace {
 

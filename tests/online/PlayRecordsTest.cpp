@@ -1,9 +1,9 @@
 #include "support/VynFolderFixture.h"
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/BackupRecords.h"
-#include "cabinet/DisconnectPenaltyRule.h"
 #include "match/ArcadePlay.h"
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
+#include "online/DisconnectPenaltyRule.h"
 #include "online/KestoManager.h"
 #include "platform/vyn/VynBackup.h"
 #include "runtime/PlayerTable.h"

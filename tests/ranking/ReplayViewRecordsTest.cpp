@@ -1,14 +1,14 @@
 // The replay view records: filling from list entries and player blocks, and the record
 // list's fixed capacity.
 
-#include "online/BroadcasStationData.h"
-#include "online/OwnerData.h"
-#include "online/PlayerData.h"
-#include "online/RankingData.h"
-#include "online/ReplayData.h"
 #include "online/ReplayListEntry.h"
-#include "online/ReplayToukouData.h"
-#include "online/ReplayToukouList.h"
+#include "ranking/BroadcasStationData.h"
+#include "ranking/OwnerData.h"
+#include "ranking/PlayerData.h"
+#include "ranking/RankingData.h"
+#include "ranking/ReplayData.h"
+#include "ranking/ReplayToukouData.h"
+#include "ranking/ReplayToukouList.h"
 
 #include <gtest/gtest.h>
 

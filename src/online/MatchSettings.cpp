@@ -1,4 +1,4 @@
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 
 #include "online/NetworkManager.h"
 #include "rules/RuleTables.h"

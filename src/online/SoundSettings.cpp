@@ -1,4 +1,4 @@
-#include "cabinet/SoundSettings.h"
+#include "online/SoundSettings.h"
 
 #include <cmath>
 
