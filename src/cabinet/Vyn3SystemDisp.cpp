@@ -103,6 +103,7 @@ Vyn3SystemDisp::Vyn3SystemDisp(MessageManager* closingBox, MessageManager* warni
     : TaskBase(0, nullptr), closingBox_(closingBox), warningBox_(warningBox)
 {
     vyn3SystemDisp = this;
+    arcadeSystemDisplay = this;
     closingText_.reserve(kTextReserve);
     warningText_.reserve(kTextReserve);
 
@@ -188,6 +189,7 @@ Vyn3SystemDisp::~Vyn3SystemDisp()
     setBoxShown(closingBox_, false);
     setBoxShown(warningBox_, false);
     if (vyn3SystemDisp == this) vyn3SystemDisp = nullptr;
+    if (arcadeSystemDisplay == this) arcadeSystemDisplay = nullptr;
 }
 
 // [SECTION] Per frame

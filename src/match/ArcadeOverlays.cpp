@@ -2,9 +2,9 @@
 
 #include "cabinet/LifeTimerDisp.h"
 #include "cabinet/Vyn3SystemDialog.h"
-#include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
+#include "match/ArcadeSystemDisplay.h"
 #include "match/InGameScene.h"
 #include "menu/PopupLayer.h"
 #include "runtime/SoundSystemXAudio2.h"
@@ -17,10 +17,10 @@ constexpr char kDialogFont[] = "vost/text/vyn3/vyn3_dialog_F0Japanese.narc";
 constexpr char kDialogText[] = "vost/text/vyn3/vyn3_dialogJapanese.mtx";
 
 // The system display when its countdown can be shown (else the rules count frames).
-Vyn3SystemDisp* countdownDisplay()
+ArcadeSystemDisplay* countdownDisplay()
 {
-    Vyn3SystemDisp* display = vyn3SystemDisp;
-    return display && display->timerLayer() ? display : nullptr;
+    ArcadeSystemDisplay* display = arcadeSystemDisplay;
+    return display && display->hasCountdown() ? display : nullptr;
 }
 
 } // namespace
@@ -152,12 +152,12 @@ void ArcadeOverlays::showNewRecord()
 
 void ArcadeOverlays::showChallenger()
 {
-    if (Vyn3SystemDisp* display = vyn3SystemDisp) display->showNewChallenger(kChallengerHoldFrames);
+    if (ArcadeSystemDisplay* display = arcadeSystemDisplay) display->showNewChallenger(kChallengerHoldFrames);
 }
 
 bool ArcadeOverlays::challengerShown() const
 {
-    Vyn3SystemDisp* display = vyn3SystemDisp;
+    ArcadeSystemDisplay* display = arcadeSystemDisplay;
     return display && display->isNewChallengerShown();
 }
 
@@ -177,24 +177,24 @@ void ArcadeOverlays::quitAnswered(void* self)
 
 void ArcadeOverlays::restart(int32_t seconds)
 {
-    if (Vyn3SystemDisp* display = countdownDisplay()) display->startTimer(seconds, kCountdownAnchor);
+    if (ArcadeSystemDisplay* display = countdownDisplay()) display->startTimer(seconds, kCountdownAnchor);
 }
 
 void ArcadeOverlays::setPaused(bool paused)
 {
-    if (Vyn3SystemDisp* display = countdownDisplay()) display->setTimerPaused(paused);
+    if (ArcadeSystemDisplay* display = countdownDisplay()) display->setTimerPaused(paused);
 }
 
 bool ArcadeOverlays::isTimeUp() const
 {
     // Without the display nothing would ever end the question: time is up at once then.
-    Vyn3SystemDisp* display = countdownDisplay();
+    ArcadeSystemDisplay* display = countdownDisplay();
     return !display || display->isTimeUp();
 }
 
 void ArcadeOverlays::close()
 {
-    if (Vyn3SystemDisp* display = countdownDisplay()) display->closeTimer();
+    if (ArcadeSystemDisplay* display = countdownDisplay()) display->closeTimer();
 }
 
 } // namespace Nubi::Main

@@ -25,6 +25,7 @@
 #include "runtime/StartupTrace.h"
 #include "runtime/TrophySystem.h"
 #include "runtime/UserIdTable.h"
+#include "solo/ReplaySaveDialog.h"
 
 #include <cstring>
 #include <memory>
@@ -75,6 +76,7 @@ void systemStartupInit(SystemStartupTask* task)
     trickDispTask.set(new TrickDisp(trickText));
 
     vyn3SystemDispCreate();
+    ReplayDlg::setMatchDialogMaker(ReplayDlg::ReplaySaveDialog::make);
 
     for (const char* archive : kPreloadArchives) fileLoadArchiveAsync(archive, 0, false, false);
 

@@ -4,7 +4,7 @@
 #include "match/NubiManager.h"
 #include "match/ReplayBase.h"
 #include "match/ReplayRecord.h"
-#include "match/ReplaySaveDialog.h"
+#include "solo/ReplaySaveDialog.h"
 #include "online/MatchSettings.h"
 #include "online/ReplayFormat.h"
 #include "runtime/ExtSaveDataUtility.h"

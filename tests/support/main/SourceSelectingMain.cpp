@@ -6,6 +6,8 @@
 // with the other files'. Without it the program runs every test of the folder, and the usual
 // `--gtest_filter` and `--gtest_list_tests` work as in any Google Test program.
 
+#include "solo/ReplaySaveDialog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -44,6 +46,8 @@ std::string filterForSource(std::string_view source)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // The match's message window is the replay-save dialog, as the game's start-up installs it.
+    ReplayDlg::setMatchDialogMaker(ReplayDlg::ReplaySaveDialog::make);
 
     std::string_view source;
     for (int i = 1; i < argc; ++i) {

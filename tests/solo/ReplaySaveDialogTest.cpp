@@ -7,7 +7,7 @@
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
-#include "match/ReplaySaveDialog.h"
+#include "solo/ReplaySaveDialog.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
 

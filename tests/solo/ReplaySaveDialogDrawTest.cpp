@@ -4,7 +4,7 @@
 #include "support/HeadlessUiScreenTest.h"
 #include "support/ScreenPng.h"
 
-#include "match/ReplaySaveDialog.h"
+#include "solo/ReplaySaveDialog.h"
 #include "runtime/TaskBase.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "match/ReplaySaveDialog.h"
+#include "solo/ReplaySaveDialog.h"
 
 #include "cabinet/OverlayLayout.h"
 #include "graphic/Fade.h"
@@ -92,6 +92,7 @@ void clearTextBox(MessageManager* box)
 ReplaySaveDialog::ReplaySaveDialog(TaskBase* owner) : TaskBase(0, owner)
 {
     replaySaveDialog = this;
+    matchDialog = this;
     project = overlayProject(this, kArchive);
     player = overlayPlayer(this, project, kScene, 2, false, false);
     if (player) window = player->findLayer("window_popup_bg");
@@ -100,9 +101,12 @@ ReplaySaveDialog::ReplaySaveDialog(TaskBase* owner) : TaskBase(0, owner)
     busyIcon = new NetworkIndicator(this, 1);
 }
 
+void ReplaySaveDialog::make(TaskBase* owner) { new ReplaySaveDialog(owner); }
+
 ReplaySaveDialog::~ReplaySaveDialog()
 {
     if (replaySaveDialog == this) replaySaveDialog = nullptr;
+    if (matchDialog == this) matchDialog = nullptr;
     window.reset();
     for (Flitmark::LayerHandle& b : buttons) b.reset();
     delete player;

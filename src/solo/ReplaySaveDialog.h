@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "graphic/Flitmark/Handle.h"
+#include "match/MatchDialog.h"
 #include "menu/PopupPointerPress.h"
 
 class FlitmarkScenePlayer;
@@ -26,7 +27,7 @@ class ResFlitmarkProject;
 
 namespace ReplayDlg {
 
-class ReplaySaveDialog : public TaskBase {
+class ReplaySaveDialog : public TaskBase, public MatchDialog {
 public:
     enum State : int32_t {
         kStateCreated = 0,
@@ -44,36 +45,37 @@ public:
         kStateShowing = kStateInput,
     };
     enum Kind : int32_t { kKindNotice = 0, kKindOneButton = 1, kKindTwoOnYes = 2, kKindTwoOnNo = 3, kKindBusy = 4 };
-    // The owners' button sets; `open` turns them into a kind.
-    enum Buttons : int32_t { kButtonsNone = 0, kButtonsOne = 1, kButtonsTwo = 3 };
-    enum Result : int32_t { kResultYes = 0, kResultNo = 1, kResultDone = 2 };
 
     static constexpr int kKinds = 5;
-    static constexpr int kTextUnits = 11;  // ten units and the terminator
     static constexpr int32_t kNoCursor = 3;
     static constexpr int kBusyMessage = 20;  // the waiting notice shows the busy icon
     static constexpr int32_t kSeDecide = 72;
     static constexpr int32_t kSeCancel = 73;
     static constexpr int32_t kSeCursor = 75;
 
+    // Registers itself as the dialog (both pointers).
     explicit ReplaySaveDialog(TaskBase* owner);
+    // The maker the shell installs for the match (setMatchDialogMaker).
+    static void make(TaskBase* owner);
     ~ReplaySaveDialog() override;
 
     // Open a message with one of the owners' button sets: two buttons ask with the cursor on
     // "no", one button ends a notice, none shows a notice (with the busy icon for the
     // waiting message). The text line keeps at most min(length - 1, 10) units.
-    void open(int message, int buttons, const char16_t* text, int textLength);
+    void open(int message, int buttons, const char16_t* text, int textLength) override;
     // Open a message in a kind 0-4; false (nothing changes) for any other kind.
     bool openKind(int message, int kind, const char16_t* text, int textLength);
     // Close a button-less window (the owners' "write 6"); ignored unless it is open.
-    void close();
+    void close() override;
     // Press a button as the player would: 0 accepts, 1 declines, anything else ends a
     // notice. Ignored unless the window waits for input.
     void answer(int chosen);
     // Whether the window is open (opening, shown, or waiting for input).
     bool isOpen() const;
     // Whether it is still coming up (its window not yet shown in full).
-    bool isOpening() const { return state == kStateOpening || state == kStateOpenAnim; }
+    bool isOpening() const override { return state == kStateOpening || state == kStateOpenAnim; }
+    int32_t chosenButton() const override { return closed ? cursor : -1; }
+    void dismiss() override { TaskBase::kill(this); }
     // The visible button under a screen point (pixels from the top left), or -1.
     int32_t hitTestButtons(float x, float y) const;
     void update() override;
