@@ -14,8 +14,6 @@
 
 #include <cstdio>
 
-TaskHandle lifeTimerDispTask;
-
 namespace vyn3GameDisp {
 
 namespace {

@@ -1,6 +1,5 @@
 #include "match/InGameScene.h"
 
-#include "cabinet/LifeTimerDisp.h"
 #include "match/ArcadeOverlays.h"
 #include "match/ArcadePlay.h"
 #include "match/MatchSceneFactory.h"

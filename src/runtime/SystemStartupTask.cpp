@@ -2,6 +2,7 @@
 
 #include "match/MatchSceneFactory.h"
 
+#include "cabinet/CabinetOverlays.h"
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
 #include "graphic/MessageManager.h"
@@ -77,6 +78,7 @@ void systemStartupInit(SystemStartupTask* task)
 
     vyn3SystemDispCreate();
     ReplayDlg::setMatchDialogMaker(ReplayDlg::ReplaySaveDialog::make);
+    Nubi::Main::setArcadeOverlaysMaker(Nubi::Main::CabinetOverlays::make);
 
     for (const char* archive : kPreloadArchives) fileLoadArchiveAsync(archive, 0, false, false);
 

@@ -6,6 +6,7 @@
 // with the other files'. Without it the program runs every test of the folder, and the usual
 // `--gtest_filter` and `--gtest_list_tests` work as in any Google Test program.
 
+#include "cabinet/CabinetOverlays.h"
 #include "solo/ReplaySaveDialog.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +47,9 @@ std::string filterForSource(std::string_view source)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // The match's message window is the replay-save dialog, as the game's start-up installs it.
+    // The match's message window and arcade overlays are the ones the game's start-up installs.
     ReplayDlg::setMatchDialogMaker(ReplayDlg::ReplaySaveDialog::make);
+    Nubi::Main::setArcadeOverlaysMaker(Nubi::Main::CabinetOverlays::make);
 
     std::string_view source;
     for (int i = 1; i < argc; ++i) {

@@ -4,8 +4,8 @@
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
 
+#include "cabinet/CabinetOverlays.h"
 #include "cabinet/Vyn3SystemDisp.h"
-#include "match/ArcadeOverlays.h"
 #include "match/ArcadePlay.h"
 #include "online/ArcadePlayState.h"
 #include "runtime/FrameLoop.h"
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace arcade_overlays_test {
+namespace cabinet_overlays_test {
 namespace {
 
 struct CoinPlatform : Nubi::Main::ArcadePlatform {
@@ -65,7 +65,7 @@ protected:
 
     CoinPlatform platform;
     ArcadePlayState play;
-    Nubi::Main::ArcadeOverlays overlays;
+    Nubi::Main::CabinetOverlays overlays;
     std::unique_ptr<MenuHarness> h;
     std::unique_ptr<Nubi::Main::ArcadeRules> rules;
     Vyn3SystemDisp* display = nullptr;
@@ -79,7 +79,7 @@ TEST_F(ArcadeCountdownTest, ArcadeCountdownRunsOnTheDisplayAndItsEndAnswersNo)
     frameStartTime = static_cast<uint64_t>(now);
     ASSERT_TRUE(rules->openContinueDialog());
     EXPECT_TRUE(display->isTimerShown());
-    EXPECT_EQ(display->timerAnchor(), Nubi::Main::ArcadeOverlays::kCountdownAnchor);
+    EXPECT_EQ(display->timerAnchor(), Nubi::Main::CabinetOverlays::kCountdownAnchor);
     for (int s = 1; s < 20; ++s) EXPECT_EQ(step(), Event::None) << s;
     EXPECT_EQ(display->shownSeconds(), 1);
     EXPECT_EQ(step(), Event::GameOver);
@@ -116,4 +116,4 @@ TEST_F(ArcadeCountdownTest, ArcadeCountdownStartsAgainOnACoinAndWaitsBehindTheMo
 }
 
 } // namespace
-} // namespace arcade_overlays_test
+} // namespace cabinet_overlays_test
