@@ -12,7 +12,6 @@
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/Clock.h"
-#include "runtime/GameMain.h"
 
 #include <cstdio>
 #include <cstring>
