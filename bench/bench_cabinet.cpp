@@ -5,9 +5,9 @@
 // Run in the build folder (build-bench/), where the asset root is; without it the test mode
 // runs without its font and texts, which only makes redraws cheaper.
 
-#include "cabinet/clVyn3TestMode.h"
 #include "online/ArcadePlayState.h"
 #include "online/BackupRecords.h"
+#include "cabinet/clVyn3TestMode.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
 #include "runtime/Input.h"

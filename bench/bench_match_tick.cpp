@@ -5,8 +5,8 @@
 #include "BenchMatchSetup.h"
 
 #include <cstddef>
-#include "match/NubiManager.h"
 #include "online/MatchSettings.h"
+#include "match/NubiManager.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
 #include "runtime/Input.h"

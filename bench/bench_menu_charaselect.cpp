@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "BenchMenuFrame.h"
 #include "graphic/DrawList.h"
 #include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
@@ -14,6 +13,7 @@
 #include "runtime/TaskBase.h"
 #include "setup/CharacterSelect.h"
 #include "support/MenuHarness.h"
+#include "BenchMenuFrame.h"
 
 #include <benchmark/benchmark.h>
 

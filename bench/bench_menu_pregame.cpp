@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "BenchMenuFrame.h"
 #include "online/MatchSettings.h"
-#include "rules/RuleOptions.h"
 #include "runtime/PlayerTable.h"
+#include "rules/RuleOptions.h"
 #include "setup/PreGameSettingTask.h"
 #include "support/MenuHarness.h"
+#include "BenchMenuFrame.h"
 
 #include <benchmark/benchmark.h>
 

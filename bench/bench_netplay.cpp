@@ -12,11 +12,11 @@
 #include "BenchMatchSetup.h"
 
 #include <cstddef>
+#include "online/MatchSettings.h"
 #include "match/NetPlay.h"
 #include "match/NetPlayMessage.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "online/MatchSettings.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
 #include "runtime/Input.h"

@@ -6,6 +6,7 @@
 // run beside them as in the game). Run in the build folder, where the asset root is.
 
 #include "BenchMenuFrame.h"
+#include "online/ArcadePlayState.h"
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/LifeTimerDisp.h"
 #include "cabinet/TrickDisp.h"
@@ -13,7 +14,6 @@
 #include "cabinet/Vyn3SystemDialog.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/MessageManager.h"
-#include "online/ArcadePlayState.h"
 #include "runtime/FileArchive.h"
 #include "support/MenuHarness.h"
 #include "support/TempAssetRoot.h"

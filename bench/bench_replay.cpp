@@ -2,9 +2,9 @@
 // building the block at the end of a match (`finish`, target at most 1 ms).
 
 #include "formats/ReplayWriter.h"
-#include "match/ReplayRecord.h"
 #include "online/MatchSettings.h"
 #include "online/ReplayFormat.h"
+#include "match/ReplayRecord.h"
 
 #include <benchmark/benchmark.h>
 

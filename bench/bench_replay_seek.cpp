@@ -7,11 +7,11 @@
 // the measured rate.
 
 #include "match/InGameScene.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "match/ReplayPlayer.h"
 #include "match/ReplayRecord.h"
-#include "online/MatchSettings.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/TaskBase.h"

@@ -2,6 +2,8 @@
 
 #include "match/MatchSceneFactory.h"
 
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
 #include "cabinet/CabinetOverlays.h"
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
@@ -10,16 +12,14 @@
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"
 #include "match/MatchSceneFactory.h"
-#include "menu/MenuStartShortcut.h"
-#include "online/ArcadePlayState.h"
-#include "online/BackupRecords.h"
 #include "online/MatchSettings.h"
+#include "menu/MenuStartShortcut.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
 #include "runtime/GameMain.h"
-#include "runtime/Memory.h"
 #include "runtime/Nowloading.h"
+#include "runtime/Memory.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/SaveIcon.h"
 #include "runtime/Scene.h"
@@ -77,6 +77,7 @@ void systemStartupInit(SystemStartupTask* task)
     trickDispTask.set(new TrickDisp(trickText));
 
     vyn3SystemDispCreate();
+    // The match reaches its message window and the arcade overlays through their makers.
     ReplayDlg::setMatchDialogMaker(ReplayDlg::ReplaySaveDialog::make);
     Nubi::Main::setArcadeOverlaysMaker(Nubi::Main::CabinetOverlays::make);
 

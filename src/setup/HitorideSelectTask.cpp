@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "online/ArcadePlayState.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/DrawList.h"
 #include "graphic/Fade.h"
@@ -10,13 +11,12 @@
 #include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "match/InGameScene.h"
+#include "online/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "menu/MenuResumeState.h"
 #include "menu/MenuSequencerLink.h"
 #include "menu/MenuText.h"
 #include "menu/PopupLayer.h"
-#include "online/ArcadePlayState.h"
-#include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
 #include "runtime/PlayerTable.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "graphic/FlitmarkScenePlayer.h"
+#include "online/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "menu/SaveDataCommit.h"
-#include "online/MatchSettings.h"
 #include "presentation/DecoChoiceLists.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/Input.h"

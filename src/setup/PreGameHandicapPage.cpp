@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "online/LockstepExchange.h"
 #include "online/MatchSettings.h"
+#include "online/LockstepExchange.h"
 #include "runtime/Input.h"
 #include "setup/PreGameSettingTask.h"
 

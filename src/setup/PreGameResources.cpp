@@ -8,8 +8,8 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"
-#include "menu/ButtonGuide.h"
 #include "online/MatchSettings.h"
+#include "menu/ButtonGuide.h"
 #include "runtime/FileArchive.h"
 #include "setup/PreGameSettingTask.h"
 

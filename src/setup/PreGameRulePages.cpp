@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "online/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "online/LockstepExchange.h"
-#include "online/MatchSettings.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Input.h"
 #include "setup/PreGameSettingTask.h"

@@ -2,10 +2,10 @@
 
 #include "match/InGameScene.h"
 #include "match/Input.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Operate.h"
 #include "match/Player.h"
-#include "online/MatchSettings.h"
 #include "rules/BlazeGauge.h"
 #include "rules/ChainSeed.h"
 #include "rules/NextQueue.h"

@@ -1,8 +1,8 @@
 #include "solo/TokoPlayerAppear.h"
 
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "online/MatchSettings.h"
 #include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"
 #include "rules/FieldCell.h"

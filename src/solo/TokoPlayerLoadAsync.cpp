@@ -1,8 +1,8 @@
 #include "solo/TokoPlayerLoadAsync.h"
 
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "online/MatchSettings.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/ResultResourceCache.h"
 #include "presentation/ResultWindowManager.h"

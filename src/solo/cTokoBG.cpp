@@ -1,9 +1,9 @@
 #include "solo/cTokoBG.h"
 
 #include "graphic/Sprite.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "online/MatchSettings.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/VoiceGate.h"
 #include "runtime/SoundSystemXAudio2.h"

@@ -1,13 +1,14 @@
+#include "support/HeadlessGraphics.h"
 #include "graphic/Graphic.h"
 #include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
+#include "runtime/Scene.h"
+#include "support/RecordingNetworkManager.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Scene.h"
-#include "support/HeadlessGraphics.h"
-#include "support/RecordingNetworkManager.h"
 
 #include <gtest/gtest.h>
 

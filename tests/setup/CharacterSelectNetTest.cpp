@@ -8,14 +8,14 @@
 #include <cstring>
 #include <set>
 
+#include "online/MatchSettings.h"
 #include "menu/RoomRuleTable.h"
 #include "online/LockstepExchange.h"
-#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
-#include "rules/RuleOptions.h"
 #include "runtime/Clock.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
+#include "rules/RuleOptions.h"
 #include "setup/CharacterSelect.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"

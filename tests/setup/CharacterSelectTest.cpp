@@ -13,17 +13,17 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
 #include "match/InGameScene.h"
-#include "menu/ButtonGuide.h"
 #include "online/MatchSettings.h"
+#include "menu/ButtonGuide.h"
 #include "runtime/Clock.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/UserIdManager.h"
+#include "support/SeatedUsers.h"
 #include "setup/CharacterSelect.h"
 #include "support/MenuHarness.h"
-#include "support/SeatedUsers.h"
 
 namespace character_select_test {
 

@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "online/ArcadePlayState.h"
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/InGameScene.h"
+#include "online/MatchSettings.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuResumeState.h"
-#include "online/ArcadePlayState.h"
-#include "online/MatchSettings.h"
-#include "runtime/FrameLoop.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/RuleResetRequest.h"
+#include "runtime/FrameLoop.h"
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
 

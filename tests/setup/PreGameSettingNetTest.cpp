@@ -9,12 +9,12 @@
 #include <set>
 
 #include "graphic/Fade.h"
-#include "online/LockstepExchange.h"
 #include "online/MatchSettings.h"
+#include "online/LockstepExchange.h"
 #include "online/NetworkManager.h"
-#include "rules/RuleOptions.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
+#include "rules/RuleOptions.h"
 #include "setup/PreGameSettingTask.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"

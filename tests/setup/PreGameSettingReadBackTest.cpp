@@ -12,8 +12,8 @@
 
 #include "graphic/MessageManager.h"
 #include "online/MatchSettings.h"
-#include "rules/RuleOptions.h"
 #include "runtime/PlayerTable.h"
+#include "rules/RuleOptions.h"
 #include "setup/PreGameSettingTask.h"
 #include "support/HeadlessGraphics.h"
 #include "support/MenuHarness.h"

@@ -9,10 +9,10 @@
 
 #include "graphic/Fade.h"
 #include "online/MatchSettings.h"
-#include "rules/RuleOptions.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "rules/RuleOptions.h"
 #include "setup/PreGameRules.h"
 #include "setup/PreGameSettingBg.h"
 #include "setup/PreGameSettingTask.h"

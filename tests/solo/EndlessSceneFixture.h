@@ -3,12 +3,12 @@
 // Scene 6 through the scene switcher, headless, with its presentation and a silent sound
 // system (the tests of the endless scene share it).
 
+#include "online/ArcadePlayState.h"
 #include "graphic/DrawList.h"
 #include "match/InGameSceneFixture.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "online/ArcadePlayState.h"
-#include "online/MatchSettings.h"
 #include "platform/SysThread.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"

@@ -8,13 +8,13 @@
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
 
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
 #include "cabinet/NetVsMatching.h"
 #include "cabinet/Vyn3MatchModeFlitmarkPrjScene.h"
 #include "graphic/Fade.h"
 #include "match/InGameScene.h"
 #include "menu/MenuResumeState.h"
-#include "online/ArcadePlayState.h"
-#include "online/BackupRecords.h"
 #include "online/KestoManager.h"
 #include "platform/vyn/Vyn.h"
 

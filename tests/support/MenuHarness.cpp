@@ -4,9 +4,9 @@
 
 #include "formats/SwifJson.h"
 #include "graphic/DrawList.h"
-#include "graphic/Fade.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/Geometry.h"
+#include "graphic/Fade.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
