@@ -5,8 +5,8 @@
 // Run in the build folder (build-bench/), where the asset root is; without it the test mode
 // runs without its font and texts, which only makes redraws cheaper.
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/BackupRecords.h"
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
 #include "cabinet/clVyn3TestMode.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"

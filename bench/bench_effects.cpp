@@ -6,7 +6,7 @@
 
 #include "graphic/DrawList.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "presentation/Effect2P.h"
 #include "presentation/EffectBlockPool.h"

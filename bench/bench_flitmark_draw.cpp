@@ -12,7 +12,7 @@
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/BinaryData.h"
 #include "graphic/Flitmark/Cell.h"
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/Flitmark/Project.h"
 #include "graphic/Flitmark/TextureList.h"
 #include "graphic/ResTex.h"

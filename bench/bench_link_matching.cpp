@@ -2,7 +2,7 @@
 // playing a lock-step match; one iteration is one frame of both (update, own record written,
 // records read back). The allocation count at rest must stay 0.
 
-#include "cabinet/ArcadePlayState.h"
+#include "online/ArcadePlayState.h"
 #include "kesto/link/LinkConfig.h"
 #include "online/MatchingInet_Win.h"
 #include "online/MatchingLink.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "runtime/PlayerTable.h"
 #include "rules/RuleOptions.h"
 #include "setup/PreGameSettingTask.h"

@@ -1,8 +1,8 @@
 // Costs of the game-server documents: each builder (targets: at most 200 us a document) and
 // the reading of a full settings answer (target: at most 100 us).
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/CardPlayerRecord.h"
+#include "online/ArcadePlayState.h"
+#include "online/CardPlayerRecord.h"
 #include "online/GameSettings.h"
 #include "online/SavedataUpload.h"
 #include "online/ServerDataDocuments.h"

@@ -6,7 +6,7 @@
 // run beside them as in the game). Run in the build folder, where the asset root is.
 
 #include "BenchMenuFrame.h"
-#include "cabinet/ArcadePlayState.h"
+#include "online/ArcadePlayState.h"
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/LifeTimerDisp.h"
 #include "cabinet/TrickDisp.h"

@@ -7,7 +7,7 @@
 
 #include "graphic/DrawList.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/Nubi2P.h"

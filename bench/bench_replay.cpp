@@ -2,8 +2,8 @@
 // building the block at the end of a match (`finish`, target at most 1 ms).
 
 #include "formats/ReplayWriter.h"
-#include "match/MatchSettings.h"
-#include "match/ReplayFormat.h"
+#include "online/MatchSettings.h"
+#include "online/ReplayFormat.h"
 #include "match/ReplayRecord.h"
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 // the measured rate.
 
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "match/ReplayPlayer.h"

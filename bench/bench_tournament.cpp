@@ -4,7 +4,7 @@
 // under the classic rule's default of two games to win one set, and under three sets of three
 // games as a heavier case.
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
 #include "solo/HeadlessTournament.h"

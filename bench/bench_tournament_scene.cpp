@@ -5,8 +5,8 @@
 // load their layouts when they are made, not when they open). Run in the build folder, where
 // the asset root is.
 
-#include "match/MatchSettings.h"
-#include "match/ReplaySaveDialog.h"
+#include "online/MatchSettings.h"
+#include "solo/ReplaySaveDialog.h"
 #include "runtime/AssetReport.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"

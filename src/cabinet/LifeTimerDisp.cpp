@@ -1,6 +1,5 @@
 #include "cabinet/LifeTimerDisp.h"
 
-#include "cabinet/ArcadePlayState.h"
 #include "cabinet/OverlayLayout.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
@@ -8,13 +7,12 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "menu/PopupLayer.h"
+#include "online/ArcadePlayState.h"
 #include "online/NetworkManager.h"
 #include "runtime/FileArchive.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 #include <cstdio>
-
-TaskHandle lifeTimerDispTask;
 
 namespace vyn3GameDisp {
 

@@ -142,5 +142,3 @@ private:
 
 } // namespace vyn3GameDisp
 
-// The in-game scene's display (empty when none).
-extern TaskHandle lifeTimerDispTask;

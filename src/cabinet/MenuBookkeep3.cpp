@@ -1,6 +1,6 @@
 #include "cabinet/MenuBookkeep3.h"
 
-#include "cabinet/BackupRecords.h"
+#include "online/BackupRecords.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "cabinet/MenuGameAssign.h"
 
-#include "cabinet/BackupRecords.h"
+#include "online/BackupRecords.h"
 #include "platform/vyn/Vyn.h"
 
 namespace gameTestMode {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cabinet/MenuPageBase.h"
-#include "cabinet/OperatorSettings.h"
+#include "online/OperatorSettings.h"
 
 namespace gameTestMode {
 

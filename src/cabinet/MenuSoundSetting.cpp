@@ -1,6 +1,6 @@
 #include "cabinet/MenuSoundSetting.h"
 
-#include "cabinet/BackupRecords.h"
+#include "online/BackupRecords.h"
 #include "platform/vyn/Vyn.h"
 
 #include <algorithm>

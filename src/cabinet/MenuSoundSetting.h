@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cabinet/MenuPageBase.h"
-#include "cabinet/SoundSettings.h"
+#include "online/SoundSettings.h"
 
 namespace gameTestMode {
 

@@ -1,9 +1,9 @@
 #include "cabinet/Vyn3CreditFlitmarkPrjScene.h"
 
-#include "cabinet/BackupRecords.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/FlitmarkCastOps.h"
 #include "menu/PopupLayer.h"
+#include "online/BackupRecords.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/SoundSystemXAudio2.h"
 

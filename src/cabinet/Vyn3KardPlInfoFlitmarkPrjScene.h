@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cabinet/CardPlayerRecord.h"
 #include "cabinet/Vyn3EntryPrjScene.h"
+#include "online/CardPlayerRecord.h"
 
 class MessageManager;
 class SystemTextControl;

@@ -1,7 +1,7 @@
 #include "cabinet/Vyn3MatchModeFlitmarkPrjScene.h"
 
-#include "cabinet/BackupRecords.h"
 #include "kesto/link/LinkMain.h"
+#include "online/BackupRecords.h"
 #include "online/KestoManager.h"
 #include "runtime/SoundSystemXAudio2.h"
 

@@ -1,6 +1,5 @@
 #include "cabinet/Vyn3SystemDisp.h"
 
-#include "cabinet/BackupRecords.h"
 #include "cabinet/CabinetOnlineStatus.h"
 #include "cabinet/OverlayLayout.h"
 #include "cabinet/Vyn3PreloadTask.h"
@@ -16,6 +15,7 @@
 #include "graphic/TextWriter.h"
 #include "menu/PopupLayer.h"
 #include "menu/TextCastParameter.h"
+#include "online/BackupRecords.h"
 #include "online/KestoManager.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/FileArchive.h"
@@ -103,6 +103,7 @@ Vyn3SystemDisp::Vyn3SystemDisp(MessageManager* closingBox, MessageManager* warni
     : TaskBase(0, nullptr), closingBox_(closingBox), warningBox_(warningBox)
 {
     vyn3SystemDisp = this;
+    arcadeSystemDisplay = this;
     closingText_.reserve(kTextReserve);
     warningText_.reserve(kTextReserve);
 
@@ -188,6 +189,7 @@ Vyn3SystemDisp::~Vyn3SystemDisp()
     setBoxShown(closingBox_, false);
     setBoxShown(warningBox_, false);
     if (vyn3SystemDisp == this) vyn3SystemDisp = nullptr;
+    if (arcadeSystemDisplay == this) arcadeSystemDisplay = nullptr;
 }
 
 // [SECTION] Per frame

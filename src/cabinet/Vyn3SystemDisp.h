@@ -8,6 +8,7 @@
 
 #include "graphic/Flitmark/Handle.h"
 #include "graphic/FlitmarkInOutAnim.h"
+#include "match/ArcadeSystemDisplay.h"
 
 class FlitmarkScenePlayer;
 class MessageManager;
@@ -20,7 +21,7 @@ class ResFlitmarkProject;
 // are unavailable.
 //
 // Every operation but draw does nothing when the layout is missing.
-class Vyn3SystemDisp : public TaskBase {
+class Vyn3SystemDisp : public TaskBase, public ArcadeSystemDisplay {
 public:
     // Countdown anchors: 0 top left .. 8 bottom right (rows of three), 9 and 10 the two
     // window positions. Screens use 8 (menus, entry), 9 (entry, network error) and 10
@@ -35,7 +36,7 @@ public:
     static constexpr size_t kTextReserve = 256;
 
     // A root task of group 0 over the two text boxes, which the caller keeps (either may be
-    // null). Registers itself as the display.
+    // null). Registers itself as the display (both pointers).
     Vyn3SystemDisp(MessageManager* closingBox, MessageManager* warningBox);
     ~Vyn3SystemDisp() override;
 
@@ -44,15 +45,15 @@ public:
     // Start or restart the countdown from `seconds` (shown as at most 99) at an anchor. A
     // countdown already shown at the same anchor restarts without its in animation. An
     // anchor outside 0-10 is refused.
-    void startTimer(int32_t seconds, int32_t anchor);
+    void startTimer(int32_t seconds, int32_t anchor) override;
     // Play the countdown's out animation; the layer hides when it has ended.
-    void closeTimer();
+    void closeTimer() override;
     // Hide the countdown at once.
     void hideTimer();
     // While paused the countdown keeps the value it showed.
-    void setTimerPaused(bool paused);
+    void setTimerPaused(bool paused) override;
     // The countdown is shown and has reached 0.
-    bool isTimeUp() const;
+    bool isTimeUp() const override;
     bool isTimerShown() const;
     int32_t shownSeconds() const { return shownSeconds_; }
     int32_t timerAnchor() const { return anchor_; }
@@ -65,8 +66,8 @@ public:
     bool pressStartLatched() const { return pressStartLatch_; }
 
     // Play the new-challenger banner in, loop it for `holdFrames` updates and play it out.
-    void showNewChallenger(int32_t holdFrames);
-    bool isNewChallengerShown() const;
+    void showNewChallenger(int32_t holdFrames) override;
+    bool isNewChallengerShown() const override;
 
     // Draw the layout and the two text boxes directly (loading frames only; normal frames
     // draw them through the draw list).
@@ -77,6 +78,7 @@ public:
     const FlitmarkInOutAnim& pressStart() const { return pressStart_; }
     const FlitmarkInOutAnim& newChallenger() const { return newChallenger_; }
     const Flitmark::LayerHandle& timerLayer() const { return timeLayer_; }
+    bool hasCountdown() const override { return static_cast<bool>(timeLayer_); }
     const Flitmark::LayerHandle& closingLayer() const { return closingLayer_; }
     const Flitmark::LayerHandle& warningLayer() const { return warningLayer_; }
     const Flitmark::LayerHandle& matchGroupLayer() const { return matchGroupLayer_; }

@@ -2,8 +2,6 @@
 
 #include "match/InGameScene.h"
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/BackupRecords.h"
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Layer.h"
@@ -11,6 +9,8 @@
 #include "graphic/FlitmarkPrjScene.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "kesto/gs/GsMain.h"
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
 #include "online/GameSettings.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"

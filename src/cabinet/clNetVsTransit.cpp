@@ -1,10 +1,10 @@
 #include "cabinet/clNetVsTransit.h"
 
-#include "cabinet/ArcadePlayState.h"
 #include "cabinet/NetVsMatching.h"
-#include "cabinet/BackupRecords.h"
-#include "match/MatchSettings.h"
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
 #include "online/GameSettings.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Scene.h"

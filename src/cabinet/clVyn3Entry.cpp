@@ -1,7 +1,5 @@
 #include "cabinet/clVyn3Entry.h"
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/BackupRecords.h"
 #include "cabinet/Vyn3CreditFlitmarkPrjScene.h"
 #include "cabinet/Vyn3KardModeFlitmarkPrjScene.h"
 #include "cabinet/Vyn3KardPlInfoFlitmarkPrjScene.h"
@@ -22,6 +20,8 @@
 #include "menu/LayoutHolder.h"
 #include "menu/MenuResumeState.h"
 #include "menu/MenuText.h"
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
 #include "online/GameSettings.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"

@@ -3,7 +3,7 @@
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
-#include "cabinet/CardPlayerRecord.h"
+#include "online/CardPlayerRecord.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "graphic/DrawList.h"
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/Flitmark/Handle.h"
 
 class ResFlitmarkProject;

@@ -1,77 +1,57 @@
 #pragma once
 
+// What an arcade play shows over the match, as the in-game scene drives it: the
+// life-and-timer display, the continue question with its coin balloon and countdown, the quit
+// question behind the hold-to-quit gauge, and the new-challenger banner. They are the
+// cabinet's; the application shell installs the cabinet's maker at start-up. Without one
+// (headless runs) the null form shows nothing: no gauge ever confirms a quit, and the rules
+// count the continue countdown in frames.
+
+#include <cstddef>  // before the task header, which uses size_t
+#include "runtime/TaskBase.h"
+
 #include <cstdint>
+#include <memory>
 
 #include "match/ArcadePlay.h"
-
-class TaskBase;
-
-namespace vyn3GameDisp { class LifeTimerDisp; }
-namespace vyn3SystemDlg { class Vyn3SystemDialog; }
 
 namespace Nubi::Main {
 
 class Base;
 
-// What an arcade play shows over the match: the life-and-timer display, the continue
-// question with its coin balloon and countdown, the quit question behind the hold-to-quit
-// gauge, and the new-challenger banner. The in-game scene owns one and steps it with the
-// rules; the overlays answer through the scene.
-class ArcadeOverlays final : public ContinueClock {
+class ArcadeOverlays : public ContinueClock {
 public:
-    // The continue countdown's place on the screen (over the question's window).
-    static constexpr int32_t kCountdownAnchor = 10;
-    static constexpr int32_t kChallengerHoldFrames = 60;
-    static constexpr uint8_t kWindowLayer = 11, kTextLayer = 10, kBalloonLayer = 9;
-    // Columns of the question table and rows of the logo table.
-    static constexpr uint16_t kContinueYesText = 0, kContinueNoText = 1, kQuitYesText = 2, kQuitNoText = 3;
-    static constexpr int32_t kContinueLogo = 2, kQuitLogo = 1;
-    static constexpr int32_t kSeNewRecord = 157;
-
-    ArcadeOverlays() = default;
-    ~ArcadeOverlays() override;
-    ArcadeOverlays(const ArcadeOverlays&) = delete;
-    ArcadeOverlays& operator=(const ArcadeOverlays&) = delete;
-
-    // Make the display (a previous scene's goes) and the two questions under the scene.
-    void create(Base* scene, ArcadeRules& rules, bool singleMode);
+    // Make the display (a previous scene's goes) and the two questions under the scene, and
+    // give the rules the countdown when it can be shown.
+    virtual void create(Base* scene, ArcadeRules& rules, bool singleMode) = 0;
     // Take the clock back from the rules; the tasks go with their owners.
-    void release();
+    virtual void release() = 0;
 
     // The hold-to-quit gauge while play time runs; QuitAsked when the hold was long enough
     // (the quit question is then open).
-    ArcadeRules::Event quitStep(bool playTimeRunning, bool startHeld, float speed);
+    virtual ArcadeRules::Event quitStep(bool playTimeRunning, bool startHeld, float speed) = 0;
     // Open, follow and close the continue question, its balloon and its input.
-    void continueStep();
+    virtual void continueStep() = 0;
     // The result screen's lives going from one count to another (with the win-streak mark
     // when the streak limit took the life), and their closing.
-    void showResultLives(int32_t from, int32_t to, bool streakLimit);
-    void closeResultLives();
+    virtual void showResultLives(int32_t from, int32_t to, bool streakLimit) = 0;
+    virtual void closeResultLives() = 0;
     // The single play's best score, and the banner of a new one (with its sound).
-    void showScore(uint32_t best);
-    void showNewRecord();
-    void showChallenger();
+    virtual void showScore(uint32_t best) = 0;
+    virtual void showNewRecord() = 0;
+    virtual void showChallenger() = 0;
     // The banner is still up (false without the system display).
-    bool challengerShown() const;
-
-    void restart(int32_t seconds) override;
-    void setPaused(bool paused) override;
-    bool isTimeUp() const override;
-    void close() override;
-
-    vyn3GameDisp::LifeTimerDisp* display() const;
-    vyn3SystemDlg::Vyn3SystemDialog* continueDialog() const { return continue_; }
-    vyn3SystemDlg::Vyn3SystemDialog* quitDialog() const { return quit_; }
-
-private:
-    static void continueAnswered(void* self);
-    static void quitAnswered(void* self);
-
-    Base* scene_ = nullptr;
-    ArcadeRules* rules_ = nullptr;
-    vyn3SystemDlg::Vyn3SystemDialog* continue_ = nullptr;
-    vyn3SystemDlg::Vyn3SystemDialog* quit_ = nullptr;
-    bool balloonOpen_ = false;
+    virtual bool challengerShown() const = 0;
 };
 
+// Makes the cabinet's overlays for one scene.
+using ArcadeOverlaysMaker = std::unique_ptr<ArcadeOverlays> (*)();
+// The shell's maker (null: every scene gets the null form).
+void setArcadeOverlaysMaker(ArcadeOverlaysMaker maker);
+// The overlays of a new scene: the installed maker's, else the null form.
+std::unique_ptr<ArcadeOverlays> makeArcadeOverlays();
+
 } // namespace Nubi::Main
+
+// The life-and-timer display of the play in progress; the scene that ends ends it too.
+extern TaskHandle lifeTimerDispTask;

@@ -1,6 +1,6 @@
 #include "match/ArcadePlay.h"
 
-#include "cabinet/BackupRecords.h"
+#include "online/BackupRecords.h"
 #include "online/KestoManager.h"
 #include "platform/vyn/Vyn.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/OperatorSettings.h"
-#include "match/MatchSettings.h"
+#include "online/ArcadePlayState.h"
+#include "online/MatchSettings.h"
+#include "online/OperatorSettings.h"
 
 #include <cstdint>
 

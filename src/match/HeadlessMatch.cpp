@@ -3,10 +3,10 @@
 #include "runtime/Memory.h"
 
 #include "match/Input.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Operate.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "rules/GameMode.h"
 #include "rules/OjamaGauge.h"
 #include "rules/Score.h"

@@ -351,8 +351,10 @@ private:
     uint8_t seedExchangeBegun_ = 0;
     uint8_t ruleTurnWritten_ = 0;
     ArcadeRules* arcade_ = nullptr;
-    // The arcade play's overlays: lives and timer, the questions, the challenger banner.
-    ArcadeOverlays overlays_;
+    // The arcade play's overlays: lives and timer, the questions, the challenger banner (the
+    // cabinet's, or the null form without them).
+    std::unique_ptr<ArcadeOverlays> overlayOwner_ = makeArcadeOverlays();
+    ArcadeOverlays& overlays_ = *overlayOwner_;
     uint8_t seedSendPending_ = 0;
     // The matching object's meeting point being waited at (-1 none), since when, and whether
     // its real-time limit has ended the match.

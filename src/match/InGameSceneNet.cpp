@@ -1,11 +1,11 @@
 #include "match/InGameScene.h"
 
 #include "match/ArcadePlay.h"
-#include "match/MatchSettings.h"
 #include "match/NetPlay.h"
 #include "match/NetPlayMessage.h"
 #include "match/NubiManager.h"
 #include "online/KestoManager.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "platform/SysTime.h"
 #include "rules/GameMode.h"

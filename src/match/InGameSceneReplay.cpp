@@ -1,11 +1,11 @@
 #include "match/InGameScene.h"
 
-#include "match/MatchSettings.h"
+#include "match/MatchDialog.h"
 #include "match/NubiManager.h"
 #include "match/ReplayPlayer.h"
 #include "match/ReplayPort.h"
 #include "match/ReplayRecord.h"
-#include "match/ReplaySaveDialog.h"
+#include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
 
 // The match scene's side of replays: which scene records, where the recorder and the player
@@ -61,7 +61,7 @@ void Base::createReplayWorks()
     }
     if (matchSettings.entryScreen <= kLastRecordedEntryScreen && !Replay::replayPlayer) {
         new Replay::Record(this);
-        new ReplayDlg::ReplaySaveDialog(this);
+        ReplayDlg::createMatchDialog(this);
     }
 }
 

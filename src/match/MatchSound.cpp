@@ -1,7 +1,7 @@
 #include "match/MatchSound.h"
 
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "online/MatchSettings.h"
 #include "rules/PlayerInterface.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SoundSystemXAudio2.h"

@@ -2,10 +2,10 @@
 
 #include "match/HeadlessMatch.h"
 #include "match/Input.h"
-#include "match/MatchSettings.h"
 #include "match/NetPlay.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "online/NetInputBuffer.h"
 #include "online/NetworkManager.h"
 #include "online/NetworkWatchdog.h"

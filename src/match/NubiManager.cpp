@@ -3,11 +3,11 @@
 #include "match/NetPlay.h"
 
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
 #include "match/MatchSound.h"
 #include "match/Player.h"
 #include "match/PlayerFactory.h"
 #include "match/ReplayRecord.h"
+#include "online/MatchSettings.h"
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
 #include "rules/NubiFieldClassic.h"

@@ -1,8 +1,8 @@
 #include "match/NubiManager.h"
 
-#include "match/MatchSettings.h"
 #include "match/MatchSound.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "rules/VoiceGate.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"

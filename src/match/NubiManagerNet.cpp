@@ -3,9 +3,9 @@
 
 #include "match/Input.h"
 #include "match/MatchLinks.h"
-#include "match/MatchSettings.h"
 #include "match/NetPlay.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "rules/MatchServices.h"
 #include "runtime/TaskBase.h"

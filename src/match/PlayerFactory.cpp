@@ -6,11 +6,11 @@
 
 #include "match/Input.h"
 #include "match/MatchLinks.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Operate.h"
 #include "match/Player.h"
 #include "match/Think.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "rules/BlazeField.h"
 #include "rules/BlazeGauge.h"

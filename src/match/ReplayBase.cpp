@@ -1,6 +1,6 @@
 #include "match/ReplayBase.h"
 
-#include "match/ReplaySaveDialog.h"
+#include "match/MatchDialog.h"
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/Memory.h"
 
@@ -38,7 +38,7 @@ int32_t savedDate(const uint8_t* h)
 
 const ReplayHeader& headerAt(const uint8_t* bytes) { return *reinterpret_cast<const ReplayHeader*>(bytes); }
 
-ReplayDlg::ReplaySaveDialog* dialog() { return ReplayDlg::replaySaveDialog; }
+ReplayDlg::MatchDialog* dialog() { return ReplayDlg::matchDialog; }
 
 void openDialog(int kind, int buttons, const char16_t* text = nullptr, int length = 0)
 {
@@ -54,9 +54,9 @@ void closeDialog()
 // counts as accepted and a message as read, so the flow never waits on nothing.
 int dialogAnswer()
 {
-    ReplayDlg::ReplaySaveDialog* d = dialog();
+    ReplayDlg::MatchDialog* d = dialog();
     if (!d) return -2;
-    return d->closed ? d->cursor : -1;
+    return d->chosenButton();
 }
 
 } // namespace
@@ -113,7 +113,7 @@ void ReplayBase::stepSaveFlow()
         headerList = nullptr;
     };
     auto startSave = [this](int kind) {
-        openDialog(kind, ReplayDlg::ReplaySaveDialog::kButtonsNone);
+        openDialog(kind, ReplayDlg::MatchDialog::kButtonsNone);
         saveState = kSaveQueue;
     };
     if (saveState != kSaveIdle && !utility) {
@@ -126,7 +126,7 @@ void ReplayBase::stepSaveFlow()
         break;
     case kSaveCheckFailed:
         if (hasFailed()) {
-            openDialog(1, ReplayDlg::ReplaySaveDialog::kButtonsTwo);
+            openDialog(1, ReplayDlg::MatchDialog::kButtonsTwo);
             saveState = kSaveAskFailed;
         } else {
             saveState = bulk ? kSaveBulkCount : kSaveScan;
@@ -158,11 +158,11 @@ void ReplayBase::stepSaveFlow()
         savedCountB = static_cast<uint8_t>(countB);
         if (same) {
             lastStatus = ExtSaveDataUtility::kStatusAlreadySaved;
-            openDialog(0, ReplayDlg::ReplaySaveDialog::kButtonsOne);
+            openDialog(0, ReplayDlg::MatchDialog::kButtonsOne);
             saveState = kSaveFinalMessage;
         } else if ((currentKind ? countA : countB) < kSavedPerKind) {
             if (confirm) {
-                openDialog(2, ReplayDlg::ReplaySaveDialog::kButtonsTwo);
+                openDialog(2, ReplayDlg::MatchDialog::kButtonsTwo);
                 saveState = kSaveAskSave;
             } else {
                 startSave(4);
@@ -183,7 +183,7 @@ void ReplayBase::stepSaveFlow()
                     oldestIndex = i;
                 }
             }
-            openDialog(3, ReplayDlg::ReplaySaveDialog::kButtonsTwo);
+            openDialog(3, ReplayDlg::MatchDialog::kButtonsTwo);
             saveState = kSaveAskOverwrite;
         }
         memFree(headerList);
@@ -234,11 +234,11 @@ void ReplayBase::stepSaveFlow()
         const int count = (currentKind ? savedCountA : savedCountB) + 1;
         std::snprintf(text, sizeof text, "%02d/%02d", count > 99 ? 99 : count, kSavedPerKind);
         // The window takes a terminated line of at most ten units.
-        char16_t wide[ReplayDlg::ReplaySaveDialog::kTextUnits] = {};
-        for (int i = 0; text[i] && i < ReplayDlg::ReplaySaveDialog::kTextUnits - 1; ++i)
+        char16_t wide[ReplayDlg::MatchDialog::kTextUnits] = {};
+        for (int i = 0; text[i] && i < ReplayDlg::MatchDialog::kTextUnits - 1; ++i)
             wide[i] = static_cast<char16_t>(text[i]);
-        openDialog(currentKind ? 6 : 7, ReplayDlg::ReplaySaveDialog::kButtonsOne, wide,
-                   ReplayDlg::ReplaySaveDialog::kTextUnits - 1);
+        openDialog(currentKind ? 6 : 7, ReplayDlg::MatchDialog::kButtonsOne, wide,
+                   ReplayDlg::MatchDialog::kTextUnits - 1);
         saveState = kSaveFinalMessage;
         break;
     }
@@ -260,7 +260,7 @@ void ReplayBase::stepSaveFlow()
             break;
         }
         if (!utility->queueRequest(ExtSaveDataUtility::kClearSlot, nullptr, oldestIndex, false)) break;
-        openDialog(5, ReplayDlg::ReplaySaveDialog::kButtonsNone);
+        openDialog(5, ReplayDlg::MatchDialog::kButtonsNone);
         saveState = kSaveDeleting;
         break;
     }
@@ -291,7 +291,7 @@ void ReplayBase::stepSaveFlow()
         lastStatus = utility->status;
         if (utility->status == ExtSaveDataUtility::kStatusAlreadySaved) {
             // The library found it stored already: say so instead of claiming a new save.
-            openDialog(0, ReplayDlg::ReplaySaveDialog::kButtonsOne);
+            openDialog(0, ReplayDlg::MatchDialog::kButtonsOne);
             saveState = kSaveFinalMessage;
             break;
         }
@@ -306,20 +306,20 @@ void ReplayBase::stepSaveFlow()
     case kSaveFinalMessage: {
         const int answer = dialogAnswer();
         if (answer == -1) break;
-        if (answer == ReplayDlg::ReplaySaveDialog::kResultDone || answer == -2) {
+        if (answer == ReplayDlg::MatchDialog::kResultDone || answer == -2) {
             closeDialog();
             stop();
         }
         break;
     }
     case kSaveFailed:
-        openDialog(24, ReplayDlg::ReplaySaveDialog::kButtonsOne);
+        openDialog(24, ReplayDlg::MatchDialog::kButtonsOne);
         saveState = kSaveFailedMessage;
         break;
     case kSaveFailedMessage: {
         const int answer = dialogAnswer();
         if (answer == -1) break;
-        if (answer == ReplayDlg::ReplaySaveDialog::kResultDone || answer == -2) {
+        if (answer == ReplayDlg::MatchDialog::kResultDone || answer == -2) {
             closeDialog();
             stop();
             finished = 1;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "match/ReplayFormat.h"
+#include "online/ReplayFormat.h"
 #include "runtime/TaskBase.h"
 
 namespace Nubi::Replay {

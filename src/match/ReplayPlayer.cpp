@@ -1,10 +1,10 @@
 #include "match/ReplayPlayer.h"
 
+#include "match/MatchDialog.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "match/ReplayFormat.h"
 #include "match/ReplayInfoDisp.h"
-#include "match/ReplaySaveDialog.h"
+#include "online/ReplayFormat.h"
 #include "platform/audio/AudioMixer.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Input.h"
@@ -69,7 +69,7 @@ Player::Player(TaskBase* owner, uint32_t archive) : ReplayBase(owner), ownerTask
     replayPlayer = this;
     new InfoDispTask(owner);
     new InfoButtonDisp(owner, archive);
-    new ReplayDlg::ReplaySaveDialog(owner);
+    ReplayDlg::createMatchDialog(owner);
 }
 
 Player::~Player()
@@ -80,7 +80,7 @@ Player::~Player()
     delete pauseMarker;
     pauseMarker = nullptr;
     if (replayPlayer == this) replayPlayer = nullptr;
-    if (ReplayDlg::replaySaveDialog) TaskBase::kill(ReplayDlg::replaySaveDialog);
+    if (ReplayDlg::matchDialog) ReplayDlg::matchDialog->dismiss();
     soundVoicesMuted = false;
     memFree(buffer);
     buffer = nullptr;

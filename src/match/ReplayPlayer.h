@@ -1,7 +1,7 @@
 #pragma once
 
-#include "match/MatchSettings.h"
 #include "match/ReplayBase.h"
+#include "online/MatchSettings.h"
 
 #include <cstdint>
 

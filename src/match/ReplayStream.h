@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "match/ReplayFormat.h"
+#include "online/ReplayFormat.h"
 
 namespace Nubi::Replay {
 

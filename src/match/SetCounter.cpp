@@ -1,7 +1,7 @@
 #include "match/InGameScene.h"
 
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "online/MatchSettings.h"
 
 namespace Nubi::Main {
 

@@ -9,7 +9,6 @@
 #include "graphic/TextWriter.h"
 #include "menu/MenuText.h"
 #include "menu/PopupController.h"
-#include "menu/PopupFactory.h"
 #include "runtime/SystemTasks.h"
 #include "runtime/TaskBase.h"
 
@@ -107,4 +106,37 @@ void popupTextPutSystem(MessageManager* text, Flitmark::CastHandle& cast, int32_
         return;
     }
     menuTextPutStringWrapped(text, cast, string, 1);
+}
+
+void popupMapNetworkMessage(int32_t code, int32_t* row, int32_t* index)
+{
+    int32_t mapped = -1;
+    if (code >= 0 && code <= 11) {
+        mapped = code;
+    } else if (code >= 12 && code <= 17) {
+        mapped = code + 1;
+    } else if (code == 32) {
+        mapped = 15;
+    } else if (code >= 40 && code <= 52) {
+        mapped = code - 19;
+    } else if (code >= 56 && code <= 58) {
+        mapped = code - 15;
+    } else if (code == 64) {
+        mapped = 37;
+    } else if (code == 66) {
+        mapped = 38;
+    } else if (code == 67) {
+        mapped = 14;
+    } else if (code >= 70 && code <= 72) {
+        mapped = code - 24;
+    } else if (code == 73) {
+        mapped = 51;
+    } else if (code == 55) {
+        if (row) *row = 0;
+        if (index) *index = 19;
+        return;
+    }
+    if (mapped < 0) return;
+    if (row) *row = 1;
+    if (index) *index = mapped;
 }

@@ -39,6 +39,10 @@ public:
     FlitmarkScenePlayer* layoutPlayer = nullptr;  // owned; the base's scene player
 };
 
+// The (row, index) of a message code in the network popup text table; nothing is written
+// for a code without a text.
+void popupMapNetworkMessage(int32_t code, int32_t* row, int32_t* index);
+
 // The popup text: a message manager under the owner, priority 1, drawn on layer 1 over the
 // popup window (whose player is on layer 19), with the network popup font.
 MessageManager* popupTextCreate(TaskBase* owner);

@@ -2,17 +2,17 @@
 
 #include <string_view>
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
+#include "match/ArcadeSystemDisplay.h"
 #include "menu/MenuResumeState.h"
 #include "menu/NetworkIndicator.h"
 #include "menu/PopupLayer.h"
 #include "menu/SaveDataCommit.h"
+#include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
 #include "online/NetworkResult.h"
@@ -176,15 +176,15 @@ void ErrorInet::update()
     case 1:
         if (!networkSettled()) break;
         if (busyIcon && busyIcon->iconState != NetworkIndicator::kHidden) busyIcon->hide();
-        if (vyn3SystemDisp) vyn3SystemDisp->startTimer(kCountdownSeconds, kCountdownAnchor);
+        if (arcadeSystemDisplay) arcadeSystemDisplay->startTimer(kCountdownSeconds, kCountdownAnchor);
         applyWaitingPenalty();
         actOnKind();
         break;
     case 3:
         if (!networkSettled()) break;
-        if (!isOkConfirmed() && !(vyn3SystemDisp && vyn3SystemDisp->isTimeUp())) break;
+        if (!isOkConfirmed() && !(arcadeSystemDisplay && arcadeSystemDisplay->isTimeUp())) break;
         waitFrames = kRequestWaitFrames;
-        if (vyn3SystemDisp) vyn3SystemDisp->closeTimer();
+        if (arcadeSystemDisplay) arcadeSystemDisplay->closeTimer();
         setOkEnabled(false);
         okPressed = 0;
         if (networkManager) networkManager->endMatch(false);

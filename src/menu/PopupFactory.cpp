@@ -39,39 +39,6 @@ void popupLookupCommon(int32_t* kind, int32_t* messageCode, int32_t id)
     if (messageCode) *messageCode = kCommonRows[id].code;
 }
 
-void popupMapNetworkMessage(int32_t code, int32_t* row, int32_t* index)
-{
-    int32_t mapped = -1;
-    if (code >= 0 && code <= 11) {
-        mapped = code;
-    } else if (code >= 12 && code <= 17) {
-        mapped = code + 1;
-    } else if (code == 32) {
-        mapped = 15;
-    } else if (code >= 40 && code <= 52) {
-        mapped = code - 19;
-    } else if (code >= 56 && code <= 58) {
-        mapped = code - 15;
-    } else if (code == 64) {
-        mapped = 37;
-    } else if (code == 66) {
-        mapped = 38;
-    } else if (code == 67) {
-        mapped = 14;
-    } else if (code >= 70 && code <= 72) {
-        mapped = code - 24;
-    } else if (code == 73) {
-        mapped = 51;
-    } else if (code == 55) {
-        if (row) *row = 0;
-        if (index) *index = 19;
-        return;
-    }
-    if (mapped < 0) return;
-    if (row) *row = 1;
-    if (index) *index = mapped;
-}
-
 const char* popupKindArchive(int32_t kind)
 {
     switch (kind) {

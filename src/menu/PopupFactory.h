@@ -34,9 +34,6 @@ constexpr int32_t kPopupCommonIds = 47;
 PopupController* popupCreateCommon(int32_t id, TaskBase* owner);
 // Kind and message code of an id; nothing is written for id 10 or an id outside the table.
 void popupLookupCommon(int32_t* kind, int32_t* messageCode, int32_t id);
-// The (row, index) of a message code in the network popup text table; nothing is written
-// for a code without a text.
-void popupMapNetworkMessage(int32_t code, int32_t* row, int32_t* index);
 // The layout archive of a popup kind; null for a kind that builds nothing.
 const char* popupKindArchive(int32_t kind);
 // A player of the project's start scene under the owner, on draw layer 19.

@@ -10,7 +10,8 @@
 // Least form until the lobby screens land: the table, the rows, the three operations the
 // list-owning menu's info panel needs (set up, count, display kinds) and the packing of the
 // joined room's rules that character select calls. The lobby adds the editing and value
-// operations on this same state.
+// operations on this same state. It stays in menu/ rather than lobby/: the list-owning menu
+// and character select read it, and both sit below the lobby.
 
 // One rule entry. A rule may have two entries chained by `previous` and `next` (a text
 // choice first, then a numeric range): a value that runs past one entry's range goes on in

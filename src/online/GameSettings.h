@@ -7,8 +7,8 @@
 // server's settings answer; a read-only copy with the same defaults serves while there is no
 // manager.
 
-#include "cabinet/DisconnectPenaltyRule.h"
-#include "cabinet/OnlineRuleRecord.h"
+#include "online/DisconnectPenaltyRule.h"
+#include "online/OnlineRuleRecord.h"
 
 #include <cstdint>
 #include <string>

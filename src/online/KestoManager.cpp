@@ -1,19 +1,17 @@
 #include "online/KestoManager.h"
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/TrickDisp.h"
 #include "kesto/gs/GsConfig.h"
 #include "kesto/gs/GsMain.h"
 #include "kesto/link/LinkConfig.h"
 #include "kesto/link/LinkHttpData.h"
 #include "kesto/link/LinkMain.h"
+#include "online/ArcadePlayState.h"
 #include "online/SavedataUpload.h"
 #include "online/ServerDataDocuments.h"
 #include "online/UserDocuments.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/Clock.h"
-#include "runtime/SystemTasks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -277,12 +275,6 @@ bool KestoManager::onGameSettingsAnswer(int32_t result, uint32_t status)
     slotHandler[kSlotData] = nullptr;
     slotContext[kSlotData] = nullptr;
     return !uploadCabinetProperties();
-}
-
-void KestoManager::showPendingOverlay()
-{
-    if (!overlayPending.exchange(false)) return;
-    if (TaskBase* overlay = trickDispTask.get()) static_cast<TrickDisp*>(overlay)->show();
 }
 
 void KestoManager::shutdown()

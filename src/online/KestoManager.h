@@ -90,10 +90,11 @@ public:
     void clearSlot(int slot);
 
     // Ask for the info overlay. Handlers also run on the loading thread, which must not touch
-    // the overlay's drawing, so the main thread shows it (showPendingOverlay).
+    // the overlay's drawing, so the main thread shows it (takeOverlayRequest).
     void requestInfoOverlay() { overlayPending.store(true); }
-    // On the main thread, once a frame: show the overlay asked for since the last call.
-    void showPendingOverlay();
+    // On the main thread, once a frame: whether the overlay was asked for since the last call
+    // (the frame loop then shows the cabinet's banner).
+    bool takeOverlayRequest() { return overlayPending.exchange(false); }
 
     ux::kesto::GsMain* gsClient = nullptr;
     ux::kesto::LinkMain* linkClient = nullptr;

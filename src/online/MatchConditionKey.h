@@ -3,7 +3,7 @@
 // The condition key of internet matching: a short text of the rule options of one family, so
 // that the matching server pairs only cabinets that play by the same options.
 
-#include "cabinet/OnlineRuleRecord.h"
+#include "online/OnlineRuleRecord.h"
 
 #include <cstddef>
 

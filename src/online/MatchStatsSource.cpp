@@ -1,6 +1,6 @@
 #include "online/MatchStatsSource.h"
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "runtime/Stats.h"
 #include "runtime/UserIdTable.h"

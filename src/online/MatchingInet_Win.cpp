@@ -1,8 +1,8 @@
 #include "online/MatchingInet_Win.h"
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/BackupRecords.h"
 #include "kesto/link/LinkConfig.h"
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
 #include "online/GameSettings.h"
 #include "online/KestoManager.h"
 #include "online/KestoMatchingLink.h"
@@ -29,9 +29,6 @@ constexpr size_t kPausePayload = 8;
 constexpr size_t kProfilePayload = 72;
 constexpr int kLastWideningStep = GameSettings::kWideningSteps - 1;
 constexpr uint32_t kTierThresholds[] = {14999, 19999, 29999, 39999, 50000};
-
-// The local player's entry of the player table; null before one exists.
-PlayerTableEntry* localEntry() { return playerTable.count > 0 ? &playerTable.entries[0] : nullptr; }
 
 bool inStoreMode() { return arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode); }
 
@@ -316,7 +313,7 @@ void MatchingInet_Win::receiveProfile(int sender, const uint8_t* payload, size_t
     if (!inStoreMode()) {
         const uint64_t elapsed = now() - std::min(now(), searchStart);
         arcadePlayState.stats.countWait(static_cast<uint32_t>(std::min<uint64_t>(elapsed / 1000, UINT32_MAX)));
-        const PlayerTableEntry* own = localEntry();
+        const PlayerTableEntry* own = localPlayerEntry();
         arcadePlayState.stats.countRatingGap(own ? own->net.rating : 0, profile.rating);
     }
 }
@@ -326,7 +323,7 @@ void MatchingInet_Win::receiveProfile(int sender, const uint8_t* payload, size_t
 void MatchingInet_Win::buildOwnProfile(MatchProfile& profile) const
 {
     profile = MatchProfile{};
-    if (const PlayerTableEntry* own = localEntry()) {
+    if (const PlayerTableEntry* own = localPlayerEntry()) {
         copyProfileName(profile.name, MatchProfile::kNameUnits, own->secondName, PlayerTableEntry::kNameUnits);
         fillProfileFromPlayerData(profile, own->game, own->net);
     }
@@ -609,7 +606,7 @@ void MatchingInet_Win::buildMatchRequest()
     config.maxPlayer = 1;
     config.topology = 1;
     config.userId = static_cast<uint32_t>(ownPlayerId());
-    const PlayerTableEntry* own = localEntry();
+    const PlayerTableEntry* own = localPlayerEntry();
     const int32_t rating = std::min<int32_t>(own ? own->net.rating : CardPlayerRecord::kDefaultRating, kMaxRating);
     config.rating = rating;
     config.qcFailedCount = 0;
@@ -691,7 +688,7 @@ void MatchingInet_Win::beginMatch()
     if (frameSync.state() == FrameSync::kIdle) frameSync.beginMatch();
     pauseCount = 0;
     if (matchKindValue == kMatchRated && !inStoreMode()) {
-        if (PlayerTableEntry* own = localEntry()) own->net.onlineFlags |= kRatedOpenBit;
+        if (PlayerTableEntry* own = localPlayerEntry()) own->net.onlineFlags |= kRatedOpenBit;
         arcadePlayState.cardPlayer.penaltyKind =
             matchSettings.rule == 1 ? CardPlayerRecord::kPenaltyClassic : CardPlayerRecord::kPenaltyBlaze;
         leagueMode = 0;
@@ -708,7 +705,7 @@ void MatchingInet_Win::endMatch(bool counted, bool keepRatedOpen, bool countPena
     if (counted || arcadePlayState.hasFlag(ArcadePlayState::kRefillTimeOnResult))
         arcadePlayState.playTimer = std::min(static_cast<float>(operatorSettings.playMinutes) * 3600.0f, ArcadePlayState::kMaxPlayFrames);
     if (kestoManager) kestoManager->saveFailed = 0;
-    PlayerTableEntry* own = localEntry();
+    PlayerTableEntry* own = localPlayerEntry();
     if (own && matchKindValue == kMatchRated && !keepRatedOpen) {
         own->net.onlineFlags &= static_cast<uint8_t>(~kRatedOpenBit);
         if (!store && countPenalty && own->net.penaltyPoints > 0) --own->net.penaltyPoints;
@@ -753,7 +750,7 @@ void MatchingInet_Win::endMatch(bool counted, bool keepRatedOpen, bool countPena
 
 void MatchingInet_Win::applyRatedResult()
 {
-    PlayerTableEntry* ownEntry = localEntry();
+    PlayerTableEntry* ownEntry = localPlayerEntry();
     if (!ownEntry) return;
     PlayerSaveNet& net = ownEntry->net;
     const int local = getLocalPlayerIndex();
@@ -818,7 +815,7 @@ void MatchingInet_Win::applyRatedResult()
 
 void MatchingInet_Win::applyClubResult()
 {
-    PlayerTableEntry* own = localEntry();
+    PlayerTableEntry* own = localPlayerEntry();
     if (!own) return;
     if (matchSettings.entries[getLocalPlayerIndex()].slotFlags & kSlotSetWinner)
         own->net.clubWins = capAdd(own->net.clubWins, kCountLimit);
@@ -829,7 +826,7 @@ void MatchingInet_Win::applyClubResult()
 void MatchingInet_Win::makeRuleInfo(RuleInfo& out)
 {
     std::memset(&out, 0, sizeof out);
-    if (const PlayerTableEntry* own = localEntry())
+    if (const PlayerTableEntry* own = localPlayerEntry())
         copyProfileName(out.name, MatchProfile::kNameUnits, own->secondName, PlayerTableEntry::kNameUnits);
     randState = randStep(randState);
     const uint32_t first = ((randState >> 16) * 2) >> 16;
@@ -853,7 +850,7 @@ void MatchingInet_Win::fillPlayerSlots(MatchSettings& settings)
         if (!getPeerProfile(i, profile)) continue;
         MatchEntry& entry = settings.entries[i];
         if (i == local) {
-            const PlayerTableEntry* own = localEntry();
+            const PlayerTableEntry* own = localPlayerEntry();
             copyProfileName(entry.name, MatchEntry::kNameUnits, own ? own->firstName : nullptr, PlayerTableEntry::kNameUnits);
         } else {
             copyProfileName(entry.name, MatchEntry::kNameUnits, profile.name, MatchProfile::kNameUnits);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "match/MatchSettings.h"
 #include "online/FrameSync.h"
 #include "online/MatchProfile.h"
+#include "online/MatchSettings.h"
 #include "online/MatchingMessage.h"
 #include "online/NetworkManager.h"
 #include "online/NetworkSyncManager.h"

@@ -1,8 +1,8 @@
 #include "online/NetworkManager.h"
 
-#include "match/MatchSettings.h"
 #include "online/AuthenticationInet_Win.h"
 #include "online/DataStore_Win.h"
+#include "online/MatchSettings.h"
 #include "online/MatchingInet_Win.h"
 #include "online/MatchingLocal_Win.h"
 #include "online/NetworkRankingManager.h"
@@ -22,7 +22,6 @@ namespace {
 constexpr uint8_t kRatedMatchOpen = 0x01;
 constexpr int32_t kCodeOpponentSilentRated = -22;
 constexpr int32_t kCodeAborted = -11;
-constexpr int32_t kLevelCutOther = 2;
 
 } // namespace
 
@@ -202,7 +201,7 @@ void NetworkManager::abortMatch()
         endMatch(false);
         code = kCodeOpponentSilentRated;
     }
-    results->push(code, kLevelCutOther);
+    results->push(code, NetworkResult::kLevelCutOther);
 }
 
 void NetworkManager::endMatch(bool counted)

@@ -33,8 +33,6 @@ constexpr uint8_t kVersion = 22;
 // The worker's form of the conversion.
 void convertOnWorker(uint8_t* replay, uint8_t order) { NetworkRadioManager::setReplayByteOrder(replay, order); }
 
-PlayerTableEntry* localEntry() { return playerTable.count > 0 ? &playerTable.entries[0] : nullptr; }
-
 int stampField(uint32_t stamp, int shift, uint32_t mask) { return static_cast<int>((stamp >> shift) & mask); }
 
 // Whether the cached ranking pages are stale: more than a day (month, year) apart, or another
@@ -257,7 +255,7 @@ void NetworkRadioManager::finish(bool moveOn, int32_t next) { state = moveOn ? n
 
 void NetworkRadioManager::stepChoosePage()
 {
-    PlayerTableEntry* local = localEntry();
+    PlayerTableEntry* local = localPlayerEntry();
     uint32_t now = 0;
     timePackLocalStamp(&now);
     refreshed = !local || needsRefresh(now, local->net.radioStamp);
@@ -306,7 +304,7 @@ void NetworkRadioManager::update()
         return;
     case 2: {
         if (!rankingIdle()) return;
-        if (PlayerTableEntry* local = localEntry()) {
+        if (PlayerTableEntry* local = localPlayerEntry()) {
             PlayerSaveNet& net = local->net;
             net.radioRankingTotal = static_cast<uint8_t>(std::min<uint32_t>(ranking ? ranking->total : 0, 255));
             net.radioRecentPages[2] = net.radioRecentPages[1];
@@ -368,7 +366,7 @@ void NetworkRadioManager::update()
         std::memset(h + kFlagWordOffset, 0, 4);
         h[kPostedOffset] = 1;
         std::memset(h + kPosterOffset, 0, kPosterBytes);
-        const PlayerTableEntry* local = localEntry();
+        const PlayerTableEntry* local = localPlayerEntry();
         if (local) {
             std::memcpy(h + kPosterOffset, local->secondName, kPosterBytes - 2);
             std::memcpy(h + kRankingValue1Offset, &local->net.rankingCaches[0].ownValue, 4);

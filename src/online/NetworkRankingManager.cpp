@@ -9,8 +9,6 @@
 
 namespace {
 
-PlayerTableEntry* localEntry() { return playerTable.count > 0 ? &playerTable.entries[0] : nullptr; }
-
 uint16_t entryValue16(const uint8_t* entry)
 {
     return static_cast<uint16_t>(entry[RankingList::kValueOffset] | entry[RankingList::kValueOffset + 1] << 8);
@@ -38,7 +36,7 @@ void NetworkRankingManager::fillRankingList(RankingList& list)
         if (list.ownIndex >= 0) {
             uint8_t* name = list.entries[list.ownIndex];
             std::memset(name, 0, PlayerTableEntry::kNameUnits * 2);
-            if (const PlayerTableEntry* local = localEntry())
+            if (const PlayerTableEntry* local = localPlayerEntry())
                 std::memcpy(name, local->secondName, (PlayerTableEntry::kNameUnits - 1) * 2);
         }
         delete[] ranking->entries;
@@ -55,7 +53,7 @@ void NetworkRankingManager::fillRankingList(RankingList& list)
 
 bool NetworkRankingManager::copyIntoCaches(const RankingList& list, int index)
 {
-    PlayerTableEntry* local = localEntry();
+    PlayerTableEntry* local = localPlayerEntry();
     if (!local) return false;
     bool changed = false;
     RankingCache& cache = local->net.rankingCaches[index / 2];

@@ -10,9 +10,6 @@ int32_t networkPendingErrorCode = 0;
 
 namespace {
 
-constexpr int32_t kLevelHook = 1;
-constexpr int32_t kLevelCutOther = 2;
-constexpr int32_t kLevelHighest = 4;
 
 // A connection that ends silences the game before the error scene takes over.
 void stopEverySound()

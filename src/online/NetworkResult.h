@@ -16,6 +16,10 @@ public:
     using Hook = void (*)(int32_t code, int32_t level, bool handled, void* context);
 
     static constexpr int kEntries = 6;
+    // Levels: 1 goes to the hook, 2 ends the connection for the other side, 4 is the highest.
+    static constexpr int32_t kLevelHook = 1;
+    static constexpr int32_t kLevelCutOther = 2;
+    static constexpr int32_t kLevelHighest = 4;
     // The network error scene.
     static constexpr int32_t kErrorScene = 17;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "match/ReplayFormat.h"
+#include "online/ReplayFormat.h"
 
 #include <cstddef>
 #include <cstdint>

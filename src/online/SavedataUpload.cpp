@@ -1,6 +1,6 @@
 #include "online/SavedataUpload.h"
 
-#include "cabinet/CardPlayerRecord.h"
+#include "online/CardPlayerRecord.h"
 #include "online/JsonAccess.h"
 #include "online/RankTable.h"
 #include "platform/SysTime.h"

@@ -1,7 +1,7 @@
 #include "online/ServerDataDocuments.h"
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/BackupRecords.h"
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
 #include "online/JsonAccess.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/TextUtil.h"

@@ -1,7 +1,7 @@
 #include "online/UserDocuments.h"
 
-#include "cabinet/CardPlayerRecord.h"
 #include "graphic/TextCodes.h"
+#include "online/CardPlayerRecord.h"
 #include "online/GameSettings.h"
 #include "online/JsonAccess.h"
 #include "platform/SysTime.h"

@@ -11,7 +11,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "presentation/ToneDownFilter.h"
 #include "rules/OjamaGauge.h"
 #include "runtime/FileArchive.h"

@@ -2,8 +2,8 @@
 
 #include "graphic/Graphic.h"
 #include "graphic/ResTex.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "online/MatchSettings.h"
 #include "presentation/PresentGfx.h"
 
 namespace Nubi::P2P {

@@ -1,8 +1,8 @@
 #include "presentation/BoostIcon8P.h"
 
 #include "graphic/Graphic.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "online/MatchSettings.h"
 #include "presentation/BoostIcon2P.h"
 #include "presentation/Layout8PCells.h"
 #include "presentation/Nubi8P.h"

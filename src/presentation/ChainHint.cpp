@@ -1,14 +1,14 @@
 #include "presentation/ChainHint.h"
 
 #include "graphic/Graphic.h"
-#include "match/MatchSettings.h"
+#include "graphic/ResTex.h"
 #include "match/NubiManager.h"
+#include "online/MatchSettings.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
 #include "presentation/Score2P.h"
-#include "graphic/ResTex.h"
 #include "rules/NubiFieldBase.h"
 
 namespace Nubi::P2P {

@@ -1,9 +1,9 @@
 #include "presentation/HandiMenu.h"
 
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
 #include "match/NetPlay.h"
 #include "match/ReplayPlayer.h"
+#include "online/MatchSettings.h"
 #include "presentation/HandiAllRetDisp.h"
 #include "presentation/HandiDrawerTex.h"
 #include "presentation/HandiSelector.h"

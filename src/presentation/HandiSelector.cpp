@@ -2,9 +2,9 @@
 
 #include "graphic/Sprite.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "presentation/HandiDrawerTex.h"
 #include "presentation/HandiMenu.h"
 #include "runtime/Input.h"

@@ -6,8 +6,8 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/FlitmarkScenePlayer.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
+#include "online/MatchSettings.h"
 #include "presentation/Effect2P.h"
 #include "presentation/Nubi2P.h"
 

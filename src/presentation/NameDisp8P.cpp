@@ -2,9 +2,9 @@
 
 #include "graphic/Graphic.h"
 #include "graphic/ResArchiveFont.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "presentation/Layout8PCells.h"
 #include "presentation/Nubi8P.h"
 #include "presentation/PresentGfx.h"

@@ -2,9 +2,9 @@
 
 #include "graphic/Graphic.h"
 #include "graphic/Sprite.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "presentation/BlazeMode2P.h"
 #include "presentation/ChainHint.h"
 #include "presentation/FieldBg2P.h"

@@ -1,6 +1,6 @@
 #include "presentation/PlayerIconCode.h"
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 
 namespace Nubi::P2P {
 

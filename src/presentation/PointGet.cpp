@@ -1,10 +1,10 @@
 #include "presentation/PointGet.h"
 
-#include "cabinet/ArcadePlayState.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/ResFlitmarkProject.h"
-#include "match/MatchSettings.h"
+#include "online/ArcadePlayState.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "presentation/PointGetTypeLeague.h"
 #include "presentation/PointGetTypeNormal.h"

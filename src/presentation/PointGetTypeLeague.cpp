@@ -1,11 +1,11 @@
 #include "presentation/PointGetTypeLeague.h"
 
-#include "cabinet/ArcadePlayState.h"
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastMessage.h"
 #include "graphic/ResFlitmarkProject.h"
+#include "online/ArcadePlayState.h"
 #include "online/RankTable.h"
 #include "presentation/ResultResourceCache.h"
 #include "runtime/FileArchive.h"

@@ -7,9 +7,9 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResText.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "menu/MenuText.h"
+#include "online/MatchSettings.h"
 #include "presentation/ResultResourceCache.h"
 #include "runtime/SoundSystemXAudio2.h"
 

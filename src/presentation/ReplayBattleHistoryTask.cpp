@@ -2,8 +2,8 @@
 
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "match/ReplayFormat.h"
 #include "match/ReplayPlayer.h"
+#include "online/ReplayFormat.h"
 #include "presentation/BattleHistoryTimecountDraw.h"
 #include "presentation/BattleHistoryTimeline.h"
 #include "presentation/Nubi2P.h"

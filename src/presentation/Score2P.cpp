@@ -1,8 +1,8 @@
 #include "presentation/Score2P.h"
 
 #include "graphic/Graphic.h"
-#include "match/MatchSettings.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceDraw.h"

@@ -6,7 +6,7 @@
 #include "graphic/Sprite.h"
 #include "graphic/TextWriter.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "presentation/Bg2P.h"
 #include "presentation/Nubi2P.h"
 #include "presentation/Nubi8P.h"

@@ -3,7 +3,7 @@
 // testers. Leaving the match plays it again.
 #include "match/InGameScene.h"
 #include "match/MatchSceneFactory.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "platform/vyn/Vyn.h"
 #include "presentation/Nubi2P.h"
 

@@ -10,7 +10,8 @@
 //
 // Handlers are plain functions over the owner; `MemberStateMachine::bind<&Owner::op>()` makes
 // one from a member operation. State records live inside the machine, so defining and
-// switching states never allocates.
+// switching states never allocates. It stays in runtime/ rather than lobby/: the match's win
+// dialogue runs on it too, and presentation sits below the lobby.
 class MemberStateMachine {
 public:
     using Handler = void (*)(void* owner);

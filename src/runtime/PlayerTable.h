@@ -199,6 +199,9 @@ struct PlayerTable {
 // The table, for the whole process.
 extern PlayerTable playerTable;
 
+// Entry 0, the local player's; null before the start-up has made it.
+inline PlayerTableEntry* localPlayerEntry() { return playerTable.count > 0 ? &playerTable.entries[0] : nullptr; }
+
 // Count 0 and every user id 0 (the system start-up does this first).
 void playerTableClear();
 

@@ -9,7 +9,7 @@
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "menu/LayoutHolder.h"
 #include "menu/RoomRuleTable.h"

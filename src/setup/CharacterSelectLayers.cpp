@@ -7,7 +7,7 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/ResFlitmarkProject.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "menu/LayoutHolder.h"
 #include "runtime/FileArchive.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cabinet/ArcadePlayState.h"
+#include "online/ArcadePlayState.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/DrawList.h"
 #include "graphic/Fade.h"
@@ -11,7 +11,7 @@
 #include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "menu/MenuResumeState.h"
 #include "menu/MenuSequencerLink.h"

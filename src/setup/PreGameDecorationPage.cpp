@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "graphic/FlitmarkScenePlayer.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "menu/SaveDataCommit.h"
 #include "presentation/DecoChoiceLists.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "online/LockstepExchange.h"
 #include "runtime/Input.h"
 #include "setup/PreGameSettingTask.h"

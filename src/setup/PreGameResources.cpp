@@ -8,7 +8,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "runtime/FileArchive.h"
 #include "setup/PreGameSettingTask.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "menu/ButtonGuide.h"
 #include "online/LockstepExchange.h"
 #include "rules/RuleOptions.h"

@@ -2,7 +2,7 @@
 
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "runtime/Scene.h"
 
 uint8_t demoPlayIndex = 0;

@@ -1,6 +1,6 @@
 #include "solo/HeadlessTournament.h"
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "runtime/Scene.h"
 #include "solo/TournamentHost.h"
 #include "solo/TournamentModel.h"

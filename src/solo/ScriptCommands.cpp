@@ -2,7 +2,7 @@
 
 #include "match/InGameScene.h"
 #include "match/Input.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Operate.h"
 #include "match/Player.h"

@@ -11,7 +11,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "match/ArcadePlay.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "rules/RuleOptions.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PresenceStatus.h"

@@ -1,6 +1,6 @@
 #include "solo/TokoPlayerAppear.h"
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/Effect2P.h"

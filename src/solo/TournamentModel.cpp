@@ -1,6 +1,6 @@
 #include "solo/TournamentModel.h"
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
 #include "solo/TournamentHost.h"

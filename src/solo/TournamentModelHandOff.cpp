@@ -1,7 +1,7 @@
 #include "solo/TournamentModel.h"
 
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "solo/TournamentHost.h"
 #include "solo/TournamentSaveBlock.h"
 

@@ -3,7 +3,7 @@
 #include "graphic/Fade.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/ResFlitmarkProject.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
 #include "runtime/FrameState.h"
 #include "runtime/Input.h"

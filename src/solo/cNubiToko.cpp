@@ -1,9 +1,9 @@
 #include "solo/cNubiToko.h"
 
-#include "cabinet/ArcadePlayState.h"
+#include "online/ArcadePlayState.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResTex.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "menu/SaveDataCommit.h"

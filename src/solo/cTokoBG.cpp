@@ -1,7 +1,7 @@
 #include "solo/cTokoBG.h"
 
 #include "graphic/Sprite.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "rules/NubiFieldBase.h"

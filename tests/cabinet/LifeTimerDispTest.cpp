@@ -4,11 +4,11 @@
 #include "support/MenuHarness.h"
 #include "support/TempAssetRoot.h"
 
-#include "cabinet/ArcadePlayState.h"
 #include "cabinet/LifeTimerDisp.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "menu/PopupLayer.h"
+#include "online/ArcadePlayState.h"
 
 #include <gtest/gtest.h>
 

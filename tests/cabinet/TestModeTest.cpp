@@ -2,9 +2,9 @@
 // service buttons and player 1's controls. Pages are read through their text boxes.
 #include "support/VynFolderFixture.h"
 
-#include "cabinet/BackupRecords.h"
 #include "cabinet/clVyn3TestMode.h"
 #include "graphic/ResText.h"
+#include "online/BackupRecords.h"
 #include "platform/vyn/VynBackup.h"
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/Input.h"

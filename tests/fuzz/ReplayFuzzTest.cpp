@@ -6,7 +6,7 @@
 
 #include "formats/ReplayReader.h"
 #include "formats/ReplayWriter.h"
-#include "match/ReplayFormat.h"
+#include "online/ReplayFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "graphic/Flitmark/Cell.h"
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Project.h"

@@ -1,118 +1,57 @@
-// The continue question's countdown on the system display: the rules start it at the
-// window's anchor, a coin starts it again, the electronic-money window pauses it, and its
-// end answers the question with no. Frames are driven with the frame-start clock.
-#include "support/MenuHarness.h"
-#include "support/VynFolderFixture.h"
-
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/Vyn3SystemDisp.h"
+// Without the cabinet's maker a scene gets the null overlays: the continue countdown stays
+// with the rules (a clock left by an earlier scene's overlays would dangle), and however long
+// start is held no quit question opens.
+#include "cabinet/CabinetOverlays.h"
 #include "match/ArcadeOverlays.h"
 #include "match/ArcadePlay.h"
 #include "runtime/shell/FrameLoop.h"
+#include "online/ArcadePlayState.h"
 
-#include <algorithm>
-#include <memory>
+#include <gtest/gtest.h>
 
 namespace arcade_overlays_test {
 namespace {
 
-struct CoinPlatform : Nubi::Main::ArcadePlatform {
-    int32_t credits = 0;
-    int32_t remainCoins = 0;
-    bool emoney = false;
-    bool isFreePlay() override { return false; }
-    bool isGameCostEnough(int32_t plays) override { return credits >= plays; }
-    int32_t credit() override { return credits; }
-    int32_t remain() override { return remainCoins; }
-    int32_t coinToCredit() override { return 3; }
+using Nubi::Main::ArcadeRules;
+
+struct FreePlatform : Nubi::Main::ArcadePlatform {
+    bool isFreePlay() override { return true; }
+    bool isGameCostEnough(int32_t) override { return true; }
+    int32_t credit() override { return 0; }
+    int32_t remain() override { return 0; }
+    int32_t coinToCredit() override { return 1; }
     bool timeToClosing(uint32_t*) override { return false; }
-    bool continuePlay() override { return credits > 0 ? (--credits, true) : false; }
-    bool isEmoneyWindowOpen() override { return emoney; }
+    bool continuePlay() override { return true; }
+    bool isEmoneyWindowOpen() override { return false; }
 };
 
-class ArcadeCountdownTest : public VynFolderFixture {
+class NullArcadeOverlaysTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        VynFolderFixture::SetUp();
-        h = std::make_unique<MenuHarness>(9, 7);
-        display = new Vyn3SystemDisp(nullptr, nullptr);
-        ASSERT_TRUE(display->timerLayer()) << "common/vyn3_system.narc did not load";
-        rules = std::make_unique<Nubi::Main::ArcadeRules>(platform, Nubi::Main::ArcadeSettings{}, play);
-        rules->clock = &overlays;
-        rules->beginPlay(1);
-        now = 1000000;
-    }
-    void TearDown() override
-    {
-        rules.reset();
-        h.reset();
-        VynFolderFixture::TearDown();
-    }
-    // One frame `ms` after the last: the display's update, then the rules' credit step.
-    Nubi::Main::ArcadeRules::Event step(int64_t ms = 1000)
-    {
-        now += ms;
-        frameStartTime = static_cast<uint64_t>(now);
-        h->frame();
-        return rules->creditStep();
-    }
-    int timerIns() const
-    {
-        return static_cast<int>(std::count_if(h->animations.begin(), h->animations.end(),
-                                              [](const auto& a) { return a.layer == "time" && a.animation == "in"; }));
-    }
+    void SetUp() override { Nubi::Main::setArcadeOverlaysMaker(nullptr); }
+    // The test programs run with the maker the game's start-up installs.
+    void TearDown() override { Nubi::Main::setArcadeOverlaysMaker(Nubi::Main::CabinetOverlays::make); }
 
-    CoinPlatform platform;
+    FreePlatform platform;
     ArcadePlayState play;
-    Nubi::Main::ArcadeOverlays overlays;
-    std::unique_ptr<MenuHarness> h;
-    std::unique_ptr<Nubi::Main::ArcadeRules> rules;
-    Vyn3SystemDisp* display = nullptr;
-    int64_t now = 0;
 };
 
-using Event = Nubi::Main::ArcadeRules::Event;
-
-TEST_F(ArcadeCountdownTest, ArcadeCountdownRunsOnTheDisplayAndItsEndAnswersNo)
+TEST_F(NullArcadeOverlaysTest, WithoutTheCabinetTheRulesKeepTheirCountdownAndNoQuitIsAsked)
 {
-    frameStartTime = static_cast<uint64_t>(now);
-    ASSERT_TRUE(rules->openContinueDialog());
-    EXPECT_TRUE(display->isTimerShown());
-    EXPECT_EQ(display->timerAnchor(), Nubi::Main::ArcadeOverlays::kCountdownAnchor);
-    for (int s = 1; s < 20; ++s) EXPECT_EQ(step(), Event::None) << s;
-    EXPECT_EQ(display->shownSeconds(), 1);
-    EXPECT_EQ(step(), Event::GameOver);
-    EXPECT_TRUE(rules->playOver);
-    EXPECT_FALSE(rules->dialogOpen);
-    // The countdown leaves through its out animation.
-    EXPECT_TRUE(h->runUntil([&] { return !display->isTimerShown(); }, 60));
-}
+    ArcadeRules rules(platform, Nubi::Main::ArcadeSettings{}, play);
+    rules.beginPlay(1);
+    std::unique_ptr<Nubi::Main::ArcadeOverlays> overlays = Nubi::Main::makeArcadeOverlays();
+    ASSERT_TRUE(overlays);
+    EXPECT_EQ(dynamic_cast<Nubi::Main::CabinetOverlays*>(overlays.get()), nullptr);
 
-TEST_F(ArcadeCountdownTest, ArcadeCountdownStartsAgainOnACoinAndWaitsBehindTheMoneyWindow)
-{
-    frameStartTime = static_cast<uint64_t>(now);
-    ASSERT_TRUE(rules->openContinueDialog());
-    step();
-    const int ins = timerIns();
-    for (int s = 0; s < 9; ++s) step();
-    EXPECT_EQ(display->shownSeconds(), 10);
-    platform.remainCoins = 1;  // a coin toward the next credit
-    step();
-    step(0);
-    EXPECT_EQ(display->shownSeconds(), 20);
-    EXPECT_EQ(timerIns(), ins) << "a restart at the same anchor keeps its in animation";
-    // The rules see the window after the display's update of the same frame: a frame of no
-    // time lets them pause the countdown where it stands.
-    platform.emoney = true;
-    step(0);
-    for (int s = 0; s < 30; ++s) EXPECT_EQ(step(), Event::None);
-    EXPECT_EQ(display->shownSeconds(), 20);
-    platform.emoney = false;
-    step(0);
-    step();
-    EXPECT_EQ(display->shownSeconds(), 19);
-    EXPECT_TRUE(rules->dialogOpen);
+    rules.clock = overlays.get();
+    overlays->create(nullptr, rules, false);
+    EXPECT_EQ(rules.clock, nullptr) << "the rules count the continue countdown themselves";
+
+    for (int frame = 0; frame < 600; ++frame)
+        ASSERT_EQ(overlays->quitStep(true, true, 1.0f), ArcadeRules::Event::None) << frame;
+    EXPECT_FALSE(rules.quitDialogOpen);
+    EXPECT_FALSE(overlays->challengerShown());
+    overlays->release();
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 // pending level raised but never its level, and its field waited for the level for ever.
 
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
-#include "match/ReplayFormat.h"
 #include "match/ReplayRecord.h"
+#include "online/MatchSettings.h"
+#include "online/ReplayFormat.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/TaskBase.h"

@@ -1,13 +1,13 @@
 #include "InGameSceneFixture.h"
 #include "support/VynFolderFixture.h"
 
-#include "cabinet/ArcadePlayState.h"
 #include "match/ArcadePlay.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "rules/MatchServices.h"
+#include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
+#include "rules/MatchServices.h"
 #include "support/RecordingNetworkManager.h"
 #include "support/ScopedNetworkManager.h"
 

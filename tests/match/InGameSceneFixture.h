@@ -5,7 +5,7 @@
 
 #include "match/HeadlessMatch.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"

@@ -4,15 +4,15 @@
 // rule options, both meet at every barrier, play every game of the set with the same
 // winners and the same fields at every game's end, and leave for the network transit.
 
-#include "match/InGameScene.h"
 #include "match/HeadlessMatch.h"
+#include "match/InGameScene.h"
 #include "match/Input.h"
-#include "match/MatchSettings.h"
 #include "match/NetCabinet.h"
 #include "match/NetPlay.h"
 #include "match/NubiManager.h"
-#include "online/NetInputBuffer.h"
 #include "online/LocalMatching.h"
+#include "online/MatchSettings.h"
+#include "online/NetInputBuffer.h"
 #include "online/NetworkManager.h"
 #include "platform/SysSocket.h"
 #include "platform/SysThread.h"

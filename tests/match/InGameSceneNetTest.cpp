@@ -2,25 +2,25 @@
 // peer, and the rule-options hand-shake in both of its forms between two scenes of one
 // process joined by a socket pair.
 
-#include "match/HeadlessMatch.h"
 #include "match/ArcadePlay.h"
+#include "match/HeadlessMatch.h"
 #include "match/InGameScene.h"
 #include "match/Input.h"
 #include "match/MatchLinks.h"
-#include "match/MatchSettings.h"
 #include "match/NetPlay.h"
 #include "match/NetPlayMessage.h"
 #include "match/NubiManager.h"
 #include "online/KestoManager.h"
 #include "online/LocalMatching.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
-#include "support/RecordingNetworkManager.h"
+#include "platform/SysTime.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Input.h"
-#include "platform/SysTime.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
+#include "support/RecordingNetworkManager.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 #include "match/HeadlessMatch.h"
 #include "match/InGameScene.h"
 #include "match/MatchMenus.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
-#include "support/RecordingNetworkManager.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/Stats.h"
 #include "runtime/TaskBase.h"
+#include "support/RecordingNetworkManager.h"
 #include "support/ScopedNetworkManager.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "match/MatchSettings.h"
 #include "match/MatchSound.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
 #include "runtime/PlayerTable.h"
-#include "runtime/TaskBase.h"
 #include "runtime/Random.h"
+#include "runtime/TaskBase.h"
 
 #include <gtest/gtest.h>
 

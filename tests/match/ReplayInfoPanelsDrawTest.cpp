@@ -5,9 +5,9 @@
 #include "support/ScreenPng.h"
 
 #include "graphic/TextWriter.h"
-#include "match/MatchSettings.h"
-#include "match/ReplayFormat.h"
 #include "match/ReplayInfoDisp.h"
+#include "online/MatchSettings.h"
+#include "online/ReplayFormat.h"
 #include "runtime/TaskBase.h"
 
 #include <gtest/gtest.h>

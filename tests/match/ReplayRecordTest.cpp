@@ -5,8 +5,8 @@
 
 #include "formats/ReplayReader.h"
 #include "match/HeadlessMatch.h"
-#include "match/MatchSettings.h"
 #include "match/ReplayRecord.h"
+#include "online/MatchSettings.h"
 #include "platform/SysTime.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // without a team a side each, only the first two sides count below three teams), what the
 // plates are allowed to show, and what a new set clears.
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -9,25 +9,25 @@
 #include <cstring>
 #include <vector>
 
-#include "cabinet/ArcadePlayState.h"
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
+#include "kesto/gs/GsMain.h"
 #include "menu/ErrorInet.h"
 #include "menu/MenuResumeState.h"
 #include "menu/NetworkIndicator.h"
+#include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
 #include "online/NetworkResult.h"
-#include "kesto/gs/GsMain.h"
+#include "runtime/shell/FrameLoop.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
-#include "runtime/shell/FrameLoop.h"
 #include "support/MenuHarness.h"
-#include "support/VynFolderFixture.h"
-#include "support/ScopedCabinetFolder.h"
 #include "support/RecordingNetworkManager.h"
+#include "support/ScopedCabinetFolder.h"
 #include "support/ScopedNetworkManager.h"
+#include "support/VynFolderFixture.h"
 
 namespace error_inet_test {
 namespace {

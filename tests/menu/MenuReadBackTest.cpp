@@ -9,7 +9,7 @@
 #include <string>
 
 #include "graphic/DrawList.h"
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/Graphic.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResText.h"

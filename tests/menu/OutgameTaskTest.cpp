@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "graphic/Fade.h"
-#include "match/MatchSettings.h"
+#include "menu/OutgameTask.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
+#include "runtime/Input.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
-#include "menu/OutgameTask.h"
-#include "runtime/Input.h"
 #include "runtime/Scene.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedCabinetFolder.h"

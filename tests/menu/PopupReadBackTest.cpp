@@ -10,7 +10,7 @@
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Cast3D.h"
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/Graphic.h"

@@ -2,9 +2,9 @@
 // reads what the game's builders wrote with its own code, and the game's readers take what
 // the stand-in answered.
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/CardPlayerRecord.h"
 #include "kesto/gs/GsMain.h"
+#include "online/ArcadePlayState.h"
+#include "online/CardPlayerRecord.h"
 #include "online/GameSettings.h"
 #include "online/SavedataUpload.h"
 #include "online/ServerDataDocuments.h"

@@ -1,9 +1,9 @@
 // The online-service manager against the game-server stand-in on loopback: client set-up from
 // the cabinet settings, the periodic request's timing, the slot handlers and the exit.
 
-#include "cabinet/ArcadePlayState.h"
 #include "kesto/gs/GsMain.h"
 #include "match/ArcadePlay.h"
+#include "online/ArcadePlayState.h"
 #include "online/GameSettings.h"
 #include "online/KestoManager.h"
 #include "platform/SysTime.h"
@@ -400,7 +400,7 @@ TEST_F(KestoManagerOnStandIn, TheEndOfPlaySaveIsSentOnceMoreThenTheOverlayAndUse
             EXPECT_EQ(request.path, "/api/user/save");
             EXPECT_NE(request.frame.payload.find("\"user_id\":4321"), std::string::npos);
         }
-        manager.showPendingOverlay();
+        EXPECT_EQ(manager.takeOverlayRequest(), row.overlay);
         EXPECT_FALSE(manager.overlayPending.load()) << "taken by the main thread";
     }
 }

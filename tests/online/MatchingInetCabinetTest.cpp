@@ -5,9 +5,9 @@
 
 #include "online/MatchingInet_Win.h"
 
-#include "cabinet/ArcadePlayState.h"
 #include "kesto/link/LinkConfig.h"
 #include "match/NetCabinet.h"
+#include "online/ArcadePlayState.h"
 #include "online/MatchingLink.h"
 #include "platform/SysSocket.h"
 #include "platform/SysThread.h"

@@ -4,9 +4,9 @@
 
 #include "online/MatchingInet_Win.h"
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/BackupRecords.h"
 #include "kesto/link/LinkConfig.h"
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
 #include "online/KestoManager.h"
 #include "online/MatchingLink.h"
 #include "online/ReliableChannel.h"

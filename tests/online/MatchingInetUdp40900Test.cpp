@@ -7,9 +7,9 @@
 
 #include "online/MatchingInet_Win.h"
 
-#include "cabinet/ArcadePlayState.h"
 #include "kesto/link/LinkMain.h"
 #include "kesto/link/LinkMainImpl.h"
+#include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
 #include "online/KestoMatchingLink.h"
 #include "platform/SysThread.h"

@@ -1,9 +1,9 @@
 // The network manager's object table and phases, abortMatch, and the result queue with the
 // screens it opens.
 
-#include "match/MatchSettings.h"
 #include "online/AuthenticationInet_Win.h"
 #include "online/DataStore_Win.h"
+#include "online/MatchSettings.h"
 #include "online/MatchStatsSource.h"
 #include "online/MatchingInet_Win.h"
 #include "online/NetworkManager.h"

@@ -1,9 +1,9 @@
 // The documents a cabinet sends to the game server (golden texts, written with a fixed clock
 // in UTC) and the readers of the user-load and start-game answers, also over mutated answers.
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/BackupRecords.h"
-#include "cabinet/CardPlayerRecord.h"
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
+#include "online/CardPlayerRecord.h"
 #include "online/SavedataUpload.h"
 #include "online/ServerDataDocuments.h"
 #include "online/UserDocuments.h"

@@ -5,9 +5,9 @@
 #include "RecordingGraphic.h"
 
 #include "graphic/ResTex.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "presentation/BlazeGaugeAddEffTask.h"
 #include "presentation/BlazeGaugeDraw.h"
 #include "presentation/BlazeMode2P.h"

@@ -5,7 +5,7 @@
 #include "GeneratedMatchScene.h"
 
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "presentation/Nubi8P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"

@@ -5,7 +5,7 @@
 #include "RecordingGraphic.h"
 
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "presentation/Field8P.h"
 #include "presentation/FieldBg8P.h"
 #include "presentation/FieldBgBlaze8P.h"

@@ -2,7 +2,8 @@
 // background, digits, next pieces, score, warnings and the chain hint, and their counters.
 #include "RecordingGraphic.h"
 
-#include "match/MatchSettings.h"
+#include "graphic/DrawList.h"
+#include "online/MatchSettings.h"
 #include "presentation/ChainHint.h"
 #include "presentation/FieldBg2P.h"
 #include "presentation/FieldNubi2P.h"
@@ -12,7 +13,6 @@
 #include "presentation/PresentGfx.h"
 #include "presentation/Score2P.h"
 #include "presentation/WarningOjama2P.h"
-#include "graphic/DrawList.h"
 #include "runtime/TaskBase.h"
 
 #include <gtest/gtest.h>

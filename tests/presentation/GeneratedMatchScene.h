@@ -7,9 +7,9 @@
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "match/InGameSceneFixture.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
 

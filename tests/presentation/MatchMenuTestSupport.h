@@ -5,14 +5,14 @@
 // sound effects played.
 
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
 #include "match/NetPlay.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
-#include "support/RecordingNetworkManager.h"
 #include "runtime/AssetReport.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
 #include "support/NetPlayLoop.h"
+#include "support/RecordingNetworkManager.h"
 
 #include <cstring>
 #include <memory>

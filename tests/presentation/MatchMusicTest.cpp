@@ -1,8 +1,8 @@
 // The music of a match: the stream each kind of match prepares, a replay's stored music
 // (built-in, downloadable while installed, unknown), the decoration's own and random music,
 // and the index a replay stores; and the gate of the match's sounds on the voices switch.
-#include "match/MatchSettings.h"
 #include "match/MatchSound.h"
+#include "online/MatchSettings.h"
 #include "presentation/DecoChoiceLists.h"
 #include "presentation/MatchMusic.h"
 #include "runtime/PlayerTable.h"

@@ -2,7 +2,7 @@
 // their character's own icon, link and network entries keep theirs, the local player shows
 // the profile's; and the archive members of an icon, where a byte out of range takes the first
 // member of its own group, never one of a neighbouring group.
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "presentation/PlayerIconCode.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // reaching its end whatever result archive is missing.
 #include "GeneratedMatchScene.h"
 
-#include "cabinet/ArcadePlayState.h"
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
-#include "match/MatchSettings.h"
+#include "online/ArcadePlayState.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "presentation/PointGet.h"
 #include "presentation/PointGetTypeLeague.h"

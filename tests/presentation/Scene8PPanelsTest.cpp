@@ -5,9 +5,9 @@
 
 #include "graphic/Sprite.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "online/MatchSettings.h"
 #include "presentation/Bg2P.h"
 #include "presentation/Bg8P.h"
 #include "presentation/BoostIcon8P.h"

@@ -2,7 +2,7 @@
 // first scene it gives.
 #include "match/InGameScene.h"
 #include "match/MatchSceneFactory.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "platform/vyn/VynSettings.h"
 #include "platform/vyn/VynTest.h"
 

@@ -21,7 +21,7 @@
 #include "graphic/MessageManager.h"
 #include "match/ArcadePlay.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
 #include "menu/MenuResumeState.h"

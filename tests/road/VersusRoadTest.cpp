@@ -6,7 +6,7 @@
 
 #include "graphic/Graphic.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Operate.h"
 #include "match/Player.h"

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "graphic/DrawList.h"
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/Graphic.h"
 #include "graphic/MessageManager.h"
 #include "graphic/VramAllocator.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "runtime/shell/GameMain.h"
 #include "runtime/PlayerTable.h"
 #include "setup/CharacterSelect.h"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/ArcadePlayState.h"
+#include "online/ArcadePlayState.h"
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuResumeState.h"
 #include "runtime/PlayerTable.h"

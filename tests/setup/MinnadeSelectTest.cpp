@@ -10,7 +10,7 @@
 #include "graphic/Fade.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuResumeState.h"
 #include "online/NetworkManager.h"

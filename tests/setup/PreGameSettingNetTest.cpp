@@ -9,7 +9,7 @@
 #include <set>
 
 #include "graphic/Fade.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "online/LockstepExchange.h"
 #include "online/NetworkManager.h"
 #include "runtime/PlayerTable.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "graphic/MessageManager.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "runtime/PlayerTable.h"
 #include "rules/RuleOptions.h"
 #include "setup/PreGameSettingTask.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphic/Fade.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"

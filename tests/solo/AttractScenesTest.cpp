@@ -20,7 +20,7 @@
 #include "graphic/Flitmark/Text.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "online/KestoManager.h"
 #include "platform/SysTime.h"
 #include "runtime/Input.h"

@@ -3,10 +3,10 @@
 // Scene 6 through the scene switcher, headless, with its presentation and a silent sound
 // system (the tests of the endless scene share it).
 
-#include "cabinet/ArcadePlayState.h"
+#include "online/ArcadePlayState.h"
 #include "graphic/DrawList.h"
 #include "match/InGameSceneFixture.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "platform/SysThread.h"

@@ -4,7 +4,7 @@
 #include "solo/TournamentSaveBlock.h"
 
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
 

@@ -4,7 +4,7 @@
 // played across its visits to the match scene, and the bracket screen's page timings.
 #include "support/MenuHarness.h"
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "menu/PlayerIconResource.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"

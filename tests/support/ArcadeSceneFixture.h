@@ -8,8 +8,8 @@
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/BackupRecords.h"
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
 #include "cabinet/NetVsMatching.h"
 #include "cabinet/Vyn3MatchModeFlitmarkPrjScene.h"
 #include "graphic/Fade.h"

@@ -13,7 +13,7 @@
 #include "formats/DdsWriter.h"
 #include "formats/NarcWriter.h"
 #include "formats/SwifWriter.h"
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/VramAllocator.h"

@@ -8,7 +8,7 @@
 #include "graphic/Flitmark/Geometry.h"
 #include "graphic/Fade.h"
 #include "graphic/ResFlitmarkProject.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/Memory.h"

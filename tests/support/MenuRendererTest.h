@@ -4,7 +4,7 @@
 // draw back end, as start-up makes them. Tests return at once when noRenderer() is true.
 
 #include "graphic/DrawList.h"
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/Graphic.h"
 #include "graphic/MessageManager.h"
 #include "graphic/VramAllocator.h"

@@ -1,6 +1,6 @@
 #include "OnlineAnswerFuzzTarget.h"
 
-#include "cabinet/CardPlayerRecord.h"
+#include "online/CardPlayerRecord.h"
 #include "online/GameSettings.h"
 #include "online/UserDocuments.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 
 // A draw device for the UI back end that draws nothing and records what it was asked:
 // every strip with the state it was drawn in, and the mask-related calls in order.

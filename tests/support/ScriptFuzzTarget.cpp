@@ -1,7 +1,7 @@
 #include "ScriptFuzzTarget.h"
 
 #include "match/InGameScene.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/TaskBase.h"

@@ -2,7 +2,7 @@
 
 #include "FlitmarkTestAllocator.h"
 
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/Graphic.h"
 #include "graphic/VramAllocator.h"
 #include "runtime/FileArchive.h"

@@ -8,7 +8,7 @@
 // Defaults: 8 entrants, no computers, no third place, seed 1; the classic rule with its
 // default games and sets. Bad options give status 2.
 
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
 #include "solo/HeadlessTournament.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "match/ReplayFormat.h"
+#include "online/ReplayFormat.h"
 
 // Reader of replay blocks for tests and tools: takes a block in either byte order, checks it
 // with the game's own validation and unpacks every game's inputs and events.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "match/ReplayFormat.h"
+#include "online/ReplayFormat.h"
 
 // Writer of replay blocks for tests and tools: lays out a block from a plain description,
 // independently of the game's recorder, so tests can check the recorder and the readers

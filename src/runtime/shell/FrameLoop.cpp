@@ -4,6 +4,7 @@
 #include "graphic/DrawList.h"
 #include "graphic/Graphic.h"
 #include "graphic/Nowloading.h"
+#include "online/MatchSettings.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
 #include "online/NetworkWatchdog.h"
@@ -99,7 +100,8 @@ bool frameLoopTurn()
     if (graphic) graphic->unlock();
     if (quitRequested) return false;
     // Failed saves ask for the info overlay from whichever thread stepped the platform.
-    if (kestoManager) kestoManager->showPendingOverlay();
+    if (kestoManager && kestoManager->takeOverlayRequest())
+        if (TrickDisp* banner = trickDisp()) banner->show();
 
     FrameStart();
     if (Input::InputPf* input = Input::InputPf::instance()) input->pollAll();

@@ -1,11 +1,13 @@
 #include "runtime/shell/ShellConnect.h"
 
-#include "match/MatchSettings.h"
+#include "cabinet/CabinetOverlays.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "runtime/MatchSceneKind.h"
 #include "runtime/UserIdTable.h"
 #include "runtime/shell/MenuScreenTable.h"
 #include "runtime/shell/SceneTable.h"
+#include "solo/ReplaySaveDialog.h"
 
 namespace {
 
@@ -23,4 +25,7 @@ void shellConnect()
     mainMenuSeqSetScreenTable(menuScreenTable, menuScreenTableRows);
     matchSceneKindBind(&matchSettings.sceneKind);
     userIdInternetMatchRunning = &internetMatchRunning;
+    // The match reaches its message window and the arcade overlays through their makers.
+    ReplayDlg::setMatchDialogMaker(ReplayDlg::ReplaySaveDialog::make);
+    Nubi::Main::setArcadeOverlaysMaker(Nubi::Main::CabinetOverlays::make);
 }

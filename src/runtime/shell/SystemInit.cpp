@@ -2,7 +2,7 @@
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
-#include "graphic/Flitmark/DrawInterfaceImpl.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/Graphic.h"
 #include "graphic/MessageText.h"
 #include "graphic/Nowloading.h"

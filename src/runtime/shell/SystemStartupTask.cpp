@@ -1,7 +1,7 @@
 #include "runtime/shell/SystemStartupTask.h"
 
-#include "cabinet/ArcadePlayState.h"
-#include "cabinet/BackupRecords.h"
+#include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
 #include "graphic/MessageManager.h"
@@ -11,7 +11,7 @@
 #include "graphic/ResText.h"
 #include "graphic/SaveIcon.h"
 #include "match/MatchSceneFactory.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "menu/MenuStartShortcut.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/DownloadContent.h"

@@ -1,6 +1,6 @@
 #include "support/HeadlessGraphics.h"
 #include "graphic/Graphic.h"
-#include "match/MatchSettings.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "runtime/Scene.h"
 #include "support/RecordingNetworkManager.h"

@@ -1,6 +1,6 @@
 #include "support/VynFolderFixture.h"
 
-#include "cabinet/BackupRecords.h"
+#include "online/BackupRecords.h"
 #include "platform/SysThread.h"
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"

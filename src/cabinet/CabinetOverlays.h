@@ -1,0 +1,68 @@
+#pragma once
+
+// The cabinet's overlays of an arcade play (see ArcadeOverlays): the life-and-timer display,
+// the continue and quit questions on the system dialog, the hold-to-quit gauge, and the
+// countdown and new-challenger banner on the system display. The in-game scene owns one and
+// steps it with the rules; the questions answer through the scene.
+
+#include <cstdint>
+#include <memory>
+
+#include "match/ArcadeOverlays.h"
+
+namespace vyn3GameDisp { class LifeTimerDisp; }
+namespace vyn3SystemDlg { class Vyn3SystemDialog; }
+
+namespace Nubi::Main {
+
+class CabinetOverlays final : public ArcadeOverlays {
+public:
+    // The continue countdown's place on the screen (over the question's window).
+    static constexpr int32_t kCountdownAnchor = 10;
+    static constexpr int32_t kChallengerHoldFrames = 60;
+    static constexpr uint8_t kWindowLayer = 11, kTextLayer = 10, kBalloonLayer = 9;
+    // Columns of the question table and rows of the logo table.
+    static constexpr uint16_t kContinueYesText = 0, kContinueNoText = 1, kQuitYesText = 2, kQuitNoText = 3;
+    static constexpr int32_t kContinueLogo = 2, kQuitLogo = 1;
+    static constexpr int32_t kSeNewRecord = 157;
+
+    CabinetOverlays() = default;
+    ~CabinetOverlays() override;
+    CabinetOverlays(const CabinetOverlays&) = delete;
+    CabinetOverlays& operator=(const CabinetOverlays&) = delete;
+
+    // The maker the shell installs (setArcadeOverlaysMaker).
+    static std::unique_ptr<ArcadeOverlays> make();
+
+    void create(Base* scene, ArcadeRules& rules, bool singleMode) override;
+    void release() override;
+    ArcadeRules::Event quitStep(bool playTimeRunning, bool startHeld, float speed) override;
+    void continueStep() override;
+    void showResultLives(int32_t from, int32_t to, bool streakLimit) override;
+    void closeResultLives() override;
+    void showScore(uint32_t best) override;
+    void showNewRecord() override;
+    void showChallenger() override;
+    bool challengerShown() const override;
+
+    void restart(int32_t seconds) override;
+    void setPaused(bool paused) override;
+    bool isTimeUp() const override;
+    void close() override;
+
+    vyn3GameDisp::LifeTimerDisp* display() const;
+    vyn3SystemDlg::Vyn3SystemDialog* continueDialog() const { return continue_; }
+    vyn3SystemDlg::Vyn3SystemDialog* quitDialog() const { return quit_; }
+
+private:
+    static void continueAnswered(void* self);
+    static void quitAnswered(void* self);
+
+    Base* scene_ = nullptr;
+    ArcadeRules* rules_ = nullptr;
+    vyn3SystemDlg::Vyn3SystemDialog* continue_ = nullptr;
+    vyn3SystemDlg::Vyn3SystemDialog* quit_ = nullptr;
+    bool balloonOpen_ = false;
+};
+
+} // namespace Nubi::Main

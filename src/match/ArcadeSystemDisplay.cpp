@@ -1,0 +1,3 @@
+#include "match/ArcadeSystemDisplay.h"
+
+ArcadeSystemDisplay* arcadeSystemDisplay = nullptr;

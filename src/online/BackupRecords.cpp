@@ -1,0 +1,106 @@
+#include "online/BackupRecords.h"
+
+#include "online/ArcadePlayState.h"
+#include "platform/vyn/Vyn.h"
+#include "runtime/SoundSystemXAudio2.h"
+
+#include <cstdio>
+#include <cstring>
+
+OperatorSettings operatorSettings;
+SoundSettings soundSettings;
+PlayCounters playCounters;
+ReservedBackupRecord reservedBackupRecord;
+int backupSetupWaitFrames = 0;
+
+namespace {
+
+struct RecordInfo {
+    void* address;
+    uint32_t size;
+    uint32_t version;
+};
+
+RecordInfo recordInfo(int index)
+{
+    switch (index) {
+    case 0: return {&operatorSettings, sizeof operatorSettings, OperatorSettings::kVersion};
+    case 1: return {&soundSettings, sizeof soundSettings, SoundSettings::kVersion};
+    case 2: return {&playCounters, sizeof playCounters, PlayCounters::kVersion};
+    default: return {&reservedBackupRecord, sizeof reservedBackupRecord, ReservedBackupRecord::kVersion};
+    }
+}
+
+// The record came back as stored, with its own number and the layout of this version.
+bool recordValid(int index)
+{
+    if (Backup_getRecordStatus(uint32_t(index)) != 0) return false;
+    const RecordInfo info = recordInfo(index);
+    uint32_t words[2];
+    std::memcpy(words, info.address, sizeof words);
+    return words[0] == uint32_t(index) && words[1] == info.version;
+}
+
+} // namespace
+
+const VynBackupRecordEntry* operatorBackupTable()
+{
+    static VynBackupRecordEntry table[kOperatorBackupRecords];
+    for (int i = 0; i < kOperatorBackupRecords; ++i) {
+        const RecordInfo info = recordInfo(i);
+        table[i] = {info.address, info.size};
+    }
+    return table;
+}
+
+void backupResetRecord(int index)
+{
+    switch (index) {
+    case 0: operatorSettings = OperatorSettings{}; break;
+    case 1: soundSettings = SoundSettings{}; break;
+    case 2: playCounters = PlayCounters{}; break;
+    case 3: reservedBackupRecord = ReservedBackupRecord{}; break;
+    default: break;
+    }
+}
+
+void backupApplyMasterVolume()
+{
+    soundMasterVolume = soundSettings.clampedVolume() * SoundSettings::kMasterScale;
+    soundApplyMasterVolume();
+}
+
+bool backupCheckRecords()
+{
+    if (!Backup_isSetupSucceeded()) {
+        // A platform whose storage never comes up must not keep the cabinet from starting:
+        // after a while the game goes on with the defaults it holds, storing nothing.
+        if (++backupSetupWaitFrames < kBackupSetupWaitFrames) return true;
+        std::fprintf(stderr, "backup: the record set-up did not succeed; the defaults are used\n");
+        for (int i = 0; i < kOperatorBackupRecords; ++i) backupResetRecord(i);
+        backupApplyMasterVolume();
+        return false;
+    }
+    for (int i = 0; i < kOperatorBackupRecords; ++i) {
+        if (recordValid(i)) continue;
+        backupResetRecord(i);
+        Backup_saveRecord(uint32_t(i));
+    }
+    // Values written by some other hand are brought into range before anyone reads them.
+    operatorSettings.clampToRanges();
+    soundSettings.volume = soundSettings.clampedVolume();
+    backupApplyMasterVolume();
+    return false;
+}
+
+void backupSaveRecords(bool notContinued)
+{
+    const ArcadePlayState& play = arcadePlayState;
+    const PlayCounters::RuleGroup group = play.rule == 1 ? PlayCounters::kClassic : PlayCounters::kBlaze;
+    const PlayCounters::Mode mode = play.hasFlag(ArcadePlayState::kSingleMode) ? PlayCounters::kSingle
+                                  : play.hasFlag(ArcadePlayState::kInStoreMode) ? PlayCounters::kInStore
+                                                                               : PlayCounters::kNationwide;
+    ++playCounters.counts[PlayCounters::countIndex(group, mode, !notContinued)];
+    if (notContinued && play.hasFlag(ArcadePlayState::kCardBonus)) ++playCounters.bonusPlays;
+    Backup_saveRecord(PlayCounters::kIndex);
+}
