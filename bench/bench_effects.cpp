@@ -52,7 +52,8 @@ Nubi::P2P::Effect2P* startScene()
     if (!sceneSwitchStart(9)) return nullptr;
     for (int f = 0; f < 200; ++f) {
         frame();
-        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == 14) return Nubi::P2P::effect2P;
+        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == Nubi::Main::SceneState::Play)
+            return Nubi::P2P::effect2P;
     }
     return nullptr;
 }

@@ -47,7 +47,7 @@ bool startScene(int rule, int sceneId = 9)
     // The start call of the first game plays before play begins.
     for (int f = 0; f < 600; ++f) {
         frame();
-        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == 14) return true;
+        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == Nubi::Main::SceneState::Play) return true;
     }
     return false;
 }

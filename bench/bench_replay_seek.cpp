@@ -47,7 +47,7 @@ std::vector<uint8_t> recordComputerMatch(int level, int applied, int rule, uint3
     matchSettings.entryScreen = 1;
     randSeed(seed);
     auto* scene = new HeadlessScene(nullptr);
-    for (int f = 0; f < 200000 && !(scene->state == 16 && scene->menu.open); ++f) {
+    for (int f = 0; f < 200000 && !(scene->state == Nubi::Main::SceneState::Menu && scene->menu.open); ++f) {
         taskManagerUpdate();
         taskDeleteDead();
     }

@@ -20,8 +20,6 @@ constexpr int kSceneKindEndless = 2;
 constexpr int kMatchKindReplay = 3;
 // Entry-screen markers above this come from screens whose matches are not recorded.
 constexpr uint8_t kLastRecordedEntryScreen = 4;
-// The scene state of a scene that is leaving and does nothing more.
-constexpr int32_t kStateLeft = 41;
 
 Replay::Record* recorder() { return Replay::Record::instance(); }
 
@@ -45,7 +43,7 @@ void Base::createReplayWorks()
         if (!p || !p->start(block, size)) {
             // A refused replay is never played: the player takes the scene back to where
             // the replay was chosen, and the scene does nothing more.
-            state = kStateLeft;
+            setState(SceneState::Left);
             return;
         }
         // The replay decides the match.
@@ -112,14 +110,14 @@ bool Base::replayPlayCheck()
         // The game is played again from its start up to the seek's target.
         manager->stop();
         exitReason = 0;
-        state = 30;
+        setState(SceneState::Leaving);
         return true;
     }
     if (p->gameIndex >= p->gameCount) {
         // Nothing left to play: the match ends where the recording ended.
         manager->stop();
         manager->markSetDecided();
-        state = 15;
+        setState(SceneState::GameEnd);
         return true;
     }
     return false;

@@ -37,7 +37,7 @@ int recordComputerMatch(int rule, int strength, uint32_t seed, int limit, std::v
     randSeed(seed);
     auto* scene = new Nubi::Main::HeadlessScene(nullptr);
     int frames = 0;
-    for (; frames < limit && !(scene->state == 16 && scene->menu.open); ++frames) {
+    for (; frames < limit && !(scene->state == Nubi::Main::SceneState::Menu && scene->menu.open); ++frames) {
         taskManagerUpdate();
         taskDeleteDead();
     }

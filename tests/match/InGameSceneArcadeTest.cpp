@@ -63,8 +63,8 @@ protected:
         rules.beginPlay(lives);
         arcadePlay = &rules;
         ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilState(14, 20));
-        EXPECT_EQ(inGameScene->state, 14);
+        ASSERT_TRUE(runUntilState(SceneState::Play, 20));
+        EXPECT_EQ(inGameScene->state, SceneState::Play);
         rules.playTimer = 40.0f;
         ASSERT_TRUE(runUntil([&] { return rules.dialogOpen || rules.playOver; }, 4000));
     }
@@ -149,7 +149,7 @@ TEST_F(ArcadeOnPlatform, TwoLivesRunOutOneByOneBeforeTheQuestion)
     rules.beginPlay(2);
     arcadePlay = &rules;
     ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
     rules.playTimer = 20.0f;
     ASSERT_TRUE(runUntil([&] { return rules.lives == 1; }, 100));
     EXPECT_EQ(rules.playTimer, 3600.0f) << "a fresh life's time";
@@ -201,7 +201,7 @@ TEST_F(ArcadeOnPlatform, TheAttractDemoIgnoresStartNearClosingTime)
     VynTest::setClosingTime(21, 0);
     matchSetupAttractDemo(AttractDescriptor{1, 2});
     ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
     pressOnce(0, 0x0001);
     runUntil([] { return false; }, 3);
     EXPECT_EQ(inGameScene->demoStartPressed, 0);
@@ -282,7 +282,7 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     Nubi::Effect::Null noEffects;
     ASSERT_TRUE(runUntil([&] { return inGameScene && inGameScene->getManager(); }, 200));
     inGameScene->getManager()->setEffectDispatcher(&noEffects);
-    ASSERT_TRUE(runUntilState(16, 20000));
+    ASSERT_TRUE(runUntilState(SceneState::Menu, 20000));
     Base* scene = inGameScene;
     EXPECT_FALSE(scene->getManager()->isDrawLimitReached());
     EXPECT_EQ(network.endMatchCalls, 1u);
@@ -301,8 +301,8 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     EXPECT_FALSE(rules.dialogOpen);
     // Play again: the next set; its result reaches the limit or takes the last life.
     scene->menu.chosen = 1;
-    ASSERT_TRUE(runUntilState(14, 50));
-    ASSERT_TRUE(runUntil([&] { return inGameScene->state == 16; }, 20000));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 50));
+    ASSERT_TRUE(runUntil([&] { return inGameScene->state == SceneState::Menu; }, 20000));
     EXPECT_EQ(rules.lives, 1 - localSlot);
     EXPECT_EQ(rules.winStreak, 0);
     if (localSlot == 0) {
@@ -338,7 +338,7 @@ TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
     rules.beginPlay(3, ArcadeRules::Mode::Single);
     arcadePlay = &rules;
     ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
     EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kSingleMode));
     EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode));
     EXPECT_EQ(arcadePlayState.rule, rules.rule);
@@ -350,9 +350,10 @@ TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
     inGameScene->getManager()->markSetDecided();
     ASSERT_TRUE(runUntil([&] { return rules.lives == 2; }, 10));
     EXPECT_EQ(rules.livesLostByDefeat, 1);
-    EXPECT_EQ(inGameScene->state, 21);
+    EXPECT_EQ(inGameScene->state, SceneState::SingleLossWait);
     // Time is left: a new endless game starts in the same scene.
-    ASSERT_TRUE(runUntil([&] { return inGameScene->setsStarted == sets + 1 && inGameScene->state == 14; }, 400));
+    ASSERT_TRUE(
+        runUntil([&] { return inGameScene->setsStarted == sets + 1 && inGameScene->state == SceneState::Play; }, 400));
     EXPECT_EQ(currentSceneId, 9);
     EXPECT_EQ(rules.lives, 2);
     EXPECT_FALSE(rules.dialogOpen);
@@ -364,7 +365,7 @@ TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
     ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 1000));
     EXPECT_EQ(rules.lives, 0);
     EXPECT_EQ(rules.dialogKind, 1);
-    EXPECT_EQ(inGameScene->state, 16);
+    EXPECT_EQ(inGameScene->state, SceneState::Menu);
 }
 
 TEST_F(ArcadeOnPlatform, SingleModeTimeUpOffersTheContinueThatStartsAgain)
@@ -376,7 +377,7 @@ TEST_F(ArcadeOnPlatform, SingleModeTimeUpOffersTheContinueThatStartsAgain)
     rules.beginPlay(3, ArcadeRules::Mode::Single);
     arcadePlay = &rules;
     ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
     rules.playTimer = 30.0f;
     // Time up: the play holds, the finish shows and the results lead to the question.
     ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 2000));
@@ -385,10 +386,10 @@ TEST_F(ArcadeOnPlatform, SingleModeTimeUpOffersTheContinueThatStartsAgain)
     EXPECT_TRUE(scene->getManager()->isHoldReached());
     EXPECT_EQ(rules.dialogKind, 1);
     EXPECT_TRUE(rules.creditsPaid);
-    EXPECT_EQ(scene->state, 16);
+    EXPECT_EQ(scene->state, SceneState::Menu);
     const int sets = scene->setsStarted;
     scene->answerContinue(true);
-    ASSERT_TRUE(runUntil([&] { return scene->state == 14 && scene->setsStarted == sets + 1; }, 50));
+    ASSERT_TRUE(runUntil([&] { return scene->state == SceneState::Play && scene->setsStarted == sets + 1; }, 50));
     EXPECT_EQ(rules.lives, 3);
     EXPECT_EQ(rules.playTimer, ArcadeRules::kSingleModeFrames);
     EXPECT_EQ(rules.continueCount, 1);
@@ -421,7 +422,7 @@ TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
     ASSERT_TRUE(sceneSwitchStart(9));
     ASSERT_TRUE(runUntilScene(9, 5));
     EXPECT_EQ(inGameScene->messageExchange(), nullptr) << "no exchange before an opponent is connected";
-    ASSERT_TRUE(runUntilState(14, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
     // The search starts with the waiting game and again once its game has started.
     ASSERT_FALSE(link.searches.empty());
     EXPECT_EQ(link.searches[0], matchSettings.rule == 1 ? 1 : 2);
@@ -446,7 +447,7 @@ TEST_F(ArcadeOnPlatform, HoldingTheQuitKeyAsksAndYesEndsThePlay)
     menuInputPlayer = 2;
     matchReturnSceneId = 26;
     ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
     extraHeld[2] = 0x0008;
     ASSERT_TRUE(runUntil([&] { return rules.quitDialogOpen; }, 200));
     extraHeld[2] = 0;
@@ -454,7 +455,7 @@ TEST_F(ArcadeOnPlatform, HoldingTheQuitKeyAsksAndYesEndsThePlay)
     inGameScene->answerQuit(false);
     runUntil([] { return false; }, 5);
     EXPECT_FALSE(rules.quitDialogOpen);
-    EXPECT_EQ(inGameScene->state, 14);
+    EXPECT_EQ(inGameScene->state, SceneState::Play);
     extraHeld[2] = 0x0008;
     ASSERT_TRUE(runUntil([&] { return rules.quitDialogOpen; }, 200));
     inGameScene->answerQuit(true);

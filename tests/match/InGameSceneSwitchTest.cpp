@@ -33,7 +33,7 @@ TEST_F(SceneNine, AWholeMatchRunsThroughTheSwitcherAndLeavesForTheReturnScene)
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(static_cast<TaskBase*>(scene), currentSceneTask);
     // Seed, start, games, result windows, result menu.
-    ASSERT_TRUE(runUntilStatePassingResults(16, 20000));
+    ASSERT_TRUE(runUntilStatePassingResults(SceneState::Menu, 20000));
     ASSERT_NE(scene->getManager(), nullptr);
     EXPECT_TRUE(scene->getManager()->isSetDecided());
     EXPECT_EQ(scene->menu.kind, 28);
@@ -73,7 +73,7 @@ TEST_F(SceneNine, AttractDemoPlaysItsComputerMatchUntilTheFrameLimit)
     uint32_t lastPlayFrame = 0;
     bool decided = false;
     ASSERT_TRUE(runUntil([&] {
-        if (inGameScene && inGameScene->state == 14) {
+        if (inGameScene && inGameScene->state == SceneState::Play) {
             if (startFrame == 0) startFrame = frame_;
             lastPlayFrame = frame_;
             decided = inGameScene->getManager()->isDecided();
@@ -95,10 +95,10 @@ TEST_F(SceneNine, AttractDemoFrameLimitCountsPlayFramesOnly)
     ASSERT_TRUE(sceneSwitchStart(9));
     ASSERT_TRUE(runUntilScene(9, 5));
     inGameScene->demoFramesLeft = 300;
-    ASSERT_TRUE(runUntilState(14, 40));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 40));
     int played = 1;
     ASSERT_TRUE(runUntil([&] {
-        if (inGameScene && inGameScene->state == 14) ++played;
+        if (inGameScene && inGameScene->state == SceneState::Play) ++played;
         return currentSceneId != 9;
     }, 400));
     // 299 frames of play, and the 300th ends the demo.
@@ -112,7 +112,7 @@ TEST_F(SceneNine, AttractDemoGoesToTheCabinetEntryOnAStartPress)
     ASSERT_TRUE(sceneSwitchStart(4));
     sceneChangeUnwind(9);
     ASSERT_TRUE(runUntilScene(9, 8));
-    ASSERT_TRUE(runUntilState(14, 40));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 40));
     runUntil([] { return false; }, 30);
     pressOnce(3, 0x2000);  // the pointer counts as a start press
     ASSERT_TRUE(runUntilScene(25, 10));
@@ -123,7 +123,7 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     matchSetupLocal(1, 2, 0);
     scriptHumans();
     ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilStatePassingResults(16, 20000));
+    ASSERT_TRUE(runUntilStatePassingResults(SceneState::Menu, 20000));
     // The scene factory may make the drawn form of scene 9: reach it through the base.
     Nubi::Main::Base* first = inGameScene;
     EXPECT_EQ(first->getSetCounter()->target[0], 1);
@@ -138,7 +138,7 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     ASSERT_TRUE(runUntil([] { return previousSceneId == 9 && sceneSwitchState == kSceneSwitchRunning; }, 10));
     EXPECT_EQ(currentSceneId, 9);
     ASSERT_NE(inGameScene, nullptr);
-    runUntil([] { return inGameScene->state >= 2; }, 5);
+    runUntil([] { return inGameScene->state >= SceneState::SeedExchange; }, 5);
     Nubi::Main::Base* second = inGameScene;
     EXPECT_EQ(second->getSetCounter()->target[0], 1);
     EXPECT_EQ(second->getSetCounter()->shown[0], 1);
@@ -152,7 +152,7 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     ASSERT_TRUE(runUntilScene(5, 10));
     sceneChangeRequest(9);
     ASSERT_TRUE(runUntilScene(9, 5));
-    runUntil([] { return inGameScene->state >= 2; }, 5);
+    runUntil([] { return inGameScene->state >= SceneState::SeedExchange; }, 5);
     EXPECT_EQ(inGameScene->getSetCounter()->target[0], 0);
 }
 
@@ -165,7 +165,7 @@ TEST_F(SceneNine, CharactersAreDrawnBeforeTheFirstGameOnly)
     matchSettings.entries[1].character = 15;
     for (MatchEntry& e : matchSettings.entries) e.comFlags = static_cast<uint16_t>(e.comFlags | kComOneGame);
     ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(3, 10));
+    ASSERT_TRUE(runUntilState(SceneState::RuleOptions, 10));
     const MatchEntry& e0 = matchSettings.entries[0];
     const MatchEntry& e1 = matchSettings.entries[1];
     EXPECT_GE(e0.character, 0);
@@ -181,7 +181,7 @@ TEST_F(SceneNine, CharactersAreDrawnBeforeTheFirstGameOnly)
         randSeed(seed);
         matchSettings.entries[0].character = -1;
         ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilState(3, 10));
+        ASSERT_TRUE(runUntilState(SceneState::RuleOptions, 10));
         drawn.push_back(matchSettings.entries[0].character);
     }
     std::sort(drawn.begin(), drawn.end());

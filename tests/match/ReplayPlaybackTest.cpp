@@ -138,7 +138,7 @@ protected:
                    uint32_t limit = 40000)
     {
         MatchFacts facts;
-        int previous = scene->state;
+        Nubi::Main::SceneState previous = scene->state;
         for (uint32_t f = 0; f < limit; ++f) {
             for (int slot = 0; slot < 4; ++slot) {
                 ::Input::inputPlayerStates[slot].held = scripted ? heldAt(slot, f) : 0;
@@ -149,10 +149,12 @@ protected:
             taskManagerUpdate();
             taskDeleteDead();
             ++facts.sceneFrames;
-            if (previous == 15 && (scene->state == 22 || scene->state == 27) && scene->getManager())
+            const bool gameOver = scene->state == Nubi::Main::SceneState::Finish ||
+                                  scene->state == Nubi::Main::SceneState::GameResult;
+            if (previous == Nubi::Main::SceneState::GameEnd && gameOver && scene->getManager())
                 facts.games.push_back(gatherGame(*scene->getManager()));
             previous = scene->state;
-            if (scene->state == 16 && scene->menu.open) {
+            if (scene->state == Nubi::Main::SceneState::Menu && scene->menu.open) {
                 facts.reachedResult = true;
                 break;
             }

@@ -306,7 +306,7 @@ TEST_F(SceneSave, TheResultMenusSaveItemStoresTheRecordedMatchInTheLibrary)
     matchSettings.entryScreen = 1;
     randSeed(5);
     auto* scene = new Nubi::Main::HeadlessScene(nullptr);
-    for (int i = 0; i < 40000 && !(scene->state == 16 && scene->menu.open); ++i) frame();
+    for (int i = 0; i < 40000 && !(scene->state == Nubi::Main::SceneState::Menu && scene->menu.open); ++i) frame();
     ASSERT_TRUE(scene->menu.open);
     Replay::Record* recorder = Replay::Record::instance();
     ASSERT_TRUE(recorder && recorder->replayData());

@@ -118,7 +118,7 @@ TEST_F(RecordedSet, ASetOfThreeRecordsItsPicturesVoicesStreamsAndTrophies)
     // The scene puts its own gate in place when it is made; the recorder goes over it.
     ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene != nullptr; }, 5));
     Nubi::setSoundGate(&gate);
-    ASSERT_TRUE(runUntilStatePassingResults(16, 60 * 60 * 20));
+    ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 60 * 20));
     auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
     ASSERT_NE(scene, nullptr);
     Nubi::Manager* manager = scene->getManager();

@@ -124,7 +124,7 @@ TEST_F(PresentScene9, EachMissingArchiveStillLetsTheMatchPlayAndLeave)
         if (missing != "every archive") writeAssets(root, missing);
         matchSetupSolo(1, 2);
         ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilState(14, 40));
+        ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 40));
         auto* scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
         ASSERT_NE(scene, nullptr);
         EXPECT_NE(scene->getFieldView(0), nullptr);
@@ -161,7 +161,7 @@ TEST_F(PresentScene9, BothFieldsDrawWhereAPersonSeesThem)
     matchSetupSolo(1, 2);
     scriptHumans();
     ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 40));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 40));
     auto* scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
     ASSERT_NE(scene, nullptr);
     for (int f = 0; f < 200; ++f) {
@@ -227,7 +227,7 @@ TEST_F(PresentScene9, TheCabinetsKeysMoveSlotZerosPieceInTheStartUpMatch)
         input->pollAll();
     };
     ASSERT_TRUE(sceneSwitchStart(scene));
-    ASSERT_TRUE(runUntilState(14, 40));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 40));
     auto* manager = Nubi::managerInstance;
     ASSERT_NE(manager, nullptr);
     auto* player = dynamic_cast<Nubi::Player::NubiPlayerBase*>(manager->getPlayer(0));
@@ -274,7 +274,7 @@ TEST_F(PresentScene9, TheBlazeSideOfAFieldResetsTheDepthAndKeepsItsFrame)
     writeAssets(root, "");
     matchSetupSolo(0, 2);
     ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 40));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 40));
     auto* scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
     ASSERT_NE(scene, nullptr);
     auto* view = static_cast<NubiField2P*>(scene->getFieldView(0));

@@ -38,6 +38,7 @@
 #include "runtime/FrameLoop.h"
 #include "runtime/GameMain.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "setup/HitorideSelectTask.h"
 #include "solo/HeadlessTournament.h"
 #include "solo/SystemDialog.h"
@@ -525,7 +526,8 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheDemoFields)
     const int closing = (local.tm_hour * 60 + local.tm_min + 30) % (24 * 60);
     VynTest::setClosingTime(closing / 60, closing % 60);
     auto inDemo = [] {
-        return currentSceneId == 9 && matchSettings.sceneKind == 3 && inGameScene() && inGameScene()->state == 14;
+        return currentSceneId == SceneId::Match2P && matchSettings.sceneKind == SceneKind::AttractDemo && inGameScene() &&
+               inGameScene()->state == Nubi::Main::SceneState::Play;
     };
     for (int f = 0; f < 6000 && !inDemo(); ++f) ASSERT_TRUE(turn());
     ASSERT_TRUE(inDemo()) << "the demo match plays";
@@ -614,23 +616,24 @@ TEST_F(CabinetRoad, CabinetRoadStartDuringTheDemoStartCallGoesToTheEntryAtOnce)
 {
     if (!deviceOpen_) return;
     boot("free_play = 1\n");
-    auto demoState = [] {
-        return currentSceneId == 9 && matchSettings.sceneKind == 3 && inGameScene() ? inGameScene()->state : -1;
+    auto demoIn = [](Nubi::Main::SceneState state) {
+        return currentSceneId == SceneId::Match2P && matchSettings.sceneKind == SceneKind::AttractDemo && inGameScene() &&
+               inGameScene()->state == state;
     };
     // Ten frames into the start call.
     int callFrames = 0;
     for (int f = 0; f < 6000 && callFrames < 10; ++f) {
-        callFrames = demoState() == 13 ? callFrames + 1 : 0;
+        callFrames = demoIn(Nubi::Main::SceneState::StartCallWait) ? callFrames + 1 : 0;
         ASSERT_TRUE(turn());
     }
-    ASSERT_EQ(demoState(), 13) << "the demo's start call is up";
+    ASSERT_TRUE(demoIn(Nubi::Main::SceneState::StartCallWait)) << "the demo's start call is up";
     VynTest::press(kVynInputButton1);
     ASSERT_TRUE(turn());
     VynTest::release(kVynInputButton1);
     bool played = false;  // the demo reached play after the press
     int frames = 1;
     for (; frames < 200 && currentSceneId != kEntry; ++frames) {
-        if (demoState() == 14) played = true;
+        if (demoIn(Nubi::Main::SceneState::Play)) played = true;
         ASSERT_TRUE(turn());
     }
     EXPECT_EQ(currentSceneId, kEntry);
@@ -805,7 +808,7 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
         // Pictures: each scene and each result menu once settled, the champion's page.
         bool picture = sceneFrames == kSettledFrames;
         const char* tag = "tournament";
-        if (!inResult && scene == 9 && inGameScene() && inGameScene()->state == 16) {
+        if (!inResult && scene == 9 && inGameScene() && inGameScene()->state == Nubi::Main::SceneState::Menu) {
             inResult = true;
             ++resultMenus;
             resultFrames = 0;

@@ -69,10 +69,10 @@ TEST_F(EndlessSceneTest, OpponentsComeInEachDefeatIsAWinAndTheBestRunIsKept)
     scene()->getManager()->getMatchPlayer(0)->loseField();
     ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
     // The result: the count shows, a key confirms it, the new record is stored.
-    ASSERT_TRUE(runUntilState(24, 60 * 30));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
     ASSERT_TRUE(runUntil([this] {
         if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
-        return scene()->state != 24;
+        return scene()->state != Nubi::Main::SceneState::RecordScreen;
     }, 60 * 20));
     const uint8_t* record = playerTable.entries[0].game.endlessRecords[1];
     EXPECT_EQ(record[4] | (record[5] << 8), 2) << "two wins stored for the classic rule";
@@ -81,7 +81,7 @@ TEST_F(EndlessSceneTest, OpponentsComeInEachDefeatIsAWinAndTheBestRunIsKept)
     EXPECT_EQ(blaze[4], 0) << "the Blaze record is not touched";
 
     // Leaving: one player again, entry 1 empty.
-    ASSERT_TRUE(runUntilStatePassingResults(16, 60 * 30));
+    ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 30));
     scene()->menu.chosen = 7;
     ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene == nullptr; }, 120));
     EXPECT_EQ(matchSettings.playerCount, 1);
