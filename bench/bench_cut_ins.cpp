@@ -50,7 +50,7 @@ bool startScene()
     resDatSystemInit();
     taskSystemInit();
     matchSetupLocal(1, 2, 2);
-    if (!sceneSwitchStart(9)) return false;
+    if (!sceneSwitchStart(SceneId::Match2P)) return false;
     for (int f = 0; f < 600; ++f) {
         frame();
         if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == Nubi::Main::SceneState::Play) {

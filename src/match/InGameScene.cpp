@@ -19,6 +19,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/Stats.h"
 
@@ -74,21 +75,22 @@ ExitRoute exitRoute(int reason, const ExitContext& c)
     ExitRoute r{reason, kSceneNone, SceneState::Leave, false};
     switch (reason) {
     case 0: r.nextState = SceneState::NextMatch; r.nextScene = c.currentSceneId; break;
-    case 1: r.nextScene = 5; break;
-    case 2: r.nextScene = 7; break;
+    case 1: r.nextScene = SceneId::MainMenu; break;
+    case 2: r.nextScene = SceneId::CharacterSelect; break;
     case 3:
     case 5:
     case 6:
-        if (c.matchKind == 1) r.nextScene = 1;
-        else if (c.sceneKind == 3) r.nextScene = c.demoStartPressed ? 25 : 0;
+        if (c.matchKind == MatchKind::Legacy) r.nextScene = SceneId::Notice;
+        else if (c.sceneKind == SceneKind::AttractDemo)
+            r.nextScene = c.demoStartPressed ? SceneId::CabinetEntry : SceneId::Logo;
         else r.nextScene = c.returnSceneId;
         if (c.localLinkConnected) r.nextState = SceneState::Disconnect;
         break;
-    case 7: r.nextScene = 12; break;
+    case 7: r.nextScene = SceneId::MenuScreen21; break;
     case 8: r.nextScene = c.currentSceneId; r.keepSetCounter = true; break;
-    case 9: r.nextScene = 13; r.keepSetCounter = true; break;
-    case 10: r.nextScene = 3; break;
-    case 11: r.nextScene = 27; break;
+    case 9: r.nextScene = SceneId::MenuScreen22; r.keepSetCounter = true; break;
+    case 10: r.nextScene = SceneId::Title; break;
+    case 11: r.nextScene = SceneId::NetVsTransit; break;
     default: break;
     }
     return r;
@@ -193,7 +195,7 @@ bool Base::matchIsDecided() const
 
 void Base::prepareEntries()
 {
-    if (matchKind != 3) {
+    if (matchKind != MatchKind::Replay) {
         for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
             MatchEntry& stored = matchSettings.entries[slot];
             if (entryIsEmpty(stored)) continue;
@@ -322,7 +324,7 @@ void Base::attractStep(bool playing)
 
 int Base::pollPauseRequest()
 {
-    if (!menu.allowed || matchKind == 2 || !manager) return 0;
+    if (!menu.allowed || matchKind == MatchKind::Network || !manager) return 0;
     if (Replay::replayPlayer && Replay::replayPlayer->isSeekRequested()) return 0;
     const int menuPlayer = ::menuInputPlayer;
     const bool key = menuPlayer >= 0 && menuPlayer < ::Input::kPlayerCount &&
@@ -332,7 +334,7 @@ int Base::pollPauseRequest()
         // pressed pause marks its record done; every machine opens the menu when it sees it.
         BaseMatching* m = matching();
         if (!m || !m->isRecordExchangeReady()) return 0;
-        if (matchKind == 1) {
+        if (matchKind == MatchKind::Legacy) {
             uint8_t* own = m->ownExchangeRecord();
             for (int slot = 0; slot < playerCount && slot < MatchSettings::kEntries; ++slot) {
                 const MatchEntry& e = matchSettings.entries[slot];
@@ -353,7 +355,7 @@ int Base::pollPauseRequest()
         }
         if (!manager->isInPlay() || manager->isHaltPending() || (!key && !pauseRequested)) return 0;
         pauseRequested = 0;
-        if (matchKind == 1) {
+        if (matchKind == MatchKind::Legacy) {
             if (uint8_t* own = m->ownExchangeRecord()) own[1] |= kRecordDone;
             return 0;
         }
@@ -390,7 +392,7 @@ void Base::openResultMenu(int slot)
     setState(SceneState::Menu);
     if (arcade_) {
         // A paid play has only the network match's menu; without lives it is over.
-        if (matchKind == 2 && arcade_->lives > 0) {
+        if (matchKind == MatchKind::Network && arcade_->lives > 0) {
             if (!menu.open) menuOpen(slot, 42);
         } else {
             endPlay();
@@ -409,7 +411,8 @@ bool Base::handleMenuChoice()
         menu.chosen = 0;
         if (pauseMenuService) {
             menu.state = 4;
-            menuOpen(sceneKind == 4 ? matchLeadInputSlot() : localSlot, Menu::resultMenuKind(menuContext()));
+            const int slot = sceneKind == SceneKind::Roster ? matchLeadInputSlot() : localSlot;
+            menuOpen(slot, Menu::resultMenuKind(menuContext()));
         }
     }
     int item = menu.chosen;
@@ -489,14 +492,15 @@ void Base::exitMatch(int reason)
         return;
     }
     nextSceneId = r.nextScene;
-    if ((r.reason == 3 || r.reason == 5 || r.reason == 6) && matchKind != 1 && sceneKind != 3 && matchKind != 2) {
+    if ((r.reason == 3 || r.reason == 5 || r.reason == 6) && matchKind != MatchKind::Legacy &&
+        sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Network) {
         matchReturnSceneId = kSceneNone;
         if (net) net->pendingReturnMark[0] = net->pendingReturnMark[1] = 0;
     }
     // The waiting game's search for an opponent ends with it, unless the scene goes on to
     // the network match the search found.
-    if (matchKind != 2 && sceneKind == 2 && !(arcade_ && arcade_->singleMode()) && nextSceneId != 27 && net &&
-        net->phase != NetworkManager::kPhaseIdle)
+    if (matchKind != MatchKind::Network && sceneKind == SceneKind::Endless && !(arcade_ && arcade_->singleMode()) &&
+        nextSceneId != SceneId::NetVsTransit && net && net->phase != NetworkManager::kPhaseIdle)
         net->cancelMatching();
     if (setCounter) {
         if (r.keepSetCounter) {
@@ -572,7 +576,7 @@ void Base::offerContinue()
 
 void Base::arcadeStart()
 {
-    if (sceneKind != 2 || matchKind == 2) return;
+    if (sceneKind != SceneKind::Endless || matchKind == MatchKind::Network) return;
     arcade_->entry = matchSettings.entries[0];
     if (!arcade_->singleMode() && arcade_->matching) restartMatchSearch();
     arcadePlayState.rule = arcade_->rule;
@@ -585,7 +589,7 @@ void Base::arcadeStep()
 {
     ArcadeRules& a = *arcade_;
     const float speed = manager->getSpeed();
-    if (sceneKind == 2 && !playOver) {
+    if (sceneKind == SceneKind::Endless && !playOver) {
         switch (a.step(speed, isPlayTimeRunning())) {
         case ArcadeRules::Event::ContinueOffered:
             // No life left: nobody is to be found for this play any more.
@@ -644,8 +648,8 @@ void Base::arcadeStep()
     case ArcadeRules::Event::Continued:
         // The continue's lives count up from none.
         overlays_.showResultLives(0, a.lives, false);
-        if (sceneKind != 2 || a.singleMode()) {
-            if (matchKind == 2) openResultMenu(localSlot);
+        if (sceneKind != SceneKind::Endless || a.singleMode()) {
+            if (matchKind == MatchKind::Network) openResultMenu(localSlot);
         } else if (state != SceneState::Play) {
             restartMatchSearch();
             statsMatchResume();
@@ -744,13 +748,13 @@ void Base::arcadeRecordDecision()
 
 void Base::arcadeAfterResultWindows()
 {
-    const int slot = sceneKind == 4 ? matchLeadInputSlot() : localSlot;
+    const int slot = sceneKind == SceneKind::Roster ? matchLeadInputSlot() : localSlot;
     overlays_.closeResultLives();
     if (!arcade_) {
         openResultMenu(slot);
         return;
     }
-    if (matchKind != 2) {
+    if (matchKind != MatchKind::Network) {
         if (!arcade_->singleMode()) openResultMenu(slot);
         else offerContinue();
         return;
@@ -820,10 +824,10 @@ void Base::stateBegin()
         return;
     }
     netHooks_.gameMode = gameMode;
-    if (arcade_ && sceneKind == 2) overlays_.create(this, *arcade_, arcade_->singleMode());
+    if (arcade_ && sceneKind == SceneKind::Endless) overlays_.create(this, *arcade_, arcade_->singleMode());
     if (setCounter) restoreSetCounter();
     // Three drawn games end a network match.
-    if (matchKind == 2) manager->setDrawLimit(3);
+    if (matchKind == MatchKind::Network) manager->setDrawLimit(3);
     if (arcade_) arcadeStart();
     setState(SceneState::Seed);
 }
@@ -838,7 +842,7 @@ void Base::stateSeed()
     }
     if (!seedStep()) return;
     replaySeedChosen();
-    if (newMatch && matchKind != 3 && sceneKind != 3) statsMatchBegin();
+    if (newMatch && matchKind != MatchKind::Replay && sceneKind != SceneKind::AttractDemo) statsMatchBegin();
     // The per-game arcade flags.
     timeUpShown = 0;
     challengerNotice = 0;
@@ -952,7 +956,7 @@ void Base::stateStartCallWait()
 
 void Base::statePlay()
 {
-    if (sceneKind == 3) {
+    if (sceneKind == SceneKind::AttractDemo) {
         // The demo's frames count from the start of play; a start press ends it at once,
         // while the start call is still up too.
         attractStep(state == SceneState::Play);
@@ -972,8 +976,8 @@ void Base::statePlay()
         openPauseMenu(slot - 1);
         return;
     }
-    if (arcade_ && sceneKind == 2 && matchKind != 2 && gameStartPending && !manager->isIdle() &&
-        isGameStartEffectDone()) {
+    if (arcade_ && sceneKind == SceneKind::Endless && matchKind != MatchKind::Network && gameStartPending &&
+        !manager->isIdle() && isGameStartEffectDone()) {
         restartMatchSearch();
         statsMatchResume();
         gameStartPending = 0;
@@ -991,7 +995,7 @@ void Base::stateGameEnd()
         markSetWinners();
         onSetDecided();
         replaySetDecided();
-        if (sceneKind != 3 && matchKind != 3) statsMatchEnd(false);
+        if (sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Replay) statsMatchEnd(false);
         if (arcade_ && arcade_->singleMode()) {
             waitFrames = 120;
             setState(SceneState::SingleLoss);
@@ -1094,7 +1098,7 @@ void Base::stateNextGame()
     if (exchange_) exchange_->openHandshake();
     if (waitFrames != 0 && !waitOrSkip()) return;
     if (!syncBarrier(26)) return;
-    if (matchKind == 2 && arcade_) networkMatchEnd();
+    if (matchKind == MatchKind::Network && arcade_) networkMatchEnd();
     if (manager->isSetDecided()) {
         setState(SceneState::Result);
     } else {
@@ -1110,7 +1114,7 @@ void Base::stateResult()
     if (setCounter) {
         for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
             const uint16_t wins = manager->getSetWins(slot);
-            if (matchKind == 2) {
+            if (matchKind == MatchKind::Network) {
                 const int sum = setCounter->target[slot] + wins;
                 setCounter->set(slot, static_cast<uint16_t>(sum > 100 ? 100 : sum));
             } else {
@@ -1124,7 +1128,7 @@ void Base::stateResult()
         exitReason = 6;
         setState(SceneState::ResultWindows);
     } else {
-        openResultMenu(sceneKind == 4 ? matchLeadInputSlot() : localSlot);
+        openResultMenu(sceneKind == SceneKind::Roster ? matchLeadInputSlot() : localSlot);
     }
 }
 

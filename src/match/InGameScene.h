@@ -124,11 +124,11 @@ extern SetCounter* setCounterInstance;
 
 // Where an exit reason leads.
 struct ExitContext {
-    int sceneKind = 1;
-    int matchKind = 0;
-    int returnSceneId = 29;
+    int sceneKind = SceneKind::Versus;
+    int matchKind = MatchKind::Ordinary;
+    int returnSceneId = SceneId::None;
     bool demoStartPressed = false;
-    int currentSceneId = 9;
+    int currentSceneId = SceneId::Match2P;
     bool localLinkConnected = false;
 };
 
@@ -303,7 +303,7 @@ public:
     uint8_t restartRequested = 0;
     uint8_t finishRequested = 0;
     int32_t exitReason = 0;
-    int32_t nextSceneId = 1;
+    int32_t nextSceneId = SceneId::Notice;
     uint8_t effectsEnabled = 1;
     uint8_t demoStartPressed = 0;
     uint8_t holdAtStart = 0;
@@ -327,8 +327,8 @@ public:
     uint8_t challengerExit = 0;
     uint8_t pauseRequested = 0;
     int32_t playerCount = 0;
-    int32_t sceneKind = 1;
-    int32_t matchKind = 0;
+    int32_t sceneKind = SceneKind::Versus;
+    int32_t matchKind = MatchKind::Ordinary;
     int32_t localSlot = 0;
     uint32_t lastSeed = 0;
     int32_t seedSendRetries = 0;
@@ -459,7 +459,7 @@ public:
     void setupMatch() override;
     // Its result windows and, in endless play, its record screen finish at once.
     bool stepResult(bool) override { return true; }
-    bool hasRecordScreen() const override { return sceneKind == 2; }
+    bool hasRecordScreen() const override { return sceneKind == SceneKind::Endless; }
 
 private:
     SetCounter ownSetCounter_;

@@ -7,6 +7,7 @@
 #include "match/ReplayRecord.h"
 #include "match/ReplaySaveDialog.h"
 #include "runtime/FileArchive.h"
+#include "runtime/SceneId.h"
 
 // The match scene's side of replays: which scene records, where the recorder and the player
 // are told that a match, a game or a set begins or ends, and the start of the save flow.
@@ -16,8 +17,6 @@ namespace Nubi::Main {
 namespace {
 
 constexpr uint32_t kArchiveFailed = 0xFFFFFFFFu;
-constexpr int kSceneKindEndless = 2;
-constexpr int kMatchKindReplay = 3;
 // Entry-screen markers above this come from screens whose matches are not recorded.
 constexpr uint8_t kLastRecordedEntryScreen = 4;
 
@@ -34,7 +33,7 @@ Replay::Player* player()
 void Base::createReplayWorks()
 {
     Replay::setReplayPort(&Replay::liveReplayPort());
-    if (matchKind == kMatchKindReplay) {
+    if (matchKind == MatchKind::Replay) {
         const uint32_t archive = fileOpenArchive("nubi/nubi2P/nubi2P.narc", 0, true);
         auto* p = new Replay::Player(this, archive);
         if (archive != kArchiveFailed) fileCloseArchive(archive);
@@ -53,7 +52,7 @@ void Base::createReplayWorks()
         localSlot = matchSettings.localSlot;
         return;
     }
-    if (sceneKind == kSceneKindEndless) {
+    if (sceneKind == SceneKind::Endless) {
         matchSettings.entryScreen = 2;
         return;
     }

@@ -4,6 +4,7 @@
 #include "rules/PooledWork.h"
 #include "rules/RuleRecord.h"
 #include <cstddef>  // before the task header, which uses size_t
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
@@ -440,8 +441,8 @@ private:
     uint16_t handicapRaise[kMaxPlayers] = {};
     uint8_t halted = 0;
 
-    int32_t sceneKind = 0;
-    int32_t matchKind = 0;
+    int32_t sceneKind = SceneKind::Single;
+    int32_t matchKind = MatchKind::Ordinary;
     int32_t localSlot = 0;
     int32_t peerStates[kMaxPlayers] = {};
     uint8_t voiceSequences[kMaxPlayers][4] = {};

@@ -4,6 +4,7 @@
 #include "rules/ColorBuf.h"
 #include "rules/Fire.h"
 #include "rules/PlayerInterface.h"
+#include "runtime/SceneId.h"
 
 namespace Nubi::GameMode {
 
@@ -70,7 +71,7 @@ Base::~Base()
 void Base::createColourBuffers(bool classic)
 {
     Manager* manager = managerReadyInstance;
-    const int count = manager && manager->getSceneKind() == 2 ? 2 : 1;
+    const int count = manager && manager->getSceneKind() == SceneKind::Endless ? 2 : 1;
     for (int i = 0; i < count; ++i) {
         colourBuffers[i] = classic ? new ColorBuf::Classic(this) : new ColorBuf::Base(this);
         if (manager) manager->setColourBuffer(i, colourBuffers[i]);
@@ -82,11 +83,14 @@ void Base::giveWinCounts(uint8_t gamesToWin, uint8_t setsToWin)
     Manager* manager = managerReadyInstance;
     if (!manager) return;
     const int scene = manager->getSceneKind();
-    if (scene == 0 || scene == 1 || scene == 3 || scene == 4) manager->setGamesPerSet(gamesToWin);
+    if (scene == SceneKind::Single || scene == SceneKind::Versus || scene == SceneKind::AttractDemo ||
+        scene == SceneKind::Roster)
+        manager->setGamesPerSet(gamesToWin);
     // Set matches of network play are decided by the matching service; with no network
     // service in the build, a network match (match kind 2) never reports one.
-    const bool setMatch = manager->getMatchKind() != 2;
-    if ((scene == 0 || scene == 1 || scene == 4) && setMatch) manager->setSetsToWin(setsToWin);
+    const bool setMatch = manager->getMatchKind() != MatchKind::Network;
+    if ((scene == SceneKind::Single || scene == SceneKind::Versus || scene == SceneKind::Roster) && setMatch)
+        manager->setSetsToWin(setsToWin);
 }
 
 const uint32_t* Base::pieceShapeTable(const Player::IPlayer& player) const

@@ -15,6 +15,7 @@
 #include "rules/Score.h"
 #include "runtime/ParameterEditor.h"
 #include "runtime/Random.h"
+#include "runtime/SceneId.h"
 
 #include <algorithm>
 
@@ -184,7 +185,7 @@ bool NubiFieldBase::sharedStateAsOf(uint32_t frame, SharedFieldState* out)
 bool NubiFieldBase::lostWaitReady()
 {
     if (fieldState != kFieldLostWaiting || !NetPlay::isExchangeRunning() || !managerInstance || !player) return true;
-    if (!lostDecisionPending && managerInstance->getSceneKind() != 2) return true;
+    if (!lostDecisionPending && managerInstance->getSceneKind() != SceneKind::Endless) return true;
     const uint32_t frame = lostDecisionPending ? lostFrame : player->getFrame();
     return managerInstance->mayActAt(player->getSlot(), frame) >= 0;
 }
@@ -283,7 +284,8 @@ void NubiFieldBase::stepFieldState()
                 collapse();
             break;
         }
-        if (managerInstance && managerInstance->getSceneKind() == 2 && player && managerInstance->mayAct(player->getSlot()))
+        if (managerInstance && managerInstance->getSceneKind() == SceneKind::Endless && player &&
+            managerInstance->mayAct(player->getSlot()))
             loseByAttack();
         break;
     default:

@@ -7,6 +7,7 @@
 #include "rules/NubiObjBase.h"
 #include "rules/Score.h"
 #include "rules/VoiceGate.h"
+#include "runtime/SceneId.h"
 
 #include <algorithm>
 
@@ -130,8 +131,10 @@ void NubiFieldBase::showWin()
 
 void NubiFieldBase::showLose()
 {
-    // In scene kind 2 only the local player's field shows it, whichever slot that player has.
-    if (managerInstance && managerInstance->getSceneKind() == 2 && playerSlot() != managerInstance->getLocalSlot()) return;
+    // In endless play only the local player's field shows it, whichever slot that player has.
+    if (managerInstance && managerInstance->getSceneKind() == SceneKind::Endless &&
+        playerSlot() != managerInstance->getLocalSlot())
+        return;
     if (Effect::Base* effect = effects()) effect->loseFont(playerSlot());
     if (managerInstance)
         if (CutIn::Base* cutIn = managerInstance->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(playerSlot()), 0, 5, 30);

@@ -3,6 +3,7 @@
 #include "match/NubiManager.h"
 #include "rules/MatchServices.h"
 #include "rules/PlayerInterface.h"
+#include "runtime/SceneId.h"
 
 namespace Nubi {
 
@@ -26,7 +27,8 @@ uint32_t voiceSoundId(int index)
 
 bool voiceIsEnabled()
 {
-    if (managerInstance && (managerInstance->getMatchKind() == 3 || managerInstance->getSceneKind() == 3))
+    if (managerInstance &&
+        (managerInstance->getMatchKind() == MatchKind::Replay || managerInstance->getSceneKind() == SceneKind::AttractDemo))
         return true;
     return soundGate().isSeAllowed();
 }

@@ -19,6 +19,7 @@
 #include "runtime/FrameTimeLog.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/SystemInit.h"
@@ -158,13 +159,13 @@ void frameNetworkWatchdog(NetworkManager& manager)
 bool frameIsIdleScene()
 {
     switch (currentSceneId) {
-    case 0:  // logo
-    case 1:  // notice
-    case 3:  // title
-    case 4:  // demo play
+    case SceneId::Logo:
+    case SceneId::Notice:
+    case SceneId::Title:
+    case SceneId::DemoPlay:
         return true;
-    case 9:  // the 2-player match, only as the attract demo match
-        return matchSettings.sceneKind == 3;
+    case SceneId::Match2P:  // only as the attract demo match
+        return matchSettings.sceneKind == SceneKind::AttractDemo;
     default:
         return false;
     }

@@ -7,6 +7,7 @@
 #include "platform/vyn/Vyn.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Memory.h"
+#include "runtime/SceneId.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/Stats.h"
 #include "runtime/SubThreadMainLoop.h"
@@ -27,7 +28,6 @@ TaskHandle reservedSystemTasks[4];
 namespace {
 
 // The first scene after the system start-up: the notice.
-constexpr int32_t kFirstScene = 1;
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // An owned copy of `length` bytes of `text`, terminated.
@@ -129,7 +129,7 @@ void gameMainStart()
     subThreadMainLoop = new SubThreadMainLoop::ExecuteSubThreadMainLoop;
 
     startupTrace("GameMain.systemStartupTask");
-    new SystemStartupTask(nullptr, kFirstScene);
+    new SystemStartupTask(nullptr, SceneId::Notice);
 
     startupTrace("GameMain.networkManager");
     delete networkManager;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 // Names for the scene ids of the scene table, the scene kinds and the match kinds of the
 // match settings. Plain ints: the values are stored in save data, replays and network
 // records and must never change.
-
-#include <cstdint>
 
 // The scene table's ids (a scene id picks the factory of the scene's root task).
 namespace SceneId {

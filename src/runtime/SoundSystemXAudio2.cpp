@@ -7,6 +7,7 @@
 #include "runtime/FileInputStream.h"
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundServices.h"
 
 #include <algorithm>
@@ -632,7 +633,9 @@ void soundApplyMasterVolume() { audioMasteringVoiceSetVolume(soundMasterVolume);
 bool soundIsAttractMuted()
 {
     const int32_t scene = currentSceneId;
-    const bool candidate = scene == 9 ? soundMatchSceneKind() == 3 : (scene == 0 || scene == 1 || scene == 3 || scene == 4);
+    const bool candidate = scene == SceneId::Match2P ? soundMatchSceneKind() == SceneKind::AttractDemo
+                                                     : (scene == SceneId::Logo || scene == SceneId::Notice ||
+                                                        scene == SceneId::Title || scene == SceneId::DemoPlay);
     if (!candidate)
         return false;
     bool on = true;

@@ -165,9 +165,9 @@ TEST_F(AssetLookupSceneNine, ComputerMatchesOfBothRuleFamiliesThroughTheMatchSce
     for (int rule : {0, 1}) {
         SCOPED_TRACE(rule == 0 ? "Blaze" : "classic");
         setUpComputerMatch(rule);
-        Nubi::Main::matchReturnSceneId = 7;
-        ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilScene(9, 5));
+        Nubi::Main::matchReturnSceneId = SceneId::CharacterSelect;
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+        ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
         auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
         ASSERT_NE(scene, nullptr) << "scene 9 is the 2-player match scene";
         if (rule == 1) {
@@ -193,7 +193,7 @@ TEST_F(AssetLookupSceneNine, ComputerMatchesOfBothRuleFamiliesThroughTheMatchSce
         EXPECT_GE(scene->getManager()->getGameWins(0) + scene->getManager()->getGameWins(1), 1);
         // "Leave" (item 7): the scene tears down and goes to the return scene.
         scene->menu.chosen = 7;
-        ASSERT_TRUE(runUntilScene(7, 60));
+        ASSERT_TRUE(runUntilScene(SceneId::CharacterSelect, 60));
         EXPECT_EQ(Nubi::Main::inGameScene, nullptr);
         stopSystems();
         startSystems();

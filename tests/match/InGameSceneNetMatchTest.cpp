@@ -135,8 +135,8 @@ Report runCabinet(int socket, int slot, bool rematch)
     taskSystemInit();
     // Each cabinet draws different seeds of its own.
     randSeed(slot == 0 ? 1234 : 98765);
-    sceneHistory.reset(3);
-    if (!sceneSwitchStart(9)) return report;
+    sceneHistory.reset(SceneId::Title);
+    if (!sceneSwitchStart(SceneId::Match2P)) return report;
 
     Hands hands(0x51DE + static_cast<uint32_t>(slot) * 7919);
     SceneState lastState = SceneState::Begin;
@@ -182,7 +182,7 @@ Report runCabinet(int socket, int slot, bool rematch)
             lastState = now;
             if (Nubi::NetPlay::Exchange* e = scene->messageExchange()) report.exchangeDrops = e->totalDrops();
         }
-        if (currentSceneId != 9 && sceneSwitchState == kSceneSwitchRunning) break;
+        if (currentSceneId != SceneId::Match2P && sceneSwitchState == kSceneSwitchRunning) break;
         // A watchdog gave the match up: the play stalled.
         if (network.abortCalls > 0) {
             report.stalled = 1;

@@ -14,6 +14,7 @@
 #include "online/KestoManager.h"
 #include "online/LocalMatching.h"
 #include "online/NetworkManager.h"
+#include "runtime/SceneId.h"
 #include "support/RecordingNetworkManager.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Input.h"
@@ -434,7 +435,7 @@ TEST_F(NetSceneFixture, TheFirstSeedExchangeRaisesTheSceneFlagAndBeginsTheGameEx
 TEST_F(NetSceneFixture, LeavingANetworkMatchWaitsCancelsLeavesOnceAndClosesTheConnection)
 {
     auto* scene = new HeadlessScene(nullptr);
-    sceneHistory.reset(3);
+    sceneHistory.reset(SceneId::Title);
     network_.busy = 1;
     network_.matchingBusy = 1;
     matching_.exchangeActive = true;
@@ -454,7 +455,7 @@ TEST_F(NetSceneFixture, LeavingANetworkMatchWaitsCancelsLeavesOnceAndClosesTheCo
     EXPECT_EQ(matching_.leaves, 1);
     EXPECT_EQ(scene->state, SceneState::Left);
     EXPECT_EQ(network_.connectionOpen, 0);
-    EXPECT_EQ(scene->nextSceneId, 27);
+    EXPECT_EQ(scene->nextSceneId, SceneId::NetVsTransit);
     EXPECT_EQ(matching_.callback, nullptr) << "the receive handler is removed";
     EXPECT_EQ(scene->messageExchange(), nullptr) << "the exchange went with the handler";
     EXPECT_EQ(NetPlay::exchangeInstance(), nullptr);
@@ -477,7 +478,7 @@ TEST_F(NetSceneFixture, ALeftNetworkMatchGoesToTheGameOverTheWaitingGameOrTheTra
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sceneKind * 100 + row.reason * 10 + row.playOver);
         resetTasks();
-        sceneHistory.reset(3);
+        sceneHistory.reset(SceneId::Title);
         matching_ = ScriptedMatching{};
         network_.connectionOpen = 1;
         matchSettings.sceneKind = row.sceneKind;
@@ -495,9 +496,9 @@ TEST_F(NetSceneFixture, ALeftNetworkMatchGoesToTheGameOverTheWaitingGameOrTheTra
 TEST_F(NetSceneFixture, APlayAgainKeepsTheLinkAndSetsUpTheRematchSlots)
 {
     auto* scene = new HeadlessScene(nullptr);
-    sceneHistory.reset(3);
+    sceneHistory.reset(SceneId::Title);
     scene->keepLink = 1;
-    currentSceneId = 9;
+    currentSceneId = SceneId::Match2P;
     matching_.exchangeActive = false;
     scene->exitMatch(8);
     step(scene, 2);
@@ -507,13 +508,13 @@ TEST_F(NetSceneFixture, APlayAgainKeepsTheLinkAndSetsUpTheRematchSlots)
     EXPECT_EQ(matching_.leaves, 1);
     EXPECT_EQ(matching_.rematchSetups, 1);
     EXPECT_EQ(network_.connectionOpen, 1) << "still connected for the rematch";
-    EXPECT_EQ(scene->nextSceneId, 9);
+    EXPECT_EQ(scene->nextSceneId, SceneId::Match2P);
 }
 
 TEST_F(NetSceneFixture, OverALocalLinkTheEndedMatchDisconnectsFirst)
 {
     network_.connectionKind = NetworkManager::kConnectionLocal;
-    matchSettings.matchKind = 0;
+    matchSettings.matchKind = MatchKind::Ordinary;
     auto* scene = new HeadlessScene(nullptr);
     step(scene);
     scene->exitMatch(6);
@@ -566,7 +567,7 @@ TEST_F(NetSceneFixture, TheWaitingGameStopsTheSearchUnlessItLeavesForTheNetworkM
     // The endless game an arcade player plays while the matching looks for an opponent.
     network_.connectionOpen = 0;
     matchSetupLocal(1, 2, 0);
-    matchSettings.sceneKind = 2;
+    matchSettings.sceneKind = SceneKind::Endless;
     struct Row {
         int reason;
         uint32_t cancels;
@@ -586,12 +587,12 @@ TEST_F(NetSceneFixture, TheReturnSceneAndThePendingReturnMarkAreTakenTogether)
 {
     network_.connectionOpen = 0;
     matchSetupLocal(1, 2, 0);
-    matchReturnSceneId = 4;
+    matchReturnSceneId = SceneId::DemoPlay;
     network_.pendingReturnMark[0] = network_.pendingReturnMark[1] = 1;
     auto* scene = new HeadlessScene(nullptr);
     step(scene);
     scene->exitMatch(6);
-    EXPECT_EQ(scene->nextSceneId, 4);
+    EXPECT_EQ(scene->nextSceneId, SceneId::DemoPlay);
     EXPECT_EQ(matchReturnSceneId, kSceneNone);
     EXPECT_EQ(network_.pendingReturnMark[0], 0);
     EXPECT_EQ(network_.pendingReturnMark[1], 0);
@@ -607,7 +608,7 @@ protected:
         network_.connectionKind = NetworkManager::kConnectionLocal;
         matchSetupLocal(rule, 2, 0);
         // The versus match of two cabinets joined by a local link.
-        matchSettings.matchKind = 1;
+        matchSettings.matchKind = MatchKind::Legacy;
         auto* scene = new HeadlessScene(nullptr);
         step(scene);
         scene->menu.allowed = true;
@@ -623,7 +624,7 @@ protected:
 TEST_F(PauseFixture, APressMarksTheOwnRecordAndEveryMachineOpensTheMenuWhenItSeesIt)
 {
     auto* scene = connectedScene(1);
-    ASSERT_EQ(scene->matchKind, 1);
+    ASSERT_EQ(scene->matchKind, MatchKind::Legacy);
     ASSERT_EQ(scene->messageExchange(), nullptr);
     matching_.recordsReady = false;
     pressPause();
@@ -656,7 +657,7 @@ TEST_F(PauseFixture, ThePeersRecordsOpenTheMenuForItsSlotOrHoldThePlay)
 TEST_F(PauseFixture, OtherConnectedMatchesAnswerTheLocalSlotAndANetworkMatchNeverPauses)
 {
     auto* scene = connectedScene(1);
-    scene->matchKind = 0;
+    scene->matchKind = MatchKind::Ordinary;
     pressPause();
     EXPECT_EQ(scene->pollPauseRequest(), 1);
     EXPECT_EQ(matching_.ownRecord[1], 0) << "only match kind 1 pauses through the records";
@@ -664,7 +665,7 @@ TEST_F(PauseFixture, OtherConnectedMatchesAnswerTheLocalSlotAndANetworkMatchNeve
     releasePause();
     EXPECT_EQ(scene->pollPauseRequest(), 1) << "a pause request acts like the key";
     EXPECT_EQ(scene->pauseRequested, 0);
-    scene->matchKind = 2;
+    scene->matchKind = MatchKind::Network;
     pressPause();
     EXPECT_EQ(scene->pollPauseRequest(), 0);
 }
@@ -709,8 +710,8 @@ protected:
         scene->menuOpen(0, 38);
         scene->resumeState = SceneState::Leaving;
         scene->setState(SceneState::Menu);
-        sceneHistory.reset(3);
-        currentSceneId = 9;
+        sceneHistory.reset(SceneId::Title);
+        currentSceneId = SceneId::Match2P;
         return scene;
     }
     int framesUntilLeft(HeadlessScene* scene, int limit)
@@ -854,7 +855,7 @@ TEST_F(NetSceneFixture, AThirdDrawEndsTheMatchAsARatedLossOnlyWhenItCounts)
         auto* scene = new HeadlessScene(nullptr);
         step(scene);
         scene->setArcade(&rules);
-        ASSERT_EQ(scene->matchKind, 2);
+        ASSERT_EQ(scene->matchKind, MatchKind::Network);
         // Every game so far was drawn: the limit is reached.
         scene->getManager()->setDrawLimit(0);
         scene->waitFrames = 0;

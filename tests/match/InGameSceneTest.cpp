@@ -6,6 +6,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "online/NetworkManager.h"
+#include "runtime/SceneId.h"
 #include "support/RecordingNetworkManager.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
@@ -66,19 +67,19 @@ TEST(ExitReasons, EachReasonLeadsToItsSceneAndState)
 TEST(ExitReasons, EndingReasonsFollowTheMatchKind)
 {
     ExitContext c;
-    c.returnSceneId = 29;
-    c.matchKind = 1;
-    EXPECT_EQ(exitRoute(6, c).nextScene, 1);
-    c.matchKind = 0;
-    c.sceneKind = 3;
-    EXPECT_EQ(exitRoute(6, c).nextScene, 0);
+    c.returnSceneId = SceneId::None;
+    c.matchKind = MatchKind::Legacy;
+    EXPECT_EQ(exitRoute(6, c).nextScene, SceneId::Notice);
+    c.matchKind = MatchKind::Ordinary;
+    c.sceneKind = SceneKind::AttractDemo;
+    EXPECT_EQ(exitRoute(6, c).nextScene, SceneId::Logo);
     c.demoStartPressed = true;
-    EXPECT_EQ(exitRoute(5, c).nextScene, 25);
-    c.sceneKind = 1;
+    EXPECT_EQ(exitRoute(5, c).nextScene, SceneId::CabinetEntry);
+    c.sceneKind = SceneKind::Versus;
     c.localLinkConnected = true;
     EXPECT_EQ(exitRoute(3, c).nextState, SceneState::Disconnect);
     EXPECT_EQ(exitRoute(1, c).nextState, SceneState::Leave);
-    EXPECT_EQ(exitRoute(6, c).nextScene, 29) << "no return scene: the history decides";
+    EXPECT_EQ(exitRoute(6, c).nextScene, SceneId::None) << "no return scene: the history decides";
 }
 
 // ---- menus ---------------------------------------------------------------------------------
@@ -514,14 +515,14 @@ protected:
         std::string error;
         ASSERT_TRUE(Nubi::HeadlessMatch::parseScript(kSpreadScript, script_, error)) << error;
         randSeed(77);
-        matchReturnSceneId = 5;
-        sceneHistory.reset(3);
+        matchReturnSceneId = SceneId::MainMenu;
+        sceneHistory.reset(SceneId::Title);
     }
 
     void TearDown() override
     {
         taskSystemInit();
-        matchReturnSceneId = 29;
+        matchReturnSceneId = SceneId::None;
     }
 
     uint16_t heldAt(int slot, uint32_t frame) const
@@ -561,7 +562,7 @@ protected:
 
 TEST_F(SceneFixture, AWholeMatchRunsToItsResultMenuAndLeaves)
 {
-    matchSettings.sceneKind = 1;
+    matchSettings.sceneKind = SceneKind::Versus;
     auto* scene = new HeadlessScene(nullptr);
     ASSERT_TRUE(runUntil(scene, SceneState::Menu));
     ASSERT_NE(scene->getManager(), nullptr);
@@ -577,9 +578,9 @@ TEST_F(SceneFixture, AWholeMatchRunsToItsResultMenuAndLeaves)
     scene->menu.chosen = 7;
     ASSERT_TRUE(runUntil(scene, SceneState::Left, 10));
     EXPECT_EQ(scene->exitReason, 6);
-    EXPECT_EQ(scene->nextSceneId, 5);
-    EXPECT_EQ(::nextSceneId, 5);
-    EXPECT_EQ(matchReturnSceneId, 29) << "the return scene is consumed";
+    EXPECT_EQ(scene->nextSceneId, SceneId::MainMenu);
+    EXPECT_EQ(::nextSceneId, SceneId::MainMenu);
+    EXPECT_EQ(matchReturnSceneId, SceneId::None) << "the return scene is consumed";
 }
 
 TEST_F(SceneFixture, PlayAgainFromTheResultMenuStartsTheNextMatchInTheSameScene)
@@ -596,16 +597,16 @@ TEST_F(SceneFixture, PlayAgainFromTheResultMenuStartsTheNextMatchInTheSameScene)
 
 TEST_F(SceneFixture, NoReturnSceneGoesBackThroughTheHistory)
 {
-    matchReturnSceneId = 29;
-    sceneHistory.reset(3);
-    sceneHistory.push(7);
+    matchReturnSceneId = SceneId::None;
+    sceneHistory.reset(SceneId::Title);
+    sceneHistory.push(SceneId::CharacterSelect);
     auto* scene = new HeadlessScene(nullptr);
     ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
     scene->exitMatch(6);
     EXPECT_EQ(scene->state, SceneState::Leave);
-    EXPECT_EQ(scene->nextSceneId, 29);
+    EXPECT_EQ(scene->nextSceneId, SceneId::None);
     ASSERT_TRUE(runUntil(scene, SceneState::Left, 5));
-    EXPECT_EQ(::nextSceneId, 7) << "the history's top scene, not a scene 29";
+    EXPECT_EQ(::nextSceneId, SceneId::CharacterSelect) << "the history's top scene, not a scene 29";
 }
 
 TEST_F(SceneFixture, UnknownExitReasonEndsTheMatch)
@@ -671,8 +672,8 @@ TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
 {
     statsSystemInit();
     statsSetMatchInfoSource([](StatsMatchInfo* out) {
-        out->sceneKind = 1;
-        out->matchKind = 0;
+        out->sceneKind = SceneKind::Versus;
+        out->matchKind = MatchKind::Ordinary;
         out->rule = 1;
         out->playerCount = 2;
         out->hasUser[0] = true;
@@ -700,7 +701,7 @@ TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
 
 TEST_F(SceneFixture, NoPauseInANetworkMatch)
 {
-    matchSettings.matchKind = 2;
+    matchSettings.matchKind = MatchKind::Network;
     auto* scene = new HeadlessScene(nullptr);
     ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
     scene->pauseRequested = 1;
@@ -710,11 +711,11 @@ TEST_F(SceneFixture, NoPauseInANetworkMatch)
 TEST_F(SceneFixture, AttractDemoEndsAtItsFrameLimitOrOnStart)
 {
     matchSetupLocal(1, 2, 2);
-    matchSettings.sceneKind = 3;
+    matchSettings.sceneKind = SceneKind::AttractDemo;
     auto* scene = new HeadlessScene(nullptr);
     scene->demoFramesLeft = 30;
     ASSERT_TRUE(runUntil(scene, SceneState::Left, 100));
-    EXPECT_EQ(scene->nextSceneId, 0);
+    EXPECT_EQ(scene->nextSceneId, SceneId::Logo);
     taskSystemInit();
     auto* pressed = new HeadlessScene(nullptr);
     ASSERT_TRUE(runUntil(pressed, SceneState::Play, 20));
@@ -722,12 +723,12 @@ TEST_F(SceneFixture, AttractDemoEndsAtItsFrameLimitOrOnStart)
     pressed->stepScene();
     EXPECT_EQ(pressed->demoStartPressed, 1);
     ASSERT_TRUE(runUntil(pressed, SceneState::Left, 10));
-    EXPECT_EQ(pressed->nextSceneId, 25);
+    EXPECT_EQ(pressed->nextSceneId, SceneId::CabinetEntry);
 }
 
 TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
 {
-    matchSettings.sceneKind = 2;
+    matchSettings.sceneKind = SceneKind::Endless;
     FakePlatform p;
     ArcadeSettings s;
     s.minutesPerLife = 1;

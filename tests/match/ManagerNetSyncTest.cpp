@@ -1,6 +1,7 @@
 // The manager's network run checks (lead hysteresis) and the halt agreement through the
 // message exchange.
 
+#include "runtime/SceneId.h"
 #include "support/RecordingNetworkManager.h"
 #include "MatchFixture.h"
 
@@ -58,11 +59,11 @@ TEST_F(ManagerNetSync, LocalLeadIsHeldWithHysteresisByMatchKind)
     manager->setLocalSlot(0);
     manager->setSyncPhase(0, 1);
     player(1)->setConfirmedFrame(1000);
-    manager->setMatchKind(2);
+    manager->setMatchKind(MatchKind::Network);
     // Held once more than 30 ahead; runs again only at 22 or less.
     runTable(manager, player(0), {{1030, true}, {1031, false}, {1025, false}, {1023, false}, {1022, true}, {1030, true}});
     EXPECT_EQ(manager->getLeadMask(0), 0);
-    manager->setMatchKind(0);
+    manager->setMatchKind(MatchKind::Ordinary);
     runTable(manager, player(0), {{1200, true}, {1201, false}, {1161, false}, {1160, true}});
     // Sync phase 0 is never held.
     manager->setSyncPhase(0, 0);

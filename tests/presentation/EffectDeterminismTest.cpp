@@ -124,7 +124,7 @@ const std::set<std::pair<int, int>> kLinkCells[7] = {
 TEST_F(EffectMatch, ASevenLinkChainRaisesEachLinksEffectsInOrder)
 {
     matchSetupLocal(1, 2, 0);
-    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
     ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 400));
     cNubi2P* scene = sceneNine();
     ASSERT_NE(scene, nullptr);
@@ -236,7 +236,7 @@ TEST_F(EffectMatch, TheNullAndTheFullPresentationPlayTheSameMatch)
             cNubi2P* scene = sceneNine();
             if (!full && scene && scene->getManager()) scene->getManager()->setEffectDispatcher(&silent);
         };
-        EXPECT_TRUE(sceneSwitchStart(9));
+        EXPECT_TRUE(sceneSwitchStart(SceneId::Match2P));
         EXPECT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 400));
         cNubi2P* scene = sceneNine();
         if (!scene) return out;

@@ -50,8 +50,8 @@ protected:
 TEST_F(EndlessSceneTest, OpponentsComeInEachDefeatIsAWinAndTheBestRunIsKept)
 {
     setUpRun(1);
-    ASSERT_TRUE(sceneSwitchStart(6));
-    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
     ASSERT_NE(scene(), nullptr) << "scene 6 is the endless scene";
     const int human = matchSettings.entries[0].character;
 
@@ -96,8 +96,8 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
     arcadePlayState.setFlag(ArcadePlayState::kSingleMode, true);
     arcadePlayState.saWins = 5;
     const std::u16string humanName(matchSettings.entries[0].name);
-    ASSERT_TRUE(sceneSwitchStart(6));
-    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
     ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
     EXPECT_EQ(scene()->getWins(), 5) << "the carried count is shown on the first opponent";
     const MatchEntry& opponent = matchSettings.entries[1];
@@ -144,8 +144,8 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
 TEST_F(EndlessSceneReadsTest, EachNewOpponentReadsItsOwnLargePicture)
 {
     setUpRun(1);
-    ASSERT_TRUE(sceneSwitchStart(6));
-    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
     ASSERT_TRUE(defeatOpponent());
     const int first = matchSettings.entries[1].character;
     ASSERT_TRUE(runUntil([] { return loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kLoading; }, 60 * 20));
@@ -164,8 +164,8 @@ TEST_F(EndlessSceneReadsTest, EachNewOpponentReadsItsOwnLargePicture)
 TEST_F(EndlessSceneReadsTest, TheOpponentsPicturesAreReadInTheBackgroundAndTheReadsLetGo)
 {
     setUpRun(1);
-    ASSERT_TRUE(sceneSwitchStart(6));
-    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
     // The loader waits for its reads; the reads are delivered by a later frame.
     ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kLoading; }, 60));
     Nubi::P2P::TokoPlayerLoadAsync* l = loader();
