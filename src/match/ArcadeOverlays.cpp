@@ -77,7 +77,7 @@ ArcadeRules::Event ArcadeOverlays::quitStep(bool playTimeRunning, bool startHeld
             gauge->openTermination();
             if (startHeld) gauge->holdTermination(speed);
             confirmed = gauge->isTerminationConfirmed();
-        } else if (gauge->terminationState() >= 1 && gauge->terminationState() <= 6) {
+        } else if (gauge->isTerminationOpen()) {
             gauge->closeTermination();
         }
     }
@@ -133,7 +133,7 @@ void ArcadeOverlays::showResultLives(int32_t from, int32_t to, bool streakLimit)
 void ArcadeOverlays::closeResultLives()
 {
     vyn3GameDisp::LifeTimerDisp* lives = display();
-    if (lives && lives->resultState() != 0) lives->closeResultLife();
+    if (lives && lives->resultState() != vyn3GameDisp::LifeTimerDisp::ResultState::Hidden) lives->closeResultLife();
 }
 
 void ArcadeOverlays::showScore(uint32_t best)
