@@ -171,7 +171,7 @@ void Manager::setupMatch()
     winnerTeam = -1;
     frameCount = 0;
     decisionFrame = 0;
-    haltState = 0;
+    haltState = kHaltNone;
     haltFrame = 0;
     speedAccumulator = 0.0f;
     holdFlag = 0;
