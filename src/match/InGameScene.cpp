@@ -129,7 +129,7 @@ void Base::menuOpen(int slot, int kind)
     menu.slot = slot;
     menu.kind = kind;
     menu.chosen = 0;
-    menu.state = 3;
+    menu.state = MenuTask::kStateOpen;
     ++menu.opened;
     const Menu::MenuKind* k = Menu::menuKind(kind);
     menuMode_ = k ? k->mode : 0;
@@ -152,7 +152,7 @@ void Base::menuClose()
         delete menuPause_;
         menuPause_ = nullptr;
     }
-    menu.state = 6;
+    menu.state = MenuTask::kStateClosed;
     menu.open = false;
     if (pauseMenuService) pauseMenuService->close();
 }
@@ -410,7 +410,7 @@ bool Base::handleMenuChoice()
         replaySavePending = 0;
         menu.chosen = 0;
         if (pauseMenuService) {
-            menu.state = 4;
+            menu.state = MenuTask::kStateReset;
             const int slot = sceneKind == SceneKind::Roster ? matchLeadInputSlot() : localSlot;
             menuOpen(slot, Menu::resultMenuKind(menuContext()));
         }

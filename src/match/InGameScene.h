@@ -217,7 +217,9 @@ public:
         int slot = -1;
         int chosen = 0;
         int opened = 0;           // how many times it opened
-        int state = 0;            // 3 open, 6 closed, 4 reset before reopening
+        // The menu task's states the scene sets: open, closed, reset before it opens again.
+        enum State : int { kStateNone = 0, kStateOpen = 3, kStateReset = 4, kStateClosed = 6 };
+        int state = kStateNone;
     };
     // Open the menu for a slot in a kind; a pause menu (a kind that is not a result menu)
     // freezes the play: the task updates of groups 2-7 stop and the statistics pause.
