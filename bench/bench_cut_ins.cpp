@@ -51,10 +51,10 @@ bool startScene()
     resDatSystemInit();
     taskSystemInit();
     matchSetupLocal(1, 2, 2);
-    if (!sceneSwitchStart(9)) return false;
+    if (!sceneSwitchStart(SceneId::Match2P)) return false;
     for (int f = 0; f < 600; ++f) {
         frame();
-        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == 14) {
+        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == Nubi::Main::SceneState::Play) {
             for (int slot = 0; slot < 2; ++slot)
                 if (auto* p = Nubi::managerInstance->getMatchPlayer(slot)) p->setHalted(true);
             return true;

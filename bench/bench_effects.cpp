@@ -50,10 +50,11 @@ Nubi::P2P::Effect2P* startScene()
 {
     taskSystemInit();
     matchSetupLocal(1, 2, 0);
-    if (!sceneSwitchStart(9)) return nullptr;
+    if (!sceneSwitchStart(SceneId::Match2P)) return nullptr;
     for (int f = 0; f < 200; ++f) {
         frame();
-        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == 14) return Nubi::P2P::effect2P;
+        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == Nubi::Main::SceneState::Play)
+            return Nubi::P2P::effect2P;
     }
     return nullptr;
 }

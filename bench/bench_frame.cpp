@@ -50,7 +50,7 @@ void BM_FrameLoopTurnEmptyScene(benchmark::State& state)
 {
     VynTest::reset(dataDir().c_str());
     SystemInit();
-    sceneSwitchStart(3);
+    sceneSwitchStart(SceneId::Title);
     for (int i = 0; i < 4; ++i) frameLoopTurn();
     for (auto _ : state) {
         if (!frameLoopTurn()) {
@@ -80,7 +80,7 @@ void BM_HeadlessPacing3600(benchmark::State& state)
     if (!openDevice(state)) return;
     VynTest::reset(dataDir().c_str());
     SystemInit();
-    sceneSwitchStart(3);
+    sceneSwitchStart(SceneId::Title);
     constexpr int kFrames = 3600;
     std::vector<double> periods;
     periods.reserve(kFrames);

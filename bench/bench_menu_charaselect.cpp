@@ -10,6 +10,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 #include "setup/CharacterSelect.h"
 #include "support/MenuHarness.h"
@@ -26,7 +27,7 @@ void rosterOfEight()
     std::memset(&matchSettings, 0, sizeof matchSettings);
     std::memset(&matchRoster, 0, sizeof matchRoster);
     std::memset(&playerTable, 0, sizeof playerTable);
-    matchSettings.sceneKind = 4;
+    matchSettings.sceneKind = SceneKind::Roster;
     matchRoster.entrantCount = 8;
     matchRoster.computerCount = 6;
     rosterFillNames();

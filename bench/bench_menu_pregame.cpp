@@ -8,6 +8,7 @@
 #include "online/MatchSettings.h"
 #include "runtime/PlayerTable.h"
 #include "rules/RuleOptions.h"
+#include "runtime/SceneId.h"
 #include "setup/PreGameSettingTask.h"
 #include "support/MenuHarness.h"
 #include "BenchMenuFrame.h"
@@ -21,7 +22,7 @@ void rosterOfEight()
     std::memset(&matchSettings, 0, sizeof matchSettings);
     std::memset(&matchRoster, 0, sizeof matchRoster);
     std::memset(&playerTable, 0, sizeof playerTable);
-    matchSettings.sceneKind = 4;
+    matchSettings.sceneKind = SceneKind::Roster;
     matchSettings.rule = 1;
     matchRoster.entrantCount = 8;
     matchRoster.computerCount = 6;

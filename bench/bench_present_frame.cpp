@@ -39,16 +39,16 @@ void frame()
 
 // Scene 9 (or 20 with four computers) from its creation until its first game plays; false
 // when it never got there.
-bool startScene(int rule, int sceneId = 9)
+bool startScene(int rule, int sceneId = SceneId::Match2P)
 {
     taskSystemInit();
-    if (sceneId == 9) matchSetupSolo(rule, 2);
+    if (sceneId == SceneId::Match2P) matchSetupSolo(rule, 2);
     else matchSetupLocal(rule, 4, 4);
     if (!sceneSwitchStart(sceneId)) return false;
     // The start call of the first game plays before play begins.
     for (int f = 0; f < 600; ++f) {
         frame();
-        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == 14) return true;
+        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == Nubi::Main::SceneState::Play) return true;
     }
     return false;
 }
@@ -167,7 +167,7 @@ void BM_EightPlayerWholeScreen(benchmark::State& state)
     RecordingGraphic renderer;
     renderer.countOnly = true;
     setPresentGfx(&renderer);
-    if (!startScene(static_cast<int>(state.range(0)), 20)) {
+    if (!startScene(static_cast<int>(state.range(0)), SceneId::Match8P)) {
         state.SkipWithError("scene 20 did not reach play");
         return;
     }

@@ -5,6 +5,7 @@
 #include "online/MatchSettings.h"
 #include "online/ReplayFormat.h"
 #include "match/ReplayRecord.h"
+#include "runtime/SceneId.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +49,7 @@ void BM_Finish(benchmark::State& state)
 {
     const MatchSettings saved = matchSettings;
     matchSettings.playerCount = 4;
-    matchSettings.sceneKind = 1;
+    matchSettings.sceneKind = SceneKind::Versus;
     auto recorder = std::make_unique<Record>(nullptr);
     recorder->beginMatch();
     std::mt19937 rng(2);

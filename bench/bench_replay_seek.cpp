@@ -14,6 +14,7 @@
 #include "match/ReplayRecord.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 
 #include <benchmark/benchmark.h>
@@ -43,11 +44,11 @@ std::vector<uint8_t> recordComputerMatch(int level, int applied, int rule, uint3
         e.slotFlags = static_cast<uint16_t>((e.slotFlags & ~kSlotKindMask) | applied);
         e.comFlags = static_cast<uint16_t>(level * 4);
     }
-    matchSettings.matchKind = 0;
+    matchSettings.matchKind = MatchKind::Ordinary;
     matchSettings.entryScreen = 1;
     randSeed(seed);
     auto* scene = new HeadlessScene(nullptr);
-    for (int f = 0; f < 200000 && !(scene->state == 16 && scene->menu.open); ++f) {
+    for (int f = 0; f < 200000 && !(scene->state == Nubi::Main::SceneState::Menu && scene->menu.open); ++f) {
         taskManagerUpdate();
         taskDeleteDead();
     }
@@ -71,7 +72,7 @@ void BM_SeekAcrossAGame(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         restartTasks();
-        matchSettings.matchKind = 3;
+        matchSettings.matchKind = MatchKind::Replay;
         Nubi::Replay::setReplayToPlay(block.data(), static_cast<uint32_t>(block.size()));
         auto* scene = new HeadlessScene(nullptr);
         Nubi::Replay::Player* player = Nubi::Replay::replayPlayer;
@@ -92,7 +93,7 @@ void BM_SeekAcrossAGame(benchmark::State& state)
         state.PauseTiming();
         ticks = player->gameFrames;
         restartTasks();
-        matchSettings.matchKind = 0;
+        matchSettings.matchKind = MatchKind::Ordinary;
         state.ResumeTiming();
     }
     state.counters["game_ticks"] = ticks;

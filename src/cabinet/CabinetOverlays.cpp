@@ -79,7 +79,7 @@ ArcadeRules::Event CabinetOverlays::quitStep(bool playTimeRunning, bool startHel
             gauge->openTermination();
             if (startHeld) gauge->holdTermination(speed);
             confirmed = gauge->isTerminationConfirmed();
-        } else if (gauge->terminationState() >= 1 && gauge->terminationState() <= 6) {
+        } else if (gauge->isTerminationOpen()) {
             gauge->closeTermination();
         }
     }
@@ -135,7 +135,7 @@ void CabinetOverlays::showResultLives(int32_t from, int32_t to, bool streakLimit
 void CabinetOverlays::closeResultLives()
 {
     vyn3GameDisp::LifeTimerDisp* lives = display();
-    if (lives && lives->resultState() != 0) lives->closeResultLife();
+    if (lives && lives->resultState() != vyn3GameDisp::LifeTimerDisp::ResultState::Hidden) lives->closeResultLife();
 }
 
 void CabinetOverlays::showScore(uint32_t best)

@@ -115,32 +115,33 @@ void LifeTimerDisp::update()
     if (matchIconActive_) stepMatchIcon();
 }
 
-// The opening and closing steps the life and result layers share: 1 shown at `count`,
-// 2 "in", 3 until it ends (then 4), 6 "out", 7 until it ends (then hidden, 0). False for
-// the other states, which are the caller's.
-static bool stepInOut(const Flitmark::LayerHandle& layer, int32_t& state, int32_t count)
+// The opening and closing steps the life and result layers share: shown at `count`, "in",
+// until it ends (then the panel's own work), "out", until it ends (then hidden).
+// False for the other states, which are the caller's.
+template <typename State>
+static bool stepInOut(const Flitmark::LayerHandle& layer, State& state, int32_t count)
 {
     switch (state) {
-    case 1:
+    case State::Show:
         hide(layer, false);
         playCount(layer, count);
-        state = 2;
+        state = State::In;
         return true;
-    case 2:
+    case State::In:
         popupPlayUnlessCurrent(layer, "in");
-        state = 3;
+        state = State::Entering;
         return true;
-    case 3:
-        if (done(layer)) state = 4;
+    case State::Entering:
+        if (done(layer)) state = State::Open;
         return true;
-    case 6:
+    case State::Close:
         popupPlayUnlessCurrent(layer, "out");
-        state = 7;
+        state = State::Closing;
         return true;
-    case 7:
+    case State::Closing:
         if (!done(layer)) return true;
         hide(layer, true);
-        state = 0;
+        state = State::Hidden;
         return true;
     default:
         return false;
@@ -151,24 +152,24 @@ void LifeTimerDisp::stepLife()
 {
     previousLives_ = lives_;
     lives_ = play_.lives;
-    if (lifeState_ == 4 && lives_ != previousLives_) lifeState_ = 5;
+    if (lifeState_ == LifeState::Steady && lives_ != previousLives_) lifeState_ = LifeState::CountChanged;
     if (stepInOut(life_, lifeState_, resultShown_)) return;
-    if (lifeState_ == 4) {
+    if (lifeState_ == LifeState::Steady) {
         if (done(life_)) playCount(life_, lives_);
-    } else if (lifeState_ == 5) {
+    } else if (lifeState_ == LifeState::CountChanged) {
         if (lives_ > previousLives_) playCount(life_, lives_);
         else if (lives_ < previousLives_) playChange(life_, previousLives_, lives_);
-        lifeState_ = 4;
+        lifeState_ = LifeState::Steady;
     }
 }
 
 void LifeTimerDisp::stepResult()
 {
     if (stepInOut(resultLife_, resultState_, resultShown_)) return;
-    // 4: one life a step, each when the last change has ended; 5: the target reached.
-    if (resultState_ != 4 || !done(resultLife_)) return;
+    // One life a step, each when the last change has ended, until the target is reached.
+    if (resultState_ != ResultState::Counting || !done(resultLife_)) return;
     if (resultShown_ == resultTarget_) {
-        resultState_ = 5;
+        resultState_ = ResultState::Counted;
         return;
     }
     const int32_t step = resultShown_ > resultTarget_ ? -1 : 1;
@@ -228,42 +229,43 @@ void LifeTimerDisp::stepMatchIcon()
 
 void LifeTimerDisp::stepTermination()
 {
-    if ((terminationState_ == 4 || terminationState_ == 5) && !holding_) terminationState_ = 3;
+    if ((terminationState_ == TerminationState::Hold || terminationState_ == TerminationState::Holding) && !holding_)
+        terminationState_ = TerminationState::Loop;
     switch (terminationState_) {
-    case 1:
+    case TerminationState::In:
         popupPlayUnlessCurrent(help_, "in");
         hide(help_, false);
-        terminationState_ = 2;
+        terminationState_ = TerminationState::Entering;
         break;
-    case 2:
-        if (done(help_)) terminationState_ = 3;
+    case TerminationState::Entering:
+        if (done(help_)) terminationState_ = TerminationState::Loop;
         break;
-    case 3:
+    case TerminationState::Loop:
         popupPlayUnlessCurrent(help_, "loop");
-        if (holding_) terminationState_ = 4;
+        if (holding_) terminationState_ = TerminationState::Hold;
         break;
-    case 4:
+    case TerminationState::Hold:
         popupPlayUnlessCurrent(help_, "hold");
-        terminationState_ = 5;
+        terminationState_ = TerminationState::Holding;
         break;
-    case 5:
+    case TerminationState::Holding:
         if (help_) {
             const float end = help_->endFrame();
             const float frame = end * holdTime_ / kHoldFrames;
             help_->setFrame(frame < end ? frame : end);
         }
-        if (holdTime_ >= kHoldFrames) terminationState_ = 6;
+        if (holdTime_ >= kHoldFrames) terminationState_ = TerminationState::Confirmed;
         break;
-    case 6:
+    case TerminationState::Confirmed:
         break;
-    case 7:
+    case TerminationState::Close:
         popupPlayUnlessCurrent(help_, "out");
-        terminationState_ = 8;
+        terminationState_ = TerminationState::Closing;
         break;
-    case 8:
+    case TerminationState::Closing:
         if (!done(help_)) break;
         hide(help_, true);
-        terminationState_ = 0;
+        terminationState_ = TerminationState::Hidden;
         break;
     default:
         hide(help_, true);
@@ -279,19 +281,19 @@ void LifeTimerDisp::showLife()
     lifeActive_ = true;
     hide(life_, false);
     playCount(life_, lives_);
-    lifeState_ = 4;
+    lifeState_ = LifeState::Steady;
 }
 
 void LifeTimerDisp::restartLife()
 {
     if (!main_) return;
-    lifeState_ = 1;
+    lifeState_ = LifeState::Show;
 }
 
 void LifeTimerDisp::closeLife()
 {
     if (!main_) return;
-    lifeState_ = 6;
+    lifeState_ = LifeState::Close;
 }
 
 bool LifeTimerDisp::showWinStreak(uint32_t fromCount, uint32_t toCount, bool streakMark)
@@ -301,14 +303,14 @@ bool LifeTimerDisp::showWinStreak(uint32_t fromCount, uint32_t toCount, bool str
     resultTarget_ = static_cast<int32_t>(toCount);
     if (resultLife_)
         if (Flitmark::CastHandle mark = flitFindCast(resultLife_, "Rensho")) mark->setHidden(streakMark ? 0u : 1u);
-    resultState_ = 1;
+    resultState_ = ResultState::Show;
     return true;
 }
 
 void LifeTimerDisp::closeResultLife()
 {
     if (!result_) return;
-    resultState_ = 6;
+    resultState_ = ResultState::Close;
 }
 
 void LifeTimerDisp::setScore(uint32_t score)
@@ -348,8 +350,8 @@ bool LifeTimerDisp::isNewRecordShown() const { return newRecord_ && !newRecord_-
 
 void LifeTimerDisp::openTermination()
 {
-    if (terminationState_ >= 1 && terminationState_ <= 6) return;
-    terminationState_ = 1;
+    if (isTerminationOpen()) return;
+    terminationState_ = TerminationState::In;
     holdTime_ = 0.0f;
 }
 
@@ -361,7 +363,7 @@ void LifeTimerDisp::holdTermination(float frames)
 
 void LifeTimerDisp::closeTermination()
 {
-    terminationState_ = 7;
+    terminationState_ = TerminationState::Close;
     holdTime_ = 0.0f;
 }
 

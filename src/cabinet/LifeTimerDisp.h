@@ -33,6 +33,24 @@ public:
 
     enum Trend : int32_t { kTrendFalling = 0, kTrendWarning = 1, kTrendRising = 2, kTrendSteady = 3 };
 
+    // The lives panel: shown at a count, "in" and its end, then it follows the play's
+    // lives (a changed count is animated the next frame), "out" and its end, hidden.
+    enum class LifeState : int32_t {
+        Hidden = 0, Show = 1, In = 2, Entering = 3, Steady = 4, CountChanged = 5, Close = 6, Closing = 7,
+        Open = Steady,  // where the panel goes once it has come in
+    };
+    // The result screen's lives: the same opening and closing, then one life a step toward
+    // the target count until it is reached.
+    enum class ResultState : int32_t {
+        Hidden = 0, Show = 1, In = 2, Entering = 3, Counting = 4, Counted = 5, Close = 6, Closing = 7,
+        Open = Counting,  // where the panel goes once it has come in
+    };
+    // The hold-to-quit help: "in", its loop, the hold gauge while start is held (back to the
+    // loop when let go), confirmed once held long enough, "out", hidden.
+    enum class TerminationState : int32_t {
+        Hidden = 0, In = 1, Entering = 2, Loop = 3, Hold = 4, Holding = 5, Confirmed = 6, Close = 7, Closing = 8,
+    };
+
     // A root task of group 3 over the play record (the score-attack layout for a single
     // play).
     explicit LifeTimerDisp(bool scoreAttack, ArcadePlayState* play = nullptr);
@@ -52,7 +70,7 @@ public:
     // layout or with a count above 3.
     bool showWinStreak(uint32_t fromCount, uint32_t toCount, bool streakMark);
     void closeResultLife();
-    bool isResultLifeBusy() const { return resultState_ >= 1 && resultState_ <= 4; }
+    bool isResultLifeBusy() const { return resultState_ >= ResultState::Show && resultState_ <= ResultState::Counting; }
 
     // The single play's best score (eight digits, at most 99999999; 0 hides it).
     void setScore(uint32_t score);
@@ -71,15 +89,20 @@ public:
     // the hold time reaches 60 frames, closed.
     void openTermination();
     void holdTermination(float frames);
-    bool isTerminationConfirmed() const { return terminationState_ == 6; }
+    bool isTerminationConfirmed() const { return terminationState_ == TerminationState::Confirmed; }
     void closeTermination();
 
     // For tests and the scene: the states and what is shown.
     bool hasLayouts() const { return main_ && result_ && termination_; }
-    int32_t lifeState() const { return lifeState_; }
-    int32_t resultState() const { return resultState_; }
+    LifeState lifeState() const { return lifeState_; }
+    ResultState resultState() const { return resultState_; }
     int32_t resultShownCount() const { return resultShown_; }
-    int32_t terminationState() const { return terminationState_; }
+    TerminationState terminationState() const { return terminationState_; }
+    // The help is up and not closing.
+    bool isTerminationOpen() const
+    {
+        return terminationState_ >= TerminationState::In && terminationState_ <= TerminationState::Confirmed;
+    }
     float holdTime() const { return holdTime_; }
     float shownTimer() const { return shownTimer_; }
     int32_t trend() const { return trend_; }
@@ -115,14 +138,14 @@ private:
     Flitmark::LayerHandle bestScore_;
     Flitmark::LayerHandle newRecord_;
 
-    int32_t lifeState_ = 2;
-    int32_t resultState_ = 0;
+    LifeState lifeState_ = LifeState::In;
+    ResultState resultState_ = ResultState::Hidden;
     int32_t resultStart_ = 0;
     int32_t resultTarget_ = 0;
     int32_t resultShown_ = 0;
     int32_t trend_ = kTrendSteady;
     int32_t previousTrend_ = kTrendSteady;
-    int32_t terminationState_ = 0;
+    TerminationState terminationState_ = TerminationState::Hidden;
     float holdTime_ = 0.0f;
     bool holding_ = false;
     int32_t lives_ = 0;

@@ -19,6 +19,7 @@
 #include "platform/vyn/Vyn.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 namespace {
@@ -121,7 +122,7 @@ void clGameOver::update()
         }
         arcadePlayState.reset();
         Nubi::Main::arcadeEndPlay();
-        sceneChangeUnwind(kSceneTitle);
+        sceneChangeUnwind(SceneId::Title);
         state_ = kLeave + 1;  // the scene change kills the task; nothing more is done
         return;
     default:

@@ -24,7 +24,6 @@ public:
     static constexpr int32_t kMusic = 46;
     // Frames the scene waits for networking to stop before it goes on all the same.
     static constexpr int32_t kStopWaitFrames = 600;
-    static constexpr int32_t kSceneTitle = 3;
 
     // The scene factory of scene 26.
     static TaskBase* create(TaskBase* parent);

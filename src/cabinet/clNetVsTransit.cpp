@@ -8,11 +8,10 @@
 #include "online/NetworkManager.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 
 namespace {
 
-constexpr int32_t kSceneEndless = 6;
-constexpr int32_t kSceneCharacterSelect = 7;
 constexpr int32_t kRuleBlaze = 0;
 constexpr int32_t kRuleClassic = 1;
 
@@ -48,12 +47,12 @@ void clNetVsTransit::update()
     case kSingle:
         matchSetupSingle(arcadePlayState.rule);
         matchSettings.entries[0] = arcadePlayState.savedEntry;
-        sceneChangeUnwind(kSceneEndless);
+        sceneChangeUnwind(SceneId::Endless);
         return;
     case kWaitReady:
         if (matching && !matching->isBusy() && matching->isReady()) {
             if (setupOnlineMatch()) {
-                sceneChangeUnwind(kSceneCharacterSelect);
+                sceneChangeUnwind(SceneId::CharacterSelect);
                 return;
             }
             // The matching's numbers make no match: abort it as a link that never came.

@@ -31,6 +31,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 #include <ctime>
@@ -44,8 +45,6 @@ constexpr int32_t kBackgroundDrawKind = 2;
 constexpr uint16_t kClearWhite = 0x7FFF;
 constexpr int32_t kMusic = 1;
 constexpr uint8_t kMessageDrawLayer = 79;
-constexpr int32_t kSceneMenu = 5;
-constexpr int32_t kSceneTitle = 3;
 constexpr uint16_t kFadeInFrames = 16;
 
 // Countdown anchors of the system display: the bottom right, and above a notice window.
@@ -840,14 +839,14 @@ void clVyn3Entry::runState(bool emoney)
 
     case kToMenu:
         if (!allScenesIdle(true)) return;
-        if (fadeStep(-1.0f)) sceneChangeUnwind(kSceneMenu);
+        if (fadeStep(-1.0f)) sceneChangeUnwind(SceneId::MainMenu);
         return;
 
     case kToTitle:
         // Networking that does not stop in time does not keep the title away.
         if (!networkStopped() && !networkWaitOver()) return;
         if (!allScenesIdle(true)) return;
-        if (fadeStep(1.0f)) sceneChangeUnwind(kSceneTitle);
+        if (fadeStep(1.0f)) sceneChangeUnwind(SceneId::Title);
         return;
 
     default:

@@ -10,6 +10,7 @@
 #include "rules/VoiceGate.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/SceneId.h"
 
 namespace Nubi::Player {
 
@@ -146,8 +147,8 @@ int BlazePlayer::getWarningLevel() const
 void BlazePlayer::applyHandicap(int level, bool full)
 {
     const int scene = managerInstance ? managerInstance->getSceneKind() : 0;
-    if (scene != 2 && blazeGauge) {
-        if (scene == 3) {
+    if (scene != SceneKind::Endless && blazeGauge) {
+        if (scene == SceneKind::AttractDemo) {
             blazeGauge->setStartLevel(6);
         } else if (GameMode::Base* mode = GameMode::currentMode()) {
             blazeGauge->setStartLevel(static_cast<uint8_t>(mode->handicapRow(level).blazeGaugeStart));

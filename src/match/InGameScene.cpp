@@ -18,6 +18,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/Stats.h"
 
@@ -70,24 +71,25 @@ ExitRoute exitRoute(int reason, const ExitContext& c)
     // Reason 4 belongs to the endless scene's own exit; the base (like any reason it does not
     // know) ends the match as reason 6 rather than waiting in its state for ever.
     if (reason < 0 || reason > 11 || reason == 4) reason = 6;
-    ExitRoute r{reason, kSceneNone, 34, false};
+    ExitRoute r{reason, kSceneNone, SceneState::Leave, false};
     switch (reason) {
-    case 0: r.nextState = 33; r.nextScene = c.currentSceneId; break;
-    case 1: r.nextScene = 5; break;
-    case 2: r.nextScene = 7; break;
+    case 0: r.nextState = SceneState::NextMatch; r.nextScene = c.currentSceneId; break;
+    case 1: r.nextScene = SceneId::MainMenu; break;
+    case 2: r.nextScene = SceneId::CharacterSelect; break;
     case 3:
     case 5:
     case 6:
-        if (c.matchKind == 1) r.nextScene = 1;
-        else if (c.sceneKind == 3) r.nextScene = c.demoStartPressed ? 25 : 0;
+        if (c.matchKind == MatchKind::Legacy) r.nextScene = SceneId::Notice;
+        else if (c.sceneKind == SceneKind::AttractDemo)
+            r.nextScene = c.demoStartPressed ? SceneId::CabinetEntry : SceneId::Logo;
         else r.nextScene = c.returnSceneId;
-        if (c.localLinkConnected) r.nextState = 35;
+        if (c.localLinkConnected) r.nextState = SceneState::Disconnect;
         break;
-    case 7: r.nextScene = 12; break;
+    case 7: r.nextScene = SceneId::MenuScreen21; break;
     case 8: r.nextScene = c.currentSceneId; r.keepSetCounter = true; break;
-    case 9: r.nextScene = 13; r.keepSetCounter = true; break;
-    case 10: r.nextScene = 3; break;
-    case 11: r.nextScene = 27; break;
+    case 9: r.nextScene = SceneId::MenuScreen22; r.keepSetCounter = true; break;
+    case 10: r.nextScene = SceneId::Title; break;
+    case 11: r.nextScene = SceneId::NetVsTransit; break;
     default: break;
     }
     return r;
@@ -126,7 +128,7 @@ void Base::menuOpen(int slot, int kind)
     menu.slot = slot;
     menu.kind = kind;
     menu.chosen = 0;
-    menu.state = 3;
+    menu.state = MenuTask::kStateOpen;
     ++menu.opened;
     const Menu::MenuKind* k = Menu::menuKind(kind);
     menuMode_ = k ? k->mode : 0;
@@ -149,7 +151,7 @@ void Base::menuClose()
         delete menuPause_;
         menuPause_ = nullptr;
     }
-    menu.state = 6;
+    menu.state = MenuTask::kStateClosed;
     menu.open = false;
     if (pauseMenuService) pauseMenuService->close();
 }
@@ -192,7 +194,7 @@ bool Base::matchIsDecided() const
 
 void Base::prepareEntries()
 {
-    if (matchKind != 3) {
+    if (matchKind != MatchKind::Replay) {
         for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
             MatchEntry& stored = matchSettings.entries[slot];
             if (entryIsEmpty(stored)) continue;
@@ -270,7 +272,7 @@ void Base::launchMatch()
     restartRequested = 0;
     finishRequested = 0;
     gamesInSet = 0;
-    // A scene with a handicap menu keeps its request (state 9 opens the menu); the menu task
+    // A scene with a handicap menu keeps its request (the start wait opens the menu); the menu task
     // itself is the presentation's.
     pollHandicapRequest();
 }
@@ -282,7 +284,7 @@ void Base::gameStart()
     manager->setupMatch();
     launchMatch();
     onMatchStart();
-    state = 8;  // no loading screen in this form
+    setState(SceneState::FadeIn);  // no loading screen in this form
 }
 
 void Base::showGameStartEffect()
@@ -308,7 +310,7 @@ void Base::attractStep(bool playing)
 {
     if (playing && (manager->isDecided() || --demoFramesLeft <= 0)) {
         exitReason = 6;
-        state = 30;
+        setState(SceneState::Leaving);
         return;
     }
     pollDemoStart();
@@ -316,12 +318,12 @@ void Base::attractStep(bool playing)
     // The press-start prompt has no layout here: it counts as hidden at once, and the demo
     // leaves on the frame of the press, during the start call as in play.
     exitReason = 6;
-    state = 30;
+    setState(SceneState::Leaving);
 }
 
 int Base::pollPauseRequest()
 {
-    if (!menu.allowed || matchKind == 2 || !manager) return 0;
+    if (!menu.allowed || matchKind == MatchKind::Network || !manager) return 0;
     if (Replay::replayPlayer && Replay::replayPlayer->isSeekRequested()) return 0;
     const int menuPlayer = ::menuInputPlayer;
     const bool key = menuPlayer >= 0 && menuPlayer < ::Input::kPlayerCount &&
@@ -331,7 +333,7 @@ int Base::pollPauseRequest()
         // pressed pause marks its record done; every machine opens the menu when it sees it.
         BaseMatching* m = matching();
         if (!m || !m->isRecordExchangeReady()) return 0;
-        if (matchKind == 1) {
+        if (matchKind == MatchKind::Legacy) {
             uint8_t* own = m->ownExchangeRecord();
             for (int slot = 0; slot < playerCount && slot < MatchSettings::kEntries; ++slot) {
                 const MatchEntry& e = matchSettings.entries[slot];
@@ -352,7 +354,7 @@ int Base::pollPauseRequest()
         }
         if (!manager->isInPlay() || manager->isHaltPending() || (!key && !pauseRequested)) return 0;
         pauseRequested = 0;
-        if (matchKind == 1) {
+        if (matchKind == MatchKind::Legacy) {
             if (uint8_t* own = m->ownExchangeRecord()) own[1] |= kRecordDone;
             return 0;
         }
@@ -379,17 +381,17 @@ void Base::openPauseMenu(int slot)
     suspendGameWorks(false);
     replayPauseMenu(true);
     resumeState = state;
-    state = 16;
+    setState(SceneState::Menu);
 }
 
 void Base::openResultMenu(int slot)
 {
     exitReason = 0;
-    resumeState = 30;
-    state = 16;
+    resumeState = SceneState::Leaving;
+    setState(SceneState::Menu);
     if (arcade_) {
         // A paid play has only the network match's menu; without lives it is over.
-        if (matchKind == 2 && arcade_->lives > 0) {
+        if (matchKind == MatchKind::Network && arcade_->lives > 0) {
             if (!menu.open) menuOpen(slot, 42);
         } else {
             endPlay();
@@ -407,8 +409,9 @@ bool Base::handleMenuChoice()
         replaySavePending = 0;
         menu.chosen = 0;
         if (pauseMenuService) {
-            menu.state = 4;
-            menuOpen(sceneKind == 4 ? matchLeadInputSlot() : localSlot, Menu::resultMenuKind(menuContext()));
+            menu.state = MenuTask::kStateReset;
+            const int slot = sceneKind == SceneKind::Roster ? matchLeadInputSlot() : localSlot;
+            menuOpen(slot, Menu::resultMenuKind(menuContext()));
         }
     }
     int item = menu.chosen;
@@ -441,13 +444,13 @@ bool Base::handleMenuChoice()
     case Menu::Step::Leave:
     case Menu::Step::Unknown:
         // The menu stays up (and the play frozen) until the scene leaves or, for the
-        // next game, state 33 closes it.
+        // next game, the next-match state closes it.
         exitReason = choice.exitReason;
-        resumeState = 30;
+        resumeState = SceneState::Leaving;
         return true;
     case Menu::Step::RestartHere:
         exitReason = 0;
-        resumeState = 30;
+        resumeState = SceneState::Leaving;
         return true;
     case Menu::Step::ToggleInfo:
         infoShown = !infoShown;
@@ -482,20 +485,21 @@ void Base::exitMatch(int reason)
                            net->connectionKind == NetworkManager::kConnectionLocal;
     const ExitRoute r = exitRoute(reason, c);
     exitReason = r.reason;
-    state = r.nextState;
+    setState(r.nextState);
     if (r.reason == 0) {
         if (manager) manager->clearFinish();
         return;
     }
     nextSceneId = r.nextScene;
-    if ((r.reason == 3 || r.reason == 5 || r.reason == 6) && matchKind != 1 && sceneKind != 3 && matchKind != 2) {
+    if ((r.reason == 3 || r.reason == 5 || r.reason == 6) && matchKind != MatchKind::Legacy &&
+        sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Network) {
         matchReturnSceneId = kSceneNone;
         if (net) net->pendingReturnMark[0] = net->pendingReturnMark[1] = 0;
     }
     // The waiting game's search for an opponent ends with it, unless the scene goes on to
     // the network match the search found.
-    if (matchKind != 2 && sceneKind == 2 && !(arcade_ && arcade_->singleMode()) && nextSceneId != 27 && net &&
-        net->phase != NetworkManager::kPhaseIdle)
+    if (matchKind != MatchKind::Network && sceneKind == SceneKind::Endless && !(arcade_ && arcade_->singleMode()) &&
+        nextSceneId != SceneId::NetVsTransit && net && net->phase != NetworkManager::kPhaseIdle)
         net->cancelMatching();
     if (setCounter) {
         if (r.keepSetCounter) {
@@ -518,7 +522,7 @@ void Base::leaveScene()
     // for a scene that does not exist.
     if (nextSceneId == kSceneNone || !sceneIdValid(nextSceneId)) sceneHistory.pop();
     else sceneChangeUnwind(nextSceneId);
-    state = 41;
+    setState(SceneState::Left);
 }
 
 void Base::restoreSetCounter()
@@ -547,13 +551,13 @@ void Base::endPlay()
 {
     playOver = 1;
     exitReason = 6;
-    state = 30;
+    setState(SceneState::Leaving);
 }
 
 bool Base::isPlayTimeRunning() const
 {
     if (!arcade_ || !manager) return false;
-    if (state >= 30) return false;
+    if (state >= SceneState::Leaving) return false;
     if (arcade_->lives == 0 && arcade_->singleMode() && manager->isStopped()) return false;
     return !challengerNotice && arcade_->playTimer > 0.0f && !gameStartPending && !arcade_->dialogOpen;
 }
@@ -562,8 +566,8 @@ void Base::offerContinue()
 {
     if (arcade_->settings().continuesAllowed && !arcade_->closingRefuses() && arcade_->openContinueDialog()) {
         statsMatchPause();
-        resumeState = 30;
-        state = 16;
+        resumeState = SceneState::Leaving;
+        setState(SceneState::Menu);
         return;
     }
     endPlay();
@@ -571,7 +575,7 @@ void Base::offerContinue()
 
 void Base::arcadeStart()
 {
-    if (sceneKind != 2 || matchKind == 2) return;
+    if (sceneKind != SceneKind::Endless || matchKind == MatchKind::Network) return;
     arcade_->entry = matchSettings.entries[0];
     if (!arcade_->singleMode() && arcade_->matching) restartMatchSearch();
     arcadePlayState.rule = arcade_->rule;
@@ -584,7 +588,7 @@ void Base::arcadeStep()
 {
     ArcadeRules& a = *arcade_;
     const float speed = manager->getSpeed();
-    if (sceneKind == 2 && !playOver) {
+    if (sceneKind == SceneKind::Endless && !playOver) {
         switch (a.step(speed, isPlayTimeRunning())) {
         case ArcadeRules::Event::ContinueOffered:
             // No life left: nobody is to be found for this play any more.
@@ -608,7 +612,7 @@ void Base::arcadeStep()
                 // The banner holds its loop, then the scene leaves (at once without the display).
                 if (!challengerExit && !overlays_.challengerShown()) {
                     exitReason = 11;
-                    state = 30;
+                    setState(SceneState::Leaving);
                     challengerExit = 1;
                 }
             } else if (a.matching && matchFound()) {
@@ -620,7 +624,7 @@ void Base::arcadeStep()
         if (a.singleMode()) {
             if (a.timeUp && manager->isHoldReached() && !singleContinue && !timeUpShown) {
                 waitFrames = 223;
-                state = 22;
+                setState(SceneState::Finish);
                 manager->musicStopAll(true);
                 timeUpShown = 1;
             }
@@ -643,9 +647,9 @@ void Base::arcadeStep()
     case ArcadeRules::Event::Continued:
         // The continue's lives count up from none.
         overlays_.showResultLives(0, a.lives, false);
-        if (sceneKind != 2 || a.singleMode()) {
-            if (matchKind == 2) openResultMenu(localSlot);
-        } else if (state != 14) {
+        if (sceneKind != SceneKind::Endless || a.singleMode()) {
+            if (matchKind == MatchKind::Network) openResultMenu(localSlot);
+        } else if (state != SceneState::Play) {
             restartMatchSearch();
             statsMatchResume();
         } else if (effectsEnabled && !manager->isIdle()) {
@@ -659,7 +663,7 @@ void Base::arcadeStep()
         finishRequested = 1;
         exitReason = 0;
         singleContinue = 1;
-        state = 30;
+        setState(SceneState::Leaving);
         break;
     case ArcadeRules::Event::GameOver:
         endPlay();
@@ -726,11 +730,11 @@ void Base::arcadeSingleRecord()
 void Base::arcadeRecordDecision()
 {
     if (!arcade_) {
-        state = 25;
+        setState(SceneState::RankingCheck);
         return;
     }
     if (arcade_->singleMode()) {
-        if (!arcade_->dialogOpen && !arcade_->quitDialogOpen) state = 29;
+        if (!arcade_->dialogOpen && !arcade_->quitDialogOpen) setState(SceneState::Result);
         return;
     }
     if (challengerNotice || arcade_->dialogOpen || arcade_->quitDialogOpen) return;
@@ -738,18 +742,18 @@ void Base::arcadeRecordDecision()
     restartRequested = 1;
     finishRequested = 1;
     exitReason = 0;
-    state = 30;
+    setState(SceneState::Leaving);
 }
 
 void Base::arcadeAfterResultWindows()
 {
-    const int slot = sceneKind == 4 ? matchLeadInputSlot() : localSlot;
+    const int slot = sceneKind == SceneKind::Roster ? matchLeadInputSlot() : localSlot;
     overlays_.closeResultLives();
     if (!arcade_) {
         openResultMenu(slot);
         return;
     }
-    if (matchKind != 2) {
+    if (matchKind != MatchKind::Network) {
         if (!arcade_->singleMode()) openResultMenu(slot);
         else offerContinue();
         return;
@@ -767,333 +771,410 @@ void Base::stepScene()
 {
     if (manager) {
         elapsedFrames += manager->getSpeed();
-        if (arcade_ && state < 34) arcadeStep();
+        if (arcade_ && state < SceneState::Leave) arcadeStep();
     }
     switch (state) {
-    case 0:
-        scriptHook("main");
-        setupMatch();
-        if (!manager) {
-            // Nothing to play: leave as an ended match.
-            exitMatch(6);
-            return;
-        }
-        netHooks_.gameMode = gameMode;
-        if (arcade_ && sceneKind == 2) overlays_.create(this, *arcade_, arcade_->singleMode());
-        if (setCounter) restoreSetCounter();
-        // Three drawn games end a network match.
-        if (matchKind == 2) manager->setDrawLimit(3);
-        if (arcade_) arcadeStart();
-        state = 1;
-        break;
-    case 1:
-        // The peers' game exchange runs before a game is set up.
-        if (isNetworkConnected() && matching() && !matching()->isGameExchangeActive()) return;
-        if (!seedSendPending_ && replayGameBegin()) {
-            state = 2;
-            break;
-        }
-        if (!seedStep()) return;
-        replaySeedChosen();
-        if (newMatch && matchKind != 3 && sceneKind != 3) statsMatchBegin();
-        // The per-game arcade flags.
-        timeUpShown = 0;
-        challengerNotice = 0;
-        challengerExit = 0;
-        if (arcade_) arcade_->timeUp = false;
-        if (singleContinue && arcade_) {
-            arcade_->restartSingle();
-            overlays_.showScore(arcade_->bestScore);
-            gameStartPending = 1;
-            newRecordShown = 0;
-            singleContinue = 0;
-        }
-        if (manager->hasSets()) setGameDecided = 1;
-        seedExchangeBegun_ = 0;
-        state = 2;
-        break;
-    case 2:
-        if (!seedExchange()) return;
-        if (!gameRunning) {
-            prepareEntries();
-            replayEntriesFinal();
-        }
-        handshakeCounter = 0;
-        ruleTurnWritten_ = 0;
-        state = newMatch ? 3 : 5;
-        break;
-    case 3:
-        if (!ruleOptionsHandshake()) return;
-        state = 4;
-        break;
-    case 4:
-        if (isNetworkMatch() && !syncBarrier(18)) return;
-        replayRuleOptionsFinal();
-        gameStart();
-        break;
-    case 5:
-        gameStart();
-        break;
-    case 6:
-    case 7:
-        state = 8;
-        break;
-    case 8:
-        if (manager->isMusicOn()) matchSound().channelPlay(0);
-        state = 9;
-        break;
-    case 9:
-        // The hold first: a barrier passed is left at once, never met a second time.
-        if (holdAtStart || !syncBarrier(19)) return;
-        if (skipGames) {
-            state = 15;
-        } else if (handicapRequested) {
-            ++handicapMenuOpenings;
-            handicapRequested = 0;
-            state = 10;
-        } else {
-            state = 12;
-        }
-        break;
-    case 12:
-        manager->applySlotKinds();
-        showGameStartEffect();
-        state = 13;
-        [[fallthrough]];
-    case 13:
-        scriptHook("phase_nubi_main");
-        // Play starts when the start call has ended; until then the scene's own frame work
-        // (pause, the attract demo's clock) runs on as in play.
-        if (isGameStartEffectDone()) {
-            // The computers start thinking when play starts, not when the call does: how
-            // long a call shows must not change the match (a replay checked without any
-            // presentation plays the same game).
-            manager->wakeThinkAll();
-            setGameDecided = 0;
-            if (exchange_) {
-                // No play without the lead the host chose: it decides on which frame every
-                // attack lands. A host that never sent one ends the match.
-                if (!exchange_->requireAgreedLead()) return;
-                // Every input channel starts again from frame 1 under the next generation; from
-                // here on no seed or rule option is taken until the game has stopped.
-                exchange_->resetInputs();
-                exchange_->closeHandshake();
-            }
-            manager->start();
-            gameStartPending = 0;
-            replayPlayStart();
-            state = 14;
-        }
-        [[fallthrough]];
-    case 14:
-        if (sceneKind == 3) {
-            // The demo's frames count from the start of play; a start press ends it at once,
-            // while the start call is still up too.
-            attractStep(state == 14);
-            return;
-        }
-        if (state == 13) {
-            // Nothing plays yet: only a pause may be asked for.
-            if (const int slot = pollPauseRequest()) openPauseMenu(slot - 1);
-            return;
-        }
-        if (replayPlayCheck()) return;
-        if (allPlayersDone()) {
-            state = 15;
-            return;
-        }
-        if (const int slot = pollPauseRequest()) {
-            openPauseMenu(slot - 1);
-            return;
-        }
-        if (arcade_ && sceneKind == 2 && matchKind != 2 && gameStartPending && !manager->isIdle() &&
-            isGameStartEffectDone()) {
-            restartMatchSearch();
-            statsMatchResume();
-            gameStartPending = 0;
-        }
-        break;
-    case 15:
-        if (!manager->isStopped() || !syncBarrier(25)) {
-            if (const int slot = pollPauseRequest()) openPauseMenu(slot - 1);
-            return;
-        }
-        replayGameEnd();
-        if (manager->isSetDecided()) {
-            markSetWinners();
-            onSetDecided();
-            replaySetDecided();
-            if (sceneKind != 3 && matchKind != 3) statsMatchEnd(false);
-            if (arcade_ && arcade_->singleMode()) {
-                waitFrames = 120;
-                state = 20;
-            } else {
-                waitFrames = 223;
-                state = 22;
-            }
-        } else {
-            waitFrames = 180;
-            state = 27;
-        }
-        break;
-    case 16:
-        if (arcade_ && arcade_->dialogOpen) return;
-        if (handleMenuChoice()) state = resumeState;
-        break;
-    case 22:
-        // A played replay's last game may leave its streams unread: the wait or a button
-        // ends it as well.
-        if (waitOrSkip() || replayShownToTheEnd()) {
-            waitFrames = 0;
-            state = 23;
-        }
-        break;
-    case 20:
-        if (arcade_) arcade_->loseSingleGame();
-        state = 21;
-        break;
-    case 21:
-        if (waitFrames > 0) {
-            --waitFrames;
-            return;
-        }
-        if (!arcade_ || arcade_->lives <= 0) {
-            waitFrames = 223;
-            state = 22;
-            break;
-        }
-        if (arcade_->dialogOpen || arcade_->quitDialogOpen) return;
-        arcade_->setCurrent(manager->queryLocalPlayer(), singleRecordCount());
-        if (arcade_->playTimer > 0.0f) {
-            // Lives and time left: a new endless game.
-            statsMatchEnd(true);
-            restartRequested = 1;
-            finishRequested = 1;
-            exitReason = 0;
-            waitFrames = 0;
-            state = 30;
-        } else {
-            waitFrames = 223;
-            state = 22;
-            manager->musicStopAll(true);
-        }
-        break;
-    case 23:
-        if (hasRecordScreen()) {
-            if (arcade_ && arcade_->singleMode()) arcadeSingleRecord();
-            waitFrames = 180;
-            state = 24;
-        } else {
-            state = 25;
-        }
-        break;
-    case 24:
-        if (isRecordScreenDone() || waitFrames <= 0) arcadeRecordDecision();
-        else --waitFrames;
-        break;
-    case 25:
-        state = 28;
-        break;
-    case 27:
-        if (waitOrSkip()) {
-            waitFrames = 0;
-            manager->musicStopAll(false);
-            state = manager->isSetDecided() ? 23 : 28;
-        }
-        break;
-    case 28:
-        // The host's seed for the next game may come as soon as the peers have met here.
-        if (exchange_) exchange_->openHandshake();
-        if (waitFrames != 0 && !waitOrSkip()) return;
-        if (!syncBarrier(26)) return;
-        if (matchKind == 2 && arcade_) networkMatchEnd();
-        if (manager->isSetDecided()) {
-            state = 29;
-        } else {
-            ++gamesInSet;
-            exitReason = skipGames ? 6 : 0;
-            state = 30;
-        }
-        break;
-    case 29:
-        restartRequested = 1;
-        if (setCounter) {
-            for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
-                const uint16_t wins = manager->getSetWins(slot);
-                if (matchKind == 2) {
-                    const int sum = setCounter->target[slot] + wins;
-                    setCounter->set(slot, static_cast<uint16_t>(sum > 100 ? 100 : sum));
-                } else {
-                    setCounter->set(slot, wins > 100 ? 100 : wins);
-                }
-            }
-            // No result presentation shows the won set yet: the plates take it at once.
-            setCounter->showWins();
-        }
-        if (hasResultScreen() && stepResult(false)) {
-            exitReason = 6;
-            state = 38;
-        } else {
-            openResultMenu(sceneKind == 4 ? matchLeadInputSlot() : localSlot);
-        }
-        break;
-    case 30:
-        if (isFinished()) manager->musicStopAll(true);
-        state = 31;
-        [[fallthrough]];
-    case 31:
-        state = 32;  // no fade in this form: black at once
-        break;
-    case 32:
-        waitFrames = 0;
-        exitMatch(exitReason);
-        break;
-    case 33:
-        if (waitFrames != 0) {
-            --waitFrames;
-            return;
-        }
-        if (menu.open) menuClose();
-        suspendGameWorks(true);
-        killGameTasks();
-        manager->endMatch();
-        if (restartRequested) {
-            endMatch();
-            gameRunning = 0;
-        }
-        state = 1;
-        break;
-    case 34:
-        leaveScene();
-        break;
-    case 35:
-        if (networkManager) networkManager->disconnect();
-        state = 34;
-        break;
-    case 18:
-    case 19:
-        // Leaving confirmed by the scene (the base confirms at once).
-        exitReason = 6;
-        state = 30;
-        break;
-    case 38:
-        if (isResultDone()) arcadeAfterResultWindows();
-        break;
-    case 10:
-        // The scene's handicap menu runs until every level is chosen; the peers then meet.
-        if (!stepHandicapMenu()) return;
-        if (!syncBarrier(21)) return;
-        // What the menu carried between the machines is spent.
-        if (exchange_) exchange_->clearMenuQueues();
-        if (isNetworkConnected()) resetMatchingGameRecord();
-        state = 11;
-        break;
-    case 11:
-        state = 12;
-        break;
-    default:
-        break;
+    case SceneState::Begin: return stateBegin();
+    case SceneState::Seed: return stateSeed();
+    case SceneState::SeedExchange: return stateSeedExchange();
+    case SceneState::RuleOptions: return stateRuleOptions();
+    case SceneState::StartBarrier: return stateStartBarrier();
+    case SceneState::GameStart: return gameStart();
+    case SceneState::LoadingLeave: return setState(SceneState::FadeIn);  // no loading screen in this form
+    case SceneState::LoadingWait: return setState(SceneState::FadeIn);
+    case SceneState::FadeIn: return stateFadeIn();
+    case SceneState::StartWait: return stateStartWait();
+    case SceneState::HandicapMenu: return stateHandicapMenu();
+    case SceneState::HandicapClose: return setState(SceneState::StartCall);
+    case SceneState::StartCall: return stateStartCall();
+    case SceneState::StartCallWait: return stateStartCallWait();
+    case SceneState::Play: return statePlay();
+    case SceneState::GameEnd: return stateGameEnd();
+    case SceneState::Menu: return stateMenu();
+    case SceneState::ConfirmLeave: return stateConfirmLeave();
+    case SceneState::ConfirmLeave2: return stateConfirmLeave();
+    case SceneState::SingleLoss: return stateSingleLoss();
+    case SceneState::SingleLossWait: return stateSingleLossWait();
+    case SceneState::Finish: return stateFinish();
+    case SceneState::RecordCheck: return stateRecordCheck();
+    case SceneState::RecordScreen: return stateRecordScreen();
+    case SceneState::RankingCheck: return setState(SceneState::NextGame);  // no ranking screen in this form
+    case SceneState::GameResult: return stateGameResult();
+    case SceneState::NextGame: return stateNextGame();
+    case SceneState::Result: return stateResult();
+    case SceneState::Leaving: return stateLeaving();
+    case SceneState::FadeOut: return stateFadeOut();
+    case SceneState::Exit: return stateExit();
+    case SceneState::NextMatch: return stateNextMatch();
+    case SceneState::Leave: return leaveScene();
+    case SceneState::Disconnect: return stateDisconnect();
+    case SceneState::ResultWindows: return stateResultWindows();
+    default: return;
     }
+}
+
+void Base::stateBegin()
+{
+    scriptHook("main");
+    setupMatch();
+    if (!manager) {
+        // Nothing to play: leave as an ended match.
+        exitMatch(6);
+        return;
+    }
+    netHooks_.gameMode = gameMode;
+    if (arcade_ && sceneKind == SceneKind::Endless) overlays_.create(this, *arcade_, arcade_->singleMode());
+    if (setCounter) restoreSetCounter();
+    // Three drawn games end a network match.
+    if (matchKind == MatchKind::Network) manager->setDrawLimit(3);
+    if (arcade_) arcadeStart();
+    setState(SceneState::Seed);
+}
+
+void Base::stateSeed()
+{
+    // The peers' game exchange runs before a game is set up.
+    if (isNetworkConnected() && matching() && !matching()->isGameExchangeActive()) return;
+    if (!seedSendPending_ && replayGameBegin()) {
+        setState(SceneState::SeedExchange);
+        return;
+    }
+    if (!seedStep()) return;
+    replaySeedChosen();
+    if (newMatch && matchKind != MatchKind::Replay && sceneKind != SceneKind::AttractDemo) statsMatchBegin();
+    // The per-game arcade flags.
+    timeUpShown = 0;
+    challengerNotice = 0;
+    challengerExit = 0;
+    if (arcade_) arcade_->timeUp = false;
+    if (singleContinue && arcade_) {
+        arcade_->restartSingle();
+        overlays_.showScore(arcade_->bestScore);
+        gameStartPending = 1;
+        newRecordShown = 0;
+        singleContinue = 0;
+    }
+    if (manager->hasSets()) setGameDecided = 1;
+    seedExchangeBegun_ = 0;
+    setState(SceneState::SeedExchange);
+}
+
+void Base::stateSeedExchange()
+{
+    if (!seedExchange()) return;
+    if (!gameRunning) {
+        prepareEntries();
+        replayEntriesFinal();
+    }
+    handshakeCounter = 0;
+    ruleTurnWritten_ = 0;
+    setState(newMatch ? SceneState::RuleOptions : SceneState::GameStart);
+}
+
+void Base::stateRuleOptions()
+{
+    if (!ruleOptionsHandshake()) return;
+    setState(SceneState::StartBarrier);
+}
+
+void Base::stateStartBarrier()
+{
+    if (isNetworkMatch() && !syncBarrier(18)) return;
+    replayRuleOptionsFinal();
+    gameStart();
+}
+
+void Base::stateFadeIn()
+{
+    if (manager->isMusicOn()) matchSound().channelPlay(0);
+    setState(SceneState::StartWait);
+}
+
+void Base::stateStartWait()
+{
+    // The hold first: a barrier passed is left at once, never met a second time.
+    if (holdAtStart || !syncBarrier(19)) return;
+    if (skipGames) {
+        setState(SceneState::GameEnd);
+    } else if (handicapRequested) {
+        ++handicapMenuOpenings;
+        handicapRequested = 0;
+        setState(SceneState::HandicapMenu);
+    } else {
+        setState(SceneState::StartCall);
+    }
+}
+
+void Base::stateHandicapMenu()
+{
+    // The scene's handicap menu runs until every level is chosen; the peers then meet.
+    if (!stepHandicapMenu()) return;
+    if (!syncBarrier(21)) return;
+    // What the menu carried between the machines is spent.
+    if (exchange_) exchange_->clearMenuQueues();
+    if (isNetworkConnected()) resetMatchingGameRecord();
+    setState(SceneState::HandicapClose);
+}
+
+void Base::stateStartCall()
+{
+    manager->applySlotKinds();
+    showGameStartEffect();
+    setState(SceneState::StartCallWait);
+    stateStartCallWait();
+}
+
+void Base::stateStartCallWait()
+{
+    scriptHook("phase_nubi_main");
+    // Play starts when the start call has ended; until then the scene's own frame work
+    // (pause, the attract demo's clock) runs on as in play.
+    if (isGameStartEffectDone()) {
+        // The computers start thinking when play starts, not when the call does: how
+        // long a call shows must not change the match (a replay checked without any
+        // presentation plays the same game).
+        manager->wakeThinkAll();
+        setGameDecided = 0;
+        if (exchange_) {
+            // No play without the lead the host chose: it decides on which frame every
+            // attack lands. A host that never sent one ends the match.
+            if (!exchange_->requireAgreedLead()) return;
+            // Every input channel starts again from frame 1 under the next generation; from
+            // here on no seed or rule option is taken until the game has stopped.
+            exchange_->resetInputs();
+            exchange_->closeHandshake();
+        }
+        manager->start();
+        gameStartPending = 0;
+        replayPlayStart();
+        setState(SceneState::Play);
+    }
+    // The play's frame work runs in the same frame, also while the call is still up.
+    statePlay();
+}
+
+void Base::statePlay()
+{
+    if (sceneKind == SceneKind::AttractDemo) {
+        // The demo's frames count from the start of play; a start press ends it at once,
+        // while the start call is still up too.
+        attractStep(state == SceneState::Play);
+        return;
+    }
+    if (state == SceneState::StartCallWait) {
+        // Nothing plays yet: only a pause may be asked for.
+        if (const int slot = pollPauseRequest()) openPauseMenu(slot - 1);
+        return;
+    }
+    if (replayPlayCheck()) return;
+    if (allPlayersDone()) {
+        setState(SceneState::GameEnd);
+        return;
+    }
+    if (const int slot = pollPauseRequest()) {
+        openPauseMenu(slot - 1);
+        return;
+    }
+    if (arcade_ && sceneKind == SceneKind::Endless && matchKind != MatchKind::Network && gameStartPending &&
+        !manager->isIdle() && isGameStartEffectDone()) {
+        restartMatchSearch();
+        statsMatchResume();
+        gameStartPending = 0;
+    }
+}
+
+void Base::stateGameEnd()
+{
+    if (!manager->isStopped() || !syncBarrier(25)) {
+        if (const int slot = pollPauseRequest()) openPauseMenu(slot - 1);
+        return;
+    }
+    replayGameEnd();
+    if (manager->isSetDecided()) {
+        markSetWinners();
+        onSetDecided();
+        replaySetDecided();
+        if (sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Replay) statsMatchEnd(false);
+        if (arcade_ && arcade_->singleMode()) {
+            waitFrames = 120;
+            setState(SceneState::SingleLoss);
+        } else {
+            waitFrames = 223;
+            setState(SceneState::Finish);
+        }
+    } else {
+        waitFrames = 180;
+        setState(SceneState::GameResult);
+    }
+}
+
+void Base::stateMenu()
+{
+    if (arcade_ && arcade_->dialogOpen) return;
+    if (handleMenuChoice()) setState(resumeState);
+}
+
+void Base::stateConfirmLeave()
+{
+    // Leaving confirmed by the scene (the base confirms at once).
+    exitReason = 6;
+    setState(SceneState::Leaving);
+}
+
+void Base::stateSingleLoss()
+{
+    if (arcade_) arcade_->loseSingleGame();
+    setState(SceneState::SingleLossWait);
+}
+
+void Base::stateSingleLossWait()
+{
+    if (waitFrames > 0) {
+        --waitFrames;
+        return;
+    }
+    if (!arcade_ || arcade_->lives <= 0) {
+        waitFrames = 223;
+        setState(SceneState::Finish);
+        return;
+    }
+    if (arcade_->dialogOpen || arcade_->quitDialogOpen) return;
+    arcade_->setCurrent(manager->queryLocalPlayer(), singleRecordCount());
+    if (arcade_->playTimer > 0.0f) {
+        // Lives and time left: a new endless game.
+        statsMatchEnd(true);
+        restartRequested = 1;
+        finishRequested = 1;
+        exitReason = 0;
+        waitFrames = 0;
+        setState(SceneState::Leaving);
+    } else {
+        waitFrames = 223;
+        setState(SceneState::Finish);
+        manager->musicStopAll(true);
+    }
+}
+
+void Base::stateFinish()
+{
+    // A played replay's last game may leave its streams unread: the wait or a button
+    // ends it as well.
+    if (waitOrSkip() || replayShownToTheEnd()) {
+        waitFrames = 0;
+        setState(SceneState::RecordCheck);
+    }
+}
+
+void Base::stateRecordCheck()
+{
+    if (hasRecordScreen()) {
+        if (arcade_ && arcade_->singleMode()) arcadeSingleRecord();
+        waitFrames = 180;
+        setState(SceneState::RecordScreen);
+    } else {
+        setState(SceneState::RankingCheck);
+    }
+}
+
+void Base::stateRecordScreen()
+{
+    if (isRecordScreenDone() || waitFrames <= 0) arcadeRecordDecision();
+    else --waitFrames;
+}
+
+void Base::stateGameResult()
+{
+    if (waitOrSkip()) {
+        waitFrames = 0;
+        manager->musicStopAll(false);
+        setState(manager->isSetDecided() ? SceneState::RecordCheck : SceneState::NextGame);
+    }
+}
+
+void Base::stateNextGame()
+{
+    // The host's seed for the next game may come as soon as the peers have met here.
+    if (exchange_) exchange_->openHandshake();
+    if (waitFrames != 0 && !waitOrSkip()) return;
+    if (!syncBarrier(26)) return;
+    if (matchKind == MatchKind::Network && arcade_) networkMatchEnd();
+    if (manager->isSetDecided()) {
+        setState(SceneState::Result);
+    } else {
+        ++gamesInSet;
+        exitReason = skipGames ? 6 : 0;
+        setState(SceneState::Leaving);
+    }
+}
+
+void Base::stateResult()
+{
+    restartRequested = 1;
+    if (setCounter) {
+        for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
+            const uint16_t wins = manager->getSetWins(slot);
+            if (matchKind == MatchKind::Network) {
+                const int sum = setCounter->target[slot] + wins;
+                setCounter->set(slot, static_cast<uint16_t>(sum > 100 ? 100 : sum));
+            } else {
+                setCounter->set(slot, wins > 100 ? 100 : wins);
+            }
+        }
+        // No result presentation shows the won set yet: the plates take it at once.
+        setCounter->showWins();
+    }
+    if (hasResultScreen() && stepResult(false)) {
+        exitReason = 6;
+        setState(SceneState::ResultWindows);
+    } else {
+        openResultMenu(sceneKind == SceneKind::Roster ? matchLeadInputSlot() : localSlot);
+    }
+}
+
+void Base::stateLeaving()
+{
+    if (isFinished()) manager->musicStopAll(true);
+    setState(SceneState::FadeOut);
+    stateFadeOut();
+}
+
+void Base::stateFadeOut()
+{
+    setState(SceneState::Exit);  // no fade in this form: black at once
+}
+
+void Base::stateExit()
+{
+    waitFrames = 0;
+    exitMatch(exitReason);
+}
+
+void Base::stateNextMatch()
+{
+    if (waitFrames != 0) {
+        --waitFrames;
+        return;
+    }
+    if (menu.open) menuClose();
+    suspendGameWorks(true);
+    killGameTasks();
+    manager->endMatch();
+    if (restartRequested) {
+        endMatch();
+        gameRunning = 0;
+    }
+    setState(SceneState::Seed);
+}
+
+void Base::stateDisconnect()
+{
+    if (networkManager) networkManager->disconnect();
+    setState(SceneState::Leave);
+}
+
+void Base::stateResultWindows()
+{
+    if (isResultDone()) arcadeAfterResultWindows();
 }
 
 HeadlessScene::HeadlessScene(TaskBase* parent, bool messageExchange) : Base(parent)

@@ -3,6 +3,7 @@
 #include "match/ArcadeOverlays.h"
 #include "match/MatchMenus.h"
 #include "match/NetPlay.h"
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
@@ -24,6 +25,52 @@ struct MatchEntry;
 namespace Nubi::Main {
 
 class ArcadeRules;
+
+// The states of the match scene, in the order a match runs through them: 0 -> 1 -> 2 ->
+// (3 -> 4 | 5) -> (6 -> 7 ->) 8 -> 9 -> (10 -> 11 ->) 12 -> 13 -> 14 -> 15 -> the results
+// (20-29, 38) -> 30 -> 31 -> 32 -> exit: 33 -> 1 for the next game, or 34/35 -> 41 when the
+// scene is left. The menus pass through 16. The numbers are the scene's own and are kept.
+enum class SceneState : int32_t {
+    Begin = 0,             // set the match up
+    Seed = 1,              // a game begins: the seed step
+    SeedExchange = 2,      // the peers' seeds; the entries before a match's first game
+    RuleOptions = 3,       // the rule-options hand-shake
+    StartBarrier = 4,      // the peers meet, then the game starts
+    GameStart = 5,         // the game starts (a later game of the match)
+    LoadingLeave = 6,      // the loading screen plays out
+    LoadingWait = 7,       // until the loading screen has gone
+    FadeIn = 8,            // the fade in; the music starts
+    StartWait = 9,         // the peers meet; the hold at the start
+    HandicapMenu = 10,     // the handicap menu runs until every level is chosen
+    HandicapClose = 11,    // the handicap menu closes
+    StartCall = 12,        // the start call is raised
+    StartCallWait = 13,    // until the start call has ended; play starts
+    Play = 14,             // the game is played
+    GameEnd = 15,          // until the game has stopped; the set decided or not
+    Menu = 16,             // a pause or result menu; then `resumeState`
+    ConfirmLeave = 18,     // leaving confirmed by the scene
+    ConfirmLeave2 = 19,    // leaving confirmed by the scene (second form)
+    SingleLoss = 20,       // the arcade single mode loses a game
+    SingleLossWait = 21,   // the arcade single mode: a new game or the finish
+    Finish = 22,           // the finish shown: the wait or a button
+    RecordCheck = 23,      // whether a record screen follows
+    RecordScreen = 24,     // the record screen
+    RankingCheck = 25,     // whether a ranking screen follows
+    RankingScreen = 26,    // the ranking screen
+    GameResult = 27,       // a game of the set decided: the wait or a button
+    NextGame = 28,         // the peers meet; the set decided or the next game
+    Result = 29,           // the set's result: the set counter, the result windows or menu
+    Leaving = 30,          // the music stops when the match is finished
+    FadeOut = 31,          // the fade out
+    Exit = 32,             // the exit reason is taken
+    NextMatch = 33,        // the match goes on in this scene: back to the seed step
+    Leave = 34,            // the scene is left for the next scene
+    Disconnect = 35,       // the local link is closed, then the scene is left
+    DelayOneFrame = 36,    // one more frame before the start call
+    ResultWindows = 38,    // until the result windows are done; then the arcade play decides
+    ArcadeNotice = 40,     // until no arcade dialog or notice is up
+    Left = 41,             // the scene has been left and does nothing more
+};
 
 // The scene the match returns to (29: none); the preparing screens write it, the exit
 // consumes it.
@@ -77,18 +124,18 @@ extern SetCounter* setCounterInstance;
 
 // Where an exit reason leads.
 struct ExitContext {
-    int sceneKind = 1;
-    int matchKind = 0;
-    int returnSceneId = 29;
+    int sceneKind = SceneKind::Versus;
+    int matchKind = MatchKind::Ordinary;
+    int returnSceneId = SceneId::None;
     bool demoStartPressed = false;
-    int currentSceneId = 9;
+    int currentSceneId = SceneId::Match2P;
     bool localLinkConnected = false;
 };
 
 struct ExitRoute {
     int reason;        // the reason actually taken (unknown reasons and 4 become 6)
     int nextScene;     // 29: go back through the scene history
-    int nextState;     // 33 (match goes on), 34 (leave) or 35 (disconnect, then leave)
+    SceneState nextState;  // NextMatch, Leave or Disconnect (then leave)
     bool keepSetCounter;
 };
 
@@ -170,7 +217,9 @@ public:
         int slot = -1;
         int chosen = 0;
         int opened = 0;           // how many times it opened
-        int state = 0;            // 3 open, 6 closed, 4 reset before reopening
+        // The menu task's states the scene sets: open, closed, reset before it opens again.
+        enum State : int { kStateNone = 0, kStateOpen = 3, kStateReset = 4, kStateClosed = 6 };
+        int state = kStateNone;
     };
     // Open the menu for a slot in a kind; a pause menu (a kind that is not a result menu)
     // freezes the play: the task updates of groups 2-7 stop and the statistics pause.
@@ -244,8 +293,11 @@ public:
     // and the replay player's controls rest while it is open.
     void replayPauseMenu(bool open);
 
-    int32_t state = 0;
-    int32_t resumeState = 0;
+    // Every change of the scene state goes through here.
+    void setState(SceneState next) { state = next; }
+
+    SceneState state = SceneState::Begin;
+    SceneState resumeState = SceneState::Begin;
     int32_t waitFrames = 0;
     float elapsedFrames = 0.0f;
     uint8_t newMatch = 1;
@@ -253,7 +305,7 @@ public:
     uint8_t restartRequested = 0;
     uint8_t finishRequested = 0;
     int32_t exitReason = 0;
-    int32_t nextSceneId = 1;
+    int32_t nextSceneId = SceneId::Notice;
     uint8_t effectsEnabled = 1;
     uint8_t demoStartPressed = 0;
     uint8_t holdAtStart = 0;
@@ -277,8 +329,8 @@ public:
     uint8_t challengerExit = 0;
     uint8_t pauseRequested = 0;
     int32_t playerCount = 0;
-    int32_t sceneKind = 1;
-    int32_t matchKind = 0;
+    int32_t sceneKind = SceneKind::Versus;
+    int32_t matchKind = MatchKind::Ordinary;
     int32_t localSlot = 0;
     uint32_t lastSeed = 0;
     int32_t seedSendRetries = 0;
@@ -309,6 +361,36 @@ protected:
     GameMode::Base* gameMode = nullptr;  // the rule family's game mode
 
 private:
+    // One function a scene state (stepScene's switch calls the state's one).
+    void stateBegin();
+    void stateSeed();
+    void stateSeedExchange();
+    void stateRuleOptions();
+    void stateStartBarrier();
+    void stateFadeIn();
+    void stateStartWait();
+    void stateHandicapMenu();
+    void stateStartCall();
+    void stateStartCallWait();
+    void statePlay();
+    void stateGameEnd();
+    void stateMenu();
+    void stateConfirmLeave();
+    void stateSingleLoss();
+    void stateSingleLossWait();
+    void stateFinish();
+    void stateRecordCheck();
+    void stateRecordScreen();
+    void stateGameResult();
+    void stateNextGame();
+    void stateResult();
+    void stateLeaving();
+    void stateFadeOut();
+    void stateExit();
+    void stateNextMatch();
+    void stateDisconnect();
+    void stateResultWindows();
+
     bool seedStep();
     void gameStart();
     // The effect dispatcher's start call of a game (when effects are on).
@@ -381,7 +463,7 @@ public:
     void setupMatch() override;
     // Its result windows and, in endless play, its record screen finish at once.
     bool stepResult(bool) override { return true; }
-    bool hasRecordScreen() const override { return sceneKind == 2; }
+    bool hasRecordScreen() const override { return sceneKind == SceneKind::Endless; }
 
 private:
     SetCounter ownSetCounter_;

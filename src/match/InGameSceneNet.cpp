@@ -11,6 +11,7 @@
 #include "rules/GameMode.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
+#include "runtime/SceneId.h"
 
 #include <cstring>
 
@@ -24,8 +25,6 @@ namespace Nubi::Main {
 
 namespace {
 
-constexpr int kMatchKindNetwork = 2;
-constexpr int kMatchKindReplay = 3;
 constexpr uint8_t kRecordRuleOptions = 17;
 constexpr size_t kRecordTurn = 2;
 constexpr size_t kRecordValue = 4;
@@ -68,7 +67,7 @@ bool Base::matchFound() const
 void Base::createMessageExchange()
 {
     NetworkManager* net = networkManager;
-    if (exchange_ || matchKind == kMatchKindReplay || replayPlays() || !isNetworkConnected() ||
+    if (exchange_ || matchKind == MatchKind::Replay || replayPlays() || !isNetworkConnected() ||
         net->connectionKind != NetworkManager::kConnectionInternet)
         return;
     NetPlay::ExchangeConfig config;
@@ -78,7 +77,7 @@ void Base::createMessageExchange()
     config.matching = net->matching;
     config.network = net;
     config.hooks = &netHooks_;
-    const int mode = (playerCount > 4 || matchKind == kMatchKindNetwork) ? 1 : 0;
+    const int mode = (playerCount > 4 || matchKind == MatchKind::Network) ? 1 : 0;
     // A Work item of the scene: it runs after the task updates and goes with the scene.
     exchange_ = new NetPlay::Exchange(this, mode, config);
 }
@@ -191,7 +190,7 @@ bool Base::seedExchange()
 
 bool Base::ruleOptionsHandshake()
 {
-    if (matchKind == kMatchKindReplay || replayPlays() || !isNetworkConnected() || !isNetworkMatch()) return true;
+    if (matchKind == MatchKind::Replay || replayPlays() || !isNetworkConnected() || !isNetworkMatch()) return true;
     BaseMatching* m = matching();
     RuleOptionsExchange options{};
     if (exchange_) {
@@ -236,7 +235,7 @@ bool Base::leaveNetworkMatch()
 {
     NetworkManager* net = networkManager;
     if (net && net->isBusy()) return false;
-    if (matchKind != kMatchKindNetwork) return true;
+    if (matchKind != MatchKind::Network) return true;
     if (net) {
         if (!net->isMatchingIdle()) return false;
         BaseMatching* m = net->matching;
@@ -262,7 +261,8 @@ bool Base::leaveNetworkMatch()
         if (net) net->connectionOpen = 0;
         // A network match ends at the game over when the paid play is over, else back at
         // the waiting game or the network transit.
-        nextSceneId = playOver ? 26 : (sceneKind == 2 ? 6 : 27);
+        nextSceneId = playOver ? SceneId::GameOver
+                               : (sceneKind == SceneKind::Endless ? SceneId::Endless : SceneId::NetVsTransit);
     }
     return true;
 }
@@ -285,7 +285,7 @@ bool Base::networkChoiceReady(int& item)
         !arcade_ || arcade_->inShop() || arcade_->rematchRating <= currentGameSettings().rateDiffRematch;
     // The opponent is gone, or no rematch is allowed: the menu closes and, after the
     // message, the scene leaves.
-    if ((matchKind == kMatchKindNetwork && m && !m->isNetworkMatchRunning()) || !allowed) {
+    if ((matchKind == MatchKind::Network && m && !m->isNetworkMatchRunning()) || !allowed) {
         if (menu.open) menuClose();
         item = 1;
         if (!rematchWaiting) {

@@ -7,6 +7,7 @@
 #include "match/ReplayRecord.h"
 #include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
+#include "runtime/SceneId.h"
 
 // The match scene's side of replays: which scene records, where the recorder and the player
 // are told that a match, a game or a set begins or ends, and the start of the save flow.
@@ -16,12 +17,8 @@ namespace Nubi::Main {
 namespace {
 
 constexpr uint32_t kArchiveFailed = 0xFFFFFFFFu;
-constexpr int kSceneKindEndless = 2;
-constexpr int kMatchKindReplay = 3;
 // Entry-screen markers above this come from screens whose matches are not recorded.
 constexpr uint8_t kLastRecordedEntryScreen = 4;
-// The scene state of a scene that is leaving and does nothing more.
-constexpr int32_t kStateLeft = 41;
 
 Replay::Record* recorder() { return Replay::Record::instance(); }
 
@@ -36,7 +33,7 @@ Replay::Player* player()
 void Base::createReplayWorks()
 {
     Replay::setReplayPort(&Replay::liveReplayPort());
-    if (matchKind == kMatchKindReplay) {
+    if (matchKind == MatchKind::Replay) {
         const uint32_t archive = fileOpenArchive("nubi/nubi2P/nubi2P.narc", 0, true);
         auto* p = new Replay::Player(this, archive);
         if (archive != kArchiveFailed) fileCloseArchive(archive);
@@ -45,7 +42,7 @@ void Base::createReplayWorks()
         if (!p || !p->start(block, size)) {
             // A refused replay is never played: the player takes the scene back to where
             // the replay was chosen, and the scene does nothing more.
-            state = kStateLeft;
+            setState(SceneState::Left);
             return;
         }
         // The replay decides the match.
@@ -55,7 +52,7 @@ void Base::createReplayWorks()
         localSlot = matchSettings.localSlot;
         return;
     }
-    if (sceneKind == kSceneKindEndless) {
+    if (sceneKind == SceneKind::Endless) {
         matchSettings.entryScreen = 2;
         return;
     }
@@ -112,14 +109,14 @@ bool Base::replayPlayCheck()
         // The game is played again from its start up to the seek's target.
         manager->stop();
         exitReason = 0;
-        state = 30;
+        setState(SceneState::Leaving);
         return true;
     }
     if (p->gameIndex >= p->gameCount) {
         // Nothing left to play: the match ends where the recording ended.
         manager->stop();
         manager->markSetDecided();
-        state = 15;
+        setState(SceneState::GameEnd);
         return true;
     }
     return false;

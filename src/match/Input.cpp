@@ -4,6 +4,7 @@
 #include "match/Player.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/SceneId.h"
 
 namespace Nubi::Input {
 
@@ -174,7 +175,8 @@ int NubiInputBase::keyLayout() const
 {
     const int scene = managerInstance ? managerInstance->getSceneKind() : 0;
     const int match = managerInstance ? managerInstance->getMatchKind() : 0;
-    if (scene == 4 || (scene == 1 && match == 0)) return player ? (player->entryKeyLayout() & 0x7F) : 0;
+    if (scene == SceneKind::Roster || (scene == SceneKind::Versus && match == MatchKind::Ordinary))
+        return player ? (player->entryKeyLayout() & 0x7F) : 0;
     return static_cast<int>(playerTable.entries[0].game.profileFlags >> 13);
 }
 

@@ -1,5 +1,7 @@
 #include "match/MatchMenus.h"
 
+#include "runtime/SceneId.h"
+
 namespace Nubi::Menu {
 
 namespace {
@@ -24,7 +26,8 @@ constexpr MenuKind kKinds[kMenuKindCount] = {
 
 bool replaySceneKind(int sceneKind)
 {
-    return sceneKind == 0 || sceneKind == 1 || sceneKind == 2 || sceneKind == 4;
+    return sceneKind == SceneKind::Single || sceneKind == SceneKind::Versus || sceneKind == SceneKind::Endless ||
+           sceneKind == SceneKind::Roster;
 }
 
 Choice leave(int reason) { return {Step::Leave, reason, false, false, false}; }
@@ -38,35 +41,35 @@ const MenuKind* menuKind(int kind)
 
 int pauseMenuKind(const MenuContext& c)
 {
-    if (c.matchKind == 3 && replaySceneKind(c.sceneKind)) return 35;
+    if (c.matchKind == MatchKind::Replay && replaySceneKind(c.sceneKind)) return 35;
     switch (c.sceneKind) {
-    case 0: return c.returnSceneId == 3 ? 22 : 24;
-    case 1: return c.matchKind == 2 ? 4 : 27;
-    case 2: return 5;
-    case 4: return c.anyHuman ? 9 : 10;
+    case SceneKind::Single: return c.returnSceneId == SceneId::Title ? 22 : 24;
+    case SceneKind::Versus: return c.matchKind == MatchKind::Network ? 4 : 27;
+    case SceneKind::Endless: return 5;
+    case SceneKind::Roster: return c.anyHuman ? 9 : 10;
     default: return 1;
     }
 }
 
 int resultMenuKind(const MenuContext& c)
 {
-    if (c.matchKind == 3 && replaySceneKind(c.sceneKind)) return c.listPlayback ? 37 : 36;
+    if (c.matchKind == MatchKind::Replay && replaySceneKind(c.sceneKind)) return c.listPlayback ? 37 : 36;
     switch (c.sceneKind) {
-    case 0:
-        if (c.returnSceneId == 3) return 23;
+    case SceneKind::Single:
+        if (c.returnSceneId == SceneId::Title) return 23;
         return c.decided ? 25 : 43;
-    case 1:
-        if (c.matchKind == 0 || c.matchKind == 1) {
+    case SceneKind::Versus:
+        if (c.matchKind == MatchKind::Ordinary || c.matchKind == MatchKind::Legacy) {
             if (c.connectedNotHost) return 29;
             return c.decided ? 28 : 43;
         }
-        if (c.matchKind == 2) {
+        if (c.matchKind == MatchKind::Network) {
             if (c.rated) return 38;
             return c.decided ? 39 : 40;
         }
         return c.decided ? 11 : 43;
-    case 2: return 26;
-    case 4: return c.decided ? 20 : 44;
+    case SceneKind::Endless: return 26;
+    case SceneKind::Roster: return c.decided ? 20 : 44;
     default: return 11;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/SceneId.h"
+
 #include <cstdint>
 
 // The pause and result menus of a match: which kind of menu a scene shows and what each
@@ -23,9 +25,9 @@ const MenuKind* menuKind(int kind);
 
 // What the scene needs to know to pick a kind.
 struct MenuContext {
-    int sceneKind = 1;        // 0 solo, 1 versus, 2 endless, 3 attract demo, 4 roster games
-    int matchKind = 0;        // 0/1 ordinary, 2 network, 3 replay playback
-    int returnSceneId = 29;   // the scene the match returns to (3: the title)
+    int sceneKind = SceneKind::Versus;
+    int matchKind = MatchKind::Ordinary;
+    int returnSceneId = SceneId::None;  // the scene the match returns to
     bool anyHuman = true;
     bool decided = true;      // the match is decided
     bool listPlayback = false;

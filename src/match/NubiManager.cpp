@@ -19,6 +19,7 @@
 #include "runtime/Input.h"
 #include "runtime/ParameterEditor.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/SceneId.h"
 
 #include <cmath>
 
@@ -113,13 +114,15 @@ Manager::Manager(TaskBase* parent, int ruleValue, int count) : ManagerBase(1, pa
         slotAtPosition[position] = static_cast<uint8_t>(slot);
     }
 
-    if (sceneKind == 0 || sceneKind == 2) {
+    if (sceneKind == SceneKind::Single || sceneKind == SceneKind::Endless) {
         winSoundFlag = 1;
         if (playerCount <= 2) teamMusicOption = 1;
     }
-    if (sceneKind == 0 || sceneKind == 1 || sceneKind == 3 || sceneKind == 4) setsFlag = 1;
-    if (sceneKind == 2) gamesPerSet = 0;
-    if (sceneKind == 3) gamesPerSet = 2;
+    if (sceneKind == SceneKind::Single || sceneKind == SceneKind::Versus || sceneKind == SceneKind::AttractDemo ||
+        sceneKind == SceneKind::Roster)
+        setsFlag = 1;
+    if (sceneKind == SceneKind::Endless) gamesPerSet = 0;
+    if (sceneKind == SceneKind::AttractDemo) gamesPerSet = 2;
 
     if (!ParamEdit::editorInstance) {
         ownEditor = new (std::nothrow) ParamEdit::ParameterEditor();
@@ -148,7 +151,7 @@ Manager::~Manager()
 void Manager::setupRuleRecord()
 {
     if (GameMode::Base* mode = GameMode::currentMode()) mode->fillRuleRecord(ruleRecord, true);
-    if (sceneKind == 2) {
+    if (sceneKind == SceneKind::Endless) {
         ruleRecord.marginTime = -1;
         ruleRecord.flag28 = 1;
     }
@@ -171,7 +174,7 @@ void Manager::setupMatch()
     winnerTeam = -1;
     frameCount = 0;
     decisionFrame = 0;
-    haltState = 0;
+    haltState = kHaltNone;
     haltFrame = 0;
     speedAccumulator = 0.0f;
     holdFlag = 0;
@@ -396,7 +399,7 @@ bool Manager::decide(bool probe)
     int teamsInPlay = 0;
     for (uint32_t m = teamMask; m; m &= m - 1) ++teamsInPlay;
 
-    if (sceneKind != 2) {
+    if (sceneKind != SceneKind::Endless) {
         if (present == 1 && teamsInPlay > 0) return false;
     } else {
         const uint32_t localBit = localSlot < 32 ? 1u << localSlot : 0;
@@ -533,7 +536,8 @@ void Manager::recordGameStatistics()
         if (maxChain > recordA[slot].maxChain) recordA[slot].maxChain = static_cast<uint8_t>(maxChain);
 
         const bool counted = !player->isComputer() &&
-                             (slot == localSlot || sceneKind == 4 || (sceneKind == 1 && matchKind == 0));
+                             (slot == localSlot || sceneKind == SceneKind::Roster ||
+                              (sceneKind == SceneKind::Versus && matchKind == MatchKind::Ordinary));
         if (!counted) continue;
         bool byAttack = false;
         bool chainOne = false, fieldFlag = false, blazeFlag = false;
@@ -579,7 +583,7 @@ void Manager::countGameWin()
             entry.gameWins = gameWins[slot];
             entry.setWins = setWins[slot];
             entry.options = static_cast<uint16_t>(entry.options & ~kOptionHandicapMask);
-            if (sceneKind != 2 && effectDispatcher) {
+            if (sceneKind != SceneKind::Endless && effectDispatcher) {
                 effectDispatcher->winFont(slot);
                 effectDispatcher->addWinPoint(slot);
             }
@@ -722,7 +726,7 @@ uint32_t Manager::queryLocalPlayer() const
 
 bool Manager::isLastTeam(int slot) const
 {
-    if (sceneKind == 2 && slot == localSlot) return false;
+    if (sceneKind == SceneKind::Endless && slot == localSlot) return false;
     const Player::NubiPlayerBase* self = getMatchPlayer(slot);
     if (!self || self->hasLost()) return false;
     int present = 0;

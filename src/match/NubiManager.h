@@ -5,6 +5,7 @@
 #include "rules/PooledWork.h"
 #include "rules/RuleRecord.h"
 #include <cstddef>  // before the task header, which uses size_t
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
@@ -327,10 +328,13 @@ public:
     // The early end when the humans are out: a probe answers whether computer players are
     // in play; otherwise the computers are halted (see the source).
     bool haltComputerPlayers(bool probe);
-    // Halt agreement: 0 none, 1 requested, 2 collecting (through the status bytes 2 -> 3 -> 4
-    // acknowledging), 5 done.
+    // Halt agreement: none, requested, then the machines catch up and acknowledge through
+    // their status bytes (catching up -> offered -> agreed), done.
+    enum HaltState : int32_t {
+        kHaltNone = 0, kHaltRequested = 1, kHaltCatchingUp = 2, kHaltOffered = 3, kHaltAgreed = 4, kHaltDone = 5,
+    };
     void requestHalt(bool on);
-    bool isHaltPending() const { return haltState != 0 && haltState != 5; }
+    bool isHaltPending() const { return haltState != kHaltNone && haltState != kHaltDone; }
     int getHaltState() const { return haltState; }
     void netPlayHaltStep();
 
@@ -439,8 +443,8 @@ private:
     uint16_t handicapRaise[kMaxPlayers] = {};
     uint8_t halted = 0;
 
-    int32_t sceneKind = 0;
-    int32_t matchKind = 0;
+    int32_t sceneKind = SceneKind::Single;
+    int32_t matchKind = MatchKind::Ordinary;
     int32_t localSlot = 0;
     int32_t peerStates[kMaxPlayers] = {};
     uint8_t voiceSequences[kMaxPlayers][4] = {};

@@ -5,6 +5,7 @@
 #include "online/MatchSettings.h"
 #include "rules/VoiceGate.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 #include <initializer_list>
@@ -30,12 +31,12 @@ int Manager::musicRequestFor(const Player::NubiPlayerBase* player) const
 
 bool Manager::voicesAllowedForRule() const
 {
-    return matchKind == 3 || sceneKind == 3 || voiceIsEnabled();
+    return matchKind == MatchKind::Replay || sceneKind == SceneKind::AttractDemo || voiceIsEnabled();
 }
 
 void Manager::selectMusic()
 {
-    if (sceneKind == 2) return;
+    if (sceneKind == SceneKind::Endless) return;
     if (trackHoldOff > 0) {
         --trackHoldOff;
         return;

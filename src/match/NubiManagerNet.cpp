@@ -102,7 +102,8 @@ void Manager::applyRunChecks()
         if (!player) continue;
         const bool remoteHuman = slot != localSlot && !player->isComputer();
         bool run = false;
-        if (haltState < 2 || haltState > 4 || (syncPhases[slot] == 1 && remoteHuman) || isAnyPlayerBehind(player)) {
+        if (haltState < kHaltCatchingUp || haltState > kHaltAgreed || (syncPhases[slot] == 1 && remoteHuman) ||
+            isAnyPlayerBehind(player)) {
             if (player->isComputer()) run = mayRunAsComputer(player);
             else if (syncPhases[slot] == 2) run = mayRunAsWaiting(player);
             else if (slot == localSlot) run = mayRunAsLocal(player);
@@ -181,7 +182,7 @@ bool Manager::haltComputerPlayers(bool probe)
 bool Manager::mayRequestHalt()
 {
     if (Replay::replayPlaying()) return false;
-    if (isInternetMatch() && haltState != 0) return false;
+    if (isInternetMatch() && haltState != kHaltNone) return false;
     return haltComputerPlayers(true);
 }
 
@@ -189,7 +190,7 @@ void Manager::requestHalt(bool on)
 {
     const bool exchange = NetPlay::exchangeInstance() != nullptr;
     if (on) {
-        if (haltState != 0) return;
+        if (haltState != kHaltNone) return;
         bool computers = false;
         if (exchange) {
             for (const Player::NubiPlayerBase* p : matchPlayers)
@@ -197,10 +198,10 @@ void Manager::requestHalt(bool on)
         } else {
             computers = haltComputerPlayers(true);
         }
-        haltState = computers ? 1 : 5;
+        haltState = computers ? kHaltRequested : kHaltDone;
         if (!exchange) setOwnStatus(computers ? 0 : 255);
-    } else if (haltState != 5) {
-        haltState = 0;
+    } else if (haltState != kHaltDone) {
+        haltState = kHaltNone;
         if (!exchange) setOwnStatus(0);
     }
 }
@@ -208,11 +209,11 @@ void Manager::requestHalt(bool on)
 bool Manager::netReceive()
 {
     bool runs = isRunning() && taskPauseCounts[0][2] == 0;
-    if (haltState == 1) {
+    if (haltState == kHaltRequested) {
         const NetworkManager* net = networkManager;
         const BaseMatching* matching = liveMatching();
         if (!net || net->connectionOpen != 1 || (matching && matching->isGameLinkOpen()) || Replay::replayPlaying())
-            haltState = 2;
+            haltState = kHaltCatchingUp;
         else
             runs = false;
     }
@@ -238,7 +239,7 @@ void Manager::netThrottle()
 
 void Manager::netHaltStep()
 {
-    if (haltState == 0 || haltState == 5) return;
+    if (haltState == kHaltNone || haltState == kHaltDone) return;
     const BaseMatching* matching = liveMatching();
     if (!((matching && matching->isGameLinkOpen()) || Replay::replayPlaying())) return;
 
@@ -258,38 +259,38 @@ void Manager::netHaltStep()
         if (!p || slot == localSlot || p->isComputer()) continue;
         const uint8_t status = matching ? matching->peerHaltStatus(slot) : 0;
         if (status == 255) {
-            haltState = 5;
+            haltState = kHaltDone;
             return;
         }
         if (status == 0) allNonzero = false;
         if (status != 2) allAgreed = false;
     }
     switch (haltState) {
-    case 2:
+    case kHaltCatchingUp:
         if (caughtUp) {
             setOwnStatus(1);
-            haltState = 3;
+            haltState = kHaltOffered;
         }
         break;
-    case 3:
+    case kHaltOffered:
         if (caughtUp && allNonzero) {
             setOwnStatus(2);
-            haltState = 4;
+            haltState = kHaltAgreed;
         } else if (!caughtUp) {
             setOwnStatus(0);
-            haltState = 2;
+            haltState = kHaltCatchingUp;
         }
         break;
-    case 4:
+    case kHaltAgreed:
         if (caughtUp && allAgreed) {
             haltAtAgreedFrame();
             setOwnStatus(0);
-            haltState = 5;
+            haltState = kHaltDone;
         }
         break;
     default:
         setOwnStatus(0);
-        haltState = 2;
+        haltState = kHaltCatchingUp;
         break;
     }
 }
@@ -298,11 +299,11 @@ void Manager::netPlayHaltStep()
 {
     NetPlay::Exchange* exchange = NetPlay::exchangeInstance();
     if (!exchange) return;
-    if (haltState == 1) {
-        if (exchange->proposeHalt(haltFrame)) haltState = 2;
+    if (haltState == kHaltRequested) {
+        if (exchange->proposeHalt(haltFrame)) haltState = kHaltCatchingUp;
         return;
     }
-    if (haltState != 2) return;
+    if (haltState != kHaltCatchingUp) return;
     uint32_t smallest = 0;
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
         const Player::NubiPlayerBase* p = matchPlayers[slot];
@@ -315,7 +316,7 @@ void Manager::netPlayHaltStep()
     exchange->clearHaltProposals();
     haltFrame = smallest - 1;
     haltAtAgreedFrame();
-    haltState = 5;
+    haltState = kHaltDone;
 }
 
 bool Manager::isDeclaredHere(int slot, const Player::NubiPlayerBase* player) const

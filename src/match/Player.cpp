@@ -11,6 +11,7 @@
 #include "rules/Score.h"
 #include "rules/VoiceGate.h"
 #include "runtime/Random.h"
+#include "runtime/SceneId.h"
 
 #include <cstring>
 
@@ -215,7 +216,7 @@ void NubiPlayerBase::applyHandicap(int level, bool full)
     const auto& row = mode->handicapRow(level);
     if (nextQueue) nextQueue->setColourCount(row.colourCount);
     const int scene = managerInstance ? managerInstance->getSceneKind() : 0;
-    if (scene != 2 && gauges[0]) {
+    if (scene != SceneKind::Endless && gauges[0]) {
         gauges[0]->clear();
         if (row.startGarbage) gauges[0]->addFalling(slot, row.startGarbage);
     }
@@ -565,7 +566,7 @@ bool NubiPlayerBase::updateTimeWarning()
 int NubiPlayerBase::getWarningLevel() const
 {
     const int scene = managerInstance ? managerInstance->getSceneKind() : 0;
-    if (scene != 1 && managerRuns() && (heightDanger || garbageDanger)) return 2;
+    if (scene != SceneKind::Versus && managerRuns() && (heightDanger || garbageDanger)) return 2;
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "rules/OjamaGauge.h"
 #include "rules/RuleOptions.h"
 #include "rules/Score.h"
+#include "runtime/SceneId.h"
 
 #include <cstring>
 
@@ -50,7 +51,7 @@ int sceneKindNow() { return managerInstance ? managerInstance->getSceneKind() : 
 
 int comLevelFor(int slotKind, uint16_t variant, int sceneKind)
 {
-    if (sceneKind <= 2 && (variant & kComStrongest)) return 9;
+    if (sceneKind <= SceneKind::Endless && (variant & kComStrongest)) return 9;
     static constexpr int kBase[5] = {-2, -1, 0, 1, 2};
     const int base = slotKind >= 0 && slotKind < 5 ? kBase[slotKind] : 0;
     int level = base + variant / 4;

@@ -10,6 +10,7 @@
 #include "runtime/Input.h"
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 #include <cmath>
@@ -101,7 +102,7 @@ bool Player::start(const uint8_t* source, uint32_t size)
     }
     // The match scene plays the two rule families and scene kinds 0-4 only.
     const ReplayHeader& checked = *reinterpret_cast<const ReplayHeader*>(source);
-    if (checked.rule > 1 || checked.sceneKind > 4) {
+    if (checked.rule > 1 || checked.sceneKind > SceneKind::Roster) {
         valid = 0;
         return false;
     }
@@ -136,7 +137,7 @@ bool Player::start(const uint8_t* source, uint32_t size)
     matchSettings.sceneKind = h.sceneKind;
     matchSettings.rule = h.rule;
     matchSettings.playerCount = static_cast<uint8_t>(playerCount);
-    matchSettings.matchKind = 3;
+    matchSettings.matchKind = MatchKind::Replay;
     matchSettings.localSlot = 0;
     matchSettings.options[MatchSettings::kPlaybackPresentationOption] = h.networkKind;
     for (int slot = 0; slot < kMaxSlots; ++slot) matchSettings.entries[slot] = entries[slot];

@@ -7,6 +7,7 @@
 #include "rules/RuleOptions.h"
 #include "runtime/Clock.h"
 #include "runtime/Random.h"
+#include "runtime/SceneId.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,8 +18,6 @@ namespace {
 
 Record* liveRecorder = nullptr;
 
-constexpr uint8_t kSceneKindEndless = 2;
-constexpr uint8_t kSceneKindRoster = 4;
 constexpr uint8_t kRuleClassic = 1;
 
 // 0 local; 1 an internet match, 2 when the matched room has a room value.
@@ -308,13 +307,13 @@ void Record::finish(const ReplayPlayerFacts& facts)
 
     // The winning team: the first finished player's (slot order); none in endless play.
     int winnerTeam = -1;
-    if (header.sceneKind != kSceneKindEndless)
+    if (header.sceneKind != SceneKind::Endless)
         for (int slot = 0; slot < header.playerCount && winnerTeam < 0; ++slot)
             if (facts.slots[slot].present && facts.slots[slot].finished) winnerTeam = facts.slots[slot].team;
 
     ReplaySlotBlock slots[kMaxSlots]{};
     for (int slot = 0; slot < header.playerCount; ++slot) {
-        const uint8_t rosterSlot = header.sceneKind == kSceneKindRoster ? matchRoster.slotTable[slot] : uint8_t(slot);
+        const uint8_t rosterSlot = header.sceneKind == SceneKind::Roster ? matchRoster.slotTable[slot] : uint8_t(slot);
         const bool onWinner = winnerTeam >= 0 && facts.slots[slot].present && facts.slots[slot].team == winnerTeam;
         entryToPlayerBlock(entries[slot], rosterSlot, onWinner, header.players[slot]);
         entryToSlotBlock(entries[slot], slots[slot]);

@@ -205,7 +205,7 @@ bool Base::occupied(const SimCell* grid, int column, int r) const
 
 void Base::startThink(int type)
 {
-    if (thinkState != 0) return;
+    if (thinkState != ThinkState::Idle) return;
     rules = source.ruleRecord();
     finishedFlag = 0;
     const NextPiece placed = pieces[0];
@@ -237,7 +237,7 @@ void Base::startThink(int type)
     scanField(fieldCopy);
     dropWait = 0;
     moveWait = 0;
-    thinkState = 1;
+    setThinkState(ThinkState::Started);
     decided = 0;
     analyseSituation();
     if (!(flags & kFlagNoGarbageSense)) extraDelay = static_cast<uint16_t>(extraDelay / 2);
@@ -417,17 +417,17 @@ bool Base::blockedAfter() const
 
 void Base::step()
 {
-    if (thinkState == 0) return;
-    if (thinkState == 1) {
+    if (thinkState == ThinkState::Idle) return;
+    if (thinkState == ThinkState::Started) {
         workCounter = unitsPerFrame;
         lookahead = 0;
-        thinkState = 2;
+        setThinkState(ThinkState::Prepared);
     }
-    if (thinkState == 2) {
+    if (thinkState == ThinkState::Prepared) {
         setPiece(lookahead ? 1 : 0);
-        thinkState = 3;
+        setThinkState(ThinkState::Walking);
     }
-    while (thinkState == 3) {
+    while (thinkState == ThinkState::Walking) {
         if (workCounter > 0) {
             --workCounter;
         } else {
@@ -436,7 +436,7 @@ void Base::step()
         }
         if ((flags & kFlagMarked) && !lookahead && situationMode < 2 && markedPlacement()) {
             decided = 1;
-            thinkState = 0;
+            setThinkState(ThinkState::Idle);
             return;
         }
         if (nextRotation()) {
@@ -449,7 +449,7 @@ void Base::step()
                         continue;
                     }
                     decided = 1;
-                    thinkState = 0;
+                    setThinkState(ThinkState::Idle);
                     return;
                 }
             }
@@ -461,9 +461,9 @@ void Base::step()
                 s.score = kResetScore;
             }
             skip = 0;
-            thinkState = 4;
+            setThinkState(ThinkState::Rating);
             rateAndStore();
-            if (thinkState == 4) thinkState = 3;
+            if (thinkState == ThinkState::Rating) setThinkState(ThinkState::Walking);
         }
     }
 }
@@ -471,7 +471,7 @@ void Base::step()
 void Base::thinkToDecision(int frameLimit)
 {
     for (int i = 0; i < frameLimit && !decided; ++i) {
-        if (thinkState == 0) startThink(0);
+        if (thinkState == ThinkState::Idle) startThink(0);
         step();
     }
 }
@@ -851,7 +851,7 @@ int Base::chooseBucket()
 void Base::takeDecision()
 {
     if (!decided) {
-        if (thinkState == 0) startThink(0);
+        if (thinkState == ThinkState::Idle) startThink(0);
         return;
     }
     int b = chooseBucket();

@@ -62,6 +62,10 @@ const int8_t* defaultTemplate();
 
 class Base : public IThink {
 public:
+    // Idle until started; prepared on the first step; then walking the placements (rating
+    // one for a moment) until the walk is over or a marked placement is found.
+    enum class ThinkState : uint8_t { Idle = 0, Started = 1, Prepared = 2, Walking = 3, Rating = 4 };
+
     static constexpr int kBuckets = 27;
     static constexpr int kMaxCells = ChainSimulate::NubiChainSimulateBase::kMaxCells;
 
@@ -73,8 +77,12 @@ public:
 
     // -- the think interface ----------------------------------------------------------------
     void startThink(int type) override;
-    void stopThink() override { thinkState = 0; decided = 0; }
-    bool isThinking() const override { return decided || thinkState != 0; }
+    void stopThink() override
+    {
+        setThinkState(ThinkState::Idle);
+        decided = 0;
+    }
+    bool isThinking() const override { return decided || thinkState != ThinkState::Idle; }
     bool hasDecision() const override { return decided != 0; }
     bool getFinishedFlag() const override { return finishedFlag != 0; }
     void takeDecision() override;
@@ -175,7 +183,10 @@ private:
     int currentRotationField = 0;
     int fourColour = 0;
 
-    uint8_t thinkState = 0, decided = 0, finishedFlag = 0;
+    // Every change of the think state goes through here.
+    void setThinkState(ThinkState next) { thinkState = next; }
+    ThinkState thinkState = ThinkState::Idle;
+    uint8_t decided = 0, finishedFlag = 0;
     int unitsPerFrame = 1, workCounter = 0;
     ThinkCandidate target;
     uint16_t dropWait = 0, moveWait = 0, waitCounter = 0;

@@ -15,11 +15,11 @@
 #include "menu/PopupLayer.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
+#include "runtime/SceneId.h"
 
 namespace {
 
 constexpr int32_t kDelegateModeMenu = 3;
-constexpr int32_t kNoticeScene = 1;
 constexpr int32_t kMenuFlowMenus = 1;
 constexpr const char* kMenuBackground = "common/menu_bg.narc";
 
@@ -216,7 +216,7 @@ void CommonMenuFMTask::requestBack()
         if (menuSequencer) menuSequencer->requestScreen(MenuSequencerLink::kScreenBack);
         return;
     }
-    nextScene = kNoticeScene;
+    nextScene = SceneId::Notice;
     state = kStateFadeOut;
 }
 

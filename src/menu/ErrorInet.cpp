@@ -17,6 +17,7 @@
 #include "online/NetworkManager.h"
 #include "online/NetworkResult.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/SceneId.h"
 
 namespace {
 
@@ -24,9 +25,6 @@ constexpr const char* kTextFont = "vost/text/error/errorJapanese.narc";
 constexpr const char* kTextTable = "vost/text/error/errorJapanese.mtx";
 constexpr uint8_t kTextDrawLayer = 20;
 constexpr uint8_t kIconDrawLayer = 20;
-constexpr int32_t kSceneMenu = 5;
-constexpr int32_t kSceneGameOver = 26;
-constexpr int32_t kSceneTransit = 27;
 constexpr int32_t kMainMenuOnlineItem = 3;
 constexpr int32_t kMessageOk = 2;
 constexpr int32_t kMessageDisconnecting = 5;
@@ -205,7 +203,7 @@ void ErrorInet::update()
     case 6:
         if (!networkSettled()) break;
         if (networkManager) networkManager->connectionOpen = 0;
-        leaveTo(arcadePlayState.lives > 0 ? kSceneTransit : kSceneGameOver);
+        leaveTo(arcadePlayState.lives > 0 ? SceneId::NetVsTransit : SceneId::GameOver);
         if (networkManager && networkManager->results) networkManager->results->next();
         setErrorState(12);
         break;
@@ -240,7 +238,7 @@ void ErrorInet::update()
         if (!isOkConfirmed()) break;
         menuResumeState.cursor = kMainMenuOnlineItem;
         mainMenuStartCursorRequest = 1;
-        leaveTo(kSceneMenu);
+        leaveTo(SceneId::MainMenu);
         break;
     default:
         break;  // 2 and 12: the screen fades out and the scene changes

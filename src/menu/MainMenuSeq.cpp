@@ -14,6 +14,7 @@
 #include "online/NetworkManager.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 namespace {
@@ -23,10 +24,6 @@ const MenuScreenTableRow* screenTable = nullptr;
 int32_t screenTableRows = 0;
 
 constexpr int kMenuGroup = 1;
-constexpr int32_t kSceneTitle = 3;
-constexpr int32_t kSceneMenu = 5;
-constexpr int32_t kSceneCharacterSelect = 7;
-constexpr int32_t kSceneCabinetEntry = 25;
 constexpr int32_t kFlowToMenus = 5;
 constexpr int kHistoryTop = SceneHistory::kSize - 1;
 constexpr int32_t kBackgroundDrawKind = 2;
@@ -117,7 +114,7 @@ MainMenuSeq::MainMenuSeq(TaskBase* parent, int32_t startId) : TaskBase(kMenuGrou
     mainMenuSeq = this;
     menuSequencer = this;
     // Coming from the cabinet entry the entry's sound plays on into the menus.
-    if (previousSceneId != kSceneCabinetEntry) stopAllSound();
+    if (previousSceneId != SceneId::CabinetEntry) stopAllSound();
 
     const uint32_t archive = fileOpenArchive(kBackgroundArchive, 0, true);
     if (archive != kArchiveHandleNone) {
@@ -301,16 +298,16 @@ void MainMenuSeq::ending()
     const int32_t top = topId();
     if (top == kScreenEndToTitle || top == kScreenMainMenu) {
         sceneChangeMade = 1;
-        if (sceneHistory.top < kHistoryTop) sceneHistory.push(kSceneMenu);
-        sceneChangeUnwind(kSceneTitle);
+        if (sceneHistory.top < kHistoryTop) sceneHistory.push(SceneId::MainMenu);
+        sceneChangeUnwind(SceneId::Title);
     } else if (top == kScreenEndClassic || top == kScreenEndBlaze) {
         sceneChangeMade = 1;
         if (internetConnected()) {
             Nubi::Main::matchReturnSceneId = kFlowToMenus;
         } else if (sceneHistory.top < kHistoryTop) {
-            sceneHistory.push(kSceneMenu);
+            sceneHistory.push(SceneId::MainMenu);
         }
-        sceneChangeUnwind(kSceneCharacterSelect);
+        sceneChangeUnwind(SceneId::CharacterSelect);
     }
     // Any other top: the sequence stays black.
 }

@@ -1,17 +1,11 @@
 #include "menu/MenuStartShortcut.h"
 
 #include "platform/vyn/Vyn.h"
-
-namespace {
-
-constexpr int32_t kSceneMenu = 5;
-constexpr int32_t kSceneMatch = 9;
-
-} // namespace
+#include "runtime/SceneId.h"
 
 int32_t menuStartShortcut(int32_t firstScene, bool testMode)
 {
     // A match asked for by start_match goes first.
-    if (testMode || firstScene == kSceneMatch || !vynStartMenu()) return firstScene;
-    return kSceneMenu;
+    if (testMode || firstScene == SceneId::Match2P || !vynStartMenu()) return firstScene;
+    return SceneId::MainMenu;
 }

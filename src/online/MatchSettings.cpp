@@ -4,6 +4,7 @@
 #include "rules/RuleTables.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
+#include "runtime/SceneId.h"
 #include "runtime/SystemTextTable.h"
 #include "runtime/UserIdTable.h"
 
@@ -293,7 +294,7 @@ void matchSettingsReleaseSubstitutes()
 
 int matchLeadInputSlot()
 {
-    if (matchSettings.matchKind == 3) return matchSettings.localSlot;
+    if (matchSettings.matchKind == MatchKind::Replay) return matchSettings.localSlot;
     int first = -1;
     for (const MatchEntry& e : matchSettings.entries) {
         if (entryComputerNumber(e) != 0 || e.inputSlot >= 4) continue;

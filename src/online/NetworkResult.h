@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/SceneId.h"
+
 #include <cstdint>
 
 // The queue through which a network connection reports what went wrong. A result is a code
@@ -21,7 +23,7 @@ public:
     static constexpr int32_t kLevelCutOther = 2;
     static constexpr int32_t kLevelHighest = 4;
     // The network error scene.
-    static constexpr int32_t kErrorScene = 17;
+    static constexpr int32_t kErrorScene = SceneId::NetworkError;
 
     // Queue a result. Levels outside 1-4 are refused: such an entry could never be dispatched
     // and would hold the queue at its read index for good.

@@ -15,6 +15,7 @@
 #include "presentation/ToneDownFilter.h"
 #include "rules/OjamaGauge.h"
 #include "runtime/FileArchive.h"
+#include "runtime/SceneId.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -153,7 +154,7 @@ int BattleHistoryTimeline::playerIcon(int slot)
 {
     if (slot < 0 || slot >= MatchSettings::kEntries) return 0;
     const MatchEntry& entry = matchSettings.entries[slot];
-    if (matchSettings.sceneKind == 4) {
+    if (matchSettings.sceneKind == SceneKind::Roster) {
         const int index = matchRoster.slotTable[slot] & 7;
         return BattleHistoryLayout::rosterIcon(index, entryComputerNumber(entry));
     }

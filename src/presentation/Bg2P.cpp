@@ -3,6 +3,7 @@
 #include "graphic/Fade.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/ReplayRecord.h"
+#include "runtime/SceneId.h"
 
 namespace Nubi::P2P {
 
@@ -55,9 +56,9 @@ const LayoutDesc* Bg2P::tableRow(int index) { return index >= 0 && index < kBuil
 int Bg2P::selectIndex(const Choice& c)
 {
     int result = -1;
-    if (c.matchKind == 2 || c.sceneKind == 4) {
+    if (c.matchKind == MatchKind::Network || c.sceneKind == SceneKind::Roster) {
         result = kDefault;
-    } else if (c.matchKind == 3) {
+    } else if (c.matchKind == MatchKind::Replay) {
         // A replay's background is outside data: one no table knows shows the default.
         result = c.hasReplay && c.replayBackground >= 0 && c.replayBackground <= kLastDownloadable ? c.replayBackground
                                                                                                     : kDefault;
@@ -67,7 +68,7 @@ int Bg2P::selectIndex(const Choice& c)
             else if (c.perMatchBackground >= 0) result = c.perMatchBackground;
             else result = randomEntry(c);
         }
-        if (c.sceneKind == 2 && !c.singlePlay) result = randomEntry(c);
+        if (c.sceneKind == SceneKind::Endless && !c.singlePlay) result = randomEntry(c);
     }
     if (result < 0 || result > 255) result = kDefault;
     return result;
@@ -99,7 +100,10 @@ bool Bg2P::build(int index)
     return false;
 }
 
-void Bg2P::prepare(const Choice& choice) { prepareIndex(choice.sceneKind == 3 ? kDefault : selectIndex(choice)); }
+void Bg2P::prepare(const Choice& choice)
+{
+    prepareIndex(choice.sceneKind == SceneKind::AttractDemo ? kDefault : selectIndex(choice));
+}
 
 void Bg2P::prepareIndex(int index)
 {

@@ -2,6 +2,7 @@
 
 #include "menu/LayoutHolder.h"
 #include "presentation/DecoChoiceLists.h"
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
@@ -22,8 +23,8 @@ public:
 
     // What decides the background of a match.
     struct Choice {
-        int sceneKind = 1;
-        int matchKind = 0;
+        int sceneKind = SceneKind::Versus;
+        int matchKind = MatchKind::Ordinary;
         bool hasReplay = false;
         int replayBackground = 0;
         // The rule's decoration: none for a rule without one.

@@ -1,6 +1,7 @@
 #include "presentation/Bg8P.h"
 
 #include "presentation/BgBase.h"
+#include "runtime/SceneId.h"
 
 namespace Nubi::P8P {
 
@@ -21,9 +22,9 @@ Bg8P::~Bg8P()
 int Bg8P::selectIndex(const Choice& c)
 {
     int result = -1;
-    if (c.sceneKind == 4) {
+    if (c.sceneKind == SceneKind::Roster) {
         result = kDefault;
-    } else if (c.matchKind == 3) {
+    } else if (c.matchKind == MatchKind::Replay) {
         // A replay's background is outside data: one no table knows shows the default.
         result = c.hasReplay && c.replayBackground >= 0 && c.replayBackground <= kLastDownloadable ? c.replayBackground
                                                                                                     : kDefault;
@@ -42,6 +43,9 @@ int Bg8P::selectIndex(const Choice& c)
     return result;
 }
 
-void Bg8P::prepare(const Choice& choice) { prepareIndex(choice.sceneKind == 3 ? kDefault : selectIndex(choice)); }
+void Bg8P::prepare(const Choice& choice)
+{
+    prepareIndex(choice.sceneKind == SceneKind::AttractDemo ? kDefault : selectIndex(choice));
+}
 
 } // namespace Nubi::P8P

@@ -15,6 +15,7 @@
 #include "rules/NubiObjBase.h"
 #include "rules/PairObj.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/SceneId.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,7 @@ void FieldNubi2P::updateFrame()
 bool FieldNubi2P::beginDraw()
 {
     if (!nubi2PScene) return false;
-    if (nubi2PScene->isFieldHiddenByPause() && nubi2PScene->getMatchKind() != 3) return false;
+    if (nubi2PScene->isFieldHiddenByPause() && nubi2PScene->getMatchKind() != MatchKind::Replay) return false;
     if (!nubi2PScene->isDisplayPauseOff()) return false;
     return owner->pushFieldTransform(owner->getLayoutType() == 2 ? 0.0f : 1.0f, 0.0f);
 }

@@ -10,6 +10,7 @@
 #include "presentation/Effect2P.h"
 #include "presentation/Nubi2P.h"
 #include "rules/VoiceGate.h"
+#include "runtime/SceneId.h"
 
 #include <cstdio>
 
@@ -78,9 +79,10 @@ void keepArrangement(FlitmarkScenePlayer* player, int pictures)
 
 } // namespace
 
-bool GameStartEffectTask::isShortForm(int sceneKind, int sceneState, int gamesPlayed)
+bool GameStartEffectTask::isShortForm(int sceneKind, Main::SceneState sceneState, int gamesPlayed)
 {
-    if (sceneKind == 2) return sceneState != 12 && sceneState != 13;
+    if (sceneKind == SceneKind::Endless)
+        return sceneState != Main::SceneState::StartCall && sceneState != Main::SceneState::StartCallWait;
     return gamesPlayed != 0;
 }
 

@@ -7,6 +7,8 @@
 // follows another (or a restart of endless play in the middle of a game) gets the short form
 // without the pictures' entry and without the lead-in.
 
+namespace Nubi::Main { enum class SceneState : int32_t; }
+
 namespace Nubi::P2P {
 
 class cNubi2P;
@@ -22,9 +24,9 @@ public:
     // The longest a call may run (frames after its lead-in) before play starts anyway.
     static constexpr float kLongestCall = 600.0f;
 
-    // Whether a call uses the short form: endless play (scene kind 2) outside its start
-    // states 12 and 13, any other play from the second game of a match on.
-    static bool isShortForm(int sceneKind, int sceneState, int gamesPlayed);
+    // Whether a call uses the short form: endless play outside the start-call states, any
+    // other play from the second game of a match on.
+    static bool isShortForm(int sceneKind, Main::SceneState sceneState, int gamesPlayed);
 
     GameStartEffectTask(cNubi2P* scene, Effect2P* dispatcher);
 

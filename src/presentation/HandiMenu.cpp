@@ -7,6 +7,7 @@
 #include "presentation/HandiAllRetDisp.h"
 #include "presentation/HandiDrawerTex.h"
 #include "presentation/HandiSelector.h"
+#include "runtime/SceneId.h"
 
 #include <cstring>
 
@@ -51,7 +52,7 @@ void HandiMenu::build()
         return;
     }
     const int players = scene_ ? scene_->playerCount : 0;
-    const int windowCount = (scene_ && scene_->sceneKind == 2) ? 1 : (players < 2 ? players : 2);
+    const int windowCount = (scene_ && scene_->sceneKind == SceneKind::Endless) ? 1 : (players < 2 ? players : 2);
     for (int i = 0; i < windowCount; ++i) windows_[i] = new HandiDrawerTex(this, i, windowSheet_, mode);
     for (int slot = 0; slot < players && slot < kSlots; ++slot) {
         const MatchEntry& e = matchSettings.entries[slot];

@@ -8,6 +8,7 @@
 #include "presentation/HandiDrawerTex.h"
 #include "presentation/HandiMenu.h"
 #include "runtime/Input.h"
+#include "runtime/SceneId.h"
 #include "runtime/SineTable.h"
 #include "runtime/SoundSystemXAudio2.h"
 
@@ -40,7 +41,7 @@ HandiSelector::HandiSelector(HandiMenu* menu, int selectorSlot, int startLevel)
     Main::Base* scene = menu ? menu->scene() : nullptr;
     Manager* manager = scene ? scene->getManager() : nullptr;
     windowIndex = manager ? (manager->getPosition(slot) & 1) : (slot & 1);
-    if (scene && scene->sceneKind == 2) windowIndex = 0;
+    if (scene && scene->sceneKind == SceneKind::Endless) windowIndex = 0;
     ResTex* sheet = menu ? menu->windowSheet() : nullptr;
     marker = new Sprite(this, sheet);
     label = new Sprite(this, sheet);
@@ -190,7 +191,7 @@ bool HandiSelector::input(bool* allOk)
     const int oldLevel = level;
     bool decidedNow = false;
     // An online player who does not choose plays with the level shown.
-    if (matchKind == 2 && ownSlot && menu_->frames >= HandiMenu::kAutoDecideFrames) {
+    if (matchKind == MatchKind::Network && ownSlot && menu_->frames >= HandiMenu::kAutoDecideFrames) {
         decidedNow = true;
         *allOk = menu_->allReady();
     } else if (menu_->isLocalSlot(slot) && (ownSlot || menu_->isComputerSlot(slot) || !menu_->isLinked())) {
@@ -214,7 +215,7 @@ bool HandiSelector::input(bool* allOk)
                 if (level > 4) level = (trigger & ::Input::kButtonDown) ? 0 : 4;
             }
         }
-        if (decidedNow && matchKind != 2) variant = (in->held & ::Input::kButtonKey4) ? 1 : 0;
+        if (decidedNow && matchKind != MatchKind::Network) variant = (in->held & ::Input::kButtonKey4) ? 1 : 0;
         if (menu_->isLinked()) {
             uint8_t block = static_cast<uint8_t>(level & HandiMenu::kLevelMask);
             if (decidedNow) block |= HandiMenu::kDecidedBit;
@@ -242,7 +243,7 @@ bool HandiSelector::cancel()
     Main::Base* scene = menu_->scene();
     const int matchKind = scene ? scene->matchKind : 0;
     const bool ownSlot = scene && slot == scene->localSlot && menu_->isHumanSlot(slot);
-    if (matchKind == 2 && ownSlot && menu_->frames >= HandiMenu::kAutoDecideFrames) return false;
+    if (matchKind == MatchKind::Network && ownSlot && menu_->frames >= HandiMenu::kAutoDecideFrames) return false;
     bool wanted = false;
     const bool local = menu_->isLocalSlot(slot);
     if (local) {

@@ -1,11 +1,12 @@
 #include "presentation/MatchAchievements.h"
 
+#include "runtime/SceneId.h"
+
 namespace Nubi::P2P {
 
 namespace {
 
 constexpr int kOnline = 2;
-constexpr int kReplay = 3;
 constexpr int kRosterGames = 4;
 
 // Trophy events of the match record's values 2 to 6.
@@ -77,7 +78,7 @@ void MatchAchievements::trophyNetworkMatch(const Context& c, Sink& sink, uint64_
 
 void MatchAchievements::trophyPlayerRecord(const Context& c, Sink& sink, uint64_t user, bool isMain, int seat)
 {
-    if (c.matchKind == kReplay) return;
+    if (c.matchKind == MatchKind::Replay) return;
     const int player = reportedPlayer(c, user, isMain, seat);
     if (player < 0) return;
     const uint32_t* r = c.matchRecords[player];
@@ -95,7 +96,7 @@ void MatchAchievements::trophyMatchPlayed(const Context& c, Sink& sink, uint64_t
 {
     if (slotOf(c, user) == kNoSlot) return;
     if (c.matchKind == kOnline && !isMain) return;
-    if (c.sceneKind == 3 || c.matchKind == kReplay || c.noRecord) return;
+    if (c.sceneKind == SceneKind::AttractDemo || c.matchKind == MatchKind::Replay || c.noRecord) return;
     bool human = false;
     for (int i = 0; i < kEntries; ++i) human = human || counted(c, i);
     if (!human) return;
@@ -123,7 +124,7 @@ void MatchAchievements::statsNetworkMatch(const Context& c, Sink& sink, uint64_t
 
 int MatchAchievements::computerLevel(int sceneKind, const Entry& e)
 {
-    if (sceneKind >= 0 && sceneKind <= 2 && (e.variant & 1) != 0) return 9;
+    if (sceneKind >= SceneKind::Single && sceneKind <= SceneKind::Endless && (e.variant & 1) != 0) return 9;
     static constexpr int kBase[8] = {-2, -1, 0, 1, 2, 0, 0, 0};
     const int level = kBase[e.slotFlags & 7] + e.variant / 4;
     return level > 9 ? 9 : level;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/SceneId.h"
+
 #include <cstdint>
 
 // What a finished match reports to the trophy service and to the statistics service: the
@@ -44,8 +46,8 @@ public:
     };
 
     struct Context {
-        int sceneKind = 1;
-        int matchKind = 0;  // 2 online, 3 replay playback
+        int sceneKind = SceneKind::Versus;
+        int matchKind = MatchKind::Ordinary;  // 2 online, 3 replay playback
         int rule = 1;       // 0 Blaze, 1 classic
         int localSlot = 0;
         Entry entries[kEntries];

@@ -1,6 +1,7 @@
 #include "presentation/MatchMusic.h"
 
 #include "presentation/DecoChoiceLists.h"
+#include "runtime/SceneId.h"
 
 namespace Nubi::P2P {
 
@@ -18,12 +19,12 @@ bool downloadedMusic(const uint8_t* status, uint32_t index)
 MatchMusic::Streams MatchMusic::choose(const Choice& c)
 {
     Streams s;
-    if (c.sceneKind != 3) {
-        if (c.sceneKind == 4) {
-            s.main = c.matchKind != 3 && c.rosterMusic ? kSinglePlay : kDefault;
+    if (c.sceneKind != SceneKind::AttractDemo) {
+        if (c.sceneKind == SceneKind::Roster) {
+            s.main = c.matchKind != MatchKind::Replay && c.rosterMusic ? kSinglePlay : kDefault;
             return s;
         }
-        if (c.matchKind == 3) {
+        if (c.matchKind == MatchKind::Replay) {
             // A replay's stored music is outside data: an index nobody knows plays the default.
             if (c.hasReplay) {
                 if (c.replayIndex < DecoChoiceLists::kBuiltInMusic) s.main = kMatchMusicList[c.replayIndex];
@@ -40,7 +41,7 @@ MatchMusic::Streams MatchMusic::choose(const Choice& c)
             }
             s.on = c.decorationMusicOn;
         }
-        if (c.sceneKind == 2) {
+        if (c.sceneKind == SceneKind::Endless) {
             if (c.singlePlay) {
                 s.main = kSinglePlay;
                 return s;

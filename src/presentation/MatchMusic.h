@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/SceneId.h"
+
 #include <cstdint>
 
 // The music of a match: which streams a match prepares (the main music, the second and the
@@ -20,8 +22,8 @@ public:
     static constexpr int kLinkBlaze = 17;
 
     struct Choice {
-        int sceneKind = 1;
-        int matchKind = 0;
+        int sceneKind = SceneKind::Versus;
+        int matchKind = MatchKind::Ordinary;
         int rule = 1;  // 0 Blaze, 1 classic; others have no decoration
         bool hasReplay = false;
         uint32_t replayIndex = 0;

@@ -7,6 +7,7 @@
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
 #include "rules/NextQueue.h"
+#include "runtime/SceneId.h"
 
 namespace Nubi::P2P {
 
@@ -54,7 +55,7 @@ void NextNubi2P::draw()
     g.scale(owner->localScale.x * owner->scale.x, owner->localScale.y * owner->scale.y, 1.0f);
     depth = layout.depth;
     drawWindowPart(g, true);
-    if (!(nubi2PScene->isFieldHiddenByPause() && nubi2PScene->getMatchKind() != 3)) drawQueue(g);
+    if (!(nubi2PScene->isFieldHiddenByPause() && nubi2PScene->getMatchKind() != MatchKind::Replay)) drawQueue(g);
     g.setDepthTest(false, false, 1);
     drawWindowPart(g, false);
     g.popMatrix(1);

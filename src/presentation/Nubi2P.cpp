@@ -51,6 +51,7 @@
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/Stats.h"
 #include "runtime/TrophySystem.h"
@@ -134,8 +135,9 @@ void cNubi2P::applyDepthProfile()
 int cNubi2P::chooseSkin(const SkinChoice& c)
 {
     // A skin from a replay is outside data: an id the skin table does not know becomes 0.
-    if (c.matchKind == 3) return c.hasReplay && c.replaySkin >= 0 && c.replaySkin <= kLastSkinId ? c.replaySkin : 0;
-    if (c.sceneKind == 3 || !c.hasDecoration) return 0;
+    if (c.matchKind == MatchKind::Replay)
+        return c.hasReplay && c.replaySkin >= 0 && c.replaySkin <= kLastSkinId ? c.replaySkin : 0;
+    if (c.sceneKind == SceneKind::AttractDemo || !c.hasDecoration) return 0;
     if (c.decorationSkin >= 0) return c.decorationSkin <= kLastSkinId ? c.decorationSkin : 0;
     if (c.perMatchSkin >= 0) return c.perMatchSkin <= kLastSkinId ? c.perMatchSkin : 0;
     // The built-in skins 0..14, then every installed downloadable skin (content 401..500,
@@ -222,7 +224,8 @@ int cNubi2P::chooseMatchSkin()
     c.contentStatus = contentStatusTable;
     c.random = &randNext;
     const int id = chooseSkin(c);
-    if (c.hasDecoration && c.decorationSkin < 0 && sceneKind != 3 && matchKind != 3) perMatchSkin = id;
+    if (c.hasDecoration && c.decorationSkin < 0 && sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Replay)
+        perMatchSkin = id;
     return id;
 }
 
@@ -290,20 +293,20 @@ void cNubi2P::setupMatch()
     if (rule == 1) gameMode = new GameMode::Nubi2Mode(this);
     else gameMode = newBlazeMode();
     // A played replay shows its speed, its time and keeps its battle history.
-    if (matchKind == 3) {
+    if (matchKind == MatchKind::Replay) {
         new ReplayPlaySpeed2P(this);
         ResTex* digits = nullptr;
         if (mainArchive != kNoArchive) loadTimeDigitTexture(&digits, this, mainArchive);
         new ReplayBattleHistoryTask(this, digits);
     }
     // The attract demo shows the stored ranking over its match, and is never paused.
-    if (sceneKind == 3) new AdvRanking(this);
-    if (sceneKind != 3 && !pauseMenu) new PauseMenu(this);
+    if (sceneKind == SceneKind::AttractDemo) new AdvRanking(this);
+    if (sceneKind != SceneKind::AttractDemo && !pauseMenu) new PauseMenu(this);
     for (int i = 0; i < players; ++i) openPlayerArchive(i);
     loadPlayerIcons();
     // The win points of a set (endless play shows its own counts; the 8-player scene shows
     // them in its win boxes).
-    if (sceneKind != 2 && !eightPlayer) {
+    if (sceneKind != SceneKind::Endless && !eightPlayer) {
         auto* wins = new WinBase2P(manager, mainArchive, manager->getGamesPerSet());
         if (wins && !boostIcon) {
             boostIcon = new BoostIcon2P(this, mainArchive, manager->getSetsToWin());
@@ -312,9 +315,9 @@ void cNubi2P::setupMatch()
     }
     // The players' names under their fields (not over the attract demo; the 8-player scene
     // has its own plates).
-    if (sceneKind != 3 && manager && !eightPlayer) new NameDisp2P(manager, mainArchive);
+    if (sceneKind != SceneKind::AttractDemo && manager && !eightPlayer) new NameDisp2P(manager, mainArchive);
     // In-shop link matches show the link's quality (the 8-player scene places its own).
-    if (matchKind == 1 && !eightPlayer && mainArchive != kNoArchive) new LinkLevel2P(this, mainArchive);
+    if (matchKind == MatchKind::Legacy && !eightPlayer && mainArchive != kNoArchive) new LinkLevel2P(this, mainArchive);
     createSetCounter();
 }
 
@@ -335,11 +338,11 @@ void cNubi2P::removeMatchEndFade()
 
 void cNubi2P::loadPlayerIcons()
 {
-    if (sceneKind == 2 || !manager) return;
+    if (sceneKind == SceneKind::Endless || !manager) return;
     const int players = manager->getPlayerCount() > 4 ? 4 : manager->getPlayerCount();
     if (!loadIconTriples("common/playericon_M.narc", largeIcons, players)) return;
     // The 8-player scene shows its own small icons.
-    if (sceneKind == 3 || eightPlayer) return;
+    if (sceneKind == SceneKind::AttractDemo || eightPlayer) return;
     iconDisplay.set(new IconDisp2P(manager, largeIcons, players));
     // The small icons stay at hand for the whole match beside the large ones.
     loadIconTriples("common/playericon_S.narc", smallIconSet, players);
@@ -372,7 +375,7 @@ void cNubi2P::updateWins()
 void cNubi2P::createSetCounter()
 {
     // A played replay counts no sets of its own.
-    sceneSetCounter.setLength = matchKind == 3 || !manager ? 1 : manager->getSetsToWin();
+    sceneSetCounter.setLength = matchKind == MatchKind::Replay || !manager ? 1 : manager->getSetsToWin();
     Main::setCounterInstance = &sceneSetCounter;
     if (sceneSetCounter.setLength <= 1) return;
     new SetCounterDrawer(this, &sceneSetCounter, setCounterArchive(), playerCount);
@@ -518,7 +521,7 @@ void cNubi2P::restartMatch()
         for (int& w : winBase2P->wins) w = 0;
     // The result windows' layouts and the players' winner pictures are read now, so that the
     // windows open without a loading pause.
-    if (sceneKind != 2 && sceneKind != 3) {
+    if (sceneKind != SceneKind::Endless && sceneKind != SceneKind::AttractDemo) {
         ResultPreloadContext context;
         context.sceneKind = sceneKind;
         context.leagueMatch = isLeagueResult();
@@ -536,7 +539,7 @@ MatchMusic::Streams cNubi2P::chooseMusic()
     c.sceneKind = sceneKind;
     c.matchKind = matchKind;
     c.rule = rule;
-    if (matchKind == 3 && Replay::replayPlayer && Replay::replayPlayer->header()) {
+    if (matchKind == MatchKind::Replay && Replay::replayPlayer && Replay::replayPlayer->header()) {
         Replay::ReplayHeader header;
         std::memcpy(&header, Replay::replayPlayer->header(), sizeof header);
         c.hasReplay = true;
@@ -557,7 +560,8 @@ MatchMusic::Streams cNubi2P::chooseMusic()
     c.lists = &lists;
     c.random = &randNext;
     const MatchMusic::Streams streams = MatchMusic::choose(c);
-    if (c.hasDecoration && c.randomMusic && c.perMatchMusic < 0 && sceneKind != 3 && sceneKind != 4 && matchKind != 3)
+    if (c.hasDecoration && c.randomMusic && c.perMatchMusic < 0 && sceneKind != SceneKind::AttractDemo &&
+        sceneKind != SceneKind::Roster && matchKind != MatchKind::Replay)
         perMatchMusic = streams.main;
     return streams;
 }
@@ -664,7 +668,7 @@ void cNubi2P::prepareBackground(Bg2P* background)
     Bg2P::Choice c;
     c.sceneKind = sceneKind;
     c.matchKind = matchKind;
-    if (matchKind == 3 && Replay::replayPlayer && Replay::replayPlayer->header()) {
+    if (matchKind == MatchKind::Replay && Replay::replayPlayer && Replay::replayPlayer->header()) {
         Replay::ReplayHeader header;
         std::memcpy(&header, Replay::replayPlayer->header(), sizeof header);
         c.hasReplay = true;
@@ -684,8 +688,10 @@ void cNubi2P::prepareBackground(Bg2P* background)
     background->prepare(c);
     // A random pick holds for the scene's further matches.
     // (The 8-player stage has no online or multi-play rule that would draw again.)
-    const bool redrawn = !eightPlayer && (matchKind == 2 || (sceneKind == 2 && !c.singlePlay));
-    if (c.hasDecoration && c.randomBackground && sceneKind != 3 && matchKind != 3 && !redrawn)
+    const bool redrawn =
+        !eightPlayer && (matchKind == MatchKind::Network || (sceneKind == SceneKind::Endless && !c.singlePlay));
+    if (c.hasDecoration && c.randomBackground && sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Replay &&
+        !redrawn)
         perMatchBackground = background->index();
 }
 
@@ -719,9 +725,10 @@ bool cNubi2P::stepResult(bool noResult)
         if (winner < 0 && p->getPhase() >= 3 && p->getPhase() <= 5) winner = slot;
     }
     if (single) c.winnerCharacter = matchSettings.entries[0].character;
-    else if (sceneKind == 1) c.winnerCharacter = winner >= 0 ? manager->getPlayer(winner)->getCharacter() : -1;
+    else if (sceneKind == SceneKind::Versus)
+        c.winnerCharacter = winner >= 0 ? manager->getPlayer(winner)->getCharacter() : -1;
     else if (winner >= 0 || first >= 0) c.winnerCharacter = matchSettings.entries[winner >= 0 ? winner : first].character;
-    c.winStreak = sceneKind == 2 ? static_cast<int>(arcadePlayState.winStreak) : 0;
+    c.winStreak = sceneKind == SceneKind::Endless ? static_cast<int>(arcadePlayState.winStreak) : 0;
     resultWindowManager->start(ResultWindowManager::sequenceType(noResult, c), c);
     return true;
 }
@@ -808,7 +815,7 @@ bool cNubi2P::resultConfirmPressed()
         return device >= 0 && device < ::Input::kPlayerCount && (::Input::inputPlayerStates[device].trigger & kDecide) != 0;
     };
     if (pressed(::menuInputPlayer)) return true;
-    if (matchSettings.sceneKind != 4 || matchSettings.matchKind == 3) return false;
+    if (matchSettings.sceneKind != SceneKind::Roster || matchSettings.matchKind == MatchKind::Replay) return false;
     bool human = false;
     for (int i = 0; i < 4; ++i) {
         const MatchEntry& e = matchSettings.entries[i];
@@ -837,7 +844,7 @@ void cNubi2P::onReplayPlaybackStart()
 
 bool cNubi2P::pollHandicapRequest()
 {
-    handicapRequested = handicapMatch && sceneKind != 3 && matchKind != 3 ? 1 : 0;
+    handicapRequested = handicapMatch && sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Replay ? 1 : 0;
     return handicapRequested != 0;
 }
 
@@ -845,7 +852,7 @@ bool cNubi2P::stepHandicapMenu()
 {
     if (!handicapMenu) {
         handicapClosing = 0;
-        HandiMenu* menu = new HandiMenu(this, sceneKind == 2 ? 3 : 5);
+        HandiMenu* menu = new HandiMenu(this, sceneKind == SceneKind::Endless ? 3 : 5);
         if (!menu) return true;
         for (int i = 0; i < 2; ++i)
             if (!handicapTextures[i]) handicapTextures[i] = loadTexture(kHandicapSheets[i]);

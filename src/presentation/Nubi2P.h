@@ -4,6 +4,7 @@
 #include "presentation/MatchAchievements.h"
 #include "presentation/MatchMusic.h"
 #include "presentation/PieceCells.h"
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
@@ -36,7 +37,7 @@ public:
     void restartMatch() override;
     void endMatch() override;
     // Endless play shows its record screen, which finishes at once until it is drawn.
-    bool hasRecordScreen() const override { return sceneKind == 2; }
+    bool hasRecordScreen() const override { return sceneKind == SceneKind::Endless; }
 
     void onMatchStart() override;
     // The decided match ends with the finish cut-in.
@@ -153,8 +154,8 @@ public:
 
     // What decides the skin of a match.
     struct SkinChoice {
-        int sceneKind = 1;
-        int matchKind = 0;
+        int sceneKind = SceneKind::Versus;
+        int matchKind = MatchKind::Ordinary;
         bool hasReplay = false;
         int replaySkin = 0;
         // The rule's decoration: none for a rule without one (skin 0).

@@ -14,6 +14,7 @@
 #include "presentation/ResultWindowManager.h"
 #include "presentation/WinBase8P.h"
 #include "runtime/FileArchive.h"
+#include "runtime/SceneId.h"
 
 #include <algorithm>
 
@@ -49,13 +50,13 @@ void cNubi8P::setupMatch()
     if (!acceptsPlayerCount(playerCount)) return;
     cNubi2P::setupMatch();
     if (!getManager()) return;
-    if (sceneKind != 2) {
+    if (sceneKind != SceneKind::Endless) {
         auto* wins = new WinBase8P(this);
         if (wins && !boostIcon8P) boostIcon8P = new BoostIcon8P(this);
         if (wins) wins->setDrawer(boostIcon8P);
     }
     new NameDisp8P(getManager(), this);
-    if (sceneKind != 3) loadSmallIcons();
+    if (sceneKind != SceneKind::AttractDemo) loadSmallIcons();
     const int linkEntry = linkLevelEntry(matchKind);
     if (linkEntry >= 0 && mainArchive != kNoArchive) new P2P::LinkLevel2P(this, mainArchive, linkEntry);
 }

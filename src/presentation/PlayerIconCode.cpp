@@ -1,6 +1,7 @@
 #include "presentation/PlayerIconCode.h"
 
 #include "online/MatchSettings.h"
+#include "runtime/SceneId.h"
 
 namespace Nubi::P2P {
 
@@ -25,11 +26,13 @@ PlayerIconCode::Icon PlayerIconCode::defaultIcon(int character)
 void PlayerIconCode::fill(MatchEntry& entry, int sceneKind, int matchKind, uint32_t profileFlags2)
 {
     Icon icon{};
-    if ((entry.slotFlags & kSlotComputerMask) != 0 || (sceneKind == 1 && matchKind == 0) || sceneKind == 4) {
+    if ((entry.slotFlags & kSlotComputerMask) != 0 || (sceneKind == SceneKind::Versus && matchKind == MatchKind::Ordinary) ||
+        sceneKind == SceneKind::Roster) {
         // Computers and remote players, and the local versus and roster matches, show the
         // character's own icon.
         icon = defaultIcon(entry.character);
-    } else if (sceneKind == 1 && (matchKind == 1 || matchKind == 2 || matchKind == 3)) {
+    } else if (sceneKind == SceneKind::Versus &&
+               (matchKind == MatchKind::Legacy || matchKind == MatchKind::Network || matchKind == MatchKind::Replay)) {
         return;  // the entry came with its icon
     } else {
         icon.picture = static_cast<uint8_t>(profileFlags2 >> 7);

@@ -8,6 +8,7 @@
 #include "online/NetworkManager.h"
 #include "presentation/PointGetTypeLeague.h"
 #include "presentation/PointGetTypeNormal.h"
+#include "runtime/SceneId.h"
 
 #include <cstring>
 
@@ -18,7 +19,8 @@ bool (*leagueMatchQuery)(int* matchType) = nullptr;
 bool isLeagueResult(int* matchType)
 {
     int type = 0;
-    const bool league = matchSettings.matchKind == 2 && networkManager && leagueMatchQuery && leagueMatchQuery(&type);
+    const bool league =
+        matchSettings.matchKind == MatchKind::Network && networkManager && leagueMatchQuery && leagueMatchQuery(&type);
     if (matchType) *matchType = league ? (type >= 0 && type <= 2 ? type : 0) : 0;
     return league;
 }
@@ -26,7 +28,8 @@ bool isLeagueResult(int* matchType)
 bool pointGetManualClose()
 {
     const int scene = matchSettings.sceneKind;
-    return (scene == 1 && matchSettings.matchKind != 2) || (scene != 1 && scene != 2);
+    return (scene == SceneKind::Versus && matchSettings.matchKind != MatchKind::Network) ||
+           (scene != SceneKind::Versus && scene != SceneKind::Endless);
 }
 
 PointGet::PointGet(TaskBase* owner, int layoutKind, bool localWon, int doneState)
@@ -126,7 +129,7 @@ PointGet* pointGetCreate(TaskBase* owner, bool localWon, int winStreak)
 {
     if (isLeagueResult()) return new League::PointGetTypeLeague(owner, localWon);
     int kind = 0;
-    if (matchSettings.matchKind == 2) kind = 1;
+    if (matchSettings.matchKind == MatchKind::Network) kind = 1;
     else if (arcadePlayState.flags & ArcadePlayState::kSingleMode) kind = 4;
     return new PointGetNormal::PointGetTypeNormal(owner, kind, localWon, winStreak);
 }

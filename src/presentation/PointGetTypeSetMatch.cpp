@@ -11,6 +11,7 @@
 #include "menu/MenuText.h"
 #include "online/MatchSettings.h"
 #include "presentation/ResultResourceCache.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 #include <cstdio>
@@ -83,7 +84,7 @@ int groupSetEntries(const SetEntry* entries, int entryCount, bool roster, int sc
         home->icons[m] = roster ? e.rosterIndex : -1;
         if (e.computerLevel == 0) home->numbers[m] = 0;
         else if (roster) home->numbers[m] = h2 + 1 + (e.computerLevel - h1);
-        else if (sceneKind == 0 && i == 0 && opens) home->numbers[m] = 0;
+        else if (sceneKind == SceneKind::Single && i == 0 && opens) home->numbers[m] = 0;
         else home->numbers[m] = nextNumber++;
     }
     return count;
@@ -94,15 +95,15 @@ int setIconPattern(const SetGroup& group, int member, bool roster, int sceneKind
     const int number = group.numbers[member];
     const auto base = [](int i) { return kSetIconBase[i < 0 ? 0 : (i > 7 ? 7 : i)]; };
     if (roster) return number > 0 ? base(group.icons[member]) + number - 1 : group.icons[member];
-    if (number > 0) return sceneKind == 0 && group.team == 0 ? 12 : base(display) + number - 1;
-    if (sceneKind == 0) return 8;
+    if (number > 0) return sceneKind == SceneKind::Single && group.team == 0 ? 12 : base(display) + number - 1;
+    if (sceneKind == SceneKind::Single) return 8;
     return internetLocal ? display + 8 : display;
 }
 
 PointGetTypeSetMatch::PointGetTypeSetMatch(TaskBase* owner, bool localWon)
     : PointGet(owner, 3, localWon, kDone), manualClose_(pointGetManualClose() ? 1 : 0)
 {
-    roster_ = matchSettings.sceneKind == 4 ? 1 : 0;
+    roster_ = matchSettings.sceneKind == SceneKind::Roster ? 1 : 0;
     project_ = P2P::resultLayoutProject(this, P2P::kResultSetLayout, 0, "nubi/result/result_03/result_03.narc");
     buildPlayer("result_03");
     SetEntry entries[4];

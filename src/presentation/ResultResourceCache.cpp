@@ -5,6 +5,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/RefPtr.h"
 #include "runtime/ResDat.h"
+#include "runtime/SceneId.h"
 
 namespace Nubi::P2P {
 
@@ -112,7 +113,7 @@ void resultPreloadCharacter(int character, const ResultPreloadContext& context)
 {
     if (character >= 0 && character < 24) {
         // Endless play keeps one picture only.
-        if (context.sceneKind == 2)
+        if (context.sceneKind == SceneKind::Endless)
             for (ResultResourceSlot*& slot : cache.characters) releaseSlot(slot);
         ResultResourceSlot*& slot = cache.characters[character];
         if (!slot && (slot = new ResultResourceSlot) != nullptr) {
@@ -121,7 +122,7 @@ void resultPreloadCharacter(int character, const ResultPreloadContext& context)
             uint32_t archive = openNow(kPictureArchive);
             const auto entry = static_cast<uint16_t>(kPictureEntries[character]);
             if (archive != kNoArchive) {
-                if (context.sceneKind == 2) {
+                if (context.sceneKind == SceneKind::Endless) {
                     ResDat* record = resDatGetEntryAsync(archive, entry);
                     if (record) {
                         slot->resource.assign(record);

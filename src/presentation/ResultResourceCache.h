@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/SceneId.h"
+
 #include <cstdint>
 
 class ResDat;
@@ -24,7 +26,7 @@ enum ResultResourceKind : int {
 
 // What decides which point-display layout is preloaded.
 struct ResultPreloadContext {
-    int sceneKind = 1;
+    int sceneKind = SceneKind::Versus;
     bool leagueMatch = false;  // a network league match
     bool singlePlay = false;   // single arcade play
 };

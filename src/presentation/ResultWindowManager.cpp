@@ -4,6 +4,7 @@
 #include "presentation/PointGetTypeSetMatch.h"
 #include "presentation/ResultResourceCache.h"
 #include "presentation/WinDialogue.h"
+#include "runtime/SceneId.h"
 
 #include <initializer_list>
 
@@ -39,7 +40,7 @@ void ResultWindowManager::killWindows()
 int ResultWindowManager::sequenceType(bool noResult, const ResultContext& context)
 {
     if (noResult) return 0;
-    return context.matchKind == 2 && context.leagueMatch ? 7 : 2;
+    return context.matchKind == MatchKind::Network && context.leagueMatch ? 7 : 2;
 }
 
 void ResultWindowManager::start(int type, const ResultContext& context)

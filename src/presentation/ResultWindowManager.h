@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 
 // The result sequence of a decided match: the winner dialogue, then the point display that
@@ -21,8 +22,8 @@ class WinDialogue;
 
 // What a result request reads of the match.
 struct ResultContext {
-    int sceneKind = 1;
-    int matchKind = 0;
+    int sceneKind = SceneKind::Versus;
+    int matchKind = MatchKind::Ordinary;
     bool replay = false;       // a replay is played back
     bool leagueMatch = false;  // an active internet league match
     int winnerCharacter = -1;
@@ -55,7 +56,10 @@ public:
 
     // Whether a decided match shows result windows: not while a replay plays back, nor in the
     // attract demo.
-    static bool showsResult(int sceneKind, int matchKind) { return matchKind != 3 && sceneKind != 3; }
+    static bool showsResult(int sceneKind, int matchKind)
+    {
+        return matchKind != MatchKind::Replay && sceneKind != SceneKind::AttractDemo;
+    }
     // The sequence type of a request: 0 (nothing to show) for a no-result request, 7 for a
     // league match, else 2.
     static int sequenceType(bool noResult, const ResultContext& context);

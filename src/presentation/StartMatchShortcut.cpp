@@ -6,10 +6,9 @@
 #include "online/MatchSettings.h"
 #include "platform/vyn/Vyn.h"
 #include "presentation/Nubi2P.h"
+#include "runtime/SceneId.h"
 
 namespace {
-constexpr int32_t kMatchScene = 9;
-constexpr int32_t kEightPlayerScene = 20;
 }
 
 int32_t matchStartShortcut(int32_t firstScene, bool testMode)
@@ -19,12 +18,12 @@ int32_t matchStartShortcut(int32_t firstScene, bool testMode)
     // Four computers in the 8-player layout, to look at it.
     if (vynStartMatch() == 2) {
         matchSetupLocal(rule, 4, 4);
-        Nubi::Main::matchReturnSceneId = kEightPlayerScene;
-        return kEightPlayerScene;
+        Nubi::Main::matchReturnSceneId = SceneId::Match8P;
+        return SceneId::Match8P;
     }
     if (vynStartMatch() != 1) return firstScene;
     matchSetupSolo(rule, 2);
     Nubi::P2P::cNubi2P::handicapMatch = vynStartMatchHandicap();
-    Nubi::Main::matchReturnSceneId = kMatchScene;
-    return kMatchScene;
+    Nubi::Main::matchReturnSceneId = SceneId::Match2P;
+    return SceneId::Match2P;
 }

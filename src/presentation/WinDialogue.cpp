@@ -11,6 +11,7 @@
 #include "presentation/ResultResourceCache.h"
 #include "rules/PlayerInterface.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 #include <cstring>
@@ -51,7 +52,7 @@ int findWinner()
 
 bool resultSkipSoundAllowed()
 {
-    if (matchSettings.matchKind == 3 || matchSettings.sceneKind == 3) return true;
+    if (matchSettings.matchKind == MatchKind::Replay || matchSettings.sceneKind == SceneKind::AttractDemo) return true;
     const int family = matchSettings.rule == 0 ? 0 : 1;
     return playerTable.count == 0 || playerTable.entries[0].game.decoration[family].voicesOn != 0;
 }
@@ -78,7 +79,7 @@ WinDialogue* winDialogueCreate(TaskBase* owner, int character, int drawLayer)
 WinDialogue::WinDialogue(TaskBase* owner, int character, int drawLayer) : TaskBase(1, owner), character_(character)
 {
     sceneKind_ = matchSettings.sceneKind;
-    creationKind_ = sceneKind_ != 1 ? 0 : (matchSettings.matchKind != 2 ? 1 : 2);
+    creationKind_ = sceneKind_ != SceneKind::Versus ? 0 : (matchSettings.matchKind != MatchKind::Network ? 1 : 2);
     machine_ = new MemberStateMachine(this, 8);
     if (machine_) {
         using M = MemberStateMachine;
@@ -183,7 +184,7 @@ void WinDialogue::open()
         if (icon && textureSlots_[kIconSlots[which]] >= 0) player_->setTextureOverride(textureSlots_[kIconSlots[which]], icon, false);
     }
     int number = winner_ + 1;
-    if (sceneKind_ == 4) {
+    if (sceneKind_ == SceneKind::Roster) {
         const int roster = matchRoster.slotTable[winner_];
         if (roster >= 0 && roster < 8) number = roster + 1;
     }

@@ -7,6 +7,7 @@
 #include "menu/SystemTextControl.h"
 #include "presentation/FlitmarkScenePlayerCallbackable.h"
 #include "runtime/MemberStateMachine.h"
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 
 class ResFlitmarkProject;
@@ -77,7 +78,7 @@ private:
 
     MemberStateMachine* machine_ = nullptr;
     int state_ = kIdle;
-    int sceneKind_ = 1;
+    int sceneKind_ = SceneKind::Versus;
     SystemTextControl nameText_;
     int creationKind_ = 0;
     int character_ = -1;

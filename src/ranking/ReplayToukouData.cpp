@@ -3,6 +3,7 @@
 #include "online/ReplayListEntry.h"
 #include "ranking/PlayerData.h"
 #include "ranking/ViewText.h"
+#include "runtime/SceneId.h"
 
 #include <algorithm>
 #include <new>
@@ -92,10 +93,10 @@ void ReplayToukouData::fillFromRecord(const ReplayListEntry& entry)
     else if (category == 2) style = 3;
     else if (category == 0) {
         switch (h.sceneKind) {
-        case 0: style = 0; break;
-        case 1: style = 1; break;
-        case 2: style = 4; break;
-        case 4: style = 5; break;
+        case SceneKind::Single: style = 0; break;
+        case SceneKind::Versus: style = 1; break;
+        case SceneKind::Endless: style = 4; break;
+        case SceneKind::Roster: style = 5; break;
         default: break;
         }
     }

@@ -5,6 +5,7 @@
 #include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
 #include "rules/PlayerInterface.h"
+#include "runtime/SceneId.h"
 
 namespace Nubi::GameMode {
 
@@ -70,7 +71,7 @@ Base::~Base()
 void Base::createColourBuffers(bool classic)
 {
     MatchContext* match = matchContext();
-    const int count = match && match->getSceneKind() == 2 ? 2 : 1;
+    const int count = match && match->getSceneKind() == SceneKind::Endless ? 2 : 1;
     for (int i = 0; i < count; ++i) {
         colourBuffers[i] = classic ? new ColorBuf::Classic(this) : new ColorBuf::Base(this);
         if (match) match->setColourBuffer(i, colourBuffers[i]);
@@ -82,11 +83,14 @@ void Base::giveWinCounts(uint8_t gamesToWin, uint8_t setsToWin)
     MatchContext* match = matchContext();
     if (!match) return;
     const int scene = match->getSceneKind();
-    if (scene == 0 || scene == 1 || scene == 3 || scene == 4) match->setGamesPerSet(gamesToWin);
+    if (scene == SceneKind::Single || scene == SceneKind::Versus || scene == SceneKind::AttractDemo ||
+        scene == SceneKind::Roster)
+        match->setGamesPerSet(gamesToWin);
     // Set matches of network play are decided by the matching service; with no network
     // service in the build, a network match (match kind 2) never reports one.
-    const bool setMatch = match->getMatchKind() != 2;
-    if ((scene == 0 || scene == 1 || scene == 4) && setMatch) match->setSetsToWin(setsToWin);
+    const bool setMatch = match->getMatchKind() != MatchKind::Network;
+    if ((scene == SceneKind::Single || scene == SceneKind::Versus || scene == SceneKind::Roster) && setMatch)
+        match->setSetsToWin(setsToWin);
 }
 
 const uint32_t* Base::pieceShapeTable(const Player::IPlayer& player) const

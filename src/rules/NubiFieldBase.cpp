@@ -14,6 +14,7 @@
 #include "rules/Score.h"
 #include "runtime/ParameterEditor.h"
 #include "runtime/Random.h"
+#include "runtime/SceneId.h"
 
 #include <algorithm>
 
@@ -183,7 +184,7 @@ bool NubiFieldBase::sharedStateAsOf(uint32_t frame, SharedFieldState* out)
 bool NubiFieldBase::lostWaitReady()
 {
     if (fieldState != kFieldLostWaiting || !NetPlay::isExchangeRunning() || !matchContext() || !player) return true;
-    if (!lostDecisionPending && matchContext()->getSceneKind() != 2) return true;
+    if (!lostDecisionPending && matchContext()->getSceneKind() != SceneKind::Endless) return true;
     const uint32_t frame = lostDecisionPending ? lostFrame : player->getFrame();
     return matchContext()->mayActAt(player->getSlot(), frame) >= 0;
 }
@@ -282,7 +283,7 @@ void NubiFieldBase::stepFieldState()
                 collapse();
             break;
         }
-        if (matchContext() && matchContext()->getSceneKind() == 2 && player && matchContext()->mayAct(player->getSlot()))
+        if (matchContext() && matchContext()->getSceneKind() == SceneKind::Endless && player && matchContext()->mayAct(player->getSlot()))
             loseByAttack();
         break;
     default:

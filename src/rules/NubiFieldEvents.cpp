@@ -7,6 +7,7 @@
 #include "rules/NubiObjBase.h"
 #include "rules/Score.h"
 #include "rules/VoiceGate.h"
+#include "runtime/SceneId.h"
 
 #include <algorithm>
 
@@ -130,8 +131,8 @@ void NubiFieldBase::showWin()
 
 void NubiFieldBase::showLose()
 {
-    // In scene kind 2 only the local player's field shows it, whichever slot that player has.
-    if (matchContext() && matchContext()->getSceneKind() == 2 && playerSlot() != matchContext()->getLocalSlot()) return;
+    // In endless play only the local player's field shows it, whichever slot that player has.
+    if (matchContext() && matchContext()->getSceneKind() == SceneKind::Endless && playerSlot() != matchContext()->getLocalSlot()) return;
     if (Effect::Base* effect = effects()) effect->loseFont(playerSlot());
     if (matchContext())
         if (CutIn::Base* cutIn = matchContext()->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(playerSlot()), 0, 5, 30);

@@ -3,6 +3,7 @@
 #include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
 #include "rules/PlayerInterface.h"
+#include "runtime/SceneId.h"
 
 namespace Nubi {
 
@@ -26,7 +27,7 @@ uint32_t voiceSoundId(int index)
 
 bool voiceIsEnabled()
 {
-    if (matchContext() && (matchContext()->getMatchKind() == 3 || matchContext()->getSceneKind() == 3))
+    if (matchContext() && (matchContext()->getMatchKind() == MatchKind::Replay || matchContext()->getSceneKind() == SceneKind::AttractDemo))
         return true;
     return soundGate().isSeAllowed();
 }

@@ -188,17 +188,17 @@ void ExtSaveDataUtility::startFront()
         slot = 1;
         status = kStatusRead;
         currentData = front.data;
-        state = 1;
+        setState(State::CopyIndex);
         break;
     case kWriteHeader:
-        // The header comes from the request: state 5 writes from the current data.
+        // The header comes from the request: the header write takes the current data.
         slot = front.argument;
         currentData = front.data;
-        state = 5;
+        setState(State::WriteHeader);
         break;
     case kWriteIndex:
         currentData = front.data;
-        state = 6;
+        setState(State::WriteIndex);
         break;
     case kClearSlot:
         slot = front.argument;
@@ -206,31 +206,31 @@ void ExtSaveDataUtility::startFront()
         ownedBuffer = allocBytes(kReplayBytes, true);
         currentData = ownedBuffer;
         status = kStatusRead;
-        state = ownedBuffer ? 4 : 0;
+        setState(ownedBuffer ? State::WriteBody : State::Idle);
         break;
     case kReadIndex:
         readDestination = front.data;
-        state = 7;
+        setState(State::ReadIndex);
         break;
     case kReadSlot:
         memFree(replayBuffer);
         replayBuffer = allocBytes(kReplayBytes, false);
         replaySlot = front.argument;
-        state = replayBuffer ? 8 : 0;
+        setState(replayBuffer ? State::ReadSlot : State::Idle);
         break;
     case kWriteSlot:
         slot = front.argument;
         currentData = front.data;
-        state = 4;
+        setState(State::WriteBody);
         break;
     case kCopyReplay:
-        state = 9;
+        setState(State::CopyReplay);
         break;
     case kVerify:
-        state = 13;
+        setState(State::VerifyBegin);
         break;
     default:
-        state = 0;
+        setState(State::Idle);
         break;
     }
     frontStarted = 1;
@@ -238,7 +238,7 @@ void ExtSaveDataUtility::startFront()
 
 void ExtSaveDataUtility::update()
 {
-    if (state == 0 && queueCount > 0) {
+    if (state == State::Idle && queueCount > 0) {
         if (frontStarted) {
             frontStarted = 0;
             removeFront();
@@ -269,18 +269,18 @@ void ExtSaveDataUtility::dropCurrent()
 void ExtSaveDataUtility::runState()
 {
     switch (state) {
-    case 1:
+    case State::CopyIndex:
         status = kStatusRead;
         memFree(indexCopy);
         indexCopy = allocBytes(kIndexBytes, false);
         if (!indexCopy) {
-            state = 0;
+            setState(State::Idle);
             break;
         }
         std::memcpy(indexCopy, image + kIndexOffset, kIndexBytes);
-        state = 2;
+        setState(State::CheckStored);
         break;
-    case 2: {
+    case State::CheckStored: {
         // The same replay is not stored twice.
         bool stored = false;
         for (int32_t i = 1; i < kSlots && !stored; ++i)
@@ -289,13 +289,13 @@ void ExtSaveDataUtility::runState()
             memFree(indexCopy);
             indexCopy = nullptr;
             status = kStatusAlreadySaved;
-            state = 0;
+            setState(State::Idle);
         } else {
-            state = 3;
+            setState(State::FindFreeSlot);
         }
         break;
     }
-    case 3: {
+    case State::FindFreeSlot: {
         int32_t free = -1;
         for (int32_t i = slot; i < kSlots; ++i) {
             if (!slotInUse(indexCopy + kHeaderBytes * size_t(i))) {
@@ -307,68 +307,68 @@ void ExtSaveDataUtility::runState()
         indexCopy = nullptr;
         if (free < 0) {
             status = kStatusFull;
-            state = 0;
+            setState(State::Idle);
         } else {
             slot = free;
-            state = 4;
+            setState(State::WriteBody);
         }
         break;
     }
-    case 4:
+    case State::WriteBody:
         if (slot < 0 || slot >= kSlots) {
             dropCurrent();
-            state = 0;
+            setState(State::Idle);
             break;
         }
         writeImage(currentData + kHeaderBytes, kBodyBytes, kBodiesOffset + kBodyBytes * size_t(slot));
-        state = 5;
+        setState(State::WriteHeader);
         break;
-    case 5:
+    case State::WriteHeader:
         writeImage(currentData, kHeaderBytes, kIndexOffset + kHeaderBytes * size_t(slot));
         dropCurrent();
         status = kStatusWritten;
-        state = 10;
+        setState(State::BeforeCommit);
         break;
-    case 6:
+    case State::WriteIndex:
         for (int32_t i = 0; i < kSlots; ++i)
             writeImage(currentData + kHeaderBytes * size_t(i), kHeaderBytes, kIndexOffset + kHeaderBytes * size_t(i));
         dropCurrent();
         status = kStatusWritten;
-        state = 10;
+        setState(State::BeforeCommit);
         break;
-    case 7:
+    case State::ReadIndex:
         std::memcpy(readDestination, image + kIndexOffset, kIndexBytes);
         status = kStatusRead;
-        state = 0;
+        setState(State::Idle);
         break;
-    case 8:
+    case State::ReadSlot:
         std::memcpy(replayBuffer, image + kIndexOffset + kHeaderBytes * size_t(replaySlot), kHeaderBytes);
         std::memcpy(replayBuffer + kHeaderBytes, image + kBodiesOffset + kBodyBytes * size_t(replaySlot), kBodyBytes);
-        state = 0;
+        setState(State::Idle);
         break;
-    case 9:
+    case State::CopyReplay:
         memFree(replayBuffer);
         replayBuffer = allocBytes(kReplayBytes, false);
         if (replayBuffer) std::memcpy(replayBuffer, queue[0].data, kReplayBytes);
-        state = 0;
+        setState(State::Idle);
         break;
-    case 10:
-        state = 11;
+    case State::BeforeCommit:
+        setState(State::Commit);
         break;
-    case 11:
+    case State::Commit:
         commit();
-        state = 12;
+        setState(State::Committed);
         break;
-    case 13:
+    case State::VerifyBegin:
         verifyResult = 1;
-        state = 14;
+        setState(State::Verify);
         break;
-    case 14:
+    case State::Verify:
         verifyResult = readLe32(image) == computeChecksum() ? 1 : 0;
-        state = 15;
+        setState(State::Verified);
         break;
     default:
-        state = 0;
+        setState(State::Idle);
         break;
     }
 }

@@ -71,10 +71,33 @@ public:
     // Queue a request. Refused (false; the caller keeps its data) when the queue holds 16,
     // the kind is unknown, a slot is outside 0-100 or the data a kind needs is missing.
     bool queueRequest(int32_t kind, uint8_t* data, int32_t argument, bool ownsData);
+    // The request machine: idle; a replay is saved through the index copy, the check that
+    // it is not stored yet and the search for a free slot, then its body and header are
+    // written; a header or the whole index is written; the index, a slot or a replay is
+    // read; every write ends through the commit, the verify through its check.
+    enum class State : int32_t {
+        Idle = 0,
+        CopyIndex = 1,
+        CheckStored = 2,
+        FindFreeSlot = 3,
+        WriteBody = 4,
+        WriteHeader = 5,
+        WriteIndex = 6,
+        ReadIndex = 7,
+        ReadSlot = 8,
+        CopyReplay = 9,
+        BeforeCommit = 10,
+        Commit = 11,
+        Committed = 12,
+        VerifyBegin = 13,
+        Verify = 14,
+        Verified = 15,
+    };
+
     // One step: start or remove the front request, then one state of the machine.
     void update();
     // Busy while a request runs or waits; callers wait before reading the results.
-    bool busy() const { return state != 0 || queueCount != 0; }
+    bool busy() const { return state != State::Idle || queueCount != 0; }
     // Whether changes still wait for the writer.
     bool storePending() const;
     // Wait until the stored library matches the last commit.
@@ -88,7 +111,7 @@ public:
     // The checksum the image's first 4096 index bytes should carry.
     uint32_t computeChecksum() const;
 
-    int32_t state = 0;
+    State state = State::Idle;
     Request queue[kQueueSize];
     uint8_t queueCount = 0;
     uint8_t frontStarted = 0;
@@ -112,6 +135,8 @@ private:
     void startFront();
     void removeFront();
     void runState();
+    // Every change of the state goes through here.
+    void setState(State next) { state = next; }
     void commit();
     // Hand the changed bytes to the writer when it is free.
     void handOver();

@@ -2,6 +2,7 @@
 
 #include "runtime/MatchSceneKind.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 
 std::atomic<bool> quitRequested{false};
 std::atomic<bool> inUpdateSection{false};
@@ -11,13 +12,13 @@ uint32_t netWatchdogFrames = 0;
 bool frameIsIdleScene()
 {
     switch (currentSceneId) {
-    case 0:  // logo
-    case 1:  // notice
-    case 3:  // title
-    case 4:  // demo play
+    case SceneId::Logo:
+    case SceneId::Notice:
+    case SceneId::Title:
+    case SceneId::DemoPlay:
         return true;
-    case 9:  // the 2-player match, only as the attract demo match
-        return matchSceneKind() == 3;
+    case SceneId::Match2P:  // only as the attract demo match
+        return matchSceneKind() == SceneKind::AttractDemo;
     default:
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/SceneId.h"
+
 #include <cstdint>
 
 // The scene switcher: the game is always in one scene, a root task made by the factory of
@@ -9,8 +11,8 @@
 
 class TaskBase;
 
-constexpr int32_t kSceneCount = 29;  // scene ids 0-28
-constexpr int32_t kSceneNone = 29;   // no scene
+constexpr int32_t kSceneCount = SceneId::None;  // scene ids 0-28
+constexpr int32_t kSceneNone = SceneId::None;   // no scene
 
 // Makes a scene's root task under a parent (always null: scenes are roots); null when
 // the task could not be made.

@@ -1,6 +1,7 @@
 #include "runtime/Stats.h"
 
 #include "runtime/Clock.h"
+#include "runtime/SceneId.h"
 
 #include <cstring>
 
@@ -78,11 +79,13 @@ void statsMatchBegin()
     StatsMatchInfo info;
     if (!readInfo(info)) return;
 
-    const bool localMulti = (info.sceneKind == 1 || info.sceneKind == 4) && info.matchKind == 0;
-    g_match.offline = info.sceneKind == 0 || info.sceneKind == 2 || info.sceneKind == 4 ||
-                      (info.sceneKind == 1 && info.matchKind == 0);
-    if (info.matchKind == 0) g_match.mode = localMulti ? 1 : 0;
-    else if (info.matchKind == 2) g_match.mode = info.networkMissingOrFlagged ? 5 : 3;
+    const bool localMulti =
+        (info.sceneKind == SceneKind::Versus || info.sceneKind == SceneKind::Roster) && info.matchKind == MatchKind::Ordinary;
+    g_match.offline = info.sceneKind == SceneKind::Single || info.sceneKind == SceneKind::Endless ||
+                      info.sceneKind == SceneKind::Roster ||
+                      (info.sceneKind == SceneKind::Versus && info.matchKind == MatchKind::Ordinary);
+    if (info.matchKind == MatchKind::Ordinary) g_match.mode = localMulti ? 1 : 0;
+    else if (info.matchKind == MatchKind::Network) g_match.mode = info.networkMissingOrFlagged ? 5 : 3;
     else return;
     if (info.rule == 0) g_match.rule = 5;
     else if (info.rule == 1) g_match.rule = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/SceneId.h"
+
 #include <cstdint>
 
 // The statistics service: named counters and match starts, pauses and ends for the
@@ -45,8 +47,8 @@ public:
 // What a match tells the statistics at its start and end: the match settings and the
 // user table seen from here.
 struct StatsMatchInfo {
-    int sceneKind = 0;
-    int matchKind = 0;
+    int sceneKind = SceneKind::Single;
+    int matchKind = MatchKind::Ordinary;
     int rule = 0;
     int localSlot = 0;
     int playerCount = 0;

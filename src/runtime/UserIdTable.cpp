@@ -2,6 +2,7 @@
 
 #include "runtime/MatchSceneKind.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 
 #include <algorithm>
@@ -15,13 +16,12 @@ namespace {
 
 constexpr size_t kListenerRoom = 32;
 // The online lobby a network match falls back to when its player signs out.
-constexpr int32_t kOnlineMenuScene = 5;
 
 // Whether a network match is set up (the lobby is the way back): the local network match
 // setting, or an online match in progress over an internet connection.
 bool networkMatchIsSet()
 {
-    if (matchSceneKind() == 4) return true;
+    if (matchSceneKind() == SceneKind::Roster) return true;
     return userIdInternetMatchRunning && userIdInternetMatchRunning();
 }
 
@@ -142,7 +142,7 @@ void UserIdTable::pollSignIn()
     if (slottedUserLeft && signOutScreenCount <= 0 && networkMatchIsSet()) {
         onlineMenuResetFlags();
         if (currentSceneTask) TaskBase::kill(currentSceneTask);
-        sceneChangeUnwind(kOnlineMenuScene);
+        sceneChangeUnwind(SceneId::MainMenu);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 // [SECTION] Construction
@@ -55,7 +56,7 @@ CharacterSelect::CharacterSelect(TaskBase* parent) : TaskBase(1, parent)
     LockstepExchange* link = exchange();
     if (link) link->setScreenWaiting(false);
 
-    if (matchSettings.sceneKind == 4) {
+    if (matchSettings.sceneKind == SceneKind::Roster) {
         layoutKind = 3;
         useRoster = 1;
     } else {
@@ -144,7 +145,7 @@ bool CharacterSelect::isOnline() const
     return networkManager && networkManager->phase != NetworkManager::kPhaseIdle && networkManager->connectionOpen;
 }
 
-bool CharacterSelect::isNetworkMatch() const { return isOnline() && matchSettings.matchKind == 2; }
+bool CharacterSelect::isNetworkMatch() const { return isOnline() && matchSettings.matchKind == MatchKind::Network; }
 
 LockstepExchange* CharacterSelect::exchange() const { return isOnline() ? lockstepExchange : nullptr; }
 
@@ -650,13 +651,13 @@ void CharacterSelect::goForward()
     // A club room's match is played under the room's rules.
     LockstepExchange* link = exchange();
     if (isNetworkMatch() && link && link->roomRuleFlag() != 0) roomRulePack();
-    int32_t next = 9;
+    int32_t next = SceneId::Match2P;
     // A roster game is set up on the settings screen, which then opens the tournament.
-    if (matchSettings.sceneKind == 4) next = 8;
-    else if (playerCount() >= 3) next = 20;
-    else if (matchSettings.sceneKind == 2) {
+    if (matchSettings.sceneKind == SceneKind::Roster) next = SceneId::PreGameSettings;
+    else if (playerCount() >= 3) next = SceneId::Match8P;
+    else if (matchSettings.sceneKind == SceneKind::Endless) {
         matchSettings.playerCount = 2;
-        next = 6;
+        next = SceneId::Endless;
     }
     sceneChangeUnwind(next);
     step = kStepIdle;

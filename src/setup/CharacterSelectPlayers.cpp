@@ -10,6 +10,7 @@
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "setup/CharacterSelect.h"
 
@@ -313,7 +314,8 @@ void CharacterSelect::decideCharacter(int slot, bool local)
                                            ((characterClass(entry.character) << kComStrengthShift) & kComStrengthMask));
     writeEntry(slot, entry);
 
-    const bool keyLayout = (!isComputerSlot(slot) && matchSettings.sceneKind == 1 && matchSettings.matchKind == 0) ||
+    const bool keyLayout = (!isComputerSlot(slot) && matchSettings.sceneKind == SceneKind::Versus &&
+                            matchSettings.matchKind == MatchKind::Ordinary) ||
                            useRoster;
     if (keyLayout) {
         openKeyLayoutSelect(slot);

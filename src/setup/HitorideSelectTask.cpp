@@ -21,6 +21,7 @@
 #include "runtime/Memory.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "setup/RuleResetRequest.h"
 
@@ -37,7 +38,6 @@ constexpr int32_t kSeRefused = 33;
 constexpr int32_t kSeGroupRequest = 2;
 constexpr int32_t kScreenEndClassic = 10;
 constexpr int32_t kScreenEndBlaze = 11;
-constexpr int32_t kSceneGameOver = 26;
 constexpr int32_t kPresenceClassic = 3;
 constexpr int32_t kPresenceBlaze = 4;
 constexpr int32_t kMessageClassic = 44;  // the hint of a rule is the message after it
@@ -96,8 +96,8 @@ void copyCardRecords(uint16_t rating, uint32_t matches, uint32_t wins, uint32_t 
 HitorideSelectTask::HitorideSelectTask(TaskBase* parent, MessageManager* const* managers)
     : RuleSelectScreen(parent, managers)
 {
-    matchSettings.sceneKind = 0;
-    matchSettings.matchKind = 0;
+    matchSettings.sceneKind = SceneKind::Single;
+    matchSettings.matchKind = MatchKind::Ordinary;
     matchSettings.rule = 1;
     matchSettings.localSlot = 0;
     matchSettings.playerCount = 2;
@@ -366,7 +366,7 @@ void HitorideSelectTask::playLeaveAnimation()
 
 void HitorideSelectTask::commitSelection()
 {
-    Nubi::Main::matchReturnSceneId = kSceneGameOver;
+    Nubi::Main::matchReturnSceneId = SceneId::GameOver;
     const CardPlayerRecord& card = arcadePlayState.cardPlayer;
     if (rememberedRule == kRuleClassic) {
         if (menuSequencer) menuSequencer->requestScreen(kScreenEndClassic);

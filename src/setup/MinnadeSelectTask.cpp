@@ -24,6 +24,7 @@
 #include "runtime/Memory.h"
 #include "runtime/PresenceStatus.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/SystemTextTable.h"
 #include "setup/ModeSelectDialog.h"
@@ -44,10 +45,8 @@ constexpr int32_t kSeGroupRequest = 2;
 constexpr int32_t kNoticeText = 23;
 constexpr int32_t kMessageClassic = 44;  // the hint of a rule is the message after it
 constexpr int32_t kMessageBlaze = 46;
-constexpr int32_t kSceneCharacterSelect = 7;
 constexpr int32_t kPresenceVersusClassic = 5;
 constexpr int32_t kPresenceTournamentClassic = 7;
-constexpr int32_t kRosterSceneKind = 4;
 
 
 // The two rule panels swap with left and right; every other item keeps the cursor (items 3
@@ -76,8 +75,8 @@ MinnadeSelectTask::MinnadeSelectTask(TaskBase* parent, MessageManager* const* ma
     : RuleSelectScreen(parent, managers)
 {
     messageDirty = 1;
-    matchSettings.sceneKind = 1;
-    matchSettings.matchKind = 0;
+    matchSettings.sceneKind = SceneKind::Versus;
+    matchSettings.matchKind = MatchKind::Ordinary;
     matchSettings.rule = 1;
     matchSettings.localSlot = 0;
     matchSettings.playerCount = 2;
@@ -237,7 +236,7 @@ void MinnadeSelectTask::update()
             commitSelection();
             Nubi::Main::matchReturnSceneId = currentSceneId;
             backScene = currentSceneId;  // pushed by the leave when the history has room
-            nextScene = kSceneCharacterSelect;
+            nextScene = SceneId::CharacterSelect;
             leavesForScene = 1;
             state = kStateFadeOut;
         }
@@ -497,8 +496,8 @@ void MinnadeSelectTask::commitSelection()
         matchSetupLocal(rule, players, std::clamp<int32_t>(players - static_cast<int32_t>(signedIn), 0, players));
         return;
     }
-    matchSettings.sceneKind = kRosterSceneKind;
-    matchSettings.matchKind = 0;
+    matchSettings.sceneKind = SceneKind::Roster;
+    matchSettings.matchKind = MatchKind::Ordinary;
     matchSettings.rule = rule;
     matchSettings.localSlot = 0;
     matchSettings.playerCount = 2;

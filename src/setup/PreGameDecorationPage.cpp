@@ -12,6 +12,7 @@
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/Stats.h"
 #include "setup/PreGameSettingBg.h"
@@ -137,7 +138,7 @@ int32_t PreGameSettingTask::randomBackground() const
 void PreGameSettingTask::loadDecoration()
 {
     DecorationSetting* record = decorationRecord();
-    const bool roster = matchSettings.sceneKind == 4;
+    const bool roster = matchSettings.sceneKind == SceneKind::Roster;
     // 1-2. The stage.
     int32_t stage = 0;
     const bool randomStage = record && (record->flags & kDecorationRandomBackground);
@@ -204,7 +205,7 @@ void PreGameSettingTask::readDecoration()
 {
     DecorationSetting* record = decorationRecord();
     if (!record) return;
-    if (matchSettings.sceneKind == 4) {
+    if (matchSettings.sceneKind == SceneKind::Roster) {
         decoSelection[kBackground] = 0;
     } else if (record->flags & kDecorationRandomBackground) {
         decoSelection[kBackground] = -1;

@@ -6,6 +6,7 @@
 #include "online/MatchSettings.h"
 #include "online/LockstepExchange.h"
 #include "runtime/Input.h"
+#include "runtime/SceneId.h"
 #include "setup/PreGameSettingTask.h"
 
 namespace {
@@ -31,7 +32,10 @@ PreGameSetting::LayerControlHandiArrow& PreGameSettingTask::arrowOf(int player)
     return handiArrows[player < 4 && !useRoster ? 0 : 1][player];
 }
 
-bool PreGameSettingTask::skipsLocalHandicap() const { return matchSettings.matchKind == 1 && isOnline(); }
+bool PreGameSettingTask::skipsLocalHandicap() const
+{
+    return matchSettings.matchKind == MatchKind::Legacy && isOnline();
+}
 
 void PreGameSettingTask::showOkMark(int player)
 {

@@ -9,6 +9,7 @@
 #include "online/LockstepExchange.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Input.h"
+#include "runtime/SceneId.h"
 #include "setup/PreGameSettingTask.h"
 
 namespace {
@@ -132,7 +133,9 @@ void PreGameSettingTask::stepValue(int slot, bool right, PreGameSetting::LayerCo
 void PreGameSettingTask::placeMainButtons()
 {
     const bool guest = exchange() && !isHost();
-    const char* position = guest ? "pos_tokoton" : matchSettings.sceneKind == 2 ? "pos_challenge" : "pos_normal";
+    const char* position = guest                                           ? "pos_tokoton"
+                           : matchSettings.sceneKind == SceneKind::Endless ? "pos_challenge"
+                                                                           : "pos_normal";
     for (PreGameSetting::LayerControlMainButton& button : mainButtons) {
         button.setVisible(true);
         button.play(position);
@@ -183,7 +186,7 @@ void PreGameSettingTask::showMainButtons()
     if (exchange() && !isHost()) {
         mainButtons[2].setVisible(false);
         mainButtons[3].setVisible(false);
-    } else if (matchSettings.sceneKind == 2) {
+    } else if (matchSettings.sceneKind == SceneKind::Endless) {
         mainButtons[1].setVisible(false);
         mainButtons[2].setVisible(false);
         mainButtons[3].setVisible(false);

@@ -15,6 +15,7 @@
 #include "runtime/ByteReader.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "setup/PreGameSettingBg.h"
 #include "setup/RuleResetRequest.h"
@@ -75,8 +76,8 @@ void PreGameSettingTask::readMatchSettings()
 {
     const int scenePlayers = matchSettings.playerCount;
     layoutKind = scenePlayers == 2 ? 1 : (scenePlayers == 3 || scenePlayers == 4) ? 2 : 0;
-    if (matchSettings.sceneKind == 2) layoutKind = 0;
-    if (matchSettings.sceneKind == 4) {
+    if (matchSettings.sceneKind == SceneKind::Endless) layoutKind = 0;
+    if (matchSettings.sceneKind == SceneKind::Roster) {
         layoutKind = 3;
         useRoster = 1;
     }
@@ -89,11 +90,11 @@ void PreGameSettingTask::readMatchSettings()
         else ++humans;
     }
     severalHumans = hasComputer && humans > 1 ? 1 : 0;
-    const bool single = matchSettings.sceneKind == 2;
+    const bool single = matchSettings.sceneKind == SceneKind::Endless;
     if (matchSettings.rule == 1) ruleMode = single ? 2 : 0;
     else if (matchSettings.rule == 0) ruleMode = single ? 3 : 1;
     else ruleMode = -1;
-    if (matchSettings.sceneKind == 4) {
+    if (matchSettings.sceneKind == SceneKind::Roster) {
         const int8_t kinds[4] = {1, 3, -1, -1};
         std::memcpy(decoKinds, kinds, sizeof decoKinds);
     }
@@ -163,13 +164,13 @@ void PreGameSettingTask::playSe(int32_t id) const { soundPlaySe(id); }
 
 void PreGameSettingTask::chooseNextScene()
 {
-    if (matchSettings.sceneKind == 4) nextScene = 24;
-    else if (playerCount() >= 3) nextScene = 20;
-    else if (matchSettings.sceneKind == 2) {
+    if (matchSettings.sceneKind == SceneKind::Roster) nextScene = SceneId::Tournament;
+    else if (playerCount() >= 3) nextScene = SceneId::Match8P;
+    else if (matchSettings.sceneKind == SceneKind::Endless) {
         matchSettings.playerCount = 2;
-        nextScene = 6;
+        nextScene = SceneId::Endless;
     } else {
-        nextScene = 9;
+        nextScene = SceneId::Match2P;
     }
 }
 
@@ -436,7 +437,7 @@ void PreGameSettingTask::pageSwitch()
             state = kLeaveSync;
         } else if (choice == kChoiceBack) {
             nextScene = kReturnScene;
-            if (matchSettings.sceneKind == 2) matchSettings.playerCount = 1;
+            if (matchSettings.sceneKind == SceneKind::Endless) matchSettings.playerCount = 1;
             leaving = 1;
             state = kLeaveSync;
         } else {

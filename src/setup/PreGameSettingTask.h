@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 #include "setup/PreGameLayerControl.h"
 #include "setup/PreGameRules.h"
@@ -42,7 +43,7 @@ public:
     static constexpr int kPlayers = 8;
     static constexpr int kMembers = 67;
     static constexpr int32_t kStallLimit = 600;
-    static constexpr int32_t kReturnScene = 29;  // back to character select
+    static constexpr int32_t kReturnScene = SceneId::None;  // back to character select
     static constexpr uint8_t kSyncEnter = 2;
     static constexpr uint8_t kSyncLeave = 3;
     static constexpr uint8_t kSyncEntered = 0x20;

@@ -9,6 +9,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "presentation/PointGetTypeNormal.h"
 #include "solo/AdventureStaffRollResourceLoader.h"
@@ -51,7 +52,6 @@ namespace {
 constexpr char kArchive[] = "adventure/staffroll/flitdeck/staffroll_fd.narc";
 constexpr char kScene[] = "str_chara";
 constexpr uint8_t kDrawLayer = 80;
-constexpr int32_t kStaffRollScene = 10;
 constexpr const char* kLayerNames[AdventureStaffRoll::kLayerCount] = {"Fade_Layer",  "Chara_Layer", "Plate_Layer",
                                                                         "Title_Layer", "ORLA_Layer",  "Thank_Layer"};
 
@@ -77,7 +77,7 @@ AdventureStaffRoll::AdventureStaffRoll(TaskBase* parent) : TaskBase(2, parent)
     gfxSetClearColor555(0, 0);
     fadeLevel = 0.0f;
     if (!staffRollInstance) staffRollInstance = this;
-    if (currentSceneId == kStaffRollScene) {
+    if (currentSceneId == SceneId::StaffRoll) {
         start();
         setState(kStateLoad);
     }
@@ -295,7 +295,7 @@ void AdventureStaffRoll::enter(int32_t entered)
         fadeLevel = 0.0f;
         TaskBase::kill(this);
         // Scene 10 returns to where it was entered from; a child roll only goes away.
-        if (currentSceneId == kStaffRollScene) sceneHistory.pop();
+        if (currentSceneId == SceneId::StaffRoll) sceneHistory.pop();
         break;
     case kStateIdle:
     default:

@@ -9,6 +9,7 @@
 #include "menu/MenuText.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ constexpr char kFontArchive[] = "vost/text/error/errorJapanese.narc";
 constexpr char kTextTable[] = "vost/text/error/errorJapanese.mtx";
 constexpr LayoutDesc kMenuBackground = {1, "common/menu_bg.narc", nullptr, 0, 1, {0, 0}, nullptr};
 constexpr uint16_t kFadeFrames = 16;
-constexpr int32_t kSceneTitle = 3;
 
 } // namespace
 
@@ -107,7 +107,7 @@ void AutoSaveCheck::update()
         if (fadeStep(1.0f)) state = kStateLeave;
         break;
     case kStateLeave:
-        sceneChangeUnwind(kSceneTitle);
+        sceneChangeUnwind(SceneId::Title);
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "online/MatchSettings.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "solo/TournamentHost.h"
 #include "solo/TournamentModel.h"
 
@@ -16,8 +17,8 @@ constexpr uint16_t kDefaultHandicap = 2;
 bool HeadlessTournament::setupRoster(int rule, int entrants, int computers, bool thirdPlace)
 {
     if (entrants < 2 || entrants > MatchRoster::kEntries || computers < 0 || computers > entrants) return false;
-    matchSettings.sceneKind = 4;
-    matchSettings.matchKind = 0;
+    matchSettings.sceneKind = SceneKind::Roster;
+    matchSettings.matchKind = MatchKind::Ordinary;
     matchSettings.rule = rule;
     matchSettings.localSlot = 0;
     matchSettings.playerCount = 2;

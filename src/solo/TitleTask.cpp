@@ -16,6 +16,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/PresenceStatus.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 namespace {
@@ -26,9 +27,6 @@ constexpr char kBackgroundArchive[] = "ingame_bg/bg_0001.narc";
 constexpr char kBackgroundScene[] = "bg_0001";
 constexpr uint8_t kBackgroundLayer = 120;
 constexpr float kFadeEpsilon = 1.1920929e-7f;
-constexpr int32_t kSceneDemo = 4;
-constexpr int32_t kSceneMatch = 9;
-constexpr int32_t kSceneEntry = 25;
 
 // Row 0 has no neighbours, so the buttons always decide it; the solo rows are pointer rows.
 constexpr CursorTableEntry kRowEntries[TitleTask::kRows] = {
@@ -49,8 +47,8 @@ TitleTask::TitleTask(TaskBase* parent) : OutgameTask(parent)
 {
     if (soundSystem) soundSystem->stopAllSe();
 
-    matchSettings.sceneKind = 1;
-    matchSettings.matchKind = 0;
+    matchSettings.sceneKind = SceneKind::Versus;
+    matchSettings.matchKind = MatchKind::Ordinary;
     matchSettings.rule = 1;
     matchSettings.localSlot = 0;
     matchSettings.playerCount = 2;
@@ -165,7 +163,7 @@ void TitleTask::update()
         break;
     }
     if (state == kStateInput && idleFrames > kIdleFrames) {
-        nextScene = kSceneDemo;
+        nextScene = SceneId::DemoPlay;
         backScene = currentSceneId;
         state = kStateFadeOut;
         stopStreamsOnExit = 1;
@@ -205,7 +203,7 @@ void TitleTask::setUpSoloMatch(int32_t rule)
     computer.slotFlags = static_cast<uint16_t>(computer.slotFlags & ~kSlotEmpty);
     presenceStatus.setKind(rule == 1 ? 1 : 2);
     Nubi::Main::matchReturnSceneId = currentSceneId;
-    nextScene = kSceneMatch;
+    nextScene = SceneId::Match2P;
 }
 
 void TitleTask::onDecide(int32_t row)
@@ -218,7 +216,7 @@ void TitleTask::onDecide(int32_t row)
     }
     startRequested = 1;
     switch (row) {
-    case 0: nextScene = kSceneEntry; break;
+    case 0: nextScene = SceneId::CabinetEntry; break;
     case 1: setUpSoloMatch(1); break;
     case 2: setUpSoloMatch(0); break;
     default: break;

@@ -1,3 +1,4 @@
+#include "runtime/SceneId.h"
 #include "solo/TournamentModel.h"
 
 #include "match/InGameScene.h"
@@ -14,12 +15,6 @@
 
 namespace {
 
-constexpr int kSceneMenus = 5;
-constexpr int kSceneSettings = 8;
-constexpr int kSceneMatch = 9;
-constexpr int kSceneEightPlayerMatch = 20;
-constexpr int kSceneTournament = 24;
-constexpr int32_t kSceneKindRoster = 4;
 
 uint8_t* rosterArea() { return reinterpret_cast<uint8_t*>(&matchRoster); }
 
@@ -44,13 +39,13 @@ static_assert(offsetof(MatchRoster, tournamentTrailer) == TournamentSaveBlock::k
 
 int TournamentModel::enterScene(int previousScene, TournamentHost& host)
 {
-    if (previousScene == kSceneMatch || previousScene == kSceneEightPlayerMatch) {
+    if (previousScene == SceneId::Match2P || previousScene == SceneId::Match8P) {
         if (restoreState(host)) return state;
     }
     if (startFresh()) return state;
     // Neither a saved tournament nor a roster to begin one with: back to the menus.
     reset();
-    host.leaveForScene(kSceneMenus);
+    host.leaveForScene(SceneId::MainMenu);
     setState(kStateLeaving);
     return state;
 }
@@ -75,8 +70,8 @@ bool TournamentModel::startFresh()
 
 void TournamentModel::saveState()
 {
-    matchSettings.sceneKind = kSceneKindRoster;
-    matchSettings.matchKind = 0;
+    matchSettings.sceneKind = SceneKind::Roster;
+    matchSettings.matchKind = MatchKind::Ordinary;
     matchSettings.playerCount = 2;
 
     TournamentSaveBlock block;
@@ -128,15 +123,15 @@ void TournamentModel::startMatch(TournamentHost& host)
         m.keyLayout = static_cast<uint8_t>((m.keyLayout & kKeySubstitute) | (r.keyLayout & kKeyLayoutMask));
     }
     saveState();
-    Nubi::Main::matchReturnSceneId = kSceneTournament;
-    host.leaveForScene(kSceneMatch);
+    Nubi::Main::matchReturnSceneId = SceneId::Tournament;
+    host.leaveForScene(SceneId::Match2P);
     setState(kStateLeaving);
 }
 
 void TournamentModel::backToSettings(TournamentHost& host)
 {
     saveState();
-    host.leaveForScene(kSceneSettings);
+    host.leaveForScene(SceneId::PreGameSettings);
     setState(kStateLeaving);
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/FrameState.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "solo/SystemDialog.h"
 
@@ -19,7 +20,6 @@ constexpr char kBackgroundScene[] = "bg_0001";
 constexpr uint8_t kBackgroundLayer = 120;
 constexpr uint8_t kDialogWindowLayer = 90;
 constexpr uint8_t kDialogTextLayer = 85;
-constexpr int32_t kSceneMenus = 5;
 constexpr int kPlayers = 4;
 constexpr int kSeGroups[] = {1, 2};
 constexpr uint8_t kGuideOverBracket = 115;
@@ -319,7 +319,7 @@ void TournamentTask::stepState()
         if (!decidePressed()) break;
         view.setGuideCaption(kCaptionNone);
         view.playSe(kSeDecide);
-        leaveFor(kSceneMenus);
+        leaveFor(SceneId::MainMenu);
         break;
     default:
         break;
@@ -370,5 +370,5 @@ void TournamentTask::updatePause()
     if (!view.pausePanelEnded(pauseCursor)) return;
     pauseOpen = false;
     view.closePause(pauseCursor);
-    if (pauseCursor == 1) leaveFor(kSceneMenus);
+    if (pauseCursor == 1) leaveFor(SceneId::MainMenu);
 }

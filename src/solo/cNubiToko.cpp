@@ -12,6 +12,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "solo/EndlessLayout.h"
 #include "solo/EndlessRules.h"
@@ -109,7 +110,7 @@ void cNubiToko::restartMatch()
 
 void cNubiToko::endMatch()
 {
-    if (sceneKind == 2) {
+    if (sceneKind == SceneKind::Endless) {
         killFieldView(TokoPlayerLoadAsync::kSlot);
         if (manager) manager->removePlayer(TokoPlayerLoadAsync::kSlot);
         if (CutIn2P* cutIns = getCutIns()) cutIns->clearSlot(TokoPlayerLoadAsync::kSlot);
@@ -134,7 +135,7 @@ void cNubiToko::killGameTasks()
 
 void cNubiToko::exitMatch(int reason)
 {
-    if (sceneKind == 2 && (reason == 1 || reason == 2 || reason == 6)) {
+    if (sceneKind == SceneKind::Endless && (reason == 1 || reason == 2 || reason == 6)) {
         matchSettings.playerCount = 1;
         makeEntryEmpty(matchSettings.entries[TokoPlayerLoadAsync::kSlot]);
     }
@@ -191,7 +192,7 @@ bool cNubiToko::isRecordScreenDone()
 
 bool cNubiToko::checkNewRecord()
 {
-    if (matchSettings.sceneKind != 2) return false;
+    if (matchSettings.sceneKind != SceneKind::Endless) return false;
     const auto* loader = handleAs<TokoPlayerLoadAsync>(loader_);
     Player::NubiPlayerBase* player = manager ? manager->getMatchPlayer(0) : nullptr;
     const Field::NubiFieldBase* field = player ? player->getFieldConst() : nullptr;

@@ -6,6 +6,7 @@
 #include "match/Player.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/VoiceGate.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 namespace Nubi::P2P {
@@ -48,7 +49,7 @@ void cTokoBG::update()
 {
     Bg2P::update();
     // Endless play itself has no level steps to mark.
-    if (matchSettings.sceneKind == 2) return;
+    if (matchSettings.sceneKind == SceneKind::Endless) return;
     const bool running = managerInstance && managerInstance->isRunning();
     if (watch.step(running, localLevel()) && voiceIsEnabled() && soundSystem) soundSystem->playSe(kFlashSound, 1.0f);
     if (flash_ && (watch.state() == 3 || watch.state() == 7))

@@ -62,7 +62,7 @@ void clAttention::update()
         if (fadeStep(-1.0f)) state = imagesLoaded >= kImages ? kStateLeave : kStateLoad;
         break;
     case kStateLeave:
-        sceneChangeUnwind(0);
+        sceneChangeUnwind(SceneId::Logo);
         break;
     default:
         break;

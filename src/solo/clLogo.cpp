@@ -8,6 +8,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "solo/AttractImage.h"
 
@@ -19,8 +20,6 @@ constexpr int kImageEntries[clLogo::kImages] = {1, 1, 0};
 constexpr float kImageWidths[clLogo::kImages] = {400.0f, 1920.0f, 1920.0f};
 constexpr float kWhiteStep = 0.53333336f;  // white in 30 frames
 constexpr uint16_t kFadeInFrames = 30;
-constexpr int32_t kSceneEntry = 25;
-constexpr int32_t kSceneTitle = 3;
 
 } // namespace
 
@@ -128,7 +127,7 @@ void clLogo::update()
         if (msClock() >= timestamp + kWaitMs) state = kStateLeave;
         break;
     case kStateLeave:
-        sceneChangeUnwind(startAccepted ? kSceneEntry : kSceneTitle);
+        sceneChangeUnwind(startAccepted ? SceneId::CabinetEntry : SceneId::Title);
         break;
     default:
         break;

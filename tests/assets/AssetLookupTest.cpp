@@ -165,35 +165,35 @@ TEST_F(AssetLookupSceneNine, ComputerMatchesOfBothRuleFamiliesThroughTheMatchSce
     for (int rule : {0, 1}) {
         SCOPED_TRACE(rule == 0 ? "Blaze" : "classic");
         setUpComputerMatch(rule);
-        Nubi::Main::matchReturnSceneId = 7;
-        ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilScene(9, 5));
+        Nubi::Main::matchReturnSceneId = SceneId::CharacterSelect;
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+        ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
         auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
         ASSERT_NE(scene, nullptr) << "scene 9 is the 2-player match scene";
         if (rule == 1) {
             // The classic match also opens the handicap menu (all computers: key 7 confirms
             // them all) and the pause menu, which key 7 closes again through its animations.
             Nubi::P2P::cNubi2P::handicapMatch = true;
-            ASSERT_TRUE(runUntilState(10, 60 * 60));
+            ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::HandicapMenu, 60 * 60));
             ASSERT_TRUE(runUntil([] { return Nubi::handicapMenu && Nubi::handicapMenu->frames > 20; }, 120));
             pressOnce(0, ::Input::kButtonKey7);
-            ASSERT_TRUE(runUntilState(14, 600));
+            ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
             Nubi::P2P::cNubi2P::handicapMatch = false;
             scene->pauseRequested = 1;
             ASSERT_TRUE(runUntil([] { return Nubi::pauseMenu && Nubi::pauseMenu->state == Nubi::PauseMenu::kRun; }, 60));
             runUntil([] { return false; }, 40);
             pressOnce(0, ::Input::kButtonKey7);
-            ASSERT_TRUE(runUntilState(14, 600)) << "the menu's result resumes the match";
+            ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600)) << "the menu's result resumes the match";
             EXPECT_FALSE(scene->menu.open);
         }
         // Loading, the games of the set, the result windows, the result menu (state 16).
-        ASSERT_TRUE(runUntilStatePassingResults(16, 60 * 60 * 30));
+        ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 60 * 30));
         ASSERT_NE(scene->getManager(), nullptr);
         EXPECT_TRUE(scene->getManager()->isSetDecided());
         EXPECT_GE(scene->getManager()->getGameWins(0) + scene->getManager()->getGameWins(1), 1);
         // "Leave" (item 7): the scene tears down and goes to the return scene.
         scene->menu.chosen = 7;
-        ASSERT_TRUE(runUntilScene(7, 60));
+        ASSERT_TRUE(runUntilScene(SceneId::CharacterSelect, 60));
         EXPECT_EQ(Nubi::Main::inGameScene, nullptr);
         stopSystems();
         startSystems();

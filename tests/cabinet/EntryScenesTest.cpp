@@ -1,5 +1,6 @@
 // The cabinet entry (scene 25), the game over (26) and the network-versus transit (27)
 // driven frame by frame through the menu harness and the platform's test interface.
+#include "runtime/SceneId.h"
 #include "support/ArcadeSceneFixture.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
@@ -480,7 +481,7 @@ TEST_F(TransitTest, TransitFoundOpponentGoesToCharacterSelectWithTheRule)
         EXPECT_EQ(h->sceneRequests.front().scene, 7);
         EXPECT_EQ(network.connectionOpen, 1);
         EXPECT_EQ(matchSettings.rule, c.rule);
-        EXPECT_EQ(matchSettings.matchKind, 2);
+        EXPECT_EQ(matchSettings.matchKind, MatchKind::Network);
         EXPECT_EQ(matchSettings.localSlot, 1);
         EXPECT_EQ(c.rule == 1 ? classicRuleOptions.targetPoints : blazeRuleOptions.targetPoints, c.target);
         EXPECT_EQ(network.abortCalls, 0u);

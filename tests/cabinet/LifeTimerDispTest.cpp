@@ -76,7 +76,7 @@ TEST_F(LifeTimerTest, LifeTimerResultLivesStepOneLifeAtATimeWithTheirSound)
     start();
     ASSERT_TRUE(disp->showWinStreak(3, 1, false));
     EXPECT_TRUE(disp->isResultLifeBusy());
-    ASSERT_TRUE(h->runUntil([&] { return disp->resultState() == 5; }, 300));
+    ASSERT_TRUE(h->runUntil([&] { return disp->resultState() == Disp::ResultState::Counted; }, 300));
     std::vector<std::string> names = played("result_life");
     names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n.find("to") == std::string::npos; }),
                 names.end());
@@ -89,10 +89,10 @@ TEST_F(LifeTimerTest, LifeTimerResultLivesStepOneLifeAtATimeWithTheirSound)
     EXPECT_EQ(soundCount(Disp::kSeCountDown), 2);
 
     ASSERT_TRUE(disp->showWinStreak(1, 2, true));
-    ASSERT_TRUE(h->runUntil([&] { return disp->resultState() == 5; }, 300));
+    ASSERT_TRUE(h->runUntil([&] { return disp->resultState() == Disp::ResultState::Counted; }, 300));
     EXPECT_EQ(soundCount(Disp::kSeCountUp), 1);
     disp->closeResultLife();
-    EXPECT_TRUE(h->runUntil([&] { return disp->resultState() == 0; }, 100));
+    EXPECT_TRUE(h->runUntil([&] { return disp->resultState() == Disp::ResultState::Hidden; }, 100));
 }
 
 TEST_F(LifeTimerTest, LifeTimerResultLivesRefuseCountsAboveThree)
@@ -100,7 +100,7 @@ TEST_F(LifeTimerTest, LifeTimerResultLivesRefuseCountsAboveThree)
     start();
     EXPECT_FALSE(disp->showWinStreak(4, 1, false));
     EXPECT_FALSE(disp->showWinStreak(2, 7, false));
-    EXPECT_EQ(disp->resultState(), 0);
+    EXPECT_EQ(disp->resultState(), Disp::ResultState::Hidden);
 }
 
 TEST_F(LifeTimerTest, LifeTimerTimerRollsUpAndJumpsSmallChanges)
@@ -182,15 +182,15 @@ TEST_F(LifeTimerTest, LifeTimerHoldToQuitConfirmsAtSixtyFramesOfHold)
     disp->enableTermination();
     disp->openTermination();
     h->frames(30);
-    EXPECT_EQ(disp->terminationState(), 3);
+    EXPECT_EQ(disp->terminationState(), Disp::TerminationState::Loop);
     // Held 50 frames, then let go: back to the loop, the hold time kept.
     for (int f = 0; f < 50; ++f) {
         disp->holdTermination(1.0f);
         h->frame();
     }
-    EXPECT_EQ(disp->terminationState(), 5);
+    EXPECT_EQ(disp->terminationState(), Disp::TerminationState::Holding);
     h->frame();
-    EXPECT_EQ(disp->terminationState(), 3);
+    EXPECT_EQ(disp->terminationState(), Disp::TerminationState::Loop);
     EXPECT_FLOAT_EQ(disp->holdTime(), 50.0f);
     EXPECT_FALSE(disp->isTerminationConfirmed());
     int frames = 0;
@@ -203,7 +203,7 @@ TEST_F(LifeTimerTest, LifeTimerHoldToQuitConfirmsAtSixtyFramesOfHold)
     EXPECT_LE(frames, 12);
     disp->closeTermination();
     EXPECT_FLOAT_EQ(disp->holdTime(), 0.0f);
-    EXPECT_TRUE(h->runUntil([&] { return disp->terminationState() == 0; }, 60));
+    EXPECT_TRUE(h->runUntil([&] { return disp->terminationState() == Disp::TerminationState::Hidden; }, 60));
 }
 
 TEST_F(LifeTimerTest, LifeTimerScoreShowsEightDigitsCapped)
@@ -241,7 +241,7 @@ TEST(LifeTimerBareTest, LifeTimerWithoutLayoutDoesNothingButCountTheQuitHold)
     disp->setScore(5);
     h.frames(5);
     EXPECT_FALSE(disp->isResultLifeBusy());
-    EXPECT_EQ(disp->lifeState(), 2);
+    EXPECT_EQ(disp->lifeState(), Disp::LifeState::In);
     // The gauge has no picture but still counts the hold.
     int frames = 0;
     while (!disp->isTerminationConfirmed() && frames < 100) {

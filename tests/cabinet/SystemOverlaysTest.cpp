@@ -2,6 +2,7 @@
 // layouts, with the platform scripted through its test interface: the countdown by the
 // frame clock, the closing notice by the platform's clock, the attract warning by the card
 // reader and the operator settings. Expected texts come from the message files.
+#include "runtime/SceneId.h"
 #include "support/MenuHarness.h"
 #include "support/TempAssetRoot.h"
 #include "support/VynFolderFixture.h"
@@ -91,7 +92,7 @@ protected:
         VynTest::setClock(kNoon);
         operatorSettings = OperatorSettings{};
         cabinetMatchingQuery = cabinetLinkQuery;
-        matchSettings.sceneKind = 0;
+        matchSettings.sceneKind = SceneKind::Single;
         frameStartTime = kFrameStart;
     }
     void TearDown() override
@@ -453,12 +454,12 @@ TEST_F(SystemDisplayTest, SystemDisplayWarningAndGroupOnlyInAttractScenes)
     h->frame();
     EXPECT_TRUE(display->warningLayer()->isHidden());
     EXPECT_TRUE(display->matchGroupLayer()->isHidden());
-    currentSceneId = 9;
-    matchSettings.sceneKind = 3;  // the attract demo match
+    currentSceneId = SceneId::Match2P;
+    matchSettings.sceneKind = SceneKind::AttractDemo;  // the attract demo match
     h->frame();
     EXPECT_FALSE(display->warningLayer()->isHidden());
     EXPECT_FALSE(display->matchGroupLayer()->isHidden());
-    matchSettings.sceneKind = 2;
+    matchSettings.sceneKind = SceneKind::Endless;
     h->frame();
     EXPECT_TRUE(display->warningLayer()->isHidden());
     EXPECT_TRUE(display->matchGroupLayer()->isHidden());

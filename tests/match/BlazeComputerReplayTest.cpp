@@ -9,6 +9,7 @@
 #include "online/ReplayFormat.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +33,12 @@ int recordComputerMatch(int rule, int strength, uint32_t seed, int limit, std::v
         e.slotFlags = static_cast<uint16_t>((e.slotFlags & ~kSlotKindMask) | 2);
         e.comFlags = static_cast<uint16_t>(strength * 4);
     }
-    matchSettings.matchKind = 0;
+    matchSettings.matchKind = MatchKind::Ordinary;
     matchSettings.entryScreen = 1;
     randSeed(seed);
     auto* scene = new Nubi::Main::HeadlessScene(nullptr);
     int frames = 0;
-    for (; frames < limit && !(scene->state == 16 && scene->menu.open); ++frames) {
+    for (; frames < limit && !(scene->state == Nubi::Main::SceneState::Menu && scene->menu.open); ++frames) {
         taskManagerUpdate();
         taskDeleteDead();
     }

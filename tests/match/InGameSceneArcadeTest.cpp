@@ -1,4 +1,5 @@
 #include "InGameSceneFixture.h"
+#include "runtime/SceneId.h"
 #include "support/VynFolderFixture.h"
 
 #include "match/ArcadePlay.h"
@@ -34,7 +35,7 @@ protected:
         arcadePlayState.reset();
         beforeTasks = [] { Core_execute(); };
         matchSetupLocal(1, 2, 0);
-        matchSettings.sceneKind = 2;
+        matchSettings.sceneKind = SceneKind::Endless;
         scriptHumans();
         settings.minutesPerLife = 1;
         settings.livesPerContinue = 3;
@@ -62,9 +63,9 @@ protected:
     {
         rules.beginPlay(lives);
         arcadePlay = &rules;
-        ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilState(14, 20));
-        EXPECT_EQ(inGameScene->state, 14);
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+        ASSERT_TRUE(runUntilState(SceneState::Play, 20));
+        EXPECT_EQ(inGameScene->state, SceneState::Play);
         rules.playTimer = 40.0f;
         ASSERT_TRUE(runUntil([&] { return rules.dialogOpen || rules.playOver; }, 4000));
     }
@@ -114,7 +115,7 @@ TEST_F(ArcadeOnPlatform, ContinueWaitsForCoinsThenIsChargedOnceAndResetsTheLives
     EXPECT_EQ(rules.continueCount, 1);
     // The play goes on in the same scene.
     runUntil([] { return false; }, 30);
-    EXPECT_EQ(currentSceneId, 9);
+    EXPECT_EQ(currentSceneId, SceneId::Match2P);
     EXPECT_EQ(inGameScene->playOver, 0);
 }
 
@@ -134,11 +135,11 @@ TEST_F(ArcadeOnPlatform, AContinueThePlatformRefusesIsNotGranted)
     EXPECT_TRUE(rules.dialogOpen) << "still asking";
     EXPECT_EQ(Credit_getCredit(), 1) << "nothing was charged";
     // No: game over, and the scene leaves for the return scene.
-    matchReturnSceneId = 26;
+    matchReturnSceneId = SceneId::GameOver;
     inGameScene->answerContinue(false);
     oneFrame();
     EXPECT_EQ(inGameScene->playOver, 1);
-    ASSERT_TRUE(runUntilScene(26, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 10));
 }
 
 TEST_F(ArcadeOnPlatform, TwoLivesRunOutOneByOneBeforeTheQuestion)
@@ -148,8 +149,8 @@ TEST_F(ArcadeOnPlatform, TwoLivesRunOutOneByOneBeforeTheQuestion)
     ArcadeRules rules(platform, settings);
     rules.beginPlay(2);
     arcadePlay = &rules;
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 20));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
     rules.playTimer = 20.0f;
     ASSERT_TRUE(runUntil([&] { return rules.lives == 1; }, 100));
     EXPECT_EQ(rules.playTimer, 3600.0f) << "a fresh life's time";
@@ -168,12 +169,12 @@ TEST_F(ArcadeOnPlatform, NearClosingTimeNoContinueIsOfferedAndThePlayEnds)
     VynArcadePlatform platform(kPlay.accounting);
     ArcadeRules rules(platform, settings);
     EXPECT_TRUE(rules.closingRefuses());
-    matchReturnSceneId = 26;
+    matchReturnSceneId = SceneId::GameOver;
     playUntilTheLastLifeRunsOut(rules, 1);
     EXPECT_FALSE(rules.dialogOpen);
     EXPECT_TRUE(rules.playOver);
     EXPECT_EQ(inGameScene->playOver, 1);
-    ASSERT_TRUE(runUntilScene(26, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 10));
     EXPECT_EQ(Credit_getCredit(), 3) << "nothing charged";
 }
 
@@ -200,15 +201,15 @@ TEST_F(ArcadeOnPlatform, TheAttractDemoIgnoresStartNearClosingTime)
     VynTest::setClock(day + 20 * 3600 + 58 * 60);
     VynTest::setClosingTime(21, 0);
     matchSetupAttractDemo(AttractDescriptor{1, 2});
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 20));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
     pressOnce(0, 0x0001);
     runUntil([] { return false; }, 3);
     EXPECT_EQ(inGameScene->demoStartPressed, 0);
     // After closing time's margin has passed (the next day's closing is far), a press counts.
     VynTest::setClock(day + 21 * 3600 + 5 * 60);
     pressOnce(0, 0x0001);
-    ASSERT_TRUE(runUntilScene(25, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::CabinetEntry, 10));
     kestoManager = nullptr;
 }
 
@@ -244,7 +245,7 @@ TEST_F(ArcadeOnPlatform, AnUnansweredQuestionRunsOutAndEndsThePlay)
     beginPaidPlay();
     VynArcadePlatform platform(kPlay.accounting);
     ArcadeRules rules(platform, settings);
-    matchReturnSceneId = 26;
+    matchReturnSceneId = SceneId::GameOver;
     playUntilTheLastLifeRunsOut(rules, 1);
     ASSERT_TRUE(rules.dialogOpen);
     const uint32_t opened = frame_;
@@ -252,7 +253,7 @@ TEST_F(ArcadeOnPlatform, AnUnansweredQuestionRunsOutAndEndsThePlay)
     // The countdown runs from the frame the question opened in.
     EXPECT_EQ(frame_ - opened + 1, static_cast<uint32_t>(ArcadeRules::kCountdownFrames));
     EXPECT_TRUE(rules.playOver);
-    ASSERT_TRUE(runUntilScene(26, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 10));
 }
 
 class NetworkMatchEnd : public ArcadeOnPlatform, public ::testing::WithParamInterface<int> {};
@@ -268,21 +269,21 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     ArcadeRules rules(platform, settings);
     rules.beginPlay(2);
     arcadePlay = &rules;
-    matchSettings.sceneKind = 1;
-    matchSettings.matchKind = 2;
+    matchSettings.sceneKind = SceneKind::Versus;
+    matchSettings.matchKind = MatchKind::Network;
     matchSettings.localSlot = static_cast<uint8_t>(localSlot);
     // The network manager hears of the decided set.
     support::RecordingNetworkManager network;
     network.phase = 1;
     support::ScopedNetworkManager installed(&network);
-    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
     // The sets' outcomes are what is tested: the match effects are left out, since their
     // random draws (from the program-wide generator, which also gives each game its seed)
     // would give the second set another seed.
     Nubi::Effect::Null noEffects;
     ASSERT_TRUE(runUntil([&] { return inGameScene && inGameScene->getManager(); }, 200));
     inGameScene->getManager()->setEffectDispatcher(&noEffects);
-    ASSERT_TRUE(runUntilState(16, 20000));
+    ASSERT_TRUE(runUntilState(SceneState::Menu, 20000));
     Base* scene = inGameScene;
     EXPECT_FALSE(scene->getManager()->isDrawLimitReached());
     EXPECT_EQ(network.endMatchCalls, 1u);
@@ -301,8 +302,8 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     EXPECT_FALSE(rules.dialogOpen);
     // Play again: the next set; its result reaches the limit or takes the last life.
     scene->menu.chosen = 1;
-    ASSERT_TRUE(runUntilState(14, 50));
-    ASSERT_TRUE(runUntil([&] { return inGameScene->state == 16; }, 20000));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 50));
+    ASSERT_TRUE(runUntil([&] { return inGameScene->state == SceneState::Menu; }, 20000));
     EXPECT_EQ(rules.lives, 1 - localSlot);
     EXPECT_EQ(rules.winStreak, 0);
     if (localSlot == 0) {
@@ -314,7 +315,7 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
         EXPECT_TRUE(rules.dialogOpen);
         EXPECT_EQ(rules.dialogKind, 0);
         scene->answerContinue(false);
-        ASSERT_TRUE(runUntilScene(26, 20));
+        ASSERT_TRUE(runUntilScene(SceneId::GameOver, 20));
     }
 }
 
@@ -337,8 +338,8 @@ TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
     ArcadeRules rules(platform, settings);
     rules.beginPlay(3, ArcadeRules::Mode::Single);
     arcadePlay = &rules;
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 20));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
     EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kSingleMode));
     EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode));
     EXPECT_EQ(arcadePlayState.rule, rules.rule);
@@ -350,10 +351,11 @@ TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
     inGameScene->getManager()->markSetDecided();
     ASSERT_TRUE(runUntil([&] { return rules.lives == 2; }, 10));
     EXPECT_EQ(rules.livesLostByDefeat, 1);
-    EXPECT_EQ(inGameScene->state, 21);
+    EXPECT_EQ(inGameScene->state, SceneState::SingleLossWait);
     // Time is left: a new endless game starts in the same scene.
-    ASSERT_TRUE(runUntil([&] { return inGameScene->setsStarted == sets + 1 && inGameScene->state == 14; }, 400));
-    EXPECT_EQ(currentSceneId, 9);
+    ASSERT_TRUE(
+        runUntil([&] { return inGameScene->setsStarted == sets + 1 && inGameScene->state == SceneState::Play; }, 400));
+    EXPECT_EQ(currentSceneId, SceneId::Match2P);
     EXPECT_EQ(rules.lives, 2);
     EXPECT_FALSE(rules.dialogOpen);
     // The last life lost: the results and then the single mode's continue question.
@@ -364,7 +366,7 @@ TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
     ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 1000));
     EXPECT_EQ(rules.lives, 0);
     EXPECT_EQ(rules.dialogKind, 1);
-    EXPECT_EQ(inGameScene->state, 16);
+    EXPECT_EQ(inGameScene->state, SceneState::Menu);
 }
 
 TEST_F(ArcadeOnPlatform, SingleModeTimeUpOffersTheContinueThatStartsAgain)
@@ -375,8 +377,8 @@ TEST_F(ArcadeOnPlatform, SingleModeTimeUpOffersTheContinueThatStartsAgain)
     ArcadeRules rules(platform, settings);
     rules.beginPlay(3, ArcadeRules::Mode::Single);
     arcadePlay = &rules;
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 20));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
     rules.playTimer = 30.0f;
     // Time up: the play holds, the finish shows and the results lead to the question.
     ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 2000));
@@ -385,10 +387,10 @@ TEST_F(ArcadeOnPlatform, SingleModeTimeUpOffersTheContinueThatStartsAgain)
     EXPECT_TRUE(scene->getManager()->isHoldReached());
     EXPECT_EQ(rules.dialogKind, 1);
     EXPECT_TRUE(rules.creditsPaid);
-    EXPECT_EQ(scene->state, 16);
+    EXPECT_EQ(scene->state, SceneState::Menu);
     const int sets = scene->setsStarted;
     scene->answerContinue(true);
-    ASSERT_TRUE(runUntil([&] { return scene->state == 14 && scene->setsStarted == sets + 1; }, 50));
+    ASSERT_TRUE(runUntil([&] { return scene->state == SceneState::Play && scene->setsStarted == sets + 1; }, 50));
     EXPECT_EQ(rules.lives, 3);
     EXPECT_EQ(rules.playTimer, ArcadeRules::kSingleModeFrames);
     EXPECT_EQ(rules.continueCount, 1);
@@ -396,12 +398,12 @@ TEST_F(ArcadeOnPlatform, SingleModeTimeUpOffersTheContinueThatStartsAgain)
     EXPECT_EQ(scene->singleContinue, 0);
     EXPECT_FALSE(scene->getManager()->isHoldReached());
     // The second time up, answered no, ends the play.
-    matchReturnSceneId = 26;
+    matchReturnSceneId = SceneId::GameOver;
     rules.playTimer = 30.0f;
     ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 2000));
     EXPECT_FALSE(rules.creditsPaid) << "no credit left";
     scene->answerContinue(false);
-    ASSERT_TRUE(runUntilScene(26, 20));
+    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 20));
     EXPECT_TRUE(rules.playOver);
 }
 
@@ -418,10 +420,10 @@ TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
     network.connectionKind = NetworkManager::kConnectionInternet;
     network.matching = &link;
     support::ScopedNetworkManager installed(&network);
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilScene(9, 5));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
     EXPECT_EQ(inGameScene->messageExchange(), nullptr) << "no exchange before an opponent is connected";
-    ASSERT_TRUE(runUntilState(14, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
     // The search starts with the waiting game and again once its game has started.
     ASSERT_FALSE(link.searches.empty());
     EXPECT_EQ(link.searches[0], matchSettings.rule == 1 ? 1 : 2);
@@ -431,7 +433,7 @@ TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
     link.found = true;
     runUntil([] { return false; }, 1);
     EXPECT_EQ(inGameScene->challengerNotice, 1);
-    ASSERT_TRUE(runUntilScene(27, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::NetVsTransit, 10));
     EXPECT_FALSE(rules.playOver);
     EXPECT_EQ(rules.lives, 3);
 }
@@ -444,9 +446,9 @@ TEST_F(ArcadeOnPlatform, HoldingTheQuitKeyAsksAndYesEndsThePlay)
     rules.beginPlay(3);
     arcadePlay = &rules;
     menuInputPlayer = 2;
-    matchReturnSceneId = 26;
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 20));
+    matchReturnSceneId = SceneId::GameOver;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
     extraHeld[2] = 0x0008;
     ASSERT_TRUE(runUntil([&] { return rules.quitDialogOpen; }, 200));
     extraHeld[2] = 0;
@@ -454,12 +456,12 @@ TEST_F(ArcadeOnPlatform, HoldingTheQuitKeyAsksAndYesEndsThePlay)
     inGameScene->answerQuit(false);
     runUntil([] { return false; }, 5);
     EXPECT_FALSE(rules.quitDialogOpen);
-    EXPECT_EQ(inGameScene->state, 14);
+    EXPECT_EQ(inGameScene->state, SceneState::Play);
     extraHeld[2] = 0x0008;
     ASSERT_TRUE(runUntil([&] { return rules.quitDialogOpen; }, 200));
     inGameScene->answerQuit(true);
     EXPECT_EQ(rules.playsQuit, 1);
-    ASSERT_TRUE(runUntilScene(26, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 10));
     EXPECT_TRUE(rules.playOver);
 }
 

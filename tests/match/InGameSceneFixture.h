@@ -82,21 +82,22 @@ protected:
         return runUntil([id] { return currentSceneId == id && sceneSwitchState == kSceneSwitchRunning; }, limit);
     }
 
-    bool runUntilState(int32_t state, int limit)
+    bool runUntilState(Nubi::Main::SceneState state, int limit)
     {
         return runUntil([state] { return Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == state; }, limit);
     }
 
     void pressOnce(int slot, uint32_t keys) { pendingTrigger_[slot] |= keys; }
 
-    // Frames until the scene reaches a state; while its result windows are up (state 38) the
+    // Frames until the scene reaches a state; while its result windows are up the
     // menu player presses decide every half second, as a player passing them would.
-    bool runUntilStatePassingResults(int32_t state, int limit)
+    bool runUntilStatePassingResults(Nubi::Main::SceneState state, int limit)
     {
         return runUntil(
             [this, state] {
                 Nubi::Main::Base* scene = Nubi::Main::inGameScene;
-                if (scene && scene->state == 38 && frame_ % 30 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
+                if (scene && scene->state == Nubi::Main::SceneState::ResultWindows && frame_ % 30 == 0)
+                    pressOnce(menuInputPlayer, ::Input::kButtonKey0);
                 return scene && scene->state == state;
             },
             limit);

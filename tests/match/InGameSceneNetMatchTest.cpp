@@ -135,11 +135,11 @@ Report runCabinet(int socket, int slot, bool rematch)
     taskSystemInit();
     // Each cabinet draws different seeds of its own.
     randSeed(slot == 0 ? 1234 : 98765);
-    sceneHistory.reset(3);
-    if (!sceneSwitchStart(9)) return report;
+    sceneHistory.reset(SceneId::Title);
+    if (!sceneSwitchStart(SceneId::Match2P)) return report;
 
     Hands hands(0x51DE + static_cast<uint32_t>(slot) * 7919);
-    int lastState = -1;
+    SceneState lastState = SceneState::Begin;
     uint64_t lastMoved = 0;
     uint32_t frame = 0;
     for (; frame < 60u * 60u * 12u; ++frame) {
@@ -148,7 +148,7 @@ Report runCabinet(int socket, int slot, bool rematch)
         ::Input::inputPlayerStates[0].held = slot == 0 ? hands.next() : 0;
         Base* scene = inGameScene;
         // Both players leave at the result menu (after playing again once, with `rematch`).
-        if (scene && scene->state == 16 && scene->menu.open && scene->menu.chosen == 0) {
+        if (scene && scene->state == SceneState::Menu && scene->menu.open && scene->menu.chosen == 0) {
             if (report.firstMenuKind < 0) report.firstMenuKind = scene->menu.kind;
             scene->menu.chosen = rematch && report.scenesLeft == 0 ? 1 : 7;
         }
@@ -157,26 +157,32 @@ Report runCabinet(int socket, int slot, bool rematch)
         taskDeleteDead();
         scene = inGameScene;
         if (scene) {
-            const int now = scene->state;
+            const SceneState now = scene->state;
             Nubi::Manager* m = scene->getManager();
             if (now != lastState && m) {
-                if (lastState == 2 && (now == 3 || now == 5) && report.games < kMaxGames) {
+                const bool seedsAgreed = lastState == SceneState::SeedExchange &&
+                                         (now == SceneState::RuleOptions || now == SceneState::GameStart);
+                if (seedsAgreed && report.games < kMaxGames) {
                     report.seedsUsed[report.games] = m->getSeed();
                     report.seedsDrawn[report.games] = scene->lastSeed;
                 }
-                if ((lastState == 4 || lastState == 3) && report.games == 0)
+                if ((lastState == SceneState::StartBarrier || lastState == SceneState::RuleOptions) &&
+                    report.games == 0)
                     report.targetPoints = classicRuleOptions.targetPoints;
-                if (lastState == 15 && report.games < kMaxGames) {
+                if (lastState == SceneState::GameEnd && report.games < kMaxGames) {
                     report.gameHashes[report.games] = Nubi::NetCabinet::hashGame(*m);
                     report.winners[report.games++] = m->getWinnerTeam();
                 }
-                if (lastState == 9 || lastState == 15 || lastState == 28) ++report.barriersPassed;
+                if (lastState == SceneState::StartWait || lastState == SceneState::GameEnd ||
+                    lastState == SceneState::NextGame)
+                    ++report.barriersPassed;
             }
-            if (now == 41 && lastState != 41 && ++report.scenesLeft == 1) report.secondMatchFirstGame = report.games;
+            if (now == SceneState::Left && lastState != SceneState::Left && ++report.scenesLeft == 1)
+                report.secondMatchFirstGame = report.games;
             lastState = now;
             if (Nubi::NetPlay::Exchange* e = scene->messageExchange()) report.exchangeDrops = e->totalDrops();
         }
-        if (currentSceneId != 9 && sceneSwitchState == kSceneSwitchRunning) break;
+        if (currentSceneId != SceneId::Match2P && sceneSwitchState == kSceneSwitchRunning) break;
         // A watchdog gave the match up: the play stalled.
         if (network.abortCalls > 0) {
             report.stalled = 1;

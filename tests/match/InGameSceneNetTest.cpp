@@ -15,12 +15,13 @@
 #include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "platform/SysTime.h"
+#include "runtime/SceneId.h"
+#include "support/RecordingNetworkManager.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
-#include "support/RecordingNetworkManager.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ protected:
         }
     }
 
-    bool stepUntilState(Base* scene, int wanted, int limit)
+    bool stepUntilState(Base* scene, SceneState wanted, int limit)
     {
         for (int i = 0; i < limit; ++i) {
             if (scene->state == wanted) return true;
@@ -285,10 +286,10 @@ TEST_F(NetSceneFixture, TheHostSendsItsSeedAndARefusedSendRepeatsOnlyTheSend)
     scene->messageExchange()->sceneFlag = 1;
     matching_.refuseSends = 2;
     step(scene);  // state 0: the match is set up
-    ASSERT_EQ(scene->state, 1);
+    ASSERT_EQ(scene->state, SceneState::Seed);
     const uint32_t before = randState;
     step(scene, 3);
-    ASSERT_EQ(scene->state, 2);
+    ASSERT_EQ(scene->state, SceneState::SeedExchange);
     ASSERT_EQ(matching_.sentToAll.size(), 3u);
     const uint32_t seed = randStep(before) >> 16;
     for (const auto& sent : matching_.sentToAll) {
@@ -307,11 +308,11 @@ TEST_F(NetSceneFixture, TheSeedSendStopsRepeatingOnceTheMatchHasEnded)
     scene->messageExchange()->sceneFlag = 1;
     matching_.refuseSends = 1000;
     step(scene, 5);
-    EXPECT_EQ(scene->state, 1);
+    EXPECT_EQ(scene->state, SceneState::Seed);
     // A watchdog ended the match: the matching object reports none any more.
     matching_.running = false;
     step(scene);
-    EXPECT_EQ(scene->state, 2);
+    EXPECT_EQ(scene->state, SceneState::SeedExchange);
     EXPECT_EQ(scene->getManager()->getSeed(), scene->lastSeed);
 }
 
@@ -325,7 +326,7 @@ TEST_F(NetSceneFixture, APeerDrawsNoSeedOfItsOwnOverTheExchange)
     step(scene);
     scene->getManager()->setSeed(4242);
     step(scene);
-    EXPECT_EQ(scene->state, 2);
+    EXPECT_EQ(scene->state, SceneState::SeedExchange);
     EXPECT_TRUE(matching_.sentToAll.empty());
     EXPECT_EQ(scene->getManager()->getSeed(), 4242u) << "the host's seed is kept";
 }
@@ -343,7 +344,7 @@ TEST_F(NetSceneFixture, WithoutTheExchangeFlagTheSeedGoesIntoTheOwnRecord)
         step(scene);
         const uint32_t before = randState;
         step(scene);
-        ASSERT_EQ(scene->state, 2);
+        ASSERT_EQ(scene->state, SceneState::SeedExchange);
         EXPECT_TRUE(matching_.sentToAll.empty());
         EXPECT_EQ(matching_.resets, 1);
         EXPECT_EQ(matching_.ownRecord[0], 0) << "the game fields are reset";
@@ -359,25 +360,25 @@ TEST_F(NetSceneFixture, StateOneWaitsForTheGameExchange)
     matching_.exchangeActive = false;
     auto* scene = new HeadlessScene(nullptr);
     step(scene, 5);
-    EXPECT_EQ(scene->state, 1);
+    EXPECT_EQ(scene->state, SceneState::Seed);
     matching_.exchangeActive = true;
     step(scene);
-    EXPECT_EQ(scene->state, 2);
+    EXPECT_EQ(scene->state, SceneState::SeedExchange);
 }
 
 TEST_F(NetSceneFixture, TheRecordsSeedExchangeTakesTheLastHumanSlotsSeed)
 {
     auto* scene = new HeadlessScene(nullptr, false);
     step(scene, 2);
-    ASSERT_EQ(scene->state, 2);
+    ASSERT_EQ(scene->state, SceneState::SeedExchange);
     NetPlay::putU32(matching_.peerRecord + 4, 31337);
     matching_.barrierAnswer = false;
     step(scene, 3);
-    EXPECT_EQ(scene->state, 2) << "waits at barrier 16";
+    EXPECT_EQ(scene->state, SceneState::SeedExchange) << "waits at barrier 16";
     EXPECT_EQ(matching_.lastBarrier, 16);
     matching_.barrierAnswer = true;
     step(scene);
-    EXPECT_EQ(scene->state, 3);
+    EXPECT_EQ(scene->state, SceneState::RuleOptions);
     EXPECT_EQ(scene->getManager()->getSeed(), 31337u) << "slot 1 is the last human slot";
 }
 
@@ -389,19 +390,19 @@ TEST_F(NetSceneFixture, EachMeetingPointOfAGameIsMetOnceInItsOrder)
     NetPlay::putU16(matching_.peerRecord + 2, 1);
     std::vector<int> met;
     int calls = 0;
-    for (int f = 0; f < 40 && scene->state != 14; ++f) {
+    for (int f = 0; f < 40 && scene->state != SceneState::Play; ++f) {
         if (f == 0) scene->holdAtStart = 1;
         // The hold of the start is let go a few frames after the scene reached it.
-        if (scene->state == 9 && ++calls == 4) scene->holdAtStart = 0;
+        if (scene->state == SceneState::StartWait && ++calls == 4) scene->holdAtStart = 0;
         const int before = matching_.barrierCalls;
         step(scene);
         if (matching_.barrierCalls != before) met.push_back(matching_.lastBarrier);
     }
-    ASSERT_EQ(scene->state, 14);
+    ASSERT_EQ(scene->state, SceneState::Play);
     EXPECT_EQ(met, (std::vector<int>{16, 18, 19})) << "no meeting point met twice, none while held";
     // The game ends: barrier 25 once the manager has stopped, then 26 before the next game.
     scene->getManager()->stop();
-    for (int f = 0; f < 400 && scene->state != 1; ++f) {
+    for (int f = 0; f < 400 && scene->state != SceneState::Seed; ++f) {
         const int before = matching_.barrierCalls;
         step(scene);
         if (matching_.barrierCalls != before) met.push_back(matching_.lastBarrier);
@@ -414,10 +415,10 @@ TEST_F(NetSceneFixture, TheFirstSeedExchangeRaisesTheSceneFlagAndBeginsTheGameEx
     auto* scene = new HeadlessScene(nullptr);
     NetPlay::Exchange* exchange = scene->messageExchange();
     step(scene, 2);
-    ASSERT_EQ(scene->state, 2);
+    ASSERT_EQ(scene->state, SceneState::SeedExchange);
     EXPECT_EQ(exchange->sceneFlag, 0);
     // The exchange's barrier: the peer's ready and confirmed messages answer it.
-    for (int i = 0; i < 3 && scene->state == 2; ++i) {
+    for (int i = 0; i < 3 && scene->state == SceneState::SeedExchange; ++i) {
         step(scene);
         const uint8_t ready[8] = {NetPlay::kTypeStartBarrier, 0, 0, 0, exchange->barrierNumber(), 0, 0, 0};
         const uint8_t confirmed[8] = {NetPlay::kTypeStartBarrier, 0, 0, 0, exchange->barrierNumber(), 1, 0, 0};
@@ -426,7 +427,7 @@ TEST_F(NetSceneFixture, TheFirstSeedExchangeRaisesTheSceneFlagAndBeginsTheGameEx
     }
     step(scene);
     EXPECT_EQ(exchange->sceneFlag, 1);
-    EXPECT_GE(scene->state, 3);
+    EXPECT_GE(scene->state, SceneState::RuleOptions);
 }
 
 // ---- leaving ------------------------------------------------------------------------------------
@@ -434,17 +435,17 @@ TEST_F(NetSceneFixture, TheFirstSeedExchangeRaisesTheSceneFlagAndBeginsTheGameEx
 TEST_F(NetSceneFixture, LeavingANetworkMatchWaitsCancelsLeavesOnceAndClosesTheConnection)
 {
     auto* scene = new HeadlessScene(nullptr);
-    sceneHistory.reset(3);
+    sceneHistory.reset(SceneId::Title);
     network_.busy = 1;
     network_.matchingBusy = 1;
     matching_.exchangeActive = true;
     scene->exitMatch(6);
-    ASSERT_EQ(scene->state, 34);
+    ASSERT_EQ(scene->state, SceneState::Leave);
     step(scene, 3);
-    EXPECT_EQ(scene->state, 34) << "the manager is busy";
+    EXPECT_EQ(scene->state, SceneState::Leave) << "the manager is busy";
     network_.busy = 0;
     step(scene, 3);
-    EXPECT_EQ(scene->state, 34) << "the matching is not idle";
+    EXPECT_EQ(scene->state, SceneState::Leave) << "the matching is not idle";
     EXPECT_EQ(network_.cancelMatchingCalls, 0u);
     network_.matchingBusy = 0;
     step(scene);
@@ -452,9 +453,9 @@ TEST_F(NetSceneFixture, LeavingANetworkMatchWaitsCancelsLeavesOnceAndClosesTheCo
     EXPECT_FALSE(matching_.running);
     step(scene);
     EXPECT_EQ(matching_.leaves, 1);
-    EXPECT_EQ(scene->state, 41);
+    EXPECT_EQ(scene->state, SceneState::Left);
     EXPECT_EQ(network_.connectionOpen, 0);
-    EXPECT_EQ(scene->nextSceneId, 27);
+    EXPECT_EQ(scene->nextSceneId, SceneId::NetVsTransit);
     EXPECT_EQ(matching_.callback, nullptr) << "the receive handler is removed";
     EXPECT_EQ(scene->messageExchange(), nullptr) << "the exchange went with the handler";
     EXPECT_EQ(NetPlay::exchangeInstance(), nullptr);
@@ -477,15 +478,15 @@ TEST_F(NetSceneFixture, ALeftNetworkMatchGoesToTheGameOverTheWaitingGameOrTheTra
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sceneKind * 100 + row.reason * 10 + row.playOver);
         resetTasks();
-        sceneHistory.reset(3);
+        sceneHistory.reset(SceneId::Title);
         matching_ = ScriptedMatching{};
         network_.connectionOpen = 1;
         matchSettings.sceneKind = row.sceneKind;
         auto* scene = new HeadlessScene(nullptr);
         scene->playOver = row.playOver ? 1 : 0;
         scene->exitMatch(row.reason);
-        for (int f = 0; f < 5 && scene->state != 41; ++f) step(scene);
-        EXPECT_EQ(scene->state, 41);
+        for (int f = 0; f < 5 && scene->state != SceneState::Left; ++f) step(scene);
+        EXPECT_EQ(scene->state, SceneState::Left);
         EXPECT_EQ(scene->nextSceneId, row.next);
         EXPECT_EQ(network_.connectionOpen, row.connectionOpen);
         EXPECT_EQ(matching_.leaves, 1);
@@ -495,32 +496,32 @@ TEST_F(NetSceneFixture, ALeftNetworkMatchGoesToTheGameOverTheWaitingGameOrTheTra
 TEST_F(NetSceneFixture, APlayAgainKeepsTheLinkAndSetsUpTheRematchSlots)
 {
     auto* scene = new HeadlessScene(nullptr);
-    sceneHistory.reset(3);
+    sceneHistory.reset(SceneId::Title);
     scene->keepLink = 1;
-    currentSceneId = 9;
+    currentSceneId = SceneId::Match2P;
     matching_.exchangeActive = false;
     scene->exitMatch(8);
     step(scene, 2);
-    EXPECT_EQ(scene->state, 41);
+    EXPECT_EQ(scene->state, SceneState::Left);
     EXPECT_EQ(network_.cancelMatchingCalls, 0u) << "the link stays up";
     EXPECT_TRUE(matching_.running);
     EXPECT_EQ(matching_.leaves, 1);
     EXPECT_EQ(matching_.rematchSetups, 1);
     EXPECT_EQ(network_.connectionOpen, 1) << "still connected for the rematch";
-    EXPECT_EQ(scene->nextSceneId, 9);
+    EXPECT_EQ(scene->nextSceneId, SceneId::Match2P);
 }
 
 TEST_F(NetSceneFixture, OverALocalLinkTheEndedMatchDisconnectsFirst)
 {
     network_.connectionKind = NetworkManager::kConnectionLocal;
-    matchSettings.matchKind = 0;
+    matchSettings.matchKind = MatchKind::Ordinary;
     auto* scene = new HeadlessScene(nullptr);
     step(scene);
     scene->exitMatch(6);
-    EXPECT_EQ(scene->state, 35);
+    EXPECT_EQ(scene->state, SceneState::Disconnect);
     step(scene);
     EXPECT_EQ(network_.disconnectCalls, 1u);
-    EXPECT_EQ(scene->state, 34);
+    EXPECT_EQ(scene->state, SceneState::Leave);
 }
 
 TEST_F(NetSceneFixture, ExitClearsTheFinishTheLastGameLeft)
@@ -530,12 +531,12 @@ TEST_F(NetSceneFixture, ExitClearsTheFinishTheLastGameLeft)
     matchSetupLocal(1, 2, 0);
     for (int slot = 0; slot < 4; ++slot) matchSettings.entries[slot].inputSlot = static_cast<uint8_t>(slot);
     auto* scene = new HeadlessScene(nullptr);
-    for (int f = 0; f < 20000 && scene->state != 22 && scene->state != 27; ++f) {
+    for (int f = 0; f < 20000 && scene->state != SceneState::Finish && scene->state != SceneState::GameResult; ++f) {
         ::Input::inputPlayerStates[0].held = Nubi::HeadlessMatch::buttonsFor(Nubi::Input::kCommandDown);
         taskManagerUpdate();
         taskDeleteDead();
     }
-    ASSERT_TRUE(scene->state == 22 || scene->state == 27);
+    ASSERT_TRUE(scene->state == SceneState::Finish || scene->state == SceneState::GameResult);
     Nubi::Manager* m = scene->getManager();
     ASSERT_NE(m->getFinishKind(), 0) << "the game ended with a finish";
     scene->exitMatch(0);
@@ -552,9 +553,9 @@ TEST_F(NetSceneFixture, TheDecidedGameMarkIsSetBeforeAndAfterAGameAndClearedAtIt
     step(scene);
     ASSERT_TRUE(scene->getManager()->hasSets());
     step(scene);
-    EXPECT_EQ(scene->state, 2);
+    EXPECT_EQ(scene->state, SceneState::SeedExchange);
     EXPECT_EQ(scene->setGameDecided, 1u) << "state 1 marks it";
-    ASSERT_TRUE(stepUntilState(scene, 14, 50));
+    ASSERT_TRUE(stepUntilState(scene, SceneState::Play, 50));
     EXPECT_EQ(scene->setGameDecided, 0u) << "the game start clears it";
     scene->getManager()->stop();
     EXPECT_TRUE(scene->allPlayersDone());
@@ -566,7 +567,7 @@ TEST_F(NetSceneFixture, TheWaitingGameStopsTheSearchUnlessItLeavesForTheNetworkM
     // The endless game an arcade player plays while the matching looks for an opponent.
     network_.connectionOpen = 0;
     matchSetupLocal(1, 2, 0);
-    matchSettings.sceneKind = 2;
+    matchSettings.sceneKind = SceneKind::Endless;
     struct Row {
         int reason;
         uint32_t cancels;
@@ -586,12 +587,12 @@ TEST_F(NetSceneFixture, TheReturnSceneAndThePendingReturnMarkAreTakenTogether)
 {
     network_.connectionOpen = 0;
     matchSetupLocal(1, 2, 0);
-    matchReturnSceneId = 4;
+    matchReturnSceneId = SceneId::DemoPlay;
     network_.pendingReturnMark[0] = network_.pendingReturnMark[1] = 1;
     auto* scene = new HeadlessScene(nullptr);
     step(scene);
     scene->exitMatch(6);
-    EXPECT_EQ(scene->nextSceneId, 4);
+    EXPECT_EQ(scene->nextSceneId, SceneId::DemoPlay);
     EXPECT_EQ(matchReturnSceneId, kSceneNone);
     EXPECT_EQ(network_.pendingReturnMark[0], 0);
     EXPECT_EQ(network_.pendingReturnMark[1], 0);
@@ -607,7 +608,7 @@ protected:
         network_.connectionKind = NetworkManager::kConnectionLocal;
         matchSetupLocal(rule, 2, 0);
         // The versus match of two cabinets joined by a local link.
-        matchSettings.matchKind = 1;
+        matchSettings.matchKind = MatchKind::Legacy;
         auto* scene = new HeadlessScene(nullptr);
         step(scene);
         scene->menu.allowed = true;
@@ -623,7 +624,7 @@ protected:
 TEST_F(PauseFixture, APressMarksTheOwnRecordAndEveryMachineOpensTheMenuWhenItSeesIt)
 {
     auto* scene = connectedScene(1);
-    ASSERT_EQ(scene->matchKind, 1);
+    ASSERT_EQ(scene->matchKind, MatchKind::Legacy);
     ASSERT_EQ(scene->messageExchange(), nullptr);
     matching_.recordsReady = false;
     pressPause();
@@ -656,7 +657,7 @@ TEST_F(PauseFixture, ThePeersRecordsOpenTheMenuForItsSlotOrHoldThePlay)
 TEST_F(PauseFixture, OtherConnectedMatchesAnswerTheLocalSlotAndANetworkMatchNeverPauses)
 {
     auto* scene = connectedScene(1);
-    scene->matchKind = 0;
+    scene->matchKind = MatchKind::Ordinary;
     pressPause();
     EXPECT_EQ(scene->pollPauseRequest(), 1);
     EXPECT_EQ(matching_.ownRecord[1], 0) << "only match kind 1 pauses through the records";
@@ -664,7 +665,7 @@ TEST_F(PauseFixture, OtherConnectedMatchesAnswerTheLocalSlotAndANetworkMatchNeve
     releasePause();
     EXPECT_EQ(scene->pollPauseRequest(), 1) << "a pause request acts like the key";
     EXPECT_EQ(scene->pauseRequested, 0);
-    scene->matchKind = 2;
+    scene->matchKind = MatchKind::Network;
     pressPause();
     EXPECT_EQ(scene->pollPauseRequest(), 0);
 }
@@ -685,16 +686,16 @@ TEST_F(NetSceneFixture, AHandicapRequestPassesTheMenuStatesBeforeTheGame)
     networkManager = nullptr;
     matchSetupLocal(1, 2, 0);
     auto* plain = new HeadlessScene(nullptr);
-    ASSERT_TRUE(stepUntilState(plain, 14, 50));
+    ASSERT_TRUE(stepUntilState(plain, SceneState::Play, 50));
     EXPECT_EQ(plain->handicapMenuOpenings, 0u) << "the base never asks for the menu";
     resetTasks();
     auto* scene = new HandicapScene(nullptr);
-    ASSERT_TRUE(stepUntilState(scene, 9, 50));
+    ASSERT_TRUE(stepUntilState(scene, SceneState::StartWait, 50));
     step(scene);
-    EXPECT_EQ(scene->state, 10);
+    EXPECT_EQ(scene->state, SceneState::HandicapMenu);
     EXPECT_EQ(scene->handicapMenuOpenings, 1u);
     EXPECT_EQ(scene->handicapRequested, 0);
-    ASSERT_TRUE(stepUntilState(scene, 14, 10));
+    ASSERT_TRUE(stepUntilState(scene, SceneState::Play, 10));
 }
 
 // ---- the result menu of a network match -------------------------------------------------------
@@ -707,17 +708,17 @@ protected:
         auto* scene = new HeadlessScene(nullptr);
         step(scene);
         scene->menuOpen(0, 38);
-        scene->resumeState = 30;
-        scene->state = 16;
-        sceneHistory.reset(3);
-        currentSceneId = 9;
+        scene->resumeState = SceneState::Leaving;
+        scene->setState(SceneState::Menu);
+        sceneHistory.reset(SceneId::Title);
+        currentSceneId = SceneId::Match2P;
         return scene;
     }
     int framesUntilLeft(HeadlessScene* scene, int limit)
     {
         for (int f = 1; f <= limit; ++f) {
             step(scene);
-            if (scene->state >= 30) return f;
+            if (scene->state >= SceneState::Leaving) return f;
         }
         return -1;
     }
@@ -729,11 +730,11 @@ TEST_F(NetMenuFixture, AChoiceWaitsForTheRecordsAndStartsThemClean)
     matching_.recordsReady = false;
     scene->menu.chosen = 7;
     step(scene, 3);
-    EXPECT_EQ(scene->state, 16);
+    EXPECT_EQ(scene->state, SceneState::Menu);
     EXPECT_EQ(matching_.resets, 0);
     matching_.recordsReady = true;
     step(scene);
-    EXPECT_EQ(scene->state, 30);
+    EXPECT_EQ(scene->state, SceneState::Leaving);
     EXPECT_EQ(scene->exitReason, 6);
     EXPECT_EQ(matching_.resets, 2) << "reset before and after the choice";
 }
@@ -854,11 +855,11 @@ TEST_F(NetSceneFixture, AThirdDrawEndsTheMatchAsARatedLossOnlyWhenItCounts)
         auto* scene = new HeadlessScene(nullptr);
         step(scene);
         scene->setArcade(&rules);
-        ASSERT_EQ(scene->matchKind, 2);
+        ASSERT_EQ(scene->matchKind, MatchKind::Network);
         // Every game so far was drawn: the limit is reached.
         scene->getManager()->setDrawLimit(0);
         scene->waitFrames = 0;
-        scene->state = 28;
+        scene->setState(SceneState::NextGame);
         step(scene);
         int32_t code = 0, level = 0;
         ASSERT_TRUE(network_.waitingResult(&code, &level));
@@ -891,7 +892,7 @@ TEST_F(NetMenuFixture, AnOpponentThatNeverComesBackEndsTheMatchOnce)
     scene->menu.chosen = 1;
     step(scene, 3599);
     EXPECT_EQ(network_.abortCalls, 0u);
-    EXPECT_EQ(scene->state, 16);
+    EXPECT_EQ(scene->state, SceneState::Menu);
     step(scene, 50);
     EXPECT_EQ(network_.abortCalls, 1u);
     resetTasks();
@@ -960,7 +961,7 @@ protected:
     }
 
     // Both cabinets step, a before b, until both reach `state` (they wait there).
-    bool runBothUntil(int state, int limit, const std::function<void()>& between = {})
+    bool runBothUntil(SceneState state, int limit, const std::function<void()>& between = {})
     {
         for (int i = 0; i < limit; ++i) {
             stepCabinet(a_, a_.scene->state != state);
@@ -981,16 +982,16 @@ TEST_F(TwoScenes, OverTheRecordsBothTakeOneSeedAndThePeerEchoesTheHostsOptions)
     build(false);
     classicRuleOptions.targetPoints = 120;
     // Up to the hand-shake: both meet at barrier 16 and take slot 1's seed.
-    ASSERT_TRUE(runBothUntil(3, 50));
+    ASSERT_TRUE(runBothUntil(SceneState::RuleOptions, 50));
     const uint32_t seedA = a_.scene->getManager()->getSeed();
     EXPECT_EQ(seedA, b_.scene->getManager()->getSeed());
     EXPECT_EQ(seedA, b_.scene->lastSeed) << "the last human slot's seed";
     EXPECT_NE(a_.scene->lastSeed, b_.scene->lastSeed);
     // The host writes its options; the peer's own value differs until it takes the host's.
     stepCabinet(a_);
-    EXPECT_EQ(a_.scene->state, 3) << "the host waits for the echo";
+    EXPECT_EQ(a_.scene->state, SceneState::RuleOptions) << "the host waits for the echo";
     classicRuleOptions.targetPoints = 300;
-    ASSERT_TRUE(runBothUntil(4, 50));
+    ASSERT_TRUE(runBothUntil(SceneState::StartBarrier, 50));
     EXPECT_EQ(b_.scene->ruleOptionsTaken, 1);
     EXPECT_EQ(a_.scene->ruleOptionsTaken, 0);
     EXPECT_EQ(classicRuleOptions.targetPoints, 120) << "the peer applied the host's options";
@@ -998,12 +999,15 @@ TEST_F(TwoScenes, OverTheRecordsBothTakeOneSeedAndThePeerEchoesTheHostsOptions)
     ASSERT_NE(echo, nullptr);
     EXPECT_EQ(NetPlay::getU16(echo + 2), 1) << "the host's turn number + 1";
     // The second barrier (18) lets both start the game.
-    for (int i = 0; i < 20 && (a_.scene->state == 4 || b_.scene->state == 4); ++i) {
+    const auto atSecondBarrier = [this] {
+        return a_.scene->state == SceneState::StartBarrier || b_.scene->state == SceneState::StartBarrier;
+    };
+    for (int i = 0; i < 20 && atSecondBarrier(); ++i) {
         stepCabinet(a_);
         stepCabinet(b_);
     }
-    EXPECT_NE(a_.scene->state, 4);
-    EXPECT_NE(b_.scene->state, 4);
+    EXPECT_NE(a_.scene->state, SceneState::StartBarrier);
+    EXPECT_NE(b_.scene->state, SceneState::StartBarrier);
 }
 
 TEST_F(TwoScenes, OverTheExchangeTheHostSendsItsOptionsAsAMessage)
@@ -1011,11 +1015,11 @@ TEST_F(TwoScenes, OverTheExchangeTheHostSendsItsOptionsAsAMessage)
     build(true);
     classicRuleOptions.targetPoints = 150;
     classicRuleOptions.gamesToWin = 3;
-    ASSERT_TRUE(runBothUntil(3, 100));
+    ASSERT_TRUE(runBothUntil(SceneState::RuleOptions, 100));
     EXPECT_EQ(a_.scene->getManager()->getSeed(), b_.scene->getManager()->getSeed());
     EXPECT_EQ(a_.scene->messageExchange()->sceneFlag, 1);
     EXPECT_EQ(b_.scene->messageExchange()->sceneFlag, 1);
-    ASSERT_TRUE(runBothUntil(4, 100));
+    ASSERT_TRUE(runBothUntil(SceneState::StartBarrier, 100));
     EXPECT_EQ(a_.scene->handshakeCounter, 1) << "one accepted send";
     EXPECT_EQ(b_.scene->handshakeCounter, 0) << "the peer sends nothing";
     // The message reaches the peer's exchange while both wait at the next barrier.

@@ -2,6 +2,7 @@
 
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "runtime/SceneId.h"
 #include "runtime/shell/SceneTable.h"
 #include "setup/CharacterSelect.h"
 
@@ -21,66 +22,66 @@ protected:
 
 TEST_F(SceneNine, AWholeMatchRunsThroughTheSwitcherAndLeavesForTheReturnScene)
 {
-    ASSERT_TRUE(sceneSwitchStart(5));
-    ASSERT_TRUE(runUntilScene(5, 5));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::MainMenu));
+    ASSERT_TRUE(runUntilScene(SceneId::MainMenu, 5));
     // The menus set up the match they hand over.
     matchSetupLocal(1, 2, 0);
     scriptHumans();
-    matchReturnSceneId = 7;
-    sceneChangeUnwind(9);
-    ASSERT_TRUE(runUntilScene(9, 5));
+    matchReturnSceneId = SceneId::CharacterSelect;
+    sceneChangeUnwind(SceneId::Match2P);
+    ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
     Base* scene = inGameScene;
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(static_cast<TaskBase*>(scene), currentSceneTask);
     // Seed, start, games, result windows, result menu.
-    ASSERT_TRUE(runUntilStatePassingResults(16, 20000));
+    ASSERT_TRUE(runUntilStatePassingResults(SceneState::Menu, 20000));
     ASSERT_NE(scene->getManager(), nullptr);
     EXPECT_TRUE(scene->getManager()->isSetDecided());
     EXPECT_EQ(scene->menu.kind, 28);
     EXPECT_GT(frame_, 600u);
     // "Leave" (item 7): the scene goes to the return scene and dies.
     scene->menu.chosen = 7;
-    ASSERT_TRUE(runUntilScene(7, 20));
+    ASSERT_TRUE(runUntilScene(SceneId::CharacterSelect, 20));
     EXPECT_EQ(inGameScene, nullptr);
-    EXPECT_EQ(previousSceneId, 9);
-    EXPECT_EQ(currentSceneId, 7);
+    EXPECT_EQ(previousSceneId, SceneId::Match2P);
+    EXPECT_EQ(currentSceneId, SceneId::CharacterSelect);
     EXPECT_NE(dynamic_cast<CharacterSelect*>(currentSceneTask), nullptr);
     EXPECT_EQ(matchReturnSceneId, kSceneNone);
 }
 
 TEST_F(SceneNine, AnEmptyMatchLeavesThroughTheHistory)
 {
-    ASSERT_TRUE(sceneSwitchStart(3));
-    ASSERT_TRUE(runUntilScene(3, 5));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Title));
+    ASSERT_TRUE(runUntilScene(SceneId::Title, 5));
     // The title wrote its own header into the match settings: empty them again.
     matchSettings = MatchSettings{};
-    sceneHistory.push(3);
-    sceneChangeRequest(9);
-    ASSERT_TRUE(runUntilScene(9, 5));
+    sceneHistory.push(SceneId::Title);
+    sceneChangeRequest(SceneId::Match2P);
+    ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
     // No player to play: the scene ends the match at once and goes back.
-    ASSERT_TRUE(runUntilScene(3, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::Title, 10));
     EXPECT_EQ(inGameScene, nullptr);
 }
 
 TEST_F(SceneNine, AttractDemoPlaysItsComputerMatchUntilTheFrameLimit)
 {
     // The demo scene sets the demo match up and hands over to the match scene itself.
-    ASSERT_TRUE(sceneSwitchStart(4));
-    ASSERT_TRUE(runUntilScene(9, 10));
-    EXPECT_EQ(matchSettings.sceneKind, 3);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::DemoPlay));
+    ASSERT_TRUE(runUntilScene(SceneId::Match2P, 10));
+    EXPECT_EQ(matchSettings.sceneKind, SceneKind::AttractDemo);
     ASSERT_NE(inGameScene, nullptr);
     uint32_t startFrame = 0;
     uint32_t lastPlayFrame = 0;
     bool decided = false;
     ASSERT_TRUE(runUntil([&] {
-        if (inGameScene && inGameScene->state == 14) {
+        if (inGameScene && inGameScene->state == SceneState::Play) {
             if (startFrame == 0) startFrame = frame_;
             lastPlayFrame = frame_;
             decided = inGameScene->getManager()->isDecided();
         }
-        return currentSceneId != 9;
+        return currentSceneId != SceneId::Match2P;
     }, 4000));
-    EXPECT_EQ(nextSceneId, 0) << "no press: the logo";
+    EXPECT_EQ(nextSceneId, SceneId::Logo) << "no press: the logo";
     // The demo ends when its game is decided or at the latest after 2400 frames.
     const uint32_t played = lastPlayFrame - startFrame + 1;
     EXPECT_LE(played, 2400u);
@@ -92,38 +93,38 @@ TEST_F(SceneNine, AttractDemoPlaysItsComputerMatchUntilTheFrameLimit)
 TEST_F(SceneNine, AttractDemoFrameLimitCountsPlayFramesOnly)
 {
     matchSetupAttractDemo(AttractDescriptor{0, 2});
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilScene(9, 5));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
     inGameScene->demoFramesLeft = 300;
-    ASSERT_TRUE(runUntilState(14, 40));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 40));
     int played = 1;
     ASSERT_TRUE(runUntil([&] {
-        if (inGameScene && inGameScene->state == 14) ++played;
-        return currentSceneId != 9;
+        if (inGameScene && inGameScene->state == SceneState::Play) ++played;
+        return currentSceneId != SceneId::Match2P;
     }, 400));
     // 299 frames of play, and the 300th ends the demo.
     EXPECT_EQ(played, 299);
-    EXPECT_EQ(currentSceneId, 0);
+    EXPECT_EQ(currentSceneId, SceneId::Logo);
 }
 
 TEST_F(SceneNine, AttractDemoGoesToTheCabinetEntryOnAStartPress)
 {
     matchSetupAttractDemo(AttractDescriptor{0, 2});
-    ASSERT_TRUE(sceneSwitchStart(4));
-    sceneChangeUnwind(9);
-    ASSERT_TRUE(runUntilScene(9, 8));
-    ASSERT_TRUE(runUntilState(14, 40));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::DemoPlay));
+    sceneChangeUnwind(SceneId::Match2P);
+    ASSERT_TRUE(runUntilScene(SceneId::Match2P, 8));
+    ASSERT_TRUE(runUntilState(SceneState::Play, 40));
     runUntil([] { return false; }, 30);
     pressOnce(3, 0x2000);  // the pointer counts as a start press
-    ASSERT_TRUE(runUntilScene(25, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::CabinetEntry, 10));
 }
 
 TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
 {
     matchSetupLocal(1, 2, 0);
     scriptHumans();
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilStatePassingResults(16, 20000));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilStatePassingResults(SceneState::Menu, 20000));
     // The scene factory may make the drawn form of scene 9: reach it through the base.
     Nubi::Main::Base* first = inGameScene;
     EXPECT_EQ(first->getSetCounter()->target[0], 1);
@@ -135,10 +136,11 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     first->getManager()->setHandicapRaise(1, 1);
     first->exitMatch(8);
     EXPECT_EQ(savedHandicapRaises[1], 1);
-    ASSERT_TRUE(runUntil([] { return previousSceneId == 9 && sceneSwitchState == kSceneSwitchRunning; }, 10));
-    EXPECT_EQ(currentSceneId, 9);
+    ASSERT_TRUE(
+        runUntil([] { return previousSceneId == SceneId::Match2P && sceneSwitchState == kSceneSwitchRunning; }, 10));
+    EXPECT_EQ(currentSceneId, SceneId::Match2P);
     ASSERT_NE(inGameScene, nullptr);
-    runUntil([] { return inGameScene->state >= 2; }, 5);
+    runUntil([] { return inGameScene->state >= SceneState::SeedExchange; }, 5);
     Nubi::Main::Base* second = inGameScene;
     EXPECT_EQ(second->getSetCounter()->target[0], 1);
     EXPECT_EQ(second->getSetCounter()->shown[0], 1);
@@ -149,10 +151,10 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     // Any other way out resets it, and the next scene starts from zero.
     second->exitMatch(1);
     EXPECT_EQ(second->getSetCounter()->target[0], 0);
-    ASSERT_TRUE(runUntilScene(5, 10));
-    sceneChangeRequest(9);
-    ASSERT_TRUE(runUntilScene(9, 5));
-    runUntil([] { return inGameScene->state >= 2; }, 5);
+    ASSERT_TRUE(runUntilScene(SceneId::MainMenu, 10));
+    sceneChangeRequest(SceneId::Match2P);
+    ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
+    runUntil([] { return inGameScene->state >= SceneState::SeedExchange; }, 5);
     EXPECT_EQ(inGameScene->getSetCounter()->target[0], 0);
 }
 
@@ -164,8 +166,8 @@ TEST_F(SceneNine, CharactersAreDrawnBeforeTheFirstGameOnly)
     matchSettings.entries[1].slotFlags = static_cast<uint16_t>(matchSettings.entries[1].slotFlags | (1u << 7));
     matchSettings.entries[1].character = 15;
     for (MatchEntry& e : matchSettings.entries) e.comFlags = static_cast<uint16_t>(e.comFlags | kComOneGame);
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(3, 10));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(SceneState::RuleOptions, 10));
     const MatchEntry& e0 = matchSettings.entries[0];
     const MatchEntry& e1 = matchSettings.entries[1];
     EXPECT_GE(e0.character, 0);
@@ -180,8 +182,8 @@ TEST_F(SceneNine, CharactersAreDrawnBeforeTheFirstGameOnly)
         startSystems();
         randSeed(seed);
         matchSettings.entries[0].character = -1;
-        ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilState(3, 10));
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+        ASSERT_TRUE(runUntilState(SceneState::RuleOptions, 10));
         drawn.push_back(matchSettings.entries[0].character);
     }
     std::sort(drawn.begin(), drawn.end());

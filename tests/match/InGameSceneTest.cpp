@@ -6,12 +6,13 @@
 #include "match/Player.h"
 #include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
+#include "runtime/SceneId.h"
+#include "support/RecordingNetworkManager.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/Stats.h"
 #include "runtime/TaskBase.h"
-#include "support/RecordingNetworkManager.h"
 #include "support/ScopedNetworkManager.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +33,27 @@ namespace Menu = Nubi::Menu;
 TEST(ExitReasons, EachReasonLeadsToItsSceneAndState)
 {
     ExitContext c;
-    c.sceneKind = 1;
-    c.matchKind = 0;
-    c.returnSceneId = 4;
-    c.currentSceneId = 9;
-    struct Row { int reason, taken, scene, state; bool keep; };
+    c.sceneKind = SceneKind::Versus;
+    c.matchKind = MatchKind::Ordinary;
+    c.returnSceneId = SceneId::DemoPlay;
+    c.currentSceneId = SceneId::Match2P;
+    struct Row { int reason, taken, scene; SceneState state; bool keep; };
     const Row rows[] = {
-        {0, 0, 9, 33, false},  {1, 1, 5, 34, false},  {2, 2, 7, 34, false},   {3, 3, 4, 34, false},
-        {4, 6, 4, 34, false},  {5, 5, 4, 34, false},  {6, 6, 4, 34, false},   {7, 7, 12, 34, false},
-        {8, 8, 9, 34, true},   {9, 9, 13, 34, true},  {10, 10, 3, 34, false}, {11, 11, 27, 34, false},
-        {12, 6, 4, 34, false}, {-1, 6, 4, 34, false}, {1000, 6, 4, 34, false},
+        {0, 0, SceneId::Match2P, SceneState::NextMatch, false},
+        {1, 1, SceneId::MainMenu, SceneState::Leave, false},
+        {2, 2, SceneId::CharacterSelect, SceneState::Leave, false},
+        {3, 3, SceneId::DemoPlay, SceneState::Leave, false},
+        {4, 6, SceneId::DemoPlay, SceneState::Leave, false},
+        {5, 5, SceneId::DemoPlay, SceneState::Leave, false},
+        {6, 6, SceneId::DemoPlay, SceneState::Leave, false},
+        {7, 7, SceneId::MenuScreen21, SceneState::Leave, false},
+        {8, 8, SceneId::Match2P, SceneState::Leave, true},
+        {9, 9, SceneId::MenuScreen22, SceneState::Leave, true},
+        {10, 10, SceneId::Title, SceneState::Leave, false},
+        {11, 11, SceneId::NetVsTransit, SceneState::Leave, false},
+        {12, 6, SceneId::DemoPlay, SceneState::Leave, false},
+        {-1, 6, SceneId::DemoPlay, SceneState::Leave, false},
+        {1000, 6, SceneId::DemoPlay, SceneState::Leave, false},
     };
     for (const Row& r : rows) {
         const ExitRoute route = exitRoute(r.reason, c);
@@ -55,19 +67,19 @@ TEST(ExitReasons, EachReasonLeadsToItsSceneAndState)
 TEST(ExitReasons, EndingReasonsFollowTheMatchKind)
 {
     ExitContext c;
-    c.returnSceneId = 29;
-    c.matchKind = 1;
-    EXPECT_EQ(exitRoute(6, c).nextScene, 1);
-    c.matchKind = 0;
-    c.sceneKind = 3;
-    EXPECT_EQ(exitRoute(6, c).nextScene, 0);
+    c.returnSceneId = SceneId::None;
+    c.matchKind = MatchKind::Legacy;
+    EXPECT_EQ(exitRoute(6, c).nextScene, SceneId::Notice);
+    c.matchKind = MatchKind::Ordinary;
+    c.sceneKind = SceneKind::AttractDemo;
+    EXPECT_EQ(exitRoute(6, c).nextScene, SceneId::Logo);
     c.demoStartPressed = true;
-    EXPECT_EQ(exitRoute(5, c).nextScene, 25);
-    c.sceneKind = 1;
+    EXPECT_EQ(exitRoute(5, c).nextScene, SceneId::CabinetEntry);
+    c.sceneKind = SceneKind::Versus;
     c.localLinkConnected = true;
-    EXPECT_EQ(exitRoute(3, c).nextState, 35);
-    EXPECT_EQ(exitRoute(1, c).nextState, 34);
-    EXPECT_EQ(exitRoute(6, c).nextScene, 29) << "no return scene: the history decides";
+    EXPECT_EQ(exitRoute(3, c).nextState, SceneState::Disconnect);
+    EXPECT_EQ(exitRoute(1, c).nextState, SceneState::Leave);
+    EXPECT_EQ(exitRoute(6, c).nextScene, SceneId::None) << "no return scene: the history decides";
 }
 
 // ---- menus ---------------------------------------------------------------------------------
@@ -503,14 +515,14 @@ protected:
         std::string error;
         ASSERT_TRUE(Nubi::HeadlessMatch::parseScript(kSpreadScript, script_, error)) << error;
         randSeed(77);
-        matchReturnSceneId = 5;
-        sceneHistory.reset(3);
+        matchReturnSceneId = SceneId::MainMenu;
+        sceneHistory.reset(SceneId::Title);
     }
 
     void TearDown() override
     {
         taskSystemInit();
-        matchReturnSceneId = 29;
+        matchReturnSceneId = SceneId::None;
     }
 
     uint16_t heldAt(int slot, uint32_t frame) const
@@ -522,9 +534,18 @@ protected:
     }
 
     // Runs frames until the scene reaches a state (or a limit); true when reached.
-    bool runUntil(HeadlessScene* scene, int wanted, int limit = 60000)
+    bool runUntil(HeadlessScene* scene, SceneState wanted, int limit = 60000)
     {
         for (int f = 0; f < limit; ++f) {
+            runFrames(1);
+            if (scene->state == wanted) return true;
+        }
+        return false;
+    }
+
+    void runFrames(int frames)
+    {
+        for (int f = 0; f < frames; ++f) {
             for (int slot = 0; slot < 4; ++slot) {
                 ::Input::inputPlayerStates[slot].held = heldAt(slot, frame_);
                 ::Input::inputPlayerStates[slot].trigger = 0;
@@ -532,9 +553,7 @@ protected:
             taskManagerUpdate();
             taskDeleteDead();
             ++frame_;
-            if (scene->state == wanted) return true;
         }
-        return false;
     }
 
     std::vector<Nubi::HeadlessMatch::ScriptEvent> script_;
@@ -543,34 +562,34 @@ protected:
 
 TEST_F(SceneFixture, AWholeMatchRunsToItsResultMenuAndLeaves)
 {
-    matchSettings.sceneKind = 1;
+    matchSettings.sceneKind = SceneKind::Versus;
     auto* scene = new HeadlessScene(nullptr);
-    ASSERT_TRUE(runUntil(scene, 16));
+    ASSERT_TRUE(runUntil(scene, SceneState::Menu));
     ASSERT_NE(scene->getManager(), nullptr);
     EXPECT_TRUE(scene->getManager()->isSetDecided());
     EXPECT_EQ(scene->menu.kind, 28);
     EXPECT_TRUE(scene->menu.open);
-    EXPECT_EQ(scene->resumeState, 30);
+    EXPECT_EQ(scene->resumeState, SceneState::Leaving);
     EXPECT_GE(scene->setsStarted, 1);
     EXPECT_GT(frame_, 600u) << "games were played, not skipped";
     EXPECT_EQ(scene->getManager()->getSetWins(0), 1);
     EXPECT_EQ(scene->getManager()->getSetWins(1), 0);
     // Leave for the main menu through the menu's item 7 (return scene 5).
     scene->menu.chosen = 7;
-    ASSERT_TRUE(runUntil(scene, 41, 10));
+    ASSERT_TRUE(runUntil(scene, SceneState::Left, 10));
     EXPECT_EQ(scene->exitReason, 6);
-    EXPECT_EQ(scene->nextSceneId, 5);
-    EXPECT_EQ(::nextSceneId, 5);
-    EXPECT_EQ(matchReturnSceneId, 29) << "the return scene is consumed";
+    EXPECT_EQ(scene->nextSceneId, SceneId::MainMenu);
+    EXPECT_EQ(::nextSceneId, SceneId::MainMenu);
+    EXPECT_EQ(matchReturnSceneId, SceneId::None) << "the return scene is consumed";
 }
 
 TEST_F(SceneFixture, PlayAgainFromTheResultMenuStartsTheNextMatchInTheSameScene)
 {
     auto* scene = new HeadlessScene(nullptr);
-    ASSERT_TRUE(runUntil(scene, 16));
+    ASSERT_TRUE(runUntil(scene, SceneState::Menu));
     const int setsBefore = scene->setsStarted;
     scene->menu.chosen = 1;  // kind 28 is of mode 2: restart, set wins cleared
-    ASSERT_TRUE(runUntil(scene, 14, 20));
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
     EXPECT_EQ(scene->setsStarted, setsBefore + 1);
     EXPECT_EQ(scene->exitReason, 0);
     for (int slot = 0; slot < 2; ++slot) EXPECT_EQ(scene->getManager()->getSetWins(slot), 0);
@@ -578,41 +597,41 @@ TEST_F(SceneFixture, PlayAgainFromTheResultMenuStartsTheNextMatchInTheSameScene)
 
 TEST_F(SceneFixture, NoReturnSceneGoesBackThroughTheHistory)
 {
-    matchReturnSceneId = 29;
-    sceneHistory.reset(3);
-    sceneHistory.push(7);
+    matchReturnSceneId = SceneId::None;
+    sceneHistory.reset(SceneId::Title);
+    sceneHistory.push(SceneId::CharacterSelect);
     auto* scene = new HeadlessScene(nullptr);
-    ASSERT_TRUE(runUntil(scene, 14, 20));
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
     scene->exitMatch(6);
-    EXPECT_EQ(scene->state, 34);
-    EXPECT_EQ(scene->nextSceneId, 29);
-    ASSERT_TRUE(runUntil(scene, 41, 5));
-    EXPECT_EQ(::nextSceneId, 7) << "the history's top scene, not a scene 29";
+    EXPECT_EQ(scene->state, SceneState::Leave);
+    EXPECT_EQ(scene->nextSceneId, SceneId::None);
+    ASSERT_TRUE(runUntil(scene, SceneState::Left, 5));
+    EXPECT_EQ(::nextSceneId, SceneId::CharacterSelect) << "the history's top scene, not a scene 29";
 }
 
 TEST_F(SceneFixture, UnknownExitReasonEndsTheMatch)
 {
     auto* scene = new HeadlessScene(nullptr);
-    ASSERT_TRUE(runUntil(scene, 14, 20));
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
     scene->exitMatch(4);
     EXPECT_EQ(scene->exitReason, 6);
-    EXPECT_EQ(scene->state, 34);
+    EXPECT_EQ(scene->state, SceneState::Leave);
     scene->exitMatch(42);
     EXPECT_EQ(scene->exitReason, 6);
-    EXPECT_EQ(scene->state, 34);
+    EXPECT_EQ(scene->state, SceneState::Leave);
 }
 
 TEST_F(SceneFixture, PauseOpensTheKindOfTheSceneAndResumes)
 {
     auto* scene = new HeadlessScene(nullptr);
-    ASSERT_TRUE(runUntil(scene, 14, 20));
-    runUntil(scene, -1, 200);
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
+    runFrames(200);
     Nubi::Manager* m = scene->getManager();
     ASSERT_TRUE(m->isRunning());
     scene->pauseRequested = 1;
-    ASSERT_TRUE(runUntil(scene, 16, 2));
+    ASSERT_TRUE(runUntil(scene, SceneState::Menu, 2));
     EXPECT_EQ(scene->menu.kind, 27);
-    EXPECT_EQ(scene->resumeState, 14);
+    EXPECT_EQ(scene->resumeState, SceneState::Play);
     EXPECT_FALSE(scene->areGameWorksRunning());
     EXPECT_TRUE(scene->isPlayFrozen());
     for (int group = 2; group < 8; ++group) {
@@ -624,37 +643,37 @@ TEST_F(SceneFixture, PauseOpensTheKindOfTheSceneAndResumes)
     // The play stands still while the menu is open, whatever the players hold.
     const uint32_t frame0 = m->getPlayer(0)->getFrame();
     const uint32_t frame1 = m->getPlayer(1)->getFrame();
-    runUntil(scene, -1, 120);
-    EXPECT_EQ(scene->state, 16);
+    runFrames(120);
+    EXPECT_EQ(scene->state, SceneState::Menu);
     EXPECT_EQ(m->getPlayer(0)->getFrame(), frame0);
     EXPECT_EQ(m->getPlayer(1)->getFrame(), frame1);
     EXPECT_TRUE(m->isRunning());
     scene->menu.chosen = 1;  // kind 27 is of mode 0: a plain resume
-    ASSERT_TRUE(runUntil(scene, 14, 2));
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 2));
     EXPECT_FALSE(scene->menu.open);
     EXPECT_EQ(scene->restartRequested, 0);
     EXPECT_TRUE(scene->areGameWorksRunning());
     EXPECT_FALSE(scene->isPlayFrozen());
     EXPECT_EQ(taskPauseCount(0, 2), 0);
     EXPECT_EQ(taskPauseCount(1, 2), 0);
-    runUntil(scene, -1, 10);
+    runFrames(10);
     EXPECT_GT(m->getPlayer(0)->getFrame(), frame0) << "play goes on after the resume";
     // Saving a replay with nothing recorded is not left pending.
     scene->pauseRequested = 1;
-    ASSERT_TRUE(runUntil(scene, 16, 2));
+    ASSERT_TRUE(runUntil(scene, SceneState::Menu, 2));
     scene->menu.chosen = 20;
-    runUntil(scene, -1, 2);
+    runFrames(2);
     EXPECT_EQ(scene->replaySavePending, 0);
     EXPECT_EQ(scene->replaySaveFailureShown, 1);
-    EXPECT_EQ(scene->state, 16);
+    EXPECT_EQ(scene->state, SceneState::Menu);
 }
 
 TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
 {
     statsSystemInit();
     statsSetMatchInfoSource([](StatsMatchInfo* out) {
-        out->sceneKind = 1;
-        out->matchKind = 0;
+        out->sceneKind = SceneKind::Versus;
+        out->matchKind = MatchKind::Ordinary;
         out->rule = 1;
         out->playerCount = 2;
         out->hasUser[0] = true;
@@ -662,14 +681,14 @@ TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
         return true;
     });
     auto* scene = new HeadlessScene(nullptr);
-    ASSERT_TRUE(runUntil(scene, 14, 20));
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
     EXPECT_TRUE(statsMatchState().recorded);
     EXPECT_FALSE(statsMatchState().paused);
     scene->pauseRequested = 1;
-    ASSERT_TRUE(runUntil(scene, 16, 2));
+    ASSERT_TRUE(runUntil(scene, SceneState::Menu, 2));
     EXPECT_TRUE(statsMatchState().paused);
     scene->menu.chosen = 1;
-    ASSERT_TRUE(runUntil(scene, 14, 2));
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 2));
     EXPECT_FALSE(statsMatchState().paused);
     // A scene that dies in the middle of a match closes the record.
     TaskBase::kill(scene);
@@ -682,34 +701,34 @@ TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
 
 TEST_F(SceneFixture, NoPauseInANetworkMatch)
 {
-    matchSettings.matchKind = 2;
+    matchSettings.matchKind = MatchKind::Network;
     auto* scene = new HeadlessScene(nullptr);
-    ASSERT_TRUE(runUntil(scene, 14, 20));
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
     scene->pauseRequested = 1;
-    EXPECT_FALSE(runUntil(scene, 16, 3));
+    EXPECT_FALSE(runUntil(scene, SceneState::Menu, 3));
 }
 
 TEST_F(SceneFixture, AttractDemoEndsAtItsFrameLimitOrOnStart)
 {
     matchSetupLocal(1, 2, 2);
-    matchSettings.sceneKind = 3;
+    matchSettings.sceneKind = SceneKind::AttractDemo;
     auto* scene = new HeadlessScene(nullptr);
     scene->demoFramesLeft = 30;
-    ASSERT_TRUE(runUntil(scene, 41, 100));
-    EXPECT_EQ(scene->nextSceneId, 0);
+    ASSERT_TRUE(runUntil(scene, SceneState::Left, 100));
+    EXPECT_EQ(scene->nextSceneId, SceneId::Logo);
     taskSystemInit();
     auto* pressed = new HeadlessScene(nullptr);
-    ASSERT_TRUE(runUntil(pressed, 14, 20));
+    ASSERT_TRUE(runUntil(pressed, SceneState::Play, 20));
     ::Input::inputPlayerStates[2].trigger = 0x0001;
     pressed->stepScene();
     EXPECT_EQ(pressed->demoStartPressed, 1);
-    ASSERT_TRUE(runUntil(pressed, 41, 10));
-    EXPECT_EQ(pressed->nextSceneId, 25);
+    ASSERT_TRUE(runUntil(pressed, SceneState::Left, 10));
+    EXPECT_EQ(pressed->nextSceneId, SceneId::CabinetEntry);
 }
 
 TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
 {
-    matchSettings.sceneKind = 2;
+    matchSettings.sceneKind = SceneKind::Endless;
     FakePlatform p;
     ArcadeSettings s;
     s.minutesPerLife = 1;
@@ -723,17 +742,17 @@ TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
     support::ScopedNetworkManager installed(&network);
     auto* scene = new HeadlessScene(nullptr);
     scene->setArcade(&rules);
-    ASSERT_TRUE(runUntil(scene, 14, 20));
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
     EXPECT_EQ(network.cancelMatchingCalls, 0u);
-    for (int f = 0; f < 4000 && !rules.dialogOpen; ++f) runUntil(scene, -1, 1);
+    for (int f = 0; f < 4000 && !rules.dialogOpen; ++f) runFrames(1);
     ASSERT_TRUE(rules.dialogOpen);
     EXPECT_EQ(rules.lives, 0);
     EXPECT_EQ(network.cancelMatchingCalls, 1u) << "no life left: the search ends";
     EXPECT_FALSE(rules.matching);
     scene->answerContinue(false);
-    runUntil(scene, -1, 1);
+    runFrames(1);
     EXPECT_EQ(scene->playOver, 1);
-    ASSERT_TRUE(runUntil(scene, 41, 10));
+    ASSERT_TRUE(runUntil(scene, SceneState::Left, 10));
     EXPECT_EQ(scene->exitReason, 6);
 }
 

@@ -1,4 +1,5 @@
 #include "PlayerHarness.h"
+#include "runtime/SceneId.h"
 
 #include <array>
 #include <deque>
@@ -165,8 +166,8 @@ const MappingCase kMappingCases[] = {
 TEST_P(KeyLayouts, ButtonGivesItsCommand)
 {
     const MappingCase& c = GetParam();
-    manager->setSceneKind(1);
-    manager->setMatchKind(0);
+    manager->setSceneKind(SceneKind::Versus);
+    manager->setMatchKind(MatchKind::Ordinary);
     uint8_t keyLayout = static_cast<uint8_t>(c.layout | 0x80);  // bit 7 is the substitute mark
     player->bindEntry({nullptr, nullptr, &keyLayout});
     EXPECT_EQ(input->mapButtons(static_cast<uint16_t>(c.buttons)), c.expected)
@@ -179,16 +180,16 @@ INSTANTIATE_TEST_SUITE_P(EveryLayout, KeyLayouts, ::testing::ValuesIn(kMappingCa
 
 TEST_F(InputSource, OutsideVersusPlayTheProfileChoosesTheLayout)
 {
-    manager->setSceneKind(0);
+    manager->setSceneKind(SceneKind::Single);
     playerTable.entries[0].game.profileFlags = (1u << 13) | 0x1FFF;  // normalB, other bits set
     EXPECT_EQ(input->keyLayout(), 1);
     EXPECT_EQ(input->mapButtons(In::kButtonKey0), CW);
     // Versus play over the network also reads the profile.
-    manager->setSceneKind(1);
-    manager->setMatchKind(2);
+    manager->setSceneKind(SceneKind::Versus);
+    manager->setMatchKind(MatchKind::Network);
     EXPECT_EQ(input->keyLayout(), 1);
     // Roster games read the entry.
-    manager->setSceneKind(4);
+    manager->setSceneKind(SceneKind::Roster);
     uint8_t keyLayout = 6;
     player->bindEntry({nullptr, nullptr, &keyLayout});
     EXPECT_EQ(input->keyLayout(), 6);
@@ -199,7 +200,7 @@ TEST_F(InputSource, NoRotationRuleSilencesBothTurnKeysInEveryLayout)
     RuleRecord record = player->getRuleRecord();
     record.flags |= kRuleNoRotation;
     player->setRuleRecord(record);
-    manager->setSceneKind(4);
+    manager->setSceneKind(SceneKind::Roster);
     for (int layout = 0; layout < Nubi::Input::kLayoutCount; ++layout) {
         uint8_t keyLayout = static_cast<uint8_t>(layout);
         player->bindEntry({nullptr, nullptr, &keyLayout});
@@ -211,7 +212,7 @@ TEST_F(InputSource, NoRotationRuleSilencesBothTurnKeysInEveryLayout)
 
 TEST_F(InputSource, BothAlternativesCombine)
 {
-    manager->setSceneKind(4);
+    manager->setSceneKind(SceneKind::Roster);
     uint8_t keyLayout = Nubi::Input::kLayoutKatate;
     player->bindEntry({nullptr, nullptr, &keyLayout});
     EXPECT_EQ(input->mapButtons(In::kButtonLeft | In::kButtonKey1), L | R);

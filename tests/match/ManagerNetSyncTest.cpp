@@ -1,6 +1,7 @@
 // The manager's network run checks (lead hysteresis) and the halt agreement through the
 // message exchange.
 
+#include "runtime/SceneId.h"
 #include "support/RecordingNetworkManager.h"
 #include "MatchFixture.h"
 
@@ -58,11 +59,11 @@ TEST_F(ManagerNetSync, LocalLeadIsHeldWithHysteresisByMatchKind)
     manager->setLocalSlot(0);
     manager->setSyncPhase(0, 1);
     player(1)->setConfirmedFrame(1000);
-    manager->setMatchKind(2);
+    manager->setMatchKind(MatchKind::Network);
     // Held once more than 30 ahead; runs again only at 22 or less.
     runTable(manager, player(0), {{1030, true}, {1031, false}, {1025, false}, {1023, false}, {1022, true}, {1030, true}});
     EXPECT_EQ(manager->getLeadMask(0), 0);
-    manager->setMatchKind(0);
+    manager->setMatchKind(MatchKind::Ordinary);
     runTable(manager, player(0), {{1200, true}, {1201, false}, {1161, false}, {1160, true}});
     // Sync phase 0 is never held.
     manager->setSyncPhase(0, 0);
@@ -117,21 +118,21 @@ TEST_F(ManagerNetSync, HaltIsAgreedOnTheEarliestProposalOfTheHumans)
     Nubi::NetPlay::Exchange& exchange = loop.exchange;
 
     manager->requestHalt(true);
-    EXPECT_EQ(manager->getHaltState(), 1);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltRequested);
     EXPECT_TRUE(manager->isHaltPending());
     manager->setHaltFrame(700);
     manager->netPlayHaltStep();
-    EXPECT_EQ(manager->getHaltState(), 2);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltCatchingUp);
     EXPECT_EQ(exchange.haltProposal(0), 702u);
     manager->netPlayHaltStep();
-    EXPECT_EQ(manager->getHaltState(), 2) << "slot 1's machine has not proposed yet";
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltCatchingUp) << "slot 1's machine has not proposed yet";
     EXPECT_FALSE(manager->isHalted());
 
     const Nubi::NetPlay::Message halt = Nubi::NetPlay::buildHaltFrame(1, 650);
     matching.deliver(1, {halt.bytes, halt.bytes + halt.length});
     EXPECT_EQ(exchange.haltProposal(1), 652u);
     manager->netPlayHaltStep();
-    EXPECT_EQ(manager->getHaltState(), 5);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltDone);
     EXPECT_EQ(manager->getHaltFrame(), 651u);
     EXPECT_TRUE(manager->isHalted());
     EXPECT_TRUE(player(2)->isHalted());
@@ -142,7 +143,7 @@ TEST_F(ManagerNetSync, HaltIsAgreedOnTheEarliestProposalOfTheHumans)
     EXPECT_EQ(exchange.haltProposal(0), 0u);
     // Done stays done.
     manager->requestHalt(false);
-    EXPECT_EQ(manager->getHaltState(), 5);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltDone);
 }
 
 TEST_F(ManagerNetSync, WithNoHumanLeftEveryComputerButTheStrongestIsHalted)
@@ -176,7 +177,7 @@ TEST_F(ManagerNetSync, HaltWithoutComputersIsDoneAtOnce)
 {
     build(2);
     manager->requestHalt(true);
-    EXPECT_EQ(manager->getHaltState(), 5);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltDone);
     EXPECT_FALSE(manager->isHaltPending());
 }
 
@@ -186,9 +187,9 @@ TEST_F(ManagerNetSync, HaltRequestOffReturnsToNone)
     matchSettings.entries[2].slotFlags = static_cast<uint16_t>(matchSettings.entries[2].slotFlags | 0x08);
     player(2)->setComputer(true);
     manager->requestHalt(true);
-    EXPECT_EQ(manager->getHaltState(), 1);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltRequested);
     manager->requestHalt(false);
-    EXPECT_EQ(manager->getHaltState(), 0);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltNone);
 }
 
 } // namespace
@@ -244,10 +245,10 @@ TEST_F(ManagerStatusHalt, RequestSetsTheStatusByteByWhetherComputersPlay)
     connect();
     ASSERT_TRUE(Nubi::Manager::isInternetMatch());
     manager->requestHalt(true);
-    EXPECT_EQ(manager->getHaltState(), 5) << "no computer to halt: done at once";
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltDone) << "no computer to halt: done at once";
     EXPECT_EQ(matching.own, 255);
     manager->requestHalt(false);
-    EXPECT_EQ(manager->getHaltState(), 5) << "done stays done";
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltDone) << "done stays done";
 }
 
 TEST_F(ManagerStatusHalt, AgreementStepsThroughTheStatusBytesOfTheRemoteHumans)
@@ -257,7 +258,7 @@ TEST_F(ManagerStatusHalt, AgreementStepsThroughTheStatusBytesOfTheRemoteHumans)
     lose(0, 500);  // the local human is out; one human is left in play
     EXPECT_TRUE(manager->mayRequestHalt());
     manager->requestHalt(true);
-    EXPECT_EQ(manager->getHaltState(), 1);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltRequested);
     EXPECT_EQ(matching.own, 0);
     EXPECT_FALSE(manager->mayRequestHalt()) << "an agreement is already running";
 
@@ -268,7 +269,7 @@ TEST_F(ManagerStatusHalt, AgreementStepsThroughTheStatusBytesOfTheRemoteHumans)
     };
     // State 1 goes to 2 on the first step of an open link; then 2 -> 3 -> 4 -> 5.
     manager->netHaltStep();
-    EXPECT_EQ(manager->getHaltState(), 2);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltCatchingUp);
     const Step steps[] = {
         {0, 3, 1},  // caught up: announce 1
         {0, 3, 1},  // the peer has not answered
@@ -296,21 +297,21 @@ TEST_F(ManagerStatusHalt, FallingBehindStartsOverAndAPeerThatGivesUpEndsTheAgree
     manager->requestHalt(true);
     manager->netHaltStep();  // 1 -> 2
     manager->netHaltStep();  // 2 -> 3
-    ASSERT_EQ(manager->getHaltState(), 3);
+    ASSERT_EQ(manager->getHaltState(), Nubi::Manager::kHaltOffered);
     // A player behind a confirmed frame: not caught up.
     player(0)->setConfirmedFrame(player(1)->getFrame() + 5);
     matching.peers[1] = 1;
     manager->netHaltStep();
-    EXPECT_EQ(manager->getHaltState(), 2);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltCatchingUp);
     EXPECT_EQ(matching.own, 0);
     // A link that is down holds the agreement where it is.
     matching.linkUp = false;
     manager->netHaltStep();
-    EXPECT_EQ(manager->getHaltState(), 2);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltCatchingUp);
     matching.linkUp = true;
     matching.peers[1] = 255;
     manager->netHaltStep();
-    EXPECT_EQ(manager->getHaltState(), 5);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltDone);
     EXPECT_FALSE(manager->isHalted()) << "given up, not halted";
 }
 
@@ -323,12 +324,12 @@ TEST_F(ManagerStatusHalt, ReceiveHoldsEveryPlayerWhileARequestedHaltWaitsForTheL
     EXPECT_TRUE(manager->netReceive());
     matching.linkUp = false;
     manager->requestHalt(true);
-    ASSERT_EQ(manager->getHaltState(), 1);
+    ASSERT_EQ(manager->getHaltState(), Nubi::Manager::kHaltRequested);
     EXPECT_FALSE(manager->netReceive());
     for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(player(slot)->stepEnabled, 0) << slot;
     matching.linkUp = true;
     EXPECT_TRUE(manager->netReceive());
-    EXPECT_EQ(manager->getHaltState(), 2);
+    EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltCatchingUp);
 }
 
 } // namespace

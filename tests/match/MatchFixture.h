@@ -7,8 +7,9 @@
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
 #include "runtime/PlayerTable.h"
-#include "runtime/Random.h"
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
+#include "runtime/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ protected:
     }
 
     // Build a local match of `players` (classic unless rule 0) with every player created.
-    void build(int players, int rule = 1, int sceneKind = 1)
+    void build(int players, int rule = 1, int sceneKind = SceneKind::Versus)
     {
         matchSetupLocal(rule, players, 0);
         matchSettings.sceneKind = sceneKind;

@@ -6,6 +6,7 @@
 #include "rules/NubiFieldClassic.h"
 #include "rules/OjamaGauge.h"
 #include "rules/Score.h"
+#include "runtime/SceneId.h"
 
 namespace player_factory_test {
 
@@ -86,7 +87,7 @@ TEST_F(PlayerFactory, ClassicPlayersGetEveryPartAndTheEntrysHandicap)
 TEST_F(PlayerFactory, RosterGamesReadTheEntrysInputSlot)
 {
     matchSetupLocal(1, 2, 0);
-    matchSettings.sceneKind = 4;
+    matchSettings.sceneKind = SceneKind::Roster;
     matchSettings.entries[0].inputSlot = 3;
     matchSettings.entries[1].inputSlot = 2;
     scene = new SceneStandIn();

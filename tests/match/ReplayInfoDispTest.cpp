@@ -1,12 +1,13 @@
-#include "graphic/ResArchiveFont.h"
-#include "graphic/TextWriter.h"
 #include "match/ReplayInfoDisp.h"
 #include "online/LobbyTexts.h"
 #include "online/MatchSettings.h"
 #include "online/RankTable.h"
 #include "online/ReplayFormat.h"
 #include "runtime/Input.h"
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
+#include "graphic/ResArchiveFont.h"
+#include "graphic/TextWriter.h"
 #include "support/TextTestFont.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ using Panel = Replay::LayerControlReplayInfo;
 
 const std::u16string kPlaceholder = u"\u30FC\u30FC\u30FC";
 
-Replay::ReplayHeader makeHeader(int players, int sceneKind = 1)
+Replay::ReplayHeader makeHeader(int players, int sceneKind = SceneKind::Versus)
 {
     Replay::ReplayHeader h{};
     h.magic = Replay::kReplayMagic;

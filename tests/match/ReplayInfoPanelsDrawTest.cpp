@@ -1,6 +1,7 @@
 // The replay's profile panels drawn by the real renderer from the game's generated layout:
 // each player's panel under its field in the player's colours, with its texts over it. The
 // screen is kept in the build folder ("replay_info_panels.png") for people to look at.
+#include "runtime/SceneId.h"
 #include "support/HeadlessUiScreenTest.h"
 #include "support/ScreenPng.h"
 
@@ -35,7 +36,7 @@ TEST_F(ReplayInfoPanelsDraw, EachPlayersPanelSitsUnderItsFieldInItsColours)
     Replay::ReplayHeader h{};
     h.magic = Replay::kReplayMagic;
     h.version = Replay::kReplayVersion;
-    h.sceneKind = 1;
+    h.sceneKind = SceneKind::Versus;
     h.playerCount = 2;
     for (int i = 0; i < 2; ++i) {
         h.players[i].rating = static_cast<uint16_t>(1200 + 300 * i);

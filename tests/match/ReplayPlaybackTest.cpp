@@ -11,6 +11,7 @@
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/TaskBase.h"
 
@@ -103,8 +104,8 @@ protected:
         taskSystemInit();
         std::string error;
         ASSERT_TRUE(Nubi::HeadlessMatch::parseScript(kScript, script_, error)) << error;
-        Nubi::Main::matchReturnSceneId = 5;
-        sceneHistory.reset(3);
+        Nubi::Main::matchReturnSceneId = SceneId::MainMenu;
+        sceneHistory.reset(SceneId::Title);
         ::menuInputPlayer = 0;
     }
 
@@ -119,7 +120,7 @@ protected:
     {
         restartTasks();
         Replay::setReplayToPlay(nullptr, 0);
-        Nubi::Main::matchReturnSceneId = 29;
+        Nubi::Main::matchReturnSceneId = SceneId::None;
         std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
         soundVoicesMuted = false;
     }
@@ -138,7 +139,7 @@ protected:
                    uint32_t limit = 40000)
     {
         MatchFacts facts;
-        int previous = scene->state;
+        Nubi::Main::SceneState previous = scene->state;
         for (uint32_t f = 0; f < limit; ++f) {
             for (int slot = 0; slot < 4; ++slot) {
                 ::Input::inputPlayerStates[slot].held = scripted ? heldAt(slot, f) : 0;
@@ -149,10 +150,12 @@ protected:
             taskManagerUpdate();
             taskDeleteDead();
             ++facts.sceneFrames;
-            if (previous == 15 && (scene->state == 22 || scene->state == 27) && scene->getManager())
+            const bool gameOver = scene->state == Nubi::Main::SceneState::Finish ||
+                                  scene->state == Nubi::Main::SceneState::GameResult;
+            if (previous == Nubi::Main::SceneState::GameEnd && gameOver && scene->getManager())
                 facts.games.push_back(gatherGame(*scene->getManager()));
             previous = scene->state;
-            if (scene->state == 16 && scene->menu.open) {
+            if (scene->state == Nubi::Main::SceneState::Menu && scene->menu.open) {
                 facts.reachedResult = true;
                 break;
             }
@@ -181,7 +184,7 @@ protected:
     MatchFacts play(const std::vector<uint8_t>& block, int speedIndex,
                     const std::function<void(uint32_t, HeadlessScene*)>& each = nullptr)
     {
-        matchSettings.matchKind = 3;
+        matchSettings.matchKind = MatchKind::Replay;
         Replay::setReplayToPlay(block.data(), static_cast<uint32_t>(block.size()));
         auto* scene = new HeadlessScene(nullptr);
         EXPECT_NE(Replay::replayPlayer, nullptr);
@@ -189,7 +192,7 @@ protected:
         EXPECT_EQ(Replay::Record::instance(), nullptr) << "a replay is never recorded again";
         MatchFacts facts = run(scene, false, each);
         restartTasks();
-        matchSettings.matchKind = 0;
+        matchSettings.matchKind = MatchKind::Ordinary;
         return facts;
     }
 
@@ -441,7 +444,7 @@ TEST_F(ReplayPlayback, RefusedReplaysAreNotPlayed)
     for (const Row& r : rows) {
         std::vector<uint8_t> bad = live.block;
         bad[r.offset] = r.value;
-        matchSettings.matchKind = 3;
+        matchSettings.matchKind = MatchKind::Replay;
         Replay::setReplayToPlay(bad.data(), static_cast<uint32_t>(bad.size()));
         new HeadlessScene(nullptr);
         ASSERT_NE(Replay::replayPlayer, nullptr) << r.what;
@@ -452,7 +455,7 @@ TEST_F(ReplayPlayback, RefusedReplaysAreNotPlayed)
     Replay::setReplayToPlay(live.block.data(), 1000);
     new HeadlessScene(nullptr);
     EXPECT_FALSE(Replay::replayPlayer->valid) << "a short block";
-    matchSettings.matchKind = 0;
+    matchSettings.matchKind = MatchKind::Ordinary;
 }
 
 TEST_F(ReplayPlayback, ARefusedReplayIsNotPlayedAndTheSceneGoesBack)
@@ -460,10 +463,10 @@ TEST_F(ReplayPlayback, ARefusedReplayIsNotPlayedAndTheSceneGoesBack)
     const MatchFacts live = record(1, 71, 0);
     std::vector<uint8_t> old = live.block;
     old[4] = 21;  // version
-    sceneHistory.reset(3);
-    sceneHistory.push(14);
-    ::nextSceneId = 0;
-    matchSettings.matchKind = 3;
+    sceneHistory.reset(SceneId::Title);
+    sceneHistory.push(SceneId::MenuReplayPosting);
+    ::nextSceneId = SceneId::Logo;
+    matchSettings.matchKind = MatchKind::Replay;
     Replay::setReplayToPlay(old.data(), static_cast<uint32_t>(old.size()));
     auto* scene = new HeadlessScene(nullptr);
     ASSERT_NE(Replay::replayPlayer, nullptr);
@@ -473,9 +476,9 @@ TEST_F(ReplayPlayback, ARefusedReplayIsNotPlayedAndTheSceneGoesBack)
         taskManagerUpdate();
         taskDeleteDead();
     }
-    EXPECT_EQ(::nextSceneId, 14) << "back to the screen the replay was chosen on";
+    EXPECT_EQ(::nextSceneId, SceneId::MenuReplayPosting) << "back to the screen the replay was chosen on";
     EXPECT_EQ(scene->getManager(), nullptr) << "nothing was set up";
-    matchSettings.matchKind = 0;
+    matchSettings.matchKind = MatchKind::Ordinary;
 }
 
 TEST_F(ReplayPlayback, PlayerPutsTheMatchSettingsBackWhenItGoes)
@@ -483,7 +486,7 @@ TEST_F(ReplayPlayback, PlayerPutsTheMatchSettingsBackWhenItGoes)
     const MatchFacts live = record(1, 71, 0);
     matchSetupLocal(0, 3, 1);
     const MatchSettings before = matchSettings;
-    matchSettings.matchKind = 3;
+    matchSettings.matchKind = MatchKind::Replay;
     matchSettings.options[MatchSettings::kListPlaybackOption] = 1;
     Replay::setReplayToPlay(live.block.data(), static_cast<uint32_t>(live.block.size()));
     auto* scene = new HeadlessScene(nullptr);
@@ -513,7 +516,7 @@ TEST_F(ReplayPlayback, ReadInputDecodesRunsAndEndsTheStream)
     ASSERT_GE(oldLength, sizeof stream);
     std::memset(b.gameArea + e.streamOffset[0] + sizeof stream, 0, oldLength - sizeof stream);
     e.streamLength[0] = sizeof stream;
-    matchSettings.matchKind = 3;
+    matchSettings.matchKind = MatchKind::Replay;
     Replay::setReplayToPlay(block.data(), static_cast<uint32_t>(block.size()));
     auto* owner = new HeadlessScene(nullptr);
     Replay::Player* p = Replay::replayPlayer;
@@ -536,7 +539,7 @@ TEST_F(ReplayPlayback, ReadInputDecodesRunsAndEndsTheStream)
     EXPECT_EQ(p->readInput(0), 0);
     EXPECT_EQ(p->endedCount, 1) << "an ended stream is counted once";
     EXPECT_EQ(p->readInput(7), 0) << "a slot outside the match reads nothing";
-    matchSettings.matchKind = 0;
+    matchSettings.matchKind = MatchKind::Ordinary;
 }
 
 } // namespace

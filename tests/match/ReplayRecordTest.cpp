@@ -8,6 +8,7 @@
 #include "match/ReplayRecord.h"
 #include "online/MatchSettings.h"
 #include "platform/SysTime.h"
+#include "runtime/SceneId.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ protected:
     {
         savedSettings = matchSettings;
         std::memset(&matchSettings, 0, sizeof matchSettings);
-        matchSettings.sceneKind = 1;
+        matchSettings.sceneKind = SceneKind::Versus;
         matchSettings.rule = 1;
         matchSettings.playerCount = 2;
         for (int i = 0; i < 2; ++i) {
@@ -263,7 +264,7 @@ TEST_F(ReplayRecordTest, NothingIsBuiltWithoutAGame)
 
 TEST_F(ReplayRecordTest, HeaderCarriesSettingsWinnerDurationAndDate)
 {
-    matchSettings.sceneKind = 4;
+    matchSettings.sceneKind = SceneKind::Roster;
     matchSettings.playerCount = 3;
     matchSettings.localSlot = 1;
     matchSettings.entries[2].slotFlags = static_cast<uint16_t>(0 << kSlotTeamShift);
@@ -292,7 +293,7 @@ TEST_F(ReplayRecordTest, HeaderCarriesSettingsWinnerDurationAndDate)
     std::memcpy(&h, r.replayData(), sizeof h);
     EXPECT_EQ(h.magic, kReplayMagic);
     EXPECT_EQ(h.version, kReplayVersion);
-    EXPECT_EQ(h.sceneKind, 4);
+    EXPECT_EQ(h.sceneKind, SceneKind::Roster);
     EXPECT_EQ(h.rule, 1);
     EXPECT_EQ(h.playerCount, 3);
     EXPECT_EQ(h.localSlot, 1);
@@ -314,7 +315,7 @@ TEST_F(ReplayRecordTest, HeaderCarriesSettingsWinnerDurationAndDate)
 
 TEST_F(ReplayRecordTest, EndlessPlayHasNoWinningTeam)
 {
-    matchSettings.sceneKind = 2;
+    matchSettings.sceneKind = SceneKind::Endless;
     Record r(nullptr);
     r.beginMatch();
     r.endGame(facts(2, 0));

@@ -1,3 +1,4 @@
+#include "runtime/SceneId.h"
 #include "support/VynFolderFixture.h"
 
 #include "match/InGameScene.h"
@@ -30,7 +31,7 @@ Replay::ReplayHeader makeHeader(uint16_t random, uint8_t kind, uint8_t minute, b
     Replay::ReplayHeader h{};
     h.magic = Replay::kReplayMagic;
     h.version = Replay::kReplayVersion;
-    h.sceneKind = 1;
+    h.sceneKind = SceneKind::Versus;
     h.rule = 1;
     h.playerCount = 2;
     h.gamesPerSet = 2;
@@ -277,13 +278,13 @@ protected:
         ASSERT_NE(utility, nullptr);
         taskSystemInit();
         std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
-        sceneHistory.reset(3);
-        Nubi::Main::matchReturnSceneId = 5;
+        sceneHistory.reset(SceneId::Title);
+        Nubi::Main::matchReturnSceneId = SceneId::MainMenu;
     }
     void TearDown() override
     {
         taskSystemTerm();
-        Nubi::Main::matchReturnSceneId = 29;
+        Nubi::Main::matchReturnSceneId = SceneId::None;
         U::destroy();
         VynFolderFixture::TearDown();
     }
@@ -306,7 +307,7 @@ TEST_F(SceneSave, TheResultMenusSaveItemStoresTheRecordedMatchInTheLibrary)
     matchSettings.entryScreen = 1;
     randSeed(5);
     auto* scene = new Nubi::Main::HeadlessScene(nullptr);
-    for (int i = 0; i < 40000 && !(scene->state == 16 && scene->menu.open); ++i) frame();
+    for (int i = 0; i < 40000 && !(scene->state == Nubi::Main::SceneState::Menu && scene->menu.open); ++i) frame();
     ASSERT_TRUE(scene->menu.open);
     Replay::Record* recorder = Replay::Record::instance();
     ASSERT_TRUE(recorder && recorder->replayData());

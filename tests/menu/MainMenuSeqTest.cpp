@@ -67,7 +67,7 @@ protected:
         std::memset(&playerTable, 0, sizeof playerTable);
         playerTable.entries[0].game.noticeBits = MainMenuTask::kNoticeShownBit;
         internetTopMenuMemory[0] = internetTopMenuMemory[1] = 7;
-        Nubi::Main::matchReturnSceneId = 29;
+        Nubi::Main::matchReturnSceneId = SceneId::None;
         fadeLevel = 0.0f;
         systemTextLoad();
     }
@@ -237,7 +237,7 @@ TEST_F(MenuSequenceTest, SequencerScreensNotBuiltYetLeadBack)
 
 TEST_F(MenuSequenceTest, SequencerBackFromTheMainMenuGoesToTheTitleWithFivePushed)
 {
-    sceneHistory.reset(25);
+    sceneHistory.reset(SceneId::CabinetEntry);
     start(MainMenuSeq::kScreenMainMenu);
     openMainMenu();
     mainMenu()->goToChoice(-1);
@@ -254,8 +254,8 @@ TEST_F(MenuSequenceTest, SequencerBackFromTheMainMenuGoesToTheTitleWithFivePushe
 
 TEST_F(MenuSequenceTest, SequencerBackThatEmptiesTheStackEndsThroughTheSceneHistory)
 {
-    sceneHistory.reset(3);
-    sceneHistory.push(9);
+    sceneHistory.reset(SceneId::Title);
+    sceneHistory.push(SceneId::Match2P);
     start(18);
     openMainMenu();
     EXPECT_EQ(stack(), (std::vector<int32_t>{1}));
@@ -272,8 +272,8 @@ TEST_F(MenuSequenceTest, SequencerSelectEndsLeadToCharacterSelect)
     for (const bool connected : {false, true}) {
         ConnectedManager manager;
         support::ScopedNetworkManager scoped(connected ? &manager : nullptr);
-        sceneHistory.reset(3);
-        Nubi::Main::matchReturnSceneId = 29;
+        sceneHistory.reset(SceneId::Title);
+        Nubi::Main::matchReturnSceneId = SceneId::None;
         fadeLevel = 0.0f;
         start(MainMenuSeq::kScreenMainMenu);
         h.sceneRequests.clear();
@@ -532,7 +532,7 @@ TEST_F(MenuSequenceTest, MainMenuAtRestLaysNoTextOutAgain)
 
 TEST_F(MenuSequenceTest, MainMenuBackPlaysTheLeaveOnceThenEndsTowardsTheTitle)
 {
-    sceneHistory.reset(25);
+    sceneHistory.reset(SceneId::CabinetEntry);
     start(MainMenuSeq::kScreenMainMenu);
     openMainMenu();
     MainMenuTask* menu = mainMenu();

@@ -91,7 +91,7 @@ TEST_F(OutgameBaseTest, OutgameFadeInTakesSixteenFramesFromEitherSide)
 TEST_F(OutgameBaseTest, OutgameFadeOutThenLeavesToItsNextScene)
 {
     fadeLevel = 0.0f;
-    screen->nextScene = 7;
+    screen->nextScene = SceneId::CharacterSelect;
     screen->state = OutgameTask::kStateFadeOut;
     h.frame();
     EXPECT_EQ(screen->state, OutgameTask::kStateFadeToBlack);
@@ -109,7 +109,7 @@ TEST_F(OutgameBaseTest, OutgameFadeOutThenLeavesToItsNextScene)
 
 TEST_F(OutgameBaseTest, OutgameStartsWithTheSceneItWasEnteredFrom)
 {
-    EXPECT_EQ(screen->nextScene, 3);
+    EXPECT_EQ(screen->nextScene, SceneId::Title);
     EXPECT_EQ(screen->backScene, 29);
     EXPECT_EQ(screen->state, OutgameTask::kStateLeave);
     EXPECT_EQ(screen->decideMask, 9u);

@@ -2,6 +2,7 @@
 
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
+#include "runtime/SceneId.h"
 #include "runtime/shell/SystemInit.h"
 #include "runtime/UserIdManager.h"
 #include "support/SeatedUsers.h"
@@ -43,8 +44,8 @@ TEST_F(MatchSettingsTest, SoloMakesSlotZeroTheHumanWithTheFavouriteAndTheRestCom
     std::memset(matchSettings.options, 0x5A, sizeof matchSettings.options);
     matchSettings.entryScreen = 1;
     matchSetupSolo(1, 3);
-    EXPECT_EQ(matchSettings.sceneKind, 0);
-    EXPECT_EQ(matchSettings.matchKind, 0);
+    EXPECT_EQ(matchSettings.sceneKind, SceneKind::Single);
+    EXPECT_EQ(matchSettings.matchKind, MatchKind::Ordinary);
     EXPECT_EQ(matchSettings.rule, 1);
     EXPECT_EQ(matchSettings.playerCount, 3);
     EXPECT_EQ(matchSettings.entryScreen, 1) << "the marker byte is kept";
@@ -127,7 +128,7 @@ TEST_F(MatchSettingsTest, EndlessWritesTwoEntriesTheSecondEmpty)
 {
     matchSettings.entries[2].character = 11;
     matchSetupSingle(0);
-    EXPECT_EQ(matchSettings.sceneKind, 2);
+    EXPECT_EQ(matchSettings.sceneKind, SceneKind::Endless);
     EXPECT_EQ(matchSettings.playerCount, 1);
     EXPECT_FALSE(entryIsEmpty(matchSettings.entries[0]));
     EXPECT_TRUE(entryIsEmpty(matchSettings.entries[1]));
@@ -141,7 +142,7 @@ TEST_F(MatchSettingsTest, OnlineWritesOnlyItsSlots)
     matchSettings.entries[2].character = 23;
     matchSettings.entries[3].rating = 99;
     matchSetupOnline(2, 1);
-    EXPECT_EQ(matchSettings.matchKind, 2);
+    EXPECT_EQ(matchSettings.matchKind, MatchKind::Network);
     EXPECT_EQ(matchSettings.rule, 1);
     EXPECT_EQ(matchSettings.localSlot, 1);
     EXPECT_EQ(matchSettings.entries[0].character, 2);
@@ -168,7 +169,7 @@ TEST_F(MatchSettingsTest, AttractDemoDrawsDistinctCharactersAndStrengthsFromTheG
             EXPECT_EQ(entryComputerNumber(e), i + 1);
         }
         EXPECT_EQ(characters.size(), 4u) << "seed " << seed;
-        EXPECT_EQ(matchSettings.sceneKind, 3);
+        EXPECT_EQ(matchSettings.sceneKind, SceneKind::AttractDemo);
     }
     // From state 0 the first draw is 2531011 >> 16 = 38: d = 38 * 24 >> 16 = 0.
     randSeed(0);
@@ -200,7 +201,7 @@ TEST_F(MatchSettingsTest, LeadInputSlotPrefersTheSetWinnerThenTheFirstHuman)
     EXPECT_EQ(matchLeadInputSlot(), 3);
     matchSettings.entries[3].slotFlags |= kSlotSetWinner;
     EXPECT_EQ(matchLeadInputSlot(), 0);
-    matchSettings.matchKind = 3;
+    matchSettings.matchKind = MatchKind::Replay;
     EXPECT_EQ(matchLeadInputSlot(), 2) << "replays follow the local slot";
 }
 

@@ -14,6 +14,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/Stats.h"
 #include "runtime/UserIdManager.h"
@@ -479,8 +480,8 @@ TEST(NetworkManagerStatsSource, TheMatchInformationComesFromTheSettingsTheUserTa
     matchSettings.entries[1].slotFlags = static_cast<uint16_t>(kSlotSetWinner | 0x0102);
     StatsMatchInfo info;
     ASSERT_TRUE(matchStatsInfo(&info));
-    EXPECT_EQ(info.sceneKind, 1);
-    EXPECT_EQ(info.matchKind, 2);
+    EXPECT_EQ(info.sceneKind, SceneKind::Versus);
+    EXPECT_EQ(info.matchKind, MatchKind::Network);
     EXPECT_EQ(info.localSlot, 1);
     EXPECT_EQ(info.playerCount, 2);
     EXPECT_EQ(info.slotFlags[1], 0x02);

@@ -4,6 +4,7 @@
 #include "formats/ReplayReader.h"
 #include "formats/ReplayWriter.h"
 #include "online/ReplayFormat.h"
+#include "runtime/SceneId.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ Formats::ReplaySpec sampleSpec(int games, int players = 2)
 {
     Formats::ReplaySpec spec;
     ReplayHeader& h = spec.header;
-    h.sceneKind = 1;
+    h.sceneKind = SceneKind::Versus;
     h.rule = 1;
     h.playerCount = static_cast<uint8_t>(players);
     h.gamesPerSet = 3;
@@ -265,7 +266,7 @@ TEST(ReplayHeader, IsSameReplayComparesTheIdentifyingFields)
         {"protection differs", [](ReplayHeader& h) { h.protection = kHeaderProtected; }, true},
         {"garbage after a name's terminator", [](ReplayHeader& h) { h.players[1].name[10] = u'x'; }, true},
         {"version", [](ReplayHeader& h) { h.version = 21; }, false},
-        {"scene kind", [](ReplayHeader& h) { h.sceneKind = 4; }, false},
+        {"scene kind", [](ReplayHeader& h) { h.sceneKind = SceneKind::Roster; }, false},
         {"rule", [](ReplayHeader& h) { h.rule = 0; }, false},
         {"player count", [](ReplayHeader& h) { h.playerCount = 3; }, false},
         {"games per set", [](ReplayHeader& h) { h.gamesPerSet = 5; }, false},

@@ -10,6 +10,7 @@
 #include "graphic/MessageManager.h"
 #include "presentation/AdvRanking.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/SceneId.h"
 #include "runtime/shell/SystemInit.h"
 
 #include <gtest/gtest.h>
@@ -238,8 +239,8 @@ TEST_F(AdvRankingPanel, TheAttractDemoShowsThePanel)
     fillRanking(playerTable.entries[0].net.rankingCaches[0], 20);
     playerTable.entries[0].game.profileFlags &= ~(1u << 8);
     matchSetupLocal(1, 2, 2);
-    matchSettings.sceneKind = 3;
-    ASSERT_TRUE(sceneSwitchStart(9));
+    matchSettings.sceneKind = SceneKind::AttractDemo;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
     ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene && !livingChildrenOf<AdvRanking>(Nubi::Main::inGameScene).empty(); },
                          120));
     AdvRanking* panel = livingChildrenOf<AdvRanking>(Nubi::Main::inGameScene)[0];

@@ -46,8 +46,8 @@ protected:
     void startDrawnMatch(int players, int frames = 600)
     {
         matchSetupLocal(1, players, 0);
-        ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilState(14, frames));
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+        ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, frames));
         scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
         ASSERT_NE(scene, nullptr);
         fx = scene->getEffects();

@@ -124,8 +124,8 @@ const std::set<std::pair<int, int>> kLinkCells[7] = {
 TEST_F(EffectMatch, ASevenLinkChainRaisesEachLinksEffectsInOrder)
 {
     matchSetupLocal(1, 2, 0);
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 400));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 400));
     cNubi2P* scene = sceneNine();
     ASSERT_NE(scene, nullptr);
     Effect2P* fx = scene->getEffects();
@@ -236,8 +236,8 @@ TEST_F(EffectMatch, TheNullAndTheFullPresentationPlayTheSameMatch)
             cNubi2P* scene = sceneNine();
             if (!full && scene && scene->getManager()) scene->getManager()->setEffectDispatcher(&silent);
         };
-        EXPECT_TRUE(sceneSwitchStart(9));
-        EXPECT_TRUE(runUntilState(14, 400));
+        EXPECT_TRUE(sceneSwitchStart(SceneId::Match2P));
+        EXPECT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 400));
         cNubi2P* scene = sceneNine();
         if (!scene) return out;
         Nubi::Manager* manager = scene->getManager();

@@ -601,7 +601,7 @@ TEST_F(EffectScene, EffectsThatOutliveTheSceneDoNotCallBack)
     fx->damageField(1);
     step(3);
     scene->exitMatch(1);
-    ASSERT_TRUE(runUntilScene(5, 120));
+    ASSERT_TRUE(runUntilScene(SceneId::MainMenu, 120));
     EXPECT_EQ(effect2P, nullptr);
     EXPECT_EQ(fadeDraws[0], nullptr);
     EXPECT_EQ(fadeDraws[1], nullptr);

@@ -21,7 +21,7 @@ protected:
     Nubi::P8P::cNubi8P* startFour(int id, int rule = 1)
     {
         matchSetupLocal(rule, 4, 4);
-        if (!sceneSwitchStart(id) || !runUntilState(14, 600)) return nullptr;
+        if (!sceneSwitchStart(id) || !runUntilState(Nubi::Main::SceneState::Play, 600)) return nullptr;
         return dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
     }
 

@@ -3,6 +3,7 @@
 // the win and lose fonts, and the knock-out throw (its side, its length at double speed, a
 // throw of no length).
 #include "DrawnSceneFixture.h"
+#include "runtime/SceneId.h"
 #include "support/RecordingSoundGate.h"
 
 #include "graphic/Sprite.h"
@@ -330,7 +331,7 @@ TEST_F(GameEnd, EndlessPlayShowsTheLoseFontOfTheLocalSlotWhicheverItIs)
 {
     startMatch();
     Nubi::Manager* manager = scene->getManager();
-    manager->setSceneKind(2);
+    manager->setSceneKind(SceneKind::Endless);
     for (int local : {0, 1}) {
         SCOPED_TRACE(local);
         manager->setLocalSlot(local);
@@ -346,7 +347,7 @@ TEST_F(GameEnd, EndlessPlayShowsTheLoseFontOfTheLocalSlotWhicheverItIs)
             for (TaskBase* c = fx->playerTask(slot)->firstChild; c; c = c->nextSibling)
                 if (dynamic_cast<LoseFontTask*>(c)) TaskBase::kill(c);
     }
-    manager->setSceneKind(1);
+    manager->setSceneKind(SceneKind::Versus);
 }
 
 TEST_F(GameEnd, ABonusAllClearSendsItsTrailToTheNextWindowAndSoundsWhereItArrives)
@@ -362,7 +363,7 @@ TEST_F(GameEnd, ABonusAllClearSendsItsTrailToTheNextWindowAndSoundsWhereItArrive
         const bool allowed = c.sounds;
         startMatch();
         Nubi::Manager* manager = scene->getManager();
-        if (c.sceneKind != 1) manager->setSceneKind(c.sceneKind);
+        if (c.sceneKind != SceneKind::Versus) manager->setSceneKind(c.sceneKind);
         RecordingSoundGate gate;
         gate.allowed = c.allowed;
         Nubi::SoundGate* previous = &Nubi::soundGate();
@@ -412,7 +413,7 @@ TEST_F(GameEnd, ABonusAllClearSendsItsTrailToTheNextWindowAndSoundsWhereItArrive
         EXPECT_EQ(livingChildren<AllClearAddChainHitEffTask2>(player), 0);
         EXPECT_EQ(gate.played.size(), allowed ? 1u : 0u) << "one sound a trail";
         Nubi::setSoundGate(previous);
-        manager->setSceneKind(1);
+        manager->setSceneKind(SceneKind::Versus);
         TearDown();
         SetUp();
     }

@@ -38,7 +38,7 @@ protected:
     bool startMatch(int rule)
     {
         matchSetupLocal(rule, 2, 2);
-        if (!sceneSwitchStart(9) || !runUntilState(14, 600)) return false;
+        if (!sceneSwitchStart(SceneId::Match2P) || !runUntilState(Nubi::Main::SceneState::Play, 600)) return false;
         for (int slot = 0; slot < 2; ++slot)
             if (auto* p = Nubi::managerInstance->getMatchPlayer(slot)) p->setHalted(true);
         return true;

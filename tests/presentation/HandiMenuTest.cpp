@@ -6,6 +6,7 @@
 #include "graphic/ResTex.h"
 #include "presentation/HandiMenu.h"
 #include "presentation/HandiSelector.h"
+#include "runtime/SceneId.h"
 
 #include <gtest/gtest.h>
 
@@ -105,9 +106,9 @@ TEST_F(HandiMenuFixture, TheComputersWindowOpensAfterPlayerOneAndCancelGoesBack)
 TEST_F(HandiMenuFixture, EndlessPlayMovesInStepsOfTwoAndHeldKeysStopAtTheEnd)
 {
     setUpEntries(1, 0, 0);
-    matchSettings.sceneKind = 2;
+    matchSettings.sceneKind = SceneKind::Endless;
     auto* scene = new StillScene(nullptr);
-    HandiMenu* menu = makeMenu(scene, scene->sceneKind == 2 ? 3 : 5);
+    HandiMenu* menu = makeMenu(scene, scene->sceneKind == SceneKind::Endless ? 3 : 5);
     menu->build();
     EXPECT_EQ(menu->mode, 3);
     EXPECT_NE(menu->window(0), nullptr);
@@ -128,7 +129,7 @@ TEST_F(HandiMenuFixture, AnOnlinePlayerIsDecidedAfter840FramesAndCannotCancelThe
 {
     setUpEntries(2, 0, 0);
     auto* scene = new StillScene(nullptr);
-    scene->matchKind = 2;
+    scene->matchKind = MatchKind::Network;
     HandiMenu* menu = makeMenu(scene, 5);
     menu->build();
     HandiSelector* own = menu->selector(0);

@@ -2,6 +2,7 @@
 // reported, the event of each match-record value, the online and replay rules, and the keys
 // of network matches and of a play record.
 #include "presentation/MatchAchievements.h"
+#include "runtime/SceneId.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,8 @@ constexpr uint64_t kUserB = 0xB2;
 struct Fixture {
     Fixture()
     {
-        c.sceneKind = 1;
-        c.matchKind = 0;
+        c.sceneKind = SceneKind::Versus;
+        c.matchKind = MatchKind::Ordinary;
         c.rule = 1;
         c.entries[0].empty = false;
         c.entries[1].empty = false;
@@ -160,7 +161,7 @@ TEST(MatchAchievementsTrophies, OnlineMatchRecordsOnlyTheMainUserForTheLocalSlot
 {
     for (bool club : {false, true}) {
         Fixture f;
-        f.c.matchKind = 2;
+        f.c.matchKind = MatchKind::Network;
         f.c.localSlot = 1;
         f.c.networkManager = true;
         f.c.clubMatch = club;
@@ -176,7 +177,7 @@ TEST(MatchAchievementsTrophies, OnlineMatchRecordsOnlyTheMainUserForTheLocalSlot
     }
     // Without the network manager no network event.
     Fixture f;
-    f.c.matchKind = 2;
+    f.c.matchKind = MatchKind::Network;
     Recorder sink;
     MatchAchievements::trophyNetworkMatch(f.c, sink, kUserA);
     EXPECT_TRUE(sink.all.empty());
@@ -185,7 +186,7 @@ TEST(MatchAchievementsTrophies, OnlineMatchRecordsOnlyTheMainUserForTheLocalSlot
 TEST(MatchAchievementsTrophies, RosterGamesReportTheSlotZeroUserForEverySeat)
 {
     Fixture f;
-    f.c.sceneKind = 4;
+    f.c.sceneKind = SceneKind::Roster;
     f.c.slotUsers[1] = 0;
     Recorder sink;
     MatchAchievements::recordResult(f.c, sink);
@@ -207,7 +208,7 @@ TEST(MatchAchievementsStats, NetworkKeysByClubAndWin)
                           Case{true, false, true, {"NetworkBattle", "NetworkBattleNubi"}},
                           Case{false, false, true, {"NetworkBattleNubi"}}, Case{false, true, false, {}}}) {
         Fixture f;
-        f.c.matchKind = 2;
+        f.c.matchKind = MatchKind::Network;
         f.c.networkManager = k.manager;
         f.c.clubMatch = k.club;
         Recorder sink;

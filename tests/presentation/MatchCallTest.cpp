@@ -17,6 +17,7 @@
 #include "presentation/PresentGfx.h"
 #include "rules/MatchServices.h"
 #include "rules/VoiceGate.h"
+#include "runtime/SceneId.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ namespace match_call_test {
 namespace {
 
 using namespace Nubi::P2P;
+using Nubi::Main::SceneState;
 
 // Every sound the rules' gate is asked to play, with the frame it was asked in.
 class RecordingGate : public Nubi::SoundGate {
@@ -121,11 +123,11 @@ TEST_F(MatchCall, TheShortFormCuesAtOnceAndAfterAHundredFramesTheNormalFormAfter
 
 TEST_F(MatchCall, EndlessPlayUsesTheShortFormOutsideItsStartStates)
 {
-    EXPECT_FALSE(GameStartEffectTask::isShortForm(2, 12, 0));
-    EXPECT_FALSE(GameStartEffectTask::isShortForm(2, 13, 5));
-    EXPECT_TRUE(GameStartEffectTask::isShortForm(2, 14, 0));
-    EXPECT_FALSE(GameStartEffectTask::isShortForm(1, 14, 0));
-    EXPECT_TRUE(GameStartEffectTask::isShortForm(1, 12, 2));
+    EXPECT_FALSE(GameStartEffectTask::isShortForm(SceneKind::Endless, SceneState::StartCall, 0));
+    EXPECT_FALSE(GameStartEffectTask::isShortForm(SceneKind::Endless, SceneState::StartCallWait, 5));
+    EXPECT_TRUE(GameStartEffectTask::isShortForm(SceneKind::Endless, SceneState::Play, 0));
+    EXPECT_FALSE(GameStartEffectTask::isShortForm(SceneKind::Versus, SceneState::Play, 0));
+    EXPECT_TRUE(GameStartEffectTask::isShortForm(SceneKind::Versus, SceneState::StartCall, 2));
 }
 
 TEST_F(MatchCall, ThreePlayersHideTheFourthPictureTwoPlayersShowOnlyThePairAtTheEnds)

@@ -8,11 +8,12 @@
 #include "match/NetPlay.h"
 #include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
+#include "runtime/SceneId.h"
+#include "support/RecordingNetworkManager.h"
 #include "runtime/AssetReport.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
 #include "support/NetPlayLoop.h"
-#include "support/RecordingNetworkManager.h"
 
 #include <cstring>
 #include <memory>
@@ -63,8 +64,8 @@ public:
 inline void setUpEntries(int players, int computers, int localSlot)
 {
     std::memset(&matchSettings, 0, sizeof matchSettings);
-    matchSettings.sceneKind = 1;
-    matchSettings.matchKind = 0;
+    matchSettings.sceneKind = SceneKind::Versus;
+    matchSettings.matchKind = MatchKind::Ordinary;
     matchSettings.rule = 1;
     matchSettings.localSlot = static_cast<uint8_t>(localSlot);
     matchSettings.playerCount = static_cast<uint8_t>(players);

@@ -6,6 +6,7 @@
 #include "presentation/DecoChoiceLists.h"
 #include "presentation/MatchMusic.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ TEST(MatchMusicChoice, ReplaysStoreTheMenuIndexOfTheMusic)
     // Stored and read back, every built-in index plays its own music again.
     for (int i = 1; i < DecoChoiceLists::kBuiltInMusic; ++i) {
         MatchMusic::Choice c;
-        c.matchKind = 3;
+        c.matchKind = MatchKind::Replay;
         c.hasReplay = true;
         c.replayIndex = MatchMusic::replayIndexOf(Nubi::P2P::kMatchMusicList[i]);
         EXPECT_EQ(MatchMusic::choose(c).main, Nubi::P2P::kMatchMusicList[i]) << i;

@@ -144,7 +144,7 @@ TEST_F(MatchPanels, OnlyAnInShopLinkMatchGetsTheMark)
     for (const Row& r : {Row{0, false}, Row{1, true}}) {
         matchSetupLocal(1, 2, 0);
         matchSettings.matchKind = r.matchKind;
-        ASSERT_TRUE(sceneSwitchStart(9));
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
         for (int f = 0; f < 5; ++f) frame();
         ASSERT_NE(Nubi::Main::inGameScene, nullptr) << r.matchKind;
         EXPECT_EQ(findLinkLevel(Nubi::Main::inGameScene) != nullptr, r.mark) << r.matchKind;

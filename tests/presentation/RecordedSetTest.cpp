@@ -113,12 +113,12 @@ TEST_F(RecordedSet, ASetOfThreeRecordsItsPicturesVoicesStreamsAndTrophies)
     MatchEntry& computer = matchSettings.entries[1];
     computer.comFlags = static_cast<uint16_t>(9 * 4);
     scriptHumans();
-    Nubi::Main::matchReturnSceneId = 7;
-    ASSERT_TRUE(sceneSwitchStart(9));
+    Nubi::Main::matchReturnSceneId = SceneId::CharacterSelect;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
     // The scene puts its own gate in place when it is made; the recorder goes over it.
     ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene != nullptr; }, 5));
     Nubi::setSoundGate(&gate);
-    ASSERT_TRUE(runUntilStatePassingResults(16, 60 * 60 * 20));
+    ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 60 * 20));
     auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
     ASSERT_NE(scene, nullptr);
     Nubi::Manager* manager = scene->getManager();
@@ -185,7 +185,7 @@ TEST_F(RecordedSet, ASetOfThreeRecordsItsPicturesVoicesStreamsAndTrophies)
     EXPECT_TRUE(trophies.keys.empty());
 
     scene->menu.chosen = 7;
-    ASSERT_TRUE(runUntilScene(7, 60));
+    ASSERT_TRUE(runUntilScene(SceneId::CharacterSelect, 60));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/ResDat.h"
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 #include "support/TempAssetRoot.h"
 
@@ -72,7 +73,7 @@ protected:
         std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
         menuInputPlayer = 0;
         matchSettings = MatchSettings{};
-        matchSettings.sceneKind = 1;
+        matchSettings.sceneKind = SceneKind::Versus;
         arcadePlayState.flags = 0;
         startSystems();
     }
@@ -162,7 +163,7 @@ TEST(ResultSequenceTable, SequenceTypes)
     EXPECT_EQ(ResultWindowManager::sequenceType(false, c), 2);
     c.leagueMatch = true;
     EXPECT_EQ(ResultWindowManager::sequenceType(false, c), 2) << "a league flag outside a network match";
-    c.matchKind = 2;
+    c.matchKind = MatchKind::Network;
     EXPECT_EQ(ResultWindowManager::sequenceType(false, c), 7);
     EXPECT_EQ(ResultWindowManager::sequenceType(true, c), 0);
 }
@@ -308,7 +309,7 @@ TEST_F(ResultWindows, DisplaysBecomeReadyOnTheirTimers)
 
 TEST_F(ResultWindows, SkipsWaitForTheFirst30ShownFramesAndEndTheEntryAtOnce)
 {
-    matchSettings.sceneKind = 1;  // manual close: only a skip makes it ready
+    matchSettings.sceneKind = SceneKind::Versus;  // manual close: only a skip makes it ready
     Nubi::PointGet* display = Nubi::pointGetCreateNormal(owner, true);
     ASSERT_NE(display, nullptr);
     display->open();
@@ -368,10 +369,10 @@ TEST_F(ResultWindows, ALeagueDisplayClosesItselfAndANormalOneFollows)
     NetworkManager_Win network;
     networkManager = &network;
     Nubi::leagueMatchQuery = &leagueOf;
-    matchSettings.matchKind = 2;
-    matchSettings.sceneKind = 1;
+    matchSettings.matchKind = MatchKind::Network;
+    matchSettings.sceneKind = SceneKind::Versus;
     ResultContext context;
-    context.matchKind = 2;
+    context.matchKind = MatchKind::Network;
     context.leagueMatch = true;
     startSequence(ResultWindowManager::sequenceType(false, context), context);
     ASSERT_NE(manager->pointDisplay(), nullptr);
@@ -483,7 +484,7 @@ TEST_F(ResultWindows, EveryMissingResultArchiveStillEndsEachSequence)
             NetworkManager_Win network;
             networkManager = type == 7 ? &network : nullptr;
             Nubi::leagueMatchQuery = type == 7 ? &leagueOf : nullptr;
-            matchSettings.sceneKind = 1;
+            matchSettings.sceneKind = SceneKind::Versus;
             matchSettings.matchKind = type == 7 ? 2 : 0;
             ResultContext context;
             context.matchKind = matchSettings.matchKind;

@@ -122,8 +122,8 @@ TEST_F(Scene8P, TheRightPairTakesTheRightHandBackgroundsOfCharactersTwoAndSix)
 {
     matchSetupLocal(1, 4, 4);
     for (int i = 0; i < 4; ++i) matchSettings.entries[i].character = i % 2 == 0 ? 2 : 6;
-    ASSERT_TRUE(sceneSwitchStart(20));
-    ASSERT_TRUE(runUntilState(14, 600));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match8P));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
     auto* scene = dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
     ASSERT_NE(scene, nullptr);
     for (int p = 0; p < 4; ++p) {
@@ -328,8 +328,8 @@ TEST_F(Scene8P, TheMatchCallShowsEachPlayersFaceOverThatPlayersField)
     matchSetupLocal(1, 4, 4);
     const int characters[4] = {0, 5, 8, 11};
     for (int p = 0; p < 4; ++p) matchSettings.entries[p].character = characters[p];
-    ASSERT_TRUE(sceneSwitchStart(20));
-    ASSERT_TRUE(runUntilState(14, 600));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match8P));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
     auto* scene = dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
     ASSERT_NE(scene, nullptr);
     for (int p = 0; p < 4; ++p) {

@@ -95,7 +95,7 @@ TEST_F(PresentScene9ReadBack, BothFieldsShowTheirPicturesAndScreenshotsAreKept)
     }
     matchSetupSolo(1, 2);
     scriptHumans();
-    ASSERT_TRUE(sceneSwitchStart(9));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
     for (int f = 1; f <= 600; ++f) {
         gameFrame();
         if (f != 120 && f != 600) continue;

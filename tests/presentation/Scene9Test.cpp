@@ -123,8 +123,8 @@ TEST_F(PresentScene9, EachMissingArchiveStillLetsTheMatchPlayAndLeave)
         TempAssetRoot root;
         if (missing != "every archive") writeAssets(root, missing);
         matchSetupSolo(1, 2);
-        ASSERT_TRUE(sceneSwitchStart(9));
-        ASSERT_TRUE(runUntilState(14, 40));
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+        ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 40));
         auto* scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
         ASSERT_NE(scene, nullptr);
         EXPECT_NE(scene->getFieldView(0), nullptr);
@@ -139,7 +139,7 @@ TEST_F(PresentScene9, EachMissingArchiveStillLetsTheMatchPlayAndLeave)
             ASSERT_EQ(g.popUnderflows, 0);
         }
         scene->exitMatch(1);
-        ASSERT_TRUE(runUntilScene(5, 60));
+        ASSERT_TRUE(runUntilScene(SceneId::MainMenu, 60));
         EXPECT_EQ(Nubi::Main::inGameScene, nullptr);
         EXPECT_EQ(nubi2PScene, nullptr);
         EXPECT_EQ(currentSkin.data.get(), nullptr);
@@ -160,8 +160,8 @@ TEST_F(PresentScene9, BothFieldsDrawWhereAPersonSeesThem)
     writeAssets(root, "");
     matchSetupSolo(1, 2);
     scriptHumans();
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 40));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 40));
     auto* scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
     ASSERT_NE(scene, nullptr);
     for (int f = 0; f < 200; ++f) {
@@ -227,7 +227,7 @@ TEST_F(PresentScene9, TheCabinetsKeysMoveSlotZerosPieceInTheStartUpMatch)
         input->pollAll();
     };
     ASSERT_TRUE(sceneSwitchStart(scene));
-    ASSERT_TRUE(runUntilState(14, 40));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 40));
     auto* manager = Nubi::managerInstance;
     ASSERT_NE(manager, nullptr);
     auto* player = dynamic_cast<Nubi::Player::NubiPlayerBase*>(manager->getPlayer(0));
@@ -273,8 +273,8 @@ TEST_F(PresentScene9, TheBlazeSideOfAFieldResetsTheDepthAndKeepsItsFrame)
     TempAssetRoot root;
     writeAssets(root, "");
     matchSetupSolo(0, 2);
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 40));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 40));
     auto* scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
     ASSERT_NE(scene, nullptr);
     auto* view = static_cast<NubiField2P*>(scene->getFieldView(0));

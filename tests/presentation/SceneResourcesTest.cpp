@@ -102,8 +102,8 @@ TEST_F(SceneResources, NamesStandOnTheirPlayersPlatesUnderTheFields)
     const std::u16string stored = u"Ab\xF801" u"cdefghijklmnopqrstuvwxyz";
     MatchEntry& e1 = matchSettings.entries[1];
     for (size_t i = 0; i < MatchEntry::kNameUnits; ++i) e1.name[i] = i < stored.size() ? stored[i] : 0;
-    ASSERT_TRUE(sceneSwitchStart(9));
-    ASSERT_TRUE(runUntilState(14, 600));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
     NameDisp2P* names = nameDisplay();
     ASSERT_NE(names, nullptr);
     ASSERT_NE(names->scenePlayer(), nullptr) << "the generated name layout opens";

@@ -5,6 +5,7 @@
 #include "online/MatchSettings.h"
 #include "platform/vyn/VynSettings.h"
 #include "platform/vyn/VynTest.h"
+#include "runtime/SceneId.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,19 +81,19 @@ TEST(PresentStartMatchSetting, TheSettingStartsSceneNineAgainstAComputer)
         std::ofstream(dir / "cabinet_settings.txt") << c.text;
         VynTest::reset((dir.string() + "/").c_str());
         matchSettings = MatchSettings{};
-        Nubi::Main::matchReturnSceneId = 29;
+        Nubi::Main::matchReturnSceneId = SceneId::None;
         EXPECT_EQ(matchStartShortcut(1, false), c.scene) << c.text;
         if (c.rule < 0) {
-            EXPECT_EQ(Nubi::Main::matchReturnSceneId, 29);
+            EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::None);
             continue;
         }
         // Slot 0 a person, slot 1 a computer; leaving comes back to the match.
-        EXPECT_EQ(matchSettings.sceneKind, 0);
+        EXPECT_EQ(matchSettings.sceneKind, SceneKind::Single);
         EXPECT_EQ(matchSettings.rule, c.rule);
         EXPECT_EQ(matchSettings.playerCount, 2);
         EXPECT_EQ(matchSettings.entries[0].slotFlags & kSlotComputerMask, 0);
         EXPECT_NE(matchSettings.entries[1].slotFlags & kSlotComputerMask, 0);
-        EXPECT_EQ(Nubi::Main::matchReturnSceneId, 9);
+        EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::Match2P);
     }
     // Four computers in the 8-player scene.
     std::ofstream(dir / "cabinet_settings.txt") << "start_match = computers4\nstart_match_rule = blaze\n";
@@ -102,8 +103,8 @@ TEST(PresentStartMatchSetting, TheSettingStartsSceneNineAgainstAComputer)
     EXPECT_EQ(matchSettings.rule, 0);
     EXPECT_EQ(matchSettings.playerCount, 4);
     for (int i = 0; i < 4; ++i) EXPECT_NE(matchSettings.entries[i].slotFlags & kSlotComputerMask, 0) << i;
-    EXPECT_EQ(Nubi::Main::matchReturnSceneId, 20);
-    Nubi::Main::matchReturnSceneId = 29;
+    EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::Match8P);
+    Nubi::Main::matchReturnSceneId = SceneId::None;
     std::filesystem::remove_all(dir);
 }
 

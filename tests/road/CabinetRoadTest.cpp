@@ -38,6 +38,7 @@
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "setup/HitorideSelectTask.h"
 #include "solo/HeadlessTournament.h"
 #include "solo/SystemDialog.h"
@@ -66,16 +67,6 @@
 namespace cabinet_road_test {
 namespace {
 
-// Scenes of the road.
-constexpr int32_t kLogo = 0;
-constexpr int32_t kNotice = 1;
-constexpr int32_t kTitle = 3;
-constexpr int32_t kMainMenu = 5;
-constexpr int32_t kEndless = 6;
-constexpr int32_t kCharacterSelect = 7;
-constexpr int32_t kEntry = 25;
-constexpr int32_t kGameOver = 26;
-
 // Frames after a scene's start at which its picture is taken (its fade-in is over).
 constexpr int kSettledFrames = 35;
 // A bound on the whole road of one rule, far above what it needs.
@@ -83,7 +74,7 @@ constexpr int kRoadFrameLimit = 30000;
 
 bool isAttract(int32_t scene)
 {
-    return scene == kLogo || scene == kNotice || scene == kTitle || scene == 4;
+    return scene == SceneId::Logo || scene == SceneId::Notice || scene == SceneId::Title || scene == 4;
 }
 
 // A cast's rectangle on the screen (y down), from the place and size a text box would take
@@ -205,17 +196,18 @@ protected:
                 scene = currentSceneId;
                 sceneFrames = 0;
                 if (scene != kSceneNone) road.scenes.push_back(scene);
-                if (scene == kMainMenu && road.creditsAfterEntry < 0) road.creditsAfterEntry = Credit_getCredit();
+                if (scene == SceneId::MainMenu && road.creditsAfterEntry < 0)
+                    road.creditsAfterEntry = Credit_getCredit();
             }
             // Back at the attract screens after the game over: the road is walked.
             if (isAttract(scene) && !road.scenes.empty() &&
-                std::find(road.scenes.begin(), road.scenes.end(), kGameOver) != road.scenes.end()) {
+                std::find(road.scenes.begin(), road.scenes.end(), SceneId::GameOver) != road.scenes.end()) {
                 road.backToAttract = true;
                 break;
             }
             Nubi::Main::ArcadeRules* play = Nubi::Main::arcadePlay;
             // The input of this frame.
-            hold(kVynInputDown, scene == kEndless);
+            hold(kVynInputDown, scene == SceneId::Endless);
             if (isAttract(scene)) {
                 if (!coinIn && currentSceneTask) {
                     VynTest::insertCoin(1);
@@ -224,13 +216,13 @@ protected:
                     road.creditsBefore = Credit_getCredit();
                 }
                 if (road.creditsBefore >= 0) pulse(kVynInputButton1);
-            } else if (scene == kEndless) {
+            } else if (scene == SceneId::Endless) {
                 // The player lets the pieces pile up (held down) until the lives are gone;
                 // the continue question is answered with its default, no, after a while.
                 if (play && play->dialogOpen) {
                     road.continueAsked = true;
                     ++continueFrames;
-                    if (cancelIn == kEndless && !cancelled) {
+                    if (cancelIn == SceneId::Endless && !cancelled) {
                         // Cancel on the continue question, then see whether it is still up.
                         if (continueFrames == 20) VynTest::press(kVynInputButton2);
                         if (continueFrames == 21) VynTest::release(kVynInputButton2);
@@ -242,7 +234,7 @@ protected:
                     } else if (continueFrames > 60) {
                         pulse(kVynInputButton1);
                     }
-                } else if (cancelIn == kEndless && continueFrames > 0 && !cancelled) {
+                } else if (cancelIn == SceneId::Endless && continueFrames > 0 && !cancelled) {
                     cancelled = true;  // the question went away with the cancel
                     road.cancelFrom = int32_t(road.scenes.size());
                 }
@@ -293,8 +285,8 @@ protected:
     // The single-player select while it is the main menu's screen.
     static HitorideSelectTask* ruleSelect()
     {
-        return currentSceneId == kMainMenu && mainMenuSeq ? dynamic_cast<HitorideSelectTask*>(mainMenuSeq->currentScreen())
-                                                          : nullptr;
+        if (currentSceneId != SceneId::MainMenu || !mainMenuSeq) return nullptr;
+        return dynamic_cast<HitorideSelectTask*>(mainMenuSeq->currentScreen());
     }
 
     bool lastPictureBlack_ = false;
@@ -322,7 +314,8 @@ TEST_F(CabinetRoad, CabinetRoadFromAttractToMatchAndBackInBothRuleFamilies)
         // title, where the game over returns.
         std::vector<int32_t> afterAttract = road.scenes;
         while (!afterAttract.empty() && isAttract(afterAttract.front())) afterAttract.erase(afterAttract.begin());
-        const std::vector<int32_t> expected = {kEntry, kMainMenu, kCharacterSelect, kEndless, kGameOver, kTitle};
+        const std::vector<int32_t> expected = {SceneId::CabinetEntry, SceneId::MainMenu, SceneId::CharacterSelect,
+                                               SceneId::Endless,      SceneId::GameOver, SceneId::Title};
         EXPECT_EQ(afterAttract, expected);
         EXPECT_LT(afterAttract.size(), road.scenes.size()) << "the road starts at the attract screens";
         EXPECT_TRUE(road.backToAttract);
@@ -358,8 +351,9 @@ TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
         int32_t cancelIn;
         int32_t next;  // the scene after the one cancelled in
     };
-    for (const Case& c : {Case{kEntry, kTitle}, Case{kMainMenu, kCharacterSelect}, Case{kCharacterSelect, kEndless},
-                          Case{kEndless, kGameOver}, Case{kGameOver, kTitle}}) {
+    for (const Case& c : {Case{SceneId::CabinetEntry, SceneId::Title}, Case{SceneId::MainMenu, SceneId::CharacterSelect},
+                          Case{SceneId::CharacterSelect, SceneId::Endless}, Case{SceneId::Endless, SceneId::GameOver},
+                          Case{SceneId::GameOver, SceneId::Title}}) {
         SCOPED_TRACE(c.cancelIn);
         const Road road = walk(1, "cancel" + std::to_string(c.cancelIn), c.cancelIn);
         std::string order;
@@ -372,7 +366,7 @@ TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
         EXPECT_TRUE(road.backToAttract);
         EXPECT_EQ(road.playsEnded, 1u) << "one play, bought once";
         EXPECT_EQ(road.continues, 0);
-        if (c.cancelIn == kEndless) {
+        if (c.cancelIn == SceneId::Endless) {
             EXPECT_TRUE(road.promptAfterCancel) << "cancel does not answer the continue question";
         }
     }
@@ -386,11 +380,11 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheTitle)
 {
     if (!deviceOpen_) return;
     boot("free_play = 1\n");
-    for (int f = 0; f < 3000 && !(currentSceneId == kTitle && vyn3SystemDisp && vyn3SystemDisp->warningLayer() &&
+    for (int f = 0; f < 3000 && !(currentSceneId == SceneId::Title && vyn3SystemDisp && vyn3SystemDisp->warningLayer() &&
                                    !vyn3SystemDisp->warningLayer()->isHidden());
          ++f)
         ASSERT_TRUE(turn());
-    ASSERT_EQ(currentSceneId, kTitle);
+    ASSERT_EQ(currentSceneId, SceneId::Title);
     ASSERT_TRUE(vyn3SystemDisp && vyn3SystemDisp->warningLayer());
     ASSERT_FALSE(vyn3SystemDisp->warningLayer()->isHidden()) << "the offline warning is up on the title";
     for (int f = 0; f < kSettledFrames; ++f) ASSERT_TRUE(turn());
@@ -525,7 +519,8 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheDemoFields)
     const int closing = (local.tm_hour * 60 + local.tm_min + 30) % (24 * 60);
     VynTest::setClosingTime(closing / 60, closing % 60);
     auto inDemo = [] {
-        return currentSceneId == 9 && matchSettings.sceneKind == 3 && inGameScene() && inGameScene()->state == 14;
+        return currentSceneId == SceneId::Match2P && matchSettings.sceneKind == SceneKind::AttractDemo && inGameScene() &&
+               inGameScene()->state == Nubi::Main::SceneState::Play;
     };
     for (int f = 0; f < 6000 && !inDemo(); ++f) ASSERT_TRUE(turn());
     ASSERT_TRUE(inDemo()) << "the demo match plays";
@@ -563,8 +558,8 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheDemoFields)
     std::vector<int32_t> rules;
     for (int demo = 0; demo < 2; ++demo) {
         if (demo == 1) {
-            sceneChangeUnwind(4);
-            for (int f = 0; f < 20 && currentSceneId == 9; ++f) ASSERT_TRUE(turn());
+            sceneChangeUnwind(SceneId::DemoPlay);
+            for (int f = 0; f < 20 && currentSceneId == SceneId::Match2P; ++f) ASSERT_TRUE(turn());
             for (int f = 0; f < 2000 && !inDemo(); ++f) ASSERT_TRUE(turn());
             ASSERT_TRUE(inDemo()) << "the next demo match plays";
             for (int f = 0; f < kSettledFrames; ++f) ASSERT_TRUE(turn());
@@ -614,26 +609,27 @@ TEST_F(CabinetRoad, CabinetRoadStartDuringTheDemoStartCallGoesToTheEntryAtOnce)
 {
     if (!deviceOpen_) return;
     boot("free_play = 1\n");
-    auto demoState = [] {
-        return currentSceneId == 9 && matchSettings.sceneKind == 3 && inGameScene() ? inGameScene()->state : -1;
+    auto demoIn = [](Nubi::Main::SceneState state) {
+        return currentSceneId == SceneId::Match2P && matchSettings.sceneKind == SceneKind::AttractDemo && inGameScene() &&
+               inGameScene()->state == state;
     };
     // Ten frames into the start call.
     int callFrames = 0;
     for (int f = 0; f < 6000 && callFrames < 10; ++f) {
-        callFrames = demoState() == 13 ? callFrames + 1 : 0;
+        callFrames = demoIn(Nubi::Main::SceneState::StartCallWait) ? callFrames + 1 : 0;
         ASSERT_TRUE(turn());
     }
-    ASSERT_EQ(demoState(), 13) << "the demo's start call is up";
+    ASSERT_TRUE(demoIn(Nubi::Main::SceneState::StartCallWait)) << "the demo's start call is up";
     VynTest::press(kVynInputButton1);
     ASSERT_TRUE(turn());
     VynTest::release(kVynInputButton1);
     bool played = false;  // the demo reached play after the press
     int frames = 1;
-    for (; frames < 200 && currentSceneId != kEntry; ++frames) {
-        if (demoState() == 14) played = true;
+    for (; frames < 200 && currentSceneId != SceneId::CabinetEntry; ++frames) {
+        if (demoIn(Nubi::Main::SceneState::Play)) played = true;
         ASSERT_TRUE(turn());
     }
-    EXPECT_EQ(currentSceneId, kEntry);
+    EXPECT_EQ(currentSceneId, SceneId::CabinetEntry);
     EXPECT_FALSE(played) << "the demo waited for play before it took the press";
     // The match leaves in three frames (stop, leave, change) and the switch takes three more.
     EXPECT_LE(frames, 8) << "frames from the press to the cabinet entry";
@@ -683,19 +679,19 @@ protected:
         menuResumeState = MenuResumeState{};
         mainMenuStartCursorRequest = 0;
         boot("free_play = 1\nstart_menu = 1\n");
-        for (int f = 0; f < 2000 && currentSceneId != kMainMenu; ++f)
+        for (int f = 0; f < 2000 && currentSceneId != SceneId::MainMenu; ++f)
             if (!turn()) return kSceneNone;
         if (roster) {
             // The tournament's roster goes through character select to its settings.
             if (!HeadlessTournament::setupRoster(1, 4, 3, true)) return kSceneNone;
-            sceneChangeRequest(kCharacterSelect);
+            sceneChangeRequest(SceneId::CharacterSelect);
         }
         int inScene = 0;
         for (int f = 0; f < 6000 && inScene < 60; ++f) {
             const MainMenuTask* menu = mainMenuTask();
             // The main menu takes input once its panels are in and its first-run notice is closed.
             const bool there = currentSceneId == backIn &&
-                               (backIn != kMainMenu || (menu && menu->introDone && !menu->noticeOpen));
+                               (backIn != SceneId::MainMenu || (menu && menu->introDone && !menu->noticeOpen));
             inScene = there ? inScene + 1 : 0;
             if (there) VynTest::release(kVynInputButton1);
             else pulse(kVynInputButton1);
@@ -714,8 +710,8 @@ protected:
 
     static MainMenuTask* mainMenuTask()
     {
-        return currentSceneId == kMainMenu && mainMenuSeq ? dynamic_cast<MainMenuTask*>(mainMenuSeq->currentScreen())
-                                                          : nullptr;
+        if (currentSceneId != SceneId::MainMenu || !mainMenuSeq) return nullptr;
+        return dynamic_cast<MainMenuTask*>(mainMenuSeq->currentScreen());
     }
 };
 
@@ -723,7 +719,7 @@ protected:
 TEST_F(CabinetRoadBack, CabinetRoadBackFromTheMainMenuGoesToTheTitle)
 {
     if (!deviceOpen_) return;
-    EXPECT_EQ(backFrom("back_mainmenu", false, kMainMenu), kTitle);
+    EXPECT_EQ(backFrom("back_mainmenu", false, SceneId::MainMenu), SceneId::Title);
     EXPECT_FALSE(lastPictureBlack_) << "a black screen after back";
 }
 
@@ -731,7 +727,7 @@ TEST_F(CabinetRoadBack, CabinetRoadBackFromTheMainMenuGoesToTheTitle)
 TEST_F(CabinetRoadBack, CabinetRoadBackFromTheMatchSettingsGoesToCharacterSelect)
 {
     if (!deviceOpen_) return;
-    EXPECT_EQ(backFrom("back_pregame", true, 8), kCharacterSelect);
+    EXPECT_EQ(backFrom("back_pregame", true, 8), SceneId::CharacterSelect);
     EXPECT_FALSE(lastPictureBlack_) << "a black screen after back";
 }
 
@@ -744,12 +740,12 @@ TEST_F(CabinetRoad, CabinetRoadEightPlayerMatchFindsEveryAsset)
     boot("start_match = computers4\n");
     bool reached = false;
     for (int f = 0; f < 3600; ++f) {
-        if (currentSceneId == 20) reached = true;
+        if (currentSceneId == SceneId::Match8P) reached = true;
         const bool picture = reached && f % 1200 == 0;
         ASSERT_TRUE(turn(picture ? pictureName("eight", size_t(f), 20) : std::string()));
     }
     EXPECT_TRUE(reached);
-    EXPECT_EQ(currentSceneId, 20);
+    EXPECT_EQ(currentSceneId, SceneId::Match8P);
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
 }
 
@@ -764,10 +760,10 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
     // From the main menu, where the road to the tournament passes (the cabinet entry has put
     // the title's press-start prompt away by then).
     boot("free_play = 1\nstart_menu = 1\n");
-    for (int f = 0; f < 2000 && currentSceneId != kMainMenu; ++f) ASSERT_TRUE(turn());
-    ASSERT_EQ(currentSceneId, kMainMenu);
+    for (int f = 0; f < 2000 && currentSceneId != SceneId::MainMenu; ++f) ASSERT_TRUE(turn());
+    ASSERT_EQ(currentSceneId, SceneId::MainMenu);
     ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 3, true));
-    ASSERT_TRUE(sceneSwitchStart(8));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::PreGameSettings));
     std::vector<int32_t> scenes;
     int sceneFrames = 0;
     int resultMenus = 0;     // match scenes that reached their result menu
@@ -805,7 +801,7 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
         // Pictures: each scene and each result menu once settled, the champion's page.
         bool picture = sceneFrames == kSettledFrames;
         const char* tag = "tournament";
-        if (!inResult && scene == 9 && inGameScene() && inGameScene()->state == 16) {
+        if (!inResult && scene == 9 && inGameScene() && inGameScene()->state == Nubi::Main::SceneState::Menu) {
             inResult = true;
             ++resultMenus;
             resultFrames = 0;
@@ -827,7 +823,7 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
     // Settings, the bracket, then each played match and the bracket again; at last the menus.
     ASSERT_GE(scenes.size(), 5u);
     EXPECT_EQ(scenes[0], 8);
-    EXPECT_EQ(scenes.back(), kMainMenu) << "the tournament ends at the main menu";
+    EXPECT_EQ(scenes.back(), SceneId::MainMenu) << "the tournament ends at the main menu";
     int matches = 0;
     for (size_t i = 1; i + 1 < scenes.size(); ++i) {
         const int32_t expected = i % 2 == 1 ? 24 : 9;
@@ -850,7 +846,7 @@ TEST_F(CabinetRoad, CabinetRoadOperatorTestModeFindsEveryAsset)
     bool reached = false;
     // The service button moves through the items, the test button enters and leaves them.
     for (int f = 0; f < 2400; ++f) {
-        if (currentSceneId == 28) reached = true;
+        if (currentSceneId == SceneId::TestMode) reached = true;
         if (reached) {
             const int step = f % 40;
             if (step == 0) VynTest::press(kVynInputService);
@@ -872,8 +868,8 @@ TEST_P(CabinetRoadTestModeExit, CabinetRoadOperatorTestModeLeavesThroughItsExitI
     if (!deviceOpen_) return;
     const int item = GetParam();
     boot("free_play = 0\n", true);
-    for (int f = 0; f < 600 && currentSceneId != 28; ++f) ASSERT_TRUE(turn());
-    ASSERT_EQ(currentSceneId, 28);
+    for (int f = 0; f < 600 && currentSceneId != SceneId::TestMode; ++f) ASSERT_TRUE(turn());
+    ASSERT_EQ(currentSceneId, SceneId::TestMode);
     for (int f = 0; f < 60; ++f) ASSERT_TRUE(turn());
     for (int n = 0; n < item; ++n) {
         VynTest::press(kVynInputService);

@@ -22,6 +22,7 @@
 #include "runtime/shell/GameMain.h"
 #include "runtime/Scene.h"
 
+#include "runtime/SceneId.h"
 #include "support/AssetLookupLog.h"
 #include "support/BootedGame.h"
 #include "support/HeadlessGraphics.h"
@@ -40,9 +41,6 @@
 namespace versus_road_test {
 namespace {
 
-constexpr int32_t kMainMenuScene = 5;
-constexpr int32_t kCharacterSelectScene = 7;
-constexpr int32_t kMatchScene = 9;
 // Far above what the road from the main menu to a falling piece needs.
 constexpr int kRoadFrames = 6000;
 
@@ -69,8 +67,8 @@ protected:
 
     static MainMenuTask* mainMenu()
     {
-        return currentSceneId == kMainMenuScene && mainMenuSeq ? dynamic_cast<MainMenuTask*>(mainMenuSeq->currentScreen())
-                                                               : nullptr;
+        if (currentSceneId != SceneId::MainMenu || !mainMenuSeq) return nullptr;
+        return dynamic_cast<MainMenuTask*>(mainMenuSeq->currentScreen());
     }
 
     static Nubi::Player::NubiPlayerBase* matchPlayer(int slot)
@@ -103,7 +101,7 @@ TEST_F(VersusRoad, VersusRoadTwoPlayersReachTheMatchAndPlayerTwoKeysMovePlayerTw
     for (int f = 0; f < kRoadFrames && !bothPiecesFalling; ++f) {
         const int32_t scene = currentSceneId;
         if (scene != kSceneNone && (scenes.empty() || scenes.back() != scene)) scenes.push_back(scene);
-        if (scene == kMatchScene) {
+        if (scene == SceneId::Match2P) {
             VynTest::release(pulsed_);
             bothPiecesFalling = pieceColumn(0) >= 0 && pieceColumn(1) >= 0;
         } else if (MainMenuTask* menu = mainMenu()) {
@@ -116,7 +114,7 @@ TEST_F(VersusRoad, VersusRoadTwoPlayersReachTheMatchAndPlayerTwoKeysMovePlayerTw
             // computer) and the character select: player 1 decides on the cabinet's buttons;
             // in character select player 2 decides on player 2's keys.
             pulsePlayerOne(kVynInputButton1);
-            if (scene == kCharacterSelectScene) pulsePlayerTwo(SDLK_k);
+            if (scene == SceneId::CharacterSelect) pulsePlayerTwo(SDLK_k);
         }
         ASSERT_TRUE(turn());
     }
@@ -129,7 +127,7 @@ TEST_F(VersusRoad, VersusRoadTwoPlayersReachTheMatchAndPlayerTwoKeysMovePlayerTw
     EXPECT_FALSE(matchPlayer(0)->isComputer());
     EXPECT_FALSE(matchPlayer(1)->isComputer()) << "player 2 is a person, not the computer";
     // A local versus game goes from character select straight to the match.
-    EXPECT_EQ(scenes, (std::vector<int32_t>{kMainMenuScene, kCharacterSelectScene, kMatchScene}));
+    EXPECT_EQ(scenes, (std::vector<int32_t>{SceneId::MainMenu, SceneId::CharacterSelect, SceneId::Match2P}));
 
     // Player 2 holds left (F) for a few frames: player 2's piece goes left, player 1's stays.
     const int start0 = pieceColumn(0);
@@ -196,7 +194,7 @@ TEST_F(VersusRoadPads, VersusRoadControllersMoveEachPlayersOwnPiece)
     for (int f = 0; f < kRoadFrames && !bothFalling; ++f) {
         const int32_t scene = currentSceneId;
         if (scene != kSceneNone && (scenes.empty() || scenes.back() != scene)) scenes.push_back(scene);
-        if (scene == kMatchScene) {
+        if (scene == SceneId::Match2P) {
             VynTest::release(pulsed_);
             bothFalling = pieceColumn(0) >= 0 && pieceColumn(1) >= 0;
         } else if (MainMenuTask* menu = mainMenu()) {
@@ -204,7 +202,7 @@ TEST_F(VersusRoadPads, VersusRoadControllersMoveEachPlayersOwnPiece)
                                                                                           : kVynInputRight);
         } else {
             pulsePlayerOne(kVynInputButton1);
-            if (scene == kCharacterSelectScene) pulsePad(1, SDL_CONTROLLER_BUTTON_A);
+            if (scene == SceneId::CharacterSelect) pulsePad(1, SDL_CONTROLLER_BUTTON_A);
         }
         ASSERT_TRUE(turn());
     }
@@ -212,7 +210,7 @@ TEST_F(VersusRoadPads, VersusRoadControllersMoveEachPlayersOwnPiece)
     for (int32_t s : scenes) order += std::to_string(s) + " ";
     SCOPED_TRACE("scenes: " + order);
     ASSERT_TRUE(bothFalling);
-    EXPECT_EQ(scenes, (std::vector<int32_t>{kMainMenuScene, kCharacterSelectScene, kMatchScene}));
+    EXPECT_EQ(scenes, (std::vector<int32_t>{SceneId::MainMenu, SceneId::CharacterSelect, SceneId::Match2P}));
     for (int p = 0; p < 2; ++p) {
         ASSERT_NE(matchPlayer(p), nullptr) << p;
         EXPECT_FALSE(matchPlayer(p)->isComputer()) << "player " << p + 1 << " is a person, not the computer";

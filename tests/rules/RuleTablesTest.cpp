@@ -2,6 +2,7 @@
 
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
+#include "runtime/SceneId.h"
 
 #include <cstring>
 
@@ -295,7 +296,7 @@ TEST_F(GameModeTest, ConstructionRegistersBuffersAndWinCounts)
 {
     Nubi::CutIn::Null cutIn;
     manager->setCutInDisplay(&cutIn);
-    manager->setSceneKind(2);
+    manager->setSceneKind(SceneKind::Endless);
     classicRuleOptions.gamesToWin = 3;
     classicRuleOptions.setsToWin = 2;
     auto* mode = new Nubi2Mode(scene);
@@ -313,7 +314,7 @@ TEST_F(GameModeTest, ConstructionRegistersBuffersAndWinCounts)
     EXPECT_EQ(currentMode(), nullptr);
     EXPECT_EQ(manager->getColourBuffer(0), nullptr);
 
-    manager->setSceneKind(3);
+    manager->setSceneKind(SceneKind::AttractDemo);
     auto* blaze = new BlazeMode(scene);
     EXPECT_EQ(manager->getColourBuffer(1), nullptr);
     EXPECT_EQ(dynamic_cast<Nubi::ColorBuf::Classic*>(manager->getColourBuffer(0)), nullptr);
@@ -321,8 +322,8 @@ TEST_F(GameModeTest, ConstructionRegistersBuffersAndWinCounts)
     EXPECT_EQ(manager->getSetsToWin(), 1);
     (void)blaze;
 
-    manager->setSceneKind(0);
-    manager->setMatchKind(0);
+    manager->setSceneKind(SceneKind::Single);
+    manager->setMatchKind(MatchKind::Ordinary);
     new Nubi2Mode(scene);
     EXPECT_EQ(manager->getGamesPerSet(), 3);
     EXPECT_EQ(manager->getSetsToWin(), 2);

@@ -2,6 +2,7 @@
 
 #include "rules/MatchServices.h"
 #include "rules/VoiceGate.h"
+#include "runtime/SceneId.h"
 
 #include <vector>
 
@@ -38,10 +39,10 @@ TEST_F(VoiceGateTest, TableAndGate)
     // The player's setting is off: nothing plays, whatever the entry.
     for (int i = 0; i < Nubi::kVoiceTableEntries; ++i) EXPECT_EQ(Nubi::voicePlayGated(i), -1);
     // A replay plays regardless of the setting.
-    manager->setMatchKind(3);
+    manager->setMatchKind(MatchKind::Replay);
     EXPECT_EQ(Nubi::voicePlayGated(18), 7);
-    manager->setMatchKind(0);
-    manager->setSceneKind(3);
+    manager->setMatchKind(MatchKind::Ordinary);
+    manager->setSceneKind(SceneKind::AttractDemo);
     EXPECT_EQ(Nubi::voicePlayGated(11), 7);
     EXPECT_EQ(Nubi::voicePlayGated(99), -1);
     EXPECT_EQ(sound.played, (std::vector<int>{61, 52}));

@@ -1,4 +1,5 @@
 #include "runtime/ResDat.h"
+#include "runtime/SceneId.h"
 #include "runtime/Stats.h"
 #include "runtime/Memory.h"
 
@@ -229,8 +230,8 @@ TEST_F(StatsTest, EveryReportAnswersFalse)
 
 TEST_F(StatsTest, LocalMultiPlayerRecordsEveryPlayerWithAUser)
 {
-    g_info.sceneKind = 1;
-    g_info.matchKind = 0;
+    g_info.sceneKind = SceneKind::Versus;
+    g_info.matchKind = MatchKind::Ordinary;
     g_info.rule = 0;
     g_info.playerCount = 3;
     g_info.slotFlags[0] = 0x02;
@@ -267,8 +268,8 @@ TEST_F(StatsTest, LocalMultiPlayerRecordsEveryPlayerWithAUser)
 
 TEST_F(StatsTest, NetworkAndOtherMatchKinds)
 {
-    g_info.sceneKind = 3;
-    g_info.matchKind = 2;
+    g_info.sceneKind = SceneKind::AttractDemo;
+    g_info.matchKind = MatchKind::Network;
     g_info.rule = 1;
     g_info.localSlot = 1;
     g_info.hasUser[1] = true;
@@ -283,7 +284,7 @@ TEST_F(StatsTest, NetworkAndOtherMatchKinds)
     statsMatchEnd(true);
     EXPECT_FALSE(m.recorded);
 
-    g_info.matchKind = 1;  // not counted: nothing recorded, the rule kept
+    g_info.matchKind = MatchKind::Legacy;  // not counted: nothing recorded, the rule kept
     g_info.rule = 0;
     statsMatchBegin();
     EXPECT_FALSE(m.recorded);

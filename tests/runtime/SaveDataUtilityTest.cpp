@@ -187,7 +187,7 @@ TEST_F(SaveDataUtilityTest, AQueuedRequestStartsAfterTheRunningOneAndAnIdleStep)
     utility->queueReplaySave(a.data());
     utility->update();  // a starts
     utility->queueReplaySave(b.data());
-    while (utility->state != 0) utility->update();
+    while (utility->state != ExtSaveDataUtility::State::Idle) utility->update();
     EXPECT_EQ(utility->queueCount, 2);  // a waits to be removed, b to start
     EXPECT_FALSE(inUse(2));
     utility->update();  // a removed, b started

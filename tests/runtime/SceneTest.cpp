@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         taskSystemInit();
-        ASSERT_TRUE(sceneSwitchStart(1));
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Notice));
     }
     void TearDown() override
     {
@@ -129,7 +129,7 @@ protected:
 TEST_F(SceneTest, StartUpCreatesTheFirstSceneTwoFramesLater)
 {
     EXPECT_TRUE(sceneSwitchEnabled);
-    EXPECT_EQ(nextSceneId, 1);
+    EXPECT_EQ(nextSceneId, SceneId::Notice);
     EXPECT_EQ(sceneHistory.top, 0);
     for (int32_t id : sceneHistory.ids) EXPECT_EQ(id, 1);
     memSetGroup(0);
@@ -158,14 +158,14 @@ TEST_F(SceneTest, RequestFromATaskCreatesTheNewSceneFourFramesLater)
     bool laterDeleted = false;
     auto* requester = new SceneChild(5, oldScene, &requesterDeleted);
     new SceneChild(9, oldScene, &laterDeleted);
-    requester->onUpdate = [] { sceneChangeRequest(7); };
+    requester->onUpdate = [] { sceneChangeRequest(SceneId::CharacterSelect); };
     memSetGroup(0);
 
     // Frame N: the request kills the scene. Its tasks in groups after the requester's are
     // removed by this pass and deleted at the end of the frame; the others a frame later.
     frame();
     EXPECT_EQ(sceneSwitchState, kSceneSwitchLeaving);
-    EXPECT_EQ(nextSceneId, 7);
+    EXPECT_EQ(nextSceneId, SceneId::CharacterSelect);
     EXPECT_EQ(currentSceneTask, nullptr);
     EXPECT_TRUE(laterDeleted);
     EXPECT_FALSE(requesterDeleted);
@@ -184,7 +184,7 @@ TEST_F(SceneTest, RequestFromATaskCreatesTheNewSceneFourFramesLater)
 TEST_F(SceneTest, RequestBeforeTheSwitcherStepRunsOneFrameEarlier)
 {
     runUntilRunning();
-    sceneChangeRequest(3);
+    sceneChangeRequest(SceneId::Title);
     expectFrames({
         {kSceneSwitchSwitch, 1, kSceneNone, -1},
         {kSceneSwitchSetMemoryGroup, 3, 1, -1},
@@ -197,7 +197,7 @@ TEST_F(SceneTest, RequestingTheCurrentSceneRestartsIt)
 {
     runUntilRunning();
     TaskBase* oldScene = currentSceneTask;
-    sceneChangeRequest(1);
+    sceneChangeRequest(SceneId::Notice);
     EXPECT_TRUE(oldScene->flags & TaskBase::kFlagKilled);
     EXPECT_EQ(currentSceneTask, nullptr);
     expectFrames({
@@ -213,19 +213,19 @@ TEST_F(SceneTest, SecondRequestRetargetsAndARepeatChangesNothing)
 {
     runUntilRunning();
     // Two ids in one frame: the second wins.
-    sceneChangeRequest(3);
-    sceneChangeRequest(4);
-    EXPECT_EQ(nextSceneId, 4);
+    sceneChangeRequest(SceneId::Title);
+    sceneChangeRequest(SceneId::DemoPlay);
+    EXPECT_EQ(nextSceneId, SceneId::DemoPlay);
     frame();
     ASSERT_EQ(sceneSwitchState, kSceneSwitchSwitch);
 
     // The same id during the switch: nothing changes.
-    sceneChangeRequest(4);
+    sceneChangeRequest(SceneId::DemoPlay);
     EXPECT_EQ(sceneSwitchState, kSceneSwitchSwitch);
     // Another id during the switch starts the leaving state again.
-    sceneChangeRequest(6);
+    sceneChangeRequest(SceneId::Endless);
     EXPECT_EQ(sceneSwitchState, kSceneSwitchLeaving);
-    EXPECT_EQ(nextSceneId, 6);
+    EXPECT_EQ(nextSceneId, SceneId::Endless);
     expectFrames({
         {kSceneSwitchSwitch, 1, kSceneNone, -1},
         {kSceneSwitchSetMemoryGroup, 6, 1, -1},
@@ -237,11 +237,11 @@ TEST_F(SceneTest, SecondRequestRetargetsAndARepeatChangesNothing)
 TEST_F(SceneTest, RequestAfterTheSwitchStartsOverEvenForTheSameId)
 {
     runUntilRunning();
-    sceneChangeRequest(3);
+    sceneChangeRequest(SceneId::Title);
     frame();
     frame();  // state 0 with current 3
     ASSERT_EQ(sceneSwitchState, kSceneSwitchSetMemoryGroup);
-    sceneChangeRequest(3);
+    sceneChangeRequest(SceneId::Title);
     EXPECT_EQ(sceneSwitchState, kSceneSwitchLeaving);
     expectFrames({
         {kSceneSwitchSwitch, 3, 1, -1},
@@ -259,7 +259,7 @@ TEST_F(SceneTest, EveryRowMakesARootTaskForItsId)
         runUntilRunning();
         if (id == 4) {
             // The demo hands over to the match scene on its first frame.
-            EXPECT_EQ(nextSceneId, 9);
+            EXPECT_EQ(nextSceneId, SceneId::Match2P);
             continue;
         }
         EXPECT_EQ(currentSceneId, id);
@@ -288,11 +288,11 @@ TEST_F(SceneTest, StaffRollFactoryKillsTheOneStillRunning)
     // from the staff roll kills it and empties the handle.
     TaskHandle toSecond;
     toSecond.set(second);
-    sceneChangeRequest(10);
+    sceneChangeRequest(SceneId::StaffRoll);
     runUntilRunning();
     EXPECT_EQ(toSecond.get(), nullptr);
     EXPECT_EQ(sceneStaffRollTask.get(), currentSceneTask);
-    sceneChangeRequest(3);
+    sceneChangeRequest(SceneId::Title);
     EXPECT_EQ(sceneStaffRollTask.get(), nullptr);
 }
 
@@ -300,17 +300,17 @@ TEST_F(SceneTest, HistoryPushDropsWhenFullAndPopWalksBack)
 {
     for (int32_t id = 2; id <= 16; ++id) sceneHistory.push(id);
     EXPECT_EQ(sceneHistory.top, 15);
-    sceneHistory.push(20);
+    sceneHistory.push(SceneId::Match8P);
     EXPECT_EQ(sceneHistory.top, 15);
     EXPECT_EQ(sceneHistory.ids[15], 16);
 
     sceneHistory.pop();
-    EXPECT_EQ(nextSceneId, 16);
+    EXPECT_EQ(nextSceneId, SceneId::MenuClubRoomList);
     EXPECT_EQ(sceneHistory.top, 14);
 
     sceneHistory.top = 0;
     sceneHistory.pop();
-    EXPECT_EQ(nextSceneId, 1);
+    EXPECT_EQ(nextSceneId, SceneId::Notice);
     EXPECT_EQ(sceneHistory.top, 0);
 }
 
@@ -324,7 +324,7 @@ TEST_F(SceneTest, UnwindCutsTheHistoryBackToTheFirstMatch)
     const Case cases[] = {{5, 0}, {7, 1}, {9, 3}, {1, 0}, {20, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        sceneHistory.reset(1);
+        sceneHistory.reset(SceneId::Notice);
         for (int32_t id : {5, 7, 5, 9}) sceneHistory.push(id);
         sceneChangeUnwind(c.id);
         EXPECT_EQ(sceneHistory.top, c.top);
@@ -335,10 +335,10 @@ TEST_F(SceneTest, UnwindCutsTheHistoryBackToTheFirstMatch)
 
 TEST_F(SceneTest, UnwindDoesNotLookAboveTheTop)
 {
-    sceneHistory.push(5);
-    sceneHistory.push(7);
+    sceneHistory.push(SceneId::MainMenu);
+    sceneHistory.push(SceneId::CharacterSelect);
     sceneHistory.top = 1;  // 7 lies above the top
-    sceneChangeUnwind(7);
+    sceneChangeUnwind(SceneId::CharacterSelect);
     EXPECT_EQ(sceneHistory.top, 1);
 }
 
@@ -346,19 +346,19 @@ TEST_F(SceneTest, IdsOutsideTheTableAreIgnored)
 {
     runUntilRunning();
     TaskBase* scene = currentSceneTask;
-    sceneHistory.push(5);
+    sceneHistory.push(SceneId::MainMenu);
     for (int32_t id : {-1, kSceneNone, 30, 1000}) {
         SCOPED_TRACE(id);
         sceneChangeRequest(id);
         sceneChangeUnwind(id);
         sceneHistory.push(id);
         EXPECT_EQ(sceneSwitchState, kSceneSwitchRunning);
-        EXPECT_EQ(nextSceneId, 1);
+        EXPECT_EQ(nextSceneId, SceneId::Notice);
         EXPECT_EQ(currentSceneTask, scene);
         EXPECT_FALSE(scene->flags & TaskBase::kFlagKilled);
         EXPECT_EQ(sceneHistory.top, 1);
         EXPECT_FALSE(sceneSwitchStart(id));
-        EXPECT_EQ(currentSceneId, 1);
+        EXPECT_EQ(currentSceneId, SceneId::Notice);
     }
 }
 

@@ -24,7 +24,7 @@ protected:
     {
         VynFolderFixture::SetUp();
         audioSetOfflineMode(true);
-        currentSceneId = 5;
+        currentSceneId = SceneId::MainMenu;
         matchSceneKindSet(-1);
         soundVoicesMuted = false;
         std::memset(soundStreamChannels, 0, sizeof soundStreamChannels);
@@ -34,7 +34,7 @@ protected:
     {
         stopSoundSystem();
         audioSetOfflineMode(false);
-        currentSceneId = 0;
+        currentSceneId = SceneId::Logo;
         matchSceneKindSet(-1);
         VynFolderFixture::TearDown();
     }

@@ -296,7 +296,7 @@ TEST_F(SoundSystemTest, TitleWithAttractSoundOffIsSilentButPreparesMusic)
     useSettings("attract_sound = 0\n");
     writeSound("bgm/bgm02.adx", AdxWriter::encode(tone(4000), AdxWriter::Options{}));
     start();
-    currentSceneId = 0;
+    currentSceneId = SceneId::Logo;
     EXPECT_EQ(soundPlaySe(72), -1);
     EXPECT_EQ(soundPlayVoice(0, 1001), 0);
     soundPlayBgm(1);
@@ -304,7 +304,7 @@ TEST_F(SoundSystemTest, TitleWithAttractSoundOffIsSilentButPreparesMusic)
     EXPECT_NE(soundSystem->streams[0].player, nullptr);
     EXPECT_EQ(AudioKit::PlayerGetStatus(soundSystem->streams[0].player), AudioKit::kPlayerStop);
 
-    currentSceneId = 5;
+    currentSceneId = SceneId::MainMenu;
     soundPlayBgm(1);
     frame();
     EXPECT_EQ(AudioKit::PlayerGetStatus(soundSystem->streams[0].player), AudioKit::kPlayerPlaying);
@@ -314,7 +314,7 @@ TEST_F(SoundSystemTest, CoinSoundsPlayOnTheMainThreadEvenInASilentAttract)
 {
     useSettings("attract_sound = 0\n");
     start();
-    currentSceneId = 0;
+    currentSceneId = SceneId::Logo;
     Credit_setCoinInHook(&soundCoinInHook);
     VynTest::insertCoin(1);
     VynTest::insertCoin(2);

@@ -60,8 +60,8 @@ protected:
     {
         link.host = host;
         matchSetupOnline(count, localSlot);
-        sceneHistory.reset(5);
-        sceneHistory.push(19);
+        sceneHistory.reset(SceneId::MainMenu);
+        sceneHistory.push(SceneId::OnlineTop);
         screen = new CharacterSelect(nullptr);
         h.adopt(screen);
     }

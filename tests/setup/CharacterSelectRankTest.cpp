@@ -71,7 +71,7 @@ void prepareTwoPlayers(uint16_t first, uint16_t second)
 struct Screen {
     Screen() : h(7, 5)
     {
-        sceneHistory.reset(5);
+        sceneHistory.reset(SceneId::MainMenu);
         screen = new CharacterSelect(nullptr);
         h.adopt(screen);
     }

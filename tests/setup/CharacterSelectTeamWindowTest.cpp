@@ -86,7 +86,7 @@ struct TeamWindow {
         std::memset(&matchRoster, 0, sizeof matchRoster);
         std::memset(&playerTable, 0, sizeof playerTable);
         matchSetupLocal(0, 4, 2);
-        sceneHistory.reset(5);
+        sceneHistory.reset(SceneId::MainMenu);
         screen = new CharacterSelect(nullptr);
         h.adopt(screen);
     }

@@ -20,6 +20,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/UserIdManager.h"
 #include "support/SeatedUsers.h"
 #include "setup/CharacterSelect.h"
@@ -43,7 +44,7 @@ void prepare(SetupKind setup, int count, int computers, int rule = 1)
     case SetupKind::Single: matchSetupSingle(rule); break;
     case SetupKind::Local: matchSetupLocal(rule, count, computers); break;
     case SetupKind::Roster:
-        matchSettings.sceneKind = 4;
+        matchSettings.sceneKind = SceneKind::Roster;
         matchSettings.rule = rule;
         matchRoster.entrantCount = static_cast<uint8_t>(count);
         matchRoster.computerCount = static_cast<uint8_t>(computers);
@@ -57,7 +58,7 @@ void prepare(SetupKind setup, int count, int computers, int rule = 1)
 struct Screen {
     explicit Screen(int32_t from = 5) : h(7, from)
     {
-        sceneHistory.reset(5);
+        sceneHistory.reset(SceneId::MainMenu);
         screen = new CharacterSelect(nullptr);
         h.adopt(screen);
     }

@@ -22,6 +22,7 @@
 #include "menu/MenuResumeState.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
+#include "runtime/SceneId.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/RuleResetRequest.h"
 #include "runtime/shell/FrameLoop.h"
@@ -226,7 +227,7 @@ TEST_F(HitorideSelectTest, HitorideEachRuleWritesItsSinglePlay)
     const Row rows[] = {{0, 10, 1, 3, 1}, {kRight, 11, 0, 4, 0}};
     for (const Row& row : rows) {
         SetUp();
-        sceneHistory.reset(25);
+        sceneHistory.reset(SceneId::CabinetEntry);
         h.sceneRequests.clear();
         if (seq) {
             TaskBase::kill(seq);
@@ -242,12 +243,12 @@ TEST_F(HitorideSelectTest, HitorideEachRuleWritesItsSinglePlay)
         EXPECT_EQ(seq->topId(), row.endId);
         EXPECT_EQ(h.sceneRequests[0].scene, 7);
         EXPECT_EQ(h.sceneRequests[0].history.ids[h.sceneRequests[0].history.top], 5);
-        EXPECT_EQ(matchSettings.sceneKind, 2) << "a single arcade play";
+        EXPECT_EQ(matchSettings.sceneKind, SceneKind::Endless) << "a single arcade play";
         EXPECT_EQ(matchSettings.rule, row.rule);
         EXPECT_EQ(matchSettings.playerCount, 1);
         EXPECT_EQ(presenceStatus.kind, row.presence);
         EXPECT_EQ(arcadePlayState.rule, row.classicFlag);
-        EXPECT_EQ(Nubi::Main::matchReturnSceneId, 26) << "after the play: game over";
+        EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::GameOver) << "after the play: game over";
         EXPECT_EQ(menuResumeState.reason, MenuResumeState::kReasonSingleSelect);
         EXPECT_EQ(menuResumeState.cursor, row.move ? 1 : 0);
     }

@@ -17,6 +17,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/shell/SystemInit.h"
 #include "runtime/UserIdTable.h"
 #include "setup/MinnadeLinkUserData.h"
@@ -80,8 +81,8 @@ protected:
         std::memset(&playerTable, 0, sizeof playerTable);
         ruleResetRequest = 0;
         presenceStatus.setKind(0);
-        Nubi::Main::matchReturnSceneId = 29;
-        currentSceneId = 5;
+        Nubi::Main::matchReturnSceneId = SceneId::None;
+        currentSceneId = SceneId::MainMenu;
         countBefore = signOutScreenCount;
         systemTextLoad();  // the join notice's format
     }
@@ -191,17 +192,17 @@ TEST_P(MinnadeSelectTableTest, MinnadeCountAndStyleGiveTheirDialogRangesAndSetti
         }
         ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 400));
         for (const MenuHarness::SceneRequest& r : h.sceneRequests) EXPECT_EQ(r.scene, 7);
-        EXPECT_EQ(Nubi::Main::matchReturnSceneId, 5);
+        EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::MainMenu);
         EXPECT_EQ(presenceStatus.kind, 5 + 2 * c.style);  // classic
         EXPECT_EQ(presenceStatus.value1, c.players);
         EXPECT_EQ(matchSettings.rule, 1) << "classic is rule 1";
         if (c.style == 0) {
-            EXPECT_EQ(matchSettings.sceneKind, 1);
+            EXPECT_EQ(matchSettings.sceneKind, SceneKind::Versus);
             EXPECT_EQ(matchSettings.playerCount, c.players);
             for (int i = 0; i < c.players; ++i)
                 EXPECT_EQ(entryComputerNumber(matchSettings.entries[i]) != 0, i >= c.players - c.computers) << i;
         } else {
-            EXPECT_EQ(matchSettings.sceneKind, 4);
+            EXPECT_EQ(matchSettings.sceneKind, SceneKind::Roster);
             EXPECT_EQ(matchSettings.playerCount, 2);
             EXPECT_EQ(matchRoster.setupCounter, 0);
             EXPECT_EQ(matchRoster.entrantCount, c.players);

@@ -65,7 +65,7 @@ protected:
         matchSetupOnline(count, host ? 0 : 1);
         matchSettings.rule = 1;
         for (MatchEntry& e : matchSettings.entries) e.slotFlags = static_cast<uint16_t>((e.slotFlags & ~kSlotKindMask) | 2);
-        sceneHistory.reset(5);
+        sceneHistory.reset(SceneId::MainMenu);
         screen = new PreGameSettingTask(nullptr);
         h.adopt(screen);
     }

@@ -14,6 +14,7 @@
 #include "online/MatchSettings.h"
 #include "runtime/PlayerTable.h"
 #include "rules/RuleOptions.h"
+#include "runtime/SceneId.h"
 #include "setup/PreGameSettingTask.h"
 #include "support/HeadlessGraphics.h"
 #include "support/MenuHarness.h"
@@ -80,7 +81,7 @@ TEST_F(PreGameReadBackTest, PreGameEightPlayerRosterShowsEveryPanel)
     loadSystemFont();
     std::memset(&playerTable, 0, sizeof playerTable);
     std::memset(&matchRoster, 0, sizeof matchRoster);
-    matchSettings.sceneKind = 4;
+    matchSettings.sceneKind = SceneKind::Roster;
     matchSettings.rule = 0;
     matchRoster.entrantCount = 8;
     matchRoster.computerCount = 6;

@@ -13,6 +13,7 @@
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "rules/RuleOptions.h"
+#include "runtime/SceneId.h"
 #include "setup/PreGameRules.h"
 #include "setup/PreGameSettingBg.h"
 #include "setup/PreGameSettingTask.h"
@@ -48,7 +49,7 @@ void prepare(Kind setup, int count, int computers, int rule = 1)
     case Kind::Single: matchSetupSingle(rule); break;
     case Kind::Local: matchSetupLocal(rule, count, computers); break;
     case Kind::Roster:
-        matchSettings.sceneKind = 4;
+        matchSettings.sceneKind = SceneKind::Roster;
         matchSettings.rule = rule;
         matchRoster.entrantCount = static_cast<uint8_t>(count);
         matchRoster.computerCount = static_cast<uint8_t>(computers);
@@ -65,7 +66,7 @@ void prepare(Kind setup, int count, int computers, int rule = 1)
 struct Screen {
     Screen() : h(8, 7)
     {
-        sceneHistory.reset(5);
+        sceneHistory.reset(SceneId::MainMenu);
         fadeLevel = -16.0f;
         screen = new PreGameSettingTask(nullptr);
         h.adopt(screen);

@@ -25,6 +25,7 @@
 #include "platform/SysTime.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "solo/AutoSaveCheck.h"
 #include "solo/DemoPlay.h"
@@ -293,7 +294,7 @@ TEST_F(AttractTest, AttractCoinAndStartThroughThePlatformLeadToTheCabinetEntry)
     EXPECT_TRUE(logo->startAccepted);
     for (int f = 0; f < 200 && sceneSwitchState != kSceneSwitchLeaving; ++f) frame();
     EXPECT_EQ(sceneSwitchState, kSceneSwitchLeaving);
-    EXPECT_EQ(nextSceneId, 25);
+    EXPECT_EQ(nextSceneId, SceneId::CabinetEntry);
     ::Input::InputPf::destroy();
 }
 
@@ -313,7 +314,7 @@ TEST_F(AttractTest, AttractSoundOffSilencesJingleStartAndMusicWithoutWaiting)
         h->script({{100, 0, kStart, 0}, {101, 0, 0, 0}});
         ASSERT_TRUE(runUntilRequest(1000));
         EXPECT_EQ(h->sceneRequests[0].frame, 100 + 30 + 60 + 1) << "no wait for a sound";
-        currentSceneId = 3;
+        currentSceneId = SceneId::Title;
         h->adopt(new TitleTask(nullptr));  // the music starts as the title is made
         std::vector<int32_t> effects, music;
         for (const auto& heard : recorder.heard) {
@@ -335,7 +336,7 @@ protected:
     {
         AttractTest::SetUp();
         start(3, 0);
-        sceneHistory.reset(5);
+        sceneHistory.reset(SceneId::MainMenu);
         fadeLevel = 16.0f;
         title = new TitleTask(nullptr);
         h->adopt(title);
@@ -345,7 +346,7 @@ protected:
 
 TEST_F(AttractTitleTest, AttractTitleSetsUpAndFadesInWithinEightFrames)
 {
-    EXPECT_EQ(matchSettings.sceneKind, 1);
+    EXPECT_EQ(matchSettings.sceneKind, SceneKind::Versus);
     EXPECT_EQ(matchSettings.rule, 1);
     EXPECT_EQ(matchSettings.playerCount, 2);
     EXPECT_EQ(matchSettings.entryScreen, 2);
@@ -472,12 +473,12 @@ TEST_F(AttractTest, AttractDemoAlternatesClassicAndBlaze)
     const int32_t rules[] = {1, 0, 1};
     for (int32_t rule : rules) {
         h->sceneRequests.clear();
-        currentSceneId = 4;
+        currentSceneId = SceneId::DemoPlay;
         h->adopt(new DemoPlay(nullptr));
         h->frame();
         ASSERT_EQ(h->sceneRequests.size(), 1u);
         EXPECT_EQ(h->sceneRequests[0].scene, 9);
-        EXPECT_EQ(matchSettings.sceneKind, 3);
+        EXPECT_EQ(matchSettings.sceneKind, SceneKind::AttractDemo);
         EXPECT_EQ(matchSettings.rule, rule);
         EXPECT_EQ(matchSettings.playerCount, 2);
         EXPECT_FALSE(display->isPressStartShown());
@@ -493,11 +494,11 @@ TEST_F(AttractTest, AttractTwoCyclesThroughTheSceneTable)
     std::vector<int32_t> demoRules;
     // The demo match stands in: arriving at scene 9 it is over at once and the logo follows.
     for (int i = 0; i < 8000 && demoRules.size() < 2; ++i) {
-        h->createScenes = nextSceneId != 9;
+        h->createScenes = nextSceneId != SceneId::Match2P;
         h->frame();
-        if (currentSceneId == 9 && sceneSwitchState == kSceneSwitchRunning) {
+        if (currentSceneId == SceneId::Match2P && sceneSwitchState == kSceneSwitchRunning) {
             demoRules.push_back(matchSettings.rule);
-            sceneChangeRequest(0);
+            sceneChangeRequest(SceneId::Logo);
         }
     }
     ASSERT_EQ(demoRules, (std::vector<int32_t>{1, 0}));

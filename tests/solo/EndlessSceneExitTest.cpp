@@ -15,8 +15,8 @@ using EndlessSceneExitTest = endless_scene_fixture::EndlessSceneFixture;
 TEST_F(EndlessSceneExitTest, LeavingWithReasonsOneTwoAndSixLeavesALonePlayer)
 {
     setUpRun(1);
-    ASSERT_TRUE(sceneSwitchStart(6));
-    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
     ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
     const MatchEntry opponent = matchSettings.entries[1];
     ASSERT_FALSE(entryIsEmpty(opponent)) << "an opponent stands in entry 1";

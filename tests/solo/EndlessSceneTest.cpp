@@ -50,8 +50,8 @@ protected:
 TEST_F(EndlessSceneTest, OpponentsComeInEachDefeatIsAWinAndTheBestRunIsKept)
 {
     setUpRun(1);
-    ASSERT_TRUE(sceneSwitchStart(6));
-    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
     ASSERT_NE(scene(), nullptr) << "scene 6 is the endless scene";
     const int human = matchSettings.entries[0].character;
 
@@ -69,10 +69,10 @@ TEST_F(EndlessSceneTest, OpponentsComeInEachDefeatIsAWinAndTheBestRunIsKept)
     scene()->getManager()->getMatchPlayer(0)->loseField();
     ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
     // The result: the count shows, a key confirms it, the new record is stored.
-    ASSERT_TRUE(runUntilState(24, 60 * 30));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
     ASSERT_TRUE(runUntil([this] {
         if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
-        return scene()->state != 24;
+        return scene()->state != Nubi::Main::SceneState::RecordScreen;
     }, 60 * 20));
     const uint8_t* record = playerTable.entries[0].game.endlessRecords[1];
     EXPECT_EQ(record[4] | (record[5] << 8), 2) << "two wins stored for the classic rule";
@@ -81,7 +81,7 @@ TEST_F(EndlessSceneTest, OpponentsComeInEachDefeatIsAWinAndTheBestRunIsKept)
     EXPECT_EQ(blaze[4], 0) << "the Blaze record is not touched";
 
     // Leaving: one player again, entry 1 empty.
-    ASSERT_TRUE(runUntilStatePassingResults(16, 60 * 30));
+    ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 30));
     scene()->menu.chosen = 7;
     ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene == nullptr; }, 120));
     EXPECT_EQ(matchSettings.playerCount, 1);
@@ -96,8 +96,8 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
     arcadePlayState.setFlag(ArcadePlayState::kSingleMode, true);
     arcadePlayState.saWins = 5;
     const std::u16string humanName(matchSettings.entries[0].name);
-    ASSERT_TRUE(sceneSwitchStart(6));
-    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
     ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
     EXPECT_EQ(scene()->getWins(), 5) << "the carried count is shown on the first opponent";
     const MatchEntry& opponent = matchSettings.entries[1];
@@ -144,8 +144,8 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
 TEST_F(EndlessSceneReadsTest, EachNewOpponentReadsItsOwnLargePicture)
 {
     setUpRun(1);
-    ASSERT_TRUE(sceneSwitchStart(6));
-    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
     ASSERT_TRUE(defeatOpponent());
     const int first = matchSettings.entries[1].character;
     ASSERT_TRUE(runUntil([] { return loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kLoading; }, 60 * 20));
@@ -164,8 +164,8 @@ TEST_F(EndlessSceneReadsTest, EachNewOpponentReadsItsOwnLargePicture)
 TEST_F(EndlessSceneReadsTest, TheOpponentsPicturesAreReadInTheBackgroundAndTheReadsLetGo)
 {
     setUpRun(1);
-    ASSERT_TRUE(sceneSwitchStart(6));
-    ASSERT_TRUE(runUntilScene(6, 10));
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
     // The loader waits for its reads; the reads are delivered by a later frame.
     ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kLoading; }, 60));
     Nubi::P2P::TokoPlayerLoadAsync* l = loader();

@@ -49,8 +49,8 @@ protected:
         taskSystemInit();
         randSeed(5);
         scene_ = new Nubi::Main::HeadlessScene(nullptr);
-        for (int f = 0; f < 2000 && scene_->state != 14; ++f) frame();
-        ASSERT_EQ(scene_->state, 14) << "the first game runs";
+        for (int f = 0; f < 2000 && scene_->state != Nubi::Main::SceneState::Play; ++f) frame();
+        ASSERT_EQ(scene_->state, Nubi::Main::SceneState::Play) << "the first game runs";
         ASSERT_NE(player(), nullptr);
     }
     void TearDown() override
@@ -501,8 +501,8 @@ TEST_F(ScriptCommandsTest, ExitTutorialFinishesTheMatchAndTheSceneGoesOnToItsEnd
     // The scene is not left: it sees the finished match and goes on to the match's end.
     frame();
     EXPECT_EQ(scene_->exitReason, 0);
-    EXPECT_GE(scene_->state, 15);
-    EXPECT_NE(scene_->state, 30);
+    EXPECT_GE(scene_->state, Nubi::Main::SceneState::GameEnd);
+    EXPECT_NE(scene_->state, Nubi::Main::SceneState::Leaving);
 }
 
 TEST_F(ScriptCommandsTest, ExitTutorialLeavesADecidedMatchAlone)

@@ -46,9 +46,9 @@ protected:
 
 TEST_F(StaffRollDraw, StaffRollFirstSectionShowsItsBackgroundAndPicture)
 {
-    currentSceneId = 10;
-    sceneHistory.reset(1);
-    sceneHistory.push(3);
+    currentSceneId = SceneId::StaffRoll;
+    sceneHistory.reset(SceneId::Notice);
+    sceneHistory.push(SceneId::Title);
     TaskBase* roll = sceneTable[10].factory(nullptr);
     ASSERT_NE(roll, nullptr);
     AdventureStaffRoll* r = staffRollInstance;

@@ -151,8 +151,8 @@ protected:
     void SetUp() override
     {
         h = std::make_unique<MenuHarness>(10, 3);
-        sceneHistory.reset(1);
-        sceneHistory.push(3);
+        sceneHistory.reset(SceneId::Notice);
+        sceneHistory.push(SceneId::Title);
         h->afterTasks = [] {
             if (staffRollInstance) staffRollFinishReads(staffRollInstance->loader);
         };
@@ -176,7 +176,7 @@ TEST_F(StaffRollSceneTest, StaffRollPressSkipsWithAnEightFrameMusicFade)
 
 TEST_F(StaffRollSceneTest, StaffRollAsAChildOnlyRemovesItself)
 {
-    currentSceneId = 16;
+    currentSceneId = SceneId::MenuClubRoomList;
     auto* owner = new TaskBase(1, nullptr);
     h->adopt(owner);
     AdventureStaffRoll* r = staffRollCreate(owner, true);
@@ -192,7 +192,7 @@ TEST_F(StaffRollSceneTest, StaffRollAsAChildOnlyRemovesItself)
 
 TEST_F(StaffRollSceneTest, StaffRollSecondRollReplacesTheFirst)
 {
-    currentSceneId = 16;
+    currentSceneId = SceneId::MenuClubRoomList;
     auto* owner = new TaskBase(1, nullptr);
     h->adopt(owner);
     AdventureStaffRoll* first = staffRollCreate(owner, true);
@@ -437,7 +437,7 @@ TEST_F(StaffRollSceneTest, StaffRollEndCommitsTheWaitingWinPoints)
     ASSERT_EQ(Nubi::PointGetNormal::pointGetTypeNormalInstance, display);
     display->pendingValue = 7;
     display->hasPending = true;
-    currentSceneId = 16;
+    currentSceneId = SceneId::MenuClubRoomList;
     AdventureStaffRoll* r = staffRollCreate(display, true);
     h->script({{10, 0, 0x1, 0}, {11, 0, 0, 0}});
     ASSERT_TRUE(h->runUntil([&] { return r->state == AdventureStaffRoll::kStateRelease; }, 100));

@@ -1,3 +1,4 @@
+#include "runtime/SceneId.h"
 #include "solo/HeadlessTournament.h"
 #include "solo/TournamentHost.h"
 #include "solo/TournamentModel.h"
@@ -527,7 +528,7 @@ TEST_F(TournamentModelTest, SaveWritesHeaderAndTrailerAtTheirOffsets)
     MatchEntry entriesBefore[8];
     std::memcpy(entriesBefore, matchRoster.entries, sizeof entriesBefore);
     matchSettings.rule = 1;
-    matchSettings.sceneKind = 1;
+    matchSettings.sceneKind = SceneKind::Versus;
     matchSettings.playerCount = 3;
 
     model.saveState();
@@ -556,8 +557,8 @@ TEST_F(TournamentModelTest, SaveWritesHeaderAndTrailerAtTheirOffsets)
     EXPECT_EQ(b[1018], 0xDD);
     for (int j = 0; j < 4; ++j) EXPECT_EQ(b[1020 + j], 0xC0 + j);
     EXPECT_EQ(std::memcmp(entriesBefore, matchRoster.entries, sizeof entriesBefore), 0);
-    EXPECT_EQ(matchSettings.sceneKind, 4);
-    EXPECT_EQ(matchSettings.matchKind, 0);
+    EXPECT_EQ(matchSettings.sceneKind, SceneKind::Roster);
+    EXPECT_EQ(matchSettings.matchKind, MatchKind::Ordinary);
     EXPECT_EQ(matchSettings.playerCount, 2);
     EXPECT_EQ(matchSettings.rule, 1);
 }
@@ -597,13 +598,13 @@ TEST_F(TournamentModelTest, PlayedMatchIsHandedOffAndReadBack)
         matchRoster.entries[1].slotFlags = 1;
         matchRoster.entries[0].keyLayout = 0x85;
         for (char16_t& u : matchRoster.entries[1].name) u = u'X';  // no terminator
-        Nubi::Main::matchReturnSceneId = 29;
+        Nubi::Main::matchReturnSceneId = SceneId::None;
         startFirstMatch(model, host);
 
         EXPECT_EQ(host.leftFor, 9);
         EXPECT_EQ(model.state, TournamentModel::kStateLeaving);
-        EXPECT_EQ(Nubi::Main::matchReturnSceneId, 24);
-        EXPECT_EQ(matchSettings.sceneKind, 4);
+        EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::Tournament);
+        EXPECT_EQ(matchSettings.sceneKind, SceneKind::Roster);
         EXPECT_EQ(matchSettings.playerCount, 2);
         const MatchEntry& m0 = matchSettings.entries[0];
         const MatchEntry& m1 = matchSettings.entries[1];
@@ -736,7 +737,7 @@ TEST_F(TournamentModelTest, BackingOutOfSeatingSavesAndStartsAgainFromTheRoster)
     model.updateEntry(TournamentModel::kButtonBack, host);
     EXPECT_EQ(host.leftFor, 8);
     EXPECT_EQ(model.state, TournamentModel::kStateLeaving);
-    EXPECT_EQ(matchSettings.sceneKind, 4);
+    EXPECT_EQ(matchSettings.sceneKind, SceneKind::Roster);
     EXPECT_EQ(rosterBytes()[18], 6);
     EXPECT_EQ(rosterBytes()[19], 3);
     EXPECT_EQ(rosterBytes()[21], 1);

@@ -2,6 +2,7 @@
 // computers, seating again, the 80-frame waits, the pause window, computer matches decided or
 // watched), a whole tournament of five entrants with three computers and a third-place match
 // played across its visits to the match scene, and the bracket screen's page timings.
+#include "runtime/SceneId.h"
 #include "support/MenuHarness.h"
 
 #include "online/MatchSettings.h"
@@ -28,10 +29,6 @@ namespace tournament_scene_test {
 
 namespace {
 
-constexpr int kSceneMenus = 5;
-constexpr int kSceneSettings = 8;
-constexpr int kSceneMatch = 9;
-constexpr int kSceneTournament = 24;
 constexpr uint32_t kDecide = ::Input::kButtonKey0;
 constexpr uint32_t kAllRandom = 0x8;
 constexpr uint32_t kPause = 0x8;
@@ -55,7 +52,7 @@ public:
         checkLookups();
         task = nullptr;
         h.reset();
-        h = std::make_unique<MenuHarness>(kSceneTournament, previous);
+        h = std::make_unique<MenuHarness>(SceneId::Tournament, previous);
         task = new TournamentTask(nullptr);
         h->adopt(task);
     }
@@ -99,7 +96,7 @@ public:
     {
         randSeed(3);
         roster(2, 2, false);
-        enter(kSceneSettings);
+        enter(SceneId::PreGameSettings);
         if (!until(6, 600)) return false;
         answer(0);
         if (!until(16, 600)) return false;
@@ -110,7 +107,7 @@ public:
     bool seatAndConfirm(int entrants, int computers)
     {
         roster(entrants, computers, false);
-        enter(kSceneSettings);
+        enter(SceneId::PreGameSettings);
         if (!seating()) return false;
         tap(0, kAllRandom);
         answer(0);
@@ -126,7 +123,7 @@ public:
 TEST_F(TournamentSceneTest, TournamentWithoutComputersGoesStraightToTheQuestion)
 {
     roster(4, 0, false);
-    enter(kSceneSettings);
+    enter(SceneId::PreGameSettings);
     ASSERT_TRUE(seating());
     std::vector<int> seen;
     h->hold(0, kAllRandom);
@@ -142,7 +139,7 @@ TEST_F(TournamentSceneTest, TournamentWithoutComputersGoesStraightToTheQuestion)
 TEST_F(TournamentSceneTest, TournamentSecondButtonUndoesTheComputersAndTheLastPerson)
 {
     roster(5, 3, true);
-    enter(kSceneSettings);
+    enter(SceneId::PreGameSettings);
     ASSERT_TRUE(seating());
     tap(0, kAllRandom);
     ASSERT_TRUE(until(6));
@@ -159,11 +156,11 @@ TEST_F(TournamentSceneTest, TournamentSecondButtonUndoesTheComputersAndTheLastPe
 TEST_F(TournamentSceneTest, TournamentBackingOutOfSeatingLeavesForTheSettings)
 {
     roster(3, 1, false);
-    enter(kSceneSettings);
+    enter(SceneId::PreGameSettings);
     ASSERT_TRUE(seating());
     tap(0, ::Input::kButtonKey1);
     ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
-    EXPECT_EQ(h->sceneRequests.back().scene, kSceneSettings);
+    EXPECT_EQ(h->sceneRequests.back().scene, SceneId::PreGameSettings);
 }
 
 TEST_F(TournamentSceneTest, TournamentCardWaitsEightyFramesAndThePauseEndsIt)
@@ -187,13 +184,13 @@ TEST_F(TournamentSceneTest, TournamentCardWaitsEightyFramesAndThePauseEndsIt)
     EXPECT_EQ(state(), held) << "the tournament waits while the window is open";
     tap(3, kDecide);
     ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
-    EXPECT_EQ(h->sceneRequests.back().scene, kSceneMenus);
+    EXPECT_EQ(h->sceneRequests.back().scene, SceneId::MainMenu);
 }
 
 TEST_F(TournamentSceneTest, TournamentPauseButtonDoesNothingDuringTheQuestion)
 {
     roster(4, 0, false);
-    enter(kSceneSettings);
+    enter(SceneId::PreGameSettings);
     ASSERT_TRUE(seating());
     tap(0, kAllRandom);
     ASSERT_TRUE(until(6));
@@ -220,7 +217,7 @@ TEST_F(TournamentSceneTest, TournamentComputerMatchIsDecidedOrWatched)
         SCOPED_TRACE(button);
         randSeed(7);
         roster(2, 2, false);
-        enter(kSceneSettings);
+        enter(SceneId::PreGameSettings);
         ASSERT_TRUE(until(6, 600)) << "two computers seat themselves";
         answer(0);
         ASSERT_TRUE(until(16, 600));
@@ -234,7 +231,7 @@ TEST_F(TournamentSceneTest, TournamentComputerMatchIsDecidedOrWatched)
             EXPECT_NE(final->winner, BracketNode::kNoWinner);
         } else {
             ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 300));
-            EXPECT_EQ(h->sceneRequests.back().scene, kSceneMatch);
+            EXPECT_EQ(h->sceneRequests.back().scene, SceneId::Match2P);
             EXPECT_NE(entryComputerNumber(matchSettings.entries[0]), 0);
             EXPECT_NE(entryComputerNumber(matchSettings.entries[1]), 0);
         }
@@ -261,7 +258,7 @@ TEST_F(TournamentSceneTest, TournamentFinalWithoutAnEntrantLeavesTheChampionPage
     ASSERT_TRUE(until(25, 200));
     tap(1, kDecide);
     ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
-    EXPECT_EQ(h->sceneRequests.back().scene, kSceneMenus);
+    EXPECT_EQ(h->sceneRequests.back().scene, SceneId::MainMenu);
 }
 
 namespace {
@@ -285,7 +282,7 @@ static Outcome playTournament(TournamentSceneTest& t, uint32_t seed, int entrant
     Outcome out;
     randSeed(seed);
     t.roster(entrants, computers, true);
-    t.enter(kSceneSettings);
+    t.enter(SceneId::PreGameSettings);
     for (int life = 0; life < 12; ++life) {
         for (int guard = 0; guard < 6000; ++guard) {
             if (!t.h->sceneRequests.empty()) break;
@@ -319,9 +316,9 @@ static Outcome playTournament(TournamentSceneTest& t, uint32_t seed, int entrant
             break;
         }
         const int scene = t.h->sceneRequests.back().scene;
-        if (scene != kSceneMatch) {
-            if (scene != kSceneMenus) ADD_FAILURE() << "left for " << scene << " life " << life;
-            out.endedInMenus = scene == kSceneMenus;
+        if (scene != SceneId::Match2P) {
+            if (scene != SceneId::MainMenu) ADD_FAILURE() << "left for " << scene << " life " << life;
+            out.endedInMenus = scene == SceneId::MainMenu;
             break;
         }
         ++out.matchVisits;
@@ -331,7 +328,7 @@ static Outcome playTournament(TournamentSceneTest& t, uint32_t seed, int entrant
         matchSettings.entries[1].slotFlags &= static_cast<uint16_t>(~kSlotSetWinner);
         matchSettings.entries[0].gameWins = static_cast<uint16_t>(tournamentGamesNeeded());
         matchSettings.entries[1].gameWins = 0;
-        t.enter(kSceneMatch);
+        t.enter(SceneId::Match2P);
     }
     if (t.task) {
         for (int i = 0; i < 16; ++i) out.winners[i] = t.task->model.nodes[i].winner;
@@ -375,7 +372,7 @@ TEST_F(TournamentSceneTest, TournamentResumeIgnoresAnInvalidSavedState)
 {
     roster(4, 1, false);
     matchRoster.setupCounter = 9;  // the saved current round: no such round
-    enter(kSceneMatch);
+    enter(SceneId::Match2P);
     h->frames(3);
     EXPECT_NE(state(), 1) << "an invalid saved state is never resumed";
     EXPECT_TRUE(state() == 0 || state() == 2) << state();

@@ -47,7 +47,8 @@ void frame()
 // ended or changed it).
 bool ensureMatch()
 {
-    if (scene && Nubi::Main::inGameScene == scene && scene->state == 14 && scene->getManager()) return true;
+    if (scene && Nubi::Main::inGameScene == scene && scene->state == Nubi::Main::SceneState::Play && scene->getManager())
+        return true;
     Nubi::Script::attachDirector(nullptr);
     taskSystemTerm();
     taskSystemInit();
@@ -55,8 +56,8 @@ bool ensureMatch()
     std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
     randSeed(9);
     scene = new Nubi::Main::HeadlessScene(nullptr);
-    for (int f = 0; f < 2000 && scene->state != 14; ++f) frame();
-    return scene->state == 14;
+    for (int f = 0; f < 2000 && scene->state != Nubi::Main::SceneState::Play; ++f) frame();
+    return scene->state == Nubi::Main::SceneState::Play;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "runtime/FrameTimeLog.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/shell/GameMain.h"

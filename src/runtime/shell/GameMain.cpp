@@ -6,6 +6,7 @@
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/Memory.h"
+#include "runtime/SceneId.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/Stats.h"
 #include "runtime/TextUtil.h"
@@ -20,7 +21,6 @@
 namespace {
 
 // The first scene after the system start-up: the notice.
-constexpr int32_t kFirstScene = 1;
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // An owned copy of `length` bytes of `text`, terminated.
@@ -123,7 +123,7 @@ void gameMainStart()
     subThreadMainLoop = new SubThreadMainLoop::ExecuteSubThreadMainLoop;
 
     startupTrace("GameMain.systemStartupTask");
-    new SystemStartupTask(nullptr, kFirstScene);
+    new SystemStartupTask(nullptr, SceneId::Notice);
 
     startupTrace("GameMain.networkManager");
     delete networkManager;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>  // before the task header, which uses size_t
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 #include "runtime/Thread.h"
 #include "runtime/PlayerTable.h"
@@ -20,7 +21,7 @@ class PlatformStartupSaveTask;
 
 class SystemStartupTask : public TaskBase {
 public:
-    static constexpr int32_t kTestModeScene = 28;
+    static constexpr int32_t kTestModeScene = SceneId::TestMode;
 
     // A task of group 0 with no parent, state 0.
     SystemStartupTask(TaskBase* parent, int32_t firstScene);

@@ -1,3 +1,4 @@
+#include "runtime/SceneId.h"
 #include "support/HeadlessGraphics.h"
 #include "graphic/Graphic.h"
 #include "online/MatchSettings.h"
@@ -259,8 +260,8 @@ protected:
         dir_ = std::string(pattern) + "/";
         VynTest::reset(dir_.c_str());
         quitRequested = false;
-        currentSceneId = 3;
-        matchSettings.sceneKind = 0;
+        currentSceneId = SceneId::Title;
+        matchSettings.sceneKind = SceneKind::Single;
     }
     void TearDown() override
     {
@@ -269,7 +270,7 @@ protected:
              FTW_DEPTH | FTW_PHYS);
         quitRequested = false;
         currentSceneId = kSceneNone;
-        matchSettings.sceneKind = 0;
+        matchSettings.sceneKind = SceneKind::Single;
     }
 
     void restartWith(const std::string& file, const std::string& text)
@@ -327,17 +328,17 @@ TEST_F(PlatformStepTest, TitleExitIsIgnoredWithAFixedTitleAndOnlyWhenNewlyPresse
 
     restartWith("cabinet_settings.txt", "fixed_title = 0\n");
     VynTest::press(kVynInputTitleExit);
-    currentSceneId = 5;  // pressed in a menu: seen by this step only
+    currentSceneId = SceneId::MainMenu;  // pressed in a menu: seen by this step only
     PlatformStep();
     EXPECT_FALSE(quitRequested);
-    currentSceneId = 3;
+    currentSceneId = SceneId::Title;
     PlatformStep();  // still held, no longer newly pressed
     EXPECT_FALSE(quitRequested);
 }
 
 TEST_F(PlatformStepTest, ErrorQuitsAndTestSwitchRestartsInAnyScene)
 {
-    currentSceneId = 7;
+    currentSceneId = SceneId::CharacterSelect;
     VynTest::setPlatformError(true);
     PlatformStep();
     EXPECT_TRUE(quitRequested);

@@ -90,7 +90,7 @@ TEST_F(StartupTaskTest, TheFirstSceneFollowsThePlatformStartUpAndRepairedRecords
     ASSERT_GE(doneFrame, 0);
     ASSERT_GE(sceneFrame, 0);
     EXPECT_GE(sceneFrame - doneFrame, 5);
-    EXPECT_EQ(currentSceneId, 1);
+    EXPECT_EQ(currentSceneId, SceneId::Notice);
     EXPECT_TRUE(recordsRepairedBeforeScene);
     EXPECT_EQ(operatorSettings.playMinutes, 5u) << "an intact record is kept";
     EXPECT_EQ(Backup_getRecordStatus(2), 0u);
