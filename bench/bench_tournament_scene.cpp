@@ -7,7 +7,7 @@
 
 #include "match/MatchSettings.h"
 #include "match/ReplaySaveDialog.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
 #include "solo/HeadlessTournament.h"

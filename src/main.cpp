@@ -4,7 +4,7 @@
 #include "platform/ProcessEntry.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/GameMain.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstdio>
 #include <cstring>

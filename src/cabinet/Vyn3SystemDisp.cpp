@@ -20,7 +20,7 @@
 #include "platform/vyn/Vyn.h"
 #include "runtime/FileArchive.h"
 #include "runtime/FrameLoop.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstdio>
 

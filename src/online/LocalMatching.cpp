@@ -1,7 +1,7 @@
 #include "online/LocalMatching.h"
 
 #include "platform/SysSocket.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 
 #include <cstring>
 

@@ -12,7 +12,7 @@
 #include "runtime/SubThreadMainLoop.h"
 #include "runtime/SystemInit.h"
 #include "runtime/SystemStartupTask.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstring>
 

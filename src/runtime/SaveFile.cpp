@@ -3,8 +3,8 @@
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynBackup.h"
-#include "runtime/ByteReader.h"
-#include "runtime/Crc.h"
+#include "platform/ByteReader.h"
+#include "platform/Crc.h"
 
 #include <cstdio>
 #include <cstring>

@@ -17,7 +17,7 @@
 #include "platform/vyn/Vyn.h"
 #include "runtime/AssetPath.h"
 #include "runtime/Clock.h"
-#include "runtime/CriticalSection.h"
+#include "platform/CriticalSection.h"
 #include "runtime/DataConvert.h"
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/FrameLoop.h"
@@ -33,7 +33,7 @@
 #include "runtime/Random.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/TaskBase.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "runtime/TrophySystem.h"
 
 SystemErrorDialog* systemErrorDialog = nullptr;

@@ -9,7 +9,7 @@
 #include "match/NetPlay.h"
 #include "online/NetworkManager.h"
 #include "support/RecordingNetworkManager.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
 #include "support/NetPlayLoop.h"

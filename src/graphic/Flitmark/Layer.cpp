@@ -1,5 +1,5 @@
 #include "graphic/Flitmark/Layer.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "graphic/Flitmark/Scene.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "platform/audio/AdxDecoder.h"
 
 #include "platform/audio/AudioFormat.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 
 #include <algorithm>
 #include <cmath>

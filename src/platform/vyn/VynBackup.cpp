@@ -1,7 +1,7 @@
 #include "platform/vyn/VynBackup.h"
 
 #include "platform/SysThread.h"
-#include "runtime/Crc.h"
+#include "platform/Crc.h"
 
 #include <atomic>
 #include <cerrno>
