@@ -1,6 +1,5 @@
 #include "runtime/SaveFile.h"
 
-#include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynBackup.h"
 #include "platform/ByteReader.h"
@@ -84,30 +83,21 @@ SaveFileWriter::SaveFileWriter(const char* name, const char magic[4], uint32_t f
     : path_(SaveFile::pathOf(name)), format_(format), capacity_(capacity), image_(SaveFile::kHeaderSize + capacity, 0)
 {
     std::memcpy(magic_, magic, 4);
-    thread_ = sysThreadCreate("SaveFileWriter", 256 * 1024, &SaveFileWriter::threadMain, this, nullptr);
-    if (!thread_) std::fprintf(stderr, "save: cannot start the writer of %s; it is stored by its owner\n", path_.c_str());
+    if (!thread_.start("SaveFileWriter"))
+        std::fprintf(stderr, "save: cannot start the writer of %s; it is stored by its owner\n", path_.c_str());
 }
 
 SaveFileWriter::~SaveFileWriter()
 {
-    if (thread_) {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        sysThreadWait(thread_);
-        sysThreadClose(thread_);
-        thread_ = nullptr;
-    }
+    thread_.stop();
     // Whatever was handed over after the thread ended is stored here.
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<std::mutex> guard(thread_.mutex());
     if (dirty_.load()) store();
 }
 
 uint8_t* SaveFileWriter::tryBegin()
 {
-    if (!mutex_.try_lock()) return nullptr;
+    if (!thread_.mutex().try_lock()) return nullptr;
     return image_.data() + SaveFile::kHeaderSize;
 }
 
@@ -115,41 +105,24 @@ void SaveFileWriter::commit(size_t length)
 {
     length_ = length <= capacity_ ? length : capacity_;
     dirty_.store(true, std::memory_order_release);
-    if (!thread_) store();
-    mutex_.unlock();
-    wake_.notify_one();
+    if (!thread_.running()) store();
+    thread_.mutex().unlock();
+    thread_.wake();
 }
 
 void SaveFileWriter::cancel()
 {
-    mutex_.unlock();
+    thread_.mutex().unlock();
 }
 
 void SaveFileWriter::flush()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!thread_) {
+    std::unique_lock<std::mutex> lock(thread_.mutex());
+    if (!thread_.running()) {
         if (dirty_.load()) store();
         return;
     }
-    idle_.wait(lock, [this] { return !dirty_.load() || stopping_; });
-}
-
-unsigned SaveFileWriter::threadMain(void* self)
-{
-    static_cast<SaveFileWriter*>(self)->run();
-    return 0;
-}
-
-void SaveFileWriter::run()
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return dirty_.load() || stopping_; });
-        if (dirty_.load()) store();
-        idle_.notify_all();
-        if (stopping_) break;
-    }
+    thread_.waitIdle(lock);
 }
 
 // Called with the lock held: the owner cannot touch the buffer meanwhile.
