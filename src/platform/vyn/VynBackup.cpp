@@ -1,5 +1,6 @@
 #include "platform/vyn/VynBackup.h"
 
+#include "platform/ByteReader.h"
 #include "platform/Crc.h"
 
 #include <atomic>
@@ -32,12 +33,6 @@ void putU32(uint8_t* p, uint32_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
     p[2] = static_cast<uint8_t>(v >> 16);
     p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t getU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
 }
 
 bool writeAll(int fd, const uint8_t* bytes, size_t size)
@@ -81,14 +76,19 @@ void encodeRecord(const void* bytes, uint32_t size, std::vector<uint8_t>& image)
 
 RecordStatus decodeRecord(const uint8_t* image, size_t imageSize, size_t expectedSize)
 {
-    if (imageSize < kRecordHeaderSize)
+    ByteReader reader(image, imageSize, ByteReader::Order::Little);
+    uint8_t magic[4] = {};
+    reader.bytes(magic, 4);
+    const uint32_t format = reader.u32();
+    const uint32_t size = reader.u32();
+    const uint32_t checksum = reader.u32();
+    if (!reader.ok())
         return kRecordShort;
-    if (std::memcmp(image, kRecordMagic, 4) != 0 || getU32(image + 4) != kRecordFormat)
+    if (std::memcmp(magic, kRecordMagic, 4) != 0 || format != kRecordFormat)
         return kRecordCorrupt;
-    uint32_t size = getU32(image + 8);
-    if (imageSize - kRecordHeaderSize != size || size != expectedSize)
+    if (reader.remaining() != size || size != expectedSize)
         return kRecordShort;
-    if (crcCompute(image + kRecordHeaderSize, size) != getU32(image + 12))
+    if (crcCompute(reader.view(size), size) != checksum)
         return kRecordCorrupt;
     return kRecordIntact;
 }
