@@ -31,15 +31,11 @@ constexpr const char* kStyleScene = "style_select01_popup";
 constexpr uint8_t kRuleDrawLayer = 80;
 constexpr uint8_t kStyleDrawLayer = 39;
 constexpr uint8_t kGuideCaption = 37;
-constexpr int32_t kSeRefused = 33;
-constexpr int32_t kSeGroupRequest = 2;
 constexpr int32_t kScreenEndClassic = 10;
 constexpr int32_t kScreenEndBlaze = 11;
 constexpr int32_t kSceneGameOver = 26;
 constexpr int32_t kPresenceClassic = 3;
 constexpr int32_t kPresenceBlaze = 4;
-constexpr int32_t kMessageClassic = 44;  // the hint of a rule is the message after it
-constexpr int32_t kMessageBlaze = 46;
 constexpr uint16_t kMaxCount16 = 0xFFFF;
 
 
@@ -347,7 +343,7 @@ void HitorideSelectTask::commitSelection()
 void HitorideSelectTask::updateTexts()
 {
     const int32_t rule = hintOpen ? rememberedRule : cursor;
-    const int32_t base = rule == kRuleBlaze ? kMessageBlaze : kMessageClassic;
+    const int32_t base = ruleMessage(rule);
     putWindowText(&messageDirty, "message_window", "sysfont0", messageWindow, messageBoxOffset, &messageBoxKnown, base,
                   true);
     putWindowText(&hintDirty, "window_hint", "sysfont1", hintMessage, hintBoxOffset, &hintBoxKnown, base + 1,

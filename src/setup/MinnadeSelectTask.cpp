@@ -36,12 +36,8 @@ constexpr const char* kStyleArchive = "arcade_select/minnade/minnade.narc";
 constexpr uint8_t kRuleDrawLayer = 40;
 constexpr uint8_t kDialogDrawLayer = 39;
 constexpr int32_t kGuideCaption = 0;
-constexpr int32_t kSeRefused = 33;
 constexpr int32_t kSeNotice = 76;
-constexpr int32_t kSeGroupRequest = 2;
 constexpr int32_t kNoticeText = 23;
-constexpr int32_t kMessageClassic = 44;  // the hint of a rule is the message after it
-constexpr int32_t kMessageBlaze = 46;
 constexpr int32_t kSceneCharacterSelect = 7;
 constexpr int32_t kPresenceVersusClassic = 5;
 constexpr int32_t kPresenceTournamentClassic = 7;
@@ -477,7 +473,7 @@ void MinnadeSelectTask::commitSelection()
 void MinnadeSelectTask::updateTexts()
 {
     const int32_t rule = hintOpen ? rememberedRule : cursor;
-    const int32_t base = rule == kRuleBlaze ? kMessageBlaze : kMessageClassic;
+    const int32_t base = ruleMessage(rule);
 
     if (noticeCountdown > 0 && !signInHoldFlag && --noticeCountdown == 0) {
         notices.dropHead();

@@ -38,10 +38,14 @@ public:
 
 protected:
     static constexpr uint8_t kTextDrawLayer = 40;
+    static constexpr int32_t kSeRefused = 33;
+    static constexpr int32_t kSeGroupRequest = 2;
     // The two rule panels and logos, classic then Blaze.
     static const char* const kPanels[2];
     static const char* const kLogos[2];
 
+    // The table message of a rule's name; its hint is the message after it.
+    static int32_t ruleMessage(int32_t rule) { return rule == kRuleBlaze ? 46 : 44; }
     // The screen's own state and cursor while the hint window is open.
     virtual void enterHintState() = 0;
 
