@@ -10,15 +10,6 @@
 
 namespace SaveFile {
 
-namespace {
-
-void putU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-} // namespace
-
 const char* statusText(Status status)
 {
     switch (status) {
@@ -38,14 +29,12 @@ Status decode(const uint8_t* image, size_t size, const char magic[4], uint32_t f
               const uint8_t** payload, size_t* payloadSize)
 {
     ByteReader reader(image, size, ByteReader::Order::Little);
-    uint8_t fileMagic[4] = {};
-    reader.bytes(fileMagic, 4);
-    const uint32_t fileFormat = reader.u32();
-    const uint32_t length = reader.u32();
-    const uint32_t checksum = reader.u32();
-    if (!reader.ok()) return Status::Truncated;
-    if (std::memcmp(fileMagic, magic, 4) != 0) return Status::BadMagic;
-    if (fileFormat != format) return Status::WrongVersion;
+    Vyn::FileHeader header;
+    if (!Vyn::readFileHeader(reader, header)) return Status::Truncated;
+    if (std::memcmp(header.magic, magic, 4) != 0) return Status::BadMagic;
+    if (header.format != format) return Status::WrongVersion;
+    const uint32_t length = header.length;
+    const uint32_t checksum = header.checksum;
     if (length > maxPayload) return Status::TooLarge;
     const uint8_t* bytes = reader.view(length);
     if (!bytes) return Status::Truncated;
@@ -129,11 +118,7 @@ void SaveFileWriter::flush()
 void SaveFileWriter::store()
 {
     uint8_t* header = image_.data();
-    const uint8_t* payload = header + SaveFile::kHeaderSize;
-    std::memcpy(header, magic_, 4);
-    SaveFile::putU32(header + 4, format_);
-    SaveFile::putU32(header + 8, static_cast<uint32_t>(length_));
-    SaveFile::putU32(header + 12, crcCompute(payload, length_));
+    Vyn::writeFileHeader(header, magic_, format_, header + SaveFile::kHeaderSize, static_cast<uint32_t>(length_));
     std::string error;
     if (Vyn::writeFileAtomic(path_, header, SaveFile::kHeaderSize + length_, error)) {
         failing_ = false;

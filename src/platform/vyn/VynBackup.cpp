@@ -63,13 +63,27 @@ void setWriteStageHook(WriteStageHook hook)
     g_stageHook.store(hook);
 }
 
+void writeFileHeader(uint8_t* out, const void* magic, uint32_t format, const void* bytes, uint32_t length)
+{
+    std::memcpy(out, magic, 4);
+    putU32(out + 4, format);
+    putU32(out + 8, length);
+    putU32(out + 12, crcCompute(bytes, length));
+}
+
+bool readFileHeader(ByteReader& reader, FileHeader& header)
+{
+    reader.bytes(header.magic, 4);
+    header.format = reader.u32();
+    header.length = reader.u32();
+    header.checksum = reader.u32();
+    return reader.ok();
+}
+
 void encodeRecord(const void* bytes, uint32_t size, std::vector<uint8_t>& image)
 {
     image.resize(kRecordHeaderSize + size);
-    std::memcpy(image.data(), kRecordMagic, 4);
-    putU32(image.data() + 4, kRecordFormat);
-    putU32(image.data() + 8, size);
-    putU32(image.data() + 12, crcCompute(bytes, size));
+    writeFileHeader(image.data(), kRecordMagic, kRecordFormat, bytes, size);
     if (size > 0)
         std::memcpy(image.data() + kRecordHeaderSize, bytes, size);
 }
@@ -77,18 +91,15 @@ void encodeRecord(const void* bytes, uint32_t size, std::vector<uint8_t>& image)
 RecordStatus decodeRecord(const uint8_t* image, size_t imageSize, size_t expectedSize)
 {
     ByteReader reader(image, imageSize, ByteReader::Order::Little);
-    uint8_t magic[4] = {};
-    reader.bytes(magic, 4);
-    const uint32_t format = reader.u32();
-    const uint32_t size = reader.u32();
-    const uint32_t checksum = reader.u32();
-    if (!reader.ok())
+    FileHeader header;
+    if (!readFileHeader(reader, header))
         return kRecordShort;
-    if (std::memcmp(magic, kRecordMagic, 4) != 0 || format != kRecordFormat)
+    if (std::memcmp(header.magic, kRecordMagic, 4) != 0 || header.format != kRecordFormat)
         return kRecordCorrupt;
+    const uint32_t size = header.length;
     if (reader.remaining() != size || size != expectedSize)
         return kRecordShort;
-    if (crcCompute(reader.view(size), size) != checksum)
+    if (crcCompute(reader.view(size), size) != header.checksum)
         return kRecordCorrupt;
     return kRecordIntact;
 }

@@ -8,6 +8,7 @@
 // over the old file and the folder is synced, so a crash leaves either the old or the new
 // record, never a mix.
 
+#include "platform/ByteReader.h"
 #include "platform/WriterThread.h"
 
 #include <cstddef>
@@ -26,6 +27,19 @@ enum RecordStatus : uint32_t {
 };
 
 constexpr size_t kRecordHeaderSize = 16;
+
+// The 16-byte header that record files and the game's save files open with, little-endian:
+// magic, format, the byte count of what follows and its checksum (crcCompute).
+struct FileHeader {
+    uint8_t magic[4] = {};
+    uint32_t format = 0;
+    uint32_t length = 0;
+    uint32_t checksum = 0;
+};
+// Write the header of `length` bytes at `bytes` into out[0..15].
+void writeFileHeader(uint8_t* out, const void* magic, uint32_t format, const void* bytes, uint32_t length);
+// Read a header from `reader`; false, the reader failed, when fewer than 16 bytes remain.
+bool readFileHeader(ByteReader& reader, FileHeader& header);
 
 // Steps of an atomic file write, for tests that stop the process in the middle of one.
 enum class WriteStage { TempOpened, TempHalfWritten, TempSynced, Renamed };
