@@ -12,7 +12,7 @@
 #include "presentation/CutIn2P.h"
 #include "presentation/ResultResourceCache.h"
 #include "presentation/ResultWindowManager.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
 #include "runtime/Scene.h"

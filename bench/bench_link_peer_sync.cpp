@@ -6,7 +6,7 @@
 #include "online/MatchingMessage.h"
 #include "online/PeerSyncLink.h"
 #include "online/ReliableChannel.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "support/LossyPipe.h"
 
 #include <benchmark/benchmark.h>

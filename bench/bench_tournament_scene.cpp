@@ -6,8 +6,8 @@
 // the asset root is.
 
 #include "online/MatchSettings.h"
+#include "platform/AssetReport.h"
 #include "solo/ReplaySaveDialog.h"
-#include "runtime/AssetReport.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
 #include "solo/HeadlessTournament.h"

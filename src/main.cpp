@@ -3,8 +3,8 @@
 #include "platform/MessagePump.h"
 #include "platform/ProcessEntry.h"
 #include "platform/vyn/Vyn.h"
+#include "platform/TextUtil.h"
 #include "runtime/shell/GameMain.h"
-#include "runtime/TextUtil.h"
 
 #include <cstdio>
 #include <cstring>

@@ -19,8 +19,8 @@
 #include "online/KestoManager.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/FileArchive.h"
+#include "platform/TextUtil.h"
 #include "runtime/FrameState.h"
-#include "runtime/TextUtil.h"
 
 #include <cstdio>
 

@@ -10,6 +10,7 @@
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Layer.h"
+#include "platform/ByteReader.h"
 #include "graphic/MessageManager.h"
 #include "graphic/MessageText.h"
 #include "graphic/ResText.h"
@@ -306,8 +307,10 @@ std::string clVyn3Entry::accessCodeFromBlock(const uint8_t* block, size_t size)
     constexpr size_t kTextOffset = 10;
     std::string code;
     if (!block) return code;
-    for (size_t at = kTextOffset; at + 1 < size && code.size() < kAccessCodeBytes; at += 2) {
-        const char16_t unit = char16_t(block[at] | (block[at + 1] << 8));
+    ByteReader reader(block, size, ByteReader::Order::Little);
+    reader.seek(kTextOffset);
+    while (reader.remaining() >= 2 && code.size() < kAccessCodeBytes) {
+        const char16_t unit = reader.u16();
         if (unit == 0) break;
         const bool digit = unit >= u'0' && unit <= u'9';
         const bool letter = (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');

@@ -1,7 +1,7 @@
 #include "graphic/DdsLoader.h"
 
 #include "platform/MainWindow.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/Memory.h"
 
 namespace Dds {

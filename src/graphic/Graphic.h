@@ -4,7 +4,7 @@
 #include "graphic/GraphicShared.h"
 #include "graphic/Matrix44.h"
 #include "graphic/RenderStates.h"
-#include "runtime/CriticalSection.h"
+#include "platform/CriticalSection.h"
 
 #include <cstddef>
 #include <cstdint>

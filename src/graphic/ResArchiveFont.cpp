@@ -4,8 +4,8 @@
 #include "graphic/ResTex.h"
 #include "graphic/VramAllocator.h"
 #include "runtime/AssetPath.h"
-#include "runtime/AssetReport.h"
-#include "runtime/ByteReader.h"
+#include "platform/AssetReport.h"
+#include "platform/ByteReader.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
 

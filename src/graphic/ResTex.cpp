@@ -4,8 +4,8 @@
 #include "graphic/Graphic.h"
 #include "graphic/VramAllocator.h"
 #include "platform/MainWindow.h"
-#include "runtime/ByteReader.h"
-#include "runtime/Crc.h"
+#include "platform/ByteReader.h"
+#include "platform/Crc.h"
 
 #include <cfloat>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "graphic/ResText.h"
 
 #include "runtime/AssetPath.h"
-#include "runtime/AssetReport.h"
-#include "runtime/ByteReader.h"
+#include "platform/AssetReport.h"
+#include "platform/ByteReader.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
 

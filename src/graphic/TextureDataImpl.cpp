@@ -1,8 +1,8 @@
 #include "graphic/TextureDataImpl.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 
 #include "graphic/ResTex.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/Memory.h"
 
 namespace Flitmark {

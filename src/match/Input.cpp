@@ -2,6 +2,7 @@
 
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "platform/ByteReader.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SceneId.h"
@@ -51,11 +52,6 @@ constexpr uint16_t kKeyMasks[kGroups][kKinds][2] = {
 constexpr int kGroupOfLayout[kLayoutCount] = {0, 0, 1, 1, 2, 3, 4, 4, 5};
 
 IInputRecords* liveRecords = nullptr;
-
-uint32_t readLe32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 void writeLe32(uint8_t* p, uint32_t v)
 {
@@ -311,18 +307,22 @@ void Wireless::receive()
     if (!records || local) return;
     uint8_t packet[IInputRecords::kPacketBytes];
     while (records->peerPacket(slot, newestFrame, packet)) {
-        const uint8_t kind = packet[0];
+        ByteReader reader(packet, sizeof packet, ByteReader::Order::Little);
+        const uint8_t kind = reader.u8();
+        const uint8_t countByte = reader.u8();
         if (kind == 0 || kind == IInputRecords::kKindInput) {
             // A late or forged record never moves the confirmed frame back: the run checks
             // would let players run ahead of frames the peer has already passed.
-            const uint32_t confirmed = readLe32(packet + 8);
+            reader.seek(8);
+            const uint32_t confirmed = reader.u32();
             if (player && confirmed > player->getConfirmedFrame()) player->setConfirmedFrame(confirmed);
             if (kind == IInputRecords::kKindInput) {
                 // A count beyond the packet's six data bytes is a corrupt record: only the
                 // bytes the packet holds are taken.
-                int count = packet[1] >> 2;
+                int count = countByte >> 2;
                 if (count > IInputRecords::kPacketCapacity) count = IInputRecords::kPacketCapacity;
-                for (int i = 0; i < count; ++i) pushQueue(packet[2 + i]);
+                reader.seek(2);
+                for (int i = 0; i < count; ++i) pushQueue(reader.u8());
             }
         }
         records->clearPeerPacket(slot, newestFrame);

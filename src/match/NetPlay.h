@@ -3,7 +3,7 @@
 #include "match/MatchLinks.h"
 #include "match/NetPlayMessage.h"
 #include "online/NetInputBuffer.h"
-#include "runtime/CriticalSection.h"
+#include "platform/CriticalSection.h"
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 

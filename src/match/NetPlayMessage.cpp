@@ -47,7 +47,8 @@ DecodeResult decodeMessage(const uint8_t* data, size_t length, Message& out)
 {
     if (!data || length < static_cast<size_t>(kWordSize)) return DecodeResult::kTooShort;
     if (length > static_cast<size_t>(kMessageSize)) return DecodeResult::kTooLong;
-    const uint32_t word = getU32(data);
+    ByteReader reader(data, length, ByteReader::Order::Little);
+    const uint32_t word = reader.u32();
     const int type = wordType(word);
     if (type != kTypeInputPacket && messageLength(type) == 0) return DecodeResult::kUnknownType;
     if (word & kAckRequestBit) return DecodeResult::kAckRequested;

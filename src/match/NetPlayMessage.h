@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ByteReader.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -52,12 +54,9 @@ inline void putU32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-inline uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t getU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
+// Little-endian fields inside a message's bytes (the caller knows they lie inside it).
+inline uint16_t getU16(const uint8_t* p) { return ByteReader(p, 2, ByteReader::Order::Little).u16(); }
+inline uint32_t getU32(const uint8_t* p) { return ByteReader(p, 4, ByteReader::Order::Little).u32(); }
 
 // A message in its wire form: the bytes (zero past `length`) and the length used.
 struct Message {

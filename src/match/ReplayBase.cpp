@@ -1,6 +1,7 @@
 #include "match/ReplayBase.h"
 
 #include "match/MatchDialog.h"
+#include "platform/ByteReader.h"
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/Memory.h"
 
@@ -20,19 +21,24 @@ uint8_t* allocBytes(size_t bytes)
     return static_cast<uint8_t*>(memAlloc(bytes, kHeapThreadDefault, 16, 1u));
 }
 
-uint16_t readLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t readLe32(const uint8_t* p) { return uint32_t(readLe16(p)) | uint32_t(readLe16(p + 2)) << 16; }
+// A little-endian field of a saved header.
+ByteReader headerField(const uint8_t* h, size_t offset)
+{
+    ByteReader r(h, kHeaderBytes, ByteReader::Order::Little);
+    r.seek(offset);
+    return r;
+}
 
 // Fields of a saved header. The library keeps replays in the native byte order, so a slot in
 // use starts with the native magic.
-bool savedInUse(const uint8_t* h) { return readLe32(h) == kReplayMagic; }
+bool savedInUse(const uint8_t* h) { return headerField(h, 0).u32() == kReplayMagic; }
 bool savedIsKindA(const uint8_t* h) { return h[0x10] == 0; }
-bool savedIsProtected(const uint8_t* h) { return (readLe32(h + 0x0c) & kHeaderProtected) != 0; }
+bool savedIsProtected(const uint8_t* h) { return (headerField(h, 0x0c).u32() & kHeaderProtected) != 0; }
 
 // The saving date of a header as one comparable number (earlier is smaller).
 int32_t savedDate(const uint8_t* h)
 {
-    const int32_t year = readLe16(h + 0x20);
+    const int32_t year = headerField(h, 0x20).u16();
     return ((((year * 12 + h[0x22]) * 31 + h[0x23]) * 24 + h[0x24]) * 60 + h[0x25]) * 60;
 }
 

@@ -1,5 +1,6 @@
 #include "match/ReplayInfoDisp.h"
 
+#include "platform/ByteReader.h"
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Cast2D.h"
 #include "graphic/Flitmark/Layer.h"
@@ -69,8 +70,13 @@ constexpr float kScreenCentreY = 540.0f;
 
 // [SECTION] Header reading (native order: little-endian)
 
-uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+// A field of a header block (kHeaderBytes long).
+ByteReader field(const uint8_t* block, size_t offset)
+{
+    ByteReader r(block, InfoDispTask::kHeaderBytes, ByteReader::Order::Little);
+    r.seek(offset);
+    return r;
+}
 
 constexpr int kHeaderSceneKind = 0x05;
 constexpr int kHeaderPlayerCount = 0x07;
@@ -364,16 +370,16 @@ void replayInfoSetupCasts(InfoDispTask& display)
         const uint8_t* block = h + kHeaderPlayerBlocks + kPlayerBlockBytes * slot;
         const MatchEntry& entry = matchSettings.entries[slot];
         const bool masked = (count <= 2 && entryComputerNumber(entry) != 0) || h[kHeaderSceneKind] == 4 || block[0x2c] == 0;
-        const int rating = u16(block + 0x26);
+        const int rating = field(block, 0x26).u16();
         const int hometown = block[0x2b] ? block[0x2b] : block[0x3b];
         c->setInfo(LayerControlReplayInfo::kColorIndex, slot, masked);
         c->setInfo(0, rating, masked);
         c->setInfo(1, rating, masked);
         c->setInfo(2, hometown, masked);
         c->setInfo(3, block[0x2c], masked);
-        const int32_t regional = (block[0x2b] == 0 && block[0x3b] == 0) ? 0 : static_cast<int32_t>(u32(block + 0x34));
+        const int32_t regional = (block[0x2b] == 0 && block[0x3b] == 0) ? 0 : static_cast<int32_t>(field(block, 0x34).u32());
         c->setInfo(4, regional, masked);
-        c->setInfo(5, static_cast<int32_t>(u32(block + 0x30)), masked);
+        c->setInfo(5, static_cast<int32_t>(field(block, 0x30).u32()), masked);
     }
 }
 

@@ -9,7 +9,7 @@
 #include "menu/InternetListObject.h"
 #include "menu/PopupLayer.h"
 #include "menu/RoomRuleTable.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SoundSystemXAudio2.h"
 

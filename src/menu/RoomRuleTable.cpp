@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ByteReader.h"
 #include "rules/RuleOptions.h"
 
 namespace {
@@ -124,8 +125,9 @@ uint8_t ruleByte(int offset, int kind)
 
 uint16_t ruleWord(int offset, int kind)
 {
-    const uint8_t* b = joinedRuleBytes();
-    const int32_t value = b[offset] | (b[offset + 1] << 8);
+    ByteReader reader(joinedRoomRecord.bytes, sizeof joinedRoomRecord.bytes, ByteReader::Order::Little);
+    reader.seek(RoomRecord::kRuleRecordOffset + static_cast<size_t>(offset));
+    const int32_t value = reader.u16();
     return static_cast<uint16_t>(roomRuleConvertValue(value, 0, kind));
 }
 

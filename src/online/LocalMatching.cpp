@@ -1,7 +1,7 @@
 #include "online/LocalMatching.h"
 
 #include "platform/SysSocket.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 
 #include <cstring>
 
@@ -92,9 +92,10 @@ void LocalMatching::update()
             ++dropped;
             continue;
         }
-        const uint8_t path = block[0];
-        const uint16_t sequence = static_cast<uint16_t>(block[1] | (block[2] << 8));
-        const size_t length = static_cast<size_t>(block[3] | (block[4] << 8));
+        ByteReader header(block, n, ByteReader::Order::Little);
+        const uint8_t path = header.u8();
+        const uint16_t sequence = header.u16();
+        const size_t length = header.u16();
         const bool fits = length == n - kHeaderSize;
         const bool ok = fits && ((path == kPathAck && length == 0) ||
                                  (path == kPathGame && sequence == 0 && length > 0 && length <= kMaxMessage) ||

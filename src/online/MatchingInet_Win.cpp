@@ -10,7 +10,7 @@
 #include "online/MatchingLink.h"
 #include "online/ReliableChannel.h"
 #include "platform/vyn/Vyn.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/ByteStore.h"
 #include "runtime/Clock.h"
 #include "runtime/PlayerTable.h"

@@ -1,6 +1,6 @@
 #include "online/MatchingMessage.h"
 
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/ByteStore.h"
 
 #include <cstring>

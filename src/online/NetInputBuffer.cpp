@@ -1,8 +1,8 @@
 #include "online/NetInputBuffer.h"
 
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/ByteStore.h"
-#include "runtime/CriticalSection.h"
+#include "platform/CriticalSection.h"
 
 #include <algorithm>
 #include <cstring>

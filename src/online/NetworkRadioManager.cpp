@@ -3,7 +3,7 @@
 #include "online/AuthenticationInet_Win.h"
 #include "online/DataStore_Win.h"
 #include "online/Ranking_Win.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/Clock.h"
 #include "runtime/DataConvert.h"
 #include "runtime/ExtSaveDataUtility.h"

@@ -1,5 +1,6 @@
 #include "online/NetworkRankingManager.h"
 
+#include "platform/ByteReader.h"
 #include "online/Ranking_Win.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
@@ -9,17 +10,15 @@
 
 namespace {
 
-uint16_t entryValue16(const uint8_t* entry)
+// An entry's little-endian value field.
+ByteReader entryValue(const uint8_t* entry)
 {
-    return static_cast<uint16_t>(entry[RankingList::kValueOffset] | entry[RankingList::kValueOffset + 1] << 8);
+    return ByteReader(entry + RankingList::kValueOffset, 4, ByteReader::Order::Little);
 }
 
-uint32_t entryValue32(const uint8_t* entry)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | entry[RankingList::kValueOffset + size_t(i)];
-    return v;
-}
+uint16_t entryValue16(const uint8_t* entry) { return entryValue(entry).u16(); }
+
+uint32_t entryValue32(const uint8_t* entry) { return entryValue(entry).u32(); }
 
 } // namespace
 

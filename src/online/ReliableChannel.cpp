@@ -1,7 +1,7 @@
 #include "online/ReliableChannel.h"
 
 #include "online/MatchingMessage.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/ByteStore.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "online/ReplayFormat.h"
 
 #include "graphic/TextCodes.h"
+#include "platform/ByteReader.h"
 
 #include "rules/RuleTables.h"
 
@@ -218,7 +219,7 @@ void entryToSlotBlock(const MatchEntry& e, ReplaySlotBlock& out)
     out.setWinner = (e.slotFlags & kSlotSetWinner) ? 1 : 0;
     out.setWins = e.setWins;
     out.rating = e.rating;
-    out.reserved = static_cast<uint16_t>(e.reserved88[0] | e.reserved88[1] << 8);
+    out.reserved = ByteReader(e.reserved88, sizeof e.reserved88, ByteReader::Order::Little).u16();
     out.comBit0 = e.comFlags & 1;
     out.comBit1 = (e.comFlags >> 1) & 1;
     out.comRest = static_cast<uint16_t>(e.comFlags >> 2);

@@ -5,7 +5,7 @@
 #include "online/RankTable.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include "online/BackupRecords.h"
 #include "online/JsonAccess.h"
 #include "platform/vyn/Vyn.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstdio>
 

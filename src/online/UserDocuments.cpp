@@ -5,7 +5,7 @@
 #include "online/GameSettings.h"
 #include "online/JsonAccess.h"
 #include "platform/SysTime.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "platform/ComInit.h"
 
-#include "runtime/CriticalSection.h"
+#include "platform/CriticalSection.h"
 
 namespace com {
 

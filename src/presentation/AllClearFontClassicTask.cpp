@@ -15,14 +15,8 @@ namespace Nubi::P2P {
 AllClearFontClassicTask::AllClearFontClassicTask(Effect2P& effects, TaskBase* player, int slot)
     : TaskBase(6, player), player_(player), slot_(slot)
 {
-    NubiField2P* view = effects.fieldView(slot);
-    if (!view) return;
-    localX_ = view->localScale.x;
-    localY_ = view->localScale.y;
-    const Vec2f origin = view->getOrigin();
-    const float x = origin.x + view->localOffset.x + NubiField2P::kWidth * localX_ / 2.0f;
-    const float y = origin.y + view->localOffset.y + NubiField2P::kHeight * localY_ * 31.0f / 144.0f;
-    sprite_ = makeAllClearFont(this, effects, *view, x, y, kLayer);
+    float y = 0.0f;
+    sprite_ = makeAllClearFont(this, effects, slot, 31.0f, kLayer, localX_, localY_, y);
     if (!sprite_) return;
     sprite_->scale = {localX_, localY_};
     // It starts a screen's height above its place and drops in.

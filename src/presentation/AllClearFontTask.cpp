@@ -8,8 +8,17 @@
 namespace Nubi::P2P {
 
 // The font sprite of both all-clear fonts (texture 4 of the effect set).
-Sprite* makeAllClearFont(TaskBase* owner, Effect2P& effects, const NubiField2P& view, float x, float y, uint8_t layer)
+Sprite* makeAllClearFont(TaskBase* owner, Effect2P& effects, int slot, float rows, uint8_t layer, float& localX,
+                         float& localY, float& y)
 {
+    NubiField2P* found = effects.fieldView(slot);
+    if (!found) return nullptr;
+    NubiField2P& view = *found;
+    localX = view.localScale.x;
+    localY = view.localScale.y;
+    const Vec2f origin = view.getOrigin();
+    const float x = origin.x + view.localOffset.x + NubiField2P::kWidth * localX / 2.0f;
+    y = origin.y + view.localOffset.y + NubiField2P::kHeight * localY * rows / 144.0f;
     Sprite* s = new Sprite(owner, effects.getEffectTexture(AllClearFontTask::kTexture));
     if (!s) return nullptr;
     s->u = 4.0f;
@@ -27,14 +36,8 @@ Sprite* makeAllClearFont(TaskBase* owner, Effect2P& effects, const NubiField2P& 
 AllClearFontTask::AllClearFontTask(Effect2P& effects, TaskBase* player, int slot)
     : TaskBase(6, player), player_(player), slot_(slot)
 {
-    NubiField2P* view = effects.fieldView(slot);
-    if (!view) return;
-    localX_ = view->localScale.x;
-    localY_ = view->localScale.y;
-    const Vec2f origin = view->getOrigin();
-    const float x = origin.x + view->localOffset.x + NubiField2P::kWidth * localX_ / 2.0f;
-    const float y = origin.y + view->localOffset.y + NubiField2P::kHeight * localY_ * 27.0f / 144.0f;
-    sprite_ = makeAllClearFont(this, effects, *view, x, y, kLayer);
+    float y = 0.0f;
+    sprite_ = makeAllClearFont(this, effects, slot, 27.0f, kLayer, localX_, localY_, y);
     if (sprite_) sprite_->scale = {0.0f, 0.0f};
 }
 

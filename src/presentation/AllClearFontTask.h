@@ -15,8 +15,11 @@ namespace Nubi::P2P {
 class Effect2P;
 class NubiField2P;
 
-// The font sprite of both all-clear fonts (texture 4 of the effect set), centred on (x, y).
-Sprite* makeAllClearFont(TaskBase* owner, Effect2P& effects, const NubiField2P& view, float x, float y, uint8_t layer);
+// The font sprite of both all-clear fonts (texture 4 of the effect set), centred across the
+// field view of `slot` and `rows`/144 of the field's height down; null without that view.
+// The view's scale goes to localX and localY, the font's height on the screen to y.
+Sprite* makeAllClearFont(TaskBase* owner, Effect2P& effects, int slot, float rows, uint8_t layer, float& localX,
+                         float& localY, float& y);
 
 class AllClearFontTask : public TaskBase {
 public:

@@ -1,6 +1,6 @@
 #include "presentation/ReplayBattleHistory.h"
 
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,6 @@
 #include "rules/ChainSeed.h"
 
+#include "platform/ByteReader.h"
 #include "rules/ColorBuf.h"
 #include "rules/FieldCell.h"
 #include "rules/NextQueue.h"
@@ -27,12 +28,6 @@ constexpr const char* kSets[6][3] = {
     {"chain_seed/simulator/deka3.dat", "chain_seed/simulator/deka4.dat", "chain_seed/simulator/deka4.dat"},
 };
 
-uint32_t readU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 // Field rows the patterns cover (rows 3 to 14) and playing columns.
 constexpr int kFieldRows = 12;
 constexpr int kFieldColumns = 6;
@@ -47,26 +42,32 @@ bool PatternFile::attach(const uint8_t* bytes, size_t byteCount, int maxColour)
 {
     data = nullptr;
     size = 0;
-    if (!bytes || byteCount < 4) return false;
-    const int first = bytes[0];
-    const int last = bytes[1];
-    const int w = bytes[2];
-    const int h = bytes[3];
+    if (!bytes) return false;
+    ByteReader file(bytes, byteCount, ByteReader::Order::Little);
+    const int first = file.u8();
+    const int last = file.u8();
+    const int w = file.u8();
+    const int h = file.u8();
+    if (!file.ok()) return false;
     if (first > last || w == 0 || h == 0 || (w & 1)) return false;
     const size_t cellBytes = static_cast<size_t>(w) * static_cast<size_t>(h) / 2;
     const size_t recordSize = 2 + cellBytes;
     if (recordSize > 255) return false;
     const size_t lengths = static_cast<size_t>(last - first + 1);
-    if (4 + 4 * lengths > byteCount) return false;
+    // The offset table: one little-endian word for each length.
     for (size_t i = 0; i < lengths; ++i) {
-        const uint32_t offset = readU32(bytes + 4 + 4 * i);
-        if (offset > byteCount || byteCount - offset < 4) return false;
-        const uint8_t* groupStart = bytes + offset;
-        const size_t n = groupStart[0];
-        if (n == 0 || groupStart[1] != recordSize) return false;
-        if ((byteCount - offset - 4) / recordSize < n) return false;
+        const uint32_t offset = file.u32();
+        if (!file.ok()) return false;
+        ByteReader group(bytes, byteCount, ByteReader::Order::Little);
+        group.seek(offset);
+        const size_t n = group.u8();
+        const size_t groupRecordSize = group.u8();
+        group.skip(2);
+        if (!group.ok()) return false;
+        if (n == 0 || groupRecordSize != recordSize) return false;
+        if (group.remaining() / recordSize < n) return false;
         for (size_t k = 0; k < n; ++k) {
-            const uint8_t* record = groupStart + 4 + k * recordSize;
+            const uint8_t* record = group.view(recordSize);
             if (record[0] >= w || record[1] >= h) return false;
             for (size_t b = 0; b < cellBytes; ++b) {
                 const int hi = record[2 + b] >> 4;
@@ -84,14 +85,18 @@ PatternFile::Group PatternFile::group(int length) const
 {
     Group g;
     if (!data) return g;
-    const int first = data[0];
-    const int last = data[1];
+    ByteReader file(data, size, ByteReader::Order::Little);
+    const int first = file.u8();
+    const int last = file.u8();
     const int l = length < first ? first : (length > last ? last : length);
     // Checked at attach: the offset and its records lie inside the file.
-    const uint8_t* groupStart = data + readU32(data + 4 + 4 * (l - first));
-    g.count = groupStart[0];
-    g.recordSize = groupStart[1];
-    g.records = groupStart + 4;
+    file.seek(4 + 4 * static_cast<size_t>(l - first));
+    ByteReader group(data, size, ByteReader::Order::Little);
+    group.seek(file.u32());
+    g.count = group.u8();
+    g.recordSize = group.u8();
+    group.skip(2);
+    g.records = data + group.position();
     return g;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ByteReader.h"
 #include "rules/RuleOptions.h"
 #include "rules/RuleRecord.h"
 #include "rules/RuleTables.h"
@@ -24,7 +25,12 @@ namespace Nubi::GameMode {
 struct ComParameterRow {
     uint8_t bytes[24];
 
-    uint16_t word(int at) const { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
+    uint16_t word(int at) const
+    {
+        ByteReader reader(bytes, sizeof bytes, ByteReader::Order::Little);
+        reader.seek(static_cast<size_t>(at));
+        return reader.u16();
+    }
     uint16_t thinkFlags() const { return word(0); }
     void setThinkFlags(uint16_t v) { bytes[0] = static_cast<uint8_t>(v); bytes[1] = static_cast<uint8_t>(v >> 8); }
     uint8_t chainTarget() const { return bytes[2]; }

@@ -1,5 +1,7 @@
 #include "rules/RuleOptions.h"
 
+#include "platform/ByteReader.h"
+
 BlazeRuleOptions blazeRuleOptions = {1, 120, 192, 1, 100, 2, 1, 0, 0, 1};
 ClassicRuleOptions classicRuleOptions = {4, 1, 70, 96, kGarbageKindOrdinary, 2, 1, 0, 0, 1};
 
@@ -16,7 +18,9 @@ constexpr uint8_t kMaxWins = 100;
 
 uint16_t readU16(const RuleOptionsExchange& exchange, int at)
 {
-    return static_cast<uint16_t>(exchange.bytes[at] | (exchange.bytes[at + 1] << 8));
+    ByteReader reader(exchange.bytes, sizeof exchange.bytes, ByteReader::Order::Little);
+    reader.seek(static_cast<size_t>(at));
+    return reader.u16();
 }
 
 void writeU16(RuleOptionsExchange& exchange, int at, uint16_t value)

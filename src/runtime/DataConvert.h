@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/CriticalSection.h"
+#include "platform/CriticalSection.h"
 #include "runtime/Thread.h"
 
 #include <cstdint>

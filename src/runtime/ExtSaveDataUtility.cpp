@@ -1,7 +1,7 @@
 #include "runtime/ExtSaveDataUtility.h"
 
-#include "runtime/ByteReader.h"
-#include "runtime/Crc.h"
+#include "platform/ByteReader.h"
+#include "platform/Crc.h"
 #include "runtime/Memory.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"

@@ -1,13 +1,13 @@
 #include "runtime/FileArchive.h"
 
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 
 #include "platform/SysFile.h"
 #include "platform/SysThread.h"
 #include "runtime/AssetPath.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/Clock.h"
-#include "runtime/Crc.h"
+#include "platform/Crc.h"
 #include "runtime/FileInputStream.h"
 #include "runtime/FileReader.h"
 #include "runtime/FileArchiveInternal.h"

@@ -12,7 +12,7 @@
 #include "runtime/FileArchive.h"
 
 #include "platform/SysInflate.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/FileArchiveInternal.h"
 #include "runtime/FileInputStream.h"
 #include "runtime/Memory.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runtime/CriticalSection.h"
+#include "platform/CriticalSection.h"
 
 struct SysThread;
 struct SysSemaphore;

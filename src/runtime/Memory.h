@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/CriticalSection.h"
+#include "platform/CriticalSection.h"
 
 // The game's heap allocator. Two arenas are reserved once from the runtime library and
 // managed here: heap 1 holds the archive images of the file layer, heap 0 everything else

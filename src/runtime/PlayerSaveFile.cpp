@@ -1,7 +1,7 @@
 #include "runtime/PlayerSaveFile.h"
 
-#include "runtime/ByteReader.h"
-#include "runtime/Crc.h"
+#include "platform/ByteReader.h"
+#include "platform/Crc.h"
 
 #include <bit>
 #include <cstdio>

@@ -1,24 +1,14 @@
 #include "runtime/SaveFile.h"
 
-#include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynBackup.h"
-#include "runtime/ByteReader.h"
-#include "runtime/Crc.h"
+#include "platform/ByteReader.h"
+#include "platform/Crc.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace SaveFile {
-
-namespace {
-
-void putU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-} // namespace
 
 const char* statusText(Status status)
 {
@@ -39,14 +29,12 @@ Status decode(const uint8_t* image, size_t size, const char magic[4], uint32_t f
               const uint8_t** payload, size_t* payloadSize)
 {
     ByteReader reader(image, size, ByteReader::Order::Little);
-    uint8_t fileMagic[4] = {};
-    reader.bytes(fileMagic, 4);
-    const uint32_t fileFormat = reader.u32();
-    const uint32_t length = reader.u32();
-    const uint32_t checksum = reader.u32();
-    if (!reader.ok()) return Status::Truncated;
-    if (std::memcmp(fileMagic, magic, 4) != 0) return Status::BadMagic;
-    if (fileFormat != format) return Status::WrongVersion;
+    Vyn::FileHeader header;
+    if (!Vyn::readFileHeader(reader, header)) return Status::Truncated;
+    if (std::memcmp(header.magic, magic, 4) != 0) return Status::BadMagic;
+    if (header.format != format) return Status::WrongVersion;
+    const uint32_t length = header.length;
+    const uint32_t checksum = header.checksum;
     if (length > maxPayload) return Status::TooLarge;
     const uint8_t* bytes = reader.view(length);
     if (!bytes) return Status::Truncated;
@@ -84,30 +72,21 @@ SaveFileWriter::SaveFileWriter(const char* name, const char magic[4], uint32_t f
     : path_(SaveFile::pathOf(name)), format_(format), capacity_(capacity), image_(SaveFile::kHeaderSize + capacity, 0)
 {
     std::memcpy(magic_, magic, 4);
-    thread_ = sysThreadCreate("SaveFileWriter", 256 * 1024, &SaveFileWriter::threadMain, this, nullptr);
-    if (!thread_) std::fprintf(stderr, "save: cannot start the writer of %s; it is stored by its owner\n", path_.c_str());
+    if (!thread_.start("SaveFileWriter"))
+        std::fprintf(stderr, "save: cannot start the writer of %s; it is stored by its owner\n", path_.c_str());
 }
 
 SaveFileWriter::~SaveFileWriter()
 {
-    if (thread_) {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        sysThreadWait(thread_);
-        sysThreadClose(thread_);
-        thread_ = nullptr;
-    }
+    thread_.stop();
     // Whatever was handed over after the thread ended is stored here.
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<std::mutex> guard(thread_.mutex());
     if (dirty_.load()) store();
 }
 
 uint8_t* SaveFileWriter::tryBegin()
 {
-    if (!mutex_.try_lock()) return nullptr;
+    if (!thread_.mutex().try_lock()) return nullptr;
     return image_.data() + SaveFile::kHeaderSize;
 }
 
@@ -115,52 +94,31 @@ void SaveFileWriter::commit(size_t length)
 {
     length_ = length <= capacity_ ? length : capacity_;
     dirty_.store(true, std::memory_order_release);
-    if (!thread_) store();
-    mutex_.unlock();
-    wake_.notify_one();
+    if (!thread_.running()) store();
+    thread_.mutex().unlock();
+    thread_.wake();
 }
 
 void SaveFileWriter::cancel()
 {
-    mutex_.unlock();
+    thread_.mutex().unlock();
 }
 
 void SaveFileWriter::flush()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!thread_) {
+    std::unique_lock<std::mutex> lock(thread_.mutex());
+    if (!thread_.running()) {
         if (dirty_.load()) store();
         return;
     }
-    idle_.wait(lock, [this] { return !dirty_.load() || stopping_; });
-}
-
-unsigned SaveFileWriter::threadMain(void* self)
-{
-    static_cast<SaveFileWriter*>(self)->run();
-    return 0;
-}
-
-void SaveFileWriter::run()
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return dirty_.load() || stopping_; });
-        if (dirty_.load()) store();
-        idle_.notify_all();
-        if (stopping_) break;
-    }
+    thread_.waitIdle(lock);
 }
 
 // Called with the lock held: the owner cannot touch the buffer meanwhile.
 void SaveFileWriter::store()
 {
     uint8_t* header = image_.data();
-    const uint8_t* payload = header + SaveFile::kHeaderSize;
-    std::memcpy(header, magic_, 4);
-    SaveFile::putU32(header + 4, format_);
-    SaveFile::putU32(header + 8, static_cast<uint32_t>(length_));
-    SaveFile::putU32(header + 12, crcCompute(payload, length_));
+    Vyn::writeFileHeader(header, magic_, format_, header + SaveFile::kHeaderSize, static_cast<uint32_t>(length_));
     std::string error;
     if (Vyn::writeFileAtomic(path_, header, SaveFile::kHeaderSize + length_, error)) {
         failing_ = false;

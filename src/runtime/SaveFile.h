@@ -1,14 +1,13 @@
 #pragma once
 
+#include "platform/WriterThread.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
-
-struct SysThread;
 
 // Save files in the data folder: a 16-byte header and a payload, little-endian:
 //   0 magic (4 bytes), 4 format, 8 payload length, 12 checksum of the payload (crcCompute).
@@ -49,12 +48,12 @@ std::string pathOf(const char* name);
 // tryBegin and commit on its own thread; the writer thread then stores the newest payload.
 // While the writer is storing, tryBegin answers null at once (the owner tries again later),
 // so the owner never waits on the disk.
-class SaveFileWriter {
+class SaveFileWriter : private WriterThread::Work {
 public:
     // `name` in the data folder, resolved now.
     SaveFileWriter(const char* name, const char magic[4], uint32_t format, size_t capacity);
     // Stores what is pending, then ends the thread.
-    ~SaveFileWriter();
+    ~SaveFileWriter() override;
 
     SaveFileWriter(const SaveFileWriter&) = delete;
     SaveFileWriter& operator=(const SaveFileWriter&) = delete;
@@ -76,8 +75,8 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    static unsigned threadMain(void* self);
-    void run();
+    bool hasWork() override { return dirty_.load(); }
+    void writeOne(std::unique_lock<std::mutex>&) override { store(); }
     void store();
 
     std::string path_;
@@ -86,12 +85,9 @@ private:
     size_t capacity_;
     std::vector<uint8_t> image_;  // header and payload
     size_t length_ = 0;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
     std::atomic<bool> dirty_{false};
     std::atomic<uint32_t> stored_{0};
-    bool stopping_ = false;
     bool failing_ = false;
-    SysThread* thread_ = nullptr;
+    // Its lock also guards the payload buffer between tryBegin and commit.
+    WriterThread thread_{*this};
 };

@@ -3,7 +3,7 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/SysFile.h"
 #include "platform/vyn/Vyn.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 #include "runtime/FileInputStream.h"
 #include "runtime/Memory.h"
 #include "runtime/FrameState.h"

@@ -1,6 +1,6 @@
 #include "runtime/SoundWaveBank.h"
 
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/Memory.h"
 
 #include <new>

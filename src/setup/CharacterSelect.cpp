@@ -15,7 +15,7 @@
 #include "menu/RoomRuleTable.h"
 #include "online/LockstepExchange.h"
 #include "online/NetworkManager.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/Clock.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"

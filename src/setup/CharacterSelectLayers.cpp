@@ -14,6 +14,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "setup/CharacterSelect.h"
+#include "setup/SetupLayout.h"
 
 using CharaSelect::layerCastPosition;
 using CharaSelect::moveLayerCast;
@@ -24,18 +25,6 @@ namespace {
 
 constexpr uint8_t kIconDrawLayer = 89;
 constexpr uint8_t kLayoutDrawLayer = 90;
-
-struct LayoutArchive {
-    const char* archive;
-    const char* scene;
-    const char* title;
-};
-constexpr LayoutArchive kLayouts[4] = {
-    {"menu/charaselect_1p.narc", "charaselect_1p", "index_charaselect_1p"},
-    {"menu/charaselect_2p.narc", "charaselect_2p", "index_charaselect_2p"},
-    {"menu/charaselect_4p.narc", "charaselect_4p", "index_charaselect_4p"},
-    {"menu/charaselect_8p.narc", "charaselect_8p", "index_charaselect_8p"},
-};
 
 // The layers of the table: a name found in the icon or the layout scene, and for the
 // per-player ones seven copies that follow it.
@@ -74,8 +63,8 @@ void loadProject(TaskBase* owner, const char* archive, const char* scene, uint8_
 void CharacterSelect::loadResources()
 {
     loadProject(this, "menu/charaselect_icon.narc", "charaselect_icon", kIconDrawLayer, &iconProject, &iconPlayer);
-    const LayoutArchive& layout = kLayouts[layoutKind & 3];
-    loadProject(this, layout.archive, layout.scene, kLayoutDrawLayer, &layoutProject, &layoutPlayer);
+    const SetupLayout& layout = setupLayout(layoutKind);
+    loadProject(this, layout.selectArchive, layout.selectScene, kLayoutDrawLayer, &layoutProject, &layoutPlayer);
 
     gfxSetClearColor555(0, 0x7FFF);
     background = new LayoutHolder();
@@ -111,7 +100,7 @@ void CharacterSelect::buildLayers()
     for (const LayerRow& row : kLayerRows) {
         FlitmarkScenePlayer* player = row.icon ? iconPlayer : layoutPlayer;
         if (!player) continue;
-        const char* name = row.name ? row.name : kLayouts[layoutKind & 3].title;
+        const char* name = row.name ? row.name : setupLayout(layoutKind).selectTitle;
         // The description window belongs to the one-player layout only.
         if (row.index == 37 && layoutKind != 0) continue;
         Flitmark::LayerHandle& first = layers[row.index];

@@ -27,21 +27,15 @@
 
 namespace {
 
-constexpr const char* kRuleArchive = "menu/ruleselect.narc";
-constexpr const char* kRuleScene = "ruleselect";
 constexpr const char* kStyleArchive = "arcade_select/hitoride/hitoride.narc";
 constexpr const char* kStyleScene = "style_select01_popup";
 constexpr uint8_t kRuleDrawLayer = 80;
 constexpr uint8_t kStyleDrawLayer = 39;
 constexpr uint8_t kGuideCaption = 37;
-constexpr int32_t kSeRefused = 33;
-constexpr int32_t kSeGroupRequest = 2;
 constexpr int32_t kScreenEndClassic = 10;
 constexpr int32_t kScreenEndBlaze = 11;
 constexpr int32_t kPresenceClassic = 3;
 constexpr int32_t kPresenceBlaze = 4;
-constexpr int32_t kMessageClassic = 44;  // the hint of a rule is the message after it
-constexpr int32_t kMessageBlaze = 46;
 constexpr uint16_t kMaxCount16 = 0xFFFF;
 
 
@@ -59,8 +53,6 @@ constexpr CursorTable kItemTable = {kItemEntries, HitorideSelectTask::kItems};
 // The system display's countdown is shown and down to 0 (no display: it never runs out).
 bool countdownOver() { return vyn3SystemDisp && vyn3SystemDisp->isTimeUp(); }
 
-ButtonGuide* guideBar() { return menuSequencer ? menuSequencer->buttonGuide() : nullptr; }
-
 // Play an animation and jump to its last frame, so that the layer rests in that pose.
 void restAtEnd(FlitmarkScenePlayer* player, const char* layerName, const char* animation)
 {
@@ -68,11 +60,6 @@ void restAtEnd(FlitmarkScenePlayer* player, const char* layerName, const char* a
     if (!layer || !popupPlay(layer, animation)) return;
     layer->setFrame(layer->endFrame());
     popupApplyPose(player);
-}
-
-void setLayerHidden(FlitmarkScenePlayer* player, const char* layerName, bool hidden)
-{
-    if (Flitmark::LayerHandle layer = popupFindLayer(player, layerName)) layer->setHidden(hidden);
 }
 
 uint16_t count16(int64_t value) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, kMaxCount16)); }
@@ -96,31 +83,10 @@ void copyCardRecords(uint16_t rating, uint32_t matches, uint32_t wins, uint32_t 
 HitorideSelectTask::HitorideSelectTask(TaskBase* parent, MessageManager* const* managers)
     : RuleSelectScreen(parent, managers)
 {
-    matchSettings.sceneKind = SceneKind::Single;
-    matchSettings.matchKind = MatchKind::Ordinary;
-    matchSettings.rule = 1;
-    matchSettings.localSlot = 0;
-    matchSettings.playerCount = 2;
-    matchSettings.entryScreen = 1;
-    matchSettings.entries[1].slotFlags &= static_cast<uint16_t>(~kSlotEmpty);
-    for (float& depth : drawListDepth) depth = 0.0f;
-
-    ruleResetRequest = 1;
-    const uint32_t rules = fileOpenArchive(kRuleArchive, 0, true);
-    archive = static_cast<int32_t>(rules);
-    if (rules != kArchiveHandleNone) {
-        project = new ResFlitmarkProject(this, rules, 0, 1);
-        scenePlayer = new FlitmarkScenePlayer(this, project, kRuleScene);
-        scenePlayer->playerFlags &= static_cast<uint16_t>(~playerflag::kNoUpdateOnEnqueue);
-        scenePlayer->layer = kRuleDrawLayer;
-        scenePlayer->mode = 0;
-        scenePlayer->setVisible(true);
-        bindScene(kRuleScene);
-    }
-    const uint32_t style = fileOpenArchive(kStyleArchive, 0, true);
-    styleArchive = static_cast<int32_t>(style);
-    if (style != kArchiveHandleNone) {
-        styleProject = new ResFlitmarkProject(this, style, 0, 1);
+    prepareMatch(SceneKind::Single);
+    loadRuleScene(kRuleDrawLayer);
+    loadStyleProject(kStyleArchive);
+    if (styleProject) {
         stylePlayer = new FlitmarkScenePlayer(this, styleProject, kStyleScene);
         stylePlayer->playerFlags &= static_cast<uint16_t>(~playerflag::kNoUpdateOnEnqueue);
         stylePlayer->layer = kStyleDrawLayer;
@@ -128,11 +94,7 @@ HitorideSelectTask::HitorideSelectTask(TaskBase* parent, MessageManager* const* 
         stylePlayer->setVisible(true);
     }
 
-    layerNames = static_cast<const char**>(memAlloc(sizeof(const char*) * kItems, 32, alignof(const char*), 0));
-    if (layerNames) {
-        for (int32_t i = 0; i < kItems; ++i) layerNames[i] = kItemEntries[i].layerName;
-        layerCount = kItems;
-    }
+    nameItems(kItemTable);
     if (ButtonGuide* guide = guideBar()) {
         guide->setGuide(kGuideCaption);
         guide->pendingMaskMode = 0;
@@ -179,18 +141,9 @@ HitorideSelectTask::HitorideSelectTask(TaskBase* parent, MessageManager* const* 
 HitorideSelectTask::~HitorideSelectTask()
 {
     if (soundSystem) soundSystem->unloadVoiceBanks();
-    delete scenePlayer;
-    scenePlayer = nullptr;
     delete stylePlayer;
     stylePlayer = nullptr;
-    delete project;
-    project = nullptr;
-    delete styleProject;
-    styleProject = nullptr;
-    if (static_cast<uint32_t>(archive) != kArchiveHandleNone) fileCloseArchive(static_cast<uint32_t>(archive));
-    archive = -1;
-    if (static_cast<uint32_t>(styleArchive) != kArchiveHandleNone) fileCloseArchive(static_cast<uint32_t>(styleArchive));
-    styleArchive = -1;
+    releaseScenes();
     if (vyn3SystemDisp) vyn3SystemDisp->hideTimer();
 }
 
@@ -390,7 +343,7 @@ void HitorideSelectTask::commitSelection()
 void HitorideSelectTask::updateTexts()
 {
     const int32_t rule = hintOpen ? rememberedRule : cursor;
-    const int32_t base = rule == kRuleBlaze ? kMessageBlaze : kMessageClassic;
+    const int32_t base = ruleMessage(rule);
     putWindowText(&messageDirty, "message_window", "sysfont0", messageWindow, messageBoxOffset, &messageBoxKnown, base,
                   true);
     putWindowText(&hintDirty, "window_hint", "sysfont1", hintMessage, hintBoxOffset, &hintBoxKnown, base + 1,

@@ -39,8 +39,6 @@ public:
 
     int32_t hitorideSubState = kSubIdle;
     uint8_t settlePending = 0;
-    int32_t styleArchive = -1;                   // the style popup's archive
-    ResFlitmarkProject* styleProject = nullptr;  // owned
     FlitmarkScenePlayer* stylePlayer = nullptr;    // owned
     uint8_t openingDone = 0;
     uint8_t stylePopupOpen = 0;

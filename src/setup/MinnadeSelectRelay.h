@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ByteReader.h"
+
 #include <cstdint>
 
 // Keeps two linked cabinets on the same multi-player select: the cabinet that is not a linked
@@ -42,7 +44,12 @@ public:
         bool followed() const { return (bytes[0] & 0x80) != 0; }
         // The cursor named (-1 none).
         int32_t cursor() const { return static_cast<int32_t>(bytes[1]) - 1; }
-        uint16_t buttons() const { return static_cast<uint16_t>(bytes[2] | (bytes[3] << 8)); }
+        uint16_t buttons() const
+        {
+            ByteReader reader(bytes, sizeof bytes, ByteReader::Order::Little);
+            reader.seek(2);
+            return reader.u16();
+        }
         bool operator==(const Event& other) const;
     };
 

@@ -33,18 +33,12 @@
 
 namespace {
 
-constexpr const char* kRuleArchive = "menu/ruleselect.narc";
-constexpr const char* kRuleScene = "ruleselect";
 constexpr const char* kStyleArchive = "arcade_select/minnade/minnade.narc";
 constexpr uint8_t kRuleDrawLayer = 40;
 constexpr uint8_t kDialogDrawLayer = 39;
 constexpr int32_t kGuideCaption = 0;
-constexpr int32_t kSeRefused = 33;
 constexpr int32_t kSeNotice = 76;
-constexpr int32_t kSeGroupRequest = 2;
 constexpr int32_t kNoticeText = 23;
-constexpr int32_t kMessageClassic = 44;  // the hint of a rule is the message after it
-constexpr int32_t kMessageBlaze = 46;
 constexpr int32_t kPresenceVersusClassic = 5;
 constexpr int32_t kPresenceTournamentClassic = 7;
 
@@ -62,46 +56,18 @@ constexpr CursorTableEntry kItemEntries[MinnadeSelectTask::kItems] = {
 };
 constexpr CursorTable kItemTable = {kItemEntries, MinnadeSelectTask::kItems};
 
-ButtonGuide* guideBar() { return menuSequencer ? menuSequencer->buttonGuide() : nullptr; }
-
-void setLayerHidden(FlitmarkScenePlayer* player, const char* layerName, bool hidden)
-{
-    if (Flitmark::LayerHandle layer = popupFindLayer(player, layerName)) layer->setHidden(hidden);
-}
-
 } // namespace
 
 MinnadeSelectTask::MinnadeSelectTask(TaskBase* parent, MessageManager* const* managers)
     : RuleSelectScreen(parent, managers)
 {
     messageDirty = 1;
-    matchSettings.sceneKind = SceneKind::Versus;
-    matchSettings.matchKind = MatchKind::Ordinary;
-    matchSettings.rule = 1;
-    matchSettings.localSlot = 0;
-    matchSettings.playerCount = 2;
-    matchSettings.entryScreen = 1;
-    matchSettings.entries[1].slotFlags &= static_cast<uint16_t>(~kSlotEmpty);
-
-    ruleResetRequest = 1;
+    prepareMatch(SceneKind::Versus);
     relay.reset();
     if (userIdTable) userIdTable->addListener(this);
-    for (float& depth : drawListDepth) depth = 0.0f;
 
-    const uint32_t style = fileOpenArchive(kStyleArchive, 0, true);
-    styleArchive = static_cast<int32_t>(style);
-    if (style != kArchiveHandleNone) styleProject = new ResFlitmarkProject(this, style, 0, 1);
-    const uint32_t rules = fileOpenArchive(kRuleArchive, 0, true);
-    archive = static_cast<int32_t>(rules);
-    if (rules != kArchiveHandleNone) {
-        project = new ResFlitmarkProject(this, rules, 0, 1);
-        scenePlayer = new FlitmarkScenePlayer(this, project, kRuleScene);
-        scenePlayer->playerFlags &= static_cast<uint16_t>(~playerflag::kNoUpdateOnEnqueue);
-        scenePlayer->layer = kRuleDrawLayer;
-        scenePlayer->mode = 0;
-        scenePlayer->setVisible(true);
-        bindScene(kRuleScene);
-    }
+    loadStyleProject(kStyleArchive);
+    loadRuleScene(kRuleDrawLayer);
     styleDialog = new ModeSelectDialog(this, styleProject, hintMessage);
     personCom = new PersonComDialog(this, kDialogDrawLayer, &MinnadeSelectTask::onPersonComChange, this);
     noticeText = new SystemTextControl();
@@ -137,11 +103,7 @@ MinnadeSelectTask::MinnadeSelectTask(TaskBase* parent, MessageManager* const* ma
     for (const char* panel : kPanels) setLayerHidden(scenePlayer, panel, false);
     showRuleLogo(cursor);
 
-    layerNames = static_cast<const char**>(memAlloc(sizeof(const char*) * kItems, 32, alignof(const char*), 0));
-    if (layerNames) {
-        for (int32_t i = 0; i < kItems; ++i) layerNames[i] = kItemEntries[i].layerName;
-        layerCount = kItems;
-    }
+    nameItems(kItemTable);
     setCursorTable(&kItemTable);
     state = kStateFadeInThenInput;
     ++signOutScreenCount;
@@ -158,17 +120,7 @@ MinnadeSelectTask::~MinnadeSelectTask()
     noticeText = nullptr;
     lowerSignInCount();
     if (hintMessage) hintMessage->setMessageText(nullptr, nullptr);
-    delete scenePlayer;
-    scenePlayer = nullptr;
-    delete project;
-    project = nullptr;
-    // The style dialog's player holds the project's layout itself, so it may go later.
-    delete styleProject;
-    styleProject = nullptr;
-    if (static_cast<uint32_t>(archive) != kArchiveHandleNone) fileCloseArchive(static_cast<uint32_t>(archive));
-    archive = -1;
-    if (static_cast<uint32_t>(styleArchive) != kArchiveHandleNone) fileCloseArchive(static_cast<uint32_t>(styleArchive));
-    styleArchive = -1;
+    releaseScenes();
 }
 
 void MinnadeSelectTask::raiseSignInCount()
@@ -520,7 +472,7 @@ void MinnadeSelectTask::commitSelection()
 void MinnadeSelectTask::updateTexts()
 {
     const int32_t rule = hintOpen ? rememberedRule : cursor;
-    const int32_t base = rule == kRuleBlaze ? kMessageBlaze : kMessageClassic;
+    const int32_t base = ruleMessage(rule);
 
     if (noticeCountdown > 0 && !signInHoldFlag && --noticeCountdown == 0) {
         notices.dropHead();

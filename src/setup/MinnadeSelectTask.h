@@ -49,8 +49,6 @@ public:
 
     int32_t minnadeSubState = kSubIdle;
     uint8_t settlePending = 1;
-    int32_t styleArchive = -1;
-    ResFlitmarkProject* styleProject = nullptr;  // owned; holds the style dialog's scene
     int32_t chosenRule = kRuleClassic;
     uint8_t personComOpen = 0;
     uint8_t signInCounted = 1;

@@ -12,6 +12,7 @@
 #include "menu/ButtonGuide.h"
 #include "runtime/FileArchive.h"
 #include "setup/PreGameSettingTask.h"
+#include "setup/SetupLayout.h"
 
 namespace {
 
@@ -20,17 +21,6 @@ constexpr uint8_t kLayoutDrawLayer = 94;
 constexpr int kCharacters = 24;
 constexpr int kMaxLabel = 8;
 
-struct LayoutArchive {
-    const char* archive;
-    const char* scene;
-    const char* icons;
-};
-constexpr LayoutArchive kLayouts[4] = {
-    {"menu/pregame_1p2p.narc", "gamesetting_1p2p", "menu/pregame_chr1p2p.narc"},
-    {"menu/pregame_1p2p.narc", "gamesetting_1p2p", "menu/pregame_chr1p2p.narc"},
-    {"menu/pregame_4p.narc", "gamesetting_4p", "menu/pregame_chr4p.narc"},
-    {"menu/pregame_8p.narc", "gamesetting_8p", "menu/pregame_chr4p.narc"},
-};
 constexpr const char* kTextBase = "vost/text/setup/setup";
 
 struct MemberRow {
@@ -123,11 +113,11 @@ void PreGameSettingTask::refreshMemberScene(int row)
 
 void PreGameSettingTask::loadResources()
 {
-    const LayoutArchive& layout = kLayouts[layoutKind & 3];
+    const SetupLayout& layout = setupLayout(layoutKind);
     commonProject = loadProject(this, "menu/pregame_cmn.narc");
-    layoutProject = loadProject(this, layout.archive);
+    layoutProject = loadProject(this, layout.settingArchive);
 
-    const uint32_t icons = fileOpenArchive(layout.icons, 0, true);
+    const uint32_t icons = fileOpenArchive(layout.settingIcons, 0, true);
     if (icons != kArchiveHandleNone) {
         MatchEntry entry;
         for (int n = 0; n < playerCount(); ++n) {
@@ -171,9 +161,9 @@ void PreGameSettingTask::loadResources()
 
 void PreGameSettingTask::bindLayouts()
 {
-    const LayoutArchive& layout = kLayouts[layoutKind & 3];
+    const SetupLayout& layout = setupLayout(layoutKind);
     commonPlayer = playScene(this, commonProject, "gamesetting_cmn", kCommonDrawLayer);
-    layoutPlayer = playScene(this, layoutProject, layout.scene, kLayoutDrawLayer);
+    layoutPlayer = playScene(this, layoutProject, layout.settingScene, kLayoutDrawLayer);
     // The bar's own band for this screen; its full white box stays hidden, so the stage shows
     // down to the bottom edge.
     if (buttonGuide && buttonGuide->scenePlayer) {

@@ -12,7 +12,7 @@
 #include "menu/ButtonGuide.h"
 #include "online/LockstepExchange.h"
 #include "online/NetworkManager.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "runtime/Input.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"

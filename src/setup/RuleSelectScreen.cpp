@@ -1,16 +1,97 @@
 #include "setup/RuleSelectScreen.h"
 
+#include "graphic/DrawList.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
+#include "graphic/ResFlitmarkProject.h"
+#include "online/MatchSettings.h"
+#include "runtime/SceneId.h"
+#include "menu/ButtonGuide.h"
+#include "menu/CursorTable.h"
+#include "menu/MenuSequencerLink.h"
 #include "menu/MenuText.h"
 #include "menu/PopupLayer.h"
+#include "runtime/FileArchive.h"
+#include "runtime/Memory.h"
 #include "runtime/SoundSystemXAudio2.h"
+#include "setup/RuleResetRequest.h"
+
+namespace {
+
+constexpr const char* kRuleArchive = "menu/ruleselect.narc";
+constexpr const char* kRuleScene = "ruleselect";
+
+} // namespace
 
 const char* const RuleSelectScreen::kPanels[2] = {"nubitwo_panel", "blaze_panel"};
 const char* const RuleSelectScreen::kLogos[2] = {"slogo_nubitwo", "slogo_blaze"};
 
 RuleSelectScreen::RuleSelectScreen(TaskBase* parent, MessageManager* const* managers) : MainMenuBaseTask(parent, managers) {}
+
+void RuleSelectScreen::prepareMatch(int32_t sceneKind)
+{
+    matchSettings.sceneKind = sceneKind;
+    matchSettings.matchKind = MatchKind::Ordinary;
+    matchSettings.rule = 1;
+    matchSettings.localSlot = 0;
+    matchSettings.playerCount = 2;
+    matchSettings.entryScreen = 1;
+    matchSettings.entries[1].slotFlags &= static_cast<uint16_t>(~kSlotEmpty);
+    ruleResetRequest = 1;
+    for (float& depth : drawListDepth) depth = 0.0f;
+}
+
+void RuleSelectScreen::loadRuleScene(uint8_t drawLayer)
+{
+    const uint32_t rules = fileOpenArchive(kRuleArchive, 0, true);
+    archive = static_cast<int32_t>(rules);
+    if (rules == kArchiveHandleNone) return;
+    project = new ResFlitmarkProject(this, rules, 0, 1);
+    scenePlayer = new FlitmarkScenePlayer(this, project, kRuleScene);
+    scenePlayer->playerFlags &= static_cast<uint16_t>(~playerflag::kNoUpdateOnEnqueue);
+    scenePlayer->layer = drawLayer;
+    scenePlayer->mode = 0;
+    scenePlayer->setVisible(true);
+    bindScene(kRuleScene);
+}
+
+void RuleSelectScreen::loadStyleProject(const char* archivePath)
+{
+    const uint32_t style = fileOpenArchive(archivePath, 0, true);
+    styleArchive = static_cast<int32_t>(style);
+    if (style != kArchiveHandleNone) styleProject = new ResFlitmarkProject(this, style, 0, 1);
+}
+
+void RuleSelectScreen::nameItems(const CursorTable& table)
+{
+    layerNames = static_cast<const char**>(memAlloc(sizeof(const char*) * table.count, 32, alignof(const char*), 0));
+    if (!layerNames) return;
+    for (int32_t i = 0; i < table.count; ++i) layerNames[i] = table.entries[i].layerName;
+    layerCount = table.count;
+}
+
+void RuleSelectScreen::releaseScenes()
+{
+    delete scenePlayer;
+    scenePlayer = nullptr;
+    delete project;
+    project = nullptr;
+    // A style dialog's player holds the project's layout itself, so it may go later.
+    delete styleProject;
+    styleProject = nullptr;
+    if (static_cast<uint32_t>(archive) != kArchiveHandleNone) fileCloseArchive(static_cast<uint32_t>(archive));
+    archive = -1;
+    if (static_cast<uint32_t>(styleArchive) != kArchiveHandleNone) fileCloseArchive(static_cast<uint32_t>(styleArchive));
+    styleArchive = -1;
+}
+
+ButtonGuide* RuleSelectScreen::guideBar() { return menuSequencer ? menuSequencer->buttonGuide() : nullptr; }
+
+void RuleSelectScreen::setLayerHidden(FlitmarkScenePlayer* player, const char* layerName, bool hidden)
+{
+    if (Flitmark::LayerHandle layer = popupFindLayer(player, layerName)) layer->setHidden(hidden);
+}
 
 void RuleSelectScreen::playPanel(int32_t panel, const char* animation)
 {

@@ -4,7 +4,11 @@
 
 #include "menu/MainMenuBaseTask.h"
 
+class ButtonGuide;
+class FlitmarkScenePlayer;
 class MessageManager;
+class ResFlitmarkProject;
+struct CursorTable;
 
 // What the single-player and the multi-player select share: the two rule panels of the rule
 // select layout, the logo of the highlighted rule, the hint window of a rule and the texts
@@ -29,15 +33,37 @@ public:
     uint8_t messageBoxKnown = 0;
     float hintBoxOffset[2] = {};
     uint8_t hintBoxKnown = 0;
+    int32_t styleArchive = -1;                   // the style popup's archive
+    ResFlitmarkProject* styleProject = nullptr;  // owned
 
 protected:
     static constexpr uint8_t kTextDrawLayer = 40;
+    static constexpr int32_t kSeRefused = 33;
+    static constexpr int32_t kSeGroupRequest = 2;
     // The two rule panels and logos, classic then Blaze.
     static const char* const kPanels[2];
     static const char* const kLogos[2];
 
+    // The table message of a rule's name; its hint is the message after it.
+    static int32_t ruleMessage(int32_t rule) { return rule == kRuleBlaze ? 46 : 44; }
     // The screen's own state and cursor while the hint window is open.
     virtual void enterHintState() = 0;
+
+    // A two-player match of `sceneKind` on this cabinet, with the rules reset when the
+    // screen is left and the draw list's depths cleared.
+    static void prepareMatch(int32_t sceneKind);
+    // Open the rule select layout and play its scene on draw layer `drawLayer`.
+    void loadRuleScene(uint8_t drawLayer);
+    // Open the style popup's archive and make its project.
+    void loadStyleProject(const char* archivePath);
+    // The layer names of the cursor's items, from its table.
+    void nameItems(const CursorTable& table);
+    // Delete the rule scene's player, its project and the style project, and close both
+    // archives.
+    void releaseScenes();
+    // The menu sequencer's button guide bar (null without one).
+    static ButtonGuide* guideBar();
+    static void setLayerHidden(FlitmarkScenePlayer* player, const char* layerName, bool hidden);
 
     void playPanel(int32_t panel, const char* animation);
     bool layerDone(const char* layerName) const;

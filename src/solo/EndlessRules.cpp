@@ -1,5 +1,6 @@
 #include "solo/EndlessRules.h"
 
+#include "platform/ByteReader.h"
 #include "runtime/PlayerTable.h"
 
 #include <cstring>
@@ -45,8 +46,6 @@ uint32_t below(RandomBelow random, void* context, uint32_t n)
     return r < n ? r : n - 1;
 }
 
-uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t readU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 void writeU16(uint8_t* p, uint16_t v)
 {
     p[0] = static_cast<uint8_t>(v);
@@ -146,11 +145,13 @@ void Record::write(uint8_t out[16]) const
 Record Record::read(const uint8_t in[16])
 {
     Record r;
-    r.wins = readU16(in + 4);
-    r.maxChain = readU16(in + 6);
-    r.seconds = readU32(in + 8);
-    r.hundredths = in[12];
-    r.character = in[13];
+    ByteReader reader(in, 16, ByteReader::Order::Little);
+    reader.seek(4);
+    r.wins = reader.u16();
+    r.maxChain = reader.u16();
+    r.seconds = reader.u32();
+    r.hundredths = reader.u8();
+    r.character = reader.u8();
     return r;
 }
 

@@ -1,6 +1,6 @@
 #include "solo/EndlessVoiceImages.h"
 
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 #include "runtime/FileInputStream.h"
 #include "runtime/Memory.h"
 #include "runtime/SoundSystemXAudio2.h"

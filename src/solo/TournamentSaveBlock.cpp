@@ -1,6 +1,6 @@
 #include "solo/TournamentSaveBlock.h"
 
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 
 #include <cstring>
 

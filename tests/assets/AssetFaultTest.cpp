@@ -5,7 +5,7 @@
 #include "formats/NarcWriter.h"
 #include "graphic/ResArchiveFont.h"
 #include "graphic/ResText.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 #include "runtime/FileArchive.h"
 #include "graphic/Nowloading.h"
 #include "support/FlitmarkTestAllocator.h"

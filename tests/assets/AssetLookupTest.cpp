@@ -18,7 +18,7 @@
 #include "presentation/Nubi2P.h"
 #include "presentation/PauseMenu.h"
 #include "platform/SysThread.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 #include "runtime/FileArchive.h"
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/Memory.h"

@@ -5,7 +5,7 @@
 #include "online/NetInputBuffer.h"
 
 #include "formats/PeerPacketWriter.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "support/LossyPipe.h"
 
 #include <gtest/gtest.h>

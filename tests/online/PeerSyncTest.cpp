@@ -9,7 +9,7 @@
 #include "online/ReliableChannel.h"
 
 #include "formats/PeerPacketWriter.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "support/LossyPipe.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "online/NetworkManager.h"
 #include "runtime/SceneId.h"
 #include "support/RecordingNetworkManager.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
 #include "support/NetPlayLoop.h"

@@ -7,7 +7,7 @@
 #include "online/NetworkManager.h"
 #include "presentation/LinkLevel2P.h"
 #include "presentation/Nubi2P.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "presentation/Nubi2P.h"
 #include "rules/MatchServices.h"
 #include "rules/RuleOptions.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/Stats.h"

@@ -34,7 +34,7 @@
 #include "presentation/NubiField2P.h"
 #include "presentation/WinBase2P.h"
 #include "presentation/CurrentSkin.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
 #include "runtime/Scene.h"

@@ -1,4 +1,4 @@
-#include "runtime/Crc.h"
+#include "platform/Crc.h"
 #include "runtime/Random.h"
 
 #include <gtest/gtest.h>

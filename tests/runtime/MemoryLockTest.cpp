@@ -1,4 +1,4 @@
-#include "runtime/CriticalSection.h"
+#include "platform/CriticalSection.h"
 #include "runtime/Memory.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A missing or broken sound file is named once on stderr and the game goes on silent for it.
 
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 
 #include "SoundFrontEndFixture.h"
 #include "formats/AdxWriter.h"

@@ -7,9 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
@@ -17,34 +14,24 @@
 #include "graphic/MessageManager.h"
 #include "graphic/VramAllocator.h"
 #include "online/MatchSettings.h"
-#include "runtime/shell/GameMain.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/shell/GameMain.h"
 #include "setup/CharacterSelect.h"
-#include "support/HeadlessGraphics.h"
-#include "support/MenuHarness.h"
-#include "support/MenuRendererTest.h"
+#include "setup/SetupScreenReadBack.h"
 
 namespace character_select_read_back_test {
 
 namespace {
 
-class CharaSelectReadBackTest : public MenuRendererTest {
+class CharaSelectReadBackTest : public SetupScreenReadBackTest {
 protected:
-    // Pixels of a rectangle close to a colour.
-    static int pixelsNear(int left, int top, int right, int bottom, PixelRgb colour)
-    {
-        return MenuRendererTest::pixelsNear(left, top, right, bottom, colour, 40);
-    }
-    bool drawing = false;
+    CharaSelectReadBackTest() { tolerance = 40; }
 };
 
 TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanelsAndTimer)
 {
     if (noRenderer()) return;
-    MenuHarness h(7, 5);
-    drawWhile(h, drawing);
-    loadSystemFont();
-    std::memset(&playerTable, 0, sizeof playerTable);
+    MenuHarness& h = startHarness(7, 5);
     matchSetupLocal(0, 2, 0);
     matchSettings.entries[0].character = 0;
     matchSettings.entries[1].character = 6;
@@ -60,10 +47,7 @@ TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanels
     // Player 2 decides: its key layout control opens on its panel.
     h.hold(1, 0x1);
     h.frames(40);
-    drawing = true;
-    h.frame();
-    const std::string shot = std::filesystem::current_path().string() + "/charaselect_2p.ppm";
-    EXPECT_TRUE(headlessWriteScreenshot(shot)) << shot;
+    drawAndKeep("charaselect_2p.ppm");
 
     // Slot 0's cursor ring (orange) around the top-left cell, slot 1's around cell 6.
     const PixelRgb ring{0xf0, 0xa0, 0x20};
@@ -86,11 +70,7 @@ TEST_F(CharaSelectReadBackTest, CharaSelectTwoPlayerScreenShowsGridCursorsPanels
     EXPECT_GT(pixelsNear(1630, 165, 1760, 215, ink), 100); // "Moss"
     // The timer's dark digits in its box at the top right.
     EXPECT_GT(pixelsNear(1720, 80, 1830, 160, ink), 300);
-    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
-
-    TaskBase::kill(screen);
-    h.frame();
-    systemMessageManagerTask.reset();
+    finish(screen);
 }
 
 } // namespace
@@ -100,10 +80,7 @@ namespace {
 TEST_F(CharaSelectReadBackTest, CharaSelectOnePlayerScreenShowsTheDescription)
 {
     if (noRenderer()) return;
-    MenuHarness h(7, 5);
-    drawWhile(h, drawing);
-    loadSystemFont();
-    std::memset(&playerTable, 0, sizeof playerTable);
+    MenuHarness& h = startHarness(7, 5);
     matchSetupSingle(1);
     matchSettings.entries[0].character = 3;
 
@@ -111,10 +88,7 @@ TEST_F(CharaSelectReadBackTest, CharaSelectOnePlayerScreenShowsTheDescription)
     h.adopt(screen);
     ASSERT_TRUE(h.runUntil([&] { return screen->step == CharacterSelect::kStepCharacters; }, 80));
     h.frames(30);
-    drawing = true;
-    h.frame();
-    const std::string shot = std::filesystem::current_path().string() + "/charaselect_1p.ppm";
-    EXPECT_TRUE(headlessWriteScreenshot(shot)) << shot;
+    drawAndKeep("charaselect_1p.ppm");
     // The description window at the left holds dark running text inside its border.
     const PixelRgb ink{0x1c, 0x21, 0x33};
     EXPECT_GT(pixelsNear(90, 430, 470, 530, ink), 200);
@@ -122,11 +96,7 @@ TEST_F(CharaSelectReadBackTest, CharaSelectOnePlayerScreenShowsTheDescription)
     screen->text.message.setVisible(false);
     h.frame();
     EXPECT_LT(pixelsNear(90, 430, 470, 530, ink), 20);
-    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
-
-    TaskBase::kill(screen);
-    h.frame();
-    systemMessageManagerTask.reset();
+    finish(screen);
 }
 
 } // namespace

@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
 
 #include "graphic/MessageManager.h"
 #include "online/MatchSettings.h"
@@ -16,31 +13,21 @@
 #include "rules/RuleOptions.h"
 #include "runtime/SceneId.h"
 #include "setup/PreGameSettingTask.h"
-#include "support/HeadlessGraphics.h"
-#include "support/MenuHarness.h"
-#include "support/MenuRendererTest.h"
+#include "setup/SetupScreenReadBack.h"
 
 namespace pre_game_setting_read_back_test {
 
 namespace {
 
-class PreGameReadBackTest : public MenuRendererTest {
+class PreGameReadBackTest : public SetupScreenReadBackTest {
 protected:
-    // Pixels of a rectangle close to a colour.
-    static int pixelsNear(int left, int top, int right, int bottom, PixelRgb colour)
-    {
-        return MenuRendererTest::pixelsNear(left, top, right, bottom, colour, 30);
-    }
-    bool drawing = false;
+    PreGameReadBackTest() { tolerance = 30; }
 };
 
 TEST_F(PreGameReadBackTest, PreGameTwoPlayerScreenShowsBoardButtonsAndPanels)
 {
     if (noRenderer()) return;
-    MenuHarness h(8, 7);
-    drawWhile(h, drawing);
-    loadSystemFont();
-    std::memset(&playerTable, 0, sizeof playerTable);
+    MenuHarness& h = startHarness(8, 7);
     resetRuleOptions(classicRuleOptions);
     matchSetupLocal(1, 2, 0);
     matchSettings.entries[0].character = 0;
@@ -50,10 +37,7 @@ TEST_F(PreGameReadBackTest, PreGameTwoPlayerScreenShowsBoardButtonsAndPanels)
     h.adopt(screen);
     ASSERT_TRUE(h.runUntil([&] { return screen->state == PreGameSettingTask::kInput; }, 80));
     h.frames(30);
-    drawing = true;
-    h.frame();
-    const std::string shot = std::filesystem::current_path().string() + "/pregame_2p.ppm";
-    EXPECT_TRUE(headlessWriteScreenshot(shot)) << shot;
+    drawAndKeep("pregame_2p.ppm");
     // The pale rule board above the middle, the blue button row below it.
     EXPECT_GT(pixelsNear(500, 200, 1420, 600, PixelRgb{0xdf, 0xe6, 0xf5}), 100000);
     EXPECT_GT(pixelsNear(200, 680, 1720, 740, PixelRgb{0x2f, 0x5f, 0x9e}), 20000);
@@ -62,11 +46,7 @@ TEST_F(PreGameReadBackTest, PreGameTwoPlayerScreenShowsBoardButtonsAndPanels)
     EXPECT_GT(pixelsNear(1220, 720, 1660, 880, PixelRgb{0xee, 0xf1, 0xf8}), 10000);
     // The stage reaches the bottom edge under the bar's band: no white strip below the panels.
     EXPECT_LT(pixelsNear(0, 1000, 1500, 1080, PixelRgb{0xff, 0xff, 0xff}), 1500 * 80 / 100);
-    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
-
-    TaskBase::kill(screen);
-    h.frame();
-    systemMessageManagerTask.reset();
+    finish(screen);
 }
 
 } // namespace
@@ -76,10 +56,7 @@ namespace {
 TEST_F(PreGameReadBackTest, PreGameEightPlayerRosterShowsEveryPanel)
 {
     if (noRenderer()) return;
-    MenuHarness h(8, 7);
-    drawWhile(h, drawing);
-    loadSystemFont();
-    std::memset(&playerTable, 0, sizeof playerTable);
+    MenuHarness& h = startHarness(8, 7);
     std::memset(&matchRoster, 0, sizeof matchRoster);
     matchSettings.sceneKind = SceneKind::Roster;
     matchSettings.rule = 0;
@@ -92,19 +69,12 @@ TEST_F(PreGameReadBackTest, PreGameEightPlayerRosterShowsEveryPanel)
     h.adopt(screen);
     ASSERT_TRUE(h.runUntil([&] { return screen->state == PreGameSettingTask::kInput; }, 80));
     h.frames(30);
-    drawing = true;
-    h.frame();
-    const std::string shot = std::filesystem::current_path().string() + "/pregame_8p.ppm";
-    EXPECT_TRUE(headlessWriteScreenshot(shot)) << shot;
+    drawAndKeep("pregame_8p.ppm");
     // Two rows of four panels at the bottom.
     const PixelRgb plate{0xee, 0xf1, 0xf8};
     EXPECT_GT(pixelsNear(50, 700, 1870, 820, plate), 20000);
     EXPECT_GT(pixelsNear(50, 860, 1870, 980, plate), 20000);
-    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
-
-    TaskBase::kill(screen);
-    h.frame();
-    systemMessageManagerTask.reset();
+    finish(screen);
 }
 
 } // namespace
@@ -114,10 +84,7 @@ namespace {
 TEST_F(PreGameReadBackTest, PreGameHandicapAndDecorationPagesShowBalloonsAndChoices)
 {
     if (noRenderer()) return;
-    MenuHarness h(8, 7);
-    drawWhile(h, drawing);
-    loadSystemFont();
-    std::memset(&playerTable, 0, sizeof playerTable);
+    MenuHarness& h = startHarness(8, 7);
     resetRuleOptions(classicRuleOptions);
     matchSetupLocal(1, 2, 1);
     matchSettings.entries[0].character = 2;
@@ -138,11 +105,8 @@ TEST_F(PreGameReadBackTest, PreGameHandicapAndDecorationPagesShowBalloonsAndChoi
     ASSERT_TRUE(h.runUntil([&] { return screen->page == PreGameSettingTask::kHandicapPage && screen->state == PreGameSettingTask::kInput; }, 120));
     press(0x1);  // player 0 confirmed at level 0: its OK mark shows, the computer's balloon comes up
     h.frames(30);
-    drawing = true;
-    h.frame();
+    drawAndKeep("pregame_handicap.ppm");
     drawing = false;
-    const std::string hand = std::filesystem::current_path().string() + "/pregame_handicap.ppm";
-    EXPECT_TRUE(headlessWriteScreenshot(hand)) << hand;
     // The computer's white balloon above the right panel, the green OK mark on the left one.
     EXPECT_GT(pixelsNear(1340, 540, 1540, 680, PixelRgb{0xff, 0xff, 0xff}), 5000);
     EXPECT_GT(pixelsNear(400, 680, 760, 800, PixelRgb{0x3a, 0xa6, 0x55}), 500);
@@ -159,17 +123,10 @@ TEST_F(PreGameReadBackTest, PreGameHandicapAndDecorationPagesShowBalloonsAndChoi
     h.pulse(0, 0x80);  // onto the stage item: its picture shows
     h.frame();
     h.frames(20);
-    drawing = true;
-    h.frame();
-    const std::string deco = std::filesystem::current_path().string() + "/pregame_decoration.ppm";
-    EXPECT_TRUE(headlessWriteScreenshot(deco)) << deco;
+    drawAndKeep("pregame_decoration.ppm");
     // Four item rows on the pale board, and the return button below them.
     EXPECT_GT(pixelsNear(500, 200, 1420, 560, PixelRgb{0xee, 0xf1, 0xf8}), 80000);
-    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
-
-    TaskBase::kill(screen);
-    h.frame();
-    systemMessageManagerTask.reset();
+    finish(screen);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // A recorder of every asset lookup, kept as text: the lookups the generated root could not
 // answer, the kinds seen and the count. Tests install it as assetLookupRecorder.
 
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 
 #include <mutex>
 #include <set>

@@ -8,7 +8,7 @@
 #include "platform/SysTime.h"
 #include "platform/vyn/VynTest.h"
 #include "presentation/CurrentSkin.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
 #include "runtime/Scene.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 #include "runtime/Scene.h"
 #include "menu/MenuText.h"
 

@@ -7,7 +7,7 @@
 #include "online/NetworkSyncManager.h"
 #include "online/PeerSyncLink.h"
 #include "online/ReliableChannel.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 
 // The twin of ByteReader for the project's own writers: appends fields in an explicit
 // byte order and can patch a field written earlier (sizes known only at the end).

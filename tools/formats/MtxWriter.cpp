@@ -2,7 +2,7 @@
 
 #include "ByteWriter.h"
 #include "graphic/TextCodes.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstdlib>
 #include <sstream>

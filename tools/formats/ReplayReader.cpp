@@ -1,6 +1,6 @@
 #include "ReplayReader.h"
 
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 
 #include <cstdio>
 #include <cstring>

@@ -16,7 +16,7 @@
 
 #include "match/HeadlessMatch.h"
 #include "match/NubiManager.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "solo/ScriptDirector.h"
 #include "solo/TNubiScript.h"
 

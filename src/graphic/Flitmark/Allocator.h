@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 // The UI library's memory and library-wide state. Every library object and array comes
@@ -93,6 +94,23 @@ T* newObject(Args&&... args)
 {
     void* block = allocateMemory(sizeof(T));
     return block ? new (block) T(static_cast<Args&&>(args)...) : nullptr;
+}
+
+// For T's clone (T makes this a friend): a new T owning its own copy of the `size` bytes of
+// `from`'s record; null when either allocation fails.
+template <typename T>
+T* newObjectWithRecordOf(const T& from, size_t size)
+{
+    auto* record = static_cast<uint8_t*>(allocateMemory(size));
+    T* object = record ? newObject<T>() : nullptr;
+    if (!object) {
+        freeMemory(record);
+        return nullptr;
+    }
+    std::memcpy(record, from.record_, size);
+    object->record_ = record;
+    object->ownsRecord_ = true;
+    return object;
 }
 
 // Run T's destructor and give its memory back to the installed allocator.

@@ -1,5 +1,5 @@
 #include "graphic/Flitmark/Layer.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,16 +158,10 @@ LayerHandle Layer::clone(const LayerHandle& source)
     if (!source)
         return {};
     const Layer& from = *source;
-    auto* record = static_cast<uint8_t*>(allocateMemory(rec::layer::kSize));
-    Layer* layer = record ? newObject<Layer>() : nullptr;
-    if (!layer) {
-        freeMemory(record);
+    Layer* layer = newObjectWithRecordOf(from, rec::layer::kSize);
+    if (!layer)
         return {};
-    }
     LayerHandle handle(layer);
-    std::memcpy(record, from.record_, rec::layer::kSize);
-    layer->record_ = record;
-    layer->ownsRecord_ = true;
     layer->cellCount_ = from.cellCount_;
     layer->currentAnimation_ = from.currentAnimation_;
     layer->frame_ = from.frame_;

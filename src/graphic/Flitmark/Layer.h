@@ -102,6 +102,9 @@ public:
     bool reverse = false;
 
 private:
+    template <typename T>
+    friend T* newObjectWithRecordOf(const T& from, size_t size);
+
     struct Run;
     Run buildRun(int32_t first, Cast* parent, int depth);
     const uint8_t* animationRecord(uint32_t index) const;

@@ -5,7 +5,7 @@
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/Records.h"
 #include "graphic/Flitmark/Track.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 
 namespace Flitmark {
 

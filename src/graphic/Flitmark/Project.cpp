@@ -1,5 +1,5 @@
 #include "graphic/Flitmark/Project.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 
 #include "graphic/Flitmark/BinaryData.h"
 #include "graphic/Flitmark/PointerArray.h"

@@ -1,5 +1,5 @@
 #include "graphic/Flitmark/Scene.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 
 #include <cmath>
 #include <cstring>
@@ -119,16 +119,10 @@ SceneHandle Scene::clone(const SceneHandle& source)
     if (!source)
         return {};
     const Scene& from = *source;
-    auto* record = static_cast<uint8_t*>(allocateMemory(rec::scene::kSize));
-    Scene* scene = record ? newObject<Scene>() : nullptr;
-    if (!scene) {
-        freeMemory(record);
+    Scene* scene = newObjectWithRecordOf(from, rec::scene::kSize);
+    if (!scene)
         return {};
-    }
     SceneHandle handle(scene);
-    std::memcpy(record, from.record_, rec::scene::kSize);
-    scene->record_ = record;
-    scene->ownsRecord_ = true;
     scene->camera_ = from.camera_;
     scene->cameraIndex_ = from.cameraIndex_;
     scene->priority = from.priority;

@@ -74,6 +74,9 @@ public:
     bool fit = false;
 
 private:
+    template <typename T>
+    friend T* newObjectWithRecordOf(const T& from, size_t size);
+
     void setupCamera();
     void buildLayers();
 

@@ -1,6 +1,7 @@
 #include "kesto/gs/HttpData.h"
 
 #include "kesto/util/Checksum.h"
+#include "platform/ByteReader.h"
 
 #include <openssl/crypto.h>
 
@@ -23,11 +24,6 @@ uint32_t payloadCrc(const void* bytes, size_t length)
         Table() { util::crc32MakeTable(entries); }
     } table;
     return util::crc32Calc(table.entries, static_cast<int32_t>(length), bytes, 0);
-}
-
-uint32_t readBig32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
 void writeBig32(uint8_t* p, uint32_t value)
@@ -87,7 +83,7 @@ int HttpData::makeRequestData(const std::string& payload, std::string& frame)
     random.setLogLevel(logLevel);
     if (random.GenRandom(drawn, 4) != 0)
         std::memset(drawn, 0, sizeof drawn);
-    return makeRequestData(payload, readBig32(drawn), frame);
+    return makeRequestData(payload, ByteReader(drawn, sizeof drawn, ByteReader::Order::Big).u32(), frame);
 }
 
 int HttpData::makeRequestData(const std::string& payload, uint32_t randomBytes, std::string& frame)
@@ -189,16 +185,18 @@ int HttpData::makeResponseData(const std::string& frame, std::string& payload, u
         return -1;
     }
     uint8_t header[kHeaderBytes];
-    std::memcpy(header, frame.data(), kHeaderBytes);
-    if (header[0] != 0x01)
+    ByteReader reader(frame.data(), frame.size(), ByteReader::Order::Big);
+    reader.bytes(header, kHeaderBytes);
+    reader.seek(0);
+    if (reader.u8() != 0x01)
         return -6;
-    if (header[1] != 0x01)
+    if (reader.u8() != 0x01)
         return -7;
-    resultCode = static_cast<uint16_t>((header[2] << 8) | header[3]);
+    resultCode = reader.u16();
     if (resultCode != 0 || frame.size() == kHeaderBytes)
         return 0;
-    const uint32_t expectedCrc = readBig32(header + 4);
-    const uint32_t payloadLength = readBig32(header + 8);
+    const uint32_t expectedCrc = reader.u32();
+    const uint32_t payloadLength = reader.u32();
 
     const uint8_t* body = bytesOf(frame) + kHeaderBytes;
     const size_t bodyLength = frame.size() - kHeaderBytes;

@@ -7,7 +7,7 @@
 namespace ux::kesto {
 
 Request::Request()
-    : RequestPool({"ux::kesto::Request::sendData", "ux::kesto::Request::update", "ux::kesto::Request::getResult"})
+    : CodecRequestPool({"ux::kesto::Request::sendData", "ux::kesto::Request::update", "ux::kesto::Request::getResult"})
 {
 }
 
@@ -54,25 +54,7 @@ int Request::sendData(uint8_t slot, const std::string& url, const picojson::valu
 int Request::sendData(uint8_t slot, const std::string& url, const picojson::value& client,
                       const picojson::value& control, const std::string& body, std::string* answer)
 {
-    if (const int refused = checkFreeSlot(slot))
-        return refused;
-    std::string json;
-    try {
-        json = composeBody(body, client, control);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    return postJson(slot, url, json, answer);
-}
-
-int Request::makeRequestData(uint8_t slot, const std::string& json, std::string& frame)
-{
-    return codecs[slot].makeRequestData(json, frame);
-}
-
-int Request::makeResponseData(uint8_t slot, const std::string& frame, std::string& answer, uint16_t& resultCode)
-{
-    return codecs[slot].makeResponseData(frame, answer, resultCode);
+    return postComposed(slot, url, [&] { return composeBody(body, client, control); }, answer);
 }
 
 } // namespace ux::kesto

@@ -14,7 +14,7 @@
 
 namespace ux::kesto {
 
-class Request : public RequestPool {
+class Request : public CodecRequestPool<HttpData> {
 public:
     Request();
 
@@ -36,14 +36,6 @@ public:
     // its member order and its numbers pass as written.
     static std::string composeBody(const std::string& body, const picojson::value& client,
                                    const picojson::value& control);
-
-protected:
-    int makeRequestData(uint8_t slot, const std::string& json, std::string& frame) override;
-    int makeResponseData(uint8_t slot, const std::string& frame, std::string& answer,
-                         uint16_t& resultCode) override;
-
-private:
-    std::array<HttpData, REQUEST_NUM_MAX> codecs;
 };
 
 } // namespace ux::kesto

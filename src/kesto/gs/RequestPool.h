@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,21 @@ protected:
     // `answer` (kept by the caller until the result is collected), or into the slot's own
     // text, dropped on collection, when `answer` is null. 0, or -1 framing or starting failed.
     int postJson(uint8_t slot, const std::string& url, const std::string& json, std::string* answer);
+    // Post the text `compose()` makes, as postJson, once the slot is known to be free; -1
+    // when composing it runs out of memory.
+    template <class Compose>
+    int postComposed(uint8_t slot, const std::string& url, Compose compose, std::string* answer)
+    {
+        if (const int refused = checkFreeSlot(slot))
+            return refused;
+        std::string json;
+        try {
+            json = compose();
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        return postJson(slot, url, json, answer);
+    }
 
     // The slot's codec frames `json` into `frame`: 0 or a failure.
     virtual int makeRequestData(uint8_t slot, const std::string& json, std::string& frame) = 0;
@@ -64,6 +80,24 @@ private:
     std::array<std::string, REQUEST_NUM_MAX> ownAnswers;
     std::array<std::string*, REQUEST_NUM_MAX> answerTargets{};
     std::array<bool, REQUEST_NUM_MAX> busy{};
+};
+
+// A pool whose slots each frame their requests through a codec of their own.
+template <class Codec>
+class CodecRequestPool : public RequestPool {
+protected:
+    using RequestPool::RequestPool;
+
+    int makeRequestData(uint8_t slot, const std::string& json, std::string& frame) override
+    {
+        return codecs[slot].makeRequestData(json, frame);
+    }
+    int makeResponseData(uint8_t slot, const std::string& frame, std::string& answer, uint16_t& resultCode) override
+    {
+        return codecs[slot].makeResponseData(frame, answer, resultCode);
+    }
+
+    std::array<Codec, REQUEST_NUM_MAX> codecs;
 };
 
 } // namespace ux::kesto

@@ -12,6 +12,34 @@ namespace {
 // How long one relay release may take before the attempt counts as failed.
 constexpr int64_t kReleaseWaitTicks = 3 * kTicksPerSecond;
 
+// The match's turn processor, stepped once for this frame (null when there is none).
+TurnPacketProcessor* updatedTurn(LinkContext& context)
+{
+    TurnPacketProcessor* turn = context.turn.get();
+    if (turn)
+        turn->update();
+    return turn;
+}
+
+// Whether the relay has answered the release.
+bool releaseFinished(TurnPacketProcessor* turn)
+{
+    bool finished = false;
+    if (turn)
+        turn->getRefreshResult(finished);
+    return finished;
+}
+
+// A release past its deadline, the attempt already counted: the state tries again while
+// attempts are left; after the last one the match is given up and a new one allocated.
+int32_t releaseOverdue(int32_t attemptsLeft, int32_t retryState, int32_t logLevel, const char* where, int line)
+{
+    if (attemptsLeft > 0)
+        return retryState;
+    KESTO_REPORT_AT(where, line, "Deallocate aborted()\n");
+    return kStateMatchingAllocate;
+}
+
 } // namespace
 
 // [SECTION] Playing
@@ -83,9 +111,7 @@ int32_t LinkMainStatePlaying::execute(LinkContext& context)
 
 int32_t LinkMainStatePlayEnd::execute(LinkContext& context)
 {
-    TurnPacketProcessor* turn = context.turn.get();
-    if (turn)
-        turn->update();
+    TurnPacketProcessor* turn = updatedTurn(context);
     if (phase == 0) {
         if (turn)
             turn->requestRefresh(0);
@@ -132,9 +158,7 @@ int32_t LinkMainStateCleanupMatch::execute(LinkContext& context)
 {
     if (endRequested)
         return kStatePlayEnd;
-    TurnPacketProcessor* turn = context.turn.get();
-    if (turn)
-        turn->update();
+    TurnPacketProcessor* turn = updatedTurn(context);
     const int64_t now = linkNowTicks();
     switch (phase) {
     case 0:
@@ -145,28 +169,18 @@ int32_t LinkMainStateCleanupMatch::execute(LinkContext& context)
         phase = (turn && turn->requestRefresh(0)) ? 2 : 3;
         deadline = now + kReleaseWaitTicks;
         return kStateCleanupMatch;
-    case 2: {
-        bool finished = false;
-        if (turn)
-            turn->getRefreshResult(finished);
-        if (finished)
+    case 2:
+        if (releaseFinished(turn))
             return kStateMatchingAllocate;
+        [[fallthrough]];
+    default: {
         if (now <= deadline)
             return kStateCleanupMatch;
+        const int line = phase == 2 ? 65 : 79;
         attemptFailed();
-        if (attemptsLeft > 0)
-            return kStateCleanupMatch;
-        KESTO_REPORT_AT("ux::kesto::LinkMainStateCleanupMatch::execute", 65, "Deallocate aborted()\n");
-        return kStateMatchingAllocate;
+        return releaseOverdue(attemptsLeft, kStateCleanupMatch, logLevel,
+                              "ux::kesto::LinkMainStateCleanupMatch::execute", line);
     }
-    default:
-        if (now <= deadline)
-            return kStateCleanupMatch;
-        attemptFailed();
-        if (attemptsLeft > 0)
-            return kStateCleanupMatch;
-        KESTO_REPORT_AT("ux::kesto::LinkMainStateCleanupMatch::execute", 79, "Deallocate aborted()\n");
-        return kStateMatchingAllocate;
     }
 }
 
@@ -183,31 +197,22 @@ int32_t LinkMainStateUnavailable::execute(LinkContext& context)
 {
     if (endRequested)
         return kStatePlayEnd;
-    TurnPacketProcessor* turn = context.turn.get();
-    if (turn)
-        turn->update();
+    TurnPacketProcessor* turn = updatedTurn(context);
     const int64_t now = linkNowTicks();
     if (phase == 0) {
         phase = (turn && turn->requestRefresh(0)) ? 1 : 2;
         deadline = now + kReleaseWaitTicks;
         return kStateUnavailable;
     }
-    if (phase == 1) {
-        bool finished = false;
-        if (turn)
-            turn->getRefreshResult(finished);
-        if (finished)
-            return kStateMatchingAllocate;
-    }
+    if (phase == 1 && releaseFinished(turn))
+        return kStateMatchingAllocate;
     if (now <= deadline)
         return kStateUnavailable;
     const int line = phase == 1 ? 61 : 75;
     phase = 0;
     attemptsLeft -= 1;
-    if (attemptsLeft > 0)
-        return kStateUnavailable;
-    KESTO_REPORT_AT("ux::kesto::LinkMainStateUnavailable::execute", line, "Deallocate aborted()\n");
-    return kStateMatchingAllocate;
+    return releaseOverdue(attemptsLeft, kStateUnavailable, logLevel,
+                          "ux::kesto::LinkMainStateUnavailable::execute", line);
 }
 
 } // namespace ux::kesto

@@ -7,7 +7,7 @@
 namespace ux::kesto::link {
 
 Request::Request()
-    : RequestPool({"ux::kesto::link::Request::sendData", "ux::kesto::link::Request::update",
+    : CodecRequestPool({"ux::kesto::link::Request::sendData", "ux::kesto::link::Request::update",
                    "ux::kesto::link::Request::getResult"})
 {
 }
@@ -56,25 +56,7 @@ int Request::sendDataInternal(uint8_t slot, const std::string& url, const picojs
 int Request::sendData(uint8_t slot, const std::string& url, const picojson::value& client, const std::string& body,
                       std::string* answer)
 {
-    if (const int refused = checkFreeSlot(slot))
-        return refused;
-    std::string json;
-    try {
-        json = composeBody(body, client);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    return postJson(slot, url, json, answer);
-}
-
-int Request::makeRequestData(uint8_t slot, const std::string& json, std::string& frame)
-{
-    return codecs[slot].makeRequestData(json, frame);
-}
-
-int Request::makeResponseData(uint8_t slot, const std::string& frame, std::string& answer, uint16_t& resultCode)
-{
-    return codecs[slot].makeResponseData(frame, answer, resultCode);
+    return postComposed(slot, url, [&] { return composeBody(body, client); }, answer);
 }
 
 } // namespace ux::kesto::link

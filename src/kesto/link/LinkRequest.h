@@ -14,7 +14,7 @@
 
 namespace ux::kesto::link {
 
-class Request : public RequestPool {
+class Request : public CodecRequestPool<HttpData> {
 public:
     Request();
 
@@ -33,14 +33,6 @@ public:
     // by picojson) inserted before the last "}"; a body without one is sent unchanged. The
     // body is the caller's finished document and is kept byte for byte, not parsed.
     static std::string composeBody(const std::string& body, const picojson::value& client);
-
-protected:
-    int makeRequestData(uint8_t slot, const std::string& json, std::string& frame) override;
-    int makeResponseData(uint8_t slot, const std::string& frame, std::string& answer,
-                         uint16_t& resultCode) override;
-
-private:
-    std::array<HttpData, REQUEST_NUM_MAX> codecs;
 };
 
 } // namespace ux::kesto::link

@@ -3,15 +3,14 @@
 // Big-endian field access for the link's datagrams. Callers check every offset against the
 // datagram size before reading.
 
+#include "platform/ByteReader.h"
+
 #include <cstdint>
 
 namespace ux::kesto::wire {
 
-inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline uint32_t get32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
+inline uint16_t get16(const uint8_t* p) { return ByteReader(p, 2, ByteReader::Order::Big).u16(); }
+inline uint32_t get32(const uint8_t* p) { return ByteReader(p, 4, ByteReader::Order::Big).u32(); }
 inline void put16(uint8_t* p, uint16_t v)
 {
     p[0] = static_cast<uint8_t>(v >> 8);

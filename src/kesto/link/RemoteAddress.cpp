@@ -1,6 +1,7 @@
 #include "kesto/link/RemoteAddress.h"
 
 #include "kesto/util/StringUtil.h"
+#include "platform/ByteReader.h"
 #include "platform/SysSocket.h"
 
 #include <cstdio>
@@ -82,8 +83,9 @@ std::string RemoteAddress::getHostText() const
     }
     if (length == kIpv6Length) {
         std::string out = "[";
+        ByteReader groups(storage + 8, 16, ByteReader::Order::Big);
         for (int group = 0; group < 8; ++group) {
-            const unsigned value = (unsigned(storage[8 + group * 2]) << 8) | storage[9 + group * 2];
+            const unsigned value = groups.u16();
             std::snprintf(text, sizeof text, group ? ":%04x" : "%04x", value);
             out += text;
         }
@@ -96,7 +98,9 @@ std::string RemoteAddress::getPortText() const
 {
     if (length != kIpv4Length && length != kIpv6Length)
         return {};
-    return std::to_string((unsigned(storage[2]) << 8) | storage[3]);
+    ByteReader port(storage, length, ByteReader::Order::Big);
+    port.seek(2);
+    return std::to_string(port.u16());
 }
 
 std::string RemoteAddress::toString() const { return getHostText() + ":" + getPortText(); }

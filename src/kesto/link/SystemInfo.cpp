@@ -2,7 +2,7 @@
 
 #include "kesto/util/StringUtil.h"
 #include "platform/SysInfo.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <picojson.h>
 

@@ -229,6 +229,26 @@ struct TurnReadyState : TurnState {
     }
 };
 
+// The state after an error answer to a refresh or a channel bind: a stale nonce (438) or a
+// new challenge (401) sends the request again with the answer's nonce under a new
+// transaction id; a lost allocation (437) is an error; any other code keeps waiting.
+template <class T>
+std::string afterErrorAnswer(TurnStateInformationBlock& info, const T& answer, const std::string& waiting,
+                             const char* retry)
+{
+    switch (errorCode(info)) {
+    case 401:
+    case 438:
+        takeNonce(info, answer);
+        takeNewTransactionId(info);
+        return retry;
+    case 437:
+        return kError;
+    default:
+        return waiting;
+    }
+}
+
 struct TurnWaitRefresh : TurnWaitingState {
     TurnWaitRefresh() : TurnWaitingState(kRefreshWait, kRefresh)
     {
@@ -240,26 +260,10 @@ struct TurnWaitRefresh : TurnWaitingState {
         LinkPacketResponseRefreshTurn answer;
         if (!matchingAnswer(info, answer))
             return name;
-        std::string next = name;
         if (info.lastPacket->hasAttribute<LinkPacketAttrErrorCode>()) {
-            switch (errorCode(info)) {
-            case 438:
-                takeNonce(info, answer);
-                takeNewTransactionId(info);
-                next = kRefresh;
-                break;
-            case 401:
-                takeNonce(info, answer);
+            if (errorCode(info) == 401)
                 info.realm = answer.realm;
-                takeNewTransactionId(info);
-                next = kRefresh;
-                break;
-            case 437:
-                next = kError;
-                break;
-            default:
-                break;
-            }
+            std::string next = afterErrorAnswer(info, answer, name, kRefresh);
             --info.retryCount;
             // Endless challenges end like unanswered requests.
             if (next == kRefresh && info.retryCount < 0) {
@@ -288,20 +292,7 @@ struct TurnWaitChannelBind : TurnWaitingState {
             return name;
         if (!info.lastPacket->hasAttribute<LinkPacketAttrErrorCode>())
             return kReady;
-        std::string next = name;
-        switch (errorCode(info)) {
-        case 401:
-        case 438:
-            takeNonce(info, answer);
-            takeNewTransactionId(info);
-            next = kChannelBind;
-            break;
-        case 437:
-            next = kError;
-            break;
-        default:
-            break;
-        }
+        std::string next = afterErrorAnswer(info, answer, name, kChannelBind);
         if (--info.retryCount < 0)
             next = kError;
         return next;

@@ -1,6 +1,7 @@
 #include "kesto/link/Udp.h"
 
 #include "kesto/link/LinkClock.h"
+#include "platform/ByteReader.h"
 #include "platform/SysSocket.h"
 
 namespace ux::kesto {
@@ -168,7 +169,9 @@ uint16_t Udp::localPort() const
     uint32_t length = sizeof address;
     if (!sysSocketLocalAddress(socket, address, &length) || length < 4)
         return 0;
-    return uint16_t((address[2] << 8) | address[3]);
+    ByteReader port(address, length, ByteReader::Order::Big);
+    port.seek(2);
+    return port.u16();
 }
 
 } // namespace ux::kesto

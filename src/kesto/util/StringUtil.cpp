@@ -1,6 +1,6 @@
 #include "kesto/util/StringUtil.h"
 
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstdlib>
 #include <cwchar>

@@ -1,17 +1,11 @@
 #include "platform/audio/AdxDecoder.h"
 
 #include "platform/audio/AudioFormat.h"
-#include "runtime/ByteReader.h"
+#include "platform/ByteReader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-namespace {
-
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-} // namespace
 
 void adxCoefficients(uint32_t highPass, uint32_t sampleRate, int32_t* coef1, int32_t* coef2)
 {
@@ -83,7 +77,7 @@ AdxError adxParseHeader(const uint8_t* bytes, size_t size, uint64_t fileSize, Ad
 
 void adxDecodeFrame(const uint8_t* frame, const AdxHeader& header, AdxHistory& history, int16_t* out, uint32_t stride)
 {
-    const int32_t scale = be16(frame);
+    const int32_t scale = ByteReader(frame, kAdxFrameBytes, ByteReader::Order::Big).u16();
     int32_t h1 = history.hist1;
     int32_t h2 = history.hist2;
     for (uint32_t i = 0; i < kAdxFrameSamples; ++i) {

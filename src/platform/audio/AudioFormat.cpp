@@ -1,5 +1,7 @@
 #include "platform/audio/AudioFormat.h"
 
+#include "platform/ByteReader.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,7 +17,6 @@ namespace {
 
 constexpr uint32_t kPreambleBytes = 7;
 
-int16_t readS16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
 } // namespace
 
@@ -82,9 +83,11 @@ uint32_t msAdpcmDecodeBlock(const uint8_t* block, size_t bytes, uint32_t channel
     const uint32_t samples = static_cast<uint32_t>((bytes - kPreambleBytes * channels) * 2 / channels + 2);
 
     MsAdpcmChannel state[kAudioMaxChannels];
-    const uint8_t* p = block;
+    // The preamble: a predictor byte for each channel, then the little-endian delta, newer and
+    // older sample, each for every channel.
+    ByteReader preamble(block, kPreambleBytes * channels, ByteReader::Order::Little);
     for (uint32_t c = 0; c < channels; ++c) {
-        const uint8_t predictor = p[c];
+        const uint8_t predictor = preamble.u8();
         if (predictor >= 7) {
             std::memset(out, 0, sizeof(int16_t) * samples * channels);
             return samples;
@@ -92,10 +95,10 @@ uint32_t msAdpcmDecodeBlock(const uint8_t* block, size_t bytes, uint32_t channel
         state[c].coef1 = kMsAdpcmCoefficients[predictor][0];
         state[c].coef2 = kMsAdpcmCoefficients[predictor][1];
     }
-    p += channels;
-    for (uint32_t c = 0; c < channels; ++c, p += 2) state[c].delta = readS16(p);
-    for (uint32_t c = 0; c < channels; ++c, p += 2) state[c].sample1 = readS16(p);
-    for (uint32_t c = 0; c < channels; ++c, p += 2) state[c].sample2 = readS16(p);
+    for (uint32_t c = 0; c < channels; ++c) state[c].delta = preamble.s16();
+    for (uint32_t c = 0; c < channels; ++c) state[c].sample1 = preamble.s16();
+    for (uint32_t c = 0; c < channels; ++c) state[c].sample2 = preamble.s16();
+    const uint8_t* p = block + preamble.position();
 
     // The preamble's two samples come out oldest first.
     for (uint32_t c = 0; c < channels; ++c) {

@@ -4,8 +4,7 @@
 #include "platform/SysThread.h"
 #include "platform/audio/AdxDecoder.h"
 #include "platform/audio/AudioMixer.h"
-#include "runtime/Memory.h"
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -97,7 +96,9 @@ void* kitAlloc(uint32_t size)
     Library& lib = library();
     if (lib.allocHook)
         return lib.allocHook(lib.allocObject, size);
-    return memAlloc(size, kHeapThreadDefault, 16, 0);
+    // No hook handed in (tools, tests): the global operator new, which the game routes to
+    // its own allocator all the same.
+    return ::operator new(size, std::align_val_t{16}, std::nothrow);
 }
 
 void kitFree(void* memory)
@@ -108,7 +109,7 @@ void kitFree(void* memory)
     if (lib.freeHook)
         lib.freeHook(lib.freeObject, memory);
     else
-        memFree(memory);
+        ::operator delete(memory, std::align_val_t{16});
 }
 
 int64_t readFile(void* context, uint64_t offset, void* buffer, size_t count)

@@ -66,6 +66,8 @@ using FreeHook = void (*)(void* object, void* memory);
 void LibrarySetXAudio2Engine(bool engineReady);
 void LibrarySetMasteringVoice(bool masteringReady);
 void ErrorSetCallback(ErrorCallback callback);
+// The allocator the library's owner hands in (the sound system hands the game's heap);
+// without one the library allocates through the global operator new.
 void LibrarySetAllocHook(AllocHook hook, void* object);
 void LibrarySetFreeHook(FreeHook hook, void* object);
 // Start the library and its decoder thread; false when the engine or output is missing.

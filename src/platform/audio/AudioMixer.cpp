@@ -401,22 +401,35 @@ float audioMasteringVoiceGetVolume()
 
 // [SECTION] Source voices
 
-AudioVoice* audioVoiceCreate(const AudioWaveFormat& format, float)
+namespace {
+
+// Take a free voice under the mixer's lock and let `setUp` fill it before the mixing thread
+// can see it; null without an engine or a free voice.
+template <typename SetUp>
+AudioVoice* createVoice(SetUp setUp)
 {
-    if (!audioFormatPlayable(format))
-        return nullptr;
     Mixer& m = mixer();
     std::lock_guard<std::mutex> guard(m.lock);
     if (!m.engine)
         return nullptr;
     AudioVoice* v = takeVoice(m);
-    if (!v)
-        return nullptr;
-    v->format = format;
-    v->channels = format.channels;
-    v->blockSamples = format.codec == AudioCodec::MsAdpcm ? msAdpcmSamplesPerBlock(format.blockAlign, format.channels) : 0;
-    v->step = stepFor(format.sampleRate);
+    if (v)
+        setUp(*v);
     return v;
+}
+
+} // namespace
+
+AudioVoice* audioVoiceCreate(const AudioWaveFormat& format, float)
+{
+    if (!audioFormatPlayable(format))
+        return nullptr;
+    return createVoice([&](AudioVoice& v) {
+        v.format = format;
+        v.channels = format.channels;
+        v.blockSamples = format.codec == AudioCodec::MsAdpcm ? msAdpcmSamplesPerBlock(format.blockAlign, format.channels) : 0;
+        v.step = stepFor(format.sampleRate);
+    });
 }
 
 AudioVoice* audioStreamVoiceCreate(AudioRing* ring, uint32_t sampleRate)
@@ -424,18 +437,12 @@ AudioVoice* audioStreamVoiceCreate(AudioRing* ring, uint32_t sampleRate)
     if (!ring || !ring->samples || ring->capacity == 0 || ring->channels == 0 || ring->channels > kAudioMaxChannels
         || sampleRate < kAudioMinSampleRate || sampleRate > kAudioMaxSampleRate)
         return nullptr;
-    Mixer& m = mixer();
-    std::lock_guard<std::mutex> guard(m.lock);
-    if (!m.engine)
-        return nullptr;
-    AudioVoice* v = takeVoice(m);
-    if (!v)
-        return nullptr;
-    v->isStream = true;
-    v->ring = ring;
-    v->channels = ring->channels;
-    v->step = stepFor(sampleRate);
-    return v;
+    return createVoice([&](AudioVoice& v) {
+        v.isStream = true;
+        v.ring = ring;
+        v.channels = ring->channels;
+        v.step = stepFor(sampleRate);
+    });
 }
 
 void audioVoiceDestroy(AudioVoice* voice)

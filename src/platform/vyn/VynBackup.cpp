@@ -1,7 +1,7 @@
 #include "platform/vyn/VynBackup.h"
 
-#include "platform/SysThread.h"
-#include "runtime/Crc.h"
+#include "platform/ByteReader.h"
+#include "platform/Crc.h"
 
 #include <atomic>
 #include <cerrno>
@@ -18,7 +18,6 @@ namespace {
 constexpr uint8_t kRecordMagic[4] = {'T', 'B', 'R', 'C'};
 constexpr uint32_t kRecordFormat = 1;
 constexpr size_t kMaxSlots = 16;
-constexpr size_t kWriterStack = 256 * 1024;
 
 std::atomic<WriteStageHook> g_stageHook{nullptr};
 
@@ -34,12 +33,6 @@ void putU32(uint8_t* p, uint32_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
     p[2] = static_cast<uint8_t>(v >> 16);
     p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t getU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
 }
 
 bool writeAll(int fd, const uint8_t* bytes, size_t size)
@@ -70,27 +63,43 @@ void setWriteStageHook(WriteStageHook hook)
     g_stageHook.store(hook);
 }
 
+void writeFileHeader(uint8_t* out, const void* magic, uint32_t format, const void* bytes, uint32_t length)
+{
+    std::memcpy(out, magic, 4);
+    putU32(out + 4, format);
+    putU32(out + 8, length);
+    putU32(out + 12, crcCompute(bytes, length));
+}
+
+bool readFileHeader(ByteReader& reader, FileHeader& header)
+{
+    reader.bytes(header.magic, 4);
+    header.format = reader.u32();
+    header.length = reader.u32();
+    header.checksum = reader.u32();
+    return reader.ok();
+}
+
 void encodeRecord(const void* bytes, uint32_t size, std::vector<uint8_t>& image)
 {
     image.resize(kRecordHeaderSize + size);
-    std::memcpy(image.data(), kRecordMagic, 4);
-    putU32(image.data() + 4, kRecordFormat);
-    putU32(image.data() + 8, size);
-    putU32(image.data() + 12, crcCompute(bytes, size));
+    writeFileHeader(image.data(), kRecordMagic, kRecordFormat, bytes, size);
     if (size > 0)
         std::memcpy(image.data() + kRecordHeaderSize, bytes, size);
 }
 
 RecordStatus decodeRecord(const uint8_t* image, size_t imageSize, size_t expectedSize)
 {
-    if (imageSize < kRecordHeaderSize)
+    ByteReader reader(image, imageSize, ByteReader::Order::Little);
+    FileHeader header;
+    if (!readFileHeader(reader, header))
         return kRecordShort;
-    if (std::memcmp(image, kRecordMagic, 4) != 0 || getU32(image + 4) != kRecordFormat)
+    if (std::memcmp(header.magic, kRecordMagic, 4) != 0 || header.format != kRecordFormat)
         return kRecordCorrupt;
-    uint32_t size = getU32(image + 8);
-    if (imageSize - kRecordHeaderSize != size || size != expectedSize)
+    const uint32_t size = header.length;
+    if (reader.remaining() != size || size != expectedSize)
         return kRecordShort;
-    if (crcCompute(image + kRecordHeaderSize, size) != getU32(image + 12))
+    if (crcCompute(reader.view(size), size) != header.checksum)
         return kRecordCorrupt;
     return kRecordIntact;
 }
@@ -184,44 +193,30 @@ bool writeFileAtomic(const std::string& path, const void* bytes, size_t size, st
 
 BackupWriter::~BackupWriter()
 {
+    // Stopped here, while the slots the thread writes are still whole.
     stop();
 }
 
 bool BackupWriter::start()
 {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (running_)
-        return true;
-    slots_.reserve(kMaxSlots);
-    stopping_ = false;
-    thread_ = sysThreadCreate("VynBackup", kWriterStack, &BackupWriter::threadMain, this, nullptr);
-    if (!thread_) {
-        std::fprintf(stderr, "vyn: cannot start the backup writer; records are stored on the caller's thread\n");
-        return false;
+    {
+        std::lock_guard<std::mutex> guard(thread_.mutex());
+        slots_.reserve(kMaxSlots);
     }
-    running_ = true;
-    return true;
+    if (thread_.start("VynBackup"))
+        return true;
+    std::fprintf(stderr, "vyn: cannot start the backup writer; records are stored on the caller's thread\n");
+    return false;
 }
 
 void BackupWriter::stop()
 {
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (!running_)
-            return;
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    sysThreadWait(thread_);
-    sysThreadClose(thread_);
-    thread_ = nullptr;
-    std::lock_guard<std::mutex> guard(mutex_);
-    running_ = false;
+    thread_.stop();
 }
 
 int BackupWriter::addSlot(const std::string& path, size_t size)
 {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<std::mutex> guard(thread_.mutex());
     // The writer holds slot references only by index, but the vector must never move.
     if (slots_.size() >= kMaxSlots)
         return -1;
@@ -237,14 +232,14 @@ int BackupWriter::addSlot(const std::string& path, size_t size)
 void BackupWriter::store(int slot, const void* bytes)
 {
     {
-        std::lock_guard<std::mutex> guard(mutex_);
+        std::lock_guard<std::mutex> guard(thread_.mutex());
         if (slot < 0 || static_cast<size_t>(slot) >= slots_.size())
             return;
         Slot& s = slots_[static_cast<size_t>(slot)];
         if (s.size > 0)
             std::memcpy(s.pending.data(), bytes, s.size);
         s.dirty = true;
-        if (!running_) {
+        if (!thread_.running()) {
             // No thread (it could not be started): write here rather than lose the record.
             s.dirty = false;
             writing_ = s.pending;
@@ -252,57 +247,36 @@ void BackupWriter::store(int slot, const void* bytes)
             return;
         }
     }
-    wake_.notify_one();
+    thread_.wake();
 }
 
 void BackupWriter::flush()
 {
-    std::unique_lock<std::mutex> guard(mutex_);
-    idle_.wait(guard, [this] {
-        if (!running_)
+    std::unique_lock<std::mutex> lock(thread_.mutex());
+    thread_.waitIdle(lock);
+}
+
+bool BackupWriter::hasWork()
+{
+    for (const Slot& s : slots_) {
+        if (s.dirty)
             return true;
-        if (busy_)
-            return false;
-        for (const Slot& s : slots_) {
-            if (s.dirty)
-                return false;
-        }
-        return true;
-    });
+    }
+    return false;
 }
 
-unsigned BackupWriter::threadMain(void* self)
+void BackupWriter::writeOne(std::unique_lock<std::mutex>& lock)
 {
-    static_cast<BackupWriter*>(self)->run();
-    return 0;
-}
-
-void BackupWriter::run()
-{
-    std::unique_lock<std::mutex> guard(mutex_);
-    for (;;) {
-        Slot* next = nullptr;
-        for (Slot& s : slots_) {
-            if (s.dirty) {
-                next = &s;
-                break;
-            }
-        }
-        if (!next) {
-            busy_ = false;
-            idle_.notify_all();
-            if (stopping_)
-                return;
-            wake_.wait(guard);
+    for (size_t index = 0; index < slots_.size(); ++index) {
+        Slot& next = slots_[index];
+        if (!next.dirty)
             continue;
-        }
-        busy_ = true;
-        next->dirty = false;
-        writing_ = next->pending;
-        size_t index = static_cast<size_t>(next - slots_.data());
-        guard.unlock();
+        next.dirty = false;
+        writing_ = next.pending;
+        lock.unlock();
         writeSlot(slots_[index], writing_);
-        guard.lock();
+        lock.lock();
+        return;
     }
 }
 

@@ -8,14 +8,14 @@
 // over the old file and the folder is synced, so a crash leaves either the old or the new
 // record, never a mix.
 
-#include <condition_variable>
+#include "platform/ByteReader.h"
+#include "platform/WriterThread.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
-
-struct SysThread;
 
 namespace Vyn {
 
@@ -27,6 +27,19 @@ enum RecordStatus : uint32_t {
 };
 
 constexpr size_t kRecordHeaderSize = 16;
+
+// The 16-byte header that record files and the game's save files open with, little-endian:
+// magic, format, the byte count of what follows and its checksum (crcCompute).
+struct FileHeader {
+    uint8_t magic[4] = {};
+    uint32_t format = 0;
+    uint32_t length = 0;
+    uint32_t checksum = 0;
+};
+// Write the header of `length` bytes at `bytes` into out[0..15].
+void writeFileHeader(uint8_t* out, const void* magic, uint32_t format, const void* bytes, uint32_t length);
+// Read a header from `reader`; false, the reader failed, when fewer than 16 bytes remain.
+bool readFileHeader(ByteReader& reader, FileHeader& header);
 
 // Steps of an atomic file write, for tests that stop the process in the middle of one.
 enum class WriteStage { TempOpened, TempHalfWritten, TempSynced, Renamed };
@@ -48,10 +61,10 @@ bool readSmallFile(const std::string& path, size_t limit, std::vector<uint8_t>& 
 
 // Stores record files on a thread of its own. A store copies the bytes at the call; the
 // newest copy of each slot is written, older ones that were not written yet are dropped.
-class BackupWriter {
+class BackupWriter : private WriterThread::Work {
 public:
     BackupWriter() = default;
-    ~BackupWriter();
+    ~BackupWriter() override;
     BackupWriter(const BackupWriter&) = delete;
     BackupWriter& operator=(const BackupWriter&) = delete;
 
@@ -76,20 +89,14 @@ private:
         bool failing = false;          // the last write failed (reported once)
     };
 
-    static unsigned threadMain(void* self);
-    void run();
+    bool hasWork() override;
+    void writeOne(std::unique_lock<std::mutex>& lock) override;
     void writeSlot(Slot& slot, const std::vector<uint8_t>& bytes);
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
     std::vector<Slot> slots_;
     std::vector<uint8_t> writing_;  // the bytes being written, outside the lock
     std::vector<uint8_t> image_;
-    bool busy_ = false;
-    bool stopping_ = false;
-    bool running_ = false;
-    SysThread* thread_ = nullptr;
+    WriterThread thread_{*this};
 };
 
 } // namespace Vyn

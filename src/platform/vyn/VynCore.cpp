@@ -4,7 +4,7 @@
 #include "platform/vyn/VynState.h"
 
 #include "platform/SysTime.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <atomic>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "platform/vyn/VynState.h"
 
 #include "platform/SysTime.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace Vyn {
 

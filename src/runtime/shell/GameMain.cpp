@@ -9,7 +9,7 @@
 #include "runtime/SceneId.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/Stats.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/ShellConnect.h"
 #include "runtime/shell/SubThreadMainLoop.h"

@@ -1,4 +1,4 @@
-#include "runtime/CriticalSection.h"
+#include "platform/CriticalSection.h"
 
 namespace CriticalSection {
 

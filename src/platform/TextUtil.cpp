@@ -1,4 +1,4 @@
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/AssetReport.h"
+#include "platform/AssetReport.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,5 +1,5 @@
 #include "runtime/DebugTrace.h"
-#include "runtime/TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <gtest/gtest.h>
 
