@@ -9,10 +9,10 @@
 # file-local names its own, or joins that list when the build reports a redefinition. The
 # application shell (src/runtime/shell: the frame loop, the game main, system start-up and
 # the tables that name every scene and screen) is the library tumbalo_shell, linked above
-# every other subsystem library. Programs link them all through `tumbalo_all`, a rescanned
-# link group: some subsystems still call each other both ways (the platform layer
-# allocates through the runtime), and the linker only keeps the objects a program actually
-# reaches.
+# every other subsystem library. Each library links the layers below it (src/CMakeLists.txt
+# states the order), so a program links the libraries in that order without rescanning: a
+# call from a lower layer into a higher one fails the link. Programs of the whole game link
+# `tumbalo_all`, which is the shell and everything under it.
 
 set(TUMBALO_SUBSYSTEMS
   runtime rules match graphic presentation menu setup solo cabinet
