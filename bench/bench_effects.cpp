@@ -11,7 +11,7 @@
 #include "presentation/Effect2P.h"
 #include "presentation/EffectBlockPool.h"
 #include "presentation/NubiHajikeEffTask.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/PieceCells.h"
 #include "presentation/PresentGfx.h"
 #include "presentation/TaskChainFontTask.h"

@@ -10,7 +10,7 @@
 #include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "rules/BlazeField.h"
 #include "presentation/PresentGfx.h"

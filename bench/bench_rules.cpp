@@ -2,7 +2,7 @@
 #include "match/NubiManager.h"
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/OjamaGauge.h"
 #include "rules/RulesPlayer.h"
 #include "runtime/TaskBase.h"

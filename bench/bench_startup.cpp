@@ -10,7 +10,7 @@
 #include "platform/vyn/VynTest.h"
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/shell/FrameLoop.h"
-#include "graphic/Nowloading.h"
+#include "graphic/NowloadingScreen.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"

@@ -30,7 +30,7 @@ set(TUMBALO_UNITY_EXCLUDED
   online/NetworkRankingManager.cpp
   presentation/Bg2P.cpp
   presentation/Effect2P.cpp
-  presentation/Nubi2P.cpp
+  presentation/cNubi2P.cpp
   presentation/PauseMenuItemTask.cpp
   runtime/shell/SystemStartupTask.cpp
   setup/HitorideSelectTask.cpp

@@ -14,7 +14,7 @@
 #include "graphic/ResTex.h"
 #include "graphic/clsBasicShader.h"
 #include "runtime/Memory.h"
-#include "graphic/Nowloading.h"
+#include "graphic/NowloadingScreen.h"
 
 using Flitmark::LayerHandle;
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 
 namespace Nubi::Main {
 

@@ -1,7 +1,7 @@
 #include "match/InGameScene.h"
 
 #include "match/ArcadeOverlays.h"
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSound.h"
 #include "match/NubiManager.h"

@@ -1,6 +1,6 @@
 #include "match/InGameScene.h"
 
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 #include "match/NetPlay.h"
 #include "match/NetPlayMessage.h"
 #include "match/NubiManager.h"

@@ -3,7 +3,7 @@
 #include "match/MatchDialog.h"
 #include "match/NubiManager.h"
 #include "match/ReplayPlayer.h"
-#include "match/ReplayPort.h"
+#include "match/LiveReplayPort.h"
 #include "match/ReplayRecord.h"
 #include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"

@@ -11,7 +11,7 @@
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
 #include "rules/NubiFieldClassic.h"
-#include "rules/ObjField.h"
+#include "rules/IObjField.h"
 #include "rules/OjamaGauge.h"
 #include "rules/PlayerInterface.h"
 #include "rules/RuleOptions.h"

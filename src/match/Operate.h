@@ -2,7 +2,7 @@
 
 #include "match/MatchLinks.h"
 #include "rules/FieldCell.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/PlayerInterface.h"
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"

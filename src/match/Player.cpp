@@ -6,7 +6,7 @@
 #include "online/NetworkManager.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/OjamaGauge.h"
 #include "rules/Score.h"
 #include "rules/VoiceGate.h"

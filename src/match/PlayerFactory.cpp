@@ -16,7 +16,7 @@
 #include "rules/BlazeGauge.h"
 #include "rules/ChainSeed.h"
 #include "rules/ChainSimulate.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/NubiFieldClassic.h"
 #include "rules/OjamaGauge.h"
 #include "rules/RuleOptions.h"

@@ -3,7 +3,7 @@
 #include "match/MatchLinks.h"
 #include "rules/ChainSimulate.h"
 #include "rules/GameMode.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/RuleRecord.h"
 
 #include <cstdint>

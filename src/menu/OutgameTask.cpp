@@ -16,7 +16,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "online/NetworkManager.h"
 #include "runtime/Memory.h"
-#include "graphic/Nowloading.h"
+#include "graphic/NowloadingScreen.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
 

@@ -3,7 +3,7 @@
 #include "graphic/Sprite.h"
 #include "presentation/AddWinPointEffTask3.h"
 #include "presentation/Effect2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "rules/VoiceGate.h"
 

@@ -3,7 +3,7 @@
 #include "graphic/Graphic.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/PresentGfx.h"
 #include "presentation/TimeDigits.h"
 

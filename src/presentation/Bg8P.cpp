@@ -1,6 +1,6 @@
 #include "presentation/Bg8P.h"
 
-#include "presentation/BgBase.h"
+#include "presentation/cBgBase.h"
 #include "runtime/SceneId.h"
 
 namespace Nubi::P8P {

@@ -1,7 +1,7 @@
 #include "presentation/BlazeMode8P.h"
 
 #include "graphic/ResTex.h"
-#include "presentation/Nubi8P.h"
+#include "presentation/cNubi8P.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "graphic/Sprite.h"
 #include "presentation/BlazeMode2P.h"
 #include "presentation/Effect2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "rules/PlayerInterface.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "online/MatchSettings.h"
 #include "presentation/BoostIcon2P.h"
 #include "presentation/Layout8PCells.h"
-#include "presentation/Nubi8P.h"
+#include "presentation/cNubi8P.h"
 #include "presentation/PresentGfx.h"
 
 namespace Nubi::P8P {

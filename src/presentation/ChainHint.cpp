@@ -4,7 +4,7 @@
 #include "graphic/ResTex.h"
 #include "match/NubiManager.h"
 #include "online/MatchSettings.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"

@@ -29,7 +29,7 @@
 #include "presentation/NubiFallEffDraw.h"
 #include "presentation/NubiFallEffTask.h"
 #include "presentation/NubiHajikeEffTask.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/PieceCells.h"
 #include "presentation/TaskChainFontTask.h"
 #include "runtime/Random.h"

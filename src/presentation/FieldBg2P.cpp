@@ -1,7 +1,7 @@
 #include "presentation/FieldBg2P.h"
 
 #include "graphic/Graphic.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"

@@ -2,7 +2,7 @@
 
 #include "graphic/Graphic.h"
 #include "presentation/Layout8PCells.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"

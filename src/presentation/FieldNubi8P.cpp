@@ -1,6 +1,6 @@
 #include "presentation/FieldNubi8P.h"
 
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "runtime/SceneId.h"
 

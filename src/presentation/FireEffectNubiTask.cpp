@@ -1,7 +1,7 @@
 #include "presentation/FireEffectNubiTask.h"
 
 #include "graphic/Sprite.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/PieceCellTable.h"
 #include "presentation/PieceDraw.h"
 

@@ -8,7 +8,7 @@
 #include "online/MatchSettings.h"
 #include "presentation/CallCharacterTextureReplacement.h"
 #include "presentation/Effect2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "rules/VoiceGate.h"
 #include "runtime/SceneId.h"
 

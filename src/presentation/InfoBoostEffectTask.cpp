@@ -9,7 +9,7 @@
 #include "match/NubiManager.h"
 #include "online/MatchSettings.h"
 #include "presentation/Effect2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 
 namespace Nubi::P2P {
 

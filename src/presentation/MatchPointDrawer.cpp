@@ -4,7 +4,7 @@
 #include "graphic/Sprite.h"
 #include "match/NubiManager.h"
 #include "presentation/Bg2P.h"
-#include "presentation/Nubi8P.h"
+#include "presentation/cNubi8P.h"
 #include "presentation/PieceDraw.h"
 
 namespace Nubi::P2P {

@@ -6,7 +6,7 @@
 #include "match/Player.h"
 #include "online/MatchSettings.h"
 #include "presentation/Layout8PCells.h"
-#include "presentation/Nubi8P.h"
+#include "presentation/cNubi8P.h"
 #include "presentation/PresentGfx.h"
 
 #include <algorithm>

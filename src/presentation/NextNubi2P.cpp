@@ -2,11 +2,11 @@
 
 #include "graphic/Graphic.h"
 #include "match/Player.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "runtime/SceneId.h"
 
 namespace Nubi::P2P {

@@ -2,8 +2,8 @@
 
 #include "graphic/Graphic.h"
 #include "presentation/Layout8PCells.h"
-#include "presentation/Nubi2P.h"
-#include "presentation/Nubi8P.h"
+#include "presentation/cNubi2P.h"
+#include "presentation/cNubi8P.h"
 #include "presentation/NubiField2P.h"
 
 namespace Nubi::P8P {

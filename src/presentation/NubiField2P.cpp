@@ -11,7 +11,7 @@
 #include "presentation/FieldBgBlaze2P.h"
 #include "presentation/FieldNubi2P.h"
 #include "presentation/NextNubi2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
 #include "presentation/Score2P.h"

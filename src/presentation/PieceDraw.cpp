@@ -1,7 +1,7 @@
 #include "presentation/PieceDraw.h"
 
 #include "graphic/Graphic.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "runtime/SineTable.h"
 
 #include <cmath>

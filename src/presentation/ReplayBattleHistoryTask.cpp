@@ -6,7 +6,7 @@
 #include "online/ReplayFormat.h"
 #include "presentation/BattleHistoryTimecountDraw.h"
 #include "presentation/BattleHistoryTimeline.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "runtime/Input.h"
 #include "runtime/SoundSystemXAudio2.h"
 

@@ -5,7 +5,7 @@
 #include "graphic/ResTex.h"
 #include "match/NubiManager.h"
 #include "match/ReplayPlayer.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/PresentGfx.h"
 #include "runtime/FileArchive.h"
 

@@ -8,8 +8,8 @@
 #include "match/InGameScene.h"
 #include "online/MatchSettings.h"
 #include "presentation/Bg2P.h"
-#include "presentation/Nubi2P.h"
-#include "presentation/Nubi8P.h"
+#include "presentation/cNubi2P.h"
+#include "presentation/cNubi8P.h"
 
 namespace Nubi::P2P {
 

@@ -5,7 +5,7 @@
 #include "match/MatchSceneFactory.h"
 #include "online/MatchSettings.h"
 #include "platform/vyn/Vyn.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "runtime/SceneId.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "graphic/Graphic.h"
 #include "match/Player.h"
 #include "presentation/FieldBg2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"

@@ -2,7 +2,7 @@
 
 #include "graphic/Graphic.h"
 #include "match/NubiManager.h"
-#include "presentation/Nubi8P.h"
+#include "presentation/cNubi8P.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
 

@@ -7,7 +7,7 @@
 #include "match/NubiManager.h"
 #include "online/ArcadePlayState.h"
 #include "online/MatchSettings.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/ResultResourceCache.h"
 #include "rules/PlayerInterface.h"
 #include "runtime/PlayerTable.h"

@@ -3,7 +3,7 @@
 #include "platform/ByteReader.h"
 #include "rules/ColorBuf.h"
 #include "rules/FieldCell.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/PlayerInterface.h"
 #include "rules/RuleRecord.h"

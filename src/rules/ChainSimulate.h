@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rules/SimulationCell.h"
+#include "rules/SimCell.h"
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 

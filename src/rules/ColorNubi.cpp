@@ -1,6 +1,6 @@
 #include "rules/ColorNubi.h"
 
-#include "rules/ObjField.h"
+#include "rules/IObjField.h"
 
 namespace Nubi::Obj {
 

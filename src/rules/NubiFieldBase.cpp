@@ -7,7 +7,7 @@
 #include "rules/FieldTasks.h"
 #include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/NubiFieldListener.h"
 #include "rules/NubiObjBase.h"
 #include "rules/RuleRecord.h"

@@ -2,9 +2,9 @@
 
 #include "rules/FieldCell.h"
 #include "rules/NubiObjPool.h"
-#include "rules/ObjField.h"
+#include "rules/IObjField.h"
 #include "rules/PlayerInterface.h"
-#include "rules/SimulationCell.h"
+#include "rules/SimCell.h"
 #include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 

@@ -1,7 +1,7 @@
 #include "rules/NubiObjBase.h"
 
 #include "rules/NubiObjPool.h"
-#include "rules/ObjField.h"
+#include "rules/IObjField.h"
 #include "rules/RuleRecord.h"
 #include "runtime/ParameterEditor.h"
 

@@ -1,7 +1,7 @@
 #include "rules/OjamaNubi.h"
 
 #include "rules/MatchServices.h"
-#include "rules/ObjField.h"
+#include "rules/IObjField.h"
 #include "rules/PlayerInterface.h"
 #include "rules/Score.h"
 

@@ -8,7 +8,7 @@
 #include "match/Player.h"
 #include "rules/BlazeGauge.h"
 #include "rules/ChainSeed.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/RuleOptions.h"
 #include "rules/RuleRecord.h"

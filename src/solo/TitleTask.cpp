@@ -9,7 +9,7 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/ResFlitmarkProject.h"
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 #include "match/InGameScene.h"
 #include "online/MatchSettings.h"
 #include "rules/RuleOptions.h"

@@ -12,7 +12,7 @@
 #include "graphic/ResText.h"
 #include "menu/ButtonGuide.h"
 #include "menu/PlayerIconResource.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/PlayerIconCode.h"
 #include "presentation/ResultResourceCache.h"
 #include "runtime/AssetPath.h"

@@ -2,7 +2,7 @@
 
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/NubiManager.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "solo/EndlessLayout.h"
 
 namespace Nubi::Endless {

@@ -3,7 +3,7 @@
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
 #include "graphic/Sprite.h"
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 #include "runtime/Clock.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"

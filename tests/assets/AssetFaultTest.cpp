@@ -7,7 +7,7 @@
 #include "graphic/ResText.h"
 #include "platform/AssetReport.h"
 #include "runtime/FileArchive.h"
-#include "graphic/Nowloading.h"
+#include "graphic/NowloadingScreen.h"
 #include "support/FlitmarkTestAllocator.h"
 #include "support/TempAssetRoot.h"
 

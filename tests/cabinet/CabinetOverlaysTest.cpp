@@ -6,7 +6,7 @@
 
 #include "cabinet/CabinetOverlays.h"
 #include "cabinet/Vyn3SystemDisp.h"
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 #include "online/ArcadePlayState.h"
 #include "runtime/shell/FrameLoop.h"
 

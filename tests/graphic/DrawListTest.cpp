@@ -3,7 +3,7 @@
 
 #include "graphic/DrawList.h"
 #include "graphic/Fade.h"
-#include "graphic/Nowloading.h"
+#include "graphic/NowloadingScreen.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // start is held no quit question opens.
 #include "cabinet/CabinetOverlays.h"
 #include "match/ArcadeOverlays.h"
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 #include "runtime/shell/FrameLoop.h"
 #include "online/ArcadePlayState.h"
 

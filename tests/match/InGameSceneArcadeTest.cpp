@@ -2,7 +2,7 @@
 #include "runtime/SceneId.h"
 #include "support/VynFolderFixture.h"
 
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "online/ArcadePlayState.h"

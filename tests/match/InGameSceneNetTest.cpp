@@ -2,7 +2,7 @@
 // peer, and the rule-options hand-shake in both of its forms between two scenes of one
 // process joined by a socket pair.
 
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 #include "match/HeadlessMatch.h"
 #include "match/InGameScene.h"
 #include "match/Input.h"

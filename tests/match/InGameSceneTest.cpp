@@ -1,4 +1,4 @@
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 #include "match/HeadlessMatch.h"
 #include "match/InGameScene.h"
 #include "match/MatchMenus.h"

@@ -2,7 +2,7 @@
 
 #include "match/Input.h"
 #include "match/Operate.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/NubiFieldClassic.h"
 #include "rules/OjamaGauge.h"
 #include "rules/Score.h"

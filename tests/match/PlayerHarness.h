@@ -6,7 +6,7 @@
 #include "match/Operate.h"
 #include "match/Player.h"
 #include "rules/GameMode.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/NubiFieldClassic.h"
 #include "rules/OjamaGauge.h"
 #include "rules/PairObj.h"

@@ -2,7 +2,7 @@
 // the cabinet settings, the periodic request's timing, the slot handlers and the exit.
 
 #include "kesto/gs/GsMain.h"
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 #include "online/ArcadePlayState.h"
 #include "online/GameSettings.h"
 #include "online/KestoManager.h"

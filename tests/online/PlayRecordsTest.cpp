@@ -1,6 +1,6 @@
 #include "support/VynFolderFixture.h"
 
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 #include "online/ArcadePlayState.h"
 #include "online/BackupRecords.h"
 #include "online/DisconnectPenaltyRule.h"

@@ -9,7 +9,7 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/CutinSousaiTask.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "rules/NubiFieldBase.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"

@@ -12,7 +12,7 @@
 #include "match/NubiManager.h"
 #include "online/MatchSettings.h"
 #include "presentation/Effect2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/PresentGfx.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"

@@ -9,7 +9,7 @@
 #include "match/ReplayRecord.h"
 #include "presentation/ChainFontTask.h"
 #include "presentation/Effect2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "rules/NubiFieldBase.h"

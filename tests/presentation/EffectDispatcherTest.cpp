@@ -24,7 +24,7 @@
 #include "presentation/NubiFallEffDraw.h"
 #include "presentation/NubiFallEffTask.h"
 #include "presentation/NubiHajikeEffTask.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceCellTable.h"
 #include "presentation/PresentGfx.h"

@@ -6,7 +6,7 @@
 
 #include "match/InGameScene.h"
 #include "online/MatchSettings.h"
-#include "presentation/Nubi8P.h"
+#include "presentation/cNubi8P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"
 

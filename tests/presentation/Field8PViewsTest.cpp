@@ -12,7 +12,7 @@
 #include "presentation/FieldNubi8P.h"
 #include "presentation/Layout8PCells.h"
 #include "presentation/NextNubi8P.h"
-#include "presentation/Nubi8P.h"
+#include "presentation/cNubi8P.h"
 #include "presentation/PieceCells.h"
 #include "presentation/PresentGfx.h"
 #include "presentation/Score8P.h"

@@ -8,7 +8,7 @@
 #include "presentation/FieldBg2P.h"
 #include "presentation/FieldNubi2P.h"
 #include "presentation/NextNubi2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"
 #include "presentation/Score2P.h"

@@ -23,7 +23,7 @@
 #include "presentation/LoseByAttackTask.h"
 #include "presentation/LoseFontTask.h"
 #include "presentation/MatchEndFade.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"
 #include "presentation/WinBase2P.h"

@@ -13,7 +13,7 @@
 #include "presentation/Effect2P.h"
 #include "presentation/GameStartEffectTask.h"
 #include "presentation/InfoBoostEffectTask.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/PresentGfx.h"
 #include "rules/MatchServices.h"
 #include "rules/VoiceGate.h"

@@ -6,7 +6,7 @@
 #include "graphic/Sprite.h"
 #include "online/NetworkManager.h"
 #include "presentation/LinkLevel2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "platform/AssetReport.h"
 
 #include <gtest/gtest.h>

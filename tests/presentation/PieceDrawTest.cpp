@@ -3,7 +3,7 @@
 
 #include "presentation/PieceCells.h"
 #include "presentation/PieceDraw.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 
 #include <gtest/gtest.h>
 

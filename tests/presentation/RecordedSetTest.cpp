@@ -9,7 +9,7 @@
 
 #include "match/NubiManager.h"
 #include "presentation/MatchAchievements.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "rules/MatchServices.h"
 #include "rules/RuleOptions.h"
 #include "platform/AssetReport.h"

@@ -14,7 +14,7 @@
 #include "presentation/Layout8PCells.h"
 #include "presentation/MatchPointDrawer.h"
 #include "presentation/NameDisp8P.h"
-#include "presentation/Nubi8P.h"
+#include "presentation/cNubi8P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"
 #include "presentation/SetCounterDrawer.h"

@@ -10,7 +10,7 @@
 #include "graphic/GraphicDevice.h"
 #include "graphic/VramAllocator.h"
 #include "match/InGameSceneFixture.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/PieceCellTable.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"

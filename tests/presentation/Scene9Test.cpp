@@ -14,7 +14,7 @@
 #include "presentation/CurrentSkin.h"
 #include "presentation/FieldBgBlaze2P.h"
 #include "presentation/FieldNubi2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"
 #include "graphic/DrawList.h"

@@ -8,7 +8,7 @@
 #include "presentation/CutIn2P.h"
 #include "presentation/NameDisp2P.h"
 #include "graphic/MessageManager.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "graphic/Sprite.h"
 #include "presentation/Bg2P.h"
 #include "presentation/MatchPointDrawer.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/PresentGfx.h"
 #include "presentation/SetCounterDrawer.h"
 #include "rules/RuleOptions.h"

@@ -5,7 +5,7 @@
 #include "rules/BlazeGauge.h"
 #include "rules/ChainSeed.h"
 #include "rules/FieldTasks.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/VoiceGate.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"

@@ -5,7 +5,7 @@
 #include "rules/ChainSeed.h"
 #include "rules/ChainSimulate.h"
 #include "rules/ColorBuf.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
 #include "support/TempAssetRoot.h"

@@ -1,6 +1,6 @@
 #include "FieldHarness.h"
 
-#include "rules/SimulationCell.h"
+#include "rules/SimCell.h"
 
 #include <map>
 #include <utility>

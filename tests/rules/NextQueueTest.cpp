@@ -2,7 +2,7 @@
 
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/RulesPlayer.h"
 
 #include <cstring>

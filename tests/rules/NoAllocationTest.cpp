@@ -1,7 +1,7 @@
 #include "rules/ChainSimulate.h"
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/OjamaGauge.h"
 #include "rules/RulesPlayer.h"
 #include "rules/Score.h"

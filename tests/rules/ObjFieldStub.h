@@ -3,7 +3,7 @@
 #include "rules/ColorNubi.h"
 #include "rules/MatchServices.h"
 #include "rules/NubiObjBase.h"
-#include "rules/ObjField.h"
+#include "rules/IObjField.h"
 #include "rules/OjamaNubi.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 #include "match/InGameScene.h"
 #include "menu/ErrorInet.h"
 #include "menu/MainMenuSeq.h"
-#include "presentation/Nubi8P.h"
+#include "presentation/cNubi8P.h"
 #include "runtime/Memory.h"
 #include "runtime/Scene.h"
 #include "runtime/shell/SceneTable.h"

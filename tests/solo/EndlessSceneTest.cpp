@@ -4,7 +4,7 @@
 
 #include "formats/NarcWriter.h"
 #include "presentation/CutIn2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "rules/NubiFieldBase.h"
 #include "solo/EndlessSceneFixture.h"
 #include "solo/FieldMoveSmokeEff.h"

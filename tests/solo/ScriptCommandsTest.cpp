@@ -12,7 +12,7 @@
 #include "rules/BlazeGauge.h"
 #include "rules/ChainSeed.h"
 #include "rules/FieldCell.h"
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/NubiObjBase.h"
 #include "rules/RuleOptions.h"

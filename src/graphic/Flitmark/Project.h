@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "graphic/Flitmark/Camera.h"
+#include "graphic/Flitmark/CameraBlock.h"
 #include "graphic/Flitmark/Handle.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/Flitmark/TextureList.h"

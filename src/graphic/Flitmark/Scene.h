@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphic/Flitmark/Camera.h"
+#include "graphic/Flitmark/CameraBlock.h"
 #include "graphic/Flitmark/Handle.h"
 
 // One screen of a layout: a camera, a design size and an ordered list of layers.

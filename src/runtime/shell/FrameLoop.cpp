@@ -3,7 +3,7 @@
 #include "cabinet/TrickDisp.h"
 #include "graphic/DrawList.h"
 #include "graphic/Graphic.h"
-#include "graphic/Nowloading.h"
+#include "graphic/NowloadingScreen.h"
 #include "online/MatchSettings.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"

@@ -4,7 +4,7 @@
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
 #include "graphic/Graphic.h"
-#include "graphic/Nowloading.h"
+#include "graphic/NowloadingScreen.h"
 #include "graphic/SaveIcon.h"
 #include "platform/MainWindow.h"
 #include "platform/SysThread.h"

@@ -5,7 +5,7 @@
 #include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/Graphic.h"
 #include "graphic/MessageText.h"
-#include "graphic/Nowloading.h"
+#include "graphic/NowloadingScreen.h"
 #include "graphic/ResArchiveFont.h"
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"

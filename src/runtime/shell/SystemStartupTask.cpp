@@ -5,7 +5,7 @@
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
 #include "graphic/MessageManager.h"
-#include "graphic/Nowloading.h"
+#include "graphic/NowloadingScreen.h"
 #include "graphic/ResArchiveFont.h"
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"

@@ -8,7 +8,7 @@
 #include "platform/SysThread.h"
 #include "runtime/FileArchive.h"
 #include "runtime/shell/FrameLoop.h"
-#include "graphic/Nowloading.h"
+#include "graphic/NowloadingScreen.h"
 #include "runtime/SubThread.h"
 #include "runtime/shell/SubThreadMainLoop.h"
 

@@ -4,7 +4,7 @@
 #include "platform/SysThread.h"
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
-#include "graphic/Nowloading.h"
+#include "graphic/NowloadingScreen.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "graphic/Flitmark/Allocator.h"
-#include "graphic/Flitmark/Camera.h"
+#include "graphic/Flitmark/CameraBlock.h"
 #include "graphic/Flitmark/Geometry.h"
 #include "graphic/Flitmark/Records.h"
 #include "graphic/Flitmark/TextureList.h"

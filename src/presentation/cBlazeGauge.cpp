@@ -1,8 +1,8 @@
-#include "presentation/BlazeGaugeTask.h"
+#include "presentation/cBlazeGauge.h"
 
 #include "match/Player.h"
 #include "presentation/BlazeGaugeChargeEffTask.h"
-#include "presentation/BlazeGaugeDraw.h"
+#include "presentation/cBlazeGaugeDraw.h"
 #include "presentation/BlazeMode2P.h"
 #include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"

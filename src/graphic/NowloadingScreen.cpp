@@ -1,4 +1,4 @@
-#include "graphic/Nowloading.h"
+#include "graphic/NowloadingScreen.h"
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Layer.h"

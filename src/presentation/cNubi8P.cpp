@@ -1,4 +1,4 @@
-#include "presentation/Nubi8P.h"
+#include "presentation/cNubi8P.h"
 
 #include "graphic/ResTex.h"
 #include "match/MatchSceneFactory.h"

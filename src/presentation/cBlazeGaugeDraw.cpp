@@ -1,4 +1,4 @@
-#include "presentation/BlazeGaugeDraw.h"
+#include "presentation/cBlazeGaugeDraw.h"
 
 #include "graphic/Graphic.h"
 #include "match/Player.h"

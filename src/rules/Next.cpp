@@ -1,4 +1,4 @@
-#include "rules/NextQueue.h"
+#include "rules/Next.h"
 
 #include "rules/ColorBuf.h"
 #include "rules/MatchContext.h"

@@ -1,4 +1,4 @@
-#include "match/ReplayPort.h"
+#include "match/LiveReplayPort.h"
 
 #include "match/ReplayPlayer.h"
 #include "match/ReplayRecord.h"

@@ -1,4 +1,4 @@
-#include "match/ArcadePlay.h"
+#include "match/ArcadeRules.h"
 
 #include "online/BackupRecords.h"
 #include "online/KestoManager.h"

@@ -1,4 +1,4 @@
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 
 #include "graphic/DrawList.h"
 #include "graphic/Fade.h"

@@ -1,6 +1,6 @@
-#include "presentation/BlazeTimerTask.h"
+#include "presentation/cBlazeTimer.h"
 
-#include "presentation/BlazeTimerDraw.h"
+#include "presentation/cBlazeTimerDraw.h"
 #include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"
 

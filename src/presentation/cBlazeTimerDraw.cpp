@@ -1,9 +1,9 @@
-#include "presentation/BlazeTimerDraw.h"
+#include "presentation/cBlazeTimerDraw.h"
 
 #include "graphic/Graphic.h"
 #include "match/Player.h"
 #include "presentation/FieldNubi2P.h"
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 #include "presentation/PieceCells.h"
 #include "presentation/PresentGfx.h"
 #include "rules/BlazeGauge.h"

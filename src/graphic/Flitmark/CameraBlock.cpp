@@ -1,4 +1,4 @@
-#include "graphic/Flitmark/Camera.h"
+#include "graphic/Flitmark/CameraBlock.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "presentation/BgBase.h"
+#include "presentation/cBgBase.h"
 
 #include "graphic/Graphic.h"
 #include "presentation/Layout8PCells.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/Nubi2P.h"
+#include "presentation/cNubi2P.h"
 
 #include <cstdint>
 
