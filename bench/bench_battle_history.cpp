@@ -4,7 +4,7 @@
 // latter on the headless device: run from the build folder, whose asset root holds the layout).
 
 #include "graphic/Graphic.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "presentation/BattleHistoryLayout.h"
 #include "presentation/BattleHistoryTimeline.h"
 #include "presentation/ReplayBattleHistory.h"

@@ -6,7 +6,7 @@
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/CutIn2P.h"

@@ -6,7 +6,7 @@
 
 #include "graphic/DrawList.h"
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "match/NubiManager.h"
 #include "presentation/Effect2P.h"
 #include "presentation/EffectBlockPool.h"

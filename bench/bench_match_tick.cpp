@@ -5,7 +5,7 @@
 #include "BenchMatchSetup.h"
 
 #include <cstddef>
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "match/NubiManager.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"

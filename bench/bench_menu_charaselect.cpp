@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "graphic/DrawList.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"

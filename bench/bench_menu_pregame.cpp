@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "runtime/PlayerTable.h"
 #include "rules/RuleOptions.h"
 #include "runtime/SceneId.h"

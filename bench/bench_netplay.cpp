@@ -12,7 +12,7 @@
 #include "BenchMatchSetup.h"
 
 #include <cstddef>
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "match/NetPlay.h"
 #include "match/NetPlayMessage.h"
 #include "match/NubiManager.h"

@@ -7,7 +7,7 @@
 
 #include "graphic/DrawList.h"
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/cNubi2P.h"

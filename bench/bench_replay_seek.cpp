@@ -7,7 +7,7 @@
 // the measured rate.
 
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "match/ReplayPlayer.h"

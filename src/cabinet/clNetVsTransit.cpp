@@ -4,7 +4,7 @@
 #include "online/ArcadePlayState.h"
 #include "online/BackupRecords.h"
 #include "online/GameSettings.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/NetworkManager.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Scene.h"

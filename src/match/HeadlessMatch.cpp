@@ -6,7 +6,7 @@
 #include "match/NubiManager.h"
 #include "match/Operate.h"
 #include "match/Player.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "rules/GameMode.h"
 #include "rules/OjamaGauge.h"
 #include "rules/Score.h"

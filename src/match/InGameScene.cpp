@@ -7,7 +7,7 @@
 #include "match/NubiManager.h"
 #include "match/ReplayPlayer.h"
 #include "online/ArcadePlayState.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/NetworkManager.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"

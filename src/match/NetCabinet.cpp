@@ -5,7 +5,7 @@
 #include "match/NetPlay.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/NetInputBuffer.h"
 #include "online/NetworkManager.h"
 #include "online/NetworkWatchdog.h"

@@ -6,7 +6,7 @@
 // The settings of the match being prepared or played: what kind of scene plays it, whether it
 // is an ordinary, network or replay match, the rule family, the local slot, the slots in use,
 // and one entry per slot with the player's names, control, character, handicap, team and
-// profile values. The preparing screens write it, mostly through the set-up functions below;
+// profile values. The preparing screens write it, mostly through the set-up functions of match/MatchSetup.h;
 // the match scene, manager, game mode, players and presentation read it. A replay stores the
 // entries byte for byte, so the entry layout is fixed.
 
@@ -140,38 +140,5 @@ public:
     virtual void writeMatchedProfiles(MatchSettings& settings) = 0;
 };
 void matchSetProfileSource(MatchProfileSource* source);
-
-// Single player against computer players (counts are clamped to 1..4).
-void matchSetupSolo(int rule, int count);
-// Local versus play: the last computerCount slots are computer players (clamped to 0..count).
-void matchSetupLocal(int rule, int count, int computerCount);
-// Endless play: one human slot and one empty slot.
-void matchSetupSingle(int rule);
-// A network match (count clamped to 1..4, local slot to 0..count-1).
-void matchSetupOnline(int count, int localSlot);
-// The attract demo: rule and participant count, drawn characters and strengths.
-struct AttractDescriptor {
-    int32_t rule;
-    int32_t count;
-};
-void matchSetupAttractDemo(const AttractDescriptor& descriptor);
-// Names of the four entries (computer players numbered from 1, humans from the player table).
-void matchSetupFillNames();
-// Names of the eight roster entries.
-void rosterFillNames();
-// The local player's profile values into entry 0.
-void matchSetupCopyProfile();
-// Default characters of the eight roster entries.
-void rosterSetDefaultCharacters();
-// A character's class (1-8): its default computer strength and the weight class the
-// tournament draws simulated games by. Ids outside 0-23 (and -1, none) read character 0.
-int characterClass(int character);
-// End the computer substitutes of this scene.
-void matchSettingsReleaseSubstitutes();
-// The input slot that drives the menus after a game in scene kind 4.
-int matchLeadInputSlot();
-
-// Write "format" with its first %d (or %u, %i) replaced by `number` into `out` (at most
-// `capacity` - 1 characters and a terminator). The text is never used as a printf format:
-// other % sequences are copied as they stand ("%%" gives one %).
-void matchFormatNumberedName(char16_t* out, int capacity, const char16_t* format, int number);
+// The source installed, or null.
+MatchProfileSource* matchProfileSource();

@@ -6,7 +6,7 @@
 #include "graphic/Sprite.h"
 #include "graphic/TextWriter.h"
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "presentation/Bg2P.h"
 #include "presentation/cNubi2P.h"
 #include "presentation/cNubi8P.h"

@@ -3,7 +3,7 @@
 // testers. Leaving the match plays it again.
 #include "match/InGameScene.h"
 #include "match/MatchSceneFactory.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "platform/vyn/Vyn.h"
 #include "presentation/cNubi2P.h"
 #include "runtime/SceneId.h"

@@ -6,7 +6,7 @@
 
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Layer.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"

@@ -11,7 +11,7 @@
 #include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "menu/ButtonGuide.h"
 #include "menu/MenuResumeState.h"
 #include "menu/MenuSequencerLink.h"

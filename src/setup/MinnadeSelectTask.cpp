@@ -9,7 +9,7 @@
 #include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "menu/ButtonGuide.h"
 #include "menu/GreetingFormat.h"
 #include "menu/MainMenuSeq.h"

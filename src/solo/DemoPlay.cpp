@@ -2,7 +2,7 @@
 
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "runtime/Scene.h"
 
 uint8_t demoPlayIndex = 0;

@@ -1,6 +1,6 @@
 #include "solo/HeadlessTournament.h"
 
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"
 #include "solo/TournamentHost.h"

@@ -11,7 +11,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "match/ArcadeRules.h"
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "rules/RuleOptions.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PresenceStatus.h"

@@ -1,6 +1,6 @@
 #include "solo/TokoPlayerLoadAsync.h"
 
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/CutIn2P.h"

@@ -1,6 +1,6 @@
 #include "solo/TournamentModel.h"
 
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
 #include "solo/TournamentHost.h"

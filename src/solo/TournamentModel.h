@@ -1,6 +1,7 @@
 #pragma once
 
 #include "solo/BracketNode.h"
+#include "match/MatchSetup.h"
 #include "solo/BracketSeat.h"
 #include "solo/TournamentEntrant.h"
 

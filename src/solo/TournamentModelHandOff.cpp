@@ -2,7 +2,7 @@
 #include "solo/TournamentModel.h"
 
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "solo/TournamentHost.h"
 #include "solo/TournamentSaveBlock.h"
 

@@ -12,7 +12,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "match/HeadlessMatch.h"
 #include "match/InGameSceneFixture.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "match/NubiManager.h"
 #include "presentation/HandiMenu.h"
 #include "presentation/cNubi2P.h"

@@ -5,7 +5,7 @@
 
 #include "match/InGameScene.h"
 #include "match/ReplayRecord.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/ReplayFormat.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"

@@ -1,4 +1,5 @@
 #include "InGameSceneFixture.h"
+#include "match/MatchSetup.h"
 #include "runtime/SceneId.h"
 #include "support/VynFolderFixture.h"
 

@@ -11,7 +11,7 @@
 #include "match/NetPlay.h"
 #include "match/NubiManager.h"
 #include "online/LocalMatching.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/NetInputBuffer.h"
 #include "online/NetworkManager.h"
 #include "platform/SysSocket.h"

@@ -12,7 +12,7 @@
 #include "match/NubiManager.h"
 #include "online/KestoManager.h"
 #include "online/LocalMatching.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/NetworkManager.h"
 #include "platform/SysTime.h"
 #include "runtime/SceneId.h"

@@ -1,4 +1,5 @@
 #include "InGameSceneFixture.h"
+#include "match/MatchSetup.h"
 
 #include "match/NubiManager.h"
 #include "match/Player.h"

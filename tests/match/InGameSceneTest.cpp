@@ -4,7 +4,7 @@
 #include "match/MatchMenus.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/NetworkManager.h"
 #include "runtime/SceneId.h"
 #include "support/RecordingNetworkManager.h"

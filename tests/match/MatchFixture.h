@@ -3,7 +3,7 @@
 #include "match/MatchSound.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
 #include "runtime/PlayerTable.h"

@@ -1,4 +1,5 @@
 #include "MatchFixture.h"
+#include "match/MatchSetup.h"
 
 #include "match/Input.h"
 #include "match/Operate.h"

@@ -1,6 +1,6 @@
 #include "match/ReplayInfoDisp.h"
 #include "online/LobbyTexts.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/RankTable.h"
 #include "online/ReplayFormat.h"
 #include "runtime/Input.h"

@@ -7,7 +7,7 @@
 
 #include "graphic/TextWriter.h"
 #include "match/ReplayInfoDisp.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/ReplayFormat.h"
 #include "runtime/TaskBase.h"
 

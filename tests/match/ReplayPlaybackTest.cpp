@@ -5,7 +5,7 @@
 #include "match/Player.h"
 #include "match/ReplayPlayer.h"
 #include "match/ReplayRecord.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/ReplayFormat.h"
 #include "rules/Score.h"
 #include "runtime/Input.h"

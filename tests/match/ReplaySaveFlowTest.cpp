@@ -6,7 +6,7 @@
 #include "match/ReplayBase.h"
 #include "match/ReplayRecord.h"
 #include "solo/ReplaySaveDialog.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/ReplayFormat.h"
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/Input.h"

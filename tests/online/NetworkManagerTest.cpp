@@ -3,7 +3,7 @@
 
 #include "online/AuthenticationInet_Win.h"
 #include "online/DataStore_Win.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/MatchStatsSource.h"
 #include "online/MatchingInet_Win.h"
 #include "online/NetworkManager.h"

@@ -4,6 +4,7 @@
 // past the ranking's count), the header, the pages turning 4, 3, 2, 1 every 300 frames on the
 // generated layout, and the demo scene that shows it.
 #include "DrawnSceneFixture.h"
+#include "match/MatchSetup.h"
 
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"

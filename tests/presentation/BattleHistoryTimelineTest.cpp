@@ -7,7 +7,7 @@
 
 #include "graphic/MessageManager.h"
 #include "graphic/TextWriter.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "presentation/BattleHistoryTimeline.h"
 #include "presentation/ReplayBattleHistoryTask.h"
 #include "runtime/TaskBase.h"

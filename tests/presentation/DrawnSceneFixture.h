@@ -10,7 +10,7 @@
 #include "graphic/Flitmark/Allocator.h"
 #include "match/InGameSceneFixture.h"
 #include "match/NubiManager.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "presentation/Effect2P.h"
 #include "presentation/cNubi2P.h"
 #include "presentation/PresentGfx.h"

@@ -3,6 +3,7 @@
 // the match: with the full dispatcher and with the null one the fields and the replay record
 // are the same on every tick.
 #include "match/InGameSceneFixture.h"
+#include "match/MatchSetup.h"
 #include "match/NetCabinet.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"

@@ -5,7 +5,7 @@
 #include "GeneratedMatchScene.h"
 
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "presentation/cNubi8P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"

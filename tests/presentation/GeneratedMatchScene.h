@@ -9,7 +9,7 @@
 #include "match/InGameSceneFixture.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
 

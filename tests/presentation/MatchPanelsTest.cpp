@@ -2,6 +2,7 @@
 // (a 24 x 20 cell of the strip, 26 texels per bar count, queued but left to the second
 // screen) and the small player icons the scene holds beside the large ones.
 #include "DrawnSceneFixture.h"
+#include "match/MatchSetup.h"
 
 #include "graphic/Sprite.h"
 #include "online/NetworkManager.h"

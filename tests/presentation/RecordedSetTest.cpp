@@ -4,6 +4,7 @@
 // to the trophy service. Slot 0 is a scripted player and slot 1 a strong computer: a match
 // of computers alone reports no trophies at all, so the counted side has to be a person's.
 #include "DrawnSceneFixture.h"
+#include "match/MatchSetup.h"
 
 #include "../support/RecordingSoundGate.h"
 

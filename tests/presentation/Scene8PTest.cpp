@@ -11,7 +11,7 @@
 #include "graphic/Sprite.h"
 #include "match/InGameScene.h"
 #include "match/NubiManager.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "presentation/Bg8P.h"
 #include "presentation/cBgBase.h"
 #include "presentation/BlazeMode8P.h"

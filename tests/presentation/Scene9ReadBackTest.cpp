@@ -2,6 +2,7 @@
 // screenshots of frames 120 and 600 kept in the build folder ("scene9_frame120.png",
 // "scene9_frame600.png") for people to look at; they are not compared.
 #include "PresentTextures.h"
+#include "match/MatchSetup.h"
 #include "support/HeadlessGraphics.h"
 #include "formats/DdsWriter.h"
 #include "formats/NarcWriter.h"

@@ -1,6 +1,7 @@
 // Scene 9 through the scene switcher: the 2-player scene reaches play and leaves with every
 // archive it opens present or missing, and its views draw the fields where a person sees them.
 #include "PresentTextures.h"
+#include "match/MatchSetup.h"
 #include "RecordingGraphic.h"
 
 #include "formats/DdsWriter.h"

@@ -3,6 +3,7 @@
 // the icon display too), the flags that keep a result picture open across matches, and a
 // scene that ends after it let everything go.
 #include "DrawnSceneFixture.h"
+#include "match/MatchSetup.h"
 
 #include "match/NubiManager.h"
 #include "presentation/CutIn2P.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <set>
 
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "menu/RoomRuleTable.h"
 #include "online/LockstepExchange.h"
 #include "online/NetworkManager.h"

@@ -10,7 +10,7 @@
 
 #include "graphic/MessageManager.h"
 #include "graphic/TextWriter.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
 #include "setup/CharacterSelect.h"

@@ -13,7 +13,7 @@
 #include "graphic/Graphic.h"
 #include "graphic/MessageManager.h"
 #include "graphic/VramAllocator.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/shell/GameMain.h"
 #include "setup/CharacterSelect.h"

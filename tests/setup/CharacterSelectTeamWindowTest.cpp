@@ -18,7 +18,7 @@
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
 #include "setup/CharacterSelect.h"

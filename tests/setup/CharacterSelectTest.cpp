@@ -13,7 +13,7 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "menu/ButtonGuide.h"
 #include "runtime/Clock.h"
 #include "runtime/Input.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "graphic/Fade.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "online/LockstepExchange.h"
 #include "online/NetworkManager.h"
 #include "runtime/PlayerTable.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "graphic/MessageManager.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "runtime/PlayerTable.h"
 #include "rules/RuleOptions.h"
 #include "runtime/SceneId.h"

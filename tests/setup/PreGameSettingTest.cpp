@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphic/Fade.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"

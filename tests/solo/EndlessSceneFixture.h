@@ -6,7 +6,7 @@
 #include "online/ArcadePlayState.h"
 #include "graphic/DrawList.h"
 #include "match/InGameSceneFixture.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "platform/SysThread.h"

@@ -3,6 +3,7 @@
 // human's loss, the best run is kept per rule and leaving restores a lone player.
 
 #include "formats/NarcWriter.h"
+#include "match/MatchSetup.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/cNubi2P.h"
 #include "rules/NubiFieldBase.h"

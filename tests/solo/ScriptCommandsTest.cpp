@@ -4,7 +4,7 @@
 #include "formats/ChainSeedWriter.h"
 #include "formats/XwbWriter.h"
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "match/NubiManager.h"
 #include "match/Operate.h"
 #include "match/Player.h"

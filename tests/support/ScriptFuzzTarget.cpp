@@ -1,7 +1,7 @@
 #include "ScriptFuzzTarget.h"
 
 #include "match/InGameScene.h"
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/TaskBase.h"

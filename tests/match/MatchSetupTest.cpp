@@ -1,4 +1,4 @@
-#include "online/MatchSettings.h"
+#include "match/MatchSetup.h"
 
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
@@ -13,13 +13,13 @@
 #include <set>
 #include <string>
 
-namespace match_settings_test {
+namespace match_setup_test {
 
 namespace {
 
 std::u16string name(const char16_t* units) { return std::u16string(units); }
 
-class MatchSettingsTest : public ::testing::Test {
+class MatchSetupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(MatchSettingsTest, SoloMakesSlotZeroTheHumanWithTheFavouriteAndTheRestComputers)
+TEST_F(MatchSetupTest, SoloMakesSlotZeroTheHumanWithTheFavouriteAndTheRestComputers)
 {
     std::memset(matchSettings.options, 0x5A, sizeof matchSettings.options);
     matchSettings.entryScreen = 1;
@@ -66,7 +66,7 @@ TEST_F(MatchSettingsTest, SoloMakesSlotZeroTheHumanWithTheFavouriteAndTheRestCom
         EXPECT_EQ((matchSettings.entries[i].comFlags & kComStrengthMask) >> kComStrengthShift, classes[i]) << i;
 }
 
-TEST_F(MatchSettingsTest, CountsOutsideTheFourEntriesAreClamped)
+TEST_F(MatchSetupTest, CountsOutsideTheFourEntriesAreClamped)
 {
     matchSetupSolo(0, 9);
     EXPECT_EQ(matchSettings.playerCount, 4);
@@ -82,7 +82,7 @@ TEST_F(MatchSettingsTest, CountsOutsideTheFourEntriesAreClamped)
     EXPECT_EQ(matchSettings.localSlot, 3);
 }
 
-TEST_F(MatchSettingsTest, LocalVersusNumbersTheComputersBySlotAndNamesThemInOrder)
+TEST_F(MatchSetupTest, LocalVersusNumbersTheComputersBySlotAndNamesThemInOrder)
 {
     matchSetupLocal(1, 4, 2);
     EXPECT_EQ(entryComputerNumber(matchSettings.entries[0]), 0);
@@ -96,7 +96,7 @@ TEST_F(MatchSettingsTest, LocalVersusNumbersTheComputersBySlotAndNamesThemInOrde
 }
 
 // Computer number 0 marks a human: a set-up of computers only must number slot 0 too.
-TEST_F(MatchSettingsTest, LocalVersusOfComputersOnlyLeavesNoSlotToAHuman)
+TEST_F(MatchSetupTest, LocalVersusOfComputersOnlyLeavesNoSlotToAHuman)
 {
     for (int count = 1; count <= 4; ++count) {
         matchSetupLocal(1, count, count);
@@ -112,7 +112,7 @@ TEST_F(MatchSettingsTest, LocalVersusOfComputersOnlyLeavesNoSlotToAHuman)
     }
 }
 
-TEST_F(MatchSettingsTest, SystemTextNamesAreNeverAPrintfFormat)
+TEST_F(MatchSetupTest, SystemTextNamesAreNeverAPrintfFormat)
 {
     systemTextLoad();
     systemTextStore(systemTextTable, 83, u"%s%n%x CPU%d%% %d");
@@ -124,7 +124,7 @@ TEST_F(MatchSettingsTest, SystemTextNamesAreNeverAPrintfFormat)
     EXPECT_EQ(name(matchSettings.entries[1].name).size(), 16u);
 }
 
-TEST_F(MatchSettingsTest, EndlessWritesTwoEntriesTheSecondEmpty)
+TEST_F(MatchSetupTest, EndlessWritesTwoEntriesTheSecondEmpty)
 {
     matchSettings.entries[2].character = 11;
     matchSetupSingle(0);
@@ -137,7 +137,7 @@ TEST_F(MatchSettingsTest, EndlessWritesTwoEntriesTheSecondEmpty)
     EXPECT_EQ(matchSettings.entries[2].character, 11) << "entries beyond those written keep their contents";
 }
 
-TEST_F(MatchSettingsTest, OnlineWritesOnlyItsSlots)
+TEST_F(MatchSetupTest, OnlineWritesOnlyItsSlots)
 {
     matchSettings.entries[2].character = 23;
     matchSettings.entries[3].rating = 99;
@@ -151,7 +151,7 @@ TEST_F(MatchSettingsTest, OnlineWritesOnlyItsSlots)
     EXPECT_EQ(matchSettings.entries[3].rating, 99);
 }
 
-TEST_F(MatchSettingsTest, AttractDemoDrawsDistinctCharactersAndStrengthsFromTheGenerator)
+TEST_F(MatchSetupTest, AttractDemoDrawsDistinctCharactersAndStrengthsFromTheGenerator)
 {
     for (uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu}) {
         randSeed(seed);
@@ -178,7 +178,7 @@ TEST_F(MatchSettingsTest, AttractDemoDrawsDistinctCharactersAndStrengthsFromTheG
     EXPECT_NE(randState, 0u) << "the generator's state is written back";
 }
 
-TEST_F(MatchSettingsTest, ReleasingSubstitutesClearsOnlyMarkedEntries)
+TEST_F(MatchSetupTest, ReleasingSubstitutesClearsOnlyMarkedEntries)
 {
     matchSetupLocal(1, 4, 0);
     matchSettings.entries[1].slotFlags |= 3 << kSlotComputerShift;
@@ -190,7 +190,7 @@ TEST_F(MatchSettingsTest, ReleasingSubstitutesClearsOnlyMarkedEntries)
     EXPECT_EQ(entryComputerNumber(matchSettings.entries[2]), 2);
 }
 
-TEST_F(MatchSettingsTest, LeadInputSlotPrefersTheSetWinnerThenTheFirstHuman)
+TEST_F(MatchSetupTest, LeadInputSlotPrefersTheSetWinnerThenTheFirstHuman)
 {
     matchSetupLocal(1, 4, 0);
     for (MatchEntry& e : matchSettings.entries) e.inputSlot = 4;
@@ -208,7 +208,7 @@ TEST_F(MatchSettingsTest, LeadInputSlotPrefersTheSetWinnerThenTheFirstHuman)
 // Two people at the machine: the start-up user has saved data of its own, the second user
 // of the platform's user service has none, yet both sit at a slot and both need a name on
 // their plates; a third person has no user behind the slot and stays unnamed.
-TEST_F(MatchSettingsTest, LocalVersusNamesEveryPersonTheUserServiceSeats)
+TEST_F(MatchSetupTest, LocalVersusNamesEveryPersonTheUserServiceSeats)
 {
     const support::SeatedUsers users;
     playerTableClear();
@@ -223,7 +223,7 @@ TEST_F(MatchSettingsTest, LocalVersusNamesEveryPersonTheUserServiceSeats)
 
 }
 
-TEST_F(MatchSettingsTest, RosterNamesAndCharacters)
+TEST_F(MatchSetupTest, RosterNamesAndCharacters)
 {
     rosterSetDefaultCharacters();
     const int32_t expected[8] = {0, 4, 15, 19, 6, 8, 11, 13};
@@ -239,4 +239,4 @@ TEST_F(MatchSettingsTest, RosterNamesAndCharacters)
 
 } // namespace
 
-} // namespace match_settings_test
+} // namespace match_setup_test
