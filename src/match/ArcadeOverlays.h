@@ -7,7 +7,6 @@
 // (headless runs) the null form shows nothing: no gauge ever confirms a quit, and the rules
 // count the continue countdown in frames.
 
-#include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
 #include <cstdint>

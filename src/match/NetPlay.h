@@ -4,7 +4,6 @@
 #include "match/NetPlayMessage.h"
 #include "online/NetInputBuffer.h"
 #include "platform/CriticalSection.h"
-#include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
 #include <cstdint>

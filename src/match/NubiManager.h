@@ -4,7 +4,6 @@
 #include "rules/MatchServices.h"
 #include "rules/PooledWork.h"
 #include "rules/RuleRecord.h"
-#include <cstddef>  // before the task header, which uses size_t
 #include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 

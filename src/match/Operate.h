@@ -4,7 +4,6 @@
 #include "rules/FieldCell.h"
 #include "rules/Next.h"
 #include "rules/PlayerInterface.h"
-#include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
 #include <cstdint>

@@ -8,7 +8,6 @@
 #include "rules/PlayerInterface.h"
 #include "rules/PooledWork.h"
 #include "rules/RuleRecord.h"
-#include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
 #include <cstdint>

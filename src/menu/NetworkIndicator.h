@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>  // before the task header, which uses size_t
 #include <cstdint>
 
 #include "runtime/TaskBase.h"

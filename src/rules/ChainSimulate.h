@@ -1,7 +1,6 @@
 #pragma once
 
 #include "rules/SimCell.h"
-#include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
 #include <cstdint>

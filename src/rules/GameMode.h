@@ -4,7 +4,6 @@
 #include "rules/RuleOptions.h"
 #include "rules/RuleRecord.h"
 #include "rules/RuleTables.h"
-#include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
 #include <cstdint>

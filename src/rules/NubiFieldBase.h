@@ -5,7 +5,6 @@
 #include "rules/IObjField.h"
 #include "rules/PlayerInterface.h"
 #include "rules/SimCell.h"
-#include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
 #include <cstdint>

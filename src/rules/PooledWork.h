@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
 // A work item that can live in a field's pool of slots. The short-lived items of a match (a

@@ -4,7 +4,6 @@
 // loading-time thread draws its visible sprites and keeps frames running while it is shown;
 // in normal frames the draw list draws them. The icon itself is graphic/SaveIcon.h.
 
-#include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
 class SaveIconBase : public TaskBase {

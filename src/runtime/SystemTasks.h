@@ -4,7 +4,6 @@
 // The system start-up (runtime/shell) makes them and the game main kills them at shut-down;
 // the screens reach them through these handles.
 
-#include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
 extern TaskHandle saveIconTask;

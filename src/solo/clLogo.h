@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>  // before the task header, which uses size_t
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
