@@ -5,6 +5,7 @@
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "runtime/Input.h"
+#include "runtime/SoundSystemXAudio2.h"
 
 #include <cstdio>
 
@@ -42,6 +43,10 @@ void Vyn3EntryPrjScene::addChoiceRecords(const char* first, const char* second, 
     addRecord(third, "in_off", "loop_off", "out_off");
     addRecord("message_window", nullptr, nullptr, nullptr);
     addRecord("index_guest", nullptr, nullptr, nullptr);
+    lastState_ = 0;
+    selection_ = firstSelection_;
+    decided_ = false;
+    result_ = -1;
 }
 
 void Vyn3EntryPrjScene::stepRecords()
@@ -70,6 +75,43 @@ void Vyn3EntryPrjScene::closeChoice(bool leavingEntry)
 {
     setChoicePhases(2, leavingEntry ? "out_" : "next_");
     for (int i = 0; i < count_; ++i) close(i);
+}
+
+void Vyn3EntryPrjScene::updateChoice(int32_t s, int32_t choosing, bool available)
+{
+    if (s != lastState_) {
+        if (s == choosing) {
+            selection_ = enteredSelection(selection_, available);
+            openChoice(inPrefix(lastState_ != 0));
+        } else {
+            if (closesChoice(s)) closeChoice(s == kLeavingEntry);
+            decided_ = false;
+            result_ = -1;
+        }
+        lastState_ = s;
+        return;
+    }
+    if (s != choosing || !isIdle()) return;
+    if (decided_) {
+        result_ = int32_t(selection_);
+        return;
+    }
+    const uint32_t keys = trigger();
+    if (keys & kDecide) {
+        const int pressed = pressedRecord(selection_);
+        if (pressed < 0) return;
+        record(pressed).setPhaseAnimation(0, "press");
+        open(pressed);
+        decided_ = true;
+        soundPlaySe(kSeDecide);
+        return;
+    }
+    const uint32_t before = selection_;
+    selection_ = movedSelection(selection_, keys, available);
+    if (selection_ != before) {
+        setChoicePhases(1, "loop_");
+        soundPlaySe(kSeCursor);
+    }
 }
 
 void Vyn3EntryPrjScene::setOptionPhase(int index, int phase, const char* prefix, bool on)

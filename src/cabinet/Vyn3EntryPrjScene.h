@@ -40,7 +40,18 @@ public:
     // The entry's state this frame.
     virtual void update(int32_t entryState) = 0;
 
+    // A choice screen's chosen selection once decided, -1 before.
+    int32_t result() const { return result_; }
+    // A choice screen's selection: bits of its options.
+    uint32_t selection() const { return selection_; }
+
 protected:
+    // The entry state that leaves the entry: a choice then goes with "out_" rather than "next_".
+    static constexpr int32_t kLeavingEntry = 27;
+
+    Vyn3EntryPrjScene() = default;
+    // A choice screen whose selection starts at `firstSelection` on every load.
+    explicit Vyn3EntryPrjScene(uint32_t firstSelection) : firstSelection_(firstSelection), selection_(firstSelection) {}
     // The subclass's layers, made once the scene is loaded.
     virtual void makeRecords() = 0;
     // A record of a layer of `player` (the scene's own when null) with its animations; -1 for
@@ -48,7 +59,8 @@ protected:
     int addRecord(const char* layer, const char* in, const char* loop, const char* out,
                   FlitmarkScenePlayer* player = nullptr);
     // The records of a three-option choice: the first option (its own "on" animations),
-    // the second and third ("off"), then "message_window" and "index_guest".
+    // the second and third ("off"), then "message_window" and "index_guest". The choice
+    // starts again: first selection, undecided, no result.
     void addChoiceRecords(const char* first, const char* second, const char* third);
     void stepRecords();
     void open(int record);
@@ -62,6 +74,22 @@ protected:
     void openChoice(const char* inPrefix);
     // The choice goes: "out_" when the entry is left, else "next_", every record closes.
     void closeChoice(bool leavingEntry);
+    // One frame of a choice screen in entry state `s` (after stepRecords): the choice comes in
+    // when the entry enters `choosing`, goes in the states of closesChoice, and in `choosing`,
+    // once idle, takes the first player's keys; a decided choice gives its result when the
+    // press has played. `available`: the screen's online service answers.
+    void updateChoice(int32_t s, int32_t choosing, bool available);
+    // The selection as the choice comes in.
+    virtual uint32_t enteredSelection(uint32_t selection, bool /*available*/) const { return selection; }
+    // The prefix of the options' in animations: `returning` when the entry comes back to
+    // the choice from a later state.
+    virtual const char* inPrefix(bool /*returning*/) const { return "in_"; }
+    // The entry states that take the choice away.
+    virtual bool closesChoice(int32_t /*s*/) const { return false; }
+    // The record pressed when this selection is decided; -1 when it cannot be.
+    virtual int pressedRecord(uint32_t /*selection*/) const { return -1; }
+    // The selection after the first player's trigger keys.
+    virtual uint32_t movedSelection(uint32_t selection, uint32_t /*keys*/, bool /*available*/) const { return selection; }
     FlitmarkInOutAnim& record(int index) { return records_[index]; }
     const FlitmarkInOutAnim& record(int index) const { return records_[index]; }
     int recordCount() const { return count_; }
@@ -73,4 +101,10 @@ protected:
 private:
     FlitmarkInOutAnim records_[kMaxRecords];
     int count_ = 0;
+    // A choice screen's state.
+    uint32_t firstSelection_ = 0;
+    int32_t lastState_ = 0;
+    uint32_t selection_ = 0;
+    bool decided_ = false;
+    int32_t result_ = -1;
 };

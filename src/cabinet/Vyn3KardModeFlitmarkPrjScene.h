@@ -13,23 +13,22 @@ public:
     // The entry state this screen chooses in.
     static constexpr int32_t kChoosing = 1;
 
+    Vyn3KardModeFlitmarkPrjScene() : Vyn3EntryPrjScene(kCard) {}
+
     void update(int32_t entryState) override;
 
-    // The chosen selection once decided, -1 before.
-    int32_t result() const { return result_; }
-    uint32_t selection() const { return selection_; }
     // Whether the card options can be chosen now.
     static bool cardPlayAvailable();
 
 protected:
     void makeRecords() override;
     void setChoicePhases(int phase, const char* prefix) override;
+    uint32_t enteredSelection(uint32_t selection, bool available) const override;
+    const char* inPrefix(bool returning) const override;
+    bool closesChoice(int32_t s) const override;
+    int pressedRecord(uint32_t selection) const override;
+    uint32_t movedSelection(uint32_t selection, uint32_t keys, bool available) const override;
 
 private:
     enum Record { kKardRecord, kGuestRecord, kAccessRecord, kMessageRecord, kIndexRecord };
-
-    int32_t lastState_ = 0;
-    uint32_t selection_ = kCard;
-    bool decided_ = false;
-    int32_t result_ = -1;
 };

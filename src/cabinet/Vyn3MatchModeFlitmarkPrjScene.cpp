@@ -3,7 +3,6 @@
 #include "kesto/link/LinkMain.h"
 #include "online/BackupRecords.h"
 #include "online/KestoManager.h"
-#include "runtime/SoundSystemXAudio2.h"
 
 namespace {
 
@@ -17,10 +16,6 @@ bool (*Vyn3MatchModeFlitmarkPrjScene::availabilityQuery)() = &Vyn3MatchModeFlitm
 void Vyn3MatchModeFlitmarkPrjScene::makeRecords()
 {
     addChoiceRecords("zenkoku", "tennai", "single");
-    lastState_ = 0;
-    selection_ = kNationwide;
-    decided_ = false;
-    result_ = -1;
 }
 
 bool Vyn3MatchModeFlitmarkPrjScene::versusAvailable()
@@ -31,9 +26,10 @@ bool Vyn3MatchModeFlitmarkPrjScene::versusAvailable()
 
 void Vyn3MatchModeFlitmarkPrjScene::setChoicePhases(int phase, const char* prefix)
 {
-    const bool single = (selection_ & kSingle) != 0;
-    setOptionPhase(kZenkokuRecord, phase, prefix, !single && (selection_ & kNationwide) != 0);
-    setOptionPhase(kTennaiRecord, phase, prefix, !single && (selection_ & kInStore) != 0);
+    const uint32_t chosen = selection();
+    const bool single = (chosen & kSingle) != 0;
+    setOptionPhase(kZenkokuRecord, phase, prefix, !single && (chosen & kNationwide) != 0);
+    setOptionPhase(kTennaiRecord, phase, prefix, !single && (chosen & kInStore) != 0);
     setOptionPhase(kSingleRecord, phase, prefix, single);
 }
 
@@ -45,54 +41,36 @@ uint32_t Vyn3MatchModeFlitmarkPrjScene::limited(uint32_t selection, bool availab
     return selection;
 }
 
-void Vyn3MatchModeFlitmarkPrjScene::update(int32_t s)
+uint32_t Vyn3MatchModeFlitmarkPrjScene::enteredSelection(uint32_t selection, bool available) const
 {
-    stepRecords();
-    const bool available = availabilityQuery();
-    if (s == kChoosing) {
-        setRootColour(record(kZenkokuRecord).layer(), available && nationwideAllowed() ? kWhite : kGrey);
-        setRootColour(record(kTennaiRecord).layer(), available && inStoreAllowed() ? kWhite : kGrey);
+    if (!nationwideAllowed()) {
+        selection &= ~kNationwide;
+        if (inStoreAllowed()) selection |= kInStore;
     }
-    if (s != lastState_) {
-        if (s == kChoosing) {
-            if (!nationwideAllowed()) {
-                selection_ &= ~kNationwide;
-                if (inStoreAllowed()) selection_ |= kInStore;
-            }
-            if (!inStoreAllowed()) {
-                selection_ &= ~kInStore;
-                if (nationwideAllowed()) selection_ |= kNationwide;
-            }
-            if (!available || (selection_ & (kInStore | kNationwide)) == 0) selection_ |= kSingle;
-            openChoice("in_");
-        } else {
-            if (s == 22 || s == 27) closeChoice(s == 27);
-            decided_ = false;
-            result_ = -1;
-        }
-        lastState_ = s;
-        return;
+    if (!inStoreAllowed()) {
+        selection &= ~kInStore;
+        if (nationwideAllowed()) selection |= kNationwide;
     }
-    if (s != kChoosing || !isIdle()) return;
-    if (decided_) {
-        result_ = int32_t(selection_);
-        return;
-    }
-    const uint32_t keys = trigger();
-    if (keys & kDecide) {
-        int pressed = -1;
-        if (selection_ & kSingle) pressed = kSingleRecord;
-        else if (selection_ & kNationwide) pressed = kZenkokuRecord;
-        else if (selection_ & kInStore) pressed = kTennaiRecord;
-        if (pressed < 0) return;
-        record(pressed).setPhaseAnimation(0, "press");
-        open(pressed);
-        decided_ = true;
-        soundPlaySe(kSeDecide);
-        return;
-    }
-    const uint32_t before = selection_;
-    uint32_t next = selection_;
+    if (!available || (selection & (kInStore | kNationwide)) == 0) selection |= kSingle;
+    return selection;
+}
+
+bool Vyn3MatchModeFlitmarkPrjScene::closesChoice(int32_t s) const
+{
+    return s == 22 || s == kLeavingEntry;
+}
+
+int Vyn3MatchModeFlitmarkPrjScene::pressedRecord(uint32_t selection) const
+{
+    if (selection & kSingle) return kSingleRecord;
+    if (selection & kNationwide) return kZenkokuRecord;
+    if (selection & kInStore) return kTennaiRecord;
+    return -1;
+}
+
+uint32_t Vyn3MatchModeFlitmarkPrjScene::movedSelection(uint32_t selection, uint32_t keys, bool available) const
+{
+    uint32_t next = selection;
     if ((next & kSingle) && (keys & kUpDown)) {
         next &= ~kSingle;
         // Leaving single with nothing else chosen lands on nationwide (in-shop when only
@@ -107,9 +85,16 @@ void Vyn3MatchModeFlitmarkPrjScene::update(int32_t s)
     }
     next = limited(next, available);
     // A selection of nothing keeps the previous one.
-    selection_ = next == 0 ? before : next;
-    if (selection_ != before) {
-        setChoicePhases(1, "loop_");
-        soundPlaySe(kSeCursor);
+    return next == 0 ? selection : next;
+}
+
+void Vyn3MatchModeFlitmarkPrjScene::update(int32_t s)
+{
+    stepRecords();
+    const bool available = availabilityQuery();
+    if (s == kChoosing) {
+        setRootColour(record(kZenkokuRecord).layer(), available && nationwideAllowed() ? kWhite : kGrey);
+        setRootColour(record(kTennaiRecord).layer(), available && inStoreAllowed() ? kWhite : kGrey);
     }
+    updateChoice(s, kChoosing, available);
 }

@@ -12,10 +12,10 @@ public:
     static constexpr uint32_t kSingle = 1u << 2;
     static constexpr int32_t kChoosing = 21;
 
+    Vyn3MatchModeFlitmarkPrjScene() : Vyn3EntryPrjScene(kNationwide) {}
+
     void update(int32_t entryState) override;
 
-    int32_t result() const { return result_; }
-    uint32_t selection() const { return selection_; }
     // The link server answers: network versus can be offered.
     static bool versusAvailable();
     // How the screen asks whether network versus can be offered (versusAvailable; tests
@@ -25,14 +25,13 @@ public:
 protected:
     void makeRecords() override;
     void setChoicePhases(int phase, const char* prefix) override;
+    uint32_t enteredSelection(uint32_t selection, bool available) const override;
+    bool closesChoice(int32_t s) const override;
+    int pressedRecord(uint32_t selection) const override;
+    uint32_t movedSelection(uint32_t selection, uint32_t keys, bool available) const override;
 
 private:
     enum Record { kZenkokuRecord, kTennaiRecord, kSingleRecord, kMessageRecord, kIndexRecord };
     // The operator's and the server's limits on a selection.
     uint32_t limited(uint32_t selection, bool available) const;
-
-    int32_t lastState_ = 0;
-    uint32_t selection_ = kNationwide;
-    bool decided_ = false;
-    int32_t result_ = -1;
 };

@@ -199,24 +199,13 @@ void HitorideSelectTask::choosingStep()
         return;
     }
     if (cursor != kRuleClassic && cursor != kRuleBlaze) return;
-    if (settlePending && layerDone(kPanels[0]) && layerDone(kPanels[1])) {
-        playPanel(prevCursor, "loop_off");
-        playPanel(cursor, "loop_on");
-        settlePending = 0;
-        messageDirty = 1;
-    }
+    if (settleRulePanels()) messageDirty = 1;
     if (key3Pressed) {
         openRuleHint(cursor);
     } else if (decided) {
         decided = 0;
     } else if (cursorMoved) {
-        soundPlaySe(kSeCursor);
-        cursorMoved = 0;
-        playPanel(prevCursor, "off");
-        playPanel(cursor, "on");
-        settlePending = 1;
-        messageDirty = 1;
-        showRuleLogo(cursor);
+        moveRulePanels();
     }
 }
 

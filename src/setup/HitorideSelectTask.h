@@ -38,7 +38,6 @@ public:
     void updateTexts();
 
     int32_t hitorideSubState = kSubIdle;
-    uint8_t settlePending = 0;
     FlitmarkScenePlayer* stylePlayer = nullptr;    // owned
     uint8_t openingDone = 0;
     uint8_t stylePopupOpen = 0;

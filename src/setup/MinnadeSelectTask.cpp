@@ -61,6 +61,8 @@ constexpr CursorTable kItemTable = {kItemEntries, MinnadeSelectTask::kItems};
 MinnadeSelectTask::MinnadeSelectTask(TaskBase* parent, MessageManager* const* managers)
     : RuleSelectScreen(parent, managers)
 {
+    // The panels open playing their in animations: they settle once those end.
+    settlePending = 1;
     messageDirty = 1;
     prepareMatch(SceneKind::Versus);
     relay.reset();
@@ -250,11 +252,7 @@ void MinnadeSelectTask::choosingStep()
         return;
     }
     if (cursor == kRuleClassic || cursor == kRuleBlaze) {
-        if (settlePending && layerDone(kPanels[0]) && layerDone(kPanels[1])) {
-            playPanel(prevCursor, "loop_off");
-            playPanel(cursor, "loop_on");
-            settlePending = 0;
-        }
+        settleRulePanels();
         if (key3Pressed) {
             relay.localButtons |= MinnadeSelectRelay::kButtonKey3;
             openRuleHint(cursor);
@@ -262,13 +260,7 @@ void MinnadeSelectTask::choosingStep()
             playPanel(cursor, "press");
             decided = 0;
         } else if (cursorMoved) {
-            soundPlaySe(kSeCursor);
-            cursorMoved = 0;
-            playPanel(prevCursor, "off");
-            playPanel(cursor, "on");
-            settlePending = 1;
-            messageDirty = 1;
-            showRuleLogo(cursor);
+            moveRulePanels();
         }
     } else if (cursor == kItemHint) {
         if (key3Pressed) {

@@ -48,7 +48,6 @@ public:
     static void onPersonComChange(PersonComDialog* dialog, void* context);
 
     int32_t minnadeSubState = kSubIdle;
-    uint8_t settlePending = 1;
     int32_t chosenRule = kRuleClassic;
     uint8_t personComOpen = 0;
     uint8_t signInCounted = 1;

@@ -104,6 +104,26 @@ bool RuleSelectScreen::layerDone(const char* layerName) const
     return !layer || menuLayerPlayDone(*layer);
 }
 
+bool RuleSelectScreen::settleRulePanels()
+{
+    if (!settlePending || !layerDone(kPanels[0]) || !layerDone(kPanels[1])) return false;
+    playPanel(prevCursor, "loop_off");
+    playPanel(cursor, "loop_on");
+    settlePending = 0;
+    return true;
+}
+
+void RuleSelectScreen::moveRulePanels()
+{
+    soundPlaySe(kSeCursor);
+    cursorMoved = 0;
+    playPanel(prevCursor, "off");
+    playPanel(cursor, "on");
+    settlePending = 1;
+    messageDirty = 1;
+    showRuleLogo(cursor);
+}
+
 void RuleSelectScreen::openRuleHint(int32_t rule)
 {
     soundPlaySe(kSeDecide);

@@ -29,6 +29,8 @@ public:
     uint8_t hintOpen = 0;
     uint8_t messageDirty = 0;
     uint8_t hintDirty = 0;
+    // The rule panels are playing a change and loop once both have ended.
+    uint8_t settlePending = 0;
     float messageBoxOffset[2] = {};
     uint8_t messageBoxKnown = 0;
     float hintBoxOffset[2] = {};
@@ -67,6 +69,12 @@ protected:
 
     void playPanel(int32_t panel, const char* animation);
     bool layerDone(const char* layerName) const;
+    // Once both rule panels have played their change, the cursor's panel loops "on" and the
+    // one it left "off"; true when they settled on this call.
+    bool settleRulePanels();
+    // The cursor moved between the rule panels: its sound, the panels change, and the
+    // message and the logo follow the new rule.
+    void moveRulePanels();
     // Put a table message into a window's text cast while the window's animation runs
     // (`dirty` clears once it has ended); a closed window keeps no text.
     void putWindowText(uint8_t* dirty, const char* layerName, const char* castName, MessageManager* manager,

@@ -12,26 +12,17 @@ LinkMain::~LinkMain() { delete impl; }
 
 int LinkMain::setup(const LinkSetupConfig& config, const LinkReceiveHandler& handler) { return impl->setup(config, handler); }
 
-int LinkMain::start(const LinkStartConfig& config) { return impl->start(config); }
+// start, end, sendPacket, getReceivePacketSize, receivePacket and getPlayerState are in
+// LinkMainImpl.cpp, beside the state they read.
 
-int LinkMain::end() { return impl->end(); }
+bool LinkMain::isServerAvailable() { return impl->snapshotByte(kStatusServerAvailable) != 0; }
 
-int LinkMain::sendPacket(uint32_t peer, const void* data, uint64_t size) { return impl->sendPacket(peer, data, size); }
+bool LinkMain::isConnected() { return impl->snapshotByte(kStatusConnected) != 0; }
 
-uint64_t LinkMain::getReceivePacketSize(uint32_t peer) { return impl->getReceivePacketSize(peer); }
+bool LinkMain::isHost() { return impl->snapshotByte(kStatusHost) != 0; }
 
-int LinkMain::receivePacket(uint32_t peer, void* buffer, uint64_t size) { return impl->receivePacket(peer, buffer, size); }
+bool LinkMain::isEnded() { return impl->snapshotByte(kStatusEnded) != 0; }
 
-bool LinkMain::isServerAvailable() { return impl->isServerAvailable(); }
-
-bool LinkMain::isConnected() { return impl->isConnected(); }
-
-uint8_t LinkMain::getPlayerState(uint32_t peer) { return impl->getPlayerState(peer); }
-
-bool LinkMain::isHost() { return impl->isHost(); }
-
-bool LinkMain::isEnded() { return impl->isEnded(); }
-
-bool LinkMain::isMatched() { return impl->isMatched(); }
+bool LinkMain::isMatched() { return impl->snapshotByte(kStatusMatched) != 0; }
 
 } // namespace ux::kesto

@@ -124,6 +124,9 @@ int32_t LinkMain::ImplLink::getCurrentStateId()
 
 // [SECTION] Set-up
 
+// LinkMain's own calls below (start, end, the packets, the peer state) read and change the
+// implementation's state through `impl`: one declaration of each, in LinkMain.h.
+
 int LinkMain::ImplLink::setup(const LinkSetupConfig& config, const LinkReceiveHandler& handler)
 {
     static const char* const kName = "ux::kesto::LinkMain::ImplLink::setup";
@@ -367,55 +370,57 @@ int LinkMain::ImplLink::checkStartConfig(const LinkStartConfig& config)
     return 0;
 }
 
-int LinkMain::ImplLink::start(const LinkStartConfig& config)
+int LinkMain::start(const LinkStartConfig& config)
 {
     static const char* const kName = "ux::kesto::LinkMain::ImplLink::start";
-    if (!isSetup) {
+    const int32_t logLevel = impl->logLevel; // KESTO_REPORT reads it
+    if (!impl->isSetup) {
         KESTO_REPORT(kName, "Error: not setup\n");
         return -3;
     }
-    const int checked = checkStartConfig(config);
+    const int checked = impl->checkStartConfig(config);
     if (checked != 0)
         return checked;
     {
-        std::lock_guard<std::recursive_mutex> guard(context.statusLock);
-        const int32_t id = currentState->getStateId();
+        std::lock_guard<std::recursive_mutex> guard(impl->context.statusLock);
+        const int32_t id = impl->currentState->getStateId();
         if (id < kStateStandby) {
             KESTO_REPORT(kName, "Error : can't start by state : %d\n", id);
             return -3;
         }
         bool idle = false;
         {
-            std::lock_guard<std::mutex> commands(commandLock);
-            idle = commandQueue.empty();
+            std::lock_guard<std::mutex> commands(impl->commandLock);
+            idle = impl->commandQueue.empty();
         }
-        if (statusSnapshot[kStatusEnded] != 1 || id != kStateStandby || !idle) {
+        if (impl->statusSnapshot[kStatusEnded] != 1 || id != kStateStandby || !idle) {
             KESTO_REPORT(kName, "Error : can't start by busy.\n");
             return 1;
         }
     }
-    context.startConfig = config;
-    const int queued = queueCommand(kCommandStart, kName);
+    impl->context.startConfig = config;
+    const int queued = impl->queueCommand(kCommandStart, kName);
     if (queued != 0)
         return queued;
-    std::lock_guard<std::recursive_mutex> guard(context.statusLock);
-    context.ended = 0;
-    statusSnapshot[kStatusEnded] = 0;
+    std::lock_guard<std::recursive_mutex> guard(impl->context.statusLock);
+    impl->context.ended = 0;
+    impl->statusSnapshot[kStatusEnded] = 0;
     // Payloads the game left unread belong to the last match's peers: the new match's
     // peer 0 must not receive them.
-    for (auto& queue : receiveQueues)
+    for (auto& queue : impl->receiveQueues)
         queue.clear();
     return 0;
 }
 
-int LinkMain::ImplLink::end()
+int LinkMain::end()
 {
     static const char* const kName = "ux::kesto::LinkMain::ImplLink::end";
-    if (!isSetup) {
+    const int32_t logLevel = impl->logLevel; // KESTO_REPORT reads it
+    if (!impl->isSetup) {
         KESTO_REPORT(kName, "Error: not setup\n");
         return -3;
     }
-    return queueCommand(kCommandEnd, kName);
+    return impl->queueCommand(kCommandEnd, kName);
 }
 
 int LinkMain::ImplLink::queueCommand(int32_t kind, const char* functionName)
@@ -439,27 +444,28 @@ int LinkMain::ImplLink::queueCommand(int32_t kind, const char* functionName)
 
 // [SECTION] Packets
 
-int LinkMain::ImplLink::sendPacket(uint32_t peerIndex, const void* data, uint64_t size)
+int LinkMain::sendPacket(uint32_t peerIndex, const void* data, uint64_t size)
 {
     static const char* const kName = "ux::kesto::LinkMain::ImplLink::sendPacket";
+    const int32_t logLevel = impl->logLevel; // KESTO_REPORT reads it
     const uint32_t peer = peerIndex & 0xFFu;
     if (peer >= kMaxPeers || !data || size > kMaxPacketBytes)
         return -2;
     RemoteAddressPtr destination;
     uint16_t channel = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(context.statusLock);
-        if (int32_t(peer) >= context.memberCount || peer >= statusSnapshot[kStatusConnectedPeers])
+        std::lock_guard<std::recursive_mutex> guard(impl->context.statusLock);
+        if (int32_t(peer) >= impl->context.memberCount || peer >= impl->statusSnapshot[kStatusConnectedPeers])
             return -2;
-        destination = context.peers[peer].address;
-        channel = context.peers[peer].channelNumber;
+        destination = impl->context.peers[peer].address;
+        channel = impl->context.peers[peer].channelNumber;
     }
     auto packet = std::make_shared<SendPacket>();
     if (size > 0)
         packet->setPayload(data, size_t(size));
     if (channel != 0) {
         packet->addAttribute(LinkPacketAttrChannelNumber{channel});
-        destination = context.turnServerAddress;
+        destination = impl->context.turnServerAddress;
     }
     if (!destination)
         return -2;
@@ -467,8 +473,8 @@ int LinkMain::ImplLink::sendPacket(uint32_t peerIndex, const void* data, uint64_
     LinkPacketAppData record;
     int drawn = 0;
     {
-        std::lock_guard<std::mutex> guard(randomLock);
-        drawn = random.GenRandom(record.tid, sizeof record.tid);
+        std::lock_guard<std::mutex> guard(impl->randomLock);
+        drawn = impl->random.GenRandom(record.tid, sizeof record.tid);
     }
     if (drawn != 0) {
         KESTO_REPORT(kName, "ERROR: GenRandom (%d)\n", drawn);
@@ -477,31 +483,31 @@ int LinkMain::ImplLink::sendPacket(uint32_t peerIndex, const void* data, uint64_
     packet->addAttribute(record);
     // Sent from this call, with anything else due before it, rather than on the state-machine
     // thread's next turn.
-    context.sender->send(packet, 0);
-    context.sender->sendAll();
+    impl->context.sender->send(packet, 0);
+    impl->context.sender->sendAll();
     return 0;
 }
 
-uint64_t LinkMain::ImplLink::getReceivePacketSize(uint32_t peerIndex)
+uint64_t LinkMain::getReceivePacketSize(uint32_t peerIndex)
 {
     const uint32_t peer = peerIndex & 0xFFu;
     if (peer >= kMaxPeers)
         return 0;
-    std::lock_guard<std::recursive_mutex> guard(context.statusLock);
-    if (peer >= statusSnapshot[kStatusConnectedPeers] || receiveQueues[peer].empty())
+    std::lock_guard<std::recursive_mutex> guard(impl->context.statusLock);
+    if (peer >= impl->statusSnapshot[kStatusConnectedPeers] || impl->receiveQueues[peer].empty())
         return 0;
-    return receiveQueues[peer].front().size();
+    return impl->receiveQueues[peer].front().size();
 }
 
-int LinkMain::ImplLink::receivePacket(uint32_t peerIndex, void* buffer, uint64_t size)
+int LinkMain::receivePacket(uint32_t peerIndex, void* buffer, uint64_t size)
 {
     const uint32_t peer = peerIndex & 0xFFu;
     if (peer >= kMaxPeers || !buffer)
         return -2;
-    std::lock_guard<std::recursive_mutex> guard(context.statusLock);
-    if (int32_t(peer) >= context.memberCount || peer >= statusSnapshot[kStatusConnectedPeers])
+    std::lock_guard<std::recursive_mutex> guard(impl->context.statusLock);
+    if (int32_t(peer) >= impl->context.memberCount || peer >= impl->statusSnapshot[kStatusConnectedPeers])
         return -2;
-    std::deque<std::vector<uint8_t>>& queue = receiveQueues[peer];
+    std::deque<std::vector<uint8_t>>& queue = impl->receiveQueues[peer];
     if (queue.empty())
         return -1;
     if (size < queue.front().size())
@@ -541,15 +547,15 @@ uint64_t LinkMain::ImplLink::getDroppedPayloadCount(uint32_t peerIndex)
     return droppedPayloads[peer];
 }
 
-uint8_t LinkMain::ImplLink::getPlayerState(uint32_t peerIndex)
+uint8_t LinkMain::getPlayerState(uint32_t peerIndex)
 {
     const uint32_t peer = peerIndex & 0xFFu;
     if (peer >= kMaxPeers)
         return 0;
-    std::lock_guard<std::recursive_mutex> guard(context.statusLock);
-    if (peer >= statusSnapshot[kStatusConnectedPeers])
+    std::lock_guard<std::recursive_mutex> guard(impl->context.statusLock);
+    if (peer >= impl->statusSnapshot[kStatusConnectedPeers])
         return 0;
-    return context.peers[peer].disconnected;
+    return impl->context.peers[peer].disconnected;
 }
 
 uint8_t LinkMain::ImplLink::snapshotByte(uint32_t index)

@@ -32,18 +32,9 @@ public:
     ImplLink(const ImplLink&) = delete;
     ImplLink& operator=(const ImplLink&) = delete;
 
+    // LinkMain::setup: the context, the transport, the receive thread and the state-machine
+    // thread are built here, where the threads' callbacks reach this object.
     int setup(const LinkSetupConfig& config, const LinkReceiveHandler& handler);
-    int start(const LinkStartConfig& config);
-    int end();
-    int sendPacket(uint32_t peer, const void* data, uint64_t size);
-    uint64_t getReceivePacketSize(uint32_t peer);
-    int receivePacket(uint32_t peer, void* buffer, uint64_t size);
-    bool isServerAvailable() { return snapshotByte(kStatusServerAvailable) != 0; }
-    bool isConnected() { return snapshotByte(kStatusConnected) != 0; }
-    uint8_t getPlayerState(uint32_t peer);
-    bool isHost() { return snapshotByte(kStatusHost) != 0; }
-    bool isEnded() { return snapshotByte(kStatusEnded) != 0; }
-    bool isMatched() { return snapshotByte(kStatusMatched) != 0; }
 
     // The peer a received application packet came from: its index, or -1.
     int32_t findSenderIndex(const ReceivePacketPtr& packet);
@@ -69,6 +60,10 @@ public:
     std::mutex& turnGateForTest() { return commandLock; }
 
 private:
+    // The facade's calls (start, end, the packets and the status queries) work on this
+    // object's state directly rather than through a second copy of the game's interface.
+    friend class LinkMain;
+
     static uint32_t threadEntry(void* argument);
     void threadBody();
     void takeReceivedPackets();
