@@ -70,26 +70,27 @@ ExitRoute exitRoute(int reason, const ExitContext& c)
 {
     // Reason 4 belongs to the endless scene's own exit; the base (like any reason it does not
     // know) ends the match as reason 6 rather than waiting in its state for ever.
-    if (reason < 0 || reason > 11 || reason == 4) reason = 6;
+    if (reason < ExitReason::GoOn || reason > ExitReason::Last || reason == ExitReason::Endless)
+        reason = ExitReason::Return;
     ExitRoute r{reason, kSceneNone, SceneState::Leave, false};
     switch (reason) {
-    case 0: r.nextState = SceneState::NextMatch; r.nextScene = c.currentSceneId; break;
-    case 1: r.nextScene = SceneId::MainMenu; break;
-    case 2: r.nextScene = SceneId::CharacterSelect; break;
-    case 3:
-    case 5:
-    case 6:
+    case ExitReason::GoOn: r.nextState = SceneState::NextMatch; r.nextScene = c.currentSceneId; break;
+    case ExitReason::MainMenu: r.nextScene = SceneId::MainMenu; break;
+    case ExitReason::CharacterSelect: r.nextScene = SceneId::CharacterSelect; break;
+    case ExitReason::ReturnMenu:
+    case ExitReason::ReturnOther:
+    case ExitReason::Return:
         if (c.matchKind == MatchKind::Legacy) r.nextScene = SceneId::Notice;
         else if (c.sceneKind == SceneKind::AttractDemo)
             r.nextScene = c.demoStartPressed ? SceneId::CabinetEntry : SceneId::Logo;
         else r.nextScene = c.returnSceneId;
         if (c.localLinkConnected) r.nextState = SceneState::Disconnect;
         break;
-    case 7: r.nextScene = SceneId::MenuScreen21; break;
-    case 8: r.nextScene = c.currentSceneId; r.keepSetCounter = true; break;
-    case 9: r.nextScene = SceneId::MenuScreen22; r.keepSetCounter = true; break;
-    case 10: r.nextScene = SceneId::Title; break;
-    case 11: r.nextScene = SceneId::NetVsTransit; break;
+    case ExitReason::MenuScreen21: r.nextScene = SceneId::MenuScreen21; break;
+    case ExitReason::Rematch: r.nextScene = c.currentSceneId; r.keepSetCounter = true; break;
+    case ExitReason::MenuScreen22: r.nextScene = SceneId::MenuScreen22; r.keepSetCounter = true; break;
+    case ExitReason::Title: r.nextScene = SceneId::Title; break;
+    case ExitReason::NetVsTransit: r.nextScene = SceneId::NetVsTransit; break;
     default: break;
     }
     return r;
@@ -309,7 +310,7 @@ void Base::pollDemoStart()
 void Base::attractStep(bool playing)
 {
     if (playing && (manager->isDecided() || --demoFramesLeft <= 0)) {
-        exitReason = 6;
+        exitReason = ExitReason::Return;
         setState(SceneState::Leaving);
         return;
     }
@@ -317,7 +318,7 @@ void Base::attractStep(bool playing)
     if (!demoStartPressed) return;
     // The press-start prompt has no layout here: it counts as hidden at once, and the demo
     // leaves on the frame of the press, during the start call as in play.
-    exitReason = 6;
+    exitReason = ExitReason::Return;
     setState(SceneState::Leaving);
 }
 
@@ -386,7 +387,7 @@ void Base::openPauseMenu(int slot)
 
 void Base::openResultMenu(int slot)
 {
-    exitReason = 0;
+    exitReason = ExitReason::GoOn;
     resumeState = SceneState::Leaving;
     setState(SceneState::Menu);
     if (arcade_) {
@@ -449,7 +450,7 @@ bool Base::handleMenuChoice()
         resumeState = SceneState::Leaving;
         return true;
     case Menu::Step::RestartHere:
-        exitReason = 0;
+        exitReason = ExitReason::GoOn;
         resumeState = SceneState::Leaving;
         return true;
     case Menu::Step::ToggleInfo:
@@ -550,7 +551,7 @@ void Base::answerQuit(bool yes)
 void Base::endPlay()
 {
     playOver = 1;
-    exitReason = 6;
+    exitReason = ExitReason::Return;
     setState(SceneState::Leaving);
 }
 
@@ -611,7 +612,7 @@ void Base::arcadeStep()
             if (challengerNotice) {
                 // The banner holds its loop, then the scene leaves (at once without the display).
                 if (!challengerExit && !overlays_.challengerShown()) {
-                    exitReason = 11;
+                    exitReason = ExitReason::NetVsTransit;
                     setState(SceneState::Leaving);
                     challengerExit = 1;
                 }
@@ -661,7 +662,7 @@ void Base::arcadeStep()
         statsMatchEnd(true);
         restartRequested = 1;
         finishRequested = 1;
-        exitReason = 0;
+        exitReason = ExitReason::GoOn;
         singleContinue = 1;
         setState(SceneState::Leaving);
         break;
@@ -741,7 +742,7 @@ void Base::arcadeRecordDecision()
     // The waiting game starts again.
     restartRequested = 1;
     finishRequested = 1;
-    exitReason = 0;
+    exitReason = ExitReason::GoOn;
     setState(SceneState::Leaving);
 }
 
@@ -819,7 +820,7 @@ void Base::stateBegin()
     setupMatch();
     if (!manager) {
         // Nothing to play: leave as an ended match.
-        exitMatch(6);
+        exitMatch(ExitReason::Return);
         return;
     }
     netHooks_.gameMode = gameMode;
@@ -1017,7 +1018,7 @@ void Base::stateMenu()
 void Base::stateConfirmLeave()
 {
     // Leaving confirmed by the scene (the base confirms at once).
-    exitReason = 6;
+    exitReason = ExitReason::Return;
     setState(SceneState::Leaving);
 }
 
@@ -1045,7 +1046,7 @@ void Base::stateSingleLossWait()
         statsMatchEnd(true);
         restartRequested = 1;
         finishRequested = 1;
-        exitReason = 0;
+        exitReason = ExitReason::GoOn;
         waitFrames = 0;
         setState(SceneState::Leaving);
     } else {
@@ -1124,7 +1125,7 @@ void Base::stateResult()
         setCounter->showWins();
     }
     if (hasResultScreen() && stepResult(false)) {
-        exitReason = 6;
+        exitReason = ExitReason::Return;
         setState(SceneState::ResultWindows);
     } else {
         openResultMenu(sceneKind == SceneKind::Roster ? matchLeadInputSlot() : localSlot);

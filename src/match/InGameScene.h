@@ -1,6 +1,7 @@
 #pragma once
 
 #include "match/ArcadeOverlays.h"
+#include "match/ExitReason.h"
 #include "match/MatchMenus.h"
 #include "match/NetPlay.h"
 #include "runtime/SceneId.h"
@@ -304,7 +305,7 @@ public:
     uint8_t gameRunning = 0;
     uint8_t restartRequested = 0;
     uint8_t finishRequested = 0;
-    int32_t exitReason = 0;
+    int32_t exitReason = ExitReason::GoOn;
     int32_t nextSceneId = SceneId::Notice;
     uint8_t effectsEnabled = 1;
     uint8_t demoStartPressed = 0;

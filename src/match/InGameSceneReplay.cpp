@@ -108,7 +108,7 @@ bool Base::replayPlayCheck()
     if (p->isSeekRequested()) {
         // The game is played again from its start up to the seek's target.
         manager->stop();
-        exitReason = 0;
+        exitReason = ExitReason::GoOn;
         setState(SceneState::Leaving);
         return true;
     }

@@ -1,4 +1,5 @@
 #include "match/MatchMenus.h"
+#include "match/ExitReason.h"
 
 #include "runtime/SceneId.h"
 
@@ -80,27 +81,27 @@ Choice chooseItem(int item, const ChoiceContext& c)
     case 1:
     case 12: {
         const bool restart = item == 1 && c.menuMode == 2;
-        if (c.internetMatch) return {Step::Leave, 8, restart, restart, true};
+        if (c.internetMatch) return {Step::Leave, ExitReason::Rematch, restart, restart, true};
         return {Step::Resume, 0, restart, restart, false};
     }
     case 2:
-    case 19: return leave(1);
-    case 3: return leave(2);
-    case 4: return leave(3);
-    case 5: return leave(4);
+    case 19: return leave(ExitReason::MainMenu);
+    case 3: return leave(ExitReason::CharacterSelect);
+    case 4: return leave(ExitReason::ReturnMenu);
+    case 5: return leave(ExitReason::Endless);
     case 6: return {Step::Nothing, 0, false, false, false};
     case 7:
     case 11:
     case 15:
-    case 18: return leave(6);
+    case 18: return leave(ExitReason::Return);
     case 8:
     case 13: return {Step::RestartHere, 0, true, true, false};
     case 9: return {Step::RestartHere, 0, true, false, false};
     case 10: return {Step::ToggleInfo, 0, false, false, false};
-    case 14: return leave(7);
-    case 16: return leave(9);
+    case 14: return leave(ExitReason::MenuScreen21);
+    case 16: return leave(ExitReason::MenuScreen22);
     case 17:
-        if (c.internetMatch && c.unrated) return {Step::Leave, 9, false, false, true};
+        if (c.internetMatch && c.unrated) return {Step::Leave, ExitReason::MenuScreen22, false, false, true};
         return {Step::Resume, 0, false, false, false};
     case 20: return {Step::SaveReplay, 0, false, false, false};
     default: return {Step::Unknown, 6, false, false, false};

@@ -135,7 +135,8 @@ void cNubiToko::killGameTasks()
 
 void cNubiToko::exitMatch(int reason)
 {
-    if (sceneKind == SceneKind::Endless && (reason == 1 || reason == 2 || reason == 6)) {
+    if (sceneKind == SceneKind::Endless &&
+        (reason == ExitReason::MainMenu || reason == ExitReason::CharacterSelect || reason == ExitReason::Return)) {
         matchSettings.playerCount = 1;
         makeEntryEmpty(matchSettings.entries[TokoPlayerLoadAsync::kSlot]);
     }

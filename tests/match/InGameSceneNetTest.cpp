@@ -439,7 +439,7 @@ TEST_F(NetSceneFixture, LeavingANetworkMatchWaitsCancelsLeavesOnceAndClosesTheCo
     network_.busy = 1;
     network_.matchingBusy = 1;
     matching_.exchangeActive = true;
-    scene->exitMatch(6);
+    scene->exitMatch(ExitReason::Return);
     ASSERT_EQ(scene->state, SceneState::Leave);
     step(scene, 3);
     EXPECT_EQ(scene->state, SceneState::Leave) << "the manager is busy";
@@ -500,7 +500,7 @@ TEST_F(NetSceneFixture, APlayAgainKeepsTheLinkAndSetsUpTheRematchSlots)
     scene->keepLink = 1;
     currentSceneId = SceneId::Match2P;
     matching_.exchangeActive = false;
-    scene->exitMatch(8);
+    scene->exitMatch(ExitReason::Rematch);
     step(scene, 2);
     EXPECT_EQ(scene->state, SceneState::Left);
     EXPECT_EQ(network_.cancelMatchingCalls, 0u) << "the link stays up";
@@ -517,7 +517,7 @@ TEST_F(NetSceneFixture, OverALocalLinkTheEndedMatchDisconnectsFirst)
     matchSettings.matchKind = MatchKind::Ordinary;
     auto* scene = new HeadlessScene(nullptr);
     step(scene);
-    scene->exitMatch(6);
+    scene->exitMatch(ExitReason::Return);
     EXPECT_EQ(scene->state, SceneState::Disconnect);
     step(scene);
     EXPECT_EQ(network_.disconnectCalls, 1u);
@@ -539,7 +539,7 @@ TEST_F(NetSceneFixture, ExitClearsTheFinishTheLastGameLeft)
     ASSERT_TRUE(scene->state == SceneState::Finish || scene->state == SceneState::GameResult);
     Nubi::Manager* m = scene->getManager();
     ASSERT_NE(m->getFinishKind(), 0) << "the game ended with a finish";
-    scene->exitMatch(0);
+    scene->exitMatch(ExitReason::GoOn);
     EXPECT_EQ(m->getFinishKind(), 0);
     EXPECT_EQ(m->getFinishChain(), -1);
 }
@@ -591,7 +591,7 @@ TEST_F(NetSceneFixture, TheReturnSceneAndThePendingReturnMarkAreTakenTogether)
     network_.pendingReturnMark[0] = network_.pendingReturnMark[1] = 1;
     auto* scene = new HeadlessScene(nullptr);
     step(scene);
-    scene->exitMatch(6);
+    scene->exitMatch(ExitReason::Return);
     EXPECT_EQ(scene->nextSceneId, SceneId::DemoPlay);
     EXPECT_EQ(matchReturnSceneId, kSceneNone);
     EXPECT_EQ(network_.pendingReturnMark[0], 0);

@@ -135,7 +135,7 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     // pending handicap raise survive; the new scene applies the raise.
     const int levelBefore = entryHandicap(matchSettings.entries[1]);
     first->getManager()->setHandicapRaise(1, 1);
-    first->exitMatch(8);
+    first->exitMatch(ExitReason::Rematch);
     EXPECT_EQ(savedHandicapRaises[1], 1);
     ASSERT_TRUE(
         runUntil([] { return previousSceneId == SceneId::Match2P && sceneSwitchState == kSceneSwitchRunning; }, 10));
@@ -150,7 +150,7 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     EXPECT_EQ(entryHandicap(matchSettings.entries[1]), levelBefore + 1);
     EXPECT_EQ(second->getManager()->getHandicapRaise(1), 0);
     // Any other way out resets it, and the next scene starts from zero.
-    second->exitMatch(1);
+    second->exitMatch(ExitReason::MainMenu);
     EXPECT_EQ(second->getSetCounter()->target[0], 0);
     ASSERT_TRUE(runUntilScene(SceneId::MainMenu, 10));
     sceneChangeRequest(SceneId::Match2P);

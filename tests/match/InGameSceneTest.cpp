@@ -69,17 +69,17 @@ TEST(ExitReasons, EndingReasonsFollowTheMatchKind)
     ExitContext c;
     c.returnSceneId = SceneId::None;
     c.matchKind = MatchKind::Legacy;
-    EXPECT_EQ(exitRoute(6, c).nextScene, SceneId::Notice);
+    EXPECT_EQ(exitRoute(ExitReason::Return, c).nextScene, SceneId::Notice);
     c.matchKind = MatchKind::Ordinary;
     c.sceneKind = SceneKind::AttractDemo;
-    EXPECT_EQ(exitRoute(6, c).nextScene, SceneId::Logo);
+    EXPECT_EQ(exitRoute(ExitReason::Return, c).nextScene, SceneId::Logo);
     c.demoStartPressed = true;
-    EXPECT_EQ(exitRoute(5, c).nextScene, SceneId::CabinetEntry);
+    EXPECT_EQ(exitRoute(ExitReason::ReturnOther, c).nextScene, SceneId::CabinetEntry);
     c.sceneKind = SceneKind::Versus;
     c.localLinkConnected = true;
-    EXPECT_EQ(exitRoute(3, c).nextState, SceneState::Disconnect);
-    EXPECT_EQ(exitRoute(1, c).nextState, SceneState::Leave);
-    EXPECT_EQ(exitRoute(6, c).nextScene, SceneId::None) << "no return scene: the history decides";
+    EXPECT_EQ(exitRoute(ExitReason::ReturnMenu, c).nextState, SceneState::Disconnect);
+    EXPECT_EQ(exitRoute(ExitReason::MainMenu, c).nextState, SceneState::Leave);
+    EXPECT_EQ(exitRoute(ExitReason::Return, c).nextScene, SceneId::None) << "no return scene: the history decides";
 }
 
 // ---- menus ---------------------------------------------------------------------------------
@@ -602,7 +602,7 @@ TEST_F(SceneFixture, NoReturnSceneGoesBackThroughTheHistory)
     sceneHistory.push(SceneId::CharacterSelect);
     auto* scene = new HeadlessScene(nullptr);
     ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
-    scene->exitMatch(6);
+    scene->exitMatch(ExitReason::Return);
     EXPECT_EQ(scene->state, SceneState::Leave);
     EXPECT_EQ(scene->nextSceneId, SceneId::None);
     ASSERT_TRUE(runUntil(scene, SceneState::Left, 5));
@@ -613,7 +613,7 @@ TEST_F(SceneFixture, UnknownExitReasonEndsTheMatch)
 {
     auto* scene = new HeadlessScene(nullptr);
     ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
-    scene->exitMatch(4);
+    scene->exitMatch(ExitReason::Endless);
     EXPECT_EQ(scene->exitReason, 6);
     EXPECT_EQ(scene->state, SceneState::Leave);
     scene->exitMatch(42);

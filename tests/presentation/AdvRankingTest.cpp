@@ -247,7 +247,7 @@ TEST_F(AdvRankingPanel, TheAttractDemoShowsThePanel)
     AdvRanking* panel = livingChildrenOf<AdvRanking>(Nubi::Main::inGameScene)[0];
     EXPECT_EQ(panel->mode(), 1);
     for (int f = 0; f < 30; ++f) frame();
-    Nubi::Main::inGameScene->exitMatch(1);
+    Nubi::Main::inGameScene->exitMatch(ExitReason::MainMenu);
     for (int f = 0; f < 60 && Nubi::Main::inGameScene; ++f) frame();
 }
 

@@ -600,7 +600,7 @@ TEST_F(EffectScene, EffectsThatOutliveTheSceneDoNotCallBack)
     fx->fall(1, 2, 2.0f, 9.0f, 1.0f, 8);
     fx->damageField(1);
     step(3);
-    scene->exitMatch(1);
+    scene->exitMatch(ExitReason::MainMenu);
     ASSERT_TRUE(runUntilScene(SceneId::MainMenu, 120));
     EXPECT_EQ(effect2P, nullptr);
     EXPECT_EQ(fadeDraws[0], nullptr);

@@ -130,7 +130,7 @@ TEST_F(GameEnd, LeavingDuringTheFlyingStarStillCountsTheWin)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->wins[0] + bar->wins[1], 0) << "still flying";
     // The scene goes while the star flies: the star's end must not reach into it.
-    scene->exitMatch(1);
+    scene->exitMatch(ExitReason::MainMenu);
     for (int f = 0; f < 60 && Nubi::Main::inGameScene; ++f) frame();
     EXPECT_EQ(winBase2P, nullptr);
 }

@@ -129,7 +129,7 @@ TEST_F(MatchPanels, AMissingStripLeavesAMarkThatStillEndsWithTheScene)
         EXPECT_EQ(mark->level(), 7);
         mark->rebuild();
     }
-    scene->exitMatch(1);
+    scene->exitMatch(ExitReason::MainMenu);
     for (int f = 0; f < 60 && Nubi::Main::inGameScene; ++f) frame();
     EXPECT_EQ(Nubi::Main::inGameScene, nullptr);
     EXPECT_EQ(noArchive.get(), nullptr) << "the marks went with the scene";

@@ -139,7 +139,7 @@ TEST_F(PresentScene9, EachMissingArchiveStillLetsTheMatchPlayAndLeave)
             ASSERT_EQ(g.matrixDepth(), 0);
             ASSERT_EQ(g.popUnderflows, 0);
         }
-        scene->exitMatch(1);
+        scene->exitMatch(ExitReason::MainMenu);
         ASSERT_TRUE(runUntilScene(SceneId::MainMenu, 60));
         EXPECT_EQ(Nubi::Main::inGameScene, nullptr);
         EXPECT_EQ(nubi2PScene, nullptr);

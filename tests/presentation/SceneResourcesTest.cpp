@@ -73,7 +73,7 @@ TEST_F(SceneResources, EverythingGoesAtOnceAndTheSceneStillDrawsAndEnds)
     for (int f = 0; f < 5; ++f) frame();
     // A second release finds nothing left to let go.
     scene->releasePlayerResources();
-    scene->exitMatch(1);
+    scene->exitMatch(ExitReason::MainMenu);
     for (int f = 0; f < 60 && Nubi::Main::inGameScene; ++f) frame();
 }
 
