@@ -77,7 +77,7 @@ struct Screen {
     // Until a slot's key layout control has opened and takes moves.
     void keyLayoutReady(int slot)
     {
-        ASSERT_TRUE(h.runUntil([&] { return screen->controlSelects[slot].state == 2; }, 60));
+        ASSERT_TRUE(h.runUntil([&] { return screen->controlSelects[slot].state == CharaSelect::KeyLayoutState::Ready; }, 60));
     }
     void repeat(int player, uint32_t bits)
     {
