@@ -89,7 +89,7 @@ TEST_F(EntryTest, EntryGuestBuysSinglePlayWithExactlyOneCredit)
     ASSERT_EQ(Credit_getCredit(), 2);
     press(kDecide);
     ASSERT_TRUE(until([&] { return left(); }, 400));
-    EXPECT_EQ(h->sceneRequests.front().scene, 5);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::MainMenu);
     EXPECT_EQ(Credit_getCredit(), 1) << "exactly one credit is charged";
 
     EXPECT_EQ(arcadePlayState.lives, 3);
@@ -182,7 +182,7 @@ TEST_F(EntryTest, EntryClosingTimeRefusesPaymentAfterCreditWasInserted)
     ASSERT_EQ(Credit_getCredit(), 1);
     press(kDecide);
     ASSERT_TRUE(until([&] { return left(); }, 200));
-    EXPECT_EQ(h->sceneRequests.front().scene, 3);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Title);
     EXPECT_EQ(Credit_getCredit(), 1) << "nothing charged";
     EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive));
 }
@@ -193,7 +193,7 @@ TEST_F(EntryTest, EntryCancelInTheFirstChoiceReturnsToTheTitle)
     ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
     press(kCancel);
     ASSERT_TRUE(until([&] { return left(); }, 200));
-    EXPECT_EQ(h->sceneRequests.front().scene, 3);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Title);
     EXPECT_NE(std::find(h->sounds.begin(), h->sounds.end(), 73), h->sounds.end());
 }
 
@@ -362,7 +362,7 @@ TEST_F(GameOverTest, GameOverEndsThePlayOnceAndReturnsToTheTitle)
     beginGuestPlay();
     start(26, &clGameOver::create);
     ASSERT_TRUE(until([&] { return left(); }, 600));
-    EXPECT_EQ(h->sceneRequests.front().scene, 3);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Title);
     EXPECT_EQ(VynTest::endedPlays(), 1u);
     steps(5);
     EXPECT_EQ(VynTest::endedPlays(), 1u) << "booked once";
@@ -478,7 +478,7 @@ TEST_F(TransitTest, TransitFoundOpponentGoesToCharacterSelectWithTheRule)
         arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, c.inStore);
         start(27, &clNetVsTransit::create);
         ASSERT_TRUE(until([&] { return left(); }, 20));
-        EXPECT_EQ(h->sceneRequests.front().scene, 7);
+        EXPECT_EQ(h->sceneRequests.front().scene, SceneId::CharacterSelect);
         EXPECT_EQ(network.connectionOpen, 1);
         EXPECT_EQ(matchSettings.rule, c.rule);
         EXPECT_EQ(matchSettings.matchKind, MatchKind::Network);
@@ -528,7 +528,7 @@ TEST_F(TransitTest, TransitReadyWithinTheTimeIsNotAborted)
     steps(500);
     matching.ready = true;
     ASSERT_TRUE(until([&] { return left(); }, 5));
-    EXPECT_EQ(h->sceneRequests.front().scene, 7);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::CharacterSelect);
     EXPECT_EQ(network.abortCalls, 0u);
 }
 
@@ -541,7 +541,7 @@ TEST_F(TransitTest, TransitWithoutOpponentPlaysSingleFromTheSavedEntry)
     arcadePlayState.savedEntry.name[0] = u'Q';
     start(27, &clNetVsTransit::create);
     ASSERT_TRUE(until([&] { return left(); }, 5));
-    EXPECT_EQ(h->sceneRequests.front().scene, 6);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Endless);
     EXPECT_EQ(matchSettings.rule, 0);
     EXPECT_EQ(std::memcmp(&matchSettings.entries[0], &arcadePlayState.savedEntry, sizeof(MatchEntry)), 0);
 }
@@ -561,11 +561,11 @@ TEST_F(TransitTest, TransitAbortsOnNumbersThatMakeNoMatch)
         matching.localSlot = c.localSlot;
         start(27, &clNetVsTransit::create);
         steps(3);
-        EXPECT_FALSE(sceneRequested(7));
+        EXPECT_FALSE(sceneRequested(SceneId::CharacterSelect));
         EXPECT_GE(network.abortCalls, 1u);
         // The abort loop ends: without a network result the player plays on alone.
         ASSERT_TRUE(until([&] { return left(); }, clNetVsTransit::kGiveUpFrames + 5));
-        EXPECT_EQ(h->sceneRequests.front().scene, 6);
+        EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Endless);
         h.reset();
     }
 }
@@ -575,7 +575,7 @@ TEST_F(TransitTest, TransitWithoutMatchingPlaysSingle)
     netVsMatchingOverride(nullptr);
     start(27, &clNetVsTransit::create);
     ASSERT_TRUE(until([&] { return left(); }, 5));
-    EXPECT_EQ(h->sceneRequests.front().scene, 6);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Endless);
 }
 
 } // namespace

@@ -73,9 +73,9 @@ TEST(PresentStartMatchSetting, TheSettingStartsSceneNineAgainstAComputer)
         int rule;
     };
     const Case cases[] = {
-        {"start_match = computer\n", 9, 1},
-        {"start_match = computer\nstart_match_rule = blaze\n", 9, 0},
-        {"start_match = off\n", 1, -1},
+        {"start_match = computer\n", SceneId::Match2P, 1},
+        {"start_match = computer\nstart_match_rule = blaze\n", SceneId::Match2P, 0},
+        {"start_match = off\n", SceneId::Notice, -1},
     };
     for (const Case& c : cases) {
         std::ofstream(dir / "cabinet_settings.txt") << c.text;
