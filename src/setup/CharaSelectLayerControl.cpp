@@ -135,7 +135,7 @@ void LayerControlTimer::update()
         break;
     case TimerState::Settled: break;
     case TimerState::Hold:
-        if (++frames < 2) break;
+        if (!holdElapsed()) break;
         switch (pending) {
         case TimerState::In:
             setState(TimerState::In);
@@ -283,7 +283,7 @@ void LayerControlCharaIcon::update()
     case IconState::Out: break;
     case IconState::Loop: break;
     case IconState::Hold:
-        if (++frames < 2) break;
+        if (!holdElapsed()) break;
         setState(pending);
         switch (pending) {
         case IconState::In: playIn(); break;
@@ -317,7 +317,7 @@ void LayerControlCharaCursor::update()
     case CursorState::LabelHold:
     case CursorState::Hold:
     {
-        if (++frames < 2) break;
+        if (!holdElapsed()) break;
         const CursorState next = pending;
         setState(CursorState::Active);
         pending = CursorState::Active;
@@ -426,7 +426,7 @@ void LayerControlTeamCursor::update()
     case TeamCursorState::Inactive:
     case TeamCursorState::Pressed: break;
     case TeamCursorState::Hold:
-        if (++frames < 2) break;
+        if (!holdElapsed()) break;
         setState(pending);
         switch (pending) {
         case TeamCursorState::Active: setActive(); break;

@@ -118,6 +118,9 @@ public:
 template <typename State>
 class LayerControlPending : public LayerControlMachine<State> {
 public:
+    // Count a frame of the hold; true from its second frame, when `pending` applies.
+    bool holdElapsed() { return ++this->frames >= 2; }
+
     State pending = State{};
 };
 
