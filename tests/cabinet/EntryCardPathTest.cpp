@@ -81,7 +81,7 @@ protected:
 
     clVyn3Entry* entry() const { return static_cast<clVyn3Entry*>(task); }
     int32_t state() const { return entry()->state(); }
-    void startEntry() { start(25, &clVyn3Entry::create); }
+    void startEntry() { start(SceneId::CabinetEntry, &clVyn3Entry::create); }
 
     // From the first choice to the card read, the card touched.
     void touchCard()
@@ -303,7 +303,7 @@ TEST_F(EntryCardPathTest, GameOverSendsTheCabinetPropertiesAfterTheStatistics)
     guest.reset(0);
     arcadePlayState.startPlay(guest, true, false, false);
 
-    start(26, &clGameOver::create);
+    start(SceneId::GameOver, &clGameOver::create);
     step();
     ASSERT_FALSE(manager->slotFree(KestoManager::kSlotData)) << "the statistics were queued";
     steps(20);

@@ -52,7 +52,7 @@ class EntryTest : public ArcadeSceneTest {
 protected:
     clVyn3Entry* entry() const { return static_cast<clVyn3Entry*>(task); }
     int32_t state() const { return entry()->state(); }
-    void startEntry() { start(25, &clVyn3Entry::create); }
+    void startEntry() { start(SceneId::CabinetEntry, &clVyn3Entry::create); }
 
     // From the first choice to the payment screen as a guest choosing `mode` (a press of
     // the first player's right and down keys moves the match-mode cursor).
@@ -360,7 +360,7 @@ protected:
 TEST_F(GameOverTest, GameOverEndsThePlayOnceAndReturnsToTheTitle)
 {
     beginGuestPlay();
-    start(26, &clGameOver::create);
+    start(SceneId::GameOver, &clGameOver::create);
     ASSERT_TRUE(until([&] { return left(); }, 600));
     EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Title);
     EXPECT_EQ(VynTest::endedPlays(), 1u);
@@ -377,7 +377,7 @@ TEST_F(GameOverTest, GameOverEndsThePlayOnceAndReturnsToTheTitle)
 TEST_F(GameOverTest, GameOverDecideSkipsTheWaitButNotTheFades)
 {
     beginGuestPlay();
-    start(26, &clGameOver::create);
+    start(SceneId::GameOver, &clGameOver::create);
     const uint32_t first = h->frameCount();
     h->hold(0, kDecide);
     step();
@@ -403,7 +403,7 @@ TEST_F(GameOverTest, GameOverWaitsForNetworkingToStopButNotForEver)
     StuckNetwork manager;
     manager.phase = NetworkManager::kPhaseRunning;
     support::ScopedNetworkManager scoped(&manager);
-    start(26, &clGameOver::create);
+    start(SceneId::GameOver, &clGameOver::create);
     steps(200);
     EXPECT_EQ(manager.disconnects, 1);
     EXPECT_FALSE(left()) << "networking has not stopped";
@@ -476,7 +476,7 @@ TEST_F(TransitTest, TransitFoundOpponentGoesToCharacterSelectWithTheRule)
         SCOPED_TRACE(int(c.ruleByte) * 10 + c.inStore);
         matching.ruleByte = c.ruleByte;
         arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, c.inStore);
-        start(27, &clNetVsTransit::create);
+        start(SceneId::NetVsTransit, &clNetVsTransit::create);
         ASSERT_TRUE(until([&] { return left(); }, 20));
         EXPECT_EQ(h->sceneRequests.front().scene, SceneId::CharacterSelect);
         EXPECT_EQ(network.connectionOpen, 1);
@@ -508,7 +508,7 @@ TEST_F(TransitTest, TransitAbortsEveryFrameOnceTheLinkHadItsTenSeconds)
 {
     support::ScopedNetworkManager scoped(&network);
     matching.ready = false;
-    start(27, &clNetVsTransit::create);
+    start(SceneId::NetVsTransit, &clNetVsTransit::create);
     step();  // state 0: the opponent is found
     ASSERT_EQ(transit()->state(), clNetVsTransit::kWaitReady);
     steps(599);
@@ -524,7 +524,7 @@ TEST_F(TransitTest, TransitReadyWithinTheTimeIsNotAborted)
 {
     support::ScopedNetworkManager scoped(&network);
     matching.ready = false;
-    start(27, &clNetVsTransit::create);
+    start(SceneId::NetVsTransit, &clNetVsTransit::create);
     steps(500);
     matching.ready = true;
     ASSERT_TRUE(until([&] { return left(); }, 5));
@@ -539,7 +539,7 @@ TEST_F(TransitTest, TransitWithoutOpponentPlaysSingleFromTheSavedEntry)
     std::memset(&arcadePlayState.savedEntry, 0, sizeof arcadePlayState.savedEntry);
     arcadePlayState.savedEntry.character = 13;
     arcadePlayState.savedEntry.name[0] = u'Q';
-    start(27, &clNetVsTransit::create);
+    start(SceneId::NetVsTransit, &clNetVsTransit::create);
     ASSERT_TRUE(until([&] { return left(); }, 5));
     EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Endless);
     EXPECT_EQ(matchSettings.rule, 0);
@@ -559,7 +559,7 @@ TEST_F(TransitTest, TransitAbortsOnNumbersThatMakeNoMatch)
         network.abortCalls = 0;
         matching.players = c.players;
         matching.localSlot = c.localSlot;
-        start(27, &clNetVsTransit::create);
+        start(SceneId::NetVsTransit, &clNetVsTransit::create);
         steps(3);
         EXPECT_FALSE(sceneRequested(SceneId::CharacterSelect));
         EXPECT_GE(network.abortCalls, 1u);
@@ -573,7 +573,7 @@ TEST_F(TransitTest, TransitAbortsOnNumbersThatMakeNoMatch)
 TEST_F(TransitTest, TransitWithoutMatchingPlaysSingle)
 {
     netVsMatchingOverride(nullptr);
-    start(27, &clNetVsTransit::create);
+    start(SceneId::NetVsTransit, &clNetVsTransit::create);
     ASSERT_TRUE(until([&] { return left(); }, 5));
     EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Endless);
 }

@@ -105,9 +105,9 @@ protected:
     }
 
     // The harness on `scene` and the display made as start-up makes it.
-    void start(int32_t scene = 5)
+    void start(int32_t scene = SceneId::MainMenu)
     {
-        h = std::make_unique<MenuHarness>(scene, 3);
+        h = std::make_unique<MenuHarness>(scene, SceneId::Title);
         display = vyn3SystemDispCreate();
         ASSERT_NE(display, nullptr);
         ASSERT_NE(display->scenePlayer(), nullptr) << "common/vyn3_system.narc did not load";
@@ -337,7 +337,7 @@ TEST_F(SystemDisplayTest, SystemDisplayTestModeHidesCreditsIconAndNotices)
     ASSERT_TRUE(Sequence_isTest());
     kestoManager = &manager;
     operatorSettings.nationwideEnabled = 0;
-    start(1);
+    start(SceneId::Notice);
     display->showPressStart(true, false);
     h->frames(3);
     FlitmarkScenePlayer* player = display->scenePlayer();
@@ -429,7 +429,7 @@ TEST_F(SystemDisplayTest, SystemDisplayWarningCodesBeforeAndAfterThePressStartLa
         // No running link here: the link's answer is the case's.
         matchingAvailable = c.matching;
         cabinetMatchingQuery = [] { return matchingAvailable; };
-        start(1);
+        start(SceneId::Notice);
         if (c.latch) {
             display->showPressStart(true, false);
             display->showPressStart(false, false);
@@ -450,7 +450,7 @@ TEST_F(SystemDisplayTest, SystemDisplayWarningCodesBeforeAndAfterThePressStartLa
 TEST_F(SystemDisplayTest, SystemDisplayWarningAndGroupOnlyInAttractScenes)
 {
     operatorSettings.nationwideEnabled = 0;
-    start(5);
+    start(SceneId::MainMenu);
     h->frame();
     EXPECT_TRUE(display->warningLayer()->isHidden());
     EXPECT_TRUE(display->matchGroupLayer()->isHidden());

@@ -601,7 +601,7 @@ TEST_F(TournamentModelTest, PlayedMatchIsHandedOffAndReadBack)
         Nubi::Main::matchReturnSceneId = SceneId::None;
         startFirstMatch(model, host);
 
-        EXPECT_EQ(host.leftFor, 9);
+        EXPECT_EQ(host.leftFor, SceneId::Match2P);
         EXPECT_EQ(model.state, TournamentModel::kStateLeaving);
         EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::Tournament);
         EXPECT_EQ(matchSettings.sceneKind, SceneKind::Roster);
@@ -735,7 +735,7 @@ TEST_F(TournamentModelTest, BackingOutOfSeatingSavesAndStartsAgainFromTheRoster)
 {
     begin(6, 3, true);
     model.updateEntry(TournamentModel::kButtonBack, host);
-    EXPECT_EQ(host.leftFor, 8);
+    EXPECT_EQ(host.leftFor, SceneId::PreGameSettings);
     EXPECT_EQ(model.state, TournamentModel::kStateLeaving);
     EXPECT_EQ(matchSettings.sceneKind, SceneKind::Roster);
     EXPECT_EQ(rosterBytes()[18], 6);
@@ -782,7 +782,7 @@ TEST_F(TournamentModelTest, InvalidSavedStateStartsAfreshOrLeaves)
         const int state = m.enterScene(SceneId::Match2P, host);
         if (c.headerBroken) {
             EXPECT_EQ(state, TournamentModel::kStateLeaving);
-            EXPECT_EQ(host.leftFor, 5);
+            EXPECT_EQ(host.leftFor, SceneId::MainMenu);
         } else {
             EXPECT_EQ(state, TournamentModel::kStateNew);
             EXPECT_EQ(host.leftFor, -1);
