@@ -16,7 +16,7 @@ class TaskBase;
 // `pending`.
 namespace CharaSelect {
 
-// The states of each controller, numbered as the screen's layer table knows them.
+// The states of each controller; their numbers are fixed.
 
 enum class TimerState : int32_t {
     Idle = 0,
