@@ -151,7 +151,7 @@ void ErrorInet::leaveTo(int32_t scene)
 {
     if (exitRequested) return;
     nextScene = scene;
-    backScene = kSceneNoneId;
+    backScene = SceneId::None;
     exitRequested = 1;
     state = kStateFadeOut;
 }

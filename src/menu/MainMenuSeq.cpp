@@ -41,7 +41,9 @@ struct SceneStart {
     int32_t startId;
 };
 constexpr SceneStart kSceneStarts[] = {
-    {5, 1}, {11, 9}, {12, 21}, {13, 22}, {14, 25}, {15, 24}, {16, 13}, {18, 20},
+    {SceneId::MainMenu, 1},           {SceneId::MenuOnlineTop, 9},      {SceneId::MenuScreen21, 21},
+    {SceneId::MenuScreen22, 22},      {SceneId::MenuReplayPosting, 25}, {SceneId::MenuReplayBrowser, 24},
+    {SceneId::MenuClubRoomList, 13},  {SceneId::MenuClubStandby, 20},
 };
 
 // Screen ids past the first screen that start a sequence further in, with the ids pushed.

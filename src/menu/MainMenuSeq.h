@@ -11,13 +11,14 @@ class LayoutHolder;
 class MessageManager;
 class OutgameTask;
 
-// The root task of the menu scenes (5, 11-16, 18): a stack of menu screen ids with the
-// screen of the top id running. A screen asks for another id (31: back) and enters state 0;
-// the sequencer sets it aside on the next frame and builds the new screen on the frame
-// after. When the stack empties or its top says so, it fades to black and changes the scene:
-// to the title (top 0 or 1), to character select (10, 11) or back through the scene
-// history (stack empty). It owns what its screens share: the menu background, the
-// button-guide bar and two text managers on the main-menu text table.
+// The root task of the menu scenes (MainMenu, MenuOnlineTop to MenuClubRoomList,
+// MenuClubStandby): a stack of menu screen ids with the screen of the top id running. A
+// screen asks for another id (31: back) and enters state 0; the sequencer sets it aside on
+// the next frame and builds the new screen on the frame after. When the stack empties or
+// its top says so, it fades to black and changes the scene: to the title (top 0 or 1), to
+// character select (10, 11) or back through the scene history (stack empty). It owns what
+// its screens share: the menu background, the button-guide bar and two text managers on the
+// main-menu text table.
 class MainMenuSeq : public TaskBase, public MenuSequencerLink {
 public:
     static constexpr int kStackSize = 16;

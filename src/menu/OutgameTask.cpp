@@ -139,13 +139,13 @@ void OutgameTask::update()
 void OutgameTask::leave()
 {
     if (!canLeave()) return;
-    if (nextScene == kSceneNoneId) {
+    if (nextScene == SceneId::None) {
         // The history's own pop requests the scene at the top and keeps index 0.
         sceneHistory.pop();
         return;
     }
     // A full history drops the push; the change itself still happens.
-    if (backScene != kSceneNoneId && sceneHistory.top < kHistoryTop) sceneHistory.push(backScene);
+    if (backScene != SceneId::None && sceneHistory.top < kHistoryTop) sceneHistory.push(backScene);
     sceneChangeUnwind(nextScene);
 }
 

@@ -4,6 +4,7 @@
 
 #include "menu/CommonInput.h"
 #include "menu/CursorTable.h"
+#include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 
 class FlitmarkScenePlayer;
@@ -50,7 +51,6 @@ public:
     static constexpr uint32_t kButtonPointer = 0x2000;
     static constexpr uint32_t kDefaultDecideMask = kButtonDecide | kButtonDecide2;
 
-    static constexpr int32_t kSceneNoneId = 29;
     static constexpr int kAnimationNames = 15;
 
     // Names of the standard animations, in this order: "in", "out", "in_on", "in_off", "on",
@@ -103,7 +103,7 @@ public:
     int32_t state = kStateLeave;
     int32_t subState = 0;
     int32_t nextScene;
-    int32_t backScene = kSceneNoneId;
+    int32_t backScene = SceneId::None;
     int32_t cursor = 0;
     int32_t prevCursor = 0;
     int32_t pointerPressCode = 0;

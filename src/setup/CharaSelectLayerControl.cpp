@@ -123,43 +123,31 @@ void LayerControlBase::setHidden(int32_t flag)
     if (hasLayer()) (*layer)->setHidden(flag != 0);
 }
 
-void LayerControlPending::playIn()
-{
-    if (state == 4) {
-        pending = 1;
-        return;
-    }
-    state = 1;
-    play("in");
-}
-
-void LayerControlPending::playOut()
-{
-    if (state == 4) {
-        pending = 2;
-        return;
-    }
-    state = 2;
-    play("out");
-}
-
 // -- Timer, team background, OK mark ---------------------------------------------------------
 
 void LayerControlTimer::update()
 {
     switch (state) {
-    case 1:
-    case 2:
-        if (ended()) state = 3;
+    case TimerState::Idle: break;
+    case TimerState::In:
+    case TimerState::Out:
+        if (ended()) setState(TimerState::Settled);
         break;
-    case 4:
-        if (++frames < 2) break;
-        state = pending;
-        if (pending == 1) play("in");
-        else if (pending == 2) play("out");
-        else state = 3;
+    case TimerState::Settled: break;
+    case TimerState::Hold:
+        if (!holdElapsed()) break;
+        switch (pending) {
+        case TimerState::In:
+            setState(TimerState::In);
+            play("in");
+            break;
+        case TimerState::Out:
+            setState(TimerState::Out);
+            play("out");
+            break;
+        default: setState(TimerState::Settled); break;
+        }
         break;
-    default: break;
     }
 }
 
@@ -171,36 +159,39 @@ void LayerControlTimer::setTime(int32_t seconds)
     setLayerCastFrame(layer, "time_number1", seconds % 10);
 }
 
-void LayerControlTimer::holdThen(int32_t next)
-{
-    state = 4;
-    pending = next;
-    frames = 0;
-}
-
 void LayerControlTeamBg::update()
 {
-    if (state == 0 && ended()) state = 2;
+    switch (state) {
+    case TeamBgState::In:
+        if (ended()) setState(TeamBgState::Shown);
+        break;
+    case TeamBgState::Shown: break;
+    }
 }
 
 void LayerControlCharaOk::update()
 {
-    if (state == 1 && ended()) {
+    switch (state) {
+    case OkMarkState::Shown: break;
+    case OkMarkState::Out:
+        if (!ended()) break;
         setHidden(1);
-        state = 2;
+        setState(OkMarkState::Hidden);
+        break;
+    case OkMarkState::Hidden: break;
     }
 }
 
 void LayerControlCharaOk::show()
 {
-    state = 0;
+    setState(OkMarkState::Shown);
     setHidden(0);
     play("in");
 }
 
 void LayerControlCharaOk::hide()
 {
-    state = 1;
+    setState(OkMarkState::Out);
     play("out");
 }
 
@@ -215,16 +206,23 @@ void LayerControlCharaOk::setPosition(float px, float py)
 
 void LayerControlControlSelect::update()
 {
-    if (state == 1 && ended()) state = 2;
-    else if (state == 3 && ended()) {
+    switch (state) {
+    case KeyLayoutState::Closed: break;
+    case KeyLayoutState::Opening:
+        if (ended()) setState(KeyLayoutState::Ready);
+        break;
+    case KeyLayoutState::Ready: break;
+    case KeyLayoutState::Closing:
+        if (!ended()) break;
         setHidden(1);
-        state = 0;
+        setState(KeyLayoutState::Closed);
+        break;
     }
 }
 
 void LayerControlControlSelect::move(bool right)
 {
-    if (state != 2) return;
+    if (state != KeyLayoutState::Ready) return;
     if (right) {
         play("press_r");
         keyLayout = keyLayout >= 8 ? 0 : keyLayout + 1;
@@ -242,10 +240,14 @@ void LayerControlControlSelect::showKeyLayout() { setLayerCastFrame(layer, "cont
 void LayerControlCharaText::update()
 {
     message.update();
-    if (state == 2 && ended()) {
+    switch (state) {
+    case CharaTextState::Idle: break;
+    case CharaTextState::Closing:
+        if (!ended()) break;
         setHidden(1);
-        state = 0;
+        setState(CharaTextState::Idle);
         message.clear();
+        break;
     }
 }
 
@@ -263,7 +265,7 @@ void LayerControlCharaText::setLayer(Flitmark::LayerHandle* handle)
 
 void LayerControlCharaText::playOut()
 {
-    state = 2;
+    setState(CharaTextState::Closing);
     play("out");
 }
 
@@ -271,15 +273,25 @@ void LayerControlCharaText::playOut()
 
 void LayerControlCharaIcon::update()
 {
-    if (state == 1 && ended()) {
-        state = 3;
+    switch (state) {
+    case IconState::Idle: break;
+    case IconState::In:
+        if (!ended()) break;
+        setState(IconState::Loop);
         play("loop");
-    } else if (state == 4) {
-        if (++frames < 2) return;
-        state = pending;
-        if (pending == 1) playIn();
-        else if (pending == 2) playOut();
-        else if (pending == 3) play("loop");
+        break;
+    case IconState::Out: break;
+    case IconState::Loop: break;
+    case IconState::Hold:
+        if (!holdElapsed()) break;
+        setState(pending);
+        switch (pending) {
+        case IconState::In: playIn(); break;
+        case IconState::Out: playOut(); break;
+        case IconState::Loop: play("loop"); break;
+        default: break;
+        }
+        break;
     }
 }
 
@@ -293,24 +305,30 @@ void LayerControlCharaIcon::setLock(int32_t cell, bool lock)
     setLayerCastShown(layer, name, lock);
 }
 
-void LayerControlCharaIcon::holdThen(int32_t next)
-{
-    state = 4;
-    pending = next;
-    frames = 0;
-}
-
 // -- Cursor -------------------------------------------------------------------------------
 
 void LayerControlCharaCursor::update()
 {
     if (hidden) return;
-    if ((state == 3 || state == 4) && ++frames >= 2) {
-        const int32_t next = pending;
-        state = pending = 0;
-        if (next == 0) setActive(false);
-        else if (next == 1) setHiddenLook();
-        else if (next == 2) setDecided();
+    switch (state) {
+    case CursorState::Active:
+    case CursorState::HiddenLook:
+    case CursorState::Decided: break;
+    case CursorState::LabelHold:
+    case CursorState::Hold:
+    {
+        if (!holdElapsed()) break;
+        const CursorState next = pending;
+        setState(CursorState::Active);
+        pending = CursorState::Active;
+        switch (next) {
+        case CursorState::Active: setActive(false); break;
+        case CursorState::HiddenLook: setHiddenLook(); break;
+        case CursorState::Decided: setDecided(); break;
+        default: break;
+        }
+        break;
+    }
     }
     x = targetX;
     y = targetY;
@@ -327,37 +345,37 @@ void LayerControlCharaCursor::setHidden(int32_t flag)
 void LayerControlCharaCursor::setActive(bool show)
 {
     if (hidden) return;
-    if (state == 1 || show) {
+    if (state == CursorState::HiddenLook || show) {
         if (hasLayer()) (*layer)->setHidden(false);
         if (label && *label) (*label)->setHidden(false);
     }
-    if (state == 3 || state == 4) {
-        pending = 0;
+    if (isHeld()) {
+        pending = CursorState::Active;
         return;
     }
     pending = state;
-    state = 0;
+    setState(CursorState::Active);
     playLayerAnimation(label, "loop_on");
 }
 
 void LayerControlCharaCursor::setHiddenLook()
 {
-    if (state == 3 || state == 4) {
-        pending = 1;
+    if (isHeld()) {
+        pending = CursorState::HiddenLook;
         return;
     }
-    state = 1;
+    setState(CursorState::HiddenLook);
     if (hasLayer()) (*layer)->setHidden(true);
     if (label && *label) (*label)->setHidden(true);
 }
 
 void LayerControlCharaCursor::setDecided()
 {
-    if (state == 3 || state == 4) {
-        pending = 2;
+    if (isHeld()) {
+        pending = CursorState::Decided;
         return;
     }
-    state = 2;
+    setState(CursorState::Decided);
     if (hasLayer()) (*layer)->setHidden(true);
     playLayerAnimation(label, "loop_off");
 }
@@ -394,8 +412,8 @@ void LayerControlCharaCursor::setOverlap(int32_t mask)
         if (hasLayer()) (*layer)->setHidden(false);
     }
     overlapMask = mask;
-    pending = state == 3 || state == 4 ? pending : state;
-    state = 3;
+    if (!isHeld()) pending = state;
+    setState(CursorState::LabelHold);
     frames = 0;
 }
 
@@ -403,14 +421,25 @@ void LayerControlCharaCursor::setOverlap(int32_t mask)
 
 void LayerControlTeamCursor::update()
 {
-    if (state != 3 || ++frames < 2) return;
-    state = pending;
-    if (pending == 0) setActive();
-    else if (pending == 1) {
-        play("loop_off");
-        showLeftArrow(false);
-        showRightArrow(false);
-    } else if (pending == 2) press();
+    switch (state) {
+    case TeamCursorState::Active:
+    case TeamCursorState::Inactive:
+    case TeamCursorState::Pressed: break;
+    case TeamCursorState::Hold:
+        if (!holdElapsed()) break;
+        setState(pending);
+        switch (pending) {
+        case TeamCursorState::Active: setActive(); break;
+        case TeamCursorState::Inactive:
+            play("loop_off");
+            showLeftArrow(false);
+            showRightArrow(false);
+            break;
+        case TeamCursorState::Pressed: press(); break;
+        case TeamCursorState::Hold: break;
+        }
+        break;
+    }
 }
 
 void LayerControlTeamCursor::setHidden(int32_t flag)
@@ -421,22 +450,22 @@ void LayerControlTeamCursor::setHidden(int32_t flag)
 
 void LayerControlTeamCursor::setActive()
 {
-    if (state == 3) {
-        pending = 0;
+    if (state == TeamCursorState::Hold) {
+        pending = TeamCursorState::Active;
         return;
     }
-    state = 0;
+    setState(TeamCursorState::Active);
     play("loop_on");
     playLayerAnimation(arrows, "loop");
 }
 
 void LayerControlTeamCursor::press()
 {
-    if (state == 3) {
-        pending = 2;
+    if (state == TeamCursorState::Hold) {
+        pending = TeamCursorState::Pressed;
         return;
     }
-    state = 2;
+    setState(TeamCursorState::Pressed);
     play("press");
     showLeftArrow(false);
     showRightArrow(false);

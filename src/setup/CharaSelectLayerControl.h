@@ -12,9 +12,65 @@ class TaskBase;
 // The small controllers that animate the layers of the character select screen. Each holds
 // a pointer to one handle of the screen's layer table, a state and a frame counter; every
 // operation does nothing without a layer, a cast or an animation of the name it asks for.
-// States 3 and 4 of the controllers with a `pending` value are holds: the controller waits
-// one frame, then applies `pending`.
+// A hold state of the controllers with a `pending` value waits one frame, then applies
+// `pending`.
 namespace CharaSelect {
+
+// The states of each controller; their numbers are fixed.
+
+enum class TimerState : int32_t {
+    Idle = 0,
+    In = 1,       // "in" plays
+    Out = 2,      // "out" plays
+    Settled = 3,  // the last animation has ended
+    Hold = 4,     // one frame, then `pending`
+};
+
+enum class TeamBgState : int32_t {
+    In = 0,     // "in" plays
+    Shown = 2,  // the "in" has ended
+};
+
+enum class OkMarkState : int32_t {
+    Shown = 0,
+    Out = 1,     // "out" plays
+    Hidden = 2,  // the "out" has ended and the layer is hidden
+};
+
+enum class KeyLayoutState : int32_t {
+    Closed = 0,
+    Opening = 1,  // "in" plays
+    Ready = 2,    // left and right move the layout
+    Closing = 3,  // "out" plays
+};
+
+enum class CharaTextState : int32_t {
+    Idle = 0,
+    Closing = 2,  // "out" plays; then hidden and the text cleared
+};
+
+enum class IconState : int32_t {
+    Idle = 0,
+    In = 1,    // "in" plays
+    Out = 2,   // "out" plays
+    Loop = 3,  // "loop" plays
+    Hold = 4,  // one frame, then `pending`
+};
+
+enum class CursorState : int32_t {
+    Active = 0,
+    HiddenLook = 1,  // both layers hidden
+    Decided = 2,     // main layer hidden, the label's "loop_off"
+    LabelHold = 3,   // a new label animation shows for one frame, then `pending`
+    Hold = 4,        // the family's hold, which counts as LabelHold
+};
+
+enum class TeamCursorState : int32_t {
+    Active = 0,    // "loop_on", arrows looping
+    Inactive = 1,  // "loop_off", arrows hidden
+    Pressed = 2,   // "press", arrows hidden
+    Hold = 3,      // one frame, then `pending`
+};
 
 // Play a named animation on a layer unless it is already the current one; false without a
 // layer or such an animation.
@@ -43,38 +99,74 @@ public:
     bool play(const char* name) { return playLayerAnimation(layer, name); }
     bool ended() const { return layerAnimationEnded(layer); }
 
-    int32_t state = 0;
     Flitmark::LayerHandle* layer = nullptr;
     int32_t hidden = 0;
     int32_t frames = 0;
 };
 
-// A controller with a value applied after a one-frame hold; "in" is state 1, "out" state 2.
-class LayerControlPending : public LayerControlBase {
+// A controller whose state is one of the enum `State`.
+template <typename State>
+class LayerControlMachine : public LayerControlBase {
 public:
-    void playIn();
-    void playOut();
+    // Every change of the state goes through here.
+    void setState(State next) { state = next; }
 
-    int32_t pending = 0;
+    State state = State{};
+};
+
+// A controller with a state applied after a one-frame hold.
+template <typename State>
+class LayerControlPending : public LayerControlMachine<State> {
+public:
+    // Count a frame of the hold; true from its second frame, when `pending` applies.
+    bool holdElapsed() { return ++this->frames >= 2; }
+
+    State pending = State{};
+};
+
+// A held controller whose states include In, Out and Hold (timer and grid).
+template <typename State>
+class LayerControlInOut : public LayerControlPending<State> {
+public:
+    // Play "in" (or, in a hold, make In the pending state).
+    void playIn() { playOr(State::In, "in"); }
+    // Play "out" (or, in a hold, make Out the pending state).
+    void playOut() { playOr(State::Out, "out"); }
+    // Hold for one frame, then apply `next`.
+    void holdThen(State next)
+    {
+        this->setState(State::Hold);
+        this->pending = next;
+        this->frames = 0;
+    }
+
+private:
+    void playOr(State next, const char* animation)
+    {
+        if (this->state == State::Hold) {
+            this->pending = next;
+            return;
+        }
+        this->setState(next);
+        this->play(animation);
+    }
 };
 
 class LayerControlMenuTitle : public LayerControlBase {};
 
-class LayerControlTimer : public LayerControlPending {
+class LayerControlTimer : public LayerControlInOut<TimerState> {
 public:
     void update() override;
     // Seconds shown as two digits, clamped to 0-99.
     void setTime(int32_t seconds);
-    // Hold for one frame, then play `next` (1 "in", 2 "out").
-    void holdThen(int32_t next);
 };
 
-class LayerControlTeamBg : public LayerControlBase {
+class LayerControlTeamBg : public LayerControlMachine<TeamBgState> {
 public:
     void update() override;
 };
 
-class LayerControlCharaOk : public LayerControlBase {
+class LayerControlCharaOk : public LayerControlMachine<OkMarkState> {
 public:
     void update() override;
     void show();
@@ -84,10 +176,10 @@ public:
     float x = 0.0f, y = 0.0f;
 };
 
-class LayerControlControlSelect : public LayerControlBase {
+class LayerControlControlSelect : public LayerControlMachine<KeyLayoutState> {
 public:
     void update() override;
-    // Only when ready (state 2): right raises the layout (8 wraps to 0), left lowers it.
+    // Only when Ready: right raises the layout (8 wraps to 0), left lowers it.
     void move(bool right);
     void showKeyLayout();
 
@@ -102,7 +194,7 @@ public:
 };
 
 // The description window of the one-player layout and the text in it.
-class LayerControlCharaText : public LayerControlBase {
+class LayerControlCharaText : public LayerControlMachine<CharaTextState> {
 public:
     void update() override;
     void setHidden(int32_t flag) override;
@@ -113,17 +205,16 @@ public:
     MessageTextControl message;
 };
 
-class LayerControlCharaIcon : public LayerControlPending {
+class LayerControlCharaIcon : public LayerControlInOut<IconState> {
 public:
     void update() override;
     void setLock(int32_t cell, bool locked);
-    void holdThen(int32_t next);
 
     uint32_t enabled = 0;
     uint32_t locked = 0;
 };
 
-class LayerControlCharaCursor : public LayerControlPending {
+class LayerControlCharaCursor : public LayerControlPending<CursorState> {
 public:
     void update() override;
     void setHidden(int32_t flag) override;
@@ -135,8 +226,10 @@ public:
     void showComputerLabel(int32_t ordinal);
     // The combined label of the cursors sharing this one's cell (bit per slot).
     void setOverlap(int32_t mask);
-    // Active: state 0, or a hold that returns to 0.
-    bool isActive() const { return state == 0 || ((state == 3 || state == 4) && pending == 0); }
+    // Either hold.
+    bool isHeld() const { return state == CursorState::LabelHold || state == CursorState::Hold; }
+    // Active, or a hold that returns to Active.
+    bool isActive() const { return state == CursorState::Active || (isHeld() && pending == CursorState::Active); }
 
     float x = 0.0f, y = 0.0f, targetX = 0.0f, targetY = 0.0f;
     int32_t overlapMask = 0;
@@ -145,7 +238,7 @@ public:
     Flitmark::LayerHandle* label = nullptr;
 };
 
-class LayerControlTeamCursor : public LayerControlPending {
+class LayerControlTeamCursor : public LayerControlPending<TeamCursorState> {
 public:
     void update() override;
     void setHidden(int32_t flag) override;

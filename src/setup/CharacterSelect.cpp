@@ -471,7 +471,7 @@ void CharacterSelect::prepareCharacterPhase()
         info.setVoiceMark(n, false);
     }
     playLayerAnimation(timer.layer, "pos_chara");
-    timer.holdThen(3);
+    timer.holdThen(CharaSelect::TimerState::Settled);
 }
 
 void CharacterSelect::startCharacterPhase()
@@ -561,7 +561,7 @@ void CharacterSelect::openTeamPhase()
     controllingSlot = 0;
     setLayerCastFrame(title.layer, "mainmenu_logo", 1);
     teamBg.setHidden(0);
-    teamBg.state = 0;
+    teamBg.setState(CharaSelect::TeamBgState::In);
     teamBg.play("in");
     for (int n = 0; n < playerCount(); ++n) {
         CharaSelect::LayerControlTeamCursor& cursor = teamCursors[n];

@@ -133,7 +133,7 @@ void CharacterSelect::buildLayers()
 
     const bool wide = layoutKind >= 2;
     icon.play(wide ? "pos_4p" : "pos_1_2p");
-    icon.holdThen(3);
+    icon.holdThen(CharaSelect::IconState::Loop);
     info.layoutKind = layoutKind;
     info.play(layoutKind == 0 ? "pos_1p" : layoutKind == 1 ? "pos_2p" : "pos_4p");
     if (layers[19]) layers[19]->setHidden(false);
@@ -200,13 +200,13 @@ void CharacterSelect::buildSlot(int n, int* ordinal)
     char label[16];
     std::snprintf(label, sizeof label, "%dp", n + 1);
     if (cursors[n].label && *cursors[n].label) (*cursors[n].label)->setHidden(false);
-    cursors[n].state = 3;
-    cursors[n].pending = 0;
+    cursors[n].setState(CharaSelect::CursorState::LabelHold);
+    cursors[n].pending = CharaSelect::CursorState::Active;
     playLayerAnimation(cursors[n].label, label);
     cursors[n].setPosition(2000.0f, 0.0f);
     teamCursors[n].setHidden(0);
-    teamCursors[n].state = 3;
-    teamCursors[n].pending = 0;
+    teamCursors[n].setState(CharaSelect::TeamCursorState::Hold);
+    teamCursors[n].pending = CharaSelect::TeamCursorState::Active;
     teamCursors[n].play(label);
     teamCursors[n].setPosition(2000.0f, 0.0f);
 }

@@ -459,7 +459,7 @@ void CharacterSelect::openKeyLayoutSelect(int slot)
     control.showKeyLayout();
     info.setPictureDim(slot, true);
     control.setHidden(0);
-    control.state = 1;
+    control.setState(CharaSelect::KeyLayoutState::Opening);
     if (control.play("in") && control.hasLayer()) (*control.layer)->setFrame(0.0f);
     float x, y;
     info.keyLayoutPosition(slot, &x, &y);
@@ -470,13 +470,13 @@ void CharacterSelect::closeKeyLayoutSelect(int slot)
 {
     info.setPictureDim(slot, false);
     controlSelects[slot].play("out");
-    controlSelects[slot].state = 3;
+    controlSelects[slot].setState(CharaSelect::KeyLayoutState::Closing);
 }
 
 void CharacterSelect::stepChooseKeyLayout(int slot, int inputIndex)
 {
     CharaSelect::LayerControlControlSelect& control = controlSelects[slot];
-    if (control.state == 1) return;
+    if (control.state == CharaSelect::KeyLayoutState::Opening) return;
     const Input::InputPlayerState& in = Input::inputPlayerStates[inputIndex & (Input::kPlayerCount - 1)];
     const bool alone = (hasComputer && !severalHumans) || layoutKind == 0;
     // Time up takes the key layout on show, for every player (see stepChooseCharacter).
@@ -513,7 +513,7 @@ void CharacterSelect::stepChooseKeyLayout(int slot, int inputIndex)
         soundPlaySe(kSeCancel);
         return;
     }
-    if ((in.held & kPointer) || control.state != 2) return;
+    if ((in.held & kPointer) || control.state != CharaSelect::KeyLayoutState::Ready) return;
     if (in.repeat & (kRight | kLeft)) {
         control.move((in.repeat & kRight) != 0);
         soundPlaySe(kSeCursor);

@@ -331,7 +331,7 @@ void PreGameSettingTask::runState()
         if (fadeLevel < -8.0f || fadeLevel > 8.0f) inTransition = 1;
         if (fadeStep(1.0f)) {
             inTransition = 1;
-            sceneChangeUnwind(nextScene == kReturnScene ? 7 : nextScene);
+            sceneChangeUnwind(nextScene == kReturnScene ? SceneId::CharacterSelect : nextScene);
             state = kDone;
         }
         break;

@@ -27,7 +27,7 @@ void DemoPlay::update()
         setUpDemo();
         const int32_t players = kDemos[demoPlayIndex & 1].players;
         demoPlayIndex ^= 1;
-        sceneChangeUnwind(players <= 2 ? 9 : 20);
+        sceneChangeUnwind(players <= 2 ? SceneId::Match2P : SceneId::Match8P);
         if (vyn3SystemDisp && vyn3SystemDisp->isPressStartShown()) vyn3SystemDisp->showPressStart(false, false);
     }
     fadeStepIn(16);

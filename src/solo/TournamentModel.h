@@ -52,9 +52,9 @@ public:
     void reset();
 
     // ---- Entering the scene ----------------------------------------------------------------
-    // Enter the tournament's scene. From the match scene (9, or 20) the saved state is
+    // Enter the tournament's scene. From a match scene (Match2P or Match8P) the saved state is
     // restored; otherwise, or when the saved state is invalid, a new tournament starts from the
-    // roster header; when that is invalid too the scene is left for the menus (scene 5).
+    // roster header; when that is invalid too the scene is left for the menus (MainMenu).
     // Returns the tournament state reached (1, 0 or 26).
     int enterScene(int previousScene, TournamentHost& host);
     // A new tournament from the roster header: false (and nothing kept) when its counts are

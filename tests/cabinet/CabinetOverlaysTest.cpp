@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         VynFolderFixture::SetUp();
-        h = std::make_unique<MenuHarness>(9, 7);
+        h = std::make_unique<MenuHarness>(SceneId::Match2P, SceneId::CharacterSelect);
         display = new Vyn3SystemDisp(nullptr, nullptr);
         ASSERT_TRUE(display->timerLayer()) << "common/vyn3_system.narc did not load";
         rules = std::make_unique<Nubi::Main::ArcadeRules>(platform, Nubi::Main::ArcadeSettings{}, play);

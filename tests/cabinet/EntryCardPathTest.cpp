@@ -81,7 +81,7 @@ protected:
 
     clVyn3Entry* entry() const { return static_cast<clVyn3Entry*>(task); }
     int32_t state() const { return entry()->state(); }
-    void startEntry() { start(25, &clVyn3Entry::create); }
+    void startEntry() { start(SceneId::CabinetEntry, &clVyn3Entry::create); }
 
     // From the first choice to the card read, the card touched.
     void touchCard()
@@ -151,7 +151,7 @@ TEST_F(EntryCardPathTest, CardPathKnownPlayerLogsInAgreesPaysAndStarts)
 
     agreeAndPay();
     ASSERT_TRUE(until([&] { return left(); }, 2000));
-    EXPECT_EQ(h->sceneRequests.front().scene, 5);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::MainMenu);
     EXPECT_EQ(Credit_getCredit(), 0) << "the one credit was charged";
 
     // The keys load, the start of the play, then the start's save data, in that order; the
@@ -191,7 +191,7 @@ TEST_F(EntryCardPathTest, CardPathNewCardRegistersThenStarts)
     press(kDecide);
     agreeAndPay();
     ASSERT_TRUE(until([&] { return left(); }, 2000));
-    EXPECT_EQ(h->sceneRequests.front().scene, 5);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::MainMenu);
     EXPECT_EQ(documents->startedPlays(), std::vector<uint32_t>{kCardId});
     // The new player's save data now stands on the server.
     EXPECT_FALSE(documents->user(kCardId).savedata.empty());
@@ -236,7 +236,7 @@ TEST_F(EntryCardPathTest, CardPathRefusedOrFailedProfileGivesItsErrorWithinTheBo
         steps(40);
         press(kDecide);
         ASSERT_TRUE(until([&] { return left(); }, 700));
-        EXPECT_EQ(h->sceneRequests.front().scene, 3);
+        EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Title);
         EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive));
         h.reset();
     }
@@ -303,13 +303,13 @@ TEST_F(EntryCardPathTest, GameOverSendsTheCabinetPropertiesAfterTheStatistics)
     guest.reset(0);
     arcadePlayState.startPlay(guest, true, false, false);
 
-    start(26, &clGameOver::create);
+    start(SceneId::GameOver, &clGameOver::create);
     step();
     ASSERT_FALSE(manager->slotFree(KestoManager::kSlotData)) << "the statistics were queued";
     steps(20);
     press(kDecide);
     ASSERT_TRUE(until([&] { return left(); }, 200));
-    EXPECT_EQ(h->sceneRequests.front().scene, 3);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Title);
     EXPECT_FALSE(manager->slotFree(KestoManager::kSlotData)) << "the statistics are still on their way";
     EXPECT_TRUE(manager->slotFree(KestoManager::kSlotUser)) << "a guest sends no save data";
 
@@ -412,7 +412,7 @@ TEST_F(EntryCardPathTest, EntryTimeUpOfEveryCountdownLeavesForTheTitle)
         EXPECT_FALSE(display->isTimeUp());
         frameStartTime = began + uint64_t(c.seconds) * 1000 + 50;
         ASSERT_TRUE(until([&] { return left(); }, 400));
-        EXPECT_EQ(h->sceneRequests.front().scene, 3);
+        EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Title);
         EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive));
         h.reset();
         for (auto& task : systemDispTasks) task.reset();

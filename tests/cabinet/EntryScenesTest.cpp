@@ -52,7 +52,7 @@ class EntryTest : public ArcadeSceneTest {
 protected:
     clVyn3Entry* entry() const { return static_cast<clVyn3Entry*>(task); }
     int32_t state() const { return entry()->state(); }
-    void startEntry() { start(25, &clVyn3Entry::create); }
+    void startEntry() { start(SceneId::CabinetEntry, &clVyn3Entry::create); }
 
     // From the first choice to the payment screen as a guest choosing `mode` (a press of
     // the first player's right and down keys moves the match-mode cursor).
@@ -89,7 +89,7 @@ TEST_F(EntryTest, EntryGuestBuysSinglePlayWithExactlyOneCredit)
     ASSERT_EQ(Credit_getCredit(), 2);
     press(kDecide);
     ASSERT_TRUE(until([&] { return left(); }, 400));
-    EXPECT_EQ(h->sceneRequests.front().scene, 5);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::MainMenu);
     EXPECT_EQ(Credit_getCredit(), 1) << "exactly one credit is charged";
 
     EXPECT_EQ(arcadePlayState.lives, 3);
@@ -182,7 +182,7 @@ TEST_F(EntryTest, EntryClosingTimeRefusesPaymentAfterCreditWasInserted)
     ASSERT_EQ(Credit_getCredit(), 1);
     press(kDecide);
     ASSERT_TRUE(until([&] { return left(); }, 200));
-    EXPECT_EQ(h->sceneRequests.front().scene, 3);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Title);
     EXPECT_EQ(Credit_getCredit(), 1) << "nothing charged";
     EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive));
 }
@@ -193,7 +193,7 @@ TEST_F(EntryTest, EntryCancelInTheFirstChoiceReturnsToTheTitle)
     ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
     press(kCancel);
     ASSERT_TRUE(until([&] { return left(); }, 200));
-    EXPECT_EQ(h->sceneRequests.front().scene, 3);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Title);
     EXPECT_NE(std::find(h->sounds.begin(), h->sounds.end(), 73), h->sounds.end());
 }
 
@@ -360,9 +360,9 @@ protected:
 TEST_F(GameOverTest, GameOverEndsThePlayOnceAndReturnsToTheTitle)
 {
     beginGuestPlay();
-    start(26, &clGameOver::create);
+    start(SceneId::GameOver, &clGameOver::create);
     ASSERT_TRUE(until([&] { return left(); }, 600));
-    EXPECT_EQ(h->sceneRequests.front().scene, 3);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Title);
     EXPECT_EQ(VynTest::endedPlays(), 1u);
     steps(5);
     EXPECT_EQ(VynTest::endedPlays(), 1u) << "booked once";
@@ -377,7 +377,7 @@ TEST_F(GameOverTest, GameOverEndsThePlayOnceAndReturnsToTheTitle)
 TEST_F(GameOverTest, GameOverDecideSkipsTheWaitButNotTheFades)
 {
     beginGuestPlay();
-    start(26, &clGameOver::create);
+    start(SceneId::GameOver, &clGameOver::create);
     const uint32_t first = h->frameCount();
     h->hold(0, kDecide);
     step();
@@ -403,7 +403,7 @@ TEST_F(GameOverTest, GameOverWaitsForNetworkingToStopButNotForEver)
     StuckNetwork manager;
     manager.phase = NetworkManager::kPhaseRunning;
     support::ScopedNetworkManager scoped(&manager);
-    start(26, &clGameOver::create);
+    start(SceneId::GameOver, &clGameOver::create);
     steps(200);
     EXPECT_EQ(manager.disconnects, 1);
     EXPECT_FALSE(left()) << "networking has not stopped";
@@ -476,9 +476,9 @@ TEST_F(TransitTest, TransitFoundOpponentGoesToCharacterSelectWithTheRule)
         SCOPED_TRACE(int(c.ruleByte) * 10 + c.inStore);
         matching.ruleByte = c.ruleByte;
         arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, c.inStore);
-        start(27, &clNetVsTransit::create);
+        start(SceneId::NetVsTransit, &clNetVsTransit::create);
         ASSERT_TRUE(until([&] { return left(); }, 20));
-        EXPECT_EQ(h->sceneRequests.front().scene, 7);
+        EXPECT_EQ(h->sceneRequests.front().scene, SceneId::CharacterSelect);
         EXPECT_EQ(network.connectionOpen, 1);
         EXPECT_EQ(matchSettings.rule, c.rule);
         EXPECT_EQ(matchSettings.matchKind, MatchKind::Network);
@@ -508,7 +508,7 @@ TEST_F(TransitTest, TransitAbortsEveryFrameOnceTheLinkHadItsTenSeconds)
 {
     support::ScopedNetworkManager scoped(&network);
     matching.ready = false;
-    start(27, &clNetVsTransit::create);
+    start(SceneId::NetVsTransit, &clNetVsTransit::create);
     step();  // state 0: the opponent is found
     ASSERT_EQ(transit()->state(), clNetVsTransit::kWaitReady);
     steps(599);
@@ -524,11 +524,11 @@ TEST_F(TransitTest, TransitReadyWithinTheTimeIsNotAborted)
 {
     support::ScopedNetworkManager scoped(&network);
     matching.ready = false;
-    start(27, &clNetVsTransit::create);
+    start(SceneId::NetVsTransit, &clNetVsTransit::create);
     steps(500);
     matching.ready = true;
     ASSERT_TRUE(until([&] { return left(); }, 5));
-    EXPECT_EQ(h->sceneRequests.front().scene, 7);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::CharacterSelect);
     EXPECT_EQ(network.abortCalls, 0u);
 }
 
@@ -539,9 +539,9 @@ TEST_F(TransitTest, TransitWithoutOpponentPlaysSingleFromTheSavedEntry)
     std::memset(&arcadePlayState.savedEntry, 0, sizeof arcadePlayState.savedEntry);
     arcadePlayState.savedEntry.character = 13;
     arcadePlayState.savedEntry.name[0] = u'Q';
-    start(27, &clNetVsTransit::create);
+    start(SceneId::NetVsTransit, &clNetVsTransit::create);
     ASSERT_TRUE(until([&] { return left(); }, 5));
-    EXPECT_EQ(h->sceneRequests.front().scene, 6);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Endless);
     EXPECT_EQ(matchSettings.rule, 0);
     EXPECT_EQ(std::memcmp(&matchSettings.entries[0], &arcadePlayState.savedEntry, sizeof(MatchEntry)), 0);
 }
@@ -559,13 +559,13 @@ TEST_F(TransitTest, TransitAbortsOnNumbersThatMakeNoMatch)
         network.abortCalls = 0;
         matching.players = c.players;
         matching.localSlot = c.localSlot;
-        start(27, &clNetVsTransit::create);
+        start(SceneId::NetVsTransit, &clNetVsTransit::create);
         steps(3);
-        EXPECT_FALSE(sceneRequested(7));
+        EXPECT_FALSE(sceneRequested(SceneId::CharacterSelect));
         EXPECT_GE(network.abortCalls, 1u);
         // The abort loop ends: without a network result the player plays on alone.
         ASSERT_TRUE(until([&] { return left(); }, clNetVsTransit::kGiveUpFrames + 5));
-        EXPECT_EQ(h->sceneRequests.front().scene, 6);
+        EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Endless);
         h.reset();
     }
 }
@@ -573,9 +573,9 @@ TEST_F(TransitTest, TransitAbortsOnNumbersThatMakeNoMatch)
 TEST_F(TransitTest, TransitWithoutMatchingPlaysSingle)
 {
     netVsMatchingOverride(nullptr);
-    start(27, &clNetVsTransit::create);
+    start(SceneId::NetVsTransit, &clNetVsTransit::create);
     ASSERT_TRUE(until([&] { return left(); }, 5));
-    EXPECT_EQ(h->sceneRequests.front().scene, 6);
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Endless);
 }
 
 } // namespace

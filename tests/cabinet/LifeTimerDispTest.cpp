@@ -26,7 +26,7 @@ class LifeTimerTest : public ::testing::Test {
 protected:
     void start(bool scoreAttack = false)
     {
-        h = std::make_unique<MenuHarness>(9, 7);
+        h = std::make_unique<MenuHarness>(SceneId::Match2P, SceneId::CharacterSelect);
         disp = new Disp(scoreAttack, &play);
         ASSERT_TRUE(disp->hasLayouts()) << "the life-and-timer layout did not load";
     }
@@ -228,7 +228,7 @@ TEST_F(LifeTimerTest, LifeTimerScoreShowsEightDigitsCapped)
 TEST(LifeTimerBareTest, LifeTimerWithoutLayoutDoesNothingButCountTheQuitHold)
 {
     TempAssetRoot root;
-    MenuHarness h(9, 7);
+    MenuHarness h(SceneId::Match2P, SceneId::CharacterSelect);
     ArcadePlayState play;
     play.lives = 2;
     auto* disp = new Disp(false, &play);

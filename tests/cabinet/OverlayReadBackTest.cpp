@@ -32,7 +32,7 @@ protected:
 TEST_F(LoadingFrameReadBackTest, LoadingFrameDrawsTheBannerTheSaveIconAndTheSystemDisplay)
 {
     if (noRenderer()) return;
-    MenuHarness h(5, 3);
+    MenuHarness h(SceneId::MainMenu, SceneId::Title);
     vyn3SystemDispCreate();
     auto* box = new MessageManager(nullptr, 0, 0);
     auto* banner = new TrickDisp(box);
@@ -72,7 +72,7 @@ namespace {
 TEST_F(LoadingFrameReadBackTest, MatchOverlaysDrawLivesTimerGaugeAndTheQuestion)
 {
     if (noRenderer()) return;
-    MenuHarness h(9, 7);
+    MenuHarness h(SceneId::Match2P, SceneId::CharacterSelect);
     bool draw = false;
     drawWhile(h, draw);
     ArcadePlayState play;

@@ -105,9 +105,9 @@ protected:
     }
 
     // The harness on `scene` and the display made as start-up makes it.
-    void start(int32_t scene = 5)
+    void start(int32_t scene = SceneId::MainMenu)
     {
-        h = std::make_unique<MenuHarness>(scene, 3);
+        h = std::make_unique<MenuHarness>(scene, SceneId::Title);
         display = vyn3SystemDispCreate();
         ASSERT_NE(display, nullptr);
         ASSERT_NE(display->scenePlayer(), nullptr) << "common/vyn3_system.narc did not load";
@@ -337,7 +337,7 @@ TEST_F(SystemDisplayTest, SystemDisplayTestModeHidesCreditsIconAndNotices)
     ASSERT_TRUE(Sequence_isTest());
     kestoManager = &manager;
     operatorSettings.nationwideEnabled = 0;
-    start(1);
+    start(SceneId::Notice);
     display->showPressStart(true, false);
     h->frames(3);
     FlitmarkScenePlayer* player = display->scenePlayer();
@@ -429,7 +429,7 @@ TEST_F(SystemDisplayTest, SystemDisplayWarningCodesBeforeAndAfterThePressStartLa
         // No running link here: the link's answer is the case's.
         matchingAvailable = c.matching;
         cabinetMatchingQuery = [] { return matchingAvailable; };
-        start(1);
+        start(SceneId::Notice);
         if (c.latch) {
             display->showPressStart(true, false);
             display->showPressStart(false, false);
@@ -450,7 +450,7 @@ TEST_F(SystemDisplayTest, SystemDisplayWarningCodesBeforeAndAfterThePressStartLa
 TEST_F(SystemDisplayTest, SystemDisplayWarningAndGroupOnlyInAttractScenes)
 {
     operatorSettings.nationwideEnabled = 0;
-    start(5);
+    start(SceneId::MainMenu);
     h->frame();
     EXPECT_TRUE(display->warningLayer()->isHidden());
     EXPECT_TRUE(display->matchGroupLayer()->isHidden());
@@ -521,7 +521,7 @@ TEST_F(SystemDisplayTest, SystemDisplayWithoutLayoutDoesNothing)
 {
     // An empty asset root: the display's archive is missing and every operation is a no-op.
     TempAssetRoot root;
-    h = std::make_unique<MenuHarness>(1, 3);
+    h = std::make_unique<MenuHarness>(SceneId::Notice, SceneId::Title);
     auto* bare = new Vyn3SystemDisp(nullptr, nullptr);
     EXPECT_EQ(bare->scenePlayer(), nullptr);
     bare->startTimer(20, 10);
@@ -549,7 +549,7 @@ class TrickBannerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h = std::make_unique<MenuHarness>(5, 3);
+        h = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
         box = new MessageManager(nullptr, 0, 0);
         banner = new TrickDisp(box);
     }
@@ -595,7 +595,7 @@ TEST_F(TrickBannerTest, TrickBannerShownAgainWhileShowingStartsOver)
 TEST(TrickBannerBareTest, TrickBannerWithoutLayoutStillEnds)
 {
     TempAssetRoot root;
-    MenuHarness h(5, 3);
+    MenuHarness h(SceneId::MainMenu, SceneId::Title);
     auto* banner = new TrickDisp(nullptr);
     EXPECT_EQ(banner->scenePlayer(), nullptr);
     banner->show();
@@ -677,7 +677,7 @@ protected:
 TEST_F(PreloadRunTest, PreloadReadsEveryFileOnceAndEnds)
 {
     fill(Vyn3PreloadTask::kFileCount);
-    h = std::make_unique<MenuHarness>(5, 3);
+    h = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
     auto* task = new Vyn3PreloadTask(nullptr);
     TaskHandle handle;
     handle.set(task);
@@ -705,7 +705,7 @@ TEST_F(PreloadRunTest, PreloadReadsEveryFileOnceAndEnds)
 TEST_F(PreloadRunTest, PreloadStopsAtTheFirstMissingFile)
 {
     fill(5);
-    h = std::make_unique<MenuHarness>(5, 3);
+    h = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
     auto* task = new Vyn3PreloadTask(nullptr);
     TaskHandle handle;
     handle.set(task);
@@ -726,7 +726,7 @@ TEST_F(PreloadRunTest, PreloadStopsAtTheFirstMissingFile)
 TEST_F(PreloadRunTest, PreloadKilledWhileReadingLetsItsReadFinish)
 {
     fill(Vyn3PreloadTask::kFileCount);
-    h = std::make_unique<MenuHarness>(5, 3);
+    h = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
     auto* task = new Vyn3PreloadTask(nullptr);
     h->frame();
     ASSERT_EQ(task->state(), Vyn3PreloadTask::kWaitRead);
@@ -756,7 +756,7 @@ class SystemDialogTest : public ::testing::Test {
 protected:
     void start(int32_t kind, bool ownText = false)
     {
-        h = std::make_unique<MenuHarness>(9, 7);
+        h = std::make_unique<MenuHarness>(SceneId::Match2P, SceneId::CharacterSelect);
         owner = new TaskBase(1, nullptr);
         dialog = ownText ? new Vyn3SystemDialog(owner, kind, "vost/text/vyn3/vyn3_dialog_F0Japanese.narc",
                                                 "vost/text/vyn3/vyn3_dialogJapanese.mtx")
@@ -931,7 +931,7 @@ TEST_F(SystemDialogTest, SystemDialogBalloonOpensAndCloses)
 TEST(SystemDialogBareTest, SystemDialogWithoutLayoutStillClosesAndCallsItsHandler)
 {
     TempAssetRoot root;
-    MenuHarness h(9, 7);
+    MenuHarness h(SceneId::Match2P, SceneId::CharacterSelect);
     auto* owner = new TaskBase(1, nullptr);
     auto* dialog = new Vyn3SystemDialog(owner, 1);
     int calls = 0;
@@ -957,7 +957,7 @@ namespace {
 
 TEST(SaveIconSpritesTest, SaveIconSpritesComeFromTheirTextureAndFollowTheShownFlag)
 {
-    MenuHarness h(5, 3);
+    MenuHarness h(SceneId::MainMenu, SceneId::Title);
     auto* icon = new SaveIcon;
     saveIconTask.set(icon);
     ASSERT_NE(icon->texture, nullptr);

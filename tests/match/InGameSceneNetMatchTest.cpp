@@ -276,8 +276,8 @@ void expectSameGames(const Report& a, const Report& b, int firstGames)
     EXPECT_EQ(a.abortCalls + b.abortCalls, 0u);
     EXPECT_EQ(a.exchangeDrops + b.exchangeDrops, 0u);
     // Both left for the network transit, the connection closed behind them.
-    EXPECT_EQ(a.finalScene, 27);
-    EXPECT_EQ(b.finalScene, 27);
+    EXPECT_EQ(a.finalScene, SceneId::NetVsTransit);
+    EXPECT_EQ(b.finalScene, SceneId::NetVsTransit);
     EXPECT_EQ(a.connectionOpen, 0);
     EXPECT_EQ(b.connectionOpen, 0);
     EXPECT_EQ(a.leaves, 1);

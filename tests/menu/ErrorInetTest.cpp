@@ -35,19 +35,20 @@ namespace {
 constexpr uint32_t kDecide = 0x1;
 constexpr int32_t kSeDecide = 72;
 
-// The messages each kind shows first and where it leaves to (-1: by lives, 27 or 26).
+// The messages each kind shows first and where it leaves to (-1: by lives, the transit or
+// game over).
 struct KindRow {
     int32_t kind;
     std::vector<int32_t> messages;  // in the order shown
     int32_t exit;
 };
 const KindRow kKinds[] = {
-    {-1, {25, 5, 6}, 5},  // outside the table: a disconnect
-    {0, {25, 5, 6}, 5},
+    {-1, {25, 5, 6}, SceneId::MainMenu},  // outside the table: a disconnect
+    {0, {25, 5, 6}, SceneId::MainMenu},
     {1, {25}, -1},
-    {2, {2, 5, 6}, 5},
+    {2, {2, 5, 6}, SceneId::MainMenu},
     {3, {2}, -1},
-    {4, {2, 5, 6}, 5},
+    {4, {2, 5, 6}, SceneId::MainMenu},
     {5, {2}, -1},
     {6, {2}, -1},
     {7, {2}, -1},
@@ -60,7 +61,7 @@ const KindRow kKinds[] = {
     {14, {27}, -1},
     {15, {28}, -1},
     {16, {29}, -1},
-    {17, {25, 5, 6}, 5},
+    {17, {25, 5, 6}, SceneId::MainMenu},
 };
 
 class ErrorInetTest : public VynFolderFixture {
@@ -147,9 +148,9 @@ TEST_F(ErrorInetTest, ErrorEveryKindShowsItsMessagesAndLeavesToItsScene)
             EXPECT_EQ(networkPendingErrorCode, 0);
             ASSERT_TRUE(pressOkUntilLeaving()) << "kind " << row.kind << " lives " << lives;
             EXPECT_EQ(messages(), row.messages) << "kind " << row.kind;
-            const int32_t exit = row.exit >= 0 ? row.exit : (lives > 0 ? 27 : 26);
+            const int32_t exit = row.exit >= 0 ? row.exit : (lives > 0 ? SceneId::NetVsTransit : SceneId::GameOver);
             EXPECT_EQ(h.sceneRequests[0].scene, exit) << "kind " << row.kind << " lives " << lives;
-            if (exit == 5) {
+            if (exit == SceneId::MainMenu) {
                 EXPECT_EQ(mainMenuStartCursorRequest, 1) << row.kind;
                 EXPECT_EQ(menuResumeState.cursor, 3) << row.kind;
                 EXPECT_GE(manager.disconnectCalls, 1u) << row.kind;
@@ -186,7 +187,7 @@ TEST_F(ErrorInetTest, ErrorKindOneMovesOnByItselfWhenTheCountdownRunsOut)
     EXPECT_EQ(display->shownSeconds(), 5);
     EXPECT_EQ(display->timerAnchor(), 9);
     ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 5 * 60 + 200));
-    EXPECT_EQ(h.sceneRequests[0].scene, 27);
+    EXPECT_EQ(h.sceneRequests[0].scene, SceneId::NetVsTransit);
     EXPECT_EQ(manager.endMatchCalls, 1u);
     EXPECT_FALSE(manager.lastEndMatchResult);
 }
@@ -240,7 +241,7 @@ TEST_F(ErrorInetTest, ErrorWaitForANetworkThatStaysBusyEndsAfterSixHundredFrames
     h.frames(2);
     EXPECT_EQ(screen->errorState, 9) << "on as if idle";
     ASSERT_TRUE(pressOkUntilLeaving(3000));
-    EXPECT_EQ(h.sceneRequests[0].scene, 5);
+    EXPECT_EQ(h.sceneRequests[0].scene, SceneId::MainMenu);
 }
 
 TEST_F(ErrorInetTest, ErrorAppliesAWaitingPenaltyAndSavesIt)

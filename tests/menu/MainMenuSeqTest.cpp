@@ -132,14 +132,14 @@ TEST_F(MenuSequenceTest, SequencerEachMenuSceneStartsWithItsScreenAndStack)
         bool mainMenuShown;
     };
     const Row rows[] = {
-        {5, {1}, true},
-        {11, {0, 1, 9}, false},
-        {12, {0, 1, 9, 12, 17}, false},
-        {13, {0, 1, 9, 15, 13, 18}, false},
-        {14, {0, 1, 9, 24, 25}, false},
-        {15, {0, 1, 9, 24}, false},
-        {16, {0, 1, 9, 13}, true},
-        {18, {1}, true},
+        {SceneId::MainMenu, {1}, true},
+        {SceneId::MenuOnlineTop, {0, 1, 9}, false},
+        {SceneId::MenuScreen21, {0, 1, 9, 12, 17}, false},
+        {SceneId::MenuScreen22, {0, 1, 9, 15, 13, 18}, false},
+        {SceneId::MenuReplayPosting, {0, 1, 9, 24, 25}, false},
+        {SceneId::MenuReplayBrowser, {0, 1, 9, 24}, false},
+        {SceneId::MenuClubRoomList, {0, 1, 9, 13}, true},
+        {SceneId::MenuClubStandby, {1}, true},
     };
     for (const Row& row : rows) {
         if (seq) {
@@ -245,9 +245,9 @@ TEST_F(MenuSequenceTest, SequencerBackFromTheMainMenuGoesToTheTitleWithFivePushe
     EXPECT_EQ(seq->state, MainMenuSeq::kStateEnding);
     EXPECT_EQ(fadeLevel, -16.0f);
     ASSERT_EQ(h.sceneRequests.size(), 1u);
-    EXPECT_EQ(h.sceneRequests[0].scene, 3);
+    EXPECT_EQ(h.sceneRequests[0].scene, SceneId::Title);
     EXPECT_EQ(h.sceneRequests[0].history.top, 1);
-    EXPECT_EQ(h.sceneRequests[0].history.ids[1], 5);
+    EXPECT_EQ(h.sceneRequests[0].history.ids[1], SceneId::MainMenu);
     h.frames(3);
     EXPECT_EQ(h.sceneRequests.size(), 1u) << "the end asks once";
 }
@@ -263,7 +263,7 @@ TEST_F(MenuSequenceTest, SequencerBackThatEmptiesTheStackEndsThroughTheSceneHist
     mainMenu()->state = OutgameTask::kStateLeave;
     EXPECT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 40));
     EXPECT_EQ(seq->depth, 0u);
-    EXPECT_EQ(h.sceneRequests[0].scene, 9) << "the scene on top of the history, not the title";
+    EXPECT_EQ(h.sceneRequests[0].scene, SceneId::Match2P) << "the scene on top of the history, not the title";
     EXPECT_EQ(h.sceneRequests[0].history.top, 0);
 }
 
@@ -280,12 +280,12 @@ TEST_F(MenuSequenceTest, SequencerSelectEndsLeadToCharacterSelect)
         seq->currentScreen()->state = OutgameTask::kStateLeave;
         seq->requestScreen(MainMenuSeq::kScreenEndBlaze);
         ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 40)) << connected;
-        EXPECT_EQ(h.sceneRequests[0].scene, 7) << connected;
+        EXPECT_EQ(h.sceneRequests[0].scene, SceneId::CharacterSelect) << connected;
         EXPECT_EQ(h.sceneRequests[0].history.top, connected ? 0 : 1) << connected;
         if (!connected) {
-            EXPECT_EQ(h.sceneRequests[0].history.ids[1], 5);
+            EXPECT_EQ(h.sceneRequests[0].history.ids[1], SceneId::MainMenu);
         }
-        EXPECT_EQ(Nubi::Main::matchReturnSceneId, connected ? 5 : 29) << connected;
+        EXPECT_EQ(Nubi::Main::matchReturnSceneId, connected ? SceneId::MainMenu : SceneId::None) << connected;
     }
 }
 
@@ -543,7 +543,7 @@ TEST_F(MenuSequenceTest, MainMenuBackPlaysTheLeaveOnceThenEndsTowardsTheTitle)
     EXPECT_FALSE(played("mydata_panel", "out_off", before)) << "a second back does not restart the leave";
     EXPECT_EQ(count(kSeCancel), 1);
     ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 120));
-    EXPECT_EQ(h.sceneRequests[0].scene, 3);
+    EXPECT_EQ(h.sceneRequests[0].scene, SceneId::Title);
     EXPECT_EQ(h.sceneRequests[0].history.ids[h.sceneRequests[0].history.top], 5);
 }
 
@@ -569,10 +569,10 @@ TEST(MenuStartSettingTest, MenuStartSettingLeadsStartUpIntoTheMainMenu)
         int32_t scene;
     };
     const Case cases[] = {
-        {"start_menu = 1\n", 1, false, 5},
-        {"start_menu = 0\n", 1, false, 1},
-        {"start_menu = 1\n", 28, true, 28},  // the operator test mode keeps its scene
-        {"start_menu = 1\n", 9, false, 9},   // a start-up match goes first
+        {"start_menu = 1\n", SceneId::Notice, false, SceneId::MainMenu},
+        {"start_menu = 0\n", SceneId::Notice, false, SceneId::Notice},
+        {"start_menu = 1\n", SceneId::TestMode, true, SceneId::TestMode},  // the operator test mode keeps its scene
+        {"start_menu = 1\n", SceneId::Match2P, false, SceneId::Match2P},  // a start-up match goes first
     };
     for (const Case& c : cases) {
         std::ofstream(dir / "cabinet_settings.txt") << c.text;

@@ -64,7 +64,7 @@ public:
         bindScene(nullptr);
         setCursorTable(&kRowTable);
         guideCaption = 1;
-        backScene = 5;
+        backScene = SceneId::MainMenu;
     }
     void onEnter() override { ++enters; }
     // Moves item 0's panel just before the player draws.
@@ -324,14 +324,14 @@ TEST_F(MenuChainTest, ChainBackFadesOutAndChangesSceneKeepingTheHistory)
 {
     open();
     sceneHistory.top = 2;
-    sceneHistory.ids[2] = 3;
+    sceneHistory.ids[2] = SceneId::Title;
     h.hold(0, kBack);
     h.frame();
     EXPECT_EQ(screen->state, OutgameTask::kStateFadeOut);
     ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 40));
-    EXPECT_EQ(h.sceneRequests[0].scene, 1) << "a screen of its own backs out to the notice";
+    EXPECT_EQ(h.sceneRequests[0].scene, SceneId::Notice) << "a screen of its own backs out to the notice";
     EXPECT_EQ(h.sceneRequests[0].history.top, 3);
-    EXPECT_EQ(h.sceneRequests[0].history.ids[3], 5) << "its own scene is pushed to come back to";
+    EXPECT_EQ(h.sceneRequests[0].history.ids[3], SceneId::MainMenu) << "its own scene is pushed to come back to";
     EXPECT_EQ(fadeLevel, -16.0f);
     EXPECT_EQ(h.sounds, std::vector<int32_t>{73});
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();

@@ -103,14 +103,14 @@ TEST_F(OutgameBaseTest, OutgameFadeOutThenLeavesToItsNextScene)
     EXPECT_TRUE(h.sceneRequests.empty());
     h.frame();
     ASSERT_EQ(h.sceneRequests.size(), 1u);
-    EXPECT_EQ(h.sceneRequests[0].scene, 7);
+    EXPECT_EQ(h.sceneRequests[0].scene, SceneId::CharacterSelect);
     fadeLevel = 0.0f;
 }
 
 TEST_F(OutgameBaseTest, OutgameStartsWithTheSceneItWasEnteredFrom)
 {
     EXPECT_EQ(screen->nextScene, SceneId::Title);
-    EXPECT_EQ(screen->backScene, 29);
+    EXPECT_EQ(screen->backScene, SceneId::None);
     EXPECT_EQ(screen->state, OutgameTask::kStateLeave);
     EXPECT_EQ(screen->decideMask, 9u);
     EXPECT_EQ(screen->repeatCooldown, -1);
@@ -130,6 +130,7 @@ class OutgameLeaveTest : public OutgameBaseTest, public ::testing::WithParamInte
 TEST_P(OutgameLeaveTest, OutgameLeaveKeepsTheHistory)
 {
     const LeaveCase c = GetParam();
+    // Each entry holds 10 + its index, so an id read back tells where it came from.
     for (int i = 0; i < SceneHistory::kSize; ++i) sceneHistory.ids[i] = 10 + i;
     sceneHistory.top = c.depth;
     screen->nextScene = c.nextScene;
@@ -146,15 +147,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OutgameLeaveTest,
     ::testing::Values(
         // Back to the top of an empty history: the scene at index 0, depth stays 0.
-        LeaveCase{0, 29, 29, 10, 0, 10},
+        LeaveCase{0, SceneId::None, SceneId::None, 10, 0, 10},
         // Back from depth 3: scene 13, depth 2.
-        LeaveCase{3, 29, 29, 13, 2, 12},
+        LeaveCase{3, SceneId::None, SceneId::None, 13, 2, 12},
         // A push at depth 14 lands at 15.
-        LeaveCase{14, 7, 8, 7, 15, 8},
+        LeaveCase{14, SceneId::CharacterSelect, SceneId::PreGameSettings, SceneId::CharacterSelect, 15,
+                  SceneId::PreGameSettings},
         // A push at depth 15 is dropped; the change still happens.
-        LeaveCase{15, 7, 8, 7, 15, 25},
+        LeaveCase{15, SceneId::CharacterSelect, SceneId::PreGameSettings, SceneId::CharacterSelect, 15, 25},
         // No back scene: nothing pushed.
-        LeaveCase{4, 7, 29, 7, 4, 14}));
+        LeaveCase{4, SceneId::CharacterSelect, SceneId::None, SceneId::CharacterSelect, 4, 14}));
 
 struct NavigationCase {
     const char* what;

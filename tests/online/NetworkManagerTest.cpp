@@ -590,7 +590,7 @@ TEST(NetworkManagerSignOut, ASlottedUserLeavingAnOnlineMatchInProgressGoesBackTo
         networkManager = &manager;
         users.gone11 = true;
         table.pollSignIn();
-        EXPECT_EQ(nextSceneId, row.toLobby ? 5 : kSceneNone);
+        EXPECT_EQ(nextSceneId, row.toLobby ? SceneId::MainMenu : kSceneNone);
         manager.matching = nullptr;
         networkManager = savedManager;
         userIdTable = savedTable;

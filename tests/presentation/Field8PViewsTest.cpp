@@ -57,7 +57,7 @@ void expectEightPlayerViews(Nubi::P8P::cNubi8P* scene, int rule)
 
 TEST_F(Field8PViews, TheClassicViewsAndTheScoreInSmallDigitsBetweenFieldAndPlate)
 {
-    auto* scene = startFour(20);
+    auto* scene = startFour(SceneId::Match8P);
     expectEightPlayerViews(scene, 1);
     ASSERT_NE(scene, nullptr);
     RecordingGraphic g;
@@ -92,7 +92,7 @@ TEST_F(Field8PViews, TheClassicViewsAndTheScoreInSmallDigitsBetweenFieldAndPlate
 
 TEST_F(Field8PViews, TheBackgroundFillsThe380By689FieldAndFlipsOnTheRight)
 {
-    auto* scene = startFour(20);
+    auto* scene = startFour(SceneId::Match8P);
     ASSERT_NE(scene, nullptr);
     RecordingGraphic g;
     setPresentGfx(&g);
@@ -150,7 +150,7 @@ TEST_F(Field8PViews, NextPiecesSitInTheSmallWindowTheSameOnEveryField)
         EXPECT_NEAR(p.scale, c.scale, 1e-6) << c.index << " " << c.b;
     }
 
-    auto* scene = startFour(20);
+    auto* scene = startFour(SceneId::Match8P);
     ASSERT_NE(scene, nullptr);
     RecordingGraphic g;
     setPresentGfx(&g);
@@ -186,7 +186,7 @@ TEST_F(Field8PViews, NextPiecesSitInTheSmallWindowTheSameOnEveryField)
 
 TEST_F(Field8PViews, TheBlazeViewsAndGarbageRowsThatTradePlacesTheSameWayOnEveryField)
 {
-    auto* scene = startFour(22, 0);
+    auto* scene = startFour(SceneId::Match8P + 2, 0);
     expectEightPlayerViews(scene, 0);
     ASSERT_NE(scene, nullptr);
     for (int p = 0; p < 4; ++p) {
@@ -203,7 +203,7 @@ TEST_F(Field8PViews, TheBlazeViewsAndGarbageRowsThatTradePlacesTheSameWayOnEvery
 
 TEST_F(Field8PViewsPause, PiecesKeepDrawingWhileTheGameWorksArePaused)
 {
-    auto* scene = startFour(20);
+    auto* scene = startFour(SceneId::Match8P);
     ASSERT_NE(scene, nullptr);
     Nubi::P2P::NubiField2P* view = fieldOf(scene, 0);
     ASSERT_NE(view, nullptr);

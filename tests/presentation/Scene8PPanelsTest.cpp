@@ -46,7 +46,7 @@ TEST_F(Scene8PPanels, ResultMarksStandBesideTheWinBoxForMarkBytesFourToSeven)
         EXPECT_EQ(cell.v, c.v) << int(c.mark);
     }
 
-    auto* scene = startFour(20);
+    auto* scene = startFour(SceneId::Match8P);
     ASSERT_NE(scene, nullptr);
     Nubi::Player::NubiPlayerBase* player = scene->getManager()->getMatchPlayer(1);
     ASSERT_NE(player, nullptr);
@@ -78,7 +78,7 @@ TEST_F(Scene8PPanels, BoostMarksStandInTheWinBoxOfTheirPlayer)
     EXPECT_EQ(Nubi::P8P::BoostIcon8P::markCount(5 << 1), 2);
     EXPECT_EQ(Nubi::P8P::BoostIcon8P::markCount(6 << 1), 1);
 
-    auto* scene = startFour(20);
+    auto* scene = startFour(SceneId::Match8P);
     ASSERT_NE(scene, nullptr);
     matchSettings.entries[2].options = 4 << 1;
     RecordingGraphic g;
@@ -102,7 +102,7 @@ TEST_F(Scene8PPanels, SetPlatesAndSignsStandAboveEachFieldOnTheEightPlayerSheets
 {
     const ClassicRuleOptions saved = classicRuleOptions;
     classicRuleOptions.setsToWin = 3;
-    auto* scene = startFour(20);
+    auto* scene = startFour(SceneId::Match8P);
     classicRuleOptions = saved;
     ASSERT_NE(scene, nullptr);
     Nubi::P2P::SetCounterDrawer* plates = nullptr;

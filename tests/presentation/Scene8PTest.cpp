@@ -75,7 +75,7 @@ public:
 
 TEST_F(Scene8P, SceneTwentyShowsFourFieldsInOneRowTheRightPairFlipped)
 {
-    auto* scene = startFour(20);
+    auto* scene = startFour(SceneId::Match8P);
     ASSERT_NE(scene, nullptr);
     EXPECT_NE(scene->getFrameTexture(), nullptr);
     const float originsX[4] = {142, 560, 980, 1398};
@@ -152,7 +152,7 @@ TEST_F(Scene8P, EveryEightPlayerSceneIdBuildsTheEightPlayerScene)
 
 TEST_F(Scene8P, TheSceneMakesItsOwnCutInsAndStageWhichTheMatchEndTakesDown)
 {
-    auto* scene = startFour(20);
+    auto* scene = startFour(SceneId::Match8P);
     ASSERT_NE(scene, nullptr);
     EXPECT_NE(dynamic_cast<Nubi::P8P::CutIn8P*>(scene->getCutIns()), nullptr);
     Nubi::P8P::Bg8P* stage = Nubi::P8P::bg8P;
@@ -176,7 +176,7 @@ TEST_F(Scene8P, LinkMarksOfInShopAndOnlineMatchesComeFromTheirOwnStrips)
     EXPECT_EQ(Nubi::P8P::cNubi8P::linkLevelEntry(1), 52);
     EXPECT_EQ(Nubi::P8P::cNubi8P::linkLevelEntry(2), 31);
     EXPECT_EQ(Nubi::P8P::cNubi8P::linkLevelEntry(3), -1);
-    auto* scene = startFour(20);
+    auto* scene = startFour(SceneId::Match8P);
     ASSERT_NE(scene, nullptr);
     // The online strip is generated beside the in-shop one; the mark shows one 24 x 20 cell.
     auto* mark = new Nubi::P2P::LinkLevel2P(scene, scene->mainArchive, Nubi::P8P::cNubi8P::linkLevelEntry(2));
@@ -188,7 +188,7 @@ TEST_F(Scene8P, LinkMarksOfInShopAndOnlineMatchesComeFromTheirOwnStrips)
 
 TEST_F(Scene8P, BlazeFieldsDrawADropShadowBehindEveryBlobThatFell)
 {
-    auto* scene = startFour(20, 0);
+    auto* scene = startFour(SceneId::Match8P, 0);
     ASSERT_NE(scene, nullptr);
     Nubi::P2P::NubiField2P* view = fieldOf(scene, 0);
     ASSERT_NE(view, nullptr);
@@ -226,7 +226,7 @@ TEST_F(Scene8P, BlazeFieldsDrawADropShadowBehindEveryBlobThatFell)
 
 TEST_F(Scene8P, FrameAndBoxesAndPlatesAreDrawnAtTheirPlaces)
 {
-    auto* scene = startFour(20);
+    auto* scene = startFour(SceneId::Match8P);
     ASSERT_NE(scene, nullptr);
     RecordingGraphic g;
     setPresentGfx(&g);
@@ -244,7 +244,7 @@ TEST_F(Scene8P, FrameAndBoxesAndPlatesAreDrawnAtTheirPlaces)
 
 TEST_F(Scene8P, TheBlazeGaugeStandsAboveEachFieldUnmirrored)
 {
-    auto* scene = startFour(21, 0);
+    auto* scene = startFour(SceneId::Match8P + 1, 0);
     ASSERT_NE(scene, nullptr);
     auto* mode = dynamic_cast<Nubi::P8P::BlazeMode8P*>(Nubi::P2P::blazeMode2P());
     ASSERT_NE(mode, nullptr);

@@ -218,8 +218,8 @@ TEST_F(PresentScene9, TheCabinetsKeysMoveSlotZerosPieceInTheStartUpMatch)
     VynTest::reset((dir.string() + "/").c_str());
     matchSettings = MatchSettings{};
     // The start-up path chooses the scene and the match, as at power-on.
-    const int32_t scene = matchStartShortcut(1, false);
-    ASSERT_EQ(scene, 9);
+    const int32_t scene = matchStartShortcut(SceneId::Notice, false);
+    ASSERT_EQ(scene, SceneId::Match2P);
     ::Input::InputPf* input = ::Input::InputPf::create();
     ASSERT_NE(input, nullptr);
     // The buttons reach the players only through the platform library, as in the frame loop.

@@ -73,16 +73,16 @@ TEST(PresentStartMatchSetting, TheSettingStartsSceneNineAgainstAComputer)
         int rule;
     };
     const Case cases[] = {
-        {"start_match = computer\n", 9, 1},
-        {"start_match = computer\nstart_match_rule = blaze\n", 9, 0},
-        {"start_match = off\n", 1, -1},
+        {"start_match = computer\n", SceneId::Match2P, 1},
+        {"start_match = computer\nstart_match_rule = blaze\n", SceneId::Match2P, 0},
+        {"start_match = off\n", SceneId::Notice, -1},
     };
     for (const Case& c : cases) {
         std::ofstream(dir / "cabinet_settings.txt") << c.text;
         VynTest::reset((dir.string() + "/").c_str());
         matchSettings = MatchSettings{};
         Nubi::Main::matchReturnSceneId = SceneId::None;
-        EXPECT_EQ(matchStartShortcut(1, false), c.scene) << c.text;
+        EXPECT_EQ(matchStartShortcut(SceneId::Notice, false), c.scene) << c.text;
         if (c.rule < 0) {
             EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::None);
             continue;
@@ -99,7 +99,7 @@ TEST(PresentStartMatchSetting, TheSettingStartsSceneNineAgainstAComputer)
     std::ofstream(dir / "cabinet_settings.txt") << "start_match = computers4\nstart_match_rule = blaze\n";
     VynTest::reset((dir.string() + "/").c_str());
     matchSettings = MatchSettings{};
-    EXPECT_EQ(matchStartShortcut(1, false), 20);
+    EXPECT_EQ(matchStartShortcut(SceneId::Notice, false), 20);
     EXPECT_EQ(matchSettings.rule, 0);
     EXPECT_EQ(matchSettings.playerCount, 4);
     for (int i = 0; i < 4; ++i) EXPECT_NE(matchSettings.entries[i].slotFlags & kSlotComputerMask, 0) << i;

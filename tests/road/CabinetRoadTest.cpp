@@ -74,7 +74,7 @@ constexpr int kRoadFrameLimit = 30000;
 
 bool isAttract(int32_t scene)
 {
-    return scene == SceneId::Logo || scene == SceneId::Notice || scene == SceneId::Title || scene == 4;
+    return scene == SceneId::Logo || scene == SceneId::Notice || scene == SceneId::Title || scene == SceneId::DemoPlay;
 }
 
 // A cast's rectangle on the screen (y down), from the place and size a text box would take
@@ -727,7 +727,7 @@ TEST_F(CabinetRoadBack, CabinetRoadBackFromTheMainMenuGoesToTheTitle)
 TEST_F(CabinetRoadBack, CabinetRoadBackFromTheMatchSettingsGoesToCharacterSelect)
 {
     if (!deviceOpen_) return;
-    EXPECT_EQ(backFrom("back_pregame", true, 8), SceneId::CharacterSelect);
+    EXPECT_EQ(backFrom("back_pregame", true, SceneId::PreGameSettings), SceneId::CharacterSelect);
     EXPECT_FALSE(lastPictureBlack_) << "a black screen after back";
 }
 
@@ -778,9 +778,10 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
             inResult = false;
         }
         const int32_t scene = currentSceneId;
-        if (scene != 8 && scene != 9 && scene != 24) break;
+        if (scene != SceneId::PreGameSettings && scene != SceneId::Match2P && scene != SceneId::Tournament) break;
         if (vyn3SystemDisp && vyn3SystemDisp->isPressStartShown()) ++promptFrames;
-        TournamentTask* tournament = scene == 24 ? dynamic_cast<TournamentTask*>(currentSceneTask) : nullptr;
+        TournamentTask* tournament =
+            scene == SceneId::Tournament ? dynamic_cast<TournamentTask*>(currentSceneTask) : nullptr;
         if (tournament && tournament->dialog && tournament->dialog->state == SysDlg::SystemDialog::kStateInput &&
             tournament->dialog->cursor != 0) {
             pulse(kVynInputLeft);  // yes is on the left
@@ -801,7 +802,8 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
         // Pictures: each scene and each result menu once settled, the champion's page.
         bool picture = sceneFrames == kSettledFrames;
         const char* tag = "tournament";
-        if (!inResult && scene == 9 && inGameScene() && inGameScene()->state == Nubi::Main::SceneState::Menu) {
+        if (!inResult && scene == SceneId::Match2P && inGameScene() &&
+            inGameScene()->state == Nubi::Main::SceneState::Menu) {
             inResult = true;
             ++resultMenus;
             resultFrames = 0;
@@ -822,15 +824,15 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
     SCOPED_TRACE("scenes: " + order);
     // Settings, the bracket, then each played match and the bracket again; at last the menus.
     ASSERT_GE(scenes.size(), 5u);
-    EXPECT_EQ(scenes[0], 8);
+    EXPECT_EQ(scenes[0], SceneId::PreGameSettings);
     EXPECT_EQ(scenes.back(), SceneId::MainMenu) << "the tournament ends at the main menu";
     int matches = 0;
     for (size_t i = 1; i + 1 < scenes.size(); ++i) {
         const int32_t expected = i % 2 == 1 ? 24 : 9;
         EXPECT_EQ(scenes[i], expected) << "scene " << i;
-        if (scenes[i] == 9) ++matches;
+        if (scenes[i] == SceneId::Match2P) ++matches;
     }
-    EXPECT_EQ(scenes[scenes.size() - 2], 24) << "the menus come from the bracket";
+    EXPECT_EQ(scenes[scenes.size() - 2], SceneId::Tournament) << "the menus come from the bracket";
     EXPECT_GE(matches, 1) << "the person plays at least the first match";
     EXPECT_LE(matches, 3) << "four entrants play three matches at most";
     EXPECT_EQ(resultMenus, matches) << "every match is played to its result menu and left from it";

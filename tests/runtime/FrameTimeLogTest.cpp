@@ -3,6 +3,7 @@
 // asks for the log.
 #include "platform/vyn/VynSettings.h"
 #include "runtime/FrameTimeLog.h"
+#include "runtime/SceneId.h"
 
 #include <gtest/gtest.h>
 
@@ -57,22 +58,24 @@ TEST(FrameTimeLogRecords, IntervalsAndBusyTimesOfEachFrame)
         int32_t scene;
     };
     const Step steps[] = {
-        {1'000'000, 1'004'000, 2}, {1'016'667, 1'030'000, 9}, {1'033'334, 0, 9},
-        {1'060'000, 1'061'000, 9}, {1'076'667, 1'090'000, 9},
+        {1'000'000, 1'004'000, SceneId::AutoSaveCheck}, {1'016'667, 1'030'000, SceneId::Match2P},
+        {1'033'334, 0, SceneId::Match2P},               {1'060'000, 1'061'000, SceneId::Match2P},
+        {1'076'667, 1'090'000, SceneId::Match2P},
     };
     for (const Step& s : steps) {
         log.frameStarted(s.start, s.scene);
         if (s.workEnd) log.workEnded(s.workEnd);
     }
-    log.frameStarted(1'093'334, 3);
+    log.frameStarted(1'093'334, SceneId::Title);
     EXPECT_EQ(log.frameCount(), 5u);
     log.close();
 
     // Each line: start-to-start, start-to-pace-wait (all of it without a wait), the scene
     // given with the start that closed the frame, and the frame's own start.
     const std::vector<Line> expected = {
-        {0, 16'667, 4'000, 9, 1'000'000}, {1, 16'667, 13'333, 9, 1'016'667}, {2, 26'666, 26'666, 9, 1'033'334},
-        {3, 16'667, 1'000, 9, 1'060'000}, {4, 16'667, 13'333, 3, 1'076'667},
+        {0, 16'667, 4'000, SceneId::Match2P, 1'000'000},   {1, 16'667, 13'333, SceneId::Match2P, 1'016'667},
+        {2, 26'666, 26'666, SceneId::Match2P, 1'033'334}, {3, 16'667, 1'000, SceneId::Match2P, 1'060'000},
+        {4, 16'667, 13'333, SceneId::Title, 1'076'667},
     };
     const std::vector<Line> lines = readLog(path);
     ASSERT_EQ(lines.size(), expected.size());
@@ -95,11 +98,13 @@ TEST(FrameTimeLogRecords, TheFirstFrameAndEachNewSceneReachTheFileAtOnce)
     FrameTimeLog log;
     ASSERT_TRUE(log.open(path.c_str()));
     // Scenes of the frames, in order: the attract scenes, then a long stay in one.
-    const int32_t scenes[] = {1, 1, 1, 0, 0, 3, 3, 3, 3, 3, 3};
+    const int32_t scenes[] = {SceneId::Notice, SceneId::Notice, SceneId::Notice, SceneId::Logo,
+                              SceneId::Logo,   SceneId::Title,  SceneId::Title,  SceneId::Title,
+                              SceneId::Title,  SceneId::Title,  SceneId::Title};
     // Lines in the file after each frame is recorded.
     const size_t linesAfter[] = {1, 1, 1, 4, 4, 6, 6, 6, 6, 6, 6};
     uint64_t t = 2'000'000;
-    log.frameStarted(t, 1);
+    log.frameStarted(t, SceneId::Notice);
     for (size_t i = 0; i < std::size(scenes); ++i) {
         t += 16'667;
         log.frameStarted(t, scenes[i]);
@@ -108,9 +113,9 @@ TEST(FrameTimeLogRecords, TheFirstFrameAndEachNewSceneReachTheFileAtOnce)
     log.close();
     const std::vector<Line> lines = readLog(path);
     ASSERT_EQ(lines.size(), std::size(scenes));
-    EXPECT_EQ(lines[3].scene, 0);
+    EXPECT_EQ(lines[3].scene, SceneId::Logo);
     EXPECT_EQ(lines[3].start, 2'000'000u + 3 * 16'667u);
-    EXPECT_EQ(lines.back().scene, 3);
+    EXPECT_EQ(lines.back().scene, SceneId::Title);
     std::filesystem::remove(path);
 }
 

@@ -80,30 +80,30 @@ protected:
     {
         if (!TaskBase::isValid(currentSceneTask)) return -1;
         if (auto* scene = dynamic_cast<PlaceholderScene*>(currentSceneTask)) return scene->sceneId;
-        // The match scenes are real scenes: the 8-player one stands for any of the ids 20 to
-        // 23, the endless one for 6, the 2-player one for 9.
+        // The match scenes are real scenes: the 8-player one stands for any of its four ids,
+        // the endless one and the 2-player one for theirs.
         if (currentSceneTask == Nubi::Main::inGameScene && dynamic_cast<Nubi::P8P::cNubi8P*>(currentSceneTask))
-            return currentSceneId >= 20 && currentSceneId <= 23 ? currentSceneId : -2;
+            return currentSceneId >= SceneId::Match8P && currentSceneId <= SceneId::Match8PLast ? currentSceneId : -2;
         if (currentSceneTask == Nubi::Main::inGameScene)
-            return dynamic_cast<Nubi::P2P::cNubiToko*>(currentSceneTask) ? 6 : 9;
-        if (dynamic_cast<CharacterSelect*>(currentSceneTask)) return 7;
-        if (dynamic_cast<PreGameSettingTask*>(currentSceneTask)) return 8;
-        if (dynamic_cast<clVyn3TestMode*>(currentSceneTask)) return 28;
-        if (dynamic_cast<clVyn3Entry*>(currentSceneTask)) return 25;
-        if (dynamic_cast<clGameOver*>(currentSceneTask)) return 26;
-        if (dynamic_cast<clNetVsTransit*>(currentSceneTask)) return 27;
+            return dynamic_cast<Nubi::P2P::cNubiToko*>(currentSceneTask) ? SceneId::Endless : SceneId::Match2P;
+        if (dynamic_cast<CharacterSelect*>(currentSceneTask)) return SceneId::CharacterSelect;
+        if (dynamic_cast<PreGameSettingTask*>(currentSceneTask)) return SceneId::PreGameSettings;
+        if (dynamic_cast<clVyn3TestMode*>(currentSceneTask)) return SceneId::TestMode;
+        if (dynamic_cast<clVyn3Entry*>(currentSceneTask)) return SceneId::CabinetEntry;
+        if (dynamic_cast<clGameOver*>(currentSceneTask)) return SceneId::GameOver;
+        if (dynamic_cast<clNetVsTransit*>(currentSceneTask)) return SceneId::NetVsTransit;
         // So are the attract scenes, known by their root tasks.
-        if (dynamic_cast<clLogo*>(currentSceneTask)) return 0;
-        if (dynamic_cast<clAttention*>(currentSceneTask)) return 1;
-        if (dynamic_cast<AutoSaveCheck*>(currentSceneTask)) return 2;
-        if (dynamic_cast<TitleTask*>(currentSceneTask)) return 3;
-        if (dynamic_cast<DemoPlay*>(currentSceneTask)) return 4;
-        if (dynamic_cast<Adventure::StaffRoll::AdventureStaffRoll*>(currentSceneTask)) return 10;
+        if (dynamic_cast<clLogo*>(currentSceneTask)) return SceneId::Logo;
+        if (dynamic_cast<clAttention*>(currentSceneTask)) return SceneId::Notice;
+        if (dynamic_cast<AutoSaveCheck*>(currentSceneTask)) return SceneId::AutoSaveCheck;
+        if (dynamic_cast<TitleTask*>(currentSceneTask)) return SceneId::Title;
+        if (dynamic_cast<DemoPlay*>(currentSceneTask)) return SceneId::DemoPlay;
+        if (dynamic_cast<Adventure::StaffRoll::AdventureStaffRoll*>(currentSceneTask)) return SceneId::StaffRoll;
         // The menu scenes share the sequencer, which starts at the screen of its scene.
         if (auto* seq = dynamic_cast<MainMenuSeq*>(currentSceneTask))
             return MainMenuSeq::startIdOfScene(currentSceneId) >= 0 && mainMenuSeq == seq ? currentSceneId : -1;
-        if (dynamic_cast<ErrorInet*>(currentSceneTask)) return 17;
-        if (dynamic_cast<TournamentTask*>(currentSceneTask)) return 24;
+        if (dynamic_cast<ErrorInet*>(currentSceneTask)) return SceneId::NetworkError;
+        if (dynamic_cast<TournamentTask*>(currentSceneTask)) return SceneId::Tournament;
         return -1;
     }
 
@@ -131,12 +131,12 @@ TEST_F(SceneTest, StartUpCreatesTheFirstSceneTwoFramesLater)
     EXPECT_TRUE(sceneSwitchEnabled);
     EXPECT_EQ(nextSceneId, SceneId::Notice);
     EXPECT_EQ(sceneHistory.top, 0);
-    for (int32_t id : sceneHistory.ids) EXPECT_EQ(id, 1);
+    for (int32_t id : sceneHistory.ids) EXPECT_EQ(id, SceneId::Notice);
     memSetGroup(0);
     expectFrames({
-        {kSceneSwitchCreate, 1, kSceneNone, -1},
-        {kSceneSwitchRunning, 1, kSceneNone, 1},
-        {kSceneSwitchRunning, 1, kSceneNone, 1},
+        {kSceneSwitchCreate, SceneId::Notice, kSceneNone, -1},
+        {kSceneSwitchRunning, SceneId::Notice, kSceneNone, SceneId::Notice},
+        {kSceneSwitchRunning, SceneId::Notice, kSceneNone, SceneId::Notice},
     });
     EXPECT_EQ(memGetGroup(), 2u);
     EXPECT_EQ(currentSceneTask->backLink, nullptr);
@@ -172,10 +172,10 @@ TEST_F(SceneTest, RequestFromATaskCreatesTheNewSceneFourFramesLater)
     EXPECT_EQ(memGetGroup(), 0u);
 
     expectFrames({
-        {kSceneSwitchSwitch, 1, kSceneNone, -1},          // N+1
-        {kSceneSwitchSetMemoryGroup, 7, 1, -1},           // N+2
-        {kSceneSwitchCreate, 7, 1, -1},                   // N+3
-        {kSceneSwitchRunning, 7, 1, 7},                   // N+4
+        {kSceneSwitchSwitch, SceneId::Notice, kSceneNone, -1}, // N+1
+        {kSceneSwitchSetMemoryGroup, SceneId::CharacterSelect, SceneId::Notice, -1}, // N+2
+        {kSceneSwitchCreate, SceneId::CharacterSelect, SceneId::Notice, -1}, // N+3
+        {kSceneSwitchRunning, SceneId::CharacterSelect, SceneId::Notice, SceneId::CharacterSelect}, // N+4
     });
     EXPECT_TRUE(requesterDeleted);
     EXPECT_EQ(memGetGroup(), 8u);
@@ -186,10 +186,10 @@ TEST_F(SceneTest, RequestBeforeTheSwitcherStepRunsOneFrameEarlier)
     runUntilRunning();
     sceneChangeRequest(SceneId::Title);
     expectFrames({
-        {kSceneSwitchSwitch, 1, kSceneNone, -1},
-        {kSceneSwitchSetMemoryGroup, 3, 1, -1},
-        {kSceneSwitchCreate, 3, 1, -1},
-        {kSceneSwitchRunning, 3, 1, 3},
+        {kSceneSwitchSwitch, SceneId::Notice, kSceneNone, -1},
+        {kSceneSwitchSetMemoryGroup, SceneId::Title, SceneId::Notice, -1},
+        {kSceneSwitchCreate, SceneId::Title, SceneId::Notice, -1},
+        {kSceneSwitchRunning, SceneId::Title, SceneId::Notice, SceneId::Title},
     });
 }
 
@@ -201,10 +201,10 @@ TEST_F(SceneTest, RequestingTheCurrentSceneRestartsIt)
     EXPECT_TRUE(oldScene->flags & TaskBase::kFlagKilled);
     EXPECT_EQ(currentSceneTask, nullptr);
     expectFrames({
-        {kSceneSwitchSwitch, 1, kSceneNone, -1},
-        {kSceneSwitchSetMemoryGroup, 1, 1, -1},
-        {kSceneSwitchCreate, 1, 1, -1},
-        {kSceneSwitchRunning, 1, 1, 1},
+        {kSceneSwitchSwitch, SceneId::Notice, kSceneNone, -1},
+        {kSceneSwitchSetMemoryGroup, SceneId::Notice, SceneId::Notice, -1},
+        {kSceneSwitchCreate, SceneId::Notice, SceneId::Notice, -1},
+        {kSceneSwitchRunning, SceneId::Notice, SceneId::Notice, SceneId::Notice},
     });
     EXPECT_TRUE(TaskBase::isValid(currentSceneTask));
 }
@@ -227,10 +227,10 @@ TEST_F(SceneTest, SecondRequestRetargetsAndARepeatChangesNothing)
     EXPECT_EQ(sceneSwitchState, kSceneSwitchLeaving);
     EXPECT_EQ(nextSceneId, SceneId::Endless);
     expectFrames({
-        {kSceneSwitchSwitch, 1, kSceneNone, -1},
-        {kSceneSwitchSetMemoryGroup, 6, 1, -1},
-        {kSceneSwitchCreate, 6, 1, -1},
-        {kSceneSwitchRunning, 6, 1, 6},
+        {kSceneSwitchSwitch, SceneId::Notice, kSceneNone, -1},
+        {kSceneSwitchSetMemoryGroup, SceneId::Endless, SceneId::Notice, -1},
+        {kSceneSwitchCreate, SceneId::Endless, SceneId::Notice, -1},
+        {kSceneSwitchRunning, SceneId::Endless, SceneId::Notice, SceneId::Endless},
     });
 }
 
@@ -239,15 +239,15 @@ TEST_F(SceneTest, RequestAfterTheSwitchStartsOverEvenForTheSameId)
     runUntilRunning();
     sceneChangeRequest(SceneId::Title);
     frame();
-    frame();  // state 0 with current 3
+    frame();  // state 0 with the title current
     ASSERT_EQ(sceneSwitchState, kSceneSwitchSetMemoryGroup);
     sceneChangeRequest(SceneId::Title);
     EXPECT_EQ(sceneSwitchState, kSceneSwitchLeaving);
     expectFrames({
-        {kSceneSwitchSwitch, 3, 1, -1},
-        {kSceneSwitchSetMemoryGroup, 3, 3, -1},
-        {kSceneSwitchCreate, 3, 3, -1},
-        {kSceneSwitchRunning, 3, 3, 3},
+        {kSceneSwitchSwitch, SceneId::Title, SceneId::Notice, -1},
+        {kSceneSwitchSetMemoryGroup, SceneId::Title, SceneId::Title, -1},
+        {kSceneSwitchCreate, SceneId::Title, SceneId::Title, -1},
+        {kSceneSwitchRunning, SceneId::Title, SceneId::Title, SceneId::Title},
     });
 }
 
@@ -257,7 +257,7 @@ TEST_F(SceneTest, EveryRowMakesARootTaskForItsId)
         SCOPED_TRACE(id);
         sceneChangeRequest(id);
         runUntilRunning();
-        if (id == 4) {
+        if (id == SceneId::DemoPlay) {
             // The demo hands over to the match scene on its first frame.
             EXPECT_EQ(nextSceneId, SceneId::Match2P);
             continue;
@@ -270,16 +270,18 @@ TEST_F(SceneTest, EveryRowMakesARootTaskForItsId)
 
 TEST_F(SceneTest, EightPlayerIdsShareOneFactory)
 {
-    for (int32_t id = 21; id <= 23; ++id) EXPECT_EQ(sceneTable[id].factory, sceneTable[20].factory);
-    EXPECT_NE(sceneTable[19].factory, sceneTable[20].factory);
-    EXPECT_NE(sceneTable[24].factory, sceneTable[20].factory);
+    const SceneFactory eightPlayer = sceneTable[SceneId::Match8P].factory;
+    for (int32_t id = SceneId::Match8P + 1; id <= SceneId::Match8PLast; ++id)
+        EXPECT_EQ(sceneTable[id].factory, eightPlayer);
+    EXPECT_NE(sceneTable[SceneId::Match8P - 1].factory, eightPlayer);
+    EXPECT_NE(sceneTable[SceneId::Match8PLast + 1].factory, eightPlayer);
 }
 
 TEST_F(SceneTest, StaffRollFactoryKillsTheOneStillRunning)
 {
-    TaskBase* first = sceneTable[10].factory(nullptr);
+    TaskBase* first = sceneTable[SceneId::StaffRoll].factory(nullptr);
     EXPECT_EQ(sceneStaffRollTask.get(), first);
-    TaskBase* second = sceneTable[10].factory(nullptr);
+    TaskBase* second = sceneTable[SceneId::StaffRoll].factory(nullptr);
     EXPECT_TRUE(first->flags & TaskBase::kFlagKilled);
     EXPECT_FALSE(second->flags & TaskBase::kFlagKilled);
     EXPECT_EQ(sceneStaffRollTask.get(), second);
@@ -298,11 +300,11 @@ TEST_F(SceneTest, StaffRollFactoryKillsTheOneStillRunning)
 
 TEST_F(SceneTest, HistoryPushDropsWhenFullAndPopWalksBack)
 {
-    for (int32_t id = 2; id <= 16; ++id) sceneHistory.push(id);
+    for (int32_t id = SceneId::AutoSaveCheck; id <= SceneId::MenuClubRoomList; ++id) sceneHistory.push(id);
     EXPECT_EQ(sceneHistory.top, 15);
     sceneHistory.push(SceneId::Match8P);
     EXPECT_EQ(sceneHistory.top, 15);
-    EXPECT_EQ(sceneHistory.ids[15], 16);
+    EXPECT_EQ(sceneHistory.ids[15], SceneId::MenuClubRoomList);
 
     sceneHistory.pop();
     EXPECT_EQ(nextSceneId, SceneId::MenuClubRoomList);
@@ -320,12 +322,17 @@ TEST_F(SceneTest, UnwindCutsTheHistoryBackToTheFirstMatch)
         int32_t id;
         int16_t top;  // top index after the unwind
     };
-    // History 1, 5, 7, 5, 9 with top 4.
-    const Case cases[] = {{5, 0}, {7, 1}, {9, 3}, {1, 0}, {20, 4}};
+    // History Notice, MainMenu, CharacterSelect, MainMenu, Match2P with top 4.
+    const Case cases[] = {{SceneId::MainMenu, 0},
+                          {SceneId::CharacterSelect, 1},
+                          {SceneId::Match2P, 3},
+                          {SceneId::Notice, 0},
+                          {SceneId::Match8P, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         sceneHistory.reset(SceneId::Notice);
-        for (int32_t id : {5, 7, 5, 9}) sceneHistory.push(id);
+        for (int32_t id : {SceneId::MainMenu, SceneId::CharacterSelect, SceneId::MainMenu, SceneId::Match2P})
+            sceneHistory.push(id);
         sceneChangeUnwind(c.id);
         EXPECT_EQ(sceneHistory.top, c.top);
         EXPECT_EQ(nextSceneId, c.id);
@@ -337,7 +344,7 @@ TEST_F(SceneTest, UnwindDoesNotLookAboveTheTop)
 {
     sceneHistory.push(SceneId::MainMenu);
     sceneHistory.push(SceneId::CharacterSelect);
-    sceneHistory.top = 1;  // 7 lies above the top
+    sceneHistory.top = 1;  // CharacterSelect lies above the top
     sceneChangeUnwind(SceneId::CharacterSelect);
     EXPECT_EQ(sceneHistory.top, 1);
 }

@@ -277,8 +277,10 @@ TEST_F(SoundSystemTest, AttractMuteFollowsScenesAndTheOperatorSetting)
         bool candidate;
     };
     const Case cases[] = {
-        {0, -1, true}, {1, -1, true}, {3, -1, true}, {4, -1, true}, {2, -1, false}, {5, -1, false},
-        {9, 3, true},  {9, 1, false}, {9, 0, false}, {6, 3, false}, {20, 3, false},
+        {SceneId::Logo, -1, true},           {SceneId::Notice, -1, true},         {SceneId::Title, -1, true},
+        {SceneId::DemoPlay, -1, true},       {SceneId::AutoSaveCheck, -1, false}, {SceneId::MainMenu, -1, false},
+        {SceneId::Match2P, 3, true},         {SceneId::Match2P, 1, false},        {SceneId::Match2P, 0, false},
+        {SceneId::Endless, 3, false},        {SceneId::Match8P, 3, false},
     };
     for (bool attractSound : {true, false}) {
         useSettings(attractSound ? "attract_sound = 1\n" : "attract_sound = 0\n");

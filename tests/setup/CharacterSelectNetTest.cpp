@@ -162,7 +162,7 @@ TEST_F(CharaSelectNetTest, CharaSelectGuestTakesFlagsOnlyFromTheHostAndClampsThe
     // The host backs out: the guest leaves too, to the top of its history.
     link.message(0, CharacterSelect::kNetBack, 0, 0, 0, 0x01);
     ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 60));
-    EXPECT_EQ(h.sceneRequests.front().scene, 19);
+    EXPECT_EQ(h.sceneRequests.front().scene, SceneId::OnlineTop);
     EXPECT_EQ(h.sceneRequests.front().history.top, 0);
 }
 
@@ -181,7 +181,7 @@ TEST_F(CharaSelectNetTest, CharaSelectHostTimeUpDecidesTheGuestAndBothGoToTheMat
     EXPECT_EQ(screen->players[1].playerStep, CharacterSelect::kPlayerDecided);
     link.message(0, CharacterSelect::kNetAllDone | CharacterSelect::kNetTimeUp, 0, 5, 0, 0x01 | 0x08 | 0x10 | 0x04);
     ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 120));
-    EXPECT_EQ(h.sceneRequests.front().scene, 9);
+    EXPECT_EQ(h.sceneRequests.front().scene, SceneId::Match2P);
     EXPECT_EQ(matchSettings.entries[0].character, 5);
     EXPECT_EQ(matchSettings.entries[0].options & 1, 1);  // the peer's alternative voice
 }

@@ -77,7 +77,7 @@ struct Screen {
     // Until a slot's key layout control has opened and takes moves.
     void keyLayoutReady(int slot)
     {
-        ASSERT_TRUE(h.runUntil([&] { return screen->controlSelects[slot].state == 2; }, 60));
+        ASSERT_TRUE(h.runUntil([&] { return screen->controlSelects[slot].state == CharaSelect::KeyLayoutState::Ready; }, 60));
     }
     void repeat(int player, uint32_t bits)
     {
@@ -123,15 +123,15 @@ TEST_P(CharaSelectLayoutTest, CharaSelectLayoutAndNextScene)
 }
 
 INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectLayoutTest,
-                         ::testing::Values(LayoutCase{SetupKind::Single, 1, 0, 0, 6, 2},
-                                           LayoutCase{SetupKind::Local, 1, 0, 0, 9, 1},
-                                           LayoutCase{SetupKind::Local, 2, 0, 1, 9, 2},
-                                           LayoutCase{SetupKind::Local, 2, 1, 1, 9, 2},
-                                           LayoutCase{SetupKind::Local, 3, 0, 2, 20, 3},
-                                           LayoutCase{SetupKind::Local, 4, 3, 2, 20, 4},
-                                           LayoutCase{SetupKind::Roster, 2, 1, 3, 8, 0},
-                                           LayoutCase{SetupKind::Roster, 3, 2, 3, 8, 0},
-                                           LayoutCase{SetupKind::Roster, 8, 7, 3, 8, 0}));
+                         ::testing::Values(LayoutCase{SetupKind::Single, 1, 0, 0, SceneId::Endless, 2},
+                                           LayoutCase{SetupKind::Local, 1, 0, 0, SceneId::Match2P, 1},
+                                           LayoutCase{SetupKind::Local, 2, 0, 1, SceneId::Match2P, 2},
+                                           LayoutCase{SetupKind::Local, 2, 1, 1, SceneId::Match2P, 2},
+                                           LayoutCase{SetupKind::Local, 3, 0, 2, SceneId::Match8P, 3},
+                                           LayoutCase{SetupKind::Local, 4, 3, 2, SceneId::Match8P, 4},
+                                           LayoutCase{SetupKind::Roster, 2, 1, 3, SceneId::PreGameSettings, 0},
+                                           LayoutCase{SetupKind::Roster, 3, 2, 3, SceneId::PreGameSettings, 0},
+                                           LayoutCase{SetupKind::Roster, 8, 7, 3, SceneId::PreGameSettings, 0}));
 
 TEST(CharaSelectTimerTest, CharaSelectSinglePlayTimesOutIntoTheEndlessMode)
 {
@@ -148,7 +148,7 @@ TEST(CharaSelectTimerTest, CharaSelectSinglePlayTimesOutIntoTheEndlessMode)
     EXPECT_EQ(s.screen->countdown, 0);
     EXPECT_TRUE(s.screen->timeUp);
     ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 200));
-    EXPECT_EQ(s.h.sceneRequests.front().scene, 6);
+    EXPECT_EQ(s.h.sceneRequests.front().scene, SceneId::Endless);
     EXPECT_EQ(matchSettings.playerCount, 2);
 }
 
@@ -201,7 +201,8 @@ TEST_P(CharaSelectTimeUpTest, CharaSelectTimeUpDecidesTheUndecidedHuman)
 }
 
 INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectTimeUpTest,
-                         ::testing::Values(TimeUpCase{SetupKind::Local, 2, 9}, TimeUpCase{SetupKind::Roster, 2, 8}));
+                         ::testing::Values(TimeUpCase{SetupKind::Local, 2, SceneId::Match2P},
+                                           TimeUpCase{SetupKind::Roster, 2, SceneId::PreGameSettings}));
 
 // The guide bar's caption once the input is on: the bar is blank while the screen opens
 // (input off), and the caption of the guiding player's mode must come back after it.
@@ -461,7 +462,7 @@ TEST(CharaSelectComputerTest, CharaSelectComputersInTurnAndCancelReopensThePrevi
     s.press(0, kCancel);
     EXPECT_EQ(s.screen->step, CharacterSelect::kStepBack);
     ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 40));
-    EXPECT_EQ(s.h.sceneRequests.front().scene, 5);
+    EXPECT_EQ(s.h.sceneRequests.front().scene, SceneId::MainMenu);
     EXPECT_EQ(s.h.sceneRequests.front().history.top, 0);
 }
 
@@ -472,7 +473,7 @@ TEST(CharaSelectComputerTest, CharaSelectTimeOutDecidesEachDrivenSlot)
     s.open();
     s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
     ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 200));
-    EXPECT_EQ(s.h.sceneRequests.front().scene, 9);
+    EXPECT_EQ(s.h.sceneRequests.front().scene, SceneId::Match2P);
     EXPECT_EQ(s.screen->controllingSlot, 1);
 }
 
@@ -518,7 +519,7 @@ TEST(CharaSelectTeamTest, CharaSelectTimeOutIntoOneTeamResetsToOnePerPlayer)
     s.h.frame();
     s.press(0, kAllDecide);
     ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 100));
-    EXPECT_EQ(s.h.sceneRequests.front().scene, 20);
+    EXPECT_EQ(s.h.sceneRequests.front().scene, SceneId::Match8P);
     for (int p = 0; p < 4; ++p) EXPECT_EQ(entryTeam(matchSettings.entries[p]), p + 1) << p;
 }
 
@@ -561,7 +562,7 @@ TEST_P(CharaSelectTeamTimeUpTest, CharaSelectTeamTimeUpTakesTheTeamUnderTheCurso
 
     s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
     ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 300));
-    EXPECT_EQ(s.h.sceneRequests.front().scene, 20);
+    EXPECT_EQ(s.h.sceneRequests.front().scene, SceneId::Match8P);
     EXPECT_EQ(s.screen->countdown, 0);
     for (int p = 0; p < c.count; ++p) EXPECT_EQ(entryTeam(matchSettings.entries[p]), c.expectedTeams[p]) << p;
 }

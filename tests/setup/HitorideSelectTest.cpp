@@ -197,7 +197,7 @@ TEST_F(HitorideSelectTest, HitorideHintOpensOnTheChangeButtonAndClosesOnItOrTheC
     EXPECT_EQ(screen->cursor, 1);
     ASSERT_TRUE(runToSceneChange());
     EXPECT_EQ(seq->topId(), 11);
-    EXPECT_EQ(h.sceneRequests[0].scene, 7);
+    EXPECT_EQ(h.sceneRequests[0].scene, SceneId::CharacterSelect);
 }
 
 TEST_F(HitorideSelectTest, HitorideDecideWhileTheHintIsOpenIsRefusedAndRemembered)
@@ -241,7 +241,7 @@ TEST_F(HitorideSelectTest, HitorideEachRuleWritesItsSinglePlay)
         press(kDecide);
         ASSERT_TRUE(runToSceneChange()) << row.endId;
         EXPECT_EQ(seq->topId(), row.endId);
-        EXPECT_EQ(h.sceneRequests[0].scene, 7);
+        EXPECT_EQ(h.sceneRequests[0].scene, SceneId::CharacterSelect);
         EXPECT_EQ(h.sceneRequests[0].history.ids[h.sceneRequests[0].history.top], 5);
         EXPECT_EQ(matchSettings.sceneKind, SceneKind::Endless) << "a single arcade play";
         EXPECT_EQ(matchSettings.rule, row.rule);

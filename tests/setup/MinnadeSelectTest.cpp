@@ -191,7 +191,7 @@ TEST_P(MinnadeSelectTableTest, MinnadeCountAndStyleGiveTheirDialogRangesAndSetti
             press(kDecide);  // OK
         }
         ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 400));
-        for (const MenuHarness::SceneRequest& r : h.sceneRequests) EXPECT_EQ(r.scene, 7);
+        for (const MenuHarness::SceneRequest& r : h.sceneRequests) EXPECT_EQ(r.scene, SceneId::CharacterSelect);
         EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::MainMenu);
         EXPECT_EQ(presenceStatus.kind, 5 + 2 * c.style);  // classic
         EXPECT_EQ(presenceStatus.value1, c.players);

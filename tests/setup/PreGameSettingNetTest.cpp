@@ -158,7 +158,7 @@ TEST_F(PreGameNetTest, PreGameNetHostStartsWhenEveryoneIsReady)
     ASSERT_TRUE(h.runUntil([&] { return screen->leaving != 0; }, 5));
     EXPECT_EQ(link.own[3] & 0x02, 0x02);
     ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 200));
-    EXPECT_EQ(h.sceneRequests.front().scene, 9);
+    EXPECT_EQ(h.sceneRequests.front().scene, SceneId::Match2P);
 }
 
 TEST_F(PreGameNetTest, PreGameNetGuestBacksOutOfTheReadyPageAndLeavesWithTheHost)
@@ -179,7 +179,7 @@ TEST_F(PreGameNetTest, PreGameNetGuestBacksOutOfTheReadyPageAndLeavesWithTheHost
     // The host leaves: the guest follows.
     link.message(0, 0, 2, 0x03);
     ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 200));
-    EXPECT_EQ(h.sceneRequests.front().scene, 9);
+    EXPECT_EQ(h.sceneRequests.front().scene, SceneId::Match2P);
 }
 
 TEST_F(PreGameNetTest, PreGameNetEachCabinetSetsOnlyItsOwnHandicap)

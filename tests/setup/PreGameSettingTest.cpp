@@ -648,7 +648,7 @@ TEST(PreGameDecorationTest, PreGameDecorationRosterOffersSkinAndVoicesWithItsOwn
 
 TEST(PreGameDecorationTest, PreGameDecorationCoverFadesInRebuildsAndFadesOut)
 {
-    MenuHarness h(8, 7);
+    MenuHarness h(SceneId::PreGameSettings, SceneId::CharacterSelect);
     auto* bg = new PreGameSettingBg(nullptr, 3);
     h.adopt(bg);
     ASSERT_TRUE(h.runUntil([&] { return bg->state == PreGameSettingBg::kIdle; }, 40));

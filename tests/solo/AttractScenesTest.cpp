@@ -138,7 +138,7 @@ protected:
 
 TEST_F(AttractTest, AttractNoticeShowsBothPicturesThenTheLogo)
 {
-    start(1, kSceneNone);
+    start(SceneId::Notice, kSceneNone);
     auto* notice = new clAttention(nullptr);
     h->adopt(notice);
     uint32_t shownFrames = 0;
@@ -149,7 +149,7 @@ TEST_F(AttractTest, AttractNoticeShowsBothPicturesThenTheLogo)
     }
     EXPECT_EQ(shownFrames, 2u * (16 + 300 + 16));
     ASSERT_EQ(h->sceneRequests.size(), 1u);
-    EXPECT_EQ(h->sceneRequests[0].scene, 0);
+    EXPECT_EQ(h->sceneRequests[0].scene, SceneId::Logo);
     EXPECT_EQ(h->sceneRequests[0].frame, kNoticeFrames);
     EXPECT_EQ(fadeLevel, -16.0f);
     EXPECT_TRUE(h->misses.empty()) << *h->misses.begin();
@@ -157,7 +157,7 @@ TEST_F(AttractTest, AttractNoticeShowsBothPicturesThenTheLogo)
 
 TEST_F(AttractTest, AttractLogoTimingsWithoutAPress)
 {
-    start(0, 1);
+    start(SceneId::Logo, SceneId::Notice);
     fadeLevel = -16.0f;
     auto* logo = new clLogo(nullptr);
     h->adopt(logo);
@@ -174,7 +174,7 @@ TEST_F(AttractTest, AttractLogoTimingsWithoutAPress)
     EXPECT_EQ(logo->currentImage, 2);
     EXPECT_TRUE(display->isPressStartShown());
     ASSERT_TRUE(runUntilRequest(1000));
-    EXPECT_EQ(h->sceneRequests[0].scene, 3);
+    EXPECT_EQ(h->sceneRequests[0].scene, SceneId::Title);
     EXPECT_EQ(h->sceneRequests[0].frame, kLogoFrames);
     EXPECT_TRUE(h->misses.empty()) << *h->misses.begin();
 }
@@ -183,7 +183,7 @@ TEST_F(AttractTest, AttractLogoTimingsWithoutAPress)
 // (the scene starts in one frame) and both images draw that one texture.
 TEST_F(AttractTest, AttractLogoReadsEachPictureOnce)
 {
-    start(0, 1);
+    start(SceneId::Logo, SceneId::Notice);
     struct MemberCounter final : AssetLookupRecorder {
         explicit MemberCounter(MenuHarness& harness) : h(harness) {}
         void lookup(const AssetLookup& l) override
@@ -218,18 +218,18 @@ TEST_F(AttractTest, AttractLogoStartCases)
     };
     // Accepted in state 2: 30 frames to white, then 1000 ms after the prompt's 12-frame close.
     const Case cases[] = {
-        {"prompt hidden", 100, false, 0, 3, kLogoFrames},
-        {"first picture, prompt shown", 100, true, 0, 25, 100 + 30 + 60 + 1},
-        {"fading to white (state 3)", 190, true, 0, 25, kLogoSecondPicture + 60 + 1},
+        {"prompt hidden", 100, false, 0, SceneId::Title, kLogoFrames},
+        {"first picture, prompt shown", 100, true, 0, SceneId::CabinetEntry, 100 + 30 + 60 + 1},
+        {"fading to white (state 3)", 190, true, 0, SceneId::CabinetEntry, kLogoSecondPicture + 60 + 1},
         // The fade from white ends and the next frame leaves state 2 before the fade to white.
-        {"fading from white (state 4)", kLogoSecondPicture + 5, true, 0, 25,
+        {"fading from white (state 4)", kLogoSecondPicture + 5, true, 0, SceneId::CabinetEntry,
          kLogoSecondPicture + 30 + 1 + 30 + 60 + 1},
-        {"near closing", kLogoSecondPicture + 40, true, 1, 3, kLogoFrames},
-        {"near closing, no manager", 100, true, 2, 25, 100 + 30 + 60 + 1},
+        {"near closing", kLogoSecondPicture + 40, true, 1, SceneId::Title, kLogoFrames},
+        {"near closing, no manager", 100, true, 2, SceneId::CabinetEntry, 100 + 30 + 60 + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        start(0, 1);
+        start(SceneId::Logo, SceneId::Notice);
         if (c.closing) nearClosing(c.closing == 1);
         auto* logo = new clLogo(nullptr);
         h->adopt(logo);
@@ -240,7 +240,7 @@ TEST_F(AttractTest, AttractLogoStartCases)
         if (c.requestFrame >= 0) {
             EXPECT_EQ(h->sceneRequests[0].frame, c.requestFrame);
         }
-        const bool accepted = c.scene == 25;
+        const bool accepted = c.scene == SceneId::CabinetEntry;
         EXPECT_EQ(std::count(h->sounds.begin(), h->sounds.end(), clLogo::kSeStart), accepted ? 1 : 0);
         h.reset();
         kestoManager = nullptr;
@@ -250,7 +250,7 @@ TEST_F(AttractTest, AttractLogoStartCases)
 
 TEST_F(AttractTest, AttractLogoWaitForThePromptEnds)
 {
-    start(0, 1);
+    start(SceneId::Logo, SceneId::Notice);
     auto* logo = new clLogo(nullptr);
     h->adopt(logo);
     display->showPressStart(true, false);
@@ -261,7 +261,7 @@ TEST_F(AttractTest, AttractLogoWaitForThePromptEnds)
         holdPromptClosing();
     };
     ASSERT_TRUE(runUntilRequest(1000));
-    EXPECT_EQ(h->sceneRequests[0].scene, 25);
+    EXPECT_EQ(h->sceneRequests[0].scene, SceneId::CabinetEntry);
     // White at 130, then 120 frames of waiting, the clock long past: state 6, the change.
     EXPECT_EQ(h->sceneRequests[0].frame, 100 + 30 + 120 + 1 + 1);
 }
@@ -269,7 +269,7 @@ TEST_F(AttractTest, AttractLogoWaitForThePromptEnds)
 TEST_F(AttractTest, AttractCoinAndStartThroughThePlatformLeadToTheCabinetEntry)
 {
     settings("");  // paid play
-    start(0, 1);
+    start(SceneId::Logo, SceneId::Notice);
     ::Input::InputPf* input = ::Input::InputPf::create();
     ASSERT_NE(input, nullptr);
     auto* logo = new clLogo(nullptr);
@@ -305,7 +305,7 @@ TEST_F(AttractTest, AttractSoundOffSilencesJingleStartAndMusicWithoutWaiting)
     for (bool on : {true, false}) {
         SCOPED_TRACE(on);
         settings(on ? "attract_sound = 1\n" : "attract_sound = 0\n");
-        start(0, 1);
+        start(SceneId::Logo, SceneId::Notice);
         MuteRecorder recorder(*h);
         assetLookupRecorder = &recorder;
         auto* logo = new clLogo(nullptr);
@@ -335,7 +335,7 @@ protected:
     void SetUp() override
     {
         AttractTest::SetUp();
-        start(3, 0);
+        start(SceneId::Title, SceneId::Logo);
         sceneHistory.reset(SceneId::MainMenu);
         fadeLevel = 16.0f;
         title = new TitleTask(nullptr);
@@ -400,10 +400,10 @@ TEST_F(AttractTitleTest, AttractTitleVersionGlyphsStandAtTheFacesAdvances)
 TEST_F(AttractTitleTest, AttractTitleGoesToTheDemoOnThe1111thUpdate)
 {
     ASSERT_TRUE(runUntilRequest(2000));
-    EXPECT_EQ(h->sceneRequests[0].scene, 4);
+    EXPECT_EQ(h->sceneRequests[0].scene, SceneId::DemoPlay);
     EXPECT_EQ(h->sceneRequests[0].frame, kTitleFrames);
     EXPECT_EQ(sceneHistory.top, 1) << "the title goes on the history";
-    EXPECT_EQ(sceneHistory.ids[1], 3);
+    EXPECT_EQ(sceneHistory.ids[1], SceneId::Title);
 }
 
 TEST_F(AttractTitleTest, AttractTitleDecideGoesToTheCabinetEntry)
@@ -413,7 +413,7 @@ TEST_F(AttractTitleTest, AttractTitleDecideGoesToTheCabinetEntry)
     EXPECT_EQ(title->startRequested, 1);
     EXPECT_EQ(title->state, OutgameTask::kStateDecided) << "waiting for the prompt to close";
     ASSERT_TRUE(runUntilRequest(200));
-    EXPECT_EQ(h->sceneRequests[0].scene, 25);
+    EXPECT_EQ(h->sceneRequests[0].scene, SceneId::CabinetEntry);
     // The prompt's 12-frame close, a frame to the fade, 16 to black, the change.
     EXPECT_EQ(h->sceneRequests[0].frame, 20u + 12 + 1 + 16 + 1);
     EXPECT_EQ(sceneHistory.top, 0) << "a decision leaves no way back in the history";
@@ -431,7 +431,7 @@ TEST_F(AttractTitleTest, AttractTitleRefusedDecisionKeepsTheIdleCount)
     EXPECT_EQ(title->startRequested, 0);
     EXPECT_EQ(title->idleFrames, 1001);
     ASSERT_TRUE(runUntilRequest(2000));
-    EXPECT_EQ(h->sceneRequests[0].scene, 4) << "the refused press changes nothing";
+    EXPECT_EQ(h->sceneRequests[0].scene, SceneId::DemoPlay) << "the refused press changes nothing";
     EXPECT_EQ(h->sceneRequests[0].frame, kTitleFrames);
     EXPECT_TRUE(h->sounds.empty());
 }
@@ -459,7 +459,7 @@ TEST_F(AttractTitleTest, AttractTitleWaitForThePromptEnds)
         holdPromptClosing();
     };
     ASSERT_TRUE(runUntilRequest(400));
-    EXPECT_EQ(h->sceneRequests[0].scene, 25);
+    EXPECT_EQ(h->sceneRequests[0].scene, SceneId::CabinetEntry);
     EXPECT_EQ(h->sceneRequests[0].frame, 20u + 120 + 1 + 16 + 1);
 }
 
@@ -467,7 +467,7 @@ TEST_F(AttractTitleTest, AttractTitleWaitForThePromptEnds)
 
 TEST_F(AttractTest, AttractDemoAlternatesClassicAndBlaze)
 {
-    start(4, 3);
+    start(SceneId::DemoPlay, SceneId::Title);
     demoPlayIndex = 0;
     display->showPressStart(true, false);
     const int32_t rules[] = {1, 0, 1};
@@ -477,7 +477,7 @@ TEST_F(AttractTest, AttractDemoAlternatesClassicAndBlaze)
         h->adopt(new DemoPlay(nullptr));
         h->frame();
         ASSERT_EQ(h->sceneRequests.size(), 1u);
-        EXPECT_EQ(h->sceneRequests[0].scene, 9);
+        EXPECT_EQ(h->sceneRequests[0].scene, SceneId::Match2P);
         EXPECT_EQ(matchSettings.sceneKind, SceneKind::AttractDemo);
         EXPECT_EQ(matchSettings.rule, rule);
         EXPECT_EQ(matchSettings.playerCount, 2);
@@ -488,7 +488,7 @@ TEST_F(AttractTest, AttractDemoAlternatesClassicAndBlaze)
 
 TEST_F(AttractTest, AttractTwoCyclesThroughTheSceneTable)
 {
-    start(1, kSceneNone);
+    start(SceneId::Notice, kSceneNone);
     demoPlayIndex = 0;
     h->adopt(new clAttention(nullptr));
     std::vector<int32_t> demoRules;
@@ -504,7 +504,8 @@ TEST_F(AttractTest, AttractTwoCyclesThroughTheSceneTable)
     ASSERT_EQ(demoRules, (std::vector<int32_t>{1, 0}));
     std::vector<int32_t> scenes;
     for (const auto& r : h->sceneRequests) scenes.push_back(r.scene);
-    EXPECT_EQ(scenes, (std::vector<int32_t>{0, 3, 4, 9, 3, 4, 9}));
+    EXPECT_EQ(scenes, (std::vector<int32_t>{SceneId::Logo, SceneId::Title, SceneId::DemoPlay, SceneId::Match2P,
+                                            SceneId::Title, SceneId::DemoPlay, SceneId::Match2P}));
     const auto& r = h->sceneRequests;
     ASSERT_EQ(r.size(), 7u);
     EXPECT_EQ(r[0].frame, kNoticeFrames);
@@ -519,12 +520,12 @@ TEST_F(AttractTest, AttractTwoCyclesThroughTheSceneTable)
 
 TEST_F(AttractTest, AttractAutoSaveCheckShowsItsMessageAndRunsToTheTitle)
 {
-    start(2, 5);
+    start(SceneId::AutoSaveCheck, SceneId::MainMenu);
     fadeLevel = -16.0f;
     auto* check = new AutoSaveCheck(nullptr);
     h->adopt(check);
     ASSERT_TRUE(runUntilRequest(600));
-    EXPECT_EQ(h->sceneRequests[0].scene, 3);
+    EXPECT_EQ(h->sceneRequests[0].scene, SceneId::Title);
     EXPECT_EQ(fadeLevel, 16.0f) << "white before the title";
     bool message = false;
     for (const auto& t : h->texts) message = message || (t.cast == "sysfont1" && t.row == 0 && t.column == 0);

@@ -150,7 +150,7 @@ class StaffRollSceneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h = std::make_unique<MenuHarness>(10, 3);
+        h = std::make_unique<MenuHarness>(SceneId::StaffRoll, SceneId::Title);
         sceneHistory.reset(SceneId::Notice);
         sceneHistory.push(SceneId::Title);
         h->afterTasks = [] {
@@ -170,7 +170,7 @@ TEST_F(StaffRollSceneTest, StaffRollPressSkipsWithAnEightFrameMusicFade)
     EXPECT_EQ(r->state, AdventureStaffRoll::kStateSkip);
     EXPECT_EQ(r->lastMusicFadeOut, AdventureStaffRoll::kSkipMusicFrames);
     ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 100));
-    EXPECT_EQ(h->sceneRequests[0].scene, 3);
+    EXPECT_EQ(h->sceneRequests[0].scene, SceneId::Title);
     EXPECT_LE(h->frameCount(), 501u + 16 + 3) << "16 frames to black, then the end";
 }
 
@@ -209,7 +209,7 @@ class StaffRollLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h = std::make_unique<MenuHarness>(10, 3);
+        h = std::make_unique<MenuHarness>(SceneId::StaffRoll, SceneId::Title);
         owner = new TaskBase(2, nullptr);
         h->adopt(owner);
         loader = std::make_unique<AdventureStaffRollResourceLoader>(owner);
@@ -390,7 +390,7 @@ TEST_F(StaffRollSceneTest, StaffRollRunsItsTimelineThenReturnsToTheHistory)
     ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
     // 90 frames of waiting, then a frame for the release that ends the roll.
     EXPECT_EQ(h->frameCount() - endFrame, uint32_t(AdventureStaffRoll::kEndWaitFrames) + 1);
-    EXPECT_EQ(h->sceneRequests[0].scene, 3) << "back to the top of the history";
+    EXPECT_EQ(h->sceneRequests[0].scene, SceneId::Title) << "back to the top of the history";
     EXPECT_EQ(sceneHistory.top, 0);
     EXPECT_FALSE(r->skipped);
     EXPECT_EQ(r->stalledFrames, 0) << "every load came in time";

@@ -66,7 +66,7 @@ protected:
 TEST_F(TournamentBracketDraw, TournamentBracketShowsTheDecidedMatchLines)
 {
     if (noRenderer()) return;
-    MenuHarness h(24, 8);
+    MenuHarness h(SceneId::Tournament, SceneId::PreGameSettings);
     drawWhile(h, drawing);
     loadSystemFont();
     randSeed(99);
@@ -153,7 +153,7 @@ protected:
 TEST_F(TournamentPauseDraw, TournamentQuestionRingsAndPauseWindowAreDrawn)
 {
     if (noRenderer()) return;
-    MenuHarness h(24, 8);
+    MenuHarness h(SceneId::Tournament, SceneId::PreGameSettings);
     drawWhile(h, drawing);
     loadSystemFont();
     randSeed(5);
@@ -212,7 +212,7 @@ TEST_F(TournamentPauseDraw, TournamentQuestionRingsAndPauseWindowAreDrawn)
     EXPECT_TRUE(task->pauseOpen);
     EXPECT_TRUE(h.sceneRequests.empty());
     ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 120));
-    EXPECT_EQ(h.sceneRequests.back().scene, 5);
+    EXPECT_EQ(h.sceneRequests.back().scene, SceneId::MainMenu);
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
     TaskBase::kill(task);
     h.frame();
@@ -225,7 +225,7 @@ TEST_F(TournamentPauseDraw, TournamentQuestionRingsAndPauseWindowAreDrawn)
 TEST_F(TournamentBracketDraw, TournamentChampionPageShowsTheChampionsPictureAndIcon)
 {
     if (noRenderer()) return;
-    MenuHarness h(24, 8);
+    MenuHarness h(SceneId::Tournament, SceneId::PreGameSettings);
     drawWhile(h, drawing);
     loadSystemFont();
     randSeed(3);
@@ -264,7 +264,7 @@ TEST_F(TournamentBracketDraw, TournamentChampionPageShowsTheChampionsPictureAndI
 TEST_F(TournamentBracketDraw, TournamentBracketLayoutsHoldEveryNameTheScreenLooksUp)
 {
     if (noRenderer()) return;
-    MenuHarness h(24, 8);
+    MenuHarness h(SceneId::Tournament, SceneId::PreGameSettings);
     loadSystemFont();
     ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 2, true));
     auto* task = new TournamentTask(nullptr);

@@ -118,7 +118,7 @@ protected:
     void begin(int entrants, int computers, bool thirdPlace = false)
     {
         ASSERT_TRUE(HeadlessTournament::setupRoster(1, entrants, computers, thirdPlace));
-        ASSERT_EQ(model.enterScene(29, host), TournamentModel::kStateNew);
+        ASSERT_EQ(model.enterScene(SceneId::None, host), TournamentModel::kStateNew);
         model.initBracket(host);
     }
 
@@ -601,7 +601,7 @@ TEST_F(TournamentModelTest, PlayedMatchIsHandedOffAndReadBack)
         Nubi::Main::matchReturnSceneId = SceneId::None;
         startFirstMatch(model, host);
 
-        EXPECT_EQ(host.leftFor, 9);
+        EXPECT_EQ(host.leftFor, SceneId::Match2P);
         EXPECT_EQ(model.state, TournamentModel::kStateLeaving);
         EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::Tournament);
         EXPECT_EQ(matchSettings.sceneKind, SceneKind::Roster);
@@ -633,7 +633,7 @@ TEST_F(TournamentModelTest, PlayedMatchIsHandedOffAndReadBack)
         e[1].setWins = static_cast<uint16_t>(c.winnerEntry == 1);
 
         TournamentModel resumed;
-        EXPECT_EQ(resumed.enterScene(9, host), TournamentModel::kStateResumed);
+        EXPECT_EQ(resumed.enterScene(SceneId::Match2P, host), TournamentModel::kStateResumed);
         const BracketNode& played = *resumed.find(1, 0);
         EXPECT_EQ(played.winner, c.winner);
         EXPECT_EQ(played.shown[0], c.games[0]);  // shown as "WIN 2 - 1": one set to win
@@ -673,7 +673,7 @@ TEST_F(TournamentModelTest, WatchedComputerMatchIsFinishedFromItsScore)
 
         randSeed(555);
         TournamentModel resumed;
-        ASSERT_EQ(resumed.enterScene(9, host), TournamentModel::kStateResumed);
+        ASSERT_EQ(resumed.enterScene(SceneId::Match2P, host), TournamentModel::kStateResumed);
         const BracketNode& node = *resumed.find(1, 0);
         if (finished) {
             EXPECT_EQ(randState, 555u) << "a finished match is not simulated";
@@ -714,7 +714,7 @@ TEST_F(TournamentModelTest, ThirdPlaceIsRestoredOntoItsOwnNode)
     matchSettings.entries[1].gameWins = 2;
 
     TournamentModel resumed;
-    ASSERT_EQ(resumed.enterScene(9, host), TournamentModel::kStateResumed);
+    ASSERT_EQ(resumed.enterScene(SceneId::Match2P, host), TournamentModel::kStateResumed);
     EXPECT_EQ(resumed.thirdPlaceActive, 1);
     EXPECT_EQ(resumed.thirdPlaceNode.winner, 1);
     EXPECT_EQ(resumed.thirdPlaceNode.shown[0], 0);
@@ -735,7 +735,7 @@ TEST_F(TournamentModelTest, BackingOutOfSeatingSavesAndStartsAgainFromTheRoster)
 {
     begin(6, 3, true);
     model.updateEntry(TournamentModel::kButtonBack, host);
-    EXPECT_EQ(host.leftFor, 8);
+    EXPECT_EQ(host.leftFor, SceneId::PreGameSettings);
     EXPECT_EQ(model.state, TournamentModel::kStateLeaving);
     EXPECT_EQ(matchSettings.sceneKind, SceneKind::Roster);
     EXPECT_EQ(rosterBytes()[18], 6);
@@ -744,7 +744,7 @@ TEST_F(TournamentModelTest, BackingOutOfSeatingSavesAndStartsAgainFromTheRoster)
 
     TournamentModel again;
     host.leftFor = -1;
-    EXPECT_EQ(again.enterScene(8, host), TournamentModel::kStateNew);
+    EXPECT_EQ(again.enterScene(SceneId::PreGameSettings, host), TournamentModel::kStateNew);
     EXPECT_EQ(again.entrantCount, 6);
     EXPECT_EQ(again.computerCount, 3);
     EXPECT_EQ(again.thirdPlaceOption, 1);
@@ -771,7 +771,7 @@ TEST_F(TournamentModelTest, InvalidSavedStateStartsAfreshOrLeaves)
     std::memcpy(saved, &matchRoster, sizeof saved);
     {
         TournamentModel intact;
-        ASSERT_EQ(intact.enterScene(9, host), TournamentModel::kStateResumed);
+        ASSERT_EQ(intact.enterScene(SceneId::Match2P, host), TournamentModel::kStateResumed);
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "byte " << c.offset << " = " << int(c.value));
@@ -779,10 +779,10 @@ TEST_F(TournamentModelTest, InvalidSavedStateStartsAfreshOrLeaves)
         rosterBytesMutable()[c.offset] = c.value;
         host.leftFor = -1;
         TournamentModel m;
-        const int state = m.enterScene(9, host);
+        const int state = m.enterScene(SceneId::Match2P, host);
         if (c.headerBroken) {
             EXPECT_EQ(state, TournamentModel::kStateLeaving);
-            EXPECT_EQ(host.leftFor, 5);
+            EXPECT_EQ(host.leftFor, SceneId::MainMenu);
         } else {
             EXPECT_EQ(state, TournamentModel::kStateNew);
             EXPECT_EQ(host.leftFor, -1);
@@ -801,7 +801,7 @@ TEST_F(TournamentModelTest, InvalidSavedStateStartsAfreshOrLeaves)
             rosterBytesMutable()[at < 56 ? at : 1016 + (at - 56)] = static_cast<uint8_t>(random());
         }
         TournamentModel m;
-        const int state = m.enterScene(9, host);
+        const int state = m.enterScene(SceneId::Match2P, host);
         ASSERT_TRUE(state == TournamentModel::kStateResumed || state == TournamentModel::kStateNew ||
                     state == TournamentModel::kStateLeaving);
         if (state == TournamentModel::kStateResumed) {

@@ -75,7 +75,7 @@ protected:
 
     void start(int32_t scene, TaskBase* (*factory)(TaskBase*))
     {
-        h = std::make_unique<MenuHarness>(scene, 3);
+        h = std::make_unique<MenuHarness>(scene, SceneId::Title);
         task = factory(nullptr);
         h->adopt(task);
     }

@@ -56,7 +56,7 @@ public:
 
     // Task system, file layer and resources up; recorders installed; the scene switcher
     // running scene `current`, entered from `previous`, with an empty history at `current`.
-    explicit MenuHarness(int32_t current = 5, int32_t previous = 3);
+    explicit MenuHarness(int32_t current = SceneId::MainMenu, int32_t previous = SceneId::Title);
     // Kills every task, takes the recorders out and shuts the systems down.
     ~MenuHarness() override;
     MenuHarness(const MenuHarness&) = delete;

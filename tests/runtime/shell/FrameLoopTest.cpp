@@ -294,15 +294,15 @@ struct SceneCase {
 TEST_F(PlatformStepTest, ExitRequestsEndTheGameOnlyInIdleScenes)
 {
     const SceneCase cases[] = {
-        {0, 0, Trigger::ExitNeeded, true},   {1, 0, Trigger::ExitNeeded, true},
-        {3, 0, Trigger::ExitNeeded, true},   {4, 0, Trigger::ExitNeeded, true},
-        {2, 0, Trigger::ExitNeeded, false},  {5, 0, Trigger::ExitNeeded, false},
-        {7, 0, Trigger::ExitNeeded, false},  {20, 3, Trigger::ExitNeeded, false},
-        {9, 0, Trigger::ExitNeeded, false},  {9, 2, Trigger::ExitNeeded, false},
-        {9, 3, Trigger::ExitNeeded, true},   {3, 0, Trigger::TitleExit, true},
-        {4, 0, Trigger::TitleExit, true},    {9, 3, Trigger::TitleExit, true},
-        {5, 0, Trigger::TitleExit, false},   {9, 1, Trigger::TitleExit, false},
-        {3, 0, Trigger::None, false},
+        {SceneId::Logo, 0, Trigger::ExitNeeded, true},             {SceneId::Notice, 0, Trigger::ExitNeeded, true},
+        {SceneId::Title, 0, Trigger::ExitNeeded, true},            {SceneId::DemoPlay, 0, Trigger::ExitNeeded, true},
+        {SceneId::AutoSaveCheck, 0, Trigger::ExitNeeded, false},   {SceneId::MainMenu, 0, Trigger::ExitNeeded, false},
+        {SceneId::CharacterSelect, 0, Trigger::ExitNeeded, false}, {SceneId::Match8P, 3, Trigger::ExitNeeded, false},
+        {SceneId::Match2P, 0, Trigger::ExitNeeded, false},         {SceneId::Match2P, 2, Trigger::ExitNeeded, false},
+        {SceneId::Match2P, 3, Trigger::ExitNeeded, true},          {SceneId::Title, 0, Trigger::TitleExit, true},
+        {SceneId::DemoPlay, 0, Trigger::TitleExit, true},          {SceneId::Match2P, 3, Trigger::TitleExit, true},
+        {SceneId::MainMenu, 0, Trigger::TitleExit, false},         {SceneId::Match2P, 1, Trigger::TitleExit, false},
+        {SceneId::Title, 0, Trigger::None, false},
     };
     for (const SceneCase& c : cases) {
         VynTest::reset(dir_.c_str());

@@ -141,7 +141,7 @@ TEST_F(GameMainTest, TheStartUpTasksStartTheFirstSceneOfTheCabinetsMode)
     struct Case {
         bool testMode;
         int32_t scene;
-    } cases[] = {{false, 1}, {true, SystemStartupTask::kTestModeScene}};
+    } cases[] = {{false, SceneId::Notice}, {true, SystemStartupTask::kTestModeScene}};
     for (const Case& c : cases) {
         if (c.testMode) useTestMode();
         quitRequested = false;
