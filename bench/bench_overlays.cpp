@@ -56,8 +56,8 @@ void BM_OverlaysAtRest(benchmark::State& state)
     const long before = benchLiveBlocks();
     for (auto _ : state) benchMenuFrame();
     state.counters["blocks_taken"] = static_cast<double>(benchLiveBlocks() - before);
-    // What ran: the gauge in its loop (state 3) and the prompt shown.
-    state.counters["gauge_state"] = lives->terminationState();
+    // What ran: the gauge in its loop (TerminationState::Loop, 3) and the prompt shown.
+    state.counters["gauge_state"] = static_cast<double>(lives->terminationState());
     state.counters["prompt_shown"] = display->isPressStartShown() ? 1 : 0;
 }
 BENCHMARK(BM_OverlaysAtRest)->Unit(benchmark::kMicrosecond);
