@@ -1,5 +1,6 @@
 #include "match/InGameScene.h"
 
+#include "graphic/NowloadingScreen.h"
 #include "match/ArcadeOverlays.h"
 #include "match/ArcadeRules.h"
 #include "match/MatchSceneFactory.h"
@@ -118,6 +119,7 @@ Base::~Base()
         menuPause_ = nullptr;
     }
     overlays_.release();
+    nowloadingRelease(&loadingHeld);
     if (TaskBase* display = lifeTimerDispTask.get()) TaskBase::kill(display);
     lifeTimerDispTask.reset();
     if (inGameScene == this) inGameScene = nullptr;
@@ -285,7 +287,8 @@ void Base::gameStart()
     manager->setupMatch();
     launchMatch();
     onMatchStart();
-    setState(SceneState::FadeIn);  // no loading screen in this form
+    // The loading screen the scene raised while it was built leaves before the fade in.
+    setState(loadingHeld ? SceneState::LoadingLeave : SceneState::FadeIn);
 }
 
 void Base::showGameStartEffect()
@@ -440,6 +443,9 @@ bool Base::handleMenuChoice()
             menuClose();
             suspendGameWorks(true);
             replayPauseMenu(false);
+        } else {
+            // Playing again after the result: the darkened screen comes back.
+            fadeInAfterResult();
         }
         return true;
     case Menu::Step::Leave:
@@ -450,6 +456,7 @@ bool Base::handleMenuChoice()
         resumeState = SceneState::Leaving;
         return true;
     case Menu::Step::RestartHere:
+        if (resultMenu) fadeInAfterResult();
         exitReason = ExitReason::GoOn;
         resumeState = SceneState::Leaving;
         return true;
@@ -487,6 +494,11 @@ void Base::exitMatch(int reason)
     const ExitRoute r = exitRoute(reason, c);
     exitReason = r.reason;
     setState(r.nextState);
+    if (r.reason != ExitReason::GoOn) {
+        // Nothing of the result stays over the scene that comes next.
+        releaseResult();
+        removeMatchEndFade();
+    }
     if (r.reason == 0) {
         if (manager) manager->clearFinish();
         return;
@@ -781,7 +793,7 @@ void Base::stepScene()
     case SceneState::RuleOptions: return stateRuleOptions();
     case SceneState::StartBarrier: return stateStartBarrier();
     case SceneState::GameStart: return gameStart();
-    case SceneState::LoadingLeave: return setState(SceneState::FadeIn);  // no loading screen in this form
+    case SceneState::LoadingLeave: return stateLoadingLeave();
     case SceneState::LoadingWait: return setState(SceneState::FadeIn);
     case SceneState::FadeIn: return stateFadeIn();
     case SceneState::StartWait: return stateStartWait();
@@ -883,6 +895,15 @@ void Base::stateStartBarrier()
     if (isNetworkMatch() && !syncBarrier(18)) return;
     replayRuleOptionsFinal();
     gameStart();
+}
+
+void Base::stateLoadingLeave()
+{
+    // The last reference closes the screen's request; nothing is left to wait for, so the
+    // fade in runs on this frame, as it does for a game that had no loading screen.
+    nowloadingRelease(&loadingHeld);
+    setState(SceneState::FadeIn);
+    stateFadeIn();
 }
 
 void Base::stateFadeIn()
@@ -1124,6 +1145,7 @@ void Base::stateResult()
         // No result presentation shows the won set yet: the plates take it at once.
         setCounter->showWins();
     }
+    fadeOutForResult();
     if (hasResultScreen() && stepResult(false)) {
         exitReason = ExitReason::Return;
         setState(SceneState::ResultWindows);
@@ -1175,7 +1197,12 @@ void Base::stateDisconnect()
 
 void Base::stateResultWindows()
 {
-    if (isResultDone()) arcadeAfterResultWindows();
+    if (!isResultDone()) return;
+    // The windows are done: none of them stays up behind the menu, the continue question or
+    // the next game.
+    closeResultPanels();
+    releaseResult();
+    arcadeAfterResultWindows();
 }
 
 HeadlessScene::HeadlessScene(TaskBase* parent, bool messageExchange) : Base(parent)

@@ -175,6 +175,16 @@ public:
     virtual bool hasResultScreen() const { return true; }
     virtual bool stepResult(bool) { return false; }
     virtual bool isResultDone() { return true; }
+    // The presentation around the result windows (the base shows none of it): the screen
+    // darkens as the result opens (state 29) and brightens again when the scene plays on in
+    // place; once the windows are done the point display is closed early and the windows
+    // and what they read are let go (state 38), as on every exit that leaves the scene,
+    // which also takes the dark fade away.
+    virtual void fadeOutForResult() {}
+    virtual void fadeInAfterResult() {}
+    virtual bool closeResultPanels() { return false; }
+    virtual bool releaseResult() { return false; }
+    virtual void removeMatchEndFade() {}
     virtual bool hasRecordScreen() const { return false; }
     virtual bool isRecordScreenDone() { return true; }
     // The count endless play keeps for the single arcade play's record (the base keeps none).
@@ -329,6 +339,9 @@ public:
     uint8_t challengerNotice = 0;
     uint8_t challengerExit = 0;
     uint8_t pauseRequested = 0;
+    // The scene holds a reference to the loading screen from its construction until the
+    // first game is about to fade in.
+    bool loadingHeld = false;
     int32_t playerCount = 0;
     int32_t sceneKind = SceneKind::Versus;
     int32_t matchKind = MatchKind::Ordinary;
@@ -391,6 +404,7 @@ private:
     void stateNextMatch();
     void stateDisconnect();
     void stateResultWindows();
+    void stateLoadingLeave();
 
     bool seedStep();
     void gameStart();

@@ -3,7 +3,7 @@
 #include "graphic/Sprite.h"
 #include "presentation/BlazeMode2P.h"
 #include "presentation/Effect2P.h"
-#include "rules/NubiFieldBase.h"
+#include "presentation/cNubi2P.h"
 
 #include <cmath>
 
@@ -30,9 +30,9 @@ BlazeGaugeChargeEffTask::BlazeGaugeChargeEffTask(NubiField2P* view, Vec2f at) : 
 void BlazeGaugeChargeEffTask::update()
 {
     const float dt = Effect2P::speedFactor();
-    // The flash hides while the field's effects are busy (a turning field).
-    const Field::NubiFieldBase* f = field->getField();
-    if (sprite) sprite->setVisible(!(f && f->isEffectBusy()));
+    // The flash hides while the scene keeps the effects of its screen side out of sight (a
+    // pause menu over the match, the dark fade of the result).
+    if (sprite) sprite->setVisible(!(nubi2PScene && nubi2PScene->isEffectBusy(field->getScreenSide())));
     elapsed += dt;
     if (elapsed >= 4.0f) {
         if (alpha - 12.0f * dt < 0.0f) {

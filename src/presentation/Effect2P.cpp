@@ -23,6 +23,7 @@
 #include "presentation/LoseByAttackTask.h"
 #include "presentation/LoseFontTask.h"
 #include "presentation/WinBase2P.h"
+#include "presentation/WinBase8P.h"
 #include "presentation/WinFontTask.h"
 #include "presentation/NubiDashHajikeEffTask.h"
 #include "presentation/NubiEraseEffTask.h"
@@ -195,6 +196,7 @@ void Effect2P::allClearFontBigRush(int slot, int bonus)
 void Effect2P::addWinPoint(int slot)
 {
     if (winBase2P) winBase2P->addWinPoint(slot);
+    else if (P8P::winBase8P) P8P::winBase8P->addWinPoint(slot);
 }
 
 void Effect2P::loseByAttack(int slot, float frames)

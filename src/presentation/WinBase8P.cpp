@@ -2,6 +2,11 @@
 
 #include "graphic/Graphic.h"
 #include "match/NubiManager.h"
+#include "presentation/AddWinPointEffTask.h"
+#include "presentation/AddWinPointEffTask2.h"
+#include "presentation/Effect2P.h"
+#include "presentation/NubiField2P.h"
+#include "presentation/WinBase2P.h"
 #include "presentation/cNubi8P.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
@@ -10,7 +15,40 @@
 
 namespace Nubi::P8P {
 
-WinBase8P::WinBase8P(cNubi8P* owner) : DrawList::Obj(owner, 0), scene(owner) { layer = kLayer; }
+WinBase8P* winBase8P = nullptr;
+
+WinBase8P::WinBase8P(cNubi8P* owner) : DrawList::Obj(owner, 0), scene(owner)
+{
+    layer = kLayer;
+    winBase8P = this;
+}
+
+WinBase8P::~WinBase8P()
+{
+    if (winBase8P == this) winBase8P = nullptr;
+}
+
+Vec2f WinBase8P::nextStarOffset(int winsNeeded, int wins)
+{
+    if (winsNeeded == 1) return Layout8POffsets::kOneStar;
+    if (winsNeeded == 2) return Layout8POffsets::kTwoStars[wins == 1 ? 1 : 0];
+    return Layout8POffsets::kManyStar;
+}
+
+void WinBase8P::addWinPoint(int slot)
+{
+    P2P::NubiField2P* view = P2P::effect2P ? P2P::effect2P->fieldView(slot) : nullptr;
+    if (!view || !scene || !scene->getManager()) return;
+    const Vec2f origin = Layout8PCells::fieldOrigin(view->getPosition());
+    const Vec2f at = nextStarOffset(scene->getManager()->getGamesPerSet(), scene->getPlayerWins(slot));
+    const Cell8P& c = Layout8PCells::kStarOn;
+    const P2P::WinBase2P::Cell star{c.u, c.v, c.w, c.h};
+    const float x = origin.x + at.x + c.w / 2.0f;
+    const float y = origin.y + at.y + c.h / 2.0f;
+    ResTex* texture = scene->getFrameTexture();
+    for (int i = 0; i < 6; ++i) new P2P::AddWinPointEffTask(view, texture, star, x, y, i);
+    new P2P::AddWinPointEffTask2(view, texture, star, x, y, view->getPosition());
+}
 
 int WinBase8P::boxPieces(int winsNeeded, int wins, Piece out[5])
 {

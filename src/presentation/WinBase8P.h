@@ -28,8 +28,15 @@ public:
     };
 
     explicit WinBase8P(cNubi8P* scene);
+    ~WinBase8P() override;
 
     void draw() override;
+    // A won game of a slot: the sparkles and the flying star of the 2-player win points, here
+    // toward the star of the slot's box that the win lights (the box's one star from three
+    // wins needed); the box counts the win when the star lands.
+    void addWinPoint(int slot);
+    // The offset from the field origin of the star a box lights for its next win.
+    static Vec2f nextStarOffset(int winsNeeded, int wins);
     // The pieces of one box (the box first); answers how many (at most 5).
     static int boxPieces(int winsNeeded, int wins, Piece out[5]);
     // The boxes of every player with the frame sheet bound.
@@ -40,5 +47,8 @@ public:
     cNubi8P* scene;
     P2P::WinBaseExtension* drawer = nullptr;
 };
+
+// The 8-player win boxes while they live (null otherwise).
+extern WinBase8P* winBase8P;
 
 } // namespace Nubi::P8P

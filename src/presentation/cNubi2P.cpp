@@ -3,6 +3,7 @@
 #include "graphic/DrawList.h"
 #include "graphic/Fade.h"
 #include "graphic/Graphic.h"
+#include "graphic/NowloadingScreen.h"
 #include "graphic/ResTex.h"
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSound.h"
@@ -46,6 +47,7 @@
 #include "rules/MatchServices.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/PlayerInterface.h"
+#include "runtime/Clock.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
@@ -93,13 +95,18 @@ void closeArchive(uint32_t& handle)
 // Main-archive members of the handicap menu: the window sheet and the all-OK button sheet.
 constexpr int kHandicapSheets[2] = {44, 53};
 
-// The random skin drawn for this scene's matches (-1: none drawn yet); leaving the scene
-// forgets it, so the next scene draws again.
-int perMatchSkin = -1;
+// The local player's decoration of a rule: Blaze in record 0, classic in record 1; none for
+// any other rule. Its random picks (the pre-game page draws and previews them) are what the
+// scene's matches show and play; a pick the page did not draw is drawn here and kept there,
+// and leaving the scene forgets them so that the next match draws again.
+DecorationSetting* ruleDecoration(int rule)
+{
+    return rule == 0 || rule == 1 ? &playerTable.entries[0].game.decoration[rule] : nullptr;
+}
 
-// The random background and music drawn for this scene's matches (-1: none drawn yet).
-int perMatchBackground = -1;
-int perMatchMusic = -1;
+// Whether a roster match plays the roster's own music: byte 4 of the roster's header set to
+// 1 and byte 6 clear.
+bool rosterHasOwnMusic() { return matchRoster.tournament0[4] == 1 && matchRoster.tournament0[6] == 0; }
 
 // The gate of the match's sound effects and voices while a match scene lives.
 MatchSoundGate sceneSoundGate;
@@ -156,6 +163,8 @@ int cNubi2P::chooseSkin(const SkinChoice& c)
 cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight ? 1 : 0)
 {
     nubi2PScene = this;
+    // The loading screen shows while the scene is built; the first game's start lets it go.
+    nowloadingAcquire(&loadingHeld);
     setSoundGate(&sceneSoundGate);
     // The voices of the screen before are not the match's.
     if (soundSystem) {
@@ -195,9 +204,11 @@ cNubi2P::~cNubi2P()
     resTexKeepData = savedKeepData != 0;
     currentSkin.release();
     pieceDrawState.skinId = 0;
-    perMatchSkin = -1;
-    perMatchBackground = -1;
-    perMatchMusic = -1;
+    for (DecorationSetting& decoration : playerTable.entries[0].game.decoration) {
+        decoration.drawnBackground = -1;
+        decoration.drawnSkin = -1;
+        decoration.alternate = -1;
+    }
     if (&soundGate() == &sceneSoundGate) setSoundGate(nullptr);
     // The win-point bar is a drawer of the manager, which may outlive the scene by a few
     // deletions at the frame's end: it forgets the marks before they go.
@@ -215,17 +226,18 @@ int cNubi2P::chooseMatchSkin()
     SkinChoice c;
     c.sceneKind = sceneKind;
     c.matchKind = matchKind;
-    // The decoration records are kept per rule: Blaze in record 0, classic in record 1.
-    if (rule == 0 || rule == 1) {
+    DecorationSetting* decoration = ruleDecoration(rule);
+    if (decoration) {
         c.hasDecoration = true;
-        c.decorationSkin = playerTable.entries[0].game.decoration[rule].pieceSkin;
+        const bool random = (decoration->flags & kDecorationRandomSkin) != 0 || decoration->pieceSkin < 0;
+        c.decorationSkin = random ? -1 : decoration->pieceSkin;
+        c.perMatchSkin = decoration->drawnSkin;
     }
-    c.perMatchSkin = perMatchSkin;
     c.contentStatus = contentStatusTable;
     c.random = &randNext;
     const int id = chooseSkin(c);
-    if (c.hasDecoration && c.decorationSkin < 0 && sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Replay)
-        perMatchSkin = id;
+    if (decoration && c.decorationSkin < 0 && sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Replay)
+        decoration->drawnSkin = static_cast<int16_t>(id);
     return id;
 }
 
@@ -338,7 +350,15 @@ void cNubi2P::removeMatchEndFade()
 
 void cNubi2P::loadPlayerIcons()
 {
-    if (sceneKind == SceneKind::Endless || !manager) return;
+    if (!manager) return;
+    if (sceneKind == SceneKind::Endless) {
+        const int shown = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode) ? 0 : 1;
+        uint32_t archive = fileOpenArchive("common/playericon_M.narc", 0, true);
+        if (archive == kNoArchive) return;
+        loadIconTriple(archive, shown, largeIcons[shown]);
+        closeArchive(archive);
+        return;
+    }
     const int players = manager->getPlayerCount() > 4 ? 4 : manager->getPlayerCount();
     if (!loadIconTriples("common/playericon_M.narc", largeIcons, players)) return;
     // The 8-player scene shows its own small icons.
@@ -352,19 +372,23 @@ bool cNubi2P::loadIconTriples(const char* archivePath, ResTex* (*out)[3], int pl
 {
     uint32_t archive = fileOpenArchive(archivePath, 0, true);
     if (archive == kNoArchive) return false;
-    for (int p = 0; p < players && p < 4; ++p) {
-        MatchEntry& entry = matchSettings.entries[p];
-        if (entryIsEmpty(entry) || entry.character < 0) continue;
-        PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
-        int members[3];
-        PlayerIconCode::members(entry, members);
-        // Background, picture, frame: the order they are stacked in.
-        static constexpr int kOrder[3] = {1, 0, 2};
-        for (int part = 0; part < 3; ++part)
-            out[p][part] = ResTex::uploadedFromArchive(this, archive, members[kOrder[part]], 3);
-    }
+    for (int p = 0; p < players && p < 4; ++p) loadIconTriple(archive, p, out[p]);
     closeArchive(archive);
     return true;
+}
+
+void cNubi2P::loadIconTriple(uint32_t archive, int player, ResTex* out[3])
+{
+    if (player < 0 || player >= 4) return;
+    // The icon code is written back into the entry: the result windows read it there.
+    MatchEntry& entry = matchSettings.entries[player];
+    if (entryIsEmpty(entry) || entry.character < 0) return;
+    PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
+    int members[3];
+    PlayerIconCode::members(entry, members);
+    // Background, picture, frame: the order they are stacked in.
+    static constexpr int kOrder[3] = {1, 0, 2};
+    for (int part = 0; part < 3; ++part) out[part] = ResTex::uploadedFromArchive(this, archive, members[kOrder[part]], 3);
 }
 
 void cNubi2P::updateWins()
@@ -517,8 +541,10 @@ void cNubi2P::restartMatch()
     Base::restartMatch();
     if (gameMode) gameMode->resetTimers();
     prepareMusic();
+    // A new set starts with no game won on the win points.
     if (winBase2P)
         for (int& w : winBase2P->wins) w = 0;
+    for (int& w : playerWins) w = 0;
     // The result windows' layouts and the players' winner pictures are read now, so that the
     // windows open without a loading pause.
     if (sceneKind != SceneKind::Endless && sceneKind != SceneKind::AttractDemo) {
@@ -546,23 +572,24 @@ MatchMusic::Streams cNubi2P::chooseMusic()
         c.replayIndex = header.musicIndex;
     }
     c.contentStatus = contentStatusTable;
-    if (rule == 0 || rule == 1) {
-        const DecorationSetting& decoration = playerTable.entries[0].game.decoration[rule];
+    DecorationSetting* decoration = ruleDecoration(rule);
+    if (decoration) {
         c.hasDecoration = true;
-        c.decorationMusic = decoration.background;
-        c.randomMusic = (decoration.flags & kDecorationRandomMusic) != 0;
-        c.decorationMusicOn = decoration.enabled != 0;
+        c.decorationMusic = decoration->background;
+        c.randomMusic = (decoration->flags & kDecorationRandomMusic) != 0;
+        c.decorationMusicOn = decoration->enabled != 0;
+        c.perMatchMusic = decoration->alternate;
     }
-    c.perMatchMusic = perMatchMusic;
+    c.rosterMusic = sceneKind == SceneKind::Roster && rosterHasOwnMusic();
     c.singlePlay = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode);
     DecoChoiceLists lists;
     lists.build(contentStatusTable);
     c.lists = &lists;
     c.random = &randNext;
     const MatchMusic::Streams streams = MatchMusic::choose(c);
-    if (c.hasDecoration && c.randomMusic && c.perMatchMusic < 0 && sceneKind != SceneKind::AttractDemo &&
+    if (decoration && c.randomMusic && c.perMatchMusic < 0 && sceneKind != SceneKind::AttractDemo &&
         sceneKind != SceneKind::Roster && matchKind != MatchKind::Replay)
-        perMatchMusic = streams.main;
+        decoration->alternate = streams.main;
     return streams;
 }
 
@@ -599,6 +626,7 @@ void cNubi2P::loadPlayerVoices()
 
 void cNubi2P::onMatchStart()
 {
+    effectsBusy = 0;
     if (startMusic >= 0 && manager && manager->isMusicOn() && soundSystem) soundSystem->prepareStream(2, startMusic);
     for (int i = 0; i < playerCount && i < 4; ++i) createFieldView(i);
 }
@@ -649,6 +677,8 @@ void cNubi2P::endMatch()
         for (int base : kReleased) releaseSlot(base + i);
     }
     releaseSlot(35);
+    // No result window of this match stays over the next one.
+    delete resultWindowManager;
     removeMatchEndFade();
     if (bg2P && TaskBase::isValid(bg2P)) {
         bg2P->releaseLayouts();
@@ -674,14 +704,13 @@ void cNubi2P::prepareBackground(Bg2P* background)
         c.hasReplay = true;
         c.replayBackground = header.backgroundIndex;
     }
-    // The decoration records are kept per rule: Blaze in record 0, classic in record 1.
-    if (rule == 0 || rule == 1) {
-        const DecorationSetting& decoration = playerTable.entries[0].game.decoration[rule];
+    DecorationSetting* decoration = ruleDecoration(rule);
+    if (decoration) {
         c.hasDecoration = true;
-        c.decorationBackground = decoration.fieldPattern;
-        c.randomBackground = (decoration.flags & kDecorationRandomBackground) != 0;
+        c.decorationBackground = decoration->fieldPattern;
+        c.randomBackground = (decoration->flags & kDecorationRandomBackground) != 0;
+        c.perMatchBackground = decoration->drawnBackground;
     }
-    c.perMatchBackground = perMatchBackground;
     c.singlePlay = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode);
     c.lists = &background->lists();
     c.random = &randNext;
@@ -690,9 +719,9 @@ void cNubi2P::prepareBackground(Bg2P* background)
     // (The 8-player stage has no online or multi-play rule that would draw again.)
     const bool redrawn =
         !eightPlayer && (matchKind == MatchKind::Network || (sceneKind == SceneKind::Endless && !c.singlePlay));
-    if (c.hasDecoration && c.randomBackground && sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Replay &&
+    if (decoration && c.randomBackground && sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Replay &&
         !redrawn)
-        perMatchBackground = background->index();
+        decoration->drawnBackground = static_cast<int16_t>(background->index());
 }
 
 bool cNubi2P::stepResult(bool noResult)
@@ -707,6 +736,12 @@ bool cNubi2P::stepResult(bool noResult)
         recordResultAchievements();
     }
     if (!resultWindowManager) return false;
+    // A decided roster match sounds its result, and again a little later.
+    if (sceneKind == SceneKind::Roster && matchIsDecided()) {
+        matchSound().playSe(kResultSound);
+        resultSoundPending = 1;
+        resultSoundMs = msClock();
+    }
     ResultContext c;
     c.sceneKind = sceneKind;
     c.matchKind = matchKind;
@@ -800,12 +835,18 @@ bool cNubi2P::isResultDone()
     return !resultWindowManager || resultWindowManager->poll(resultConfirmPressed());
 }
 
-bool cNubi2P::closeResultPanels() { return resultWindowManager && resultWindowManager->closePanels(); }
+bool cNubi2P::closeResultPanels()
+{
+    for (int i = 0; i < playerCount && i < 4; ++i) releaseSlot(i);
+    return resultWindowManager && resultWindowManager->closePanels();
+}
 
-void cNubi2P::releaseResult()
+bool cNubi2P::releaseResult()
 {
     resultWindowsRelease();
+    const bool had = resultWindowManager != nullptr;
     delete resultWindowManager;
+    return had;
 }
 
 bool cNubi2P::resultConfirmPressed()
@@ -831,6 +872,8 @@ bool cNubi2P::resultConfirmPressed()
 
 void cNubi2P::onSetDecided()
 {
+    // The winner is known: the win boxes count what the manager counted.
+    updateWins();
     if (cutIns) cutIns->finishCutIn();
 }
 
@@ -881,6 +924,13 @@ bool cNubi2P::stepHandicapMenu()
 
 bool cNubi2P::isFieldHiddenByPause() const { return menu.open && isPlayFrozen(); }
 
+bool cNubi2P::isEffectBusy(int kind) const
+{
+    if (menu.open) return true;
+    if (kind != 1 && effects && effects->getFadeLevel(kind) != 0) return true;
+    return effectsBusy != 0;
+}
+
 // [SECTION] each frame
 
 void cNubi2P::update()
@@ -892,6 +942,17 @@ void cNubi2P::update()
     if (frameCounter <= kEntryFadeFrames) fadeStepIn(kEntryFadeFrames);
     pieceDrawState.frame = frameCounter;
     stepScene();
+    if (resultSoundPending && msClock() - resultSoundMs >= kResultSoundRepeatMs) {
+        matchSound().playSe(kResultSound);
+        resultSoundPending = 0;
+    }
+    // Counters 9 and 10 of every player run down by one a frame (the dispatcher's fire
+    // channels 8 and 9).
+    if (effects)
+        for (int slot = 0; slot < Effect2P::kSlots; ++slot) {
+            effects->releaseFire(slot, 8);
+            effects->releaseFire(slot, 9);
+        }
 }
 
 void cNubi2P::resetDepthMask(int force)

@@ -46,10 +46,11 @@ public:
     bool stepResult(bool noResult) override;
     // The result windows have all closed (the player's confirm skips them).
     bool isResultDone() override;
-    // Ask the point display to close early; whether there was one.
-    bool closeResultPanels();
-    // Let the result windows and their preloaded resources go.
-    void releaseResult();
+    // The field pictures of the players go (their views went with the result) and the point
+    // display is asked to close early; whether there was one.
+    bool closeResultPanels() override;
+    // Let the result windows and their preloaded resources go; whether there were windows.
+    bool releaseResult() override;
     // Whether a decide button was newly pressed by the menu player (or, in roster games, by
     // any human entry's input device).
     static bool resultConfirmPressed();
@@ -119,11 +120,21 @@ public:
     // Each player's voice bank into the voice slot of its index.
     void loadPlayerVoices();
     // The dark fade between the match and its result, and back; removed at the match end.
-    void fadeOutForResult();
-    void fadeInAfterResult();
-    void removeMatchEndFade();
-    // Each player's icon code filled and its large icon loaded (not in endless play), and the
-    // icons shown beside the scores and the small icons loaded (not in the attract demo).
+    void fadeOutForResult() override;
+    void fadeInAfterResult() override;
+    void removeMatchEndFade() override;
+    // Whether the effects of a screen side are to stay hidden: while the pause menu is open,
+    // on side 0 while the dispatcher's fade overlay is up, else while the scene says so.
+    bool isEffectBusy(int kind) const;
+    // The effects-busy mark of the scene (cleared at each match start).
+    void setEffectBusy(bool busy) { effectsBusy = busy ? 1 : 0; }
+    // Milliseconds after the first result sound of a roster match that it sounds again.
+    static constexpr uint64_t kResultSoundRepeatMs = 3000;
+    static constexpr int kResultSound = 75;
+    // Each player's icon code filled and its large icon loaded, and the icons shown beside the
+    // scores and the small icons loaded (not in the attract demo). Endless play loads only
+    // the one large icon its winner dialogue shows: entry 0's in the single arcade play, else
+    // entry 1's.
     void loadPlayerIcons();
     ResTex* getLargeIcon(int player, int part) const
     {
@@ -195,6 +206,8 @@ protected:
     // Every player's icon triple (background, picture, frame) from an icon archive into
     // `out`, the player's icon code filled first; false when the archive is missing.
     bool loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players);
+    // The same for the entry of one player from an open archive (nothing for an empty entry).
+    void loadIconTriple(uint32_t archive, int player, ResTex* out[3]);
     // Replace the chain hint's banner texture (the scene owns it).
     void setChainHintBanner(ResTex* texture);
     // Delete the texture of a scene slot (nothing outside 0 to 45).
@@ -234,6 +247,10 @@ private:
     // The stream the match start prepares (-1: none).
     int startMusic = -1;
     int playerWins[4] = {};
+    uint8_t effectsBusy = 0;
+    // A roster match's result sound waiting to sound again, and when it first sounded.
+    uint8_t resultSoundPending = 0;
+    uint64_t resultSoundMs = 0;
 };
 
 // The 2-player scene while it lives (null otherwise).

@@ -71,6 +71,7 @@ int cNubi8P::linkLevelEntry(int kind)
 void cNubi8P::endMatch()
 {
     delete P2P::resultWindowManager;
+    removeMatchEndFade();
     for (int i = 0; i < kMaxPlayers; ++i) releaseSlot(i);
     if (bg8P && TaskBase::isValid(bg8P)) TaskBase::kill(bg8P);
     Main::Base::endMatch();

@@ -9,6 +9,11 @@
 #include "match/Player.h"
 #include "online/MatchSettings.h"
 #include "presentation/BlazeGaugeAddEffTask.h"
+#include "presentation/BlazeGaugeChargeEffTask.h"
+#include "presentation/Effect2P.h"
+#include "presentation/cNubi2P.h"
+#include "graphic/Sprite.h"
+#include "match/InGameScene.h"
 #include "presentation/cBlazeGaugeDraw.h"
 #include "presentation/BlazeMode2P.h"
 #include "presentation/BlazeTimeAddEffNumDraw.h"
@@ -494,6 +499,45 @@ TEST_F(BlazeDisplayMatch, TimeSparkEndsOnTheReceiversEndFrameAndTheBonusRises)
     EXPECT_EQ(count(), (std::pair<int, int>{1, 4}));
     for (int i = 0; i < 50; ++i) frame();
     EXPECT_EQ(count(), (std::pair<int, int>{0, 0}));
+}
+
+// The flash of a lit gauge segment hides while the scene keeps the effects of its screen
+// side out of sight: the dark fade over side 0, the scene's own busy mark, an open menu.
+TEST_F(BlazeDisplayMatch, TheChargeFlashHidesWhileTheSceneKeepsItsEffectsOutOfSight)
+{
+    ASSERT_TRUE(startMatch(0));
+    auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    Nubi::P2P::Effect2P* fx = scene->getEffects();
+    ASSERT_NE(fx, nullptr);
+    Nubi::P2P::NubiField2P* view = fx->fieldView(0);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->getScreenSide(), 0) << "one screen: every field on side 0";
+    // A long-lived flash: it fades only from its fifth frame on.
+    auto* flash = new Nubi::P2P::BlazeGaugeChargeEffTask(view, {100.0f, 100.0f});
+    flash->alpha = 1.0e6f;
+    ASSERT_NE(flash->sprite, nullptr);
+    frame();
+    EXPECT_FALSE(flash->sprite->isHidden());
+    fx->setFade(64, 15, -1);
+    frame();
+    EXPECT_TRUE(flash->sprite->isHidden()) << "the fade overlay over side 0";
+    EXPECT_FALSE(scene->isEffectBusy(1)) << "the overlay lies over side 0 only";
+    fx->setFade(0, 15, -1);
+    frame();
+    EXPECT_FALSE(flash->sprite->isHidden());
+    scene->setEffectBusy(true);
+    frame();
+    EXPECT_TRUE(flash->sprite->isHidden());
+    EXPECT_TRUE(scene->isEffectBusy(1));
+    scene->setEffectBusy(false);
+    frame();
+    EXPECT_FALSE(flash->sprite->isHidden());
+    scene->menu.open = true;
+    EXPECT_TRUE(scene->isEffectBusy(0));
+    EXPECT_TRUE(scene->isEffectBusy(1));
+    scene->menu.open = false;
+    EXPECT_FALSE(scene->isEffectBusy(1));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "support/RecordingSoundGate.h"
 
 #include "graphic/Sprite.h"
+#include "match/ExitReason.h"
+#include "match/InGameScene.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/AddWinPointEffTask2.h"
@@ -23,6 +25,7 @@
 #include "presentation/LoseByAttackTask.h"
 #include "presentation/LoseFontTask.h"
 #include "presentation/MatchEndFade.h"
+#include "presentation/ResultWindowManager.h"
 #include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"
@@ -230,19 +233,23 @@ TEST_F(GameEnd, TheMatchEndFadeReachesHalfDarkInEighteenFramesAndComesBack)
     startMatch();
     EXPECT_EQ(MatchEndFade::levelAmount(18), 128);
     EXPECT_EQ(MatchEndFade::levelAmount(9), 64);
-    scene->fadeOutForResult();
-    ASSERT_NE(matchEndFade, nullptr);
-    MatchEndFade* fade = matchEndFade;
-    scene->fadeOutForResult();
-    EXPECT_EQ(matchEndFade, fade) << "one fade at a time";
+    // The scene's result step darkens the screen behind the result windows.
+    scene->setState(Nubi::Main::SceneState::Result);
     std::vector<int> levels;
-    for (int f = 0; f < 20; ++f) {
+    for (int f = 0; f < 22; ++f) {
         frame();
         levels.push_back(fx->fade(0)->level);
     }
-    EXPECT_EQ(levels[16], MatchEndFade::levelAmount(17));
-    EXPECT_EQ(levels[17], 128) << "frame 18";
-    EXPECT_EQ(levels[19], 128);
+    ASSERT_NE(matchEndFade, nullptr);
+    MatchEndFade* fade = matchEndFade;
+    EXPECT_EQ(MatchEndFade::obtain(scene, fx), fade) << "one fade at a time";
+    size_t first = 0;
+    while (first < levels.size() && levels[first] == 0) ++first;
+    ASSERT_LE(first, 1u) << "the fade starts with the result";
+    EXPECT_EQ(levels[first], MatchEndFade::levelAmount(1));
+    EXPECT_EQ(levels[first + 16], MatchEndFade::levelAmount(17));
+    EXPECT_EQ(levels[first + 17], 128) << "frame 18";
+    EXPECT_EQ(levels.back(), 128);
     EXPECT_FALSE(fade->active());
     scene->fadeInAfterResult();
     int f = 0;
@@ -251,9 +258,11 @@ TEST_F(GameEnd, TheMatchEndFadeReachesHalfDarkInEighteenFramesAndComesBack)
         ++f;
     }
     EXPECT_EQ(f, 18);
-    scene->removeMatchEndFade();
-    frame();
-    EXPECT_EQ(matchEndFade, nullptr);
+    // Leaving the scene takes the fade and the result windows away at once.
+    ASSERT_NE(Nubi::P2P::resultWindowManager, nullptr);
+    scene->exitMatch(ExitReason::Return);
+    EXPECT_EQ(Nubi::P2P::resultWindowManager, nullptr);
+    EXPECT_TRUE(matchEndFade == nullptr || (matchEndFade->flags & TaskBase::kFlagKilled));
 }
 
 TEST_F(GameEnd, TheClassicAllClearWaitsWhileItsFieldStillResolves)

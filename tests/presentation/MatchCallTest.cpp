@@ -181,10 +181,14 @@ TEST_F(MatchCall, BoostMarksStandOverBoostedPlayersOnly)
     matchSettings.entries[1].options = static_cast<uint16_t>(matchSettings.entries[1].options | 0x4);
     auto* marks = new InfoBoostEffectTask(scene);
     alive.set(marks);
-    EXPECT_TRUE(marks->hasBoostLayers());
+    // Without its layout (an asset missing) the rest has nothing to read: this test fails
+    // alone, the program goes on.
+    ASSERT_TRUE(marks->hasBoostLayers());
     EXPECT_EQ(marks->markCount(), 1);
     // The source layer is gone; the copy's anchor stands where player 1's place is.
+    ASSERT_NE(marks->scenePlayer(), nullptr);
     Flitmark::Scene* s = marks->scenePlayer()->scene();
+    ASSERT_NE(s, nullptr);
     int copies = 0;
     for (auto it = s->layersBegin(); it.notEqual(s->layersEnd()); it.next())
         if (it.get() && std::string(it.get()->getName()) == "info_boost") ++copies;

@@ -1,10 +1,20 @@
 // The music of a match: the stream each kind of match prepares, a replay's stored music
 // (built-in, downloadable while installed, unknown), the decoration's own and random music,
 // and the index a replay stores; and the gate of the match's sounds on the voices switch.
+// Scene 9 itself plays what the pre-game page drew and previewed, and a roster match its own
+// music and its result sound twice.
+#include "GeneratedMatchScene.h"
+#include "../match/MatchFixture.h"
+
+#include "match/InGameScene.h"
 #include "match/MatchSound.h"
 #include "online/MatchSettings.h"
 #include "presentation/DecoChoiceLists.h"
+#include "presentation/Bg2P.h"
 #include "presentation/MatchMusic.h"
+#include "presentation/cNubi2P.h"
+#include "runtime/Clock.h"
+#include "runtime/Random.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
@@ -148,6 +158,104 @@ TEST(MatchSoundGateVoices, AVoiceThatNeverEndsStopsHoldingTheMatch)
     EXPECT_FALSE(sound.isVoiceBusy(0));
     EXPECT_FALSE(sound.isVoiceBusy(9)) << "no such channel";
     soundSystem = saved;
+}
+
+
+// Scene 9 on the generated asset root with a sound system whose prepared streams are read.
+class MatchMusicScene : public GeneratedMatchScene {
+protected:
+    void SetUp() override
+    {
+        GeneratedMatchScene::SetUp();
+        savedSystem = soundSystem;
+        // Never started: it only keeps what the scene prepares (a started one would leave the
+        // audio back end running for the tests after this one).
+        soundSystem = new SoundSystemXAudio2;
+        for (int i = 0; i < 3; ++i) savedDecoration[i] = playerTable.entries[0].game.decoration[i];
+        savedRoster = matchRoster;
+    }
+    void TearDown() override
+    {
+        GeneratedMatchScene::TearDown();
+        Nubi::setMatchSound(nullptr);
+        delete soundSystem;
+        soundSystem = savedSystem;
+        for (int i = 0; i < 3; ++i) playerTable.entries[0].game.decoration[i] = savedDecoration[i];
+        matchRoster = savedRoster;
+    }
+    // Scene 9 of the match settings as they stand, in play.
+    Nubi::P2P::cNubi2P* startScene()
+    {
+        if (!sceneSwitchStart(SceneId::Match2P) || !runUntilState(Nubi::Main::SceneState::Play, 600)) return nullptr;
+        return dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
+    }
+
+    SoundSystemXAudio2* savedSystem = nullptr;
+    DecorationSetting savedDecoration[3] = {};
+    MatchRoster savedRoster{};
+};
+
+TEST_F(MatchMusicScene, TheMatchShowsAndPlaysWhatThePreGamePageDrew)
+{
+    // The classic decoration as the pre-game page leaves it when everything is random: the
+    // page drew skin 11, stage 17 and music 33, showed and played them.
+    DecorationSetting& d = playerTable.entries[0].game.decoration[1];
+    d.flags = kDecorationRandomBackground | kDecorationRandomSkin | kDecorationRandomMusic;
+    d.fieldPattern = -1;
+    d.drawnBackground = 17;
+    d.pieceSkin = -1;
+    d.drawnSkin = 11;
+    d.background = -1;
+    d.alternate = 33;
+    d.enabled = 1;
+    randSeed(5);
+    matchSetupLocal(1, 2, 2);
+    Nubi::P2P::cNubi2P* scene = startScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getSkinId(), 11);
+    ASSERT_NE(Nubi::P2P::bg2P, nullptr);
+    EXPECT_EQ(Nubi::P2P::bg2P->index(), 17);
+    EXPECT_EQ(soundSystem->streams[0].preparedId, 33);
+    // The picks stay the page's for the scene's matches; leaving the scene forgets them.
+    EXPECT_EQ(d.drawnSkin, 11);
+    EXPECT_EQ(d.drawnBackground, 17);
+    EXPECT_EQ(d.alternate, 33);
+    stopSystems();
+    startSystems();
+    EXPECT_EQ(d.drawnSkin, -1);
+    EXPECT_EQ(d.drawnBackground, -1);
+    EXPECT_EQ(d.alternate, -1);
+}
+
+TEST_F(MatchMusicScene, ARosterMatchPlaysItsOwnMusicAndSoundsItsResultTwice)
+{
+    matchSetupLocal(1, 2, 2);
+    matchSettings.sceneKind = SceneKind::Roster;
+    // Byte 4 of the roster's header set and byte 6 clear: the roster's own music.
+    matchRoster.tournament0[4] = 1;
+    matchRoster.tournament0[6] = 0;
+    Nubi::P2P::cNubi2P* scene = startScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(soundSystem->streams[0].preparedId, 44);
+    // The result of a decided match: sound 75 at once and again 3000 ms later.
+    ASSERT_TRUE(scene->matchIsDecided()) << "a match of one set is decided with its game";
+    RecordingSound sound;
+    Nubi::setMatchSound(&sound);
+    const uint64_t start = msClock();
+    scene->setState(Nubi::Main::SceneState::Result);
+    frame();
+    const auto played = [&] {
+        int n = 0;
+        for (const std::string& e : sound.log) n += e == "se75" ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(played(), 1);
+    while (played() < 2 && msClock() - start < 20000) frame();
+    EXPECT_EQ(played(), 2);
+    EXPECT_GE(msClock() - start, Nubi::P2P::cNubi2P::kResultSoundRepeatMs);
+    for (int f = 0; f < 10; ++f) frame();
+    EXPECT_EQ(played(), 2) << "twice, not more";
+    Nubi::setMatchSound(nullptr);
 }
 
 } // namespace

@@ -119,10 +119,18 @@ TEST_F(PauseMenuFixture, LabelsByItemAndTheReplayItemThatCannotBeSaved)
     // Item id -> picture; item 20 has its own panel.
     const int labels[][2] = {{1, 0}, {2, 2}, {3, 3}, {4, 5}, {7, 4}, {8, 1}, {9, 6}, {16, 14}, {17, 15}, {19, 17}, {20, -1}};
     for (const auto& l : labels) EXPECT_EQ(menu->labelPattern(l[0]), l[1]) << "item " << l[0];
-    // In a network kind of mode 2, "play again" shows the label of item 4.
+    // After a local match (kind 28, mode 2) the first item plays the match again: it reads
+    // "PLAY AGAIN" (picture 9), as item 12 does, and not "MAIN MENU" (picture 5, item 4's,
+    // which leaves the scene).
     menu->close();
     menu->open(0, 28, 0);
-    EXPECT_EQ(menu->labelPattern(1), 5);
+    EXPECT_EQ(menu->labelPattern(1), menu->labelPattern(12));
+    EXPECT_EQ(menu->labelPattern(1), 9);
+    Nubi::Menu::ChoiceContext local;
+    local.menuMode = Nubi::Menu::menuKind(28)->mode;
+    const Nubi::Menu::Choice again = Nubi::Menu::chooseItem(1, local);
+    EXPECT_EQ(again.step, Nubi::Menu::Step::Resume) << "the scene stays and plays on";
+    EXPECT_TRUE(again.restartMatch);
     EXPECT_EQ(menu->shownItemCount(), 5);
     menu->replayHidden = 1;
     EXPECT_EQ(menu->shownItemCount(), 4);

@@ -1,9 +1,15 @@
 // The player icon a match shows for each entry: computers and remote players always show
 // their character's own icon, link and network entries keep theirs, the local player shows
 // the profile's; and the archive members of an icon, where a byte out of range takes the first
-// member of its own group, never one of a neighbouring group.
+// member of its own group, never one of a neighbouring group. Endless play loads the one large
+// icon its winner dialogue shows.
+#include "GeneratedMatchScene.h"
+
+#include "online/ArcadePlayState.h"
 #include "online/MatchSettings.h"
 #include "presentation/PlayerIconCode.h"
+#include "presentation/cNubi2P.h"
+#include "runtime/PlayerTable.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +81,58 @@ TEST(PlayerIconFill, BytesOutOfRangeTakeTheFirstMemberOfTheirGroup)
         PlayerIconCode::members(e, members);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(members[i], r.members[i]) << int(r.picture) << " part " << i;
     }
+}
+
+// Endless play (scene kind 2) loads one large icon: entry 0's in the single arcade play (the
+// local player's profile icon, written back into the entry), else entry 1's (the computer's
+// own); nothing else.
+class EndlessIcons : public GeneratedMatchScene {
+protected:
+    void TearDown() override
+    {
+        GeneratedMatchScene::TearDown();
+        arcadePlayState.flags = 0;
+        playerTable.entries[0].game.profileFlags2 = savedProfile;
+    }
+    Nubi::P2P::cNubi2P* startEndless(bool single)
+    {
+        savedProfile = playerTable.entries[0].game.profileFlags2;
+        playerTable.entries[0].game.profileFlags2 = kProfile;
+        matchSetupLocal(1, 2, 1);
+        matchSettings.sceneKind = SceneKind::Endless;
+        arcadePlayState.flags = single ? ArcadePlayState::kSingleMode : 0;
+        if (!sceneSwitchStart(SceneId::Match2P) || !runUntilState(Nubi::Main::SceneState::Play, 600)) return nullptr;
+        return dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
+    }
+    uint32_t savedProfile = 0;
+};
+
+TEST_F(EndlessIcons, TheSingleArcadePlayLoadsEntryZerosLargeIconOnly)
+{
+    Nubi::P2P::cNubi2P* scene = startEndless(true);
+    ASSERT_NE(scene, nullptr);
+    for (int part = 0; part < 3; ++part) {
+        EXPECT_NE(scene->getLargeIcon(0, part), nullptr) << part;
+        EXPECT_EQ(scene->getLargeIcon(1, part), nullptr) << part;
+        EXPECT_EQ(scene->getSmallIcon(0, part), nullptr) << part;
+    }
+    const MatchEntry& e = matchSettings.entries[0];
+    EXPECT_EQ(e.decorationBytes[0], 40) << "the profile's picture";
+    EXPECT_EQ(e.decorationBytes[1], 17) << "the profile's frame";
+    EXPECT_EQ(e.decorationBytes[2], 21) << "the profile's background";
+}
+
+TEST_F(EndlessIcons, OutsideTheSingleArcadePlayEntryOnesIconIsLoaded)
+{
+    Nubi::P2P::cNubi2P* scene = startEndless(false);
+    ASSERT_NE(scene, nullptr);
+    for (int part = 0; part < 3; ++part) {
+        EXPECT_EQ(scene->getLargeIcon(0, part), nullptr) << part;
+        EXPECT_NE(scene->getLargeIcon(1, part), nullptr) << part;
+    }
+    const MatchEntry& e = matchSettings.entries[1];
+    const PlayerIconCode::Icon own = PlayerIconCode::defaultIcon(e.character);
+    EXPECT_EQ(e.decorationBytes[0], own.picture) << "a computer shows its character's icon";
 }
 
 } // namespace

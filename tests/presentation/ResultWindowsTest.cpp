@@ -1,10 +1,13 @@
 // The result windows of a decided match: the sequence the manager runs, the winner dialogue's
 // states, the point displays' timers and skips, the set display's groups, and every sequence
 // reaching its end whatever result archive is missing.
+#include "DrawnSceneFixture.h"
 #include "GeneratedMatchScene.h"
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
+#include "match/InGameScene.h"
+#include "match/MatchMenus.h"
 #include "online/ArcadePlayState.h"
 #include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
@@ -15,6 +18,7 @@
 #include "presentation/ResultResourceCache.h"
 #include "presentation/ResultWindowManager.h"
 #include "presentation/WinDialogue.h"
+#include "presentation/cNubi2P.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/ResDat.h"
@@ -254,6 +258,34 @@ TEST_F(ResultDialogueInMatch, TheWinnerIsTheFirstPlayerInAWinningPhase)
     dialogue->setState(WinDialogue::kClosing);
     for (int f = 0; f < 300 && dialogue->state() != WinDialogue::kDone; ++f) frame();
     EXPECT_EQ(dialogue->state(), WinDialogue::kDone);
+}
+
+// A decided local match: the result windows are passed with decide presses, the result menu
+// opens with no window left, "PLAY AGAIN" is chosen and the next match plays without any
+// window of the last result over the fields.
+TEST_F(ResultDialogueInMatch, NoResultWindowStaysOverTheNextMatch)
+{
+    ASSERT_TRUE(startMatch(1));
+    auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(scene->matchIsDecided()) << "a match of one set is decided with its game";
+    scene->setState(Nubi::Main::SceneState::Result);
+    frame();
+    ASSERT_NE(Nubi::P2P::resultWindowManager, nullptr);
+    EXPECT_FALSE(livingChildrenOf<Nubi::P2P::WinDialogue>(scene).empty());
+    ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 60));
+    EXPECT_EQ(Nubi::P2P::resultWindowManager, nullptr) << "the windows are let go once they are done";
+    EXPECT_TRUE(livingChildrenOf<Nubi::P2P::WinDialogue>(scene).empty());
+    ASSERT_TRUE(scene->menu.open);
+    const Nubi::Menu::MenuKind* kind = Nubi::Menu::menuKind(scene->menu.kind);
+    ASSERT_NE(kind, nullptr);
+    ASSERT_EQ(kind->items[0], 1);
+    scene->menu.chosen = 1;
+    ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == Nubi::Main::SceneState::Play; }, 1200));
+    EXPECT_EQ(Nubi::Main::inGameScene, scene) << "played again in the same scene";
+    EXPECT_EQ(Nubi::P2P::resultWindowManager, nullptr);
+    EXPECT_TRUE(livingChildrenOf<Nubi::P2P::WinDialogue>(scene).empty());
+    EXPECT_TRUE(livingChildrenOf<Nubi::PointGet>(scene).empty());
 }
 
 TEST(ResultEntryNames, NamesAreStrippedAndBounded)

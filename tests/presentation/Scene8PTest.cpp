@@ -296,6 +296,42 @@ TEST_F(Scene8P, WinBoxesShowStarsUpToTwoWinsNeededAndANumberFromThree)
     }
 }
 
+// Four computers play the first game of a two-win set in scene 20: the winner's box lights
+// one star when the won game's flying star lands on it (not before), the other boxes none.
+TEST_F(Scene8P, AFourComputerSetCountsItsFirstWonGameInTheWinnersBox)
+{
+    auto* scene = startFour(SceneId::Match8P);
+    ASSERT_NE(scene, nullptr);
+    Nubi::Manager* manager = scene->getManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->getGamesPerSet(), 2) << "a classic set is won with two games";
+    int winner = -1;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (int p = 0; p < 4; ++p)
+                if (manager->getGameWins(p) > 0) winner = p;
+            return winner >= 0;
+        },
+        60 * 60 * 30));
+    EXPECT_EQ(scene->getPlayerWins(winner), 0) << "the box counts the win when its star lands";
+    ASSERT_TRUE(runUntil([&] { return scene->getPlayerWins(winner) == 1; }, 180));
+    ASSERT_NE(Nubi::P8P::winBase8P, nullptr);
+    RecordingGraphic g;
+    setPresentGfx(&g);
+    Nubi::P8P::winBase8P->drawBoxes(g);
+    setPresentGfx(nullptr);
+    // Four boxes of a box and two stars each; one lit star, the winner's first (right) one.
+    ASSERT_EQ(g.vertices.size(), 4u * 3u * 6u);
+    int lit = 0;
+    for (size_t q = 0; q < g.vertices.size(); q += 6) {
+        if (g.vertices[q].u != Layout8PCells::kStarOn.u) continue;
+        ++lit;
+        const float originX = Layout8PCells::fieldOrigin(static_cast<int>(manager->getPosition(winner))).x;
+        EXPECT_EQ(g.vertices[q].x, originX + 57.0f);
+    }
+    EXPECT_EQ(lit, 1);
+}
+
 TEST_F(Scene8P, NamesAreStrippedAndBoundedToSeventeenUnits)
 {
     struct Case {

@@ -1,5 +1,6 @@
 // Scene 9 through the scene switcher: the 2-player scene reaches play and leaves with every
 // archive it opens present or missing, and its views draw the fields where a person sees them.
+#include "GeneratedMatchScene.h"
 #include "PresentTextures.h"
 #include "match/MatchSetup.h"
 #include "RecordingGraphic.h"
@@ -19,6 +20,8 @@
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"
 #include "graphic/DrawList.h"
+#include "graphic/NowloadingScreen.h"
+#include "presentation/Effect2P.h"
 #include "graphic/ResTex.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
@@ -381,6 +384,54 @@ TEST_F(PresentScene9, ReplaySkinsAndDecorationsChooseTheSkin)
         choice.random = +fixed;
         EXPECT_EQ(cNubi2P::chooseSkin(choice), c.skin) << c.replaySkin << " " << c.decorationSkin << " " << c.draw;
     }
+}
+
+class Scene9Frames : public GeneratedMatchScene {};
+
+// The loading screen is held while the scene is built and let go when its first game is about
+// to fade in; the scene never holds it again for the further games.
+TEST_F(Scene9Frames, TheLoadingScreenShowsUntilTheFirstGameFadesIn)
+{
+    matchSetupLocal(1, 2, 2);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene != nullptr; }, 5));
+    EXPECT_TRUE(Nubi::Main::inGameScene->loadingHeld);
+    EXPECT_NE(nowloadingHolder, nullptr);
+    bool passedLoading = false;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const Nubi::Main::SceneState s = Nubi::Main::inGameScene->state;
+            if (s == Nubi::Main::SceneState::LoadingLeave && nowloadingHolder) passedLoading = true;
+            return s == Nubi::Main::SceneState::Play;
+        },
+        600));
+    EXPECT_TRUE(passedLoading);
+    EXPECT_FALSE(Nubi::Main::inGameScene->loadingHeld);
+    EXPECT_EQ(nowloadingHolder, nullptr);
+}
+
+// Counters 9 and 10 of each player's record run down by one a frame until they are 0; the
+// others are left to their owners.
+TEST_F(Scene9Frames, CountersNineAndTenRunDownOnceAFrame)
+{
+    ASSERT_TRUE(startMatch(1));
+    auto* scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    Effect2P* fx = scene->getEffects();
+    ASSERT_NE(fx, nullptr);
+    // No effect raises them yet: they are set here as one would.
+    auto& counts = const_cast<Effect2P::Counters&>(fx->counters(3)).counts;
+    counts[8] = 2;
+    counts[9] = 2;
+    counts[10] = 1;
+    frame();
+    EXPECT_EQ(counts[8], 2);
+    EXPECT_EQ(counts[9], 1);
+    EXPECT_EQ(counts[10], 0);
+    frame();
+    frame();
+    EXPECT_EQ(counts[9], 0);
+    EXPECT_EQ(counts[10], 0);
 }
 
 } // namespace
