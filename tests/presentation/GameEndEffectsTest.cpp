@@ -233,6 +233,7 @@ TEST_F(GameEnd, TheMatchEndFadeReachesHalfDarkInEighteenFramesAndComesBack)
     startMatch();
     EXPECT_EQ(MatchEndFade::levelAmount(18), 128);
     EXPECT_EQ(MatchEndFade::levelAmount(9), 64);
+    ASSERT_NE(fx->fade(0), nullptr);
     // The scene's result step darkens the screen behind the result windows.
     scene->setState(Nubi::Main::SceneState::Result);
     std::vector<int> levels;

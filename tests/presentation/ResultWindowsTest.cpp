@@ -6,6 +6,7 @@
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
+#include "match/ExitReason.h"
 #include "match/InGameScene.h"
 #include "match/MatchMenus.h"
 #include "online/ArcadePlayState.h"
@@ -283,6 +284,29 @@ TEST_F(ResultDialogueInMatch, NoResultWindowStaysOverTheNextMatch)
     scene->menu.chosen = 1;
     ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == Nubi::Main::SceneState::Play; }, 1200));
     EXPECT_EQ(Nubi::Main::inGameScene, scene) << "played again in the same scene";
+    EXPECT_EQ(Nubi::P2P::resultWindowManager, nullptr);
+    EXPECT_TRUE(livingChildrenOf<Nubi::P2P::WinDialogue>(scene).empty());
+    EXPECT_TRUE(livingChildrenOf<Nubi::PointGet>(scene).empty());
+}
+
+// A continue bought while the single play's result is still up starts the next game in the
+// same scene as the continue does (restart requested, exit reason 0): the windows of the last
+// result go with the match that ends.
+TEST_F(ResultDialogueInMatch, ARestartWhileTheResultIsUpTakesItsWindowsAway)
+{
+    ASSERT_TRUE(startMatch(1));
+    auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    scene->setState(Nubi::Main::SceneState::Result);
+    frame();
+    ASSERT_EQ(scene->state, Nubi::Main::SceneState::ResultWindows);
+    ASSERT_FALSE(livingChildrenOf<Nubi::P2P::WinDialogue>(scene).empty());
+    const int sets = scene->setsStarted;
+    scene->restartRequested = 1;
+    scene->finishRequested = 1;
+    scene->exitReason = ExitReason::GoOn;
+    scene->setState(Nubi::Main::SceneState::Leaving);
+    ASSERT_TRUE(runUntil([&] { return scene->setsStarted == sets + 1; }, 600));
     EXPECT_EQ(Nubi::P2P::resultWindowManager, nullptr);
     EXPECT_TRUE(livingChildrenOf<Nubi::P2P::WinDialogue>(scene).empty());
     EXPECT_TRUE(livingChildrenOf<Nubi::PointGet>(scene).empty());
