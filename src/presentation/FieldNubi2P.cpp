@@ -14,6 +14,7 @@
 #include "rules/NubiFieldBase.h"
 #include "rules/NubiObjBase.h"
 #include "rules/PairObj.h"
+#include "rules/ScriptHook.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SceneId.h"
 
@@ -439,7 +440,9 @@ void FieldNubi2P::drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase& field, Ope
     const int count = op->getPieceCount();
     const NextPiece& code = op->getDescriptor();
     if (!shadow) {
-        const bool showGuide = (playerTable.entries[0].game.profileFlags & kGuideOption) != 0;
+        // A scripted match (a lesson) shows where the piece lands whatever the player's option.
+        const bool showGuide =
+            (playerTable.entries[0].game.profileFlags & kGuideOption) != 0 || ::Nubi::scriptHookRunner != nullptr;
         for (int i = 0; i < count && showGuide; ++i) {
             ::Nubi::Obj::PairObj* b = op->getPiece(i);
             if (!b || b->getLandingY() < 0.0f) continue;
