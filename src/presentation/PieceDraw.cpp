@@ -226,6 +226,45 @@ void eyeAnchor(const int8_t* q, int quarter, float hw, float hh, float ux, float
 
 namespace {
 
+// The anchor of a joined body (fractions of its drawn size: the centre of the blob it turns
+// about) and the eye class of its entries, by the body's cell in the colour block.
+struct JoinedRest {
+    float anchorX, anchorY;
+    int eyeClass;
+};
+
+bool joinedRest(int cellInBlock, JoinedRest* out)
+{
+    switch (cellInBlock) {
+    case 18: *out = {0.5f, 0.75f, 0}; return true;
+    case 19: *out = {0.25f, 0.75f, 1}; return true;
+    case 20: *out = {0.5f, 0.75f, 2}; return true;
+    default: return false;
+    }
+}
+
+const int8_t* eyeEntry(const int8_t* eyes, bool small, int eyeClass, int colour)
+{
+    return eyes + ((small ? 3 : 0) + eyeClass) * 40 + (colour - 1) * 8;
+}
+
+} // namespace
+
+bool joinedEyePoint(const int8_t* eyes, int colour, int cellInBlock, float bodyWidth, float bodyHeight,
+                    float eyesWidth, float eyesHeight, float* outX, float* outY)
+{
+    JoinedRest rest;
+    if (!eyes || colour < 1 || colour > 5 || !joinedRest(cellInBlock, &rest)) return false;
+    float ex, ey;
+    eyeAnchor(eyeEntry(eyes, false, rest.eyeClass, colour), 0, eyesWidth * 0.5f, eyesHeight * 0.5f, eyesWidth / 64.0f,
+              eyesHeight / 60.0f, &ex, &ey);
+    *outX = bodyWidth * rest.anchorX + ex;
+    *outY = bodyHeight * rest.anchorY + ey;
+    return true;
+}
+
+namespace {
+
 struct JoinedForm {
     int bodyOffset;    // cell in the colour block
     int eyeClass;      // 0 pair and narrow double, 1 triple, 2 wide double
@@ -250,7 +289,7 @@ void drawJoined(Graphic_if& g, const SpriteCell* cells, int colour, float x, flo
     drawCell(g, body, x, y, z, w * form.anchorX, h * form.anchorY, w, h, scaleX, scaleY, spriteAngle, form.bodyStep);
 
     const float we = cellW / 64.0f * eyes->width, he = cellH / 60.0f * eyes->height;
-    const int8_t* entry = pieceDrawState.eyes + ((small ? 3 : 0) + form.eyeClass) * 40 + (colour - 1) * 8;
+    const int8_t* entry = eyeEntry(pieceDrawState.eyes, small, form.eyeClass, colour);
     float ax, ay, bx, by;
     eyeAnchor(entry, angle >> 14, we * 0.5f, he * 0.5f, we / 64.0f, he / 60.0f, &ax, &ay);
     eyeAnchor(entry, targetAngle >> 14, we * 0.5f, he * 0.5f, we / 64.0f, he / 60.0f, &bx, &by);
