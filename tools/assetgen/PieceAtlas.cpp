@@ -325,7 +325,9 @@ void joinedBody(cairo_t* cr, const Rect& r, const CellInfo& info, uint32_t colou
         ey = py;
     }
     constexpr double kBlobW = 64.0, kBlobH = 60.0;
-    const double anchorX = r.w * (inBlock == 19 ? 0.25 : 0.5), anchorY = r.h * 0.75;
+    float fx = 0.5f, fy = 0.75f;
+    Nubi::P2P::joinedAnchor(inBlock, &fx, &fy);
+    const double anchorX = r.w * fx, anchorY = r.h * fy;
     Rect blobs[3] = {{r.x + anchorX - kBlobW / 2, r.y + anchorY - kBlobH / 2, kBlobW, kBlobH},
                      {r.x + ex - kBlobW / 2, r.y + ey - kBlobH / 2, kBlobW, kBlobH},
                      {r.x + anchorX + kBlobW / 2, r.y + anchorY - kBlobH / 2, kBlobW, kBlobH}};
