@@ -233,8 +233,8 @@ TEST_F(LifeTimerTest, LifeTimerAContinueSendsTheLivesOutCountsThemUpAndBringsThe
     lifeTimerDispTask.set(disp);  // where the cabinet's overlays find the display
     disp->showLife();
     h->frames(5);
-    played("life");
     Nubi::Main::CabinetOverlays overlays;
+    const size_t mark = h->animations.size();
     play.lives = 3;  // the continue's lives
     overlays.continueLives(3);
     EXPECT_EQ(disp->lifeState(), Disp::LifeState::Close) << "the panel goes out";
@@ -251,11 +251,15 @@ TEST_F(LifeTimerTest, LifeTimerAContinueSendsTheLivesOutCountsThemUpAndBringsThe
         400));
     EXPECT_FALSE(panelBackEarly) << "the panel waits for the count";
     EXPECT_EQ(disp->resultShownCount(), 3);
-    const std::vector<std::string> life = played("life");
+    std::vector<std::string> life, resultLife;
+    for (size_t i = mark; i < h->animations.size(); ++i) {
+        if (h->animations[i].layer == "life") life.push_back(h->animations[i].animation);
+        if (h->animations[i].layer == "result_life") resultLife.push_back(h->animations[i].animation);
+    }
     EXPECT_TRUE(contains(life, "out"));
     EXPECT_TRUE(contains(life, "life_3"));
     EXPECT_TRUE(contains(life, "in")) << "it comes back in at the new count";
-    EXPECT_TRUE(contains(played("result_life"), "out")) << "the count closes once it is done";
+    EXPECT_TRUE(contains(resultLife, "out")) << "the count closes once it is done";
     EXPECT_TRUE(h->runUntil([&] { return disp->resultState() == Disp::ResultState::Hidden; }, 100));
 
     // A network match that has settled the lives sends the panel out for good.
