@@ -253,8 +253,12 @@ void FieldBg2P::drawMask(float z)
     // writes (a blended read and write of every field pixel) are left out.
     g->setColorWriteMask(false, false, false, false);
     // A warped picture bends the field with it: the pieces stay inside the bent rows.
-    if (warp) emitWarpStrip(*g, z, false);
-    else g->drawRect(0.0f, 0.0f, z, owner->size.x, owner->size.y);
+    if (warp) {
+        refreshWarp();
+        emitWarpStrip(*g, z, false);
+    } else {
+        g->drawRect(0.0f, 0.0f, z, owner->size.x, owner->size.y);
+    }
     g->setColorWriteMask(true, true, true, true);
     g->setAlpha(1.0f);
     g->setDepthTest(true, false, 7);
