@@ -41,9 +41,11 @@ constexpr int8_t kTideEyes[kEyeTableBytes] = {
 struct EyeShift {
     int8_t x, y;
 };
+// The eyed blob only ever sits lower (a squatter sprite) or a little to one side, never
+// above its place, where the sprite's cell would cut it.
 constexpr EyeShift kEyeShifts[kBuiltInSkins] = {
-    {0, 0},  {0, 1},  {1, 0},  {0, -1}, {-1, 0}, {1, 1},  {0, 2},  {-1, 1},
-    {1, -1}, {-1, -1}, {0, -2}, {2, 0},  {0, 3},  {-2, 0}, {1, 2},
+    {0, 0}, {0, 1}, {1, 0}, {-1, 0}, {0, 2}, {1, 1},  {-1, 1}, {0, 3},
+    {1, 2}, {-1, 2}, {0, 4}, {1, 3}, {-1, 3}, {1, 4}, {-1, 4},
 };
 
 // An entry holds the eyes' offset for each quarter turn as seen on the screen, (q0, q1) at

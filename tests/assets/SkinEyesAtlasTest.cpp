@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace skin_eyes_atlas_test {
@@ -45,9 +46,10 @@ TEST(SkinEyesAtlasTest, TheEyedBlobOfEveryJoinedSpriteLiesWhereTheSkinsEyesRest)
         << why;
     const auto& cells = PieceCellTable::normalCells();
     // A blob is 64 x 60 texels with its outline 1 texel inside: 31 texels from its centre to
-    // either side and 29 up to its top.
-    constexpr double kHalfWidth = 31.0, kHalfHeight = 29.0, kSlack = 1.5;
-    for (int skin : {0, 6, 11, 12, 13}) {
+    // either side and 29 up to its top; an eyed blob near the cell's edge is as much smaller
+    // as keeps it whole inside the cell, its centre still on the eyes.
+    constexpr double kSlack = 1.5;
+    for (int skin : {0, 3, 7, 13, 14}) {
         style.skin = skin;
         const Formats::RgbaImage atlas = PieceAtlas::paint(style);
         for (int colour = 1; colour <= 5; ++colour) {
@@ -62,18 +64,20 @@ TEST(SkinEyesAtlasTest, TheEyedBlobOfEveryJoinedSpriteLiesWhereTheSkinsEyesRest)
                 const int x = int(std::floor(cx)), y = int(std::floor(cy));
                 const int left = int(body.u), right = int(body.u + body.width) - 1, top = int(body.v);
                 ASSERT_TRUE(opaque(atlas, x, y)) << "the eyes rest on the body";
-                // The row through the eyes: the blob reaches as far to each side as a blob
-                // centred there does (unless the cell cuts it).
+                const double halfWidth = std::min({32.0, double(px), double(body.width) - px}) - 1.0;
+                const double halfHeight = std::min({30.0, double(py), double(body.height) - py}) - 1.0;
+                ASSERT_GT(halfWidth, 8.0) << "the eyes rest well inside the cell";
+                ASSERT_GT(halfHeight, 8.0) << "the eyes rest well inside the cell";
+                // The row through the eyes: the blob reaches as far to each side of them.
                 int l = x, r = x;
                 while (l - 1 >= left && opaque(atlas, l - 1, y)) --l;
                 while (r + 1 <= right && opaque(atlas, r + 1, y)) ++r;
-                if (cx - kHalfWidth > left + kSlack) EXPECT_NEAR(l, cx - kHalfWidth, kSlack);
-                if (cx + kHalfWidth < right - kSlack) EXPECT_NEAR(r + 1, cx + kHalfWidth, kSlack);
-                // Its top lies as far above the eyes.
+                EXPECT_NEAR(l, cx - halfWidth, kSlack);
+                EXPECT_NEAR(r + 1, cx + halfWidth, kSlack);
+                // Its top lies as far above them.
                 int t = y;
                 while (t - 1 >= top && opaque(atlas, x, t - 1)) --t;
-                if (cy - kHalfHeight > top + kSlack) EXPECT_NEAR(t, cy - kHalfHeight, kSlack);
-                else EXPECT_EQ(t, top);
+                EXPECT_NEAR(t, cy - halfHeight, kSlack);
             }
         }
     }

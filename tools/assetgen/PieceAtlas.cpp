@@ -328,8 +328,10 @@ void joinedBody(cairo_t* cr, const Rect& r, const CellInfo& info, uint32_t colou
     float fx = 0.5f, fy = 0.75f;
     Nubi::P2P::joinedAnchor(inBlock, &fx, &fy);
     const double anchorX = r.w * fx, anchorY = r.h * fy;
+    // The eyed blob keeps its centre on the eyes and shrinks rather than be cut by the cell.
+    const double eyedW = 2 * std::min({kBlobW / 2, ex, r.w - ex}), eyedH = 2 * std::min({kBlobH / 2, ey, r.h - ey});
     Rect blobs[3] = {{r.x + anchorX - kBlobW / 2, r.y + anchorY - kBlobH / 2, kBlobW, kBlobH},
-                     {r.x + ex - kBlobW / 2, r.y + ey - kBlobH / 2, kBlobW, kBlobH},
+                     {r.x + ex - eyedW / 2, r.y + ey - eyedH / 2, eyedW, eyedH},
                      {r.x + anchorX + kBlobW / 2, r.y + anchorY - kBlobH / 2, kBlobW, kBlobH}};
     const int count = inBlock == 19 ? 3 : 2;
     cairo_save(cr);
