@@ -102,6 +102,16 @@ ArcadeRules::Event CabinetOverlays::quitStep(bool playTimeRunning, bool startHel
 
 void CabinetOverlays::continueStep()
 {
+    if (livesReturning_) {
+        vyn3GameDisp::LifeTimerDisp* lives = display();
+        if (!lives) {
+            livesReturning_ = false;
+        } else if (!lives->isResultLifeBusy()) {
+            closeResultLives();
+            lives->restartLife();
+            livesReturning_ = false;
+        }
+    }
     if (!rules_ || !continue_) return;
     ArcadeRules& a = *rules_;
     if (a.dialogOpen) {
@@ -136,6 +146,18 @@ void CabinetOverlays::closeResultLives()
 {
     vyn3GameDisp::LifeTimerDisp* lives = display();
     if (lives && lives->resultState() != vyn3GameDisp::LifeTimerDisp::ResultState::Hidden) lives->closeResultLife();
+}
+
+void CabinetOverlays::continueLives(int32_t lives)
+{
+    showResultLives(0, lives, false);
+    closeLives();
+    livesReturning_ = display() != nullptr;
+}
+
+void CabinetOverlays::closeLives()
+{
+    if (vyn3GameDisp::LifeTimerDisp* lives = display()) lives->closeLife();
 }
 
 void CabinetOverlays::showScore(uint32_t best)

@@ -22,6 +22,8 @@ public:
     void continueStep() override {}
     void showResultLives(int32_t, int32_t, bool) override {}
     void closeResultLives() override {}
+    void continueLives(int32_t) override {}
+    void closeLives() override {}
     void showScore(uint32_t) override {}
     void showNewRecord() override {}
     void showChallenger() override {}

@@ -35,6 +35,11 @@ public:
     // when the streak limit took the life), and their closing.
     virtual void showResultLives(int32_t from, int32_t to, bool streakLimit) = 0;
     virtual void closeResultLives() = 0;
+    // A bought continue: the life panel goes out while the result screen's lives count up
+    // from none to `lives`; once they have, they close and the panel comes back in.
+    virtual void continueLives(int32_t lives) = 0;
+    // The life panel goes out (the scene has settled this play's lives).
+    virtual void closeLives() = 0;
     // The single play's best score, and the banner of a new one (with its sound).
     virtual void showScore(uint32_t best) = 0;
     virtual void showNewRecord() = 0;

@@ -658,8 +658,8 @@ void Base::arcadeStep()
     }
     switch (a.creditStep()) {
     case ArcadeRules::Event::Continued:
-        // The continue's lives count up from none.
-        overlays_.showResultLives(0, a.lives, false);
+        // The continue's lives count up from none, then the life panel comes back.
+        overlays_.continueLives(a.lives);
         if (sceneKind != SceneKind::Endless || a.singleMode()) {
             if (matchKind == MatchKind::Network) openResultMenu(localSlot);
         } else if (state != SceneState::Play) {
@@ -728,7 +728,10 @@ void Base::networkMatchEnd()
     const bool won = (matchSettings.entries[localSlot & 3].slotFlags & kSlotSetWinner) != 0;
     arcade_->networkSetDecided(won);
     // A life that went although the set was won went to the win-streak limit.
-    if (arcade_->lives < livesBefore) overlays_.showResultLives(livesBefore, arcade_->lives, won);
+    if (arcade_->lives < livesBefore) {
+        overlays_.showResultLives(livesBefore, arcade_->lives, won);
+        overlays_.closeLives();
+    }
 }
 
 void Base::arcadeSingleRecord()
@@ -776,6 +779,7 @@ void Base::arcadeAfterResultWindows()
         m->leave();
         leaveRequested = 1;
     }
+    overlays_.closeLives();
     if (arcade_->lives > 0) openResultMenu(slot);
     else offerContinue();
 }

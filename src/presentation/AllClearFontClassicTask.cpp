@@ -1,7 +1,6 @@
 #include "presentation/AllClearFontClassicTask.h"
 
 #include "graphic/Sprite.h"
-#include "presentation/AllClearFontStarTask.h"
 #include "presentation/AllClearFontTask.h"
 #include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"
@@ -52,8 +51,8 @@ void AllClearFontClassicTask::step(float a)
     case 1:
         if (fieldResolving()) break;
         if (effect2P)
-            AllClearFontStarTask::throwStars(player_, effect2P->getEffectTexture(kTexture), sprite_->position.x,
-                                             sprite_->position.y, sprite_->mode, static_cast<uint8_t>(kLayer - 1));
+            effect2P->allClearStar(player_, sprite_->position.x, sprite_->position.y, sprite_->mode,
+                                   static_cast<uint8_t>(kLayer - 1));
         state_ = 2;
         timer_ = 0.0f;
         break;

@@ -1,7 +1,6 @@
 #include "presentation/AllClearFontTask.h"
 
 #include "graphic/Sprite.h"
-#include "presentation/AllClearFontStarTask.h"
 #include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"
 
@@ -65,9 +64,8 @@ void AllClearFontTask::step(float a)
         factorX_ -= 3.0f * a / 80.0f;
         if (timer_ >= 8.0f) {
             if (sprite_ && effect2P)
-                AllClearFontStarTask::throwStars(player_, effect2P->getEffectTexture(kTexture),
-                                                 sprite_->position.x, sprite_->position.y, sprite_->mode,
-                                                 static_cast<uint8_t>(kLayer - 1));
+                effect2P->allClearStar(player_, sprite_->position.x, sprite_->position.y, sprite_->mode,
+                                       static_cast<uint8_t>(kLayer - 1));
             state_ = 2;
             factorX_ = 0.8f;
             timer_ = 0.0f;

@@ -16,7 +16,7 @@ constexpr const char* kBuiltInFiles[kBuiltInSkins] = {
     "nubi/nubi2P/nubi_face.dat",  "nubi/nubi2P/nubi_dash.dat",  "nubi/nubi2P/nubi_handy.dat",
 };
 
-// Skin 0's eye anchors, the fallback of every skin.
+// Skin 0's eye anchors: the fallback of every skin, and the model the others are drawn on.
 constexpr int8_t kTideEyes[kEyeTableBytes] = {
     -8, -23, 7, -8, -8, 8, -23, -8, -8, -24, 7, -9, -8, 7, -23, -9,
     -8, -21, 6, -7, -8, 8, -22, -7, -8, -19, 5, -7, -8, 4, -20, -8,
@@ -34,6 +34,39 @@ constexpr int8_t kTideEyes[kEyeTableBytes] = {
     -7, -22, 8, -5, -9, 8, -22, -9, -7, -21, 7, -6, -9, 8, -21, -9,
     -8, -21, 7, -6, -9, 7, -21, -9, -8, -21, 7, -6, -9, 7, -21, -10,
 };
+
+// Where each built-in skin's joined blobs carry their eyes, against skin 0's: a shift of the
+// eyed blob in the joined sprite's own frame, in units of 4 texels (x right, y down). The
+// skins' joined sprites are painted with that blob at the shifted place (tools/assetgen).
+struct EyeShift {
+    int8_t x, y;
+};
+// The eyed blob only ever sits lower (a squatter sprite) or a little to one side, never
+// above its place, where the sprite's cell would cut it.
+constexpr EyeShift kEyeShifts[kBuiltInSkins] = {
+    {0, 0}, {0, 1}, {1, 0}, {-1, 0}, {0, 2}, {1, 1},  {-1, 1}, {0, 3},
+    {1, 2}, {-1, 2}, {0, 4}, {1, 3}, {-1, 3}, {1, 4}, {-1, 4},
+};
+
+// An entry holds the eyes' offset for each quarter turn as seen on the screen, (q0, q1) at
+// rest, (q2, q3) a quarter on and so on; the eyed blob turns with the sprite, so a shift in
+// the sprite's frame turns with it: (x, y) at rest, (-y, x), (-x, -y) and (y, -x).
+struct EyeTables {
+    int8_t tables[kBuiltInSkins][kEyeTableBytes] = {};
+};
+
+constexpr EyeTables buildEyeTables()
+{
+    EyeTables t;
+    for (int skin = 0; skin < kBuiltInSkins; ++skin) {
+        const int x = kEyeShifts[skin].x, y = kEyeShifts[skin].y;
+        const int shift[8] = {x, y, -y, x, -x, -y, y, -x};
+        for (int i = 0; i < kEyeTableBytes; ++i) t.tables[skin][i] = static_cast<int8_t>(kTideEyes[i] + shift[i % 8]);
+    }
+    return t;
+}
+
+constexpr EyeTables kEyeTables = buildEyeTables();
 
 // The smallest image a texture can be made of (a DDS header alone is 128 bytes).
 constexpr uint32_t kShortestImage = 128;
@@ -62,9 +95,7 @@ void fallBack(CurrentSkin& skin)
 
 const char* builtInSkinFile(int id) { return id >= 0 && id < kBuiltInSkins ? kBuiltInFiles[id] : nullptr; }
 
-// Every built-in atlas of this game is painted on the same grid as skin 0, so their eyes
-// sit where skin 0's do.
-const int8_t* builtInSkinEyes(int) { return kTideEyes; }
+const int8_t* builtInSkinEyes(int id) { return kEyeTables.tables[id >= 0 && id < kBuiltInSkins ? id : 0]; }
 
 bool downloadSkinAvailable(int) { return false; }
 

@@ -7,6 +7,7 @@
 #include "presentation/AddChainFontTask.h"
 #include "presentation/AllClearFontClassicTask.h"
 #include "presentation/AllClearFontBigRushTask.h"
+#include "presentation/AllClearFontStarTask.h"
 #include "presentation/AllClearFontTask.h"
 #include "presentation/BlazeTimeAddEffNumTask.h"
 #include "presentation/BlazeTimeAddEffSmokeTask.h"
@@ -15,6 +16,7 @@
 #include "presentation/HardOjamaEyeTask.h"
 #include "presentation/HardOjamaPartsTask.h"
 #include "presentation/OjamaFallEffTask.h"
+#include "presentation/OjamaStampEffTask.h"
 #include "presentation/FadeDraw.h"
 #include "presentation/FireEffectNubiTask.h"
 #include "presentation/FireHitEffectNubiTask1.h"
@@ -126,6 +128,12 @@ ResFlitmarkProject* Effect2P::getProject(int which) const { return which >= 0 &&
 FadeDraw* Effect2P::fade(int index) const { return fadeDraws[index & 1]; }
 
 ResTex* Effect2P::getEffectTexture(int index) const { return index >= 0 && index < kTextures ? textures_[index] : nullptr; }
+
+void Effect2P::allClearStar(TaskBase* player, float x, float y, uint8_t view, uint8_t layer)
+{
+    if (!player) return;
+    AllClearFontStarTask::throwStars(player, textures_[4], x, y, view, layer);
+}
 
 void Effect2P::reset()
 {
@@ -359,7 +367,10 @@ int Effect2P::popWith(int slot, float x, float y, int kind, bool special)
             } else if (special && kind == 6 && guide) {
                 SpriteCell cell = *guide;
                 cell.v -= 72.0f;
-                fragment = new NubiHajikeEffTask(view, slot, x + 0.5f, y + 0.5f, cell, static_cast<float>(delay + d), side);
+                // The field raises a pop at the erased blob's centre already (its erase
+                // moves it by half its size), so the garbage chip starts where the other
+                // fragments do.
+                fragment = new NubiHajikeEffTask(view, slot, x, y, cell, static_cast<float>(delay + d), side);
             } else if (kindCell) {
                 fragment = new NubiHajikeEffTask(view, slot, x, y, *kindCell, static_cast<float>(d), side);
             }
@@ -403,6 +414,13 @@ void Effect2P::ojamaFall(int slot, float column, float row, float xOffset)
     NubiField2P* view = fieldView(slot);
     if (!view) return;
     new OjamaFallEffTask(view, getEffectTexture(1), column, row, xOffset);
+}
+
+void Effect2P::ojamaStamp(int slot, int enable, int)
+{
+    NubiField2P* view = fieldView(slot);
+    if (!view || enable == 0) return;
+    OjamaStampEffTask::stampField(view, getEffectTexture(1));
 }
 
 void Effect2P::hardOjamaEye(int slot, float column, float row)

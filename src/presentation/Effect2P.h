@@ -88,6 +88,9 @@ public:
     void ojamaDrop(int slot, float x, float y) override;
     // A streak beside garbage falling at a cell position; the x offset (cells) says the side.
     void ojamaFall(int slot, float column, float row, float xOffset) override;
+    // Eight garbage stamps along the bottom of the slot's field when `enable` is nonzero (the
+    // third value is not read).
+    void ojamaStamp(int slot, int enable, int unused);
     // A broken hard garbage blob: its eye and up to eight fragments (at most 252 living
     // fragments a player); nothing in a field view of another layout than the 2-player one.
     void hardOjamaEye(int slot, float column, float row) override;
@@ -95,6 +98,9 @@ public:
     // an offset from the slot's field view.
     void blazeTimeAdd(int slot, float offsetX, float offsetY, int frames);
     ResTex* getEffectTexture(int index) const;
+    // The five stars an all-clear font throws, children of the player task, at a screen
+    // position on a view byte and draw layer.
+    void allClearStar(TaskBase* player, float x, float y, uint8_t view, uint8_t layer);
     int getFallSerial(int slot) const;
     int releasePop(int slot);
     int releaseHardOjamaPart(int slot);

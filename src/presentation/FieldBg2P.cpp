@@ -5,6 +5,7 @@
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
+#include "rules/NubiFieldBase.h"
 
 namespace Nubi::P2P {
 
@@ -41,6 +42,21 @@ void FieldBg2P::draw()
 
 void FieldBg2P::drawImage(Graphic_if& g)
 {
+    if (!warp) {
+        drawFlatImage(g);
+        return;
+    }
+    g.setTexture(nubi2PScene ? nubi2PScene->getTextureSlot(owner->playerIndex) : nullptr);
+    setColour555(g, colour);
+    refreshWarp();
+    drawWarpedImage(g);
+    drawWarpedBevel(g);
+    g.setColor(1.0f, 1.0f, 1.0f);
+    g.setAlpha(1.0f);
+}
+
+void FieldBg2P::drawFlatImage(Graphic_if& g)
+{
     g.setTexture(nubi2PScene ? nubi2PScene->getTextureSlot(owner->playerIndex) : nullptr);
     setColour555(g, colour);
     const float u0 = flipX ? 400.0f : 0.0f, u1 = flipX ? 0.0f : 400.0f;
@@ -64,6 +80,80 @@ void FieldBg2P::drawImage(Graphic_if& g)
     drawBevel(g);
     g.setColor(1.0f, 1.0f, 1.0f);
     g.setAlpha(1.0f);
+}
+
+void FieldBg2P::refreshWarp()
+{
+    constexpr int kFirstRow = 3, kKeyRows = 12;
+    Field::NubiFieldBase* field = owner->getField();
+    const float cell = owner->cellSize.x;
+    for (int k = 0; k < kKeyRows; ++k) warpX[3 * k] = field ? field->getRowOffset(kFirstRow + k) * cell : 0.0f;
+    for (int k = 0; k + 1 < kKeyRows; ++k) {
+        const float a = warpX[3 * k], b = warpX[3 * k + 3];
+        warpX[3 * k + 1] = a + (b - a) * 0.33f;
+        warpX[3 * k + 2] = a + (b - a) * 0.66f;
+    }
+    for (int j = 3 * (kKeyRows - 1) + 1; j < kWarpRows; ++j) warpX[j] = warpX[3 * (kKeyRows - 1)];
+}
+
+void FieldBg2P::emitWarpStrip(Graphic_if& g, float z, bool textured)
+{
+    const float w = owner->size.x, h = owner->size.y;
+    const float rowHeight = h / static_cast<float>(kWarpRows - 1);
+    const float texelsPerRow = 720.0f / static_cast<float>(kWarpRows - 1);
+    const float u0 = flipX ? 400.0f : 0.0f, u1 = flipX ? 0.0f : 400.0f;
+    g.begin(1);
+    for (int j = 0; j < kWarpRows; ++j) {
+        const float y = static_cast<float>(j) * rowHeight;
+        const float v = flipY ? 720.0f - static_cast<float>(j) * texelsPerRow : static_cast<float>(j) * texelsPerRow;
+        if (textured) g.texCoord(u0, v);
+        g.vertex(warpX[j], -y, z);
+        if (textured) g.texCoord(u1, v);
+        g.vertex(warpX[j] + w, -y, z);
+    }
+    g.end();
+}
+
+void FieldBg2P::drawWarpedImage(Graphic_if& g)
+{
+    emitWarpStrip(g, 0.0f, true);
+    drawCounter += 1.0f;
+}
+
+void FieldBg2P::emitWarpBar(Graphic_if& g, float dx)
+{
+    const float rowHeight = owner->size.y / static_cast<float>(kWarpRows - 1);
+    g.begin(1);
+    for (int j = 0; j < kWarpRows; ++j) {
+        const float y = static_cast<float>(j) * rowHeight;
+        g.vertex(warpX[j] + dx, -y, 0.0f);
+        g.vertex(warpX[j] + dx + 2.0f, -y, 0.0f);
+    }
+    g.end();
+}
+
+void FieldBg2P::drawWarpedBevel(Graphic_if& g)
+{
+    const int level = getBevelLevel(owner->turnAngle);
+    if (level == 0) return;
+    const bool back = showsBack(owner->turnAngle);
+    const float light = back ? 0.0f : 1.0f, dark = back ? 1.0f : 0.0f;
+    const float w = owner->size.x;
+    g.setTexture(nullptr);
+    g.setAlpha(level / 31.0f);
+    const float h = owner->size.y;
+    g.setColor(light, light, light);
+    emitWarpBar(g, 0.0f);
+    beginQuadBatch(g);
+    emitTexQuad(g, warpX[0], 0.0f, 0.0f, w, 2.0f, 0, 0, 0, 0);
+    endQuadBatch(g);
+    g.setColor(dark, dark, dark);
+    emitWarpBar(g, w - 2.0f);
+    beginQuadBatch(g);
+    emitTexQuad(g, warpX[kWarpRows - 1], h - 2.0f, 0.0f, w, 2.0f, 0, 0, 0, 0);
+    endQuadBatch(g);
+    g.setAlpha(1.0f);
+    drawCounter += 1.0f;
 }
 
 void FieldBg2P::drawPulse(Graphic_if& g, float x, float y, float width, float height)
@@ -162,7 +252,13 @@ void FieldBg2P::drawMask(float z)
     // Only the depth matters: at alpha 0 the colour would come out unchanged, so the colour
     // writes (a blended read and write of every field pixel) are left out.
     g->setColorWriteMask(false, false, false, false);
-    g->drawRect(0.0f, 0.0f, z, owner->size.x, owner->size.y);
+    // A warped picture bends the field with it: the pieces stay inside the bent rows.
+    if (warp) {
+        refreshWarp();
+        emitWarpStrip(*g, z, false);
+    } else {
+        g->drawRect(0.0f, 0.0f, z, owner->size.x, owner->size.y);
+    }
     g->setColorWriteMask(true, true, true, true);
     g->setAlpha(1.0f);
     g->setDepthTest(true, false, 7);

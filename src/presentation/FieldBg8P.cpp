@@ -14,7 +14,7 @@ void FieldBg8P::draw()
     Graphic_if* g = presentGfx();
     if (!g || !owner->pushFieldTransform(0.0f, 0.0f)) return;
     drawCounter = 0.0f;
-    drawImage(*g);
+    drawFlatImage(*g);  // the smaller fields never warp
     drawPanel(*g);
     g->popMatrix(1);
 }

@@ -24,7 +24,7 @@ void FieldBgBlaze8P::drawBlazeState(Graphic_if& g)
     // Without the Blaze display the field keeps its own picture, so the side that turns in
     // is never empty.
     if (P2P::BlazeMode2P* mode = P2P::blazeMode2P()) mode->drawBlazeField(g, *owner);
-    else drawImage(g);
+    else drawFlatImage(g);
     g.popMatrix(1);
 }
 

@@ -14,6 +14,7 @@
 #include "rules/NubiFieldBase.h"
 #include "rules/NubiObjBase.h"
 #include "rules/PairObj.h"
+#include "rules/ScriptHook.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SceneId.h"
 
@@ -33,6 +34,9 @@ namespace {
 FieldNubi2P::Record sharedRecords[FieldNubi2P::kRecords];
 
 constexpr uint32_t kGuideOption = 0x400;
+// The piece cells that step by the big frame step, and the first of the cells that never move.
+constexpr int kBigFrames = 164;
+constexpr int kStillCells = 175;
 
 } // namespace
 
@@ -161,6 +165,13 @@ void FieldNubi2P::drawColumns(Graphic_if& g, Field::NubiFieldBase& field, bool s
     drawRecords(g, sliced);
 }
 
+float FieldNubi2P::animationStep(int base, int cell, float smallStep, float bigStep)
+{
+    if (base >= kStillCells) return 0.0f;
+    if (base >= kBigFrames) return cell < kStillCells ? bigStep : 0.0f;
+    return smallStep;
+}
+
 bool FieldNubi2P::resolveCell(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjBase& o, int column, float yOffset,
                               const SpriteCell*& cell, float& animation, uint8_t& mask, bool& links) const
 {
@@ -171,15 +182,11 @@ bool FieldNubi2P::resolveCell(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjB
     mask = 0;
     // Blaze fields sway more, so their links hold over a larger height difference.
     const float tolerance = (field.ruleFlags() & 0x20000u) != 0 ? 1.5f : 1.0f;
+    const int base = sprite;
     if (o.canConnect()) {
-        if (sprite >= 175) {
-            animation = 0.0f;
-        } else if (sprite >= 164) {
-            animation = bigFrameStep;
+        if (sprite >= kBigFrames && sprite < kStillCells) {
             big = true;
             links = true;
-        } else {
-            animation = smallFrameStep;
         }
         if (links) {
             mask = o.getLinks() & 0x0F;
@@ -198,6 +205,7 @@ bool FieldNubi2P::resolveCell(Field::NubiFieldBase& field, ::Nubi::Obj::NubiObjB
             }
             sprite += mask;
         }
+        animation = animationStep(base, sprite, smallFrameStep, bigFrameStep);
     }
     cell = pieceCell(owner->getPieceCells(), sprite);
     return cell != nullptr;
@@ -439,7 +447,9 @@ void FieldNubi2P::drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase& field, Ope
     const int count = op->getPieceCount();
     const NextPiece& code = op->getDescriptor();
     if (!shadow) {
-        const bool showGuide = (playerTable.entries[0].game.profileFlags & kGuideOption) != 0;
+        // A scripted match (a lesson) shows where the piece lands whatever the player's option.
+        const bool showGuide =
+            (playerTable.entries[0].game.profileFlags & kGuideOption) != 0 || ::Nubi::scriptHookRunner != nullptr;
         for (int i = 0; i < count && showGuide; ++i) {
             ::Nubi::Obj::PairObj* b = op->getPiece(i);
             if (!b || b->getLandingY() < 0.0f) continue;

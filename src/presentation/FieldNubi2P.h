@@ -78,6 +78,11 @@ public:
     // Whether a side link stays between two blobs whose tops differ by dy cells (the link
     // breaks when the neighbour sits a whole tolerance or more higher or lower).
     static bool keepsSideLink(float dy, float tolerance) { return dy >= -tolerance && dy < tolerance; }
+    // How far (texels) the drawing of a linkable object moves along its animated strip: its
+    // sprite `base` before the link mask, `cell` after. Frames from 164 on step by the big
+    // step, but only while the linked cell stays among them: a mask that carries the cell
+    // into the hard garbage and wall cells (175 on), which have no strip, keeps it still.
+    static float animationStep(int base, int cell, float smallStep, float bigStep);
     // Whole seconds shown for a remaining Blaze time in frames, and whether it pulses.
     static int blazeSeconds(uint32_t frames);
     static bool blazeTimePulses(uint32_t frames) { return frames < 361; }

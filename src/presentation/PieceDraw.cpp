@@ -226,14 +226,60 @@ void eyeAnchor(const int8_t* q, int quarter, float hw, float hh, float ux, float
 
 namespace {
 
+// The anchor of a joined body (fractions of its drawn size: the centre of the blob it turns
+// about) and the eye class of its entries, by the body's cell in the colour block.
+struct JoinedRest {
+    float anchorX, anchorY;
+    int eyeClass;
+};
+
+bool joinedRest(int cellInBlock, JoinedRest* out)
+{
+    switch (cellInBlock) {
+    case 18: *out = {0.5f, 0.75f, 0}; return true;
+    case 19: *out = {0.25f, 0.75f, 1}; return true;
+    case 20: *out = {0.5f, 0.75f, 2}; return true;
+    default: return false;
+    }
+}
+
+const int8_t* eyeEntry(const int8_t* eyes, bool small, int eyeClass, int colour)
+{
+    return eyes + ((small ? 3 : 0) + eyeClass) * 40 + (colour - 1) * 8;
+}
+
+} // namespace
+
+bool joinedAnchor(int cellInBlock, float* fractionX, float* fractionY)
+{
+    JoinedRest rest;
+    if (!joinedRest(cellInBlock, &rest)) return false;
+    *fractionX = rest.anchorX;
+    *fractionY = rest.anchorY;
+    return true;
+}
+
+bool joinedEyePoint(const int8_t* eyes, int colour, int cellInBlock, float bodyWidth, float bodyHeight,
+                    float eyesWidth, float eyesHeight, float* outX, float* outY)
+{
+    JoinedRest rest;
+    if (!eyes || colour < 1 || colour > 5 || !joinedRest(cellInBlock, &rest)) return false;
+    float ex, ey;
+    eyeAnchor(eyeEntry(eyes, false, rest.eyeClass, colour), 0, eyesWidth * 0.5f, eyesHeight * 0.5f, eyesWidth / 64.0f,
+              eyesHeight / 60.0f, &ex, &ey);
+    *outX = bodyWidth * rest.anchorX + ex;
+    *outY = bodyHeight * rest.anchorY + ey;
+    return true;
+}
+
+namespace {
+
 struct JoinedForm {
-    int bodyOffset;    // cell in the colour block
-    int eyeClass;      // 0 pair and narrow double, 1 triple, 2 wide double
-    float anchorX;     // fraction of the drawn width
-    float anchorY;     // fraction of the drawn height
+    int bodyOffset;    // cell in the colour block: its anchor and eye class (joinedRest)
     float bodyStep;
     float eyeStep;
     uint16_t extraAngle;
+    bool upsideDown;   // turned half a turn: anchored a quarter of its height from the top
 };
 
 void drawJoined(Graphic_if& g, const SpriteCell* cells, int colour, float x, float y, float z, float cellW, float cellH,
@@ -244,13 +290,15 @@ void drawJoined(Graphic_if& g, const SpriteCell* cells, int colour, float x, flo
     const int block = colourCell(colour);
     const SpriteCell* body = pieceCell(cells, block + form.bodyOffset);
     const SpriteCell* eyes = pieceCell(cells, block + 17);
-    if (!body || !eyes) return;
+    JoinedRest rest;
+    if (!body || !eyes || !joinedRest(form.bodyOffset, &rest)) return;
+    if (form.upsideDown) rest.anchorY = 1.0f - rest.anchorY;
     const float w = cellW / 64.0f * body->width, h = cellH / 60.0f * body->height;
     const uint16_t spriteAngle = static_cast<uint16_t>(-angle + form.extraAngle);
-    drawCell(g, body, x, y, z, w * form.anchorX, h * form.anchorY, w, h, scaleX, scaleY, spriteAngle, form.bodyStep);
+    drawCell(g, body, x, y, z, w * rest.anchorX, h * rest.anchorY, w, h, scaleX, scaleY, spriteAngle, form.bodyStep);
 
     const float we = cellW / 64.0f * eyes->width, he = cellH / 60.0f * eyes->height;
-    const int8_t* entry = pieceDrawState.eyes + ((small ? 3 : 0) + form.eyeClass) * 40 + (colour - 1) * 8;
+    const int8_t* entry = eyeEntry(pieceDrawState.eyes, small, rest.eyeClass, colour);
     float ax, ay, bx, by;
     eyeAnchor(entry, angle >> 14, we * 0.5f, he * 0.5f, we / 64.0f, he / 60.0f, &ax, &ay);
     eyeAnchor(entry, targetAngle >> 14, we * 0.5f, he * 0.5f, we / 64.0f, he / 60.0f, &bx, &by);
@@ -272,14 +320,14 @@ void drawJoinedPair(Graphic_if& g, const SpriteCell* cells, int colour, float x,
 {
     const float step = stepFor(72, 48, small, cellW / 64.0f);
     drawJoined(g, cells, colour, x, y, z, cellW, cellH, scaleX, scaleY, angle, targetAngle, small,
-               {18, 0, 0.5f, 0.75f, step, step, 0});
+               {18, step, step, 0, false});
 }
 
 void drawJoinedTriple(Graphic_if& g, const SpriteCell* cells, int colour, float x, float y, float z, float cellW,
                       float cellH, float scaleX, float scaleY, uint16_t angle, uint16_t targetAngle, bool small)
 {
     drawJoined(g, cells, colour, x, y, z, cellW, cellH, scaleX, scaleY, angle, targetAngle, small,
-               {19, 1, 0.25f, 0.75f, stepFor(144, 96, small, cellW / 64.0f), stepFor(72, 48, small, cellW / 64.0f), 0});
+               {19, stepFor(144, 96, small, cellW / 64.0f), stepFor(72, 48, small, cellW / 64.0f), 0, false});
 }
 
 void drawJoinedDouble(Graphic_if& g, const SpriteCell* cells, int colour, float x, float y, float z, float cellW,
@@ -290,8 +338,8 @@ void drawJoinedDouble(Graphic_if& g, const SpriteCell* cells, int colour, float 
     const bool narrow = skin == 4 || skin == 10 || skin == 13;
     const bool flipped = skin == 10 && second;
     drawJoined(g, cells, colour, x, y, z, cellW, cellH, scaleX, scaleY, angle, targetAngle, small,
-               {narrow ? 18 : 20, narrow ? 0 : 2, 0.5f, flipped ? 0.25f : 0.75f, stepFor(144, 96, small, cellH / 60.0f),
-                stepFor(72, 48, small, cellW / 64.0f), static_cast<uint16_t>(flipped ? 0x8000 : 0)});
+               {narrow ? 18 : 20, stepFor(144, 96, small, cellH / 60.0f), stepFor(72, 48, small, cellW / 64.0f),
+                static_cast<uint16_t>(flipped ? 0x8000 : 0), flipped});
 }
 
 namespace {

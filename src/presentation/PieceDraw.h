@@ -60,6 +60,15 @@ void emitCellRotated(Graphic_if& g, const SpriteCell* cell, float x, float y, fl
 // The eye anchor of one quarter turn from an eye entry of eight signed bytes.
 void eyeAnchor(const int8_t* entry, int quarter, float halfWidth, float halfHeight, float unitX, float unitY,
                float* outX, float* outY);
+// The anchor of a joined body, the centre of the blob it turns about, as fractions of its
+// size: `cellInBlock` 18, 19 or 20 as below; false for any other cell.
+bool joinedAnchor(int cellInBlock, float* fractionX, float* fractionY);
+// Where the centre of the eyes of a joined sprite lands at rest, in texels from the top-left
+// of its body cell (drawn at its own size): `cellInBlock` 18 (pair, and the narrow double),
+// 19 (triple) or 20 (wide double), colour 1-5, the eyes cell `eyesWidth` x `eyesHeight`.
+// False for any other cell or colour. The skin painter puts the eyed blob there.
+bool joinedEyePoint(const int8_t* eyes, int colour, int cellInBlock, float bodyWidth, float bodyHeight,
+                    float eyesWidth, float eyesHeight, float* outX, float* outY);
 
 void drawJoinedPair(Graphic_if& g, const SpriteCell* cells, int colour, float x, float y, float z, float cellW,
                     float cellH, float scaleX, float scaleY, uint16_t angle, uint16_t targetAngle, bool small);

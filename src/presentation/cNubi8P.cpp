@@ -55,8 +55,11 @@ void cNubi8P::setupMatch()
         if (wins && !boostIcon8P) boostIcon8P = new BoostIcon8P(this);
         if (wins) wins->setDrawer(boostIcon8P);
     }
-    new NameDisp8P(getManager(), this);
-    if (sceneKind != SceneKind::AttractDemo) loadSmallIcons();
+    // The attract demo shows its ranking panel instead of the players' names and icons.
+    if (sceneKind != SceneKind::AttractDemo) {
+        new NameDisp8P(getManager(), this);
+        loadSmallIcons();
+    }
     const int linkEntry = linkLevelEntry(matchKind);
     if (linkEntry >= 0 && mainArchive != kNoArchive) new P2P::LinkLevel2P(this, mainArchive, linkEntry);
 }

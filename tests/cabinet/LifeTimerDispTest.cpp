@@ -4,9 +4,11 @@
 #include "support/MenuHarness.h"
 #include "support/TempAssetRoot.h"
 
+#include "cabinet/CabinetOverlays.h"
 #include "cabinet/LifeTimerDisp.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
+#include "match/ArcadeOverlays.h"
 #include "menu/PopupLayer.h"
 #include "online/ArcadePlayState.h"
 
@@ -223,6 +225,55 @@ TEST_F(LifeTimerTest, LifeTimerScoreShowsEightDigitsCapped)
     EXPECT_TRUE(disp->isNewRecordShown());
     disp->setScore(500);
     EXPECT_FALSE(disp->isNewRecordShown());
+}
+
+TEST_F(LifeTimerTest, LifeTimerAContinueSendsTheLivesOutCountsThemUpAndBringsThemBack)
+{
+    start();
+    lifeTimerDispTask.set(disp);  // where the cabinet's overlays find the display
+    disp->showLife();
+    h->frames(5);
+    Nubi::Main::CabinetOverlays overlays;
+    const size_t mark = h->animations.size();
+    play.lives = 3;  // the continue's lives
+    overlays.continueLives(3);
+    EXPECT_EQ(disp->lifeState(), Disp::LifeState::Close) << "the panel goes out";
+    EXPECT_TRUE(disp->isResultLifeBusy()) << "while the result's lives count up from none";
+    bool panelBackEarly = false;
+    ASSERT_TRUE(h->runUntil(
+        [&] {
+            overlays.continueStep();
+            if (disp->isResultLifeBusy() && disp->lifeState() != Disp::LifeState::Closing &&
+                disp->lifeState() != Disp::LifeState::Hidden)
+                panelBackEarly = true;
+            return disp->lifeState() == Disp::LifeState::Steady;
+        },
+        400));
+    EXPECT_FALSE(panelBackEarly) << "the panel waits for the count";
+    EXPECT_EQ(disp->resultShownCount(), 3);
+    std::vector<std::string> life, resultLife;
+    for (size_t i = mark; i < h->animations.size(); ++i) {
+        if (h->animations[i].layer == "life") life.push_back(h->animations[i].animation);
+        if (h->animations[i].layer == "result_life") resultLife.push_back(h->animations[i].animation);
+    }
+    EXPECT_TRUE(contains(life, "out"));
+    EXPECT_TRUE(contains(life, "life_3"));
+    EXPECT_TRUE(contains(life, "in")) << "it comes back in at the new count";
+    EXPECT_TRUE(contains(resultLife, "out")) << "the count closes once it is done";
+    EXPECT_TRUE(h->runUntil([&] { return disp->resultState() == Disp::ResultState::Hidden; }, 100));
+
+    // A network match that has settled the lives sends the panel out for good.
+    overlays.closeLives();
+    EXPECT_TRUE(h->runUntil(
+        [&] {
+            overlays.continueStep();
+            return disp->lifeState() == Disp::LifeState::Hidden;
+        },
+        100));
+    h->frames(10);
+    overlays.continueStep();
+    EXPECT_EQ(disp->lifeState(), Disp::LifeState::Hidden);
+    lifeTimerDispTask.reset();
 }
 
 TEST(LifeTimerBareTest, LifeTimerWithoutLayoutDoesNothingButCountTheQuitHold)

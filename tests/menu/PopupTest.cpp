@@ -392,6 +392,7 @@ TEST_F(PopupOwnerTest, OwnerBadIndexOrEmptyEntryOpensNothing)
 {
     build({10, 1});  // id 10 builds nothing: entry 0 stays empty
     ASSERT_EQ(screen->popups[0], nullptr);
+    ASSERT_NE(screen->popups[1], nullptr) << "popup 1 did not build";
     for (int32_t n : {0, 2, 9, 10, -1, 1000}) {
         screen->showPopup(n);
         EXPECT_EQ(screen->openIndex, -1) << n;

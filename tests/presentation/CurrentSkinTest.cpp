@@ -40,7 +40,7 @@ protected:
         fileSystemTerm();
     }
     bool holds(const char* path) const { return skin.data && std::strcmp(skin.data->name, path) == 0; }
-    bool tideEyes() const { return std::memcmp(skin.eyes, builtInSkinEyes(0), kEyeTableBytes) == 0; }
+    bool eyesOf(int id) const { return std::memcmp(skin.eyes, builtInSkinEyes(id), kEyeTableBytes) == 0; }
 
     std::unique_ptr<TempAssetRoot> root;
     CurrentSkin skin;
@@ -69,7 +69,8 @@ TEST_F(PresentCurrentSkin, SkinIdsGiveTheirFilesOrFallBackToTide)
         skin.select(c.id);
         EXPECT_EQ(skin.id, c.resultId) << c.id;
         EXPECT_TRUE(holds(c.file)) << c.id << " holds " << (skin.data ? skin.data->name : "nothing");
-        EXPECT_TRUE(tideEyes()) << c.id;
+        // A built-in skin brings its own eyes; a fallback brings skin 0's.
+        EXPECT_TRUE(eyesOf(c.resultId)) << c.id;
     }
 }
 
@@ -112,6 +113,16 @@ TEST(PresentSkinTable, BuiltInFiles)
     const int8_t row0[16] = {-8, -23, 7, -8, -8, 8, -23, -8, -8, -24, 7, -9, -8, 7, -23, -9};
     EXPECT_EQ(std::memcmp(builtInSkinEyes(0), row0, 16), 0);
     EXPECT_EQ(builtInSkinEyes(0)[239], -10);
+    // Ids outside the built-in table answer skin 0's eyes.
+    EXPECT_EQ(builtInSkinEyes(15), builtInSkinEyes(0));
+    EXPECT_EQ(builtInSkinEyes(-1), builtInSkinEyes(0));
+}
+
+TEST(PresentSkinTable, EverySkinHasEyesOfItsOwn)
+{
+    for (int a = 0; a < kBuiltInSkins; ++a)
+        for (int b = a + 1; b < kBuiltInSkins; ++b)
+            EXPECT_NE(std::memcmp(builtInSkinEyes(a), builtInSkinEyes(b), kEyeTableBytes), 0) << a << " and " << b;
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "presentation/NubiFallEffDraw.h"
 #include "presentation/NubiFallEffTask.h"
 #include "presentation/NubiHajikeEffTask.h"
+#include "presentation/AllClearFontStarTask.h"
 #include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceCellTable.h"
@@ -175,10 +176,12 @@ TEST_F(EffectScene, PopsMakeFourFragmentsACallUpTo128AndGiveThemBack)
     EXPECT_EQ(fx->releasePop(0), 0) << "a release at 0 stays at 0";
 }
 
-TEST_F(EffectScene, GarbagePopsThrowTheFragmentCellFromTheCellCentre)
+TEST_F(EffectScene, GarbagePopsThrowTheFragmentCellFromTheBlobsCentreLikeAnyPop)
 {
     startMatch();
-    EXPECT_EQ(fx->pop(0, 2.0f, 5.0f, 6), 4);
+    // A field raises a pop at the erased blob's centre (its erase moves the blob's position
+    // there): the garbage chips start at that very point, as a colour blob's fragments do.
+    EXPECT_EQ(fx->pop(0, 2.5f, 5.5f, 6), 4);
     auto fragments = livingChildrenOf<NubiHajikeEffTask>(view0);
     ASSERT_EQ(fragments.size(), 4u);
     const Vec2f centre = view0->cellToScreen(2.5f, 5.5f);
@@ -189,12 +192,51 @@ TEST_F(EffectScene, GarbagePopsThrowTheFragmentCellFromTheCellCentre)
         EXPECT_EQ(f->sprite->position.x, centre.x);
         EXPECT_EQ(f->sprite->position.y, centre.y);
     }
+    fx->pop(0, 2.5f, 5.5f, 1);
+    for (NubiHajikeEffTask* f : livingChildrenOf<NubiHajikeEffTask>(view0)) {
+        ASSERT_NE(f->sprite, nullptr);
+        EXPECT_EQ(f->sprite->position.x, centre.x);
+        EXPECT_EQ(f->sprite->position.y, centre.y);
+    }
+    step(40);
+    ASSERT_TRUE(livingChildrenOf<NubiHajikeEffTask>(view0).empty());
     // popPlain has no garbage case: the kind's own frame, at the cell position.
     fx->popPlain(0, 2.0f, 5.0f, 6);
     auto plain = livingChildrenOf<NubiHajikeEffTask>(view0);
-    ASSERT_EQ(plain.size(), 8u);
+    ASSERT_EQ(plain.size(), 4u);
     EXPECT_EQ(plain.front()->sprite->position.x, view0->cellToScreen(2.0f, 5.0f).x);
     step(40);
+}
+
+TEST_F(EffectScene, AllClearStarsAreThrownThroughTheDispatcherAroundTheirPoint)
+{
+    startMatch();
+    fx->allClearStar(nullptr, 700.0f, 300.0f, 1, 18);
+    EXPECT_TRUE(livingChildrenOf<AllClearFontStarTask>(player0).empty());
+    fx->allClearStar(player0, 700.0f, 300.0f, 1, 18);
+    auto stars = livingChildrenOf<AllClearFontStarTask>(player0);
+    ASSERT_EQ(stars.size(), 5u);
+    // Each star at its own corner of the font (or its middle), moved by up to 30 pixels.
+    const float corners[5][2] = {{-125, -55}, {-125, 55}, {125, 55}, {125, -55}, {0, 0}};
+    bool taken[5] = {};
+    for (AllClearFontStarTask* star : stars) {
+        const Sprite* sprite = star->sprite();
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->texture, fx->getEffectTexture(4));
+        EXPECT_EQ(sprite->layer, 18);
+        EXPECT_EQ(sprite->mode, 1);
+        EXPECT_EQ(sprite->u, 340.0f);
+        EXPECT_EQ(sprite->width, 44.0f);
+        int corner = -1;
+        for (int k = 0; k < 5 && corner < 0; ++k)
+            if (!taken[k] && std::fabs(sprite->position.x - 700.0f - corners[k][0]) <= 30.0f &&
+                std::fabs(sprite->position.y - 300.0f - corners[k][1]) <= 30.0f)
+                corner = k;
+        ASSERT_GE(corner, 0) << sprite->position.x << ", " << sprite->position.y;
+        taken[corner] = true;
+    }
+    step(60);
+    EXPECT_TRUE(livingChildrenOf<AllClearFontStarTask>(player0).empty()) << "every star is gone within a second";
 }
 
 TEST_F(EffectScene, TheFigureSkinPopsBouncingFiguresEvenForGarbage)

@@ -168,6 +168,26 @@ TEST_F(PresentFieldViews, LinksBreakAtAWholeCellClassicAndOneAndAHalfBlaze)
     EXPECT_FALSE(FieldNubi2P::keepsSideLink(1.5f, 1.5f));
 }
 
+TEST_F(PresentFieldViews, OnlyTheAnimatedFramesStepAndNeverIntoTheStillCells)
+{
+    struct Case {
+        int base, cell;
+        float step;  // of small 72, big 136
+    };
+    const Case cases[] = {
+        {0, 15, 72},      // a colour blob and its links: the small step
+        {160, 160, 72},   // garbage
+        {164, 164, 136},  // the first animated frame
+        {164, 174, 136},  // linked up to the last animated frame
+        {170, 176, 0},    // linked into the hard garbage cells: still
+        {174, 179, 0},    // into the wall
+        {175, 175, 0},    // hard garbage itself
+        {179, 185, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FieldNubi2P::animationStep(c.base, c.cell, 72.0f, 136.0f), c.step) << c.base << " -> " << c.cell;
+}
+
 // A record of four columns 20 pixels apart (slice width 20), tops at 0 and bottoms at 60.
 FieldNubi2P::Record sliceRecordAtOrigin()
 {

@@ -1,7 +1,7 @@
 // Garbage effects in scene 9 on the generated asset root: the streaks beside falling garbage
 // (their start, their drift away from the blob, their life and last cell), and the eye and
 // fragments of a broken hard garbage blob (the 2-player layout only, the 252-fragment limit,
-// the count given back when the fragments die).
+// the count given back when the fragments die), and the stamps along the bottom of a field.
 #include "DrawnSceneFixture.h"
 
 #include "graphic/Sprite.h"
@@ -10,8 +10,13 @@
 #include "presentation/NubiField2P.h"
 #include "presentation/OjamaFallEffDraw.h"
 #include "presentation/OjamaFallEffTask.h"
+#include "presentation/OjamaStampEffTask.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace garbage_effects_test {
 namespace {
@@ -177,6 +182,75 @@ TEST_F(GarbageEffects, At252LivingFragmentsABreakShowsOnlyItsEye)
     EXPECT_EQ(living<HardOjamaPartsTask>(view), 252);
     EXPECT_EQ(fx->counters(1).counts[11], 252);
     EXPECT_EQ(fx->counters(0).counts[11], 0) << "the other player's count is its own";
+}
+
+TEST_F(GarbageEffects, StampsSlideOutFromTheBottomMiddleRunTheirCellsAndFade)
+{
+    startDrawnMatch(2);
+    NubiField2P* view = fx->fieldView(1);
+    ASSERT_NE(view, nullptr);
+    fx->ojamaStamp(1, 0, 7);
+    EXPECT_EQ(living<OjamaStampEffTask>(view), 0) << "no stamps unless enabled";
+    fx->ojamaStamp(1, 1, 0);
+    auto stamps = livingChildrenOf<OjamaStampEffTask>(view);
+    ASSERT_EQ(stamps.size(), 8u);
+    EXPECT_EQ(living<OjamaStampEffTask>(fx->fieldView(0)), 0) << "only the slot's own field";
+    // Four a side, 4, 8 and 12 pixels (times the field scale) further out than half a cell
+    // from the middle; on the bottom edge give or take two pixels.
+    const Vec2f origin = view->getOrigin();
+    const float middle = origin.x + view->scale.x * view->size.x / 2.0f;
+    const float bottom = origin.y + view->scale.y * view->size.y;
+    std::vector<float> offsets;
+    for (OjamaStampEffTask* stamp : stamps) {
+        ASSERT_NE(stamp->sprite, nullptr);
+        const Sprite& s = *stamp->sprite;
+        offsets.push_back((s.position.x - middle) / view->scale.x);
+        EXPECT_LE(std::fabs(s.position.y - bottom), 2.0f * view->scale.y + 1e-3f);
+        EXPECT_EQ(s.layer, OjamaStampEffTask::kLayer);
+        EXPECT_EQ(s.mode, view->getScreenSide());
+        EXPECT_EQ(s.blendMode, 2);
+        EXPECT_EQ(s.u, 0.0f);
+        EXPECT_EQ(s.v, 640.0f);
+        EXPECT_EQ(s.width, 128.0f);
+        EXPECT_EQ(s.texture, fx->getEffectTexture(1));
+        // Outward at 112 to 487 hundredths of the extra scale a frame.
+        const float side = s.position.x < middle ? -1.0f : 1.0f;
+        EXPECT_GE(stamp->speed * side, 1.12f * view->getExtraScale().x - 1e-4f);
+        EXPECT_LE(stamp->speed * side, 4.87f * view->getExtraScale().x + 1e-4f);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    const float half = view->cellSize.x / 2.0f;
+    const std::vector<float> expected = {-(12 + half), -(8 + half), -(4 + half), -half, half, 4 + half, 8 + half, 12 + half};
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(offsets[i], expected[i], 1e-3f) << i;
+
+    // Two frames still, then out to their side; the cells run from the stamp's eighth frame of
+    // sliding, four frames each, and it fades over its last eight.
+    std::vector<float> start;
+    for (OjamaStampEffTask* stamp : stamps) start.push_back(stamp->sprite->position.x);
+    frame();
+    frame();
+    for (size_t i = 0; i < stamps.size(); ++i) EXPECT_EQ(stamps[i]->sprite->position.x, start[i]) << i;
+    for (int f = 0; f < 5; ++f) frame();
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        const float moved = stamps[i]->sprite->position.x - start[i];
+        EXPECT_GT(moved * (start[i] < middle ? -1.0f : 1.0f), 0.0f) << i;
+    }
+    TaskHandle watched;
+    watched.set(stamps[0]);
+    float lastU = 0.0f;
+    int frames = 7;
+    while (watched.get() && frames < 60) {
+        const Sprite& s = *stamps[0]->sprite;
+        EXPECT_GE(s.u, lastU) << frames;
+        lastU = s.u;
+        if (frames < 32) EXPECT_EQ(s.alpha, 255) << frames;
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(lastU, 7.0f * 128.0f) << "the last stamp cell";
+    EXPECT_GE(frames, 40);
+    EXPECT_LE(frames, 42) << "a stamp lives 42 frames";
+    EXPECT_EQ(living<OjamaStampEffTask>(view), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The piece sprite functions and the cell tables, drawn into a recording renderer.
 #include "RecordingGraphic.h"
 
+#include "presentation/CurrentSkin.h"
 #include "presentation/PieceCells.h"
 #include "presentation/PieceDraw.h"
 #include "rules/Next.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace piece_draw_test {
 
@@ -143,6 +145,65 @@ TEST_F(PresentPieceDraw, EyeAnchorsOfTheFourQuarters)
         eyeAnchor(entry, c.quarter, 32, 30, 1, 1, &x, &y);
         EXPECT_EQ(x, c.x) << c.quarter;
         EXPECT_EQ(y, c.y) << c.quarter;
+    }
+}
+
+// A skin's joined sprites carry their eyed blob where its eye table puts the eyes at rest;
+// as the sprite turns the blob turns with it, so the eyes of every quarter must move from
+// skin 0's by just as much as that blob's turned place moves.
+TEST_F(PresentPieceDraw, EachSkinsEyesTurnWithItsEyedBlob)
+{
+    enum Form { Pair, Triple, Double };
+    const SpriteCell* cells = pieceCellsNormal();
+    // The centre of the quad drawn `index`-th (four vertices a quad), and where a texel of
+    // the first quad (the body) lands.
+    auto centre = [&](size_t index, float* x, float* y) {
+        *x = *y = 0.0f;
+        for (size_t k = 0; k < 4; ++k) {
+            *x += g.vertices[index * 4 + k].x / 4.0f;
+            *y += g.vertices[index * 4 + k].y / 4.0f;
+        }
+    };
+    auto bodyPoint = [&](float px, float py, float w, float h, float* x, float* y) {
+        const auto& tl = g.vertices[0];
+        const auto& tr = g.vertices[1];
+        const auto& bl = g.vertices[2];
+        *x = tl.x + (tr.x - tl.x) * px / w + (bl.x - tl.x) * py / h;
+        *y = tl.y + (tr.y - tl.y) * px / w + (bl.y - tl.y) * py / h;
+    };
+    for (int skin = 1; skin < 15; ++skin) {
+        for (int colour = 1; colour <= 5; ++colour) {
+            for (Form form : {Pair, Triple, Double}) {
+                const bool narrow = skin == 4 || skin == 10 || skin == 13;
+                const int inBlock = form == Pair ? 18 : form == Triple ? 19 : narrow ? 18 : 20;
+                const SpriteCell& body = cells[32 * (colour - 1) + inBlock];
+                const SpriteCell& eyes = cells[32 * (colour - 1) + 17];
+                for (int quarter = 0; quarter < 4; ++quarter) {
+                    const uint16_t angle = static_cast<uint16_t>(quarter * 0x4000);
+                    float eyeX[2], eyeY[2], blobX[2], blobY[2];
+                    for (int k = 0; k < 2; ++k) {
+                        const int8_t* table = Nubi::P2P::builtInSkinEyes(k == 0 ? 0 : skin);
+                        std::memcpy(pieceDrawState.eyes, table, sizeof pieceDrawState.eyes);
+                        pieceDrawState.skinId = skin;
+                        g.reset();
+                        if (form == Pair) drawJoinedPair(g, cells, colour, 500, 400, 0, 64, 60, 1, 1, angle, angle, false);
+                        else if (form == Triple)
+                            drawJoinedTriple(g, cells, colour, 500, 400, 0, 64, 60, 1, 1, angle, angle, false);
+                        else drawJoinedDouble(g, cells, colour, 500, 400, 0, 64, 60, 1, 1, angle, angle, false, false);
+                        ASSERT_EQ(g.vertices.size(), 8u);
+                        centre(1, &eyeX[k], &eyeY[k]);
+                        float px, py;
+                        ASSERT_TRUE(joinedEyePoint(table, colour, inBlock, body.width, body.height, eyes.width,
+                                                   eyes.height, &px, &py));
+                        bodyPoint(px, py, body.width, body.height, &blobX[k], &blobY[k]);
+                    }
+                    EXPECT_NEAR(eyeX[1] - eyeX[0], blobX[1] - blobX[0], 1e-3f)
+                        << "skin " << skin << " colour " << colour << " form " << form << " quarter " << quarter;
+                    EXPECT_NEAR(eyeY[1] - eyeY[0], blobY[1] - blobY[0], 1e-3f)
+                        << "skin " << skin << " colour " << colour << " form " << form << " quarter " << quarter;
+                }
+            }
+        }
     }
 }
 

@@ -332,6 +332,35 @@ TEST_F(Scene8P, AFourComputerSetCountsItsFirstWonGameInTheWinnersBox)
     EXPECT_EQ(lit, 1);
 }
 
+// The name plates of a scene: the manager's work items of that kind.
+int namePlates(Nubi::P8P::cNubi8P* scene)
+{
+    int count = 0;
+    TaskBase* manager = scene ? scene->getManager() : nullptr;
+    for (TaskBase::Work* w = manager ? manager->firstWork : nullptr; w; w = static_cast<TaskBase::Work*>(w->nextLink))
+        if (dynamic_cast<Nubi::P8P::NameDisp8P*>(w)) ++count;
+    return count;
+}
+
+TEST_F(Scene8P, TheAttractDemoShowsNoNamePlatesOverItsRanking)
+{
+    // A four-player attract demo, as the demo play starts it.
+    matchSetupAttractDemo(AttractDescriptor{1, 4});
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match8P));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
+    auto* demo = dynamic_cast<Nubi::P8P::cNubi8P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(demo, nullptr);
+    ASSERT_NE(demo->getManager(), nullptr);
+    EXPECT_EQ(namePlates(demo), 0);
+}
+
+TEST_F(Scene8P, AMatchOfFourShowsOneSetOfNamePlates)
+{
+    auto* scene = startFour(SceneId::Match8P);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(namePlates(scene), 1);
+}
+
 TEST_F(Scene8P, NamesAreStrippedAndBoundedToSeventeenUnits)
 {
     struct Case {

@@ -62,7 +62,9 @@ protected:
         VynFolderFixture::TearDown();
     }
 
-    // The sequence of scene 5 with the screen asked for by the resume record (or start id 2).
+    // The sequence of scene 5 with the screen asked for by the resume record (or start id 2);
+    // the tests call it through ASSERT_NO_FATAL_FAILURE, so a screen without its layout stops
+    // the test before anything reads the layout.
     void start(int32_t startId = MainMenuSeq::kScreenSingleSelect)
     {
         fadeLevel = -16.0f;
@@ -72,6 +74,7 @@ protected:
         h.adopt(seq);
         screen = dynamic_cast<HitorideSelectTask*>(seq->currentScreen());
         ASSERT_NE(screen, nullptr);
+        ASSERT_NE(screen->scenePlayer, nullptr) << "the screen's layout did not load";
     }
     // Until the panels take input.
     void open()
@@ -119,7 +122,7 @@ protected:
 
 TEST_F(HitorideSelectTest, HitorideOpensClosedWindowsThenStartsItsCountdownOnceFadedIn)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(ruleResetRequest, 1);
     EXPECT_EQ(matchSettings.playerCount, 2);
     EXPECT_EQ(matchSettings.entryScreen, 1);
@@ -146,7 +149,7 @@ TEST_F(HitorideSelectTest, HitorideOpensClosedWindowsThenStartsItsCountdownOnceF
 
 TEST_F(HitorideSelectTest, HitorideLeftAndRightSwapPanelsUpAndDownKeepThem)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     open();
     press(kUp);
     press(kDown);
@@ -168,7 +171,7 @@ TEST_F(HitorideSelectTest, HitorideLeftAndRightSwapPanelsUpAndDownKeepThem)
 
 TEST_F(HitorideSelectTest, HitorideHintOpensOnTheChangeButtonAndClosesOnItOrTheCountdown)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     open();
     press(kRight);
     h.frames(20);
@@ -202,7 +205,7 @@ TEST_F(HitorideSelectTest, HitorideHintOpensOnTheChangeButtonAndClosesOnItOrTheC
 
 TEST_F(HitorideSelectTest, HitorideDecideWhileTheHintIsOpenIsRefusedAndRemembered)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     open();
     press(kKey3);
     h.frames(20);
@@ -234,7 +237,7 @@ TEST_F(HitorideSelectTest, HitorideEachRuleWritesItsSinglePlay)
             h.frame();
         }
         arcadePlayState.rule = row.rule == 1 ? 0 : 1;
-        start();
+        ASSERT_NO_FATAL_FAILURE(start());
         open();
         if (row.move) press(row.move);
         h.frames(20);
@@ -284,7 +287,7 @@ TEST_F(HitorideSelectTest, HitorideCopiesTheCardRecordsWithTheirCaps)
         (blaze ? card.blazeSaWins : card.classicSaWins) = row.count;
         arcadePlayState.saBestScore = row.playScore;
         arcadePlayState.saBestWins = row.playCount;
-        start();
+        ASSERT_NO_FATAL_FAILURE(start());
         open();
         if (row.move) press(row.move);
         h.frames(20);
@@ -310,7 +313,7 @@ TEST_F(HitorideSelectTest, HitorideResumesOnTheRememberedPanel)
         }
         h.animations.clear();
         menuResumeState = MenuResumeState{1, MenuResumeState::kReasonSingleSelect, remembered, 0};
-        start(MainMenuSeq::kScreenMainMenu);
+        ASSERT_NO_FATAL_FAILURE(start(MainMenuSeq::kScreenMainMenu));
         EXPECT_EQ(std::vector<int32_t>(seq->screenStack, seq->screenStack + seq->depth), (std::vector<int32_t>{0, 1, 2}));
         const int32_t expected = remembered == 1 ? 1 : 0;  // outside the table: the first panel
         EXPECT_EQ(screen->cursor, expected) << remembered;
@@ -322,7 +325,7 @@ TEST_F(HitorideSelectTest, HitorideResumesOnTheRememberedPanel)
 
 TEST_F(HitorideSelectTest, HitorideCountdownRunningOutTakesTheHighlightedRule)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     open();
     const uint32_t opened = h.frameCount();
     ASSERT_TRUE(h.runUntil([&] { return screen->state == OutgameTask::kStateDecided; }, 21 * 60));

@@ -379,6 +379,7 @@ TEST_F(AttractTitleTest, AttractTitleSetsUpAndFadesInWithinEightFrames)
 // and the ones; cells that also step over the outline spread it by 5 pixels a glyph.
 TEST_F(AttractTitleTest, AttractTitleVersionGlyphsStandAtTheFacesAdvances)
 {
+    ASSERT_NE(title->scenePlayer, nullptr) << "the title's layout did not load";
     Flitmark::LayerHandle bg = title->scenePlayer->findLayer("title_bg");
     ASSERT_TRUE(bg);
     Flitmark::CastHandle version = bg->findCast("font_ver");
@@ -446,7 +447,10 @@ TEST_F(AttractTitleTest, AttractTitleHiddenRowsAreNeverHit)
     EXPECT_EQ(title->startRequested, 0);
     EXPECT_EQ(title->hitTestPointer(660, 870), 0);
     // Shown, the same release chooses it.
-    title->scenePlayer->findLayer("nubi2")->setHidden(false);
+    ASSERT_NE(title->scenePlayer, nullptr) << "the title's layout did not load";
+    Flitmark::LayerHandle row = title->scenePlayer->findLayer("nubi2");
+    ASSERT_TRUE(row);
+    row->setHidden(false);
     EXPECT_EQ(title->hitTestPointer(660, 870), 1 + 7);
     EXPECT_EQ(title->hitTestPointer(100, 100), 0);
 }

@@ -13,6 +13,7 @@
 #include "formats/NarcWriter.h"
 #include "formats/SwifJson.h"
 #include "formats/SwifWriter.h"
+#include "presentation/CurrentSkin.h"
 #include "presentation/PieceCellTable.h"
 #include "soundgen/ScoreRenderer.h"
 #include "soundgen/SoundGen.h"
@@ -306,6 +307,7 @@ bool AssetBuilder::make(const Item& item, std::vector<uint8_t>& bytes)
         PieceAtlas::Style style;
         std::string why;
         if (!PieceAtlas::parseStyle(text, style, &why)) return fail(item, why);
+        style.skin = PieceAtlas::skinOfRecipe(item.label);
         return makeTexture(item, PieceAtlas::paint(style), bytes);
     }
     case Recipe::Icons: {
@@ -641,6 +643,8 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
             h.add(PieceCellTable::dashFigureCells().data(), sizeof(SpriteCell) * PieceCellTable::kDashFigureCells);
             h.add(&PieceCellTable::kTrailPiece, sizeof(SpriteCell));
             h.add(&PieceCellTable::kTrailPieceLarge, sizeof(SpriteCell));
+            // The joined sprites follow the skin's eye table.
+            h.add(Nubi::P2P::builtInSkinEyes(PieceAtlas::skinOfRecipe(item.label)), Nubi::P2P::kEyeTableBytes);
         }
     }
     hash = h.value;

@@ -2,7 +2,9 @@
 
 #include "CairoImage.h"
 #include "RecipeText.h"
+#include "presentation/CurrentSkin.h"
 #include "presentation/PieceCellTable.h"
+#include "presentation/PieceDraw.h"
 
 #include <cairo.h>
 
@@ -78,6 +80,19 @@ void bodyPath(cairo_t* cr, const Rect& r, int links, double corner, double grow)
     if (links & 8) cairo_rectangle(cr, r.x, cy - bridgeH / 2, cx - r.x, bridgeH);
 }
 
+// A lighter crescent near the top-left corner of a blob's body.
+void highlight(cairo_t* cr, const Rect& r, uint32_t colour, double alpha)
+{
+    const double inset = 4.0;
+    cairo_save(cr);
+    cairo_translate(cr, r.x + inset + (r.w - 2 * inset) * 0.32, r.y + inset + (r.h - 2 * inset) * 0.26);
+    cairo_scale(cr, (r.w - 2 * inset) * 0.22, (r.h - 2 * inset) * 0.13);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+    cairo_restore(cr);
+    setColour(cr, shade(colour, 1.55), 0.55 * alpha);
+    cairo_fill(cr);
+}
+
 // A flat body: dark outline, fill, and a soft highlight at the upper left.
 void body(cairo_t* cr, const Rect& r, int links, uint32_t colour, const Style& style, double alpha = 1.0)
 {
@@ -91,15 +106,7 @@ void body(cairo_t* cr, const Rect& r, int links, uint32_t colour, const Style& s
     bodyPath(cr, r, links, style.corner, 0.0);
     setColour(cr, colour, alpha);
     cairo_fill(cr);
-    // Highlight: a lighter crescent near the top-left corner of the body.
-    const double inset = 4.0;
-    cairo_save(cr);
-    cairo_translate(cr, r.x + inset + (r.w - 2 * inset) * 0.32, r.y + inset + (r.h - 2 * inset) * 0.26);
-    cairo_scale(cr, (r.w - 2 * inset) * 0.22, (r.h - 2 * inset) * 0.13);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-    cairo_restore(cr);
-    setColour(cr, shade(colour, 1.55), 0.55 * alpha);
-    cairo_fill(cr);
+    highlight(cr, r, colour, alpha);
     cairo_restore(cr);
 }
 
@@ -303,6 +310,66 @@ void spark(cairo_t* cr, const Rect& r, double share, uint32_t colour)
     cairo_fill(cr);
 }
 
+// A joined sprite: the blob it turns about at its anchor, the eyed blob where the skin's
+// eye table puts the eyes at rest (the drawers lay the eyes cell there), and for the triple
+// the third blob beside the first; one outlined body over all of them, cut to the cell.
+void joinedBody(cairo_t* cr, const Rect& r, const CellInfo& info, uint32_t colour, const Style& style)
+{
+    const int inBlock = info.role == CellRole::JoinedPair ? 18 : info.role == CellRole::JoinedTriple ? 19 : 20;
+    const SpriteCell& eyesCell = PieceCellTable::normalCells()[size_t(PieceCellTable::kBlockCells * (info.colour - 1) + 17)];
+    double ex = r.w / 2, ey = r.h / 4;
+    float px, py;
+    if (Nubi::P2P::joinedEyePoint(Nubi::P2P::builtInSkinEyes(style.skin), info.colour, inBlock, float(r.w),
+                                  float(r.h), eyesCell.width, eyesCell.height, &px, &py)) {
+        ex = px;
+        ey = py;
+    }
+    constexpr double kBlobW = 64.0, kBlobH = 60.0;
+    float fx = 0.5f, fy = 0.75f;
+    Nubi::P2P::joinedAnchor(inBlock, &fx, &fy);
+    const double anchorX = r.w * fx, anchorY = r.h * fy;
+    // The eyed blob keeps its centre on the eyes and shrinks rather than be cut by the cell.
+    const double eyedW = 2 * std::min({kBlobW / 2, ex, r.w - ex}), eyedH = 2 * std::min({kBlobH / 2, ey, r.h - ey});
+    Rect blobs[3] = {{r.x + anchorX - kBlobW / 2, r.y + anchorY - kBlobH / 2, kBlobW, kBlobH},
+                     {r.x + ex - eyedW / 2, r.y + ey - eyedH / 2, eyedW, eyedH},
+                     {r.x + anchorX + kBlobW / 2, r.y + anchorY - kBlobH / 2, kBlobW, kBlobH}};
+    const int count = inBlock == 19 ? 3 : 2;
+    cairo_save(cr);
+    cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+    cairo_clip(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    // Each blob and each bridge (a band from the first blob's centre to each other blob's)
+    // is filled on its own: one opaque colour, so the shapes simply add up.
+    auto fillBody = [&](double grow, uint32_t rgb) {
+        setColour(cr, rgb);
+        const double inset = 4.0 - grow;
+        for (int i = 0; i < count; ++i) {
+            const Rect& b = blobs[i];
+            roundedRect(cr, b.x + inset, b.y + inset, b.w - 2 * inset, b.h - 2 * inset,
+                        style.corner * std::min(b.w, b.h) + grow);
+            cairo_fill(cr);
+        }
+        const double cx = blobs[0].x + kBlobW / 2, cy = blobs[0].y + kBlobH / 2;
+        const double half = kBlobW * 0.28 + grow;
+        for (int i = 1; i < count; ++i) {
+            const double ox = blobs[i].x + kBlobW / 2, oy = blobs[i].y + kBlobH / 2;
+            const double length = std::hypot(ox - cx, oy - cy);
+            if (length <= 0.0) continue;
+            const double nx = -(oy - cy) / length * half, ny = (ox - cx) / length * half;
+            cairo_move_to(cr, cx + nx, cy + ny);
+            cairo_line_to(cr, ox + nx, oy + ny);
+            cairo_line_to(cr, ox - nx, oy - ny);
+            cairo_line_to(cr, cx - nx, cy - ny);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        }
+    };
+    fillBody(3.0, shade(colour, 0.45));
+    fillBody(0.0, colour);
+    for (int i = 0; i < count; ++i) highlight(cr, blobs[i], colour, 1.0);
+    cairo_restore(cr);
+}
+
 void paintCell(cairo_t* cr, const SpriteCell& cell, const CellInfo& info, const Style& style)
 {
     const Rect r = cellRect(cell);
@@ -324,18 +391,10 @@ void paintCell(cairo_t* cr, const SpriteCell& cell, const CellInfo& info, const 
         mark(cr, r.x + r.w / 2, r.y + r.h / 2, markSize, kind, colour);
         break;
     case CellRole::JoinedPair:
+    case CellRole::JoinedTriple:
     case CellRole::JoinedDouble:
-        body(cr, r, 0, colour, style);
+        joinedBody(cr, r, info, colour, style);
         break;
-    case CellRole::JoinedTriple: {
-        // An L of three blobs: the left column and the lower row.
-        const Rect left{r.x, r.y, r.w / 2, r.h};
-        const Rect lower{r.x, r.y + r.h / 2, r.w, r.h / 2};
-        body(cr, Rect{left.x, left.y, left.w, left.h / 2}, 1, colour, style);
-        body(cr, Rect{lower.x, lower.y, lower.w / 2, lower.h}, 2 | 4, colour, style);
-        body(cr, Rect{lower.x + lower.w / 2, lower.y, lower.w / 2, lower.h}, 8, colour, style);
-        break;
-    }
     case CellRole::BigBlob:
         body(cr, r, 0, colour, style);
         mark(cr, r.x + r.w / 2, r.y + r.h / 2, markSize, kind, colour);
@@ -577,6 +636,15 @@ void paintBlob(cairo_t* cr, double x, double y, double w, double h, uint32_t col
     const Rect r{x, y, w, h};
     body(cr, r, 0, colour, style);
     if (!markKind.empty()) mark(cr, x + w / 2, y + h / 2, std::min(w, h) * 0.46, markKind, colour);
+}
+
+int skinOfRecipe(const std::string& label)
+{
+    for (int id = 0; id < Nubi::P2P::kBuiltInSkins; ++id) {
+        const std::string file = Nubi::P2P::builtInSkinFile(id);
+        if (label.size() > file.size() && label.compare(0, file.size(), file) == 0 && label[file.size()] == '.') return id;
+    }
+    return 0;
 }
 
 bool parseStyle(const std::string& text, Style& style, std::string* error)

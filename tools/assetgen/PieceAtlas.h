@@ -24,7 +24,12 @@ struct Style {
     uint32_t outline = 0x1B2030;
     double corner = 0.36;          // corner radius as a share of the blob's smaller side
     bool animated = false;         // skin 8's atlas: four hand-drawn frames of every animated cell
+    int skin = 0;                  // the built-in skin painted: its eye table places the eyed blobs
 };
+
+// The built-in skin whose data file a recipe makes ("nubi/nubi2P/nubi_crayon.dat.packed.pieces"
+// makes skin 8), or 0 for any other recipe.
+int skinOfRecipe(const std::string& label);
 
 // Read a recipe: lines "key value" ("colour1 #e8434f", "mark1 ring", "garbage #d9dee8",
 // "hard", "wall", "special", "bonus", "outline", "corner 0.36", "animated yes"); '#' starts a comment when

@@ -1,0 +1,162 @@
+// A field's pieces and background in a drawn match (scene 9): when the drop guide under the
+// falling piece shows, and the background, its bevel and the pieces' depth mask bent along
+// the field's row offsets when the background warps.
+#include "DrawnSceneFixture.h"
+
+#include "match/Operate.h"
+#include "match/Player.h"
+#include "presentation/FieldBg2P.h"
+#include "presentation/FieldNubi2P.h"
+#include "presentation/NubiField2P.h"
+#include "presentation/PieceCells.h"
+#include "presentation/PieceDraw.h"
+#include "rules/NubiFieldBase.h"
+#include "rules/PairObj.h"
+#include "rules/ScriptHook.h"
+#include "runtime/PlayerTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace field_drawn_views_test {
+namespace {
+
+using namespace Nubi::P2P;
+
+constexpr uint32_t kGuideOption = 0x400;
+
+bool attachedScript(const char*) { return true; }
+
+class FieldDrawnViews : public DrawnSceneFixture {
+protected:
+    void TearDown() override
+    {
+        Nubi::scriptHookRunner = nullptr;
+        playerTable.entries[0].game.profileFlags = savedFlags_;
+        DrawnSceneFixture::TearDown();
+    }
+    void start()
+    {
+        savedFlags_ = playerTable.entries[0].game.profileFlags;
+        startDrawnMatch(2);
+        view = fx->fieldView(0);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->getPieces(), nullptr);
+        ASSERT_NE(view->getBackground(), nullptr);
+    }
+    // Whether drawing the field's pieces shows a drop-guide cell.
+    bool drawsGuide()
+    {
+        g.reset();
+        view->getPieces()->draw();
+        const SpriteCell* cells = view->getPieceCells();
+        for (const RecordingGraphic::Vertex& v : g.vertices)
+            for (int kind = 1; kind <= 5; ++kind) {
+                const SpriteCell* guide = pieceCell(cells, kindGuideCell(kind));
+                if (guide && v.u == guide->u && v.v == guide->v) return true;
+            }
+        return false;
+    }
+
+    NubiField2P* view = nullptr;
+    uint32_t savedFlags_ = 0;
+};
+
+TEST_F(FieldDrawnViews, TheDropGuideShowsWithThePlayersOptionOrAnAttachedScript)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    Nubi::Operate::NubiOperateBase* op = nullptr;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            Nubi::Player::NubiPlayerBase* player = view->getMatchPlayer();
+            op = player ? player->getOperator() : nullptr;
+            return op && op->isActive() && op->getPiece(0) && op->getPiece(0)->getRow() > 0;
+        },
+        600))
+        << "no falling piece";
+    // The rules work out where the piece lands when it is dropped; here it lands on row 8.
+    op->getPiece(0)->setLandingY(8.0f);
+    struct Case {
+        bool option, script, guide;
+    };
+    for (const Case& c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}, Case{true, true, true}}) {
+        uint32_t& flags = playerTable.entries[0].game.profileFlags;
+        flags = c.option ? (flags | kGuideOption) : (flags & ~kGuideOption);
+        Nubi::scriptHookRunner = c.script ? &attachedScript : nullptr;
+        EXPECT_EQ(drawsGuide(), c.guide) << "option " << c.option << " script " << c.script;
+    }
+}
+
+TEST_F(FieldDrawnViews, AWarpedBackgroundBendsItsPictureBevelAndMaskAlongTheRowOffsets)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    Nubi::Field::NubiFieldBase* field = view->getField();
+    ASSERT_NE(field, nullptr);
+    FieldBg2P& bg = *view->getBackground();
+    // Row 4 (the second visible row) half a cell right: every third strip row follows a
+    // visible row, the two between lie a third and two thirds of the way.
+    field->clearRowOffsets();
+    field->setRowOffset(4, 0.5f);
+    const float cell = view->cellSize.x;
+    float expected[FieldBg2P::kWarpRows] = {};
+    expected[1] = 0.33f * 0.5f * cell;
+    expected[2] = 0.66f * 0.5f * cell;
+    expected[3] = 0.5f * cell;
+    expected[4] = 0.5f * cell - 0.33f * 0.5f * cell;
+    expected[5] = 0.5f * cell - 0.66f * 0.5f * cell;
+    view->turnAngle = 0;  // flat: the bevel shows at full strength
+    bg.setWarp(true);
+    g.reset();
+    bg.draw();
+    // The picture: a strip of 37 rows, each a left and a right vertex, 400 texels across and
+    // 720 down in 36 steps.
+    ASSERT_GE(g.vertices.size(), 2u * FieldBg2P::kWarpRows);
+    const float sx = view->scale.x, sy = view->scale.y;
+    const float x0 = g.vertices[0].x, y0 = g.vertices[0].y;
+    for (int j = 0; j < FieldBg2P::kWarpRows; ++j) {
+        const RecordingGraphic::Vertex& left = g.vertices[size_t(2 * j)];
+        const RecordingGraphic::Vertex& right = g.vertices[size_t(2 * j + 1)];
+        EXPECT_NEAR(left.x - x0, expected[j] * sx, 1e-3f) << j;
+        EXPECT_NEAR(right.x - left.x, view->size.x * sx, 1e-3f) << j;
+        EXPECT_NEAR(left.y - y0, j * view->size.y / 36.0f * sy, 1e-2f) << j;
+        EXPECT_NEAR(left.v, 20.0f * j, 1e-3f) << j;
+        EXPECT_EQ(left.u, 0.0f);
+        EXPECT_EQ(right.u, 400.0f);
+    }
+    // The bevel's side bars follow the same rows, 2 pixels wide at the left edge and at the
+    // right edge less 2.
+    const size_t bars = 2u * FieldBg2P::kWarpRows;
+    ASSERT_GE(g.vertices.size(), bars + 2u * FieldBg2P::kWarpRows);
+    for (int j = 0; j < FieldBg2P::kWarpRows; ++j) {
+        EXPECT_NEAR(g.vertices[bars + size_t(2 * j)].x - x0, expected[j] * sx, 1e-3f) << j;
+        EXPECT_NEAR(g.vertices[bars + size_t(2 * j + 1)].x - x0, (expected[j] + 2.0f) * sx, 1e-3f) << j;
+    }
+    bool rightBar = false;
+    for (size_t i = bars; i + 2 * FieldBg2P::kWarpRows <= g.vertices.size() && !rightBar; ++i)
+        rightBar = std::fabs(g.vertices[i].x - x0 - (view->size.x - 2.0f) * sx) < 1e-3f &&
+                   std::fabs(g.vertices[i + 6].x - x0 - (expected[3] + view->size.x - 2.0f) * sx) < 1e-3f;
+    EXPECT_TRUE(rightBar) << "the right bar bends with the rows";
+
+    // The mask the pieces are cut to bends the same way.
+    g.reset();
+    ASSERT_TRUE(view->pushFieldTransform(0.0f, 0.0f));
+    bg.drawMask(-200.0f);
+    g.popMatrix(1);
+    ASSERT_EQ(g.vertices.size(), 2u * FieldBg2P::kWarpRows);
+    for (int j = 0; j < FieldBg2P::kWarpRows; ++j) {
+        EXPECT_NEAR(g.vertices[size_t(2 * j)].x - x0, expected[j] * sx, 1e-3f) << j;
+        EXPECT_NEAR(g.vertices[size_t(2 * j + 1)].x - g.vertices[size_t(2 * j)].x, view->size.x * sx, 1e-3f) << j;
+    }
+    // Unwarped, the mask is the plain field rectangle again.
+    bg.setWarp(false);
+    g.reset();
+    ASSERT_TRUE(view->pushFieldTransform(0.0f, 0.0f));
+    bg.drawMask(-200.0f);
+    g.popMatrix(1);
+    EXPECT_EQ(g.rects.size(), 1u);
+    field->clearRowOffsets();
+}
+
+} // namespace
+} // namespace field_drawn_views_test
