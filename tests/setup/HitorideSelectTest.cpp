@@ -27,6 +27,7 @@
 #include "setup/RuleResetRequest.h"
 #include "runtime/shell/FrameLoop.h"
 #include "support/MenuHarness.h"
+#include "support/WrittenText.h"
 #include "support/VynFolderFixture.h"
 
 namespace hitoride_select_test {
@@ -183,10 +184,16 @@ TEST_F(HitorideSelectTest, HitorideHintOpensOnTheChangeButtonAndClosesOnItOrTheC
     EXPECT_EQ(h.texts.back().cast, "sysfont1");
     EXPECT_EQ(h.texts.back().column, 47) << "the Blaze hint";
     EXPECT_GT(castAlpha("window_hint", "hint_window"), 200);
+    EXPECT_FALSE(writtenText(screen->hintMessage).empty()) << "the hint is typed into its window";
     press(kKey3);
     EXPECT_EQ(screen->cursor, 1) << "back on the rule whose hint was open";
     EXPECT_EQ(screen->hintOpen, 0);
     EXPECT_EQ(count(kSeCancel), 1);
+    // The closed window takes its text with it; the rule's message stays.
+    h.frames(30);
+    EXPECT_EQ(castAlpha("window_hint", "hint_window"), 0);
+    EXPECT_TRUE(writtenText(screen->hintMessage).empty()) << "the hint's text outlives its window";
+    EXPECT_FALSE(writtenText(screen->messageWindow).empty());
 
     // Open again and let the countdown run out: the hint closes, the rule is taken.
     h.frames(10);
