@@ -500,6 +500,9 @@ void MinnadeSelectTask::onUserEvent(int32_t kind, const UserInfo* record)
 {
     if (!record) return;
     if (kind == kUserEventGotSlot) {
+        // The user table repeats the sign-in of every present player on each poll: a player
+        // counted already has not just joined (else the notices would never run out).
+        if (signedInKnows(countedUsers, record->userId)) return;
         notices.add(*record);  // a fifth while four wait gets no notice
         messageDirty = 1;
         // A player already counted (one read when the screen opened) counts once.
