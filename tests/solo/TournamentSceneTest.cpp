@@ -414,6 +414,19 @@ TEST(TournamentViewTest, TournamentViewResumeRedrawsDecidedMatchesAndAdvances)
         model.advanceMatch(host);
     }
     ASSERT_EQ(model.curRound, 2);
+    // The first semi-final won 2-0 by its second participant, the other 2-1 by its first: the
+    // winner's count comes first on the winner's line.
+    const struct {
+        uint8_t winner, shown[2];
+        const char16_t* text;
+    } scores[2] = {{1, {0, 2}, u"WIN 2 - 0"}, {0, {2, 1}, u"WIN 2 - 1"}};
+    for (int index = 0; index < 2; ++index) {
+        BracketNode* semi = model.find(1, index);
+        ASSERT_NE(semi, nullptr);
+        semi->winner = scores[index].winner;
+        semi->shown[0] = scores[index].shown[0];
+        semi->shown[1] = scores[index].shown[1];
+    }
     TournamentView view;
     view.restoreDisplay(model);
     for (int index = 0; index < 2; ++index) {
@@ -429,9 +442,7 @@ TEST(TournamentViewTest, TournamentViewResumeRedrawsDecidedMatchesAndAdvances)
         EXPECT_EQ(view.faceShown[8 + index], 1);
         EXPECT_EQ(view.faceCharacter[8 + index], model.entrants[model.seatEntrant(winnerSeat)].character);
         EXPECT_EQ(view.scoreShown[8 + index], 1);
-        const std::u16string expected = u"WIN " + std::u16string(1, char16_t(u'0' + semi->shown[0])) + u" - " +
-                                        std::u16string(1, char16_t(u'0' + semi->shown[1]));
-        EXPECT_EQ(std::u16string(view.scoreText[8 + index]), expected);
+        EXPECT_EQ(std::u16string(view.scoreText[8 + index]), scores[index].text);
     }
     EXPECT_EQ(view.faceShown[14], 0) << "the final is still to come";
     EXPECT_EQ(view.thirdPlaceArea, 0);
