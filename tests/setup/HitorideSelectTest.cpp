@@ -18,7 +18,10 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/InGameScene.h"
 #include "online/MatchSettings.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "menu/ButtonGuide.h"
 #include "menu/MainMenuSeq.h"
+#include "menu/TextCastParameter.h"
 #include "menu/MenuResumeState.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
@@ -205,6 +208,33 @@ TEST_F(HitorideSelectTest, HitorideHintOpensOnTheChangeButtonAndClosesOnItOrTheC
     ASSERT_TRUE(runToSceneChange());
     EXPECT_EQ(seq->topId(), 11);
     EXPECT_EQ(h.sceneRequests[0].scene, SceneId::CharacterSelect);
+}
+
+// The message window stands clear of the guide bar's caption, where the hint button's icon
+// is (both rule selects share this layout).
+TEST_F(HitorideSelectTest, HitorideMessageWindowLeavesTheHintButtonShown)
+{
+    start();
+    open();
+    ButtonGuide* guide = seq->buttonGuide();
+    ASSERT_TRUE(guide && guide->scenePlayer);
+    struct Box {
+        float left, right, top, bottom;
+    };
+    const auto box = [](const Flitmark::LayerHandle& layer, const char* castName) {
+        TextCastParameter place;
+        place.readFromCast(flitFindCast(layer, castName));
+        return Box{place.x - place.width / 2, place.x + place.width / 2, place.y - place.height / 2,
+                   place.y + place.height / 2};
+    };
+    const Box window = box(screen->scenePlayer->findLayer("message_window"), "window");
+    const Box caption = box(guide->scenePlayer->findLayer("menu"), "caption");
+    ASSERT_GT(window.right - window.left, 0.0f);
+    ASSERT_GT(caption.right - caption.left, 0.0f);
+    const bool overlap = window.left < caption.right && caption.left < window.right && window.top < caption.bottom &&
+                         caption.top < window.bottom;
+    EXPECT_FALSE(overlap) << "window y " << window.top << ".." << window.bottom << ", caption y " << caption.top << ".."
+                          << caption.bottom;
 }
 
 TEST_F(HitorideSelectTest, HitorideDecideWhileTheHintIsOpenIsRefusedAndRemembered)
