@@ -271,6 +271,8 @@ struct Outcome {
     uint8_t winners[16] = {};
     bool thirdPlaceDone = false;
     bool endedInMenus = false;
+    // Steps between the seating and the champion with an empty guide bar.
+    int emptyGuideSteps = 0;
 };
 
 } // namespace
@@ -310,6 +312,8 @@ static Outcome playTournament(TournamentSceneTest& t, uint32_t seed, int entrant
                 t.h->frame();
                 break;
             }
+            if (t.task && t.state() >= 4 && t.state() <= 21 && t.task->view.guideCaption == TournamentTask::kCaptionNone)
+                ++out.emptyGuideSteps;
         }
         if (t.h->sceneRequests.empty()) {
             ADD_FAILURE() << "stuck in state " << t.state() << " life " << life;
@@ -342,6 +346,7 @@ TEST_F(TournamentSceneTest, TournamentFiveEntrantsThreeComputersWithThirdPlaceRu
 {
     const Outcome a = playTournament(*this, 1234, 5, 3);
     EXPECT_TRUE(a.endedInMenus);
+    EXPECT_EQ(a.emptyGuideSteps, 0) << "the bracket's pages, resumed ones too, say which button moves them on";
     // Five entrants fill seats 0-4: seat 4 reaches the final through two byes, so one
     // semi-final is a bye and there are no two semi-final losers to play for third place.
     EXPECT_FALSE(a.thirdPlaceDone);
