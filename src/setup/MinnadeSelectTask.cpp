@@ -161,7 +161,7 @@ void MinnadeSelectTask::update()
 
     if (state == kStateInput && !openingDone) {
         inputLock = 1;
-        if (layerDone(kPanels[0]) && layerDone(kPanels[1])) {
+        if (panelsOpened()) {
             openingDone = 1;
             inputLock = 0;
         }

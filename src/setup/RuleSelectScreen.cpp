@@ -105,6 +105,15 @@ bool RuleSelectScreen::layerDone(const char* layerName) const
     return !layer || menuLayerPlayDone(*layer);
 }
 
+bool RuleSelectScreen::panelsOpened() const
+{
+    for (const char* name : kPanels) {
+        Flitmark::LayerHandle panel = popupFindLayer(scenePlayer, name);
+        if (panel && !panel->loop && !menuLayerPlayDone(*panel)) return false;
+    }
+    return true;
+}
+
 bool RuleSelectScreen::settleRulePanels()
 {
     if (!settlePending || !layerDone(kPanels[0]) || !layerDone(kPanels[1])) return false;

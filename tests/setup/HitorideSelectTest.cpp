@@ -210,6 +210,20 @@ TEST_F(HitorideSelectTest, HitorideHintOpensOnTheChangeButtonAndClosesOnItOrTheC
     EXPECT_EQ(h.sceneRequests[0].scene, SceneId::CharacterSelect);
 }
 
+// The panels open during the fade-in: a decide pressed as soon as the screen takes input
+// chooses the rule, not dropped while a panel's loop comes round.
+TEST_F(HitorideSelectTest, HitorideTakesADecideAsSoonAsThePanelsHaveOpened)
+{
+    start();
+    ASSERT_TRUE(h.runUntil([&] { return screen->state == OutgameTask::kStateInput; }, 60));
+    h.frames(10);
+    EXPECT_EQ(screen->openingDone, 1) << "the panels' in animations (14 frames) ended during the fade-in";
+    press(kDecide);
+    EXPECT_EQ(count(kSeDecide), 1) << "the first decide was dropped";
+    ASSERT_TRUE(runToSceneChange());
+    EXPECT_EQ(seq->topId(), 10) << "classic, the panel the cursor starts on";
+}
+
 // The message window stands clear of the guide bar's caption, where the hint button's icon
 // is (both rule selects share this layout).
 TEST_F(HitorideSelectTest, HitorideMessageWindowLeavesTheHintButtonShown)

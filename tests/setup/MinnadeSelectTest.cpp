@@ -276,6 +276,22 @@ TEST_F(MinnadeSelectTest, MinnadeRepeatedSignInsGiveOneNoticeEach)
     EXPECT_EQ(screen->signedIn, 2u);
 }
 
+// The panels open during the fade-in: a decide pressed as soon as the screen shows is taken
+// (the rule is chosen and the style dialog opens), not dropped while a panel's loop comes round.
+TEST_F(MinnadeSelectTest, MinnadeTakesADecideAsSoonAsThePanelsHaveOpened)
+{
+    fadeLevel = -16.0f;
+    seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMultiSelect);
+    h.adopt(seq);
+    screen = dynamic_cast<MinnadeSelectTask*>(seq->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(h.runUntil([&] { return screen->state == OutgameTask::kStateInput; }, 60));
+    h.frames(10);
+    EXPECT_EQ(screen->openingDone, 1) << "the panels' in animations (14 frames) ended during the fade-in";
+    press(kDecide);
+    EXPECT_TRUE(h.runUntil([&] { return screen->styleOpen != 0; }, 60)) << "the first decide was dropped";
+}
+
 // The hint window takes its text with it when it closes.
 TEST_F(MinnadeSelectTest, MinnadeClosedHintLeavesNoTextBehind)
 {
