@@ -7,14 +7,16 @@ through XTest the way a player would (the attract screens, a coin, start, the ca
 as a guest, the main menu, the single-player select, character select, the match against
 the computer until its lives are gone, the continue question declined, the game over and
 back to the attract screens), following the scenes in the log rather than guessing with
-fixed sleeps where the log can tell. At the end it prints, per scene passed, the frames, the
+fixed sleeps where the log can tell. The match must play the rule asked for (the game notes
+each scene's rule in the log); the walk stops when it does not, and the report names the rule
+the match played. At the end it prints, per scene passed, the frames, the
 50th/99th percentile and worst frame interval and busy time, and for each scene change the
 time from the key press that caused it to the end of the new scene's first frame.
 
 It keeps a screenshot of each scene (ImageMagick's import), the log and the game's output
 in a folder it prints.
 
-Usage: scripts/road_walk.py [--free-play] [--rule classic|blaze] [--out DIR]
+Usage: scripts/road_walk.py [--free-play] [--rule classic|blaze] [--out DIR] [--slow N]
        scripts/road_walk.py --report DIR   (the figures of a kept walk again)
 Needs only python3, xvfb-run, ImageMagick and the X libraries (libX11, libXtst) through
 ctypes.
@@ -293,16 +295,16 @@ class Walker:
     def walk(self):
         self.start_game()
         # Attract: the notice, the logos, the title, then the demo after its idle time.
-        self.require({1, 0, 3}, 60, "the game's first screens")
+        self.require({1, 0, 3}, 60 * self.args.slow, "the game's first screens")
         self.settle_and_shoot("first")
         seen = {self.log.scene()}
         while self.log.scene() != 3:
-            self.require({0, 1, 3} - {self.log.scene()}, 30, "the attract screens")
+            self.require({0, 1, 3} - {self.log.scene()}, 30 * self.args.slow, "the attract screens")
             if self.log.scene() not in seen:
                 seen.add(self.log.scene())
                 self.settle_and_shoot(SCENE_NAMES.get(self.log.scene(), "attract"))
         self.settle_and_shoot("title")
-        self.require({4, 9, 0}, 40, "the demo after the title")
+        self.require({4, 9, 0}, 40 * self.args.slow, "the demo after the title")
         # Well into the demo: a start press during its start call is kept until play starts.
         self.settle_and_shoot("demo", 8)
         if self.log.scene() not in ATTRACT | {9}:
@@ -530,6 +532,9 @@ def main():
                         help="seconds a scene change is awaited after its key before it is pressed again")
     parser.add_argument("--match-press-gap", type=float, default=4.0,
                         help="seconds between the presses of Z during the match")
+    parser.add_argument("--slow", type=float, default=1.0,
+                        help="scale the waits for the attract screens, which run by frames (a loaded machine "
+                             "that draws 20 frames a second needs 3)")
     parser.add_argument("--early-shots", action="store_true",
                         help="also a screenshot as soon as the log shows a new scene")
     parser.add_argument("--report", metavar="DIR", help="print the figures of a walk kept in DIR again, walk nothing")
