@@ -7,14 +7,16 @@ through XTest the way a player would (the attract screens, a coin, start, the ca
 as a guest, the main menu, the single-player select, character select, the match against
 the computer until its lives are gone, the continue question declined, the game over and
 back to the attract screens), following the scenes in the log rather than guessing with
-fixed sleeps where the log can tell. At the end it prints, per scene passed, the frames, the
+fixed sleeps where the log can tell. The match must play the rule asked for (the game notes
+each scene's rule in the log); the walk stops when it does not, and the report names the rule
+the match played. At the end it prints, per scene passed, the frames, the
 50th/99th percentile and worst frame interval and busy time, and for each scene change the
 time from the key press that caused it to the end of the new scene's first frame.
 
 It keeps a screenshot of each scene (ImageMagick's import), the log and the game's output
 in a folder it prints.
 
-Usage: scripts/road_walk.py [--free-play] [--rule classic|blaze] [--out DIR]
+Usage: scripts/road_walk.py [--free-play] [--rule classic|blaze] [--out DIR] [--slow N]
        scripts/road_walk.py --report DIR   (the figures of a kept walk again)
 Needs only python3, xvfb-run, ImageMagick and the X libraries (libX11, libXtst) through
 ctypes.
@@ -41,6 +43,9 @@ SCENE_NAMES = {
     7: "character select", 8: "pre-game settings", 9: "2-player match", 25: "cabinet entry",
     26: "game over",
 }
+# The match scenes of the road, and the rule families by their number in the match settings.
+MATCH_SCENES = {6, 9}
+RULE_NAMES = {1: "classic", 0: "blaze"}
 # The frames a scene change takes before the new scene runs: the switch, the memory group
 # and the making of the scene's root task; the frame after them is the new scene's first.
 CHANGE_FRAMES = 3
@@ -123,6 +128,7 @@ class FrameLog:
     def __init__(self, path):
         self.path = path
         self.records = []  # (frame, interval_us, busy_us, scene, start_us)
+        self.rules = []  # (scene, rule) of each scene entered, from the game's notes
         self._file = None
         self._rest = ""
 
@@ -135,6 +141,12 @@ class FrameLog:
         lines = text.split("\n")
         self._rest = lines.pop()  # a line not yet complete
         for line in lines:
+            if line.startswith("# scene "):
+                # "# scene S rule R": the rule family of the scene just entered.
+                fields = line.split()
+                if len(fields) >= 5 and fields[3] == "rule":
+                    self.rules.append((int(fields[2]), int(fields[4])))
+                continue
             if not line or line.startswith("#"):
                 continue
             fields = line.split()
@@ -144,6 +156,13 @@ class FrameLog:
 
     def scene(self):
         return self.records[-1][3] if self.records else None
+
+    def match_rule(self):
+        """The rule family the last match scene played (its name), None before one."""
+        for scene, rule in reversed(self.rules):
+            if scene in MATCH_SCENES:
+                return RULE_NAMES.get(rule, "rule %d" % rule)
+        return None
 
     def close(self):
         if self._file:
@@ -276,16 +295,16 @@ class Walker:
     def walk(self):
         self.start_game()
         # Attract: the notice, the logos, the title, then the demo after its idle time.
-        self.require({1, 0, 3}, 60, "the game's first screens")
+        self.require({1, 0, 3}, 60 * self.args.slow, "the game's first screens")
         self.settle_and_shoot("first")
         seen = {self.log.scene()}
         while self.log.scene() != 3:
-            self.require({0, 1, 3} - {self.log.scene()}, 30, "the attract screens")
+            self.require({0, 1, 3} - {self.log.scene()}, 30 * self.args.slow, "the attract screens")
             if self.log.scene() not in seen:
                 seen.add(self.log.scene())
                 self.settle_and_shoot(SCENE_NAMES.get(self.log.scene(), "attract"))
         self.settle_and_shoot("title")
-        self.require({4, 9, 0}, 40, "the demo after the title")
+        self.require({4, 9, 0}, 40 * self.args.slow, "the demo after the title")
         # Well into the demo: a start press during its start call is kept until play starts.
         self.settle_and_shoot("demo", 8)
         if self.log.scene() not in ATTRACT | {9}:
@@ -298,9 +317,12 @@ class Walker:
         # The cabinet entry: guest, single play, then the payment screen (free or paid).
         self.settle_and_shoot("entry")
         self.leave_by(["z", "z", "z"], 1.5, {5}, "the cabinet entry")
-        # A single play opens the menus on the single-player select, where the rule is chosen.
+        # A single play opens the menus on the single-player select, where the rule is chosen:
+        # its cursor starts on classic (the left panel), and left and right both move to the
+        # other panel, so only Blaze takes a move.
         self.settle_and_shoot("single_player_select")
-        self.leave_by(["Left" if self.args.rule == "classic" else "Right", "z"], 0.8, {7, 8}, "the single-player select")
+        keys = ["z"] if self.args.rule == "classic" else ["Right", "z"]
+        self.leave_by(keys, 0.8, {7, 8}, "the single-player select")
         # Character select (and the pre-game settings where the road passes them).
         self.settle_and_shoot("character_select")
         self.leave_by(["z"], 0, {6, 8, 9}, "character select")
@@ -310,6 +332,9 @@ class Walker:
         # The match: the pieces are let fall (Down held) until the lives are gone; Z now and
         # then turns a piece and, once the continue question is up, answers its default (no).
         self.settle_and_shoot("match", 4)
+        played = self.log.match_rule()
+        if played != self.args.rule:
+            raise WalkFailed("the match plays %s, not the %s rule the walk asked for" % (played, self.args.rule))
         self.keys.set("Down", True)
         match_visit = len(self.visits()) - 1
         shot_at = time.monotonic() + 30
@@ -437,7 +462,8 @@ def settings_text(args):
 
 
 def summary(walker, first_line):
-    text = [first_line, "scenes: " + " ".join(str(s) for s, _ in walker.visits()), walker.report()]
+    text = [first_line, "rule played in the match: %s" % (walker.log.match_rule() or "none (no match reached)"),
+            "scenes: " + " ".join(str(s) for s, _ in walker.visits()), walker.report()]
     text.append("frames and times of a scene leave out the %d frames of the change into it and the frames a"
                 " screenshot was taken in; a change is timed from the key press (or the end of the scene"
                 " before) to the end of the new scene's first frame; 60fps ms: what its frames take at 60"
@@ -506,6 +532,9 @@ def main():
                         help="seconds a scene change is awaited after its key before it is pressed again")
     parser.add_argument("--match-press-gap", type=float, default=4.0,
                         help="seconds between the presses of Z during the match")
+    parser.add_argument("--slow", type=float, default=1.0,
+                        help="scale the waits for the attract screens, which run by frames (a loaded machine "
+                             "that draws 20 frames a second needs 3)")
     parser.add_argument("--early-shots", action="store_true",
                         help="also a screenshot as soon as the log shows a new scene")
     parser.add_argument("--report", metavar="DIR", help="print the figures of a walk kept in DIR again, walk nothing")

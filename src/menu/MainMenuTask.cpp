@@ -516,13 +516,16 @@ void MainMenuTask::onUserEvent(int32_t kind, const UserInfo* record)
 {
     if (!record) return;
     if (kind == kUserEventGotSlot) {
+        // The user table repeats the sign-in of every present player on each poll: only a
+        // player not counted yet has just joined and is greeted (else the greetings would
+        // never run out and the panels' help would never show).
+        if (!countUser(record->userId, true)) return;
         if (!isGuest(*record)) {
             greetings.add(*record);
             messageDirty = 1;
         }
         uint64_t current = 0;
         if (userIdCurrentUser(&current) && current == record->userId) waitForQueue = 1;
-        if (!countUser(record->userId, true)) return;
         updateControllerPanels();
     } else if (kind == kUserEventLostSlot) {
         if (!isGuest(*record) && greetings.remove(record->userId) == 0 && systemText) systemText->clear();

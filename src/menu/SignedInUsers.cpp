@@ -14,6 +14,13 @@ uint32_t signedInPlayers(uint64_t ids[4])
     return count;
 }
 
+bool signedInKnows(const uint64_t ids[4], uint64_t userId)
+{
+    for (int i = 0; i < 4; ++i)
+        if (userId != 0 && ids[i] == userId) return true;
+    return false;
+}
+
 bool signedInCount(uint64_t ids[4], uint32_t* count, uint64_t userId, bool signedIn)
 {
     for (int i = 0; i < 4; ++i) {

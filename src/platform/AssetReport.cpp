@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 AssetLookupRecorder* assetLookupRecorder = nullptr;
@@ -50,6 +51,7 @@ const char* assetLookupKindName(AssetLookupKind kind)
     case AssetLookupKind::Sound: return "sound";
     case AssetLookupKind::Music: return "music";
     case AssetLookupKind::Texture: return "texture";
+    case AssetLookupKind::StandIn: return "stand-in texture";
     }
     return "asset";
 }
@@ -62,11 +64,22 @@ void assetLookupRecord(const AssetLookup& lookup)
     key = mix(key, lookup.name) ^ uint64_t(uint32_t(lookup.index)) * 0x9E3779B97F4A7C15ull;
     if (!firstTime(key)) return;
     std::lock_guard<std::mutex> hold(reportLock);
+    if (lookup.kind == AssetLookupKind::StandIn) {
+        std::fprintf(stderr, "asset not supplied: the layout's stand-in \"%s\" (texture list \"%s\") is drawn as it stands\n",
+                     lookup.name ? lookup.name : "", lookup.container ? lookup.container : "");
+        return;
+    }
     std::fprintf(stderr, "asset not found or unreadable: %s", assetLookupKindName(lookup.kind));
     if (lookup.container) std::fprintf(stderr, " in \"%s\"", lookup.container);
     if (lookup.name) std::fprintf(stderr, " \"%s\"", lookup.name);
     if (lookup.index >= 0) std::fprintf(stderr, " #%d", int(lookup.index));
     std::fprintf(stderr, "\n");
+}
+
+void assetNoteLayoutTexture(const char* list, const char* name)
+{
+    if (!name || std::strncmp(name, "dummy_", 6) != 0) return;
+    assetLookupRecord(AssetLookup{AssetLookupKind::StandIn, list, name, -1, false});
 }
 
 void assetReportBroken(const char* name, const char* why)

@@ -4,7 +4,7 @@
 
 // Every name the game looks up in its assets passes through here: the archive and file
 // layer, archive members, the UI library's scenes, layers, casts and animations, text
-// tables, sound effects and music. A recorder installed by a test sees every lookup; a
+// tables, sound effects and music, and the layouts' stand-in textures drawn unreplaced. A recorder installed by a test sees every lookup; a
 // lookup that finds nothing, and an asset found broken, is reported once on stderr with
 // its name, and the reader goes on down its own failure path.
 
@@ -20,6 +20,8 @@ enum class AssetLookupKind : uint8_t {
     Sound,      // index: sound-effect id
     Music,      // index: music id; name: the file when known
     Texture,    // name: the texture a layout's list names in its texture pack
+    StandIn,    // container: the layout's texture list; name: a stand-in texture ("dummy_...")
+                // drawn as it stands because nothing put its picture in its place (never found)
 };
 
 struct AssetLookup {
@@ -46,6 +48,12 @@ inline void assetLookup(AssetLookupKind kind, const char* container, const char*
 {
     if (assetLookupRecorder || !found) assetLookupRecord(AssetLookup{kind, container, name, index, found});
 }
+
+// A layout texture drawn as the layout holds it. The layouts carry stand-ins named "dummy_..."
+// for pictures the game puts in their place when it draws them (characters, player icons);
+// one drawn as it stands is a picture the game failed to supply, reported like a missing
+// asset, once per name.
+void assetNoteLayoutTexture(const char* list, const char* name);
 
 // Report an asset that was found but cannot be used, once per name.
 void assetReportBroken(const char* name, const char* why);

@@ -74,6 +74,14 @@ void FrameTimeLog::frameStarted(uint64_t us, int32_t scene)
     workEnd_.store(0, std::memory_order_relaxed);
 }
 
+void FrameTimeLog::note(const char* text)
+{
+    if (!file_) return;
+    writeOut();
+    std::fprintf(file_, "# %s\n", text ? text : "");
+    std::fflush(file_);
+}
+
 void FrameTimeLog::writeOut()
 {
     for (size_t i = 0; i < count_; ++i)

@@ -42,6 +42,10 @@ public:
     // A new frame starts (monotonic microseconds) after a frame of `scene`.
     void frameStarted(uint64_t us, int32_t scene);
 
+    // A line "# text" after the records so far (a tool following the log sees it at once);
+    // readers of the records skip lines that start with '#'.
+    void note(const char* text);
+
     // Frames recorded since open.
     uint64_t frameCount() const { return written_ + count_; }
     // Records not yet written out.

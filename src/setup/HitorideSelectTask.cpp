@@ -173,7 +173,7 @@ void HitorideSelectTask::update()
     if (state == kStateInput) {
         updateTexts();
         if (!openingDone) {
-            if (!layerDone(kPanels[0]) || !layerDone(kPanels[1])) return;
+            if (!panelsOpened()) return;
             openingDone = 1;
         }
     } else if (state == kStateDecided) {

@@ -161,7 +161,7 @@ void MinnadeSelectTask::update()
 
     if (state == kStateInput && !openingDone) {
         inputLock = 1;
-        if (layerDone(kPanels[0]) && layerDone(kPanels[1])) {
+        if (panelsOpened()) {
             openingDone = 1;
             inputLock = 0;
         }
@@ -500,6 +500,9 @@ void MinnadeSelectTask::onUserEvent(int32_t kind, const UserInfo* record)
 {
     if (!record) return;
     if (kind == kUserEventGotSlot) {
+        // The user table repeats the sign-in of every present player on each poll: a player
+        // counted already has not just joined (else the notices would never run out).
+        if (signedInKnows(countedUsers, record->userId)) return;
         notices.add(*record);  // a fifth while four wait gets no notice
         messageDirty = 1;
         // A player already counted (one read when the screen opened) counts once.

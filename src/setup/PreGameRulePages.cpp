@@ -31,7 +31,7 @@ const Input::InputPlayerState& menuInput()
 const RuleSettingRow* PreGameSettingTask::rowOf(int slot) const
 {
     const RuleSettingRow* row = PreGameRules::row(ruleMode, slot);
-    if (!row || row->id < 0) return nullptr;
+    if (!row || row->id < 0 || row->id == PreGameRules::kUnusedSetting) return nullptr;
     // The third-place match exists only in a roster of 4, 7 or 8 entrants.
     if (row->id == PreGameRules::kRosterSetting) {
         const int entrants = matchRoster.entrantCount;

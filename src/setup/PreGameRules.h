@@ -25,6 +25,10 @@ namespace PreGameRules {
 constexpr int kModes = 4;  // 0 classic, 1 Blaze, 2 classic single play, 3 Blaze single play
 constexpr int kRows = 10;
 constexpr int kRosterSetting = 11;
+// Setting 3 keeps the rule options' option3 byte, of which no rule makes anything: the
+// screen does not offer it (a switch that changes nothing), but reads, writes and resets
+// the byte with the rest.
+constexpr int kUnusedSetting = 3;
 
 // The row of a mode (null for a mode outside 0-3 or a row outside 0-9).
 const RuleSettingRow* row(int ruleMode, int index);

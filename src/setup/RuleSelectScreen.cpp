@@ -5,6 +5,7 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
+#include "graphic/TextWriter.h"
 #include "online/MatchSettings.h"
 #include "runtime/SceneId.h"
 #include "menu/ButtonGuide.h"
@@ -104,6 +105,15 @@ bool RuleSelectScreen::layerDone(const char* layerName) const
     return !layer || menuLayerPlayDone(*layer);
 }
 
+bool RuleSelectScreen::panelsOpened() const
+{
+    for (const char* name : kPanels) {
+        Flitmark::LayerHandle panel = popupFindLayer(scenePlayer, name);
+        if (panel && !panel->loop && !menuLayerPlayDone(*panel)) return false;
+    }
+    return true;
+}
+
 bool RuleSelectScreen::settleRulePanels()
 {
     if (!settlePending || !layerDone(kPanels[0]) || !layerDone(kPanels[1])) return false;
@@ -158,7 +168,10 @@ void RuleSelectScreen::putWindowText(uint8_t* dirty, const char* layerName, cons
     if (!window || menuLayerPlayDone(*window)) *dirty = 0;
     if (!manager) return;
     if (!shown) {
+        // The writer keeps drawing what it has typed until it is emptied: without the reset a
+        // closed hint's text would stay over the panels.
         manager->setMessageText(nullptr, nullptr);
+        if (TextWriter* writer = manager->writer()) writer->reset();
         return;
     }
     manager->layer = kTextDrawLayer;

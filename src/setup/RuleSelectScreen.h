@@ -69,6 +69,10 @@ protected:
 
     void playPanel(int32_t panel, const char* animation);
     bool layerDone(const char* layerName) const;
+    // The opening of both rule panels is over: each has ended its animation or runs a looping
+    // one (the panels go on to "loop_on"/"loop_off" as their "in" ends; waiting for a loop
+    // to come round once more would drop every press of the first second).
+    bool panelsOpened() const;
     // Once both rule panels have played their change, the cursor's panel loops "on" and the
     // one it left "off"; true when they settled on this call.
     bool settleRulePanels();

@@ -27,6 +27,9 @@ public:
     virtual void placeEntryArrows(int /*seat*/, bool /*leftOpen*/, bool /*rightOpen*/) {}
     // The caption of the button guide.
     virtual void setGuideCaption(int) {}
+    // The guide's "decide" caption: once the people are seated, the bracket's pages move on
+    // (and its questions are answered) by decide, and the bar says so rather than stand empty.
+    static constexpr int kGuideCaptionDecide = 6;
     // Reveal the computer entrants seated on a list of seats, one after the other.
     virtual void startComputerReveal(int /*count*/, const uint8_t* /*seats*/) {}
     // The controller window: a panel asks its participant (player number from 1) to take a

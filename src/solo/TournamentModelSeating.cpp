@@ -12,7 +12,6 @@ namespace {
 constexpr int kSeSeat = 72;
 constexpr int kSeBack = 73;
 constexpr int kSeCursor = 75;
-constexpr int kCaptionNone = 27;
 
 } // namespace
 
@@ -77,7 +76,7 @@ void TournamentModel::updateEntry(uint32_t triggered, TournamentHost& host)
     }
     if (placed >= humans() || placed > kSeats - 1) {
         host.showEntryArrows(false);
-        host.setGuideCaption(kCaptionNone);
+        host.setGuideCaption(TournamentHost::kGuideCaptionDecide);
         setState(kStateComputers);
         return;
     }

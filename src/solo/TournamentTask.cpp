@@ -180,6 +180,7 @@ void TournamentTask::stepState()
         view.setGuideCaption(kCaptionSeating);
         break;
     case 1:
+        view.setGuideCaption(TournamentHost::kGuideCaptionDecide);
         go(model.thirdPlaceActive ? 20 : 18);
         break;
     case 2:

@@ -316,6 +316,12 @@ void TournamentView::setScoreText(int position, int a, int b, bool sets)
     formatScore(scoreText[position], a, b, sets);
 }
 
+void TournamentView::setNodeScore(int position, const BracketNode& node, bool sets)
+{
+    const int winner = node.winnerIndex();
+    setScoreText(position, node.shown[winner], node.shown[1 - winner], sets);
+}
+
 void TournamentView::showWinnerFace(int round, int index, int entrant, const TournamentModel& model)
 {
     const int at = tournamentMatchPosition(round, index);
@@ -363,8 +369,7 @@ void TournamentView::showDecided(const TournamentModel& model, const BracketNode
     layers.playVersus(tournamentMatchPosition(node.round, node.index), "out");
     showWinnerFace(node.round, node.index, model.seatEntrant(model.participants[winner & 1]), model);
     startResultLines(node.round, node.index, model.participants, winner);
-    setScoreText(tournamentMatchPosition(node.round, node.index), node.shown[0], node.shown[1],
-                 tournamentSetsNeeded() > 1);
+    setNodeScore(tournamentMatchPosition(node.round, node.index), node, tournamentSetsNeeded() > 1);
 }
 
 void TournamentView::showMatchResult(TournamentModel& model)
@@ -393,8 +398,7 @@ void TournamentView::showMatchResult(TournamentModel& model)
 void TournamentView::showThirdPlaceResult(const TournamentModel& model)
 {
     const int winner = model.thirdPlaceNode.winnerIndex() & 1;
-    setScoreText(15 + winner, model.thirdPlaceNode.shown[0], model.thirdPlaceNode.shown[1],
-                 tournamentSetsNeeded() > 1);
+    setNodeScore(15 + winner, model.thirdPlaceNode, tournamentSetsNeeded() > 1);
     scoreShown[15 + winner] = 1;
     for (int i = 0; i < 2; ++i) badgeLost[8 + i] = i == winner ? 0 : 1;
 }
@@ -505,7 +509,7 @@ void TournamentView::redrawBracket(const TournamentModel& model)
         uint8_t seats[TournamentModel::kParticipants];
         if (model.matchParticipants(n, seats) < 2) continue;
         const int at = tournamentMatchPosition(n.round, n.index);
-        setScoreText(at, n.shown[0], n.shown[1], sets);
+        setNodeScore(at, n, sets);
         scoreShown[at] = 1;
     }
     thirdPlaceArea = 0;
@@ -521,7 +525,7 @@ void TournamentView::redrawBracket(const TournamentModel& model)
     }
     if (model.thirdPlaceDone) {
         const int winner = third.winnerIndex();
-        setScoreText(15 + winner, third.shown[0], third.shown[1], sets);
+        setNodeScore(15 + winner, third, sets);
         scoreShown[15 + winner] = 1;
         badgeLost[8 + (1 - winner)] = 1;
     }

@@ -68,6 +68,9 @@ public:
     void showChampion(int entrant, int character, const char16_t* name, uint64_t nowMs);
     void startChampionOut();
     void setScoreText(int position, int a, int b, bool sets);
+    // The score of a decided match at `position`, the winner's count first: the text stands
+    // on the winner's line, so "WIN 2 - 0" whichever side won.
+    void setNodeScore(int position, const BracketNode& node, bool sets);
     // The bottom bar's draw layer (115 over the bracket, 80 over the champion page).
     void setGuideLayer(uint8_t layer) { guideLayer = layer; }
     // Whether the champion's icon is still being read (the champion page waits for it).

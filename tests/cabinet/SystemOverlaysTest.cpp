@@ -4,6 +4,7 @@
 // reader and the operator settings. Expected texts come from the message files.
 #include "runtime/SceneId.h"
 #include "support/MenuHarness.h"
+#include "support/WrittenText.h"
 #include "support/TempAssetRoot.h"
 #include "support/VynFolderFixture.h"
 
@@ -50,23 +51,6 @@ const char16_t kBreak = char16_t(TextCode::kTagNewline);
 
 // What the tests' stand-in for the link answers.
 bool matchingAvailable = false;
-
-// The characters a text box has written into its writer (state codes skipped).
-std::u16string writtenText(const MessageManager* box)
-{
-    std::u16string out;
-    const TextWriter* writer = box ? box->writer() : nullptr;
-    if (!writer) return out;
-    const uint16_t* codes = writer->codes();
-    for (size_t i = 0; i < writer->codeCount(); ++i) {
-        if (TextCode::isControl(codes[i])) {
-            i += codes[i] == 0xF805 ? 4 : 2;  // the font code carries a pointer, the others a word
-            continue;
-        }
-        out.push_back(char16_t(codes[i]));
-    }
-    return out;
-}
 
 // The texts of the closing table, as its source file gives them.
 const std::u16string kClosing[] = {

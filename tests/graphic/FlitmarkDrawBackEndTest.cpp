@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "graphic/Flitmark/TextureList.h"
 #include "graphic/Flitmark/Transform.h"
 #include "graphic/ResTex.h"
+#include "platform/AssetReport.h"
+#include "support/AssetLookupLog.h"
 #include "support/FlitmarkLayoutFixture.h"
 #include "support/RecordingDrawDevice.h"
 
@@ -58,10 +61,10 @@ protected:
     }
     // Load a layout of one scene with these layers over the two texture lists; the first
     // list gets the fake texture data.
-    Scene* loadScene(const std::vector<swif::Layer>& layers)
+    Scene* loadScene(const std::vector<swif::Layer>& layers, std::vector<swif::TextureList> lists = twoLists())
     {
         swif::Layout layout;
-        layout.textureLists = twoLists();
+        layout.textureLists = std::move(lists);
         swif::Scene s;
         s.name = "scene";
         s.layers = layers;
@@ -233,6 +236,48 @@ TEST_F(FlitmarkDrawBackEnd, OverridesReplaceATextureIndexInEveryListAndOutOfRang
     }
     backEnd.drawCell2D(cells, 1, nullptr); // no texture lists at all
     EXPECT_EQ(device.strips.back().texture, nullptr);
+}
+
+// The layouts hold stand-ins ("dummy_...") for pictures the game puts in their place. One
+// drawn as it stands is reported like a missing asset, once however often it is drawn; one
+// replaced, and any other texture, is not.
+TEST_F(FlitmarkDrawBackEnd, AStandInTextureDrawnAsItStandsIsReportedOnce)
+{
+    swif::Texture standIn{"dummy_playericon_frame_m", 16, 16, 0, {{0.0f, 0.0f, 1.0f, 1.0f}}};
+    swif::Texture plain{"frame_plate", 16, 16, 0, {{0.0f, 0.0f, 1.0f, 1.0f}}};
+    swif::Layer l;
+    l.name = "l";
+    for (int16_t t = 0; t < 2; ++t) {
+        swif::Cast c = swifImageCast(t == 0 ? "icon" : "plate", 1 + t, 0, 0, 8, 8);
+        c.image.crops[0] = {{0, t, 0}};
+        c.image.initialCrop[0] = 0;
+        swif::addCast(l, c);
+    }
+    Scene* s = loadScene({l}, {{"icons", {standIn, plain}}});
+    ASSERT_NE(s, nullptr);
+    AssetLookupLog log;
+    assetReportReset();
+    assetLookupRecorder = &log;
+    testing::internal::CaptureStderr();
+    // Replaced: the picture the game supplied is drawn, nothing to report.
+    ResTex* slots[1] = {textures[3]};
+    bool owned[1] = {false};
+    TextureOverrideTable table{1, slots, owned};
+    backEnd.setTextureOverrides(&table);
+    drawOnce(s);
+    drawOnce(s);
+    const std::string replaced = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(log.misses().empty()) << log.listedMisses();
+    EXPECT_EQ(replaced, "");
+    // Left as it stands, three frames running.
+    backEnd.setTextureOverrides(nullptr);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) drawOnce(s);
+    const std::string unreplaced = testing::internal::GetCapturedStderr();
+    assetLookupRecorder = nullptr;
+    EXPECT_EQ(log.misses(), std::set<std::string>{"stand-in texture in \"icons\" \"dummy_playericon_frame_m\""});
+    EXPECT_EQ(unreplaced, "asset not supplied: the layout's stand-in \"dummy_playericon_frame_m\" (texture list "
+                          "\"icons\") is drawn as it stands\n");
 }
 
 TEST_F(FlitmarkDrawBackEnd, AFullVertexBufferDropsCellsQuietly)

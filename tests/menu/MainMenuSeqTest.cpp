@@ -30,6 +30,7 @@
 #include "runtime/shell/SystemInit.h"
 #include "setup/HitorideSelectTask.h"
 #include "support/MenuHarness.h"
+#include "support/WrittenText.h"
 #include "support/ScopedCabinetFolder.h"
 #include "support/ScopedNetworkManager.h"
 
@@ -401,6 +402,34 @@ TEST_F(MenuSequenceTest, MainMenuFiveSignInsGreetFourEachForTwoSeconds)
                                                    u"Di has joined."}));
     EXPECT_EQ(count(kSeGreeting), 4) << "the sound once per greeting";
     EXPECT_EQ(menu->greetings.count, 0);
+}
+
+// The user table repeats the sign-in of every present player on each of its polls. Two
+// players who join are greeted once each, 120 frames apiece; the repeats greet nobody again,
+// and the highlighted panel's help comes back into the message window after the greetings.
+TEST_F(MenuSequenceTest, MainMenuRepeatedSignInsGreetOnceThenTheHelpShows)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    MainMenuTask* menu = mainMenu();
+    const UserInfo joined[2] = {player(51, u"Ann"), player(52, u"Bo")};
+    std::vector<std::u16string> shown;
+    int helpFrame = -1;
+    for (int frame = 0; frame < 2 * 120 + 60 && helpFrame < 0; ++frame) {
+        for (const UserInfo& p : joined) menu->onUserEvent(kUserEventGotSlot, &p);
+        h.frame();
+        if (menu->greetingTimer > 0 && (shown.empty() || shown.back() != menu->greetingText))
+            shown.push_back(menu->greetingText);
+        if (menu->greetingTimer == 0 && menu->greetings.count == 0 && menu->messageWindow &&
+            menu->messageWindow->visible && !writtenText(menu->messageWindow).empty())
+            helpFrame = frame;
+    }
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"Ann has joined.", u"Bo has joined."}));
+    EXPECT_EQ(count(kSeGreeting), 2) << "the sound once per player who joined";
+    ASSERT_GE(helpFrame, 2 * 120 - 2) << "the help shows once both greetings have had their time";
+    ASSERT_FALSE(h.texts.empty());
+    EXPECT_EQ(h.texts.back().column, menu->cursor) << "the highlighted panel's help";
+    EXPECT_EQ(menu->userCount, 2u);
 }
 
 TEST_F(MenuSequenceTest, MainMenuGreetingTakesTheNameOnlyAsItsArgument)

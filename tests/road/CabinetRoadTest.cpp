@@ -49,6 +49,7 @@
 #include "support/AssetLookupLog.h"
 #include "support/BootedGame.h"
 #include "support/HeadlessGraphics.h"
+#include "support/PictureTexts.h"
 #include "support/ScopedCabinetFolder.h"
 #include "support/ScreenPng.h"
 
@@ -635,21 +636,6 @@ TEST_F(CabinetRoad, CabinetRoadStartDuringTheDemoStartCallGoesToTheEntryAtOnce)
     EXPECT_LE(frames, 8) << "frames from the press to the cabinet entry";
 }
 
-// The texts of a picture's rows, in order (the label pictures are one text a row).
-std::vector<std::string> pictureTexts(const std::string& file)
-{
-    std::ifstream in(file);
-    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> texts;
-    for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
-        const size_t open = svg.find('>', at);
-        const size_t close = svg.find("</text>", open);
-        if (open == std::string::npos || close == std::string::npos) break;
-        texts.push_back(svg.substr(open + 1, close - open - 1));
-    }
-    return texts;
-}
-
 // After each tournament match the match's menu window lists its items 18 (on to the bracket)
 // and 19 (change player), which show label patterns 11 and 17; the window's title is the
 // same for this list as for a pause. Neither may read as a pause: the list is no pause and
@@ -657,8 +643,8 @@ std::vector<std::string> pictureTexts(const std::string& file)
 TEST(CabinetRoadResultMenu, CabinetRoadTournamentResultMenuSaysWhatItsItemsDo)
 {
     // The pictures' sources in the repository (this file is tests/road/ of it).
-    const std::string folder = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string() +
-                               "/assets/vost/Nubi/menu/vyn3_nubi_menu.narc/01-vyn3_nubi_menu.packed.texpack/";
+    const std::string folder =
+        assetSourceFolder(__FILE__) + "vost/Nubi/menu/vyn3_nubi_menu.narc/01-vyn3_nubi_menu.packed.texpack/";
     const std::vector<std::string> labels = pictureTexts(folder + "menu_labels.dds.svg");
     ASSERT_EQ(labels.size(), 18u) << "one label a pattern, 0 to 17";
     EXPECT_EQ(labels[11], "OK");
@@ -784,7 +770,7 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
             scene == SceneId::Tournament ? dynamic_cast<TournamentTask*>(currentSceneTask) : nullptr;
         if (tournament && tournament->dialog && tournament->dialog->state == SysDlg::SystemDialog::kStateInput &&
             tournament->dialog->cursor != 0) {
-            pulse(kVynInputLeft);  // yes is on the left
+            pulse(kVynInputLeft);  // yes is on the left, as in every yes/no window
         } else if (tournament && tournament->model.state == TournamentModel::kStateSeating) {
             pulse(kVynInputButton3);  // all seats at random
         } else if (tournament && tournament->model.state == 23 && championFrames < kSettledFrames) {

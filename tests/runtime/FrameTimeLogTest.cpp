@@ -147,6 +147,36 @@ TEST(FrameTimeLogRecords, AFullBufferIsWrittenOutAndNothingIsLost)
     std::filesystem::remove(path);
 }
 
+// A note reaches the file at once, after every record made before it and before any made
+// after it, as a comment line that readers of the records pass over.
+TEST(FrameTimeLogRecords, ANoteStandsBetweenTheRecordsAroundIt)
+{
+    const std::filesystem::path path = logPath("tumbalo_frame_log_note.txt");
+    FrameTimeLog log;
+    ASSERT_TRUE(log.open(path.c_str()));
+    uint64_t t = 5'000'000;
+    for (int i = 0; i < 4; ++i, t += 16'667) log.frameStarted(t, 7);
+    log.note("scene 6 rule 1");
+    std::string text;
+    {
+        std::ifstream early(path);
+        text.assign(std::istreambuf_iterator<char>(early), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(text.find("# scene 6 rule 1\n"), std::string::npos) << "the note is in the file before the log closes";
+    for (int i = 0; i < 3; ++i, t += 16'667) log.frameStarted(t, 6);
+    log.close();
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // The heading, frames 0-2 (the first frame start records nothing), the note, frames 3-5.
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[4], "# scene 6 rule 1");
+    EXPECT_EQ(lines[3].rfind("2 ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[5].rfind("3 ", 0), 0u) << lines[5];
+    EXPECT_EQ(readLog(path).size(), 6u);
+    std::filesystem::remove(path);
+}
+
 TEST(FrameTimeLogRecords, AFileThatCannotBeMadeLeavesTheLogClosed)
 {
     FrameTimeLog log;

@@ -321,8 +321,9 @@ bool castRect(const Flitmark::LayerHandle* layer, const char* name, float rect[4
     return true;
 }
 
-// A person's key layout control opens on that person's panel: its plate and its label stay
-// inside the panel's plate in every layout, and so off the guide bar under the panels.
+// A person's key layout control opens on that person's panel: its plate, its label and the
+// heading over it that says what the second decide is for stay inside the panel's plate in
+// every layout, and so off the guide bar under the panels; the heading sits on the plate.
 TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutControlStaysInsideThePanel)
 {
     struct Case {
@@ -345,7 +346,7 @@ TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutControlStaysInsideThePanel)
             std::snprintf(panelName, sizeof panelName, "bg_%dp", slot + 1);
             float panel[4];
             ASSERT_TRUE(castRect(s.screen->info.layer, panelName, panel));
-            for (const char* part : {"control_bg", "control_txt"}) {
+            for (const char* part : {"control_bg", "control_txt", "control_head"}) {
                 float rect[4];
                 ASSERT_TRUE(castRect(s.screen->controlSelects[slot].layer, part, rect)) << part;
                 EXPECT_GE(rect[0], panel[0]) << part;
@@ -353,6 +354,10 @@ TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutControlStaysInsideThePanel)
                 EXPECT_LE(rect[2], panel[2]) << part;
                 EXPECT_GE(rect[3], panel[3]) << part;
             }
+            float plate[4], head[4];
+            ASSERT_TRUE(castRect(s.screen->controlSelects[slot].layer, "control_bg", plate));
+            ASSERT_TRUE(castRect(s.screen->controlSelects[slot].layer, "control_head", head));
+            EXPECT_GE(head[3], plate[1]) << "the heading stands over the plate, not on it";
         }
     }
 }

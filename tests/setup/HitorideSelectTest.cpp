@@ -18,7 +18,10 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/InGameScene.h"
 #include "online/MatchSettings.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "menu/ButtonGuide.h"
 #include "menu/MainMenuSeq.h"
+#include "menu/TextCastParameter.h"
 #include "menu/MenuResumeState.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
@@ -27,6 +30,7 @@
 #include "setup/RuleResetRequest.h"
 #include "runtime/shell/FrameLoop.h"
 #include "support/MenuHarness.h"
+#include "support/WrittenText.h"
 #include "support/VynFolderFixture.h"
 
 namespace hitoride_select_test {
@@ -186,10 +190,16 @@ TEST_F(HitorideSelectTest, HitorideHintOpensOnTheChangeButtonAndClosesOnItOrTheC
     EXPECT_EQ(h.texts.back().cast, "sysfont1");
     EXPECT_EQ(h.texts.back().column, 47) << "the Blaze hint";
     EXPECT_GT(castAlpha("window_hint", "hint_window"), 200);
+    EXPECT_FALSE(writtenText(screen->hintMessage).empty()) << "the hint is typed into its window";
     press(kKey3);
     EXPECT_EQ(screen->cursor, 1) << "back on the rule whose hint was open";
     EXPECT_EQ(screen->hintOpen, 0);
     EXPECT_EQ(count(kSeCancel), 1);
+    // The closed window takes its text with it; the rule's message stays.
+    h.frames(30);
+    EXPECT_EQ(castAlpha("window_hint", "hint_window"), 0);
+    EXPECT_TRUE(writtenText(screen->hintMessage).empty()) << "the hint's text outlives its window";
+    EXPECT_FALSE(writtenText(screen->messageWindow).empty());
 
     // Open again and let the countdown run out: the hint closes, the rule is taken.
     h.frames(10);
@@ -201,6 +211,47 @@ TEST_F(HitorideSelectTest, HitorideHintOpensOnTheChangeButtonAndClosesOnItOrTheC
     ASSERT_TRUE(runToSceneChange());
     EXPECT_EQ(seq->topId(), 11);
     EXPECT_EQ(h.sceneRequests[0].scene, SceneId::CharacterSelect);
+}
+
+// The panels open during the fade-in: a decide pressed as soon as the screen takes input
+// chooses the rule, not dropped while a panel's loop comes round.
+TEST_F(HitorideSelectTest, HitorideTakesADecideAsSoonAsThePanelsHaveOpened)
+{
+    start();
+    ASSERT_TRUE(h.runUntil([&] { return screen->state == OutgameTask::kStateInput; }, 60));
+    h.frames(10);
+    EXPECT_EQ(screen->openingDone, 1) << "the panels' in animations (14 frames) ended during the fade-in";
+    press(kDecide);
+    EXPECT_EQ(count(kSeDecide), 1) << "the first decide was dropped";
+    ASSERT_TRUE(runToSceneChange());
+    EXPECT_EQ(seq->topId(), 10) << "classic, the panel the cursor starts on";
+}
+
+// The message window stands clear of the guide bar's caption, where the hint button's icon
+// is (both rule selects share this layout).
+TEST_F(HitorideSelectTest, HitorideMessageWindowLeavesTheHintButtonShown)
+{
+    start();
+    open();
+    ButtonGuide* guide = seq->buttonGuide();
+    ASSERT_TRUE(guide && guide->scenePlayer);
+    struct Box {
+        float left, right, top, bottom;
+    };
+    const auto box = [](const Flitmark::LayerHandle& layer, const char* castName) {
+        TextCastParameter place;
+        place.readFromCast(flitFindCast(layer, castName));
+        return Box{place.x - place.width / 2, place.x + place.width / 2, place.y - place.height / 2,
+                   place.y + place.height / 2};
+    };
+    const Box window = box(screen->scenePlayer->findLayer("message_window"), "window");
+    const Box caption = box(guide->scenePlayer->findLayer("menu"), "caption");
+    ASSERT_GT(window.right - window.left, 0.0f);
+    ASSERT_GT(caption.right - caption.left, 0.0f);
+    const bool overlap = window.left < caption.right && caption.left < window.right && window.top < caption.bottom &&
+                         caption.top < window.bottom;
+    EXPECT_FALSE(overlap) << "window y " << window.top << ".." << window.bottom << ", caption y " << caption.top << ".."
+                          << caption.bottom;
 }
 
 TEST_F(HitorideSelectTest, HitorideDecideWhileTheHintIsOpenIsRefusedAndRemembered)

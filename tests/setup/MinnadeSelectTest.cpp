@@ -26,6 +26,7 @@
 #include "setup/PersonComDialog.h"
 #include "setup/RuleResetRequest.h"
 #include "support/MenuHarness.h"
+#include "support/WrittenText.h"
 
 namespace minnade_select_test {
 namespace {
@@ -255,6 +256,54 @@ TEST_F(MinnadeSelectTest, MinnadeCancellingEitherDialogReturnsToTheChosenRule)
     EXPECT_EQ(screen->cursor, 1);
     EXPECT_EQ(screen->state, OutgameTask::kStateInput);
     EXPECT_TRUE(h.sceneRequests.empty());
+}
+
+// The user table repeats the sign-in of every present player on each poll: the two players
+// who joined get one notice each, and then the rule's message comes back.
+TEST_F(MinnadeSelectTest, MinnadeRepeatedSignInsGiveOneNoticeEach)
+{
+    start(2);
+    const UserInfo present[2] = {user(100, u"Ann"), user(101, u"Bo")};
+    bool messageBack = false;
+    for (int frame = 0; frame < 2 * 120 + 120 && !messageBack; ++frame) {
+        for (const UserInfo& p : present) screen->onUserEvent(kUserEventGotSlot, &p);
+        h.frame();
+        messageBack = screen->notices.count == 0 && screen->noticeCountdown == 0 && screen->messageWindow &&
+                      screen->messageWindow->visible && !writtenText(screen->messageWindow).empty();
+    }
+    EXPECT_TRUE(messageBack) << "the notices ran out and the rule's message shows";
+    EXPECT_EQ(count(kSeNotice), 2) << "one notice a player who joined";
+    EXPECT_EQ(screen->signedIn, 2u);
+}
+
+// The panels open during the fade-in: a decide pressed as soon as the screen shows is taken
+// (the rule is chosen and the style dialog opens), not dropped while a panel's loop comes round.
+TEST_F(MinnadeSelectTest, MinnadeTakesADecideAsSoonAsThePanelsHaveOpened)
+{
+    fadeLevel = -16.0f;
+    seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMultiSelect);
+    h.adopt(seq);
+    screen = dynamic_cast<MinnadeSelectTask*>(seq->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(h.runUntil([&] { return screen->state == OutgameTask::kStateInput; }, 60));
+    h.frames(10);
+    EXPECT_EQ(screen->openingDone, 1) << "the panels' in animations (14 frames) ended during the fade-in";
+    press(kDecide);
+    EXPECT_TRUE(h.runUntil([&] { return screen->styleOpen != 0; }, 60)) << "the first decide was dropped";
+}
+
+// The hint window takes its text with it when it closes.
+TEST_F(MinnadeSelectTest, MinnadeClosedHintLeavesNoTextBehind)
+{
+    start(2);
+    press(kKey3);
+    ASSERT_EQ(screen->hintOpen, 1);
+    h.frames(20);
+    EXPECT_FALSE(writtenText(screen->hintMessage).empty()) << "the hint is typed into its window";
+    press(kKey3);
+    ASSERT_EQ(screen->hintOpen, 0);
+    h.frames(30);
+    EXPECT_TRUE(writtenText(screen->hintMessage).empty()) << "the hint's text outlives its window";
 }
 
 TEST_F(MinnadeSelectTest, MinnadeFindsEveryAssetItAsksFor)

@@ -380,6 +380,39 @@ TEST(PreGameScreenTest, PreGameScreenRuleListKeepsItsEditsOnBack)
     EXPECT_EQ(s.screen->mainItems[0].shownValue, 2);
 }
 
+// The rule list offers only settings that change something: down from the first item passes
+// the option3 switch by (no rule reads it) and the third-place switch where the roster has no
+// match for third place, and leaves the list below the last item offered.
+TEST(PreGameScreenTest, PreGameScreenRuleListOffersOnlySettingsThatTakeEffect)
+{
+    struct Case {
+        Kind kind;
+        int count, computers;
+        std::vector<int> visited;
+    };
+    const Case cases[] = {
+        {Kind::Local, 2, 0, {0, 1, 2, 6}},
+        {Kind::Roster, 5, 2, {0, 1, 2, 6}},
+        {Kind::Roster, 4, 2, {0, 1, 2, 4, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        prepare(c.kind, c.count, c.computers);
+        Screen s;
+        s.open();
+        s.repeat(kDown);
+        s.reach(PreGameSettingTask::kRuleEdit);
+        std::vector<int> visited = {s.screen->itemCursor};
+        while (visited.back() != 6 && visited.size() < 8) {
+            s.repeat(kDown);
+            visited.push_back(s.screen->itemCursor);
+        }
+        EXPECT_EQ(visited, c.visited);
+        EXPECT_EQ(s.screen->mainItems[3].presentItem, 0) << "the option3 switch is not offered";
+        EXPECT_EQ(s.screen->rowOf(3), nullptr);
+    }
+}
+
 TEST(PreGameScreenTest, PreGameScreenGamePageBackDropsItsEdits)
 {
     prepare(Kind::Local, 2, 0);

@@ -3,14 +3,19 @@
 // while the last close still runs, and the button-less kind that ignores input.
 #include "support/MenuHarness.h"
 
+#include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "menu/PopupLayer.h"
 #include "runtime/Input.h"
 #include "runtime/TaskBase.h"
 #include "solo/SystemDialog.h"
+#include "support/PictureTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace system_dialog_test {
 
@@ -19,9 +24,10 @@ namespace {
 using Dialog = SysDlg::SystemDialog;
 
 // The two buttons of "menu/window02_popup.narc": the window stands 40 units above the
-// screen's centre, its button places 110 under that, button 0 at x +190 and button 1 at -190.
+// screen's centre, its button places 110 under that, button 0 (yes) at x -190 and button 1
+// (no) at +190.
 constexpr float kButtonY = 540.0f - (40.0f - 110.0f);
-constexpr float kButtonX[2] = {960.0f + 190.0f, 960.0f - 190.0f};
+constexpr float kButtonX[2] = {960.0f - 190.0f, 960.0f + 190.0f};
 
 class SystemDialogTest : public ::testing::Test {
 protected:
@@ -83,6 +89,42 @@ TEST_F(SystemDialogTest, SystemDialogTwoButtonStyleOpensOnTheSecondButton)
     ASSERT_TRUE(untilDone(d));
     EXPECT_EQ(d->cursor, 1);
     EXPECT_EQ(d->state, Dialog::kStateClosed);
+}
+
+// Each button says what pressing it answers, "Yes" for button 0 and "No" for button 1 (whose
+// press sounds as a cancel), and the highlighted button is the one decide presses: the
+// window's labels, read from the label sheet's source, follow the answers.
+TEST_F(SystemDialogTest, SystemDialogButtonsSayWhatTheyAnswer)
+{
+    const std::vector<std::string> labels = pictureTexts(
+        assetSourceFolder(__FILE__) + "menu/window02_popup.narc/01-window02_popup.texpack/popup_labels.dds.svg");
+    ASSERT_EQ(labels.size(), 2u);
+    Dialog* d = make(1);
+    d->open(3);
+    d->start(1);
+    ASSERT_TRUE(untilInput(d));
+    const char* const answers[2] = {"Yes", "No"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        for (const char* cast : {"window02_button_logo_on", "window02_button_logo_off"}) {
+            const auto* image = Flitmark::asImageCast(flitFindCast(d->buttons[i], cast).get());
+            ASSERT_NE(image, nullptr);
+            const int cell = image->cropIndex(0);
+            ASSERT_TRUE(cell >= 0 && cell < 2) << cast;
+            EXPECT_EQ(labels[size_t(cell)], answers[i]) << cast;
+        }
+    }
+    // Yes stands left of No, as in the menus' yes/no window.
+    float yes[2] = {}, no[2] = {};
+    popupCastWorldPosition(flitFindCast(d->buttons[0], "window02_button_shadow"), yes);
+    popupCastWorldPosition(flitFindCast(d->buttons[1], "window02_button_shadow"), no);
+    EXPECT_LT(yes[0], no[0]);
+    // The window opens on "No"; left or right moves to "Yes" (it plays "on", "No" plays "off").
+    EXPECT_EQ(d->cursor, 1);
+    press(0, ::Input::kButtonLeft);
+    EXPECT_EQ(d->cursor, 0);
+    EXPECT_TRUE(popupIsCurrent(d->buttons[0], "on"));
+    EXPECT_TRUE(popupIsCurrent(d->buttons[1], "off"));
 }
 
 TEST_F(SystemDialogTest, SystemDialogOneButtonStyleAnswersTheOnlyButton)

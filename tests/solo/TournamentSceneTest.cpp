@@ -271,6 +271,8 @@ struct Outcome {
     uint8_t winners[16] = {};
     bool thirdPlaceDone = false;
     bool endedInMenus = false;
+    // Steps between the seating and the champion with an empty guide bar.
+    int emptyGuideSteps = 0;
 };
 
 } // namespace
@@ -310,6 +312,8 @@ static Outcome playTournament(TournamentSceneTest& t, uint32_t seed, int entrant
                 t.h->frame();
                 break;
             }
+            if (t.task && t.state() >= 4 && t.state() <= 21 && t.task->view.guideCaption == TournamentTask::kCaptionNone)
+                ++out.emptyGuideSteps;
         }
         if (t.h->sceneRequests.empty()) {
             ADD_FAILURE() << "stuck in state " << t.state() << " life " << life;
@@ -342,6 +346,7 @@ TEST_F(TournamentSceneTest, TournamentFiveEntrantsThreeComputersWithThirdPlaceRu
 {
     const Outcome a = playTournament(*this, 1234, 5, 3);
     EXPECT_TRUE(a.endedInMenus);
+    EXPECT_EQ(a.emptyGuideSteps, 0) << "the bracket's pages, resumed ones too, say which button moves them on";
     // Five entrants fill seats 0-4: seat 4 reaches the final through two byes, so one
     // semi-final is a bye and there are no two semi-final losers to play for third place.
     EXPECT_FALSE(a.thirdPlaceDone);
@@ -414,6 +419,19 @@ TEST(TournamentViewTest, TournamentViewResumeRedrawsDecidedMatchesAndAdvances)
         model.advanceMatch(host);
     }
     ASSERT_EQ(model.curRound, 2);
+    // The first semi-final won 2-0 by its second participant, the other 2-1 by its first: the
+    // winner's count comes first on the winner's line.
+    const struct {
+        uint8_t winner, shown[2];
+        const char16_t* text;
+    } scores[2] = {{1, {0, 2}, u"WIN 2 - 0"}, {0, {2, 1}, u"WIN 2 - 1"}};
+    for (int index = 0; index < 2; ++index) {
+        BracketNode* semi = model.find(1, index);
+        ASSERT_NE(semi, nullptr);
+        semi->winner = scores[index].winner;
+        semi->shown[0] = scores[index].shown[0];
+        semi->shown[1] = scores[index].shown[1];
+    }
     TournamentView view;
     view.restoreDisplay(model);
     for (int index = 0; index < 2; ++index) {
@@ -429,9 +447,7 @@ TEST(TournamentViewTest, TournamentViewResumeRedrawsDecidedMatchesAndAdvances)
         EXPECT_EQ(view.faceShown[8 + index], 1);
         EXPECT_EQ(view.faceCharacter[8 + index], model.entrants[model.seatEntrant(winnerSeat)].character);
         EXPECT_EQ(view.scoreShown[8 + index], 1);
-        const std::u16string expected = u"WIN " + std::u16string(1, char16_t(u'0' + semi->shown[0])) + u" - " +
-                                        std::u16string(1, char16_t(u'0' + semi->shown[1]));
-        EXPECT_EQ(std::u16string(view.scoreText[8 + index]), expected);
+        EXPECT_EQ(std::u16string(view.scoreText[8 + index]), scores[index].text);
     }
     EXPECT_EQ(view.faceShown[14], 0) << "the final is still to come";
     EXPECT_EQ(view.thirdPlaceArea, 0);

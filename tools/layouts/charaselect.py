@@ -120,6 +120,8 @@ PICTURES = {
     "title_bar": plate(1920, 76, PANEL, 1, 0),
     "timer_bg": plate(150, 100, "#eef1f8", shrink=1),
     "control_bg": plate(340, 56, "#eef1f8"),
+    # Over the key layout control while it is open: what the second decide is for.
+    "control_head": strip(["CHOOSE CONTROLS, THEN DECIDE"], 340, 30, 16, plate=ACCENT, fill=INK),
     "window": plate(440, 640, "#eef1f8"),
     "line": svg(64, 8, '<rect x="0" y="2" width="64" height="4" fill="%s"/>' % ACCENT),
     "labels": strip(LABELS, 96, 36, 22, plate=ACCENT, fill=INK),
@@ -423,7 +425,7 @@ def kind_layout(kind):
     n = SEATS[kind]
     scene = "charaselect_%dp" % n
     L = Layout(scene, ["panel_%d" % kind, "names", "traits", "keys", "tags", "teams", "titles", "rules", "ok", "arrow", "line",
-                       "title_bar", "control_bg"] + (["window"] if kind == 0 else []))
+                       "title_bar", "control_bg", "control_head"] + (["window"] if kind == 0 else []))
     c = Casts()
     title = c.plain("title_root", 0, 500, [c.image("title_bar", 0, 0, 1920, 76, L.crops("title_bar")),
                                           c.image("mainmenu_logo", -520, 0, 640, 64, L.crops("titles", 2)),
@@ -453,9 +455,12 @@ def kind_layout(kind):
     x, y, w, h = CONTROL[kind]
     if kind == 3:
         x = y = 0
+    head = h * 15 // 28  # 30 over the panels' control, 23 in the eight-player layout
     control = c.plain("null_control", 2000, 0, [c.image("control_bg", x, y, w, h, L.crops("control_bg")),
                                                c.image("control_arrows", x, y, w - 20, h * 5 // 7, L.crops("arrow")),
-                                               c.image("control_txt", x, y, w - 80, h * 11 // 14, L.crops("keys", 9))])
+                                               c.image("control_txt", x, y, w - 80, h * 11 // 14, L.crops("keys", 9)),
+                                               c.image("control_head", x, y + (h + head) // 2 + 2, w, head,
+                                                       L.crops("control_head"))])
     press = lambda name, x: anim(name, 6, [{"cast": "control_arrows", "tracks": [track("positionX", [[0, x], [6, 0]])]}])
     L.layer("control_select", [control], [fade("in", "null_control", True), fade("out", "null_control", False),
                                           press("press_r", 8), press("press_l", -8)])

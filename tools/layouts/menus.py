@@ -261,7 +261,9 @@ def rule_select():
     sub = lambda name, alpha: anim(name, 1, [{"cast": "index_sub", "tracks": [keys("alpha", [(0, alpha)], "constant")]}])
     L.layer("index", [root], fade_pair("index_root") + [title("typ_hitoride", 1), title("typ_minnade", 2),
                                                         sub("sab_index_off", 0), sub("sab_index_on", 255)])
-    window_layer(L, "message_window", "sysfont0", -420)
+    # Higher than the main menu's: the rule selects' guide bar carries the hint button, whose
+    # icon the window would cover at the main menu's height.
+    window_layer(L, "message_window", "sysfont0", -360)
 
     c = Casts()
     root = c.plain("hint_root", 0, 40, [c.image("hint_window", 0, 0, 1100, 640, L.crops("hint_window")),

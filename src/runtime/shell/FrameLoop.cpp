@@ -26,6 +26,7 @@
 #include "runtime/shell/SystemInit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -175,6 +176,15 @@ void FrameStart()
     if (graphic) graphic->present(0);
     frameStartTime = msClock();
     frameTimeLog.frameStarted(sysMonotonicUs(), currentSceneId);
+    // Each scene's rule family beside its frames: a tool walking the game reads which rule
+    // its match played (1 classic, 0 Blaze).
+    static int32_t notedScene = SceneId::None;
+    if (frameTimeLog.isOpen() && currentSceneId != notedScene) {
+        notedScene = currentSceneId;
+        char line[48];
+        std::snprintf(line, sizeof line, "scene %d rule %d", int(currentSceneId), int(matchSettings.rule));
+        frameTimeLog.note(line);
+    }
 }
 
 void FrameEnd()

@@ -13,6 +13,7 @@
 #include "graphic/RenderStates.h"
 #include "graphic/ResTex.h"
 #include "graphic/clsBasicShader.h"
+#include "platform/AssetReport.h"
 
 namespace Flitmark {
 
@@ -290,6 +291,8 @@ ResTex* DrawInterfaceImpl::cellTexture(TextureList* const* textureLists, int lis
     ResTex* object = getTexture(textureList->getTextureData(), texture);
     if (overrides_ && static_cast<uint32_t>(texture) < overrides_->count && overrides_->textures[texture])
         object = overrides_->textures[texture];
+    else
+        assetNoteLayoutTexture(textureList->getName(), rec::str(record, rec::texture::kName));
     const uint32_t flags = rec::u32(record, rec::texture::kFlags);
     const auto mode = [](uint32_t bits) { return bits == 1 ? 0 : bits == 0 ? 1 : 2; };
     *addressU = mode((flags >> 4) & 0xF);
