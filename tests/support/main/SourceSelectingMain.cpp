@@ -9,6 +9,7 @@
 // The tests run in the build folder, where the generated asset root and the data folder
 // are: started from elsewhere, the program moves there first.
 
+#include "platform/vyn/VynTest.h"
 #include "runtime/shell/ShellConnect.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,8 @@ __attribute__((constructor(101))) void enterBuildFolder()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // Test programs run side by side: their cabinets' links take ports the system chooses.
+    VynTest::setLinkFirstPort(0);
     // The tables and links the game's start hands over, for tests that make scenes and
     // screens without starting the whole game.
     shellConnect();
