@@ -231,6 +231,12 @@ NetCabinet::Result NetCabinet::run(const Config& config)
     };
     // One loop turn of the link: take in what came, let the exchange send.
     netWatchdogFrames = 0;
+    // The game's silence limits count its frames, 60 a second. Unpaced, this loop turns many
+    // times a frame, which would make a second of silence (a cabinet kept off a busy
+    // processor) look like a quarter of a minute: the frame loop's watchdog runs once per
+    // frame period of real time, and a turn that waits for the peer lasts a frame period.
+    constexpr uint64_t kFramePeriodUs = 16667;
+    uint64_t watchdogAtUs = sysMonotonicUs();
     auto pump = [&]() {
         if (config.onTurn) config.onTurn(turn);
         ++turn;
@@ -238,7 +244,12 @@ NetCabinet::Result NetCabinet::run(const Config& config)
         // The frame loop's watchdog, as the game runs it every frame: in play, at barriers
         // and in every wait between.
         const uint32_t abortsBefore = network.abortCalls;
-        frameNetworkWatchdog(network);
+        const uint64_t nowUs = sysMonotonicUs();
+        if (tickUs) {
+            frameNetworkWatchdog(network);
+        } else {
+            for (; nowUs - watchdogAtUs >= kFramePeriodUs; watchdogAtUs += kFramePeriodUs) frameNetworkWatchdog(network);
+        }
         if (network.abortCalls != abortsBefore) result.watchdogAbort = true;
         exchange->update();
         pace();
@@ -315,6 +326,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
                     const NetInputBuffer::Channel* c = exchange->inputs().channel(1 - config.localSlot);
                     replayed.take(*exchange, 1 - config.localSlot, c ? c->read : 0);
                 }
+                const uint64_t turnStartUs = sysMonotonicUs();
                 pump();
                 // Every player of a network match reads the first input device; only the
                 // player this cabinet owns takes its commands from it.
@@ -324,11 +336,16 @@ NetCabinet::Result NetCabinet::run(const Config& config)
                 taskDeleteDead();
                 const Player::NubiPlayerBase* stepped = manager->getMatchPlayer(config.localSlot);
                 const uint32_t frame = stepped ? stepped->getFrame() : 0;
-                const uint64_t now = sysMonotonicUs();
+                uint64_t now = sysMonotonicUs();
                 if (frame > lastFrame) {
                     result.playFrames += frame - lastFrame;
                     lastFrame = frame;
                     lastAdvanceUs = now;
+                } else if (!tickUs) {
+                    // A stalled turn counts towards the players' silence limit: a frame's worth.
+                    const uint64_t until = turnStartUs + kFramePeriodUs;
+                    if (now < until) sysSleepUs(until - now);
+                    now = sysMonotonicUs();
                 }
                 if (now - lastAdvanceUs > result.longestStallUs) result.longestStallUs = now - lastAdvanceUs;
             }

@@ -89,6 +89,7 @@ bool KestoManager::readCabinetKeys(ux::kesto::KestoSettings& out)
     out.gameServerPort = cabinet.gameServerPort;
     out.linkServerHost = wideToNarrow(VeyraAuth_getKestoLinkServerName());
     out.linkServerPort = cabinet.linkServerPort;
+    out.linkFirstPort = cabinet.linkFirstPort;
     if (!cabinet.titleKey.empty()) out.titleKeyHex = cabinet.titleKey;
     if (!cabinet.keyMask.empty()) out.keyMaskHex = cabinet.keyMask;
     if (!cabinet.keyMaskConstant.empty()) out.keyMaskConstantHex = cabinet.keyMaskConstant;

@@ -9,6 +9,8 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -86,9 +88,16 @@ void releaseThreadRecord(SysThread* thread)
     }
 }
 
+// The nice value threads had before one raised its own (sysRaiseThreadPriority); threads
+// made afterwards start from it rather than from the raised thread's.
+std::atomic<int> ordinaryNice{0};
+std::atomic<bool> someThreadRaised{false};
+
 void* threadTrampoline(void* raw)
 {
     SysThread* thread = static_cast<SysThread*>(raw);
+    if (someThreadRaised.load())
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), ordinaryNice.load());
     if (thread->name[0])
         pthread_setname_np(pthread_self(), thread->name);
     thread->entry(thread->argument);
@@ -120,6 +129,12 @@ SysThread* sysThreadCreate(const char* name, uint32_t stackBytes, SysThreadEntry
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, static_cast<size_t>(bytes));
+    // Ordinary scheduling, whatever the creating thread runs at (the frame thread may have
+    // raised its own).
+    sched_param ordinary{};
+    pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&attr, SCHED_OTHER);
+    pthread_attr_setschedparam(&attr, &ordinary);
     const int error = pthread_create(&thread->handle, &attr, threadTrampoline, thread);
     pthread_attr_destroy(&attr);
     if (error != 0) {
@@ -338,6 +353,23 @@ void sysSleepUntilUs(uint64_t us)
 void sysSetTimerSlackNs(uint64_t ns)
 {
     prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(ns ? ns : 1), 0, 0, 0);
+}
+
+SysThreadClass sysRaiseThreadPriority()
+{
+    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0 && !someThreadRaised.exchange(true))
+        ordinaryNice = nice;
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    if (param.sched_priority >= 0 && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+        return SysThreadClass::RealTime;
+    // The nice value of one thread: on Linux a thread id names the thread alone.
+    if (setpriority(PRIO_PROCESS, self, -10) == 0)
+        return SysThreadClass::Raised;
+    return SysThreadClass::Normal;
 }
 
 void sysSpinPause()

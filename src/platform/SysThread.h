@@ -78,5 +78,11 @@ void sysSleepUntilUs(uint64_t us);
 // Let the calling thread's timed sleeps wake at most `ns` nanoseconds after their time (the
 // kernel otherwise groups wake-ups up to 50 us late).
 void sysSetTimerSlackNs(uint64_t ns);
+// How far sysRaiseThreadPriority got.
+enum class SysThreadClass { Normal, Raised, RealTime };
+// Ask the scheduler to run the calling thread ahead of ordinary work: the lowest real-time
+// priority where the system allows it, otherwise a raised nice value, otherwise nothing
+// (refusals are quiet). For a thread that sleeps most of its time and must wake on time.
+SysThreadClass sysRaiseThreadPriority();
 // A pause inside a short busy wait (spares the sibling hardware thread).
 void sysSpinPause();

@@ -98,6 +98,10 @@ struct __attribute__((packed, aligned(4))) SizeNode {
 static_assert(sizeof(SizeNode) <= kSmallLimit, "a node must fit in any block it indexes");
 
 struct HeapState {
+    // Each heap has a lock of its own, so that threads on different heaps never meet; it is
+    // made in place at start-up (a constructor here would run after the first allocations).
+    alignas(64) unsigned char lockStorage[sizeof(CriticalSection::CriticalSectionObj)];
+    CriticalSection::CriticalSectionObj* lock;
     HeapDescriptor descriptor;
     Header* freeListTail;
     uint64_t smallSummary;              // bit w: smallBits[w] is not zero
@@ -109,16 +113,15 @@ struct HeapState {
 
 // Zero-initialised, so it is usable before any static initialiser has run.
 struct AllocatorState {
-    // Read by every call of every thread, written once: on a line of its own, away from the
-    // heap state that each holder of the lock writes.
-    alignas(64) CriticalSection::CriticalSectionObj* lock;
     alignas(64) HeapState heaps[kHeapCount];
-    unsigned group;
+    // Read and written with atomic operations: no heap's lock guards them.
+    alignas(64) unsigned group;
     int allocFromTop;
 };
 
 AllocatorState g_mem;
-alignas(CriticalSection::CriticalSectionObj) unsigned char g_lockStorage[sizeof(CriticalSection::CriticalSectionObj)];
+
+inline CriticalSection::CriticalSectionObj* heapLock(unsigned heapId) { return g_mem.heaps[heapId].lock; }
 // 0 not started, 1 being set up, 2 ready. Read on every call, so on a line of its own too.
 struct alignas(64) InitState {
     std::atomic<int> value{0};
@@ -142,6 +145,7 @@ thread_local char t_checkMessage[256];
 
 MEM_UNCHECKED inline uint64_t sizeOf(const Header* block) { return block->size & ~kFreeBit; }
 MEM_UNCHECKED inline bool isFree(const Header* block) { return (block->size & kFreeBit) != 0; }
+MEM_UNCHECKED inline unsigned heapOf(const Header* block) { return (block->tag >> 2) & 31u; }
 inline char* bytesOf(Header* block) { return reinterpret_cast<char*>(block); }
 inline Header* headerAt(char* address) { return reinterpret_cast<Header*>(address); }
 inline SizeNode* nodeOf(Header* block) { return reinterpret_cast<SizeNode*>(bytesOf(block) + kHeaderBytes); }
@@ -500,8 +504,8 @@ constexpr uint64_t kLeakScanGap = uint64_t(1) << 20;
 // program's objects keep their pointers to memory of the C library.
 MEM_UNCHECKED void showArenasToLeakChecker()
 {
-    CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
     for (int heapId : {0, 1}) {
+        CriticalSection::CriticalSectionObj::ScopedLock lock(heapLock(heapId));
         const HeapDescriptor& d = g_mem.heaps[heapId].descriptor;
         char* spanStart = bytesOf(d.firstHeader);
         for (Header* block = d.firstHeader; block != d.lastHeader; block = block->next) {
@@ -540,8 +544,8 @@ void reserveAndFormat(int heapId, size_t bytes)
 // Nothing here may allocate through operator new: it runs inside the first allocation.
 void initialise()
 {
-    g_mem.lock = new (g_lockStorage) CriticalSection::CriticalSectionObj();
     for (HeapState& heap : g_mem.heaps) {
+        heap.lock = new (heap.lockStorage) CriticalSection::CriticalSectionObj();
         heap.descriptor = HeapDescriptor{};
         heap.freeListTail = nullptr;
         indexReset(heap);
@@ -604,7 +608,7 @@ MEM_UNCHECKED Header* highestFit(HeapState& heap, uint64_t need)
 // than its list predecessor, in which case it goes back in size order.
 MEM_UNCHECKED Header* takeBlock(HeapState& heap, uint64_t need)
 {
-    const bool fromTop = g_mem.allocFromTop != 0;
+    const bool fromTop = __atomic_load_n(&g_mem.allocFromTop, __ATOMIC_RELAXED) != 0;
     Header* block = fromTop ? highestFit(heap, need) : indexFirstFit(heap, need);
     if (!block)
         return nullptr;
@@ -707,7 +711,7 @@ MEM_UNCHECKED Header* usedHeaderOf(const void* pointer)
     if (offset < static_cast<int32_t>(kHeaderBytes))
         memFatal("memFree: not a block of the allocator");
     Header* block = headerAt(const_cast<char*>(static_cast<const char*>(pointer)) - offset);
-    const HeapDescriptor& d = g_mem.heaps[(block->tag >> 2) & 31u].descriptor;
+    const HeapDescriptor& d = g_mem.heaps[heapOf(block)].descriptor;
     if (!d.firstHeader || block < d.firstHeader || block >= d.lastHeader)
         memFatal("memFree: not a block of the allocator");
     if (isFree(block) || block->reserved[0] == kCachedMark)
@@ -717,7 +721,7 @@ MEM_UNCHECKED Header* usedHeaderOf(const void* pointer)
 
 MEM_UNCHECKED void freeLocked(Header* block)
 {
-    HeapState& heap = g_mem.heaps[(block->tag >> 2) & 31u];
+    HeapState& heap = g_mem.heaps[heapOf(block)];
     MEM_POISON(block, kHeaderBytes + sizeOf(block));
     block->size |= kFreeBit;
     block->tag = static_cast<uint16_t>(kMemGroupFree << 7 | (block->tag & kTagHeapAndFlags));
@@ -753,23 +757,85 @@ MEM_UNCHECKED void freeLocked(Header* block)
 }
 
 // =========================================================================================
-// [SECTION] Per-thread caches of small blocks
+// [SECTION] Per-thread caches of small and medium blocks
 // =========================================================================================
-// Threads that allocate and release small blocks at a high rate would otherwise meet on the
-// allocator lock for every call. Each thread keeps the small blocks of heap 0 it releases,
-// by exact data size, and hands them out again for requests of exactly that size without
-// the lock; a full bin goes back to the heap's free list in one batch under the lock, where
-// it merges and is placed by the size-ordered best fit as any release. Blocks in a cache
-// stay marked used. Only heap 0 has caches (the other heaps keep every placement as
-// released), and only while allocate-from-top is off. A thread's cache is emptied when the
-// thread ends, and the diagnostics empty the calling thread's cache before they look.
+// Threads that allocate and release blocks at a high rate would otherwise meet on the
+// heap's lock for every call. Each thread keeps the blocks of heap 0 up to 64 KiB that it
+// releases in bins by size class and hands them out again without the lock. The classes
+// are laid on the sizes that 16-byte aligned requests need (12 bytes of slack over a
+// multiple of 16): 16-byte steps up to 524 bytes, then four steps per doubling. A class
+// holds blocks of at least its size and serves requests that need at most that much; while
+// the caches are on, such a request of heap 0 is therefore rounded up to its class's size,
+// so that the block comes back to the class it left.
+//
+// A request that finds its bin empty takes a few blocks of the class from the heap under
+// one lock (the size-ordered best fit, as any allocation); a full bin gives its older half
+// back to the free list under one lock, where the blocks merge and are placed as any
+// release. Blocks in a cache stay marked used. Only heap 0 has caches (the other heaps keep
+// every placement as requested and released), and only while allocate-from-top is off. A
+// thread's cache is emptied when the thread ends, and the diagnostics empty the calling
+// thread's cache before they look.
 
 constexpr int kCachedHeap = 0;
 constexpr uint64_t kCacheMinBytes = 16;
-constexpr uint64_t kCacheMaxBytes = 524;  // a 512-byte request at 16-byte alignment
-constexpr unsigned kCacheBins = static_cast<unsigned>(kCacheMaxBytes / 4) + 1;
-constexpr unsigned kCacheBinCapacity = 16;
-constexpr unsigned kCacheBatch = kCacheBinCapacity / 2;
+constexpr uint64_t kCacheClassSlack = 12;
+// Classes 1-32: 16-byte steps up to 524 bytes (a 512-byte request at 16-byte alignment).
+// Classes 33-60: four steps per doubling from 652 to 65,548 bytes (a 64 KiB request).
+constexpr unsigned kSmallClasses = 33;
+constexpr unsigned kMediumGroups = 7;
+constexpr unsigned kCacheClasses = kSmallClasses + 4 * kMediumGroups;
+constexpr unsigned kCacheBinCapacity = 32;
+constexpr unsigned kMediumBinCapacity = 8;
+constexpr unsigned kSmallRefill = 8;
+constexpr unsigned kMediumRefill = 2;
+
+// The data size of a class's blocks.
+constexpr uint64_t classBytes(unsigned sizeClass)
+{
+    if (sizeClass < kSmallClasses)
+        return uint64_t(sizeClass) * 16 + kCacheClassSlack;
+    const unsigned group = (sizeClass - kSmallClasses) / 4;
+    const unsigned step = (sizeClass - kSmallClasses) % 4;
+    return (uint64_t(512) << group) + (uint64_t(128) << group) * (step + 1) + kCacheClassSlack;
+}
+
+constexpr uint64_t kCacheMaxBytes = classBytes(kCacheClasses - 1);
+
+constexpr unsigned log2Floor(uint64_t value) { return 63u - static_cast<unsigned>(__builtin_clzll(value)); }
+
+// The class a request of `need` data bytes (16 to kCacheMaxBytes) takes its block from: the
+// smallest whose size is at least `need`.
+constexpr unsigned requestClass(uint64_t need)
+{
+    if (need <= classBytes(kSmallClasses - 1))
+        return static_cast<unsigned>((need + 15 - kCacheClassSlack) >> 4);
+    const uint64_t below = need - kCacheClassSlack - 1;
+    const unsigned group = log2Floor(below) - 9;
+    return kSmallClasses + group * 4 + static_cast<unsigned>((below >> (group + 7)) & 3);
+}
+
+// The class a released block of `size` data bytes (28 to kCacheMaxBytes) serves: the
+// largest whose size is at most `size`.
+constexpr unsigned blockClass(uint64_t size)
+{
+    if (size < classBytes(kSmallClasses))
+        return static_cast<unsigned>((size - kCacheClassSlack) >> 4) < kSmallClasses - 1
+                   ? static_cast<unsigned>((size - kCacheClassSlack) >> 4)
+                   : kSmallClasses - 1;
+    const uint64_t above = size - kCacheClassSlack;
+    const unsigned group = log2Floor(above) - 9;
+    return kSmallClasses + group * 4 + static_cast<unsigned>(above >> (group + 7)) - 5;
+}
+
+constexpr unsigned binCapacity(unsigned sizeClass) { return sizeClass < kSmallClasses ? kCacheBinCapacity : kMediumBinCapacity; }
+
+static_assert(requestClass(kCacheMinBytes) == 1 && requestClass(kCacheMaxBytes) == kCacheClasses - 1, "classes 1-60");
+static_assert(kCacheMaxBytes == 65536 + 12, "the largest class takes a 64 KiB request");
+static_assert(blockClass(classBytes(1)) == 1 && blockClass(classBytes(1) - 1) == 0, "a class's blocks serve it");
+static_assert(blockClass(classBytes(40)) == 40 && blockClass(classBytes(40) - 4) == 39 &&
+                  requestClass(classBytes(40)) == 40 && requestClass(classBytes(40) + 4) == 41,
+              "class bounds");
+static_assert(blockClass(kCacheMaxBytes) == kCacheClasses - 1 && blockClass(classBytes(33) - 4) == 32, "class bounds");
 
 std::atomic<bool> g_cachesOn{true};
 
@@ -777,8 +843,8 @@ std::atomic<bool> g_cachesOn{true};
 // owner below, made once per thread by its first allocation (or its first block kept, for a
 // thread that only releases), empties it when the thread ends.
 struct ThreadCache {
-    Header* blocks[kCacheBins][kCacheBinCapacity];
-    uint8_t counts[kCacheBins];
+    Header* blocks[kCacheClasses][kCacheBinCapacity];
+    uint8_t counts[kCacheClasses];
     bool owned;
     bool ended;
 };
@@ -806,12 +872,12 @@ MEM_UNCHECKED inline void cacheAdopt(ThreadCache& cache)
 // Give `count` blocks of a bin, its oldest first, back to the heap.
 MEM_UNCHECKED void cacheReturn(ThreadCache& cache, unsigned bin, unsigned count)
 {
-    g_mem.lock->enter();
+    heapLock(kCachedHeap)->enter();
     for (unsigned i = 0; i < count; ++i) {
         cache.blocks[bin][i]->reserved[0] = 0;
         freeLocked(cache.blocks[bin][i]);
     }
-    g_mem.lock->leave();
+    heapLock(kCachedHeap)->leave();
     const unsigned left = cache.counts[bin] - count;
     for (unsigned i = 0; i < left; ++i)
         cache.blocks[bin][i] = cache.blocks[bin][i + count];
@@ -820,7 +886,7 @@ MEM_UNCHECKED void cacheReturn(ThreadCache& cache, unsigned bin, unsigned count)
 
 MEM_UNCHECKED void cacheEmpty(ThreadCache& cache)
 {
-    for (unsigned bin = 0; bin < kCacheBins; ++bin)
+    for (unsigned bin = 0; bin < kCacheClasses; ++bin)
         if (cache.counts[bin])
             cacheReturn(cache, bin, cache.counts[bin]);
 }
@@ -831,37 +897,75 @@ ThreadCacheOwner::~ThreadCacheOwner()
     cacheEmpty(t_cache);
 }
 
-// A cached block of exactly `need` data bytes for heap `heapId`, or null.
-MEM_UNCHECKED inline Header* cacheTake(int heapId, uint64_t need)
+// Whether a request of `need` data bytes for `heapId` goes through the calling thread's
+// cache.
+MEM_UNCHECKED inline bool cacheServes(int heapId, uint64_t need)
 {
-    if (heapId != kCachedHeap || need > kCacheMaxBytes || need < kCacheMinBytes)
-        return nullptr;
+    return heapId == kCachedHeap && need <= kCacheMaxBytes && need >= kCacheMinBytes &&
+           g_cachesOn.load(std::memory_order_relaxed) && !t_cache.ended &&
+           __atomic_load_n(&g_mem.allocFromTop, __ATOMIC_RELAXED) == 0;
+}
+
+// Mark a block as waiting in the cache and put it in its class's bin, which has room.
+MEM_UNCHECKED inline void cachePut(ThreadCache& cache, Header* block, unsigned bin)
+{
+    block->reserved[0] = kCachedMark;
+    MEM_POISON(block, kHeaderBytes + sizeOf(block));
+    cache.blocks[bin][cache.counts[bin]++] = block;
+}
+
+// A block for a request of `need` data bytes (cacheServes said yes): the newest of its
+// class's bin, or, when the bin is empty, the first of a few taken from the heap at the
+// class's size, the others kept. Null when the heap is out of room.
+MEM_UNCHECKED Header* cacheTake(uint64_t need)
+{
     ThreadCache& cache = t_cache;
-    const unsigned bin = static_cast<unsigned>(need >> 2);
-    if (cache.counts[bin] == 0 || __atomic_load_n(&g_mem.allocFromTop, __ATOMIC_RELAXED) != 0)
-        return nullptr;
-    Header* block = cache.blocks[bin][--cache.counts[bin]];
-    block->reserved[0] = 0;
-    return block;
+    const unsigned bin = requestClass(need);
+    if (cache.counts[bin] != 0) {
+        Header* block = cache.blocks[bin][--cache.counts[bin]];
+        block->reserved[0] = 0;
+        return block;
+    }
+    cacheAdopt(cache);
+    HeapState& heap = g_mem.heaps[kCachedHeap];
+    heap.lock->enter();
+    Header* first = heap.descriptor.firstHeader ? takeBlock(heap, classBytes(bin)) : nullptr;
+    const unsigned refill = bin < kSmallClasses ? kSmallRefill : kMediumRefill;
+    for (unsigned i = 1; first && i < refill; ++i) {
+        Header* block = takeBlock(heap, classBytes(bin));
+        if (!block)
+            break;
+        // A block taken whole can be larger than the class and then serves a larger one.
+        const uint64_t size = sizeOf(block);
+        const unsigned ownBin = size <= kCacheMaxBytes ? blockClass(size) : 0;
+        if (ownBin == 0 || cache.counts[ownBin] == binCapacity(ownBin)) {
+            freeLocked(block);
+            break;
+        }
+        block->freePrevious = nullptr;
+        block->freeNext = nullptr;
+        block->tag = makeTag(__atomic_load_n(&g_mem.group, __ATOMIC_RELAXED), kCachedHeap, 0);
+        cachePut(cache, block, ownBin);
+    }
+    heap.lock->leave();
+    return first;
 }
 
 // Keep a released block in the calling thread's cache; false when it does not belong there.
 MEM_UNCHECKED inline bool cacheKeep(Header* block)
 {
     const uint64_t size = sizeOf(block);
-    if (((block->tag >> 2) & 31u) != kCachedHeap || size > kCacheMaxBytes || size < kCacheMinBytes ||
+    if (heapOf(block) != kCachedHeap || size > kCacheMaxBytes || size < classBytes(1) ||
         !g_cachesOn.load(std::memory_order_relaxed))
         return false;
     ThreadCache& cache = t_cache;
     if (cache.ended)
         return false;
     cacheAdopt(cache);
-    const unsigned bin = static_cast<unsigned>(size >> 2);
-    if (cache.counts[bin] == kCacheBinCapacity)
-        cacheReturn(cache, bin, kCacheBatch);
-    block->reserved[0] = kCachedMark;
-    MEM_POISON(block, kHeaderBytes + size);
-    cache.blocks[bin][cache.counts[bin]++] = block;
+    const unsigned bin = blockClass(size);
+    if (cache.counts[bin] == binCapacity(bin))
+        cacheReturn(cache, bin, binCapacity(bin) / 2);
+    cachePut(cache, block, bin);
     return true;
 }
 
@@ -887,7 +991,7 @@ void memFormatHeap(int heap, void* start, void* end)
     uintptr_t high = reinterpret_cast<uintptr_t>(end) & ~uintptr_t(3);
     if (high < low || high - low < 2 * kHeaderBytes + 4)
         memFatal("memFormatHeap: arena too small");
-    CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
+    CriticalSection::CriticalSectionObj::ScopedLock lock(heapLock(heap));
     formatLocked(heap, reinterpret_cast<char*>(low), reinterpret_cast<char*>(high));
 }
 
@@ -904,12 +1008,13 @@ void* memAlloc(size_t size, int heap, size_t alignment, unsigned flags)
 
     ensureInitialised();
     void* data;
-    if (Header* cached = cacheTake(heap, need)) {
-        data = handOut(cached, static_cast<unsigned>(heap), size, align, flags);
+    if (cacheServes(heap, need)) {
+        Header* block = cacheTake(need);
+        data = block ? handOut(block, static_cast<unsigned>(heap), size, align, flags) : nullptr;
     } else {
-        g_mem.lock->enter();
+        heapLock(heap)->enter();
         data = allocLocked(heap, size, need, align, flags);
-        g_mem.lock->leave();
+        heapLock(heap)->leave();
     }
     if (!data)
         return nullptr;
@@ -934,33 +1039,29 @@ MEM_UNCHECKED void memFree(void* pointer)
     // Start loading the block's physical successor (a used block's next link never
     // changes) before the lock is taken, so that the miss overlaps with it.
     __builtin_prefetch(block->next, 1);
-    g_mem.lock->enter();
+    CriticalSection::CriticalSectionObj* lock = heapLock(heapOf(block));
+    lock->enter();
     freeLocked(block);
-    g_mem.lock->leave();
+    lock->leave();
 }
 
 int memSetAllocFromTop(int mode)
 {
     ensureInitialised();
-    CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
-    const int previous = g_mem.allocFromTop;
-    g_mem.allocFromTop = mode;
-    return previous;
+    return __atomic_exchange_n(&g_mem.allocFromTop, mode, __ATOMIC_RELAXED);
 }
 
 void memSetGroup(unsigned group)
 {
     ensureInitialised();
-    CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
     // Above 509 the tag would read as a free block or an end sentinel.
-    g_mem.group = group > kMemGroupMax ? kMemGroupMax : group;
+    __atomic_store_n(&g_mem.group, group > kMemGroupMax ? kMemGroupMax : group, __ATOMIC_RELAXED);
 }
 
 unsigned memGetGroup()
 {
     ensureInitialised();
-    CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
-    return g_mem.group;
+    return __atomic_load_n(&g_mem.group, __ATOMIC_RELAXED);
 }
 
 void* memNew(size_t size)
@@ -981,7 +1082,7 @@ void memDelete(void* pointer)
 CriticalSection::CriticalSectionObj* memLock()
 {
     ensureInitialised();
-    return g_mem.lock;
+    return heapLock(0);
 }
 
 // =========================================================================================
@@ -1065,7 +1166,7 @@ MEM_UNCHECKED const char* checkLocked(HeapState& heap)
             return checkFailed("physical chain does not end", block);
         if (block->previous != previous)
             return checkFailed("wrong previous-block link", block);
-        if (((block->tag >> 2) & 31u) != id)
+        if (heapOf(block) != id)
             return checkFailed("wrong heap id in tag", block);
         if (block == d.lastHeader)
             break;
@@ -1184,9 +1285,10 @@ bool memSetThreadCaches(bool on)
 MemBlockView memBlockView(const void* pointer)
 {
     ensureInitialised();
-    CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
     const char* data = static_cast<const char*>(pointer);
-    return viewOf(headerAt(const_cast<char*>(data) - readOffset(pointer)));
+    const Header* block = headerAt(const_cast<char*>(data) - readOffset(pointer));
+    CriticalSection::CriticalSectionObj::ScopedLock lock(heapLock(heapOf(block)));
+    return viewOf(block);
 }
 
 HeapDescriptor memHeapDescriptor(int heap)
@@ -1194,7 +1296,7 @@ HeapDescriptor memHeapDescriptor(int heap)
     ensureInitialised();
     if (!validHeapId(heap))
         return HeapDescriptor{};
-    CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
+    CriticalSection::CriticalSectionObj::ScopedLock lock(heapLock(heap));
     return g_mem.heaps[heap].descriptor;
 }
 
@@ -1203,7 +1305,7 @@ const char* memCheckHeap(int heap)
     memFlushThreadCache();
     if (!validHeapId(heap))
         return "heap id out of range";
-    CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
+    CriticalSection::CriticalSectionObj::ScopedLock lock(heapLock(heap));
     return checkLocked(g_mem.heaps[heap]);
 }
 
@@ -1215,7 +1317,7 @@ MEM_UNCHECKED size_t copyChain(int heap, MemBlockView* out, size_t capacity, boo
     memFlushThreadCache();
     if (!validHeapId(heap))
         return 0;
-    CriticalSection::CriticalSectionObj::ScopedLock lock(g_mem.lock);
+    CriticalSection::CriticalSectionObj::ScopedLock lock(heapLock(heap));
     const HeapDescriptor& d = g_mem.heaps[heap].descriptor;
     size_t count = 0;
     for (Header* block = freeList ? d.freeListHead : d.firstHeader; block;

@@ -14,11 +14,14 @@
 // free block that fits (among equal sizes the one nearest the head of the list) and a
 // release merges the block with free neighbours at once.
 //
-// Any thread may allocate and release. Heap 0's small blocks (16-524 data bytes) pass
-// through a cache per thread: a released one is kept by the releasing thread and handed out
-// again for a request of exactly its size without the allocator lock; a full bin of the
-// cache goes back to the free list in a batch. Everything else, and every block that comes
-// back from a cache, runs under the allocator lock with the placement described above.
+// Any thread may allocate and release; each heap has its own lock. Heap 0's requests of 16
+// data bytes to 64 KiB pass through a cache per thread, in bins by size class: while
+// the caches are on such a request is rounded up to its class's size, a released block is
+// kept by the releasing thread and handed out again for any request of its class without
+// the lock, an empty bin takes a few blocks of its class from the heap at once, and a full
+// bin gives half its blocks back to the free list in a batch. Everything else, and every
+// block that comes back from a cache, runs under its heap's lock with the placement
+// described above.
 
 constexpr int kHeapCount = 32;
 // Heap id meaning "the calling thread's default heap" (0 for every thread).
@@ -96,7 +99,8 @@ void* memNew(size_t size);
 void* memNewTagged(size_t size);
 void memDelete(void* pointer);
 
-// The allocator lock; other code also takes it as a short general-purpose system lock.
+// Heap 0's lock (the heap of the game's objects); other code may also take it as a short
+// general-purpose system lock.
 CriticalSection::CriticalSectionObj* memLock();
 
 // --- Diagnostics (tests and debug tools) -------------------------------------------------

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace sys_thread_test {
 
@@ -24,6 +28,27 @@ unsigned probeStack(void* raw)
         pthread_attr_destroy(&attr);
     }
     pthread_getname_np(pthread_self(), probe->name, sizeof probe->name);
+    return 0;
+}
+
+struct SchedulingProbe {
+    int policy = -1;
+    int nice = 100;
+};
+
+int threadNice()
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    return errno == 0 ? nice : 100;
+}
+
+unsigned probeScheduling(void* raw)
+{
+    auto* probe = static_cast<SchedulingProbe*>(raw);
+    sched_param param{};
+    pthread_getschedparam(pthread_self(), &probe->policy, &param);
+    probe->nice = threadNice();
     return 0;
 }
 
@@ -67,6 +92,34 @@ TEST(SysThread, ClosingWithoutWaitingLetsTheThreadFinish)
     sysThreadClose(thread);
     while (flag.load() == 0)
         sysYield();
+}
+
+TEST(SysThread, ARaisedThreadRunsAheadButItsNewThreadsDoNot)
+{
+    // On its own thread, so that the test program's main thread keeps its class.
+    SysThreadClass obtained = SysThreadClass::Normal;
+    int raisedPolicy = -1, raisedNice = 100;
+    SchedulingProbe child;
+    const int ordinaryNice = threadNice();
+    std::thread raised([&] {
+        obtained = sysRaiseThreadPriority();
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &raisedPolicy, &param);
+        raisedNice = threadNice();
+        SysThread* thread = sysThreadCreate("child", 0, probeScheduling, &child, nullptr);
+        ASSERT_NE(thread, nullptr);
+        sysThreadWait(thread);
+        sysThreadClose(thread);
+    });
+    raised.join();
+    // What the system allowed: each answer says what the thread then runs at.
+    switch (obtained) {
+    case SysThreadClass::RealTime: EXPECT_EQ(raisedPolicy, SCHED_FIFO); break;
+    case SysThreadClass::Raised: EXPECT_EQ(raisedNice, -10); break;
+    case SysThreadClass::Normal: EXPECT_EQ(raisedPolicy, SCHED_OTHER); break;
+    }
+    EXPECT_EQ(child.policy, SCHED_OTHER) << "a thread made by the raised one inherited its class";
+    EXPECT_EQ(child.nice, ordinaryNice);
 }
 
 TEST(SysEvent, AutoResetReleasesOneWaitThenClears)

@@ -665,8 +665,7 @@ protected:
         menuResumeState = MenuResumeState{};
         mainMenuStartCursorRequest = 0;
         boot("free_play = 1\nstart_menu = 1\n");
-        for (int f = 0; f < 2000 && currentSceneId != SceneId::MainMenu; ++f)
-            if (!turn()) return kSceneNone;
+        if (!turnUntil([] { return currentSceneId == SceneId::MainMenu; })) return kSceneNone;
         if (roster) {
             // The tournament's roster goes through character select to its settings.
             if (!HeadlessTournament::setupRoster(1, 4, 3, true)) return kSceneNone;
@@ -746,8 +745,7 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
     // From the main menu, where the road to the tournament passes (the cabinet entry has put
     // the title's press-start prompt away by then).
     boot("free_play = 1\nstart_menu = 1\n");
-    for (int f = 0; f < 2000 && currentSceneId != SceneId::MainMenu; ++f) ASSERT_TRUE(turn());
-    ASSERT_EQ(currentSceneId, SceneId::MainMenu);
+    ASSERT_TRUE(turnUntil([] { return currentSceneId == SceneId::MainMenu; })) << currentSceneId;
     ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 3, true));
     ASSERT_TRUE(sceneSwitchStart(SceneId::PreGameSettings));
     std::vector<int32_t> scenes;
@@ -856,8 +854,7 @@ TEST_P(CabinetRoadTestModeExit, CabinetRoadOperatorTestModeLeavesThroughItsExitI
     if (!deviceOpen_) return;
     const int item = GetParam();
     boot("free_play = 0\n", true);
-    for (int f = 0; f < 600 && currentSceneId != SceneId::TestMode; ++f) ASSERT_TRUE(turn());
-    ASSERT_EQ(currentSceneId, SceneId::TestMode);
+    ASSERT_TRUE(turnUntil([] { return currentSceneId == SceneId::TestMode; })) << currentSceneId;
     for (int f = 0; f < 60; ++f) ASSERT_TRUE(turn());
     for (int n = 0; n < item; ++n) {
         VynTest::press(kVynInputService);

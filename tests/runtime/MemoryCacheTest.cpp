@@ -1,7 +1,8 @@
-// The per-thread caches of heap 0's small blocks: a released block waits in its thread's
-// cache (still marked used) and is handed out again for exactly its size; it goes back to
-// the free list when the cache is emptied, when its bin fills, when the thread ends, and at
-// once while the caches are off. Other heaps and larger blocks never pass through a cache.
+// The per-thread caches of heap 0's blocks up to 64 KiB: a released block waits in its
+// thread's cache (still marked used) and is handed out again for any request of its size
+// class; it goes back to the free list when the cache is emptied, when its bin fills, when
+// the thread ends, and at once while the caches are off. Other heaps and larger blocks
+// never pass through a cache.
 
 #include "runtime/Memory.h"
 
@@ -64,31 +65,55 @@ bool inFreeBlock(const HeapBlockHeader* header)
 
 } // namespace
 
-TEST(MemoryThreadCache, SmallBlocksOfHeapZeroWaitAndComeBackForTheirExactSize)
+TEST(MemoryThreadCache, SmallBlocksOfHeapZeroWaitAndComeBackForTheirClass)
 {
     CachesSetting on(true);
-    // A block is cached by its data size (which is more than the request when a free block
-    // was taken whole): 16 to 524 bytes.
+    // A request of 16 bytes to 64 KiB + 12 (its size rounded to 4, plus the alignment's slack
+    // over 4) is rounded up to its class's size: 16c + 12 bytes up to 524, then four steps
+    // per doubling; a block is cached by its data size (more than that when a free block was
+    // taken whole): 28 bytes to 64 KiB + 12.
     const struct {
         size_t size;
         size_t alignment;
-    } cases[] = {{1, 16}, {100, 16}, {512, 16}, {513, 16}, {4096, 16}, {4, 4}, {8, 4}};
+        uint64_t classBytes;  // 0: not a cached request
+    } cases[] = {{1, 16, 28}, {100, 16, 124}, {112, 16, 124}, {113, 16, 140}, {512, 16, 524},
+                 {513, 16, 652}, {640, 16, 652}, {641, 16, 780}, {4096, 16, 4108}, {65536, 16, 65548},
+                 {65537, 16, 0}, {4, 4, 0}, {8, 4, 0}, {16, 4, 28}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         void* a = memAlloc(c.size, 0, c.alignment, 0);
         ASSERT_NE(a, nullptr);
         const uint64_t blockSize = memBlockView(a).size();
+        if (c.classBytes) {
+            EXPECT_GE(blockSize, c.classBytes);
+            EXPECT_LT(blockSize, c.classBytes + 48 + 4) << "at most a block taken whole";
+        }
         const HeapBlockHeader* header = headerOf(a);
-        const bool cached = blockSize >= 16 && blockSize <= 524;
+        const bool cached = blockSize >= 28 && blockSize <= 65548;
         memFree(a);
         EXPECT_EQ(inFreeBlock(header), !cached) << blockSize;
         void* b = memAlloc(c.size, 0, c.alignment, 0);
-        if (cached && blockSize == memBlockView(b).size()) EXPECT_EQ(b, a) << "the cached block is handed out again";
+        if (cached && blockSize == memBlockView(b).size()) {
+            EXPECT_EQ(b, a) << "the cached block is handed out again";
+        }
         const HeapBlockHeader* bHeader = headerOf(b);
         memFree(b);
         memFlushThreadCache();
         EXPECT_TRUE(inFreeBlock(bHeader));
     }
+
+    // Any request of a class takes the class's newest block; a request of the next class
+    // does not.
+    memFlushThreadCache();
+    void* small = memAlloc(97, 0, 16, 0);  // needs 112: class 7, 124-byte blocks
+    ASSERT_NE(small, nullptr);
+    memFree(small);
+    EXPECT_EQ(memAlloc(112, 0, 16, 0), small) << "needs 124: the same class";
+    memFree(small);
+    void* next = memAlloc(113, 0, 16, 0);  // needs 128: class 8
+    EXPECT_NE(next, small);
+    memFree(next);
+    memFlushThreadCache();
 
     // A private heap keeps every release on its free list.
     TestArena arena;
@@ -104,22 +129,24 @@ TEST(MemoryThreadCache, SmallBlocksOfHeapZeroWaitAndComeBackForTheirExactSize)
 TEST(MemoryThreadCache, AFullBinGoesBackInABatchAndOffReleasesAtOnce)
 {
     CachesSetting on(true);
-    // Seventeen blocks of exactly 212 data bytes (a 200-byte request at 16-byte alignment);
-    // blocks that happened to be taken whole at a larger size wait aside.
+    // Thirty-three blocks of exactly 220 data bytes (a 200-byte request at 16-byte alignment
+    // needs 212, rounded up to its class); blocks that happened to be taken whole at a larger
+    // size wait aside. The blocks an empty bin took ahead go back before the releases start.
     std::vector<void*> blocks, aside;
-    while (blocks.size() < 17) {
+    while (blocks.size() < 33) {
         void* p = memAlloc(200, 0, 16, 0);
         ASSERT_NE(p, nullptr);
-        (memBlockView(p).size() == 212 ? blocks : aside).push_back(p);
+        (memBlockView(p).size() == 220 ? blocks : aside).push_back(p);
     }
+    memFlushThreadCache();
     std::vector<const HeapBlockHeader*> headers;
     for (void* p : blocks) headers.push_back(headerOf(p));
     for (void* p : blocks) memFree(p);
-    // Sixteen fit in the bin; the seventeenth release sends the eight oldest back first.
-    for (int i = 0; i < 17; ++i) EXPECT_EQ(inFreeBlock(headers[i]), i < 8) << i;
+    // Thirty-two fit in the bin; the thirty-third release sends the sixteen oldest back first.
+    for (int i = 0; i < 33; ++i) EXPECT_EQ(inFreeBlock(headers[i]), i < 16) << i;
     // Handed out newest first, from the blocks still waiting.
-    EXPECT_EQ(memAlloc(200, 0, 16, 0), blocks[16]);
-    memFree(blocks[16]);
+    EXPECT_EQ(memAlloc(200, 0, 16, 0), blocks[32]);
+    memFree(blocks[32]);
     memFlushThreadCache();
     for (const HeapBlockHeader* h : headers) EXPECT_TRUE(inFreeBlock(h));
     for (void* p : aside) memFree(p);

@@ -1,6 +1,8 @@
 #include "platform/CriticalSection.h"
 #include "runtime/Memory.h"
 
+#include "MemoryTestArena.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -86,6 +88,35 @@ TEST(MemoryLock, AllocatorLockAllowsAllocationWhileHeld)
     EXPECT_NE(data, nullptr);
     memDelete(data);
     EXPECT_EQ(lock->nesting(), depth);
+}
+
+TEST(MemoryLock, EachHeapHasItsOwnLock)
+{
+    // Another thread works on a heap of its own and on heap 1 while this one holds heap 0's
+    // lock: neither waits for it. The arena is made before the lock is taken (it comes from
+    // heap 1 and formats heap 9); the thread is a plain flag-driven one so that starting it
+    // needs nothing from heap 0 while the lock is held.
+    TestArena arena;
+    std::atomic<int> done{0};
+    std::atomic<bool> go{false};
+    std::thread other([&] {
+        while (!go.load())
+            std::this_thread::yield();
+        void* own = arena.alloc(256, 16);
+        void* archive = memAlloc(4096, 1, 16, 0);
+        done = (own && archive) ? 1 : -1;
+        memFree(own);
+        memFree(archive);
+    });
+    {
+        CriticalSectionObj::ScopedLock guard(memLock());
+        go = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (done.load() == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(done.load(), 1) << "a heap other than 0 waited for heap 0's lock";
+    }
+    other.join();
 }
 
 } // namespace memory_lock_test

@@ -40,6 +40,9 @@ public:
     void TearDown() override
     {
         U::destroy();
+        // A commit makes the player's save writer, which keeps this test's folder: the next
+        // test has a folder of its own.
+        PlayerSaveFile::shutdown();
         VynFolderFixture::TearDown();
     }
 

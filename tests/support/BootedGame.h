@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -72,6 +73,20 @@ protected:
         ++frame_;
         sysTimeTestAdvanceMonotonic(kFrameUs);
         return running;
+    }
+
+    // Turn undrawn frames until `reached` holds, the game ends or a minute has passed. What a
+    // scene waits for on another thread (the save data, the backup records, a file) takes
+    // more turns of the frozen clock the busier the machine is, so the limit is wall-clock
+    // time, not a number of turns. True when `reached` held.
+    template <class Reached>
+    bool turnUntil(Reached reached)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!reached()) {
+            if (std::chrono::steady_clock::now() > limit || !turnFrame(false)) return false;
+        }
+        return true;
     }
 
     ScopedCabinetFolder cabinet_;

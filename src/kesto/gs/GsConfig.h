@@ -64,6 +64,11 @@ struct KestoSettings {
     // mask: key material shared with the link server.
     std::string linkKeyMixHex = "cad4dde696de0c7eed2f97274018957fb5f1d26c7ed97d66b01f2f6b0d0199c5";
     std::string linkKeyMaskHex = "64";
+    // The link's socket takes the first free port of linkPortCount from linkFirstPort; a first
+    // port of 0 lets the system choose one (a machine running several links at once, as the
+    // tests do).
+    uint16_t linkFirstPort = 40900;
+    uint16_t linkPortCount = 10;
 };
 
 // The value of one hex digit, either case; -1 for any other character.

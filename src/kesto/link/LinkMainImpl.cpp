@@ -15,8 +15,6 @@ namespace ux::kesto {
 
 namespace {
 
-constexpr uint16_t kFirstLinkPort = 40900;
-constexpr uint16_t kLastLinkPort = 40909;
 constexpr uint32_t kCommandWaitMs = 1000;
 constexpr uint32_t kThreadEndWaitMs = 3000;
 // Relay allocations and channel bindings live 600 s; both are renewed after 540.
@@ -203,21 +201,23 @@ int LinkMain::ImplLink::setup(const LinkSetupConfig& config, const LinkReceiveHa
         return -1;
     }
 
-    // 4: the socket, on the first free port of the link's ten.
+    // 4: the socket, on the first free port of the link's ten (or where the system says).
     auto udp = std::make_shared<Udp>();
     int opened = -1;
-    for (uint16_t port = kFirstLinkPort; port <= kLastLinkPort; ++port) {
+    const uint32_t firstPort = settings.linkFirstPort;
+    const uint32_t lastPort = firstPort == 0 ? 0 : std::min<uint32_t>(65535, firstPort + std::max<uint16_t>(settings.linkPortCount, 1) - 1);
+    for (uint32_t port = firstPort; port <= lastPort; ++port) {
         UdpPortConfig portConfig;
         portConfig.family = sysSocketFamilyInet();
         portConfig.reuseAddress = false;
         portConfig.receiveTimeoutMs = 60000;
         portConfig.sendTimeoutMs = 60000;
         portConfig.receiveBufferBytes = kReceiveBufferBytes;
-        if (!anyAddress(port, portConfig))
+        if (!anyAddress(static_cast<uint16_t>(port), portConfig))
             continue;
         opened = udp->open(portConfig);
         if (opened == 0) {
-            context.localPort = port;
+            context.localPort = udp->localPort();
             break;
         }
     }

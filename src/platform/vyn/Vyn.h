@@ -109,6 +109,8 @@ struct VynOnlineSettings {
     std::string keyMaskConstant;
     std::string linkKeyMix;
     std::string linkKeyMask;
+    // The first of the ten local UDP ports the link's socket tries (0: the system chooses).
+    uint16_t linkFirstPort = 40900;
 };
 VynOnlineSettings vynOnlineSettings();
 

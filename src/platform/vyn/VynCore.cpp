@@ -226,11 +226,15 @@ bool vynFrameLog()
     return s.settings.frameLog;
 }
 
+std::atomic<uint16_t> Vyn::linkFirstPort{40900};
+
 VynOnlineSettings vynOnlineSettings()
 {
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    return s.settings.online;
+    VynOnlineSettings online = s.settings.online;
+    online.linkFirstPort = Vyn::linkFirstPort.load();
+    return online;
 }
 
 void Core_execute()

@@ -6,6 +6,7 @@
 #include "platform/vyn/VynBackup.h"
 #include "platform/vyn/VynSettings.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <pthread.h>
@@ -143,6 +144,10 @@ struct State {
 
 // The state, brought up on first use.
 State& state();
+
+// The first local port of the link's socket (see VynTest::setLinkFirstPort): outside the
+// state, which a reset puts back to its defaults.
+extern std::atomic<uint16_t> linkFirstPort;
 // The state when it exists (for shutdown paths).
 State* stateIfUp();
 // Drop the state (storing what is pending) and bring it up again with `dataDir`.

@@ -66,6 +66,8 @@ void setClock(int64_t unixSeconds, int32_t utcOffsetSeconds)
     });
 }
 
+void setLinkFirstPort(uint16_t port) { Vyn::linkFirstPort = port; }
+
 void useRealClock()
 {
     withState([](State& s) {

@@ -61,4 +61,9 @@ void setBookkeeping(const uint32_t* words, int count);
 // Called at each step of every atomic file write (tests stop the process there).
 void setWriteStageHook(Vyn::WriteStageHook hook);
 
+// The first local port of the link's socket for every cabinet this process starts; 0 lets
+// the system choose, so that test programs running side by side never meet on the link's
+// ten fixed ports. It outlives reset.
+void setLinkFirstPort(uint16_t port);
+
 } // namespace VynTest

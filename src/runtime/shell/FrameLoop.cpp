@@ -217,10 +217,13 @@ void framePace(int, int)
     constexpr uint64_t kCarriedLatenessScaled = kPeriodScaled / 2;
 
     // Every thread that paces wakes from its sleeps on time (the main thread, and the
-    // loading-time thread while it draws).
+    // loading-time thread while it draws), and runs ahead of other work where the system
+    // allows it: on a busy machine a wake-up otherwise waits for a time slice, and the wait
+    // out of the last part of the frame is pre-empted.
     static thread_local bool preciseTimers = false;
     if (!preciseTimers) {
         sysSetTimerSlackNs(1);
+        if (!pace.sleepUntil) sysRaiseThreadPriority();
         preciseTimers = true;
     }
 

@@ -5,7 +5,11 @@
 // process of their own (many start SDL, a GL context or the game's allocator) and in parallel
 // with the other files'. Without it the program runs every test of the folder, and the usual
 // `--gtest_filter` and `--gtest_list_tests` work as in any Google Test program.
+//
+// The tests run in the build folder, where the generated asset root and the data folder
+// are: started from elsewhere, the program moves there first.
 
+#include "platform/vyn/VynTest.h"
 #include "runtime/shell/ShellConnect.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,11 +47,30 @@ std::string filterForSource(std::string_view source)
     return filter;
 }
 
+bool isFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Move to the build folder unless the working folder already holds an asset root. It runs
+// before the program's static initialisers, some of which note the working folder.
+__attribute__((constructor(101))) void enterBuildFolder()
+{
+#if defined(TUMBALO_TEST_RUN_DIR)
+    if (isFolder("gameAsset") || !isFolder(std::string(TUMBALO_TEST_RUN_DIR) + "/gameAsset")) return;
+    if (chdir(TUMBALO_TEST_RUN_DIR) != 0)
+        std::fprintf(stderr, "cannot enter the build folder %s\n", TUMBALO_TEST_RUN_DIR);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // Test programs run side by side: their cabinets' links take ports the system chooses.
+    VynTest::setLinkFirstPort(0);
     // The tables and links the game's start hands over, for tests that make scenes and
     // screens without starting the whole game.
     shellConnect();

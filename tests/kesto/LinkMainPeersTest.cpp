@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -22,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace link_main_udp40900_test {
+namespace link_main_peers_test {
 
 using namespace ux::kesto;
 using support::TurnServerFixture;
@@ -81,7 +83,7 @@ std::string replaceEntry(std::string route, uint16_t from, uint16_t to)
     return route;
 }
 
-class LinkMainUdp40900Test : public ::testing::Test {
+class LinkMainPeersTest : public ::testing::Test {
 protected:
     // A relay of its own for every test: a link that goes away without releasing its
     // allocation (as a peer that leaves does) would otherwise refuse the next test's
@@ -100,6 +102,8 @@ protected:
         server->setTurnInfo("127.0.0.1", relay->port(), TurnServerFixture::kUser, TurnServerFixture::kPassword);
         server->setPolling(1);
         settings.linkServerPort = server->port();
+        // Ports the system chooses: other programs on this machine may hold the link's ten.
+        settings.linkFirstPort = 0;
     }
 
     void TearDown() override
@@ -169,15 +173,21 @@ protected:
     }
 
     // Each link sends `count` numbered payloads of varying size to its peer; each must
-    // receive all of the other's, whole and in order.
+    // receive all of the other's, whole and in order. At most a small window of payloads is
+    // in flight, as a game sends: a burst of thousands would overflow a socket buffer of the
+    // relay or the proxy whenever the machine is busy, and loss of that kind is no fault of
+    // the link.
     static void exchange(LinkMain* a, LinkMain* b, uint32_t count)
     {
+        constexpr uint32_t kWindow = 32;
         LinkMain* ends[2] = {a, b};
         uint32_t sent = 0;
         uint32_t received[2] = {0, 0};
         std::vector<uint8_t> payload(1023), buffer(1023);
-        for (int rounds = 0; rounds < 20000 && (received[0] < count || received[1] < count); ++rounds) {
-            for (int burst = 0; burst < 8 && sent < count; ++burst, ++sent) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((received[0] < count || received[1] < count) && std::chrono::steady_clock::now() < limit) {
+            for (int burst = 0; burst < 8 && sent < count && sent < std::min(received[0], received[1]) + kWindow;
+                 ++burst, ++sent) {
                 const size_t size = 8 + (sent * 37) % 900;
                 for (size_t i = 0; i < size; ++i)
                     payload[i] = uint8_t(sent + i);
@@ -210,7 +220,7 @@ protected:
     std::vector<std::unique_ptr<LinkMain>> links;
 };
 
-TEST_F(LinkMainUdp40900Test, DirectMatchCarriesPacketsInOrderAndNoticesAPeerThatLeft)
+TEST_F(LinkMainPeersTest, DirectMatchCarriesPacketsInOrderAndNoticesAPeerThatLeft)
 {
     LinkMain* a = standingLink();
     LinkMain* b = standingLink();
@@ -306,7 +316,7 @@ TEST_F(LinkMainUdp40900Test, DirectMatchCarriesPacketsInOrderAndNoticesAPeerThat
     EXPECT_EQ(a->getImpl()->getCurrentStateId(), kStateStandby);
 }
 
-TEST_F(LinkMainUdp40900Test, BlockedDirectPathMatchesThroughTheRelayAndRenewsItOnTime)
+TEST_F(LinkMainPeersTest, BlockedDirectPathMatchesThroughTheRelayAndRenewsItOnTime)
 {
     LinkMain* a = standingLink();
     LinkMain* b = standingLink();
@@ -375,7 +385,7 @@ TEST_F(LinkMainUdp40900Test, BlockedDirectPathMatchesThroughTheRelayAndRenewsItO
     exchange(a, b, 100);
 }
 
-TEST_F(LinkMainUdp40900Test, LossyDirectPathFailsTheQualityCheckAndFallsBackToTheRelay)
+TEST_F(LinkMainPeersTest, LossyDirectPathFailsTheQualityCheckAndFallsBackToTheRelay)
 {
     LinkMain* a = standingLink();
     LinkMain* b = standingLink();
@@ -401,7 +411,7 @@ TEST_F(LinkMainUdp40900Test, LossyDirectPathFailsTheQualityCheckAndFallsBackToTh
     exchange(a, b, 200);
 }
 
-TEST_F(LinkMainUdp40900Test, AReceiveHandlerTakesThePayloadsInsteadOfTheQueue)
+TEST_F(LinkMainPeersTest, AReceiveHandlerTakesThePayloadsInsteadOfTheQueue)
 {
     struct Delivered {
         std::mutex lock;
@@ -443,7 +453,7 @@ TEST_F(LinkMainUdp40900Test, AReceiveHandlerTakesThePayloadsInsteadOfTheQueue)
     EXPECT_EQ(a->getReceivePacketSize(0), 0u);
 }
 
-TEST_F(LinkMainUdp40900Test, StartChecksEveryFieldBeforeTheLinksState)
+TEST_F(LinkMainPeersTest, StartChecksEveryFieldBeforeTheLinksState)
 {
     LinkMain* link = standingLink();
     struct Case {
@@ -491,4 +501,4 @@ TEST_F(LinkMainUdp40900Test, StartChecksEveryFieldBeforeTheLinksState)
 
 } // namespace
 
-} // namespace link_main_udp40900_test
+} // namespace link_main_peers_test
