@@ -1,8 +1,8 @@
 #include "online/NetworkRadioManager.h"
 
+#include "graphic/TextCodes.h"
 #include "online/AuthenticationInet_Win.h"
 #include "online/DataStore_Win.h"
-#include "graphic/TextCodes.h"
 #include "online/Ranking_Win.h"
 #include "platform/ByteReader.h"
 #include "runtime/Clock.h"
