@@ -29,7 +29,8 @@ inline bool isControl(uint32_t code) { return code >= kControlFirst && code <= k
 
 } // namespace TextCode
 
-// Remove every control code (0xF800-0xF8FF) and every control character (C0, DEL, C1) from
-// text that came from players, peers, replays or the server, in place, up to its terminating 0 or `capacity` units; the result is terminated
-// when it is shorter than `capacity`. Returns the units kept.
+// Remove every control code (0xF800-0xF8FF), every control character (C0, DEL, C1) and every
+// half of a surrogate pair that lacks its other half from text that came from players, peers,
+// replays or the server, in place, up to its terminating 0 or `capacity` units; the result is
+// terminated when it is shorter than `capacity`. Returns the units kept.
 size_t textStripControlCodes(char16_t* text, size_t capacity);

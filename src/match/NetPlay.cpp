@@ -757,6 +757,16 @@ void Exchange::receiveThunk(int connection, const uint8_t* message, size_t lengt
     if (user) static_cast<Exchange*>(user)->onReceive(connection, message, length);
 }
 
+bool Exchange::queuedPlayerEnd(const Queue& queue, const Message& message)
+{
+    for (int i = 0; i < queue.count; ++i) {
+        const uint8_t* queued = queue.at(i);
+        if (wordType(getU32(queued)) == kTypePlayerEnd && queued[4] == message.bytes[4] && queued[5] == message.bytes[5])
+            return true;
+    }
+    return false;
+}
+
 bool Exchange::pushOrAbort(Queue& queue, const Message& message)
 {
     if (queue.push(message.bytes, static_cast<size_t>(message.length))) return true;
@@ -815,6 +825,10 @@ void Exchange::onReceive(int connection, const uint8_t* data, size_t length)
 
     switch (type) {
     case kTypePlayerEnd:
+        // The owner sends each kind of end (lost, input ended, over request) once a game, and
+        // the game takes it before the next one: a second of a kind still waiting repeats it.
+        // It is dropped, so that a peer repeating itself cannot fill the queue and end the match.
+        if (queuedPlayerEnd(queuesA[sender], m)) return drop(Drop::kDuplicate);
         pushOrAbort(queuesA[sender], m);
         return;
     case kTypeHandicapMenu: {

@@ -102,6 +102,7 @@ public:
         kBeyondLead,     // an input packet with frames further ahead than the lead allows
         kBadLead,        // rule options without a valid lead, or with another than agreed
         kBadProbe,       // a line probe from a machine that does not lead, or an unknown echo
+        kDuplicate,      // a player's end of a kind already waiting in the player's queue
         kCount,
     };
 
@@ -283,6 +284,8 @@ private:
     bool takeLead(uint32_t lead);
     void abortOnce();
     uint8_t connectedMask() const;
+    // Whether a player's end of the message's kind already waits in the queue.
+    static bool queuedPlayerEnd(const Queue& queue, const Message& message);
     bool pushOrAbort(Queue& queue, const Message& message);
     uint8_t slotsOwnedBy(int machineSlot) const;
     // The remote input channels this machine serves: those of the connected peer machines.

@@ -5,8 +5,10 @@
 // What the popups read of the network manager's matching, authentication and data-store
 // objects: the players of the room or match, their names, the profile and remove requests,
 // whether the authentication object is busy, and the send and store of the player's data.
-// The network manager installs its own while it runs; without one the popups see the least
-// form: no players, never busy, requests ignored, the player's data committed to the save.
+// The application shell installs the network manager's (NetworkPopupServices), which answer
+// from the running connection; without services, or while no connection runs, the popups see
+// the least form: no players, never busy, requests ignored, the player's data committed to
+// the save.
 class PopupOnlineServices {
 public:
     static constexpr int kNameUnits = 18;  // at most 17 units and a terminator

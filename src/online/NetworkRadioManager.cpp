@@ -1,5 +1,6 @@
 #include "online/NetworkRadioManager.h"
 
+#include "graphic/TextCodes.h"
 #include "online/AuthenticationInet_Win.h"
 #include "online/DataStore_Win.h"
 #include "online/Ranking_Win.h"
@@ -29,6 +30,9 @@ constexpr size_t kRankingValue2Offset = 312;
 constexpr size_t kPostDateOffset = 352;
 constexpr size_t kHomeOffset = 358;
 constexpr uint8_t kVersion = 22;
+// Set in a fetched station replay: byte 16 keeps it out of the player's own list, byte 30
+// marks the station's own pick.
+constexpr size_t kStationPickOffset = 30;
 
 // The worker's form of the conversion.
 void convertOnWorker(uint8_t* replay, uint8_t order) { NetworkRadioManager::setReplayByteOrder(replay, order); }
@@ -70,6 +74,13 @@ NetworkRadioManager::NetworkRadioManager(Ranking_Win* ranking, DataStore_Win* da
 
 NetworkRadioManager::~NetworkRadioManager()
 {
+    // A conversion handed to the worker writes into `replay`. The worker converts under its
+    // lock: taking the lock waits for one that runs, and one the worker has not begun yet is
+    // withdrawn (without a replay the command only reports done).
+    if (DataConvert* worker = DataConvert::instance()) {
+        CriticalSection::CriticalSectionObj::ScopedLock guard(worker->lock);
+        if (worker->replay == replay.data()) worker->replay = nullptr;
+    }
     if (g_instance == this) g_instance = nullptr;
 }
 
@@ -153,10 +164,23 @@ bool NetworkRadioManager::requestStationLists()
 bool NetworkRadioManager::requestReplay(uint8_t* out, int index, int kind)
 {
     if (isBusy() || merged.empty() || index < 0 || static_cast<size_t>(index) >= merged.size() || !out) return false;
-    destination = out;
+    const int32_t oldArgument = argument, oldKind = listKind;
     argument = index;
     listKind = kind;
+    // The index names an entry of the chosen list, which may be shorter than the merged one.
+    if (!chosenEntry()) {
+        argument = oldArgument;
+        listKind = oldKind;
+        return false;
+    }
+    destination = out;
     return startRequest(20);
+}
+
+const ReplayListEntry* NetworkRadioManager::chosenEntry() const
+{
+    const std::vector<ReplayListEntry>& list = listKind == 0 ? lists[0] : listKind == 1 ? lists[1] : listKind == 3 ? lists[2] : merged;
+    return argument >= 0 && static_cast<size_t>(argument) < list.size() ? &list[size_t(argument)] : nullptr;
 }
 
 bool NetworkRadioManager::requestLocalHeaders()
@@ -213,7 +237,16 @@ int NetworkRadioManager::findLocalHeaderIndex(int n) const
 void NetworkRadioManager::setStationList(int list, const ReplayListEntry* entries, size_t count)
 {
     if (list < 0 || list >= kStationLists) return;
-    lists[list].assign(entries, entries + (entries ? count : 0));
+    lists[list].assign(entries, entries + (entries ? std::min<size_t>(count, kStationEntries) : 0));
+    // The poster's name is shown and compared: terminated, without control codes, and zero
+    // after its end so that equal names compare equal.
+    for (ReplayListEntry& entry : lists[list]) {
+        char16_t name[Nubi::Replay::kNameUnits] = {};
+        std::memcpy(name, entry.header.ownerName, sizeof name - sizeof name[0]);
+        const size_t kept = textStripControlCodes(name, Nubi::Replay::kNameUnits - 1);
+        std::fill(name + kept, name + Nubi::Replay::kNameUnits, char16_t(0));
+        std::memcpy(entry.header.ownerName, name, sizeof name);
+    }
 }
 
 void NetworkRadioManager::mergeStationLists()
@@ -251,6 +284,26 @@ bool NetworkRadioManager::utilityIdle() const
 
 bool NetworkRadioManager::rankingIdle() const { return !ranking || !ranking->isBusy(); }
 
+bool NetworkRadioManager::rankingSucceeded() const { return ranking && ranking->isSucceeded(); }
+
+bool NetworkRadioManager::dataStoreIdle() const { return !dataStore || !dataStore->isBusy(); }
+
+bool NetworkRadioManager::authenticationIdle() const { return !authentication || !authentication->isBusy(); }
+
+bool NetworkRadioManager::utilityQuiet() const
+{
+    const ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();
+    return !utility || !utility->busy();
+}
+
+bool NetworkRadioManager::holdsReplay() const
+{
+    const uint8_t order = replay[kReplayBytes];
+    if (order != kOrderLittle && order != kOrderBig) return false;
+    ByteReader reader(replay.data(), 4, order == kOrderLittle ? ByteReader::Order::Little : ByteReader::Order::Big);
+    return reader.u32() == Nubi::Replay::kReplayMagic;
+}
+
 void NetworkRadioManager::finish(bool moveOn, int32_t next) { state = moveOn ? next : 0; }
 
 void NetworkRadioManager::stepChoosePage()
@@ -277,6 +330,31 @@ void NetworkRadioManager::stepChoosePage()
         chosenPage = local->net.radioRecentPages[0];
     }
     if (ranking) ranking->requestRanking(0, chosenPage * kRankingPage + 1, kRankingPage);
+}
+
+void NetworkRadioManager::stepAskList(int list)
+{
+    if (!dataStore) return;
+    if (list < 2) {
+        std::vector<uint32_t>& ids = listIds[list];
+        if ((refreshed || ids.empty()) && ranking) {
+            ids.clear();
+            const uint32_t count = ranking->playerIds ? std::min<uint32_t>(ranking->entryCount, kStationEntries) : 0;
+            for (uint32_t i = 0; i < count; ++i)
+                if (ranking->playerIds[i] != 0) ids.push_back(ranking->playerIds[i]);
+        }
+        dataStore->requestReplayList(ids.data(), static_cast<int>(ids.size()));
+    } else {
+        dataStore->requestReplayList(nullptr, 0);
+    }
+}
+
+bool NetworkRadioManager::takeList(int list)
+{
+    if (!dataStore || !dataStore->isSucceeded()) return false;
+    setStationList(list, dataStore->replayList.data(), dataStore->replayList.size());
+    dataStore->replayList.clear();
+    return true;
 }
 
 void NetworkRadioManager::stepPost()
@@ -316,12 +394,108 @@ void NetworkRadioManager::update()
         return;
     }
     case 3:
-        // The next step asks the data store for the replays of the ranked players; this
-        // platform's data store keeps no replay lists, so the request ends without lists.
+        if (!dataStoreIdle()) return;
+        if (PlayerTableEntry* local = localPlayerEntry())
+            local->net.radioPageCounter = static_cast<uint8_t>(local->net.radioPageCounter % 4 + 1);
+        stepAskList(0);
+        state = 4;
+        return;
+    case 4:
+        if (!dataStoreIdle()) return;
+        finish(takeList(0), 7);
+        return;
+    case 7:
+        if (!rankingIdle()) return;
+        ranking->requestRanking(kSecondRanking, 1, kRankingPage);
+        state = 8;
+        return;
+    case 8:
+        if (!rankingIdle()) return;
+        finish(rankingSucceeded(), 9);
+        return;
+    case 9:
+        if (!dataStoreIdle()) return;
+        stepAskList(1);
+        state = 10;
+        return;
+    case 10:
+        if (!dataStoreIdle()) return;
+        finish(takeList(1), 13);
+        return;
+    case 13:
+        if (!authenticationIdle() || (authentication && !authentication->isSessionValid())) return;
+        state = 14;
+        return;
+    case 14:
+        if (!authenticationIdle()) return;
+        state = 15;
+        return;
+    case 15:
+        if (!dataStoreIdle()) return;
+        stepAskList(2);
+        state = 16;
+        return;
+    case 16:
+        if (!dataStoreIdle()) return;
+        finish(takeList(2), 17);
+        return;
+    case 17:
+    case 18:
+        if (!utilityQuiet()) return;
+        ++state;
+        return;
+    case 19:
+        mergeStationLists();
+        if (ranking) ranking->releaseEntries();
         state = 0;
         return;
-    case 20:
-        // Station replays come from the data store, which keeps none on this platform.
+
+    case 20: {
+        if (!utilityQuiet() || !dataStoreIdle()) return;
+        const ReplayListEntry* entry = chosenEntry();
+        if (!dataStore || !entry) {
+            state = 0;
+            return;
+        }
+        std::fill(replay.begin(), replay.end(), uint8_t(0));
+        replay[kReplayBytes] = kOrderLittle;
+        dataStore->requestReplay(entry->replayId, replay.data(), kHeldReplayBytes);
+        state = 21;
+        return;
+    }
+    case 21: {
+        if (!converting) {
+            if (!utilityQuiet() || !dataStoreIdle()) return;
+            bool success = dataStore && dataStore->isSucceeded();
+            // The player's own entry counts as fetched even when the store will not hand the
+            // player's own replay back as a download; what it delivered is still checked below.
+            if (!success && argument == 0 && ownEntryIndex != 0) success = true;
+            // Only a replay is handed on and kept: never the cleared buffer, nor bytes the
+            // store sent that are no replay.
+            result = success && holdsReplay() ? 1 : 0;
+            if (result == 0) {
+                state = 0;
+                return;
+            }
+        }
+        if (!convertHeld(kOrderLittle)) return;
+        const ReplayListEntry* entry = chosenEntry();
+        if (replay[kReplayBytes] != kOrderLittle || !entry) {
+            // A replay the conversion refused, or a list released meanwhile.
+            result = 0;
+            state = 0;
+            return;
+        }
+        replay[ReplayListBytes::kHiddenByte] = 1;
+        if (entry->header.protection & 2u) replay[kStationPickOffset] = 1;
+        std::memcpy(destination, replay.data(), kReplayBytes);
+        if (ExtSaveDataUtility* utility = ExtSaveDataUtility::instance()) utility->queueReplaySave(replay.data());
+        state = 22;
+        return;
+    }
+    case 22:
+        if (!utilityQuiet()) return;
+        result = 1;
         state = 0;
         return;
 

@@ -20,9 +20,17 @@ class Ranking_Win;
 // platform has neither (its ranking object never succeeds), so a station request ends after
 // the ranking step without lists. The local replay store works.
 //
+// Station lists: a page of the rate ranking (a page the player has not seen lately, chosen
+// again once an hour) names the players whose posted replays make the first list, the top of
+// ranking 183 those of the second, and the data store's own pick is the third; the three are
+// merged into the list the screens show. Every list holds at most kStationEntries, and a
+// poster's name is taken without the text's control codes.
+//
 // A held replay is the 92784 bytes of a replay followed by its byte-order byte (1 little-
 // endian, the game's own order; 0 big-endian, the stored form). Conversions run on the data-
-// conversion worker when there is one; the manager does not touch the replay until it is done.
+// conversion worker when there is one; the manager does not touch the replay until it is done,
+// and one still running when the manager is deleted is waited for (or withdrawn when the
+// worker has not begun it).
 class NetworkRadioManager {
 public:
     static constexpr size_t kReplayBytes = 92784;
@@ -31,6 +39,9 @@ public:
     static constexpr int kLocalSlots = 101;
     static constexpr int kStationLists = 3;
     static constexpr int kRankingPage = 50;
+    static constexpr int kStationEntries = 50;
+    // The ranking whose top players' replays make the second list.
+    static constexpr int32_t kSecondRanking = 183;
     static constexpr uint8_t kOrderLittle = 1;
     static constexpr uint8_t kOrderBig = 0;
 
@@ -63,7 +74,8 @@ public:
     // the station lists and the local headers, once there, are refused with result 1.
     bool requestStationLists();
     // Fetch entry `index` of list `kind` (0, 1, 3 the three lists, else the merged one) into
-    // `destination` (kReplayBytes). Refused when the merged list is empty or index is past it.
+    // `destination` (kReplayBytes) and keep a copy as a new local replay. Refused when the
+    // merged list is empty or index is past it or past the chosen list.
     bool requestReplay(uint8_t* destination, int index, int kind);
     void releaseStationList() { merged.clear(); }
     bool cancel() { return false; }
@@ -84,12 +96,16 @@ public:
     bool showAll = false;
 
     // The station lists: the screens read the merged list; the three downloaded ones are filled
-    // by the station steps (or set directly).
+    // by the station steps (or set directly), cut and cleaned as a download is.
     void setStationList(int list, const ReplayListEntry* entries, size_t count);
+    const std::vector<ReplayListEntry>& stationList(int list) const { return lists[list < 0 || list >= kStationLists ? 0 : list]; }
     const std::vector<ReplayListEntry>& mergedList() const { return merged; }
-    // Build the merged list from the three lists (the last station step; a data store that
-    // keeps replay lists fills them first): result 1 and done flag 1.
+    // Build the merged list from the three lists (the last station step): result 1 and done
+    // flag 1.
     void mergeStationLists();
+    // Not 0 when the first merged entry is the player's own replay: later entries of its poster
+    // are left out, and fetching it counts as done even when the data store answers that it
+    // has it not (the replay it delivered is still taken; an empty buffer never is).
     uint8_t ownEntryIndex = 0;
 
     // The replay being posted (with its byte-order byte) and the post's header.
@@ -108,6 +124,20 @@ private:
     bool rankingIdle() const;
     void finish(bool moveOn, int32_t next);
     void stepChoosePage();
+    // Ask the data store for list `list`: the first two by the ids of the ranked players (the
+    // ranking's answer on a refresh, else the ids kept from the last one).
+    void stepAskList(int list);
+    // Take the data store's answer into list `list`; false (the request ends) on a failure.
+    bool takeList(int list);
+    bool rankingSucceeded() const;
+    bool dataStoreIdle() const;
+    bool authenticationIdle() const;
+    // The save-data utility is idle or absent (the station only waits for its jobs).
+    bool utilityQuiet() const;
+    // The chosen entry of a replay fetch; null when the index is past the chosen list.
+    const ReplayListEntry* chosenEntry() const;
+    // The held buffer holds a replay (its magic in the order its byte-order byte names).
+    bool holdsReplay() const;
     void stepPost();
     // Convert the held replay to `order`: true once it is done (immediately without a worker).
     bool convertHeld(uint8_t order);
@@ -126,6 +156,8 @@ private:
     uint8_t chosenPage = 0;
     bool refreshed = false;
     bool converting = false;
+    // The ranked players' ids of the first two lists, kept for the requests within the hour.
+    std::vector<uint32_t> listIds[2];
 
     std::vector<ReplayListEntry> lists[kStationLists];
     std::vector<ReplayListEntry> merged;

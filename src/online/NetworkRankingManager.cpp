@@ -1,7 +1,8 @@
 #include "online/NetworkRankingManager.h"
 
-#include "platform/ByteReader.h"
+#include "graphic/TextCodes.h"
 #include "online/Ranking_Win.h"
+#include "platform/ByteReader.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 
@@ -20,6 +21,20 @@ uint16_t entryValue16(const uint8_t* entry) { return entryValue(entry).u16(); }
 
 uint32_t entryValue32(const uint8_t* entry) { return entryValue(entry).u32(); }
 
+constexpr size_t kEntryNameUnits = 18;
+
+// An entry's name came from the ranking service: it is kept to `units` - 1 units and
+// terminated, without the text's control codes and halves of surrogate pairs, as every name
+// from outside is. A cut can split a pair; the cleaning then drops the half that is left.
+void cleanName(uint8_t* name, size_t units)
+{
+    char16_t text[kEntryNameUnits] = {};
+    std::memcpy(text, name, (units - 1) * 2);
+    const size_t kept = textStripControlCodes(text, units - 1);
+    std::fill(text + kept, text + units, char16_t(0));
+    std::memcpy(name, text, units * 2);
+}
+
 } // namespace
 
 void NetworkRankingManager::fillRankingList(RankingList& list)
@@ -32,16 +47,14 @@ void NetworkRankingManager::fillRankingList(RankingList& list)
         const int32_t own = ranking->ownIndex;
         list.ownIndex = own >= 0 && static_cast<uint32_t>(own) < count ? own : -1;
         std::memcpy(list.entries, ranking->entries, count * RankingList::kEntryBytes);
+        for (uint32_t i = 0; i < count; ++i) cleanName(list.entries[i], kEntryNameUnits);
         if (list.ownIndex >= 0) {
             uint8_t* name = list.entries[list.ownIndex];
             std::memset(name, 0, PlayerTableEntry::kNameUnits * 2);
             if (const PlayerTableEntry* local = localPlayerEntry())
                 std::memcpy(name, local->secondName, (PlayerTableEntry::kNameUnits - 1) * 2);
         }
-        delete[] ranking->entries;
-        ranking->entries = nullptr;
-        ranking->entryCount = 0;
-        ranking->ownIndex = -1;
+        ranking->releaseEntries();
     } else {
         list.total = 0;
         list.count = 0;
@@ -67,7 +80,7 @@ bool NetworkRankingManager::copyIntoCaches(const RankingList& list, int index)
             if (i >= list.count) continue;
             const uint8_t* entry = list.entries[i];
             std::memcpy(cache.names[i], entry, (RankingCache::kNameUnits - 1) * 2);
-            cache.names[i][RankingCache::kNameUnits - 1] = 0;
+            cleanName(reinterpret_cast<uint8_t*>(cache.names[i]), RankingCache::kNameUnits);
             cache.values[i] = entryValue16(entry);
             cache.bytes[i] = entry[RankingList::kByteOffset];
         }

@@ -10,7 +10,9 @@
 // the replays it posts and waits for it without touching the replay meanwhile.
 //
 // Protocol: set replay, byte order and command 1 under the lock, then kick the thread; the
-// body converts, sets done and clears the command. A kick with command 0 ends the thread.
+// body converts under the lock, sets done and clears the command. A kick with command 0 ends
+// the thread. An owner that goes away takes the lock (so a running conversion has ended) and
+// clears the replay if it is still its own: a command without a replay only reports done.
 class DataConvert {
 public:
     static constexpr uint32_t kStackBytes = 0x4000;

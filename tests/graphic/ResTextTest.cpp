@@ -261,6 +261,26 @@ TEST(TextCodes, StrippingRemovesEveryControlCodeAndTerminates)
     char16_t mixed[] = {0x09, u' ', 0x1B, u'~', 0x7F, 0x80, 0x9F, 0xA0, 0x0A, 0x1F, u'!', 0};
     EXPECT_EQ(textStripControlCodes(mixed, 12), 4u);
     EXPECT_EQ(std::u16string(mixed), (std::u16string{u' ', u'~', 0xA0, u'!'}));
+
+    // A surrogate pair stays; a lone high or low half goes, and so does a high half whose low
+    // half lies past the capacity.
+    const struct {
+        std::u16string in;
+        size_t capacity;
+        std::u16string kept;
+    } halves[] = {
+        {{u'a', 0xD83D, 0xDE00, u'b'}, 5, {u'a', 0xD83D, 0xDE00, u'b'}},
+        {{u'a', 0xD83D, u'b'}, 4, {u'a', u'b'}},
+        {{u'a', 0xDE00, 0xD83D}, 4, {u'a'}},
+        {{0xDE00, 0xD83D, 0xDE00}, 4, {0xD83D, 0xDE00}},
+        {{u'a', 0xD83D, 0xDE00}, 2, {u'a'}},
+    };
+    for (const auto& c : halves) {
+        std::u16string text = c.in;
+        text.resize(c.capacity + 1, 0);
+        EXPECT_EQ(textStripControlCodes(text.data(), c.capacity), c.kept.size());
+        EXPECT_EQ(std::u16string(text.c_str()), c.kept) << c.in.size();
+    }
 }
 
 } // namespace

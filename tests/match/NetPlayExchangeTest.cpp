@@ -216,10 +216,32 @@ TEST(NetPlayExchange, QueuesKeepFrameOrderAndWrap)
 TEST(NetPlayExchange, AFullReceiveQueueAbortsTheMatchOnce)
 {
     Cabinet cab(0, 2, kTwoHumans);
-    for (int i = 0; i < 20; ++i) cab.matching.deliver(1, bytesOf(buildPlayerEnd(1, 10u + i, false, false)));
-    EXPECT_EQ(cab.exchange->queueA(1).count, Exchange::kQueueEntries);
+    for (int i = 0; i < 20; ++i) cab.matching.deliver(1, bytesOf(buildHandicapMenu(1, 10u + i, 0x11, 0x80, 1, 0)));
+    EXPECT_EQ(cab.exchange->queueB(1).count, Exchange::kQueueEntries);
     EXPECT_TRUE(cab.exchange->hasAborted());
     EXPECT_EQ(cab.network.abortCalls, 1u);
+}
+
+TEST(NetPlayExchange, APeerRepeatingItsPlayersEndIsCountedAndTheMatchGoesOn)
+{
+    Cabinet cab(0, 2, kTwoHumans);
+    // Twenty of each kind, at other frames each time: one of each kind waits.
+    const struct {
+        bool inputEnded, over;
+    } kinds[] = {{false, false}, {true, false}, {false, true}};
+    for (int i = 0; i < 20; ++i)
+        for (const auto& k : kinds) cab.matching.deliver(1, bytesOf(buildPlayerEnd(1, 40u + i, k.inputEnded, k.over)));
+    EXPECT_EQ(cab.exchange->queueA(1).count, 3);
+    EXPECT_EQ(cab.exchange->dropCount(Exchange::Drop::kDuplicate), 57u);
+    EXPECT_FALSE(cab.exchange->hasAborted());
+    EXPECT_EQ(cab.network.abortCalls, 0u);
+    // The first of each kind is the one played; once taken, the next of its kind is new.
+    EXPECT_TRUE(cab.exchange->applyPlayerEnd(1, false));
+    ASSERT_EQ(cab.hooks.frames.size(), 1u);
+    EXPECT_EQ(cab.hooks.frames[0], std::make_pair(1, 40u));
+    cab.matching.deliver(1, bytesOf(buildPlayerEnd(1, 90, false, false)));
+    EXPECT_EQ(cab.exchange->queueA(1).count, 3);
+    EXPECT_EQ(cab.exchange->dropCount(Exchange::Drop::kDuplicate), 57u);
 }
 
 TEST(NetPlayExchange, PlayerEndsAreAppliedOnTheFramesTheOwnerReported)

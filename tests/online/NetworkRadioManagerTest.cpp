@@ -4,6 +4,7 @@
 
 #include "support/VynFolderFixture.h"
 
+#include "online/AuthenticationInet_Win.h"
 #include "online/DataStore_Win.h"
 #include "online/NetworkRadioManager.h"
 #include "online/Ranking_Win.h"
@@ -13,11 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace network_radio_manager_test {
@@ -187,6 +192,294 @@ TEST(NetworkRadioStation, MergeKeepsVersion22DropsRepeatsAndOrdersByTag)
     manager.update();
     EXPECT_FALSE(manager.isBusy());
     EXPECT_EQ(manager.getResult(), 0) << "no replay store to fetch from";
+}
+
+// -- The station against a ranking service and a replay store ------------------------------
+
+// A ranking service as a script: a request keeps the object busy for one query, then holds
+// the answer the test set for that ranking: the ranked players' ids (one entry each), or a
+// failure.
+class ScriptedRanking : public Ranking_Win {
+public:
+    struct Answer {
+        bool ok = true;
+        std::vector<uint32_t> ids;
+    };
+
+    void requestRanking(int32_t ranking, int32_t first, int32_t count) override
+    {
+        calls.push_back({ranking, first, count});
+        releaseEntries();
+        requestWord = 1;
+        asked = ranking;
+    }
+    bool isBusy() override
+    {
+        if (requestWord == 0) return false;
+        requestWord = 0;
+        const Answer& a = answers[asked];
+        result = a.ok ? 1 : 0;
+        if (a.ok && !a.ids.empty()) {
+            entryCount = static_cast<uint32_t>(a.ids.size());
+            entries = new uint8_t[entryCount * kEntryBytes]();
+            playerIds = new uint32_t[entryCount];
+            std::copy(a.ids.begin(), a.ids.end(), playerIds);
+            total = entryCount;
+        }
+        return true;
+    }
+
+    std::map<int32_t, Answer> answers;
+    std::vector<std::array<int32_t, 3>> calls;
+    int32_t asked = 0;
+};
+
+// A replay store as a script: the n-th list request is answered with lists[n] (or fails), a
+// replay request with the held replay set for its id (or fails); each keeps the store busy
+// for one query.
+class ScriptedStore : public DataStore_Win {
+public:
+    void requestReplayList(const uint32_t* ids, int count) override
+    {
+        askedIds.emplace_back(ids, ids + count);
+        const size_t n = askedIds.size() - 1;
+        replayList = n < lists.size() ? lists[n] : std::vector<ReplayListEntry>{};
+        succeeded = n < listOk.size() ? listOk[n] : true;
+        busy = true;
+    }
+    void requestReplay(uint64_t id, uint8_t* held, size_t bytes) override
+    {
+        askedReplays.push_back(id);
+        const auto found = replays.find(id);
+        if (found != replays.end()) std::memcpy(held, found->second.data(), std::min(bytes, found->second.size()));
+        succeeded = replayOk;
+        busy = true;
+    }
+    bool isBusy() override { return std::exchange(busy, false); }
+    bool isSucceeded() override { return succeeded; }
+
+    std::vector<std::vector<ReplayListEntry>> lists;
+    std::vector<bool> listOk;
+    std::map<uint64_t, std::vector<uint8_t>> replays;
+    bool replayOk = true;
+    std::vector<std::vector<uint32_t>> askedIds;
+    std::vector<uint64_t> askedReplays;
+    bool busy = false;
+    bool succeeded = true;
+};
+
+// Frames until the manager rests (a bounded number: a request that never ends fails).
+void runStation(Manager& manager)
+{
+    for (int frames = 0; manager.isBusy() && frames < 200; ++frames) manager.update();
+    ASSERT_FALSE(manager.isBusy()) << "state " << manager.requestState();
+}
+
+struct StationScript {
+    ScriptedRanking ranking;
+    ScriptedStore store;
+    AuthenticationInet_Win authentication;
+
+    StationScript()
+    {
+        ranking.answers[0].ids = {11, 12};
+        ranking.answers[Manager::kSecondRanking].ids = {21};
+        store.lists = {
+            {stationEntry(u"ANN", 1, 2), stationEntry(u"BOB", 2, 0)},
+            {stationEntry(u"CAT", 3, 1), stationEntry(u"ANN", 1, 5)},
+            {stationEntry(u"DAN", 4, 0)},
+        };
+    }
+};
+
+TEST(NetworkRadioStation, TheListsComeFromTheRankedPlayersAndAreMerged)
+{
+    StationScript script;
+    Manager manager(&script.ranking, &script.store, &script.authentication);
+    ASSERT_TRUE(manager.requestStationLists());
+    runStation(manager);
+    EXPECT_EQ(manager.getResult(), 1);
+    EXPECT_NE(manager.doneFlags() & Manager::kStationMerged, 0u);
+    // The first ranking page (no player data: page 0), then the top of ranking 183.
+    const std::vector<std::array<int32_t, 3>> rankingCalls = {{0, 1, 50}, {Manager::kSecondRanking, 1, 50}};
+    EXPECT_EQ(script.ranking.calls, rankingCalls);
+    const std::vector<std::vector<uint32_t>> askedIds = {{11, 12}, {21}, {}};
+    EXPECT_EQ(script.store.askedIds, askedIds);
+    EXPECT_EQ(ids(manager.mergedList()), (std::vector<uint64_t>{3, 1, 2, 4}));
+    EXPECT_EQ(manager.mergedList().back().header.protection & 3u, 3u) << "the station's pick";
+    EXPECT_EQ(script.ranking.entries, nullptr) << "the ranking's answer is released";
+    EXPECT_EQ(script.ranking.playerIds, nullptr);
+}
+
+TEST(NetworkRadioStation, AFailedStepEndsTheRequestWithoutLists)
+{
+    const struct {
+        const char* what;
+        int32_t failingRanking;  // -1 none
+        int failingList;         // -1 none
+        size_t rankingCalls, listCalls;
+    } cases[] = {
+        {"the ranking page", 0, -1, 1, 0},
+        {"the first list", -1, 0, 1, 1},
+        {"ranking 183", Manager::kSecondRanking, -1, 2, 1},
+        {"the second list", -1, 1, 2, 2},
+        {"the third list", -1, 2, 2, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StationScript script;
+        if (c.failingRanking >= 0) script.ranking.answers[c.failingRanking].ok = false;
+        if (c.failingList >= 0) {
+            script.store.listOk.assign(3, true);
+            script.store.listOk[size_t(c.failingList)] = false;
+        }
+        Manager manager(&script.ranking, &script.store, &script.authentication);
+        ASSERT_TRUE(manager.requestStationLists());
+        runStation(manager);
+        EXPECT_EQ(manager.getResult(), 0);
+        EXPECT_EQ(manager.doneFlags() & Manager::kStationMerged, 0u);
+        EXPECT_TRUE(manager.mergedList().empty());
+        EXPECT_EQ(script.ranking.calls.size(), c.rankingCalls);
+        EXPECT_EQ(script.store.askedIds.size(), c.listCalls);
+        EXPECT_TRUE(manager.requestStationLists()) << "a failed request may be asked again";
+    }
+}
+
+TEST(NetworkRadioStation, HostileAnswersAreCutAndTheirNamesCleaned)
+{
+    StationScript script;
+    // Sixty ranked players, some without an id; eighty entries in the first list.
+    std::vector<uint32_t>& ranked = script.ranking.answers[0].ids;
+    ranked.clear();
+    for (uint32_t i = 0; i < 60; ++i) ranked.push_back(i % 7 == 0 ? 0 : 100 + i);
+    std::vector<ReplayListEntry> flood;
+    for (uint64_t i = 0; i < 80; ++i) flood.push_back(stationEntry(u"FLOOD", 1000 + i, 1));
+    ReplayListEntry& loud = flood[0];
+    const char16_t hostile[] = {u'E', 0xF800, 0x0003, u'V', 0x1B, 0xD800, u'E', 0xDC00, 0};
+    std::memcpy(loud.header.ownerName, hostile, sizeof hostile);
+    ReplayListEntry& unterminated = flood[1];
+    for (char16_t& unit : unterminated.header.ownerName) unit = u'W';
+    script.store.lists[0] = flood;
+    Manager manager(&script.ranking, &script.store, &script.authentication);
+    ASSERT_TRUE(manager.requestStationLists());
+    runStation(manager);
+    ASSERT_EQ(manager.getResult(), 1);
+
+    ASSERT_EQ(script.store.askedIds.size(), 3u);
+    const std::vector<uint32_t>& asked = script.store.askedIds[0];
+    EXPECT_EQ(asked.size(), 42u) << "the first fifty ranked players, those without an id left out";
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 0u), 0);
+    EXPECT_EQ(manager.stationList(0).size(), size_t(Manager::kStationEntries));
+    const char16_t* name = manager.stationList(0)[0].header.ownerName;
+    EXPECT_EQ(std::u16string(name), u"EVE");
+    EXPECT_EQ(name[Nubi::Replay::kNameUnits - 1], 0);
+    EXPECT_EQ(std::u16string(manager.stationList(0)[1].header.ownerName), std::u16string(17, u'W'));
+}
+
+// A replay in the stored (big-endian) form, as a replay store keeps it.
+std::vector<uint8_t> storedReplay(uint8_t seed)
+{
+    std::vector<uint8_t> r = heldReplay(2, seed);
+    EXPECT_TRUE(Manager::setReplayByteOrder(r.data(), Manager::kOrderBig));
+    return r;
+}
+
+TEST(NetworkRadioStation, AFetchedReplayIsHandedOnInTheGamesOrderOnlyWhenItIsOne)
+{
+    std::vector<uint8_t> noMagic = storedReplay(3);
+    noMagic[0] ^= 0xFF;
+    std::vector<uint8_t> badOrder = storedReplay(3);
+    badOrder[Manager::kReplayBytes] = 7;
+    std::vector<uint8_t> tooManyGames = storedReplay(3);
+    tooManyGames[0x14] = 0x07;  // 2000 games, big-endian
+    tooManyGames[0x15] = 0xD0;
+    const struct {
+        const char* what;
+        int index, kind;
+        std::vector<uint8_t> sent;  // empty: nothing delivered
+        bool storeOk;
+        uint8_t ownEntry;
+        int result;
+        uint8_t pickByte;  // byte 30 of the handed replay
+    } cases[] = {
+        {"merged entry", 1, 4, storedReplay(5), true, 0, 1, 0},
+        {"the station's pick", 3, 4, storedReplay(6), true, 0, 1, 1},
+        {"from the third list, as the store sent it", 0, 3, storedReplay(7), true, 0, 1, 0},
+        {"the store fails", 1, 4, storedReplay(5), false, 0, 0, 0},
+        {"own entry the store does not hand back", 0, 4, storedReplay(8), false, 1, 1, 0},
+        {"own entry and nothing delivered", 0, 4, {}, false, 1, 0, 0},
+        {"no replay magic", 1, 4, noMagic, true, 0, 0, 0},
+        {"an order byte that is neither", 1, 4, badOrder, true, 0, 0, 0},
+        {"a game count past the replay", 1, 4, tooManyGames, true, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StationScript script;
+        Manager manager(&script.ranking, &script.store, &script.authentication);
+        ASSERT_TRUE(manager.requestStationLists());
+        runStation(manager);
+        manager.ownEntryIndex = c.ownEntry;
+        const std::vector<ReplayListEntry>& list = c.kind == 3 ? manager.stationList(2) : manager.mergedList();
+        const uint64_t id = list[size_t(c.index)].replayId;
+        if (!c.sent.empty()) script.store.replays[id] = c.sent;
+        script.store.replayOk = c.storeOk;
+        std::vector<uint8_t> destination(Manager::kReplayBytes, 0xAB);
+        ASSERT_TRUE(manager.requestReplay(destination.data(), c.index, c.kind));
+        runStation(manager);
+        EXPECT_EQ(script.store.askedReplays, std::vector<uint64_t>{id});
+        EXPECT_EQ(manager.getResult(), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(destination, std::vector<uint8_t>(Manager::kReplayBytes, 0xAB)) << "nothing handed on";
+            continue;
+        }
+        std::vector<uint8_t> expected = c.sent;
+        ASSERT_TRUE(Manager::setReplayByteOrder(expected.data(), Manager::kOrderLittle));
+        expected[ReplayListBytes::kHiddenByte] = 1;
+        expected[30] = c.pickByte ? 1 : expected[30];
+        expected.resize(Manager::kReplayBytes);
+        EXPECT_EQ(destination, expected);
+    }
+}
+
+TEST(NetworkRadioStation, DeletingTheManagerDuringAConversionLeavesTheWorkerNothingToWriteInto)
+{
+    Manager* manager = nullptr;
+    DataConvert* worker = DataConvert::create();
+    StationScript script;
+    manager = new Manager(&script.ranking, &script.store, &script.authentication);
+    ASSERT_TRUE(manager->requestStationLists());
+    runStation(*manager);
+    script.store.replays[manager->mergedList()[0].replayId] = storedReplay(9);
+    std::vector<uint8_t> destination(Manager::kReplayBytes, 0xAB);
+    ASSERT_TRUE(manager->requestReplay(destination.data(), 0, 4));
+    {
+        // Holding the worker's lock keeps the conversion from beginning: the manager hands it
+        // over and waits, and the online menus' reset deletes it meanwhile.
+        CriticalSection::CriticalSectionObj::ScopedLock hold(worker->lock);
+        for (int frames = 0; frames < 10 && worker->command != DataConvert::kCommandConvert; ++frames) manager->update();
+        ASSERT_EQ(worker->command, DataConvert::kCommandConvert);
+        EXPECT_EQ(manager->requestState(), 21);
+        delete manager;
+        EXPECT_EQ(worker->replay, nullptr) << "the deleted manager's replay is withdrawn";
+    }
+    worker->thread->waitIdle();
+    EXPECT_EQ(worker->command, DataConvert::kCommandNone);
+    EXPECT_EQ(destination, std::vector<uint8_t>(Manager::kReplayBytes, 0xAB));
+    DataConvert::destroy();
+}
+
+TEST(NetworkRadioStation, AnIndexPastTheChosenListIsRefused)
+{
+    StationScript script;
+    Manager manager(&script.ranking, &script.store, &script.authentication);
+    ASSERT_TRUE(manager.requestStationLists());
+    runStation(manager);
+    ASSERT_EQ(manager.mergedList().size(), 4u);
+    uint8_t destination[16];
+    EXPECT_FALSE(manager.requestReplay(destination, 1, 3)) << "the third list holds one";
+    EXPECT_FALSE(manager.requestReplay(destination, 2, 0)) << "the first list holds two";
+    EXPECT_FALSE(manager.isBusy());
+    EXPECT_TRUE(script.store.askedReplays.empty());
 }
 
 // -- The local replay store ------------------------------------------------------------------

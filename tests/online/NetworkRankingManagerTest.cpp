@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -148,6 +149,37 @@ TEST_F(NetworkRankingManagerTest, TheOwnEntryCarriesTheOwnNameAndValueUnlessItIs
     request(1);
     EXPECT_EQ(cache(0).ownValue, 0u);
     EXPECT_EQ(manager.state, NetworkRankingManager::kIdle);
+}
+
+TEST_F(NetworkRankingManagerTest, NamesLoseControlCodesAndHalvesOfSurrogatePairsInTheListAndTheCache)
+{
+    const struct {
+        std::u16string sent;   // the entry's 18 units as the service sends them
+        std::u16string list;   // what the list keeps (17 units at most)
+        std::u16string cache;  // what the cache keeps (16 at most)
+    } cases[] = {
+        {{u'A', 0xF800, 0x0005, u'B', 0xF8FF, u'C'}, u"ABC", u"ABC"},
+        {{u'A', 0x1B, u'[', u'2', u'J', 0x7F, 0x85}, u"A[2J", u"A[2J"},
+        {{u'A', 0xD83D, u'B', 0xDE00, u'C'}, u"ABC", u"ABC"},
+        {{u'A', 0xD83D, 0xDE00, u'B'}, {u'A', 0xD83D, 0xDE00, u'B'}, {u'A', 0xD83D, 0xDE00, u'B'}},
+        // A pair split by the cache's cut at 16 units loses its first half there.
+        {u"ABCDEFGHIJKLMNO" + std::u16string{0xD83D, 0xDE00, u'Z'}, u"ABCDEFGHIJKLMNO" + std::u16string{0xD83D, 0xDE00},
+         u"ABCDEFGHIJKLMNO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(c.sent.begin(), c.sent.end())));
+        answer(ranking, 2, -1);
+        uint8_t* e = ranking.entries;
+        std::memset(e, 0xFF, 36);
+        std::memcpy(e, c.sent.data(), std::min<size_t>(c.sent.size(), 18) * 2);
+        if (c.sent.size() < 18) std::memset(e + c.sent.size() * 2, 0, 36 - c.sent.size() * 2);
+        request(0);
+        const char16_t* listed = reinterpret_cast<const char16_t*>(lists[0].entries[0]);
+        EXPECT_EQ(std::u16string(listed), c.list);
+        EXPECT_EQ(listed[17], 0) << "terminated within the name";
+        EXPECT_EQ(std::u16string(cache(0).names[0]), c.cache);
+        manager.update();
+    }
 }
 
 TEST_F(NetworkRankingManagerTest, ABusyWriterIsRetriedForABoundedTime)

@@ -1,6 +1,7 @@
 #include "runtime/shell/ShellConnect.h"
 
 #include "cabinet/CabinetOverlays.h"
+#include "menu/NetworkPopupServices.h"
 #include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "runtime/MatchSceneKind.h"
@@ -10,6 +11,8 @@
 #include "solo/ReplaySaveDialog.h"
 
 namespace {
+
+NetworkPopupServices popupServices;
 
 bool internetMatchRunning()
 {
@@ -28,4 +31,6 @@ void shellConnect()
     // The match reaches its message window and the arcade overlays through their makers.
     ReplayDlg::setMatchDialogMaker(ReplayDlg::ReplaySaveDialog::make);
     Nubi::Main::setArcadeOverlaysMaker(Nubi::Main::CabinetOverlays::make);
+    // The popups see the players of the network manager's connection while one runs.
+    popupSetOnlineServices(&popupServices);
 }
