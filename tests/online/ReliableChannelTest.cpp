@@ -333,4 +333,50 @@ TEST(ReliableChannelReceive, HostilePacketsAreIgnoredOrCutShort)
     EXPECT_EQ(c.expectedSequence(), 257u);
 }
 
+// A peer that repeats blocks delivered long ago (or invents many new numbers) between two of
+// our packets: the acknowledgements always fit one packet, the channel stays up, and the
+// repeats the queue had no room for are acknowledged once the peer sends them again.
+TEST(ReliableChannelReceive, RepeatedOldBlocksNeverOverflowThePacketsAcknowledgements)
+{
+    CaptureSender captured;
+    ReliableChannel b(ReliableChannel::Config{}, &captured);
+    uint8_t out[ReliableChannel::kMaxPayload];
+    // 300 blocks delivered in order (a block per packet, our packet after each).
+    for (uint32_t s = 1; s <= 300; ++s) {
+        const auto p = Formats::reliablePacket({}, {{s, 0, {static_cast<uint8_t>(s)}}});
+        b.receivePacket(p.data(), p.size());
+        ASSERT_EQ(b.takeNextBlock(out), 1);
+        b.buildPacket();
+    }
+    const size_t before = captured.packets.size();
+    // Three packets of 62 empty blocks, 186 distinct numbers already delivered.
+    for (uint32_t first : {100u, 162u, 224u}) {
+        std::vector<ReliableBlockFields> old;
+        for (uint32_t k = 0; k < 62; ++k) old.push_back({first + k, 0, {}});
+        const auto p = Formats::reliablePacket({}, old);
+        ASSERT_LE(p.size(), 512u);
+        b.receivePacket(p.data(), p.size());
+    }
+    EXPECT_LE(b.acknowledgementsQueued(), static_cast<int>(ReliableChannel::kMaxAcks));
+    EXPECT_EQ(b.refusedBlocks(), 186u - ReliableChannel::kMaxAcks);
+    b.buildPacket();
+    EXPECT_FALSE(b.isFailed()) << "acknowledgements of old blocks do not end the channel";
+    ASSERT_EQ(captured.packets.size(), before + 1);
+    const ParsedPacket acks = parse(captured.packets.back());
+    EXPECT_EQ(acks.acks.size(), ReliableChannel::kMaxAcks);
+    EXPECT_LE(captured.packets.back().size(), 512u);
+    // A number left out is acknowledged when it comes again; one further back than the window
+    // is not acknowledged at all.
+    const auto again = Formats::reliablePacket({}, {{285, 0, {}}, {30, 0, {}}});
+    b.receivePacket(again.data(), again.size());
+    b.buildPacket();
+    EXPECT_EQ(parse(captured.packets.back()).acks, (std::vector<uint32_t>{285}));
+    // And the channel goes on delivering.
+    const auto next = Formats::reliablePacket({}, {{301, 0, {7}}});
+    b.receivePacket(next.data(), next.size());
+    ASSERT_EQ(b.takeNextBlock(out), 1);
+    EXPECT_EQ(out[0], 7);
+    EXPECT_FALSE(b.isFailed());
+}
+
 } // namespace reliable_channel_test
