@@ -208,20 +208,19 @@ void ReliableChannel::receivePacket(const uint8_t* packet, size_t size)
         return;
     }
 
-    // Only the first sent block that the packet acknowledges is released; the others are
-    // sent again and acknowledged again.
+    // Every sent block the packet acknowledges is released. (Releasing only the first one, and
+    // sending the others again, lets a steady flow of two blocks a packet pile up resends
+    // until a block that did arrive fails the channel.)
     const uint8_t* ackBytes = reader.view(4u * ackCount);
-    bool released = false;
-    for (size_t i = 0; i < sent.size() && !released; ++i) {
+    size_t keep = 0;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        bool acknowledged = false;
         ByteReader list(ackBytes, 4u * ackCount);
-        for (uint16_t a = 0; a < ackCount; ++a)
-            if (list.u32() == sent[i].block->sequence) {
-                releaseBlock(sent[i].block);
-                sent.erase(sent.begin() + static_cast<std::ptrdiff_t>(i));
-                released = true;
-                break;
-            }
+        for (uint16_t a = 0; a < ackCount && !acknowledged; ++a) acknowledged = list.u32() == sent[i].block->sequence;
+        if (acknowledged) releaseBlock(sent[i].block);
+        else sent[keep++] = sent[i];
     }
+    sent.resize(keep);
 
     while (reader.remaining() >= kBlockHeaderSize) {
         const uint32_t sequence = reader.u32();

@@ -9,8 +9,8 @@
 
 // Carries blocks of bytes between two matched peers over the unreliable link, in order and
 // exactly once: every block gets a sequence number, the receiver acknowledges every block
-// it sees, the sender sends again what stays unacknowledged, and a block that cannot get
-// through marks the channel failed for good.
+// it sees, the sender releases every block a packet acknowledges and sends again what stays
+// unacknowledged, and a block that cannot get through marks the channel failed for good.
 //
 // Packet (little-endian): u32 magic, u16 acknowledgement count A, u16 block count B, A u32
 // acknowledged sequence numbers, then B blocks {u32 sequence, u16 resend count, u16 payload

@@ -1,5 +1,5 @@
 // The reliable block channel: exactly-once, in-order delivery over a lossy pipe, keep-alives,
-// failure of a silent peer, the one-release-per-packet acknowledgement rule, blocks waiting
+// failure of a silent peer, every acknowledged block released, blocks waiting
 // for room, and packets from a hostile peer.
 
 #include "online/ReliableChannel.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace reliable_channel_test {
@@ -182,7 +183,7 @@ TEST(ReliableChannelKeepAlive, ASilentPeerFailsTheChannelAfterElevenWaits)
     EXPECT_TRUE(orphan.isFailed()) << "a channel with no sender is failed from the start";
 }
 
-TEST(ReliableChannelAcks, TwoAcknowledgementsInOnePacketReleaseOnlyTheFirst)
+TEST(ReliableChannelAcks, TwoAcknowledgementsInOnePacketReleaseBoth)
 {
     CaptureSender captured;
     ReliableChannel a(ReliableChannel::Config{}, &captured);
@@ -191,18 +192,45 @@ TEST(ReliableChannelAcks, TwoAcknowledgementsInOnePacketReleaseOnlyTheFirst)
     ASSERT_TRUE(a.pushBlock(two, sizeof two));
     a.buildPacket();
     ASSERT_EQ(parse(captured.packets.at(0)).blocks.size(), 2u);
-    const auto ack = Formats::reliablePacket({1, 2}, {});
+    const auto ack = Formats::reliablePacket({2, 1}, {});
     a.receivePacket(ack.data(), ack.size());
-    EXPECT_EQ(a.sentCount(), 1) << "only the first sent block is released";
-    for (int frame = 1; frame <= 31; ++frame) a.buildPacket();
-    ASSERT_EQ(captured.packets.size(), 2u) << "nothing until the resend";
-    const ParsedPacket resent = parse(captured.packets[1]);
-    ASSERT_EQ(resent.blocks.size(), 1u);
-    EXPECT_EQ(resent.blocks[0].sequence, 2u);
-    EXPECT_EQ(resent.blocks[0].resendCount, 1);
-    const auto ackTwo = Formats::reliablePacket({2}, {});
-    a.receivePacket(ackTwo.data(), ackTwo.size());
-    EXPECT_EQ(a.sentCount(), 0);
+    EXPECT_EQ(a.sentCount(), 0) << "both blocks released, in any order of the acknowledgements";
+    for (int frame = 1; frame <= 40; ++frame) a.buildPacket();
+    EXPECT_EQ(captured.packets.size(), 1u) << "nothing is sent again";
+    EXPECT_FALSE(a.isBusy());
+}
+
+// Two channels joined without loss, one side sending two blocks every frame: every block is
+// acknowledged, so none is ever sent again and the channel never fails. (Releasing one block
+// a packet let the rest pile up resends until the channel failed after some 330 frames.)
+TEST(ReliableChannelAcks, ASteadyFlowOfTwoBlocksAFrameNeverFailsTheChannel)
+{
+    struct Wire : PacketMediator {
+        ReliableChannel* to = nullptr;
+        bool send(int, int, const uint8_t* data, size_t length) override
+        {
+            to->receivePacket(data, length);
+            return true;
+        }
+    } toB, toA;
+    ReliableChannel a(ReliableChannel::Config{}, &toB), b(ReliableChannel::Config{}, &toA);
+    toB.to = &b;
+    toA.to = &a;
+    uint8_t out[ReliableChannel::kMaxPayload];
+    int delivered = 0;
+    int most = 0;
+    for (int frame = 0; frame < 2000; ++frame) {
+        const uint8_t first[] = {1, static_cast<uint8_t>(frame)}, second[] = {2, static_cast<uint8_t>(frame)};
+        ASSERT_TRUE(a.pushBlock(first, sizeof first));
+        ASSERT_TRUE(a.pushBlock(second, sizeof second));
+        a.buildPacket();
+        b.buildPacket();
+        while (b.takeNextBlock(out) > 0) ++delivered;
+        most = std::max(most, a.sentCount());
+        ASSERT_FALSE(a.isFailed()) << "frame " << frame;
+    }
+    EXPECT_EQ(delivered, 4000);
+    EXPECT_LE(most, 4) << "acknowledged blocks do not wait for a resend";
 }
 
 TEST(ReliableChannelSizes, ABlockWaitsUntilItFitsBesideTheAcknowledgements)
