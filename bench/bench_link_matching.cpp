@@ -3,10 +3,10 @@
 // records read back). The allocation count at rest must stay 0.
 
 #include "online/ArcadePlayState.h"
-#include "kesto/link/LinkConfig.h"
 #include "online/MatchingInet_Win.h"
-#include "online/MatchingLink.h"
 #include "runtime/PlayerTable.h"
+
+#include "BenchRingLink.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,48 +15,6 @@
 #include <cstring>
 
 namespace {
-
-// One end of a link pair with a fixed ring of packets (the link itself allocates nothing).
-class RingLink final : public MatchingLink {
-public:
-    static constexpr int kPackets = 256;
-    static constexpr size_t kPacketBytes = 1024;
-
-    bool isConnected() const override { return connected; }
-    bool isServerAvailable() const override { return true; }
-    bool isEnded() const override { return !connected; }
-    bool isMatched() const override { return true; }
-    bool isHost() const override { return host; }
-    uint8_t getPlayerState(uint32_t) const override { return 0; }
-    int start(const ux::kesto::LinkStartConfig&) override { return 0; }
-    int end() override { return 0; }
-    int sendPacket(uint32_t, const void* data, uint64_t size) override
-    {
-        if (peer->count == kPackets || size > kPacketBytes) return -1;
-        const int at = (peer->head + peer->count) % kPackets;
-        std::memcpy(peer->packets[at], data, size);
-        peer->sizes[at] = size;
-        ++peer->count;
-        return 0;
-    }
-    uint64_t getReceivePacketSize(uint32_t) override { return count ? sizes[head] : 0; }
-    int receivePacket(uint32_t, void* buffer, uint64_t size) override
-    {
-        if (!count || size < sizes[head]) return -1;
-        std::memcpy(buffer, packets[head], sizes[head]);
-        head = (head + 1) % kPackets;
-        --count;
-        return 0;
-    }
-
-    bool host = true;
-    bool connected = false;
-    RingLink* peer = nullptr;
-    uint8_t packets[kPackets][kPacketBytes] = {};
-    uint64_t sizes[kPackets] = {};
-    int head = 0;
-    int count = 0;
-};
 
 void BM_MatchingFrameTwoPlayers(benchmark::State& state)
 {
@@ -67,8 +25,8 @@ void BM_MatchingFrameTwoPlayers(benchmark::State& state)
     arcadePlayState.reset();
 
     // Static: too large for the stack. Every run starts them unlinked and empty.
-    static RingLink linkA, linkB;
-    for (RingLink* link : {&linkA, &linkB}) {
+    static bench::RingLink linkA, linkB;
+    for (bench::RingLink* link : {&linkA, &linkB}) {
         link->connected = false;
         link->head = link->count = 0;
     }
