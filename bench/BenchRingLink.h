@@ -4,7 +4,10 @@
 // allocates nothing): the internet matching object's link in the link benchmarks.
 
 #include "kesto/link/LinkConfig.h"
+#include "online/ArcadePlayState.h"
+#include "online/MatchingInet_Win.h"
 #include "online/MatchingLink.h"
+#include "runtime/PlayerTable.h"
 
 #include <cstring>
 
@@ -50,5 +53,40 @@ public:
     int head = 0;
     int count = 0;
 };
+
+// A fresh local player, and the two ends emptied, unlinked and joined (the second the guest).
+inline void resetRingPair(RingLink& host, RingLink& guest)
+{
+    playerTableClear();
+    playerTable.count = 1;
+    std::memset(&playerTable.entries[0], 0, sizeof playerTable.entries[0]);
+    playerTable.entries[0].net.rating = 2000;
+    arcadePlayState.reset();
+    for (RingLink* link : {&host, &guest}) {
+        link->connected = false;
+        link->head = link->count = 0;
+    }
+    host.peer = &guest;
+    guest.peer = &host;
+    host.host = true;
+    guest.host = false;
+}
+
+// Both matching objects search, the link server pairs them, the profiles cross and the match
+// begins (frame sync started), as the transit leaves them.
+inline void linkAndBegin(MatchingInet_Win& a, MatchingInet_Win& b, RingLink& host, RingLink& guest)
+{
+    a.setRuleChoice(1);
+    b.setRuleChoice(1);
+    a.update();
+    b.update();
+    host.connected = guest.connected = true;
+    for (int i = 0; i < 10; ++i) {
+        a.update();
+        b.update();
+    }
+    a.beginMatch();
+    b.beginMatch();
+}
 
 } // namespace bench

@@ -2,9 +2,7 @@
 // playing a lock-step match; one iteration is one frame of both (update, own record written,
 // records read back). The allocation count at rest must stay 0.
 
-#include "online/ArcadePlayState.h"
 #include "online/MatchingInet_Win.h"
-#include "runtime/PlayerTable.h"
 
 #include "BenchRingLink.h"
 
@@ -18,33 +16,12 @@ namespace {
 
 void BM_MatchingFrameTwoPlayers(benchmark::State& state)
 {
-    playerTableClear();
-    playerTable.count = 1;
-    std::memset(&playerTable.entries[0], 0, sizeof playerTable.entries[0]);
-    playerTable.entries[0].net.rating = 2000;
-    arcadePlayState.reset();
-
     // Static: too large for the stack. Every run starts them unlinked and empty.
     static bench::RingLink linkA, linkB;
-    for (bench::RingLink* link : {&linkA, &linkB}) {
-        link->connected = false;
-        link->head = link->count = 0;
-    }
-    linkA.peer = &linkB;
-    linkB.peer = &linkA;
-    linkB.host = false;
+    bench::resetRingPair(linkA, linkB);
     MatchingInet_Win a(nullptr, &linkA), b(nullptr, &linkB);
     MatchingInet_Win* both[2] = {&a, &b};
-    // The search starts, the link server pairs them, the first update sends the profiles and
-    // the next ones exchange them.
-    a.setRuleChoice(1);
-    b.setRuleChoice(1);
-    for (MatchingInet_Win* m : both) m->update();
-    linkA.connected = linkB.connected = true;
-    for (int i = 0; i < 10; ++i)
-        for (MatchingInet_Win* m : both) m->update();
-    a.beginMatch();
-    b.beginMatch();
+    bench::linkAndBegin(a, b, linkA, linkB);
 
     uint32_t checksum = 0;
     const auto frame = [&] {

@@ -6,10 +6,8 @@
 // of the user data, then the matching object's frame. One iteration is one frame of both
 // cabinets; the target is under 50 µs of CPU for it. The allocation count at rest must stay 0.
 
-#include "online/ArcadePlayState.h"
 #include "online/LinkSetupExchange.h"
 #include "online/MatchingInet_Win.h"
-#include "runtime/PlayerTable.h"
 
 #include "BenchRingLink.h"
 
@@ -23,30 +21,12 @@ namespace {
 
 void BM_SetupExchangeFrameBothCabinets(benchmark::State& state)
 {
-    playerTableClear();
-    playerTable.count = 1;
-    std::memset(&playerTable.entries[0], 0, sizeof playerTable.entries[0]);
-    playerTable.entries[0].net.rating = 2000;
-    arcadePlayState.reset();
-
+    // Static: too large for the stack. Every run starts them unlinked and empty.
     static bench::RingLink linkA, linkB;
-    for (bench::RingLink* link : {&linkA, &linkB}) {
-        link->connected = false;
-        link->head = link->count = 0;
-    }
-    linkA.peer = &linkB;
-    linkB.peer = &linkA;
-    linkB.host = false;
+    bench::resetRingPair(linkA, linkB);
     MatchingInet_Win a(nullptr, &linkA), b(nullptr, &linkB);
     MatchingInet_Win* both[2] = {&a, &b};
-    a.setRuleChoice(1);
-    b.setRuleChoice(1);
-    for (MatchingInet_Win* m : both) m->update();
-    linkA.connected = linkB.connected = true;
-    for (int i = 0; i < 10; ++i)
-        for (MatchingInet_Win* m : both) m->update();
-    a.beginMatch();
-    b.beginMatch();
+    bench::linkAndBegin(a, b, linkA, linkB);
 
     uint32_t frame = 0;
     uint32_t checksum = 0;

@@ -144,6 +144,21 @@ protected:
         return done();
     }
 
+    // Both links stand by, both cabinets search for the classic rule, and frames run at the
+    // game's pace until each holds the other's profile (one side may report the link up well
+    // before the other, and the block channel's patience is counted in frames). False when
+    // either wait ran out.
+    bool linkBoth()
+    {
+        const auto ready = [&](int i) { return linkOf(i) && linkOf(i)->isEnded() && linkOf(i)->isServerAvailable(); };
+        if (!runUntil([&] { return ready(0) && ready(1); }, 30000)) return false;
+        MatchingInet_Win& a = *cabinets[0].matching;
+        MatchingInet_Win& b = *cabinets[1].matching;
+        a.setRuleChoice(1);
+        b.setRuleChoice(1);
+        return runUntil([&] { return a.isPeerProfileReceived() && b.isPeerProfileReceived(); }, 40000, 16);
+    }
+
     size_t requestsTo(const std::string& path) const
     {
         size_t count = 0;
@@ -164,17 +179,11 @@ protected:
 
 TEST_F(MatchingInetUdp40900Test, TwoCabinetsMatchPlayInLockStepUploadAndLeave)
 {
-    const auto ready = [&](int i) { return linkOf(i) && linkOf(i)->isEnded() && linkOf(i)->isServerAvailable(); };
-    ASSERT_TRUE(runUntil([&] { return ready(0) && ready(1); }, 30000)) << "both links stand by";
+    ASSERT_TRUE(linkBoth()) << "searching " << cabinets[0].matching->isSearching() << cabinets[1].matching->isSearching()
+                                << ", link states " << linkOf(0)->getImpl()->getCurrentStateId() << "/"
+                                << linkOf(1)->getImpl()->getCurrentStateId();
     MatchingInet_Win& a = *cabinets[0].matching;
     MatchingInet_Win& b = *cabinets[1].matching;
-    a.setRuleChoice(1);
-    b.setRuleChoice(1);
-    // Frames at the game's pace while the peers link: one side may report the link up well
-    // before the other, and the block channel's patience is counted in frames.
-    ASSERT_TRUE(runUntil([&] { return a.isPeerProfileReceived() && b.isPeerProfileReceived(); }, 40000, 16))
-        << "searching " << a.isSearching() << b.isSearching() << ", link states " << linkOf(0)->getImpl()->getCurrentStateId()
-        << "/" << linkOf(1)->getImpl()->getCurrentStateId();
     EXPECT_NE(a.getLocalPlayerIndex(), b.getLocalPlayerIndex());
     EXPECT_EQ(server->matches().size(), 1u);
     EXPECT_EQ(a.lastMatchRequest().titleKeys[0], "BDFF20190225");
@@ -236,13 +245,9 @@ TEST_F(MatchingInetUdp40900Test, TwoCabinetsMatchPlayInLockStepUploadAndLeave)
 // finish a round of user data.
 TEST_F(MatchingInetUdp40900Test, SetupScreensExchangeCrossesTheRealLink)
 {
-    const auto ready = [&](int i) { return linkOf(i) && linkOf(i)->isEnded() && linkOf(i)->isServerAvailable(); };
-    ASSERT_TRUE(runUntil([&] { return ready(0) && ready(1); }, 30000)) << "both links stand by";
+    ASSERT_TRUE(linkBoth());
     MatchingInet_Win& a = *cabinets[0].matching;
     MatchingInet_Win& b = *cabinets[1].matching;
-    a.setRuleChoice(1);
-    b.setRuleChoice(1);
-    ASSERT_TRUE(runUntil([&] { return a.isPeerProfileReceived() && b.isPeerProfileReceived(); }, 40000, 16));
     LinkSetupExchange* sides[2] = {&a.setupExchange(), &b.setupExchange()};
     bool passed[2] = {};
     const uint8_t* seen[2] = {};
