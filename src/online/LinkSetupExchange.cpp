@@ -34,6 +34,7 @@ void LinkSetupExchange::attach()
     s = Session{};
     attached = true;
     lost = false;
+    abortDue = false;
     lockstepExchange = this;
     minnadeLinkUserData = this;
 
@@ -46,14 +47,23 @@ void LinkSetupExchange::attach()
 
 void LinkSetupExchange::detach()
 {
-    if (attached) lost = true;
+    const bool screenUp = attached && (s.screenUsing || s.unusedSteps <= kScreenGoneSteps);
     attached = false;
+    if (!screenUp) {
+        uninstall();
+        return;
+    }
+    // The screen's next question ends the match (not here: the matching object is in the
+    // middle of its own step).
+    lost = true;
+    abortDue = true;
 }
 
 void LinkSetupExchange::uninstall()
 {
-    detach();
+    attached = false;
     lost = false;
+    abortDue = false;
     if (lockstepExchange == this) lockstepExchange = nullptr;
     if (minnadeLinkUserData == this) minnadeLinkUserData = nullptr;
 }
@@ -85,6 +95,7 @@ void LinkSetupExchange::step()
     }
     if (reachedCount() != s.sentReached || s.reachedId != s.sentReachedId) s.stateDirty = true;
     if (++s.heartbeat >= kHeartbeatFrames && s.screenUsing) s.stateDirty = true;
+    s.unusedSteps = s.screenUsing ? 0 : (s.unusedSteps < INT32_MAX ? s.unusedSteps + 1 : s.unusedSteps);
     s.screenUsing = false;
     if (s.stateDirty) {
         uint8_t state[kStatePayload] = {};
@@ -236,6 +247,12 @@ const uint8_t* LinkSetupExchange::peerBuffer(int player)
 bool LinkSetupExchange::canProceed()
 {
     s.screenUsing = true;
+    if (lost && abortDue) {
+        // The peer left while the screens run together: the match ends as for a silent peer,
+        // unless a result already ends it.
+        abortDue = false;
+        if (networkManager && networkManager->results && networkManager->results->empty()) networkManager->abortMatch();
+    }
     if (lost || s.refusedVersion) return false;
     return !attached || s.quiet <= kQuietFrames;
 }
@@ -257,7 +274,12 @@ bool LinkSetupExchange::syncPoint(uint8_t id)
     return true;
 }
 
-void LinkSetupExchange::clearExchangeBuffer() { std::memset(s.own, 0, sizeof s.own); }
+void LinkSetupExchange::clearExchangeBuffer()
+{
+    // A screen starts after the link went: it runs without the exchange.
+    if (lost) uninstall();
+    std::memset(s.own, 0, sizeof s.own);
+}
 
 bool LinkSetupExchange::isHost() { return link.getLocalPlayerIndex() == 0; }
 

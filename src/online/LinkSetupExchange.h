@@ -14,9 +14,11 @@ class PeerSyncLink;
 // blocks of the reliable block channel. The matching object attaches it when a peer is
 // linked (it then installs itself as `lockstepExchange` and `minnadeLinkUserData`), steps it
 // once a frame before the channel builds its packet, hands it the messages of its kinds,
-// detaches it when the link goes and uninstalls it when the matching stops. A detached
-// exchange stays installed and holds the screens (canProceed false): a setup screen of a
-// network match whose peer is gone must not go on alone, and its own stall limit ends it.
+// detaches it when the link goes and uninstalls it when the matching stops. A link that goes
+// while a setup screen uses the exchange aborts the network match, and the exchange stays
+// installed holding the screen (canProceed false) until the error screen takes over: a setup
+// screen whose peer is gone must not go on alone. Otherwise it is taken out at once; a held
+// exchange is taken out when the next screen starts (clears its message).
 //
 // Why the block channel: the screens publish states (cursor, flags, ready marks, the host's
 // rule values) that change seldom but whose every change matters, and a synchronisation point
@@ -57,6 +59,8 @@ public:
     // Frames without anything from the peer before the exchange holds the screens: long
     // enough for a few resend waits of the block channel on a lossy, slow link.
     static constexpr int32_t kQuietFrames = 180;
+    // A screen that asked nothing for longer is gone.
+    static constexpr int32_t kScreenGoneSteps = 2;
 
     // The carrier's link: its peers, its local index and its block channel.
     explicit LinkSetupExchange(PeerSyncLink& link);
@@ -67,7 +71,7 @@ public:
 
     // A peer was linked on a fresh block channel: start over, greet it and install.
     void attach();
-    // The link is gone: stop, and hold the screens until a new peer is linked.
+    // The link is gone: stop; with a screen up, abort the match and hold the screen.
     void detach();
     // Take the exchange out of the globals (the matching stops).
     void uninstall();
@@ -119,8 +123,9 @@ private:
 
     PeerSyncLink& link;
     bool attached = false;
-    // Detached after a link: the peer is gone.
+    // Detached while a screen used it: the peer is gone, and the match is still to be ended.
     bool lost = false;
+    bool abortDue = false;
 
     // Everything of one linked peer; a new link starts from a fresh one.
     struct Session {
@@ -138,8 +143,10 @@ private:
         uint16_t sentReached = 0;
         uint8_t sentReachedId = 0;
         bool stateDirty = false;
-        // A screen asked something of the exchange since the last step.
+        // A screen asked something of the exchange since the last step, and the steps since
+        // one last did.
         bool screenUsing = false;
+        int32_t unusedSteps = 0;
         bool waiting = false;
         uint8_t reachedId = 0;
         uint16_t passed = 0;

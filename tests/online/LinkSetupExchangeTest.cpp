@@ -221,18 +221,44 @@ TEST(LinkSetupExchange, ASilentPeerHoldsTheScreensAndAnyNewsFreesThem)
     EXPECT_LE(held, LinkSetupExchange::kQuietFrames + 1);
     pair.frames(3);
     EXPECT_TRUE(pair.host.canProceed());
-    // The link goes: the exchange stays in place and holds the screens (a setup screen of a
-    // network match must not go on alone); uninstalled, it is out of the globals.
-    EXPECT_EQ(lockstepExchange, &pair.guest);
-    pair.guest.detach();
-    EXPECT_EQ(lockstepExchange, &pair.guest);
-    EXPECT_EQ(pair.guest.exchangeBuffer(), nullptr);
-    EXPECT_FALSE(pair.guest.canProceed());
-    EXPECT_FALSE(pair.guest.syncPoint(50));
-    EXPECT_FALSE(pair.guest.isLinkedGuest());
-    pair.guest.uninstall();
-    EXPECT_EQ(lockstepExchange, nullptr);
-    EXPECT_EQ(minnadeLinkUserData, nullptr);
+}
+
+// The link goes: with a screen up, the match is aborted once and the screen held (it must not
+// go on alone); with none up, or once the next screen starts, the exchange is out of the
+// globals and a screen runs without it.
+TEST(LinkSetupExchange, ALinkThatGoesAbortsAScreenUpAndLeavesLaterScreensAlone)
+{
+    NetworkManager_Win manager;
+    manager.results = new NetworkResult;
+    support::ScopedNetworkManager scoped(&manager);
+    {
+        Pair pair;
+        pair.frames(20);
+        ASSERT_EQ(lockstepExchange, &pair.guest);
+        pair.guest.detach();
+        EXPECT_EQ(lockstepExchange, &pair.guest);
+        EXPECT_EQ(pair.guest.exchangeBuffer(), nullptr);
+        EXPECT_EQ(manager.abortCalls, 0u) << "not from inside the matching object's step";
+        EXPECT_FALSE(pair.guest.canProceed());
+        EXPECT_FALSE(pair.guest.canProceed());
+        EXPECT_EQ(manager.abortCalls, 1u);
+        EXPECT_FALSE(pair.guest.syncPoint(50));
+        EXPECT_FALSE(pair.guest.isLinkedGuest());
+        // The next screen starts: no exchange any more.
+        pair.guest.clearExchangeBuffer();
+        EXPECT_EQ(lockstepExchange, nullptr);
+        EXPECT_EQ(minnadeLinkUserData, nullptr);
+        EXPECT_TRUE(pair.guest.canProceed());
+    }
+    {
+        // No screen asked anything for a while (a match in play): out at once, no abort.
+        Pair pair;
+        pair.frames(20);
+        for (int f = 0; f < 5; ++f) pair.guest.step();
+        pair.guest.detach();
+        EXPECT_EQ(lockstepExchange, nullptr);
+        EXPECT_EQ(manager.abortCalls, 1u);
+    }
 }
 
 TEST(LinkSetupExchange, APeerOfAnotherVersionIsRefusedWithOneAbort)

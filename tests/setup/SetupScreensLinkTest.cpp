@@ -47,6 +47,7 @@ struct Person {
     int32_t actAt = -1;      // character select: the decision; settings: the ready press (-1 never)
     int32_t timeOutAt = -1;  // the host's countdown runs out (character select)
     int32_t vanishAt = -1;   // the cabinet stops dead
+    int32_t leaveAt = -1;    // the cabinet leaves the match (its matching object says so)
 };
 
 struct Report {
@@ -137,6 +138,17 @@ Report runCabinet(int socket, int slot, Screen which, const Person& person)
         if (person.vanishAt >= 0 && t == person.vanishAt) {
             // Gone without a word: nothing more is sent or answered.
             h.afterTasks = nullptr;
+            manager.matching = nullptr;
+            return report;
+        }
+        if (person.leaveAt >= 0 && t == person.leaveAt) {
+            // Leaves with a word, and stays until the link has said it.
+            h.afterTasks = nullptr;
+            matching.cancelMatching();
+            for (int i = 0; i < 400 && !matching.isIdle(); ++i) {
+                matching.update();
+                sysSleepMs(1);
+            }
             manager.matching = nullptr;
             return report;
         }
@@ -281,7 +293,8 @@ TEST(SetupScreensLink, PreGameSettingsEndWithTheSameHandicapsAndRulesOnBothCabin
 TEST(SetupScreensLink, APeerThatVanishesLeavesTheOtherAtTheNetworkErrorScreen)
 {
     // The screens hold once the peer was quiet for a while, and abort after their own stall
-    // limit; the block channel's failure may end it sooner.
+    // limit; the block channel's failure may end it sooner. A peer that leaves with a word
+    // ends it at once.
     constexpr int32_t kLimit = LinkSetupExchange::kQuietFrames + 601 + 20;
     struct Case {
         const char* what;
@@ -293,6 +306,8 @@ TEST(SetupScreensLink, APeerThatVanishesLeavesTheOtherAtTheNetworkErrorScreen)
         {"the guest in character select", Screen::CharacterSelect, {}, {0, -1, -1, 30}, true},
         {"the host in character select", Screen::CharacterSelect, {0, -1, -1, 30}, {}, false},
         {"the guest in the settings", Screen::PreGame, {0, 0, -1, -1}, {0, -1, -1, 30}, true},
+        {"the guest leaves in character select", Screen::CharacterSelect, {}, {0, -1, -1, -1, 30}, true},
+        {"the host leaves in the settings", Screen::PreGame, {0, -1, -1, -1, 30}, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
