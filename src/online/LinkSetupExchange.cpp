@@ -68,8 +68,6 @@ void LinkSetupExchange::uninstall()
     if (minnadeLinkUserData == this) minnadeLinkUserData = nullptr;
 }
 
-bool LinkSetupExchange::isInstalled() const { return lockstepExchange == this || minnadeLinkUserData == this; }
-
 int LinkSetupExchange::peerIndex() const { return link.getLocalPlayerIndex() ^ 1; }
 
 // ---------------------------------------------------------------------------------------

@@ -103,7 +103,6 @@ public:
 
     // -- State read by tests and benchmarks -----------------------------------------------
     bool isAttached() const { return attached; }
-    bool isInstalled() const;
     bool peerGreeted() const { return s.greeted; }
     bool isRefused() const { return s.refusedVersion; }
     uint32_t refusedMessages() const { return s.refused; }
