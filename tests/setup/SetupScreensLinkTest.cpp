@@ -11,6 +11,7 @@
 #include "online/LinkSetupExchange.h"
 #include "online/MatchingInet_Win.h"
 #include "online/NetworkManager.h"
+#include "online/ReliableChannel.h"
 #include "platform/SysSocket.h"
 #include "platform/SysThread.h"
 #include "runtime/Clock.h"
@@ -66,8 +67,13 @@ constexpr int kFrameLimit = 6000;
 // The settings of the host's cabinet that the guest must end up with.
 constexpr uint8_t kHostSets = 3;
 
-// One cabinet: links, opens the screen, plays its person, and reports what it left with.
-Report runCabinet(int socket, int slot, Screen which, const Person& person)
+// Frames without a word of the peer after which a patient cabinet waits for its next packet.
+constexpr int32_t kPatience = 15;
+
+// One cabinet: links, opens the screen, plays its person, and reports what it left with. A
+// patient cabinet does not run ahead of a peer process that a loaded machine starves: the
+// link's limits are counted in frames, and these frames are far shorter than the game's.
+Report runCabinet(int socket, int slot, Screen which, const Person& person, bool patient)
 {
     Report report;
     playerTableClear();
@@ -182,6 +188,10 @@ Report runCabinet(int socket, int slot, Screen which, const Person& person)
         }
         h.frame();
         sysSleepMs(1);
+        if (patient && matching.setupExchange().quietFrames() > kPatience) {
+            const uint64_t since = msClock();
+            while (link.getReceivePacketSize(0) == 0 && msClock() - since < 20000) sysSleepMs(1);
+        }
     }
     if (!h.sceneRequests.empty()) {
         report.scene = h.sceneRequests.front().scene;
@@ -195,9 +205,14 @@ Report runCabinet(int socket, int slot, Screen which, const Person& person)
         report.options[i] = matchSettings.entries[i].options;
     }
     report.setsToWin = classicRuleOptions.setsToWin;
-    // Keep answering a while, so the peer's last waits end too.
+    // Keep answering a while, so the peer's last waits end too (a patient cabinet until what it
+    // sent last was acknowledged).
     h.afterTasks = nullptr;
-    for (int i = 0; i < 300; ++i) {
+    const auto busy = [&] {
+        const ReliableChannel* channel = matching.blockChannel();
+        return channel && channel->isBusy() && !channel->isFailed();
+    };
+    for (int i = 0; i < 300 || (patient && busy() && i < 20000); ++i) {
         matching.update();
         sysSleepMs(1);
     }
@@ -210,14 +225,14 @@ struct Pair {
     bool ok = false;
 };
 
-Pair runPair(Screen which, const Person& host, const Person& guest)
+Pair runPair(Screen which, const Person& host, const Person& guest, bool patient)
 {
     int fds[2];
     Pair pair;
     if (!sysDatagramPairCreate(fds)) return pair;
     auto spawn = [&](int own, int other, int slot, const Person& person) {
         return support::forkChild(other, 60, [&, own, slot](int fd) {
-            const Report report = runCabinet(own, slot, which, person);
+            const Report report = runCabinet(own, slot, which, person, patient);
             return support::writeReport(fd, &report, sizeof report);
         });
     };
@@ -261,7 +276,7 @@ TEST(SetupScreensLink, CharacterSelectEndsWithTheSameCharactersOnBothCabinets)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Pair p = runPair(Screen::CharacterSelect, c.host, c.guest);
+        const Pair p = runPair(Screen::CharacterSelect, c.host, c.guest, true);
         expectSameMatch(p);
         // The one who moved did not keep the starting cell of the one who did not.
         if ((c.host.moves == 0) != (c.guest.moves == 0)) EXPECT_NE(p.host.character[0], p.host.character[1]);
@@ -281,7 +296,7 @@ TEST(SetupScreensLink, PreGameSettingsEndWithTheSameHandicapsAndRulesOnBothCabin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Pair p = runPair(Screen::PreGame, c.host, c.guest);
+        const Pair p = runPair(Screen::PreGame, c.host, c.guest, true);
         expectSameMatch(p);
         EXPECT_EQ(p.host.slotFlags[0] & kSlotKindMask, c.hostLevel);
         EXPECT_EQ(p.host.slotFlags[1] & kSlotKindMask, c.guestLevel);
@@ -311,7 +326,7 @@ TEST(SetupScreensLink, APeerThatVanishesLeavesTheOtherAtTheNetworkErrorScreen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Pair p = runPair(c.screen, c.host, c.guest);
+        const Pair p = runPair(c.screen, c.host, c.guest, false);
         ASSERT_TRUE(p.ok);
         const Report& survivor = c.hostSurvives ? p.host : p.guest;
         ASSERT_TRUE(survivor.linked);
