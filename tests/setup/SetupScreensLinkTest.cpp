@@ -21,6 +21,7 @@
 #include "rules/RuleOptions.h"
 #include "setup/CharacterSelect.h"
 #include "setup/PreGameSettingTask.h"
+#include "setup/RuleResetRequest.h"
 #include "support/DatagramMatchingLink.h"
 #include "support/ForkedChild.h"
 #include "support/MenuHarness.h"
@@ -85,6 +86,9 @@ Report runCabinet(int socket, int slot, Screen which, const Person& person, bool
     arcadePlayState.cardPlayer.playerId = static_cast<uint32_t>(200 + slot);
     resetRuleOptions(classicRuleOptions);
     if (slot == 0) classicRuleOptions.setsToWin = kHostSets;
+    // A select screen built earlier in this process asks the settings screen to reset the
+    // rules; no select screen comes before these.
+    ruleResetRequest = 0;
 
     MenuHarness h{which == Screen::CharacterSelect ? SceneId::CharacterSelect : SceneId::PreGameSettings,
                   which == Screen::CharacterSelect ? SceneId::OnlineTop : SceneId::CharacterSelect};
