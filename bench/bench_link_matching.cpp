@@ -2,11 +2,9 @@
 // playing a lock-step match; one iteration is one frame of both (update, own record written,
 // records read back). The allocation count at rest must stay 0.
 
-#include "online/ArcadePlayState.h"
-#include "kesto/link/LinkConfig.h"
 #include "online/MatchingInet_Win.h"
-#include "online/MatchingLink.h"
-#include "runtime/PlayerTable.h"
+
+#include "BenchRingLink.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,77 +14,14 @@
 
 namespace {
 
-// One end of a link pair with a fixed ring of packets (the link itself allocates nothing).
-class RingLink final : public MatchingLink {
-public:
-    static constexpr int kPackets = 256;
-    static constexpr size_t kPacketBytes = 1024;
-
-    bool isConnected() const override { return connected; }
-    bool isServerAvailable() const override { return true; }
-    bool isEnded() const override { return !connected; }
-    bool isMatched() const override { return true; }
-    bool isHost() const override { return host; }
-    uint8_t getPlayerState(uint32_t) const override { return 0; }
-    int start(const ux::kesto::LinkStartConfig&) override { return 0; }
-    int end() override { return 0; }
-    int sendPacket(uint32_t, const void* data, uint64_t size) override
-    {
-        if (peer->count == kPackets || size > kPacketBytes) return -1;
-        const int at = (peer->head + peer->count) % kPackets;
-        std::memcpy(peer->packets[at], data, size);
-        peer->sizes[at] = size;
-        ++peer->count;
-        return 0;
-    }
-    uint64_t getReceivePacketSize(uint32_t) override { return count ? sizes[head] : 0; }
-    int receivePacket(uint32_t, void* buffer, uint64_t size) override
-    {
-        if (!count || size < sizes[head]) return -1;
-        std::memcpy(buffer, packets[head], sizes[head]);
-        head = (head + 1) % kPackets;
-        --count;
-        return 0;
-    }
-
-    bool host = true;
-    bool connected = false;
-    RingLink* peer = nullptr;
-    uint8_t packets[kPackets][kPacketBytes] = {};
-    uint64_t sizes[kPackets] = {};
-    int head = 0;
-    int count = 0;
-};
-
 void BM_MatchingFrameTwoPlayers(benchmark::State& state)
 {
-    playerTableClear();
-    playerTable.count = 1;
-    std::memset(&playerTable.entries[0], 0, sizeof playerTable.entries[0]);
-    playerTable.entries[0].net.rating = 2000;
-    arcadePlayState.reset();
-
     // Static: too large for the stack. Every run starts them unlinked and empty.
-    static RingLink linkA, linkB;
-    for (RingLink* link : {&linkA, &linkB}) {
-        link->connected = false;
-        link->head = link->count = 0;
-    }
-    linkA.peer = &linkB;
-    linkB.peer = &linkA;
-    linkB.host = false;
+    static bench::RingLink linkA, linkB;
+    bench::resetRingPair(linkA, linkB);
     MatchingInet_Win a(nullptr, &linkA), b(nullptr, &linkB);
     MatchingInet_Win* both[2] = {&a, &b};
-    // The search starts, the link server pairs them, the first update sends the profiles and
-    // the next ones exchange them.
-    a.setRuleChoice(1);
-    b.setRuleChoice(1);
-    for (MatchingInet_Win* m : both) m->update();
-    linkA.connected = linkB.connected = true;
-    for (int i = 0; i < 10; ++i)
-        for (MatchingInet_Win* m : both) m->update();
-    a.beginMatch();
-    b.beginMatch();
+    bench::linkAndBegin(a, b, linkA, linkB);
 
     uint32_t checksum = 0;
     const auto frame = [&] {

@@ -4,13 +4,10 @@
 
 // The per-frame lock-step exchange the setup screens of a network match run on: every peer
 // writes one 24-byte message a frame, reads its peers' latest ones and passes numbered
-// synchronisation points together. The matching object of the online services carries it;
-// until that carrier exists the game has none (`lockstepExchange` stays null) and the
-// screens run as if the exchange were not running. The internet matching object cannot
-// carry it yet: its 24-byte frame records hold the match scene's 20-byte record in bytes
-// 4-23 and the halt status in byte 1 every frame, while these messages use all 24 bytes;
-// nothing starts its frame sync before the match scene; and the room rule flag comes with
-// the lobby's room record.
+// synchronisation points together. The internet link's setup exchange (LinkSetupExchange)
+// installs itself here while a peer is linked and takes itself out when the link goes;
+// without one `lockstepExchange` is null and the screens run as if the exchange were not
+// running.
 class LockstepExchange {
 public:
     static constexpr int kMessageBytes = 24;

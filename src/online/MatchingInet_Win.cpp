@@ -6,6 +6,7 @@
 #include "online/GameSettings.h"
 #include "online/KestoManager.h"
 #include "online/KestoMatchingLink.h"
+#include "online/LinkSetupExchange.h"
 #include "online/MatchConditionKey.h"
 #include "online/MatchingLink.h"
 #include "online/ReliableChannel.h"
@@ -59,7 +60,7 @@ bool MatchingInet_Win::PacketGate::send(int, int, const uint8_t* data, size_t si
 }
 
 MatchingInet_Win::MatchingInet_Win(NetworkResult* queue, MatchingLink* link)
-    : fixedLink(link), frameSync(this), readinessManager(this),
+    : fixedLink(link), frameSync(this), readinessManager(this), setupLink(std::make_unique<LinkSetupExchange>(*this)),
       request(std::make_unique<ux::kesto::LinkStartConfig>())
 {
     results = queue;
@@ -100,6 +101,7 @@ void MatchingInet_Win::start()
 void MatchingInet_Win::stop()
 {
     frameSync.suspendFrameSync();
+    setupLink->uninstall();
     channel.reset();
     gate.reset();
 }
@@ -213,6 +215,8 @@ void MatchingInet_Win::onReceiveMessage(int sender, const MatchingMessage::View&
         drainTimer = kDrainFrames;
         return;
     default:
+        if (LinkSetupExchange::isOwnKind(message.kind))
+            setupLink->receive(sender, message.kind, message.payload, message.length);
         return;
     }
 }
@@ -370,6 +374,7 @@ void MatchingInet_Win::onPeerLinked()
 
     readinessManager.addPlayer(getPlayerId(0));
     readinessManager.addPlayer(getPlayerId(1));
+    setupLink->attach();
 }
 
 // -- The per-frame step ------------------------------------------------------------------
@@ -461,6 +466,8 @@ void MatchingInet_Win::update()
     if (connected) {
         receiveWaiting();
         if (channel) {
+            // Leaving drains the channel: the setup screens' exchange says nothing more.
+            if (state != kDraining && state != kLeaving) setupLink->step();
             channel->buildPacket();
             deliverBlocks();
         }
@@ -487,7 +494,11 @@ void MatchingInet_Win::endLinkSearch()
     searchEnded = 1;
 }
 
-void MatchingInet_Win::dropChannel() { channel.reset(); }
+void MatchingInet_Win::dropChannel()
+{
+    setupLink->detach();
+    channel.reset();
+}
 
 void MatchingInet_Win::stepState()
 {

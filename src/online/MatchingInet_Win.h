@@ -17,6 +17,7 @@
 static_assert(BaseMatching::kExchangeRecordSize + 4 <= FrameSync::kRecordSize, "an exchange record fits a frame record");
 
 class KestoMatchingLink;
+class LinkSetupExchange;
 class MatchingLink;
 class ReliableChannel;
 
@@ -33,7 +34,8 @@ struct LinkStartConfig;
 // step from the server's game settings. Once a peer is linked, both cabinets send their
 // 76-byte profile message over the reliable block channel; every other link packet and every
 // block is a run of matching messages {u16 kind, u16 length, payload}: 0 match control's user
-// data, 1-4 frame sync, 5 pause request, 6 peer readiness, 7 profile, 12 leave.
+// data, 1-4 frame sync, 5 pause request, 6 peer readiness, 7 profile, 12 leave, 20-22 the
+// setup screens' exchange (LinkSetupExchange, attached while a peer is linked).
 //
 // A small state machine handles leaving (drain what the channel still owes, end the link,
 // wait for it), restarting a search and uploading the card player's data around a match:
@@ -210,6 +212,7 @@ public:
     const ProfileSlot& profileSlot(int index) const { return slots[index & 1]; }
     bool hasBlockChannel() const { return channel != nullptr; }
     const ReliableChannel* blockChannel() const { return channel.get(); }
+    LinkSetupExchange& setupExchange() { return *setupLink; }
     FrameSync& frameSyncObject() { return frameSync; }
     NetworkSyncManager& readiness() { return readinessManager; }
     // The match request of the last search start (tests read what was asked for).
@@ -260,6 +263,7 @@ private:
     NetworkSyncManager readinessManager;
     std::unique_ptr<PacketGate> gate;
     std::unique_ptr<ReliableChannel> channel;
+    std::unique_ptr<LinkSetupExchange> setupLink;
     std::unique_ptr<ux::kesto::LinkStartConfig> request;
 
     ReceiveCallback callback = nullptr;

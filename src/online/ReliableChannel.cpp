@@ -70,7 +70,7 @@ ReliableChannel::ReliableChannel(const Config& configuration, PacketMediator* pa
                                                                      kMaxPacketSize));
     failed = sender == nullptr;
     sent.reserve(64);
-    acks.reserve((kMaxPacketSize - kPacketHeaderSize) / 4);
+    acks.reserve(kMaxAcks);
     freeBlocks.reserve(64);
 }
 
@@ -178,51 +178,75 @@ void ReliableChannel::buildPacket()
 // Receiving
 // ---------------------------------------------------------------------------------------
 
-void ReliableChannel::queueAcknowledgement(uint32_t sequence)
+bool ReliableChannel::queueAcknowledgement(uint32_t sequence)
 {
     // One acknowledgement per number and packet is enough, and keeps a peer that repeats a
     // block many times from overfilling the next packet with acknowledgements.
-    if (std::find(acks.begin(), acks.end(), sequence) == acks.end()) acks.push_back(sequence);
+    if (std::find(acks.begin(), acks.end(), sequence) != acks.end()) return true;
+    // Acknowledgements that alone overflow a packet fail the channel for good, so the queue
+    // never holds more than the configured packet takes.
+    if (acks.size() >= (config.maxPacketSize - kPacketHeaderSize) / 4) return false;
+    acks.push_back(sequence);
+    return true;
 }
 
 void ReliableChannel::receivePacket(const uint8_t* packet, size_t size)
 {
-    if (size > kMaxPacketSize) return;
+    if (size > kMaxPacketSize) {
+        ++refusedPacketCount;
+        return;
+    }
     ByteReader reader(packet, size);
-    if (reader.u32() != config.magic) return;
+    if (reader.u32() != config.magic) {
+        ++refusedPacketCount;
+        return;
+    }
     const uint16_t ackCount = reader.u16();
     reader.u16();  // the block count: the blocks are read while bytes remain
-    if (!reader.ok() || reader.remaining() < 4u * ackCount) return;
-
-    // Only the first sent block that the packet acknowledges is released; the others are
-    // sent again and acknowledged again.
-    const uint8_t* ackBytes = reader.view(4u * ackCount);
-    bool released = false;
-    for (size_t i = 0; i < sent.size() && !released; ++i) {
-        ByteReader list(ackBytes, 4u * ackCount);
-        for (uint16_t a = 0; a < ackCount; ++a)
-            if (list.u32() == sent[i].block->sequence) {
-                releaseBlock(sent[i].block);
-                sent.erase(sent.begin() + static_cast<std::ptrdiff_t>(i));
-                released = true;
-                break;
-            }
+    if (!reader.ok() || reader.remaining() < 4u * ackCount) {
+        ++refusedPacketCount;
+        return;
     }
+
+    // Every sent block the packet acknowledges is released. (Releasing only the first one, and
+    // sending the others again, lets a steady flow of two blocks a packet pile up resends
+    // until a block that did arrive fails the channel.)
+    const uint8_t* ackBytes = reader.view(4u * ackCount);
+    size_t keep = 0;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        bool acknowledged = false;
+        ByteReader list(ackBytes, 4u * ackCount);
+        for (uint16_t a = 0; a < ackCount && !acknowledged; ++a) acknowledged = list.u32() == sent[i].block->sequence;
+        if (acknowledged) releaseBlock(sent[i].block);
+        else sent[keep++] = sent[i];
+    }
+    sent.resize(keep);
 
     while (reader.remaining() >= kBlockHeaderSize) {
         const uint32_t sequence = reader.u32();
         reader.u16();  // resend count
         const uint16_t length = reader.u16();
         const uint8_t* payload = reader.view(length);
-        if (!payload) return;  // truncated: the rest of the packet is not trusted
+        if (!payload) {
+            // Truncated: the rest of the packet is not trusted.
+            ++refusedPacketCount;
+            return;
+        }
         if (sequence < nextExpected) {
-            queueAcknowledgement(sequence);
+            // Delivered already: the peer missed the acknowledgement. Only numbers a peer of
+            // this game can still be waiting for are acknowledged again.
+            if (nextExpected - sequence > kReceiveWindow || !queueAcknowledgement(sequence)) ++refusedBlockCount;
             continue;
         }
         // Too far ahead: not kept and not acknowledged, so the peer sends it again once the
         // window has moved on.
-        if (sequence - nextExpected >= kReceiveWindow) continue;
+        if (sequence - nextExpected >= kReceiveWindow) {
+            ++refusedBlockCount;
+            continue;
+        }
+        // Kept even when its acknowledgement finds no room: the peer's resend is acknowledged.
         Block*& slot = received[sequence % kReceiveWindow];
+        if (!queueAcknowledgement(sequence)) ++refusedBlockCount;
         if (!slot) {
             Block* block = allocateBlock();
             block->sequence = sequence;
@@ -232,7 +256,6 @@ void ReliableChannel::receivePacket(const uint8_t* packet, size_t size)
             slot = block;
             ++receivedCount;
         }
-        queueAcknowledgement(sequence);
     }
 }
 

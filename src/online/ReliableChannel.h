@@ -9,8 +9,8 @@
 
 // Carries blocks of bytes between two matched peers over the unreliable link, in order and
 // exactly once: every block gets a sequence number, the receiver acknowledges every block
-// it sees, the sender sends again what stays unacknowledged, and a block that cannot get
-// through marks the channel failed for good.
+// it sees, the sender releases every block a packet acknowledges and sends again what stays
+// unacknowledged, and a block that cannot get through marks the channel failed for good.
 //
 // Packet (little-endian): u32 magic, u16 acknowledgement count A, u16 block count B, A u32
 // acknowledged sequence numbers, then B blocks {u32 sequence, u16 resend count, u16 payload
@@ -19,7 +19,10 @@
 // Blocks live in a pool of fixed-size cells that only grows, so a steady channel allocates
 // nothing. What a peer sends is bounded before it is stored: a block is kept only when its
 // sequence number lies in a window of kReceiveWindow numbers from the next one expected, so a
-// peer cannot make the received map grow without end.
+// peer cannot make the received map grow without end; and the acknowledgements waiting for
+// the next packet never outgrow one packet, however many blocks (new or long delivered) a
+// peer repeats: one the queue has no room for is left out, and the peer's resend is
+// acknowledged later. Whatever is refused is counted.
 class ReliableChannel {
 public:
     struct Config {
@@ -37,8 +40,11 @@ public:
     static constexpr size_t kMaxPacketSize = 512;
     // The largest payload one packet can carry beside its header.
     static constexpr size_t kMaxPayload = kMaxPacketSize - kPacketHeaderSize - kBlockHeaderSize;
-    // Sequence numbers ahead of the next expected one that the receiver keeps.
+    // Sequence numbers ahead of the next expected one that the receiver keeps; blocks
+    // delivered are acknowledged again only while they lie as close behind it.
     static constexpr uint32_t kReceiveWindow = 256;
+    // The acknowledgements one packet holds beside its header.
+    static constexpr size_t kMaxAcks = (kMaxPacketSize - kPacketHeaderSize) / 4;
 
     // A channel without a sender is failed from the start.
     ReliableChannel(const Config& config, PacketMediator* sender);
@@ -71,6 +77,10 @@ public:
     int acknowledgementsQueued() const { return static_cast<int>(acks.size()); }
     int receivedHeld() const { return receivedCount; }
     uint32_t packetsSent() const { return packetCount; }
+    // Packets ignored whole or cut short, and blocks or acknowledgements a peer's packet asked
+    // for that were refused (too far ahead, too old, no room).
+    uint32_t refusedPackets() const { return refusedPacketCount; }
+    uint32_t refusedBlocks() const { return refusedBlockCount; }
 
 private:
     struct Block {
@@ -97,7 +107,8 @@ private:
 
     Block* allocateBlock();
     void releaseBlock(Block* block);
-    void queueAcknowledgement(uint32_t sequence);
+    // False when the queue had no room (the number is not acknowledged this time).
+    bool queueAcknowledgement(uint32_t sequence);
 
     Config config;
     PacketMediator* sender;
@@ -106,6 +117,8 @@ private:
     uint32_t nextToGive = 1;
     uint32_t nextExpected = 1;
     uint32_t packetCount = 0;
+    uint32_t refusedPacketCount = 0;
+    uint32_t refusedBlockCount = 0;
     bool failed = false;
     uint8_t buffer[kMaxPacketSize] = {};
     BlockQueue pending;

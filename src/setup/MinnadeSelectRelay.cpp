@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "online/NetworkManager.h"
-#include "setup/MinnadeLinkUserData.h"
+#include "online/MinnadeLinkUserData.h"
 
 bool MinnadeSelectRelay::Event::operator==(const Event& other) const
 {

@@ -12,6 +12,7 @@
 #include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
 #include "online/KestoMatchingLink.h"
+#include "online/LinkSetupExchange.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
@@ -143,6 +144,21 @@ protected:
         return done();
     }
 
+    // Both links stand by, both cabinets search for the classic rule, and frames run at the
+    // game's pace until each holds the other's profile (one side may report the link up well
+    // before the other, and the block channel's patience is counted in frames). False when
+    // either wait ran out.
+    bool linkBoth()
+    {
+        const auto ready = [&](int i) { return linkOf(i) && linkOf(i)->isEnded() && linkOf(i)->isServerAvailable(); };
+        if (!runUntil([&] { return ready(0) && ready(1); }, 30000)) return false;
+        MatchingInet_Win& a = *cabinets[0].matching;
+        MatchingInet_Win& b = *cabinets[1].matching;
+        a.setRuleChoice(1);
+        b.setRuleChoice(1);
+        return runUntil([&] { return a.isPeerProfileReceived() && b.isPeerProfileReceived(); }, 40000, 16);
+    }
+
     size_t requestsTo(const std::string& path) const
     {
         size_t count = 0;
@@ -163,17 +179,11 @@ protected:
 
 TEST_F(MatchingInetUdp40900Test, TwoCabinetsMatchPlayInLockStepUploadAndLeave)
 {
-    const auto ready = [&](int i) { return linkOf(i) && linkOf(i)->isEnded() && linkOf(i)->isServerAvailable(); };
-    ASSERT_TRUE(runUntil([&] { return ready(0) && ready(1); }, 30000)) << "both links stand by";
+    ASSERT_TRUE(linkBoth()) << "searching " << cabinets[0].matching->isSearching() << cabinets[1].matching->isSearching()
+                                << ", link states " << linkOf(0)->getImpl()->getCurrentStateId() << "/"
+                                << linkOf(1)->getImpl()->getCurrentStateId();
     MatchingInet_Win& a = *cabinets[0].matching;
     MatchingInet_Win& b = *cabinets[1].matching;
-    a.setRuleChoice(1);
-    b.setRuleChoice(1);
-    // Frames at the game's pace while the peers link: one side may report the link up well
-    // before the other, and the block channel's patience is counted in frames.
-    ASSERT_TRUE(runUntil([&] { return a.isPeerProfileReceived() && b.isPeerProfileReceived(); }, 40000, 16))
-        << "searching " << a.isSearching() << b.isSearching() << ", link states " << linkOf(0)->getImpl()->getCurrentStateId()
-        << "/" << linkOf(1)->getImpl()->getCurrentStateId();
     EXPECT_NE(a.getLocalPlayerIndex(), b.getLocalPlayerIndex());
     EXPECT_EQ(server->matches().size(), 1u);
     EXPECT_EQ(a.lastMatchRequest().titleKeys[0], "BDFF20190225");
@@ -225,6 +235,43 @@ TEST_F(MatchingInetUdp40900Test, TwoCabinetsMatchPlayInLockStepUploadAndLeave)
     ASSERT_TRUE(runUntil([&] { return a.isIdle() && b.isIdle(); }, 10000)) << "the uploads were answered";
     EXPECT_GE(requestsTo("/api/user/save"), savesBefore + 2) << "after the match began and after it ended";
 
+    a.cancelMatching();
+    ASSERT_TRUE(runUntil([&] { return a.isIdle() && b.isIdle() && linkOf(0)->isEnded() && linkOf(1)->isEnded(); }, 10000));
+    EXPECT_EQ(manager->abortCalls, 0u);
+}
+
+// The setup screens' exchange over the real link: both cabinets greet each other with the
+// same version, pass a synchronisation point together, read each other's screen message and
+// finish a round of user data.
+TEST_F(MatchingInetUdp40900Test, SetupScreensExchangeCrossesTheRealLink)
+{
+    ASSERT_TRUE(linkBoth());
+    MatchingInet_Win& a = *cabinets[0].matching;
+    MatchingInet_Win& b = *cabinets[1].matching;
+    LinkSetupExchange* sides[2] = {&a.setupExchange(), &b.setupExchange()};
+    bool passed[2] = {};
+    const uint8_t* seen[2] = {};
+    bool rounds = false;
+    ASSERT_TRUE(runUntil([&] {
+        for (int s = 0; s < 2; ++s) {
+            LinkSetupExchange& x = *sides[s];
+            const int peer = (s == 0 ? a : b).getLocalPlayerIndex() ^ 1;
+            if (!passed[s]) passed[s] = x.syncPoint(50);
+            if (passed[s]) {
+                std::memset(x.exchangeBuffer(), 0, LockstepExchange::kMessageBytes);
+                x.exchangeBuffer()[0] = 49;
+                x.exchangeBuffer()[8] = static_cast<uint8_t>(10 + s);
+                seen[s] = x.peerBuffer(peer);
+            }
+            if (!x.exchangePending()) x.outgoing()[0] = static_cast<uint8_t>(3);
+        }
+        rounds = sides[0]->peersBeginWith(3) && sides[1]->peersBeginWith(3);
+        return seen[0] && seen[1] && rounds;
+    }, 20000, 16));
+    EXPECT_TRUE(sides[0]->peerGreeted() && sides[1]->peerGreeted());
+    EXPECT_EQ(seen[0][8], 11) << "the host reads the guest's message";
+    EXPECT_EQ(seen[1][8], 10);
+    EXPECT_EQ(sides[0]->refusedMessages() + sides[1]->refusedMessages(), 0u);
     a.cancelMatching();
     ASSERT_TRUE(runUntil([&] { return a.isIdle() && b.isIdle() && linkOf(0)->isEnded() && linkOf(1)->isEnded(); }, 10000));
     EXPECT_EQ(manager->abortCalls, 0u);

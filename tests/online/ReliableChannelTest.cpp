@@ -1,5 +1,5 @@
 // The reliable block channel: exactly-once, in-order delivery over a lossy pipe, keep-alives,
-// failure of a silent peer, the one-release-per-packet acknowledgement rule, blocks waiting
+// failure of a silent peer, every acknowledged block released, blocks waiting
 // for room, and packets from a hostile peer.
 
 #include "online/ReliableChannel.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace reliable_channel_test {
@@ -182,7 +183,7 @@ TEST(ReliableChannelKeepAlive, ASilentPeerFailsTheChannelAfterElevenWaits)
     EXPECT_TRUE(orphan.isFailed()) << "a channel with no sender is failed from the start";
 }
 
-TEST(ReliableChannelAcks, TwoAcknowledgementsInOnePacketReleaseOnlyTheFirst)
+TEST(ReliableChannelAcks, TwoAcknowledgementsInOnePacketReleaseBoth)
 {
     CaptureSender captured;
     ReliableChannel a(ReliableChannel::Config{}, &captured);
@@ -191,18 +192,45 @@ TEST(ReliableChannelAcks, TwoAcknowledgementsInOnePacketReleaseOnlyTheFirst)
     ASSERT_TRUE(a.pushBlock(two, sizeof two));
     a.buildPacket();
     ASSERT_EQ(parse(captured.packets.at(0)).blocks.size(), 2u);
-    const auto ack = Formats::reliablePacket({1, 2}, {});
+    const auto ack = Formats::reliablePacket({2, 1}, {});
     a.receivePacket(ack.data(), ack.size());
-    EXPECT_EQ(a.sentCount(), 1) << "only the first sent block is released";
-    for (int frame = 1; frame <= 31; ++frame) a.buildPacket();
-    ASSERT_EQ(captured.packets.size(), 2u) << "nothing until the resend";
-    const ParsedPacket resent = parse(captured.packets[1]);
-    ASSERT_EQ(resent.blocks.size(), 1u);
-    EXPECT_EQ(resent.blocks[0].sequence, 2u);
-    EXPECT_EQ(resent.blocks[0].resendCount, 1);
-    const auto ackTwo = Formats::reliablePacket({2}, {});
-    a.receivePacket(ackTwo.data(), ackTwo.size());
-    EXPECT_EQ(a.sentCount(), 0);
+    EXPECT_EQ(a.sentCount(), 0) << "both blocks released, in any order of the acknowledgements";
+    for (int frame = 1; frame <= 40; ++frame) a.buildPacket();
+    EXPECT_EQ(captured.packets.size(), 1u) << "nothing is sent again";
+    EXPECT_FALSE(a.isBusy());
+}
+
+// Two channels joined without loss, one side sending two blocks every frame: every block is
+// acknowledged, so none is ever sent again and the channel never fails. (Releasing one block
+// a packet let the rest pile up resends until the channel failed after some 330 frames.)
+TEST(ReliableChannelAcks, ASteadyFlowOfTwoBlocksAFrameNeverFailsTheChannel)
+{
+    struct Wire : PacketMediator {
+        ReliableChannel* to = nullptr;
+        bool send(int, int, const uint8_t* data, size_t length) override
+        {
+            to->receivePacket(data, length);
+            return true;
+        }
+    } toB, toA;
+    ReliableChannel a(ReliableChannel::Config{}, &toB), b(ReliableChannel::Config{}, &toA);
+    toB.to = &b;
+    toA.to = &a;
+    uint8_t out[ReliableChannel::kMaxPayload];
+    int delivered = 0;
+    int most = 0;
+    for (int frame = 0; frame < 2000; ++frame) {
+        const uint8_t first[] = {1, static_cast<uint8_t>(frame)}, second[] = {2, static_cast<uint8_t>(frame)};
+        ASSERT_TRUE(a.pushBlock(first, sizeof first));
+        ASSERT_TRUE(a.pushBlock(second, sizeof second));
+        a.buildPacket();
+        b.buildPacket();
+        while (b.takeNextBlock(out) > 0) ++delivered;
+        most = std::max(most, a.sentCount());
+        ASSERT_FALSE(a.isFailed()) << "frame " << frame;
+    }
+    EXPECT_EQ(delivered, 4000);
+    EXPECT_LE(most, 4) << "acknowledged blocks do not wait for a resend";
 }
 
 TEST(ReliableChannelSizes, ABlockWaitsUntilItFitsBesideTheAcknowledgements)
@@ -331,6 +359,52 @@ TEST(ReliableChannelReceive, HostilePacketsAreIgnoredOrCutShort)
     while (c.takeNextBlock(out) >= 0) ++taken;
     EXPECT_EQ(taken, 256);
     EXPECT_EQ(c.expectedSequence(), 257u);
+}
+
+// A peer that repeats blocks delivered long ago (or invents many new numbers) between two of
+// our packets: the acknowledgements always fit one packet, the channel stays up, and the
+// repeats the queue had no room for are acknowledged once the peer sends them again.
+TEST(ReliableChannelReceive, RepeatedOldBlocksNeverOverflowThePacketsAcknowledgements)
+{
+    CaptureSender captured;
+    ReliableChannel b(ReliableChannel::Config{}, &captured);
+    uint8_t out[ReliableChannel::kMaxPayload];
+    // 300 blocks delivered in order (a block per packet, our packet after each).
+    for (uint32_t s = 1; s <= 300; ++s) {
+        const auto p = Formats::reliablePacket({}, {{s, 0, {static_cast<uint8_t>(s)}}});
+        b.receivePacket(p.data(), p.size());
+        ASSERT_EQ(b.takeNextBlock(out), 1);
+        b.buildPacket();
+    }
+    const size_t before = captured.packets.size();
+    // Three packets of 62 empty blocks, 186 distinct numbers already delivered.
+    for (uint32_t first : {100u, 162u, 224u}) {
+        std::vector<ReliableBlockFields> old;
+        for (uint32_t k = 0; k < 62; ++k) old.push_back({first + k, 0, {}});
+        const auto p = Formats::reliablePacket({}, old);
+        ASSERT_LE(p.size(), 512u);
+        b.receivePacket(p.data(), p.size());
+    }
+    EXPECT_LE(b.acknowledgementsQueued(), static_cast<int>(ReliableChannel::kMaxAcks));
+    EXPECT_EQ(b.refusedBlocks(), 186u - ReliableChannel::kMaxAcks);
+    b.buildPacket();
+    EXPECT_FALSE(b.isFailed()) << "acknowledgements of old blocks do not end the channel";
+    ASSERT_EQ(captured.packets.size(), before + 1);
+    const ParsedPacket acks = parse(captured.packets.back());
+    EXPECT_EQ(acks.acks.size(), ReliableChannel::kMaxAcks);
+    EXPECT_LE(captured.packets.back().size(), 512u);
+    // A number left out is acknowledged when it comes again; one further back than the window
+    // is not acknowledged at all.
+    const auto again = Formats::reliablePacket({}, {{285, 0, {}}, {30, 0, {}}});
+    b.receivePacket(again.data(), again.size());
+    b.buildPacket();
+    EXPECT_EQ(parse(captured.packets.back()).acks, (std::vector<uint32_t>{285}));
+    // And the channel goes on delivering.
+    const auto next = Formats::reliablePacket({}, {{301, 0, {7}}});
+    b.receivePacket(next.data(), next.size());
+    ASSERT_EQ(b.takeNextBlock(out), 1);
+    EXPECT_EQ(out[0], 7);
+    EXPECT_FALSE(b.isFailed());
 }
 
 } // namespace reliable_channel_test

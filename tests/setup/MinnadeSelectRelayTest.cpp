@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "online/NetworkManager.h"
-#include "setup/MinnadeLinkUserData.h"
+#include "online/MinnadeLinkUserData.h"
 #include "setup/MinnadeSelectRelay.h"
 
 namespace minnade_select_relay_test {

@@ -20,7 +20,7 @@
 #include "runtime/SceneId.h"
 #include "runtime/shell/SystemInit.h"
 #include "runtime/UserIdTable.h"
-#include "setup/MinnadeLinkUserData.h"
+#include "online/MinnadeLinkUserData.h"
 #include "setup/MinnadeSelectTask.h"
 #include "setup/ModeSelectDialog.h"
 #include "setup/PersonComDialog.h"

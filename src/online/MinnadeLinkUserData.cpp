@@ -1,3 +1,3 @@
-#include "setup/MinnadeLinkUserData.h"
+#include "online/MinnadeLinkUserData.h"
 
 MinnadeLinkUserData* minnadeLinkUserData = nullptr;

@@ -5,8 +5,11 @@
 
 // The per-player user data two linked cabinets swap while the multi-player select is up: each
 // cabinet writes a small outgoing block that its peer reads as that player's received data.
-// The link client does not carry user data yet; until it does, `minnadeLinkUserData` stays
-// null (no link: the screen runs on its own input) and tests put a double in its place.
+// The exchange runs in rounds: a round sends this cabinet's outgoing block once and ends when
+// the peer's block of the same round has come; while a round is on its way the exchange is
+// pending, and the received data of the last finished round stays readable until the next
+// round ends. The internet link's setup exchange installs itself here while a peer is linked;
+// without a link `minnadeLinkUserData` is null and the screen runs on its own input.
 class MinnadeLinkUserData {
 public:
     static constexpr size_t kOutgoingBytes = 24;  // the relay writes the first 16
