@@ -93,7 +93,9 @@ TEST(MemoryThreadCache, SmallBlocksOfHeapZeroWaitAndComeBackForTheirClass)
         memFree(a);
         EXPECT_EQ(inFreeBlock(header), !cached) << blockSize;
         void* b = memAlloc(c.size, 0, c.alignment, 0);
-        if (cached && blockSize == memBlockView(b).size()) {
+        // Only a request the caches serve takes it back (a tiny one that was given a larger
+        // free block whole still leaves it in the cache).
+        if (cached && c.classBytes && blockSize == memBlockView(b).size()) {
             EXPECT_EQ(b, a) << "the cached block is handed out again";
         }
         const HeapBlockHeader* bHeader = headerOf(b);
