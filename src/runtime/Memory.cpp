@@ -931,16 +931,24 @@ MEM_UNCHECKED Header* cacheTake(uint64_t need)
     heap.lock->enter();
     Header* first = heap.descriptor.firstHeader ? takeBlock(heap, classBytes(bin)) : nullptr;
     const unsigned refill = bin < kSmallClasses ? kSmallRefill : kMediumRefill;
+    Header* taken[kSmallRefill];
+    unsigned count = 0;
     for (unsigned i = 1; first && i < refill; ++i) {
         Header* block = takeBlock(heap, classBytes(bin));
         if (!block)
             break;
+        taken[count++] = block;
+    }
+    // Kept newest last, so that they come out in the order they lie in the arena (objects
+    // made one after another then lie one after another, as without the cache).
+    for (unsigned i = count; i-- > 0;) {
+        Header* block = taken[i];
         // A block taken whole can be larger than the class and then serves a larger one.
         const uint64_t size = sizeOf(block);
         const unsigned ownBin = size <= kCacheMaxBytes ? blockClass(size) : 0;
         if (ownBin == 0 || cache.counts[ownBin] == binCapacity(ownBin)) {
             freeLocked(block);
-            break;
+            continue;
         }
         block->freePrevious = nullptr;
         block->freeNext = nullptr;

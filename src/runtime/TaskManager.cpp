@@ -103,9 +103,6 @@ void taskManagerUpdate()
         // updates waits for the next frame, and a killed task can leave the list.
         for (TaskBase* task = taskGroupLists[group].head; task;) {
             TaskBase* next = task->groupNext;
-            // The walk is a chain of dependent loads: start the next task's while this one
-            // updates.
-            __builtin_prefetch(next);
             if (task->flags & TaskBase::kFlagKilled)
                 dead = moveToDeadChain(task, dead);
             else if (!paused && !(task->flags & TaskBase::kFlagNoUpdate))
