@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Plays N seeded two-process network matches of each rule family through tools/netmatch
 # (seeds 1..N, Blaze then classic) and prints how many of them ended identical on both
-# cabinets. The matches are paced like the cabinets' screens, so a run takes about half a
-# minute a game; JOBS of them (default twice the cores) run side by side, as they mostly sleep.
+# cabinets. A match is a set decided by GAMES game wins (2 by default, as netmatch has it).
+# The matches are paced like the cabinets' screens, so a game takes about half a minute; JOBS
+# of them (default twice the cores) run side by side, as they mostly sleep.
 # The output of every run that was not identical is kept in build/soak/ for a look.
 #   scripts/soak_netmatch.sh N [GAMES]
 #   JOBS=16 scripts/soak_netmatch.sh 500
 set -uo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-}
-games=${2:-1}
+games=${2:-2}
 if ! [[ "$count" =~ ^[1-9][0-9]*$ ]] || ! [[ "$games" =~ ^[1-9][0-9]*$ ]]; then
   echo "usage: scripts/soak_netmatch.sh N [GAMES]" >&2
   exit 2
