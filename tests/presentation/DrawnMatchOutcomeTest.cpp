@@ -94,7 +94,8 @@ protected:
 
 TEST_F(DrawnMatchOutcome, ASetPlaysTheSameDrawnHeadlessAndInItsReplay)
 {
-    // Sets of three games at least: the first game never showed a fault, the later ones did.
+    // Sets of three games at least: each game after the first starts where the one before left
+    // the match, and the drawn form had shown its effects and result windows meanwhile.
     blazeRuleOptions.gamesToWin = 3;
     classicRuleOptions.gamesToWin = 3;
     const Case cases[] = {{1, 2}, {0, 2}, {1, 4}, {0, 4}};
