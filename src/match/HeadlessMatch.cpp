@@ -3,6 +3,7 @@
 #include "runtime/Memory.h"
 
 #include "match/Input.h"
+#include "match/NetCabinet.h"
 #include "match/NubiManager.h"
 #include "match/Operate.h"
 #include "match/Player.h"
@@ -246,6 +247,7 @@ HeadlessMatch::Result HeadlessMatch::run(const Config& config, bool keepFrameHas
         if (keepFrameHashes) result.frameHashes.push_back(h);
         if (manager->isStopped()) {
             ++result.games;
+            result.gameHashes.push_back(NetCabinet::hashGame(*manager));
             result.winnerTeam = manager->getWinnerTeam();
             result.finishKind = manager->getFinishKind();
             result.players.clear();

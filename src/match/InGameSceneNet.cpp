@@ -130,12 +130,22 @@ bool Base::seedStep()
     const bool connected = isNetworkConnected();
     BaseMatching* m = matching();
     if (!seedSendPending_) {
-        randState = randStep(randState);
-        lastSeed = randState >> 16;
         if (!connected || !m) {
-            manager->setSeed(lastSeed);
+            // A local match takes its seed from the process generator once, as it begins;
+            // every later game goes on from the match's own source where the last game left
+            // it. The process generator also feeds the presentation (effects, idle sprites,
+            // the collapse), so a seed drawn from it for each game would make every game after
+            // the first depend on what was shown, and the headless form of the same match
+            // would play other games.
+            if (newMatch) {
+                randState = randStep(randState);
+                lastSeed = randState >> 16;
+                manager->setSeed(lastSeed);
+            }
             return true;
         }
+        randState = randStep(randState);
+        lastSeed = randState >> 16;
         if (!exchange_ || !exchange_->sceneFlag) {
             // Every machine offers its seed in its record; the seed exchange of a network
             // match picks one for all. Without a network match no exchange follows, so the

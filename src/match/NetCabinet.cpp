@@ -136,20 +136,30 @@ private:
 // Folds a channel's command bytes, in frame order, into a digest as they are written (or
 // read); the bytes are taken from the channel's ring within a few frames, long before the
 // ring comes round to them again.
+// Without a limit it takes every byte of the game.
 class ChannelDigest {
 public:
+    explicit ChannelDigest(uint32_t limit = UINT32_MAX) : limit(limit) {}
     void take(NetPlay::Exchange& exchange, int slot, uint32_t upTo)
     {
         const NetInputBuffer::Channel* c = exchange.inputs().channel(slot);
         if (!c) return;
-        while (taken < upTo && taken < NetCabinet::kDigestBytes) {
+        while (taken < upTo && taken < limit) {
             ++taken;
             hasher.add(c->ring[(taken * c->frameSize) % c->ringSize]);
         }
     }
-    uint64_t done() const { return taken == NetCabinet::kDigestBytes ? hasher.h : 0; }
+    uint64_t done() const { return taken == limit ? hasher.h : 0; }
+    // The digest of what was taken so far, with its length.
+    uint64_t sofar() const
+    {
+        Hasher h = hasher;
+        h.add(taken);
+        return h.h;
+    }
 
 private:
+    uint32_t limit;
     Hasher hasher;
     uint32_t taken = 0;
 };
@@ -316,16 +326,19 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             manager->setupMatch();
             manager->start();
             hands.beginGame(static_cast<uint32_t>(result.games));
-            ChannelDigest pushed, replayed;
+            ChannelDigest pushed(kDigestBytes), replayed(kDigestBytes);
+            ChannelDigest pushedGame, replayedGame;
             const uint64_t playStartUs = sysMonotonicUs();
             uint64_t lastAdvanceUs = playStartUs;
             uint32_t lastFrame = 0;
             while (!manager->isStopped() && turn < config.frameLimit && !networkEnded(network)) {
+                const NetInputBuffer::Channel* c = exchange->inputs().channel(1 - config.localSlot);
                 if (result.games == 0) {
                     pushed.take(*exchange, config.localSlot, exchange->inputFrame(config.localSlot));
-                    const NetInputBuffer::Channel* c = exchange->inputs().channel(1 - config.localSlot);
                     replayed.take(*exchange, 1 - config.localSlot, c ? c->read : 0);
                 }
+                pushedGame.take(*exchange, config.localSlot, exchange->inputFrame(config.localSlot));
+                replayedGame.take(*exchange, 1 - config.localSlot, c ? c->read : 0);
                 const uint64_t turnStartUs = sysMonotonicUs();
                 pump();
                 // Every player of a network match reads the first input device; only the
@@ -354,6 +367,12 @@ NetCabinet::Result NetCabinet::run(const Config& config)
                 result.pushedDigest = pushed.done();
                 result.replayedDigest = replayed.done();
             }
+            // The bytes written and read after the last turn of play.
+            const NetInputBuffer::Channel* c = exchange->inputs().channel(1 - config.localSlot);
+            pushedGame.take(*exchange, config.localSlot, exchange->inputFrame(config.localSlot));
+            replayedGame.take(*exchange, 1 - config.localSlot, c ? c->read : 0);
+            result.pushedStreams = result.pushedStreams * 1099511628211ull ^ pushedGame.sofar();
+            result.replayedStreams = result.replayedStreams * 1099511628211ull ^ replayedGame.sofar();
             if (!manager->isStopped()) break;
             ++result.games;
             if (config.onGameEnd) config.onGameEnd(result.games);

@@ -85,6 +85,13 @@ public:
         // cabinet's player, and replayed here for the peer's (0 until that many came).
         uint64_t pushedDigest = 0;
         uint64_t replayedDigest = 0;
+        // Digests of every command byte of every game played: sent by this cabinet's player,
+        // and replayed here for the peer's. The games follow from the seed, the lead and these
+        // bytes alone; which bytes a player sends depends on how its frames were paced (held
+        // keys repeat and presses register by the loop's turns, which go on while the player
+        // waits for the other cabinet).
+        uint64_t pushedStreams = 0;
+        uint64_t replayedStreams = 0;
         // Real time of play (from each game's start to its stop), the frames this cabinet's
         // player advanced in it, and the longest time in it without one frame of advance.
         uint64_t playUs = 0;

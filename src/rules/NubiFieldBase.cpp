@@ -431,10 +431,25 @@ void NubiFieldBase::loseByAttack()
     }
     NubiFieldBase* other = nullptr;
     if (opponent) other = dynamic_cast<NubiFieldBase*>(opponent->getField());
+    // A network loss is decided on its loss frame, never on the frame this player has reached:
+    // the winner's declaration, which calls this, comes before this field's decision tick on
+    // one cabinet and after it on the other, and how far a lost player has played on by then
+    // differs between them. So the decision of the tick after the loss (see stepFieldState)
+    // is taken first when it is still due, and the opponent is read as of the loss frame.
+    const bool networkLoss = NetPlay::isExchangeRunning() && fieldState == kFieldLostWaiting && opponent;
+    if (networkLoss && lostDecisionPending) {
+        lostDecisionPending = 0;
+        if (matchContext()->mayActAt(player->getSlot(), lostFrame) != 0) {
+            collapse();
+            return;
+        }
+        matchContext()->setStickyLevel(player->getSlot(), 6);
+    }
     int otherLastChain = other ? other->getLastChain() : 0;
-    // Network play: the opponent as every cabinet knows it on this frame (see otherFieldAt).
+    // Network play: the opponent as every cabinet knows it on that frame (see otherFieldAt).
     SharedFieldState otherState;
-    if (other && NetPlay::isExchangeRunning() && matchContext()->otherFieldAt(player->getSlot(), player->getFrame(), &otherState) > 0)
+    const uint32_t frame = networkLoss ? lostFrame : player->getFrame();
+    if (other && NetPlay::isExchangeRunning() && matchContext()->otherFieldAt(player->getSlot(), frame, &otherState) > 0)
         otherLastChain = otherState.lastChain;
     if (!other || otherLastChain <= 1) {
         collapse();

@@ -277,6 +277,9 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     support::RecordingNetworkManager network;
     network.phase = 1;
     support::ScopedNetworkManager installed(&network);
+    // Slot 1 drops every piece at once into the middle column: it tops out long before slot
+    // 0, which spreads its pieces, whatever the games' seeds.
+    extraHeld[1] = Nubi::HeadlessMatch::buttonsFor(Nubi::Input::kCommandDown);
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
     // The sets' outcomes are what is tested: the match effects are left out, since their
     // random draws (from the program-wide generator, which also gives each game its seed)

@@ -594,6 +594,61 @@ TEST_F(ManagerNetSync, ALostFieldChoosesOnTheOtherPlayersStateAsOfTheLossFrame)
     }
 }
 
+// The winner's declaration ends a lost field (loseByAttack): a collapse, or a field blown away
+// after a chain of two links or more. On one cabinet it comes before the lost field's decision
+// tick, on the other after it, with the lost player played on some way: both end the field
+// alike, as the loss frame decides (the other player's state a lead before it).
+TEST_F(ManagerNetSync, ALostFieldEndsAlikeWhetherTheWinnerIsDeclaredBeforeOrAfterItsDecision)
+{
+    struct Case {
+        const char* name;
+        uint32_t lossFrame;
+        int expected;
+    };
+    // Slot 1: a 3-link chain from frame 50 on, an offset from 100 to 109, its last chain 0 from 110.
+    const Case cases[] = {
+        // The decision collapses the field at once (the other was not offsetting).
+        {"no offset at the loss, the last chain 3", 95, Nubi::Field::kFieldCollapsing},
+        // The field waits for the declaration, which finds the last chain 3 as of the loss.
+        {"an offset at the loss, the last chain 3", 105, Nubi::Field::kFieldBlownAway},
+    };
+    for (const Case& c : cases) {
+        for (bool decisionFirst : {true, false}) {
+            for (uint32_t playedOn : {0u, 40u}) {
+                SCOPED_TRACE(testing::Message() << c.name << (decisionFirst ? ", decided first" : ", declared first")
+                                                << ", played on " << playedOn);
+                build(2);
+                ExchangeRuns network;
+                Nubi::Field::NubiFieldBase* field0 = player(0)->getField();
+                Nubi::Field::NubiFieldBase* field1 = player(1)->getField();
+                field1->recordSharedState(10);
+                field1->lastChain = 3;
+                field1->recordSharedState(50);
+                field1->offsetFlag = 1;
+                field1->recordSharedState(100);
+                field1->offsetFlag = 0;
+                field1->lastChain = 0;
+                field1->recordSharedState(110);
+                const uint32_t lead = Nubi::NetPlay::leadLimit();
+                player(1)->setFrame(400);
+                player(0)->setFrame(c.lossFrame + lead);
+                field0->setFieldState(Nubi::Field::kFieldPlaying);
+                field0->lose();
+                ASSERT_EQ(field0->getFieldState(), Nubi::Field::kFieldLostWaiting);
+                if (decisionFirst) {
+                    player(0)->setFrame(c.lossFrame + lead + 1);
+                    field0->tick();
+                }
+                player(0)->setFrame(c.lossFrame + lead + 1 + playedOn);
+                field0->loseByAttack();
+                EXPECT_EQ(field0->getFieldState(), c.expected);
+                TearDown();
+                SetUp();
+            }
+        }
+    }
+}
+
 } // namespace
 
 } // namespace manager_net_sync_test

@@ -2,10 +2,18 @@
 // players' inputs) are held back a scripted number of loop turns on the way out. The other
 // cabinet's inputs coming late change nothing: with the line well within the lead, both
 // cabinets end the game with the same winner and the same fields, scores and garbage as a
-// match over a link without delay (the scripted hands hold their buttons by the player's
-// frame, so they make the same moves as long as the local player does not have to wait).
-// Both matches play on one large lead the host sets instead of measuring it: the lead decides
-// when attacks land, so only matches on one lead can be compared.
+// match over a link without delay. Both matches play on one large lead the host sets instead
+// of measuring it: the lead decides when attacks land, so only matches on one lead can be
+// compared.
+//
+// What the two matches share is the seed, the lead and the scripted hands, which hold their
+// buttons by the player's frame. The commands a player sends follow from the hands only while
+// it never waits: a player held back by the lead (the other process descheduled for longer
+// than the lead, which a busy machine does in either match) sees its held keys repeat and its
+// presses register by the loop's turns, and sends other commands. Those games differ from the
+// reference as any games of other inputs do, and both cabinets still play the same ones; so
+// the games are compared with the reference when the commands sent were the same, and the
+// cabinets with each other always.
 
 #include "match/NetCabinet.h"
 
@@ -114,7 +122,9 @@ bool playMatch(uint32_t delayTurns, Report& host, Report& peer)
 
 std::string describe(const Report& r)
 {
-    std::string s = "games " + std::to_string(r.games) + " turns " + std::to_string(r.turns) + " drops " +
+    char streams[48];
+    std::snprintf(streams, sizeof streams, "commands %016llx ", static_cast<unsigned long long>(r.pushedStreams));
+    std::string s = streams + std::string("games ") + std::to_string(r.games) + " turns " + std::to_string(r.turns) + " drops " +
                     std::to_string(r.exchangeDrops) + " hashes";
     for (int g = 0; g < r.games && g < Report::kGames; ++g) {
         char text[24];
@@ -122,6 +132,14 @@ std::string describe(const Report& r)
         s += text;
     }
     return s;
+}
+
+// Each cabinet replayed exactly the commands the other sent, however late they came.
+void expectSameInputs(const Report (&cabinets)[2])
+{
+    EXPECT_NE(cabinets[0].pushedStreams, 0u);
+    EXPECT_EQ(cabinets[0].pushedStreams, cabinets[1].replayedStreams) << "the host's commands, replayed by the peer";
+    EXPECT_EQ(cabinets[1].pushedStreams, cabinets[0].replayedStreams) << "the peer's commands, replayed by the host";
 }
 
 void expectSameGames(const Report& expected, const Report& actual)
@@ -147,6 +165,8 @@ TEST(NetLead, LateInputsWithinOrBeyondTheLeadLeaveEveryGameAsWithoutDelay)
     ASSERT_GE(reference[0].games, 1);
     expectSameGames(reference[0], reference[1]);
 
+    expectSameInputs(reference);
+
     // 10 turns each way, a third of the lead: the rest covers the two processes drifting apart
     // on a busy machine.
     Report late[2];
@@ -158,8 +178,18 @@ TEST(NetLead, LateInputsWithinOrBeyondTheLeadLeaveEveryGameAsWithoutDelay)
         EXPECT_TRUE(r.finished);
         EXPECT_FALSE(r.aborted);
         EXPECT_EQ(r.exchangeDrops, 0u) << "a sound peer's inputs are never refused";
-        expectSameGames(reference[0], r);
     }
+    expectSameInputs(late);
+    expectSameGames(late[0], late[1]);
+    const bool sameCommands = late[0].pushedStreams == reference[0].pushedStreams &&
+                              late[1].pushedStreams == reference[1].pushedStreams;
+    if (sameCommands) {
+        expectSameGames(reference[0], late[0]);
+    } else {
+        std::printf("A player waited in one of the matches, which sent other commands than the other: the games "
+                    "are compared between the cabinets only.\n");
+    }
+    RecordProperty("comparedWithReference", sameCommands ? 1 : 0);
 }
 
 } // namespace

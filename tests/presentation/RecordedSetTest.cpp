@@ -150,8 +150,8 @@ TEST_F(RecordedSet, ASetOfThreeRecordsItsPicturesVoicesStreamsAndTrophies)
     EXPECT_EQ(countOf(gate.played, 62), games);
     EXPECT_EQ(countOf(gate.played, 148), games);
     EXPECT_EQ(countOf(gate.played, 60), games);
-    // Sound 55 is the all-clear bonus's: each follows an all clear (entry 18, sound 61).
-    EXPECT_LE(countOf(gate.played, 55), countOf(gate.played, 61));
+    // Sound 55 is not counted: the all-clear bonus sounds it, and so does the hit of an attack
+    // of one chain length (entry 14), which the set's later games may or may not bring.
 
     // Streams: the main music on channel 0, the third stream (11) on channel 1, the
     // match-start stream (15) on channel 2; nothing asks for a second stream. Each player's

@@ -2,12 +2,13 @@
 // loopback through a proxy that drops, delays and jitters datagrams, paced like the cabinets'
 // screens at 60 Hz, and prints what each cabinet saw.
 //
-//   netmatch [--drop PERMILLE] [--delay MS] [--jitter MS] [--games N] [--seed S]
+//   netmatch [--drop PERMILLE] [--delay MS] [--jitter MS] [--games N] [--seed S] [--rule 0|1]
 //
 // --drop is the chance in 1/1000 that the proxy loses a datagram (each way), --delay the
 // one-way delay it adds, --jitter a further 0..MS drawn per datagram; --games the game wins
 // that decide the set; --seed the match seed (the scripted hands and the proxy's losses follow
-// from it, so a run can be repeated). For each cabinet it prints:
+// from it, so a run can be repeated); --rule the rule family (0 Blaze, 1 classic, the
+// default). For each cabinet it prints:
 //
 //   cabinet N
 //   completed yes|no   the set was decided and the match was not aborted
@@ -36,7 +37,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: netmatch [--drop PERMILLE] [--delay MS] [--jitter MS] [--games N] [--seed S]\n");
+    std::fprintf(stderr, "usage: netmatch [--drop PERMILLE] [--delay MS] [--jitter MS] [--games N] [--seed S] [--rule 0|1]\n");
     return 2;
 }
 
@@ -65,15 +66,17 @@ bool sameGames(const support::NetCabinetReport& a, const support::NetCabinetRepo
 
 int main(int argc, char** argv)
 {
-    enum Option { kDrop = 1, kDelay, kJitter, kGames, kSeed };
+    enum Option { kDrop = 1, kDelay, kJitter, kGames, kSeed, kRule };
     static const option kOptions[] = {
         {"drop", required_argument, nullptr, kDrop},   {"delay", required_argument, nullptr, kDelay},
         {"jitter", required_argument, nullptr, kJitter}, {"games", required_argument, nullptr, kGames},
-        {"seed", required_argument, nullptr, kSeed},   {nullptr, 0, nullptr, 0},
+        {"seed", required_argument, nullptr, kSeed},   {"rule", required_argument, nullptr, kRule},
+        {nullptr, 0, nullptr, 0},
     };
     support::UdpProxy::Rules rules;
     uint32_t games = 2;
     uint32_t seed = 1;
+    uint32_t rule = 1;
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
@@ -84,6 +87,7 @@ int main(int argc, char** argv)
         case kJitter: ok = readNumber(optarg, 10000, &rules.jitterMs); break;
         case kGames: ok = readNumber(optarg, support::NetCabinetReport::kGames, &games) && games > 0; break;
         case kSeed: ok = readNumber(optarg, 0xFFFFFFFFu, &seed); break;
+        case kRule: ok = readNumber(optarg, 1, &rule); break;
         default: break;
         }
         if (!ok) return usage();
@@ -105,6 +109,7 @@ int main(int argc, char** argv)
     const unsigned alarmSeconds = turnLimit / kPaceHz + 120;
     auto configFor = [&](int slot) {
         Nubi::NetCabinet::Config config;
+        config.rule = static_cast<int>(rule);
         config.localSlot = slot;
         config.seed = seed;
         config.gamesPerSet = static_cast<uint16_t>(games);

@@ -28,6 +28,8 @@ struct NetCabinetReport {
     uint32_t maxFrame = 0;
     uint64_t pushedDigest = 0;
     uint64_t replayedDigest = 0;
+    uint64_t pushedStreams = 0;
+    uint64_t replayedStreams = 0;
     uint64_t playUs = 0;
     uint32_t playFrames = 0;
     uint64_t longestStallUs = 0;
@@ -55,6 +57,8 @@ struct NetCabinetReport {
         maxFrame = r.maxFrame;
         pushedDigest = r.pushedDigest;
         replayedDigest = r.replayedDigest;
+        pushedStreams = r.pushedStreams;
+        replayedStreams = r.replayedStreams;
         playUs = r.playUs;
         playFrames = r.playFrames;
         longestStallUs = r.longestStallUs;
