@@ -31,7 +31,7 @@ struct BenchRoot {
     ~BenchRoot() { std::filesystem::remove_all(folder); }
     void write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
-        Formats::writeFileBytes(folder + "/gameAsset/ps4/gameAsset/" + name, bytes);
+        Formats::writeFileBytesMakingFolders(folder + "/gameAsset/ps4/gameAsset/" + name, bytes);
     }
     std::string folder;
 };

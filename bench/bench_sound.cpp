@@ -66,7 +66,7 @@ struct SoundFolder {
     {
         const std::filesystem::path path = folder / "gameAsset/sound" / relative;
         std::filesystem::create_directories(path.parent_path());
-        Formats::writeFileBytes(path.string(), bytes);
+        Formats::writeFileBytesMakingFolders(path.string(), bytes);
     }
     std::filesystem::path folder;
     std::filesystem::path previous;

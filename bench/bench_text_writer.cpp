@@ -84,7 +84,7 @@ void BM_DrawFrameOfText(benchmark::State& state)
     // The archive goes below an asset root in a private folder.
     char folder[] = "/tmp/bench_text_writer.XXXXXX";
     if (!mkdtemp(folder) || chdir(folder) != 0 ||
-        !Formats::writeFileBytes("gameAsset/ps4/gameAsset/vost/text/b/benchJapanese.narc", fontArchive())) {
+        !Formats::writeFileBytesMakingFolders("gameAsset/ps4/gameAsset/vost/text/b/benchJapanese.narc", fontArchive())) {
         state.SkipWithError("cannot write the font archive");
         return;
     }

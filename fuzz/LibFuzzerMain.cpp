@@ -3,6 +3,8 @@
 
 #include "support/FuzzTargets.h"
 
+#include "runtime/Memory.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,5 +26,9 @@ const FuzzTarget& chosenTarget()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return chosenTarget().entry(data, size);
+    const int answer = chosenTarget().entry(data, size);
+    // libFuzzer may look for leaks as soon as this returns: the game's objects live in the
+    // allocator's arenas, which the leak checker reads only when they are shown to it.
+    memShowArenasToLeakChecker();
+    return answer;
 }

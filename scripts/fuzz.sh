@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds every fuzz entry as a libFuzzer program (clang, AddressSanitizer and UBSan; the
 # fuzz preset, in build-fuzz/), writes their seed corpora with the project's writers and
-# runs each entry in turn for SECONDS seconds (default 60). Fails on the first finding: the
-# crashing input is left in build-fuzz/findings/<name>/.
-#   scripts/fuzz.sh [SECONDS] [NAME...]
+# runs the entries in turn, sharing TOTAL seconds (default 1800) evenly among them (at
+# least one second each). Fails on the first finding: the crashing input is left in
+# build-fuzz/findings/<name>/.
+#   scripts/fuzz.sh [TOTAL] [NAME...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+total=${1:-1800}
 shift || true
-if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
-  echo "usage: scripts/fuzz.sh [SECONDS] [NAME...]" >&2
+if ! [[ "$total" =~ ^[0-9]+$ ]] || [ "$total" -eq 0 ]; then
+  echo "usage: scripts/fuzz.sh [TOTAL] [NAME...]" >&2
   exit 2
 fi
 if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
@@ -32,6 +33,9 @@ if [ ${#names[@]} -eq 0 ]; then
     [ "$name" = seeds ] || names+=("$name")
   done
 fi
+seconds=$((total / ${#names[@]}))
+[ "$seconds" -ge 1 ] || seconds=1
+echo "fuzz: ${#names[@]} entries, ${seconds}s each"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The entries that read sound mix offline; those that touch SDL need no device.

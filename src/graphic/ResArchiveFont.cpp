@@ -94,11 +94,14 @@ bool ResArchiveFont::load(const char* path, int language)
             if (brokenFont) {
                 // A font file whose counts do not fit it: where its pages end is unknown, so
                 // nothing after it can be trusted either. The load fails with no fonts.
+                assetReportBroken(name, "a font's counts do not fit its member; no font of it is used");
                 deleteFonts();
                 fileCloseArchive(archive);
                 return false;
             }
             // Not a font file: its pages are never read and the next member is taken as one.
+            // (A member that could not be read at all was named by the file layer.)
+            if (data) assetReportBroken(name, "a member where a font belongs is no font");
             continue;
         }
         f.data = data;

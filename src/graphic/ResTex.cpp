@@ -3,6 +3,7 @@
 #include "graphic/DdsLoader.h"
 #include "graphic/Graphic.h"
 #include "graphic/VramAllocator.h"
+#include "platform/AssetReport.h"
 #include "platform/MainWindow.h"
 #include "platform/ByteReader.h"
 #include "platform/Crc.h"
@@ -120,7 +121,14 @@ void ResTex::setData(ResDat* record)
 {
     data.assign(record);
     if (!data) return;
-    if (createFromImage(data->data, data->byteSize()) == Dds::kOk) setInfo(texture.format, texture.width, texture.height);
+    const int32_t made = createFromImage(data->data, data->byteSize());
+    if (made == Dds::kOk) {
+        setInfo(texture.format, texture.width, texture.height);
+    } else if (d3dDevice && data->data && data->byteSize() > 0 && made != Dds::kErrorOutOfMemory) {
+        // Bytes that are there but make no texture: a damaged file or member, drawn as nothing.
+        assetReportBroken(data->name, data->isMember ? "holds a texture the game cannot read; it is not drawn"
+                                                     : "is not a texture the game reads; it is not drawn");
+    }
     if (resTexKeepData) return;
     uploadIfNeeded();
     data.reset();

@@ -1,6 +1,7 @@
 #include "platform/MainWindow.h"
 
 #include "platform/GlFunctions.h"
+#include "platform/SysLibraries.h"
 #include "platform/SysMemory.h"
 
 #include <SDL.h>
@@ -128,6 +129,8 @@ bool createContext(int driverType)
 
     // No vertical sync: the frame loop paces itself.
     SDL_GL_SetSwapInterval(0);
+    // The driver is loaded now; it stays until exit, where the leak check reads its names.
+    sysKeepLoadedLibraries();
 
     d3dDevice = context;
     d3dContext = context;

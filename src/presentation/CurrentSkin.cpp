@@ -1,5 +1,7 @@
 #include "presentation/CurrentSkin.h"
 
+#include "platform/AssetReport.h"
+
 #include <cstring>
 
 namespace Nubi::P2P {
@@ -77,6 +79,9 @@ bool takeFile(CurrentSkin& skin, const char* path)
     RefPtr<ResDat> record;
     record.assign(resDatGetFile(path, 0));
     if (!record || !record->data || record->byteSize() < kShortestImage) {
+        // A missing file was reported by the file layer; one that is there but too short is
+        // named here.
+        if (record && record->data) assetReportBroken(path, "is too short to be a piece skin; skin 0 is used");
         skin.data.reset();
         return false;
     }

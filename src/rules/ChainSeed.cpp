@@ -1,5 +1,6 @@
 #include "rules/ChainSeed.h"
 
+#include "platform/AssetReport.h"
 #include "platform/ByteReader.h"
 #include "rules/ColorBuf.h"
 #include "rules/FieldCell.h"
@@ -150,7 +151,11 @@ bool Manager::loadInto(int slot, const char* path, int maxColour)
         const bool packed = fileSize >= 4 && stream.read(head, 4) == 4 && std::memcmp(head, "COMP", 4) == 0;
         if (!packed && fileSize >= 0 && static_cast<uint64_t>(fileSize) < size) size = static_cast<size_t>(fileSize);
     }
-    return files[slot].attach(static_cast<const uint8_t*>(record->data), size, maxColour);
+    if (files[slot].attach(static_cast<const uint8_t*>(record->data), size, maxColour)) return true;
+    // A damaged file is not used at all: the fields go without seeds, and the cabinet's log
+    // says which file it was.
+    assetReportBroken(path, "is not a chain seed pattern file the game reads (a count, offset or cell does not fit)");
+    return false;
 }
 
 bool Manager::loadFile(const char* path)

@@ -381,14 +381,21 @@ void fileOnArchiveLoaded(FileAsyncRequest* request)
         return;
     }
     slot->flags &= ~kArchiveLoadPending;
+    // A plain file preloaded this way only warms the file system; an archive that fails here
+    // is named now, at start-up, rather than when a scene first draws from it.
+    const size_t length = std::strlen(slot->path);
+    const bool archive = length > 5 && std::strcmp(slot->path + length - 5, ".narc") == 0;
     if (!request->buffer) {
+        if (archive) assetReportBroken(slot->path, "cannot be read");
         fileClearArchiveSlot(slot);
         return;
     }
     slot->image = static_cast<uint8_t*>(request->buffer);
     slot->size = request->size;
-    // A plain file preloaded this way only warms the file system.
-    if (!fileParseArchiveHeader(slot)) fileClearArchiveSlot(slot);
+    if (!fileParseArchiveHeader(slot)) {
+        if (archive) assetReportBroken(slot->path, "is not an archive the game reads");
+        fileClearArchiveSlot(slot);
+    }
 }
 
 } // namespace

@@ -500,23 +500,50 @@ MEM_UNCHECKED void formatLocked(int heapId, char* start, char* end)
 // untouched parts of the arenas.
 constexpr uint64_t kLeakScanGap = uint64_t(1) << 20;
 
-// Runs at exit, before the leak check: the used parts of the start-up arenas are where the
-// program's objects keep their pointers to memory of the C library.
+// The spans shown last, withdrawn before the next showing (the checker keeps every region it
+// is given until it is withdrawn by its exact start and size).
+struct ShownSpan {
+    char* start;
+    size_t bytes;
+};
+constexpr int kMaxShownSpans = 128;
+ShownSpan g_shownSpans[kMaxShownSpans];
+int g_shownSpanCount = 0;
+
+MEM_UNCHECKED void showSpan(char* start, char* end)
+{
+    if (end <= start) return;
+    if (g_shownSpanCount == kMaxShownSpans) {
+        // Out of room: the last span grows to cover this one and the gap before it.
+        ShownSpan& last = g_shownSpans[kMaxShownSpans - 1];
+        __lsan_unregister_root_region(last.start, last.bytes);
+        last.bytes = static_cast<size_t>(end - last.start);
+        __lsan_register_root_region(last.start, last.bytes);
+        return;
+    }
+    g_shownSpans[g_shownSpanCount++] = {start, static_cast<size_t>(end - start)};
+    __lsan_register_root_region(start, static_cast<size_t>(end - start));
+}
+
+// The used parts of the start-up arenas are where the program's objects keep their pointers
+// to memory of the C library.
 MEM_UNCHECKED void showArenasToLeakChecker()
 {
+    // The shown spans are guarded by heap 0's lock, taken first as everywhere.
+    CriticalSection::CriticalSectionObj::ScopedLock spansLock(heapLock(0));
+    for (int i = 0; i < g_shownSpanCount; ++i) __lsan_unregister_root_region(g_shownSpans[i].start, g_shownSpans[i].bytes);
+    g_shownSpanCount = 0;
     for (int heapId : {0, 1}) {
         CriticalSection::CriticalSectionObj::ScopedLock lock(heapLock(heapId));
         const HeapDescriptor& d = g_mem.heaps[heapId].descriptor;
         char* spanStart = bytesOf(d.firstHeader);
         for (Header* block = d.firstHeader; block != d.lastHeader; block = block->next) {
             if (isFree(block) && sizeOf(block) >= kLeakScanGap) {
-                if (bytesOf(block) > spanStart)
-                    __lsan_register_root_region(spanStart, static_cast<size_t>(bytesOf(block) - spanStart));
+                showSpan(spanStart, bytesOf(block));
                 spanStart = bytesOf(block->next);
             }
         }
-        if (bytesOf(d.lastHeader) > spanStart)
-            __lsan_register_root_region(spanStart, static_cast<size_t>(bytesOf(d.lastHeader) - spanStart));
+        showSpan(spanStart, bytesOf(d.lastHeader));
     }
 }
 #endif
@@ -980,6 +1007,13 @@ MEM_UNCHECKED inline bool cacheKeep(Header* block)
 bool validHeapId(int heap) { return heap >= 0 && heap < kHeapCount; }
 
 } // namespace
+
+void memShowArenasToLeakChecker()
+{
+#if defined(MEM_ASAN)
+    showArenasToLeakChecker();
+#endif
+}
 
 // =========================================================================================
 // [SECTION] Public interface

@@ -69,6 +69,13 @@ struct HeapDescriptor {
 // allocation; later calls do nothing. The program stops when an arena cannot be reserved.
 void memInit();
 
+// Sanitizer builds: show the used parts of the arenas to the leak checker as memory that
+// holds pointers, withdrawing what was shown before. It runs at exit by itself, before the
+// checker; a program that checks for leaks earlier (a libFuzzer program checks after an
+// input) calls it first, or every C library block that only the game's objects point to
+// looks lost. Does nothing in other builds.
+void memShowArenasToLeakChecker();
+
 // Make [start, end) one free block of `heap` followed by the end sentinel. Start must be
 // 4-byte aligned; the arena must hold at least 100 bytes. Whatever the heap held is lost.
 void memFormatHeap(int heap, void* start, void* end);

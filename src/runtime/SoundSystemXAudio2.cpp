@@ -88,6 +88,12 @@ bool loadBankFile(const char* path, uint8_t** data, size_t* size, WaveBankRecord
         *size = 0;
         return false;
     }
+    // The entries that still lie inside play; the file is named once for those that do not.
+    if (const uint32_t past = waveBankEntriesPastEnd(*bank, *size)) {
+        char why[96];
+        std::snprintf(why, sizeof why, "is cut short: %u of its %u entries lie past its end", past, bank->entryCount);
+        assetReportBroken(path, why);
+    }
     return true;
 }
 

@@ -62,6 +62,17 @@ int parseWaveBank(const uint8_t* image, size_t size, WaveBankRecord* out)
     return kWaveBankOk;
 }
 
+uint32_t waveBankEntriesPastEnd(const WaveBankRecord& bank, size_t size)
+{
+    uint32_t past = 0;
+    for (uint32_t i = 0; bank.entries && i < bank.entryCount; ++i) {
+        const uint64_t start = bank.dataBase + bank.entries[i].playOffset;
+        if (start > size || bank.entries[i].playLength > size - start)
+            ++past;
+    }
+    return past;
+}
+
 void freeWaveBank(WaveBankRecord* record)
 {
     if (!record)

@@ -49,6 +49,10 @@ int parseWaveBank(const uint8_t* image, size_t size, WaveBankRecord* out);
 // Free the entry table and empty the record.
 void freeWaveBank(WaveBankRecord* record);
 
+// How many entries of a parsed bank have a play region that reaches past the file's `size`
+// bytes: a bank cut short parses (its tables lie at the start) but has lost their sound.
+uint32_t waveBankEntriesPastEnd(const WaveBankRecord& bank, size_t size);
+
 // The wave format of a packed format word: PCM (8 or 16 bits) and ADPCM; XMA and WMA are
 // refused, as is anything the mixer cannot play.
 bool waveFormatFromMini(uint32_t mini, AudioWaveFormat* out);

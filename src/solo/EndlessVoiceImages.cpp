@@ -28,7 +28,9 @@ bool VoiceImages::readImage(const char* path, uint8_t** data, size_t* size)
     // A bank the sound system cannot read is not kept: the check here is the one it makes.
     WaveBankRecord bank;
     const bool ok = parseWaveBank(block, static_cast<size_t>(length), &bank) == kWaveBankOk;
+    const uint32_t past = ok ? waveBankEntriesPastEnd(bank, static_cast<size_t>(length)) : 0;
     freeWaveBank(&bank);
+    if (past > 0) assetReportBroken(path, "is cut short: some of its entries lie past its end");
     if (!ok) {
         assetReportBroken(path, "is not a wave bank the game reads");
         memFree(block);

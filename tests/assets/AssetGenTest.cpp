@@ -81,7 +81,7 @@ mark5 cross
 
 void writeText(const fs::path& path, const std::string& text)
 {
-    ASSERT_TRUE(Formats::writeFileBytes(path.string(), Bytes(text.begin(), text.end()))) << path;
+    ASSERT_TRUE(Formats::writeFileBytesMakingFolders(path.string(), Bytes(text.begin(), text.end()))) << path;
 }
 
 // A source tree in the temporary folder, beside the asset root the builder fills.

@@ -48,7 +48,7 @@ std::string flatPicture(int side)
 
 void writeText(const fs::path& path, const std::string& text)
 {
-    ASSERT_TRUE(Formats::writeFileBytes(path.string(), std::vector<uint8_t>(text.begin(), text.end()))) << path;
+    ASSERT_TRUE(Formats::writeFileBytesMakingFolders(path.string(), std::vector<uint8_t>(text.begin(), text.end()))) << path;
 }
 
 // The first four bytes of a member as it is stored in the archive file.

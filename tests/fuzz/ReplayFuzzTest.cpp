@@ -3,9 +3,9 @@
 // repeats). Under the asan preset every out-of-bounds read or undefined step fails the run.
 
 #include "support/FuzzMutate.h"
+#include "support/ReplayFuzzTarget.h"
 
 #include "formats/ReplayReader.h"
-#include "formats/ReplayWriter.h"
 #include "online/ReplayFormat.h"
 
 #include <gtest/gtest.h>
@@ -20,27 +20,6 @@ namespace {
 
 using namespace Nubi::Replay;
 using Bytes = std::vector<uint8_t>;
-
-std::vector<Bytes> corpus()
-{
-    std::vector<Bytes> seeds;
-    for (int games : {1, 2, 5}) {
-        Formats::ReplaySpec spec;
-        spec.header.playerCount = static_cast<uint8_t>(games == 5 ? 4 : 2);
-        for (int p = 0; p < spec.header.playerCount; ++p) spec.header.players[p].rosterSlot = uint8_t(p | kRosterSlotValid);
-        for (int g = 0; g < games; ++g) {
-            Formats::ReplayGameSpec game;
-            game.seed = uint32_t(g * 77);
-            for (int p = 0; p < spec.header.playerCount; ++p)
-                for (int f = 0; f < 120; ++f) game.frames[p].push_back(uint8_t((f / (3 + p)) & 0x7F));
-            for (int e = 0; e < 3 + g; ++e) game.events.push_back(0x0123456789ull * uint64_t(e + 1));
-            spec.games.push_back(game);
-        }
-        seeds.push_back(Formats::buildReplay(spec));
-        seeds.push_back(Formats::buildReplay(spec, true));
-    }
-    return seeds;
-}
 
 // A change that keeps the block's size, aimed at the places the reader trusts least: the
 // header counts, the game table, the streams and the event markers at the end.
@@ -65,26 +44,12 @@ void mutateInPlace(Bytes& b, std::mt19937& rng)
     }
 }
 
-void readAll(const Bytes& bytes)
-{
-    validateReplay(bytes.data(), bytes.size());
-    Formats::ReplayDump dump;
-    Formats::readReplay(bytes.data(), bytes.size(), dump);
-    Bytes copy = bytes;
-    convertReplayByteOrder(copy.data(), copy.size(), ReplayByteOrder::Native);
-    validateReplay(copy.data(), copy.size());
-    if (copy.size() >= kReplayBytes) {
-        convertReplayByteOrder(copy.data(), copy.size(), ReplayByteOrder::Stored);
-        EXPECT_EQ(copy, bytes);
-    }
-}
-
 TEST(ReplayFuzz, MutatedBlocksNeverCrashTheReaders)
 {
-    const std::vector<Bytes> seeds = corpus();
+    const std::vector<Bytes> seeds = replayFuzzSeeds();
     std::mt19937 rng(20261212);
     int accepted = 0;
-    for (const Bytes& s : seeds) readAll(s);
+    for (const Bytes& s : seeds) EXPECT_TRUE(replayFuzzReadAll(s.data(), s.size()));
     for (int i = 0; i < 8000; ++i) {
         Bytes bytes = seeds[size_t(i) % seeds.size()];
         const int changes = 1 + int(rng() % 4);
@@ -94,7 +59,7 @@ TEST(ReplayFuzz, MutatedBlocksNeverCrashTheReaders)
         }
         Formats::ReplayDump dump;
         if (Formats::readReplay(bytes.data(), bytes.size(), dump)) ++accepted;
-        readAll(bytes);
+        EXPECT_TRUE(replayFuzzReadAll(bytes.data(), bytes.size())) << "a byte-order round trip changed the block";
     }
     // Some mutations land where they change nothing the check cares about.
     EXPECT_GT(accepted, 0);

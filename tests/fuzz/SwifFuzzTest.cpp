@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <random>
 #include <vector>
 
 #include "support/FlitmarkTestAllocator.h"
 #include "support/SwifFuzzTarget.h"
+
+#include "graphic/Flitmark/BinaryData.h"
+#include "graphic/Flitmark/Project.h"
 
 namespace swif_fuzz_test {
 
@@ -60,7 +65,7 @@ void mutate(std::vector<uint8_t>& bytes, std::mt19937& random)
 TEST(SwifFuzz, MutatedLayoutsAreRefusedOrReadCleanly)
 {
     FlitmarkTestAllocator& allocator = FlitmarkTestAllocator::install();
-    const std::vector<std::vector<uint8_t>> seeds = swifFuzzSeeds();
+    const std::vector<std::vector<uint8_t>> seeds = swifFuzzWriterSeeds();
     std::mt19937 random(20261212);
     const size_t acceptedBefore = swifFuzzAccepted();
     size_t runs = 0;
@@ -84,6 +89,29 @@ TEST(SwifFuzz, MutatedLayoutsAreRefusedOrReadCleanly)
             b = static_cast<uint8_t>(random());
         std::memcpy(bytes.data(), "SWIF", 4);
         swifFuzzTestOneInput(bytes.data(), bytes.size());
+    }
+    EXPECT_EQ(allocator.live, 0);
+}
+
+// The inputs of past findings, each read from a buffer that ends where a page the process
+// may not read begins: a read past the end faults here in every build, not only under the
+// sanitizers.
+TEST(SwifFuzz, PastFindingsReadNothingPastTheirEnd)
+{
+    FlitmarkTestAllocator& allocator = FlitmarkTestAllocator::install();
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (const std::vector<uint8_t>& finding : swifFuzzFindings()) {
+        ASSERT_LE(finding.size(), page);
+        void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(map, MAP_FAILED);
+        auto* guard = static_cast<uint8_t*>(map) + page;
+        ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+        for (bool copy : {false, true}) {
+            uint8_t* bytes = guard - finding.size();
+            std::memcpy(bytes, finding.data(), finding.size());
+            Flitmark::ProjectHandle project = Flitmark::createProject(bytes, finding.size(), copy);
+        }
+        munmap(map, 2 * page);
     }
     EXPECT_EQ(allocator.live, 0);
 }

@@ -245,6 +245,52 @@ TEST_F(ResArchiveFontTest, AFontThatDoesNotFitItsFileFailsTheLoad)
     EXPECT_EQ(g.page, 0);
 }
 
+// A font archive with 256 bytes damaged somewhere in it (its middle, and inside each of its
+// members): the load never faults, the log names the archive (a line for each damaged member
+// at most), and loading it again says nothing new.
+TEST_F(ResArchiveFontTest, AnArchiveDamagedInTheMiddleIsNamedAndNotAgain)
+{
+    const std::vector<uint8_t> good = Formats::buildFontArchive({entryOf(mainFont()), entryOf(mainFont())});
+    // The middle, and 8 bytes into each member's data (read from the archive's own table).
+    std::vector<size_t> places = {good.size() / 2 - 128};
+    const uint16_t members = uint16_t(good[Formats::kNarcMemberTable - 4] | good[Formats::kNarcMemberTable - 3] << 8);
+    const std::string text(good.begin(), good.end());
+    const size_t dataBase = text.find("GMIF") + 8;
+    ASSERT_LT(dataBase, good.size());
+    for (uint16_t m = 0; m < members; ++m) {
+        const size_t entry = Formats::kNarcMemberTable + 8 * size_t(m);
+        const uint32_t start = uint32_t(good[entry]) | uint32_t(good[entry + 1]) << 8 | uint32_t(good[entry + 2]) << 16;
+        places.push_back(dataBase + start + 8);
+    }
+    ASSERT_EQ(places.size(), 7u);
+    int n = 0;
+    for (size_t place : places) {
+        std::vector<uint8_t> bytes = good;
+        const std::string name = "vost/text/f/damaged" + std::to_string(n++) + "Japanese.narc";
+        SCOPED_TRACE(name);
+        for (size_t i = 0; i < 256 && place + i < bytes.size(); ++i) bytes[place + i] ^= uint8_t(0xA5 + i);
+        root.write(name, bytes);
+        std::string err[2];
+        for (std::string& said : err) {
+            testing::internal::CaptureStderr();
+            ResArchiveFont font(nullptr);
+            font.load(name.c_str(), 0);
+            for (char16_t code : {u'A', u'x', char16_t(0x0141), char16_t(0x3003)}) {
+                ::FontGlyph glyph;
+                font.getGlyph(glyph, code);
+            }
+            said = testing::internal::GetCapturedStderr();
+        }
+        int lines = 0, named = 0;
+        for (size_t at = err[0].find('\n'); at != std::string::npos; at = err[0].find('\n', at + 1)) ++lines;
+        for (size_t at = err[0].find(name); at != std::string::npos; at = err[0].find(name, at + 1)) ++named;
+        EXPECT_GE(lines, 1) << err[0];
+        EXPECT_LE(lines, 3) << err[0];
+        EXPECT_EQ(named, lines) << "every line names the archive\n" << err[0];
+        EXPECT_EQ(err[1], "") << "said again";
+    }
+}
+
 TEST(FontDefault, IsOneSharedFontEmptyAtStart)
 {
     ResSharedFont* font = fontGetDefault();

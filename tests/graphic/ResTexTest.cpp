@@ -9,12 +9,14 @@
 #include "graphic/ResTex.h"
 #include "graphic/TextureDataImpl.h"
 #include "graphic/VramAllocator.h"
+#include "platform/AssetReport.h"
 #include "platform/MainWindow.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -493,6 +495,36 @@ TEST_F(ResTexTest, TwoTexturesOfOneArchiveMemberShareOneBlockCopiedOnce)
     delete none;
     EXPECT_EQ(vramHeaps[2].blockCount(), 1);
     fileCloseArchive(archive);
+}
+
+// A texture member whose bytes are there but make no texture (a damaged file) is drawn as
+// nothing, and the archive is named on stderr once however often it is asked for.
+TEST_F(ResTexTest, ADamagedTextureMemberIsNamedOnce)
+{
+    TempAssetRoot root;
+    Bytes damaged = dds2D(28, {patternImage(4, 4)});
+    for (size_t i = 0; i < 8; ++i) damaged[i] ^= 0x5A;
+    NarcWriter narc;
+    narc.add(dds2D(28, {patternImage(4, 4)}));
+    narc.add(damaged);
+    root.write("tex/icons.narc", narc.build());
+    assetReportReset();
+    testing::internal::CaptureStderr();
+    const uint32_t archive = fileOpenArchive("tex/icons.narc", 0, true);
+    ASSERT_NE(archive, kArchiveHandleNone);
+    for (int pass = 0; pass < 2; ++pass) {
+        ResTex* good = ResTex::ResTexFromArchive(nullptr, archive, 0, 2);
+        ResTex* bad = ResTex::ResTexFromArchive(nullptr, archive, 1, 2);
+        EXPECT_NE(good->texture.name, 0u);
+        EXPECT_EQ(bad->texture.name, 0u);
+        delete good;
+        delete bad;
+    }
+    fileCloseArchive(archive);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("\"tex/icons.narc\": holds a texture the game cannot read"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    assetReportReset();
 }
 
 // Archives whose names share a 16-bit hash give their members the same record keys: a

@@ -553,8 +553,9 @@ TEST_F(PlayRecordsBackup, AProcessKilledWhileSavingLeavesOldOrNewRecords)
         static int countWrites;
         countWrites = 0;
         VynTest::setWriteStageHook([](Vyn::WriteStage at, const char* file) {
+            // The record file itself, not the copy written after it.
             if (at == Vyn::WriteStage::TempHalfWritten && std::strstr(file, "vyn_record2.bin") &&
-                ++countWrites == kKillAtWrite)
+                !std::strstr(file, ".bak") && ++countWrites == kKillAtWrite)
                 raise(SIGKILL);
         });
         arcadePlayState.rule = 1;

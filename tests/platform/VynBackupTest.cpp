@@ -2,6 +2,7 @@
 
 #include "platform/vyn/VynBackup.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <sys/wait.h>
@@ -96,8 +97,8 @@ TEST_F(VynBackup, FirstRunReportsEveryRecordMissingAndLeavesTheMemory)
     EXPECT_EQ(0, std::memcmp(r.counters, expected.counters, 60));
 }
 
-// One damaged file gives a bad status for that record only, and its memory keeps the
-// game's defaults.
+// A record whose file and copy are both damaged gives a bad status for that record only,
+// and its memory keeps the game's defaults.
 TEST_F(VynBackup, DamagedRecordsReportABadStatus)
 {
     struct Case {
@@ -117,10 +118,12 @@ TEST_F(VynBackup, DamagedRecordsReportABadStatus)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         storeAll(3);
-        std::vector<uint8_t> file = readFile("vyn_record2.bin");
-        ASSERT_EQ(file.size(), 16u + 60u);
-        c.damage(file);
-        writeFile("vyn_record2.bin", file);
+        for (const char* name : {"vyn_record2.bin", "vyn_record2.bin.bak"}) {
+            std::vector<uint8_t> file = readFile(name);
+            ASSERT_EQ(file.size(), 16u + 60u) << name;
+            c.damage(file);
+            writeFile(name, file);
+        }
         restart();
 
         Records back;
@@ -134,6 +137,58 @@ TEST_F(VynBackup, DamagedRecordsReportABadStatus)
         Records expected;
         expected.fill(3);
         EXPECT_EQ(0, std::memcmp(back.operatorSettings, expected.operatorSettings, 44));
+        restart();
+    }
+}
+
+// One bad sector must not cost a record: a damaged or lost record file is read from its
+// copy, with one line naming it, for the game's records and the bookkeeping (credits) alike.
+TEST_F(VynBackup, ADamagedRecordFileFallsBackToItsCopyWithOneLine)
+{
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"one flipped byte", [](std::vector<uint8_t>& f) { f[f.size() / 2] ^= 0x01; }, "is damaged"},
+        {"cut short", [](std::vector<uint8_t>& f) { f.resize(f.size() / 2); }, "is of the wrong length"},
+        {"lost", nullptr, "is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useSettings("coins_per_credit = 1\n");
+        VynTest::setCredits(7, 0);
+        Core_execute();
+        storeAll(4);
+        vynShutdown();  // the bookkeeping is stored as the library stops: damage it after that
+        for (const char* name : {"vyn_bookkeeping.bin", "vyn_record2.bin"}) {
+            if (!c.damage) {
+                ASSERT_EQ(::remove(path(name).c_str()), 0) << name;
+                continue;
+            }
+            std::vector<uint8_t> file = readFile(name);
+            c.damage(file);
+            writeFile(name, file);
+        }
+        testing::internal::CaptureStderr();
+        restart();
+        Records back;
+        ASSERT_TRUE(Backup_setupRecords(back.table, 4));
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(Credit_getCredit(), 7) << "the credits come back from the copy";
+        EXPECT_EQ(Backup_getRecordStatus(2), 0u);
+        Records expected;
+        expected.fill(4);
+        EXPECT_EQ(0, std::memcmp(back.counters, expected.counters, 60));
+        for (const char* name : {"vyn_bookkeeping.bin ", "vyn_record2.bin "}) {
+            const size_t at = err.find(name);
+            ASSERT_NE(at, std::string::npos) << err;
+            EXPECT_EQ(err.find(name, at + 1), std::string::npos) << "one line each\n" << err;
+            EXPECT_EQ(err.compare(at + std::strlen(name), std::strlen(c.says), c.says), 0) << err;
+        }
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
         restart();
     }
 }

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace vyn_settings_test {
 
 namespace {
@@ -202,6 +204,55 @@ TEST_F(VynSettings, BadLinesGoToStderrAndTheRestIsUsed)
     EXPECT_FALSE(Credit_isFreePlay());
     VynTest::setCredits(1, 0);
     EXPECT_FALSE(Credit_isGameCostEnough(1));
+}
+
+// A settings file that lost its end or everything, or says a key twice, gets one line on
+// stderr for it; what can be used is used.
+TEST_F(VynSettings, ACutEmptyOrRepeatingFileGetsOneLine)
+{
+    const std::string defaults = Vyn::defaultSettingsText();
+    // Cut in the middle of "game_server = 127.0.0.1": the host left is "127.0".
+    const size_t hostAt = defaults.find("game_server = 127.0.0.1\n");
+    ASSERT_NE(hostAt, std::string::npos);
+    const std::string cutInAValue = defaults.substr(0, hostAt + std::string("game_server = 127.0").size());
+    // Cut in the middle of a comment line.
+    const std::string cutInAComment = defaults.substr(0, defaults.find("# Coins for one credit") + 8);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* line;  // what the one line says
+    };
+    const Case cases[] = {
+        {"empty", "", "cabinet_settings.txt is empty; using the defaults"},
+        {"only blank lines", "\n \n", "cabinet_settings.txt is empty; using the defaults"},
+        {"cut inside a value", cutInAValue, "it may be cut short"},
+        {"cut inside a comment", cutInAComment, "it may be cut short"},
+        {"cut inside a key", "free_play = 0\ncoins_per_cr", "no '=', ignored; the file ends inside this line"},
+        {"a key twice", "coins_per_credit = 2\nfree_play = 0\ncoins_per_credit = 3\n",
+         "line 3: coins_per_credit: given again (first on line 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText("cabinet_settings.txt", c.text);
+        testing::internal::CaptureStderr();
+        restart();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.line), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    // The later of two lines for one key is the one used, as before.
+    EXPECT_EQ(Credit_getCoinToCredit(), 3);
+    EXPECT_FALSE(Credit_isFreePlay());
+
+    // The whole file, and a last line without its newline that is whole, are read quietly
+    // apart from that one note.
+    std::vector<std::string> problems;
+    parseSettings(defaults, problems);
+    EXPECT_TRUE(problems.empty());
+    parseSettings("free_play = 0", problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], "line 1: the file ends inside this line, it may be cut short");
 }
 
 // Two people share the keyboard: no default key may belong to two bindings, or one press

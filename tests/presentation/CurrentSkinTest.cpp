@@ -1,6 +1,7 @@
 // The current piece skin: built-in, downloadable and unknown ids, and skin files that are
 // missing or too short.
 #include "PresentTextures.h"
+#include "platform/AssetReport.h"
 #include "presentation/CurrentSkin.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
@@ -72,6 +73,26 @@ TEST_F(PresentCurrentSkin, SkinIdsGiveTheirFilesOrFallBackToTide)
         // A built-in skin brings its own eyes; a fallback brings skin 0's.
         EXPECT_TRUE(eyesOf(c.resultId)) << c.id;
     }
+}
+
+// A random skin is drawn for every match: a skin file that is missing or too short falls back
+// to skin 0 and is named on stderr once, however many matches draw it.
+TEST_F(PresentCurrentSkin, AMissingOrShortSkinIsNamedOnce)
+{
+    assetReportReset();
+    testing::internal::CaptureStderr();
+    for (int match = 0; match < 3; ++match)
+        for (int id : {2, 3, 14}) skin.select(id);
+    const std::string err = testing::internal::GetCapturedStderr();
+    auto count = [&](const std::string& word) {
+        int n = 0;
+        for (size_t at = err.find(word); at != std::string::npos; at = err.find(word, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("nubi_retro.dat\": is too short to be a piece skin"), 1) << err;
+    EXPECT_EQ(count("nubi_season.dat"), 1) << err;
+    EXPECT_EQ(count("\n"), 2) << err;
+    assetReportReset();
 }
 
 TEST_F(PresentCurrentSkin, IdsPastTheTableOnlyChangeTheId)

@@ -9,6 +9,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
 #include "support/TempAssetRoot.h"
+#include "platform/AssetReport.h"
 
 #include <cstring>
 
@@ -401,6 +402,43 @@ TEST_F(ChainSeedTest, MissingOrBrokenFilesPrepareNothingAndTheMatchGoesOn)
     EXPECT_FALSE(seedManager->loadSet(6));
     queue->setColourCount(3);
     EXPECT_FALSE(seed->prepare(3, -1));
+}
+
+// A damaged pattern file is not used, and the log names it once however often the set is
+// loaded (every match loads it again).
+TEST_F(ChainSeedTest, ADamagedFileIsNamedOnce)
+{
+    const std::vector<uint8_t> good = Formats::buildChainSeed(smallSet(4));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> cut = good, offset = good, cell = good;
+    cut.resize(cut.size() / 2);
+    offset[7] = 0x40;              // the first length's group lies past the file
+    cell[cell.size() - 1] = 0x77;  // colour 7 in a 4-colour file
+    const Case cases[] = {{"cut in half", cut}, {"group offset", offset}, {"cell colour", cell}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        assetReportReset();
+        resDatSystemTerm();
+        resDatSystemInit();
+        root.write("chain_seed/drop3.dat", Formats::buildChainSeed(smallSet(3)));
+        root.write("chain_seed/drop4.dat", c.bytes);
+        root.write("chain_seed/drop5.dat", Formats::buildChainSeed(smallSet(5)));
+        testing::internal::CaptureStderr();
+        for (int load = 0; load < 2; ++load) {
+            SeedManager manager(nullptr);
+            EXPECT_FALSE(manager.loadSet(0));
+            EXPECT_EQ(manager.findGroup(1, 3).count, 0) << "nothing of the damaged file is used";
+            EXPECT_GT(manager.findGroup(0, 3).count, 0);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        size_t lines = 0;
+        for (char ch : err) lines += ch == '\n';
+        EXPECT_NE(err.find("\"chain_seed/drop4.dat\": is not a chain seed pattern file"), std::string::npos) << err;
+        EXPECT_EQ(lines, 1u) << err;
+    }
 }
 
 // After an all clear the field prepares a 4-link seed and drops it when the turn would

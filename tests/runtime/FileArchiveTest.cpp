@@ -3,11 +3,13 @@
 #include "runtime/Memory.h"
 
 #include "formats/NarcWriter.h"
+#include "platform/AssetReport.h"
 #include "support/AssetRootFixture.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -600,6 +602,39 @@ TEST_F(FileArchiveTest, AShortAsynchronousReadDeliversNothing)
     ASSERT_TRUE(fileStartRequest(r, "f.bin", 0));
     fileWaitRequest(77);
     EXPECT_EQ(out, nullptr);
+}
+
+// Start-up preloads archives and plain files alike; an archive that arrives damaged is named
+// once as it arrives, a plain file (which only warms the file system) is not.
+TEST_F(FileArchiveTest, ADamagedArchivePreloadedAtStartUpIsNamedOnce)
+{
+    int refusedCount = 0;
+    for (Formats::NarcDefect defect : Formats::narcAllDefects()) {
+        SCOPED_TRACE(Formats::narcDefectName(defect));
+        std::vector<uint8_t> bytes = sampleArchive(Order::Little);
+        Formats::narcCorrupt(bytes, defect);
+        root.write("common/icons.narc", bytes);
+        root.write("chain_seed/drop3.dat", patternBytes(64, 3));
+        assetReportReset();
+        testing::internal::CaptureStderr();
+        uint32_t handles[2] = {fileLoadArchiveAsync("common/icons.narc", 0, true, false),
+                               fileLoadArchiveAsync("chain_seed/drop3.dat", 0, true, false)};
+        ASSERT_TRUE(pumpUntil([&] { return !fileIsArchiveBusy(handles[0]) && !fileIsArchiveBusy(handles[1]); }));
+        const std::string err = testing::internal::GetCapturedStderr();
+        const bool refused = fileGetArchiveSlot(handles[0]) == nullptr;
+        for (uint32_t h : handles)
+            if (fileGetArchiveSlot(h)) fileClearArchiveSlot(fileGetArchiveSlot(h));
+        EXPECT_EQ(err.find("drop3.dat"), std::string::npos) << err;
+        // A defect of the header itself is always seen; others may be left to the member reads.
+        const bool inTheHeader = defect == Formats::NarcDefect::BadMagic || defect == Formats::NarcDefect::BadVersion ||
+                                 defect == Formats::NarcDefect::ShortHeader || defect == Formats::NarcDefect::TruncatedTable;
+        EXPECT_TRUE(refused || !inTheHeader);
+        if (!refused) continue;
+        ++refusedCount;
+        EXPECT_NE(err.find("\"common/icons.narc\": is not an archive the game reads"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    EXPECT_GE(refusedCount, 4);
 }
 
 TEST_F(FileArchiveTest, TwoMemberReadsOfOneStreamedArchiveKeepTheirOwnOffsets)

@@ -101,6 +101,31 @@ TEST_F(SoundAssetReportTest, BrokenEntryIsNamedOnceAndOtherEntriesStillPlay)
     EXPECT_EQ(occurrences(err, "\n"), 1) << err;
 }
 
+// A bank cut in half still has its tables: the file is named once as it loads, and the
+// entries whose sound is still there play.
+TEST_F(SoundAssetReportTest, BankCutInHalfIsNamedOnceAsItLoads)
+{
+    XwbWriter::Bank bank;
+    for (int e = 0; e < 4; ++e) bank.addPcm16(1, 48000, std::vector<int16_t>(4000, int16_t(100 * (e + 1))));
+    std::vector<uint8_t> bytes = bank.build();
+    bytes.resize(bytes.size() / 2);
+    writeSound("se/se_bank.xwb", bytes);
+
+    testing::internal::CaptureStderr();
+    startSoundSystem();
+    const std::string atLoad = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(atLoad, "se_bank.xwb\": is cut short: 3 of its 4 entries lie past its end"), 1) << atLoad;
+    EXPECT_EQ(occurrences(atLoad, "\n"), 1) << atLoad;
+    EXPECT_GE(soundPlaySe(0), 0) << "the entry still inside the file plays";
+    EXPECT_EQ(soundPlaySe(3), -1);
+    stopSoundSystem();
+    testing::internal::CaptureStderr();
+    startSoundSystem();
+    stopSoundSystem();
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(again, "is cut short"), 0) << "reported once\n" << again;
+}
+
 TEST_F(SoundAssetReportTest, LoopRegionOutsideTheSoundIsNamedOnceAndTheEffectPlaysOnce)
 {
     XwbWriter::Bank bank;

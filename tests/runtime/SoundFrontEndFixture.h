@@ -44,7 +44,7 @@ protected:
     {
         const std::filesystem::path path = std::filesystem::path(root_.folder()) / "gameAsset/sound" / relative;
         std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(Formats::writeFileBytes(path.string(), bytes));
+        ASSERT_TRUE(Formats::writeFileBytesMakingFolders(path.string(), bytes));
     }
 
     // Make and start the global sound system on whatever the sound folder holds.

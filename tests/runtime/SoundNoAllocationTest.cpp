@@ -36,7 +36,7 @@ void writeSound(const TempAssetRoot& root, const std::string& relative, const st
 {
     const std::filesystem::path path = std::filesystem::path(root.folder()) / "gameAsset/sound" / relative;
     std::filesystem::create_directories(path.parent_path());
-    ASSERT_TRUE(Formats::writeFileBytes(path.string(), bytes));
+    ASSERT_TRUE(Formats::writeFileBytesMakingFolders(path.string(), bytes));
 }
 
 } // namespace

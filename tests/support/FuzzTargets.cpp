@@ -12,6 +12,7 @@
 #include "NetPlayFuzzTarget.h"
 #include "OnlineAnswerFuzzTarget.h"
 #include "PeerPacketFuzzTarget.h"
+#include "ReplayFuzzTarget.h"
 #include "SaveDataFuzzTargets.h"
 #include "ScriptFuzzTarget.h"
 #include "SoundFuzzTargets.h"
@@ -46,6 +47,7 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"link_server_json", linkServerJsonFuzzTestOneInput, linkServerJsonFuzzSeeds},
         {"online_answer", onlineAnswerFuzzTestOneInput, onlineAnswerFuzzSeeds},
         {"event_script", scriptFuzzTestOneInput, scriptFuzzSeeds},
+        {"replay_block", replayFuzzTestOneInput, replayFuzzSeeds},
     };
     return table;
 }

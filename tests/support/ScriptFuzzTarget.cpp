@@ -99,7 +99,16 @@ std::vector<std::vector<uint8_t>> scriptFuzzSeeds()
     };
     std::vector<std::vector<uint8_t>> seeds;
     for (const char* s : scripts) seeds.emplace_back(reinterpret_cast<const uint8_t*>(s), reinterpret_cast<const uint8_t*>(s) + std::strlen(s));
+    for (std::vector<uint8_t>& finding : scriptFuzzFindings()) seeds.push_back(std::move(finding));
     return seeds;
+}
+
+std::vector<std::vector<uint8_t>> scriptFuzzFindings()
+{
+    // After this input (the one that built the match) libFuzzer's leak check found the
+    // match's players lost: they live in the allocator's arenas, which that check did not see.
+    static const char kRebuildsTheMatch[] = ":main SetFallFieldEx 3 2 1 2 3 4 5\xa0""1 SetFallField 0 0 0 0 0 1 // commet/n*\n block */ SetOja: main WaitmaTime 0.5 6 SetColors 4 RestoreNtNxubei 3 WaitText return :pha 3 1 SetNs";
+    return {std::vector<uint8_t>(kRebuildsTheMatch, kRebuildsTheMatch + sizeof kRebuildsTheMatch - 1)};
 }
 
 size_t scriptFuzzRuns() { return runs; }

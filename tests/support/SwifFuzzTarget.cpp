@@ -164,7 +164,26 @@ size_t swifFuzzAccepted()
     return g_accepted;
 }
 
+std::vector<std::vector<uint8_t>> swifFuzzFindings()
+{
+    std::vector<std::vector<uint8_t>> findings;
+    // A chunk of an unknown tag only 8 bytes long at the very end: the reader read the first
+    // record offset every chunk has only when it is known, 2 bytes past the file.
+    std::vector<uint8_t> shortUnknownChunk = {0x53, 0x57, 0x49, 0x46, 0x10, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
+                                              0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x30, 0x06, 0x00, 0x00, 0x00};
+    shortUnknownChunk.resize(shortUnknownChunk.size() + 18, 0);
+    findings.push_back(shortUnknownChunk);
+    return findings;
+}
+
 std::vector<std::vector<uint8_t>> swifFuzzSeeds()
+{
+    std::vector<std::vector<uint8_t>> seeds = swifFuzzWriterSeeds();
+    for (std::vector<uint8_t>& finding : swifFuzzFindings()) seeds.push_back(std::move(finding));
+    return seeds;
+}
+
+std::vector<std::vector<uint8_t>> swifFuzzWriterSeeds()
 {
     std::vector<std::vector<uint8_t>> seeds;
     seeds.push_back(swif::writeSwif(richSampleLayout()));

@@ -10,8 +10,12 @@
 // cloned, and is read a second time from its relocated buffer. Answers 0.
 extern "C" int swifFuzzTestOneInput(const uint8_t* data, size_t size);
 
-// Seed layouts made by the project's layout writer: the rich sample and a one-cast layout.
+// The seeds: those of the layout writer, then the inputs of past findings.
 std::vector<std::vector<uint8_t>> swifFuzzSeeds();
+// Seed layouts made by the project's layout writer: the rich sample and a one-cast layout.
+std::vector<std::vector<uint8_t>> swifFuzzWriterSeeds();
+// Inputs that once made the reader fault, kept as regression cases.
+std::vector<std::vector<uint8_t>> swifFuzzFindings();
 
 // How many reads the entry accepted since the program started.
 size_t swifFuzzAccepted();

@@ -26,7 +26,7 @@ TempAssetRoot::~TempAssetRoot()
 
 void TempAssetRoot::write(const std::string& relative, const std::vector<uint8_t>& bytes) const
 {
-    if (!Formats::writeFileBytes(assetPath(relative), bytes)) throw std::runtime_error("cannot write " + relative);
+    if (!Formats::writeFileBytesMakingFolders(assetPath(relative), bytes)) throw std::runtime_error("cannot write " + relative);
 }
 
 std::string TempAssetRoot::assetPath(const std::string& relative) const

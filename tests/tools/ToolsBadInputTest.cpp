@@ -87,6 +87,8 @@ TEST_F(ToolsBadInputTest, EveryToolRefusesBadInputWithAMessage)
         {"matchrun: a folder as the script", "tools/matchrun/matchrun --frames 1 --script " + dir.string()},
         {"matchrun: more computers than players", "tools/matchrun/matchrun --players 2 --computers 3 --frames 1"},
         {"matchrun: a stray word", "tools/matchrun/matchrun --frames 1 extra"},
+        {"matchrun: no games in a set", "tools/matchrun/matchrun --games 0 --frames 1"},
+        {"matchrun: a script period of 0", "tools/matchrun/matchrun --period 0 --frames 1"},
         {"bracketrun: one entrant", "tools/bracketrun/bracketrun --entrants 1"},
         {"bracketrun: more computers than entrants", "tools/bracketrun/bracketrun --entrants 3 --computers 4"},
         {"bracketrun: a seed that is no number", "tools/bracketrun/bracketrun --seed 5x"},
@@ -114,6 +116,47 @@ TEST_F(ToolsBadInputTest, EveryToolRefusesBadInputWithAMessage)
                       path("script.txt")).status, 3)
         << "an unfinished match ends with status 3";
     EXPECT_EQ(runTool("tools/bracketrun/bracketrun --entrants 7 --computers 7 --third-place --seed 9").status, 0);
+}
+
+// A tool whose output cannot be written fails and names the file: a full disk (the write
+// itself succeeds into the stream's buffer and fails only when it is flushed) and a folder
+// that does not exist, which the tool must not make on its own.
+TEST_F(ToolsBadInputTest, ToolsWhoseOutputCannotBeWrittenFailAndNameTheFile)
+{
+    fs::create_directories(path("members"));
+    std::ofstream(path("members/a")) << std::string(300000, 'a');
+    std::ofstream(path("table.txt")) << "[row]\nhello\n";
+    const std::string chainSource = std::string(TUMBALO_ASSETS_DIR) + "/chain_seed/drop3.dat.chainseed";
+    const std::string missing = path("missing/deeper");
+
+    struct Case {
+        const char* name;
+        std::string commandLine;
+        std::string file;  // the file the message must name
+    };
+    const Case cases[] = {
+        {"narc to a full disk", "tools/narc/narc pack " + path("members") + " /dev/full", "/dev/full"},
+        {"narc into a missing folder", "tools/narc/narc pack " + path("members") + " " + missing + "/x.narc",
+         missing + "/x.narc"},
+        {"mtxgen to a full disk", "tools/mtxgen/mtxgen " + path("table.txt") + " /dev/full", "/dev/full"},
+        {"mtxgen into a missing folder", "tools/mtxgen/mtxgen " + path("table.txt") + " " + missing + "/t.mtx",
+         missing + "/t.mtx"},
+        {"chainseed to a full disk", "tools/chainseed/chainseed " + chainSource + " /dev/full", "/dev/full"},
+        {"chainseed into a missing folder", "tools/chainseed/chainseed " + chainSource + " " + missing + "/c.dat",
+         missing + "/c.dat"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool(c.commandLine);
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.file), std::string::npos) << c.name << ": the message names no file\n" << run.err;
+        EXPECT_FALSE(fs::exists(path("missing"))) << c.name << ": made a folder nobody asked for";
+    }
+
+    // The same outputs into a folder that exists are written whole.
+    EXPECT_EQ(runTool("tools/narc/narc pack " + path("members") + " " + path("ok.narc")).status, 0);
+    EXPECT_GT(fs::file_size(path("ok.narc")), 300000u);
+    EXPECT_EQ(runTool("tools/chainseed/chainseed " + chainSource + " " + path("ok.dat")).status, 0);
+    EXPECT_EQ(runTool("tools/mtxgen/mtxgen " + path("table.txt") + " " + path("ok.mtx")).status, 0);
 }
 
 // Bytes of a script echoed in an error are shown as \xNN outside the printable range.

@@ -252,7 +252,9 @@ bool AssetBuilder::buildRootItem(const Item& item, const std::string& outputRela
     // Written beside and renamed over, so an interrupted build never leaves half a file
     // that a later build would take for finished.
     const std::string temporary = target + ".part";
-    if (!Formats::writeFileBytes(temporary, bytes)) return fail(item, "cannot write " + target);
+    // The target's folder is part of the tree this build lays out.
+    std::string error;
+    if (!Formats::writeFileBytesMakingFolders(temporary, bytes, &error)) return fail(item, "cannot write " + error);
     fs::rename(temporary, target, ec);
     if (ec) return fail(item, "cannot write " + target);
     ++built_;
@@ -674,8 +676,9 @@ bool AssetBuilder::saveState()
         out << word << ' ' << name << '\n';
     }
     const std::string text = out.str();
-    if (!Formats::writeFileBytes(options_.statePath, std::vector<uint8_t>(text.begin(), text.end()))) {
-        error_ = options_.statePath + ": cannot write the build state";
+    std::string error;
+    if (!Formats::writeFileBytes(options_.statePath, std::vector<uint8_t>(text.begin(), text.end()), &error)) {
+        error_ = "cannot write the build state: " + error;
         return false;
     }
     return true;

@@ -79,8 +79,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "assetgen: %s\n", error.c_str());
         return 1;
     }
-    if (!stamp.empty() && !Formats::writeFileBytes(stamp, {})) {
-        std::fprintf(stderr, "assetgen: cannot write %s\n", stamp.c_str());
+    if (!stamp.empty() && !Formats::writeFileBytes(stamp, {}, &error)) {
+        std::fprintf(stderr, "assetgen: cannot write %s\n", error.c_str());
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

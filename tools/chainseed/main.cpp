@@ -38,8 +38,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "chainseed: %s: %s\n", argv[1], e.what());
         return 1;
     }
-    if (!Formats::writeFileBytes(argv[2], file)) {
-        std::fprintf(stderr, "chainseed: cannot write %s\n", argv[2]);
+    if (!Formats::writeFileBytes(argv[2], file, &error)) {
+        std::fprintf(stderr, "chainseed: cannot write %s\n", error.c_str());
         return 1;
     }
     size_t patterns = 0;

@@ -103,8 +103,9 @@ int main(int argc, char** argv)
                     result.missing.size());
         fonts.push_back(std::move(entry));
     }
-    if (!Formats::writeFileBytes(positional[0], Formats::buildFontArchive(fonts))) {
-        std::fprintf(stderr, "fontgen: cannot write %s\n", positional[0].c_str());
+    std::string error;
+    if (!Formats::writeFileBytes(positional[0], Formats::buildFontArchive(fonts), &error)) {
+        std::fprintf(stderr, "fontgen: cannot write %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -178,15 +180,44 @@ void narcCorrupt(std::vector<uint8_t>& archive, NarcDefect defect)
     }
 }
 
-bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+namespace {
+
+bool failWith(std::string* error, const std::string& path, const std::string& reason)
 {
+    if (error) *error = path + ": " + reason;
+    return false;
+}
+
+} // namespace
+
+bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
+{
+    // A stdio stream, not an ofstream: its fflush and fclose answers say whether the bytes
+    // reached the file (a full disk shows only there, after every write was taken).
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return failWith(error, path, std::strerror(errno));
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    int reason = written ? 0 : errno;
+    if (std::fflush(out) != 0 && !reason) reason = errno ? errno : EIO;
+    if (std::fclose(out) != 0 && !reason) reason = errno ? errno : EIO;
+    if (!written && !reason) reason = EIO;
+    if (!reason) return true;
+    // What did reach a regular file is a truncated copy that a later build would take for
+    // finished: it goes (a device such as /dev/full stays as it is).
     std::error_code ec;
-    std::filesystem::path target(path);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+    return failWith(error, path, std::strerror(reason));
+}
+
+bool writeFileBytesMakingFolders(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
+{
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(target.parent_path(), ec);
+        if (ec) return failWith(error, target.parent_path().string(), ec.message());
+    }
+    return writeFileBytes(path, bytes, error);
 }
 
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes)

@@ -55,8 +55,12 @@ void narcCorrupt(std::vector<uint8_t>& archive, NarcDefect defect);
 std::vector<NarcDefect> narcAllDefects();
 const char* narcDefectName(NarcDefect defect);
 
-// Write bytes to a file, creating missing parent folders; false on failure.
-bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Write bytes to a file in a folder that exists; false when any byte did not reach it (the
+// flush and the close are checked too), with "<path>: <reason>" in `error` when given.
+bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr);
+// The same after creating the file's missing parent folders, for a tree the caller lays out.
+bool writeFileBytesMakingFolders(const std::string& path, const std::vector<uint8_t>& bytes,
+                                 std::string* error = nullptr);
 // Read a whole file; false on failure.
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 

@@ -167,11 +167,13 @@ int main(int argc, char** argv)
             config.frameLimit = static_cast<uint32_t>(n);
             break;
         case kGames:
-            if (!parseUnsigned(optarg, 0xFFFF, &n)) return usage();
+            // 0 would quietly mean the rule family's own count: a set has at least one game.
+            if (!parseUnsigned(optarg, 0xFFFF, &n) || n < 1) return usage();
             config.gamesPerSet = static_cast<uint16_t>(n);
             break;
         case kPeriod:
-            if (!parseUnsigned(optarg, 0xFFFFFFFFul, &n)) return usage();
+            // 0 would quietly mean a script that never repeats.
+            if (!parseUnsigned(optarg, 0xFFFFFFFFul, &n) || n < 1) return usage();
             config.scriptPeriod = static_cast<uint32_t>(n);
             break;
         case kLevel: {

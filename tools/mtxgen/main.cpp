@@ -26,8 +26,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mtxgen: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    if (!Formats::writeFileBytes(argv[2], Formats::buildMtx(rows))) {
-        std::fprintf(stderr, "mtxgen: cannot write %s\n", argv[2]);
+    if (!Formats::writeFileBytes(argv[2], Formats::buildMtx(rows), &error)) {
+        std::fprintf(stderr, "mtxgen: cannot write %s\n", error.c_str());
         return 1;
     }
     size_t messages = 0;

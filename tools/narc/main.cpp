@@ -86,8 +86,9 @@ int pack(int argc, char** argv)
         std::fprintf(stderr, "narc: %s\n", e.what());
         return 1;
     }
-    if (!Formats::writeFileBytes(archive, built)) {
-        std::fprintf(stderr, "narc: cannot write %s\n", archive.c_str());
+    std::string error;
+    if (!Formats::writeFileBytes(archive, built, &error)) {
+        std::fprintf(stderr, "narc: cannot write %s\n", error.c_str());
         return 1;
     }
     for (size_t i = 0; i < files.size(); ++i) std::printf("%4zu %s\n", i, files[i].filename().c_str());

@@ -31,15 +31,14 @@ constexpr uint32_t kMusicHighPass = 500;
 
 bool writeWhole(const std::string& output, const std::vector<uint8_t>& bytes, std::string* error)
 {
-    std::error_code ec;
-    const fs::path path(output);
-    if (path.has_parent_path())
-        fs::create_directories(path.parent_path(), ec);
+    // The output's folder mirrors the source tree under the folder asked for.
     const std::string temporary = output + ".part";
-    if (!Formats::writeFileBytes(temporary, bytes)) {
-        *error = "cannot write " + temporary;
+    std::string reason;
+    if (!Formats::writeFileBytesMakingFolders(temporary, bytes, &reason)) {
+        *error = "cannot write " + reason;
         return false;
     }
+    std::error_code ec;
     fs::rename(temporary, output, ec);
     if (ec) {
         fs::remove(temporary, ec);

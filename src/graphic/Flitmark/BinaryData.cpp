@@ -88,6 +88,11 @@ ProjectHandle BinaryData::readProject(bool copy)
         uint8_t* chunk = buffer_ + pos;
         const uint32_t tag = rec::u32(chunk, 0);
         const uint32_t chunkSize = rec::u32(chunk, 4);
+        pos += 8 + static_cast<size_t>(chunkSize);
+        // Only the chunks the reader knows hold a 16-byte header: another tag may be as short
+        // as its tag and size, and is skipped without reading further.
+        if (tag != rec::kTagTextureLists && tag != rec::kTagProject)
+            continue;
         const uint32_t first = rec::u32(chunk, rec::kChunkFirstRecord);
         if (tag == rec::kTagTextureLists) {
             handle->setTextureLists(chunk + first, rec::u32(chunk, rec::kChunkRecordCount), this);
@@ -109,7 +114,6 @@ ProjectHandle BinaryData::readProject(bool copy)
             handle->build(block + first - rec::kChunkHeaderSize, this, copyData);
             copyData->release();
         }
-        pos += 8 + static_cast<size_t>(chunkSize);
     }
     release();
     return ok ? handle : ProjectHandle();

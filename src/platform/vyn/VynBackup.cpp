@@ -132,7 +132,14 @@ bool readSmallFile(const std::string& path, size_t limit, std::vector<uint8_t>& 
     return ok;
 }
 
-RecordStatus readRecordFile(const std::string& path, void* dest, size_t size)
+std::string recordCopyPath(const std::string& path)
+{
+    return path + ".bak";
+}
+
+namespace {
+
+RecordStatus readOneRecordFile(const std::string& path, void* dest, size_t size)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
@@ -145,6 +152,34 @@ RecordStatus readRecordFile(const std::string& path, void* dest, size_t size)
     if (status == kRecordIntact && size > 0)
         std::memcpy(dest, image.data() + kRecordHeaderSize, size);
     return status;
+}
+
+const char* recordStatusText(RecordStatus status)
+{
+    switch (status) {
+    case kRecordIntact: return "intact";
+    case kRecordMissing: return "missing";
+    case kRecordShort: return "of the wrong length";
+    case kRecordCorrupt: return "damaged";
+    }
+    return "unreadable";
+}
+
+} // namespace
+
+RecordStatus readRecordFile(const std::string& path, void* dest, size_t size)
+{
+    const RecordStatus status = readOneRecordFile(path, dest, size);
+    if (status == kRecordIntact)
+        return status;
+    // One bad sector must not cost the record: the copy written beside it after every store
+    // holds the same bytes, or those of the store before when the crash came between the two.
+    const std::string copy = recordCopyPath(path);
+    if (readOneRecordFile(copy, dest, size) != kRecordIntact)
+        return status;
+    std::fprintf(stderr, "vyn: %s is %s; its last good copy %s is used\n", path.c_str(), recordStatusText(status),
+                 copy.c_str());
+    return kRecordIntact;
 }
 
 bool writeFileAtomic(const std::string& path, const void* bytes, size_t size, std::string& error)
@@ -285,7 +320,10 @@ void BackupWriter::writeSlot(Slot& slot, const std::vector<uint8_t>& bytes)
 {
     encodeRecord(bytes.data(), static_cast<uint32_t>(slot.size), image_);
     std::string error;
-    if (writeFileAtomic(slot.path, image_.data(), image_.size(), error)) {
+    // The record, then its copy: each write is atomic, so at any moment at least one of the
+    // two is whole, and both are once the store is done.
+    if (writeFileAtomic(slot.path, image_.data(), image_.size(), error) &&
+        writeFileAtomic(recordCopyPath(slot.path), image_.data(), image_.size(), error)) {
         slot.failing = false;
         return;
     }

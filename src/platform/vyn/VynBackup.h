@@ -6,7 +6,7 @@
 //   0 "TBRC", 4 format 1, 8 byte count of the record, 12 checksum of the record (crcCompute).
 // A file is replaced atomically: the new image goes to "<name>.tmp", is synced, renamed
 // over the old file and the folder is synced, so a crash leaves either the old or the new
-// record, never a mix.
+// record, never a mix. Every record file has a copy beside it, written after it.
 
 #include "platform/ByteReader.h"
 #include "platform/WriterThread.h"
@@ -50,8 +50,12 @@ void setWriteStageHook(WriteStageHook hook);
 void encodeRecord(const void* bytes, uint32_t size, std::vector<uint8_t>& image);
 // Check a record file image; on success the record's bytes are image + header, `size` long.
 RecordStatus decodeRecord(const uint8_t* image, size_t imageSize, size_t expectedSize);
-// Read a record file and copy its bytes into `dest` only when it is intact.
+// Read a record file and copy its bytes into `dest` only when it is intact. A record that is
+// not intact is read from its copy (recordCopyPath) when that is, with one line on stderr,
+// and counts as intact.
 RecordStatus readRecordFile(const std::string& path, void* dest, size_t size);
+// Where the copy of a record file is kept: the writer stores it after the record itself.
+std::string recordCopyPath(const std::string& path);
 
 // Replace `path` by `bytes` atomically (temporary file, fsync, rename, fsync of the folder).
 // On failure the old file is untouched and `error` says why.

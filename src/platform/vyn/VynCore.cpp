@@ -73,8 +73,15 @@ void loadSettings(State& s)
             std::fprintf(stderr, "vyn: cannot write the default settings: %s\n", error.c_str());
         return;
     }
+    std::string text(bytes.begin(), bytes.end());
+    // The cabinet writes every key: a file with none has lost them all (a disk that failed
+    // while writing it), which no line of it can say.
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        std::fprintf(stderr, "vyn: %s is empty; using the defaults\n", path.c_str());
+        return;
+    }
     std::vector<std::string> problems;
-    s.settings = parseSettings(std::string(bytes.begin(), bytes.end()), problems);
+    s.settings = parseSettings(text, problems);
     for (const std::string& problem : problems)
         std::fprintf(stderr, "vyn: %s %s\n", kSettingsFile, textEscapeForLog(problem).c_str());
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <map>
 
 namespace Vyn {
 
@@ -291,6 +292,33 @@ bool applySetting(Settings& settings, const std::string& key, const std::string&
     return false;
 }
 
+// Apply one line of the file; what is wrong with it (never its value), or nothing.
+std::string settingsLineProblem(Settings& settings, std::string line, int lineNumber,
+                                std::map<std::string, int>& firstLineOf)
+{
+    size_t hash = line.find('#');
+    if (hash != std::string::npos)
+        line.resize(hash);
+    line = trim(line);
+    if (line.empty())
+        return {};
+    size_t equals = line.find('=');
+    if (equals == std::string::npos)
+        return "no '=', ignored";
+    std::string key = trim(line.substr(0, equals));
+    std::string value = trim(line.substr(equals + 1));
+    std::string why;
+    if (!applySetting(settings, key, value, why)) {
+        // The value is never echoed: it may be a card id or an access code.
+        bool known = why.rfind("unknown key", 0) != 0;
+        return (known ? key + ": " : "") + why + ", ignored";
+    }
+    const auto [first, isNew] = firstLineOf.emplace(key, lineNumber);
+    if (!isNew)
+        return key + ": given again (first on line " + std::to_string(first->second) + "), this line is used";
+    return {};
+}
+
 } // namespace
 
 int bindingInput(int binding)
@@ -307,6 +335,7 @@ Settings::Settings()
 Settings parseSettings(const std::string& text, std::vector<std::string>& problems)
 {
     Settings settings;
+    std::map<std::string, int> firstLineOf;
     size_t start = 0;
     int lineNumber = 0;
     while (start < text.size()) {
@@ -316,26 +345,14 @@ Settings parseSettings(const std::string& text, std::vector<std::string>& proble
         std::string line = text.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
-
-        size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        line = trim(line);
-        if (line.empty())
-            continue;
-        size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            problems.push_back("line " + std::to_string(lineNumber) + ": no '=', ignored");
-            continue;
-        }
-        std::string key = trim(line.substr(0, equals));
-        std::string value = trim(line.substr(equals + 1));
-        std::string why;
-        if (!applySetting(settings, key, value, why)) {
-            // The value is never echoed: it may be a card id or an access code.
-            bool known = why.rfind("unknown key", 0) != 0;
-            problems.push_back("line " + std::to_string(lineNumber) + ": " + (known ? key + ": " : "") + why +
-                               ", ignored");
+        // Every line the cabinet writes ends in a newline: one without it is where a file cut
+        // short ends, and its value may be cut too. Said once, with what else the line has.
+        const bool cut = end == text.size() && !trim(line).empty();
+        const std::string problem = settingsLineProblem(settings, line, lineNumber, firstLineOf);
+        if (!problem.empty() || cut) {
+            std::string report = "line " + std::to_string(lineNumber) + ": " + problem;
+            if (cut) report += (problem.empty() ? "" : "; ") + std::string("the file ends inside this line, it may be cut short");
+            problems.push_back(report);
         }
     }
     return settings;

@@ -86,7 +86,8 @@ struct Settings {
 };
 
 // Read settings text over the defaults. Every line that is not used gives one problem
-// text (line number and why; never the value, which may be a card id).
+// text (line number and why; never the value, which may be a card id); so does a key given
+// again (the later line is used) and a last line without its newline (a file cut short).
 Settings parseSettings(const std::string& text, std::vector<std::string>& problems);
 
 // The settings file with the defaults, every key documented.
