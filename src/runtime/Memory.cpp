@@ -529,7 +529,7 @@ MEM_UNCHECKED void showSpan(char* start, char* end)
 // to memory of the C library.
 MEM_UNCHECKED void showArenasToLeakChecker()
 {
-    // The shown spans are guarded by heap 0's lock, taken first as everywhere.
+    // Heap 0's lock guards the list of shown spans.
     CriticalSection::CriticalSectionObj::ScopedLock spansLock(heapLock(0));
     for (int i = 0; i < g_shownSpanCount; ++i) __lsan_unregister_root_region(g_shownSpans[i].start, g_shownSpans[i].bytes);
     g_shownSpanCount = 0;
