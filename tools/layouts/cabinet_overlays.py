@@ -103,7 +103,7 @@ PICTURES = {
     "lt_streak": cells(["STREAK LIMIT"], 320, 56, 30, fill=PAPER, plate=ACCENT),
     "lt_help": cells(["HOLD START TO QUIT"], 480, 56, 30, fill=PAPER, plate="#2b2d42"),
     "lt_gauge": gauge(),
-    "pop_window": panel(900, 420, "#eef1f8", 0.96),
+    "pop_window": panel(900, 420, "#eef1f8", 1),
     "pop_titles": cells(["NOTICE", "QUESTION", "CONTINUE?", "QUIT?", "INSERT COIN", "CARD"], 640, 64, 40, fill=PAPER,
                         plate="#2f5f9e"),
     "pop_button": panel(280, 88, PAPER, 1),
@@ -205,10 +205,11 @@ def slide(name, cast, x0, x1, frames=15):
 
 # -- System display ---------------------------------------------------------------------------
 
+# pos_win_2 holds the continue countdown above the titled dialog, clear of its title.
 ANCHORS = [("pos_tl", -780, 400), ("pos_tc", 0, 400), ("pos_tr", 780, 400),
            ("pos_ml", -780, 0), ("pos_mc", 0, 0), ("pos_mr", 780, 0),
            ("pos_bl", -780, -380), ("pos_bc", 0, -380), ("pos_br", 780, -380),
-           ("pos_win_1", 0, 170), ("pos_win_2", 0, 260)]
+           ("pos_win_1", 0, 170), ("pos_win_2", 0, 352)]
 
 
 def system_project():

@@ -1,0 +1,158 @@
+// The art of the windows that stand over a match: the result windows, the match menu and
+// the system dialog hide what lies under them; the title and rows of the menu after a
+// match stand apart inside its board's frame; the next-piece window's sheet is cut where the next-piece display
+// cuts it (its back opaque under the opening, its front open there).
+
+#include "SvgRaster.h"
+
+#include "formats/DdsWriter.h"
+#include "formats/NarcWriter.h"
+#include "formats/SwifJson.h"
+#include "presentation/NextNubi2P.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace match_window_pictures_test {
+
+namespace {
+
+std::string sourceText(const std::string& source)
+{
+    std::vector<uint8_t> text;
+    EXPECT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/" + source, text)) << source;
+    return std::string(text.begin(), text.end());
+}
+
+Formats::RgbaImage paint(const std::string& source)
+{
+    Formats::RgbaImage image;
+    std::string error;
+    EXPECT_TRUE(SvgRaster::render(sourceText(source), image, &error)) << source << ": " << error;
+    return image;
+}
+
+// The least alpha of the texels of a rectangle (texel units, ends excluded).
+int leastAlpha(const Formats::RgbaImage& image, float x0, float y0, float x1, float y1)
+{
+    int least = 255;
+    for (uint32_t y = uint32_t(y0); y < uint32_t(y1) && y < image.height; ++y)
+        for (uint32_t x = uint32_t(x0); x < uint32_t(x1) && x < image.width; ++x) least = std::min<int>(least, image.at(x, y)[3]);
+    return least;
+}
+
+int mostAlpha(const Formats::RgbaImage& image, float x0, float y0, float x1, float y1)
+{
+    int most = 0;
+    for (uint32_t y = uint32_t(y0); y < uint32_t(y1) && y < image.height; ++y)
+        for (uint32_t x = uint32_t(x0); x < uint32_t(x1) && x < image.width; ++x) most = std::max<int>(most, image.at(x, y)[3]);
+    return most;
+}
+
+} // namespace
+
+// A window's plate is opaque inside its rounded border: nothing of the fields shows through.
+TEST(MatchWindowPictures, WindowsOverTheMatchAreOpaque)
+{
+    const char* const plates[] = {
+        "nubi/result/result_01/result_01.narc/01-result_01.packed.texpack/result_panel.dds.svg",
+        "nubi/result/result_02/result_02.narc/01-result_02.packed.texpack/point_panel.dds.svg",
+        "nubi/result/result_03/result_03.narc/01-result_03.packed.texpack/set_panel.dds.svg",
+        "nubi/result/result_04/result_04.narc/01-result_04.packed.texpack/league_panel.dds.svg",
+        "nubi/result/result_05/result_05.narc/01-result_05.packed.texpack/single_panel.dds.svg",
+        "common/vyn3_window_popup.narc/01-vyn3_window_popup.texpack/pop_window.dds.svg",
+        "vost/Nubi/menu/vyn3_nubi_menu.narc/01-vyn3_nubi_menu.packed.texpack/menu_board.dds.svg",
+    };
+    for (const char* source : plates) {
+        const Formats::RgbaImage image = paint(source);
+        ASSERT_GT(image.width, 64u) << source;
+        ASSERT_GT(image.height, 64u) << source;
+        EXPECT_EQ(leastAlpha(image, 32, 32, float(image.width - 32), float(image.height - 32)), 255) << source;
+    }
+}
+
+// Every page of the menu after a match (two to six rows):
+// the title stands below the board's frame line, every row (and the replay row under the
+// last) stands apart from the title and the others, and all stand inside the frame.
+TEST(MatchWindowPictures, MatchMenuTitleAndRowsStandApartInsideTheFrame)
+{
+    swif::Layout layout;
+    std::string error;
+    ASSERT_TRUE(swif::layoutFromJson(sourceText("vost/Nubi/menu/vyn3_nubi_menu.narc/00-vyn3_nubi_menu.json"), layout,
+                                     error))
+        << error;
+    // The board's art is 720 tall with its frame line 22 texels in from every edge.
+    constexpr float kArtHeight = 720.0f, kFrameIn = 22.0f, kGap = 12.0f;
+    int pages = 0;
+    for (const swif::Scene& scene : layout.scenes) {
+        if (scene.name != "result_menu") continue;
+        float rowHeight = 0.0f;
+        for (const swif::Layer& layer : scene.layers)
+            for (const swif::Cast& cast : layer.casts)
+                if (layer.name == "pause_panel" && cast.name == "panel") rowHeight = cast.image.height;
+        for (const swif::Layer& layer : scene.layers) {
+            if (layer.name.rfind("pause_index_", 0) != 0) continue;
+            SCOPED_TRACE(scene.name + " " + layer.name);
+            const swif::Cast* board = nullptr;
+            const swif::Cast* title = nullptr;
+            std::vector<float> rows;
+            float replay = -1.0f;
+            for (const swif::Cast& cast : layer.casts) {
+                if (cast.name == "board") board = &cast;
+                if (cast.name == "title") title = &cast;
+                if (cast.name.rfind("lay_panel_", 0) == 0) rows.push_back(cast.data.position[1]);
+                if (cast.name == "lay_replay") replay = cast.data.position[1];
+            }
+            ASSERT_TRUE(board && title);
+            ASSERT_GT(rowHeight, 0.0f);
+            ASSERT_GE(rows.size(), 2u);
+            ++pages;
+            std::sort(rows.begin(), rows.end());
+            rows.push_back(replay);
+            const float frame = kFrameIn * board->image.height / kArtHeight;
+            const float top = board->data.position[1] - board->image.height / 2 + frame;
+            const float bottom = board->data.position[1] + board->image.height / 2 - frame;
+            const float titleTop = title->data.position[1] - title->image.height / 2;
+            float above = title->data.position[1] + title->image.height / 2;
+            EXPECT_GE(titleTop, top + kGap);
+            for (float row : rows) {
+                EXPECT_GE(row - rowHeight / 2, above + kGap) << "row at " << row;
+                above = row + rowHeight / 2;
+            }
+            EXPECT_LE(above, bottom - kGap);
+        }
+    }
+    EXPECT_GE(pages, 5);
+}
+
+// Both sheets (a player on its usual side and on the other): under each side's opening the
+// back is opaque everywhere, so the depth mark it leaves lets the pieces show wherever the
+// opening is; the front is clear there and solid on its rim.
+TEST(MatchWindowPictures, NextWindowSheetsAreCutWhereTheDisplayCutsThem)
+{
+    using Nubi::P2P::NextNubi2P;
+    for (const char* source : {"nubi/nubi2P/nubi2P.narc/38-next_window.svg", "nubi/nubi2P/nubi2P.narc/37-next_window_swapped.svg"}) {
+        const Formats::RgbaImage image = paint(source);
+        for (int position : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << source << " position " << position);
+            const NextNubi2P::WindowRect front = NextNubi2P::windowRect(position, false);
+            const NextNubi2P::WindowRect back = NextNubi2P::windowRect(position, true);
+            const float left = NextNubi2P::kWindowRim, right = front.width - NextNubi2P::kWindowRim;
+            const float top = NextNubi2P::kWindowBand, bottom = front.height - NextNubi2P::kWindowRim;
+            EXPECT_EQ(leastAlpha(image, back.u + left, back.v + top, back.u + right, back.v + bottom), 255);
+            EXPECT_EQ(mostAlpha(image, front.u + left + 1, front.v + top + 1, front.u + right - 1, front.v + bottom - 1), 0);
+            // The rim at the middle of each side, and the band.
+            const float midY = front.v + front.height / 2, midX = front.u + front.width / 2;
+            EXPECT_EQ(leastAlpha(image, front.u + 1, midY, front.u + left - 1, midY + 1), 255);
+            EXPECT_EQ(leastAlpha(image, front.u + right + 1, midY, front.u + front.width - 1, midY + 1), 255);
+            EXPECT_EQ(leastAlpha(image, midX, front.v + 1, midX + 1, front.v + top - 1), 255);
+            EXPECT_EQ(leastAlpha(image, midX, front.v + bottom + 1, midX + 1, front.v + front.height - 1), 255);
+        }
+    }
+}
+
+} // namespace match_window_pictures_test
