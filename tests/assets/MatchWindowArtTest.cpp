@@ -9,6 +9,7 @@
 #include "formats/NarcWriter.h"
 #include "formats/SwifJson.h"
 #include "presentation/NextNubi2P.h"
+#include "presentation/NubiField2P.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,72 @@ TEST(MatchWindowPictures, MatchMenuTitleAndRowsStandApartInsideTheFrame)
         }
     }
     EXPECT_GE(pages, 5);
+}
+
+// A cast of a layer of a layout source, found by name, as a screen rectangle (layouts of
+// these overlays are y up about the screen's centre; children sit on their parent's place).
+struct ScreenRect {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    bool overlaps(const ScreenRect& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+ScreenRect castOnScreen(const swif::Layout& layout, const std::string& layerName, const std::string& castName,
+                        float parentX = 0.0f, float parentY = 0.0f)
+{
+    for (const swif::Scene& scene : layout.scenes)
+        for (const swif::Layer& layer : scene.layers)
+            for (const swif::Cast& cast : layer.casts)
+                if (layer.name == layerName && cast.name == castName) {
+                    const float x = 960.0f + parentX + cast.data.position[0];
+                    const float y = 540.0f - (parentY + cast.data.position[1]);
+                    return {x - cast.image.width / 2, x + cast.image.width / 2, y - cast.image.height / 2,
+                            y + cast.image.height / 2};
+                }
+    ADD_FAILURE() << layerName << "/" << castName << " not found";
+    return {};
+}
+
+float castPosition(const swif::Layout& layout, const std::string& castName, int axis)
+{
+    for (const swif::Scene& scene : layout.scenes)
+        for (const swif::Layer& layer : scene.layers)
+            for (const swif::Cast& cast : layer.casts)
+                if (cast.name == castName) return cast.data.position[axis];
+    ADD_FAILURE() << castName << " not found";
+    return 0.0f;
+}
+
+// The endless mode's overlays: the count of wins stands over the middle of the challenger's
+// field (the right one), not over its corner, and the matching state ("STOPPED") stands
+// clear of that field's frame and of the count.
+TEST(MatchWindowPictures, EndlessOverlaysKeepClearOfTheChallengersFieldAndEachOther)
+{
+    swif::Layout toko, lifeTimer;
+    std::string error;
+    ASSERT_TRUE(swif::layoutFromJson(sourceText("toko/toko.narc/00-toko.json"), toko, error)) << error;
+    ASSERT_TRUE(swif::layoutFromJson(
+        sourceText("nubi/vyn3_life_and_timer/vyn3_life_and_timer.narc/00-vyn3_life_and_timer.json"), lifeTimer, error))
+        << error;
+    // The right field's frame: its side bars 20 px out, its top bar 52 px above the field and
+    // the score's panel below its 720 rows.
+    const Nubi::P2P::Vec2f origin = Nubi::P2P::fieldOrigin(1);
+    const ScreenRect frame{origin.x - 20, origin.x + 424, origin.y - 52, origin.y + 788};
+    const ScreenRect inner{origin.x, origin.x + 400, origin.y, origin.y + 720};
+    const float openerX = castPosition(toko, "opener_root", 0), openerY = castPosition(toko, "opener_root", 1);
+    const ScreenRect count = castOnScreen(toko, "opener_anime", "plate", openerX, openerY);
+    const float middleX = (count.left + count.right) / 2, middleY = (count.top + count.bottom) / 2;
+    EXPECT_GT(middleX, inner.left + 150);
+    EXPECT_LT(middleX, inner.right - 150);
+    EXPECT_GT(middleY, inner.top + 100);
+    EXPECT_LT(middleY, inner.bottom - 100);
+    for (const char* layer : {"match_stop", "match_icon"}) {
+        const ScreenRect state = castOnScreen(lifeTimer, layer, layer == std::string("match_stop") ? "match_off" : "match_on");
+        SCOPED_TRACE(layer);
+        EXPECT_FALSE(state.overlaps(frame));
+        EXPECT_FALSE(state.overlaps(count));
+        EXPECT_GE(state.left, 0.0f);
+        EXPECT_LE(state.right, 1920.0f);
+    }
 }
 
 // Both sheets (a player on its usual side and on the other): under each side's opening the

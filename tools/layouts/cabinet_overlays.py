@@ -303,6 +303,9 @@ def hearts_casts(c, P, prefix, x, y, extra=()):
                                             for k in range(1, 4)] + list(extra))
 
 
+MATCH_X, MATCH_Y, MATCH_W, MATCH_H = 862, 400, 176, 38
+
+
 def life_layers(P, L, score_attack):
     c = Casts()
     layer(L, "life", [hearts_casts(c, P, "heart", -780, 470)], life_animations("heart"), hidden=True)
@@ -314,11 +317,13 @@ def life_layers(P, L, score_attack):
           [steady("loop"), anim("warning", 30, [{"cast": "timer_root", "tracks": [
               track("scaleX", [[0, 1], [15, 1.15], [30, 1]]), track("scaleY", [[0, 1], [15, 1.15], [30, 1]])]}], loop=True)],
           hidden=True)
+    # The matching state stands in the strip right of the right field, below the score: clear
+    # of that field's frame and of what shows over the field (the endless mode's count of wins).
     c = Casts()
-    layer(L, "match_icon", [c.image("match_on", 780, 400, 224, 48, P.crops("lt_match", 0, 1))],
+    layer(L, "match_icon", [c.image("match_on", MATCH_X, MATCH_Y, MATCH_W, MATCH_H, P.crops("lt_match", 0, 1))],
           [pulse("loop", "match_on")], hidden=True)
     c = Casts()
-    layer(L, "match_stop", [c.image("match_off", 780, 400, 224, 48, P.crops("lt_match", 1, 1))],
+    layer(L, "match_stop", [c.image("match_off", MATCH_X, MATCH_Y, MATCH_W, MATCH_H, P.crops("lt_match", 1, 1))],
           [steady("loop")], hidden=True)
     if score_attack:
         c = Casts()

@@ -22,6 +22,9 @@ from cabinet_overlays import (ACCENT, DIGITS, INK, PAPER, Project, anim, cells, 
 from charaselect import Casts  # noqa: E402
 
 ARCHIVE = "toko/toko.narc"
+# The middle of the upper half of the challenger's field (the right one), from the screen's
+# centre with y up.
+OPENER_X, OPENER_Y = 487, 140
 TEAL = "#2a9d8f"
 
 co.PICTURES.update({
@@ -55,19 +58,22 @@ def score_project():
                                          text_cast(c, "num_score", 0, -40, 240, 104, "toko_digits", P, DIGITS, "000")])
     layer(L, "score_anime", [root], [pop("in", "score_root", 16), pulse("loop", "label", 60, 140)])
 
+    # The count of wins stands over the middle of the challenger's field (right of centre),
+    # which is still empty when it shows, not over the field's corner; it comes in from the
+    # right and leaves upwards.
     L = P.scene("Opener")
     c = Casts()
-    root = c.plain("opener_root", 720, 380, [c.image("plate", 0, 0, 420, 150, P.crops("toko_opener_plate")),
+    root = c.plain("opener_root", OPENER_X, OPENER_Y, [c.image("plate", 0, 0, 420, 150, P.crops("toko_opener_plate")),
                                              text_cast(c, "num_opener", -60, 0, 216, 104, "toko_digits", P, DIGITS,
                                                        "000"),
                                              c.image("label", 130, -30, 160, 40, P.crops("toko_wins_label"))])
-    lose = c.image("lose", 720, 280, 420, 64, P.crops("toko_lose_mark"))
+    lose = c.image("lose", OPENER_X, OPENER_Y - 100, 420, 64, P.crops("toko_lose_mark"))
     lose["color"] = [255, 255, 255, 0]
     layer(L, "opener_anime", [root, lose], [
-        anim("in", 15, [{"cast": "opener_root", "tracks": [track("positionX", [[0, 1200], [15, 720]]),
+        anim("in", 15, [{"cast": "opener_root", "tracks": [track("positionX", [[0, 1200], [15, OPENER_X]]),
                                                             track("alpha", [[0, 0], [15, 255]])]}]),
         # The count holds, then leaves upwards; the call sounds once it has passed frame 26.
-        anim("out", 40, [{"cast": "opener_root", "tracks": [track("positionY", [[0, 380], [24, 380], [40, 560]]),
+        anim("out", 40, [{"cast": "opener_root", "tracks": [track("positionY", [[0, OPENER_Y], [24, OPENER_Y], [40, OPENER_Y + 180]]),
                                                              track("alpha", [[0, 255], [24, 255], [40, 0]])]}]),
         anim("lose", 60, [{"cast": "lose", "tracks": [track("alpha", [[0, 0], [10, 255], [50, 255], [60, 0]])]},
                           {"cast": "opener_root", "tracks": [track("alpha", [[0, 255], [50, 255], [60, 0]])]}]),
