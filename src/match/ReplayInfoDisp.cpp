@@ -83,10 +83,13 @@ constexpr int kHeaderPlayerCount = 0x07;
 constexpr int kHeaderPlayerBlocks = 0x28;
 constexpr int kPlayerBlockBytes = 64;
 
-// Where the fields of the eight-player layout sit (a least layout: four columns across the
-// screen, until the match presentation publishes its own).
+FieldPlaceQuery fieldPlaceQuery = nullptr;
+
+// Where a slot's field sits in the layout of more than two fields, as the presentation tells;
+// without it (no such layout up) four even columns across the screen.
 void fieldPosition8P(int slot, float* x, float* y)
 {
+    if (fieldPlaceQuery && fieldPlaceQuery(slot, x, y)) return;
     *x = 120.0f + 480.0f * static_cast<float>(slot & 3);
     *y = 0.0f;
 }
@@ -324,6 +327,8 @@ void LayerControlReplayInfo::update()
 }
 
 // [SECTION] Panel placement and texts
+
+void replayInfoSetFieldPlaceQuery(FieldPlaceQuery query) { fieldPlaceQuery = query; }
 
 void replayInfoPanelPlace(int slot, int playerCount, float width, float height, float* x, float* y)
 {

@@ -124,6 +124,12 @@ void replayInfoSetupCasts(InfoDispTask& display);
 // Where a slot's panel goes before the view correction, given the panel's size.
 void replayInfoPanelPlace(int slot, int playerCount, float width, float height, float* x, float* y);
 
+// Where the match presentation has put a slot's field in a match of more than two players
+// (the field's top left, screen pixels); false when it has no field for the slot.
+using FieldPlaceQuery = bool (*)(int slot, float* x, float* y);
+// Set by the presentation while its layout of more than two fields is up; null clears it.
+void replayInfoSetFieldPlaceQuery(FieldPlaceQuery query);
+
 // The button hints: the toggle and speed hints fade out once a match runs; the third hint
 // shows while a hint index is set.
 class InfoButtonDisp : public DrawList::Obj {
