@@ -65,6 +65,7 @@ TEST(MatchWindowPictures, WindowsOverTheMatchAreOpaque)
         "nubi/result/result_03/result_03.narc/01-result_03.packed.texpack/set_panel.dds.svg",
         "nubi/result/result_04/result_04.narc/01-result_04.packed.texpack/league_panel.dds.svg",
         "nubi/result/result_05/result_05.narc/01-result_05.packed.texpack/single_panel.dds.svg",
+        "toko/toko.narc/01-toko.texpack/toko_wins_plate.dds.svg",
         "common/vyn3_window_popup.narc/01-vyn3_window_popup.texpack/pop_window.dds.svg",
         "vost/Nubi/menu/vyn3_nubi_menu.narc/01-vyn3_nubi_menu.packed.texpack/menu_board.dds.svg",
     };
@@ -163,9 +164,10 @@ float castPosition(const swif::Layout& layout, const std::string& castName, int 
     return 0.0f;
 }
 
-// The endless mode's overlays: the count of wins stands over the middle of the challenger's
-// field (the right one), not over its corner, and the matching state ("STOPPED") stands
-// clear of that field's frame and of the count.
+// The endless mode's overlays: the count of wins as a challenger comes stands over the middle
+// of the challenger's field (the right one), not over its corner; the count of the run's
+// wins at its end stands over the player's own field; the matching state ("STOPPED")
+// stands clear of the challenger's field frame and of the count.
 TEST(MatchWindowPictures, EndlessOverlaysKeepClearOfTheChallengersFieldAndEachOther)
 {
     swif::Layout toko, lifeTimer;
@@ -186,6 +188,20 @@ TEST(MatchWindowPictures, EndlessOverlaysKeepClearOfTheChallengersFieldAndEachOt
     EXPECT_LT(middleX, inner.right - 150);
     EXPECT_GT(middleY, inner.top + 100);
     EXPECT_LT(middleY, inner.bottom - 100);
+    // The run's count of wins at its end: over the player's own field, clear of the
+    // challenger's field and its next-piece window.
+    const float scoreX = castPosition(toko, "score_root", 0), scoreY = castPosition(toko, "score_root", 1);
+    const ScreenRect runWins = castOnScreen(toko, "score_anime", "plate", scoreX, scoreY);
+    const Nubi::P2P::Vec2f own = Nubi::P2P::fieldOrigin(0);
+    const float runMiddleX = (runWins.left + runWins.right) / 2;
+    EXPECT_GT(runMiddleX, own.x + 100);
+    EXPECT_LT(runMiddleX, own.x + 300);
+    const Nubi::P2P::NextNubi2P::WindowRect next = Nubi::P2P::NextNubi2P::windowRect(1, false);
+    const float nextLeft = origin.x + Nubi::P2P::NextNubi2P::kLayout.startOffsetX[1] + next.x;
+    EXPECT_FALSE(runWins.overlaps(frame));
+    EXPECT_FALSE(runWins.overlaps({nextLeft, nextLeft + next.width, origin.y + next.y, origin.y + next.y + next.height}));
+    EXPECT_GE(runWins.left, 0.0f);
+    EXPECT_LE(runWins.bottom, 1080.0f);
     for (const char* layer : {"match_stop", "match_icon"}) {
         const ScreenRect state = castOnScreen(lifeTimer, layer, layer == std::string("match_stop") ? "match_off" : "match_on");
         SCOPED_TRACE(layer);

@@ -25,11 +25,13 @@ ARCHIVE = "toko/toko.narc"
 # The middle of the upper half of the challenger's field (the right one), from the screen's
 # centre with y up.
 OPENER_X, OPENER_Y = 487, 140
+# The middle of the lower half of the player's field (the left one).
+SCORE_X, SCORE_Y = -488, -160
 TEAL = "#2a9d8f"
 
 co.PICTURES.update({
     "toko_best": cells(["BEST"], 256, 72, 44, fill=PAPER, plate=TEAL, stroke=INK),
-    "toko_wins_plate": panel(640, 260, "#2b2d42", 0.9),
+    "toko_wins_plate": panel(480, 260, "#2b2d42", 1),
     "toko_wins_label": cells(["WINS"], 320, 64, 44, fill=ACCENT, stroke=INK),
     "toko_digits": cells(DIGITS, 72, 104, 88, fill=PAPER, stroke=INK),
     "toko_opener_plate": panel(420, 150, TEAL, 0.92),
@@ -51,9 +53,11 @@ def score_project():
     layer(L, "best_score", [c.image("best", -760, 470, 256, 72, P.crops("toko_best"))],
           [fade("in", "best", True), fade("out", "best", False, 20)])
 
+    # The count of the run's wins stands over the lower half of the player's own field (the
+    # left one, empty once the run is lost), under the LOSE mark and clear of the challenger.
     L = P.scene("Score")
     c = Casts()
-    root = c.plain("score_root", 0, 40, [c.image("plate", 0, 0, 640, 260, P.crops("toko_wins_plate")),
+    root = c.plain("score_root", SCORE_X, SCORE_Y, [c.image("plate", 0, 0, 480, 260, P.crops("toko_wins_plate")),
                                          c.image("label", 0, 70, 320, 64, P.crops("toko_wins_label")),
                                          text_cast(c, "num_score", 0, -40, 240, 104, "toko_digits", P, DIGITS, "000")])
     layer(L, "score_anime", [root], [pop("in", "score_root", 16), pulse("loop", "label", 60, 140)])
