@@ -9,6 +9,7 @@
 class FlitmarkScenePlayer;
 class ResFlitmarkProject;
 class ResArchiveFont;
+class ResText;
 class ResFontBase;
 class ResTex;
 class TextWriter;
@@ -114,6 +115,8 @@ public:
     ResFlitmarkProject* project = nullptr;
     // The panels' font (null: the program's default font).
     ResArchiveFont* font = nullptr;
+    // The network popup text that names grades, hometowns and affiliations (row 0).
+    ResText* popupTexts = nullptr;
     FlitmarkScenePlayer* players[kSlots] = {};
     LayerControlReplayInfo* controls[kSlots] = {};
     uint8_t header[kHeaderBytes] = {};
