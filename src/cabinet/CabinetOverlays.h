@@ -17,7 +17,7 @@ namespace Nubi::Main {
 
 class CabinetOverlays final : public ArcadeOverlays {
 public:
-    // The continue countdown's place on the screen (over the question's window).
+    // The continue countdown's place on the screen (above the question's title).
     static constexpr int32_t kCountdownAnchor = 10;
     static constexpr int32_t kChallengerHoldFrames = 60;
     static constexpr uint8_t kWindowLayer = 11, kTextLayer = 10, kBalloonLayer = 9;

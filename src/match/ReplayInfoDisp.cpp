@@ -11,6 +11,8 @@
 #include "graphic/ResArchiveFont.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResTex.h"
+#include "graphic/ResText.h"
+#include "graphic/TextCodes.h"
 #include "graphic/TextWriter.h"
 #include "match/NubiManager.h"
 #include "online/LobbyTexts.h"
@@ -39,6 +41,7 @@ constexpr int kPanelDrawLayer = 10;
 constexpr int kTextDrawLayer = kPanelDrawLayer - 1;
 // The font of the panels' texts: the network popups' fourth font.
 constexpr const char* kPanelFont = "vost/text/network/networkpop_F3Japanese.narc";
+constexpr const char* kPanelTexts = "vost/text/network/networkpopJapanese.mtx";
 constexpr float kTextScale = 0.8f;
 
 struct TextCasts {
@@ -83,12 +86,28 @@ constexpr int kHeaderPlayerCount = 0x07;
 constexpr int kHeaderPlayerBlocks = 0x28;
 constexpr int kPlayerBlockBytes = 64;
 
-// Where the fields of the eight-player layout sit (a least layout: four columns across the
-// screen, until the match presentation publishes its own).
+FieldPlaceQuery fieldPlaceQuery = nullptr;
+
+// Where a slot's field sits in the layout of more than two fields, as the presentation tells;
+// without it (no such layout up) four even columns across the screen.
 void fieldPosition8P(int slot, float* x, float* y)
 {
+    if (fieldPlaceQuery && fieldPlaceQuery(slot, x, y)) return;
     *x = 120.0f + 480.0f * static_cast<float>(slot & 3);
     *y = 0.0f;
+}
+
+// The words of an entry of the popup text (row 0); empty without the table or the entry.
+void popupText(int entry, char16_t* out, int capacity)
+{
+    out[0] = 0;
+    const ResText* table = infoDisp ? infoDisp->popupTexts : nullptr;
+    const char16_t* text = table ? table->message(0, entry) : nullptr;
+    if (!text) return;
+    int i = 0;
+    for (; text + i < table->textEnd() && text[i] && text[i] != TextCode::kTagEnd && i < capacity - 1; ++i)
+        out[i] = text[i];
+    out[i] = 0;
 }
 
 void copyText(char16_t* out, int capacity, const char16_t* text)
@@ -218,7 +237,7 @@ void LayerControlReplayInfo::setInfo(int index, int32_t value, bool masked)
         t.mode = kModeNumber;
         break;
     }
-    if (t.mode == kModeLiteral) lobbyPopupText(t.value, t.literal, kLiteralUnits);
+    if (t.mode == kModeLiteral) popupText(t.value, t.literal, kLiteralUnits);
     if (layerVisible) writeTexts();
 }
 
@@ -325,6 +344,8 @@ void LayerControlReplayInfo::update()
 
 // [SECTION] Panel placement and texts
 
+void replayInfoSetFieldPlaceQuery(FieldPlaceQuery query) { fieldPlaceQuery = query; }
+
 void replayInfoPanelPlace(int slot, int playerCount, float width, float height, float* x, float* y)
 {
     if (playerCount > 2) {
@@ -417,6 +438,11 @@ void InfoDispTask::setup(const uint8_t* replayHeader)
             players[slot] = new FlitmarkScenePlayer(this, project, four ? "replay_4p" : "replay_2p");
             if (players[slot]) players[slot]->layer = kPanelDrawLayer;
         }
+    }
+    if (!popupTexts) {
+        popupTexts = new ResText(this);
+        // Without the table (its loader reports it) the words stay empty.
+        if (popupTexts) popupTexts->load(kPanelTexts);
     }
     if (!font) {
         font = new ResArchiveFont(this);

@@ -9,6 +9,7 @@
 class FlitmarkScenePlayer;
 class ResFlitmarkProject;
 class ResArchiveFont;
+class ResText;
 class ResFontBase;
 class ResTex;
 class TextWriter;
@@ -114,6 +115,8 @@ public:
     ResFlitmarkProject* project = nullptr;
     // The panels' font (null: the program's default font).
     ResArchiveFont* font = nullptr;
+    // The network popup text that names grades, hometowns and affiliations (row 0).
+    ResText* popupTexts = nullptr;
     FlitmarkScenePlayer* players[kSlots] = {};
     LayerControlReplayInfo* controls[kSlots] = {};
     uint8_t header[kHeaderBytes] = {};
@@ -123,6 +126,12 @@ public:
 void replayInfoSetupCasts(InfoDispTask& display);
 // Where a slot's panel goes before the view correction, given the panel's size.
 void replayInfoPanelPlace(int slot, int playerCount, float width, float height, float* x, float* y);
+
+// Where the match presentation has put a slot's field in a match of more than two players
+// (the field's top left, screen pixels); false when it has no field for the slot.
+using FieldPlaceQuery = bool (*)(int slot, float* x, float* y);
+// Set by the presentation while its layout of more than two fields is up; null clears it.
+void replayInfoSetFieldPlaceQuery(FieldPlaceQuery query);
 
 // The button hints: the toggle and speed hints fade out once a match runs; the third hint
 // shows while a hint index is set.

@@ -2,14 +2,11 @@
 
 #include <cstdint>
 
-// What the replay panels ask of the online services: the text entries of hometowns,
-// affiliations and grades in the network popup text. The online lobby's own tables are not
-// part of this build: these are their least forms (see each).
+// The entries of the network popup text table ("vost/text/network/networkpopJapanese.mtx",
+// row 0) that name a player's hometown and affiliation; a code without a text gives the
+// entry of the "none" text (74).
 
-// The popup text entry of a hometown code (0-182); the entries follow the codes.
+// A hometown code: 0 none, 1-47 home prefectures, 48-182 further regions.
 int internetHometownTextId(int code);
-// The popup text entry of an affiliation code; the entries follow the hometowns.
+// An affiliation (the league, 1-15): entries 388-402.
 int internetAffiliationTextId(int code);
-// The words of a popup text entry into `out` (terminated); without a loaded popup text the
-// entry shows empty. False when the entry has no words.
-bool lobbyPopupText(int entry, char16_t* out, int capacity);

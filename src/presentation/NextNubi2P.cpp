@@ -20,11 +20,21 @@ const NextLayout NextNubi2P::kLayout = {
     4.0f,
     0.3f,
     -5,
+    // Both windows stand a little away from their field: a piece of two cells' width in the
+    // first slot would otherwise reach under the field frame's side bar.
+    {16.0f, -8.0f},
 };
+
+// The window of a field on the left and of one on the right, in field pixels. Each is wide
+// enough for a piece of three or four blobs (two cells) in either slot with its shadow, and
+// tall enough for a standing pair under the "NEXT" band; the third piece waits below it.
+const NextNubi2P::WindowRect NextNubi2P::kWindowEven = {404.0f, -46.0f, 4.0f, 4.0f, 180.0f, 328.0f};
+const NextNubi2P::WindowRect NextNubi2P::kWindowOdd = {-200.0f, -46.0f, 188.0f, 4.0f, 196.0f, 328.0f};
 
 NextNubi2P::NextNubi2P(NubiField2P* field, const NextLayout& table)
     : DrawList::Obj(field, field->getScreenSide()), owner(field), layout(table), depth(table.depth)
 {
+    offsetX = table.startOffsetX[field->displayPosition & 1];
     layer = kLayer;
 }
 
@@ -93,22 +103,29 @@ void NextNubi2P::drawPiece(Graphic_if& g, const NextPiece& piece, float x, float
     drawPieceByCode(g, cells, piece, x, y, z, layout.cellWidth, layout.cellHeight, scale, scale, 0, 0, false);
 }
 
+NextNubi2P::WindowRect NextNubi2P::windowRect(int displayPosition, bool back)
+{
+    // Both parts of a side share one place; the sheet holds the fronts first, then the backs.
+    const bool odd = (displayPosition & 1) != 0;
+    const WindowRect front = odd ? kWindowOdd : kWindowEven;
+    WindowRect r = front;
+    if (back) r.u += kWindowEven.width + kWindowOdd.width + 2.0f * kWindowGap;
+    return r;
+}
+
 void NextNubi2P::drawWindowPart(Graphic_if& g, bool back)
 {
     if (!nubi2PScene->hasStageBackground()) return;
     ResTex* texture = nubi2PScene->getTextureSlot(owner->playerIndex + 37);
     if (!texture) return;
-    const bool odd = (owner->displayPosition & 1) != 0;
+    const WindowRect r = windowRect(owner->displayPosition, back);
     const Vec2f d = owner->getDecorationOffset();
-    const float bx = d.x + offsetX + (odd ? -176.0f : (back ? 422.0f : 426.0f));
-    const float by = d.y + offsetY - 22.0f;
-    const float u = back ? (odd ? 496.0f : 332.0f) : (odd ? 168.0f : 4.0f);
     g.setTexture(texture);
     if (back) {
         g.setDepthTest(true, true, 1);
         g.setAlphaTest(true, 0);
     }
-    g.drawTexRect(bx, by, static_cast<float>(depth), u, 4.0f, 156.0f, 304.0f);
+    g.drawTexRect(d.x + offsetX + r.x, d.y + offsetY + r.y, static_cast<float>(depth), r.u, r.v, r.width, r.height);
     if (back) {
         g.setDepthTest(true, false, 7);
         g.setAlphaTest(false, 0);

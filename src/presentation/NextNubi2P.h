@@ -15,13 +15,15 @@ class NubiField2P;
 
 // The places and sizes of a next-piece window's queue: the four slot points by the parity of
 // the display position, the slot scales in percent (the slot before piece 0 first), the cell
-// size, the drop shadow and the depth the pieces are drawn at.
+// size, the drop shadow and the depth the pieces are drawn at; the offset a window starts
+// with, by the parity of the display position.
 struct NextLayout {
     float slots[2][4][2];
     float scales[4];
     float cellWidth, cellHeight;
     float shadowOffset, shadowAlpha;
     int depth;
+    float startOffsetX[2] = {0.0f, 0.0f};
 };
 
 class NextNubi2P : public DrawList::Obj {
@@ -33,6 +35,17 @@ public:
     struct Placement {
         float x, y, scale;
     };
+    // A part of the window: where it stands (field pixels, before the decoration offset) and
+    // where it is cut from the window sheet.
+    struct WindowRect {
+        float x, y, u, v, width, height;
+    };
+    // The rim of the window's front around the opening the pieces show through (the "NEXT"
+    // band on top is taller).
+    static constexpr float kWindowRim = 6.0f;
+    static constexpr float kWindowBand = 42.0f;
+    static constexpr float kWindowGap = 4.0f;
+    static const WindowRect kWindowEven, kWindowOdd;
 
     explicit NextNubi2P(NubiField2P* owner, const NextLayout& layout = kLayout);
 
@@ -48,6 +61,10 @@ public:
     float offsetX = 0.0f;
     float offsetY = 0.0f;
     int depth;
+
+    // The back (which clips the pieces) or the front (which frames them) of the window of a
+    // field at a display position.
+    static WindowRect windowRect(int displayPosition, bool back);
 
 protected:
     // The back of the window (which marks where the pieces show) or its front.

@@ -3,12 +3,14 @@
 #include "graphic/ResTex.h"
 #include "match/MatchSceneFactory.h"
 #include "match/NubiManager.h"
+#include "match/ReplayInfoDisp.h"
 #include "presentation/Bg8P.h"
 #include "presentation/BlazeMode8P.h"
 #include "presentation/BoostIcon8P.h"
 #include "presentation/CutIn8P.h"
 #include "presentation/Field8P.h"
 #include "presentation/IconDisp8P.h"
+#include "presentation/Layout8PCells.h"
 #include "presentation/LinkLevel2P.h"
 #include "presentation/NameDisp8P.h"
 #include "presentation/ResultWindowManager.h"
@@ -27,8 +29,24 @@ constexpr int kFrameEntry = 2;
 constexpr int kOnlineLinkLevelEntry = 31;
 } // namespace
 
+namespace {
+
+// The replay's profile panels stand under the fields of this layout.
+bool fieldPlaceOfSlot(int slot, float* x, float* y)
+{
+    if (!managerInstance || slot < 0 || slot >= managerInstance->getPlayerCount() || !managerInstance->getPlayer(slot))
+        return false;
+    const auto origin = Layout8PCells::fieldOrigin(static_cast<int>(managerInstance->getPosition(slot) & 3));
+    *x = origin.x;
+    *y = origin.y;
+    return true;
+}
+
+} // namespace
+
 cNubi8P::cNubi8P(TaskBase* parent) : cNubi2P(parent, true)
 {
+    Replay::replayInfoSetFieldPlaceQuery(fieldPlaceOfSlot);
     layoutArchive = fileOpenArchive(kLayoutArchive, 0, true);
     if (layoutArchive == kNoArchive) return;
     frameTexture = ResTex::uploadedFromArchive(this, layoutArchive, kFrameEntry, 2);
@@ -38,6 +56,7 @@ cNubi8P::cNubi8P(TaskBase* parent) : cNubi2P(parent, true)
 
 cNubi8P::~cNubi8P()
 {
+    Replay::replayInfoSetFieldPlaceQuery(nullptr);
     delete boostIcon8P;
     boostIcon8P = nullptr;
     if (layoutArchive != kNoArchive) fileCloseArchive(layoutArchive);

@@ -9,6 +9,7 @@
 #include "support/VynFolderFixture.h"
 
 #include "cabinet/CabinetOnlineStatus.h"
+#include "cabinet/CabinetOverlays.h"
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
 #include "cabinet/Vyn3PreloadTask.h"
@@ -25,6 +26,7 @@
 #include "graphic/TextCodes.h"
 #include "graphic/TextWriter.h"
 #include "menu/PopupLayer.h"
+#include "menu/TextCastParameter.h"
 #include "online/BackupRecords.h"
 #include "online/KestoManager.h"
 #include "online/MatchSettings.h"
@@ -37,6 +39,7 @@
 #include "graphic/Sprite.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -159,6 +162,42 @@ TEST_F(SystemDisplayTest, SystemDisplayCountdownRunsBySecondsOfTheFrameClock)
     popupCastWorldPosition(flitFindCast(display->timerLayer(), "pos_win_2"), anchor);
     EXPECT_FLOAT_EQ(offset[0], anchor[0]);
     EXPECT_FLOAT_EQ(offset[1], anchor[1]);
+}
+
+// The continue question: its countdown stands clear of the titled window, its title
+// ("CONTINUE?") included, once both have come in.
+TEST_F(SystemDisplayTest, SystemDisplayContinueCountdownKeepsClearOfTheQuestion)
+{
+    start(SceneId::Endless);
+    TaskBase* owner = new TaskBase(1, nullptr);
+    auto* dialog = new vyn3SystemDlg::Vyn3SystemDialog(owner, 2);
+    ASSERT_NE(dialog->windowPlayer(), nullptr) << "common/vyn3_window_popup.narc did not load";
+    dialog->open(0, 1, Nubi::Main::CabinetOverlays::kContinueLogo);
+    dialog->start();
+    display->startTimer(20, Nubi::Main::CabinetOverlays::kCountdownAnchor);
+    ASSERT_TRUE(h->runUntil([&] { return dialog->getState() == vyn3SystemDlg::Vyn3SystemDialog::kWaiting; }, 120));
+    for (int f = 0; f < 30; ++f) h->frame();
+    Flitmark::LayerHandle window = dialog->windowPlayer()->findLayer("window");
+    ASSERT_TRUE(window);
+    const auto rect = [](const Flitmark::CastHandle& cast) {
+        EXPECT_TRUE(cast);
+        TextCastParameter place;
+        place.readFromCast(cast);
+        return std::array<float, 4>{place.x - place.width / 2, place.x + place.width / 2, place.y - place.height / 2,
+                                    place.y + place.height / 2};
+    };
+    const auto overlap = [](const std::array<float, 4>& a, const std::array<float, 4>& b) {
+        return a[0] < b[1] && b[0] < a[1] && a[2] < b[3] && b[2] < a[3];
+    };
+    const std::array<float, 4> countdown = rect(flitFindCast(display->timerLayer(), "time_plate"));
+    const std::array<float, 4> title = rect(flitFindCast(window, "window_logo"));
+    const std::array<float, 4> plate = rect(flitFindCast(window, "window_plate"));
+    EXPECT_GT(countdown[1] - countdown[0], 0.0f);
+    EXPECT_GT(title[1] - title[0], 0.0f);
+    EXPECT_FALSE(overlap(countdown, title)) << "countdown y " << countdown[2] << ".." << countdown[3] << ", title y "
+                                           << title[2] << ".." << title[3];
+    EXPECT_FALSE(overlap(countdown, plate));
+    EXPECT_FALSE(overlap(title, plate)) << "the title stands on the window's edge";
 }
 
 TEST_F(SystemDisplayTest, SystemDisplayCountdownAbove99ShowsAndCountsFrom99)

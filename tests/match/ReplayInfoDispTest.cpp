@@ -3,10 +3,12 @@
 #include "match/MatchSetup.h"
 #include "online/RankTable.h"
 #include "online/ReplayFormat.h"
+#include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 #include "graphic/ResArchiveFont.h"
+#include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
 #include "support/TextTestFont.h"
 
@@ -89,6 +91,33 @@ TEST_F(InfoDisplay, PanelsShowEachPlayersProfile)
     EXPECT_EQ(p.frameColor, 0xE0658AFFu);
     EXPECT_TRUE(p.logoShown);
     EXPECT_EQ(p.fourPlayers, 0);
+}
+
+// The display on the generated asset root (the tests run in the build folder).
+class InfoDisplayOnAssets : public InfoDisplay {
+protected:
+    void SetUp() override
+    {
+        fileSystemInit();
+        InfoDisplay::SetUp();
+    }
+    void TearDown() override
+    {
+        InfoDisplay::TearDown();
+        fileSystemTerm();
+    }
+};
+
+// With the game's popup text the panel names the grade, hometown and affiliation in words.
+TEST_F(InfoDisplayOnAssets, PanelsNameGradeHometownAndAffiliationInWords)
+{
+    Replay::InfoDispTask* d = build(makeHeader(2));
+    ASSERT_NE(d->popupTexts, nullptr);
+    ASSERT_FALSE(d->popupTexts->empty()) << "vost/text/network/networkpopJapanese.mtx did not load";
+    const Panel& p = *d->controls[1];
+    EXPECT_EQ(textOf(p, 0), u"Pebble 2") << "rank 7";
+    EXPECT_EQ(textOf(p, 2), u"Area 4");
+    EXPECT_EQ(textOf(p, 3), u"League 2");
 }
 
 TEST_F(InfoDisplay, MaskedPanelsShowOnlyPlaceholders)
@@ -257,11 +286,18 @@ TEST_F(InfoDisplay, ShownPanelWritesItsTextsAtTheirPlacesAndAHiddenOneNothing)
     }
 }
 
+// The popup text's entries of hometown and affiliation codes: the table keeps the texts of
+// codes 19-20 before those of 16-18 and that of code 100 before those of 48-99; codes
+// without a text give the "none" entry.
 TEST(LobbyTexts, HometownAndAffiliationEntries)
 {
-    EXPECT_EQ(internetHometownTextId(182), 182);
-    EXPECT_EQ(internetHometownTextId(183), 0);
-    EXPECT_GT(internetAffiliationTextId(0), Panel::kGradeTextBase + 60) << "no overlap with the grades";
+    const int hometowns[][2] = {{0, 74},   {1, 27},    {15, 41},   {16, 44},  {18, 46},   {19, 42},  {20, 43},
+                                {21, 47},  {47, 73},   {48, 77},   {99, 128}, {100, 76},  {101, 129}, {182, 210},
+                                {183, 74}, {-1, 74}};
+    for (const auto& c : hometowns) EXPECT_EQ(internetHometownTextId(c[0]), c[1]) << "hometown " << c[0];
+    const int affiliations[][2] = {{1, 388}, {15, 402}, {0, 74}, {16, 74}, {-3, 74}};
+    for (const auto& c : affiliations) EXPECT_EQ(internetAffiliationTextId(c[0]), c[1]) << "affiliation " << c[0];
+    EXPECT_GT(internetAffiliationTextId(1), Panel::kGradeTextBase + 60) << "no overlap with the grades";
 }
 
 } // namespace

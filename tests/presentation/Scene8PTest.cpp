@@ -8,9 +8,11 @@
 #include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/GraphicShared.h"
 #include "graphic/Sprite.h"
 #include "match/InGameScene.h"
 #include "match/NubiManager.h"
+#include "match/ReplayInfoDisp.h"
 #include "match/MatchSetup.h"
 #include "presentation/Bg8P.h"
 #include "presentation/cBgBase.h"
@@ -115,6 +117,25 @@ TEST_F(Scene8P, SceneTwentyShowsFourFieldsInOneRowTheRightPairFlipped)
             EXPECT_FLOAT_EQ(s->width * s->scale.x, 36.0f);
             EXPECT_EQ(s->layer, 56);
         }
+    }
+}
+
+// A replay of more than two players puts each profile panel under its own field of this
+// layout: 14 px left of the field's left edge and 722 - 23 px below its top, less the
+// upper view's correction.
+TEST_F(Scene8P, ReplayPanelsStandUnderTheirPlayersFields)
+{
+    auto* scene = startFour(SceneId::Match8P);
+    ASSERT_NE(scene, nullptr);
+    const float originsX[4] = {142, 560, 980, 1398};
+    const float w = 330.0f, h = 96.0f;
+    for (int p = 0; p < 4; ++p) {
+        auto* view = dynamic_cast<Nubi::P8P::Field8P*>(scene->getFieldView(p));
+        ASSERT_NE(view, nullptr) << p;
+        float x = 0, y = 0;
+        Nubi::Replay::replayInfoPanelPlace(p, 4, w, h, &x, &y);
+        EXPECT_FLOAT_EQ(x, originsX[view->getPosition()] - 14.0f + w / 2 - (960.0f - graphicShared.viewOffsetX)) << p;
+        EXPECT_FLOAT_EQ(y, 722.0f + 240.0f + h / 2 - 23.0f - 210.0f - (540.0f - graphicShared.viewOffsetY)) << p;
     }
 }
 

@@ -263,7 +263,12 @@ protected:
             }
             const bool picture = scene != kSceneNone && (sceneFrames == kSettledFrames ||
                                                          (sceneBlack && (sceneFrames - kSettledFrames) % 30 == 0));
-            if (!turn(picture ? pictureName(tag, road.scenes.size(), scene) : std::string())) break;
+            // The continue question once it has come in, kept for a look.
+            const bool question = continueFrames == 30 && play && play->dialogOpen;
+            if (!turn(picture    ? pictureName(tag, road.scenes.size(), scene)
+                      : question ? tag + "_continue_question.png"
+                                 : std::string()))
+                break;
             if (picture) sceneBlack = lastPictureBlack_;
             ++sceneFrames;
         }

@@ -103,7 +103,7 @@ PICTURES = {
     "lt_streak": cells(["STREAK LIMIT"], 320, 56, 30, fill=PAPER, plate=ACCENT),
     "lt_help": cells(["HOLD START TO QUIT"], 480, 56, 30, fill=PAPER, plate="#2b2d42"),
     "lt_gauge": gauge(),
-    "pop_window": panel(900, 420, "#eef1f8", 0.96),
+    "pop_window": panel(900, 420, "#eef1f8", 1),
     "pop_titles": cells(["NOTICE", "QUESTION", "CONTINUE?", "QUIT?", "INSERT COIN", "CARD"], 640, 64, 40, fill=PAPER,
                         plate="#2f5f9e"),
     "pop_button": panel(280, 88, PAPER, 1),
@@ -205,10 +205,11 @@ def slide(name, cast, x0, x1, frames=15):
 
 # -- System display ---------------------------------------------------------------------------
 
+# pos_win_2 holds the continue countdown above the titled dialog, clear of its title.
 ANCHORS = [("pos_tl", -780, 400), ("pos_tc", 0, 400), ("pos_tr", 780, 400),
            ("pos_ml", -780, 0), ("pos_mc", 0, 0), ("pos_mr", 780, 0),
            ("pos_bl", -780, -380), ("pos_bc", 0, -380), ("pos_br", 780, -380),
-           ("pos_win_1", 0, 170), ("pos_win_2", 0, 260)]
+           ("pos_win_1", 0, 170), ("pos_win_2", 0, 352)]
 
 
 def system_project():
@@ -302,6 +303,9 @@ def hearts_casts(c, P, prefix, x, y, extra=()):
                                             for k in range(1, 4)] + list(extra))
 
 
+MATCH_X, MATCH_Y, MATCH_W, MATCH_H = 862, 400, 176, 38
+
+
 def life_layers(P, L, score_attack):
     c = Casts()
     layer(L, "life", [hearts_casts(c, P, "heart", -780, 470)], life_animations("heart"), hidden=True)
@@ -313,11 +317,13 @@ def life_layers(P, L, score_attack):
           [steady("loop"), anim("warning", 30, [{"cast": "timer_root", "tracks": [
               track("scaleX", [[0, 1], [15, 1.15], [30, 1]]), track("scaleY", [[0, 1], [15, 1.15], [30, 1]])]}], loop=True)],
           hidden=True)
+    # The matching state stands in the strip right of the right field, below the score: clear
+    # of that field's frame and of what shows over the field (the endless mode's count of wins).
     c = Casts()
-    layer(L, "match_icon", [c.image("match_on", 780, 400, 224, 48, P.crops("lt_match", 0, 1))],
+    layer(L, "match_icon", [c.image("match_on", MATCH_X, MATCH_Y, MATCH_W, MATCH_H, P.crops("lt_match", 0, 1))],
           [pulse("loop", "match_on")], hidden=True)
     c = Casts()
-    layer(L, "match_stop", [c.image("match_off", 780, 400, 224, 48, P.crops("lt_match", 1, 1))],
+    layer(L, "match_stop", [c.image("match_off", MATCH_X, MATCH_Y, MATCH_W, MATCH_H, P.crops("lt_match", 1, 1))],
           [steady("loop")], hidden=True)
     if score_attack:
         c = Casts()

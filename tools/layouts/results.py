@@ -323,7 +323,7 @@ def tournament_end(root, aid, end=30):
 def result_01():
     """The winner dialogue: the winner's picture, a heading with two stars, the name and icon."""
     p = Project("result_01")
-    panel = p.texture("result_panel", 512, 256, plate(512, 256, PANEL, 0.92, radius=28))
+    panel = p.texture("result_panel", 512, 256, plate(512, 256, PANEL, radius=28))
     heading = p.texture("result_heading", 512, 96, words(["WINNER"], 512, 96, 72, ACCENT))
     star = p.texture("result_star", 64, 64, svg(64, 64, '<polygon points="32,2 40,24 62,24 44,38 51,60 32,47 13,60 20,38 2,24 24,24" '
                                                       'fill="%s" stroke="%s" stroke-width="3"/>' % (ACCENT, INK)))
@@ -355,7 +355,7 @@ def result_02():
     """The normal display: how the match was finished ("finish", six patterns) or the reward
     of a network match ("reward")."""
     p = Project("result_02")
-    panel = p.texture("point_panel", 512, 128, plate(512, 128, PANEL, 0.92))
+    panel = p.texture("point_panel", 512, 128, plate(512, 128, PANEL))
     finishes = p.texture("point_finish", 512, 576,
                          words(["FINISH!", "CHAIN FINISH", "ATTACK FINISH", "SPECIAL FINISH", "FINISH!", "TOP OUT"], 512, 96, 52, ACCENT),
                          rows_cells(6))
@@ -379,7 +379,7 @@ def result_02():
 def result_05():
     """The single-play display: score, a new-record mark and the consecutive wins."""
     p = Project("result_05")
-    panel = p.texture("single_panel", 512, 256, plate(512, 256, PANEL, 0.92, radius=28))
+    panel = p.texture("single_panel", 512, 256, plate(512, 256, PANEL, radius=28))
     labels = p.texture("single_labels", 384, 192, words(["SCORE", "WINS"], 384, 96, 52), rows_cells(2))
     record = p.texture("single_record", 384, 96, words(["NEW RECORD!"], 384, 96, 48, ACCENT))
     num = {"font_type": 1, "font_align_h": 2, "font_align_v": 1}
@@ -395,7 +395,7 @@ def result_05():
 def result_04():
     """The league display: one status layer per league outcome, the totals, rank and rating."""
     p = Project("result_04")
-    panel = p.texture("league_panel", 512, 256, plate(512, 256, PANEL, 0.92, radius=28))
+    panel = p.texture("league_panel", 512, 256, plate(512, 256, PANEL, radius=28))
     status = p.texture("league_status", 640, 480,
                        words(["LEAGUE MATCH", "PROMOTED!", "DEMOTED", "STAYED UP", "NOT PROMOTED"], 640, 96, 60, ACCENT),
                        rows_cells(5))
@@ -439,7 +439,7 @@ def result_04():
 def result_03():
     """The set display: the games of every side, with team flags and icons."""
     p = Project("result_03")
-    panel = p.texture("set_panel", 512, 256, plate(512, 256, PANEL, 0.92, radius=28))
+    panel = p.texture("set_panel", 512, 256, plate(512, 256, PANEL, radius=28))
     flags = p.texture("set_flags", 128, 960, svg(128, 960, "\n".join(
         '<rect x="8" y="%d" width="112" height="48" rx="8" fill="hsl(%d,70%%,55%%)" stroke="%s" stroke-width="3"/>'
         '<text x="64" y="%d" font-family="%s" font-size="28" fill="%s" text-anchor="middle">%d</text>'
@@ -476,9 +476,9 @@ FONT_FACES = ("font /usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf\n"
               "font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf\n")
 
 
-def font(path, comment, size, codes="0x20-0x7E", text_file=None):
+def font(path, comment, size, codes="0x20-0x7E", text_file=None, page=256):
     extra = "text %s\n" % text_file if text_file else ""
-    write(path, "# %s\n%ssize %d\npage 256\ncodes %s\n%s" % (comment, FONT_FACES, size, codes, extra))
+    write(path, "# %s\n%ssize %d\npage %d\ncodes %s\n%s" % (comment, FONT_FACES, size, page, codes, extra))
 
 
 RANKS = (["Beginner %d" % n for n in range(1, 11)] + ["Novice %d" % n for n in range(1, 11)]
@@ -496,9 +496,11 @@ def texts():
     for n, size in ((0, 28), (1, 28)):
         font("vost/text/win_dialogue/net_result_F%dJapanese.narc.font" % n, "The league display's face %d." % n, size)
     write("vost/text/ingame/ingameJapanese.mtx.messages",
-          "# In-match texts. Row 0: 0 the set counter's heading, 1 the set display's heading.\n[row 0]\nSET\nGAMES WON\n")
-    for n, size in ((0, 28), (1, 26)):
-        font("vost/text/ingame/ingame_F%dJapanese.narc.font" % n, "The in-match face %d." % n, size)
+          "# The texts of the match screen. Row 0: 0 the number on a set plate (sets won), where %d\n"
+          "# stands for the number; 1 the set display's heading.\n[row 0]\n%d\nGAMES WON\n")
+    font("vost/text/ingame/ingame_F0Japanese.narc.font", "The in-match face 0.", 28)
+    font("vost/text/ingame/ingame_F1Japanese.narc.font",
+         "The match screen's number and heading face: the rounded title face, printable ASCII.", 40, page=512)
 
 
 def main():

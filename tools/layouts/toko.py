@@ -22,11 +22,16 @@ from cabinet_overlays import (ACCENT, DIGITS, INK, PAPER, Project, anim, cells, 
 from charaselect import Casts  # noqa: E402
 
 ARCHIVE = "toko/toko.narc"
+# The middle of the upper half of the challenger's field (the right one), from the screen's
+# centre with y up.
+OPENER_X, OPENER_Y = 487, 140
+# The middle of the lower half of the player's field (the left one).
+SCORE_X, SCORE_Y = -488, -160
 TEAL = "#2a9d8f"
 
 co.PICTURES.update({
     "toko_best": cells(["BEST"], 256, 72, 44, fill=PAPER, plate=TEAL, stroke=INK),
-    "toko_wins_plate": panel(640, 260, "#2b2d42", 0.9),
+    "toko_wins_plate": panel(480, 260, "#2b2d42", 1),
     "toko_wins_label": cells(["WINS"], 320, 64, 44, fill=ACCENT, stroke=INK),
     "toko_digits": cells(DIGITS, 72, 104, 88, fill=PAPER, stroke=INK),
     "toko_opener_plate": panel(420, 150, TEAL, 0.92),
@@ -48,26 +53,31 @@ def score_project():
     layer(L, "best_score", [c.image("best", -760, 470, 256, 72, P.crops("toko_best"))],
           [fade("in", "best", True), fade("out", "best", False, 20)])
 
+    # The count of the run's wins stands over the lower half of the player's own field (the
+    # left one, empty once the run is lost), under the LOSE mark and clear of the challenger.
     L = P.scene("Score")
     c = Casts()
-    root = c.plain("score_root", 0, 40, [c.image("plate", 0, 0, 640, 260, P.crops("toko_wins_plate")),
+    root = c.plain("score_root", SCORE_X, SCORE_Y, [c.image("plate", 0, 0, 480, 260, P.crops("toko_wins_plate")),
                                          c.image("label", 0, 70, 320, 64, P.crops("toko_wins_label")),
                                          text_cast(c, "num_score", 0, -40, 240, 104, "toko_digits", P, DIGITS, "000")])
     layer(L, "score_anime", [root], [pop("in", "score_root", 16), pulse("loop", "label", 60, 140)])
 
+    # The count of wins stands over the middle of the challenger's field (right of centre),
+    # which is still empty when it shows, not over the field's corner; it comes in from the
+    # right and leaves upwards.
     L = P.scene("Opener")
     c = Casts()
-    root = c.plain("opener_root", 720, 380, [c.image("plate", 0, 0, 420, 150, P.crops("toko_opener_plate")),
+    root = c.plain("opener_root", OPENER_X, OPENER_Y, [c.image("plate", 0, 0, 420, 150, P.crops("toko_opener_plate")),
                                              text_cast(c, "num_opener", -60, 0, 216, 104, "toko_digits", P, DIGITS,
                                                        "000"),
                                              c.image("label", 130, -30, 160, 40, P.crops("toko_wins_label"))])
-    lose = c.image("lose", 720, 280, 420, 64, P.crops("toko_lose_mark"))
+    lose = c.image("lose", OPENER_X, OPENER_Y - 100, 420, 64, P.crops("toko_lose_mark"))
     lose["color"] = [255, 255, 255, 0]
     layer(L, "opener_anime", [root, lose], [
-        anim("in", 15, [{"cast": "opener_root", "tracks": [track("positionX", [[0, 1200], [15, 720]]),
+        anim("in", 15, [{"cast": "opener_root", "tracks": [track("positionX", [[0, 1200], [15, OPENER_X]]),
                                                             track("alpha", [[0, 0], [15, 255]])]}]),
         # The count holds, then leaves upwards; the call sounds once it has passed frame 26.
-        anim("out", 40, [{"cast": "opener_root", "tracks": [track("positionY", [[0, 380], [24, 380], [40, 560]]),
+        anim("out", 40, [{"cast": "opener_root", "tracks": [track("positionY", [[0, OPENER_Y], [24, OPENER_Y], [40, OPENER_Y + 180]]),
                                                              track("alpha", [[0, 255], [24, 255], [40, 0]])]}]),
         anim("lose", 60, [{"cast": "lose", "tracks": [track("alpha", [[0, 0], [10, 255], [50, 255], [60, 0]])]},
                           {"cast": "opener_root", "tracks": [track("alpha", [[0, 255], [50, 255], [60, 0]])]}]),

@@ -1,0 +1,241 @@
+// The art of the windows that stand over a match: the result windows, the match menu and
+// the system dialog hide what lies under them; the title and rows of the menu after a
+// match stand apart inside its board's frame; the next-piece window's sheet is cut where the next-piece display
+// cuts it (its back opaque under the opening, its front open there).
+
+#include "SvgRaster.h"
+
+#include "formats/DdsWriter.h"
+#include "formats/NarcWriter.h"
+#include "formats/SwifJson.h"
+#include "presentation/NextNubi2P.h"
+#include "presentation/NubiField2P.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace match_window_pictures_test {
+
+namespace {
+
+std::string sourceText(const std::string& source)
+{
+    std::vector<uint8_t> text;
+    EXPECT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/" + source, text)) << source;
+    return std::string(text.begin(), text.end());
+}
+
+Formats::RgbaImage paint(const std::string& source)
+{
+    Formats::RgbaImage image;
+    std::string error;
+    EXPECT_TRUE(SvgRaster::render(sourceText(source), image, &error)) << source << ": " << error;
+    return image;
+}
+
+// The least alpha of the texels of a rectangle (texel units, ends excluded).
+int leastAlpha(const Formats::RgbaImage& image, float x0, float y0, float x1, float y1)
+{
+    int least = 255;
+    for (uint32_t y = uint32_t(y0); y < uint32_t(y1) && y < image.height; ++y)
+        for (uint32_t x = uint32_t(x0); x < uint32_t(x1) && x < image.width; ++x) least = std::min<int>(least, image.at(x, y)[3]);
+    return least;
+}
+
+int mostAlpha(const Formats::RgbaImage& image, float x0, float y0, float x1, float y1)
+{
+    int most = 0;
+    for (uint32_t y = uint32_t(y0); y < uint32_t(y1) && y < image.height; ++y)
+        for (uint32_t x = uint32_t(x0); x < uint32_t(x1) && x < image.width; ++x) most = std::max<int>(most, image.at(x, y)[3]);
+    return most;
+}
+
+} // namespace
+
+// A window's plate is opaque inside its rounded border: nothing of the fields shows through.
+TEST(MatchWindowPictures, WindowsOverTheMatchAreOpaque)
+{
+    const char* const plates[] = {
+        "nubi/result/result_01/result_01.narc/01-result_01.packed.texpack/result_panel.dds.svg",
+        "nubi/result/result_02/result_02.narc/01-result_02.packed.texpack/point_panel.dds.svg",
+        "nubi/result/result_03/result_03.narc/01-result_03.packed.texpack/set_panel.dds.svg",
+        "nubi/result/result_04/result_04.narc/01-result_04.packed.texpack/league_panel.dds.svg",
+        "nubi/result/result_05/result_05.narc/01-result_05.packed.texpack/single_panel.dds.svg",
+        "toko/toko.narc/01-toko.texpack/toko_wins_plate.dds.svg",
+        "common/vyn3_window_popup.narc/01-vyn3_window_popup.texpack/pop_window.dds.svg",
+        "vost/Nubi/menu/vyn3_nubi_menu.narc/01-vyn3_nubi_menu.packed.texpack/menu_board.dds.svg",
+    };
+    for (const char* source : plates) {
+        const Formats::RgbaImage image = paint(source);
+        ASSERT_GT(image.width, 64u) << source;
+        ASSERT_GT(image.height, 64u) << source;
+        EXPECT_EQ(leastAlpha(image, 32, 32, float(image.width - 32), float(image.height - 32)), 255) << source;
+    }
+}
+
+// Every page of the menu after a match (two to six rows):
+// the title stands below the board's frame line, every row (and the replay row under the
+// last) stands apart from the title and the others, and all stand inside the frame.
+TEST(MatchWindowPictures, MatchMenuTitleAndRowsStandApartInsideTheFrame)
+{
+    swif::Layout layout;
+    std::string error;
+    ASSERT_TRUE(swif::layoutFromJson(sourceText("vost/Nubi/menu/vyn3_nubi_menu.narc/00-vyn3_nubi_menu.json"), layout,
+                                     error))
+        << error;
+    // The board's art is 720 tall with its frame line 22 texels in from every edge.
+    constexpr float kArtHeight = 720.0f, kFrameIn = 22.0f, kGap = 12.0f;
+    int pages = 0;
+    for (const swif::Scene& scene : layout.scenes) {
+        if (scene.name != "result_menu") continue;
+        float rowHeight = 0.0f;
+        for (const swif::Layer& layer : scene.layers)
+            for (const swif::Cast& cast : layer.casts)
+                if (layer.name == "pause_panel" && cast.name == "panel") rowHeight = cast.image.height;
+        for (const swif::Layer& layer : scene.layers) {
+            if (layer.name.rfind("pause_index_", 0) != 0) continue;
+            SCOPED_TRACE(scene.name + " " + layer.name);
+            const swif::Cast* board = nullptr;
+            const swif::Cast* title = nullptr;
+            std::vector<float> rows;
+            float replay = -1.0f;
+            for (const swif::Cast& cast : layer.casts) {
+                if (cast.name == "board") board = &cast;
+                if (cast.name == "title") title = &cast;
+                if (cast.name.rfind("lay_panel_", 0) == 0) rows.push_back(cast.data.position[1]);
+                if (cast.name == "lay_replay") replay = cast.data.position[1];
+            }
+            ASSERT_TRUE(board && title);
+            ASSERT_GT(rowHeight, 0.0f);
+            ASSERT_GE(rows.size(), 2u);
+            ++pages;
+            std::sort(rows.begin(), rows.end());
+            rows.push_back(replay);
+            const float frame = kFrameIn * board->image.height / kArtHeight;
+            const float top = board->data.position[1] - board->image.height / 2 + frame;
+            const float bottom = board->data.position[1] + board->image.height / 2 - frame;
+            const float titleTop = title->data.position[1] - title->image.height / 2;
+            float above = title->data.position[1] + title->image.height / 2;
+            EXPECT_GE(titleTop, top + kGap);
+            for (float row : rows) {
+                EXPECT_GE(row - rowHeight / 2, above + kGap) << "row at " << row;
+                above = row + rowHeight / 2;
+            }
+            EXPECT_LE(above, bottom - kGap);
+        }
+    }
+    EXPECT_GE(pages, 5);
+}
+
+// A cast of a layer of a layout source, found by name, as a screen rectangle (layouts of
+// these overlays are y up about the screen's centre; children sit on their parent's place).
+struct ScreenRect {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    bool overlaps(const ScreenRect& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+ScreenRect castOnScreen(const swif::Layout& layout, const std::string& layerName, const std::string& castName,
+                        float parentX = 0.0f, float parentY = 0.0f)
+{
+    for (const swif::Scene& scene : layout.scenes)
+        for (const swif::Layer& layer : scene.layers)
+            for (const swif::Cast& cast : layer.casts)
+                if (layer.name == layerName && cast.name == castName) {
+                    const float x = 960.0f + parentX + cast.data.position[0];
+                    const float y = 540.0f - (parentY + cast.data.position[1]);
+                    return {x - cast.image.width / 2, x + cast.image.width / 2, y - cast.image.height / 2,
+                            y + cast.image.height / 2};
+                }
+    ADD_FAILURE() << layerName << "/" << castName << " not found";
+    return {};
+}
+
+float castPosition(const swif::Layout& layout, const std::string& castName, int axis)
+{
+    for (const swif::Scene& scene : layout.scenes)
+        for (const swif::Layer& layer : scene.layers)
+            for (const swif::Cast& cast : layer.casts)
+                if (cast.name == castName) return cast.data.position[axis];
+    ADD_FAILURE() << castName << " not found";
+    return 0.0f;
+}
+
+// The endless mode's overlays: the count of wins as a challenger comes stands over the middle
+// of the challenger's field (the right one), not over its corner; the count of the run's
+// wins at its end stands over the player's own field; the matching state ("STOPPED")
+// stands clear of the challenger's field frame and of the count.
+TEST(MatchWindowPictures, EndlessOverlaysKeepClearOfTheChallengersFieldAndEachOther)
+{
+    swif::Layout toko, lifeTimer;
+    std::string error;
+    ASSERT_TRUE(swif::layoutFromJson(sourceText("toko/toko.narc/00-toko.json"), toko, error)) << error;
+    ASSERT_TRUE(swif::layoutFromJson(
+        sourceText("nubi/vyn3_life_and_timer/vyn3_life_and_timer.narc/00-vyn3_life_and_timer.json"), lifeTimer, error))
+        << error;
+    // The right field's frame: its side bars 20 px out, its top bar 52 px above the field and
+    // the score's panel below its 720 rows.
+    const Nubi::P2P::Vec2f origin = Nubi::P2P::fieldOrigin(1);
+    const ScreenRect frame{origin.x - 20, origin.x + 424, origin.y - 52, origin.y + 788};
+    const ScreenRect inner{origin.x, origin.x + 400, origin.y, origin.y + 720};
+    const float openerX = castPosition(toko, "opener_root", 0), openerY = castPosition(toko, "opener_root", 1);
+    const ScreenRect count = castOnScreen(toko, "opener_anime", "plate", openerX, openerY);
+    const float middleX = (count.left + count.right) / 2, middleY = (count.top + count.bottom) / 2;
+    EXPECT_GT(middleX, inner.left + 150);
+    EXPECT_LT(middleX, inner.right - 150);
+    EXPECT_GT(middleY, inner.top + 100);
+    EXPECT_LT(middleY, inner.bottom - 100);
+    // The run's count of wins at its end: over the player's own field, clear of the
+    // challenger's field and its next-piece window.
+    const float scoreX = castPosition(toko, "score_root", 0), scoreY = castPosition(toko, "score_root", 1);
+    const ScreenRect runWins = castOnScreen(toko, "score_anime", "plate", scoreX, scoreY);
+    const Nubi::P2P::Vec2f own = Nubi::P2P::fieldOrigin(0);
+    const float runMiddleX = (runWins.left + runWins.right) / 2;
+    EXPECT_GT(runMiddleX, own.x + 100);
+    EXPECT_LT(runMiddleX, own.x + 300);
+    const Nubi::P2P::NextNubi2P::WindowRect next = Nubi::P2P::NextNubi2P::windowRect(1, false);
+    const float nextLeft = origin.x + Nubi::P2P::NextNubi2P::kLayout.startOffsetX[1] + next.x;
+    EXPECT_FALSE(runWins.overlaps(frame));
+    EXPECT_FALSE(runWins.overlaps({nextLeft, nextLeft + next.width, origin.y + next.y, origin.y + next.y + next.height}));
+    EXPECT_GE(runWins.left, 0.0f);
+    EXPECT_LE(runWins.bottom, 1080.0f);
+    for (const char* layer : {"match_stop", "match_icon"}) {
+        const ScreenRect state = castOnScreen(lifeTimer, layer, layer == std::string("match_stop") ? "match_off" : "match_on");
+        SCOPED_TRACE(layer);
+        EXPECT_FALSE(state.overlaps(frame));
+        EXPECT_FALSE(state.overlaps(count));
+        EXPECT_GE(state.left, 0.0f);
+        EXPECT_LE(state.right, 1920.0f);
+    }
+}
+
+// Both sheets (a player on its usual side and on the other): under each side's opening the
+// back is opaque everywhere, so the depth mark it leaves lets the pieces show wherever the
+// opening is; the front is clear there and solid on its rim.
+TEST(MatchWindowPictures, NextWindowSheetsAreCutWhereTheDisplayCutsThem)
+{
+    using Nubi::P2P::NextNubi2P;
+    for (const char* source : {"nubi/nubi2P/nubi2P.narc/38-next_window.svg", "nubi/nubi2P/nubi2P.narc/37-next_window_swapped.svg"}) {
+        const Formats::RgbaImage image = paint(source);
+        for (int position : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << source << " position " << position);
+            const NextNubi2P::WindowRect front = NextNubi2P::windowRect(position, false);
+            const NextNubi2P::WindowRect back = NextNubi2P::windowRect(position, true);
+            const float left = NextNubi2P::kWindowRim, right = front.width - NextNubi2P::kWindowRim;
+            const float top = NextNubi2P::kWindowBand, bottom = front.height - NextNubi2P::kWindowRim;
+            EXPECT_EQ(leastAlpha(image, back.u + left, back.v + top, back.u + right, back.v + bottom), 255);
+            EXPECT_EQ(mostAlpha(image, front.u + left + 1, front.v + top + 1, front.u + right - 1, front.v + bottom - 1), 0);
+            // The rim at the middle of each side, and the band.
+            const float midY = front.v + front.height / 2, midX = front.u + front.width / 2;
+            EXPECT_EQ(leastAlpha(image, front.u + 1, midY, front.u + left - 1, midY + 1), 255);
+            EXPECT_EQ(leastAlpha(image, front.u + right + 1, midY, front.u + front.width - 1, midY + 1), 255);
+            EXPECT_EQ(leastAlpha(image, midX, front.v + 1, midX + 1, front.v + top - 1), 255);
+            EXPECT_EQ(leastAlpha(image, midX, front.v + bottom + 1, midX + 1, front.v + front.height - 1), 255);
+        }
+    }
+}
+
+} // namespace match_window_pictures_test
