@@ -2,18 +2,12 @@
 // build's assets: a software rasteriser's time goes with the pixels it fills, depth-only
 // passes included. Each scene's figure is printed, and its last measured frame is kept in the
 // build folder ("fill_<scene>.png") to compare pictures before and after a drawing change.
-#include "graphic/DrawList.h"
+#include "RendererSceneFixture.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/FillMeter.h"
-#include "graphic/Graphic.h"
 #include "graphic/RenderStates.h"
-#include "graphic/VramAllocator.h"
-#include "match/InGameSceneFixture.h"
 #include "match/MatchSetup.h"
-#include "runtime/FileArchive.h"
-#include "runtime/ResDat.h"
 #include "runtime/SceneId.h"
-#include "support/HeadlessGraphics.h"
 #include "support/ScreenPng.h"
 
 #include <gtest/gtest.h>
@@ -70,43 +64,22 @@ TEST(FillMeterArea, TrianglesCountTheirAreaInsideTheTarget)
             << c.what;
 }
 
-class SceneFill : public ::testing::Test, protected SwitchedSceneFixture {
+class SceneFill : public RendererSceneFixture {
 protected:
     static constexpr double kScreen = 1920.0 * 1080.0;
 
     void SetUp() override
     {
-        headlessSelectOffscreenDriver();
-        std::string reason;
-        if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
-        if (!Graphic::create()) HEADLESS_GL_UNAVAILABLE("no renderer");
+        RendererSceneFixture::SetUp();
         // The stage background and the windows are layouts: they need the game's allocator.
-        previousAllocator_ = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
-        vramInit();
-        fileSystemInit();
-        resDatSystemInit();
-        startSystems();
-        opened_ = true;
+        if (opened_) previousAllocator_ = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
     }
     void TearDown() override
     {
         FillMeter::stop();
-        if (!opened_) return;
-        stopSystems();
-        resDatSystemTerm();
-        fileSystemTerm();
-        Flitmark::setAllocator(previousAllocator_);
-        Graphic::destroy();
-        headlessCloseDevice();
-    }
-
-    void gameFrame()
-    {
-        graphic->present(0);
-        frame();
-        graphic->beginFrame();
-        drawListRender();
-        drawListClearHeads();
+        const bool opened = opened_;
+        RendererSceneFixture::TearDown();
+        if (opened) Flitmark::setAllocator(previousAllocator_);
     }
 
     // The screens filled a frame, averaged over two seconds of play after the scene has
@@ -131,7 +104,6 @@ protected:
         return screens;
     }
 
-    bool opened_ = false;
     Flitmark::MemoryAllocator* previousAllocator_ = nullptr;
 };
 
