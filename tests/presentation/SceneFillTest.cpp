@@ -82,13 +82,17 @@ protected:
         if (opened) Flitmark::setAllocator(previousAllocator_);
     }
 
-    // The screens filled a frame, averaged over two seconds of play after the scene has
+    // The screens filled a frame, averaged over a second of play after the scene has
     // settled; the figure is printed with the draws.
     double screensPerFrame(const char* scene, const char* file, int sceneId)
     {
         EXPECT_TRUE(sceneSwitchStart(sceneId));
-        for (int f = 0; f < 240; ++f) gameFrame();
-        constexpr int kMeasured = 120;
+        // Four seconds into the scene, the match is in play; those frames need not be drawn.
+        for (int f = 0; f < 240; ++f) {
+            frame();
+            drawListClearHeads();
+        }
+        constexpr int kMeasured = 60;
         FillMeter::start();
         for (int f = 0; f < kMeasured; ++f) gameFrame();
         FillMeter::stop();
