@@ -2,6 +2,7 @@
 // device over a minute of frames, and the time from opening the window to the first
 // present. Run from the build folder (the asset root holds the shaders).
 #include "graphic/Graphic.h"
+#include "match/MatchSetup.h"
 #include "platform/MainWindow.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
@@ -165,7 +166,8 @@ void BM_PaceStepOnly3600(benchmark::State& state)
 BENCHMARK(BM_PaceStepOnly3600)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The longest of a scene's first ten turns of the loop, with the device and no pacing:
-// the turn that sets the scene up (scene 0 the logo, 3 the title), which overruns its frame.
+// the turn that sets the scene up (scene 0 the logo, 3 the title, 9 a 2-player classic match
+// against the computer, 20 the 8-player scene with four computers), which overruns its frame.
 void BM_SceneStartLongestTurn(benchmark::State& state)
 {
     if (!openDevice(state)) return;
@@ -173,6 +175,8 @@ void BM_SceneStartLongestTurn(benchmark::State& state)
     Graphic::setWaitFrameHook(nullptr);
     for (auto _ : state) {
         SystemInit();
+        if (state.range(0) == 9) matchSetupSolo(1, 2);
+        if (state.range(0) == 20) matchSetupLocal(1, 4, 4);
         sceneSwitchStart(static_cast<int32_t>(state.range(0)));
         uint64_t longest = 0;
         for (int i = 0; i < 10; ++i) {
@@ -190,7 +194,7 @@ void BM_SceneStartLongestTurn(benchmark::State& state)
     vynShutdown();
     mainWindowDestroy();
 }
-BENCHMARK(BM_SceneStartLongestTurn)->Arg(0)->Arg(3)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneStartLongestTurn)->Arg(0)->Arg(3)->Arg(9)->Arg(20)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 uint64_t firstPresentUs = 0;
 

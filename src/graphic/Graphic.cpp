@@ -6,7 +6,9 @@
 #include "platform/MainWindow.h"
 #include "runtime/Memory.h"
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <new>
 
 Graphic* graphic = nullptr;
@@ -368,6 +370,38 @@ void Graphic::setScissorFull()
     const int y = currentDisplay_->getY();
     GraphicDevice::setScissorRect(x, y, x + static_cast<int>(currentDisplay_->getWidth()),
                                   y + static_cast<int>(currentDisplay_->getHeight()));
+}
+
+bool Graphic::clipToRect(float x, float y, float w, float h)
+{
+    if (!currentDisplay_) return false;
+    Matrix44 modelView, m;
+    matrixMultiply(&modelView, current_, view_);
+    matrixMultiply(&m, modelView, graphicShared.projection);
+    // Only a frame that keeps the rectangle upright and flat maps it onto a pixel rectangle.
+    if (m.m[0][1] != 0.0f || m.m[1][0] != 0.0f || m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f ||
+        m.m[3][3] != 1.0f)
+        return false;
+    const float width = static_cast<float>(currentDisplay_->getWidth());
+    const float height = static_cast<float>(currentDisplay_->getHeight());
+    // Corner (px, py) of the frame in target pixels, y down (z does not move it).
+    auto toPixel = [&](float px, float py, float* outX, float* outY) {
+        *outX = (px * m.m[0][0] + m.m[3][0] + 1.0f) * 0.5f * width;
+        *outY = (1.0f - (py * m.m[1][1] + m.m[3][1])) * 0.5f * height;
+    };
+    float x0, y0, x1, y1;
+    toPixel(x, -y, &x0, &y0);
+    toPixel(x + w, -y - h, &x1, &y1);
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    // A draw covers the pixels whose centres lie inside, the left and top edges included.
+    const int left = static_cast<int>(std::ceil(x0 - 0.5f)), right = static_cast<int>(std::ceil(x1 - 0.5f));
+    const int top = static_cast<int>(std::ceil(y0 - 0.5f)), bottom = static_cast<int>(std::ceil(y1 - 0.5f));
+    const int dx = currentDisplay_->getX(), dy = currentDisplay_->getY();
+    const auto clamp = [](int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
+    const int iw = static_cast<int>(width), ih = static_cast<int>(height);
+    GraphicDevice::setScissorRect(dx + clamp(left, iw), dy + clamp(top, ih), dx + clamp(right, iw), dy + clamp(bottom, ih));
+    return true;
 }
 
 void Graphic::copyMemory(const void* source, void* destination, size_t bytes)

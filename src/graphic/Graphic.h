@@ -57,6 +57,10 @@ public:
     virtual void setLayerDepth(float depth) = 0;
     virtual void setScissorInset(int a, int b, int c, int d) = 0;
     virtual void setScissorFull() = 0;
+    // Limit drawing to the pixels that a draw of this rectangle (left, top, width, height, y
+    // down, in the current frame) would cover, until setScissorFull. False, and nothing
+    // limited, where the frame turns or skews the rectangle (or the renderer cannot clip).
+    virtual bool clipToRect(float, float, float, float) { return false; }
     virtual void copyMemory(const void* source, void* destination, size_t bytes) = 0;
     // A flag that nothing reads.
     virtual void setFlag() { flag_ = true; }
@@ -172,6 +176,7 @@ public:
     void setLayerDepth(float) override {}
     void setScissorInset(int a, int b, int c, int d) override;
     void setScissorFull() override;
+    bool clipToRect(float x, float y, float w, float h) override;
     void copyMemory(const void* source, void* destination, size_t bytes) override;
     void clearFlag() override { flag_ = false; }
     void setDirtyBits(uint32_t bits) override { dirtyBits_ |= bits; }

@@ -4,6 +4,7 @@
 // to the device in one piece when it draws, so writing a vertex costs no device call.
 #include "graphic/Graphic.h"
 
+#include "graphic/FillMeter.h"
 #include "graphic/GraphicDevice.h"
 #include "graphic/ResTex.h"
 #include "graphic/clsBasicShader.h"
@@ -231,6 +232,9 @@ void Graphic::drawBatch(int topology)
     GraphicDevice::writeVertices(graphicShared.vertexBuffers[graphicShared.vertexBufferIndex],
                                  size_t(first) * kVertexStride, staging_ + first, size_t(count) * kVertexStride);
     GraphicDevice::drawIndexed(topology, count, first, batchIsOpaque(first, count));
+    if (FillMeter::active() && graphicShared.currentShader && currentDisplay_)
+        FillMeter::record(staging_ + first, count, topology, graphicShared.currentShader->matrix(),
+                          static_cast<float>(currentDisplay_->getWidth()), static_cast<float>(currentDisplay_->getHeight()));
     graphicShared.vertexUsed = first + count;
 }
 

@@ -240,6 +240,12 @@ void FieldBg2P::drawFramePieces(Graphic_if& g, ResTex* texture)
     drawCounter += 1.0f;
 }
 
+bool FieldBg2P::clipToField()
+{
+    Graphic_if* g = presentGfx();
+    return g && !warp && g->clipToRect(0.0f, 0.0f, owner->size.x, owner->size.y);
+}
+
 void FieldBg2P::drawMask(float z)
 {
     Graphic_if* g = presentGfx();

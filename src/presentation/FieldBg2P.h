@@ -32,6 +32,10 @@ public:
     // Mark the field rectangle in the depth buffer at depth z (the pieces then show only
     // inside it).
     void drawMask(float z);
+    // Cut the drawing that follows to the field rectangle with the renderer's scissor, which
+    // costs no fill; only an upright, unbent field can be (false then, and nothing is cut:
+    // the depth mask does it). setScissorFull ends it.
+    bool clipToField();
     void drawImage(Graphic_if& g);
     // The picture as one flat quad with its pulse and bevel (the warp aside).
     void drawFlatImage(Graphic_if& g);

@@ -113,26 +113,36 @@ void FieldNubi2P::draw()
     if (!field) return;
     if (!beginDraw()) return;
     const bool masked = drawListDepth[layer] != drawListDepth[FieldBg2P::kLayer];
-    if (masked) background->drawMask(0.0f);
+    // An upright, unbent field is cut out by the scissor, at no cost; a turned or bent one by
+    // two passes over its area in the depth buffer (marking it, then lowering it again).
+    const bool clipped = masked && background->clipToField();
+    if (masked && !clipped) background->drawMask(0.0f);
     ++drawCounter;
     g.setTexture(owner->getPieceTexture());
     // Pieces show only where the mask marked the field. The mask and the pieces lie in one
     // plane, but their depths come from different triangles and need not match to the last
     // bit, so the test is greater-or-equal rather than equal: outside the mask the cleared
-    // depth is farther and the pieces fail there all the same.
-    g.setDepthTest(true, true, 7);
+    // depth is farther and the pieces fail there all the same. Under the scissor no depth
+    // test is needed.
+    const auto maskTest = [&](bool write) {
+        if (clipped) g.setDepthTest(false, false, 1);
+        else g.setDepthTest(true, write, 7);
+    };
+    maskTest(true);
     if (guideOn) {
         // The shadows lie behind the blobs drawn after them: they are kept to the field by the
         // mask but write no depth, or the blobs would fail the test where a shadow lies.
-        g.setDepthTest(true, false, 7);
+        maskTest(false);
         drawDropTrails(g, *field);
         drawFallingPiece(g, *field, true);
-        g.setDepthTest(true, true, 7);
+        maskTest(true);
     }
     drawMarks(g, *field);
     drawColumns(g, *field, (field->ruleFlags() & 0x20000u) != 0);
     drawFallingPiece(g, *field, false);
-    if (masked) {
+    if (clipped) {
+        g.setScissorFull();
+    } else if (masked) {
         background->drawMask(-200.0f);
         g.setTexture(owner->getPieceTexture());
     }

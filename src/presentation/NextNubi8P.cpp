@@ -18,6 +18,33 @@ const P2P::NextLayout NextNubi8P::kLayout8P = {
     3,
 };
 
+namespace {
+
+// The rectangle the queue's pieces can reach, in the window's frame: every slot point with
+// room for three cells of the largest scale on every side (a piece spans two cells, a big
+// block's sprite a little more, and the shadow lies a few pixels off).
+struct Reach {
+    float left, top, right, bottom;
+};
+
+Reach queueReach(const P2P::NextLayout& l, int position, float ox, float oy)
+{
+    float largest = 0.0f;
+    for (float s : l.scales) largest = s > largest ? s : largest;
+    const float mx = 3.0f * l.cellWidth * largest / 100.0f, my = 3.0f * l.cellHeight * largest / 100.0f;
+    const auto& slots = l.slots[position & 1];
+    Reach r{slots[0][0], slots[0][1], slots[0][0], slots[0][1]};
+    for (const auto& p : slots) {
+        r.left = p[0] < r.left ? p[0] : r.left;
+        r.right = p[0] > r.right ? p[0] : r.right;
+        r.top = p[1] < r.top ? p[1] : r.top;
+        r.bottom = p[1] > r.bottom ? p[1] : r.bottom;
+    }
+    return {r.left + ox - mx, r.top + oy - my, r.right + ox + mx, r.bottom + oy + my};
+}
+
+} // namespace
+
 void NextNubi8P::drawWindowPart(Graphic_if& g, bool back)
 {
     auto* scene = dynamic_cast<cNubi8P*>(P2P::nubi2PScene);
@@ -27,8 +54,17 @@ void NextNubi8P::drawWindowPart(Graphic_if& g, bool back)
     const float x = d.x + offsetX + Layout8POffsets::kNextWindow.x;
     const float y = d.y + offsetY + Layout8POffsets::kNextWindow.y;
     const Cell8P cell = back ? Layout8PCells::nextWindow(owner->displayPosition) : Layout8PCells::kNextWindowFront;
-    // The depth reset draws untextured, so it goes before the sheet is bound.
-    if (back) scene->resetDepthMask(1);
+    // The pieces must fail the depth test wherever they reach outside this window (over the
+    // other players' windows and fields too), so the depth goes back to the far plane there
+    // first: over the queue's reach only, not the whole display. It draws untextured, so it
+    // goes before the sheet is bound.
+    if (back) {
+        const Reach r = queueReach(layout, owner->displayPosition, d.x + offsetX, d.y + offsetY);
+        const float left = r.left < x ? r.left : x, top = r.top < y ? r.top : y;
+        const float right = r.right > x + cell.w ? r.right : x + cell.w;
+        const float bottom = r.bottom > y + cell.h ? r.bottom : y + cell.h;
+        scene->resetDepthArea(left, top, right - left, bottom - top);
+    }
     g.setTexture(texture);
     if (back) {
         g.setDepthTest(true, true, 1);

@@ -966,17 +966,28 @@ void cNubi2P::resetDepthMask(int force)
     if (!g || !display) return;
     g->pushMatrix();
     g->loadIdentity();
+    resetDepthArea(0.0f, 0.0f, static_cast<float>(display->getWidth()), static_cast<float>(display->getHeight()));
+    g->popMatrix(1);
+}
+
+void cNubi2P::resetDepthArea(float x, float y, float w, float h)
+{
+    Graphic_if* g = presentGfx();
+    if (!g) return;
     g->setDepthTest(true, true, 1);
     g->setAlphaTest(false, 0);
     g->setColor(0.0f, 0.0f, 0.0f);
     g->setAlpha(0.0f);
     g->setTexture(nullptr);
-    g->drawRect(0.0f, 0.0f, 200.0f, static_cast<float>(display->getWidth()), static_cast<float>(display->getHeight()));
+    // Only the depth is wanted: with the colour writes off the rasteriser neither reads nor
+    // blends the pixels underneath.
+    g->setColorWriteMask(false, false, false, false);
+    g->drawRect(x, y, 200.0f, w, h);
+    g->setColorWriteMask(true, true, true, true);
     g->setColor(1.0f, 1.0f, 1.0f);
     g->setAlpha(1.0f);
     g->setAlphaTest(true, 0);
     g->setDepthWrite(false);
-    g->popMatrix(1);
 }
 
 } // namespace Nubi::P2P

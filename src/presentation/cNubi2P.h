@@ -160,6 +160,9 @@ public:
     void prepareBackground(Bg2P* background);
     // Reset the depth buffer to 200 over the display once a frame (or at once with force).
     void resetDepthMask(int force);
+    // Reset the depth buffer to 200 over a rectangle of the current frame (left, top, width,
+    // height, y down); the colours stay as they are.
+    void resetDepthArea(float x, float y, float w, float h);
     // Fill the draw list's layer depths from the scene's profile.
     static void applyDepthProfile();
 

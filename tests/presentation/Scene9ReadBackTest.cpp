@@ -2,6 +2,7 @@
 // screenshots of frames 120 and 600 kept in the build folder ("scene9_frame120.png",
 // "scene9_frame600.png") for people to look at; they are not compared.
 #include "PresentTextures.h"
+#include "RendererSceneFixture.h"
 #include "match/MatchSetup.h"
 #include "support/HeadlessGraphics.h"
 #include "formats/DdsWriter.h"
@@ -32,47 +33,17 @@ namespace {
 using namespace Formats;
 using Bytes = std::vector<uint8_t>;
 
-class PresentScene9ReadBack : public ::testing::Test, protected SwitchedSceneFixture {
+class PresentScene9ReadBack : public RendererSceneFixture {
 protected:
     void SetUp() override
     {
-        headlessSelectOffscreenDriver();
-        std::string reason;
-        if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
-        // The renderer compiles its shaders from the build folder's asset root, before the
-        // test moves into its own.
-        if (!Graphic::create()) HEADLESS_GL_UNAVAILABLE("no renderer");
+        RendererSceneFixture::SetUp();
         buildFolder_ = std::filesystem::current_path().string();
-        vramInit();
-        fileSystemInit();
-        resDatSystemInit();
-        startSystems();
-        opened_ = true;
-    }
-    void TearDown() override
-    {
-        if (!opened_) return;
-        stopSystems();
-        resDatSystemTerm();
-        fileSystemTerm();
-        Graphic::destroy();
-        headlessCloseDevice();
-    }
-
-    // One frame as the frame loop runs it: present, update, draw.
-    void gameFrame()
-    {
-        graphic->present(0);
-        frame();
-        graphic->beginFrame();
-        drawListRender();
-        drawListClearHeads();
     }
 
     Bytes screen() { return screenReadTopDown(&width_, &height_); }
 
     std::string buildFolder_;
-    bool opened_ = false;
     int width_ = 0, height_ = 0;
 };
 
