@@ -6,6 +6,7 @@
 #include "ContactSheet.h"
 #include "PieceAtlas.h"
 #include "PlayerIcons.h"
+#include "SvgRaster.h"
 
 #include "formats/MtxWriter.h"
 #include "formats/NarcWriter.h"
@@ -440,6 +441,58 @@ TEST(AssetGenPicturesTest, EveryCharactersOwnIconShowsItsCharacter)
         for (int c = 0; c < 24; ++c)
             EXPECT_FALSE(icons[size_t(30 + p)].pixels == select[size_t(c)].pixels) << "picture " << p << " character " << c;
     }
+}
+
+// The two notices after power-on draw their frame in the middle of the screen: on the
+// middle row, the first and the last pixel that is not the dark ground lie as far from the
+// left edge as from the right one.
+TEST(AssetGenPicturesTest, TheNoticesFramesStandInTheMiddleOfTheScreen)
+{
+    for (const char* name : {"00-notice_records.packed.svg", "01-notice_play.packed.svg"}) {
+        SCOPED_TRACE(name);
+        Bytes text;
+        ASSERT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/logo/Attention.narc/" + name, text));
+        Formats::RgbaImage image;
+        std::string error;
+        ASSERT_TRUE(SvgRaster::render(std::string(text.begin(), text.end()), image, &error)) << error;
+        const uint32_t row = image.height / 2;
+        const uint8_t* ground = image.at(0, row);
+        auto isGround = [&](uint32_t x) {
+            const uint8_t* p = image.at(x, row);
+            return std::abs(p[0] - ground[0]) + std::abs(p[1] - ground[1]) + std::abs(p[2] - ground[2]) < 60;
+        };
+        uint32_t left = 0, right = image.width - 1;
+        while (left < image.width && isGround(left)) ++left;
+        while (right > left && isGround(right)) --right;
+        ASSERT_LT(left, right) << "no frame on the middle row";
+        EXPECT_NEAR(double(left), double(image.width - 1 - right), 3.0) << "frame from " << left << " to " << right;
+    }
+}
+
+// The title's falling pair stands clear of the wordmark: its lower (yellow) blob shows as
+// a whole disc, not cut flat by the first letter drawn over it.
+TEST(AssetGenPicturesTest, TheTitlesFallingPairIsNotHiddenByTheWordmark)
+{
+    Bytes text;
+    ASSERT_TRUE(Formats::readFileBytes(
+        std::string(TUMBALO_ASSETS_DIR) + "/title/title.narc/01-title.packed.texpack/title_logo.dds.svg", text));
+    Formats::RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(SvgRaster::render(std::string(text.begin(), text.end()), image, &error)) << error;
+    // The yellow of the blob, in the left quarter above the row of colour dots.
+    uint32_t left = image.width, right = 0, top = image.height, bottom = 0, count = 0;
+    for (uint32_t y = 0; y < image.height * 3 / 4; ++y) {
+        for (uint32_t x = 0; x < image.width / 4; ++x) {
+            const uint8_t* p = image.at(x, y);
+            if (std::abs(p[0] - 0xf9) + std::abs(p[1] - 0xd5) + std::abs(p[2] - 0x6e) > 40 || p[3] < 200) continue;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            ++count;
+        }
+    }
+    ASSERT_GT(count, 0u);
+    const double width = right - left + 1, height = bottom - top + 1;
+    EXPECT_NEAR(height, width, 3.0) << "the blob is cut";
+    EXPECT_GT(double(count), 0.9 * 3.14159 / 4 * width * height);
 }
 
 TEST_F(AssetGenTest, TheContactSheetShowsEveryTexture)

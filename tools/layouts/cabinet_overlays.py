@@ -23,8 +23,9 @@ from charaselect import CAMERA, CENTRED, FONT, INK, PAPER, ACCENT, Casts, anim, 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 TEXT_MODE = 256  # image flag: the cast shows a text of glyphs
 ALERT = "#d83a3a"
-# Glyph scale of the closing notice and the offline warning (their plates are narrow).
-SYSTEM_TEXT_SCALE = 0.62
+# Glyph scale of the closing notice and the offline warning: as large as three lines of the
+# warning allow in the strip below the fields (about 22 pixels a letter).
+SYSTEM_TEXT_SCALE = 0.78
 GOOD = "#3aa655"
 
 
@@ -88,8 +89,8 @@ PICTURES = {
     "sys_digits": cells(DIGITS, 64, 80, 64, fill=PAPER, stroke=INK),
     "sys_glyphs": cells(GLYPHS, 32, 48, 34, fill=PAPER, stroke=INK),
     "sys_time_plate": panel(192, 128, "#2b2d42", 0.7),
-    "sys_panel": panel(520, 60, PAPER),
-    "sys_warning": panel(520, 84, "#ffe9a8"),
+    "sys_panel": panel(520, 70, PAPER),
+    "sys_warning": panel(760, 86, "#ffe9a8"),
     "sys_groups": cells(LETTERS, 96, 64, 40, fill=INK, plate=ACCENT),
     "press_start": cells(["PRESS START"], 512, 96, 46, fill="#f9d56e", plate="#2b2d42", stroke="#2b2d42"),
     "newchallenger": cells(["A NEW CHALLENGER!"], 960, 160, 78, fill="#f9d56e", plate=ALERT, stroke=INK),
@@ -101,7 +102,7 @@ PICTURES = {
     "lt_record": cells(["NEW RECORD!"], 320, 56, 34, fill=ACCENT, stroke=INK),
     "lt_score_glyphs": cells(DIGITS, 32, 48, 36, fill=PAPER, stroke=INK),
     "lt_streak": cells(["STREAK LIMIT"], 320, 56, 30, fill=PAPER, plate=ACCENT),
-    "lt_help": cells(["HOLD START TO QUIT"], 480, 56, 30, fill=PAPER, plate="#2b2d42"),
+    "lt_help": cells(["HOLD START TO QUIT"], 400, 56, 28, fill=PAPER, plate="#2b2d42"),
     "lt_gauge": gauge(),
     "pop_window": panel(900, 420, "#eef1f8", 0.96),
     "pop_titles": cells(["NOTICE", "QUESTION", "CONTINUE?", "QUIT?", "INSERT COIN", "CARD"], 640, 64, 40, fill=PAPER,
@@ -237,11 +238,11 @@ def system_project():
     # the frames even while a field swings from a hit or is shaken sideways, either side of
     # the win-point bar between the fields, and below the title's wordmark, its press-start
     # prompts and its version. Their texts are drawn small to fit that strip.
-    layer(L, "closing_time", [c.image("closing_plate", 515, -502, 520, 60, P.crops("sys_panel")),
-                              font_cast(c, "SystemFont01", 515, -502, 500, 52, SYSTEM_TEXT_SCALE)], [], hidden=True)
+    layer(L, "closing_time", [c.image("closing_plate", 515, -504, 520, 70, P.crops("sys_panel")),
+                              font_cast(c, "SystemFont01", 515, -504, 504, 62, SYSTEM_TEXT_SCALE)], [], hidden=True)
     c = Casts()
-    layer(L, "warning_offline", [c.image("warning_plate", -515, -494, 520, 84, P.crops("sys_warning")),
-                                 font_cast(c, "SystemFont01", -515, -494, 500, 76, SYSTEM_TEXT_SCALE)], [], hidden=True)
+    layer(L, "warning_offline", [c.image("warning_plate", -515, -496, 760, 86, P.crops("sys_warning")),
+                                 font_cast(c, "SystemFont01", -515, -496, 744, 80, SYSTEM_TEXT_SCALE)], [], hidden=True)
     c = Casts()
     layer(L, "match_group", [c.image("Cast_0069", -880, -505, 72, 48, P.crops("sys_groups"))], [], hidden=True)
     c = Casts()
@@ -342,7 +343,9 @@ def life_timer_project():
     c = Casts()
     fill = c.image("gauge", 0, -40, 256, 32, P.crops("lt_gauge"))
     fill["scale"] = [0, 1, 1]  # empty until the start input is held
-    help_root = c.plain("help_root", 0, -420, [c.image("help", 0, 0, 480, 56, P.crops("lt_help")), fill])
+    # Between the two name plates under the fields (they end 212 pixels either side of the
+    # middle), its gauge below it.
+    help_root = c.plain("help_root", 0, -420, [c.image("help", 0, 0, 400, 56, P.crops("lt_help")), fill])
     layer(L, "termination_help", [help_root],
           [fade("in", "help_root", True), steady("loop"),
            anim("hold", 60, [{"cast": "gauge", "tracks": [track("scaleX", [[0, 0], [60, 1]])]}]),
