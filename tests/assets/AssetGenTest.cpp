@@ -19,6 +19,7 @@
 #include "presentation/ResultResourceCache.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
+#include "support/JsonDocument.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
@@ -493,6 +494,56 @@ TEST(AssetGenPicturesTest, TheTitlesFallingPairIsNotHiddenByTheWordmark)
     const double width = right - left + 1, height = bottom - top + 1;
     EXPECT_NEAR(height, width, 3.0) << "the blob is cut";
     EXPECT_GT(double(count), 0.9 * 3.14159 / 4 * width * height);
+}
+
+// The match's pause window, for every number of items: its board ends above the row of the
+// scores and name plates under the fields (from y 880), its title stands inside the board's
+// frame (24 pixels in from the board's edge at this height), every item's panel (88 high) on
+// the board; and a backdrop covers the screen, where the paused match draws no fields or stage.
+TEST(AssetGenLayoutTest, ThePauseWindowStandsAboveTheScoresWithItsTitleInsideItsFrame)
+{
+    Bytes text;
+    ASSERT_TRUE(Formats::readFileBytes(
+        std::string(TUMBALO_ASSETS_DIR) + "/vost/Nubi/menu/vyn3_nubi_menu.narc/00-vyn3_nubi_menu.json", text));
+    const picojson::value document = standin::parsedJson(std::string(text.begin(), text.end()));
+    ASSERT_TRUE(document.is<picojson::object>());
+    int windows = 0;
+    for (const picojson::value& scene : document.get("scenes").get<picojson::array>()) {
+        if (scene.get("name").to_str() != "pause_menu") continue;
+        for (const picojson::value& layer : scene.get("layers").get<picojson::array>()) {
+            const std::string name = layer.get("name").to_str();
+            if (name.rfind("pause_index_", 0) != 0) continue;
+            SCOPED_TRACE(name);
+            ++windows;
+            // Pictures are centred on their position, in screen pixels (y down).
+            auto y = [](const picojson::value& cast) { return cast.get("position").get(1).get<double>(); };
+            auto height = [](const picojson::value& cast) { return cast.get("image").get("height").get<double>(); };
+            bool backdrop = false;
+            for (const picojson::value& cast : layer.get("casts").get<picojson::array>())
+                if (cast.get("name").to_str() == "backdrop")
+                    backdrop = cast.get("image").get("width").get<double>() >= 1920 && height(cast) >= 1080;
+            EXPECT_TRUE(backdrop);
+            double boardTop = 0, boardBottom = 0, titleTop = 0;
+            std::vector<double> panels;
+            for (const picojson::value& cast : layer.get("casts").get<picojson::array>()) {
+                if (cast.get("name").to_str() != "root") continue;
+                for (const picojson::value& child : cast.get("children").get<picojson::array>()) {
+                    const std::string child_name = child.get("name").to_str();
+                    if (child_name == "board") boardTop = y(child) - height(child) / 2, boardBottom = y(child) + height(child) / 2;
+                    if (child_name == "title") titleTop = y(child) - height(child) / 2;
+                    if (child_name.rfind("lay_panel_", 0) == 0) panels.push_back(y(child));
+                }
+            }
+            ASSERT_FALSE(panels.empty());
+            EXPECT_LE(boardBottom, 880.0);
+            EXPECT_GE(titleTop, boardTop + 24.0);
+            for (double panel : panels) {
+                EXPECT_GE(panel - 44.0, titleTop + 80.0) << "a panel under the title";
+                EXPECT_LE(panel + 44.0, boardBottom) << "a panel on the board";
+            }
+        }
+    }
+    EXPECT_EQ(windows, 7);
 }
 
 TEST_F(AssetGenTest, TheContactSheetShowsEveryTexture)

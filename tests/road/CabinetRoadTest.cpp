@@ -370,6 +370,10 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheTitle)
     const LayoutRect prompt = castRect(flitFindCast(vyn3SystemDisp->scenePlayer()->findLayer("press_start"), "press"));
     ASSERT_TRUE(prompt.valid);
     EXPECT_FALSE(warning.overlaps(prompt)) << warning << prompt;
+    // Nor the matching group's letter in the bottom left corner.
+    const LayoutRect group = castRect(flitFindCast(vyn3SystemDisp->scenePlayer()->findLayer("match_group"), "Cast_0069"));
+    ASSERT_TRUE(group.valid);
+    EXPECT_FALSE(warning.overlaps(group)) << warning << group;
     struct Clear {
         const char* layer;
         const char* cast;

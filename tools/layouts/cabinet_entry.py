@@ -55,7 +55,7 @@ PICTURES = {
     "en_kard": option_plate("CARD", "records kept"),
     "en_guest": option_plate("GUEST", "no card", fill="#6a7a8c"),
     "en_access": option_plate("ACCESS CODE", "show your code", 640, 140, "#3a6b5c"),
-    "en_message": panel(1400, 120, "#2b2d42", 0.88),
+    "en_message": panel(1320, 120, "#2b2d42", 0.88),
     "en_index": cells(["CARD OR GUEST", "CARD", "PLAYER", "HOW TO PLAY", "PAYMENT", "ACCESS CODE"], 720, 96, 54,
                       fill=PAPER, plate="#2b2d42", stroke=INK),
     "en_touch": cells(["TOUCH YOUR CARD", "READING...", "OK!"], 720, 120, 58, fill=INK, plate=ACCENT),
@@ -135,9 +135,10 @@ def simple_layer(P, L, name, casts_of, root="root"):
     layer(L, name, [c.plain(root, 0, 0, casts_of(c))], plain_animations(root), hidden=True)
 
 
-# The help box sits above the guide bar (its top at screen y 992) with a gap, its text
-# centred in it: the menus place a text box by its top left corner.
-MESSAGE_Y, MESSAGE_W, MESSAGE_H = -350, 1400, 120
+# The help box sits above the guide bar (its top at screen y 992) with a gap and left of the
+# countdown in the bottom right corner, its text centred in it: the menus place a text box
+# by its top left corner.
+MESSAGE_Y, MESSAGE_W, MESSAGE_H = -350, 1320, 120
 
 
 def message_layer(P, L, font_name):

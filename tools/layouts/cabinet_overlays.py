@@ -90,7 +90,7 @@ PICTURES = {
     "sys_glyphs": cells(GLYPHS, 32, 48, 34, fill=PAPER, stroke=INK),
     "sys_time_plate": panel(192, 128, "#2b2d42", 0.7),
     "sys_panel": panel(520, 70, PAPER),
-    "sys_warning": panel(760, 86, "#ffe9a8"),
+    "sys_warning": panel(700, 86, "#ffe9a8"),
     "sys_groups": cells(LETTERS, 96, 64, 40, fill=INK, plate=ACCENT),
     "press_start": cells(["PRESS START"], 512, 96, 46, fill="#f9d56e", plate="#2b2d42", stroke="#2b2d42"),
     "newchallenger": cells(["A NEW CHALLENGER!"], 960, 160, 78, fill="#f9d56e", plate=ALERT, stroke=INK),
@@ -218,14 +218,15 @@ def system_project():
     L = P.scene("vyn3_system")
     c = Casts()
     layer(L, "networkicon", [c.image("icon", 900, 500, 48, 48, P.crops("sys_icon"))], [])
-    # The credits sit on the top edge right of centre: the bottom belongs to the button guide
-    # and the match's name plates, the top's left and right ends to the screen titles and
-    # their rule tags, the centre to the play timer, the entry's heading and the bracket's
-    # title (all of which end below y 506).
+    # The credits sit at the bottom edge just right of the middle: the top belongs to the
+    # screen titles, the match's frames and play timer; at the bottom they stand on the guide
+    # bar between its fourth controller panel (which ends at x 917) and its captions, below
+    # the match's name plates and hold-to-quit gauge, between its offline warning and closing
+    # notice (from x 1215).
     c = Casts()
-    layer(L, "credit", [c.image("credit_label_credit", 200, 521, 200, 38, P.crops("sys_labels", 0, 1)),
-                        c.image("credit_label_freeplay", 300, 521, 256, 48, P.crops("sys_labels", 1, 1)),
-                        text_cast(c, "credit_num", 340, 521, 80, 38, "sys_glyphs", P, GLYPHS)], [])
+    layer(L, "credit", [c.image("credit_label_credit", 70, -512, 200, 38, P.crops("sys_labels", 0, 1)),
+                        c.image("credit_label_freeplay", 100, -512, 256, 48, P.crops("sys_labels", 1, 1)),
+                        text_cast(c, "credit_num", 210, -512, 80, 38, "sys_glyphs", P, GLYPHS)], [])
     c = Casts()
     offset = c.plain("offset", 0, 0, [c.image("time_plate", 0, 0, 192, 128, P.crops("sys_time_plate")),
                                       c.image("time_number0", -36, 0, 64, 80, P.crops("sys_digits")),
@@ -241,8 +242,9 @@ def system_project():
     layer(L, "closing_time", [c.image("closing_plate", 515, -504, 520, 70, P.crops("sys_panel")),
                               font_cast(c, "SystemFont01", 515, -504, 504, 62, SYSTEM_TEXT_SCALE)], [], hidden=True)
     c = Casts()
-    layer(L, "warning_offline", [c.image("warning_plate", -515, -496, 760, 86, P.crops("sys_warning")),
-                                 font_cast(c, "SystemFont01", -515, -496, 744, 80, SYSTEM_TEXT_SCALE)], [], hidden=True)
+    # The warning starts right of the matching group's letter in the bottom left corner.
+    layer(L, "warning_offline", [c.image("warning_plate", -490, -496, 700, 86, P.crops("sys_warning")),
+                                 font_cast(c, "SystemFont01", -490, -496, 684, 80, SYSTEM_TEXT_SCALE)], [], hidden=True)
     c = Casts()
     layer(L, "match_group", [c.image("Cast_0069", -880, -505, 72, 48, P.crops("sys_groups"))], [], hidden=True)
     c = Casts()
