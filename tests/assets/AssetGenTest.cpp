@@ -546,6 +546,46 @@ TEST(AssetGenLayoutTest, ThePauseWindowStandsAboveTheScoresWithItsTitleInsideIts
     EXPECT_EQ(windows, 7);
 }
 
+// A bracket seat shows its character once: the participant's badge (face and label) starts
+// on the seat's own face ("pos_base") at the first frame of its climb, so that it covers it,
+// rather than standing a second face above it.
+TEST(AssetGenLayoutTest, ABracketSeatsBadgeStartsOnTheSeatsFace)
+{
+    Bytes text;
+    ASSERT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/tournament/bracket.narc/00-bracket.json", text));
+    const picojson::value document = standin::parsedJson(std::string(text.begin(), text.end()));
+    ASSERT_TRUE(document.is<picojson::object>());
+    int seats = 0;
+    for (const picojson::value& scene : document.get("scenes").get<picojson::array>()) {
+        for (const picojson::value& layer : scene.get("layers").get<picojson::array>()) {
+            const std::string name = layer.get("name").to_str();
+            if (name.rfind("chara_icon_pos", 0) != 0) continue;
+            SCOPED_TRACE(name);
+            ++seats;
+            double faceX = 1e9, faceY = 1e9;
+            for (const picojson::value& cast : layer.get("casts").get<picojson::array>())
+                if (cast.get("name").to_str() == "pos_base")
+                    faceX = cast.get("position").get(0).get<double>(), faceY = cast.get("position").get(1).get<double>();
+            double startX = -1e9, startY = -1e9;
+            for (const picojson::value& animation : layer.get("animations").get<picojson::array>()) {
+                if (animation.get("name").to_str() != "length") continue;
+                for (const picojson::value& binding : animation.get("bindings").get<picojson::array>()) {
+                    if (binding.get("cast").to_str() != "null_chara") continue;
+                    for (const picojson::value& t : binding.get("tracks").get<picojson::array>()) {
+                        const picojson::value& first = t.get("keys").get(0);
+                        ASSERT_EQ(first.get(0).get<double>(), 0.0);
+                        if (t.get("property").to_str() == "positionX") startX = first.get(1).get<double>();
+                        if (t.get("property").to_str() == "positionY") startY = first.get(1).get<double>();
+                    }
+                }
+            }
+            EXPECT_EQ(startX, faceX);
+            EXPECT_EQ(startY, faceY);
+        }
+    }
+    EXPECT_EQ(seats, 8);
+}
+
 TEST_F(AssetGenTest, TheContactSheetShowsEveryTexture)
 {
     AssetBuilder::Options o = options();
