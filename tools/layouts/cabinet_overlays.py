@@ -24,8 +24,8 @@ ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "a
 TEXT_MODE = 256  # image flag: the cast shows a text of glyphs
 ALERT = "#d83a3a"
 # Glyph scale of the closing notice and the offline warning: as large as three lines of the
-# warning allow in the strip below the fields (about 22 pixels a letter).
-SYSTEM_TEXT_SCALE = 0.78
+# warning allow in the strip below the fields (about 20 pixels a letter, 26 a line).
+SYSTEM_TEXT_SCALE = 0.69
 GOOD = "#3aa655"
 
 
@@ -90,7 +90,7 @@ PICTURES = {
     "sys_glyphs": cells(GLYPHS, 32, 48, 34, fill=PAPER, stroke=INK),
     "sys_time_plate": panel(192, 128, "#2b2d42", 0.7),
     "sys_panel": panel(520, 70, PAPER),
-    "sys_warning": panel(700, 86, "#ffe9a8"),
+    "sys_warning": panel(640, 86, "#ffe9a8"),
     "sys_groups": cells(LETTERS, 96, 64, 40, fill=INK, plate=ACCENT),
     "press_start": cells(["PRESS START"], 512, 96, 46, fill="#f9d56e", plate="#2b2d42", stroke="#2b2d42"),
     "newchallenger": cells(["A NEW CHALLENGER!"], 960, 160, 78, fill="#f9d56e", plate=ALERT, stroke=INK),
@@ -242,9 +242,10 @@ def system_project():
     layer(L, "closing_time", [c.image("closing_plate", 515, -504, 520, 70, P.crops("sys_panel")),
                               font_cast(c, "SystemFont01", 515, -504, 504, 62, SYSTEM_TEXT_SCALE)], [], hidden=True)
     c = Casts()
-    # The warning starts right of the matching group's letter in the bottom left corner.
-    layer(L, "warning_offline", [c.image("warning_plate", -490, -496, 700, 86, P.crops("sys_warning")),
-                                 font_cast(c, "SystemFont01", -490, -496, 684, 80, SYSTEM_TEXT_SCALE)], [], hidden=True)
+    # The warning starts right of the matching group's letter in the bottom left corner and
+    # ends left of the win-point bar between the fields (from x 768).
+    layer(L, "warning_offline", [c.image("warning_plate", -516, -496, 640, 86, P.crops("sys_warning")),
+                                 font_cast(c, "SystemFont01", -516, -496, 624, 80, SYSTEM_TEXT_SCALE)], [], hidden=True)
     c = Casts()
     layer(L, "match_group", [c.image("Cast_0069", -880, -505, 72, 48, P.crops("sys_groups"))], [], hidden=True)
     c = Casts()
