@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -584,6 +585,52 @@ TEST(AssetGenLayoutTest, ABracketSeatsBadgeStartsOnTheSeatsFace)
         }
     }
     EXPECT_EQ(seats, 8);
+}
+
+// Character select's timer stands between the title bar and the top of the info panels of
+// every layout kind, touching neither (positions from the screen's centre, y up; pictures
+// centred on their casts).
+TEST(AssetGenLayoutTest, CharacterSelectsTimerStandsBetweenTheTitleBarAndThePanels)
+{
+    auto layout = [](const std::string& archive) {
+        Bytes text;
+        EXPECT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/menu/" + archive, text)) << archive;
+        return standin::parsedJson(std::string(text.begin(), text.end()));
+    };
+    // The cast of that name anywhere in the document, its world y and height.
+    struct Place {
+        double y = 0, height = 0;
+        bool found = false;
+    };
+    std::function<void(const picojson::value&, const std::string&, double, Place&)> find =
+        [&](const picojson::value& casts, const std::string& name, double parentY, Place& out) {
+            for (const picojson::value& cast : casts.get<picojson::array>()) {
+                const double y = parentY + cast.get("position").get(1).get<double>();
+                if (cast.get("name").to_str() == name && cast.contains("image")) {
+                    out = {y, cast.get("image").get("height").get<double>(), true};
+                    return;
+                }
+                if (cast.contains("children")) find(cast.get("children"), name, y, out);
+            }
+        };
+    auto place = [&](const picojson::value& document, const std::string& name) {
+        Place out;
+        for (const picojson::value& scene : document.get("scenes").get<picojson::array>())
+            for (const picojson::value& layer : scene.get("layers").get<picojson::array>())
+                if (!out.found) find(layer.get("casts"), name, 0.0, out);
+        EXPECT_TRUE(out.found) << name;
+        return out;
+    };
+    const Place timer = place(layout("charaselect_icon.narc/00-charaselect_icon.json"), "time_bg");
+    for (const char* kind : {"1p", "2p", "4p", "8p"}) {
+        SCOPED_TRACE(kind);
+        const picojson::value document = layout(std::string("charaselect_") + kind + ".narc/00-charaselect_" + kind + ".json");
+        const Place bar = place(document, "title_bar");
+        EXPECT_LT(timer.y + timer.height / 2, bar.y - bar.height / 2) << "below the title bar";
+        const std::string panel = std::string("bg") + (std::string(kind) == "1p" ? "" : "_1p");
+        const Place seat = place(document, panel);
+        EXPECT_GT(timer.y - timer.height / 2, seat.y + seat.height / 2) << "above the first seat's panel";
+    }
 }
 
 TEST_F(AssetGenTest, TheContactSheetShowsEveryTexture)
