@@ -140,8 +140,8 @@ public:
 };
 
 // The credit or free-play label stands on the bottom edge where nothing else is: right of
-// the guide bar's four controller panels, left of the closing notice, clear of the offline
-// warning, and below the name plates of both match layouts (the 2-player plates end at
+// the guide bar's four controller panels and of the handicap menu's all-OK button, left of
+// the closing notice, clear of the offline warning, and below the name plates of both match layouts (the 2-player plates end at
 // y 1006, the 8-player ones above them) and the frames of the 8-player scene.
 TEST_F(SystemDisplayTest, SystemDisplayCreditsStandWhereNothingElseIs)
 {
@@ -154,6 +154,9 @@ TEST_F(SystemDisplayTest, SystemDisplayCreditsStandWhereNothingElseIs)
                                       castRect(flitFindCast(display->warningLayer(), "warning_plate"))};
     for (const char* panel : {"controller_1p", "controller_2p", "controller_3p", "controller_4p"})
         others.push_back(castRect(flitFindCast(guide->scenePlayer->findLayer(panel), "panel")));
+    // The handicap menu's all-OK button (80 x 30 about x 960, y 1035, bobbing 2) and its
+    // caption under it.
+    others.push_back(LayoutRect{920.0f, 1000.0f, 1018.0f, 1078.0f, true});
     for (const char* name : {"credit_label_credit", "credit_label_freeplay", "credit_num"}) {
         const LayoutRect label = castRect(flitFindCast(credit, name));
         ASSERT_TRUE(label.valid) << name;

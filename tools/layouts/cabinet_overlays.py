@@ -85,7 +85,8 @@ LETTERS = [chr(ord("A") + i) for i in range(26)]
 
 PICTURES = {
     "sys_icon": network_icons(),
-    "sys_labels": cells(["CREDIT", "FREE PLAY"], 256, 48, 30, fill=PAPER, stroke=INK),
+    "sys_label_credit": cells(["CREDIT"], 120, 40, 24, fill=PAPER, stroke=INK),
+    "sys_label_free": cells(["FREE PLAY"], 170, 40, 24, fill=PAPER, stroke=INK),
     "sys_digits": cells(DIGITS, 64, 80, 64, fill=PAPER, stroke=INK),
     "sys_glyphs": cells(GLYPHS, 32, 48, 34, fill=PAPER, stroke=INK),
     "sys_time_plate": panel(192, 128, "#2b2d42", 0.7),
@@ -114,7 +115,7 @@ PICTURES = {
                        'stroke-width="4"/><text x="110" y="70" font-family="%s" font-weight="bold" font-size="26" '
                        'fill="%s" text-anchor="middle">INSERT COIN</text>' % (INK, FONT, INK)),
 }
-ROWS = {"sys_icon": 3, "sys_labels": 2, "sys_digits": 10, "sys_glyphs": len(GLYPHS), "sys_groups": 26,
+ROWS = {"sys_icon": 3, "sys_digits": 10, "sys_glyphs": len(GLYPHS), "sys_groups": 26,
         "lt_digits": 10, "lt_hearts": 2, "lt_match": 2, "lt_score_glyphs": 10, "pop_titles": 6, "pop_labels": 10}
 
 
@@ -213,7 +214,7 @@ ANCHORS = [("pos_tl", -780, 400), ("pos_tc", 0, 400), ("pos_tr", 780, 400),
 
 
 def system_project():
-    P = Project("vyn3_system", ["sys_icon", "sys_labels", "sys_digits", "sys_glyphs", "sys_time_plate", "sys_panel",
+    P = Project("vyn3_system", ["sys_icon", "sys_label_credit", "sys_label_free", "sys_digits", "sys_glyphs", "sys_time_plate", "sys_panel",
                                 "sys_warning", "sys_groups", "press_start", "newchallenger"])
     L = P.scene("vyn3_system")
     c = Casts()
@@ -221,12 +222,12 @@ def system_project():
     # The credits sit at the bottom edge just right of the middle: the top belongs to the
     # screen titles, the match's frames and play timer; at the bottom they stand on the guide
     # bar between its fourth controller panel (which ends at x 917) and its captions, below
-    # the match's name plates and hold-to-quit gauge, between its offline warning and closing
-    # notice (from x 1215).
+    # the match's name plates and hold-to-quit gauge, right of the handicap menu's all-OK
+    # button (which ends at x 1000) and left of the closing notice (from x 1215).
     c = Casts()
-    layer(L, "credit", [c.image("credit_label_credit", 70, -512, 200, 38, P.crops("sys_labels", 0, 1)),
-                        c.image("credit_label_freeplay", 100, -512, 256, 48, P.crops("sys_labels", 1, 1)),
-                        text_cast(c, "credit_num", 210, -512, 80, 38, "sys_glyphs", P, GLYPHS)], [])
+    layer(L, "credit", [c.image("credit_label_credit", 104, -512, 120, 40, P.crops("sys_label_credit")),
+                        c.image("credit_label_freeplay", 140, -512, 170, 40, P.crops("sys_label_free")),
+                        text_cast(c, "credit_num", 202, -512, 64, 38, "sys_glyphs", P, GLYPHS)], [])
     c = Casts()
     offset = c.plain("offset", 0, 0, [c.image("time_plate", 0, 0, 192, 128, P.crops("sys_time_plate")),
                                       c.image("time_number0", -36, 0, 64, 80, P.crops("sys_digits")),
