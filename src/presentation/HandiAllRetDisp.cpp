@@ -29,7 +29,8 @@ HandiAllRetDisp::HandiAllRetDisp(HandiMenu* menu) : TaskBase(4, menu), menu_(men
         caption->width = 80.0f;
         caption->height = 22.0f;
         caption->pivot = {40.0f, 11.0f};
-        caption->offset = {0.0f, -1.0f};
+        // The key caption hangs under the button, clear of it while both bob.
+        caption->offset = {0.0f, 28.0f};
         caption->layer = 8;
         caption->updateQuad();
     }

@@ -85,6 +85,7 @@ public:
     NetPlay::Exchange* exchange() const;
     HandiSelector* selector(int slot) const { return slot >= 0 && slot < kSlots ? selectors_[slot] : nullptr; }
     HandiDrawerTex* window(int index) const { return index >= 0 && index < 2 ? windows_[index] : nullptr; }
+    HandiAllRetDisp* allOkDisplay() const { return allOk_; }
     ResTex* windowSheet() const { return windowSheet_; }
     ResTex* buttonSheet() const { return buttonSheet_; }
     Main::Base* scene() const { return scene_; }

@@ -6,6 +6,7 @@
 #include "ContactSheet.h"
 #include "PieceAtlas.h"
 #include "PlayerIcons.h"
+#include "SvgRaster.h"
 
 #include "formats/MtxWriter.h"
 #include "formats/NarcWriter.h"
@@ -18,6 +19,7 @@
 #include "presentation/ResultResourceCache.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
+#include "support/JsonDocument.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -439,6 +442,194 @@ TEST(AssetGenPicturesTest, EveryCharactersOwnIconShowsItsCharacter)
         if (own[size_t(p)]) continue;
         for (int c = 0; c < 24; ++c)
             EXPECT_FALSE(icons[size_t(30 + p)].pixels == select[size_t(c)].pixels) << "picture " << p << " character " << c;
+    }
+}
+
+// The two notices after power-on draw their frame in the middle of the screen: on the
+// middle row, the first and the last pixel that is not the dark ground lie as far from the
+// left edge as from the right one.
+TEST(AssetGenPicturesTest, TheNoticesFramesStandInTheMiddleOfTheScreen)
+{
+    for (const char* name : {"00-notice_records.packed.svg", "01-notice_play.packed.svg"}) {
+        SCOPED_TRACE(name);
+        Bytes text;
+        ASSERT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/logo/Attention.narc/" + name, text));
+        Formats::RgbaImage image;
+        std::string error;
+        ASSERT_TRUE(SvgRaster::render(std::string(text.begin(), text.end()), image, &error)) << error;
+        const uint32_t row = image.height / 2;
+        const uint8_t* ground = image.at(0, row);
+        auto isGround = [&](uint32_t x) {
+            const uint8_t* p = image.at(x, row);
+            return std::abs(p[0] - ground[0]) + std::abs(p[1] - ground[1]) + std::abs(p[2] - ground[2]) < 60;
+        };
+        uint32_t left = 0, right = image.width - 1;
+        while (left < image.width && isGround(left)) ++left;
+        while (right > left && isGround(right)) --right;
+        ASSERT_LT(left, right) << "no frame on the middle row";
+        EXPECT_NEAR(double(left), double(image.width - 1 - right), 3.0) << "frame from " << left << " to " << right;
+    }
+}
+
+// The title's falling pair stands clear of the wordmark: its lower (yellow) blob shows as
+// a whole disc, not cut flat by the first letter drawn over it.
+TEST(AssetGenPicturesTest, TheTitlesFallingPairIsNotHiddenByTheWordmark)
+{
+    Bytes text;
+    ASSERT_TRUE(Formats::readFileBytes(
+        std::string(TUMBALO_ASSETS_DIR) + "/title/title.narc/01-title.packed.texpack/title_logo.dds.svg", text));
+    Formats::RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(SvgRaster::render(std::string(text.begin(), text.end()), image, &error)) << error;
+    // The yellow of the blob, in the left quarter above the row of colour dots.
+    uint32_t left = image.width, right = 0, top = image.height, bottom = 0, count = 0;
+    for (uint32_t y = 0; y < image.height * 3 / 4; ++y) {
+        for (uint32_t x = 0; x < image.width / 4; ++x) {
+            const uint8_t* p = image.at(x, y);
+            if (std::abs(p[0] - 0xf9) + std::abs(p[1] - 0xd5) + std::abs(p[2] - 0x6e) > 40 || p[3] < 200) continue;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            ++count;
+        }
+    }
+    ASSERT_GT(count, 0u);
+    const double width = right - left + 1, height = bottom - top + 1;
+    EXPECT_NEAR(height, width, 3.0) << "the blob is cut";
+    EXPECT_GT(double(count), 0.9 * 3.14159 / 4 * width * height);
+}
+
+// The match's pause window, for every number of items: its board ends above the row of the
+// scores and name plates under the fields (from y 880), its title stands inside the board's
+// frame (24 pixels in from the board's edge at this height), every item's panel (88 high) on
+// the board; and a backdrop covers the screen, where the paused match draws no fields or stage.
+TEST(AssetGenLayoutTest, ThePauseWindowStandsAboveTheScoresWithItsTitleInsideItsFrame)
+{
+    Bytes text;
+    ASSERT_TRUE(Formats::readFileBytes(
+        std::string(TUMBALO_ASSETS_DIR) + "/vost/Nubi/menu/vyn3_nubi_menu.narc/00-vyn3_nubi_menu.json", text));
+    const picojson::value document = standin::parsedJson(std::string(text.begin(), text.end()));
+    ASSERT_TRUE(document.is<picojson::object>());
+    int windows = 0;
+    for (const picojson::value& scene : document.get("scenes").get<picojson::array>()) {
+        if (scene.get("name").to_str() != "pause_menu") continue;
+        for (const picojson::value& layer : scene.get("layers").get<picojson::array>()) {
+            const std::string name = layer.get("name").to_str();
+            if (name.rfind("pause_index_", 0) != 0) continue;
+            SCOPED_TRACE(name);
+            ++windows;
+            // Pictures are centred on their position, in screen pixels (y down).
+            auto y = [](const picojson::value& cast) { return cast.get("position").get(1).get<double>(); };
+            auto height = [](const picojson::value& cast) { return cast.get("image").get("height").get<double>(); };
+            bool backdrop = false;
+            for (const picojson::value& cast : layer.get("casts").get<picojson::array>())
+                if (cast.get("name").to_str() == "backdrop")
+                    backdrop = cast.get("image").get("width").get<double>() >= 1920 && height(cast) >= 1080;
+            EXPECT_TRUE(backdrop);
+            double boardTop = 0, boardBottom = 0, titleTop = 0;
+            std::vector<double> panels;
+            for (const picojson::value& cast : layer.get("casts").get<picojson::array>()) {
+                if (cast.get("name").to_str() != "root") continue;
+                for (const picojson::value& child : cast.get("children").get<picojson::array>()) {
+                    const std::string child_name = child.get("name").to_str();
+                    if (child_name == "board") boardTop = y(child) - height(child) / 2, boardBottom = y(child) + height(child) / 2;
+                    if (child_name == "title") titleTop = y(child) - height(child) / 2;
+                    if (child_name.rfind("lay_panel_", 0) == 0) panels.push_back(y(child));
+                }
+            }
+            ASSERT_FALSE(panels.empty());
+            EXPECT_LE(boardBottom, 880.0);
+            EXPECT_GE(titleTop, boardTop + 24.0);
+            for (double panel : panels) {
+                EXPECT_GE(panel - 44.0, titleTop + 80.0) << "a panel under the title";
+                EXPECT_LE(panel + 44.0, boardBottom) << "a panel on the board";
+            }
+        }
+    }
+    EXPECT_EQ(windows, 7);
+}
+
+// A bracket seat shows its character once: the participant's badge (face and label) starts
+// on the seat's own face ("pos_base") at the first frame of its climb, so that it covers it,
+// rather than standing a second face above it.
+TEST(AssetGenLayoutTest, ABracketSeatsBadgeStartsOnTheSeatsFace)
+{
+    Bytes text;
+    ASSERT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/tournament/bracket.narc/00-bracket.json", text));
+    const picojson::value document = standin::parsedJson(std::string(text.begin(), text.end()));
+    ASSERT_TRUE(document.is<picojson::object>());
+    int seats = 0;
+    for (const picojson::value& scene : document.get("scenes").get<picojson::array>()) {
+        for (const picojson::value& layer : scene.get("layers").get<picojson::array>()) {
+            const std::string name = layer.get("name").to_str();
+            if (name.rfind("chara_icon_pos", 0) != 0) continue;
+            SCOPED_TRACE(name);
+            ++seats;
+            double faceX = 1e9, faceY = 1e9;
+            for (const picojson::value& cast : layer.get("casts").get<picojson::array>())
+                if (cast.get("name").to_str() == "pos_base")
+                    faceX = cast.get("position").get(0).get<double>(), faceY = cast.get("position").get(1).get<double>();
+            double startX = -1e9, startY = -1e9;
+            for (const picojson::value& animation : layer.get("animations").get<picojson::array>()) {
+                if (animation.get("name").to_str() != "length") continue;
+                for (const picojson::value& binding : animation.get("bindings").get<picojson::array>()) {
+                    if (binding.get("cast").to_str() != "null_chara") continue;
+                    for (const picojson::value& t : binding.get("tracks").get<picojson::array>()) {
+                        const picojson::value& first = t.get("keys").get(0);
+                        ASSERT_EQ(first.get(0).get<double>(), 0.0);
+                        if (t.get("property").to_str() == "positionX") startX = first.get(1).get<double>();
+                        if (t.get("property").to_str() == "positionY") startY = first.get(1).get<double>();
+                    }
+                }
+            }
+            EXPECT_EQ(startX, faceX);
+            EXPECT_EQ(startY, faceY);
+        }
+    }
+    EXPECT_EQ(seats, 8);
+}
+
+// Character select's timer stands between the title bar and the top of the info panels of
+// every layout kind, touching neither (positions from the screen's centre, y up; pictures
+// centred on their casts).
+TEST(AssetGenLayoutTest, CharacterSelectsTimerStandsBetweenTheTitleBarAndThePanels)
+{
+    auto layout = [](const std::string& archive) {
+        Bytes text;
+        EXPECT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/menu/" + archive, text)) << archive;
+        return standin::parsedJson(std::string(text.begin(), text.end()));
+    };
+    // The cast of that name anywhere in the document, its world y and height.
+    struct Place {
+        double y = 0, height = 0;
+        bool found = false;
+    };
+    std::function<void(const picojson::value&, const std::string&, double, Place&)> find =
+        [&](const picojson::value& casts, const std::string& name, double parentY, Place& out) {
+            for (const picojson::value& cast : casts.get<picojson::array>()) {
+                const double y = parentY + cast.get("position").get(1).get<double>();
+                if (cast.get("name").to_str() == name && cast.contains("image")) {
+                    out = {y, cast.get("image").get("height").get<double>(), true};
+                    return;
+                }
+                if (cast.contains("children")) find(cast.get("children"), name, y, out);
+            }
+        };
+    auto place = [&](const picojson::value& document, const std::string& name) {
+        Place out;
+        for (const picojson::value& scene : document.get("scenes").get<picojson::array>())
+            for (const picojson::value& layer : scene.get("layers").get<picojson::array>())
+                if (!out.found) find(layer.get("casts"), name, 0.0, out);
+        EXPECT_TRUE(out.found) << name;
+        return out;
+    };
+    const Place timer = place(layout("charaselect_icon.narc/00-charaselect_icon.json"), "time_bg");
+    for (const char* kind : {"1p", "2p", "4p", "8p"}) {
+        SCOPED_TRACE(kind);
+        const picojson::value document = layout(std::string("charaselect_") + kind + ".narc/00-charaselect_" + kind + ".json");
+        const Place bar = place(document, "title_bar");
+        EXPECT_LT(timer.y + timer.height / 2, bar.y - bar.height / 2) << "below the title bar";
+        const std::string panel = std::string("bg") + (std::string(kind) == "1p" ? "" : "_1p");
+        const Place seat = place(document, panel);
+        EXPECT_GT(timer.y - timer.height / 2, seat.y + seat.height / 2) << "above the first seat's panel";
     }
 }
 

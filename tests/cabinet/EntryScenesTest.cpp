@@ -2,6 +2,7 @@
 // driven frame by frame through the menu harness and the platform's test interface.
 #include "runtime/SceneId.h"
 #include "support/ArcadeSceneFixture.h"
+#include "support/CastRect.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/VynFolderFixture.h"
@@ -15,6 +16,8 @@
 #include "cabinet/clNetVsTransit.h"
 #include "cabinet/clVyn3Entry.h"
 #include "graphic/Fade.h"
+#include "graphic/MessageManager.h"
+#include "graphic/ResText.h"
 #include "match/InGameScene.h"
 #include "menu/MenuResumeState.h"
 #include "online/ArcadePlayState.h"
@@ -108,6 +111,28 @@ TEST_F(EntryTest, EntryGuestBuysSinglePlayWithExactlyOneCredit)
     EXPECT_EQ(Nubi::Main::arcadePlay->lives, 3);
     EXPECT_EQ(Nubi::Main::arcadePlay->playTimer, 6.0f * 3600.0f);
     for (const std::string& miss : h->misses) ADD_FAILURE() << "asset not generated: " << miss;
+}
+
+// The first choice's help text is written in the middle of its box, and the box stands
+// clear of the button-guide bar along the bottom (from screen y 992).
+TEST_F(EntryTest, EntryHelpTextSitsInItsBoxAboveTheGuideBar)
+{
+    startEntry();
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
+    steps(2);
+    MessageManager* text = entry()->messageText();
+    ASSERT_TRUE(text && text->table());
+    // The box types the message out; measure the whole of it from the table.
+    const char16_t* message = text->table()->message(0, entry()->shownMessage());
+    ASSERT_TRUE(message);
+    const LayoutRect plate = castRect(entry()->kardModeScene()->messageCast("message_plate"));
+    ASSERT_TRUE(plate.valid);
+    EXPECT_LE(plate.bottom, 992.0f) << plate;
+    const float middle = text->lineStartY + text->measureHeight(message) / 2.0f;
+    const float quarter = (plate.bottom - plate.top) / 4.0f;
+    EXPECT_GT(middle, plate.top + quarter) << plate;
+    EXPECT_LT(middle, plate.bottom - quarter) << plate;
+    EXPECT_GT(text->lineStartX, plate.left) << plate;
 }
 
 TEST_F(EntryTest, EntryVersusLivesFollowTheOperatorSetting)

@@ -1,12 +1,14 @@
 // The match's life-and-timer display over its generated layout, driven frame by frame from
 // a play record: lives and result lives by their animations and sounds, the play timer's
 // digits and warning, the hold-to-quit gauge and the single play's score.
+#include "support/CastRect.h"
 #include "support/MenuHarness.h"
 #include "support/TempAssetRoot.h"
 
 #include "cabinet/CabinetOverlays.h"
 #include "cabinet/LifeTimerDisp.h"
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/ArcadeOverlays.h"
 #include "menu/PopupLayer.h"
@@ -206,6 +208,29 @@ TEST_F(LifeTimerTest, LifeTimerHoldToQuitConfirmsAtSixtyFramesOfHold)
     disp->closeTermination();
     EXPECT_FLOAT_EQ(disp->holdTime(), 0.0f);
     EXPECT_TRUE(h->runUntil([&] { return disp->terminationState() == Disp::TerminationState::Hidden; }, 60));
+}
+
+// The hold-to-quit help and its full gauge stand clear of the players' name plates, which
+// the 2-player match draws 552 x 56 at (198, 950) and (1174, 950) under its fields.
+TEST_F(LifeTimerTest, LifeTimerHoldToQuitHelpKeepsOffTheNamePlates)
+{
+    start();
+    disp->enableTermination();
+    disp->openTermination();
+    for (int f = 0; f < 50; ++f) {
+        disp->holdTermination(1.0f);
+        h->frame();
+    }
+    ASSERT_TRUE(disp->terminationPlayer());
+    const Flitmark::LayerHandle layer = disp->terminationPlayer()->findLayer("termination_help");
+    const LayoutRect help = castRect(flitFindCast(layer, "help"));
+    const LayoutRect gauge = castRect(flitFindCast(layer, "gauge"));
+    ASSERT_TRUE(help.valid && gauge.valid);
+    for (const float x : {198.0f, 1174.0f}) {
+        const LayoutRect plate{x, x + 552.0f, 950.0f, 1006.0f, true};
+        EXPECT_FALSE(help.overlaps(plate)) << help << plate;
+        EXPECT_FALSE(gauge.overlaps(plate)) << gauge << plate;
+    }
 }
 
 TEST_F(LifeTimerTest, LifeTimerScoreShowsEightDigitsCapped)

@@ -3,6 +3,7 @@
 // frame clock, the closing notice by the platform's clock, the attract warning by the card
 // reader and the operator settings. Expected texts come from the message files.
 #include "runtime/SceneId.h"
+#include "support/CastRect.h"
 #include "support/MenuHarness.h"
 #include "support/WrittenText.h"
 #include "support/TempAssetRoot.h"
@@ -25,6 +26,7 @@
 #include "graphic/Sprite.h"
 #include "graphic/TextCodes.h"
 #include "graphic/TextWriter.h"
+#include "menu/ButtonGuide.h"
 #include "menu/PopupLayer.h"
 #include "menu/TextCastParameter.h"
 #include "online/BackupRecords.h"
@@ -131,6 +133,46 @@ protected:
     MessageManager* warningBox = nullptr;
     KestoManager manager;
 };
+
+// [SECTION] Credits
+
+// A task that owns a guide bar while a test runs.
+class GuideOwner : public TaskBase {
+public:
+    GuideOwner() : TaskBase(1, nullptr) {}
+};
+
+// The credit or free-play label stands on the bottom edge where nothing else is: right of
+// the guide bar's four controller panels and of the handicap menu's all-OK button, left of
+// the closing notice, clear of the offline warning, and below the name plates of both match layouts (the 2-player plates end at
+// y 1006, the 8-player ones above them) and the frames of the 8-player scene.
+TEST_F(SystemDisplayTest, SystemDisplayCreditsStandWhereNothingElseIs)
+{
+    start();
+    const Flitmark::LayerHandle credit = display->scenePlayer()->findLayer("credit");
+    auto* owner = new GuideOwner;
+    ButtonGuide* guide = ButtonGuide::create(owner, 0);
+    ASSERT_TRUE(guide && guide->ready);
+    std::vector<LayoutRect> others = {castRect(flitFindCast(display->closingLayer(), "closing_plate")),
+                                      castRect(flitFindCast(display->warningLayer(), "warning_plate"))};
+    for (const char* panel : {"controller_1p", "controller_2p", "controller_3p", "controller_4p"})
+        others.push_back(castRect(flitFindCast(guide->scenePlayer->findLayer(panel), "panel")));
+    // The handicap menu's all-OK button (80 x 30 about x 960, y 1035, bobbing 2) and its
+    // caption under it.
+    others.push_back(LayoutRect{920.0f, 1000.0f, 1018.0f, 1078.0f, true});
+    for (const char* name : {"credit_label_credit", "credit_label_freeplay", "credit_num"}) {
+        const LayoutRect label = castRect(flitFindCast(credit, name));
+        ASSERT_TRUE(label.valid) << name;
+        EXPECT_GE(label.top, 1010.0f) << name << " " << label;
+        EXPECT_LE(label.bottom, 1080.0f) << name << " " << label;
+        for (const LayoutRect& other : others) {
+            ASSERT_TRUE(other.valid);
+            EXPECT_FALSE(label.overlaps(other)) << name << " " << label << other;
+        }
+    }
+    ButtonGuide::destroy(guide);
+    TaskBase::kill(owner);
+}
 
 // [SECTION] Countdown
 

@@ -3,6 +3,7 @@
 #include "support/VynFolderFixture.h"
 
 #include "cabinet/clVyn3TestMode.h"
+#include "graphic/ResArchiveFont.h"
 #include "graphic/ResText.h"
 #include "online/BackupRecords.h"
 #include "platform/vyn/VynBackup.h"
@@ -207,6 +208,21 @@ TEST_F(TestModeScene, BookkeepingPagesShowTimesRangesAndCounters)
 
     step(Key::Start);
     EXPECT_EQ(mode->state(), clVyn3TestMode::kTopPage);
+}
+
+// Every character the bookkeeping pages write has a glyph in the test mode's own font, the
+// wave dash between a range's two ends included (a missing one leaves a gap in the label).
+TEST_F(TestModeScene, TheFontHasAGlyphForEveryCharacterOfTheRangeLabels)
+{
+    ResArchiveFont font(nullptr);
+    ASSERT_TRUE(font.load(clVyn3TestMode::kFontPath, 0));
+    for (const char16_t* label : {u"01M00S \uFF5E 02M00S", u"OVER 10M00S", u"1 H 02 M 05 S"}) {
+        for (const char16_t* c = label; *c; ++c) {
+            ::FontGlyph glyph;
+            font.getGlyph(glyph, uint16_t(*c));
+            EXPECT_GE(glyph.page, 0) << "no glyph for U+" << std::hex << int(*c);
+        }
+    }
 }
 
 TEST_F(TestModeScene, ARangeCountBeyondThePlatformsArrayIsBounded)

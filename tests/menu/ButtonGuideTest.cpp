@@ -9,6 +9,7 @@
 
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/TextWriter.h"
@@ -22,6 +23,7 @@
 #include "runtime/InputServices.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/UserIdTable.h"
+#include "support/CastRect.h"
 #include "support/MenuHarness.h"
 
 namespace button_guide_test {
@@ -149,6 +151,23 @@ TEST_F(ButtonGuideTest, GuideControllerBitsLightThePanels)
     EXPECT_EQ(guide->shownMask, 0x4);
     EXPECT_EQ(current("controller_1p"), "off");
     EXPECT_EQ(current("controller_2p"), "on");
+}
+
+// The white box behind the bar reaches above it, so it shows only on the screens that ask
+// for it (a band over the foot of the others); the panels stand on the bar.
+TEST_F(ButtonGuideTest, GuideWhiteBoxShowsOnlyWhenAskedAndPanelsStayOnTheBar)
+{
+    EXPECT_TRUE(layer("white_box")->isHidden());
+    guide->setWhiteBoxVisible(1);
+    EXPECT_FALSE(layer("white_box")->isHidden());
+    guide->setWhiteBoxVisible(0);
+    EXPECT_TRUE(layer("white_box")->isHidden());
+    const LayoutRect bar = castRect(flitFindCast(layer("menu"), "bar"));
+    ASSERT_TRUE(bar.valid);
+    for (const char* name : {"controller_1p", "controller_2p", "controller_3p", "controller_4p"}) {
+        const LayoutRect panel = castRect(flitFindCast(layer(name), "panel"));
+        EXPECT_TRUE(bar.contains(panel)) << name << " " << panel << bar;
+    }
 }
 
 TEST_F(ButtonGuideTest, GuideDelegateModes)

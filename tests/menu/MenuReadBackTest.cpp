@@ -90,9 +90,10 @@ TEST_F(MenuReadBackTest, MenuScreenShowsTheGuideBarAndThePlayerName)
     const Rgb sky = pixel(960, 300);
     EXPECT_GT(sky.b, 200);
     EXPECT_GE(sky.b, sky.r);
-    // The white box behind the bar, and the bar's ink at the bottom edge.
-    const Rgb box = pixel(1000, 965);
-    EXPECT_GT(box.r + box.g + box.b, 3 * 240);
+    // Just above the bar the background goes on (the screen asks for no white box there),
+    // and the bar's ink at the bottom edge.
+    const Rgb above = pixel(1000, 965), background = pixel(1000, 900);
+    EXPECT_NEAR(above.r + above.g + above.b, background.r + background.g + background.b, 40);
     const Rgb bar = pixel(1000, 1075);
     EXPECT_LT(bar.r, 60);
     EXPECT_LT(bar.b, 90);

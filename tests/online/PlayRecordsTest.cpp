@@ -276,6 +276,36 @@ TEST(PlayRecordsLocalPlayer, TheProfileGoesIntoTheFirstSignedInUsersEntry)
     playerTableClear();
 }
 
+// The main menu's first-visit notice (bit 8 of the notice bits once shown) is not shown again
+// on every play: a returning card player has had it, a new card player has not, a guest keeps
+// what the cabinet's last play left.
+TEST(PlayRecordsLocalPlayer, TheFirstVisitNoticeIsShownOncePerPlayer)
+{
+    constexpr uint32_t kShown = 0x100;
+    struct Case {
+        const char* name;
+        uint32_t playerId, games;
+        uint32_t before, after;
+    };
+    const Case cases[] = {
+        {"a returning card player", 7, 12, 0, kShown},
+        {"a new card player", 8, 0, kShown, 0},
+        {"a guest after a play that showed it", 0, 0, kShown, kShown},
+        {"the first guest", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playerTableClear();
+        playerTable.entries[0].game.noticeBits = c.before;
+        CardPlayerRecord card;
+        card.playerId = c.playerId;
+        card.classicGames = c.games;
+        card.applyToLocalPlayer();
+        EXPECT_EQ(playerTable.entries[0].game.noticeBits & kShown, c.after);
+    }
+    playerTableClear();
+}
+
 TEST(PlayRecordsLocalPlayer, WithoutTheSignedInUsersEntryNoNameIsWritten)
 {
     uint64_t user = 0;

@@ -5,6 +5,8 @@
 
 #include "graphic/ResTex.h"
 #include "presentation/HandiMenu.h"
+#include "graphic/Sprite.h"
+#include "presentation/HandiAllRetDisp.h"
 #include "presentation/HandiSelector.h"
 #include "runtime/SceneId.h"
 
@@ -101,6 +103,23 @@ TEST_F(HandiMenuFixture, TheComputersWindowOpensAfterPlayerOneAndCancelGoesBack)
     EXPECT_TRUE(menu->done);
     EXPECT_EQ(menu->levelOf(0), 3);
     EXPECT_EQ(menu->levelOf(1), 3) << "the computer's level moved from the entry's 2";
+}
+
+// The all-OK button's key caption stands under the button, not over it, and both stay on
+// the screen.
+TEST_F(HandiMenuFixture, TheAllOkCaptionHangsUnderItsButton)
+{
+    setUpEntries(2, 1, 0);
+    auto* scene = new StillScene(nullptr);
+    HandiMenu* menu = makeMenu(scene, 5);
+    menu->build();
+    frames(3);
+    Nubi::HandiAllRetDisp* allOk = menu->allOkDisplay();
+    ASSERT_TRUE(allOk && allOk->button && allOk->caption);
+    auto top = [](const Sprite* s) { return s->position.y + s->offset.y - s->pivot.y; };
+    const float buttonBottom = top(allOk->button) + allOk->button->height;
+    EXPECT_GE(top(allOk->caption), buttonBottom);
+    EXPECT_LE(top(allOk->caption) + allOk->caption->height, 1080.0f);
 }
 
 TEST_F(HandiMenuFixture, EndlessPlayMovesInStepsOfTwoAndHeldKeysStopAtTheEnd)

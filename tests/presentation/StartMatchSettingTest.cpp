@@ -93,6 +93,8 @@ TEST(PresentStartMatchSetting, TheSettingStartsSceneNineAgainstAComputer)
         EXPECT_EQ(matchSettings.playerCount, 2);
         EXPECT_EQ(matchSettings.entries[0].slotFlags & kSlotComputerMask, 0);
         EXPECT_NE(matchSettings.entries[1].slotFlags & kSlotComputerMask, 0);
+        // Both at the plain game's handicap level (the handicap menu starts on NORMAL).
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(matchSettings.entries[i].slotFlags & kSlotKindMask, 2) << i;
         EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::Match2P);
     }
     // Four computers in the 8-player scene.
@@ -102,7 +104,10 @@ TEST(PresentStartMatchSetting, TheSettingStartsSceneNineAgainstAComputer)
     EXPECT_EQ(matchStartShortcut(SceneId::Notice, false), 20);
     EXPECT_EQ(matchSettings.rule, 0);
     EXPECT_EQ(matchSettings.playerCount, 4);
-    for (int i = 0; i < 4; ++i) EXPECT_NE(matchSettings.entries[i].slotFlags & kSlotComputerMask, 0) << i;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(matchSettings.entries[i].slotFlags & kSlotComputerMask, 0) << i;
+        EXPECT_EQ(matchSettings.entries[i].slotFlags & kSlotKindMask, 2) << i;
+    }
     EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::Match8P);
     Nubi::Main::matchReturnSceneId = SceneId::None;
     std::filesystem::remove_all(dir);

@@ -48,6 +48,7 @@
 
 #include "support/AssetLookupLog.h"
 #include "support/BootedGame.h"
+#include "support/CastRect.h"
 #include "support/HeadlessGraphics.h"
 #include "support/PictureTexts.h"
 #include "support/ScopedCabinetFolder.h"
@@ -76,39 +77,6 @@ constexpr int kRoadFrameLimit = 30000;
 bool isAttract(int32_t scene)
 {
     return scene == SceneId::Logo || scene == SceneId::Notice || scene == SceneId::Title || scene == SceneId::DemoPlay;
-}
-
-// A cast's rectangle on the screen (y down), from the place and size a text box would take
-// from it; the layouts' pictures and text boxes are centred on their position.
-struct LayoutRect {
-    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
-    bool valid = false;
-
-    bool overlaps(const LayoutRect& o) const
-    {
-        return valid && o.valid && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
-    }
-    bool contains(const LayoutRect& o) const
-    {
-        return valid && o.valid && left <= o.left && o.right <= right && top <= o.top && o.bottom <= bottom;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const LayoutRect& r)
-{
-    return out << "[" << r.left << ".." << r.right << " x " << r.top << ".." << r.bottom << "]";
-}
-
-LayoutRect castRect(const Flitmark::CastHandle& handle)
-{
-    LayoutRect r;
-    if (!handle || !Flitmark::asImageCast(handle.get())) return r;
-    handle->refreshTransform();
-    TextCastParameter place;
-    place.readFromCast(handle);
-    r = {place.x - place.width / 2.0f, place.x + place.width / 2.0f, place.y - place.height / 2.0f,
-         place.y + place.height / 2.0f, true};
-    return r;
 }
 
 // The whole game up on the offscreen window, frames driven one by one.
@@ -407,6 +375,10 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheTitle)
     const LayoutRect prompt = castRect(flitFindCast(vyn3SystemDisp->scenePlayer()->findLayer("press_start"), "press"));
     ASSERT_TRUE(prompt.valid);
     EXPECT_FALSE(warning.overlaps(prompt)) << warning << prompt;
+    // Nor the matching group's letter in the bottom left corner.
+    const LayoutRect group = castRect(flitFindCast(vyn3SystemDisp->scenePlayer()->findLayer("match_group"), "Cast_0069"));
+    ASSERT_TRUE(group.valid);
+    EXPECT_FALSE(warning.overlaps(group)) << warning << group;
     struct Clear {
         const char* layer;
         const char* cast;
@@ -558,6 +530,8 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheDemoFields)
         EXPECT_GT(width, 0.0f) << t.name;
         EXPECT_LE(width, t.plate.right - t.plate.left - 8.0f) << t.name << " " << t.plate;
         EXPECT_LE(height, t.plate.bottom - t.plate.top - 8.0f) << t.name << " " << t.plate;
+        // And stays readable: a line at least 24 pixels high.
+        EXPECT_GE(box->measureHeight(u"X"), 24.0f) << t.name;
     }
 
     // The demos alternate between the rule families: this one and the next.

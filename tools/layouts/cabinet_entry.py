@@ -55,7 +55,7 @@ PICTURES = {
     "en_kard": option_plate("CARD", "records kept"),
     "en_guest": option_plate("GUEST", "no card", fill="#6a7a8c"),
     "en_access": option_plate("ACCESS CODE", "show your code", 640, 140, "#3a6b5c"),
-    "en_message": panel(1400, 150, "#2b2d42", 0.88),
+    "en_message": panel(1320, 120, "#2b2d42", 0.88),
     "en_index": cells(["CARD OR GUEST", "CARD", "PLAYER", "HOW TO PLAY", "PAYMENT", "ACCESS CODE"], 720, 96, 54,
                       fill=PAPER, plate="#2b2d42", stroke=INK),
     "en_touch": cells(["TOUCH YOUR CARD", "READING...", "OK!"], 720, 120, 58, fill=INK, plate=ACCENT),
@@ -135,11 +135,18 @@ def simple_layer(P, L, name, casts_of, root="root"):
     layer(L, name, [c.plain(root, 0, 0, casts_of(c))], plain_animations(root), hidden=True)
 
 
+# The help box sits above the guide bar (its top at screen y 992) with a gap and left of the
+# countdown in the bottom right corner, its text centred in it: the menus place a text box
+# by its top left corner.
+MESSAGE_Y, MESSAGE_W, MESSAGE_H = -350, 1320, 120
+
+
 def message_layer(P, L, font_name):
     def casts(c):
-        text = font_cast(c, font_name, -660, -400, 1320, 120)
+        text = font_cast(c, font_name, -MESSAGE_W // 2 + 40, MESSAGE_Y + MESSAGE_H // 2 - 10, MESSAGE_W - 80,
+                         MESSAGE_H - 20)
         text["userData"]["font_align_h"] = 0
-        return [c.image("message_plate", 0, -400, 1400, 150, P.crops("en_message")), text]
+        return [c.image("message_plate", 0, MESSAGE_Y, MESSAGE_W, MESSAGE_H, P.crops("en_message")), text]
     simple_layer(P, L, "message_window", casts)
 
 
@@ -172,7 +179,7 @@ def kard_read_project():
           [pop("oneshot", "root", 16), steady("loop"), fade("out", "root", False)], hidden=True)
     message_layer(P, L, "sysfont0")
     simple_layer(P, L, "slogo_kard", lambda c: [c.image("slogo", -720, 300, 360, 240, P.crops("en_reader"))])
-    simple_layer(P, L, "window_hint", lambda c: [c.image("hint", 0, -260, 640, 72, P.crops("en_hint"))])
+    simple_layer(P, L, "window_hint", lambda c: [c.image("hint", 0, -236, 640, 72, P.crops("en_hint"))])
     index_layer(P, L, "index", 1)
     index_layer(P, L, "index_access_code", 5)
 

@@ -23,8 +23,9 @@ from charaselect import CAMERA, CENTRED, FONT, INK, PAPER, ACCENT, Casts, anim, 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 TEXT_MODE = 256  # image flag: the cast shows a text of glyphs
 ALERT = "#d83a3a"
-# Glyph scale of the closing notice and the offline warning (their plates are narrow).
-SYSTEM_TEXT_SCALE = 0.62
+# Glyph scale of the closing notice and the offline warning: as large as three lines of the
+# warning allow in the strip below the fields (about 20 pixels a letter, 26 a line).
+SYSTEM_TEXT_SCALE = 0.69
 GOOD = "#3aa655"
 
 
@@ -84,12 +85,13 @@ LETTERS = [chr(ord("A") + i) for i in range(26)]
 
 PICTURES = {
     "sys_icon": network_icons(),
-    "sys_labels": cells(["CREDIT", "FREE PLAY"], 256, 48, 30, fill=PAPER, stroke=INK),
+    "sys_label_credit": cells(["CREDIT"], 120, 40, 24, fill=PAPER, stroke=INK),
+    "sys_label_free": cells(["FREE PLAY"], 170, 40, 24, fill=PAPER, stroke=INK),
     "sys_digits": cells(DIGITS, 64, 80, 64, fill=PAPER, stroke=INK),
     "sys_glyphs": cells(GLYPHS, 32, 48, 34, fill=PAPER, stroke=INK),
     "sys_time_plate": panel(192, 128, "#2b2d42", 0.7),
-    "sys_panel": panel(520, 60, PAPER),
-    "sys_warning": panel(520, 84, "#ffe9a8"),
+    "sys_panel": panel(520, 70, PAPER),
+    "sys_warning": panel(640, 86, "#ffe9a8"),
     "sys_groups": cells(LETTERS, 96, 64, 40, fill=INK, plate=ACCENT),
     "press_start": cells(["PRESS START"], 512, 96, 46, fill="#f9d56e", plate="#2b2d42", stroke="#2b2d42"),
     "newchallenger": cells(["A NEW CHALLENGER!"], 960, 160, 78, fill="#f9d56e", plate=ALERT, stroke=INK),
@@ -101,7 +103,7 @@ PICTURES = {
     "lt_record": cells(["NEW RECORD!"], 320, 56, 34, fill=ACCENT, stroke=INK),
     "lt_score_glyphs": cells(DIGITS, 32, 48, 36, fill=PAPER, stroke=INK),
     "lt_streak": cells(["STREAK LIMIT"], 320, 56, 30, fill=PAPER, plate=ACCENT),
-    "lt_help": cells(["HOLD START TO QUIT"], 480, 56, 30, fill=PAPER, plate="#2b2d42"),
+    "lt_help": cells(["HOLD START TO QUIT"], 400, 56, 28, fill=PAPER, plate="#2b2d42"),
     "lt_gauge": gauge(),
     "pop_window": panel(900, 420, "#eef1f8", 1),
     "pop_titles": cells(["NOTICE", "QUESTION", "CONTINUE?", "QUIT?", "INSERT COIN", "CARD"], 640, 64, 40, fill=PAPER,
@@ -113,7 +115,7 @@ PICTURES = {
                        'stroke-width="4"/><text x="110" y="70" font-family="%s" font-weight="bold" font-size="26" '
                        'fill="%s" text-anchor="middle">INSERT COIN</text>' % (INK, FONT, INK)),
 }
-ROWS = {"sys_icon": 3, "sys_labels": 2, "sys_digits": 10, "sys_glyphs": len(GLYPHS), "sys_groups": 26,
+ROWS = {"sys_icon": 3, "sys_digits": 10, "sys_glyphs": len(GLYPHS), "sys_groups": 26,
         "lt_digits": 10, "lt_hearts": 2, "lt_match": 2, "lt_score_glyphs": 10, "pop_titles": 6, "pop_labels": 10}
 
 
@@ -213,19 +215,20 @@ ANCHORS = [("pos_tl", -780, 400), ("pos_tc", 0, 400), ("pos_tr", 780, 400),
 
 
 def system_project():
-    P = Project("vyn3_system", ["sys_icon", "sys_labels", "sys_digits", "sys_glyphs", "sys_time_plate", "sys_panel",
+    P = Project("vyn3_system", ["sys_icon", "sys_label_credit", "sys_label_free", "sys_digits", "sys_glyphs", "sys_time_plate", "sys_panel",
                                 "sys_warning", "sys_groups", "press_start", "newchallenger"])
     L = P.scene("vyn3_system")
     c = Casts()
     layer(L, "networkicon", [c.image("icon", 900, 500, 48, 48, P.crops("sys_icon"))], [])
-    # The credits sit on the top edge right of centre: the bottom belongs to the button guide
-    # and the match's name plates, the top's left and right ends to the screen titles and
-    # their rule tags, the centre to the play timer, the entry's heading and the bracket's
-    # title (all of which end below y 506).
+    # The credits sit at the bottom edge just right of the middle: the top belongs to the
+    # screen titles, the match's frames and play timer; at the bottom they stand on the guide
+    # bar between its fourth controller panel (which ends at x 917) and its captions, below
+    # the match's name plates and hold-to-quit gauge, right of the handicap menu's all-OK
+    # button (which ends at x 1000) and left of the closing notice (from x 1215).
     c = Casts()
-    layer(L, "credit", [c.image("credit_label_credit", 200, 521, 200, 38, P.crops("sys_labels", 0, 1)),
-                        c.image("credit_label_freeplay", 300, 521, 256, 48, P.crops("sys_labels", 1, 1)),
-                        text_cast(c, "credit_num", 340, 521, 80, 38, "sys_glyphs", P, GLYPHS)], [])
+    layer(L, "credit", [c.image("credit_label_credit", 104, -512, 120, 40, P.crops("sys_label_credit")),
+                        c.image("credit_label_freeplay", 140, -512, 170, 40, P.crops("sys_label_free")),
+                        text_cast(c, "credit_num", 202, -512, 64, 38, "sys_glyphs", P, GLYPHS)], [])
     c = Casts()
     offset = c.plain("offset", 0, 0, [c.image("time_plate", 0, 0, 192, 128, P.crops("sys_time_plate")),
                                       c.image("time_number0", -36, 0, 64, 80, P.crops("sys_digits")),
@@ -238,11 +241,13 @@ def system_project():
     # the frames even while a field swings from a hit or is shaken sideways, either side of
     # the win-point bar between the fields, and below the title's wordmark, its press-start
     # prompts and its version. Their texts are drawn small to fit that strip.
-    layer(L, "closing_time", [c.image("closing_plate", 515, -502, 520, 60, P.crops("sys_panel")),
-                              font_cast(c, "SystemFont01", 515, -502, 500, 52, SYSTEM_TEXT_SCALE)], [], hidden=True)
+    layer(L, "closing_time", [c.image("closing_plate", 515, -504, 520, 70, P.crops("sys_panel")),
+                              font_cast(c, "SystemFont01", 515, -504, 504, 62, SYSTEM_TEXT_SCALE)], [], hidden=True)
     c = Casts()
-    layer(L, "warning_offline", [c.image("warning_plate", -515, -494, 520, 84, P.crops("sys_warning")),
-                                 font_cast(c, "SystemFont01", -515, -494, 500, 76, SYSTEM_TEXT_SCALE)], [], hidden=True)
+    # The warning starts right of the matching group's letter in the bottom left corner and
+    # ends left of the win-point bar between the fields (from x 768).
+    layer(L, "warning_offline", [c.image("warning_plate", -516, -496, 640, 86, P.crops("sys_warning")),
+                                 font_cast(c, "SystemFont01", -516, -496, 624, 80, SYSTEM_TEXT_SCALE)], [], hidden=True)
     c = Casts()
     layer(L, "match_group", [c.image("Cast_0069", -880, -505, 72, 48, P.crops("sys_groups"))], [], hidden=True)
     c = Casts()
@@ -348,7 +353,9 @@ def life_timer_project():
     c = Casts()
     fill = c.image("gauge", 0, -40, 256, 32, P.crops("lt_gauge"))
     fill["scale"] = [0, 1, 1]  # empty until the start input is held
-    help_root = c.plain("help_root", 0, -420, [c.image("help", 0, 0, 480, 56, P.crops("lt_help")), fill])
+    # Between the two name plates under the fields (they end 212 pixels either side of the
+    # middle), its gauge below it.
+    help_root = c.plain("help_root", 0, -420, [c.image("help", 0, 0, 400, 56, P.crops("lt_help")), fill])
     layer(L, "termination_help", [help_root],
           [fade("in", "help_root", True), steady("loop"),
            anim("hold", 60, [{"cast": "gauge", "tracks": [track("scaleX", [[0, 0], [60, 1]])]}]),

@@ -118,7 +118,7 @@ PICTURES = {
                     % (OK_RIGHT[0] - 64, INK, OK_RIGHT[0] - 33, FONT, PAPER)),
     "board": plate(TEAM_WINDOW[0], TEAM_WINDOW[1], "#dfe6f5", 0.92, shrink=3),
     "title_bar": plate(1920, 76, PANEL, 1, 0),
-    "timer_bg": plate(150, 100, "#eef1f8", shrink=1),
+    "timer_bg": plate(150, 76, "#eef1f8", shrink=1),
     "control_bg": plate(340, 56, "#eef1f8"),
     # Over the key layout control while it is open: what the second decide is for.
     "control_head": strip(["CHOOSE CONTROLS, THEN DECIDE"], 340, 30, 16, plate=ACCENT, fill=INK),
@@ -342,13 +342,15 @@ def icon_layout():
             [show(n) for n in range(1, 9)] + [held("loop_on", 30, True), held("loop_off", 30, True)])
 
     c = Casts()
-    timer = c.plain("time_root", 820, 420, [c.image("time_bg", 0, 0, 150, 100, L.crops("timer_bg")),
+    # The timer stands in the gap between the title bar (its foot at y 462) and the top of the
+    # info panels (y 380).
+    timer = c.plain("time_root", 820, 421, [c.image("time_bg", 0, 0, 150, 76, L.crops("timer_bg")),
                                              c.image("time_number0", -28, 0, 48, 60, L.crops("digits", 10)),
                                              c.image("time_number1", 28, 0, 48, 60, L.crops("digits", 10))])
     L.layer("time", [timer], [fade("in", "time_root", True), fade("out", "time_root", False),
-                              move("pos_chara", "time_root", 820, 420),
+                              move("pos_chara", "time_root", 820, 421),
                               # The team window leaves the timer where it stood.
-                              move("pos_team", "time_root", 820, 420)])
+                              move("pos_team", "time_root", 820, 421)])
     # The grid, the team window and the timer come and go by fading their root casts: their
     # pictures fade with them (the grid must be gone while the team window is up).
     for layer in L.layers:

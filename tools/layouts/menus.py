@@ -97,7 +97,7 @@ PICTURES = {
     "pc_plates": panel_sheet(["#4f8fd8", "#e0603a"], 560, 96),
     "pc_names": labels(["PLAYERS", "COMPUTERS"], 260, 70, 30),
     "pc_frame": frame(580, 116),
-    "pc_grey": plate(560, 96, GREY, 0.75),
+    "pc_grey": plate(560, 96, GREY, 1.0),
     "pc_arrows": labels(["&lt;", "&gt;"], 60, 80, 56, fill=ACCENT),
     "error_panel": plate(1100, 480, "#f6f8fc"),
     "ok_shadow": plate(320, 100, INK, 0.35, 40),
@@ -323,16 +323,19 @@ def person_com_select():
     L.layer("window_mode_select", [root], fade_pair("pc_root") + [held("loop", 60, True)])
 
     c = Casts()
+    # A place that cannot be chosen turns its plate grey: the grey plate covers the coloured
+    # one, and the label stays on top of it, dimmed but readable.
     root = c.plain("null_set", 0, 0, [c.image("set_plate", 0, 0, 560, 96, L.crops("pc_plates")),
+                                      c.image("set_grey", 0, 0, 560, 96, L.crops("pc_grey"), alpha=0),
                                       c.image("set_name", -120, 0, 260, 70, L.crops("pc_names")),
                                       text_cast(c, "sysfont", 130, 0, 240, 70),
-                                      c.image("set_grey", 0, 0, 560, 96, L.crops("pc_grey"), alpha=0),
                                       c.image("set_frame", 0, 0, 580, 116, L.crops("pc_frame"), alpha=0)])
-    state = lambda name, frame_alpha, grey_alpha: anim(name, 1, [
+    state = lambda name, frame_alpha, grey_alpha, name_alpha: anim(name, 1, [
         {"cast": "set_frame", "tracks": [keys("alpha", [(0, frame_alpha)], "constant")]},
-        {"cast": "set_grey", "tracks": [keys("alpha", [(0, grey_alpha)], "constant")]}])
-    L.layer("selector", [root], [state("style_exist_on", 255, 0), state("style_exist_off", 0, 0),
-                                 state("style_not", 0, 190)])
+        {"cast": "set_grey", "tracks": [keys("alpha", [(0, grey_alpha)], "constant")]},
+        {"cast": "set_name", "tracks": [keys("alpha", [(0, name_alpha)], "constant")]}])
+    L.layer("selector", [root], [state("style_exist_on", 255, 0, 255), state("style_exist_off", 0, 0, 255),
+                                 state("style_not", 0, 255, 170)])
 
     c = Casts()
     root = c.plain("null_all", 0, 0, [c.image("arrow_l", -320, 0, 60, 80, L.crop("pc_arrows", 0)),

@@ -31,6 +31,9 @@ BUTTONS = [("top_btn_start", "START"), ("top_btn_handset", "HANDICAP"), ("top_bt
 STAGE_ICONS = ["Stage %d" % (n + 1) for n in range(41)] + ["Random"]
 SKIN_ICONS = ["Skin %d" % (n + 1) for n in range(15)] + ["Random"]
 LEVEL_COLOURS = ["#5fb0e8", "#5fcf8a", "#f0d040", "#f09a40", "#e85a5a"]
+# The handicap levels by the names the handicap menu before a game gives them (2: the plain
+# game).
+LEVEL_NAMES = ["EASY+", "EASY", "NORMAL", "HARD", "HARD+"]
 SEATS = {"1p2p": 2, "4p": 4, "8p": 8}
 
 
@@ -39,8 +42,8 @@ def levels_strip():
     for i, colour in enumerate(LEVEL_COLOURS):
         rows.append('<rect x="2" y="%d" width="92" height="40" rx="12" fill="%s" stroke="%s" stroke-width="3"/>'
                     % (i * 44 + 2, colour, INK))
-        rows.append('<text x="48" y="%d" font-family="%s" font-weight="bold" font-size="24" fill="%s" '
-                    'text-anchor="middle">LV %d</text>' % (i * 44 + 31, cs.FONT, INK, i))
+        rows.append('<text x="48" y="%d" font-family="%s" font-weight="bold" font-size="19" fill="%s" '
+                    'text-anchor="middle">%s</text>' % (i * 44 + 29, cs.FONT, INK, LEVEL_NAMES[i]))
     return svg(96, 44 * 5, "\n".join(rows))
 
 
@@ -179,7 +182,8 @@ def item_layer(L, name, names, count):
         cs.dark(c.text("sysfont", 250, 0, 300, 56))])
     root = c.plain("null_set", 0, 0, [body])
     anims = [fade("in", "item_body", True), fade("out", "item_body", False),
-             set_alpha("style_not", 1, [("set_name", 0), ("item_frame", 0), ("item_bg", 120)]),
+             # A row with no setting behind it is not shown at all.
+             set_alpha("style_not", 1, [("set_name", 0), ("item_frame", 0), ("item_bg", 0)]),
              set_alpha("style_exist_off", 1, [("set_name", 255), ("item_frame", 0), ("item_bg", 255)]),
              set_alpha("style_exist_on", 1, [("set_name", 255), ("item_frame", 255), ("item_bg", 255)]),
              move("in_hande", "item_body", 0, 2000), move("out_hande", "item_body", 0, 0)]

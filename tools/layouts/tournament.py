@@ -26,7 +26,7 @@ PLAYER_RGB = [(232, 72, 72), (64, 128, 232), (240, 196, 48), (72, 184, 96),
               (232, 120, 200), (96, 216, 216), (240, 140, 48), (160, 112, 232)]
 
 SEAT_X = [-735 + 210 * s for s in range(8)]
-SEAT_Y = -330          # the seat markers
+SEAT_Y = -322          # the seat markers (the seat's face)
 LINE_FROM = -250       # where a seat line starts, above its marker
 ROUND_Y = [-140, 20, 180]
 THIRD = [(600, 330), (800, 330)]
@@ -81,10 +81,13 @@ def seat_line_layer(L, seat):
     text = cs.dark(c.text("sysfont", 0, 64, 180, 40))
     # The ring that marks a participant of the current match (only "loop_active" shows it).
     glow = c.image("glow", 0, 0, 112, 112, L.crops("glow"), alpha=0)
-    chara = c.plain("null_chara", SEAT_X[seat], LINE_FROM, [text, glow])
+    chara = c.plain("null_chara", SEAT_X[seat], SEAT_Y, [text, glow])
     anchor = c.plain("pos_base", SEAT_X[seat], SEAT_Y)
-    bindings.append({"cast": "null_chara", "tracks": [track("positionX", [[f, p[0]] for f, p in path]),
-                                                      track("positionY", [[f, p[1]] for f, p in path])]})
+    # The participant's badge starts on the seat's own face, which it covers, so that a seat
+    # shows its character once; it leaves the face behind as it climbs the line.
+    climb = [(0, (SEAT_X[seat], SEAT_Y))] + path[1:]
+    bindings.append({"cast": "null_chara", "tracks": [track("positionX", [[f, p[0]] for f, p in climb]),
+                                                      track("positionY", [[f, p[1]] for f, p in climb])]})
     # A player's colour on the line; it carries the growth too, so that posing the colour at
     # the line's frame keeps both.
     colour = lambda n: anim("typ_%dp" % (n + 1), 100, bindings + [{"cast": piece["children"][0]["name"], "tracks": [
@@ -148,8 +151,8 @@ def bracket_layout():
                                                                      track("alpha", [[0, 0], [12, 255]])]}]),
                               held("loop", 30, True), fade("out", "vs", False)] + poses)
     c = Casts()
-    # The plate stands under the seat's face.
-    base = c.plain("base", 0, -58, [c.image("plate_entry", 0, 0, 180, 52, [L.crops("seat", 2)[0]]),
+    # The plate stands under the seat's face and the badge's label below it.
+    base = c.plain("base", 0, -96, [c.image("plate_entry", 0, 0, 180, 52, [L.crops("seat", 2)[0]]),
                                     c.image("plate_none", 2000, 0, 180, 52, [L.crops("seat", 2)[1]])])
     L.layer("ref_base", [c.plain("null_all", 0, 0, [base])],
             [anim("typ_entry", 1, [{"cast": "plate_entry", "tracks": [track("positionX", [[0, 0]], "constant")]},
