@@ -5,22 +5,30 @@
 
 namespace {
 
-// The network manager's internet matching object seen through the transit's face. The
-// matching object keeps no match-information record and no slot table of its own yet, so
-// this is its least form: ready once the opponent's profile came, the rule from the search's
-// rule choice (classic whenever classic was asked for), the slot set-up a no-op.
+// The network manager's internet matching object seen through the transit's face: matched
+// once the opponent's profile came, ready once frame sync runs, the slots set up by opening
+// the match, and the rule drawn by the match information.
 class InetMatchingFace final : public NetVsMatching {
 public:
     MatchingInet_Win* matching = nullptr;
 
     bool isBusy() override { return matching->isBusy(); }
-    bool isMatched() override { return matching->getPlayerCount() == MatchingInet_Win::kPlayers && matching->isPeerProfileReceived(); }
-    bool isReady() override { return isMatched(); }
+    bool isMatched() override { return matching->isPeerProfileReceived(); }
+    bool isReady() override { return matching->isFrameSyncRunning(); }
     int getLocalSlot() override { return matching->getLocalPlayerIndex(); }
     int getPlayerCount() override { return matching->getPlayerCount(); }
-    void setPlayerSlots(int, int) override {}
-    void clearReceiveHandlers() override { matching->setReceiveCallback(nullptr, nullptr); }
-    uint8_t matchRuleByte() override { return (matching->ruleChoiceBits() & 1) != 0 ? 0 : 1; }
+    bool setPlayerSlots(int first, int second) override { return matching->beginMatch(first, second); }
+    void clearReceiveHandlers() override
+    {
+        matching->setReceiveCallback(nullptr, nullptr);
+        matching->setSecondCallback(nullptr, nullptr);
+    }
+    uint8_t matchRuleByte() override
+    {
+        MatchingInet_Win::RuleInfo info;
+        matching->makeRuleInfo(info);
+        return info.rule.bytes[0];
+    }
 };
 
 NetVsMatching* overrideMatching = nullptr;

@@ -108,6 +108,7 @@ std::vector<uint8_t> profileMessage(const MatchProfile& profile, int32_t id, uin
     storeU16Le(m.data(), 7);
     storeU16Le(m.data() + 2, 72);
     m[4] = order;
+    m[5] = MatchingInet_Win::kMessageVersion;
     std::memcpy(m.data() + 8, &profile, 36);
     std::memcpy(m.data() + 44, &id, 4);
     std::memcpy(m.data() + 48, reinterpret_cast<const uint8_t*>(&profile) + 36, 28);
