@@ -20,12 +20,13 @@ public:
     virtual int getLocalSlot() = 0;
     // 2 while the link is connected, else 0.
     virtual int getPlayerCount() = 0;
-    // Set up the match's player slots (this opens the match); false when it cannot be.
+    // Set up the match's player slots: draw the match's rule (the match settings take it) and
+    // open the match; false when it cannot be opened.
     virtual bool setPlayerSlots(int first, int second) = 0;
     // Clear both receive handlers (the match scene installs its own).
     virtual void clearReceiveHandlers() = 0;
-    // The rule byte of the match information (drawn anew on each call): 0 classic, anything
-    // else Blaze.
+    // The rule byte of the match information drawn when the slots were set up: 0 classic,
+    // anything else Blaze.
     virtual uint8_t matchRuleByte() = 0;
 };
 
