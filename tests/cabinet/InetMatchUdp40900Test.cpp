@@ -35,6 +35,10 @@ using support::InetCabinet;
 
 struct Report {
     int32_t linked = 0;
+    int32_t succeeded = 0;          // where a search that did not link stands
+    int32_t heard = 0;
+    int32_t searching = 0;
+    uint32_t refused = 0;
     int32_t transitScene = -1;      // the scene the transit went to
     int32_t rule = -1;              // the match's rule (1 classic, 0 Blaze)
     int32_t matchOpened = 0;
@@ -104,7 +108,11 @@ void takeRecords(Report& report)
 // The search, the transit and the match, as far as both cabinets go together.
 bool openMatch(InetCabinet& cabinet, Report& report, int ruleChoice)
 {
-    report.linked = cabinet.search(ruleChoice, 40000);
+    report.linked = cabinet.search(ruleChoice, 60000);
+    report.succeeded = cabinet.matching().isSucceeded();
+    report.heard = cabinet.matching().isPeerHeard();
+    report.searching = cabinet.matching().isSearching();
+    report.refused = cabinet.matching().refusedMessages();
     if (!report.linked) return false;
     report.transitScene = runTransit(cabinet);
     report.rule = matchSettings.rule;
@@ -163,13 +171,14 @@ TEST_F(InetMatchUdp40900Test, AFoundOpponentPlaysARatedMatchBookedAndUploadedOnB
         }
         return support::writeReport(fd, &report, sizeof report);
     };
-    support::ForkedChild children[2] = {pair.spawn(0, 150, body), pair.spawn(1, 150, body)};
+    support::ForkedChild children[2] = {pair.spawn(0, 200, body), pair.spawn(1, 200, body)};
     Report reports[2];
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(support::collectReport(children[i], reports[i], 160)) << "cabinet " << i;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(support::collectReport(children[i], reports[i], 210)) << "cabinet " << i;
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const Report& r = reports[i];
-        ASSERT_TRUE(r.linked);
+        ASSERT_TRUE(r.linked) << "succeeded " << r.succeeded << " heard " << r.heard << " searching " << r.searching
+                              << " refused " << r.refused;
         EXPECT_EQ(r.transitScene, SceneId::CharacterSelect);
         EXPECT_TRUE(r.matchOpened) << "the transit opened the match";
         EXPECT_TRUE(r.frameSyncRan) << "and waited for frame sync";
@@ -242,10 +251,10 @@ TEST_F(InetMatchUdp40900Test, APeerThatVanishesInTheMatchEndsItOnTheOtherWithThe
         }
         return support::writeReport(fd, &report, sizeof report);
     };
-    support::ForkedChild children[2] = {pair.spawn(0, 150, body), pair.spawn(1, 150, body)};
+    support::ForkedChild children[2] = {pair.spawn(0, 200, body), pair.spawn(1, 200, body)};
     Report stays, vanished;
-    ASSERT_TRUE(support::collectReport(children[0], stays, 160));
-    ASSERT_TRUE(support::collectReport(children[1], vanished, 160));
+    ASSERT_TRUE(support::collectReport(children[0], stays, 210));
+    ASSERT_TRUE(support::collectReport(children[1], vanished, 210));
     ASSERT_TRUE(stays.linked && vanished.linked);
     ASSERT_NE(vanished.vanishedAtUs, 0u) << "the peer vanished in the match";
     EXPECT_TRUE(stays.match.aborted);

@@ -9,6 +9,7 @@
 #include "LinkPacketFuzzTarget.h"
 #include "LinkPeerMessageFuzzTarget.h"
 #include "LinkServerJsonFuzzTarget.h"
+#include "MatchingPeerMessageFuzzTarget.h"
 #include "NetPlayFuzzTarget.h"
 #include "OnlineAnswerFuzzTarget.h"
 #include "PeerPacketFuzzTarget.h"
@@ -46,6 +47,7 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"link_server_json", linkServerJsonFuzzTestOneInput, linkServerJsonFuzzSeeds},
         {"online_answer", onlineAnswerFuzzTestOneInput, onlineAnswerFuzzSeeds},
         {"event_script", scriptFuzzTestOneInput, scriptFuzzSeeds},
+        {"matching_peer_message", matchingPeerMessageFuzzTestOneInput, matchingPeerMessageFuzzSeeds},
     };
     return table;
 }
