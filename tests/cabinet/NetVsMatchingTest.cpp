@@ -11,6 +11,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "support/FakeMatchingLink.h"
+#include "support/FreshCardPlayer.h"
 #include "support/ScopedNetworkManager.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,7 @@ class NetVsMatchingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        playerTableClear();
-        playerTable.count = 1;
-        std::memset(&playerTable.entries[0], 0, sizeof playerTable.entries[0]);
-        playerSaveNetDefaults(&playerTable.entries[0].net);
-        arcadePlayState.reset();
-        arcadePlayState.cardPlayer.playerId = 31;
+        support::seatFreshCardPlayer(31);
         matchSettings = MatchSettings{};
         network.connectionKind = NetworkManager::kConnectionInternet;
     }

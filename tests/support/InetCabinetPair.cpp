@@ -1,5 +1,6 @@
 #include "InetCabinetPair.h"
 
+#include "FreshCardPlayer.h"
 #include "KestoTestKeys.h"
 
 #include "kesto/gs/GsConfig.h"
@@ -209,18 +210,8 @@ ForkedChild InetCabinetPair::spawn(int slot, unsigned alarmSeconds, const std::f
 {
     const std::string folder = folders[slot & 1];
     return forkChild(-1, alarmSeconds, [&](int fd) {
-        playerTableClear();
-        playerTable.count = 1;
-        PlayerTableEntry& own = playerTable.entries[0];
-        std::memset(&own, 0, sizeof own);
-        own.inUse = 1;
-        playerSaveNetDefaults(&own.net);
-        const char16_t name[] = u"CABINET";
-        std::memcpy(own.secondName, name, sizeof name);
-        std::memcpy(own.firstName, name, sizeof name);
+        PlayerTableEntry& own = seatFreshCardPlayer(kPlayerIdBase + static_cast<uint32_t>(slot));
         own.game.profileFlags = static_cast<uint32_t>(slot == 0 ? 5 : 9);  // favourite character
-        arcadePlayState.reset();
-        arcadePlayState.cardPlayer.playerId = kPlayerIdBase + static_cast<uint32_t>(slot);
         bool ok = false;
         {
             InetCabinet cabinet(folder, slot);
