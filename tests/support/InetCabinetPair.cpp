@@ -130,7 +130,6 @@ InetCabinetPair::~InetCabinetPair()
     if (links) links->stop();
     if (games) games->stop();
     if (directProxy) directProxy->stop();
-    if (relayedProxy) relayedProxy->stop();
     relay.reset();
     for (const std::string& folder : folders) removeFolder(folder);
 }
@@ -181,29 +180,25 @@ std::string InetCabinetPair::rewrite(size_t member, size_t viewer, const std::st
     if (member < 2) routes[member] = route;
     if (member == viewer || member > 1 || viewer > 1) return route;
     if (!directProxy && !routes[0].empty() && !routes[1].empty()) {
-        // Both routes are known: put a proxy between the two direct entries and one between
-        // the two relayed ones. A is member 0, B member 1.
+        // Both routes are known: put the proxy between the two direct entries (A is member 0,
+        // B member 1). The relayed entries stay as they are: the link tells a peer's relayed
+        // packets by that peer's own address, which a proxy in between would change.
         directProxy = std::make_unique<UdpProxy>(options.proxySeed);
-        relayedProxy = std::make_unique<UdpProxy>(options.proxySeed + 1);
         directProxy->start(entryPort(routes[0], 0), entryPort(routes[1], 0));
-        relayedProxy->start(entryPort(routes[0], 1), entryPort(routes[1], 1));
         UdpProxy::Rules direct = options.rules;
         if (options.relayOnly) direct.blockAtoB = direct.blockBtoA = true;
         directProxy->setRules(direct);
-        relayedProxy->setRules(options.rules);
     }
     if (!directProxy) return route;
     // Member 1 as member 0 sees it: through the side facing A; member 0 as member 1 sees it:
     // through the side facing B.
-    const bool viewerIsA = viewer == 0;
-    std::string shown = withEntry(route, 0, viewerIsA ? directProxy->portFacingA() : directProxy->portFacingB());
-    return withEntry(shown, 1, viewerIsA ? relayedProxy->portFacingA() : relayedProxy->portFacingB());
+    return withEntry(route, 0, viewer == 0 ? directProxy->portFacingA() : directProxy->portFacingB());
 }
 
 uint64_t InetCabinetPair::proxyDrops() const
 {
     std::lock_guard<std::mutex> guard(proxyLock);
-    return (directProxy ? directProxy->dropped() : 0) + (relayedProxy ? relayedProxy->dropped() : 0);
+    return directProxy ? directProxy->dropped() : 0;
 }
 
 ForkedChild InetCabinetPair::spawn(int slot, unsigned alarmSeconds, const std::function<bool(InetCabinet&, int fd)>& body)

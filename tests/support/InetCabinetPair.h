@@ -2,9 +2,9 @@
 
 // Two cabinet processes that find each other through the internet matching, for the tests and
 // netmatch: the parent runs the relay (coturn), the link-server and game-server stand-ins and
-// two UDP proxies that the link server shows each cabinet in place of the other's direct and
-// relayed addresses (so loss, delay and jitter lie on whichever path the links choose; with
-// the relay only, the direct path loses everything). Each child is a cabinet with a data folder
+// a UDP proxy that the link server shows each cabinet in place of the other's direct address,
+// so loss, delay and jitter lie on the direct path (with the relay only, that path loses
+// everything and the match runs through the relay as it is). Each child is a cabinet with a data folder
 // of its own pointing at the stand-ins, its online-service manager (whose link client the
 // matching object uses, as in the game), a network manager and the matching object.
 
@@ -62,7 +62,7 @@ class InetCabinetPair {
 public:
     struct Options {
         bool relayOnly = false;      // the direct path loses every datagram
-        UdpProxy::Rules rules;       // of both proxies
+        UdpProxy::Rules rules;       // of the proxy on the direct path
         uint32_t proxySeed = 1;
     };
 
@@ -81,7 +81,7 @@ public:
 
     standin::GameServerStandIn& gameServer() { return *games; }
     standin::LinkServerStandIn& linkServer() { return *links; }
-    // Datagrams the proxies dropped (the direct path's when it is blocked included).
+    // Datagrams the proxy dropped.
     uint64_t proxyDrops() const;
 
     static constexpr uint32_t kPlayerIdBase = 100;
@@ -98,7 +98,6 @@ private:
     mutable std::mutex proxyLock;
     std::string routes[2];
     std::unique_ptr<UdpProxy> directProxy;
-    std::unique_ptr<UdpProxy> relayedProxy;
 };
 
 } // namespace support

@@ -10,9 +10,10 @@
 // that decide the set; --seed the match seed (the scripted hands and the proxy's losses follow
 // from it, so a run can be repeated). --via internet joins the cabinets through the internet
 // matching object and the real peer link instead of the least matching object: the link-server
-// stand-in pairs their searches, the coturn relay allocates, and the proxy stands between the
-// two links on the direct and the relayed path alike; --relay blocks the direct path, so the
-// match runs through the relay. For each cabinet it prints:
+// stand-in pairs their searches, the coturn relay allocates, and the proxy stands on the
+// direct path between the two links; --relay blocks the direct path, so the match runs through
+// the relay as it is (the link tells a peer's relayed packets by that peer's own address, so
+// no proxy can stand on that path). For each cabinet it prints:
 //
 //   cabinet N
 //   completed yes|no   the set was decided and the match was not aborted
