@@ -6,17 +6,14 @@
 
 #include "online/MatchingInet_Win.h"
 
-#include "cabinet/clNetVsTransit.h"
 #include "match/MatchSetup.h"
 #include "match/NetCabinet.h"
 #include "online/ArcadePlayState.h"
 #include "online/MatchSettings.h"
-#include "platform/SysThread.h"
 #include "platform/SysTime.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"
-#include "runtime/TaskBase.h"
 #include "support/InetCabinetPair.h"
 #include "support/NetCabinetReport.h"
 
@@ -58,23 +55,6 @@ struct Report {
     support::NetCabinetReport match;
 };
 
-// Scene 27 as the game runs it after a search found an opponent, until it changes scene.
-int32_t runTransit(InetCabinet& cabinet)
-{
-    taskSystemInit();
-    nextSceneId = -1;
-    auto* transit = new clNetVsTransit(nullptr);
-    for (int frame = 0; frame < 3000 && nextSceneId < 0; ++frame) {
-        cabinet.frame();
-        transit->update();
-        sysSleepMs(2);
-    }
-    TaskBase::kill(transit);
-    taskDeleteDead();
-    taskSystemTerm();
-    return nextSceneId;
-}
-
 Nubi::NetCabinet::Config matchConfig(InetCabinet& cabinet)
 {
     Nubi::NetCabinet::Config config;
@@ -114,7 +94,7 @@ bool openMatch(InetCabinet& cabinet, Report& report, int ruleChoice)
     report.searching = cabinet.matching().isSearching();
     report.refused = cabinet.matching().refusedMessages();
     if (!report.linked) return false;
-    report.transitScene = runTransit(cabinet);
+    report.transitScene = cabinet.runTransit();
     report.rule = matchSettings.rule;
     report.matchOpened = cabinet.matching().isMatchOpen();
     report.frameSyncRan = cabinet.matching().isFrameSyncRunning();

@@ -3,6 +3,7 @@
 #include "FreshCardPlayer.h"
 #include "KestoTestKeys.h"
 
+#include "cabinet/clNetVsTransit.h"
 #include "kesto/gs/GsConfig.h"
 #include "kesto/link/LinkMain.h"
 #include "online/ArcadePlayState.h"
@@ -12,6 +13,8 @@
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/Scene.h"
+#include "runtime/TaskBase.h"
 
 #include <ftw.h>
 #include <stdlib.h>
@@ -121,6 +124,22 @@ bool InetCabinet::search(int ruleChoice, int limitMs)
     matchingObject->setRuleChoice(ruleChoice);
     // Frames at the game's pace while the peers link.
     return runUntil([&] { return matchingObject->isPeerProfileReceived(); }, limitMs, 16);
+}
+
+int32_t InetCabinet::runTransit(int limitFrames)
+{
+    taskSystemInit();
+    nextSceneId = -1;
+    auto* transit = new clNetVsTransit(nullptr);
+    for (int frame = 0; frame < limitFrames && nextSceneId < 0; ++frame) {
+        this->frame();
+        transit->update();
+        sysSleepMs(2);
+    }
+    TaskBase::kill(transit);
+    taskDeleteDead();
+    taskSystemTerm();
+    return nextSceneId;
 }
 
 // -- The pair -----------------------------------------------------------------------------------

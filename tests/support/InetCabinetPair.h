@@ -45,6 +45,10 @@ public:
     // Search as the matching wait screen starts it (the rule choice: 1 classic, 2 Blaze, 3
     // either) until the opponent's profile came; false after `limitMs`.
     bool search(int ruleChoice, int limitMs);
+    // The network-versus transit (scene 27) as the game runs it after a search found an
+    // opponent, frame by frame until it changes scene (at most `limitFrames`); the scene it
+    // asked for, -1 when none. It opens the match and sets up the match settings.
+    int32_t runTransit(int limitFrames = 3000);
 
     MatchingInet_Win& matching() { return *matchingObject; }
     NetworkManager_Win& network() { return networkObject; }
