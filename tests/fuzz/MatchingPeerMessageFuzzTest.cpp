@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 namespace matching_peer_message_fuzz_test {
@@ -21,15 +20,8 @@ TEST(MatchingPeerMessageFuzz, MutatedPeerMessagesNeverCrashTheMatching)
     const std::vector<std::vector<uint8_t>> seeds = matchingPeerMessageFuzzSeeds();
     ASSERT_EQ(seeds.size(), 5u);
     const size_t before = matchingPeerMessageFuzzDelivered();
-    for (const auto& seed : seeds) matchingPeerMessageFuzzTestOneInput(seed.data(), seed.size());
+    fuzzDrive(seeds, matchingPeerMessageFuzzTestOneInput, 6091, 2000, 24);
     EXPECT_GT(matchingPeerMessageFuzzDelivered(), before) << "the seeds' user data reaches the handler";
-    std::mt19937 rng(6091);
-    for (int round = 0; round < 2000; ++round) {
-        std::vector<uint8_t> bytes = seeds[rng() % seeds.size()];
-        const int changes = 1 + static_cast<int>(rng() % 4);
-        for (int i = 0; i < changes; ++i) fuzzMutate(bytes, rng, 24);
-        matchingPeerMessageFuzzTestOneInput(bytes.data(), bytes.size());
-    }
     arcadePlayState.reset();
 }
 
