@@ -35,6 +35,7 @@ struct Report {
     int32_t succeeded = 0;          // where a search that did not link stands
     int32_t heard = 0;
     int32_t searching = 0;
+    int32_t linkState = -1;
     uint32_t refused = 0;
     int32_t transitScene = -1;      // the scene the transit went to
     int32_t rule = -1;              // the match's rule (1 classic, 0 Blaze)
@@ -93,6 +94,7 @@ bool openMatch(InetCabinet& cabinet, Report& report, int ruleChoice)
     report.heard = cabinet.matching().isPeerHeard();
     report.searching = cabinet.matching().isSearching();
     report.refused = cabinet.matching().refusedMessages();
+    report.linkState = cabinet.linkState();
     if (!report.linked) return false;
     report.transitScene = cabinet.runTransit();
     report.rule = matchSettings.rule;
@@ -158,7 +160,8 @@ TEST_F(InetMatchUdp40900Test, AFoundOpponentPlaysARatedMatchBookedAndUploadedOnB
         SCOPED_TRACE(i);
         const Report& r = reports[i];
         ASSERT_TRUE(r.linked) << "succeeded " << r.succeeded << " heard " << r.heard << " searching " << r.searching
-                              << " refused " << r.refused;
+                              << " refused " << r.refused << " link state " << r.linkState << "; the other: linked "
+                              << reports[1 - i].linked << " link state " << reports[1 - i].linkState;
         EXPECT_EQ(r.transitScene, SceneId::CharacterSelect);
         EXPECT_TRUE(r.matchOpened) << "the transit opened the match";
         EXPECT_TRUE(r.frameSyncRan) << "and waited for frame sync";

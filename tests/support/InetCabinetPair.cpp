@@ -6,6 +6,7 @@
 #include "cabinet/clNetVsTransit.h"
 #include "kesto/gs/GsConfig.h"
 #include "kesto/link/LinkMain.h"
+#include "kesto/link/LinkMainImpl.h"
 #include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
 #include "online/MatchingInet_Win.h"
@@ -98,6 +99,11 @@ InetCabinet::~InetCabinet()
 }
 
 void InetCabinet::updateServices() { kesto->update(); }
+
+int InetCabinet::linkState() const
+{
+    return kesto->linkClient ? static_cast<int>(kesto->linkClient->getImpl()->getCurrentStateId()) : -1;
+}
 
 void InetCabinet::frame()
 {

@@ -51,6 +51,8 @@ public:
     int32_t runTransit(int limitFrames = 3000);
 
     MatchingInet_Win& matching() { return *matchingObject; }
+    // The link client's state number (-1 without one), for failure messages.
+    int linkState() const;
     NetworkManager_Win& network() { return networkObject; }
     int slot() const { return slotIndex; }
 
