@@ -559,7 +559,11 @@ void MatchingInet_Win::update()
         }
     } else if (!succeeded) {
         if (searching) {
-            if (!link->isServerAvailable()) {
+            // A link that gave up its match attempt on its own (a check that timed out) stands
+            // by again: the search is over and starts anew, instead of waiting for ever.
+            endedFrames = link->isEnded() ? endedFrames + 1 : 0;
+            if (!link->isServerAvailable() || endedFrames >= kEndedSearchFrames) {
+                endedFrames = 0;
                 endLinkSearch();
             } else if (!inStoreMode()) {
                 bool step = wideningTimer == 0;

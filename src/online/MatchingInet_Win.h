@@ -88,6 +88,8 @@ public:
     static constexpr int32_t kFirstContactInterval = 4;
     // Frames a linked peer has to be heard for the first time before the search restarts.
     static constexpr int32_t kFirstContactFrames = 1800;
+    // Frames a searching link may report its session ended before the search starts again.
+    static constexpr int32_t kEndedSearchFrames = 60;
 
     struct ProfileSlot {
         MatchProfile profile;
@@ -335,6 +337,7 @@ private:
     int32_t silentFrames = 0;
     int32_t quietSendFrames = 0;
     int32_t blockQuietFrames = 0;
+    int32_t endedFrames = 0;
 
     uint8_t ownRecord[kExchangeRecordSize] = {};
     uint8_t ownHaltStatus = 0;

@@ -554,6 +554,27 @@ TEST_F(MatchingInetTest, WideningRestartsTheSearchOnlyWhenTheEntryChanges)
     kestoManager = previous;
 }
 
+TEST_F(MatchingInetTest, ASearchWhoseLinkGaveUpOnItsOwnStartsAgain)
+{
+    // The link's match attempt ended without a peer (its checks timed out) and it stands by
+    // again: the search does not wait for ever on a session that is over.
+    FakeLink link;
+    MatchingInet_Win m(nullptr, &link);
+    m.start();
+    startSearch(m, link, 1);
+    ASSERT_TRUE(m.isSearching());
+    for (int i = 0; i < 30; ++i) m.update();
+    EXPECT_EQ(link.starts.size(), 1u) << "a session under way is left alone";
+    link.ended = true;
+    int frames = 0;
+    while (link.starts.size() == 1 && frames < 1000) {
+        m.update();
+        ++frames;
+    }
+    EXPECT_EQ(link.starts.size(), 2u);
+    EXPECT_LE(frames, MatchingInet_Win::kEndedSearchFrames + 2);
+}
+
 TEST_F(MatchingInetTest, AFailedStartIsTriedAgainAndAnUnavailableServerEndsTheSearch)
 {
     FakeLink link;
