@@ -37,9 +37,10 @@ void clNetVsTransit::update()
         if (matching && matching->isBusy() && ++waitFrames_ < kGiveUpFrames) return;
         if (matching && !matching->isBusy() && matching->isMatched()) {
             if (networkManager) networkManager->connectionOpen = 1;
-            matching->setPlayerSlots(1, 1);
             readyCountdown_ = kReadyFrames;
-            setState(kWaitReady);
+            // A match that cannot be opened (the peer went in between) is aborted like a link
+            // that never became ready: the network result tells the player.
+            setState(matching->setPlayerSlots(1, 1) ? kWaitReady : kAborting);
             return;
         }
         setState(kSingle);

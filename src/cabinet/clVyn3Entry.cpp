@@ -200,6 +200,7 @@ void clVyn3Entry::setState(int32_t state)
 {
     state_ = state;
     waitFrames_ = 0;
+    connected_ = false;
 }
 
 void clVyn3Entry::settle(uint8_t guideId, int32_t seconds, int32_t next)
@@ -788,17 +789,26 @@ void clVyn3Entry::runState(bool emoney)
 
     case kConnect: {
         NetworkManager* network = networkManager;
-        if (network && network->phase == NetworkManager::kPhaseIdle && waitFrames_ == 0) {
-            network->connect(NetworkManager::kConnectionInternet);
-            ++waitFrames_;
-            return;
-        }
-        if (network && network->isBusy()) {
-            if (networkWaitOver()) {
-                network->disconnect();
-                failOnline();
+        if (!connected_) {
+            if (network && network->phase == NetworkManager::kPhaseIdle && waitFrames_ == 0) {
+                network->connect(NetworkManager::kConnectionInternet);
+                ++waitFrames_;
+                return;
             }
-            return;
+            if (network && network->isBusy()) {
+                if (networkWaitOver()) {
+                    network->disconnect();
+                    failOnline();
+                }
+                return;
+            }
+            // Connected. The flag stands for a network match under way, which only the
+            // network-versus transit opens; until then the play's matches are local.
+            if (network) network->connectionOpen = 0;
+            connected_ = true;
+            // The wait for another play's save below has a bound of its own: a slow connect
+            // must not have used it up.
+            waitFrames_ = 0;
         }
         if (pending_.playerId != 0) {
             KestoManager* manager = kestoManager;
@@ -814,7 +824,6 @@ void clVyn3Entry::runState(bool emoney)
                 return;
             }
         }
-        if (network) network->connectionOpen = 0;
         setState(kBeginPlay);
         return;
     }

@@ -163,6 +163,7 @@ private:
     bool bonusGranted_ = false;
     bool decideHeld_ = false;
     int32_t waitFrames_ = 0;
+    bool connected_ = false;  // the connect step's connection has finished starting
     int32_t shownMessage_ = -1;
     std::string answer_;
     CardPlayerRecord pending_;

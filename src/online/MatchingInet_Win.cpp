@@ -7,6 +7,7 @@
 #include "online/KestoManager.h"
 #include "online/KestoMatchingLink.h"
 #include "online/LinkSetupExchange.h"
+#include "online/LocalMatching.h"
 #include "online/MatchConditionKey.h"
 #include "online/MatchingLink.h"
 #include "online/ReliableChannel.h"
@@ -18,6 +19,7 @@
 #include "runtime/Random.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -56,7 +58,9 @@ bool MatchingInet_Win::PacketGate::send(int, int, const uint8_t* data, size_t si
 {
     MatchingLink* link = owner->link();
     if (!link || !link->isConnected() || size > kMaxLinkPacket) return false;
-    return link->sendPacket(0, data, size) == 0;
+    if (link->sendPacket(0, data, size) != 0) return false;
+    owner->quietSendFrames = 0;
+    return true;
 }
 
 MatchingInet_Win::MatchingInet_Win(NetworkResult* queue, MatchingLink* link)
@@ -145,6 +149,19 @@ void MatchingInet_Win::setReceiveCallback(ReceiveCallback function, void* contex
     callbackContext = function ? context : nullptr;
 }
 
+void MatchingInet_Win::setSecondCallback(ReceiveCallback function, void* context)
+{
+    secondCallback = function;
+    secondCallbackContext = function ? context : nullptr;
+}
+
+bool MatchingInet_Win::isLinkSettled() const
+{
+    // The same patience as the local link's: a peer still missing an acknowledgement sends
+    // its block again within that many frames.
+    return !channel || (!channel->isBusy() && blockQuietFrames >= static_cast<int32_t>(LocalMatching::kSettleUpdates));
+}
+
 // -- Sends -------------------------------------------------------------------------------
 
 bool MatchingInet_Win::sendReliable(const uint8_t* data, size_t length)
@@ -155,7 +172,16 @@ bool MatchingInet_Win::sendReliable(const uint8_t* data, size_t length)
 bool MatchingInet_Win::send(const uint8_t* data, size_t length)
 {
     if (!linkConnected() || !data || length == 0 || length > kMaxLinkPacket) return false;
-    return link()->sendPacket(0, data, length) == 0;
+    if (link()->sendPacket(0, data, length) != 0) return false;
+    quietSendFrames = 0;
+    return true;
+}
+
+void MatchingInet_Win::sendKeepAlive()
+{
+    uint8_t message[MatchingMessage::kHeaderSize];
+    MatchingMessage::write(message, sizeof message, MatchingMessage::kKeepAlive, nullptr, 0);
+    send(message, sizeof message);
 }
 
 bool MatchingInet_Win::sendUserReliable(const uint8_t* data, size_t length)
@@ -187,12 +213,18 @@ void MatchingInet_Win::onReceivePacket(int sender, const uint8_t* data, size_t l
 
 void MatchingInet_Win::onReceiveMessage(int sender, const MatchingMessage::View& message)
 {
-    if (sender < 0 || sender >= kPlayers) {
+    // Only the peer speaks: nothing is taken from this cabinet's own index once a peer is
+    // linked, nor from a peer that was refused.
+    if (sender < 0 || sender >= kPlayers || versionRefused || (slotCount == kPlayers && sender == getLocalPlayerIndex())) {
         ++refused;
         return;
     }
     switch (message.kind) {
     case MatchingMessage::kUserData:
+        if (message.length > kMaxUserData) {
+            ++refused;
+            return;
+        }
         if (callback) callback(sender, message.payload, message.length, callbackContext);
         return;
     case MatchingMessage::kFrameSyncHello:
@@ -202,7 +234,7 @@ void MatchingInet_Win::onReceiveMessage(int sender, const MatchingMessage::View&
         frameSync.receive(sender, message.kind, message.payload, message.length);
         return;
     case MatchingMessage::kPauseRequest:
-        receivePause(message.payload, message.length);
+        receivePause(sender, message.payload, message.length);
         return;
     case MatchingMessage::kPeerReadiness:
         readinessManager.receive(sender, message.payload, message.length);
@@ -211,28 +243,50 @@ void MatchingInet_Win::onReceiveMessage(int sender, const MatchingMessage::View&
         receiveProfile(sender, message.payload, message.length);
         return;
     case MatchingMessage::kLeave:
-        state = kDraining;
-        drainTimer = kDrainFrames;
+        receiveLeave(message.length);
+        return;
+    case MatchingMessage::kKeepAlive:
         return;
     default:
         if (LinkSetupExchange::isOwnKind(message.kind))
             setupLink->receive(sender, message.kind, message.payload, message.length);
+        else
+            ++refused;
         return;
     }
 }
 
-void MatchingInet_Win::receivePause(const uint8_t* payload, size_t length)
+void MatchingInet_Win::receiveLeave(size_t length)
+{
+    // A leave carries nothing. A repeated one does not start the drain again: the drain's
+    // bound holds whatever the peer sends.
+    if (length != 0) {
+        ++refused;
+        return;
+    }
+    if (state == kDraining || state == kLeaving) return;
+    state = kDraining;
+    drainTimer = kDrainFrames;
+}
+
+void MatchingInet_Win::receivePause(int sender, const uint8_t* payload, size_t length)
 {
     ByteReader reader(payload, length);
     uint32_t id = reader.u32();
     const uint8_t on = reader.u8();
     const uint8_t flag = reader.u8();
     const uint8_t order = reader.u8();
-    if (!reader.skip(1)) {
+    if (length != kPausePayload || !reader.skip(1)) {
         ++refused;
         return;
     }
     if (order != 1 && order != 255) id = swap32(id);
+    // A linked peer asks only for its own player: any other id would fill the table with
+    // entries nobody takes back.
+    if (slotCount == kPlayers && id != getPlayerId(sender)) {
+        ++refused;
+        return;
+    }
     applyPause(id, on != 0, flag != 0);
 }
 
@@ -281,10 +335,17 @@ void MatchingInet_Win::receiveProfile(int sender, const uint8_t* payload, size_t
         return;
     }
     ProfileSlot& slot = slots[sender];
-    if (slot.present) return;
+    if (slot.present) {
+        ++refused;
+        return;
+    }
     ByteReader reader(payload, length);
     const bool swapped = reader.u8() != 1;
-    reader.skip(3);
+    if (reader.u8() != kMessageVersion) {
+        refusePeerVersion();
+        return;
+    }
+    reader.skip(2);
     MatchProfile profile{};
     reader.bytes(profile.name, sizeof profile.name);
     // Read in the sender's order as it stands in memory; the swap below turns the three
@@ -345,10 +406,27 @@ void MatchingInet_Win::getPlayerProfile(int player, MatchProfile& out) const
     if (!getPeerProfile(player, out)) buildOwnProfile(out);
 }
 
+void MatchingInet_Win::refusePeerVersion()
+{
+    ++refused;
+    if (versionRefused) return;
+    // The two cabinets would not play the same match: leave the peer and end the play's
+    // network match through one result, which the network error screen shows.
+    versionRefused = 1;
+    std::fprintf(stderr, "matching: the peer speaks another version of the matching messages; refused\n");
+    cancelMatching();
+    if (networkManager) networkManager->abortMatch();
+}
+
 void MatchingInet_Win::onPeerLinked()
 {
     searching = 0;
     succeeded = 1;
+    versionRefused = 0;
+    peerHeard = 0;
+    silentFrames = 0;
+    quietSendFrames = kFirstContactInterval;  // the first knock goes out on the next frame
+    blockQuietFrames = 0;
     start();
     channel = std::make_unique<ReliableChannel>(ReliableChannel::Config{}, gate.get());
     for (ProfileSlot& slot : slots) slot = ProfileSlot{};
@@ -367,6 +445,7 @@ void MatchingInet_Win::onPeerLinked()
     storeU16Le(message, MatchingMessage::kProfile);
     storeU16Le(message + 2, static_cast<uint16_t>(kProfilePayload));
     message[4] = 1;  // little-endian sender
+    message[5] = kMessageVersion;
     std::memcpy(message + 8, &profile, 36);
     storeU32Le(message + 44, static_cast<uint32_t>(id));
     std::memcpy(message + 48, reinterpret_cast<const uint8_t*>(&profile) + 36, 28);
@@ -393,6 +472,8 @@ void MatchingInet_Win::receiveWaiting()
         }
         std::memset(packetBuffer, 0, static_cast<size_t>(size));
         if (link->receivePacket(0, packetBuffer, size) != 0) break;
+        peerHeard = 1;
+        silentFrames = 0;
         ByteReader head(packetBuffer, static_cast<size_t>(size));
         if (head.u32() == kBlockMagic && head.ok()) {
             if (channel) channel->receivePacket(packetBuffer, static_cast<size_t>(size));
@@ -408,6 +489,7 @@ void MatchingInet_Win::deliverBlocks()
     while (channel) {
         const int length = channel->takeNextBlock(blockBuffer);
         if (length <= 0) break;
+        blockQuietFrames = 0;
         onReceivePacket(peer, blockBuffer, static_cast<size_t>(length));
     }
 }
@@ -464,16 +546,32 @@ void MatchingInet_Win::update()
         return;
     }
     if (connected) {
+        if (silentFrames < INT32_MAX) ++silentFrames;
+        if (blockQuietFrames < INT32_MAX) ++blockQuietFrames;
+        if (quietSendFrames < INT32_MAX) ++quietSendFrames;
         receiveWaiting();
-        if (channel) {
-            // Leaving drains the channel: the setup screens' exchange says nothing more.
-            if (state != kDraining && state != kLeaving) setupLink->step();
-            channel->buildPacket();
-            deliverBlocks();
+        if (!link->isConnected()) {
+            // The link went while the packets were read: the state machine below sees it.
+        } else if (!peerHeard) {
+            // The peer's end may not take packets yet: knock until it answers, and keep the
+            // block channel's resends (and so its failure count) for when it does.
+            if (quietSendFrames >= kFirstContactInterval) sendKeepAlive();
+        } else {
+            if (channel) {
+                // Leaving drains the channel: the setup screens' exchange says nothing more.
+                if (state != kDraining && state != kLeaving) setupLink->step();
+                channel->buildPacket();
+                deliverBlocks();
+            }
+            if (quietSendFrames >= static_cast<int32_t>(LocalMatching::kKeepAliveUpdates)) sendKeepAlive();
         }
     } else if (!succeeded) {
         if (searching) {
-            if (!link->isServerAvailable()) {
+            // A link that gave up its match attempt on its own (a check that timed out) stands
+            // by again: the search is over and starts anew, instead of waiting for ever.
+            endedFrames = link->isEnded() ? endedFrames + 1 : 0;
+            if (!link->isServerAvailable() || endedFrames >= kEndedSearchFrames) {
+                endedFrames = 0;
                 endLinkSearch();
             } else if (!inStoreMode()) {
                 bool step = wideningTimer == 0;
@@ -506,7 +604,8 @@ void MatchingInet_Win::stepState()
     switch (state) {
     case kIdle: {
         if (!succeeded) return;
-        const bool peerGone = !link->isConnected() || link->getPlayerState(0) != 0;
+        const bool peerGone = !link->isConnected() || link->getPlayerState(0) != 0 ||
+                              (!peerHeard && silentFrames >= kFirstContactFrames);
         const bool failed = channel && channel->isFailed();
         if (!failed && !peerGone) return;
         if (!peerProfileReceived) {
@@ -693,20 +792,22 @@ void MatchingInet_Win::cancelMatching()
 
 // -- The match -----------------------------------------------------------------------------
 
-void MatchingInet_Win::beginMatch()
+bool MatchingInet_Win::beginMatch(int, int)
 {
-    if (matchOpen) return;
+    if (matchOpen) return true;
+    if (versionRefused) return false;
     if (frameSync.state() == FrameSync::kIdle) frameSync.beginMatch();
     pauseCount = 0;
     if (matchKindValue == kMatchRated && !inStoreMode()) {
         if (PlayerTableEntry* own = localPlayerEntry()) own->net.onlineFlags |= kRatedOpenBit;
         arcadePlayState.cardPlayer.penaltyKind =
             matchSettings.rule == 1 ? CardPlayerRecord::kPenaltyClassic : CardPlayerRecord::kPenaltyBlaze;
-        leagueMode = 0;
+        leagueMode = getLeagueMode(getLocalPlayerIndex());
     }
     matchOpen = 1;
     arcadePlayState.searchStep = -1;
     state = kUploadAfterBegin;
+    return true;
 }
 
 void MatchingInet_Win::endMatch(bool counted, bool keepRatedOpen, bool countPenalty)
@@ -777,7 +878,7 @@ void MatchingInet_Win::applyRatedResult()
     uint16_t ownAfter = own;
     uint16_t opponentAfter = opponent;
     if (won) {
-        if (net.winStreak < 0xFFFF) ++net.winStreak;
+        if (!isStreakFree() && net.winStreak < 0xFFFF) ++net.winStreak;
         ratingAfterMatch(own, opponent, handicap, &ownAfter, nullptr);
         ratingAfterMatch(opponent, own, handicap, nullptr, &opponentAfter);
         net.ratedWins = capAdd(net.ratedWins, 0xFFFF);
@@ -840,7 +941,20 @@ void MatchingInet_Win::makeRuleInfo(RuleInfo& out)
     if (const PlayerTableEntry* own = localPlayerEntry())
         copyProfileName(out.name, MatchProfile::kNameUnits, own->secondName, PlayerTableEntry::kNameUnits);
     randState = randStep(randState);
-    const uint32_t first = ((randState >> 16) * 2) >> 16;
+    uint32_t first = ((randState >> 16) * 2) >> 16;
+    if (isPeerProfileReceived()) {
+        // Both cabinets draw, and must draw the same: each one's own generator would pick
+        // the family of an "either" search independently, and the two would set up different
+        // matches. The draw is taken from what both hold alike, the two profile slots' ids
+        // and ratings in slot order.
+        uint32_t h = 2166136261u;
+        for (const ProfileSlot& slot : slots) {
+            const uint32_t words[2] = {static_cast<uint32_t>(slot.playerId), std::min<uint32_t>(slot.profile.rating, kMaxRating)};
+            for (uint32_t word : words)
+                for (int b = 0; b < 4; ++b) h = (h ^ ((word >> (8 * b)) & 0xFFu)) * 16777619u;
+        }
+        first = h >> 31;
+    }
     bool blaze = false;
     for (uint32_t i = 0; i < 2; ++i) {
         const uint32_t bit = (first + i) & 1;

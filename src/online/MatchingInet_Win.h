@@ -34,8 +34,17 @@ struct LinkStartConfig;
 // step from the server's game settings. Once a peer is linked, both cabinets send their
 // 76-byte profile message over the reliable block channel; every other link packet and every
 // block is a run of matching messages {u16 kind, u16 length, payload}: 0 match control's user
-// data, 1-4 frame sync, 5 pause request, 6 peer readiness, 7 profile, 12 leave, 20-22 the
-// setup screens' exchange (LinkSetupExchange, attached while a peer is linked).
+// data, 1-4 frame sync, 5 pause request, 6 peer readiness, 7 profile, 12 leave, 13 keep-alive,
+// 20-22 the setup screens' exchange (LinkSetupExchange, attached while a peer is linked).
+// Byte 5 of the profile message names the version of these messages the sender speaks; a
+// peer of another version is refused with one abort (the two would not play the same match).
+//
+// One link end can report the link up while the other is still checking the line, and drops
+// what comes before. So until the peer is first heard, each end sends a small unreliable
+// keep-alive every few frames and holds its block channel (whose resends would count against
+// the silent peer); once the peer is heard the profiles go through the channel. After that a
+// keep-alive goes out whenever nothing else was sent for a while, so a peer that is still
+// there is heard, and a leaving cabinet can wait until the link is settled.
 //
 // A small state machine handles leaving (drain what the channel still owes, end the link,
 // wait for it), restarting a search and uploading the card player's data around a match:
@@ -75,6 +84,14 @@ public:
     static constexpr uint16_t kCountLimit = 9999;
     static constexpr uint32_t kBlockMagic = 0xDEADBEEF;
     static constexpr const char* kVersionTag = "BDFF20190225";
+    // The version of the peer messages (byte 5 of the profile message).
+    static constexpr uint8_t kMessageVersion = 1;
+    // Frames between two keep-alives while the peer has not been heard yet.
+    static constexpr int32_t kFirstContactInterval = 4;
+    // Frames a linked peer has to be heard for the first time before the search restarts.
+    static constexpr int32_t kFirstContactFrames = 1800;
+    // Frames a searching link may report its session ended before the search starts again.
+    static constexpr int32_t kEndedSearchFrames = 60;
 
     struct ProfileSlot {
         MatchProfile profile;
@@ -101,6 +118,17 @@ public:
     bool isBusy() override { return state != kIdle; }
     bool isIdle() const override { return state == kIdle; }
     bool isSucceeded() override { return succeeded != 0; }
+    // Operations whose answer is fixed on this platform (the lobby screens call them).
+    int getPeerLatency(int) const { return 0; }
+    int getPeerRelation(int) const { return 0; }
+    int32_t getLeagueMode(int) const { return 0; }
+    void setMemberCount(int) {}
+    void clearMembers() {}
+    int toPlayerSlot(int index) const { return index; }
+    int fromPlayerSlot(int slot) const { return slot; }
+    bool isStreakFree() const { return false; }
+    void onProfileButton(int) {}
+    void onProfileButtonAlt(int) {}
     // Create the packet gate (the network manager starts its sub-objects with this).
     void start() override;
     // Hold frame sync, delete the block channel and the packet gate.
@@ -121,8 +149,10 @@ public:
     void setMatchKind(int kind) { matchKindValue = kind; }
     // Leave the peer (telling it when the link still stands) and stop searching.
     void cancelMatching();
-    // Start frame sync for the match and open the rated match.
-    void beginMatch();
+    // Start frame sync for the match and open the rated match (the arguments are the two
+    // player slots of the transit; only the player count is used). False, and nothing opened,
+    // when the peer was refused.
+    bool beginMatch(int first = 1, int second = 1);
     // Close the match and book its result (see the source).
     void endMatch(bool counted, bool keepRatedOpen, bool countPenalty) override;
     void setPauseRequest(bool on, bool flag);
@@ -182,6 +212,11 @@ public:
     bool sendToAll(const uint8_t* message, size_t length) override { return sendUserReliable(message, length); }
     bool sendGamePacket(int peer, const uint8_t* message, size_t length) override { return sendUserTo(peer, message, length); }
     void setReceiveCallback(ReceiveCallback function, void* context) override;
+    // The second handler: kept, never called.
+    void setSecondCallback(ReceiveCallback function, void* context);
+    ReceiveCallback secondCallbackFunction() const { return secondCallback; }
+    // Nothing unacknowledged on the block channel and no block from the peer for a while.
+    bool isLinkSettled() const override;
     bool isGameLinkOpen() const override { return getPlayerCount() != 0; }
     bool isNetworkMatchRunning() const override { return matchOpen != 0; }
     void cancelMatch() override { cancelMatching(); }
@@ -218,6 +253,11 @@ public:
     // The match request of the last search start (tests read what was asked for).
     const ux::kesto::LinkStartConfig& lastMatchRequest() const { return *request; }
     uint32_t refusedMessages() const { return refused; }
+    // The peer was heard since it was linked; frames since it was last heard.
+    bool isPeerHeard() const { return peerHeard != 0; }
+    int32_t peerSilentFrames() const { return silentFrames; }
+    // The peer spoke another version of the messages and was refused.
+    bool isPeerVersionRefused() const { return versionRefused != 0; }
 
     // The millisecond clock of the matching statistics (tests step their own).
     uint64_t (*clock)() = nullptr;
@@ -229,11 +269,11 @@ private:
     // Puts the block channel's packets on link channel 0.
     class PacketGate final : public PacketMediator {
     public:
-        explicit PacketGate(const MatchingInet_Win* owner) : owner(owner) {}
+        explicit PacketGate(MatchingInet_Win* owner) : owner(owner) {}
         bool send(int peer, int flags, const uint8_t* data, size_t size) override;
 
     private:
-        const MatchingInet_Win* owner;
+        MatchingInet_Win* owner;
     };
 
     static void onResult(int32_t code, int32_t level, bool handled, void* context);
@@ -250,7 +290,11 @@ private:
     void endLinkSearch();
     void buildOwnProfile(MatchProfile& profile) const;
     void receiveProfile(int sender, const uint8_t* payload, size_t length);
-    void receivePause(const uint8_t* payload, size_t length);
+    void receivePause(int sender, const uint8_t* payload, size_t length);
+    void receiveLeave(size_t length);
+    void refusePeerVersion();
+    void sendKeepAlive();
+    void dropLinkedPeer();
     void applyPause(uint32_t id, bool on, bool flag);
     void applyRatedResult();
     void applyClubResult();
@@ -268,6 +312,8 @@ private:
 
     ReceiveCallback callback = nullptr;
     void* callbackContext = nullptr;
+    ReceiveCallback secondCallback = nullptr;
+    void* secondCallbackContext = nullptr;
 
     uint32_t pauseIds[kPauseEntries] = {};
     uint8_t pauseFlags[kPauseEntries] = {};
@@ -290,6 +336,12 @@ private:
     int32_t wideningTimer = 0;
     uint64_t searchStart = 0;
     uint32_t refused = 0;
+    uint8_t peerHeard = 0;
+    uint8_t versionRefused = 0;
+    int32_t silentFrames = 0;
+    int32_t quietSendFrames = 0;
+    int32_t blockQuietFrames = 0;
+    int32_t endedFrames = 0;
 
     uint8_t ownRecord[kExchangeRecordSize] = {};
     uint8_t ownHaltStatus = 0;

@@ -6,6 +6,7 @@
 #include "support/ArcadeSceneFixture.h"
 #include "support/GameServerDocuments.h"
 #include "support/KestoTestKeys.h"
+#include "support/ScopedNetworkManager.h"
 
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/Vyn3CreditFlitmarkPrjScene.h"
@@ -284,6 +285,54 @@ TEST_F(EntryCardPathTest, CardPathFailedStartOfThePlayChargesNothing)
         h.reset();
         VynTest::setCredits(0, 0);
     }
+}
+
+// A network manager whose connection takes `busyFrames` frames to come up.
+class SlowNetwork final : public NetworkManager {
+public:
+    bool isBusy() const override { return busyLeft > 0 && busyLeft-- > 0; }
+    mutable int busyLeft = 0;
+};
+
+// Another play's end-of-play save, which holds slot 1 until `framesLeft` frames after the
+// connection came up.
+struct EarlierSave {
+    const SlowNetwork* network = nullptr;
+    int framesLeft = 0;
+    static bool step(int32_t, uint32_t, void* context)
+    {
+        auto* save = static_cast<EarlierSave*>(context);
+        return save->network->busyLeft == 0 && --save->framesLeft <= 0;
+    }
+};
+
+TEST_F(EntryCardPathTest, CardPathSlowConnectLeavesTheSaveWaitItsOwnBound)
+{
+    // A connect of nearly the whole bound, then another play's save that needs a few seconds
+    // more: each wait is within its own bound, so the play starts.
+    standin::GameServerDocuments::User ann;
+    ann.name = "Ann";
+    ann.savedata = {{"rating_nubi2", "2100"}, {"lastplaytime", "1"}};
+    documents->putUser(kCardId, ann);
+    SlowNetwork network;
+    network.phase = NetworkManager::kPhaseRunning;
+    network.connectionOpen = 1;
+    support::ScopedNetworkManager scoped(&network);
+    startEntry();
+    touchCard();
+    ASSERT_LT(framesToProfileAnswer(), 2000);
+    ASSERT_EQ(state(), clVyn3Entry::kPlayerInfo);
+    EarlierSave save{&network, 300};
+    network.busyLeft = clVyn3Entry::kNetworkWaitFrames - 10;
+    manager->setSlot(KestoManager::kSlotUser, &EarlierSave::step, &save);
+    agreeAndPay();
+    ASSERT_TRUE(until([&] { return left() || state() == clVyn3Entry::kErrorNotice; }, 4000));
+    EXPECT_NE(state(), clVyn3Entry::kErrorNotice) << "error " << entry()->errorCode();
+    ASSERT_TRUE(left());
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::MainMenu);
+    EXPECT_EQ(save.framesLeft, 0) << "the earlier save finished first";
+    EXPECT_EQ(documents->startedPlays(), std::vector<uint32_t>{kCardId});
+    EXPECT_EQ(network.connectionOpen, 0) << "no network match runs before the transit opens one";
 }
 
 // [SECTION] Game over

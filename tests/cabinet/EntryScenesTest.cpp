@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace entry_scenes_test {
@@ -449,6 +450,8 @@ public:
     int players = 2;
     uint8_t ruleByte = 0;
     int slotCalls = 0;
+    std::pair<int, int> slotArguments{-1, -1};
+    bool slotsOpen = true;
     int handlerClears = 0;
 
     bool isBusy() override { return busy; }
@@ -456,7 +459,12 @@ public:
     bool isReady() override { return ready; }
     int getLocalSlot() override { return localSlot; }
     int getPlayerCount() override { return players; }
-    void setPlayerSlots(int, int) override { ++slotCalls; }
+    bool setPlayerSlots(int first, int second) override
+    {
+        ++slotCalls;
+        slotArguments = {first, second};
+        return slotsOpen;
+    }
     void clearReceiveHandlers() override { ++handlerClears; }
     uint8_t matchRuleByte() override { return ruleByte; }
 };
@@ -513,6 +521,20 @@ TEST_F(TransitTest, TransitFoundOpponentGoesToCharacterSelectWithTheRule)
         h.reset();
     }
     EXPECT_EQ(matching.handlerClears, 5);
+    EXPECT_EQ(matching.slotCalls, 5) << "the match is opened once a play";
+    EXPECT_EQ(matching.slotArguments, std::make_pair(1, 1));
+}
+
+TEST_F(TransitTest, TransitAbortsAMatchThatCannotBeOpened)
+{
+    // The peer went between the search and the transit: the match does not open, and the
+    // play is told through the network result instead of waiting out the ten seconds.
+    support::ScopedNetworkManager scoped(&network);
+    matching.slotsOpen = false;
+    start(SceneId::NetVsTransit, &clNetVsTransit::create);
+    steps(2);
+    EXPECT_EQ(network.abortCalls, 1u);
+    EXPECT_FALSE(sceneRequested(SceneId::CharacterSelect));
 }
 
 TEST_F(TransitTest, TransitClampsTheRuleOptions)

@@ -13,11 +13,13 @@
 #include "runtime/ByteStore.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
+#include "support/FakeMatchingLink.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/VynFolderFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -26,59 +28,7 @@
 namespace matching_inet_test {
 namespace {
 
-// One end of a link pair: the status the matching object queries, and a packet queue that
-// the other end fills. `start` and `end` only record the call; the test links the ends.
-class FakeLink final : public MatchingLink {
-public:
-    bool isConnected() const override { return connected; }
-    bool isServerAvailable() const override { return serverAvailable; }
-    bool isEnded() const override { return ended; }
-    bool isMatched() const override { return matched; }
-    bool isHost() const override { return host; }
-    uint8_t getPlayerState(uint32_t) const override { return playerState; }
-    int start(const ux::kesto::LinkStartConfig& config) override
-    {
-        starts.push_back(config);
-        if (startResult == 0) ended = false;
-        return startResult;
-    }
-    int end() override
-    {
-        ++ends;
-        ended = true;
-        connected = false;
-        return 0;
-    }
-    int sendPacket(uint32_t, const void* data, uint64_t size) override
-    {
-        if (!connected || !peer || dropAll) return connected ? 0 : -2;
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        peer->queue.emplace_back(bytes, bytes + size);
-        return 0;
-    }
-    uint64_t getReceivePacketSize(uint32_t) override { return queue.empty() ? 0 : queue.front().size(); }
-    int receivePacket(uint32_t, void* buffer, uint64_t size) override
-    {
-        if (queue.empty()) return -1;
-        if (size < queue.front().size()) return -2;
-        std::memcpy(buffer, queue.front().data(), queue.front().size());
-        queue.pop_front();
-        return 0;
-    }
-
-    bool connected = false;
-    bool serverAvailable = true;
-    bool ended = true;
-    bool matched = false;
-    bool host = true;
-    bool dropAll = false;
-    uint8_t playerState = 0;
-    int startResult = 0;
-    int ends = 0;
-    FakeLink* peer = nullptr;
-    std::vector<ux::kesto::LinkStartConfig> starts;
-    std::deque<std::vector<uint8_t>> queue;
-};
+using support::FakeLink;
 
 // The process-wide records the matching object reads and writes, set to a fresh local player.
 void resetPlayer(uint16_t rating = 2000)
@@ -108,6 +58,7 @@ std::vector<uint8_t> profileMessage(const MatchProfile& profile, int32_t id, uin
     storeU16Le(m.data(), 7);
     storeU16Le(m.data() + 2, 72);
     m[4] = order;
+    m[5] = MatchingInet_Win::kMessageVersion;
     std::memcpy(m.data() + 8, &profile, 36);
     std::memcpy(m.data() + 44, &id, 4);
     std::memcpy(m.data() + 48, reinterpret_cast<const uint8_t*>(&profile) + 36, 28);
@@ -603,6 +554,27 @@ TEST_F(MatchingInetTest, WideningRestartsTheSearchOnlyWhenTheEntryChanges)
     kestoManager = previous;
 }
 
+TEST_F(MatchingInetTest, ASearchWhoseLinkGaveUpOnItsOwnStartsAgain)
+{
+    // The link's match attempt ended without a peer (its checks timed out) and it stands by
+    // again: the search does not wait for ever on a session that is over.
+    FakeLink link;
+    MatchingInet_Win m(nullptr, &link);
+    m.start();
+    startSearch(m, link, 1);
+    ASSERT_TRUE(m.isSearching());
+    for (int i = 0; i < 30; ++i) m.update();
+    EXPECT_EQ(link.starts.size(), 1u) << "a session under way is left alone";
+    link.ended = true;
+    int frames = 0;
+    while (link.starts.size() == 1 && frames < 1000) {
+        m.update();
+        ++frames;
+    }
+    EXPECT_EQ(link.starts.size(), 2u);
+    EXPECT_LE(frames, MatchingInet_Win::kEndedSearchFrames + 2);
+}
+
 TEST_F(MatchingInetTest, AFailedStartIsTriedAgainAndAnUnavailableServerEndsTheSearch)
 {
     FakeLink link;
@@ -635,7 +607,7 @@ TEST_F(MatchingInetTest, SendsAboveTheLimitsAreRefused)
 {
     FakeLink a, b;
     a.peer = &b;
-    a.connected = true;
+    a.connected = b.connected = true;
     MatchingInet_Win m(nullptr, &a);
     const std::vector<uint8_t> data(2000, 7);
     EXPECT_TRUE(m.sendUser(data.data(), 124));
@@ -804,15 +776,7 @@ struct Cabinet {
 };
 
 // Link the two ends as the link server would once both searched.
-void linkPair(Cabinet& a, Cabinet& b)
-{
-    a.link.peer = &b.link;
-    b.link.peer = &a.link;
-    a.link.host = true;
-    b.link.host = false;
-    a.link.connected = b.link.connected = true;
-    a.link.matched = b.link.matched = true;
-}
+void linkPair(Cabinet& a, Cabinet& b) { support::linkFakePair(a.link, b.link); }
 
 void frame(Cabinet& a, Cabinet& b)
 {
@@ -1097,19 +1061,208 @@ TEST_F(MatchingInetPairTest, MakeRuleInfoDrawsBetweenTheChosenFamilies)
     a.matching->setRuleChoice(1);
     a.matching->makeRuleInfo(info);
     EXPECT_EQ(info.rule.bytes[0], 0) << "classic only";
-    // Either: the generator's high bit picks the first bit tried.
-    a.matching->setRuleChoice(3);
+    // Either, with no peer: the generator's high bit picks the first bit tried.
+    MatchingInet_Win alone(nullptr);
+    alone.setRuleChoice(3);
     int blaze = 0;
     for (uint32_t seed = 0; seed < 64; ++seed) {
         randState = seed * 0x9E3779B9u;
         const uint32_t drawn = randStep(randState);
-        a.matching->makeRuleInfo(info);
+        alone.makeRuleInfo(info);
         const bool expectBlaze = ((drawn >> 16) * 2 >> 16) == 1;
         EXPECT_EQ(info.rule.bytes[0], expectBlaze ? 1 : 0);
         blaze += info.rule.bytes[0];
     }
     EXPECT_GT(blaze, 0);
     EXPECT_LT(blaze, 64);
+}
+
+TEST_F(MatchingInetPairTest, BothCabinetsDrawTheSameRuleWhenEitherWasAsked)
+{
+    // Each cabinet's generator is its own; the family of an "either" search must still come
+    // out the same on both, whoever the players are.
+    const struct {
+        int32_t hostId;
+        uint16_t guestRating;
+    } cases[] = {{1234, 2000}, {7, 2000}, {-1, 2000}, {1234, 1500}, {99, 2700}, {5, 40000}};
+    int blaze = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostId);
+        Cabinet host, guest;
+        arcadePlayState.cardPlayer.playerId = static_cast<uint32_t>(c.hostId);
+        host.matching = std::make_unique<MatchingInet_Win>(nullptr, &host.link);
+        guest.matching = std::make_unique<MatchingInet_Win>(nullptr, &guest.link);
+        startSearch(*host.matching, host.link, 3);
+        startSearch(*guest.matching, guest.link, 3);
+        linkPair(host, guest);
+        frame(host, guest);  // the host's own profile is built now
+        playerTable.entries[0].net.rating = c.guestRating;
+        arcadePlayState.cardPlayer.playerId = 77;
+        guest.matching->update();  // the guest's now (both share this process's records)
+        for (int i = 0; i < 10 && !(host.matching->isPeerProfileReceived() && guest.matching->isPeerProfileReceived()); ++i)
+            frame(host, guest);
+        ASSERT_TRUE(host.matching->isPeerProfileReceived() && guest.matching->isPeerProfileReceived());
+        MatchingInet_Win::RuleInfo onHost, onGuest;
+        randState = 0x12345678u;
+        host.matching->makeRuleInfo(onHost);
+        randState = 0x9ABCDEF1u;
+        guest.matching->makeRuleInfo(onGuest);
+        EXPECT_EQ(onHost.rule.bytes[0], onGuest.rule.bytes[0]);
+        blaze += onHost.rule.bytes[0];
+        resetPlayer();
+    }
+    EXPECT_GT(blaze, 0) << "either family can come out";
+    EXPECT_LT(blaze, 6);
+}
+
+// -- First contact, keep-alive and a settled link -----------------------------------------
+
+TEST_F(MatchingInetPairTest, ACabinetLinkedEarlyWaitsForItsPeerInsteadOfRestarting)
+{
+    // The guest's end comes up seven seconds after the host's (its line check is slower) and
+    // loses whatever came before. The host's profile must not have used up its block's
+    // resends meanwhile.
+    b.link.connected = false;
+    for (int i = 0; i < 420; ++i) frame(a, b);
+    EXPECT_TRUE(a.matching->isSucceeded());
+    EXPECT_FALSE(a.matching->isPeerHeard());
+    EXPECT_EQ(a.link.starts.size(), 1u) << "the host keeps the link";
+    EXPECT_EQ(a.link.ends, 0);
+    b.link.connected = true;
+    exchangeProfiles();
+    EXPECT_EQ(a.link.starts.size(), 1u);
+    EXPECT_EQ(b.link.starts.size(), 1u);
+    EXPECT_EQ(manager->abortCalls, 0u);
+}
+
+TEST_F(MatchingInetPairTest, APeerNeverHeardRestartsTheSearchAfterItsBound)
+{
+    b.link.connected = false;
+    int frames = 0;
+    while (a.link.ends == 0 && frames < 5000) {
+        a.matching->update();
+        ++frames;
+    }
+    EXPECT_GE(frames, MatchingInet_Win::kFirstContactFrames);
+    EXPECT_LE(frames, MatchingInet_Win::kFirstContactFrames + 2);
+    EXPECT_TRUE(a.matching->isSearchEnded()) << "a search starts again";
+    EXPECT_EQ(manager->abortCalls, 0u);
+}
+
+TEST_F(MatchingInetPairTest, AQuietPeerIsStillHeardAndALeaverWaitsForASettledLink)
+{
+    exchangeProfiles();
+    // Nothing to say for two seconds: each side still hears the other often enough.
+    int32_t longestSilence = 0;
+    for (int i = 0; i < 120; ++i) {
+        frame(a, b);
+        longestSilence = std::max({longestSilence, a.matching->peerSilentFrames(), b.matching->peerSilentFrames()});
+    }
+    EXPECT_LE(longestSilence, 16);
+    for (int i = 0; i < 40; ++i) frame(a, b);
+    EXPECT_TRUE(a.matching->isLinkSettled());
+    const uint8_t last[] = {5};
+    ASSERT_TRUE(a.matching->sendUserReliable(last, sizeof last));
+    EXPECT_FALSE(a.matching->isLinkSettled()) << "unacknowledged";
+    int settledAfter = 0;
+    for (int i = 1; i < 200 && !settledAfter; ++i) {
+        frame(a, b);
+        if (a.matching->isLinkSettled() && b.matching->isLinkSettled()) settledAfter = i;
+    }
+    EXPECT_GE(settledAfter, 30) << "the peer's last block is let come again first";
+    EXPECT_LT(settledAfter, 120);
+}
+
+// -- Peer messages that do not check out ---------------------------------------------------
+
+TEST_F(MatchingInetPairTest, HostileAndStaleMessagesAreDroppedAndCounted)
+{
+    exchangeProfiles();
+    Received got;
+    a.matching->setReceiveCallback(onUserData, &got);
+    MatchProfile other{};
+    other.rating = 100;
+    const struct {
+        const char* what;
+        int sender;
+        std::vector<uint8_t> packet;
+    } cases[] = {
+        {"user data over the limit", 1, message(0, std::vector<uint8_t>(125, 1))},
+        {"pause of another length", 1, message(5, std::vector<uint8_t>(9, 1))},
+        {"pause for the host's player", 1, pause(1, 1, 0, 1)},
+        {"pause for a player who is not there", 1, pause(3, 1, 0, 1)},
+        {"leave with a payload", 1, message(12, {1})},
+        {"a second profile", 1, profileMessage(other, 55)},
+        {"a kind nobody speaks", 1, message(40, {1, 2})},
+        {"from this cabinet's own index", 0, message(0, {1})},
+        {"from no player", 5, message(0, {1})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t before = a.matching->refusedMessages();
+        a.matching->onReceivePacket(c.sender, c.packet.data(), c.packet.size());
+        EXPECT_EQ(a.matching->refusedMessages(), before + 1);
+    }
+    EXPECT_EQ(got.calls, 0);
+    EXPECT_EQ(a.matching->pauseRequestCount(), 0);
+    EXPECT_EQ(a.matching->matchingState(), MatchingInet_Win::kIdle);
+    EXPECT_EQ(a.matching->profileSlot(1).profile.rating, 2000) << "the first profile stays";
+    // The peer's own messages still pass.
+    const auto own = join(pause(2, 1, 0, 1), message(0, {4}));
+    a.matching->onReceivePacket(1, own.data(), own.size());
+    EXPECT_EQ(a.matching->pauseRequestCount(), 1);
+    EXPECT_EQ(got.calls, 1);
+}
+
+TEST_F(MatchingInetPairTest, APeerOfAnotherMessageVersionIsRefusedWithOneAbort)
+{
+    // The guest's profile claims another version: the host leaves it, tells the play once
+    // and opens no match.
+    frame(a, b);
+    MatchProfile profile{};
+    auto bytes = profileMessage(profile, 9);
+    bytes[5] = MatchingInet_Win::kMessageVersion + 1;
+    a.matching->onReceivePacket(1, bytes.data(), bytes.size());
+    a.matching->onReceivePacket(1, bytes.data(), bytes.size());
+    EXPECT_TRUE(a.matching->isPeerVersionRefused());
+    EXPECT_FALSE(a.matching->isPeerProfileReceived());
+    EXPECT_EQ(manager->abortCalls, 1u);
+    EXPECT_EQ(a.matching->matchingState(), MatchingInet_Win::kDraining) << "the leave goes to the peer";
+    EXPECT_FALSE(a.matching->beginMatch(1, 1));
+    EXPECT_FALSE(a.matching->isMatchOpen());
+    for (int i = 0; i < 30; ++i) frame(a, b);
+    EXPECT_EQ(manager->abortCalls, 1u) << "one abort";
+    EXPECT_GT(b.link.ends, 0) << "the guest was told to leave";
+}
+
+TEST_F(MatchingInetPairTest, TheFixedAnswersAndTheSecondHandler)
+{
+    MatchingInet_Win& m = *a.matching;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(m.getPeerLatency(i), 0);
+        EXPECT_EQ(m.getPeerRelation(i), 0);
+        EXPECT_EQ(m.getLeagueMode(i), 0);
+        EXPECT_EQ(m.toPlayerSlot(i), i);
+        EXPECT_EQ(m.fromPlayerSlot(i), i);
+    }
+    EXPECT_FALSE(m.isStreakFree());
+    m.setMemberCount(4);
+    m.clearMembers();
+    m.onProfileButton(0);
+    m.onProfileButtonAlt(1);
+    EXPECT_EQ(m.getPlayerCount(), 2) << "no member operation changes the link";
+    // The second handler is kept and never called: user data goes to the first only.
+    Received first, second;
+    m.setReceiveCallback(onUserData, &first);
+    m.setSecondCallback(onUserData, &second);
+    EXPECT_EQ(m.secondCallbackFunction(), &onUserData);
+    frame(a, b);
+    const auto data = message(0, {1});
+    m.onReceivePacket(1, data.data(), data.size());
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(second.calls, 0);
+    m.setSecondCallback(nullptr, &second);
+    EXPECT_EQ(m.secondCallbackFunction(), nullptr);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
 #include "runtime/PlayerTable.h"
+#include "support/FreshCardPlayer.h"
 #include "support/GameServerStandIn.h"
 #include "support/KestoTestKeys.h"
 #include "support/LinkServerStandIn.h"
@@ -52,14 +53,7 @@ class MatchingInetUdp40900Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        playerTableClear();
-        playerTable.count = 1;
-        std::memset(&playerTable.entries[0], 0, sizeof playerTable.entries[0]);
-        playerSaveNetDefaults(&playerTable.entries[0].net);
-        const char16_t name[] = u"CABINET";
-        std::memcpy(playerTable.entries[0].secondName, name, sizeof name);
-        arcadePlayState.reset();
-        arcadePlayState.cardPlayer.playerId = 42;
+        support::seatFreshCardPlayer(42);
 
         relay = std::make_unique<support::TurnServerFixture>();
         relay->start();

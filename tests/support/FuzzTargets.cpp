@@ -9,6 +9,7 @@
 #include "LinkPacketFuzzTarget.h"
 #include "LinkPeerMessageFuzzTarget.h"
 #include "LinkServerJsonFuzzTarget.h"
+#include "MatchingPeerMessageFuzzTarget.h"
 #include "NetPlayFuzzTarget.h"
 #include "OnlineAnswerFuzzTarget.h"
 #include "PeerPacketFuzzTarget.h"
@@ -48,6 +49,7 @@ const std::vector<FuzzTarget>& fuzzTargets()
         {"online_answer", onlineAnswerFuzzTestOneInput, onlineAnswerFuzzSeeds},
         {"event_script", scriptFuzzTestOneInput, scriptFuzzSeeds},
         {"replay_block", replayFuzzTestOneInput, replayFuzzSeeds},
+        {"matching_peer_message", matchingPeerMessageFuzzTestOneInput, matchingPeerMessageFuzzSeeds},
     };
     return table;
 }

@@ -3,12 +3,18 @@
 // screens at 60 Hz, and prints what each cabinet saw.
 //
 //   netmatch [--drop PERMILLE] [--delay MS] [--jitter MS] [--games N] [--seed S] [--rule 0|1]
+//            [--via local|internet] [--relay]
 //
 // --drop is the chance in 1/1000 that the proxy loses a datagram (each way), --delay the
 // one-way delay it adds, --jitter a further 0..MS drawn per datagram; --games the game wins
 // that decide the set; --seed the match seed (the scripted hands and the proxy's losses follow
 // from it, so a run can be repeated); --rule the rule family (0 Blaze, 1 classic, the
-// default). For each cabinet it prints:
+// default). --via internet joins the cabinets through the internet
+// matching object and the real peer link instead of the least matching object: the link-server
+// stand-in pairs their searches, the coturn relay allocates, and the proxy stands on the
+// direct path between the two links; --relay blocks the direct path, so the match runs through
+// the relay as it is (the link tells a peer's relayed packets by that peer's own address, so
+// no proxy can stand on that path). For each cabinet it prints:
 //
 //   cabinet N
 //   completed yes|no   the set was decided and the match was not aborted
@@ -22,6 +28,8 @@
 //
 // Status 0 when both cabinets completed identical games, 1 otherwise, 2 for bad options.
 
+#include "online/MatchingInet_Win.h"
+#include "support/InetCabinetPair.h"
 #include "support/NetCabinetProcess.h"
 #include "support/NetCabinetReport.h"
 #include "support/ProxiedUdpPair.h"
@@ -32,12 +40,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: netmatch [--drop PERMILLE] [--delay MS] [--jitter MS] [--games N] [--seed S] [--rule 0|1]\n");
+    std::fprintf(stderr, "usage: netmatch [--drop PERMILLE] [--delay MS] [--jitter MS] [--games N] [--seed S] "
+                         "[--rule 0|1] [--via local|internet] [--relay]\n");
     return 2;
 }
 
@@ -62,21 +72,61 @@ bool sameGames(const support::NetCabinetReport& a, const support::NetCabinetRepo
     return true;
 }
 
+// Both cabinets over the internet matching: each searches, opens the match as the transit
+// does (the match's slots, then frame sync running), plays it and leaves.
+bool runInternet(const support::UdpProxy::Rules& rules, bool relayOnly, uint32_t seed,
+                 const std::function<Nubi::NetCabinet::Config(int slot)>& configFor, unsigned alarmSeconds,
+                 support::NetCabinetReport reports[2], bool reported[2])
+{
+    support::InetCabinetPair pair;
+    support::InetCabinetPair::Options options;
+    options.rules = rules;
+    options.relayOnly = relayOnly;
+    options.proxySeed = seed;
+    if (!pair.start(options)) {
+        std::fprintf(stderr, "netmatch: %s\n", pair.failure().c_str());
+        return false;
+    }
+    const auto body = [&](support::InetCabinet& cabinet, int fd) {
+        support::NetCabinetReport report;
+        MatchingInet_Win& matching = cabinet.matching();
+        if (cabinet.search(1, 60000) && matching.beginMatch(1, 1) &&
+            cabinet.runUntil([&] { return matching.isFrameSyncRunning(); }, 20000, 16)) {
+            Nubi::NetCabinet::Config config = configFor(matching.getLocalPlayerIndex());
+            config.matching = &matching;
+            config.network = &cabinet.network();
+            config.onTurn = [&cabinet](uint32_t) { cabinet.updateServices(); };
+            report.take(Nubi::NetCabinet::run(config));
+            cabinet.network().matching = &matching;
+            matching.cancelMatching();
+            cabinet.runUntil([&] { return matching.isIdle(); }, 5000);
+        }
+        return support::writeReport(fd, &report, sizeof report);
+    };
+    support::ForkedChild cabinets[2] = {pair.spawn(0, alarmSeconds, body), pair.spawn(1, alarmSeconds, body)};
+    for (int i = 0; i < 2; ++i)
+        reported[i] = support::collectReport(cabinets[i], reports[i], static_cast<int>(alarmSeconds) + 10);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    enum Option { kDrop = 1, kDelay, kJitter, kGames, kSeed, kRule };
+    enum Option { kDrop = 1, kDelay, kJitter, kGames, kSeed, kRule, kVia, kRelay };
     static const option kOptions[] = {
         {"drop", required_argument, nullptr, kDrop},   {"delay", required_argument, nullptr, kDelay},
         {"jitter", required_argument, nullptr, kJitter}, {"games", required_argument, nullptr, kGames},
         {"seed", required_argument, nullptr, kSeed},   {"rule", required_argument, nullptr, kRule},
+        {"via", required_argument, nullptr, kVia},     {"relay", no_argument, nullptr, kRelay},
         {nullptr, 0, nullptr, 0},
     };
     support::UdpProxy::Rules rules;
     uint32_t games = 2;
     uint32_t seed = 1;
     uint32_t rule = 1;
+    bool internet = false;
+    bool relay = false;
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
@@ -88,18 +138,16 @@ int main(int argc, char** argv)
         case kGames: ok = readNumber(optarg, support::NetCabinetReport::kGames, &games) && games > 0; break;
         case kSeed: ok = readNumber(optarg, 0xFFFFFFFFu, &seed); break;
         case kRule: ok = readNumber(optarg, 1, &rule); break;
+        case kVia:
+            ok = std::strcmp(optarg, "local") == 0 || std::strcmp(optarg, "internet") == 0;
+            internet = ok && std::strcmp(optarg, "internet") == 0;
+            break;
+        case kRelay: ok = relay = true; break;
         default: break;
         }
         if (!ok) return usage();
     }
-    if (optind != argc) return usage();
-
-    support::ProxiedUdpPair link(seed);
-    if (!link.ok) {
-        std::fprintf(stderr, "netmatch: cannot set up the proxied loopback link\n");
-        return 1;
-    }
-    link.proxy.setRules(rules);
+    if (optind != argc || (relay && !internet)) return usage();
 
     // Play may last some minutes a game at 60 Hz; a cabinet still running after the
     // frame limit's time (and a margin for the hand-shakes) is ended by its alarm.
@@ -118,14 +166,25 @@ int main(int argc, char** argv)
         config.paceHz = kPaceHz;
         return config;
     };
-    support::ForkedChild cabinets[2] = {
-        support::spawnNetCabinet(link.fdA, link.fdB, configFor(0), alarmSeconds),
-        support::spawnNetCabinet(link.fdB, link.fdA, configFor(1), alarmSeconds),
-    };
     support::NetCabinetReport reports[2];
-    bool reported[2];
-    for (int i = 0; i < 2; ++i)
-        reported[i] = support::collectReport(cabinets[i], reports[i], static_cast<int>(alarmSeconds) + 10);
+    bool reported[2] = {false, false};
+    if (internet) {
+        // The search and the link's checks take their seconds before the match.
+        if (!runInternet(rules, relay, seed, configFor, alarmSeconds + 120, reports, reported)) return 1;
+    } else {
+        support::ProxiedUdpPair link(seed);
+        if (!link.ok) {
+            std::fprintf(stderr, "netmatch: cannot set up the proxied loopback link\n");
+            return 1;
+        }
+        link.proxy.setRules(rules);
+        support::ForkedChild cabinets[2] = {
+            support::spawnNetCabinet(link.fdA, link.fdB, configFor(0), alarmSeconds),
+            support::spawnNetCabinet(link.fdB, link.fdA, configFor(1), alarmSeconds),
+        };
+        for (int i = 0; i < 2; ++i)
+            reported[i] = support::collectReport(cabinets[i], reports[i], static_cast<int>(alarmSeconds) + 10);
+    }
 
     const bool identical = reported[0] && reported[1] && sameGames(reports[0], reports[1]);
     bool allCompleted = true;

@@ -1,0 +1,245 @@
+#include "InetCabinetPair.h"
+
+#include "FreshCardPlayer.h"
+#include "KestoTestKeys.h"
+
+#include "cabinet/clNetVsTransit.h"
+#include "kesto/gs/GsConfig.h"
+#include "kesto/link/LinkMain.h"
+#include "kesto/link/LinkMainImpl.h"
+#include "online/ArcadePlayState.h"
+#include "online/KestoManager.h"
+#include "online/MatchingInet_Win.h"
+#include "platform/SysThread.h"
+#include "platform/vyn/Vyn.h"
+#include "platform/vyn/VynTest.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/Scene.h"
+#include "runtime/TaskBase.h"
+
+#include <ftw.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace support {
+
+namespace {
+
+constexpr const char* kGameId = "TMBL";
+
+// The port of the entry "host:port" at `index` of a route ("public,relayed"); 0 when absent.
+uint16_t entryPort(const std::string& route, size_t index)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < index; ++i) {
+        start = route.find(',', start);
+        if (start == std::string::npos) return 0;
+        ++start;
+    }
+    const size_t end = std::min(route.find(',', start), route.size());
+    const size_t colon = route.rfind(':', end - 1);
+    if (colon == std::string::npos || colon < start) return 0;
+    return static_cast<uint16_t>(std::strtoul(route.substr(colon + 1, end - colon - 1).c_str(), nullptr, 10));
+}
+
+// The route with entry `index` pointing at 127.0.0.1:`port`.
+std::string withEntry(const std::string& route, size_t index, uint16_t port)
+{
+    std::vector<std::string> entries;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = route.find(',', start);
+        entries.push_back(route.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (index < entries.size()) entries[index] = "127.0.0.1:" + std::to_string(port);
+    std::string out;
+    for (size_t i = 0; i < entries.size(); ++i) out += (i ? "," : "") + entries[i];
+    return out;
+}
+
+void removeFolder(const std::string& folder)
+{
+    if (folder.empty()) return;
+    nftw(folder.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 8, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace
+
+// -- The cabinet ------------------------------------------------------------------------------
+
+InetCabinet::InetCabinet(const std::string& folder, int slot) : slotIndex(slot)
+{
+    VynTest::reset(folder.c_str());
+    kesto = std::make_unique<KestoManager>();
+    kestoManager = kesto.get();
+    networkManager = &networkObject;
+    // The match runs as an internet connection: results reach the network error scene, and a
+    // silent opponent of a rated match is settled through the data store.
+    networkObject.results = new NetworkResult;
+    networkObject.dataStore = &store;
+    matchingObject = std::make_unique<MatchingInet_Win>(networkObject.results);
+    matchingObject->start();
+    networkObject.matching = matchingObject.get();
+}
+
+InetCabinet::~InetCabinet()
+{
+    networkObject.matching = nullptr;
+    networkObject.dataStore = nullptr;
+    matchingObject.reset();
+    networkManager = nullptr;
+    kestoManager = nullptr;
+    kesto.reset();
+}
+
+void InetCabinet::updateServices() { kesto->update(); }
+
+int InetCabinet::linkState() const
+{
+    return kesto->linkClient ? static_cast<int>(kesto->linkClient->getImpl()->getCurrentStateId()) : -1;
+}
+
+void InetCabinet::frame()
+{
+    kesto->update();
+    matchingObject->update();
+}
+
+bool InetCabinet::runUntil(const std::function<bool()>& done, int limitMs, int frameMs)
+{
+    for (int waited = 0; waited < limitMs; waited += frameMs) {
+        frame();
+        if (done()) return true;
+        sysSleepMs(static_cast<uint32_t>(frameMs));
+    }
+    return done();
+}
+
+bool InetCabinet::search(int ruleChoice, int limitMs)
+{
+    // The wait screen starts the search once the link client stands by.
+    if (!runUntil([&] { return kesto->linkClient && kesto->linkClient->isEnded() && kesto->linkClient->isServerAvailable(); },
+                  limitMs))
+        return false;
+    matchingObject->setRuleChoice(ruleChoice);
+    // Frames at the game's pace while the peers link.
+    return runUntil([&] { return matchingObject->isPeerProfileReceived(); }, limitMs, 16);
+}
+
+int32_t InetCabinet::runTransit(int limitFrames)
+{
+    taskSystemInit();
+    nextSceneId = -1;
+    auto* transit = new clNetVsTransit(nullptr);
+    for (int frame = 0; frame < limitFrames && nextSceneId < 0; ++frame) {
+        this->frame();
+        transit->update();
+        sysSleepMs(2);
+    }
+    TaskBase::kill(transit);
+    taskDeleteDead();
+    taskSystemTerm();
+    return nextSceneId;
+}
+
+// -- The pair -----------------------------------------------------------------------------------
+
+InetCabinetPair::~InetCabinetPair()
+{
+    if (links) links->stop();
+    if (games) games->stop();
+    if (directProxy) directProxy->stop();
+    relay.reset();
+    for (const std::string& folder : folders) removeFolder(folder);
+}
+
+bool InetCabinetPair::start(const Options& chosen)
+{
+    options = chosen;
+    relay = std::make_unique<TurnServerFixture>();
+    if (!relay->start()) {
+        reason = "the relay is needed: " + relay->failure();
+        return false;
+    }
+    ux::kesto::KestoSettings defaults;
+    std::vector<uint8_t> mix, mask;
+    if (!ux::kesto::parseHex(defaults.linkKeyMixHex, mix) || !ux::kesto::parseHex(defaults.linkKeyMaskHex, mask) || mask.empty()) {
+        reason = "the link key settings do not read";
+        return false;
+    }
+    links = std::make_unique<standin::LinkServerStandIn>(kGameId, mix, mask[0]);
+    if (!links->start()) {
+        reason = "the link-server stand-in does not start";
+        return false;
+    }
+    links->useRelay(*relay);
+    links->setPolling(1);
+    links->setRouteRewrite([this](size_t member, size_t viewer, const std::string& route) { return rewrite(member, viewer, route); });
+    games = std::make_unique<standin::GameServerStandIn>(standInKeys(defaultTitleConfig()));
+    if (!games->start()) {
+        reason = "the game-server stand-in does not start";
+        return false;
+    }
+    for (std::string& folder : folders) {
+        char pattern[] = "/tmp/tumbalo-inet-cabinet-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            reason = "no data folder";
+            return false;
+        }
+        folder = std::string(pattern) + "/";
+        std::ofstream(folder + "cabinet_settings.txt")
+            << "game_server_port = " << games->port() << "\nlink_server_port = " << links->port() << "\n";
+    }
+    return true;
+}
+
+std::string InetCabinetPair::rewrite(size_t member, size_t viewer, const std::string& route)
+{
+    std::lock_guard<std::mutex> guard(proxyLock);
+    if (member < 2) routes[member] = route;
+    if (member == viewer || member > 1 || viewer > 1) return route;
+    if (!directProxy && !routes[0].empty() && !routes[1].empty()) {
+        // Both routes are known: put the proxy between the two direct entries (A is member 0,
+        // B member 1). The relayed entries stay as they are: the link tells a peer's relayed
+        // packets by that peer's own address, which a proxy in between would change.
+        directProxy = std::make_unique<UdpProxy>(options.proxySeed);
+        directProxy->start(entryPort(routes[0], 0), entryPort(routes[1], 0));
+        UdpProxy::Rules direct = options.rules;
+        if (options.relayOnly) direct.blockAtoB = direct.blockBtoA = true;
+        directProxy->setRules(direct);
+    }
+    if (!directProxy) return route;
+    // Member 1 as member 0 sees it: through the side facing A; member 0 as member 1 sees it:
+    // through the side facing B.
+    return withEntry(route, 0, viewer == 0 ? directProxy->portFacingA() : directProxy->portFacingB());
+}
+
+uint64_t InetCabinetPair::proxyDrops() const
+{
+    std::lock_guard<std::mutex> guard(proxyLock);
+    return directProxy ? directProxy->dropped() : 0;
+}
+
+ForkedChild InetCabinetPair::spawn(int slot, unsigned alarmSeconds, const std::function<bool(InetCabinet&, int fd)>& body)
+{
+    const std::string folder = folders[slot & 1];
+    return forkChild(-1, alarmSeconds, [&](int fd) {
+        PlayerTableEntry& own = seatFreshCardPlayer(kPlayerIdBase + static_cast<uint32_t>(slot));
+        own.game.profileFlags = static_cast<uint32_t>(slot == 0 ? 5 : 9);  // favourite character
+        bool ok = false;
+        {
+            InetCabinet cabinet(folder, slot);
+            ok = body(cabinet, fd);
+        }
+        vynShutdown();
+        return ok;
+    });
+}
+
+} // namespace support
