@@ -85,6 +85,8 @@ protected:
         cabinets[0].matching = std::make_unique<MatchingInet_Win>(nullptr);
         Cabinet& second = cabinets[1];
         settings.linkServerPort = server->port();
+        // A port the system chooses, as the first cabinet's (other programs may hold the ten).
+        settings.linkFirstPort = 0;
         second.link = std::make_unique<ux::kesto::LinkMain>(settings);
         second.link->getImpl()->getContext().retryWaitSeconds[0] = 0;
         ux::kesto::LinkSetupConfig config;
