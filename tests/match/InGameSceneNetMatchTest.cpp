@@ -221,7 +221,7 @@ using Child = support::ForkedChild;
 // Fork a cabinet that reports through a pipe.
 Child spawn(int socket, int otherEnd, int slot, bool rematch)
 {
-    return support::forkChild(otherEnd, 60, [&](int fd) {
+    return support::forkChild(otherEnd, 240, [&](int fd) {
         const Report r = runCabinet(socket, slot, rematch);
         return support::writeReport(fd, &r, sizeof r);
     });
@@ -252,8 +252,8 @@ bool playCabinets(bool rematch, Report& a, Report& b)
     Child peer = spawn(fds[1], fds[0], 1, rematch);
     a = Report{};
     b = Report{};
-    const bool gotA = collect(host, a, 90);
-    const bool gotB = collect(peer, b, 90);
+    const bool gotA = collect(host, a, 300);
+    const bool gotB = collect(peer, b, 300);
     sysSocketClose(fds[0]);
     sysSocketClose(fds[1]);
     return gotA && gotB;

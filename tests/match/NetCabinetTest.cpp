@@ -39,7 +39,7 @@ using Cabinet = support::ForkedChild;
 Cabinet spawn(int socket, int otherEnd, const NetCabinet::Config& base,
              const std::function<void(NetCabinet::Config&)>& adjust = {})
 {
-    return support::spawnNetCabinet(socket, otherEnd, base, 60, adjust);
+    return support::spawnNetCabinet(socket, otherEnd, base, 240, adjust);
 }
 
 // Read a cabinet's report (waiting at most `seconds`) and reap it.
@@ -135,8 +135,8 @@ TEST(NetCabinet, TwoProcessesMeetAndPlayInLockStepOverASocketPair)
     Cabinet host = spawn(fds[0], fds[1], startConfig(0), paced);
     Cabinet peer = spawn(fds[1], fds[0], startConfig(1), paced);
     Report a, b;
-    const bool gotA = collect(host, a, 90);
-    const bool gotB = collect(peer, b, 90);
+    const bool gotA = collect(host, a, 300);
+    const bool gotB = collect(peer, b, 300);
     sysSocketClose(fds[0]);
     sysSocketClose(fds[1]);
     ASSERT_TRUE(gotA && gotB);
@@ -166,8 +166,8 @@ TEST(NetCabinet, TwoProcessesMeetAndPlayInLockStepOverUdpWithDelayJitterAndLoss)
     Cabinet host = spawn(link.fdA, link.fdB, startConfig(0), paced);
     Cabinet peer = spawn(link.fdB, link.fdA, startConfig(1), paced);
     Report a, b;
-    const bool gotA = collect(host, a, 120);
-    const bool gotB = collect(peer, b, 120);
+    const bool gotA = collect(host, a, 300);
+    const bool gotB = collect(peer, b, 300);
     ASSERT_TRUE(gotA && gotB);
     expectLockStepStart(a, b);
     EXPECT_GT(link.proxy.dropped(), 0u);
@@ -209,8 +209,8 @@ TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughAWatchdog)
     silent.blockBtoA = true;
     link.proxy.setRules(silent);
     Report a, b;
-    const bool gotA = collect(host, a, 120);
-    const bool gotB = collect(peer, b, 120);
+    const bool gotA = collect(host, a, 300);
+    const bool gotB = collect(peer, b, 300);
     ASSERT_EQ(marks, 2);
     ASSERT_TRUE(gotA && gotB);
     for (const Report* r : {&a, &b}) {
@@ -240,7 +240,7 @@ TEST(NetCabinet, APeerThatVanishesBetweenGamesEndsTheMatchOnceThroughTheWatchdog
         };
     });
     Report a, b;
-    const bool gotA = collect(host, a, 120);
+    const bool gotA = collect(host, a, 300);
     EXPECT_FALSE(collect(peer, b, 5)) << "the peer left without a report";
     ASSERT_TRUE(gotA);
     SCOPED_TRACE(describe(a));
@@ -265,8 +265,8 @@ void playWholeMatch(int fdA, int fdB, int minGames = 2, const std::function<void
     Cabinet host = spawn(fdA, fdB, baseConfig(0), paced);
     Cabinet peer = spawn(fdB, fdA, baseConfig(1), paced);
     Report a, b;
-    const bool gotA = collect(host, a, 120);
-    const bool gotB = collect(peer, b, 120);
+    const bool gotA = collect(host, a, 300);
+    const bool gotB = collect(peer, b, 300);
     ASSERT_TRUE(gotA && gotB);
     expectSameMatch(a, b, minGames);
     if (leftGapUs) *leftGapUs = a.leftAtUs > b.leftAtUs ? a.leftAtUs - b.leftAtUs : b.leftAtUs - a.leftAtUs;

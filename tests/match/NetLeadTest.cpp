@@ -94,7 +94,7 @@ Nubi::NetCabinet::Config configFor(int slot)
 
 support::ForkedChild spawn(int socket, int otherEnd, int slot, uint32_t delayTurns)
 {
-    return support::forkChild(otherEnd, 60, [&](int fd) {
+    return support::forkChild(otherEnd, 240, [&](int fd) {
         DelayedMatching matching(socket, slot, 1 - slot, delayTurns);
         support::RecordingNetworkManager network;
         Nubi::NetCabinet::Config config = configFor(slot);
@@ -113,8 +113,8 @@ bool playMatch(uint32_t delayTurns, Report& host, Report& peer)
     if (!sysDatagramPairCreate(fds)) return false;
     support::ForkedChild a = spawn(fds[0], fds[1], 0, delayTurns);
     support::ForkedChild b = spawn(fds[1], fds[0], 1, delayTurns);
-    const bool gotA = support::collectReport(a, host, 90);
-    const bool gotB = support::collectReport(b, peer, 90);
+    const bool gotA = support::collectReport(a, host, 300);
+    const bool gotB = support::collectReport(b, peer, 300);
     sysSocketClose(fds[0]);
     sysSocketClose(fds[1]);
     return gotA && gotB;

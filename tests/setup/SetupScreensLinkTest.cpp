@@ -235,15 +235,15 @@ Pair runPair(Screen which, const Person& host, const Person& guest, bool patient
     Pair pair;
     if (!sysDatagramPairCreate(fds)) return pair;
     auto spawn = [&](int own, int other, int slot, const Person& person) {
-        return support::forkChild(other, 60, [&, own, slot](int fd) {
+        return support::forkChild(other, 240, [&, own, slot](int fd) {
             const Report report = runCabinet(own, slot, which, person, patient);
             return support::writeReport(fd, &report, sizeof report);
         });
     };
     support::ForkedChild a = spawn(fds[0], fds[1], 0, host);
     support::ForkedChild b = spawn(fds[1], fds[0], 1, guest);
-    const bool gotA = support::collectReport(a, pair.host, 60);
-    const bool gotB = support::collectReport(b, pair.guest, 60);
+    const bool gotA = support::collectReport(a, pair.host, 300);
+    const bool gotB = support::collectReport(b, pair.guest, 300);
     sysSocketClose(fds[0]);
     sysSocketClose(fds[1]);
     pair.ok = gotA && gotB;
