@@ -75,9 +75,12 @@ protected:
         data->slots[0] = textures[0];
         data->slots[1] = textures[1];
         project->textureLists().lists[0]->setTextureData(data);
-        auto* second = newObject<FakeTextures>();
-        second->slots[0] = textures[2];
-        project->textureLists().lists[1]->setTextureData(second);
+        // A layout of one list has no second one to fill.
+        if (project->textureLists().count > 1) {
+            auto* second = newObject<FakeTextures>();
+            second->slots[0] = textures[2];
+            project->textureLists().lists[1]->setTextureData(second);
+        }
         return scene();
     }
     void drawOnce(Scene* s)
