@@ -92,6 +92,14 @@ void closeArchive(uint32_t& handle)
     handle = kNoArchive;
 }
 
+// Main-archive members of the piece skin's textures.
+constexpr int kSkinEntries[3] = {50, 41, 11};
+constexpr int kDigitEntry = 34;
+
+// Frames the scene stands still at most while its set-up reads arrive; past them the set-up
+// reads what is still missing itself.
+constexpr int kSetUpWaitFrames = 600;
+
 // Main-archive members of the handicap menu: the window sheet and the all-OK button sheet.
 constexpr int kHandicapSheets[2] = {44, 53};
 
@@ -186,6 +194,25 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
     applyDepthProfile();
     if (playerCount <= 2) hintBanner = loadTexture(27);
     hintMark = loadTexture(26);
+    prefetchSetUp();
+}
+
+void cNubi2P::prefetchSetUp()
+{
+    // What the set-up unpacks, read and unpacked on the reader threads while the loading
+    // screen is up: the set-up frame then only makes the textures.
+    if (const char* skinFile = builtInSkinFile(skinId)) setUpReads.addFile(skinFile);
+    for (int entry : kSkinEntries) setUpReads.addMember(kMainArchive, static_cast<uint16_t>(entry));
+    setUpReads.addMember(kMainArchive, kDigitEntry);
+    Effect2P::prefetchResources(setUpReads, kMainArchive);
+    CutIn2P::prefetchProjects(setUpReads, kMainArchive, playerCount > 4 ? 4 : playerCount);
+}
+
+bool cNubi2P::setUpReadsArrived()
+{
+    if (setUpWait < 0) return true;
+    if (setUpReads.poll() || ++setUpWait > kSetUpWaitFrames) setUpWait = -1;
+    return setUpWait < 0;
 }
 
 cNubi2P::~cNubi2P()
@@ -272,17 +299,16 @@ void cNubi2P::loadSkin()
     }
     pieceDrawState.skinId = skinId;
     std::memcpy(pieceDrawState.eyes, currentSkin.eyes, sizeof pieceDrawState.eyes);
-    static constexpr int kEntries[3] = {50, 41, 11};
     for (int i = 0; i < 3; ++i) {
         releaseSlot(20 + i);
-        textureSlots[20 + i] = loadTexture(kEntries[i]);
+        textureSlots[20 + i] = loadTexture(kSkinEntries[i]);
     }
 }
 
 void cNubi2P::loadDigitTexture()
 {
     delete digitTexture;
-    digitTexture = loadTexture(34);
+    digitTexture = loadTexture(kDigitEntry);
     digitCells = isEightPlayer() ? digitCells8P() : digitCells2P();
 }
 
@@ -626,6 +652,8 @@ void cNubi2P::loadPlayerVoices()
 
 void cNubi2P::onMatchStart()
 {
+    // The first game's textures are made: the records read ahead go.
+    setUpReads.release();
     effectsBusy = 0;
     if (startMusic >= 0 && manager && manager->isMusicOn() && soundSystem) soundSystem->prepareStream(2, startMusic);
     for (int i = 0; i < playerCount && i < 4; ++i) createFieldView(i);
@@ -935,6 +963,9 @@ bool cNubi2P::isEffectBusy(int kind) const
 
 void cNubi2P::update()
 {
+    // Until the set-up's reads have arrived the scene stands still (no frame of it counts),
+    // the loading screen up: the match then runs as it would have without the wait.
+    if (!manager && !setUpReadsArrived()) return;
     depthMaskPending = 1;
     ++frameCounter;
     // The screen the match was entered from may have left a fade (the attract cycle leaves
