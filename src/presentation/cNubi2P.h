@@ -224,6 +224,9 @@ private:
     // Queue what the set-up reads; poll it once a frame until it has arrived (or the wait
     // has run out): true from then on.
     void prefetchSetUp();
+    void prefetchPanels();
+    // The entry of kPanelFrames / kPanelWindows a player's panel takes.
+    int panelSideEntry(int player) const;
     bool setUpReadsArrived();
     int chooseMatchSkin();
     ResTex* loadTexture(int entry);
