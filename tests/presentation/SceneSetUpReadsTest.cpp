@@ -21,14 +21,19 @@ protected:
         taskDeleteDead();
     }
     Nubi::P2P::cNubi2P* matchScene() const { return dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene); }
+    // A 2-player match scene started and run for some frames without deliveries.
+    Nubi::P2P::cNubi2P* startWithoutDeliveries(int frames)
+    {
+        matchSetupLocal(1, 2, 0);
+        if (!sceneSwitchStart(SceneId::Match2P)) return nullptr;
+        for (int i = 0; i < frames; ++i) frameWithoutDeliveries();
+        return matchScene();
+    }
 };
 
 TEST_F(SceneSetUpReads, TheSceneStandsStillUntilItsReadsArrive)
 {
-    matchSetupLocal(1, 2, 0);
-    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    for (int i = 0; i < 30; ++i) frameWithoutDeliveries();
-    Nubi::P2P::cNubi2P* waiting = matchScene();
+    Nubi::P2P::cNubi2P* waiting = startWithoutDeliveries(30);
     ASSERT_NE(waiting, nullptr);
     EXPECT_EQ(waiting->state, Nubi::Main::SceneState::Begin);
     EXPECT_EQ(waiting->getManager(), nullptr);
@@ -44,11 +49,8 @@ TEST_F(SceneSetUpReads, TheSceneStandsStillUntilItsReadsArrive)
 
 TEST_F(SceneSetUpReads, AWaitThatNeverEndsGivesWayAndTheSetUpReadsForItself)
 {
-    matchSetupLocal(1, 2, 0);
-    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
     // Ten seconds of frames with no delivery at all: the scene sets up anyway.
-    for (int i = 0; i < 700; ++i) frameWithoutDeliveries();
-    Nubi::P2P::cNubi2P* scene = matchScene();
+    Nubi::P2P::cNubi2P* scene = startWithoutDeliveries(700);
     ASSERT_NE(scene, nullptr);
     ASSERT_NE(scene->getManager(), nullptr);
     EXPECT_NE(scene->getPieceTexture(), nullptr);
