@@ -237,8 +237,16 @@ bool cNubi2P::setUpReadsArrived()
         setUpReads.poll();
         return true;
     }
-    if (setUpReads.poll() || ++setUpWait > kSetUpWaitFrames) setUpWait = -1;
-    return setUpWait < 0;
+    if (!setUpReads.poll() && ++setUpWait <= kSetUpWaitFrames) return false;
+    setUpWait = -1;
+    // The piece skin's textures, the largest the set-up makes, are made on this frame and
+    // the rest of the set-up on the next, so that neither frame makes them all.
+    if (playerCount >= 1) {
+        loadSkin();
+        loadDigitTexture();
+        skinMadeAhead = 1;
+    }
+    return false;
 }
 
 cNubi2P::~cNubi2P()
@@ -341,8 +349,11 @@ void cNubi2P::loadDigitTexture()
 void cNubi2P::setupMatch()
 {
     if (manager || playerCount < 1) return;
-    loadSkin();
-    loadDigitTexture();
+    if (!skinMadeAhead) {
+        loadSkin();
+        loadDigitTexture();
+    }
+    skinMadeAhead = 0;
     const int players = playerCount > 4 ? 4 : playerCount;
     manager = new ManagerDS(this, rule, players);
     if (!manager) return;

@@ -268,6 +268,8 @@ private:
     ResDatPrefetch setUpReads;
     // Frames waited for the set-up's reads; -1 once they have arrived.
     int setUpWait = 0;
+    // The skin and digit textures were made on the frame the reads arrived.
+    uint8_t skinMadeAhead = 0;
 };
 
 // The 2-player scene while it lives (null otherwise).
