@@ -1,5 +1,7 @@
 #include "presentation/CutIn2P.h"
 
+#include "runtime/ResDatPrefetch.h"
+
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/FlitmarkScenePlayer.h"
@@ -191,6 +193,24 @@ CutIn2P::~CutIn2P()
     // Projects and pictures are work items of this task and go with it.
 }
 
+const char* CutIn2P::cutInArchivePath(int players)
+{
+    return players > 2 ? "cutin/cutin_4p/cutin_4p.narc" : "cutin/cutin_2p/cutin_2p.narc";
+}
+
+const char* CutIn2P::offsetArchivePath(int players)
+{
+    return players > 2 ? "nubi/sousai_4p/sousai_4p.narc" : "nubi/sousai_2p/sousai_2p.narc";
+}
+
+void CutIn2P::prefetchProjects(ResDatPrefetch& reads, const char* mainArchivePath, int players)
+{
+    // The projects' pictures (member 1 of each archive, 24 of the main one) are the large ones.
+    reads.addMember(cutInArchivePath(players), 1);
+    reads.addMember(offsetArchivePath(players), 1);
+    reads.addMember(mainArchivePath, 24);
+}
+
 void CutIn2P::loadProjects(uint32_t mainArchive, int playerCount, bool blazeRule)
 {
     players = playerCount < 1 ? 1 : (playerCount > kSlots ? kSlots : playerCount);
@@ -199,10 +219,10 @@ void CutIn2P::loadProjects(uint32_t mainArchive, int playerCount, bool blazeRule
     delete finishProject;
     delete offsetProject_;
     cutInProject = finishProject = offsetProject_ = nullptr;
-    uint32_t archive = fileOpenArchive(players > 2 ? "cutin/cutin_4p/cutin_4p.narc" : "cutin/cutin_2p/cutin_2p.narc", 0, true);
+    uint32_t archive = fileOpenArchive(cutInArchivePath(players), 0, true);
     if (archive != kNoArchive) cutInProject = new ResFlitmarkProject(this, archive, 0, 1);
     closeArchive(archive);
-    archive = fileOpenArchive(players > 2 ? "nubi/sousai_4p/sousai_4p.narc" : "nubi/sousai_2p/sousai_2p.narc", 0, true);
+    archive = fileOpenArchive(offsetArchivePath(players), 0, true);
     if (archive != kNoArchive) offsetProject_ = new ResFlitmarkProject(this, archive, 0, 1);
     closeArchive(archive);
     if (mainArchive != kNoArchive) finishProject = new ResFlitmarkProject(this, mainArchive, 23, 24);

@@ -1,5 +1,7 @@
 #pragma once
 
+class ResDatPrefetch;
+
 #include <cstddef>
 #include <cstdint>
 
@@ -37,6 +39,11 @@ public:
     // The projects: the cut-in and offset projects for the player count, the finish from the
     // scene's main archive (entries 23 and 24). A missing archive leaves that cut-in out.
     void loadProjects(uint32_t mainArchive, int playerCount, bool blazeRule);
+    // Queue the large members loadProjects reads, to be read ahead of it.
+    static void prefetchProjects(ResDatPrefetch& reads, const char* mainArchivePath, int playerCount);
+    // The archives of the cut-in and offset projects for a player count.
+    static const char* cutInArchivePath(int playerCount);
+    static const char* offsetArchivePath(int playerCount);
     // A player's pictures: the chain and Blaze pictures of its cut-in character archive and
     // its offset picture. An entry without a character (or an id outside 0..23) gets none.
     void loadPlayer(int slot, int character, int displayPosition);

@@ -1,5 +1,7 @@
 #include "presentation/Effect2P.h"
 
+#include "runtime/ResDatPrefetch.h"
+
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResTex.h"
 #include "match/NubiManager.h"
@@ -95,6 +97,12 @@ Effect2P::~Effect2P()
     // The overlays may have gone with the scene's work items already; those left go now.
     for (FadeDraw* fade : fadeDraws) delete fade;
     if (effect2P == this) effect2P = nullptr;
+}
+
+void Effect2P::prefetchResources(ResDatPrefetch& reads, const char* mainArchivePath)
+{
+    for (const TextureEntry& entry : kTextureEntries) reads.addMember(mainArchivePath, static_cast<uint16_t>(entry.member));
+    for (const auto& project : kProjectEntries) reads.addMember(mainArchivePath, static_cast<uint16_t>(project[1]));
 }
 
 void Effect2P::loadResources()

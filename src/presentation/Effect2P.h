@@ -1,5 +1,7 @@
 #pragma once
 
+class ResDatPrefetch;
+
 #include "presentation/NubiField2P.h"
 #include "rules/MatchServices.h"
 #include "runtime/TaskBase.h"
@@ -51,6 +53,8 @@ public:
 
     // Load the effect textures and the four layout projects from the scene's archive.
     void loadResources();
+    // Queue the main-archive members loadResources reads, to be read ahead of it.
+    static void prefetchResources(ResDatPrefetch& reads, const char* mainArchivePath);
 
     void reset() override;
     void clearStartEffects();

@@ -1,5 +1,7 @@
 #include "presentation/PauseMenu.h"
 
+#include "runtime/ResDatPrefetch.h"
+
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
@@ -66,6 +68,12 @@ bool isHumanSlot(int slot)
 } // namespace
 
 // [SECTION] construction
+
+void PauseMenu::prefetchProject(ResDatPrefetch& reads)
+{
+    // The project's texture pack is the large member.
+    reads.addMember(kMenuArchive, 1);
+}
 
 PauseMenu::PauseMenu(Main::Base* scene) : TaskBase(1, scene), scene_(scene)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+class ResDatPrefetch;
+
 #include "match/InGameScene.h"
 #include "runtime/TaskBase.h"
 
@@ -37,6 +39,8 @@ public:
 
     // Part of the scene `scene` (its menu record receives the result).
     explicit PauseMenu(Main::Base* scene);
+    // Queue the members the menu's construction reads, to be read ahead of it.
+    static void prefetchProject(ResDatPrefetch& reads);
     ~PauseMenu() override;
 
     void open(int slot, int kind, uint32_t pauseFrame) override;

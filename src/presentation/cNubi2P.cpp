@@ -92,6 +92,20 @@ void closeArchive(uint32_t& handle)
     handle = kNoArchive;
 }
 
+// Side textures of the player panels: the frame (slot 23 + player) and the next-piece
+// window (37 + player), by player * 2 + display side; a player on the side opposite to its
+// slot's usual side gets the other hand's art.
+constexpr int kPanelWindows[8] = {38, 37, 37, 38, 38, 38, 38, 38};
+constexpr int kPanelFrames[8] = {49, 48, 48, 49, 49, 49, 49, 49};
+
+// Main-archive members of the piece skin's textures.
+constexpr int kSkinEntries[3] = {50, 41, 11};
+constexpr int kDigitEntry = 34;
+
+// Frames the scene stands still at most while its set-up reads arrive; past them the set-up
+// reads what is still missing itself.
+constexpr int kSetUpWaitFrames = 600;
+
 // Main-archive members of the handicap menu: the window sheet and the all-OK button sheet.
 constexpr int kHandicapSheets[2] = {44, 53};
 
@@ -186,6 +200,53 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
     applyDepthProfile();
     if (playerCount <= 2) hintBanner = loadTexture(27);
     hintMark = loadTexture(26);
+    prefetchSetUp();
+}
+
+void cNubi2P::prefetchSetUp()
+{
+    // What the set-up unpacks, read and unpacked on the reader threads while the loading
+    // screen is up: the set-up frame then only makes the textures.
+    if (const char* skinFile = builtInSkinFile(skinId)) setUpReads.addFile(skinFile);
+    for (int entry : kSkinEntries) setUpReads.addMember(kMainArchive, static_cast<uint16_t>(entry));
+    setUpReads.addMember(kMainArchive, kDigitEntry);
+    Effect2P::prefetchResources(setUpReads, kMainArchive);
+    CutIn2P::prefetchProjects(setUpReads, kMainArchive, playerCount > 4 ? 4 : playerCount);
+    if (sceneKind != SceneKind::AttractDemo && !pauseMenu) PauseMenu::prefetchProject(setUpReads);
+}
+
+void cNubi2P::prefetchPanels()
+{
+    // The first game's player panels, made a few frames after the set-up: each player's
+    // field background and, beside the 8-player row, its frame and next-piece window.
+    char path[64];
+    for (int player = 0; player < playerCount && player < 4; ++player) {
+        if (entryIsEmpty(matchSettings.entries[player])) continue;
+        if (playerArchivePath(player, false, path, sizeof path)) setUpReads.addMember(path, 0);
+        if (eightPlayer) continue;
+        const int side = panelSideEntry(player);
+        setUpReads.addMember(kMainArchive, static_cast<uint16_t>(kPanelFrames[side]));
+        setUpReads.addMember(kMainArchive, static_cast<uint16_t>(kPanelWindows[side]));
+    }
+}
+
+bool cNubi2P::setUpReadsArrived()
+{
+    if (setUpWait < 0) {
+        // What the first game reads later keeps arriving until it starts.
+        setUpReads.poll();
+        return true;
+    }
+    if (!setUpReads.poll() && ++setUpWait <= kSetUpWaitFrames) return false;
+    setUpWait = -1;
+    // The piece skin's textures, the largest the set-up makes, are made on this frame and
+    // the rest of the set-up on the next, so that neither frame makes them all.
+    if (playerCount >= 1) {
+        loadSkin();
+        loadDigitTexture();
+        skinMadeAhead = 1;
+    }
+    return false;
 }
 
 cNubi2P::~cNubi2P()
@@ -272,25 +333,27 @@ void cNubi2P::loadSkin()
     }
     pieceDrawState.skinId = skinId;
     std::memcpy(pieceDrawState.eyes, currentSkin.eyes, sizeof pieceDrawState.eyes);
-    static constexpr int kEntries[3] = {50, 41, 11};
     for (int i = 0; i < 3; ++i) {
         releaseSlot(20 + i);
-        textureSlots[20 + i] = loadTexture(kEntries[i]);
+        textureSlots[20 + i] = loadTexture(kSkinEntries[i]);
     }
 }
 
 void cNubi2P::loadDigitTexture()
 {
     delete digitTexture;
-    digitTexture = loadTexture(34);
+    digitTexture = loadTexture(kDigitEntry);
     digitCells = isEightPlayer() ? digitCells8P() : digitCells2P();
 }
 
 void cNubi2P::setupMatch()
 {
     if (manager || playerCount < 1) return;
-    loadSkin();
-    loadDigitTexture();
+    if (!skinMadeAhead) {
+        loadSkin();
+        loadDigitTexture();
+    }
+    skinMadeAhead = 0;
     const int players = playerCount > 4 ? 4 : playerCount;
     manager = new ManagerDS(this, rule, players);
     if (!manager) return;
@@ -331,6 +394,7 @@ void cNubi2P::setupMatch()
     // In-shop link matches show the link's quality (the 8-player scene places its own).
     if (matchKind == MatchKind::Legacy && !eightPlayer && mainArchive != kNoArchive) new LinkLevel2P(this, mainArchive);
     createSetCounter();
+    prefetchPanels();
 }
 
 void cNubi2P::fadeOutForResult()
@@ -513,6 +577,12 @@ int cNubi2P::loadCharacterResources(int player, uint32_t* out)
     return count;
 }
 
+int cNubi2P::panelSideEntry(int player) const
+{
+    const int position = manager ? static_cast<int>(manager->getPosition(player) & 1) : player & 1;
+    return player * 2 + position;
+}
+
 void cNubi2P::createPlayerPanel(int player)
 {
     if (player < 0 || player >= 4) return;
@@ -526,14 +596,9 @@ void cNubi2P::createPlayerPanel(int player)
     }
     // The 8-player fields take their frames and windows from the 8-player sheet.
     if (eightPlayer) return;
-    // Side textures: the frame (slot 23 + player) and the next-piece window (37 + player);
-    // a player on the side opposite to its slot's usual side gets the other hand's art.
-    static constexpr int kFirst[8] = {38, 37, 37, 38, 38, 38, 38, 38};
-    static constexpr int kSecond[8] = {49, 48, 48, 49, 49, 49, 49, 49};
-    const int position = manager ? static_cast<int>(manager->getPosition(player) & 1) : player & 1;
-    const int k = player * 2 + position;
-    textureSlots[23 + player] = loadTexture(kSecond[k]);
-    textureSlots[37 + player] = loadTexture(kFirst[k]);
+    const int side = panelSideEntry(player);
+    textureSlots[23 + player] = loadTexture(kPanelFrames[side]);
+    textureSlots[37 + player] = loadTexture(kPanelWindows[side]);
 }
 
 void cNubi2P::restartMatch()
@@ -626,6 +691,8 @@ void cNubi2P::loadPlayerVoices()
 
 void cNubi2P::onMatchStart()
 {
+    // The first game's textures are made: the records read ahead go.
+    setUpReads.release();
     effectsBusy = 0;
     if (startMusic >= 0 && manager && manager->isMusicOn() && soundSystem) soundSystem->prepareStream(2, startMusic);
     for (int i = 0; i < playerCount && i < 4; ++i) createFieldView(i);
@@ -935,6 +1002,9 @@ bool cNubi2P::isEffectBusy(int kind) const
 
 void cNubi2P::update()
 {
+    // Until the set-up's reads have arrived the scene stands still (no frame of it counts),
+    // the loading screen up: the match then runs as it would have without the wait.
+    if (!setUpReadsArrived() && !manager) return;
     depthMaskPending = 1;
     ++frameCounter;
     // The screen the match was entered from may have left a fade (the attract cycle leaves

@@ -5,6 +5,7 @@
 #include "presentation/MatchMusic.h"
 #include "presentation/PieceCells.h"
 #include "runtime/SceneId.h"
+#include "runtime/ResDatPrefetch.h"
 #include "runtime/TaskBase.h"
 
 #include <cstdint>
@@ -216,7 +217,17 @@ protected:
     // Delete the texture of a scene slot (nothing outside 0 to 45).
     void releaseSlot(int slot);
 
+    // The set-up's members and files, queued to be read ahead (the 8-player scene adds its own).
+    ResDatPrefetch& setUpPrefetch() { return setUpReads; }
+
 private:
+    // Queue what the set-up reads; poll it once a frame until it has arrived (or the wait
+    // has run out): true from then on.
+    void prefetchSetUp();
+    void prefetchPanels();
+    // The entry of kPanelFrames / kPanelWindows a player's panel takes.
+    int panelSideEntry(int player) const;
+    bool setUpReadsArrived();
     int chooseMatchSkin();
     ResTex* loadTexture(int entry);
 
@@ -254,6 +265,11 @@ private:
     // A roster match's result sound waiting to sound again, and when it first sounded.
     uint8_t resultSoundPending = 0;
     uint64_t resultSoundMs = 0;
+    ResDatPrefetch setUpReads;
+    // Frames waited for the set-up's reads; -1 once they have arrived.
+    int setUpWait = 0;
+    // The skin and digit textures were made on the frame the reads arrived.
+    uint8_t skinMadeAhead = 0;
 };
 
 // The 2-player scene while it lives (null otherwise).

@@ -49,6 +49,14 @@ cNubi8P::cNubi8P(TaskBase* parent) : cNubi2P(parent, true)
     Replay::replayInfoSetFieldPlaceQuery(fieldPlaceOfSlot);
     layoutArchive = fileOpenArchive(kLayoutArchive, 0, true);
     if (layoutArchive == kNoArchive) return;
+    // The frame and the banner are made with the set-up, their pictures read ahead.
+    setUpPrefetch().addMember(kLayoutArchive, kFrameEntry);
+    setUpPrefetch().addMember(kLayoutArchive, kChainHintEntry);
+}
+
+void cNubi8P::loadLayoutTextures()
+{
+    if (layoutArchive == kNoArchive || frameTexture) return;
     frameTexture = ResTex::uploadedFromArchive(this, layoutArchive, kFrameEntry, 2);
     // The chain hint's banner of the smaller fields.
     setChainHintBanner(ResTex::uploadedFromArchive(this, layoutArchive, kChainHintEntry, 3));
@@ -65,6 +73,7 @@ cNubi8P::~cNubi8P()
 
 void cNubi8P::setupMatch()
 {
+    loadLayoutTextures();
     // More players than the row has places are refused: the scene shows an empty stage.
     if (!acceptsPlayerCount(playerCount)) return;
     cNubi2P::setupMatch();

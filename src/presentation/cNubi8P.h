@@ -50,6 +50,8 @@ public:
     }
 
 private:
+    // The frame sheet and the chain hint's banner from the layout archive (once).
+    void loadLayoutTextures();
     // Every player's small icon triple (background, picture, frame) and their display.
     void loadSmallIcons();
 

@@ -556,6 +556,8 @@ void recordMember(uint32_t handle, uint16_t index, bool found)
 
 } // namespace
 
+void fileRecordMemberLookup(uint32_t handle, uint16_t index, bool found) { recordMember(handle, index, found); }
+
 void* fileReadArchiveEntry(uint32_t handle, uint16_t index)
 {
     ByteSource source;
@@ -694,6 +696,15 @@ FileAsyncRequest* fileAllocRequest()
     return nullptr;
 }
 
+int fileFreeRequestCount()
+{
+    if (!g_head.next) listReset();
+    int count = 0;
+    for (FileAsyncRequest& r : g_requests)
+        if (requestKind(&r) == 0 && !listLinked(&r)) ++count;
+    return count;
+}
+
 void fileReleaseRequest(FileAsyncRequest* request)
 {
     if (!request) return;
@@ -826,6 +837,8 @@ bool fileRequestPending(uint32_t key)
         if (r->key == key) return true;
     return false;
 }
+
+bool fileAnyRequestPending() { return g_head.next && g_head.next != &g_tail; }
 
 uint32_t fileRequestKey(const char* path)
 {

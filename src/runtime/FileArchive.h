@@ -113,6 +113,8 @@ bool fileExists(const char* path, int rootKind);
 
 // A free request linked at the end of the pending list, or null when all are in use.
 FileAsyncRequest* fileAllocRequest();
+// How many requests of the pool are free.
+int fileFreeRequestCount();
 // Start a request's read. On false the request has been given back to the pool.
 bool fileStartRequest(FileAsyncRequest* request, const char* path, int rootKind);
 // Give a request back to the pool before or instead of starting it.
@@ -127,6 +129,8 @@ void filePumpRequests();
 void fileWaitRequest(uint32_t key);
 // Whether a pending request has this key.
 bool fileRequestPending(uint32_t key);
+// Whether any request is pending.
+bool fileAnyRequestPending();
 // The key fileLoadFileAsync lists a whole-file read of `path` under (the path resolved for
 // the current language).
 uint32_t fileRequestKey(const char* path);

@@ -28,3 +28,5 @@ struct MemLockGuard {
 // The stored and loaded sizes of an archive member; true when it is a "COMP" container.
 // Both sizes are 0 for an empty member or one that cannot be read.
 bool fileMemberLayout(uint32_t handle, uint16_t index, uint32_t* stored, uint32_t* unpacked);
+// Report a member lookup to the asset lookup recorder (a missing member always).
+void fileRecordMemberLookup(uint32_t handle, uint16_t index, bool found);

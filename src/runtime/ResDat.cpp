@@ -1,5 +1,6 @@
 #include "runtime/ResDat.h"
 
+#include "platform/AssetReport.h"
 #include "runtime/FileArchiveInternal.h"
 #include "runtime/Memory.h"
 
@@ -74,14 +75,11 @@ const char* archiveName(uint32_t archiveHandle)
     return slot ? slot->path : "";
 }
 
-// Queue the read of a stream-mode member into the record.
-void queueMember(ResDat* r, uint32_t archiveHandle, uint16_t index)
+// Queue the read of a member into the record on a request already taken from the pool
+// (given back when the read cannot start).
+void queueMemberOn(FileAsyncRequest* request, ResDat* r, uint32_t archiveHandle, uint16_t index, uint32_t stored,
+                   uint32_t unpacked, bool packed)
 {
-    uint32_t stored = 0, unpacked = 0;
-    bool packed = fileMemberLayout(archiveHandle, index, &stored, &unpacked);
-    if (stored == 0) return;
-    FileAsyncRequest* request = fileAllocRequest();
-    if (!request) return;
     request->flags = kRequestKindMember;  // heap 0
     request->key = r->key;
     request->archiveHandle = archiveHandle;
@@ -102,6 +100,34 @@ void queueMember(ResDat* r, uint32_t archiveHandle, uint16_t index)
         return;
     }
     r->size = roundUp4(size) | ResDat::kAsyncBit;
+}
+
+// Queue the read of a stream-mode member into the record.
+void queueMember(ResDat* r, uint32_t archiveHandle, uint16_t index)
+{
+    uint32_t stored = 0, unpacked = 0;
+    bool packed = fileMemberLayout(archiveHandle, index, &stored, &unpacked);
+    if (stored == 0) return;
+    FileAsyncRequest* request = fileAllocRequest();
+    if (!request) return;
+    queueMemberOn(request, r, archiveHandle, index, stored, unpacked, packed);
+}
+
+// A prefetched record whose read did not start goes again, so that a later synchronous
+// read of the same data reads it rather than finding an empty record.
+ResDat* keptIfStarted(ResDat* r)
+{
+    if (!r || (r->size & ResDat::kAsyncBit)) return r;
+    delete r;
+    return nullptr;
+}
+
+// A found record whose read has not arrived holds no data yet (or a buffer still being
+// unpacked into): a synchronous caller waits for it.
+ResDat* delivered(ResDat* r)
+{
+    if (resDatPending(r)) fileWaitRequest(r->key);
+    return r;
 }
 
 } // namespace
@@ -183,7 +209,7 @@ ResDat* resDatCreate(uint32_t key)
 ResDat* resDatGetFile(const char* path, int rootKind)
 {
     const uint32_t key = ResDat::kFileKeyBit + fileNameHash(path);
-    if (ResDat* r = find(key, false, path)) return r;
+    if (ResDat* r = find(key, false, path)) return delivered(r);
     ResDat* r = create(key, false, path);
     uint32_t size = 0;
     r->data = fileLoadFile(path, rootKind, &size);
@@ -195,7 +221,7 @@ ResDat* resDatGetEntry(uint32_t archiveHandle, uint16_t index)
 {
     const uint32_t key = memberKey(archiveHandle, index);
     const char* name = archiveName(archiveHandle);
-    if (ResDat* r = find(key, true, name)) return r;
+    if (ResDat* r = find(key, true, name)) return delivered(r);
     ResDat* r = create(key, true, name);
     uint32_t size = 0;
     r->data = fileLoadArchiveEntry(archiveHandle, index, &size);
@@ -229,6 +255,40 @@ ResDat* resDatGetEntryAsync(uint32_t archiveHandle, uint16_t index)
         queueMember(r, archiveHandle, index);
     }
     return r;
+}
+
+ResDat* resDatPrefetchEntry(uint32_t archiveHandle, uint16_t index)
+{
+    const uint32_t key = memberKey(archiveHandle, index);
+    const char* name = archiveName(archiveHandle);
+    if (ResDat* r = find(key, true, name)) return r;
+    uint32_t stored = 0, unpacked = 0;
+    const bool packed = fileMemberLayout(archiveHandle, index, &stored, &unpacked);
+    if (stored == 0) return nullptr;
+    FileAsyncRequest* request = fileAllocRequest();
+    if (!request) return nullptr;
+    ResDat* r = create(key, true, name);
+    queueMemberOn(request, r, archiveHandle, index, stored, unpacked, packed);
+    r = keptIfStarted(r);
+    // The member is looked up now, as a synchronous read would have looked it up.
+    if (r) fileRecordMemberLookup(archiveHandle, index, true);
+    return r;
+}
+
+ResDat* resDatPrefetchFile(const char* path)
+{
+    const uint32_t key = ResDat::kFileKeyBit + fileNameHash(path);
+    if (ResDat* r = find(key, false, path)) return r;
+    if (fileFreeRequestCount() == 0 || !fileExists(path, 0)) return nullptr;
+    ResDat* r = keptIfStarted(resDatGetFileAsync(path));
+    // The file is looked up now, as a synchronous read would have looked it up.
+    if (r) assetLookup(AssetLookupKind::File, nullptr, path, -1, true);
+    return r;
+}
+
+bool resDatPending(const ResDat* record)
+{
+    return record && (record->size & ResDat::kAsyncBit) && fileRequestPending(record->key);
 }
 
 int resDatCount()

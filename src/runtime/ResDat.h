@@ -52,14 +52,25 @@ void resDatSystemTerm();
 
 // A new record with count 0, no data, linked at the end of the list.
 ResDat* resDatCreate(uint32_t key);
-// The record of a file, reading it (unpacking "COMP") when it is new.
+// The record of a file, reading it (unpacking "COMP") when it is new; a record whose
+// asynchronous read is still running is waited for.
 ResDat* resDatGetFile(const char* path, int rootKind);
-// The record of an archive member, reading it when it is new.
+// The record of an archive member, reading it when it is new; a record whose asynchronous
+// read is still running is waited for.
 ResDat* resDatGetEntry(uint32_t archiveHandle, uint16_t index);
 // As resDatGetFile, but a new record's data arrives through the request pump.
 ResDat* resDatGetFileAsync(const char* path);
 // As resDatGetEntry; an image-mode member is read at once, a stream-mode member is queued.
 ResDat* resDatGetEntryAsync(uint32_t archiveHandle, uint16_t index);
+
+// Read (and unpack) a member on the reader threads whatever the archive's mode, so that no
+// frame unpacks it: the record (an existing one as it is), or null with nothing made when
+// the member is missing or empty or no request is free.
+ResDat* resDatPrefetchEntry(uint32_t archiveHandle, uint16_t index);
+// The same for a whole file (root kind 0).
+ResDat* resDatPrefetchFile(const char* path);
+// Whether an asynchronous read into the record has not been delivered yet.
+bool resDatPending(const ResDat* record);
 
 // Records in the list, for diagnostics and tests.
 int resDatCount();

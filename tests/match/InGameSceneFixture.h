@@ -7,15 +7,18 @@
 #include "match/InGameScene.h"
 #include "online/MatchSettings.h"
 #include "runtime/Input.h"
+#include "runtime/FileArchive.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class SwitchedSceneFixture {
@@ -48,9 +51,15 @@ protected:
         scripted_ = true;
     }
 
-    // One frame in the frame loop's order: switcher, inputs, task pass, dead deletion.
+    // One frame in the frame loop's order: file deliveries, switcher, inputs, task pass,
+    // dead deletion. Every read started is given the time to arrive before the frame, so
+    // that a scene waiting for its reads waits the same frames on every run.
     void frame()
     {
+        for (int wait = 0; wait < 20000 && fileAnyRequestPending(); ++wait) {
+            filePumpRequests();
+            if (fileAnyRequestPending()) std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
         sceneSwitchStep();
         if (readInputs) {
             readInputs();

@@ -146,8 +146,9 @@ TEST_F(MatchPanels, OnlyAnInShopLinkMatchGetsTheMark)
         matchSetupLocal(1, 2, 0);
         matchSettings.matchKind = r.matchKind;
         ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-        for (int f = 0; f < 5; ++f) frame();
-        ASSERT_NE(Nubi::Main::inGameScene, nullptr) << r.matchKind;
+        // The scene is set up once the reads it starts with have arrived.
+        ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene && Nubi::Main::inGameScene->getManager(); }, 60))
+            << r.matchKind;
         EXPECT_EQ(findLinkLevel(Nubi::Main::inGameScene) != nullptr, r.mark) << r.matchKind;
         stopSystems();
         startSystems();

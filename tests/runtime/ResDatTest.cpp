@@ -3,6 +3,7 @@
 #include "runtime/Stats.h"
 #include "runtime/Memory.h"
 
+#include "ResDatFixture.h"
 #include "formats/NarcWriter.h"
 #include "support/TempAssetRoot.h"
 
@@ -20,12 +21,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes dataOf(const ResDat* r, size_t n)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(r->data);
-    return p ? Bytes(p, p + n) : Bytes{};
-}
-
 bool pumpUntil(const std::function<bool()>& done)
 {
     for (int i = 0; i < 5000; ++i) {
@@ -36,20 +31,7 @@ bool pumpUntil(const std::function<bool()>& done)
     return false;
 }
 
-class ResDatTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        fileSystemInit();
-        resDatSystemInit();
-    }
-    void TearDown() override
-    {
-        resDatSystemTerm();
-        fileSystemTerm();
-    }
-    TempAssetRoot root;
-};
+class ResDatTest : public ResDatFixture {};
 
 TEST_F(ResDatTest, OnePathGivesOneRecordReadOnce)
 {
@@ -191,6 +173,26 @@ TEST_F(ResDatTest, ReleasingARecordWithAPendingReadWaitsForIt)
     while (FileAsyncRequest* r = fileAllocRequest()) free.push_back(r);
     EXPECT_EQ(free.size(), size_t(kFileRequestCount));
     for (FileAsyncRequest* r : free) fileReleaseRequest(r);
+}
+
+TEST_F(ResDatTest, ASynchronousReadOfARecordStillArrivingWaitsForItsBytes)
+{
+    Formats::NarcWriter w;
+    w.add(patternBytes(2 << 20, 17));
+    root.write("wait.narc", w.build());
+    root.write("wait.bin", patternBytes(3 << 20, 18));
+    const uint32_t h = fileOpenArchive("wait.narc", 0, false);
+    RefPtr<ResDat> early(resDatGetEntryAsync(h, 0));
+    RefPtr<ResDat> earlyFile(resDatGetFileAsync("wait.bin"));
+    ASSERT_TRUE(resDatPending(early.get()));
+    // No pump ran: the synchronous reads find the records and must not hand them out empty.
+    ResDat* now = resDatGetEntry(h, 0);
+    ResDat* nowFile = resDatGetFile("wait.bin", 0);
+    EXPECT_EQ(now, early.get());
+    EXPECT_EQ(nowFile, earlyFile.get());
+    EXPECT_FALSE(resDatPending(now));
+    EXPECT_EQ(dataOf(now, 2 << 20), patternBytes(2 << 20, 17));
+    EXPECT_EQ(dataOf(nowFile, 3 << 20), patternBytes(3 << 20, 18));
 }
 
 // --- statistics ---------------------------------------------------------------------

@@ -1,0 +1,78 @@
+#include "runtime/ResDatPrefetch.h"
+
+#include "runtime/FileArchive.h"
+
+void ResDatPrefetch::addMember(const char* archivePath, uint16_t index)
+{
+    if (!archivePath || count_ >= kCapacity) return;
+    Item& item = items_[count_++];
+    item.path = archivePath;
+    item.member = index;
+}
+
+void ResDatPrefetch::addFile(const char* path)
+{
+    if (!path || count_ >= kCapacity) return;
+    Item& item = items_[count_++];
+    item.path = path;
+    item.member = -1;
+}
+
+bool ResDatPrefetch::requestFree() const { return fileFreeRequestCount() > kSpareRequests; }
+
+void ResDatPrefetch::step(Item& item)
+{
+    switch (item.state) {
+    case State::Queued:
+        if (!requestFree()) return;
+        if (item.member < 0) {
+            item.record.assign(resDatPrefetchFile(item.path.c_str()));
+            item.state = item.record ? State::Reading : State::Done;
+            return;
+        }
+        // The archive's image comes on a reader thread (at once when it is cached).
+        item.archive = fileLoadArchiveAsync(item.path.c_str(), 0, false, false);
+        item.state = item.archive == kArchiveHandleNone ? State::Done : State::ArchiveLoading;
+        return;
+    case State::ArchiveLoading:
+    {
+        // Only the image's own load is waited for, not the member reads of the archive.
+        const ArchiveSlot* slot = fileGetArchiveSlot(item.archive);
+        if (!slot) {
+            item.state = State::Done;
+            return;
+        }
+        if ((slot->flags & kArchiveLoadPending) || !requestFree()) return;
+    }
+        // A member that is missing or empty is left to the reader that needs it.
+        item.record.assign(resDatPrefetchEntry(item.archive, static_cast<uint16_t>(item.member)));
+        item.state = item.record ? State::Reading : State::Done;
+        return;
+    case State::Reading:
+        if (!resDatPending(item.record.get())) item.state = State::Done;
+        return;
+    case State::Done:
+        return;
+    }
+}
+
+bool ResDatPrefetch::poll()
+{
+    bool done = true;
+    for (int i = 0; i < count_; ++i) {
+        step(items_[i]);
+        if (items_[i].state != State::Done) done = false;
+    }
+    return done;
+}
+
+void ResDatPrefetch::release()
+{
+    for (int i = 0; i < count_; ++i) {
+        Item& item = items_[i];
+        item.record.reset();
+        if (item.archive != kArchiveHandleNone) fileCloseArchive(item.archive);
+        item = Item{};
+    }
+    count_ = 0;
+}
