@@ -69,6 +69,7 @@ bool Manager::make(Player::IPlayer* sender, Player::IPlayer* target, const Attac
     Obj* obj = new (pool) Obj(host, sender->getSlot(), target->getSlot(), attack, startFrame, flightFrames, gaugeIndex,
                        fieldFlag, fromChain);
     if (!obj) return false;
+    if (NetPlay::isExchangeRunning()) obj->takeLaunchPlace();
     obj->setForceSettle(forceSettle);
     // The launch may already land the projectile, which then deletes itself.
     obj->launch();
@@ -149,6 +150,24 @@ Obj::Obj(TaskBase* owner, int senderSlot, int targetSlot, const AttackRecord& re
       fromChain(chain ? 1 : 0),
       fieldFlag(flag)
 {
+}
+
+void Obj::takeLaunchPlace()
+{
+    // A new item starts at the front of its list. The projectiles behind it are already in
+    // this order, so it passes those launched later than itself (a tie stays behind the new
+    // one: the same sender launched it earlier on the same frame).
+    const auto launchedLater = [this](const Obj& other) {
+        return other.startFrame != startFrame ? other.startFrame > startFrame : other.sender > sender;
+    };
+    TaskBase::Work* last = nullptr;
+    for (ListObj* item = nextLink; item; item = item->nextLink) {
+        const auto* other = dynamic_cast<const Obj*>(item);
+        if (!other) continue;
+        if (!launchedLater(*other)) break;
+        last = static_cast<TaskBase::Work*>(item);
+    }
+    if (last) runAfter(last);
 }
 
 Player::IPlayer* Obj::playerAt(int slot) const

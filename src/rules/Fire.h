@@ -120,6 +120,13 @@ public:
     uint8_t launchChain = 0;
     uint8_t launchBlaze = 0;
 
+    // Network play: move behind the projectiles on the same field that a match stepping its
+    // players side by side would have launched later (a later launch frame, or the same frame
+    // from a later slot), as every item runs newest first. The projectiles that land on one
+    // frame of the target then take effect in the same order on every cabinet, however far
+    // each cabinet's copies of the senders had played when they launched.
+    void takeLaunchPlace();
+
 private:
     // Set while the projectile lands (see update).
     uint8_t arriving = 0;

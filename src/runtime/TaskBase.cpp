@@ -149,6 +149,21 @@ void TaskBase::Work::unlink()
     ownerHead = nullptr;
 }
 
+void TaskBase::Work::runAfter(Work* previous)
+{
+    if (!ownerHead || !previous || previous == this || previous->ownerHead != ownerHead) return;
+    // Out of its place and in again: the task keeps the same number of items.
+    if (prevLink)
+        prevLink->nextLink = nextLink;
+    else
+        *ownerHead = static_cast<Work*>(nextLink);
+    if (nextLink) nextLink->prevLink = prevLink;
+    prevLink = previous;
+    nextLink = previous->nextLink;
+    if (nextLink) nextLink->prevLink = this;
+    previous->nextLink = this;
+}
+
 void* TaskBase::Work::operator new(size_t size) noexcept
 {
     return memAlloc(size, kHeapThreadDefault, kTaskAlignment, 0);

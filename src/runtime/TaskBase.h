@@ -40,6 +40,9 @@ public:
         virtual void update() {}
         // Remove the item from its task's list.
         virtual void unlink();
+        // Move the item right behind `previous`, an item of the same task's list, so that
+        // it runs just after it (nothing happens for an item of another list).
+        void runAfter(Work* previous);
 
         // Items live on the allocator's thread-default heap, so a task can delete the
         // items still attached to it; null when nothing fits.

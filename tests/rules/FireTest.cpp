@@ -517,6 +517,47 @@ TEST_F(FireTest, NetworkAnnouncementAndLandingFollowTheTargetsFrameNotTheLaunchM
     }
 }
 
+// Two projectiles that land on the same frame of one player take effect in the same order on
+// every cabinet, whichever of their senders' copies happened to launch first there: a
+// cabinet steps its own player ahead of the copy of the other, so the launch order follows
+// the line, not the game. The order is the one of players stepped side by side (slot 0
+// launches first on a frame), where garbage landing with the returning offset projectile is
+// offset by it.
+TEST_F(FireTest, NetworkLandingsOnOneFrameTakeEffectInTheSameOrderWhateverTheLaunchOrder)
+{
+    const uint32_t delay = Nubi::NetPlay::effectDelay();
+    for (const bool attackFirst : {false, true}) {
+        SCOPED_TRACE(attackFirst ? "the opponent's attack launched first" : "the offset launched first");
+        TearDown();
+        seats.clear();
+        SetUp();
+        seat({0, 1});
+        Nubi::NetPlay::setExchangeRunning(true);
+        Seat& a = at(0);
+        Seat& b = at(1);
+        a.player.frame = b.player.frame = 40;
+        // On frame 40 player 0's link sends 1 through its offset projectile while player 1's
+        // link attacks player 0 with 4; both land on player 0's frame 40 + delay.
+        const auto offset = [&] { ASSERT_TRUE(fire().launchOffset(&a.player, record(1, 2), 40, delay)); };
+        const auto attack = [&] { fire().attackAll(&b.player, false, record(4, 2), 40, delay); };
+        if (attackFirst) {
+            attack();
+            offset();
+        } else {
+            offset();
+            attack();
+        }
+        runTo(40 + 2 * delay + 1);
+        taskDeleteDead();
+        // The attack settled first and the offset took 1 of it: nothing went on to player 1.
+        EXPECT_EQ(a.player.pendingTotal(), 3u);
+        EXPECT_EQ(b.gauge0.sources[0].incoming + b.gauge0.sources[0].waiting, 0u);
+        EXPECT_TRUE(a.field.counterAmounts.empty());
+        EXPECT_FALSE(flying(a));
+        Nubi::NetPlay::setExchangeRunning(false);
+    }
+}
+
 TEST_F(FireTest, SelfAndSettleProjectiles)
 {
     seat({0, 1});

@@ -378,6 +378,38 @@ TEST_F(TaskManagerTest, WorkItemsRunNewestFirstAfterAllGroupsAndMayDeleteThemsel
     EXPECT_EQ(take(), (Journal{"u:early", "u:late", "w:newest", "w:first", "w:lateWork"}));
 }
 
+// An item moved behind another of its task runs right after it, from the front, the middle
+// or the back of the list; a move behind an item of another task changes nothing, and the
+// group's item count stays as it was.
+TEST_F(TaskManagerTest, WorkItemMovedBehindAnotherRunsRightAfterIt)
+{
+    auto* task = new Probe("task", 2, nullptr);
+    auto* other = new Probe("other", 3, nullptr);
+    auto* a = new ProbeWork("a", task);
+    auto* b = new ProbeWork("b", task);
+    auto* c = new ProbeWork("c", task);  // runs c, b, a
+    auto* elsewhere = new ProbeWork("elsewhere", other);
+    const uint32_t count = taskWorkCounts[2];
+
+    c->runAfter(b);  // the front item into the middle
+    frame();
+    EXPECT_EQ(take(), (Journal{"u:task", "u:other", "w:b", "w:c", "w:a", "w:elsewhere"}));
+    c->runAfter(a);  // to the back
+    frame();
+    EXPECT_EQ(take(), (Journal{"u:task", "u:other", "w:b", "w:a", "w:c", "w:elsewhere"}));
+    b->runAfter(c);  // the front item to the back
+    frame();
+    EXPECT_EQ(take(), (Journal{"u:task", "u:other", "w:a", "w:c", "w:b", "w:elsewhere"}));
+    c->runAfter(elsewhere);  // another task's item, and itself: no move
+    c->runAfter(c);
+    frame();
+    EXPECT_EQ(take(), (Journal{"u:task", "u:other", "w:a", "w:c", "w:b", "w:elsewhere"}));
+    EXPECT_EQ(taskWorkCounts[2], count);
+    delete c;  // still unlinks cleanly from where it was moved
+    frame();
+    EXPECT_EQ(take(), (Journal{"d:c", "u:task", "u:other", "w:a", "w:b", "w:elsewhere"}));
+}
+
 // The Work pass skips groups without items; a group must still run an item that reaches
 // it during the pass (from an earlier group's item) and one added after its last went.
 TEST_F(TaskManagerTest, WorkItemsReachingAnEmptyGroupRunAsIfEveryGroupWereWalked)
