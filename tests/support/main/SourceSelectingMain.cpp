@@ -7,7 +7,7 @@
 // `--gtest_filter` and `--gtest_list_tests` work as in any Google Test program.
 //
 // The tests run in the build folder, where the generated asset root and the data folder
-// are: started from elsewhere, the program moves there first.
+// are: started from elsewhere, the program moves there first (EnterBuildFolder.cpp).
 
 #include "platform/vyn/VynTest.h"
 #include "runtime/shell/ShellConnect.h"
@@ -17,8 +17,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,23 +43,6 @@ std::string filterForSource(std::string_view source)
         }
     }
     return filter;
-}
-
-bool isFolder(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Move to the build folder unless the working folder already holds an asset root. It runs
-// before the program's static initialisers, some of which note the working folder.
-__attribute__((constructor(101))) void enterBuildFolder()
-{
-#if defined(TUMBALO_TEST_RUN_DIR)
-    if (isFolder("gameAsset") || !isFolder(std::string(TUMBALO_TEST_RUN_DIR) + "/gameAsset")) return;
-    if (chdir(TUMBALO_TEST_RUN_DIR) != 0)
-        std::fprintf(stderr, "cannot enter the build folder %s\n", TUMBALO_TEST_RUN_DIR);
-#endif
 }
 
 } // namespace
