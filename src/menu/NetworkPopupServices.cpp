@@ -42,3 +42,8 @@ bool NetworkPopupServices::playerName(int32_t index, char16_t* name)
     name[kNameUnits - 1] = 0;
     return true;
 }
+
+void NetworkPopupServices::showProfile(int32_t index)
+{
+    if (MatchingInet_Win* matching = runningMatching()) matching->onProfileButton(index);
+}

@@ -6,9 +6,9 @@
 // objects: the players of the room or match, their names, the profile and remove requests,
 // whether the authentication object is busy, and the send and store of the player's data.
 // The application shell installs the network manager's (NetworkPopupServices), which answer
-// from the running connection; without services, or while no connection runs, the popups see
-// the least form: no players, never busy, requests ignored, the player's data committed to
-// the save.
+// from the running connection; without services, or while no connection runs, the popups get
+// this class's offline answers: no players, never busy, requests ignored, the player's data
+// committed to the save.
 class PopupOnlineServices {
 public:
     static constexpr int kNameUnits = 18;  // at most 17 units and a terminator
@@ -25,14 +25,14 @@ public:
     }
     virtual void showProfile(int32_t) {}
     virtual void removePlayer(int32_t) {}
-    // Ask the authentication object to send the player's data (the least form: nothing to send).
+    // Ask the authentication object to send the player's data (offline: nothing to send).
     virtual void sendAuthentication() {}
-    // Ask the data store to store the local player's data: the least form commits the save
-    // data at once. False when the store cannot take it now (try again later).
+    // Ask the data store to store the local player's data: offline, the save data is
+    // committed at once. False when the store cannot take it now (try again later).
     virtual bool storeData();
 };
 
-// The installed services; never null (the least form when nothing else is installed).
+// The installed services; never null (the offline answers when nothing else is installed).
 PopupOnlineServices* popupOnlineServices();
-// Install services (null: the least form again).
+// Install services (null: the offline answers again).
 void popupSetOnlineServices(PopupOnlineServices* services);
