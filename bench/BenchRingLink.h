@@ -89,4 +89,26 @@ inline void linkAndBegin(MatchingInet_Win& a, MatchingInet_Win& b, RingLink& hos
     b.beginMatch();
 }
 
+// Two matching objects over the static ring pair (too large for the stack), emptied, linked and
+// begun: `both[0]` is the host.
+class LinkedPair {
+public:
+    LinkedPair() { linkAndBegin(a, b, ringLink(0), ringLink(1)); }
+
+    static RingLink& ringLink(int side)
+    {
+        static RingLink links[2];
+        return links[side];
+    }
+
+private:
+    // Empties the pair before the matching objects are made, as they read the player table.
+    bool reset_ = (resetRingPair(ringLink(0), ringLink(1)), true);
+
+public:
+    MatchingInet_Win a{nullptr, &ringLink(0)};
+    MatchingInet_Win b{nullptr, &ringLink(1)};
+    MatchingInet_Win* both[2] = {&a, &b};
+};
+
 } // namespace bench

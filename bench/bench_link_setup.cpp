@@ -21,12 +21,11 @@ namespace {
 
 void BM_SetupExchangeFrameBothCabinets(benchmark::State& state)
 {
-    // Static: too large for the stack. Every run starts them unlinked and empty.
-    static bench::RingLink linkA, linkB;
-    bench::resetRingPair(linkA, linkB);
-    MatchingInet_Win a(nullptr, &linkA), b(nullptr, &linkB);
-    MatchingInet_Win* both[2] = {&a, &b};
-    bench::linkAndBegin(a, b, linkA, linkB);
+    // Every run starts them unlinked and empty.
+    bench::LinkedPair pair;
+    MatchingInet_Win& a = pair.a;
+    MatchingInet_Win& b = pair.b;
+    MatchingInet_Win* const* both = pair.both;
 
     uint32_t frame = 0;
     uint32_t checksum = 0;
