@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <pthread.h>
 #include <thread>
 #include <vector>
@@ -107,14 +108,26 @@ TEST(MemoryThreadCache, SmallBlocksOfHeapZeroWaitAndComeBackForTheirClass)
     // Any request of a class takes the class's newest block; a request of the next class
     // does not.
     memFlushThreadCache();
-    void* small = memAlloc(97, 0, 16, 0);  // needs 112: class 7, 124-byte blocks
-    ASSERT_NE(small, nullptr);
+    // Best fit may hand out a free hole a little larger than the class whole, and such a block
+    // is cached with the larger class: what the program allocated before decides whether one
+    // lies about. Those are held until a block of the class's own size comes.
+    void* held[64];
+    size_t heldCount = 0;
+    void* small = nullptr;
+    for (;;) {
+        small = memAlloc(97, 0, 16, 0);  // needs 112: class 7, 124-byte blocks
+        ASSERT_NE(small, nullptr);
+        if (memBlockView(small).size() == 124) break;
+        ASSERT_LT(heldCount, std::size(held)) << "no block of the class's own size";
+        held[heldCount++] = small;
+    }
     memFree(small);
     EXPECT_EQ(memAlloc(112, 0, 16, 0), small) << "needs 124: the same class";
     memFree(small);
     void* next = memAlloc(113, 0, 16, 0);  // needs 128: class 8
     EXPECT_NE(next, small);
     memFree(next);
+    for (size_t i = 0; i < heldCount; ++i) memFree(held[i]);
     memFlushThreadCache();
 
     // A private heap keeps every release on its free list.
