@@ -46,7 +46,7 @@ void HandiDrawerTex::draw()
 {
     Graphic_if* g = presentGfx();
     if (!g || !texture || openness <= 0.0f) return;
-    const float k = openness * scale;
+    const float k = openness * scale * kUnit;
     g->setBlendMode(1);
     g->setTexture(texture);
     g->setColor(1.0f, 1.0f, 1.0f);

@@ -27,6 +27,8 @@ constexpr float kCorner[4][2] = {{-40.0f, -14.0f}, {40.0f, -14.0f}, {-40.0f, 14.
 // slot it is (this machine's player, another human, a computer or another machine's slot).
 constexpr float kMarkerU = 272.0f, kMarkerV = 0.0f, kMarkerSize = 20.0f;
 constexpr float kLabelV = 176.0f, kLabelWidth = 80.0f, kLabelHeight = 40.0f;
+// Half the width of a window body, in texels, and the space between a label and its window.
+constexpr float kWindowHalfWidth = 48.0f, kLabelGap = 6.0f;
 
 const ::Input::InputPlayerState* inputOf(int player)
 {
@@ -175,12 +177,16 @@ void HandiSelector::placeSprites()
         sineTable256SinCos16(static_cast<uint16_t>(angle), &sine, &cosine);
         sway = 3.0f * sine;
     }
-    const float step = HandiDrawerTex::kRowSpacing * window->scale * window->openness;
+    // The window grows and shrinks; the marker keeps to the ends of its row and the label
+    // stands beside the window, clear of its frame.
+    const float size = HandiDrawerTex::kUnit * window->scale * window->openness;
+    const float step = HandiDrawerTex::kRowSpacing * size;
     const float rowY = static_cast<float>(level) * step - 2.0f * step + window->y;
-    const float x = window->x + sway + kCorner[slot & 3][0];
-    const float y = rowY + kCorner[slot & 3][1];
+    const float side = kCorner[slot & 3][0] < 0.0f ? -1.0f : 1.0f;
+    const float x = window->x + sway + kCorner[slot & 3][0] * size;
+    const float y = rowY + kCorner[slot & 3][1] * size;
     if (marker) marker->position = {x, y};
-    if (label) label->position = {window->x + kCorner[slot & 3][0] * 2.5f, y};
+    if (label) label->position = {window->x + side * (kWindowHalfWidth * size + kLabelWidth / 2.0f + kLabelGap), y};
 }
 
 bool HandiSelector::input(bool* allOk)

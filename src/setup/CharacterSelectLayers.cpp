@@ -168,6 +168,10 @@ void CharacterSelect::buildSlot(int n, int* ordinal)
         if (!isComputerSlot(n) && !isNetworkMatch()) {
             info.setCastFrame(n, "control_txt", n == localSlot() ? keyLayoutFromProfile() : 0);
             info.setCastShown(n, "control_txt", false);
+        } else if (isComputerSlot(n)) {
+            // A computer plays without keys: its panel shows no key layout, through the team
+            // window and after it.
+            info.setCastShown(n, "control_txt", false);
         }
         if (!useRoster) {
             const bool hideNames = !isOnline() && !severalHumans && (hasComputer || layoutKind == 0);

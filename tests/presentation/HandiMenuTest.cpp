@@ -2,11 +2,14 @@
 // of two, the online player's automatic choice, cancelling, a menu without its pictures, and
 // two linked cabinets exchanging their choices and phases.
 #include "MatchMenuTestSupport.h"
+#include "RecordingGraphic.h"
 
 #include "graphic/ResTex.h"
 #include "presentation/HandiMenu.h"
 #include "graphic/Sprite.h"
 #include "presentation/HandiAllRetDisp.h"
+#include "presentation/HandiDrawerTex.h"
+#include "presentation/PresentGfx.h"
 #include "presentation/HandiSelector.h"
 #include "runtime/SceneId.h"
 
@@ -120,6 +123,40 @@ TEST_F(HandiMenuFixture, TheAllOkCaptionHangsUnderItsButton)
     const float buttonBottom = top(allOk->button) + allOk->button->height;
     EXPECT_GE(top(allOk->caption), buttonBottom);
     EXPECT_LE(top(allOk->caption) + allOk->caption->height, 1080.0f);
+}
+
+// At 1920 x 1080 the level rows read: a row is at least 24 pixels high on the screen (its
+// caption some 15) in the computer's window resting small as in player 1's growing one, and
+// player 1's label stands beside its window, not on its frame.
+TEST_F(HandiMenuFixture, TheLevelRowsReadAtFullResolutionAndTheLabelClearsTheWindow)
+{
+    setUpEntries(2, 1, 0);
+    auto* scene = new StillScene(nullptr);
+    HandiMenu* menu = makeMenu(scene, 5);
+    menu->build();
+    frames(20);  // player 1's window grown, the computer's at rest
+    RecordingGraphic g;
+    setPresentGfx(&g);
+    struct Box {
+        float left, top, right, bottom;
+    };
+    Box body[2] = {};
+    for (int index = 0; index < 2; ++index) {
+        Nubi::HandiDrawerTex* window = menu->window(index);
+        ASSERT_NE(window, nullptr) << index;
+        g.rects.clear();
+        window->draw();
+        ASSERT_EQ(g.rects.size(), 1u + Nubi::HandiDrawerTex::kRows) << "the body and five rows";
+        const RecordingGraphic::Rect& b = g.rects.front();
+        body[index] = {b.x, b.y, b.x + b.w, b.y + b.h};
+        for (size_t row = 1; row < g.rects.size(); ++row)
+            EXPECT_GE(g.rects[row].h, 24.0f) << "window " << index << " row " << row - 1;
+    }
+    setPresentGfx(nullptr);
+    const Sprite* label = menu->selector(0)->label;
+    ASSERT_NE(label, nullptr);
+    const float labelRight = label->position.x - label->pivot.x + label->width;
+    EXPECT_LE(labelRight, body[0].left) << "player 1's label on its window's frame";
 }
 
 TEST_F(HandiMenuFixture, EndlessPlayMovesInStepsOfTwoAndHeldKeysStopAtTheEnd)

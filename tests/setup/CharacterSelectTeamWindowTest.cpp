@@ -225,6 +225,36 @@ TEST(CharaSelectTeamWindowTest, CharaSelectPanelsShowTeamsOnlyOnceChosen)
     EXPECT_FALSE(visible(*w.screen, teamCursorLayer(1), "icon_ok"));
 }
 
+// A panel shows a key layout only once its person chose one: the people's after their
+// choice, through the team window and after it; a computer, which chooses none, shows none.
+TEST(CharaSelectTeamWindowTest, CharaSelectPanelsShowOnlyTheKeyLayoutsPeopleChose)
+{
+    TeamWindow w;
+    ASSERT_TRUE(w.openCharacters());
+    w.h.frames(20);
+    char name[24];
+    for (int seat = 1; seat <= 4; ++seat) {
+        std::snprintf(name, sizeof name, "control_txt_%dp", seat);
+        EXPECT_FALSE(visible(*w.screen, kInfoLayer, name)) << "before any choice: " << name;
+    }
+    ASSERT_TRUE(w.openTeams());
+    const auto check = [&](const char* when) {
+        for (int seat = 1; seat <= 4; ++seat) {
+            std::snprintf(name, sizeof name, "control_txt_%dp", seat);
+            EXPECT_EQ(visible(*w.screen, kInfoLayer, name), seat <= 2) << when << ": " << name;
+        }
+    };
+    check("in the team window");
+    // Everybody decides a team; the window closes and the screen leaves.
+    for (int i = 0; i < 120 && w.screen->step < CharacterSelect::kStepForward; ++i) {
+        (i & 1) ? w.h.release(0, kDecide) : w.h.hold(0, kDecide);
+        (i & 1) ? w.h.release(1, kDecide) : w.h.hold(1, kDecide);
+        w.h.frame();
+    }
+    ASSERT_GE(w.screen->step, CharacterSelect::kStepForward);
+    check("after the team window");
+}
+
 TEST(CharaSelectTeamWindowTest, CharaSelectBackFromTheTeamWindowGivesTheGridBack)
 {
     TeamWindow w;
