@@ -27,13 +27,13 @@ std::string readSource(const std::string& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A well-formed names file of generated names ("Town 0" ..., "League 1" ...).
+// A well-formed names file of generated names ("Town 0" ..., "Lg 1" ...).
 std::string namesText()
 {
     std::string t = "# names\n[hometowns]\n";
     for (int c = 0; c <= 182; ++c) t += std::to_string(c) + " Town " + std::to_string(c) + "\n";
     t += "[affiliations]\n";
-    for (int c = 1; c <= 15; ++c) t += std::to_string(c) + " League " + std::to_string(c) + "\n";
+    for (int c = 1; c <= 15; ++c) t += std::to_string(c) + " Lg " + std::to_string(c) + "\n";
     return t;
 }
 
@@ -53,7 +53,7 @@ TEST(PopupNamesTest, NamesGoToTheGamesEntries)
     };
     for (const Case& c : {Case{74, u"Town 0"}, Case{27, u"Town 1"}, Case{41, u"Town 15"}, Case{44, u"Town 16"},
                           Case{42, u"Town 19"}, Case{76, u"Town 100"}, Case{77, u"Town 48"}, Case{210, u"Town 182"},
-                          Case{388, u"League 1"}, Case{402, u"League 15"}, Case{75, u""}})
+                          Case{388, u"Lg 1"}, Case{402, u"Lg 15"}, Case{75, u""}})
         EXPECT_EQ(rows[0][size_t(c.entry)], c.words) << "entry " << c.entry;
 }
 
@@ -74,7 +74,7 @@ TEST(PopupNamesTest, FaultsNameTheirLine)
         {"a code out of order", replaced("\n5 Town 5\n", "\n6 Town 5\n"), "line 8:"},
         {"a repeated name", replaced("\n5 Town 5\n", "\n5 Town 4\n"), "line 8:"},
         {"a name with a tag", replaced("\n5 Town 5\n", "\n5 Town {br}\n"), "line 8:"},
-        {"a name too long", replaced("\n5 Town 5\n", "\n5 Seventeen letters\n"), "line 8:"},
+        {"a name too long", replaced("\n5 Town 5\n", "\n5 Ninechars\n"), "line 8:"},
         {"a name outside ASCII", replaced("\n5 Town 5\n", "\n5 T\xc3\xb6wn\n"), "line 8:"},
         {"no name", replaced("\n5 Town 5\n", "\n5\n"), "line 8:"},
         {"a name before a section", "1 Somewhere\n", "line 1:"},

@@ -120,8 +120,8 @@ TEST_F(InfoDisplayOnAssets, PanelsNameGradeHometownAndAffiliationInWords)
     EXPECT_EQ(textOf(p, 0), u"Pebble 2") << "rank 7";
     // Hometown 15 is entry 41 of the table, whose words are the 15th home area's.
     EXPECT_EQ(p.texts[2].value, 41);
-    EXPECT_EQ(textOf(p, 2), u"Oakglen");
-    EXPECT_EQ(textOf(p, 3), u"Willow League");
+    EXPECT_EQ(textOf(p, 2), u"Oakwood");
+    EXPECT_EQ(textOf(p, 3), u"Sapling");
 }
 
 TEST_F(InfoDisplay, MaskedPanelsShowOnlyPlaceholders)

@@ -9,7 +9,7 @@ namespace PopupNames {
 
 namespace {
 
-constexpr size_t kLongestName = 16;  // what a profile panel's text line shows
+constexpr size_t kLongestName = 8;  // what the replay profile panel's box holds
 
 bool failAt(int line, const std::string& why, std::string* error)
 {
@@ -54,7 +54,7 @@ bool parse(const std::string& text, Names& names, std::string* error)
         const std::string name = line.substr(space + 1);
         const int expected = first + static_cast<int>(section->size());
         if (code != std::to_string(expected)) return failAt(number, "expected code " + std::to_string(expected), error);
-        if (!plainName(name)) return failAt(number, "a name is 1-16 printable ASCII characters without braces", error);
+        if (!plainName(name)) return failAt(number, "a name is 1-" + std::to_string(kLongestName) + " printable ASCII characters without braces", error);
         if (!seen.insert(name).second) return failAt(number, "\"" + name + "\" names two codes", error);
         section->push_back(name);
     }

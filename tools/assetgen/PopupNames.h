@@ -18,8 +18,8 @@ struct Names {
 };
 
 // Read a ".names" source; false with the line and reason of the first fault (a code out of
-// order, a missing or repeated name, a name outside printable ASCII, a count that is not
-// the codes').
+// order, a missing or repeated name, a name longer than 8 characters or outside printable
+// ASCII, a count that is not the codes').
 bool parse(const std::string& text, Names& names, std::string* error);
 
 // Write the names into row 0 of the table. Every entry they go to must be an empty message
