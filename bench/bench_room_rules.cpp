@@ -19,7 +19,7 @@ void BM_RoomRuleValueAndPack(benchmark::State& state)
     uint8_t* rules = joinedRoomRecord.bytes + RoomRecord::kRuleRecordOffset;
     rules[0] = static_cast<uint8_t>(family);
     for (auto _ : state) {
-        for (int rule = 0; rule <= 10; ++rule) rules[0x12 + (rule % 12)] = static_cast<uint8_t>(roomRuleValue(items, rule));
+        for (int rule = 0; rule <= 10; ++rule) rules[0x12 + rule] = static_cast<uint8_t>(roomRuleValue(items, rule));
         roomRulePack();
         benchmark::ClobberMemory();
     }
