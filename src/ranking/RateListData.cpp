@@ -8,6 +8,7 @@
 #include "runtime/SystemTextTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -202,5 +203,6 @@ void RateListData::fillList(int list, const RankingList& source)
             u->iconCode[2] = e.iconFrame;
         }
     }
-    setRegisteredCount(list, static_cast<int>(source.total));
+    // The service's count is unsigned; a huge one stays a positive count.
+    setRegisteredCount(list, static_cast<int>(std::min<uint32_t>(source.total, INT32_MAX)));
 }

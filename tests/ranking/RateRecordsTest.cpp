@@ -8,8 +8,10 @@
 #include "online/RankingList.h"
 #include "ranking/RateListData.h"
 #include "ranking/RateUserData.h"
+#include "online/NetworkRankingManager.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SystemTextTable.h"
+#include "support/ScriptedRanking.h"
 
 #include <cstring>
 #include <string>
@@ -248,6 +250,42 @@ TEST_F(RateListFill, ListsLargerThanTheRecordsAndUnknownLists)
     d.fillList(4, list);
     d.fillList(-1, list);
     EXPECT_EQ(d.getRegisteredCount(2), 0);
+}
+
+bool noFlush() { return true; }
+
+// A hostile service's answer (every byte 0xFF, an own index past the list) through the
+// ranking manager into the records: bounded names and counts, no entry past the list.
+TEST_F(RateListFill, AHostileServicesListStaysInsideTheRecords)
+{
+    ScriptedRanking service;
+    ScriptedRanking::Answer hostile;
+    hostile.entries.assign(25 * Ranking_Win::kEntryBytes, 0xFF);
+    hostile.ownIndex = 40;
+    hostile.total = 0xFFFFFFFF;
+    service.answers[1] = hostile;
+    service.requestRanking(1, 1, 25);
+    std::vector<RankingList> lists(NetworkRankingManager::kLists);
+    NetworkRankingManager manager(&service);
+    manager.flushSave = noFlush;
+    manager.listBuffer = lists.data();
+    manager.listIndex = 1;
+    manager.state = NetworkRankingManager::kRequested;
+    manager.ready = 1;
+    for (int i = 0; i < 10 && manager.state == NetworkRankingManager::kRequested; ++i) manager.update();
+    ASSERT_EQ(lists[1].count, 20);
+
+    RateListData d;
+    d.fillList(1, lists[1]);
+    EXPECT_EQ(d.getCount(1), 20);
+    EXPECT_EQ(d.getEntry(1, 20)->getCharacter(), -1) << "the 21st record is left as it was";
+    for (int i = 0; i < 20; ++i) {
+        const RateUserData* u = d.getEntry(1, i);
+        EXPECT_LE(text(u->getName()).size(), 17u) << i;
+        EXPECT_FALSE(d.isLocalPlayer(1, i)) << i;
+        EXPECT_EQ(text(u->getRatingText()), u"-1") << i;
+    }
+    EXPECT_EQ(d.getRegisteredCount(0), 0x7FFFFFFF) << "an unsigned count stays positive";
 }
 
 } // namespace
