@@ -241,6 +241,10 @@ TEST_F(OnlineLab, CheckAnswersSettingsPairsTwoPollsAndLeavesNothingRunning)
     EXPECT_NE(lab.out.find("check passed"), std::string::npos) << lab.out;
     EXPECT_FALSE(lab.groupLeft());
     EXPECT_EQ(::kill(relay, 0), -1) << "the relay " << relay << " is still there";
+    // The key material it holds is never shown.
+    const ux::kesto::KestoSettings keys;
+    for (const std::string& hex : {keys.titleKeyHex, keys.keyMaskHex, keys.linkKeyMixHex})
+        for (const std::string* text : {&lab.out, &lab.err}) EXPECT_EQ(text->find(hex), std::string::npos);
 }
 
 TEST_F(OnlineLab, PortInUseIsRefusedInOneLineNamingIt)
