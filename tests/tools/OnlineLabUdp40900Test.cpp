@@ -247,6 +247,27 @@ TEST_F(OnlineLab, CheckAnswersSettingsPairsTwoPollsAndLeavesNothingRunning)
         for (const std::string* text : {&lab.out, &lab.err}) EXPECT_EQ(text->find(hex), std::string::npos);
 }
 
+// Ctrl+C reaches the lab alone when a person presses it in a terminal that runs only the lab,
+// and a service manager sends SIGTERM: either way the lab ends the relay it started.
+TEST_F(OnlineLab, InterruptOrTerminateEndsEverythingItStarted)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        LabProcess lab({"--folder", folder});
+        ASSERT_GT(lab.pid, 0);
+        ASSERT_TRUE(lab.readUntil("Ctrl+C ends the lab.")) << lab.out << lab.err;
+        const size_t pidAt = lab.out.find(", pid ");
+        ASSERT_NE(pidAt, std::string::npos) << lab.out;
+        const pid_t relay = std::atoi(lab.out.c_str() + pidAt + 6);
+        ASSERT_GT(relay, 0);
+        ASSERT_EQ(::kill(relay, 0), 0) << "the relay runs while the lab does";
+        ASSERT_EQ(::kill(lab.pid, signal), 0);
+        EXPECT_EQ(lab.finish(), 0) << lab.out << lab.err;
+        EXPECT_FALSE(lab.groupLeft());
+        EXPECT_EQ(::kill(relay, 0), -1) << "the relay " << relay << " is still there";
+    }
+}
+
 TEST_F(OnlineLab, PortInUseIsRefusedInOneLineNamingIt)
 {
     // A listening socket holds the port.
