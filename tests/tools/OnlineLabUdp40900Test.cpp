@@ -294,5 +294,34 @@ TEST_F(OnlineLab, PortInUseIsRefusedInOneLineNamingIt)
     ::close(holder);
 }
 
+// Options that do not read are refused before anything starts; a folder that cannot be made
+// ends the lab, named, with what it had started ended.
+TEST_F(OnlineLab, BadOptionsAndAnUnwritableFolderEndItWithNothingLeft)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string named;  // what the message must name
+    };
+    const Case cases[] = {
+        {{"--game-server-port", "0"}, 2, "port"},
+        {{"--link-server-port", "65536"}, 2, "port"},
+        {{"--game-server-port", "80x"}, 2, "port"},
+        {{"--game-server-port"}, 2, "usage"},
+        {{"--folder", ""}, 2, "--folder"},
+        {{"--check", "extra"}, 2, "usage"},
+        {{"--relay"}, 2, "usage"},
+        {{"--folder", "/dev/null/lab"}, 1, "/dev/null/lab/cabinet1/cabinet_settings.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+        LabProcess lab(c.arguments);
+        ASSERT_GT(lab.pid, 0);
+        EXPECT_EQ(lab.finish(), c.status) << lab.out << lab.err;
+        EXPECT_NE(lab.err.find(c.named), std::string::npos) << lab.err;
+        EXPECT_FALSE(lab.groupLeft());
+    }
+}
+
 } // namespace
 } // namespace online_lab_test

@@ -24,7 +24,6 @@
 #include "support/TurnServerFixture.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -32,8 +31,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -97,7 +96,10 @@ bool readOptions(int argc, char** argv, Options& options)
                 std::fprintf(stderr, "onlinelab: --folder needs a folder\n");
                 return false;
             }
-            options.folder = optarg;
+            // The printed commands are run from the source folder and the game from the build
+            // folder: the cabinet folders are named in full.
+            options.folder = std::filesystem::absolute(optarg).lexically_normal().string();
+            while (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
             break;
         case kCheck: options.check = true; break;
         default: usage(); return false;
@@ -110,20 +112,13 @@ bool readOptions(int argc, char** argv, Options& options)
     return true;
 }
 
-bool makeFolder(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
-
 // The settings of cabinet `number` (1 or 2): free play, straight to the main menu, its own
 // identity and the lab's servers. Written at every start, since the ports may change.
 bool writeCabinet(const std::string& folder, int number, uint16_t gamePort, uint16_t linkPort)
 {
-    if (!makeFolder(folder)) return false;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return false;
     const std::string digit = std::to_string(number);
     std::ofstream out(folder + "/cabinet_settings.txt", std::ios::trunc);
     out << "# Written by onlinelab at its start: a cabinet of the local online lab.\n"
