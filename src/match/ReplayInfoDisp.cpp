@@ -12,7 +12,6 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"
-#include "graphic/TextCodes.h"
 #include "graphic/TextWriter.h"
 #include "match/NubiManager.h"
 #include "online/LobbyTexts.h"
@@ -41,7 +40,6 @@ constexpr int kPanelDrawLayer = 10;
 constexpr int kTextDrawLayer = kPanelDrawLayer - 1;
 // The font of the panels' texts: the network popups' fourth font.
 constexpr const char* kPanelFont = "vost/text/network/networkpop_F3Japanese.narc";
-constexpr const char* kPanelTexts = "vost/text/network/networkpopJapanese.mtx";
 constexpr float kTextScale = 0.8f;
 
 struct TextCasts {
@@ -100,14 +98,7 @@ void fieldPosition8P(int slot, float* x, float* y)
 // The words of an entry of the popup text (row 0); empty without the table or the entry.
 void popupText(int entry, char16_t* out, int capacity)
 {
-    out[0] = 0;
-    const ResText* table = infoDisp ? infoDisp->popupTexts : nullptr;
-    const char16_t* text = table ? table->message(0, entry) : nullptr;
-    if (!text) return;
-    int i = 0;
-    for (; text + i < table->textEnd() && text[i] && text[i] != TextCode::kTagEnd && i < capacity - 1; ++i)
-        out[i] = text[i];
-    out[i] = 0;
+    lobbyPopupText(infoDisp ? infoDisp->popupTexts : nullptr, entry, out, capacity);
 }
 
 void copyText(char16_t* out, int capacity, const char16_t* text)
@@ -227,11 +218,11 @@ void LayerControlReplayInfo::setInfo(int index, int32_t value, bool masked)
         break;
     case 2:
         t.mode = kModeLiteral;
-        t.value = internetHometownTextId(value);
+        t.value = lobbyHometownTextEntry(value);
         break;
     case 3:
         t.mode = kModeLiteral;
-        t.value = internetAffiliationTextId(value);
+        t.value = lobbyAffiliationTextEntry(value);
         break;
     default:
         t.mode = kModeNumber;
@@ -442,7 +433,7 @@ void InfoDispTask::setup(const uint8_t* replayHeader)
     if (!popupTexts) {
         popupTexts = new ResText(this);
         // Without the table (its loader reports it) the words stay empty.
-        if (popupTexts) popupTexts->load(kPanelTexts);
+        if (popupTexts) popupTexts->load(kLobbyPopupTextPath);
     }
     if (!font) {
         font = new ResArchiveFont(this);

@@ -94,6 +94,77 @@ const int32_t* roomRuleRowKinds()
     return roomRuleKinds;
 }
 
+int32_t roomRuleFindPageRow(int32_t family, int32_t kind, int32_t n)
+{
+    if (kind != 2 && kind != 3) return -1;
+    const int32_t page = kind == 2 ? 0 : 1;
+    const RoomRuleRow* rows = family == kBlaze ? kBlazeRows : kClassicRows;
+    const int32_t count = family == kBlaze ? kBlazeRowCount : kClassicRowCount;
+    for (int32_t i = 0; i < count; ++i) {
+        if (rows[i].page != page) continue;
+        if (n == 0) return i;
+        --n;
+    }
+    return -1;
+}
+
+namespace {
+
+bool isEntry(int32_t index) { return index >= 0 && index < kRoomRuleEntries; }
+
+bool isCurrentRow(int32_t row)
+{
+    return row >= 0 && row < roomRuleRowCount && row < kRoomRuleMaxRows && isEntry(roomRuleRows[row].entry);
+}
+
+int32_t linkOf(const RoomRuleEntry& e, bool forward) { return forward ? e.next : e.previous; }
+
+} // namespace
+
+bool roomRuleStepEntry(int32_t row, bool forward)
+{
+    if (!isCurrentRow(row)) return false;
+    const int32_t to = linkOf(roomRuleTable[roomRuleRows[row].entry], forward);
+    if (!isEntry(to)) return false;
+    roomRuleRows[row].entry = to;
+    return true;
+}
+
+RoomRuleEntry* roomRuleWrapRow(RoomRuleItem* items, RoomRuleEntry* out, int32_t row, bool forward)
+{
+    if (!isCurrentRow(row)) return out;
+    int32_t entry = roomRuleRows[row].entry;
+    // A chain is at most as long as the table: a looped link cannot hold the walk.
+    for (int step = 0; step < kRoomRuleEntries && isEntry(linkOf(roomRuleTable[entry], forward)); ++step)
+        entry = linkOf(roomRuleTable[entry], forward);
+    roomRuleRows[row].entry = entry;
+    const RoomRuleEntry& e = roomRuleTable[entry];
+    if (out) *out = e;
+    if (items && row < kRoomRuleItems) items[row] = {e.minimum, forward ? e.maximum : e.minimum, e.maximum, e.step};
+    return out;
+}
+
+int32_t roomRuleValue(const RoomRuleItem* items, int32_t ruleId)
+{
+    const int32_t count = roomRuleRowCount < kRoomRuleMaxRows ? roomRuleRowCount : kRoomRuleMaxRows;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t entry = roomRuleRows[i].entry;
+        if (!isEntry(entry) || roomRuleTable[entry].id != ruleId) continue;
+        const RoomRuleEntry& e = roomRuleTable[entry];
+        const int32_t value = items && i < kRoomRuleItems ? items[i].value : -1;
+        int32_t result = value - e.minimum;
+        if (e.previous == e.next) return result;
+        // The entries before this one in its chain each count their whole range.
+        int32_t p = e.previous;
+        for (int step = 0; step < kRoomRuleEntries && isEntry(p); ++step) {
+            result += roomRuleTable[p].maximum - roomRuleTable[p].minimum + 1;
+            p = roomRuleTable[p].previous;
+        }
+        return result;
+    }
+    return 0;
+}
+
 RoomRecord joinedRoomRecord = {};
 
 int32_t roomRuleConvertValue(int32_t value, int32_t fallback, int32_t kind)
@@ -133,6 +204,12 @@ uint16_t ruleWord(int offset, int kind)
 
 uint8_t ruleFlag(int offset, int kind) { return ruleByte(offset, kind) != 0 ? 1 : 0; }
 
+// The room value of the minimum attack chain is the chain itself (its text choice, no
+// minimum, is 0; a chain of n is n, as roomRuleValue counts it), so it is taken unchanged:
+// adding one as the text-choice conversion does would make a room of a minimum chain of n
+// play with n + 1.
+uint8_t attackChainOf(int offset) { return ruleByte(offset, 7); }
+
 // Bring packed options into the ranges a peer's exchange record is brought into, then make
 // them the family's current options.
 template <class Options>
@@ -151,7 +228,7 @@ void roomRulePack()
     if (joinedRuleBytes()[0] == kBlaze) {
         BlazeRuleOptions options;
         resetRuleOptions(options);
-        options.minAttackChain = ruleByte(0x14, 4);
+        options.minAttackChain = attackChainOf(0x14);
         options.targetPoints = ruleWord(0x1c, 5);
         options.marginTime = ruleWord(0x1a, 3);
         options.blazeGaugeGain = ruleByte(0x15, 7);
@@ -166,7 +243,7 @@ void roomRulePack()
         ClassicRuleOptions options;
         resetRuleOptions(options);
         options.eraseCount = ruleByte(0x15, 6);
-        options.minAttackChain = ruleByte(0x14, 4);
+        options.minAttackChain = attackChainOf(0x14);
         options.targetPoints = ruleWord(0x1a, 5);
         options.marginTime = ruleWord(0x18, 3);
         options.gamesToWin = ruleByte(0x16, 0);

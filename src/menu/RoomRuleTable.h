@@ -3,15 +3,12 @@
 #include <cstdint>
 
 // The room rule table of the online screens: the 15 rule entries a club room's rules are
-// edited and shown with, and the rule rows of each rule family (classic 0, Blaze 1; any
-// family other than 1 counts as classic). One program-wide state that every screen showing
-// room rules loads with roomRuleSetupRows and that the next call overwrites.
-//
-// Least form until the lobby screens land: the table, the rows, the three operations the
-// list-owning menu's info panel needs (set up, count, display kinds) and the packing of the
-// joined room's rules that character select calls. The lobby adds the editing and value
-// operations on this same state. It stays in menu/ rather than lobby/: the list-owning menu
-// and character select read it, and both sit below the lobby.
+// edited and shown with, the rule rows of each rule family (classic 0, Blaze 1; any family
+// other than 1 counts as classic), the room values a room record carries and the packing of
+// the joined room's rules into the match's rule options. One program-wide state that every
+// screen showing room rules loads with roomRuleSetupRows and that the next call overwrites.
+// It lives in menu/ rather than lobby/: the list-owning menu and character select read it,
+// and both sit below the lobby. No operation allocates.
 
 // One rule entry. A rule may have two entries chained by `previous` and `next` (a text
 // choice first, then a numeric range): a value that runs past one entry's range goes on in
@@ -45,6 +42,8 @@ struct RoomRuleItem {
 
 constexpr int kRoomRuleEntries = 15;
 constexpr int kRoomRuleMaxRows = 9;
+// The room screens keep one item per row index 0-10; a row above 10 has none.
+constexpr int kRoomRuleItems = 11;
 
 // The current state.
 extern RoomRuleEntry roomRuleTable[kRoomRuleEntries];
@@ -62,6 +61,21 @@ int32_t roomRuleCountRows(int32_t family, int32_t kind);
 // One display kind per current row: its entry's kind when the rules are custom, else 3 (text).
 // With no rows the array is returned as it stands.
 const int32_t* roomRuleRowKinds();
+// The row of the family's built-in list that is the n-th (from 0) on the play page (kind 2)
+// or the game page (kind 3); -1 when there is none or the kind is neither. The current rows
+// keep the built-in order, so this is also the current row.
+int32_t roomRuleFindPageRow(int32_t family, int32_t kind, int32_t n);
+// Move a current row to its entry's next (forward) or previous entry. False, changing
+// nothing, for a row outside the current rows or an entry without that link. The row's item
+// is not touched.
+bool roomRuleStepEntry(int32_t row, bool forward);
+// Move a current row to the last entry of its chain in the direction given, copy that entry
+// to `out` and reset the row's item to {minimum, minimum, maximum, step} (value = maximum
+// when going forward). A row outside the current rows changes nothing. Returns `out`.
+RoomRuleEntry* roomRuleWrapRow(RoomRuleItem* items, RoomRuleEntry* out, int32_t row, bool forward);
+// The room value of a rule as a room record carries it: the value of the first current row
+// editing `ruleId`, counted from 0 across the rule's whole entry chain; 0 when no row edits it.
+int32_t roomRuleValue(const RoomRuleItem* items, int32_t ruleId);
 
 // A club room's record (76 bytes, little-endian): 0 the room name (18 UTF-16 units), 36 the
 // room's rule-condition record, whose bytes 18-29 hold the room values of its rules (the
@@ -72,8 +86,8 @@ struct RoomRecord {
     uint8_t bytes[kSize];
 };
 
-// The record of the club room the player has joined, copied when its match starts.
-// Least form until the club standby room lands: nothing writes it yet, so it stays zero.
+// The record of the club room the player has joined, copied by the club standby room when
+// its match starts (zero until then).
 extern RoomRecord joinedRoomRecord;
 
 // A room value turned back into its rule's own value by conversion kind (0-10); `fallback`

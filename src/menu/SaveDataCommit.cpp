@@ -9,5 +9,6 @@ void saveDataCommit()
         utility->requestCommit();
         return;
     }
-    PlayerSaveFile::store();
+    // Without the utility nothing would try again: a busy writer is waited for.
+    if (!PlayerSaveFile::store()) PlayerSaveFile::storeAndFlush();
 }

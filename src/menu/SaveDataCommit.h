@@ -2,5 +2,5 @@
 
 // Store the local player's save data after a screen changed a saved value: through the
 // save-data utility when it runs (it retries a store its writer cannot take yet), else
-// directly (a busy writer refuses it; the next store carries the change with it).
+// directly, waiting for a busy writer so that the change is never left behind.
 void saveDataCommit();

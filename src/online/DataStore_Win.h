@@ -18,7 +18,7 @@ public:
     bool isSucceeded() override { return true; }
 
     // Called after the home region was chosen; true: taken.
-    bool beginSave() { return true; }
+    virtual bool beginSave() { return true; }
     bool hasHomeRegion() const { return false; }
 
     // Ask for the replays the players `ids` posted (`count` ids; none for the station's own

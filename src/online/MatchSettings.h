@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Nubi::Replay {
+struct ReplayHeader;
+}
+
 // The settings of the match being prepared or played: what kind of scene plays it, whether it
 // is an ordinary, network or replay match, the rule family, the local slot, the slots in use,
 // and one entry per slot with the player's names, control, character, handicap, team and
@@ -94,6 +98,14 @@ struct MatchSettings {
     uint8_t reserved15;
     uint8_t options[kOptionBytes];
     MatchEntry entries[kEntries];
+
+    // Prepare the playback of a replay: match kind 3, the header's rule and player count, and
+    // the two replay flags (`endAtList`: the playback ends into the replay list's step;
+    // `recordedOwnName`: the recording cabinet's own slot also takes its recorded name).
+    // Returns the scene that plays it (6 or 23 for an endless replay, 9 or 20 otherwise, the
+    // second from three players). Headers also come from downloads: one without the replay
+    // magic or with a player count outside 1-4 changes nothing and answers 29, no scene.
+    int matchSetupReplay(const Nubi::Replay::ReplayHeader& header, uint8_t endAtList, uint8_t recordedOwnName);
 };
 static_assert(sizeof(MatchSettings) == 32 + 4 * 120);
 static_assert(offsetof(MatchSettings, options) == 16);

@@ -61,6 +61,20 @@ void NetworkManager::createLocalObjects()
     if (registerObject(local)) matching = local;
 }
 
+void NetworkManager::createInternetObjects()
+{
+    auto* auth = new AuthenticationInet_Win;
+    if (registerObject(auth)) authentication = auth;
+    auto* inet = new MatchingInet_Win(results);
+    if (registerObject(inet)) matching = inet;
+    auto* rank = new Ranking_Win;
+    if (registerObject(rank)) ranking = rank;
+    auto* store = new DataStore_Win;
+    if (registerObject(store)) dataStore = store;
+    delete rankingList;
+    rankingList = new NetworkRankingManager(ranking);
+}
+
 bool NetworkManager::connect(int32_t kind)
 {
     if (phase != kPhaseIdle || subObjectCount != 0) return false;
@@ -71,16 +85,7 @@ bool NetworkManager::connect(int32_t kind)
     if (kind == kConnectionLocal) {
         createLocalObjects();
     } else if (kind == kConnectionInternet) {
-        auto* auth = new AuthenticationInet_Win;
-        if (registerObject(auth)) authentication = auth;
-        auto* inet = new MatchingInet_Win(results);
-        if (registerObject(inet)) matching = inet;
-        auto* rank = new Ranking_Win;
-        if (registerObject(rank)) ranking = rank;
-        auto* store = new DataStore_Win;
-        if (registerObject(store)) dataStore = store;
-        delete rankingList;
-        rankingList = new NetworkRankingManager(ranking);
+        createInternetObjects();
     }
     phase = kPhaseRunning;
     if (connectionKind == kConnectionInternet) onConnectInet();

@@ -142,6 +142,9 @@ public:
     virtual void setConnectionKind(int32_t kind);
     // The objects of a local connection: the local matching object.
     virtual void createLocalObjects();
+    // The objects of an internet connection: authentication, matching, ranking and data
+    // store, in that order, and the ranking list manager.
+    virtual void createInternetObjects();
 
     // Start a connection of kind 0 (local) or 1 (internet). Refused (false) unless the
     // manager is idle: a second connect would register its objects after the first one's and

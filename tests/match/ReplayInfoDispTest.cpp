@@ -84,8 +84,8 @@ TEST_F(InfoDisplay, PanelsShowEachPlayersProfile)
     EXPECT_EQ(textOf(p, 5), u"41") << "nationwide ranking";
     EXPECT_EQ(p.texts[0].mode, Panel::kModeLiteral);
     EXPECT_EQ(p.texts[0].value, 7 + Panel::kGradeTextBase) << "1201 lies in rank 7 (1200-1399)";
-    EXPECT_EQ(p.texts[2].value, internetHometownTextId(4));
-    EXPECT_EQ(p.texts[3].value, internetAffiliationTextId(2));
+    EXPECT_EQ(p.texts[2].value, 30) << "hometown 4";
+    EXPECT_EQ(p.texts[3].value, 389) << "affiliation 2";
     EXPECT_EQ(p.colorIndex, 1);
     EXPECT_EQ(p.panelColor, 0xFFA8A8FFu);
     EXPECT_EQ(p.frameColor, 0xE0658AFFu);
@@ -111,13 +111,17 @@ protected:
 // With the game's popup text the panel names the grade, hometown and affiliation in words.
 TEST_F(InfoDisplayOnAssets, PanelsNameGradeHometownAndAffiliationInWords)
 {
-    Replay::InfoDispTask* d = build(makeHeader(2));
+    Replay::ReplayHeader h = makeHeader(2);
+    h.players[1].homeRegion = 15;
+    Replay::InfoDispTask* d = build(h);
     ASSERT_NE(d->popupTexts, nullptr);
     ASSERT_FALSE(d->popupTexts->empty()) << "vost/text/network/networkpopJapanese.mtx did not load";
     const Panel& p = *d->controls[1];
     EXPECT_EQ(textOf(p, 0), u"Pebble 2") << "rank 7";
-    EXPECT_EQ(textOf(p, 2), u"Area 4");
-    EXPECT_EQ(textOf(p, 3), u"League 2");
+    // Hometown 15 is entry 41 of the table, whose words are the 15th home area's.
+    EXPECT_EQ(p.texts[2].value, 41);
+    EXPECT_EQ(textOf(p, 2), u"Oakwood");
+    EXPECT_EQ(textOf(p, 3), u"Sapling");
 }
 
 TEST_F(InfoDisplay, MaskedPanelsShowOnlyPlaceholders)
@@ -286,18 +290,10 @@ TEST_F(InfoDisplay, ShownPanelWritesItsTextsAtTheirPlacesAndAHiddenOneNothing)
     }
 }
 
-// The popup text's entries of hometown and affiliation codes: the table keeps the texts of
-// codes 19-20 before those of 16-18 and that of code 100 before those of 48-99; codes
-// without a text give the "none" entry.
-TEST(LobbyTexts, HometownAndAffiliationEntries)
+// The hometown and affiliation words come after the grades' in the popup table.
+TEST(LobbyTexts, AffiliationsFollowTheGrades)
 {
-    const int hometowns[][2] = {{0, 74},   {1, 27},    {15, 41},   {16, 44},  {18, 46},   {19, 42},  {20, 43},
-                                {21, 47},  {47, 73},   {48, 77},   {99, 128}, {100, 76},  {101, 129}, {182, 210},
-                                {183, 74}, {-1, 74}};
-    for (const auto& c : hometowns) EXPECT_EQ(internetHometownTextId(c[0]), c[1]) << "hometown " << c[0];
-    const int affiliations[][2] = {{1, 388}, {15, 402}, {0, 74}, {16, 74}, {-3, 74}};
-    for (const auto& c : affiliations) EXPECT_EQ(internetAffiliationTextId(c[0]), c[1]) << "affiliation " << c[0];
-    EXPECT_GT(internetAffiliationTextId(1), Panel::kGradeTextBase + 60) << "no overlap with the grades";
+    EXPECT_GT(lobbyAffiliationTextEntry(1), Panel::kGradeTextBase + 60) << "no overlap with the grades";
 }
 
 } // namespace

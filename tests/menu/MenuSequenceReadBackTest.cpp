@@ -64,12 +64,7 @@ TEST_F(MenuSequenceReadBackTest, MenuReadBackMainMenuShowsItsPanelsAndHelpText)
     if (noRenderer()) return;
     MenuHarness h{5, 25};
     bool draw = false;
-    drawWhile(h, draw);
-    loadSystemFont();
-    menuResumeState = MenuResumeState{};
-    std::memset(&playerTable, 0, sizeof playerTable);
-    playerTable.entries[0].game.noticeBits = 0x100;  // no first-visit notice over the panels
-    fadeLevel = 0.0f;
+    startMenuReadBack(h, draw);
     drawScreen(h, draw, false, "menu_main_menu.ppm");
     // The single-play panel (top left) is blue, the online panel (bottom right) purple.
     const PixelRgb single = pixelRgb(500, 330);
@@ -88,12 +83,7 @@ TEST_F(MenuSequenceReadBackTest, MenuReadBackSingleSelectShowsBothRulesAndTheRul
     if (noRenderer()) return;
     MenuHarness h{5, 25};
     bool draw = false;
-    drawWhile(h, draw);
-    loadSystemFont();
-    menuResumeState = MenuResumeState{};
-    std::memset(&playerTable, 0, sizeof playerTable);
-    playerTable.entries[0].game.noticeBits = 0x100;
-    fadeLevel = 0.0f;
+    startMenuReadBack(h, draw);
     drawScreen(h, draw, true, "menu_single_select.ppm");
     // The classic panel (left) is blue, the Blaze panel (right) red-orange.
     const PixelRgb classic = pixelRgb(330, 300);

@@ -64,7 +64,7 @@ TEST_F(RoomRulePackTest, RoomRulePackBlazeRoom)
     putWord(0x1c, 500);
     const ClassicRuleOptions classicBefore = classicRuleOptions;
     roomRulePack();
-    EXPECT_EQ(blazeRuleOptions.minAttackChain, 3);
+    EXPECT_EQ(blazeRuleOptions.minAttackChain, 2) << "the room value of a minimum chain is the chain";
     EXPECT_EQ(blazeRuleOptions.targetPoints, 510);
     EXPECT_EQ(blazeRuleOptions.marginTime, 96);
     EXPECT_EQ(blazeRuleOptions.blazeGaugeGain, 1);
@@ -112,7 +112,7 @@ TEST_F(RoomRulePackTest, RoomRulePackHostileRoomStaysInRange)
     std::memset(joinedRoomRecord.bytes + RoomRecord::kRuleRecordOffset + 0x12, 0xFF, 12);
     roomRulePack();
     EXPECT_EQ(classicRuleOptions.eraseCount, 4);         // 255 + 2 wraps to 1: fewer than two
-    EXPECT_EQ(classicRuleOptions.minAttackChain, 1);     // 255 + 1 wraps to 0
+    EXPECT_EQ(classicRuleOptions.minAttackChain, 20);    // 255 is past the longest chain
     EXPECT_EQ(classicRuleOptions.targetPoints, 10);      // 0xFFFF + 10 wraps to 9
     EXPECT_EQ(classicRuleOptions.marginTime, 0xFFFF);    // 0xFFFF - 1 is negative as signed: off
     EXPECT_EQ(classicRuleOptions.gamesToWin, 1);         // 256 wraps to 0

@@ -2,8 +2,8 @@
 
 #include "kesto/gs/HttpData.h"
 
-#include "GameServerStandIn.h"
-#include "KestoTestKeys.h"
+#include "support/GameServerStandIn.h"
+#include "support/KestoTestKeys.h"
 
 #include <zlib.h>
 

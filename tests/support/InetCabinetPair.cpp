@@ -1,7 +1,7 @@
 #include "InetCabinetPair.h"
 
 #include "FreshCardPlayer.h"
-#include "KestoTestKeys.h"
+#include "support/KestoTestKeys.h"
 
 #include "cabinet/clNetVsTransit.h"
 #include "kesto/gs/GsConfig.h"
@@ -167,13 +167,13 @@ bool InetCabinetPair::start(const Options& chosen)
         reason = "the relay is needed: " + relay->failure();
         return false;
     }
-    ux::kesto::KestoSettings defaults;
-    std::vector<uint8_t> mix, mask;
-    if (!ux::kesto::parseHex(defaults.linkKeyMixHex, mix) || !ux::kesto::parseHex(defaults.linkKeyMaskHex, mask) || mask.empty()) {
+    std::vector<uint8_t> mix;
+    uint8_t mask = 0;
+    if (!defaultLinkKeys(mix, mask)) {
         reason = "the link key settings do not read";
         return false;
     }
-    links = std::make_unique<standin::LinkServerStandIn>(kGameId, mix, mask[0]);
+    links = std::make_unique<standin::LinkServerStandIn>(kGameId, mix, mask);
     if (!links->start()) {
         reason = "the link-server stand-in does not start";
         return false;

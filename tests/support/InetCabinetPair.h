@@ -9,9 +9,9 @@
 // matching object uses, as in the game), a network manager and the matching object.
 
 #include "support/ForkedChild.h"
-#include "GameServerStandIn.h"
-#include "LinkServerStandIn.h"
-#include "TurnServerFixture.h"
+#include "support/GameServerStandIn.h"
+#include "support/LinkServerStandIn.h"
+#include "support/TurnServerFixture.h"
 #include "support/UdpProxy.h"
 
 #include "online/DataStore_Win.h"

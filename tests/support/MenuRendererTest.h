@@ -4,6 +4,7 @@
 // draw back end, as start-up makes them. Tests return at once when noRenderer() is true.
 
 #include "graphic/DrawList.h"
+#include "graphic/Fade.h"
 #include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "graphic/Graphic.h"
 #include "graphic/MessageManager.h"
@@ -11,8 +12,11 @@
 #include "support/HeadlessGraphics.h"
 #include "runtime/shell/GameMain.h"
 #include "support/MenuHarness.h"
+#include "menu/MenuResumeState.h"
+#include "runtime/PlayerTable.h"
 
 #include <cstdlib>
+#include <cstring>
 
 class MenuRendererTest : public HeadlessRendererTest {
 protected:
@@ -41,6 +45,18 @@ protected:
             graphic->beginFrame();
             drawListRender();
         };
+    }
+    // A menu read-back from a fresh start: frames drawn while `draw` is set, the system font,
+    // no menu to resume, an empty player table whose first-visit notice was already shown, no
+    // fade.
+    static void startMenuReadBack(MenuHarness& h, const bool& draw)
+    {
+        drawWhile(h, draw);
+        loadSystemFont();
+        menuResumeState = MenuResumeState{};
+        std::memset(&playerTable, 0, sizeof playerTable);
+        playerTable.entries[0].game.noticeBits = 0x100;
+        fadeLevel = 0.0f;
     }
     // The system font, as start-up loads it.
     static void loadSystemFont()

@@ -4,6 +4,15 @@
 
 namespace support {
 
+// The result waiting at a queue's read index; false when none (or no queue).
+inline bool waitingResultOf(const NetworkResult* results, int32_t* code, int32_t* level)
+{
+    if (!results || results->empty()) return false;
+    *code = results->entries[results->readIndex].code;
+    *level = results->entries[results->readIndex].level;
+    return true;
+}
+
 // A network manager for scene tests: it answers busy and matching-idle as the test sets
 // them, and counts the calls the scenes make instead of stepping a connection.
 class RecordingNetworkManager : public NetworkManager {
@@ -32,13 +41,7 @@ public:
         return *results;
     }
     // The result waiting at the queue's read index; false when none.
-    bool waitingResult(int32_t* code, int32_t* level) const
-    {
-        if (!results || results->empty()) return false;
-        *code = results->entries[results->readIndex].code;
-        *level = results->entries[results->readIndex].level;
-        return true;
-    }
+    bool waitingResult(int32_t* code, int32_t* level) const { return waitingResultOf(results, code, level); }
 
     uint8_t busy = 0;
     uint8_t matchingBusy = 0;

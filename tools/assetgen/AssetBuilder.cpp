@@ -3,6 +3,7 @@
 #include "FontRaster.h"
 #include "PieceAtlas.h"
 #include "PlayerIcons.h"
+#include "PopupNames.h"
 #include "RecipeText.h"
 #include "SvgRaster.h"
 
@@ -209,8 +210,9 @@ bool AssetBuilder::walk(const std::string& folder, const std::string& relative)
         const std::string name = entry.path().filename().string();
         const std::string rel = relative.empty() ? name : relative + "/" + name;
         if (name[0] == '.') continue;
-        // Notes for people and the build's own files are not assets.
-        if (name == "README.md" || (relative.empty() && name == "CMakeLists.txt")) continue;
+        // Notes for people and the build's own files are not assets; a ".names" file is a
+        // source of the text table beside it.
+        if (name == "README.md" || (relative.empty() && name == "CMakeLists.txt") || endsWith(name, ".names")) continue;
         const bool directory = entry.is_directory();
         Item item{entry.path().string(), rel, recipeOf(name, directory), name.find(".packed.") != std::string::npos};
         if (item.recipe == Recipe::Folder) {
@@ -290,6 +292,7 @@ bool AssetBuilder::make(const Item& item, std::vector<uint8_t>& bytes)
         std::vector<Formats::MtxRow> rows;
         std::string why;
         if (!Formats::parseMtxSource(text, rows, &why)) return fail(item, why);
+        if (!fillNames(item, rows)) return false;
         bytes = Formats::buildMtx(rows);
         return true;
     }
@@ -344,6 +347,26 @@ bool AssetBuilder::make(const Item& item, std::vector<uint8_t>& bytes)
         break;
     }
     return fail(item, "is a folder that is neither an archive nor a texture pack");
+}
+
+std::string AssetBuilder::namesBeside(const std::string& messagesSource)
+{
+    return messagesSource.substr(0, messagesSource.size() - std::string(".messages").size()) + ".names";
+}
+
+bool AssetBuilder::fillNames(const Item& item, std::vector<Formats::MtxRow>& rows)
+{
+    const std::string path = namesBeside(item.source);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return true;
+    std::vector<uint8_t> bytes;
+    if (!Formats::readFileBytes(path, bytes)) return fail(item, "cannot read " + path);
+    PopupNames::Names names;
+    std::string why;
+    if (!PopupNames::parse(std::string(bytes.begin(), bytes.end()), names, &why))
+        return fail(Item{path, item.label, item.recipe, false}, why);
+    if (!PopupNames::fill(names, rows, &why)) return fail(item, why);
+    return true;
 }
 
 bool AssetBuilder::makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes, bool keep)
@@ -628,6 +651,11 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
                 for (int i = 0; recipe.kind == PlayerIcons::Recipe::Kind::Icons && i < PlayerIcons::kCharacters; ++i)
                     h.add(static_cast<uint64_t>(PlayerIcons::characterOfIconPicture(i)));
             }
+        }
+        if (endsWith(name, ".messages")) {
+            // The names beside a table are part of it.
+            std::vector<uint8_t> namesBytes;
+            if (Formats::readFileBytes(namesBeside(file.string()), namesBytes)) h.add(namesBytes.data(), namesBytes.size());
         }
         if (endsWith(name, ".score")) {
             // Music sounds as the SoundFont's instruments do: a changed SoundFont is a changed input.

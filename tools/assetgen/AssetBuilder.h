@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/DdsWriter.h"
+#include "formats/MtxWriter.h"
 
 #include <cstdint>
 #include <map>
@@ -57,6 +58,10 @@ private:
     // The bytes of an item; false with error_ set.
     bool make(const Item& item, std::vector<uint8_t>& bytes);
     bool makeArchive(const Item& item, std::vector<uint8_t>& bytes);
+    // The ".names" source beside a ".messages" source, and its names written into the rows
+    // (nothing when there is none).
+    static std::string namesBeside(const std::string& messagesSource);
+    bool fillNames(const Item& item, std::vector<Formats::MtxRow>& rows);
     bool makeTexturePack(const Item& item, std::vector<uint8_t>& bytes);
     // The DDS of a picture; `keep` puts it on the contact sheet when one is drawn.
     bool makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes, bool keep = true);

@@ -78,8 +78,8 @@ public:
     GameServerStandIn(const GameServerStandIn&) = delete;
     GameServerStandIn& operator=(const GameServerStandIn&) = delete;
 
-    // Bind 127.0.0.1 on an ephemeral port and start serving; false when that fails.
-    bool start();
+    // Bind 127.0.0.1 on `port` (0: an ephemeral one) and start serving; false when that fails.
+    bool start(uint16_t port = 0);
     // Stop serving (stalled connections are dropped); called by the destructor too.
     void stop();
     uint16_t port() const { return boundPort; }

@@ -65,7 +65,7 @@ LinkServerStandIn::LinkServerStandIn(const std::string& gameId, const std::vecto
 
 LinkServerStandIn::~LinkServerStandIn() { stop(); }
 
-bool LinkServerStandIn::start() { return http.start(); }
+bool LinkServerStandIn::start(uint16_t port) { return http.start(port); }
 
 void LinkServerStandIn::stop() { http.stop(); }
 

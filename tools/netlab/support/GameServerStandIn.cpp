@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -105,9 +106,9 @@ std::array<uint8_t, 32> GameServerStandIn::derivedKey() const
     return key;
 }
 
-bool GameServerStandIn::start()
+bool GameServerStandIn::start(uint16_t port)
 {
-    if (pipe(wakePipe) != 0)
+    if (pipe2(wakePipe, O_CLOEXEC) != 0)
         return false;
     listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd < 0)
@@ -117,7 +118,7 @@ bool GameServerStandIn::start()
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(port);
     if (bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
         || listen(listenFd, 16) != 0)
         return false;

@@ -40,7 +40,8 @@ public:
     // The frame keys of the link codec, derived by the stand-in itself.
     static FrameKeys linkFrameKeys(const std::string& gameId, const std::vector<uint8_t>& maskedMix, uint8_t mask);
 
-    bool start();
+    // Bind 127.0.0.1 on `port` (0: an ephemeral one); false when that fails.
+    bool start(uint16_t port = 0);
     void stop();
     uint16_t port() const { return http.port(); }
     GameServerStandIn& server() { return http; }

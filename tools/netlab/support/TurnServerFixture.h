@@ -29,6 +29,8 @@ public:
     void stop();
 
     bool running() const { return pid > 0; }
+    // The server's process id (-1 when not running).
+    pid_t processId() const { return pid; }
     // The listening port; the alternate port (for CHANGE-REQUEST) is one above.
     uint16_t port() const { return listeningPort; }
     const std::string& failure() const { return reason; }

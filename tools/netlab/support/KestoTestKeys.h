@@ -7,6 +7,8 @@
 #include "GameServerStandIn.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 inline ux::kesto::GsTitleServerConfig defaultTitleConfig()
 {
@@ -25,4 +27,17 @@ inline standin::FrameKeys standInKeys(const ux::kesto::GsTitleServerConfig& conf
     std::copy_n(config.keyMask.table.begin(), 32, keys.maskTable.begin());
     keys.maskConstant = config.keyMask.constant;
     return keys;
+}
+
+// The link server's key settings of a cabinet with default settings: the masked mixing table
+// and its mask byte. False when the built-in hex does not read.
+inline bool defaultLinkKeys(std::vector<uint8_t>& maskedMix, uint8_t& mask)
+{
+    const ux::kesto::KestoSettings defaults;
+    std::vector<uint8_t> maskBytes;
+    if (!ux::kesto::parseHex(defaults.linkKeyMixHex, maskedMix) || !ux::kesto::parseHex(defaults.linkKeyMaskHex, maskBytes) ||
+        maskBytes.size() != 1)
+        return false;
+    mask = maskBytes[0];
+    return true;
 }

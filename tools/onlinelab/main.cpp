@@ -1,0 +1,231 @@
+// onlinelab: the online service on one machine, so that a person can start two cabinets that
+// reach it. It starts the game-server stand-in with a permissive answer set (alive, the game
+// settings, user load, save and heartbeat kept in memory, data save), the link-server
+// stand-in that pairs match polls and hands out the relay, and the coturn relay, all on
+// loopback ports of their own; writes two cabinet data folders whose cabinet_settings.txt
+// point at them; prints the two commands that start the cabinets; and on Ctrl+C or SIGTERM
+// ends everything it started.
+//
+//   onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]
+//
+// The ports are chosen by the system unless given; a port that cannot be bound ends the lab
+// with one line naming it. --folder puts the two cabinet folders elsewhere than
+// build/onlinelab. --check runs the lab until it has answered one game-settings request and
+// paired two match polls into a match (at most a minute), then stops it.
+//
+// Status 0 after Ctrl+C or SIGTERM, or a check that saw both; 1 when something could not be
+// started or the check did not see both; 2 for bad options.
+
+#include "online/GameSettings.h"
+#include "support/GameServerDocuments.h"
+#include "support/GameServerStandIn.h"
+#include "support/KestoTestKeys.h"
+#include "support/LinkServerStandIn.h"
+#include "support/TurnServerFixture.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+// The cabinets find the lab under the same game id as the cabinet settings' default.
+constexpr const char* kGameId = "TMBL";
+constexpr int kCheckLimitMs = 60000;
+
+volatile std::sig_atomic_t endAsked = 0;
+
+void askEnd(int) { endAsked = 1; }
+
+struct Options {
+    uint16_t gameServerPort = 0;
+    uint16_t linkServerPort = 0;
+    std::string folder = TUMBALO_BUILD_DIR "/onlinelab";
+    bool check = false;
+};
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]\n");
+}
+
+bool readPort(const char* text, uint16_t& port)
+{
+    const char* end = text + std::strlen(text);
+    unsigned value = 0;
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end || value == 0 || value > 65535) return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+// False (with a message) for options that do not read.
+bool readOptions(int argc, char** argv, Options& options)
+{
+    enum { kGamePort = 1, kLinkPort, kFolder, kCheck };
+    const option longOptions[] = {
+        {"game-server-port", required_argument, nullptr, kGamePort},
+        {"link-server-port", required_argument, nullptr, kLinkPort},
+        {"folder", required_argument, nullptr, kFolder},
+        {"check", no_argument, nullptr, kCheck},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    int chosen = 0;
+    while ((chosen = getopt_long(argc, argv, "", longOptions, nullptr)) != -1) {
+        switch (chosen) {
+        case kGamePort:
+        case kLinkPort:
+            if (!readPort(optarg, chosen == kGamePort ? options.gameServerPort : options.linkServerPort)) {
+                std::fprintf(stderr, "onlinelab: a port is a number from 1 to 65535\n");
+                return false;
+            }
+            break;
+        case kFolder:
+            if (!*optarg) {
+                std::fprintf(stderr, "onlinelab: --folder needs a folder\n");
+                return false;
+            }
+            // The printed commands are run from the source folder and the game from the build
+            // folder: the cabinet folders are named in full.
+            options.folder = std::filesystem::absolute(optarg).lexically_normal().string();
+            while (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
+            break;
+        case kCheck: options.check = true; break;
+        default: usage(); return false;
+        }
+    }
+    if (optind != argc) {
+        usage();
+        return false;
+    }
+    return true;
+}
+
+// The settings of cabinet `number` (1 or 2): free play, straight to the main menu, its own
+// identity and the lab's servers. Written at every start, since the ports may change.
+bool writeCabinet(const std::string& folder, int number, uint16_t gamePort, uint16_t linkPort)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return false;
+    const std::string digit = std::to_string(number);
+    std::ofstream out(folder + "/cabinet_settings.txt", std::ios::trunc);
+    out << "# Written by onlinelab at its start: a cabinet of the local online lab.\n"
+           "free_play = 1\n"
+           "start_menu = 1\n"
+           "game_server = 127.0.0.1\n"
+           "game_server_port = " << gamePort << "\n"
+           "link_server = 127.0.0.1\n"
+           "link_server_port = " << linkPort << "\n"
+           "serial = TMS0000010" << digit << "\n"
+           "board_id = TMB0000010" << digit << "\n"
+           "card_id = " << 100 + number << "\n";
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// Whether the lab has answered a game-settings request and paired two polls into a match.
+bool checkSeen(const standin::GameServerDocuments& documents, const standin::LinkServerStandIn& links)
+{
+    bool paired = false;
+    for (const auto& match : links.matches()) paired = paired || match.reqIds.size() == 2;
+    return !documents.requestedSettingPatterns().empty() && paired;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!readOptions(argc, argv, options)) return 2;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    // Asked before anything starts, so that an end asked during the start is not lost. The
+    // relay is started afterwards with the signals at their defaults (exec resets handlers).
+    struct sigaction action{};
+    action.sa_handler = askEnd;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    // The cabinet's default key material, as the tests take it; it is never printed.
+    standin::GameServerStandIn games(standInKeys(defaultTitleConfig()));
+    std::vector<uint8_t> mix;
+    uint8_t mask = 0;
+    if (!defaultLinkKeys(mix, mask)) {
+        std::fprintf(stderr, "onlinelab: the built-in link key settings do not read\n");
+        return 1;
+    }
+    standin::LinkServerStandIn links(kGameId, mix, mask);
+    standin::GameServerDocuments documents(games);
+    documents.putSetting("misc_hour_of_daystart", std::to_string(builtInGameSettings.dayStartHour));
+
+    // The servers' ports first: a port that cannot be bound ends the lab before any process
+    // is started.
+    if (!games.start(options.gameServerPort)) {
+        std::fprintf(stderr, "onlinelab: cannot bind 127.0.0.1:%u for the game server (%s)\n",
+                     unsigned(options.gameServerPort), std::strerror(errno));
+        return 1;
+    }
+    if (!links.start(options.linkServerPort)) {
+        std::fprintf(stderr, "onlinelab: cannot bind 127.0.0.1:%u for the link server (%s)\n",
+                     unsigned(options.linkServerPort), std::strerror(errno));
+        return 1;
+    }
+    support::TurnServerFixture relay;
+    if (!relay.start()) {
+        std::fprintf(stderr, "onlinelab: the relay does not start: %s\n", relay.failure().c_str());
+        return 1;
+    }
+    links.useRelay(relay);
+    links.setPolling(1);
+
+    const std::string cabinets[2] = {options.folder + "/cabinet1", options.folder + "/cabinet2"};
+    for (int i = 0; i < 2; ++i) {
+        if (!writeCabinet(cabinets[i], i + 1, games.port(), links.port())) {
+            std::fprintf(stderr, "onlinelab: cannot write %s/cabinet_settings.txt\n", cabinets[i].c_str());
+            return 1;
+        }
+    }
+
+    std::printf("onlinelab: game server on 127.0.0.1:%u\n", unsigned(games.port()));
+    std::printf("onlinelab: link server on 127.0.0.1:%u\n", unsigned(links.port()));
+    std::printf("onlinelab: relay (coturn) on 127.0.0.1:%u and 127.0.0.2:%u, pid %d\n", unsigned(relay.port()),
+                unsigned(relay.port()), int(relay.processId()));
+    std::printf("Start the two cabinets from %s, each in a terminal of its own:\n", TUMBALO_SOURCE_DIR);
+    for (const std::string& folder : cabinets) std::printf("  TUMBALO_DATA_DIR=%s ./run\n", folder.c_str());
+    std::printf(options.check ? "onlinelab: checking\n" : "Ctrl+C ends the lab.\n");
+
+    const auto started = std::chrono::steady_clock::now();
+    bool seen = false;
+    while (!endAsked) {
+        if (options.check) {
+            seen = checkSeen(documents, links);
+            const auto waited = std::chrono::steady_clock::now() - started;
+            if (seen || waited > std::chrono::milliseconds(kCheckLimitMs)) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    links.stop();
+    games.stop();
+    relay.stop();
+    if (options.check) {
+        std::printf(seen ? "onlinelab: check passed: a settings request answered, two match polls paired\n"
+                         : "onlinelab: check failed: no settings request and match of two polls seen\n");
+        return seen ? 0 : 1;
+    }
+    std::printf("onlinelab: ended\n");
+    return 0;
+}
