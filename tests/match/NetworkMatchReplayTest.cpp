@@ -1,0 +1,280 @@
+// A network match and its replay: two cabinets, one process each, joined by a datagram socket
+// pair, play a whole set through the match scene, which records it as every match scene does.
+// Each cabinet's replay, played back headless, ends every game exactly as the live match did:
+// the replay holds the lead the cabinets agreed (attacks land by it), and playback takes the
+// network match's rules wherever they decide what happens (the order of projectiles landing
+// on one frame, a lost field's decision, the frame the winner is declared on), not the
+// single cabinet's.
+
+#include "match/HeadlessMatch.h"
+#include "match/InGameScene.h"
+#include "match/Input.h"
+#include "match/NetCabinet.h"
+#include "match/NetPlay.h"
+#include "match/NubiManager.h"
+#include "match/MatchSetup.h"
+#include "match/ReplayPlayer.h"
+#include "match/ReplayRecord.h"
+#include "online/LocalMatching.h"
+#include "online/NetworkManager.h"
+#include "online/ReplayFormat.h"
+#include "platform/SysSocket.h"
+#include "platform/SysThread.h"
+#include "rules/MatchServices.h"
+#include "rules/RuleOptions.h"
+#include "runtime/Input.h"
+#include "runtime/Random.h"
+#include "runtime/Scene.h"
+#include "runtime/SceneId.h"
+#include "runtime/TaskBase.h"
+#include "support/ForkedChild.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace network_match_replay_test {
+
+namespace {
+
+using namespace Nubi::Main;
+namespace Replay = Nubi::Replay;
+
+constexpr int kMaxGames = 8;
+
+// What a cabinet process sends back (fixed layout, one write).
+struct Report {
+    int32_t ran = 0;
+    int32_t games = 0;
+    int32_t aborted = 0;
+    uint32_t lead = 0;                   // the lead the exchange agreed
+    uint64_t gameHashes[kMaxGames] = {}; // fields, scores and wins as each game stopped
+    uint32_t replayBytes = 0;            // 0: the recorder built no replay
+    uint8_t replay[Replay::kReplayBytes] = {};
+};
+
+// The network manager of a cabinet: its per-frame step runs the matching object.
+class LinkManager : public NetworkManager {
+public:
+    explicit LinkManager(LocalMatching& m) : link(m) {}
+    void update() override
+    {
+        NetworkManager::update();
+        link.update();
+    }
+    bool isMatchingIdle() const override { return true; }
+    LocalMatching& link;
+};
+
+// Seeded hands that move, turn and drop the pieces, each choice held a few frames.
+class Hands {
+public:
+    explicit Hands(uint32_t seed) : state(seed) {}
+    uint16_t next()
+    {
+        if (left == 0) {
+            static constexpr uint8_t kChoices[] = {
+                Nubi::Input::kCommandLeft, Nubi::Input::kCommandRight, Nubi::Input::kCommandTurnLeft,
+                Nubi::Input::kCommandDown, Nubi::Input::kCommandDown,  0,
+            };
+            state = state * 1103515245u + 12345u;
+            const uint32_t r = state >> 8;
+            held = Nubi::HeadlessMatch::buttonsFor(kChoices[r % 6]);
+            left = 2 + (r >> 8) % 6;
+        }
+        --left;
+        return held;
+    }
+
+private:
+    uint32_t state;
+    uint16_t held = 0;
+    uint32_t left = 0;
+};
+
+void setGamesToWin(int rule, int games)
+{
+    if (rule == 1) classicRuleOptions.gamesToWin = static_cast<uint8_t>(games);
+    else blazeRuleOptions.gamesToWin = static_cast<uint8_t>(games);
+}
+
+// The game hashes of a scene's match, one as each game leaves its end state, until the result
+// menu opens (or the frame limit). `before` runs before every frame.
+template <typename Before>
+bool playScene(std::vector<uint64_t>& hashes, uint32_t limit, Before before)
+{
+    SceneState last = SceneState::Begin;
+    for (uint32_t frame = 0; frame < limit; ++frame) {
+        if (!before()) return false;
+        sceneSwitchStep();
+        taskManagerUpdate();
+        taskDeleteDead();
+        Base* scene = inGameScene;
+        if (!scene) continue;
+        Nubi::Manager* m = scene->getManager();
+        if (last == SceneState::GameEnd && scene->state != SceneState::GameEnd && m)
+            hashes.push_back(Nubi::NetCabinet::hashGame(*m));
+        last = scene->state;
+        if (scene->state == SceneState::Menu && scene->menu.open) return true;
+    }
+    return false;
+}
+
+// One cabinet's whole match (in the child process): both players play with their own hands.
+Report runCabinet(int socket, int slot, int rule)
+{
+    Report report;
+    LocalMatching matching(socket, slot, 1 - slot, 0);
+    matching.useExchangeRecords(true);
+    matching.setNetworkMatchRunning(true);
+    LinkManager network(matching);
+    network.phase = 1;
+    network.connectionOpen = 1;
+    network.connectionKind = NetworkManager::kConnectionInternet;
+    network.matching = &matching;
+    networkManager = &network;
+
+    matchSetupOnline(2, slot);
+    matchSettings.rule = rule;
+    for (int s = 2; s < 4; ++s) matchSettings.entries[s].slotFlags = kSlotEmpty;
+    resetRuleOptions(classicRuleOptions);
+    resetRuleOptions(blazeRuleOptions);
+    // Small target points: every chain sends garbage.
+    classicRuleOptions.targetPoints = 70;
+    setGamesToWin(rule, 2);
+    std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+    taskSystemInit();
+    randSeed(slot == 0 ? 4321 : 8765);
+    sceneHistory.reset(SceneId::Title);
+    if (!sceneSwitchStart(SceneId::Match2P)) return report;
+
+    Hands hands(0xC0DE + static_cast<uint32_t>(slot) * 7919);
+    std::vector<uint64_t> hashes;
+    uint64_t lastMoved = 0;
+    const bool reached = playScene(hashes, 60u * 60u * 12u, [&]() {
+        network.update();
+        ::Input::inputPlayerStates[0].held = hands.next();
+        if (network.abortCalls > 0) return false;
+        // A frame on which nobody moved waits for the other cabinet in real time as well.
+        uint64_t moved = 0;
+        if (Base* scene = inGameScene)
+            if (Nubi::NetPlay::Exchange* e = scene->messageExchange()) {
+                const NetInputBuffer::Channel* other = e->inputs().channel(1 - slot);
+                moved = e->inputFrame(slot) + (uint64_t{other ? other->read : 0} << 32);
+                report.lead = e->agreedLead();
+            }
+        sysSleepMs(moved == lastMoved ? 1 : 0);
+        lastMoved = moved;
+        return true;
+    });
+    report.ran = 1;
+    report.aborted = network.abortCalls > 0 || !reached;
+    report.games = static_cast<int32_t>(hashes.size());
+    for (size_t g = 0; g < hashes.size() && g < kMaxGames; ++g) report.gameHashes[g] = hashes[g];
+    if (Replay::Record* r = Replay::Record::instance(); r && r->replayData() && r->replaySize() == Replay::kReplayBytes) {
+        std::memcpy(report.replay, r->replayData(), Replay::kReplayBytes);
+        report.replayBytes = r->replaySize();
+    }
+    sceneSwitchEnabled = false;
+    currentSceneTask = nullptr;
+    taskSystemTerm();
+    networkManager = nullptr;
+    return report;
+}
+
+// Both cabinets' reports of one set; false when a cabinet did not report.
+bool playCabinets(int rule, Report& host, Report& peer)
+{
+    int fds[2];
+    if (!sysDatagramPairCreate(fds)) return false;
+    auto spawn = [&](int socket, int otherEnd, int slot) {
+        return support::forkChild(otherEnd, 240, [&](int fd) {
+            const auto report = std::make_unique<Report>(runCabinet(socket, slot, rule));
+            return support::writeReport(fd, report.get(), sizeof(Report));
+        });
+    };
+    support::ForkedChild a = spawn(fds[0], fds[1], 0);
+    support::ForkedChild b = spawn(fds[1], fds[0], 1);
+    const bool gotA = support::collectReport(a, host, 300);
+    const bool gotB = support::collectReport(b, peer, 300);
+    sysSocketClose(fds[0]);
+    sysSocketClose(fds[1]);
+    return gotA && gotB;
+}
+
+// A replay played back headless in this process: the hash of every game it plays.
+std::vector<uint64_t> playBack(const uint8_t* block)
+{
+    std::vector<uint64_t> hashes;
+    std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+    taskSystemInit();
+    matchReturnSceneId = SceneId::MainMenu;
+    sceneHistory.reset(SceneId::Title);
+    matchSettings.matchKind = MatchKind::Replay;
+    Replay::setReplayToPlay(block, static_cast<uint32_t>(Replay::kReplayBytes));
+    auto* scene = new HeadlessScene(nullptr);
+    SceneState last = scene->state;
+    for (uint32_t frame = 0; frame < 60u * 60u * 12u; ++frame) {
+        taskManagerUpdate();
+        taskDeleteDead();
+        if (last == SceneState::GameEnd && scene->state != SceneState::GameEnd && scene->getManager())
+            hashes.push_back(Nubi::NetCabinet::hashGame(*scene->getManager()));
+        last = scene->state;
+        if (scene->state == SceneState::Menu && scene->menu.open) break;
+    }
+    taskSystemTerm();
+    Replay::setReplayToPlay(nullptr, 0);
+    matchSettings.matchKind = MatchKind::Ordinary;
+    matchReturnSceneId = SceneId::None;
+    return hashes;
+}
+
+std::string hex(const uint64_t* hashes, int count)
+{
+    std::string s;
+    for (int g = 0; g < count && g < kMaxGames; ++g) {
+        char text[24];
+        std::snprintf(text, sizeof text, " %016llx", static_cast<unsigned long long>(hashes[g]));
+        s += text;
+    }
+    return s;
+}
+
+TEST(NetworkMatchReplay, EachCabinetsReplayPlaysEveryGameAsTheLiveMatchInBothRuleFamilies)
+{
+    for (int rule = 0; rule <= 1; ++rule) {
+        SCOPED_TRACE(rule == 0 ? "Blaze" : "classic");
+        auto cabinets = std::make_unique<Report[]>(2);
+        ASSERT_TRUE(playCabinets(rule, cabinets[0], cabinets[1])) << "a cabinet did not report";
+        for (int side = 0; side < 2; ++side) {
+            const Report& live = cabinets[side];
+            SCOPED_TRACE(side == 0 ? "host's replay" : "peer's replay");
+            ASSERT_EQ(live.ran, 1);
+            ASSERT_EQ(live.aborted, 0);
+            ASSERT_GE(live.games, 2);
+            ASSERT_EQ(live.replayBytes, Replay::kReplayBytes);
+            ASSERT_EQ(Replay::validateReplay(live.replay, live.replayBytes), Replay::ReplayCheck::Ok);
+            const auto& header = *reinterpret_cast<const Replay::ReplayHeader*>(live.replay);
+            EXPECT_EQ(header.gameCount, live.games);
+            EXPECT_EQ(header.networkKind, 1);
+            ASSERT_TRUE(Nubi::NetPlay::isValidLead(live.lead));
+            EXPECT_EQ(header.lead, live.lead) << "the replay keeps the agreed lead";
+
+            const std::vector<uint64_t> played = playBack(live.replay);
+            EXPECT_EQ(played.size(), static_cast<size_t>(live.games));
+            EXPECT_EQ(hex(played.data(), static_cast<int>(played.size())), hex(live.gameHashes, live.games));
+            EXPECT_EQ(Nubi::NetPlay::isExchangeRunning(), false) << "playback leaves the network rules behind";
+            EXPECT_EQ(Nubi::NetPlay::leadLimit(), Nubi::NetPlay::kLeadDefault);
+        }
+        // The two cabinets played the same games.
+        EXPECT_EQ(hex(cabinets[0].gameHashes, cabinets[0].games), hex(cabinets[1].gameHashes, cabinets[1].games));
+    }
+}
+
+} // namespace
+
+} // namespace network_match_replay_test
