@@ -186,24 +186,33 @@ Report runCabinet(int socket, int slot, int rule)
     return report;
 }
 
-// Both cabinets' reports of one set; false when a cabinet did not report.
-bool playCabinets(int rule, Report& host, Report& peer)
+// The cabinets of one set in each rule family, the two sets played at once: reports[2 * rule +
+// slot]. False when a cabinet did not report.
+bool playCabinets(Report* reports)
 {
-    int fds[2];
-    if (!sysDatagramPairCreate(fds)) return false;
-    auto spawn = [&](int socket, int otherEnd, int slot) {
-        return support::forkChild(otherEnd, 240, [&](int fd) {
-            const auto report = std::make_unique<Report>(runCabinet(socket, slot, rule));
-            return support::writeReport(fd, report.get(), sizeof(Report));
-        });
-    };
-    support::ForkedChild a = spawn(fds[0], fds[1], 0);
-    support::ForkedChild b = spawn(fds[1], fds[0], 1);
-    const bool gotA = support::collectReport(a, host, 300);
-    const bool gotB = support::collectReport(b, peer, 300);
-    sysSocketClose(fds[0]);
-    sysSocketClose(fds[1]);
-    return gotA && gotB;
+    int fds[2][2];
+    if (!sysDatagramPairCreate(fds[0])) return false;
+    if (!sysDatagramPairCreate(fds[1])) {
+        sysSocketClose(fds[0][0]);
+        sysSocketClose(fds[0][1]);
+        return false;
+    }
+    support::ForkedChild children[4];
+    for (int rule = 0; rule < 2; ++rule)
+        for (int slot = 0; slot < 2; ++slot) {
+            const int socket = fds[rule][slot], otherEnd = fds[rule][1 - slot];
+            children[2 * rule + slot] = support::forkChild(otherEnd, 240, [&](int fd) {
+                const auto report = std::make_unique<Report>(runCabinet(socket, slot, rule));
+                return support::writeReport(fd, report.get(), sizeof(Report));
+            });
+        }
+    bool all = true;
+    for (int i = 0; i < 4; ++i) all = support::collectReport(children[i], reports[i], 300) && all;
+    for (auto& pair : fds) {
+        sysSocketClose(pair[0]);
+        sysSocketClose(pair[1]);
+    }
+    return all;
 }
 
 // A replay played back headless in this process: the hash of every game it plays.
@@ -246,12 +255,13 @@ std::string hex(const uint64_t* hashes, int count)
 
 TEST(NetworkMatchReplay, EachCabinetsReplayPlaysEveryGameAsTheLiveMatchInBothRuleFamilies)
 {
+    auto cabinets = std::make_unique<Report[]>(4);
+    ASSERT_TRUE(playCabinets(cabinets.get())) << "a cabinet did not report";
     for (int rule = 0; rule <= 1; ++rule) {
         SCOPED_TRACE(rule == 0 ? "Blaze" : "classic");
-        auto cabinets = std::make_unique<Report[]>(2);
-        ASSERT_TRUE(playCabinets(rule, cabinets[0], cabinets[1])) << "a cabinet did not report";
+        const Report* pair = &cabinets[2 * rule];
         for (int side = 0; side < 2; ++side) {
-            const Report& live = cabinets[side];
+            const Report& live = pair[side];
             SCOPED_TRACE(side == 0 ? "host's replay" : "peer's replay");
             ASSERT_EQ(live.ran, 1);
             ASSERT_EQ(live.aborted, 0);
@@ -267,11 +277,11 @@ TEST(NetworkMatchReplay, EachCabinetsReplayPlaysEveryGameAsTheLiveMatchInBothRul
             const std::vector<uint64_t> played = playBack(live.replay);
             EXPECT_EQ(played.size(), static_cast<size_t>(live.games));
             EXPECT_EQ(hex(played.data(), static_cast<int>(played.size())), hex(live.gameHashes, live.games));
-            EXPECT_EQ(Nubi::NetPlay::isExchangeRunning(), false) << "playback leaves the network rules behind";
+            EXPECT_FALSE(Nubi::NetPlay::isExchangeRunning()) << "playback leaves the network rules behind";
             EXPECT_EQ(Nubi::NetPlay::leadLimit(), Nubi::NetPlay::kLeadDefault);
         }
         // The two cabinets played the same games.
-        EXPECT_EQ(hex(cabinets[0].gameHashes, cabinets[0].games), hex(cabinets[1].gameHashes, cabinets[1].games));
+        EXPECT_EQ(hex(pair[0].gameHashes, pair[0].games), hex(pair[1].gameHashes, pair[1].games));
     }
 }
 
