@@ -3,8 +3,8 @@
 // Each cabinet's replay, played back headless, ends every game exactly as the live match did:
 // the replay holds the lead the cabinets agreed (attacks land by it), and playback takes the
 // network match's rules wherever they decide what happens (the order of projectiles landing
-// on one frame, a lost field's decision, the frame the winner is declared on), not the
-// single cabinet's.
+// on one frame, a lost field's decision, the frame the winner is declared on, a computer's
+// think seeded without drawing from the match), not the single cabinet's.
 
 #include "match/HeadlessMatch.h"
 #include "match/InGameScene.h"
@@ -124,8 +124,23 @@ bool playScene(std::vector<uint64_t>& hashes, uint32_t limit, Before before)
     return false;
 }
 
-// One cabinet's whole match (in the child process): both players play with their own hands.
-Report runCabinet(int socket, int slot, int rule)
+// A set played by two cabinets: the rule family, and whether each cabinet also runs a
+// computer opponent (four players, slots 2 and 3), whose think is seeded from the match.
+struct Case {
+    int rule;
+    bool computers;
+    int gamesToWin;
+    const char* what;
+};
+constexpr Case kCases[] = {
+    {0, false, 2, "Blaze"},
+    {1, false, 2, "classic"},
+    {1, true, 1, "classic with a computer on each cabinet"},
+};
+constexpr int kCaseCount = static_cast<int>(sizeof kCases / sizeof kCases[0]);
+
+// One cabinet's whole match (in the child process): both humans play with their own hands.
+Report runCabinet(int socket, int slot, const Case& c)
 {
     Report report;
     LocalMatching matching(socket, slot, 1 - slot, 0);
@@ -138,14 +153,17 @@ Report runCabinet(int socket, int slot, int rule)
     network.matching = &matching;
     networkManager = &network;
 
-    matchSetupOnline(2, slot);
-    matchSettings.rule = rule;
-    for (int s = 2; s < 4; ++s) matchSettings.entries[s].slotFlags = kSlotEmpty;
+    matchSetupOnline(c.computers ? 4 : 2, slot);
+    matchSettings.rule = c.rule;
+    for (int s = 2; s < 4; ++s) {
+        uint16_t& flags = matchSettings.entries[s].slotFlags;
+        flags = c.computers ? static_cast<uint16_t>((flags & ~kSlotComputerMask) | (1u << kSlotComputerShift)) : kSlotEmpty;
+    }
     resetRuleOptions(classicRuleOptions);
     resetRuleOptions(blazeRuleOptions);
     // Small target points: every chain sends garbage.
     classicRuleOptions.targetPoints = 70;
-    setGamesToWin(rule, 2);
+    setGamesToWin(c.rule, c.gamesToWin);
     std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
     taskSystemInit();
     randSeed(slot == 0 ? 4321 : 8765);
@@ -186,31 +204,30 @@ Report runCabinet(int socket, int slot, int rule)
     return report;
 }
 
-// The cabinets of one set in each rule family, the two sets played at once: reports[2 * rule +
-// slot]. False when a cabinet did not report.
+// The two cabinets of every case, all sets played at once: reports[2 * case + slot]. False
+// when a cabinet did not report.
 bool playCabinets(Report* reports)
 {
-    int fds[2][2];
-    if (!sysDatagramPairCreate(fds[0])) return false;
-    if (!sysDatagramPairCreate(fds[1])) {
-        sysSocketClose(fds[0][0]);
-        sysSocketClose(fds[0][1]);
-        return false;
-    }
-    support::ForkedChild children[4];
-    for (int rule = 0; rule < 2; ++rule)
-        for (int slot = 0; slot < 2; ++slot) {
-            const int socket = fds[rule][slot], otherEnd = fds[rule][1 - slot];
-            children[2 * rule + slot] = support::forkChild(otherEnd, 240, [&](int fd) {
-                const auto report = std::make_unique<Report>(runCabinet(socket, slot, rule));
-                return support::writeReport(fd, report.get(), sizeof(Report));
-            });
-        }
-    bool all = true;
-    for (int i = 0; i < 4; ++i) all = support::collectReport(children[i], reports[i], 300) && all;
-    for (auto& pair : fds) {
-        sysSocketClose(pair[0]);
-        sysSocketClose(pair[1]);
+    int fds[kCaseCount][2];
+    int pairs = 0;
+    for (; pairs < kCaseCount; ++pairs)
+        if (!sysDatagramPairCreate(fds[pairs])) break;
+    support::ForkedChild children[2 * kCaseCount];
+    if (pairs == kCaseCount)
+        for (int i = 0; i < kCaseCount; ++i)
+            for (int slot = 0; slot < 2; ++slot) {
+                const int socket = fds[i][slot], otherEnd = fds[i][1 - slot];
+                const Case& c = kCases[i];
+                children[2 * i + slot] = support::forkChild(otherEnd, 240, [&](int fd) {
+                    const auto report = std::make_unique<Report>(runCabinet(socket, slot, c));
+                    return support::writeReport(fd, report.get(), sizeof(Report));
+                });
+            }
+    bool all = pairs == kCaseCount;
+    for (int i = 0; all && i < 2 * kCaseCount; ++i) all = support::collectReport(children[i], reports[i], 300) && all;
+    for (int i = 0; i < pairs; ++i) {
+        sysSocketClose(fds[i][0]);
+        sysSocketClose(fds[i][1]);
     }
     return all;
 }
@@ -253,19 +270,19 @@ std::string hex(const uint64_t* hashes, int count)
     return s;
 }
 
-TEST(NetworkMatchReplay, EachCabinetsReplayPlaysEveryGameAsTheLiveMatchInBothRuleFamilies)
+TEST(NetworkMatchReplay, EachCabinetsReplayPlaysEveryGameAsTheLiveMatch)
 {
-    auto cabinets = std::make_unique<Report[]>(4);
+    auto cabinets = std::make_unique<Report[]>(2 * kCaseCount);
     ASSERT_TRUE(playCabinets(cabinets.get())) << "a cabinet did not report";
-    for (int rule = 0; rule <= 1; ++rule) {
-        SCOPED_TRACE(rule == 0 ? "Blaze" : "classic");
-        const Report* pair = &cabinets[2 * rule];
+    for (int i = 0; i < kCaseCount; ++i) {
+        SCOPED_TRACE(kCases[i].what);
+        const Report* pair = &cabinets[2 * i];
         for (int side = 0; side < 2; ++side) {
             const Report& live = pair[side];
             SCOPED_TRACE(side == 0 ? "host's replay" : "peer's replay");
             ASSERT_EQ(live.ran, 1);
             ASSERT_EQ(live.aborted, 0);
-            ASSERT_GE(live.games, 2);
+            ASSERT_GE(live.games, kCases[i].gamesToWin);
             ASSERT_EQ(live.replayBytes, Replay::kReplayBytes);
             ASSERT_EQ(Replay::validateReplay(live.replay, live.replayBytes), Replay::ReplayCheck::Ok);
             const auto& header = *reinterpret_cast<const Replay::ReplayHeader*>(live.replay);
