@@ -28,6 +28,7 @@
 #include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 #include "support/ForkedChild.h"
+#include "support/SceneCabinetLink.h"
 
 #include <gtest/gtest.h>
 
@@ -57,44 +58,8 @@ struct Report {
     uint8_t replay[Replay::kReplayBytes] = {};
 };
 
-// The network manager of a cabinet: its per-frame step runs the matching object.
-class LinkManager : public NetworkManager {
-public:
-    explicit LinkManager(LocalMatching& m) : link(m) {}
-    void update() override
-    {
-        NetworkManager::update();
-        link.update();
-    }
-    bool isMatchingIdle() const override { return true; }
-    LocalMatching& link;
-};
-
-// Seeded hands that move, turn and drop the pieces, each choice held a few frames.
-class Hands {
-public:
-    explicit Hands(uint32_t seed) : state(seed) {}
-    uint16_t next()
-    {
-        if (left == 0) {
-            static constexpr uint8_t kChoices[] = {
-                Nubi::Input::kCommandLeft, Nubi::Input::kCommandRight, Nubi::Input::kCommandTurnLeft,
-                Nubi::Input::kCommandDown, Nubi::Input::kCommandDown,  0,
-            };
-            state = state * 1103515245u + 12345u;
-            const uint32_t r = state >> 8;
-            held = Nubi::HeadlessMatch::buttonsFor(kChoices[r % 6]);
-            left = 2 + (r >> 8) % 6;
-        }
-        --left;
-        return held;
-    }
-
-private:
-    uint32_t state;
-    uint16_t held = 0;
-    uint32_t left = 0;
-};
+using LinkManager = support::SceneLinkManager;
+using Hands = support::SeededHands;
 
 void setGamesToWin(int rule, int games)
 {
@@ -147,11 +112,6 @@ Report runCabinet(int socket, int slot, const Case& c)
     matching.useExchangeRecords(true);
     matching.setNetworkMatchRunning(true);
     LinkManager network(matching);
-    network.phase = 1;
-    network.connectionOpen = 1;
-    network.connectionKind = NetworkManager::kConnectionInternet;
-    network.matching = &matching;
-    networkManager = &network;
 
     matchSetupOnline(c.computers ? 4 : 2, slot);
     matchSettings.rule = c.rule;
