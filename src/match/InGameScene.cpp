@@ -879,6 +879,8 @@ void Base::stateSeed()
 void Base::stateSeedExchange()
 {
     if (!seedExchange()) return;
+    // A network match's seed is the one the exchange agreed on, not the one drawn here.
+    if (isNetworkMatch()) replaySeedChosen();
     if (!gameRunning) {
         prepareEntries();
         replayEntriesFinal();

@@ -6,6 +6,7 @@
 #include "match/MatchSound.h"
 #include "match/Player.h"
 #include "match/PlayerFactory.h"
+#include "match/ReplayPlayer.h"
 #include "match/ReplayRecord.h"
 #include "online/MatchSettings.h"
 #include "rules/ColorBuf.h"
@@ -330,8 +331,17 @@ void Manager::tick()
     stepPlayers();
 }
 
+void Manager::haltAtReplayStopFrame(const Player::NubiPlayerBase* player)
+{
+    Replay::Player* replay = Replay::replayPlayer;
+    if (!replay || !replay->valid || replay->stopFrame == 0 || player->getFrame() < replay->stopFrame) return;
+    replay->stopFrame = 0;
+    haltAtAgreedFrame();
+}
+
 void Manager::stepOnePlayer(Player::NubiPlayerBase* player, int slot, bool* again)
 {
+    haltAtReplayStopFrame(player);
     if (holdFlag) {
         player->setGarbageSuppressed(true);
         if (player->isSuppressionSettled() && slot < 2) advancedThisTick[slot] |= 0x80;

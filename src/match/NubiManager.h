@@ -354,6 +354,9 @@ private:
     void computeFinishKind();
     bool isOnWinnerTeam(const Player::NubiPlayerBase* player) const;
     void stepOnePlayer(Player::NubiPlayerBase* player, int slot, bool* again);
+    // A replay halts the computer players once a player reaches the frame its match halted
+    // them on.
+    void haltAtReplayStopFrame(const Player::NubiPlayerBase* player);
     // The lock-step of a match with the in-match message exchange: every player once, then
     // the remote players that fell behind the leader up to `catchUpPasses` - 1 times more.
     void stepPlayersWithExchange(int catchUpPasses);

@@ -1,4 +1,5 @@
 #include "match/NubiManager.h"
+#include "match/ReplayPlayer.h"
 #include "match/ReplayRecord.h"
 
 #include "match/Input.h"
@@ -321,6 +322,9 @@ void Manager::netPlayHaltStep()
 
 bool Manager::isDeclaredHere(int slot, const Player::NubiPlayerBase* player) const
 {
+    // A network match's replay declares the winner where the recording cabinet did.
+    if (const Replay::Player* replay = Replay::replayPlayer; replay && replay->valid && player)
+        if (const uint32_t frame = replay->declaredFrame(slot)) return player->getFrame() >= frame;
     NetPlay::Exchange* exchange = NetPlay::exchangeInstance();
     if (!exchange || !player || exchange->isSlotEmpty(slot) || exchange->isOwnedHere(slot)) return true;
     uint32_t frame = 0;

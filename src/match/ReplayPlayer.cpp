@@ -6,6 +6,7 @@
 #include "match/ReplayInfoDisp.h"
 #include "online/ReplayFormat.h"
 #include "platform/audio/AudioMixer.h"
+#include "rules/MatchServices.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Input.h"
 #include "runtime/Memory.h"
@@ -80,6 +81,7 @@ Player::~Player()
     matchSettings.options[MatchSettings::kReplayCheckOption] = 0;
     delete pauseMarker;
     pauseMarker = nullptr;
+    setNetworkRules(0);
     if (replayPlayer == this) replayPlayer = nullptr;
     if (ReplayDlg::matchDialog) ReplayDlg::matchDialog->dismiss();
     soundVoicesMuted = false;
@@ -95,6 +97,7 @@ bool Player::start(const uint8_t* source, uint32_t size)
     gameEntry = nullptr;
     valid = 1;
     gameIndex = 0;
+    setNetworkRules(0);
     // One check before any use: magic, version, counts, offsets, lengths and names.
     if (!source || size != kReplayBytes || validateReplay(source, size) != ReplayCheck::Ok) {
         valid = 0;
@@ -143,7 +146,30 @@ bool Player::start(const uint8_t* source, uint32_t size)
     for (int slot = 0; slot < kMaxSlots; ++slot) matchSettings.entries[slot] = entries[slot];
     if (h.rule == 1) headerToRuleOptions(h, classicRuleOptions);
     else headerToRuleOptions(h, blazeRuleOptions);
+    setNetworkRules(h.lead);
     return true;
+}
+
+void Player::setNetworkRules(uint32_t lead)
+{
+    // A network match's attacks land by its lead, its projectiles of one frame land in launch
+    // order and a lost field is decided on its loss frame: the replay plays by the same rules
+    // as its match, a single cabinet's replay by the single cabinet's.
+    if (lead != 0) {
+        NetPlay::setExchangeRunning(true);
+        NetPlay::setLeadLimit(lead);
+        networkRules = 1;
+    } else if (networkRules) {
+        NetPlay::setExchangeRunning(false);
+        NetPlay::setLeadLimit(0);
+        networkRules = 0;
+    }
+}
+
+uint32_t Player::declaredFrame(int slot) const
+{
+    if (!gameEntry || !networkRules || slot < 0 || slot >= kMaxSlots) return 0;
+    return reinterpret_cast<const ReplayGameEntry*>(gameEntry)->declaredFrame[slot];
 }
 
 void Player::applySetWins(Manager& manager) const

@@ -70,6 +70,9 @@ public:
 
     // The header block of the replay being played (native order), or null.
     const uint8_t* header() const { return playing; }
+    // A network match's replay: the frame the current game declared a slot's player the
+    // winner on (0: none recorded, the manager decides as it always does).
+    uint32_t declaredFrame(int slot) const;
 
     const uint8_t* playing = nullptr;
     uint8_t* buffer = nullptr;  // the replay's own copy (92,784 bytes)
@@ -103,8 +106,12 @@ public:
     // The frames the current game's longest input stream covers (seeks stop there).
     uint32_t gameFrames = 0;
     uint8_t returnedToPreviousScene = 0;
+    // The replay of a network match plays by the network match's rules on its lead from start
+    // until the player goes.
+    uint8_t networkRules = 0;
 
 private:
+    void setNetworkRules(uint32_t lead);
     void controls();
     void applySpeed();
     void setPaused(bool on);

@@ -4,6 +4,7 @@
 #include "match/Player.h"
 #include "online/NetworkManager.h"
 #include "platform/SysTime.h"
+#include "rules/MatchServices.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Clock.h"
 #include "runtime/Random.h"
@@ -55,6 +56,7 @@ ReplayPlayerFacts gatherPlayerFacts()
         s.endValue = player->getPhase();
         s.team = player->getTeam();
         s.frame = player->getFrame();
+        s.declaredFrame = player->getDeclaredFrame();
         if (const Manager::GameRecordA* record = manager->getGameRecordA(slot)) {
             s.maxChain = record->maxChain;
             s.maxPerStep = record->maxPerStep;
@@ -117,6 +119,7 @@ void Record::storeRuleOptions()
 {
     if (header.rule == kRuleClassic) ruleOptionsToHeader(classicRuleOptions, header);
     else ruleOptionsToHeader(blazeRuleOptions, header);
+    header.lead = NetPlay::isExchangeRunning() ? static_cast<uint8_t>(NetPlay::leadLimit()) : 0;
 }
 
 void Record::snapshotEntries()
@@ -168,6 +171,9 @@ void Record::endGame() { endGame(gatherPlayerFacts()); }
 void Record::endGame(const ReplayPlayerFacts& facts)
 {
     if (stream.hasOpenGame()) {
+        if (header.lead != 0)
+            for (int slot = 0; slot < header.playerCount; ++slot)
+                if (facts.slots[slot].present) stream.setDeclaredFrame(slot, facts.slots[slot].declaredFrame);
         ++header.gameCount;
         stream.endGame();
     }

@@ -21,6 +21,7 @@ struct ReplayPlayerFacts {
         uint32_t frame;       // the player's frame counter
         uint8_t maxChain;     // game record A
         uint8_t maxPerStep;
+        uint32_t declaredFrame;  // the frame the player was declared the winner on, 0 none
     };
     Slot slots[kMaxSlots] = {};
     // The matching object's mode value that marks a special room (1), 0 otherwise.
@@ -47,7 +48,8 @@ public:
     // Match start: the header from the match settings and the manager, the entry snapshots,
     // then the first game.
     void beginMatch();
-    // The current rule's options into the header once they are final.
+    // The current rule's options into the header once they are final, with the lead of a
+    // network match (the host hands both over together).
     void storeRuleOptions();
     // MatchEntry 0 to player count - 1 with each slot's current set wins.
     void snapshotEntries();
@@ -61,7 +63,8 @@ public:
     void recordInput(int slot, uint8_t value);
     // One field event.
     void logEvent(const FieldEventRecord& event) final;
-    // Game end: count the game and note the end marks.
+    // Game end: count the game and note the end marks (and, in a network match, the frames
+    // the winners were declared on).
     void endGame();
     void endGame(const ReplayPlayerFacts& facts);
     // Match end: build the replay block. Nothing is built when no game was recorded.

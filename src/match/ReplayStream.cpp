@@ -164,6 +164,13 @@ void ReplayStream::setHaltFrame(uint32_t frame)
         writeEntryWord(gameRecords[currentGame].entryOffset + offsetof(ReplayGameEntry, haltFrame), frame);
 }
 
+void ReplayStream::setDeclaredFrame(int slot, uint32_t frame)
+{
+    if (currentGame < 0 || slot < 0 || slot >= kMaxSlots) return;
+    writeEntryWord(gameRecords[currentGame].entryOffset + offsetof(ReplayGameEntry, declaredFrame) + 4 * size_t(slot),
+                   frame);
+}
+
 uint32_t ReplayStream::inputLength(int game, int slot) const
 {
     if (game < 0 || game >= games || slot < 0 || slot >= kMaxSlots) return 0;

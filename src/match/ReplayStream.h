@@ -38,10 +38,11 @@ public:
     // game is open.
     bool appendEvent(uint64_t word);
 
-    // The open game's entry (first 28 bytes: seed, zero, halt frame, zeros), or null.
+    // The open game's entry (first 28 bytes: seed, zero, halt frame, declared frames).
     bool hasOpenGame() const { return currentGame >= 0; }
     void setGameSeed(uint32_t seed);
     void setHaltFrame(uint32_t frame);
+    void setDeclaredFrame(int slot, uint32_t frame);
 
     bool overflowed() const { return overflow != 0; }
     int gameCount() const { return games; }

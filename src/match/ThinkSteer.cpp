@@ -212,11 +212,14 @@ uint32_t thinkSeedFor(int slot)
     // The think is seeded from the match's seeded source, which every cabinet of a network
     // match shares and a replay restores, so the think plays back the same. In a network
     // match only the owner of a computer player creates its think: it reads the source's
-    // next value without drawing it, so the peers' sources stay in step.
+    // next value without drawing it, so the peers' sources stay in step; the match's replay,
+    // which plays by the network rules, reads it the same way.
     if (!managerInstance) return static_cast<uint32_t>(slot);
     uint32_t base;
-    if (NetPlay::messageExchange() != nullptr) base = (managerInstance->getSeed() * 1566083941u + 2531011u) >> 16;
-    else base = managerInstance->random(0);
+    if (NetPlay::messageExchange() != nullptr || NetPlay::isExchangeRunning())
+        base = (managerInstance->getSeed() * 1566083941u + 2531011u) >> 16;
+    else
+        base = managerInstance->random(0);
     return base + static_cast<uint32_t>(slot);
 }
 

@@ -3,6 +3,7 @@
 #include "graphic/TextCodes.h"
 #include "platform/ByteReader.h"
 
+#include "rules/MatchServices.h"
 #include "rules/RuleTables.h"
 
 #include <algorithm>
@@ -356,6 +357,7 @@ const char* replayCheckText(ReplayCheck check)
     case ReplayCheck::BadRoster: return "a roster-slot byte is invalid";
     case ReplayCheck::BadCharacter: return "a character id is out of range";
     case ReplayCheck::BadName: return "a name is not terminated";
+    case ReplayCheck::BadLead: return "the network lead is out of range";
     }
     return "unknown";
 }
@@ -379,6 +381,7 @@ ReplayCheck validateReplay(const uint8_t* block, size_t size)
     if (h.playerCount < 1 || h.playerCount > kMaxSlots || h.localSlot >= h.playerCount)
         return ReplayCheck::BadPlayerCount;
     if (h.gameCount < 1 || h.gameCount > kMaxGames) return ReplayCheck::BadGameCount;
+    if (h.lead != 0 && !NetPlay::isValidLead(h.lead)) return ReplayCheck::BadLead;
 
     if (!nameTerminated(h.ownerName)) return ReplayCheck::BadName;
     for (int i = 0; i < kMaxSlots; ++i) {

@@ -105,7 +105,10 @@ struct ReplayHeader {
     uint16_t duration;         // seconds, paused time not counted
     uint32_t clockMs;          // millisecond clock at saving
     uint16_t randomValue;      // high 16 bits of the global generator after one draw
-    uint8_t zero1e;
+    // A network match: the lead the cabinets agreed (frames; it decides on which frame every
+    // attack lands), and playback follows the network match's rules with it. 0: a match of
+    // one cabinet, played back as such (every replay recorded before the byte was used).
+    uint8_t lead;
     uint8_t optionBits;        // bit 0 handicap adjust, bit 1 the rule's second option flag
     uint16_t year;             // year mod 100
     uint8_t month;
@@ -147,6 +150,7 @@ static_assert(offsetof(ReplayHeader, tags) == 0x12);
 static_assert(offsetof(ReplayHeader, gameCount) == 0x14);
 static_assert(offsetof(ReplayHeader, clockMs) == 0x18);
 static_assert(offsetof(ReplayHeader, randomValue) == 0x1c);
+static_assert(offsetof(ReplayHeader, lead) == 0x1e);
 static_assert(offsetof(ReplayHeader, optionBits) == 0x1f);
 static_assert(offsetof(ReplayHeader, year) == 0x20);
 static_assert(offsetof(ReplayHeader, players) == 0x28);
@@ -195,12 +199,16 @@ struct ReplayGameEntry {
     uint32_t seed;               // the match manager's seed at the start of the game
     uint32_t zero04;
     uint32_t haltFrame;          // frame at which the computer players were halted, 0 none
-    uint32_t zero0c[4];
+    // A network match: the frame each slot's player was declared the winner on (0: none).
+    // Where a cabinet declares its own player depends on how far it ran ahead of the loser,
+    // so playback declares it there instead of deciding anew.
+    uint32_t declaredFrame[kMaxSlots];
     uint32_t streamOffset[kMaxSlots];  // relative to the game area
     uint32_t streamLength[kMaxSlots];
     uint32_t eventBytes;         // length of the game's event region; little-endian in both forms
 };
 static_assert(sizeof(ReplayGameEntry) == kGameEntryBytes);
+static_assert(offsetof(ReplayGameEntry, declaredFrame) == 0x0c);
 static_assert(offsetof(ReplayGameEntry, streamOffset) == 0x1c);
 static_assert(offsetof(ReplayGameEntry, streamLength) == 0x2c);
 static_assert(offsetof(ReplayGameEntry, eventBytes) == 0x3c);
@@ -316,6 +324,7 @@ enum class ReplayCheck : uint8_t {
     BadRoster,        // a roster-slot byte with unknown bits
     BadCharacter,     // a character id outside 0-23 (0xFFFF: none)
     BadName,          // a name not terminated within its 18 units
+    BadLead,          // a lead no network match agrees on
 };
 const char* replayCheckText(ReplayCheck check);
 

@@ -22,6 +22,7 @@
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
 #include "support/ForkedChild.h"
+#include "support/SceneCabinetLink.h"
 
 #include <gtest/gtest.h>
 
@@ -62,51 +63,8 @@ struct Report {
     uint32_t rematchSetups = 0;
 };
 
-// The network manager of a cabinet: its per-frame step runs the matching object.
-class LinkManager : public NetworkManager {
-public:
-    explicit LinkManager(LocalMatching& m) : link(m) {}
-    void update() override
-    {
-        NetworkManager::update();
-        link.update();
-    }
-    void cancelMatching() override
-    {
-        NetworkManager::cancelMatching();
-        ++cancels;
-    }
-    // The local link stands in for the internet matching, which has nothing under way.
-    bool isMatchingIdle() const override { return true; }
-    LocalMatching& link;
-    int cancels = 0;
-};
-
-// A seeded sequence of held buttons, each held a few frames.
-class Hands {
-public:
-    explicit Hands(uint32_t seed) : state(seed) {}
-    uint16_t next()
-    {
-        if (left == 0) {
-            static constexpr uint8_t kChoices[] = {
-                Nubi::Input::kCommandLeft, Nubi::Input::kCommandRight, Nubi::Input::kCommandTurnLeft,
-                Nubi::Input::kCommandDown, Nubi::Input::kCommandDown,  0,
-            };
-            state = state * 1103515245u + 12345u;
-            const uint32_t r = state >> 8;
-            held = Nubi::HeadlessMatch::buttonsFor(kChoices[r % 6]);
-            left = 2 + (r >> 8) % 6;
-        }
-        --left;
-        return held;
-    }
-
-private:
-    uint32_t state;
-    uint16_t held = 0;
-    uint32_t left = 0;
-};
+using LinkManager = support::SceneLinkManager;
+using Hands = support::SeededHands;
 
 // One cabinet's whole match (in the child process).
 // With `rematch` the match is unrated and both players choose to play again once, on the
@@ -119,11 +77,6 @@ Report runCabinet(int socket, int slot, bool rematch)
     matching.setNetworkMatchRunning(true);
     matching.setUnratedMatch(rematch);
     LinkManager network(matching);
-    network.phase = 1;
-    network.connectionOpen = 1;
-    network.connectionKind = NetworkManager::kConnectionInternet;
-    network.matching = &matching;
-    networkManager = &network;
 
     matchSetupOnline(2, slot);
     for (int s = 2; s < 4; ++s) matchSettings.entries[s].slotFlags = kSlotEmpty;

@@ -283,6 +283,33 @@ TEST_F(ReplayPlayback, ANetworkMatchReplaysIdentically)
     expectSameMatch(live, play(live.block, 4), "network match at speed 3");
 }
 
+// A match whose computers were halted (the humans' machines agreed on the frame) keeps the
+// frame in its game entry, and playback halts them there: one human and one computer, the
+// computer halted on frame 300 of the first game, which the human then wins.
+TEST_F(ReplayPlayback, ARecordedHaltFrameHaltsTheComputersThereInPlayback)
+{
+    const MatchFacts live = record(1, 29, 1);
+    ASSERT_TRUE(live.reachedResult);
+    ASSERT_GT(live.games[0].decisionFrame, 400u) << "the first game lasts past the halt";
+    std::vector<uint8_t> block = live.block;
+    auto& entry = *reinterpret_cast<Replay::ReplayGameEntry*>(reinterpret_cast<Replay::ReplayBlock*>(block.data())->gameArea);
+    entry.haltFrame = 300;
+    bool haltedSeen = false;
+    uint32_t haltFrame = 0;
+    const MatchFacts played = play(block, 0, [&](uint32_t, HeadlessScene* scene) {
+        Nubi::Manager* m = scene->getManager();
+        Nubi::Player::NubiPlayerBase* computer = m ? m->getMatchPlayer(1) : nullptr;
+        if (haltedSeen || !computer || !computer->isHalted()) return;
+        haltedSeen = true;
+        // The computer's frame when it was halted.
+        haltFrame = m->getHaltFrame();
+    });
+    ASSERT_TRUE(haltedSeen) << "the computer was never halted";
+    EXPECT_EQ(haltFrame, 300u);
+    ASSERT_FALSE(played.games.empty());
+    EXPECT_EQ(played.games[0].winnerTeam, 0) << "the human's team wins the game the computer was halted in";
+}
+
 TEST_F(ReplayPlayback, SpeedTableAndClamp)
 {
     const float expected[] = {0.5f, 0.75f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f};

@@ -8,6 +8,7 @@
 #include "match/ReplayRecord.h"
 #include "online/MatchSettings.h"
 #include "platform/SysTime.h"
+#include "rules/MatchServices.h"
 #include "runtime/SceneId.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,40 @@ TEST_F(ReplayRecordTest, OneGameWithoutEventsHasOnlyTheMarker)
     const uint8_t marker[] = {0, 0, 7, 0};
     EXPECT_EQ(std::memcmp(b + kReplayBytes - 4, marker, 4), 0);
     EXPECT_EQ(Record::instance(), &r);
+}
+
+// A network match keeps the lead the host's rule options brought (they come after the match
+// began) and the frames its winners were declared on; a single cabinet's match keeps neither,
+// so its replay plays by the single cabinet's rules.
+TEST_F(ReplayRecordTest, ANetworkMatchKeepsItsLeadAndDeclaredFramesASingleCabinetsNeither)
+{
+    struct Case { const char* what; bool network; uint32_t lead; uint8_t expectedLead; uint32_t expectedDeclared; };
+    const Case cases[] = {
+        {"network match", true, 45, 45, 321},
+        {"single cabinet", false, 45, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Nubi::NetPlay::setExchangeRunning(c.network);
+        Record r(nullptr);
+        r.beginMatch();
+        Nubi::NetPlay::setLeadLimit(c.lead);
+        r.storeRuleOptions();
+        ReplayPlayerFacts f = facts(2, 0);
+        f.slots[0].declaredFrame = 321;
+        r.endGame(f);
+        r.finish(f);
+        Nubi::NetPlay::setExchangeRunning(false);
+        Nubi::NetPlay::setLeadLimit(0);
+        ASSERT_NE(r.replayData(), nullptr) << c.what;
+        ASSERT_EQ(validateReplay(r.replayData(), kReplayBytes), ReplayCheck::Ok) << c.what;
+        ReplayHeader h;
+        std::memcpy(&h, r.replayData(), sizeof h);
+        EXPECT_EQ(h.lead, c.expectedLead) << c.what;
+        ReplayGameEntry e;
+        std::memcpy(&e, r.replayData() + kGameAreaOffset, sizeof e);
+        EXPECT_EQ(e.declaredFrame[0], c.expectedDeclared) << c.what;
+        EXPECT_EQ(e.declaredFrame[1], 0u) << c.what << ": the loser was never declared";
+    }
 }
 
 TEST_F(ReplayRecordTest, ThreeHundredIdleFramesAndAFullCountStartANewRun)

@@ -523,6 +523,10 @@ TEST(ReplayValidation, EveryInconsistencyIsRefusedWithItsReason)
         {"player name of 18 units", [](Bytes& b) { for (int i = 0; i < 18; ++i) put16(b, 0x28 + 2 * size_t(i), 'A'); }, ReplayCheck::BadName},
         {"slot name of 18 units", [](Bytes& b) { for (int i = 0; i < 18; ++i) put16(b, kSlotBlocksOffset + 192 + 2 * size_t(i), 'A'); }, ReplayCheck::BadName},
         {"owner name of 18 units", [](Bytes& b) { for (int i = 0; i < 18; ++i) put16(b, 0x13c + 2 * size_t(i), 'A'); }, ReplayCheck::BadName},
+        {"shortest lead", [](Bytes& b) { b[0x1e] = 10; }, ReplayCheck::Ok},
+        {"longest lead", [](Bytes& b) { b[0x1e] = 160; }, ReplayCheck::Ok},
+        {"lead below the shortest", [](Bytes& b) { b[0x1e] = 9; }, ReplayCheck::BadLead},
+        {"lead above the longest", [](Bytes& b) { b[0x1e] = 161; }, ReplayCheck::BadLead},
     };
     const Bytes good = Formats::buildReplay(sampleSpec(2));
     for (const Case& c : cases) {

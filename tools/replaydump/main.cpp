@@ -32,6 +32,7 @@ void printHeader(const Formats::ReplayDump& d)
     std::printf("scene kind %u, rule %s, players %u, local slot %u, network kind %u\n", unsigned(h.sceneKind),
                 h.rule == 1 ? "classic" : "Blaze", unsigned(h.playerCount), unsigned(h.localSlot),
                 unsigned(h.networkKind));
+    if (h.lead) std::printf("network play, lead %u frames\n", unsigned(h.lead));
     std::printf("games %u of %u per set, duration %u s, saved 20%02u-%02u-%02u %02u:%02u, clock %u ms, random %u\n",
                 unsigned(h.gameCount), unsigned(h.gamesPerSet), unsigned(h.duration), unsigned(h.year),
                 unsigned(h.month), unsigned(h.day), unsigned(h.hour), unsigned(h.minute), unsigned(h.clockMs),
@@ -63,7 +64,9 @@ void printGame(const Formats::ReplayGameDump& g, int index, int players, bool ev
     std::printf("game %d: seed 0x%08x halt frame %u, %zu events\n", index, unsigned(g.entry.seed),
                 unsigned(g.entry.haltFrame), g.events.size());
     for (int p = 0; p < players; ++p) {
-        std::printf("  slot %d: %u bytes, %zu frames\n", p, unsigned(g.entry.streamLength[p]), g.frames[p].size());
+        std::printf("  slot %d: %u bytes, %zu frames", p, unsigned(g.entry.streamLength[p]), g.frames[p].size());
+        if (g.entry.declaredFrame[p]) std::printf(", declared the winner on frame %u", unsigned(g.entry.declaredFrame[p]));
+        std::printf("\n");
         if (!frames) continue;
         std::printf("   ");
         for (uint8_t v : g.frames[p]) std::printf(" %02x", unsigned(v));
