@@ -1,19 +1,44 @@
 // The player-icon composer and the greeting pictures: an icon code set again unchanged (no
 // read, no allocation), one changed part (one member read and made into a texture), and one
-// greeting balloon loaded as a texture from its file. Run in the build folder, where the
-// asset root is.
+// greeting balloon loaded as a texture from its file; the textures are made on the headless
+// OpenGL device, as the game makes them. Run in the build folder, where the asset root is.
 
+#include "graphic/Graphic.h"
 #include "graphic/ResTex.h"
+#include "graphic/VramAllocator.h"
 #include "menu/InternetMargeMyIcon.h"
 #include "menu/InternetMyIconTask.h"
 #include "ranking/InternetGreetingData.h"
 #include "runtime/ResDat.h"
+#include "support/HeadlessGraphics.h"
 #include "support/MenuHarness.h"
 #include "BenchMenuFrame.h"
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace {
+
+// The headless device with texture memory while it lives.
+struct BenchDevice {
+    BenchDevice()
+    {
+        headlessSelectOffscreenDriver();
+        std::string reason;
+        open = headlessOpenDevice(&reason) && Graphic::create();
+        if (open) vramInit();
+    }
+    ~BenchDevice()
+    {
+        if (open) {
+            vramTerm();
+            Graphic::destroy();
+        }
+        headlessCloseDevice();
+    }
+    bool open = false;
+};
 
 // A task with one self-drawn slot of size M.
 InternetMyIconTask* iconTask()
@@ -52,13 +77,18 @@ BENCHMARK(BM_IconCodeUnchanged);
 // texture of it.
 void BM_IconOneChangedPart(benchmark::State& state)
 {
+    BenchDevice device;
+    if (!device.open) {
+        state.SkipWithError("no headless OpenGL device");
+        return;
+    }
     MenuHarness harness(25, 3);
     InternetMyIconTask* task = iconTask();
     InternetMargeMyIcon* icon = task->icon(0);
     uint8_t code[3] = {40, 5, 6};
     icon->setIconCode(code);
-    if (!icon->textures[2]) {
-        state.SkipWithError("the icon archive did not load (run in the build folder)");
+    if (!icon->textures[2] || !icon->textures[2]->texture.width) {
+        state.SkipWithError("the icon archive made no texture (run in the build folder)");
         TaskBase::kill(task);
         benchMenuFrame();
         return;
@@ -75,20 +105,30 @@ BENCHMARK(BM_IconOneChangedPart)->Unit(benchmark::kMicrosecond);
 // A greeting balloon as the standby rooms load it: the file read and the texture made.
 void BM_GreetingBalloonLoad(benchmark::State& state)
 {
+    BenchDevice device;
+    if (!device.open) {
+        state.SkipWithError("no headless OpenGL device");
+        return;
+    }
     MenuHarness harness(25, 3);
     auto* owner = new TaskBase(1, nullptr);
     const char* path = Internet::Greeting::greetingBalloonPath(3);
     {
-        const RefPtr<ResDat> file(resDatGetFile(path, 0));
-        if (!file->data) {
-            state.SkipWithError("the balloon is missing (run in the build folder)");
+        auto* first = new ResTex(owner, path);
+        const bool made = first->texture.width == 256;
+        delete first;
+        if (!made) {
+            state.SkipWithError("the balloon made no texture (run in the build folder)");
             TaskBase::kill(owner);
+            benchMenuFrame();
             return;
         }
     }
     for (auto _ : state) {
         // The record goes with the texture, so every load reads the file again.
-        delete new ResTex(owner, path);
+        auto* balloon = new ResTex(owner, path);
+        benchmark::DoNotOptimize(balloon->texture.width);
+        delete balloon;
     }
     TaskBase::kill(owner);
     benchMenuFrame();

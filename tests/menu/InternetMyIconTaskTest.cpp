@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "formats/DdsWriter.h"
+#include "formats/NarcWriter.h"
 #include "formats/SwifWriter.h"
 #include "graphic/Flitmark/BinaryData.h"
 #include "graphic/Flitmark/Layer.h"
@@ -23,6 +25,7 @@
 #include "runtime/ResDat.h"
 #include "support/MenuHarness.h"
 #include "support/SwifSamples.h"
+#include "support/TempAssetRoot.h"
 
 namespace internet_my_icon_task_test {
 
@@ -241,6 +244,42 @@ TEST_F(InternetMyIconTaskTest, SelfDrawnSpritesFollowTheirCastOnceTheOwnerShowsT
     end();
     layer.release();
     project.release();
+}
+
+// An archive that ends after the first character picture (a short or damaged download of
+// the pictures): a part whose member is missing keeps the picture it had.
+TEST(InternetMyIconShortArchiveTest, AMissingMemberKeepsTheOldPart)
+{
+    TempAssetRoot root;
+    Formats::DdsImage dds;
+    dds.width = dds.height = 4;
+    dds.surfaces.push_back(Formats::makeImage(4, 4, 0xFF00FF00u));
+    Formats::NarcWriter narc;
+    for (int member = 0; member <= 30; ++member) narc.add(Formats::ddsWrite(dds));
+    root.write("common/playericon_M.narc", narc.build());
+    MenuHarness harness;
+    resTexKeepData = true;
+    RecordingListener listener;
+    auto* task = new InternetMyIconTask(nullptr);
+    InternetMyIconEntry entry;
+    entry.listener = &listener;
+    task->setup(&entry, 1);
+    InternetMargeMyIcon* icon = task->icon(0);
+    const uint8_t first[3] = {0, 1, 0};
+    icon->setIconCode(first);
+    EXPECT_EQ(memberOf(icon->textures[0]), 1);
+    EXPECT_EQ(memberOf(icon->textures[1]), 30);
+    EXPECT_EQ(icon->textures[2], nullptr) << "no frame member: nothing loaded";
+    EXPECT_EQ(icon->loaded[2], InternetMargeMyIcon::kNone);
+    const ResTex* picture = icon->textures[1];
+    const uint8_t second[3] = {5, 1, 0};
+    icon->setIconCode(second);
+    EXPECT_EQ(icon->textures[1], picture);
+    EXPECT_EQ(icon->loaded[1], 0);
+    EXPECT_EQ(listener.told.size(), 2u);
+    TaskBase::kill(task);
+    harness.frame();
+    resTexKeepData = false;
 }
 
 } // namespace
