@@ -61,6 +61,8 @@ void Vyn3KardPlInfoFlitmarkPrjScene::load(TaskBase* owner, const char* sceneName
     }
     for (int part = 0; part < 3; ++part)
         iconTextures_[part] = project() ? project()->findTextureIndex(kIconTextures[part]) : -1;
+    // A scene loaded again ends the icon task of its last load.
+    TaskBase::kill(icons_.get());
     icons_.reset();
     if (auto* icons = new InternetMyIconTask(owner)) {
         InternetMyIconEntry entry;

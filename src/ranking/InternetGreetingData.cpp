@@ -60,7 +60,8 @@ const InternetGreetingEntry* InternetGreetingData::entry(uint32_t index) const
 
 const char* greetingBalloonPath(uint32_t id)
 {
-    if (id <= 0xFFFFu && id < kBuiltInGreetings) return kBalloonPaths[kNumberRemap[id]];
+    // An id below the list's length is category 0 with that number.
+    if (id < kBuiltInGreetings) return kBalloonPaths[kNumberRemap[id]];
     return kBalloonPaths[0];
 }
 
