@@ -4,8 +4,11 @@
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
+#include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
+#include "menu/InternetMargeMyIcon.h"
+#include "menu/InternetMyIconTask.h"
 #include "menu/MenuText.h"
 #include "menu/PopupLayer.h"
 #include "menu/SystemTextControl.h"
@@ -18,6 +21,11 @@ namespace {
 
 // The four text casts of the player window: classic grade and rating, Blaze grade and rating.
 constexpr const char* kTextCasts[4] = {"danni_sysfont", "reito_sysfont", "blaze_danni_sysfont", "blaze_reito_sysfont"};
+// The icon's casts and placeholder textures by part (background, character picture, frame),
+// and the cast shown with any of them.
+constexpr const char* kIconCasts[3] = {"dummy_playericon_bg", "dummy_playericon_chara", "dummy_playericon_frame"};
+constexpr const char* kIconTextures[3] = {"dummy_playericon_bg_m", "dummy_playericon_chara_m", "dummy_playericon_frame_m"};
+constexpr const char* kIconCast = "dummy_playericon";
 
 std::u16string decimal(uint32_t value)
 {
@@ -44,6 +52,30 @@ void Vyn3KardPlInfoFlitmarkPrjScene::load(TaskBase* owner, const char* sceneName
     name_ = new SystemTextControl();
     if (recordCount() > kPlayerWindow) name_->attach(record(kPlayerWindow).layer(), "sysfont0", 0);
     name_->drawLayer = kTextDrawLayer;
+    // The icon stays hidden until its parts have loaded.
+    if (recordCount() > kPlayerWindow) {
+        const Flitmark::LayerHandle& window = record(kPlayerWindow).layer();
+        for (const char* name : kIconCasts)
+            if (Flitmark::CastHandle cast = flitFindCast(window, name)) cast->setHidden(1);
+        if (Flitmark::CastHandle cast = flitFindCast(window, kIconCast)) cast->setHidden(1);
+    }
+    for (int part = 0; part < 3; ++part)
+        iconTextures_[part] = project() ? project()->findTextureIndex(kIconTextures[part]) : -1;
+    // A scene loaded again ends the icon task of its last load.
+    TaskBase::kill(icons_.get());
+    icons_.reset();
+    if (auto* icons = new InternetMyIconTask(owner)) {
+        InternetMyIconEntry entry;
+        entry.size = 1;
+        entry.listener = this;
+        icons->setup(&entry, 1);
+        icons_.set(icons);
+    }
+}
+
+InternetMyIconTask* Vyn3KardPlInfoFlitmarkPrjScene::iconTask() const
+{
+    return static_cast<InternetMyIconTask*>(icons_.get());
 }
 
 void Vyn3KardPlInfoFlitmarkPrjScene::unload()
@@ -53,6 +85,21 @@ void Vyn3KardPlInfoFlitmarkPrjScene::unload()
     delete name_;
     name_ = nullptr;
     Vyn3EntryPrjScene::unload();
+    // The player that drew the icon's textures is gone; the icon task closes its archive
+    // when it ends.
+    TaskBase::kill(icons_.get());
+    icons_.reset();
+    for (int& index : iconTextures_) index = -1;
+}
+
+void Vyn3KardPlInfoFlitmarkPrjScene::onIconPartLoaded(int32_t, int32_t part, ResTex* texture)
+{
+    if (part < 0 || part >= 3) return;
+    if (player() && iconTextures_[part] >= 0) player()->setTextureOverride(iconTextures_[part], texture, false);
+    if (recordCount() <= kPlayerWindow) return;
+    const Flitmark::LayerHandle& window = record(kPlayerWindow).layer();
+    if (Flitmark::CastHandle cast = flitFindCast(window, kIconCasts[part])) cast->setHidden(0);
+    if (Flitmark::CastHandle cast = flitFindCast(window, kIconCast)) cast->setHidden(0);
 }
 
 void Vyn3KardPlInfoFlitmarkPrjScene::makeRecords()
@@ -76,6 +123,10 @@ void Vyn3KardPlInfoFlitmarkPrjScene::showPlayer(const CardPlayerRecord& player)
     ratingTexts_[0] = decimal(player_.classicRating);
     ratingTexts_[1] = decimal(player_.blazeRating);
     if (name_ && owner_) name_->setString(owner_, player_.name.c_str(), 0.0f, 0);
+    if (InternetMargeMyIcon* icon = iconTask() ? iconTask()->icon(0) : nullptr) {
+        const uint8_t code[3] = {player_.iconChara, player_.iconBg, player_.iconFrame};
+        icon->setIconCode(code);
+    }
     if (recordCount() > kPlayerWindow) {
         const Flitmark::LayerHandle& window = record(kPlayerWindow).layer();
         Flitmark::CastHandle chara = flitFindCast(window, "chara");

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "cabinet/Vyn3EntryPrjScene.h"
+#include "menu/InternetMyIconListener.h"
 #include "online/CardPlayerRecord.h"
 
+class InternetMyIconTask;
 class MessageManager;
 class SystemTextControl;
 
-// The card player's profile before the play (scene "vyn3_kard_player_info"): name,
-// favourite character, grades and ratings of both rules, with agree and retry buttons.
-class Vyn3KardPlInfoFlitmarkPrjScene : public Vyn3EntryPrjScene {
+// The card player's profile before the play (scene "vyn3_kard_player_info"): name, player
+// icon, favourite character, grades and ratings of both rules, with agree and retry buttons.
+// The icon's three parts are drawn by the layout's icon casts, whose placeholder textures
+// the composer's textures replace as they load.
+class Vyn3KardPlInfoFlitmarkPrjScene : public Vyn3EntryPrjScene, public InternetMyIconListener {
 public:
     static constexpr int32_t kChoosing = 19;
     static constexpr int32_t kAgree = 0;
@@ -23,6 +27,8 @@ public:
     void load(TaskBase* owner, const char* sceneName, uint32_t archive, int layoutEntry, int packEntry) override;
     void unload() override;
     void update(int32_t entryState) override;
+    // A part of the player's icon has loaded: it takes its placeholder's place and shows.
+    void onIconPartLoaded(int32_t slot, int32_t part, ResTex* texture) override;
 
     // Show a player's profile.
     void showPlayer(const CardPlayerRecord& player);
@@ -30,6 +36,7 @@ public:
     const CardPlayerRecord& shown() const { return player_; }
     const std::u16string& classicRatingText() const { return ratingTexts_[0]; }
     const std::u16string& blazeRatingText() const { return ratingTexts_[1]; }
+    InternetMyIconTask* iconTask() const;
 
 protected:
     void makeRecords() override;
@@ -44,6 +51,10 @@ private:
     std::u16string ratingTexts_[2];
     MessageManager* texts_[4] = {};
     SystemTextControl* name_ = nullptr;
+    // The icon task, a child of the owner (emptied when the owner ends first).
+    TaskHandle icons_;
+    // The project's placeholder texture of each part (-1 when the layout has none).
+    int iconTextures_[3] = {-1, -1, -1};
     TaskBase* owner_ = nullptr;
     int32_t lastState_ = 0;
     int32_t selection_ = kAgree;

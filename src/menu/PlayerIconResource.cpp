@@ -11,12 +11,20 @@ namespace {
 
 constexpr int kIconTextureKind = 3;
 constexpr const char* kSizeNames[PlayerIconResource::kSizes] = {"LL", "M", "S", "SS"};
+// The part of each kind this resource is asked for by.
+constexpr PlayerIconResource::Part kKindPart[PlayerIconResource::kKinds] = {
+    PlayerIconResource::kPicture, PlayerIconResource::kFrame, PlayerIconResource::kBackground};
 
 } // namespace
 
-int PlayerIconResource::iconCount(int kind) { return kind == 0 ? 156 : (kind == 1 || kind == 2) ? 30 : 0; }
-int PlayerIconResource::iconBase(int kind) { return kind == 0 ? 30 : kind == 1 ? 186 : 0; }
+int PlayerIconResource::iconCount(int kind) { return kind >= 0 && kind < kKinds ? kPartCount[kKindPart[kind]] : 0; }
+int PlayerIconResource::iconBase(int kind) { return kind >= 0 && kind < kKinds ? kPartBase[kKindPart[kind]] : 0; }
 const char* PlayerIconResource::sizeName(int size) { return size >= 0 && size < kSizes ? kSizeNames[size] : ""; }
+
+void PlayerIconResource::archivePath(int size, char out[32])
+{
+    std::snprintf(out, 32, "common/playericon_%s.narc", sizeName(size));
+}
 
 PlayerIconResource::PlayerIconResource(TaskBase* parent) : TaskBase(0, parent)
 {
@@ -47,8 +55,8 @@ void PlayerIconResource::request(const uint8_t triple[3], int32_t sizeMask)
     }
     for (int size = 0; size < kSizes; ++size) {
         if (!(sizeMask & (1 << size))) continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "common/playericon_%s.narc", kSizeNames[size]);
+        char path[32];
+        archivePath(size, path);
         archives[size] = fileLoadArchiveAsync(path, 0, false, false);
     }
     loading = 1;

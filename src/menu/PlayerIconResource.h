@@ -7,11 +7,23 @@
 class ResTex;
 
 // The player-icon textures of up to four sizes ("common/playericon_LL.narc", "_M", "_S",
-// "_SS"), read asynchronously and kept until released. Each archive holds three kinds:
-// 156 character pictures (kind 0, members 30-185), 30 frames (kind 1, members 186-215) and
-// 30 backgrounds (kind 2, members 0-29).
+// "_SS"), read asynchronously and kept until released. Every archive holds the three parts
+// of an icon in one order, the table below, which everything that reads them shares: 30
+// backgrounds (members 0-29), 156 character pictures (30-185) and 30 frames (186-215).
+// This resource asks for them by kind: 0 character picture, 1 frame, 2 background.
 class PlayerIconResource : public TaskBase {
 public:
+    // The parts of an icon in archive order.
+    enum Part : int { kBackground = 0, kPicture = 1, kFrame = 2, kParts = 3 };
+    static constexpr int kPartBase[kParts] = {0, 30, 186};
+    static constexpr int kPartCount[kParts] = {30, 156, 30};
+    static constexpr int kMembers = 216;
+    // The archive member of a part's number; a number out of range takes the part's first.
+    static constexpr int member(int part, int number)
+    {
+        return kPartBase[part] + (number >= 0 && number < kPartCount[part] ? number : 0);
+    }
+
     static constexpr int kKinds = 3;
     static constexpr int kSizes = 4;
     static constexpr int kMaxIcons = 156;
@@ -19,8 +31,10 @@ public:
     // Icons of a kind, and the archive member of its first icon.
     static int iconCount(int kind);
     static int iconBase(int kind);
-    // "LL", "M", "S", "SS" by size bit.
+    // "LL", "M", "S", "SS" by size.
     static const char* sizeName(int size);
+    // "common/playericon_<size name>.narc" into `out`.
+    static void archivePath(int size, char out[32]);
 
     // Group 0 under the parent; nothing requested, every slot empty.
     explicit PlayerIconResource(TaskBase* parent);

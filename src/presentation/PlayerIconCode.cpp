@@ -1,5 +1,6 @@
 #include "presentation/PlayerIconCode.h"
 
+#include "menu/PlayerIconResource.h"
 #include "online/MatchSettings.h"
 #include "runtime/SceneId.h"
 
@@ -46,12 +47,9 @@ void PlayerIconCode::fill(MatchEntry& entry, int sceneKind, int matchKind, uint3
 
 void PlayerIconCode::members(const MatchEntry& entry, int out[3])
 {
-    const int picture = entry.decorationBytes[0];
-    const int frame = entry.decorationBytes[1];
-    const int background = entry.decorationBytes[2];
-    out[0] = kPictureBase + (picture < kPictures ? picture : 0);
-    out[1] = kBackgroundBase + (background < kFramesOrBackgrounds ? background : 0);
-    out[2] = kFrameBase + (frame < kFramesOrBackgrounds ? frame : 0);
+    out[0] = PlayerIconResource::member(PlayerIconResource::kPicture, entry.decorationBytes[0]);
+    out[1] = PlayerIconResource::member(PlayerIconResource::kBackground, entry.decorationBytes[2]);
+    out[2] = PlayerIconResource::member(PlayerIconResource::kFrame, entry.decorationBytes[1]);
 }
 
 } // namespace Nubi::P2P

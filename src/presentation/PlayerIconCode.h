@@ -13,12 +13,6 @@ namespace Nubi::P2P {
 
 class PlayerIconCode {
 public:
-    static constexpr int kPictures = 156;
-    static constexpr int kFramesOrBackgrounds = 30;
-    static constexpr int kBackgroundBase = 0;
-    static constexpr int kPictureBase = 30;
-    static constexpr int kFrameBase = 186;
-
     struct Icon {
         uint8_t picture, frame, background;
     };

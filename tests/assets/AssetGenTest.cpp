@@ -4,10 +4,12 @@
 
 #include "AssetBuilder.h"
 #include "ContactSheet.h"
+#include "GreetingPictures.h"
 #include "PieceAtlas.h"
 #include "PlayerIcons.h"
 #include "SvgRaster.h"
 
+#include "formats/DdsWriter.h"
 #include "formats/MtxWriter.h"
 #include "formats/NarcWriter.h"
 #include "formats/SwifJson.h"
@@ -443,6 +445,80 @@ TEST(AssetGenPicturesTest, EveryCharactersOwnIconShowsItsCharacter)
         for (int c = 0; c < 24; ++c)
             EXPECT_FALSE(icons[size_t(30 + p)].pixels == select[size_t(c)].pixels) << "picture " << p << " character " << c;
     }
+}
+
+// A greeting's balloon and thumbnail are drawn from that greeting's drawing: number 3 shows
+// the fifth balloon file and number 6 the fourth (they trade places), number 14 the last;
+// thumbnail 5 is the sixth file (there is no 06). Each file of the root is the drawing's
+// picture, made again here from the source.
+TEST(AssetGenPicturesTest, EachGreetingFileShowsItsOwnGreetingsDrawing)
+{
+    struct Row {
+        int drawing;
+        bool balloon;
+        const char* path;
+    };
+    const Row rows[] = {
+        {3, true, "internet/greeting/pack_def/greeting_05_bc3.dat"},
+        {6, true, "internet/greeting/pack_def/greeting_04_bc3.dat"},
+        {14, true, "internet/greeting/pack_def/greeting_16_bc3.dat"},
+        {0, false, "internet/greeting_tmb/pack_def/greeting_tmb_01_bc3.dat"},
+        {5, false, "internet/greeting_tmb/pack_def/greeting_tmb_07_bc3.dat"},
+    };
+    std::vector<std::string> drawings;
+    std::string error;
+    ASSERT_TRUE(GreetingPictures::findDrawings(std::string(TUMBALO_ASSETS_DIR) + "/internet/greeting.greetings", 15,
+                                               drawings, &error))
+        << error;
+    fileSystemInit();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        Bytes text;
+        ASSERT_TRUE(Formats::readFileBytes(drawings[size_t(row.drawing)], text));
+        std::string svg;
+        ASSERT_TRUE(GreetingPictures::compose(std::string(text.begin(), text.end()), row.balloon, svg, &error)) << error;
+        Formats::DdsImage dds;
+        dds.format = 77;
+        ASSERT_TRUE(SvgRaster::render(svg, dds.surfaces.emplace_back(), &error)) << error;
+        dds.width = dds.surfaces[0].width;
+        dds.height = dds.surfaces[0].height;
+        const Bytes expected = Formats::ddsWrite(dds);
+        uint32_t size = 0;
+        auto* bytes = static_cast<uint8_t*>(fileLoadFile(row.path, 0, &size));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_GE(size, expected.size());
+        EXPECT_TRUE(size >= expected.size() && std::memcmp(bytes, expected.data(), expected.size()) == 0);
+        memFree(bytes);
+    }
+    fileSystemTerm();
+}
+
+// A greetings folder needs one drawing per number, and drawings of the size the pictures
+// are laid out for.
+TEST(AssetGenPicturesTest, GreetingDrawingsAreCheckedBeforeTheyAreDrawn)
+{
+    TempAssetRoot folder;
+    const std::string greetings = folder.folder() + "/g.greetings";
+    fs::create_directories(greetings);
+    const std::string drawing =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"128\" height=\"128\" viewBox=\"0 0 128 128\">"
+        "<circle cx=\"64\" cy=\"64\" r=\"20\"/></svg>";
+    for (const char* name : {"00-a.svg", "01-b.svg"})
+        ASSERT_TRUE(Formats::writeFileBytes(greetings + "/" + name, Bytes(drawing.begin(), drawing.end())));
+    std::vector<std::string> files;
+    std::string error;
+    EXPECT_TRUE(GreetingPictures::findDrawings(greetings, 2, files, &error)) << error;
+    EXPECT_FALSE(GreetingPictures::findDrawings(greetings, 3, files, &error));
+    EXPECT_NE(error.find("greeting 2 has no drawing"), std::string::npos) << error;
+    ASSERT_TRUE(Formats::writeFileBytes(greetings + "/01-again.svg", Bytes(drawing.begin(), drawing.end())));
+    EXPECT_FALSE(GreetingPictures::findDrawings(greetings, 2, files, &error));
+    EXPECT_NE(error.find("two drawings"), std::string::npos) << error;
+    std::string svg;
+    EXPECT_TRUE(GreetingPictures::compose(drawing, true, svg, &error)) << error;
+    std::string wrongSize = drawing;
+    wrongSize.replace(wrongSize.find("0 0 128 128"), 11, "0 0 64 64");
+    EXPECT_FALSE(GreetingPictures::compose(wrongSize, true, svg, &error));
+    EXPECT_FALSE(GreetingPictures::compose("not a drawing", false, svg, &error));
 }
 
 // The two notices after power-on draw their frame in the middle of the screen: on the

@@ -17,6 +17,8 @@
 #include "presentation/HandiMenu.h"
 #include "presentation/cNubi2P.h"
 #include "presentation/PauseMenu.h"
+#include "menu/PlayerIconResource.h"
+#include "ranking/InternetGreetingData.h"
 #include "platform/SysThread.h"
 #include "platform/AssetReport.h"
 #include "runtime/FileArchive.h"
@@ -392,6 +394,89 @@ TEST(AssetSkinTest, BuiltInSkinsReadAsAtlasTextures)
         EXPECT_EQ(std::memcmp(bytes, "DDS ", 4), 0);
         memFree(bytes);
     }
+    fileSystemTerm();
+}
+
+// A DDS image as the generator writes it: size, DXGI-or-legacy code and where the texels start.
+struct DdsLook {
+    uint32_t width = 0, height = 0, fourCc = 0;
+    const uint8_t* texels = nullptr;
+};
+
+bool readDds(const uint8_t* bytes, uint32_t size, DdsLook& look)
+{
+    if (!bytes || size < 128 || std::memcmp(bytes, "DDS ", 4) != 0) return false;
+    std::memcpy(&look.height, bytes + 12, 4);
+    std::memcpy(&look.width, bytes + 16, 4);
+    std::memcpy(&look.fourCc, bytes + 84, 4);
+    const uint32_t start = look.fourCc == 0x30315844u ? 148 : 128;  // "DX10" has a second header
+    if (size < start) return false;
+    look.texels = bytes + start;
+    return true;
+}
+
+// The player-icon archives hold backgrounds, character pictures and frames in the order the
+// composer reads them (members 0-29, 30-185, 186-215): each member is told by its look, so a
+// picture at a background's index, or a table that moved a part, shows here. A background
+// fills its square to the corner; a character picture stands free of the corners and the
+// top edge with its body in the middle; a frame is a ring, open in the middle.
+TEST(AssetPlayerIconTest, TheIconArchivesHoldThePartsInTheComposersOrder)
+{
+    using Table = PlayerIconResource;
+    fileSystemInit();
+    for (int size = 0; size < Table::kSizes; ++size) {
+        char path[32];
+        Table::archivePath(size, path);
+        SCOPED_TRACE(path);
+        const uint32_t archive = fileOpenArchive(path, 0, true);
+        ASSERT_NE(archive, kArchiveHandleNone);
+        EXPECT_EQ(fileGetArchiveSlot(archive)->memberCount, 216);
+        for (int member = 0; member < 216; ++member) {
+            const int expectedPart = member < 30 ? Table::kBackground : member < 186 ? Table::kPicture : Table::kFrame;
+            // The composer's reads land on the same members.
+            if (member == 0 || member == 29 || member == 30 || member == 185 || member == 186 || member == 215)
+                EXPECT_EQ(Table::member(expectedPart, member - Table::kPartBase[expectedPart]), member);
+            uint32_t bytes = 0;
+            auto* image = static_cast<uint8_t*>(fileLoadArchiveEntry(archive, uint16_t(member), &bytes));
+            DdsLook look;
+            ASSERT_TRUE(readDds(image, bytes, look)) << "member " << member;
+            ASSERT_EQ(look.fourCc, 0u) << "RGBA texels";
+            ASSERT_GE(bytes, 128 + look.width * look.height * 4);
+            const auto alpha = [&](uint32_t x, uint32_t y) { return look.texels[(y * look.width + x) * 4 + 3]; };
+            const uint32_t w = look.width, h = look.height;
+            const bool corner = alpha(1, 1) > 200, middle = alpha(w / 2, h / 2) > 200, top = alpha(w / 2, 0) > 200;
+            const int part = corner && middle ? Table::kBackground
+                             : !corner && middle && !top ? Table::kPicture
+                             : !middle && top ? Table::kFrame
+                                               : -1;
+            EXPECT_EQ(part, expectedPart) << "member " << member;
+            memFree(image);
+        }
+        fileCloseArchive(archive);
+    }
+    fileSystemTerm();
+}
+
+// Every balloon and thumbnail path of the built-in greetings names a BC3 picture of the
+// generated root: a balloon for each greeting number, a thumbnail for each of the first nine.
+TEST(AssetGreetingTest, EveryGreetingPathNamesABc3Picture)
+{
+    using namespace Internet::Greeting;
+    fileSystemInit();
+    const auto expectPicture = [](const char* path, uint32_t side) {
+        SCOPED_TRACE(path);
+        uint32_t size = 0;
+        auto* bytes = static_cast<uint8_t*>(fileLoadFile(path, 0, &size));
+        DdsLook look;
+        ASSERT_TRUE(readDds(bytes, size, look));
+        EXPECT_EQ(look.fourCc, 0x35545844u) << "DXT5, the BC3 of the legacy header";
+        EXPECT_EQ(look.width, side);
+        EXPECT_EQ(look.height, side);
+        memFree(bytes);
+    };
+    for (uint32_t number = 0; number < kBuiltInGreetings; ++number) expectPicture(greetingBalloonPath(number), 256);
+    for (uint32_t thumbnail = 0; thumbnail < kThumbnails; ++thumbnail)
+        expectPicture(greetingThumbnailPath(0, thumbnail), 128);
     fileSystemTerm();
 }
 

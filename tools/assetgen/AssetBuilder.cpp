@@ -1,6 +1,7 @@
 #include "AssetBuilder.h"
 
 #include "FontRaster.h"
+#include "GreetingPictures.h"
 #include "PieceAtlas.h"
 #include "PlayerIcons.h"
 #include "PopupNames.h"
@@ -16,6 +17,7 @@
 #include "formats/SwifWriter.h"
 #include "presentation/CurrentSkin.h"
 #include "presentation/PieceCellTable.h"
+#include "ranking/InternetGreetingData.h"
 #include "soundgen/ScoreRenderer.h"
 #include "soundgen/SoundGen.h"
 
@@ -44,7 +46,8 @@ namespace {
 // older generator is made again.
 constexpr uint64_t kGeneratorVersion = 10;
 
-constexpr uint32_t kFormatRgba8 = 28;
+// The greeting pictures are BC3 images, as their names say.
+constexpr uint32_t kFormatBc3 = 77;
 
 bool endsWith(const std::string& text, const std::string& tail)
 {
@@ -137,6 +140,7 @@ AssetBuilder::Recipe AssetBuilder::recipeOf(const std::string& path, bool direct
     if (directory) {
         if (endsWith(path, ".narc")) return Recipe::Archive;
         if (endsWith(path, ".texpack")) return Recipe::TexturePack;
+        if (endsWith(path, ".greetings")) return Recipe::Greetings;
         return Recipe::Folder;
     }
     if (endsWith(path, ".svg")) return Recipe::Svg;
@@ -219,6 +223,10 @@ bool AssetBuilder::walk(const std::string& folder, const std::string& relative)
             if (!walk(item.source, rel)) return false;
             continue;
         }
+        if (item.recipe == Recipe::Greetings) {
+            if (!buildGreetings(item)) return false;
+            continue;
+        }
         const std::string out = relative.empty() ? outputName(name, item.recipe) : relative + "/" + outputName(name, item.recipe);
         if (!buildRootItem(item, out)) return false;
     }
@@ -260,6 +268,26 @@ bool AssetBuilder::buildRootItem(const Item& item, const std::string& outputRela
     fs::rename(temporary, target, ec);
     if (ec) return fail(item, "cannot write " + target);
     ++built_;
+    return true;
+}
+
+bool AssetBuilder::buildGreetings(const Item& item)
+{
+    using namespace Internet::Greeting;
+    std::vector<std::string> drawings;
+    std::string why;
+    if (!GreetingPictures::findDrawings(item.source, int(kBuiltInGreetings), drawings, &why)) return fail(item, why);
+    for (uint32_t number = 0; number < kBuiltInGreetings; ++number) {
+        const std::string label = item.label + "/" + fs::path(drawings[number]).filename().string();
+        if (!buildRootItem(Item{drawings[number], label + " balloon", Recipe::GreetingBalloon, false},
+                           greetingBalloonPath(greetingId(0, number))))
+            return false;
+        // The built-in list gives greeting n thumbnail n; only the first few have one.
+        const char* thumbnail = greetingThumbnailPath(0, number);
+        if (thumbnail && !buildRootItem(Item{drawings[number], label + " thumbnail", Recipe::GreetingThumbnail, false},
+                                        thumbnail))
+            return false;
+    }
     return true;
 }
 
@@ -339,11 +367,21 @@ bool AssetBuilder::make(const Item& item, std::vector<uint8_t>& bytes)
         }
         return true;
     }
+    case Recipe::GreetingBalloon:
+    case Recipe::GreetingThumbnail: {
+        std::string text, svg, why;
+        if (!readText(item, text)) return false;
+        if (!GreetingPictures::compose(text, item.recipe == Recipe::GreetingBalloon, svg, &why)) return fail(item, why);
+        Formats::RgbaImage image;
+        if (!SvgRaster::render(svg, image, &why)) return fail(item, why);
+        return makeTexture(item, image, bytes, true, kFormatBc3);
+    }
     case Recipe::Archive:
         return makeArchive(item, bytes);
     case Recipe::TexturePack:
         return makeTexturePack(item, bytes);
     case Recipe::Folder:
+    case Recipe::Greetings:
         break;
     }
     return fail(item, "is a folder that is neither an archive nor a texture pack");
@@ -369,10 +407,11 @@ bool AssetBuilder::fillNames(const Item& item, std::vector<Formats::MtxRow>& row
     return true;
 }
 
-bool AssetBuilder::makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes, bool keep)
+bool AssetBuilder::makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes, bool keep,
+                               uint32_t format)
 {
     Formats::DdsImage dds;
-    dds.format = kFormatRgba8;
+    dds.format = format;
     dds.width = image.width;
     dds.height = image.height;
     dds.surfaces.push_back(image);

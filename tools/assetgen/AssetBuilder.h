@@ -41,7 +41,11 @@ public:
     int skipped() const { return skipped_; }
 
 private:
-    enum class Recipe { Copy, Svg, Layout, Messages, Font, Glyphs, Pieces, Icons, ChainSeed, Sound, Archive, TexturePack, Folder };
+    enum class Recipe {
+        Copy, Svg, Layout, Messages, Font, Glyphs, Pieces, Icons, ChainSeed, Sound, Archive, TexturePack, Folder,
+        // A ".greetings" folder, and the two pictures made of each of its drawings.
+        Greetings, GreetingBalloon, GreetingThumbnail
+    };
 
     struct Item {
         std::string source;  // path of the source file or folder
@@ -55,6 +59,8 @@ private:
 
     bool walk(const std::string& folder, const std::string& relative);
     bool buildRootItem(const Item& item, const std::string& outputRelative);
+    // The balloon and thumbnail of every greeting drawing, at the paths the game reads.
+    bool buildGreetings(const Item& item);
     // The bytes of an item; false with error_ set.
     bool make(const Item& item, std::vector<uint8_t>& bytes);
     bool makeArchive(const Item& item, std::vector<uint8_t>& bytes);
@@ -63,8 +69,10 @@ private:
     static std::string namesBeside(const std::string& messagesSource);
     bool fillNames(const Item& item, std::vector<Formats::MtxRow>& rows);
     bool makeTexturePack(const Item& item, std::vector<uint8_t>& bytes);
-    // The DDS of a picture; `keep` puts it on the contact sheet when one is drawn.
-    bool makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes, bool keep = true);
+    // The DDS of a picture (RGBA8 unless another DXGI format is named); `keep` puts it on
+    // the contact sheet when one is drawn.
+    bool makeTexture(const Item& item, const Formats::RgbaImage& image, std::vector<uint8_t>& bytes, bool keep = true,
+                     uint32_t format = 28);
     bool makeFont(const Item& item, const std::string& text, std::vector<uint8_t>& bytes);
     bool makeIcons(const Item& item, const std::string& text, std::vector<uint8_t>& bytes);
     // The pictures of an ".icons" recipe, in entry order.

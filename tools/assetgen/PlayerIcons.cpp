@@ -176,18 +176,20 @@ int characterOfIconPicture(int picture)
 std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::Style& style)
 {
     std::vector<Formats::RgbaImage> images;
-    const int n = recipe.kind == Recipe::Kind::Icons ? kBackgrounds + kCharacters + kFrames : recipe.count;
+    // The icon archives follow the game's member table, part by part.
+    using Table = PlayerIconResource;
+    const int n = recipe.kind == Recipe::Kind::Icons ? Table::kMembers : recipe.count;
     for (int i = 0; i < n; ++i) {
         CairoImage canvas(recipe.size, recipe.size);
         cairo_t* cr = canvas.context();
         if (recipe.kind == Recipe::Kind::Pictures) {
             character(cr, characterOfPicture(recipe, i), 0, 0, recipe.size, style);
-        } else if (i < kBackgrounds) {
-            background(cr, i, recipe.size, style);
-        } else if (i < kBackgrounds + kCharacters) {
-            character(cr, characterOfIconPicture(i - kBackgrounds), 0, 0, recipe.size, style);
+        } else if (i < Table::kPartBase[Table::kPicture]) {
+            background(cr, i - Table::kPartBase[Table::kBackground], recipe.size, style);
+        } else if (i < Table::kPartBase[Table::kFrame]) {
+            character(cr, characterOfIconPicture(i - Table::kPartBase[Table::kPicture]), 0, 0, recipe.size, style);
         } else {
-            frame(cr, i - kBackgrounds - kCharacters, recipe.size, style);
+            frame(cr, i - Table::kPartBase[Table::kFrame], recipe.size, style);
         }
         images.push_back(canvas.take());
     }

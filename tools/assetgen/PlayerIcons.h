@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PieceAtlas.h"
+#include "menu/PlayerIconResource.h"
 
 #include <string>
 #include <vector>
@@ -37,9 +38,7 @@ int characterOfIconPicture(int picture);
 // Every picture of the archive, in entry order.
 std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::Style& style);
 
-// Entry layout of the icon archives.
-constexpr int kBackgrounds = 30;
-constexpr int kCharacters = 156;
-constexpr int kFrames = 30;
+// The character pictures of the icon archives (the game's member table).
+constexpr int kCharacters = PlayerIconResource::kPartCount[PlayerIconResource::kPicture];
 
 } // namespace PlayerIcons

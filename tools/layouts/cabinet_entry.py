@@ -82,6 +82,11 @@ PICTURES = {
     "en_digits": cells(DIGITS, 48, 72, 60, fill=PAPER, stroke=INK),
     "en_insert": cells(["INSERT COIN", "PRESS START"], 400, 64, 38, fill="#f9d56e", plate="#2b2d42"),
     "en_bonus": cells(["CARD BONUS +1 LIFE!"], 560, 80, 40, fill=INK, plate=ACCENT),
+    "en_icon_shadow": svg(132, 132, '<rect x="0" y="0" width="132" height="132" rx="22" fill="#1c2133" opacity="0.35"/>'),
+    "dummy_playericon_bg_m": svg(128, 128, '<rect x="0" y="0" width="128" height="128" rx="20" fill="#c9ced9"/>'),
+    "dummy_playericon_chara_m": svg(128, 128, '<circle cx="64" cy="64" r="40" fill="#8a93a6"/>'),
+    "dummy_playericon_frame_m": svg(128, 128, '<rect x="4" y="4" width="120" height="120" rx="20" fill="none" '
+                                              'stroke="%s" stroke-width="8"/>' % INK),
     "go_title": cells(["GAME OVER"], 900, 200, 130, fill="#f9d56e", stroke=INK),
     "go_kard": cells(["YOUR CARD DATA IS SAVED"], 800, 80, 40, fill=PAPER, plate=BLUE),
 }
@@ -193,9 +198,16 @@ def kard_read_project():
     return P
 
 
+# The icon's place in the player window and the placeholders of its three parts (the size
+# "M" icon textures take their place).
+ICON_X, ICON_Y = -470, 170
+ICON_PLACEHOLDERS = ["dummy_playericon_bg_m", "dummy_playericon_chara_m", "dummy_playericon_frame_m"]
+
+
 def player_info_project():
     P = Project("vyn3_kard_player_info", ["en_button", "en_player", "en_faces", "en_names", "en_rule_labels",
-                                          "en_league", "en_message", "en_index"])
+                                          "en_league", "en_message", "en_index", "en_icon_shadow"]
+                + ICON_PLACEHOLDERS)
     L = P.scene("vyn3_kard_player_info")
     simple_layer(P, L, "button_panel_window", lambda c: [c.image("panel", 620, -120, 420, 300, P.crops("en_player"))])
     option_layer(P, L, "agree_button", "en_button", 620, -60, 360, 110)
@@ -217,8 +229,12 @@ def player_info_project():
             text = font_cast(c, cast_name, x, y, 220, 56)
             text["color"] = [28, 33, 51, 255]
             casts.append(text)
-        for part in ("dummy_playericon_bg", "dummy_playericon_chara", "dummy_playericon_frame", "dummy_playericon"):
-            casts.append(c.image(part, -640, 160, 96, 96, P.crops("en_faces", 0, 1), hidden=True))
+        # The player's icon left of the name: a shadow, then background, picture and frame,
+        # each drawn with a placeholder texture the game replaces by the icon's parts.
+        casts.append(c.image("dummy_playericon", ICON_X + 6, ICON_Y - 6, 132, 132, P.crops("en_icon_shadow"), hidden=True))
+        for part, picture in zip(("dummy_playericon_bg", "dummy_playericon_chara", "dummy_playericon_frame"),
+                                 ICON_PLACEHOLDERS):
+            casts.append(c.image(part, ICON_X, ICON_Y, 128, 128, P.crops(picture), hidden=True))
         return casts
     simple_layer(P, L, "player_window", player_casts)
     simple_layer(P, L, "league_comp", lambda c: [c.image("league", -60, 60, 520, 56, P.crops("en_league"))])
