@@ -337,6 +337,16 @@ void cNubi2P::loadSkin()
         releaseSlot(20 + i);
         textureSlots[20 + i] = loadTexture(kSkinEntries[i]);
     }
+    decorationInkRead = false;
+}
+
+const ResTex::ColumnRuns& cNubi2P::decorationInk(int u, int v, int w, int h)
+{
+    if (!decorationInkRead && textureSlots[20]) {
+        decorationInkRuns = textureSlots[20]->inkedColumns(u, v, w, h);
+        decorationInkRead = true;
+    }
+    return decorationInkRuns;
 }
 
 void cNubi2P::loadDigitTexture()

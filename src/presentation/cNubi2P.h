@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphic/ResTex.h"
 #include "match/InGameScene.h"
 #include "presentation/MatchAchievements.h"
 #include "presentation/MatchMusic.h"
@@ -94,6 +95,9 @@ public:
     ResTex* getDigitTexture() const { return digitTexture; }
     const SpriteCell* getDigitCells() const { return digitCells; }
     ResTex* getTextureSlot(int slot) const { return slot >= 0 && slot < kTextureSlots ? textureSlots[slot] : nullptr; }
+    // The columns of the field decoration's rectangle (u, v, w, h) of texture slot 20 that
+    // hold any ink, read from the device once for the sheet loaded (count -1: not known).
+    const ResTex::ColumnRuns& decorationInk(int u, int v, int w, int h);
     // 0: the banner texture (entry 27), 1: the cell-mark texture (entry 26).
     ResTex* getChainHintTexture(int which) const { return which == 0 ? hintBanner : hintMark; }
     void createPlayerPanel(int player);
@@ -238,6 +242,8 @@ private:
     ResTex* hintBanner = nullptr;
     ResTex* hintMark = nullptr;
     ResTex* textureSlots[kTextureSlots] = {};
+    ResTex::ColumnRuns decorationInkRuns;
+    bool decorationInkRead = false;
     TaskHandle fieldViews[4];
     const SpriteCell* digitCells = nullptr;
     int skinId = 0;
