@@ -5,6 +5,7 @@
 #include "presentation/MatchAchievements.h"
 #include "presentation/MatchMusic.h"
 #include "presentation/PieceCells.h"
+#include "presentation/ResultResourceCache.h"
 #include "runtime/SceneId.h"
 #include "runtime/ResDatPrefetch.h"
 #include "runtime/TaskBase.h"
@@ -98,6 +99,8 @@ public:
     // The columns of the field decoration's rectangle (u, v, w, h) of texture slot 20 that
     // hold any ink, read from the device once for the sheet loaded (count -1: not known).
     const ResTex::ColumnRuns& decorationInk(int u, int v, int w, int h);
+    // What the scene reads ahead of its set-up and first game (tests).
+    const ResDatPrefetch& readsAhead() const { return setUpReads; }
     // 0: the banner texture (entry 27), 1: the cell-mark texture (entry 26).
     ResTex* getChainHintTexture(int which) const { return which == 0 ? hintBanner : hintMark; }
     void createPlayerPanel(int player);
@@ -229,6 +232,11 @@ private:
     // has run out): true from then on.
     void prefetchSetUp();
     void prefetchPanels();
+    // The players' icons of the first game, as loadPlayerIcons reads them.
+    void prefetchIcons();
+    // Whether the scene reads its result windows ahead at each match start.
+    bool resultsPreloaded() const;
+    ResultPreloadContext resultPreloadContext() const;
     // The entry of kPanelFrames / kPanelWindows a player's panel takes.
     int panelSideEntry(int player) const;
     bool setUpReadsArrived();
