@@ -219,12 +219,13 @@ void cNubi2P::prefetchSetUp()
     CutIn2P::prefetchProjects(setUpReads, kMainArchive, playerCount > 4 ? 4 : playerCount);
     if (sceneKind != SceneKind::AttractDemo && !pauseMenu) PauseMenu::prefetchProject(setUpReads);
     // The first game's start reads the players' icons and the result windows' layouts and
-    // winner pictures: ahead too, or that frame reads and unpacks them itself.
+    // winner pictures: ahead too, or that frame reads and unpacks them itself. The set-up
+    // does not wait for them (a read still running when they are made is waited for then).
     prefetchIcons();
     if (resultsPreloaded()) {
         const ResultPreloadContext context = resultPreloadContext();
         for (int i = 0; i < playerCount && i < 4; ++i)
-            if (!entryIsEmpty(matchSettings.entries[i])) resultPrefetchCharacter(matchSettings.entries[i].character, context, setUpReads);
+            if (!entryIsEmpty(matchSettings.entries[i])) resultPrefetchCharacter(matchSettings.entries[i].character, context, firstGameReads);
     }
 }
 
@@ -238,9 +239,9 @@ void cNubi2P::prefetchIcons()
         int members[3];
         PlayerIconCode::members(entry, members);
         for (int part : kIconStackOrder) {
-            setUpReads.addMember(kLargeIcons, static_cast<uint16_t>(members[part]));
+            firstGameReads.addMember(kLargeIcons, static_cast<uint16_t>(members[part]));
             if (sceneKind != SceneKind::AttractDemo && sceneKind != SceneKind::Endless && !eightPlayer)
-                setUpReads.addMember(kSmallIcons, static_cast<uint16_t>(members[part]));
+                firstGameReads.addMember(kSmallIcons, static_cast<uint16_t>(members[part]));
         }
     }
 }
@@ -279,9 +280,12 @@ bool cNubi2P::setUpReadsArrived()
     if (setUpWait < 0) {
         // What the first game reads later keeps arriving until it starts.
         setUpReads.poll();
+        firstGameReads.poll();
         return true;
     }
-    if (!setUpReads.poll() && ++setUpWait <= kSetUpWaitFrames) return false;
+    const bool arrived = setUpReads.poll();
+    firstGameReads.poll();
+    if (!arrived && ++setUpWait <= kSetUpWaitFrames) return false;
     setUpWait = -1;
     // The piece skin's textures, the largest the set-up makes, are made on this frame and
     // the rest of the set-up on the next, so that neither frame makes them all.
@@ -743,6 +747,7 @@ void cNubi2P::onMatchStart()
 {
     // The first game's textures are made: the records read ahead go.
     setUpReads.release();
+    firstGameReads.release();
     effectsBusy = 0;
     if (startMusic >= 0 && manager && manager->isMusicOn() && soundSystem) soundSystem->prepareStream(2, startMusic);
     for (int i = 0; i < playerCount && i < 4; ++i) createFieldView(i);

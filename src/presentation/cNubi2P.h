@@ -99,8 +99,8 @@ public:
     // The columns of the field decoration's rectangle (u, v, w, h) of texture slot 20 that
     // hold any ink, read from the device once for the sheet loaded (count -1: not known).
     const ResTex::ColumnRuns& decorationInk(int u, int v, int w, int h);
-    // What the scene reads ahead of its set-up and first game (tests).
-    const ResDatPrefetch& readsAhead() const { return setUpReads; }
+    // What the scene reads ahead of its first game's start, not waited for (tests).
+    const ResDatPrefetch& firstGameReadsAhead() const { return firstGameReads; }
     // 0: the banner texture (entry 27), 1: the cell-mark texture (entry 26).
     ResTex* getChainHintTexture(int which) const { return which == 0 ? hintBanner : hintMark; }
     void createPlayerPanel(int player);
@@ -280,6 +280,7 @@ private:
     uint8_t resultSoundPending = 0;
     uint64_t resultSoundMs = 0;
     ResDatPrefetch setUpReads;
+    ResDatPrefetch firstGameReads;
     // Frames waited for the set-up's reads; -1 once they have arrived.
     int setUpWait = 0;
     // The skin and digit textures were made on the frame the reads arrived.

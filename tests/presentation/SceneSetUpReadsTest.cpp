@@ -67,7 +67,7 @@ TEST_F(SceneSetUpReads, TheFirstGamesIconsAndResultWindowsAreReadAhead)
 {
     Nubi::P2P::cNubi2P* scene = startWithoutDeliveries(30);
     ASSERT_NE(scene, nullptr);
-    const ResDatPrefetch& reads = scene->readsAhead();
+    const ResDatPrefetch& reads = scene->firstGameReadsAhead();
     for (int player = 0; player < 2; ++player) {
         MatchEntry entry = matchSettings.entries[player];
         ASSERT_FALSE(entryIsEmpty(entry));
