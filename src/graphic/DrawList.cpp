@@ -77,6 +77,9 @@ void drawListRender(void (*overlay)())
 {
     if (!graphic) return;
     graphic->selectTarget(0, true);
+    for (int layer = kDrawListLayers - 1; layer >= 0; --layer)
+        for (DrawList::Obj* o = drawListHeads[layer]; o; o = o->nextInLayer)
+            if (o->mode != DrawList::Obj::kModeQueuedOnly && !o->isHidden()) o->promiseCovers();
     for (int layer = kDrawListLayers - 1; layer >= 1; --layer) drawLayer(layer);
     fadeDraw(0);
     drawLayer(0);

@@ -34,6 +34,10 @@ public:
     virtual void setVisible(bool visible);
     // Draw with whatever renderer state the object needs.
     virtual void draw() = 0;
+    // Before the frame's draw pass: promise the renderer (Graphic_if::promiseCover) the
+    // rectangles this object's draw will cover opaquely, so the draws before it leave them
+    // out. Nothing by default.
+    virtual void promiseCovers() {}
 
     bool isHidden() const { return (flags & kFlagHidden) != 0; }
 
@@ -66,7 +70,8 @@ extern uint32_t drawListFrameSerial;
 void drawListClearHeads();
 // Empty every layer and zero the depth table (system start-up).
 void drawListInit();
-// The frame's draw pass: target 0 selected and cleared, layers 127..1, the screen fade,
+// The frame's draw pass: target 0 selected and cleared, the covers of the objects to draw
+// promised, layers 127..1, the screen fade,
 // layer 0, then the caller's overlay over all of it (the frame loop's loading screen; null:
 // none) before the renderer's scene ends.
 void drawListRender(void (*overlay)() = nullptr);

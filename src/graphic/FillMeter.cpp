@@ -36,14 +36,14 @@ int clipEdge(const Point* in, int n, Point* out, int axis, float limit, bool kee
     return m;
 }
 
-double clippedTriangleArea(const Point& a, const Point& b, const Point& c, float width, float height)
+double clippedTriangleArea(const Point& a, const Point& b, const Point& c, const PixelRect& clip)
 {
     // A triangle clipped by four edges has at most seven corners.
     Point first[9] = {a, b, c}, second[9];
-    int n = clipEdge(first, 3, second, 0, 0.0f, false);
-    n = clipEdge(second, n, first, 0, width, true);
-    n = clipEdge(first, n, second, 1, 0.0f, false);
-    n = clipEdge(second, n, first, 1, height, true);
+    int n = clipEdge(first, 3, second, 0, static_cast<float>(clip.left), false);
+    n = clipEdge(second, n, first, 0, static_cast<float>(clip.right), true);
+    n = clipEdge(first, n, second, 1, static_cast<float>(clip.top), false);
+    n = clipEdge(second, n, first, 1, static_cast<float>(clip.bottom), true);
     double twice = 0.0;
     for (int i = 0; i < n; ++i) {
         const Point& p = first[i];
@@ -67,6 +67,19 @@ bool project(const GraphicVertex& v, const Matrix44& m, float width, float heigh
 
 } // namespace
 
+bool projectVertex(const GraphicVertex& v, const Matrix44& m, float width, float height, float* x, float* y,
+                   float* depth)
+{
+    Point p;
+    if (!project(v, m, width, height, &p)) return false;
+    *x = p.x;
+    *y = p.y;
+    const float z = v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2];
+    const float w = v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + m.m[3][3];
+    *depth = z / w;
+    return true;
+}
+
 void start()
 {
     counted = {};
@@ -82,25 +95,49 @@ Totals totals() { return counted; }
 void reset() { counted = {}; }
 
 double coveredPixels(const GraphicVertex* vertices, uint32_t count, int topology, const Matrix44& transform,
-                     float width, float height)
+                     float width, float height, const PixelRect& clip)
 {
+    if (clip.empty()) return 0.0;
     const bool list = topology == kTopologyTriangleList;
     double area = 0.0;
     for (uint32_t i = 0; i + 2 < count; i += list ? 3 : 1) {
         Point p[3];
         bool visible = true;
         for (int k = 0; k < 3; ++k) visible = visible && project(vertices[i + k], transform, width, height, &p[k]);
-        if (visible) area += clippedTriangleArea(p[0], p[1], p[2], width, height);
+        if (visible) area += clippedTriangleArea(p[0], p[1], p[2], clip);
     }
     return area;
 }
 
+bool batchBounds(const GraphicVertex* vertices, uint32_t count, const Matrix44& transform, float width, float height,
+                 PixelRect* out)
+{
+    if (count == 0) {
+        *out = {};
+        return true;
+    }
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    for (uint32_t i = 0; i < count; ++i) {
+        Point p;
+        if (!project(vertices[i], transform, width, height, &p)) return false;
+        x0 = i == 0 || p.x < x0 ? p.x : x0;
+        x1 = i == 0 || p.x > x1 ? p.x : x1;
+        y0 = i == 0 || p.y < y0 ? p.y : y0;
+        y1 = i == 0 || p.y > y1 ? p.y : y1;
+    }
+    // A pixel is covered when its centre is: a pixel beyond the bounds is never, and one
+    // more on every side leaves room for the rasteriser's rounding.
+    *out = {static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+            static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1};
+    return true;
+}
+
 void record(const GraphicVertex* vertices, uint32_t count, int topology, const Matrix44& transform, float width,
-            float height)
+            float height, const PixelRect& clip)
 {
     if (!counting) return;
     ++counted.draws;
-    counted.pixels += coveredPixels(vertices, count, topology, transform, width, height);
+    counted.pixels += coveredPixels(vertices, count, topology, transform, width, height, clip);
 }
 
 } // namespace FillMeter

@@ -7,6 +7,7 @@
 #include "runtime/Memory.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <new>
@@ -179,6 +180,8 @@ void Graphic::waitFrame(int frameMode, int flag)
 void Graphic::beginFrame()
 {
     frameBegun_ = true;
+    cuts_.clear();
+    coverOwner_ = nullptr;
     clear(kClearAll);
     backBufferFresh_ = targetIndex_ == 0;
     drawsAtFreshClear_ = GraphicDevice::drawsIssued();
@@ -353,6 +356,12 @@ void Graphic::resetMatrices()
     depth_ = 0;
 }
 
+void Graphic::applyScissor(const PixelRect& rect)
+{
+    scissor_ = rect;
+    GraphicDevice::setScissorRect(rect.left, rect.top, rect.right, rect.bottom);
+}
+
 void Graphic::setScissorInset(int a, int b, int c, int d)
 {
     if (!currentDisplay_) return;
@@ -360,7 +369,7 @@ void Graphic::setScissorInset(int a, int b, int c, int d)
     const int y = currentDisplay_->getY();
     const int width = static_cast<int>(currentDisplay_->getWidth());
     const int height = static_cast<int>(currentDisplay_->getHeight());
-    GraphicDevice::setScissorRect(width - c - (a + x), height - d - (b + y), a + x + c, b + y + d);
+    applyScissor({width - c - (a + x), height - d - (b + y), a + x + c, b + y + d});
 }
 
 void Graphic::setScissorFull()
@@ -368,11 +377,10 @@ void Graphic::setScissorFull()
     if (!currentDisplay_) return;
     const int x = currentDisplay_->getX();
     const int y = currentDisplay_->getY();
-    GraphicDevice::setScissorRect(x, y, x + static_cast<int>(currentDisplay_->getWidth()),
-                                  y + static_cast<int>(currentDisplay_->getHeight()));
+    applyScissor({x, y, x + static_cast<int>(currentDisplay_->getWidth()), y + static_cast<int>(currentDisplay_->getHeight())});
 }
 
-bool Graphic::clipToRect(float x, float y, float w, float h)
+bool Graphic::frameRectPixels(float x, float y, float w, float h, PixelRect* out) const
 {
     if (!currentDisplay_) return false;
     Matrix44 modelView, m;
@@ -400,8 +408,56 @@ bool Graphic::clipToRect(float x, float y, float w, float h)
     const int dx = currentDisplay_->getX(), dy = currentDisplay_->getY();
     const auto clamp = [](int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
     const int iw = static_cast<int>(width), ih = static_cast<int>(height);
-    GraphicDevice::setScissorRect(dx + clamp(left, iw), dy + clamp(top, ih), dx + clamp(right, iw), dy + clamp(bottom, ih));
+    *out = {dx + clamp(left, iw), dy + clamp(top, ih), dx + clamp(right, iw), dy + clamp(bottom, ih)};
     return true;
+}
+
+bool Graphic::clipToRect(float x, float y, float w, float h)
+{
+    PixelRect r;
+    if (!frameRectPixels(x, y, w, h, &r)) return false;
+    applyScissor(r);
+    return true;
+}
+
+bool Graphic::promiseCover(const void* owner, float x, float y, float w, float h)
+{
+    // Cuts are made on the screen's target alone, in the frame's draw pass.
+    if (!cutsEnabled_ || !frameBegun_ || targetIndex_ != 0 || coverOwner_) return false;
+    if (graphicShared.viewOffsetX != 0.0f || graphicShared.viewOffsetY != 0.0f) return false;
+    PixelRect r;
+    return frameRectPixels(x, y, w, h, &r) && cuts_.add(owner, r);
+}
+
+void Graphic::beginCover(const void* owner)
+{
+    const PixelRect* promised = coverOwner_ ? nullptr : cuts_.find(owner);
+    if (!promised) return;
+    // The cover itself is not cut by its own promise (those of covers still to come, yes).
+    coverOwner_ = owner;
+    coverRect_ = *promised;
+    coverKept_ = false;
+    cuts_.remove(owner);
+}
+
+void Graphic::endCover()
+{
+    if (!coverOwner_) return;
+    coverOwner_ = nullptr;
+    if (!coverKept_) coverFault("a cover drew otherwise than promised");
+}
+
+void Graphic::endScene()
+{
+    if (cuts_.count() > 0) coverFault("a promised cover did not draw");
+    cuts_.clear();
+    coverOwner_ = nullptr;
+}
+
+void Graphic::coverFault(const char* why)
+{
+    if (coverFaults_++ == 0)
+        std::fprintf(stderr, "renderer: %s; what was drawn under it before is missing there this frame\n", why);
 }
 
 void Graphic::copyMemory(const void* source, void* destination, size_t bytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphic/CoverCuts.h"
 #include "graphic/Display.h"
 #include "graphic/GraphicShared.h"
 #include "graphic/Matrix44.h"
@@ -61,6 +62,16 @@ public:
     // down, in the current frame) would cover, until setScissorFull. False, and nothing
     // limited, where the frame turns or skews the rectangle (or the renderer cannot clip).
     virtual bool clipToRect(float, float, float, float) { return false; }
+    // Promise that `owner` will cover the rectangle (left, top, width, height, y down, in the
+    // current frame) with opaque pixels later in this frame, whatever lies under them: the
+    // draws before its cover then leave those pixels out. The cover is drawn between
+    // beginCover and endCover, which check it. False (nothing promised) where the frame turns
+    // the rectangle or the renderer cannot cut.
+    virtual bool promiseCover(const void*, float, float, float, float) { return false; }
+    // Whether a drawer may leave out, by the scissor, pixels its draw would not change.
+    virtual bool cutsEnabled() const { return false; }
+    virtual void beginCover(const void*) {}
+    virtual void endCover() {}
     virtual void copyMemory(const void* source, void* destination, size_t bytes) = 0;
     // A flag that nothing reads.
     virtual void setFlag() { flag_ = true; }
@@ -143,7 +154,8 @@ public:
     void beginFrame() override;
     void selectTarget(int index, bool clear) override;
     void selectDisplay(Display* display) override;
-    void endScene() override {}
+    // Promises of covers that never drew end here (each a fault, see coverFaults).
+    void endScene() override;
     void present(int frameMode) override;
     void lock() override;
     void unlock() override;
@@ -177,6 +189,20 @@ public:
     void setScissorInset(int a, int b, int c, int d) override;
     void setScissorFull() override;
     bool clipToRect(float x, float y, float w, float h) override;
+    bool promiseCover(const void* owner, float x, float y, float w, float h) override;
+    void beginCover(const void* owner) override;
+    void endCover() override;
+    // Promised covers that did not draw opaquely over their whole rectangle, since the
+    // renderer was made: each a frame whose picture lacks what was cut there. Reported on
+    // stderr the first time.
+    uint32_t coverFaults() const { return coverFaults_; }
+    // Leave out what would not be seen (on from the start): tests compare pictures drawn
+    // both ways. Off, promises are refused and drawers that cut their own draws draw them
+    // whole (see cutsEnabled).
+    void setCutsEnabled(bool on) { cutsEnabled_ = on; }
+    bool cutsEnabled() const override { return cutsEnabled_; }
+    // The scissor rectangle in target pixels.
+    const PixelRect& scissorRect() const { return scissor_; }
     void copyMemory(const void* source, void* destination, size_t bytes) override;
     void clearFlag() override { flag_ = false; }
     void setDirtyBits(uint32_t bits) override { dirtyBits_ |= bits; }
@@ -271,6 +297,20 @@ private:
     // Whether the batch's vertices from `first` come out of the current shader with alpha 1
     // at every pixel (vertex alphas 1, and an opaque texture where the case samples one).
     bool batchIsOpaque(uint32_t first, uint32_t count) const;
+    // The target pixels a draw of the rectangle (as for clipToRect) covers, clamped to the
+    // display; false where the frame turns or skews it.
+    bool frameRectPixels(float x, float y, float w, float h, PixelRect* out) const;
+    void applyScissor(const PixelRect& rect);
+    // Send the batch to the device through the scissor `clip` and count its fill.
+    void sendBatch(int topology, uint32_t first, uint32_t count, bool opaque, const PixelRect& clip);
+    // Draw the batch in bands around the promised covers: false (nothing drawn) where it
+    // touches none or must be drawn whole (it writes depth or stencil, or could not be
+    // bounded).
+    bool sendAroundCovers(int topology, uint32_t first, uint32_t count, bool opaque);
+    // Whether the batch about to draw covers the open promise's rectangle with pixels that
+    // replace the target's (opaque, written whole, no test that could fail).
+    bool batchKeepsCover(int topology, uint32_t first, uint32_t count, bool opaque) const;
+    void coverFault(const char* why);
     void createBuffers();
     void createTargetsAndStates();
     void applyBlendState();
@@ -320,6 +360,15 @@ private:
     uint32_t sampleMask_ = 0xFFFFFFFFu;
     SamplerDesc samplerDesc_{};
     uint32_t sampler_ = 0;
+
+    PixelRect scissor_;
+    CoverCuts cuts_;
+    // The cover drawing now and the rectangle it promised.
+    const void* coverOwner_ = nullptr;
+    PixelRect coverRect_;
+    bool coverKept_ = false;
+    bool cutsEnabled_ = true;
+    uint32_t coverFaults_ = 0;
 };
 
 // The one renderer (null before SystemInit made it).

@@ -867,6 +867,13 @@ uint64_t drawsIssued()
     return drawCounter;
 }
 
+bool drawWritesSource(bool sourceOpaque)
+{
+    const BlendDesc& b = device.blend;
+    return b.writeMask == kColorWriteAll &&
+           (!b.blendEnable || blendReplaces(b) || (sourceOpaque && blendIsSourceOver(b)));
+}
+
 void drawIndexed(int topology, uint32_t count, uint32_t firstIndex, bool sourceOpaque)
 {
     if (count == 0) return;

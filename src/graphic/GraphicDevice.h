@@ -119,6 +119,10 @@ void writeVertices(uint32_t buffer, size_t byteOffset, const void* data, size_t 
 // without blending, which the software rasteriser does at a fraction of the cost (it need
 // not read the target), with the same pixels.
 void drawIndexed(int topology, uint32_t count, uint32_t firstIndex, bool sourceOpaque = false);
+// Whether a draw under the bound blend state writes every channel of its pixels onto the
+// target as the pixel stage gives them, whatever the target held (`sourceOpaque` as for
+// drawIndexed).
+bool drawWritesSource(bool sourceOpaque);
 // Draws sent to the driver since the program started (a clear knows whether any came after it).
 uint64_t drawsIssued();
 

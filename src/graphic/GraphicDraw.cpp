@@ -9,6 +9,7 @@
 #include "graphic/ResTex.h"
 #include "graphic/clsBasicShader.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -231,11 +232,86 @@ void Graphic::drawBatch(int topology)
     if (count == 0) return;
     GraphicDevice::writeVertices(graphicShared.vertexBuffers[graphicShared.vertexBufferIndex],
                                  size_t(first) * kVertexStride, staging_ + first, size_t(count) * kVertexStride);
-    GraphicDevice::drawIndexed(topology, count, first, batchIsOpaque(first, count));
-    if (FillMeter::active() && graphicShared.currentShader && currentDisplay_)
-        FillMeter::record(staging_ + first, count, topology, graphicShared.currentShader->matrix(),
-                          static_cast<float>(currentDisplay_->getWidth()), static_cast<float>(currentDisplay_->getHeight()));
+    const bool opaque = batchIsOpaque(first, count);
+    if (coverOwner_ && !coverKept_) coverKept_ = batchKeepsCover(topology, first, count, opaque);
+    if (!sendAroundCovers(topology, first, count, opaque)) sendBatch(topology, first, count, opaque, scissor_);
     graphicShared.vertexUsed = first + count;
+}
+
+void Graphic::sendBatch(int topology, uint32_t first, uint32_t count, bool opaque, const PixelRect& clip)
+{
+    GraphicDevice::drawIndexed(topology, count, first, opaque);
+    if (!FillMeter::active() || !graphicShared.currentShader || !currentDisplay_) return;
+    const int dx = currentDisplay_->getX(), dy = currentDisplay_->getY();
+    FillMeter::record(staging_ + first, count, topology, graphicShared.currentShader->matrix(),
+                      static_cast<float>(currentDisplay_->getWidth()), static_cast<float>(currentDisplay_->getHeight()),
+                      {clip.left - dx, clip.top - dy, clip.right - dx, clip.bottom - dy});
+}
+
+bool Graphic::sendAroundCovers(int topology, uint32_t first, uint32_t count, bool opaque)
+{
+    clsBasicShader* shader = graphicShared.currentShader;
+    if (cuts_.count() == 0 || targetIndex_ != 0 || !currentDisplay_ || !shader) return false;
+    // Depth or stencil written under a cut would be missing for the draws that test them
+    // later; and an offset view moves the pixels away from the bounds worked out here.
+    const DepthStencilDesc& d = depthStencil_;
+    if ((d.depthEnable && d.depthWrite) || (d.stencilEnable && d.stencilWriteMask != 0)) return false;
+    if (graphicShared.viewOffsetX != 0.0f || graphicShared.viewOffsetY != 0.0f) return false;
+    const int dx = currentDisplay_->getX(), dy = currentDisplay_->getY();
+    const int width = static_cast<int>(currentDisplay_->getWidth()), height = static_cast<int>(currentDisplay_->getHeight());
+    PixelRect box;
+    if (!FillMeter::batchBounds(staging_ + first, count, shader->matrix(), static_cast<float>(width),
+                                static_cast<float>(height), &box))
+        box = {0, 0, width, height};
+    box = PixelRect{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy}.intersect(scissor_);
+    if (box.empty() || !cuts_.touches(box)) return false;
+    PixelRect bands[CoverCuts::kMaxBands];
+    const int n = cuts_.bandsOutside(box, bands);
+    const PixelRect scissor = scissor_;
+    for (int i = 0; i < n; ++i) {
+        applyScissor(bands[i]);
+        sendBatch(topology, first, count, opaque, bands[i]);
+    }
+    applyScissor(scissor);
+    return true;
+}
+
+bool Graphic::batchKeepsCover(int topology, uint32_t first, uint32_t count, bool opaque) const
+{
+    clsBasicShader* shader = graphicShared.currentShader;
+    if (!opaque || !shader || targetIndex_ != 0 || !currentDisplay_) return false;
+    // Its pixels must replace the target's whatever it held: written whole, no test that
+    // could drop one, no face culled.
+    if (!GraphicDevice::drawWritesSource(true)) return false;
+    const DepthStencilDesc& d = depthStencil_;
+    if ((d.depthEnable && d.depthFunc != Comparison::Always) || d.stencilEnable) return false;
+    if (rasterizer_.cull != CullMode::None) return false;
+    const float* block = shader->constants();
+    // Slot 6.x: the alpha reference (an alpha of 1 passes any up to 1); 5.xy: the view offset.
+    if (block[24] > 1.0f || block[20] != 0.0f || block[21] != 0.0f) return false;
+    // One rectangle as a strip: the first and the last corner are opposite, so are the two
+    // between.
+    if (count != 4 || topology != kTopologyTriangleStrip) return false;
+    const float width = static_cast<float>(currentDisplay_->getWidth());
+    const float height = static_cast<float>(currentDisplay_->getHeight());
+    float x[4], y[4];
+    for (int i = 0; i < 4; ++i) {
+        float depth = 0.0f;
+        if (!FillMeter::projectVertex(staging_[first + i], shader->matrix(), width, height, &x[i], &y[i], &depth))
+            return false;
+        if (!(depth >= 0.0f && depth <= 1.0f)) return false;
+    }
+    const bool corners = x[0] != x[3] && y[0] != y[3] && ((x[1] == x[0] && x[2] == x[3] && y[1] == y[3] && y[2] == y[0]) ||
+                                                          (x[1] == x[3] && x[2] == x[0] && y[1] == y[0] && y[2] == y[3]));
+    if (!corners) return false;
+    const float x0 = x[0] < x[3] ? x[0] : x[3], x1 = x[0] < x[3] ? x[3] : x[0];
+    const float y0 = y[0] < y[3] ? y[0] : y[3], y1 = y[0] < y[3] ? y[3] : y[0];
+    // The pixels whose centres lie inside, as for frameRectPixels.
+    const int dx = currentDisplay_->getX(), dy = currentDisplay_->getY();
+    const PixelRect covered = PixelRect{dx + static_cast<int>(std::ceil(x0 - 0.5f)), dy + static_cast<int>(std::ceil(y0 - 0.5f)),
+                                        dx + static_cast<int>(std::ceil(x1 - 0.5f)), dy + static_cast<int>(std::ceil(y1 - 0.5f))}
+                                  .intersect(scissor_);
+    return covered.contains(coverRect_);
 }
 
 bool Graphic::batchIsOpaque(uint32_t first, uint32_t count) const

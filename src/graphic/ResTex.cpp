@@ -2,6 +2,7 @@
 
 #include "graphic/DdsLoader.h"
 #include "graphic/Graphic.h"
+#include "graphic/GraphicDevice.h"
 #include "graphic/VramAllocator.h"
 #include "platform/AssetReport.h"
 #include "platform/MainWindow.h"
@@ -10,6 +11,7 @@
 
 #include <cfloat>
 #include <cstring>
+#include <vector>
 
 bool resTexKeepData = false;
 
@@ -137,6 +139,33 @@ void ResTex::setData(ResDat* record)
 void ResTex::releaseTexture()
 {
     GraphicDevice::releaseTexture(&texture);
+}
+
+ResTex::ColumnRuns ResTex::inkedColumns(int u, int v, int w, int h) const
+{
+    ColumnRuns out;
+    const int width = static_cast<int>(texture.width), height = static_cast<int>(texture.height);
+    if (!texture.name || u < 0 || v < 0 || w <= 0 || h <= 0 || u + w > width || v + h > height) return out;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (!GraphicDevice::readTextureLevel(texture, 0, rgba.data())) return out;
+    int (*runs)[2] = out.runs;
+    int n = 0;
+    bool inRun = false;
+    for (int x = u; x <= u + w; ++x) {
+        bool inked = false;
+        for (int y = v; x < u + w && y < v + h && !inked; ++y)
+            inked = rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 + 3] != 0;
+        if (inked && !inRun) {
+            if (n == ColumnRuns::kMax) return out;
+            runs[n][0] = x;
+            inRun = true;
+        } else if (!inked && inRun) {
+            runs[n++][1] = x;
+            inRun = false;
+        }
+    }
+    out.count = n;
+    return out;
 }
 
 int32_t ResTex::createFromImage(const void* image, size_t size)

@@ -112,6 +112,17 @@ public:
     // Make the device texture from an image: a DDS image through the game's loader, else
     // the converting fallback. On failure there is no texture and no device.
     int32_t createFromImage(const void* image, size_t size);
+    // Runs of texel columns, each [first, end).
+    struct ColumnRuns {
+        static constexpr int kMax = 8;
+        // -1: not known (the texture cannot be read, the rectangle leaves it, or it has more
+        // runs than kMax).
+        int count = -1;
+        int runs[kMax][2] = {};
+    };
+    // The columns of the rectangle (u, v, w, h) of level 0 in which some texel is not wholly
+    // transparent, read back from the device.
+    ColumnRuns inkedColumns(int u, int v, int w, int h) const;
 
     AddressMode addressU = AddressMode::Clamp;
     AddressMode addressV = AddressMode::Clamp;

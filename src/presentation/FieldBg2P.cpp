@@ -1,11 +1,14 @@
 #include "presentation/FieldBg2P.h"
 
 #include "graphic/Graphic.h"
+#include "graphic/ResTex.h"
 #include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
 #include "rules/NubiFieldBase.h"
+
+#include <cmath>
 
 namespace Nubi::P2P {
 
@@ -40,6 +43,18 @@ void FieldBg2P::draw()
     g->popMatrix(1);
 }
 
+void FieldBg2P::promiseCovers()
+{
+    Graphic_if* g = presentGfx();
+    // As draw() goes: shown, with its picture drawn flat (the warped strip moves its rows).
+    if (!g || !nubi2PScene || !nubi2PScene->isDisplayPauseOff() || warp || !owner->isDrawable()) return;
+    const ResTex* picture = nubi2PScene->getTextureSlot(owner->playerIndex);
+    if (!picture || picture->texture.name == 0 || !picture->texture.opaque) return;
+    owner->pushFieldMatrix(*g, 0.0f, 0.0f);
+    g->promiseCover(this, 0.0f, 0.0f, owner->size.x, owner->size.y);
+    g->popMatrix(1);
+}
+
 void FieldBg2P::drawImage(Graphic_if& g)
 {
     if (!warp) {
@@ -64,6 +79,7 @@ void FieldBg2P::drawFlatImage(Graphic_if& g)
     // The picture always spans 400 x 720 texels; the smaller fields of the 8-player layout
     // squeeze it into their own size.
     const float w = owner->size.x, h = owner->size.y;
+    g.beginCover(this);
     g.begin(1);
     g.texCoord(u0, v0);
     g.vertex(0.0f, 0.0f, 0.0f);
@@ -74,6 +90,7 @@ void FieldBg2P::drawFlatImage(Graphic_if& g)
     g.texCoord(u1, v1);
     g.vertex(w, -h, 0.0f);
     g.end();
+    g.endCover();
     drawCounter += 1.0f;
     if (pulseOn) drawPulse(g, 0.0f, 0.0f, w, h);
     else pulseLevel = 0.0f;
@@ -206,10 +223,37 @@ void FieldBg2P::drawDecoration(Graphic_if& g)
         float y, h, v, vh;
     };
     static constexpr Piece kPieces[3] = {{0, 48, 340, 48}, {48, 628, 388, 52}, {676, 48, 440, 48}};
-    beginQuadBatch(g);
-    for (const Piece& p : kPieces) emitTexQuad(g, d.x, d.y + p.y, 0.0f, 400.0f, p.h, 4.0f, p.v, 400.0f, p.vh);
-    endQuadBatch(g);
+    const auto emit = [&](const Piece& p) {
+        beginQuadBatch(g);
+        emitTexQuad(g, d.x, d.y + p.y, 0.0f, 400.0f, p.h, 4.0f, p.v, 400.0f, p.vh);
+        endQuadBatch(g);
+    };
     drawCounter += 1.0f;
+    // The middle piece is clear but for a few columns, and it spans most of the field: drawn
+    // through the scissor over those columns alone it costs a fraction of its area. Its ends
+    // sample the pieces above and below too, so a band at each end is drawn whole. Only the
+    // sheet's first level is read: with more levels the piece is drawn whole.
+    const Piece& middle = kPieces[1];
+    const ResTex::ColumnRuns& ink = nubi2PScene->decorationInk(4, static_cast<int>(middle.v), 400, static_cast<int>(middle.vh));
+    const float edge = std::ceil(1.5f * middle.h / middle.vh);
+    if (!g.cutsEnabled() || ink.count < 0 || texture->texture.mipLevels != 1 || !g.clipToRect(d.x, d.y + middle.y, 400.0f, edge)) {
+        g.setScissorFull();
+        for (const Piece& p : kPieces) emit(p);
+        return;
+    }
+    emit(middle);
+    g.clipToRect(d.x, d.y + middle.y + middle.h - edge, 400.0f, edge);
+    emit(middle);
+    // A pixel samples the two texels nearest its centre: two columns to spare on each side.
+    for (int i = 0; i < ink.count; ++i) {
+        const float left = static_cast<float>(ink.runs[i][0] - 4 - 2);
+        g.clipToRect(d.x + left, d.y + middle.y + edge, static_cast<float>(ink.runs[i][1] - ink.runs[i][0] + 4),
+                     middle.h - 2.0f * edge);
+        emit(middle);
+    }
+    g.setScissorFull();
+    emit(kPieces[0]);
+    emit(kPieces[2]);
 }
 
 void FieldBg2P::drawFrame(Graphic_if& g)

@@ -22,6 +22,9 @@ public:
     explicit FieldBg2P(NubiField2P* owner);
 
     void draw() override;
+    // The flat picture covers the field rectangle opaquely (an opaque image in full colour):
+    // the stage background and whatever else lies under the field is left out there.
+    void promiseCovers() override;
     void setFlipX(bool on) { flipX = on ? 1 : 0; }
     void setFlipY(bool on) { flipY = on ? 1 : 0; }
     void setShowFrame(bool on) { showFrame = on ? 1 : 0; }

@@ -28,6 +28,11 @@ void FieldBgBlaze2P::draw()
     drawBlazeState(*g);
 }
 
+void FieldBgBlaze2P::promiseCovers()
+{
+    if (!inBlazeState()) FieldBg2P::promiseCovers();
+}
+
 void FieldBgBlaze2P::drawBlazeState(Graphic_if& g)
 {
     if (!nubi2PScene || !owner->pushFieldTransform(0.0f, 0.0f)) return;

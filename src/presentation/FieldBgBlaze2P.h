@@ -11,6 +11,8 @@ public:
     explicit FieldBgBlaze2P(NubiField2P* owner);
 
     void draw() override;
+    // The Blaze side draws no flat picture: only the classic side promises its cover.
+    void promiseCovers() override;
     // Whether the player's field shows its Blaze side.
     bool inBlazeState() const { return showsBlazeSide(*owner); }
     static bool showsBlazeSide(const NubiField2P& field);

@@ -175,17 +175,22 @@ bool NubiField2P::pushFieldTransform(float ex, float ey) const
     g->setBlendMode(1);
     g->setAlpha(1.0f);
     g->setColor(1.0f, 1.0f, 1.0f);
-    g->pushMatrix();
-    g->translate(origin.x + shake.x + localScale.x * offset.x + ex + localOffset.x,
-                 -(origin.y + shake.y + localScale.y * offset.y + ey + localOffset.y), depth);
-    g->scale(localScale.x * scale.x, localScale.y * scale.y, 1.0f);
-    if (turnAngle != 0 || turnScale.x != 1.0f || turnScale.y != 1.0f) {
-        g->translate(pivot.x, -pivot.y, 0.0f);
-        g->rotateZ(-static_cast<float>(turnAngle) * kPi / 32768.0f);
-        g->scale(turnScale.x, turnScale.y, 1.0f);
-        g->translate(-pivot.x, pivot.y, 0.0f);
-    }
+    pushFieldMatrix(*g, ex, ey);
     return true;
+}
+
+void NubiField2P::pushFieldMatrix(Graphic_if& g, float ex, float ey) const
+{
+    g.pushMatrix();
+    g.translate(origin.x + shake.x + localScale.x * offset.x + ex + localOffset.x,
+                -(origin.y + shake.y + localScale.y * offset.y + ey + localOffset.y), depth);
+    g.scale(localScale.x * scale.x, localScale.y * scale.y, 1.0f);
+    if (turnAngle != 0 || turnScale.x != 1.0f || turnScale.y != 1.0f) {
+        g.translate(pivot.x, -pivot.y, 0.0f);
+        g.rotateZ(-static_cast<float>(turnAngle) * kPi / 32768.0f);
+        g.scale(turnScale.x, turnScale.y, 1.0f);
+        g.translate(-pivot.x, pivot.y, 0.0f);
+    }
 }
 
 bool NubiField2P::pushPlainTransform(float ex, float ey) const

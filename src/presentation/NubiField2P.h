@@ -7,6 +7,8 @@
 
 class ResTex;
 class Sprite;
+class Graphic_if;
+
 namespace Nubi::Player { class IPlayer; class NubiPlayerBase; }
 namespace Nubi::Field { class NubiFieldBase; }
 
@@ -90,6 +92,8 @@ public:
     // The field transform: true (and one matrix pushed) when the field is shown and has a
     // player; the caller pops it.
     bool pushFieldTransform(float extraX, float extraY) const;
+    // Push the field transform's matrix alone, the drawing state left as it is.
+    void pushFieldMatrix(Graphic_if& g, float extraX, float extraY) const;
     // The simpler transform of the free objects and the score: origin, local offset and
     // local scale only. Pushes one matrix and answers true when the field is drawable.
     bool pushPlainTransform(float extraX, float extraY) const;

@@ -4,6 +4,7 @@
 #include "graphic/ResTex.h"
 #include "runtime/FileArchive.h"
 #include "runtime/RefPtr.h"
+#include "runtime/ResDatPrefetch.h"
 #include "runtime/ResDat.h"
 #include "runtime/SceneId.h"
 
@@ -148,6 +149,21 @@ void resultPreloadCharacter(int character, const ResultPreloadContext& context)
         cache.fontArchive = fileLoadArchiveAsync(kDialogueFont, 0, false, false);
         cache.fontQueued = true;
     }
+}
+
+void resultPrefetchCharacter(int character, const ResultPreloadContext& context, ResDatPrefetch& reads)
+{
+    if (character < -1 || character >= 24) return;
+    if (character >= 0 && !cache.characters[character])
+        reads.addMember(kPictureArchive, static_cast<uint16_t>(kPictureEntries[character]));
+    const auto layout = [&](int kind, const char* path) {
+        if (cache.layouts[layoutIndex(kind)] && cache.layouts[layoutIndex(kind + 1)]) return;
+        reads.addMember(path, 0);
+        reads.addMember(path, 1);
+    };
+    layout(kResultDialogueLayout, kDialogueArchive);
+    layout(kResultPointLayout, context.leagueMatch ? kLeagueArchive : (context.singlePlay ? kSingleArchive : kNormalArchive));
+    layout(kResultSetLayout, kSetArchive);
 }
 
 void resultWindowsRelease()

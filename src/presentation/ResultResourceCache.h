@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class ResDat;
+class ResDatPrefetch;
 class ResFlitmarkProject;
 class ResTex;
 class TaskBase;
@@ -39,6 +40,9 @@ int characterPictureEntry(int character);
 // an id outside 0..23, except that the layouts are still read. In scene kind 2 only one
 // picture stays cached and it is read in the background.
 void resultPreloadCharacter(int character, const ResultPreloadContext& context);
+// Queue on `reads` what resultPreloadCharacter reads at once for the character (its winner
+// picture and the layouts, those not held yet), so that it finds them read and unpacked.
+void resultPrefetchCharacter(int character, const ResultPreloadContext& context, ResDatPrefetch& reads);
 // Release every slot (closing archives still held, dropping the data).
 void resultWindowsRelease();
 

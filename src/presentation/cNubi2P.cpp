@@ -101,6 +101,11 @@ constexpr int kPanelFrames[8] = {49, 48, 48, 49, 49, 49, 49, 49};
 // Main-archive members of the piece skin's textures.
 constexpr int kSkinEntries[3] = {50, 41, 11};
 constexpr int kDigitEntry = 34;
+constexpr const char* kLargeIcons = "common/playericon_M.narc";
+constexpr const char* kSmallIcons = "common/playericon_S.narc";
+// An icon's members as PlayerIconCode gives them, in the order they are stacked: background,
+// picture, frame.
+constexpr int kIconStackOrder[3] = {1, 0, 2};
 
 // Frames the scene stands still at most while its set-up reads arrive; past them the set-up
 // reads what is still missing itself.
@@ -213,6 +218,46 @@ void cNubi2P::prefetchSetUp()
     Effect2P::prefetchResources(setUpReads, kMainArchive);
     CutIn2P::prefetchProjects(setUpReads, kMainArchive, playerCount > 4 ? 4 : playerCount);
     if (sceneKind != SceneKind::AttractDemo && !pauseMenu) PauseMenu::prefetchProject(setUpReads);
+    // The first game's start reads the players' icons and the result windows' layouts and
+    // winner pictures: ahead too, or that frame reads and unpacks them itself. The set-up
+    // does not wait for them (a read still running when they are made is waited for then).
+    prefetchIcons();
+    if (resultsPreloaded()) {
+        const ResultPreloadContext context = resultPreloadContext();
+        for (int i = 0; i < playerCount && i < 4; ++i)
+            if (!entryIsEmpty(matchSettings.entries[i])) resultPrefetchCharacter(matchSettings.entries[i].character, context, firstGameReads);
+    }
+}
+
+void cNubi2P::prefetchIcons()
+{
+    for (int player = 0; player < playerCount && player < 4; ++player) {
+        // The icon code as loadIconTriple will write it into the entry.
+        MatchEntry entry = matchSettings.entries[player];
+        if (entryIsEmpty(entry) || entry.character < 0) continue;
+        PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
+        int members[3];
+        PlayerIconCode::members(entry, members);
+        for (int part : kIconStackOrder) {
+            firstGameReads.addMember(kLargeIcons, static_cast<uint16_t>(members[part]));
+            if (sceneKind != SceneKind::AttractDemo && sceneKind != SceneKind::Endless && !eightPlayer)
+                firstGameReads.addMember(kSmallIcons, static_cast<uint16_t>(members[part]));
+        }
+    }
+}
+
+bool cNubi2P::resultsPreloaded() const
+{
+    return sceneKind != SceneKind::Endless && sceneKind != SceneKind::AttractDemo;
+}
+
+ResultPreloadContext cNubi2P::resultPreloadContext() const
+{
+    ResultPreloadContext context;
+    context.sceneKind = sceneKind;
+    context.leagueMatch = isLeagueResult();
+    context.singlePlay = (arcadePlayState.flags & ArcadePlayState::kSingleMode) != 0;
+    return context;
 }
 
 void cNubi2P::prefetchPanels()
@@ -235,9 +280,12 @@ bool cNubi2P::setUpReadsArrived()
     if (setUpWait < 0) {
         // What the first game reads later keeps arriving until it starts.
         setUpReads.poll();
+        firstGameReads.poll();
         return true;
     }
-    if (!setUpReads.poll() && ++setUpWait <= kSetUpWaitFrames) return false;
+    const bool arrived = setUpReads.poll();
+    firstGameReads.poll();
+    if (!arrived && ++setUpWait <= kSetUpWaitFrames) return false;
     setUpWait = -1;
     // The piece skin's textures, the largest the set-up makes, are made on this frame and
     // the rest of the set-up on the next, so that neither frame makes them all.
@@ -337,6 +385,16 @@ void cNubi2P::loadSkin()
         releaseSlot(20 + i);
         textureSlots[20 + i] = loadTexture(kSkinEntries[i]);
     }
+    decorationInkRead = false;
+}
+
+const ResTex::ColumnRuns& cNubi2P::decorationInk(int u, int v, int w, int h)
+{
+    if (!decorationInkRead && textureSlots[20]) {
+        decorationInkRuns = textureSlots[20]->inkedColumns(u, v, w, h);
+        decorationInkRead = true;
+    }
+    return decorationInkRuns;
 }
 
 void cNubi2P::loadDigitTexture()
@@ -417,19 +475,19 @@ void cNubi2P::loadPlayerIcons()
     if (!manager) return;
     if (sceneKind == SceneKind::Endless) {
         const int shown = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode) ? 0 : 1;
-        uint32_t archive = fileOpenArchive("common/playericon_M.narc", 0, true);
+        uint32_t archive = fileOpenArchive(kLargeIcons, 0, true);
         if (archive == kNoArchive) return;
         loadIconTriple(archive, shown, largeIcons[shown]);
         closeArchive(archive);
         return;
     }
     const int players = manager->getPlayerCount() > 4 ? 4 : manager->getPlayerCount();
-    if (!loadIconTriples("common/playericon_M.narc", largeIcons, players)) return;
+    if (!loadIconTriples(kLargeIcons, largeIcons, players)) return;
     // The 8-player scene shows its own small icons.
     if (sceneKind == SceneKind::AttractDemo || eightPlayer) return;
     iconDisplay.set(new IconDisp2P(manager, largeIcons, players));
     // The small icons stay at hand for the whole match beside the large ones.
-    loadIconTriples("common/playericon_S.narc", smallIconSet, players);
+    loadIconTriples(kSmallIcons, smallIconSet, players);
 }
 
 bool cNubi2P::loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players)
@@ -450,9 +508,8 @@ void cNubi2P::loadIconTriple(uint32_t archive, int player, ResTex* out[3])
     PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
     int members[3];
     PlayerIconCode::members(entry, members);
-    // Background, picture, frame: the order they are stacked in.
-    static constexpr int kOrder[3] = {1, 0, 2};
-    for (int part = 0; part < 3; ++part) out[part] = ResTex::uploadedFromArchive(this, archive, members[kOrder[part]], 3);
+    for (int part = 0; part < 3; ++part)
+        out[part] = ResTex::uploadedFromArchive(this, archive, members[kIconStackOrder[part]], 3);
 }
 
 void cNubi2P::updateWins()
@@ -612,11 +669,8 @@ void cNubi2P::restartMatch()
     for (int& w : playerWins) w = 0;
     // The result windows' layouts and the players' winner pictures are read now, so that the
     // windows open without a loading pause.
-    if (sceneKind != SceneKind::Endless && sceneKind != SceneKind::AttractDemo) {
-        ResultPreloadContext context;
-        context.sceneKind = sceneKind;
-        context.leagueMatch = isLeagueResult();
-        context.singlePlay = (arcadePlayState.flags & ArcadePlayState::kSingleMode) != 0;
+    if (resultsPreloaded()) {
+        const ResultPreloadContext context = resultPreloadContext();
         for (int i = 0; i < playerCount && i < 4; ++i)
             if (!entryIsEmpty(matchSettings.entries[i])) resultPreloadCharacter(matchSettings.entries[i].character, context);
     }
@@ -693,6 +747,7 @@ void cNubi2P::onMatchStart()
 {
     // The first game's textures are made: the records read ahead go.
     setUpReads.release();
+    firstGameReads.release();
     effectsBusy = 0;
     if (startMusic >= 0 && manager && manager->isMusicOn() && soundSystem) soundSystem->prepareStream(2, startMusic);
     for (int i = 0; i < playerCount && i < 4; ++i) createFieldView(i);

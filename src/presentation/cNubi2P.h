@@ -1,9 +1,11 @@
 #pragma once
 
+#include "graphic/ResTex.h"
 #include "match/InGameScene.h"
 #include "presentation/MatchAchievements.h"
 #include "presentation/MatchMusic.h"
 #include "presentation/PieceCells.h"
+#include "presentation/ResultResourceCache.h"
 #include "runtime/SceneId.h"
 #include "runtime/ResDatPrefetch.h"
 #include "runtime/TaskBase.h"
@@ -94,6 +96,11 @@ public:
     ResTex* getDigitTexture() const { return digitTexture; }
     const SpriteCell* getDigitCells() const { return digitCells; }
     ResTex* getTextureSlot(int slot) const { return slot >= 0 && slot < kTextureSlots ? textureSlots[slot] : nullptr; }
+    // The columns of the field decoration's rectangle (u, v, w, h) of texture slot 20 that
+    // hold any ink, read from the device once for the sheet loaded (count -1: not known).
+    const ResTex::ColumnRuns& decorationInk(int u, int v, int w, int h);
+    // What the scene reads ahead of its first game's start, not waited for (tests).
+    const ResDatPrefetch& firstGameReadsAhead() const { return firstGameReads; }
     // 0: the banner texture (entry 27), 1: the cell-mark texture (entry 26).
     ResTex* getChainHintTexture(int which) const { return which == 0 ? hintBanner : hintMark; }
     void createPlayerPanel(int player);
@@ -225,6 +232,11 @@ private:
     // has run out): true from then on.
     void prefetchSetUp();
     void prefetchPanels();
+    // The players' icons of the first game, as loadPlayerIcons reads them.
+    void prefetchIcons();
+    // Whether the scene reads its result windows ahead at each match start.
+    bool resultsPreloaded() const;
+    ResultPreloadContext resultPreloadContext() const;
     // The entry of kPanelFrames / kPanelWindows a player's panel takes.
     int panelSideEntry(int player) const;
     bool setUpReadsArrived();
@@ -238,6 +250,8 @@ private:
     ResTex* hintBanner = nullptr;
     ResTex* hintMark = nullptr;
     ResTex* textureSlots[kTextureSlots] = {};
+    ResTex::ColumnRuns decorationInkRuns;
+    bool decorationInkRead = false;
     TaskHandle fieldViews[4];
     const SpriteCell* digitCells = nullptr;
     int skinId = 0;
@@ -266,6 +280,7 @@ private:
     uint8_t resultSoundPending = 0;
     uint64_t resultSoundMs = 0;
     ResDatPrefetch setUpReads;
+    ResDatPrefetch firstGameReads;
     // Frames waited for the set-up's reads; -1 once they have arrived.
     int setUpWait = 0;
     // The skin and digit textures were made on the frame the reads arrived.

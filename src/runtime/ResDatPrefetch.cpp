@@ -2,9 +2,16 @@
 
 #include "runtime/FileArchive.h"
 
+bool ResDatPrefetch::holds(const char* path, int member) const
+{
+    for (int i = 0; i < count_; ++i)
+        if (items_[i].member == member && items_[i].path == path) return true;
+    return false;
+}
+
 void ResDatPrefetch::addMember(const char* archivePath, uint16_t index)
 {
-    if (!archivePath || count_ >= kCapacity) return;
+    if (!archivePath || count_ >= kCapacity || holds(archivePath, index)) return;
     Item& item = items_[count_++];
     item.path = archivePath;
     item.member = index;
@@ -12,7 +19,7 @@ void ResDatPrefetch::addMember(const char* archivePath, uint16_t index)
 
 void ResDatPrefetch::addFile(const char* path)
 {
-    if (!path || count_ >= kCapacity) return;
+    if (!path || count_ >= kCapacity || holds(path, -1)) return;
     Item& item = items_[count_++];
     item.path = path;
     item.member = -1;

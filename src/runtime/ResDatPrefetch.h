@@ -21,7 +21,8 @@ public:
     ResDatPrefetch& operator=(const ResDatPrefetch&) = delete;
     ~ResDatPrefetch() { release(); }
 
-    // Queue a member of an archive (a path as fileOpenArchive takes it), or a whole file.
+    // Queue a member of an archive (a path as fileOpenArchive takes it), or a whole file; one
+    // already queued is not queued twice.
     void addMember(const char* archivePath, uint16_t index);
     void addFile(const char* path);
     // Start the queued reads as far as the request pool allows (an archive's image is read
@@ -31,6 +32,8 @@ public:
     void release();
     // Items queued and not released.
     int size() const { return count_; }
+    // Whether a member of an archive (-1: the whole file) is queued.
+    bool holds(const char* path, int member) const;
 
 private:
     enum class State : uint8_t { Queued, ArchiveLoading, Reading, Done };

@@ -1,10 +1,12 @@
 // How much of the screen each match scene covers a frame, drawn by the real renderer with the
 // build's assets: a software rasteriser's time goes with the pixels it fills, depth-only
-// passes included. Each scene's figure is printed, and its last measured frame is kept in the
-// build folder ("fill_<scene>.png") to compare pictures before and after a drawing change.
+// passes included. Each scene runs twice, drawn whole and with what is not seen left out: the
+// pictures must not differ by a pixel. Both figures are printed, and the last measured frame
+// is kept in the build folder ("fill_<scene>.png").
 #include "RendererSceneFixture.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/FillMeter.h"
+#include "graphic/Graphic.h"
 #include "graphic/RenderStates.h"
 #include "match/MatchSetup.h"
 #include "runtime/SceneId.h"
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,7 @@ TEST(FillMeterArea, TrianglesCountTheirAreaInsideTheTarget)
         std::vector<GraphicVertex> vertices;
         int topology;
         double pixels;
+        PixelRect clip = {0, 0, 200, 100};
     };
     const Case cases[] = {
         // A 40 x 30 rectangle as a strip of two triangles.
@@ -56,10 +61,13 @@ TEST(FillMeterArea, TrianglesCountTheirAreaInsideTheTarget)
         // A right triangle with legs 200 whose right angle lies 50 pixels above and left of
         // the top-left corner: inside stays the triangle with legs 100 (5000).
         {"corner", {at(-50, 50), at(150, 50), at(-50, -150)}, kTopologyTriangleList, 5000.0},
+        // The 40 x 30 rectangle through a scissor from x 30 and down to y 20: 20 x 10 stay.
+        {"scissored", {at(10, -10), at(50, -10), at(10, -40), at(50, -40)}, kTopologyTriangleStrip, 200.0, {30, 0, 200, 20}},
+        {"scissored away", {at(10, -10), at(50, -10), at(10, -40), at(50, -40)}, kTopologyTriangleStrip, 0.0, {60, 0, 200, 100}},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(FillMeter::coveredPixels(c.vertices.data(), static_cast<uint32_t>(c.vertices.size()),
-                                             c.topology, m, 200.0f, 100.0f),
+                                             c.topology, m, 200.0f, 100.0f, c.clip),
                     c.pixels, 1e-3)
             << c.what;
 }
@@ -82,10 +90,18 @@ protected:
         if (opened) Flitmark::setAllocator(previousAllocator_);
     }
 
-    // The screens filled a frame, averaged over a second of play after the scene has
-    // settled; the figure is printed with the draws.
-    double screensPerFrame(const char* scene, const char* file, int sceneId)
+    struct Run {
+        double screens = 0.0;
+        double draws = 0.0;
+        std::vector<uint8_t> picture;
+        int width = 0, height = 0;
+    };
+
+    // The scene from its start: the screens filled a frame, averaged over a second of play
+    // after it has settled, and the last frame's picture.
+    Run run(int sceneId)
     {
+        Run r;
         EXPECT_TRUE(sceneSwitchStart(sceneId));
         // Four seconds into the scene, the match is in play; those frames need not be drawn.
         for (int f = 0; f < 240; ++f) {
@@ -96,24 +112,54 @@ protected:
         FillMeter::start();
         for (int f = 0; f < kMeasured; ++f) gameFrame();
         FillMeter::stop();
-        int width = 0, height = 0;
-        const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
-        const std::string shot = std::filesystem::current_path().string() + "/fill_" + file + ".png";
-        EXPECT_TRUE(screenPngWrite(shot, width, height, pixels)) << shot;
+        r.picture = screenReadTopDown(&r.width, &r.height);
         const FillMeter::Totals t = FillMeter::totals();
-        const double screens = t.pixels / kScreen / kMeasured;
-        std::printf("[fill] %-18s %.2f screens a frame in %.0f draws\n", scene, screens,
-                    static_cast<double>(t.draws) / kMeasured);
-        RecordProperty(scene, std::to_string(screens));
-        return screens;
+        r.screens = t.pixels / kScreen / kMeasured;
+        r.draws = static_cast<double>(t.draws) / kMeasured;
+        return r;
+    }
+
+    // The scene run twice from its start (`setUp` makes its match), drawn without and with
+    // the cuts around the opaque covers: both pictures must be the same to the last pixel,
+    // and every promised cover must draw as promised. Returns the screens a frame with the
+    // cuts; both figures are printed and the picture is kept.
+    double screensPerFrame(const char* scene, const char* file, int sceneId, const std::function<void()>& setUp)
+    {
+        Run runs[2];
+        for (int cut = 0; cut < 2; ++cut) {
+            if (cut == 1) {
+                stopSystems();
+                startSystems();
+            }
+            // Both runs read the same script from its first frame.
+            frame_ = 0;
+            setUp();
+            graphic->setCutsEnabled(cut == 1);
+            const uint32_t faults = graphic->coverFaults();
+            runs[cut] = run(sceneId);
+            EXPECT_EQ(graphic->coverFaults(), faults) << scene << ": a cover did not draw as promised";
+        }
+        graphic->setCutsEnabled(true);
+        long changed = 0;
+        EXPECT_EQ(runs[0].picture.size(), runs[1].picture.size()) << scene;
+        for (size_t i = 0; i + 3 < runs[0].picture.size() && i + 3 < runs[1].picture.size(); i += 4)
+            changed += std::memcmp(&runs[0].picture[i], &runs[1].picture[i], 3) != 0;
+        EXPECT_EQ(changed, 0) << scene << ": pixels the cuts changed";
+        const std::string shot = std::filesystem::current_path().string() + "/fill_" + file + ".png";
+        EXPECT_TRUE(screenPngWrite(shot, runs[1].width, runs[1].height, runs[1].picture)) << shot;
+        std::printf("[fill] %-18s %.2f screens a frame in %.0f draws (%.2f without the cuts)\n", scene,
+                    runs[1].screens, runs[1].draws, runs[0].screens);
+        RecordProperty(scene, std::to_string(runs[1].screens));
+        return runs[1].screens;
     }
 
     Flitmark::MemoryAllocator* previousAllocator_ = nullptr;
 };
 
-// Both 2-player rules: the stage background once, the fields and their windows, the frame.
-// The fields are cut out without passes over the depth buffer; what stays above one screen is
-// mostly the fields' pictures and decorations over the stage background.
+// Both 2-player rules: the stage background, the fields and their windows, the frame. The
+// fields' pieces are cut out without passes over the depth buffer, the stage background is
+// left out under the fields' opaque pictures, and the fields' mostly clear decorations are
+// drawn over their marked columns alone (1.89 and 2.00 screens with nothing left out).
 TEST_F(SceneFill, TwoPlayerMatchCutsOutItsFieldsWithoutDepthPasses)
 {
     struct Case {
@@ -122,21 +168,23 @@ TEST_F(SceneFill, TwoPlayerMatchCutsOutItsFieldsWithoutDepthPasses)
         int rule;
         double most;
     };
-    for (const Case c : {Case{"2-player classic", "classic", 1, 1.9}, Case{"2-player Blaze", "blaze", 0, 2.05}}) {
-        matchSetupSolo(c.rule, 2);
-        scriptHumans();
-        EXPECT_LE(screensPerFrame(c.scene, c.file, SceneId::Match2P), c.most) << c.scene;
+    for (const Case c : {Case{"2-player classic", "classic", 1, 1.45}, Case{"2-player Blaze", "blaze", 0, 1.55}}) {
+        const auto setUp = [&] {
+            matchSetupSolo(c.rule, 2);
+            scriptHumans();
+        };
+        EXPECT_LE(screensPerFrame(c.scene, c.file, SceneId::Match2P, setUp), c.most) << c.scene;
         stopSystems();
         startSystems();
     }
 }
 
 // Four players: each one's next window resets the depth only where its pieces can reach,
-// not over the whole display.
+// not over the whole display, and the stage background and frame are left out under the
+// fields' pictures (3.22 screens with nothing left out).
 TEST_F(SceneFill, EightPlayerSceneResetsDepthOnlyUnderItsWindows)
 {
-    matchSetupLocal(1, 4, 4);
-    EXPECT_LE(screensPerFrame("8-player", "8p", SceneId::Match8P), 3.5);
+    EXPECT_LE(screensPerFrame("8-player", "8p", SceneId::Match8P, [&] { matchSetupLocal(1, 4, 4); }), 2.3);
 }
 
 } // namespace

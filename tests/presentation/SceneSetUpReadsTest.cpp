@@ -1,5 +1,9 @@
 #include "DrawnSceneFixture.h"
 
+#include "online/MatchSettings.h"
+#include "runtime/PlayerTable.h"
+#include "presentation/PlayerIconCode.h"
+#include "presentation/ResultResourceCache.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
@@ -55,6 +59,32 @@ TEST_F(SceneSetUpReads, AWaitThatNeverEndsGivesWayAndTheSetUpReadsForItself)
     ASSERT_NE(scene->getManager(), nullptr);
     EXPECT_NE(scene->getPieceTexture(), nullptr);
     EXPECT_NE(scene->getDigitTexture(), nullptr);
+}
+
+// The first game's start makes the players' icons and reads the result windows' layouts and
+// winner pictures: the scene reads them ahead with the rest, so that frame unpacks nothing.
+TEST_F(SceneSetUpReads, TheFirstGamesIconsAndResultWindowsAreReadAhead)
+{
+    Nubi::P2P::cNubi2P* scene = startWithoutDeliveries(30);
+    ASSERT_NE(scene, nullptr);
+    const ResDatPrefetch& reads = scene->firstGameReadsAhead();
+    for (int player = 0; player < 2; ++player) {
+        MatchEntry entry = matchSettings.entries[player];
+        ASSERT_FALSE(entryIsEmpty(entry));
+        Nubi::P2P::PlayerIconCode::fill(entry, scene->sceneKind, scene->matchKind, playerTable.entries[0].game.profileFlags2);
+        int members[3];
+        Nubi::P2P::PlayerIconCode::members(entry, members);
+        for (int m : members) {
+            EXPECT_TRUE(reads.holds("common/playericon_M.narc", m)) << player << " large icon " << m;
+            EXPECT_TRUE(reads.holds("common/playericon_S.narc", m)) << player << " small icon " << m;
+        }
+        EXPECT_TRUE(reads.holds("nubi/result/result_01_chara_tex/result_01_chara_tex.narc",
+                                Nubi::P2P::characterPictureEntry(entry.character)))
+            << player << " winner picture";
+    }
+    for (const char* layout : {"nubi/result/result_01/result_01.narc", "nubi/result/result_02/result_02.narc",
+                               "nubi/result/result_03/result_03.narc"})
+        for (int m = 0; m < 2; ++m) EXPECT_TRUE(reads.holds(layout, m)) << layout << " " << m;
 }
 
 } // namespace

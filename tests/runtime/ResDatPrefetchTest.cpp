@@ -38,6 +38,10 @@ TEST_F(ResDatPrefetchTest, WhatArrivesIsWhatALaterSynchronousReadFinds)
     reads.addMember("pics.narc", 0);
     reads.addMember("pics.narc", 1);
     reads.addFile("skin.dat");
+    // Asked twice, an item is read once and takes one place.
+    reads.addMember("pics.narc", 1);
+    reads.addFile("skin.dat");
+    EXPECT_EQ(reads.size(), 3);
     ASSERT_TRUE(pollUntilArrived(reads));
     EXPECT_EQ(resDatCount(), 3);
 
