@@ -153,7 +153,7 @@ TEST_F(InetMatchUdp40900Test, AFoundOpponentPlaysARatedMatchBookedAndUploadedOnB
         }
         return support::writeReport(fd, &report, sizeof report);
     };
-    support::ForkedChild children[2] = {pair.spawn(0, 200, body), pair.spawn(1, 200, body)};
+    auto children = pair.spawn(200, body);
     Report reports[2];
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(support::collectReport(children[i], reports[i], 210)) << "cabinet " << i;
     for (int i = 0; i < 2; ++i) {
@@ -234,7 +234,7 @@ TEST_F(InetMatchUdp40900Test, APeerThatVanishesInTheMatchEndsItOnTheOtherWithThe
         }
         return support::writeReport(fd, &report, sizeof report);
     };
-    support::ForkedChild children[2] = {pair.spawn(0, 200, body), pair.spawn(1, 200, body)};
+    auto children = pair.spawn(200, body);
     Report stays, vanished;
     ASSERT_TRUE(support::collectReport(children[0], stays, 210));
     ASSERT_TRUE(support::collectReport(children[1], vanished, 210));
