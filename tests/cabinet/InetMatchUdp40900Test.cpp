@@ -172,6 +172,10 @@ TEST_F(InetMatchUdp40900Test, AFoundOpponentPlaysARatedMatchBookedAndUploadedOnB
         EXPECT_TRUE(r.leftSettled);
     }
     EXPECT_EQ(reports[0].rule, reports[1].rule) << "both drew the same family of an either search";
+    // Both links took the direct path the link server showed them, through the proxy (which
+    // passes everything here): a match of some seconds sends it thousands of datagrams, a
+    // handful pass when one link was shown the other's own address and fell back to the relay.
+    EXPECT_GT(pair.proxyForwarded(), 500u);
     ASSERT_EQ(reports[0].match.games, reports[1].match.games);
     for (int g = 0; g < reports[0].match.games; ++g) {
         EXPECT_EQ(reports[0].match.hashes[g], reports[1].match.hashes[g]) << "game " << g;

@@ -231,6 +231,12 @@ uint64_t InetCabinetPair::proxyDrops() const
     return directProxy ? directProxy->dropped() : 0;
 }
 
+uint64_t InetCabinetPair::proxyForwarded() const
+{
+    std::lock_guard<std::mutex> guard(proxyLock);
+    return directProxy ? directProxy->forwarded() : 0;
+}
+
 std::array<ForkedChild, 2> InetCabinetPair::spawn(unsigned alarmSeconds, const std::function<bool(InetCabinet&, int fd)>& body)
 {
     std::array<ForkedChild, 2> children;

@@ -94,8 +94,9 @@ public:
 
     standin::GameServerStandIn& gameServer() { return *games; }
     standin::LinkServerStandIn& linkServer() { return *links; }
-    // Datagrams the proxy dropped.
+    // Datagrams the proxy dropped, and those it passed on.
     uint64_t proxyDrops() const;
+    uint64_t proxyForwarded() const;
 
     static constexpr uint32_t kPlayerIdBase = 100;
 
