@@ -155,7 +155,7 @@ TEST_F(InetMatchUdp40900Test, AFoundOpponentPlaysARatedMatchBookedAndUploadedOnB
     };
     auto children = pair.spawn(200, body);
     Report reports[2];
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(support::collectReport(children[i], reports[i], 210)) << "cabinet " << i;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(support::collectReport(children[i], reports[i], 210)) << "cabinet " << i << " " << pair.failure();
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const Report& r = reports[i];
@@ -240,8 +240,8 @@ TEST_F(InetMatchUdp40900Test, APeerThatVanishesInTheMatchEndsItOnTheOtherWithThe
     };
     auto children = pair.spawn(200, body);
     Report stays, vanished;
-    ASSERT_TRUE(support::collectReport(children[0], stays, 210));
-    ASSERT_TRUE(support::collectReport(children[1], vanished, 210));
+    ASSERT_TRUE(support::collectReport(children[0], stays, 210)) << pair.failure();
+    ASSERT_TRUE(support::collectReport(children[1], vanished, 210)) << pair.failure();
     ASSERT_TRUE(stays.linked && vanished.linked);
     ASSERT_NE(vanished.vanishedAtUs, 0u) << "the peer vanished in the match";
     EXPECT_TRUE(stays.match.aborted);
