@@ -153,9 +153,9 @@ TEST_F(InetMatchUdp40900Test, AFoundOpponentPlaysARatedMatchBookedAndUploadedOnB
         }
         return support::writeReport(fd, &report, sizeof report);
     };
-    support::ForkedChild children[2] = {pair.spawn(0, 200, body), pair.spawn(1, 200, body)};
+    auto children = pair.spawn(200, body);
     Report reports[2];
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(support::collectReport(children[i], reports[i], 210)) << "cabinet " << i;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(support::collectReport(children[i], reports[i], 210)) << "cabinet " << i << " " << pair.failure();
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const Report& r = reports[i];
@@ -172,6 +172,10 @@ TEST_F(InetMatchUdp40900Test, AFoundOpponentPlaysARatedMatchBookedAndUploadedOnB
         EXPECT_TRUE(r.leftSettled);
     }
     EXPECT_EQ(reports[0].rule, reports[1].rule) << "both drew the same family of an either search";
+    // Both links took the direct path the link server showed them, through the proxy (which
+    // passes everything here): a match of some seconds sends it thousands of datagrams, a
+    // handful pass when one link was shown the other's own address and fell back to the relay.
+    EXPECT_GT(pair.proxyForwarded(), 500u);
     ASSERT_EQ(reports[0].match.games, reports[1].match.games);
     for (int g = 0; g < reports[0].match.games; ++g) {
         EXPECT_EQ(reports[0].match.hashes[g], reports[1].match.hashes[g]) << "game " << g;
@@ -234,10 +238,10 @@ TEST_F(InetMatchUdp40900Test, APeerThatVanishesInTheMatchEndsItOnTheOtherWithThe
         }
         return support::writeReport(fd, &report, sizeof report);
     };
-    support::ForkedChild children[2] = {pair.spawn(0, 200, body), pair.spawn(1, 200, body)};
+    auto children = pair.spawn(200, body);
     Report stays, vanished;
-    ASSERT_TRUE(support::collectReport(children[0], stays, 210));
-    ASSERT_TRUE(support::collectReport(children[1], vanished, 210));
+    ASSERT_TRUE(support::collectReport(children[0], stays, 210)) << pair.failure();
+    ASSERT_TRUE(support::collectReport(children[1], vanished, 210)) << pair.failure();
     ASSERT_TRUE(stays.linked && vanished.linked);
     ASSERT_NE(vanished.vanishedAtUs, 0u) << "the peer vanished in the match";
     EXPECT_TRUE(stays.match.aborted);

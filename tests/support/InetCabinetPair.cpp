@@ -19,6 +19,7 @@
 
 #include <ftw.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -173,19 +174,12 @@ bool InetCabinetPair::start(const Options& chosen)
         reason = "the link key settings do not read";
         return false;
     }
+    // The stand-ins are made here and started once the cabinets are forked (see spawn).
     links = std::make_unique<standin::LinkServerStandIn>(kGameId, mix, mask);
-    if (!links->start()) {
-        reason = "the link-server stand-in does not start";
-        return false;
-    }
     links->useRelay(*relay);
     links->setPolling(1);
     links->setRouteRewrite([this](size_t member, size_t viewer, const std::string& route) { return rewrite(member, viewer, route); });
     games = std::make_unique<standin::GameServerStandIn>(standInKeys(defaultTitleConfig()));
-    if (!games->start()) {
-        reason = "the game-server stand-in does not start";
-        return false;
-    }
     for (std::string& folder : folders) {
         char pattern[] = "/tmp/tumbalo-inet-cabinet-XXXXXX";
         if (!mkdtemp(pattern)) {
@@ -193,8 +187,19 @@ bool InetCabinetPair::start(const Options& chosen)
             return false;
         }
         folder = std::string(pattern) + "/";
-        std::ofstream(folder + "cabinet_settings.txt")
-            << "game_server_port = " << games->port() << "\nlink_server_port = " << links->port() << "\n";
+    }
+    return true;
+}
+
+bool InetCabinetPair::startStandIns()
+{
+    if (!links->start()) {
+        reason = "the link-server stand-in does not start";
+        return false;
+    }
+    if (!games->start()) {
+        reason = "the game-server stand-in does not start";
+        return false;
     }
     return true;
 }
@@ -226,20 +231,52 @@ uint64_t InetCabinetPair::proxyDrops() const
     return directProxy ? directProxy->dropped() : 0;
 }
 
-ForkedChild InetCabinetPair::spawn(int slot, unsigned alarmSeconds, const std::function<bool(InetCabinet&, int fd)>& body)
+uint64_t InetCabinetPair::proxyForwarded() const
 {
-    const std::string folder = folders[slot & 1];
-    return forkChild(-1, alarmSeconds, [&](int fd) {
-        PlayerTableEntry& own = seatFreshCardPlayer(kPlayerIdBase + static_cast<uint32_t>(slot));
-        own.game.profileFlags = static_cast<uint32_t>(slot == 0 ? 5 : 9);  // favourite character
-        bool ok = false;
-        {
-            InetCabinet cabinet(folder, slot);
-            ok = body(cabinet, fd);
-        }
-        vynShutdown();
-        return ok;
-    });
+    std::lock_guard<std::mutex> guard(proxyLock);
+    return directProxy ? directProxy->forwarded() : 0;
+}
+
+std::array<ForkedChild, 2> InetCabinetPair::spawn(unsigned alarmSeconds, const std::function<bool(InetCabinet&, int fd)>& body)
+{
+    std::array<ForkedChild, 2> children;
+    // The gate: each child waits for the stand-ins' ports before it does anything else.
+    int gate[2];
+    if (!links || pipe(gate) != 0) return children;
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::string folder = folders[slot];
+        children[static_cast<size_t>(slot)] = forkChild(gate[1], alarmSeconds, [&](int fd) {
+            uint16_t ports[2] = {0, 0};
+            size_t got = 0;
+            while (got < sizeof ports) {
+                const ssize_t n = read(gate[0], reinterpret_cast<char*>(ports) + got, sizeof ports - got);
+                if (n <= 0) break;
+                got += static_cast<size_t>(n);
+            }
+            close(gate[0]);
+            if (got < sizeof ports) return false;  // the stand-ins did not start
+            std::ofstream(folder + "cabinet_settings.txt")
+                << "game_server_port = " << ports[0] << "\nlink_server_port = " << ports[1] << "\n";
+            PlayerTableEntry& own = seatFreshCardPlayer(kPlayerIdBase + static_cast<uint32_t>(slot));
+            own.game.profileFlags = static_cast<uint32_t>(slot == 0 ? 5 : 9);  // favourite character
+            bool ok = false;
+            {
+                InetCabinet cabinet(folder, slot);
+                ok = body(cabinet, fd);
+            }
+            vynShutdown();
+            return ok;
+        });
+    }
+    close(gate[0]);
+    if (startStandIns()) {
+        // One message a child; a write this small reaches the pipe whole.
+        const uint16_t ports[2] = {games->port(), links->port()};
+        for (int slot = 0; slot < 2; ++slot)
+            if (write(gate[1], ports, sizeof ports) != static_cast<ssize_t>(sizeof ports)) break;
+    }
+    close(gate[1]);
+    return children;
 }
 
 } // namespace support

@@ -17,6 +17,7 @@
 #include "online/DataStore_Win.h"
 #include "online/NetworkManager.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,23 +78,31 @@ public:
     InetCabinetPair(const InetCabinetPair&) = delete;
     InetCabinetPair& operator=(const InetCabinetPair&) = delete;
 
-    // Start the relay and the stand-ins; false with the reason in failure().
+    // Start the relay and make the stand-ins and the cabinets' data folders; false with the
+    // reason in failure().
     bool start(const Options& options);
     const std::string& failure() const { return reason; }
 
-    // Fork cabinet `slot` (0 or 1): a fresh local player with card id 100 + slot, then `body`
-    // with the cabinet and the report pipe; the child's status is 0 when `body` answered true.
-    ForkedChild spawn(int slot, unsigned alarmSeconds, const std::function<bool(InetCabinet&, int fd)>& body);
+    // Fork both cabinets (slot 0 and 1), then start the stand-ins and hand their ports to the
+    // cabinets: each a fresh local player with card id 100 + slot, then `body` with the
+    // cabinet and the report pipe; a child's status is 0 when `body` answered true (a child
+    // gives up at once when the stand-ins do not start; failure() says why). The forks come
+    // before any thread of this process: a fork copies a lock another thread holds at that
+    // moment (the sanitizer's allocator has no fork handler), and the child waits on that
+    // copy for ever.
+    std::array<ForkedChild, 2> spawn(unsigned alarmSeconds, const std::function<bool(InetCabinet&, int fd)>& body);
 
     standin::GameServerStandIn& gameServer() { return *games; }
     standin::LinkServerStandIn& linkServer() { return *links; }
-    // Datagrams the proxy dropped.
+    // Datagrams the proxy dropped, and those it passed on.
     uint64_t proxyDrops() const;
+    uint64_t proxyForwarded() const;
 
     static constexpr uint32_t kPlayerIdBase = 100;
 
 private:
     std::string rewrite(size_t member, size_t viewer, const std::string& route);
+    bool startStandIns();
 
     Options options;
     std::string reason;

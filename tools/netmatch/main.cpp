@@ -103,9 +103,10 @@ bool runInternet(const support::UdpProxy::Rules& rules, bool relayOnly, uint32_t
         }
         return support::writeReport(fd, &report, sizeof report);
     };
-    support::ForkedChild cabinets[2] = {pair.spawn(0, alarmSeconds, body), pair.spawn(1, alarmSeconds, body)};
+    auto cabinets = pair.spawn(alarmSeconds, body);
     for (int i = 0; i < 2; ++i)
         reported[i] = support::collectReport(cabinets[i], reports[i], static_cast<int>(alarmSeconds) + 10);
+    if (!pair.failure().empty()) std::fprintf(stderr, "netmatch: %s\n", pair.failure().c_str());
     return true;
 }
 

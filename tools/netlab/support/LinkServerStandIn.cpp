@@ -119,11 +119,18 @@ size_t LinkServerStandIn::pollCount() const
 // The match as member `viewer` is told of it (status 1, or status 10 once all are ready).
 std::string LinkServerStandIn::memberList(const Match& match, size_t viewer) const
 {
+    // The viewer's own route goes through the rewrite first, so a rewrite that pairs two
+    // members' routes (a proxy between them) knows both before it shows the viewer the other.
+    std::vector<std::string> shown(match.routes);
+    if (rewrite) {
+        if (viewer < shown.size()) shown[viewer] = rewrite(viewer, viewer, match.routes[viewer]);
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (i != viewer) shown[i] = rewrite(i, viewer, match.routes[i]);
+    }
     picojson::array members;
     for (size_t i = 0; i < match.routes.size(); ++i) {
         picojson::object member;
-        const std::string route = rewrite ? rewrite(i, viewer, match.routes[i]) : match.routes[i];
-        member["route"] = picojson::value(route);
+        member["route"] = picojson::value(shown[i]);
         member["ready"] = picojson::value(double(match.ready[i]));
         members.push_back(picojson::value(member));
     }
