@@ -63,12 +63,15 @@ void InternetClubMatchingTask::stepMatching()
         matchingState = kClubIdle;
         return;
     case kClubCancel:
-        if (busy) return;
+        // The object is left to finish what it does, but not for ever.
+        if (busy && ++stallFrames < kWaitBoundFrames) return;
         if (matching) matching->cancelMatching();
+        stallFrames = 0;
         matchingState = kClubCancelled;
         return;
     case kClubCancelled:
-        if (busy) return;
+        if (busy && ++stallFrames < kWaitBoundFrames) return;
+        stallFrames = 0;
         leaveResult = -1;
         playInOut(false);
         matchingState = kClubIdle;

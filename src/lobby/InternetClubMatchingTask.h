@@ -32,6 +32,8 @@ public:
 
     // Whether the search this wait watches was started for it.
     uint8_t searchArmed = 0;
+    // Frames the object has stayed busy while the wait cancels it and while it leaves.
+    int32_t stallFrames = 0;
 
 protected:
     void stepMatching() override;
