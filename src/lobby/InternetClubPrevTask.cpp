@@ -5,18 +5,16 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
-#include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
 #include "lobby/InternetMenuStatics.h"
+#include "lobby/LobbySceneParts.h"
 #include "menu/CursorTable.h"
-#include "menu/FlitmarkScenePlayerWithObserver.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuText.h"
 #include "menu/PopupFactory.h"
 #include "menu/PopupLayer.h"
 #include "menu/SaveDataCommit.h"
-#include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
@@ -25,26 +23,25 @@ int32_t clubPrevTransition = 0;
 
 namespace {
 
-constexpr const char* kArchivePrev = "menu/ruleselect.narc";
-constexpr const char* kScenePrev = "ruleselect";
-constexpr const char* kTextTablePrev = "vost/text/menu/mainmenuJapanese.mtx";
-constexpr const char* kPanelsPrev[2] = {"nubitwo_panel", "blaze_panel"};
-constexpr const char* kLogosPrev[2] = {"slogo_nubitwo", "slogo_blaze"};
-constexpr const char* kHintPosesPrev[2] = {"typ_nubitwo", "typ_blaze"};
-constexpr int32_t kDescriptionsPrev[2] = {44, 46};
-constexpr int32_t kHintsPrev[2] = {45, 47};
-constexpr const char* kPairsPrev[4][2] = {
+constexpr const char* kPrevArchive = "menu/ruleselect.narc";
+constexpr const char* kPrevScene = "ruleselect";
+constexpr const char* kPrevTextTable = "vost/text/menu/mainmenuJapanese.mtx";
+constexpr const char* kPrevPanels[2] = {"nubitwo_panel", "blaze_panel"};
+constexpr const char* kPrevLogos[2] = {"slogo_nubitwo", "slogo_blaze"};
+constexpr const char* kPrevHintPoses[2] = {"typ_nubitwo", "typ_blaze"};
+constexpr int32_t kPrevDescriptions[2] = {44, 46};
+constexpr int32_t kPrevHints[2] = {45, 47};
+constexpr const char* kPrevPairs[4][2] = {
     {"in_on", "in_off"}, {"out_on", "out_off"}, {"next_on", "next_off"}, {"back_in_on", "back_in_off"}};
-constexpr uint8_t kSceneDrawLayerPrev = 80;
-constexpr uint8_t kTextDrawLayerPrev = 40;
-constexpr int32_t kNoticePopupPrev = 21;
-constexpr int32_t kSeGroupRequestPrev = 2;
+constexpr uint8_t kPrevTextDrawLayer = 40;
+constexpr int32_t kPrevNoticePopup = 21;
+constexpr int32_t kPrevSeGroupRequest = 2;
 
-constexpr CursorTableEntry kRuleEntriesPrev[] = {
+constexpr CursorTableEntry kPrevRuleEntries[] = {
     {"nubitwo_panel", -1, -1, 1, 1, 0, 0, 0, 0, 29},
     {"blaze_panel", -1, -1, 0, 0, 0, 0, 0, 0, 29},
 };
-constexpr CursorTable kRuleTablePrev = {kRuleEntriesPrev, 2};
+constexpr CursorTable kPrevRuleTable = {kPrevRuleEntries, 2};
 
 int32_t otherRule(int32_t rule) { return rule == 0 ? 1 : 0; }
 
@@ -60,9 +57,9 @@ MessageManager* makeTextBox(TaskBase* owner, Flitmark::CastHandle& cast, float o
     auto* manager = new MessageManager(owner, 1, 0);
     Flitmark::CastHandle font = cast;
     menuTextLoadFont(manager, font, 0, -1);
-    if (manager->table()) manager->table()->load(kTextTablePrev);
-    manager->layer = kTextDrawLayerPrev;
-    if (TextWriter* writer = manager->writer()) writer->layer = kTextDrawLayerPrev;
+    if (manager->table()) manager->table()->load(kPrevTextTable);
+    manager->layer = kPrevTextDrawLayer;
+    if (TextWriter* writer = manager->writer()) writer->layer = kPrevTextDrawLayer;
     Flitmark::CastHandle measured = cast;  // the measure lets go of the handle it gets
     menuCastBoxOffset(offset, measured);
     return manager;
@@ -72,27 +69,17 @@ MessageManager* makeTextBox(TaskBase* owner, Flitmark::CastHandle& cast, float o
 
 InternetClubPrevTask::InternetClubPrevTask(TaskBase* parent, MessageManager* const*) : CommonPopupOwnerMenuTask(parent)
 {
-    setCursorTable(&kRuleTablePrev);
+    setCursorTable(&kPrevRuleTable);
     roomSettingsSaved = 0;
     inputEnabled = 0;
 
-    const uint32_t handle = fileOpenArchive(kArchivePrev, 0, true);
-    if (handle != kArchiveHandleNone) {
-        project = new ResFlitmarkProject(this, handle, 0, 1);
-        scenePlayer = createScenePlayerWithObserver(this, this, project, kScenePrev);
-        scenePlayer->playerFlags &= static_cast<uint16_t>(~playerflag::kNoUpdateOnEnqueue);
-        scenePlayer->layer = kSceneDrawLayerPrev;
-        scenePlayer->mode = 0;
-        scenePlayer->setVisible(true);
-        windowPlayer = scenePlayer;
-    }
+    lobbySceneLoad(this, kPrevArchive, kPrevScene);
     if (Flitmark::LayerHandle hint = popupFindLayer(scenePlayer, "window_hint")) hint->setHidden(true);
     pose("index", "typ_internet");
     pose("index", "sab_index_off");
 
-    popups[0] = popupCreateCommon(kNoticePopupPrev, this);
+    popups[0] = popupCreateCommon(kPrevNoticePopup, this);
     popupCount = 1;
-    if (handle != kArchiveHandleNone) fileCloseArchive(handle);
 
     ruleCursor = clubRuleFamily == 2 ? kRuleBlaze : kRuleClassic;
     cursor = prevCursor = ruleCursor;
@@ -108,22 +95,13 @@ InternetClubPrevTask::InternetClubPrevTask(TaskBase* parent, MessageManager* con
 
     guideCaption = 0;
     whiteBoxVisible = 1;
-    soundLoadSeGroup(kSeGroupRequestPrev);
+    soundLoadSeGroup(kPrevSeGroupRequest);
     soundPlayBgm(kBgmOnlineMenu);
 }
 
 InternetClubPrevTask::~InternetClubPrevTask()
 {
-    deletePopups();
-    delete scenePlayer;
-    scenePlayer = nullptr;
-    windowPlayer = nullptr;
-    delete project;
-    project = nullptr;
-    if (soundSystem) {
-        for (int32_t& group : soundSystem->seGroups) group = -1;
-        soundSystem->unloadVoiceBanks();
-    }
+    lobbySceneRelease(this);
     descriptionCast.release();
     hintCast.release();
 }
@@ -163,15 +141,15 @@ void InternetClubPrevTask::playPanels(bool in, int32_t rule)
     playLayer("index", animation);
     showLogo(animation, rule);
     const int32_t pair = clubPrevTransition >= 0 && clubPrevTransition <= 3 ? clubPrevTransition : 0;
-    playLayer(kPanelsPrev[rule == kRuleBlaze ? 1 : 0], kPairsPrev[pair][0]);
-    playLayer(kPanelsPrev[rule == kRuleBlaze ? 0 : 1], kPairsPrev[pair][1]);
+    playLayer(kPrevPanels[rule == kRuleBlaze ? 1 : 0], kPrevPairs[pair][0]);
+    playLayer(kPrevPanels[rule == kRuleBlaze ? 0 : 1], kPrevPairs[pair][1]);
 }
 
 void InternetClubPrevTask::showLogo(const char* animation, int32_t rule)
 {
     const int32_t shown = rule == kRuleBlaze ? 1 : 0;
     for (int32_t i = 0; i < 2; ++i) {
-        Flitmark::LayerHandle logo = popupFindLayer(scenePlayer, kLogosPrev[i]);
+        Flitmark::LayerHandle logo = popupFindLayer(scenePlayer, kPrevLogos[i]);
         if (!logo) continue;
         logo->setHidden(i != shown);
         if (i == shown) popupPlayUnlessCurrent(logo, animation);
@@ -182,9 +160,9 @@ bool InternetClubPrevTask::onCursorMoved(int32_t newCursor)
 {
     if (hintOpen) return false;
     ruleCursor = newCursor == kRuleBlaze ? kRuleBlaze : kRuleClassic;
-    playLayer(kPanelsPrev[ruleCursor], "on");
-    requestLayerPress(scenePlayer, kPanelsPrev[ruleCursor], kPressCursor);
-    Flitmark::LayerHandle other = popupFindLayer(scenePlayer, kPanelsPrev[otherRule(ruleCursor)]);
+    playLayer(kPrevPanels[ruleCursor], "on");
+    requestLayerPress(scenePlayer, kPrevPanels[ruleCursor], kPressCursor);
+    Flitmark::LayerHandle other = popupFindLayer(scenePlayer, kPrevPanels[otherRule(ruleCursor)]);
     if (currentIsOneOf(other, {"on", "loop_on", "in_on", "back_in_on", "press"})) popupPlayUnlessCurrent(other, "off");
     showLogo("in", ruleCursor);
     soundPlaySe(kSeCursor);
@@ -204,8 +182,8 @@ void InternetClubPrevTask::onButton(int32_t kind, int32_t)
     }
     switch (kind) {
     case kButtonKindDecide:
-        popupPlay(popupFindLayer(scenePlayer, kPanelsPrev[ruleCursor]), "press");
-        requestLayerPress(scenePlayer, kPanelsPrev[ruleCursor], kPressDecide);
+        popupPlay(popupFindLayer(scenePlayer, kPrevPanels[ruleCursor]), "press");
+        requestLayerPress(scenePlayer, kPrevPanels[ruleCursor], kPressDecide);
         clubRuleFamily = ruleCursor == kRuleBlaze ? 2 : 1;
         soundPlaySe(kSeDecide);
         break;
@@ -236,7 +214,7 @@ void InternetClubPrevTask::showHint(bool open, int32_t rule)
             popupSetImageCell(hint->findCast("hint_logo"), ruleCursor);
             popupSetImageCell(hint->findCast("hint_picter"), ruleCursor);
         }
-        pose("window_hint", kHintPosesPrev[ruleCursor]);
+        pose("window_hint", kPrevHintPoses[ruleCursor]);
         popupPlay(hint, "in");
         hintOpen = 1;
     } else {
@@ -253,7 +231,7 @@ void InternetClubPrevTask::showHintMessage(bool show)
         return;
     }
     Flitmark::CastHandle cast = hintCast;
-    menuTextPutMessage(hintText, cast, 0, 0, kHintsPrev[ruleCursor], hintOffset);
+    menuTextPutMessage(hintText, cast, 0, 0, kPrevHints[ruleCursor], hintOffset);
     if (hintText) {
         hintText->typeText();
         hintText->visible = true;
@@ -263,7 +241,7 @@ void InternetClubPrevTask::showHintMessage(bool show)
 void InternetClubPrevTask::showDescription()
 {
     Flitmark::CastHandle cast = descriptionCast;
-    menuTextPutMessage(descriptionText, cast, 0, 0, kDescriptionsPrev[ruleCursor], descriptionOffset);
+    menuTextPutMessage(descriptionText, cast, 0, 0, kPrevDescriptions[ruleCursor], descriptionOffset);
     if (descriptionText) {
         descriptionText->typeText();
         descriptionText->visible = true;
@@ -286,7 +264,7 @@ bool InternetClubPrevTask::onPressFinished(const char*, uint8_t value)
     }
     case kPressCursor:
         for (int32_t i = 0; i < 2; ++i) {
-            Flitmark::LayerHandle panel = popupFindLayer(scenePlayer, kPanelsPrev[i]);
+            Flitmark::LayerHandle panel = popupFindLayer(scenePlayer, kPrevPanels[i]);
             popupPlayUnlessCurrent(panel, currentIsOneOf(panel, {"on", "in_on", "back_in_on"}) ? "loop_on" : "loop_off");
         }
         showDescription();
@@ -337,7 +315,7 @@ void InternetClubPrevTask::update()
     }
     if (transition == -1) return;
     showDescription();
-    if (layerEnded("message_window") && layerEnded("index") && layerEnded(kPanelsPrev[0]) && layerEnded(kPanelsPrev[1])) {
+    if (layerEnded("message_window") && layerEnded("index") && layerEnded(kPrevPanels[0]) && layerEnded(kPrevPanels[1])) {
         const int32_t ended = transition;
         transition = -1;
         onPressFinished("", static_cast<uint8_t>(ended));

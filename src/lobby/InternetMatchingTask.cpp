@@ -3,76 +3,63 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
-#include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
 #include "lobby/InternetMatchingFace.h"
 #include "lobby/InternetMenuStatics.h"
+#include "lobby/LobbySceneParts.h"
 #include "menu/CursorTable.h"
-#include "menu/FlitmarkScenePlayerWithObserver.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuText.h"
 #include "menu/PopupController.h"
 #include "menu/PopupFactory.h"
 #include "menu/PopupLayer.h"
-#include "runtime/FileArchive.h"
 #include "runtime/Random.h"
 #include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 namespace {
 
-constexpr const char* kArchiveWait = "internet/matching.narc";
-constexpr const char* kSceneWait = "matching";
-constexpr const char* kTextFontWait = "vost/text/network/network_Matchingclub_F1Japanese.narc";
-constexpr const char* kTextTableWait = "vost/text/network/network_MatchingclubJapanese.mtx";
-constexpr const char* kWindowLayerWait = "window_bg";
-constexpr const char* kIconLayerWait = "matching_icon";
-constexpr const char* kIndexLayerWait = "index_matching";
-constexpr uint8_t kSceneDrawLayerWait = 80;
-constexpr uint8_t kTextDrawLayerWait = 20;
-constexpr int32_t kGuideCaptionWait = 27;
-constexpr int32_t kSeGroupRequestWait = 2;
+constexpr const char* kWaitArchive = "internet/matching.narc";
+constexpr const char* kWaitScene = "matching";
+constexpr const char* kWaitTextFont = "vost/text/network/network_Matchingclub_F1Japanese.narc";
+constexpr const char* kWaitTextTable = "vost/text/network/network_MatchingclubJapanese.mtx";
+constexpr const char* kWaitWindowLayer = "window_bg";
+constexpr const char* kWaitIconLayer = "matching_icon";
+constexpr const char* kWaitIndexLayer = "index_matching";
+constexpr uint8_t kWaitTextDrawLayer = 20;
+constexpr int32_t kWaitGuideCaption = 27;
+constexpr int32_t kWaitSeGroupRequest = 2;
 constexpr uint8_t kWaitPressIn = 0;
 constexpr uint8_t kWaitPressOut = 1;
 
 // The common popup behind each popup index.
-constexpr int32_t kCommonPopupsWait[InternetMatchingTask::kPopups] = {13, 24, 39, 30, 12, 44};
+constexpr int32_t kWaitCommonPopups[InternetMatchingTask::kPopups] = {13, 24, 39, 30, 12, 44};
 
 // One item and no moves: the wait takes no cursor.
-constexpr CursorTableEntry kNoneEntriesWait[] = {{"none", -1, -1, -1, -1, 0, 0, 0, 0, 29}};
-constexpr CursorTable kNoneTableWait = {kNoneEntriesWait, 1};
+constexpr CursorTableEntry kWaitNoneEntries[] = {{"none", -1, -1, -1, -1, 0, 0, 0, 0, 29}};
+constexpr CursorTable kWaitNoneTable = {kWaitNoneEntries, 1};
 
 } // namespace
 
 InternetMatchingTask::InternetMatchingTask(TaskBase* parent, MessageManager* const*)
     : CommonPopupOwnerMenuTask(parent)
 {
-    setCursorTable(&kNoneTableWait);
-    const uint32_t handle = fileOpenArchive(kArchiveWait, 0, true);
-    if (handle != kArchiveHandleNone) {
-        project = new ResFlitmarkProject(this, handle, 0, 1);
-        fileCloseArchive(handle);
-        scenePlayer = createScenePlayerWithObserver(this, this, project, kSceneWait);
-        scenePlayer->playerFlags &= static_cast<uint16_t>(~playerflag::kNoUpdateOnEnqueue);
-        scenePlayer->layer = kSceneDrawLayerWait;
-        scenePlayer->mode = 0;
-        scenePlayer->setVisible(true);
-        windowPlayer = scenePlayer;
-    }
+    setCursorTable(&kWaitNoneTable);
+    lobbySceneLoad(this, kWaitArchive, kWaitScene);
     text = new MessageManager(this, 1, 0);
-    text->setFont(kTextFontWait);
-    if (text->table()) text->table()->load(kTextTableWait);
-    text->layer = kTextDrawLayerWait;
-    if (TextWriter* writer = text->writer()) writer->layer = kTextDrawLayerWait;
+    text->setFont(kWaitTextFont);
+    if (text->table()) text->table()->load(kWaitTextTable);
+    text->layer = kWaitTextDrawLayer;
+    if (TextWriter* writer = text->writer()) writer->layer = kWaitTextDrawLayer;
 
-    for (int32_t i = 0; i < kPopups; ++i) popups[i] = popupCreateCommon(kCommonPopupsWait[i], this);
+    for (int32_t i = 0; i < kPopups; ++i) popups[i] = popupCreateCommon(kWaitCommonPopups[i], this);
     popupCount = kPopups;
 
     playInOut(true);
-    guideCaption = kGuideCaptionWait;
+    guideCaption = kWaitGuideCaption;
     whiteBoxVisible = 1;
-    soundLoadSeGroup(kSeGroupRequestWait);
+    soundLoadSeGroup(kWaitSeGroupRequest);
     soundPlayBgm(kBgmOnlineMenu);
 }
 
@@ -80,16 +67,7 @@ InternetMatchingTask::~InternetMatchingTask()
 {
     // A wait cut short (a network error changes the scene) must not leave its loop playing.
     stopWaitSound();
-    deletePopups();
-    delete scenePlayer;
-    scenePlayer = nullptr;
-    windowPlayer = nullptr;
-    delete project;
-    project = nullptr;
-    if (soundSystem) {
-        for (int32_t& group : soundSystem->seGroups) group = -1;
-        soundSystem->unloadVoiceBanks();
-    }
+    lobbySceneRelease(this);
 }
 
 void InternetMatchingTask::update()
@@ -132,7 +110,7 @@ void InternetMatchingTask::stepMatching()
         countTimeOut();
         break;
     case kMatchingLinked:
-        if (Flitmark::LayerHandle icon = popupFindLayer(scenePlayer, kIconLayerWait)) icon->setHidden(true);
+        if (Flitmark::LayerHandle icon = popupFindLayer(scenePlayer, kWaitIconLayer)) icon->setHidden(true);
         leaveResult = 0;
         playInOut(false);
         matchingState = kMatchingLeaving;
@@ -187,17 +165,17 @@ void InternetMatchingTask::playInOut(bool in)
         text->setMessageText(nullptr, nullptr);
         if (TextWriter* writer = text->writer()) writer->reset();
     }
-    requestLayerPress(scenePlayer, kIndexLayerWait, in ? kWaitPressIn : kWaitPressOut);
+    requestLayerPress(scenePlayer, kWaitIndexLayer, in ? kWaitPressIn : kWaitPressOut);
     const char* animation = in ? "in" : "out";
-    for (const char* name : {kWindowLayerWait, kIconLayerWait, kIndexLayerWait})
+    for (const char* name : {kWaitWindowLayer, kWaitIconLayer, kWaitIndexLayer})
         popupPlayUnlessCurrent(popupFindLayer(scenePlayer, name), animation);
 }
 
 void InternetMatchingTask::showWaitMessage()
 {
-    Flitmark::LayerHandle window = popupFindLayer(scenePlayer, kWindowLayerWait);
+    Flitmark::LayerHandle window = popupFindLayer(scenePlayer, kWaitWindowLayer);
     Flitmark::CastHandle cast = window ? window->findCast("sysfont1") : Flitmark::CastHandle();
-    menuTextPutMessageWrapped(text, cast, 0, variant == 1 ? 2 : 1, kTextDrawLayerWait);
+    menuTextPutMessageWrapped(text, cast, 0, variant == 1 ? 2 : 1, kWaitTextDrawLayer);
 }
 
 void InternetMatchingTask::onEnter() { variant = chooseMessage(); }
@@ -205,7 +183,7 @@ void InternetMatchingTask::onEnter() { variant = chooseMessage(); }
 bool InternetMatchingTask::onPressFinished(const char*, uint8_t value)
 {
     if (value == kWaitPressIn) {
-        popupPlayUnlessCurrent(popupFindLayer(scenePlayer, kIconLayerWait), "loop");
+        popupPlayUnlessCurrent(popupFindLayer(scenePlayer, kWaitIconLayer), "loop");
         showWaitMessage();
         attachButtonGuide();
         waitSeSerial = soundPlaySe(kSeWaitLoop);

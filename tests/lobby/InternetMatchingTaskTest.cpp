@@ -56,6 +56,18 @@ protected:
         seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
         h.adopt(seq);
     }
+    // The next case of a table: the last case's sequence gone, the kit idle, nothing recorded.
+    void freshCase()
+    {
+        if (seq) {
+            TaskBase::kill(seq);
+            h.frame();
+            seq = nullptr;
+        }
+        face.calls.clear();
+        stacks.clear();
+        face.kit.script = {};
+    }
     std::vector<int32_t> stack() const { return std::vector<int32_t>(seq->screenStack, seq->screenStack + seq->depth); }
     InternetMatchingTask* wait() const { return dynamic_cast<InternetMatchingTask*>(seq->currentScreen()); }
     // Until the wait's in animation has ended and its search began.
@@ -202,13 +214,7 @@ TEST_F(MatchingWaitTest, ClubFailureCodesOpenTheirPopupThenCancelAndGoBack)
     const Case cases[] = {{-14, 2}, {-15, 3}, {-16, 4}, {-21, 5}, {-3, 1}, {0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        if (seq) {
-            TaskBase::kill(seq);
-            h.frame();
-        }
-        face.calls.clear();
-        stacks.clear();
-        face.kit.script = {};
+        freshCase();
         face.kit.script.frames = 6;
         face.kit.script.succeeds = false;
         face.kit.lastResult = c.code;
@@ -245,13 +251,7 @@ TEST_F(MatchingWaitTest, ClubSuccessNeedsTheProfileAndASearchStartedForIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (seq) {
-            TaskBase::kill(seq);
-            h.frame();
-        }
-        face.calls.clear();
-        stacks.clear();
-        face.kit.script = {};
+        freshCase();
         face.kit.script.frames = 4;
         face.kit.playerCount = 2;
         face.kit.profileReceived[1] = c.profile;
