@@ -9,7 +9,9 @@ class InetFace final : public InternetMatchingFace {
 public:
     MatchingInet_Win* matching = nullptr;
 
-    bool isBusy() override { return matching->isBusy(); }
+    // A search that runs keeps the object's state idle between its steps: it is busy all the
+    // same, or a wait would start it again every frame and it would never link.
+    bool isBusy() override { return matching->isBusy() || matching->isSearching(); }
     bool isSucceeded() override { return matching->isSucceeded(); }
     bool isPeerProfileReceived() override { return matching->isPeerProfileReceived(); }
     void setMatchKind(int32_t kind) override { matching->setMatchKind(kind); }

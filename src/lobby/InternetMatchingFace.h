@@ -9,6 +9,7 @@
 class InternetMatchingFace {
 public:
     virtual ~InternetMatchingFace() = default;
+    // An operation or a search runs.
     virtual bool isBusy() = 0;
     virtual bool isSucceeded() = 0;
     virtual bool isPeerProfileReceived() = 0;
