@@ -123,6 +123,7 @@ TEST_F(ClubPrevTest, EntryCursorFollowsTheRuleFamily)
         EXPECT_EQ(h.texts.back().column, c.description);
         EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
         TaskBase::kill(seq);
+        seq = nullptr;  // the frame deletes it
         h.frame();
     }
 }
@@ -152,6 +153,7 @@ TEST_F(ClubPrevTest, NoticeOpensOnTheFirstVisitOnceTheInAnimationsEndAndIsSaved)
     EXPECT_EQ(seq->changeRequested, 0) << "closing the notice decides nothing";
 
     TaskBase::kill(seq);
+    seq = nullptr;  // the frame deletes it
     h.frame();
     openPrev();
     untilReady();
@@ -221,6 +223,7 @@ TEST_F(ClubPrevTest, DecideChoosesTheRuleAndTheTransitionsFollowTheVisits)
 
     h.animations.clear();
     TaskBase::kill(seq);
+    seq = nullptr;  // the frame deletes it
     h.frame();
     openPrev();
     EXPECT_EQ(current("blaze_panel"), "in_on");

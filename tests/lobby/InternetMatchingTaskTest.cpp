@@ -61,8 +61,8 @@ protected:
     {
         if (seq) {
             TaskBase::kill(seq);
-            h.frame();
             seq = nullptr;
+            h.frame();
         }
         face.calls.clear();
         stacks.clear();
