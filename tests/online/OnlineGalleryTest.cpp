@@ -5,6 +5,10 @@
 // galleryScreens() with the states it is shown in.
 
 #include "graphic/Fade.h"
+#include "lobby/InternetClubMatchingTask.h"
+#include "lobby/InternetClubPrevTask.h"
+#include "lobby/InternetMenuStatics.h"
+#include "lobby/KitMatchingFace.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
 #include "menu/MenuResumeState.h"
@@ -20,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +53,41 @@ struct GalleryRun {
         harness.release(0, button);
     }
 };
+
+// The club pre-screen, built on the main menu's sequence.
+bool openClubPrev(GalleryRun& run)
+{
+    if (!run.screenTakesInput()) return false;
+    run.sequence.requestScreen(15);
+    run.sequence.currentScreen()->state = OutgameTask::kStateLeave;
+    if (!run.harness.runUntil([&] { return dynamic_cast<InternetClubPrevTask*>(run.sequence.currentScreen()); }, 20))
+        return false;
+    return run.harness.runUntil(
+        [&] {
+            auto* prev = dynamic_cast<InternetClubPrevTask*>(run.sequence.currentScreen());
+            return prev && prev->inputEnabled && prev->transition == -1;
+        },
+        240);
+}
+
+// A wait screen whose search never ends: the kit's matching object, busy for ever, stands in
+// for the network manager's while the harness lives.
+bool waitWithEndlessSearch(GalleryRun& run, int32_t rule)
+{
+    auto face = std::make_shared<lobby_test::KitMatchingFace>();
+    face->kit.script.frames = support::ScriptedBusy::kForever;
+    face->kit.setRuleChoice(rule);
+    run.harness.afterTasks = [face, before = run.harness.afterTasks] {
+        face->kit.update();
+        if (before) before();
+    };
+    return run.harness.runUntil(
+        [&] {
+            auto* wait = dynamic_cast<InternetMatchingTask*>(run.sequence.currentScreen());
+            return wait && wait->matchingState != 0;
+        },
+        240);
+}
 
 struct GalleryState {
     const char* name;
@@ -84,6 +124,53 @@ std::vector<GalleryScreen> galleryScreens()
                   run.harness.frames(30);
                   return run.sequence.topId() == MainMenuSeq::kScreenMainMenu;
               }},
+         }},
+        // The club pre-screen, reached from the main menu's sequence, and its hint.
+        {"club_prev",
+         MainMenuSeq::kScreenMainMenu,
+         {
+             {"ready",
+              [] {
+                  clubRuleFamily = 1;
+                  playerTable.entries[0].game.noticeBits |= InternetClubPrevTask::kClubNoticeBit;
+              },
+              [](GalleryRun& run) { return openClubPrev(run); }},
+             {"hint",
+              [] {
+                  clubRuleFamily = 2;
+                  playerTable.entries[0].game.noticeBits |= InternetClubPrevTask::kClubNoticeBit;
+              },
+              [](GalleryRun& run) {
+                  if (!openClubPrev(run)) return false;
+                  run.press(OutgameTask::kButtonKey3);
+                  return run.harness.runUntil(
+                      [&] {
+                          auto* prev = dynamic_cast<InternetClubPrevTask*>(run.sequence.currentScreen());
+                          return prev && prev->hintOpen && !prev->hintAnimating;
+                      },
+                      120);
+              }},
+         }},
+        // Both matching waits with a search that goes on.
+        {"league_wait",
+         21,
+         {
+             {"waiting",
+              [] {
+                  leagueRuleClassic = 1;
+                  leagueRuleBlaze = 0;
+              },
+              [](GalleryRun& run) { return waitWithEndlessSearch(run, 2); }},
+         }},
+        {"club_wait",
+         22,
+         {
+             {"waiting",
+              [] {
+                  clubRuleFamily = 2;
+                  internetClubMatchingArm();
+              },
+              [](GalleryRun& run) { return waitWithEndlessSearch(run, 2); }},
          }},
     };
 }

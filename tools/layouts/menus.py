@@ -76,7 +76,7 @@ def spinner():
 
 PICTURES = {
     "title_bar": plate(1920, 76, PANEL, 1, 0),
-    "menu_titles": strip(["MAIN MENU", "SINGLE PLAY", "PLAY WITH EVERYONE"], 640, 64, 38),
+    "menu_titles": strip(["MAIN MENU", "SINGLE PLAY", "PLAY WITH EVERYONE", "ONLINE CLUB"], 640, 64, 38),
     "panels": panel_sheet(PANEL_COLOURS, 600, 300),
     "panel_labels": labels(["SINGLE PLAY", "PLAY WITH EVERYONE", "MY DATA", "ONLINE"], 560, 90, 40),
     "panel_frame": frame(620, 320),
@@ -106,7 +106,7 @@ PICTURES = {
     "ok_logo": labels(["OK"], 200, 70, 48),
     "spinner": spinner(),
 }
-CELLS = {"menu_titles": 3, "panels": 4, "panel_labels": 4, "rule_panels": 2, "rule_labels": 2, "rule_logos": 2,
+CELLS = {"menu_titles": 4, "panels": 4, "panel_labels": 4, "rule_panels": 2, "rule_labels": 2, "rule_logos": 2,
          "rule_pictures": 2, "style_items": 2, "vs_items": 2, "pc_plates": 2, "pc_names": 2, "pc_arrows": 2}
 
 
@@ -259,7 +259,7 @@ def rule_select():
                                          c.image("index_sub", 620, 0, 400, 48, L.crops("sub_label"))])
     title = lambda name, cell: anim(name, 1, [{"cast": "index_title", "tracks": [keys("crop0", [(0, cell)], "constant")]}])
     sub = lambda name, alpha: anim(name, 1, [{"cast": "index_sub", "tracks": [keys("alpha", [(0, alpha)], "constant")]}])
-    L.layer("index", [root], fade_pair("index_root") + [title("typ_hitoride", 1), title("typ_minnade", 2),
+    L.layer("index", [root], fade_pair("index_root") + [title("typ_hitoride", 1), title("typ_minnade", 2), title("typ_internet", 3),
                                                         sub("sab_index_off", 0), sub("sab_index_on", 255)])
     # Higher than the main menu's: the rule selects' guide bar carries the hint button, whose
     # icon the window would cover at the main menu's height.

@@ -1,5 +1,8 @@
 #include "runtime/shell/MenuScreenTable.h"
 
+#include "lobby/InternetClubMatchingTask.h"
+#include "lobby/InternetClubPrevTask.h"
+#include "lobby/InternetMatchingTask.h"
 #include "menu/MainMenuTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
@@ -18,6 +21,9 @@ const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenMainMenu, &makeScreen<MainMenuTask>},
     {MainMenuSeq::kScreenSingleSelect, &makeScreen<HitorideSelectTask>},
     {MainMenuSeq::kScreenMultiSelect, &makeScreen<MinnadeSelectTask>},
+    {15, &makeScreen<InternetClubPrevTask>},
+    {17, &makeScreen<InternetMatchingTask>},
+    {18, &makeScreen<InternetClubMatchingTask>},
 };
 
 const int32_t menuScreenTableRows = int32_t(sizeof(menuScreenTable) / sizeof(menuScreenTable[0]));

@@ -1,0 +1,104 @@
+#include "lobby/InternetClubMatchingTask.h"
+
+#include "graphic/Flitmark/Layer.h"
+#include "lobby/InternetMatchingFace.h"
+#include "lobby/InternetMenuStatics.h"
+#include "menu/PopupLayer.h"
+
+namespace {
+
+uint8_t clubSearchArmed = 0;
+
+} // namespace
+
+void internetClubMatchingArm() { clubSearchArmed = 1; }
+bool internetClubMatchingArmed() { return clubSearchArmed != 0; }
+
+InternetClubMatchingTask::InternetClubMatchingTask(TaskBase* parent, MessageManager* const* managers)
+    : InternetMatchingTask(parent, managers)
+{
+    searchArmed = clubSearchArmed;
+    clubSearchArmed = 0;
+    if (Flitmark::LayerHandle index = popupFindLayer(scenePlayer, "index_matching")) {
+        popupSetImageCell(index->findCast("index_matching_logo"), 1);
+        popupSetImageCell(index->findCast("index_matching_logo_shadow"), 1);
+    }
+}
+
+InternetClubMatchingTask::~InternetClubMatchingTask() = default;
+
+int32_t InternetClubMatchingTask::failurePopup(int32_t code)
+{
+    switch (code) {
+    case -14: return kPopupRoomClosed;
+    case -15: return kPopupRoomFull;
+    case -16: return kPopupPeerGone;
+    case -21: return kPopupPeerLeft;
+    default: return kPopupFailed;
+    }
+}
+
+void InternetClubMatchingTask::stepMatching()
+{
+    InternetMatchingFace* matching = internetMatchingFace();
+    const bool busy = matching && matching->isBusy();
+    switch (matchingState) {
+    case kClubWait:
+        if (busy) {
+            countTimeOut();
+            break;
+        }
+        // The peer's profile is what the standby shows: a link without it is no match yet.
+        if (matching && searchArmed && matching->isSucceeded() && matching->isPeerProfileReceived()) {
+            matchingState = kClubLinked;
+            break;
+        }
+        matchingState = kClubFailed;
+        openPopup(failurePopup(matching ? matching->lastErrorCode() : 0));
+        countTimeOut();
+        break;
+    case kClubLinked:
+        leaveResult = 0;
+        playInOut(false);
+        matchingState = kClubIdle;
+        return;
+    case kClubCancel:
+        // The object is left to finish what it does, but not for ever.
+        if (busy && ++stallFrames < kWaitBoundFrames) return;
+        if (matching) matching->cancelMatching();
+        stallFrames = 0;
+        matchingState = kClubCancelled;
+        return;
+    case kClubCancelled:
+        if (busy && ++stallFrames < kWaitBoundFrames) return;
+        stallFrames = 0;
+        leaveResult = -1;
+        playInOut(false);
+        matchingState = kClubIdle;
+        return;
+    default:
+        return;
+    }
+    if (matchingState == kClubWait) boundWait();
+}
+
+void InternetClubMatchingTask::onPopupClosed(int32_t index, int32_t)
+{
+    const bool failure = index >= kPopupRoomClosed && index <= kPopupPeerLeft;
+    if (index == kPopupTimeOut || failure || (index == kPopupFailed && matchingState == kClubFailed))
+        matchingState = kClubCancel;
+}
+
+int32_t InternetClubMatchingTask::chooseMessage() { return clubRuleFamily == 2 ? 1 : 0; }
+
+void InternetClubMatchingTask::leave(bool success)
+{
+    if (!inSequencer) {
+        fadeOutOfScene();
+        return;
+    }
+    if (success)
+        replaceWith(kScreenClubStandby);
+    else
+        requestBack();
+}

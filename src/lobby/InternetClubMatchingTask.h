@@ -1,0 +1,46 @@
+#pragma once
+
+// Menu screen 18, the club's matching wait: the club screens have started the search; this
+// screen waits for its end, goes on to the club standby (screen 20) when an opponent is
+// linked and its profile has come, and otherwise explains the failure, cancels the matching
+// and goes back. A success is taken only from a search started for this wait (see
+// internetClubMatchingArm), never one left from an earlier match.
+
+#include "lobby/InternetMatchingTask.h"
+
+class InternetClubMatchingTask : public InternetMatchingTask {
+public:
+    // Club states.
+    enum ClubState : int32_t {
+        kClubIdle = 0,
+        kClubWait = 1,
+        kClubLinked = 2,
+        kClubFailed = 3,
+        kClubCancel = 4,
+        kClubCancelled = 5,
+    };
+
+    InternetClubMatchingTask(TaskBase* parent, MessageManager* const* managers);
+    ~InternetClubMatchingTask() override;
+
+    void onPopupClosed(int32_t index, int32_t result) override;
+    int32_t chooseMessage() override;
+    void leave(bool success) override;
+
+    // The popup that explains a failure code.
+    static int32_t failurePopup(int32_t code);
+
+    // Whether the search this wait watches was started for it.
+    uint8_t searchArmed = 0;
+    // Frames the object has stayed busy while the wait cancels it and while it leaves.
+    int32_t stallFrames = 0;
+
+protected:
+    void stepMatching() override;
+};
+
+// The club screens call this once they have started a club search and open the wait: the
+// next club wait takes that search's success. Each wait takes the mark away.
+void internetClubMatchingArm();
+// Whether a started search waits for its wait screen.
+bool internetClubMatchingArmed();

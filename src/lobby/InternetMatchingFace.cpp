@@ -1,0 +1,38 @@
+#include "lobby/InternetMatchingFace.h"
+
+#include "online/MatchingInet_Win.h"
+#include "online/NetworkManager.h"
+
+namespace {
+
+class InetFace final : public InternetMatchingFace {
+public:
+    MatchingInet_Win* matching = nullptr;
+
+    // A search that runs keeps the object's state idle between its steps: it is busy all the
+    // same, or a wait would start it again every frame and it would never link.
+    bool isBusy() override { return matching->isBusy() || matching->isSearching(); }
+    bool isSucceeded() override { return matching->isSucceeded(); }
+    bool isPeerProfileReceived() override { return matching->isPeerProfileReceived(); }
+    void setMatchKind(int32_t kind) override { matching->setMatchKind(kind); }
+    void setRuleChoice(int32_t choice) override { matching->setRuleChoice(choice); }
+    void cancelMatching() override { matching->cancelMatching(); }
+    int32_t lastErrorCode() override { return matching->lastResult; }
+};
+
+InternetMatchingFace* overrideFace = nullptr;
+InetFace inetFace;
+
+} // namespace
+
+InternetMatchingFace* internetMatchingFace()
+{
+    if (overrideFace) return overrideFace;
+    NetworkManager* manager = networkManager;
+    auto* matching = manager ? dynamic_cast<MatchingInet_Win*>(manager->matching) : nullptr;
+    if (!matching) return nullptr;
+    inetFace.matching = matching;
+    return &inetFace;
+}
+
+void internetMatchingFaceOverride(InternetMatchingFace* face) { overrideFace = face; }

@@ -1,0 +1,234 @@
+// The club pre-screen in the menu sequence, frame by frame: the cursor it starts on, the
+// one-time club notice, the rule choice, the hint window that refuses a decision, and the
+// panel animations the transition memory picks on the next visit.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphic/Fade.h"
+#include "graphic/Flitmark/Layer.h"
+#include "lobby/InternetClubPrevTask.h"
+#include "lobby/InternetMenuStatics.h"
+#include "menu/MainMenuSeq.h"
+#include "menu/MainMenuTask.h"
+#include "menu/MenuResumeState.h"
+#include "menu/PopupLayer.h"
+#include "runtime/PlayerSaveFile.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/SceneId.h"
+#include "support/MenuHarness.h"
+#include "support/ScopedCabinetFolder.h"
+
+namespace internet_club_prev_task_test {
+namespace {
+
+constexpr uint32_t kDecide = 0x1, kBack = 0x2, kRight = 0x10, kHint = 0x800;
+constexpr int32_t kSeRefused = 33, kSeDecide = 72, kSeCancel = 73, kSeCursor = 75;
+constexpr int32_t kScreenClubPrev = 15;
+
+class ClubPrevTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        menuResumeState = MenuResumeState{};
+        std::memset(&playerTable, 0, sizeof playerTable);
+        playerTable.entries[0].game.noticeBits = MainMenuTask::kNoticeShownBit | InternetClubPrevTask::kClubNoticeBit;
+        fadeLevel = 0.0f;
+        clubRuleFamily = 1;
+        clubPrevTransition = 0;
+        roomSettingsSaved = 1;
+        h.afterTasks = [this] {
+            if (seq && (stacks.empty() || stacks.back() != stack())) stacks.push_back(stack());
+        };
+    }
+    void TearDown() override { fadeLevel = 0.0f; }
+
+    std::vector<int32_t> stack() const { return std::vector<int32_t>(seq->screenStack, seq->screenStack + seq->depth); }
+    InternetClubPrevTask* screen() const { return dynamic_cast<InternetClubPrevTask*>(seq->currentScreen()); }
+    // The main menu's sequence, which then goes on to the pre-screen.
+    void openPrev()
+    {
+        seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
+        h.adopt(seq);
+        h.frames(2);
+        seq->requestScreen(kScreenClubPrev);
+        seq->currentScreen()->state = OutgameTask::kStateLeave;
+        ASSERT_TRUE(h.runUntil([&] { return screen() != nullptr; }, 20));
+    }
+    // Until the in animations have ended and the screen takes input.
+    void untilReady()
+    {
+        ASSERT_TRUE(h.runUntil([&] { return screen() && screen()->inputEnabled && screen()->transition == -1; }, 240));
+    }
+    void press(uint32_t bits)
+    {
+        h.hold(0, bits);
+        h.frame();
+        h.release(0, bits);
+        h.frame();
+    }
+    int count(int32_t sound) const { return int(std::count(h.sounds.begin(), h.sounds.end(), sound)); }
+    bool played(const std::string& layer, const std::string& animation, size_t from = 0) const
+    {
+        for (size_t i = from; i < h.animations.size(); ++i)
+            if (h.animations[i].layer == layer && h.animations[i].animation == animation) return true;
+        return false;
+    }
+    // The animation a layer of the screen plays now ("" for none).
+    std::string current(const char* layer) const
+    {
+        Flitmark::LayerHandle handle = popupFindLayer(screen()->scenePlayer, layer);
+        const char* name = handle ? handle->getCurrentAnimationName() : nullptr;
+        return name ? name : "";
+    }
+    bool reached(const std::vector<int32_t>& wanted) const
+    {
+        return std::find(stacks.begin(), stacks.end(), wanted) != stacks.end();
+    }
+
+    MenuHarness h{5, 25};
+    MainMenuSeq* seq = nullptr;
+    std::vector<std::vector<int32_t>> stacks;
+};
+
+TEST_F(ClubPrevTest, EntryCursorFollowsTheRuleFamily)
+{
+    struct Case {
+        int32_t family;
+        int32_t cursor;
+        const char* onPanel;
+        const char* offPanel;
+        int32_t description;
+    };
+    const Case cases[] = {{1, 0, "nubitwo_panel", "blaze_panel", 44}, {2, 1, "blaze_panel", "nubitwo_panel", 46}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        clubRuleFamily = c.family;
+        h.animations.clear();
+        h.texts.clear();
+        openPrev();
+        EXPECT_EQ(screen()->ruleCursor, c.cursor);
+        EXPECT_EQ(screen()->cursor, c.cursor);
+        EXPECT_EQ(roomSettingsSaved, 0) << "room making starts from its defaults";
+        EXPECT_EQ(current(c.onPanel), "in_on");
+        EXPECT_EQ(current(c.offPanel), "in_off");
+        untilReady();
+        EXPECT_TRUE(played(c.onPanel, "loop_on"));
+        EXPECT_TRUE(played(c.offPanel, "loop_off"));
+        ASSERT_FALSE(h.texts.empty());
+        EXPECT_EQ(h.texts.back().column, c.description);
+        EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+        TaskBase::kill(seq);
+        seq = nullptr;  // the frame deletes it
+        h.frame();
+    }
+}
+
+TEST_F(ClubPrevTest, NoticeOpensOnTheFirstVisitOnceTheInAnimationsEndAndIsSaved)
+{
+    ScopedCabinetFolder folder;
+    playerTableClear();
+    playerSaveCreate(91, u"Club");
+    playerTable.entries[0].game.noticeBits = MainMenuTask::kNoticeShownBit;
+    openPrev();
+    h.frames(3);
+    EXPECT_EQ(screen()->openIndex, -1) << "not while the panels come in";
+    untilReady();
+    EXPECT_EQ(screen()->openIndex, 0);
+    EXPECT_NE(playerTable.entries[0].game.noticeBits & InternetClubPrevTask::kClubNoticeBit, 0u);
+    ASSERT_FALSE(h.saveWrites.empty()) << "the notice bit is saved data";
+    PlayerTableEntry read = playerTable.entries[0];
+    read.game.noticeBits = 0;
+    PlayerSaveFile::LoadReport report;
+    ASSERT_TRUE(PlayerSaveFile::decodePayload(h.saveWrites.back().data(), h.saveWrites.back().size(), u"Club", &read,
+                                              &report));
+    EXPECT_NE(read.game.noticeBits & InternetClubPrevTask::kClubNoticeBit, 0u);
+    h.frames(30);
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return screen()->openIndex == -1; }, 60));
+    EXPECT_EQ(seq->changeRequested, 0) << "closing the notice decides nothing";
+
+    TaskBase::kill(seq);
+    seq = nullptr;  // the frame deletes it
+    h.frame();
+    openPrev();
+    untilReady();
+    h.frames(10);
+    EXPECT_EQ(screen()->openIndex, -1) << "the second visit shows no notice";
+    PlayerSaveFile::shutdown();
+    playerTableClear();
+}
+
+TEST_F(ClubPrevTest, HintRefusesDecideAndClosesOnBack)
+{
+    openPrev();
+    untilReady();
+    press(kHint);
+    EXPECT_EQ(screen()->hintOpen, 1);
+    EXPECT_EQ(count(kSeDecide), 1);
+    ASSERT_TRUE(h.runUntil([&] { return screen()->hintAnimating == 0; }, 60));
+    ASSERT_FALSE(h.texts.empty());
+    EXPECT_EQ(h.texts.back().column, 45) << "the classic hint";
+    press(kDecide);
+    press(kRight);
+    EXPECT_EQ(count(kSeRefused), 1);
+    EXPECT_EQ(count(kSeDecide), 1) << "decide chooses nothing while the hint is open";
+    EXPECT_EQ(count(kSeCursor), 0) << "nor does the cursor move";
+    EXPECT_EQ(screen()->ruleCursor, 0);
+    EXPECT_EQ(clubRuleFamily, 1);
+    press(kBack);
+    EXPECT_EQ(count(kSeCancel), 1);
+    ASSERT_TRUE(h.runUntil([&] { return screen()->hintOpen == 0; }, 60));
+    EXPECT_EQ(seq->changeRequested, 0) << "back closes the hint, it does not leave";
+    EXPECT_EQ(seq->topId(), kScreenClubPrev);
+}
+
+// Going on leaves "back_in" for the return from the room list; going back leaves "in".
+TEST_F(ClubPrevTest, DecideChoosesTheRuleAndTheTransitionsFollowTheVisits)
+{
+    openPrev();
+    untilReady();
+    press(kRight);
+    EXPECT_EQ(count(kSeCursor), 1);
+    EXPECT_EQ(screen()->ruleCursor, 1);
+    ASSERT_TRUE(h.runUntil([&] { return played("blaze_panel", "loop_on") && !screen()->pressPending; }, 60));
+    EXPECT_EQ(h.texts.back().column, 46);
+    h.animations.clear();
+    press(kDecide);
+    EXPECT_EQ(clubRuleFamily, 2);
+    EXPECT_EQ(count(kSeDecide), 1);
+    EXPECT_TRUE(played("blaze_panel", "press"));
+    ASSERT_TRUE(h.runUntil([&] { return reached({1, kScreenClubPrev, 13}); }, 120));
+    EXPECT_TRUE(played("blaze_panel", "next_on"));
+    EXPECT_TRUE(played("nubitwo_panel", "next_off"));
+    EXPECT_EQ(clubPrevTransition, 3);
+
+    // The room list is not built yet and goes back at once: the pre-screen comes back.
+    h.animations.clear();
+    ASSERT_TRUE(h.runUntil([&] { return screen() != nullptr; }, 60));
+    EXPECT_EQ(current("blaze_panel"), "back_in_on");
+    EXPECT_EQ(current("nubitwo_panel"), "back_in_off");
+    untilReady();
+    h.animations.clear();
+    press(kBack);
+    EXPECT_EQ(count(kSeCancel), 1);
+    EXPECT_TRUE(played("blaze_panel", "out_on"));
+    ASSERT_TRUE(h.runUntil([&] { return seq->topId() == MainMenuSeq::kScreenMainMenu; }, 120));
+    EXPECT_EQ(clubPrevTransition, 0);
+    EXPECT_EQ(clubRuleFamily, 2) << "the choice stays for the club screens";
+
+    h.animations.clear();
+    TaskBase::kill(seq);
+    seq = nullptr;  // the frame deletes it
+    h.frame();
+    openPrev();
+    EXPECT_EQ(current("blaze_panel"), "in_on");
+    EXPECT_EQ(current("nubitwo_panel"), "in_off");
+}
+
+} // namespace
+} // namespace internet_club_prev_task_test

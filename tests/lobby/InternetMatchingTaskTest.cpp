@@ -1,0 +1,316 @@
+// The league and club matching wait screens in the menu sequence, frame by frame, with the
+// kit's matching object: the league's search and its restarts, the time-out and its bound on
+// a search that stays busy, the hand-over to the standby in the wait's place, the waiting
+// message's choice, and the club's failure popups, cancellation and success rules.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "graphic/Fade.h"
+#include "lobby/InternetClubMatchingTask.h"
+#include "lobby/InternetMatchingTask.h"
+#include "lobby/InternetMenuStatics.h"
+#include "menu/MainMenuSeq.h"
+#include "menu/MenuResumeState.h"
+#include "menu/PopupController.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/Random.h"
+#include "runtime/Scene.h"
+#include "runtime/SceneId.h"
+#include "support/MenuHarness.h"
+#include "KitMatchingFace.h"
+
+namespace internet_matching_task_test {
+namespace {
+
+using lobby_test::KitMatchingFace;
+
+constexpr uint32_t kDecide = 0x1;
+constexpr int32_t kSeWait = 22;
+
+class MatchingWaitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        menuResumeState = MenuResumeState{};
+        std::memset(&playerTable, 0, sizeof playerTable);
+        fadeLevel = 0.0f;
+        leagueRuleClassic = 1;
+        leagueRuleBlaze = 0;
+        leagueRuleMask = 1;
+        clubRuleFamily = 1;
+        h.afterTasks = [this] {
+            face.kit.update();
+            if (seq && (stacks.empty() || stacks.back() != stack())) stacks.push_back(stack());
+        };
+    }
+    void TearDown() override { fadeLevel = 0.0f; }
+
+    // The sequence of a menu scene, as the scene table starts it.
+    void startScene(int32_t scene)
+    {
+        currentSceneId = scene;
+        seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
+        h.adopt(seq);
+    }
+    // The next case of a table: the last case's sequence gone, the kit idle, nothing recorded.
+    void freshCase()
+    {
+        if (seq) {
+            TaskBase::kill(seq);
+            seq = nullptr;
+            h.frame();
+        }
+        face.calls.clear();
+        stacks.clear();
+        face.kit.script = {};
+    }
+    std::vector<int32_t> stack() const { return std::vector<int32_t>(seq->screenStack, seq->screenStack + seq->depth); }
+    InternetMatchingTask* wait() const { return dynamic_cast<InternetMatchingTask*>(seq->currentScreen()); }
+    // Until the wait's in animation has ended and its search began.
+    void untilWaiting()
+    {
+        ASSERT_NE(wait(), nullptr);
+        ASSERT_TRUE(h.runUntil([&] { return wait() && wait()->matchingState != 0; }, 240));
+    }
+    void press(uint32_t bits)
+    {
+        h.hold(0, bits);
+        h.frame();
+        h.release(0, bits);
+        h.frame();
+    }
+    // Until the wait screen has left the top of the stack and the next screen was built (the
+    // screens not built yet go back at once, so the stack each frame ends with is kept).
+    bool untilLeft(int32_t id, int limit = 400)
+    {
+        return h.runUntil([&] { return !seq->changeRequested && seq->topId() != id; }, limit);
+    }
+    bool reached(const std::vector<int32_t>& wanted) const
+    {
+        return std::find(stacks.begin(), stacks.end(), wanted) != stacks.end();
+    }
+
+    KitMatchingFace face;
+    std::vector<std::vector<int32_t>> stacks;  // each stack a frame ended with, when it changed
+    MenuHarness h{5, 25};
+    MainMenuSeq* seq = nullptr;
+};
+
+// -- League ---------------------------------------------------------------------------------
+
+TEST_F(MatchingWaitTest, LeagueLinkGivesTheWaitsPlaceToTheStandby)
+{
+    leagueRuleClassic = leagueRuleBlaze = 1;
+    leagueRuleMask = 3;
+    face.kit.script.frames = 20;
+    face.kit.script.succeeds = false;
+    startScene(SceneId::MenuScreen21);
+    EXPECT_EQ(stack(), (std::vector<int32_t>{0, 1, 9, 12, 17}));
+    untilWaiting();
+    // Two searches fail; the third links.
+    ASSERT_TRUE(h.runUntil([&] { return face.count("rule 3") == 3; }, 200));
+    face.kit.script.succeeds = true;
+    ASSERT_TRUE(untilLeft(17));
+    EXPECT_TRUE(reached({0, 1, 9, 12, 19})) << "the standby takes the wait's place";
+    EXPECT_FALSE(reached({0, 1, 9, 12, 17, 19}));
+    EXPECT_EQ(face.calls, (std::vector<std::string>{"kind 0", "rule 3", "rule 3", "rule 3"}));
+    EXPECT_EQ(face.count("cancel"), 0);
+    EXPECT_NE(std::find(h.sounds.begin(), h.sounds.end(), kSeWait), h.sounds.end());
+    EXPECT_NE(std::find(h.music.begin(), h.music.end(), 4), h.music.end());
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+}
+
+// Frames that start or restart the search count; the notice opens once they pass 3000, and
+// once only; confirming it goes back.
+TEST_F(MatchingWaitTest, LeagueTimeOutCountsStartsAndRestartsAndFiresOnce)
+{
+    face.kit.script.frames = 0;  // every search ends at once, without an opponent
+    face.kit.script.succeeds = false;
+    startScene(SceneId::MenuScreen21);
+    untilWaiting();
+    InternetMatchingTask* screen = wait();
+    ASSERT_TRUE(h.runUntil([&] { return screen->openIndex == InternetMatchingTask::kPopupTimeOut; }, 3200));
+    // One frame sets the kind, one starts the search, and 2999 restarts bring the count to 3001.
+    EXPECT_EQ(face.count("rule 1"), 3000);
+    EXPECT_EQ(screen->timeOutCounter, -1);
+    h.frames(200);
+    EXPECT_EQ(face.count("rule 1"), 3000) << "the wait stops searching at its time-out";
+    EXPECT_EQ(seq->topId(), 17) << "the notice waits for the player";
+    h.frames(30);
+    press(kDecide);
+    ASSERT_TRUE(untilLeft(17));
+    EXPECT_TRUE(reached({0, 1, 9, 12}));
+    EXPECT_EQ(face.count("cancel"), 0) << "an idle search is left as it is";
+}
+
+// A search that never ends counts no frames: the wait still ends 3600 frames after it began,
+// and the search is cancelled so that no opponent links after the player has gone.
+TEST_F(MatchingWaitTest, LeagueSearchThatStaysBusyEndsAtTheBound)
+{
+    face.kit.script.frames = support::ScriptedBusy::kForever;
+    face.kit.script.succeeds = false;
+    face.kit.script.left = 0;  // idle until the search starts
+    startScene(SceneId::MenuScreen21);
+    untilWaiting();
+    InternetMatchingTask* screen = wait();
+    const uint32_t began = h.frameCount();
+    ASSERT_TRUE(h.runUntil([&] { return screen->openIndex == InternetMatchingTask::kPopupTimeOut; }, 4000))
+        << "the wait must end";
+    const uint32_t waited = h.frameCount() - began;
+    EXPECT_GE(waited, 3598u);
+    EXPECT_LE(waited, 3601u);
+    EXPECT_EQ(face.count("rule 1"), 1);
+    h.frames(30);
+    press(kDecide);
+    ASSERT_TRUE(untilLeft(17));
+    EXPECT_EQ(face.count("cancel"), 1);
+}
+
+TEST_F(MatchingWaitTest, LeagueWaitingMessageChoiceDrawsTheGeneratorOnce)
+{
+    startScene(SceneId::MenuScreen21);
+    InternetMatchingTask* screen = wait();
+    ASSERT_NE(screen, nullptr);
+    struct Case {
+        uint8_t classic, blaze;
+        int32_t variant;
+        bool draws;
+    };
+    const Case cases[] = {{1, 1, 0, true}, {0, 1, 1, true}, {1, 0, 0, true}, {0, 0, 0, false}};
+    for (const Case& c : cases) {
+        leagueRuleClassic = c.classic;
+        leagueRuleBlaze = c.blaze;
+        for (uint32_t seed : {0u, 0x8000'0000u, 0xFFFF'FFFFu, 12345u}) {
+            randSeed(seed);
+            EXPECT_EQ(screen->chooseMessage(), c.variant) << int(c.classic) << int(c.blaze) << " seed " << seed;
+            EXPECT_EQ(randState, c.draws ? randStep(seed) : seed) << int(c.classic) << int(c.blaze);
+        }
+    }
+}
+
+// A wait that replaces itself at the bottom of the stack ends the sequence, never wraps it.
+TEST_F(MatchingWaitTest, LeagueLinkAtTheBottomOfTheStackEndsTheSequence)
+{
+    face.kit.script.succeeds = true;
+    startScene(SceneId::MenuScreen21);
+    untilWaiting();
+    seq->depth = 0;
+    ASSERT_TRUE(h.runUntil([&] { return seq->state == MainMenuSeq::kStateEnding; }, 200));
+    EXPECT_EQ(seq->depth, 0u);
+}
+
+// -- Club -----------------------------------------------------------------------------------
+
+TEST_F(MatchingWaitTest, ClubFailureCodesOpenTheirPopupThenCancelAndGoBack)
+{
+    struct Case {
+        int32_t code;
+        int32_t popup;
+    };
+    const Case cases[] = {{-14, 2}, {-15, 3}, {-16, 4}, {-21, 5}, {-3, 1}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        freshCase();
+        face.kit.script.frames = 6;
+        face.kit.script.succeeds = false;
+        face.kit.lastResult = c.code;
+        internetClubMatchingArm();
+        face.kit.setRuleChoice(2);  // the club screen's search, running as the wait opens
+        startScene(SceneId::MenuScreen22);
+        EXPECT_EQ(stack(), (std::vector<int32_t>{0, 1, 9, 15, 13, 18}));
+        untilWaiting();
+        InternetMatchingTask* screen = wait();
+        ASSERT_TRUE(h.runUntil([&] { return screen->openIndex >= 0; }, 100));
+        EXPECT_EQ(screen->openIndex, c.popup);
+        EXPECT_EQ(InternetClubMatchingTask::failurePopup(c.code), c.popup);
+        h.frames(30);
+        EXPECT_EQ(face.count("cancel"), 0) << "nothing is cancelled before the player has read why";
+        press(kDecide);
+        ASSERT_TRUE(untilLeft(18));
+        EXPECT_EQ(face.count("cancel"), 1);
+        EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
+    }
+}
+
+TEST_F(MatchingWaitTest, ClubSuccessNeedsTheProfileAndASearchStartedForIt)
+{
+    struct Case {
+        const char* name;
+        bool armed;
+        bool profile;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"linked with the profile", true, true, true},
+        {"linked, the profile not come", true, false, false},
+        {"a success left from an earlier match", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        face.kit.script.frames = 4;
+        face.kit.playerCount = 2;
+        face.kit.profileReceived[1] = c.profile;
+        face.kit.script.succeeds = true;
+        if (c.armed) {
+            internetClubMatchingArm();
+            face.kit.setRuleChoice(2);
+        }
+        startScene(SceneId::MenuScreen22);
+        untilWaiting();
+        InternetMatchingTask* screen = wait();
+        ASSERT_TRUE(h.runUntil([&] { return screen->openIndex >= 0 || seq->topId() != 18; }, 200));
+        h.frames(5);
+        if (c.linked) {
+            EXPECT_TRUE(reached({0, 1, 9, 15, 13, 20}));
+        } else {
+            EXPECT_EQ(screen->openIndex, InternetMatchingTask::kPopupFailed);
+            EXPECT_EQ(seq->topId(), 18);
+        }
+        EXPECT_FALSE(internetClubMatchingArmed()) << "each wait takes the mark away";
+    }
+}
+
+TEST_F(MatchingWaitTest, ClubSearchThatNeverEndsTimesOutAndIsCancelled)
+{
+    face.kit.script.frames = support::ScriptedBusy::kForever;
+    face.kit.script.succeeds = false;
+    internetClubMatchingArm();
+    face.kit.setRuleChoice(1);
+    startScene(SceneId::MenuScreen22);
+    untilWaiting();
+    InternetMatchingTask* screen = wait();
+    const uint32_t began = h.frameCount();
+    ASSERT_TRUE(h.runUntil([&] { return screen->openIndex == InternetMatchingTask::kPopupTimeOut; }, 4000));
+    EXPECT_LE(h.frameCount() - began, 3002u) << "the club wait counts its busy frames";
+    h.frames(30);
+    press(kDecide);
+    // The object stays busy for ever: the wait cancels it all the same once it has waited
+    // its bound, and leaves once it has waited as long again.
+    h.frames(100);
+    EXPECT_EQ(seq->topId(), 18);
+    EXPECT_EQ(face.count("cancel"), 0) << "an object at work is given time first";
+    ASSERT_TRUE(untilLeft(18, 2 * InternetMatchingTask::kWaitBoundFrames + 100)) << "the wait must end";
+    EXPECT_EQ(face.count("cancel"), 1);
+    EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
+}
+
+TEST_F(MatchingWaitTest, ClubWaitingMessageFollowsTheRuleFamily)
+{
+    startScene(SceneId::MenuScreen22);
+    InternetMatchingTask* screen = wait();
+    ASSERT_NE(screen, nullptr);
+    clubRuleFamily = 1;
+    EXPECT_EQ(screen->chooseMessage(), 0);
+    clubRuleFamily = 2;
+    const uint32_t before = randState;
+    EXPECT_EQ(screen->chooseMessage(), 1);
+    EXPECT_EQ(randState, before) << "the club's choice draws nothing";
+}
+
+} // namespace
+} // namespace internet_matching_task_test
