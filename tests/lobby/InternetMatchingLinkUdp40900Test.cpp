@@ -64,7 +64,7 @@ TEST(InternetMatchingLinkUdp40900Test, BothLeagueWaitsLinkAndGoOnToTheStandby)
         }
         return support::writeReport(fd, &report, sizeof report);
     };
-    support::ForkedChild children[2] = {pair.spawn(0, 120, body), pair.spawn(1, 120, body)};
+    auto children = pair.spawn(120, body);
     Report reports[2];
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(support::collectReport(children[i], reports[i], 130)) << "cabinet " << i;
     for (int i = 0; i < 2; ++i) {
