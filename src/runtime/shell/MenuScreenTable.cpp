@@ -1,5 +1,6 @@
 #include "runtime/shell/MenuScreenTable.h"
 
+#include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
@@ -12,12 +13,20 @@ CommonMenuTask* makeScreen(TaskBase* parent, MessageManager* const* managers)
     return new Screen(parent, managers);
 }
 
+// The online screens take no text managers of the sequencer.
+template <class Screen>
+CommonMenuTask* makeOnlineScreen(TaskBase* parent, MessageManager* const*)
+{
+    return new Screen(parent);
+}
+
 } // namespace
 
 const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenMainMenu, &makeScreen<MainMenuTask>},
     {MainMenuSeq::kScreenSingleSelect, &makeScreen<HitorideSelectTask>},
     {MainMenuSeq::kScreenMultiSelect, &makeScreen<MinnadeSelectTask>},
+    {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
 };
 
 const int32_t menuScreenTableRows = int32_t(sizeof(menuScreenTable) / sizeof(menuScreenTable[0]));
