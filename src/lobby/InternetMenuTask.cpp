@@ -207,9 +207,14 @@ void InternetMenuTask::playPanels(bool in, int32_t selected)
 
 void InternetMenuTask::showMessage(int32_t id)
 {
-    if (!messageCast && messageWindow) messageCast = messageWindow->findCast("sysfont0");
+    // The text is placed from the box's corner, wherever the cast's own point lies.
+    if (!messageCast && messageWindow) {
+        messageCast = messageWindow->findCast("sysfont0");
+        Flitmark::CastHandle measured = messageCast;
+        if (measured) menuCastBoxOffset(boxOffset, measured);
+    }
     Flitmark::CastHandle cast = messageCast;
-    menuTextPutMessage(messageBox, cast, 0, 0, id);
+    menuTextPutMessage(messageBox, cast, 0, 0, id, boxOffset);
     shownMessage = id;
 }
 

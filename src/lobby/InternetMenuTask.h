@@ -59,6 +59,7 @@ public:
     MessageManager* messageBox = nullptr;  // a child task
     Flitmark::LayerHandle messageWindow;
     Flitmark::CastHandle messageCast;
+    float boxOffset[2] = {};
     int32_t shownMessage = -1;
     uint8_t followMessage = 0;
     InternetAuthStep authStep;
