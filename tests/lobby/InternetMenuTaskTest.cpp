@@ -17,7 +17,9 @@
 #include "runtime/SceneId.h"
 #include "runtime/shell/SystemInit.h"
 #include "runtime/shell/SceneTable.h"
+#include "runtime/PlayerSaveFile.h"
 #include "support/MenuHarness.h"
+#include "support/ScopedCabinetFolder.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/ScriptedBusy.h"
 #include "support/ScriptedNetworkManager.h"
@@ -66,7 +68,7 @@ protected:
     }
     void TearDown() override
     {
-        h().afterTasks = nullptr;
+        if (world) world->harness.afterTasks = nullptr;
         world.reset();
         systemTextFree();
         fadeLevel = 0.0f;
@@ -158,6 +160,14 @@ protected:
             press(kDecide);
         }
     }
+    // From here on every object of the connection stays busy after its next operation: a
+    // stop never finishes.
+    void neverFinish()
+    {
+        if (auto* auth = net().scriptedAuthentication()) auth->script.frames = support::ScriptedBusy::kForever;
+        if (auto* matching = net().scriptedMatching()) matching->script.frames = support::ScriptedBusy::kForever;
+        if (auto* store = net().scriptedDataStore()) store->script.frames = support::ScriptedBusy::kForever;
+    }
     bool soundPlayed(int32_t id) const { return std::count(h().sounds.begin(), h().sounds.end(), id) > 0; }
     bool played(const std::string& layer, const std::string& animation) const
     {
@@ -193,6 +203,9 @@ TEST_F(TopMenuTest, RoadInOpensThePopupsTheVisitNeeds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
+        ScopedCabinetFolder folder;
+        playerTableClear();
+        playerSaveCreate(7, u"Top");
         if (c.connected) connectFirst();
         playerTable.entries[0].game.profileFlags = c.homeKnown ? kHomeBit : 0;
         playerTable.entries[0].game.noticeBits = c.noticeSeen ? kNoticeBit : 0;
@@ -202,6 +215,16 @@ TEST_F(TopMenuTest, RoadInOpensThePopupsTheVisitNeeds)
         EXPECT_EQ(opened, c.popups);
         const bool noticeShown = std::count(c.popups.begin(), c.popups.end(), 3) > 0;
         EXPECT_EQ((playerTable.entries[0].game.noticeBits & kNoticeBit) != 0, c.noticeSeen || noticeShown);
+        // What changed reaches the save writer: the notice once shown, the region chosen.
+        if (noticeShown || (!c.homeKnown && !c.connected)) {
+            ASSERT_FALSE(h().saveWrites.empty());
+            PlayerTableEntry saved{};
+            PlayerSaveFile::LoadReport report;
+            ASSERT_TRUE(PlayerSaveFile::decodePayload(h().saveWrites.back().data(), h().saveWrites.back().size(),
+                                                      u"Top", &saved, &report));
+            EXPECT_EQ((saved.game.noticeBits & kNoticeBit) != 0, c.noticeSeen || noticeShown);
+            EXPECT_NE(saved.game.profileFlags & kHomeBit, 0u);
+        }
         EXPECT_EQ(net().phase, NetworkManager::kPhaseRunning);
         EXPECT_TRUE(net().isInternetConnection());
         EXPECT_EQ(seq->topId(), MainMenuSeq::kScreenOnlineTop);
@@ -209,6 +232,8 @@ TEST_F(TopMenuTest, RoadInOpensThePopupsTheVisitNeeds)
         if (!c.homeKnown && !c.connected) EXPECT_NE(playerTable.entries[0].game.profileFlags & kHomeBit, 0u);
         EXPECT_FALSE(roomSettingsSaved);
         EXPECT_TRUE(h().misses.empty()) << *h().misses.begin();
+        world.reset();
+        PlayerSaveFile::shutdown();
     }
 }
 
@@ -437,7 +462,7 @@ TEST_F(TopMenuTest, StallsEndInTheFailurePath)
             },
             600));
         // From here on the service never finishes stopping.
-        net().scriptedAuthentication()->script.frames = support::ScriptedBusy::kForever;
+        neverFinish();
         ASSERT_TRUE(h().runUntil([&] { return seq->topId() == MainMenuSeq::kScreenMainMenu; },
                                InternetMenuPopupConnectInternet::kTimeoutFrames + 600));
     }
@@ -449,7 +474,7 @@ TEST_F(TopMenuTest, StallsEndInTheFailurePath)
         playerTable.entries[0].game.noticeBits = kNoticeBit;
         startInSequence();
         ASSERT_TRUE(runToIdle());
-        net().scriptedAuthentication()->script.frames = support::ScriptedBusy::kForever;
+        neverFinish();
         press(kBack);
         ASSERT_TRUE(runToPopup(InternetMenuTask::kPopupDisconnect));
         press(kRight);
