@@ -21,7 +21,8 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from charaselect import ACCENT, CAMERA, FONT, INK, PAPER, Casts, anim, held, inherit_colour, plate, strip, svg  # noqa: E402
+from cabinet_overlays import Project  # noqa: E402
+from charaselect import ACCENT, FONT, INK, PAPER, Casts, anim, held, inherit_colour, plate, strip, svg  # noqa: E402
 from menus import GREY, fade_pair, frame, keys, labels, panel_animations, pose, text_cast  # noqa: E402
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -157,12 +158,11 @@ GRIDS = {"names": GRID}
 KAKUNIN_ENTRY = sign_in_mark("#5aa86a")
 
 
-class NettopLayout:
-    """The project: one texture list for its three scenes."""
+class NettopLayout(Project):
+    """The project: one texture list (the name sheet cut in a grid) for its three scenes."""
 
     def __init__(self):
-        self.pictures = list(PICTURES)
-        self.scenes = []
+        super().__init__("nettop", list(PICTURES))
 
     def crops(self, picture, count=None):
         t = self.pictures.index(picture)
@@ -183,16 +183,6 @@ class NettopLayout:
             count = CELLS.get(picture, 1)
             cells = [[0, i / count, 1, (i + 1) / count] for i in range(count)]
         return {"name": picture, "width": width, "height": height, "cells": cells}
-
-    def scene(self, name):
-        layers = []
-        self.scenes.append({"name": name, "id": len(self.scenes), "width": 1920, "height": 1080, "layers": layers})
-        return layers
-
-    def json(self):
-        return {"frameRate": 60, "startScene": 0, "camera": CAMERA,
-                "textureLists": [{"name": "nettop", "textures": [self.texture(p) for p in self.pictures]}],
-                "scenes": self.scenes}
 
 
 def add_layer(layers, name, casts, animations):
