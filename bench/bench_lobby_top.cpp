@@ -82,3 +82,5 @@ void BM_OnlineTopMenuWalk(benchmark::State& state)
 BENCHMARK(BM_OnlineTopMenuWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
+
+BENCHMARK_MAIN();
