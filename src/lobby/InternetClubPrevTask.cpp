@@ -19,8 +19,6 @@
 #include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
-int32_t clubPrevTransition = 0;
-
 namespace {
 
 constexpr const char* kPrevArchive = "menu/ruleselect.narc";

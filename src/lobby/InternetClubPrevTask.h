@@ -9,12 +9,9 @@
 
 #include "graphic/Flitmark/Handle.h"
 #include "menu/CommonPopupOwnerMenuTask.h"
+#include "menu/InternetTopMenuMemory.h"
 
 class MessageManager;
-
-// Which pair of animations the rule panels play on the next entry: 0 "in", 1 "out", 2 "next",
-// 3 "back_in"; any other value counts as 0.
-extern int32_t clubPrevTransition;
 
 class InternetClubPrevTask : public CommonPopupOwnerMenuTask {
 public:

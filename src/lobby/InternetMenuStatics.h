@@ -4,14 +4,9 @@
 // room-making memory and the league's rule choice, each set by one screen and read by those
 // that follow it.
 
-#include <cstdint>
+#include "menu/InternetTopMenuMemory.h"
 
-// The club area's rule family: 1 classic, 2 Blaze. The top menu sets 1 when it leads to the
-// club area; the club pre-screen changes it.
-extern int32_t clubRuleFamily;
-// The room-making screen has kept its last settings (cleared so that it starts from its
-// defaults).
-extern uint8_t roomSettingsSaved;
+#include <cstdint>
 
 // The league's allowed rule families, set by the league screen before its search: a flag
 // each, and the mask of both (bit 0 classic, bit 1 Blaze).

@@ -1,14 +1,20 @@
 #include "menu/InternetTopMenuMemory.h"
 
-int32_t internetTopMenuMemory[2] = {};
+int32_t internetMenuLastCursor = 0;
+int32_t internetMenuTransition = 0;
+int32_t clubPrevTransition = 0;
+int32_t clubRuleFamily = 0;
+bool roomSettingsSaved = false;
 
 void internetTopMenuMemoryClear()
 {
-    internetTopMenuMemory[0] = 0;
-    internetTopMenuMemory[1] = 0;
+    internetMenuLastCursor = 0;
+    internetMenuTransition = 0;
 }
 
 void internetResetMenuState(bool)
 {
     internetTopMenuMemoryClear();
+    clubRuleFamily = 0;
+    roomSettingsSaved = false;
 }

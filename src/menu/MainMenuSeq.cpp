@@ -198,7 +198,10 @@ void MainMenuSeq::createFirstScreen(int32_t startId)
     const FirstScreen* first = &kMainMenuFirst;
     for (const FirstScreen& row : kFirstScreens)
         if (row.startId == startId) first = &row;
-    if (first->screenId == kScreenOnlineTop || first == &kMainMenuFirst) internetTopMenuMemoryClear();
+    // Every sequence starts the online top menu's and the club pre-screen's panels with their
+    // first entry; the panel left from is the main menu's to forget.
+    internetMenuTransition = 0;
+    clubPrevTransition = 0;
     for (int i = 0; i < first->count; ++i) push(first->pushed[i]);
     createScreen(first->screenId);
 }

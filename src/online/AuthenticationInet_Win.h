@@ -16,8 +16,8 @@ public:
     void abortAuthentication() {}
     void beginLogin() {}
     // True: the check was started (and is over at once).
-    bool beginSessionCheck() { return true; }
-    bool isSessionValid() const { return true; }
+    virtual bool beginSessionCheck() { return true; }
+    virtual bool isSessionValid() const { return true; }
     bool isLeagueReady() const { return false; }
     void requestLeagueReady() {}
 

@@ -67,7 +67,7 @@ protected:
         mainMenuStartCursorRequest = 0;
         std::memset(&playerTable, 0, sizeof playerTable);
         playerTable.entries[0].game.noticeBits = MainMenuTask::kNoticeShownBit;
-        internetTopMenuMemory[0] = internetTopMenuMemory[1] = 7;
+        internetMenuLastCursor = internetMenuTransition = 3;
         Nubi::Main::matchReturnSceneId = SceneId::None;
         fadeLevel = 0.0f;
         systemTextLoad();
@@ -149,9 +149,11 @@ TEST_F(MenuSequenceTest, SequencerEachMenuSceneStartsWithItsScreenAndStack)
             EXPECT_EQ(mainMenuSeq, nullptr) << "the pointer goes with the sequencer";
         }
         currentSceneId = row.scene;
+        clubPrevTransition = 3;
         seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
         h.adopt(seq);
         EXPECT_EQ(stack(), row.stack) << "scene " << row.scene;
+        EXPECT_EQ(clubPrevTransition, 0) << "every sequence starts the club's rule panels with their first entry";
         EXPECT_EQ(mainMenu() != nullptr, row.mainMenuShown) << row.scene;
         EXPECT_EQ(mainMenuSeq, seq);
         EXPECT_EQ(seq->firstChild, seq->currentScreen()) << "the screen is the sequencer's child";
@@ -536,8 +538,8 @@ TEST_F(MenuSequenceTest, MainMenuOnlineAsksFirstThenNoStaysAndYesOpensTheOnlineM
     h.frames(30);
     press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() == MainMenuSeq::kScreenOnlineTop; }, 200)) << "yes";
-    EXPECT_EQ(internetTopMenuMemory[0], 0);
-    EXPECT_EQ(internetTopMenuMemory[1], 0);
+    EXPECT_EQ(internetMenuLastCursor, 0);
+    EXPECT_EQ(internetMenuTransition, 0);
     EXPECT_EQ(menuResumeState.cursor, 3);
     EXPECT_EQ(menuResumeState.pending, 1);
 }

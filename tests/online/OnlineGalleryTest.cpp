@@ -8,11 +8,14 @@
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubPrevTask.h"
 #include "lobby/InternetMenuStatics.h"
+#include "lobby/InternetMenuTask.h"
 #include "lobby/KitMatchingFace.h"
+#include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
 #include "menu/MenuResumeState.h"
 #include "menu/OutgameTask.h"
+#include "menu/PopupController.h"
 #include "runtime/PlayerTable.h"
 #include "support/MenuRendererTest.h"
 #include "support/ScopedNetworkManager.h"
@@ -103,6 +106,52 @@ struct GalleryScreen {
     std::vector<GalleryState> states;
 };
 
+// The online top menu's player: home region known or not, notice seen or not, the panel
+// the menu starts on.
+void onlineTopPlayer(bool homeKnown, bool noticeSeen, int32_t panel)
+{
+    playerTable.entries[0].game.profileFlags = homeKnown ? 1u << 8 : 0u;
+    uint32_t& notices = playerTable.entries[0].game.noticeBits;
+    notices = noticeSeen ? notices | InternetMenuTask::kNoticeBit : notices & ~InternetMenuTask::kNoticeBit;
+    internetMenuLastCursor = panel;
+}
+
+InternetMenuTask* onlineTop(GalleryRun& run) { return dynamic_cast<InternetMenuTask*>(run.sequence.currentScreen()); }
+
+// The service goes down before the menu enters, so the menu connects; the frame loop's
+// update of the manager runs with the frames.
+void onlineTopReconnect(GalleryRun& run)
+{
+    run.network.disconnect();
+    for (int i = 0; i < 10 && !run.network.isIdle(); ++i) run.network.update();
+    std::function<void()> draw = run.harness.afterTasks;
+    run.harness.afterTasks = [&run, draw] {
+        run.network.update();
+        if (draw) draw();
+    };
+}
+
+bool onlineTopIdle(GalleryRun& run)
+{
+    return run.harness.runUntil(
+        [&] {
+            InternetMenuTask* menu = onlineTop(run);
+            return menu && menu->state == OutgameTask::kStateInput && menu->openIndex < 0 && menu->inputEnabled &&
+                   !menu->pressPending;
+        },
+        600);
+}
+
+bool onlineTopPopup(GalleryRun& run, int32_t index)
+{
+    return run.harness.runUntil(
+        [&] {
+            InternetMenuTask* menu = onlineTop(run);
+            return menu && menu->openIndex == index && menu->popupEntered && !menu->currentPopup()->animating;
+        },
+        600);
+}
+
 std::vector<GalleryScreen> galleryScreens()
 {
     return {
@@ -171,6 +220,32 @@ std::vector<GalleryScreen> galleryScreens()
                   internetClubMatchingArm();
               },
               [](GalleryRun& run) { return waitWithEndlessSearch(run, 2); }},
+         }},
+        {"online_top",
+         MainMenuSeq::kScreenOnlineTop,
+         {
+             // A returning player: connected, region and notice behind them, the panels.
+             {"panels", [] { onlineTopPlayer(true, true, 1); },
+              [](GalleryRun& run) { return onlineTopIdle(run); }},
+             // A first visit: the connection is made on entry, then the region is asked.
+             {"region_popup", [] { onlineTopPlayer(false, false, 0); },
+              [](GalleryRun& run) {
+                  onlineTopReconnect(run);
+                  return onlineTopPopup(run, InternetMenuTask::kPopupHomeRegion);
+              }},
+             // The one-time notice after the connection.
+             {"notice", [] { onlineTopPlayer(true, false, 0); },
+              [](GalleryRun& run) {
+                  onlineTopReconnect(run);
+                  return onlineTopPopup(run, InternetMenuTask::kPopupNotice);
+              }},
+             // Back asks whether to disconnect.
+             {"disconnect_question", [] { onlineTopPlayer(true, true, 3); },
+              [](GalleryRun& run) {
+                  if (!onlineTopIdle(run)) return false;
+                  run.press(OutgameTask::kButtonBack);
+                  return onlineTopPopup(run, InternetMenuTask::kPopupDisconnect);
+              }},
          }},
     };
 }

@@ -2,6 +2,7 @@
 #include "cabinet/clNetVsTransit.h"
 #include "cabinet/clVyn3Entry.h"
 #include "cabinet/clVyn3TestMode.h"
+#include "lobby/InternetMenuTask.h"
 #include "match/InGameScene.h"
 #include "menu/ErrorInet.h"
 #include "menu/MainMenuSeq.h"
@@ -103,6 +104,7 @@ protected:
         if (auto* seq = dynamic_cast<MainMenuSeq*>(currentSceneTask))
             return MainMenuSeq::startIdOfScene(currentSceneId) >= 0 && mainMenuSeq == seq ? currentSceneId : -1;
         if (dynamic_cast<ErrorInet*>(currentSceneTask)) return SceneId::NetworkError;
+        if (dynamic_cast<InternetMenuTask*>(currentSceneTask)) return SceneId::OnlineTop;
         if (dynamic_cast<TournamentTask*>(currentSceneTask)) return SceneId::Tournament;
         return -1;
     }

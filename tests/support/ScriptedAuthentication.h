@@ -30,11 +30,28 @@ public:
         ++updates;
         script.step();
     }
+    // The sign-in check: refused while `refuseSessionChecks` is above 0 (each refusal counts
+    // it down; -1 refuses for ever), else begun (busy as the script says) and answered with
+    // `sessionValid`.
+    bool beginSessionCheck() override
+    {
+        ++sessionChecks;
+        if (refuseSessionChecks != 0) {
+            if (refuseSessionChecks > 0) --refuseSessionChecks;
+            return false;
+        }
+        script.begin();
+        return true;
+    }
+    bool isSessionValid() const override { return sessionValid; }
 
     ScriptedBusy script;
     uint32_t starts = 0;
     uint32_t stops = 0;
     uint32_t updates = 0;
+    int32_t refuseSessionChecks = 0;
+    bool sessionValid = true;
+    uint32_t sessionChecks = 0;
 };
 
 } // namespace support

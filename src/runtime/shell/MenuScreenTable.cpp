@@ -3,6 +3,7 @@
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubPrevTask.h"
 #include "lobby/InternetMatchingTask.h"
+#include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
@@ -15,12 +16,20 @@ CommonMenuTask* makeScreen(TaskBase* parent, MessageManager* const* managers)
     return new Screen(parent, managers);
 }
 
+// The online screens take no text managers of the sequencer.
+template <class Screen>
+CommonMenuTask* makeOnlineScreen(TaskBase* parent, MessageManager* const*)
+{
+    return new Screen(parent);
+}
+
 } // namespace
 
 const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenMainMenu, &makeScreen<MainMenuTask>},
     {MainMenuSeq::kScreenSingleSelect, &makeScreen<HitorideSelectTask>},
     {MainMenuSeq::kScreenMultiSelect, &makeScreen<MinnadeSelectTask>},
+    {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
     {15, &makeScreen<InternetClubPrevTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},

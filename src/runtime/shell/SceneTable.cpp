@@ -4,6 +4,7 @@
 #include "cabinet/clNetVsTransit.h"
 #include "cabinet/clVyn3Entry.h"
 #include "cabinet/clVyn3TestMode.h"
+#include "lobby/InternetMenuTask.h"
 #include "match/MatchSceneFactory.h"
 #include "menu/ErrorInet.h"
 #include "menu/MainMenuSeq.h"
@@ -56,7 +57,7 @@ const SceneTableRow sceneTable[kSceneCount] = {
     {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 13
     {&CreateErrorInetScene},    // network error, ErrorInet
     {&mainMenuSeqCreateScene},  // MainMenuSeq from menu screen 20
-    {&placeholderFactory<19>},  // online top menu, InternetMenuTask
+    {&CreateInternetMenuScene},  // online top menu, InternetMenuTask
     {&matchScene8PCreate},      // 8-player match, cNubi8P
     {&matchScene8PCreate},      // 8-player match, cNubi8P
     {&matchScene8PCreate},      // 8-player match, cNubi8P
