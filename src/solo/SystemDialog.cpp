@@ -37,15 +37,16 @@ constexpr StyleNames kStyles[2] = {
     // The OK button carries its label in its own picture and has no highlight animations.
     {"menu/window01_popup.narc", "window01_popup", {nullptr, nullptr, nullptr}, "ok_button", nullptr, nullptr,
      "ok_button_shadow"},
-    // Shared with the menus' yes/no window: "Yes" (the first button) stands on the left.
-    {"menu/window02_popup.narc", "window02_popup", {"pos_window02__button1", "pos_window02__button2", nullptr},
+    // Shared with the menus' yes/no window, whose second locator is the left one: "Yes" (the
+    // first button) stands on the left.
+    {"menu/window02_popup.narc", "window02_popup", {"pos_window02__button2", "pos_window02__button1", nullptr},
      "window02__button", "window02_button_logo_on", "window02_button_logo_off", "window02_button_shadow"},
 };
 
-// The label sheet of the two-button window holds "No" in cell 0 and "Yes" in cell 1, as the
-// menus' yes/no window reads it; a button's label must say what pressing it answers (button 0
+// The label sheet of the two-button window holds "Yes" in cell 0 and "No" in cell 1: each
+// button shows the cell of its own index, so its label says what pressing it answers (button 0
 // yes, button 1 no).
-int labelCell(int button) { return button == 0 ? 1 : button == 1 ? 0 : button; }
+int labelCell(int button) { return button; }
 
 constexpr bool kShownByKind[3][3] = {{false, false, false}, {false, false, true}, {true, true, false}};
 

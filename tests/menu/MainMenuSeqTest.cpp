@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "match/InGameScene.h"
+#include "menu/ConfirmPopup.h"
 #include "menu/GreetingFormat.h"
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
@@ -21,6 +23,7 @@
 #include "menu/MenuScreenPlaceholder.h"
 #include "menu/MenuStartShortcut.h"
 #include "menu/PopupController.h"
+#include "menu/PopupLayer.h"
 #include "online/NetworkManager.h"
 #include "platform/vyn/VynSettings.h"
 #include "platform/vyn/VynTest.h"
@@ -29,6 +32,7 @@
 #include "runtime/Scene.h"
 #include "runtime/shell/SystemInit.h"
 #include "setup/HitorideSelectTask.h"
+#include "support/ConfirmLabels.h"
 #include "support/MenuHarness.h"
 #include "support/WrittenText.h"
 #include "support/ScopedCabinetFolder.h"
@@ -511,21 +515,41 @@ TEST_F(MenuSequenceTest, MainMenuNoticeOpensOncePerPlayerAndIsCommitted)
     playerTableClear();
 }
 
+// The online question is answered by what its buttons say: each button's label is read from
+// the label sheet's source through the button's image cell, and the player moves to the button
+// that reads "No" or "Yes" before deciding. "Yes" stands on the left and the question opens on
+// it; "No" keeps the main menu, "Yes" opens the online menu.
 TEST_F(MenuSequenceTest, MainMenuOnlineAsksFirstThenNoStaysAndYesOpensTheOnlineMenu)
 {
+    const std::vector<std::string> sheet = confirmLabelSheet(__FILE__, "menu/window02_popup.narc");
+    ASSERT_EQ(sheet.size(), 2u);
     start(MainMenuSeq::kScreenMainMenu);
     openMainMenu();
     MainMenuTask* menu = mainMenu();
-    ASSERT_NE(menu->confirmPopup, nullptr);
+    auto* confirm = dynamic_cast<ConfirmPopup*>(menu->confirmPopup);
+    ASSERT_NE(confirm, nullptr);
+    auto label = [&](int button) { return confirmButtonLabel(*confirm, button, sheet); };
+    int yes = -1, no = -1;
+    for (int i = 0; i < 2; ++i) {
+        if (label(i) == "Yes") yes = i;
+        if (label(i) == "No") no = i;
+    }
+    ASSERT_TRUE(yes >= 0 && no >= 0 && yes != no) << "labels: '" << label(0) << "', '" << label(1) << "'";
+
     press(kDown);
     press(kRight);
     ASSERT_EQ(menu->cursor, MainMenuTask::kPanelOnline);
     press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return menu->confirmOpen == 1; }, 60));
-    EXPECT_EQ(menu->confirmPopup->cursor, 1);
+    EXPECT_EQ(confirm->cursor, yes) << "the question opens on Yes";
     h.frames(30);
+    float yesAt[2] = {}, noAt[2] = {};
+    popupCastWorldPosition(flitFindCast(confirm->buttonLayers[yes], "window02_button_shadow"), yesAt);
+    popupCastWorldPosition(flitFindCast(confirm->buttonLayers[no], "window02_button_shadow"), noAt);
+    EXPECT_LT(yesAt[0] + 300.0f, noAt[0]) << "Yes stands left of No";
+
     press(kLeft);
-    EXPECT_EQ(menu->confirmPopup->cursor, 0);
+    ASSERT_EQ(confirm->cursor, no);
     press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return menu->confirmOpen == 0; }, 90));
     EXPECT_EQ(menu->state, OutgameTask::kStateInput) << "no: the menu stays";
@@ -536,6 +560,8 @@ TEST_F(MenuSequenceTest, MainMenuOnlineAsksFirstThenNoStaysAndYesOpensTheOnlineM
     press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return menu->confirmOpen == 1; }, 60)) << "the next online decision asks again";
     h.frames(30);
+    if (confirm->cursor != yes) press(kLeft);
+    ASSERT_EQ(confirm->cursor, yes);
     press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() == MainMenuSeq::kScreenOnlineTop; }, 200)) << "yes";
     EXPECT_EQ(internetMenuLastCursor, 0);

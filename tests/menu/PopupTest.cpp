@@ -21,11 +21,13 @@
 #include "menu/ConfirmPopup.h"
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/PopupFactory.h"
+#include "menu/PopupLayer.h"
 #include "menu/PopupOnlineServices.h"
 #include "menu/ProfilePopup.h"
 #include "menu/WaitingLogoPopup.h"
 #include "platform/audio/AudioMixer.h"
 #include "runtime/SoundSystemXAudio2.h"
+#include "support/ConfirmLabels.h"
 #include "support/MenuHarness.h"
 
 namespace popup_test {
@@ -836,6 +838,39 @@ TEST(PopupFactoryTable, FactoryBuildsEveryIdOfTheTable)
         }
         delete p;
     }
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+}
+
+// Every yes/no question of the table, in the menus' window and in the online one, says on each
+// button what deciding there answers: the button whose result is 1 (go on) reads "Yes", the one
+// whose result is 0 reads "No", and "Yes" stands on the left.
+TEST(PopupFactoryTable, ConfirmButtonsSayWhatTheirResultsAnswer)
+{
+    MenuHarness h;
+    auto* owner = new PopupScreen(nullptr, {});
+    h.adopt(owner);
+    int questions = 0;
+    for (int32_t id = 0; id < kPopupCommonIds; ++id) {
+        int32_t kind = kPopupKindNone;
+        popupLookupCommon(&kind, nullptr, id);
+        if (kind != kPopupKindConfirmOnline && kind != kPopupKindConfirmMenu) continue;
+        SCOPED_TRACE(id);
+        ++questions;
+        const std::vector<std::string> sheet = confirmLabelSheet(__FILE__, popupKindArchive(kind));
+        ASSERT_EQ(sheet.size(), 2u);
+        PopupController* p = popupCreateCommon(id, owner);
+        auto* confirm = dynamic_cast<ConfirmPopup*>(p);
+        ASSERT_NE(confirm, nullptr);
+        ASSERT_EQ(confirm->resultCount, 2);
+        float at[2][2] = {};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(confirmButtonLabel(*confirm, i, sheet), confirm->results[i] == 1 ? "Yes" : "No") << i;
+            popupCastWorldPosition(confirm->positionCasts[i], at[confirm->results[i]]);
+        }
+        EXPECT_LT(at[1][0] + 100.0f, at[0][0]) << "Yes stands left of No";
+        delete p;
+    }
+    EXPECT_EQ(questions, 8);
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
 }
 
