@@ -4,7 +4,9 @@
 # cabinets. A match is a set decided by GAMES game wins (2 by default, as netmatch has it).
 # The matches are paced like the cabinets' screens, so a game takes about half a minute; JOBS
 # of them (default twice the cores) run side by side, as they mostly sleep.
-# The output of every run that was not identical is kept in build/soak/ for a look.
+# The output of every run that was not identical is kept in build/soak/ for a look; a cabinet
+# that stops making progress or is ended by its alarm writes its state there (lines
+# "cabinet N state: ..."), and the end of the run names those that did.
 #   scripts/soak_netmatch.sh N [GAMES]
 #   JOBS=16 scripts/soak_netmatch.sh 500
 set -uo pipefail
@@ -58,5 +60,12 @@ done
 echo "$total of $((count * 2)) identical"
 if [ $status -ne 0 ]; then
   echo "the runs that were not identical: $out/rule*-seed*.txt" >&2
+  for log in "$out"/rule*-seed*.txt; do
+    [ -e "$log" ] || continue
+    how=differ
+    grep -q 'state: no progress' "$log" && how=stalled
+    grep -q 'state: alarm' "$log" && how=hung
+    echo "  $(basename "$log" .txt): $how" >&2
+  done
 fi
 exit $status

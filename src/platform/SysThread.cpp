@@ -192,6 +192,15 @@ void sysThreadGetName(const SysThread* thread, char* out, uint32_t size)
     out[size - 1] = '\0';
 }
 
+// ---------------------------------------------------------------------------------------
+// [SECTION] Process copies
+
+bool sysOnProcessCopy(void (*prepare)(), void (*after)())
+{
+    return pthread_atfork(prepare, after, after) == 0;
+}
+
+// ---------------------------------------------------------------------------------------
 // [SECTION] Events
 
 struct SysEvent {

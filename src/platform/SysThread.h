@@ -39,6 +39,15 @@ uint32_t sysThreadStackBytes(const SysThread* thread);
 // The name the OS shows for the thread (empty when unknown).
 void sysThreadGetName(const SysThread* thread, char* out, uint32_t size);
 
+// [SECTION] Process copies
+
+// Have `prepare` run in the thread that copies the process (fork) just before the copy, and
+// `after` in that thread right after it, in the original and in the copy alike. A lock that
+// another thread holds at the moment of the copy stays held for good in the copy, where that
+// thread does not run; a holder of such locks takes them all in `prepare`, so the copy starts
+// with them free. False when the handlers could not be registered.
+bool sysOnProcessCopy(void (*prepare)(), void (*after)());
+
 // [SECTION] Events
 
 struct SysEvent;

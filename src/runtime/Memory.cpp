@@ -24,6 +24,8 @@
 
 #include "runtime/Memory.h"
 
+#include "platform/SysThread.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -568,6 +570,21 @@ void reserveAndFormat(int heapId, size_t bytes)
     formatLocked(heapId, arena, arena + bytes);
 }
 
+// A copy of the process (fork) made while another thread is inside the allocator would find
+// that heap's lock held for good, with no thread left to release it: the copy's first
+// allocation from that heap would wait for ever (a network cabinet forked while its parent's
+// proxy thread handles a datagram). The copying thread takes every heap's lock
+// first, in heap order as any nested taking does, and leaves them in both processes after.
+void takeHeapsForCopy()
+{
+    for (HeapState& heap : g_mem.heaps) heap.lock->enter();
+}
+
+void leaveHeapsAfterCopy()
+{
+    for (int i = kHeapCount; i-- > 0;) g_mem.heaps[i].lock->leave();
+}
+
 // Nothing here may allocate through operator new: it runs inside the first allocation.
 void initialise()
 {
@@ -582,6 +599,8 @@ void initialise()
     t_defaultHeap = 0;
     reserveAndFormat(1, kHeap1ArenaBytes);
     reserveAndFormat(0, kHeap0ArenaBytes);
+    if (!sysOnProcessCopy(takeHeapsForCopy, leaveHeapsAfterCopy))
+        std::fprintf(stderr, "memory: cannot guard the heaps across a fork; a forked copy may wait for ever\n");
 #if defined(MEM_ASAN)
     std::atexit(showArenasToLeakChecker);
 #endif

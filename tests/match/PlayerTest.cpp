@@ -3,10 +3,13 @@
 #include "online/NetworkManager.h"
 #include "support/RecordingNetworkManager.h"
 #include "rules/BlazeGauge.h"
+#include "rules/MatchServices.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "support/ScopedNetworkManager.h"
+
+#include <array>
 
 namespace player_test {
 
@@ -319,6 +322,57 @@ TEST_F(Player, HoldAndReleaseReachTheTargetsGauge)
     attacker->releaseAll();
     EXPECT_EQ(target->getGauge(0)->sources[0].hold, 0);
 }
+
+// In network play each cabinet makes a chain's end item on the target's list when its copy
+// of the source plays that frame, so with three sources the items due on one frame of the
+// target stand in a different order on each cabinet. Each item releases only its own
+// source's garbage, so every order must give the same gauge, frame by frame: each source's
+// garbage falls the network delay plus the handicap delay after its chain ended.
+class ChainEndOrder : public FourPlayers, public ::testing::WithParamInterface<std::array<int, 3>> {};
+
+TEST_P(ChainEndOrder, ReleasesTheSameGarbageOnTheSameFramesWhicheverSourceEndedFirstHere)
+{
+    Nubi::NetPlay::setExchangeRunning(true);
+    Nubi::NetPlay::setLeadLimit(12);
+    NubiPlayer* players[4];
+    for (int s = 0; s < 4; ++s) players[s] = addPlayer(s, s);
+    NubiPlayer* target = players[0];
+    Nubi::OjamaGauge::NubiOjamaGaugeBase* gauge = target->getGauge(0);
+    gauge->delayLevel = 2;
+    const uint32_t amounts[4] = {0, 5, 7, 11};
+    for (int s = 1; s < 4; ++s) {
+        players[s]->holdAt(0);
+        gauge->addIncoming(s, amounts[s]);
+        gauge->settleIncoming(s, true);
+    }
+    // Sources 1 and 2 end their chains on frame 40, source 3 on frame 41; the target is at
+    // frame 40 on this cabinet when the copies of the sources play those frames.
+    const uint32_t ends[4] = {0, 40, 40, 41};
+    target->setFrame(40);
+    for (int s : GetParam()) players[s]->endChainFor(0, ends[s]);
+    const uint32_t wait = Nubi::NetPlay::effectDelay() + Nubi::OjamaGauge::releaseDelay(2);
+    uint32_t fellOn[4] = {};
+    for (uint32_t f = 40; f <= 41 + wait + 1; ++f) {
+        target->setFrame(f);
+        target->getField()->runWorks(1);
+        gauge->checkDue();
+        for (int s = 1; s < 4; ++s)
+            if (!fellOn[s] && gauge->sources[s].falling) fellOn[s] = f;
+    }
+    for (int s = 1; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(fellOn[s], ends[s] + wait);
+        EXPECT_EQ(gauge->sources[s].falling, amounts[s]);
+        EXPECT_EQ(gauge->sources[s].waiting, 0u);
+        EXPECT_EQ(gauge->sources[s].hold, 0);
+    }
+    Nubi::NetPlay::setLeadLimit(0);
+    Nubi::NetPlay::setExchangeRunning(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCreationOrder, ChainEndOrder,
+                         ::testing::Values(std::array<int, 3>{1, 2, 3}, std::array<int, 3>{2, 1, 3},
+                                           std::array<int, 3>{3, 1, 2}, std::array<int, 3>{3, 2, 1}));
 
 // ---------------------------------------------------------------------------------------
 // Danger

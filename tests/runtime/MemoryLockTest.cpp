@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -117,6 +121,41 @@ TEST(MemoryLock, EachHeapHasItsOwnLock)
         EXPECT_EQ(done.load(), 1) << "a heap other than 0 waited for heap 0's lock";
     }
     other.join();
+}
+
+// A copy of the process made while another thread holds a heap's lock can allocate from that
+// heap: the fork waits until the lock is free instead of copying it held, with no thread in
+// the copy to release it.
+TEST(MemoryLock, AProcessForkedWhileAnotherThreadHoldsAHeapAllocatesInTheCopy)
+{
+    std::atomic<bool> held{false};
+    std::atomic<bool> forking{false};
+    std::thread holder([&] {
+        CriticalSectionObj::ScopedLock guard(memLock());
+        held = true;
+        while (!forking.load())
+            std::this_thread::yield();
+        // Still held as the fork begins; a fork that does not wait for it copies it held.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    while (!held.load())
+        std::this_thread::yield();
+    forking = true;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A copy that waits for ever is ended here, and the test sees the signal.
+        alarm(20);
+        // Larger than any cache class: taken from heap 0 under its lock.
+        void* block = memAlloc(256 * 1024, 0, 16, 0);
+        memFree(block);
+        _exit(block ? 0 : 1);
+    }
+    holder.join();
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the copy waited for heap 0's lock (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
 }
 
 } // namespace memory_lock_test

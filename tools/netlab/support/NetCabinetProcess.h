@@ -11,6 +11,10 @@
 
 namespace support {
 
+// A cabinet whose match has made no progress this long writes its state (NetCabinetWatch), as
+// does one that its alarm ends.
+constexpr unsigned kStallSeconds = 60;
+
 // Fork the cabinet: it plays on `socket` and closes `otherEnd` (the peer's end, -1: none), so
 // that only its own end of the link stays open in it. `adjust` changes the config once the
 // link is set; the alarm ends a cabinet that hangs after `alarmSeconds`.
