@@ -15,6 +15,7 @@ void internetTopMenuMemoryClear()
 void internetResetMenuState(bool)
 {
     internetTopMenuMemoryClear();
+    clubPrevTransition = 0;
     clubRuleFamily = 0;
     roomSettingsSaved = false;
 }

@@ -27,7 +27,12 @@ bool networkMatchIsSet()
 
 } // namespace
 
-void onlineMenuResetFlags() {}
+void (*userIdOnlineMenuReset)() = nullptr;
+
+void onlineMenuResetFlags()
+{
+    if (userIdOnlineMenuReset) userIdOnlineMenuReset();
+}
 
 void UserIdTable::send(int32_t kind, const UserInfo& record)
 {

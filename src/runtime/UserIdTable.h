@@ -91,6 +91,8 @@ extern int32_t signOutScreenCount;
 // Nothing sets it yet.
 extern uint8_t signInHoldFlag;
 
-// Reset the online menus' state before a signed-out player is sent back to the lobby. The
-// lobby screens do not exist yet: there is no state to reset.
+// Reset the online menus' state before a signed-out player is sent back to the menus, so that
+// they start afresh: the reset the lobby layer hands down (the shell sets it; nothing when
+// unset).
+extern void (*userIdOnlineMenuReset)();
 void onlineMenuResetFlags();

@@ -1,6 +1,7 @@
 #include "runtime/shell/ShellConnect.h"
 
 #include "cabinet/CabinetOverlays.h"
+#include "menu/InternetTopMenuMemory.h"
 #include "menu/NetworkPopupServices.h"
 #include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
@@ -20,6 +21,8 @@ bool internetMatchRunning()
     return net && net->isInternetConnection() && net->matching && net->matching->isNetworkMatchRunning();
 }
 
+void resetOnlineMenus() { internetResetMenuState(true); }
+
 } // namespace
 
 void shellConnect()
@@ -28,6 +31,8 @@ void shellConnect()
     mainMenuSeqSetScreenTable(menuScreenTable, menuScreenTableRows);
     matchSceneKindBind(&matchSettings.sceneKind);
     userIdInternetMatchRunning = &internetMatchRunning;
+    // A player signed out of a network match sends the menus back to their start.
+    userIdOnlineMenuReset = &resetOnlineMenus;
     // The match reaches its message window and the arcade overlays through their makers.
     ReplayDlg::setMatchDialogMaker(ReplayDlg::ReplaySaveDialog::make);
     Nubi::Main::setArcadeOverlaysMaker(Nubi::Main::CabinetOverlays::make);

@@ -1,11 +1,13 @@
 // What the shell hands upward: the popups' view of the network manager's players.
 
+#include "menu/InternetTopMenuMemory.h"
 #include "menu/PopupOnlineServices.h"
 #include "online/ArcadePlayState.h"
 #include "online/MatchingInet_Win.h"
 #include "online/MatchingLink.h"
 #include "online/NetworkManager.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/UserIdTable.h"
 #include "runtime/shell/ShellConnect.h"
 #include "support/ScopedNetworkManager.h"
 
@@ -77,6 +79,22 @@ std::u16string nameOf(PopupOnlineServices* services, int index)
     std::memset(name, 0xFF, sizeof name);
     if (!services->playerName(index, name)) return u"(absent)";
     return name;
+}
+
+// A player who signs out of a network match sends the menus back; the online menus' memory
+// must start afresh then, which only the lobby layer above the user table can reset.
+TEST(ShellConnect, ASignOutResetReachesTheOnlineMenusMemory)
+{
+    shellConnect();
+    internetMenuLastCursor = internetMenuTransition = clubPrevTransition = 3;
+    clubRuleFamily = 2;
+    roomSettingsSaved = true;
+    onlineMenuResetFlags();
+    EXPECT_EQ(internetMenuLastCursor, 0);
+    EXPECT_EQ(internetMenuTransition, 0);
+    EXPECT_EQ(clubPrevTransition, 0);
+    EXPECT_EQ(clubRuleFamily, 0);
+    EXPECT_FALSE(roomSettingsSaved);
 }
 
 TEST(ShellConnect, ThePopupsSeeThePlayersOfTheRunningInternetConnection)
