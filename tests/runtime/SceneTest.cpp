@@ -80,7 +80,6 @@ protected:
     static int32_t runningSceneId()
     {
         if (!TaskBase::isValid(currentSceneTask)) return -1;
-        if (auto* scene = dynamic_cast<PlaceholderScene*>(currentSceneTask)) return scene->sceneId;
         // The match scenes are real scenes: the 8-player one stands for any of its four ids,
         // the endless one and the 2-player one for theirs.
         if (currentSceneTask == Nubi::Main::inGameScene && dynamic_cast<Nubi::P8P::cNubi8P*>(currentSceneTask))

@@ -17,13 +17,6 @@
 
 namespace {
 
-// An empty root task standing for one scene.
-template <int32_t SceneId>
-TaskBase* placeholderFactory(TaskBase* parent)
-{
-    return new PlaceholderScene(SceneId, parent);
-}
-
 // Only one staff roll may run: one left over from an earlier entry is killed first.
 TaskBase* createStaffRoll(TaskBase* parent)
 {

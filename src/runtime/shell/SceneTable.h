@@ -8,14 +8,5 @@
 
 extern const SceneTableRow sceneTable[kSceneCount];
 
-// The root task of a scene whose own task does not exist yet: it does nothing but run,
-// and remembers the id it was made for.
-class PlaceholderScene : public TaskBase {
-public:
-    PlaceholderScene(int32_t id, TaskBase* parent) : TaskBase(0, parent), sceneId(id) {}
-
-    int32_t sceneId;
-};
-
 // The staff roll that scene 10 made last; the factory kills it before making a new one.
 extern TaskHandle sceneStaffRollTask;
