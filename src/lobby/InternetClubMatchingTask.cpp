@@ -14,6 +14,16 @@ uint8_t clubSearchArmed = 0;
 void internetClubMatchingArm() { clubSearchArmed = 1; }
 bool internetClubMatchingArmed() { return clubSearchArmed != 0; }
 
+bool internetClubSearchStart(int32_t family)
+{
+    InternetMatchingFace* matching = internetMatchingFace();
+    if (!matching) return false;
+    matching->setMatchKind(1);
+    matching->setRuleChoice(family);
+    internetClubMatchingArm();
+    return true;
+}
+
 InternetClubMatchingTask::InternetClubMatchingTask(TaskBase* parent, MessageManager* const* managers)
     : InternetMatchingTask(parent, managers)
 {

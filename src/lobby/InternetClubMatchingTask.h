@@ -44,3 +44,7 @@ protected:
 void internetClubMatchingArm();
 // Whether a started search waits for its wait screen.
 bool internetClubMatchingArmed();
+// Start a club search for rule family 1 (classic) or 2 (Blaze) on the running internet
+// connection's matching object and arm the next club wait for it; false when there is no
+// connection to search on. Any two cabinets searching the club area of one family meet.
+bool internetClubSearchStart(int32_t family);

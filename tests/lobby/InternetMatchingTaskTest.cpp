@@ -275,6 +275,24 @@ TEST_F(MatchingWaitTest, ClubSuccessNeedsTheProfileAndASearchStartedForIt)
     }
 }
 
+TEST_F(MatchingWaitTest, AClubSearchStartsAClubKindSearchOfTheFamilyAndArmsTheWait)
+{
+    freshCase();
+    EXPECT_TRUE(internetClubSearchStart(2));
+    EXPECT_EQ(face.calls, (std::vector<std::string>{"kind 1", "rule 2"}));
+    EXPECT_EQ(face.kit.ruleChoice, 2);
+    EXPECT_TRUE(internetClubMatchingArmed());
+
+    // Without a connection there is nothing to search on and nothing is armed.
+    freshCase();
+    startScene(SceneId::MenuScreen22);  // the wait takes the mark away
+    EXPECT_FALSE(internetClubMatchingArmed());
+    internetMatchingFaceOverride(nullptr);
+    EXPECT_FALSE(internetClubSearchStart(1));
+    EXPECT_FALSE(internetClubMatchingArmed());
+    internetMatchingFaceOverride(&face);
+}
+
 TEST_F(MatchingWaitTest, ClubSearchThatNeverEndsTimesOutAndIsCancelled)
 {
     face.kit.script.frames = support::ScriptedBusy::kForever;
