@@ -3,6 +3,7 @@
 #include "platform/GlFunctions.h"
 #include "platform/SysLibraries.h"
 #include "platform/SysMemory.h"
+#include "platform/SysThread.h"
 
 #include <SDL.h>
 
@@ -32,6 +33,8 @@ struct WindowState {
     bool setSoftwareVariable = false;
     bool hadSoftwareVariable = false;
     std::string previousSoftwareValue;
+    // The GL driver's own threads, started with the current window and its context.
+    SysThreadSnapshot driverThreads;
 };
 
 WindowState state;
@@ -54,6 +57,18 @@ void setFramebufferAttributes()
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
 }
 
+// The threads the GL driver starts while the window and the context are made are noted:
+// graphicsDeviceRaiseDriverThreads raises them.
+template <class Call>
+auto noteDriverThreads(Call call)
+{
+    SysThreadSnapshot before;
+    sysThreadSnapshot(&before);
+    auto result = call();
+    sysThreadsStartedSince(before, &state.driverThreads);
+    return result;
+}
+
 // Make the window at its place, hidden, and place it again once it exists so that its
 // client area is exactly 1920x1080 and centred (a borderless window has no frame to add).
 SDL_Window* openWindow()
@@ -66,8 +81,11 @@ SDL_Window* openWindow()
     const bool haveDesktop = SDL_GetDesktopDisplayMode(0, &desktop) == 0;
     if (haveDesktop) mainWindowCentredPosition(desktop.w, desktop.h, &x, &y);
 
-    SDL_Window* window = SDL_CreateWindow("Tumbalo", x, y, kMainWindowWidth, kMainWindowHeight,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    state.driverThreads.count = 0;
+    SDL_Window* window = noteDriverThreads([x, y] {
+        return SDL_CreateWindow("Tumbalo", x, y, kMainWindowWidth, kMainWindowHeight,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    });
     if (!window) {
         std::fprintf(stderr, "window: cannot create the window: %s\n", SDL_GetError());
         return nullptr;
@@ -97,7 +115,7 @@ bool createContext(int driverType)
     if (!mainWindow) return false;
     if (driverType == kDriverTypeHardware && state.failHardware) return false;
 
-    SDL_GLContext context = SDL_GL_CreateContext(mainWindow);
+    SDL_GLContext context = noteDriverThreads([] { return SDL_GL_CreateContext(mainWindow); });
     if (!context) {
         std::fprintf(stderr, "device: no %s OpenGL 3.3 core context: %s\n",
                      driverType == kDriverTypeHardware ? "hardware" : "reference", SDL_GetError());
@@ -198,6 +216,7 @@ void mainWindowDestroy()
         SDL_DestroyWindow(mainWindow);
         mainWindow = nullptr;
     }
+    state.driverThreads.count = 0;
     if (state.controllersStarted) {
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         state.controllersStarted = false;
@@ -277,6 +296,8 @@ void graphicsDeviceReleaseCurrent()
     // threads; a thread of ours gives it back here (SDL makes it again when needed).
     if (SDL_ThreadID() != state.mainThread) SDL_TLSCleanup();
 }
+
+int32_t graphicsDeviceRaiseDriverThreads() { return sysRaiseThreads(state.driverThreads); }
 
 void graphicsDeviceFailHardwareForTest(bool fail)
 {

@@ -77,5 +77,12 @@ void graphicsDeviceBackBufferSize(int* width, int* height);
 bool graphicsDeviceAcquire();
 void graphicsDeviceReleaseCurrent();
 
+// Raise the threads the GL driver started with the window and the device as the frame thread
+// is raised (sysRaiseThreadPriority): a software renderer's rasteriser threads do most of each
+// frame's work while the frame thread waits for them, and on a busy machine they would
+// otherwise wait behind other processes. The frame loop calls it once it paces. Returns how
+// many were raised.
+int32_t graphicsDeviceRaiseDriverThreads();
+
 // Test interface: make the hardware attempt fail so that the reference path runs.
 void graphicsDeviceFailHardwareForTest(bool fail);

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
 
+#include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -364,21 +366,75 @@ void sysSetTimerSlackNs(uint64_t ns)
     prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(ns ? ns : 1), 0, 0, 0);
 }
 
-SysThreadClass sysRaiseThreadPriority()
+namespace {
+
+// The lowest real-time priority where the system allows it, otherwise a raised nice value.
+// On Linux a thread id names the thread alone, for both.
+SysThreadClass raiseThread(pid_t thread)
 {
-    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, self);
-    if (errno == 0 && !someThreadRaised.exchange(true))
-        ordinaryNice = nice;
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    if (param.sched_priority >= 0 && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+    if (param.sched_priority >= 0 && sched_setscheduler(thread, SCHED_FIFO, &param) == 0)
         return SysThreadClass::RealTime;
-    // The nice value of one thread: on Linux a thread id names the thread alone.
-    if (setpriority(PRIO_PROCESS, self, -10) == 0)
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread), -10) == 0)
         return SysThreadClass::Raised;
     return SysThreadClass::Normal;
+}
+
+} // namespace
+
+SysThreadClass sysRaiseThreadPriority()
+{
+    const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(self));
+    if (errno == 0 && !someThreadRaised.exchange(true))
+        ordinaryNice = nice;
+    return raiseThread(self);
+}
+
+void sysThreadSnapshot(SysThreadSnapshot* snapshot)
+{
+    snapshot->count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return;
+    while (const dirent* entry = readdir(tasks)) {
+        char* end = nullptr;
+        const long id = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || id <= 0) continue;
+        if (snapshot->count < SysThreadSnapshot::kCapacity) snapshot->ids[snapshot->count++] = static_cast<int32_t>(id);
+    }
+    closedir(tasks);
+}
+
+void sysThreadsStartedSince(const SysThreadSnapshot& before, SysThreadSnapshot* started)
+{
+    SysThreadSnapshot now;
+    sysThreadSnapshot(&now);
+    for (int32_t i = 0; i < now.count && started->count < SysThreadSnapshot::kCapacity; ++i) {
+        bool old = false;
+        for (int32_t j = 0; j < before.count && !old; ++j) old = before.ids[j] == now.ids[i];
+        if (!old) started->ids[started->count++] = now.ids[i];
+    }
+}
+
+int32_t sysRaiseThreads(const SysThreadSnapshot& threads)
+{
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    const int usual = someThreadRaised.load() ? ordinaryNice.load() : (errno == 0 ? current : 0);
+    int32_t raised = 0;
+    for (int32_t i = 0; i < threads.count; ++i) {
+        const pid_t thread = static_cast<pid_t>(threads.ids[i]);
+        // A thread its library put in a class or a nice value of its own (a cache writer at
+        // idle priority) keeps it; an ended one answers neither.
+        if (sched_getscheduler(thread) != SCHED_OTHER) continue;
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+        if (errno != 0 || nice != usual) continue;
+        if (raiseThread(thread) != SysThreadClass::Normal) ++raised;
+    }
+    return raised;
 }
 
 void sysSpinPause()

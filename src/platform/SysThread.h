@@ -93,5 +93,23 @@ enum class SysThreadClass { Normal, Raised, RealTime };
 // priority where the system allows it, otherwise a raised nice value, otherwise nothing
 // (refusals are quiet). For a thread that sleeps most of its time and must wake on time.
 SysThreadClass sysRaiseThreadPriority();
+
+// The threads of the process at one moment, so that the ones a library starts inside a call
+// can be told from the rest afterwards.
+struct SysThreadSnapshot {
+    static constexpr int kCapacity = 256;
+    int32_t ids[kCapacity];
+    int32_t count = 0;
+};
+void sysThreadSnapshot(SysThreadSnapshot* snapshot);
+// Add to `started` the threads running now that `before` does not list (up to its capacity).
+void sysThreadsStartedSince(const SysThreadSnapshot& before, SysThreadSnapshot* started);
+// Raise each listed thread as sysRaiseThreadPriority raises the calling one: for a library's
+// workers that do a frame's work on the frame thread's behalf, such as a software renderer's
+// rasteriser threads, which otherwise wait behind every other process on a busy machine while
+// the frame thread waits for them. They sleep between frames, so they take no more than the
+// frame's own work. Threads that have ended, and threads their library gave a scheduling
+// class or a nice value of their own, are passed over. Returns how many were raised.
+int32_t sysRaiseThreads(const SysThreadSnapshot& threads);
 // A pause inside a short busy wait (spares the sibling hardware thread).
 void sysSpinPause();

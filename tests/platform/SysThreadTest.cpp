@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <pthread.h>
@@ -120,6 +121,74 @@ TEST(SysThread, ARaisedThreadRunsAheadButItsNewThreadsDoNot)
     }
     EXPECT_EQ(child.policy, SCHED_OTHER) << "a thread made by the raised one inherited its class";
     EXPECT_EQ(child.nice, ordinaryNice);
+}
+
+TEST(SysThread, TheThreadsStartedSinceASnapshotAreRaisedAndNoOthers)
+{
+    // Stand-ins for a library's workers: plain threads that wait until released and report
+    // their nice value.
+    struct Worker {
+        std::atomic<pid_t> tid{0};
+        std::atomic<bool> release{false};
+        int nice = 100;
+        int policy = -1;
+        std::thread thread;
+        void start()
+        {
+            thread = std::thread([this] {
+                tid = static_cast<pid_t>(syscall(SYS_gettid));
+                while (!release.load()) sysSleepUs(200);
+                nice = threadNice();
+                sched_param param{};
+                pthread_getschedparam(pthread_self(), &policy, &param);
+            });
+            while (tid.load() == 0) sysYield();
+        }
+        void finish()
+        {
+            release = true;
+            thread.join();
+        }
+    };
+    const int ordinaryNice = threadNice();
+    Worker earlier;
+    earlier.start();
+    SysThreadSnapshot before;
+    sysThreadSnapshot(&before);
+    bool listed = false;
+    for (int32_t i = 0; i < before.count; ++i) listed |= before.ids[i] == earlier.tid.load();
+    EXPECT_TRUE(listed) << "a running thread missing from the snapshot";
+    Worker started[2];
+    for (Worker& worker : started) worker.start();
+    // One the library itself put at idle priority, as a cache writer is.
+    Worker idle;
+    idle.start();
+    sched_param idleParam{};
+    ASSERT_EQ(sched_setscheduler(idle.tid.load(), SCHED_BATCH, &idleParam), 0);
+
+    SysThreadSnapshot since;
+    sysThreadsStartedSince(before, &since);
+    ASSERT_EQ(since.count, 3);
+    bool both = true;
+    for (Worker& worker : started)
+        both &= std::count(since.ids, since.ids + since.count, worker.tid.load()) == 1;
+    EXPECT_TRUE(both) << "the threads started since are the workers";
+    const int32_t raised = sysRaiseThreads(since);
+    earlier.finish();
+    idle.finish();
+    for (Worker& worker : started) worker.finish();
+    EXPECT_EQ(idle.policy, SCHED_BATCH) << "a thread in a class of its library's choice was raised";
+    EXPECT_EQ(earlier.policy, SCHED_OTHER) << "a thread from before the call was raised";
+    EXPECT_EQ(earlier.nice, ordinaryNice);
+    // What the system allows: both raised (the real-time class, or else a nice value of -10),
+    // or, without the right to either, none.
+    EXPECT_TRUE(raised == 2 || raised == 0) << raised;
+    for (Worker& worker : started) {
+        if (raised == 0)
+            EXPECT_TRUE(worker.policy == SCHED_OTHER && worker.nice == ordinaryNice);
+        else
+            EXPECT_TRUE(worker.policy == SCHED_FIFO || worker.nice == -10) << worker.policy << " " << worker.nice;
+    }
 }
 
 TEST(SysEvent, AutoResetReleasesOneWaitThenClears)

@@ -8,6 +8,7 @@
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
 #include "online/NetworkWatchdog.h"
+#include "platform/MainWindow.h"
 #include "platform/MessagePump.h"
 #include "platform/SysThread.h"
 #include "platform/SysTime.h"
@@ -219,11 +220,15 @@ void framePace(int, int)
     // Every thread that paces wakes from its sleeps on time (the main thread, and the
     // loading-time thread while it draws), and runs ahead of other work where the system
     // allows it: on a busy machine a wake-up otherwise waits for a time slice, and the wait
-    // out of the last part of the frame is pre-empted.
+    // out of the last part of the frame is pre-empted. The GL driver's threads, which
+    // rasterise the frame on a software renderer while this thread waits, go with it.
     static thread_local bool preciseTimers = false;
     if (!preciseTimers) {
         sysSetTimerSlackNs(1);
-        if (!pace.sleepUntil) sysRaiseThreadPriority();
+        if (!pace.sleepUntil) {
+            sysRaiseThreadPriority();
+            graphicsDeviceRaiseDriverThreads();
+        }
         preciseTimers = true;
     }
 
