@@ -10,6 +10,7 @@
 #include "runtime/Memory.h"
 #include "runtime/PlayerSaveFile.h"
 #include "support/ScopedCabinetFolder.h"
+#include "support/TempAssetRoot.h"
 
 namespace internet_puzzle_league_task_test {
 namespace {
@@ -207,6 +208,36 @@ TEST_F(LeagueTest, ABufferIsFreedOrReplacedOnlyWithNoRequestWritingIntoIt)
     ranking().ready = 1;  // whatever a later screen sets, the withdrawn request copies nothing
     for (int frame = 0; frame < 5; ++frame) ranking().update();
     EXPECT_EQ(ranking().state, NetworkRankingManager::kIdle);
+}
+
+} // namespace
+} // namespace internet_puzzle_league_task_test
+
+namespace internet_puzzle_league_task_test {
+namespace {
+
+// Without its layout (an asset root that lacks the archive) every layer the screen waits for
+// is missing: a missing layer has nothing left to play, so the in and the out end at once
+// rather than holding the screen for ever.
+TEST(LeagueWithoutLayout, MissingLayersCountAsEnded)
+{
+    TempAssetRoot root;
+    support::ScriptedNetworkManager network;
+    support::ScopedNetworkManager installed(&network);
+    ASSERT_TRUE(network.connect(NetworkManager::kConnectionInternet));
+    for (int frame = 0; frame < 10 && network.phase != NetworkManager::kPhaseRunning; ++frame) network.update();
+    MenuHarness h{5, 25};
+    std::memset(&playerTable, 0, sizeof playerTable);
+    playerTable.entries[0].game.noticeBits = InternetPuzzleLeagueTask::kNoticeBit;
+    auto* screen = new InternetPuzzleLeagueTask(nullptr);
+    h.adopt(screen);
+    ASSERT_TRUE(h.runUntil([&] { return screen->state == OutgameTask::kStateInput && screen->inOut == -1; }, 120));
+    EXPECT_TRUE(screen->inputEnabled);
+    h.hold(0, kBack);
+    h.frame();
+    h.release(0, kBack);
+    EXPECT_TRUE(h.runUntil([&] { return screen->buttonCursor == -1 && screen->inOut == -1; }, 60)) << "the out ends too";
+    EXPECT_TRUE(h.runUntil([&] { return network.rankingList->listBuffer == nullptr; }, 120)) << "and the screen leaves";
 }
 
 } // namespace
