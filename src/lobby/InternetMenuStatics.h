@@ -13,3 +13,8 @@
 extern uint8_t leagueRuleClassic;
 extern uint8_t leagueRuleBlaze;
 extern int32_t leagueRuleMask;
+
+// Set the three from a league rule code: 0 both families, 1 classic only, 2 Blaze only. Bits
+// of the mask other than 0 and 1 are kept. Code 3 (neither family) and any other value count
+// as 0: a search that allows no family could never find a match.
+void leagueRuleApply(int32_t ruleCode);
