@@ -19,19 +19,18 @@ and commit what it writes:
     python3 tools/layouts/rateranking.py
 """
 
-import json
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cabinet_entry import CHARA_COLOURS  # noqa: E402
+import cabinet_entry  # noqa: E402
+from cabinet_entry import chara_faces, write_archive  # noqa: E402
+import cabinet_overlays as co  # noqa: E402
 from cabinet_overlays import Project, layer  # noqa: E402
 from charaselect import ACCENT, FONT, INK, NAMES, PAPER, Casts, anim, held, inherit_colour, plate, strip, svg  # noqa: E402
 from menus import frame, keys, labels, pose, text_cast  # noqa: E402
 from nettop import hometown_names  # noqa: E402
 
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 BLUE = "#2f5f9e"
 TABS = ["NATIONWIDE: TOP", "NATIONWIDE: AROUND YOU", "MY REGION: TOP", "MY REGION: AROUND YOU"]
 REGION_PICTURES = 183
@@ -106,16 +105,6 @@ def row_frames():
     return svg(840, 372, "\n".join(rows))
 
 
-def faces():
-    rows = []
-    for i, colour in enumerate(CHARA_COLOURS):
-        y = i * 96
-        rows.append('<circle cx="48" cy="%d" r="42" fill="%s" stroke="%s" stroke-width="5"/>' % (y + 48, colour, INK))
-        rows.append('<text x="48" y="%d" font-family="%s" font-weight="bold" font-size="44" fill="%s" '
-                    'text-anchor="middle">%s</text>' % (y + 64, FONT, PAPER, NAMES[i][0]))
-    return svg(96, 96 * len(CHARA_COLOURS), "\n".join(rows))
-
-
 def league_marks():
     colours = ["#c98a3c", "#b8c2cc", "#f2c94c", "#56ccf2", "#bb6bd9", "#eb5757"]
     rows = []
@@ -152,7 +141,7 @@ PICTURES = {
     "window": plate(1400, 130, "#eef1f8"),
     "player_plate": plate(720, 600, "#eef1f8"),
     "player_labels": labels(["GRADE", "RATING", "HOME", "LEAGUE"], 180, 50, 28, fill=INK),
-    "faces": faces(),
+    "faces": chara_faces(),
     "chara_names": labels(NAMES, 260, 50, 30, fill=INK),
     "icon_shadow": svg(132, 132, '<rect x="0" y="0" width="132" height="132" rx="22" fill="#1c2133" opacity="0.35"/>'),
     "dummy_playericon_bg_m": svg(128, 128, '<rect x="0" y="0" width="128" height="128" rx="20" fill="#c9ced9"/>'),
@@ -165,33 +154,27 @@ PICTURES = {
     "row_icon": svg(64, 64, '<rect x="0" y="0" width="64" height="64" rx="12" fill="#c9ced9"/>'),
     "new_badge": strip(["NEW"], 120, 48, 28, plate="#e05050"),
 }
-ROWS = {"tab_names": 8, "digits": 10, "player_labels": 4, "faces": 24, "chara_names": 24, "league_marks": 6,
+ROWS = {"region_names": REGION_PICTURES, "tab_names": 8, "digits": 10, "player_labels": 4, "faces": 24, "chara_names": 24, "league_marks": 6,
         "row_plates": 3, "row_frames": 3}
-GRIDS = {"region_names": REGION_GRID}
+
+
+co.PICTURES.update(PICTURES)
+co.ROWS.update(ROWS)
 
 
 class RateRankingLayout(Project):
-    """The project: one texture list, the region name sheets cut in a grid."""
+    """The project: one texture list; the region name sheet is cut in a grid."""
 
     def __init__(self):
         super().__init__("rateranking", list(PICTURES))
 
-    def crops(self, picture, first=0, count=None):
-        t = self.pictures.index(picture)
-        n = count or (REGION_PICTURES if picture in GRIDS else ROWS.get(picture, 1))
-        return [[0, t, i] for i in range(first, first + n)]
-
     def texture(self, picture):
-        header = PICTURES[picture].split('"')
-        width, height = int(header[3]), int(header[5])
-        if picture in GRIDS:
-            cols, rows = GRIDS[picture]
-            cells = [[(i % cols) / cols, (i // cols) / rows, (i % cols + 1) / cols, (i // cols + 1) / rows]
-                     for i in range(REGION_PICTURES)]
-        else:
-            count = ROWS.get(picture, 1)
-            cells = [[0, i / count, 1, (i + 1) / count] for i in range(count)]
-        return {"name": picture, "width": width, "height": height, "cells": cells}
+        texture = super().texture(picture)
+        if picture == "region_names":
+            cols, rows = REGION_GRID
+            texture["cells"] = [[(i % cols) / cols, (i // cols) / rows, (i % cols + 1) / cols, (i // cols + 1) / rows]
+                                for i in range(REGION_PICTURES)]
+        return texture
 
 
 def tinted(cast, rgb):
@@ -347,17 +330,8 @@ def scene(L):
 def write():
     L = RateRankingLayout()
     scene(L)
-    folder = os.path.join(ASSETS, "internet", "rateranking.narc")
-    if os.path.isdir(folder):
-        shutil.rmtree(folder)
-    pack = os.path.join(folder, "01-rateranking.packed.texpack")
-    os.makedirs(pack)
-    with open(os.path.join(folder, "00-rateranking.json"), "w") as out:
-        json.dump(L.json(), out, separators=(",", ":"))
-        out.write("\n")
-    for picture in L.pictures:
-        with open(os.path.join(pack, picture + ".dds.svg"), "w") as out:
-            out.write(PICTURES[picture])
+    cabinet_entry.PICTURES.update(PICTURES)  # the archive writer reads its own module's pictures
+    write_archive("internet/rateranking.narc", [L])
 
 
 if __name__ == "__main__":
