@@ -315,6 +315,12 @@ void InternetRateRankingTask::stepDownload()
             refreshTab(requestedList);
             download = kDownloadNext;
         } else {
+            download = kDownloadFailed;
+        }
+        break;
+    case kDownloadFailed:
+        // A ranking object that fails at once would flash the waiting logo for a frame.
+        if (frameCounter >= kLeastWaitFrames) {
             inputEnabled = 1;
             revealing = 1;
             showPopup(kPopupFailed);

@@ -191,15 +191,23 @@ TEST_F(RateRankingTest, TheHomeRegionDecidesWhichListsAreAskedForAndHowManyTabsT
     }
 }
 
-TEST_F(RateRankingTest, TheWaitingLogoStaysAtLeastSixtyOneFrames)
+TEST_F(RateRankingTest, TheWaitingLogoStaysAtLeastSixtyOneFramesBeforeTheRowsOrTheFailureNotice)
 {
-    home(0, 0);
-    serveAll(ranking, 0);
-    useKit();
-    open();
-    const uint32_t opened = h.frameCount();
-    ASSERT_TRUE(h.runUntil([&] { return screen()->dataReady != 0; }, 600));
-    EXPECT_GE(h.frameCount() - opened, 61u);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        buffer = ListBuffer{};
+        home(0, 0);
+        serveAll(ranking, 0);
+        if (fails) ranking.fail(servedId(0, false));
+        useKit();
+        open();
+        const uint32_t opened = h.frameCount();
+        ASSERT_TRUE(h.runUntil([&] { return screen()->dataReady != 0 || screen()->openIndex == Task::kPopupFailed; }, 600));
+        EXPECT_GE(h.frameCount() - opened, 61u);
+        EXPECT_EQ(screen()->dataReady != 0, !fails);
+        TaskBase::kill(seq);
+        h.frame();
+    }
 }
 
 TEST_F(RateRankingTest, AFailedListKeepsTheListsBeforeItAndLeavesTheRowsHidden)
