@@ -270,7 +270,6 @@ void InternetRateRankingTask::requestList(int32_t list)
 {
     NetworkRankingManager* manager = networkManager ? networkManager->rankingList : nullptr;
     if (!manager || !manager->listBuffer) return;
-    requestedList = list;
     if (manager->listBuffer[list].result != 0) return;
     manager->listIndex = list;
     // Ranking 0 is the nationwide one, a home region's code its region's; rank 0 asks for the
@@ -302,8 +301,8 @@ void InternetRateRankingTask::stepDownload()
         break;
     case kDownloadRequest:
         if (!manager || manager->state == NetworkRankingManager::kIdle) {
-            requestList(kRankRequestOrder[requestIndex]);
             requestedList = kRankRequestOrder[requestIndex];
+            requestList(requestedList);
             download = kDownloadWait;
         }
         break;
@@ -564,13 +563,10 @@ void InternetRateRankingTask::onIconPartLoaded(int32_t, int32_t part, ResTex* te
 
 // -- Tab selector, count and message ------------------------------------------------------------
 
-const char* InternetRateRankingTask::tabAnimation(const char* stem) const
+const char* InternetRateRankingTask::tabAnimation(const char* stem)
 {
-    if (noHomeRegion)
-        std::snprintf(const_cast<char*>(tabAnimationName), sizeof tabAnimationName, "%s_no_syussin%d", stem,
-                      static_cast<int>(tab));
-    else
-        std::snprintf(const_cast<char*>(tabAnimationName), sizeof tabAnimationName, "%s%d", stem, static_cast<int>(tab));
+    std::snprintf(tabAnimationName, sizeof tabAnimationName, noHomeRegion ? "%s_no_syussin%d" : "%s%d", stem,
+                  static_cast<int>(tab));
     return tabAnimationName;
 }
 

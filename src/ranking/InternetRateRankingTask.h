@@ -153,6 +153,7 @@ private:
     void updateArrows();
     bool screenLayersDone() const;
     void rowTarget(int32_t row);
-    const char* tabAnimation(const char* stem) const;
+    // The tab panel's animation of the current tab: stem and tab, or its no-home-region form.
+    const char* tabAnimation(const char* stem);
     char tabAnimationName[32] = {};
 };
