@@ -18,6 +18,7 @@
 #include "menu/InternetMyIconTask.h"
 #include "menu/InternetShowDigits.h"
 #include "menu/MenuText.h"
+#include "menu/PlayerIconResource.h"
 #include "menu/PopupController.h"
 #include "menu/PopupFactory.h"
 #include "menu/PopupLayer.h"
@@ -114,6 +115,18 @@ MessageManager* rankCastText(TaskBase* owner, const Flitmark::LayerHandle& layer
     menuTextLoadFont(text, cast, area, fontType);
     if (table && text->table()) text->table()->load(table);
     return text;
+}
+
+// Whether a composer holds the parts of a code already (a byte out of range reads as 0, as
+// the composer reads it).
+bool iconLoaded(const InternetMargeMyIcon& icon, const uint8_t code[3])
+{
+    const uint8_t parts[3] = {code[1], code[0], code[2]};
+    for (int part = 0; part < 3; ++part) {
+        const uint8_t wanted = parts[part] < PlayerIconResource::kPartCount[part] ? parts[part] : 0;
+        if (icon.loaded[part] != wanted) return false;
+    }
+    return true;
 }
 
 bool rankLayerDone(const Flitmark::LayerHandle& layer)
@@ -369,6 +382,7 @@ void InternetRateRankingTask::update()
     }
     if (revealing && dataReady && !saveIconShown()) revealRows();
     if (rowRefill && !revealing) fillRows();
+    loadRowIcons();
     if (messageUpdate) drawMessage();
     if (pendingScreen != -1 && screenLayersDone()) {
         const int32_t ended = pendingScreen;
@@ -390,6 +404,7 @@ void InternetRateRankingTask::update()
 void InternetRateRankingTask::emptyRow(int32_t r)
 {
     if (Flitmark::LayerHandle badge = rowLayers->getLayer(kRankBadgeName, r)) badge->setHidden(true);
+    iconPending[r] = 0;
     rankClearText(rankTexts[r]);
     rankClearText(ratingTexts[r]);
     if (nameTexts[r]) nameTexts[r]->clear();
@@ -427,10 +442,41 @@ void InternetRateRankingTask::fillRows()
         measured = rating;
         menuCastBoxOffset(offset, measured);
         menuTextPutString(ratingTexts[r], rating, 0, entry->getRatingText(), offset);
-        if (dataReady && !saveIconShown() && icons) {
-            icons->setIcon(rankCastOf(row, kRankRowIconCasts[0]), r + 1, entry->iconCode);
-            if (InternetMargeMyIcon* icon = icons->icon(r + 1)) icon->visible = 1;
+        if (dataReady && !saveIconShown()) {
+            iconPending[r] = 1;
+            InternetMargeMyIcon* icon = icons ? icons->icon(r + 1) : nullptr;
+            if (icon && !iconLoaded(*icon, entry->iconCode)) icon->visible = 0;
         }
+    }
+}
+
+void InternetRateRankingTask::loadRowIcons()
+{
+    if (!icons) return;
+    const Tab& t = tabs[tab];
+    bool loadedOne = false;
+    for (int32_t r = 0; r < kRows; ++r) {
+        if (!iconPending[r]) continue;
+        InternetMargeMyIcon* icon = icons->icon(r + 1);
+        const RateUserData* entry = r < t.visible ? entryAt(tab, t.top + r) : nullptr;
+        if (!icon || !entry) {
+            iconPending[r] = 0;
+            continue;
+        }
+        // Reading an icon's parts is the dear part of a row: a fill only marks the rows, and
+        // each frame reads one row's new icon (a tab change would otherwise read fifteen
+        // parts at once); until then the row shows none rather than the icon of the entry
+        // it showed before.
+        uint8_t before[3];
+        std::memcpy(before, icon->loaded, sizeof before);
+        if (loadedOne && !iconLoaded(*icon, entry->iconCode)) {
+            icon->visible = 0;
+            continue;
+        }
+        icons->setIcon(rankCastOf(rowLayers->getLayer(kRankListName, r), kRankRowIconCasts[0]), r + 1, entry->iconCode);
+        icon->visible = 1;
+        iconPending[r] = 0;
+        loadedOne = loadedOne || std::memcmp(before, icon->loaded, sizeof before) != 0;
     }
 }
 

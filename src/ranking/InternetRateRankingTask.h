@@ -137,6 +137,7 @@ public:
     uint8_t dataReady = 0;
     uint8_t rowsNeedIcons = 0;
     uint8_t rowCursor[kRows] = {};
+    uint8_t iconPending[kRows] = {};  // the row's icon is still to be set
     int32_t revealCounter = -1;
     int32_t pendingScreen = -1;  // -1 none, 0 in, 1 out
     int32_t pointerTarget = -1;
@@ -149,6 +150,8 @@ private:
     void refreshTab(int32_t list);
     void revealRows();
     void emptyRow(int32_t row);
+    // Once a frame: set the pending rows' icons, as many as are read already and one new one.
+    void loadRowIcons();
     void setHighlight(int32_t row, int32_t image);
     void updateArrows();
     bool screenLayersDone() const;

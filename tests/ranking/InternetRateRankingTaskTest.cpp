@@ -15,6 +15,8 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Fade.h"
 #include "menu/InternetFlitmarkExt.h"
+#include "menu/InternetMargeMyIcon.h"
+#include "menu/InternetMyIconTask.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuResumeState.h"
 #include "menu/PopupController.h"
@@ -430,6 +432,40 @@ TEST_F(RateRankingTest, AnEmptyTabShowsNoDataRowsAndTheEmptyMessageAndRefusesThe
     EXPECT_TRUE(screen()->decideOffered());
     press(kDecide);
     EXPECT_FALSE(screen()->tabFocus) << "decide on a tab with entries enters its list";
+}
+
+// The rows' icons after a tab change: a row shows no icon until its own is read (never the
+// one of the entry it showed before), and every row has its own a few frames later.
+TEST_F(RateRankingTest, RowIconsFollowATabChangeWithoutShowingTheOldOnes)
+{
+    home(0, 100);
+    serveAll(ranking, 100);
+    useKit();
+    open();
+    untilShown();
+    const auto holds = [&](int r) {
+        const Task::Tab& t = screen()->tabs[screen()->tab];
+        const RateUserData* e = screen()->lists->getEntry(screen()->tab, t.top + r);
+        const InternetMargeMyIcon* icon = screen()->icons->icon(r + 1);
+        return e && icon && icon->loaded[0] == e->iconCode[1] && icon->loaded[1] == e->iconCode[0] &&
+               icon->loaded[2] == e->iconCode[2];
+    };
+    for (int change = 0; change < 4; ++change) {
+        SCOPED_TRACE(change);
+        screen()->changeTab(1);
+        for (int r = 0; r < Task::kRows; ++r) {
+            const InternetMargeMyIcon* icon = screen()->icons->icon(r + 1);
+            if (icon->visible) {
+                EXPECT_TRUE(holds(r)) << "row " << r << " shows another entry's icon";
+            }
+        }
+        h.frames(Task::kRows);
+        for (int r = 0; r < Task::kRows; ++r) {
+            EXPECT_TRUE(holds(r)) << r;
+            EXPECT_EQ(screen()->icons->icon(r + 1)->visible, 1) << r;
+        }
+        settle();
+    }
 }
 
 TEST_F(RateRankingTest, TheCountOfRankedPlayersShowsAtMostSixDigitsWithoutLeadingZeros)
