@@ -96,6 +96,14 @@ std::vector<GalleryScreen> galleryScreens()
                   return step(run, OutgameTask::kButtonRight) && step(run, OutgameTask::kButtonDown) &&
                          step(run, OutgameTask::kButtonDown);
               }},
+             // Around the player in his home region: the region's name on the tab, the cursor
+             // on the local player, whose league mark shows in the window.
+             {"region_around_player", [] { playerFrom(kHomeRegion); },
+              [](GalleryRun& run) {
+                  if (!openRanking(run, fourLists(false)) || !shown(run)) return false;
+                  return step(run, OutgameTask::kButtonLeft) && step(run, OutgameTask::kButtonDown) &&
+                         step(run, OutgameTask::kButtonDown) && step(run, OutgameTask::kButtonDown);
+              }},
              // The home region's ranking from the top, with nobody in it.
              {"empty_tab", [] { playerFrom(kHomeRegion); },
               [](GalleryRun& run) {

@@ -303,7 +303,11 @@ def scene(L):
     types = [anim("typ_icon%d" % (k + 1), 1, [{"cast": "league_mark%d" % i, "tracks": [keys("alpha", [(0, 255 if i == k else 0)],
                                                                                            "constant")]}
                                               for i in range(6)]) for k in range(6)]
-    add(layers, "league_comp", [root], fades("league_root", types))
+    # "loop" brings the mark up whatever the fades left and keeps the type pose's marks.
+    shown = anim("loop", 60, [{"cast": "league_root", "tracks": [keys("alpha", [(0, 255)], "constant"),
+                                                                  keys("scaleX", [(0, 1)], "constant"),
+                                                                  keys("scaleY", [(0, 1)], "constant")]}], True)
+    add(layers, "league_comp", [root], fades("league_root")[:2] + [shown] + types)
 
     c = Casts()
     root = c.plain("list_offset_root", 0, 0, [c.plain("pos_list%d" % i, LIST_X, y) for i, y in enumerate(ROW_Y)])
