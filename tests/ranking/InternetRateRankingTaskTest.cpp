@@ -31,6 +31,7 @@
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/ScriptedNetworkManager.h"
+#include "support/TempAssetRoot.h"
 
 namespace internet_rate_ranking_task_test {
 namespace {
@@ -588,6 +589,41 @@ TEST_F(RateRankingTest, TheRegionTabsShowTheHomeRegionsNameLitOrPlainByTheFocus)
     EXPECT_TRUE(castHidden("setting_panel", "tab_txt1"));
     EXPECT_FALSE(castHidden("setting_panel", "tab_txt2"));
     EXPECT_EQ(cell(panel, "tab_txt2"), 147);
+}
+
+// A layout that cannot be read leaves the screen without any layer: every wait on an in, out
+// or reveal animation counts a missing layer as ended, so the screen still opens, shows its
+// lists and leaves.
+TEST_F(RateRankingTest, WithoutItsLayoutTheScreenStillOpensShowsItsListsAndLeaves)
+{
+    TempAssetRoot emptyRoot;
+    home(0, 100);
+    serveAll(ranking, 100);
+    useKit();
+    // On its own (the menus themselves have no layouts here either).
+    auto* task = new Task(nullptr);
+    h.adopt(task);
+    ASSERT_EQ(task->scenePlayer, nullptr);
+    ASSERT_TRUE(h.runUntil([&] { return task->screenShown && task->inputEnabled && !task->pressPending; }, 600));
+    EXPECT_EQ(task->tabs[3].count, 20);
+    const auto tap = [&](uint32_t bits) {
+        h.hold(0, bits);
+        h.frame();
+        h.release(0, bits);
+        h.frame();
+        ASSERT_TRUE(h.runUntil([&] { return !task->pressPending; }, 120));
+    };
+    tap(kDown);
+    tap(kDown);
+    EXPECT_EQ(task->tabs[0].cursor, 1);
+    tap(kBack);
+    EXPECT_TRUE(task->tabFocus);
+    // Alone, the screen's back fades out towards the notice scene, which ends it.
+    h.sceneRequests.clear();
+    h.hold(0, kBack);
+    h.frame();
+    h.release(0, kBack);
+    EXPECT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 240)) << "the out wait ends";
 }
 
 // Every field of an entry out of its range, names full of text codes, more entries than a
