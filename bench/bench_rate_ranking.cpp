@@ -69,13 +69,16 @@ struct ShownRanking {
     }
 };
 
+bool opened(const ShownRanking& shown, benchmark::State& state)
+{
+    if (!shown.screen) state.SkipWithError("the ranking did not open (run in the build folder)");
+    return shown.screen != nullptr;
+}
+
 void BM_RateRankingTabChange(benchmark::State& state)
 {
     ShownRanking shown;
-    if (!shown.screen) {
-        state.SkipWithError("the ranking did not open (run in the build folder)");
-        return;
-    }
+    if (!opened(shown, state)) return;
     for (auto _ : state) shown.screen->changeTab(1);
 }
 BENCHMARK(BM_RateRankingTabChange)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
@@ -83,10 +86,7 @@ BENCHMARK(BM_RateRankingTabChange)->Unit(benchmark::kMicrosecond)->MeasureProces
 void BM_RateRankingTabChangeWithItsIconFrames(benchmark::State& state)
 {
     ShownRanking shown;
-    if (!shown.screen) {
-        state.SkipWithError("the ranking did not open (run in the build folder)");
-        return;
-    }
+    if (!opened(shown, state)) return;
     for (auto _ : state) {
         shown.screen->changeTab(1);
         for (int frame = 0; frame < InternetRateRankingTask::kRows; ++frame) {
@@ -100,10 +100,7 @@ BENCHMARK(BM_RateRankingTabChangeWithItsIconFrames)->Unit(benchmark::kMicrosecon
 void BM_RateRankingFrameAtRest(benchmark::State& state)
 {
     ShownRanking shown;
-    if (!shown.screen) {
-        state.SkipWithError("the ranking did not open (run in the build folder)");
-        return;
-    }
+    if (!opened(shown, state)) return;
     const long before = benchLiveBlocks();
     int64_t frames = 0;
     for (auto _ : state) {
