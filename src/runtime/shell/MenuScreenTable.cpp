@@ -6,6 +6,7 @@
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
 #include "ranking/InternetPuzzleLeagueTask.h"
+#include "ranking/InternetRateRankingTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
 
@@ -35,6 +36,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {15, &makeScreen<InternetClubPrevTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
+    {26, &makeOnlineScreen<InternetRateRankingTask>},
 };
 
 const int32_t menuScreenTableRows = int32_t(sizeof(menuScreenTable) / sizeof(menuScreenTable[0]));
