@@ -13,3 +13,7 @@
 extern uint8_t leagueRuleClassic;
 extern uint8_t leagueRuleBlaze;
 extern int32_t leagueRuleMask;
+
+// The room text a newly made room starts with: the game's name in katakana (the network fonts
+// carry these glyphs).
+constexpr char16_t kDefaultRoomText[] = u"タンバロ";
