@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "graphic/Fade.h"
+#include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Layer.h"
 #include "lobby/ClubSelectList.h"
 #include "lobby/InternetClubSelectTask.h"
 #include "lobby/InternetMenuStatics.h"

@@ -178,10 +178,8 @@ InternetClubSelectTask::InternetClubSelectTask(TaskBase* parent, MessageManager*
 InternetClubSelectTask::~InternetClubSelectTask()
 {
     releaseRankingBuffer();
-    // The icon task draws into the scene's textures and tells the screen: it goes first. The
-    // list, the layer cache and the info slots hold layers of the scene: they go before it.
-    if (iconTask) TaskBase::kill(iconTask);
-    iconTask = nullptr;
+    // The icon task is a child and dies with the screen. The list, the layer cache and the
+    // info slots hold layers of the scene: they go before it.
     delete list;
     list = roomList = nullptr;
     delete layerCache;
@@ -739,7 +737,7 @@ bool InternetClubSelectTask::onPressFinished(const char*, uint8_t value)
             break;
         }
         // The club wait does the waiting for a chosen room: its search starts here.
-        if (next == kScreenClubWait) internetClubSearchStart(clubRuleFamily);
+        if (next == kScreenClubWait) internetClubSearchStart(family() + 1);
         if (inSequencer) {
             state = kStateLeave;
             if (mainMenuSeq) mainMenuSeq->requestScreen(next);
