@@ -22,8 +22,12 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import menus  # noqa: E402
-from charaselect import ACCENT, FONT, INK, PANEL, PAPER, Casts, anim, dark, held, plate, strip, svg  # noqa: E402
+from charaselect import ACCENT, FONT, INK, PAPER, Casts, anim, dark, held, plate, strip, svg  # noqa: E402
 from menus import GREY, MenuLayout, fade_pair, keys, labels, pose, text_cast, write  # noqa: E402
+
+# The panels' blue (the character select's PANEL name is taken by its panel sizes further down
+# that file, so it is not imported).
+PANEL = "#2f5f9e"
 
 TABS = ["ALL ROOMS", "NEAR YOU", "OPEN SEATS", "YOUR RANK", "FREE RULES", "WITH KEY"]
 # Room tags 0-4 as rows and the info panel show them; 5 is the panel's "no room".
