@@ -166,10 +166,11 @@ def setting_panel(L):
     for k in range(len(TABS)):
         y = tab_y(k)
         # The cursor's place shows the tab; its strength shows whether the panel has the focus.
-        animations.append(anim("on%d" % k, 8, [constant("tab_cursor", "positionY", y),
-                                               {"cast": "tab_cursor", "tracks": [keys("alpha", [(0, 110), (8, 255)])]}]))
-        animations.append(anim("off%d" % k, 8, [constant("tab_cursor", "positionY", y),
-                                                {"cast": "tab_cursor", "tracks": [keys("alpha", [(0, 255), (8, 110)])]}]))
+        # Nothing follows these two, so they hold their pose as loops.
+        animations.append(anim("on%d" % k, 60, [constant("tab_cursor", "positionY", y),
+                                                constant("tab_cursor", "alpha", 255)], True))
+        animations.append(anim("off%d" % k, 60, [constant("tab_cursor", "positionY", y),
+                                                 constant("tab_cursor", "alpha", 90)], True))
         animations.append(anim("next_on%d" % k, 8, [{"cast": "tab_cursor", "tracks": [
             keys("positionY", [(0, y + (TAB_STEP / 2)), (8, y)]), keys("alpha", [(0, 160), (8, 255)])]}]))
     L.layer("setting_panel", [root], animations)
