@@ -149,8 +149,9 @@ def tab_y(k):
     return TAB_TOP - k * TAB_STEP
 
 
-def constant(cast, prop, value):
-    return {"cast": cast, "tracks": [keys(prop, [(0, value)], "constant")]}
+def constant(cast, prop, value, end=1):
+    """A value held over a whole animation (a track holds only up to its last key)."""
+    return {"cast": cast, "tracks": [keys(prop, [(0, value), (end, value)], "constant")]}
 
 
 def setting_panel(L):
@@ -167,10 +168,10 @@ def setting_panel(L):
         y = tab_y(k)
         # The cursor's place shows the tab; its strength shows whether the panel has the focus.
         # Nothing follows these two, so they hold their pose as loops.
-        animations.append(anim("on%d" % k, 60, [constant("tab_cursor", "positionY", y),
-                                                constant("tab_cursor", "alpha", 255)], True))
-        animations.append(anim("off%d" % k, 60, [constant("tab_cursor", "positionY", y),
-                                                 constant("tab_cursor", "alpha", 90)], True))
+        held_pose = lambda name, alpha: anim(name, 60, [{"cast": "tab_cursor", "tracks": [
+            keys("positionY", [(0, y), (60, y)]), keys("alpha", [(0, alpha), (60, alpha)])]}], True)
+        animations.append(held_pose("on%d" % k, 255))
+        animations.append(held_pose("off%d" % k, 90))
         animations.append(anim("next_on%d" % k, 8, [{"cast": "tab_cursor", "tracks": [
             keys("positionY", [(0, y + (TAB_STEP / 2)), (8, y)]), keys("alpha", [(0, 160), (8, 255)])]}]))
     L.layer("setting_panel", [root], animations)
@@ -284,7 +285,7 @@ def info_layers(L):
     L.layer("latencyfilter_icon", [root], fade_pair("filter_root"))
     c = Casts()
     root = c.plain("key_root", INFO_X + 170, -420, [c.image("key_mark", 0, 0, 160, 48, L.crops("key_marks"))])
-    cell = lambda name, k, a0, a1: anim(name, 10, [constant("key_mark", "crop0", k),
+    cell = lambda name, k, a0, a1: anim(name, 10, [constant("key_mark", "crop0", k, 10),
                                                    {"cast": "key_root", "tracks": [keys("alpha", [(0, a0), (10, a1)])]}])
     L.layer("roomkey_icon", [root], [cell("in_no_key", 0, 0, 255), cell("in_key", 1, 0, 255),
                                      cell("out_no_key", 0, 255, 0), cell("out_key", 1, 255, 0)])
