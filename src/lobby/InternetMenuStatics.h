@@ -18,3 +18,7 @@ extern int32_t leagueRuleMask;
 // of the mask other than 0 and 1 are kept. Code 3 (neither family) and any other value count
 // as 0: a search that allows no family could never find a match.
 void leagueRuleApply(int32_t ruleCode);
+
+// The room text a newly made room starts with: the game's name in katakana (the network fonts
+// carry these glyphs).
+constexpr char16_t kDefaultRoomText[] = u"タンバロ";

@@ -2,6 +2,7 @@
 
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubPrevTask.h"
+#include "lobby/InternetClubSelectTask.h"
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
@@ -33,6 +34,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenMultiSelect, &makeScreen<MinnadeSelectTask>},
     {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
     {12, &makeOnlineScreen<InternetPuzzleLeagueTask>},
+    {13, &makeScreen<InternetClubSelectTask>},
     {15, &makeScreen<InternetClubPrevTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
