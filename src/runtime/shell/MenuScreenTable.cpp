@@ -5,6 +5,7 @@
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
+#include "ranking/InternetStandbyPuzzleLeagueTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
 
@@ -33,6 +34,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {15, &makeScreen<InternetClubPrevTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
+    {19, &makeScreen<InternetStandbyPuzzleLeagueTask>},
 };
 
 const int32_t menuScreenTableRows = int32_t(sizeof(menuScreenTable) / sizeof(menuScreenTable[0]));
