@@ -9,7 +9,9 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResTex.h"
+#include "lobby/InternetStandbyGreeting.h"
 #include "lobby/LobbySceneParts.h"
+#include "lobby/StandbyPanelParts.h"
 #include "match/MatchSetup.h"
 #include "menu/CursorTable.h"
 #include "menu/InternetFlitmarkExt.h"
@@ -476,14 +478,14 @@ void InternetStandbyPuzzleLeagueTask::onMessage(int sender, const uint8_t* bytes
 void InternetStandbyPuzzleLeagueTask::receive(int sender, const uint8_t* bytes, size_t length)
 {
     // Only the other side speaks here, and only in the messages' ranges.
-    if (sender < 0 || sender >= kSides || sender == localIndex) return;
+    if (!standby::senderValid(sender, localIndex, kSides)) return;
     LeagueStandbyMessage message;
     if (!message.read(bytes, length)) return;
     if (message.greeting != 0) {
         greetingId[sender] = message.greeting - 1;
         greetingShown[sender] = true;
         showBalloon(sender, "in");
-        balloonFrames[sender] = kBalloonFrames;
+        balloonFrames[sender].start();
         return;
     }
     if (message.readyState != 0) {
@@ -573,8 +575,15 @@ void InternetStandbyPuzzleLeagueTask::onButton(int32_t kind, int32_t)
     }
 }
 
+void InternetStandbyPuzzleLeagueTask::queuePress(const char* layerName, uint8_t value)
+{
+    requestLayerPress(scenePlayer, layerName, value);
+    pressQueued = true;
+}
+
 bool InternetStandbyPuzzleLeagueTask::onPressFinished(const char*, uint8_t value)
 {
+    pressQueued = false;
     switch (value) {
     case kPressIn:
         if (!present[1]) play("sankauketuke", "loop");
@@ -603,7 +612,7 @@ bool InternetStandbyPuzzleLeagueTask::onPressFinished(const char*, uint8_t value
         } else {
             if (!timerRunning) play("time", "out");
             play("pos_button_2", "next");
-            requestLayerPress(scenePlayer, "pos_button_2", kPressButtonsOut);
+            queuePress("pos_button_2", kPressButtonsOut);
         }
         break;
     case kPressButtonsOut:
@@ -620,7 +629,8 @@ bool InternetStandbyPuzzleLeagueTask::onPressFinished(const char*, uint8_t value
     default:
         break;
     }
-    return false;
+    // A press queued here is the next one to wait for.
+    return pressQueued;
 }
 
 void InternetStandbyPuzzleLeagueTask::stepScreenEvent()
@@ -689,12 +699,36 @@ void InternetStandbyPuzzleLeagueTask::setReadyMark(int side, bool shown)
 
 void InternetStandbyPuzzleLeagueTask::openPicker()
 {
-    // The picker comes with the club standby's parts; until then the button area returns.
-    play("pos_button_2", "back");
-    requestLayerPress(scenePlayer, "pos_button_2", kPressButtonsBack);
-    if (!timerRunning) play("time", "in");
+    setButtonsEnabled(false);
+    picker.set(new InternetStandbyGreeting(this, greetingList));
 }
 
-void InternetStandbyPuzzleLeagueTask::closePicker() {}
+void InternetStandbyPuzzleLeagueTask::closePicker()
+{
+    if (auto* open = static_cast<InternetStandbyGreeting*>(picker.get())) open->closeRequest = true;
+}
 
-void InternetStandbyPuzzleLeagueTask::pollPicker() {}
+void InternetStandbyPuzzleLeagueTask::pollPicker()
+{
+    auto* open = static_cast<InternetStandbyGreeting*>(picker.get());
+    if (!open || open->result == InternetStandbyGreeting::kRunning) return;
+    if (open->result == InternetStandbyGreeting::kChosen && open->chosenGreeting != -1) {
+        myGreeting = open->chosenGreeting;
+        greetingId[localIndex] = static_cast<uint32_t>(myGreeting);
+        greetingShown[localIndex] = true;
+        showBalloon(localIndex, "in");
+        balloonFrames[localIndex].start();
+        LeagueStandbyMessage message;
+        message.ready = myReady ? 1 : 0;
+        message.greeting = static_cast<uint32_t>(myGreeting) + 1;
+        send(message);
+    }
+    if (standbyState <= kCountdown) {
+        if (!timerRunning) play("time", "in");
+        play("pos_button_2", "back");
+        queuePress("pos_button_2", kPressButtonsBack);
+        setButtonsEnabled(true);
+    }
+    picker.reset();
+    TaskBase::kill(open);
+}

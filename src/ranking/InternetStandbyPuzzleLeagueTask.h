@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "graphic/Flitmark/Handle.h"
+#include "lobby/StandbyPanelParts.h"
 #include "menu/CommonPopupOwnerMenuTask.h"
 #include "menu/SystemTextControl.h"
 #include "online/MatchingInet_Win.h"
@@ -61,7 +62,6 @@ public:
     static constexpr int32_t kCountdownSeconds = 5;
     static constexpr int32_t kSecondFrames = 60;  // a second lasts one frame more
     static constexpr int32_t kPeriodFrames = 60;
-    static constexpr int32_t kBalloonFrames = 300;
     // The longest wait on a busy matching or network manager before the screen gives up.
     static constexpr int32_t kBusyBoundFrames = 3600;
     static constexpr int32_t kScreenClassic = 10;
@@ -103,8 +103,6 @@ public:
     void refreshPanelsFromMatching();
     // The league changes of both sides when the countdown shows 5.
     void showLeagueChanges();
-    // The line-quality pattern of a latency value: -1 hidden, else 0 (worst) to 3.
-    static int32_t latencyPattern(int32_t latency);
 
     int32_t standbyState = kCreated;
     int32_t localIndex = 0;
@@ -139,7 +137,7 @@ public:
     bool panelRefresh = false;
     bool greetingShown[kSides] = {};
     uint32_t greetingId[kSides] = {};
-    int32_t balloonFrames[kSides] = {};
+    standby::BalloonTimer balloonFrames[kSides];
     bool leagueMarkShown[kSides] = {};
     uint8_t leagueMarkType[kSides] = {};
     bool leagueMarkPending[kSides] = {};
@@ -154,6 +152,8 @@ public:
     float infoOffset[kSides][kInfoTexts][2] = {};
     ResTex* balloonTexture[kSides] = {};
     InternetFlitmarkExt* layerLists = nullptr;
+    // A press was queued since the last one was delivered.
+    bool pressQueued = false;
 
 private:
     static void onMessage(int sender, const uint8_t* bytes, size_t length, void* context);
@@ -191,6 +191,9 @@ private:
     void removeHandler();
     void buildPanels();
     void enterVoiceBanks();
+
+    // Queue a press (by name); a press queued while one is delivered follows it.
+    void queuePress(const char* layerName, uint8_t value);
 
     Flitmark::LayerHandle layer(const char* name) const;
     Flitmark::LayerHandle listLayer(const char* list, int index) const;

@@ -18,6 +18,7 @@
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
 #include "lobby/InternetTextIds.h"
+#include "lobby/StandbyPanelParts.h"
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/MenuText.h"
 #include "menu/PopupLayer.h"
@@ -33,7 +34,6 @@
 namespace {
 
 constexpr uint8_t kTextDrawLayer = 20;  // in front of the scene's layer 80
-constexpr int32_t kRankTextBase = 210;
 constexpr int32_t kRankPatterns = 15;
 constexpr const char* kInfoLayers[2] = {"machiuke_info_1p", "machiuke_info_2p"};
 constexpr const char* kCharaLayers[2] = {"machiuke_chara_1p", "machiuke_chara_2p"};
@@ -56,9 +56,6 @@ constexpr const char* kInfoCasts[2][6] = {
      "machiuke_2p_sysfont6", "machiuke_2p_sysfont7"}};
 // Which info texts are messages of the network popup table (sysfont2, 4 and 5).
 constexpr bool kInfoIsMessage[6] = {true, false, true, true, false, false};
-// Side colours of the balloon frames as casts take them (0xAABBGGRR): red 14, green 147,
-// blue 203 and red 235, green 46, blue 102.
-constexpr uint32_t kSideColours[2] = {0xFFCB930Eu, 0xFF662EEBu};
 constexpr char16_t kPlaceholder[] = u"0000";
 constexpr char16_t kNoPlace[] = u"-";
 
@@ -70,6 +67,9 @@ void putNumber(char16_t* out, size_t units, uint32_t value)
     for (; narrow[i] && i + 1 < units; ++i) out[i] = static_cast<char16_t>(narrow[i]);
     out[i] = 0;
 }
+
+// A colour 0xAARRGGBB as a cast takes it (0xAABBGGRR).
+uint32_t castColour(uint32_t argb) { return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16); }
 
 void clearText(MessageManager* manager)
 {
@@ -157,8 +157,8 @@ void InternetStandbyPuzzleLeagueTask::refreshPanelsFromMatching()
         present[side] = there;
         RateUserData* record = userRecord[side];
         if (!there || !record) continue;
-        char16_t name[MatchProfile::kNameUnits];
-        copyProfileName(name, MatchProfile::kNameUnits, profile.name, MatchProfile::kNameUnits);
+        char16_t name[standby::kShownNameUnits];
+        standby::shownName(profile.name, MatchProfile::kNameUnits, name);
         record->setName(name);
         record->setCharacter(profile.character);
         char16_t text[RateUserData::kTextUnits];
@@ -220,7 +220,7 @@ void InternetStandbyPuzzleLeagueTask::showSidePanel(int side, bool shown, bool i
         balloon->setHidden(false);
         popupPlayUnlessCurrent(balloon, animation);
     }
-    if (pressValue >= 0) requestLayerPress(scenePlayer, kInfoLayers[side], static_cast<uint8_t>(pressValue));
+    if (pressValue >= 0) queuePress(kInfoLayers[side], static_cast<uint8_t>(pressValue));
     layoutSync = true;
     panelRefresh = true;
     presentChanged = true;
@@ -246,7 +246,7 @@ void InternetStandbyPuzzleLeagueTask::fillInfoPanel(int side, bool show)
     if (namesShown) nameText[side].setString(this, record->getName(), 0.0f, 0);
     Flitmark::LayerHandle info = layer(kInfoLayers[side]);
     if (!info) return;
-    const int32_t messages[kInfoTexts] = {kRankTextBase + record->rank, -1,
+    const int32_t messages[kInfoTexts] = {standby::rankTextId(record->rank), -1,
                                           internetAffiliationTextId(record->league ? record->league : 1),
                                           internetHometownTextId(record->getHometown()), -1, -1};
     const char16_t* strings[kInfoTexts] = {nullptr, record->getRatingText(), nullptr, nullptr,
@@ -254,8 +254,10 @@ void InternetStandbyPuzzleLeagueTask::fillInfoPanel(int side, bool show)
     for (int i = 0; i < kInfoTexts; ++i) {
         MessageManager* manager = infoText[side][i];
         Flitmark::CastHandle cast = info->findCast(kInfoCasts[side][i]);
-        if (kInfoIsMessage[i])
+        if (kInfoIsMessage[i] && messages[i] >= 0)
             menuTextPutMessage(manager, cast, 0, 0, messages[i], infoOffset[side][i]);
+        else if (kInfoIsMessage[i])
+            menuTextPutString(manager, cast, 0, kNoPlace, infoOffset[side][i]);
         else
             menuTextPutString(manager, cast, 0, strings[i], infoOffset[side][i]);
         if (manager) {
@@ -291,7 +293,7 @@ void InternetStandbyPuzzleLeagueTask::showBalloon(int side, const char* animatio
         if (!out) balloon->setHidden(false);
         if (!out || !popupIsCurrent(balloon, "out")) popupPlay(balloon, animation);
         balloon->setFrame(0.0f);
-        if (Flitmark::CastHandle frame = balloon->findCast(kBalloonFrameCasts[side])) frame->setColor(kSideColours[side]);
+        if (Flitmark::CastHandle frame = balloon->findCast(kBalloonFrameCasts[side])) frame->setColor(castColour(standby::slotColour(side)));
     }
     if (!out) {
         // The picture of the greeting, in the texture slot the balloon's layout draws from.
@@ -376,22 +378,12 @@ void InternetStandbyPuzzleLeagueTask::showLeagueChanges()
     soundPlaySe(promoted[taken] ? kSePromoted : kSeDemoted);
 }
 
-int32_t InternetStandbyPuzzleLeagueTask::latencyPattern(int32_t latency)
-{
-    if (latency == 0) return -1;
-    if (latency <= 149999) return 3;
-    if (latency <= 199999) return 2;
-    if (latency < 450000) return 1;
-    return 0;
-}
-
 // -- Per frame -----------------------------------------------------------------------------
 
 void InternetStandbyPuzzleLeagueTask::stepBalloons()
 {
     for (int side = 0; side < kSides; ++side) {
-        if (balloonFrames[side] <= 0) continue;
-        if (--balloonFrames[side] > 0) continue;
+        if (!balloonFrames[side].tick()) continue;
         showBalloon(side, "out");
         greetingShown[side] = false;
         Flitmark::LayerHandle chara = layer(kCharaLayers[side]);
@@ -444,7 +436,7 @@ void InternetStandbyPuzzleLeagueTask::syncLayout()
         }
         Flitmark::LayerHandle icon = listLayer("latency_icon", side);
         if (!icon) continue;
-        const int32_t pattern = present[side] && matching ? latencyPattern(matching->getPeerLatency(side)) : -1;
+        const int32_t pattern = present[side] && matching ? standby::latencyPattern(static_cast<uint32_t>(matching->getPeerLatency(side))) : -1;
         if (pattern < 0) {
             icon->setHidden(true);
             continue;

@@ -14,6 +14,7 @@
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
+#include "lobby/InternetStandbyGreeting.h"
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuResumeState.h"
@@ -22,6 +23,7 @@
 #include "online/MatchSettings.h"
 #include "ranking/InternetStandbyPuzzleLeagueTask.h"
 #include "ranking/LeagueStandbyMessage.h"
+#include "ranking/RateUserData.h"
 #include "rules/RuleOptions.h"
 #include "runtime/PlayerTable.h"
 #include "support/MenuHarness.h"
@@ -347,13 +349,41 @@ TEST_F(LeagueStandbyTest, TheGuestPlaysByTheHostsFamily)
 
 // -- Panels --------------------------------------------------------------------------------
 
-TEST_F(LeagueStandbyTest, LineQualityPatterns)
+TEST_F(LeagueStandbyTest, NamesOfSixteenShowWholeAndLongerOnesCut)
 {
+    start(0);
     const struct {
-        int32_t latency;
-        int32_t pattern;
-    } rows[] = {{0, -1}, {1, 3}, {149999, 3}, {150000, 2}, {199999, 2}, {200000, 1}, {449999, 1}, {450000, 0}, {900000, 0}};
-    for (const auto& row : rows) EXPECT_EQ(Standby::latencyPattern(row.latency), row.pattern) << row.latency;
+        const char16_t* name;
+        const char16_t* shown;
+    } rows[] = {{u"ABCDEFGHIJKLMNOP", u"ABCDEFGHIJKLMNOP"}, {u"ABCDEFGHIJKLMNOPQ", u"ABCDEFGHIJKLMNOP\u2026"}};
+    for (const auto& row : rows) {
+        face.kit.profiles[1] = profile(row.name, 7, 0, 0);
+        screen()->refreshPanelsFromMatching();
+        EXPECT_EQ(std::u16string(screen()->userRecord[1]->getName()), std::u16string(row.shown));
+    }
+}
+
+TEST_F(LeagueStandbyTest, TheLineQualityIconFollowsEachSidesLatency)
+{
+    // Latency of the peer's side: the icon's picture, -1 hidden.
+    const struct {
+        int latency;
+        int pattern;
+    } rows[] = {{0, -1}, {149999, 3}, {150000, 2}, {199999, 2}, {200000, 1}, {449999, 1}, {450000, 0}};
+    start(0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.latency);
+        face.kit.latency[1] = row.latency;
+        screen()->layoutSync = true;
+        h.frame();
+        Flitmark::LayerHandle icon = screen()->layerLists->getLayer("latency_icon", 1);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->isHidden(), row.pattern < 0);
+        if (row.pattern >= 0) {
+            Flitmark::CastHandle cast = icon->findCast("latency_icon");
+            EXPECT_EQ(Flitmark::asImageCast(cast.get())->cropIndex(0), row.pattern);
+        }
+    }
 }
 
 TEST_F(LeagueStandbyTest, LeagueChangeShowsTheLeaguesBeforeAndAfter)
@@ -398,6 +428,31 @@ TEST_F(LeagueStandbyTest, TheLeagueChangeSoundFollowsTheLocalSide)
             if (s == 17 || s == 18) league.push_back(s);
         EXPECT_EQ(league, std::vector<int32_t>{row.sound});
     }
+}
+
+TEST_F(LeagueStandbyTest, AGreetingChosenInThePickerShowsHereAndGoesToTheOther)
+{
+    start(1);
+    press(OutgameTask::kButtonLeft);
+    ASSERT_EQ(screen()->buttonCursor, Standby::kButtonGreeting);
+    press(OutgameTask::kButtonDecide);
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            auto* picker = static_cast<InternetStandbyGreeting*>(screen()->picker.get());
+            return picker && picker->pickerState() == InternetStandbyGreeting::kChoose;
+        },
+        240));
+    EXPECT_FALSE(screen()->inputEnabled) << "the picker has the input";
+    face.kit.sent.clear();
+    press(OutgameTask::kButtonDecide);
+    ASSERT_TRUE(h.runUntil([&] { return screen()->picker.get() == nullptr; }, 240));
+    ASSERT_TRUE(screen()->greetingShown[1]);
+    EXPECT_GE(screen()->myGreeting, 0);
+    EXPECT_EQ(screen()->greetingId[1], static_cast<uint32_t>(screen()->myGreeting));
+    const std::vector<LeagueStandbyMessage> messages = sent();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().greeting, static_cast<uint32_t>(screen()->myGreeting) + 1);
+    ASSERT_TRUE(h.runUntil([&] { return screen()->inputEnabled && !screen()->pressPending; }, 120));
 }
 
 TEST_F(LeagueStandbyTest, ASecondGreetingRestartsTheBalloon)

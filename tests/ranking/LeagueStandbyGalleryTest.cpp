@@ -108,7 +108,7 @@ bool bothWithBalloons(GalleryRun& run)
     screen->greetingId[0] = 9;
     screen->greetingShown[0] = true;
     screen->showBalloon(0, "in");
-    screen->balloonFrames[0] = InternetStandbyPuzzleLeagueTask::kBalloonFrames;
+    screen->balloonFrames[0].start();
     run.harness.frames(30);
     return standby(run) == screen && screen->greetingShown[1] && screen->leagueMarkShown[1];
 }
