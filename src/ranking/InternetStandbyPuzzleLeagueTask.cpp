@@ -197,7 +197,10 @@ bool InternetStandbyPuzzleLeagueTask::boundBusyWait(bool busy)
     }
     if (++busyFrames < kBusyBoundFrames) return false;
     busyFrames = 0;
-    if (standbyState != kLeaving) abandon(leagueStandbyMatching());
+    // Whatever held the screen has had its time: the way back does not wait on it again.
+    abandon(leagueStandbyMatching());
+    standbyState = kDone;
+    requestBack();
     return true;
 }
 

@@ -164,7 +164,7 @@ private:
     void stepCountdown(LeagueStandbyMatching* matching);
     void stepMatchSetUp(LeagueStandbyMatching* matching);
     // Count a frame of waiting on a busy matching or manager; true once the bound is reached
-    // (the screen has then begun to leave).
+    // (the matching is then cancelled and the screen has gone back).
     bool boundBusyWait(bool busy);
     // Leave because the matching cannot go on: cancelled, back.
     void abandon(LeagueStandbyMatching* matching);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,9 +88,17 @@ protected:
     }
     void TearDown() override { fadeLevel = 0.0f; }
 
-    // The standby on side `local` with both players linked, waiting for input.
-    void start(int local)
+    // The standby on side `local` with both players linked, built (the main menu gives it its
+    // place, as the league wait does).
+    void open(int local)
     {
+        if (seq) {
+            TaskBase::kill(seq);
+            seq = nullptr;
+            h.frame();
+        }
+        face.calls.clear();
+        face.kit.sent.clear();
         face.linkBoth(local);
         face.kit.profiles[0] = profile(u"Host", 6, 1, 2);
         face.kit.profiles[1] = profile(u"Guest", 7, 0, 0);
@@ -98,6 +107,12 @@ protected:
         ASSERT_TRUE(h.runUntil([&] { return seq->currentScreen() && seq->currentScreen()->state == OutgameTask::kStateInput; }, 240));
         seq->requestScreen(kScreenLeagueStandby);
         seq->currentScreen()->state = OutgameTask::kStateLeave;
+        ASSERT_TRUE(h.runUntil([&] { return screen() != nullptr; }, 10));
+    }
+    // The same, waiting for input.
+    void start(int local)
+    {
+        open(local);
         ASSERT_TRUE(h.runUntil(
             [&] {
                 return screen() && screen()->standbyState == Standby::kWaiting && screen()->screenFlags == 3 &&
@@ -570,22 +585,114 @@ TEST_F(LeagueStandbyTest, HostileMessagesChangeNothing)
 
 // -- Bounds --------------------------------------------------------------------------------
 
-TEST_F(LeagueStandbyTest, AMatchingThatStaysBusyEndsTheScreen)
+// Frames until the screen has left the sequence's top, at most `limit`.
+int framesUntilGone(MenuHarness& h, MainMenuSeq* seq, int limit)
 {
-    start(0);
-    readyUp();
-    fromPeer(readyMessage(true));
-    // Busy for ever from now: the host can never begin its countdown... nor send.
-    face.kit.script.frames = support::ScriptedBusy::kForever;
-    face.kit.script.begin();
-    press(OutgameTask::kButtonBack);  // a withdrawal that waits to be sent
     int frames = 0;
-    while (seq->topId() == kScreenLeagueStandby && frames < 4000) {
+    while (seq->topId() == kScreenLeagueStandby && frames < limit) {
         h.frame();
         ++frames;
     }
-    EXPECT_LT(frames, 3700);
-    EXPECT_GE(face.count("cancel"), 1);
+    return frames;
+}
+
+TEST_F(LeagueStandbyTest, EveryWaitOnABusyMatchingOrManagerEndsAfterItsBound)
+{
+    auto busyForEver = [this] {
+        face.kit.script.frames = support::ScriptedBusy::kForever;
+        face.kit.script.begin();
+    };
+    auto ack = [] {
+        LeagueStandbyMessage m;
+        m.acknowledge = 1;
+        return m;
+    };
+    // Each case brings the screen to a wait and makes it last; the frames it may take to end.
+    const struct {
+        const char* name;
+        std::function<void()> drive;
+    } cases[] = {
+        {"setting up", [&] { busyForEver(); open(0); }},
+        {"a withdrawal to send",
+         [&] {
+             start(0);
+             readyUp();
+             busyForEver();
+             press(OutgameTask::kButtonBack);
+         }},
+        {"the guest's start",
+         [&] {
+             start(1);
+             busyForEver();
+             fromPeer(commandMessage(LeagueStandbyMessage::kCommandStart));
+         }},
+        {"undoing a start",
+         [&] {
+             start(0);
+             readyUp();
+             fromPeer(readyMessage(true));
+             ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+             ASSERT_TRUE(h.runUntil([&] { return !screen()->timerRunning; }, 400));
+             busyForEver();
+         }},
+        {"the match's set-up",
+         [&] {
+             start(0);
+             readyUp();
+             fromPeer(readyMessage(true));
+             ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+             fromPeer(ack());
+             face.managerBusy = true;
+             ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kMatchSetUp; }, 600));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        face.kit.script = {};
+        face.managerBusy = false;
+        c.drive();
+        const int frames = framesUntilGone(h, seq, 4000);
+        EXPECT_GE(frames, Standby::kBusyBoundFrames - 400);
+        EXPECT_LE(frames, Standby::kBusyBoundFrames + 10);
+        EXPECT_EQ(seq->topId(), 1) << "back to the screen before";
+        EXPECT_EQ(face.count("cancel"), 1);
+        EXPECT_FALSE(face.handlerSet);
+    }
+}
+
+TEST_F(LeagueStandbyTest, TwentySeedsOfBothSidesDrawsEndOnOneRule)
+{
+    // Each side's own draw from its own generator; the host's start message carries its
+    // draw to the guest, who plays by it.
+    uint32_t hostState = 0x1234u, guestState = 0x9876u;
+    auto draw = [](uint32_t& state) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<uint8_t>((state >> 16) & 1u);
+    };
+    for (int seed = 0; seed < 20; ++seed) {
+        SCOPED_TRACE(seed);
+        face.ruleFlag = draw(hostState);
+        start(0);
+        readyUp();
+        fromPeer(readyMessage(true));
+        ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+        uint8_t family = 0;
+        for (const LeagueStandbyMessage& m : sent())
+            if (m.command == LeagueStandbyMessage::kCommandStart) family = m.ruleFamily;
+        LeagueStandbyMessage ack;
+        ack.acknowledge = 1;
+        fromPeer(ack);
+        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 600));
+        const int32_t hostScreen = seq->topId();
+
+        face.ruleFlag = draw(guestState);
+        start(1);
+        readyUp();
+        fromPeer(readyMessage(true));
+        fromPeer(commandMessage(LeagueStandbyMessage::kCommandStart, family));
+        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 600));
+        EXPECT_EQ(seq->topId(), hostScreen);
+    }
 }
 
 TEST_F(LeagueStandbyTest, AnOpponentTheMatchingGaveUpEndsTheScreenEvenInTheCountdown)
