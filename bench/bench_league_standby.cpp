@@ -24,20 +24,6 @@
 
 namespace {
 
-MatchProfile benchProfile(const char16_t* name, uint8_t league)
-{
-    MatchProfile p = {};
-    for (int i = 0; name[i] && i < MatchProfile::kNameUnits - 1; ++i) p.name[i] = name[i];
-    p.character = 5;
-    p.rank = 20;
-    p.prefecture = 13;
-    p.league = league;
-    p.rating = 1600;
-    p.topBit = 1;
-    p.bestTier = 3;
-    return p;
-}
-
 // The standby on the host's side with both players there, settled; null (and the benchmark
 // skipped) when it does not open.
 InternetStandbyPuzzleLeagueTask* openStandby(benchmark::State& state, MenuHarness& harness,
@@ -48,8 +34,8 @@ InternetStandbyPuzzleLeagueTask* openStandby(benchmark::State& state, MenuHarnes
     menuResumeState = MenuResumeState{};
     fadeLevel = 0.0f;
     face.linkBoth(0);
-    face.kit.profiles[0] = benchProfile(u"Host", 6);
-    face.kit.profiles[1] = benchProfile(u"Guest", 8);
+    face.kit.profiles[0] = ranking_test::standbyProfile(u"Host", 5, 6, 1600, 1, 3);
+    face.kit.profiles[1] = ranking_test::standbyProfile(u"Guest", 5, 8, 1600, 1, 3);
     face.kit.latency[1] = 160000;
     auto* seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
     harness.adopt(seq);

@@ -37,19 +37,6 @@ using Standby = InternetStandbyPuzzleLeagueTask;
 
 constexpr int32_t kScreenLeagueStandby = 19;
 
-MatchProfile profile(const char16_t* name, uint8_t league, uint8_t topBit, uint8_t tier)
-{
-    MatchProfile p = {};
-    for (int i = 0; name[i] && i < MatchProfile::kNameUnits - 1; ++i) p.name[i] = name[i];
-    p.character = 4;
-    p.rank = 10;
-    p.league = league;
-    p.rating = 1500;
-    p.topBit = topBit;
-    p.bestTier = tier;
-    return p;
-}
-
 std::vector<uint8_t> bytesOf(const LeagueStandbyMessage& message)
 {
     std::vector<uint8_t> bytes(LeagueStandbyMessage::kSize);
@@ -100,8 +87,8 @@ protected:
         face.calls.clear();
         face.kit.sent.clear();
         face.linkBoth(local);
-        face.kit.profiles[0] = profile(u"Host", 6, 1, 2);
-        face.kit.profiles[1] = profile(u"Guest", 7, 0, 0);
+        face.kit.profiles[0] = ranking_test::standbyProfile(u"Host", 4, 6, 1500, 1, 2);
+        face.kit.profiles[1] = ranking_test::standbyProfile(u"Guest", 4, 7, 1500, 0, 0);
         seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
         h.adopt(seq);
         ASSERT_TRUE(h.runUntil([&] { return seq->currentScreen() && seq->currentScreen()->state == OutgameTask::kStateInput; }, 240));
@@ -372,7 +359,7 @@ TEST_F(LeagueStandbyTest, NamesOfSixteenShowWholeAndLongerOnesCut)
         const char16_t* shown;
     } rows[] = {{u"ABCDEFGHIJKLMNOP", u"ABCDEFGHIJKLMNOP"}, {u"ABCDEFGHIJKLMNOPQ", u"ABCDEFGHIJKLMNOP\u2026"}};
     for (const auto& row : rows) {
-        face.kit.profiles[1] = profile(row.name, 7, 0, 0);
+        face.kit.profiles[1] = ranking_test::standbyProfile(row.name, 4, 7, 1500, 0, 0);
         screen()->refreshPanelsFromMatching();
         EXPECT_EQ(std::u16string(screen()->userRecord[1]->getName()), std::u16string(row.shown));
     }

@@ -15,6 +15,26 @@
 
 namespace ranking_test {
 
+// A player's profile as the matching hands it over: the name, favourite character, league,
+// rating, league-top bit and best tier given; rank 10, home region 13, ranking places 37
+// (regional) and 1520 (national).
+inline MatchProfile standbyProfile(const char16_t* name, uint8_t character, uint8_t league, uint16_t rating,
+                                   uint8_t topBit, uint8_t tier)
+{
+    MatchProfile p = {};
+    for (int i = 0; name[i] && i < MatchProfile::kNameUnits - 1; ++i) p.name[i] = name[i];
+    p.character = character;
+    p.rank = 10;
+    p.prefecture = 13;
+    p.league = league;
+    p.rankingValue1 = 1520;
+    p.rankingValue2 = 37;
+    p.rating = rating;
+    p.topBit = topBit;
+    p.bestTier = tier;
+    return p;
+}
+
 struct KitStandbyMatching final : LeagueStandbyMatching {
     KitStandbyMatching() { leagueStandbyMatchingOverride(this); }
     ~KitStandbyMatching() override { leagueStandbyMatchingOverride(nullptr); }

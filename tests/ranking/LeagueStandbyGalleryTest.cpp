@@ -27,30 +27,14 @@ constexpr int32_t kScreenMainMenu = 1;
 
 std::shared_ptr<KitStandbyMatching> face;
 
-MatchProfile profile(const char16_t* name, uint8_t character, uint8_t league, uint16_t rating, uint8_t tier)
-{
-    MatchProfile p = {};
-    for (int i = 0; name[i] && i < MatchProfile::kNameUnits - 1; ++i) p.name[i] = name[i];
-    p.character = character;
-    p.rank = 12;
-    p.prefecture = 13;
-    p.league = league;
-    p.rankingValue1 = 1520;
-    p.rankingValue2 = 37;
-    p.rating = rating;
-    p.topBit = 1;
-    p.bestTier = tier;
-    return p;
-}
-
 // This cabinet hosts; the opponent's profile has come or not.
 void linkedHost(bool opponentThere)
 {
     face.reset();
     face = std::make_shared<KitStandbyMatching>();
     face->linkBoth(0);
-    face->kit.profiles[0] = profile(u"Marlow", 3, 6, 1742, 2);
-    face->kit.profiles[1] = profile(u"Quintessa Holloway", 11, 5, 1810, 4);
+    face->kit.profiles[0] = ranking_test::standbyProfile(u"Marlow", 3, 6, 1742, 1, 2);
+    face->kit.profiles[1] = ranking_test::standbyProfile(u"Quintessa Holloway", 11, 5, 1810, 1, 4);
     face->kit.profileReceived[1] = opponentThere;
     face->kit.latency[0] = 120000;
     face->kit.latency[1] = 180000;
