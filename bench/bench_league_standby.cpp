@@ -59,12 +59,15 @@ InternetStandbyPuzzleLeagueTask* openStandby(benchmark::State& state, MenuHarnes
     return screen;
 }
 
-// One frame as the game runs it: the task pass, then the scene's before-draw step.
+// One frame as the game runs it: the task pass, then the scene's before-draw step. The kit
+// keeps what the screen sends (its periodic messages); that record is let go of each frame,
+// as it is the kit's and not the screen's.
 void standbyFrame(ranking_test::KitStandbyMatching& face, InternetStandbyPuzzleLeagueTask* screen)
 {
     face.kit.update();
     benchMenuFrame();
     screen->onSceneDraw(screen->scenePlayer);
+    face.kit.sent.clear();
 }
 
 void BM_LeagueStandbyFrameAtRest(benchmark::State& state)
@@ -73,6 +76,7 @@ void BM_LeagueStandbyFrameAtRest(benchmark::State& state)
     ranking_test::KitStandbyMatching face;
     InternetStandbyPuzzleLeagueTask* screen = openStandby(state, harness, face);
     if (!screen) return;
+    face.kit.sent.shrink_to_fit();
     const long before = benchLiveBlocks();
     int64_t frames = 0;
     for (auto _ : state) {
