@@ -73,7 +73,12 @@ protected:
             if (Standby* s = screen()) s->onSceneDraw(s->scenePlayer);
         };
     }
-    void TearDown() override { fadeLevel = 0.0f; }
+    void TearDown() override
+    {
+        fadeLevel = 0.0f;
+        // Every layer, cast, animation, text and picture the screen asked for is there.
+        EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    }
 
     // The standby on side `local` with both players linked, built (the main menu gives it its
     // place, as the league wait does).
