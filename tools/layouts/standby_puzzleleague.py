@@ -94,7 +94,7 @@ PICTURES = {
                  '<text x="80" y="56" font-family="Comfortaa" font-weight="bold" font-size="44" fill="%s" '
                  'text-anchor="middle">OK</text>' % (INK, PAPER)),
     "sl_digits": labels([str(d) for d in range(10)], 96, 120, 96, fill=ACCENT),
-    "sl_time": plate(300, 150, "#eef1f8", 1, 30),
+    "sl_time": plate(240, 150, "#eef1f8", 1, 30),
     "sl_thumb": plate(120, 120, "#dfe6f5", 1, 12),
 }
 CELLS = {"sl_index_logos": 2, "sl_side_panels": 2, "sl_who": 2, "sl_tiers": 6, "sl_change": 2, "sl_ranks": 15,
@@ -134,7 +134,7 @@ def side_layers(L, s, side):
     x = SIDE_X[s]
     away = x * 2.2
     c = Casts()
-    root = c.plain("panel_root_" + side, x, -20, [c.image("panel_" + side, 0, 0, 760, 820, L.crop("sl_side_panels", s),
+    root = c.plain("panel_root_" + side, x, 10, [c.image("panel_" + side, 0, 0, 760, 790, L.crop("sl_side_panels", s),
                                                           alpha=150)])
     L.layer("machiuke_panel_" + side, [root], [slide("panel_root_" + side, away, x, (0, 255), 14, "in"),
                                                slide("panel_root_" + side, x, away, (255, 0), 12, "out")])
@@ -151,7 +151,7 @@ def side_layers(L, s, side):
     texts = [text_cast(c, "machiuke_%s_sysfont1" % side, 0, 110, 620, 50)]
     for i, (tx, ty) in enumerate(INFO_PLACES):
         texts.append(text_cast(c, "machiuke_%s_sysfont%d" % (side, i + 2), tx, ty, 180, 44, 2))
-    root = c.plain("info_root_" + side, x, -250, [c.image("info_" + side, 0, 0, 700, 300, L.crops("sl_info"))] + texts +
+    root = c.plain("info_root_" + side, x, -215, [c.image("info_" + side, 0, 0, 700, 300, L.crops("sl_info"))] + texts +
                    [c.plain("pos_latency_icon", 290, 110)])
     L.layer("machiuke_info_" + side, [root], [slide("info_root_" + side, away, x, (0, 255), 18, "in"),
                                               slide("info_root_" + side, x, away, (255, 0), 12, "out")])
@@ -230,13 +230,13 @@ def standby():
     L.layer("index_machiuke", [root], fade_pair("index_root"))
 
     c = Casts()
-    root = c.plain("button_area", 0, -470, [c.plain("pos_button2_0", -230, 0), c.plain("pos_button2_1", 230, 0)])
+    root = c.plain("button_area", 0, -425, [c.plain("pos_button2_0", -230, 0), c.plain("pos_button2_1", 230, 0)])
     move = lambda name, y0, y1: anim(name, 12, [{"cast": "button_area", "tracks": [keys("positionY", [(0, y0), (12, y1)])]}])
-    L.layer("pos_button_2", [root], [move("in", -640, -470), move("out", -470, -640), move("next", -470, -640),
-                                     move("back", -640, -470)])
+    L.layer("pos_button_2", [root], [move("in", -640, -425), move("out", -425, -640), move("next", -425, -640),
+                                     move("back", -640, -425)])
 
     c = Casts()
-    root = c.plain("button_panel_shadow", 0, -470, [
+    root = c.plain("button_panel_shadow", 0, -425, [
         c.image("button_plate", 0, 0, 400, 110, L.crops("sl_button")),
         c.image("button_logo_on", 0, 0, 360, 80, L.crops("sl_button_logos")),
         c.image("button_logo_off", 0, 0, 360, 80, L.crops("sl_button_logos"), alpha=0),
@@ -253,9 +253,9 @@ def standby():
                                 pose("mark_ok", (255, 0), (1, 0.5), {}, 8, False, "out")])
 
     c = Casts()
-    root = c.plain("time_root", 0, -120, [c.image("time_plate", 0, 0, 300, 150, L.crops("sl_time")),
-                                         c.image("time_number0", -45, 0, 96, 120, L.crops("sl_digits")),
-                                         c.image("time_number1", 45, 0, 96, 120, L.crops("sl_digits"))])
+    root = c.plain("time_root", 0, -120, [c.image("time_plate", 0, 0, 240, 150, L.crops("sl_time")),
+                                         c.image("time_number0", -40, 0, 80, 110, L.crops("sl_digits")),
+                                         c.image("time_number1", 40, 0, 80, 110, L.crops("sl_digits"))])
     L.layer("time", [root], fade_pair("time_root"))
 
     for k, name in enumerate(["greeting_tmb1", "greeting_tmb2", "greeting_tmb3", "greeting_tmb_arrow"]):
