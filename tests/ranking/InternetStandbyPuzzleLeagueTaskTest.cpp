@@ -28,6 +28,7 @@
 #include "rules/RuleOptions.h"
 #include "runtime/PlayerTable.h"
 #include "support/MenuHarness.h"
+#include "support/TempAssetRoot.h"
 
 namespace internet_standby_puzzle_league_task_test {
 namespace {
@@ -707,6 +708,55 @@ TEST_F(LeagueStandbyTest, AnOpponentTheMatchingGaveUpEndsTheScreenEvenInTheCount
         ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 60));
         EXPECT_EQ(face.count("cancel"), 1);
         EXPECT_FALSE(face.handlerSet);
+    }
+}
+
+} // namespace
+} // namespace internet_standby_puzzle_league_task_test
+
+namespace internet_standby_puzzle_league_task_test {
+namespace {
+
+// Without its layout (an asset root that lacks the archive) every layer the screen waits for
+// is missing: the fly-in, the marks, the button presses and the fly-out must not hold the
+// screen for ever, so a player can still get ready, be counted down and go on, or leave.
+TEST(LeagueStandbyWithoutLayout, MissingLayersCountAsEnded)
+{
+    for (bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "leaving" : "starting");
+        TempAssetRoot root;
+        KitStandbyMatching face;
+        MenuHarness h{5, 25};
+        menuResumeState = MenuResumeState{};
+        std::memset(&playerTable, 0, sizeof playerTable);
+        fadeLevel = 0.0f;
+        face.linkBoth(0);
+        face.kit.profiles[0] = ranking_test::standbyProfile(u"Host", 4, 6, 1500, 1, 2);
+        face.kit.profiles[1] = ranking_test::standbyProfile(u"Guest", 4, 7, 1500, 0, 0);
+        auto* screen = new Standby(nullptr, nullptr);
+        h.afterTasks = [&] {
+            face.kit.update();
+            screen->onSceneDraw(screen->scenePlayer);
+        };
+        h.adopt(screen);
+        ASSERT_TRUE(h.runUntil([&] { return screen->standbyState == Standby::kWaiting && screen->screenFlags == 3 && !screen->pressPending; }, 120));
+        const uint32_t button = leave ? OutgameTask::kButtonBack : OutgameTask::kButtonDecide;
+        h.hold(0, button);
+        h.frame();
+        h.release(0, button);
+        if (leave) {
+            EXPECT_TRUE(h.runUntil([&] { return screen->standbyState == Standby::kDone; }, 120));
+            EXPECT_EQ(face.count("cancel"), 1);
+            continue;
+        }
+        ASSERT_TRUE(h.runUntil([&] { return screen->readyMark[0] && !screen->sendReadyRequest; }, 60));
+        LeagueStandbyMessage ready = readyMessage(true);
+        face.kit.deliver(1, bytesOf(ready));
+        ASSERT_TRUE(h.runUntil([&] { return screen->standbyState == Standby::kCountdown; }, 60));
+        LeagueStandbyMessage ack;
+        ack.acknowledge = 1;
+        face.kit.deliver(1, bytesOf(ack));
+        EXPECT_TRUE(h.runUntil([&] { return screen->standbyState == Standby::kDone; }, 600)) << "on to the match";
     }
 }
 
