@@ -87,6 +87,7 @@ void playerSaveNetDefaults(PlayerSaveNet* net)
     net->value6432 = -1;
     net->value6436 = 0xFFFF;
     net->value6438 = 0xFF;
+    std::memset(net->greetingHistory, 0xFF, sizeof net->greetingHistory);
 }
 
 void playerSaveSystemDefaults(PlayerSaveSystem* system)

@@ -8,6 +8,7 @@
 #include "menu/MainMenuTask.h"
 #include "ranking/InternetPuzzleLeagueTask.h"
 #include "ranking/InternetRateRankingTask.h"
+#include "ranking/InternetStandbyPuzzleLeagueTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
 
@@ -38,6 +39,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {15, &makeScreen<InternetClubPrevTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
+    {19, &makeScreen<InternetStandbyPuzzleLeagueTask>},
     {26, &makeOnlineScreen<InternetRateRankingTask>},
 };
 

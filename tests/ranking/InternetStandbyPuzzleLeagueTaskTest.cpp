@@ -1,0 +1,764 @@
+// The league match standby in the menu sequence, frame by frame, against the kit's matching
+// object: when the host starts and the guest follows, the ready marks, the way back, the
+// countdown that is not acknowledged, the rules each side sets up with, the panels, the
+// messages a hostile or broken peer could send, and the bounds of the waits.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "KitStandbyMatching.h"
+#include "graphic/Fade.h"
+#include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "lobby/InternetStandbyGreeting.h"
+#include "menu/InternetFlitmarkExt.h"
+#include "menu/MainMenuSeq.h"
+#include "menu/MenuResumeState.h"
+#include "menu/OutgameTask.h"
+#include "menu/PopupLayer.h"
+#include "online/MatchSettings.h"
+#include "ranking/InternetStandbyPuzzleLeagueTask.h"
+#include "ranking/LeagueStandbyMessage.h"
+#include "ranking/RateUserData.h"
+#include "rules/RuleOptions.h"
+#include "runtime/PlayerTable.h"
+#include "support/MenuHarness.h"
+#include "support/TempAssetRoot.h"
+
+namespace internet_standby_puzzle_league_task_test {
+namespace {
+
+using ranking_test::KitStandbyMatching;
+using Standby = InternetStandbyPuzzleLeagueTask;
+
+constexpr int32_t kScreenLeagueStandby = 19;
+
+std::vector<uint8_t> bytesOf(const LeagueStandbyMessage& message)
+{
+    std::vector<uint8_t> bytes(LeagueStandbyMessage::kSize);
+    message.write(bytes.data());
+    return bytes;
+}
+
+LeagueStandbyMessage readyMessage(bool ready)
+{
+    LeagueStandbyMessage m;
+    m.ready = ready ? 1 : 0;
+    m.readyState = ready ? LeagueStandbyMessage::kReadyYes : LeagueStandbyMessage::kReadyNot;
+    return m;
+}
+
+LeagueStandbyMessage commandMessage(uint8_t command, uint8_t rule = 0)
+{
+    LeagueStandbyMessage m;
+    m.command = command;
+    m.ruleFamily = rule;
+    return m;
+}
+
+class LeagueStandbyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        menuResumeState = MenuResumeState{};
+        std::memset(&playerTable, 0, sizeof playerTable);
+        fadeLevel = 0.0f;
+        // The scene is not drawn here: the screen's before-draw step runs as a draw would.
+        h.afterTasks = [this] {
+            face.kit.update();
+            if (Standby* s = screen()) s->onSceneDraw(s->scenePlayer);
+        };
+    }
+    void TearDown() override
+    {
+        fadeLevel = 0.0f;
+        // Every layer, cast, animation, text and picture the screen asked for is there.
+        EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    }
+
+    // The standby on side `local` with both players linked, built (the main menu gives it its
+    // place, as the league wait does).
+    void open(int local)
+    {
+        if (seq) {
+            TaskBase::kill(seq);
+            seq = nullptr;
+            h.frame();
+        }
+        face.calls.clear();
+        face.kit.sent.clear();
+        face.linkBoth(local);
+        face.kit.profiles[0] = ranking_test::standbyProfile(u"Host", 4, 6, 1500, 1, 2);
+        face.kit.profiles[1] = ranking_test::standbyProfile(u"Guest", 4, 7, 1500, 0, 0);
+        seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
+        h.adopt(seq);
+        ASSERT_TRUE(h.runUntil([&] { return seq->currentScreen() && seq->currentScreen()->state == OutgameTask::kStateInput; }, 240));
+        seq->requestScreen(kScreenLeagueStandby);
+        seq->currentScreen()->state = OutgameTask::kStateLeave;
+        ASSERT_TRUE(h.runUntil([&] { return screen() != nullptr; }, 10));
+    }
+    // The same, waiting for input.
+    void start(int local)
+    {
+        open(local);
+        ASSERT_TRUE(h.runUntil(
+            [&] {
+                return screen() && screen()->standbyState == Standby::kWaiting && screen()->screenFlags == 3 &&
+                       !screen()->pressPending && !screen()->panelRefresh;
+            },
+            400));
+        face.kit.sent.clear();
+    }
+    Standby* screen() const { return seq ? dynamic_cast<Standby*>(seq->currentScreen()) : nullptr; }
+    int other() const { return screen()->localIndex ^ 1; }
+    void fromPeer(const LeagueStandbyMessage& message) { face.kit.deliver(other(), bytesOf(message)); }
+    void press(uint32_t bits)
+    {
+        h.hold(0, bits);
+        h.frame();
+        h.release(0, bits);
+        h.frame();
+    }
+    // The local player declares himself ready, and the message has gone.
+    void readyUp()
+    {
+        press(OutgameTask::kButtonDecide);
+        ASSERT_TRUE(h.runUntil([&] { return screen()->readyMark[screen()->localIndex] && !screen()->sendReadyRequest; }, 120));
+    }
+    // What the screen sent, read back.
+    std::vector<LeagueStandbyMessage> sent() const
+    {
+        std::vector<LeagueStandbyMessage> out;
+        for (const support::ScriptedMatching::SentMessage& s : face.kit.sent) {
+            LeagueStandbyMessage m;
+            EXPECT_TRUE(m.read(s.bytes.data(), s.bytes.size()));
+            out.push_back(m);
+        }
+        return out;
+    }
+    int sentCommands(uint8_t command) const
+    {
+        int n = 0;
+        for (const LeagueStandbyMessage& m : sent()) n += m.command == command;
+        return n;
+    }
+    bool markLayerShown(int side) const
+    {
+        Flitmark::LayerHandle mark = screen()->layerLists->getLayer("mark_ok", side);
+        return mark && !mark->isHidden() && popupIsCurrent(mark, "in");
+    }
+    int cell(const char* layerName, const char* castName) const
+    {
+        Flitmark::LayerHandle layer = popupFindLayer(screen()->scenePlayer, layerName);
+        Flitmark::CastHandle cast = layer ? layer->findCast(castName) : Flitmark::CastHandle();
+        Flitmark::ImageCast* image = cast ? Flitmark::asImageCast(cast.get()) : nullptr;
+        return image ? image->cropIndex(0) : -1;
+    }
+
+    KitStandbyMatching face;
+    MenuHarness h{5, 25};
+    MainMenuSeq* seq = nullptr;
+};
+
+// -- Starting ------------------------------------------------------------------------------
+
+TEST_F(LeagueStandbyTest, HostStartsOnlyOnceBothMarksAreShownAndStill)
+{
+    start(0);
+    readyUp();
+    h.frames(120);
+    EXPECT_EQ(screen()->standbyState, Standby::kWaiting) << "the guest is not ready";
+    EXPECT_EQ(face.count("begin"), 0);
+
+    fromPeer(readyMessage(true));
+    ASSERT_TRUE(screen()->readyMark[1]);
+    h.frame();
+    EXPECT_EQ(face.count("begin"), 0) << "the guest's mark is still coming in";
+    ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+    EXPECT_EQ(face.count("begin"), 1);
+    EXPECT_EQ(sentCommands(LeagueStandbyMessage::kCommandStart), 1);
+    EXPECT_TRUE(screen()->timerRunning);
+    EXPECT_FALSE(screen()->startConfirmed);
+}
+
+TEST_F(LeagueStandbyTest, GuestStartsOnlyOnTheHostsCommandAndAcknowledges)
+{
+    start(1);
+    readyUp();
+    fromPeer(readyMessage(true));
+    h.frames(200);
+    EXPECT_EQ(screen()->standbyState, Standby::kWaiting);
+    EXPECT_EQ(face.count("begin"), 0);
+
+    fromPeer(commandMessage(LeagueStandbyMessage::kCommandStart, LeagueStandbyMessage::kRuleClassic));
+    ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 10));
+    EXPECT_EQ(face.count("begin"), 1);
+    const std::vector<LeagueStandbyMessage> messages = sent();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [](const auto& m) { return m.acknowledge == 1; }), 1);
+    EXPECT_TRUE(screen()->readyMark[0] && screen()->readyMark[1]);
+}
+
+TEST_F(LeagueStandbyTest, ReadyMessagesDuringTheCountdownAreIgnored)
+{
+    start(1);
+    readyUp();
+    fromPeer(readyMessage(true));
+    fromPeer(commandMessage(LeagueStandbyMessage::kCommandStart));
+    ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 10));
+    fromPeer(readyMessage(false));
+    h.frame();
+    EXPECT_TRUE(screen()->readyMark[0]);
+    EXPECT_TRUE(markLayerShown(0));
+}
+
+TEST_F(LeagueStandbyTest, BackWithdrawsAReadyMarkThenLeavesAndDoesNothingInTheCountdown)
+{
+    start(0);
+    readyUp();
+    face.kit.sent.clear();
+    press(OutgameTask::kButtonBack);
+    EXPECT_FALSE(screen()->readyMark[0]) << "back withdraws first";
+    EXPECT_FALSE(screen()->myReady);
+    ASSERT_TRUE(h.runUntil([&] { return !sent().empty(); }, 10));
+    EXPECT_EQ(sent().front().readyState, LeagueStandbyMessage::kReadyNot);
+    EXPECT_EQ(face.count("cancel"), 0);
+
+    press(OutgameTask::kButtonBack);
+    ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 200));
+    EXPECT_EQ(face.count("cancel"), 1) << "leaving cancels the matching";
+    EXPECT_FALSE(face.handlerSet);
+
+    // Another screen, this time in the countdown.
+    TaskBase::kill(seq);
+    seq = nullptr;
+    h.frame();
+    face.calls.clear();
+    start(0);
+    readyUp();
+    fromPeer(readyMessage(true));
+    ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+    press(OutgameTask::kButtonBack);
+    h.frames(10);
+    EXPECT_TRUE(screen()->readyMark[0]);
+    EXPECT_EQ(screen()->standbyState, Standby::kCountdown);
+    EXPECT_EQ(face.count("cancel"), 0);
+}
+
+TEST_F(LeagueStandbyTest, UnacknowledgedStartStopsAfterSixTicksAndWaitsAgain)
+{
+    start(0);
+    readyUp();
+    fromPeer(readyMessage(true));
+    ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+    std::vector<int32_t> shown{screen()->seconds};
+    int frames = 0;
+    while (screen()->timerRunning && frames < 1000) {
+        h.frame();
+        ++frames;
+        if (screen()->timerRunning && screen()->seconds != shown.back()) shown.push_back(screen()->seconds);
+    }
+    // The frame the countdown began on was drawn, and ticked, already.
+    EXPECT_EQ(frames + 1, 6 * 61);
+    EXPECT_EQ(shown, (std::vector<int32_t>{5, 4, 3, 2, 1, 0}));
+    // The host's seconds messages: 4, 3 and 2 left, sent as 5, 4 and 3.
+    std::vector<uint8_t> commands;
+    for (const LeagueStandbyMessage& m : sent())
+        if (m.command != 0 && m.command != LeagueStandbyMessage::kCommandStart) commands.push_back(m.command);
+    EXPECT_EQ(commands, (std::vector<uint8_t>{5, 4, 3}));
+
+    ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kWaiting && !screen()->leavingMatching; }, 20));
+    EXPECT_FALSE(screen()->readyMark[0]);
+    EXPECT_FALSE(screen()->readyMark[1]);
+    EXPECT_EQ(face.count("end sync"), 1);
+    EXPECT_EQ(face.count("end match"), 1);
+    EXPECT_EQ(face.count("clear"), 1);
+    EXPECT_EQ(seq->topId(), kScreenLeagueStandby);
+}
+
+TEST_F(LeagueStandbyTest, GuestSecondsFollowTheHosts)
+{
+    start(1);
+    fromPeer(commandMessage(LeagueStandbyMessage::kCommandStart));
+    ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 10));
+    fromPeer(commandMessage(3 + 1));
+    EXPECT_EQ(screen()->seconds, 3);
+    fromPeer(commandMessage(1 + 1));
+    EXPECT_EQ(screen()->seconds, 1);
+}
+
+// -- Setting the match up --------------------------------------------------------------------
+
+TEST_F(LeagueStandbyTest, EachFamilyWritesTheLeaguesFixedBytesAndItsScreen)
+{
+    const uint8_t blaze[] = {0x01, 0x00, 0x78, 0x00, 0xC0, 0x00, 0x01, 0x64, 0x02, 0x01, 0x00, 0x00, 0x01, 0x00};
+    const uint8_t classic[] = {0x04, 0x01, 0x46, 0x00, 0x60, 0x00, 0x00, 0x00, 0x06, 0x00,
+                               0x00, 0x00, 0x02, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+    static_assert(sizeof blaze == sizeof(BlazeRuleOptions) && sizeof classic == sizeof(ClassicRuleOptions));
+    std::memset(&blazeRuleOptions, 0xAB, sizeof blazeRuleOptions);
+    std::memset(&classicRuleOptions, 0xAB, sizeof classicRuleOptions);
+
+    EXPECT_EQ(Standby::writeLeagueRules(true), 11);
+    EXPECT_EQ(std::memcmp(&blazeRuleOptions, blaze, sizeof blaze), 0);
+    EXPECT_EQ(matchSettings.rule, 0);
+    EXPECT_EQ(Standby::writeLeagueRules(false), 10);
+    EXPECT_EQ(std::memcmp(&classicRuleOptions, classic, sizeof classic), 0);
+    EXPECT_EQ(matchSettings.rule, 1);
+}
+
+// Side, the own draw, the family in the host's start message: the screen the sequence
+// goes on to.
+struct RuleCase {
+    int local;
+    uint8_t ownDraw;
+    uint8_t hostFamily;
+    int32_t screenId;
+};
+
+TEST_F(LeagueStandbyTest, TheGuestPlaysByTheHostsFamily)
+{
+    const RuleCase cases[] = {
+        {0, 1, 0, 11},                                 // the host's own Blaze
+        {0, 0, 0, 10},                                 // the host's own classic
+        {1, 0, LeagueStandbyMessage::kRuleBlaze, 11},  // the guest drew classic, the host Blaze
+        {1, 1, LeagueStandbyMessage::kRuleClassic, 10},
+        {1, 1, LeagueStandbyMessage::kRuleNone, 11},   // a host that names none: the own draw
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.local << " draw " << int(c.ownDraw) << " host " << int(c.hostFamily));
+        if (seq) {
+            TaskBase::kill(seq);
+            seq = nullptr;
+            h.frame();
+        }
+        face.calls.clear();
+        face.ruleFlag = c.ownDraw;
+        start(c.local);
+        readyUp();
+        fromPeer(readyMessage(true));
+        if (c.local == 1) {
+            fromPeer(commandMessage(LeagueStandbyMessage::kCommandStart, c.hostFamily));
+        } else {
+            ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+            LeagueStandbyMessage ack;
+            ack.acknowledge = 1;
+            fromPeer(ack);
+        }
+        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 600));
+        EXPECT_EQ(seq->topId(), c.screenId);
+        EXPECT_EQ(face.count("members 2"), 1);
+        EXPECT_FALSE(face.handlerSet);
+    }
+}
+
+// -- Panels --------------------------------------------------------------------------------
+
+TEST_F(LeagueStandbyTest, NamesOfSixteenShowWholeAndLongerOnesCut)
+{
+    start(0);
+    const struct {
+        const char16_t* name;
+        const char16_t* shown;
+    } rows[] = {{u"ABCDEFGHIJKLMNOP", u"ABCDEFGHIJKLMNOP"}, {u"ABCDEFGHIJKLMNOPQ", u"ABCDEFGHIJKLMNOP\u2026"}};
+    for (const auto& row : rows) {
+        face.kit.profiles[1] = ranking_test::standbyProfile(row.name, 4, 7, 1500, 0, 0);
+        screen()->refreshPanelsFromMatching();
+        EXPECT_EQ(std::u16string(screen()->userRecord[1]->getName()), std::u16string(row.shown));
+    }
+}
+
+TEST_F(LeagueStandbyTest, TheLineQualityIconFollowsEachSidesLatency)
+{
+    // Latency of the peer's side: the icon's picture, -1 hidden.
+    const struct {
+        int latency;
+        int pattern;
+    } rows[] = {{0, -1}, {149999, 3}, {150000, 2}, {199999, 2}, {200000, 1}, {449999, 1}, {450000, 0}};
+    start(0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.latency);
+        face.kit.latency[1] = row.latency;
+        screen()->layoutSync = true;
+        h.frame();
+        Flitmark::LayerHandle icon = screen()->layerLists->getLayer("latency_icon", 1);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->isHidden(), row.pattern < 0);
+        if (row.pattern >= 0) {
+            Flitmark::CastHandle cast = icon->findCast("latency_icon");
+            EXPECT_EQ(Flitmark::asImageCast(cast.get())->cropIndex(0), row.pattern);
+        }
+    }
+}
+
+TEST_F(LeagueStandbyTest, LeagueChangeShowsTheLeaguesBeforeAndAfter)
+{
+    start(0);
+    const struct {
+        uint8_t league;
+        bool promoted;
+        int before;
+        int after;
+    } rows[] = {{4, true, 10, 11}, {4, false, 12, 11}, {15, true, 0, 0}, {1, false, 14, 14}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "league " << int(row.league) << (row.promoted ? " up" : " down"));
+        screen()->showLeagueRank(0, row.promoted, 15 - row.league);
+        EXPECT_EQ(cell("syoukaku_koukaku_1p", "league_rank1_1p"), row.after);
+        EXPECT_EQ(cell("syoukaku_koukaku_1p", "league_rank0_1p"), row.before);
+    }
+}
+
+TEST_F(LeagueStandbyTest, TheLeagueChangeSoundFollowsTheLocalSide)
+{
+    // Local side, each side's change (0 none, 1 up, 2 down): the sound.
+    const struct {
+        int local;
+        int32_t modes[2];
+        int32_t sound;
+    } rows[] = {{0, {1, 2}, 17}, {1, {1, 2}, 18}, {0, {0, 2}, 18}, {1, {1, 0}, 17}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "local " << row.local << " modes " << row.modes[0] << row.modes[1]);
+        if (seq) {
+            TaskBase::kill(seq);
+            seq = nullptr;
+            h.frame();
+        }
+        face.leagueMode[0] = row.modes[0];
+        face.leagueMode[1] = row.modes[1];
+        start(row.local);
+        h.sounds.clear();
+        screen()->showLeagueChanges();
+        std::vector<int32_t> league;
+        for (int32_t s : h.sounds)
+            if (s == 17 || s == 18) league.push_back(s);
+        EXPECT_EQ(league, std::vector<int32_t>{row.sound});
+    }
+}
+
+TEST_F(LeagueStandbyTest, AGreetingChosenInThePickerShowsHereAndGoesToTheOther)
+{
+    start(1);
+    press(OutgameTask::kButtonLeft);
+    ASSERT_EQ(screen()->buttonCursor, Standby::kButtonGreeting);
+    press(OutgameTask::kButtonDecide);
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            auto* picker = static_cast<InternetStandbyGreeting*>(screen()->picker.get());
+            return picker && picker->pickerState() == InternetStandbyGreeting::kChoose;
+        },
+        240));
+    EXPECT_FALSE(screen()->inputEnabled) << "the picker has the input";
+    face.kit.sent.clear();
+    press(OutgameTask::kButtonDecide);
+    ASSERT_TRUE(h.runUntil([&] { return screen()->picker.get() == nullptr; }, 240));
+    ASSERT_TRUE(screen()->greetingShown[1]);
+    EXPECT_GE(screen()->myGreeting, 0);
+    EXPECT_EQ(screen()->greetingId[1], static_cast<uint32_t>(screen()->myGreeting));
+    const std::vector<LeagueStandbyMessage> messages = sent();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().greeting, static_cast<uint32_t>(screen()->myGreeting) + 1);
+    ASSERT_TRUE(h.runUntil([&] { return screen()->inputEnabled && !screen()->pressPending; }, 120));
+}
+
+TEST_F(LeagueStandbyTest, ASecondGreetingRestartsTheBalloon)
+{
+    start(0);
+    LeagueStandbyMessage greeting;
+    greeting.greeting = 2 + 1;
+    fromPeer(greeting);
+    EXPECT_TRUE(screen()->greetingShown[1]);
+    EXPECT_EQ(screen()->greetingId[1], 2u);
+    h.frames(200);
+    greeting.greeting = 7 + 1;
+    fromPeer(greeting);
+    EXPECT_EQ(screen()->greetingId[1], 7u);
+    h.frames(250);
+    EXPECT_TRUE(screen()->greetingShown[1]) << "the second greeting has its own 300 frames";
+    h.frames(60);
+    EXPECT_FALSE(screen()->greetingShown[1]);
+}
+
+TEST_F(LeagueStandbyTest, LeagueMarksFromTheMatchingAndThePeer)
+{
+    start(0);
+    EXPECT_TRUE(screen()->leagueMarkShown[0]) << "the host's own profile has its top bit";
+    EXPECT_EQ(screen()->leagueMarkType[0], 2);
+    LeagueStandbyMessage mark;
+    mark.leagueMark = 5 + 2;
+    fromPeer(mark);
+    EXPECT_TRUE(screen()->leagueMarkShown[1]);
+    EXPECT_EQ(screen()->leagueMarkType[1], 5);
+    mark.leagueMark = LeagueStandbyMessage::kMarkHidden;
+    fromPeer(mark);
+    EXPECT_FALSE(screen()->leagueMarkShown[1]);
+    EXPECT_FALSE(screen()->leagueMarkPending[1]);
+}
+
+// -- Hostile messages ----------------------------------------------------------------------
+
+// What a message could change on the screen.
+struct Snapshot {
+    int32_t state, seconds;
+    bool marks[2], greeting[2], leagueMarks[2], confirmed;
+    uint8_t hostFamily;
+    bool operator==(const Snapshot& o) const
+    {
+        return state == o.state && seconds == o.seconds && marks[0] == o.marks[0] && marks[1] == o.marks[1] &&
+               greeting[0] == o.greeting[0] && greeting[1] == o.greeting[1] && leagueMarks[0] == o.leagueMarks[0] &&
+               leagueMarks[1] == o.leagueMarks[1] && confirmed == o.confirmed && hostFamily == o.hostFamily;
+    }
+};
+
+TEST_F(LeagueStandbyTest, HostileMessagesChangeNothing)
+{
+    // Each case: the side it is built on, the sender (-1 the other side), its bytes.
+    auto with = [](auto change) {
+        LeagueStandbyMessage m = readyMessage(true);
+        change(m);
+        return bytesOf(m);
+    };
+    auto cut = [](size_t length) {
+        std::vector<uint8_t> bytes = bytesOf(readyMessage(true));
+        bytes.resize(length, 0);
+        return bytes;
+    };
+    auto raw = [](size_t offset, uint8_t value) {
+        std::vector<uint8_t> bytes = bytesOf(readyMessage(true));
+        bytes[offset] = value;
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        int local;
+        int sender;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"empty", 1, -1, cut(0)},
+        {"15 bytes", 1, -1, cut(15)},
+        {"17 bytes", 1, -1, cut(17)},
+        {"from the local side", 1, 1, bytesOf(readyMessage(true))},
+        {"from no side", 1, 2, bytesOf(readyMessage(true))},
+        {"ready state 3", 1, -1, raw(9, 3)},
+        {"league mark 9", 1, -1, raw(10, 9)},
+        {"seconds 200", 1, -1, raw(8, 200)},
+        {"order mark 2", 1, -1, raw(12, 2)},
+        {"greeting 16", 1, -1, with([](LeagueStandbyMessage& m) { m.readyState = 0; m.greeting = 16; })},
+        {"start from the guest", 0, -1, bytesOf(commandMessage(LeagueStandbyMessage::kCommandStart, 2))},
+        {"acknowledgement from the host", 1, -1, with([](LeagueStandbyMessage& m) { m.readyState = 0; m.acknowledge = 1; })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (seq) {
+            TaskBase::kill(seq);
+            seq = nullptr;
+            h.frame();
+        }
+        start(c.local);
+        Standby* s = screen();
+        auto snap = [&] {
+            return Snapshot{s->standbyState, s->seconds, {s->readyMark[0], s->readyMark[1]},
+                            {s->greetingShown[0], s->greetingShown[1]}, {s->leagueMarkShown[0], s->leagueMarkShown[1]},
+                            s->startConfirmed, s->hostRuleFamily};
+        };
+        const Snapshot before = snap();
+        face.kit.deliver(c.sender == -1 ? other() : c.sender, c.bytes);
+        // A copy on the heap of exactly its length: a read past it is caught by the sanitizer.
+        auto* exact = new uint8_t[c.bytes.size() + (c.bytes.empty() ? 1 : 0)];
+        if (!c.bytes.empty()) std::memcpy(exact, c.bytes.data(), c.bytes.size());
+        s->receive(c.sender == -1 ? other() : c.sender, exact, c.bytes.size());
+        delete[] exact;
+        EXPECT_TRUE(snap() == before);
+        h.frame();
+        EXPECT_EQ(s->standbyState, Standby::kWaiting);
+    }
+}
+
+// -- Bounds --------------------------------------------------------------------------------
+
+// Frames until the screen has left the sequence's top, at most `limit`.
+int framesUntilGone(MenuHarness& h, MainMenuSeq* seq, int limit)
+{
+    int frames = 0;
+    while (seq->topId() == kScreenLeagueStandby && frames < limit) {
+        h.frame();
+        ++frames;
+    }
+    return frames;
+}
+
+TEST_F(LeagueStandbyTest, EveryWaitOnABusyMatchingOrManagerEndsAfterItsBound)
+{
+    auto busyForEver = [this] {
+        face.kit.script.frames = support::ScriptedBusy::kForever;
+        face.kit.script.begin();
+    };
+    auto ack = [] {
+        LeagueStandbyMessage m;
+        m.acknowledge = 1;
+        return m;
+    };
+    // Each case brings the screen to a wait and makes it last; the frames it may take to end.
+    const struct {
+        const char* name;
+        std::function<void()> drive;
+    } cases[] = {
+        {"setting up", [&] { busyForEver(); open(0); }},
+        {"a withdrawal to send",
+         [&] {
+             start(0);
+             readyUp();
+             busyForEver();
+             press(OutgameTask::kButtonBack);
+         }},
+        {"the guest's start",
+         [&] {
+             start(1);
+             busyForEver();
+             fromPeer(commandMessage(LeagueStandbyMessage::kCommandStart));
+         }},
+        {"undoing a start",
+         [&] {
+             start(0);
+             readyUp();
+             fromPeer(readyMessage(true));
+             ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+             ASSERT_TRUE(h.runUntil([&] { return !screen()->timerRunning; }, 400));
+             busyForEver();
+         }},
+        {"the match's set-up",
+         [&] {
+             start(0);
+             readyUp();
+             fromPeer(readyMessage(true));
+             ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+             fromPeer(ack());
+             face.managerBusy = true;
+             ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kMatchSetUp; }, 600));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        face.kit.script = {};
+        face.managerBusy = false;
+        c.drive();
+        const int frames = framesUntilGone(h, seq, 4000);
+        EXPECT_GE(frames, Standby::kBusyBoundFrames - 400);
+        EXPECT_LE(frames, Standby::kBusyBoundFrames + 10);
+        EXPECT_EQ(seq->topId(), 1) << "back to the screen before";
+        EXPECT_EQ(face.count("cancel"), 1);
+        EXPECT_FALSE(face.handlerSet);
+    }
+}
+
+TEST_F(LeagueStandbyTest, TwentySeedsOfBothSidesDrawsEndOnOneRule)
+{
+    // Each side's own draw from its own generator; the host's start message carries its
+    // draw to the guest, who plays by it.
+    uint32_t hostState = 0x1234u, guestState = 0x9876u;
+    auto draw = [](uint32_t& state) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<uint8_t>((state >> 16) & 1u);
+    };
+    for (int seed = 0; seed < 20; ++seed) {
+        SCOPED_TRACE(seed);
+        face.ruleFlag = draw(hostState);
+        start(0);
+        readyUp();
+        fromPeer(readyMessage(true));
+        ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+        uint8_t family = 0;
+        for (const LeagueStandbyMessage& m : sent())
+            if (m.command == LeagueStandbyMessage::kCommandStart) family = m.ruleFamily;
+        LeagueStandbyMessage ack;
+        ack.acknowledge = 1;
+        fromPeer(ack);
+        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 600));
+        const int32_t hostScreen = seq->topId();
+
+        face.ruleFlag = draw(guestState);
+        start(1);
+        readyUp();
+        fromPeer(readyMessage(true));
+        fromPeer(commandMessage(LeagueStandbyMessage::kCommandStart, family));
+        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 600));
+        EXPECT_EQ(seq->topId(), hostScreen);
+    }
+}
+
+TEST_F(LeagueStandbyTest, AnOpponentTheMatchingGaveUpEndsTheScreenEvenInTheCountdown)
+{
+    for (bool countdown : {false, true}) {
+        SCOPED_TRACE(countdown ? "countdown" : "waiting");
+        if (seq) {
+            TaskBase::kill(seq);
+            seq = nullptr;
+            h.frame();
+        }
+        face.calls.clear();
+        start(0);
+        if (countdown) {
+            readyUp();
+            fromPeer(readyMessage(true));
+            ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+        }
+        face.kit.script.succeeds = false;  // the matching's silence check gave the peer up
+        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 60));
+        EXPECT_EQ(face.count("cancel"), 1);
+        EXPECT_FALSE(face.handlerSet);
+    }
+}
+
+} // namespace
+} // namespace internet_standby_puzzle_league_task_test
+
+namespace internet_standby_puzzle_league_task_test {
+namespace {
+
+// Without its layout (an asset root that lacks the archive) every layer the screen waits for
+// is missing: the fly-in, the marks, the button presses and the fly-out must not hold the
+// screen for ever, so a player can still get ready, be counted down and go on, or leave.
+TEST(LeagueStandbyWithoutLayout, MissingLayersCountAsEnded)
+{
+    for (bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "leaving" : "starting");
+        TempAssetRoot root;
+        KitStandbyMatching face;
+        MenuHarness h{5, 25};
+        menuResumeState = MenuResumeState{};
+        std::memset(&playerTable, 0, sizeof playerTable);
+        fadeLevel = 0.0f;
+        face.linkBoth(0);
+        face.kit.profiles[0] = ranking_test::standbyProfile(u"Host", 4, 6, 1500, 1, 2);
+        face.kit.profiles[1] = ranking_test::standbyProfile(u"Guest", 4, 7, 1500, 0, 0);
+        auto* screen = new Standby(nullptr, nullptr);
+        h.afterTasks = [&] {
+            face.kit.update();
+            screen->onSceneDraw(screen->scenePlayer);
+        };
+        h.adopt(screen);
+        ASSERT_TRUE(h.runUntil([&] { return screen->standbyState == Standby::kWaiting && screen->screenFlags == 3 && !screen->pressPending; }, 120));
+        const uint32_t button = leave ? OutgameTask::kButtonBack : OutgameTask::kButtonDecide;
+        h.hold(0, button);
+        h.frame();
+        h.release(0, button);
+        if (leave) {
+            EXPECT_TRUE(h.runUntil([&] { return screen->standbyState == Standby::kDone; }, 120));
+            EXPECT_EQ(face.count("cancel"), 1);
+            continue;
+        }
+        ASSERT_TRUE(h.runUntil([&] { return screen->readyMark[0] && !screen->sendReadyRequest; }, 60));
+        LeagueStandbyMessage ready = readyMessage(true);
+        face.kit.deliver(1, bytesOf(ready));
+        ASSERT_TRUE(h.runUntil([&] { return screen->standbyState == Standby::kCountdown; }, 60));
+        LeagueStandbyMessage ack;
+        ack.acknowledge = 1;
+        face.kit.deliver(1, bytesOf(ack));
+        EXPECT_TRUE(h.runUntil([&] { return screen->standbyState == Standby::kDone; }, 600)) << "on to the match";
+    }
+}
+
+} // namespace
+} // namespace internet_standby_puzzle_league_task_test

@@ -1,0 +1,103 @@
+#pragma once
+
+// The league standby's view of the kit's scripted matching object: busy, link, indices,
+// profiles, latency and user messages come from the kit's object (what the screen sends is
+// recorded there); the league changes and the network manager's busy flag are set by the
+// test; frame sync, the match's start and end, the member count and the leaving are
+// recorded as calls. Installed for the life of the object; the kit's object steps once a
+// frame.
+
+#include <string>
+#include <vector>
+
+#include "ranking/LeagueStandbyMatching.h"
+#include "support/ScriptedMatching.h"
+
+namespace ranking_test {
+
+// A player's profile as the matching hands it over: the name, favourite character, league,
+// rating, league-top bit and best tier given; rank 10, home region 13, ranking places 37
+// (regional) and 1520 (national).
+inline MatchProfile standbyProfile(const char16_t* name, uint8_t character, uint8_t league, uint16_t rating,
+                                   uint8_t topBit, uint8_t tier)
+{
+    MatchProfile p = {};
+    for (int i = 0; name[i] && i < MatchProfile::kNameUnits - 1; ++i) p.name[i] = name[i];
+    p.character = character;
+    p.rank = 10;
+    p.prefecture = 13;
+    p.league = league;
+    p.rankingValue1 = 1520;
+    p.rankingValue2 = 37;
+    p.rating = rating;
+    p.topBit = topBit;
+    p.bestTier = tier;
+    return p;
+}
+
+struct KitStandbyMatching final : LeagueStandbyMatching {
+    KitStandbyMatching() { leagueStandbyMatchingOverride(this); }
+    ~KitStandbyMatching() override { leagueStandbyMatchingOverride(nullptr); }
+    KitStandbyMatching(const KitStandbyMatching&) = delete;
+    KitStandbyMatching& operator=(const KitStandbyMatching&) = delete;
+
+    bool isBusy() override { return kit.isBusy(); }
+    bool isManagerBusy() override { return managerBusy; }
+    bool isLinked() override { return kit.isSucceeded(); }
+    int getLocalPlayerIndex() override { return kit.getLocalPlayerIndex(); }
+    int getPlayerCount() override { return kit.getPlayerCount(); }
+    bool getPeerProfile(int index, MatchProfile& out) override { return kit.getPeerProfile(index, out); }
+    int getPeerLatency(int index) override { return kit.getPeerLatency(index); }
+    int32_t getLeagueMode(int index) override { return index >= 0 && index < 2 ? leagueMode[index] : 0; }
+    void setReceiveCallback(ReceiveCallback function, void* context) override
+    {
+        handlerSet = function != nullptr;
+        kit.setReceiveCallback(function, context);
+    }
+    bool sendUserReliable(const uint8_t* data, size_t length) override { return kit.sendReliable(data, length); }
+    void suspendFrameSync() override { calls.push_back("suspend"); }
+    bool beginMatch() override
+    {
+        calls.push_back("begin");
+        return true;
+    }
+    void setMemberCount(int count) override { calls.push_back("members " + std::to_string(count)); }
+    void endFrameSync() override { calls.push_back("end sync"); }
+    void clearMembers() override { calls.push_back("clear"); }
+    void makeRuleInfo(MatchingInet_Win::RuleInfo& out) override
+    {
+        out = {};
+        out.rule.bytes[0] = ruleFlag;
+    }
+    void cancelMatching() override
+    {
+        calls.push_back("cancel");
+        kit.script.succeeds = false;
+    }
+    void endMatch() override { calls.push_back("end match"); }
+
+    int count(const std::string& call) const
+    {
+        int n = 0;
+        for (const std::string& c : calls) n += c == call;
+        return n;
+    }
+    // Two linked players with their profiles, this cabinet on side `local`.
+    void linkBoth(int local)
+    {
+        kit.script.succeeds = true;
+        kit.playerCount = 2;
+        kit.localIndex = local;
+        kit.hostIndex = 0;
+        kit.profileReceived[0] = kit.profileReceived[1] = true;
+    }
+
+    support::ScriptedMatching kit;
+    bool managerBusy = false;
+    bool handlerSet = false;
+    uint8_t ruleFlag = 0;  // the own draw: 0 classic, 1 Blaze
+    int32_t leagueMode[2] = {};
+    std::vector<std::string> calls;
+};
+
+} // namespace ranking_test
