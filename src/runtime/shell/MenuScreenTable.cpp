@@ -2,6 +2,7 @@
 
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubPrevTask.h"
+#include "lobby/InternetClubStandByTask.h"
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
@@ -33,6 +34,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {15, &makeScreen<InternetClubPrevTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
+    {20, &makeOnlineScreen<InternetClubStandByTask>},
 };
 
 const int32_t menuScreenTableRows = int32_t(sizeof(menuScreenTable) / sizeof(menuScreenTable[0]));
