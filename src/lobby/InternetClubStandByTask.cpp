@@ -237,6 +237,7 @@ InternetClubStandByTask::~InternetClubStandByTask()
     for (Flitmark::LayerHandle& layer : buttonLayers) layer.release();
     for (int32_t i = 0; i < kButtons; ++i) {
         buttonPositions[i].release();
+        buttonShadows[i].release();
         logoOn[i].release();
         logoOff[i].release();
     }
@@ -588,15 +589,21 @@ void InternetClubStandByTask::sendStart()
 void InternetClubStandByTask::onSceneDraw(FlitmarkScenePlayer* player)
 {
     CommonPopupOwnerMenuTask::onSceneDraw(player);
-    if (busy)
-        for (int32_t i = 0; i < shownButtonCount; ++i)
-            roomMoveTo(flitFindCast(buttonLayers[i], "button_panel_shadow"), buttonPositions[i]);
+    if (busy) followButtonPositions();
+}
+
+void InternetClubStandByTask::followButtonPositions()
+{
+    for (int32_t i = 0; i < shownButtonCount; ++i) roomMoveTo(buttonShadows[i], buttonPositions[i]);
 }
 
 // The room's clock runs with the task, not with the drawing: a frame that is not drawn
 // still counts down and still moves the panels on.
 void InternetClubStandByTask::stepPanelsAndCountdown()
 {
+    // The buttons ride on their container while it moves, and stay where it stopped.
+    if (busy || followedBusy) followButtonPositions();
+    followedBusy = busy;
     if (countdownShown) {
         if (++countdownFrames > 60) {
             if (countdownSeconds > 0) --countdownSeconds;
@@ -927,7 +934,8 @@ void InternetClubStandByTask::layoutButtons()
         layer->setHidden(false);
         const char* positionName = kRoomPositions[layout2p ? 1 : 0][owner ? 1 : 0][i];
         buttonPositions[i] = flitFindCast(container, positionName);
-        roomMoveTo(flitFindCast(layer, "button_panel_shadow"), buttonPositions[i]);
+        buttonShadows[i] = flitFindCast(layer, "button_panel_shadow");
+        roomMoveTo(buttonShadows[i], buttonPositions[i]);
         logoOn[i] = flitFindCast(layer, "button_logo_on");
         logoOff[i] = flitFindCast(layer, "button_logo_off");
         setLogos(i, logoPattern[i]);

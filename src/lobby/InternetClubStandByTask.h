@@ -147,6 +147,8 @@ public:
     uint8_t countdownFrames = 0;
     Flitmark::LayerHandle buttonLayers[kButtons];
     Flitmark::CastHandle buttonPositions[kButtons];
+    Flitmark::CastHandle buttonShadows[kButtons];
+    bool followedBusy = false;
     Flitmark::CastHandle logoOn[kButtons];
     Flitmark::CastHandle logoOff[kButtons];
     int32_t logoPattern[kButtons] = {0, 1, 2};
@@ -183,6 +185,7 @@ private:
     void stepState();
     void stepRoom();
     void stepPanelsAndCountdown();
+    void followButtonPositions();
     void pollPicker();
     bool boundWait(bool waiting);
     void leaveBack();

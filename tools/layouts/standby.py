@@ -225,14 +225,17 @@ def room_title(L):
 
 
 def room_centre(L, count):
+    # Two players: the mark and the countdown between the panels; four: below them, at the sides.
+    vs_at, vs3_at, time_at = ((0, 190), (0, 190), (0, -40)) if count == 2 else ((520, 500), (680, 500), (700, -250))
+    vs_size = (200, 140) if count == 2 else (100, 70)
     c = Casts()
-    L.layer("vs_panel", [c.plain("vs_root", 0, 190 if count == 2 else 330, [c.image("vs", 0, 0, 200, 140, L.crops("vs_mark"))])],
+    L.layer("vs_panel", [c.plain("vs_root", vs_at[0], vs_at[1], [c.image("vs", 0, 0, vs_size[0], vs_size[1], L.crops("vs_mark"))])],
             fades("vs_root"))
     c = Casts()
-    L.layer("3p_vs", [c.plain("vs3_root", 0, 330, [c.image("vs3", 0, 0, 200, 140, L.crops("vs_mark"))])], fades("vs3_root"))
+    L.layer("3p_vs", [c.plain("vs3_root", vs3_at[0], vs3_at[1], [c.image("vs3", 0, 0, vs_size[0], vs_size[1], L.crops("vs_mark"))])],
+            fades("vs3_root"))
     c = Casts()
-    time_y = -40 if count == 2 else -330
-    root = c.plain("time_root", 0, time_y, [c.image("time_head", 0, 80, 240, 50, L.crops("time_head")),
+    root = c.plain("time_root", time_at[0], time_at[1], [c.image("time_head", 0, 80, 240, 50, L.crops("time_head")),
                                            c.image("time_number0", -40, -20, 80, 110, L.crops("digits")),
                                            c.image("time_number1", 40, -20, 80, 110, L.crops("digits"))])
     L.layer("time", [root], fades("time_root"))
@@ -270,7 +273,7 @@ def room_buttons(L, count):
                 "loop_black")
     L.layer("button", [c.plain("button_panel_shadow", 2000, 0, [body])],
             menus.panel_animations("button_body", "button_frame", "button_grey", False) + [dark])
-    y = -430
+    y = -378
     for name, casts in (("pos_button_2", [("pos_button2_0", -220), ("pos_button2_1", 220), ("pos_button_0", -220),
                                           ("pos_button_1", 220)]),
                         ("pos_button_3", [("pos_button3_0", -400), ("pos_button3_1", 0), ("pos_button3_2", 400),
@@ -349,7 +352,7 @@ def standby_2p():
         base = c.plain("chara_root_%dp" % p, x, 160, [
             c.image("%dp_chara" % p, 0, 0, 250, 250, L.crops("characters")),
             c.image("%dp_logo" % p, -250, 140, 150, 52, L.crops("logos")),
-            c.plain("pos_kettei_%dp" % p, 220, 120)])
+            c.plain("pos_kettei_%dp" % p, -210, 20)])
         L.layer("machiuke_chara_%dp" % p, [base], fades(base["name"]))
         c = Casts()
         info = c.plain("info_root_%dp" % p, x, -150, info_casts(c, L, slot, 0, 0, 620))
@@ -375,7 +378,7 @@ def standby_4p():
         casts = [c.image("panel_plate", 0, 0, 450, 600, L.crop("panel_plates", slot)),
                  c.image("%dp_chara" % p, 0, 140, 200, 200, L.crops("characters")),
                  c.image("%dp_logo" % p, -140, 255, 130, 46, L.crops("logos")),
-                 c.plain("pos_kettei_%dp" % p, 120, 240)]
+                 c.plain("pos_kettei_%dp" % p, 0, 36)]
         casts += info_casts(c, L, slot, 0, -150, 420)
         base = c.plain("base_root_%dp" % p, x, 40, casts)
         L.layer("machiuke_%dp" % p, [base], fades(base["name"]))
