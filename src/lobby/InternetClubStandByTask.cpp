@@ -724,7 +724,11 @@ const char* InternetClubStandByTask::buttonLoopName(int32_t button) const
 void InternetClubStandByTask::queueButtonPress(int32_t button, uint8_t value)
 {
     if (button < 0 || button >= kButtons) return;
-    Flitmark::LayerHandle layer = buttonLayers[button];
+    queueLayerPress(buttonLayers[button], value);
+}
+
+void InternetClubStandByTask::queueLayerPress(Flitmark::LayerHandle layer, uint8_t value)
+{
     lastPress = value;
     ++pressSerial;
     requestLayerHandlePress(layer, value);
@@ -784,14 +788,7 @@ bool InternetClubStandByTask::onPressFinished(const char*, uint8_t value)
         if (Member* own = member(localIndex)) own->setState(Member::kOccupied, false);
         hideThumbnails();
         layoutButtons();
-        popupPlay(buttonContainer(), "in");
-        busy = true;
-        {
-            Flitmark::LayerHandle container = buttonContainer();
-            lastPress = kPressContainerIn;
-            ++pressSerial;
-            requestLayerHandlePress(container, kPressContainerIn);
-        }
+        setGreetingMode(false, true);
         if (startMark != 2) startMark = 1;
         break;
     case kPressGreetingOpen:
@@ -958,9 +955,7 @@ void InternetClubStandByTask::playScreenInOut(bool in)
     Flitmark::LayerHandle container = buttonContainer();
     popupPlay(container, animation);
     busy = true;
-    lastPress = in ? kPressIn : kPressOut;
-    ++pressSerial;
-    requestLayerHandlePress(container, in ? kPressIn : kPressOut);
+    queueLayerPress(container, in ? kPressIn : kPressOut);
     if (!in)
         for (Member* panel : members)
             if (panel) panel->playOut();
@@ -1117,9 +1112,7 @@ void InternetClubStandByTask::setGreetingMode(bool enter, bool secondPhase)
         Flitmark::LayerHandle container = buttonContainer();
         popupPlay(container, "out");
         busy = true;
-        lastPress = kPressGreetingOpen;
-        ++pressSerial;
-        requestLayerHandlePress(container, kPressGreetingOpen);
+        queueLayerPress(container, kPressGreetingOpen);
         return;
     }
     if (enter) {
@@ -1141,10 +1134,7 @@ void InternetClubStandByTask::setGreetingMode(bool enter, bool secondPhase)
     }
     popupPlay(buttonContainer(), "in");
     busy = true;
-    Flitmark::LayerHandle container = buttonContainer();
-    lastPress = kPressContainerIn;
-    ++pressSerial;
-    requestLayerHandlePress(container, kPressContainerIn);
+    queueLayerPress(buttonContainer(), kPressContainerIn);
 }
 
 void InternetClubStandByTask::hideThumbnails()
@@ -1210,9 +1200,7 @@ void InternetClubStandByTask::scrollThumbnails(bool right, int32_t step)
     popupPlay(arrow, "off");
     popupApplyPose(scenePlayer);
     popupPlay(arrow, right ? "press_r" : "press_l");
-    lastPress = kPressArrow;
-    ++pressSerial;
-    requestLayerHandlePress(arrow, kPressArrow);
+    queueLayerPress(arrow, kPressArrow);
     const int32_t count = greetingCount;
     if (right) {
         firstThumbnail += step;

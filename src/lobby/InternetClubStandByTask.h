@@ -198,6 +198,8 @@ private:
     void fillMember(int32_t slot, const MatchProfile& profile);
     void dropPress(uint8_t lowest, uint8_t highest);
     void queueButtonPress(int32_t button, uint8_t value);
+    // Queue a press on a layer; a press queued while another finishes follows it.
+    void queueLayerPress(Flitmark::LayerHandle layer, uint8_t value);
     void clearHandlers();
     void setupMatch();
     bool everyPanelIdle() const;

@@ -61,6 +61,14 @@ protected:
     }
     void TearDown() override { fadeLevel = 0.0f; }
 
+    // The last case's sequence gone (a table's next case starts afresh).
+    void endSequence()
+    {
+        if (!seq) return;
+        TaskBase::kill(seq);
+        seq = nullptr;
+        h.frame();
+    }
     std::vector<int32_t> stack() const { return std::vector<int32_t>(seq->screenStack, seq->screenStack + seq->depth); }
     Room* screen() const { return seq ? dynamic_cast<Room*>(seq->currentScreen()) : nullptr; }
     bool reached(const std::vector<int32_t>& wanted) const
@@ -242,11 +250,7 @@ TEST_F(StandByRoomTest, AnAgreedStartCountsDownAndEndsTheSequenceWithTheRoomsFam
     const Case cases[] = {{"classic", 0, 10, 1, 11}, {"Blaze", 1, 11, 0, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (seq) {
-            TaskBase::kill(seq);
-            seq = nullptr;
-            h.frame();
-        }
+        endSequence();
         stacks.clear();
         room.calls.clear();
         std::memset(&joinedRoomRecord, 0, sizeof joinedRoomRecord);
@@ -305,11 +309,7 @@ TEST_F(StandByRoomTest, AStartTheRoomDoesNotAgreeOnUnwindsToTheRoom)
     // The table falls back while the room waits for agreement (8) and while it counts down (9).
     for (int32_t at : {int32_t(Room::kAwaitAgreement), int32_t(Room::kCountingDown)}) {
         SCOPED_TRACE(at);
-        if (seq) {
-            TaskBase::kill(seq);
-            seq = nullptr;
-            h.frame();
-        }
+        endSequence();
         room.calls.clear();
         enterRoom(0);
         Room* r = screen();
@@ -347,11 +347,7 @@ TEST_F(StandByRoomTest, AMatchingThatNeverAnswersOrAPeerThatGoesEndsTheRoomAsBac
     const Case cases[] = {{"a matching busy for ever", true, false, 4000}, {"the peer lost", false, true, 300}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (seq) {
-            TaskBase::kill(seq);
-            seq = nullptr;
-            h.frame();
-        }
+        endSequence();
         room.calls.clear();
         stacks.clear();
         enterRoom(0);
