@@ -494,5 +494,19 @@ TEST_F(StandByRoomTest, BackingOutOfThePickerLeavesGreetingModeWithoutLeavingThe
     EXPECT_FALSE(r->buttonLayers[0]->isHidden()) << "the buttons are back";
 }
 
+TEST_F(StandByRoomTest, AnEmptyGreetingListLeavesTheStripEmptyWithoutDividingByIt)
+{
+    enterRoom(0);
+    Room* r = screen();
+    r->greetingCount = 0;
+    r->firstThumbnail = 0;
+    r->loadThumbnails();
+    for (int i = 0; i < Room::kThumbnails; ++i) EXPECT_NE(r->thumbnailTextures[i], nullptr) << "an empty picture";
+    r->scrollThumbnails(true, 2);
+    r->scrollThumbnails(false, 2);
+    EXPECT_EQ(r->firstThumbnail, 0);
+    h.frames(5);
+}
+
 } // namespace
 } // namespace internet_club_stand_by_task_test
