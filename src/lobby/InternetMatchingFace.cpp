@@ -10,8 +10,17 @@ public:
     MatchingInet_Win* matching = nullptr;
 
     // A search that runs keeps the object's state idle between its steps: it is busy all the
-    // same, or a wait would start it again every frame and it would never link.
-    bool isBusy() override { return matching->isBusy() || matching->isSearching(); }
+    // same, or a wait would start it again every frame and it would never link. So is a search
+    // the object ended to start it again (a wider window, a lost link) while the server is
+    // there to start it: for that frame it neither runs nor has failed. And a linked peer
+    // whose profile is still on its way is a search not yet over (the matching drops a peer
+    // that stays silent and searches again).
+    bool isBusy() override
+    {
+        return matching->isBusy() || matching->isSearching() ||
+               (matching->isSearchEnded() && !matching->isSucceeded() && matching->isServerAvailable()) ||
+               (matching->isSucceeded() && !matching->isPeerProfileReceived());
+    }
     bool isSucceeded() override { return matching->isSucceeded(); }
     bool isPeerProfileReceived() override { return matching->isPeerProfileReceived(); }
     void setMatchKind(int32_t kind) override { matching->setMatchKind(kind); }

@@ -108,6 +108,295 @@ def picker():
     return L
 
 
+# -- The club standby room ----------------------------------------------------------------------
+
+SLOT_COLOURS = ["#0e93cb", "#eb2e66", "#048733", "#ce7e00"]
+CHARACTER_HUES = ["#e05050", "#e07a3c", "#e0c040", "#8cc040", "#5aa86a", "#3aa6a0", "#4f8fd8", "#6a6ae0",
+                  "#8a64c8", "#c064b8", "#e06496", "#a0785a", "#707888", "#d0a060", "#60b0d0", "#b0d060",
+                  "#d06060", "#60d0a0", "#a060d0", "#d0d060", "#6080c0", "#c08060", "#80c080", "#c0c0c0"]
+
+
+def character_sheet():
+    """The characters as round faces with their names, one cell each."""
+    from charaselect import NAMES
+    rows = []
+    for i, (name, hue) in enumerate(zip(NAMES, CHARACTER_HUES)):
+        y = i * 160
+        rows.append('<circle cx="80" cy="%d" r="58" fill="%s" stroke="%s" stroke-width="5"/>' % (y + 68, hue, INK))
+        rows.append('<circle cx="60" cy="%d" r="7" fill="%s"/><circle cx="100" cy="%d" r="7" fill="%s"/>'
+                    % (y + 58, INK, y + 58, INK))
+        rows.append('<path d="M58 %d Q80 %d 102 %d" fill="none" stroke="%s" stroke-width="5" stroke-linecap="round"/>'
+                    % (y + 86, y + 102, y + 86, INK))
+        rows.append('<text x="80" y="%d" font-family="%s" font-weight="bold" font-size="22" fill="%s" stroke="%s" '
+                    'stroke-width="4" paint-order="stroke" text-anchor="middle">%s</text>' % (y + 152, FONT, PAPER, INK, name))
+    return svg(160, 160 * len(NAMES), "\n".join(rows))
+
+
+def bars():
+    """The line-quality icon: 1 to 4 bars lit (pattern 0 the worst line, 3 the best)."""
+    rows = []
+    for p in range(4):
+        y = p * 64
+        for b in range(4):
+            h = 14 + b * 12
+            colour = ["#e05050", "#e0c040", "#8cc040", "#3aa655"][p] if b <= p else "#c8ccd8"
+            rows.append('<rect x="%d" y="%d" width="12" height="%d" rx="2" fill="%s" stroke="%s" stroke-width="2"/>'
+                        % (6 + b * 16, y + 58 - h, h, colour, INK))
+    return svg(72, 256, "\n".join(rows))
+
+
+def tier_marks():
+    """The league marks of the six best-rating tiers."""
+    colours = ["#a0785a", "#c0c0c0", "#e0c040", "#60b0d0", "#8a64c8", "#e05050"]
+    rows = []
+    for t, colour in enumerate(colours):
+        y = t * 96
+        rows.append('<path d="M48 %d L86 %d L76 %d L48 %d L20 %d L10 %d Z" fill="%s" stroke="%s" stroke-width="4"/>'
+                    % (y + 6, y + 26, y + 78, y + 90, y + 78, y + 26, colour, INK))
+        rows.append('<text x="48" y="%d" font-family="%s" font-weight="bold" font-size="30" fill="%s" '
+                    'text-anchor="middle">%d</text>' % (y + 60, FONT, PAPER, t + 1))
+    return svg(96, 96 * 6, "\n".join(rows))
+
+
+def digits_sheet():
+    rows = ['<text x="40" y="%d" font-family="%s" font-weight="bold" font-size="92" fill="%s" stroke="%s" '
+            'stroke-width="6" paint-order="stroke" text-anchor="middle">%d</text>' % (i * 110 + 92, FONT, PAPER, INK, i)
+            for i in range(10)]
+    return svg(80, 1100, "\n".join(rows))
+
+
+def empty_picture(size=128):
+    return svg(size, size, '<rect x="0" y="0" width="%d" height="%d" fill="#ffffff" fill-opacity="0"/>' % (size, size))
+
+
+ROOM_PICTURES = {
+    "room_bar": plate(1920, 76, PANEL, 1, 0),
+    "room_titles": strip(["CLUB ROOM  -  CLASSIC", "CLUB ROOM  -  BLAZE"], 760, 64, 36),
+    "room_key": strip(["KEY"], 120, 48, 26, plate=ACCENT, fill=INK),
+    "room_key_box": plate(240, 56, PAPER),
+    "panel_plates": menus.panel_sheet(SLOT_COLOURS, 640, 560),
+    "info_plate": plate(600, 230, "#eef1f8"),
+    "characters": character_sheet(),
+    "logos": strip(["YOU", "RIVAL"], 150, 52, 28, plate=ACCENT, fill=INK),
+    "ready_badge": strip(["READY!"], 180, 64, 34, plate="#3aa655"),
+    "waiting_plate": strip(["WAITING FOR A MEMBER"], 520, 80, 30, plate="#5a6070"),
+    "bars": bars(),
+    "tiers": tier_marks(),
+    "balloon_frame": svg(150, 150, '<rect x="4" y="4" width="142" height="122" rx="26" fill="#ffffff" stroke="#ffffff" '
+                         'stroke-width="6"/><path d="M60 124 L75 146 L90 124 Z" fill="#ffffff"/>'),
+    "vs_mark": labels(["VS"], 200, 140, 110),
+    "time_head": strip(["START IN"], 240, 50, 28, plate=ACCENT, fill=INK),
+    "digits": digits_sheet(),
+    "button_plate": plate(340, 96, "#2f5f9e", 1, 40),
+    "button_frame": menus.frame(360, 116),
+    "button_grey": plate(340, 96, "#5a6070", 0.85, 40),
+    "button_logos": labels(["GREETING", "READY", "START", "NOT READY"], 320, 70, 40),
+    "arrow": labels(["&lt;  &gt;"], 200, 80, 56),
+    "thumb_plate": plate(180, 180, PAPER, 1, 22, 1),
+    "greeting_01_bc3": empty_picture(),
+    "greeting_02_bc3": empty_picture(),
+    "greeting_03_bc3": empty_picture(),
+    "greeting_04_bc3": empty_picture(),
+    "greeting_tmb_01_bc3": empty_picture(),
+    "greeting_tmb_02_bc3": empty_picture(),
+    "greeting_tmb_03_bc3": empty_picture(),
+}
+ROOM_CELLS = {"room_titles": 2, "panel_plates": 4, "characters": 24, "logos": 2, "bars": 4, "tiers": 6, "digits": 10,
+              "button_logos": 4}
+
+
+def fades(root, loop=True):
+    out = [pose(root, (0, 255), (0.92, 1), {}, 12, False, "in"), pose(root, (255, 0), (1, 0.92), {}, 10, False, "out")]
+    if loop:
+        out.append(held("loop", 60, True))
+    return out
+
+
+def room_title(L):
+    c = Casts()
+    key = text_cast(c, "sysfont", 560, 0, 220, 48)
+    root = c.plain("index_root", 0, 500, [
+        c.image("index_bar", 0, 0, 1920, 76, L.crops("room_bar")),
+        c.image("sab_index_logo", -480, 0, 760, 64, L.crops("room_titles")),
+        c.image("pw", 380, 0, 120, 48, L.crops("room_key")),
+        c.image("pw_box", 560, 0, 240, 56, L.crops("room_key_box")),
+        key])
+    L.layer("index_room", [root], fades("index_root"))
+
+
+def room_centre(L, count):
+    # Two players: the mark and the countdown between the panels; four: below them, at the sides.
+    vs_at, vs3_at, time_at = ((0, 190), (0, 190), (0, -40)) if count == 2 else ((520, 500), (680, 500), (700, -250))
+    vs_size = (200, 140) if count == 2 else (100, 70)
+    c = Casts()
+    L.layer("vs_panel", [c.plain("vs_root", vs_at[0], vs_at[1], [c.image("vs", 0, 0, vs_size[0], vs_size[1], L.crops("vs_mark"))])],
+            fades("vs_root"))
+    c = Casts()
+    L.layer("3p_vs", [c.plain("vs3_root", vs3_at[0], vs3_at[1], [c.image("vs3", 0, 0, vs_size[0], vs_size[1], L.crops("vs_mark"))])],
+            fades("vs3_root"))
+    c = Casts()
+    root = c.plain("time_root", time_at[0], time_at[1], [c.image("time_head", 0, 80, 240, 50, L.crops("time_head")),
+                                           c.image("time_number0", -40, -20, 80, 110, L.crops("digits")),
+                                           c.image("time_number1", 40, -20, 80, 110, L.crops("digits"))])
+    L.layer("time", [root], fades("time_root"))
+
+
+def room_lists(L, entry_at, panel_size):
+    """The layers the room copies once per player: the waiting plate, the ready mark and the
+    line-quality icon."""
+    c = Casts()
+    root = c.plain("entry_root", entry_at[0], entry_at[1], [c.image("mark_club", 0, 0, 520, 80, L.crops("waiting_plate"))])
+    pulse = anim("loop", 90, [{"cast": "entry_root", "tracks": [keys("alpha", [(0, 255), (45, 150), (90, 255)])]}], True)
+    L.layer("sankauketuke", [root], [pose("entry_root", (0, 255), (0.9, 1), {}, 12, False, "in"), pulse,
+                                     pose("entry_root", (255, 0), (1, 0.9), {}, 10, False, "out")])
+    c = Casts()
+    mark = c.plain("mark_ok", 2000, 0, [c.image("ready_badge", 0, 0, 180, 64, L.crops("ready_badge"))])
+    L.layer("mark_ok", [mark], [pose("ready_badge", (0, 255), (1.6, 1), {}, 10, False, "in"),
+                                pose("ready_badge", (255, 255), (1, 1), {}, 60, True, "loop"),
+                                pose("ready_badge", (255, 0), (1, 1.3), {}, 8, False, "out")])
+    c = Casts()
+    icon = c.plain("pos", 2000, 0, [c.image("latency_icon", 0, 0, 54, 192 // 4, L.crops("bars"))])
+    tags = [anim("typ_%dp" % (k + 1), 1, [{"cast": "latency_icon", "tracks": [keys("alpha", [(0, 255)], "constant")]}])
+            for k in range(4)]
+    L.layer("latency_icon", [icon], tags + [held("in", 1), held("loop", 60, True), held("out", 10)])
+
+
+def room_buttons(L, count):
+    c = Casts()
+    body = c.plain("button_body", 0, 0, [c.image("button_plate", 0, 0, 340, 96, L.crops("button_plate")),
+                                         c.image("button_logo_off", 0, 0, 320, 70, L.crops("button_logos"), alpha=150),
+                                         c.image("button_logo_on", 0, 0, 320, 70, L.crops("button_logos")),
+                                         c.image("button_grey", 0, 0, 340, 96, L.crops("button_grey")),
+                                         c.image("button_frame", 0, 0, 360, 116, L.crops("button_frame"))])
+    # "loop_black": the button that cannot be pressed now, greyed.
+    dark = pose("button_body", (255, 255), (1, 1), {"button_frame": (0, 0), "button_grey": (190, 190)}, 60, True,
+                "loop_black")
+    L.layer("button", [c.plain("button_panel_shadow", 2000, 0, [body])],
+            menus.panel_animations("button_body", "button_frame", "button_grey", False) + [dark])
+    y = -378
+    for name, casts in (("pos_button_2", [("pos_button2_0", -220), ("pos_button2_1", 220), ("pos_button_0", -220),
+                                          ("pos_button_1", 220)]),
+                        ("pos_button_3", [("pos_button3_0", -400), ("pos_button3_1", 0), ("pos_button3_2", 400),
+                                          ("pos_button_0", -400), ("pos_button_1", 0), ("pos_button_2", 400)])):
+        if count == 2:
+            casts = [p for p in casts if "button2" in p[0] or "button3" in p[0]]
+        else:
+            casts = [p for p in casts if "button2" not in p[0] and "button3" not in p[0]]
+        c = Casts()
+        root = c.plain(name + "_root", 0, y, [c.plain(n, x, 0) for n, x in casts])
+        L.layer(name, [root], [anim("in", 14, [{"cast": name + "_root", "tracks": [keys("positionY", [(0, y - 260), (14, y)])]}]),
+                               held("loop", 60, True),
+                               anim("out", 12, [{"cast": name + "_root", "tracks": [keys("positionY", [(0, y), (12, y - 260)])]}])])
+
+
+def room_strip(L):
+    for i in range(3):
+        n = i + 1
+        c = Casts()
+        plain = [c.image(name % n, 0, 0, 180, 180, L.crops("thumb_plate"), alpha=a) for name, a in
+                 (("greeting_frame0_tmb%d", 255), ("greeting_frame0_shadow_tmb%d", 80), ("greeting_frame_tmb%d", 255),
+                  ("greeting_frame_shadow_tmb%d", 80), ("greeting_panel_tmb%d", 255))]
+        chara = [c.image(name % n, 0, 0, 180, 180, L.crops("thumb_plate"), alpha=a, hidden=True) for name, a in
+                 (("greeting_chara_frame0_tmb%d", 255), ("greeting_chara_frame0_shadow_tmb%d", 80),
+                  ("greeting_chara_frame_tmb%d", 255), ("greeting_chara_frame_shadow_tmb%d", 80),
+                  ("greeting_chara_panel_tmb%d", 255), ("greeting_chara_tmb%d", 255), ("greeting_chara_shadow2_tmb%d", 80))]
+        picture = c.image("greeting_tmb_picture%d" % n, 0, 0, 150, 150, L.crops("greeting_tmb_0%d_bc3" % n))
+        root = c.plain("tmb_root%d" % n, (i - 1) * 220, -250, plain + chara + [picture])
+        L.layer("greeting_tmb%d" % n, [root], fades("tmb_root%d" % n))
+    c = Casts()
+    L.layer("greeting_tmb_arrow", [c.plain("arrow_root", 0, -250, [c.image("arrow", 0, 0, 200, 80, L.crops("arrow"))])],
+            [held("off", 1), pose("arrow_root", (255, 255), (1.2, 1), {}, 8, False, "press_r"),
+             pose("arrow_root", (255, 255), (1.2, 1), {}, 8, False, "press_l")])
+
+
+def balloon_layer(L, slot, x, y, size):
+    c = Casts()
+    frame = c.image("greeting_frame_%dp" % (slot + 1), 0, 0, size, size, L.crops("balloon_frame"))
+    picture = c.image("greeting_picture_%dp" % (slot + 1), 0, size * 0.06, size * 0.8, size * 0.8,
+                      L.crops("greeting_0%d_bc3" % (slot + 1)))
+    root = c.plain("balloon_root_%dp" % (slot + 1), x, y, [frame, picture])
+    L.layer("greeting_%dp" % (slot + 1), [root],
+            [pose(root["name"], (0, 255), (0.3, 1), {}, 12, False, "in"), held("loop", 60, True),
+             pose(root["name"], (255, 0), (1, 0.5), {}, 10, False, "out")])
+
+
+def league_layer(L, slot, x, y):
+    c = Casts()
+    root = c.plain("league_root_%dp" % (slot + 1), x, y, [c.image("league_mark", 0, 0, 88, 88, L.crops("tiers", 6))])
+    kinds = [anim("typ_icon%d" % (t + 1), 1, [{"cast": "league_mark", "tracks": [keys("crop0", [(0, t)], "constant")]}])
+             for t in range(6)]
+    L.layer("league_comp_%dp" % (slot + 1), [root], fades(root["name"]) + kinds)
+
+
+def info_casts(c, L, slot, x, y, width):
+    p = slot + 1
+    return [c.image("info_plate_%dp" % p, x, y, width, 230, L.crops("info_plate")),
+            text_cast(c, "machiuke_%dp_sysfont1" % p, x, y + 70, width - 40, 56),
+            text_cast(c, "machiuke_%dp_sysfont2" % p, x - width / 4, y + 5, width / 2 - 30, 44),
+            text_cast(c, "machiuke_%dp_sysfont3" % p, x + width / 4, y + 5, width / 2 - 30, 44),
+            text_cast(c, "machiuke_%dp_sysfont4" % p, x - 30, y - 65, width / 2, 44),
+            c.plain("pos_latency_icon", x + width / 2 - 60, y - 65)]
+
+
+def standby_2p():
+    menus.PICTURES.update(ROOM_PICTURES)
+    menus.CELLS.update(ROOM_CELLS)
+    L = MenuLayout("standby_club_2p", list(ROOM_PICTURES))
+    room_title(L)
+    for slot, x in enumerate((-470, 470)):
+        p = slot + 1
+        c = Casts()
+        panel = c.plain("panel_root_%dp" % p, x, 40, [c.image("panel_plate", 0, 0, 700, 600, L.crop("panel_plates", slot))])
+        L.layer("machiuke_panel_%dp" % p, [panel], fades(panel["name"]))
+        c = Casts()
+        base = c.plain("chara_root_%dp" % p, x, 160, [
+            c.image("%dp_chara" % p, 0, 0, 250, 250, L.crops("characters")),
+            c.image("%dp_logo" % p, -250, 140, 150, 52, L.crops("logos")),
+            c.plain("pos_kettei_%dp" % p, -210, 20)])
+        L.layer("machiuke_chara_%dp" % p, [base], fades(base["name"]))
+        c = Casts()
+        info = c.plain("info_root_%dp" % p, x, -150, info_casts(c, L, slot, 0, 0, 620))
+        L.layer("machiuke_info_%dp" % p, [info], fades(info["name"]))
+        balloon_layer(L, slot, x + 150, 200, 250)
+        league_layer(L, slot, x + 260, 20)
+    room_lists(L, (470, 40), 600)
+    room_centre(L, 2)
+    room_buttons(L, 2)
+    room_strip(L)
+    return L
+
+
+def standby_4p():
+    menus.PICTURES.update(ROOM_PICTURES)
+    menus.CELLS.update(ROOM_CELLS)
+    L = MenuLayout("standby_club_4p", list(ROOM_PICTURES))
+    room_title(L)
+    xs = (-705, -235, 235, 705)
+    for slot, x in enumerate(xs):
+        p = slot + 1
+        c = Casts()
+        casts = [c.image("panel_plate", 0, 0, 450, 600, L.crop("panel_plates", slot)),
+                 c.image("%dp_chara" % p, 0, 140, 200, 200, L.crops("characters")),
+                 c.image("%dp_logo" % p, -140, 255, 130, 46, L.crops("logos")),
+                 c.plain("pos_kettei_%dp" % p, 0, 36)]
+        casts += info_casts(c, L, slot, 0, -150, 420)
+        base = c.plain("base_root_%dp" % p, x, 40, casts)
+        L.layer("machiuke_%dp" % p, [base], fades(base["name"]))
+        balloon_layer(L, slot, x, 190, 220)
+        league_layer(L, slot, x + 170, 120)
+    c = Casts()
+    L.layer("pos_sankauketuke", [c.plain("pos_root", 0, 0, [c.plain("pos_sankauketuke_%dp" % (s + 1), xs[s], 40)
+                                                            for s in range(1, 4)])], [held("loop", 60, True)])
+    room_lists(L, (0, 40), 420)
+    # The waiting plate is narrower in four columns.
+    room_centre(L, 4)
+    room_buttons(L, 4)
+    room_strip(L)
+    return L
+
+
 if __name__ == "__main__":
     write("internet/standby_greeting.narc", picker())
     write("menu/multi_standby_greeting.narc", picker())
+    write("internet/standby_club_2p.narc", standby_2p())
+    write("internet/standby_club_4p.narc", standby_4p())

@@ -3,6 +3,7 @@
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubPrevTask.h"
 #include "lobby/InternetClubSelectTask.h"
+#include "lobby/InternetClubStandByTask.h"
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
@@ -40,6 +41,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
     {19, &makeScreen<InternetStandbyPuzzleLeagueTask>},
+    {20, &makeOnlineScreen<InternetClubStandByTask>},
     {26, &makeOnlineScreen<InternetRateRankingTask>},
 };
 

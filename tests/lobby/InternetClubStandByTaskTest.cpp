@@ -1,0 +1,512 @@
+// The club standby room in the menu sequence, frame by frame, reached from the club wait the
+// way both cabinets reach it, against the kit's matching object: the buttons of the owner and
+// the guest, the exact ready and start messages, the countdown and the hand-over to
+// character select with the room's rule family, the unwinding of a start the room does not
+// agree on, leaving, the bounded waits, and outside input (user messages, member events).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphic/Fade.h"
+#include "graphic/Flitmark/Layer.h"
+#include "lobby/InternetClubMatchingTask.h"
+#include "lobby/InternetClubStandByMember.h"
+#include "lobby/InternetClubStandByTask.h"
+#include "lobby/InternetMenuStatics.h"
+#include "lobby/InternetStandbyGreeting.h"
+#include "menu/MainMenuSeq.h"
+#include "menu/MenuResumeState.h"
+#include "menu/PopupLayer.h"
+#include "menu/RoomRuleTable.h"
+#include "online/MatchSettings.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/PresenceStatus.h"
+#include "runtime/Scene.h"
+#include "runtime/SceneId.h"
+#include "support/MenuHarness.h"
+#include "KitMatchingFace.h"
+#include "KitStandByMatching.h"
+
+namespace internet_club_stand_by_task_test {
+namespace {
+
+using lobby_test::KitMatchingFace;
+using lobby_test::KitStandByMatching;
+using Room = InternetClubStandByTask;
+using Member = InternetClubStandByMember;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kDecide = 0x1, kBack = 0x2, kRight = 0x10, kLeft = 0x20;
+constexpr int32_t kSeDecide = 72, kSeBack = 73;
+
+class StandByRoomTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        menuResumeState = MenuResumeState{};
+        std::memset(&playerTable, 0, sizeof playerTable);
+        std::memset(&joinedRoomRecord, 0, sizeof joinedRoomRecord);
+        fadeLevel = 0.0f;
+        clubRuleFamily = 1;
+        greetingStripPosition = 0;
+        h.afterTasks = [this] {
+            wait.kit.update();
+            room.step();
+            if (seq && (stacks.empty() || stacks.back() != stack())) stacks.push_back(stack());
+        };
+    }
+    void TearDown() override { fadeLevel = 0.0f; }
+
+    // The last case's sequence gone (a table's next case starts afresh).
+    void endSequence()
+    {
+        if (!seq) return;
+        TaskBase::kill(seq);
+        seq = nullptr;
+        h.frame();
+    }
+    std::vector<int32_t> stack() const { return std::vector<int32_t>(seq->screenStack, seq->screenStack + seq->depth); }
+    Room* screen() const { return seq ? dynamic_cast<Room*>(seq->currentScreen()) : nullptr; }
+    bool reached(const std::vector<int32_t>& wanted) const
+    {
+        return std::find(stacks.begin(), stacks.end(), wanted) != stacks.end();
+    }
+    // The club wait links (this cabinet in slot `local`) and gives its place to the room;
+    // until the room's in animation has ended.
+    void enterRoom(int local)
+    {
+        room.linkTwo(local);
+        wait.linkPeer();
+        internetClubMatchingArm();
+        wait.kit.setRuleChoice(1);
+        wait.kit.script.frames = 2;
+        currentSceneId = SceneId::MenuScreen22;
+        seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
+        h.adopt(seq);
+        ASSERT_TRUE(h.runUntil([&] { return screen() != nullptr; }, 400)) << "the wait hands over to the room";
+        EXPECT_TRUE(reached({0, 1, 9, 15, 13, 20}));
+        untilReady();
+    }
+    void untilReady()
+    {
+        ASSERT_TRUE(h.runUntil([&] { return screen() && screen()->inputReady && screen()->roomState == Room::kRoom &&
+                                            !screen()->busy; }, 300));
+        h.frames(30);  // the panels fill
+    }
+    void press(uint32_t bits)
+    {
+        h.hold(0, bits);
+        h.frame();
+        h.release(0, bits);
+        h.frame();
+    }
+    // The reliable messages the room sent (kind-6 readiness messages among them).
+    std::vector<Bytes> reliable() const
+    {
+        std::vector<Bytes> out;
+        for (const auto& m : room.kit.sent)
+            if (m.how == support::ScriptedMatching::Sent::Reliable) out.push_back(m.bytes);
+        return out;
+    }
+    bool sentReliable(const Bytes& bytes) const
+    {
+        const std::vector<Bytes> all = reliable();
+        return std::find(all.begin(), all.end(), bytes) != all.end();
+    }
+    // The peer's readiness message (type, b1, b2, b3), as the matching hands it on.
+    void peerReadiness(uint8_t type, uint8_t b1, uint8_t b2, uint8_t b3)
+    {
+        const uint8_t payload[4] = {type, b1, b2, b3};
+        room.kit.readiness().receive(1 - room.kit.localIndex, payload, sizeof payload);
+    }
+    bool played(const std::string& layer, const std::string& animation, size_t from = 0) const
+    {
+        for (size_t i = from; i < h.animations.size(); ++i)
+            if (h.animations[i].layer == layer && h.animations[i].animation == animation) return true;
+        return false;
+    }
+    int count(int32_t sound) const { return int(std::count(h.sounds.begin(), h.sounds.end(), sound)); }
+    // The owner starts and the peer agrees: until the room counts down.
+    void startAgreed()
+    {
+        Room* r = screen();
+        r->pageCursor[0] = Room::kButtonStart;
+        press(kDecide);
+        ASSERT_TRUE(h.runUntil([&] { return r->countdownShown; }, 120));
+        countdownBegan = h.frameCount();
+        peerReadiness(3, 0, 0, 0);
+        peerReadiness(2, 0, 2, 0);
+        ASSERT_TRUE(h.runUntil([&] { return r->roomState == Room::kCountingDown; }, 120));
+    }
+
+    uint32_t countdownBegan = 0;
+    KitMatchingFace wait;
+    KitStandByMatching room;
+    std::vector<std::vector<int32_t>> stacks;
+    MenuHarness h{5, 25};
+    MainMenuSeq* seq = nullptr;
+};
+
+// -- The room's buttons -------------------------------------------------------------------------
+
+TEST_F(StandByRoomTest, TheGuestReadiesAndWithdrawsThenBackLeavesThroughTheCancellation)
+{
+    enterRoom(1);
+    Room* r = screen();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->shownButtonCount, 2) << "a guest has no start button";
+    EXPECT_EQ(r->guideCaption, 20);
+    EXPECT_EQ(room.count("suspend"), 1);
+    EXPECT_TRUE(room.receiveInstalled);
+    ASSERT_NE(r->member(0), nullptr);
+    ASSERT_NE(r->member(1), nullptr);
+    EXPECT_EQ(r->member(0)->state, Member::kOccupied);
+    EXPECT_EQ(r->member(1)->state, Member::kOccupied);
+    EXPECT_EQ(std::u16string(r->member(0)->nameText), u"Owner");
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+
+    // The owner's mark shows on its panel once its readiness message has come.
+    peerReadiness(1, 1, 0, 0);
+    h.frames(3);
+    EXPECT_TRUE(r->member(0)->readyWanted);
+    EXPECT_FALSE(r->member(1)->readyWanted);
+    peerReadiness(1, 0, 0, 0);
+    h.frames(3);
+    EXPECT_FALSE(r->member(0)->readyWanted);
+
+    ASSERT_EQ(r->pageCursor[0], Room::kButtonReady);
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return r->ownReady; }, 60));
+    ASSERT_TRUE(h.runUntil([&] { return sentReliable({6, 0, 4, 0, 1, 1, 0, 0}); }, 30));
+    EXPECT_EQ(room.kit.readiness().findEntry(room.kit.getPlayerId(1))->ready, 1);
+    h.frames(20);
+    EXPECT_TRUE(r->member(1)->readyWanted) << "the own panel shows the mark";
+    EXPECT_EQ(r->logoPattern[Room::kButtonReady], 3);
+    EXPECT_EQ(r->roomState, Room::kRoom) << "one ready member starts nothing";
+
+    press(kBack);
+    EXPECT_FALSE(r->ownReady) << "back first withdraws the ready mark";
+    ASSERT_TRUE(h.runUntil([&] { return sentReliable({6, 0, 4, 0, 1, 0, 0, 0}); }, 30));
+    EXPECT_EQ(room.count("cancel"), 0);
+    EXPECT_EQ(seq->topId(), 20);
+
+    press(kBack);
+    EXPECT_EQ(count(kSeBack), 2);
+    ASSERT_TRUE(h.runUntil([&] { return seq->topId() != 20; }, 200));
+    EXPECT_EQ(room.count("cancel"), 1);
+    EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
+    EXPECT_FALSE(room.receiveInstalled) << "the handlers go with the room";
+}
+
+TEST_F(StandByRoomTest, TheOwnersStartStaysDarkWhileASlotIsEmpty)
+{
+    room.kit.profileReceived[1] = false;
+    enterRoom(0);
+    Room* r = screen();
+    room.kit.profileReceived[1] = false;
+    r->refreshMembers(false);
+    h.frames(40);
+    EXPECT_EQ(r->shownButtonCount, 3);
+    EXPECT_EQ(r->guideCaption, 22);
+    EXPECT_EQ(r->member(1)->state, Member::kEmpty);
+    EXPECT_FALSE(r->allMembersPresent(true));
+    EXPECT_TRUE(popupIsCurrent(r->buttonLayers[Room::kButtonStart], "loop_black"));
+    // The cursor skips the start button, and decide on it is refused.
+    r->pageCursor[0] = Room::kButtonReady;
+    press(kRight);
+    EXPECT_EQ(r->pageCursor[0], 0) << "right from ready wraps past the dark start";
+    r->pageCursor[0] = Room::kButtonStart;
+    const size_t sentBefore = reliable().size();
+    press(kDecide);
+    h.frames(30);
+    EXPECT_EQ(r->roomState, Room::kRoom);
+    EXPECT_EQ(reliable().size(), sentBefore);
+
+    // The member's profile comes: the start lights and sends the start.
+    room.kit.profileReceived[1] = true;
+    r->refreshMembers(false);
+    ASSERT_TRUE(h.runUntil([&] { return r->allMembersPresent(true); }, 120));
+    h.frames(2);
+    EXPECT_TRUE(popupIsCurrent(r->buttonLayers[Room::kButtonStart], "loop_off"));
+    r->pageCursor[0] = Room::kButtonStart;
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return sentReliable({6, 0, 4, 0, 3, 0, 0, 0}); }, 60));
+    EXPECT_EQ(room.kit.readiness().force, 1);
+}
+
+TEST_F(StandByRoomTest, AnAgreedStartCountsDownAndEndsTheSequenceWithTheRoomsFamily)
+{
+    struct Case {
+        const char* what;
+        uint8_t family;
+        int32_t result;
+        int32_t rule;
+        int presence;
+    };
+    const Case cases[] = {{"classic", 0, 10, 1, 11}, {"Blaze", 1, 11, 0, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        endSequence();
+        stacks.clear();
+        room.calls.clear();
+        std::memset(&joinedRoomRecord, 0, sizeof joinedRoomRecord);
+        room.family = c.family;
+        enterRoom(0);
+        Room* r = screen();
+        startAgreed();
+        EXPECT_EQ(room.count("begin"), 1);
+        EXPECT_EQ(room.count("members 2"), 1);
+        // The countdown shows 5 to 0, 60 frames each, and is gone 361 frames after it began.
+        std::vector<int32_t> digits;
+        std::vector<int> lengths;
+        for (int i = 0; r->countdownShown && i < 400; ++i) {
+            if (digits.empty() || digits.back() != r->countdownDigit()) {
+                digits.push_back(r->countdownDigit());
+                lengths.push_back(0);
+            }
+            ++lengths.back();
+            h.frame();
+        }
+        EXPECT_EQ(digits, (std::vector<int32_t>{5, 4, 3, 2, 1, 0}));
+        ASSERT_EQ(lengths.size(), 6u);
+        for (size_t k = 1; k < lengths.size(); ++k) EXPECT_EQ(lengths[k], 60) << "digit " << digits[k];
+        EXPECT_EQ(h.frameCount() - countdownBegan + 1, 361u) << "frames the countdown shows, its first included";
+        EXPECT_EQ(r->inputEnabled, 0) << "input stops at 0";
+        ASSERT_TRUE(h.runUntil([&] { return seq->state == MainMenuSeq::kStateEnding || seq->topId() != 20; }, 200));
+        EXPECT_EQ(seq->topId(), c.result);
+        EXPECT_EQ(joinedRoomRecord.bytes[RoomRecord::kRuleRecordOffset], c.family) << "written before the end";
+        EXPECT_EQ(matchSettings.rule, c.rule);
+        EXPECT_EQ(presenceStatus.kind, c.presence);
+        EXPECT_EQ(presenceStatus.value1, 2);
+        EXPECT_FALSE(room.receiveInstalled);
+    }
+}
+
+TEST_F(StandByRoomTest, BackIsRefusedDuringTheCountdownUnlessItWithdrawsAReadyMark)
+{
+    enterRoom(0);
+    Room* r = screen();
+    startAgreed();
+    ASSERT_TRUE(r->countdownShown);
+    const int backs = count(kSeBack);
+    press(kBack);
+    h.frames(3);
+    EXPECT_EQ(count(kSeBack), backs) << "nothing happens, not even the sound";
+    EXPECT_EQ(room.count("cancel"), 0);
+    EXPECT_EQ(r->leaveReason, Room::kStaying);
+    r->ownReady = true;
+    press(kBack);
+    EXPECT_EQ(count(kSeBack), backs + 1) << "a ready mark sounds the refusal";
+    EXPECT_TRUE(r->ownReady) << "and stays while the countdown runs";
+}
+
+TEST_F(StandByRoomTest, AStartTheRoomDoesNotAgreeOnUnwindsToTheRoom)
+{
+    // The table falls back while the room waits for agreement (8) and while it counts down (9).
+    for (int32_t at : {int32_t(Room::kAwaitAgreement), int32_t(Room::kCountingDown)}) {
+        SCOPED_TRACE(at);
+        endSequence();
+        room.calls.clear();
+        enterRoom(0);
+        Room* r = screen();
+        r->pageCursor[0] = Room::kButtonStart;
+        press(kDecide);
+        ASSERT_TRUE(h.runUntil([&] { return r->roomState >= Room::kCheckSync; }, 120));
+        if (at == Room::kCountingDown) {
+            peerReadiness(3, 0, 0, 0);
+            peerReadiness(2, 0, 2, 0);
+        }
+        ASSERT_TRUE(h.runUntil([&] { return r->roomState == at; }, 120));
+        NetworkSyncManager& sync = room.kit.readiness();
+        sync.force = 0;
+        sync.state = NetworkSyncManager::kCollecting;
+        ASSERT_TRUE(h.runUntil([&] { return r->roomState == Room::kRoom; }, 120));
+        EXPECT_FALSE(r->countdownShown);
+        EXPECT_EQ(r->startMark, 0);
+        EXPECT_EQ(room.count("clear members"), 1);
+        EXPECT_EQ(room.count("end sync"), at == Room::kCountingDown ? 1 : 0);
+        EXPECT_EQ(room.count("end match"), at == Room::kCountingDown ? 1 : 0);
+        EXPECT_EQ(seq->topId(), 20);
+    }
+}
+
+// -- Faults -------------------------------------------------------------------------------------
+
+TEST_F(StandByRoomTest, AMatchingThatNeverAnswersOrAPeerThatGoesEndsTheRoomAsBackDoes)
+{
+    struct Case {
+        const char* what;
+        bool staysBusy;
+        bool peerGoes;
+        int limit;
+    };
+    const Case cases[] = {{"a matching busy for ever", true, false, 4000}, {"the peer lost", false, true, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        endSequence();
+        room.calls.clear();
+        stacks.clear();
+        enterRoom(0);
+        Room* r = screen();
+        r->pageCursor[0] = Room::kButtonStart;
+        if (c.staysBusy) {
+            press(kDecide);
+            ASSERT_TRUE(h.runUntil([&] { return r->roomState >= Room::kStartCountdown; }, 120));
+            room.kit.script.left = support::ScriptedBusy::kForever;
+        } else {
+            room.kit.playerCount = 0;
+        }
+        ASSERT_TRUE(h.runUntil([&] { return r->roomState == Room::kBack || r->roomState == Room::kGone; }, c.limit));
+        room.kit.script = {};
+        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != 20; }, 300));
+        EXPECT_GE(room.count("cancel"), 1);
+        EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
+    }
+}
+
+// -- Outside input ------------------------------------------------------------------------------
+
+Bytes greetingMessage(uint32_t first, uint32_t second, uint8_t mark = 1, size_t length = 16)
+{
+    Bytes b(length, 0);
+    if (length >= 8) {
+        std::memcpy(b.data(), &first, 4);
+        std::memcpy(b.data() + 4, &second, 4);
+    }
+    if (length > 12) b[12] = mark;
+    return b;
+}
+
+TEST_F(StandByRoomTest, HostilePayloadsChangeNothing)
+{
+    enterRoom(0);
+    Room* r = screen();
+    struct Case {
+        const char* what;
+        int sender;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty", 1, {}},
+        {"15 bytes", 1, greetingMessage(0, 3, 1, 15)},
+        {"17 bytes", 1, greetingMessage(0, 3, 1, 17)},
+        {"4096 bytes", 1, greetingMessage(0, 3, 1, 4096)},
+        {"from the local slot", 0, greetingMessage(0, 3)},
+        {"from slot 3 of 2", 3, greetingMessage(0, 3)},
+        {"from slot -1", -1, greetingMessage(0, 3)},
+        {"byte-order mark 7", 1, greetingMessage(0, 3, 7)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(room.kit.deliver(c.sender, c.bytes)) << c.what;
+        h.frame();
+        for (int slot = 0; slot < 2; ++slot) {
+            EXPECT_EQ(r->member(slot)->shownGreeting, -1) << c.what;
+            EXPECT_EQ(r->member(slot)->phase, Member::kPhaseIdle) << c.what;
+        }
+        EXPECT_EQ(r->greetingTextures[0], nullptr) << c.what;
+        EXPECT_EQ(r->greetingTextures[1], nullptr) << c.what;
+    }
+    // Member events past the count, and more than the queue holds, change nothing either.
+    MatchProfile profile = {};
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(room.memberEvent(0, 2 + i % 5, profile));
+    EXPECT_EQ(r->eventCount, 0);
+    for (int i = 0; i < 40; ++i) room.memberEvent(i % 2, i % 2, profile);
+    EXPECT_LE(r->eventCount, 2) << "the newest event per slot";
+}
+
+TEST_F(StandByRoomTest, AGreetingFromThePeerShowsOnItsPanelAndOddIdsShowTheFirstBalloon)
+{
+    enterRoom(0);
+    Room* r = screen();
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int32_t shown;
+        bool characterHidden;
+    };
+    const std::vector<Case> cases = {
+        {"greeting 3", greetingMessage(0, 3 + 1), 3, false},
+        {"the other byte order", {0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0}, 7, false},
+        {"category 5", greetingMessage(0, (5u << 16 | 2) + 1), int32_t(5u << 16 | 2), true},
+        {"number 15", greetingMessage(0, 15 + 1), 15, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(h.runUntil([&] { return !r->member(1)->isBusy(); }, 400)) << c.what;
+        ASSERT_TRUE(room.kit.deliver(1, c.bytes));
+        EXPECT_EQ(r->member(1)->shownGreeting, c.shown) << c.what;
+        EXPECT_NE(r->greetingTextures[1], nullptr) << c.what;
+        Flitmark::CastHandle chara = r->member(1)->baseLayer->findCast("2p_chara");
+        ASSERT_TRUE(chara);
+        EXPECT_EQ(chara->isHidden(), c.characterHidden) << c.what;
+        ASSERT_TRUE(h.runUntil([&] { return r->member(1)->balloon.running(); }, 60)) << c.what;
+        h.frames(5);
+        r->member(1)->balloon.stop();
+        r->member(1)->phase = Member::kPhaseIdle;
+        r->member(1)->setCharacterHidden(false);
+    }
+}
+
+TEST_F(StandByRoomTest, AGreetingChosenInThePickerShowsOnTheOwnPanelAndIsSent)
+{
+    enterRoom(1);
+    Room* r = screen();
+    r->pageCursor[0] = Room::kButtonGreeting;
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return r->picker() != nullptr; }, 120));
+    InternetStandbyGreeting* picker = r->picker();
+    ASSERT_TRUE(h.runUntil([&] { return picker->pickerState() == InternetStandbyGreeting::kChoose; }, 200));
+    EXPECT_EQ(r->inputEnabled, 0) << "the room waits while the picker is open";
+    picker->cursor = 6;
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return r->picker() == nullptr; }, 200));
+    EXPECT_EQ(r->member(1)->shownGreeting, 6);
+    EXPECT_EQ(r->ownLastGreeting, 6);
+    ASSERT_TRUE(h.runUntil([&] { return !room.userSent.empty(); }, 60));
+    EXPECT_EQ(room.userSent.back(), greetingMessage(0, 7));
+    EXPECT_FALSE(r->greetingMode);
+    ASSERT_TRUE(h.runUntil([&] { return r->inputEnabled && !r->busy; }, 120));
+    EXPECT_EQ(r->page, 0);
+}
+
+TEST_F(StandByRoomTest, BackingOutOfThePickerLeavesGreetingModeWithoutLeavingTheRoom)
+{
+    enterRoom(1);
+    Room* r = screen();
+    r->pageCursor[0] = Room::kButtonGreeting;
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return r->picker() != nullptr; }, 120));
+    EXPECT_TRUE(r->greetingMode);
+    InternetStandbyGreeting* picker = r->picker();
+    ASSERT_TRUE(h.runUntil([&] { return picker->pickerState() == InternetStandbyGreeting::kChoose; }, 200));
+    press(kBack);
+    ASSERT_TRUE(h.runUntil([&] { return r->picker() == nullptr; }, 200));
+    EXPECT_FALSE(r->greetingMode);
+    EXPECT_EQ(r->member(1)->shownGreeting, -1);
+    ASSERT_TRUE(h.runUntil([&] { return r->inputEnabled && !r->busy; }, 120));
+    h.frames(30);
+    EXPECT_EQ(seq->topId(), 20);
+    EXPECT_EQ(room.count("cancel"), 0);
+    EXPECT_TRUE(room.userSent.empty());
+    EXPECT_FALSE(r->buttonLayers[0]->isHidden()) << "the buttons are back";
+}
+
+TEST_F(StandByRoomTest, AnEmptyGreetingListLeavesTheStripEmptyWithoutDividingByIt)
+{
+    enterRoom(0);
+    Room* r = screen();
+    r->greetingCount = 0;
+    r->firstThumbnail = 0;
+    r->loadThumbnails();
+    for (int i = 0; i < Room::kThumbnails; ++i) EXPECT_NE(r->thumbnailTextures[i], nullptr) << "an empty picture";
+    r->scrollThumbnails(true, 2);
+    r->scrollThumbnails(false, 2);
+    EXPECT_EQ(r->firstThumbnail, 0);
+    h.frames(5);
+}
+
+} // namespace
+} // namespace internet_club_stand_by_task_test

@@ -1,0 +1,171 @@
+// Two cabinets meet in the club standby room the way the game takes them there: each starts a
+// club search and opens the club wait, the link-server stand-in links them through the relay,
+// and both waits give their place to the room. The guest sends a greeting and readies, the
+// owner starts, both count down 5 to 0 and end the menu sequence with the room's result and
+// the same room record. The link takes its UDP ports 40900-40909, so the test takes turns
+// with the others that do.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "graphic/Fade.h"
+#include "lobby/InternetClubMatchingTask.h"
+#include "lobby/InternetClubStandByMember.h"
+#include "lobby/InternetClubStandByTask.h"
+#include "lobby/InternetMenuStatics.h"
+#include "lobby/InternetStandbyGreeting.h"
+#include "menu/MainMenuSeq.h"
+#include "menu/MenuResumeState.h"
+#include "menu/RoomRuleTable.h"
+#include "online/MatchingInet_Win.h"
+#include "platform/SysThread.h"
+#include "runtime/Scene.h"
+#include "runtime/SceneId.h"
+#include "support/InetCabinetPair.h"
+#include "support/MenuHarness.h"
+
+namespace internet_club_stand_by_udp40900_test {
+namespace {
+
+using Room = InternetClubStandByTask;
+
+constexpr uint32_t kDecide = 0x1;
+constexpr int32_t kGreeting = 9;
+
+struct Report {
+    int32_t reachedRoom;
+    int32_t owner;
+    int32_t result;          // the id the sequence ended with (10 classic, 11 Blaze), 0 none
+    int32_t digits[8];       // the countdown's digits in the order shown
+    int32_t digitCount;
+    int32_t peerGreeting;    // the greeting the peer's panel showed (-1 none)
+    int32_t roomState;       // where the room was when the run stopped
+    int32_t top;             // the screen on top of the sequence then
+    int32_t linkState;
+    uint8_t record[RoomRecord::kSize];  // the joined room's record
+};
+
+TEST(InternetClubStandByUdp40900Test, TheGuestGreetsAndReadiesTheOwnerStartsAndBothGoOnWithTheSameRoom)
+{
+    support::InetCabinetPair pair;
+    ASSERT_TRUE(pair.start(support::InetCabinetPair::Options{})) << pair.failure();
+    const auto body = [](support::InetCabinet& cabinet, int fd) {
+        Report report{};
+        report.peerGreeting = -1;
+        if (!cabinet.runUntil([&] { return cabinet.matching().isServerAvailable(); }, 20000))
+            return support::writeReport(fd, &report, sizeof report);
+        {
+            MenuHarness h{5, 25};
+            menuResumeState = MenuResumeState{};
+            fadeLevel = 0.0f;
+            clubRuleFamily = 1;
+            MainMenuSeq* seq = nullptr;
+            // The game's pace while the search runs, so its frame bounds mean what they mean in
+            // play; quicker in the room, where only the peer's messages are waited for.
+            uint32_t pace = 8;
+            h.afterTasks = [&] {
+                cabinet.frame();
+                sysSleepMs(pace);
+            };
+            // The club screens start a classic search and open the wait.
+            if (!internetClubSearchStart(1)) return support::writeReport(fd, &report, sizeof report);
+            currentSceneId = SceneId::MenuScreen22;
+            seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
+            h.adopt(seq);
+            const auto room = [&] { return dynamic_cast<Room*>(seq->currentScreen()); };
+            const auto press = [&](uint32_t bits) {
+                h.hold(0, bits);
+                h.frame();
+                h.release(0, bits);
+                h.frame();
+            };
+            const auto present = [&] {
+                Room* r = room();
+                return r && r->inputReady && r->roomState == Room::kRoom && !r->busy && r->allMembersPresent(true);
+            };
+            if (!h.runUntil(present, 3800)) {
+                report.roomState = room() ? room()->roomState : -1;
+                report.top = seq->topId();
+                report.linkState = cabinet.linkState();
+                if (auto* wait = dynamic_cast<InternetClubMatchingTask*>(seq->currentScreen()))
+                    report.roomState = 100 * wait->matchingState + wait->openIndex;
+                return support::writeReport(fd, &report, sizeof report);
+            }
+            report.reachedRoom = 1;
+            pace = 4;
+            Room* r = room();
+            report.owner = r->localIndex == 0;
+            const int32_t peer = 1 - r->localIndex;
+            bool started = false;
+            for (int frame = 0; frame < 3000 && seq->state != MainMenuSeq::kStateEnding; ++frame) {
+                Room* now = room();
+                if (!now) {
+                    h.frame();
+                    continue;
+                }
+                if (InternetClubStandByMember* other = now->member(peer); other && other->shownGreeting >= 0)
+                    report.peerGreeting = other->shownGreeting;
+                const int32_t digit = now->countdownDigit();
+                if (digit >= 0 && (report.digitCount == 0 || report.digits[report.digitCount - 1] != digit) &&
+                    report.digitCount < 8)
+                    report.digits[report.digitCount++] = digit;
+                const bool calm = now->roomState == Room::kRoom && now->inputReady && !now->busy && !now->pressPending;
+                if (!report.owner && calm && now->ownLastGreeting < 0 && !now->picker()) {
+                    // The guest greets: the picker, the greeting, back in the room.
+                    now->pageCursor[0] = Room::kButtonGreeting;
+                    press(kDecide);
+                    if (!h.runUntil([&] { return now->picker() && now->picker()->pickerState() ==
+                                                                   InternetStandbyGreeting::kChoose; }, 400))
+                        break;
+                    now->picker()->cursor = kGreeting;
+                    press(kDecide);
+                    continue;
+                }
+                if (!report.owner && calm && now->ownLastGreeting >= 0 && !now->ownReady && !now->picker() &&
+                    now->inputEnabled) {
+                    now->pageCursor[0] = Room::kButtonReady;
+                    press(kDecide);
+                    continue;
+                }
+                if (report.owner && calm && !started && report.peerGreeting == kGreeting && now->member(peer) &&
+                    now->member(peer)->readyWanted) {
+                    now->pageCursor[0] = Room::kButtonStart;
+                    press(kDecide);
+                    started = true;
+                    continue;
+                }
+                h.frame();
+            }
+            if (Room* last = room()) report.roomState = last->roomState;
+            if (seq->state == MainMenuSeq::kStateEnding) report.result = seq->topId();
+            std::memcpy(report.record, joinedRoomRecord.bytes, sizeof report.record);
+        }
+        return support::writeReport(fd, &report, sizeof report);
+    };
+    auto children = pair.spawn(120, body);
+    Report reports[2];
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(support::collectReport(children[i], reports[i], 130)) << "cabinet " << i;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(reports[i].reachedRoom, 1) << "cabinet " << i << ": screen " << reports[i].top << ", room state "
+                                             << reports[i].roomState << ", link state " << reports[i].linkState;
+    ASSERT_TRUE(reports[0].reachedRoom && reports[1].reachedRoom);
+    EXPECT_NE(reports[0].owner, reports[1].owner) << "one owner, one guest";
+    const Report& owner = reports[0].owner ? reports[0] : reports[1];
+    EXPECT_EQ(owner.peerGreeting, kGreeting) << "the guest's greeting shows on the owner's room";
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reports[i].result, 10) << "room state " << reports[i].roomState;
+        ASSERT_EQ(reports[i].digitCount, 6);
+        for (int d = 0; d < 6; ++d) EXPECT_EQ(reports[i].digits[d], 5 - d);
+        EXPECT_EQ(reports[i].record[RoomRecord::kRuleRecordOffset], 0) << "a classic room";
+    }
+    // Both go on with the same rules: the rule-condition part of the room record matches.
+    EXPECT_EQ(std::memcmp(reports[0].record + RoomRecord::kRuleRecordOffset,
+                          reports[1].record + RoomRecord::kRuleRecordOffset,
+                          RoomRecord::kSize - RoomRecord::kRuleRecordOffset),
+              0);
+}
+
+} // namespace
+} // namespace internet_club_stand_by_udp40900_test

@@ -1,0 +1,128 @@
+#pragma once
+
+// The club standby room's view of the kit's scripted matching object: busy, the player count,
+// the local and host slots, ids, profiles, latency and the readiness table come from the
+// kit's object; messages are recorded there; the handlers are kept so a test can deliver
+// user messages and member events; every step the room asks for is recorded by name. The
+// network manager's business is a frame count of its own. Installed for the life of the
+// object; step() runs the kit's object and its readiness table once a frame.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lobby/InternetClubStandByMatching.h"
+#include "online/NetworkSyncManager.h"
+#include "support/ScriptedMatching.h"
+
+namespace lobby_test {
+
+struct KitStandByMatching final : InternetClubStandByMatching {
+    KitStandByMatching() { clubStandByMatchingOverride(this); }
+    ~KitStandByMatching() override { clubStandByMatchingOverride(nullptr); }
+    KitStandByMatching(const KitStandByMatching&) = delete;
+    KitStandByMatching& operator=(const KitStandByMatching&) = delete;
+
+    bool isBusy() override { return kit.isBusy(); }
+    bool isManagerBusy() override { return managerBusy; }
+    int32_t playerCount() override { return kit.getPlayerCount(); }
+    int32_t localIndex() override { return kit.getLocalPlayerIndex(); }
+    bool isHost() override { return kit.isHost(); }
+    uint32_t playerId(int32_t index) override { return kit.getPlayerId(index); }
+    uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(kit.getPeerLatency(index)); }
+    bool peerProfile(int32_t index, MatchProfile& out) override { return kit.getPeerProfile(index, out); }
+    void makeRuleInfo(RuleInfo& out) override
+    {
+        std::memset(&out, 0, sizeof out);
+        out.rule.bytes[0] = family;
+        calls.push_back("rule info");
+    }
+    NetworkSyncManager* readiness() override { return &kit.readiness(); }
+    bool sendReliable(const uint8_t* data, size_t length) override { return kit.sendReliable(data, length); }
+    bool sendUserReliable(const uint8_t* data, size_t length) override
+    {
+        userSent.emplace_back(data, data + length);
+        return true;
+    }
+    void setReceiveCallback(ReceiveCallback function, void* context) override
+    {
+        kit.setReceiveCallback(function, context);
+        receiveInstalled = function != nullptr;
+    }
+    void setMemberCallback(MemberCallback function, void* context) override
+    {
+        memberCallback = function;
+        memberContext = context;
+    }
+    void suspendFrameSync() override { calls.push_back("suspend"); }
+    void endFrameSync() override { calls.push_back("end sync"); }
+    bool beginMatch() override
+    {
+        calls.push_back("begin");
+        return true;
+    }
+    void endMatch(bool, bool, bool) override { calls.push_back("end match"); }
+    void setMemberCount(int32_t count) override { calls.push_back("members " + std::to_string(count)); }
+    void clearMembers() override { calls.push_back("clear members"); }
+    void cancelMatching() override
+    {
+        calls.push_back("cancel");
+        kit.script.begin();
+    }
+
+    // A member event from the matching; false without a handler.
+    bool memberEvent(int32_t kind, int32_t slot, const MatchProfile& profile)
+    {
+        if (!memberCallback) return false;
+        memberCallback(kind, slot, profile, memberContext);
+        return true;
+    }
+    // The kit's object and its readiness table, once a frame.
+    void step()
+    {
+        kit.update();
+        kit.readiness().update();
+    }
+    // Two players linked, this cabinet in `local`, the owner in slot 0, both profiles come
+    // and both in the readiness table.
+    void linkTwo(int local)
+    {
+        kit.script = {};
+        kit.script.succeeds = true;
+        kit.playerCount = 2;
+        kit.localIndex = local;
+        kit.hostIndex = 0;
+        for (int slot = 0; slot < 2; ++slot) {
+            kit.profileReceived[slot] = true;
+            MatchProfile& p = kit.profiles[slot];
+            std::memset(&p, 0, sizeof p);
+            const char16_t* name = slot == 0 ? u"Owner" : u"Guest";
+            for (int i = 0; name[i]; ++i) p.name[i] = name[i];
+            p.rank = static_cast<uint8_t>(3 + slot);
+            p.prefecture = static_cast<uint8_t>(13 + slot);
+            p.rating = static_cast<uint16_t>(2000 + 100 * slot);
+            p.character = static_cast<uint8_t>(2 + slot);
+        }
+        kit.readiness().clear();
+        kit.readiness().target = 2;
+        kit.readiness().addPlayer(kit.getPlayerId(0));
+        kit.readiness().addPlayer(kit.getPlayerId(1));
+    }
+    int count(const std::string& call) const
+    {
+        int n = 0;
+        for (const std::string& c : calls) n += c == call;
+        return n;
+    }
+
+    support::ScriptedMatching kit;
+    uint8_t family = 0;
+    bool managerBusy = false;
+    bool receiveInstalled = false;
+    MemberCallback memberCallback = nullptr;
+    void* memberContext = nullptr;
+    std::vector<std::string> calls;
+    std::vector<std::vector<uint8_t>> userSent;
+};
+
+} // namespace lobby_test
