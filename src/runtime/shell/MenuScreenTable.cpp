@@ -5,6 +5,7 @@
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
+#include "mydata/MydataMenuTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
 
@@ -30,6 +31,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenSingleSelect, &makeScreen<HitorideSelectTask>},
     {MainMenuSeq::kScreenMultiSelect, &makeScreen<MinnadeSelectTask>},
     {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
+    {4, &makeOnlineScreen<MydataMenuTask>},
     {15, &makeScreen<InternetClubPrevTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
