@@ -8,6 +8,7 @@
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MenuSequencerLink.h"
 #include "menu/PopupLayer.h"
+#include "mydata/MydataScreenConstants.h"
 #include "mydata/MydataTextArchives.h"
 #include "mydata/Text/TextManagerBase.h"
 #include "online/NetworkManager.h"
@@ -19,15 +20,10 @@
 
 namespace {
 
-constexpr const char* kArchive = "mydata/mydata/mydata.narc";
-constexpr const char* kScene = "mydata";
-constexpr uint8_t kSceneLayer = 80;
-constexpr int32_t kGuideCaption = 1;
-constexpr int32_t kSeGroupsOneAndTwo = 2;
-constexpr int32_t kMusicMenu = 1;
-constexpr int32_t kSoundDecide = 72;
-constexpr int32_t kSoundBack = 73;
-constexpr int32_t kSoundCursor = 75;
+using namespace mydata;
+
+constexpr const char* kMenuArchive = "mydata/mydata/mydata.narc";
+constexpr const char* kMenuScene = "mydata";
 constexpr int kPresenceMyData = 9;
 
 struct PanelRow {
@@ -73,10 +69,10 @@ MydataMenuTask::MydataMenuTask(TaskBase* parent) : CommonPopupOwnerMenuTask(pare
     radioManager->showAll = true;
     radioManager->requestLocalHeaders();
 
-    const uint32_t handle = fileOpenArchive(kArchive, 0, true);
+    const uint32_t handle = fileOpenArchive(kMenuArchive, 0, true);
     if (handle != kArchiveHandleNone) {
         project = new ResFlitmarkProject(this, handle, 0, 1);
-        scenePlayer = createScenePlayerWithObserver(this, this, project, kScene);
+        scenePlayer = createScenePlayerWithObserver(this, this, project, kMenuScene);
         scenePlayer->playerFlags &= static_cast<uint16_t>(~playerflag::kNoUpdateOnEnqueue);
         scenePlayer->layer = kSceneLayer;
         scenePlayer->setVisible(true);

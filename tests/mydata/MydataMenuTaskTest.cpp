@@ -67,6 +67,7 @@ protected:
         // From the main menu, as its my-data panel leads here.
         seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
         h().adopt(seq);
+        seq->currentScreen()->state = OutgameTask::kStateLeave;
         seq->changeScreen(kScreenMyData);
     }
     MydataMenuTask* menu() const { return seq ? dynamic_cast<MydataMenuTask*>(seq->currentScreen()) : nullptr; }

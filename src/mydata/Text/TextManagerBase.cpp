@@ -41,14 +41,20 @@ FlitmarkCastMessage* makeCastText(TaskBase* owner, uint8_t drawLayer, const Flit
 {
     if (!cast) return nullptr;
     auto* text = new FlitmarkCastMessage(owner, drawLayer);
+    bindCastText(text, cast);
+    mydataBindText(*text);
+    setTextVisible(text, false);
+    return text;
+}
+
+void bindCastText(FlitmarkCastMessage* text, const Flitmark::CastHandle& cast)
+{
+    if (!text || !cast) return;
     Flitmark::CastHandle bound = cast;
     const uint32_t c = cast->getColor();
     text->attachCast(bound, true);
     // The cast keeps its colour as bytes R, G, B, A from the low end; texts take 0xRRGGBBAA.
     text->color = ((c & 0xFFu) << 24) | (((c >> 8) & 0xFFu) << 16) | (((c >> 16) & 0xFFu) << 8) | (c >> 24);
-    mydataBindText(*text);
-    setTextVisible(text, false);
-    return text;
 }
 
 void setTextVisible(FlitmarkCastMessage* text, bool visible)

@@ -6,6 +6,7 @@
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
 #include "mydata/MydataMenuTask.h"
+#include "mydata/MydataSeisekiTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
 
@@ -32,6 +33,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenMultiSelect, &makeScreen<MinnadeSelectTask>},
     {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
     {4, &makeOnlineScreen<MydataMenuTask>},
+    {6, &makeOnlineScreen<MydataSeisekiTask>},
     {15, &makeScreen<InternetClubPrevTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
