@@ -24,6 +24,16 @@ void internetTopMenuMemoryClear()
     internetMenuTransition = 0;
 }
 
+void mydataViewingMemoryClear()
+{
+    kansyouTabIndex = 0;
+    kansyouSavedSoundEntry = 0;
+    kansyouBackFromStaffRoll = 0;
+    replayReturnPending = 0;
+    replayReturnTop = 0;
+    replayReturnCursor = 0;
+}
+
 bool internetResetMenuState(bool force)
 {
     if (!force) {
@@ -43,11 +53,6 @@ bool internetResetMenuState(bool force)
     }
     mydataMenuCursor = 0;
     mydataMenuFirstEntry = 1;
-    kansyouTabIndex = 0;
-    kansyouSavedSoundEntry = 0;
-    kansyouBackFromStaffRoll = 0;
-    replayReturnPending = 0;
-    replayReturnTop = 0;
-    replayReturnCursor = 0;
+    mydataViewingMemoryClear();
     return deleted;
 }

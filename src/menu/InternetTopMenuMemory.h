@@ -36,6 +36,9 @@ extern uint8_t replayReturnPending;
 extern int32_t replayReturnTop;
 extern int32_t replayReturnCursor;
 
+// Forget the viewing screen's tab, sound-test entry and staff-roll return and the replay
+// library's return request (every my-data menu does on entry).
+void mydataViewingMemoryClear();
 // Forget the top menu's panel and transition (the main menu and the sequencer's start).
 void internetTopMenuMemoryClear();
 // Reset the online and my-data menus' state: the top menu's memory, the club's rule family,

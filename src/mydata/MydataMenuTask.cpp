@@ -94,12 +94,7 @@ MydataMenuTask::MydataMenuTask(TaskBase* parent) : CommonPopupOwnerMenuTask(pare
     soundPlayBgm(kMusicMenu);
     if (handle != kArchiveHandleNone) fileCloseArchive(handle);
 
-    kansyouTabIndex = 0;
-    kansyouSavedSoundEntry = 0;
-    kansyouBackFromStaffRoll = 0;
-    replayReturnPending = 0;
-    replayReturnTop = 0;
-    replayReturnCursor = 0;
+    mydataViewingMemoryClear();
 
     if (presenceStatus.kind != kPresenceMyData) presenceStatus.setKind(kPresenceMyData);
     presenceStatus.update();

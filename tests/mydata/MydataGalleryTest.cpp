@@ -7,8 +7,9 @@
 #include "mydata/MydataSeisekiTask.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/TrophySystem.h"
-#include "runtime/UserIdManager.h"
 #include "support/OnlineGallery.h"
+
+#include "MydataTestServices.h"
 
 #include <cstring>
 
@@ -17,33 +18,14 @@ namespace {
 
 constexpr uint32_t kRight = 0x10, kDown = 0x80;
 
-uint32_t packedDate(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute)
-{
-    return minute | hour << 6 | day << 11 | month << 16 | (year - 2000) << 20;
-}
-
 class MydataGalleryTest : public support::OnlineGalleryTest {
 protected:
-    void SetUp() override
-    {
-        support::OnlineGalleryTest::SetUp();
-        users.initialize();
-        savedUsers = userIdManager;
-        userIdManager = &users;
-        TrophySystem::destroy();
-        TrophySystem::create();
-        trophySuspended = false;
-    }
     void TearDown() override
     {
-        TrophySystem::destroy();
-        trophySuspended = true;
-        userIdManager = savedUsers;
         std::memset(&playerTable, 0, sizeof playerTable);
         support::OnlineGalleryTest::TearDown();
     }
-    UserIdManagerWin users;
-    UserIdManager* savedUsers = nullptr;
+    MydataTrophyService trophies;
 };
 
 // A player with some online play and a few trophies.
@@ -60,7 +42,7 @@ void playedPlayer()
     net.clubMatches = 30;
     PlayerSaveGame& game = playerTable.entries[0].game;
     for (int id : {0, 4, 16, 19, 3, 1, 2})
-        game.trophyDates[id] = packedDate(2026, 11, 3 + id, 18, 5 + id);
+        game.trophyDates[id] = mydataPackedDate(2026, 11, 3 + id, 18, 5 + id);
     game.trophyKinds2to5 = 57;
     game.trophySmall[3] = 23;
     trophyChanged = true;
@@ -68,9 +50,7 @@ void playedPlayer()
 
 bool openScreen(support::GalleryRun& run, int32_t screen)
 {
-    // The main menu hands over as its panel would: it has left.
-    if (OutgameTask* menu = run.sequence.currentScreen()) menu->state = OutgameTask::kStateLeave;
-    run.sequence.changeScreen(screen);
+    mydataOpenFromMainMenu(run.sequence, screen);
     return run.harness.runUntil(
         [&] {
             OutgameTask* s = run.sequence.currentScreen();

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "MydataTestServices.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -67,8 +69,7 @@ protected:
         // From the main menu, as its my-data panel leads here.
         seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
         h().adopt(seq);
-        seq->currentScreen()->state = OutgameTask::kStateLeave;
-        seq->changeScreen(kScreenMyData);
+        mydataOpenFromMainMenu(*seq, kScreenMyData);
     }
     MydataMenuTask* menu() const { return seq ? dynamic_cast<MydataMenuTask*>(seq->currentScreen()) : nullptr; }
     bool runToIdle(int limit = 600)

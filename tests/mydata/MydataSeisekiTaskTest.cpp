@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include "MydataTestServices.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -54,11 +56,6 @@ struct NetFixture {
     uint8_t league = 1;
     uint16_t ratedWins = 0, ratedMatches = 0, casualWins = 0, casualMatches = 0;
 };
-// A trophy unlocked at a local time: the packed word of the save.
-uint32_t packedDate(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute)
-{
-    return minute | hour << 6 | day << 11 | month << 16 | (year - 2000) << 20;
-}
 struct GameFixture {
     std::vector<std::pair<int, uint32_t>> dates;  // trophy id, packed date
     uint8_t kind1 = 0;                            // offset 176
@@ -106,12 +103,7 @@ protected:
     void SetUp() override
     {
         std::memset(&playerTable, 0, sizeof playerTable);
-        users.initialize();
-        savedUsers = userIdManager;
-        userIdManager = &users;
-        TrophySystem::destroy();
-        TrophySystem::create();
-        trophySuspended = false;
+        trophies = std::make_unique<MydataTrophyService>();
         harness = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
         systemTextLoad();
     }
@@ -120,9 +112,7 @@ protected:
         harness.reset();
         if (systemTextTable) systemTextTable->narrow[TextManagerSeiseki::kCountFormatText] = savedFormat;
         systemTextFree();
-        TrophySystem::destroy();
-        userIdManager = savedUsers;
-        trophySuspended = true;
+        trophies.reset();
         std::memset(&playerTable, 0, sizeof playerTable);
     }
     void fresh()
@@ -141,8 +131,7 @@ protected:
         trophyChanged = true;
         seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
         h().adopt(seq);
-        seq->currentScreen()->state = OutgameTask::kStateLeave;
-        seq->changeScreen(kScreenRecords);
+        mydataOpenFromMainMenu(*seq, kScreenRecords);
     }
     MydataSeisekiTask* screen() const { return seq ? dynamic_cast<MydataSeisekiTask*>(seq->currentScreen()) : nullptr; }
     bool runToIdle(int limit = 600)
@@ -180,8 +169,7 @@ protected:
         return page ? menuCastImage(page->panels[panel]->findCast(kCasts[page->kind])) : -100;
     }
 
-    UserIdManagerWin users;
-    UserIdManager* savedUsers = nullptr;
+    std::unique_ptr<MydataTrophyService> trophies;
     char* savedFormat = nullptr;
     std::unique_ptr<MenuHarness> harness;
     MainMenuSeq* seq = nullptr;
@@ -331,7 +319,7 @@ TEST_F(SeisekiTest, FocusMovesBetweenTabRowAndPage)
 // unlocked and the locked picture otherwise; the big icon follows the cursor.
 TEST_F(SeisekiTest, TrophyPanelsShowUnlockedPicturesInDisplayOrder)
 {
-    const uint32_t date = packedDate(2019, 3, 5, 9, 7);
+    const uint32_t date = mydataPackedDate(2019, 3, 5, 9, 7);
     // Trophy 4 is gold position 1, 3 silver position 0, 38 bronze position 13.
     loadSave({}, {{{4, date}, {3, date}, {38, date}}});
     start();
@@ -362,7 +350,7 @@ TEST_F(SeisekiTest, TrophyDetailShowsDateOrProgress)
         int position;
         std::string detail;  // empty: row 1 entry 0
     } cases[] = {
-        {"unlocked on 5 March 2019 at 09:07", {{{4, packedDate(2019, 3, 5, 9, 7)}}, 0, 0}, 1, 1,
+        {"unlocked on 5 March 2019 at 09:07", {{{4, mydataPackedDate(2019, 3, 5, 9, 7)}}, 0, 0}, 1, 1,
          "Earned on 2019/03/05 at 09:07"},
         {"target 300, progress 7", {{}, 0, 7}, 2, 9, "Progress:   7 of 300"},
         {"progress above the target", {{}, 0, 450}, 2, 9, "Progress: 300 of 300"},
@@ -424,7 +412,7 @@ TEST_F(SeisekiTest, SubIndexShowsThePositionInsideThePage)
 // when the service answers while the page is shown its panels change without any input.
 TEST_F(SeisekiTest, LateTrophyFlagsRefreshTheShownPage)
 {
-    loadSave({}, {{{0, packedDate(2020, 1, 2, 3, 4)}, {5, packedDate(2020, 1, 2, 3, 4)}}});
+    loadSave({}, {{{0, mydataPackedDate(2020, 1, 2, 3, 4)}, {5, mydataPackedDate(2020, 1, 2, 3, 4)}}});
     trophySuspended = true;
     start();
     ASSERT_TRUE(runToIdle());
