@@ -92,7 +92,8 @@ void BM_TrophyPageAtRest(benchmark::State& state)
 BENCHMARK(BM_TrophyPageAtRest)->Unit(benchmark::kMicrosecond);
 
 // Around the four pages: each switch closes a page and makes the next one ready (its panels'
-// pictures and, on a trophy page, its three texts). "per_switch" is the time of one switch.
+// pictures and, on a trophy page, its three texts), with the frame that follows it.
+// "per_switch" is the time of one switch and its frame; a switch must take at most 0.5 ms.
 void BM_SwitchPages(benchmark::State& state)
 {
     Player player;
@@ -102,8 +103,13 @@ void BM_SwitchPages(benchmark::State& state)
         state.SkipWithError("the screen did not come to rest (run in the build folder)");
         return;
     }
-    for (auto _ : state)
-        for (int i = 0; i < MydataSeisekiTask::kTabs; ++i) screen->switchTab(true);
+    for (auto _ : state) {
+        for (int i = 0; i < MydataSeisekiTask::kTabs; ++i) {
+            screen->switchTab(true);
+            // The frame after it: the closed page's texts go, the draw lists are emptied.
+            benchMenuFrame();
+        }
+    }
     state.counters["per_switch"] = benchmark::Counter(double(MydataSeisekiTask::kTabs),
                                                       benchmark::Counter::kIsIterationInvariantRate |
                                                           benchmark::Counter::kInvert);
