@@ -349,6 +349,7 @@ TEST_F(SeisekiTest, TrophyDetailShowsDateOrProgress)
         int tab;
         int position;
         std::string detail;  // empty: row 1 entry 0
+        int32_t cachedYear = -1;  // the program's cached position of "yyyy" before the page opens
     } cases[] = {
         {"unlocked on 5 March 2019 at 09:07", {{{4, mydataPackedDate(2019, 3, 5, 9, 7)}}, 0, 0}, 1, 1,
          "Earned on 2019/03/05 at 09:07"},
@@ -357,11 +358,14 @@ TEST_F(SeisekiTest, TrophyDetailShowsDateOrProgress)
         {"locked without a target", {{}, 0, 0}, 1, 0, ""},
         {"trophy 1, high half", {{}, 0x10, 0}, 3, 0, "Progress: 1 of 2"},
         {"trophy 1, both halves", {{}, 0x11, 0}, 3, 0, "Progress: 2 of 2"},
+        {"a cached year position past the text", {{{4, mydataPackedDate(2019, 3, 5, 9, 7)}}, 0, 0}, 1, 1,
+         "Earned on 2019/03/05 at 09:07", 500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
         loadSave({}, c.game);
+        TextManagerTrophy::placeholderPositions()[0] = c.cachedYear;
         start();
         ASSERT_TRUE(runToIdle());
         while (screen()->currentTab != c.tab) pressAndSettle(kRight);
