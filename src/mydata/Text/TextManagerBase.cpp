@@ -37,6 +37,22 @@ bool TextManagerBase::watchedLayerDone() const
     return !watchedLayer || menuLayerPlayDone(*watchedLayer);
 }
 
+void CastText::set(FlitmarkCastMessage* text)
+{
+    reset();
+    text_ = text;
+    if (text_) manager_.set(text_->manager());
+}
+
+void CastText::reset()
+{
+    if (!text_) return;
+    if (manager_.get()) textHolderDelete(text_);
+    else delete text_;
+    text_ = nullptr;
+    manager_.reset();
+}
+
 FlitmarkCastMessage* makeCastText(TaskBase* owner, uint8_t drawLayer, const Flitmark::CastHandle& cast)
 {
     if (!cast) return nullptr;
