@@ -62,8 +62,8 @@ private:
 // A text bound to a cast: font attributes from the cast's user data, the cast's colour, the
 // shared font and table; hidden. Null for a missing cast (nothing is made).
 FlitmarkCastMessage* makeCastText(TaskBase* owner, uint8_t drawLayer, const Flitmark::CastHandle& cast);
-// Bind a text to another cast: font attributes from its user data, its colour (null text or
-// cast: nothing).
+// Bind a text to another cast: font attributes from its user data, its colour and rotation
+// (null text or cast: nothing).
 void bindCastText(FlitmarkCastMessage* text, const Flitmark::CastHandle& cast);
 // Show or hide a text (null: nothing).
 void setTextVisible(FlitmarkCastMessage* text, bool visible);
