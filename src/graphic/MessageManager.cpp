@@ -70,7 +70,8 @@ void MessageManager::setMessageAt(int row, int column, uint8_t modeByte, float x
 
 void MessageManager::setMessage(int row, int column)
 {
-    message_ = table_ ? table_->message(row, column) : nullptr;
+    // A negative row or column asks for no message: nothing is looked up.
+    message_ = table_ && row >= 0 && column >= 0 ? table_->message(row, column) : nullptr;
     literalEnd_ = nullptr;
     lineCount = 0;
 }

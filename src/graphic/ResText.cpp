@@ -101,6 +101,8 @@ bool ResText::load(const char* path, int rootKind)
     return attached;
 }
 
+void ResText::setName(const char* name) { std::snprintf(name_, sizeof name_, "%s", name ? name : ""); }
+
 uint64_t ResText::word(size_t offset) const
 {
     ByteReader r(image_, size_);

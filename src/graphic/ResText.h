@@ -31,6 +31,8 @@ public:
     // Load a table by its "Japanese" file name, resolved for the current language; false
     // (and an empty table) when the file is missing or refused.
     bool load(const char* path, int rootKind = 0);
+    // The name lookups report for a table that was attached (a copy of a loaded one).
+    void setName(const char* name);
 
     // The message at a row and column; null when out of range or the table is empty.
     const char16_t* message(int row, int column) const;

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
-// What the online lobby remembers between its screens: the online top menu's last panel and
-// the transition its panels play next, the club's rule family and whether the room-making
-// screen keeps its last settings; and the reset of that state.
+// What the online lobby and the my-data screens remember between their screens: the online
+// top menu's last panel and the transition its panels play next, the club's rule family and
+// whether the room-making screen keeps its last settings; the my-data menu's panel, how its
+// panels enter and whether it made the replay-list manager, the viewing screen's tab and
+// sound-test entry and the replay library's return request; and the reset of that state.
 
 // The panel the online top menu was left from; the next top menu starts on it.
 extern int32_t internetMenuLastCursor;
@@ -19,8 +21,29 @@ extern int32_t clubRuleFamily;
 // The room-making screen keeps its last settings (cleared by every top menu).
 extern bool roomSettingsSaved;
 
+// The my-data menu's panel decided last (0-3; -1 from back until its out animation ends).
+extern int32_t mydataMenuCursor;
+// 1: the my-data menu's panels enter with "in_on"/"in_off", 0 with "back_in_on"/"back_in_off".
+extern uint8_t mydataMenuFirstEntry;
+// The replay-list manager singleton was made by a my-data menu.
+extern uint8_t radioManagerOwnedByMenu;
+// The viewing screen's tab, its sound-test entry and whether it returns from the staff roll.
+extern int32_t kansyouTabIndex;
+extern int32_t kansyouSavedSoundEntry;
+extern uint8_t kansyouBackFromStaffRoll;
+// The replay library's return after a replay: pending, its list top and cursor.
+extern uint8_t replayReturnPending;
+extern int32_t replayReturnTop;
+extern int32_t replayReturnCursor;
+
+// Forget the viewing screen's tab, sound-test entry and staff-roll return and the replay
+// library's return request (every my-data menu does on entry).
+void mydataViewingMemoryClear();
 // Forget the top menu's panel and transition (the main menu and the sequencer's start).
 void internetTopMenuMemoryClear();
-// Reset the online menus' state: the top menu's memory, the club's rule family and the
-// room-making settings. Without `force` only after an online session.
-void internetResetMenuState(bool force);
+// Reset the online and my-data menus' state: the top menu's memory, the club's rule family,
+// the room-making settings and what the my-data screens keep; the replay-list manager goes
+// when a my-data menu made it (the result is then true). Without `force` only when the
+// network manager has a result queued (an online session ended); else nothing changes and the
+// result is false.
+bool internetResetMenuState(bool force);

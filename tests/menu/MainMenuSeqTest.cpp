@@ -232,12 +232,14 @@ TEST_F(MenuSequenceTest, SequencerScreensNotBuiltYetLeadBack)
 {
     start(MainMenuSeq::kScreenMainMenu);
     openMainMenu();
-    mainMenu()->goToChoice(MainMenuTask::kPanelMyData);
+    // The player screen (5) is not built yet.
+    mainMenu()->state = OutgameTask::kStateLeave;
+    seq->requestScreen(5);
     h.frames(2);
     EXPECT_NE(dynamic_cast<MenuScreenPlaceholder*>(seq->currentScreen()), nullptr);
-    EXPECT_EQ(stack(), (std::vector<int32_t>{1, 4}));
+    EXPECT_EQ(stack(), (std::vector<int32_t>{1, 5}));
     h.frames(3);
-    EXPECT_NE(mainMenu(), nullptr) << "the my-data screen is not built: back to the main menu";
+    EXPECT_NE(mainMenu(), nullptr) << "the player screen is not built: back to the main menu";
     EXPECT_EQ(stack(), (std::vector<int32_t>{1}));
     EXPECT_TRUE(h.sceneRequests.empty());
 }

@@ -7,6 +7,8 @@
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
+#include "mydata/MydataMenuTask.h"
+#include "mydata/MydataSeisekiTask.h"
 #include "ranking/InternetPuzzleLeagueTask.h"
 #include "ranking/InternetRateRankingTask.h"
 #include "ranking/InternetStandbyPuzzleLeagueTask.h"
@@ -35,6 +37,8 @@ const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenSingleSelect, &makeScreen<HitorideSelectTask>},
     {MainMenuSeq::kScreenMultiSelect, &makeScreen<MinnadeSelectTask>},
     {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
+    {4, &makeOnlineScreen<MydataMenuTask>},
+    {6, &makeOnlineScreen<MydataSeisekiTask>},
     {12, &makeOnlineScreen<InternetPuzzleLeagueTask>},
     {13, &makeScreen<InternetClubSelectTask>},
     {15, &makeScreen<InternetClubPrevTask>},
