@@ -5,6 +5,7 @@
 // that follow it.
 
 #include "menu/InternetTopMenuMemory.h"
+#include "menu/RoomRuleTable.h"
 
 #include <cstdint>
 
@@ -13,3 +14,14 @@
 extern uint8_t leagueRuleClassic;
 extern uint8_t leagueRuleBlaze;
 extern int32_t leagueRuleMask;
+
+// The room making screen's memory beside its saved rule block (valid while
+// roomSettingsSaved): the player count choice, the room tag and the panel it opens on
+// (always 0).
+extern int32_t savedPeople;
+extern int32_t savedRoomTag;
+extern int32_t savedPanel;
+// The record of the room the player made last.
+extern RoomRecord createdRoomRecord;
+// The text every room made here carries: the game's name in katakana.
+constexpr char16_t kDefaultRoomText[] = u"\u30BF\u30F3\u30D0\u30ED";

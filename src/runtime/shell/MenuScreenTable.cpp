@@ -3,6 +3,7 @@
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubPrevTask.h"
 #include "lobby/InternetMatchingTask.h"
+#include "lobby/InternetRoomMakingTask.h"
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
 #include "setup/HitorideSelectTask.h"
@@ -31,6 +32,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenMultiSelect, &makeScreen<MinnadeSelectTask>},
     {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
     {15, &makeScreen<InternetClubPrevTask>},
+    {16, &makeScreen<InternetRoomMakingTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
 };
