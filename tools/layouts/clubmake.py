@@ -27,9 +27,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cabinet_overlays import Project  # noqa: E402
-from charaselect import ACCENT, FONT, INK, PAPER, Casts, anim, held, inherit_colour, plate, strip, svg  # noqa: E402
+from charaselect import ACCENT, FONT, INK, PAPER, Casts, anim, held, plate, strip, svg  # noqa: E402
 from menus import fade_pair, frame, keys, labels, pose, text_cast  # noqa: E402
-from nettop import arrow, button_animations, window_animations  # noqa: E402
+from nettop import add_layer, arrow, button_animations, window_animations  # noqa: E402
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
@@ -158,14 +158,6 @@ class Layout(Project):
         width, height = int(header[3]), int(header[5])
         return {"name": picture, "width": width, "height": height,
                 "cells": [[0, i / count, 1, (i + 1) / count] for i in range(count)]}
-
-
-def add_layer(layers, name, casts, animations):
-    for n, a in enumerate(animations, 1):
-        a["id"] = n
-    for cast in casts:
-        inherit_colour(cast.get("children", []))
-    layers.append({"name": name, "id": len(layers), "3d": True, "casts": casts, "animations": animations})
 
 
 def alphas(name, end, values, loop=False):
