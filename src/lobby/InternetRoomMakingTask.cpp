@@ -725,12 +725,8 @@ void InternetRoomMakingTask::restorePanel(int32_t p)
         const int32_t family = roomOptionCopyBlock(saved);
         // A block that names rows the table does not have is left alone.
         if (!roomOptionBlockUsable(saved)) return;
-        for (int32_t i = 0; i < kRoomRuleItems; ++i) {
-            RoomRuleItem& item = block->items[i];
-            item = {saved[4 * i], saved[4 * i + 1], saved[4 * i + 2], saved[4 * i + 3]};
-            if (item.value < item.minimum) item.value = item.minimum;
-            if (item.value > item.maximum) item.value = item.maximum;
-        }
+        for (int32_t i = 0; i < kRoomRuleItems; ++i)
+            block->items[i] = {saved[4 * i], saved[4 * i + 1], saved[4 * i + 2], saved[4 * i + 3]};
         block->family = familyOf(family);
         const int32_t rows = saved[kRoomOptionRowCountWord];
         if (rows > 0) {
@@ -740,6 +736,16 @@ void InternetRoomMakingTask::restorePanel(int32_t p)
             }
         }
         roomRuleRowCount = rows;
+        // Each row's item keeps its entry's range, whatever the block held.
+        for (int32_t i = 0; i < rows && i < kRoomRuleItems; ++i) {
+            const RoomRuleEntry& e = roomRuleTable[roomRuleRows[i].entry];
+            RoomRuleItem& item = block->items[i];
+            item.minimum = e.minimum;
+            item.maximum = e.maximum;
+            item.step = e.step;
+            if (item.value < e.minimum) item.value = e.minimum;
+            if (item.value > e.maximum) item.value = e.maximum;
+        }
         showIngameMode();
     } else if (p == kPanelPeople) {
         chosen[p] = block->people = savedPeople >= 0 && savedPeople <= 2 ? savedPeople : 2;

@@ -22,6 +22,7 @@
 #include "menu/MenuResumeState.h"
 #include "menu/PopupController.h"
 #include "menu/RoomRuleTable.h"
+#include "ranking/OnlineScreenRoutines.h"
 #include "menu/internet_keyboard_ctrl.h"
 #include "runtime/PlayerTable.h"
 #include "support/MenuHarness.h"
@@ -459,6 +460,36 @@ TEST_F(RoomMakingTest, BackAndReturnRestoresTheSettings)
     EXPECT_EQ(screen()->chosen[Screen::kPanelPeople], 0);
     EXPECT_EQ(options()->options[0].value, 1) << "the options start again";
     EXPECT_EQ(options()->options[1].value, 2);
+}
+
+TEST_F(RoomMakingTest, RestoredItemsKeepTheirEntriesRanges)
+{
+    // A saved block of the classic rows whose items went wild.
+    roomRuleSetupRows(0, true);
+    std::memset(roomOptionBlock, 0, sizeof roomOptionBlock);
+    roomOptionBlock[kRoomOptionRowCountWord] = roomRuleRowCount;
+    for (int32_t row = 0; row < roomRuleRowCount; ++row) {
+        roomOptionBlock[kRoomOptionKindWords + row] = roomRuleTable[roomRuleRows[row].entry].kind;
+        roomOptionBlock[kRoomOptionEntryWords + row] = roomRuleRows[row].entry;
+        roomOptionBlock[4 * row] = -50;          // minimum
+        roomOptionBlock[4 * row + 1] = 100000;   // value
+        roomOptionBlock[4 * row + 2] = 200000;   // maximum
+        roomOptionBlock[4 * row + 3] = 0;        // step
+    }
+    savedFamily = 0;
+    savedPeople = 1;
+    savedRoomTag = 4;
+    roomSettingsSaved = true;
+    open();
+    untilOptions();
+    const RoomRuleItem& garbage = itemOf(5);
+    EXPECT_EQ(garbage.value, 990);
+    EXPECT_EQ(garbage.minimum, 10);
+    EXPECT_EQ(garbage.step, 10);
+    EXPECT_EQ(itemOf(6).value, 6);
+    EXPECT_EQ(itemOf(0).value, 100);
+    EXPECT_EQ(screen()->block->people, 1);
+    EXPECT_EQ(screen()->block->roomTag, 4);
 }
 
 TEST_F(RoomMakingTest, CancelledOptionsLeaveTheScreen)
