@@ -335,7 +335,7 @@ void InternetRoomMakingTask::buildInfoPanel(int32_t family, bool initialise)
         if (!row) continue;
         row->setHidden(i >= infoRowCount);
         if (i >= infoRowCount) continue;
-        char place[24];
+        char place[32];
         std::snprintf(place, sizeof place, family == 1 ? "pos_info_blaze_%d" : "pos_info_nubi2_%d", static_cast<int>(i));
         placeOn(flitFindCast(row, "null_rule_panel"), flitFindCast(info, place));
         const int32_t listed = listedRow(i);
@@ -430,7 +430,7 @@ void InternetRoomMakingTask::setFocus(int32_t c, bool fromSelector)
     }
     if (scenePlayer) scenePlayer->updateScene();
     syncPanelCasts();
-    char name[8];
+    char name[24];
     if (c >= 0) {
         showSettingArrow(c, false);
         std::snprintf(name, sizeof name, "off%d", static_cast<int>(panel));
@@ -523,7 +523,7 @@ bool InternetRoomMakingTask::changeRuleValue(bool up)
 void InternetRoomMakingTask::switchPanel(bool right)
 {
     const int32_t next = (panel + (right ? 1 : kPanels - 1)) % kPanels;
-    char name[12];
+    char name[24];
     std::snprintf(name, sizeof name, "next_on%d", static_cast<int>(next));
     Flitmark::LayerHandle setting = layer("setting_panel");
     popupPlay(setting, name);
@@ -783,7 +783,7 @@ void InternetRoomMakingTask::playScreenInOut(bool in)
     if (in) {
         popupPlay(setting, "in_set");
         if (scenePlayer) scenePlayer->updateScene();
-        char name[12];
+        char name[24];
         std::snprintf(name, sizeof name, "loop_off%d", static_cast<int>(panel));
         popupPlay(setting, name);
         if (scenePlayer) scenePlayer->updateScene();

@@ -165,7 +165,7 @@ void internet_keyboard_ctrl::show()
     if (!player_) return;
     Flitmark::LayerHandle window = popupFindLayer(player_, "keyboard_window");
     for (int32_t i = 0; i < 4; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "key_char%d", static_cast<int>(i));
         Flitmark::CastHandle character = flitFindCast(window, name);
         if (character) character->setDisplayed(i < maxLength);
@@ -174,7 +174,7 @@ void internet_keyboard_ctrl::show()
         if (Flitmark::CastHandle plate = flitFindCast(window, name)) plate->setDisplayed(i < maxLength);
     }
     popupSetImageCell(flitFindCast(window, "key_message"), refused ? 1 : 0);
-    char place[16];
+    char place[24];
     std::snprintf(place, sizeof place, "pos_key%02d", static_cast<int>(cursorKey));
     float position[2];
     popupCastWorldPosition(flitFindCast(window, place), position);
