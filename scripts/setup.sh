@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   zlib1g-dev libcurl4-openssl-dev picojson-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  coturn libfreetype-dev fonts-dejavu-core fonts-comfortaa fonts-droid-fallback
+  coturn libfreetype-dev fonts-dejavu-core fonts-comfortaa fonts-droid-fallback fonts-ipafont-gothic
   librsvg2-dev libcairo2-dev libfluidsynth-dev timgm6mb-soundfont
 )
 

@@ -23,5 +23,6 @@ extern int32_t savedRoomTag;
 extern int32_t savedPanel;
 // The record of the room the player made last.
 extern RoomRecord createdRoomRecord;
-// The text every room made here carries: the game's name in katakana.
-constexpr char16_t kDefaultRoomText[] = u"\u30BF\u30F3\u30D0\u30ED";
+// The room text a newly made room starts with: the game's name in katakana (the network fonts
+// carry these glyphs).
+constexpr char16_t kDefaultRoomText[] = u"タンバロ";

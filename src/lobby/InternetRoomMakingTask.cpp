@@ -60,8 +60,8 @@ constexpr const char* kPeopleButtons[3] = {"pos_4people", "pos_3people", "pos_2p
 constexpr const char* kRoomTagButtons[5] = {"pos_roomtag0", "pos_roomtag1", "pos_roomtag2", "pos_roomtag3",
                                             "pos_roomtag4"};
 constexpr const char* kValueForms[4] = {"rule0", "rule00", "rule000", "ruletxt"};
-constexpr const char* kIconCasts[3] = {"dummy_playericon_bg0", "dummy_playericon_chara0", "dummy_playericon_frame0"};
-constexpr const char* kIconTextures[3] = {"dummy_playericon_bg_ll", "dummy_playericon_chara_ll",
+constexpr const char* kMakeIconCasts[3] = {"dummy_playericon_bg0", "dummy_playericon_chara0", "dummy_playericon_frame0"};
+constexpr const char* kMakeIconTextures[3] = {"dummy_playericon_bg_ll", "dummy_playericon_chara_ll",
                                           "dummy_playericon_frame_ll"};
 
 // One entry that reports the four directions as cursor moves 1-4 (to empty entries); the
@@ -180,7 +180,7 @@ InternetRoomMakingTask::InternetRoomMakingTask(TaskBase* parent, MessageManager*
     entry.size = 0;
     entry.listener = this;
     iconTask->setup(&entry, 1);
-    for (int i = 0; i < 3; ++i) iconTextures[i] = project ? project->findTextureIndex(kIconTextures[i]) : -1;
+    for (int i = 0; i < 3; ++i) iconTextures[i] = project ? project->findTextureIndex(kMakeIconTextures[i]) : -1;
     hideIconParts();
 
     keyboard = new InternetKeyboard(this);
@@ -840,7 +840,7 @@ void InternetRoomMakingTask::showIngameMode()
 void InternetRoomMakingTask::hideIconParts()
 {
     Flitmark::LayerHandle info = layer("info_panel");
-    for (const char* name : kIconCasts)
+    for (const char* name : kMakeIconCasts)
         if (Flitmark::CastHandle c = flitFindCast(info, name)) c->setDisplayed(false);
 }
 
@@ -848,7 +848,7 @@ void InternetRoomMakingTask::onIconPartLoaded(int32_t, int32_t part, ResTex* tex
 {
     if (part < 0 || part > 2 || !scenePlayer) return;
     if (iconTextures[part] >= 0) scenePlayer->setTextureOverride(iconTextures[part], texture, false);
-    if (Flitmark::CastHandle c = flitFindCast(layer("info_panel"), kIconCasts[part])) c->setDisplayed(true);
+    if (Flitmark::CastHandle c = flitFindCast(layer("info_panel"), kMakeIconCasts[part])) c->setDisplayed(true);
 }
 
 void InternetRoomMakingTask::onSceneDraw(FlitmarkScenePlayer* player)

@@ -12,6 +12,7 @@
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Layer.h"
 #include "lobby/InternetClubPrevTask.h"
+#include "lobby/InternetClubSelectTask.h"
 #include "lobby/InternetMenuStatics.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
@@ -207,15 +208,24 @@ TEST_F(ClubPrevTest, DecideChoosesTheRuleAndTheTransitionsFollowTheVisits)
     EXPECT_TRUE(played("nubitwo_panel", "next_off"));
     EXPECT_EQ(clubPrevTransition, 3);
 
-    // The room list is not built yet and goes back at once: the pre-screen comes back.
+    // Back from the room list: the pre-screen comes back.
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            auto* list = dynamic_cast<InternetClubSelectTask*>(seq->currentScreen());
+            return list && list->screenState == InternetClubSelectTask::kIdle && list->inputEnabled &&
+                   list->openIndex < 0;
+        },
+        300));
     h.animations.clear();
-    ASSERT_TRUE(h.runUntil([&] { return screen() != nullptr; }, 60));
+    press(kBack);
+    ASSERT_TRUE(h.runUntil([&] { return screen() != nullptr; }, 120));
     EXPECT_EQ(current("blaze_panel"), "back_in_on");
     EXPECT_EQ(current("nubitwo_panel"), "back_in_off");
     untilReady();
     h.animations.clear();
+    const int cancels = count(kSeCancel);
     press(kBack);
-    EXPECT_EQ(count(kSeCancel), 1);
+    EXPECT_EQ(count(kSeCancel), cancels + 1);
     EXPECT_TRUE(played("blaze_panel", "out_on"));
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() == MainMenuSeq::kScreenMainMenu; }, 120));
     EXPECT_EQ(clubPrevTransition, 0);

@@ -2,9 +2,10 @@
 
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubPrevTask.h"
+#include "lobby/InternetClubSelectTask.h"
 #include "lobby/InternetMatchingTask.h"
-#include "lobby/InternetRoomMakingTask.h"
 #include "lobby/InternetMenuTask.h"
+#include "lobby/InternetRoomMakingTask.h"
 #include "menu/MainMenuTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
@@ -31,6 +32,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenSingleSelect, &makeScreen<HitorideSelectTask>},
     {MainMenuSeq::kScreenMultiSelect, &makeScreen<MinnadeSelectTask>},
     {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
+    {13, &makeScreen<InternetClubSelectTask>},
     {15, &makeScreen<InternetClubPrevTask>},
     {16, &makeScreen<InternetRoomMakingTask>},
     {17, &makeScreen<InternetMatchingTask>},

@@ -1,0 +1,83 @@
+// The club room list in the online gallery: tab 0 with its three placeholder rooms and the
+// cursor in the list, and an empty tab with its message and the info panel without a room.
+
+#include "lobby/ClubSelectList.h"
+#include "lobby/InternetClubSelectTask.h"
+#include "lobby/InternetMenuStatics.h"
+#include "menu/MainMenuSeq.h"
+#include "menu/OutgameTask.h"
+#include "runtime/SystemTextTable.h"
+#include "runtime/shell/SystemInit.h"
+#include "support/OnlineGallery.h"
+
+#include <gtest/gtest.h>
+
+namespace club_room_gallery_test {
+namespace {
+
+using support::GalleryRun;
+
+InternetClubSelectTask* roomList(GalleryRun& run)
+{
+    return dynamic_cast<InternetClubSelectTask*>(run.sequence.currentScreen());
+}
+
+// The room list, reached from the main menu's sequence, loaded and at rest.
+bool openRoomList(GalleryRun& run)
+{
+    if (!run.screenTakesInput()) return false;
+    run.sequence.requestScreen(13);
+    run.sequence.currentScreen()->state = OutgameTask::kStateLeave;
+    return run.harness.runUntil(
+        [&] {
+            InternetClubSelectTask* list = roomList(run);
+            return list && list->screenState == InternetClubSelectTask::kIdle && list->openIndex < 0 &&
+                   list->inputEnabled && !list->roomList->animating;
+        },
+        600);
+}
+
+bool listAtRest(GalleryRun& run)
+{
+    return run.harness.runUntil(
+        [&] {
+            InternetClubSelectTask* list = roomList(run);
+            return list && list->screenState == InternetClubSelectTask::kIdle && !list->roomList->animating;
+        },
+        600);
+}
+
+class ClubRoomGalleryTest : public support::OnlineGalleryTest {};
+
+TEST_F(ClubRoomGalleryTest, RoomList)
+{
+    writeScreens({
+        {"club_list",
+         MainMenuSeq::kScreenMainMenu,
+         {
+             {"tab0", [] { clubRuleFamily = 1; },
+              [](GalleryRun& run) {
+                  if (!openRoomList(run)) return false;
+                  run.press(OutgameTask::kButtonDown);
+                  run.harness.frames(2);
+                  return listAtRest(run) && roomList(run)->listFocus;
+              }},
+             // The empty-list message is a system text, which the game loads at start-up.
+             {"empty_tab",
+              [] {
+                  clubRuleFamily = 2;
+                  systemTextLoad();
+              },
+              [](GalleryRun& run) {
+                  if (!openRoomList(run)) return false;
+                  run.press(OutgameTask::kButtonRight);
+                  run.harness.frames(2);
+                  return listAtRest(run) && roomList(run)->tab == 1 && roomList(run)->emptyTab;
+              }},
+         }},
+    });
+    systemTextFree();
+}
+
+} // namespace
+} // namespace club_room_gallery_test

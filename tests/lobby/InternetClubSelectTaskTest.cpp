@@ -1,0 +1,534 @@
+// The club room list in the menu sequence, frame by frame: the load on entry, the tabs and
+// their wrap, the reload delay, the focus between the setting panel and the list, the exits
+// (back, room making, a chosen room with its club search), the pointer hits, the rows, the
+// bounded waits and the ranking manager's list buffer.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphic/Fade.h"
+#include "lobby/ClubSelectList.h"
+#include "lobby/InternetClubMatchingTask.h"
+#include "lobby/InternetClubSelectTask.h"
+#include "lobby/InternetMenuStatics.h"
+#include "lobby/KitMatchingFace.h"
+#include "menu/MainMenuSeq.h"
+#include "menu/MainMenuTask.h"
+#include "menu/MenuResumeState.h"
+#include "online/NetworkRankingManager.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/SystemTextTable.h"
+#include "runtime/shell/SystemInit.h"
+#include "support/MenuHarness.h"
+#include "support/ScopedNetworkManager.h"
+#include "support/ScriptedNetworkManager.h"
+
+namespace internet_club_select_task_test {
+namespace {
+
+using Screen = InternetClubSelectTask;
+
+constexpr uint32_t kDecide = OutgameTask::kButtonDecide, kBack = OutgameTask::kButtonBack;
+constexpr uint32_t kRight = OutgameTask::kButtonRight, kLeft = OutgameTask::kButtonLeft;
+constexpr uint32_t kUp = OutgameTask::kButtonUp, kDown = OutgameTask::kButtonDown;
+constexpr uint32_t kRoomMaking = OutgameTask::kButtonKey2, kReload = OutgameTask::kButtonKey3;
+constexpr int32_t kSeDecide = 72, kSeCancel = 73, kSeCursor = 75;
+constexpr int32_t kListScreen = 13;
+
+// The kit's network manager, which the test can hold busy.
+class HeldNetwork : public support::ScriptedNetworkManager {
+public:
+    bool isBusy() const override { return held || support::ScriptedNetworkManager::isBusy(); }
+    bool held = false;
+};
+
+class ClubSelectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        menuResumeState = MenuResumeState{};
+        std::memset(&playerTable, 0, sizeof playerTable);
+        playerTable.entries[0].game.noticeBits = MainMenuTask::kNoticeShownBit;
+        fadeLevel = 0.0f;
+        clubRuleFamily = 1;
+        systemTextLoad();  // the empty-list message
+        ASSERT_TRUE(network.connect(NetworkManager::kConnectionInternet));
+        for (int frame = 0; frame < 10 && network.phase != NetworkManager::kPhaseRunning; ++frame) network.update();
+        ASSERT_EQ(network.phase, NetworkManager::kPhaseRunning);
+        h.afterTasks = [this] {
+            face.kit.update();
+            if (Screen* s = screen(); s && (states.empty() || states.back() != s->screenState))
+                states.push_back(s->screenState);
+            if (seq && (stacks.empty() || stacks.back() != stack())) stacks.push_back(stack());
+        };
+    }
+    void TearDown() override
+    {
+        fadeLevel = 0.0f;
+        systemTextFree();
+    }
+
+    std::vector<int32_t> stack() const { return std::vector<int32_t>(seq->screenStack, seq->screenStack + seq->depth); }
+    Screen* screen() const { return seq ? dynamic_cast<Screen*>(seq->currentScreen()) : nullptr; }
+    ClubSelectList* rows() const { return screen()->roomList; }
+
+    // The main menu's sequence, which then goes on to the room list.
+    void openList()
+    {
+        // A case before leaves its sequence: it must not take this one's input.
+        if (seq) {
+            TaskBase::kill(seq);
+            seq = nullptr;
+            h.frame();
+        }
+        states.clear();
+        stacks.clear();
+        seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
+        h.adopt(seq);
+        h.frames(2);
+        seq->requestScreen(kListScreen);
+        seq->currentScreen()->state = OutgameTask::kStateLeave;
+        ASSERT_TRUE(h.runUntil([&] { return screen() != nullptr; }, 20));
+    }
+    // Until the screen is at rest: loaded, no popup, input on, the rows still.
+    bool untilIdle(int limit = 600)
+    {
+        return h.runUntil(
+            [&] {
+                Screen* s = screen();
+                return s && s->screenState == Screen::kIdle && s->openIndex < 0 && s->inputEnabled &&
+                       !s->roomList->animating && !s->pressPending &&
+                       s->roomList->pendingAction == InternetListObject::kActionNone;
+            },
+            limit);
+    }
+    void openIdle()
+    {
+        openList();
+        ASSERT_TRUE(untilIdle());
+    }
+    void press(uint32_t bits)
+    {
+        h.hold(0, bits);
+        h.frame();
+        h.release(0, bits);
+        h.frame();
+    }
+    int count(int32_t sound, size_t from = 0) const
+    {
+        return int(std::count(h.sounds.begin() + std::ptrdiff_t(from), h.sounds.end(), sound));
+    }
+    // Whether the screen states `wanted` followed one another (others may come between).
+    bool passed(const std::vector<int32_t>& wanted, size_t from) const
+    {
+        size_t next = 0;
+        for (size_t i = from; i < states.size() && next < wanted.size(); ++i)
+            if (states[i] == wanted[next]) ++next;
+        return next == wanted.size();
+    }
+
+    HeldNetwork network;
+    support::ScopedNetworkManager installed{&network};
+    lobby_test::KitMatchingFace face;
+    MenuHarness h{5, 25};
+    MainMenuSeq* seq = nullptr;
+    std::vector<int32_t> states;
+    std::vector<std::vector<int32_t>> stacks;
+};
+
+TEST_F(ClubSelectTest, EntryLoadsTheFirstTabWithThreeRoomsOnTheClubKind)
+{
+    openList();
+    ASSERT_TRUE(h.runUntil([&] { return screen()->screenState != Screen::kConstructed; }, 60));
+    EXPECT_EQ(screen()->openIndex, Screen::kPopupWaiting) << "the waiting logo covers the load";
+    ASSERT_TRUE(untilIdle());
+    EXPECT_TRUE(passed({Screen::kLoading, Screen::kShowing, Screen::kIdle}, 0));
+    EXPECT_EQ(face.count("kind 1"), 1);
+    EXPECT_EQ(face.count("rule 1") + face.count("rule 2"), 0) << "entering starts no search";
+    EXPECT_EQ(screen()->tab, 0);
+    EXPECT_EQ(rows()->itemCount, 3);
+    EXPECT_FALSE(screen()->emptyTab);
+    EXPECT_FALSE(rows()->emptyMessageShown());
+    EXPECT_FALSE(screen()->listFocus) << "the focus starts on the setting panel";
+}
+
+TEST_F(ClubSelectTest, TabsWrapAndEachChangeLoadsTheList)
+{
+    struct Case {
+        std::vector<uint32_t> presses;
+        int32_t tab;
+        int32_t rooms;
+    };
+    const Case cases[] = {
+        {{kRight}, 1, 0}, {{kLeft}, 5, 0}, {{kLeft, kRight}, 0, 3},
+        {{kRight, kRight, kRight, kRight, kRight, kRight}, 0, 3}, {{kRight, kRight, kRight, kRight, kRight}, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.presses));
+        openIdle();
+        for (uint32_t bits : c.presses) {
+            const size_t from = states.size();
+            const size_t sounds = h.sounds.size();
+            press(bits);
+            ASSERT_TRUE(untilIdle());
+            EXPECT_TRUE(passed({Screen::kLoading, Screen::kShowing, Screen::kIdle}, from)) << "a load per change";
+            EXPECT_EQ(count(kSeCursor, sounds), 1);
+        }
+        EXPECT_EQ(screen()->tab, c.tab);
+        EXPECT_EQ(rows()->itemCount, c.rooms);
+        EXPECT_EQ(screen()->emptyTab, c.rooms == 0);
+        EXPECT_EQ(rows()->emptyMessageShown(), c.rooms == 0) << "the message shows only on an empty load";
+    }
+}
+
+TEST_F(ClubSelectTest, AReloadLoadsOnTheThirtySecondUpdateAndIgnoresAnotherPress)
+{
+    openIdle();
+    h.hold(0, kReload);
+    h.frame();  // the button's update is the first
+    h.release(0, kReload);
+    ASSERT_EQ(screen()->screenState, Screen::kReloadDelay);
+    EXPECT_EQ(count(kSeDecide), 1);
+    h.frames(10);
+    press(kReload);  // refused: only a screen at rest reloads
+    h.frames(30 - 12);
+    EXPECT_EQ(screen()->screenState, Screen::kReloadDelay) << "update 31";
+    h.frame();
+    EXPECT_EQ(screen()->screenState, Screen::kWaitMatching) << "update 32";
+    EXPECT_EQ(count(kSeDecide), 1);
+    ASSERT_TRUE(untilIdle());
+    EXPECT_EQ(rows()->itemCount, 3);
+    EXPECT_TRUE(rows()->lastInOutDirection) << "the rows come back with their in animation";
+}
+
+TEST_F(ClubSelectTest, FocusMovesBetweenPanelAndListAndBackLeavesFromThePanel)
+{
+    openIdle();
+    size_t sounds = h.sounds.size();
+    press(kDown);
+    EXPECT_TRUE(screen()->listFocus);
+    EXPECT_EQ(rows()->cursor, 0);
+    EXPECT_EQ(count(kSeCursor, sounds), 1);
+
+    sounds = h.sounds.size();
+    press(kBack);
+    EXPECT_FALSE(screen()->listFocus) << "back from the list only returns to the panel";
+    EXPECT_EQ(count(kSeCancel, sounds), 1);
+    EXPECT_EQ(seq->topId(), kListScreen);
+
+    press(kDecide);
+    EXPECT_TRUE(screen()->listFocus) << "decide on a panel with rooms enters the list";
+    h.frames(20);
+    sounds = h.sounds.size();
+    press(kUp);
+    EXPECT_FALSE(screen()->listFocus) << "a fresh up on the first row leaves the list";
+    EXPECT_EQ(count(kSeCursor, sounds), 1);
+
+    press(kBack);
+    EXPECT_EQ(screen()->exitReason, Screen::kExitBack);
+    ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kListScreen; }, 240));
+    EXPECT_EQ(seq->topId(), MainMenuSeq::kScreenMainMenu);
+}
+
+TEST_F(ClubSelectTest, HeldUpStaysInTheList)
+{
+    openIdle();
+    press(kDown);
+    ASSERT_TRUE(screen()->listFocus);
+    // The auto-repeat of a held up on the first row.
+    screen()->movedByRepeat = 1;
+    screen()->onCursorMoved(Screen::kMoveUp);
+    EXPECT_TRUE(screen()->listFocus);
+    screen()->movedByRepeat = 0;
+    screen()->onCursorMoved(Screen::kMoveUp);
+    EXPECT_FALSE(screen()->listFocus);
+}
+
+TEST_F(ClubSelectTest, AnEmptyTabTakesNoDecideAndNoDown)
+{
+    openIdle();
+    press(kRight);
+    ASSERT_TRUE(untilIdle());
+    ASSERT_EQ(rows()->itemCount, 0);
+    const size_t sounds = h.sounds.size();
+    press(kDecide);
+    press(kDown);
+    EXPECT_FALSE(screen()->listFocus);
+    EXPECT_EQ(h.sounds.size(), sounds) << "silent";
+}
+
+TEST_F(ClubSelectTest, RoomMakingLeavesForItsScreenUnlessAPopupIsOpen)
+{
+    openIdle();
+    screen()->showPopup(Screen::kPopupNotice1);
+    ASSERT_TRUE(h.runUntil([&] { return screen()->openIndex == Screen::kPopupNotice1; }, 60));
+    screen()->onButton(CommonMenuFMTask::kButtonKindKey2, 0);
+    screen()->onPressFinished("", Screen::kPressRoomMaking);
+    EXPECT_EQ(screen()->exitReason, Screen::kExitNone);
+    EXPECT_EQ(screen()->screenState, Screen::kIdle);
+
+    screen()->showPopup(-1);
+    ASSERT_TRUE(untilIdle());
+    press(kRoomMaking);
+    EXPECT_EQ(screen()->exitReason, Screen::kExitRoomMaking);
+    ASSERT_TRUE(h.runUntil([&] { return seq->topId() == Screen::kScreenRoomMaking; }, 240));
+}
+
+TEST_F(ClubSelectTest, AChosenRoomWaitsForTheMatchingThenStartsTheClubSearchAndGoesToTheWait)
+{
+    clubRuleFamily = 2;
+    openIdle();
+    press(kDown);
+    ASSERT_TRUE(untilIdle()) << "the cursor has come onto the first row";
+    face.kit.script.frames = support::ScriptedBusy::kForever;
+    face.kit.script.begin();  // an earlier operation still runs
+    const size_t sounds = h.sounds.size();
+    press(kDecide);
+    EXPECT_EQ(count(kSeDecide, sounds), 1);
+    EXPECT_FALSE(screen()->inputEnabled);
+    ASSERT_TRUE(h.runUntil([&] { return screen()->screenState == Screen::kChosenWait; }, 120));
+    EXPECT_EQ(screen()->exitReason, Screen::kExitRoomChosen);
+    h.frames(60);
+    EXPECT_EQ(screen()->screenState, Screen::kChosenWait) << "the matching object is busy";
+    EXPECT_EQ(face.count("rule 2"), 0);
+
+    face.kit.script.left = 0;
+    face.kit.script.frames = 0;
+    ASSERT_TRUE(h.runUntil([&] { return seq->topId() == Screen::kScreenClubWait; }, 240));
+    EXPECT_EQ(face.count("rule 2"), 1) << "one club search of the room's family";
+    ASSERT_GE(face.calls.size(), 2u);
+    EXPECT_EQ(face.calls[face.calls.size() - 2], "kind 1");
+    ASSERT_TRUE(h.runUntil([&] { return dynamic_cast<InternetClubMatchingTask*>(seq->currentScreen()); }, 60));
+    EXPECT_EQ(dynamic_cast<InternetClubMatchingTask*>(seq->currentScreen())->searchArmed, 1)
+        << "the wait takes the search";
+}
+
+// Every wait of the screen on the network side ends at rest with the notice after 3600
+// frames; one frame before, it still waits.
+TEST_F(ClubSelectTest, WaitsOnTheNetworkEndAfterAMinute)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        bool network;  // hold the network manager, else the matching object
+    };
+    const Case cases[] = {
+        {"entered", Screen::kEntered, true},   {"matching", Screen::kWaitMatching, false},
+        {"loading", Screen::kLoading, true},   {"closing", Screen::kClosingWait, true},
+        {"showing", Screen::kShowing, true},   {"chosen", Screen::kChosenWait, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openIdle();
+        network.held = c.network;
+        if (!c.network) {
+            face.kit.script.frames = support::ScriptedBusy::kForever;
+            face.kit.script.begin();
+        }
+        screen()->inputEnabled = 0;
+        screen()->screenState = c.state;
+        screen()->waitFrames = 0;
+        h.frames(Screen::kWaitBoundFrames - 1);
+        EXPECT_EQ(screen()->screenState, c.state);
+        h.frame();
+        EXPECT_EQ(screen()->screenState, Screen::kIdle);
+        EXPECT_TRUE(screen()->inputEnabled);
+        EXPECT_EQ(screen()->exitReason, Screen::kExitNone);
+        ASSERT_TRUE(h.runUntil([&] { return screen()->openIndex == Screen::kPopupTimedOut; }, 120)) << "the notice";
+        network.held = false;
+        face.kit.script.left = 0;
+        face.kit.script.frames = 0;
+    }
+}
+
+// Pointer hits by area: rows 0-4, the tab areas 5 and 6, the panel area 7, the arrows 8 and
+// 9; anything else is no area of the screen.
+TEST_F(ClubSelectTest, PointerHitsActByAreaAndOutOfRangeHitsDoNothing)
+{
+    struct Case {
+        const char* name;
+        bool listFocus;
+        int32_t area;
+        int32_t event;
+        bool focusAfter;
+        int32_t tabAfter;
+        int32_t cursorAfter;  // -2: not checked
+        int sounds;
+    };
+    const Case cases[] = {
+        // The focus comes to the list (a sound), then the cursor onto the row (another).
+        {"row onto the list", false, 1, 1, true, 0, 1, 2},
+        {"row without a room", false, 4, 1, true, 0, -2, 1},
+        {"row past the rows", false, 5, 1, false, 0, -2, 0},
+        {"tab right", false, 5, 3, false, 1, -2, 1},
+        {"tab left", false, 6, 3, false, 5, -2, 1},
+        {"tab area from the list", true, 5, 3, false, 0, -2, 1},
+        {"panel area", true, 7, 1, false, 0, -2, 1},
+        {"panel area from the panel", false, 7, 1, false, 0, -2, 0},
+        {"down arrow", true, 9, 1, true, 0, 1, 1},
+        {"negative", true, -1, 3, true, 0, 0, 0},
+        {"past the areas", true, 10, 3, true, 0, 0, 0},
+        {"far past", true, 100, 3, true, 0, 0, 0},
+        {"far past from the panel", false, 100, 3, false, 0, -2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openIdle();
+        if (c.listFocus) press(kDown);
+        ASSERT_TRUE(untilIdle());
+        ASSERT_EQ(screen()->listFocus, c.listFocus);
+        const size_t sounds = h.sounds.size();
+        screen()->onListEvent(c.area, c.event);
+        EXPECT_EQ(screen()->listFocus, c.focusAfter);
+        EXPECT_EQ(screen()->tab, c.tabAfter);
+        if (c.cursorAfter != -2) EXPECT_EQ(rows()->cursor, c.cursorAfter);
+        EXPECT_EQ(int(h.sounds.size() - sounds), c.sounds);
+    }
+}
+
+TEST_F(ClubSelectTest, RowsShowMembersOnlyForACapacityOfOneToNineAndFewerThanTenMembers)
+{
+    openIdle();
+    struct Case {
+        int32_t members;
+        int32_t capacity;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {3, 4, u"3/4"}, {0, 0, u""}, {1, 10, u""}, {10, 4, u""}, {9, 9, u"9/9"}, {0, 1, u"0/1"},
+        {-1, 4, u""},  // none
+        {3, -1, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.members << "/" << c.capacity);
+        rows()->setCellValue(0, ClubSelectList::kMembers, c.members);
+        rows()->setCellValue(0, ClubSelectList::kCapacity, c.capacity);
+        rows()->refreshRow(0);
+        EXPECT_EQ(std::u16string(rows()->rows[0].memberText), std::u16string(c.text));
+    }
+    EXPECT_EQ(rows()->rows[0].capacity, ClubRoomRow::kNone);
+}
+
+TEST_F(ClubSelectTest, RowRecordsTakeValuesAndTextsByKindAndColumn)
+{
+    openIdle();
+    ClubSelectList& list = *rows();
+    // A placeholder row: its name, zero values, the near mark, no member text.
+    EXPECT_EQ(std::u16string(list.rows[1].name), u"いいい");
+    EXPECT_EQ(std::u16string(list.rows[2].name), u"ううう");
+    EXPECT_EQ(list.rows[0].capacity, 0);
+    EXPECT_EQ(list.rows[0].distanceClass, 0u);
+
+    struct Case {
+        int32_t kind;
+        int32_t value;
+        uint32_t ClubRoomRow::*word;
+        uint8_t ClubRoomRow::*byte;
+        uint32_t stored;
+    };
+    const Case cases[] = {
+        {ClubSelectList::kTagImage, 4, &ClubRoomRow::tagImage, nullptr, 4},
+        {ClubSelectList::kTagImage, -3, &ClubRoomRow::tagImage, nullptr, 0},
+        {ClubSelectList::kLatency, 120, &ClubRoomRow::latency, nullptr, 120},
+        {ClubSelectList::kLatency, -1, &ClubRoomRow::latency, nullptr, 0},
+        {ClubSelectList::kLatencyFilter, 1, nullptr, &ClubRoomRow::latencyFilter, 1},
+        {ClubSelectList::kLatencyFilter, -1, nullptr, &ClubRoomRow::latencyFilter, 0},
+        {ClubSelectList::kDistanceClass, 3, &ClubRoomRow::distanceClass, nullptr, 3},
+        {ClubSelectList::kDistanceClass, -1, &ClubRoomRow::distanceClass, nullptr, 0},
+        {ClubSelectList::kMembers, -1, nullptr, &ClubRoomRow::members, 255},
+        {ClubSelectList::kCapacity, -7, nullptr, &ClubRoomRow::capacity, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.value);
+        list.rows[5].tagImage = list.rows[5].latency = list.rows[5].distanceClass = 77;
+        list.rows[5].latencyFilter = list.rows[5].members = list.rows[5].capacity = 77;
+        list.setCellValue(5, c.kind, c.value);
+        EXPECT_EQ(c.word ? list.rows[5].*c.word : list.rows[5].*c.byte, c.stored);
+    }
+    // Kinds 1, 4, 5 and unknown kinds change nothing.
+    const ClubRoomRow before = list.rows[5];
+    for (int32_t kind : {1, 4, 5, 9, -1}) list.setCellValue(5, kind, 9);
+    EXPECT_EQ(std::memcmp(&before, &list.rows[5], sizeof before), 0);
+
+    list.setCellText(5, 0, u"ABCDEFGHIJKLMNOPQRSTUVWXY");  // 25 units
+    EXPECT_EQ(std::u16string(list.rows[5].name), u"ABCDEFGHIJKLMNOPQRS");
+    list.setCellText(5, 1, u"second");
+    EXPECT_EQ(std::u16string(list.rows[5].text2), u"second");
+    const ClubRoomRow named = list.rows[5];
+    list.setCellText(5, 2, u"third");
+    EXPECT_EQ(std::memcmp(&named, &list.rows[5], sizeof named), 0) << "column 2 is not written";
+
+    // Data indices outside the twenty records are refused: nothing of the list changes.
+    std::vector<uint8_t> all(sizeof list);
+    std::memcpy(all.data(), static_cast<const void*>(&list), sizeof list);
+    for (int32_t index : {-1, 20, 21, 40}) {
+        list.setCellText(index, 0, u"outside");
+        list.setCellValue(index, ClubSelectList::kMembers, 3);
+        EXPECT_FALSE(list.isRowFlagged(index));
+        EXPECT_EQ(list.rowType(index, false), 0);
+    }
+    EXPECT_EQ(std::memcmp(all.data(), static_cast<const void*>(&list), sizeof list), 0);
+
+    list.rows[6].panelState = 2;
+    EXPECT_TRUE(list.isRowFlagged(6));
+    EXPECT_EQ(list.rowType(6, false), 2);
+    EXPECT_EQ(list.rowType(6, true), 1);
+    list.rows[6].panelState = 9;
+    EXPECT_EQ(list.rowType(6, false), 0) << "above 4 reads as 0";
+}
+
+TEST_F(ClubSelectTest, TheEmptyMessageWaitsForALoad)
+{
+    openList();
+    EXPECT_FALSE(rows()->loaded);
+    EXPECT_EQ(rows()->itemCount, 0);
+    rows()->refreshRow(0);
+    EXPECT_FALSE(rows()->emptyMessageShown()) << "no rows, but not loaded yet";
+    ASSERT_TRUE(untilIdle());
+    press(kLeft);
+    ASSERT_TRUE(untilIdle());
+    EXPECT_TRUE(rows()->emptyMessageShown());
+    press(kRight);
+    ASSERT_TRUE(untilIdle());
+    EXPECT_FALSE(rows()->emptyMessageShown()) << "cleared once rooms are there";
+}
+
+// The list buffer the screen gives the ranking manager (64 lists, ready word 2) is its own:
+// a buffer that was there stays its owner's, and no request writes into the screen's once it
+// is freed.
+TEST_F(ClubSelectTest, TheRankingBufferIsTheScreensAndNoRequestOutlivesIt)
+{
+    NetworkRankingManager* manager = network.rankingList;
+    ASSERT_NE(manager, nullptr);
+    std::vector<RankingList> earlier(NetworkRankingManager::kLists);
+    manager->listBuffer = earlier.data();
+    manager->ready = 1;
+    manager->state = NetworkRankingManager::kRequested;  // a request for the earlier buffer
+
+    openIdle();
+    EXPECT_EQ(sizeof(RankingList) * Screen::kRankingLists, 93440u);
+    ASSERT_NE(manager->listBuffer, nullptr);
+    EXPECT_NE(manager->listBuffer, earlier.data());
+    EXPECT_EQ(manager->ready, 2);
+    EXPECT_EQ(manager->state, NetworkRankingManager::kIdle) << "the request for the buffer before is dropped";
+
+    // A request into the screen's buffer is under way when the screen goes.
+    manager->ready = 1;
+    manager->state = NetworkRankingManager::kRequested;
+    press(kBack);
+    ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kListScreen && !screen(); }, 240));
+    h.frames(2);
+    EXPECT_EQ(manager->listBuffer, nullptr);
+    EXPECT_EQ(manager->ready, 0);
+    // The answer comes: nothing is written (under ASan a write into the freed buffer fails).
+    manager->ready = 1;
+    manager->update();
+    EXPECT_EQ(manager->state, NetworkRankingManager::kIdle);
+}
+
+} // namespace
+} // namespace internet_club_select_task_test
