@@ -1,13 +1,16 @@
-// Two cabinets meet in the club area: cabinet 0 makes a room (screen 16 starts the club search
-// and hands the linked search to the club wait), cabinet 1 chooses a room as the room list
-// does (it starts the same search and opens the club wait, screen 18). Both reach the club
-// wait with a linked peer. The link takes its UDP ports 40900-40909, so the test takes turns
-// with the others that do.
+// Two cabinets meet in the club area, both starting from the club room list (screen 13):
+// cabinet 0 makes a room with the list's make-a-room button (room making, screen 16, starts
+// the club search and hands the linked search to the club wait), cabinet 1 chooses the first
+// room of the list (which starts the same search and opens the club wait, screen 18). Both
+// reach the club wait with a linked peer. The link takes its UDP ports 40900-40909, so the
+// test takes turns with the others that do.
 
 #include <gtest/gtest.h>
 
 #include "graphic/Fade.h"
 #include "lobby/InternetClubMatchingTask.h"
+#include "lobby/ClubSelectList.h"
+#include "lobby/InternetClubSelectTask.h"
 #include "lobby/InternetMenuStatics.h"
 #include "lobby/InternetRoomMakingTask.h"
 #include "menu/MainMenuSeq.h"
@@ -16,15 +19,13 @@
 #include "online/MatchingInet_Win.h"
 #include "platform/SysThread.h"
 #include "runtime/PlayerTable.h"
-#include "runtime/Scene.h"
-#include "runtime/SceneId.h"
 #include "support/InetCabinetPair.h"
 #include "support/MenuHarness.h"
 
 namespace internet_room_making_link_udp40900_test {
 namespace {
 
-constexpr uint32_t kDecide = 0x1, kUp = 0x40;
+constexpr uint32_t kDecide = 0x1, kUp = 0x40, kDown = 0x80, kRoomMaking = 0x400;
 
 struct Report {
     int32_t reachedWait;  // the club wait was the current screen
@@ -43,14 +44,32 @@ void press(MenuHarness& h, uint32_t bits)
     h.frame();
 }
 
-// Cabinet 0: the room making screen through its options popup to OK.
-void makeRoom(MenuHarness& h, MainMenuSeq*& seq, Report& report)
+auto listAtRest(MainMenuSeq*& seq)
+{
+    return [&seq] {
+        auto* list = seq ? dynamic_cast<InternetClubSelectTask*>(seq->currentScreen()) : nullptr;
+        return list && list->screenState == InternetClubSelectTask::kIdle && list->openIndex < 0 && list->inputEnabled &&
+               !list->pressPending && !list->roomList->animating &&
+               list->roomList->pendingAction == InternetListObject::kActionNone;
+    };
+}
+
+// The club room list at rest, on the main menu's sequence as the pre-screen leads to it.
+bool openList(MenuHarness& h, MainMenuSeq*& seq)
 {
     seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
     h.adopt(seq);
     h.frames(2);
-    seq->requestScreen(16);
+    seq->requestScreen(13);
     seq->currentScreen()->state = OutgameTask::kStateLeave;
+    return h.runUntil(listAtRest(seq), 1200);
+}
+
+// Cabinet 0: the list's make-a-room button, then room making through its options to OK.
+void makeRoom(MenuHarness& h, MainMenuSeq*& seq, Report& report)
+{
+    if (!openList(h, seq)) return;
+    press(h, kRoomMaking);
     auto screen = [&] { return dynamic_cast<InternetRoomMakingTask*>(seq->currentScreen()); };
     auto settled = [&] {
         InternetRoomMakingTask* s = screen();
@@ -72,6 +91,15 @@ void makeRoom(MenuHarness& h, MainMenuSeq*& seq, Report& report)
     press(h, kDecide);
     h.runUntil([&] { return screen() == nullptr || screen()->roomMade; }, 3000);
     report.roomMade = screen() == nullptr || screen()->roomMade;
+}
+
+// Cabinet 1: down onto the first room of the list and decide.
+void chooseRoom(MenuHarness& h, MainMenuSeq*& seq)
+{
+    if (!openList(h, seq)) return;
+    press(h, kDown);
+    h.runUntil(listAtRest(seq), 240);
+    press(h, kDecide);
 }
 
 TEST(InternetRoomMakingLinkUdp40900Test, MadeRoomAndChosenRoomMeetInTheClubWait)
@@ -100,20 +128,10 @@ TEST(InternetRoomMakingLinkUdp40900Test, MadeRoomAndChosenRoomMeetInTheClubWait)
                 }
                 sysSleepMs(4);
             };
-            if (cabinet.slot() == 0) {
+            if (cabinet.slot() == 0)
                 makeRoom(h, seq, report);
-            } else {
-                // The room list's decide on a room: the club search, then, after the list's
-                // out animation, the club wait.
-                internetClubSearchStart(clubRuleFamily);
-                for (int i = 0; i < 20; ++i) {
-                    cabinet.frame();
-                    sysSleepMs(4);
-                }
-                currentSceneId = SceneId::MenuScreen22;
-                seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
-                h.adopt(seq);
-            }
+            else
+                chooseRoom(h, seq);
             h.runUntil([&] { return report.linked != 0; }, 3000);
             report.linkState = cabinet.linkState();
         }
