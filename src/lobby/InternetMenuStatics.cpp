@@ -11,3 +11,8 @@ void leagueRuleApply(int32_t ruleCode)
     leagueRuleBlaze = code != 1 ? 1 : 0;
     leagueRuleMask = (leagueRuleMask & ~3) | (leagueRuleClassic ? 1 : 0) | (leagueRuleBlaze ? 2 : 0);
 }
+
+int32_t savedPeople = 0;
+int32_t savedRoomTag = 0;
+int32_t savedPanel = 0;
+RoomRecord createdRoomRecord = {};

@@ -5,6 +5,7 @@
 // that follow it.
 
 #include "menu/InternetTopMenuMemory.h"
+#include "menu/RoomRuleTable.h"
 
 #include <cstdint>
 
@@ -19,6 +20,14 @@ extern int32_t leagueRuleMask;
 // as 0: a search that allows no family could never find a match.
 void leagueRuleApply(int32_t ruleCode);
 
+// The room making screen's memory beside its saved rule block (valid while
+// roomSettingsSaved): the player count choice, the room tag and the panel it opens on
+// (always 0).
+extern int32_t savedPeople;
+extern int32_t savedRoomTag;
+extern int32_t savedPanel;
+// The record of the room the player made last.
+extern RoomRecord createdRoomRecord;
 // The room text a newly made room starts with: the game's name in katakana (the network fonts
 // carry these glyphs).
 constexpr char16_t kDefaultRoomText[] = u"タンバロ";

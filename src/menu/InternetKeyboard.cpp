@@ -10,7 +10,7 @@ constexpr int kUpdateGroup = 1;
 
 InternetKeyboard::InternetKeyboard(TaskBase* parent) : TaskBase(kUpdateGroup, parent)
 {
-    controller = new internet_keyboard_ctrl();
+    controller = new internet_keyboard_ctrl(this);
 }
 
 InternetKeyboard::~InternetKeyboard()

@@ -518,7 +518,7 @@ protected:
     InternetKeyboard* keyboard = nullptr;
 };
 
-TEST_F(KeyboardTest, KeyboardRunsOpenToIdleInThreeFrames)
+TEST_F(KeyboardTest, KeyboardStaysOpenUntilCancelledThenIdles)
 {
     EXPECT_FALSE(keyboard->isBusy());
     EXPECT_EQ(keyboard->maxLength, -1);
@@ -531,6 +531,9 @@ TEST_F(KeyboardTest, KeyboardRunsOpenToIdleInThreeFrames)
     EXPECT_TRUE(keyboard->isBusy());
     EXPECT_EQ(keyboard->controller->kind, 2);
     EXPECT_EQ(keyboard->controller->maxLength, 8);
+    h.frames(30);
+    EXPECT_TRUE(keyboard->isBusy()) << "the dialog waits for the player";
+    keyboard->controller->pressKey(internet_keyboard_ctrl::kKeyCancel);
     h.frame();
     EXPECT_TRUE(keyboard->isBusy()) << "until the closing frame has run";
     h.frame();

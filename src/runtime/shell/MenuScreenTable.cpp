@@ -6,6 +6,7 @@
 #include "lobby/InternetClubStandByTask.h"
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuTask.h"
+#include "lobby/InternetRoomMakingTask.h"
 #include "menu/MainMenuTask.h"
 #include "mydata/MydataMenuTask.h"
 #include "mydata/MydataSeisekiTask.h"
@@ -42,6 +43,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {12, &makeOnlineScreen<InternetPuzzleLeagueTask>},
     {13, &makeScreen<InternetClubSelectTask>},
     {15, &makeScreen<InternetClubPrevTask>},
+    {16, &makeScreen<InternetRoomMakingTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
     {19, &makeScreen<InternetStandbyPuzzleLeagueTask>},

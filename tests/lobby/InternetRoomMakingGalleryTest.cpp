@@ -1,0 +1,124 @@
+// The room making screen's gallery: the options popup on entry, each of the four panels,
+// and the room key keyboard (the frame: support/OnlineGallery.h).
+
+#include "lobby/InternetMenuStatics.h"
+#include "lobby/InternetRoomMakingTask.h"
+#include "menu/InternetKeyboard.h"
+#include "menu/MainMenuSeq.h"
+#include "menu/OutgameTask.h"
+#include "menu/PopupController.h"
+#include "support/OnlineGallery.h"
+
+#include <gtest/gtest.h>
+
+namespace room_making_gallery_test {
+namespace {
+
+using support::GalleryRun;
+using support::GalleryScreen;
+using support::GalleryState;
+
+constexpr int32_t kRoomMaking = 16;
+
+InternetRoomMakingTask* screen(GalleryRun& run)
+{
+    return dynamic_cast<InternetRoomMakingTask*>(run.sequence.currentScreen());
+}
+
+// The screen, built on the main menu's sequence as the room list's button builds it.
+bool optionsOpen(GalleryRun& run)
+{
+    if (!run.screenTakesInput()) return false;
+    run.sequence.requestScreen(kRoomMaking);
+    run.sequence.currentScreen()->state = OutgameTask::kStateLeave;
+    return run.harness.runUntil(
+        [&] {
+            InternetRoomMakingTask* s = screen(run);
+            return s && s->openIndex == InternetRoomMakingTask::kPopupOptions && s->inputEnabled &&
+                   !s->currentPopup()->animating;
+        },
+        600);
+}
+
+bool editing(GalleryRun& run)
+{
+    return run.harness.runUntil(
+        [&] {
+            InternetRoomMakingTask* s = screen(run);
+            return s && s->makingState == InternetRoomMakingTask::kEditing && s->openIndex < 0 && s->inputEnabled &&
+                   !s->pressPending;
+        },
+        600);
+}
+
+// Through the options popup (key on when asked) to the panels.
+bool toPanels(GalleryRun& run, bool key)
+{
+    if (!optionsOpen(run)) return false;
+    if (key) {
+        run.press(OutgameTask::kButtonRight);
+        run.harness.frames(12);
+    }
+    run.press(OutgameTask::kButtonDecide);
+    run.harness.frames(4);
+    run.press(OutgameTask::kButtonDecide);
+    return editing(run);
+}
+
+bool onPanel(GalleryRun& run, int32_t panel)
+{
+    if (!toPanels(run, false)) return false;
+    for (int32_t i = 0; i < panel; ++i) {
+        run.press(OutgameTask::kButtonRight);
+        if (!editing(run)) return false;
+    }
+    run.press(OutgameTask::kButtonDown);
+    run.harness.frames(10);
+    return screen(run)->panel == panel;
+}
+
+bool keyboardOpen(GalleryRun& run)
+{
+    if (!toPanels(run, true)) return false;
+    run.press(OutgameTask::kButtonUp);  // from the selector up to OK
+    run.harness.frames(4);
+    run.press(OutgameTask::kButtonDecide);
+    if (!run.harness.runUntil([&] { return screen(run)->openIndex == InternetRoomMakingTask::kPopupKeyNotice; }, 240))
+        return false;
+    run.harness.frames(30);
+    run.press(OutgameTask::kButtonDecide);
+    if (!run.harness.runUntil([&] { return screen(run)->keyPhase == 2; }, 240)) return false;
+    run.harness.frames(20);
+    for (uint32_t button : {OutgameTask::kButtonDecide, OutgameTask::kButtonRight, OutgameTask::kButtonDecide}) {
+        run.press(button);
+        run.harness.frames(3);
+    }
+    return screen(run)->keyboard->isBusy();
+}
+
+class RoomMakingGallery : public support::OnlineGalleryTest {};
+
+TEST_F(RoomMakingGallery, EveryStateIsWritten)
+{
+    auto fresh = [] {
+        clubRuleFamily = 1;
+        roomSettingsSaved = false;
+    };
+    auto blaze = [] {
+        clubRuleFamily = 2;
+        roomSettingsSaved = false;
+    };
+    writeScreens({{"room_making",
+                   MainMenuSeq::kScreenMainMenu,
+                   {
+                       {"options_popup", fresh, [](GalleryRun& run) { return optionsOpen(run); }},
+                       {"panel_play", fresh, [](GalleryRun& run) { return onPanel(run, 0); }},
+                       {"panel_people", fresh, [](GalleryRun& run) { return onPanel(run, 1); }},
+                       {"panel_game_blaze", blaze, [](GalleryRun& run) { return onPanel(run, 2); }},
+                       {"panel_room_tag", fresh, [](GalleryRun& run) { return onPanel(run, 3); }},
+                       {"keyboard", fresh, [](GalleryRun& run) { return keyboardOpen(run); }},
+                   }}});
+}
+
+} // namespace
+} // namespace room_making_gallery_test
