@@ -5,6 +5,7 @@
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
+#include "ranking/NubinubiBSTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
 
@@ -33,6 +34,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {15, &makeScreen<InternetClubPrevTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
+    {24, &makeOnlineScreen<NubinubiBSTask>},
 };
 
 const int32_t menuScreenTableRows = int32_t(sizeof(menuScreenTable) / sizeof(menuScreenTable[0]));
