@@ -13,6 +13,13 @@ the screen puts in place of "dummy_nubinubiBS_katagaki".
 "internet/nubinubiBS_panel.narc", scene "nubinubiBS_panel": the sort panel "sort_panel" with
 the image cast "sort" of four pictures.
 
+"internet/toukou.narc", scene "toukou": the posting screen's six list rows ("list" and its
+badge "new", placed on "list_offset"), the thumbnail, the player blocks ("player" on the
+anchors of "playerinfo"), the replay panel ("replay" with "logo_big" and "logo_smale", spelled
+so, and the two tags), the help window, the title, the counters and the arrows; scene
+"window03_popup": the posting popup's window and its button "window03_button" (post and watch
+logos).
+
 Layers, casts and animations are the names the screen looks up; places, sizes and pictures are
 this file's choice. Run it again after a change and commit what it writes:
 
@@ -333,6 +340,165 @@ def panel_scene(L):
     add_layer(layers, "sort_panel", [root], fades("sort_root"))
 
 
+TOUKOU_PICTURES = {
+    "title_bar": plate(1920, 76, "#2f5f9e", 1, 0),
+    "title": strip(["POST A REPLAY"], 640, 64, 38),
+    "window": plate(1400, 150, "#eef1f8"),
+    "row_plates": svg(360, 72, "".join('<rect x="1" y="%d" width="358" height="34" rx="10" fill="%s" stroke="%s" '
+                                       'stroke-width="2"/>' % (i * 36 + 1, c, INK) for i, c in enumerate(["#eef1f8", "#f0c050"]))),
+    "modes": strip(["VERSUS", "LEAGUE", "SPECIAL A", "SPECIAL B"], 150, 40, 20, plate=ACCENT, fill=INK),
+    "new_badge": strip(["NEW"], 80, 36, 22, fill=INK, plate="#f05060"),
+    "info_window": plate(820, 700, "#f6f8fc", 0.92),
+    "thumbnail_bg": strip(["", "", "", ""], 520, 220, 10, plate="#3a4a6a"),
+    "characters": characters(),
+    "logos": labels(["P1", "P2", "P3", "P4", "", "", "", ""] + ["COM"] * (LOGO_PICTURES - 8), 90, 40, 26, fill=ACCENT),
+    "kinds": strip(KINDS, 110, 34, 18, plate=GREY),
+    "logo_big": strip(["BLAZE", "CLASSIC"], 300, 56, 30, plate=ACCENT, fill=INK),
+    "logo_smale": strip(["VERSUS", "LEAGUE", "SPECIAL A", "SPECIAL B"], 220, 44, 24),
+    "tags": strip(TAGS, 180, 40, 20, plate=ACCENT, fill=INK),
+    "digits": digits(),
+    "total_window": plate(420, 70, "#eef1f8"),
+    "arrow_up": arrow(True),
+    "arrow_down": arrow(False),
+    "mask": frame(540, 240),
+    "popup_window": plate(1000, 480, "#f6f8fc"),
+    "button_plates": strip(["", ""], 300, 110, 10, plate="#4f8fd8"),
+    "button_logos": strip(["POST", "WATCH"], 240, 70, 36, plate="#3aa655"),
+    "button_frame": frame(320, 130),
+}
+TOUKOU_CELLS = {"row_plates": 2, "modes": 4, "thumbnail_bg": 4, "characters": CHARACTER_PICTURES,
+                "logos": LOGO_PICTURES, "kinds": len(KINDS), "logo_big": 2, "logo_smale": 4, "tags": len(TAGS),
+                "digits": 10, "button_plates": 2, "button_logos": 2}
+TOUKOU_ROWS = 6
+
+
+def toukou_scene(L):
+    layers = L.scene("toukou")
+    c = Casts()
+    add_layer(layers, "list_offset", [c.plain("pos_list%d" % r, -470, 290 - r * 86) for r in range(TOUKOU_ROWS)], [])
+
+    c = Casts()
+    root = c.plain("null_list_offset", 0, 0, [
+        c.image("list_panel0", 0, 0, 720, 72, L.crops("row_plates")),
+        c.image("list_panel1", -330, 0, 40, 56, L.crops("row_plates"), alpha=0),
+        c.image("list_mode", -240, 0, 150, 40, L.crops("modes")),
+        text_cast(c, "list_sysfont0", 60, 0, 300, 44, 0),
+        c.plain("pos_new_list", 300, 0)])
+    rows = {"in_on": ((0, 255), (0.9, 1.03)), "in_off": ((0, 255), (0.9, 1)), "on": ((255, 255), (1, 1.03)),
+            "off": ((255, 255), (1.03, 1)), "press": ((255, 255), (0.97, 1.03)), "out_on": ((255, 0), (1.03, 0.9)),
+            "out_off": ((255, 0), (1, 0.9)), "in_no_replay": ((0, 150), (0.9, 1)), "out_no_replay": ((150, 0), (1, 0.9))}
+    row_anims = [pose("null_list_offset", a, sc, {}, 8, False, n) for n, (a, sc) in rows.items()]
+    row_anims += [pose("null_list_offset", (255, 255), (1.03, 1.03), {}, 60, True, "loop_on"),
+                  pose("null_list_offset", (255, 255), (1, 1), {}, 60, True, "loop_off"),
+                  pose("null_list_offset", (150, 150), (1, 1), {}, 60, True, "loop_no_replay")]
+    add_layer(layers, "list", [root], row_anims)
+
+    c = Casts()
+    add_layer(layers, "new", [c.plain("new_offset", 0, 0, [c.image("new_mark", 0, 0, 80, 36, L.crops("new_badge"))])],
+              [pose("new_offset", (255, 0), (1, 1), {}, 8, False, "out")])
+
+    c = Casts()
+    add_layer(layers, "info_window", [c.plain("info_root", 480, 60, [c.image("info_plate", 0, 0, 820, 700,
+                                                                               L.crops("info_window"))])],
+              [held("in"), held("out")])
+
+    names = ["in_1p", "in_2p", "in_2p_com", "in_3p", "in_4p", "on_1p", "on_2p", "on_2p_com", "on_3p", "on_4p",
+             "in_set", "in_no_replay"]
+    c = Casts()
+    thumb = c.plain("thumbnail_root", 480, 240, [
+        c.image("thumbnail_bg", 0, 0, 520, 220, L.crops("thumbnail_bg"))] +
+        [c.image("thumbnail_chara0%d" % i, -180 + 120 * i, -10, 96, 96, L.crops("characters")) for i in range(4)])
+    add_layer(layers, "thumbnail", [thumb], fades("thumbnail_root", names, ["out"], False))
+    c = Casts()
+    add_layer(layers, "thumbnail_mask", [c.plain("mask_root", 480, 240, [c.image("mask", 0, 0, 540, 240, L.crops("mask"))])],
+              fades("mask_root", loop=False))
+
+    c = Casts()
+    casts = []
+    for i in range(4):
+        y = 60 - i * 56
+        casts += [c.plain("pos_player%d" % i, 260, y), c.plain("pos_player_nostyle%d" % i, 290, y),
+                  text_cast(c, "name%d_sysfont" % i, 480, y, 300, 44, 0),
+                  c.image("name%d_flag_shadow" % i, 683, y - 3, 110, 34, L.crops("kinds"), alpha=90),
+                  c.image("name%d_flag" % i, 680, y, 110, 34, L.crops("kinds"))]
+    info_anims = []
+    shown = {"in_1p": 1, "in_2p": 2, "in_2p_com": 2, "in_3p": 3, "in_4p": 4, "in_set": 0, "in_no_replay": 0}
+    for name, count in list(shown.items()) + [(n.replace("in_", "on_"), k) for n, k in shown.items() if n[3].isdigit()]:
+        marks = {}
+        for i in range(4):
+            alpha = 255 if i < count else 0
+            marks["name%d_flag" % i] = (alpha, alpha)
+            marks["name%d_flag_shadow" % i] = (alpha * 90 // 255, alpha * 90 // 255)
+        info_anims.append(pose("playerinfo_root", (0, 255), (0.95, 1), marks, 12, False, name))
+    info_anims.append(pose("playerinfo_root", (255, 0), (1, 0.9), {}, 10, False, "out"))
+    add_layer(layers, "playerinfo", [c.plain("playerinfo_root", 0, 0, casts)], info_anims)
+
+    c = Casts()
+    root = c.plain("null_player", 0, 0, [c.image("player_logo", 0, 0, 90, 40, L.crops("logos"))])
+    add_layer(layers, "player", [root], [pose("null_player", (0, 255), (0.8, 1), {}, 10, False, "in")])
+
+    c = Casts()
+    replay = c.plain("replay_root", 480, 385, [
+        c.image("logo_big_shadow", -147, -3, 300, 56, L.crops("logo_big"), alpha=90),
+        c.image("logo_big", -150, 0, 300, 56, L.crops("logo_big")),
+        c.image("logo_smale_shadow", 143, -3, 220, 44, L.crops("logo_smale"), alpha=90),
+        c.image("logo_smale", 140, 0, 220, 44, L.crops("logo_smale")),
+        c.image("replay_tag0", -150, -300, 180, 40, L.crops("tags")),
+        c.image("replay_tag1", 60, -300, 180, 40, L.crops("tags"))])
+    replay_anims = fades("replay_root", ["in"], ["out"], False)
+    replay_anims += [pose("replay_root", (0, 150), (0.9, 1), {}, 12, False, "in_no_replay"),
+                     pose("replay_root", (150, 110), (1, 1), {}, 40, False, "loop_no_replay")]
+    add_layer(layers, "replay", [replay], replay_anims)
+
+    c = Casts()
+    add_layer(layers, "message_window", [c.plain("window_root", 0, -420, [
+        c.image("window", 0, 0, 1400, 150, L.crops("window")), text_cast(c, "sysfont0", 0, 0, 1300, 120)])],
+              fades("window_root"))
+    c = Casts()
+    add_layer(layers, "index_toukou", [c.plain("index_root", 0, 500, [
+        c.image("title_bar", 0, 0, 1920, 76, L.crops("title_bar")), c.image("title", -520, 0, 640, 64, L.crops("title"))])],
+              fades("index_root", loop=False))
+    c = Casts()
+    total = c.plain("total_root", -470, -300, [c.image("total_plate", 0, 0, 420, 70, L.crops("total_window"))] +
+                    [c.image("list_num%d" % i, -150 + 26 * i, 0, 26, 40, L.crops("digits")) for i in range(3)] +
+                    [c.image("total_num%d" % i, 60 + 26 * i, 0, 26, 40, L.crops("digits")) for i in range(3)])
+    add_layer(layers, "total_panel", [total], fades("total_root", loop=False))
+    for name, y in (("arrow_up", 360), ("arrow_down", -240)):
+        c = Casts()
+        root = c.plain(name + "_root", -470, y, [c.image(name + "_mark", 0, 0, 80, 64, L.crops(name))])
+        bob = anim("loop", 40, [{"cast": name + "_mark", "tracks": [keys("positionY", [(0, 0), (20, 6), (40, 0)])]}], True)
+        press = anim("press", 10, [{"cast": name + "_mark", "tracks": [keys("scaleX", [(0, 1.2), (10, 1.0)]),
+                                                                        keys("scaleY", [(0, 1.2), (10, 1.0)])]}])
+        add_layer(layers, name, [root], fades(name + "_root", loop=False) + [bob, press])
+
+
+def toukou_popup_scene(L):
+    layers = L.scene("window03_popup")
+    c = Casts()
+    root = c.plain("null_popup_position", 0, 20, [
+        c.image("window", 0, 0, 1000, 480, L.crops("popup_window")),
+        text_cast(c, "sysfont1", 0, 120, 900, 160),
+        c.plain("pos_window03_button_2", -220, -110), c.plain("pos_window03_button_1", 220, -110)])
+    add_layer(layers, "window_popup_bg", [root], fades("null_popup_position", ["in"], ["out"], True) + [held("blank")])
+    c = Casts()
+    root = c.plain("window03_button_shadow", 0, 0, [
+        c.image("window03_button_panel", 0, 0, 300, 110, L.crops("button_plates")),
+        c.image("window03_button_logo_on", 0, 0, 240, 70, L.crops("button_logos")),
+        c.image("window03_button_logo_off", 0, 0, 240, 70, L.crops("button_logos"), alpha=0),
+        c.image("window03_button_frame", 0, 0, 320, 130, L.crops("button_frame"), alpha=0)])
+    big = 1.06
+    table = {"in_on": ((0, 255), (0.9, big), (255, 255), 12, False), "in_off": ((0, 255), (0.9, 1), (0, 0), 12, False),
+             "on": ((255, 255), (1, big), (0, 255), 8, False), "off": ((255, 255), (big, 1), (255, 0), 8, False),
+             "loop_on": ((255, 255), (big, big), (255, 255), 60, True),
+             "loop_off": ((255, 255), (1, 1), (0, 0), 60, True),
+             "press": ((255, 255), (0.95, big), (255, 255), 10, False),
+             "out_on": ((255, 0), (big, 0.9), (255, 255), 10, False),
+             "out_off": ((255, 0), (1, 0.9), (0, 0), 10, False)}
+    add_layer(layers, "window03_button", [root],
+              [pose("window03_button_shadow", a, sc, {"window03_button_frame": m}, e, lp, n)
+               for n, (a, sc, m, e, lp) in table.items()])
+
+
 def write_project(archive, L, sheets, extra=None):
     folder = os.path.join(ASSETS, archive)
     if os.path.isdir(folder):
@@ -358,6 +524,10 @@ def main():
     P = StationProject("nubinubiBS_panel", PANEL_PICTURES, PANEL_CELLS)
     panel_scene(P)
     write_project("internet/nubinubiBS_panel.narc", P, PANEL_PICTURES)
+    T = StationProject("toukou", TOUKOU_PICTURES, TOUKOU_CELLS)
+    toukou_scene(T)
+    toukou_popup_scene(T)
+    write_project("internet/toukou.narc", T, TOUKOU_PICTURES)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
+#include "ranking/InternetToukouTask.h"
 #include "ranking/NubinubiBSTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
@@ -35,6 +36,8 @@ const MenuScreenTableRow menuScreenTable[] = {
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
     {24, &makeOnlineScreen<NubinubiBSTask>},
+    {25, &makeOnlineScreen<InternetToukouTask>},
+    {29, &makeOnlineScreen<InternetToukouTask>},
 };
 
 const int32_t menuScreenTableRows = int32_t(sizeof(menuScreenTable) / sizeof(menuScreenTable[0]));
