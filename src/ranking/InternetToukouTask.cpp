@@ -732,10 +732,12 @@ void InternetToukouTask::stepState()
     case kPostWait:
         if (++postWaitFrames < kPostMinimumFrames) break;
         if (postWaitFrames > kWaitFrames) {
+            // The late answer of the request is never looked at; the time-out popup follows
+            // once the waiting popup has gone.
             postWaitFrames = 0;
             resultPopup = kPopupPostTimedOut;
-            showPopup(kPopupPostTimedOut);
-            state = kPostResult;
+            showPopup(-1);
+            state = kPostNoticeWait;
             break;
         }
         if (radioManager && radioManager->isBusy()) break;

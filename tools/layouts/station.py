@@ -443,8 +443,8 @@ def toukou_scene(L):
         c.image("logo_big", -150, 0, 300, 56, L.crops("logo_big")),
         c.image("logo_smale_shadow", 143, -3, 220, 44, L.crops("logo_smale"), alpha=90),
         c.image("logo_smale", 140, 0, 220, 44, L.crops("logo_smale")),
-        c.image("replay_tag0", -150, -300, 180, 40, L.crops("tags")),
-        c.image("replay_tag1", 60, -300, 180, 40, L.crops("tags"))])
+        c.image("replay_tag0", -150, -565, 180, 40, L.crops("tags")),
+        c.image("replay_tag1", 60, -565, 180, 40, L.crops("tags"))])
     replay_anims = fades("replay_root", ["in"], ["out"], False)
     replay_anims += [pose("replay_root", (0, 150), (0.9, 1), {}, 12, False, "in_no_replay"),
                      pose("replay_root", (150, 110), (1, 1), {}, 40, False, "loop_no_replay")]
