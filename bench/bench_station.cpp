@@ -111,30 +111,10 @@ InternetToukouTask* postingAtRest(MenuHarness& harness)
     return rest ? posting : nullptr;
 }
 
-void BM_PostingAtRest(benchmark::State& state)
-{
-    ExtSaveDataUtility* utility = ExtSaveDataUtility::create();
-    if (!utility) {
-        state.SkipWithError("no save-data utility");
-        return;
-    }
-    fillLibrary(utility);
-    {
-        MenuHarness harness(SceneId::MenuReplayPosting, SceneId::MainMenu);
-        if (!postingAtRest(harness)) {
-            state.SkipWithError("the posting screen did not come to rest (run in the build folder)");
-        } else {
-            const long before = benchLiveBlocks();
-            for (auto _ : state) benchMenuFrame();
-            state.counters["blocks_left"] = double(benchLiveBlocks() - before);
-        }
-    }
-    NetworkRadioManager::destroyInstance();
-    ExtSaveDataUtility::destroy();
-}
-BENCHMARK(BM_PostingAtRest)->Unit(benchmark::kMicrosecond);
-
-void BM_PostingListBuild(benchmark::State& state)
+// The library of 100 own replays, a posting screen at rest over it, and `run` on it; the
+// utility and the manager go afterwards.
+template <typename Run>
+void withPosting(benchmark::State& state, Run run)
 {
     ExtSaveDataUtility* utility = ExtSaveDataUtility::create();
     if (!utility) {
@@ -145,15 +125,31 @@ void BM_PostingListBuild(benchmark::State& state)
     {
         MenuHarness harness(SceneId::MenuReplayPosting, SceneId::MainMenu);
         InternetToukouTask* posting = postingAtRest(harness);
-        if (!posting || posting->entryCount < 100) {
-            state.SkipWithError("the posting screen did not list the library");
-        } else {
-            for (auto _ : state) posting->buildReplayList();
-            state.counters["entries"] = posting->entryCount;
-        }
+        if (!posting || posting->entryCount < 100)
+            state.SkipWithError("the posting screen did not list the library (run in the build folder)");
+        else
+            run(posting);
     }
     NetworkRadioManager::destroyInstance();
     ExtSaveDataUtility::destroy();
+}
+
+void BM_PostingAtRest(benchmark::State& state)
+{
+    withPosting(state, [&](InternetToukouTask*) {
+        const long before = benchLiveBlocks();
+        for (auto _ : state) benchMenuFrame();
+        state.counters["blocks_left"] = double(benchLiveBlocks() - before);
+    });
+}
+BENCHMARK(BM_PostingAtRest)->Unit(benchmark::kMicrosecond);
+
+void BM_PostingListBuild(benchmark::State& state)
+{
+    withPosting(state, [&](InternetToukouTask* posting) {
+        for (auto _ : state) posting->buildReplayList();
+        state.counters["entries"] = posting->entryCount;
+    });
 }
 BENCHMARK(BM_PostingListBuild)->Unit(benchmark::kMicrosecond);
 

@@ -60,10 +60,18 @@ protected:
         savedListTop = savedListCursor = 0;
         utility = ExtSaveDataUtility::create();
         ASSERT_NE(utility, nullptr);
+        newHarness(false);
+    }
+    // A new harness (the scene change of a playback), the library worked off with its frames;
+    // with `freshManager` the replay-list manager goes too.
+    void newHarness(bool freshManager = true)
+    {
+        seq = nullptr;
         harness = std::make_unique<MenuHarness>(SceneId::MenuReplayPosting, SceneId::MainMenu);
         harness->afterTasks = [] {
             if (ExtSaveDataUtility* u = ExtSaveDataUtility::instance()) u->update();
         };
+        if (freshManager) NetworkRadioManager::destroyInstance();
     }
     void TearDown() override
     {
@@ -237,12 +245,7 @@ TEST_F(ToukouTest, ScrollingAndArrowsByListLength)
         press(kDown);
         EXPECT_EQ(screen()->cursorIndex, n - 1) << "past the last entry nothing moves";
         EXPECT_EQ(std::count(harness->sounds.begin() + long(before), harness->sounds.end(), kSeCursor), 0);
-        seq = nullptr;
-        harness = std::make_unique<MenuHarness>(SceneId::MenuReplayPosting, SceneId::MainMenu);
-        harness->afterTasks = [] {
-            if (ExtSaveDataUtility* u = ExtSaveDataUtility::instance()) u->update();
-        };
-        NetworkRadioManager::destroyInstance();
+        newHarness();
     }
 }
 
@@ -306,12 +309,7 @@ TEST_F(ToukouTest, APostReportsWhatTheStoreDid)
         EXPECT_EQ(screen()->openIndex, c.popup) << "the result stays up until it is closed";
         press(kDecide, 0);
         ASSERT_TRUE(idle()) << "closing the result goes back to the list";
-        seq = nullptr;
-        harness = std::make_unique<MenuHarness>(SceneId::MenuReplayPosting, SceneId::MainMenu);
-        harness->afterTasks = [] {
-            if (ExtSaveDataUtility* u = ExtSaveDataUtility::instance()) u->update();
-        };
-        NetworkRadioManager::destroyInstance();
+        newHarness();
     }
 }
 
@@ -336,11 +334,7 @@ TEST_F(ToukouTest, WatchingKeepsThePlaceAndBackClearsIt)
     EXPECT_EQ(MainMenuSeq::startIdOfScene(InternetToukouTask::kSceneAfterPlayback), 25);
 
     // Scene 14 builds the screen again at the same place.
-    seq = nullptr;
-    harness = std::make_unique<MenuHarness>(SceneId::MenuReplayPosting, SceneId::MainMenu);
-    harness->afterTasks = [] {
-        if (ExtSaveDataUtility* u = ExtSaveDataUtility::instance()) u->update();
-    };
+    newHarness(false);
     open();
     EXPECT_EQ(screen()->topIndex, top);
     EXPECT_EQ(screen()->cursorIndex, at);

@@ -24,6 +24,7 @@
 #include "online/MatchSettings.h"
 #include "online/Ranking_Win.h"
 #include "ranking/BroadcasStationData.h"
+#include "ranking/InternetToukouTask.h"
 #include "ranking/NubinubiBSList.h"
 #include "ranking/NubinubiBSTask.h"
 #include "ranking/OwnerData.h"
@@ -86,6 +87,18 @@ protected:
                        !s->list->animating;
             },
             limit);
+    }
+    // A station of its own harness, browsing.
+    bool openIn(MenuHarness& harness)
+    {
+        seq = new MainMenuSeq(nullptr, 24);
+        harness.adopt(seq);
+        return harness.runUntil(
+            [&] {
+                return screen() && screen()->stateNow() == NubinubiBSTask::kStationBrowse && screen()->tvRotationOn &&
+                       screen()->openIndex < 0;
+            },
+            900);
     }
     void openBrowsing()
     {
@@ -228,14 +241,7 @@ TEST_F(StationTest, EdgesAreSilentAndTheArrowsFollowTheCursor)
         NetworkRadioManager::destroyInstance();
         installStation(plainEntries(c.entries));
         MenuHarness local{SceneId::MenuReplayBrowser, SceneId::MainMenu};
-        seq = new MainMenuSeq(nullptr, 24);
-        local.adopt(seq);
-        ASSERT_TRUE(local.runUntil(
-            [&] {
-                return screen() && screen()->stateNow() == NubinubiBSTask::kStationBrowse && screen()->tvRotationOn &&
-                       screen()->openIndex < 0;
-            },
-            900));
+        ASSERT_TRUE(openIn(local));
         EXPECT_EQ(!hidden("arrow_up"), c.upAtStart);
         EXPECT_EQ(!hidden("arrow_down"), c.downAtStart);
         // Up on the first entry: nothing, no sound.
@@ -333,13 +339,17 @@ TEST_F(StationTest, AnEmptyListShowsTheNoReplayStateAndSystemText36)
     EXPECT_EQ(count(kSeDecide, sounds), 0);
 }
 
-TEST_F(StationTest, ThePostingButtonLeadsToScreen29AndDeletesTheManager)
+TEST_F(StationTest, ThePostingButtonLeadsToTheOwnPostingScreen29)
 {
     installStation(plainEntries(3));
     openBrowsing();
     press(kPost, 0);
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() == NubinubiBSTask::kScreenPosting; }, 300));
-    EXPECT_EQ(NetworkRadioManager::instance(), nullptr);
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    // The station let its manager go; the posting screen made one of its own.
+    auto* posting = dynamic_cast<InternetToukouTask*>(seq->currentScreen());
+    ASSERT_NE(posting, nullptr);
+    EXPECT_TRUE(posting->ownsRadioManager);
     EXPECT_EQ(seq->depth >= 2 ? seq->screenStack[seq->depth - 2] : -1, 24) << "back from posting leads here";
 }
 
@@ -573,14 +583,7 @@ TEST_F(StationTest, DecideDownloadsAndPlaysInTheHeadersSceneThenComesBackThrough
         NetworkRadioManager::destroyInstance();
         installStation({posted.entry}, {}, {}, &store);
         MenuHarness local{SceneId::MenuReplayBrowser, SceneId::MainMenu};
-        seq = new MainMenuSeq(nullptr, 24);
-        local.adopt(seq);
-        ASSERT_TRUE(local.runUntil(
-            [&] {
-                return screen() && screen()->stateNow() == NubinubiBSTask::kStationBrowse && screen()->tvRotationOn &&
-                       screen()->openIndex < 0;
-            },
-            900));
+        ASSERT_TRUE(openIn(local));
         local.hold(0, kDecide);
         local.frame();
         local.release(0, kDecide);

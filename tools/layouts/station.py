@@ -33,8 +33,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cabinet_overlays import Project  # noqa: E402
-from charaselect import ACCENT, FONT, INK, PAPER, Casts, anim, held, inherit_colour, plate, strip, svg  # noqa: E402
-from menus import GREY, fade_pair, frame, keys, labels, pose, text_cast  # noqa: E402
+from charaselect import ACCENT, FONT, INK, PAPER, Casts, anim, held, plate, strip, svg  # noqa: E402
+from menus import GREY, frame, keys, labels, pose, text_cast  # noqa: E402
+from nettop import add_layer  # noqa: E402
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
@@ -164,20 +165,59 @@ class StationProject(Project):
                 "cells": [[0, i / count, 1, (i + 1) / count] for i in range(count)]}
 
 
-def add_layer(layers, name, casts, animations):
-    for n, a in enumerate(animations, 1):
-        a["id"] = n
-    for cast in casts:
-        inherit_colour(cast.get("children", []))
-    layers.append({"name": name, "id": len(layers), "3d": True, "casts": casts, "animations": animations})
-
-
 def fades(root, names_in=("in",), names_out=("out",), loop=True):
     out = [pose(root, (0, 255), (0.9, 1), {}, 12, False, n) for n in names_in]
     out += [pose(root, (255, 0), (1, 0.9), {}, 10, False, n) for n in names_out]
     if loop:
         out.append(held("loop", 60, True))
     return out
+
+
+def row_animations(root):
+    """A list row's animations: in, out, the cursor's on and off, the press and the loops;
+    rows without a replay stand dimmed."""
+    rows = {"in_on": ((0, 255), (0.9, 1.03)), "in_off": ((0, 255), (0.9, 1)), "on": ((255, 255), (1, 1.03)),
+            "off": ((255, 255), (1.03, 1)), "press": ((255, 255), (0.97, 1.03)), "out_on": ((255, 0), (1.03, 0.9)),
+            "out_off": ((255, 0), (1, 0.9)), "in_no_replay": ((0, 150), (0.9, 1)), "out_no_replay": ((150, 0), (1, 0.9))}
+    out = [pose(root, a, sc, {}, 8, False, n) for n, (a, sc) in rows.items()]
+    return out + [pose(root, (255, 0), (1, 1), {}, 8, False, "out"),
+                  pose(root, (255, 255), (1.03, 1.03), {}, 60, True, "loop_on"),
+                  pose(root, (255, 255), (1, 1), {}, 60, True, "loop_off"),
+                  pose(root, (150, 150), (1, 1), {}, 60, True, "loop_no_replay")]
+
+
+def player_info(L, c):
+    """The player panel: per player its block anchors, its name and its kind flag."""
+    casts = []
+    for i in range(4):
+        y = 60 - i * 56
+        casts += [c.plain("pos_player%d" % i, 260, y), c.plain("pos_player_nostyle%d" % i, 290, y),
+                  text_cast(c, "name%d_sysfont" % i, 480, y, 300, 44, 0),
+                  c.image("name%d_flag_shadow" % i, 683, y - 3, 110, 34, L.crops("kinds"), alpha=90),
+                  c.image("name%d_flag" % i, 680, y, 110, 34, L.crops("kinds"))]
+    return c.plain("playerinfo_root", 0, 0, casts)
+
+
+def player_info_animations(shown):
+    """Each detail animation (name, players) shows the flags of the players the replay has."""
+    out = []
+    for name, count in shown:
+        marks = {}
+        for i in range(4):
+            alpha = 255 if i < count else 0
+            marks["name%d_flag" % i] = (alpha, alpha)
+            marks["name%d_flag_shadow" % i] = (alpha * 90 // 255, alpha * 90 // 255)
+        out.append(pose("playerinfo_root", (0, 255), (0.95, 1), marks, 12, False, name))
+    return out + [pose("playerinfo_root", (255, 0), (1, 0.9), {}, 10, False, "out")]
+
+
+def arrow_layers(L, layers, places):
+    for name, y in places:
+        c = Casts()
+        root = c.plain(name + "_root", -470, y, [c.image(name + "_mark", 0, 0, 80, 64, L.crops(name))])
+        bob = anim("loop", 40, [{"cast": name + "_mark", "tracks": [keys("positionY", [(0, 0), (20, 6), (40, 0)])]}], True)
+        add_layer(layers, name, [root], fades(name + "_root", loop=False) + [
+            bob, pose(name + "_root", (255, 255), (1.2, 1), {}, 10, False, "press")])
 
 
 def tv_place(n):
@@ -197,7 +237,8 @@ def station_scene(L):
     layers = L.scene("nubinubiBS")
 
     c = Casts()
-    add_layer(layers, "bg_offset", [c.plain(tv_anchor_name(n), *tv_place(n)) for n in range(TV_COUNT)], [])
+    # The anchor layers take the screen's hide like every layer (they show nothing).
+    add_layer(layers, "bg_offset", [c.plain(tv_anchor_name(n), *tv_place(n)) for n in range(TV_COUNT)], [held("out")])
 
     c = Casts()
     root = c.plain("null_bg_offset", 0, 0, [c.image("bg_frame", 0, 0, 200, 150, L.crops("tv_frame"), alpha=150),
@@ -213,7 +254,7 @@ def station_scene(L):
         c.image("list_window_plate", 0, 0, 780, 600, L.crops("list_window"))])], fades("list_window_root"))
 
     c = Casts()
-    add_layer(layers, "list_offset", [c.plain("pos_list%d" % r, *list_place(r)) for r in range(ROWS)], [])
+    add_layer(layers, "list_offset", [c.plain("pos_list%d" % r, *list_place(r)) for r in range(ROWS)], [held("out")])
 
     c = Casts()
     root = c.plain("null_list_offset", 0, 0, [
@@ -226,18 +267,11 @@ def station_scene(L):
         c.image("rank_num1", -128, 0, 26, 40, L.crops("digits"), hidden=True),
         text_cast(c, "list_sysfont0", 80, 0, 330, 44, 0),
         c.plain("pos_new_list", 330, 24)])
-    rows = {"in_on": ((0, 255), (0.9, 1.03)), "in_off": ((0, 255), (0.9, 1)), "on": ((255, 255), (1, 1.03)),
-            "off": ((255, 255), (1.03, 1)), "press": ((255, 255), (0.97, 1.03)), "out_on": ((255, 0), (1.03, 0.9)),
-            "out_off": ((255, 0), (1, 0.9)), "in_no_replay": ((0, 150), (0.9, 1)), "out_no_replay": ((150, 0), (1, 0.9))}
-    row_anims = [pose("null_list_offset", a, s, {}, 8, False, n) for n, (a, s) in rows.items()]
-    row_anims += [pose("null_list_offset", (255, 255), (1.03, 1.03), {}, 60, True, "loop_on"),
-                  pose("null_list_offset", (255, 255), (1, 1), {}, 60, True, "loop_off"),
-                  pose("null_list_offset", (150, 150), (1, 1), {}, 60, True, "loop_no_replay")]
-    add_layer(layers, "list", [root], row_anims)
+    add_layer(layers, "list", [root], row_animations("null_list_offset"))
 
     c = Casts()
     add_layer(layers, "new", [c.plain("new_offset", 0, 0, [c.image("new_mark", 0, 0, 80, 36, L.crops("new_badge"))])],
-              [held("loop", 60, True)])
+              [held("loop", 60, True), pose("new_offset", (255, 0), (1, 1), {}, 8, False, "out")])
 
     c = Casts()
     info = c.plain("info_root", 480, 60, [c.image("info_plate", 0, 0, 820, 700, L.crops("info_window"))])
@@ -258,32 +292,17 @@ def station_scene(L):
     add_layer(layers, "thumbnail_mask", [c.plain("mask_root", 480, 240, [c.image("mask", 0, 0, 540, 240, L.crops("mask"))])],
               fades("mask_root", loop=False))
 
+    shown = [("in_1p", 1), ("in_2p", 2), ("in_2p_com", 2), ("in_3p", 3), ("in_4p", 4), ("is_no_replay", 0),
+             ("in_no_replay", 0)]
     c = Casts()
-    casts = []
-    for i in range(4):
-        y = 60 - i * 56
-        casts += [c.plain("pos_player%d" % i, 260, y), c.plain("pos_player_nostyle%d" % i, 290, y),
-                  text_cast(c, "name%d_sysfont" % i, 480, y, 300, 44, 0),
-                  c.image("name%d_flag_shadow" % i, 683, y - 3, 110, 34, L.crops("kinds"), alpha=90),
-                  c.image("name%d_flag" % i, 680, y, 110, 34, L.crops("kinds"))]
-    # Each detail animation shows the flags of the players the replay has.
-    shown = {"in_1p": 1, "in_2p": 2, "in_2p_com": 2, "in_3p": 3, "in_4p": 4, "is_no_replay": 0, "in_no_replay": 0}
-    info_anims = []
-    for name, count in shown.items():
-        marks = {}
-        for i in range(4):
-            alpha = 255 if i < count else 0
-            marks["name%d_flag" % i] = (alpha, alpha)
-            marks["name%d_flag_shadow" % i] = (alpha * 90 // 255, alpha * 90 // 255)
-        info_anims.append(pose("playerinfo_root", (0, 255), (0.9, 1), marks, 12, False, name))
-    info_anims.append(pose("playerinfo_root", (255, 0), (1, 0.9), {}, 10, False, "out"))
-    add_layer(layers, "playerinfo", [c.plain("playerinfo_root", 0, 0, casts)], info_anims)
+    add_layer(layers, "playerinfo", [player_info(L, c)], player_info_animations(shown))
 
     c = Casts()
     root = c.plain("null_player", 0, 0, [c.image("player_logo", 0, 0, 90, 40, L.crops("logos")),
                                          c.image("player_style_shadow", 62, -3, 110, 34, L.crops("styles"), alpha=90),
                                          c.image("player_style", 60, 0, 110, 34, L.crops("styles"))])
-    add_layer(layers, "player", [root], [pose("null_player", (0, 255), (0.8, 1), {}, 10, False, "in")])
+    add_layer(layers, "player", [root], [pose("null_player", (0, 255), (0.8, 1), {}, 10, False, "in"),
+                                         pose("null_player", (255, 0), (1, 1), {}, 8, False, "out")])
 
     c = Casts()
     replay = c.plain("replay_root", 480, 385, [
@@ -324,12 +343,7 @@ def station_scene(L):
                                           c.image("title", -520, 0, 640, 64, L.crops("title"))])
     add_layer(layers, "index_nubinubiBS", [index], fades("index_root", loop=False))
 
-    for name, y in (("arrow_up", 350), ("arrow_down", -250)):
-        c = Casts()
-        root = c.plain(name + "_root", -470, y, [c.image(name + "_mark", 0, 0, 80, 64, L.crops(name))])
-        bob = anim("loop", 40, [{"cast": name + "_mark", "tracks": [keys("positionY", [(0, 0), (20, 6), (40, 0)])]}], True)
-        add_layer(layers, name, [root], fades(name + "_root", loop=False) + [
-            bob, pose(name + "_root", (255, 255), (1.2, 1), {}, 10, False, "press")])
+    arrow_layers(L, layers, (("arrow_up", 350), ("arrow_down", -250)))
 
 
 def panel_scene(L):
@@ -384,14 +398,7 @@ def toukou_scene(L):
         c.image("list_mode", -240, 0, 150, 40, L.crops("modes")),
         text_cast(c, "list_sysfont0", 60, 0, 300, 44, 0),
         c.plain("pos_new_list", 300, 0)])
-    rows = {"in_on": ((0, 255), (0.9, 1.03)), "in_off": ((0, 255), (0.9, 1)), "on": ((255, 255), (1, 1.03)),
-            "off": ((255, 255), (1.03, 1)), "press": ((255, 255), (0.97, 1.03)), "out_on": ((255, 0), (1.03, 0.9)),
-            "out_off": ((255, 0), (1, 0.9)), "in_no_replay": ((0, 150), (0.9, 1)), "out_no_replay": ((150, 0), (1, 0.9))}
-    row_anims = [pose("null_list_offset", a, sc, {}, 8, False, n) for n, (a, sc) in rows.items()]
-    row_anims += [pose("null_list_offset", (255, 255), (1.03, 1.03), {}, 60, True, "loop_on"),
-                  pose("null_list_offset", (255, 255), (1, 1), {}, 60, True, "loop_off"),
-                  pose("null_list_offset", (150, 150), (1, 1), {}, 60, True, "loop_no_replay")]
-    add_layer(layers, "list", [root], row_anims)
+    add_layer(layers, "list", [root], row_animations("null_list_offset"))
 
     c = Casts()
     add_layer(layers, "new", [c.plain("new_offset", 0, 0, [c.image("new_mark", 0, 0, 80, 36, L.crops("new_badge"))])],
@@ -413,25 +420,11 @@ def toukou_scene(L):
     add_layer(layers, "thumbnail_mask", [c.plain("mask_root", 480, 240, [c.image("mask", 0, 0, 540, 240, L.crops("mask"))])],
               fades("mask_root", loop=False))
 
+    shown = [("in_1p", 1), ("in_2p", 2), ("in_2p_com", 2), ("in_3p", 3), ("in_4p", 4), ("in_set", 0),
+             ("in_no_replay", 0)]
+    shown += [(n.replace("in_", "on_"), k) for n, k in shown if n[3].isdigit()]
     c = Casts()
-    casts = []
-    for i in range(4):
-        y = 60 - i * 56
-        casts += [c.plain("pos_player%d" % i, 260, y), c.plain("pos_player_nostyle%d" % i, 290, y),
-                  text_cast(c, "name%d_sysfont" % i, 480, y, 300, 44, 0),
-                  c.image("name%d_flag_shadow" % i, 683, y - 3, 110, 34, L.crops("kinds"), alpha=90),
-                  c.image("name%d_flag" % i, 680, y, 110, 34, L.crops("kinds"))]
-    info_anims = []
-    shown = {"in_1p": 1, "in_2p": 2, "in_2p_com": 2, "in_3p": 3, "in_4p": 4, "in_set": 0, "in_no_replay": 0}
-    for name, count in list(shown.items()) + [(n.replace("in_", "on_"), k) for n, k in shown.items() if n[3].isdigit()]:
-        marks = {}
-        for i in range(4):
-            alpha = 255 if i < count else 0
-            marks["name%d_flag" % i] = (alpha, alpha)
-            marks["name%d_flag_shadow" % i] = (alpha * 90 // 255, alpha * 90 // 255)
-        info_anims.append(pose("playerinfo_root", (0, 255), (0.95, 1), marks, 12, False, name))
-    info_anims.append(pose("playerinfo_root", (255, 0), (1, 0.9), {}, 10, False, "out"))
-    add_layer(layers, "playerinfo", [c.plain("playerinfo_root", 0, 0, casts)], info_anims)
+    add_layer(layers, "playerinfo", [player_info(L, c)], player_info_animations(shown))
 
     c = Casts()
     root = c.plain("null_player", 0, 0, [c.image("player_logo", 0, 0, 90, 40, L.crops("logos"))])
@@ -463,13 +456,7 @@ def toukou_scene(L):
                     [c.image("list_num%d" % i, -150 + 26 * i, 0, 26, 40, L.crops("digits")) for i in range(3)] +
                     [c.image("total_num%d" % i, 60 + 26 * i, 0, 26, 40, L.crops("digits")) for i in range(3)])
     add_layer(layers, "total_panel", [total], fades("total_root", loop=False))
-    for name, y in (("arrow_up", 360), ("arrow_down", -240)):
-        c = Casts()
-        root = c.plain(name + "_root", -470, y, [c.image(name + "_mark", 0, 0, 80, 64, L.crops(name))])
-        bob = anim("loop", 40, [{"cast": name + "_mark", "tracks": [keys("positionY", [(0, 0), (20, 6), (40, 0)])]}], True)
-        press = anim("press", 10, [{"cast": name + "_mark", "tracks": [keys("scaleX", [(0, 1.2), (10, 1.0)]),
-                                                                        keys("scaleY", [(0, 1.2), (10, 1.0)])]}])
-        add_layer(layers, name, [root], fades(name + "_root", loop=False) + [bob, press])
+    arrow_layers(L, layers, (("arrow_up", 360), ("arrow_down", -240)))
 
 
 def toukou_popup_scene(L):
