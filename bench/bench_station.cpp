@@ -5,12 +5,16 @@
 // is.
 
 #include "../tests/ranking/StationEntries.h"
+#include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "menu/InternetListObject.h"
 #include "menu/MainMenuSeq.h"
 #include "online/NetworkRadioManager.h"
 #include "ranking/InternetToukouTask.h"
 #include "ranking/NubinubiBSTask.h"
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/shell/ShellConnect.h"
 #include "support/MenuHarness.h"
 #include "BenchMenuFrame.h"
 
@@ -154,3 +158,13 @@ void BM_PostingListBuild(benchmark::State& state)
 BENCHMARK(BM_PostingListBuild)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The screens come from the shell's screen table, as in the game.
+int main(int argc, char** argv)
+{
+    shellConnect();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -216,17 +216,24 @@ void InternetToukouTask::buildReplayList()
     entryCount = radioManager ? std::min(radioManager->localHeaderCount(), kMaxEntries) : 0;
     // Only the headers that are there are sorted: newest first, equal dates in the manager's
     // order (a stable insertion).
+    // Each header is looked up once: a lookup walks the library's slots.
+    const uint8_t* headers[kMaxEntries];
+    int64_t keys[kMaxEntries];
     int32_t count = 0;
     for (int32_t i = 0; i < entryCount; ++i) {
         const uint8_t* header = radioManager->getReplay(i);
         if (!header) break;
-        int32_t at = count;
         const int64_t key = dateKey(header);
-        while (at > 0 && dateKey(radioManager->getReplay(entryIds[at - 1])) < key) {
+        int32_t at = count;
+        while (at > 0 && keys[at - 1] < key) {
             entryIds[at] = entryIds[at - 1];
+            headers[at] = headers[at - 1];
+            keys[at] = keys[at - 1];
             --at;
         }
         entryIds[at] = i;
+        headers[at] = header;
+        keys[at] = key;
         ++count;
     }
     entryCount = count;
@@ -236,8 +243,8 @@ void InternetToukouTask::buildReplayList()
     const int32_t filled = records ? records->getCount() : 0;
     for (int32_t j = 0; j < filled; ++j) {
         ReplayToukouData* record = records->get(j);
-        const uint8_t* header = radioManager->getReplay(entryIds[j]);
-        if (!record || !header) continue;
+        const uint8_t* header = headers[j];
+        if (!record) continue;
         ReplayListEntry entry;
         std::memcpy(&entry.header, header, sizeof entry.header);
         entry.replayId = 0;
