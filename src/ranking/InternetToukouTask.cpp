@@ -541,6 +541,8 @@ void InternetToukouTask::holdArrow(const char* name)
     arrowsHeld = true;
     arrowHoldFrames = 0;
     if (Flitmark::LayerHandle arrow = layer(name)) {
+        // Frozen in its pressed pose.
+        arrow->paused = true;
         arrow->setFrame(5.0f);
         heldArrow = arrow;
     }
@@ -550,6 +552,8 @@ void InternetToukouTask::releaseArrows()
 {
     arrowsHeld = false;
     arrowHoldFrames = 0;
+    for (const char* name : {"arrow_up", "arrow_down"})
+        if (Flitmark::LayerHandle arrow = layer(name)) arrow->paused = false;
     heldArrow.release();
     popupPlayUnlessCurrent(layer("arrow_up"), "loop");
     popupPlayUnlessCurrent(layer("arrow_down"), "loop");
@@ -857,10 +861,7 @@ void InternetToukouTask::update()
             onPressFinished(nullptr, static_cast<uint8_t>(ended));
         }
     }
-    if (arrowsHeld) {
-        if (heldArrow) heldArrow->setFrame(5.0f);
-        if (++arrowHoldFrames > kArrowHoldFrames) releaseArrows();
-    }
+    if (arrowsHeld && ++arrowHoldFrames > kArrowHoldFrames) releaseArrows();
     stepState();
     if (radioManager) radioManager->update();
     for (SystemTextControl& text : nameTexts) text.update();

@@ -347,6 +347,44 @@ TEST_F(ToukouTest, WatchingKeepsThePlaceAndBackClearsIt)
     EXPECT_EQ(savedListCursor, 0);
 }
 
+TEST_F(ToukouTest, HoldingDownFreezesItsArrowUntilTheRunEnds)
+{
+    storeMany(12);
+    open();
+    // A held down: the first move is a fresh press, the next ones come from the auto-repeat.
+    harness->hold(0, kDown);
+    harness->frame();
+    for (int i = 0; i < 3; ++i) {
+        harness->pulse(0, kDown);
+        harness->frames(8);
+    }
+    ASSERT_GE(screen()->cursorIndex, 2) << "repeated moves scrolled on";
+    EXPECT_TRUE(screen()->arrowsHeld);
+    Flitmark::LayerHandle down = popupFindLayer(screen()->scenePlayer, "arrow_down");
+    ASSERT_TRUE(down);
+    EXPECT_FLOAT_EQ(down->frame(), 5.0f);
+    harness->release(0, kDown);
+    // More than 30 frames after the last repeated move the arrows play their loop again.
+    ASSERT_TRUE(harness->runUntil([&] { return !screen()->arrowsHeld; }, 60));
+    EXPECT_TRUE(popupIsCurrent(down, "loop"));
+}
+
+TEST_F(ToukouTest, AListThatNeverComesEndsEmpty)
+{
+    // Without the save-data utility the library's headers never arrive.
+    ExtSaveDataUtility::destroy();
+    utility = nullptr;
+    seq = new MainMenuSeq(nullptr, 25);
+    harness->adopt(seq);
+    ASSERT_TRUE(harness->runUntil([&] { return screen() != nullptr; }, 20));
+    ASSERT_TRUE(idle(InternetToukouTask::kWaitFrames + 600));
+    EXPECT_GT(harness->frameCount(), uint32_t(InternetToukouTask::kWaitFrames));
+    EXPECT_EQ(screen()->entryCount, 0);
+    // Decide has nothing to open.
+    press(kDecide, 30);
+    EXPECT_EQ(screen()->openIndex, -1);
+}
+
 TEST_F(ToukouTest, AKeptPlacePastAShorterListIsClamped)
 {
     storeMany(4);
