@@ -560,6 +560,24 @@ TEST_F(StationTest, ABadBodyTakesTheErrorPopupAndNoPlayback)
     EXPECT_NE(Nubi::Main::matchReturnSceneId, NubinubiBSTask::kSceneAfterPlayback);
 }
 
+TEST_F(StationTest, ADownloadThatNeverEndsTakesTheErrorPopup)
+{
+    support::ScriptedDataStore store;
+    store.script.frames = support::ScriptedBusy::kForever;
+    EntrySpec e;
+    support::ScriptedDataStore::PostedReplay posted;
+    posted.entry = stationEntry(e, 5);
+    posted.body = replayBody(e);
+    store.posts.push_back(posted);
+    installStation({posted.entry}, {}, {}, &store);
+    openBrowsing();
+    store.script.begin();  // busy from now on
+    press(kDecide, 0);
+    ASSERT_TRUE(errorPopupOpen(NubinubiBSTask::kWaitFrames + 600));
+    EXPECT_TRUE(h.sceneRequests.empty());
+    EXPECT_EQ(screen()->stateNow(), NubinubiBSTask::kStationStop);
+}
+
 // -- The round trip ---------------------------------------------------------------------------
 
 TEST_F(StationTest, DecideDownloadsAndPlaysInTheHeadersSceneThenComesBackThroughScene15)
