@@ -39,6 +39,7 @@
 #include "ranking/ReplayData.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/PresenceStatus.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/SoundSystemXAudio2.h"
@@ -61,6 +62,8 @@ constexpr int32_t kNoReplaySystemText = 36;
 constexpr int32_t kGuideCaption = 24;
 constexpr int32_t kSeGroupRequest = 2;
 constexpr int32_t kNoPlaybackScene = 29;
+// The presence line "watching the broadcast station".
+constexpr int kPresenceStation = 13;
 
 // Popup slots: common popup id of each.
 constexpr int32_t kPopupIds[NubinubiBSTask::kPopupCount] = {9, 22, 17, 41, 9};
@@ -318,6 +321,8 @@ NubinubiBSTask::NubinubiBSTask(TaskBase* parent) : InternetListOwnerBase(parent)
     whiteBoxVisible = 1;
     soundLoadSeGroup(kSeGroupRequest);
     soundPlayBgm(kBgmOnlineMenu);
+    presenceStatus.setKind(kPresenceStation);
+    presenceStatus.update();
 }
 
 NubinubiBSTask::~NubinubiBSTask()
