@@ -112,7 +112,17 @@ def titles(fill=PAPER):
     return strip(TITLES, 120, 40, 22, fill=fill, plate=ACCENT)
 
 
+# The pictures both screens show: the badge, the details window, the thumbnail, the players.
+DETAIL_PICTURES = {
+    "new_badge": strip(["NEW"], 80, 36, 22, fill=INK, plate="#f05060"),
+    "info_window": plate(820, 700, "#f6f8fc", 0.92),
+    "thumbnail_bg": strip(["", "", "", ""], 520, 220, 10, plate="#3a4a6a"),
+    "characters": characters(),
+    "logos": labels(["P1", "P2", "P3", "P4", "", "", "", ""] + ["COM"] * (LOGO_PICTURES - 8), 90, 40, 26, fill=ACCENT),
+    "kinds": strip(KINDS, 110, 34, 18, plate=GREY),
+}
 PICTURES = {
+    **DETAIL_PICTURES,
     "tv_frame": plate(200, 150, INK, 1, 14, 1),
     "tv_pictures": tv_picture_sheet(),
     "title_bar": plate(1920, 76, "#2f5f9e", 1, 0),
@@ -121,12 +131,6 @@ PICTURES = {
     "row_panels": row_panels(),
     "dummy_nubinubiBS_katagaki": strip(["?", "?", "?"], 120, 40, 22, plate=GREY),
     "digits": digits(),
-    "new_badge": strip(["NEW"], 80, 36, 22, fill=INK, plate="#f05060"),
-    "info_window": plate(820, 700, "#f6f8fc", 0.92),
-    "thumbnail_bg": strip(["", "", "", ""], 520, 220, 10, plate="#3a4a6a"),
-    "characters": characters(),
-    "logos": labels(["P1", "P2", "P3", "P4", "", "", "", ""] + ["COM"] * (LOGO_PICTURES - 8), 90, 40, 26, fill=ACCENT),
-    "kinds": strip(KINDS, 110, 34, 18, plate=GREY),
     "styles": strip(["", "STYLE"], 110, 34, 18, plate=GREY),
     "logo_big": strip(["SPOTLIGHT", "REPLAY"], 300, 56, 30, plate=ACCENT, fill=INK),
     "logo_small": strip(["VERSUS", "LEAGUE", "SPECIAL A", "SPECIAL B"], 220, 44, 24),
@@ -355,18 +359,13 @@ def panel_scene(L):
 
 
 TOUKOU_PICTURES = {
+    **DETAIL_PICTURES,
     "title_bar": plate(1920, 76, "#2f5f9e", 1, 0),
     "title": strip(["POST A REPLAY"], 640, 64, 38),
     "window": plate(1400, 150, "#eef1f8"),
     "row_plates": svg(360, 72, "".join('<rect x="1" y="%d" width="358" height="34" rx="10" fill="%s" stroke="%s" '
                                        'stroke-width="2"/>' % (i * 36 + 1, c, INK) for i, c in enumerate(["#eef1f8", "#f0c050"]))),
     "modes": strip(["VERSUS", "LEAGUE", "SPECIAL A", "SPECIAL B"], 150, 40, 20, plate=ACCENT, fill=INK),
-    "new_badge": strip(["NEW"], 80, 36, 22, fill=INK, plate="#f05060"),
-    "info_window": plate(820, 700, "#f6f8fc", 0.92),
-    "thumbnail_bg": strip(["", "", "", ""], 520, 220, 10, plate="#3a4a6a"),
-    "characters": characters(),
-    "logos": labels(["P1", "P2", "P3", "P4", "", "", "", ""] + ["COM"] * (LOGO_PICTURES - 8), 90, 40, 26, fill=ACCENT),
-    "kinds": strip(KINDS, 110, 34, 18, plate=GREY),
     "logo_big": strip(["BLAZE", "CLASSIC"], 300, 56, 30, plate=ACCENT, fill=INK),
     "logo_smale": strip(["VERSUS", "LEAGUE", "SPECIAL A", "SPECIAL B"], 220, 44, 24),
     "tags": strip(TAGS, 180, 40, 20, plate=ACCENT, fill=INK),
