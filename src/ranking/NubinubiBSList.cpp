@@ -112,8 +112,11 @@ void NubinubiBSList::refreshRow(int32_t row)
         showListCast(title, false);
         break;
     default:
+        // A row past the list shows nothing: no title, no name, and no rank left over from
+        // the list shown before.
         showListCast(title, false);
         clearCell(row, 0);
+        showRankNumber(row, 0);
         return;
     }
     placeCellString(cell.name, row, 0, "list_sysfont0");

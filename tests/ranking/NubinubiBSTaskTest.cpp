@@ -390,6 +390,19 @@ TEST_F(StationTest, RowTitlesRankFromThePageAndMarkTheOwnReplay)
     }
 }
 
+TEST_F(StationTest, EmptyRowsAfterTheRankingKeepNoRank)
+{
+    installStation(plainEntries(8), plainEntries(2));
+    openBrowsing();
+    ASSERT_TRUE(shown(rowCast(7, "rank_num1")));
+    press(kSortNext);
+    ASSERT_TRUE(browsing());
+    ASSERT_EQ(screen()->replayCount, 2);
+    for (int row = 2; row < 8; ++row)
+        for (const char* digit : {"rank_num1", "rank_num10", "rank_num100", "rank_num1000"})
+            EXPECT_FALSE(shown(rowCast(row, digit))) << row << " " << digit;
+}
+
 TEST(NubinubiBSListCells, NumbersClampAndZeroHidesTheDigits)
 {
     NubinubiBSList list(nullptr);
