@@ -150,6 +150,11 @@ bool post(GalleryRun& run, int32_t result)
     if (!postingPopup(run, InternetToukouTask::kPopupMenu)) return false;
     if (result < 0) return true;
     run.press(OutgameTask::kButtonDecide);
+    if (result == InternetToukouTask::kPopupPostTimedOut) {
+        // The wait is near its end already: the gallery need not draw a minute of waiting.
+        run.harness.runUntil([&] { return postingOf(run)->state == InternetToukouTask::kPostWait; }, 60);
+        postingOf(run)->postWaitFrames = InternetToukouTask::kWaitFrames - 30;
+    }
     if (!postingPopup(run, result)) return false;
     run.harness.frames(60);
     InternetToukouTask* s = postingOf(run);
