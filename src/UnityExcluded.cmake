@@ -3,6 +3,9 @@
 # defines too, or reads a name that another source's using-declaration would make ambiguous.
 set(TUMBALO_UNITY_EXCLUDED
   cabinet/MenuBookkeep.cpp
+  ranking/InternetToukouTask.cpp
+  ranking/NubinubiBSTask.cpp
+  ranking/ToukouPopupMenu.cpp
   cabinet/MenuBookkeep3.cpp
   cabinet/MenuGameAssign.cpp
   cabinet/MenuSoundSetting.cpp

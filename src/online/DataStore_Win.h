@@ -10,8 +10,9 @@
 // The data-store object of an internet connection. The player's data travels through the
 // game server on this platform, so the store keeps nothing: a save is taken at once and no
 // home region is ever stored with it, and it keeps no posted replays, so a replay-list
-// request finds an empty list and a replay request no replay. The replay requests are
-// virtual so that a connection with a replay store (or a test's scripted one) can answer.
+// request finds an empty list, a replay request no replay and an offered replay is refused.
+// The replay requests are virtual so that a connection with a replay store (or a test's
+// scripted one) can answer.
 class DataStore_Win : public NetworkObject {
 public:
     bool isBusy() override { return false; }
@@ -30,6 +31,10 @@ public:
     // Ask for the replay `replayId` into `held` (`bytes`: a whole replay and its byte-order
     // byte, 1 little-endian, 0 big-endian).
     virtual void requestReplay(uint64_t, uint8_t*, size_t) {}
+    // Offer a posted replay (`bytes`: the whole replay and its byte-order byte). True when the
+    // store takes it to keep; the post stands once the store is idle and has succeeded. A
+    // store that keeps nothing must refuse, or a lost post would be reported as done.
+    virtual bool uploadReplay(const uint8_t*, size_t) { return false; }
 
     std::vector<ReplayListEntry> replayList;
 };

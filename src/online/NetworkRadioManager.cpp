@@ -163,7 +163,7 @@ bool NetworkRadioManager::requestStationLists()
 
 bool NetworkRadioManager::requestReplay(uint8_t* out, int index, int kind)
 {
-    if (isBusy() || merged.empty() || index < 0 || static_cast<size_t>(index) >= merged.size() || !out) return false;
+    if (isBusy() || index < 0 || !out) return false;
     const int32_t oldArgument = argument, oldKind = listKind;
     argument = index;
     listKind = kind;
@@ -179,7 +179,7 @@ bool NetworkRadioManager::requestReplay(uint8_t* out, int index, int kind)
 
 const ReplayListEntry* NetworkRadioManager::chosenEntry() const
 {
-    const std::vector<ReplayListEntry>& list = listKind == 0 ? lists[0] : listKind == 1 ? lists[1] : listKind == 3 ? lists[2] : merged;
+    const std::vector<ReplayListEntry>& list = sortList(listKind);
     return argument >= 0 && static_cast<size_t>(argument) < list.size() ? &list[size_t(argument)] : nullptr;
 }
 
@@ -563,19 +563,21 @@ void NetworkRadioManager::update()
         }
         std::memcpy(post, h, kHeaderBytes);
         postStatus = 0;
+        uploadTaken = dataStore && dataStore->uploadReplay(replay.data(), kHeldReplayBytes);
         state = 29;
         return;
     }
     case 29: {
         if (dataStore && dataStore->isBusy()) return;
-        // This platform's data store takes the upload without keeping it: its answer is the
-        // result; without a data store nothing was posted.
+        // Posted only when the store took the replay to keep and then succeeded; without a
+        // data store, or with one that keeps nothing, nothing was posted.
         ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();
         if (utility && utility->replayBuffer) {
             memFree(utility->replayBuffer);
             utility->replayBuffer = nullptr;
         }
-        result = dataStore && dataStore->isSucceeded() ? 1 : 0;
+        result = uploadTaken && dataStore && dataStore->isSucceeded() ? 1 : 0;
+        uploadTaken = false;
         postStatus = -234;
         done &= ~uint32_t(kLocalReplayLoaded);
         state = 0;

@@ -75,12 +75,13 @@ public:
     bool requestStationLists();
     // Fetch entry `index` of list `kind` (0, 1, 3 the three lists, else the merged one) into
     // `destination` (kReplayBytes) and keep a copy as a new local replay. Refused when the
-    // merged list is empty or index is past it or past the chosen list.
+    // index is past the chosen list.
     bool requestReplay(uint8_t* destination, int index, int kind);
     void releaseStationList() { merged.clear(); }
     bool cancel() { return false; }
     bool requestLocalHeaders();
     // n counts the valid local headers (getReplay); a header that does not exist is refused.
+    // The post succeeds only when the data store takes the replay to keep.
     bool requestPostReplay(int n);
     bool requestDeleteLocalReplay(int n);
     bool requestLoadLocalReplay(int n);
@@ -98,6 +99,12 @@ public:
     // The station lists: the screens read the merged list; the three downloaded ones are filled
     // by the station steps (or set directly), cut and cleaned as a download is.
     void setStationList(int list, const ReplayListEntry* entries, size_t count);
+    // The list the station's sort index `sort` shows: 0, 1 and 3 the three downloaded lists,
+    // 2 (and anything else) the merged one.
+    const std::vector<ReplayListEntry>& sortList(int sort) const
+    {
+        return sort == 0 ? lists[0] : sort == 1 ? lists[1] : sort == 3 ? lists[2] : merged;
+    }
     const std::vector<ReplayListEntry>& stationList(int list) const { return lists[list < 0 || list >= kStationLists ? 0 : list]; }
     const std::vector<ReplayListEntry>& mergedList() const { return merged; }
     // Build the merged list from the three lists (the last station step): result 1 and done
@@ -164,6 +171,7 @@ private:
     std::vector<uint8_t> replay;  // kHeldReplayBytes
     uint8_t post[kHeaderBytes] = {};
     int32_t postStatus = -234;
+    bool uploadTaken = false;
     std::vector<uint8_t> headers;  // kLocalSlots x kHeaderBytes once loaded
     int validHeaders = 0;
 };

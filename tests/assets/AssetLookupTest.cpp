@@ -290,6 +290,20 @@ TEST_F(AssetLookupTest, TheMatchSceneLayoutsHoldTheAnimationsTheScreensPlay)
         {"nubi/nubi2P/nubi2P.narc", "effect_damage_ojyama", "effect_damage_ojyama", "in_a", 60, 19},
         {"nubi/nubi2P/nubi2P.narc", "effect_damage_ojyama", "effect_damage_ojyama", "in_b", 60, 19},
         {"nubi/nubi2P/nubi2P.narc", "effect_damage_ojyama", "effect_damage_ojyama", "in_c", 60, 19},
+        // The broadcast station and the posting screen wait on these.
+        {"internet/nubinubiBS.narc", "nubinubiBS", "replay", "in_no_replay", 60},
+        {"internet/nubinubiBS.narc", "nubinubiBS", "replay", "loop_no_replay", 0},
+        {"internet/nubinubiBS.narc", "nubinubiBS", "thumbnail", "in_2p_com", 60},
+        {"internet/nubinubiBS.narc", "nubinubiBS", "thumbnail", "is_no_replay", 60},
+        {"internet/nubinubiBS.narc", "nubinubiBS", "playerinfo", "in_4p", 60},
+        {"internet/nubinubiBS.narc", "nubinubiBS", "bg", "rot", 60},
+        {"internet/nubinubiBS.narc", "nubinubiBS", "list", "in_no_replay", 60},
+        {"internet/nubinubiBS_panel.narc", "nubinubiBS_panel", "sort_panel", "out", 60},
+        {"internet/toukou.narc", "toukou", "thumbnail", "in_set", 60},
+        {"internet/toukou.narc", "toukou", "playerinfo", "on_2p_com", 60},
+        {"internet/toukou.narc", "toukou", "message_window", "in", 60},
+        {"internet/toukou.narc", "window03_popup", "window_popup_bg", "out", 60},
+        {"internet/toukou.narc", "window03_popup", "window03_button", "press", 60},
     };
     // The game's own UI allocator, as start-up installs it.
     Flitmark::MemoryAllocator* before = Flitmark::setAllocator(&Flitmark::gameMemAllocator());

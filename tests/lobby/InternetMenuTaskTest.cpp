@@ -7,6 +7,7 @@
 #include "lobby/InternetMenuPopupDisconnectMainMenu.h"
 #include "lobby/InternetMenuPopupShussinchiMainMenu.h"
 #include "lobby/InternetMenuTask.h"
+#include "ranking/NubinubiBSTask.h"
 #include "graphic/Fade.h"
 #include "match/InGameScene.h"
 #include "menu/InternetTopMenuMemory.h"
@@ -351,8 +352,17 @@ TEST_F(TopMenuTest, ComingBackPlaysBackInOnThePanelLeftFrom)
     EXPECT_TRUE(played("puzzleleague_panel", "in_off"));
     press(kDecide);
     EXPECT_TRUE(h().runUntil([&] { return played("nubinubibs_panel", "next_on"); }, 120));
-    // The station is a placeholder that goes back at once: a new top menu comes in.
+    // The station finds no lists on this service: its error popup, once closed, goes back and
+    // a new top menu comes in.
+    ASSERT_TRUE(h().runUntil(
+        [&] {
+            auto* station = dynamic_cast<NubinubiBSTask*>(seq->currentScreen());
+            return station && station->openIndex == NubinubiBSTask::kPopupError && station->popupEntered;
+        },
+        900));
+    h().frames(30);
     h().animations.clear();
+    press(kDecide);
     ASSERT_TRUE(h().runUntil(
         [&] { return seq->topId() == MainMenuSeq::kScreenOnlineTop && played("nubinubibs_panel", "back_in_on"); }, 600));
     EXPECT_TRUE(played("club_panel", "back_in_off"));

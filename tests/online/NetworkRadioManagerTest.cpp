@@ -482,7 +482,38 @@ TEST(NetworkRadioStation, AnIndexPastTheChosenListIsRefused)
     EXPECT_TRUE(script.store.askedReplays.empty());
 }
 
+TEST(NetworkRadioStation, AnIndexIsCheckedAgainstTheNamedListNotTheMergedOne)
+{
+    Manager manager(nullptr, nullptr, nullptr);
+    // Entries of another version stay out of the merged list, which is shorter than the first.
+    const std::vector<ReplayListEntry> first = {stationEntry(u"ANN", 1, 0, 0, 21), stationEntry(u"BOB", 2, 0, 0, 21),
+                                                stationEntry(u"CAT", 3, 0)};
+    manager.setStationList(0, first.data(), first.size());
+    manager.mergeStationLists();
+    ASSERT_EQ(manager.mergedList().size(), 1u);
+    ASSERT_EQ(manager.sortList(0).size(), 3u);
+    EXPECT_EQ(&manager.sortList(2), &manager.mergedList());
+    EXPECT_EQ(&manager.sortList(3), &manager.stationList(2));
+    uint8_t destination[16];
+    EXPECT_FALSE(manager.requestReplay(destination, 1, 2)) << "past the merged list";
+    EXPECT_FALSE(manager.requestReplay(destination, 3, 0)) << "past the first list";
+    EXPECT_TRUE(manager.requestReplay(destination, 2, 0)) << "the third entry of the first list";
+}
+
 // -- The local replay store ------------------------------------------------------------------
+
+// A data store that keeps what is posted to it and answers as told.
+class KeepingStore : public DataStore_Win {
+public:
+    bool isSucceeded() override { return succeeds; }
+    bool uploadReplay(const uint8_t* held, size_t bytes) override
+    {
+        kept.assign(held, held + bytes);
+        return true;
+    }
+    bool succeeds = true;
+    std::vector<uint8_t> kept;
+};
 
 class NetworkRadioLocalTest : public VynFolderFixture {
 public:
@@ -601,7 +632,7 @@ TEST_F(NetworkRadioLocalTest, APostIsTheLoadedReplayInTheGamesOrderWithThePoster
         SCOPED_TRACE(worker ? "on the conversion worker" : "in place");
         stored.clear();
         storeReplay(2, 50);
-        DataStore_Win store;
+        KeepingStore store;
         manager = std::make_unique<Manager>(nullptr, &store, nullptr);
         if (worker) DataConvert::create();
         loadHeaders();
@@ -622,6 +653,8 @@ TEST_F(NetworkRadioLocalTest, APostIsTheLoadedReplayInTheGamesOrderWithThePoster
         EXPECT_EQ(r[359], 120);
         EXPECT_NE(r[354], 0) << "dated by the local clock: a day is never 0";
         EXPECT_EQ(std::memcmp(manager->postHeader(), r, 368), 0);
+        ASSERT_EQ(store.kept.size(), Manager::kHeldReplayBytes) << "the store was handed the posted replay";
+        EXPECT_EQ(std::memcmp(store.kept.data(), r, 368), 0);
         EXPECT_EQ(utility->replayBuffer, nullptr) << "the utility's copy is given back";
         EXPECT_EQ(manager->doneFlags() & Manager::kLocalReplayLoaded, 0u);
         manager.reset();
@@ -633,6 +666,33 @@ TEST_F(NetworkRadioLocalTest, APostIsTheLoadedReplayInTheGamesOrderWithThePoster
     ASSERT_TRUE(manager->requestPostReplay(0));
     run();
     EXPECT_EQ(manager->getResult(), 0);
+}
+
+TEST_F(NetworkRadioLocalTest, APostIsDoneOnlyWhenTheStoreKeepsIt)
+{
+    storeReplay(2, 60);
+    struct Case {
+        const char* what;
+        bool keeps;
+        bool succeeds;
+        int32_t result;
+    };
+    // This platform's store (idle and "succeeded" at once) keeps nothing: no post.
+    const Case cases[] = {{"this platform's store", false, true, 0},
+                          {"a store that keeps it", true, true, 1},
+                          {"a store that keeps it and then fails", true, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeepingStore keeping;
+        keeping.succeeds = c.succeeds;
+        DataStore_Win platform;
+        manager = std::make_unique<Manager>(nullptr, c.keeps ? static_cast<DataStore_Win*>(&keeping) : &platform, nullptr);
+        loadHeaders();
+        ASSERT_TRUE(manager->requestPostReplay(0));
+        run();
+        EXPECT_EQ(manager->getResult(), c.result);
+        manager.reset();
+    }
 }
 
 } // namespace

@@ -38,6 +38,15 @@ public:
         return keepUploads;
     }
 
+    // A posted replay: kept (the post stands once the script has succeeded) or refused.
+    bool uploadReplay(const uint8_t* held, size_t bytes) override
+    {
+        script.begin();
+        if (!keepUploads || !held) return false;
+        uploads.emplace_back(held, held + bytes);
+        return true;
+    }
+
     // A replay `id` posted by `poster`, laid out by the replay writer from `spec` (in the
     // stored, big-endian form when `stored`). It joins the station's own pick when `picked`.
     void post(uint32_t poster, uint64_t id, const Formats::ReplaySpec& spec, bool stored = false, bool picked = false)
@@ -91,6 +100,7 @@ public:
     std::vector<size_t> pick;
     std::vector<std::vector<uint32_t>> listRequests;
     std::vector<uint64_t> replayRequests;
+    std::vector<std::vector<uint8_t>> uploads;  // the replays kept, with their byte-order byte
 };
 
 } // namespace support

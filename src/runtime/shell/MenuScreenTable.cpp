@@ -13,6 +13,8 @@
 #include "ranking/InternetPuzzleLeagueTask.h"
 #include "ranking/InternetRateRankingTask.h"
 #include "ranking/InternetStandbyPuzzleLeagueTask.h"
+#include "ranking/InternetToukouTask.h"
+#include "ranking/NubinubiBSTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
 
@@ -48,7 +50,10 @@ const MenuScreenTableRow menuScreenTable[] = {
     {18, &makeScreen<InternetClubMatchingTask>},
     {19, &makeScreen<InternetStandbyPuzzleLeagueTask>},
     {20, &makeOnlineScreen<InternetClubStandByTask>},
+    {24, &makeOnlineScreen<NubinubiBSTask>},
+    {25, &makeOnlineScreen<InternetToukouTask>},
     {26, &makeOnlineScreen<InternetRateRankingTask>},
+    {29, &makeOnlineScreen<InternetToukouTask>},
 };
 
 const int32_t menuScreenTableRows = int32_t(sizeof(menuScreenTable) / sizeof(menuScreenTable[0]));
