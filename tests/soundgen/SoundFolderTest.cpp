@@ -1,5 +1,5 @@
 // The generated sound folder, read back through the game's own readers: the wave-bank parser
-// and ADPCM decoder for the effects and the ADX decoder for the music. Every effect the match plays must be
+// and ADPCM decoder for the effects and the ADX decoder for the music. Every effect the game plays must be
 // there and sound; every piece of music must loop where the game loops it, without clipping.
 
 #include "formats/NarcWriter.h"
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -51,8 +52,16 @@ constexpr NamedEffect kNamedEffects[] = {
     {156, "the play timer takes a life"},
 };
 
-// The ids every match can play: the voice gate's whole table and the named ones.
-std::set<int32_t> matchEffectIds()
+// The sound test of the viewing screen offers these effects, one an entry, in this order.
+constexpr int32_t kSoundTestEffects[] = {
+    39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 51, 52, 53, 54, 55, 56, 61, 63, 62, 5, 146, 147,
+    148, 58, 59, 93, 70, 72, 73, 74, 75, 76, 77, 60, 58, 58, 58, 58, 58, 75, 75, 75, 75, 75,
+};
+static_assert(std::size(kSoundTestEffects) == 45, "the sound test's effect entries");
+
+// The ids the game can play: the voice gate's whole table, the named ones and the sound
+// test's.
+std::set<int32_t> playedEffectIds()
 {
     std::set<int32_t> ids;
     for (int i = 0; i < Nubi::kVoiceTableEntries; ++i) {
@@ -60,6 +69,7 @@ std::set<int32_t> matchEffectIds()
         if (id != Nubi::kNoSound) ids.insert(static_cast<int32_t>(id));
     }
     for (const NamedEffect& e : kNamedEffects) ids.insert(e.id);
+    ids.insert(std::begin(kSoundTestEffects), std::end(kSoundTestEffects));
     return ids;
 }
 
@@ -206,7 +216,7 @@ std::map<int32_t, uint64_t> loopingEffectsOfRecipe(const std::string& path)
 
 } // namespace
 
-TEST(GeneratedSoundFolder, EveryEffectTheMatchPlaysIsThereAndSounds)
+TEST(GeneratedSoundFolder, EveryEffectTheGamePlaysIsThereAndSounds)
 {
     const std::string path = resolved(kSoundSeBankPath);
     ASSERT_FALSE(path.empty()) << kSoundSeBankPath << " is not in the build folder";
@@ -215,7 +225,7 @@ TEST(GeneratedSoundFolder, EveryEffectTheMatchPlaysIsThereAndSounds)
     WaveBankRecord bank;
     ASSERT_EQ(parseWaveBank(image.data(), image.size(), &bank), kWaveBankOk);
 
-    for (int32_t id : matchEffectIds()) {
+    for (int32_t id : playedEffectIds()) {
         SCOPED_TRACE("effect " + std::to_string(id));
         AudioWaveFormat format;
         const std::vector<int16_t> samples = entrySamples(bank, id, image, &format);
