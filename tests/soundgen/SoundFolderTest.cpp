@@ -1,6 +1,7 @@
 // The generated sound folder, read back through the game's own readers: the wave-bank parser
-// and ADPCM decoder for the effects and the ADX decoder for the music. Every effect the match plays must be
-// there and sound; every piece of music must loop where the game loops it, without clipping.
+// and ADPCM decoder for the effects and the ADX decoder for the music. Every effect the game plays must be
+// there and sound; every piece of music of the music table must be there, sound, and loop where the game
+// loops it, without clipping.
 
 #include "formats/NarcWriter.h"
 #include "menu/WaitingLogoPopup.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -51,8 +53,16 @@ constexpr NamedEffect kNamedEffects[] = {
     {156, "the play timer takes a life"},
 };
 
-// The ids every match can play: the voice gate's whole table and the named ones.
-std::set<int32_t> matchEffectIds()
+// The sound test of the viewing screen offers these effects, one an entry, in this order.
+constexpr int32_t kSoundTestEffects[] = {
+    39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 51, 52, 53, 54, 55, 56, 61, 63, 62, 5, 146, 147,
+    148, 58, 59, 93, 70, 72, 73, 74, 75, 76, 77, 60, 58, 58, 58, 58, 58, 75, 75, 75, 75, 75,
+};
+static_assert(std::size(kSoundTestEffects) == 45, "the sound test's effect entries");
+
+// The ids the game can play: the voice gate's whole table, the named ones and the sound
+// test's.
+std::set<int32_t> playedEffectIds()
 {
     std::set<int32_t> ids;
     for (int i = 0; i < Nubi::kVoiceTableEntries; ++i) {
@@ -60,6 +70,7 @@ std::set<int32_t> matchEffectIds()
         if (id != Nubi::kNoSound) ids.insert(static_cast<int32_t>(id));
     }
     for (const NamedEffect& e : kNamedEffects) ids.insert(e.id);
+    ids.insert(std::begin(kSoundTestEffects), std::end(kSoundTestEffects));
     return ids;
 }
 
@@ -158,18 +169,58 @@ struct MusicCase {
     double maxSeconds;
 };
 
+// Every entry of the music table, in id order. The pieces a player only picks for a match
+// (and hears in the sound test) are short loops: at least 10 s of loop, at most 40 s in all.
 constexpr MusicCase kMusic[] = {
     {0, "title", true, 20.0, 95.0},
     {1, "menus", true, 20.0, 95.0},
     {2, "character select", true, 20.0, 95.0},
+    {3, "a match choice: a sunny stroll", true, 10.0, 40.0},
     {4, "online menus", true, 20.0, 95.0},
+    {5, "a match choice: rain on the window", true, 10.0, 40.0},
     {6, "the match (both rule families, and the attract demo)", true, 40.0, 95.0},
+    {7, "a match choice: clockwork", true, 10.0, 40.0},
+    {8, "a match choice: a fair's waltz", true, 10.0, 40.0},
+    {9, "a match choice: a jig", true, 10.0, 40.0},
+    {10, "a match choice: a neon run", true, 10.0, 40.0},
     {11, "a Blaze time in the match", true, 15.0, 95.0},
+    {12, "a match choice: an island breeze", true, 10.0, 40.0},
+    {13, "a match choice: a caravan", true, 10.0, 40.0},
+    {14, "a match choice: a lullaby among the stars", true, 10.0, 40.0},
     {15, "danger in the match", true, 15.0, 95.0},
+    {16, "a match choice: a brass parade", true, 10.0, 40.0},
     {17, "a Blaze-rule match between cabinets", true, 20.0, 95.0},
+    {18, "a match choice: the mansion at midnight", true, 10.0, 40.0},
+    {19, "a match choice: a race across the sky", true, 10.0, 40.0},
+    {20, "a match choice: a tea garden", true, 10.0, 40.0},
     {21, "a classic-rule match between cabinets", true, 20.0, 95.0},
+    {22, "a match choice: a bossa at dusk", true, 10.0, 40.0},
+    {23, "a match choice: a pixel quest", true, 10.0, 40.0},
+    {24, "a match choice: swing street", true, 10.0, 40.0},
+    {25, "a match choice: the storm front", true, 10.0, 40.0},
+    {26, "a match choice: the candy factory", true, 10.0, 40.0},
+    {27, "a match choice: a night drive", true, 10.0, 40.0},
+    {28, "a match choice: under the mirror ball", true, 10.0, 40.0},
+    {29, "a match choice: echoes in the hall of stone", true, 10.0, 40.0},
+    {30, "a match choice: frogs in the pond", true, 10.0, 40.0},
+    {31, "the staff roll", true, 20.0, 95.0},
+    {32, "a match choice: a hyper chain", true, 10.0, 40.0},
+    {33, "a match choice: a harbour morning", true, 10.0, 40.0},
+    {34, "the roster's matches", true, 15.0, 95.0},
+    {35, "a match choice: the ice cavern", true, 10.0, 40.0},
+    {36, "the tournament's champion", false, 3.0, 20.0},
+    {37, "a match choice: the victory lap", true, 10.0, 40.0},
+    {38, "a match choice: the club after midnight", true, 10.0, 40.0},
+    {39, "a match choice: the robot works", true, 10.0, 40.0},
+    {40, "a match choice: a forest hike", true, 10.0, 40.0},
+    {41, "a match choice: sparks on the plaza", true, 10.0, 40.0},
+    {42, "a match choice: the gravity well", true, 10.0, 40.0},
+    {43, "a match choice: a rooftop chase", true, 10.0, 40.0},
+    {44, "a single player's match", true, 15.0, 95.0},
+    {45, "the tournament", true, 15.0, 95.0},
     {46, "game over", false, 3.0, 20.0},
 };
+static_assert(std::size(kMusic) == kSoundBgmCount, "one case for every entry of the music table");
 
 constexpr double kFullScale = 32768.0;
 
@@ -206,7 +257,7 @@ std::map<int32_t, uint64_t> loopingEffectsOfRecipe(const std::string& path)
 
 } // namespace
 
-TEST(GeneratedSoundFolder, EveryEffectTheMatchPlaysIsThereAndSounds)
+TEST(GeneratedSoundFolder, EveryEffectTheGamePlaysIsThereAndSounds)
 {
     const std::string path = resolved(kSoundSeBankPath);
     ASSERT_FALSE(path.empty()) << kSoundSeBankPath << " is not in the build folder";
@@ -215,7 +266,7 @@ TEST(GeneratedSoundFolder, EveryEffectTheMatchPlaysIsThereAndSounds)
     WaveBankRecord bank;
     ASSERT_EQ(parseWaveBank(image.data(), image.size(), &bank), kWaveBankOk);
 
-    for (int32_t id : matchEffectIds()) {
+    for (int32_t id : playedEffectIds()) {
         SCOPED_TRACE("effect " + std::to_string(id));
         AudioWaveFormat format;
         const std::vector<int16_t> samples = entrySamples(bank, id, image, &format);
@@ -266,8 +317,10 @@ TEST(GeneratedSoundFolder, ChainLinksRiseInPitch)
 
 TEST(GeneratedSoundFolder, MusicLoopsCleanlyWithoutClipping)
 {
-    for (const MusicCase& c : kMusic) {
+    for (size_t i = 0; i < std::size(kMusic); ++i) {
+        const MusicCase& c = kMusic[i];
         SCOPED_TRACE(std::string("music ") + std::to_string(c.id) + ": " + c.use);
+        ASSERT_EQ(c.id, static_cast<int32_t>(i)) << "the cases follow the music table";
         char name[128];
         ASSERT_TRUE(soundBgmStreamName(c.id, name, sizeof name));
         const std::string path = resolved(name);
@@ -336,8 +389,9 @@ TEST(GeneratedSoundFolder, StaysSmall)
     uintmax_t total = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file()) total += entry.file_size();
-    // The whole asset root stays under 50 MB; the sound folder takes at most a third of it.
-    EXPECT_LT(total, 16u * 1024u * 1024u);
+    // The whole asset root stays under 50 MB; the sound folder, with a piece of music for
+    // every entry of the music table, takes at most 28 MiB of it.
+    EXPECT_LT(total, 28u * 1024u * 1024u);
 }
 
 TEST(GeneratedSoundFolder, OnlyTheWaitingSoundLoopsAndItsSeamIsQuiet)
