@@ -168,7 +168,7 @@ InternetToukouTask::InternetToukouTask(TaskBase* parent) : CommonPopupOwnerMenuT
 
     if (Flitmark::LayerHandle info = layer("playerinfo")) {
         for (int32_t i = 0; i < kPlayers; ++i) {
-            char name[24];
+            char name[32];
             std::snprintf(name, sizeof name, "name%d_sysfont", static_cast<int>(i));
             nameTexts[i].attach(info, name, 0);
         }
@@ -352,7 +352,7 @@ void InternetToukouTask::showReplayDetails(int32_t index)
     const int32_t players = kLayoutPlayers[layout];
     if (thumbnail) popupSetImageCell(thumbnail->findCast("thumbnail_bg"), playKindImage(kind));
     for (int32_t i = 0; i < kPlayers; ++i) {
-        char name[24];
+        char name[32];
         std::snprintf(name, sizeof name, "thumbnail_chara0%d", static_cast<int>(i));
         Flitmark::CastHandle cast = thumbnail ? thumbnail->findCast(name) : Flitmark::CastHandle();
         const PlayerData* player = record->getPlayer(i);
@@ -394,7 +394,7 @@ void InternetToukouTask::showReplayDetails(int32_t index)
     for (int32_t l = 0; l < players && info; ++l) {
         const PlayerData* player = record->getPlayer(l);
         const int32_t team = player ? player->getTeam() : 0;
-        char name[24];
+        char name[32];
         std::snprintf(name, sizeof name, "name%d_flag", static_cast<int>(l));
         popupSetImageCell(info->findCast(name), team >= 0 && team <= 4 ? team : 0);
         std::snprintf(name, sizeof name, "name%d_flag_shadow", static_cast<int>(l));
@@ -839,7 +839,7 @@ void InternetToukouTask::update()
         if (start) {
             const int32_t t = rowAnimIndex;
             if (Flitmark::LayerHandle row = layerCache->getLayer("list", t)) {
-                char name[24];
+                char name[32];
                 const char* kind =
                     t >= visibleRows ? "no_replay" : topIndex + t == cursorIndex ? "on" : "off";
                 std::snprintf(name, sizeof name, "%s%s", rowAnimIn ? "in_" : "out_", kind);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kRankCasts[4] = {"rank_num1", "rank_num10", "rank_num100", "rank_num1000"};
+constexpr const char* kRankDigitCasts[4] = {"rank_num1", "rank_num10", "rank_num100", "rank_num1000"};
 
 void showListCast(const Flitmark::CastHandle& cast, bool shown)
 {
@@ -70,7 +70,7 @@ void NubinubiBSList::showRankNumber(int32_t row, int32_t value)
 {
     if (row < 0 || row >= kRows || !rowLayers[row]) return;
     int32_t rest = value < 0 ? 0 : value;
-    for (const char* name : kRankCasts) {
+    for (const char* name : kRankDigitCasts) {
         Flitmark::CastHandle cast = rowLayers[row]->findCast(name);
         if (rest != 0) {
             popupSetImageCell(cast, rest % 10);
