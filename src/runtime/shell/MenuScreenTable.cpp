@@ -6,6 +6,7 @@
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
 #include "mydata/MydataMenuTask.h"
+#include "mydata/MydataOptionTask.h"
 #include "mydata/MydataSeisekiTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
@@ -34,6 +35,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
     {4, &makeOnlineScreen<MydataMenuTask>},
     {6, &makeOnlineScreen<MydataSeisekiTask>},
+    {7, &makeOnlineScreen<MydataOptionTask>},
     {15, &makeScreen<InternetClubPrevTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
