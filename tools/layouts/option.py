@@ -19,17 +19,17 @@ again after a change and commit what it writes:
     python3 tools/layouts/option.py
 """
 
-import json
 import os
-import shutil
 import sys
+from types import SimpleNamespace
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import menus  # noqa: E402
+import nettop  # noqa: E402
 from cabinet_overlays import Project  # noqa: E402
-from charaselect import ACCENT, FONT, INK, PANEL, Casts, anim, held, inherit_colour, plate, strip, svg  # noqa: E402
+from charaselect import ACCENT, FONT, INK, PANEL, Casts, anim, held, plate, strip, svg  # noqa: E402
 from menus import frame, keys, labels, pose, text_cast  # noqa: E402
-
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+from nettop import add_layer, window_animations  # noqa: E402
 
 LAYOUTS = ["normalA", "normalB", "arcadeA", "arcadeB", "tableA", "tableB", "expertA", "expertB", "katate"]
 LAYOUT_NAMES = ["NORMAL A", "NORMAL B", "ARCADE A", "ARCADE B", "TABLE A", "TABLE B", "EXPERT A", "EXPERT B",
@@ -106,30 +106,16 @@ CELLS = {"tabs": 2, "arrows": 2, "labels": 5, "long_values": 18, "short_values":
 
 
 class OptionLayout(Project):
+    """The project: the menus' texture cutting, three scenes."""
+
     def __init__(self):
+        menus.PICTURES.update(PICTURES)
+        menus.CELLS.update(CELLS)
         super().__init__("option", list(PICTURES))
 
-    def crops(self, picture, count=None):
-        t = self.pictures.index(picture)
-        return [[0, t, i] for i in range(count or CELLS.get(picture, 1))]
-
-    def crop(self, picture, cell):
-        return [[0, self.pictures.index(picture), cell]]
-
-    def texture(self, picture):
-        count = CELLS.get(picture, 1)
-        header = PICTURES[picture].split('"')
-        width, height = int(header[3]), int(header[5])
-        return {"name": picture, "width": width, "height": height,
-                "cells": [[0, i / count, 1, (i + 1) / count] for i in range(count)]}
-
-
-def add_layer(layers, name, casts, animations):
-    for n, a in enumerate(animations, 1):
-        a["id"] = n
-    for cast in casts:
-        inherit_colour(cast.get("children", []))
-    layers.append({"name": name, "id": len(layers), "3d": True, "casts": casts, "animations": animations})
+    crops = menus.MenuLayout.crops
+    crop = menus.MenuLayout.crop
+    texture = menus.MenuLayout.texture
 
 
 def fade(root, end_in=12, end_out=10):
@@ -262,22 +248,10 @@ def option_scene(L):
               [showing(n, i, "list_root", "list_lit", 9) for i, n in enumerate(LAYOUTS)])
 
 
-def window_animations(root):
-    return [pose(root, (0, 255), (0.9, 1), {}, 12, False, "in"), pose(root, (255, 0), (1, 0.9), {}, 10, False, "out"),
-            held("loop", 60, True)]
-
-
 def button_animations(root, frame_cast):
-    big = 1.05
-    table = {
-        "in": ((0, 255), (0.9, 1), (0, 0), 12), "in_on": ((0, 255), (0.9, big), (255, 255), 12),
-        "on": ((255, 255), (1, big), (0, 255), 8), "off": ((255, 255), (big, 1), (255, 0), 8),
-        "loop_on": ((255, 255), (big, big), (255, 255), 60), "press": ((255, 255), (0.95, big), (255, 255), 10),
-        "out": ((255, 0), (1, 0.9), (0, 0), 10),
-        "out_on": ((255, 0), (big, 0.9), (255, 255), 10), "out_off": ((255, 0), (1, 0.9), (0, 0), 10),
-    }
-    return [pose(root, alpha, scale, {frame_cast: marks}, end, name.startswith("loop"), name)
-            for name, (alpha, scale, marks, end) in table.items()]
+    """The popup buttons' animations, with the OK button's plain in and out."""
+    return nettop.button_animations(root, frame_cast) + [pose(root, (0, 255), (0.9, 1), {}, 12, False, "in"),
+                                                         pose(root, (255, 0), (1, 0.9), {}, 10, False, "out")]
 
 
 def window_scene(L, name, picture, height, buttons):
@@ -312,17 +286,8 @@ def write():
     option_scene(L)
     window_scene(L, "window01", "popup_window", 420, True)
     window_scene(L, "window02_popup1", "saving_window", 240, False)
-    folder = os.path.join(ASSETS, "mydata", "option", "option.narc")
-    if os.path.isdir(folder):
-        shutil.rmtree(folder)
-    pack = os.path.join(folder, "01-option.packed.texpack")
-    os.makedirs(pack)
-    with open(os.path.join(folder, "00-option.json"), "w") as out:
-        json.dump(L.json(), out, separators=(",", ":"))
-        out.write("\n")
-    for picture in L.pictures:
-        with open(os.path.join(pack, picture + ".dds.svg"), "w") as out:
-            out.write(PICTURES[picture])
+    # The menus' writer names the files after the first scene.
+    menus.write("mydata/option/option.narc", SimpleNamespace(scene="option", json=L.json, pictures=L.pictures))
 
 
 if __name__ == "__main__":
