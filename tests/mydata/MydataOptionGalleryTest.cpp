@@ -9,6 +9,7 @@
 #include "runtime/PlayerTable.h"
 #include "support/OnlineGallery.h"
 
+#include "MydataOptionSteps.h"
 #include "MydataTestServices.h"
 
 #include <cstring>
@@ -35,29 +36,13 @@ void defaults()
     playerTable.entries[0].game.profileFlags |= 3u << 13;  // arcade B
 }
 
-MydataOptionTask* options(support::GalleryRun& run)
-{
-    return dynamic_cast<MydataOptionTask*>(run.sequence.currentScreen());
-}
+MydataOptionTask* options(support::GalleryRun& run) { return optionScreen(&run.sequence); }
 
-bool settled(support::GalleryRun& run)
-{
-    return run.harness.runUntil(
-        [&] {
-            MydataOptionTask* s = options(run);
-            return s && s->state == OutgameTask::kStateInput && !s->pressPending && s->introDone &&
-                   (s->popupOpen || s->pendingPopup == MydataOptionTask::kPopupNone);
-        },
-        900);
-}
+bool settled(support::GalleryRun& run) { return optionSettle(run.harness, &run.sequence); }
 
 bool press(support::GalleryRun& run, uint32_t button)
 {
-    run.harness.hold(0, button);
-    run.harness.pulse(0, button);
-    run.harness.frame();
-    run.harness.release(0, button);
-    run.harness.frame();
+    optionPress(run.harness, button);
     return settled(run);
 }
 

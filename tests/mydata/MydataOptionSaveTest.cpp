@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MydataOptionSteps.h"
 #include "MydataTestServices.h"
 
 #include <atomic>
@@ -51,24 +52,11 @@ public:
         VynFolderFixture::TearDown();
     }
 
-    MydataOptionTask* screen() const { return seq ? dynamic_cast<MydataOptionTask*>(seq->currentScreen()) : nullptr; }
-    bool settle()
-    {
-        return harness->runUntil(
-            [&] {
-                MydataOptionTask* s = screen();
-                return s && s->state == OutgameTask::kStateInput && !s->pressPending && s->introDone &&
-                       (s->popupOpen || s->pendingPopup == MydataOptionTask::kPopupNone);
-            },
-            900);
-    }
+    MydataOptionTask* screen() const { return optionScreen(seq); }
+    bool settle() { return optionSettle(*harness, seq); }
     void press(uint32_t button)
     {
-        harness->hold(0, button);
-        harness->pulse(0, button);
-        harness->frame();
-        harness->release(0, button);
-        harness->frame();
+        optionPress(*harness, button);
         settle();
     }
     // The option screen from the main menu: the drop guide turned off and OK decided; true once
@@ -76,9 +64,7 @@ public:
     bool turnTheGuideOffAndSave()
     {
         harness = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
-        seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-        harness->adopt(seq);
-        mydataOpenFromMainMenu(*seq, kScreenOptions);
+        seq = mydataStartFromMainMenu(*harness, kScreenOptions);
         if (!screen() || !settle()) return false;
         press(kDecide);
         press(kDown);  // the drop guide's row
@@ -141,9 +127,7 @@ TEST_F(OptionSaveTest, AWriterThatNeverFinishesClosesTheWindowAtItsLimit)
 {
     PlayerSaveFile::storeAndFlush();  // the writer exists
     harness = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
-    seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-    harness->adopt(seq);
-    mydataOpenFromMainMenu(*seq, kScreenOptions);
+    seq = mydataStartFromMainMenu(*harness, kScreenOptions);
     ASSERT_TRUE(settle());
     MydataOptionTask* s = screen();
     press(kDecide);
