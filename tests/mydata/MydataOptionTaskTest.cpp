@@ -248,6 +248,7 @@ TEST_F(OptionTest, SavingWindowWaitsAndIgnoresButtons)
     const int back0 = sounds(73);
     press(kBack);
     ASSERT_TRUE(h().runUntil([&] { return seq->topId() != kScreenOptions; }, 600));
+    EXPECT_EQ(seq->topId(), MainMenuSeq::kScreenMainMenu) << "one step back: the screen below";
     EXPECT_EQ(sounds(73), back0 + 1);
 }
 
