@@ -5,6 +5,7 @@
 #include "platform/ByteReader.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/ProfileKeyLayout.h"
 #include "runtime/SceneId.h"
 
 namespace Nubi::Input {
@@ -173,7 +174,7 @@ int NubiInputBase::keyLayout() const
     const int match = managerInstance ? managerInstance->getMatchKind() : 0;
     if (scene == SceneKind::Roster || (scene == SceneKind::Versus && match == MatchKind::Ordinary))
         return player ? (player->entryKeyLayout() & 0x7F) : 0;
-    return static_cast<int>(playerTable.entries[0].game.profileFlags >> 13);
+    return profileKeyLayout(playerTable.entries[0].game.profileFlags);
 }
 
 uint8_t NubiInputBase::mapButtons(uint16_t word) const

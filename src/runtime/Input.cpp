@@ -215,6 +215,15 @@ int InputPf::getButtonMap(int entry)
     return buttonMap_[entry];
 }
 
+void InputPf::sendFeedback(int player, int value)
+{
+    ++feedbackRequests_;
+    if (player < 0 || player >= kPlayerCount || value <= 0) return;
+    // The value scales the rumble's length: 8, the option screen's, is a tenth of a second.
+    constexpr uint32_t kMsPerStep = 12;
+    vynRumblePlayerPad(player, static_cast<uint32_t>(value) * kMsPerStep);
+}
+
 void InputPf::attachPadDevice(int slot, PadDevice* device, float centreX, float centreY)
 {
     if (slot < 0 || slot >= kPadSlots)

@@ -150,6 +150,12 @@ public:
     // The entry's pad button, -1 for an entry of 9 or more.
     int getButtonMap(int entry) override;
 
+    // A feedback request for a player's device (the option screen sends one when the
+    // feedback option is turned on): a short rumble when the player's pad is a game
+    // controller, nothing otherwise. Every request is counted.
+    void sendFeedback(int player, int value);
+    uint32_t feedbackRequests() const { return feedbackRequests_; }
+
     int upThresholdMode() const { return upThresholdMode_; }
     bool devicesReady() const { return ready_; }
 
@@ -173,6 +179,7 @@ private:
     int padCount_ = 0;
     PadSlot pads_[kPadSlots];
     int upThresholdMode_ = 0;
+    uint32_t feedbackRequests_ = 0;
     int buttonMap_[kButtonMapSize] = {};
     InputPlayerState* players_ = nullptr;
     int playerCount_ = 0;

@@ -84,6 +84,9 @@ bool vynHandleSdlEvent(const SDL_Event& event);
 constexpr int32_t kVynPadCentre = 32768;
 constexpr int kVynPadPlayers = 4;
 bool vynReadPlayerPad(int player, uint32_t* buttons, uint32_t* hat, int32_t* x, int32_t* y);
+// A short rumble of player `player`'s game controller (`ms` milliseconds). False when the
+// player has no game controller or it cannot rumble.
+bool vynRumblePlayerPad(int player, uint32_t ms);
 // How Core_exitGame asked the game to end.
 VynExit vynExitRequested();
 // The data folder in use (with a trailing '/').

@@ -235,6 +235,16 @@ bool vynHandleSdlEvent(const SDL_Event& event)
     }
 }
 
+bool vynRumblePlayerPad(int player, uint32_t ms)
+{
+    if (player < 0 || player >= kMaxPads)
+        return false;
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto* controller = static_cast<SDL_GameController*>(s.pads[player].controller);
+    return controller && SDL_GameControllerRumble(controller, 0x8000, 0x8000, ms) == 0;
+}
+
 bool vynReadPlayerPad(int player, uint32_t* buttons, uint32_t* hat, int32_t* x, int32_t* y)
 {
     if (player < 0 || player >= kMaxPads || !buttons || !hat || !x || !y)

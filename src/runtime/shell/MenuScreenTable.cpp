@@ -9,6 +9,7 @@
 #include "lobby/InternetRoomMakingTask.h"
 #include "menu/MainMenuTask.h"
 #include "mydata/MydataMenuTask.h"
+#include "mydata/MydataOptionTask.h"
 #include "mydata/MydataSeisekiTask.h"
 #include "ranking/InternetPuzzleLeagueTask.h"
 #include "ranking/InternetRateRankingTask.h"
@@ -42,6 +43,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
     {4, &makeOnlineScreen<MydataMenuTask>},
     {6, &makeOnlineScreen<MydataSeisekiTask>},
+    {7, &makeOnlineScreen<MydataOptionTask>},
     {12, &makeOnlineScreen<InternetPuzzleLeagueTask>},
     {13, &makeScreen<InternetClubSelectTask>},
     {15, &makeScreen<InternetClubPrevTask>},
