@@ -9,6 +9,7 @@
 #include "match/MatchSetup.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/ProfileKeyLayout.h"
 #include "runtime/Random.h"
 #include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
@@ -95,9 +96,8 @@ int CharacterSelect::navigate(int cell, int direction, int variant)
 
 int CharacterSelect::keyLayoutFromProfile() const
 {
-    // A profile word from a save file may hold any value in its upper bits.
-    const uint32_t layout = playerTable.entries[0].game.profileFlags >> 13;
-    return layout > 8 ? 8 : static_cast<int>(layout);
+    // Read as the match reads it: an index above 8 from a save file plays layout 0.
+    return profileKeyLayout(playerTable.entries[0].game.profileFlags);
 }
 
 void CharacterSelect::resetCharacterTable()

@@ -289,7 +289,7 @@ TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutWrapsAndIsWritten)
     const Case cases[] = {
         {8, {kRight}, 0},
         {0, {kLeft}, 8},
-        {0x7FFFF, {}, 8},  // a profile word past 8 starts at 8
+        {0x7FFFF, {}, 0},  // a profile word past 8 starts at 0, as the match reads it
         {3, {kRight, kRight, kLeft}, 4},
     };
     for (const Case& c : cases) {
