@@ -4,6 +4,7 @@
 #include "online/AuthenticationInet_Win.h"
 #include "online/DataStore_Win.h"
 #include "online/Ranking_Win.h"
+#include "online/ReplayFormat.h"
 #include "platform/ByteReader.h"
 #include "runtime/Clock.h"
 #include "runtime/DataConvert.h"
@@ -482,6 +483,13 @@ void NetworkRadioManager::update()
         const ReplayListEntry* entry = chosenEntry();
         if (replay[kReplayBytes] != kOrderLittle || !entry) {
             // A replay the conversion refused, or a list released meanwhile.
+            result = 0;
+            state = 0;
+            return;
+        }
+        // A download is outside input: one that is not a whole, sound replay is neither
+        // handed on nor kept in the library.
+        if (Nubi::Replay::validateReplay(replay.data(), kReplayBytes) != Nubi::Replay::ReplayCheck::Ok) {
             result = 0;
             state = 0;
             return;

@@ -4,6 +4,8 @@
 
 #include "support/VynFolderFixture.h"
 
+#include "formats/ReplayWriter.h"
+
 #include "online/AuthenticationInet_Win.h"
 #include "online/DataStore_Win.h"
 #include "online/NetworkRadioManager.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -377,10 +380,27 @@ TEST(NetworkRadioStation, HostileAnswersAreCutAndTheirNamesCleaned)
 }
 
 // A replay in the stored (big-endian) form, as a replay store keeps it.
+// A whole, sound replay of two players as the store sends it (the stored order, its order
+// byte after the block); the seed tells replays apart.
 std::vector<uint8_t> storedReplay(uint8_t seed)
 {
-    std::vector<uint8_t> r = heldReplay(2, seed);
-    EXPECT_TRUE(Manager::setReplayByteOrder(r.data(), Manager::kOrderBig));
+    Formats::ReplaySpec spec;
+    spec.header.playerCount = 2;
+    spec.header.gamesPerSet = 1;
+    spec.header.duration = static_cast<uint16_t>(0x100 + seed);
+    spec.header.year = 26;
+    Formats::ReplayGameSpec game;
+    game.seed = seed;
+    for (int p = 0; p < 2; ++p) {
+        spec.header.players[p].rosterSlot = static_cast<uint8_t>(p | R::kRosterSlotValid);
+        spec.header.players[p].character = static_cast<uint16_t>(seed % 24);
+        game.frames[p] = std::vector<uint8_t>(8, static_cast<uint8_t>(p + 1));
+    }
+    spec.games.push_back(game);
+    std::vector<uint8_t> r = Formats::buildReplay(spec, true);
+    EXPECT_EQ(r.size(), size_t(Manager::kReplayBytes));
+    r.resize(Manager::kHeldReplayBytes, 0);
+    r[Manager::kReplayBytes] = Manager::kOrderBig;
     return r;
 }
 
@@ -574,6 +594,43 @@ public:
     std::unique_ptr<Manager> manager;
     std::vector<std::vector<uint8_t>> stored;
 };
+
+TEST_F(NetworkRadioLocalTest, ADownloadIsKeptInTheLibraryOnlyWhenItIsASoundReplay)
+{
+    std::vector<uint8_t> tooManyPlayers = storedReplay(5);
+    tooManyPlayers[offsetof(R::ReplayHeader, playerCount)] = 9;
+    std::vector<uint8_t> oldVersion = storedReplay(5);
+    oldVersion[offsetof(R::ReplayHeader, version)] = 21;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> sent;
+        int result;
+        int kept;  // replays in the library afterwards, one library for the whole table
+    } cases[] = {
+        {"nine players", tooManyPlayers, 0, 0},
+        {"another version", oldVersion, 0, 0},
+        {"a sound replay", storedReplay(5), 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StationScript script;
+        manager = std::make_unique<Manager>(&script.ranking, &script.store, &script.authentication);
+        ASSERT_TRUE(manager->requestStationLists());
+        run();
+        ASSERT_FALSE(manager->mergedList().empty());
+        script.store.replays[manager->mergedList()[1].replayId] = c.sent;
+        std::vector<uint8_t> destination(Manager::kReplayBytes, 0xAB);
+        ASSERT_TRUE(manager->requestReplay(destination.data(), 1, 4));
+        run();
+        EXPECT_EQ(manager->getResult(), c.result);
+        if (c.result == 0) EXPECT_EQ(destination, std::vector<uint8_t>(Manager::kReplayBytes, 0xAB)) << "nothing handed on";
+
+        manager = std::make_unique<Manager>(nullptr, nullptr, nullptr);
+        manager->showAll = true;  // a download is kept hidden from the own list
+        loadHeaders();
+        EXPECT_EQ(manager->localHeaderCount(), c.kept);
+    }
+}
 
 TEST_F(NetworkRadioLocalTest, HeadersAreListedOnceAndAgainAfterADelete)
 {

@@ -25,6 +25,7 @@
 #include "online/DataStore_Win.h"
 #include "online/NetworkRadioManager.h"
 #include "ranking/InternetToukouTask.h"
+#include "ranking/NubinubiBSTask.h"
 #include "ranking/ReplayToukouData.h"
 #include "ranking/ReplayToukouList.h"
 #include "ranking/ToukouPopupMenu.h"
@@ -383,6 +384,31 @@ TEST_F(ToukouTest, AListThatNeverComesEndsEmpty)
     // Decide has nothing to open.
     press(kDecide, 30);
     EXPECT_EQ(screen()->openIndex, -1);
+}
+
+// Back at the station from a posting screen that came after a playback: its manager holds the
+// library but never fetched the station's lists, and is still saving a watched mark, so the
+// station's request is refused while the last answer is still 1. That is no list.
+TEST_F(ToukouTest, TheStationTakesARefusedRequestWithoutListsAsAFailure)
+{
+    store(1, Stamp{26, 1, 2, 3, 4});
+    auto* manager = new NetworkRadioManager(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(manager->requestLocalHeaders());
+    for (int frames = 0; frames < 600 && (manager->isBusy() || utility->busy()); ++frames) {
+        manager->update();
+        utility->update();
+    }
+    ASSERT_EQ(manager->getResult(), 1);
+    ASSERT_TRUE(manager->requestSaveLocalHeader(0));
+    ASSERT_TRUE(manager->isBusy());
+
+    seq = new MainMenuSeq(nullptr, 24);
+    harness->adopt(seq);
+    auto station = [&] { return dynamic_cast<NubinubiBSTask*>(seq->currentScreen()); };
+    ASSERT_TRUE(harness->runUntil([&] { return station() && station()->openIndex == NubinubiBSTask::kPopupError; }, 900))
+        << (station() ? station()->stateNow() : -1);
+    EXPECT_EQ(station()->stateNow(), NubinubiBSTask::kStationStop);
+    EXPECT_EQ(manager->doneFlags() & NetworkRadioManager::kStationMerged, 0u);
 }
 
 TEST_F(ToukouTest, AKeptPlacePastAShorterListIsClamped)

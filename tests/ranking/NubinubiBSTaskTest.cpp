@@ -21,6 +21,7 @@
 #include "menu/OutgameTask.h"
 #include "menu/PopupController.h"
 #include "menu/PopupLayer.h"
+#include "menu/WaitingLogoPopup.h"
 #include "online/MatchSettings.h"
 #include "online/Ranking_Win.h"
 #include "ranking/BroadcasStationData.h"
@@ -208,6 +209,21 @@ TEST_F(StationTest, NoListsOrAStalledRequestEndInTheErrorPopupAndBack)
         ASSERT_TRUE(local.runUntil([&] { return sequence->topId() == MainMenuSeq::kScreenOnlineTop; }, 300));
         NetworkRadioManager::destroyInstance();
     }
+}
+
+TEST_F(StationTest, ListsThatArriveAfterTheWaitingPopupClosedItselfAreStillBrowsed)
+{
+    installStation(plainEntries(4));
+    open();
+    ASSERT_TRUE(h.runUntil([&] { return screen()->stateNow() == NubinubiBSTask::kStationReady; }, 60)) << where();
+    // The waiting popup ends on its own (its time-out) while the lists are being shown.
+    PopupController* waiting = screen()->popups[NubinubiBSTask::kPopupWaitLists];
+    ASSERT_EQ(screen()->currentPopup(), waiting);
+    waiting->result = WaitingLogoPopup::kResultTimedOut;
+    waiting->close();
+    ASSERT_TRUE(browsing()) << where();
+    EXPECT_EQ(screen()->replayCount, 4);
+    EXPECT_NE(screen()->openIndex, NubinubiBSTask::kPopupError);
 }
 
 TEST_F(StationTest, TheNoticeFollowsTheWaitingPopupOnceAndItsBitIsSet)
