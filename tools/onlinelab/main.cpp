@@ -7,6 +7,12 @@
 // ends everything it started.
 //
 //   onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]
+//             [--peer league|club [--rule classic|blaze]]
+//
+// --peer also starts the second cabinet as a process of its own: the whole game on SDL's
+// offscreen driver with the second folder, its buttons pressed by the road walker: it goes
+// online, enters the league (or the club area of the rule and chooses a room), readies in
+// the standby room, plays the match and searches again.
 //
 // The ports are chosen by the system unless given; a port that cannot be bound ends the lab
 // with one line naming it. --folder puts the two cabinet folders elsewhere than
@@ -23,7 +29,13 @@
 #include "support/LinkServerStandIn.h"
 #include "support/TurnServerFixture.h"
 
+#include "support/OnlineRoadWalker.h"
+
 #include <getopt.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -51,12 +63,18 @@ struct Options {
     uint16_t linkServerPort = 0;
     std::string folder = TUMBALO_BUILD_DIR "/onlinelab";
     bool check = false;
+    std::string peer;          // "", "league" or "club"
+    std::string rule = "classic";
+    std::string walkFolder;    // set in the peer process: walk this cabinet folder
 };
+
+extern "C" char** environ;
 
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]\n");
+                 "usage: onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]\n"
+                 "                 [--peer league|club [--rule classic|blaze]]\n");
 }
 
 bool readPort(const char* text, uint16_t& port)
@@ -72,12 +90,15 @@ bool readPort(const char* text, uint16_t& port)
 // False (with a message) for options that do not read.
 bool readOptions(int argc, char** argv, Options& options)
 {
-    enum { kGamePort = 1, kLinkPort, kFolder, kCheck };
+    enum { kGamePort = 1, kLinkPort, kFolder, kCheck, kPeer, kRule, kWalk };
     const option longOptions[] = {
         {"game-server-port", required_argument, nullptr, kGamePort},
         {"link-server-port", required_argument, nullptr, kLinkPort},
         {"folder", required_argument, nullptr, kFolder},
         {"check", no_argument, nullptr, kCheck},
+        {"peer", required_argument, nullptr, kPeer},
+        {"rule", required_argument, nullptr, kRule},
+        {"walk", required_argument, nullptr, kWalk},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -102,11 +123,30 @@ bool readOptions(int argc, char** argv, Options& options)
             while (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
             break;
         case kCheck: options.check = true; break;
+        case kPeer:
+            if (std::strcmp(optarg, "league") != 0 && std::strcmp(optarg, "club") != 0) {
+                std::fprintf(stderr, "onlinelab: --peer is league or club\n");
+                return false;
+            }
+            options.peer = optarg;
+            break;
+        case kRule:
+            if (std::strcmp(optarg, "classic") != 0 && std::strcmp(optarg, "blaze") != 0) {
+                std::fprintf(stderr, "onlinelab: --rule is classic or blaze\n");
+                return false;
+            }
+            options.rule = optarg;
+            break;
+        case kWalk: options.walkFolder = optarg; break;
         default: usage(); return false;
         }
     }
     if (optind != argc) {
         usage();
+        return false;
+    }
+    if (options.peer.empty() && options.rule != "classic" && options.walkFolder.empty()) {
+        std::fprintf(stderr, "onlinelab: --rule goes with --peer\n");
         return false;
     }
     return true;
@@ -143,6 +183,48 @@ bool checkSeen(const standin::GameServerDocuments& documents, const standin::Lin
     return !documents.requestedSettingPatterns().empty() && paired;
 }
 
+// The peer process: walk the cabinet of `options.walkFolder` until the end is asked.
+int walkPeer(const Options& options)
+{
+    support::OnlineRoadWalker::Options walk;
+    walk.dataDir = options.walkFolder;
+    walk.area = options.peer == "club" ? support::OnlineRoadWalker::Area::Club : support::OnlineRoadWalker::Area::League;
+    walk.rule = options.rule == "blaze" ? 0 : 1;
+    walk.seconds = 24 * 3600;
+    support::OnlineRoadWalker walker(walk);
+    if (!walker.start()) {
+        std::fprintf(stderr, "onlinelab: the peer cabinet does not start: %s\n", walker.failure().c_str());
+        return 1;
+    }
+    walker.walkUntil([](const support::OnlineRoadWalker&) { return endAsked != 0; });
+    return 0;
+}
+
+// Start this program again as the peer cabinet on `folder`; -1 when it cannot be started.
+pid_t startPeer(const Options& options, const std::string& folder)
+{
+    std::vector<std::string> args = {"onlinelab", "--walk", folder, "--peer", options.peer, "--rule", options.rule};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+// Ask the peer to end and reap it; one that does not end within five seconds is killed.
+void stopPeer(pid_t pid)
+{
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 250; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,6 +240,7 @@ int main(int argc, char** argv)
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    if (!options.walkFolder.empty()) return walkPeer(options);
 
     // The cabinet's default key material, as the tests take it; it is never printed.
     standin::GameServerStandIn games(standInKeys(defaultTitleConfig()));
@@ -203,8 +286,24 @@ int main(int argc, char** argv)
     std::printf("onlinelab: link server on 127.0.0.1:%u\n", unsigned(links.port()));
     std::printf("onlinelab: relay (coturn) on 127.0.0.1:%u and 127.0.0.2:%u, pid %d\n", unsigned(relay.port()),
                 unsigned(relay.port()), int(relay.processId()));
-    std::printf("Start the two cabinets from %s, each in a terminal of its own:\n", TUMBALO_SOURCE_DIR);
-    for (const std::string& folder : cabinets) std::printf("  TUMBALO_DATA_DIR=%s ./run\n", folder.c_str());
+    pid_t peer = -1;
+    if (!options.peer.empty()) {
+        peer = startPeer(options, cabinets[1]);
+        if (peer < 0) {
+            std::fprintf(stderr, "onlinelab: the peer cabinet does not start (%s)\n", std::strerror(errno));
+            links.stop();
+            games.stop();
+            relay.stop();
+            return 1;
+        }
+        std::printf("onlinelab: the second cabinet (%s, pid %d) walks to the %s on its own\n", cabinets[1].c_str(),
+                    int(peer), options.peer == "club" ? "club area" : "league");
+        std::printf("Start the first cabinet from %s:\n", TUMBALO_SOURCE_DIR);
+        std::printf("  TUMBALO_DATA_DIR=%s ./run\n", cabinets[0].c_str());
+    } else {
+        std::printf("Start the two cabinets from %s, each in a terminal of its own:\n", TUMBALO_SOURCE_DIR);
+        for (const std::string& folder : cabinets) std::printf("  TUMBALO_DATA_DIR=%s ./run\n", folder.c_str());
+    }
     std::printf(options.check ? "onlinelab: checking\n" : "Ctrl+C ends the lab.\n");
 
     const auto started = std::chrono::steady_clock::now();
@@ -218,6 +317,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
+    stopPeer(peer);
     links.stop();
     games.stop();
     relay.stop();
