@@ -22,12 +22,7 @@
 // Status 0 after Ctrl+C or SIGTERM, or a check that saw both; 1 when something could not be
 // started or the check did not see both; 2 for bad options.
 
-#include "online/GameSettings.h"
-#include "support/GameServerDocuments.h"
-#include "support/GameServerStandIn.h"
-#include "support/KestoTestKeys.h"
-#include "support/LinkServerStandIn.h"
-#include "support/TurnServerFixture.h"
+#include "support/OnlineLabServices.h"
 
 #include "support/OnlineRoadWalker.h"
 
@@ -50,8 +45,6 @@
 
 namespace {
 
-// The cabinets find the lab under the same game id as the cabinet settings' default.
-constexpr const char* kGameId = "TMBL";
 constexpr int kCheckLimitMs = 60000;
 
 volatile std::sig_atomic_t endAsked = 0;
@@ -152,29 +145,6 @@ bool readOptions(int argc, char** argv, Options& options)
     return true;
 }
 
-// The settings of cabinet `number` (1 or 2): free play, straight to the main menu, its own
-// identity and the lab's servers. Written at every start, since the ports may change.
-bool writeCabinet(const std::string& folder, int number, uint16_t gamePort, uint16_t linkPort)
-{
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return false;
-    const std::string digit = std::to_string(number);
-    std::ofstream out(folder + "/cabinet_settings.txt", std::ios::trunc);
-    out << "# Written by onlinelab at its start: a cabinet of the local online lab.\n"
-           "free_play = 1\n"
-           "start_menu = 1\n"
-           "game_server = 127.0.0.1\n"
-           "game_server_port = " << gamePort << "\n"
-           "link_server = 127.0.0.1\n"
-           "link_server_port = " << linkPort << "\n"
-           "serial = TMS0000010" << digit << "\n"
-           "board_id = TMB0000010" << digit << "\n"
-           "card_id = " << 100 + number << "\n";
-    out.close();
-    return static_cast<bool>(out);
-}
-
 // Whether the lab has answered a game-settings request and paired two polls into a match.
 bool checkSeen(const standin::GameServerDocuments& documents, const standin::LinkServerStandIn& links)
 {
@@ -242,41 +212,21 @@ int main(int argc, char** argv)
     sigaction(SIGTERM, &action, nullptr);
     if (!options.walkFolder.empty()) return walkPeer(options);
 
-    // The cabinet's default key material, as the tests take it; it is never printed.
-    standin::GameServerStandIn games(standInKeys(defaultTitleConfig()));
-    std::vector<uint8_t> mix;
-    uint8_t mask = 0;
-    if (!defaultLinkKeys(mix, mask)) {
-        std::fprintf(stderr, "onlinelab: the built-in link key settings do not read\n");
-        return 1;
-    }
-    standin::LinkServerStandIn links(kGameId, mix, mask);
-    standin::GameServerDocuments documents(games);
-    documents.putSetting("misc_hour_of_daystart", std::to_string(builtInGameSettings.dayStartHour));
-
     // The servers' ports first: a port that cannot be bound ends the lab before any process
     // is started.
-    if (!games.start(options.gameServerPort)) {
-        std::fprintf(stderr, "onlinelab: cannot bind 127.0.0.1:%u for the game server (%s)\n",
-                     unsigned(options.gameServerPort), std::strerror(errno));
+    support::OnlineLabServices lab;
+    if (!lab.start(options.gameServerPort, options.linkServerPort)) {
+        std::fprintf(stderr, "onlinelab: %s\n", lab.failure().c_str());
         return 1;
     }
-    if (!links.start(options.linkServerPort)) {
-        std::fprintf(stderr, "onlinelab: cannot bind 127.0.0.1:%u for the link server (%s)\n",
-                     unsigned(options.linkServerPort), std::strerror(errno));
-        return 1;
-    }
-    support::TurnServerFixture relay;
-    if (!relay.start()) {
-        std::fprintf(stderr, "onlinelab: the relay does not start: %s\n", relay.failure().c_str());
-        return 1;
-    }
-    links.useRelay(relay);
-    links.setPolling(1);
+    standin::GameServerStandIn& games = lab.games();
+    standin::LinkServerStandIn& links = lab.links();
+    standin::GameServerDocuments& documents = lab.documents();
+    support::TurnServerFixture& relay = lab.relay();
 
     const std::string cabinets[2] = {options.folder + "/cabinet1", options.folder + "/cabinet2"};
     for (int i = 0; i < 2; ++i) {
-        if (!writeCabinet(cabinets[i], i + 1, games.port(), links.port())) {
+        if (!lab.writeCabinet(cabinets[i], i + 1)) {
             std::fprintf(stderr, "onlinelab: cannot write %s/cabinet_settings.txt\n", cabinets[i].c_str());
             return 1;
         }
@@ -291,9 +241,6 @@ int main(int argc, char** argv)
         peer = startPeer(options, cabinets[1]);
         if (peer < 0) {
             std::fprintf(stderr, "onlinelab: the peer cabinet does not start (%s)\n", std::strerror(errno));
-            links.stop();
-            games.stop();
-            relay.stop();
             return 1;
         }
         std::printf("onlinelab: the second cabinet (%s, pid %d) walks to the %s on its own\n", cabinets[1].c_str(),
@@ -318,9 +265,7 @@ int main(int argc, char** argv)
     }
 
     stopPeer(peer);
-    links.stop();
-    games.stop();
-    relay.stop();
+    lab.stop();
     if (options.check) {
         std::printf(seen ? "onlinelab: check passed: a settings request answered, two match polls paired\n"
                          : "onlinelab: check failed: no settings request and match of two polls seen\n");

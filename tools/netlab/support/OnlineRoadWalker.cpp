@@ -11,7 +11,6 @@
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
-#include "online/NetworkResult.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"
 #include "runtime/shell/FrameLoop.h"
@@ -60,7 +59,7 @@ bool OnlineRoadWalker::start()
     VynTest::reset(options_.dataDir.c_str());
     gameMainStart();
     started_ = true;
-    deadlineUs_ = sysMonotonicUs() + int64_t(options_.seconds) * 1000000;
+    deadlineUs_ = int64_t(sysMonotonicUs()) + int64_t(options_.seconds) * 1000000;
     return true;
 }
 
@@ -95,7 +94,6 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
         auto* mainMenu = dynamic_cast<MainMenuTask*>(screen);
         if (mainMenu && (mainMenu->noticeOpen || mainMenu->confirmOpen)) return pulse(kVynInputButton1);
         const int32_t cursor = screen->cursor;
-        if (getenv("WALKDBG") && frame_ % 60 == 0) std::fprintf(stderr, "mm cursor %d state %d\n", int(cursor), int(screen->state));
         if (cursor == 0 || cursor == 2) return pulse(kVynInputRight);
         if (cursor == 1) return pulse(kVynInputDown);
         return pulse(kVynInputButton1);
@@ -108,12 +106,6 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
         return pulse(kVynInputButton1);
     }
     if (at.screen == MainMenuSeq::kScreenOnlineTop && screen) {
-        if (getenv("WALKDBG") && frame_ % 60 == 0) {
-            auto* owner = dynamic_cast<CommonPopupOwnerMenuTask*>(screen);
-            PopupController* popup = owner ? owner->currentPopup() : nullptr;
-            std::fprintf(stderr, "top cursor %d state %d popup %d pcursor %d\n", int(screen->cursor), int(screen->state),
-                         owner ? int(owner->openIndex) : -9, popup ? int(popup->cursor) : -9);
-        }
         const int32_t want = options_.area == Area::League ? InternetMenuTask::kPanelLeague : InternetMenuTask::kPanelClub;
         const int32_t cursor = screen->cursor;
         if (cursor >= 0 && cursor != want && cursor < InternetMenuTask::kPanels)
@@ -126,7 +118,7 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
 bool OnlineRoadWalker::step()
 {
     if (!started_) return false;
-    if (sysMonotonicUs() > deadlineUs_) {
+    if (int64_t(sysMonotonicUs()) > deadlineUs_) {
         failure_ = "the walk's time is up";
         return false;
     }
@@ -140,15 +132,11 @@ bool OnlineRoadWalker::step()
         stopFrames_ = 0;
     }
     ++stopFrames_;
-    static int32_t lastCode = 0, lastScreen = 0;
-    if (getenv("WALKDBG") && (networkPendingErrorCode != lastCode || networkErrorScreenId != lastScreen)) {
-        lastCode = networkPendingErrorCode;
-        lastScreen = networkErrorScreenId;
-        std::fprintf(stderr, "walker: network error code %d screen %d\n", int(lastCode), int(lastScreen));
-    }
     chooseInput(at);
     ++frame_;
-    return frameLoopTurn();
+    const bool running = frameLoopTurn();
+    if (running && options_.afterFrame) options_.afterFrame(at.scene, at.screen, stopFrames_);
+    return running;
 }
 
 } // namespace support

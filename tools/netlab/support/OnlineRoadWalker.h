@@ -5,6 +5,7 @@
 // would press them on each screen it sees.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
         bool again = true;          // search again after the match
         int seconds = 600;          // wall-clock bound of the whole walk
         bool log = true;            // a line on standard error at each screen change
+        // Told after every frame with where the game is and the frames it has been there.
+        std::function<void(int32_t scene, int32_t screen, int64_t framesThere)> afterFrame;
     };
 
     // One place on the road: the scene and the menu screen on top (-1 outside the menus).
