@@ -161,6 +161,13 @@ int walkPeer(const Options& options)
     walk.area = options.peer == "club" ? support::OnlineRoadWalker::Area::Club : support::OnlineRoadWalker::Area::League;
     walk.rule = options.rule == "blaze" ? 0 : 1;
     walk.seconds = 24 * 3600;
+    // The game finds its asset root under the build folder, as ./run starts it.
+    std::error_code error;
+    std::filesystem::current_path(TUMBALO_BUILD_DIR, error);
+    if (error) {
+        std::fprintf(stderr, "onlinelab: cannot enter %s for the peer cabinet\n", TUMBALO_BUILD_DIR);
+        return 1;
+    }
     support::OnlineRoadWalker walker(walk);
     if (!walker.start()) {
         std::fprintf(stderr, "onlinelab: the peer cabinet does not start: %s\n", walker.failure().c_str());
