@@ -1,8 +1,8 @@
 // The online road with two whole games: the lab's servers (game server, link server, relay)
 // run in the test process, and each cabinet is the whole game in a forked process of its own
 // with its own data folder, its buttons pressed by the road walker. From the main menu both
-// go online, open the league, search, meet in the league standby room, ready, count down and
-// go on through character select into the match. Each cabinet keeps a picture of every screen
+// go online, open the league, search, meet in the standby room, ready, count down and go on
+// through character select into the match. Each cabinet keeps a picture of every screen
 // it passes in build/online_road/ and fails on any asset lookup that misses.
 
 #include "platform/AssetReport.h"
@@ -63,14 +63,26 @@ std::string pictureFolder()
 
 // One cabinet: walk the road until the match has run for a while, keeping a picture of each
 // screen, and report where it went.
-bool walkCabinet(int fd, const std::string& folder, const std::string& tag)
+// One road of the table: the area, the club's rule, the screens between the online top and
+// the standby room, the standby room and the end screen it leaves by (-1: either rule).
+struct Road {
+    const char* tag;
+    OnlineRoadWalker::Area area;
+    int32_t rule;
+    int32_t before[3];
+    int32_t standby;
+    int32_t end;
+};
+
+bool walkCabinet(int fd, const std::string& folder, const std::string& tag, const Road& road)
 {
     Report report{};
     AssetLookupLog log;
     assetLookupRecorder = &log;
     OnlineRoadWalker::Options options;
     options.dataDir = folder;
-    options.area = OnlineRoadWalker::Area::League;
+    options.area = road.area;
+    options.rule = road.rule;
     options.seconds = int(kAlarmSeconds) - 10;
     options.log = false;
     int pictures = 0;
@@ -117,10 +129,22 @@ std::string listed(const Report& report)
     return out;
 }
 
-TEST(OnlineRoadUdp40900Test, TwoCabinetsMeetInTheLeagueStandbyAndPlayTheMatch)
+// League: the league screen and its wait (the wait goes back to the league's id before the
+// standby room is pushed).
+const Road kRoads[] = {
+    {"league", OnlineRoadWalker::Area::League, 1, {12, 17, -1}, 19, -1},
+};
+
+class OnlineRoadUdp40900Test : public ::testing::TestWithParam<Road> {};
+
+INSTANTIATE_TEST_SUITE_P(Roads, OnlineRoadUdp40900Test, ::testing::ValuesIn(kRoads),
+                         [](const auto& info) { return std::string(info.param.tag); });
+
+TEST_P(OnlineRoadUdp40900Test, TwoCabinetsMeetInTheStandbyRoomAndPlayTheMatch)
 {
+    const Road& road = GetParam();
     std::filesystem::create_directories(pictureFolder());
-    const std::string root = std::filesystem::current_path().string() + "/online_road_cabinets";
+    const std::string root = std::filesystem::current_path().string() + "/online_road_cabinets/" + road.tag;
     std::filesystem::remove_all(root);
     support::OnlineLabServices lab;
     ASSERT_TRUE(lab.start()) << lab.failure();
@@ -129,9 +153,9 @@ TEST(OnlineRoadUdp40900Test, TwoCabinetsMeetInTheLeagueStandbyAndPlayTheMatch)
 
     support::ForkedChild children[2];
     for (int i = 0; i < 2; ++i) {
-        const std::string tag = "league" + std::to_string(i + 1);
+        const std::string tag = road.tag + std::to_string(i + 1);
         children[i] = support::forkChild(-1, kAlarmSeconds,
-                                         [&, i, tag](int fd) { return walkCabinet(fd, folders[i], tag); });
+                                         [&, i, tag](int fd) { return walkCabinet(fd, folders[i], tag, road); });
         ASSERT_GT(children[i].pid, 0);
     }
     Report reports[2]{};
@@ -139,7 +163,6 @@ TEST(OnlineRoadUdp40900Test, TwoCabinetsMeetInTheLeagueStandbyAndPlayTheMatch)
     for (int i = 0; i < 2; ++i) collected[i] = support::collectReport(children[i], reports[i], kAlarmSeconds + 10);
     lab.stop();
 
-    const int32_t league = 12, wait = 17, standby = 19;
     int standbyAt[2] = {-1, -1};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE("cabinet " + std::to_string(i + 1) + ":" + listed(reports[i]) + " " + reports[i].failure);
@@ -147,27 +170,33 @@ TEST(OnlineRoadUdp40900Test, TwoCabinetsMeetInTheLeagueStandbyAndPlayTheMatch)
         ASSERT_TRUE(reports[i].started) << "no window or device for the cabinet";
         EXPECT_TRUE(reports[i].reachedMatch);
         EXPECT_EQ(reports[i].misses, 0);
-        // The road in order: main menu, online top, league, its wait, the standby, the end
-        // for character select, character select, the match.
-        const int mainMenu = find(reports[i], SceneId::MainMenu, MainMenuSeq::kScreenMainMenu);
-        const int top = find(reports[i], SceneId::MainMenu, MainMenuSeq::kScreenOnlineTop);
-        const int leagueAt = find(reports[i], SceneId::MainMenu, league);
-        const int waitAt = find(reports[i], SceneId::MainMenu, wait);
-        standbyAt[i] = find(reports[i], SceneId::MainMenu, standby);
-        const int select = find(reports[i], SceneId::CharacterSelect, -1);
-        const int match = find(reports[i], SceneId::Match2P, -1);
-        EXPECT_GE(mainMenu, 0);
-        EXPECT_GT(top, mainMenu);
-        EXPECT_GT(leagueAt, top);
-        EXPECT_GT(waitAt, leagueAt);
-        EXPECT_GT(standbyAt[i], waitAt);
-        EXPECT_GT(select, standbyAt[i]);
-        EXPECT_GT(match, select);
+        // The road in order: main menu, online top, the area's screens, the standby room, the
+        // end for character select, character select, the match.
+        int at = find(reports[i], SceneId::MainMenu, MainMenuSeq::kScreenMainMenu);
+        EXPECT_GE(at, 0);
+        const auto next = [&](int32_t scene, int32_t screen) {
+            const int found = find(reports[i], scene, screen);
+            EXPECT_GT(found, at) << "scene " << scene << " screen " << screen;
+            at = found;
+        };
+        next(SceneId::MainMenu, MainMenuSeq::kScreenOnlineTop);
+        for (int32_t screen : road.before)
+            if (screen >= 0) next(SceneId::MainMenu, screen);
+        next(SceneId::MainMenu, road.standby);
+        standbyAt[i] = at;
+        if (at >= 0 && at + 1 < reports[i].stopCount) {
+            const int32_t end = reports[i].stops[at + 1].screen;
+            if (road.end >= 0) EXPECT_EQ(end, road.end);
+            else EXPECT_TRUE(end == MainMenuSeq::kScreenEndClassic || end == MainMenuSeq::kScreenEndBlaze) << end;
+        }
+        next(SceneId::CharacterSelect, -1);
+        next(SceneId::Match2P, -1);
         // Nothing on the way was a network error.
         EXPECT_EQ(find(reports[i], SceneId::NetworkError, -1), -1);
     }
     // Both stood in the standby room at once: each entered it before the other left it.
-    if (standbyAt[0] >= 0 && standbyAt[1] >= 0) {
+    if (standbyAt[0] >= 0 && standbyAt[1] >= 0 && standbyAt[0] + 1 < reports[0].stopCount &&
+        standbyAt[1] + 1 < reports[1].stopCount) {
         const auto leftAt = [&](int i) { return reports[i].stops[standbyAt[i] + 1].enteredMs; };
         EXPECT_LT(reports[0].stops[standbyAt[0]].enteredMs, leftAt(1));
         EXPECT_LT(reports[1].stops[standbyAt[1]].enteredMs, leftAt(0));

@@ -6,6 +6,7 @@
 #include "menu/CommonPopupOwnerMenuTask.h"
 #include "menu/PopupController.h"
 #include "menu/InternetMenuPopupHomeTown.h"
+#include "lobby/InternetClubPrevTask.h"
 #include "lobby/InternetMenuTask.h"
 #include "platform/MainWindow.h"
 #include "platform/SysTime.h"
@@ -108,10 +109,22 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
     if (at.screen == MainMenuSeq::kScreenOnlineTop && screen) {
         const int32_t want = options_.area == Area::League ? InternetMenuTask::kPanelLeague : InternetMenuTask::kPanelClub;
         const int32_t cursor = screen->cursor;
-        if (cursor >= 0 && cursor != want && cursor < InternetMenuTask::kPanels)
-            return pulse(cursor > want ? kVynInputUp : kVynInputDown);
+        // League and club side by side above the other panels (the station to their right).
+        if (cursor != want) {
+            if (cursor == InternetMenuTask::kPanelLeague) return pulse(kVynInputRight);
+            if (cursor == InternetMenuTask::kPanelClub || cursor == InternetMenuTask::kPanelStation)
+                return pulse(kVynInputLeft);
+            return pulse(kVynInputUp);
+        }
         return pulse(kVynInputButton1);
     }
+    if (auto* club = dynamic_cast<InternetClubPrevTask*>(screen)) {
+        // The club area of the rule asked for: classic on the left, Blaze on the right.
+        const int32_t want = options_.rule == 0 ? InternetClubPrevTask::kRuleBlaze : InternetClubPrevTask::kRuleClassic;
+        if (club->ruleCursor != want) return pulse(kVynInputRight);
+    }
+    // Everywhere else the walker takes what the screen offers first: the search, a room of
+    // the list, ready in the standby room, the character under the cursor.
     pulse(kVynInputButton1);
 }
 
