@@ -12,7 +12,7 @@
 // --peer also starts the second cabinet as a process of its own: the whole game on SDL's
 // offscreen driver with the second folder, its buttons pressed by the road walker: it goes
 // online, enters the league (or the club area of the rule and chooses a room), readies in
-// the standby room, plays the match and searches again.
+// the standby room and plays the match, its pieces held down.
 //
 // The ports are chosen by the system unless given; a port that cannot be bound ends the lab
 // with one line naming it. --folder puts the two cabinet folders elsewhere than

@@ -19,7 +19,6 @@ public:
         std::string dataDir;        // the cabinet's data folder (its cabinet_settings.txt)
         Area area = Area::League;
         int32_t rule = 1;           // the club area's rule: 0 Blaze, 1 classic
-        bool again = true;          // search again after the match
         int seconds = 600;          // wall-clock bound of the whole walk
         bool log = true;            // a line on standard error at each screen change
         // Told after every frame with where the game is and the frames it has been there.
