@@ -7,6 +7,12 @@
 // ends everything it started.
 //
 //   onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]
+//             [--peer league|club [--rule classic|blaze]]
+//
+// --peer also starts the second cabinet as a process of its own: the whole game on SDL's
+// offscreen driver with the second folder, its buttons pressed by the road walker: it goes
+// online, enters the league (or the club area of the rule and chooses a room), readies in
+// the standby room and plays the match, its pieces held down.
 //
 // The ports are chosen by the system unless given; a port that cannot be bound ends the lab
 // with one line naming it. --folder puts the two cabinet folders elsewhere than
@@ -16,14 +22,15 @@
 // Status 0 after Ctrl+C or SIGTERM, or a check that saw both; 1 when something could not be
 // started or the check did not see both; 2 for bad options.
 
-#include "online/GameSettings.h"
-#include "support/GameServerDocuments.h"
-#include "support/GameServerStandIn.h"
-#include "support/KestoTestKeys.h"
-#include "support/LinkServerStandIn.h"
-#include "support/TurnServerFixture.h"
+#include "support/OnlineLabServices.h"
+
+#include "support/OnlineRoadWalker.h"
 
 #include <getopt.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -38,8 +45,6 @@
 
 namespace {
 
-// The cabinets find the lab under the same game id as the cabinet settings' default.
-constexpr const char* kGameId = "TMBL";
 constexpr int kCheckLimitMs = 60000;
 
 volatile std::sig_atomic_t endAsked = 0;
@@ -51,12 +56,18 @@ struct Options {
     uint16_t linkServerPort = 0;
     std::string folder = TUMBALO_BUILD_DIR "/onlinelab";
     bool check = false;
+    std::string peer;          // "", "league" or "club"
+    std::string rule = "classic";
+    std::string walkFolder;    // set in the peer process: walk this cabinet folder
 };
+
+extern "C" char** environ;
 
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]\n");
+                 "usage: onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]\n"
+                 "                 [--peer league|club [--rule classic|blaze]]\n");
 }
 
 bool readPort(const char* text, uint16_t& port)
@@ -72,12 +83,15 @@ bool readPort(const char* text, uint16_t& port)
 // False (with a message) for options that do not read.
 bool readOptions(int argc, char** argv, Options& options)
 {
-    enum { kGamePort = 1, kLinkPort, kFolder, kCheck };
+    enum { kGamePort = 1, kLinkPort, kFolder, kCheck, kPeer, kRule, kWalk };
     const option longOptions[] = {
         {"game-server-port", required_argument, nullptr, kGamePort},
         {"link-server-port", required_argument, nullptr, kLinkPort},
         {"folder", required_argument, nullptr, kFolder},
         {"check", no_argument, nullptr, kCheck},
+        {"peer", required_argument, nullptr, kPeer},
+        {"rule", required_argument, nullptr, kRule},
+        {"walk", required_argument, nullptr, kWalk},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -102,6 +116,21 @@ bool readOptions(int argc, char** argv, Options& options)
             while (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
             break;
         case kCheck: options.check = true; break;
+        case kPeer:
+            if (std::strcmp(optarg, "league") != 0 && std::strcmp(optarg, "club") != 0) {
+                std::fprintf(stderr, "onlinelab: --peer is league or club\n");
+                return false;
+            }
+            options.peer = optarg;
+            break;
+        case kRule:
+            if (std::strcmp(optarg, "classic") != 0 && std::strcmp(optarg, "blaze") != 0) {
+                std::fprintf(stderr, "onlinelab: --rule is classic or blaze\n");
+                return false;
+            }
+            options.rule = optarg;
+            break;
+        case kWalk: options.walkFolder = optarg; break;
         default: usage(); return false;
         }
     }
@@ -109,30 +138,11 @@ bool readOptions(int argc, char** argv, Options& options)
         usage();
         return false;
     }
+    if (options.peer.empty() && options.rule != "classic" && options.walkFolder.empty()) {
+        std::fprintf(stderr, "onlinelab: --rule goes with --peer\n");
+        return false;
+    }
     return true;
-}
-
-// The settings of cabinet `number` (1 or 2): free play, straight to the main menu, its own
-// identity and the lab's servers. Written at every start, since the ports may change.
-bool writeCabinet(const std::string& folder, int number, uint16_t gamePort, uint16_t linkPort)
-{
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return false;
-    const std::string digit = std::to_string(number);
-    std::ofstream out(folder + "/cabinet_settings.txt", std::ios::trunc);
-    out << "# Written by onlinelab at its start: a cabinet of the local online lab.\n"
-           "free_play = 1\n"
-           "start_menu = 1\n"
-           "game_server = 127.0.0.1\n"
-           "game_server_port = " << gamePort << "\n"
-           "link_server = 127.0.0.1\n"
-           "link_server_port = " << linkPort << "\n"
-           "serial = TMS0000010" << digit << "\n"
-           "board_id = TMB0000010" << digit << "\n"
-           "card_id = " << 100 + number << "\n";
-    out.close();
-    return static_cast<bool>(out);
 }
 
 // Whether the lab has answered a game-settings request and paired two polls into a match.
@@ -141,6 +151,55 @@ bool checkSeen(const standin::GameServerDocuments& documents, const standin::Lin
     bool paired = false;
     for (const auto& match : links.matches()) paired = paired || match.reqIds.size() == 2;
     return !documents.requestedSettingPatterns().empty() && paired;
+}
+
+// The peer process: walk the cabinet of `options.walkFolder` until the end is asked.
+int walkPeer(const Options& options)
+{
+    support::OnlineRoadWalker::Options walk;
+    walk.dataDir = options.walkFolder;
+    walk.area = options.peer == "club" ? support::OnlineRoadWalker::Area::Club : support::OnlineRoadWalker::Area::League;
+    walk.rule = options.rule == "blaze" ? 0 : 1;
+    walk.seconds = 24 * 3600;
+    // The game finds its asset root under the build folder, as ./run starts it.
+    std::error_code error;
+    std::filesystem::current_path(TUMBALO_BUILD_DIR, error);
+    if (error) {
+        std::fprintf(stderr, "onlinelab: cannot enter %s for the peer cabinet\n", TUMBALO_BUILD_DIR);
+        return 1;
+    }
+    support::OnlineRoadWalker walker(walk);
+    if (!walker.start()) {
+        std::fprintf(stderr, "onlinelab: the peer cabinet does not start: %s\n", walker.failure().c_str());
+        return 1;
+    }
+    walker.walkUntil([](const support::OnlineRoadWalker&) { return endAsked != 0; });
+    return 0;
+}
+
+// Start this program again as the peer cabinet on `folder`; -1 when it cannot be started.
+pid_t startPeer(const Options& options, const std::string& folder)
+{
+    std::vector<std::string> args = {"onlinelab", "--walk", folder, "--peer", options.peer, "--rule", options.rule};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+// Ask the peer to end and reap it; one that does not end within five seconds is killed.
+void stopPeer(pid_t pid)
+{
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 250; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 } // namespace
@@ -158,42 +217,23 @@ int main(int argc, char** argv)
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-
-    // The cabinet's default key material, as the tests take it; it is never printed.
-    standin::GameServerStandIn games(standInKeys(defaultTitleConfig()));
-    std::vector<uint8_t> mix;
-    uint8_t mask = 0;
-    if (!defaultLinkKeys(mix, mask)) {
-        std::fprintf(stderr, "onlinelab: the built-in link key settings do not read\n");
-        return 1;
-    }
-    standin::LinkServerStandIn links(kGameId, mix, mask);
-    standin::GameServerDocuments documents(games);
-    documents.putSetting("misc_hour_of_daystart", std::to_string(builtInGameSettings.dayStartHour));
+    if (!options.walkFolder.empty()) return walkPeer(options);
 
     // The servers' ports first: a port that cannot be bound ends the lab before any process
     // is started.
-    if (!games.start(options.gameServerPort)) {
-        std::fprintf(stderr, "onlinelab: cannot bind 127.0.0.1:%u for the game server (%s)\n",
-                     unsigned(options.gameServerPort), std::strerror(errno));
+    support::OnlineLabServices lab;
+    if (!lab.start(options.gameServerPort, options.linkServerPort)) {
+        std::fprintf(stderr, "onlinelab: %s\n", lab.failure().c_str());
         return 1;
     }
-    if (!links.start(options.linkServerPort)) {
-        std::fprintf(stderr, "onlinelab: cannot bind 127.0.0.1:%u for the link server (%s)\n",
-                     unsigned(options.linkServerPort), std::strerror(errno));
-        return 1;
-    }
-    support::TurnServerFixture relay;
-    if (!relay.start()) {
-        std::fprintf(stderr, "onlinelab: the relay does not start: %s\n", relay.failure().c_str());
-        return 1;
-    }
-    links.useRelay(relay);
-    links.setPolling(1);
+    standin::GameServerStandIn& games = lab.games();
+    standin::LinkServerStandIn& links = lab.links();
+    standin::GameServerDocuments& documents = lab.documents();
+    support::TurnServerFixture& relay = lab.relay();
 
     const std::string cabinets[2] = {options.folder + "/cabinet1", options.folder + "/cabinet2"};
     for (int i = 0; i < 2; ++i) {
-        if (!writeCabinet(cabinets[i], i + 1, games.port(), links.port())) {
+        if (!lab.writeCabinet(cabinets[i], i + 1)) {
             std::fprintf(stderr, "onlinelab: cannot write %s/cabinet_settings.txt\n", cabinets[i].c_str());
             return 1;
         }
@@ -203,8 +243,21 @@ int main(int argc, char** argv)
     std::printf("onlinelab: link server on 127.0.0.1:%u\n", unsigned(links.port()));
     std::printf("onlinelab: relay (coturn) on 127.0.0.1:%u and 127.0.0.2:%u, pid %d\n", unsigned(relay.port()),
                 unsigned(relay.port()), int(relay.processId()));
-    std::printf("Start the two cabinets from %s, each in a terminal of its own:\n", TUMBALO_SOURCE_DIR);
-    for (const std::string& folder : cabinets) std::printf("  TUMBALO_DATA_DIR=%s ./run\n", folder.c_str());
+    pid_t peer = -1;
+    if (!options.peer.empty()) {
+        peer = startPeer(options, cabinets[1]);
+        if (peer < 0) {
+            std::fprintf(stderr, "onlinelab: the peer cabinet does not start (%s)\n", std::strerror(errno));
+            return 1;
+        }
+        std::printf("onlinelab: the second cabinet (%s, pid %d) walks to the %s on its own\n", cabinets[1].c_str(),
+                    int(peer), options.peer == "club" ? "club area" : "league");
+        std::printf("Start the first cabinet from %s:\n", TUMBALO_SOURCE_DIR);
+        std::printf("  TUMBALO_DATA_DIR=%s ./run\n", cabinets[0].c_str());
+    } else {
+        std::printf("Start the two cabinets from %s, each in a terminal of its own:\n", TUMBALO_SOURCE_DIR);
+        for (const std::string& folder : cabinets) std::printf("  TUMBALO_DATA_DIR=%s ./run\n", folder.c_str());
+    }
     std::printf(options.check ? "onlinelab: checking\n" : "Ctrl+C ends the lab.\n");
 
     const auto started = std::chrono::steady_clock::now();
@@ -218,9 +271,8 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
-    links.stop();
-    games.stop();
-    relay.stop();
+    stopPeer(peer);
+    lab.stop();
     if (options.check) {
         std::printf(seen ? "onlinelab: check passed: a settings request answered, two match polls paired\n"
                          : "onlinelab: check failed: no settings request and match of two polls seen\n");

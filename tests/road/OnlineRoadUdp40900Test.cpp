@@ -1,0 +1,207 @@
+// The online road with two whole games: the lab's servers (game server, link server, relay)
+// run in the test process, and each cabinet is the whole game in a forked process of its own
+// with its own data folder, its buttons pressed by the road walker. From the main menu both
+// go online, open the league, search, meet in the standby room, ready, count down and go on
+// through character select into the match. Each cabinet keeps a picture of every screen
+// it passes in build/online_road/ and fails on any asset lookup that misses.
+
+#include "platform/AssetReport.h"
+#include "runtime/SceneId.h"
+#include "menu/MainMenuSeq.h"
+
+#include "support/AssetLookupLog.h"
+#include "support/ForkedChild.h"
+#include "support/OnlineLabServices.h"
+#include "support/OnlineRoadWalker.h"
+#include "support/ScreenPng.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace online_road_udp40900_test {
+namespace {
+
+using support::OnlineRoadWalker;
+
+constexpr int kMaxStops = 48;
+// Frames after a screen's start at which its picture is taken (its fade-in is over).
+constexpr int64_t kSettledFrames = 40;
+// Frames the match is played before the cabinet reports (its start is on both sides).
+constexpr int64_t kMatchFrames = 180;
+constexpr unsigned kAlarmSeconds = 150;
+
+struct StopRecord {
+    int32_t scene;
+    int32_t screen;
+    int64_t enteredMs;  // steady clock, shared by the forked processes
+};
+
+struct Report {
+    int32_t started;
+    int32_t reachedMatch;
+    int32_t stopCount;
+    StopRecord stops[kMaxStops];
+    int32_t misses;
+    char failure[160];
+};
+
+int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string pictureFolder()
+{
+    return std::filesystem::current_path().string() + "/online_road/";
+}
+
+// One cabinet: walk the road until the match has run for a while, keeping a picture of each
+// screen, and report where it went.
+// One road of the table: the area, the club's rule, the screens between the online top and
+// the standby room, the standby room and the end screen it leaves by (-1: either rule).
+struct Road {
+    const char* tag;
+    OnlineRoadWalker::Area area;
+    int32_t rule;
+    int32_t before[3];
+    int32_t standby;
+    int32_t end;
+};
+
+bool walkCabinet(int fd, const std::string& folder, const std::string& tag, const Road& road)
+{
+    Report report{};
+    AssetLookupLog log;
+    assetLookupRecorder = &log;
+    OnlineRoadWalker::Options options;
+    options.dataDir = folder;
+    options.area = road.area;
+    options.rule = road.rule;
+    options.seconds = int(kAlarmSeconds) - 10;
+    options.log = false;
+    int pictures = 0;
+    options.afterFrame = [&](int32_t scene, int32_t screen, int64_t framesThere) {
+        if (framesThere == 1 && report.stopCount < kMaxStops)
+            report.stops[report.stopCount++] = {scene, screen, nowMs()};
+        if (framesThere != kSettledFrames) return;
+        int width = 0, height = 0;
+        const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
+        char name[96];
+        std::snprintf(name, sizeof name, "%s_%02d_scene%d_screen%d.png", tag.c_str(), pictures++, int(scene),
+                      int(screen));
+        screenPngWrite(pictureFolder() + name, width, height, pixels);
+    };
+    OnlineRoadWalker walker(options);
+    report.started = walker.start() ? 1 : 0;
+    if (report.started) {
+        int64_t matchFrames = 0;
+        report.reachedMatch = walker.walkUntil([&](const OnlineRoadWalker& w) {
+            matchFrames = w.where().scene == SceneId::Match2P ? matchFrames + 1 : 0;
+            return matchFrames >= kMatchFrames;
+        });
+    }
+    std::snprintf(report.failure, sizeof report.failure, "%s", walker.failure().c_str());
+    report.misses = int32_t(log.misses().size());
+    if (!log.misses().empty()) std::fprintf(stderr, "%s misses:\n%s", tag.c_str(), log.listedMisses().c_str());
+    assetLookupRecorder = nullptr;
+    return support::writeReport(fd, &report, sizeof report);
+}
+
+// The index of the first stop at (scene, screen), or -1.
+int find(const Report& report, int32_t scene, int32_t screen)
+{
+    for (int i = 0; i < report.stopCount; ++i)
+        if (report.stops[i].scene == scene && report.stops[i].screen == screen) return i;
+    return -1;
+}
+
+std::string listed(const Report& report)
+{
+    std::string out;
+    for (int i = 0; i < report.stopCount; ++i)
+        out += " " + std::to_string(report.stops[i].scene) + "/" + std::to_string(report.stops[i].screen);
+    return out;
+}
+
+// League: the league screen and its wait (the wait goes back to the league's id before the
+// standby room is pushed).
+const Road kRoads[] = {
+    {"league", OnlineRoadWalker::Area::League, 1, {12, 17, -1}, 19, -1},
+};
+
+class OnlineRoadUdp40900Test : public ::testing::TestWithParam<Road> {};
+
+INSTANTIATE_TEST_SUITE_P(Roads, OnlineRoadUdp40900Test, ::testing::ValuesIn(kRoads),
+                         [](const auto& info) { return std::string(info.param.tag); });
+
+TEST_P(OnlineRoadUdp40900Test, TwoCabinetsMeetInTheStandbyRoomAndPlayTheMatch)
+{
+    const Road& road = GetParam();
+    std::filesystem::create_directories(pictureFolder());
+    const std::string root = std::filesystem::current_path().string() + "/online_road_cabinets/" + road.tag;
+    std::filesystem::remove_all(root);
+    support::OnlineLabServices lab;
+    ASSERT_TRUE(lab.start()) << lab.failure();
+    const std::string folders[2] = {root + "/cabinet1", root + "/cabinet2"};
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(lab.writeCabinet(folders[i], i + 1));
+
+    support::ForkedChild children[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string tag = road.tag + std::to_string(i + 1);
+        children[i] = support::forkChild(-1, kAlarmSeconds,
+                                         [&, i, tag](int fd) { return walkCabinet(fd, folders[i], tag, road); });
+        ASSERT_GT(children[i].pid, 0);
+    }
+    Report reports[2]{};
+    bool collected[2] = {};
+    for (int i = 0; i < 2; ++i) collected[i] = support::collectReport(children[i], reports[i], kAlarmSeconds + 10);
+    lab.stop();
+
+    int standbyAt[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("cabinet " + std::to_string(i + 1) + ":" + listed(reports[i]) + " " + reports[i].failure);
+        ASSERT_TRUE(collected[i]);
+        ASSERT_TRUE(reports[i].started) << "no window or device for the cabinet";
+        EXPECT_TRUE(reports[i].reachedMatch);
+        EXPECT_EQ(reports[i].misses, 0);
+        // The road in order: main menu, online top, the area's screens, the standby room, the
+        // end for character select, character select, the match.
+        int at = find(reports[i], SceneId::MainMenu, MainMenuSeq::kScreenMainMenu);
+        EXPECT_GE(at, 0);
+        const auto next = [&](int32_t scene, int32_t screen) {
+            const int found = find(reports[i], scene, screen);
+            EXPECT_GT(found, at) << "scene " << scene << " screen " << screen;
+            at = found;
+        };
+        next(SceneId::MainMenu, MainMenuSeq::kScreenOnlineTop);
+        for (int32_t screen : road.before)
+            if (screen >= 0) next(SceneId::MainMenu, screen);
+        next(SceneId::MainMenu, road.standby);
+        standbyAt[i] = at;
+        if (at >= 0 && at + 1 < reports[i].stopCount) {
+            const int32_t end = reports[i].stops[at + 1].screen;
+            if (road.end >= 0) EXPECT_EQ(end, road.end);
+            else EXPECT_TRUE(end == MainMenuSeq::kScreenEndClassic || end == MainMenuSeq::kScreenEndBlaze) << end;
+        }
+        next(SceneId::CharacterSelect, -1);
+        next(SceneId::Match2P, -1);
+        // Nothing on the way was a network error.
+        EXPECT_EQ(find(reports[i], SceneId::NetworkError, -1), -1);
+    }
+    // Both stood in the standby room at once: each entered it before the other left it.
+    if (standbyAt[0] >= 0 && standbyAt[1] >= 0 && standbyAt[0] + 1 < reports[0].stopCount &&
+        standbyAt[1] + 1 < reports[1].stopCount) {
+        const auto leftAt = [&](int i) { return reports[i].stops[standbyAt[i] + 1].enteredMs; };
+        EXPECT_LT(reports[0].stops[standbyAt[0]].enteredMs, leftAt(1));
+        EXPECT_LT(reports[1].stops[standbyAt[1]].enteredMs, leftAt(0));
+    }
+}
+
+} // namespace
+} // namespace online_road_udp40900_test

@@ -1,0 +1,91 @@
+#include "OnlineLabServices.h"
+
+#include "KestoTestKeys.h"
+#include "online/GameSettings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace support {
+namespace {
+
+// The cabinets find the lab under the same game id as the cabinet settings' default.
+constexpr const char* kGameId = "TMBL";
+
+} // namespace
+
+OnlineLabServices::OnlineLabServices() = default;
+
+OnlineLabServices::~OnlineLabServices()
+{
+    stop();
+}
+
+bool OnlineLabServices::start(uint16_t gameServerPort, uint16_t linkServerPort)
+{
+    // The cabinet's default key material, as the tests take it; it is never printed.
+    games_ = std::make_unique<standin::GameServerStandIn>(standInKeys(defaultTitleConfig()));
+    std::vector<uint8_t> mix;
+    uint8_t mask = 0;
+    if (!defaultLinkKeys(mix, mask)) {
+        failure_ = "the built-in link key settings do not read";
+        return false;
+    }
+    links_ = std::make_unique<standin::LinkServerStandIn>(kGameId, mix, mask);
+    documents_ = std::make_unique<standin::GameServerDocuments>(*games_);
+    documents_->putSetting("misc_hour_of_daystart", std::to_string(builtInGameSettings.dayStartHour));
+
+    if (!games_->start(gameServerPort)) {
+        failure_ = "cannot bind 127.0.0.1:" + std::to_string(gameServerPort) + " for the game server (" +
+                   std::strerror(errno) + ")";
+        stop();
+        return false;
+    }
+    if (!links_->start(linkServerPort)) {
+        failure_ = "cannot bind 127.0.0.1:" + std::to_string(linkServerPort) + " for the link server (" +
+                   std::strerror(errno) + ")";
+        stop();
+        return false;
+    }
+    if (!relay_.start()) {
+        failure_ = "the relay does not start: " + relay_.failure();
+        stop();
+        return false;
+    }
+    links_->useRelay(relay_);
+    links_->setPolling(1);
+    return true;
+}
+
+void OnlineLabServices::stop()
+{
+    if (links_) links_->stop();
+    if (games_) games_->stop();
+    relay_.stop();
+}
+
+bool OnlineLabServices::writeCabinet(const std::string& folder, int number) const
+{
+    if (!games_ || !links_) return false;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return false;
+    const std::string digit = std::to_string(number);
+    std::ofstream out(folder + "/cabinet_settings.txt", std::ios::trunc);
+    out << "# Written by onlinelab at its start: a cabinet of the local online lab.\n"
+           "free_play = 1\n"
+           "start_menu = 1\n"
+           "game_server = 127.0.0.1\n"
+           "game_server_port = " << games_->port() << "\n"
+           "link_server = 127.0.0.1\n"
+           "link_server_port = " << links_->port() << "\n"
+           "serial = TMS0000010" << digit << "\n"
+           "board_id = TMB0000010" << digit << "\n"
+           "card_id = " << 100 + number << "\n";
+    out.close();
+    return static_cast<bool>(out);
+}
+
+} // namespace support

@@ -1,0 +1,46 @@
+#pragma once
+
+// The online service of the lab on loopback: the game-server stand-in with a permissive
+// answer set, the link-server stand-in that pairs match polls and hands out the relay, and
+// the coturn relay; and the cabinet folders whose settings point at them.
+
+#include "GameServerDocuments.h"
+#include "GameServerStandIn.h"
+#include "LinkServerStandIn.h"
+#include "TurnServerFixture.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace support {
+
+class OnlineLabServices {
+public:
+    OnlineLabServices();
+    ~OnlineLabServices();
+
+    // Bind the servers (0: a port the system chooses) and start the relay; false with
+    // `failure()` naming what did not start (nothing is left running then).
+    bool start(uint16_t gameServerPort = 0, uint16_t linkServerPort = 0);
+    void stop();
+
+    // Write `folder`/cabinet_settings.txt for cabinet `number` (1 or 2): free play, straight
+    // to the main menu, its own identity and these servers.
+    bool writeCabinet(const std::string& folder, int number) const;
+
+    const std::string& failure() const { return failure_; }
+    standin::GameServerStandIn& games() { return *games_; }
+    standin::LinkServerStandIn& links() { return *links_; }
+    standin::GameServerDocuments& documents() { return *documents_; }
+    TurnServerFixture& relay() { return relay_; }
+
+private:
+    std::unique_ptr<standin::GameServerStandIn> games_;
+    std::unique_ptr<standin::LinkServerStandIn> links_;
+    std::unique_ptr<standin::GameServerDocuments> documents_;
+    TurnServerFixture relay_;
+    std::string failure_;
+};
+
+} // namespace support

@@ -1,0 +1,155 @@
+#include "OnlineRoadWalker.h"
+
+#include "menu/MainMenuSeq.h"
+#include "menu/MainMenuTask.h"
+#include "menu/OutgameTask.h"
+#include "menu/CommonPopupOwnerMenuTask.h"
+#include "menu/PopupController.h"
+#include "menu/InternetMenuPopupHomeTown.h"
+#include "lobby/InternetClubPrevTask.h"
+#include "lobby/InternetMenuTask.h"
+#include "platform/MainWindow.h"
+#include "platform/SysTime.h"
+#include "platform/vyn/Vyn.h"
+#include "platform/vyn/VynTest.h"
+#include "runtime/Scene.h"
+#include "runtime/SceneId.h"
+#include "runtime/shell/FrameLoop.h"
+#include "runtime/shell/GameMain.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace support {
+namespace {
+
+// Frames between two presses of the same button: each is a new press for every screen.
+constexpr int64_t kPulseFrames = 10;
+
+bool isMenuScene(int32_t scene)
+{
+    return MainMenuSeq::startIdOfScene(scene) >= 0;
+}
+
+} // namespace
+
+OnlineRoadWalker::OnlineRoadWalker(Options options) : options_(std::move(options)) {}
+
+OnlineRoadWalker::~OnlineRoadWalker()
+{
+    if (started_) {
+        gameMainFinish();
+        graphicsDeviceRelease();
+        mainWindowDestroy();
+    }
+}
+
+bool OnlineRoadWalker::start()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (!mainWindowCreate()) {
+        failure_ = "SDL's offscreen video driver cannot open a window here";
+        return false;
+    }
+    if (!graphicsDeviceCreate()) {
+        mainWindowDestroy();
+        failure_ = "no OpenGL 3.3 core context here";
+        return false;
+    }
+    VynTest::reset(options_.dataDir.c_str());
+    gameMainStart();
+    started_ = true;
+    deadlineUs_ = int64_t(sysMonotonicUs()) + int64_t(options_.seconds) * 1000000;
+    return true;
+}
+
+OnlineRoadWalker::Stop OnlineRoadWalker::where() const
+{
+    const int32_t scene = currentSceneId;
+    const int32_t screen = (isMenuScene(scene) && mainMenuSeq) ? mainMenuSeq->topId() : -1;
+    return {scene, screen};
+}
+
+void OnlineRoadWalker::pulse(uint32_t input)
+{
+    if (pulsed_ != input && pulsed_) VynTest::release(pulsed_);
+    pulsed_ = input;
+    if (frame_ % kPulseFrames == 0) VynTest::press(input);
+    if (frame_ % kPulseFrames == 1) VynTest::release(input);
+}
+
+void OnlineRoadWalker::chooseInput(const Stop& at)
+{
+    const bool inMatch = at.scene == SceneId::Match2P;
+    if (inMatch != downHeld_) {
+        if (inMatch) VynTest::press(kVynInputDown);
+        else VynTest::release(kVynInputDown);
+        downHeld_ = inMatch;
+    }
+    if (inMatch) return;
+    OutgameTask* screen = (isMenuScene(at.scene) && mainMenuSeq) ? mainMenuSeq->currentScreen() : nullptr;
+    if (at.screen == MainMenuSeq::kScreenMainMenu && screen) {
+        // Panels 0 1 / 2 3: to the online panel, then decide (and yes to its question).
+        // The first visit's notice and the online question are answered with decide.
+        auto* mainMenu = dynamic_cast<MainMenuTask*>(screen);
+        if (mainMenu && (mainMenu->noticeOpen || mainMenu->confirmOpen)) return pulse(kVynInputButton1);
+        const int32_t cursor = screen->cursor;
+        if (cursor == 0 || cursor == 2) return pulse(kVynInputRight);
+        if (cursor == 1) return pulse(kVynInputDown);
+        return pulse(kVynInputButton1);
+    }
+    // The home region of the first visit: the region the popup shows, then SUBMIT.
+    auto* owner = dynamic_cast<CommonPopupOwnerMenuTask*>(screen);
+    PopupController* popup = owner ? owner->currentPopup() : nullptr;
+    if (auto* region = dynamic_cast<InternetMenuPopupHomeTown*>(popup)) {
+        if (region->cursor != InternetMenuPopupHomeTown::kCellSubmit) return pulse(kVynInputDown);
+        return pulse(kVynInputButton1);
+    }
+    if (at.screen == MainMenuSeq::kScreenOnlineTop && screen) {
+        const int32_t want = options_.area == Area::League ? InternetMenuTask::kPanelLeague : InternetMenuTask::kPanelClub;
+        const int32_t cursor = screen->cursor;
+        // League and club side by side above the other panels (the station to their right).
+        if (cursor != want) {
+            if (cursor == InternetMenuTask::kPanelLeague) return pulse(kVynInputRight);
+            if (cursor == InternetMenuTask::kPanelClub || cursor == InternetMenuTask::kPanelStation)
+                return pulse(kVynInputLeft);
+            return pulse(kVynInputUp);
+        }
+        return pulse(kVynInputButton1);
+    }
+    if (auto* club = dynamic_cast<InternetClubPrevTask*>(screen)) {
+        // The club area of the rule asked for: classic on the left, Blaze on the right.
+        const int32_t want = options_.rule == 0 ? InternetClubPrevTask::kRuleBlaze : InternetClubPrevTask::kRuleClassic;
+        if (club->ruleCursor != want) return pulse(kVynInputRight);
+    }
+    // Everywhere else the walker takes what the screen offers first: the search, a room of
+    // the list, ready in the standby room, the character under the cursor.
+    pulse(kVynInputButton1);
+}
+
+bool OnlineRoadWalker::step()
+{
+    if (!started_) return false;
+    if (int64_t(sysMonotonicUs()) > deadlineUs_) {
+        failure_ = "the walk's time is up";
+        return false;
+    }
+    const Stop at = where();
+    if (stops_.empty() || stops_.back().scene != at.scene || stops_.back().screen != at.screen) {
+        if (!stops_.empty() && stops_.back().scene == SceneId::Match2P) ++matchesPlayed_;
+        stops_.push_back(at);
+        if (options_.log)
+            std::fprintf(stderr, "walker: scene %d screen %d (after %lld frames)\n", int(at.scene), int(at.screen),
+                         static_cast<long long>(stopFrames_));
+        stopFrames_ = 0;
+    }
+    ++stopFrames_;
+    chooseInput(at);
+    ++frame_;
+    const bool running = frameLoopTurn();
+    if (running && options_.afterFrame) options_.afterFrame(at.scene, at.screen, stopFrames_);
+    return running;
+}
+
+} // namespace support

@@ -1,0 +1,78 @@
+#pragma once
+
+// One cabinet walked along the online road in the calling process: the whole game on SDL's
+// offscreen window, its buttons pressed through the platform test interface as a player
+// would press them on each screen it sees.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace support {
+
+class OnlineRoadWalker {
+public:
+    enum class Area { League, Club };
+
+    struct Options {
+        std::string dataDir;        // the cabinet's data folder (its cabinet_settings.txt)
+        Area area = Area::League;
+        int32_t rule = 1;           // the club area's rule: 0 Blaze, 1 classic
+        int seconds = 600;          // wall-clock bound of the whole walk
+        bool log = true;            // a line on standard error at each screen change
+        // Told after every frame with where the game is and the frames it has been there.
+        std::function<void(int32_t scene, int32_t screen, int64_t framesThere)> afterFrame;
+    };
+
+    // One place on the road: the scene and the menu screen on top (-1 outside the menus).
+    struct Stop {
+        int32_t scene;
+        int32_t screen;
+    };
+
+    explicit OnlineRoadWalker(Options options);
+    ~OnlineRoadWalker();
+    OnlineRoadWalker(const OnlineRoadWalker&) = delete;
+    OnlineRoadWalker& operator=(const OnlineRoadWalker&) = delete;
+
+    // Open the window and the device and boot the game; false with `failure` set when this
+    // machine cannot.
+    bool start();
+    // Turn frames, pressing as the screens ask, until `until` holds, the game ends or the
+    // time is up; true when `until` held.
+    template <class Until>
+    bool walkUntil(Until until)
+    {
+        while (!until(*this)) {
+            if (!step()) return false;
+        }
+        return true;
+    }
+    // One frame: this frame's input from the screen on show, then the frame; false once the
+    // game has ended or the walk's time is up.
+    bool step();
+
+    Stop where() const;
+    const std::vector<Stop>& stops() const { return stops_; }
+    // Matches played to their end (the match scene left).
+    int matchesPlayed() const { return matchesPlayed_; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    void chooseInput(const Stop& at);
+    void pulse(uint32_t input);
+
+    Options options_;
+    std::vector<Stop> stops_;
+    std::string failure_;
+    bool started_ = false;
+    int64_t frame_ = 0;
+    int64_t stopFrames_ = 0;
+    uint32_t pulsed_ = 0;
+    bool downHeld_ = false;
+    int matchesPlayed_ = 0;
+    int64_t deadlineUs_ = 0;
+};
+
+} // namespace support
