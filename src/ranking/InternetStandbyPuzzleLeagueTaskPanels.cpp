@@ -18,13 +18,13 @@
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
 #include "lobby/InternetTextIds.h"
+#include "lobby/StandbyMatching.h"
 #include "lobby/StandbyPanelParts.h"
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/MenuText.h"
 #include "menu/PopupLayer.h"
 #include "online/LobbyTexts.h"
 #include "ranking/InternetGreetingData.h"
-#include "ranking/LeagueStandbyMatching.h"
 #include "ranking/OnlineScreenRoutines.h"
 #include "ranking/RateListData.h"
 #include "ranking/RateUserData.h"
@@ -148,11 +148,11 @@ void InternetStandbyPuzzleLeagueTask::buildPanels()
 
 void InternetStandbyPuzzleLeagueTask::refreshPanelsFromMatching()
 {
-    LeagueStandbyMatching* matching = leagueStandbyMatching();
+    StandbyMatching* matching = standbyMatching();
     bool changed[kSides] = {};
     for (int side = 0; side < kSides; ++side) {
         MatchProfile profile;
-        const bool there = matching && matching->getPeerProfile(side, profile);
+        const bool there = matching && matching->peerProfile(side, profile);
         changed[side] = there != present[side];
         present[side] = there;
         RateUserData* record = userRecord[side];
@@ -357,20 +357,20 @@ void InternetStandbyPuzzleLeagueTask::showLeagueRank(int side, bool promoted, in
 
 void InternetStandbyPuzzleLeagueTask::showLeagueChanges()
 {
-    LeagueStandbyMatching* matching = leagueStandbyMatching();
+    StandbyMatching* matching = standbyMatching();
     if (!matching) return;
     int changedSides = 0;
     int taken = -1;
     bool promoted[kSides] = {};
     for (int side = 0; side < kSides; ++side) {
-        const int32_t mode = matching->getLeagueMode(side);
+        const int32_t mode = matching->leagueMode(side);
         if (mode != 1 && mode != 2) continue;
         promoted[side] = mode == 1;
         ++changedSides;
         taken = side;
         showLeagueChange(side, true, promoted[side]);
         MatchProfile profile;
-        if (matching->getPeerProfile(side, profile)) showLeagueRank(side, promoted[side], kRankPatterns - profile.league);
+        if (matching->peerProfile(side, profile)) showLeagueRank(side, promoted[side], kRankPatterns - profile.league);
         fillInfoPanel(side, false);
     }
     if (changedSides == 0) return;
@@ -425,7 +425,7 @@ void InternetStandbyPuzzleLeagueTask::syncLayout()
             if (handle) moveCastTo(handle->findCast("button_panel_shadow"), place);
         }
     }
-    LeagueStandbyMatching* matching = leagueStandbyMatching();
+    StandbyMatching* matching = standbyMatching();
     for (int side = 0; side < kSides; ++side) {
         Flitmark::LayerHandle chara = layer(kCharaLayers[side]);
         Flitmark::LayerHandle mark = listLayer("mark_ok", side);
@@ -436,7 +436,7 @@ void InternetStandbyPuzzleLeagueTask::syncLayout()
         }
         Flitmark::LayerHandle icon = listLayer("latency_icon", side);
         if (!icon) continue;
-        const int32_t pattern = present[side] && matching ? standby::latencyPattern(static_cast<uint32_t>(matching->getPeerLatency(side))) : -1;
+        const int32_t pattern = present[side] && matching ? standby::latencyPattern(matching->peerLatency(side)) : -1;
         if (pattern < 0) {
             icon->setHidden(true);
             continue;

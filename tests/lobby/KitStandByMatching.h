@@ -11,26 +11,28 @@
 #include <string>
 #include <vector>
 
-#include "lobby/InternetClubStandByMatching.h"
+#include "lobby/StandbyMatching.h"
 #include "online/NetworkSyncManager.h"
 #include "support/ScriptedMatching.h"
 
 namespace lobby_test {
 
-struct KitStandByMatching final : InternetClubStandByMatching {
-    KitStandByMatching() { clubStandByMatchingOverride(this); }
-    ~KitStandByMatching() override { clubStandByMatchingOverride(nullptr); }
+struct KitStandByMatching final : StandbyMatching {
+    KitStandByMatching() { standbyMatchingOverride(this); }
+    ~KitStandByMatching() override { standbyMatchingOverride(nullptr); }
     KitStandByMatching(const KitStandByMatching&) = delete;
     KitStandByMatching& operator=(const KitStandByMatching&) = delete;
 
     bool isBusy() override { return kit.isBusy(); }
     bool isManagerBusy() override { return managerBusy; }
+    bool isLinked() override { return kit.isSucceeded(); }
     int32_t playerCount() override { return kit.getPlayerCount(); }
     int32_t localIndex() override { return kit.getLocalPlayerIndex(); }
     bool isHost() override { return kit.isHost(); }
     uint32_t playerId(int32_t index) override { return kit.getPlayerId(index); }
     uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(kit.getPeerLatency(index)); }
     bool peerProfile(int32_t index, MatchProfile& out) override { return kit.getPeerProfile(index, out); }
+    int32_t leagueMode(int32_t) override { return 0; }
     void makeRuleInfo(RuleInfo& out) override
     {
         std::memset(&out, 0, sizeof out);

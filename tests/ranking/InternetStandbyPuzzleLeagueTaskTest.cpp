@@ -426,8 +426,8 @@ TEST_F(LeagueStandbyTest, TheLeagueChangeSoundFollowsTheLocalSide)
             seq = nullptr;
             h.frame();
         }
-        face.leagueMode[0] = row.modes[0];
-        face.leagueMode[1] = row.modes[1];
+        face.leagueModes[0] = row.modes[0];
+        face.leagueModes[1] = row.modes[1];
         start(row.local);
         h.sounds.clear();
         screen()->showLeagueChanges();

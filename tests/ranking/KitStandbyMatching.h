@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ranking/LeagueStandbyMatching.h"
+#include "lobby/StandbyMatching.h"
+#include "online/NetworkSyncManager.h"
 #include "support/ScriptedMatching.h"
 
 namespace ranking_test {
@@ -35,20 +36,26 @@ inline MatchProfile standbyProfile(const char16_t* name, uint8_t character, uint
     return p;
 }
 
-struct KitStandbyMatching final : LeagueStandbyMatching {
-    KitStandbyMatching() { leagueStandbyMatchingOverride(this); }
-    ~KitStandbyMatching() override { leagueStandbyMatchingOverride(nullptr); }
+struct KitStandbyMatching final : StandbyMatching {
+    KitStandbyMatching() { standbyMatchingOverride(this); }
+    ~KitStandbyMatching() override { standbyMatchingOverride(nullptr); }
     KitStandbyMatching(const KitStandbyMatching&) = delete;
     KitStandbyMatching& operator=(const KitStandbyMatching&) = delete;
 
     bool isBusy() override { return kit.isBusy(); }
     bool isManagerBusy() override { return managerBusy; }
     bool isLinked() override { return kit.isSucceeded(); }
-    int getLocalPlayerIndex() override { return kit.getLocalPlayerIndex(); }
-    int getPlayerCount() override { return kit.getPlayerCount(); }
-    bool getPeerProfile(int index, MatchProfile& out) override { return kit.getPeerProfile(index, out); }
-    int getPeerLatency(int index) override { return kit.getPeerLatency(index); }
-    int32_t getLeagueMode(int index) override { return index >= 0 && index < 2 ? leagueMode[index] : 0; }
+    int32_t playerCount() override { return kit.getPlayerCount(); }
+    int32_t localIndex() override { return kit.getLocalPlayerIndex(); }
+    bool isHost() override { return kit.isHost(); }
+    uint32_t playerId(int32_t index) override { return kit.getPlayerId(index); }
+    uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(kit.getPeerLatency(index)); }
+    bool peerProfile(int32_t index, MatchProfile& out) override { return kit.getPeerProfile(index, out); }
+    int32_t leagueMode(int32_t index) override { return index >= 0 && index < 2 ? leagueModes[index] : 0; }
+    NetworkSyncManager* readiness() override { return &kit.readiness(); }
+    bool sendReliable(const uint8_t* data, size_t length) override { return kit.sendReliable(data, length); }
+    // The league room keeps no member handler: two players, read from the matching.
+    void setMemberCallback(MemberCallback, void*) override {}
     void setReceiveCallback(ReceiveCallback function, void* context) override
     {
         handlerSet = function != nullptr;
@@ -61,10 +68,10 @@ struct KitStandbyMatching final : LeagueStandbyMatching {
         calls.push_back("begin");
         return true;
     }
-    void setMemberCount(int count) override { calls.push_back("members " + std::to_string(count)); }
+    void setMemberCount(int32_t count) override { calls.push_back("members " + std::to_string(count)); }
     void endFrameSync() override { calls.push_back("end sync"); }
     void clearMembers() override { calls.push_back("clear"); }
-    void makeRuleInfo(MatchingInet_Win::RuleInfo& out) override
+    void makeRuleInfo(RuleInfo& out) override
     {
         out = {};
         out.rule.bytes[0] = ruleFlag;
@@ -74,7 +81,7 @@ struct KitStandbyMatching final : LeagueStandbyMatching {
         calls.push_back("cancel");
         kit.script.succeeds = false;
     }
-    void endMatch() override { calls.push_back("end match"); }
+    void endMatch(bool, bool, bool) override { calls.push_back("end match"); }
 
     int count(const std::string& call) const
     {
@@ -96,7 +103,7 @@ struct KitStandbyMatching final : LeagueStandbyMatching {
     bool managerBusy = false;
     bool handlerSet = false;
     uint8_t ruleFlag = 0;  // the own draw: 0 classic, 1 Blaze
-    int32_t leagueMode[2] = {};
+    int32_t leagueModes[2] = {};
     std::vector<std::string> calls;
 };
 
