@@ -10,8 +10,7 @@
 
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Layer.h"
-#include "graphic/Flitmark/Cast2D.h"
-#include "graphic/Flitmark/Cast3D.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResTex.h"
@@ -76,18 +75,6 @@ void clearText(MessageManager* manager)
     if (!manager) return;
     manager->setMessageText(nullptr, nullptr);
     if (TextWriter* writer = manager->writer()) writer->reset();
-}
-
-// Put a root cast at a world place (the casts that follow anchors are layer roots).
-void moveCastTo(const Flitmark::CastHandle& cast, const float place[2])
-{
-    if (!cast) return;
-    if (cast->is3D) {
-        auto* c = static_cast<Flitmark::Cast3D*>(cast.get());
-        c->setPosition(place[0], place[1], c->getPosition().z);
-    } else {
-        static_cast<Flitmark::Cast2D*>(cast.get())->setPosition(place[0], place[1]);
-    }
 }
 
 } // namespace
@@ -422,7 +409,7 @@ void InternetStandbyPuzzleLeagueTask::syncLayout()
             float place[2] = {};
             popupCastWorldPosition(area->findCast(button == 0 ? "pos_button2_0" : "pos_button2_1"), place);
             Flitmark::LayerHandle handle = listLayer("button", button);
-            if (handle) moveCastTo(handle->findCast("button_panel_shadow"), place);
+            if (handle) flitSetCastTransform(handle->findCast("button_panel_shadow"), place, nullptr);
         }
     }
     StandbyMatching* matching = standbyMatching();
@@ -432,7 +419,7 @@ void InternetStandbyPuzzleLeagueTask::syncLayout()
         if (chara && mark) {
             float place[2] = {};
             popupCastWorldPosition(chara->findCast(kAnchors[side]), place);
-            moveCastTo(mark->findCast("mark_ok"), place);
+            flitSetCastTransform(mark->findCast("mark_ok"), place, nullptr);
         }
         Flitmark::LayerHandle icon = listLayer("latency_icon", side);
         if (!icon) continue;
@@ -444,7 +431,7 @@ void InternetStandbyPuzzleLeagueTask::syncLayout()
         if (Flitmark::LayerHandle info = layer(kInfoLayers[side])) {
             float place[2] = {};
             popupCastWorldPosition(info->findCast("pos_latency_icon"), place);
-            moveCastTo(icon->findCast("pos"), place);
+            flitSetCastTransform(icon->findCast("pos"), place, nullptr);
         }
         popupSetImageCell(icon->findCast("latency_icon"), pattern);
         icon->setHidden(false);
