@@ -97,10 +97,7 @@ protected:
     void settle() { ASSERT_TRUE(h.runUntil([&] { return screen() && !screen()->pressPending; }, 120)); }
     void press(uint32_t bits)
     {
-        h.hold(0, bits);
-        h.frame();
-        h.release(0, bits);
-        h.frame();
+        h.press(bits);
         settle();
     }
     bool popupOpen(int32_t index)
@@ -607,10 +604,7 @@ TEST_F(RateRankingTest, WithoutItsLayoutTheScreenStillOpensShowsItsListsAndLeave
     ASSERT_TRUE(h.runUntil([&] { return task->screenShown && task->inputEnabled && !task->pressPending; }, 600));
     EXPECT_EQ(task->tabs[3].count, 20);
     const auto tap = [&](uint32_t bits) {
-        h.hold(0, bits);
-        h.frame();
-        h.release(0, bits);
-        h.frame();
+        h.press(bits);
         ASSERT_TRUE(h.runUntil([&] { return !task->pressPending; }, 120));
     };
     tap(kDown);
