@@ -11,27 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "lobby/StandbyMatching.h"
-#include "online/NetworkSyncManager.h"
-#include "support/ScriptedMatching.h"
+#include "support/ScriptedStandbyMatching.h"
 
 namespace lobby_test {
 
-struct KitStandByMatching final : StandbyMatching {
-    KitStandByMatching() { standbyMatchingOverride(this); }
-    ~KitStandByMatching() override { standbyMatchingOverride(nullptr); }
-    KitStandByMatching(const KitStandByMatching&) = delete;
-    KitStandByMatching& operator=(const KitStandByMatching&) = delete;
-
-    bool isBusy() override { return kit.isBusy(); }
-    bool isManagerBusy() override { return managerBusy; }
-    bool isLinked() override { return kit.isSucceeded(); }
-    int32_t playerCount() override { return kit.getPlayerCount(); }
-    int32_t localIndex() override { return kit.getLocalPlayerIndex(); }
-    bool isHost() override { return kit.isHost(); }
-    uint32_t playerId(int32_t index) override { return kit.getPlayerId(index); }
-    uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(kit.getPeerLatency(index)); }
-    bool peerProfile(int32_t index, MatchProfile& out) override { return kit.getPeerProfile(index, out); }
+struct KitStandByMatching final : support::ScriptedStandbyMatching {
     int32_t leagueMode(int32_t) override { return 0; }
     void makeRuleInfo(RuleInfo& out) override
     {
@@ -39,8 +23,6 @@ struct KitStandByMatching final : StandbyMatching {
         out.rule.bytes[0] = family;
         calls.push_back("rule info");
     }
-    NetworkSyncManager* readiness() override { return &kit.readiness(); }
-    bool sendReliable(const uint8_t* data, size_t length) override { return kit.sendReliable(data, length); }
     bool sendUserReliable(const uint8_t* data, size_t length) override
     {
         userSent.emplace_back(data, data + length);
@@ -56,15 +38,6 @@ struct KitStandByMatching final : StandbyMatching {
         memberCallback = function;
         memberContext = context;
     }
-    void suspendFrameSync() override { calls.push_back("suspend"); }
-    void endFrameSync() override { calls.push_back("end sync"); }
-    bool beginMatch() override
-    {
-        calls.push_back("begin");
-        return true;
-    }
-    void endMatch(bool, bool, bool) override { calls.push_back("end match"); }
-    void setMemberCount(int32_t count) override { calls.push_back("members " + std::to_string(count)); }
     void clearMembers() override { calls.push_back("clear members"); }
     void cancelMatching() override
     {
@@ -110,20 +83,11 @@ struct KitStandByMatching final : StandbyMatching {
         kit.readiness().addPlayer(kit.getPlayerId(0));
         kit.readiness().addPlayer(kit.getPlayerId(1));
     }
-    int count(const std::string& call) const
-    {
-        int n = 0;
-        for (const std::string& c : calls) n += c == call;
-        return n;
-    }
 
-    support::ScriptedMatching kit;
     uint8_t family = 0;
-    bool managerBusy = false;
     bool receiveInstalled = false;
     MemberCallback memberCallback = nullptr;
     void* memberContext = nullptr;
-    std::vector<std::string> calls;
     std::vector<std::vector<uint8_t>> userSent;
 };
 

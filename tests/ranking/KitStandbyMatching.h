@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lobby/StandbyMatching.h"
-#include "online/NetworkSyncManager.h"
-#include "support/ScriptedMatching.h"
+#include "support/ScriptedStandbyMatching.h"
 
 namespace ranking_test {
 
@@ -36,24 +34,8 @@ inline MatchProfile standbyProfile(const char16_t* name, uint8_t character, uint
     return p;
 }
 
-struct KitStandbyMatching final : StandbyMatching {
-    KitStandbyMatching() { standbyMatchingOverride(this); }
-    ~KitStandbyMatching() override { standbyMatchingOverride(nullptr); }
-    KitStandbyMatching(const KitStandbyMatching&) = delete;
-    KitStandbyMatching& operator=(const KitStandbyMatching&) = delete;
-
-    bool isBusy() override { return kit.isBusy(); }
-    bool isManagerBusy() override { return managerBusy; }
-    bool isLinked() override { return kit.isSucceeded(); }
-    int32_t playerCount() override { return kit.getPlayerCount(); }
-    int32_t localIndex() override { return kit.getLocalPlayerIndex(); }
-    bool isHost() override { return kit.isHost(); }
-    uint32_t playerId(int32_t index) override { return kit.getPlayerId(index); }
-    uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(kit.getPeerLatency(index)); }
-    bool peerProfile(int32_t index, MatchProfile& out) override { return kit.getPeerProfile(index, out); }
+struct KitStandbyMatching final : support::ScriptedStandbyMatching {
     int32_t leagueMode(int32_t index) override { return index >= 0 && index < 2 ? leagueModes[index] : 0; }
-    NetworkSyncManager* readiness() override { return &kit.readiness(); }
-    bool sendReliable(const uint8_t* data, size_t length) override { return kit.sendReliable(data, length); }
     // The league room keeps no member handler: two players, read from the matching.
     void setMemberCallback(MemberCallback, void*) override {}
     void setReceiveCallback(ReceiveCallback function, void* context) override
@@ -62,14 +44,6 @@ struct KitStandbyMatching final : StandbyMatching {
         kit.setReceiveCallback(function, context);
     }
     bool sendUserReliable(const uint8_t* data, size_t length) override { return kit.sendReliable(data, length); }
-    void suspendFrameSync() override { calls.push_back("suspend"); }
-    bool beginMatch() override
-    {
-        calls.push_back("begin");
-        return true;
-    }
-    void setMemberCount(int32_t count) override { calls.push_back("members " + std::to_string(count)); }
-    void endFrameSync() override { calls.push_back("end sync"); }
     void clearMembers() override { calls.push_back("clear"); }
     void makeRuleInfo(RuleInfo& out) override
     {
@@ -81,14 +55,7 @@ struct KitStandbyMatching final : StandbyMatching {
         calls.push_back("cancel");
         kit.script.succeeds = false;
     }
-    void endMatch(bool, bool, bool) override { calls.push_back("end match"); }
 
-    int count(const std::string& call) const
-    {
-        int n = 0;
-        for (const std::string& c : calls) n += c == call;
-        return n;
-    }
     // Two linked players with their profiles, this cabinet on side `local`.
     void linkBoth(int local)
     {
@@ -99,12 +66,9 @@ struct KitStandbyMatching final : StandbyMatching {
         kit.profileReceived[0] = kit.profileReceived[1] = true;
     }
 
-    support::ScriptedMatching kit;
-    bool managerBusy = false;
     bool handlerSet = false;
     uint8_t ruleFlag = 0;  // the own draw: 0 classic, 1 Blaze
     int32_t leagueModes[2] = {};
-    std::vector<std::string> calls;
 };
 
 } // namespace ranking_test
