@@ -60,12 +60,12 @@ TEST_F(LeagueTest, PlayerWindowShowsTheFixedTextsAndTheProfilesCharacter)
         untilReady();
         EXPECT_EQ(windowCell("chara"), c.frame);
         EXPECT_EQ(windowCell("chara_name"), c.frame);
-        EXPECT_EQ(lastText("danni_sysfont"), u"だんい");
-        EXPECT_EQ(lastText("reito_sysfont"), u"2000");
-        EXPECT_EQ(lastText("syusinti_sysfont"), u"しゅし");
-        EXPECT_EQ(lastText("syozoku_sysfont"), u"しょぞくリーグ");
-        EXPECT_EQ(lastText("tiiki_sysfont"), u"120");
-        EXPECT_EQ(lastText("zenkoku_sysfont"), u"130");
+        EXPECT_EQ(h.lastText("danni_sysfont"), u"だんい");
+        EXPECT_EQ(h.lastText("reito_sysfont"), u"2000");
+        EXPECT_EQ(h.lastText("syusinti_sysfont"), u"しゅし");
+        EXPECT_EQ(h.lastText("syozoku_sysfont"), u"しょぞくリーグ");
+        EXPECT_EQ(h.lastText("tiiki_sysfont"), u"120");
+        EXPECT_EQ(h.lastText("zenkoku_sysfont"), u"130");
         ASSERT_NE(screen()->nameText, nullptr);
         ASSERT_NE(screen()->nameText->string, nullptr);
         EXPECT_EQ(std::u16string(screen()->nameText->string), u"ああああ");

@@ -125,12 +125,7 @@ protected:
         return a == cell(row(r), "list_panel1") ? a : -1;
     }
     // The last literal put on a cast.
-    std::u16string lastText(const char* cast) const
-    {
-        for (auto it = h.texts.rbegin(); it != h.texts.rend(); ++it)
-            if (it->cast == cast && it->row == -1) return it->text;
-        return u"<none>";
-    }
+    std::u16string lastText(const char* cast) const { return h.lastText(cast, u"<none>"); }
 
     support::ScriptedNetworkManager network;
     support::ScopedNetworkManager installed{&network};

@@ -117,13 +117,6 @@ protected:
         const Flitmark::ImageCast* image = handle ? Flitmark::asImageCast(handle.get()) : nullptr;
         return image ? image->cropIndex(0) : -100;
     }
-    // The last literal put on a cast ("" when none).
-    std::u16string lastText(const std::string& cast) const
-    {
-        for (auto it = h.texts.rbegin(); it != h.texts.rend(); ++it)
-            if (it->cast == cast && it->row == -1) return it->text;
-        return u"";
-    }
 
     support::ScriptedNetworkManager network;
     support::ScopedNetworkManager installed{&network};

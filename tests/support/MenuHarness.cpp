@@ -235,6 +235,13 @@ bool MenuHarness::played(const std::string& layer, const std::string& animation,
     return false;
 }
 
+std::u16string MenuHarness::lastText(const std::string& cast, const std::u16string& none) const
+{
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+        if (it->cast == cast && it->row == -1) return it->text;
+    return none;
+}
+
 std::string MenuHarness::currentAnimation(const FlitmarkScenePlayer* player, const char* layer)
 {
     const Flitmark::LayerHandle handle = popupFindLayer(player, layer);

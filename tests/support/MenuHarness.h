@@ -108,6 +108,8 @@ public:
     int soundCount(int32_t id, size_t from = 0) const;
     // Whether `layer` was asked to play `animation`, from the `from`-th recorded play on.
     bool played(const std::string& layer, const std::string& animation, size_t from = 0) const;
+    // The last literal put on a cast (`none` when there is none).
+    std::u16string lastText(const std::string& cast, const std::u16string& none = u"") const;
     // The animation a layer of the scene plays now ("" for none, or no such layer).
     static std::string currentAnimation(const FlitmarkScenePlayer* player, const char* layer);
 
