@@ -83,6 +83,12 @@ void flitSetCastTransform(const CastHandle& cast, const float* position, const f
         c->setScale(scale[0], scale[1]);
 }
 
+void flitSetCastPosition(const CastHandle& cast, float x, float y)
+{
+    const float position[2] = {x, y};
+    flitSetCastTransform(cast, position, nullptr);
+}
+
 void flitSetCastAlpha(const CastHandle& cast, uint8_t alpha)
 {
     if (!cast || (cast->getColor() >> 24) == alpha)

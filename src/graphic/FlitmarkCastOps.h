@@ -21,6 +21,8 @@ bool flitCastUserInt(const Flitmark::Cast& cast, const char* name, int* value);
 void flitSetLayerIndex(const Flitmark::LayerHandle& layer, uint32_t index);
 // Position and scale (either may be null); a 3D cast keeps its z values.
 void flitSetCastTransform(const Flitmark::CastHandle& cast, const float* position, const float* scale);
+// The cast's local x and y (a 3D cast keeps its z); nothing for an empty handle.
+void flitSetCastPosition(const Flitmark::CastHandle& cast, float x, float y);
 // Give the cast and its whole subtree this alpha, unless the cast has it already.
 void flitSetCastAlpha(const Flitmark::CastHandle& cast, uint8_t alpha);
 // The alpha of each cast of a run and of its subtree.

@@ -87,7 +87,7 @@ void roomPlayAtFrame(const Flitmark::LayerHandle& layer, const char* animation, 
 
 InternetClubStandByTask::InternetClubStandByTask(TaskBase* parent) : CommonPopupOwnerMenuTask(parent)
 {
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     // Events that come while the room is built wait in the queue.
     queueOpen = 1;
     if (matching) matching->setMemberCallback(&Room::onMemberEvent, this);
@@ -104,7 +104,7 @@ InternetClubStandByTask::InternetClubStandByTask(TaskBase* parent) : CommonPopup
     pageCursor[1] = greetingStripPosition % 3;
 
     if (matching) {
-        InternetClubStandByMatching::RuleInfo info;
+        StandbyMatching::RuleInfo info;
         matching->makeRuleInfo(info);
         static_assert(sizeof info <= sizeof roomRecord.bytes, "the rule info fits a room record");
         std::memcpy(roomRecord.bytes, &info, sizeof info);
@@ -224,7 +224,7 @@ InternetClubStandByTask::~InternetClubStandByTask()
         delete panel;
         panel = nullptr;
     }
-    if (InternetClubStandByMatching* matching = clubStandByMatching()) {
+    if (StandbyMatching* matching = standbyMatching()) {
         clearHandlers();
         if (NetworkSyncManager* sync = matching->readiness()) {
             sync->force = 0;
@@ -301,7 +301,7 @@ bool InternetClubStandByTask::boundWait(bool waiting)
     if (++waitFrames < kWaitBoundFrames) return true;
     // Nothing answers: give the matching up and leave as back would.
     waitFrames = 0;
-    if (InternetClubStandByMatching* matching = clubStandByMatching()) matching->cancelMatching();
+    if (StandbyMatching* matching = standbyMatching()) matching->cancelMatching();
     leaveBack();
     return true;
 }
@@ -323,13 +323,13 @@ void InternetClubStandByTask::leaveBack()
 
 bool InternetClubStandByTask::peerLost() const
 {
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     return !matching || matching->playerCount() < 2;
 }
 
 void InternetClubStandByTask::stepState()
 {
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     const bool idle = matching && !matching->isBusy();
     NetworkSyncManager* sync = matching ? matching->readiness() : nullptr;
     const int32_t syncState = sync ? sync->state : NetworkSyncManager::kIdle;
@@ -499,7 +499,7 @@ void InternetClubStandByTask::stepState()
 
 void InternetClubStandByTask::stepRoom()
 {
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     if (eventCount > 0 && everyPanelIdle()) processEvents();
     // A panel still settling refuses a new state: once all are at rest, those that do not
     // show what the matching knows of their member are read again.
@@ -547,7 +547,7 @@ void InternetClubStandByTask::stepRoom()
 
 void InternetClubStandByTask::sendPending(bool ready)
 {
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     if (!matching) return;
     if (!ready) {
         if (!greetingSendRequest) return;
@@ -574,7 +574,7 @@ void InternetClubStandByTask::sendPending(bool ready)
 
 void InternetClubStandByTask::sendStart()
 {
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     if (!matching) return;
     NetworkSyncManager* sync = matching->readiness();
     if (sync) sync->announced = sync->count;
@@ -757,7 +757,7 @@ bool InternetClubStandByTask::onPressFinished(const char*, uint8_t value)
         if (leaveReason == kLeftForMatch) {
             roomState = kMatchSetup;
         } else {
-            if (InternetClubStandByMatching* matching = clubStandByMatching()) matching->cancelMatching();
+            if (StandbyMatching* matching = standbyMatching()) matching->cancelMatching();
             roomState = kBack;
         }
         waitFrames = 0;
@@ -841,14 +841,14 @@ bool InternetClubStandByTask::allMembersPresent(bool atLeastTwo) const
         if (!roomLayerEnded(panel->baseLayer)) continue;
         ++present;
     }
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     const int32_t count = matching ? matching->playerCount() : 0;
     return present == count && (!atLeastTwo || present > 1);
 }
 
 bool InternetClubStandByTask::membersStale() const
 {
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     if (!matching) return false;
     for (int32_t slot = 0; slot < playerCount; ++slot) {
         const Member* panel = member(slot);
@@ -869,7 +869,7 @@ bool InternetClubStandByTask::everyPanelIdle() const
 
 void InternetClubStandByTask::refreshMembers(bool relayout)
 {
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     if (!matching) return;
     int32_t count = matching->playerCount();
     if (count < 2) count = 2;
@@ -897,7 +897,7 @@ void InternetClubStandByTask::fillMember(int32_t slot, const MatchProfile& profi
 {
     Member* panel = member(slot);
     if (!panel) return;
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     const int32_t hometown = profile.prefecture != 0 ? profile.prefecture : profile.region;
     const uint32_t latency = matching ? matching->peerLatency(slot) : 0;
     panel->setProfile(profile.name, MatchProfile::kNameUnits, hometown, profile.rank, latency, profile.bestTier,
@@ -909,7 +909,7 @@ void InternetClubStandByTask::fillMember(int32_t slot, const MatchProfile& profi
 
 void InternetClubStandByTask::layoutButtons()
 {
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     const bool owner = matching && matching->isHost();
     buttonCount = owner ? kButtons : 2;
     if (inSequencer) {
@@ -944,7 +944,7 @@ void InternetClubStandByTask::layoutButtons()
 
 Flitmark::LayerHandle InternetClubStandByTask::buttonContainer() const
 {
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     const bool owner = matching && matching->isHost();
     return popupFindLayer(scenePlayer, owner ? "pos_button_3" : "pos_button_2");
 }
@@ -1044,7 +1044,7 @@ void InternetClubStandByTask::processEvents()
 void InternetClubStandByTask::applyEvent(const MemberEvent& event)
 {
     if (lastPress == kPressOut) return;
-    InternetClubStandByMatching* matching = clubStandByMatching();
+    StandbyMatching* matching = standbyMatching();
     Member* panel = member(event.slot);
     switch (event.kind) {
     case 0:
@@ -1073,7 +1073,7 @@ void InternetClubStandByTask::applyEvent(const MemberEvent& event)
 
 void InternetClubStandByTask::clearHandlers()
 {
-    if (InternetClubStandByMatching* matching = clubStandByMatching()) {
+    if (StandbyMatching* matching = standbyMatching()) {
         matching->setMemberCallback(nullptr, nullptr);
         matching->setReceiveCallback(nullptr, nullptr);
     }

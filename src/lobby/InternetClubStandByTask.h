@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "graphic/Flitmark/Handle.h"
-#include "lobby/InternetClubStandByMatching.h"
+#include "lobby/StandbyMatching.h"
 #include "menu/CommonPopupOwnerMenuTask.h"
 #include "menu/RoomRuleTable.h"
 #include "online/MatchProfile.h"

@@ -1,8 +1,6 @@
 #include "mydata/MydataLayerParts.h"
 
 #include "graphic/Flitmark/Cast.h"
-#include "graphic/Flitmark/Cast2D.h"
-#include "graphic/Flitmark/Cast3D.h"
 #include "graphic/Flitmark/Layer.h"
 #include "menu/PopupLayer.h"
 
@@ -25,17 +23,6 @@ void mydataShowCast(const Flitmark::LayerHandle& layer, const char* castName, bo
 void mydataSelectImage(const Flitmark::LayerHandle& layer, const char* castName, int32_t image)
 {
     if (layer) popupSetImageCell(layer->findCast(castName), image);
-}
-
-void mydataSetCastXY(const Flitmark::CastHandle& cast, float x, float y)
-{
-    if (!cast) return;
-    if (cast->is3D) {
-        auto* c = static_cast<Flitmark::Cast3D*>(cast.get());
-        c->setPosition(x, y, c->getPosition().z);
-    } else {
-        static_cast<Flitmark::Cast2D*>(cast.get())->setPosition(x, y);
-    }
 }
 
 bool mydataCurrentIsAny(const Flitmark::LayerHandle& layer, const char* const* names, int count)

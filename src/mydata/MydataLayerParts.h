@@ -17,8 +17,6 @@ void mydataShowLayer(const Flitmark::LayerHandle& layer, bool visible);
 void mydataShowCast(const Flitmark::LayerHandle& layer, const char* castName, bool visible);
 // Let an image cast of a layer show an image of its list.
 void mydataSelectImage(const Flitmark::LayerHandle& layer, const char* castName, int32_t image);
-// A cast's local x and y (a 3D cast keeps its z).
-void mydataSetCastXY(const Flitmark::CastHandle& cast, float x, float y);
 // Whether the layer's current animation is one of the names.
 bool mydataCurrentIsAny(const Flitmark::LayerHandle& layer, const char* const* names, int count);
 // After a highlight press: each named layer whose current animation is "on" or "in_on" is set

@@ -1,6 +1,7 @@
 #include "mydata/MydataSeiseki_SeisekiTab.h"
 
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "menu/CursorTable.h"
 #include "menu/PopupLayer.h"
@@ -106,7 +107,7 @@ void MydataSeiseki_SeisekiTab::layoutPanels()
         if (tabRow) popupCastWorldPosition(tabRow->findCast(kAnchors[i]), at);
         const bool lit = owner->tabSelectMode == 0 && owner->cursor == i;
         mydataSelectImage(panels[i], "seiseki_long_panel_txt", 2 * i + (lit ? 1 : 0));
-        mydataSetCastXY(panels[i]->findCast("seiseki_long_panel"), at[0], at[1]);
+        flitSetCastPosition(panels[i]->findCast("seiseki_long_panel"), at[0], at[1]);
     }
 }
 

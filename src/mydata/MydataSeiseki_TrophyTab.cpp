@@ -3,6 +3,7 @@
 #include <string>
 
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "menu/CursorTable.h"
 #include "menu/PopupLayer.h"
@@ -157,7 +158,7 @@ void MydataSeiseki_TrophyTab::layoutPanels()
         std::snprintf(anchor, sizeof anchor, "%s%d", kNames[kind].anchorPrefix, i);
         float at[2] = {0.0f, 0.0f};
         popupCastWorldPosition(tabRow->findCast(anchor), at);
-        mydataSetCastXY(panels[i]->findCast("null_all"), at[0], at[1]);
+        flitSetCastPosition(panels[i]->findCast("null_all"), at[0], at[1]);
     }
 }
 
@@ -168,7 +169,7 @@ void MydataSeiseki_TrophyTab::layoutInfoIcon()
     if (!info || !icon) return;
     float at[2] = {0.0f, 0.0f};
     popupCastWorldPosition(info->findCast("pos_trophy_icon"), at);
-    mydataSetCastXY(icon->findCast(kNames[kind].iconCast), at[0], at[1]);
+    flitSetCastPosition(icon->findCast(kNames[kind].iconCast), at[0], at[1]);
 }
 
 void MydataSeiseki_TrophyTab::refreshPanelImages()

@@ -5,6 +5,7 @@
 #include "graphic/Flitmark/Cast3D.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Scene.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/NubiManager.h"
 #include "online/MatchSettings.h"
@@ -31,17 +32,6 @@ bool castPosition(const Flitmark::CastHandle& cast, float* x, float* y)
     return true;
 }
 
-void moveCast(const Flitmark::CastHandle& cast, float x, float y)
-{
-    if (!cast) return;
-    if (cast->is3D) {
-        auto* c = static_cast<Flitmark::Cast3D*>(cast.get());
-        c->setPosition(x, y, c->getPosition().z);
-    } else {
-        static_cast<Flitmark::Cast2D*>(cast.get())->setPosition(x, y);
-    }
-}
-
 } // namespace
 
 InfoBoostEffectTask::InfoBoostEffectTask(cNubi2P* scene)
@@ -62,7 +52,7 @@ InfoBoostEffectTask::InfoBoostEffectTask(cNubi2P* scene)
         Flitmark::LayerHandle copy = player_->appendLayerCopy(source);
         if (!copy) continue;
         const int position = (managerInstance ? static_cast<int>(managerInstance->getPosition(i)) : i) & (four ? 3 : 1);
-        moveCast(copy.get()->findCast("null_all"), anchors[position][0], anchors[position][1]);
+        flitSetCastPosition(copy.get()->findCast("null_all"), anchors[position][0], anchors[position][1]);
         lastLayer_ = copy;
         madeLayers_ = 1;
         ++marks_;

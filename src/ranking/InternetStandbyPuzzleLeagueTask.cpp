@@ -11,6 +11,7 @@
 #include "graphic/ResTex.h"
 #include "lobby/InternetStandbyGreeting.h"
 #include "lobby/LobbySceneParts.h"
+#include "lobby/StandbyMatching.h"
 #include "lobby/StandbyPanelParts.h"
 #include "match/MatchSetup.h"
 #include "menu/CursorTable.h"
@@ -20,7 +21,6 @@
 #include "menu/PopupLayer.h"
 #include "online/MatchSettings.h"
 #include "ranking/InternetGreetingData.h"
-#include "ranking/LeagueStandbyMatching.h"
 #include "ranking/LeagueStandbyMessage.h"
 #include "ranking/RateListData.h"
 #include "rules/RuleOptions.h"
@@ -80,8 +80,8 @@ InternetStandbyPuzzleLeagueTask::InternetStandbyPuzzleLeagueTask(TaskBase* paren
     whiteBoxVisible = 1;
 
     greetingList = new Internet::Greeting::InternetGreetingData();
-    if (LeagueStandbyMatching* matching = leagueStandbyMatching()) {
-        localIndex = matching->getLocalPlayerIndex() == 1 ? 1 : 0;
+    if (StandbyMatching* matching = standbyMatching()) {
+        localIndex = matching->localIndex() == 1 ? 1 : 0;
         matching->makeRuleInfo(localRuleInfo);
     }
     buildPanels();
@@ -136,7 +136,7 @@ void InternetStandbyPuzzleLeagueTask::update()
     stepBalloons();
     stepPanelRefresh();
     stepScreenEvent();
-    LeagueStandbyMatching* matching = leagueStandbyMatching();
+    StandbyMatching* matching = standbyMatching();
     if (leavingMatching) {
         // A start the guest did not acknowledge is undone: nothing else moves until the
         // matching has let go of it.
@@ -159,7 +159,7 @@ void InternetStandbyPuzzleLeagueTask::update()
     }
 }
 
-void InternetStandbyPuzzleLeagueTask::stepState(LeagueStandbyMatching* matching)
+void InternetStandbyPuzzleLeagueTask::stepState(StandbyMatching* matching)
 {
     // The opponent has gone (he left, or fell silent and the matching gave him up): the
     // screen cannot start a match any more and goes back.
@@ -198,13 +198,13 @@ bool InternetStandbyPuzzleLeagueTask::boundBusyWait(bool busy)
     if (++busyFrames < kBusyBoundFrames) return false;
     busyFrames = 0;
     // Whatever held the screen has had its time: the way back does not wait on it again.
-    abandon(leagueStandbyMatching());
+    abandon(standbyMatching());
     standbyState = kDone;
     requestBack();
     return true;
 }
 
-void InternetStandbyPuzzleLeagueTask::abandon(LeagueStandbyMatching* matching)
+void InternetStandbyPuzzleLeagueTask::abandon(StandbyMatching* matching)
 {
     if (matching) matching->cancelMatching();
     removeHandler();
@@ -219,7 +219,7 @@ void InternetStandbyPuzzleLeagueTask::abandon(LeagueStandbyMatching* matching)
     standbyState = kLeaving;
 }
 
-void InternetStandbyPuzzleLeagueTask::stepSetUp(LeagueStandbyMatching* matching)
+void InternetStandbyPuzzleLeagueTask::stepSetUp(StandbyMatching* matching)
 {
     if (matching->isBusy()) {
         boundBusyWait(true);
@@ -228,16 +228,16 @@ void InternetStandbyPuzzleLeagueTask::stepSetUp(LeagueStandbyMatching* matching)
     busyFrames = 0;
     matching->setReceiveCallback(&onMessage, this);
     matching->suspendFrameSync();
-    localIndex = matching->getLocalPlayerIndex() == 1 ? 1 : 0;
+    localIndex = matching->localIndex() == 1 ? 1 : 0;
     MatchProfile own;
-    if (matching->getPeerProfile(localIndex, own)) showLeagueMark(localIndex, own.topBit != 0, own.bestTier, true);
+    if (matching->peerProfile(localIndex, own)) showLeagueMark(localIndex, own.topBit != 0, own.bestTier, true);
     refreshPanelsFromMatching();
     setButtonsEnabled(true);
     screenFlags |= 1;
     standbyState = kWaiting;
 }
 
-void InternetStandbyPuzzleLeagueTask::stepWaiting(LeagueStandbyMatching* matching)
+void InternetStandbyPuzzleLeagueTask::stepWaiting(StandbyMatching* matching)
 {
     const bool busy = matching->isBusy();
     if (standbyState == kGuestStart) {
@@ -287,7 +287,7 @@ void InternetStandbyPuzzleLeagueTask::stepWaiting(LeagueStandbyMatching* matchin
     standbyState = kCountdown;
 }
 
-bool InternetStandbyPuzzleLeagueTask::beginCountdown(LeagueStandbyMatching* matching)
+bool InternetStandbyPuzzleLeagueTask::beginCountdown(StandbyMatching* matching)
 {
     if (matching->isBusy()) return false;
     matching->beginMatch();
@@ -300,7 +300,7 @@ bool InternetStandbyPuzzleLeagueTask::beginCountdown(LeagueStandbyMatching* matc
     return true;
 }
 
-void InternetStandbyPuzzleLeagueTask::stepCountdown(LeagueStandbyMatching* matching)
+void InternetStandbyPuzzleLeagueTask::stepCountdown(StandbyMatching* matching)
 {
     if (seconds == kCountdownSeconds && !leagueChangeShown) {
         showLeagueChanges();
@@ -319,7 +319,7 @@ void InternetStandbyPuzzleLeagueTask::stepCountdown(LeagueStandbyMatching* match
         return;
     }
     busyFrames = 0;
-    matching->setMemberCount(matching->getPlayerCount());
+    matching->setMemberCount(matching->playerCount());
     standbyState = kToMatch;
     matchStarting = true;
     setButtonsEnabled(false);
@@ -330,7 +330,7 @@ void InternetStandbyPuzzleLeagueTask::stepCountdown(LeagueStandbyMatching* match
     closePicker();
 }
 
-bool InternetStandbyPuzzleLeagueTask::countdownOver(LeagueStandbyMatching* matching)
+bool InternetStandbyPuzzleLeagueTask::countdownOver(StandbyMatching* matching)
 {
     if (timerRunning) return false;
     if (startConfirmed) return true;
@@ -342,7 +342,7 @@ bool InternetStandbyPuzzleLeagueTask::countdownOver(LeagueStandbyMatching* match
     }
     if (leavingMatching) return false;
     matching->endFrameSync();
-    matching->endMatch();
+    matching->endMatch(false, false, true);
     leavingMatching = true;
     standbyState = kWaiting;
     playButtons("on", "off");
@@ -355,14 +355,14 @@ bool InternetStandbyPuzzleLeagueTask::countdownOver(LeagueStandbyMatching* match
     return false;
 }
 
-void InternetStandbyPuzzleLeagueTask::stepMatchSetUp(LeagueStandbyMatching* matching)
+void InternetStandbyPuzzleLeagueTask::stepMatchSetUp(StandbyMatching* matching)
 {
     if (matching && matching->isManagerBusy()) {
         boundBusyWait(true);
         return;
     }
     busyFrames = 0;
-    matchSetupOnline(matching ? matching->getPlayerCount() : 2, localIndex);
+    matchSetupOnline(matching ? matching->playerCount() : 2, localIndex);
     bool blaze = localRuleInfo.rule.bytes[0] != 0;
     // The guest plays by the host's family; a host that named none leaves the own draw.
     if (localIndex == 1 && hostRuleFamily != LeagueStandbyMessage::kRuleNone)
@@ -449,7 +449,7 @@ void InternetStandbyPuzzleLeagueTask::showCountdown()
 
 void InternetStandbyPuzzleLeagueTask::send(const LeagueStandbyMessage& message)
 {
-    LeagueStandbyMatching* matching = leagueStandbyMatching();
+    StandbyMatching* matching = standbyMatching();
     if (!matching) return;
     uint8_t bytes[LeagueStandbyMessage::kSize];
     message.write(bytes);
@@ -517,7 +517,7 @@ void InternetStandbyPuzzleLeagueTask::receive(int sender, const uint8_t* bytes, 
 
 void InternetStandbyPuzzleLeagueTask::removeHandler()
 {
-    if (LeagueStandbyMatching* matching = leagueStandbyMatching()) matching->setReceiveCallback(nullptr, nullptr);
+    if (StandbyMatching* matching = standbyMatching()) matching->setReceiveCallback(nullptr, nullptr);
 }
 
 // -- Input ---------------------------------------------------------------------------------
@@ -568,7 +568,7 @@ void InternetStandbyPuzzleLeagueTask::onButton(int32_t kind, int32_t)
         soundPlaySe(kSeBack);
         return;
     case kButtonKindKey3:
-        if (timerRunning || leavingMatching || standbyState == kLeaving || !leagueStandbyMatching()) return;
+        if (timerRunning || leavingMatching || standbyState == kLeaving || !standbyMatching()) return;
         if (standbyState == kWaiting) showPopup(0);
         namesShown = false;
         for (SystemTextControl& name : nameText) name.clear();
@@ -600,7 +600,7 @@ bool InternetStandbyPuzzleLeagueTask::onPressFinished(const char*, uint8_t value
         if (matchStarting) {
             standbyState = kMatchSetUp;
         } else if (standbyState != kLeaving && standbyState != kDone) {
-            if (LeagueStandbyMatching* matching = leagueStandbyMatching()) matching->cancelMatching();
+            if (StandbyMatching* matching = standbyMatching()) matching->cancelMatching();
             removeHandler();
             busyFrames = 0;
             standbyState = kLeaving;

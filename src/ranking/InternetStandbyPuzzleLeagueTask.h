@@ -24,7 +24,7 @@
 #include "runtime/TaskBase.h"
 
 class InternetFlitmarkExt;
-class LeagueStandbyMatching;
+class StandbyMatching;
 class MessageManager;
 class RateListData;
 class RateUserData;
@@ -158,18 +158,18 @@ public:
 private:
     static void onMessage(int sender, const uint8_t* bytes, size_t length, void* context);
 
-    void stepState(LeagueStandbyMatching* matching);
-    void stepSetUp(LeagueStandbyMatching* matching);
-    void stepWaiting(LeagueStandbyMatching* matching);
-    void stepCountdown(LeagueStandbyMatching* matching);
-    void stepMatchSetUp(LeagueStandbyMatching* matching);
+    void stepState(StandbyMatching* matching);
+    void stepSetUp(StandbyMatching* matching);
+    void stepWaiting(StandbyMatching* matching);
+    void stepCountdown(StandbyMatching* matching);
+    void stepMatchSetUp(StandbyMatching* matching);
     // Count a frame of waiting on a busy matching or manager; true once the bound is reached
     // (the matching is then cancelled and the screen has gone back).
     bool boundBusyWait(bool busy);
     // Leave because the matching cannot go on: cancelled, back.
-    void abandon(LeagueStandbyMatching* matching);
-    bool beginCountdown(LeagueStandbyMatching* matching);
-    bool countdownOver(LeagueStandbyMatching* matching);
+    void abandon(StandbyMatching* matching);
+    bool beginCountdown(StandbyMatching* matching);
+    bool countdownOver(StandbyMatching* matching);
     void countdownTick();
     void showCountdown();
     void send(const LeagueStandbyMessage& message);

@@ -10,21 +10,20 @@
 
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Layer.h"
-#include "graphic/Flitmark/Cast2D.h"
-#include "graphic/Flitmark/Cast3D.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
 #include "lobby/InternetTextIds.h"
+#include "lobby/StandbyMatching.h"
 #include "lobby/StandbyPanelParts.h"
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/MenuText.h"
 #include "menu/PopupLayer.h"
 #include "online/LobbyTexts.h"
 #include "ranking/InternetGreetingData.h"
-#include "ranking/LeagueStandbyMatching.h"
 #include "ranking/OnlineScreenRoutines.h"
 #include "ranking/RateListData.h"
 #include "ranking/RateUserData.h"
@@ -76,18 +75,6 @@ void clearText(MessageManager* manager)
     if (!manager) return;
     manager->setMessageText(nullptr, nullptr);
     if (TextWriter* writer = manager->writer()) writer->reset();
-}
-
-// Put a root cast at a world place (the casts that follow anchors are layer roots).
-void moveCastTo(const Flitmark::CastHandle& cast, const float place[2])
-{
-    if (!cast) return;
-    if (cast->is3D) {
-        auto* c = static_cast<Flitmark::Cast3D*>(cast.get());
-        c->setPosition(place[0], place[1], c->getPosition().z);
-    } else {
-        static_cast<Flitmark::Cast2D*>(cast.get())->setPosition(place[0], place[1]);
-    }
 }
 
 } // namespace
@@ -148,11 +135,11 @@ void InternetStandbyPuzzleLeagueTask::buildPanels()
 
 void InternetStandbyPuzzleLeagueTask::refreshPanelsFromMatching()
 {
-    LeagueStandbyMatching* matching = leagueStandbyMatching();
+    StandbyMatching* matching = standbyMatching();
     bool changed[kSides] = {};
     for (int side = 0; side < kSides; ++side) {
         MatchProfile profile;
-        const bool there = matching && matching->getPeerProfile(side, profile);
+        const bool there = matching && matching->peerProfile(side, profile);
         changed[side] = there != present[side];
         present[side] = there;
         RateUserData* record = userRecord[side];
@@ -357,20 +344,20 @@ void InternetStandbyPuzzleLeagueTask::showLeagueRank(int side, bool promoted, in
 
 void InternetStandbyPuzzleLeagueTask::showLeagueChanges()
 {
-    LeagueStandbyMatching* matching = leagueStandbyMatching();
+    StandbyMatching* matching = standbyMatching();
     if (!matching) return;
     int changedSides = 0;
     int taken = -1;
     bool promoted[kSides] = {};
     for (int side = 0; side < kSides; ++side) {
-        const int32_t mode = matching->getLeagueMode(side);
+        const int32_t mode = matching->leagueMode(side);
         if (mode != 1 && mode != 2) continue;
         promoted[side] = mode == 1;
         ++changedSides;
         taken = side;
         showLeagueChange(side, true, promoted[side]);
         MatchProfile profile;
-        if (matching->getPeerProfile(side, profile)) showLeagueRank(side, promoted[side], kRankPatterns - profile.league);
+        if (matching->peerProfile(side, profile)) showLeagueRank(side, promoted[side], kRankPatterns - profile.league);
         fillInfoPanel(side, false);
     }
     if (changedSides == 0) return;
@@ -422,21 +409,21 @@ void InternetStandbyPuzzleLeagueTask::syncLayout()
             float place[2] = {};
             popupCastWorldPosition(area->findCast(button == 0 ? "pos_button2_0" : "pos_button2_1"), place);
             Flitmark::LayerHandle handle = listLayer("button", button);
-            if (handle) moveCastTo(handle->findCast("button_panel_shadow"), place);
+            if (handle) flitSetCastTransform(handle->findCast("button_panel_shadow"), place, nullptr);
         }
     }
-    LeagueStandbyMatching* matching = leagueStandbyMatching();
+    StandbyMatching* matching = standbyMatching();
     for (int side = 0; side < kSides; ++side) {
         Flitmark::LayerHandle chara = layer(kCharaLayers[side]);
         Flitmark::LayerHandle mark = listLayer("mark_ok", side);
         if (chara && mark) {
             float place[2] = {};
             popupCastWorldPosition(chara->findCast(kAnchors[side]), place);
-            moveCastTo(mark->findCast("mark_ok"), place);
+            flitSetCastTransform(mark->findCast("mark_ok"), place, nullptr);
         }
         Flitmark::LayerHandle icon = listLayer("latency_icon", side);
         if (!icon) continue;
-        const int32_t pattern = present[side] && matching ? standby::latencyPattern(static_cast<uint32_t>(matching->getPeerLatency(side))) : -1;
+        const int32_t pattern = present[side] && matching ? standby::latencyPattern(matching->peerLatency(side)) : -1;
         if (pattern < 0) {
             icon->setHidden(true);
             continue;
@@ -444,7 +431,7 @@ void InternetStandbyPuzzleLeagueTask::syncLayout()
         if (Flitmark::LayerHandle info = layer(kInfoLayers[side])) {
             float place[2] = {};
             popupCastWorldPosition(info->findCast("pos_latency_icon"), place);
-            moveCastTo(icon->findCast("pos"), place);
+            flitSetCastTransform(icon->findCast("pos"), place, nullptr);
         }
         popupSetImageCell(icon->findCast("latency_icon"), pattern);
         icon->setHidden(false);

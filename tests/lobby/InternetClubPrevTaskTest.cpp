@@ -65,27 +65,8 @@ protected:
     {
         ASSERT_TRUE(h.runUntil([&] { return screen() && screen()->inputEnabled && screen()->transition == -1; }, 240));
     }
-    void press(uint32_t bits)
-    {
-        h.hold(0, bits);
-        h.frame();
-        h.release(0, bits);
-        h.frame();
-    }
-    int count(int32_t sound) const { return int(std::count(h.sounds.begin(), h.sounds.end(), sound)); }
-    bool played(const std::string& layer, const std::string& animation, size_t from = 0) const
-    {
-        for (size_t i = from; i < h.animations.size(); ++i)
-            if (h.animations[i].layer == layer && h.animations[i].animation == animation) return true;
-        return false;
-    }
     // The animation a layer of the screen plays now ("" for none).
-    std::string current(const char* layer) const
-    {
-        Flitmark::LayerHandle handle = popupFindLayer(screen()->scenePlayer, layer);
-        const char* name = handle ? handle->getCurrentAnimationName() : nullptr;
-        return name ? name : "";
-    }
+    std::string current(const char* layer) const { return MenuHarness::currentAnimation(screen()->scenePlayer, layer); }
     bool reached(const std::vector<int32_t>& wanted) const
     {
         return std::find(stacks.begin(), stacks.end(), wanted) != stacks.end();
@@ -118,8 +99,8 @@ TEST_F(ClubPrevTest, EntryCursorFollowsTheRuleFamily)
         EXPECT_EQ(current(c.onPanel), "in_on");
         EXPECT_EQ(current(c.offPanel), "in_off");
         untilReady();
-        EXPECT_TRUE(played(c.onPanel, "loop_on"));
-        EXPECT_TRUE(played(c.offPanel, "loop_off"));
+        EXPECT_TRUE(h.played(c.onPanel, "loop_on"));
+        EXPECT_TRUE(h.played(c.offPanel, "loop_off"));
         ASSERT_FALSE(h.texts.empty());
         EXPECT_EQ(h.texts.back().column, c.description);
         EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
@@ -149,7 +130,7 @@ TEST_F(ClubPrevTest, NoticeOpensOnTheFirstVisitOnceTheInAnimationsEndAndIsSaved)
                                               &report));
     EXPECT_NE(read.game.noticeBits & InternetClubPrevTask::kClubNoticeBit, 0u);
     h.frames(30);
-    press(kDecide);
+    h.press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return screen()->openIndex == -1; }, 60));
     EXPECT_EQ(seq->changeRequested, 0) << "closing the notice decides nothing";
 
@@ -168,21 +149,21 @@ TEST_F(ClubPrevTest, HintRefusesDecideAndClosesOnBack)
 {
     openPrev();
     untilReady();
-    press(kHint);
+    h.press(kHint);
     EXPECT_EQ(screen()->hintOpen, 1);
-    EXPECT_EQ(count(kSeDecide), 1);
+    EXPECT_EQ(h.soundCount(kSeDecide), 1);
     ASSERT_TRUE(h.runUntil([&] { return screen()->hintAnimating == 0; }, 60));
     ASSERT_FALSE(h.texts.empty());
     EXPECT_EQ(h.texts.back().column, 45) << "the classic hint";
-    press(kDecide);
-    press(kRight);
-    EXPECT_EQ(count(kSeRefused), 1);
-    EXPECT_EQ(count(kSeDecide), 1) << "decide chooses nothing while the hint is open";
-    EXPECT_EQ(count(kSeCursor), 0) << "nor does the cursor move";
+    h.press(kDecide);
+    h.press(kRight);
+    EXPECT_EQ(h.soundCount(kSeRefused), 1);
+    EXPECT_EQ(h.soundCount(kSeDecide), 1) << "decide chooses nothing while the hint is open";
+    EXPECT_EQ(h.soundCount(kSeCursor), 0) << "nor does the cursor move";
     EXPECT_EQ(screen()->ruleCursor, 0);
     EXPECT_EQ(clubRuleFamily, 1);
-    press(kBack);
-    EXPECT_EQ(count(kSeCancel), 1);
+    h.press(kBack);
+    EXPECT_EQ(h.soundCount(kSeCancel), 1);
     ASSERT_TRUE(h.runUntil([&] { return screen()->hintOpen == 0; }, 60));
     EXPECT_EQ(seq->changeRequested, 0) << "back closes the hint, it does not leave";
     EXPECT_EQ(seq->topId(), kScreenClubPrev);
@@ -193,19 +174,19 @@ TEST_F(ClubPrevTest, DecideChoosesTheRuleAndTheTransitionsFollowTheVisits)
 {
     openPrev();
     untilReady();
-    press(kRight);
-    EXPECT_EQ(count(kSeCursor), 1);
+    h.press(kRight);
+    EXPECT_EQ(h.soundCount(kSeCursor), 1);
     EXPECT_EQ(screen()->ruleCursor, 1);
-    ASSERT_TRUE(h.runUntil([&] { return played("blaze_panel", "loop_on") && !screen()->pressPending; }, 60));
+    ASSERT_TRUE(h.runUntil([&] { return h.played("blaze_panel", "loop_on") && !screen()->pressPending; }, 60));
     EXPECT_EQ(h.texts.back().column, 46);
     h.animations.clear();
-    press(kDecide);
+    h.press(kDecide);
     EXPECT_EQ(clubRuleFamily, 2);
-    EXPECT_EQ(count(kSeDecide), 1);
-    EXPECT_TRUE(played("blaze_panel", "press"));
+    EXPECT_EQ(h.soundCount(kSeDecide), 1);
+    EXPECT_TRUE(h.played("blaze_panel", "press"));
     ASSERT_TRUE(h.runUntil([&] { return reached({1, kScreenClubPrev, 13}); }, 120));
-    EXPECT_TRUE(played("blaze_panel", "next_on"));
-    EXPECT_TRUE(played("nubitwo_panel", "next_off"));
+    EXPECT_TRUE(h.played("blaze_panel", "next_on"));
+    EXPECT_TRUE(h.played("nubitwo_panel", "next_off"));
     EXPECT_EQ(clubPrevTransition, 3);
 
     // Back from the room list: the pre-screen comes back.
@@ -217,16 +198,16 @@ TEST_F(ClubPrevTest, DecideChoosesTheRuleAndTheTransitionsFollowTheVisits)
         },
         300));
     h.animations.clear();
-    press(kBack);
+    h.press(kBack);
     ASSERT_TRUE(h.runUntil([&] { return screen() != nullptr; }, 120));
     EXPECT_EQ(current("blaze_panel"), "back_in_on");
     EXPECT_EQ(current("nubitwo_panel"), "back_in_off");
     untilReady();
     h.animations.clear();
-    const int cancels = count(kSeCancel);
-    press(kBack);
-    EXPECT_EQ(count(kSeCancel), cancels + 1);
-    EXPECT_TRUE(played("blaze_panel", "out_on"));
+    const int cancels = h.soundCount(kSeCancel);
+    h.press(kBack);
+    EXPECT_EQ(h.soundCount(kSeCancel), cancels + 1);
+    EXPECT_TRUE(h.played("blaze_panel", "out_on"));
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() == MainMenuSeq::kScreenMainMenu; }, 120));
     EXPECT_EQ(clubPrevTransition, 0);
     EXPECT_EQ(clubRuleFamily, 2) << "the choice stays for the club screens";

@@ -111,17 +111,6 @@ protected:
         openList();
         ASSERT_TRUE(untilIdle());
     }
-    void press(uint32_t bits)
-    {
-        h.hold(0, bits);
-        h.frame();
-        h.release(0, bits);
-        h.frame();
-    }
-    int count(int32_t sound, size_t from = 0) const
-    {
-        return int(std::count(h.sounds.begin() + std::ptrdiff_t(from), h.sounds.end(), sound));
-    }
     // Whether the screen states `wanted` followed one another (others may come between).
     bool passed(const std::vector<int32_t>& wanted, size_t from) const
     {
@@ -173,10 +162,10 @@ TEST_F(ClubSelectTest, TabsWrapAndEachChangeLoadsTheList)
         for (uint32_t bits : c.presses) {
             const size_t from = states.size();
             const size_t sounds = h.sounds.size();
-            press(bits);
+            h.press(bits);
             ASSERT_TRUE(untilIdle());
             EXPECT_TRUE(passed({Screen::kLoading, Screen::kShowing, Screen::kIdle}, from)) << "a load per change";
-            EXPECT_EQ(count(kSeCursor, sounds), 1);
+            EXPECT_EQ(h.soundCount(kSeCursor, sounds), 1);
         }
         EXPECT_EQ(screen()->tab, c.tab);
         EXPECT_EQ(rows()->itemCount, c.rooms);
@@ -192,14 +181,14 @@ TEST_F(ClubSelectTest, AReloadLoadsOnTheThirtySecondUpdateAndIgnoresAnotherPress
     h.frame();  // the button's update is the first
     h.release(0, kReload);
     ASSERT_EQ(screen()->screenState, Screen::kReloadDelay);
-    EXPECT_EQ(count(kSeDecide), 1);
+    EXPECT_EQ(h.soundCount(kSeDecide), 1);
     h.frames(10);
-    press(kReload);  // refused: only a screen at rest reloads
+    h.press(kReload);  // refused: only a screen at rest reloads
     h.frames(30 - 12);
     EXPECT_EQ(screen()->screenState, Screen::kReloadDelay) << "update 31";
     h.frame();
     EXPECT_EQ(screen()->screenState, Screen::kWaitMatching) << "update 32";
-    EXPECT_EQ(count(kSeDecide), 1);
+    EXPECT_EQ(h.soundCount(kSeDecide), 1);
     ASSERT_TRUE(untilIdle());
     EXPECT_EQ(rows()->itemCount, 3);
     EXPECT_TRUE(rows()->lastInOutDirection) << "the rows come back with their in animation";
@@ -209,26 +198,26 @@ TEST_F(ClubSelectTest, FocusMovesBetweenPanelAndListAndBackLeavesFromThePanel)
 {
     openIdle();
     size_t sounds = h.sounds.size();
-    press(kDown);
+    h.press(kDown);
     EXPECT_TRUE(screen()->listFocus);
     EXPECT_EQ(rows()->cursor, 0);
-    EXPECT_EQ(count(kSeCursor, sounds), 1);
+    EXPECT_EQ(h.soundCount(kSeCursor, sounds), 1);
 
     sounds = h.sounds.size();
-    press(kBack);
+    h.press(kBack);
     EXPECT_FALSE(screen()->listFocus) << "back from the list only returns to the panel";
-    EXPECT_EQ(count(kSeCancel, sounds), 1);
+    EXPECT_EQ(h.soundCount(kSeCancel, sounds), 1);
     EXPECT_EQ(seq->topId(), kListScreen);
 
-    press(kDecide);
+    h.press(kDecide);
     EXPECT_TRUE(screen()->listFocus) << "decide on a panel with rooms enters the list";
     h.frames(20);
     sounds = h.sounds.size();
-    press(kUp);
+    h.press(kUp);
     EXPECT_FALSE(screen()->listFocus) << "a fresh up on the first row leaves the list";
-    EXPECT_EQ(count(kSeCursor, sounds), 1);
+    EXPECT_EQ(h.soundCount(kSeCursor, sounds), 1);
 
-    press(kBack);
+    h.press(kBack);
     EXPECT_EQ(screen()->exitReason, Screen::kExitBack);
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kListScreen; }, 240));
     EXPECT_EQ(seq->topId(), MainMenuSeq::kScreenMainMenu);
@@ -237,7 +226,7 @@ TEST_F(ClubSelectTest, FocusMovesBetweenPanelAndListAndBackLeavesFromThePanel)
 TEST_F(ClubSelectTest, HeldUpStaysInTheList)
 {
     openIdle();
-    press(kDown);
+    h.press(kDown);
     ASSERT_TRUE(screen()->listFocus);
     // The auto-repeat of a held up on the first row.
     screen()->movedByRepeat = 1;
@@ -251,12 +240,12 @@ TEST_F(ClubSelectTest, HeldUpStaysInTheList)
 TEST_F(ClubSelectTest, AnEmptyTabTakesNoDecideAndNoDown)
 {
     openIdle();
-    press(kRight);
+    h.press(kRight);
     ASSERT_TRUE(untilIdle());
     ASSERT_EQ(rows()->itemCount, 0);
     const size_t sounds = h.sounds.size();
-    press(kDecide);
-    press(kDown);
+    h.press(kDecide);
+    h.press(kDown);
     EXPECT_FALSE(screen()->listFocus);
     EXPECT_EQ(h.sounds.size(), sounds) << "silent";
 }
@@ -273,7 +262,7 @@ TEST_F(ClubSelectTest, RoomMakingLeavesForItsScreenUnlessAPopupIsOpen)
 
     screen()->showPopup(-1);
     ASSERT_TRUE(untilIdle());
-    press(kRoomMaking);
+    h.press(kRoomMaking);
     EXPECT_EQ(screen()->exitReason, Screen::kExitRoomMaking);
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() == Screen::kScreenRoomMaking; }, 240));
 }
@@ -282,13 +271,13 @@ TEST_F(ClubSelectTest, AChosenRoomWaitsForTheMatchingThenStartsTheClubSearchAndG
 {
     clubRuleFamily = 2;
     openIdle();
-    press(kDown);
+    h.press(kDown);
     ASSERT_TRUE(untilIdle()) << "the cursor has come onto the first row";
     face.kit.script.frames = support::ScriptedBusy::kForever;
     face.kit.script.begin();  // an earlier operation still runs
     const size_t sounds = h.sounds.size();
-    press(kDecide);
-    EXPECT_EQ(count(kSeDecide, sounds), 1);
+    h.press(kDecide);
+    EXPECT_EQ(h.soundCount(kSeDecide, sounds), 1);
     EXPECT_FALSE(screen()->inputEnabled);
     ASSERT_TRUE(h.runUntil([&] { return screen()->screenState == Screen::kChosenWait; }, 120));
     EXPECT_EQ(screen()->exitReason, Screen::kExitRoomChosen);
@@ -378,7 +367,7 @@ TEST_F(ClubSelectTest, PointerHitsActByAreaAndOutOfRangeHitsDoNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         openIdle();
-        if (c.listFocus) press(kDown);
+        if (c.listFocus) h.press(kDown);
         ASSERT_TRUE(untilIdle());
         ASSERT_EQ(screen()->listFocus, c.listFocus);
         const size_t sounds = h.sounds.size();
@@ -489,10 +478,10 @@ TEST_F(ClubSelectTest, TheEmptyMessageWaitsForALoad)
     rows()->refreshRow(0);
     EXPECT_FALSE(rows()->emptyMessageShown()) << "no rows, but not loaded yet";
     ASSERT_TRUE(untilIdle());
-    press(kLeft);
+    h.press(kLeft);
     ASSERT_TRUE(untilIdle());
     EXPECT_TRUE(rows()->emptyMessageShown());
-    press(kRight);
+    h.press(kRight);
     ASSERT_TRUE(untilIdle());
     EXPECT_FALSE(rows()->emptyMessageShown()) << "cleared once rooms are there";
 }
@@ -519,7 +508,7 @@ TEST_F(ClubSelectTest, TheRankingBufferIsTheScreensAndNoRequestOutlivesIt)
     // A request into the screen's buffer is under way when the screen goes.
     manager->ready = 1;
     manager->state = NetworkRankingManager::kRequested;
-    press(kBack);
+    h.press(kBack);
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kListScreen && !screen(); }, 240));
     h.frames(2);
     EXPECT_EQ(manager->listBuffer, nullptr);

@@ -97,13 +97,6 @@ protected:
                                             !screen()->busy; }, 300));
         h.frames(30);  // the panels fill
     }
-    void press(uint32_t bits)
-    {
-        h.hold(0, bits);
-        h.frame();
-        h.release(0, bits);
-        h.frame();
-    }
     // The reliable messages the room sent (kind-6 readiness messages among them).
     std::vector<Bytes> reliable() const
     {
@@ -123,19 +116,12 @@ protected:
         const uint8_t payload[4] = {type, b1, b2, b3};
         room.kit.readiness().receive(1 - room.kit.localIndex, payload, sizeof payload);
     }
-    bool played(const std::string& layer, const std::string& animation, size_t from = 0) const
-    {
-        for (size_t i = from; i < h.animations.size(); ++i)
-            if (h.animations[i].layer == layer && h.animations[i].animation == animation) return true;
-        return false;
-    }
-    int count(int32_t sound) const { return int(std::count(h.sounds.begin(), h.sounds.end(), sound)); }
     // The owner starts and the peer agrees: until the room counts down.
     void startAgreed()
     {
         Room* r = screen();
         r->pageCursor[0] = Room::kButtonStart;
-        press(kDecide);
+        h.press(kDecide);
         ASSERT_TRUE(h.runUntil([&] { return r->countdownShown; }, 120));
         countdownBegan = h.frameCount();
         peerReadiness(3, 0, 0, 0);
@@ -179,7 +165,7 @@ TEST_F(StandByRoomTest, TheGuestReadiesAndWithdrawsThenBackLeavesThroughTheCance
     EXPECT_FALSE(r->member(0)->readyWanted);
 
     ASSERT_EQ(r->pageCursor[0], Room::kButtonReady);
-    press(kDecide);
+    h.press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return r->ownReady; }, 60));
     ASSERT_TRUE(h.runUntil([&] { return sentReliable({6, 0, 4, 0, 1, 1, 0, 0}); }, 30));
     EXPECT_EQ(room.kit.readiness().findEntry(room.kit.getPlayerId(1))->ready, 1);
@@ -188,14 +174,14 @@ TEST_F(StandByRoomTest, TheGuestReadiesAndWithdrawsThenBackLeavesThroughTheCance
     EXPECT_EQ(r->logoPattern[Room::kButtonReady], 3);
     EXPECT_EQ(r->roomState, Room::kRoom) << "one ready member starts nothing";
 
-    press(kBack);
+    h.press(kBack);
     EXPECT_FALSE(r->ownReady) << "back first withdraws the ready mark";
     ASSERT_TRUE(h.runUntil([&] { return sentReliable({6, 0, 4, 0, 1, 0, 0, 0}); }, 30));
     EXPECT_EQ(room.count("cancel"), 0);
     EXPECT_EQ(seq->topId(), 20);
 
-    press(kBack);
-    EXPECT_EQ(count(kSeBack), 2);
+    h.press(kBack);
+    EXPECT_EQ(h.soundCount(kSeBack), 2);
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() != 20; }, 200));
     EXPECT_EQ(room.count("cancel"), 1);
     EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
@@ -217,11 +203,11 @@ TEST_F(StandByRoomTest, TheOwnersStartStaysDarkWhileASlotIsEmpty)
     EXPECT_TRUE(popupIsCurrent(r->buttonLayers[Room::kButtonStart], "loop_black"));
     // The cursor skips the start button, and decide on it is refused.
     r->pageCursor[0] = Room::kButtonReady;
-    press(kRight);
+    h.press(kRight);
     EXPECT_EQ(r->pageCursor[0], 0) << "right from ready wraps past the dark start";
     r->pageCursor[0] = Room::kButtonStart;
     const size_t sentBefore = reliable().size();
-    press(kDecide);
+    h.press(kDecide);
     h.frames(30);
     EXPECT_EQ(r->roomState, Room::kRoom);
     EXPECT_EQ(reliable().size(), sentBefore);
@@ -233,7 +219,7 @@ TEST_F(StandByRoomTest, TheOwnersStartStaysDarkWhileASlotIsEmpty)
     h.frames(2);
     EXPECT_TRUE(popupIsCurrent(r->buttonLayers[Room::kButtonStart], "loop_off"));
     r->pageCursor[0] = Room::kButtonStart;
-    press(kDecide);
+    h.press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return sentReliable({6, 0, 4, 0, 3, 0, 0, 0}); }, 60));
     EXPECT_EQ(room.kit.readiness().force, 1);
 }
@@ -292,15 +278,15 @@ TEST_F(StandByRoomTest, BackIsRefusedDuringTheCountdownUnlessItWithdrawsAReadyMa
     Room* r = screen();
     startAgreed();
     ASSERT_TRUE(r->countdownShown);
-    const int backs = count(kSeBack);
-    press(kBack);
+    const int backs = h.soundCount(kSeBack);
+    h.press(kBack);
     h.frames(3);
-    EXPECT_EQ(count(kSeBack), backs) << "nothing happens, not even the sound";
+    EXPECT_EQ(h.soundCount(kSeBack), backs) << "nothing happens, not even the sound";
     EXPECT_EQ(room.count("cancel"), 0);
     EXPECT_EQ(r->leaveReason, Room::kStaying);
     r->ownReady = true;
-    press(kBack);
-    EXPECT_EQ(count(kSeBack), backs + 1) << "a ready mark sounds the refusal";
+    h.press(kBack);
+    EXPECT_EQ(h.soundCount(kSeBack), backs + 1) << "a ready mark sounds the refusal";
     EXPECT_TRUE(r->ownReady) << "and stays while the countdown runs";
 }
 
@@ -314,7 +300,7 @@ TEST_F(StandByRoomTest, AStartTheRoomDoesNotAgreeOnUnwindsToTheRoom)
         enterRoom(0);
         Room* r = screen();
         r->pageCursor[0] = Room::kButtonStart;
-        press(kDecide);
+        h.press(kDecide);
         ASSERT_TRUE(h.runUntil([&] { return r->roomState >= Room::kCheckSync; }, 120));
         if (at == Room::kCountingDown) {
             peerReadiness(3, 0, 0, 0);
@@ -354,7 +340,7 @@ TEST_F(StandByRoomTest, AMatchingThatNeverAnswersOrAPeerThatGoesEndsTheRoomAsBac
         Room* r = screen();
         r->pageCursor[0] = Room::kButtonStart;
         if (c.staysBusy) {
-            press(kDecide);
+            h.press(kDecide);
             ASSERT_TRUE(h.runUntil([&] { return r->roomState >= Room::kStartCountdown; }, 120));
             room.kit.script.left = support::ScriptedBusy::kForever;
         } else {
@@ -455,13 +441,13 @@ TEST_F(StandByRoomTest, AGreetingChosenInThePickerShowsOnTheOwnPanelAndIsSent)
     enterRoom(1);
     Room* r = screen();
     r->pageCursor[0] = Room::kButtonGreeting;
-    press(kDecide);
+    h.press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return r->picker() != nullptr; }, 120));
     InternetStandbyGreeting* picker = r->picker();
     ASSERT_TRUE(h.runUntil([&] { return picker->pickerState() == InternetStandbyGreeting::kChoose; }, 200));
     EXPECT_EQ(r->inputEnabled, 0) << "the room waits while the picker is open";
     picker->cursor = 6;
-    press(kDecide);
+    h.press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return r->picker() == nullptr; }, 200));
     EXPECT_EQ(r->member(1)->shownGreeting, 6);
     EXPECT_EQ(r->ownLastGreeting, 6);
@@ -477,12 +463,12 @@ TEST_F(StandByRoomTest, BackingOutOfThePickerLeavesGreetingModeWithoutLeavingThe
     enterRoom(1);
     Room* r = screen();
     r->pageCursor[0] = Room::kButtonGreeting;
-    press(kDecide);
+    h.press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return r->picker() != nullptr; }, 120));
     EXPECT_TRUE(r->greetingMode);
     InternetStandbyGreeting* picker = r->picker();
     ASSERT_TRUE(h.runUntil([&] { return picker->pickerState() == InternetStandbyGreeting::kChoose; }, 200));
-    press(kBack);
+    h.press(kBack);
     ASSERT_TRUE(h.runUntil([&] { return r->picker() == nullptr; }, 200));
     EXPECT_FALSE(r->greetingMode);
     EXPECT_EQ(r->member(1)->shownGreeting, -1);

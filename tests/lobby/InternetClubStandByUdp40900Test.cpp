@@ -74,12 +74,6 @@ TEST(InternetClubStandByUdp40900Test, TheGuestGreetsAndReadiesTheOwnerStartsAndB
             seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
             h.adopt(seq);
             const auto room = [&] { return dynamic_cast<Room*>(seq->currentScreen()); };
-            const auto press = [&](uint32_t bits) {
-                h.hold(0, bits);
-                h.frame();
-                h.release(0, bits);
-                h.frame();
-            };
             const auto present = [&] {
                 Room* r = room();
                 return r && r->inputReady && r->roomState == Room::kRoom && !r->busy && r->allMembersPresent(true);
@@ -114,24 +108,24 @@ TEST(InternetClubStandByUdp40900Test, TheGuestGreetsAndReadiesTheOwnerStartsAndB
                 if (!report.owner && calm && now->ownLastGreeting < 0 && !now->picker()) {
                     // The guest greets: the picker, the greeting, back in the room.
                     now->pageCursor[0] = Room::kButtonGreeting;
-                    press(kDecide);
+                    h.press(kDecide);
                     if (!h.runUntil([&] { return now->picker() && now->picker()->pickerState() ==
                                                                    InternetStandbyGreeting::kChoose; }, 400))
                         break;
                     now->picker()->cursor = kGreeting;
-                    press(kDecide);
+                    h.press(kDecide);
                     continue;
                 }
                 if (!report.owner && calm && now->ownLastGreeting >= 0 && !now->ownReady && !now->picker() &&
                     now->inputEnabled) {
                     now->pageCursor[0] = Room::kButtonReady;
-                    press(kDecide);
+                    h.press(kDecide);
                     continue;
                 }
                 if (report.owner && calm && !started && report.peerGreeting == kGreeting && now->member(peer) &&
                     now->member(peer)->readyWanted) {
                     now->pageCursor[0] = Room::kButtonStart;
-                    press(kDecide);
+                    h.press(kDecide);
                     started = true;
                     continue;
                 }

@@ -76,13 +76,6 @@ protected:
         ASSERT_NE(wait(), nullptr);
         ASSERT_TRUE(h.runUntil([&] { return wait() && wait()->matchingState != 0; }, 240));
     }
-    void press(uint32_t bits)
-    {
-        h.hold(0, bits);
-        h.frame();
-        h.release(0, bits);
-        h.frame();
-    }
     // Until the wait screen has left the top of the stack and the next screen was built (the
     // screens not built yet go back at once, so the stack each frame ends with is kept).
     bool untilLeft(int32_t id, int limit = 400)
@@ -141,7 +134,7 @@ TEST_F(MatchingWaitTest, LeagueTimeOutCountsStartsAndRestartsAndFiresOnce)
     EXPECT_EQ(face.count("rule 1"), 3000) << "the wait stops searching at its time-out";
     EXPECT_EQ(seq->topId(), 17) << "the notice waits for the player";
     h.frames(30);
-    press(kDecide);
+    h.press(kDecide);
     ASSERT_TRUE(untilLeft(17));
     EXPECT_TRUE(reached({0, 1, 9, 12}));
     EXPECT_EQ(face.count("cancel"), 0) << "an idle search is left as it is";
@@ -165,7 +158,7 @@ TEST_F(MatchingWaitTest, LeagueSearchThatStaysBusyEndsAtTheBound)
     EXPECT_LE(waited, 3601u);
     EXPECT_EQ(face.count("rule 1"), 1);
     h.frames(30);
-    press(kDecide);
+    h.press(kDecide);
     ASSERT_TRUE(untilLeft(17));
     EXPECT_EQ(face.count("cancel"), 1);
 }
@@ -229,7 +222,7 @@ TEST_F(MatchingWaitTest, ClubFailureCodesOpenTheirPopupThenCancelAndGoBack)
         EXPECT_EQ(InternetClubMatchingTask::failurePopup(c.code), c.popup);
         h.frames(30);
         EXPECT_EQ(face.count("cancel"), 0) << "nothing is cancelled before the player has read why";
-        press(kDecide);
+        h.press(kDecide);
         ASSERT_TRUE(untilLeft(18));
         EXPECT_EQ(face.count("cancel"), 1);
         EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
@@ -306,7 +299,7 @@ TEST_F(MatchingWaitTest, ClubSearchThatNeverEndsTimesOutAndIsCancelled)
     ASSERT_TRUE(h.runUntil([&] { return screen->openIndex == InternetMatchingTask::kPopupTimeOut; }, 4000));
     EXPECT_LE(h.frameCount() - began, 3002u) << "the club wait counts its busy frames";
     h.frames(30);
-    press(kDecide);
+    h.press(kDecide);
     // The object stays busy for ever: the wait cancels it all the same once it has waited
     // its bound, and leaves once it has waited as long again.
     h.frames(100);

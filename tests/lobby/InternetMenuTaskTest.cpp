@@ -170,12 +170,6 @@ protected:
         if (auto* store = net().scriptedDataStore()) store->script.frames = support::ScriptedBusy::kForever;
     }
     bool soundPlayed(int32_t id) const { return std::count(h().sounds.begin(), h().sounds.end(), id) > 0; }
-    bool played(const std::string& layer, const std::string& animation) const
-    {
-        for (const MenuHarness::AnimationPlay& play : h().animations)
-            if (play.layer == layer && play.animation == animation) return true;
-        return false;
-    }
 
     std::unique_ptr<World> world;
     MainMenuSeq* seq = nullptr;
@@ -348,10 +342,10 @@ TEST_F(TopMenuTest, ComingBackPlaysBackInOnThePanelLeftFrom)
     ASSERT_TRUE(runToIdle());
     // The station comes in lit ("in_on" is a layer's first pose, so it may not be played
     // again), the others unlit.
-    EXPECT_FALSE(played("nubinubibs_panel", "in_off"));
-    EXPECT_TRUE(played("puzzleleague_panel", "in_off"));
+    EXPECT_FALSE(h().played("nubinubibs_panel", "in_off"));
+    EXPECT_TRUE(h().played("puzzleleague_panel", "in_off"));
     press(kDecide);
-    EXPECT_TRUE(h().runUntil([&] { return played("nubinubibs_panel", "next_on"); }, 120));
+    EXPECT_TRUE(h().runUntil([&] { return h().played("nubinubibs_panel", "next_on"); }, 120));
     // The station finds no lists on this service: its error popup, once closed, goes back and
     // a new top menu comes in.
     ASSERT_TRUE(h().runUntil(
@@ -364,8 +358,8 @@ TEST_F(TopMenuTest, ComingBackPlaysBackInOnThePanelLeftFrom)
     h().animations.clear();
     press(kDecide);
     ASSERT_TRUE(h().runUntil(
-        [&] { return seq->topId() == MainMenuSeq::kScreenOnlineTop && played("nubinubibs_panel", "back_in_on"); }, 600));
-    EXPECT_TRUE(played("club_panel", "back_in_off"));
+        [&] { return seq->topId() == MainMenuSeq::kScreenOnlineTop && h().played("nubinubibs_panel", "back_in_on"); }, 600));
+    EXPECT_TRUE(h().played("club_panel", "back_in_off"));
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(menu()->cursor, 4);
 }

@@ -36,14 +36,6 @@ struct Report {
     int32_t lastState;  // the club wait's last matching state
 };
 
-void press(MenuHarness& h, uint32_t bits)
-{
-    h.hold(0, bits);
-    h.frame();
-    h.release(0, bits);
-    h.frame();
-}
-
 auto listAtRest(MainMenuSeq*& seq)
 {
     return [&seq] {
@@ -69,7 +61,7 @@ bool openList(MenuHarness& h, MainMenuSeq*& seq)
 void makeRoom(MenuHarness& h, MainMenuSeq*& seq, Report& report)
 {
     if (!openList(h, seq)) return;
-    press(h, kRoomMaking);
+    h.press(kRoomMaking);
     auto screen = [&] { return dynamic_cast<InternetRoomMakingTask*>(seq->currentScreen()); };
     auto settled = [&] {
         InternetRoomMakingTask* s = screen();
@@ -79,16 +71,16 @@ void makeRoom(MenuHarness& h, MainMenuSeq*& seq, Report& report)
     if (!h.runUntil([&] { return screen() && screen()->openIndex == InternetRoomMakingTask::kPopupOptions && settled(); },
                     600))
         return;
-    press(h, kDecide);
+    h.press(kDecide);
     h.runUntil(settled, 120);
-    press(h, kDecide);
+    h.press(kDecide);
     if (!h.runUntil([&] { return screen()->makingState == InternetRoomMakingTask::kEditing && screen()->openIndex < 0 &&
                                  settled(); },
                     600))
         return;
-    press(h, kUp);
+    h.press(kUp);
     h.runUntil(settled, 120);
-    press(h, kDecide);
+    h.press(kDecide);
     h.runUntil([&] { return screen() == nullptr || screen()->roomMade; }, 3000);
     report.roomMade = screen() == nullptr || screen()->roomMade;
 }
@@ -97,9 +89,9 @@ void makeRoom(MenuHarness& h, MainMenuSeq*& seq, Report& report)
 void chooseRoom(MenuHarness& h, MainMenuSeq*& seq)
 {
     if (!openList(h, seq)) return;
-    press(h, kDown);
+    h.press(kDown);
     h.runUntil(listAtRest(seq), 240);
-    press(h, kDecide);
+    h.press(kDecide);
 }
 
 TEST(InternetRoomMakingLinkUdp40900Test, MadeRoomAndChosenRoomMeetInTheClubWait)

@@ -127,26 +127,19 @@ protected:
     {
         open();
         untilOptions();
-        press(kDecide);
+        h.press(kDecide);
         untilOptionsAnimationDone();
-        press(kDecide);
+        h.press(kDecide);
         untilEditing();
     }
     void untilOptionsAnimationDone()
     {
         ASSERT_TRUE(h.runUntil([&] { return !options()->animating; }, 60));
     }
-    void press(uint32_t bits)
-    {
-        h.hold(0, bits);
-        h.frame();
-        h.release(0, bits);
-        h.frame();
-    }
     // Presses and lets the screen settle between them.
     void step(uint32_t bits)
     {
-        press(bits);
+        h.press(bits);
         ASSERT_TRUE(h.runUntil(
             [&] {
                 PopupController* p = screen()->currentPopup();
@@ -154,7 +147,6 @@ protected:
             },
             120));
     }
-    int count(int32_t sound) const { return int(std::count(h.sounds.begin(), h.sounds.end(), sound)); }
     const uint8_t* rule() const { return createdRoomRecord.bytes + RoomRecord::kRuleRecordOffset; }
     int word(int offset) const { return rule()[offset] | rule()[offset + 1] << 8; }
     // The page (0 play, 2 game) and button of the row editing a rule, for the current family.
@@ -199,7 +191,7 @@ protected:
         for (int i = 0; i < 2 && s->cursors[s->panel] != -1 && s->cursors[s->panel] != s->buttonCount; ++i) step(kBack);
         if (s->cursors[s->panel] == -1) step(kUp);
         ASSERT_EQ(s->cursors[s->panel], s->buttonCount);
-        press(kDecide);
+        h.press(kDecide);
     }
 
     MenuHarness h;
@@ -242,13 +234,13 @@ TEST_F(RoomMakingTest, OptionsWrapAndOkChangesNothing)
     EXPECT_EQ(options()->options[1].value, 5) << "2 wraps to 5";
     step(kDown);
     ASSERT_EQ(screen()->cursor, InternetRoomMakingInfoPopup::kOkItem);
-    const int before = count(kSeCursor);
-    press(kRight);
-    press(kLeft);
+    const int before = h.soundCount(kSeCursor);
+    h.press(kRight);
+    h.press(kLeft);
     EXPECT_EQ(options()->options[0].value, 0);
     EXPECT_EQ(options()->options[1].value, 5);
-    EXPECT_EQ(count(kSeCursor), before + 2) << "the sound plays on OK all the same";
-    press(kDecide);
+    EXPECT_EQ(h.soundCount(kSeCursor), before + 2) << "the sound plays on OK all the same";
+    h.press(kDecide);
     untilEditing();
     EXPECT_EQ(screen()->block->keyRequired, 1);
     EXPECT_EQ(screen()->block->latencyFilter, 4);
@@ -258,7 +250,7 @@ TEST_F(RoomMakingTest, DecideOnAnOptionMovesToOkWithoutChangingIt)
 {
     open();
     untilOptions();
-    press(kDecide);
+    h.press(kDecide);
     EXPECT_EQ(screen()->cursor, InternetRoomMakingInfoPopup::kOkItem);
     EXPECT_EQ(options()->options[0].value, 1);
 }
@@ -313,11 +305,11 @@ TEST_F(RoomMakingTest, RuleThreeAtItsTopWrapsOnlyOnAFreshPress)
     for (int i = 0; i < 8; ++i) step(kRight);
     ASSERT_EQ(itemOf(3).value, 256);
     // Held: the base reports the repeat as a move; at the end nothing changes, no sound.
-    const int sounds = count(kSeCursor);
+    const int sounds = h.soundCount(kSeCursor);
     EXPECT_FALSE(s->changeRuleValue(true));
     EXPECT_EQ(itemOf(3).value, 256);
     EXPECT_EQ(entryOf(3), 12);
-    EXPECT_EQ(count(kSeCursor), sounds);
+    EXPECT_EQ(h.soundCount(kSeCursor), sounds);
     step(kRight);
     EXPECT_EQ(entryOf(3), 3) << "a fresh press wraps to the text entry";
     EXPECT_EQ(itemOf(3).value, 3);
@@ -345,19 +337,19 @@ TEST_F(RoomMakingTest, ClassicRoomRecordAndExactlyOneSearch)
     step(kRight);
     step(kRight);  // filter choice 3
     step(kDown);
-    press(kDecide);
+    h.press(kDecide);
     untilEditing();
     step(kRight);  // people
     step(kDown);
     step(kDown);
-    press(kDecide);  // 3 players
+    h.press(kDecide);  // 3 players
     step(kBack);
     step(kRight);
     step(kRight);  // room tag
     step(kDown);
     step(kDown);
     step(kDown);
-    press(kDecide);  // tag 2
+    h.press(kDecide);  // tag 2
     EXPECT_EQ(screen()->block->people, 1);
     EXPECT_EQ(screen()->block->roomTag, 2);
     pressOk();
@@ -400,7 +392,7 @@ TEST_F(RoomMakingTest, FailedSearchReturnsToEditingWithOkAgain)
     untilEditing();
     EXPECT_EQ(face->count("rule 1"), 1);
     EXPECT_EQ(screen()->okPressed, 0);
-    press(kDecide);
+    h.press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return face->count("rule 1") == 2; }, 120)) << "OK works again";
 }
 
@@ -414,7 +406,7 @@ TEST_F(RoomMakingTest, WaitingLogoTimesOutToTheNoticeAndEditing)
     EXPECT_EQ(screen()->openIndex, Screen::kPopupWaiting) << "still searching";
     untilPopup(Screen::kPopupTimeOutNotice);
     EXPECT_GE(face->count("cancel"), 1) << "the search that ran out is called off";
-    press(kDecide);
+    h.press(kDecide);
     untilEditing();
     EXPECT_EQ(screen()->okPressed, 0);
 }
@@ -430,7 +422,7 @@ TEST_F(RoomMakingTest, BusyMatchingBeforeTheSearchIsWaitedForBoundedly)
     EXPECT_EQ(screen()->makingState, Screen::kMaking) << "still waiting";
     untilPopup(Screen::kPopupTimeOutNotice, 300);
     EXPECT_EQ(face->count("kind 1"), 0) << "no search was started";
-    press(kDecide);
+    h.press(kDecide);
     untilEditing();
 }
 
@@ -444,12 +436,12 @@ TEST_F(RoomMakingTest, BackAndReturnRestoresTheSettings)
     step(kBack);
     while (screen()->panel != 1) step(kRight);
     step(kDown);
-    press(kDecide);  // 2 players
+    h.press(kDecide);  // 2 players
     step(kBack);
     step(kBack);
     untilPopup(Screen::kPopupLeave);
     step(kRight);  // yes
-    press(kDecide);
+    h.press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kRoomMaking; }, 300));
     ASSERT_TRUE(roomSettingsSaved);
     seq->requestScreen(kRoomMaking);
@@ -496,7 +488,7 @@ TEST_F(RoomMakingTest, CancelledOptionsLeaveTheScreen)
 {
     open();
     untilOptions();
-    press(kBack);
+    h.press(kBack);
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kRoomMaking; }, 300));
 }
 
@@ -510,14 +502,14 @@ protected:
         open();
         untilOptions();
         step(kRight);
-        press(kDecide);
+        h.press(kDecide);
         untilOptionsAnimationDone();
-        press(kDecide);
+        h.press(kDecide);
         untilEditing();
         ASSERT_EQ(screen()->block->keyRequired, 1);
         pressOk();
         untilPopup(Screen::kPopupKeyNotice);
-        press(kDecide);
+        h.press(kDecide);
         ASSERT_TRUE(h.runUntil([&] { return screen()->keyPhase == 2; }, 120));
     }
     internet_keyboard_ctrl* controller() { return screen()->keyboard->controller; }
@@ -556,7 +548,7 @@ TEST_F(RoomKeyTest, CancelledEntryShowsTheNoticeAndReturnsToEditing)
     type("AB");
     controller()->pressKey(internet_keyboard_ctrl::kKeyCancel);
     untilPopup(Screen::kPopupNoKey);
-    press(kDecide);
+    h.press(kDecide);
     untilEditing();
     EXPECT_EQ(face->count("kind 1"), 0) << "no room was made";
     EXPECT_EQ(screen()->okPressed, 0);
@@ -568,14 +560,14 @@ TEST_F(RoomKeyTest, NonAsciiKeyIsRefusedAndNothingWritten)
     controller()->pressKey(internet_keyboard_ctrl::kKeyCancel);
     h.frames(4);
     untilPopup(Screen::kPopupNoKey);
-    press(kDecide);
+    h.press(kDecide);
     untilEditing();
     // A dialog that hands over a full-width letter.
     delete screen()->keyboard->controller;
     screen()->keyboard->controller = new AnsweringController(u"A\uFF2212", true);
     pressOk();
     untilPopup(Screen::kPopupKeyNotice);
-    press(kDecide);
+    h.press(kDecide);
     untilPopup(Screen::kPopupNoKey);
     EXPECT_EQ(face->count("kind 1"), 0);
     for (int i = 9; i <= 16; ++i) EXPECT_EQ(rule()[i], 0xEE) << "the record is not written";

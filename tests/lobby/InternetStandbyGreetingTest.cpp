@@ -94,13 +94,6 @@ protected:
         h.adopt(picker);
     }
     void untilChoosing() { ASSERT_TRUE(h.runUntil([&] { return picker->pickerState() == Picker::kChoose; }, 240)); }
-    void press(uint32_t bits)
-    {
-        h.hold(0, bits);
-        h.frame();
-        h.release(0, bits);
-        h.frame();
-    }
     // Frames until the picker is done; the result must stay 0 on every frame before.
     void untilDoneResultHeldBack()
     {
@@ -110,7 +103,6 @@ protected:
         }
         ASSERT_EQ(picker->pickerState(), Picker::kDone);
     }
-    int count(int32_t sound) const { return int(std::count(h.sounds.begin(), h.sounds.end(), sound)); }
 
     MenuHarness h{5, 25};
     ScopedCabinetFolder folder;
@@ -125,14 +117,14 @@ TEST_F(PickerTest, AChoiceComesAfterTheFlyOutAndIsSavedAtTheFrontOfTheHistory)
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
     EXPECT_EQ(picker->cursor, 0);
     // To icon 7: right twice, down once.
-    press(kRight);
-    press(kRight);
-    press(kDown);
+    h.press(kRight);
+    h.press(kRight);
+    h.press(kDown);
     ASSERT_EQ(picker->cursor, 7);
     h.frames(10);
     const size_t savesBefore = h.saveWrites.size();
-    press(kDecide);
-    EXPECT_EQ(count(72), 1);
+    h.press(kDecide);
+    EXPECT_EQ(h.soundCount(72), 1);
     EXPECT_EQ(picker->pendingResult, Picker::kChosen);
     EXPECT_EQ(picker->chosenGreeting, 7);
     EXPECT_EQ(picker->result, Picker::kRunning);
@@ -159,8 +151,8 @@ TEST_F(PickerTest, BackingOutKeepsTheHistoryAndGivesTwoAfterTheFlyOut)
     open();
     untilChoosing();
     const size_t savesBefore = h.saveWrites.size();
-    press(kBack);
-    EXPECT_EQ(count(73), 1);
+    h.press(kBack);
+    EXPECT_EQ(h.soundCount(73), 1);
     untilDoneResultHeldBack();
     EXPECT_EQ(picker->result, Picker::kCancelled);
     EXPECT_EQ(picker->chosenGreeting, -1);
@@ -168,7 +160,7 @@ TEST_F(PickerTest, BackingOutKeepsTheHistoryAndGivesTwoAfterTheFlyOut)
               (History{3, 7, 1, E, E, E, E, E, E, E, E, E, E, E, E}));
     EXPECT_EQ(h.saveWrites.size(), savesBefore);
     // Done: further input changes nothing.
-    press(kDecide);
+    h.press(kDecide);
     EXPECT_EQ(picker->result, Picker::kCancelled);
 }
 
@@ -184,7 +176,7 @@ TEST_F(PickerTest, TheGridWrapsWithinRowsAndColumns)
     for (const Move& m : moves) {
         picker->cursor = m.from;
         h.frame();
-        press(m.button);
+        h.press(m.button);
         EXPECT_EQ(picker->cursor, m.to) << "from " << m.from;
     }
     // The highlight follows the cursor.
@@ -213,7 +205,7 @@ TEST_F(PickerTest, ACloseRequestCancelsUntilTheChoiceIsMade)
         open();
         if (c.state >= Picker::kPress) {
             untilChoosing();
-            press(kDecide);
+            h.press(kDecide);
         }
         ASSERT_TRUE(h.runUntil([&] { return picker->pickerState() == c.state; }, 240)) << c.what;
         picker->closeRequest = true;

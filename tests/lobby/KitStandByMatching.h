@@ -11,34 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "lobby/InternetClubStandByMatching.h"
-#include "online/NetworkSyncManager.h"
-#include "support/ScriptedMatching.h"
+#include "support/ScriptedStandbyMatching.h"
 
 namespace lobby_test {
 
-struct KitStandByMatching final : InternetClubStandByMatching {
-    KitStandByMatching() { clubStandByMatchingOverride(this); }
-    ~KitStandByMatching() override { clubStandByMatchingOverride(nullptr); }
-    KitStandByMatching(const KitStandByMatching&) = delete;
-    KitStandByMatching& operator=(const KitStandByMatching&) = delete;
-
-    bool isBusy() override { return kit.isBusy(); }
-    bool isManagerBusy() override { return managerBusy; }
-    int32_t playerCount() override { return kit.getPlayerCount(); }
-    int32_t localIndex() override { return kit.getLocalPlayerIndex(); }
-    bool isHost() override { return kit.isHost(); }
-    uint32_t playerId(int32_t index) override { return kit.getPlayerId(index); }
-    uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(kit.getPeerLatency(index)); }
-    bool peerProfile(int32_t index, MatchProfile& out) override { return kit.getPeerProfile(index, out); }
+struct KitStandByMatching final : support::ScriptedStandbyMatching {
+    int32_t leagueMode(int32_t) override { return 0; }
     void makeRuleInfo(RuleInfo& out) override
     {
         std::memset(&out, 0, sizeof out);
         out.rule.bytes[0] = family;
         calls.push_back("rule info");
     }
-    NetworkSyncManager* readiness() override { return &kit.readiness(); }
-    bool sendReliable(const uint8_t* data, size_t length) override { return kit.sendReliable(data, length); }
     bool sendUserReliable(const uint8_t* data, size_t length) override
     {
         userSent.emplace_back(data, data + length);
@@ -54,15 +38,6 @@ struct KitStandByMatching final : InternetClubStandByMatching {
         memberCallback = function;
         memberContext = context;
     }
-    void suspendFrameSync() override { calls.push_back("suspend"); }
-    void endFrameSync() override { calls.push_back("end sync"); }
-    bool beginMatch() override
-    {
-        calls.push_back("begin");
-        return true;
-    }
-    void endMatch(bool, bool, bool) override { calls.push_back("end match"); }
-    void setMemberCount(int32_t count) override { calls.push_back("members " + std::to_string(count)); }
     void clearMembers() override { calls.push_back("clear members"); }
     void cancelMatching() override
     {
@@ -108,20 +83,11 @@ struct KitStandByMatching final : InternetClubStandByMatching {
         kit.readiness().addPlayer(kit.getPlayerId(0));
         kit.readiness().addPlayer(kit.getPlayerId(1));
     }
-    int count(const std::string& call) const
-    {
-        int n = 0;
-        for (const std::string& c : calls) n += c == call;
-        return n;
-    }
 
-    support::ScriptedMatching kit;
     uint8_t family = 0;
-    bool managerBusy = false;
     bool receiveInstalled = false;
     MemberCallback memberCallback = nullptr;
     void* memberContext = nullptr;
-    std::vector<std::string> calls;
     std::vector<std::vector<uint8_t>> userSent;
 };
 

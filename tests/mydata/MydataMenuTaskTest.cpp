@@ -79,19 +79,13 @@ protected:
             },
             limit);
     }
-    void press(uint32_t button) { mydataPress(h(), button); }
+    void press(uint32_t button) { h().press(button); }
     // Played, or the layer's current animation already (a layer starts on its first one).
     bool shows(const std::string& layer, const std::string& animation) const
     {
         MydataMenuTask* m = menu();
-        return played(layer, animation) || (m && popupIsCurrent(popupFindLayer(m->scenePlayer, layer.c_str()), animation.c_str()));
+        return h().played(layer, animation) || (m && popupIsCurrent(popupFindLayer(m->scenePlayer, layer.c_str()), animation.c_str()));
     }
-    bool played(const std::string& layer, const std::string& animation) const
-    {
-        return std::any_of(h().animations.begin(), h().animations.end(),
-                           [&](const MenuHarness::AnimationPlay& p) { return p.layer == layer && p.animation == animation; });
-    }
-    int soundCount(int32_t id) const { return int(std::count(h().sounds.begin(), h().sounds.end(), id)); }
     int32_t helpShown() const
     {
         MydataMenuTask* m = menu();
@@ -135,7 +129,7 @@ TEST_F(MydataMenuTest, ComesInOnThePanelDecidedLast)
             if (p != c.cursor) EXPECT_TRUE(shows(MydataMenuTask::panelLayer(p), c.off)) << p;
         EXPECT_EQ(kansyouTabIndex, 0);
         ASSERT_TRUE(runToIdle());
-        EXPECT_TRUE(played(c.onPanel, "loop_on"));
+        EXPECT_TRUE(h().played(c.onPanel, "loop_on"));
         EXPECT_EQ(helpShown(), c.help);
         EXPECT_TRUE(h().misses.empty()) << *h().misses.begin();
         ASSERT_FALSE(h().music.empty());
@@ -158,7 +152,7 @@ TEST_F(MydataMenuTest, MovesWrapAndTheHelpFollows)
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(menu()->cursor, 1);
     EXPECT_EQ(helpShown(), 2);
-    EXPECT_EQ(soundCount(75), 3);
+    EXPECT_EQ(h().soundCount(75), 3);
 }
 
 // Decide plays "press" and then "next" and opens the panel's screen; the records panel leads
@@ -170,13 +164,13 @@ TEST_F(MydataMenuTest, DecideOpensThePanelsScreen)
     press(kRight);
     ASSERT_TRUE(runToIdle());
     press(kDecide);
-    EXPECT_EQ(soundCount(72), 1);
+    EXPECT_EQ(h().soundCount(72), 1);
     EXPECT_EQ(mydataMenuCursor, 1);
     EXPECT_EQ(mydataMenuFirstEntry, 0);
     ASSERT_TRUE(h().runUntil([&] { return seq->topId() == 6; }, 600));
-    EXPECT_TRUE(played("seiseki_panel", "press"));
-    EXPECT_TRUE(played("seiseki_panel", "next_on"));
-    EXPECT_TRUE(played("player_panel", "next_off"));
+    EXPECT_TRUE(h().played("seiseki_panel", "press"));
+    EXPECT_TRUE(h().played("seiseki_panel", "next_on"));
+    EXPECT_TRUE(h().played("player_panel", "next_off"));
 }
 
 // Back while the manager's list request cannot end (no save-data utility): no input is taken
@@ -190,14 +184,14 @@ TEST_F(MydataMenuTest, BackWaitsForTheBusyManagerAndGivesUp)
     ASSERT_TRUE(NetworkRadioManager::instance()->isBusy());
     EXPECT_EQ(radioManagerOwnedByMenu, 1);
     press(kBack);
-    EXPECT_EQ(soundCount(73), 1);
-    EXPECT_TRUE(played("player_panel", "out_on"));
+    EXPECT_EQ(h().soundCount(73), 1);
+    EXPECT_TRUE(h().played("player_panel", "out_on"));
     h().frames(60);
     ASSERT_NE(menu(), nullptr);
     EXPECT_EQ(menu()->leaveRequested, 1);
     EXPECT_TRUE(menu()->pressPending);
     press(kRight);  // no input while waiting
-    EXPECT_EQ(soundCount(75), 0);
+    EXPECT_EQ(h().soundCount(75), 0);
     ASSERT_TRUE(h().runUntil([&] { return seq->topId() != kScreenMyData; }, MydataMenuTask::kLeaveWaitFrames + 600));
     EXPECT_EQ(NetworkRadioManager::instance(), nullptr);
     EXPECT_EQ(radioManagerOwnedByMenu, 0);

@@ -141,13 +141,12 @@ protected:
             },
             limit);
     }
-    void press(uint32_t button) { mydataPress(h(), button); }
+    void press(uint32_t button) { h().press(button); }
     void pressAndSettle(uint32_t button)
     {
         press(button);
         ASSERT_TRUE(runToIdle());
     }
-    int soundCount(int32_t id) const { return int(std::count(h().sounds.begin(), h().sounds.end(), id)); }
     TextManagerSeiseki* records() const { return screen() ? screen()->recordsTab->textManager : nullptr; }
     MydataSeiseki_TrophyTab* trophyPage() const
     {
@@ -270,7 +269,7 @@ TEST_F(SeisekiTest, TabRowWrapsAndWaitsForTheOpening)
     EXPECT_EQ(screen()->currentTab, 0);
     pressAndSettle(kRight);
     EXPECT_EQ(screen()->currentTab, 1);
-    EXPECT_EQ(soundCount(75), 3);
+    EXPECT_EQ(h().soundCount(75), 3);
     EXPECT_TRUE(h().misses.empty()) << *h().misses.begin();
 }
 
@@ -283,28 +282,28 @@ TEST_F(SeisekiTest, FocusMovesBetweenTabRowAndPage)
     start();
     ASSERT_TRUE(runToIdle());
     pressAndSettle(kRight);  // the gold page
-    const int before75 = soundCount(75);
+    const int before75 = h().soundCount(75);
     pressAndSettle(kDown);
     EXPECT_EQ(screen()->tabSelectMode, 0);
-    EXPECT_EQ(soundCount(75), before75 + 1);
-    EXPECT_EQ(soundCount(72), 0);
+    EXPECT_EQ(h().soundCount(75), before75 + 1);
+    EXPECT_EQ(h().soundCount(72), 0);
     pressAndSettle(kRight);
     pressAndSettle(kRight);
     EXPECT_EQ(screen()->cursor, 2);
     pressAndSettle(kUp);
     EXPECT_EQ(screen()->tabSelectMode, 1);
     EXPECT_EQ(screen()->cursor, 0);
-    EXPECT_EQ(soundCount(75), before75 + 4);
+    EXPECT_EQ(h().soundCount(75), before75 + 4);
     pressAndSettle(kDecide);
-    EXPECT_EQ(soundCount(72), 1);
+    EXPECT_EQ(h().soundCount(72), 1);
     EXPECT_EQ(screen()->tabSelectMode, 0);
     pressAndSettle(kBack);
     EXPECT_EQ(screen()->tabSelectMode, 1);
     EXPECT_EQ(seq->topId(), kScreenRecords);
-    EXPECT_EQ(soundCount(73), 1);
+    EXPECT_EQ(h().soundCount(73), 1);
     press(kBack);
     ASSERT_TRUE(h().runUntil([&] { return seq->topId() != kScreenRecords; }, 600));
-    EXPECT_EQ(soundCount(73), 2);
+    EXPECT_EQ(h().soundCount(73), 2);
 }
 
 // The trophy panels in display order: a panel shows its trophy's picture when that trophy is

@@ -54,10 +54,7 @@ inline MainMenuSeq* mydataStartFromMainMenu(MenuHarness& harness, int32_t screen
 // A button pressed for one frame and released on the next.
 inline void mydataPress(MenuHarness& harness, uint32_t button)
 {
-    harness.hold(0, button);
-    harness.frame();
-    harness.release(0, button);
-    harness.frame();
+    harness.press(button);
 }
 
 // A trophy's unlock word as the save keeps it (local time).

@@ -60,12 +60,12 @@ TEST_F(LeagueTest, PlayerWindowShowsTheFixedTextsAndTheProfilesCharacter)
         untilReady();
         EXPECT_EQ(windowCell("chara"), c.frame);
         EXPECT_EQ(windowCell("chara_name"), c.frame);
-        EXPECT_EQ(lastText("danni_sysfont"), u"だんい");
-        EXPECT_EQ(lastText("reito_sysfont"), u"2000");
-        EXPECT_EQ(lastText("syusinti_sysfont"), u"しゅし");
-        EXPECT_EQ(lastText("syozoku_sysfont"), u"しょぞくリーグ");
-        EXPECT_EQ(lastText("tiiki_sysfont"), u"120");
-        EXPECT_EQ(lastText("zenkoku_sysfont"), u"130");
+        EXPECT_EQ(h.lastText("danni_sysfont"), u"だんい");
+        EXPECT_EQ(h.lastText("reito_sysfont"), u"2000");
+        EXPECT_EQ(h.lastText("syusinti_sysfont"), u"しゅし");
+        EXPECT_EQ(h.lastText("syozoku_sysfont"), u"しょぞくリーグ");
+        EXPECT_EQ(h.lastText("tiiki_sysfont"), u"120");
+        EXPECT_EQ(h.lastText("zenkoku_sysfont"), u"130");
         ASSERT_NE(screen()->nameText, nullptr);
         ASSERT_NE(screen()->nameText->string, nullptr);
         EXPECT_EQ(std::u16string(screen()->nameText->string), u"ああああ");
@@ -96,7 +96,7 @@ TEST_F(LeagueTest, NoticeOpensOnTheFirstVisitOnlyAndItsBitIsSaved)
                                               &report));
     EXPECT_NE(read.game.noticeBits & InternetPuzzleLeagueTask::kNoticeBit, 0u);
     h.frames(30);
-    press(kDecide);
+    h.press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return screen()->openIndex == -1; }, 60));
     EXPECT_EQ(seq->changeRequested, 0) << "closing the notice decides nothing";
 
@@ -135,24 +135,24 @@ TEST_F(LeagueTest, ButtonsLeadToTheirScreensAndOnlyTheRankingKeepsTheListBuffer)
         EXPECT_EQ(ranking().ready, InternetPuzzleLeagueTask::kRankingReadyWord);
         untilReady();
         if (c.move) {
-            press(c.move);
+            h.press(c.move);
             ASSERT_TRUE(h.runUntil([&] { return !screen()->pressPending; }, 60));
         }
         h.animations.clear();
         h.sounds.clear();
-        press(c.button);
+        h.press(c.button);
         if (c.button == kDecide) {
-            EXPECT_TRUE(played(c.lit, "press"));
-            EXPECT_EQ(count(kSeDecide), 1);
+            EXPECT_TRUE(h.played(c.lit, "press"));
+            EXPECT_EQ(h.soundCount(kSeDecide), 1);
             for (const char* other : {"sagasu_button", "ranking_button", "setting_button"})
                 if (std::string(other) != c.lit) EXPECT_EQ(current(other), "loop_off") << other;
         } else {
-            EXPECT_EQ(count(kSeCancel), 1);
+            EXPECT_EQ(h.soundCount(kSeCancel), 1);
         }
         ASSERT_TRUE(h.runUntil([&] { return reached(c.stack) && !screen(); }, 180));
         h.frames(2);
-        EXPECT_TRUE(played(c.lit, "out_on"));
-        EXPECT_TRUE(played("message_window", "out"));
+        EXPECT_TRUE(h.played(c.lit, "out_on"));
+        EXPECT_TRUE(h.played("message_window", "out"));
         if (c.kept) {
             ASSERT_NE(ranking().listBuffer, nullptr);
             EXPECT_EQ(ranking().ready, InternetPuzzleLeagueTask::kRankingReadyWord);
@@ -200,7 +200,7 @@ TEST_F(LeagueTest, ABufferIsFreedOrReplacedOnlyWithNoRequestWritingIntoIt)
     untilReady();
     ranking().listIndex = 1;
     ranking().state = NetworkRankingManager::kRequested;
-    press(kBack);
+    h.press(kBack);
     ASSERT_TRUE(h.runUntil([&] { return reached({1}) && !screen(); }, 180));
     h.frames(2);
     EXPECT_EQ(ranking().listBuffer, nullptr);

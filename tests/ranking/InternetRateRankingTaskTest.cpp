@@ -97,10 +97,7 @@ protected:
     void settle() { ASSERT_TRUE(h.runUntil([&] { return screen() && !screen()->pressPending; }, 120)); }
     void press(uint32_t bits)
     {
-        h.hold(0, bits);
-        h.frame();
-        h.release(0, bits);
-        h.frame();
+        h.press(bits);
         settle();
     }
     bool popupOpen(int32_t index)
@@ -128,12 +125,7 @@ protected:
         return a == cell(row(r), "list_panel1") ? a : -1;
     }
     // The last literal put on a cast.
-    std::u16string lastText(const char* cast) const
-    {
-        for (auto it = h.texts.rbegin(); it != h.texts.rend(); ++it)
-            if (it->cast == cast && it->row == -1) return it->text;
-        return u"<none>";
-    }
+    std::u16string lastText(const char* cast) const { return h.lastText(cast, u"<none>"); }
 
     support::ScriptedNetworkManager network;
     support::ScopedNetworkManager installed{&network};
@@ -607,10 +599,7 @@ TEST_F(RateRankingTest, WithoutItsLayoutTheScreenStillOpensShowsItsListsAndLeave
     ASSERT_TRUE(h.runUntil([&] { return task->screenShown && task->inputEnabled && !task->pressPending; }, 600));
     EXPECT_EQ(task->tabs[3].count, 20);
     const auto tap = [&](uint32_t bits) {
-        h.hold(0, bits);
-        h.frame();
-        h.release(0, bits);
-        h.frame();
+        h.press(bits);
         ASSERT_TRUE(h.runUntil([&] { return !task->pressPending; }, 120));
     };
     tap(kDown);

@@ -117,17 +117,10 @@ protected:
     Standby* screen() const { return seq ? dynamic_cast<Standby*>(seq->currentScreen()) : nullptr; }
     int other() const { return screen()->localIndex ^ 1; }
     void fromPeer(const LeagueStandbyMessage& message) { face.kit.deliver(other(), bytesOf(message)); }
-    void press(uint32_t bits)
-    {
-        h.hold(0, bits);
-        h.frame();
-        h.release(0, bits);
-        h.frame();
-    }
     // The local player declares himself ready, and the message has gone.
     void readyUp()
     {
-        press(OutgameTask::kButtonDecide);
+        h.press(OutgameTask::kButtonDecide);
         ASSERT_TRUE(h.runUntil([&] { return screen()->readyMark[screen()->localIndex] && !screen()->sendReadyRequest; }, 120));
     }
     // What the screen sent, read back.
@@ -221,14 +214,14 @@ TEST_F(LeagueStandbyTest, BackWithdrawsAReadyMarkThenLeavesAndDoesNothingInTheCo
     start(0);
     readyUp();
     face.kit.sent.clear();
-    press(OutgameTask::kButtonBack);
+    h.press(OutgameTask::kButtonBack);
     EXPECT_FALSE(screen()->readyMark[0]) << "back withdraws first";
     EXPECT_FALSE(screen()->myReady);
     ASSERT_TRUE(h.runUntil([&] { return !sent().empty(); }, 10));
     EXPECT_EQ(sent().front().readyState, LeagueStandbyMessage::kReadyNot);
     EXPECT_EQ(face.count("cancel"), 0);
 
-    press(OutgameTask::kButtonBack);
+    h.press(OutgameTask::kButtonBack);
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 200));
     EXPECT_EQ(face.count("cancel"), 1) << "leaving cancels the matching";
     EXPECT_FALSE(face.handlerSet);
@@ -242,7 +235,7 @@ TEST_F(LeagueStandbyTest, BackWithdrawsAReadyMarkThenLeavesAndDoesNothingInTheCo
     readyUp();
     fromPeer(readyMessage(true));
     ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
-    press(OutgameTask::kButtonBack);
+    h.press(OutgameTask::kButtonBack);
     h.frames(10);
     EXPECT_TRUE(screen()->readyMark[0]);
     EXPECT_EQ(screen()->standbyState, Standby::kCountdown);
@@ -426,8 +419,8 @@ TEST_F(LeagueStandbyTest, TheLeagueChangeSoundFollowsTheLocalSide)
             seq = nullptr;
             h.frame();
         }
-        face.leagueMode[0] = row.modes[0];
-        face.leagueMode[1] = row.modes[1];
+        face.leagueModes[0] = row.modes[0];
+        face.leagueModes[1] = row.modes[1];
         start(row.local);
         h.sounds.clear();
         screen()->showLeagueChanges();
@@ -441,9 +434,9 @@ TEST_F(LeagueStandbyTest, TheLeagueChangeSoundFollowsTheLocalSide)
 TEST_F(LeagueStandbyTest, AGreetingChosenInThePickerShowsHereAndGoesToTheOther)
 {
     start(1);
-    press(OutgameTask::kButtonLeft);
+    h.press(OutgameTask::kButtonLeft);
     ASSERT_EQ(screen()->buttonCursor, Standby::kButtonGreeting);
-    press(OutgameTask::kButtonDecide);
+    h.press(OutgameTask::kButtonDecide);
     ASSERT_TRUE(h.runUntil(
         [&] {
             auto* picker = static_cast<InternetStandbyGreeting*>(screen()->picker.get());
@@ -452,7 +445,7 @@ TEST_F(LeagueStandbyTest, AGreetingChosenInThePickerShowsHereAndGoesToTheOther)
         240));
     EXPECT_FALSE(screen()->inputEnabled) << "the picker has the input";
     face.kit.sent.clear();
-    press(OutgameTask::kButtonDecide);
+    h.press(OutgameTask::kButtonDecide);
     ASSERT_TRUE(h.runUntil([&] { return screen()->picker.get() == nullptr; }, 240));
     ASSERT_TRUE(screen()->greetingShown[1]);
     EXPECT_GE(screen()->myGreeting, 0);
@@ -611,7 +604,7 @@ TEST_F(LeagueStandbyTest, EveryWaitOnABusyMatchingOrManagerEndsAfterItsBound)
              start(0);
              readyUp();
              busyForEver();
-             press(OutgameTask::kButtonBack);
+             h.press(OutgameTask::kButtonBack);
          }},
         {"the guest's start",
          [&] {

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ranking/LeagueStandbyMatching.h"
-#include "support/ScriptedMatching.h"
+#include "support/ScriptedStandbyMatching.h"
 
 namespace ranking_test {
 
@@ -35,36 +34,18 @@ inline MatchProfile standbyProfile(const char16_t* name, uint8_t character, uint
     return p;
 }
 
-struct KitStandbyMatching final : LeagueStandbyMatching {
-    KitStandbyMatching() { leagueStandbyMatchingOverride(this); }
-    ~KitStandbyMatching() override { leagueStandbyMatchingOverride(nullptr); }
-    KitStandbyMatching(const KitStandbyMatching&) = delete;
-    KitStandbyMatching& operator=(const KitStandbyMatching&) = delete;
-
-    bool isBusy() override { return kit.isBusy(); }
-    bool isManagerBusy() override { return managerBusy; }
-    bool isLinked() override { return kit.isSucceeded(); }
-    int getLocalPlayerIndex() override { return kit.getLocalPlayerIndex(); }
-    int getPlayerCount() override { return kit.getPlayerCount(); }
-    bool getPeerProfile(int index, MatchProfile& out) override { return kit.getPeerProfile(index, out); }
-    int getPeerLatency(int index) override { return kit.getPeerLatency(index); }
-    int32_t getLeagueMode(int index) override { return index >= 0 && index < 2 ? leagueMode[index] : 0; }
+struct KitStandbyMatching final : support::ScriptedStandbyMatching {
+    int32_t leagueMode(int32_t index) override { return index >= 0 && index < 2 ? leagueModes[index] : 0; }
+    // The league room keeps no member handler: two players, read from the matching.
+    void setMemberCallback(MemberCallback, void*) override {}
     void setReceiveCallback(ReceiveCallback function, void* context) override
     {
         handlerSet = function != nullptr;
         kit.setReceiveCallback(function, context);
     }
     bool sendUserReliable(const uint8_t* data, size_t length) override { return kit.sendReliable(data, length); }
-    void suspendFrameSync() override { calls.push_back("suspend"); }
-    bool beginMatch() override
-    {
-        calls.push_back("begin");
-        return true;
-    }
-    void setMemberCount(int count) override { calls.push_back("members " + std::to_string(count)); }
-    void endFrameSync() override { calls.push_back("end sync"); }
     void clearMembers() override { calls.push_back("clear"); }
-    void makeRuleInfo(MatchingInet_Win::RuleInfo& out) override
+    void makeRuleInfo(RuleInfo& out) override
     {
         out = {};
         out.rule.bytes[0] = ruleFlag;
@@ -74,14 +55,7 @@ struct KitStandbyMatching final : LeagueStandbyMatching {
         calls.push_back("cancel");
         kit.script.succeeds = false;
     }
-    void endMatch() override { calls.push_back("end match"); }
 
-    int count(const std::string& call) const
-    {
-        int n = 0;
-        for (const std::string& c : calls) n += c == call;
-        return n;
-    }
     // Two linked players with their profiles, this cabinet on side `local`.
     void linkBoth(int local)
     {
@@ -92,12 +66,9 @@ struct KitStandbyMatching final : LeagueStandbyMatching {
         kit.profileReceived[0] = kit.profileReceived[1] = true;
     }
 
-    support::ScriptedMatching kit;
-    bool managerBusy = false;
     bool handlerSet = false;
     uint8_t ruleFlag = 0;  // the own draw: 0 classic, 1 Blaze
-    int32_t leagueMode[2] = {};
-    std::vector<std::string> calls;
+    int32_t leagueModes[2] = {};
 };
 
 } // namespace ranking_test

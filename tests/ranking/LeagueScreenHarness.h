@@ -84,9 +84,9 @@ protected:
     void openRulePopup()
     {
         untilReady();
-        press(kUp);  // search -> setting
+        h.press(kUp);  // search -> setting
         ASSERT_TRUE(h.runUntil([&] { return !screen()->pressPending; }, 60));
-        press(kDecide);
+        h.press(kDecide);
         ASSERT_TRUE(h.runUntil(
             [&] {
                 return screen()->openIndex == InternetPuzzleLeagueTask::kPopupRule && screen()->popupEntered &&
@@ -104,27 +104,8 @@ protected:
         seq = nullptr;  // the frame deletes it
         h.frame();
     }
-    void press(uint32_t bits)
-    {
-        h.hold(0, bits);
-        h.frame();
-        h.release(0, bits);
-        h.frame();
-    }
-    int count(int32_t sound) const { return int(std::count(h.sounds.begin(), h.sounds.end(), sound)); }
-    bool played(const std::string& layer, const std::string& animation, size_t from = 0) const
-    {
-        for (size_t i = from; i < h.animations.size(); ++i)
-            if (h.animations[i].layer == layer && h.animations[i].animation == animation) return true;
-        return false;
-    }
     // The animation a layer of the screen plays now ("" for none).
-    std::string current(const char* layer) const
-    {
-        const Flitmark::LayerHandle handle = popupFindLayer(screen()->scenePlayer, layer);
-        const char* name = handle ? handle->getCurrentAnimationName() : nullptr;
-        return name ? name : "";
-    }
+    std::string current(const char* layer) const { return MenuHarness::currentAnimation(screen()->scenePlayer, layer); }
     bool reached(const std::vector<int32_t>& wanted) const
     {
         return std::find(stacks.begin(), stacks.end(), wanted) != stacks.end();
@@ -135,13 +116,6 @@ protected:
         const Flitmark::CastHandle handle = flitFindCast(popupFindLayer(screen()->scenePlayer, "player_window"), cast);
         const Flitmark::ImageCast* image = handle ? Flitmark::asImageCast(handle.get()) : nullptr;
         return image ? image->cropIndex(0) : -100;
-    }
-    // The last literal put on a cast ("" when none).
-    std::u16string lastText(const std::string& cast) const
-    {
-        for (auto it = h.texts.rbegin(); it != h.texts.rend(); ++it)
-            if (it->cast == cast && it->row == -1) return it->text;
-        return u"";
     }
 
     support::ScriptedNetworkManager network;

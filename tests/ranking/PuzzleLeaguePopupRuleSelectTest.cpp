@@ -21,7 +21,7 @@ protected:
     // Step the row under the cursor and wait until the arrow's press has ended.
     void step(uint32_t direction)
     {
-        press(direction);
+        h.press(direction);
         untilPopupSettled();
     }
 };
@@ -67,7 +67,7 @@ TEST_F(RulePopupTest, ArrowsStepTheRowUnderTheCursorRound)
     EXPECT_EQ(rulePopup()->ruleCode, 1);
     EXPECT_EQ(rulePopup()->rttFilter, 0) << "the other row stays";
 
-    press(kDown);
+    h.press(kDown);
     EXPECT_EQ(rulePopup()->row, PuzzleLeaguePopupRuleSelect::kRowRtt);
     std::vector<int32_t> steps;
     for (int i = 0; i < 4; ++i) {
@@ -78,7 +78,7 @@ TEST_F(RulePopupTest, ArrowsStepTheRowUnderTheCursorRound)
     step(kLeft);
     EXPECT_EQ(rulePopup()->rttFilter, 3);
     EXPECT_EQ(rulePopup()->ruleCode, 1) << "the other row stays";
-    EXPECT_EQ(count(kSeCursor), 1 + 5 + 1 + 5) << "the setting button's move, five steps, the row move, five steps";
+    EXPECT_EQ(h.soundCount(kSeCursor), 1 + 5 + 1 + 5) << "the setting button's move, five steps, the row move, five steps";
 }
 
 // An arrow of the row that does not hold the cursor changes nothing, silently; decide on an
@@ -95,16 +95,16 @@ TEST_F(RulePopupTest, OtherRowsArrowAndDecideOnARowChangeNothing)
         EXPECT_EQ(popup->rttFilter, 2);
         EXPECT_EQ(popup->ruleCode, 1);
     }
-    EXPECT_EQ(count(kSeCursor), 0);
-    press(kDecide);
+    EXPECT_EQ(h.soundCount(kSeCursor), 0);
+    h.press(kDecide);
     h.frames(30);
-    EXPECT_EQ(count(kSeDecide), 0);
+    EXPECT_EQ(h.soundCount(kSeDecide), 0);
     EXPECT_EQ(screen()->openIndex, InternetPuzzleLeagueTask::kPopupRule) << "decide on RULE leaves the popup open";
     EXPECT_EQ(popup->row, PuzzleLeaguePopupRuleSelect::kRowRule);
-    press(kDown);
-    press(kDecide);
+    h.press(kDown);
+    h.press(kDecide);
     h.frames(30);
-    EXPECT_EQ(count(kSeDecide), 0);
+    EXPECT_EQ(h.soundCount(kSeDecide), 0);
     EXPECT_EQ(screen()->openIndex, InternetPuzzleLeagueTask::kPopupRule) << "nor on RTT_FILTER";
 }
 
@@ -120,14 +120,14 @@ TEST_F(RulePopupTest, OkStoresBothOptionsInTheProfileOnDiskAndInTheGlobals)
     openLeague();
     openRulePopup();
     step(kRight);  // classic only
-    press(kUp);    // round to OK
+    h.press(kUp);    // round to OK
     EXPECT_EQ(rulePopup()->row, PuzzleLeaguePopupRuleSelect::kRowOk);
     const size_t writes = h.saveWrites.size();
     h.animations.clear();
     h.sounds.clear();
-    press(kDecide);
-    EXPECT_EQ(count(kSeDecide), 1);
-    EXPECT_TRUE(played("ok_button", "press"));
+    h.press(kDecide);
+    EXPECT_EQ(h.soundCount(kSeDecide), 1);
+    EXPECT_TRUE(h.played("ok_button", "press"));
     ASSERT_TRUE(h.runUntil([&] { return screen()->openIndex == -1; }, 120));
     EXPECT_EQ(leagueRuleClassic, 1);
     EXPECT_EQ(leagueRuleBlaze, 0);
@@ -157,11 +157,11 @@ TEST_F(RulePopupTest, BackStoresNothing)
     openLeague();
     openRulePopup();
     step(kRight);
-    press(kDown);
+    h.press(kDown);
     step(kLeft);
     const size_t writes = h.saveWrites.size();
-    press(kBack);
-    EXPECT_EQ(count(kSeCancel), 1);
+    h.press(kBack);
+    EXPECT_EQ(h.soundCount(kSeCancel), 1);
     ASSERT_TRUE(h.runUntil([&] { return screen()->openIndex == -1; }, 120));
     EXPECT_EQ(playerTable.entries[0].game.profileFlags2, word(2, 4));
     EXPECT_EQ(h.saveWrites.size(), writes);
@@ -171,7 +171,7 @@ TEST_F(RulePopupTest, BackStoresNothing)
     EXPECT_EQ(seq->changeRequested, 0) << "back closes the popup, not the screen";
 
     h.frames(10);
-    press(kDecide);  // the setting button again
+    h.press(kDecide);  // the setting button again
     ASSERT_TRUE(h.runUntil([&] { return screen()->openIndex == InternetPuzzleLeagueTask::kPopupRule && !rulePopup()->animating; },
                            120));
     EXPECT_EQ(rulePopup()->ruleCode, 2);

@@ -1,13 +1,16 @@
 #include "MenuHarness.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "formats/SwifJson.h"
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/Flitmark/Geometry.h"
+#include "graphic/Flitmark/Layer.h"
 #include "graphic/Fade.h"
 #include "graphic/ResFlitmarkProject.h"
+#include "menu/PopupLayer.h"
 #include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
@@ -209,4 +212,39 @@ ResFlitmarkProject* MenuHarness::projectFromJson(const std::string& json, TaskBa
     std::string error;
     if (!swif::layoutFromJson(json, layout, error)) return nullptr;
     return ResFlitmarkProject::ResFlitmarkProject2(owner, recordOf(swif::writeSwif(layout)), nullptr);
+}
+
+void MenuHarness::press(uint32_t bits, int player)
+{
+    hold(player, bits);
+    frame();
+    release(player, bits);
+    frame();
+}
+
+int MenuHarness::soundCount(int32_t id, size_t from) const
+{
+    if (from >= sounds.size()) return 0;
+    return int(std::count(sounds.begin() + std::ptrdiff_t(from), sounds.end(), id));
+}
+
+bool MenuHarness::played(const std::string& layer, const std::string& animation, size_t from) const
+{
+    for (size_t i = from; i < animations.size(); ++i)
+        if (animations[i].layer == layer && animations[i].animation == animation) return true;
+    return false;
+}
+
+std::u16string MenuHarness::lastText(const std::string& cast, const std::u16string& none) const
+{
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+        if (it->cast == cast && it->row == -1) return it->text;
+    return none;
+}
+
+std::string MenuHarness::currentAnimation(const FlitmarkScenePlayer* player, const char* layer)
+{
+    const Flitmark::LayerHandle handle = popupFindLayer(player, layer);
+    const char* name = handle ? handle->getCurrentAnimationName() : nullptr;
+    return name ? name : "";
 }

@@ -19,6 +19,7 @@
 
 class TaskBase;
 class ResFlitmarkProject;
+class FlitmarkScenePlayer;
 
 class MenuHarness final : public AssetLookupRecorder, public MenuTextRecorder {
 public:
@@ -78,6 +79,8 @@ public:
     void pointer(float x, float y, bool down);
     void script(std::vector<InputStep> steps) { inputScript_ = std::move(steps); }
     void pointerScript(std::vector<PointerStep> steps) { pointerScript_ = std::move(steps); }
+    // A press as a player makes it: the buttons held for a frame, then released for one.
+    void press(uint32_t bits, int player = 0);
 
     // One frame in the frame loop's order: switcher, input, file requests, tasks, dead tasks,
     // draw lists.
@@ -100,6 +103,15 @@ public:
     std::vector<std::vector<uint8_t>> matchSettingsWrites;  // the whole record after each change
     std::vector<std::vector<uint8_t>> saveWrites;           // entry 0's payload per store
     std::set<std::string> misses;  // asset lookups that found nothing (sounds aside: no bank headless)
+
+    // How often sound effect `id` was asked for, from the `from`-th recorded effect on.
+    int soundCount(int32_t id, size_t from = 0) const;
+    // Whether `layer` was asked to play `animation`, from the `from`-th recorded play on.
+    bool played(const std::string& layer, const std::string& animation, size_t from = 0) const;
+    // The last literal put on a cast (`none` when there is none).
+    std::u16string lastText(const std::string& cast, const std::u16string& none = u"") const;
+    // The animation a layer of the scene plays now ("" for none, or no such layer).
+    static std::string currentAnimation(const FlitmarkScenePlayer* player, const char* layer);
 
     void lookup(const AssetLookup& lookup) override;
     void textPut(const char* castName, const char16_t* text, int32_t row, int32_t column, float x, float y,

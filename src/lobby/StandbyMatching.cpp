@@ -1,4 +1,4 @@
-#include "lobby/InternetClubStandByMatching.h"
+#include "lobby/StandbyMatching.h"
 
 #include "online/MatchProfile.h"
 #include "online/NetworkManager.h"
@@ -6,19 +6,21 @@
 
 namespace {
 
-class StandByInetMatching final : public InternetClubStandByMatching {
+class InetStandbyMatching final : public StandbyMatching {
 public:
     MatchingInet_Win* matching = nullptr;
     NetworkManager* manager = nullptr;
 
     bool isBusy() override { return matching->isBusy(); }
     bool isManagerBusy() override { return manager->isBusy(); }
+    bool isLinked() override { return matching->isSucceeded(); }
     int32_t playerCount() override { return matching->getPlayerCount(); }
     int32_t localIndex() override { return matching->getLocalPlayerIndex(); }
     bool isHost() override { return matching->isHost(); }
     uint32_t playerId(int32_t index) override { return matching->getPlayerId(index); }
     uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(matching->getPeerLatency(index)); }
     bool peerProfile(int32_t index, MatchProfile& out) override { return matching->getPeerProfile(index, out); }
+    int32_t leagueMode(int32_t index) override { return matching->getLeagueMode(index); }
     void makeRuleInfo(RuleInfo& out) override { matching->makeRuleInfo(out); }
     NetworkSyncManager* readiness() override { return &matching->readiness(); }
     bool sendReliable(const uint8_t* data, size_t length) override { return matching->sendReliable(data, length); }
@@ -35,7 +37,7 @@ public:
     void setMemberCallback(MemberCallback, void*) override { matching->setSecondCallback(nullptr, nullptr); }
     void suspendFrameSync() override { matching->suspendFrameSync(); }
     void endFrameSync() override { matching->endFrameSync(); }
-    bool beginMatch() override { return matching->beginMatch(1); }
+    bool beginMatch() override { return matching->beginMatch(1, 1); }
     void endMatch(bool counted, bool keepRatedOpen, bool countPenalty) override
     {
         matching->endMatch(counted, keepRatedOpen, countPenalty);
@@ -45,20 +47,21 @@ public:
     void cancelMatching() override { manager->cancelMatching(); }
 };
 
-InternetClubStandByMatching* standByOverride = nullptr;
-StandByInetMatching standByInet;
+StandbyMatching* overrideMatching = nullptr;
+InetStandbyMatching inetMatching;
 
 } // namespace
 
-InternetClubStandByMatching* clubStandByMatching()
+StandbyMatching* standbyMatching()
 {
-    if (standByOverride) return standByOverride;
+    if (overrideMatching) return overrideMatching;
     NetworkManager* manager = networkManager;
-    auto* matching = manager ? dynamic_cast<MatchingInet_Win*>(manager->matching) : nullptr;
+    if (!manager || !manager->matching || !manager->matching->isInternetMatching()) return nullptr;
+    auto* matching = dynamic_cast<MatchingInet_Win*>(manager->matching);
     if (!matching) return nullptr;
-    standByInet.matching = matching;
-    standByInet.manager = manager;
-    return &standByInet;
+    inetMatching.matching = matching;
+    inetMatching.manager = manager;
+    return &inetMatching;
 }
 
-void clubStandByMatchingOverride(InternetClubStandByMatching* matching) { standByOverride = matching; }
+void standbyMatchingOverride(StandbyMatching* matching) { overrideMatching = matching; }

@@ -1,10 +1,10 @@
 #pragma once
 
-// What the club standby room asks of the matching object and the network manager: who plays
-// and who owns the room, the members' profiles and line quality, the readiness table the
-// members agree through, the messages, the handlers, the frame-sync and match steps, and
-// the cancellation. By default the network manager's internet matching object answers; a
-// test puts its own in.
+// What a standby room (the club's and the league's) asks of the matching object and the
+// network manager: who plays, who owns the room and whether the opponent is still linked,
+// the players' profiles, line quality and league changes, the readiness table, the messages
+// and handlers, the frame-sync and match steps, and leaving. By default the network
+// manager's internet matching object answers; a test puts its own in.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@
 class NetworkSyncManager;
 struct MatchProfile;
 
-class InternetClubStandByMatching {
+class StandbyMatching {
 public:
     using ReceiveCallback = BaseMatching::ReceiveCallback;
     // A member event: kind (0 joined, 1 left, 2 re-read, 3 re-read with a new layout), slot
@@ -22,19 +22,26 @@ public:
     using MemberCallback = void (*)(int32_t kind, int32_t slot, const MatchProfile& profile, void* context);
     using RuleInfo = MatchingInet_Win::RuleInfo;
 
-    virtual ~InternetClubStandByMatching() = default;
+    virtual ~StandbyMatching() = default;
 
     // The matching object runs an operation.
     virtual bool isBusy() = 0;
-    // The network manager runs an operation.
+    // The network manager (any of its objects) runs an operation.
     virtual bool isManagerBusy() = 0;
+    // The opponent is still linked; false once the matching has given him up (he left, or
+    // fell silent and the link's checks failed).
+    virtual bool isLinked() = 0;
     virtual int32_t playerCount() = 0;
     virtual int32_t localIndex() = 0;
     virtual bool isHost() = 0;
     virtual uint32_t playerId(int32_t index) = 0;
     // Microseconds; 0 when unknown.
     virtual uint32_t peerLatency(int32_t index) = 0;
+    // The profile of player `index` (the local one's own too); false while it has not come.
     virtual bool peerProfile(int32_t index, MatchProfile& out) = 0;
+    // Player `index`'s league change: 1 promoted, 2 demoted, else none.
+    virtual int32_t leagueMode(int32_t index) = 0;
+    // The local player's name and the rule-condition record of the match.
     virtual void makeRuleInfo(RuleInfo& out) = 0;
     // The readiness table; null when there is no matching object.
     virtual NetworkSyncManager* readiness() = 0;
@@ -47,14 +54,16 @@ public:
     virtual void suspendFrameSync() = 0;
     virtual void endFrameSync() = 0;
     virtual bool beginMatch() = 0;
+    // Report the opened match ended (`counted` false: uncounted, as a start the guest did not
+    // acknowledge).
     virtual void endMatch(bool counted, bool keepRatedOpen, bool countPenalty) = 0;
     virtual void setMemberCount(int32_t count) = 0;
     virtual void clearMembers() = 0;
-    // The network manager's cancellation of the matching.
+    // Leave the other players and stop searching (the network manager's cancellation).
     virtual void cancelMatching() = 0;
 };
 
 // The running internet connection's matching; null when there is none.
-InternetClubStandByMatching* clubStandByMatching();
+StandbyMatching* standbyMatching();
 // Answer `matching` in place of the network manager's object (null: the manager's again).
-void clubStandByMatchingOverride(InternetClubStandByMatching* matching);
+void standbyMatchingOverride(StandbyMatching* matching);

@@ -1,0 +1,57 @@
+#pragma once
+
+// The standby rooms' view of the kit's scripted matching object: busy, link, slots, ids,
+// profiles, latency, the readiness table and plain messages come from the kit's object; the
+// network manager's busy flag is the test's; frame sync, the match's start and end and the
+// member count are recorded as calls by name. Installed for the life of the object; each
+// room's kit adds the handlers, user messages, rule and leaving it checks.
+
+#include <string>
+#include <vector>
+
+#include "lobby/StandbyMatching.h"
+#include "online/NetworkSyncManager.h"
+#include "support/ScriptedMatching.h"
+
+namespace support {
+
+struct ScriptedStandbyMatching : StandbyMatching {
+    ScriptedStandbyMatching() { standbyMatchingOverride(this); }
+    ~ScriptedStandbyMatching() override { standbyMatchingOverride(nullptr); }
+    ScriptedStandbyMatching(const ScriptedStandbyMatching&) = delete;
+    ScriptedStandbyMatching& operator=(const ScriptedStandbyMatching&) = delete;
+
+    bool isBusy() override { return kit.isBusy(); }
+    bool isManagerBusy() override { return managerBusy; }
+    bool isLinked() override { return kit.isSucceeded(); }
+    int32_t playerCount() override { return kit.getPlayerCount(); }
+    int32_t localIndex() override { return kit.getLocalPlayerIndex(); }
+    bool isHost() override { return kit.isHost(); }
+    uint32_t playerId(int32_t index) override { return kit.getPlayerId(index); }
+    uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(kit.getPeerLatency(index)); }
+    bool peerProfile(int32_t index, MatchProfile& out) override { return kit.getPeerProfile(index, out); }
+    NetworkSyncManager* readiness() override { return &kit.readiness(); }
+    bool sendReliable(const uint8_t* data, size_t length) override { return kit.sendReliable(data, length); }
+    void suspendFrameSync() override { calls.push_back("suspend"); }
+    void endFrameSync() override { calls.push_back("end sync"); }
+    bool beginMatch() override
+    {
+        calls.push_back("begin");
+        return true;
+    }
+    void endMatch(bool, bool, bool) override { calls.push_back("end match"); }
+    void setMemberCount(int32_t count) override { calls.push_back("members " + std::to_string(count)); }
+
+    int count(const std::string& call) const
+    {
+        int n = 0;
+        for (const std::string& c : calls) n += c == call;
+        return n;
+    }
+
+    ScriptedMatching kit;
+    bool managerBusy = false;
+    std::vector<std::string> calls;
+};
+
+} // namespace support
