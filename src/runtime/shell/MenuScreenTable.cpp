@@ -5,6 +5,7 @@
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuTask.h"
 #include "menu/MainMenuTask.h"
+#include "mydata/MydataKansyouTask.h"
 #include "mydata/MydataMenuTask.h"
 #include "mydata/MydataSeisekiTask.h"
 #include "setup/HitorideSelectTask.h"
@@ -34,6 +35,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
     {4, &makeOnlineScreen<MydataMenuTask>},
     {6, &makeOnlineScreen<MydataSeisekiTask>},
+    {8, &makeOnlineScreen<MydataKansyouTask>},
     {15, &makeScreen<InternetClubPrevTask>},
     {17, &makeScreen<InternetMatchingTask>},
     {18, &makeScreen<InternetClubMatchingTask>},
