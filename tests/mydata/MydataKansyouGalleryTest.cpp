@@ -3,6 +3,7 @@
 // build/online_gallery/.
 
 #include "menu/CommonMenuFMTask.h"
+#include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
 #include "mydata/MydataKansyouEmptyPage.h"
@@ -41,8 +42,10 @@ bool settled(support::GalleryRun& run)
         600);
 }
 
+// As the my-data menu opens it: on tab 0.
 bool openViewing(support::GalleryRun& run)
 {
+    kansyouTabIndex = 0;
     mydataOpenFromMainMenu(run.sequence, kViewingScreen);
     return settled(run);
 }
@@ -52,6 +55,13 @@ bool step(support::GalleryRun& run, uint32_t button)
     run.press(button);
     run.harness.frames(20);
     return settled(run);
+}
+
+// A left or right press on a value: a fresh press is also the first auto-repeat pulse.
+bool change(support::GalleryRun& run, uint32_t button)
+{
+    run.harness.pulse(0, button);
+    return step(run, button);
 }
 
 // The sound test's panel with the cursor `downs` entries below the music entry.
@@ -92,18 +102,18 @@ TEST_F(MydataKansyouGalleryTest, ViewingScreen)
         {"kansyou_sound", MainMenuSeq::kScreenMainMenu,
          {{"music", nullptr, [](support::GalleryRun& run) { return soundEntry(run, 0); }},
           {"effect", nullptr,
-           [](support::GalleryRun& run) { return soundEntry(run, 1) && step(run, kRight) && step(run, kRight); }},
+           [](support::GalleryRun& run) { return soundEntry(run, 1) && change(run, kLeft) && change(run, kLeft); }},
           {"voice_character", nullptr,
-           [](support::GalleryRun& run) { return soundEntry(run, 2) && step(run, kLeft); }},
+           [](support::GalleryRun& run) { return soundEntry(run, 2) && change(run, kLeft); }},
           {"voice_number", nullptr,
            [](support::GalleryRun& run) {
                if (!soundEntry(run, 3)) return false;
                for (int i = 0; i < 11; ++i)
-                   if (!step(run, kRight)) return false;
+                   if (!change(run, kRight)) return false;
                return true;
            }},
           {"music_playing", nullptr,
-           [](support::GalleryRun& run) { return soundEntry(run, 0) && step(run, kRight) && step(run, kDecide); }}}},
+           [](support::GalleryRun& run) { return soundEntry(run, 0) && change(run, kRight) && step(run, kDecide); }}}},
         {"kansyou_popup", MainMenuSeq::kScreenMainMenu,
          {{"replay_menu", nullptr, popupOfKind(0)},
           {"delete_confirm", nullptr, popupOfKind(1)},

@@ -241,7 +241,7 @@ def number_panel(L, layers):
         {"cast": "short_panel_txt_ones", "tracks": [keys("positionX", [(0, ones)], "constant")]}])
     add_layer(layers, "short_panel", [root],
               panel_animations("short_panel", "short_panel_frame", "short_panel_grey", False) +
-              [digits("typ_num_x", 10, 34, 0), digits("typ_num_xx", 10, 58, 255)])
+              [digits("typ_num_x", 16, 31, 0), digits("typ_num_xx", 16, 46, 255)])
 
 
 def chara_panel(L, layers):
