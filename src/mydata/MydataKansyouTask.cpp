@@ -6,6 +6,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "menu/FlitmarkScenePlayerWithObserver.h"
 #include "menu/InternetTopMenuMemory.h"
+#include "menu/MenuResumeState.h"
 #include "menu/PopupLayer.h"
 #include "mydata/MydataKansyouEmptyPage.h"
 #include "mydata/MydataKansyou_BGM_ADV_Tab.h"
@@ -116,6 +117,12 @@ MydataKansyouTask::MydataKansyouTask(TaskBase* parent) : CommonPopupOwnerMenuTas
 
 MydataKansyouTask::~MydataKansyouTask()
 {
+    if (staffRollStarted || (soundTab && soundTab->staffRollPending)) {
+        // A scene change cut the roll off: no menu comes back to this screen after it.
+        kansyouBackFromStaffRoll = 0;
+        kansyouSavedSoundEntry = 0;
+        menuResumeState = MenuResumeState{};
+    }
     releaseScenes();
     delete soundTab;
     delete replayTab;

@@ -366,8 +366,9 @@ def write():
     arrow(L, layers, "right")
     arrow(L, layers, "left")
     replay_placeholders(layers)
+    # Right from play reaches delete, left reaches close: delete stands right, close left.
     popup_scene(L, "replay_menu01_popup", [("pos_window03_button_%d" % (i + 1), (x, -120))
-                                           for i, x in enumerate((-340, 0, 340))], "window03_button", "menu_logos")
+                                           for i, x in enumerate((340, 0, -340))], "window03_button", "menu_logos")
     popup_scene(L, "replay_menu02_popup", [("pos_window03_button2_1", (220, -120)),
                                            ("pos_window03_button2_2", (-220, -120))], "window03_button2", "yes_no")
     popup_scene(L, "replay_menu03_popup", [], None, None,
