@@ -534,6 +534,7 @@ void MydataKansyou_BGM_ADV_Tab::playSe()
     if (id < 0) return;
     if (soundIsAttractMuted()) lastSeSerial = -1;
     else lastSeSerial = soundSystem ? soundSystem->playSe(id, 1.0f) : -1;
+    seStarted = lastSeSerial >= 0 ? 1 : 0;
     owner->showOnpuEffect(2);
 }
 
@@ -553,9 +554,10 @@ void MydataKansyou_BGM_ADV_Tab::playVoice()
 
 void MydataKansyou_BGM_ADV_Tab::stopLastSe()
 {
-    if (lastSeSerial == 0) return;
+    if (!seStarted) return;
     if (soundSystem) soundSystem->stopSe(lastSeSerial);
     lastSeSerial = 0;
+    seStarted = 0;
 }
 
 void MydataKansyou_BGM_ADV_Tab::startStaffRoll()

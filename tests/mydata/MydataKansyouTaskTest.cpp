@@ -18,6 +18,10 @@
 #include "menu/OutgameTask.h"
 #include "runtime/SceneId.h"
 #include "solo/AdventureStaffRoll.h"
+#include "menu/PopupLayer.h"
+#include "platform/audio/AudioKit.h"
+#include "platform/audio/AudioMixer.h"
+#include "runtime/SoundSystemXAudio2.h"
 #include "support/MenuHarness.h"
 
 #include <gtest/gtest.h>
@@ -512,6 +516,163 @@ TEST_F(KansyouTest, SceneChangeDuringTheRollLeavesNothingBehind)
     EXPECT_EQ(mainMenuSeq, nullptr);
     EXPECT_EQ(kansyouBackFromStaffRoll, 0);
     EXPECT_EQ(menuResumeState.pending, 0) << "no later menu resumes the cut-off roll";
+}
+
+
+// The sound test heard through the offline mixer, on the generated sound folder: what
+// plays for each entry, what a cursor move stops, and the menu music around the panel.
+class KansyouSoundTest : public KansyouTest {
+protected:
+    void SetUp() override
+    {
+        audioSetOfflineMode(true);
+        KansyouTest::SetUp();
+        soundVoicesMuted = false;
+        soundSystem = new SoundSystemXAudio2();
+        soundSystem->init();
+    }
+    void TearDown() override
+    {
+        KansyouTest::TearDown();
+        if (soundSystem) {
+            soundSystem->term();
+            delete soundSystem;
+            soundSystem = nullptr;
+        }
+        audioSetOfflineMode(false);
+    }
+    // Into the sound test's panel, the cursor on `entry`.
+    void enterSound(int entry)
+    {
+        start(3);
+        pressAndSettle(kDown);
+        for (int i = 0; i < entry; ++i) pressAndSettle(kDown);
+        ASSERT_EQ(screen()->cursor, entry);
+    }
+    SoundSystemXAudio2::StreamSlot& music() const { return soundSystem->streams[0]; }
+    // The stream plays once its decoder has read the start and the front end's frame step has
+    // given it a voice (a started one is in preparation until then).
+    bool musicPlays() const
+    {
+        EXPECT_TRUE(AudioKit::kitTestWaitDecoded(5000));
+        soundSystem->update();
+        return AudioKit::PlayerGetStatus(music().player) == AudioKit::kPlayerPlaying;
+    }
+    // Let the decoder fill and the mixer play `frames` frames.
+    uint64_t hear(uint32_t frames)
+    {
+        EXPECT_TRUE(AudioKit::kitTestWaitDecoded(5000));
+        soundSystem->update();
+        std::vector<float> out(frames * 2);
+        audioMixRender(out.data(), frames);
+        return AudioKit::kitTestFramesPlayed(music().player);
+    }
+    int32_t effectOf(int32_t serial) const
+    {
+        for (int v = 0; v < kSoundSeVoices; ++v)
+            if (soundSystem->seVoices[v] && int32_t(soundSystem->seSerials[v]) == serial) return soundSystem->seIds[v];
+        return -1;
+    }
+};
+
+// Entering the panel silences the menu music; music k plays the file of id k and a second
+// decide starts it again from its beginning; leaving restarts music 1 from its beginning,
+// also when the stream was paused.
+TEST_F(KansyouSoundTest, MusicPlaysItsIdRestartsAndTheMenuMusicComesBack)
+{
+    start(3);
+    ASSERT_TRUE(musicPlays()) << "the menu music";
+    EXPECT_EQ(music().preparedId, 1);
+    pressAndSettle(kDown);
+    EXPECT_FALSE(musicPlays()) << "entering the panel silences it";
+
+    for (int i = 0; i < 4; ++i) change(kRight);
+    ASSERT_EQ(sound()->musicId(), 4);
+    pressAndSettle(kDecide);
+    EXPECT_EQ(music().preparedId, 4);
+    ASSERT_TRUE(musicPlays());
+    const AudioKit::PlaybackId first = music().playbackId;
+    const uint64_t played = hear(8192);
+    EXPECT_GT(played, 1000u);
+    EXPECT_TRUE(popupIsCurrent(popupFindLayer(screen()->scenePlayer, "onpu_effect"), "in") ||
+                popupIsCurrent(popupFindLayer(screen()->scenePlayer, "onpu_effect"), "loop"));
+
+    pressAndSettle(kDecide);
+    EXPECT_NE(music().playbackId, first);
+    EXPECT_LT(hear(256), played / 2) << "from its beginning again";
+
+    AudioKit::PlayerPause(music().player, true);
+    pressAndSettle(kBack);
+    EXPECT_EQ(screen()->tabSelectMode, 1);
+    EXPECT_EQ(music().preparedId, 1);
+    EXPECT_FALSE(AudioKit::PlayerIsPaused(music().player));
+    ASSERT_TRUE(musicPlays()) << "the menu music again, also after a pause";
+    EXPECT_LT(hear(256), played / 2) << "from its beginning";
+}
+
+// Effect entries 36-40 all play effect 58 and 41-45 effect 75; a cursor move stops the effect
+// and leaves music and voice alone.
+TEST_F(KansyouSoundTest, EffectsPlayTheirTableIdAndStopOnACursorMove)
+{
+    const struct {
+        int shown;
+        int32_t id;
+    } cases[] = {{36, 58}, {40, 58}, {41, 75}, {45, 75}, {1, 39}, {35, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TearDown();
+        SetUp();
+        enterSound(1);
+        sound()->entryValues[1] = int16_t(2 * (c.shown - 1));
+        pressAndSettle(kDecide);
+        ASSERT_EQ(sound()->seStarted, 1);
+        EXPECT_EQ(effectOf(sound()->lastSeSerial), c.id);
+    }
+
+    // A voice and a music play, then an effect, then a cursor move.
+    TearDown();
+    SetUp();
+    enterSound(0);
+    pressAndSettle(kDecide);
+    pressAndSettle(kDown);
+    pressAndSettle(kDown);
+    pressAndSettle(kDecide);  // a voice of character 0
+    const uint32_t voiceSerial = soundSystem->voiceChannels[0].serial;
+    ASSERT_NE(voiceSerial, kSoundNoSerial);
+    pressAndSettle(kUp);
+    pressAndSettle(kDecide);
+    const int32_t effect = sound()->lastSeSerial;
+    ASSERT_EQ(sound()->seStarted, 1);
+    ASSERT_TRUE(soundSystem->isSePlaying(effect));
+    pressAndSettle(kDown);
+    EXPECT_FALSE(soundSystem->isSePlaying(effect)) << "the cursor move stops the effect";
+    EXPECT_TRUE(musicPlays()) << "but not the music";
+    EXPECT_EQ(soundSystem->voiceChannels[0].serial, voiceSerial) << "nor the voice";
+}
+
+// Voice (c, n) plays cue (c + 1) x 1000 + n from the character's bank, loaded again after a
+// change of character and after a music play (which unloads the banks).
+TEST_F(KansyouSoundTest, VoicesPlayTheCueOfTheCharacterAfterABankReload)
+{
+    enterSound(2);
+    for (int i = 0; i < 3; ++i) change(kRight);
+    EXPECT_EQ(sound()->reloadVoiceBank, 1);
+    pressAndSettle(kDown);
+    for (int i = 0; i < 5; ++i) change(kRight);
+    pressAndSettle(kDecide);
+    EXPECT_EQ(soundSystem->voiceBanks[0].bankId, 3);
+    EXPECT_EQ(soundSystem->voiceChannels[0].cue, 4005);
+    EXPECT_NE(soundSystem->voiceChannels[0].serial, kSoundNoSerial);
+
+    for (int i = 0; i < 3; ++i) pressAndSettle(kUp);
+    ASSERT_EQ(screen()->cursor, 0);
+    pressAndSettle(kDecide);  // music: the banks go
+    EXPECT_EQ(soundSystem->voiceBanks[0].bankId, -1);
+    for (int i = 0; i < 3; ++i) pressAndSettle(kDown);
+    pressAndSettle(kDecide);
+    EXPECT_EQ(soundSystem->voiceBanks[0].bankId, 3) << "loaded again";
+    EXPECT_EQ(soundSystem->voiceChannels[0].cue, 4005);
+    EXPECT_NE(soundSystem->voiceChannels[0].serial, kSoundNoSerial) << "heard right after the music play";
 }
 
 } // namespace
