@@ -315,6 +315,22 @@ void MydataKansyouTask::showOnpuEffect(int32_t mode)
     onpu->setHidden(false);
 }
 
+void MydataKansyouTask::placeTabArrows(const char* rightAnchor, const char* leftAnchor)
+{
+    Flitmark::LayerHandle frame = popupFindLayer(scenePlayer, "setting_panel");
+    Flitmark::LayerHandle right = popupFindLayer(scenePlayer, "setting_arrow_right");
+    Flitmark::LayerHandle left = popupFindLayer(scenePlayer, "setting_arrow_left");
+    if (!frame || !right || !left) return;
+    float at[2] = {0.0f, 0.0f};
+    popupCastWorldPosition(frame->findCast(rightAnchor ? rightAnchor : "pos_setting_arrow_right"), at);
+    mydataSetCastXY(right->findCast("null_setting_arrow_right"), at[0], at[1]);
+    at[0] = at[1] = 0.0f;
+    popupCastWorldPosition(frame->findCast(leftAnchor ? leftAnchor : "pos_setting_arrow_left"), at);
+    mydataSetCastXY(left->findCast("null_setting_arrow_left"), at[0], at[1]);
+    right->setHidden(false);
+    left->setHidden(false);
+}
+
 void MydataKansyouTask::updateOnpuEffect()
 {
     Flitmark::LayerHandle onpu = popupFindLayer(scenePlayer, "onpu_effect");

@@ -466,31 +466,17 @@ void MydataKansyou_BGM_ADV_Tab::showValues()
 
 void MydataKansyou_BGM_ADV_Tab::placeArrows()
 {
-    FlitmarkScenePlayer* player = owner->scenePlayer;
-    Flitmark::LayerHandle frame = popupFindLayer(player, "setting_panel");
-    Flitmark::LayerHandle right = popupFindLayer(player, "setting_arrow_right");
-    Flitmark::LayerHandle left = popupFindLayer(player, "setting_arrow_left");
-    if (!frame || !right || !left) return;
-    const char* rightAnchor = "pos_setting_arrow_right";
-    const char* leftAnchor = "pos_setting_arrow_left";
-    if (!owner->tabSelectMode) {
-        const int32_t entry = owner->cursor;
-        if (entry < 0 || entry > kEntryVoiceNo) {
-            right->setHidden(true);
-            left->setHidden(true);
-            return;
-        }
-        rightAnchor = kArrowRightAnchors[entry];
-        leftAnchor = kArrowLeftAnchors[entry];
+    if (owner->tabSelectMode) {
+        owner->placeTabArrows(nullptr, nullptr);
+        return;
     }
-    float at[2] = {0.0f, 0.0f};
-    popupCastWorldPosition(frame->findCast(rightAnchor), at);
-    mydataSetCastXY(right->findCast("null_setting_arrow_right"), at[0], at[1]);
-    at[0] = at[1] = 0.0f;
-    popupCastWorldPosition(frame->findCast(leftAnchor), at);
-    mydataSetCastXY(left->findCast("null_setting_arrow_left"), at[0], at[1]);
-    right->setHidden(false);
-    left->setHidden(false);
+    const int32_t entry = owner->cursor;
+    if (entry < 0 || entry > kEntryVoiceNo) {
+        mydataShowLayer(owner->scenePlayer, "setting_arrow_right", false);
+        mydataShowLayer(owner->scenePlayer, "setting_arrow_left", false);
+        return;
+    }
+    owner->placeTabArrows(kArrowRightAnchors[entry], kArrowLeftAnchors[entry]);
 }
 
 void MydataKansyou_BGM_ADV_Tab::restartMusic(int32_t id)
