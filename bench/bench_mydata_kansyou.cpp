@@ -7,6 +7,7 @@
 #include "menu/InternetTopMenuMemory.h"
 #include "mydata/MydataKansyouTask.h"
 #include "mydata/MydataKansyou_BGM_ADV_Tab.h"
+#include "platform/audio/AudioKit.h"
 #include "platform/audio/AudioMixer.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "support/MenuHarness.h"
@@ -67,6 +68,9 @@ void BM_StartTrack(benchmark::State& state)
         } else {
             screen->soundTab->entryValues[0] = 2 * 4;  // a track the asset root holds
             for (auto _ : state) screen->soundTab->playMusic();
+            // 1 when the last start left a stream on its way (the kit was up and found the file).
+            const AudioKit::PlayerStatus status = AudioKit::PlayerGetStatus(soundSystem->streams[0].player);
+            state.counters["started"] = status == AudioKit::kPlayerPrep || status == AudioKit::kPlayerPlaying ? 1 : 0;
         }
     }
     soundSystem->term();
