@@ -12,6 +12,7 @@
 
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Layer.h"
+#include "menu/CommonMenuFMTask.h"
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuResumeState.h"
@@ -23,6 +24,8 @@
 #include "platform/audio/AudioMixer.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "support/MenuHarness.h"
+#include "support/ScopedNetworkManager.h"
+#include "support/ScriptedNetworkManager.h"
 
 #include <gtest/gtest.h>
 
@@ -480,6 +483,8 @@ TEST_F(KansyouTest, StaffRollRoundTrip)
     EXPECT_EQ(seq->currentScreen(), static_cast<OutgameTask*>(viewing)) << "the leave press did not win";
 
     h().createScenes = true;
+    TaskHandle old;  // the screen before the rebuild
+    old.set(viewing);
     TaskBase::kill(Adventure::StaffRoll::staffRollInstance);  // the roll ends
     ASSERT_TRUE(h().runUntil([&] { return !h().sceneRequests.empty(); }, 60));
     EXPECT_EQ(h().sceneRequests.back().scene, SceneId::MainMenu);
@@ -488,7 +493,8 @@ TEST_F(KansyouTest, StaffRollRoundTrip)
 
     ASSERT_TRUE(h().runUntil(
         [&] {
-            auto* s = mainMenuSeq ? dynamic_cast<MydataKansyouTask*>(mainMenuSeq->currentScreen()) : nullptr;
+            auto* s = mainMenuSeq && !old.get() ? dynamic_cast<MydataKansyouTask*>(mainMenuSeq->currentScreen())
+                                                : nullptr;
             return s && s->state == OutgameTask::kStateInput;
         },
         600));
@@ -518,6 +524,69 @@ TEST_F(KansyouTest, SceneChangeDuringTheRollLeavesNothingBehind)
     EXPECT_EQ(menuResumeState.pending, 0) << "no later menu resumes the cut-off roll";
 }
 
+
+// Entered from the my-data menu the screen always opens on tab 0, whatever tab it showed last.
+TEST_F(KansyouTest, FromTheMydataMenuTheScreenOpensOnTabZero)
+{
+    kansyouTabIndex = 3;
+    mydataMenuCursor = 2;  // the viewing panel
+    seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
+    h().adopt(seq);
+    mydataOpenFromMainMenu(*seq, kMydataMenuScreen);
+    ASSERT_TRUE(h().runUntil(
+        [&] {
+            OutgameTask* menu = seq->currentScreen();
+            return menu && menu->state == OutgameTask::kStateInput &&
+                   !static_cast<CommonMenuFMTask*>(menu)->pressPending;
+        },
+        600));
+    press(kDecide);
+    ASSERT_TRUE(runToIdle());
+    EXPECT_EQ(kansyouTabIndex, 0);
+    EXPECT_EQ(screen()->currentPage, static_cast<Mydata_TabBase*>(screen()->replayTab));
+    mydataMenuCursor = 0;
+}
+
+// With the online top menu on the sequencer's stack the roll asks for the online rebuild, and
+// while the service stays connected the menu comes back through the online top menu.
+TEST_F(KansyouTest, StaffRollFromTheOnlineMenusComesBackThroughThem)
+{
+    support::ScriptedNetworkManager network;
+    support::ScopedNetworkManager installed(&network);
+    ASSERT_TRUE(network.connect(NetworkManager::kConnectionInternet));
+    for (int frame = 0; frame < 10 && network.phase != NetworkManager::kPhaseRunning; ++frame) network.update();
+    ASSERT_EQ(network.phase, NetworkManager::kPhaseRunning);
+
+    start(2);
+    // The online top menu under the my-data menu, as when the my-data menu was opened from it.
+    const int32_t opened[] = {MainMenuSeq::kScreenMainMenu, MainMenuSeq::kScreenOnlineTop, kMydataMenuScreen,
+                              kViewingScreen};
+    std::copy(std::begin(opened), std::end(opened), seq->screenStack);
+    seq->depth = 4;
+
+    pressAndSettle(kDown);
+    press(kDecide);
+    EXPECT_EQ(menuResumeState.reason, MenuResumeState::kReasonOnline);
+    ASSERT_TRUE(h().runUntil([&] { return Adventure::StaffRoll::staffRollInstance != nullptr; }, 40));
+    h().createScenes = true;
+    TaskHandle old;  // the screen before the rebuild
+    old.set(screen());
+    TaskBase::kill(Adventure::StaffRoll::staffRollInstance);
+    ASSERT_TRUE(h().runUntil(
+        [&] {
+            auto* s = mainMenuSeq && !old.get() ? dynamic_cast<MydataKansyouTask*>(mainMenuSeq->currentScreen())
+                                                : nullptr;
+            return s && s->state == OutgameTask::kStateInput;
+        },
+        600));
+    seq = mainMenuSeq;
+    std::vector<int32_t> stack(seq->screenStack, seq->screenStack + seq->depth);
+    ASSERT_GE(stack.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(stack.end() - 4, stack.end()),
+              (std::vector<int32_t>{MainMenuSeq::kScreenMainMenu, MainMenuSeq::kScreenOnlineTop, kMydataMenuScreen,
+                                    kViewingScreen}));
+    EXPECT_EQ(kansyouTabIndex, 2);
+}
 
 // The sound test heard through the offline mixer, on the generated sound folder: what
 // plays for each entry, what a cursor move stops, and the menu music around the panel.
@@ -673,6 +742,29 @@ TEST_F(KansyouSoundTest, VoicesPlayTheCueOfTheCharacterAfterABankReload)
     EXPECT_EQ(soundSystem->voiceBanks[0].bankId, 3) << "loaded again";
     EXPECT_EQ(soundSystem->voiceChannels[0].cue, 4005);
     EXPECT_NE(soundSystem->voiceChannels[0].serial, kSoundNoSerial) << "heard right after the music play";
+}
+
+
+// Values outside the tables (a corrupted state) index nothing: decide plays nothing and the
+// screen goes on.
+TEST_F(KansyouSoundTest, ValuesOutsideTheTablesPlayNothing)
+{
+    enterSound(0);
+    sound()->entryValues[0] = 2 * 60;
+    sound()->entryValues[1] = 2 * 50;
+    sound()->entryValues[2] = 40;
+    sound()->entryValues[3] = 2 * 90;
+    pressAndSettle(kDecide);
+    EXPECT_FALSE(musicPlays()) << "entering the panel stopped the menu music and none was started";
+    EXPECT_EQ(music().preparedId, 1);
+    pressAndSettle(kDown);
+    pressAndSettle(kDecide);
+    EXPECT_EQ(sound()->seStarted, 0);
+    pressAndSettle(kDown);
+    pressAndSettle(kDecide);
+    EXPECT_EQ(soundSystem->voiceChannels[0].serial, kSoundNoSerial);
+    h().frames(10);
+    EXPECT_EQ(screen()->state, OutgameTask::kStateInput);
 }
 
 } // namespace
