@@ -37,6 +37,8 @@ FlitmarkCastMessage* castTextHolders() { return holders; }
 FlitmarkCastMessage::FlitmarkCastMessage(TaskBase* parent, uint8_t drawLayer) : layer(drawLayer), parent_(parent)
 {
     manager_ = new MessageManager(parent, 1, 256);
+    // The manager is a child of `parent` and may be deleted with it before this holder.
+    managerHandle_.set(manager_);
     if (manager_) {
         manager_->layer = drawLayer;
         if (manager_->writer())
@@ -238,6 +240,6 @@ void textHolderDelete(FlitmarkCastMessage* holder)
 {
     if (!holder)
         return;
-    TaskBase::kill(holder->manager());
+    TaskBase::kill(holder->liveManager());
     delete holder;
 }
