@@ -37,8 +37,6 @@ FlitmarkCastMessage* castTextHolders() { return holders; }
 FlitmarkCastMessage::FlitmarkCastMessage(TaskBase* parent, uint8_t drawLayer) : layer(drawLayer), parent_(parent)
 {
     manager_ = new MessageManager(parent, 1, 256);
-    // The manager is a child of `parent` and may be deleted with it before this holder.
-    managerHandle_.set(manager_);
     if (manager_) {
         manager_->layer = drawLayer;
         if (manager_->writer())
@@ -240,6 +238,6 @@ void textHolderDelete(FlitmarkCastMessage* holder)
 {
     if (!holder)
         return;
-    TaskBase::kill(holder->liveManager());
+    TaskBase::kill(holder->manager());
     delete holder;
 }

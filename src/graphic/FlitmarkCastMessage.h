@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "graphic/Flitmark/Handle.h"
-#include "runtime/TaskBase.h"
 
 class MessageManager;
 class TaskBase;
@@ -47,8 +46,6 @@ public:
     int getFontType();
 
     MessageManager* manager() const { return manager_; }
-    // The manager while its task lives (null once it was killed or deleted with its parent).
-    TaskBase* liveManager() const { return managerHandle_.get(); }
     const Flitmark::CastHandle& cast() const { return cast_; }
     int argCount() const { return argCount_; }
     float screenX() const { return screenX_; }
@@ -80,7 +77,6 @@ private:
     uint32_t colorWithAlpha() const { return (color & 0xFFFFFF00u) | alpha_; }
 
     MessageManager* manager_ = nullptr;
-    TaskHandle managerHandle_;
     TaskBase* parent_ = nullptr;
     Flitmark::CastHandle cast_;
     bool bound_ = false;
