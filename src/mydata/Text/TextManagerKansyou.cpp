@@ -81,12 +81,14 @@ void TextManagerKansyou::showMenuText(int32_t cursor)
     placeText(t);
 }
 
-void TextManagerKansyou::showConfirmText()
+void TextManagerKansyou::showConfirmText() { showText(1, kConfirmText); }
+
+void TextManagerKansyou::showText(int32_t index, int32_t entry)
 {
-    FlitmarkCastMessage* t = popupTexts[1];
+    FlitmarkCastMessage* t = text(index);
     if (!t) return;
     t->row = 0;
-    t->column = kConfirmText;
+    t->column = static_cast<uint16_t>(entry);
     setTextVisible(t, true);
     placeText(t);
 }

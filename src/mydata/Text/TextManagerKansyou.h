@@ -34,6 +34,8 @@ public:
     // The menu popup's line for a cursor (0, 1, 2; any other as 0).
     void showMenuText(int32_t cursor);
     void showConfirmText();
+    // Text `index` (0-4) with entry `entry` of row 0.
+    void showText(int32_t index, int32_t entry);
     void hideAllTexts();
 
     static int32_t menuTextEntry(int32_t cursor);

@@ -8,6 +8,7 @@
 #include "lobby/InternetMenuTask.h"
 #include "lobby/InternetRoomMakingTask.h"
 #include "menu/MainMenuTask.h"
+#include "mydata/MydataKansyouTask.h"
 #include "mydata/MydataMenuTask.h"
 #include "mydata/MydataOptionTask.h"
 #include "mydata/MydataSeisekiTask.h"
@@ -44,6 +45,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {4, &makeOnlineScreen<MydataMenuTask>},
     {6, &makeOnlineScreen<MydataSeisekiTask>},
     {7, &makeOnlineScreen<MydataOptionTask>},
+    {8, &makeOnlineScreen<MydataKansyouTask>},
     {12, &makeOnlineScreen<InternetPuzzleLeagueTask>},
     {13, &makeScreen<InternetClubSelectTask>},
     {15, &makeScreen<InternetClubPrevTask>},
