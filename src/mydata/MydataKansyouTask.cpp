@@ -323,10 +323,10 @@ void MydataKansyouTask::placeTabArrows(const char* rightAnchor, const char* left
     if (!frame || !right || !left) return;
     float at[2] = {0.0f, 0.0f};
     popupCastWorldPosition(frame->findCast(rightAnchor ? rightAnchor : "pos_setting_arrow_right"), at);
-    mydataSetCastXY(right->findCast("null_setting_arrow_right"), at[0], at[1]);
+    flitSetCastPosition(right->findCast("null_setting_arrow_right"), at[0], at[1]);
     at[0] = at[1] = 0.0f;
     popupCastWorldPosition(frame->findCast(leftAnchor ? leftAnchor : "pos_setting_arrow_left"), at);
-    mydataSetCastXY(left->findCast("null_setting_arrow_left"), at[0], at[1]);
+    flitSetCastPosition(left->findCast("null_setting_arrow_left"), at[0], at[1]);
     right->setHidden(false);
     left->setHidden(false);
 }

@@ -339,13 +339,13 @@ void MydataKansyou_BGM_ADV_Tab::placePanels()
         if (!panels[p]) continue;
         at[0] = at[1] = 0.0f;
         popupCastWorldPosition(frame->findCast(kSoundPanelAnchors[p]), at);
-        mydataSetCastXY(panels[p]->findCast(kSoundPanelRoots[p]), at[0], at[1]);
+        flitSetCastPosition(panels[p]->findCast(kSoundPanelRoots[p]), at[0], at[1]);
     }
     for (int l = 0; l < kLabels; ++l) {
         if (!labelPanels[l]) continue;
         at[0] = at[1] = 0.0f;
         popupCastWorldPosition(frame->findCast(kSoundLabelAnchors[l]), at);
-        mydataSetCastXY(labelPanels[l]->findCast(kSoundLabelRoots[l]), at[0], at[1]);
+        flitSetCastPosition(labelPanels[l]->findCast(kSoundLabelRoots[l]), at[0], at[1]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "graphic/Flitmark/Cast2D.h"
 #include "graphic/Flitmark/Cast3D.h"
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "menu/CursorTable.h"
 #include "menu/PopupLayer.h"
@@ -211,7 +212,7 @@ void MydataRowPopup::placeButtons()
         float position[2], scale[2];
         popupCastWorldPosition(target, position);
         popupCastWorldScale(target, scale);
-        mydataSetCastXY(moved, position[0], position[1]);
+        flitSetCastPosition(moved, position[0], position[1]);
         setCastScale(moved, scale[0], scale[1]);
     }
 }

@@ -41,7 +41,7 @@ void moveRowCastTo(const Flitmark::LayerHandle& layer, const char* castName, con
     if (!target || !moved) return;
     float position[2];
     popupCastWorldPosition(target, position);
-    mydataSetCastXY(moved, position[0], position[1]);
+    flitSetCastPosition(moved, position[0], position[1]);
 }
 
 uint32_t rowHeld(int player)
