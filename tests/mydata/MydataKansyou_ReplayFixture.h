@@ -3,10 +3,16 @@
 // Replay library files for the library page's tests and gallery: headers laid out byte by byte from a plain description, written as the data folder's library file.
 
 #include "formats/SaveDataWriter.h"
+#include "platform/vyn/Vyn.h"
+#include "platform/vyn/VynTest.h"
 #include "runtime/ExtSaveDataUtility.h"
+#include "runtime/PlayerSaveFile.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <ftw.h>
 #include <string>
 #include <vector>
 
@@ -82,5 +88,46 @@ inline std::vector<uint8_t> libraryFile(const std::vector<FixtureReplay>& replay
     }
     return Formats::buildSaveFile({{'T', 'R', 'L', 'B'}, 1, false}, Formats::buildLibraryPayload(image));
 }
+
+// A data folder of its own holding a library file, and the save-data utility that read it:
+// for screen tests that run without a test fixture of their own for the folder.
+class ScopedReplayLibrary {
+public:
+    explicit ScopedReplayLibrary(const std::vector<uint8_t>& file)
+    {
+        char pattern[] = "/tmp/tumbalo-replays-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        dir_ = std::string(pattern) + "/";
+        VynTest::reset(dir_.c_str());
+        std::ofstream(dir_ + ExtSaveDataUtility::kFileName, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        ExtSaveDataUtility::destroy();
+        utility = ExtSaveDataUtility::create();
+    }
+    ~ScopedReplayLibrary()
+    {
+        ExtSaveDataUtility::destroy();
+        PlayerSaveFile::shutdown();
+        vynShutdown();
+        if (!dir_.empty())
+            nftw(dir_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 8,
+                 FTW_DEPTH | FTW_PHYS);
+    }
+    ScopedReplayLibrary(const ScopedReplayLibrary&) = delete;
+    ScopedReplayLibrary& operator=(const ScopedReplayLibrary&) = delete;
+
+    std::string path(const char* name) const { return dir_ + name; }
+    // The library as stored now (the file's payload is the image the utility keeps).
+    std::vector<uint8_t> storedFile() const
+    {
+        std::ifstream in(dir_ + ExtSaveDataUtility::kFileName, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    ExtSaveDataUtility* utility = nullptr;
+
+private:
+    std::string dir_;
+};
 
 } // namespace replay_fixture
