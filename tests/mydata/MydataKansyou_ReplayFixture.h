@@ -89,6 +89,15 @@ inline std::vector<uint8_t> libraryFile(const std::vector<FixtureReplay>& replay
     return Formats::buildSaveFile({{'T', 'R', 'L', 'B'}, 1, false}, Formats::buildLibraryPayload(image));
 }
 
+// Store a library file in the data folder and let a new save-data utility read it.
+inline ExtSaveDataUtility* loadLibraryFile(const std::string& folder, const std::vector<uint8_t>& file)
+{
+    ExtSaveDataUtility::destroy();
+    std::ofstream(folder + ExtSaveDataUtility::kFileName, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    return ExtSaveDataUtility::create();
+}
+
 // A data folder of its own holding a library file, and the save-data utility that read it:
 // for screen tests that run without a test fixture of their own for the folder.
 class ScopedReplayLibrary {
@@ -99,10 +108,7 @@ public:
         if (!mkdtemp(pattern)) return;
         dir_ = std::string(pattern) + "/";
         VynTest::reset(dir_.c_str());
-        std::ofstream(dir_ + ExtSaveDataUtility::kFileName, std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-        ExtSaveDataUtility::destroy();
-        utility = ExtSaveDataUtility::create();
+        utility = loadLibraryFile(dir_, file);
     }
     ~ScopedReplayLibrary()
     {

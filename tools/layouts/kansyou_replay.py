@@ -80,7 +80,9 @@ PICTURES = {
     "total_labels": labels(["TOTAL", "No."], 160, 56, 34, fill=INK),
     "white_panel": plate(ROW_W + 60, 560, "#ffffff", 0.9, 18, 4),
     # Drawn small and stretched over the thumbnail: a plain backdrop per play kind.
-    "thumb_tint": strip(["VERSUS", "MATCH", "SPECIAL A", "SPECIAL B"], 190, 75, 12, plate="#3a4a6a"),
+    "thumb_tint": svg(190, 300, "".join('<rect x="1" y="%d" width="188" height="73" rx="6" fill="%s" stroke="%s" '
+                                        'stroke-width="1"/>' % (75 * i + 1, colour, INK)
+                                        for i, colour in enumerate(("#26324a", "#2c4a3a", "#4a2c4a", "#4a3a24")))),
     "faces": faces(),
     "rule_logos": strip(["CLASSIC", "BLAZE"], 220, 60, 32, plate="#e07a3c"),
     "rule_shadow": plate(220, 60, "#000000", 0.4),
@@ -117,7 +119,7 @@ def row_layer(L, layers, add_layer, name, picture):
             text_cast(c, "list_sysfont0", 60, 0, 500, 60),
             c.image("list_gamemode", -250, 0, 200, 56, L.crops("modes")),
             c.image("list_katagaki", 290, 0, 140, 50, L.crops("badge")),
-            c.plain("pos_new_small_list", -330, 30), c.plain("pos_favstar", 340, 0)]
+            c.plain("pos_new_small_list", -370, 34), c.plain("pos_favstar", 340, 0)]
     root = c.plain("null_list_offset", 0, 0, kids)
     lit = {"list_frame": (255, 255), "list_no_replay": (0, 0), "list_bg": (255, 255)}
     dim = {"list_frame": (0, 0), "list_no_replay": (0, 0), "list_bg": (255, 255)}
@@ -184,8 +186,8 @@ def playerinfo_layer(L, layers, add_layer):
                  text_cast(c, "name%d_sysfont" % j, 30, 0, 280, 48),
                  text_cast(c, "name%d_sysfont_a" % j, 30, 0, 280, 48)]
         kids.append(c.plain("name%d_group" % j, x, y, group))
-        # The player panel stands on the character in the thumbnail above.
-        kids.append(c.plain("pos_player%d" % j, -270 + 180 * j, THUMB_Y - 60))
+        # The player panel stands on the upper edge of the player's name window.
+        kids.append(c.plain("pos_player%d" % j, x - 110, y + 40))
     root = c.plain("playerinfo_root", INFO_X, 0, kids)
 
     def shown(name, count, fade):
@@ -215,8 +217,8 @@ def user_layers(L, layers, add_layer):
                 c.image("userinfo_window_tag1", 0, 36, 240, 52, L.crops("tags"))]
         if poster:
             kids += [text_cast(c, "userinf_sysfont2", -120, -30, 460, 48),
-                     text_cast(c, "userinf_sysfont1", 200, -30, 220, 48),
-                     text_cast(c, "userinf_sysfont0", 320, -30, 120, 48)]
+                     text_cast(c, "userinf_sysfont1", 170, -30, 200, 48),
+                     text_cast(c, "userinf_sysfont0", 320, -30, 100, 48)]
         root = c.plain(name + "_root", INFO_X, -290, kids)
         add_layer(layers, name, [root], fade_pair(name + "_root"))
 
