@@ -111,7 +111,8 @@ protected:
                 return s && s->state == OutgameTask::kStateInput && !s->pressPending && page() &&
                        page()->firstListShown && page()->storageState == 1;
             },
-            900);
+            // A store that never answers is given up after 3600 frames.
+            4000);
         return ok;
     }
     MydataKansyouTask* screen() const
@@ -435,6 +436,38 @@ TEST_F(ReplayTabTest, AnEveryonesReplayWithoutAPosterShowsItsFirstPlayer)
     ASSERT_NE(page()->posterName, nullptr);
     ASSERT_NE(page()->posterName->string, nullptr);
     EXPECT_EQ(std::u16string(page()->posterName->string), u"FIRSTPLAYER");
+}
+
+} // namespace
+} // namespace mydata_replay_tab_test
+
+namespace mydata_replay_tab_test {
+namespace {
+
+// A return position kept for a longer list than the library now holds is taken within the list.
+TEST_F(ReplayTabTest, AReturnPositionPastTheListIsClampedToIt)
+{
+    library = std::make_unique<ScopedReplayLibrary>(libraryFile(ownReplays(3)));
+    replay::replayReturn = {1, 7, 9};
+    menuResumeState.pending = 1;
+    menuResumeState.reason = MenuResumeState::kReasonViewing;
+    ASSERT_TRUE(reopen(0));
+    EXPECT_EQ(page()->cursor, 2);
+    EXPECT_EQ(page()->topIndex, 0);
+    ASSERT_NE(page()->cursorRecord(), nullptr);
+    press(kUp);
+    EXPECT_EQ(page()->cursor, 1);
+}
+
+// Without a library behind it the store never answers: the page gives up and shows no replay.
+TEST_F(ReplayTabTest, AListThatNeverLoadsEndsEmpty)
+{
+    ExtSaveDataUtility::destroy();
+    ASSERT_TRUE(reopen(0));
+    EXPECT_EQ(page()->replayCount(0), 0);
+    EXPECT_EQ(page()->replayCount(1), 0);
+    enterList();
+    EXPECT_EQ(screen()->tabSelectMode, 1);
 }
 
 } // namespace
