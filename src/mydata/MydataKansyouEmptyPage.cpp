@@ -30,6 +30,9 @@ void MydataKansyouEmptyPage::open(int32_t tab_)
     setVisible(true);
 }
 
+// The tab arrows stand on the tab row (the empty page has no rows to point at).
+void MydataKansyouEmptyPage::update() { owner->placeTabArrows(nullptr, nullptr); }
+
 void MydataKansyouEmptyPage::close() { setVisible(false); }
 
 void MydataKansyouEmptyPage::enterPanel()

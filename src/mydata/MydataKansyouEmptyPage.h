@@ -14,6 +14,7 @@ public:
     explicit MydataKansyouEmptyPage(MydataKansyouTask* owner);
 
     void open(int32_t tab) override;
+    void update() override;
     void close() override;
     void enterPanel() override;
     void leavePanel() override;

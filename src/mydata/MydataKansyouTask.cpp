@@ -6,6 +6,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "menu/FlitmarkScenePlayerWithObserver.h"
 #include "menu/InternetTopMenuMemory.h"
+#include "menu/MenuResumeState.h"
 #include "menu/PopupLayer.h"
 #include "mydata/MydataKansyou_Replay_Tab.h"
 #include "mydata/MydataKansyou_BGM_ADV_Tab.h"
@@ -116,6 +117,12 @@ MydataKansyouTask::MydataKansyouTask(TaskBase* parent) : CommonPopupOwnerMenuTas
 
 MydataKansyouTask::~MydataKansyouTask()
 {
+    if (staffRollStarted || (soundTab && soundTab->staffRollPending)) {
+        // A scene change cut the roll off: no menu comes back to this screen after it.
+        kansyouBackFromStaffRoll = 0;
+        kansyouSavedSoundEntry = 0;
+        menuResumeState = MenuResumeState{};
+    }
     releaseScenes();
     delete soundTab;
     delete replayTab;
@@ -306,6 +313,22 @@ void MydataKansyouTask::showOnpuEffect(int32_t mode)
         if (!running || onpu->isHidden()) popupPlay(onpu, "in_short");
     }
     onpu->setHidden(false);
+}
+
+void MydataKansyouTask::placeTabArrows(const char* rightAnchor, const char* leftAnchor)
+{
+    Flitmark::LayerHandle frame = popupFindLayer(scenePlayer, "setting_panel");
+    Flitmark::LayerHandle right = popupFindLayer(scenePlayer, "setting_arrow_right");
+    Flitmark::LayerHandle left = popupFindLayer(scenePlayer, "setting_arrow_left");
+    if (!frame || !right || !left) return;
+    float at[2] = {0.0f, 0.0f};
+    popupCastWorldPosition(frame->findCast(rightAnchor ? rightAnchor : "pos_setting_arrow_right"), at);
+    mydataSetCastXY(right->findCast("null_setting_arrow_right"), at[0], at[1]);
+    at[0] = at[1] = 0.0f;
+    popupCastWorldPosition(frame->findCast(leftAnchor ? leftAnchor : "pos_setting_arrow_left"), at);
+    mydataSetCastXY(left->findCast("null_setting_arrow_left"), at[0], at[1]);
+    right->setHidden(false);
+    left->setHidden(false);
 }
 
 void MydataKansyouTask::updateOnpuEffect()

@@ -54,6 +54,9 @@ public:
         return index >= 0 && index < kPopupScenes ? popupScenePlayers[index] : nullptr;
     }
 
+    // The arrows' roots onto two anchors of "setting_panel" (null: the tab row's own) and
+    // shown.
+    void placeTabArrows(const char* rightAnchor, const char* leftAnchor);
     void updateOnpuEffect();
     void updateNubiLayer();
     void updatePanelPress();

@@ -466,31 +466,17 @@ void MydataKansyou_BGM_ADV_Tab::showValues()
 
 void MydataKansyou_BGM_ADV_Tab::placeArrows()
 {
-    FlitmarkScenePlayer* player = owner->scenePlayer;
-    Flitmark::LayerHandle frame = popupFindLayer(player, "setting_panel");
-    Flitmark::LayerHandle right = popupFindLayer(player, "setting_arrow_right");
-    Flitmark::LayerHandle left = popupFindLayer(player, "setting_arrow_left");
-    if (!frame || !right || !left) return;
-    const char* rightAnchor = "pos_setting_arrow_right";
-    const char* leftAnchor = "pos_setting_arrow_left";
-    if (!owner->tabSelectMode) {
-        const int32_t entry = owner->cursor;
-        if (entry < 0 || entry > kEntryVoiceNo) {
-            right->setHidden(true);
-            left->setHidden(true);
-            return;
-        }
-        rightAnchor = kArrowRightAnchors[entry];
-        leftAnchor = kArrowLeftAnchors[entry];
+    if (owner->tabSelectMode) {
+        owner->placeTabArrows(nullptr, nullptr);
+        return;
     }
-    float at[2] = {0.0f, 0.0f};
-    popupCastWorldPosition(frame->findCast(rightAnchor), at);
-    mydataSetCastXY(right->findCast("null_setting_arrow_right"), at[0], at[1]);
-    at[0] = at[1] = 0.0f;
-    popupCastWorldPosition(frame->findCast(leftAnchor), at);
-    mydataSetCastXY(left->findCast("null_setting_arrow_left"), at[0], at[1]);
-    right->setHidden(false);
-    left->setHidden(false);
+    const int32_t entry = owner->cursor;
+    if (entry < 0 || entry > kEntryVoiceNo) {
+        mydataShowLayer(owner->scenePlayer, "setting_arrow_right", false);
+        mydataShowLayer(owner->scenePlayer, "setting_arrow_left", false);
+        return;
+    }
+    owner->placeTabArrows(kArrowRightAnchors[entry], kArrowLeftAnchors[entry]);
 }
 
 void MydataKansyou_BGM_ADV_Tab::restartMusic(int32_t id)
@@ -534,6 +520,7 @@ void MydataKansyou_BGM_ADV_Tab::playSe()
     if (id < 0) return;
     if (soundIsAttractMuted()) lastSeSerial = -1;
     else lastSeSerial = soundSystem ? soundSystem->playSe(id, 1.0f) : -1;
+    seStarted = lastSeSerial >= 0 ? 1 : 0;
     owner->showOnpuEffect(2);
 }
 
@@ -553,9 +540,10 @@ void MydataKansyou_BGM_ADV_Tab::playVoice()
 
 void MydataKansyou_BGM_ADV_Tab::stopLastSe()
 {
-    if (lastSeSerial == 0) return;
+    if (!seStarted) return;
     if (soundSystem) soundSystem->stopSe(lastSeSerial);
     lastSeSerial = 0;
+    seStarted = 0;
 }
 
 void MydataKansyou_BGM_ADV_Tab::startStaffRoll()

@@ -80,6 +80,9 @@ public:
     int32_t savedCursor = 0;
     int32_t streamSlot = 0;
     int32_t lastSeSerial = 0;
+    // An effect was started and not yet stopped (the front end's serials start at 0, so the
+    // serial itself cannot say "none").
+    uint8_t seStarted = 0;
     int16_t entryValues[4] = {};
     MydataKansyouTask* owner;
     Flitmark::LayerHandle panels[kPanels];

@@ -140,7 +140,11 @@ void MydataKansyou_Popup::open(int32_t k)
         break;
     default: break;
     }
-    if (kind != kKindWait && window) owner->requestLayerHandlePress(window, kPressWindowIn);
+    if (kind != kKindWait && window) {
+        // The press takes the handle it is given.
+        Flitmark::LayerHandle pressed = window;
+        owner->requestLayerHandlePress(pressed, kPressWindowIn);
+    }
 
     MyData::Text::Kansyou::TextManagerKansyou* texts = owner->textManager;
     if (texts && kind >= kKindMenu && kind <= kKindFirstFavourite) {
@@ -221,7 +225,7 @@ void MydataKansyou_Popup::closeWindow()
     default: break;
     }
     popupPlay(window, "out");
-    if (window) owner->requestLayerHandlePress(window, kPressWindowOut);
+    if (window) owner->requestLayerHandlePress(window, kPressWindowOut);  // takes the local handle
     if (owner->textManager) owner->textManager->hideAllTexts();
 }
 
@@ -231,7 +235,8 @@ void MydataKansyou_Popup::onButton(int32_t event, int32_t at)
     if (event == 0) {
         if (at < 0 || at >= kButtons) return;
         popupPlay(buttons[at], "press");
-        owner->requestLayerHandlePress(buttons[at], kPressButton);
+        Flitmark::LayerHandle pressed = buttons[at];  // the press takes the handle it is given
+        owner->requestLayerHandlePress(pressed, kPressButton);
         soundPlaySe(kSoundDecide);
     } else if (event == 1) {
         owner->cursor = -1;

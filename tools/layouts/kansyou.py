@@ -27,8 +27,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kansyou_replay  # noqa: E402
 import menus  # noqa: E402
 from cabinet_overlays import Project  # noqa: E402
-from charaselect import ACCENT, FONT, INK, PANEL, PAPER, Casts, anim, held, inherit_colour, plate, strip, svg  # noqa: E402
-from menus import GREY, fade_pair, frame, keys, labels, panel_animations, pose, text_cast  # noqa: E402
+from charaselect import ACCENT, FONT, INK, PANEL, PAPER, Casts, anim, plate, strip, svg  # noqa: E402
+from menus import fade_pair, frame, keys, labels, panel_animations, pose, text_cast  # noqa: E402
+from nettop import add_layer, button_animations, window_animations  # noqa: E402
 
 ARCHIVE = "mydata/kansyou/kansyou.narc"
 TABS = ["MY REPLAYS", "EVERYONE'S", "STAFF ROLL", "SOUND TEST"]
@@ -141,33 +142,20 @@ CELLS = {**kansyou_replay.CELLS, "tabs": 4, "arrows": 2, "arrow_shadows": 2, "nu
          "label_small": 4, "label_large": 2, "menu_logos": 3, "yes_no": 2}
 
 
-class KansyouLayout(Project):
-    """One texture list for the screen's five scenes."""
+class KansyouLayout(menus.MenuLayout):
+    """One texture list (the menus' pictures and cells) for the screen's five scenes."""
+
+    json = Project.json
+
+    def new_scene(self, name):
+        return Project.scene(self, name)
 
     def __init__(self):
+        menus.PICTURES.update(PICTURES)
+        menus.CELLS.update(CELLS)
         super().__init__("kansyou", list(PICTURES))
-
-    def crops(self, picture, count=None):
-        t = self.pictures.index(picture)
-        return [[0, t, i] for i in range(count or CELLS.get(picture, 1))]
-
-    def crop(self, picture, cell):
-        return [[0, self.pictures.index(picture), cell]]
-
-    def texture(self, picture):
-        header = PICTURES[picture].split('"')
-        width, height = int(header[3]), int(header[5])
-        count = CELLS.get(picture, 1)
-        return {"name": picture, "width": width, "height": height,
-                "cells": [[0, i / count, 1, (i + 1) / count] for i in range(count)]}
-
-
-def add_layer(layers, name, casts, animations):
-    for n, a in enumerate(animations, 1):
-        a["id"] = n
-    for cast in casts:
-        inherit_colour(cast.get("children", []))
-    layers.append({"name": name, "id": len(layers), "3d": True, "casts": casts, "animations": animations})
+        self.name = "kansyou"
+        self.scenes = []
 
 
 def on_off(root):
@@ -316,26 +304,8 @@ def replay_placeholders(layers, drawn):
         add_layer(layers, name, [c.plain(name + "_root", 0, 0)], fade_pair(name + "_root") + on_off(name + "_root"))
 
 
-def window_animations(root):
-    return [pose(root, (0, 255), (0.9, 1), {}, 12, False, "in"), pose(root, (255, 0), (1, 0.9), {}, 10, False, "out"),
-            held("loop", 60, True)]
-
-
-def button_animations(root, frame_cast):
-    big = 1.05
-    table = {
-        "in_on": ((0, 255), (0.9, big), (255, 255), 12), "in_off": ((0, 255), (0.9, 1), (0, 0), 12),
-        "on": ((255, 255), (1, big), (0, 255), 8), "off": ((255, 255), (big, 1), (255, 0), 8),
-        "loop_on": ((255, 255), (big, big), (255, 255), 60), "loop_off": ((255, 255), (1, 1), (0, 0), 60),
-        "press": ((255, 255), (0.95, big), (255, 255), 10),
-        "out_on": ((255, 0), (big, 0.9), (255, 255), 10), "out_off": ((255, 0), (1, 0.9), (0, 0), 10),
-    }
-    return [pose(root, alpha, scale, {frame_cast: marks}, end, name.startswith("loop"), name)
-            for name, (alpha, scale, marks, end) in table.items()]
-
-
 def popup_scene(L, scene, anchors, button_layer, logos, extra=None):
-    layers = L.scene(scene)
+    layers = L.new_scene(scene)
     c = Casts()
     kids = [c.image("window", 0, 0, 1100, 440, L.crops("window")), text_cast(c, "sysfont1", 0, 80, 1000, 180)]
     kids += [c.plain(name, x, y) for name, (x, y) in anchors]
@@ -360,7 +330,7 @@ def popup_scene(L, scene, anchors, button_layer, logos, extra=None):
 
 def write():
     L = KansyouLayout()
-    layers = L.scene("kansyou")
+    layers = L.new_scene("kansyou")
     tab_row(L, layers)
     number_panel(L, layers)
     chara_panel(L, layers)
@@ -371,8 +341,9 @@ def write():
     arrow(L, layers, "left")
     kansyou_replay.setting_panel_anchors(next(layer for layer in layers if layer["name"] == "setting_panel"), Casts())
     replay_placeholders(layers, kansyou_replay.replay_layers(L, layers, add_layer))
+    # Right from play reaches delete, left reaches close: delete stands right, close left.
     popup_scene(L, "replay_menu01_popup", [("pos_window03_button_%d" % (i + 1), (x, -120))
-                                           for i, x in enumerate((-340, 0, 340))], "window03_button", "menu_logos")
+                                           for i, x in enumerate((340, 0, -340))], "window03_button", "menu_logos")
     popup_scene(L, "replay_menu02_popup", [("pos_window03_button2_1", (220, -120)),
                                            ("pos_window03_button2_2", (-220, -120))], "window03_button2", "yes_no")
     popup_scene(L, "replay_menu03_popup", [], None, None,
