@@ -129,9 +129,7 @@ protected:
     void start()
     {
         trophyChanged = true;
-        seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-        h().adopt(seq);
-        mydataOpenFromMainMenu(*seq, kScreenRecords);
+        seq = mydataStartFromMainMenu(h(), kScreenRecords);
     }
     MydataSeisekiTask* screen() const { return seq ? dynamic_cast<MydataSeisekiTask*>(seq->currentScreen()) : nullptr; }
     bool runToIdle(int limit = 600)
@@ -143,13 +141,7 @@ protected:
             },
             limit);
     }
-    void press(uint32_t button)
-    {
-        h().hold(0, button);
-        h().frame();
-        h().release(0, button);
-        h().frame();
-    }
+    void press(uint32_t button) { mydataPress(h(), button); }
     void pressAndSettle(uint32_t button)
     {
         press(button);

@@ -105,17 +105,16 @@ TextManagerTrophy::TextManagerTrophy(TaskBase* owner_, FlitmarkScenePlayer* scen
         conditionCast = infoPanel->findCast("sysfont_trophy_conditions");
         detailCast = infoPanel->findCast("sysfont_trophy_conditions1");
     }
-    nameMessage = makeCastText(owner, kDrawLayer, nameCast);
-    conditionMessage = makeCastText(owner, kDrawLayer, conditionCast);
-    detailMessage = makeCastText(owner, kDrawLayer, detailCast);
+    nameMessage.set(makeCastText(owner, kDrawLayer, nameCast));
+    conditionMessage.set(makeCastText(owner, kDrawLayer, conditionCast));
+    detailMessage.set(makeCastText(owner, kDrawLayer, detailCast));
 }
 
 TextManagerTrophy::~TextManagerTrophy()
 {
-    for (FlitmarkCastMessage** m : {&nameMessage, &conditionMessage, &detailMessage}) {
-        textHolderDelete(*m);
-        *m = nullptr;
-    }
+    nameMessage.reset();
+    conditionMessage.reset();
+    detailMessage.reset();
     nameCast.release();
     conditionCast.release();
     detailCast.release();
