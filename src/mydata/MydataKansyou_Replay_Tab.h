@@ -23,6 +23,8 @@ public:
     // The seen and favourite flags reach the library before the scene changes: the wait for
     // the save-data utility is bounded.
     static constexpr int32_t kCommitWaitFrames = 600;
+    // The my-data text of the notice that a replay could not be read.
+    static constexpr int32_t kEntryLoadFailed = 130;
     // Press values of the page's own presses.
     enum PressValue : uint8_t { kPressRow = 2, kPressArrowUp = 7, kPressArrowDown = 8 };
     // Popup kinds the page asks for.
@@ -53,6 +55,7 @@ public:
     void startPlayback() override;
     void requestDelete() override;
     void storageWaitFailed() override;
+    int32_t noticeEntry() const override { return loadNoticePending ? kEntryLoadFailed : -1; }
 
     static const CursorTable* cursorTable();
 

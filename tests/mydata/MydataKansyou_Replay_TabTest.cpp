@@ -381,6 +381,8 @@ TEST_F(ReplayTabTest, AReplayThatFailsToLoadKeepsThePageAndSaysSo)
     EXPECT_TRUE(harness->sceneRequests.empty());
     EXPECT_EQ(page()->playbackMode, 0);
     EXPECT_EQ(screen()->popupOpen, 1);
+    // The notice is the failed read's, not the first favourite's.
+    EXPECT_EQ(page()->noticeEntry(), MydataKansyou_Replay_Tab::kEntryLoadFailed);
     EXPECT_EQ(screen()->state, OutgameTask::kStateInput);
 }
 
