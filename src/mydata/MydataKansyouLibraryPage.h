@@ -48,4 +48,6 @@ public:
     virtual void requestDelete() {}
     // The waiting popup gave up after its frame limit: the work is taken as failed.
     virtual void storageWaitFailed() {}
+    // The text entry of the notice (popup kind 4) the page asks for, -1 for the usual one.
+    virtual int32_t noticeEntry() const { return -1; }
 };

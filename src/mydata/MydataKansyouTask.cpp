@@ -8,7 +8,7 @@
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MenuResumeState.h"
 #include "menu/PopupLayer.h"
-#include "mydata/MydataKansyouEmptyPage.h"
+#include "mydata/MydataKansyou_Replay_Tab.h"
 #include "mydata/MydataKansyou_BGM_ADV_Tab.h"
 #include "mydata/MydataKansyou_Popup.h"
 #include "mydata/MydataLayerParts.h"
@@ -91,7 +91,7 @@ MydataKansyouTask::MydataKansyouTask(TaskBase* parent) : CommonPopupOwnerMenuTas
     whiteBoxVisible = 1;
 
     soundTab = new MydataKansyou_BGM_ADV_Tab(this);
-    replayTab = new MydataKansyouEmptyPage(this);
+    replayTab = new MydataKansyou_Replay_Tab(this);
     popup = new MydataKansyou_Popup(this, popupScenePlayers[kPlayerMenu01], popupScenePlayers[kPlayerMenu02],
                                     popupScenePlayers[kPlayerMenu03], popupScenePlayers[kPlayerMenu04]);
     soundTab->setVisible(false);

@@ -151,7 +151,11 @@ void MydataKansyou_Popup::open(int32_t k)
         if (kind == kKindMenu) texts->showMenuText(1);
         else if (kind == kKindConfirm) texts->showConfirmText();
         else {
-            const int32_t entry = kind == kKindWait ? kEntryWait : kind == kKindLimit ? kEntryLimit : kEntryFirstFavourite;
+            const int32_t notice = owner->replayTab ? owner->replayTab->noticeEntry() : -1;
+            const int32_t entry = kind == kKindWait                             ? kEntryWait
+                                  : kind == kKindLimit                          ? kEntryLimit
+                                  : kind == kKindFirstFavourite && notice >= 0 ? notice
+                                                                                : kEntryFirstFavourite;
             texts->showText(kind, entry);
         }
         Flitmark::LayerHandle watched = window;

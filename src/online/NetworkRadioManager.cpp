@@ -212,6 +212,12 @@ bool NetworkRadioManager::requestDeleteLocalReplay(int n) { return startLocal(n,
 bool NetworkRadioManager::requestLoadLocalReplay(int n) { return startLocal(n, 32); }
 bool NetworkRadioManager::requestSaveLocalHeader(int n) { return startLocal(n, 34); }
 
+bool NetworkRadioManager::requestSaveLocalHeaders()
+{
+    if (isBusy() || headers.size() < kHeaderBytes * kLocalSlots) return false;
+    return startRequest(37);
+}
+
 // -- Local headers -----------------------------------------------------------------------------
 
 uint8_t* NetworkRadioManager::getReplay(int n)
@@ -627,6 +633,19 @@ void NetworkRadioManager::update()
         state = 35;
         return;
     case 35:
+        if (!utilityIdle()) return;
+        done &= ~uint32_t(kHeaderSaveRunning);
+        result = 1;
+        state = 0;
+        return;
+
+    case 37:
+        if (!utilityIdle()) return;
+        if (!ExtSaveDataUtility::instance()->queueRequest(ExtSaveDataUtility::kWriteIndex, headers.data(), 0, false)) return;
+        done |= kHeaderSaveRunning;
+        state = 38;
+        return;
+    case 38:
         if (!utilityIdle()) return;
         done &= ~uint32_t(kHeaderSaveRunning);
         result = 1;

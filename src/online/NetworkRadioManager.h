@@ -86,6 +86,9 @@ public:
     bool requestDeleteLocalReplay(int n);
     bool requestLoadLocalReplay(int n);
     bool requestSaveLocalHeader(int n);
+    // Store every local header (the whole index of kLocalSlots) as it is held; refused before
+    // the headers are read.
+    bool requestSaveLocalHeaders();
 
     // The n-th valid local header ("PREP"; with the show-all flag off only those whose byte 16
     // is 0); null past the last. A screen may change it and save it with

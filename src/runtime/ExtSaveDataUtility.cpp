@@ -86,9 +86,14 @@ ExtSaveDataUtility* ExtSaveDataUtility::create()
             utility->writer_->cancel();
         }
     } else {
-        if (status != SaveFile::Status::Missing)
-            std::fprintf(stderr, "save: %s is %s; the replay library starts empty\n", path.c_str(),
-                         SaveFile::statusText(status));
+        if (status != SaveFile::Status::Missing) {
+            // The next commit would store the empty library over it: the damaged file is kept
+            // under another name for whoever wants to look at it.
+            const std::string aside = path + kSetAsideSuffix;
+            const bool kept = std::rename(path.c_str(), aside.c_str()) == 0;
+            std::fprintf(stderr, "save: %s is %s; the replay library starts empty%s%s\n", path.c_str(),
+                         SaveFile::statusText(status), kept ? ", the file is kept as " : "", kept ? aside.c_str() : "");
+        }
         // An empty library carries the checksum of its empty index.
         const uint32_t checksum = utility->computeChecksum();
         for (int i = 0; i < 4; ++i) utility->image[i] = static_cast<uint8_t>(checksum >> (8 * i));

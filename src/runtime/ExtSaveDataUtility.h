@@ -29,6 +29,8 @@ public:
     static constexpr size_t kChecksumSpan = 4096;
     static constexpr int kQueueSize = 16;
     static constexpr const char* kFileName = "replay_library.bin";
+    // A library file that fails its check is renamed with this suffix before anything is stored.
+    static constexpr const char* kSetAsideSuffix = ".damaged";
     static constexpr uint32_t kFileFormat = 1;
 
     enum RequestKind : int32_t {

@@ -259,6 +259,34 @@ TEST_F(SaveDataUtilityTest, ADamagedLibraryFileStartsEmptyInsteadOfBeingTrusted)
     EXPECT_FALSE(inUse(1));
 }
 
+// A library that fails its check is not lost: the next stored replay writes a new library and
+// the damaged file stays beside it, byte for byte.
+TEST_F(SaveDataUtilityTest, ADamagedLibraryFileIsKeptAsideWhenANewLibraryIsStored)
+{
+    std::vector<uint8_t> image(U::kBodiesOffset + U::kBodyBytes * 2);
+    std::memcpy(image.data() + U::kIndexOffset + U::kHeaderBytes, "PREP", 4);
+    std::vector<uint8_t> badIndex = Formats::buildLibraryPayload(image);
+    badIndex[0] ^= 0xFF;
+    const std::vector<uint8_t> whole = Formats::buildSaveFile({{'T', 'R', 'L', 'B'}, 1, false}, badIndex);
+    const std::vector<std::vector<uint8_t>> files = {whole, std::vector<uint8_t>(whole.begin(), whole.begin() + 3000)};
+    const std::string aside = std::string(U::kFileName) + U::kSetAsideSuffix;
+    for (const std::vector<uint8_t>& file : files) {
+        U::destroy();
+        writeFile(U::kFileName, file);
+        utility = U::create();
+        ASSERT_NE(utility, nullptr);
+        EXPECT_FALSE(inUse(1));
+        const auto replay = makeReplay(9);
+        utility->queueReplaySave(replay.data());
+        runUntilIdle();
+        utility->flush();
+        ASSERT_TRUE(exists(aside));
+        EXPECT_EQ(readFile(aside), file);
+        restart();
+        EXPECT_TRUE(inUse(1));
+    }
+}
+
 // The cabinet switched off in the middle of storing the library keeps the library it had.
 TEST_F(SaveDataUtilityTest, AProcessKilledDuringAStoreKeepsThePreviousLibrary)
 {

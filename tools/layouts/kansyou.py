@@ -24,6 +24,7 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kansyou_replay  # noqa: E402
 import menus  # noqa: E402
 from cabinet_overlays import Project  # noqa: E402
 from charaselect import ACCENT, FONT, INK, PANEL, PAPER, Casts, anim, plate, strip, svg  # noqa: E402
@@ -136,7 +137,8 @@ PICTURES = {
     "ok": labels(["OK"], 260, 80, 44),
     "spinner": spinner(),
 }
-CELLS = {"tabs": 4, "arrows": 2, "arrow_shadows": 2, "number_label": 2, "digits": 20, "chara": 48,
+PICTURES.update(kansyou_replay.PICTURES)
+CELLS = {**kansyou_replay.CELLS, "tabs": 4, "arrows": 2, "arrow_shadows": 2, "number_label": 2, "digits": 20, "chara": 48,
          "label_small": 4, "label_large": 2, "menu_logos": 3, "yes_no": 2}
 
 
@@ -293,9 +295,11 @@ def effects(L, layers):
     add_layer(layers, "info_panel", [root], fade_pair("info_root") + on_off("info_root"))
 
 
-def replay_placeholders(layers):
-    """The replay library's layers, empty until the library draws them."""
+def replay_placeholders(layers, drawn):
+    """The replay library's layers that the library does not draw, empty."""
     for name in REPLAY_LAYERS:
+        if name in drawn:
+            continue
         c = Casts()
         add_layer(layers, name, [c.plain(name + "_root", 0, 0)], fade_pair(name + "_root") + on_off(name + "_root"))
 
@@ -335,7 +339,8 @@ def write():
     effects(L, layers)
     arrow(L, layers, "right")
     arrow(L, layers, "left")
-    replay_placeholders(layers)
+    kansyou_replay.setting_panel_anchors(next(layer for layer in layers if layer["name"] == "setting_panel"), Casts())
+    replay_placeholders(layers, kansyou_replay.replay_layers(L, layers, add_layer))
     # Right from play reaches delete, left reaches close: delete stands right, close left.
     popup_scene(L, "replay_menu01_popup", [("pos_window03_button_%d" % (i + 1), (x, -120))
                                            for i, x in enumerate((340, 0, -340))], "window03_button", "menu_logos")

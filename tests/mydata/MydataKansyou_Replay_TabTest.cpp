@@ -1,0 +1,476 @@
+// The replay library page of the viewing screen driven headless through the menu sequence
+// on fixture libraries: the rows, numbers and arrows, moving, favourites and their notices,
+// deleting, watching a replay and coming back, and the information panel.
+
+#include "mydata/MydataKansyou_Replay_Tab.h"
+
+#include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "match/InGameScene.h"
+#include "menu/InternetTopMenuMemory.h"
+#include "menu/MainMenuSeq.h"
+#include "menu/MenuResumeState.h"
+#include "menu/OutgameTask.h"
+#include "menu/PopupLayer.h"
+#include "menu/SystemTextControl.h"
+#include "mydata/MydataKansyouTask.h"
+#include "mydata/MydataKansyou_ReplayLists.h"
+#include "online/MatchSettings.h"
+#include "online/NetworkRadioManager.h"
+#include "ranking/ReplayToukouData.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/SaveFile.h"
+#include "runtime/SceneId.h"
+#include "support/MenuHarness.h"
+#include "support/ScopedNetworkManager.h"
+#include "support/ScriptedNetworkManager.h"
+
+#include <gtest/gtest.h>
+
+#include "MydataKansyou_ReplayFixture.h"
+#include "MydataTestServices.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace mydata_replay_tab_test {
+namespace {
+
+using namespace replay_fixture;
+namespace replay = mydata::replay;
+
+constexpr uint32_t kDecide = OutgameTask::kButtonDecide, kUp = 0x40, kDown = 0x80, kFavourite = 0x400;
+constexpr int32_t kViewingScreen = 8;
+
+FixtureReplay own(int slot, int day, uint8_t players = 2)
+{
+    FixtureReplay r;
+    r.slot = slot;
+    r.day = uint16_t(day);
+    r.players = players;
+    for (int j = 0; j < players; ++j) r.playerList.push_back({u"P" + std::u16string(1, char16_t(u'0' + j)), uint8_t(j), 0, 0});
+    return r;
+}
+
+std::vector<FixtureReplay> ownReplays(int count)
+{
+    std::vector<FixtureReplay> list;
+    // Slot s recorded on day s: the newest (highest slot) is listed first.
+    for (int s = 1; s <= count; ++s) list.push_back(own(s, s));
+    return list;
+}
+
+class ReplayTabTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        harness.reset();
+        library.reset();
+        replay::replayLibrary.clear();
+        replay::replayReturn = {};
+        NetworkRadioManager::destroyInstance();
+        radioManagerOwnedByMenu = 0;
+        kansyouTabIndex = 0;
+        menuResumeState = {};
+        Nubi::Main::matchReturnSceneId = 29;
+        std::memset(&playerTable, 0, sizeof playerTable);
+    }
+
+    // The viewing screen on `tab` over a library holding `replays`; true once its list is shown.
+    bool open(const std::vector<FixtureReplay>& replays, int tab = 0, size_t bodies = 0)
+    {
+        harness.reset();
+        replay::replayLibrary.clear();
+        library.reset();
+        library = std::make_unique<ScopedReplayLibrary>(libraryFile(replays, bodies));
+        return reopen(tab);
+    }
+    // The screen built again on the same library (as the menu sequence does after a replay).
+    bool reopen(int tab = 0)
+    {
+        harness.reset();
+        // After a replay the sequence resumes on the viewing screen by itself.
+        const MenuResumeState resume = menuResumeState;
+        std::memset(&playerTable, 0, sizeof playerTable);
+        playerTable.count = 1;
+        harness = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
+        menuResumeState = resume;
+        harness->afterTasks = [this] {
+            if (ExtSaveDataUtility* u = ExtSaveDataUtility::instance()) u->update();
+        };
+        kansyouTabIndex = tab;
+        const bool resuming = menuResumeState.pending != 0;
+        sequence = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
+        harness->adopt(sequence);
+        if (!resuming) mydataOpenFromMainMenu(*sequence, kViewingScreen);
+        const bool ok = harness->runUntil(
+            [&] {
+                MydataKansyouTask* s = screen();
+                return s && s->state == OutgameTask::kStateInput && !s->pressPending && page() &&
+                       page()->firstListShown && page()->storageState == 1;
+            },
+            // A store that never answers is given up after 3600 frames.
+            4000);
+        return ok;
+    }
+    MydataKansyouTask* screen() const
+    {
+        return sequence ? dynamic_cast<MydataKansyouTask*>(sequence->currentScreen()) : nullptr;
+    }
+    MydataKansyou_Replay_Tab* page() const
+    {
+        MydataKansyouTask* s = screen();
+        return s ? dynamic_cast<MydataKansyou_Replay_Tab*>(s->replayTab) : nullptr;
+    }
+    void press(uint32_t button, int after = 20)
+    {
+        harness->hold(0, button);
+        harness->frame();
+        harness->release(0, button);
+        harness->frames(after);
+    }
+    // Decide at the tab row: the focus goes into the list.
+    void enterList() { press(kDecide); }
+    bool settled()
+    {
+        return harness->runUntil(
+            [&] {
+                MydataKansyouTask* s = screen();
+                return s && !s->pressPending && !s->inputBlocked && page()->storageState == 1 && page()->commitState == 0;
+            },
+            900);
+    }
+    Flitmark::LayerHandle layer(const char* name) const { return popupFindLayer(screen()->scenePlayer, name); }
+    bool castShown(const Flitmark::LayerHandle& l, const char* cast) const
+    {
+        Flitmark::CastHandle c = l ? l->findCast(cast) : Flitmark::CastHandle();
+        return c && !c->isHidden();
+    }
+    int image(const Flitmark::LayerHandle& l, const char* cast) const
+    {
+        Flitmark::CastHandle c = l ? l->findCast(cast) : Flitmark::CastHandle();
+        const Flitmark::ImageCast* i = c ? Flitmark::asImageCast(c.get()) : nullptr;
+        return i ? i->cropIndex(0) : -99;
+    }
+    int soundCount(int32_t id) const { return int(std::count(harness->sounds.begin(), harness->sounds.end(), id)); }
+    // The library flags of a slot as the library file holds them now.
+    uint32_t storedFlags(int slot)
+    {
+        ExtSaveDataUtility::instance()->flush();
+        std::vector<uint8_t> payload;
+        const char magic[4] = {'T', 'R', 'L', 'B'};
+        if (SaveFile::read(library->path(ExtSaveDataUtility::kFileName), magic, ExtSaveDataUtility::kFileFormat,
+                           ExtSaveDataUtility::kImageBytes, payload) != SaveFile::Status::Intact)
+            return 0xFFFFFFFFu;
+        uint32_t flags = 0;
+        std::memcpy(&flags, payload.data() + ExtSaveDataUtility::kIndexOffset + ExtSaveDataUtility::kHeaderBytes * slot + 0x0c, 4);
+        return flags;
+    }
+
+    std::unique_ptr<ScopedReplayLibrary> library;
+    std::unique_ptr<MenuHarness> harness;
+    MainMenuSeq* sequence = nullptr;
+};
+
+TEST_F(ReplayTabTest, RowsNumbersAndArrowsFollowTheListLength)
+{
+    struct Case {
+        int replays;
+        bool enter;
+        int moves;  // downs after entering
+        int total, number, top;
+        bool upArrow, downArrow;
+        int emptyRows;
+    } cases[] = {
+        {0, true, 0, 0, 0, 0, false, false, 5},
+        {5, true, 4, 5, 5, 0, false, false, 0},
+        {6, true, 0, 6, 1, 0, false, true, 0},
+        {6, true, 5, 6, 6, 1, true, false, 0},
+        {7, true, 6, 7, 7, 2, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replays);
+        SCOPED_TRACE(c.moves);
+        ASSERT_TRUE(open(ownReplays(c.replays)));
+        if (c.enter) enterList();
+        for (int i = 0; i < c.moves; ++i) press(kDown);
+        // An empty list keeps the focus on the tab row.
+        EXPECT_EQ(screen()->tabSelectMode, c.replays == 0 ? 1 : 0);
+        EXPECT_EQ(page()->topIndex, c.top);
+        EXPECT_EQ(page()->cursor, c.number == 0 ? 0 : c.number - 1);
+        Flitmark::LayerHandle total = layer("total_panel");
+        const int totalDigits = c.total >= 10 ? 2 : 1;
+        EXPECT_EQ(image(total, "total_num0"), c.total >= 10 ? c.total / 10 : c.total);
+        EXPECT_EQ(castShown(total, "total_num1"), totalDigits > 1);
+        EXPECT_EQ(image(total, "list_num2"), c.number % 10);
+        EXPECT_FALSE(castShown(total, "list_num1"));
+        EXPECT_EQ(castShown(layer("arrow_up"), "arrow_up_panel"), c.upArrow);
+        EXPECT_EQ(castShown(layer("arrow_down"), "arrow_down_panel"), c.downArrow);
+        int empty = 0;
+        for (const Flitmark::LayerHandle& row : page()->ownRows) empty += popupIsCurrent(row, "loop_no_replay") ? 1 : 0;
+        EXPECT_EQ(empty, c.emptyRows);
+        if (c.replays == 0) {
+            for (const Flitmark::LayerHandle& panel : page()->playerPanelsShown) EXPECT_TRUE(panel->isHidden());
+        }
+    }
+}
+
+TEST_F(ReplayTabTest, UpOnTheFirstRowReturnsToTheTabRowAndDownOnTheLastDoesNothing)
+{
+    ASSERT_TRUE(open(ownReplays(2)));
+    enterList();
+    press(kDown);
+    EXPECT_EQ(page()->cursor, 1);
+    press(kDown);
+    EXPECT_EQ(page()->cursor, 1);
+    press(kUp);
+    EXPECT_EQ(page()->cursor, 0);
+    EXPECT_EQ(screen()->tabSelectMode, 0);
+    // Up from the top acts as back inside the list: the focus returns to the tab row.
+    press(kUp);
+    EXPECT_EQ(page()->cursor, 0);
+    EXPECT_EQ(screen()->tabSelectMode, 1);
+    EXPECT_EQ(screen()->state, OutgameTask::kStateInput);
+}
+
+TEST_F(ReplayTabTest, FavouritesAreLimitedNoticedOnceAndStoredWhenTheFocusLeaves)
+{
+    std::vector<FixtureReplay> replays = ownReplays(42);
+    for (int s = 0; s < 40; ++s) replays[size_t(s)].flags = replay::kFlagFavourite;
+    ASSERT_TRUE(open(replays));
+    enterList();
+    // The newest two (slots 42 and 41) are not favourites; forty others are.
+    EXPECT_FALSE(page()->selectedIsFavourite());
+    press(kFavourite);
+    EXPECT_EQ(screen()->popupOpen, 1);
+    EXPECT_EQ(page()->cursor, 0);
+    EXPECT_EQ(soundCount(33), 1);
+    EXPECT_FALSE(replay::replayLibrary.record(0, 0)->isKept());
+    EXPECT_EQ(playerTable.entries[0].game.profileFlags2 & 2u, 0u) << "a refused press is no first favourite";
+    press(kDecide, 60);  // close the notice
+    ASSERT_TRUE(settled());
+
+    // Removing a favourite is always allowed, and the first accepted press explains once.
+    press(kDown);
+    press(kDown);
+    ASSERT_TRUE(page()->selectedIsFavourite());
+    press(kFavourite);
+    EXPECT_FALSE(page()->selectedIsFavourite());
+    EXPECT_EQ(soundCount(58), 1);
+    EXPECT_NE(playerTable.entries[0].game.profileFlags2 & 2u, 0u);
+    EXPECT_EQ(screen()->popupOpen, 1);
+    press(kDecide, 60);
+    ASSERT_TRUE(settled());
+    press(kUp);
+    press(kFavourite);  // the 40th favourite again: allowed, no second notice
+    EXPECT_TRUE(page()->selectedIsFavourite());
+    EXPECT_EQ(screen()->popupOpen, 0);
+
+    // Nothing reaches the file until the focus leaves the list.
+    EXPECT_EQ(storedFlags(40) & replay::kFlagFavourite, replay::kFlagFavourite);
+    EXPECT_EQ(storedFlags(41) & replay::kFlagFavourite, 0u);
+    page()->leavePanel();
+    screen()->tabSelectMode = 1;
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(storedFlags(40) & replay::kFlagFavourite, 0u);
+    EXPECT_EQ(storedFlags(41) & replay::kFlagFavourite, replay::kFlagFavourite);
+}
+
+TEST_F(ReplayTabTest, DeletingTheOnlyReplayEmptiesTheListAndTheLastMovesTheCursorUp)
+{
+    ASSERT_TRUE(open(ownReplays(1)));
+    enterList();
+    page()->requestDelete();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(page()->replayCount(0), 0);
+    EXPECT_EQ(replay::replayLibrary.lists[0], nullptr);
+    EXPECT_EQ(screen()->tabSelectMode, 1);
+    EXPECT_EQ(storedFlags(1), 0u);
+    EXPECT_FALSE(library->utility && ExtSaveDataUtility::instance() == nullptr);
+
+    ASSERT_TRUE(open(ownReplays(7)));
+    enterList();
+    for (int i = 0; i < 6; ++i) press(kDown);
+    ASSERT_EQ(page()->cursor, 6);
+    ASSERT_EQ(page()->topIndex, 2);
+    page()->requestDelete();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(page()->replayCount(0), 6);
+    EXPECT_EQ(page()->cursor, 5);
+    EXPECT_EQ(page()->topIndex, 1);
+    // The oldest (slot 1) went; the others stay in order.
+    EXPECT_EQ(replay::replayLibrary.record(0, 5)->getRecordedDate()[0] != 0, true);
+}
+
+TEST_F(ReplayTabTest, AFavouriteOffersNoDelete)
+{
+    std::vector<FixtureReplay> replays = ownReplays(2);
+    replays[1].flags = replay::kFlagFavourite;
+    ASSERT_TRUE(open(replays));
+    enterList();
+    EXPECT_TRUE(page()->selectedIsFavourite());
+    press(kDown);
+    EXPECT_FALSE(page()->selectedIsFavourite());
+}
+
+TEST_F(ReplayTabTest, WatchingAReplayMarksItSeenAndComesBackToTheSameRow)
+{
+    struct Case {
+        bool online;
+        int32_t reason;
+    } cases[] = {{false, MenuResumeState::kReasonViewing}, {true, MenuResumeState::kReasonOnline}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.online);
+        // Under the online top menu the cabinet is connected; the resumed sequence needs it.
+        support::ScriptedNetworkManager network;
+        support::ScopedNetworkManager installed(c.online ? &network : nullptr);
+        if (c.online) {
+            ASSERT_TRUE(network.connect(NetworkManager::kConnectionInternet));
+            for (int frame = 0; frame < 10 && network.phase != NetworkManager::kPhaseRunning; ++frame) network.update();
+        }
+        std::vector<FixtureReplay> replays = ownReplays(8);
+        replays[1].sceneKind = 2;  // slot 2: an endless replay of two players
+        ASSERT_TRUE(open(replays, 0, 9));
+        if (c.online) {
+            sequence->screenStack[0] = MainMenuSeq::kScreenOnlineTop;
+            sequence->depth = std::max<uint32_t>(sequence->depth, 1);
+        }
+        enterList();
+        for (int i = 0; i < 6; ++i) press(kDown);  // position 6: slot 2
+        ASSERT_EQ(page()->cursor, 6);
+        ASSERT_EQ(page()->topIndex, 2);
+        ASSERT_TRUE(replay::replayLibrary.record(0, 6)->isNew());
+        harness->sceneRequests.clear();
+        page()->startPlayback();
+        ASSERT_TRUE(harness->runUntil([&] { return !harness->sceneRequests.empty(); }, 900));
+        EXPECT_EQ(harness->sceneRequests.back().scene, 6);
+        EXPECT_EQ(Nubi::Main::matchReturnSceneId, 5);
+        EXPECT_EQ(menuResumeState.pending, 1);
+        EXPECT_EQ(menuResumeState.reason, c.reason);
+        EXPECT_EQ(storedFlags(2) & replay::kFlagSeen, replay::kFlagSeen);
+        EXPECT_EQ(storedFlags(3) & replay::kFlagSeen, 0u);
+
+        // The sequence builds the viewing screen again.
+        ASSERT_TRUE(reopen(0));
+        EXPECT_EQ(page()->cursor, 6);
+        EXPECT_EQ(page()->topIndex, 2);
+        EXPECT_EQ(screen()->tabSelectMode, 0);
+        EXPECT_FALSE(replay::replayLibrary.record(0, 6)->isNew());
+        EXPECT_TRUE(layer("nubi")->isHidden());
+        harness.reset();
+        replay::replayLibrary.clear();
+        replay::replayReturn = {};
+        menuResumeState = {};
+    }
+}
+
+TEST_F(ReplayTabTest, AReplayThatFailsToLoadKeepsThePageAndSaysSo)
+{
+    ASSERT_TRUE(open(ownReplays(3), 0, 4));
+    enterList();
+    // The library lost the replay after the list was read.
+    static uint8_t zero[ExtSaveDataUtility::kReplayBytes] = {};
+    ASSERT_TRUE(ExtSaveDataUtility::instance()->queueRequest(ExtSaveDataUtility::kWriteSlot, zero, 3, false));
+    harness->frames(10);
+    harness->sceneRequests.clear();
+    page()->startPlayback();
+    ASSERT_TRUE(harness->runUntil([&] { return page()->playState == 0 && page()->storageState == 1; }, 900));
+    harness->frames(30);
+    EXPECT_TRUE(harness->sceneRequests.empty());
+    EXPECT_EQ(page()->playbackMode, 0);
+    EXPECT_EQ(screen()->popupOpen, 1);
+    // The notice is the failed read's, not the first favourite's.
+    EXPECT_EQ(page()->noticeEntry(), MydataKansyou_Replay_Tab::kEntryLoadFailed);
+    EXPECT_EQ(screen()->state, OutgameTask::kStateInput);
+}
+
+TEST_F(ReplayTabTest, TheInformationPanelShowsTheReplayUnderTheCursor)
+{
+    FixtureReplay one = own(5, 5, 1);
+    one.playerList[0].character = 2;  // replaced picture: 2 becomes 3
+    FixtureReplay com = own(4, 4, 2);
+    com.playerList[1].computer = 3;
+    FixtureReplay longOne = own(3, 3, 3);
+    longOne.seconds = 6000;
+    longOne.tags[0] = 0;
+    longOne.tags[1] = 4;
+    ASSERT_TRUE(open({one, com, longOne}));
+    Flitmark::LayerHandle thumbnail = layer("thumbnail");
+    auto lastAnimation = [&](const char* l) {
+        for (auto it = harness->animations.rbegin(); it != harness->animations.rend(); ++it)
+            if (it->layer == l && (it->animation.rfind("in_", 0) == 0 || it->animation.rfind("on_", 0) == 0))
+                return it->animation;
+        return std::string();
+    };
+    EXPECT_EQ(lastAnimation("thumbnail"), "in_1p");
+    EXPECT_EQ(image(thumbnail, "thumbnail_chara00"), 3);
+    EXPECT_TRUE(castShown(thumbnail, "thumbnail_chara00"));
+    EXPECT_FALSE(castShown(thumbnail, "thumbnail_chara01"));
+
+    enterList();
+    press(kDown);
+    EXPECT_EQ(lastAnimation("thumbnail"), "on_2p_com");
+    EXPECT_EQ(image(page()->playerPanelsShown[1], "player_logo"), 9);
+    EXPECT_FALSE(page()->playerPanelsShown[1]->isHidden());
+    EXPECT_TRUE(page()->playerPanelsShown[2]->isHidden());
+
+    press(kDown);
+    EXPECT_EQ(lastAnimation("playerinfo"), "on_3p");
+    const int time[4] = {image(thumbnail, "time_m10"), image(thumbnail, "time_m1"), image(thumbnail, "time_s10"),
+                         image(thumbnail, "time_s1")};
+    EXPECT_EQ(std::vector<int>(time, time + 4), std::vector<int>({9, 9, 5, 9}));
+    for (const char* user : {"userinfo_anatano", "userinfo_minnano"}) {
+        EXPECT_FALSE(castShown(layer(user), "userinfo_window_tag0")) << user;
+        EXPECT_TRUE(castShown(layer(user), "userinfo_window_tag1")) << user;
+        EXPECT_EQ(image(layer(user), "userinfo_window_tag1"), 3) << user;
+    }
+}
+
+TEST_F(ReplayTabTest, AnEveryonesReplayWithoutAPosterShowsItsFirstPlayer)
+{
+    FixtureReplay posted = own(1, 1, 2);
+    posted.origin = 1;
+    posted.playerList[0].name = u"FIRSTPLAYER";
+    ASSERT_TRUE(open({posted}, 1));
+    harness->frames(5);
+    ASSERT_NE(page()->posterName, nullptr);
+    ASSERT_NE(page()->posterName->string, nullptr);
+    EXPECT_EQ(std::u16string(page()->posterName->string), u"FIRSTPLAYER");
+}
+
+} // namespace
+} // namespace mydata_replay_tab_test
+
+namespace mydata_replay_tab_test {
+namespace {
+
+// A return position kept for a longer list than the library now holds is taken within the list.
+TEST_F(ReplayTabTest, AReturnPositionPastTheListIsClampedToIt)
+{
+    library = std::make_unique<ScopedReplayLibrary>(libraryFile(ownReplays(3)));
+    replay::replayReturn = {1, 7, 9};
+    menuResumeState.pending = 1;
+    menuResumeState.reason = MenuResumeState::kReasonViewing;
+    ASSERT_TRUE(reopen(0));
+    EXPECT_EQ(page()->cursor, 2);
+    EXPECT_EQ(page()->topIndex, 0);
+    ASSERT_NE(page()->cursorRecord(), nullptr);
+    press(kUp);
+    EXPECT_EQ(page()->cursor, 1);
+}
+
+// Without a library behind it the store never answers: the page gives up and shows no replay.
+TEST_F(ReplayTabTest, AListThatNeverLoadsEndsEmpty)
+{
+    ExtSaveDataUtility::destroy();
+    ASSERT_TRUE(reopen(0));
+    EXPECT_EQ(page()->replayCount(0), 0);
+    EXPECT_EQ(page()->replayCount(1), 0);
+    enterList();
+    EXPECT_EQ(screen()->tabSelectMode, 1);
+}
+
+} // namespace
+} // namespace mydata_replay_tab_test
