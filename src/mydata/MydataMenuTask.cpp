@@ -86,7 +86,7 @@ MydataMenuTask::MydataMenuTask(TaskBase* parent) : CommonPopupOwnerMenuTask(pare
     whiteBoxVisible = 1;
 
     Flitmark::LayerHandle window = popupFindLayer(scenePlayer, "message_window");
-    helpMessage = MyData::Text::makeCastText(this, kTextLayer, window ? window->findCast("sysfont0") : Flitmark::CastHandle());
+    helpMessage.set(MyData::Text::makeCastText(this, kTextLayer, window ? window->findCast("sysfont0") : Flitmark::CastHandle()));
     window.release();
     showHelp(start + 1);
 
@@ -103,8 +103,7 @@ MydataMenuTask::MydataMenuTask(TaskBase* parent) : CommonPopupOwnerMenuTask(pare
 MydataMenuTask::~MydataMenuTask()
 {
     if (internetResetMenuState(false)) radioManager = nullptr;
-    textHolderDelete(helpMessage);
-    helpMessage = nullptr;
+    helpMessage.reset();
     mydataReleaseTextArchives();
     if (soundSystem) {
         for (int32_t& group : soundSystem->seGroups) group = -1;

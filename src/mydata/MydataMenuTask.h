@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "menu/CommonPopupOwnerMenuTask.h"
+#include "mydata/Text/TextManagerBase.h"
 
 class FlitmarkCastMessage;
 class NetworkRadioManager;
@@ -43,7 +44,7 @@ public:
     uint8_t deleteRadioManager = 0;
     uint8_t panelAnimSet = 0;
     uint8_t leaveRequested = 0;
-    FlitmarkCastMessage* helpMessage = nullptr;
+    MyData::Text::CastText helpMessage;
     uint8_t helpRefresh = 0;
     int32_t leaveWaitFrames = 0;
 

@@ -67,9 +67,7 @@ protected:
     void start()
     {
         // From the main menu, as its my-data panel leads here.
-        seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-        h().adopt(seq);
-        mydataOpenFromMainMenu(*seq, kScreenMyData);
+        seq = mydataStartFromMainMenu(h(), kScreenMyData);
     }
     MydataMenuTask* menu() const { return seq ? dynamic_cast<MydataMenuTask*>(seq->currentScreen()) : nullptr; }
     bool runToIdle(int limit = 600)
@@ -81,13 +79,7 @@ protected:
             },
             limit);
     }
-    void press(uint32_t button)
-    {
-        h().hold(0, button);
-        h().frame();
-        h().release(0, button);
-        h().frame();
-    }
+    void press(uint32_t button) { mydataPress(h(), button); }
     // Played, or the layer's current animation already (a layer starts on its first one).
     bool shows(const std::string& layer, const std::string& animation) const
     {

@@ -129,9 +129,7 @@ protected:
     void start()
     {
         trophyChanged = true;
-        seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-        h().adopt(seq);
-        mydataOpenFromMainMenu(*seq, kScreenRecords);
+        seq = mydataStartFromMainMenu(h(), kScreenRecords);
     }
     MydataSeisekiTask* screen() const { return seq ? dynamic_cast<MydataSeisekiTask*>(seq->currentScreen()) : nullptr; }
     bool runToIdle(int limit = 600)
@@ -143,13 +141,7 @@ protected:
             },
             limit);
     }
-    void press(uint32_t button)
-    {
-        h().hold(0, button);
-        h().frame();
-        h().release(0, button);
-        h().frame();
-    }
+    void press(uint32_t button) { mydataPress(h(), button); }
     void pressAndSettle(uint32_t button)
     {
         press(button);
@@ -349,6 +341,7 @@ TEST_F(SeisekiTest, TrophyDetailShowsDateOrProgress)
         int tab;
         int position;
         std::string detail;  // empty: row 1 entry 0
+        int32_t cachedYear = -1;  // the program's cached position of "yyyy" before the page opens
     } cases[] = {
         {"unlocked on 5 March 2019 at 09:07", {{{4, mydataPackedDate(2019, 3, 5, 9, 7)}}, 0, 0}, 1, 1,
          "Earned on 2019/03/05 at 09:07"},
@@ -357,11 +350,14 @@ TEST_F(SeisekiTest, TrophyDetailShowsDateOrProgress)
         {"locked without a target", {{}, 0, 0}, 1, 0, ""},
         {"trophy 1, high half", {{}, 0x10, 0}, 3, 0, "Progress: 1 of 2"},
         {"trophy 1, both halves", {{}, 0x11, 0}, 3, 0, "Progress: 2 of 2"},
+        {"a cached year position past the text", {{{4, mydataPackedDate(2019, 3, 5, 9, 7)}}, 0, 0}, 1, 1,
+         "Earned on 2019/03/05 at 09:07", 500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
         loadSave({}, c.game);
+        TextManagerTrophy::placeholderPositions()[0] = c.cachedYear;
         start();
         ASSERT_TRUE(runToIdle());
         while (screen()->currentTab != c.tab) pressAndSettle(kRight);

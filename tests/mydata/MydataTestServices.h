@@ -8,6 +8,7 @@
 #include "menu/OutgameTask.h"
 #include "runtime/TrophySystem.h"
 #include "runtime/UserIdManager.h"
+#include "support/MenuHarness.h"
 
 class MydataTrophyService {
 public:
@@ -39,6 +40,24 @@ inline void mydataOpenFromMainMenu(MainMenuSeq& sequence, int32_t screen)
 {
     if (OutgameTask* menu = sequence.currentScreen()) menu->state = OutgameTask::kStateLeave;
     sequence.changeScreen(screen);
+}
+
+// A menu sequence under the harness that starts at the main menu and opens `screen`.
+inline MainMenuSeq* mydataStartFromMainMenu(MenuHarness& harness, int32_t screen)
+{
+    auto* sequence = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
+    harness.adopt(sequence);
+    mydataOpenFromMainMenu(*sequence, screen);
+    return sequence;
+}
+
+// A button pressed for one frame and released on the next.
+inline void mydataPress(MenuHarness& harness, uint32_t button)
+{
+    harness.hold(0, button);
+    harness.frame();
+    harness.release(0, button);
+    harness.frame();
 }
 
 // A trophy's unlock word as the save keeps it (local time).

@@ -208,9 +208,10 @@ def seiseki_screen():
     root = c.plain("seiseki_long_panel", 0, 0, [
         c.image("seiseki_long_panel_bg", 0, 0, 640, 160, L.crops("long_panel")),
         c.image("seiseki_long_panel_txt", 0, 0, 600, 64, L.crops("long_titles")),
+        c.image("seiseki_long_panel_grey", 0, 0, 640, 160, L.crops("long_panel"), alpha=0),
         c.image("seiseki_long_panel_frame", 0, 0, 660, 180, L.crops("long_frame"), alpha=0)])
     L.layer("seiseki_long_panel1", [root],
-            panel_animations("seiseki_long_panel", "seiseki_long_panel_frame", "seiseki_long_panel_bg", False))
+            panel_animations("seiseki_long_panel", "seiseki_long_panel_frame", "seiseki_long_panel_grey", False))
 
     # The trophy panels of the three classes (the screen copies each thirteen times).
     for kind in KINDS[:3]:

@@ -21,15 +21,12 @@ TextManagerKansyou::TextManagerKansyou(TaskBase* owner_, FlitmarkScenePlayer* sc
         popupLayers[p] = popupFindLayer(popupPlayers ? popupPlayers[p] : nullptr, "window_popup_bg");
         if (popupLayers[p]) popupTextCasts[p] = popupLayers[p]->findCast("sysfont1");
     }
-    for (int t = 0; t < kTexts; ++t) popupTexts[t] = makeCastText(owner, kDrawLayer, popupTextCasts[kTextPopup[t]]);
+    for (int t = 0; t < kTexts; ++t) popupTexts[t].set(makeCastText(owner, kDrawLayer, popupTextCasts[kTextPopup[t]]));
 }
 
 TextManagerKansyou::~TextManagerKansyou()
 {
-    for (FlitmarkCastMessage*& t : popupTexts) {
-        textHolderDelete(t);
-        t = nullptr;
-    }
+    for (CastText& t : popupTexts) t.reset();
     textLayer.release();
     for (int p = 0; p < kPopups; ++p) {
         popupTextCasts[p].release();
@@ -96,7 +93,7 @@ void TextManagerKansyou::showConfirmText()
 
 void TextManagerKansyou::hideAllTexts()
 {
-    for (FlitmarkCastMessage* t : popupTexts) setTextVisible(t, false);
+    for (const CastText& t : popupTexts) setTextVisible(t, false);
 }
 
 } // namespace MyData::Text::Kansyou

@@ -37,11 +37,11 @@ public:
     void hideAllTexts();
 
     static int32_t menuTextEntry(int32_t cursor);
-    FlitmarkCastMessage* text(int32_t index) const { return index >= 0 && index < kTexts ? popupTexts[index] : nullptr; }
+    FlitmarkCastMessage* text(int32_t index) const { return index >= 0 && index < kTexts ? popupTexts[index].get() : nullptr; }
 
     Flitmark::LayerHandle popupLayers[kPopups];
     Flitmark::CastHandle popupTextCasts[kPopups];
-    FlitmarkCastMessage* popupTexts[kTexts] = {};
+    CastText popupTexts[kTexts];
     uint8_t textPending = 0;
     uint8_t textWantVisible = 0;
     Flitmark::LayerHandle textLayer;

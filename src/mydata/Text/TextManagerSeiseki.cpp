@@ -36,15 +36,12 @@ TextManagerSeiseki::TextManagerSeiseki(TaskBase* owner_, FlitmarkScenePlayer* sc
         casualCountCast = infoPanel->findCast("sysfont_wartime_career_club");
     }
     const Flitmark::CastHandle* casts[kTexts] = {&ratedCountCast, &rankCast, &ratingCast, &leagueCast};
-    for (int t = 0; t < kTexts; ++t) messages[t] = makeCastText(owner, kDrawLayer, *casts[t]);
+    for (int t = 0; t < kTexts; ++t) messages[t].set(makeCastText(owner, kDrawLayer, *casts[t]));
 }
 
 TextManagerSeiseki::~TextManagerSeiseki()
 {
-    for (FlitmarkCastMessage*& m : messages) {
-        textHolderDelete(m);
-        m = nullptr;
-    }
+    for (CastText& m : messages) m.reset();
     for (Flitmark::CastHandle* c : {&ratedCountCast, &rankCast, &ratingCast, &leagueCast, &casualCountCast}) c->release();
     infoPanel.release();
 }

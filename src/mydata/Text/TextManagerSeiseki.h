@@ -41,7 +41,7 @@ public:
     static int32_t rankEntry(uint16_t rating);
     static int32_t leagueEntry(uint8_t league);
 
-    FlitmarkCastMessage* text(int32_t index) const { return index >= 0 && index < kTexts ? messages[index] : nullptr; }
+    FlitmarkCastMessage* text(int32_t index) const { return index >= 0 && index < kTexts ? messages[index].get() : nullptr; }
 
     Flitmark::LayerHandle infoPanel;
     Flitmark::CastHandle ratedCountCast;
@@ -49,7 +49,7 @@ public:
     Flitmark::CastHandle ratingCast;
     Flitmark::CastHandle leagueCast;
     Flitmark::CastHandle casualCountCast;
-    FlitmarkCastMessage* messages[kTexts] = {};
+    CastText messages[kTexts];
     int8_t lastShownMessage = -1;
 
 private:

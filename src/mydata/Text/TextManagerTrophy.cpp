@@ -105,17 +105,16 @@ TextManagerTrophy::TextManagerTrophy(TaskBase* owner_, FlitmarkScenePlayer* scen
         conditionCast = infoPanel->findCast("sysfont_trophy_conditions");
         detailCast = infoPanel->findCast("sysfont_trophy_conditions1");
     }
-    nameMessage = makeCastText(owner, kDrawLayer, nameCast);
-    conditionMessage = makeCastText(owner, kDrawLayer, conditionCast);
-    detailMessage = makeCastText(owner, kDrawLayer, detailCast);
+    nameMessage.set(makeCastText(owner, kDrawLayer, nameCast));
+    conditionMessage.set(makeCastText(owner, kDrawLayer, conditionCast));
+    detailMessage.set(makeCastText(owner, kDrawLayer, detailCast));
 }
 
 TextManagerTrophy::~TextManagerTrophy()
 {
-    for (FlitmarkCastMessage** m : {&nameMessage, &conditionMessage, &detailMessage}) {
-        textHolderDelete(*m);
-        *m = nullptr;
-    }
+    nameMessage.reset();
+    conditionMessage.reset();
+    detailMessage.reset();
     nameCast.release();
     conditionCast.release();
     detailCast.release();
@@ -154,10 +153,10 @@ void TextManagerTrophy::fillDate(uint32_t year, uint32_t month, uint32_t day, ui
     const uint32_t values[kPlaceholders] = {year, month, day, hour, minute};
     for (int p = 0; p < kPlaceholders; ++p) {
         int32_t& position = cachedPositions[p];
-        if (position < 0) position = findPlaceholder(text, end, kDatePlaceholders[p].text);
-        // The cache is the program's and the text is data: a position that no longer fits the
-        // text now shown is never written to.
+        // The cache is the program's and the text is data: a position that does not fit the
+        // text now shown is found again, and never written to.
         const int32_t width = int32_t(std::strlen(kDatePlaceholders[p].text));
+        if (position < 0 || position + width > length) position = findPlaceholder(text, end, kDatePlaceholders[p].text);
         if (position < 0 || position + width > length) continue;
         detailMessage->setIndexArgF(position, kDatePlaceholders[p].format, int(values[p]));
     }

@@ -52,9 +52,9 @@ public:
     Flitmark::CastHandle nameCast;
     Flitmark::CastHandle conditionCast;
     Flitmark::CastHandle detailCast;
-    FlitmarkCastMessage* nameMessage = nullptr;
-    FlitmarkCastMessage* conditionMessage = nullptr;
-    FlitmarkCastMessage* detailMessage = nullptr;
+    CastText nameMessage;
+    CastText conditionMessage;
+    CastText detailMessage;
     uint8_t trophyBase = 0;
     int32_t textBase = 0;
     char progressFormat[16] = {};
