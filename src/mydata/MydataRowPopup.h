@@ -29,6 +29,8 @@ public:
 
     void open(int32_t kind) override;
     void update() override;
+    // The closed window is done with: the next open starts afresh.
+    void close() override { closing = 0; }
     void onButton(int32_t kind, int32_t cursor) override;
     bool onCursorMoved(int32_t cursor) override;
     bool onPressFinished(const char* layerName, uint8_t value) override;

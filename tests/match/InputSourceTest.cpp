@@ -178,6 +178,19 @@ TEST_P(KeyLayouts, ButtonGivesItsCommand)
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, KeyLayouts, ::testing::ValuesIn(kMappingCases));
 
+// A profile word from a save file may hold any index: above 8 the match plays layout 0, as
+// the option screen shows it.
+TEST_F(InputSource, AProfileLayoutAboveEightPlaysLayoutZero)
+{
+    manager->setSceneKind(SceneKind::Single);
+    for (uint32_t stored : {9u, 31u, 0x7FFFFu}) {
+        playerTable.entries[0].game.profileFlags = (stored << 13) | 0x1E00;
+        EXPECT_EQ(input->keyLayout(), 0) << stored;
+    }
+    playerTable.entries[0].game.profileFlags = 8u << 13;
+    EXPECT_EQ(input->keyLayout(), 8);
+}
+
 TEST_F(InputSource, OutsideVersusPlayTheProfileChoosesTheLayout)
 {
     manager->setSceneKind(SceneKind::Single);

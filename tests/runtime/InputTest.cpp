@@ -341,4 +341,19 @@ TEST_F(InputTest, ReleaseDevicesDropsTheUserServices)
     EXPECT_TRUE(inputUserServicesExist());
 }
 
+// Feedback requests are counted; without a game controller (or for a player out of range)
+// the platform has nothing to rumble and nothing breaks.
+TEST_F(InputTest, FeedbackRequestsAreCountedAndNeedAController)
+{
+    const uint32_t before = service_->feedbackRequests();
+    service_->sendFeedback(0, 8);
+    service_->sendFeedback(3, 8);
+    service_->sendFeedback(-1, 8);
+    service_->sendFeedback(kPlayerCount, 8);
+    EXPECT_EQ(service_->feedbackRequests() - before, 4u);
+    EXPECT_FALSE(vynRumblePlayerPad(0, 96));
+    EXPECT_FALSE(vynRumblePlayerPad(-1, 96));
+    EXPECT_FALSE(vynRumblePlayerPad(kVynPadPlayers, 96));
+}
+
 } // namespace input_test

@@ -1,0 +1,329 @@
+#!/usr/bin/env python3
+"""Writes the option screen's layout and pictures into assets/mydata/option/option.narc.
+
+Scene "option": the tab strip "setteing_panel" (two tabs, the places of the rows, their labels
+and arrows), its arrows "setting_arrow", the label panel "base_pink_panel" (label pictures
+0-4 on "base_pink_panel_txt"), the value panels "long_panel" (the nine key layouts, focused
+as pictures 0-8 and plain as 9-17 on "long_panel_txt") and "short_panel" (on and off, plain 0-1
+and focused 2-3 on "short_panel_txt"), the row arrows "setting_arrow_right" and
+"setting_arrow_left", the top panel "optiontop_panel", the help window "message_window" (text
+cast "sysfont_window"), the title "index_option", the mascot "nubi", the OK panel "ok_panel",
+and the controller picture "control" (casts "contorol_pic", "btn_l", "btn_LR", "btn_r") with
+the layout list "control_list", each with one animation per key layout.
+Scenes "window01" and "window02_popup1": the question and notice window and the saving
+window ("window_popup_bg" with the text cast "sysfont1" and the button places), the buttons
+"button_yes_no" (logo pictures 0 yes, 1 no) and "button_ok".
+Names are those the screen looks up; places, sizes and pictures are this file's choice. Run it
+again after a change and commit what it writes:
+
+    python3 tools/layouts/option.py
+"""
+
+import json
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cabinet_overlays import Project  # noqa: E402
+from charaselect import ACCENT, FONT, INK, PANEL, Casts, anim, held, inherit_colour, plate, strip, svg  # noqa: E402
+from menus import frame, keys, labels, pose, text_cast  # noqa: E402
+
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+
+LAYOUTS = ["normalA", "normalB", "arcadeA", "arcadeB", "tableA", "tableB", "expertA", "expertB", "katate"]
+LAYOUT_NAMES = ["NORMAL A", "NORMAL B", "ARCADE A", "ARCADE B", "TABLE A", "TABLE B", "EXPERT A", "EXPERT B",
+                "ONE HAND"]
+# What the two turn buttons do in each layout (the B layouts swap them, the table ones never).
+TURNS = [("TURN L", "TURN R"), ("TURN R", "TURN L"), ("TURN L", "TURN R"), ("TURN R", "TURN L"),
+         ("TURN L", "TURN R"), ("TURN L", "TURN R"), ("TURN L", "TURN R"), ("TURN R", "TURN L"), ("TURN", "TURN")]
+OPTION_LABELS = ["KEY LAYOUT", "DROP GUIDE", "CUT-IN", "VIBRATION", "RESERVED"]
+
+ROW_Y = [200, 80, -40, -160]
+LABEL_X, VALUE_X = -430, 170
+KEY_Y = 160
+
+
+def mascot():
+    return svg(220, 220, '<ellipse cx="110" cy="130" rx="86" ry="72" fill="#f0a0c0" stroke="%s" stroke-width="6"/>'
+                         '<circle cx="82" cy="118" r="10" fill="%s"/><circle cx="138" cy="118" r="10" fill="%s"/>'
+                         '<path d="M90 150 Q110 168 130 150" fill="none" stroke="%s" stroke-width="5"/>'
+                         '<path d="M60 70 L80 30 L100 66 M120 66 L140 30 L160 70" fill="#f0a0c0" stroke="%s" '
+                         'stroke-width="5"/>' % (INK, INK, INK, INK, INK))
+
+
+def controller():
+    """A pad seen from above: body, cross, the four face buttons and the two shoulders."""
+    face = "".join('<circle cx="%d" cy="%d" r="26" fill="%s" stroke="%s" stroke-width="4"/>' % (x, y, c, INK, )
+                   for x, y, c in ((560, 150, "#5aa86a"), (610, 200, "#e07a3c"), (510, 200, "#4f8fd8"),
+                                   (560, 250, "#e0b030")))
+    return svg(760, 420, '<rect x="40" y="80" width="680" height="300" rx="140" fill="#dfe3ec" stroke="%s" '
+                         'stroke-width="8"/><path d="M170 170 h40 v40 h40 v40 h-40 v40 h-40 v-40 h-40 v-40 h40 Z" '
+                         'fill="%s"/>%s' % (INK, INK, face))
+
+
+def layout_card(i):
+    """The names of the two turn buttons of a layout, as drawn on the pad's face."""
+    left, right = TURNS[i]
+    body = ('<text x="190" y="48" font-family="%s" font-weight="bold" font-size="34" fill="%s" '
+            'text-anchor="middle">%s</text><text x="190" y="100" font-family="%s" font-size="28" fill="%s" '
+            'text-anchor="middle">A: %s   B: %s</text>' % (FONT, INK, LAYOUT_NAMES[i], FONT, INK, left, right))
+    return body
+
+
+PICTURES = {
+    "title_bar": plate(1920, 76, PANEL, 1, 0),
+    "title": strip(["OPTIONS"], 640, 64, 38),
+    "tabs": strip(["BASIC SETTINGS", "KEY LAYOUT"], 420, 70, 32),
+    "tab_lit": frame(440, 90),
+    "arrows": labels(["&lt;", "&gt;"], 60, 80, 64, fill=ACCENT),
+    "top_panel": plate(1500, 620, "#f6f8fc", 0.92),
+    "label_panel": plate(420, 90, "#f0a0c0"),
+    "labels": labels(OPTION_LABELS, 400, 70, 34, fill=INK),
+    "value_panel": plate(560, 90, "#eef1f8"),
+    "long_values": labels(["&lt; %s &gt;" % n for n in LAYOUT_NAMES] + LAYOUT_NAMES, 540, 70, 34, fill=INK),
+    "short_values": labels(["ON", "OFF", "&lt; ON &gt;", "&lt; OFF &gt;"], 540, 70, 34, fill=INK),
+    "value_frame": frame(580, 110),
+    "window": plate(1400, 150, "#eef1f8"),
+    "mascot": mascot(),
+    "ok_plate": plate(300, 84, "#3aa655", 1, 36),
+    "ok_logo": labels(["OK"], 200, 70, 48),
+    "ok_frame": frame(320, 104),
+    "controller": controller(),
+    "turn_names": labels(["L", "L R", "R"], 120, 60, 34, fill=INK),
+    "layout_cards": svg(380, 120 * 9, "".join('<g transform="translate(0 %d)">%s</g>' % (120 * i, layout_card(i))
+                                             for i in range(9))),
+    "layout_list": labels(LAYOUT_NAMES, 300, 44, 28, fill=INK),
+    "list_lit": plate(320, 48, ACCENT, 0.5, 12),
+    "popup_window": plate(1000, 420, "#f6f8fc"),
+    "saving_window": plate(900, 240, "#f6f8fc"),
+    "button_plate": plate(280, 90, PANEL),
+    "yes_no": labels(["YES", "NO"], 260, 80, 44),
+    "button_frame": frame(300, 110),
+}
+CELLS = {"tabs": 2, "arrows": 2, "labels": 5, "long_values": 18, "short_values": 4, "turn_names": 3,
+         "layout_cards": 9, "layout_list": 9, "yes_no": 2}
+
+
+class OptionLayout(Project):
+    def __init__(self):
+        super().__init__("option", list(PICTURES))
+
+    def crops(self, picture, count=None):
+        t = self.pictures.index(picture)
+        return [[0, t, i] for i in range(count or CELLS.get(picture, 1))]
+
+    def crop(self, picture, cell):
+        return [[0, self.pictures.index(picture), cell]]
+
+    def texture(self, picture):
+        count = CELLS.get(picture, 1)
+        header = PICTURES[picture].split('"')
+        width, height = int(header[3]), int(header[5])
+        return {"name": picture, "width": width, "height": height,
+                "cells": [[0, i / count, 1, (i + 1) / count] for i in range(count)]}
+
+
+def add_layer(layers, name, casts, animations):
+    for n, a in enumerate(animations, 1):
+        a["id"] = n
+    for cast in casts:
+        inherit_colour(cast.get("children", []))
+    layers.append({"name": name, "id": len(layers), "3d": True, "casts": casts, "animations": animations})
+
+
+def fade(root, end_in=12, end_out=10):
+    return [pose(root, (0, 255), (1, 1), {}, end_in, False, "in"), pose(root, (255, 0), (1, 1), {}, end_out, False, "out")]
+
+
+def highlight(root, frame_cast):
+    """The panels' highlight: the frame shows the focus."""
+    big = 1.04
+    table = {"on": ((255, 255), (1, big), (0, 255), 8, False), "off": ((255, 255), (big, 1), (255, 0), 8, False),
+             "loop_on": ((255, 255), (big, big), (255, 255), 60, True),
+             "loop_off": ((255, 255), (1, 1), (0, 0), 60, True),
+             "in_off": ((0, 255), (0.9, 1), (0, 0), 14, False), "in": ((0, 255), (0.9, 1), (0, 0), 14, False),
+             "out": ((255, 0), (1, 0.9), (0, 0), 10, False),
+             "press": ((255, 255), (0.95, big), (255, 255), 10, False)}
+    return [pose(root, alpha, scale, {frame_cast: marks}, end, loop, name)
+            for name, (alpha, scale, marks, end, loop) in table.items()]
+
+
+def option_scene(L):
+    layers = L.scene("option")
+
+    c = Casts()
+    root = c.plain("index_root", 0, 500, [c.image("title_bar", 0, 0, 1920, 76, L.crops("title_bar")),
+                                         c.image("title", -520, 0, 640, 64, L.crops("title"))])
+    add_layer(layers, "index_option", [root], fade("index_root"))
+
+    c = Casts()
+    root = c.plain("top_root", 0, 40, [c.image("top_panel", 0, 0, 1500, 620, L.crops("top_panel"))])
+    add_layer(layers, "optiontop_panel", [root], fade("top_root"))
+
+    # The tab strip: the two tabs with their lit frames and every place the rows take.
+    c = Casts()
+    children = []
+    for t, x in enumerate((-240, 240)):
+        children.append(c.image("tab%d" % t, x, 400, 420, 70, L.crop("tabs", t)))
+        children.append(c.image("tab_lit%d" % t, x, 400, 440, 90, L.crops("tab_lit"), alpha=0))
+    for n, y in enumerate(ROW_Y):
+        children += [c.plain("pos_base_pink_panel%d" % n, LABEL_X, y), c.plain("pos_short_panel%d" % n, VALUE_X, y),
+                     c.plain("pos_arrow_left%d" % n, VALUE_X - 320, y), c.plain("pos_arrow_right%d" % n, VALUE_X + 320, y)]
+    children += [c.plain("pos_base_pink_panel_key_0", LABEL_X, KEY_Y), c.plain("pos_long_panel_key_0", VALUE_X, KEY_Y),
+                 c.plain("pos_arrow_left_key_0", VALUE_X - 320, KEY_Y),
+                 c.plain("pos_arrow_right_key_0", VALUE_X + 320, KEY_Y)]
+    root = c.plain("setting_root", 0, 0, children)
+
+    def tabs(name, tab, level, end=10, loop=False):
+        marks = {"tab_lit%d" % t: ((level[0], level[1]) if t == tab else (0, 0)) for t in range(2)}
+        return pose("setting_root", (255, 255), (1, 1), marks, end, loop, name)
+
+    animations = fade("setting_root")
+    for t in range(2):
+        animations += [tabs("next_on%d" % t, t, (0, 255), 12), tabs("on%d" % t, t, (110, 255)),
+                       tabs("off%d" % t, t, (255, 110)), tabs("loop_off%d" % t, t, (110, 110), 60, True)]
+    add_layer(layers, "setteing_panel", [root], animations)
+
+    c = Casts()
+    root = c.plain("arrow_root", 0, 400, [c.image("arrow_l", -560, 0, 60, 80, L.crop("arrows", 0)),
+                                          c.image("arrow_r", 560, 0, 60, 80, L.crop("arrows", 1))])
+    nudge = lambda name, cast, dx: anim(name, 8, [{"cast": cast, "tracks": [keys("positionX", [(0, dx), (8, 0)])]}])
+    add_layer(layers, "setting_arrow", [root], fade("arrow_root") + [held("loop", 60, True),
+                                                                    nudge("press_r", "arrow_r", 24),
+                                                                    nudge("press_l", "arrow_l", -24)])
+
+    # The label and value panels (the tabs clone them per row).
+    c = Casts()
+    root = c.plain("null_base_pink_panel", 0, 0, [
+        c.image("base_pink_panel_bg", 0, 0, 420, 90, L.crops("label_panel")),
+        c.image("base_pink_panel_txt", 0, 0, 400, 70, L.crops("labels")),
+        c.image("base_pink_panel_frame", 0, 0, 440, 110, L.crops("value_frame"), alpha=0)])
+    add_layer(layers, "base_pink_panel", [root], highlight("null_base_pink_panel", "base_pink_panel_frame"))
+    for name, picture in (("long_panel", "long_values"), ("short_panel", "short_values")):
+        c = Casts()
+        root = c.plain(name, 0, 0, [c.image(name + "_bg", 0, 0, 560, 90, L.crops("value_panel")),
+                                    c.image(name + "_txt", 0, 0, 540, 70, L.crops(picture)),
+                                    c.image(name + "_frame", 0, 0, 580, 110, L.crops("value_frame"), alpha=0)])
+        add_layer(layers, name, [root], highlight(name, name + "_frame"))
+
+    for name, cast, cell, dx in (("setting_arrow_right", "null_arrow_R", 1, 20), ("setting_arrow_left", "null_arrow_L", 0, -20)):
+        c = Casts()
+        root = c.plain(cast, 0, 0, [c.image(cast + "_mark", 0, 0, 60, 80, L.crop("arrows", cell))])
+        press = "press_r" if dx > 0 else "press_l"
+        add_layer(layers, name, [root], [pose(cast, (0, 255), (0.6, 1), {}, 10, False, "in"),
+                                         anim("loop", 40, [{"cast": cast + "_mark",
+                                                            "tracks": [keys("positionX", [(0, 0), (20, dx / 2), (40, 0)])]}],
+                                              True),
+                                         anim(press, 8, [{"cast": cast + "_mark",
+                                                          "tracks": [keys("positionX", [(0, dx), (8, 0)])]}])])
+
+    c = Casts()
+    root = c.plain("window_root", 0, -420, [c.image("window", 0, 0, 1400, 150, L.crops("window")),
+                                           text_cast(c, "sysfont_window", 0, 0, 1300, 120)])
+    add_layer(layers, "message_window", [root], fade("window_root") + [held("loop", 60, True)])
+
+    c = Casts()
+    root = c.plain("nubi_root", 620, -120, [c.image("nubi_pic", 0, 0, 220, 220, L.crops("mascot"))])
+    add_layer(layers, "nubi", [root], [pose("nubi_root", (0, 255), (0.5, 1), {}, 14, False, "in"),
+                                       pose("nubi_root", (255, 0), (1, 0.5), {}, 10, False, "out"),
+                                       anim("loop", 60, [{"cast": "nubi_pic", "tracks": [
+                                           keys("positionY", [(0, 0), (30, 12), (60, 0)])]}], True)])
+
+    c = Casts()
+    root = c.plain("ok_root", 0, -300, [c.image("ok_plate", 0, 0, 300, 84, L.crops("ok_plate")),
+                                       c.image("ok_logo", 0, 0, 200, 70, L.crops("ok_logo")),
+                                       c.image("ok_frame", 0, 0, 320, 104, L.crops("ok_frame"), alpha=0)])
+    add_layer(layers, "ok_panel", [root], highlight("ok_root", "ok_frame"))
+
+    # The controller picture: the pad, its shoulder labels and one card per layout.
+    c = Casts()
+    cards = [c.image("layout_card%d" % i, 0, -250, 380, 120, L.crop("layout_cards", i), alpha=0) for i in range(9)]
+    root = c.plain("control_root", 140, -60, [
+        c.image("contorol_pic", 0, 0, 760, 420, L.crops("controller")),
+        c.image("btn_l", -250, 230, 120, 60, L.crop("turn_names", 0)),
+        c.image("btn_LR", 0, 230, 120, 60, L.crop("turn_names", 1)),
+        c.image("btn_r", 250, 230, 120, 60, L.crop("turn_names", 2))] + cards)
+
+    def showing(name, i, root_name, prefix, count):
+        return pose(root_name, (255, 255), (1, 1), {"%s%d" % (prefix, k): ((255, 255) if k == i else (0, 0))
+                                                   for k in range(count)}, 30, True, name)
+
+    add_layer(layers, "control", [root], [pose("control_root", (0, 255), (0.8, 1), {}, 20, False, "in"),
+                                          pose("control_root", (255, 0), (1, 0.8), {}, 20, False, "out")] +
+              [showing(n, i, "control_root", "layout_card", 9) for i, n in enumerate(LAYOUTS)])
+
+    c = Casts()
+    lits = [c.image("list_lit%d" % i, 0, 180 - 44 * i, 320, 48, L.crops("list_lit"), alpha=0) for i in range(9)]
+    names = [c.image("list_name%d" % i, 0, 180 - 44 * i, 300, 44, L.crop("layout_list", i)) for i in range(9)]
+    root = c.plain("list_root", -620, -40, lits + names)
+    add_layer(layers, "control_list", [root], [pose("list_root", (0, 255), (1, 1), {}, 20, False, "next"),
+                                               pose("list_root", (255, 0), (1, 1), {}, 12, False, "out")] +
+              [showing(n, i, "list_root", "list_lit", 9) for i, n in enumerate(LAYOUTS)])
+
+
+def window_animations(root):
+    return [pose(root, (0, 255), (0.9, 1), {}, 12, False, "in"), pose(root, (255, 0), (1, 0.9), {}, 10, False, "out"),
+            held("loop", 60, True)]
+
+
+def button_animations(root, frame_cast):
+    big = 1.05
+    table = {
+        "in": ((0, 255), (0.9, 1), (0, 0), 12), "in_on": ((0, 255), (0.9, big), (255, 255), 12),
+        "on": ((255, 255), (1, big), (0, 255), 8), "off": ((255, 255), (big, 1), (255, 0), 8),
+        "loop_on": ((255, 255), (big, big), (255, 255), 60), "press": ((255, 255), (0.95, big), (255, 255), 10),
+        "out": ((255, 0), (1, 0.9), (0, 0), 10),
+        "out_on": ((255, 0), (big, 0.9), (255, 255), 10), "out_off": ((255, 0), (1, 0.9), (0, 0), 10),
+    }
+    return [pose(root, alpha, scale, {frame_cast: marks}, end, name.startswith("loop"), name)
+            for name, (alpha, scale, marks, end) in table.items()]
+
+
+def window_scene(L, name, picture, height, buttons):
+    layers = L.scene(name)
+    c = Casts()
+    children = [c.image("window", 0, 0, 1000 if buttons else 900, height, L.crops(picture)),
+                text_cast(c, "sysfont1", 0, 60 if buttons else 0, 900, 160)]
+    if buttons:
+        children += [c.plain("pos_button_yes", -220, -120), c.plain("pos_button_no", 220, -120),
+                     c.plain("pos_button_ok", 0, -120)]
+    root = c.plain("null_popup_position", 0, 20, children)
+    add_layer(layers, "window_popup_bg", [root], window_animations("null_popup_position"))
+    if not buttons:
+        return
+    c = Casts()
+    root = c.plain("null_ok_button", 0, 0, [
+        c.image("yes_no_plate", 0, 0, 280, 90, L.crops("button_plate")),
+        c.image("ok_button_logo_off", 0, 0, 260, 80, L.crops("yes_no")),
+        c.image("ok_button_logo_on", 0, 0, 260, 80, L.crops("yes_no")),
+        c.image("yes_no_frame", 0, 0, 300, 110, L.crops("button_frame"), alpha=0)])
+    add_layer(layers, "button_yes_no", [root], button_animations("null_ok_button", "yes_no_frame"))
+    c = Casts()
+    root = c.plain("null_ok_button", 0, 0, [
+        c.image("ok_button_plate", 0, 0, 300, 84, L.crops("ok_plate")),
+        c.image("ok_button_logo_on", 0, 0, 200, 70, L.crops("ok_logo")),
+        c.image("ok_button_frame", 0, 0, 320, 104, L.crops("button_frame"), alpha=0)])
+    add_layer(layers, "button_ok", [root], button_animations("null_ok_button", "ok_button_frame"))
+
+
+def write():
+    L = OptionLayout()
+    option_scene(L)
+    window_scene(L, "window01", "popup_window", 420, True)
+    window_scene(L, "window02_popup1", "saving_window", 240, False)
+    folder = os.path.join(ASSETS, "mydata", "option", "option.narc")
+    if os.path.isdir(folder):
+        shutil.rmtree(folder)
+    pack = os.path.join(folder, "01-option.packed.texpack")
+    os.makedirs(pack)
+    with open(os.path.join(folder, "00-option.json"), "w") as out:
+        json.dump(L.json(), out, separators=(",", ":"))
+        out.write("\n")
+    for picture in L.pictures:
+        with open(os.path.join(pack, picture + ".dds.svg"), "w") as out:
+            out.write(PICTURES[picture])
+
+
+if __name__ == "__main__":
+    write()
