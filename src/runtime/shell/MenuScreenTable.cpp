@@ -7,6 +7,7 @@
 #include "menu/MainMenuTask.h"
 #include "mydata/MydataMenuTask.h"
 #include "mydata/MydataOptionTask.h"
+#include "mydata/MydataPlayerTask.h"
 #include "mydata/MydataSeisekiTask.h"
 #include "setup/HitorideSelectTask.h"
 #include "setup/MinnadeSelectTask.h"
@@ -34,6 +35,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenMultiSelect, &makeScreen<MinnadeSelectTask>},
     {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
     {4, &makeOnlineScreen<MydataMenuTask>},
+    {5, &makeOnlineScreen<MydataPlayerTask>},
     {6, &makeOnlineScreen<MydataSeisekiTask>},
     {7, &makeOnlineScreen<MydataOptionTask>},
     {15, &makeScreen<InternetClubPrevTask>},
