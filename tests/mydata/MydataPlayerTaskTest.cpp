@@ -98,6 +98,48 @@ TEST_F(PlayerTest, TabsWrapBothWays)
     EXPECT_EQ(screen()->currentTab, 1);
 }
 
+// Every tab entered and stepped, a popup opened on each: nothing the screen asks for is missing
+// (layout, portraits, icon parts, the icon-name table and font, texts, music).
+TEST_F(PlayerTest, EveryTabAndItsPopupFindTheirAssets)
+{
+    start();
+    for (int tab = 0; tab < 3; ++tab) {
+        pressAndSettle(kDecide);
+        h().hold(0, kRight);
+        h().pulse(0, kRight);
+        h().frame();
+        h().release(0, kRight);
+        ASSERT_TRUE(settle());
+        while (screen()->cursor < screen()->currentRowTab()->okRow) pressAndSettle(0x80);
+        pressAndSettle(kDecide);
+        ASSERT_TRUE(screen()->popupOpen) << tab;
+        // Answer each popup until the tab is back in tab-select mode: the save question yes,
+        // the notices OK; the saving window closes by itself.
+        for (int answers = 0; answers < 6 && !screen()->tabSelectMode; ++answers) {
+            ASSERT_TRUE(h().runUntil([&] { return screen()->popupOpen || screen()->tabSelectMode; }, 900));
+            if (screen()->tabSelectMode) break;
+            const int32_t kind = screen()->popup->kind;
+            if (kind == MydataRowScreen::kPopupSaving) {
+                ASSERT_TRUE(h().runUntil([&] { return screen()->popup->kind != MydataRowScreen::kPopupSaving || !screen()->popupOpen; }, 900));
+                continue;
+            }
+            if (kind == MydataPlayerTask::kPopupSaveQuestion && screen()->cursor != MydataRowPopup::kButtonConfirm)
+                pressAndSettle(kRight);
+            pressAndSettle(kDecide);
+            ASSERT_TRUE(h().runUntil([&] { return !screen()->popup->closing; }, 600));
+            ASSERT_TRUE(settle());
+        }
+        EXPECT_TRUE(screen()->tabSelectMode) << tab;
+        h().runUntil([&] { return chara()->shownCharacter >= 0 || tab != 1; }, 300);
+        pressAndSettle(kRight);
+    }
+    // Each tab's first row was stepped once and saved.
+    EXPECT_EQ((entry().game.profileFlags2 >> 23) & 0xFFu, 1u);
+    EXPECT_EQ(entry().game.profileFlags & 0xFFu, 1u);
+    for (const DecorationSetting& d : entry().game.decoration) EXPECT_EQ(d.fieldPattern, 4);
+    EXPECT_TRUE(h().misses.empty()) << *h().misses.begin();
+}
+
 // Display slots of home-region ids: ids 0-99 as they are, id 100 last, 101-182 one down.
 TEST(PlayerRegionSlots, SlotsAndIdsMapBothWays)
 {
