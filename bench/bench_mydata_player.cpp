@@ -50,7 +50,7 @@ MydataPlayerTask* atRest(MenuHarness& harness, int tab)
         screen->switchTab(true);
         if (!harness.runUntil(rest, 600)) return nullptr;
     }
-    screen->onButton(OutgameTask::kButtonKindDecide, 0);
+    screen->onButton(MydataPlayerTask::kButtonKindDecide, 0);
     harness.frames(600);
     return screen;
 }
