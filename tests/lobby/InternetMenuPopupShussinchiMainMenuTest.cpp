@@ -7,6 +7,7 @@
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "support/VynFolderFixture.h"
+#include "support/WriteStageKills.h"
 
 #include <gtest/gtest.h>
 
@@ -128,28 +129,14 @@ TEST_F(ShussinchiTest, AKillAtAnyWriteStageKeepsTheOldFileOrTheNew)
     ASSERT_FALSE(before.empty());
     vynShutdown();
 
-    for (Vyn::WriteStage stage :
-         {Vyn::WriteStage::TempOpened, Vyn::WriteStage::TempHalfWritten, Vyn::WriteStage::TempSynced}) {
-        SCOPED_TRACE(static_cast<int>(stage));
-        static Vyn::WriteStage killAt;
-        killAt = stage;
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            VynTest::reset(dir_.c_str());
-            VynTest::setWriteStageHook([](Vyn::WriteStage at, const char* file) {
-                if (at == killAt && std::strstr(file, PlayerSaveFile::kFileName)) raise(SIGKILL);
-            });
+    support::killAtEachWriteStage(
+        dir_, PlayerSaveFile::kFileName,
+        [] {
             Popup popup(nullptr, nullptr);
             chooseAndSubmit(popup, 56);
             PlayerSaveFile::storeAndFlush();
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the write reached the stage";
-        EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before);
-    }
+        },
+        [&] { EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before); });
 
     VynTest::reset(dir_.c_str());
     PlayerTableEntry old = loadBack();

@@ -15,16 +15,16 @@
 #include "runtime/SceneId.h"
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
+#include "support/WriteStageKills.h"
 
 #include <gtest/gtest.h>
 
+#include "MydataOptionSteps.h"
 #include "MydataTestServices.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstring>
 #include <memory>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace mydata_option_save_test {
@@ -52,24 +52,11 @@ public:
         VynFolderFixture::TearDown();
     }
 
-    MydataOptionTask* screen() const { return seq ? dynamic_cast<MydataOptionTask*>(seq->currentScreen()) : nullptr; }
-    bool settle()
-    {
-        return harness->runUntil(
-            [&] {
-                MydataOptionTask* s = screen();
-                return s && s->state == OutgameTask::kStateInput && !s->pressPending && s->introDone &&
-                       (s->popupOpen || s->pendingPopup == MydataOptionTask::kPopupNone);
-            },
-            900);
-    }
+    MydataOptionTask* screen() const { return optionScreen(seq); }
+    bool settle() { return optionSettle(*harness, seq); }
     void press(uint32_t button)
     {
-        harness->hold(0, button);
-        harness->pulse(0, button);
-        harness->frame();
-        harness->release(0, button);
-        harness->frame();
+        optionPress(*harness, button);
         settle();
     }
     // The option screen from the main menu: the drop guide turned off and OK decided; true once
@@ -77,9 +64,7 @@ public:
     bool turnTheGuideOffAndSave()
     {
         harness = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
-        seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-        harness->adopt(seq);
-        mydataOpenFromMainMenu(*seq, kScreenOptions);
+        seq = mydataStartFromMainMenu(*harness, kScreenOptions);
         if (!screen() || !settle()) return false;
         press(kDecide);
         press(kDown);  // the drop guide's row
@@ -124,26 +109,9 @@ TEST_F(OptionSaveTest, AKillAtAnyWriteStageKeepsTheOldFileOrTheNew)
     ASSERT_FALSE(before.empty());
     vynShutdown();
 
-    for (Vyn::WriteStage stage :
-         {Vyn::WriteStage::TempOpened, Vyn::WriteStage::TempHalfWritten, Vyn::WriteStage::TempSynced}) {
-        SCOPED_TRACE(static_cast<int>(stage));
-        static Vyn::WriteStage killAt;
-        killAt = stage;
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            VynTest::reset(dir_.c_str());
-            VynTest::setWriteStageHook([](Vyn::WriteStage at, const char* file) {
-                if (at == killAt && std::strstr(file, PlayerSaveFile::kFileName)) raise(SIGKILL);
-            });
-            turnTheGuideOffAndSave();
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the write reached the stage";
-        EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before);
-    }
+    support::killAtEachWriteStage(
+        dir_, PlayerSaveFile::kFileName, [this] { turnTheGuideOffAndSave(); },
+        [&] { EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before); });
 
     VynTest::reset(dir_.c_str());
     EXPECT_NE(loadBack().game.profileFlags & kGuideBit, 0u);
@@ -159,9 +127,7 @@ TEST_F(OptionSaveTest, AWriterThatNeverFinishesClosesTheWindowAtItsLimit)
 {
     PlayerSaveFile::storeAndFlush();  // the writer exists
     harness = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
-    seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-    harness->adopt(seq);
-    mydataOpenFromMainMenu(*seq, kScreenOptions);
+    seq = mydataStartFromMainMenu(*harness, kScreenOptions);
     ASSERT_TRUE(settle());
     MydataOptionTask* s = screen();
     press(kDecide);

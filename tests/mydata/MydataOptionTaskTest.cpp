@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MydataOptionSteps.h"
 #include "MydataTestServices.h"
 
 #include <algorithm>
@@ -64,32 +65,13 @@ protected:
 
     void start()
     {
-        seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-        h().adopt(seq);
-        mydataOpenFromMainMenu(*seq, kScreenOptions);
+        seq = mydataStartFromMainMenu(h(), kScreenOptions);
         ASSERT_NE(screen(), nullptr);
         ASSERT_TRUE(settle());
     }
-    MydataOptionTask* screen() const { return seq ? dynamic_cast<MydataOptionTask*>(seq->currentScreen()) : nullptr; }
-    // Until the screen takes input again (no press, no popup coming).
-    bool settle(int limit = 900)
-    {
-        return h().runUntil(
-            [&] {
-                MydataOptionTask* s = screen();
-                return s && s->state == OutgameTask::kStateInput && !s->pressPending && s->introDone &&
-                       (s->popupOpen || s->pendingPopup == kPopupNone);
-            },
-            limit);
-    }
-    void press(uint32_t button)
-    {
-        h().hold(0, button);
-        h().pulse(0, button);
-        h().frame();
-        h().release(0, button);
-        h().frame();
-    }
+    MydataOptionTask* screen() const { return optionScreen(seq); }
+    bool settle() { return optionSettle(h(), seq); }
+    void press(uint32_t button) { optionPress(h(), button); }
     void pressAndSettle(uint32_t button)
     {
         press(button);
@@ -266,6 +248,7 @@ TEST_F(OptionTest, SavingWindowWaitsAndIgnoresButtons)
     const int back0 = sounds(73);
     press(kBack);
     ASSERT_TRUE(h().runUntil([&] { return seq->topId() != kScreenOptions; }, 600));
+    EXPECT_EQ(seq->topId(), MainMenuSeq::kScreenMainMenu) << "one step back: the screen below";
     EXPECT_EQ(sounds(73), back0 + 1);
 }
 

@@ -19,17 +19,17 @@ again after a change and commit what it writes:
     python3 tools/layouts/option.py
 """
 
-import json
 import os
-import shutil
 import sys
+from types import SimpleNamespace
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import menus  # noqa: E402
+import nettop  # noqa: E402
 from cabinet_overlays import Project  # noqa: E402
-from charaselect import ACCENT, FONT, INK, PANEL, Casts, anim, held, inherit_colour, plate, strip, svg  # noqa: E402
+from charaselect import ACCENT, FONT, INK, PANEL, Casts, anim, held, plate, strip, svg  # noqa: E402
 from menus import frame, keys, labels, pose, text_cast  # noqa: E402
-
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+from nettop import add_layer, window_animations  # noqa: E402
 
 LAYOUTS = ["normalA", "normalB", "arcadeA", "arcadeB", "tableA", "tableB", "expertA", "expertB", "katate"]
 LAYOUT_NAMES = ["NORMAL A", "NORMAL B", "ARCADE A", "ARCADE B", "TABLE A", "TABLE B", "EXPERT A", "EXPERT B",
@@ -41,7 +41,7 @@ OPTION_LABELS = ["KEY LAYOUT", "DROP GUIDE", "CUT-IN", "VIBRATION", "RESERVED"]
 
 ROW_Y = [200, 80, -40, -160]
 LABEL_X, VALUE_X = -430, 170
-KEY_Y = 160
+KEY_Y = 220
 
 
 def mascot():
@@ -77,14 +77,14 @@ PICTURES = {
     "tabs": strip(["BASIC SETTINGS", "KEY LAYOUT"], 420, 70, 32),
     "tab_lit": frame(440, 90),
     "arrows": labels(["&lt;", "&gt;"], 60, 80, 64, fill=ACCENT),
-    "top_panel": plate(1500, 620, "#f6f8fc", 0.92),
+    "top_panel": plate(1500, 580, "#f6f8fc", 0.92),
     "label_panel": plate(420, 90, "#f0a0c0"),
     "labels": labels(OPTION_LABELS, 400, 70, 34, fill=INK),
     "value_panel": plate(560, 90, "#eef1f8"),
     "long_values": labels(["&lt; %s &gt;" % n for n in LAYOUT_NAMES] + LAYOUT_NAMES, 540, 70, 34, fill=INK),
     "short_values": labels(["ON", "OFF", "&lt; ON &gt;", "&lt; OFF &gt;"], 540, 70, 34, fill=INK),
     "value_frame": frame(580, 110),
-    "window": plate(1400, 150, "#eef1f8"),
+    "window": plate(1400, 120, "#eef1f8"),
     "mascot": mascot(),
     "ok_plate": plate(300, 84, "#3aa655", 1, 36),
     "ok_logo": labels(["OK"], 200, 70, 48),
@@ -106,30 +106,16 @@ CELLS = {"tabs": 2, "arrows": 2, "labels": 5, "long_values": 18, "short_values":
 
 
 class OptionLayout(Project):
+    """The project: the menus' texture cutting, three scenes."""
+
     def __init__(self):
+        menus.PICTURES.update(PICTURES)
+        menus.CELLS.update(CELLS)
         super().__init__("option", list(PICTURES))
 
-    def crops(self, picture, count=None):
-        t = self.pictures.index(picture)
-        return [[0, t, i] for i in range(count or CELLS.get(picture, 1))]
-
-    def crop(self, picture, cell):
-        return [[0, self.pictures.index(picture), cell]]
-
-    def texture(self, picture):
-        count = CELLS.get(picture, 1)
-        header = PICTURES[picture].split('"')
-        width, height = int(header[3]), int(header[5])
-        return {"name": picture, "width": width, "height": height,
-                "cells": [[0, i / count, 1, (i + 1) / count] for i in range(count)]}
-
-
-def add_layer(layers, name, casts, animations):
-    for n, a in enumerate(animations, 1):
-        a["id"] = n
-    for cast in casts:
-        inherit_colour(cast.get("children", []))
-    layers.append({"name": name, "id": len(layers), "3d": True, "casts": casts, "animations": animations})
+    crops = menus.MenuLayout.crops
+    crop = menus.MenuLayout.crop
+    texture = menus.MenuLayout.texture
 
 
 def fade(root, end_in=12, end_out=10):
@@ -158,7 +144,7 @@ def option_scene(L):
     add_layer(layers, "index_option", [root], fade("index_root"))
 
     c = Casts()
-    root = c.plain("top_root", 0, 40, [c.image("top_panel", 0, 0, 1500, 620, L.crops("top_panel"))])
+    root = c.plain("top_root", 0, 60, [c.image("top_panel", 0, 0, 1500, 580, L.crops("top_panel"))])
     add_layer(layers, "optiontop_panel", [root], fade("top_root"))
 
     # The tab strip: the two tabs with their lit frames and every place the rows take.
@@ -219,8 +205,8 @@ def option_scene(L):
                                                           "tracks": [keys("positionX", [(0, dx), (8, 0)])]}])])
 
     c = Casts()
-    root = c.plain("window_root", 0, -420, [c.image("window", 0, 0, 1400, 150, L.crops("window")),
-                                           text_cast(c, "sysfont_window", 0, 0, 1300, 120)])
+    root = c.plain("window_root", 0, -390, [c.image("window", 0, 0, 1400, 120, L.crops("window")),
+                                           text_cast(c, "sysfont_window", 0, 0, 1300, 100)])
     add_layer(layers, "message_window", [root], fade("window_root") + [held("loop", 60, True)])
 
     c = Casts()
@@ -231,19 +217,19 @@ def option_scene(L):
                                            keys("positionY", [(0, 0), (30, 12), (60, 0)])]}], True)])
 
     c = Casts()
-    root = c.plain("ok_root", 0, -300, [c.image("ok_plate", 0, 0, 300, 84, L.crops("ok_plate")),
+    root = c.plain("ok_root", 0, -275, [c.image("ok_plate", 0, 0, 300, 84, L.crops("ok_plate")),
                                        c.image("ok_logo", 0, 0, 200, 70, L.crops("ok_logo")),
                                        c.image("ok_frame", 0, 0, 320, 104, L.crops("ok_frame"), alpha=0)])
     add_layer(layers, "ok_panel", [root], highlight("ok_root", "ok_frame"))
 
     # The controller picture: the pad, its shoulder labels and one card per layout.
     c = Casts()
-    cards = [c.image("layout_card%d" % i, 0, -250, 380, 120, L.crop("layout_cards", i), alpha=0) for i in range(9)]
-    root = c.plain("control_root", 140, -60, [
+    cards = [c.image("layout_card%d" % i, 0, -125, 340, 108, L.crop("layout_cards", i), alpha=0) for i in range(9)]
+    root = c.plain("control_root", 160, -50, [
         c.image("contorol_pic", 0, 0, 760, 420, L.crops("controller")),
-        c.image("btn_l", -250, 230, 120, 60, L.crop("turn_names", 0)),
-        c.image("btn_LR", 0, 230, 120, 60, L.crop("turn_names", 1)),
-        c.image("btn_r", 250, 230, 120, 60, L.crop("turn_names", 2))] + cards)
+        c.image("btn_l", -250, 150, 120, 60, L.crop("turn_names", 0)),
+        c.image("btn_LR", 0, 150, 120, 60, L.crop("turn_names", 1)),
+        c.image("btn_r", 250, 150, 120, 60, L.crop("turn_names", 2))] + cards)
 
     def showing(name, i, root_name, prefix, count):
         return pose(root_name, (255, 255), (1, 1), {"%s%d" % (prefix, k): ((255, 255) if k == i else (0, 0))
@@ -254,30 +240,18 @@ def option_scene(L):
               [showing(n, i, "control_root", "layout_card", 9) for i, n in enumerate(LAYOUTS)])
 
     c = Casts()
-    lits = [c.image("list_lit%d" % i, 0, 180 - 44 * i, 320, 48, L.crops("list_lit"), alpha=0) for i in range(9)]
-    names = [c.image("list_name%d" % i, 0, 180 - 44 * i, 300, 44, L.crop("layout_list", i)) for i in range(9)]
-    root = c.plain("list_root", -620, -40, lits + names)
+    lits = [c.image("list_lit%d" % i, 0, 160 - 40 * i, 320, 44, L.crops("list_lit"), alpha=0) for i in range(9)]
+    names = [c.image("list_name%d" % i, 0, 160 - 40 * i, 300, 40, L.crop("layout_list", i)) for i in range(9)]
+    root = c.plain("list_root", -560, -45, lits + names)
     add_layer(layers, "control_list", [root], [pose("list_root", (0, 255), (1, 1), {}, 20, False, "next"),
                                                pose("list_root", (255, 0), (1, 1), {}, 12, False, "out")] +
               [showing(n, i, "list_root", "list_lit", 9) for i, n in enumerate(LAYOUTS)])
 
 
-def window_animations(root):
-    return [pose(root, (0, 255), (0.9, 1), {}, 12, False, "in"), pose(root, (255, 0), (1, 0.9), {}, 10, False, "out"),
-            held("loop", 60, True)]
-
-
 def button_animations(root, frame_cast):
-    big = 1.05
-    table = {
-        "in": ((0, 255), (0.9, 1), (0, 0), 12), "in_on": ((0, 255), (0.9, big), (255, 255), 12),
-        "on": ((255, 255), (1, big), (0, 255), 8), "off": ((255, 255), (big, 1), (255, 0), 8),
-        "loop_on": ((255, 255), (big, big), (255, 255), 60), "press": ((255, 255), (0.95, big), (255, 255), 10),
-        "out": ((255, 0), (1, 0.9), (0, 0), 10),
-        "out_on": ((255, 0), (big, 0.9), (255, 255), 10), "out_off": ((255, 0), (1, 0.9), (0, 0), 10),
-    }
-    return [pose(root, alpha, scale, {frame_cast: marks}, end, name.startswith("loop"), name)
-            for name, (alpha, scale, marks, end) in table.items()]
+    """The popup buttons' animations, with the OK button's plain in and out."""
+    return nettop.button_animations(root, frame_cast) + [pose(root, (0, 255), (0.9, 1), {}, 12, False, "in"),
+                                                         pose(root, (255, 0), (1, 0.9), {}, 10, False, "out")]
 
 
 def window_scene(L, name, picture, height, buttons):
@@ -312,17 +286,8 @@ def write():
     option_scene(L)
     window_scene(L, "window01", "popup_window", 420, True)
     window_scene(L, "window02_popup1", "saving_window", 240, False)
-    folder = os.path.join(ASSETS, "mydata", "option", "option.narc")
-    if os.path.isdir(folder):
-        shutil.rmtree(folder)
-    pack = os.path.join(folder, "01-option.packed.texpack")
-    os.makedirs(pack)
-    with open(os.path.join(folder, "00-option.json"), "w") as out:
-        json.dump(L.json(), out, separators=(",", ":"))
-        out.write("\n")
-    for picture in L.pictures:
-        with open(os.path.join(pack, picture + ".dds.svg"), "w") as out:
-            out.write(PICTURES[picture])
+    # The menus' writer names the files after the first scene.
+    menus.write("mydata/option/option.narc", SimpleNamespace(scene="option", json=L.json, pictures=L.pictures))
 
 
 if __name__ == "__main__":

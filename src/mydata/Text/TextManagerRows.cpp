@@ -35,17 +35,14 @@ TextManagerRows::TextManagerRows(TaskBase* owner_, FlitmarkScenePlayer* scenePla
     takeTextCast(scenePlayer_, "message_window", "sysfont_window", helpLayer, helpCast);
     takeTextCast(popupWindow, "window_popup_bg", "sysfont1", popupLayer, popupCast);
     takeTextCast(savingWindow, "window_popup_bg", "sysfont1", savingLayer, savingCast);
-    helpText = makeCastText(owner, kHelpLayer, helpCast);
-    popupText = makeCastText(owner, kPopupLayer, popupCast);
-    savingText = makeCastText(owner, kPopupLayer, savingCast);
+    helpText.set(makeCastText(owner, kHelpLayer, helpCast));
+    popupText.set(makeCastText(owner, kPopupLayer, popupCast));
+    savingText.set(makeCastText(owner, kPopupLayer, savingCast));
 }
 
 TextManagerRows::~TextManagerRows()
 {
-    for (FlitmarkCastMessage** t : {&helpText, &popupText, &savingText}) {
-        textHolderDelete(*t);
-        *t = nullptr;
-    }
+    for (CastText* t : {&helpText, &popupText, &savingText}) t->reset();
     for (Flitmark::CastHandle* c : {&helpCast, &popupCast, &savingCast}) c->release();
     for (Flitmark::LayerHandle* l : {&helpLayer, &popupLayer, &savingLayer}) l->release();
 }

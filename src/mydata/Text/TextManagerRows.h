@@ -31,7 +31,7 @@ public:
     void showHelp(int32_t id);
     // Message `id` on the popup or saving message, shown and laid out.
     void setPopupMessage(uint8_t which, int32_t id);
-    FlitmarkCastMessage* message(uint8_t which) const { return which == kSavingMessage ? savingText : popupText; }
+    FlitmarkCastMessage* message(uint8_t which) const { return which == kSavingMessage ? savingText.get() : popupText.get(); }
 
     Flitmark::LayerHandle helpLayer;
     Flitmark::CastHandle helpCast;
@@ -39,9 +39,9 @@ public:
     Flitmark::CastHandle popupCast;
     Flitmark::LayerHandle savingLayer;
     Flitmark::CastHandle savingCast;
-    FlitmarkCastMessage* helpText = nullptr;
-    FlitmarkCastMessage* popupText = nullptr;
-    FlitmarkCastMessage* savingText = nullptr;
+    CastText helpText;
+    CastText popupText;
+    CastText savingText;
     uint8_t showPending = 0;
     uint8_t showValue = 0;
     uint8_t armed = kPopupMessage;
