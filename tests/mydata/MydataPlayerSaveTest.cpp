@@ -14,16 +14,14 @@
 #include "runtime/SceneId.h"
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
+#include "support/WriteStageKills.h"
 
 #include <gtest/gtest.h>
 
 #include "MydataTestServices.h"
 
-#include <csignal>
 #include <cstring>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace mydata_player_save_test {
 namespace {
@@ -126,26 +124,9 @@ TEST_F(PlayerSaveTest, AKillAtAnyWriteStageKeepsTheOldFileOrTheNew)
     ASSERT_FALSE(before.empty());
     vynShutdown();
 
-    for (Vyn::WriteStage stage :
-         {Vyn::WriteStage::TempOpened, Vyn::WriteStage::TempHalfWritten, Vyn::WriteStage::TempSynced}) {
-        SCOPED_TRACE(static_cast<int>(stage));
-        static Vyn::WriteStage killAt;
-        killAt = stage;
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            VynTest::reset(dir_.c_str());
-            VynTest::setWriteStageHook([](Vyn::WriteStage at, const char* file) {
-                if (at == killAt && std::strstr(file, PlayerSaveFile::kFileName)) raise(SIGKILL);
-            });
-            chooseTheNextStageAndSave();
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the write reached the stage";
-        EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before);
-    }
+    support::killAtEachWriteStage(
+        dir_, PlayerSaveFile::kFileName, [this] { chooseTheNextStageAndSave(); },
+        [&] { EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before); });
 
     VynTest::reset(dir_.c_str());
     ASSERT_TRUE(chooseTheNextStageAndSave());
