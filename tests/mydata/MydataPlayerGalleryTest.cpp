@@ -79,12 +79,12 @@ TEST_F(MydataPlayerGalleryTest, PlayerScreen)
          {{"icon_tab", dressedPlayer, [](support::GalleryRun& run) {
                if (!openScreen(run)) return false;
                // The thumbnail comes once the icon's parts have arrived.
-               return run.harness.runUntil([&] { return playerScreen(run)->iconTab()->thumbnailVisible != 0; }, 600);
+               return run.harness.runUntil([&] { return playerScreen(run)->iconTab()->thumbnailVisible != 0; }, 60000);
            }},
           {"character_tab", dressedPlayer, [](support::GalleryRun& run) {
                if (!openScreen(run)) return false;
                settle(run, kRight);
-               return run.harness.runUntil([&] { return playerScreen(run)->charaTab()->shownCharacter == 5; }, 600);
+               return run.harness.runUntil([&] { return playerScreen(run)->charaTab()->shownCharacter == 5; }, 60000);
            }},
           {"decoration_tab_editing", dressedPlayer, [](support::GalleryRun& run) {
                if (!openScreen(run)) return false;

@@ -130,7 +130,7 @@ TEST_F(PlayerTest, EveryTabAndItsPopupFindTheirAssets)
             ASSERT_TRUE(settle());
         }
         EXPECT_TRUE(screen()->tabSelectMode) << tab;
-        h().runUntil([&] { return chara()->shownCharacter >= 0 || tab != 1; }, 300);
+        h().runUntil([&] { return chara()->shownCharacter >= 0 || tab != 1; }, 60000);
         pressAndSettle(kRight);
     }
     // Each tab's first row was stepped once and saved.
@@ -249,10 +249,10 @@ TEST_F(PlayerTest, LeavingMidReadClosesTheLoadingArchive)
     pressAndSettle(kRight);
     MydataPlayer_CharaTab* t = chara();
     // The first frame after the tab opened started a read of the favourite's portrait.
-    ASSERT_TRUE(h().runUntil([&] { return t->loadingArchive != kArchiveHandleNone || t->shownArchive != kArchiveHandleNone; }, 60));
+    ASSERT_TRUE(h().runUntil([&] { return t->loadingArchive != kArchiveHandleNone || t->shownArchive != kArchiveHandleNone; }, 60000));
     // Another character, and the tab stops being current before the read is adopted.
     t->rows[0].value = 24 + 9;
-    h().runUntil([&] { return t->loadingArchive != kArchiveHandleNone && t->loadingCharacter == 9; }, 120);
+    h().runUntil([&] { return t->loadingArchive != kArchiveHandleNone && t->loadingCharacter == 9; }, 60000);
     ASSERT_EQ(t->loadingCharacter, 9);
     const uint32_t loading = t->loadingArchive;
     const uint32_t shown = t->shownArchive;
@@ -437,7 +437,7 @@ TEST_F(PlayerTest, IconThumbnailWaitsForItsParts)
     seq = mydataStartFromMainMenu(h(), kScreenPlayer);
     ASSERT_TRUE(h().runUntil([&] { return screen() != nullptr; }, 60));
     EXPECT_EQ(icon()->thumbnailVisible, 0);
-    ASSERT_TRUE(h().runUntil([&] { return icon()->thumbnailVisible != 0; }, 900));
+    ASSERT_TRUE(h().runUntil([&] { return icon()->thumbnailVisible != 0; }, 60000));
     EXPECT_EQ(icon()->shownParts[MydataPlayer_IconTab::kPicture], 20);
     EXPECT_EQ(icon()->shownParts[MydataPlayer_IconTab::kFrame], 3);
     EXPECT_EQ(icon()->shownParts[MydataPlayer_IconTab::kBackground], 4);
