@@ -99,7 +99,7 @@ void moveOnto(const Flitmark::LayerHandle& layer, const char* cast, const Flitma
     if (!target || !from) return;
     float world[2];
     popupCastWorldPosition(from, world);
-    mydataSetCastXY(target, world[0], world[1]);
+    flitSetCastPosition(target, world[0], world[1]);
 }
 
 uint32_t inputTrigger()

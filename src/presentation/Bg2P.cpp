@@ -76,7 +76,7 @@ int Bg2P::selectIndex(const Choice& c)
 
 Bg2P::Bg2P(TaskBase* scene) : TaskBase(2, scene)
 {
-    lists_.build(nullptr);
+    decoBuildChoiceLists(&lists_, nullptr);
     bg2P = this;
 }
 

@@ -61,7 +61,7 @@ public:
 
 private:
     LayoutHolder holder_;
-    DecoChoiceLists lists_;
+    DecoChoiceListsHolder lists_;
     int index_ = -1;
 };
 

@@ -2,30 +2,60 @@
 
 #include <cstdint>
 
-// The choice lists of the match decorations: the stage backgrounds and the music in the
-// order the decoration menus offer them, each followed by the installed downloadable ones.
-// The match draws its random background and music from these lists.
+// The choices a player may dress a match with: stage backgrounds, piece skins and match music,
+// the built-in ones in menu order followed by the installed downloadable ones.
 
 namespace Nubi::P2P {
 
+// The lists of available decorations. Each array holds exactly its count's entries and is
+// owned by the record (allocated on the calling thread's heap); the record itself is owned by
+// whoever embeds it. An empty record has all counts 0 and all pointers null.
 struct DecoChoiceLists {
-    static constexpr int kBuiltInBackgrounds = 41;
-    static constexpr int kDownloadableBackgrounds = 100;  // content 201 to 300
-    static constexpr int kBuiltInMusic = 43;
-    static constexpr int kDownloadableMusic = 100;        // content 101 to 200
-
-    int16_t backgrounds[kBuiltInBackgrounds + kDownloadableBackgrounds] = {};
-    int backgroundCount = 0;
-    // Music ids (the built-in ones by menu index, then the installed downloadable ones).
-    int16_t music[kBuiltInMusic + kDownloadableMusic] = {};
-    int musicCount = 0;
-
-    // Fill both lists; `contentStatus` gives the status of every content id (2 installed),
-    // null when no downloadable content is known.
-    void build(const uint8_t* contentStatus);
+    uint8_t backgroundCount = 0;
+    uint8_t skinCount = 0;
+    uint8_t musicCount = 0;
+    int32_t* backgrounds = nullptr;
+    int32_t* skins = nullptr;
+    int32_t* music = nullptr;
+    // For each music entry its index in decoMusicSlotTable, or -1 (the "any" entry and every
+    // downloaded music).
+    int32_t* musicSlots = nullptr;
 };
 
-// The music id of each built-in music index of the menus and of replays (-2: none).
-extern const int16_t kMatchMusicList[DecoChoiceLists::kBuiltInMusic];
+constexpr int kDecoBuiltinBackgrounds = 41;
+constexpr int kDecoBuiltinSkins = 15;
+constexpr int kDecoBuiltinMusicCount = 43;
+constexpr int kDecoMusicSlots = 46;
+// The longest list: 43 built-in music entries and 100 downloadable ones.
+constexpr int kDecoMaxListEntries = 143;
+
+// The built-in backgrounds in the order they are offered (backgrounds 0-2 never are).
+extern const int32_t decoBackgroundOrder[kDecoBuiltinBackgrounds];
+// The built-in music in menu order; -2 names no particular music. Replays store an index here.
+extern const int32_t decoBuiltinMusic[kDecoBuiltinMusicCount];
+// Music slot k holds music k, except the slots 0, 15, 34 and 36, which hold none (-1).
+extern const int32_t decoMusicSlotTable[kDecoMusicSlots];
+
+// Set bit (id - base) of the 128-bit `set` (four words) for each content id base..base + 99
+// that `status` marks installed (2); ids above 700 are never read. Only sets bits.
+void decoCollectContent(uint32_t set[4], int base, const uint8_t* status);
+void decoCollectContent(uint32_t set[4], int base);
+
+// Fill the three lists from the content status table (null `status`: nothing installed).
+// Arrays the record still holds are released first. A null record does nothing.
+void decoBuildChoiceLists(DecoChoiceLists* lists, const uint8_t* status);
+void decoBuildChoiceLists(DecoChoiceLists* lists);
+
+// Release the arrays and clear their pointers; the counts stay. Safe to repeat; a null
+// record does nothing.
+void decoFreeChoiceLists(DecoChoiceLists* lists);
+
+// A record that frees its arrays when it goes (for owners that keep the lists in an object).
+struct DecoChoiceListsHolder : DecoChoiceLists {
+    DecoChoiceListsHolder() = default;
+    DecoChoiceListsHolder(const DecoChoiceListsHolder&) = delete;
+    DecoChoiceListsHolder& operator=(const DecoChoiceListsHolder&) = delete;
+    ~DecoChoiceListsHolder() { decoFreeChoiceLists(this); }
+};
 
 } // namespace Nubi::P2P

@@ -10,8 +10,8 @@ namespace {
 // Downloadable music index i (43 to 142) is content i + 58.
 bool downloadedMusic(const uint8_t* status, uint32_t index)
 {
-    return status && index >= DecoChoiceLists::kBuiltInMusic &&
-           index < DecoChoiceLists::kBuiltInMusic + DecoChoiceLists::kDownloadableMusic && status[index + 58] == 2;
+    return status && index >= uint32_t(kDecoBuiltinMusicCount) && index < uint32_t(kDecoMaxListEntries) &&
+           status[index + 58] == 2;
 }
 
 } // namespace
@@ -27,7 +27,7 @@ MatchMusic::Streams MatchMusic::choose(const Choice& c)
         if (c.matchKind == MatchKind::Replay) {
             // A replay's stored music is outside data: an index nobody knows plays the default.
             if (c.hasReplay) {
-                if (c.replayIndex < DecoChoiceLists::kBuiltInMusic) s.main = kMatchMusicList[c.replayIndex];
+                if (c.replayIndex < uint32_t(kDecoBuiltinMusicCount)) s.main = decoBuiltinMusic[c.replayIndex];
                 else if (downloadedMusic(c.contentStatus, c.replayIndex)) s.main = static_cast<int>(c.replayIndex) + 4;
             }
         } else if (c.hasDecoration) {
@@ -59,8 +59,8 @@ MatchMusic::Streams MatchMusic::choose(const Choice& c)
 uint32_t MatchMusic::replayIndexOf(int musicId)
 {
     if (musicId >= 47) return static_cast<uint32_t>(musicId - 4);
-    for (int i = 0; i < DecoChoiceLists::kBuiltInMusic; ++i)
-        if (kMatchMusicList[i] == musicId) return static_cast<uint32_t>(i);
+    for (int i = 0; i < kDecoBuiltinMusicCount; ++i)
+        if (decoBuiltinMusic[i] == musicId) return static_cast<uint32_t>(i);
     return 0;
 }
 

@@ -701,8 +701,8 @@ MatchMusic::Streams cNubi2P::chooseMusic()
     }
     c.rosterMusic = sceneKind == SceneKind::Roster && rosterHasOwnMusic();
     c.singlePlay = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode);
-    DecoChoiceLists lists;
-    lists.build(contentStatusTable);
+    DecoChoiceListsHolder lists;
+    decoBuildChoiceLists(&lists);
     c.lists = &lists;
     c.random = &randNext;
     const MatchMusic::Streams streams = MatchMusic::choose(c);

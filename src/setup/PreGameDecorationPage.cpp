@@ -64,8 +64,8 @@ void PreGameSettingTask::buildChoiceLists()
         }
     }
     // Stages and music as the match chooses them.
-    Nubi::P2P::DecoChoiceLists lists;
-    lists.build(contentStatusTable);
+    Nubi::P2P::DecoChoiceListsHolder lists;
+    Nubi::P2P::decoBuildChoiceLists(&lists);
     choices.backgroundCount = static_cast<uint8_t>(lists.backgroundCount);
     for (int n = 0; n < lists.backgroundCount; ++n) choices.backgrounds[n] = lists.backgrounds[n];
     choices.musicCount = static_cast<uint8_t>(lists.musicCount);

@@ -232,14 +232,14 @@ TEST_F(MenuSequenceTest, SequencerScreensNotBuiltYetLeadBack)
 {
     start(MainMenuSeq::kScreenMainMenu);
     openMainMenu();
-    // The player screen (5) is not built yet.
+    // Screen 14 is not built yet.
     mainMenu()->state = OutgameTask::kStateLeave;
-    seq->requestScreen(5);
+    seq->requestScreen(14);
     h.frames(2);
     EXPECT_NE(dynamic_cast<MenuScreenPlaceholder*>(seq->currentScreen()), nullptr);
-    EXPECT_EQ(stack(), (std::vector<int32_t>{1, 5}));
+    EXPECT_EQ(stack(), (std::vector<int32_t>{1, 14}));
     h.frames(3);
-    EXPECT_NE(mainMenu(), nullptr) << "the player screen is not built: back to the main menu";
+    EXPECT_NE(mainMenu(), nullptr) << "screen 14 is not built: back to the main menu";
     EXPECT_EQ(stack(), (std::vector<int32_t>{1}));
     EXPECT_TRUE(h.sceneRequests.empty());
 }

@@ -32,8 +32,8 @@ uint32_t lowest(uint16_t) { return 0; }
 
 TEST(MatchMusicChoice, EachKindOfMatchPlaysItsMusic)
 {
-    DecoChoiceLists lists;
-    lists.build(nullptr);
+    Nubi::P2P::DecoChoiceListsHolder lists;
+    Nubi::P2P::decoBuildChoiceLists(&lists, nullptr);
     uint8_t status[701] = {};
     status[101] = 2;  // downloadable music index 43 (id 47) installed
     struct Row {
@@ -91,8 +91,8 @@ TEST(MatchMusicChoice, EachKindOfMatchPlaysItsMusic)
     rows[16].c.random = &highest;
     rows[17].c.randomMusic = true;
     rows[17].c.random = &lowest;
-    DecoChoiceLists withDownload;
-    withDownload.build(status);
+    Nubi::P2P::DecoChoiceListsHolder withDownload;
+    Nubi::P2P::decoBuildChoiceLists(&withDownload, status);
     rows[16].c.lists = &withDownload;
     for (const Row& r : rows) {
         const MatchMusic::Streams s = MatchMusic::choose(r.c);
@@ -112,12 +112,12 @@ TEST(MatchMusicChoice, ReplaysStoreTheMenuIndexOfTheMusic)
     EXPECT_EQ(MatchMusic::replayIndexOf(47), 43u);
     EXPECT_EQ(MatchMusic::replayIndexOf(146), 142u);
     // Stored and read back, every built-in index plays its own music again.
-    for (int i = 1; i < DecoChoiceLists::kBuiltInMusic; ++i) {
+    for (int i = 1; i < Nubi::P2P::kDecoBuiltinMusicCount; ++i) {
         MatchMusic::Choice c;
         c.matchKind = MatchKind::Replay;
         c.hasReplay = true;
-        c.replayIndex = MatchMusic::replayIndexOf(Nubi::P2P::kMatchMusicList[i]);
-        EXPECT_EQ(MatchMusic::choose(c).main, Nubi::P2P::kMatchMusicList[i]) << i;
+        c.replayIndex = MatchMusic::replayIndexOf(Nubi::P2P::decoBuiltinMusic[i]);
+        EXPECT_EQ(MatchMusic::choose(c).main, Nubi::P2P::decoBuiltinMusic[i]) << i;
     }
 }
 

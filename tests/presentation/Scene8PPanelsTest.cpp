@@ -141,7 +141,9 @@ TEST(Scene8PStageChoice, TheEightPlayerStageDrawsAmongTheWholeListAndHasNoOnline
 {
     Nubi::P2P::DecoChoiceLists lists;
     lists.backgroundCount = 6;
-    for (int i = 0; i < 6; ++i) lists.backgrounds[i] = static_cast<int16_t>(10 + i);
+    int32_t backgrounds[6];
+    for (int i = 0; i < 6; ++i) backgrounds[i] = 10 + i;
+    lists.backgrounds = backgrounds;
     Nubi::P2P::DecoChoiceLists empty;
     struct Case {
         int sceneKind, matchKind;

@@ -22,16 +22,17 @@ uint32_t walk(uint16_t n) { return n ? g_next++ % n : 0; }
 // A generator that always answers its highest value.
 uint32_t highest(uint16_t n) { return n ? n - 1u : 0; }
 
-DecoChoiceLists builtInLists()
+// The built-in lists, built once for the whole file.
+const DecoChoiceLists& builtInLists()
 {
-    DecoChoiceLists lists;
-    lists.build(nullptr);
+    static Nubi::P2P::DecoChoiceListsHolder lists;
+    if (!lists.backgrounds) Nubi::P2P::decoBuildChoiceLists(&lists, nullptr);
     return lists;
 }
 
 TEST(StageBackgroundChoice, EachKindOfMatchShowsItsBackground)
 {
-    const DecoChoiceLists lists = builtInLists();
+    const DecoChoiceLists& lists = builtInLists();
     struct Row {
         const char* what;
         Bg2P::Choice choice;
@@ -79,7 +80,7 @@ TEST(StageBackgroundChoice, EachKindOfMatchShowsItsBackground)
 
 TEST(StageBackgroundChoice, RandomNeverDrawsTheLastFiveAndWithoutAListGivesTheDefault)
 {
-    const DecoChoiceLists lists = builtInLists();
+    const DecoChoiceLists& lists = builtInLists();
     ASSERT_EQ(lists.backgroundCount, 41);
     Bg2P::Choice c;
     c.hasDecoration = true;
@@ -100,15 +101,15 @@ TEST(StageBackgroundChoice, DownloadedBackgroundsJoinTheListAndShiftTheExcludedF
     status[201] = 2;  // background 44
     status[205] = 2;  // background 48
     status[206] = 1;  // known but not installed
-    DecoChoiceLists lists;
-    lists.build(status);
+    Nubi::P2P::DecoChoiceListsHolder lists;
+    Nubi::P2P::decoBuildChoiceLists(&lists, status);
     ASSERT_EQ(lists.backgroundCount, 43);
     EXPECT_EQ(lists.backgrounds[41], 44);
     EXPECT_EQ(lists.backgrounds[42], 48);
     // The music list holds ids: the built-in ones, then installed downloadable music
     // (content 101 is index 43, id 47).
     status[101] = 2;
-    lists.build(status);
+    Nubi::P2P::decoBuildChoiceLists(&lists, status);
     ASSERT_EQ(lists.musicCount, 44);
     EXPECT_EQ(lists.music[0], -2);
     EXPECT_EQ(lists.music[15], 16);

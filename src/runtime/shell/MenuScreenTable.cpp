@@ -11,6 +11,7 @@
 #include "mydata/MydataKansyouTask.h"
 #include "mydata/MydataMenuTask.h"
 #include "mydata/MydataOptionTask.h"
+#include "mydata/MydataPlayerTask.h"
 #include "mydata/MydataSeisekiTask.h"
 #include "ranking/InternetPuzzleLeagueTask.h"
 #include "ranking/InternetRateRankingTask.h"
@@ -43,6 +44,7 @@ const MenuScreenTableRow menuScreenTable[] = {
     {MainMenuSeq::kScreenMultiSelect, &makeScreen<MinnadeSelectTask>},
     {MainMenuSeq::kScreenOnlineTop, &makeOnlineScreen<InternetMenuTask>},
     {4, &makeOnlineScreen<MydataMenuTask>},
+    {5, &makeOnlineScreen<MydataPlayerTask>},
     {6, &makeOnlineScreen<MydataSeisekiTask>},
     {7, &makeOnlineScreen<MydataOptionTask>},
     {8, &makeOnlineScreen<MydataKansyouTask>},

@@ -1,0 +1,109 @@
+// The player screen's pictures for a person to look at: the icon tab with its thumbnail, the
+// character tab with the portrait, the decoration tab with its thumbnail, and the save
+// question over the decoration tab, kept in build/online_gallery/.
+
+#include "menu/MainMenuSeq.h"
+#include "menu/OutgameTask.h"
+#include "mydata/MydataPlayerTask.h"
+#include "mydata/MydataPlayer_CharaTab.h"
+#include "mydata/MydataPlayer_IconTab.h"
+#include "runtime/PlayerTable.h"
+#include "support/OnlineGallery.h"
+
+#include "MydataTestServices.h"
+
+#include <cstring>
+
+namespace mydata_player_gallery_test {
+namespace {
+
+constexpr uint32_t kRight = 0x10, kDown = 0x80, kDecide = OutgameTask::kButtonDecide;
+
+class MydataPlayerGalleryTest : public support::OnlineGalleryTest {
+protected:
+    void TearDown() override
+    {
+        std::memset(&playerTable, 0, sizeof playerTable);
+        support::OnlineGalleryTest::TearDown();
+    }
+};
+
+// A player with an icon, a favourite character, a home region and decorations chosen.
+void dressedPlayer()
+{
+    std::memset(&playerTable, 0, sizeof playerTable);
+    playerTable.count = 1;
+    playerSaveReset(&playerTable.entries[0].game);
+    PlayerSaveGame& game = playerTable.entries[0].game;
+    game.profileFlags = (game.profileFlags & ~0xFFu) | 5u | (1u << 8);
+    game.profileFlags2 = (game.profileFlags2 & 0x7Fu) | (12u << 23) | (40u << 7) | (7u << 15);
+    playerTable.entries[0].net.hometownPrefecture = 13;
+}
+
+MydataPlayerTask* playerScreen(support::GalleryRun& run)
+{
+    return dynamic_cast<MydataPlayerTask*>(run.sequence.currentScreen());
+}
+
+bool openScreen(support::GalleryRun& run)
+{
+    mydataOpenFromMainMenu(run.sequence, 5);
+    return run.harness.runUntil(
+        [&] {
+            MydataPlayerTask* s = playerScreen(run);
+            return s && s->state == OutgameTask::kStateInput && !s->pressPending && s->introDone;
+        },
+        600);
+}
+
+void settle(support::GalleryRun& run, uint32_t button)
+{
+    run.press(button);
+    run.harness.frames(40);
+}
+
+// A step of a row's value: left and right step on the repeat pulse.
+void step(support::GalleryRun& run, uint32_t button)
+{
+    run.harness.hold(0, button);
+    run.harness.pulse(0, button);
+    run.harness.frame();
+    run.harness.release(0, button);
+    run.harness.frames(40);
+}
+
+TEST_F(MydataPlayerGalleryTest, PlayerScreen)
+{
+    writeScreens({
+        {"mydata_player", MainMenuSeq::kScreenMainMenu,
+         {{"icon_tab", dressedPlayer, [](support::GalleryRun& run) {
+               if (!openScreen(run)) return false;
+               // The thumbnail comes once the icon's parts have arrived.
+               return run.harness.runUntil([&] { return playerScreen(run)->iconTab()->thumbnailVisible != 0; }, 60000);
+           }},
+          {"character_tab", dressedPlayer, [](support::GalleryRun& run) {
+               if (!openScreen(run)) return false;
+               settle(run, kRight);
+               return run.harness.runUntil([&] { return playerScreen(run)->charaTab()->shownCharacter == 5; }, 60000);
+           }},
+          {"decoration_tab_editing", dressedPlayer, [](support::GalleryRun& run) {
+               if (!openScreen(run)) return false;
+               settle(run, 0x20);
+               settle(run, kDecide);
+               step(run, kRight);
+               return true;
+           }},
+          {"decoration_save_question", dressedPlayer, [](support::GalleryRun& run) {
+               if (!openScreen(run)) return false;
+               settle(run, 0x20);
+               settle(run, kDecide);
+               step(run, kRight);
+               for (int n = 0; n < 4; ++n) settle(run, kDown);
+               settle(run, kDecide);
+               return playerScreen(run)->popupOpen != 0;
+           }}}},
+    });
+}
+
+} // namespace
+} // namespace mydata_player_gallery_test
