@@ -686,7 +686,7 @@ TEST_F(KansyouSoundTest, EffectsPlayTheirTableIdAndStopOnACursorMove)
     const struct {
         int shown;
         int32_t id;
-    } cases[] = {{36, 58}, {40, 58}, {41, 75}, {45, 75}, {1, 39}, {35, 60}};
+    } cases[] = {{36, 58}, {40, 58}, {41, 75}, {45, 75}, {1, 39}, {35, 60}, {21, 5}};  // 21: entry 20
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         TearDown();
