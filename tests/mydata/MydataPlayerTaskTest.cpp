@@ -9,8 +9,10 @@
 #include "mydata/MydataPlayer_IconTab.h"
 
 #include "menu/MainMenuSeq.h"
+#include "menu/PlayerIconResource.h"
 #include "menu/OutgameTask.h"
 #include "runtime/FileArchive.h"
+#include "runtime/FileInputStream.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SceneId.h"
@@ -21,8 +23,10 @@
 
 #include "MydataTestServices.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace mydata_player_task_test {
 namespace {
@@ -33,6 +37,17 @@ using MydataPlayerTab::MydataPlayer_IconTab;
 
 constexpr uint32_t kDecide = OutgameTask::kButtonDecide, kRight = 0x10, kLeft = 0x20;
 constexpr int32_t kScreenPlayer = 5;
+
+// A read that stays busy for a number of pumps of the request list: queued against an
+// archive, it keeps that archive busy as a slow disc would.
+class SlowRead : public File::FileInputStream {
+public:
+    explicit SlowRead(int pumps) : File::FileInputStream(0), pumpsLeft_(pumps) {}
+    bool isBusy() const override { return pumpsLeft_-- > 0; }
+
+private:
+    mutable int pumpsLeft_;
+};
 
 class PlayerTest : public ::testing::Test {
 protected:
@@ -46,6 +61,11 @@ protected:
     }
     void TearDown() override
     {
+        if (harness) {
+            harness->afterTasks = nullptr;
+            // Let every slow read finish before the file layer goes.
+            harness->runUntil([&] { return !slowReadsPending(); }, 1000);
+        }
         harness.reset();
         Input::InputPf::destroy();
         std::memset(&playerTable, 0, sizeof playerTable);
@@ -75,11 +95,38 @@ protected:
         mydataPress(h(), button);
         ASSERT_TRUE(settle());
     }
+    // Keep the archive busy for `pumps` more pumps of the request list.
+    void slowDown(uint32_t archive, int pumps)
+    {
+        FileAsyncRequest* request = fileAllocRequest();
+        ASSERT_NE(request, nullptr);
+        slowReads.push_back(std::make_unique<SlowRead>(pumps));
+        request->stream = slowReads.back().get();
+        request->archiveHandle = archive;
+        slowRequests.push_back(request);
+    }
+    bool slowReadsPending() const
+    {
+        for (size_t i = 0; i < slowRequests.size(); ++i)
+            if (slowRequests[i]->stream == slowReads[i].get()) return true;
+        return false;
+    }
+    // A step of the current row as a quick press gives it: one frame held, one released.
+    void stepRight()
+    {
+        h().hold(0, kRight);
+        h().pulse(0, kRight);
+        h().frame();
+        h().release(0, kRight);
+        h().frame();
+    }
     MydataPlayer_CharaTab* chara() const { return screen()->charaTab(); }
     MydataPlayer_DecorateTab* deco() const { return screen()->decorateTab(); }
     MydataPlayer_IconTab* icon() const { return screen()->iconTab(); }
 
     Input::InputPf* input = nullptr;
+    std::vector<std::unique_ptr<SlowRead>> slowReads;
+    std::vector<FileAsyncRequest*> slowRequests;
     std::unique_ptr<MenuHarness> harness;
     MainMenuSeq* seq = nullptr;
 };
@@ -268,6 +315,50 @@ TEST_F(PlayerTest, LeavingMidReadClosesTheLoadingArchive)
     if (shownSlot) EXPECT_EQ(shownSlot->refCount, shownReferences - 1) << "and the shown one";
 }
 
+// With portraits that take many frames to read, stepping the character quickly reads only
+// the first and the last character passed: never two portraits at once, and the picture at
+// the end is the last chosen character's.
+TEST_F(PlayerTest, QuickCharacterStepsSkipIntermediatePortraits)
+{
+    start();
+    pressAndSettle(kRight);
+    MydataPlayer_CharaTab* t = chara();
+    const int32_t first = t->rows[0].value - 24;
+    ASSERT_TRUE(h().runUntil([&] { return t->shownCharacter == first && t->loadingArchive == kArchiveHandleNone; }, 60000));
+    pressAndSettle(kDecide);
+    ASSERT_EQ(screen()->cursor, 0);
+
+    std::vector<int32_t> reads;
+    int maxInFlight = 0;
+    uint32_t seen = kArchiveHandleNone;
+    h().afterTasks = [&] {
+        if (t->loadingArchive != kArchiveHandleNone && (t->loadingArchive != seen || reads.empty())) {
+            seen = t->loadingArchive;
+            reads.push_back(t->loadingCharacter);
+            slowDown(t->loadingArchive, 20);
+        }
+        if (t->loadingArchive == kArchiveHandleNone) seen = kArchiveHandleNone;
+        int inFlight = 0;
+        for (const ArchiveSlot& slot : fileArchiveSlots)
+            if (slot.handle && std::strstr(slot.path, "chara_tex_L_k") && fileIsArchiveBusy(slot.handle)) ++inFlight;
+        maxInFlight = std::max(maxInFlight, inFlight);
+    };
+    for (int step = 0; step < 4; ++step) stepRight();
+    const int32_t last = (first + 4) % MydataPlayer_CharaTab::kCharacters;
+    ASSERT_EQ(t->rows[0].value, 24 + last);
+    ASSERT_TRUE(h().runUntil([&] { return t->shownCharacter == last && t->loadingArchive == kArchiveHandleNone; }, 60000));
+    h().afterTasks = nullptr;
+
+    ASSERT_EQ(reads.size(), 2u) << "only the first and the last step read a portrait";
+    EXPECT_EQ(reads[0], (first + 1) % MydataPlayer_CharaTab::kCharacters);
+    EXPECT_EQ(reads[1], last);
+    EXPECT_LE(maxInFlight, 1);
+    const ArchiveSlot* shown = fileGetArchiveSlot(t->shownArchive);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(shown->path, MydataPlayer_CharaTab::portraitArchive(last));
+    EXPECT_NE(t->portrait, nullptr);
+}
+
 // A new profile gets the decoration defaults in all three records on the first visit, and
 // the initialised bit; later visits leave the records alone.
 TEST_F(PlayerTest, FirstVisitWritesTheDecorationDefaults)
@@ -444,6 +535,49 @@ TEST_F(PlayerTest, IconThumbnailWaitsForItsParts)
     EXPECT_NE(icon()->partName(1, 155), nullptr);
     EXPECT_EQ(icon()->partName(1, 156), nullptr);
     EXPECT_EQ(icon()->partName(0, 30), nullptr);
+}
+
+// With icon parts that take many frames to read, stepping the picture quickly asks for the
+// first new icon at once and for the next only when every part of it has arrived, although
+// its frame and background were there already: the last icon asked for is the last chosen.
+TEST_F(PlayerTest, IconRequestWaitsForEveryPartOfTheLast)
+{
+    start();
+    MydataPlayer_IconTab* t = icon();
+    ASSERT_TRUE(h().runUntil([&] { return t->thumbnailVisible != 0 && t->shownParts[MydataPlayer_IconTab::kPicture] == t->rows[1].value; }, 60000));
+    pressAndSettle(kDecide);
+    pressAndSettle(0x80);
+    ASSERT_EQ(screen()->cursor, 1);
+    const int32_t frame = t->rows[0].value, picture = t->rows[1].value, background = t->rows[2].value;
+
+    struct Asked { int32_t frame, picture, background; };
+    std::vector<Asked> asked{{frame, picture, background}};
+    int early = 0;
+    // The icon resource's kinds: 0 picture, 1 frame, 2 background; size LL.
+    auto arrived = [&](const Asked& a) {
+        return t->icons->icons[1][0][a.frame] && t->icons->icons[0][0][a.picture] && t->icons->icons[2][0][a.background];
+    };
+    h().afterTasks = [&] {
+        const Asked now{t->requestedParts[0], t->requestedParts[1], t->requestedParts[2]};
+        const Asked& before = asked.back();
+        if (now.frame == before.frame && now.picture == before.picture && now.background == before.background) return;
+        if (!arrived(before)) ++early;
+        asked.push_back(now);
+        slowDown(t->icons->archives[0], 20);
+    };
+    for (int step = 0; step < 4; ++step) stepRight();
+    ASSERT_EQ(t->rows[1].value, picture + 4);
+    ASSERT_TRUE(h().runUntil([&] { return t->shownParts[MydataPlayer_IconTab::kPicture] == picture + 4; }, 60000));
+    h().afterTasks = nullptr;
+
+    EXPECT_EQ(early, 0) << "a new icon was asked for before the last one arrived";
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1].picture, picture + 1);
+    EXPECT_EQ(asked[2].picture, picture + 4);
+    for (const Asked& a : asked) {
+        EXPECT_EQ(a.frame, frame);
+        EXPECT_EQ(a.background, background);
+    }
 }
 
 } // namespace
