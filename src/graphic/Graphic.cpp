@@ -180,6 +180,10 @@ void Graphic::waitFrame(int frameMode, int flag)
 void Graphic::beginFrame()
 {
     frameBegun_ = true;
+    // A frame writes its vertices from the start of the buffer even when the last one was
+    // never presented (a read-back, a skipped swap): left to run on, the buffer fills and
+    // whatever is drawn last in a frame (popups, text) silently drops out.
+    graphicShared.vertexUsed = 0;
     cuts_.clear();
     coverOwner_ = nullptr;
     clear(kClearAll);

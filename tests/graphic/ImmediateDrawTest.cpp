@@ -3,6 +3,7 @@
 #include "support/HeadlessGraphics.h"
 
 #include "graphic/GraphicDevice.h"
+#include "graphic/GraphicShared.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,21 @@ TEST_F(ImmediateDrawTest, EveryBlendModeFollowsItsEquations)
             }
         }
     }
+}
+
+// Frames that are drawn and read back but never presented (a picture taken of a screen) each
+// begin with the whole vertex buffer: what such a frame draws last still reaches the target.
+TEST_F(ImmediateDrawTest, FramesThatWereNeverPresentedLeaveTheVertexBufferFree)
+{
+    graphic->setBlendMode(6);
+    for (int frame = 0; frame < 3; ++frame) {
+        graphic->beginFrame();
+        // At least half of the buffer's vertices, whatever a rectangle takes.
+        for (uint32_t i = 0; i < kVertexBufferVertices / 8; ++i) fill(0, 0, 2, 2, {0, 0, 1, 1});
+    }
+    graphic->beginFrame();
+    fill(50, 50, 20, 20, {1, 0, 0, 1});
+    expectPixel(60, 60, {1, 0, 0, 1});
 }
 
 TEST_F(ImmediateDrawTest, BlendModeStateChanges)
