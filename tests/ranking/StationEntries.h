@@ -32,7 +32,7 @@ struct EntrySpec {
     uint8_t postMonth = 12, postDay = 14, postHour = 9, postMinute = 5;
 };
 
-// A whole replay of one short game for the spec.
+// A whole replay of one short game, made from the entry's description.
 inline Formats::ReplaySpec replaySpec(const EntrySpec& e)
 {
     Formats::ReplaySpec spec;
