@@ -4,7 +4,9 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/MessageManager.h"
 #include "match/InGameScene.h"
+#include "match/ReplayPlayer.h"
 #include "menu/CursorTable.h"
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -124,6 +127,32 @@ void setText(SystemTextControl* text, TaskBase* owner, const char16_t* string)
         return;
     }
     text->setString(owner, string, 1.0f, 0);
+}
+
+// The replay the match scene plays. The store and the page go with the scene change, so the
+// block is kept here and handed to the match; the match copies it when it starts, and this
+// copy goes when the page is back.
+std::vector<uint8_t> watchedReplay;
+
+void handReplayToMatch(const uint8_t* block, size_t bytes)
+{
+    watchedReplay.assign(block, block + bytes);
+    Nubi::Replay::setReplayToPlay(watchedReplay.data(), static_cast<uint32_t>(watchedReplay.size()));
+}
+
+void releaseWatchedReplay()
+{
+    if (watchedReplay.empty()) return;
+    if (Nubi::Replay::replayToPlay(nullptr) == watchedReplay.data()) Nubi::Replay::setReplayToPlay(nullptr, 0);
+    std::vector<uint8_t>().swap(watchedReplay);
+}
+
+// A text control's own flag is only its owner's note: the drawn text follows its manager.
+void showText(SystemTextControl* text, bool visible)
+{
+    if (!text) return;
+    text->visible = visible ? 1 : 0;
+    if (text->text) text->text->setTextVisible(visible);
 }
 
 // Copy at most 17 units into an 18-unit buffer with its end.
@@ -739,6 +768,7 @@ void MydataKansyou_Replay_Tab::updateStorage()
             loadFailed = 1;
         } else {
             nextScene = scene;
+            handReplayToMatch(utility->replayBuffer, ExtSaveDataUtility::kReplayBytes);
             saveReturnPosition();
         }
         storageState = 1;
@@ -996,6 +1026,7 @@ bool MydataKansyou_Replay_Tab::onPressFinished(const char* layerName, uint8_t va
 void MydataKansyou_Replay_Tab::resumeAfterReplay()
 {
     if (!replay::replayReturn.pending) return;
+    releaseWatchedReplay();
     // Back from a replay: the focus is in the list at the row it had, the mascot away.
     if (kansyouTabIndex == 0 || kansyouTabIndex == 1) {
         owner->tabSelectMode = 0;
@@ -1056,17 +1087,15 @@ void MydataKansyou_Replay_Tab::clearTexts()
 
 void MydataKansyou_Replay_Tab::setTextsVisible(bool visible)
 {
-    const uint8_t v = visible ? 1 : 0;
     for (int r = 0; r < kRows; ++r) {
-        if (rowDates[r]) rowDates[r]->visible = v;
-        if (rowPosters[r]) rowPosters[r]->visible = v;
+        showText(rowDates[r], visible);
+        showText(rowPosters[r], visible);
     }
     for (int j = 0; j < kPlayers; ++j) {
-        if (ownNames[j]) ownNames[j]->visible = v;
-        if (everyoneNames[j]) everyoneNames[j]->visible = v;
+        showText(ownNames[j], visible);
+        showText(everyoneNames[j], visible);
     }
-    for (SystemTextControl* text : {posterName, postDate, postTime})
-        if (text) text->visible = v;
+    for (SystemTextControl* text : {posterName, postDate, postTime}) showText(text, visible);
 }
 
 void MydataKansyou_Replay_Tab::refreshPanelTexts()

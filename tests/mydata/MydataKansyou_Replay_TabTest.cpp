@@ -7,7 +7,13 @@
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/MessageManager.h"
+#include "graphic/TextWriter.h"
 #include "match/InGameScene.h"
+#include "match/MatchSetup.h"
+#include "match/NubiManager.h"
+#include "match/ReplayPlayer.h"
+#include "match/ReplayRecord.h"
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuResumeState.h"
@@ -18,10 +24,13 @@
 #include "mydata/MydataKansyou_ReplayLists.h"
 #include "online/MatchSettings.h"
 #include "online/NetworkRadioManager.h"
+#include "online/ReplayFormat.h"
 #include "ranking/ReplayToukouData.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/Random.h"
 #include "runtime/SaveFile.h"
 #include "runtime/SceneId.h"
+#include "runtime/TaskBase.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/ScriptedNetworkManager.h"
@@ -386,6 +395,27 @@ TEST_F(ReplayTabTest, AReplayThatFailsToLoadKeepsThePageAndSaysSo)
     EXPECT_EQ(screen()->state, OutgameTask::kStateInput);
 }
 
+// The page's texts are drawn above its layers: they leave with the fade before a replay, or
+// the names and dates would stay over the black screen.
+TEST_F(ReplayTabTest, TheTextsLeaveWithTheFadeBeforeAReplay)
+{
+    ASSERT_TRUE(open(ownReplays(3), 0, 4));
+    enterList();
+    auto drawnTexts = [&] {
+        MydataKansyou_Replay_Tab* p = page();
+        std::vector<SystemTextControl*> all(std::begin(p->rowDates), std::end(p->rowDates));
+        all.insert(all.end(), std::begin(p->ownNames), std::end(p->ownNames));
+        int drawn = 0;
+        for (SystemTextControl* t : all)
+            if (t && t->active && t->text && t->text->writer() && !t->text->writer()->isHidden()) ++drawn;
+        return drawn;
+    };
+    ASSERT_GT(drawnTexts(), 3) << "the dates and the players' names are up";
+    page()->startPlayback();
+    ASSERT_TRUE(harness->runUntil([&] { return page()->playState == 7; }, 900));
+    EXPECT_EQ(drawnTexts(), 0);
+}
+
 TEST_F(ReplayTabTest, TheInformationPanelShowsTheReplayUnderTheCursor)
 {
     FixtureReplay one = own(5, 5, 1);
@@ -445,6 +475,131 @@ TEST_F(ReplayTabTest, AnEveryonesReplayWithoutAPosterShowsItsFirstPlayer)
 
 namespace mydata_replay_tab_test {
 namespace {
+
+// A whole match of two computers, a strong one against a weak one, played and recorded as the
+// game records its matches: the replay block and the frame each game was decided on.
+struct PlayedMatch {
+    std::vector<uint8_t> block;
+    std::vector<uint32_t> decisionFrames;
+};
+
+PlayedMatch playComputerMatch(int rule)
+{
+    PlayedMatch played;
+    taskSystemInit();
+    matchSetupLocal(rule, 2, 2);
+    static constexpr int kStrength[2] = {9, 1};
+    for (int slot = 0; slot < 2; ++slot) {
+        MatchEntry& e = matchSettings.entries[slot];
+        e.slotFlags = static_cast<uint16_t>((e.slotFlags & ~kSlotKindMask) | 2);
+        e.comFlags = static_cast<uint16_t>(kStrength[slot] << kComStrengthShift);
+    }
+    matchSettings.entryScreen = 1;
+    randSeed(23);
+    auto* scene = new Nubi::Main::HeadlessScene(nullptr);
+    Nubi::Main::SceneState previous = scene->state;
+    for (int f = 0; f < 60 * 60 * 30 && !(scene->state == Nubi::Main::SceneState::Menu && scene->menu.open); ++f) {
+        taskManagerUpdate();
+        taskDeleteDead();
+        if (previous == Nubi::Main::SceneState::GameEnd && scene->state != previous && scene->getManager())
+            played.decisionFrames.push_back(scene->getManager()->getDecisionFrame());
+        previous = scene->state;
+    }
+    if (Nubi::Replay::Record* r = Nubi::Replay::Record::instance(); r && r->replayData())
+        played.block.assign(r->replayData(), r->replayData() + r->replaySize());
+    taskSystemTerm();
+    matchSettings = MatchSettings{};
+    return played;
+}
+
+// A replay saved after a played match is found in the library, watched to its recorded end in
+// the match scene, and the viewing screen comes back at its row with the new mark gone.
+TEST_F(ReplayTabTest, AWatchedReplayOfAPlayedMatchPlaysToItsEndAndComesBackToItsRow)
+{
+    const PlayedMatch live = playComputerMatch(1);
+    ASSERT_EQ(live.block.size(), Nubi::Replay::kReplayBytes);
+    ASSERT_FALSE(live.decisionFrames.empty());
+    const auto& recorded = *reinterpret_cast<const Nubi::Replay::ReplayHeader*>(live.block.data());
+    ASSERT_EQ(recorded.gameCount, live.decisionFrames.size());
+    uint32_t longest = 0;
+    for (uint32_t frame : live.decisionFrames) longest = std::max(longest, frame);
+    ASSERT_GT(longest, 2000u) << "a match long enough to tell a played replay from a refused one";
+
+    // Seven fixture replays dated later than any match played before 2042 list above it.
+    std::vector<FixtureReplay> others = ownReplays(7);
+    for (FixtureReplay& r : others) {
+        r.year = 42;
+        r.players = 3;
+        r.playerList.resize(3, {u"P", 0, 0, 0});
+    }
+    library = std::make_unique<ScopedReplayLibrary>(libraryFile(others, 8));
+    ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();
+    ASSERT_NE(utility, nullptr);
+    // Saved the way the result menu's save does.
+    ASSERT_TRUE(utility->queueReplaySave(live.block.data()));
+    for (int step = 0; step < 100000 && utility->busy(); ++step) utility->update();
+    ASSERT_EQ(utility->status, ExtSaveDataUtility::kStatusWritten);
+    utility->flush();
+    ASSERT_TRUE(reopen(0));
+    ASSERT_EQ(page()->replayCount(0), 8);
+    const int played = 7;
+    ASSERT_EQ(replay::replayLibrary.header(page()->radioManager, 0, played)[replay::bytes::kPlayerCount], 2);
+    ASSERT_TRUE(replay::replayLibrary.record(0, played)->isNew());
+
+    enterList();
+    for (int i = 0; i < played; ++i) press(kDown);
+    ASSERT_EQ(page()->cursor, played);
+    const int32_t top = page()->topIndex;
+    ASSERT_EQ(top, played - MydataKansyou_Replay_Tab::kRows + 1);
+    harness->createScenes = true;
+    harness->sceneRequests.clear();
+    page()->startPlayback();
+    ASSERT_TRUE(harness->runUntil([] { return currentSceneId == SceneId::Match2P && Nubi::Main::inGameScene; }, 900));
+
+    // The replay plays at its fastest; the result windows are passed as a person passes them.
+    std::vector<uint32_t> decided;
+    Nubi::Main::SceneState previous = Nubi::Main::SceneState::Begin;
+    const bool atResult = harness->runUntil(
+        [&] {
+            Nubi::Main::Base* scene = Nubi::Main::inGameScene;
+            if (!scene) return true;  // the scene was left early
+            if (Nubi::Replay::replayPlayer) Nubi::Replay::replayPlayer->speedIndex = Nubi::Replay::Player::kSpeedIndexMax;
+            if (previous == Nubi::Main::SceneState::GameEnd && scene->state != previous && scene->getManager())
+                decided.push_back(scene->getManager()->getDecisionFrame());
+            previous = scene->state;
+            const bool windows = scene->state == Nubi::Main::SceneState::ResultWindows && harness->frameCount() % 30 == 0;
+            if (windows) harness->hold(0, kDecide);
+            else harness->release(0, kDecide);
+            return scene->state == Nubi::Main::SceneState::Menu && scene->menu.open;
+        },
+        60 * 60 * 20);
+    ASSERT_TRUE(atResult);
+    ASSERT_NE(Nubi::Main::inGameScene, nullptr) << "the replay was not played through; games decided: " << decided.size();
+    ASSERT_NE(Nubi::Replay::replayPlayer, nullptr);
+    EXPECT_TRUE(Nubi::Replay::replayPlayer->hasPlayedLastGame());
+    EXPECT_EQ(decided, live.decisionFrames) << "every game played to the frame the match decided it on";
+    for (const std::string& miss : harness->misses) EXPECT_EQ(miss.find("nubi2P"), std::string::npos) << miss;
+
+    // The result menu's return: the menu sequence builds the viewing screen again.
+    Nubi::Main::inGameScene->menu.chosen = 11;
+    ASSERT_TRUE(harness->runUntil(
+        [&] {
+            auto* s = mainMenuSeq ? dynamic_cast<MydataKansyouTask*>(mainMenuSeq->currentScreen()) : nullptr;
+            auto* p = s ? dynamic_cast<MydataKansyou_Replay_Tab*>(s->replayTab) : nullptr;
+            return p && s->state == OutgameTask::kStateInput && p->firstListShown && p->storageState == 1;
+        },
+        1800));
+    sequence = mainMenuSeq;
+    EXPECT_EQ(kansyouTabIndex, 0);
+    EXPECT_EQ(screen()->tabSelectMode, 0);
+    EXPECT_EQ(page()->cursor, played);
+    EXPECT_EQ(page()->topIndex, top);
+    EXPECT_FALSE(replay::replayLibrary.record(0, played)->isNew());
+    EXPECT_TRUE(page()->newMarks[played - top]->isHidden());
+    // The fixtures hold slots 1-7; the save took the first free one.
+    EXPECT_EQ(storedFlags(8) & replay::kFlagSeen, replay::kFlagSeen);
+    EXPECT_EQ(Nubi::Replay::replayToPlay(nullptr), nullptr) << "nothing is left for a later replay match";
+}
 
 // A return position kept for a longer list than the library now holds is taken within the list.
 TEST_F(ReplayTabTest, AReturnPositionPastTheListIsClampedToIt)
