@@ -14,6 +14,7 @@
 #include "match/InGameSceneFixture.h"
 #include "match/MatchSetup.h"
 #include "match/NubiManager.h"
+#include "match/ReplayInfoDisp.h"
 #include "presentation/HandiMenu.h"
 #include "presentation/cNubi2P.h"
 #include "presentation/PauseMenu.h"
@@ -363,6 +364,21 @@ TEST_F(AssetLookupTest, TheMatchSceneLayoutsHoldTheAnimationsTheScreensPlay)
     resDatSystemTerm();
     fileSystemTerm();
     Flitmark::setAllocator(before);
+    expectAnswered();
+}
+
+// A replay playing in the match scene shows its button hints, members of the match archive.
+TEST_F(AssetLookupTest, TheReplayButtonHintsAreInTheMatchArchive)
+{
+    fileSystemInit();
+    taskSystemInit();
+    const uint32_t archive = fileOpenArchive("nubi/nubi2P/nubi2P.narc", 0, true);
+    ASSERT_NE(archive, kArchiveHandleNone);
+    delete new Nubi::Replay::InfoButtonDisp(new TaskBase(1, nullptr), archive);
+    fileCloseArchive(archive);
+    taskSystemTerm();
+    fileSystemTerm();
+    EXPECT_TRUE(log_.saw(AssetLookupKind::Member));
     expectAnswered();
 }
 
