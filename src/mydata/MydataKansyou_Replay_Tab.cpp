@@ -705,6 +705,8 @@ void MydataKansyou_Replay_Tab::updateStorage()
         if (!firstListShown && kindCount(subList) > 0 && owner->currentPage == this) {
             open(subList);
             placeRows();
+            // Back from a replay the focus is in the list: the row is lit as it was left.
+            if (replay::replayReturn.pending && !owner->tabSelectMode) moveCursor(0, true);
         }
         firstListShown = 1;
         replay::replayReturn.pending = 0;

@@ -596,6 +596,7 @@ TEST_F(ReplayTabTest, AWatchedReplayOfAPlayedMatchPlaysToItsEndAndComesBackToIts
     EXPECT_EQ(page()->topIndex, top);
     EXPECT_FALSE(replay::replayLibrary.record(0, played)->isNew());
     EXPECT_TRUE(page()->newMarks[played - top]->isHidden());
+    EXPECT_EQ(page()->rowSelected[played - top], 1) << "the row is lit, as the focus is in the list";
     // The fixtures hold slots 1-7; the save took the first free one.
     EXPECT_EQ(storedFlags(8) & replay::kFlagSeen, replay::kFlagSeen);
     EXPECT_EQ(Nubi::Replay::replayToPlay(nullptr), nullptr) << "nothing is left for a later replay match";
