@@ -57,13 +57,17 @@ Made madeFor(int32_t id)
     return dynamic_cast<const MenuScreenPlaceholder*>(screen) ? Made::kPlaceholder : Made::kScreen;
 }
 
-std::map<int32_t, Made> madeInOnlineRange()
+// Made once for both tests: each screen loads its layout and textures.
+const std::map<int32_t, Made>& madeInOnlineRange()
 {
-    std::map<int32_t, Made> made;
-    for (int32_t id = kFirstOnlineId; id <= kLastOnlineId; ++id) {
-        const Made what = madeFor(id);
-        if (what != Made::kNothing) made[id] = what;
-    }
+    static const std::map<int32_t, Made> made = [] {
+        std::map<int32_t, Made> found;
+        for (int32_t id = kFirstOnlineId; id <= kLastOnlineId; ++id) {
+            const Made what = madeFor(id);
+            if (what != Made::kNothing) found[id] = what;
+        }
+        return found;
+    }();
     return made;
 }
 
