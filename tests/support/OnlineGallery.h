@@ -138,20 +138,15 @@ protected:
             for (const GalleryState& state : screen.states) {
                 const std::string name = std::string(screen.name) + "_" + state.name;
                 SCOPED_TRACE(name);
-                ScriptedNetworkManager network;
-                ScopedNetworkManager installed(&network);
-                ASSERT_TRUE(connectKit(network));
-
-                MenuHarness h{5, 25};
-                bool draw = false;
-                startMenuReadBack(h, draw);
+                StateStart start(5, 25);
+                ASSERT_TRUE(start.connected);
                 if (state.before) state.before();
 
                 auto* sequence = new MainMenuSeq(nullptr, screen.startId);
-                h.adopt(sequence);
-                GalleryRun run{h, *sequence, network};
+                start.h.adopt(sequence);
+                GalleryRun run{start.h, *sequence, start.network};
                 ASSERT_TRUE(state.drive(run));
-                writePicture(h, draw, name);
+                writePicture(start, name);
                 if (HasFatalFailure()) return;
                 const OutgameTask* shown = sequence->currentScreen();
                 ASSERT_NE(shown, nullptr) << "no screen is running";
@@ -171,34 +166,43 @@ protected:
             for (const GallerySceneState& state : scene.states) {
                 const std::string name = std::string(scene.name) + "_" + state.name;
                 SCOPED_TRACE(name);
-                ScriptedNetworkManager network;
-                ScopedNetworkManager installed(&network);
-                ASSERT_TRUE(connectKit(network));
-
-                MenuHarness h{scene.sceneId, scene.previousSceneId};
-                bool draw = false;
-                startMenuReadBack(h, draw);
+                StateStart start(scene.sceneId, scene.previousSceneId);
+                ASSERT_TRUE(start.connected);
                 if (state.before) state.before();
 
                 TaskBase* root = sceneTable[scene.sceneId].factory(nullptr);
                 ASSERT_NE(root, nullptr);
-                h.adopt(root);
-                GallerySceneRun run{h, root, network};
+                start.h.adopt(root);
+                GallerySceneRun run{start.h, root, start.network};
                 ASSERT_TRUE(state.drive(run));
-                writePicture(h, draw, name);
+                writePicture(start, name);
                 if (HasFatalFailure()) return;
                 // The scene is still the one drawn: nothing asked for another.
-                EXPECT_TRUE(h.sceneRequests.empty());
-                if (h.sceneRequests.empty()) writeRecord(name, "scene", scene.sceneId);
+                EXPECT_TRUE(start.h.sceneRequests.empty());
+                if (start.h.sceneRequests.empty()) writeRecord(name, "scene", scene.sceneId);
             }
         }
     }
 
 private:
+    // What every state starts from: a connected kit service and a fresh harness at a scene,
+    // drawing only the frame read back.
+    struct StateStart {
+        ScriptedNetworkManager network;
+        ScopedNetworkManager installed{&network};
+        bool connected = connectKit(network);
+        MenuHarness h;
+        bool draw = false;
+
+        StateStart(int32_t scene, int32_t previousScene) : h{scene, previousScene} { startMenuReadBack(h, draw); }
+    };
+
     // A second of frames for the animations to settle, then one frame drawn, read back and
     // kept as <name>.png.
-    void writePicture(MenuHarness& h, bool& draw, const std::string& name)
+    void writePicture(StateStart& start, const std::string& name)
     {
+        MenuHarness& h = start.h;
+        bool& draw = start.draw;
         std::filesystem::create_directories(galleryFolder());
         h.frames(60);
         draw = true;
