@@ -463,9 +463,18 @@ void InternetRoomMakingTask::syncPanelCasts()
 {
     uint8_t alpha = 255;
     if (panelRef) alpha = static_cast<uint8_t>(flitCastColorToRgba(panelRef->getWorldColor()) & 0xFF);
+    const bool rules = panel == kPanelPlay || panel == kPanelGame;
     for (int32_t i = 0; i < buttonCount; ++i) {
         placeOn(buttonFollowers[i], buttonPlaces[i]);
         flitSetCastAlpha(buttonFollowers[i], alpha);
+        if (!rules) continue;
+        // The alpha reaches every cast below the button, the value forms it does not show too:
+        // they are put out again, or a fading panel shows all four over each other.
+        const int32_t row = roomRuleFindPageRow(familyOf(block->family), panel == kPanelPlay ? 2 : 3, i);
+        const int32_t value = row >= 0 && row < kRoomRuleItems ? block->items[row].value : 0;
+        const int32_t shown = displayKind(row, value);
+        for (int32_t f = 0; f < 4; ++f)
+            if (f != shown) flitSetCastAlpha(flitFindCast(buttons[i], kValueForms[f]), 0);
     }
 }
 

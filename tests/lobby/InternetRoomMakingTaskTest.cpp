@@ -12,6 +12,8 @@
 #include <string>
 
 #include "graphic/Fade.h"
+#include "graphic/Flitmark/Cast.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "lobby/InternetMenuStatics.h"
 #include "lobby/InternetRoomMakingInfoPopup.h"
 #include "lobby/InternetRoomMakingTask.h"
@@ -275,6 +277,32 @@ TEST_F(RoomMakingTest, SelectorAndFocusMovesWrap)
     EXPECT_LT(s->openIndex, 0);
     step(kBack);
     EXPECT_EQ(s->openIndex, Screen::kPopupLeave) << "back on the selector asks first";
+}
+
+// Each rule button shows one form of its value (one digit, two, three or a word) in both
+// families: the panel's fade-in must not bring the other forms up with it.
+TEST_F(RoomMakingTest, RuleButtonsShowOneValueFormAfterThePanelFadesIn)
+{
+    for (const int32_t family : {1, 2}) {
+        SCOPED_TRACE(family);
+        clubRuleFamily = family;
+        roomSettingsSaved = false;
+        openEditing();
+        Screen* s = screen();
+        h.frames(30);
+        ASSERT_EQ(s->panel, 0);
+        ASSERT_GT(s->buttonCount, 0);
+        for (int32_t i = 0; i < s->buttonCount; ++i) {
+            int shown = 0;
+            for (const char* form : {"rule0", "rule00", "rule000", "ruletxt"}) {
+                const Flitmark::CastHandle cast = flitFindCast(s->buttons[i], form);
+                if (cast && (cast->getColor() >> 24) != 0) ++shown;
+            }
+            EXPECT_EQ(shown, 1) << "button " << i;
+        }
+        TaskBase::kill(seq);
+        h.frames(2);
+    }
 }
 
 TEST_F(RoomMakingTest, ButtonAndInfoRowCountsFollowTheFamily)

@@ -232,6 +232,22 @@ std::vector<GalleryScreen> galleryScreens()
              postResult("timed_out", InternetToukouTask::kPopupPostTimedOut, true, true),
 
          }},
+        // The posting screen as the station's own button opens it (menu screen 29).
+        {"posting_from_station",
+         24,
+         {
+             {"list",
+              [] {
+                  seenNotice();
+                  installStation(plainEntries(12));
+                  postingLibrary();
+              },
+              [](GalleryRun& run) {
+                  if (!browsing(run)) return false;
+                  run.press(OutgameTask::kButtonKey2);
+                  return postingIdle(run);
+              }},
+         }},
     };
 }
 
