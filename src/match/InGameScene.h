@@ -436,6 +436,9 @@ private:
     bool ruleOptionsHandshake();
     // Leaving a network match: false while the scene still waits.
     bool leaveNetworkMatch();
+    // A network match the online lobby started: the menus handed it to character select and
+    // asked for the menus back (the cabinet's own nationwide matches come from the transit).
+    bool isLobbyMatch() const;
     void resetMatchingGameRecord();
     // Ask the internet matching to look for an opponent again for the match's rule; false
     // without a matching object.

@@ -241,6 +241,11 @@ bool Base::ruleOptionsHandshake()
     return applied;
 }
 
+bool Base::isLobbyMatch() const
+{
+    return matchKind == MatchKind::Network && matchReturnSceneId == SceneId::MainMenu;
+}
+
 bool Base::leaveNetworkMatch()
 {
     NetworkManager* net = networkManager;
@@ -268,6 +273,12 @@ bool Base::leaveNetworkMatch()
         net->setReceiveHandler(nullptr, nullptr);
     }
     if (exitReason != 7 && exitReason != 8) {
+        if (!playOver && isLobbyMatch()) {
+            // The lobby's player is still signed in: searching again goes back to the club's
+            // wait, any other end to the online top menu, both on the open connection.
+            nextSceneId = exitReason == 9 ? SceneId::MenuScreen22 : SceneId::MenuOnlineTop;
+            return true;
+        }
         if (net) net->connectionOpen = 0;
         // A network match ends at the game over when the paid play is over, else back at
         // the waiting game or the network transit.
