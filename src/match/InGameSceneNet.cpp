@@ -274,9 +274,12 @@ bool Base::leaveNetworkMatch()
     }
     if (exitReason != 7 && exitReason != 8) {
         if (!playOver && isLobbyMatch()) {
-            // The lobby's player is still signed in: searching again goes back to the club's
-            // wait, any other end to the online top menu, both on the open connection.
-            nextSceneId = exitReason == 9 ? SceneId::MenuScreen22 : SceneId::MenuOnlineTop;
+            // The lobby's player is still signed in: searching again goes back to the wait of
+            // the area the match was found in (a rated match the league's, else the club's),
+            // any other end to the online top menu, both on the open connection.
+            const BaseMatching* m = net ? net->matching : nullptr;
+            const int32_t wait = m && !m->isUnratedMatch() ? SceneId::MenuScreen21 : SceneId::MenuScreen22;
+            nextSceneId = exitReason == 9 ? wait : SceneId::MenuOnlineTop;
             return true;
         }
         if (net) net->connectionOpen = 0;

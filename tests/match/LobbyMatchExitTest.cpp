@@ -26,6 +26,7 @@ using namespace Nubi::Main;
 // The matching object of a finished two-player match: it leaves when asked.
 struct EndedMatching : BaseMatching {
     bool exchangeActive = true;
+    bool unrated = false;  // a club match
     int leaves = 0;
     bool isSyncFrameReady() override { return true; }
     bool isHost() const override { return true; }
@@ -34,6 +35,7 @@ struct EndedMatching : BaseMatching {
     int connectedPeerCount() const override { return 2; }
     bool isNetworkMatchRunning() const override { return false; }
     bool isGameExchangeActive() const override { return exchangeActive; }
+    bool isUnratedMatch() const override { return unrated; }
     void leave() override
     {
         ++leaves;
@@ -75,23 +77,32 @@ TEST_F(LobbyMatchExit, ANetworkMatchHandsBackByWhoStartedItAndWhetherThePlayIsOv
         int32_t returnScene;
         int32_t sceneKind;
         bool playOver;
+        bool club;
         int reason;
         int32_t next;
         int connectionOpen;
     };
     const Row rows[] = {
-        {"nationwide end", kNationwide, SceneKind::Versus, false, ExitReason::Return, SceneId::NetVsTransit, 0},
-        {"nationwide, play over", kNationwide, SceneKind::Versus, true, ExitReason::Return, SceneId::GameOver, 0},
-        {"nationwide from the waiting game", kNationwide, SceneKind::Endless, false, ExitReason::Return,
+        {"nationwide end", kNationwide, SceneKind::Versus, false, false, ExitReason::Return, SceneId::NetVsTransit, 0},
+        {"nationwide, play over", kNationwide, SceneKind::Versus, true, false, ExitReason::Return, SceneId::GameOver,
+         0},
+        {"nationwide from the waiting game", kNationwide, SceneKind::Endless, false, false, ExitReason::Return,
          SceneId::Endless, 0},
-        {"nationwide search again", kNationwide, SceneKind::Versus, false, ExitReason::MenuScreen22,
+        {"nationwide search again", kNationwide, SceneKind::Versus, false, false, ExitReason::MenuScreen22,
          SceneId::NetVsTransit, 0},
-        {"league search again", kLobby, SceneKind::Versus, false, ExitReason::MenuScreen21, SceneId::MenuScreen21, 1},
-        {"club search again", kLobby, SceneKind::Versus, false, ExitReason::MenuScreen22, SceneId::MenuScreen22, 1},
-        {"lobby end", kLobby, SceneKind::Versus, false, ExitReason::Return, SceneId::MenuOnlineTop, 1},
-        {"lobby leave", kLobby, SceneKind::Versus, false, ExitReason::ReturnMenu, SceneId::MenuOnlineTop, 1},
-        {"lobby rematch", kLobby, SceneKind::Versus, false, ExitReason::Rematch, SceneId::Match2P, 1},
-        {"lobby match ending a paid play", kLobby, SceneKind::Versus, true, ExitReason::Return, SceneId::GameOver, 0},
+        {"league search again", kLobby, SceneKind::Versus, false, false, ExitReason::MenuScreen21,
+         SceneId::MenuScreen21, 1},
+        {"club search again", kLobby, SceneKind::Versus, false, true, ExitReason::MenuScreen22, SceneId::MenuScreen22,
+         1},
+        // The paid play's own menu offers its search again to a league match as well.
+        {"league search again in a paid play", kLobby, SceneKind::Versus, false, false, ExitReason::MenuScreen22,
+         SceneId::MenuScreen21, 1},
+        {"lobby end", kLobby, SceneKind::Versus, false, false, ExitReason::Return, SceneId::MenuOnlineTop, 1},
+        {"club end", kLobby, SceneKind::Versus, false, true, ExitReason::Return, SceneId::MenuOnlineTop, 1},
+        {"lobby leave", kLobby, SceneKind::Versus, false, false, ExitReason::ReturnMenu, SceneId::MenuOnlineTop, 1},
+        {"lobby rematch", kLobby, SceneKind::Versus, false, true, ExitReason::Rematch, SceneId::Match2P, 1},
+        {"lobby match ending a paid play", kLobby, SceneKind::Versus, true, false, ExitReason::Return,
+         SceneId::GameOver, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -100,6 +111,7 @@ TEST_F(LobbyMatchExit, ANetworkMatchHandsBackByWhoStartedItAndWhetherThePlayIsOv
         sceneHistory.reset(SceneId::Title);
         currentSceneId = SceneId::Match2P;
         matching_ = EndedMatching{};
+        matching_.unrated = row.club;
         network_.connectionOpen = 1;
         matchSetupOnline(2, 0);
         matchSettings.sceneKind = row.sceneKind;
