@@ -246,6 +246,11 @@ bool Base::isLobbyMatch() const
     return matchKind == MatchKind::Network && matchReturnSceneId == SceneId::MainMenu;
 }
 
+bool Base::networkMatchReported(const BaseMatching* m) const
+{
+    return m && (m->isNetworkMatchRunning() || (resultBooked == 1 && m->isGameLinkOpen()));
+}
+
 bool Base::leaveNetworkMatch()
 {
     NetworkManager* net = networkManager;
@@ -254,8 +259,11 @@ bool Base::leaveNetworkMatch()
     if (net) {
         if (!net->isMatchingIdle()) return false;
         BaseMatching* m = net->matching;
-        if (!keepLink && m && m->isNetworkMatchRunning()) {
+        if (!keepLink && networkMatchReported(m)) {
             net->cancelMatching();
+            // A booked match's link is asked to end once; the matching's own wait covers
+            // the rest.
+            if (resultBooked) resultBooked = 2;
             return false;
         }
         if (m) {
@@ -309,7 +317,7 @@ bool Base::networkChoiceReady(int& item)
         !arcade_ || arcade_->inShop() || arcade_->rematchRating <= currentGameSettings().rateDiffRematch;
     // The opponent is gone, or no rematch is allowed: the menu closes and, after the
     // message, the scene leaves.
-    if ((matchKind == MatchKind::Network && m && !m->isNetworkMatchRunning()) || !allowed) {
+    if ((matchKind == MatchKind::Network && m && !networkMatchReported(m)) || !allowed) {
         if (menu.open) menuClose();
         item = 1;
         if (!rematchWaiting) {
