@@ -77,6 +77,22 @@ protected:
 
     void oneFrame() { runUntil([] { return false; }, 1); }
 
+    // A network set played to its result menu: slot 1 drops every piece at once into the
+    // middle column, so it tops out long before slot 0, which spreads its pieces, whatever
+    // the games' seeds. The match effects are left out, since their random draws (from the
+    // program-wide generator, which also gives each game its seed) would give a second set
+    // another seed.
+    Base* playNetworkSetToItsMenu()
+    {
+        extraHeld[1] = Nubi::HeadlessMatch::buttonsFor(Nubi::Input::kCommandDown);
+        if (!sceneSwitchStart(SceneId::Match2P)) return nullptr;
+        if (!runUntil([&] { return inGameScene && inGameScene->getManager(); }, 200)) return nullptr;
+        inGameScene->getManager()->setEffectDispatcher(&noEffects);
+        if (!runUntilState(SceneState::Menu, 20000)) return nullptr;
+        return inGameScene;
+    }
+    Nubi::Effect::Null noEffects;
+
     ArcadeSettings settings;
 };
 
@@ -281,18 +297,8 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     support::RecordingNetworkManager network;
     network.phase = 1;
     support::ScopedNetworkManager installed(&network);
-    // Slot 1 drops every piece at once into the middle column: it tops out long before slot
-    // 0, which spreads its pieces, whatever the games' seeds.
-    extraHeld[1] = Nubi::HeadlessMatch::buttonsFor(Nubi::Input::kCommandDown);
-    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    // The sets' outcomes are what is tested: the match effects are left out, since their
-    // random draws (from the program-wide generator, which also gives each game its seed)
-    // would give the second set another seed.
-    Nubi::Effect::Null noEffects;
-    ASSERT_TRUE(runUntil([&] { return inGameScene && inGameScene->getManager(); }, 200));
-    inGameScene->getManager()->setEffectDispatcher(&noEffects);
-    ASSERT_TRUE(runUntilState(SceneState::Menu, 20000));
-    Base* scene = inGameScene;
+    Base* scene = playNetworkSetToItsMenu();
+    ASSERT_NE(scene, nullptr);
     EXPECT_FALSE(scene->getManager()->isDrawLimitReached());
     EXPECT_EQ(network.endMatchCalls, 1u);
     EXPECT_TRUE(network.lastEndMatchResult);
@@ -377,13 +383,8 @@ TEST_F(ArcadeOnPlatform, ALobbyMatchOutsideAPaidPlayBooksItsResultAndLeavesCredi
     network.phase = 1;
     network.matching = &matching;
     support::ScopedNetworkManager installed(&network);
-    extraHeld[1] = Nubi::HeadlessMatch::buttonsFor(Nubi::Input::kCommandDown);
-    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    Nubi::Effect::Null noEffects;
-    ASSERT_TRUE(runUntil([&] { return inGameScene && inGameScene->getManager(); }, 200));
-    inGameScene->getManager()->setEffectDispatcher(&noEffects);
-    ASSERT_TRUE(runUntilState(SceneState::Menu, 20000));
-    Base* scene = inGameScene;
+    Base* scene = playNetworkSetToItsMenu();
+    ASSERT_NE(scene, nullptr);
     EXPECT_EQ(network.endMatchCalls, 1u) << "the decided set is booked once";
     EXPECT_TRUE(network.lastEndMatchResult) << "as a counted match";
     EXPECT_FALSE(matching.open);
