@@ -235,7 +235,7 @@ Menu::MenuContext Base::menuContext() const
     c.listPlayback = matchSettings.options[MatchSettings::kListPlaybackOption] != 0;
     const BaseMatching* m = matching();
     c.connectedNotHost = isNetworkConnected() && m && !m->isHost();
-    c.rated = isNetworkMatch() && !m->isUnratedMatch();
+    c.rated = isNetworkConnected() && networkMatchReported(m) && !m->isUnratedMatch();
     return c;
 }
 
@@ -700,15 +700,18 @@ void Base::markSetWinners()
 
 void Base::networkMatchEnd()
 {
+    // Every network match books its result with the matching (the rating and the counts of
+    // the player's data, and their upload); lives, streaks and their display belong to a paid
+    // play alone.
     NetworkManager* net = networkManager;
-    const int32_t livesBefore = arcade_->lives;
+    const int32_t livesBefore = arcade_ ? arcade_->lives : 0;
     if (manager->isDrawLimitReached()) {
-        arcade_->drawLimitReached();
+        if (arcade_) arcade_->drawLimitReached();
         // The third draw ends the network match; a rated one counts as lost.
         if (net) {
             int32_t code = -24;
             BaseMatching* m = net->matching;
-            if (m && !m->isUnratedMatch() && !arcade_->inShop() && net->hasOpponentRecord) {
+            if (m && !m->isUnratedMatch() && !(arcade_ && arcade_->inShop()) && net->hasOpponentRecord) {
                 MatchEntry& opponent = matchSettings.entries[m->ownSlot() == 0 ? 1 : 0];
                 opponent.slotFlags = static_cast<uint16_t>(opponent.slotFlags | kSlotSetWinner);
                 PlayerTableEntry* me = playerTableFindBySlot(localSlot);
@@ -721,10 +724,17 @@ void Base::networkMatchEnd()
         }
     }
     if (!manager->isSetDecided()) {
-        if (arcade_->lives < livesBefore) overlays_.showResultLives(livesBefore, arcade_->lives, false);
+        if (arcade_ && arcade_->lives < livesBefore) overlays_.showResultLives(livesBefore, arcade_->lives, false);
         return;
     }
     if (net) net->endMatch(true);
+    if (!arcade_) {
+        // The matching that closed its match on the booking still has the opponent's link
+        // for the result menu.
+        const BaseMatching* m = net ? net->matching : nullptr;
+        if (m && !m->isNetworkMatchRunning()) resultBooked = 1;
+        return;
+    }
     const bool won = (matchSettings.entries[localSlot & 3].slotFlags & kSlotSetWinner) != 0;
     arcade_->networkSetDecided(won);
     // A life that went although the set was won went to the win-streak limit.
@@ -1125,7 +1135,7 @@ void Base::stateNextGame()
     if (exchange_) exchange_->openHandshake();
     if (waitFrames != 0 && !waitOrSkip()) return;
     if (!syncBarrier(26)) return;
-    if (matchKind == MatchKind::Network && arcade_) networkMatchEnd();
+    if (matchKind == MatchKind::Network) networkMatchEnd();
     if (manager->isSetDecided()) {
         setState(SceneState::Result);
     } else {

@@ -327,6 +327,9 @@ public:
     uint8_t replaySaveFailureShown = 0;
     uint8_t infoShown = 0;
     uint8_t keepLink = 0;
+    // A lobby match's decided set was booked with the matching by this scene: 1 while the
+    // opponent's link still counts as the match, 2 once its end was asked for.
+    uint8_t resultBooked = 0;
     // Open the handicap menu before the next game; how often it was opened (the menu itself is
     // the presentation's).
     uint8_t handicapRequested = 0;
@@ -436,6 +439,12 @@ private:
     bool ruleOptionsHandshake();
     // Leaving a network match: false while the scene still waits.
     bool leaveNetworkMatch();
+    // A network match the online lobby started: the menus handed it to character select and
+    // asked for the menus back (the cabinet's own nationwide matches come from the transit).
+    bool isLobbyMatch() const;
+    // The matching reports the network match: while it runs, and once this scene booked a
+    // lobby match's set, while the link to the opponent stays up for the result menu.
+    bool networkMatchReported(const BaseMatching* m) const;
     void resetMatchingGameRecord();
     // Ask the internet matching to look for an opponent again for the match's rule; false
     // without a matching object.

@@ -241,6 +241,16 @@ bool Base::ruleOptionsHandshake()
     return applied;
 }
 
+bool Base::isLobbyMatch() const
+{
+    return matchKind == MatchKind::Network && matchReturnSceneId == SceneId::MainMenu;
+}
+
+bool Base::networkMatchReported(const BaseMatching* m) const
+{
+    return m && (m->isNetworkMatchRunning() || (resultBooked == 1 && m->isGameLinkOpen()));
+}
+
 bool Base::leaveNetworkMatch()
 {
     NetworkManager* net = networkManager;
@@ -249,8 +259,11 @@ bool Base::leaveNetworkMatch()
     if (net) {
         if (!net->isMatchingIdle()) return false;
         BaseMatching* m = net->matching;
-        if (!keepLink && m && m->isNetworkMatchRunning()) {
+        if (!keepLink && networkMatchReported(m)) {
             net->cancelMatching();
+            // A booked match's link is asked to end once; the matching's own wait covers
+            // the rest.
+            if (resultBooked) resultBooked = 2;
             return false;
         }
         if (m) {
@@ -268,6 +281,15 @@ bool Base::leaveNetworkMatch()
         net->setReceiveHandler(nullptr, nullptr);
     }
     if (exitReason != 7 && exitReason != 8) {
+        if (!playOver && isLobbyMatch()) {
+            // The lobby's player is still signed in: searching again goes back to the wait of
+            // the area the match was found in (a rated match the league's, else the club's),
+            // any other end to the online top menu, both on the open connection.
+            const BaseMatching* m = net ? net->matching : nullptr;
+            const int32_t wait = m && !m->isUnratedMatch() ? SceneId::MenuScreen21 : SceneId::MenuScreen22;
+            nextSceneId = exitReason == 9 ? wait : SceneId::MenuOnlineTop;
+            return true;
+        }
         if (net) net->connectionOpen = 0;
         // A network match ends at the game over when the paid play is over, else back at
         // the waiting game or the network transit.
@@ -295,7 +317,7 @@ bool Base::networkChoiceReady(int& item)
         !arcade_ || arcade_->inShop() || arcade_->rematchRating <= currentGameSettings().rateDiffRematch;
     // The opponent is gone, or no rematch is allowed: the menu closes and, after the
     // message, the scene leaves.
-    if ((matchKind == MatchKind::Network && m && !m->isNetworkMatchRunning()) || !allowed) {
+    if ((matchKind == MatchKind::Network && m && !networkMatchReported(m)) || !allowed) {
         if (menu.open) menuClose();
         item = 1;
         if (!rematchWaiting) {

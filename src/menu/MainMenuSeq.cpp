@@ -11,6 +11,7 @@
 #include "menu/CommonMenuTask.h"
 #include "menu/MenuResumeState.h"
 #include "menu/MenuScreenPlaceholder.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Scene.h"
@@ -308,7 +309,10 @@ void MainMenuSeq::ending()
     } else if (top == kScreenEndClassic || top == kScreenEndBlaze) {
         sceneChangeMade = 1;
         if (internetConnected()) {
-            Nubi::Main::matchReturnSceneId = kFlowToMenus;
+            // Only a network game comes back to the menus: a single play chosen while the
+            // cabinet is online for its nationwide search keeps the game over its select
+            // screen asked for.
+            if (matchSettings.matchKind == MatchKind::Network) Nubi::Main::matchReturnSceneId = kFlowToMenus;
         } else if (sceneHistory.top < kHistoryTop) {
             sceneHistory.push(SceneId::MainMenu);
         }

@@ -220,6 +220,13 @@ public:
     bool isGameLinkOpen() const override { return getPlayerCount() != 0; }
     bool isNetworkMatchRunning() const override { return matchOpen != 0; }
     void cancelMatch() override { cancelMatching(); }
+    // A play again on the same link is a match of its own: once the last one was booked it
+    // opens again, so its games meet and exchange seeds as the first did.
+    void setupRematchSlots() override
+    {
+        BaseMatching::setupRematchSlots();
+        beginMatch(1, 0);
+    }
     void searchAgain(int rule) override { setRuleChoice(rule); }
     // The scene's exchange records ride in the frame-sync records: this cabinet's record goes
     // into bytes 4-23 of its record of every frame, a peer's is read from its record of the

@@ -6,6 +6,10 @@
 #include "match/ArcadeRules.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "match/ReplayRecord.h"
+#include "online/ReplayFormat.h"
+#include "runtime/ExtSaveDataUtility.h"
+#include "solo/ReplaySaveDialog.h"
 #include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
@@ -72,6 +76,22 @@ protected:
     }
 
     void oneFrame() { runUntil([] { return false; }, 1); }
+
+    // A network set played to its result menu: slot 1 drops every piece at once into the
+    // middle column, so it tops out long before slot 0, which spreads its pieces, whatever
+    // the games' seeds. The match effects are left out, since their random draws (from the
+    // program-wide generator, which also gives each game its seed) would give a second set
+    // another seed.
+    Base* playNetworkSetToItsMenu()
+    {
+        extraHeld[1] = Nubi::HeadlessMatch::buttonsFor(Nubi::Input::kCommandDown);
+        if (!sceneSwitchStart(SceneId::Match2P)) return nullptr;
+        if (!runUntil([&] { return inGameScene && inGameScene->getManager(); }, 200)) return nullptr;
+        inGameScene->getManager()->setEffectDispatcher(&noEffects);
+        if (!runUntilState(SceneState::Menu, 20000)) return nullptr;
+        return inGameScene;
+    }
+    Nubi::Effect::Null noEffects;
 
     ArcadeSettings settings;
 };
@@ -277,18 +297,8 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     support::RecordingNetworkManager network;
     network.phase = 1;
     support::ScopedNetworkManager installed(&network);
-    // Slot 1 drops every piece at once into the middle column: it tops out long before slot
-    // 0, which spreads its pieces, whatever the games' seeds.
-    extraHeld[1] = Nubi::HeadlessMatch::buttonsFor(Nubi::Input::kCommandDown);
-    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    // The sets' outcomes are what is tested: the match effects are left out, since their
-    // random draws (from the program-wide generator, which also gives each game its seed)
-    // would give the second set another seed.
-    Nubi::Effect::Null noEffects;
-    ASSERT_TRUE(runUntil([&] { return inGameScene && inGameScene->getManager(); }, 200));
-    inGameScene->getManager()->setEffectDispatcher(&noEffects);
-    ASSERT_TRUE(runUntilState(SceneState::Menu, 20000));
-    Base* scene = inGameScene;
+    Base* scene = playNetworkSetToItsMenu();
+    ASSERT_NE(scene, nullptr);
     EXPECT_FALSE(scene->getManager()->isDrawLimitReached());
     EXPECT_EQ(network.endMatchCalls, 1u);
     EXPECT_TRUE(network.lastEndMatchResult);
@@ -324,6 +334,98 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalSlot, NetworkMatchEnd, ::testing::Values(0, 1));
+
+// The internet matching as a lobby match meets it: the match runs until it is booked (its
+// end), the link stays up until the matching is cancelled.
+struct LobbyMatching : BaseMatching {
+    bool open = true;
+    bool link = true;
+    bool isSyncFrameReady() override { return true; }
+    bool isInternetMatching() const override { return true; }
+    bool isNetworkMatchRunning() const override { return open; }
+    bool isGameLinkOpen() const override { return link; }
+    int connectedPeerCount() const override { return link ? 2 : 0; }
+    void endMatch(bool, bool, bool) override { open = false; }
+    void cancelMatch() override { link = false; }
+};
+
+// The network manager of the test, booking through the matching as the real one does.
+struct BookingNetwork : support::RecordingNetworkManager {
+    void endMatch(bool counted) override
+    {
+        RecordingNetworkManager::endMatch(counted);
+        NetworkManager::endMatch(counted);
+    }
+};
+
+// A match the online lobby started outside a paid play: its decided set is booked with the
+// matching all the same (the rating and counts the records page shows), while the coins in
+// the cabinet, the play record's lives and the paid play's own menu stay out of it; the
+// lobby's menu stays up while the opponent's link does, and leaving ends the link and goes
+// back to the online top menu.
+TEST_F(ArcadeOnPlatform, ALobbyMatchOutsideAPaidPlayBooksItsResultAndLeavesCreditsAndLivesAlone)
+{
+    VynTest::setCredits(1, 0);
+    arcadePlay = nullptr;
+    arcadePlayState.lives = 2;
+    matchSettings.sceneKind = SceneKind::Versus;
+    matchSettings.matchKind = MatchKind::Network;
+    matchSettings.localSlot = 1;  // the slot that loses
+    matchReturnSceneId = SceneId::MainMenu;
+    ExtSaveDataUtility* library = ExtSaveDataUtility::create();
+    ASSERT_NE(library, nullptr);
+    beforeTasks = [library] {
+        Core_execute();
+        library->update();
+    };
+    BookingNetwork network;
+    LobbyMatching matching;
+    network.phase = 1;
+    network.matching = &matching;
+    support::ScopedNetworkManager installed(&network);
+    Base* scene = playNetworkSetToItsMenu();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(network.endMatchCalls, 1u) << "the decided set is booked once";
+    EXPECT_TRUE(network.lastEndMatchResult) << "as a counted match";
+    EXPECT_FALSE(matching.open);
+    EXPECT_EQ(arcadePlayState.lives, 2);
+    EXPECT_EQ(Credit_getCredit(), 1) << "no coin is taken";
+    ASSERT_TRUE(scene->menu.open);
+    EXPECT_NE(scene->menu.kind, 42) << "the lobby's result menu, not the paid play's";
+    for (int i = 0; i < 30; ++i) oneFrame();
+    EXPECT_TRUE(scene->menu.open) << "the opponent is still linked";
+    EXPECT_EQ(scene->state, SceneState::Menu);
+    // The replay question: yes saves the match in the library, and the same menu comes back.
+    const int lobbyMenu = scene->menu.kind;
+    scene->menu.chosen = 20;
+    ReplayDlg::ReplaySaveDialog* dialog = nullptr;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            dialog = ReplayDlg::replaySaveDialog;
+            return dialog && dialog->state == ReplayDlg::ReplaySaveDialog::kStateShowing && dialog->message == 2;
+        },
+        200));
+    dialog->answer(ReplayDlg::ReplaySaveDialog::kResultYes);
+    ASSERT_TRUE(runUntil(
+        [&] { return dialog->state == ReplayDlg::ReplaySaveDialog::kStateShowing && dialog->message == 6; }, 200));
+    dialog->answer(ReplayDlg::ReplaySaveDialog::kResultYes);
+    ASSERT_TRUE(runUntil([&] { return !scene->replaySavePending && scene->menu.open; }, 200));
+    EXPECT_EQ(scene->menu.kind, lobbyMenu);
+    const Nubi::Replay::Record* recorder = Nubi::Replay::Record::instance();
+    ASSERT_TRUE(recorder && recorder->replayData());
+    const auto* saved = reinterpret_cast<const Nubi::Replay::ReplayHeader*>(library->image + ExtSaveDataUtility::kIndexOffset +
+                                                                      ExtSaveDataUtility::kHeaderBytes);
+    EXPECT_TRUE(Nubi::Replay::ReplayHeader::isSameReplay(
+        *saved, *reinterpret_cast<const Nubi::Replay::ReplayHeader*>(recorder->replayData())))
+        << "the network match is in the library";
+    scene->menu.chosen = 7;  // back to the lobby
+    ASSERT_TRUE(runUntil([&] { return inGameScene != scene || scene->state == SceneState::Left; }, 600));
+    EXPECT_FALSE(matching.link) << "the link to the opponent is ended";
+    EXPECT_EQ(::nextSceneId, SceneId::MenuOnlineTop);
+    matchReturnSceneId = SceneId::None;
+    beforeTasks = [] { Core_execute(); };
+    ExtSaveDataUtility::destroy();
+}
 
 // The internet matching of the waiting game: the network manager is active (not yet
 // connected to an opponent) and its matching object reports the match once it is found.

@@ -24,6 +24,8 @@
 #include "menu/MenuStartShortcut.h"
 #include "menu/PopupController.h"
 #include "menu/PopupLayer.h"
+#include "online/MatchSettings.h"
+#include "online/NetworkRadioManager.h"
 #include "online/NetworkManager.h"
 #include "platform/vyn/VynSettings.h"
 #include "platform/vyn/VynTest.h"
@@ -195,6 +197,60 @@ TEST_F(MenuSequenceTest, SequencerResumeReasonsChooseTheFirstScreen)
     }
 }
 
+TEST_F(MenuSequenceTest, SequencerStartingOverAfterOnlinePlayForgetsWhatTheOnlineMenusKept)
+{
+    // A return after online play (reason 6): while still signed in the online menus come back
+    // with what they kept; once the connection is gone the sequence starts over at the main
+    // menu and the online and my-data menus' memory is reset by force, with no network result
+    // queued to ask for it.
+    for (const bool connected : {true, false}) {
+        SCOPED_TRACE(connected ? "signed in" : "connection gone");
+        ConnectedManager manager;
+        if (!connected) manager.connectionOpen = 0;
+        support::ScopedNetworkManager scoped(&manager);
+        ASSERT_TRUE(manager.results == nullptr || manager.results->empty());
+        clubRuleFamily = 2;
+        roomSettingsSaved = true;
+        mydataMenuCursor = 3;
+        mydataMenuFirstEntry = 0;
+        kansyouTabIndex = 1;
+        kansyouSavedSoundEntry = 7;
+        replayReturnPending = 1;
+        replayReturnCursor = 4;
+        new NetworkRadioManager(nullptr, nullptr, nullptr);
+        radioManagerOwnedByMenu = 1;
+        menuResumeState = MenuResumeState{1, MenuResumeState::kReasonOnline, 0, 0};
+        start(MainMenuSeq::kScreenMainMenu);
+        EXPECT_EQ(menuResumeState.pending, 0);
+        if (connected) {
+            EXPECT_EQ(stack(), (std::vector<int32_t>{0, 1, 9, 4, 8}));
+            EXPECT_EQ(clubRuleFamily, 2);
+            EXPECT_TRUE(roomSettingsSaved);
+            EXPECT_EQ(radioManagerOwnedByMenu, 1);
+            EXPECT_NE(NetworkRadioManager::instance(), nullptr);
+        } else {
+            EXPECT_EQ(stack(), (std::vector<int32_t>{0, 1, 1}));
+            EXPECT_NE(mainMenu(), nullptr);
+            EXPECT_EQ(clubRuleFamily, 0);
+            EXPECT_FALSE(roomSettingsSaved);
+            EXPECT_EQ(mydataMenuCursor, 0);
+            EXPECT_EQ(mydataMenuFirstEntry, 1);
+            EXPECT_EQ(kansyouTabIndex, 0);
+            EXPECT_EQ(kansyouSavedSoundEntry, 0);
+            EXPECT_EQ(replayReturnPending, 0);
+            EXPECT_EQ(replayReturnCursor, 0);
+            EXPECT_EQ(radioManagerOwnedByMenu, 0);
+            EXPECT_EQ(NetworkRadioManager::instance(), nullptr) << "the menus' replay store goes";
+        }
+        TaskBase::kill(seq);
+        seq = nullptr;
+        h.frame();
+        NetworkRadioManager::destroyInstance();
+        radioManagerOwnedByMenu = 0;
+        internetResetMenuState(true);
+    }
+}
+
 TEST_F(MenuSequenceTest, SequencerScreenChangeTakesExactlyTwoFrames)
 {
     start(MainMenuSeq::kScreenMainMenu);
@@ -278,24 +334,50 @@ TEST_F(MenuSequenceTest, SequencerBackThatEmptiesTheStackEndsThroughTheSceneHist
 
 TEST_F(MenuSequenceTest, SequencerSelectEndsLeadToCharacterSelect)
 {
-    for (const bool connected : {false, true}) {
+    // Results 10 (classic) and 11 (Blaze) both end in character select. Online, nothing goes
+    // on the scene history; a network game (a standby room's) is told to come back to the
+    // menus, while a single play chosen online (the cabinet's nationwide play) keeps the game
+    // over its select screen asked for.
+    struct Row {
+        bool connected;
+        int32_t result;
+        int32_t matchKind;
+        int32_t returnBefore;
+        int32_t returnAfter;
+    };
+    const Row rows[] = {
+        {false, MainMenuSeq::kScreenEndBlaze, MatchKind::Ordinary, SceneId::None, SceneId::None},
+        {true, MainMenuSeq::kScreenEndBlaze, MatchKind::Network, SceneId::None, SceneId::MainMenu},
+        {true, MainMenuSeq::kScreenEndClassic, MatchKind::Network, 1, SceneId::MainMenu},
+        {true, MainMenuSeq::kScreenEndClassic, MatchKind::Ordinary, SceneId::GameOver, SceneId::GameOver},
+        {false, MainMenuSeq::kScreenEndClassic, MatchKind::Ordinary, SceneId::GameOver, SceneId::GameOver},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.connected) + " " + std::to_string(row.result) + " " +
+                     std::to_string(row.matchKind));
         ConnectedManager manager;
-        support::ScopedNetworkManager scoped(connected ? &manager : nullptr);
+        support::ScopedNetworkManager scoped(row.connected ? &manager : nullptr);
         sceneHistory.reset(SceneId::Title);
-        Nubi::Main::matchReturnSceneId = SceneId::None;
+        Nubi::Main::matchReturnSceneId = row.returnBefore;
+        matchSettings.matchKind = row.matchKind;
+        matchSettings.rule = row.result == MainMenuSeq::kScreenEndClassic ? 1 : 0;
         fadeLevel = 0.0f;
         start(MainMenuSeq::kScreenMainMenu);
+        Nubi::Main::matchReturnSceneId = row.returnBefore;  // as the screen that ends the sequence left it
         h.sceneRequests.clear();
         seq->currentScreen()->state = OutgameTask::kStateLeave;
-        seq->requestScreen(MainMenuSeq::kScreenEndBlaze);
-        ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 40)) << connected;
-        EXPECT_EQ(h.sceneRequests[0].scene, SceneId::CharacterSelect) << connected;
-        EXPECT_EQ(h.sceneRequests[0].history.top, connected ? 0 : 1) << connected;
-        if (!connected) {
+        seq->requestScreen(row.result);
+        ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 40));
+        EXPECT_EQ(h.sceneRequests[0].scene, SceneId::CharacterSelect);
+        EXPECT_EQ(h.sceneRequests[0].history.top, row.connected ? 0 : 1);
+        if (!row.connected) {
             EXPECT_EQ(h.sceneRequests[0].history.ids[1], SceneId::MainMenu);
         }
-        EXPECT_EQ(Nubi::Main::matchReturnSceneId, connected ? SceneId::MainMenu : SceneId::None) << connected;
+        EXPECT_EQ(Nubi::Main::matchReturnSceneId, row.returnAfter);
+        EXPECT_EQ(matchSettings.rule, row.result == MainMenuSeq::kScreenEndClassic ? 1 : 0)
+            << "the rule the room chose goes on to character select";
     }
+    matchSettings.matchKind = MatchKind::Ordinary;
 }
 
 TEST_F(MenuSequenceTest, SequencerStackRefusesASeventeenthIdAndNeverUnderflows)

@@ -740,6 +740,25 @@ TEST_F(MatchingInetTest, EndMatchWithoutAnOpenMatchDoesNothing)
     EXPECT_EQ(arcadePlayState.cardPlayer.classicGames, 0u);
 }
 
+TEST_F(MatchingInetTest, APlayAgainOpensTheBookedMatchAgainAndItsSetIsBookedToo)
+{
+    resetPlayer(2000);
+    FakeLink link;
+    MatchingInet_Win m(nullptr, &link);
+    arcadePlayState.opponentRating = 2000;
+    playRated(m, true);
+    ASSERT_FALSE(m.isNetworkMatchRunning());
+    m.setupRematchSlots();
+    EXPECT_TRUE(m.isNetworkMatchRunning()) << "the next set meets and exchanges seeds as a match";
+    EXPECT_TRUE(m.isGameExchangeActive());
+    EXPECT_EQ(playerTable.entries[0].net.onlineFlags & 1, 1) << "the rated match is open again";
+    matchSettings.entries[0].slotFlags = 0;
+    matchSettings.entries[1].slotFlags = kSlotSetWinner;
+    m.endMatch(true, false, true);
+    EXPECT_EQ(playerTable.entries[0].net.ratedMatches, 2);
+    EXPECT_EQ(playerTable.entries[0].net.careerWins, 1);
+}
+
 TEST_F(MatchingInetTest, BeginMatchOpensTheRatedMatchOnceAndAClubMatchCountsClubWins)
 {
     FakeLink link;

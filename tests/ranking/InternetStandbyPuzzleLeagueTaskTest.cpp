@@ -19,6 +19,7 @@
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuResumeState.h"
+#include "match/InGameScene.h"
 #include "menu/OutgameTask.h"
 #include "menu/PopupLayer.h"
 #include "online/MatchSettings.h"
@@ -28,6 +29,8 @@
 #include "rules/RuleOptions.h"
 #include "runtime/PlayerTable.h"
 #include "support/MenuHarness.h"
+#include "support/RecordingNetworkManager.h"
+#include "support/ScopedNetworkManager.h"
 #include "support/TempAssetRoot.h"
 
 namespace internet_standby_puzzle_league_task_test {
@@ -346,6 +349,49 @@ TEST_F(LeagueStandbyTest, TheGuestPlaysByTheHostsFamily)
         EXPECT_EQ(face.count("members 2"), 1);
         EXPECT_FALSE(face.handlerSet);
     }
+}
+
+// The road on from the room: the sequence ends with the family's result, character select
+// follows as the next scene with nothing put on the scene history, and the match the room set
+// up is a network game that the match hands back to the lobby.
+TEST_F(LeagueStandbyTest, TheStartGoesOnToCharacterSelectWithANetworkGameForTheLobby)
+{
+    support::RecordingNetworkManager online;
+    online.phase = 1;
+    online.connectionKind = NetworkManager::kConnectionInternet;
+    online.connectionOpen = 1;
+    support::ScopedNetworkManager installed(&online);
+    for (const uint8_t draw : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(draw ? "Blaze" : "classic");
+        if (seq) {
+            TaskBase::kill(seq);
+            seq = nullptr;
+            h.frame();
+        }
+        sceneHistory.reset(SceneId::Title);
+        h.sceneRequests.clear();
+        matchSettings.matchKind = MatchKind::Ordinary;
+        face.ruleFlag = draw;
+        start(0);
+        readyUp();
+        fromPeer(readyMessage(true));
+        ASSERT_TRUE(h.runUntil([&] { return screen() && screen()->standbyState == Standby::kCountdown; }, 60));
+        LeagueStandbyMessage ack;
+        ack.acknowledge = 1;
+        fromPeer(ack);
+        ASSERT_TRUE(h.runUntil([&] { return !h.sceneRequests.empty(); }, 900));
+        EXPECT_EQ(seq->topId(), draw ? 11 : 10);
+        EXPECT_EQ(h.sceneRequests[0].scene, SceneId::CharacterSelect);
+        EXPECT_EQ(h.sceneRequests[0].history.top, 0) << "online nothing goes on the history";
+        EXPECT_EQ(matchSettings.matchKind, MatchKind::Network);
+        EXPECT_EQ(matchSettings.sceneKind, SceneKind::Versus);
+        EXPECT_EQ(matchSettings.playerCount, 2);
+        EXPECT_EQ(matchSettings.localSlot, 0);
+        EXPECT_EQ(matchSettings.rule, draw ? 0 : 1);
+        EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::MainMenu) << "the match is told it came from the menus";
+    }
+    matchSettings.matchKind = MatchKind::Ordinary;
+    Nubi::Main::matchReturnSceneId = SceneId::None;
 }
 
 // -- Panels --------------------------------------------------------------------------------
