@@ -71,17 +71,7 @@ TEST_F(OptionSaveTest, SavedMeansTheFileHoldsTheNewWord)
 // whole; a write that runs to its end holds the new word.
 TEST_F(OptionSaveTest, AKillAtAnyWriteStageKeepsTheOldFileOrTheNew)
 {
-    PlayerSaveFile::storeAndFlush();
-    PlayerSaveFile::shutdown();
-    const std::vector<uint8_t> before = readFile(PlayerSaveFile::kFileName);
-    ASSERT_FALSE(before.empty());
-    vynShutdown();
-
-    support::killAtEachWriteStage(
-        dir_, PlayerSaveFile::kFileName, [this] { turnTheGuideOffAndSave(); },
-        [&] { EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before); });
-
-    VynTest::reset(dir_.c_str());
+    killAtEachStageOf([this] { turnTheGuideOffAndSave(); });
     EXPECT_NE(loadBack().game.profileFlags & kGuideBit, 0u);
     ASSERT_TRUE(turnTheGuideOffAndSave());
     EXPECT_EQ(loadBack().game.profileFlags & kGuideBit, 0u);

@@ -72,17 +72,7 @@ TEST_F(PlayerSaveTest, SavedMeansTheFileHoldsTheNewDecoration)
 // whole; a write that runs to its end holds the new stage.
 TEST_F(PlayerSaveTest, AKillAtAnyWriteStageKeepsTheOldFileOrTheNew)
 {
-    PlayerSaveFile::storeAndFlush();
-    PlayerSaveFile::shutdown();
-    const std::vector<uint8_t> before = readFile(PlayerSaveFile::kFileName);
-    ASSERT_FALSE(before.empty());
-    vynShutdown();
-
-    support::killAtEachWriteStage(
-        dir_, PlayerSaveFile::kFileName, [this] { chooseTheNextStageAndSave(); },
-        [&] { EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before); });
-
-    VynTest::reset(dir_.c_str());
+    killAtEachStageOf([this] { chooseTheNextStageAndSave(); });
     ASSERT_TRUE(chooseTheNextStageAndSave());
     for (const DecorationSetting& d : loadBack().game.decoration) EXPECT_EQ(d.fieldPattern, 4);
 }

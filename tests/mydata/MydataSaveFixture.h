@@ -2,7 +2,8 @@
 
 // The save tests of the my-data row screens: a cabinet folder with one player's save file
 // made and reset, a menu sequence from the main menu to the screen under test, the screen's
-// settle and press, and the player's record read back from the file on disk.
+// settle and press, the player's record read back from the file on disk, and a save switched
+// off at each stage of its write.
 
 #include "menu/MainMenuSeq.h"
 #include "runtime/PlayerSaveFile.h"
@@ -10,12 +11,15 @@
 #include "runtime/SceneId.h"
 #include "support/MenuHarness.h"
 #include "support/VynFolderFixture.h"
+#include "support/WriteStageKills.h"
 
 #include <gtest/gtest.h>
 
 #include "MydataTestServices.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 template <typename Screen>
 class MydataSaveFixture : public VynFolderFixture {
@@ -57,6 +61,21 @@ public:
         PlayerSaveFile::LoadReport report;
         EXPECT_TRUE(PlayerSaveFile::load(name_, back.get(), &report));
         return *back;
+    }
+
+    // The cabinet switched off at each stage of the player file's write that `save` starts:
+    // each time the file on disk is the one from before, whole. Then the cabinet is on again
+    // with that file.
+    void killAtEachStageOf(const std::function<void()>& save)
+    {
+        PlayerSaveFile::storeAndFlush();
+        PlayerSaveFile::shutdown();
+        const std::vector<uint8_t> before = readFile(PlayerSaveFile::kFileName);
+        ASSERT_FALSE(before.empty());
+        vynShutdown();
+        support::killAtEachWriteStage(dir_, PlayerSaveFile::kFileName, save,
+                                      [&] { EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before); });
+        VynTest::reset(dir_.c_str());
     }
 
     std::unique_ptr<MenuHarness> harness;
