@@ -497,12 +497,10 @@ void cNubi2P::showArrivedOpponentIcon(int player)
         for (ResTex* part : icon) delete part;
         return;
     }
-    // The display takes the new textures before the last opponent's go.
+    // The last opponent's textures are not deleted here: a winner dialogue may still draw
+    // them. They are the scene's and go with it.
     display->show(player, icon);
-    for (int part = 0; part < 3; ++part) {
-        delete largeIcons[player][part];
-        largeIcons[player][part] = icon[part];
-    }
+    for (int part = 0; part < 3; ++part) largeIcons[player][part] = icon[part];
 }
 
 bool cNubi2P::loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players)
