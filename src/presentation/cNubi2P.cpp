@@ -473,21 +473,34 @@ void cNubi2P::removeMatchEndFade()
 void cNubi2P::loadPlayerIcons()
 {
     if (!manager) return;
-    if (sceneKind == SceneKind::Endless) {
-        const int shown = arcadePlayState.hasFlag(ArcadePlayState::kSingleMode) ? 0 : 1;
-        uint32_t archive = fileOpenArchive(kLargeIcons, 0, true);
-        if (archive == kNoArchive) return;
-        loadIconTriple(archive, shown, largeIcons[shown]);
-        closeArchive(archive);
-        return;
-    }
     const int players = manager->getPlayerCount() > 4 ? 4 : manager->getPlayerCount();
     if (!loadIconTriples(kLargeIcons, largeIcons, players)) return;
     // The 8-player scene shows its own small icons.
     if (sceneKind == SceneKind::AttractDemo || eightPlayer) return;
     iconDisplay.set(new IconDisp2P(manager, largeIcons, players));
+    // Endless play has no use for the small icons.
+    if (sceneKind == SceneKind::Endless) return;
     // The small icons stay at hand for the whole match beside the large ones.
     loadIconTriples(kSmallIcons, smallIconSet, players);
+}
+
+void cNubi2P::showArrivedOpponentIcon(int player)
+{
+    auto* display = dynamic_cast<IconDisp2P*>(iconDisplay.get());
+    if (!display || player < 0 || player >= 4) return;
+    uint32_t archive = fileOpenArchive(kLargeIcons, 0, true);
+    if (archive == kNoArchive) return;
+    ResTex* icon[3] = {};
+    loadIconTriple(archive, player, icon);
+    closeArchive(archive);
+    if (!icon[0]) {
+        for (ResTex* part : icon) delete part;
+        return;
+    }
+    // The last opponent's textures are not deleted here: a winner dialogue may still draw
+    // them. They are the scene's and go with it.
+    display->show(player, icon);
+    for (int part = 0; part < 3; ++part) largeIcons[player][part] = icon[part];
 }
 
 bool cNubi2P::loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players)
@@ -590,6 +603,9 @@ void cNubi2P::openPlayerArchive(int player)
     }
     const MatchEntry& entry = matchSettings.entries[player];
     const int character = entry.character;
+    // Endless play's opponents arrive one after the other once the match is set up: each
+    // shows its own icon beside its score.
+    if (sceneKind == SceneKind::Endless) showArrivedOpponentIcon(player);
     char path[64];
     if (!playerArchivePath(player, false, path, sizeof path)) return;
     if (cutIns) cutIns->loadPlayer(player, character, manager ? static_cast<int>(manager->getPosition(player)) : player);

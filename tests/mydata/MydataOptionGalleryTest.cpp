@@ -9,7 +9,6 @@
 #include "runtime/PlayerTable.h"
 #include "support/OnlineGallery.h"
 
-#include "MydataOptionSteps.h"
 #include "MydataTestServices.h"
 
 #include <cstring>
@@ -36,13 +35,13 @@ void defaults()
     playerTable.entries[0].game.profileFlags |= 3u << 13;  // arcade B
 }
 
-MydataOptionTask* options(support::GalleryRun& run) { return optionScreen(&run.sequence); }
+MydataOptionTask* options(support::GalleryRun& run) { return mydataScreenOf<MydataOptionTask>(&run.sequence); }
 
-bool settled(support::GalleryRun& run) { return optionSettle(run.harness, &run.sequence); }
+bool settled(support::GalleryRun& run) { return mydataSettle<MydataOptionTask>(run.harness, &run.sequence); }
 
 bool press(support::GalleryRun& run, uint32_t button)
 {
-    optionPress(run.harness, button);
+    mydataPulsePress(run.harness, button);
     return settled(run);
 }
 

@@ -19,8 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MydataOptionSteps.h"
-#include "MydataTestServices.h"
+#include "MydataSaveFixture.h"
 
 #include <atomic>
 #include <cstring>
@@ -35,36 +34,15 @@ constexpr uint32_t kDecide = OutgameTask::kButtonDecide, kRight = 0x10, kDown = 
 constexpr uint32_t kGuideBit = 1u << 10;
 constexpr int32_t kScreenOptions = 7;
 
-class OptionSaveTest : public VynFolderFixture {
+class OptionSaveTest : public MydataSaveFixture<MydataOptionTask> {
 public:
-    void SetUp() override
-    {
-        VynFolderFixture::SetUp();
-        playerTableClear();
-        playerSaveCreate(9, kName);
-        playerSaveReset(&playerTable.entries[0].game);
-    }
-    void TearDown() override
-    {
-        harness.reset();
-        PlayerSaveFile::shutdown();
-        playerTableClear();
-        VynFolderFixture::TearDown();
-    }
+    OptionSaveTest() : MydataSaveFixture(kName) {}
 
-    MydataOptionTask* screen() const { return optionScreen(seq); }
-    bool settle() { return optionSettle(*harness, seq); }
-    void press(uint32_t button)
-    {
-        optionPress(*harness, button);
-        settle();
-    }
     // The option screen from the main menu: the drop guide turned off and OK decided; true once
     // the saved notice shows.
     bool turnTheGuideOffAndSave()
     {
-        harness = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
-        seq = mydataStartFromMainMenu(*harness, kScreenOptions);
+        openFromMainMenu(kScreenOptions);
         if (!screen() || !settle()) return false;
         press(kDecide);
         press(kDown);  // the drop guide's row
@@ -74,16 +52,6 @@ public:
         return harness->runUntil(
             [&] { return screen()->popupOpen && screen()->popup->kind == MydataRowScreen::kPopupSaved; }, 900);
     }
-    PlayerTableEntry loadBack()
-    {
-        auto back = std::make_unique<PlayerTableEntry>();
-        PlayerSaveFile::LoadReport report;
-        EXPECT_TRUE(PlayerSaveFile::load(kName, back.get(), &report));
-        return *back;
-    }
-
-    std::unique_ptr<MenuHarness> harness;
-    MainMenuSeq* seq = nullptr;
 };
 
 // When "saved" shows the file already holds the new word, and it survives a restart.
@@ -103,17 +71,7 @@ TEST_F(OptionSaveTest, SavedMeansTheFileHoldsTheNewWord)
 // whole; a write that runs to its end holds the new word.
 TEST_F(OptionSaveTest, AKillAtAnyWriteStageKeepsTheOldFileOrTheNew)
 {
-    PlayerSaveFile::storeAndFlush();
-    PlayerSaveFile::shutdown();
-    const std::vector<uint8_t> before = readFile(PlayerSaveFile::kFileName);
-    ASSERT_FALSE(before.empty());
-    vynShutdown();
-
-    support::killAtEachWriteStage(
-        dir_, PlayerSaveFile::kFileName, [this] { turnTheGuideOffAndSave(); },
-        [&] { EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before); });
-
-    VynTest::reset(dir_.c_str());
+    killAtEachStageOf([this] { turnTheGuideOffAndSave(); });
     EXPECT_NE(loadBack().game.profileFlags & kGuideBit, 0u);
     ASSERT_TRUE(turnTheGuideOffAndSave());
     EXPECT_EQ(loadBack().game.profileFlags & kGuideBit, 0u);
@@ -126,8 +84,7 @@ std::atomic<bool> writerHeld{false};
 TEST_F(OptionSaveTest, AWriterThatNeverFinishesClosesTheWindowAtItsLimit)
 {
     PlayerSaveFile::storeAndFlush();  // the writer exists
-    harness = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
-    seq = mydataStartFromMainMenu(*harness, kScreenOptions);
+    openFromMainMenu(kScreenOptions);
     ASSERT_TRUE(settle());
     MydataOptionTask* s = screen();
     press(kDecide);

@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include "MydataOptionSteps.h"
 #include "MydataTestServices.h"
 
 #include <algorithm>
@@ -69,9 +68,9 @@ protected:
         ASSERT_NE(screen(), nullptr);
         ASSERT_TRUE(settle());
     }
-    MydataOptionTask* screen() const { return optionScreen(seq); }
-    bool settle() { return optionSettle(h(), seq); }
-    void press(uint32_t button) { optionPress(h(), button); }
+    MydataOptionTask* screen() const { return mydataScreenOf<MydataOptionTask>(seq); }
+    bool settle() { return mydataSettle<MydataOptionTask>(h(), seq); }
+    void press(uint32_t button) { mydataPulsePress(h(), button); }
     void pressAndSettle(uint32_t button)
     {
         press(button);

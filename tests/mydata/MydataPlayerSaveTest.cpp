@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MydataTestServices.h"
+#include "MydataSaveFixture.h"
 
 #include <cstring>
 #include <memory>
@@ -30,51 +30,15 @@ constexpr char16_t kName[] = u"Player";
 constexpr uint32_t kDecide = OutgameTask::kButtonDecide, kRight = 0x10, kLeft = 0x20, kDown = 0x80;
 constexpr int32_t kScreenPlayer = 5;
 
-class PlayerSaveTest : public VynFolderFixture {
+class PlayerSaveTest : public MydataSaveFixture<MydataPlayerTask> {
 public:
-    void SetUp() override
-    {
-        VynFolderFixture::SetUp();
-        playerTableClear();
-        playerSaveCreate(9, kName);
-        playerSaveReset(&playerTable.entries[0].game);
-    }
-    void TearDown() override
-    {
-        harness.reset();
-        PlayerSaveFile::shutdown();
-        playerTableClear();
-        VynFolderFixture::TearDown();
-    }
+    PlayerSaveTest() : MydataSaveFixture(kName) {}
 
-    MydataPlayerTask* screen() const { return seq ? dynamic_cast<MydataPlayerTask*>(seq->currentScreen()) : nullptr; }
-    bool settle()
-    {
-        return harness->runUntil(
-            [&] {
-                MydataPlayerTask* s = screen();
-                return s && s->state == OutgameTask::kStateInput && !s->pressPending && s->introDone &&
-                       (s->popupOpen || s->pendingPopup == MydataPlayerTask::kPopupNone);
-            },
-            900);
-    }
-    void press(uint32_t button)
-    {
-        harness->hold(0, button);
-        harness->pulse(0, button);
-        harness->frame();
-        harness->release(0, button);
-        harness->frame();
-        settle();
-    }
     // The decoration tab from the main menu: the stage one step on, OK, yes to the question;
     // true once the saved notice shows.
     bool chooseTheNextStageAndSave()
     {
-        harness = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
-        seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-        harness->adopt(seq);
-        mydataOpenFromMainMenu(*seq, kScreenPlayer);
+        openFromMainMenu(kScreenPlayer);
         if (!screen() || !settle()) return false;
         press(kLeft);  // the decoration tab
         press(kDecide);
@@ -87,16 +51,6 @@ public:
         return harness->runUntil(
             [&] { return screen()->popupOpen && screen()->popup->kind == MydataRowScreen::kPopupSaved; }, 900);
     }
-    PlayerTableEntry loadBack()
-    {
-        auto back = std::make_unique<PlayerTableEntry>();
-        PlayerSaveFile::LoadReport report;
-        EXPECT_TRUE(PlayerSaveFile::load(kName, back.get(), &report));
-        return *back;
-    }
-
-    std::unique_ptr<MenuHarness> harness;
-    MainMenuSeq* seq = nullptr;
 };
 
 // When "saved" shows the file already holds the new stage in all three records, and it
@@ -118,17 +72,7 @@ TEST_F(PlayerSaveTest, SavedMeansTheFileHoldsTheNewDecoration)
 // whole; a write that runs to its end holds the new stage.
 TEST_F(PlayerSaveTest, AKillAtAnyWriteStageKeepsTheOldFileOrTheNew)
 {
-    PlayerSaveFile::storeAndFlush();
-    PlayerSaveFile::shutdown();
-    const std::vector<uint8_t> before = readFile(PlayerSaveFile::kFileName);
-    ASSERT_FALSE(before.empty());
-    vynShutdown();
-
-    support::killAtEachWriteStage(
-        dir_, PlayerSaveFile::kFileName, [this] { chooseTheNextStageAndSave(); },
-        [&] { EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before); });
-
-    VynTest::reset(dir_.c_str());
+    killAtEachStageOf([this] { chooseTheNextStageAndSave(); });
     ASSERT_TRUE(chooseTheNextStageAndSave());
     for (const DecorationSetting& d : loadBack().game.decoration) EXPECT_EQ(d.fieldPattern, 4);
 }

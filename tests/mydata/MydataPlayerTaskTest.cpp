@@ -92,7 +92,7 @@ protected:
     }
     void pressAndSettle(uint32_t button)
     {
-        mydataPress(h(), button);
+        h().press(button);
         ASSERT_TRUE(settle());
     }
     // Keep the archive busy for `pumps` more pumps of the request list.

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the my-data screen tests set up around a screen: the cabinet's users and a running
-// trophy service for the records screen (restored when the object goes), and the step from
-// the main menu to a my-data screen as the main menu's panel makes it.
+// trophy service for the records screen (restored when the object goes), the step from the
+// main menu to a my-data screen as the main menu's panel makes it, and the wait and the press
+// the row screens' tests drive them with.
 
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
@@ -51,10 +52,35 @@ inline MainMenuSeq* mydataStartFromMainMenu(MenuHarness& harness, int32_t screen
     return sequence;
 }
 
-// A button pressed for one frame and released on the next.
-inline void mydataPress(MenuHarness& harness, uint32_t button)
+// The row screen of type Screen on top of a sequence (null while another screen is there).
+template <typename Screen>
+Screen* mydataScreenOf(const MainMenuSeq* sequence)
 {
-    harness.press(button);
+    return sequence ? dynamic_cast<Screen*>(sequence->currentScreen()) : nullptr;
+}
+
+// Until the row screen takes input again: no press running, no popup waiting to open.
+template <typename Screen>
+bool mydataSettle(MenuHarness& harness, const MainMenuSeq* sequence, int limit = 900)
+{
+    return harness.runUntil(
+        [&] {
+            Screen* s = mydataScreenOf<Screen>(sequence);
+            return s && s->state == OutgameTask::kStateInput && !s->pressPending && s->introDone &&
+                   (s->popupOpen || s->pendingPopup == Screen::kPopupNone);
+        },
+        limit);
+}
+
+// Held for one frame with its first auto-repeat pulse (what steps a value), released on the
+// next.
+inline void mydataPulsePress(MenuHarness& harness, uint32_t button)
+{
+    harness.hold(0, button);
+    harness.pulse(0, button);
+    harness.frame();
+    harness.release(0, button);
+    harness.frame();
 }
 
 // A trophy's unlock word as the save keeps it (local time).

@@ -1,12 +1,15 @@
 // The player icon a match shows for each entry: computers and remote players always show
 // their character's own icon, link and network entries keep theirs, the local player shows
 // the profile's; and the archive members of an icon, where a byte out of range takes the first
-// member of its own group, never one of a neighbouring group. Endless play loads the one large
-// icon its winner dialogue shows.
+// member of its own group, never one of a neighbouring group. Endless play shows its players'
+// icons beside their scores.
 #include "GeneratedMatchScene.h"
 
+#include "graphic/DrawList.h"
+#include "graphic/Sprite.h"
 #include "online/ArcadePlayState.h"
 #include "online/MatchSettings.h"
+#include "presentation/IconDisp2P.h"
 #include "presentation/PlayerIconCode.h"
 #include "presentation/cNubi2P.h"
 #include "runtime/PlayerTable.h"
@@ -83,9 +86,10 @@ TEST(PlayerIconFill, BytesOutOfRangeTakeTheFirstMemberOfTheirGroup)
     }
 }
 
-// Endless play (scene kind 2) loads one large icon: entry 0's in the single arcade play (the
-// local player's profile icon, written back into the entry), else entry 1's (the computer's
-// own); nothing else.
+// Endless play (scene kind 2), the single play a player starts from the main menu: the local
+// player's profile icon (written back into the entry, where the winner dialogue reads it) and
+// the computer's own icon stand beside their scores, whether or not the cabinet's single-play
+// flag is set yet; each opponent that arrives shows its own. No small icons are loaded.
 class EndlessIcons : public GeneratedMatchScene {
 protected:
     void TearDown() override
@@ -104,35 +108,70 @@ protected:
         if (!sceneSwitchStart(SceneId::Match2P) || !runUntilState(Nubi::Main::SceneState::Play, 600)) return nullptr;
         return dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
     }
+    // The sprites of a player's icon: its large textures, stacked at its place, drawn this frame.
+    static void expectShown(const Nubi::P2P::cNubi2P* scene, const Nubi::P2P::IconDisp2P* display, int player, float x)
+    {
+        for (int part = 0; part < 3; ++part) {
+            const Sprite* s = display->sprite(player, part);
+            ASSERT_NE(s, nullptr) << "player " << player << " part " << part;
+            EXPECT_NE(s->texture, nullptr);
+            EXPECT_EQ(s->texture, scene->getLargeIcon(player, part)) << "player " << player << " part " << part;
+            EXPECT_FLOAT_EQ(s->position.x, x);
+            EXPECT_FLOAT_EQ(s->position.y, 975.0f);
+            EXPECT_FALSE(s->isHidden());
+            EXPECT_TRUE(queuedOnLayer(s, Nubi::P2P::IconDisp2P::kLayer)) << "player " << player << " part " << part << " is not drawn";
+        }
+    }
+    static bool queuedOnLayer(const DrawList::Obj* object, int layer)
+    {
+        for (const DrawList::Obj* o = drawListHeads[layer]; o; o = o->nextInLayer)
+            if (o == object) return true;
+        return false;
+    }
     uint32_t savedProfile = 0;
 };
 
-TEST_F(EndlessIcons, TheSingleArcadePlayLoadsEntryZerosLargeIconOnly)
+TEST_F(EndlessIcons, ThePlayersProfileIconAndTheComputersOwnStandBesideTheScores)
+{
+    for (bool single : {true, false}) {
+        SCOPED_TRACE(single ? "single-play flag set" : "single-play flag clear");
+        Nubi::P2P::cNubi2P* scene = startEndless(single);
+        ASSERT_NE(scene, nullptr);
+        auto* display = dynamic_cast<Nubi::P2P::IconDisp2P*>(scene->getIconDisplay());
+        ASSERT_NE(display, nullptr) << "no icon beside the scores";
+        frame();
+        expectShown(scene, display, 0, 170.0f);
+        expectShown(scene, display, 1, 1750.0f);
+        for (int part = 0; part < 3; ++part) EXPECT_EQ(scene->getSmallIcon(0, part), nullptr) << part;
+        const MatchEntry& e = matchSettings.entries[0];
+        EXPECT_EQ(e.decorationBytes[0], 40) << "the profile's picture";
+        EXPECT_EQ(e.decorationBytes[1], 17) << "the profile's frame";
+        EXPECT_EQ(e.decorationBytes[2], 21) << "the profile's background";
+        const MatchEntry& c = matchSettings.entries[1];
+        EXPECT_EQ(c.decorationBytes[0], PlayerIconCode::defaultIcon(c.character).picture) << "the computer's own";
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EndlessIcons, EachArrivingOpponentShowsItsOwnIcon)
 {
     Nubi::P2P::cNubi2P* scene = startEndless(true);
     ASSERT_NE(scene, nullptr);
-    for (int part = 0; part < 3; ++part) {
-        EXPECT_NE(scene->getLargeIcon(0, part), nullptr) << part;
-        EXPECT_EQ(scene->getLargeIcon(1, part), nullptr) << part;
-        EXPECT_EQ(scene->getSmallIcon(0, part), nullptr) << part;
-    }
-    const MatchEntry& e = matchSettings.entries[0];
-    EXPECT_EQ(e.decorationBytes[0], 40) << "the profile's picture";
-    EXPECT_EQ(e.decorationBytes[1], 17) << "the profile's frame";
-    EXPECT_EQ(e.decorationBytes[2], 21) << "the profile's background";
-}
-
-TEST_F(EndlessIcons, OutsideTheSingleArcadePlayEntryOnesIconIsLoaded)
-{
-    Nubi::P2P::cNubi2P* scene = startEndless(false);
-    ASSERT_NE(scene, nullptr);
-    for (int part = 0; part < 3; ++part) {
-        EXPECT_EQ(scene->getLargeIcon(0, part), nullptr) << part;
-        EXPECT_NE(scene->getLargeIcon(1, part), nullptr) << part;
-    }
-    const MatchEntry& e = matchSettings.entries[1];
-    const PlayerIconCode::Icon own = PlayerIconCode::defaultIcon(e.character);
-    EXPECT_EQ(e.decorationBytes[0], own.picture) << "a computer shows its character's icon";
+    auto* display = dynamic_cast<Nubi::P2P::IconDisp2P*>(scene->getIconDisplay());
+    ASSERT_NE(display, nullptr);
+    const ResTex* before = scene->getLargeIcon(1, 1);
+    MatchEntry& opponent = matchSettings.entries[1];
+    opponent.character = opponent.character == 4 ? 5 : 4;
+    scene->openPlayerArchive(1);
+    frame();
+    const PlayerIconCode::Icon own = PlayerIconCode::defaultIcon(opponent.character);
+    EXPECT_EQ(opponent.decorationBytes[0], own.picture);
+    EXPECT_EQ(opponent.decorationBytes[1], own.frame);
+    EXPECT_EQ(opponent.decorationBytes[2], own.background);
+    EXPECT_NE(scene->getLargeIcon(1, 1), before) << "the new opponent's picture is loaded";
+    expectShown(scene, display, 1, 1750.0f);
+    expectShown(scene, display, 0, 170.0f);
 }
 
 } // namespace

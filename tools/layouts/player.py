@@ -22,19 +22,20 @@ again after a change and commit what it writes:
     python3 tools/layouts/player.py
 """
 
-import json
 import os
-import shutil
 import sys
+from types import SimpleNamespace
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import menus  # noqa: E402
 import option  # noqa: E402
-from charaselect import ACCENT, FONT, INK, NAMES, PANEL, Casts, anim, held, plate, strip, svg  # noqa: E402
-from menus import frame, keys, labels, pose, text_cast  # noqa: E402
-from nettop import hometown_names  # noqa: E402
-from option import add_layer, fade, highlight, window_scene  # noqa: E402
+from charaselect import ACCENT, FONT, INK, NAMES, PANEL, Casts, held, plate, strip, svg  # noqa: E402
+from menus import frame, labels, pose, text_cast  # noqa: E402
+from nettop import add_layer, hometown_names  # noqa: E402
+from rowscreen import highlight, index_title, message_window, ok_panel, row_arrows, tab_animations  # noqa: E402
+from rowscreen import tab_arrows, top_panel, window_scene  # noqa: E402
 
-ASSETS = option.ASSETS
+ASSETS = menus.ASSETS
 
 # The built-in backgrounds in menu order, the music slots that hold music, as the screen has them.
 BACKGROUND_ORDER = [3, 4, 5, 8, 7, 6, 9, 10, 11, 12, 13, 14, 21, 17, 18, 22, 32, 19, 20, 24, 33, 23, 26, 27, 28, 29,
@@ -235,16 +236,7 @@ def tab_strip(L, layers):
             children += [c.plain("pos_arrow_left_%s%d" % (tab, n), value_x - half, y),
                          c.plain("pos_arrow_right_%s%d" % (tab, n), value_x + half, y)]
     root = c.plain("setting_root", 0, 0, children)
-
-    def lit(name, tab, level, end=10, loop=False):
-        marks = {"tab_lit%d" % t: ((level[0], level[1]) if t == tab else (0, 0)) for t in range(3)}
-        return pose("setting_root", (255, 255), (1, 1), marks, end, loop, name)
-
-    animations = fade("setting_root")
-    for t in range(3):
-        animations += [lit("next_on%d" % t, t, (0, 255), 12), lit("on%d" % t, t, (110, 255)),
-                       lit("off%d" % t, t, (255, 110)), lit("loop_off%d" % t, t, (110, 110), 60, True)]
-    add_layer(layers, "setteing_panel", [root], animations)
+    add_layer(layers, "setteing_panel", [root], tab_animations(3))
 
 
 def value_panel(L, layers, name, move_cast, picture, short):
@@ -265,24 +257,10 @@ def value_panel(L, layers, name, move_cast, picture, short):
 def player_scene(L):
     layers = L.scene("player")
 
-    c = Casts()
-    root = c.plain("index_root", 0, 500, [c.image("title_bar", 0, 0, 1920, 76, L.crops("title_bar")),
-                                         c.image("title", -520, 0, 640, 64, L.crops("title"))])
-    add_layer(layers, "index_player", [root], fade("index_root"))
-
-    c = Casts()
-    root = c.plain("top_root", 0, 60, [c.image("top_panel", 0, 0, 1700, 620, L.crops("top_panel"))])
-    add_layer(layers, "playertop_panel", [root], fade("top_root"))
-
+    index_title(L, layers, "index_player")
+    top_panel(L, layers, "playertop_panel", 1700, 620)
     tab_strip(L, layers)
-
-    c = Casts()
-    root = c.plain("arrow_root", 0, 400, [c.image("arrow_l", -720, 0, 60, 80, L.crop("arrows", 0)),
-                                          c.image("arrow_r", 720, 0, 60, 80, L.crop("arrows", 1))])
-    nudge = lambda name, cast, dx: anim(name, 8, [{"cast": cast, "tracks": [keys("positionX", [(0, dx), (8, 0)])]}])
-    add_layer(layers, "setting_arrow", [root], fade("arrow_root") + [held("loop", 60, True),
-                                                                    nudge("press_r", "arrow_r", 24),
-                                                                    nudge("press_l", "arrow_l", -24)])
+    tab_arrows(L, layers, 720)
 
     for name in ("base_pink_panel", "base_pink_panel_icon"):
         c = Casts()
@@ -300,27 +278,9 @@ def player_scene(L):
     value_panel(L, layers, "short_panel_cmn", "short_panel", "short_values", True)
     value_panel(L, layers, "short_panel_nubi", "short_panel", "skin_values", True)
 
-    for name, cast, cell, dx in (("setting_arrow_right", "null_arrow_R", 1, 20), ("setting_arrow_left", "null_arrow_L", 0, -20)):
-        c = Casts()
-        root = c.plain(cast, 0, 0, [c.image(cast + "_mark", 0, 0, 60, 80, L.crop("arrows", cell))])
-        press = "press_r" if dx > 0 else "press_l"
-        add_layer(layers, name, [root], [pose(cast, (0, 255), (0.6, 1), {}, 10, False, "in"),
-                                         anim("loop", 40, [{"cast": cast + "_mark",
-                                                            "tracks": [keys("positionX", [(0, 0), (20, dx / 2), (40, 0)])]}],
-                                              True),
-                                         anim(press, 8, [{"cast": cast + "_mark",
-                                                          "tracks": [keys("positionX", [(0, dx), (8, 0)])]}])])
-
-    c = Casts()
-    root = c.plain("window_root", 0, -430, [c.image("window", 0, 0, 1400, 150, L.crops("window")),
-                                           text_cast(c, "sysfont_window", 0, 0, 1300, 120)])
-    add_layer(layers, "message_window", [root], fade("window_root") + [held("loop", 60, True)])
-
-    c = Casts()
-    root = c.plain("ok_root", -330, -240, [c.image("ok_plate", 0, 0, 300, 84, L.crops("ok_plate")),
-                                          c.image("ok_logo", 0, 0, 200, 70, L.crops("ok_logo")),
-                                          c.image("ok_frame", 0, 0, 320, 104, L.crops("ok_frame"), alpha=0)])
-    add_layer(layers, "ok_panel", [root], highlight("ok_root", "ok_frame"))
+    row_arrows(L, layers)
+    message_window(L, layers, -430, 150, 120)
+    ok_panel(L, layers, -330, -240)
 
     thumb_in_out = lambda root: [pose(root, (0, 255), (0.85, 1), {}, 14, False, "in"),
                                  pose(root, (255, 0), (1, 0.85), {}, 10, False, "out")]
@@ -347,22 +307,13 @@ def player_scene(L):
 def write():
     option.PICTURES.update(PICTURES)
     option.CELLS.update(CELLS)
+    menus.PICTURES.update(PICTURES)
     L = PlayerLayout()
     player_scene(L)
     window_scene(L, "window01", "popup_window", 420, True)
     window_scene(L, "window02_popup1", "saving_window", 240, False)
-    folder = os.path.join(ASSETS, "mydata", "player", "player.narc")
-    if os.path.isdir(folder):
-        shutil.rmtree(folder)
-    pack = os.path.join(folder, "01-player.packed.texpack")
-    os.makedirs(pack)
-    with open(os.path.join(folder, "00-player.json"), "w") as out:
-        json.dump(L.json(), out, separators=(",", ":"))
-        out.write("\n")
-    for picture in L.pictures:
-        with open(os.path.join(pack, picture + ".dds.svg"), "w") as out:
-            out.write(PICTURES[picture])
-
+    # The menus' writer names the files after the first scene.
+    menus.write("mydata/player/player.narc", SimpleNamespace(scene="player", json=L.json, pictures=L.pictures))
 
 if __name__ == "__main__":
     write()
