@@ -16,6 +16,9 @@
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
 #include "menu/PopupLayer.h"
+#include "online/ArcadePlayState.h"
+#include "online/MatchSettings.h"
+#include "online/MatchingInet_Win.h"
 #include "online/RankTable.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
@@ -24,6 +27,7 @@
 #include "runtime/TrophySystem.h"
 #include "runtime/UserIdManager.h"
 #include "runtime/shell/SystemInit.h"
+#include "support/FakeMatchingLink.h"
 #include "support/MenuHarness.h"
 #include "support/MenuLayoutJson.h"
 #include "support/WrittenText.h"
@@ -204,6 +208,32 @@ TEST_F(SeisekiTest, RecordsPageShowsTheSavedFigures)
         }
         EXPECT_TRUE(h().misses.empty()) << *h().misses.begin();
     }
+}
+
+// A rated match the matching booked (won against an even opponent) is what the records page
+// shows next: floor((1.05 - 0.5) x 32 + 2000.5) = 2018, one win of one match.
+TEST_F(SeisekiTest, RecordsPageShowsWhatTheLastRatedMatchBooked)
+{
+    loadSave({2000, 1, 0, 0, 0, 0}, {});
+    arcadePlayState.reset();
+    arcadePlayState.opponentRating = 2000;
+    matchSettings.rule = 1;
+    matchSettings.localSlot = 0;
+    matchSettings.entries[0].slotFlags = kSlotSetWinner;
+    matchSettings.entries[1].slotFlags = 0;
+    support::FakeLink link;
+    MatchingInet_Win matching(nullptr, &link);
+    ASSERT_TRUE(matching.beginMatch());
+    matching.endMatch(true, false, true);
+    start();
+    ASSERT_TRUE(runToIdle());
+    TextManagerSeiseki* t = records();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(strippedText(t->text(0)), u"1 / 1");
+    EXPECT_EQ(strippedText(t->text(2)), u"2018");
+    EXPECT_EQ(t->text(1)->column, ratingToRank(2018) - 1);
+    arcadePlayState.reset();
+    matchSettings.entries[0].slotFlags = 0;
 }
 
 // The casual panel shows its own counts alone; back on the tab row the rated figures return at
