@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace Nubi::Replay {
 
@@ -36,6 +37,24 @@ const uint8_t* replayToPlay(uint32_t* size)
 {
     if (size) *size = pendingReplaySize;
     return pendingReplay;
+}
+
+namespace {
+std::vector<uint8_t> keptReplay;
+} // namespace
+
+void keepReplayToPlay(const uint8_t* block, uint32_t size)
+{
+    if (!block) return releaseKeptReplay();
+    keptReplay.assign(block, block + size);
+    setReplayToPlay(keptReplay.data(), size);
+}
+
+void releaseKeptReplay()
+{
+    if (keptReplay.empty()) return;
+    if (pendingReplay == keptReplay.data()) setReplayToPlay(nullptr, 0);
+    std::vector<uint8_t>().swap(keptReplay);
 }
 
 namespace {

@@ -126,5 +126,9 @@ extern Player* replayPlayer;
 // match scene has started it). The replay library and the online lists hand it over here.
 void setReplayToPlay(const uint8_t* block, uint32_t size);
 const uint8_t* replayToPlay(uint32_t* size);
+// For a screen that goes with the scene change: a copy of the block is kept here and handed
+// over, until the screen is back and lets it go (or the next replay replaces it).
+void keepReplayToPlay(const uint8_t* block, uint32_t size);
+void releaseKeptReplay();
 
 } // namespace Nubi::Replay

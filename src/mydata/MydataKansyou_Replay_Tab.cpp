@@ -129,24 +129,6 @@ void setText(SystemTextControl* text, TaskBase* owner, const char16_t* string)
     text->setString(owner, string, 1.0f, 0);
 }
 
-// The replay the match scene plays. The store and the page go with the scene change, so the
-// block is kept here and handed to the match; the match copies it when it starts, and this
-// copy goes when the page is back.
-std::vector<uint8_t> watchedReplay;
-
-void handReplayToMatch(const uint8_t* block, size_t bytes)
-{
-    watchedReplay.assign(block, block + bytes);
-    Nubi::Replay::setReplayToPlay(watchedReplay.data(), static_cast<uint32_t>(watchedReplay.size()));
-}
-
-void releaseWatchedReplay()
-{
-    if (watchedReplay.empty()) return;
-    if (Nubi::Replay::replayToPlay(nullptr) == watchedReplay.data()) Nubi::Replay::setReplayToPlay(nullptr, 0);
-    std::vector<uint8_t>().swap(watchedReplay);
-}
-
 // A text control's own flag is only its owner's note: the drawn text follows its manager.
 void showText(SystemTextControl* text, bool visible)
 {
@@ -770,7 +752,8 @@ void MydataKansyou_Replay_Tab::updateStorage()
             loadFailed = 1;
         } else {
             nextScene = scene;
-            handReplayToMatch(utility->replayBuffer, ExtSaveDataUtility::kReplayBytes);
+            // The store and the page go with the scene change: the match plays a copy.
+            Nubi::Replay::keepReplayToPlay(utility->replayBuffer, ExtSaveDataUtility::kReplayBytes);
             saveReturnPosition();
         }
         storageState = 1;
@@ -1028,7 +1011,7 @@ bool MydataKansyou_Replay_Tab::onPressFinished(const char* layerName, uint8_t va
 void MydataKansyou_Replay_Tab::resumeAfterReplay()
 {
     if (!replay::replayReturn.pending) return;
-    releaseWatchedReplay();
+    Nubi::Replay::releaseKeptReplay();
     // Back from a replay: the focus is in the list at the row it had, the mascot away.
     if (kansyouTabIndex == 0 || kansyouTabIndex == 1) {
         owner->tabSelectMode = 0;

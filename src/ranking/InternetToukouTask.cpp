@@ -14,6 +14,7 @@
 #include "graphic/TextWriter.h"
 #include "lobby/LobbySceneParts.h"
 #include "match/InGameScene.h"
+#include "match/ReplayPlayer.h"
 #include "menu/CursorTable.h"
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/MenuText.h"
@@ -716,6 +717,7 @@ void InternetToukouTask::stepState()
             visibleRows = 0;
             showTotal(0);
         }
+        if (restorePosition) Nubi::Replay::releaseKeptReplay();
         if (restorePosition && entryCount > 0) {
             // A kept place outside a shorter list is brought inside it.
             cursorIndex = std::clamp(savedListCursor, 0, entryCount - 1);
@@ -799,6 +801,8 @@ void InternetToukouTask::stepState()
         }
         replayScene = scene;
         replayReady = true;
+        // The store and this screen go with the scene change: the match plays a copy.
+        Nubi::Replay::keepReplayToPlay(utility->replayBuffer, ExtSaveDataUtility::kReplayBytes);
         const ReplayToukouData* record = records ? records->get(cursorIndex) : nullptr;
         if (record && record->isNew()) {
             if (uint8_t* header = radioManager->getReplay(entryIds[cursorIndex])) header[kFlagsWord] |= kWatchedBit;

@@ -17,6 +17,8 @@
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "match/InGameScene.h"
+#include "match/ReplayPlayer.h"
+#include "online/MatchSettings.h"
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuResumeState.h"
@@ -333,10 +335,19 @@ TEST_F(ToukouTest, WatchingKeepsThePlaceAndBackClearsIt)
     EXPECT_EQ(savedListTop, top);
     EXPECT_EQ(savedListCursor, at);
     EXPECT_EQ(MainMenuSeq::startIdOfScene(InternetToukouTask::kSceneAfterPlayback), 25);
+    // The match is handed the replay itself, a copy that outlives this screen and the store.
+    uint32_t handedBytes = 0;
+    const uint8_t* handed = Nubi::Replay::replayToPlay(&handedBytes);
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handedBytes, ExtSaveDataUtility::kReplayBytes);
+    Nubi::Replay::ReplayHeader header;
+    std::memcpy(&header, handed, sizeof header);
+    EXPECT_EQ(matchSettings.matchSetupReplay(header, 1, 1), harness->sceneRequests.back().scene);
 
     // Scene 14 builds the screen again at the same place.
     newHarness(false);
     open();
+    EXPECT_EQ(Nubi::Replay::replayToPlay(nullptr), nullptr);
     EXPECT_EQ(screen()->topIndex, top);
     EXPECT_EQ(screen()->cursorIndex, at);
     // The watched replay has lost its "new" mark (its watched bit was saved).
