@@ -153,7 +153,13 @@ def text_cast(c, name, x, y, w, h, align_h=1):
     return cast
 
 
+# Rotation tracks hold whole angle units, 65536 to a turn; the scripts write radians.
+ANGLE_UNITS_PER_RADIAN = 32768 / math.pi
+
+
 def keys(prop, pairs, interpolation="linear"):
+    if prop.startswith("rotation"):
+        pairs = [(frame, round(value * ANGLE_UNITS_PER_RADIAN)) for frame, value in pairs]
     return track(prop, [list(p) for p in pairs], interpolation)
 
 
