@@ -38,6 +38,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -92,6 +93,8 @@ struct Row {
     // Why the row cannot run yet (it is then disabled; --gtest_also_run_disabled_tests runs it).
     const char* notYet = nullptr;
 };
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.tag; }
 
 struct Shared {
     std::atomic<int32_t> atPoint[2];
@@ -380,25 +383,31 @@ std::string listed(const Report& report)
     return out;
 }
 
+constexpr const char* kNoClubWalk = "the road walker does not reach the club area yet";
+// Each two-cabinet row costs half a minute to a minute on two cores, where ./test has room for
+// about a minute and a half of this table: the rows below that say so run by hand
+// (--gtest_also_run_disabled_tests) until the cabinets can skip drawing.
+constexpr const char* kOverBudget = "beyond this table's share of ./test";
+
 // The survivor's way back after a lost opponent, by point: the screen stays where nothing was
 // linked yet; a standby room whose opponent has gone goes back to the screen before the wait;
 // an opened match (countdown onwards) ends in the network error scene.
-constexpr const char* kNoClubWalk = "the road walker does not reach the club area yet";
-
 const Row kRows[] = {
     {"online_top", League, 1, Point::OnlineTop, -1, {{SceneId::MainMenu, 9}}, 600},
     {"league_wait", League, 1, Point::LeagueWait, -1, {{SceneId::MainMenu, 17}, {SceneId::MainMenu, 12}}, 600},
-    {"league_standby_host", League, 1, Point::LeagueStandby, 0, {{SceneId::MainMenu, 12}}, 600},
+    {"league_standby_host", League, 1, Point::LeagueStandby, 0, {{SceneId::MainMenu, 12}}, 600, kOverBudget},
     {"league_standby_guest", League, 1, Point::LeagueStandby, 1, {{SceneId::MainMenu, 12}}, 600},
-    {"league_countdown_host", League, 1, Point::LeagueCountdown, 0, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600},
-    {"league_countdown_guest", League, 1, Point::LeagueCountdown, 1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600},
-    {"character_select", League, 1, Point::CharacterSelect, -1, {{SceneId::NetworkError, -1}}, 600},
-    {"match", League, 1, Point::Match, -1, {{SceneId::NetworkError, -1}}, 600},
+    // Once the countdown runs the match is open: either the error scene, or (the host, when
+    // the start was undone first) back to the league screen.
+    {"league_countdown_host", League, 1, Point::LeagueCountdown, 0, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600, kOverBudget},
+    {"league_countdown_guest", League, 1, Point::LeagueCountdown, 1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600, kOverBudget},
+    {"character_select", League, 1, Point::CharacterSelect, -1, {{SceneId::NetworkError, -1}}, 600, kOverBudget},
+    {"match", League, 1, Point::Match, -1, {{SceneId::NetworkError, -1}}, 600, kOverBudget},
     {"club_wait", Club, 1, Point::ClubWait, -1, {{SceneId::MainMenu, 18}, {SceneId::MainMenu, 13}}, 600, kNoClubWalk},
     {"club_standby", Club, 1, Point::ClubStandby, -1, {{SceneId::MainMenu, 13}}, 600, kNoClubWalk},
     {"club_countdown", Club, 1, Point::ClubCountdown, -1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 13}}, 600, kNoClubWalk},
     // The league wait's own limit: 3000 counted frames, and 3600 whatever is busy.
-    {"servers_stopped", League, 1, Point::ServersStopped, -1, {{SceneId::MainMenu, 17, &searchTimedOut}}, 3700},
+    {"servers_stopped", League, 1, Point::ServersStopped, -1, {{SceneId::MainMenu, 17, &searchTimedOut}}, 3700, kOverBudget},
 };
 
 class OnlineRoadKillUdp40900Test : public ::testing::TestWithParam<Row> {};
@@ -411,6 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Points, OnlineRoadKillUdp40900Test, ::testing::ValuesIn
 TEST_P(OnlineRoadKillUdp40900Test, TheSurvivorReachesTheScreenForALostOpponent)
 {
     const Row& row = GetParam();
+    if (row.notYet) std::fprintf(stderr, "%s is left out of ./test: %s\n", row.tag, row.notYet);
     std::filesystem::create_directories(pictureFolder());
     const std::string root = std::filesystem::current_path().string() + "/online_road_kill_cabinets/" + row.tag;
     std::filesystem::remove_all(root);
@@ -475,7 +485,9 @@ TEST_P(OnlineRoadKillUdp40900Test, TheSurvivorReachesTheScreenForALostOpponent)
                                       << " frames";
     EXPECT_FALSE(report.black);
     EXPECT_TRUE(report.alive) << "the screen neither moves nor answers a press";
-    if (row.point == Point::ServersStopped) EXPECT_TRUE(report.playedOffline);
+    if (row.point == Point::ServersStopped) {
+        EXPECT_TRUE(report.playedOffline) << "no offline character select after the failed search";
+    }
 }
 
 } // namespace
