@@ -218,8 +218,6 @@ bool searchTimedOut()
     return wait && wait->timeOutCounter == -1 && wait->currentPopup();
 }
 
-void noSleep(uint64_t) {}
-
 void releaseAll()
 {
     for (uint32_t input : {kVynInputUp, kVynInputDown, kVynInputLeft, kVynInputRight, kVynInputButton1,
@@ -265,6 +263,8 @@ bool answersPress(uint32_t input, const std::vector<uint8_t>& before, const Onli
 // match's character select through the single-play panel.
 bool playOffline()
 {
+    releaseAll();
+    uint32_t held = kVynInputButton2;
     for (int64_t f = 0; f < 60 * 60; ++f) {
         const OnlineRoadWalker::Stop at = whereNow();
         if (at.scene == SceneId::CharacterSelect) return true;
@@ -283,8 +283,11 @@ bool playOffline()
         } else if (at.screen == MainMenuSeq::kScreenSingleSelect || at.scene == SceneId::NetworkError) {
             input = kVynInputButton1;
         }
-        if (f % 10 == 0) VynTest::press(input);
-        if (f % 10 == 1) VynTest::release(input);
+        if (f % 10 == 0) {
+            VynTest::press(input);
+            held = input;
+        }
+        if (f % 10 == 1) VynTest::release(held);
         if (!idleFrame()) return false;
     }
     return false;
@@ -334,9 +337,6 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
     report.sawKill = shared->killed.load();
     if (!report.sawKill) return support::writeReport(fd, &report, sizeof report);
 
-    // Without its servers the search ends only by its time-out, thousands of frames on: they
-    // are turned as fast as they come.
-    if (row.point == Point::ServersStopped) framePaceSetSleepForTest(&noSleep);
     // Alone now: the frames until the survivor stands at a place of the row.
     int width = 0, height = 0;
     OnlineRoadWalker::Stop at = whereNow();
@@ -370,7 +370,6 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
     if (after.scene != at.scene || after.screen != at.screen) report.alive = 1;
     if (!report.alive) report.alive = answersPress(kVynInputButton1, second, after) ? 1 : 0;
     if (row.point == Point::ServersStopped) report.playedOffline = playOffline() ? 1 : 0;
-    framePaceSetSleepForTest(nullptr);
     return support::writeReport(fd, &report, sizeof report);
 }
 
