@@ -250,7 +250,11 @@ bool Base::leaveNetworkMatch()
         if (!net->isMatchingIdle()) return false;
         BaseMatching* m = net->matching;
         if (!keepLink && m && m->isNetworkMatchRunning()) {
-            net->cancelMatching();
+            // Without a paid play (free play) nothing else closes a decided set: it is closed
+            // here as played, so it is counted and uploaded; a cancel would leave the match
+            // open and the scene would wait on it for ever.
+            if (!arcade_ && manager && manager->isSetDecided()) net->endMatch(true);
+            else net->cancelMatching();
             return false;
         }
         if (m) {

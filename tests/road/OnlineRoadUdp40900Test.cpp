@@ -2,12 +2,15 @@
 // run in the test process, and each cabinet is the whole game in a forked process of its own
 // with its own data folder, its buttons pressed by the road walker. From the main menu both
 // go online, open the league, search, meet in the standby room, ready, count down and go on
-// through character select into the match. Each cabinet keeps a picture of every screen
-// it passes in build/online_road/ and fails on any asset lookup that misses.
+// through character select into the match, which one side loses quickly (its pieces
+// dropped straight down) while the other lets them fall; both play it to its end, save the
+// replay from the result menu and go back to the lobby. Each cabinet keeps a picture of
+// every screen it passes in build/online_road/ and fails on any asset lookup that misses.
 
 #include "platform/AssetReport.h"
 #include "runtime/SceneId.h"
 #include "menu/MainMenuSeq.h"
+#include "online/MatchSettings.h"
 
 #include "support/AssetLookupLog.h"
 #include "support/ForkedChild.h"
@@ -31,8 +34,7 @@ using support::OnlineRoadWalker;
 constexpr int kMaxStops = 48;
 // Frames after a screen's start at which its picture is taken (its fade-in is over).
 constexpr int64_t kSettledFrames = 40;
-// Frames the match is played before the cabinet reports (its start is on both sides).
-constexpr int64_t kMatchFrames = 180;
+constexpr int kMaxGames = 8;
 constexpr unsigned kAlarmSeconds = 150;
 
 struct StopRecord {
@@ -43,7 +45,11 @@ struct StopRecord {
 
 struct Report {
     int32_t started;
-    int32_t reachedMatch;
+    int32_t walked;   // the match was played and the lobby reached after it
+    int32_t rule;     // the match's rule family (0 Blaze, 1 classic)
+    int32_t games;
+    uint64_t hashes[kMaxGames];
+    int32_t winners[kMaxGames];
     int32_t stopCount;
     StopRecord stops[kMaxStops];
     int32_t misses;
@@ -61,8 +67,6 @@ std::string pictureFolder()
     return std::filesystem::current_path().string() + "/online_road/";
 }
 
-// One cabinet: walk the road until the match has run for a while, keeping a picture of each
-// screen, and report where it went.
 // One road of the table: the area, the club's rule, the screens between the online top and
 // the standby room, the standby room and the end screen it leaves by (-1: either rule).
 struct Road {
@@ -74,7 +78,9 @@ struct Road {
     int32_t end;
 };
 
-bool walkCabinet(int fd, const std::string& folder, const std::string& tag, const Road& road)
+// One cabinet: walk the road through the match to the first screen after it, keeping a
+// picture of each screen, and report where it went and the games it played.
+bool walkCabinet(int fd, const std::string& folder, const std::string& tag, const Road& road, int number)
 {
     Report report{};
     AssetLookupLog log;
@@ -85,8 +91,13 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     options.rule = road.rule;
     options.seconds = int(kAlarmSeconds) - 10;
     options.log = false;
+    // Cabinet 2 drops its pieces and loses; cabinet 1 lets them fall.
+    options.hands = number == 2 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
     int pictures = 0;
+    int64_t settled = 0;
     options.afterFrame = [&](int32_t scene, int32_t screen, int64_t framesThere) {
+        settled = framesThere;
+        if (scene == SceneId::Match2P) report.rule = matchSettings.rule;
         if (framesThere == 1 && report.stopCount < kMaxStops)
             report.stops[report.stopCount++] = {scene, screen, nowMs()};
         if (framesThere != kSettledFrames) return;
@@ -100,11 +111,15 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     OnlineRoadWalker walker(options);
     report.started = walker.start() ? 1 : 0;
     if (report.started) {
-        int64_t matchFrames = 0;
-        report.reachedMatch = walker.walkUntil([&](const OnlineRoadWalker& w) {
-            matchFrames = w.where().scene == SceneId::Match2P ? matchFrames + 1 : 0;
-            return matchFrames >= kMatchFrames;
+        // Past the match, until the screen after it has had its picture taken.
+        report.walked = walker.walkUntil([&](const OnlineRoadWalker& w) {
+            return w.matchesPlayed() >= 1 && w.where().scene != SceneId::Match2P && settled > kSettledFrames;
         });
+    }
+    report.games = int32_t(walker.gameHashes().size());
+    for (int g = 0; g < report.games && g < kMaxGames; ++g) {
+        report.hashes[g] = walker.gameHashes()[g];
+        report.winners[g] = walker.gameWinners()[g];
     }
     std::snprintf(report.failure, sizeof report.failure, "%s", walker.failure().c_str());
     report.misses = int32_t(log.misses().size());
@@ -140,7 +155,7 @@ class OnlineRoadUdp40900Test : public ::testing::TestWithParam<Road> {};
 INSTANTIATE_TEST_SUITE_P(Roads, OnlineRoadUdp40900Test, ::testing::ValuesIn(kRoads),
                          [](const auto& info) { return std::string(info.param.tag); });
 
-TEST_P(OnlineRoadUdp40900Test, TwoCabinetsMeetInTheStandbyRoomAndPlayTheMatch)
+TEST_P(OnlineRoadUdp40900Test, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
 {
     const Road& road = GetParam();
     std::filesystem::create_directories(pictureFolder());
@@ -155,7 +170,7 @@ TEST_P(OnlineRoadUdp40900Test, TwoCabinetsMeetInTheStandbyRoomAndPlayTheMatch)
     for (int i = 0; i < 2; ++i) {
         const std::string tag = road.tag + std::to_string(i + 1);
         children[i] = support::forkChild(-1, kAlarmSeconds,
-                                         [&, i, tag](int fd) { return walkCabinet(fd, folders[i], tag, road); });
+                                         [&, i, tag](int fd) { return walkCabinet(fd, folders[i], tag, road, i + 1); });
         ASSERT_GT(children[i].pid, 0);
     }
     Report reports[2]{};
@@ -168,7 +183,7 @@ TEST_P(OnlineRoadUdp40900Test, TwoCabinetsMeetInTheStandbyRoomAndPlayTheMatch)
         SCOPED_TRACE("cabinet " + std::to_string(i + 1) + ":" + listed(reports[i]) + " " + reports[i].failure);
         ASSERT_TRUE(collected[i]);
         ASSERT_TRUE(reports[i].started) << "no window or device for the cabinet";
-        EXPECT_TRUE(reports[i].reachedMatch);
+        EXPECT_TRUE(reports[i].walked);
         EXPECT_EQ(reports[i].misses, 0);
         // The road in order: main menu, online top, the area's screens, the standby room, the
         // end for character select, character select, the match.
@@ -191,8 +206,27 @@ TEST_P(OnlineRoadUdp40900Test, TwoCabinetsMeetInTheStandbyRoomAndPlayTheMatch)
         }
         next(SceneId::CharacterSelect, -1);
         next(SceneId::Match2P, -1);
+        // The match hands back to the lobby on the open connection.
+        if (at >= 0 && at + 1 < reports[i].stopCount) {
+            const int32_t after = reports[i].stops[at + 1].scene;
+            EXPECT_TRUE(after == SceneId::MenuOnlineTop || after == SceneId::MenuScreen21 ||
+                        after == SceneId::MenuScreen22) << "after the match: scene " << after;
+        }
         // Nothing on the way was a network error.
         EXPECT_EQ(find(reports[i], SceneId::NetworkError, -1), -1);
+    }
+    // The same games on both sides, decided for the side that let its pieces fall (cabinet
+    // 1): two games to win, no draw, each game's hash alike on both.
+    EXPECT_EQ(reports[0].rule, reports[1].rule);
+    EXPECT_EQ(reports[0].games, 2);
+    EXPECT_EQ(reports[1].games, reports[0].games);
+    for (int g = 0; g < reports[0].games && g < kMaxGames; ++g) {
+        std::fprintf(stderr, "%s game %d: winner team %d/%d, hash %016llx / %016llx\n", road.tag, g + 1,
+                     reports[0].winners[g], reports[1].winners[g], static_cast<unsigned long long>(reports[0].hashes[g]),
+                     static_cast<unsigned long long>(reports[1].hashes[g]));
+        EXPECT_EQ(reports[0].hashes[g], reports[1].hashes[g]) << "game " << g + 1;
+        EXPECT_EQ(reports[0].winners[g], reports[1].winners[g]) << "game " << g + 1;
+        EXPECT_EQ(reports[0].winners[g], reports[0].winners[0]) << "game " << g + 1;
     }
     // Both stood in the standby room at once: each entered it before the other left it.
     if (standbyAt[0] >= 0 && standbyAt[1] >= 0 && standbyAt[0] + 1 < reports[0].stopCount &&

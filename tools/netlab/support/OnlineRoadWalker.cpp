@@ -8,6 +8,10 @@
 #include "menu/InternetMenuPopupHomeTown.h"
 #include "lobby/InternetClubPrevTask.h"
 #include "lobby/InternetMenuTask.h"
+#include "match/InGameScene.h"
+#include "match/NetCabinet.h"
+#include "match/NubiManager.h"
+#include "presentation/PauseMenu.h"
 #include "platform/MainWindow.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
@@ -82,12 +86,15 @@ void OnlineRoadWalker::pulse(uint32_t input)
 void OnlineRoadWalker::chooseInput(const Stop& at)
 {
     const bool inMatch = at.scene == SceneId::Match2P;
-    if (inMatch != downHeld_) {
-        if (inMatch) VynTest::press(kVynInputDown);
+    const Nubi::Manager* manager = inMatch ? Nubi::managerReadyInstance : nullptr;
+    // Down is held only while a game is played: the result menu moves its cursor with it.
+    const bool holdDown = manager && !manager->isStopped() && options_.hands == Hands::Drop;
+    if (holdDown != downHeld_) {
+        if (holdDown) VynTest::press(kVynInputDown);
         else VynTest::release(kVynInputDown);
-        downHeld_ = inMatch;
+        downHeld_ = holdDown;
     }
-    if (inMatch) return;
+    if (inMatch) return playMatchMenus();
     OutgameTask* screen = (isMenuScene(at.scene) && mainMenuSeq) ? mainMenuSeq->currentScreen() : nullptr;
     if (at.screen == MainMenuSeq::kScreenMainMenu && screen) {
         // Panels 0 1 / 2 3: to the online panel, then decide (and yes to its question).
@@ -128,6 +135,41 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
     pulse(kVynInputButton1);
 }
 
+void OnlineRoadWalker::noteGameEnd()
+{
+    const Nubi::Manager* manager = currentSceneId == SceneId::Match2P ? Nubi::managerReadyInstance : nullptr;
+    const bool stopped = manager && manager->isStopped();
+    if (stopped && !gameNoted_) {
+        gameHashes_.push_back(Nubi::NetCabinet::hashGame(*manager));
+        gameWinners_.push_back(manager->getWinnerTeam());
+        if (options_.log)
+            std::fprintf(stderr, "walker: game %zu ended, winner team %d, hash %016llx\n", gameHashes_.size(),
+                         gameWinners_.back(), static_cast<unsigned long long>(gameHashes_.back()));
+    }
+    gameNoted_ = stopped;
+    // A new match asks for its replay again.
+    if (currentSceneId != SceneId::Match2P) replaySaveAsked_ = false;
+}
+
+void OnlineRoadWalker::playMatchMenus()
+{
+    Nubi::Main::Base* scene = Nubi::Main::inGameScene;
+    if (!scene) return;
+    // The save's questions (save it? / saved) are answered with their first button: yes.
+    if (scene->replaySaveBusy()) return pulse(kVynInputButton1);
+    auto* menu = dynamic_cast<Nubi::PauseMenu*>(scene->pauseMenuService);
+    if (!menu || menu->state != Nubi::PauseMenu::kRun || !menu->isController()) return;
+    // The result menu: first the replay's save, then the first item (back to the lobby).
+    int target = 0;
+    if (options_.saveReplay && !replaySaveAsked_) {
+        for (int i = 0; i < menu->shownItemCount(); ++i)
+            if (menu->itemAt(i) == Nubi::PauseMenu::kItemReplay) target = i;
+    }
+    if (menu->cursor != target) return pulse(kVynInputDown);
+    if (target != 0 && frame_ % kPulseFrames == 0) replaySaveAsked_ = true;
+    pulse(kVynInputButton1);
+}
+
 bool OnlineRoadWalker::step()
 {
     if (!started_) return false;
@@ -148,6 +190,7 @@ bool OnlineRoadWalker::step()
     chooseInput(at);
     ++frame_;
     const bool running = frameLoopTurn();
+    noteGameEnd();
     if (running && options_.afterFrame) options_.afterFrame(at.scene, at.screen, stopFrames_);
     return running;
 }

@@ -15,9 +15,17 @@ class OnlineRoadWalker {
 public:
     enum class Area { League, Club };
 
+    // The hands at the controls in a match: Drop holds Down so that every piece falls
+    // straight into the column it enters and the side tops out within seconds; Idle leaves
+    // the pieces to fall at their own pace. Two cabinets with the same hands would top out
+    // together game after game (a draw is played again), so the two sides differ.
+    enum class Hands { Drop, Idle };
+
     struct Options {
         std::string dataDir;        // the cabinet's data folder (its cabinet_settings.txt)
         Area area = Area::League;
+        Hands hands = Hands::Drop;
+        bool saveReplay = true;     // the result menu's save before going back to the lobby
         int32_t rule = 1;           // the club area's rule: 0 Blaze, 1 classic
         int seconds = 600;          // wall-clock bound of the whole walk
         bool log = true;            // a line on standard error at each screen change
@@ -57,11 +65,18 @@ public:
     const std::vector<Stop>& stops() const { return stops_; }
     // Matches played to their end (the match scene left).
     int matchesPlayed() const { return matchesPlayed_; }
+    // Each game of the matches played, as it stopped: the hash both sides of a network match
+    // must agree on (the headless network cabinet's, over winner, wins, scores and fields)
+    // and the winner team.
+    const std::vector<uint64_t>& gameHashes() const { return gameHashes_; }
+    const std::vector<int>& gameWinners() const { return gameWinners_; }
     const std::string& failure() const { return failure_; }
 
 private:
     void chooseInput(const Stop& at);
     void pulse(uint32_t input);
+    void noteGameEnd();
+    void playMatchMenus();
 
     Options options_;
     std::vector<Stop> stops_;
@@ -72,6 +87,10 @@ private:
     uint32_t pulsed_ = 0;
     bool downHeld_ = false;
     int matchesPlayed_ = 0;
+    bool gameNoted_ = false;
+    bool replaySaveAsked_ = false;
+    std::vector<uint64_t> gameHashes_;
+    std::vector<int> gameWinners_;
     int64_t deadlineUs_ = 0;
 };
 
