@@ -10,14 +10,17 @@
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuPopupDisconnectMainMenu.h"
 #include "lobby/InternetMenuTask.h"
+#include "match/InGameScene.h"
+#include "match/NubiManager.h"
 #include "menu/CommonPopupOwnerMenuTask.h"
-#include "menu/PopupController.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
 #include "menu/OutgameTask.h"
+#include "menu/PopupController.h"
 #include "online/NetworkManager.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
+#include "presentation/PauseMenu.h"
 #include "ranking/InternetStandbyPuzzleLeagueTask.h"
 #include "runtime/SceneId.h"
 #include "runtime/shell/FrameLoop.h"
@@ -60,6 +63,7 @@ enum class Point {
     ClubCountdown,
     CharacterSelect,
     Match,
+    ResultMenu,
     ServersStopped,  // not a peer: the lab's servers stop while the cabinet searches
 };
 
@@ -118,6 +122,7 @@ struct Report {
     int32_t black;
     int32_t alive;
     int32_t playedOffline;
+    int32_t leftAfterDecide;  // the result menu's row: -1 not asked, else 0 or 1
     char failure[160];
 };
 
@@ -145,6 +150,15 @@ Task* screenAs()
     const OnlineRoadWalker::Stop at = whereNow();
     if (at.screen < 0 || !mainMenuSeq) return nullptr;
     return dynamic_cast<Task*>(mainMenuSeq->currentScreen());
+}
+
+// The match is over and its result menu takes the player's choice.
+bool resultMenuShown()
+{
+    const Nubi::Manager* manager = Nubi::managerReadyInstance;
+    Nubi::Main::Base* scene = Nubi::Main::inGameScene;
+    auto* menu = scene ? dynamic_cast<Nubi::PauseMenu*>(scene->pauseMenuService) : nullptr;
+    return manager && manager->isStopped() && menu && menu->state == Nubi::PauseMenu::kRun;
 }
 
 // The walk has come to the row's point: the screen is on, and (after the settling frames, with
@@ -196,6 +210,8 @@ bool atPoint(Point point, const OnlineRoadWalker::Stop& at, int64_t framesThere)
         return at.scene == SceneId::CharacterSelect;
     case Point::Match:
         return at.scene == SceneId::Match2P && framesThere >= 120;
+    case Point::ResultMenu:
+        return at.scene == SceneId::Match2P && resultMenuShown();
     }
     return false;
 }
@@ -259,6 +275,20 @@ bool answersPress(uint32_t input, const std::vector<uint8_t>& before, const Onli
     return changed;
 }
 
+// The result menu's choice (its first item, back to the lobby) taken with the opponent gone:
+// the match scene must be left within the limit, not wait for the other side's choice.
+bool leavesMatchOnDecide()
+{
+    releaseAll();
+    for (int64_t f = 0; f < 600; ++f) {
+        if (whereNow().scene != SceneId::Match2P) return true;
+        if (f % 10 == 0) VynTest::press(kVynInputButton1);
+        if (f % 10 == 1) VynTest::release(kVynInputButton1);
+        if (!idleFrame()) return false;
+    }
+    return whereNow().scene != SceneId::Match2P;
+}
+
 // After the screen the row names: the way back to the main menu with back and then an offline
 // match's character select through the single-play panel.
 bool playOffline()
@@ -297,10 +327,13 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
 {
     Report report{};
     report.arrivedFrame = -1;
+    report.leftAfterDecide = -1;
     OnlineRoadWalker::Options options;
     options.dataDir = folder;
     options.area = row.area;
     options.rule = row.rule;
+    // The two sides play differently, so that a game has a winner.
+    options.hands = self == 0 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
     options.seconds = int(kAlarmSeconds) - 20;
     options.log = std::getenv("KILL_LOG") != nullptr;
     OnlineRoadWalker walker(options);
@@ -370,6 +403,8 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
     if (after.scene != at.scene || after.screen != at.screen) report.alive = 1;
     if (!report.alive) report.alive = answersPress(kVynInputButton1, second, after) ? 1 : 0;
     if (row.point == Point::ServersStopped) report.playedOffline = playOffline() ? 1 : 0;
+    if (row.point == Point::ResultMenu && whereNow().scene == SceneId::Match2P)
+        report.leftAfterDecide = leavesMatchOnDecide() ? 1 : 0;
     return support::writeReport(fd, &report, sizeof report);
 }
 
@@ -402,6 +437,9 @@ const Row kRows[] = {
     {"league_countdown_guest", League, 1, Point::LeagueCountdown, 1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600, kOverBudget},
     {"character_select", League, 1, Point::CharacterSelect, -1, {{SceneId::NetworkError, -1}}, 600, kOverBudget},
     {"match", League, 1, Point::Match, -1, {{SceneId::NetworkError, -1}}, 600, kOverBudget},
+    // After the match the survivor may stay on its result menu (it waits for this player's
+    // choice), or leave by the error scene or back to the league screen.
+    {"result_menu", League, 1, Point::ResultMenu, -1, {{SceneId::Match2P, -1, &resultMenuShown}, {SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600, kOverBudget},
     {"club_wait", Club, 1, Point::ClubWait, -1, {{SceneId::MainMenu, 18}, {SceneId::MainMenu, 13}}, 600, kNoClubWalk},
     {"club_standby", Club, 1, Point::ClubStandby, -1, {{SceneId::MainMenu, 13}}, 600, kNoClubWalk},
     {"club_countdown", Club, 1, Point::ClubCountdown, -1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 13}}, 600, kNoClubWalk},
@@ -484,6 +522,9 @@ TEST_P(OnlineRoadKillUdp40900Test, TheSurvivorReachesTheScreenForALostOpponent)
                                       << " frames";
     EXPECT_FALSE(report.black);
     EXPECT_TRUE(report.alive) << "the screen neither moves nor answers a press";
+    if (report.leftAfterDecide >= 0) {
+        EXPECT_EQ(report.leftAfterDecide, 1) << "the result menu's choice never left the match";
+    }
     if (row.point == Point::ServersStopped) {
         EXPECT_TRUE(report.playedOffline) << "no offline character select after the failed search";
     }
