@@ -163,6 +163,24 @@ TEST_F(ErrorInetTest, ErrorEveryKindShowsItsMessagesAndLeavesToItsScene)
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
 }
 
+// The explanation is put by its box's top-left corner with no offset of its own: the line is
+// centred on the panel, which stands in the middle of the 1920-wide screen, and its middle
+// lies in the panel's lower part, clear of the countdown at the top.
+TEST_F(ErrorInetTest, ErrorMessageStandsCentredOnThePanel)
+{
+    support::RecordingNetworkManager manager;
+    support::ScopedNetworkManager scoped(&manager);
+    start(2);
+    for (int i = 0; i < 30 && messages().empty(); ++i) h.frame();
+    const auto put = std::find_if(h.texts.begin(), h.texts.end(),
+                                  [](const MenuHarness::TextPut& t) { return t.cast == "tuushin_panel_sysfont"; });
+    ASSERT_NE(put, h.texts.end());
+    EXPECT_NEAR(put->x, 960.0f, 1.0f);
+    // The panel spans 240 to 720 from the top; the countdown takes its upper fifth.
+    EXPECT_GT(put->y, 440.0f);
+    EXPECT_LT(put->y, 700.0f);
+}
+
 TEST_F(ErrorInetTest, ErrorKindTwoShowsItsMessageWithOkHiddenForAFrameFirst)
 {
     start(2);

@@ -153,7 +153,13 @@ def text_cast(c, name, x, y, w, h, align_h=1):
     return cast
 
 
+# Rotation tracks hold whole angle units, 65536 to a turn; the scripts write radians.
+ANGLE_UNITS_PER_RADIAN = 32768 / math.pi
+
+
 def keys(prop, pairs, interpolation="linear"):
+    if prop.startswith("rotation"):
+        pairs = [(frame, round(value * ANGLE_UNITS_PER_RADIAN)) for frame, value in pairs]
     return track(prop, [list(p) for p in pairs], interpolation)
 
 
@@ -359,8 +365,11 @@ def person_com_select():
 def error_panel(scene):
     L = MenuLayout(scene, ["error_panel", "ok_shadow", "ok_outline", "ok_panel", "ok_logo"])
     c = Casts()
-    root = c.plain("panel_root", 0, 60, [c.image("tuushin_panel_bg", 0, 0, 1100, 480, L.crops("error_panel")),
-                                         text_cast(c, "tuushin_panel_sysfont", 0, 40, 1000, 300)])
+    # The error screen puts its text by the box with no offset of its own, so this box is
+    # placed by its top-left corner (x right, y up), not centred on its place; its middle sits
+    # below the countdown at the top of the panel.
+    text = dark(c.text("tuushin_panel_sysfont", -500, -40 + 150, 1000, 300))
+    root = c.plain("panel_root", 0, 60, [c.image("tuushin_panel_bg", 0, 0, 1100, 480, L.crops("error_panel")), text])
     L.layer("tuushin_panel", [root], [pose("panel_root", (0, 255), (0.9, 1), {}, 14, False, "in"),
                                       pose("panel_root", (255, 0), (1, 0.9), {}, 10, False, "out"),
                                       held("loop", 60, True)])
