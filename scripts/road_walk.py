@@ -30,6 +30,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -128,7 +129,11 @@ class FrameLog:
     def __init__(self, path):
         self.path = path
         self.records = []  # (frame, interval_us, busy_us, scene, start_us)
+        self.screens = []  # the menu screen on top during each record (-1 outside the menus)
         self.rules = []  # (scene, rule) of each scene entered, from the game's notes
+        # Where the menus stand, from the game's last note: screen, cursor, popup, popup cursor
+        # (the screen -1 outside the menus).
+        self.stop = (-1, -1, "-", -1)
         self._file = None
         self._rest = ""
 
@@ -147,15 +152,30 @@ class FrameLog:
                 if len(fields) >= 5 and fields[3] == "rule":
                     self.rules.append((int(fields[2]), int(fields[4])))
                 continue
+            if line.startswith("# screen "):
+                # "# screen S cursor C popup NAME cursor P"
+                fields = line.split()
+                if len(fields) >= 9:
+                    self.stop = (int(fields[2]), int(fields[4]), fields[6], int(fields[8]))
+                continue
             if not line or line.startswith("#"):
                 continue
             fields = line.split()
             if len(fields) < 5:
                 raise SystemExit("road_walk: the log has no frame start times (an older game?): %r" % line)
-            self.records.append(tuple(int(f) for f in fields[:5]))
+            record = tuple(int(f) for f in fields[:5])
+            if self.records and self.records[-1][3] != record[3]:
+                # A new scene: its menus (if any) note their screen once they run.
+                self.stop = (-1, -1, "-", -1)
+            self.records.append(record)
+            self.screens.append(self.stop[0])
 
     def scene(self):
         return self.records[-1][3] if self.records else None
+
+    def key(self, i):
+        """Where record i ran: its scene and the menu screen on top (-1 outside the menus)."""
+        return (self.records[i][3], self.screens[i])
 
     def match_rule(self):
         """The rule family the last match scene played (its name), None before one."""
@@ -224,9 +244,20 @@ class Walker:
         """(scene, index of its first record) for each scene passed so far."""
         result = []
         for i, r in enumerate(self.log.records):
-            if not result or result[-1][0] != r[3]:
-                result.append((r[3], i))
+            key = self.visit_key(i)
+            if not result or result[-1][0] != key:
+                result.append((key, i))
         return result
+
+    def visit_key(self, i):
+        return self.log.records[i][3]
+
+    def visit_name(self, key):
+        return "%d %s" % (key, SCENE_NAMES.get(key, ""))
+
+    def change_frames(self, visits, v):
+        """The frames of the change into visit v before the new place runs."""
+        return CHANGE_FRAMES
 
     def step(self, seconds=0.02):
         if time.monotonic() > self.deadline:
@@ -388,25 +419,27 @@ class Walker:
         visits = self.visits()
         lines = []
         out = lines.append
-        out("%-3s %-22s %7s %8s %8s %8s %6s %8s %8s" % (
-            "#", "scene", "frames", "p50 ms", "p99 ms", "worst", ">16.7", "busy50", "busy99"))
-        for v, (scene, first) in enumerate(visits):
+        out("%-3s %-26s %7s %8s %8s %8s %6s %8s %8s %8s" % (
+            "#", "scene", "frames", "p50 ms", "p99 ms", "worst", ">16.7", "busy50", "busy99", "busyMax"))
+        for v, (key, first) in enumerate(visits):
             last = visits[v + 1][1] if v + 1 < len(visits) else len(records) - 1  # the last is cut by the end
-            # The scene's own frames, after those of the change into it, without the frames
+            # The place's own frames, after those of the change into it, without the frames
             # a screenshot was taken in.
-            own = [r for r in records[first + (CHANGE_FRAMES if v else 0):last] if not self.during_shot(r)]
+            own = [r for r in records[first + (self.change_frames(visits, v) if v else 0):last]
+                   if not self.during_shot(r)]
             intervals = sorted(r[1] for r in own)
             busy = sorted(r[2] for r in own)
-            name = "%d %s" % (scene, SCENE_NAMES.get(scene, ""))
+            name = self.visit_name(key)
             if not intervals:
-                out("%-3d %-22s %7d" % (v, name, 0))
+                out("%-3d %-26s %7d" % (v, name, 0))
                 continue
             # The p99 with three decimals: the target leaves 33 us above the period.
-            out("%-3d %-22s %7d %8.2f %8.3f %8.2f %6d %8.2f %8.2f" % (
+            out("%-3d %-26s %7d %8.2f %8.3f %8.2f %6d %8.2f %8.2f %8.2f" % (
                 v, name, len(own), pct(intervals, 50) / 1000, pct(intervals, 99) / 1000, intervals[-1] / 1000,
-                sum(1 for x in intervals if x > 16700), pct(busy, 50) / 1000, pct(busy, 99) / 1000))
+                sum(1 for x in intervals if x > 16700), pct(busy, 50) / 1000, pct(busy, 99) / 1000,
+                busy[-1] / 1000))
         out("")
-        out("%-3s %-22s %-5s %9s %7s %9s %8s %8s %s" % (
+        out("%-3s %-26s %-5s %9s %7s %9s %8s %8s %s" % (
             "#", "change into", "from", "ms", "frames", "60fps ms", "set-up", "others",
             "frames over 100 ms (in the change / first 2 s of the scene)"))
         for v in range(1, len(visits)):
@@ -419,11 +452,12 @@ class Walker:
         in between, what they take at 60 frames a second, and the long frames of the change
         and of the new scene's first two seconds."""
         records = self.log.records
-        scene, first = visits[v]
-        name = "%d %s" % (scene, SCENE_NAMES.get(scene, ""))
-        shown = first + CHANGE_FRAMES
+        key, first = visits[v]
+        name = self.visit_name(key)
+        change = self.change_frames(visits, v)
+        shown = first + change
         if shown >= len(records):
-            return "%-3d %-22s the log ends" % (v, name)
+            return "%-3d %-26s the log ends" % (v, name)
         end = records[shown][4] + records[shown][1]
         press = self.triggers.get(v - 1)
         if press is not None and press <= end:
@@ -440,13 +474,284 @@ class Walker:
         after = [r[1] // 1000 for r in records[shown + 1:] if r[4] < settled and r[1] > 100_000 and not self.during_shot(r)]
         # The frame that makes the new scene (its set-up) apart from the mean of the others
         # (fades and the old scene's last frames: what drawing costs).
-        made = records[first + CHANGE_FRAMES - 1]
+        made = records[max(first + change - 1, 0)]
         setup = "%.0f%s" % (made[1] / 1000, "*" if self.during_shot(made) else "")
-        others = [r[1] for i, r in enumerate(records[begin:shown + 1], begin) if i != first + CHANGE_FRAMES - 1]
+        others = [r[1] for i, r in enumerate(records[begin:shown + 1], begin) if i != first + change - 1]
         mean = sum(others) / len(others) / 1000 if others else 0
-        return "%-3d %-22s %-5s %9.0f %7d %9.0f %8s %8.1f %s / %s" % (
+        return "%-3d %-26s %-5s %9.0f %7d %9.0f %8s %8.1f %s / %s" % (
             v, name, cause, (end - start) / 1000, frames, frames * 16.667, setup, mean,
             " ".join(map(str, in_change)) or "-", " ".join(map(str, after)) or "-")
+
+
+# ---------------------------------------------------------------------------------------
+# The online road: the lab, the peer cabinet and this cabinet
+
+
+# The scenes whose root is the menu sequence (the screen on top is noted in the log).
+MENU_SCENES = {5, 11, 12, 13, 14, 15, 16, 18, 19}
+SCREEN_NAMES = {
+    1: "main menu", 4: "my data", 5: "player", 6: "records", 7: "options", 8: "viewing", 9: "online top",
+    10: "end classic", 11: "end Blaze", 12: "league", 13: "club rooms", 15: "club area", 16: "room making",
+    17: "league search", 18: "club search", 19: "league standby", 20: "club standby", 24: "station",
+    25: "replay posting", 26: "rate ranking", 29: "replay posting",
+}
+ONLINE_SCENE_NAMES = dict(SCENE_NAMES)
+ONLINE_SCENE_NAMES.update({
+    11: "online menus", 17: "network error", 18: "club standby", 19: "online top", 20: "replay",
+    27: "network versus transit"})
+
+
+class Lab:
+    """tools/onlinelab with its peer cabinet; its lines are kept with the time they came."""
+
+    def __init__(self, out_dir, peer, rule, folder):
+        self.lines = []  # (monotonic us, line)
+        self.folder = folder
+        command = [os.path.join(BUILD, "tools", "onlinelab", "onlinelab"), "--folder", folder]
+        if peer:
+            command += ["--peer", peer, "--rule", rule]
+        self.output = open(os.path.join(out_dir, "lab_output.txt"), "w")
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                        bufsize=1)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.append((now_us(), line.rstrip("\n")))
+            self.output.write("%d %s" % (now_us(), line))
+            self.output.flush()
+
+    def wait_ready(self, seconds=60):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if any("TUMBALO_DATA_DIR=" in line for _, line in self.lines):
+                return
+            if self.process.poll() is not None:
+                raise SystemExit("road_walk: the lab ended: %s" % "\n".join(l for _, l in self.lines))
+            time.sleep(0.05)
+        raise SystemExit("road_walk: the lab printed no cabinet command in %d s" % seconds)
+
+    def peer_times(self, screen):
+        """When the peer's walker reported reaching `screen` (monotonic us), in order."""
+        want = "walker: scene 5 screen %d " % screen
+        return [t for t, line in self.lines if line.startswith(want)]
+
+    def stop(self):
+        if self.process.poll() is None:
+            # The lab ends the peer and the relay it started, then itself.
+            self.process.send_signal(signal.SIGINT)
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.reader.join(timeout=5)
+        self.output.close()
+
+
+def with_frame_log(folder):
+    """The lab's cabinet folder, its settings asking for the frame-time log."""
+    path = os.path.join(folder, "cabinet_settings.txt")
+    with open(path, "a") as f:
+        f.write("frame_log = 1\n")
+    return folder
+
+
+class OnlineWalker(Walker):
+    """Walks the online road: the main menu's online panel, the league or a club room
+    against the peer cabinet, the match, the lobby, the rate ranking, my data and back."""
+
+    def __init__(self, args, data_dir, out_dir, lab=None, display=None, tag=""):
+        self.tag = tag
+        if display:
+            os.environ["DISPLAY"] = display
+        Walker.__init__(self, args, data_dir, out_dir)
+        self.lab = lab
+        self.shot_visits = set()
+        self.notes = []  # what the walk met that a person would want to know
+
+    # Places are (scene, screen)
+
+    def visit_key(self, i):
+        return self.log.key(i)
+
+    def visit_name(self, key):
+        scene, screen = key
+        if screen >= 0:
+            return "%d/%d %s" % (scene, screen, SCREEN_NAMES.get(screen, ""))
+        return "%d %s" % (scene, ONLINE_SCENE_NAMES.get(scene, ""))
+
+    def change_frames(self, visits, v):
+        # Within the menus the new screen runs in the frame after the one that made it.
+        return CHANGE_FRAMES if visits[v][0][0] != visits[v - 1][0][0] else 0
+
+    def where(self):
+        """(scene, screen, cursor, popup, popup cursor) as the log has it now."""
+        return (self.log.scene(),) + self.log.stop
+
+    def step(self, seconds=0.02):
+        Walker.step(self, seconds)
+        # A screenshot of each place, once it has shown for a second.
+        visits = self.visits()
+        if visits:
+            v = len(visits) - 1
+            key, first = visits[v]
+            if v not in self.shot_visits and now_us() - self.log.records[first][4] > 1_000_000:
+                self.shot_visits.add(v)
+                self.screenshot(self.visit_name(key).split(" ", 1)[-1].replace(" ", "_") or "scene")
+
+    def screenshot(self, label):
+        scene, screen = self.log.key(len(self.log.records) - 1) if self.log.records else (None, -1)
+        name = "%s%02d_scene%s_screen%d_%s.png" % (self.tag, len(self.shots), scene, screen, label)
+        t = now_us()
+        subprocess.run(["import", "-window", "root", os.path.join(self.out_dir, name)], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.shots.append((name, t, now_us()))
+
+    def until(self, test, seconds, what):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.step()
+            if test(self.where()):
+                return
+        raise WalkFailed("%s: still at %s after %d s" % (what, self.where(), seconds))
+
+    def at_screen(self, screen, seconds, what, popup=None):
+        self.until(lambda w: w[1] == screen and (popup is None or w[3] == popup), seconds, what)
+
+    def decide_to(self, test, what, key="z", seconds=None):
+        """Presses `key` as the press that leaves this place, until `test` holds (pressed again
+        after the change wait)."""
+        visit = len(self.visits()) - 1
+        for _ in range(4):
+            self.triggers[visit] = self.press(key)
+            try:
+                self.until(test, seconds or self.args.change_wait, what)
+                return
+            except WalkFailed:
+                pass
+        raise WalkFailed("%s: still at %s" % (what, self.where()))
+
+    def cursor_to(self, target, keys, what, popup=False):
+        """Presses `keys` in turn (each awaited) until the cursor (or the popup's) is on `target`."""
+        index = 4 if popup else 2
+        for key in keys:
+            if self.where()[index] == target:
+                return
+            before = self.where()[index]
+            self.press(key)
+            end = time.monotonic() + 3
+            while time.monotonic() < end and self.where()[index] == before:
+                self.step()
+        if self.where()[index] != target:
+            raise WalkFailed("%s: the cursor is on %d, not %d" % (what, self.where()[index], target))
+
+    def close_popups(self, names, seconds=3):
+        """Answers the popups among `names` that open within `seconds` with decide."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.step()
+            if self.where()[3] in names:
+                popup = self.where()[3]
+                self.settle_and_shoot("popup_" + popup, 0.8)
+                self.press("z")
+                self.until(lambda w: w[3] != popup, self.args.change_wait, "the popup %s" % popup)
+                end = time.monotonic() + seconds
+
+    def walk(self):
+        self.start_game()
+        self.at_screen(1, 90 * self.args.slow, "the main menu")
+        self.to_lobby()
+        self.league_match()
+        self.after_match()
+
+    def to_lobby(self):
+        # The main menu: its first-visit notice, then the online panel (0 1 / 2 3) and yes.
+        self.close_popups({"MainMenuNotice"}, 4)
+        self.cursor_to(3, ["Right", "Down", "Right", "Down"], "the main menu")
+        self.press("z")
+        self.until(lambda w: w[3] == "MainMenuQuestion", self.args.change_wait, "the online question")
+        self.settle_and_shoot("online_question", 0.8)
+        self.decide_to(lambda w: w[1] == 9, "yes to the online question")
+        # Connecting, the home region of the first visit (SUBMIT under AREA and REGION), the notice.
+        end = time.monotonic() + 60
+        while time.monotonic() < end:
+            self.step()
+            popup = self.where()[3]
+            if popup == "InternetMenuPopupShussinchiMainMenu":
+                self.settle_and_shoot("home_region", 0.8)
+                self.cursor_to(2, ["Down", "Down", "Down"], "the home region", popup=True)
+                self.press("z")
+                self.until(lambda w: w[3] != popup, self.args.change_wait, "the home region")
+            elif popup == "CheckPopup":
+                self.settle_and_shoot("online_notice", 0.8)
+                self.press("z")
+                self.until(lambda w: w[3] != popup, self.args.change_wait, "the notice")
+                break
+        self.wait(1)
+
+    def league_match(self):
+        self.cursor_to(0, ["Up", "Left", "Left"], "the online top")
+        self.decide_to(lambda w: w[1] == 12, "the league panel")
+        # The league's news ("the season is over" here), then the search.
+        self.close_popups({"CheckPopup"}, 4)
+        self.cursor_to(0, ["Up", "Up"], "the league")
+        self.decide_to(lambda w: w[1] == 17, "the search")
+        self.search_started = now_us()
+        # The search until the standby room.
+        self.until(lambda w: w[1] == 19, 180, "the league search")
+        self.standby_entered = now_us()
+        self.settle_and_shoot("standby_both", 2)
+        # Ready, the countdown, then character select.
+        # READY is under the cursor as the room opens.
+        self.decide_to(lambda w: w[0] != 5 or w[1] not in (19,), "ready", seconds=30)
+        self.until(lambda w: w[0] in (7, 9, 17, 26), 60, "the countdown")
+        if self.where()[0] == 7:
+            # What the first frames of character select show.
+            for _ in range(3):
+                self.screenshot("character_select_early")
+                self.wait(0.3)
+            self.settle_and_shoot("character_select", 1.5)
+            self.decide_to(lambda w: w[0] != 7, "character select")
+        if self.where()[0] not in (9,):
+            self.until(lambda w: w[0] == 9, 30, "the match")
+        for _ in range(3):
+            self.screenshot("match_start")
+            self.wait(0.3)
+        # The match: the pieces fall with Down held, Z turns one now and then.
+        self.keys.set("Down", True)
+        visit = len(self.visits()) - 1
+        end = time.monotonic() + 300
+        while self.log.scene() == 9 and time.monotonic() < end:
+            self.triggers[visit] = self.press("z")
+            self.wait(1.0)
+        self.keys.set("Down", False)
+        if self.log.scene() == 9:
+            raise WalkFailed("the match did not end in 300 s")
+
+    def after_match(self):
+        # The result, the replay question (yes) and back to the lobby: decide on what shows.
+        end = time.monotonic() + 120
+        while time.monotonic() < end and not (self.where()[1] in (12, 9) and self.where()[3] == "-"):
+            visit = len(self.visits()) - 1
+            self.settle_and_shoot("after_match", 1.5)
+            self.triggers[visit] = self.press("z")
+            self.wait(1.5)
+        if self.where()[1] not in (12, 9):
+            raise WalkFailed("after the match: still at %s" % (self.where(),))
+
+    def standby_figure(self):
+        """Seconds from the second cabinet's search to both in the standby room, or None."""
+        if not self.lab or not hasattr(self, "standby_entered"):
+            return None
+        peer_search = [t for t in self.lab.peer_times(17) if t <= self.standby_entered]
+        peer_standby = [t for t in self.lab.peer_times(19) if t >= (peer_search[-1] if peer_search else 0)]
+        if not peer_search or not peer_standby:
+            return None
+        second_search = max(self.search_started, peer_search[-1])
+        both = max(self.standby_entered, peer_standby[0])
+        return (both - second_search) / 1e6, self.search_started, peer_search[-1]
 
 
 def pct(sorted_values, p):
@@ -509,6 +814,54 @@ def inner(args):
     return 1 if failure else 0
 
 
+def inner_online(args):
+    out_dir = os.path.abspath(args.out or os.path.join(BUILD, "road_walk_online", time.strftime("%Y%m%d-%H%M%S")))
+    os.makedirs(out_dir, exist_ok=True)
+    load_before = os.getloadavg()
+    lab = Lab(out_dir, args.peer, args.rule, os.path.join(out_dir, "lab"))
+    failure = None
+    walker = None
+    try:
+        lab.wait_ready()
+        data_dir = with_frame_log(os.path.join(lab.folder, "cabinet1"))
+        walker = OnlineWalker(args, data_dir, out_dir, lab=lab)
+        try:
+            walker.walk()
+        except WalkFailed as e:
+            failure = str(e)
+        finally:
+            walker.keys.release_all()
+            walker.stop_game()
+            walker.keys.close()
+    finally:
+        lab.stop()
+    walker.log.poll()
+    walker.log.close()
+    load_after = os.getloadavg()
+    if os.path.exists(walker.log.path):
+        shutil.copyfile(walker.log.path, os.path.join(out_dir, "frame_times.txt"))
+    walker.save_timeline()
+
+    report = summary(walker, "online road walk: %s against the peer, %d processors (%d usable), load (1 min) "
+                     "%.2f before, %.2f after" % (args.peer, os.cpu_count() or 0, len(os.sched_getaffinity(0)),
+                                                  load_before[0], load_after[0]))
+    figure = walker.standby_figure()
+    if figure:
+        report += ("\nstandby room: both cabinets there %.1f s after the second one's search (this cabinet's search "
+                   "%s the peer's)" % (figure[0], "after" if figure[1] >= figure[2] else "before"))
+    else:
+        report += "\nstandby room: not reached by both"
+    report += "\nthe peer's road: " + " ".join(
+        line.split("screen ")[0].replace("walker: scene ", "") + "/" + line.split("screen ")[1].split()[0]
+        for _, line in lab.lines if line.startswith("walker: scene "))
+    if failure:
+        report += "\nTHE WALK STOPPED: %s" % failure
+    with open(os.path.join(out_dir, "report.txt"), "w") as f:
+        f.write(report + "\n")
+    print(report)
+    return 1 if failure else 0
+
+
 def report_again(args):
     """The figures of a walk kept in a folder, made again (after a change to this tool)."""
     out_dir = os.path.abspath(args.report)
@@ -537,14 +890,20 @@ def main():
                              "that draws 20 frames a second needs 3)")
     parser.add_argument("--early-shots", action="store_true",
                         help="also a screenshot as soon as the log shows a new scene")
+    parser.add_argument("--online", action="store_true",
+                        help="walk the online road against a second cabinet of the lab (tools/onlinelab)")
+    parser.add_argument("--peer", choices=["league", "club"], default="league",
+                        help="with --online: where the second cabinet goes (default league)")
     parser.add_argument("--report", metavar="DIR", help="print the figures of a walk kept in DIR again, walk nothing")
     args = parser.parse_args()
     if args.report:
         return report_again(args)
+    if args.online and not os.access(os.path.join(BUILD, "tools", "onlinelab", "onlinelab"), os.X_OK):
+        raise SystemExit("road_walk: the lab is not built (cmake --build --preset default --target onlinelab)")
     if not os.access(GAME, os.X_OK):
         raise SystemExit("road_walk: %s is not built (./run or cmake --build --preset default --target tumbalo)" % GAME)
     if os.environ.get(INNER_FLAG) == "1":
-        return inner(args)
+        return inner_online(args) if args.online else inner(args)
     # Again, inside a 1920x1080 Xvfb screen of its own.
     if not shutil.which("xvfb-run"):
         raise SystemExit("road_walk: xvfb-run is not installed")
