@@ -64,7 +64,7 @@ def now_us():
 class Keyboard:
     """Presses keys on the X display through the XTest extension."""
 
-    def __init__(self):
+    def __init__(self, display_name=None):
         self.x11 = ctypes.CDLL("libX11.so.6")
         self.xtst = ctypes.CDLL("libXtst.so.6")
         self.x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -78,9 +78,9 @@ class Keyboard:
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                                    ctypes.c_ulong]
-        self.display = self.x11.XOpenDisplay(None)
+        self.display = self.x11.XOpenDisplay(display_name.encode() if display_name else None)
         if not self.display:
-            raise SystemExit("road_walk: cannot open the X display %r" % os.environ.get("DISPLAY"))
+            raise SystemExit("road_walk: cannot open the X display %r" % (display_name or os.environ.get("DISPLAY")))
         # The pointer in the middle of the screen, over the game's window (no window
         # manager: the keyboard follows the pointer).
         self.xtst.XTestFakeMotionEvent(self.display, -1, 960, 540, 0)
@@ -198,11 +198,13 @@ class WalkFailed(Exception):
 
 
 class Walker:
-    def __init__(self, args, data_dir, out_dir, keyboard=True):
+    def __init__(self, args, data_dir, out_dir, keyboard=True, display=None):
+        # The X display of the game's window (None: $DISPLAY).
+        self.display = display
         self.args = args
         self.out_dir = out_dir
         self.log = FrameLog(os.path.join(data_dir, "frame_times.txt"))
-        self.keys = Keyboard() if keyboard else None
+        self.keys = Keyboard(display) if keyboard else None
         self.game = None
         self.data_dir = data_dir
         # (down time, key)
@@ -217,6 +219,8 @@ class Walker:
 
     def start_game(self):
         env = dict(os.environ)
+        if self.display:
+            env["DISPLAY"] = self.display
         env["TUMBALO_DATA_DIR"] = self.data_dir + "/"
         env.setdefault("SDL_AUDIODRIVER", "dummy")
         out = open(os.path.join(self.out_dir, "game_output.txt"), "w")
@@ -294,7 +298,8 @@ class Walker:
     def screenshot(self, label):
         name = "%02d_scene%s_%s.png" % (len(self.shots), self.log.scene(), label)
         t = now_us()
-        subprocess.run(["import", "-window", "root", os.path.join(self.out_dir, name)], check=False,
+        subprocess.run(["import"] + (["-display", self.display] if self.display else []) +
+                       ["-window", "root", os.path.join(self.out_dir, name)], check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.shots.append((name, t, now_us()))
 
@@ -564,11 +569,9 @@ class OnlineWalker(Walker):
 
     def __init__(self, args, data_dir, out_dir, lab=None, display=None, tag=""):
         self.tag = tag
-        if display:
-            os.environ["DISPLAY"] = display
-        Walker.__init__(self, args, data_dir, out_dir)
+        Walker.__init__(self, args, data_dir, out_dir, display=display)
         self.lab = lab
-        self.shot_visits = set()
+        self.place, self.place_seen, self.place_shot = None, 0.0, True
         self.notes = []  # what the walk met that a person would want to know
 
     # Places are (scene, screen)
@@ -592,20 +595,23 @@ class OnlineWalker(Walker):
 
     def step(self, seconds=0.02):
         Walker.step(self, seconds)
-        # A screenshot of each place, once it has shown for a second.
-        visits = self.visits()
-        if visits:
-            v = len(visits) - 1
-            key, first = visits[v]
-            if v not in self.shot_visits and now_us() - self.log.records[first][4] > 1_000_000:
-                self.shot_visits.add(v)
-                self.screenshot(self.visit_name(key).split(" ", 1)[-1].replace(" ", "_") or "scene")
+        # A screenshot of each place, once it has shown for a second. The place comes from the
+        # notes: within a scene the game writes its frame records out only with the next note.
+        place = self.where()[:2]
+        if place[0] is None:
+            return
+        if place != self.place:
+            self.place, self.place_seen, self.place_shot = place, time.monotonic(), False
+        elif not self.place_shot and time.monotonic() - self.place_seen > 1.0:
+            self.place_shot = True
+            self.screenshot(self.visit_name(place).split(" ", 1)[-1].replace(" ", "_") or "scene")
 
     def screenshot(self, label):
-        scene, screen = self.log.key(len(self.log.records) - 1) if self.log.records else (None, -1)
+        scene, screen = self.where()[:2]
         name = "%s%02d_scene%s_screen%d_%s.png" % (self.tag, len(self.shots), scene, screen, label)
         t = now_us()
-        subprocess.run(["import", "-window", "root", os.path.join(self.out_dir, name)], check=False,
+        subprocess.run(["import"] + (["-display", self.display] if self.display else []) +
+                       ["-window", "root", os.path.join(self.out_dir, name)], check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.shots.append((name, t, now_us()))
 
@@ -663,8 +669,17 @@ class OnlineWalker(Walker):
         self.start_game()
         self.at_screen(1, 90 * self.args.slow, "the main menu")
         self.to_lobby()
+        try:
+            self.lobby_tour(replay=False)
+        except WalkFailed as e:
+            # The match is the road's main part: a tour that stopped is told, the walk goes on.
+            self.notes.append("the lobby tour before the match stopped: %s" % e)
+            raise
+        self.decide_to(lambda w: w[1] == 9, "the online panel again")
+        self.close_popups({"CheckPopup"}, 3)
         self.league_match()
         self.after_match()
+        self.lobby_tour(replay=True)
 
     def to_lobby(self):
         # The main menu: its first-visit notice, then the online panel (0 1 / 2 3) and yes.
@@ -740,6 +755,141 @@ class OnlineWalker(Walker):
             self.wait(1.5)
         if self.where()[1] not in (12, 9):
             raise WalkFailed("after the match: still at %s" % (self.where(),))
+
+    # Two windows, both walked here (--two)
+
+    def walk_two(self, role, host_waits, both_done):
+        """One of two cabinets: the club (the host makes a room and waits in it, the guest joins
+        it once the host waits), the club standby, then back to the league and its standby."""
+        self.start_game()
+        self.at_screen(1, 90 * self.args.slow, "the main menu")
+        self.to_lobby()
+        # The club panel, the club area of the classic rule (on the left), its room list.
+        self.cursor_to(1, ["Right", "Up", "Right"], "the online top")
+        self.decide_to(lambda w: w[1] == 15, "the club panel")
+        self.close_popups({"CheckPopup"}, 4)
+        self.decide_to(lambda w: w[1] == 13, "the club area")
+        self.close_popups({"CheckPopup"}, 4)
+        if role == "guest" and not host_waits.wait(300):
+            raise WalkFailed("the host cabinet never waited in the club")
+        # The host makes a room (button 3) and waits in it; the guest takes the room under the
+        # cursor; both go through the club's matching wait to the standby room.
+        if role == "host":
+            self.decide_to(lambda w: w[1] in (16, 18, 20), "making a room", key="a")
+        else:
+            self.decide_to(lambda w: w[1] in (16, 18, 20), "a room of the list")
+        if self.where()[1] == 16:
+            self.decide_to(lambda w: w[1] in (18, 20), "the room's settings")
+        if self.where()[1] == 18:
+            self.settle_and_shoot("club_wait", 1.0)
+        host_waits.set()
+        self.until(lambda w: w[1] == 20, 120, "the club standby")
+        self.settle_and_shoot("club_standby", 2)
+        both_done.wait(120)
+        # Back out of the room to the online top, then the league and its search.
+        self.decide_to(lambda w: w[1] in (9, 13, 15) and w[3] == "-", "leaving the club standby", key="x",
+                       seconds=15)
+        for _ in range(4):
+            if self.where()[1] == 9:
+                break
+            self.decide_to(lambda w: w[1] == 9 or w[3] != "-", "back to the online top", key="x", seconds=8)
+            self.close_popups({"CheckPopup"}, 2)
+        self.cursor_to(0, ["Left", "Up", "Left"], "the online top")
+        self.decide_to(lambda w: w[1] == 12, "the league panel")
+        self.close_popups({"CheckPopup"}, 4)
+        self.cursor_to(0, ["Up", "Up"], "the league")
+        self.decide_to(lambda w: w[1] == 17, "the search")
+        self.until(lambda w: w[1] == 19, 180, "the league search")
+        self.settle_and_shoot("league_standby", 2)
+
+    # The lobby's other screens and my data
+
+    def seek(self, target, what, keys=("Right", "Right", "Right", "Down", "Left", "Left", "Left", "Up")):
+        """Moves the cursor to `target` on a panel screen whose layout the walk does not know:
+        right along the row, then down and back along the next, until it is there."""
+        for key in keys * 2:
+            if self.where()[2] == target:
+                return
+            before = self.where()[2]
+            self.press(key)
+            end = time.monotonic() + 1.5
+            while time.monotonic() < end and self.where()[2] == before:
+                self.step()
+        if self.where()[2] != target:
+            raise WalkFailed("%s: the cursor is on %d, not %d" % (what, self.where()[2], target))
+
+    def back_to(self, screens, what, seconds=8):
+        """Back (X) until one of `screens` is on top with no popup; a question is answered yes."""
+        for _ in range(4):
+            if self.where()[1] in screens and self.where()[3] == "-":
+                return
+            if self.where()[3] != "-":
+                self.settle_and_shoot("popup_" + self.where()[3], 0.8)
+                self.decide_to(lambda w: w[3] == "-" or w[1] in screens, "%s: the question" % what, seconds=seconds)
+                continue
+            self.decide_to(lambda w: w[1] in screens or w[3] != "-", what, key="x", seconds=seconds)
+        if not (self.where()[1] in screens and self.where()[3] == "-"):
+            raise WalkFailed("%s: still at %s" % (what, self.where()))
+
+    def lobby_tour(self, replay):
+        """From the online top: the rate ranking, my data (records, viewing with the replay
+        library and, after a match, its replay, the sound test, options, player) and back to
+        the main menu through the disconnect question."""
+        self.at_screen(9, 30, "the online top")
+        # The rate ranking (the league's second button): its waiting logo, then its failure.
+        self.cursor_to(0, ["Up", "Left", "Left"], "the online top")
+        self.decide_to(lambda w: w[1] == 12, "the league panel")
+        self.close_popups({"CheckPopup"}, 3)
+        self.cursor_to(1, ["Down"], "the league")
+        self.decide_to(lambda w: w[1] == 26, "the rate ranking")
+        self.settle_and_shoot("rate_ranking", 4)
+        self.back_to({12}, "leaving the rate ranking")
+        self.back_to({9}, "leaving the league")
+        # My data.
+        self.seek(3, "the online top")
+        self.decide_to(lambda w: w[1] == 4, "the my-data panel")
+        self.close_popups({"CheckPopup"}, 3)
+        for panel, screen, name in ((1, 6, "records"), (2, 8, "viewing"), (3, 7, "options"), (0, 5, "player")):
+            self.seek(panel, "my data")
+            self.decide_to(lambda w, screen=screen: w[1] == screen, "the %s panel" % name)
+            self.settle_and_shoot(name, 2)
+            if screen == 8:
+                self.viewing(replay)
+            self.back_to({4}, "leaving %s" % name)
+        self.back_to({9}, "leaving my data")
+        # Back on the online top asks whether to disconnect; yes leads to the main menu.
+        self.decide_to(lambda w: w[3] != "-" or w[1] == 1, "back on the online top", key="x")
+        if self.where()[3] != "-":
+            self.settle_and_shoot("disconnect_question", 0.8)
+            self.decide_to(lambda w: w[1] == 1, "yes to the disconnect question")
+        self.settle_and_shoot("main_menu_again", 2)
+
+    def viewing(self, replay):
+        """The viewing screen opens on tab 0, the own replays: after a match the saved replay
+        is watched to its end and the screen comes back; then the sound test (the tab to the
+        left, wrapping) plays its first track."""
+        if replay:
+            self.press("Down")
+            self.wait(1)
+            self.settle_and_shoot("replay_library", 0.5)
+            visit = len(self.visits()) - 1
+            self.triggers[visit] = self.press("z")
+            self.wait(2)
+            self.close_popups({"CheckPopup"}, 2)
+            self.until(lambda w: w[0] not in MENU_SCENES, 30, "the replay")
+            self.settle_and_shoot("replay", 3)
+            self.until(lambda w: w[1] == 8, 400, "the replay's end")
+            self.settle_and_shoot("replay_library_again", 2)
+            self.press("x")
+            self.wait(1)
+        self.press("Left")
+        self.wait(1.5)
+        self.press("Down")
+        self.wait(1)
+        self.press("z")
+        self.settle_and_shoot("sound_test", 3)
+        self.press("x")
+        self.wait(1)
 
     def standby_figure(self):
         """Seconds from the second cabinet's search to both in the standby room, or None."""
@@ -862,6 +1012,75 @@ def inner_online(args):
     return 1 if failure else 0
 
 
+def start_second_display():
+    """A second Xvfb screen of 1920x1080 for the second window; (process, display name)."""
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten",
+                                "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        process.kill()
+        raise SystemExit("road_walk: a second Xvfb screen does not start")
+    return process, ":" + number
+
+
+def inner_two(args):
+    out_dir = os.path.abspath(args.out or os.path.join(BUILD, "road_walk_online", "two-" + time.strftime("%Y%m%d-%H%M%S")))
+    os.makedirs(out_dir, exist_ok=True)
+    lab = Lab(out_dir, None, args.rule, os.path.join(out_dir, "lab"))
+    xvfb, second = start_second_display()
+    walkers = []
+    failures = {}
+    try:
+        lab.wait_ready()
+        displays = [os.environ.get("DISPLAY"), second]
+        for n in (1, 2):
+            folder = os.path.join(out_dir, "cabinet%d" % n)
+            os.makedirs(folder, exist_ok=True)
+            walkers.append(OnlineWalker(args, with_frame_log(os.path.join(lab.folder, "cabinet%d" % n)), folder,
+                                        lab=lab, display=displays[n - 1], tag="cabinet%d_" % n))
+        host_waits = threading.Event()
+        both_done = threading.Barrier(2)
+
+        def run(walker, role):
+            try:
+                walker.walk_two(role, host_waits, both_done)
+            except (WalkFailed, threading.BrokenBarrierError) as e:
+                failures[walker.tag] = str(e) or "the other cabinet stopped"
+                host_waits.set()
+                both_done.abort()
+
+        threads = [threading.Thread(target=run, args=(w, role)) for w, role in zip(walkers, ("host", "guest"))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for w in walkers:
+            w.keys.release_all()
+            w.stop_game()
+            w.keys.close()
+        lab.stop()
+        xvfb.terminate()
+        xvfb.wait()
+    text = []
+    for w in walkers:
+        w.log.poll()
+        w.log.close()
+        w.save_timeline()
+        text.append(summary(w, "%s: places %s" % (w.tag.rstrip("_"), " ".join(w.visit_name(k).split(" ")[0]
+                                                                              for k, _ in w.visits()))))
+        if w.tag in failures:
+            text.append("THE WALK OF %s STOPPED: %s" % (w.tag.rstrip("_"), failures[w.tag]))
+    report = "\n\n".join(text)
+    with open(os.path.join(out_dir, "report.txt"), "w") as f:
+        f.write(report + "\n")
+    print(report)
+    return 1 if failures else 0
+
+
 def report_again(args):
     """The figures of a walk kept in a folder, made again (after a change to this tool)."""
     out_dir = os.path.abspath(args.report)
@@ -894,15 +1113,21 @@ def main():
                         help="walk the online road against a second cabinet of the lab (tools/onlinelab)")
     parser.add_argument("--peer", choices=["league", "club"], default="league",
                         help="with --online: where the second cabinet goes (default league)")
+    parser.add_argument("--two", action="store_true",
+                        help="two windows (the second on a screen of its own), both walked here: the club wait, the "
+                             "club standby and the league standby of both")
     parser.add_argument("--report", metavar="DIR", help="print the figures of a walk kept in DIR again, walk nothing")
     args = parser.parse_args()
     if args.report:
         return report_again(args)
+    args.online = args.online or args.two
     if args.online and not os.access(os.path.join(BUILD, "tools", "onlinelab", "onlinelab"), os.X_OK):
         raise SystemExit("road_walk: the lab is not built (cmake --build --preset default --target onlinelab)")
     if not os.access(GAME, os.X_OK):
         raise SystemExit("road_walk: %s is not built (./run or cmake --build --preset default --target tumbalo)" % GAME)
     if os.environ.get(INNER_FLAG) == "1":
+        if args.two:
+            return inner_two(args)
         return inner_online(args) if args.online else inner(args)
     # Again, inside a 1920x1080 Xvfb screen of its own.
     if not shutil.which("xvfb-run"):
