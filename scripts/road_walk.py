@@ -451,6 +451,16 @@ class Walker:
             out(self.change_line(v, visits))
         return "\n".join(lines)
 
+    def change_cause(self, v, visits, end):
+        """Where the change into visit v is timed from: (time, "key") from the press meant to
+        end the visit before, else (the end of that visit, "self")."""
+        records = self.log.records
+        first = visits[v][1]
+        press = self.triggers.get(v - 1)
+        if press is not None and press <= end:
+            return press, "key"
+        return records[first - 1][4] + records[first - 1][1], "self"
+
     def change_line(self, v, visits):
         """The change into visit v: from the key press that caused it (or, without one, from
         the end of the scene before) to the end of the new scene's first frame; the frames
@@ -464,11 +474,7 @@ class Walker:
         if shown >= len(records):
             return "%-3d %-26s the log ends" % (v, name)
         end = records[shown][4] + records[shown][1]
-        press = self.triggers.get(v - 1)
-        if press is not None and press <= end:
-            start, cause = press, "key"
-        else:
-            start, cause = records[first - 1][4] + records[first - 1][1], "self"
+        start, cause = self.change_cause(v, visits, end)
         # The frames from the one the press fell in to the new scene's first.
         begin = first - 1
         while begin > 0 and records[begin][4] > start:
@@ -567,9 +573,9 @@ class OnlineWalker(Walker):
     """Walks the online road: the main menu's online panel, the league or a club room
     against the peer cabinet, the match, the lobby, the rate ranking, my data and back."""
 
-    def __init__(self, args, data_dir, out_dir, lab=None, display=None, tag=""):
+    def __init__(self, args, data_dir, out_dir, lab=None, display=None, tag="", keyboard=True):
         self.tag = tag
-        Walker.__init__(self, args, data_dir, out_dir, display=display)
+        Walker.__init__(self, args, data_dir, out_dir, keyboard=keyboard, display=display)
         self.lab = lab
         self.place, self.place_seen, self.place_shot = None, 0.0, True
         self.notes = []  # what the walk met that a person would want to know
@@ -588,6 +594,18 @@ class OnlineWalker(Walker):
     def change_frames(self, visits, v):
         # Within the menus the new screen runs in the frame after the one that made it.
         return CHANGE_FRAMES if visits[v][0][0] != visits[v - 1][0][0] else 0
+
+    def change_cause(self, v, visits, end):
+        # The place the walk is at is known from the notes before its frames are written, so
+        # the cause is found afterwards: the last press during the place before (a press in
+        # an earlier place led to that one), if any.
+        records = self.log.records
+        first = visits[v][1]
+        since = records[visits[v - 1][1]][4]
+        pressed = [t for t, _ in self.presses if since <= t <= end]
+        if pressed:
+            return pressed[-1], "key"
+        return records[first - 1][4] + records[first - 1][1], "self"
 
     def where(self):
         """(scene, screen, cursor, popup, popup cursor) as the log has it now."""
@@ -675,7 +693,10 @@ class OnlineWalker(Walker):
             # The match is the road's main part: a tour that stopped is told, the walk goes on.
             self.notes.append("the lobby tour before the match stopped: %s" % e)
             raise
-        self.decide_to(lambda w: w[1] == 9, "the online panel again")
+        # The online panel again (the cursor stayed on it) and yes to its question.
+        self.cursor_to(3, ["Right", "Down", "Right", "Down"], "the main menu")
+        self.decide_to(lambda w: w[3] == "MainMenuQuestion", "the online panel again")
+        self.decide_to(lambda w: w[1] == 9, "yes to the online question")
         self.close_popups({"CheckPopup"}, 3)
         self.league_match()
         self.after_match()
@@ -857,11 +878,14 @@ class OnlineWalker(Walker):
                 self.viewing(replay)
             self.back_to({4}, "leaving %s" % name)
         self.back_to({9}, "leaving my data")
-        # Back on the online top asks whether to disconnect; yes leads to the main menu.
+        # Back on the online top asks whether to disconnect (on "no" as it opens); yes leads to
+        # the main menu.
         self.decide_to(lambda w: w[3] != "-" or w[1] == 1, "back on the online top", key="x")
         if self.where()[3] != "-":
             self.settle_and_shoot("disconnect_question", 0.8)
-            self.decide_to(lambda w: w[1] == 1, "yes to the disconnect question")
+            self.cursor_to(1, ["Left", "Right", "Up", "Down"], "the disconnect question", popup=True)
+            self.press("z")
+            self.until(lambda w: w[1] == 1, 30, "yes to the disconnect question")
         self.settle_and_shoot("main_menu_again", 2)
 
     def viewing(self, replay):
@@ -1001,9 +1025,8 @@ def inner_online(args):
                    "%s the peer's)" % (figure[0], "after" if figure[1] >= figure[2] else "before"))
     else:
         report += "\nstandby room: not reached by both"
-    report += "\nthe peer's road: " + " ".join(
-        line.split("screen ")[0].replace("walker: scene ", "") + "/" + line.split("screen ")[1].split()[0]
-        for _, line in lab.lines if line.startswith("walker: scene "))
+    report += "\nthe peer's road (scene/screen): " + " ".join(
+        "%s/%s" % (line.split()[2], line.split()[4]) for _, line in lab.lines if line.startswith("walker: scene "))
     if failure:
         report += "\nTHE WALK STOPPED: %s" % failure
     with open(os.path.join(out_dir, "report.txt"), "w") as f:
@@ -1084,7 +1107,10 @@ def inner_two(args):
 def report_again(args):
     """The figures of a walk kept in a folder, made again (after a change to this tool)."""
     out_dir = os.path.abspath(args.report)
-    walker = Walker(args, out_dir, out_dir, keyboard=False)
+    online = os.path.exists(os.path.join(out_dir, "game.pid")) and os.path.isdir(os.path.join(out_dir, "lab")) or \
+        os.path.isdir(os.path.join(os.path.dirname(out_dir), "lab"))
+    walker = (OnlineWalker(args, out_dir, out_dir, keyboard=False) if online
+              else Walker(args, out_dir, out_dir, keyboard=False))
     walker.log.poll()
     walker.log.close()
     walker.load_timeline()
