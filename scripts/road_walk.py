@@ -57,6 +57,19 @@ def now_us():
     return time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000
 
 
+def end_process(process, sig, seconds):
+    """Asks a process this tool started to end with `sig`; killed when it has not within
+    `seconds`."""
+    if process.poll() is not None:
+        return
+    process.send_signal(sig)
+    try:
+        process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 # ---------------------------------------------------------------------------------------
 # Keys through XTest
 
@@ -232,15 +245,9 @@ class Walker:
               file=sys.stderr, flush=True)
 
     def stop_game(self):
-        if self.game is None or self.game.poll() is not None:
-            return
-        # SIGTERM ends the game through its orderly shut-down, which writes the rest of the log.
-        self.game.send_signal(signal.SIGTERM)
-        try:
-            self.game.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.game.kill()
-            self.game.wait()
+        if self.game is not None:
+            # SIGTERM ends the game through its orderly shut-down, which writes the rest of the log.
+            end_process(self.game, signal.SIGTERM, 20)
 
     # Following the log
 
@@ -549,14 +556,8 @@ class Lab:
         return [t for t, line in self.lines if line.startswith(want)]
 
     def stop(self):
-        if self.process.poll() is None:
-            # The lab ends the peer and the relay it started, then itself.
-            self.process.send_signal(signal.SIGINT)
-            try:
-                self.process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        # The lab ends the peer and the relay it started, then itself.
+        end_process(self.process, signal.SIGINT, 30)
         self.reader.join(timeout=5)
         self.output.close()
 
@@ -698,7 +699,10 @@ class OnlineWalker(Walker):
         self.decide_to(lambda w: w[3] == "MainMenuQuestion", "the online panel again")
         self.decide_to(lambda w: w[1] == 9, "yes to the online question")
         self.close_popups({"CheckPopup"}, 3)
-        self.league_match()
+        if self.args.peer == "club":
+            self.club_match()
+        else:
+            self.league_match()
         self.after_match()
         self.lobby_tour(replay=True)
 
@@ -738,11 +742,32 @@ class OnlineWalker(Walker):
         # The search until the standby room.
         self.until(lambda w: w[1] == 19, 180, "the league search")
         self.standby_entered = now_us()
+        self.standby_to_match(19)
+
+    def club_match(self):
+        """The club area of the classic rule, a room of its own (button 3 makes it) and its
+        wait until the peer joins, then the club standby."""
+        self.cursor_to(1, ["Right", "Up", "Right"], "the online top")
+        self.decide_to(lambda w: w[1] == 15, "the club panel")
+        self.close_popups({"CheckPopup"}, 4)
+        self.decide_to(lambda w: w[1] == 13, "the club area")
+        self.close_popups({"CheckPopup"}, 4)
+        self.decide_to(lambda w: w[1] in (16, 18, 20), "making a room", key="a")
+        if self.where()[1] == 16:
+            self.decide_to(lambda w: w[1] in (18, 20), "the room's settings")
+        self.search_started = now_us()
+        self.until(lambda w: w[1] == 20, 180, "the club wait")
+        self.standby_entered = now_us()
+        self.standby_to_match(20)
+
+    def standby_to_match(self, standby):
         self.settle_and_shoot("standby_both", 2)
-        # Ready, the countdown, then character select.
-        # READY is under the cursor as the room opens.
-        self.decide_to(lambda w: w[0] != 5 or w[1] not in (19,), "ready", seconds=30)
+        # Ready (under the cursor as the room opens), the countdown, then character select.
+        self.decide_to(lambda w: w[0] != 5 or w[1] != standby, "ready", seconds=30)
         self.until(lambda w: w[0] in (7, 9, 17, 26), 60, "the countdown")
+        if self.where()[0] in (17, 26):
+            self.settle_and_shoot("network_error", 1.5)
+            raise WalkFailed("the standby room's countdown ended in the network error scene")
         if self.where()[0] == 7:
             # What the first frames of character select show.
             for _ in range(3):
@@ -751,7 +776,10 @@ class OnlineWalker(Walker):
             self.settle_and_shoot("character_select", 1.5)
             self.decide_to(lambda w: w[0] != 7, "character select")
         if self.where()[0] not in (9,):
-            self.until(lambda w: w[0] == 9, 30, "the match")
+            self.until(lambda w: w[0] in (9, 17), 60, "the match")
+        if self.where()[0] == 17:
+            self.settle_and_shoot("network_error", 1.5)
+            raise WalkFailed("character select ended in the network error scene")
         for _ in range(3):
             self.screenshot("match_start")
             self.wait(0.3)
@@ -765,11 +793,17 @@ class OnlineWalker(Walker):
         self.keys.set("Down", False)
         if self.log.scene() == 9:
             raise WalkFailed("the match did not end in 300 s")
+        if self.log.scene() == 17:
+            self.settle_and_shoot("network_error", 1.5)
+            raise WalkFailed("the match ended in the network error scene")
 
     def after_match(self):
         # The result, the replay question (yes) and back to the lobby: decide on what shows.
         end = time.monotonic() + 120
         while time.monotonic() < end and not (self.where()[1] in (12, 9) and self.where()[3] == "-"):
+            if self.where()[0] == 17:
+                self.settle_and_shoot("network_error", 1.5)
+                raise WalkFailed("the match ended in the network error scene")
             visit = len(self.visits()) - 1
             self.settle_and_shoot("after_match", 1.5)
             self.triggers[visit] = self.press("z")
@@ -919,8 +953,9 @@ class OnlineWalker(Walker):
         """Seconds from the second cabinet's search to both in the standby room, or None."""
         if not self.lab or not hasattr(self, "standby_entered"):
             return None
-        peer_search = [t for t in self.lab.peer_times(17) if t <= self.standby_entered]
-        peer_standby = [t for t in self.lab.peer_times(19) if t >= (peer_search[-1] if peer_search else 0)]
+        search, standby = (18, 20) if self.args.peer == "club" else (17, 19)
+        peer_search = [t for t in self.lab.peer_times(search) if t <= self.standby_entered]
+        peer_standby = [t for t in self.lab.peer_times(standby) if t >= (peer_search[-1] if peer_search else 0)]
         if not peer_search or not peer_standby:
             return None
         second_search = max(self.search_started, peer_search[-1])
@@ -952,17 +987,12 @@ def summary(walker, first_line):
     return "\n".join(text)
 
 
-def inner(args):
-    out_dir = os.path.abspath(args.out or os.path.join(BUILD, "road_walk", time.strftime("%Y%m%d-%H%M%S")))
-    os.makedirs(out_dir, exist_ok=True)
-    data_dir = tempfile.mkdtemp(prefix="tumbalo_road_walk_")
-    with open(os.path.join(data_dir, "cabinet_settings.txt"), "w") as f:
-        f.write(settings_text(args))
-    load_before = os.getloadavg()
-    walker = Walker(args, data_dir, out_dir)
+def run_walk(walker, walk):
+    """Runs `walk`, then ends the game and keeps its log and timeline beside the report; the
+    reason the walk stopped, None when it went through."""
     failure = None
     try:
-        walker.walk()
+        walk()
     except WalkFailed as e:
         failure = str(e)
     finally:
@@ -971,21 +1001,37 @@ def inner(args):
         walker.keys.close()
     walker.log.poll()
     walker.log.close()
-    load_after = os.getloadavg()
     if os.path.exists(walker.log.path):
-        shutil.copyfile(walker.log.path, os.path.join(out_dir, "frame_times.txt"))
+        shutil.copyfile(walker.log.path, os.path.join(walker.out_dir, "frame_times.txt"))
     walker.save_timeline()
-    shutil.rmtree(data_dir, ignore_errors=True)
+    return failure
 
-    report = summary(walker, "road walk: %s play, %s rule, %d processors (%d usable), load (1 min) %.2f before, "
-                     "%.2f after" % ("free" if args.free_play else "paid", args.rule, os.cpu_count() or 0,
-                                     len(os.sched_getaffinity(0)), load_before[0], load_after[0]))
+
+def finish_report(out_dir, report, failure):
     if failure:
         report += "\nTHE WALK STOPPED: %s" % failure
     with open(os.path.join(out_dir, "report.txt"), "w") as f:
         f.write(report + "\n")
     print(report)
     return 1 if failure else 0
+
+
+def inner(args):
+    out_dir = os.path.abspath(args.out or os.path.join(BUILD, "road_walk", time.strftime("%Y%m%d-%H%M%S")))
+    os.makedirs(out_dir, exist_ok=True)
+    data_dir = tempfile.mkdtemp(prefix="tumbalo_road_walk_")
+    with open(os.path.join(data_dir, "cabinet_settings.txt"), "w") as f:
+        f.write(settings_text(args))
+    load_before = os.getloadavg()
+    walker = Walker(args, data_dir, out_dir)
+    failure = run_walk(walker, walker.walk)
+    load_after = os.getloadavg()
+    shutil.rmtree(data_dir, ignore_errors=True)
+
+    report = summary(walker, "road walk: %s play, %s rule, %d processors (%d usable), load (1 min) %.2f before, "
+                     "%.2f after" % ("free" if args.free_play else "paid", args.rule, os.cpu_count() or 0,
+                                     len(os.sched_getaffinity(0)), load_before[0], load_after[0]))
+    return finish_report(out_dir, report, failure)
 
 
 def inner_online(args):
@@ -999,22 +1045,10 @@ def inner_online(args):
         lab.wait_ready()
         data_dir = with_frame_log(os.path.join(lab.folder, "cabinet1"))
         walker = OnlineWalker(args, data_dir, out_dir, lab=lab)
-        try:
-            walker.walk()
-        except WalkFailed as e:
-            failure = str(e)
-        finally:
-            walker.keys.release_all()
-            walker.stop_game()
-            walker.keys.close()
+        failure = run_walk(walker, walker.walk)
     finally:
         lab.stop()
-    walker.log.poll()
-    walker.log.close()
     load_after = os.getloadavg()
-    if os.path.exists(walker.log.path):
-        shutil.copyfile(walker.log.path, os.path.join(out_dir, "frame_times.txt"))
-    walker.save_timeline()
 
     report = summary(walker, "online road walk: %s against the peer, %d processors (%d usable), load (1 min) "
                      "%.2f before, %.2f after" % (args.peer, os.cpu_count() or 0, len(os.sched_getaffinity(0)),
@@ -1027,12 +1061,7 @@ def inner_online(args):
         report += "\nstandby room: not reached by both"
     report += "\nthe peer's road (scene/screen): " + " ".join(
         "%s/%s" % (line.split()[2], line.split()[4]) for _, line in lab.lines if line.startswith("walker: scene "))
-    if failure:
-        report += "\nTHE WALK STOPPED: %s" % failure
-    with open(os.path.join(out_dir, "report.txt"), "w") as f:
-        f.write(report + "\n")
-    print(report)
-    return 1 if failure else 0
+    return finish_report(out_dir, report, failure)
 
 
 def start_second_display():
@@ -1068,10 +1097,15 @@ def inner_two(args):
         both_done = threading.Barrier(2)
 
         def run(walker, role):
-            try:
-                walker.walk_two(role, host_waits, both_done)
-            except (WalkFailed, threading.BrokenBarrierError) as e:
-                failures[walker.tag] = str(e) or "the other cabinet stopped"
+            def walk():
+                try:
+                    walker.walk_two(role, host_waits, both_done)
+                except threading.BrokenBarrierError:
+                    raise WalkFailed("the other cabinet stopped")
+            failure = run_walk(walker, walk)
+            if failure:
+                failures[walker.tag] = failure
+                # The other cabinet waits for this one no longer.
                 host_waits.set()
                 both_done.abort()
 
@@ -1081,18 +1115,11 @@ def inner_two(args):
         for t in threads:
             t.join()
     finally:
-        for w in walkers:
-            w.keys.release_all()
-            w.stop_game()
-            w.keys.close()
         lab.stop()
         xvfb.terminate()
         xvfb.wait()
     text = []
     for w in walkers:
-        w.log.poll()
-        w.log.close()
-        w.save_timeline()
         text.append(summary(w, "%s: places %s" % (w.tag.rstrip("_"), " ".join(w.visit_name(k).split(" ")[0]
                                                                               for k, _ in w.visits()))))
         if w.tag in failures:
