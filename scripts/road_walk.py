@@ -752,7 +752,7 @@ class OnlineWalker(Walker):
         self.close_popups({"CheckPopup"}, 4)
         self.decide_to(lambda w: w[1] == 13, "the club area")
         self.close_popups({"CheckPopup"}, 4)
-        self.decide_to(lambda w: w[1] in (16, 18, 20), "making a room", key="a")
+        self.decide_to(lambda w: w[1] in (16, 18, 20), "making a room", key="a", seconds=20)
         if self.where()[1] == 16:
             self.decide_to(lambda w: w[1] in (18, 20), "the room's settings")
         self.search_started = now_us()
@@ -763,6 +763,14 @@ class OnlineWalker(Walker):
     def standby_to_match(self, standby):
         self.settle_and_shoot("standby_both", 2)
         # Ready (under the cursor as the room opens), the countdown, then character select.
+        if standby == 20:
+            # The club room's owner (this cabinet made the room) starts the match from the
+            # button right of READY once both are ready.
+            ready = self.where()[2]
+            self.press("z")
+            self.wait(3)
+            self.cursor_to(ready + 1, ["Right"], "the club standby's start button")
+            self.settle_and_shoot("both_ready", 1)
         self.decide_to(lambda w: w[0] != 5 or w[1] != standby, "ready", seconds=30)
         self.until(lambda w: w[0] in (7, 9, 17, 26), 60, "the countdown")
         if self.where()[0] in (17, 26):
