@@ -765,11 +765,11 @@ class OnlineWalker(Walker):
         # Ready (under the cursor as the room opens), the countdown, then character select.
         if standby == 20:
             # The club room's owner (this cabinet made the room) starts the match from the
-            # button right of READY once both are ready.
-            ready = self.where()[2]
+            # button right of READY once both are ready (the room keeps its button cursor to
+            # itself, so the move is not awaited in the log).
             self.press("z")
             self.wait(3)
-            self.cursor_to(ready + 1, ["Right"], "the club standby's start button")
+            self.press("Right")
             self.settle_and_shoot("both_ready", 1)
         self.decide_to(lambda w: w[0] != 5 or w[1] != standby, "ready", seconds=30)
         self.until(lambda w: w[0] in (7, 9, 17, 26), 60, "the countdown")
