@@ -44,11 +44,13 @@ if [ -n "$peer" ]; then lab_args+=(--peer "$peer"); fi
 if [ -n "$rule" ]; then lab_args+=(--rule "$rule"); fi
 
 pids=()
+log=""
 finish() {
   trap - INT TERM EXIT
   local pid
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ -n "$log" ]; then rm -f "$log"; fi
 }
 trap finish EXIT
 trap 'exit 130' INT TERM

@@ -24,10 +24,12 @@
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/shell/GameMain.h"
+#include "runtime/shell/MenuStopNote.h"
 #include "runtime/shell/SystemInit.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -185,6 +187,17 @@ void FrameStart()
         char line[48];
         std::snprintf(line, sizeof line, "scene %d rule %d", int(currentSceneId), int(matchSettings.rule));
         frameTimeLog.note(line);
+    }
+    // Where the menus stand, each time it changes: a tool walking the menus by keys follows it.
+    if (frameTimeLog.isOpen()) {
+        static char notedStop[96];
+        char stop[96];
+        // Outside the menus the line is empty, so a return to the same screen is noted again.
+        const bool inMenus = menuStopNote(currentSceneId, stop, sizeof stop);
+        if (std::strcmp(stop, notedStop) != 0) {
+            std::memcpy(notedStop, stop, sizeof stop);
+            if (inMenus) frameTimeLog.note(stop);
+        }
     }
 }
 

@@ -113,6 +113,9 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
         if (region->cursor != InternetMenuPopupHomeTown::kCellSubmit) return pulse(kVynInputDown);
         return pulse(kVynInputButton1);
     }
+    // Any other popup over the online top (its notice) takes the screen's cursor while open:
+    // answered with decide, or the panel search below would press at the popup for good.
+    if (at.screen == MainMenuSeq::kScreenOnlineTop && popup) return pulse(kVynInputButton1);
     if (at.screen == MainMenuSeq::kScreenOnlineTop && screen) {
         const int32_t want = options_.area == Area::League ? InternetMenuTask::kPanelLeague : InternetMenuTask::kPanelClub;
         const int32_t cursor = screen->cursor;

@@ -1,0 +1,12 @@
+#pragma once
+
+// One line naming where the menus stand (screen on top, its cursor, the popup open over it),
+// for the frame-time log: a tool that walks the game by keys reads it to know what to press.
+
+#include <cstddef>
+#include <cstdint>
+
+// Writes "screen S cursor C popup NAME cursor P" (NAME "-" and P -1 when no popup is open)
+// into `out` for the menu sequence running in `scene`; false, with `out` empty, outside the
+// menus.
+bool menuStopNote(int32_t scene, char* out, size_t size);
