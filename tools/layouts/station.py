@@ -34,7 +34,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cabinet_overlays import Project  # noqa: E402
 from charaselect import ACCENT, FONT, INK, PAPER, Casts, anim, held, plate, strip, svg  # noqa: E402
-from menus import GREY, frame, keys, labels, pose, text_cast  # noqa: E402
+from menus import GREY, MESSAGE_WINDOW_Y, frame, keys, labels, pose, text_cast  # noqa: E402
 from nettop import add_layer  # noqa: E402
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -388,7 +388,8 @@ TOUKOU_ROWS = 6
 def toukou_scene(L):
     layers = L.scene("toukou")
     c = Casts()
-    add_layer(layers, "list_offset", [c.plain("pos_list%d" % r, -470, 290 - r * 86) for r in range(TOUKOU_ROWS)], [])
+    # The list, its arrows and the position panel stand above the help window.
+    add_layer(layers, "list_offset", [c.plain("pos_list%d" % r, -470, 316 - r * 86) for r in range(TOUKOU_ROWS)], [])
 
     c = Casts()
     root = c.plain("null_list_offset", 0, 0, [
@@ -443,7 +444,7 @@ def toukou_scene(L):
     add_layer(layers, "replay", [replay], replay_anims)
 
     c = Casts()
-    add_layer(layers, "message_window", [c.plain("window_root", 0, -420, [
+    add_layer(layers, "message_window", [c.plain("window_root", 0, MESSAGE_WINDOW_Y, [
         c.image("window", 0, 0, 1400, 150, L.crops("window")), text_cast(c, "sysfont0", 0, 0, 1300, 120)])],
               fades("window_root"))
     c = Casts()
@@ -451,11 +452,11 @@ def toukou_scene(L):
         c.image("title_bar", 0, 0, 1920, 76, L.crops("title_bar")), c.image("title", -520, 0, 640, 64, L.crops("title"))])],
               fades("index_root", loop=False))
     c = Casts()
-    total = c.plain("total_root", -470, -300, [c.image("total_plate", 0, 0, 420, 70, L.crops("total_window"))] +
+    total = c.plain("total_root", -470, -262, [c.image("total_plate", 0, 0, 420, 70, L.crops("total_window"))] +
                     [c.image("list_num%d" % i, -150 + 26 * i, 0, 26, 40, L.crops("digits")) for i in range(3)] +
                     [c.image("total_num%d" % i, 60 + 26 * i, 0, 26, 40, L.crops("digits")) for i in range(3)])
     add_layer(layers, "total_panel", [total], fades("total_root", loop=False))
-    arrow_layers(L, layers, (("arrow_up", 360), ("arrow_down", -240)))
+    arrow_layers(L, layers, (("arrow_up", 380), ("arrow_down", -188)))
 
 
 def toukou_popup_scene(L):
