@@ -95,6 +95,16 @@ def digits(fill=INK):
                                   'text-anchor="middle">%d</text>' % (i * 56 + 44, FONT, fill, i) for i in range(10)))
 
 
+def counter_plate():
+    """The position panel: the cursor's number on the left, the count on the right, and the
+    separator between them drawn on the plate."""
+    body = plate(420, 70, "#eef1f8")
+    k = int(body.split('"')[3]) / 420  # plates are drawn small and stretched back
+    slash = ('<text x="%g" y="%g" font-family="%s" font-weight="bold" font-size="%g" fill="%s" '
+             'text-anchor="middle">/</text>' % (191 * k, 48 * k, FONT, 36 * k, INK))
+    return body.replace("</svg>", slash + "</svg>")
+
+
 def arrow(up):
     path = "M8 52 L40 12 L72 52 Z" if up else "M8 12 L40 52 L72 12 Z"
     return svg(80, 64, '<path d="%s" fill="%s" stroke="%s" stroke-width="4"/>' % (path, ACCENT, INK))
@@ -135,7 +145,7 @@ PICTURES = {
     "logo_big": strip(["SPOTLIGHT", "REPLAY"], 300, 56, 30, plate=ACCENT, fill=INK),
     "logo_small": strip(["VERSUS", "LEAGUE", "SPECIAL A", "SPECIAL B"], 220, 44, 24),
     "tags": strip(TAGS, 180, 40, 20, plate=ACCENT, fill=INK),
-    "total_window": plate(420, 70, "#eef1f8"),
+    "total_window": counter_plate(),
     "arrow_up": arrow(True),
     "arrow_down": arrow(False),
     "mask": frame(540, 240),
@@ -370,7 +380,7 @@ TOUKOU_PICTURES = {
     "logo_smale": strip(["VERSUS", "LEAGUE", "SPECIAL A", "SPECIAL B"], 220, 44, 24),
     "tags": strip(TAGS, 180, 40, 20, plate=ACCENT, fill=INK),
     "digits": digits(),
-    "total_window": plate(420, 70, "#eef1f8"),
+    "total_window": counter_plate(),
     "arrow_up": arrow(True),
     "arrow_down": arrow(False),
     "mask": frame(540, 240),
