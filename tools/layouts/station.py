@@ -284,10 +284,6 @@ def station_scene(L):
     add_layer(layers, "list", [root], row_animations("null_list_offset"))
 
     c = Casts()
-    add_layer(layers, "new", [c.plain("new_offset", 0, 0, [c.image("new_mark", 0, 0, 80, 36, L.crops("new_badge"))])],
-              [held("loop", 60, True), pose("new_offset", (255, 0), (1, 1), {}, 8, False, "out")])
-
-    c = Casts()
     info = c.plain("info_root", 480, 60, [c.image("info_plate", 0, 0, 820, 700, L.crops("info_window"))])
     add_layer(layers, "info_window", [info], fades("info_root"))
 
@@ -340,6 +336,12 @@ def station_scene(L):
         c.plain("pos_new_userinfo", 340, 70),
         text_cast(c, "no_replay_sysfont", 0, 250, 700, 60)])
     add_layer(layers, "userinfo", [user], fades("userinfo_root", ["in", "in_no_replay"], ["out"], False))
+
+    # After the details window: the poster panel's copy of the badge stands on that window,
+    # not faintly behind it.
+    c = Casts()
+    add_layer(layers, "new", [c.plain("new_offset", 0, 0, [c.image("new_mark", 0, 0, 80, 36, L.crops("new_badge"))])],
+              [held("loop", 60, True), pose("new_offset", (255, 0), (1, 1), {}, 8, False, "out")])
 
     c = Casts()
     total = c.plain("total_root", -470, -330, [
