@@ -153,8 +153,9 @@ TEST_F(ButtonGuideTest, GuideControllerBitsLightThePanels)
     EXPECT_EQ(current("controller_2p"), "on");
 }
 
-// The white box behind the bar reaches above it, so it shows only on the screens that ask
-// for it (a band over the foot of the others); the panels stand on the bar.
+// The white box shows only on the screens that ask for it, and it lies behind the bar: a box
+// reaching above the bar is a pale band between the screen and the guide. The panels stand
+// on the bar.
 TEST_F(ButtonGuideTest, GuideWhiteBoxShowsOnlyWhenAskedAndPanelsStayOnTheBar)
 {
     EXPECT_TRUE(layer("white_box")->isHidden());
@@ -164,6 +165,9 @@ TEST_F(ButtonGuideTest, GuideWhiteBoxShowsOnlyWhenAskedAndPanelsStayOnTheBar)
     EXPECT_TRUE(layer("white_box")->isHidden());
     const LayoutRect bar = castRect(flitFindCast(layer("menu"), "bar"));
     ASSERT_TRUE(bar.valid);
+    const LayoutRect box = castRect(flitFindCast(layer("white_box"), "white_box"));
+    ASSERT_TRUE(box.valid);
+    EXPECT_TRUE(bar.contains(box)) << box << bar;
     for (const char* name : {"controller_1p", "controller_2p", "controller_3p", "controller_4p"}) {
         const LayoutRect panel = castRect(flitFindCast(layer(name), "panel"));
         EXPECT_TRUE(bar.contains(panel)) << name << " " << panel << bar;

@@ -239,10 +239,14 @@ def title(L, layers):
     add_layer(layers, "index_clubmake", [root], fade_pair("index_root"))
 
 
+INFO_MARKS_Y = 134
+
+
 def info_panel(L, layers):
     c = Casts()
-    rows_classic = [c.plain("pos_info_nubi2_%d" % i, 0, 90 - 62 * i) for i in range(7)]
-    rows_blaze = [c.plain("pos_info_blaze_%d" % i, 0, 90 - 62 * i) for i in range(8)]
+    # The rule rows start below the key and style marks (INFO_MARKS_Y), which sit under the mode.
+    rows_classic = [c.plain("pos_info_nubi2_%d" % i, 0, 70 - 62 * i) for i in range(7)]
+    rows_blaze = [c.plain("pos_info_blaze_%d" % i, 0, 70 - 62 * i) for i in range(8)]
     root = c.plain("info_root", INFO_AT[0], INFO_AT[1], [
         c.image("info_window", 0, 0, 700, 860, L.crops("info_window")),
         c.image("dummy_playericon_bg0", -230, 330, 128, 128, L.crops("dummy_playericon_bg_ll"), hidden=True),
@@ -259,8 +263,8 @@ def info_panel(L, layers):
     for name, picture, x, ins, outs in (("roomkey_icon", "key_mark", 150, "in_key", "out_key"),
                                         ("style_icon", "style_mark", 290, "in_nubi", "out_nubi")):
         c = Casts()
-        root = c.plain(name + "_root", INFO_AT[0] + x, INFO_AT[1] + 130, [c.image(name + "_mark", 0, 0, 120, 60,
-                                                                                  L.crops(picture))])
+        root = c.plain(name + "_root", INFO_AT[0] + x, INFO_AT[1] + INFO_MARKS_Y, [c.image(name + "_mark", 0, 0, 100, 50,
+                                                                                           L.crops(picture))])
         add_layer(layers, name, [root], [pose(name + "_root", (0, 255), (1.4, 1), {}, 10, False, ins),
                                          pose(name + "_root", (255, 0), (1, 1.4), {}, 10, False, outs)])
 

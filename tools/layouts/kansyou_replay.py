@@ -204,8 +204,9 @@ def playerinfo_layer(L, layers, add_layer):
 
 def player_layer(L, layers, add_layer, name):
     c = Casts()
+    # The winner's badge beside the player tag, clear of its widest text ("COM").
     root = c.plain("null_player", 0, 0, [c.image("player_logo", 0, 0, 90, 48, L.crops("player_logos")),
-                                         c.image("win", 70, 0, 80, 40, L.crops("win"))])
+                                         c.image("win", 96, 0, 80, 40, L.crops("win"))])
     add_layer(layers, name, [root], fade_pair("null_player"))
 
 

@@ -208,6 +208,11 @@ def fade_pair(root):
     return [pose(root, (0, 255), (1, 1), {}, 12, False, "in"), pose(root, (255, 0), (1, 1), {}, 10, False, "out")]
 
 
+# The help window's height on the screens whose guide bar shows Back on the left of its
+# captions: the window's foot rests just above the bar, so it never covers an icon.
+MESSAGE_WINDOW_Y = -376
+
+
 def window_layer(L, name, cast_name, y):
     c = Casts()
     root = c.plain("window_root", 0, y, [c.image("window", 0, 0, 1400, 150, L.crops("window")),

@@ -81,7 +81,7 @@ def mydata_menu():
             c.image(name + "_grey", 0, 0, 400, 560, L.crops("grey"), alpha=0),
             c.image(name + "_frame", 0, 0, 420, 580, L.crops("panel_frame"), alpha=0)])
         L.layer(name, [root], panel_animations(name + "_root", name + "_frame", name + "_grey", False))
-    window_layer(L, "message_window", "sysfont0", -420)
+    window_layer(L, "message_window", "sysfont0", menus.MESSAGE_WINDOW_Y)
     c = Casts()
     root = c.plain("index_root", 0, 500, [c.image("title_bar", 0, 0, 1920, 76, L.crops("title_bar")),
                                          c.image("title", -520, 0, 640, 64, L.crops("title"))])

@@ -23,7 +23,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cabinet_overlays import Project  # noqa: E402
 from charaselect import ACCENT, FONT, INK, PAPER, Casts, anim, held, inherit_colour, plate, strip, svg  # noqa: E402
-from menus import GREY, fade_pair, frame, keys, labels, panel_animations, pose, text_cast  # noqa: E402
+from menus import GREY, MESSAGE_WINDOW_Y, fade_pair, frame, keys, labels, panel_animations, pose, text_cast  # noqa: E402
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 NAMES_FILE = os.path.join(ASSETS, "vost", "text", "network", "networkpopJapanese.mtx.names")
@@ -212,7 +212,7 @@ def nettop_scene(L):
         root = c.plain(name + "_root", x, y, children)
         add_layer(layers, name, [root], panel_animations(name + "_root", name + "_frame", name + "_grey", False))
     c = Casts()
-    root = c.plain("window_root", 0, -420, [c.image("window", 0, 0, 1400, 150, L.crops("window")),
+    root = c.plain("window_root", 0, MESSAGE_WINDOW_Y, [c.image("window", 0, 0, 1400, 150, L.crops("window")),
                                            text_cast(c, "sysfont0", 0, 0, 1300, 120)])
     add_layer(layers, "message_window", [root], fade_pair("window_root") + [held("loop", 60, True)])
     c = Casts()

@@ -185,6 +185,9 @@ ROOM_PICTURES = {
     "balloon_frame": svg(150, 150, '<rect x="4" y="4" width="142" height="122" rx="26" fill="#ffffff" stroke="#ffffff" '
                          'stroke-width="6"/><path d="M60 124 L75 146 L90 124 Z" fill="#ffffff"/>'),
     "vs_mark": labels(["VS"], 200, 140, 110),
+    "vs_seam": svg(96, 96, '<circle cx="48" cy="48" r="42" fill="%s" stroke="%s" stroke-width="6"/><text x="48" y="61" '
+                   'font-family="%s" font-weight="bold" font-size="38" fill="%s" text-anchor="middle">VS</text>'
+                   % (INK, ACCENT, FONT, PAPER)),
     "time_head": strip(["START IN"], 240, 50, 28, plate=ACCENT, fill=INK),
     "digits": digits_sheet(),
     "button_plate": plate(340, 96, "#2f5f9e", 1, 40),
@@ -224,16 +227,32 @@ def room_title(L):
     L.layer("index_room", [root], fades("index_root"))
 
 
+# The four-column room: panel centres, and the seams between neighbours where the VS marks
+# sit, just above the panels' top edge (clear of the names, balloons and league marks).
+COLUMNS_4P = (-705, -235, 235, 705)
+SEAMS_4P = (-470, 0, 470)
+SEAM_Y, SEAM_SIZE = 360, 84
+
+
 def room_centre(L, count):
-    # Two players: the mark and the countdown between the panels; four: below them, at the sides.
-    vs_at, vs3_at, time_at = ((0, 190), (0, 190), (0, -40)) if count == 2 else ((520, 500), (680, 500), (700, -250))
-    vs_size = (200, 140) if count == 2 else (100, 70)
     c = Casts()
-    L.layer("vs_panel", [c.plain("vs_root", vs_at[0], vs_at[1], [c.image("vs", 0, 0, vs_size[0], vs_size[1], L.crops("vs_mark"))])],
-            fades("vs_root"))
-    c = Casts()
-    L.layer("3p_vs", [c.plain("vs3_root", vs3_at[0], vs3_at[1], [c.image("vs3", 0, 0, vs_size[0], vs_size[1], L.crops("vs_mark"))])],
-            fades("vs3_root"))
+    if count == 2:
+        # Two players: the mark and the countdown between the panels.
+        time_at = (0, -40)
+        L.layer("vs_panel", [c.plain("vs_root", 0, 190, [c.image("vs", 0, 0, 200, 140, L.crops("vs_mark"))])],
+                fades("vs_root"))
+        c = Casts()
+        L.layer("3p_vs", [c.plain("vs3_root", 0, 190)], fades("vs3_root"))
+    else:
+        # Three or four players: a round mark on each seam between two members' panels, at
+        # face height. The seams of the first three panels are there in every such room; the
+        # fourth panel carries its own seam's mark, so a room of three shows none beside its
+        # empty column. "3p_vs" has nothing left to draw.
+        time_at = (700, -250)
+        seams = [c.image("vs%d" % k, x, 0, SEAM_SIZE, SEAM_SIZE, L.crops("vs_seam")) for k, x in enumerate(SEAMS_4P[:2])]
+        L.layer("vs_panel", [c.plain("vs_root", 0, SEAM_Y, seams)], fades("vs_root"))
+        c = Casts()
+        L.layer("3p_vs", [c.plain("vs3_root", 0, SEAM_Y)], fades("vs3_root"))
     c = Casts()
     root = c.plain("time_root", time_at[0], time_at[1], [c.image("time_head", 0, 80, 240, 50, L.crops("time_head")),
                                            c.image("time_number0", -40, -20, 80, 110, L.crops("digits")),
@@ -371,18 +390,23 @@ def standby_4p():
     menus.CELLS.update(ROOM_CELLS)
     L = MenuLayout("standby_club_4p", list(ROOM_PICTURES))
     room_title(L)
-    xs = (-705, -235, 235, 705)
+    xs = COLUMNS_4P
     for slot, x in enumerate(xs):
         p = slot + 1
         c = Casts()
+        # The ready mark sits between the character's name and the information plate.
         casts = [c.image("panel_plate", 0, 0, 450, 600, L.crop("panel_plates", slot)),
                  c.image("%dp_chara" % p, 0, 140, 200, 200, L.crops("characters")),
                  c.image("%dp_logo" % p, -140, 255, 130, 46, L.crops("logos")),
-                 c.plain("pos_kettei_%dp" % p, 0, 36)]
+                 c.plain("pos_kettei_%dp" % p, 0, 2)]
         casts += info_casts(c, L, slot, 0, -150, 420)
+        if slot == 3:
+            # The mark on the seam to the third panel comes and goes with the fourth member.
+            casts.append(c.image("vs_4p", SEAMS_4P[2] - x, SEAM_Y - 40, SEAM_SIZE, SEAM_SIZE, L.crops("vs_seam")))
         base = c.plain("base_root_%dp" % p, x, 40, casts)
         L.layer("machiuke_%dp" % p, [base], fades(base["name"]))
-        balloon_layer(L, slot, x, 190, 220)
+        # The greeting balloon at the face's upper right, so the face and name stay in sight.
+        balloon_layer(L, slot, x + 140, 240, 140)
         league_layer(L, slot, x + 170, 120)
     c = Casts()
     L.layer("pos_sankauketuke", [c.plain("pos_root", 0, 0, [c.plain("pos_sankauketuke_%dp" % (s + 1), xs[s], 40)

@@ -34,7 +34,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cabinet_overlays import Project  # noqa: E402
 from charaselect import ACCENT, FONT, INK, PAPER, Casts, anim, held, plate, strip, svg  # noqa: E402
-from menus import GREY, frame, keys, labels, pose, text_cast  # noqa: E402
+from menus import GREY, MESSAGE_WINDOW_Y, frame, keys, labels, pose, text_cast  # noqa: E402
 from nettop import add_layer  # noqa: E402
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -95,6 +95,16 @@ def digits(fill=INK):
                                   'text-anchor="middle">%d</text>' % (i * 56 + 44, FONT, fill, i) for i in range(10)))
 
 
+def counter_plate():
+    """The position panel: the cursor's number on the left, the count on the right, and the
+    separator between them drawn on the plate."""
+    body = plate(420, 70, "#eef1f8")
+    k = int(body.split('"')[3]) / 420  # plates are drawn small and stretched back
+    slash = ('<text x="%g" y="%g" font-family="%s" font-weight="bold" font-size="%g" fill="%s" '
+             'text-anchor="middle">/</text>' % (191 * k, 48 * k, FONT, 36 * k, INK))
+    return body.replace("</svg>", slash + "</svg>")
+
+
 def arrow(up):
     path = "M8 52 L40 12 L72 52 Z" if up else "M8 12 L40 52 L72 12 Z"
     return svg(80, 64, '<path d="%s" fill="%s" stroke="%s" stroke-width="4"/>' % (path, ACCENT, INK))
@@ -135,7 +145,7 @@ PICTURES = {
     "logo_big": strip(["SPOTLIGHT", "REPLAY"], 300, 56, 30, plate=ACCENT, fill=INK),
     "logo_small": strip(["VERSUS", "LEAGUE", "SPECIAL A", "SPECIAL B"], 220, 44, 24),
     "tags": strip(TAGS, 180, 40, 20, plate=ACCENT, fill=INK),
-    "total_window": plate(420, 70, "#eef1f8"),
+    "total_window": counter_plate(),
     "arrow_up": arrow(True),
     "arrow_down": arrow(False),
     "mask": frame(540, 240),
@@ -274,10 +284,6 @@ def station_scene(L):
     add_layer(layers, "list", [root], row_animations("null_list_offset"))
 
     c = Casts()
-    add_layer(layers, "new", [c.plain("new_offset", 0, 0, [c.image("new_mark", 0, 0, 80, 36, L.crops("new_badge"))])],
-              [held("loop", 60, True), pose("new_offset", (255, 0), (1, 1), {}, 8, False, "out")])
-
-    c = Casts()
     info = c.plain("info_root", 480, 60, [c.image("info_plate", 0, 0, 820, 700, L.crops("info_window"))])
     add_layer(layers, "info_window", [info], fades("info_root"))
 
@@ -331,6 +337,12 @@ def station_scene(L):
         text_cast(c, "no_replay_sysfont", 0, 250, 700, 60)])
     add_layer(layers, "userinfo", [user], fades("userinfo_root", ["in", "in_no_replay"], ["out"], False))
 
+    # After the details window: the poster panel's copy of the badge stands on that window,
+    # not faintly behind it.
+    c = Casts()
+    add_layer(layers, "new", [c.plain("new_offset", 0, 0, [c.image("new_mark", 0, 0, 80, 36, L.crops("new_badge"))])],
+              [held("loop", 60, True), pose("new_offset", (255, 0), (1, 1), {}, 8, False, "out")])
+
     c = Casts()
     total = c.plain("total_root", -470, -330, [
         c.image("total_plate", 0, 0, 420, 70, L.crops("total_window")),
@@ -370,7 +382,7 @@ TOUKOU_PICTURES = {
     "logo_smale": strip(["VERSUS", "LEAGUE", "SPECIAL A", "SPECIAL B"], 220, 44, 24),
     "tags": strip(TAGS, 180, 40, 20, plate=ACCENT, fill=INK),
     "digits": digits(),
-    "total_window": plate(420, 70, "#eef1f8"),
+    "total_window": counter_plate(),
     "arrow_up": arrow(True),
     "arrow_down": arrow(False),
     "mask": frame(540, 240),
@@ -388,7 +400,8 @@ TOUKOU_ROWS = 6
 def toukou_scene(L):
     layers = L.scene("toukou")
     c = Casts()
-    add_layer(layers, "list_offset", [c.plain("pos_list%d" % r, -470, 290 - r * 86) for r in range(TOUKOU_ROWS)], [])
+    # The list, its arrows and the position panel stand above the help window.
+    add_layer(layers, "list_offset", [c.plain("pos_list%d" % r, -470, 316 - r * 86) for r in range(TOUKOU_ROWS)], [])
 
     c = Casts()
     root = c.plain("null_list_offset", 0, 0, [
@@ -443,7 +456,7 @@ def toukou_scene(L):
     add_layer(layers, "replay", [replay], replay_anims)
 
     c = Casts()
-    add_layer(layers, "message_window", [c.plain("window_root", 0, -420, [
+    add_layer(layers, "message_window", [c.plain("window_root", 0, MESSAGE_WINDOW_Y, [
         c.image("window", 0, 0, 1400, 150, L.crops("window")), text_cast(c, "sysfont0", 0, 0, 1300, 120)])],
               fades("window_root"))
     c = Casts()
@@ -451,11 +464,11 @@ def toukou_scene(L):
         c.image("title_bar", 0, 0, 1920, 76, L.crops("title_bar")), c.image("title", -520, 0, 640, 64, L.crops("title"))])],
               fades("index_root", loop=False))
     c = Casts()
-    total = c.plain("total_root", -470, -300, [c.image("total_plate", 0, 0, 420, 70, L.crops("total_window"))] +
+    total = c.plain("total_root", -470, -262, [c.image("total_plate", 0, 0, 420, 70, L.crops("total_window"))] +
                     [c.image("list_num%d" % i, -150 + 26 * i, 0, 26, 40, L.crops("digits")) for i in range(3)] +
                     [c.image("total_num%d" % i, 60 + 26 * i, 0, 26, 40, L.crops("digits")) for i in range(3)])
     add_layer(layers, "total_panel", [total], fades("total_root", loop=False))
-    arrow_layers(L, layers, (("arrow_up", 360), ("arrow_down", -240)))
+    arrow_layers(L, layers, (("arrow_up", 380), ("arrow_down", -188)))
 
 
 def toukou_popup_scene(L):
