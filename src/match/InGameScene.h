@@ -371,6 +371,9 @@ protected:
     void createMessageExchange();
 
     Manager* manager = nullptr;
+    // Leaving closed the decided set of a free-play network match once (a matching that
+    // stays open after it is cancelled as before).
+    uint8_t setClosedOnLeave = 0;
     SetCounter* setCounter = nullptr;  // null while the scene has none
     GameMode::Base* gameMode = nullptr;  // the rule family's game mode
 

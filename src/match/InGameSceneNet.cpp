@@ -253,8 +253,12 @@ bool Base::leaveNetworkMatch()
             // Without a paid play (free play) nothing else closes a decided set: it is closed
             // here as played, so it is counted and uploaded; a cancel would leave the match
             // open and the scene would wait on it for ever.
-            if (!arcade_ && manager && manager->isSetDecided()) net->endMatch(true);
-            else net->cancelMatching();
+            if (!arcade_ && !setClosedOnLeave && manager && manager->isSetDecided()) {
+                net->endMatch(true);
+                setClosedOnLeave = 1;
+            } else {
+                net->cancelMatching();
+            }
             return false;
         }
         if (m) {
