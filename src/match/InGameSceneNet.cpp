@@ -260,10 +260,17 @@ bool Base::leaveNetworkMatch()
         if (!net->isMatchingIdle()) return false;
         BaseMatching* m = net->matching;
         if (!keepLink && networkMatchReported(m)) {
-            net->cancelMatching();
-            // A booked match's link is asked to end once; the matching's own wait covers
-            // the rest.
-            if (resultBooked) resultBooked = 2;
+            if (!arcade_ && !resultBooked && manager && manager->isSetDecided() && m->isNetworkMatchRunning()) {
+                // A decided set nobody booked (without a paid play nothing else closes it) is
+                // closed once as played, so it is counted; a cancel would leave it open.
+                net->endMatch(true);
+                resultBooked = 2;
+            } else {
+                net->cancelMatching();
+                // A booked match's link is asked to end once; the matching's own wait covers
+                // the rest.
+                if (resultBooked) resultBooked = 2;
+            }
             return false;
         }
         if (m) {

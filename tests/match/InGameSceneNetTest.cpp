@@ -462,6 +462,36 @@ TEST_F(NetSceneFixture, LeavingANetworkMatchWaitsCancelsLeavesOnceAndClosesTheCo
     EXPECT_EQ(matching_.rematchSetups, 0);
 }
 
+// A matching whose cancel leaves its match open, as the internet matching's does: only
+// the end of the match closes it.
+struct OpenAfterCancelMatching : ScriptedMatching {
+    int cancels = 0;
+    void cancelMatch() override { ++cancels; }
+};
+
+TEST_F(NetSceneFixture, LeavingADecidedSetWithoutAPaidPlayClosesTheMatchAsPlayedAndLeaves)
+{
+    OpenAfterCancelMatching open;
+    network_.matching = &open;
+    auto* scene = new HeadlessScene(nullptr);
+    sceneHistory.reset(SceneId::Title);
+    ASSERT_TRUE(stepUntilState(scene, SceneState::Seed, 20));
+    ASSERT_NE(scene->getManager(), nullptr);
+    scene->getManager()->markSetDecided();
+    scene->exitMatch(ExitReason::Return);
+    ASSERT_EQ(scene->state, SceneState::Leave);
+    for (int f = 0; f < 30 && scene->state == SceneState::Leave; ++f) {
+        step(scene);
+        // The match is closed by its end, as the network manager reports it.
+        if (network_.endMatchCalls > 0) open.running = false;
+    }
+    EXPECT_EQ(network_.endMatchCalls, 1u);
+    EXPECT_TRUE(network_.lastEndMatchResult) << "a decided set is counted";
+    EXPECT_EQ(open.cancels, 0);
+    EXPECT_EQ(scene->state, SceneState::Left);
+    network_.matching = &matching_;
+}
+
 TEST_F(NetSceneFixture, ALeftNetworkMatchGoesToTheGameOverTheWaitingGameOrTheTransit)
 {
     struct Row {

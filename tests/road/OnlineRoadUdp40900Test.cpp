@@ -24,6 +24,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace online_road_udp40900_test {
@@ -128,6 +130,22 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     return support::writeReport(fd, &report, sizeof report);
 }
 
+// Replays in use in a cabinet's replay library file: after a 16-byte file header the
+// library's image, whose index of 101 records of 368 bytes starts at 8; a record in use
+// starts with "PREP". -1 when the file cannot be read.
+int savedReplays(const std::string& folder)
+{
+    std::ifstream in(folder + "/replay_library.bin", std::ios::binary);
+    if (!in) return -1;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int used = 0;
+    for (size_t slot = 0; slot < 101; ++slot) {
+        const size_t at = 16 + 8 + 368 * slot;
+        if (at + 4 <= bytes.size() && bytes.compare(at, 4, "PREP") == 0) ++used;
+    }
+    return used;
+}
+
 // The index of the first stop at (scene, screen), or -1.
 int find(const Report& report, int32_t scene, int32_t screen)
 {
@@ -212,6 +230,8 @@ TEST_P(OnlineRoadUdp40900Test, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToThe
             EXPECT_TRUE(after == SceneId::MenuOnlineTop || after == SceneId::MenuScreen21 ||
                         after == SceneId::MenuScreen22) << "after the match: scene " << after;
         }
+        // The replay saved from the result menu is in the cabinet's library.
+        EXPECT_EQ(savedReplays(folders[i]), 1);
         // Nothing on the way was a network error.
         EXPECT_EQ(find(reports[i], SceneId::NetworkError, -1), -1);
     }

@@ -12,6 +12,7 @@
 #include "match/NetCabinet.h"
 #include "match/NubiManager.h"
 #include "presentation/PauseMenu.h"
+#include "solo/ReplaySaveDialog.h"
 #include "platform/MainWindow.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
@@ -158,8 +159,13 @@ void OnlineRoadWalker::playMatchMenus()
 {
     Nubi::Main::Base* scene = Nubi::Main::inGameScene;
     if (!scene) return;
-    // The save's questions (save it? / saved) are answered with their first button: yes.
-    if (scene->replaySaveBusy()) return pulse(kVynInputButton1);
+    // The save's questions are answered yes (button 0; the save question starts on no), its
+    // notices closed.
+    if (scene->replaySaveBusy()) {
+        auto* dialog = dynamic_cast<ReplayDlg::ReplaySaveDialog*>(ReplayDlg::matchDialog);
+        if (dialog && dialog->cursor == 1) return pulse(kVynInputRight);
+        return pulse(kVynInputButton1);
+    }
     auto* menu = dynamic_cast<Nubi::PauseMenu*>(scene->pauseMenuService);
     if (!menu || menu->state != Nubi::PauseMenu::kRun || !menu->isController()) return;
     // The result menu: first the replay's save, then the first item (back to the lobby).
