@@ -103,6 +103,21 @@ function(tumbalo_tests folder)
   target_precompile_headers(${program} REUSE_FROM tumbalo_test_main)
   set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 40)
   foreach(stem ${shared_stems})
+    # A source whose tests mostly wait out the game's own time (two whole games on the online
+    # road) says "// ctest shards: N": it runs as N tests of its own, which ctest spreads over
+    # its slots beside the others.
+    file(STRINGS ${PROJECT_SOURCE_DIR}/tests/${folder}/${stem}.cpp shard_line REGEX "^// ctest shards: [0-9]+$")
+    if(shard_line)
+      string(REGEX REPLACE "^// ctest shards: ([0-9]+)$" "\\1" shards "${shard_line}")
+      math(EXPR last_shard "${shards} - 1")
+      foreach(shard RANGE ${last_shard})
+        set(test_name ${program}_${stem}_${shard})
+        add_test(NAME ${test_name} COMMAND ${program} --source=${stem}.cpp WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+        set_tests_properties(${test_name} PROPERTIES LABELS ${name}
+          ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+      endforeach()
+      continue()
+    endif()
     add_test(NAME ${program}_${stem} COMMAND ${program} --source=${stem}.cpp WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set_tests_properties(${program}_${stem} PROPERTIES LABELS ${name})
   endforeach()

@@ -5,6 +5,7 @@
 #include "graphic/ShaderSource.h"
 #include "platform/GlFunctions.h"
 #include "platform/MainWindow.h"
+#include "platform/vyn/VynTest.h"
 
 #include <cstdio>
 #include <cstring>
@@ -328,7 +329,7 @@ void clear(bool color, const float rgba[4], bool depth, float depthValue, bool s
         glStencilMaskSeparate(GL_FRONT_AND_BACK, 0xFF);
         bits |= GL_STENCIL_BUFFER_BIT;
     }
-    if (!bits) return;
+    if (!bits || VynTest::drawSkipped()) return;
     if (device.scissorOn) glDisable(GL_SCISSOR_TEST);
     glClear(bits);
     // Put back what the bound states say.
@@ -878,6 +879,8 @@ void drawIndexed(int topology, uint32_t count, uint32_t firstIndex, bool sourceO
 {
     if (count == 0) return;
     ++drawCounter;
+    // Frames nobody looks at: everything up to the rasteriser runs, the pixels are not made.
+    if (VynTest::drawSkipped()) return;
     const bool blendOn = device.blend.blendEnable && !blendReplaces(device.blend) &&
                          !(sourceOpaque && blendIsSourceOver(device.blend));
     setBlendOn(blendOn);

@@ -4,6 +4,8 @@
 
 #include "platform/SysTime.h"
 
+#include <atomic>
+
 using namespace Vyn;
 
 namespace VynTest {
@@ -67,6 +69,14 @@ void setClock(int64_t unixSeconds, int32_t utcOffsetSeconds)
 }
 
 void setLinkFirstPort(uint16_t port) { Vyn::linkFirstPort = port; }
+
+namespace {
+std::atomic<bool> drawsSkipped{false};
+} // namespace
+
+void setDrawSkipped(bool skipped) { drawsSkipped.store(skipped, std::memory_order_relaxed); }
+
+bool drawSkipped() { return drawsSkipped.load(std::memory_order_relaxed); }
 
 void useRealClock()
 {

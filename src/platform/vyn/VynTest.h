@@ -66,4 +66,11 @@ void setWriteStageHook(Vyn::WriteStageHook hook);
 // ten fixed ports. It outlives reset.
 void setLinkFirstPort(uint16_t port);
 
+// The following frames run as ever (their draw steps, their present and their pace) but the
+// device leaves out the clears and draws, so no pixels are made: a test that looks at a few
+// pictures of a long walk spares the software renderer the rest (the frames it looks at are
+// drawn). It outlives reset.
+void setDrawSkipped(bool skipped);
+bool drawSkipped();
+
 } // namespace VynTest

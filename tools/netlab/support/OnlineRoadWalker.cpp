@@ -198,6 +198,7 @@ bool OnlineRoadWalker::step()
     ++stopFrames_;
     chooseInput(at);
     ++frame_;
+    if (options_.drawFrame) VynTest::setDrawSkipped(!options_.drawFrame(stopFrames_));
     const bool running = frameLoopTurn();
     noteGameEnd();
     if (running && options_.afterFrame) options_.afterFrame(at.scene, at.screen, stopFrames_);

@@ -31,6 +31,9 @@ public:
         bool log = true;            // a line on standard error at each screen change
         // Told after every frame with where the game is and the frames it has been there.
         std::function<void(int32_t scene, int32_t screen, int64_t framesThere)> afterFrame;
+        // Asked before each frame with the frames it will have been there: false leaves its
+        // pixels unmade (nothing looks at them). Unset: every frame is drawn.
+        std::function<bool(int64_t framesThere)> drawFrame;
     };
 
     // One place on the road: the scene and the menu screen on top (-1 outside the menus).

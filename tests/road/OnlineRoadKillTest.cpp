@@ -1,3 +1,4 @@
+// ctest shards: 6
 // A cabinet whose opponent vanishes: two whole games walk the online road (the lab's servers
 // in the test process, each cabinet forked with its own data folder) to one point of the
 // road, both stop pressing there, and the test kills the peer's process with SIGKILL. The
@@ -45,7 +46,7 @@
 #include <string>
 #include <thread>
 
-namespace online_road_kill_udp40900_test {
+namespace online_road_kill_test {
 namespace {
 
 using support::OnlineRoadWalker;
@@ -94,8 +95,6 @@ struct Row {
     int32_t killSide;  // the side whose cabinet is killed in a league standby room (-1: either)
     Place lost[kMaxPlaces];
     int32_t limitFrames;
-    // Why the row cannot run yet (it is then disabled; --gtest_also_run_disabled_tests runs it).
-    const char* notYet = nullptr;
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.tag; }
@@ -342,6 +341,9 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
         std::snprintf(report.failure, sizeof report.failure, "%s", walker.failure().c_str());
         return support::writeReport(fd, &report, sizeof report);
     }
+    // Nothing is looked at until the survivor stands where it should: those frames are not
+    // drawn.
+    VynTest::setDrawSkipped(true);
     // Walk to the point, then stand there with no hand on the buttons.
     int64_t framesThere = 0;
     OnlineRoadWalker::Stop last{-1, -1};
@@ -386,7 +388,10 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
         if (report.arrivedFrame >= 0 && frame - report.arrivedFrame >= kStayFrames) break;
         if (!idleFrame()) break;
     }
-    // Alive there: not black, and moving by itself or answering a press.
+    // Alive there: not black, and moving by itself or answering a press. From here on the
+    // frames are looked at, so they are drawn.
+    VynTest::setDrawSkipped(false);
+    idleFrame();
     std::vector<uint8_t> first = screenReadTopDown(&width, &height);
     report.black = allBlack(first) ? 1 : 0;
     keepPicture(std::string(row.tag) + "_survivor", first, width, height);
@@ -417,47 +422,38 @@ std::string listed(const Report& report)
     return out;
 }
 
-constexpr const char* kNoClubWalk = "the road walker does not reach the club area yet";
-// Each two-cabinet row costs half a minute to a minute on two cores, where ./test has room for
-// about a minute and a half of this table: the rows below that say so run by hand
-// (--gtest_also_run_disabled_tests) until the cabinets can skip drawing.
-constexpr const char* kOverBudget = "beyond this table's share of ./test";
-
 // The survivor's way back after a lost opponent, by point: the screen stays where nothing was
 // linked yet; a standby room whose opponent has gone goes back to the screen before the wait;
 // an opened match (countdown onwards) ends in the network error scene.
 const Row kRows[] = {
     {"online_top", League, 1, Point::OnlineTop, -1, {{SceneId::MainMenu, 9}}, 600},
     {"league_wait", League, 1, Point::LeagueWait, -1, {{SceneId::MainMenu, 17}, {SceneId::MainMenu, 12}}, 600},
-    {"league_standby_host", League, 1, Point::LeagueStandby, 0, {{SceneId::MainMenu, 12}}, 600, kOverBudget},
+    {"league_standby_host", League, 1, Point::LeagueStandby, 0, {{SceneId::MainMenu, 12}}, 600},
     {"league_standby_guest", League, 1, Point::LeagueStandby, 1, {{SceneId::MainMenu, 12}}, 600},
     // Once the countdown runs the match is open: either the error scene, or (the host, when
     // the start was undone first) back to the league screen.
-    {"league_countdown_host", League, 1, Point::LeagueCountdown, 0, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600, kOverBudget},
-    {"league_countdown_guest", League, 1, Point::LeagueCountdown, 1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600, kOverBudget},
-    {"character_select", League, 1, Point::CharacterSelect, -1, {{SceneId::NetworkError, -1}}, 600, kOverBudget},
-    {"match", League, 1, Point::Match, -1, {{SceneId::NetworkError, -1}}, 600, kOverBudget},
+    {"league_countdown_host", League, 1, Point::LeagueCountdown, 0, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600},
+    {"league_countdown_guest", League, 1, Point::LeagueCountdown, 1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600},
+    {"character_select", League, 1, Point::CharacterSelect, -1, {{SceneId::NetworkError, -1}}, 600},
+    {"match", League, 1, Point::Match, -1, {{SceneId::NetworkError, -1}}, 600},
     // After the match the survivor may stay on its result menu (it waits for this player's
     // choice), or leave by the error scene or back to the league screen.
-    {"result_menu", League, 1, Point::ResultMenu, -1, {{SceneId::Match2P, -1, &resultMenuShown}, {SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600, kOverBudget},
-    {"club_wait", Club, 1, Point::ClubWait, -1, {{SceneId::MainMenu, 18}, {SceneId::MainMenu, 13}}, 600, kNoClubWalk},
-    {"club_standby", Club, 1, Point::ClubStandby, -1, {{SceneId::MainMenu, 13}}, 600, kNoClubWalk},
-    {"club_countdown", Club, 1, Point::ClubCountdown, -1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 13}}, 600, kNoClubWalk},
+    {"result_menu", League, 1, Point::ResultMenu, -1, {{SceneId::Match2P, -1, &resultMenuShown}, {SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600},
+    {"club_wait", Club, 1, Point::ClubWait, -1, {{SceneId::MainMenu, 18}, {SceneId::MainMenu, 13}}, 600},
+    {"club_standby", Club, 1, Point::ClubStandby, -1, {{SceneId::MainMenu, 13}}, 600},
+    {"club_countdown", Club, 1, Point::ClubCountdown, -1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 13}}, 600},
     // The league wait's own limit: 3000 counted frames, and 3600 whatever is busy.
-    {"servers_stopped", League, 1, Point::ServersStopped, -1, {{SceneId::MainMenu, 17, &searchTimedOut}}, 3700, kOverBudget},
+    {"servers_stopped", League, 1, Point::ServersStopped, -1, {{SceneId::MainMenu, 17, &searchTimedOut}}, 3700},
 };
 
-class OnlineRoadKillUdp40900Test : public ::testing::TestWithParam<Row> {};
+class OnlineRoadKillTest : public ::testing::TestWithParam<Row> {};
 
-INSTANTIATE_TEST_SUITE_P(Points, OnlineRoadKillUdp40900Test, ::testing::ValuesIn(kRows),
-                         [](const auto& info) {
-                             return std::string(info.param.notYet ? "DISABLED_" : "") + info.param.tag;
-                         });
+INSTANTIATE_TEST_SUITE_P(Points, OnlineRoadKillTest, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.tag); });
 
-TEST_P(OnlineRoadKillUdp40900Test, TheSurvivorReachesTheScreenForALostOpponent)
+TEST_P(OnlineRoadKillTest, TheSurvivorReachesTheScreenForALostOpponent)
 {
     const Row& row = GetParam();
-    if (row.notYet) std::fprintf(stderr, "%s is left out of ./test: %s\n", row.tag, row.notYet);
     std::filesystem::create_directories(pictureFolder());
     const std::string root = std::filesystem::current_path().string() + "/online_road_kill_cabinets/" + row.tag;
     std::filesystem::remove_all(root);
@@ -531,4 +527,4 @@ TEST_P(OnlineRoadKillUdp40900Test, TheSurvivorReachesTheScreenForALostOpponent)
 }
 
 } // namespace
-} // namespace online_road_kill_udp40900_test
+} // namespace online_road_kill_test

@@ -28,7 +28,7 @@
 #include <iterator>
 #include <string>
 
-namespace online_road_udp40900_test {
+namespace online_road_test {
 namespace {
 
 using support::OnlineRoadWalker;
@@ -97,6 +97,9 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     options.hands = number == 2 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
     int pictures = 0;
     int64_t settled = 0;
+    // Only the pictures' frames are drawn: two whole games on a software renderer would
+    // otherwise take most of a small machine.
+    options.drawFrame = [](int64_t framesThere) { return framesThere == kSettledFrames; };
     options.afterFrame = [&](int32_t scene, int32_t screen, int64_t framesThere) {
         settled = framesThere;
         if (scene == SceneId::Match2P) report.rule = matchSettings.rule;
@@ -168,12 +171,12 @@ const Road kRoads[] = {
     {"league", OnlineRoadWalker::Area::League, 1, {12, 17, -1}, 19, -1},
 };
 
-class OnlineRoadUdp40900Test : public ::testing::TestWithParam<Road> {};
+class OnlineRoadTest : public ::testing::TestWithParam<Road> {};
 
-INSTANTIATE_TEST_SUITE_P(Roads, OnlineRoadUdp40900Test, ::testing::ValuesIn(kRoads),
+INSTANTIATE_TEST_SUITE_P(Roads, OnlineRoadTest, ::testing::ValuesIn(kRoads),
                          [](const auto& info) { return std::string(info.param.tag); });
 
-TEST_P(OnlineRoadUdp40900Test, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
+TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
 {
     const Road& road = GetParam();
     std::filesystem::create_directories(pictureFolder());
@@ -258,4 +261,4 @@ TEST_P(OnlineRoadUdp40900Test, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToThe
 }
 
 } // namespace
-} // namespace online_road_udp40900_test
+} // namespace online_road_test
