@@ -8,6 +8,7 @@
 #include "menu/InternetMenuPopupHomeTown.h"
 #include "lobby/InternetClubPrevTask.h"
 #include "lobby/InternetMenuTask.h"
+#include "ranking/InternetStandbyPuzzleLeagueTask.h"
 #include "match/InGameScene.h"
 #include "match/NetCabinet.h"
 #include "match/NubiManager.h"
@@ -133,6 +134,11 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
         // The club area of the rule asked for: classic on the left, Blaze on the right.
         const int32_t want = options_.rule == 0 ? InternetClubPrevTask::kRuleBlaze : InternetClubPrevTask::kRuleClassic;
         if (club->ruleCursor != want) return pulse(kVynInputRight);
+    }
+    if (auto* standby = dynamic_cast<InternetStandbyPuzzleLeagueTask*>(screen)) {
+        // Ready once: a further press on the same button takes the mark back, and a walker
+        // pressing on would keep the host from ever seeing both marks settled.
+        if (standby->myReady) return;
     }
     // Everywhere else the walker takes what the screen offers first: the search, a room of
     // the list, ready in the standby room, the character under the cursor.
