@@ -77,6 +77,11 @@ enum class SceneState : int32_t {
 // consumes it.
 extern int32_t matchReturnSceneId;
 
+// Whether a match of match kind `kind` was started by the online lobby: a network match whose
+// menus handed it to character select and asked for the menus back (the cabinet's own
+// nationwide matches come from the transit).
+bool isLobbyMatchKind(int32_t kind);
+
 // The set counter and the manager's pending handicap raises carried over a restart of the
 // scene (exit reasons 8 and 9); the next scene's first state takes them once.
 extern uint16_t savedSetCounts[4];

@@ -241,10 +241,9 @@ bool Base::ruleOptionsHandshake()
     return applied;
 }
 
-bool Base::isLobbyMatch() const
-{
-    return matchKind == MatchKind::Network && matchReturnSceneId == SceneId::MainMenu;
-}
+bool isLobbyMatchKind(int32_t kind) { return kind == MatchKind::Network && matchReturnSceneId == SceneId::MainMenu; }
+
+bool Base::isLobbyMatch() const { return isLobbyMatchKind(matchKind); }
 
 bool Base::networkMatchReported(const BaseMatching* m) const
 {

@@ -8,12 +8,14 @@
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
 #include "match/ArcadeSystemDisplay.h"
+#include "match/InGameScene.h"
 #include "menu/MenuResumeState.h"
 #include "menu/NetworkIndicator.h"
 #include "menu/PopupLayer.h"
 #include "menu/SaveDataCommit.h"
 #include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "online/NetworkResult.h"
 #include "runtime/PlayerTable.h"
@@ -156,6 +158,46 @@ void ErrorInet::leaveTo(int32_t scene)
     state = kStateFadeOut;
 }
 
+void ErrorInet::leaveToOnlinePanel()
+{
+    menuResumeState.cursor = kMainMenuOnlineItem;
+    mainMenuStartCursorRequest = 1;
+    leaveTo(SceneId::MainMenu);
+}
+
+void ErrorInet::beginDisconnect()
+{
+    showMessage(kMessageDisconnecting);
+    setOkEnabled(false);
+    okPressed = 0;
+    if (networkManager) networkManager->disconnect();
+    waitFrames = kRequestWaitFrames;
+    showBusyIconAtOk();
+    setErrorState(10);
+}
+
+bool ErrorInet::leaveLobbyMatch()
+{
+    // A paid play without lives is over whatever started the match: game over ends it.
+    const bool playsOn = !arcadePlayState.hasFlag(ArcadePlayState::kPlayActive) || arcadePlayState.lives > 0;
+    if (!playsOn || !Nubi::Main::isLobbyMatchKind(matchSettings.matchKind)) return false;
+    NetworkManager* manager = networkManager;
+    if (manager && manager->results) manager->results->next();
+    if (manager && manager->isInternetConnection()) {
+        // The player is still signed in: back to the online top menu on that connection.
+        leaveTo(SceneId::MenuOnlineTop);
+        setErrorState(12);
+    } else if (manager && manager->phase != NetworkManager::kPhaseIdle) {
+        // What is left of the connection cannot take the player back to the lobby: it is
+        // closed as after a disconnect, so that the online panel can connect afresh.
+        beginDisconnect();
+    } else {
+        leaveToOnlinePanel();
+        setErrorState(12);
+    }
+    return true;
+}
+
 void ErrorInet::update()
 {
     ErrorBase::update();
@@ -202,6 +244,7 @@ void ErrorInet::update()
         break;
     case 6:
         if (!networkSettled()) break;
+        if (leaveLobbyMatch()) break;
         if (networkManager) networkManager->connectionOpen = 0;
         leaveTo(arcadePlayState.lives > 0 ? SceneId::NetVsTransit : SceneId::GameOver);
         if (networkManager && networkManager->results) networkManager->results->next();
@@ -217,14 +260,7 @@ void ErrorInet::update()
         setErrorState(9);
         break;
     case 9:
-        if (!isOkConfirmed()) break;
-        showMessage(kMessageDisconnecting);
-        setOkEnabled(false);
-        okPressed = 0;
-        if (networkManager) networkManager->disconnect();
-        waitFrames = kRequestWaitFrames;
-        showBusyIconAtOk();
-        setErrorState(10);
+        if (isOkConfirmed()) beginDisconnect();
         break;
     case 10:
         if (waitFrames > 0) --waitFrames;
@@ -235,10 +271,7 @@ void ErrorInet::update()
         setErrorState(11);
         break;
     case 11:
-        if (!isOkConfirmed()) break;
-        menuResumeState.cursor = kMainMenuOnlineItem;
-        mainMenuStartCursorRequest = 1;
-        leaveTo(SceneId::MainMenu);
+        if (isOkConfirmed()) leaveToOnlinePanel();
         break;
     default:
         break;  // 2 and 12: the screen fades out and the scene changes

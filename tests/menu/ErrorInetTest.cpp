@@ -1,5 +1,6 @@
 // The network error screen frame by frame: every error kind's message, OK button and exit
-// scene with and without lives left, the busy message and icon while the network settles,
+// scene with and without lives left, the way back of a match the online lobby started, the
+// busy message and icon while the network settles,
 // the time limit of that wait, the countdown that moves on by itself, the disconnect
 // penalty a game-server answer reported, and decides while OK is off.
 
@@ -13,11 +14,13 @@
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
 #include "kesto/gs/GsMain.h"
+#include "match/InGameScene.h"
 #include "menu/ErrorInet.h"
 #include "menu/MenuResumeState.h"
 #include "menu/NetworkIndicator.h"
 #include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "online/NetworkResult.h"
 #include "runtime/shell/FrameLoop.h"
@@ -85,9 +88,13 @@ protected:
         menuResumeState = MenuResumeState{};
         mainMenuStartCursorRequest = 0;
         fadeLevel = 0.0f;
+        matchSettings.matchKind = MatchKind::Ordinary;
+        Nubi::Main::matchReturnSceneId = SceneId::None;
     }
     void TearDown() override
     {
+        matchSettings.matchKind = MatchKind::Ordinary;
+        Nubi::Main::matchReturnSceneId = SceneId::None;
         mainMenuStartCursorRequest = 0;
         menuResumeState = MenuResumeState{};
         fadeLevel = 0.0f;
@@ -161,6 +168,69 @@ TEST_F(ErrorInetTest, ErrorEveryKindShowsItsMessagesAndLeavesToItsScene)
         }
     }
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+}
+
+// A network match the online lobby started (the menus asked for the menu sequence back) goes
+// back to the lobby while its player may play on: free play, or a paid play with lives. The
+// online top menu takes the player on the connection still signed in; a connection that is
+// gone leaves for the main menu's online panel, one half gone is closed first. A paid play
+// without lives ends at game over, and the cabinet's own nationwide play keeps the transit.
+TEST_F(ErrorInetTest, ErrorLobbyMatchGoesBackToTheLobbyWhileItsPlayerPlaysOn)
+{
+    enum Link { kSignedIn, kGone, kHalfGone };
+    struct Row {
+        const char* what;
+        int32_t returnScene;  // what the menus that started the match asked for
+        bool paid;
+        int32_t lives;
+        Link link;
+        int32_t kind;
+        std::vector<int32_t> messages;
+        int32_t exit;
+        bool stillOpen;  // the connection is left as the lobby's
+    };
+    const Row rows[] = {
+        {"nationwide, lives", SceneId::GameOver, true, 2, kSignedIn, 5, {2}, SceneId::NetVsTransit, false},
+        {"nationwide, no lives", SceneId::GameOver, true, 0, kSignedIn, 5, {2}, SceneId::GameOver, false},
+        {"lobby, free", SceneId::MainMenu, false, 0, kSignedIn, 5, {2}, SceneId::MenuOnlineTop, true},
+        {"lobby, free, countdown", SceneId::MainMenu, false, 0, kSignedIn, 1, {25}, SceneId::MenuOnlineTop, true},
+        {"lobby, free, penalty", SceneId::MainMenu, false, 0, kSignedIn, 12, {24}, SceneId::MenuOnlineTop, true},
+        {"lobby, paid, lives", SceneId::MainMenu, true, 1, kSignedIn, 5, {2}, SceneId::MenuOnlineTop, true},
+        {"lobby, paid, no lives", SceneId::MainMenu, true, 0, kSignedIn, 5, {2}, SceneId::GameOver, false},
+        {"lobby, free, gone", SceneId::MainMenu, false, 0, kGone, 5, {2}, SceneId::MainMenu, false},
+        {"lobby, paid, lives, gone", SceneId::MainMenu, true, 2, kGone, 1, {25}, SceneId::MainMenu, false},
+        {"lobby, free, half gone", SceneId::MainMenu, false, 0, kHalfGone, 5, {2, 5, 6}, SceneId::MainMenu, false},
+        {"lobby, free, disconnect", SceneId::MainMenu, false, 0, kSignedIn, 0, {25, 5, 6}, SceneId::MainMenu, false},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        support::RecordingNetworkManager manager;
+        support::ScopedNetworkManager scoped(&manager);
+        manager.connectionKind = NetworkManager::kConnectionInternet;
+        manager.phase = row.link == kGone ? NetworkManager::kPhaseIdle : NetworkManager::kPhaseRunning;
+        manager.connectionOpen = row.link == kSignedIn ? 1 : 0;
+        matchSettings.matchKind = MatchKind::Network;
+        Nubi::Main::matchReturnSceneId = row.returnScene;
+        arcadePlayState.setFlag(ArcadePlayState::kPlayActive, row.paid);
+        arcadePlayState.lives = row.lives;
+        start(row.kind);
+        ASSERT_TRUE(pressOkUntilLeaving()) << row.what;
+        EXPECT_EQ(messages(), row.messages) << row.what;
+        EXPECT_EQ(h.sceneRequests[0].scene, row.exit) << row.what;
+        if (row.exit == SceneId::MainMenu) {
+            EXPECT_EQ(mainMenuStartCursorRequest, 1) << row.what;
+            EXPECT_EQ(menuResumeState.cursor, 3) << row.what;
+        }
+        // Only a connection left standing is closed; the one the lobby goes on with is not.
+        const bool closes = row.messages.size() == 3;
+        EXPECT_EQ(manager.disconnectCalls > 0, closes) << row.what;
+        if (!closes) {
+            EXPECT_EQ(manager.connectionOpen == 1, row.stillOpen) << row.what;
+        }
+        TaskBase::kill(screen);
+        h.frame();
+        screen = nullptr;
+    }
 }
 
 // The explanation is put by its box's top-left corner with no offset of its own: the line is
