@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "graphic/MessageText.h"
+#include "graphic/ResText.h"
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuStatics.h"
@@ -133,6 +135,17 @@ TEST_F(MatchingWaitTest, LeagueTimeOutCountsStartsAndRestartsAndFiresOnce)
     h.frames(200);
     EXPECT_EQ(face.count("rule 1"), 3000) << "the wait stops searching at its time-out";
     EXPECT_EQ(seq->topId(), 17) << "the notice waits for the player";
+    // The notice tells of the search that found nobody: no room was ever made or closed.
+    const auto put = std::find_if(h.texts.rbegin(), h.texts.rend(),
+                                  [](const MenuHarness::TextPut& t) { return t.cast == "sysfont1" && t.row >= 0; });
+    ASSERT_NE(put, h.texts.rend());
+    ResText table(nullptr);
+    ASSERT_TRUE(table.load("vost/text/network/networkpopJapanese.mtx"));
+    char16_t words[256] = {};
+    ASSERT_TRUE(MessageText::textCopyStripped(words, 256, table.message(put->row, put->column), table.textEnd()));
+    const std::u16string notice(words);
+    EXPECT_NE(notice.find(u"opponent"), std::u16string::npos) << "row " << put->row << " entry " << put->column;
+    EXPECT_EQ(notice.find(u"room"), std::u16string::npos) << "row " << put->row << " entry " << put->column;
     h.frames(30);
     h.press(kDecide);
     ASSERT_TRUE(untilLeft(17));
