@@ -1,0 +1,122 @@
+// The guide bar's captions name each action beside the mark of the key that does it: the
+// caption a screen shows must put the mark of the button the screen takes beside the action.
+
+#include "formats/NarcWriter.h"
+
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include <cmath>
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace button_guide_keys_test {
+
+namespace {
+
+std::string sourceText(const std::string& source)
+{
+    std::vector<uint8_t> text;
+    EXPECT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/" + source, text)) << source;
+    return std::string(text.begin(), text.end());
+}
+
+// The rows of the caption sheet (texel y, top and bottom) that a guide animation shows: the
+// crop its "caption" cast takes, and the texture cell that crop cuts.
+bool captionBand(const picojson::value& layout, const std::string& animation, double* top, double* bottom)
+{
+    const picojson::array& lists = layout.get("textureLists").get<picojson::array>();
+    for (const picojson::value& scene : layout.get("scenes").get<picojson::array>()) {
+        for (const picojson::value& layer : scene.get("layers").get<picojson::array>()) {
+            const picojson::value* image = nullptr;
+            for (const picojson::value& cast : layer.get("casts").get<picojson::array>())
+                if (cast.get("name").to_str() == "caption") image = &cast.get("image");
+            if (!image) continue;
+            for (const picojson::value& anim : layer.get("animations").get<picojson::array>()) {
+                if (anim.get("name").to_str() != animation) continue;
+                for (const picojson::value& binding : anim.get("bindings").get<picojson::array>()) {
+                    if (binding.get("cast").to_str() != "caption") continue;
+                    for (const picojson::value& track : binding.get("tracks").get<picojson::array>()) {
+                        if (track.get("property").to_str() != "crop0") continue;
+                        const auto crop = size_t(track.get("keys").get(0).get(1).get<double>());
+                        const picojson::value& cut = image->get("crops").get(crop);
+                        const picojson::value& texture =
+                            lists[size_t(cut.get(0).get<double>())].get("textures").get(size_t(cut.get(1).get<double>()));
+                        const picojson::value& cell = texture.get("cells").get(size_t(cut.get(2).get<double>()));
+                        const double height = texture.get("height").get<double>();
+                        *top = cell.get(1).get<double>() * height;
+                        *bottom = cell.get(3).get<double>() * height;
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+struct SheetText {
+    double x, y;
+    bool mark;  // a key's letter, centred in its round mark
+    std::string words;
+};
+
+std::vector<SheetText> sheetTexts(const std::string& svg)
+{
+    std::vector<SheetText> out;
+    const std::regex text(R"re(<text x="([0-9.]+)" y="([0-9.]+)"([^>]*)>([^<]*)</text>)re");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        out.push_back({std::stod(m[1]), std::stod(m[2]), m[3].str().find("text-anchor=\"middle\"") != std::string::npos,
+                       m[4]});
+    }
+    return out;
+}
+
+// The letter of the mark that stands just left of an action's name in a band; empty when
+// the band names no such action or no mark stands there.
+std::string keyOf(const std::vector<SheetText>& texts, double top, double bottom, const std::string& action)
+{
+    for (const SheetText& label : texts) {
+        if (label.mark || label.words != action || label.y < top || label.y > bottom) continue;
+        const SheetText* nearest = nullptr;
+        for (const SheetText& mark : texts) {
+            if (!mark.mark || std::fabs(mark.y - label.y) > 4.0 || mark.x >= label.x || label.x - mark.x > 40.0) continue;
+            if (!nearest || mark.x > nearest->x) nearest = &mark;
+        }
+        return nearest ? nearest->words : std::string();
+    }
+    return std::string();
+}
+
+} // namespace
+
+// The league standby opens the players window with the change button (the cabinet's button
+// 4, a pad's Y); decide and back are the pad's A and B.
+TEST(ButtonGuideKeys, CaptionsPutTheScreensKeyBesideEachAction)
+{
+    picojson::value layout;
+    const std::string error = picojson::parse(layout, sourceText("common/button.narc/00-button.json"));
+    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<SheetText> texts = sheetTexts(sourceText("common/button.narc/01-button.texpack/button_captions.dds.svg"));
+    ASSERT_FALSE(texts.empty());
+    struct Case {
+        const char* caption;
+        const char* action;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"profile_return_decision", "Profile", "Y"},
+        {"profile_return_decision", "Back", "B"},
+        {"profile_return_decision", "Decide", "A"},
+    };
+    for (const Case& c : cases) {
+        double top = 0.0, bottom = 0.0;
+        ASSERT_TRUE(captionBand(layout, c.caption, &top, &bottom)) << c.caption;
+        EXPECT_EQ(keyOf(texts, top, bottom, c.action), c.key) << c.caption << ": " << c.action;
+    }
+}
+
+} // namespace button_guide_keys_test
