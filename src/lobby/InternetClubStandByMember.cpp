@@ -296,6 +296,21 @@ bool InternetClubStandByMember::baseEnded() const { return memberLayerEnded(base
 bool InternetClubStandByMember::greetingEnded() const { return memberLayerEnded(greetingLayer); }
 bool InternetClubStandByMember::infoEnded() const { return memberLayerEnded(infoLayer); }
 
+bool InternetClubStandByMember::panelShown() const
+{
+    // The texts stand on the info panel (on the one base layer in the four-player layout).
+    const Flitmark::LayerHandle& layer = layout4p ? baseLayer : infoLayer;
+    if (!layer) return true;
+    if (layer->isHidden()) return false;
+    return popupIsCurrent(layer, "loop") || (popupIsCurrent(layer, "in") && memberLayerEnded(layer));
+}
+
+void InternetClubStandByMember::showTexts(bool shown)
+{
+    for (MessageManager* area : {hometownArea, rankArea, ratingArea, name.text})
+        if (area) area->setTextVisible(shown);
+}
+
 bool InternetClubStandByMember::isBusy() const { return phase != kPhaseIdle || !baseEnded() || !greetingEnded(); }
 
 int32_t InternetClubStandByMember::latencyShown() const
@@ -417,6 +432,8 @@ void InternetClubStandByMember::stepPhase()
     case kPhaseBaseIn:
         if (layout4p ? !baseEnded() : !infoEnded()) return;
         animating = false;
+        // The panel stands now: what waited for it is placed once more.
+        textsDirty = true;
         phase = kPhaseIdle;
         return;
     default: return;
@@ -433,11 +450,12 @@ void InternetClubStandByMember::update()
         memberMoveTo(flitFindCast(latencyLayer, "pos"), anchor);
         const int32_t pattern = standby::latencyPattern(latency);
         if (latencyLayer) {
-            latencyLayer->setHidden(pattern < 0 || state == kEmpty);
+            latencyLayer->setHidden(pattern < 0 || state == kEmpty || !panelShown());
             if (pattern >= 0) popupSetImageCell(flitFindCast(latencyLayer, "latency_icon"), pattern);
         }
         placeTexts();
     }
+    showTexts(panelShown());
     stepReadyMark();
     stepLeagueMark();
     stepPhase();

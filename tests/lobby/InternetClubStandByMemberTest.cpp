@@ -10,7 +10,10 @@
 #include <string>
 
 #include "graphic/Fade.h"
+#include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "graphic/MessageManager.h"
 #include "lobby/InternetClubStandByMember.h"
 #include "lobby/InternetClubStandByTask.h"
 #include "menu/PopupLayer.h"
@@ -97,6 +100,42 @@ TEST_F(MemberPanelTest, RankZeroShowsADashAndRankOneItsText)
     EXPECT_TRUE(textAt("machiuke_2p_sysfont2", 211));
     EXPECT_TRUE(textAt("machiuke_2p_sysfont3", 39)) << "hometown 13's text";
     EXPECT_TRUE(literalAt("machiuke_2p_sysfont4", u"1500"));
+}
+
+// A member who joins fills the panel at once, but the panel fades in after its entry plate
+// has gone: the name, hometown, rank, rating and line-quality icon show only over the whole
+// panel, and all of them once it stands.
+TEST_F(MemberPanelTest, TheTextsShowOnlyOverAPanelThatHasComeIn)
+{
+    Member* m = panel();
+    auto shownTexts = [m] {
+        int shown = 0;
+        for (const MessageManager* area : {m->hometownArea, m->rankArea, m->ratingArea, m->name.text})
+            shown += area && area->visible ? 1 : 0;
+        return shown;
+    };
+    room.kit.latency[1] = 90000;  // what the room reads again for the panel
+    m->setState(Member::kEmpty, false);
+    ASSERT_TRUE(h.runUntil([&] { return !m->isBusy(); }, 300));
+    fill(u"Peer", 90000, 1);
+    m->setState(Member::kOccupied, false);
+    const Flitmark::CastHandle root = flitFindCast(m->infoLayer, "info_root_2p");
+    ASSERT_TRUE(root);
+    int hiddenFrames = 0;
+    for (int frame = 0; frame < 300 && m->isBusy(); ++frame) {
+        h.frame();
+        const uint32_t alpha = root->getWorldColor() >> 24;
+        if (shownTexts() > 0 || !m->latencyLayer->isHidden()) {
+            EXPECT_EQ(alpha, 0xFFu) << "frame " << frame << ": texts or icon over a panel still fading in";
+        } else {
+            ++hiddenFrames;
+        }
+    }
+    ASSERT_FALSE(m->isBusy());
+    h.frame();
+    EXPECT_EQ(shownTexts(), 4) << "the panel stands: every text shows";
+    EXPECT_FALSE(m->latencyLayer->isHidden());
+    EXPECT_GT(hiddenFrames, 0);
 }
 
 TEST_F(MemberPanelTest, AStateSetWhileThePanelAnimatesHasNoEffect)
