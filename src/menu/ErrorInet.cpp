@@ -182,6 +182,8 @@ bool ErrorInet::leaveLobbyMatch()
     const bool playsOn = !arcadePlayState.hasFlag(ArcadePlayState::kPlayActive) || arcadePlayState.lives > 0;
     if (!playsOn || !Nubi::Main::isLobbyMatchKind(matchSettings.matchKind)) return false;
     NetworkManager* manager = networkManager;
+    // This result is dealt with; the queue may report the next (before any disconnect below
+    // lets the queue go).
     if (manager && manager->results) manager->results->next();
     if (manager && manager->isInternetConnection()) {
         // The player is still signed in: back to the online top menu on that connection.
