@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstring>
 #include <vector>
 
@@ -196,6 +198,47 @@ TEST_F(InputTest, CabinetInputsMapToTheirBits)
             EXPECT_EQ(inputPlayerStates[p].held, 0u) << "only player 0 has the cabinet";
         for (uint32_t id : c.inputs) VynTest::release(id);
         frame();
+    }
+}
+
+// Every button a menu reads has a key of player 1: the four cabinet buttons, and the fifth
+// (key 2: make a room, favourite, post), which no cabinet switch gives, on player 1's pad.
+TEST_F(InputTest, PlayerOnesKeysGiveEveryMenuButton)
+{
+    const auto key = [](SDL_Keycode sym, bool down) {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = sym;
+        return event;
+    };
+    struct Case {
+        SDL_Keycode sym;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {SDLK_z, kButtonKey0}, {SDLK_x, kButtonKey1}, {SDLK_a, kButtonKey7},
+        {SDLK_s, kButtonKey3}, {SDLK_d, kButtonKey2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.sym));
+        // A tap within one frame is one press.
+        EXPECT_TRUE(vynHandleSdlEvent(key(c.sym, true)));
+        vynHandleSdlEvent(key(c.sym, false));
+        frame();
+        EXPECT_EQ(p0().trigger, c.word);
+        frame();
+        EXPECT_EQ(p0().held, 0u);
+        // Held, it stays held and triggers once.
+        vynHandleSdlEvent(key(c.sym, true));
+        frame();
+        frame();
+        EXPECT_EQ(p0().held, c.word);
+        EXPECT_EQ(p0().trigger, 0u);
+        vynHandleSdlEvent(key(c.sym, false));
+        frame();
+        EXPECT_EQ(p0().held, 0u);
     }
 }
 
