@@ -1,12 +1,11 @@
 #include "runtime/Input.h"
 #include "runtime/InputServices.h"
 
+#include "support/SdlKeyEvent.h"
 #include "support/VynFolderFixture.h"
 #include "platform/vyn/VynState.h"
 
 #include <gtest/gtest.h>
-
-#include <SDL.h>
 
 #include <cstring>
 #include <vector>
@@ -205,14 +204,6 @@ TEST_F(InputTest, CabinetInputsMapToTheirBits)
 // (key 2: make a room, favourite, post), which no cabinet switch gives, on player 1's pad.
 TEST_F(InputTest, PlayerOnesKeysGiveEveryMenuButton)
 {
-    const auto key = [](SDL_Keycode sym, bool down) {
-        SDL_Event event;
-        std::memset(&event, 0, sizeof event);
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = sym;
-        return event;
-    };
     struct Case {
         SDL_Keycode sym;
         uint32_t word;
@@ -224,19 +215,19 @@ TEST_F(InputTest, PlayerOnesKeysGiveEveryMenuButton)
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.sym));
         // A tap within one frame is one press.
-        EXPECT_TRUE(vynHandleSdlEvent(key(c.sym, true)));
-        vynHandleSdlEvent(key(c.sym, false));
+        EXPECT_TRUE(vynHandleSdlEvent(sdlKeyEvent(c.sym, true)));
+        vynHandleSdlEvent(sdlKeyEvent(c.sym, false));
         frame();
         EXPECT_EQ(p0().trigger, c.word);
         frame();
         EXPECT_EQ(p0().held, 0u);
         // Held, it stays held and triggers once.
-        vynHandleSdlEvent(key(c.sym, true));
+        vynHandleSdlEvent(sdlKeyEvent(c.sym, true));
         frame();
         frame();
         EXPECT_EQ(p0().held, c.word);
         EXPECT_EQ(p0().trigger, 0u);
-        vynHandleSdlEvent(key(c.sym, false));
+        vynHandleSdlEvent(sdlKeyEvent(c.sym, false));
         frame();
         EXPECT_EQ(p0().held, 0u);
     }
