@@ -1,3 +1,4 @@
+// ctest shards: 5
 // The online road with two whole games: the lab's servers (game server, link server, relay)
 // run in the test process, and each cabinet is the whole game in a forked process of its own
 // with its own data folder, its buttons pressed by the road walker. From the main menu both
@@ -69,15 +70,20 @@ std::string pictureFolder()
     return std::filesystem::current_path().string() + "/online_road/";
 }
 
-// One road of the table: the area, the club's rule, the screens between the online top and
-// the standby room, the standby room and the end screen it leaves by (-1: either rule).
+// One road of the table: the area, the club's rule, the league's rule setting (-1 as it
+// stands), the cabinet (1 or 2) that makes the club room (0 none), each cabinet's screens
+// between the online top and the standby room, the standby room, the end screen it leaves by
+// and the match's rule family (-1 each: either rule).
 struct Road {
     const char* tag;
     OnlineRoadWalker::Area area;
     int32_t rule;
-    int32_t before[3];
+    int32_t leagueRules;
+    int32_t maker;
+    int32_t before[2][4];
     int32_t standby;
     int32_t end;
+    int32_t family;
 };
 
 // One cabinet: walk the road through the match to the first screen after it, keeping a
@@ -91,6 +97,8 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     options.dataDir = folder;
     options.area = road.area;
     options.rule = road.rule;
+    options.leagueRules = road.leagueRules;
+    options.makeRoom = road.maker == number;
     options.seconds = int(kAlarmSeconds) - 10;
     options.log = false;
     // Cabinet 2 drops its pieces and loses; cabinet 1 lets them fall.
@@ -166,9 +174,19 @@ std::string listed(const Report& report)
 }
 
 // League: the league screen and its wait (the wait goes back to the league's id before the
-// standby room is pushed).
+// standby room is pushed); as it stands both families are allowed and the host's draw decides,
+// with one family set on both cabinets (the league's rule setting) the match plays that one.
+// Club: the pre-screen where the rule is chosen and the room list; one cabinet makes a room
+// there (room making), the other chooses from the list; both wait in the club wait and meet
+// in the club standby. Families: 0 Blaze, 1 classic; the end screens 10 classic, 11 Blaze.
+constexpr OnlineRoadWalker::Area League = OnlineRoadWalker::Area::League;
+constexpr OnlineRoadWalker::Area Club = OnlineRoadWalker::Area::Club;
 const Road kRoads[] = {
-    {"league", OnlineRoadWalker::Area::League, 1, {12, 17, -1}, 19, -1},
+    {"league", League, 1, -1, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, -1, -1},
+    {"league_classic", League, 1, 1, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, 10, 1},
+    {"league_blaze", League, 1, 2, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, 11, 0},
+    {"club_classic", Club, 1, -1, 1, {{15, 13, 16, 18}, {15, 13, 18, -1}}, 20, 10, 1},
+    {"club_blaze", Club, 0, -1, 2, {{15, 13, 18, -1}, {15, 13, 16, 18}}, 20, 11, 0},
 };
 
 class OnlineRoadTest : public ::testing::TestWithParam<Road> {};
@@ -216,7 +234,7 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
             at = found;
         };
         next(SceneId::MainMenu, MainMenuSeq::kScreenOnlineTop);
-        for (int32_t screen : road.before)
+        for (int32_t screen : road.before[i])
             if (screen >= 0) next(SceneId::MainMenu, screen);
         next(SceneId::MainMenu, road.standby);
         standbyAt[i] = at;
@@ -241,6 +259,9 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
     // The same games on both sides, decided for the side that let its pieces fall (cabinet
     // 1): two games to win, no draw, each game's hash alike on both.
     EXPECT_EQ(reports[0].rule, reports[1].rule);
+    if (road.family >= 0) {
+        EXPECT_EQ(reports[0].rule, road.family);
+    }
     EXPECT_EQ(reports[0].games, 2);
     EXPECT_EQ(reports[1].games, reports[0].games);
     for (int g = 0; g < reports[0].games && g < kMaxGames; ++g) {
