@@ -1,11 +1,12 @@
-// ctest shards: 5
+// ctest shards: 2
 // The online road with two whole games: the lab's servers (game server, link server, relay)
 // run in the test process, and each cabinet is the whole game in a forked process of its own
 // with its own data folder, its buttons pressed by the road walker. From the main menu both
-// go online, open the league, search, meet in the standby room, ready, count down and go on
-// through character select into the match, which one side loses quickly (its pieces
-// dropped straight down) while the other lets them fall; both play it to its end, save the
-// replay from the result menu and go back to the lobby. Each cabinet keeps a picture of
+// go online, open the league (and search) or the club area (one makes a room, the other
+// chooses one), meet in the standby room, ready, count down and go on through character
+// select into the match, which one side loses quickly (its pieces dropped straight down)
+// while the other lets them fall; both play it to its end, save the replay from the result
+// menu and go back to the lobby. Each cabinet keeps a picture of
 // every screen it passes in build/online_road/ and fails on any asset lookup that misses.
 
 #include "platform/AssetReport.h"
@@ -27,6 +28,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace online_road_test {
@@ -189,6 +192,71 @@ const Road kRoads[] = {
     {"club_blaze", Club, 0, -1, 2, {{15, 13, 18, -1}, {15, 13, 16, 18}}, 20, 11, 0},
 };
 
+// One row's walk: the lab's servers and the two cabinets, with what kept it from starting.
+struct RoadWalk {
+    std::unique_ptr<support::OnlineLabServices> lab;
+    std::string folders[2];
+    support::ForkedChild children[2];
+    std::string failure;
+};
+
+std::map<std::string, RoadWalk>& roadWalks()
+{
+    static std::map<std::string, RoadWalk> walks;
+    return walks;
+}
+
+void startWalk(const Road& road, RoadWalk& walk)
+{
+    const std::string root = std::filesystem::current_path().string() + "/online_road_cabinets/" + road.tag;
+    std::filesystem::remove_all(root);
+    walk.lab = std::make_unique<support::OnlineLabServices>();
+    if (!walk.lab->start()) {
+        walk.failure = "the lab's servers: " + walk.lab->failure();
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        walk.folders[i] = root + "/cabinet" + std::to_string(i + 1);
+        if (!walk.lab->writeCabinet(walk.folders[i], i + 1)) {
+            walk.failure = "no settings in " + walk.folders[i];
+            return;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        const std::string tag = road.tag + std::to_string(i + 1);
+        const std::string folder = walk.folders[i];
+        walk.children[i] = support::forkChild(-1, kAlarmSeconds, [&road, i, tag, folder](int fd) {
+            return walkCabinet(fd, folder, tag, road, i + 1);
+        });
+        if (walk.children[i].pid <= 0) {
+            walk.failure = "no process for cabinet " + std::to_string(i + 1);
+            return;
+        }
+    }
+}
+
+// Each row is two paced games that mostly wait out the game's own time: the rows this
+// process runs (its filter and shard) walk side by side, all started at its first row, so
+// that they hold a test slot of the suite once rather than once a row.
+void startSelectedWalks()
+{
+    static bool started = false;
+    if (started) return;
+    started = true;
+    std::filesystem::create_directories(pictureFolder());
+    const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+    for (int t = 0; suite && t < suite->total_test_count(); ++t) {
+        const ::testing::TestInfo* info = suite->GetTestInfo(t);
+        const std::string name = info->name();
+        for (const Road& road : kRoads) {
+            const std::string suffix = std::string("/") + road.tag;
+            if (info->should_run() && name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                startWalk(road, roadWalks()[road.tag]);
+        }
+    }
+}
+
 class OnlineRoadTest : public ::testing::TestWithParam<Road> {};
 
 INSTANTIATE_TEST_SUITE_P(Roads, OnlineRoadTest, ::testing::ValuesIn(kRoads),
@@ -197,25 +265,14 @@ INSTANTIATE_TEST_SUITE_P(Roads, OnlineRoadTest, ::testing::ValuesIn(kRoads),
 TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
 {
     const Road& road = GetParam();
-    std::filesystem::create_directories(pictureFolder());
-    const std::string root = std::filesystem::current_path().string() + "/online_road_cabinets/" + road.tag;
-    std::filesystem::remove_all(root);
-    support::OnlineLabServices lab;
-    ASSERT_TRUE(lab.start()) << lab.failure();
-    const std::string folders[2] = {root + "/cabinet1", root + "/cabinet2"};
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(lab.writeCabinet(folders[i], i + 1));
-
-    support::ForkedChild children[2];
-    for (int i = 0; i < 2; ++i) {
-        const std::string tag = road.tag + std::to_string(i + 1);
-        children[i] = support::forkChild(-1, kAlarmSeconds,
-                                         [&, i, tag](int fd) { return walkCabinet(fd, folders[i], tag, road, i + 1); });
-        ASSERT_GT(children[i].pid, 0);
-    }
+    startSelectedWalks();
+    RoadWalk& walk = roadWalks()[road.tag];
     Report reports[2]{};
     bool collected[2] = {};
-    for (int i = 0; i < 2; ++i) collected[i] = support::collectReport(children[i], reports[i], kAlarmSeconds + 10);
-    lab.stop();
+    for (int i = 0; i < 2; ++i) collected[i] = support::collectReport(walk.children[i], reports[i], kAlarmSeconds + 10);
+    if (walk.lab) walk.lab->stop();
+    ASSERT_TRUE(walk.failure.empty()) << walk.failure;
+    const std::string* folders = walk.folders;
 
     int standbyAt[2] = {-1, -1};
     for (int i = 0; i < 2; ++i) {
