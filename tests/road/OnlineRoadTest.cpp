@@ -1,10 +1,12 @@
+// ctest shards: 2
 // The online road with two whole games: the lab's servers (game server, link server, relay)
 // run in the test process, and each cabinet is the whole game in a forked process of its own
 // with its own data folder, its buttons pressed by the road walker. From the main menu both
-// go online, open the league, search, meet in the standby room, ready, count down and go on
-// through character select into the match, which one side loses quickly (its pieces
-// dropped straight down) while the other lets them fall; both play it to its end, save the
-// replay from the result menu and go back to the lobby. Each cabinet keeps a picture of
+// go online, open the league (and search) or the club area (one makes a room, the other
+// chooses one), meet in the standby room, ready, count down and go on through character
+// select into the match, which one side loses quickly (its pieces dropped straight down)
+// while the other lets them fall; both play it to its end, save the replay from the result
+// menu and go back to the lobby. Each cabinet keeps a picture of
 // every screen it passes in build/online_road/ and fails on any asset lookup that misses.
 
 #include "platform/AssetReport.h"
@@ -26,6 +28,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace online_road_test {
@@ -69,15 +73,20 @@ std::string pictureFolder()
     return std::filesystem::current_path().string() + "/online_road/";
 }
 
-// One road of the table: the area, the club's rule, the screens between the online top and
-// the standby room, the standby room and the end screen it leaves by (-1: either rule).
+// One road of the table: the area, the club's rule, the league's rule setting (-1 as it
+// stands), the cabinet (1 or 2) that makes the club room (0 none), each cabinet's screens
+// between the online top and the standby room, the standby room, the end screen it leaves by
+// and the match's rule family (-1 each: either rule).
 struct Road {
     const char* tag;
     OnlineRoadWalker::Area area;
     int32_t rule;
-    int32_t before[3];
+    int32_t leagueRules;
+    int32_t maker;
+    int32_t before[2][4];
     int32_t standby;
     int32_t end;
+    int32_t family;
 };
 
 // One cabinet: walk the road through the match to the first screen after it, keeping a
@@ -91,6 +100,8 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     options.dataDir = folder;
     options.area = road.area;
     options.rule = road.rule;
+    options.leagueRules = road.leagueRules;
+    options.makeRoom = road.maker == number;
     options.seconds = int(kAlarmSeconds) - 10;
     options.log = false;
     // Cabinet 2 drops its pieces and loses; cabinet 1 lets them fall.
@@ -166,10 +177,85 @@ std::string listed(const Report& report)
 }
 
 // League: the league screen and its wait (the wait goes back to the league's id before the
-// standby room is pushed).
+// standby room is pushed); as it stands both families are allowed and the host's draw decides,
+// with one family set on both cabinets (the league's rule setting) the match plays that one.
+// Club: the pre-screen where the rule is chosen and the room list; one cabinet makes a room
+// there (room making), the other chooses from the list; both wait in the club wait and meet
+// in the club standby. Families: 0 Blaze, 1 classic; the end screens 10 classic, 11 Blaze.
+constexpr OnlineRoadWalker::Area League = OnlineRoadWalker::Area::League;
+constexpr OnlineRoadWalker::Area Club = OnlineRoadWalker::Area::Club;
 const Road kRoads[] = {
-    {"league", OnlineRoadWalker::Area::League, 1, {12, 17, -1}, 19, -1},
+    {"league", League, 1, -1, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, -1, -1},
+    {"league_classic", League, 1, 1, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, 10, 1},
+    {"league_blaze", League, 1, 2, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, 11, 0},
+    {"club_classic", Club, 1, -1, 1, {{15, 13, 16, 18}, {15, 13, 18, -1}}, 20, 10, 1},
+    {"club_blaze", Club, 0, -1, 2, {{15, 13, 18, -1}, {15, 13, 16, 18}}, 20, 11, 0},
 };
+
+// One row's walk: the lab's servers and the two cabinets, with what kept it from starting.
+struct RoadWalk {
+    std::unique_ptr<support::OnlineLabServices> lab;
+    std::string folders[2];
+    support::ForkedChild children[2];
+    std::string failure;
+};
+
+std::map<std::string, RoadWalk>& roadWalks()
+{
+    static std::map<std::string, RoadWalk> walks;
+    return walks;
+}
+
+void startWalk(const Road& road, RoadWalk& walk)
+{
+    const std::string root = std::filesystem::current_path().string() + "/online_road_cabinets/" + road.tag;
+    std::filesystem::remove_all(root);
+    walk.lab = std::make_unique<support::OnlineLabServices>();
+    if (!walk.lab->start()) {
+        walk.failure = "the lab's servers: " + walk.lab->failure();
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        walk.folders[i] = root + "/cabinet" + std::to_string(i + 1);
+        if (!walk.lab->writeCabinet(walk.folders[i], i + 1)) {
+            walk.failure = "no settings in " + walk.folders[i];
+            return;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        const std::string tag = road.tag + std::to_string(i + 1);
+        const std::string folder = walk.folders[i];
+        walk.children[i] = support::forkChild(-1, kAlarmSeconds, [&road, i, tag, folder](int fd) {
+            return walkCabinet(fd, folder, tag, road, i + 1);
+        });
+        if (walk.children[i].pid <= 0) {
+            walk.failure = "no process for cabinet " + std::to_string(i + 1);
+            return;
+        }
+    }
+}
+
+// Each row is two paced games that mostly wait out the game's own time: the rows this
+// process runs (its filter and shard) walk side by side, all started at its first row, so
+// that they hold a test slot of the suite once rather than once a row.
+void startSelectedWalks()
+{
+    static bool started = false;
+    if (started) return;
+    started = true;
+    std::filesystem::create_directories(pictureFolder());
+    const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+    for (int t = 0; suite && t < suite->total_test_count(); ++t) {
+        const ::testing::TestInfo* info = suite->GetTestInfo(t);
+        const std::string name = info->name();
+        for (const Road& road : kRoads) {
+            const std::string suffix = std::string("/") + road.tag;
+            if (info->should_run() && name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                startWalk(road, roadWalks()[road.tag]);
+        }
+    }
+}
 
 class OnlineRoadTest : public ::testing::TestWithParam<Road> {};
 
@@ -179,25 +265,14 @@ INSTANTIATE_TEST_SUITE_P(Roads, OnlineRoadTest, ::testing::ValuesIn(kRoads),
 TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
 {
     const Road& road = GetParam();
-    std::filesystem::create_directories(pictureFolder());
-    const std::string root = std::filesystem::current_path().string() + "/online_road_cabinets/" + road.tag;
-    std::filesystem::remove_all(root);
-    support::OnlineLabServices lab;
-    ASSERT_TRUE(lab.start()) << lab.failure();
-    const std::string folders[2] = {root + "/cabinet1", root + "/cabinet2"};
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(lab.writeCabinet(folders[i], i + 1));
-
-    support::ForkedChild children[2];
-    for (int i = 0; i < 2; ++i) {
-        const std::string tag = road.tag + std::to_string(i + 1);
-        children[i] = support::forkChild(-1, kAlarmSeconds,
-                                         [&, i, tag](int fd) { return walkCabinet(fd, folders[i], tag, road, i + 1); });
-        ASSERT_GT(children[i].pid, 0);
-    }
+    startSelectedWalks();
+    RoadWalk& walk = roadWalks()[road.tag];
     Report reports[2]{};
     bool collected[2] = {};
-    for (int i = 0; i < 2; ++i) collected[i] = support::collectReport(children[i], reports[i], kAlarmSeconds + 10);
-    lab.stop();
+    for (int i = 0; i < 2; ++i) collected[i] = support::collectReport(walk.children[i], reports[i], kAlarmSeconds + 10);
+    if (walk.lab) walk.lab->stop();
+    ASSERT_TRUE(walk.failure.empty()) << walk.failure;
+    const std::string* folders = walk.folders;
 
     int standbyAt[2] = {-1, -1};
     for (int i = 0; i < 2; ++i) {
@@ -216,7 +291,7 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
             at = found;
         };
         next(SceneId::MainMenu, MainMenuSeq::kScreenOnlineTop);
-        for (int32_t screen : road.before)
+        for (int32_t screen : road.before[i])
             if (screen >= 0) next(SceneId::MainMenu, screen);
         next(SceneId::MainMenu, road.standby);
         standbyAt[i] = at;
@@ -241,6 +316,9 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
     // The same games on both sides, decided for the side that let its pieces fall (cabinet
     // 1): two games to win, no draw, each game's hash alike on both.
     EXPECT_EQ(reports[0].rule, reports[1].rule);
+    if (road.family >= 0) {
+        EXPECT_EQ(reports[0].rule, road.family);
+    }
     EXPECT_EQ(reports[0].games, 2);
     EXPECT_EQ(reports[1].games, reports[0].games);
     for (int g = 0; g < reports[0].games && g < kMaxGames; ++g) {

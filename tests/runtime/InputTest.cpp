@@ -1,6 +1,7 @@
 #include "runtime/Input.h"
 #include "runtime/InputServices.h"
 
+#include "support/SdlKeyEvent.h"
 #include "support/VynFolderFixture.h"
 #include "platform/vyn/VynState.h"
 
@@ -196,6 +197,39 @@ TEST_F(InputTest, CabinetInputsMapToTheirBits)
             EXPECT_EQ(inputPlayerStates[p].held, 0u) << "only player 0 has the cabinet";
         for (uint32_t id : c.inputs) VynTest::release(id);
         frame();
+    }
+}
+
+// Every button a menu reads has a key of player 1: the four cabinet buttons, and the fifth
+// (key 2: make a room, favourite, post), which no cabinet switch gives, on player 1's pad.
+TEST_F(InputTest, PlayerOnesKeysGiveEveryMenuButton)
+{
+    struct Case {
+        SDL_Keycode sym;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {SDLK_z, kButtonKey0}, {SDLK_x, kButtonKey1}, {SDLK_a, kButtonKey7},
+        {SDLK_s, kButtonKey3}, {SDLK_d, kButtonKey2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.sym));
+        // A tap within one frame is one press.
+        EXPECT_TRUE(vynHandleSdlEvent(sdlKeyEvent(c.sym, true)));
+        vynHandleSdlEvent(sdlKeyEvent(c.sym, false));
+        frame();
+        EXPECT_EQ(p0().trigger, c.word);
+        frame();
+        EXPECT_EQ(p0().held, 0u);
+        // Held, it stays held and triggers once.
+        vynHandleSdlEvent(sdlKeyEvent(c.sym, true));
+        frame();
+        frame();
+        EXPECT_EQ(p0().held, c.word);
+        EXPECT_EQ(p0().trigger, 0u);
+        vynHandleSdlEvent(sdlKeyEvent(c.sym, false));
+        frame();
+        EXPECT_EQ(p0().held, 0u);
     }
 }
 

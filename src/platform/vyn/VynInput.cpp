@@ -19,6 +19,8 @@ constexpr uint32_t kPadButton1 = 1u << 0;  // decide, start
 constexpr uint32_t kPadButton2 = 1u << 1;  // cancel
 constexpr uint32_t kPadButton3 = 1u << 7;
 constexpr uint32_t kPadButton4 = 1u << 3;
+// Player 1's fifth button, on that player's pad: key 2 of the input service.
+constexpr uint32_t kPadButton5 = 1u << 2;
 
 // Pad button or direction bit of a controller button; both 0 when it has none.
 void controllerButtonBits(uint8_t button, uint32_t& buttons, uint32_t& directions)
@@ -84,6 +86,10 @@ void pressBinding(State& s, int binding)
     }
     if (binding == kBindCard) {
         s.kard.touched = true;
+        return;
+    }
+    if (binding == kBindButton5) {
+        s.padLatched[0].buttons |= kPadButton5;
         return;
     }
     int input = bindingInput(binding);
@@ -255,6 +261,10 @@ bool vynReadPlayerPad(int player, uint32_t* buttons, uint32_t* hat, int32_t* x, 
     PadLatch& latch = s.padLatched[player];
     uint32_t held = pad.buttons | latch.buttons;
     uint32_t directions = pad.directions | latch.directions;
+    if (player == 0) {
+        for (int k = 0; k < s.settings.keys[kBindButton5].count; ++k)
+            if (s.keyDown[kBindButton5][k]) held |= kPadButton5;
+    }
     if (player == 1) {
         for (int b = kBindP2Up; b <= kBindP2Button4; ++b) {
             for (int k = 0; k < s.settings.keys[b].count; ++k) {

@@ -31,6 +31,7 @@ const BindingInfo kBindings[kBindCount] = {
     {"key_coin1", -1, "5", "coin slot 1"},
     {"key_coin2", -1, "6", "coin slot 2"},
     {"key_card", -1, "C", "touch the card reader with the card below"},
+    {"key_button5", -1, "D", "button 5 (make a room, favourite, post)"},
     {"key_p2_up", -1, "T", "player 2 up"},
     {"key_p2_down", -1, "G", "player 2 down"},
     {"key_p2_left", -1, "F", "player 2 left"},

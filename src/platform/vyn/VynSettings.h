@@ -27,6 +27,9 @@ enum Binding : int {
     kBindCoin1,
     kBindCoin2,
     kBindCard,
+    // Player 1's fifth button: no cabinet switch gives it, so it reaches the game on that
+    // player's pad (room making, the favourite and post buttons).
+    kBindButton5,
     // Player 2's block of keys: that player's pad.
     kBindP2Up,
     kBindP2Down,

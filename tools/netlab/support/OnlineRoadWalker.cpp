@@ -6,9 +6,17 @@
 #include "menu/CommonPopupOwnerMenuTask.h"
 #include "menu/PopupController.h"
 #include "menu/InternetMenuPopupHomeTown.h"
+#include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Layer.h"
 #include "lobby/InternetClubPrevTask.h"
+#include "lobby/InternetClubSelectTask.h"
+#include "lobby/InternetClubStandByTask.h"
+#include "lobby/InternetRoomMakingTask.h"
 #include "lobby/InternetMenuTask.h"
+#include "ranking/InternetPuzzleLeagueTask.h"
 #include "ranking/InternetStandbyPuzzleLeagueTask.h"
+#include "ranking/PuzzleLeaguePopupRuleSelect.h"
+#include "runtime/PlayerTable.h"
 #include "match/InGameScene.h"
 #include "match/NetCabinet.h"
 #include "match/NubiManager.h"
@@ -23,14 +31,20 @@
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace support {
 namespace {
 
 // Frames between two presses of the same button: each is a new press for every screen.
 constexpr int64_t kPulseFrames = 10;
+// Result menu items that go back to the lobby: a rated match's, and a club match's leave.
+constexpr int kItemRatedLobby = 14;
+constexpr int kItemClubLeave = 16;
 
 bool isMenuScene(int32_t scene)
 {
@@ -85,6 +99,22 @@ void OnlineRoadWalker::pulse(uint32_t input)
     if (frame_ % kPulseFrames == 1) VynTest::release(input);
 }
 
+void OnlineRoadWalker::pulseKey(int32_t key)
+{
+    if (pulsed_) VynTest::release(pulsed_);
+    pulsed_ = 0;
+    if (frame_ % kPulseFrames != 0) return;
+    // Down and up before the frame: the platform keeps a tap shorter than a frame as one press.
+    for (const bool down : {true, false}) {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        vynHandleSdlEvent(event);
+    }
+}
+
 void OnlineRoadWalker::chooseInput(const Stop& at)
 {
     const bool inMatch = at.scene == SceneId::Match2P;
@@ -131,9 +161,49 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
         return pulse(kVynInputButton1);
     }
     if (auto* club = dynamic_cast<InternetClubPrevTask*>(screen)) {
-        // The club area of the rule asked for: classic on the left, Blaze on the right.
+        // The club area of the rule asked for: classic on the left, Blaze on the right. The
+        // first visit's notice holds the input until it is closed with decide.
         const int32_t want = options_.rule == 0 ? InternetClubPrevTask::kRuleBlaze : InternetClubPrevTask::kRuleClassic;
-        if (club->ruleCursor != want) return pulse(kVynInputRight);
+        if (!popup && club->ruleCursor != want) return pulse(kVynInputRight);
+    }
+    if (auto* league = dynamic_cast<InternetPuzzleLeagueTask*>(screen); league && options_.leagueRules >= 0) {
+        // The league's rule setting: SETTING, the rule stepped right to the one asked for,
+        // then up to OK. Stored, it leaves the cursor for SEARCH.
+        auto* rules = dynamic_cast<PuzzleLeaguePopupRuleSelect*>(popup);
+        const int32_t stored =
+            PuzzleLeaguePopupRuleSelect::storedRuleCode(playerTable.entries[0].game.profileFlags2);
+        if (rules) {
+            if (rules->ruleCode != options_.leagueRules)
+                return pulse(rules->row == PuzzleLeaguePopupRuleSelect::kRowRule ? kVynInputRight : kVynInputDown);
+            if (rules->row != PuzzleLeaguePopupRuleSelect::kRowOk) return pulse(kVynInputUp);
+            return pulse(kVynInputButton1);
+        }
+        if (!popup) {
+            const int32_t want = stored == options_.leagueRules ? InternetPuzzleLeagueTask::kButtonSearch
+                                                                : InternetPuzzleLeagueTask::kButtonSetting;
+            if (screen->cursor != want) return pulse(kVynInputUp);
+        }
+    }
+    if (auto* list = dynamic_cast<InternetClubSelectTask*>(screen); list && options_.makeRoom) {
+        // Room making is the fifth button (D) once the list has loaded; the waiting logo
+        // takes no button, a notice is closed with decide.
+        if (popup == list->popups[InternetClubSelectTask::kPopupWaiting]) return;
+        if (popup) return pulse(kVynInputButton1);
+        if (list->screenState != InternetClubSelectTask::kIdle) return;
+        return pulseKey(SDLK_d);
+    }
+    if (auto* making = dynamic_cast<InternetRoomMakingTask*>(screen); making && !popup) {
+        // The room options popup is answered with decide (OK); then up from the panel
+        // selector to OK (the settings as they stand) and decide makes the room.
+        if (making->makingState == InternetRoomMakingTask::kEditing &&
+            making->cursors[making->panel] != making->buttonCount)
+            return pulse(kVynInputUp);
+    }
+    if (auto* room = dynamic_cast<InternetClubStandByTask*>(screen)) {
+        // Ready once, on the button the room starts on: a further press takes the mark back,
+        // and a mark going up and down keeps the two rooms from agreeing on the start. With
+        // both marks up the room counts down by itself.
+        if (room->ownReady || room->pressPending || room->pageCursor[0] != InternetClubStandByTask::kButtonReady) return;
     }
     if (auto* standby = dynamic_cast<InternetStandbyPuzzleLeagueTask*>(screen)) {
         // Ready once: a further press on the same button takes the mark back, and a walker
@@ -174,14 +244,17 @@ void OnlineRoadWalker::playMatchMenus()
     }
     auto* menu = dynamic_cast<Nubi::PauseMenu*>(scene->pauseMenuService);
     if (!menu || menu->state != Nubi::PauseMenu::kRun || !menu->isController()) return;
-    // The result menu: first the replay's save, then the first item (back to the lobby).
+    // The result menu: first the replay's save, then back to the lobby: the rated menu's
+    // item 14, the club's item 16 (its first item, play again, would start another set).
     int target = 0;
+    for (int i = 0; i < menu->shownItemCount(); ++i)
+        if (menu->itemAt(i) == kItemRatedLobby || menu->itemAt(i) == kItemClubLeave) target = i;
     if (options_.saveReplay && !replaySaveAsked_) {
         for (int i = 0; i < menu->shownItemCount(); ++i)
             if (menu->itemAt(i) == Nubi::PauseMenu::kItemReplay) target = i;
     }
     if (menu->cursor != target) return pulse(kVynInputDown);
-    if (target != 0 && frame_ % kPulseFrames == 0) replaySaveAsked_ = true;
+    if (menu->itemAt(target) == Nubi::PauseMenu::kItemReplay && frame_ % kPulseFrames == 0) replaySaveAsked_ = true;
     pulse(kVynInputButton1);
 }
 

@@ -27,6 +27,12 @@ public:
         Hands hands = Hands::Drop;
         bool saveReplay = true;     // the result menu's save before going back to the lobby
         int32_t rule = 1;           // the club area's rule: 0 Blaze, 1 classic
+        // In the club area: make a room (room making, with the fifth button on the room list)
+        // rather than choose one from the list.
+        bool makeRoom = false;
+        // The league's rule setting chosen on the league screen before the search: -1 as it
+        // stands, else 0 both families, 1 classic only, 2 Blaze only.
+        int32_t leagueRules = -1;
         int seconds = 600;          // wall-clock bound of the whole walk
         bool log = true;            // a line on standard error at each screen change
         // Told after every frame with where the game is and the frames it has been there.
@@ -78,6 +84,8 @@ public:
 private:
     void chooseInput(const Stop& at);
     void pulse(uint32_t input);
+    // The same pulse as a tap of a keyboard key (a button no cabinet switch gives).
+    void pulseKey(int32_t key);
     void noteGameEnd();
     void playMatchMenus();
 
