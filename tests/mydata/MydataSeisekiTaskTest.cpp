@@ -106,6 +106,22 @@ void loadSave(const NetFixture& n, const GameFixture& g)
     playerTable.count = 1;
 }
 
+// The internet matching books a classic rated match that the local player (slot 0) won
+// against an opponent rated 2000.
+void bookRatedWinAgainstAnEvenOpponent()
+{
+    arcadePlayState.reset();
+    arcadePlayState.opponentRating = 2000;
+    matchSettings.rule = 1;
+    matchSettings.localSlot = 0;
+    matchSettings.entries[0].slotFlags = kSlotSetWinner;
+    matchSettings.entries[1].slotFlags = 0;
+    support::FakeLink link;
+    MatchingInet_Win matching(nullptr, &link);
+    ASSERT_TRUE(matching.beginMatch());
+    matching.endMatch(true, false, true);
+}
+
 // What a text has written (its arguments filled in).
 std::u16string strippedText(const FlitmarkCastMessage* text) { return text ? writtenText(text->manager()) : u""; }
 std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
@@ -172,6 +188,18 @@ protected:
         return page ? menuCastImage(page->panels[panel]->findCast(kCasts[page->kind])) : -100;
     }
 
+    // The records page, opened now, shows one win of one match at 2018 and its rank.
+    void expectOneWinAt2018()
+    {
+        start();
+        ASSERT_TRUE(runToIdle());
+        TextManagerSeiseki* t = records();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(strippedText(t->text(0)), u"1 / 1");
+        EXPECT_EQ(strippedText(t->text(2)), u"2018");
+        EXPECT_EQ(t->text(1)->column, ratingToRank(2018) - 1);
+    }
+
     std::unique_ptr<MydataTrophyService> trophies;
     char* savedFormat = nullptr;
     std::unique_ptr<MenuHarness> harness;
@@ -223,23 +251,8 @@ TEST_F(SeisekiTest, RecordsPageShowsTheSavedFigures)
 TEST_F(SeisekiTest, RecordsPageShowsWhatTheLastRatedMatchBooked)
 {
     loadSave({2000, 1, 0, 0, 0, 0}, {});
-    arcadePlayState.reset();
-    arcadePlayState.opponentRating = 2000;
-    matchSettings.rule = 1;
-    matchSettings.localSlot = 0;
-    matchSettings.entries[0].slotFlags = kSlotSetWinner;
-    matchSettings.entries[1].slotFlags = 0;
-    support::FakeLink link;
-    MatchingInet_Win matching(nullptr, &link);
-    ASSERT_TRUE(matching.beginMatch());
-    matching.endMatch(true, false, true);
-    start();
-    ASSERT_TRUE(runToIdle());
-    TextManagerSeiseki* t = records();
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(strippedText(t->text(0)), u"1 / 1");
-    EXPECT_EQ(strippedText(t->text(2)), u"2018");
-    EXPECT_EQ(t->text(1)->column, ratingToRank(2018) - 1);
+    bookRatedWinAgainstAnEvenOpponent();
+    expectOneWinAt2018();
     arcadePlayState.reset();
     matchSettings.entries[0].slotFlags = 0;
 }
@@ -291,19 +304,8 @@ TEST_F(SeisekiTest, ALobbyMatchsResultIsInTheSaveFileAndOnTheRecordsPageAfterARe
     PlayerTableEntry& player = playerTable.entries[0];
     player.userId = 77;
     std::memcpy(player.firstName, kName, sizeof kName);
-    arcadePlayState.reset();
-    arcadePlayState.opponentRating = 2000;
-    matchSettings.rule = 1;
-    matchSettings.localSlot = 0;
-    matchSettings.entries[0].slotFlags = kSlotSetWinner;
-    matchSettings.entries[1].slotFlags = 0;
-    {
-        support::FakeLink link;
-        MatchingInet_Win matching(nullptr, &link);
-        ASSERT_TRUE(matching.beginMatch());
-        matching.endMatch(true, false, true);
-        ASSERT_EQ(player.net.rating, 2018);
-    }
+    bookRatedWinAgainstAnEvenOpponent();
+    ASSERT_EQ(player.net.rating, 2018);
     // The store runs on the writer's thread: the file is read until it holds the match.
     PlayerTableEntry stored{};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -321,12 +323,7 @@ TEST_F(SeisekiTest, ALobbyMatchsResultIsInTheSaveFileAndOnTheRecordsPageAfterARe
     std::memset(&playerTable, 0, sizeof playerTable);
     playerTable.count = 1;
     ASSERT_TRUE(PlayerSaveFile::load(kName, &playerTable.entries[0], nullptr));
-    start();
-    ASSERT_TRUE(runToIdle());
-    TextManagerSeiseki* t = records();
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(strippedText(t->text(0)), u"1 / 1");
-    EXPECT_EQ(strippedText(t->text(2)), u"2018");
+    expectOneWinAt2018();
     arcadePlayState.reset();
     matchSettings.entries[0].slotFlags = 0;
     PlayerSaveFile::shutdown();
