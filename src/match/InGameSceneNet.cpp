@@ -6,6 +6,7 @@
 #include "match/NubiManager.h"
 #include "online/KestoManager.h"
 #include "online/MatchSettings.h"
+#include "online/MatchingInet_Win.h"
 #include "online/NetworkManager.h"
 #include "platform/SysTime.h"
 #include "rules/GameMode.h"
@@ -61,7 +62,14 @@ bool Base::isNetworkMatch() const
 bool Base::matchFound() const
 {
     const NetworkManager* net = networkManager;
-    return net && net->phase != NetworkManager::kPhaseIdle && net->matching && net->matching->isNetworkMatchRunning();
+    if (!net || net->phase == NetworkManager::kPhaseIdle || !net->matching) return false;
+    BaseMatching* m = net->matching;
+    if (m->isNetworkMatchRunning()) return true;
+    // An internet search has found its opponent once the peer is linked and its profile has
+    // come: the match itself is begun by the network-versus transit, which this scene leaves
+    // for, so waiting here for a running match would wait for ever.
+    auto* inet = dynamic_cast<MatchingInet_Win*>(m);
+    return inet && !inet->isBusy() && inet->isSucceeded() && inet->isPeerProfileReceived();
 }
 
 void Base::createMessageExchange()

@@ -1,6 +1,5 @@
 #pragma once
 
-// Store the local player's save data after a screen changed a saved value: through the
-// save-data utility when it runs (it retries a store its writer cannot take yet), else
-// directly, waiting for a busy writer so that the change is never left behind.
-void saveDataCommit();
+// The save commit of the screens; it lives in the runtime, so that the online layer can store
+// a match's booked result as well.
+#include "runtime/SaveDataCommit.h"

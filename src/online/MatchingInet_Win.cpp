@@ -17,6 +17,7 @@
 #include "runtime/Clock.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
+#include "runtime/SaveDataCommit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -858,6 +859,9 @@ void MatchingInet_Win::endMatch(bool counted, bool keepRatedOpen, bool countPena
     }
     matchOpen = 0;
     state = kUploadAfterEnd;
+    // What the match booked is the player's own data: stored now, as a screen stores what it
+    // changes, so that a crash or a power cut after the match does not take the rating back.
+    if (own) saveDataCommit();
 }
 
 void MatchingInet_Win::applyRatedResult()

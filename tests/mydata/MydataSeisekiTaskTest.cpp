@@ -8,20 +8,25 @@
 #include "mydata/MydataSeiseki_TrophyTab.h"
 #include "mydata/Text/TextManagerSeiseki.h"
 #include "mydata/Text/TextManagerTrophy.h"
+#include "mydata/MydataTextArchives.h"
 
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastMessage.h"
 #include "graphic/MessageManager.h"
+#include "graphic/MessageText.h"
+#include "graphic/ResText.h"
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
 #include "menu/PopupLayer.h"
 #include "online/ArcadePlayState.h"
+#include "online/LobbyTexts.h"
 #include "online/MatchSettings.h"
 #include "online/MatchingInet_Win.h"
 #include "online/RankTable.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/SaveFile.h"
 #include "runtime/SceneId.h"
 #include "runtime/SystemTextTable.h"
 #include "runtime/TrophySystem.h"
@@ -30,6 +35,7 @@
 #include "support/FakeMatchingLink.h"
 #include "support/MenuHarness.h"
 #include "support/MenuLayoutJson.h"
+#include "support/ScopedCabinetFolder.h"
 #include "support/WrittenText.h"
 #include "formats/SaveDataWriter.h"
 
@@ -38,9 +44,11 @@
 #include "MydataTestServices.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mydata_seiseki_task_test {
@@ -96,6 +104,22 @@ void loadSave(const NetFixture& n, const GameFixture& g)
     PlayerSaveFile::LoadReport report;
     ASSERT_TRUE(PlayerSaveFile::decodePayload(payload.data(), payload.size(), kName, &playerTable.entries[0], &report));
     playerTable.count = 1;
+}
+
+// The internet matching books a classic rated match that the local player (slot 0) won
+// against an opponent rated 2000.
+void bookRatedWinAgainstAnEvenOpponent()
+{
+    arcadePlayState.reset();
+    arcadePlayState.opponentRating = 2000;
+    matchSettings.rule = 1;
+    matchSettings.localSlot = 0;
+    matchSettings.entries[0].slotFlags = kSlotSetWinner;
+    matchSettings.entries[1].slotFlags = 0;
+    support::FakeLink link;
+    MatchingInet_Win matching(nullptr, &link);
+    ASSERT_TRUE(matching.beginMatch());
+    matching.endMatch(true, false, true);
 }
 
 // What a text has written (its arguments filled in).
@@ -164,6 +188,18 @@ protected:
         return page ? menuCastImage(page->panels[panel]->findCast(kCasts[page->kind])) : -100;
     }
 
+    // The records page, opened now, shows one win of one match at 2018 and its rank.
+    void expectOneWinAt2018()
+    {
+        start();
+        ASSERT_TRUE(runToIdle());
+        TextManagerSeiseki* t = records();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(strippedText(t->text(0)), u"1 / 1");
+        EXPECT_EQ(strippedText(t->text(2)), u"2018");
+        EXPECT_EQ(t->text(1)->column, ratingToRank(2018) - 1);
+    }
+
     std::unique_ptr<MydataTrophyService> trophies;
     char* savedFormat = nullptr;
     std::unique_ptr<MenuHarness> harness;
@@ -215,25 +251,82 @@ TEST_F(SeisekiTest, RecordsPageShowsTheSavedFigures)
 TEST_F(SeisekiTest, RecordsPageShowsWhatTheLastRatedMatchBooked)
 {
     loadSave({2000, 1, 0, 0, 0, 0}, {});
+    bookRatedWinAgainstAnEvenOpponent();
+    expectOneWinAt2018();
     arcadePlayState.reset();
-    arcadePlayState.opponentRating = 2000;
-    matchSettings.rule = 1;
-    matchSettings.localSlot = 0;
-    matchSettings.entries[0].slotFlags = kSlotSetWinner;
-    matchSettings.entries[1].slotFlags = 0;
-    support::FakeLink link;
-    MatchingInet_Win matching(nullptr, &link);
-    ASSERT_TRUE(matching.beginMatch());
-    matching.endMatch(true, false, true);
+    matchSettings.entries[0].slotFlags = 0;
+}
+
+// A rank and a league have one name wherever they are shown: the records page's rank and
+// league rows name each rank 1-60 and each league 1-15 as the lobby's player panels and the
+// replay panel do (the network popup table: entry 210 + rank, the affiliation entry of the
+// league). A new player (rating 2000, rank 11, league 1) reads the same on both.
+TEST_F(SeisekiTest, RecordsPageNamesEachRankAndLeagueAsTheLobbyDoes)
+{
+    ResText mydata(nullptr), lobby(nullptr);
+    ASSERT_TRUE(mydata.load(kMydataTextTable));
+    ASSERT_TRUE(lobby.load(kLobbyPopupTextPath));
+    const auto words = [](const ResText& table, int row, int column) {
+        char16_t out[64] = {};
+        MessageText::textCopyStripped(out, 64, table.message(row, column), table.textEnd());
+        return std::u16string(out);
+    };
+    for (int rank = 1; rank <= 60; ++rank) {
+        SCOPED_TRACE("rank " + std::to_string(rank));
+        const std::u16string name = words(lobby, 0, 210 + rank);
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ(words(mydata, 2, rank - 1), name);
+    }
+    for (int league = 1; league <= 15; ++league) {
+        SCOPED_TRACE("league " + std::to_string(league));
+        const std::u16string name = words(lobby, 0, lobbyAffiliationTextEntry(league));
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ(words(mydata, 3, league - 1), name);
+    }
+    // What the records page puts up for a new player is what the standby panel shows.
+    loadSave({2000, 1, 0, 0, 0, 0}, {});
     start();
     ASSERT_TRUE(runToIdle());
     TextManagerSeiseki* t = records();
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(strippedText(t->text(0)), u"1 / 1");
-    EXPECT_EQ(strippedText(t->text(2)), u"2018");
-    EXPECT_EQ(t->text(1)->column, ratingToRank(2018) - 1);
+    EXPECT_EQ(words(mydata, t->text(1)->row, t->text(1)->column), words(lobby, 0, 210 + ratingToRank(2000)));
+    EXPECT_EQ(words(mydata, t->text(3)->row, t->text(3)->column), words(lobby, 0, lobbyAffiliationTextEntry(1)));
+}
+
+// A lobby match's booked result is the player's to keep: it reaches the save file in the
+// cabinet's data folder without any screen's save, and after a restart, which reads the
+// player's data back from that file, the records page shows it (2018, one win of one match).
+TEST_F(SeisekiTest, ALobbyMatchsResultIsInTheSaveFileAndOnTheRecordsPageAfterARestart)
+{
+    ScopedCabinetFolder folder;
+    PlayerSaveFile::shutdown();  // a writer made by an earlier test stores elsewhere
+    loadSave({2000, 1, 0, 0, 0, 0}, {});
+    PlayerTableEntry& player = playerTable.entries[0];
+    player.userId = 77;
+    std::memcpy(player.firstName, kName, sizeof kName);
+    bookRatedWinAgainstAnEvenOpponent();
+    ASSERT_EQ(player.net.rating, 2018);
+    // The store runs on the writer's thread: the file is read until it holds the match.
+    PlayerTableEntry stored{};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool saved = false;
+    while (!saved && std::chrono::steady_clock::now() < deadline) {
+        if (SaveFileWriter* writer = PlayerSaveFile::writer()) writer->flush();
+        saved = PlayerSaveFile::load(kName, &stored, nullptr) && stored.net.rating == 2018;
+        if (!saved) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(saved) << "the booked rating is not in " << folder.folder() << PlayerSaveFile::kFileName;
+    EXPECT_EQ(stored.net.careerMatches, 1);
+    EXPECT_EQ(stored.net.careerWins, 1);
+
+    // The next start-up: the player's data is what the file holds.
+    std::memset(&playerTable, 0, sizeof playerTable);
+    playerTable.count = 1;
+    ASSERT_TRUE(PlayerSaveFile::load(kName, &playerTable.entries[0], nullptr));
+    expectOneWinAt2018();
     arcadePlayState.reset();
     matchSettings.entries[0].slotFlags = 0;
+    PlayerSaveFile::shutdown();
 }
 
 // The casual panel shows its own counts alone; back on the tab row the rated figures return at

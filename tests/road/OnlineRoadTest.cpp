@@ -13,6 +13,9 @@
 #include "runtime/SceneId.h"
 #include "menu/MainMenuSeq.h"
 #include "online/MatchSettings.h"
+#include "runtime/PlayerSaveFile.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/SaveFile.h"
 
 #include "support/AssetLookupLog.h"
 #include "support/ForkedChild.h"
@@ -31,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace online_road_test {
 namespace {
@@ -158,6 +162,23 @@ int savedReplays(const std::string& folder)
         if (at + 4 <= bytes.size() && bytes.compare(at, 4, "PREP") == 0) ++used;
     }
     return used;
+}
+
+// The network section of the player's save file in a cabinet's data folder, as the game's
+// loader reads it back; false when the file is missing or not intact.
+bool savedNet(const std::string& folder, PlayerSaveNet& net)
+{
+    std::vector<uint8_t> payload;
+    if (SaveFile::read(folder + "/" + PlayerSaveFile::kFileName, PlayerSaveFile::kMagic, PlayerSaveFile::kFormat,
+                       PlayerSaveFile::kPayloadSize + 4096, payload) != SaveFile::Status::Intact ||
+        payload.size() < PlayerTableEntry::kNameUnits * 2)
+        return false;
+    char16_t name[PlayerTableEntry::kNameUnits] = {};
+    for (int i = 0; i < PlayerTableEntry::kNameUnits; ++i) name[i] = char16_t(payload[2 * i] | payload[2 * i + 1] << 8);
+    static PlayerTableEntry entry;
+    if (!PlayerSaveFile::decodePayload(payload.data(), payload.size(), name, &entry, nullptr)) return false;
+    net = entry.net;
+    return true;
 }
 
 // The index of the first stop at (scene, screen), or -1.
@@ -328,6 +349,20 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
         EXPECT_EQ(reports[0].hashes[g], reports[1].hashes[g]) << "game " << g + 1;
         EXPECT_EQ(reports[0].winners[g], reports[1].winners[g]) << "game " << g + 1;
         EXPECT_EQ(reports[0].winners[g], reports[0].winners[0]) << "game " << g + 1;
+    }
+    // The rated result each cabinet keeps for its player: both started at 2000, so the winner
+    // (cabinet 1) has floor((1.05 - 0.5) x 32 + 2000.5) = 2018 and the loser
+    // floor((-0.05 - 0.5) x 32 + 2000.5) = 1982, one match each. The lab's players are guests
+    // of the online service, so this is the save file's, not the game server's.
+    if (road.area == OnlineRoadWalker::Area::League) {
+        const uint16_t expected[2] = {2018, 1982};
+        for (int i = 0; i < 2; ++i) {
+            PlayerSaveNet net{};
+            ASSERT_TRUE(savedNet(folders[i], net)) << "cabinet " << i + 1;
+            EXPECT_EQ(net.rating, expected[i]) << "cabinet " << i + 1;
+            EXPECT_EQ(net.careerMatches, 1) << "cabinet " << i + 1;
+            EXPECT_EQ(net.careerWins, i == 0 ? 1 : 0) << "cabinet " << i + 1;
+        }
     }
     // Both stood in the standby room at once: each entered it before the other left it.
     if (standbyAt[0] >= 0 && standbyAt[1] >= 0 && standbyAt[0] + 1 < reports[0].stopCount &&

@@ -1,7 +1,7 @@
 // A saved value changed by a screen reaches the disk even when the save writer is busy at that
 // moment and no save-data utility runs to try again.
 
-#include "menu/SaveDataCommit.h"
+#include "runtime/SaveDataCommit.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SaveFile.h"

@@ -1,4 +1,4 @@
-#include "menu/SaveDataCommit.h"
+#include "runtime/SaveDataCommit.h"
 
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/PlayerSaveFile.h"
