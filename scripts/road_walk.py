@@ -435,6 +435,10 @@ class Walker:
             "#", "scene", "frames", "p50 ms", "p99 ms", "worst", ">16.7", "busy50", "busy99", "busyMax"))
         for v, (key, first) in enumerate(visits):
             last = visits[v + 1][1] if v + 1 < len(visits) else len(records) - 1  # the last is cut by the end
+            if v + 1 < len(visits) and self.change_frames(visits, v + 1) == 0:
+                # Within the menus the next screen is made in this place's last frame: that
+                # frame is the change's set-up (its line shows it), not one of this place's.
+                last -= 1
             # The place's own frames, after those of the change into it, without the frames
             # a screenshot was taken in.
             own = [r for r in records[first + (self.change_frames(visits, v) if v else 0):last]
@@ -658,19 +662,25 @@ class OnlineWalker(Walker):
                 pass
         raise WalkFailed("%s: still at %s" % (what, self.where()))
 
-    def cursor_to(self, target, keys, what, popup=False):
-        """Presses `keys` in turn (each awaited) until the cursor (or the popup's) is on `target`."""
+    def cursor_to(self, target, keys, what, popup=False, patience=3.0):
+        """Presses `keys` in turn (each awaited up to `patience` seconds) until the cursor (or
+        the popup's) is on `target`. After a move it waits out the new cursor's light (8
+        frames on the panel screens): a screen takes no decide while that press is pending,
+        and the walk would wait the change wait for nothing."""
         index = 4 if popup else 2
-        for key in keys:
+        for i, key in enumerate(keys):
             if self.where()[index] == target:
+                if i:
+                    self.wait(0.3)
                 return
             before = self.where()[index]
             self.press(key)
-            end = time.monotonic() + 3
+            end = time.monotonic() + patience
             while time.monotonic() < end and self.where()[index] == before:
                 self.step()
         if self.where()[index] != target:
             raise WalkFailed("%s: the cursor is on %d, not %d" % (what, self.where()[index], target))
+        self.wait(0.3)
 
     def close_popups(self, names, seconds=3):
         """Answers the popups among `names` that open within `seconds` with decide."""
@@ -806,18 +816,32 @@ class OnlineWalker(Walker):
             raise WalkFailed("the match ended in the network error scene")
 
     def after_match(self):
-        # The result, the replay question (yes) and back to the lobby: decide on what shows.
-        end = time.monotonic() + 120
-        while time.monotonic() < end and not (self.where()[1] in (12, 9) and self.where()[3] == "-"):
-            if self.where()[0] == 17:
+        """The result and the replay question (decide on what shows), then the lobby, which
+        after a league match searches again and so meets the peer (searching again too) in
+        the standby room once more: the walk leaves the standby room (back, without readying)
+        and goes back through the area's screens to the online top."""
+        end = time.monotonic() + 180
+        while time.monotonic() < end:
+            scene, screen, _, popup, _ = self.where()
+            if scene == 17:
                 self.settle_and_shoot("network_error", 1.5)
-                raise WalkFailed("the match ended in the network error scene")
+                raise WalkFailed("after the match: the network error scene")
             visit = len(self.visits()) - 1
+            if scene in MENU_SCENES and popup == "-":
+                if screen == 9:
+                    return
+                if screen in (17, 18):
+                    # A search takes no buttons: it ends in a standby room or its time-out.
+                    self.step()
+                    continue
+                if screen in (19, 20, 12, 13, 15, 16):
+                    self.settle_and_shoot("back_after_match", 1.0)
+                    self.decide_to(lambda w, s=screen: w[1] != s or w[3] != "-", "back after the match", key="x")
+                    continue
             self.settle_and_shoot("after_match", 1.5)
             self.triggers[visit] = self.press("z")
             self.wait(1.5)
-        if self.where()[1] not in (12, 9):
-            raise WalkFailed("after the match: still at %s" % (self.where(),))
+        raise WalkFailed("after the match: still at %s" % (self.where(),))
 
     # Two windows, both walked here (--two)
 
@@ -870,16 +894,7 @@ class OnlineWalker(Walker):
     def seek(self, target, what, keys=("Right", "Right", "Right", "Down", "Left", "Left", "Left", "Up")):
         """Moves the cursor to `target` on a panel screen whose layout the walk does not know:
         right along the row, then down and back along the next, until it is there."""
-        for key in keys * 2:
-            if self.where()[2] == target:
-                return
-            before = self.where()[2]
-            self.press(key)
-            end = time.monotonic() + 1.5
-            while time.monotonic() < end and self.where()[2] == before:
-                self.step()
-        if self.where()[2] != target:
-            raise WalkFailed("%s: the cursor is on %d, not %d" % (what, self.where()[2], target))
+        self.cursor_to(target, keys * 2, what, patience=1.5)
 
     def back_to(self, screens, what, seconds=8):
         """Back (X) until one of `screens` is on top with no popup; a question is answered yes."""
@@ -986,9 +1001,9 @@ def settings_text(args):
 def summary(walker, first_line):
     text = [first_line, "rule played in the match: %s" % (walker.log.match_rule() or "none (no match reached)"),
             "scenes: " + " ".join(str(s) for s, _ in walker.visits()), walker.report()]
-    text.append("frames and times of a scene leave out the %d frames of the change into it and the frames a"
-                " screenshot was taken in; a change is timed from the key press (or the end of the scene"
-                " before) to the end of the new scene's first frame; 60fps ms: what its frames take at 60"
+    text.append("frames and times of a scene leave out the %d frames of the change into it, within the menus the"
+                " frame that makes the next screen, and the frames a screenshot was taken in; a change is timed from"
+                " the key press (or the end of the scene before) to the end of the new scene's first frame; 60fps ms: what its frames take at 60"
                 " frames a second; set-up: the frame that makes the new scene, ms (* a screenshot was taken in"
                 " it); others: the mean of its other frames, ms" % CHANGE_FRAMES)
     text.append("screenshots, log and game output: %s" % walker.out_dir)

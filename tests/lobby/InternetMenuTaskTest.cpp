@@ -331,6 +331,30 @@ TEST_F(TopMenuTest, PanelsLeadWhereTheyShould)
     }
 }
 
+// A decide right after a cursor move leaves as soon as the decided panel's press and the
+// panels' going-out have played: the others' resting loop ("loop_off", restarted by the move)
+// shows nothing that must be seen to its end. The layouts make "press" 10 frames and
+// "next_on" 16; the sequencer's change and the press hook add a few.
+TEST_F(TopMenuTest, DecideAfterAMoveWaitsOnlyForPressAndGoingOut)
+{
+    constexpr uint32_t kPressFrames = 10, kNextOnFrames = 16, kChangeFrames = 6;
+    connectFirst();
+    playerTable.entries[0].game.noticeBits = kNoticeBit;
+    internetMenuLastCursor = 4;
+    startInSequence();
+    ASSERT_TRUE(runToIdle());
+    press(kRight);
+    ASSERT_EQ(menu()->cursor, 0);
+    ASSERT_TRUE(h().runUntil([&] { return !menu()->pressPending; }, 120));
+    const uint32_t decided = h().frameCount();
+    press(kDecide);
+    ASSERT_TRUE(h().runUntil([&] { return seq->topId() == 12; }, 600));
+    const uint32_t frames = h().frameCount() - decided;
+    EXPECT_TRUE(h().played("puzzleleague_panel", "next_on"));
+    EXPECT_GE(frames, kPressFrames + kNextOnFrames);
+    EXPECT_LE(frames, kPressFrames + kNextOnFrames + kChangeFrames);
+}
+
 // Coming back from a screen the menu led to: the panels play the "back in" pair on the panel
 // left from; the main menu's start forgets it.
 TEST_F(TopMenuTest, ComingBackPlaysBackInOnThePanelLeftFrom)

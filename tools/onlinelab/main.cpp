@@ -12,7 +12,8 @@
 // --peer also starts the second cabinet as a process of its own: the whole game on SDL's
 // offscreen driver with the second folder, its buttons pressed by the road walker: it goes
 // online, enters the league (or the club area of the rule and chooses a room), readies in
-// the standby room and plays the match, its pieces held down.
+// the standby room and plays the match, its pieces held down. Its frames make no pixels
+// unless SDL_VIDEODRIVER names a driver other than offscreen.
 //
 // The ports are chosen by the system unless given; a port that cannot be bound ends the lab
 // with one line naming it. --folder puts the two cabinet folders elsewhere than
@@ -37,6 +38,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +163,13 @@ int walkPeer(const Options& options)
     walk.area = options.peer == "club" ? support::OnlineRoadWalker::Area::Club : support::OnlineRoadWalker::Area::League;
     walk.rule = options.rule == "blaze" ? 0 : 1;
     walk.seconds = 24 * 3600;
+    // Nobody looks at the offscreen window's pixels: its frames run whole (their draw lists,
+    // present and pace) but the software renderer is spared making them, so the first
+    // cabinet, on the same processors, keeps its frame rate through the match. A video driver
+    // asked for by name (a window someone may watch) draws every frame.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || !*driver || std::strcmp(driver, "offscreen") == 0)
+        walk.drawFrame = [](int64_t) { return false; };
     // The game finds its asset root under the build folder, as ./run starts it.
     std::error_code error;
     std::filesystem::current_path(TUMBALO_BUILD_DIR, error);
