@@ -46,6 +46,8 @@ public:
     int getFontType();
 
     MessageManager* manager() const { return manager_; }
+    // The formatted literal shown (null while a table message is shown).
+    const char16_t* literal() const { return literalMode_ ? literal_ : nullptr; }
     const Flitmark::CastHandle& cast() const { return cast_; }
     int argCount() const { return argCount_; }
     float screenX() const { return screenX_; }

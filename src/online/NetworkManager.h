@@ -114,6 +114,16 @@ public:
     virtual void endMatch(bool, bool, bool) {}
     // Match kind 0 rated, 1 club.
     virtual int32_t matchKind() const { return isUnratedMatch() ? 1 : 0; }
+    // Whether the match counts for the league, with its league match type (0 ordinary, 1
+    // promotion, 2 demotion; 0 when it does not count).
+    virtual bool isLeagueMatch(int* matchType) const
+    {
+        if (matchType) *matchType = 0;
+        return false;
+    }
+    // The local player's rating before and after the rated result booked for the match that
+    // began last; false while none was booked.
+    virtual bool bookedRating(uint16_t*, uint16_t*) const { return false; }
 
 protected:
     // The game-exchange state: active from the set-up until the match is left.

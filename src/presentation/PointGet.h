@@ -17,7 +17,8 @@ class ResFlitmarkProject;
 namespace Nubi {
 
 // The league state of a network match: whether it counts for the league, and its league match
-// type (0 ordinary, 1 promotion, 2 demotion). Set by the online services; null: no league.
+// type (0 ordinary, 1 promotion, 2 demotion). The shell hands it the online services' answer
+// (leagueMatchOf); null: no league.
 extern bool (*leagueMatchQuery)(int* matchType);
 // Whether the match is an internet league match (match kind 2 and the query says so).
 bool isLeagueResult(int* matchType = nullptr);

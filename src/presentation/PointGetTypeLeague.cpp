@@ -6,6 +6,7 @@
 #include "graphic/FlitmarkCastMessage.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "online/ArcadePlayState.h"
+#include "online/LeagueMatch.h"
 #include "online/RankTable.h"
 #include "presentation/ResultResourceCache.h"
 #include "runtime/FileArchive.h"
@@ -28,7 +29,7 @@ constexpr const char* kCastNames[9] = {"Status01_Win", "Status01_WinShadow", "St
 // The layer of each cast: the win, lose and matches-left casts are in "Status01", the league
 // casts in their status layer.
 constexpr int kCastLayers[9] = {0, 0, 0, 0, 1, 2, 0, 0, 0};
-constexpr const char* kTextCasts[4] = {"SystemFont01", "SystemFont02", "SystemFont03", "SystemFont04"};
+constexpr const char* kTextCasts[5] = {"SystemFont01", "SystemFont02", "SystemFont03", "SystemFont04", "SystemFont05"};
 
 bool inStorePlay() { return (arcadePlayState.flags & ArcadePlayState::kInStoreMode) != 0; }
 
@@ -69,6 +70,13 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
     }
     buildPlayer("result_04");
     isLeagueResult(&matchType_);
+    const PlayerSaveNet* net = playerTable.count > 0 ? &playerTable.entries[0].net : nullptr;
+    rating_ = net ? net->rating : 0;
+    // The rating alone does not tell what the match did to it: the booked rating before and
+    // after, and the change, stand beside it.
+    uint16_t before = 0, after = 0;
+    if (leagueMatchBookedRating(&before, &after))
+        std::snprintf(ratingChange_, sizeof ratingChange_, "%d -> %d (%+d)", before, after, int(after) - int(before));
     if (!player_) return;
     for (int i = 0; i < kLayers; ++i) {
         layers_[i] = player_->findLayer(kLayerNames[i]);
@@ -81,7 +89,7 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
         const Flitmark::LayerHandle& layer = layers_[kCastLayers[i]];
         if (layer) casts_[i] = layer->findCast(kCastNames[i]);
     }
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kTexts; ++i) {
         texts_[i] = new FlitmarkCastMessage(this, 11);
         if (!texts_[i]) continue;
         Flitmark::CastHandle cast = layers_[kSystemFont] ? layers_[kSystemFont]->findCast(kTextCasts[i]) : Flitmark::CastHandle();
@@ -97,20 +105,21 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
     const int left = matchesLeft(won, arcadePlayState.countedMatches, getMatchCountLimit());
     for (int c : {kFontRenshoLimit, kCast0129, kRenshoLimit}) setCastVisible(c, left >= 0);
     status_ = statusLayerOf(matchType_, won);
-    const PlayerSaveNet* net = playerTable.count > 0 ? &playerTable.entries[0].net : nullptr;
     // A saved league outside 1..15 (0 in a fresh save) picks no pattern.
     if ((status_ == kStatus02 || status_ == kStatus03) && net && net->league >= 1 && net->league <= 15) {
         Flitmark::CastHandle& cast = casts_[status_ == kStatus02 ? kLeague02 : kLeague03];
         if (Flitmark::ImageCast* image = cast ? Flitmark::asImageCast(cast.get()) : nullptr) image->setCropIndex(net->league - 1);
     }
-    rating_ = net ? net->rating : 0;
-    if (texts_[0] && net) texts_[0]->setTextF("%d", net->value1514);
-    if (texts_[1] && net) texts_[1]->setTextF("%d", net->value1516);
+    // The league's win and loss totals are the rated wins and losses (cleared together when
+    // the league changes), not the words stored before the rating.
+    if (texts_[0] && net) texts_[0]->setTextF("%d", net->ratedWins);
+    if (texts_[1] && net) texts_[1]->setTextF("%d", net->ratedLosses);
     if (texts_[2]) {
         texts_[2]->row = 1;
         texts_[2]->column = static_cast<uint16_t>(ratingToRank(rating_) - 1);
     }
     if (texts_[3]) texts_[3]->setTextF("%d", rating_);
+    if (texts_[4] && ratingChange_[0]) texts_[4]->setTextF("%s", ratingChange_);
     if (left >= 0 && casts_[kFontRenshoLimit]) {
         // The number stands in the cast's own text where it has one.
         if (Flitmark::ImageCast* image = Flitmark::asImageCast(casts_[kFontRenshoLimit].get())) {
@@ -148,7 +157,7 @@ void PointGetTypeLeague::refreshTexts()
 
 void PointGetTypeLeague::showTexts(bool firstTwo)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kTexts; ++i)
         if (texts_[i] && texts_[i]->manager()) texts_[i]->refresh();
     (void)firstTwo;
 }

@@ -3,8 +3,10 @@
 #include "cabinet/CabinetOverlays.h"
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/NetworkPopupServices.h"
+#include "online/LeagueMatch.h"
 #include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
+#include "presentation/PointGet.h"
 #include "runtime/MatchSceneKind.h"
 #include "runtime/UserIdTable.h"
 #include "runtime/shell/MenuScreenTable.h"
@@ -36,6 +38,8 @@ void shellConnect()
     // The match reaches its message window and the arcade overlays through their makers.
     ReplayDlg::setMatchDialogMaker(ReplayDlg::ReplaySaveDialog::make);
     Nubi::Main::setArcadeOverlaysMaker(Nubi::Main::CabinetOverlays::make);
+    // The result of a match that counts for the league is the league display with its rating.
+    Nubi::leagueMatchQuery = &leagueMatchOf;
     // The popups see the players of the network manager's connection while one runs.
     popupSetOnlineServices(&popupServices);
 }

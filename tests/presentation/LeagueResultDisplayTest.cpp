@@ -1,0 +1,247 @@
+// The league result after an internet match: which matches show the league display (the
+// online services' answer as the shell hands it to the result displays), and the numbers the
+// display shows from the rating the match booked. A drawn picture of the display after a won
+// match is kept as build/online_gallery/league_result_win.png.
+#include "support/FakeMatchingLink.h"
+#include "support/FreshCardPlayer.h"
+#include "support/HeadlessUiScreenTest.h"
+#include "support/ScopedNetworkManager.h"
+#include "support/ScreenPng.h"
+
+#include "graphic/Flitmark/Allocator.h"
+#include "graphic/FlitmarkCastMessage.h"
+#include "match/InGameScene.h"
+#include "online/ArcadePlayState.h"
+#include "online/LeagueMatch.h"
+#include "online/MatchSettings.h"
+#include "online/MatchingInet_Win.h"
+#include "online/NetworkManager.h"
+#include "presentation/PointGet.h"
+#include "presentation/PointGetTypeLeague.h"
+#include "runtime/FileArchive.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/ResDat.h"
+#include "runtime/SceneId.h"
+#include "runtime/TaskBase.h"
+#include "runtime/shell/ShellConnect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace league_result_display_test {
+namespace {
+
+// What a text of the display shows, as narrow characters ("" for none or a table message).
+std::string shown(const Nubi::League::PointGetTypeLeague& display, int index)
+{
+    const FlitmarkCastMessage* text = display.text(index);
+    const char16_t* literal = text ? text->literal() : nullptr;
+    std::string out;
+    for (; literal && *literal; ++literal) out += static_cast<char>(*literal);
+    return out;
+}
+
+// A new local player (rating 2000) on an open internet connection whose matching object is
+// linked to one opponent, also new, as the lobby and the cabinet's nationwide play find it.
+struct OnlineMatch {
+    support::FakeLink link;
+    NetworkManager_Win network;
+    std::unique_ptr<MatchingInet_Win> matching;
+    support::ScopedNetworkManager installed{&network};
+
+    explicit OnlineMatch(int32_t matchKind)
+    {
+        PlayerTableEntry& own = support::seatFreshCardPlayer(1234);
+        own.userId = 7;
+        own.inUse = 1;
+        matchSettings = MatchSettings{};
+        matchSettings.rule = 1;
+        matchSettings.playerCount = 2;
+        matchSettings.matchKind = MatchKind::Network;
+        matchSettings.sceneKind = SceneKind::Versus;
+        arcadePlayState.opponentRating = 2000;
+        link.connected = true;
+        matching = std::make_unique<MatchingInet_Win>(nullptr, &link);
+        matching->setMatchKind(matchKind);
+        network.setConnectionKind(NetworkManager::kConnectionInternet);
+        network.connectionOpen = 1;
+        network.phase = NetworkManager::kPhaseRunning;
+        network.matching = matching.get();
+    }
+    ~OnlineMatch()
+    {
+        network.matching = nullptr;
+        network.phase = NetworkManager::kPhaseIdle;
+        arcadePlayState.reset();
+        playerTableClear();
+        matchSettings = MatchSettings{};
+    }
+    // The match is played to a decided set and booked as the match scene books it.
+    void play(bool localWon)
+    {
+        ASSERT_TRUE(matching->beginMatch());
+        matchSettings.entries[0].slotFlags = localWon ? kSlotSetWinner : 0;
+        matchSettings.entries[1].slotFlags = localWon ? 0 : kSlotSetWinner;
+        network.endMatch(true);
+    }
+};
+
+struct Owner : TaskBase {
+    Owner() : TaskBase(2, nullptr) {}
+};
+
+// The game's file, resource and task systems over the generated asset root, the tables the
+// game's start hands over, and the UI library's allocator.
+class LeagueResult : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shellConnect();
+        previousAllocator = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        previousReturn = Nubi::Main::matchReturnSceneId;
+        fileSystemInit();
+        resDatSystemInit();
+        taskSystemInit();
+        owner = new Owner;
+    }
+    void TearDown() override
+    {
+        taskSystemTerm();
+        resDatSystemTerm();
+        fileSystemTerm();
+        Nubi::Main::matchReturnSceneId = previousReturn;
+        Flitmark::setAllocator(previousAllocator);
+    }
+
+    Flitmark::MemoryAllocator* previousAllocator = nullptr;
+    int32_t previousReturn = 0;
+    Owner* owner = nullptr;
+};
+
+TEST_F(LeagueResult, TheLeagueDisplayFollowsAMatchThatCountsForTheLeague)
+{
+    ASSERT_EQ(Nubi::leagueMatchQuery, &leagueMatchOf) << "the shell hands the online services' answer";
+    const struct {
+        const char* what;
+        int32_t matchKind;  // as the wait screens set it: 0 the league's search, 1 a club room's
+        int32_t returnScene;
+        bool connectionOpen;
+        bool league;
+    } cases[] = {
+        {"lobby league match", MatchingInet_Win::kMatchRated, SceneId::MainMenu, true, true},
+        {"lobby club match", MatchingInet_Win::kMatchClub, SceneId::MainMenu, true, false},
+        {"the cabinet's nationwide match", MatchingInet_Win::kMatchRated, SceneId::NetVsTransit, true, true},
+        {"no internet connection open", MatchingInet_Win::kMatchRated, SceneId::MainMenu, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OnlineMatch match(c.matchKind);
+        Nubi::Main::matchReturnSceneId = c.returnScene;
+        match.network.connectionOpen = c.connectionOpen ? 1 : 0;
+        match.play(true);
+        int type = -1;
+        EXPECT_EQ(Nubi::isLeagueResult(&type), c.league);
+        EXPECT_EQ(type, 0) << "league mode 0: an ordinary league match";
+        Nubi::PointGet* display = Nubi::pointGetCreate(owner, true, 0);
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->isLeague(), c.league);
+        EXPECT_EQ(display->layoutKind(), c.league ? 2 : 1);
+        TaskBase::kill(display);
+        taskDeleteDead();
+    }
+}
+
+TEST_F(LeagueResult, TheDisplayShowsTheBookedRatingBeforeAndAfter)
+{
+    // Two new players (2000 each), handicap 0: E = 1 / (1 + 10^0) = 0.5, so the winner gets
+    // floor((1.05 - 0.5) x 32 + 2000.5) = 2018 and the loser floor((-0.05 - 0.5) x 32 +
+    // 2000.5) = 1982. The win and loss totals of a first match are 1 and 0, or 0 and 1.
+    const struct {
+        bool won;
+        const char* wins;
+        const char* losses;
+        const char* rating;
+        const char* change;
+    } cases[] = {
+        {true, "1", "0", "2018", "2000 -> 2018 (+18)"},
+        {false, "0", "1", "1982", "2000 -> 1982 (-18)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.won ? "winner" : "loser");
+        OnlineMatch match(MatchingInet_Win::kMatchRated);
+        Nubi::Main::matchReturnSceneId = SceneId::MainMenu;
+        match.play(c.won);
+        auto* display = new Nubi::League::PointGetTypeLeague(owner, c.won);
+        ASSERT_NE(display->scenePlayer(), nullptr) << "nubi/result/result_04/result_04.narc did not load";
+        EXPECT_EQ(shown(*display, 0), c.wins);
+        EXPECT_EQ(shown(*display, 1), c.losses);
+        EXPECT_EQ(shown(*display, 3), c.rating);
+        EXPECT_EQ(shown(*display, 4), c.change);
+        TaskBase::kill(display);
+        taskDeleteDead();
+    }
+}
+
+TEST_F(LeagueResult, NothingBookedShowsNoChange)
+{
+    // A match that has begun and not yet been booked, and an in-shop match, whose result no
+    // rating takes: the rating stands alone.
+    for (bool inShop : {false, true}) {
+        SCOPED_TRACE(inShop ? "in-shop match" : "not booked yet");
+        OnlineMatch match(MatchingInet_Win::kMatchRated);
+        if (inShop) {
+            arcadePlayState.flags |= ArcadePlayState::kInStoreMode;
+            match.play(true);
+        } else {
+            ASSERT_TRUE(match.matching->beginMatch());
+        }
+        uint16_t before = 0, after = 0;
+        EXPECT_FALSE(leagueMatchBookedRating(&before, &after));
+        auto* display = new Nubi::League::PointGetTypeLeague(owner, true);
+        EXPECT_EQ(shown(*display, 3), "2000");
+        EXPECT_EQ(shown(*display, 4), "");
+        TaskBase::kill(display);
+        taskDeleteDead();
+    }
+}
+
+class LeagueResultDraw : public HeadlessUiScreenTest {};
+
+TEST_F(LeagueResultDraw, AWonLeagueMatchShowsTheRatingChange)
+{
+    shellConnect();
+    OnlineMatch match(MatchingInet_Win::kMatchRated);
+    match.play(true);
+    auto* owner = new TaskBase(1, nullptr);
+    auto* display = new Nubi::League::PointGetTypeLeague(owner, true);
+    ASSERT_NE(display->scenePlayer(), nullptr);
+    display->open();
+    for (int f = 0; f < 240 && display->state() != Nubi::League::PointGetTypeLeague::kShown; ++f) frame();
+    ASSERT_EQ(display->state(), Nubi::League::PointGetTypeLeague::kShown);
+    for (int f = 0; f < 30; ++f) frame();
+
+    int width = 0, height = 0;
+    const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
+    ASSERT_EQ(width, 1920);
+    ASSERT_EQ(height, 1080);
+    const std::string folder = std::filesystem::current_path().string() + "/online_gallery";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(screenPngWrite(folder + "/league_result_win.png", width, height, pixels));
+    // Light text pixels in the band of the rating change under the totals (y 790 from the
+    // top): the line is drawn.
+    int light = 0;
+    for (int y = 770; y < 810; ++y)
+        for (int x = 760; x < 1160; ++x) {
+            const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            light += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    EXPECT_GT(light, 100);
+}
+
+} // namespace
+} // namespace league_result_display_test
