@@ -75,6 +75,7 @@ protected:
     void SetUp() override
     {
         previousAllocator = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        previousLeagueQuery = Nubi::leagueMatchQuery;
         std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
         menuInputPlayer = 0;
         matchSettings = MatchSettings{};
@@ -87,7 +88,8 @@ protected:
         stopSystems();
         matchSettings = MatchSettings{};
         arcadePlayState.flags = 0;
-        Nubi::leagueMatchQuery = nullptr;
+        // The shell's answer comes back for the tests after these.
+        Nubi::leagueMatchQuery = previousLeagueQuery;
         networkManager = nullptr;
         Flitmark::setAllocator(previousAllocator);
     }
@@ -142,6 +144,7 @@ protected:
     }
 
     Flitmark::MemoryAllocator* previousAllocator = nullptr;
+    bool (*previousLeagueQuery)(int*) = nullptr;
     Owner* owner = nullptr;
     ResultWindowManager* manager = nullptr;
 };
