@@ -20,9 +20,3 @@ bool leagueMatchOf(int* matchType)
     const BaseMatching* m = internetMatching();
     return m && m->isLeagueMatch(matchType);
 }
-
-bool leagueMatchBookedRating(uint16_t* before, uint16_t* after)
-{
-    const BaseMatching* m = internetMatching();
-    return m && m->bookedRating(before, after);
-}

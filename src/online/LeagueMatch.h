@@ -1,7 +1,7 @@
 #pragma once
 
 // What the match's result displays ask of the online services about the league: whether the
-// match of the open internet connection counts for it, and the rating it booked.
+// match of the open internet connection counts for it.
 
 #include <cstdint>
 
@@ -10,7 +10,3 @@
 // its league match type (0 ordinary, 1 promotion, 2 demotion). False, type 0, without an
 // internet connection or its matching object.
 bool leagueMatchOf(int* matchType);
-
-// The local player's rating before and after the result the match booked; false when the
-// match booked none (not yet, in-shop play, no internet matching).
-bool leagueMatchBookedRating(uint16_t* before, uint16_t* after);

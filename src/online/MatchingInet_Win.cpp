@@ -806,7 +806,6 @@ bool MatchingInet_Win::beginMatch(int, int)
         leagueMode = getLeagueMode(getLocalPlayerIndex());
     }
     matchOpen = 1;
-    ratingBooked = 0;
     arcadePlayState.searchStep = -1;
     state = kUploadAfterBegin;
     return true;
@@ -921,9 +920,6 @@ void MatchingInet_Win::applyRatedResult()
         arcadePlayState.onlineResultValue =
             static_cast<uint16_t>(std::min(std::abs(int(ownAfter) - int(opponentAfter)), int(kMaxRating)));
     }
-    ratingBefore = own;
-    ratingAfter = net.rating;
-    ratingBooked = 1;
     if (ownAfter >= 9999) {
         net.onlineFlags |= kTopBit;
         uint8_t tier = 0;
@@ -938,14 +934,6 @@ bool MatchingInet_Win::isLeagueMatch(int* matchType) const
     const bool league = matchKindValue == kMatchRated;
     if (matchType) *matchType = league && leagueMode >= 0 && leagueMode <= 2 ? leagueMode : 0;
     return league;
-}
-
-bool MatchingInet_Win::bookedRating(uint16_t* before, uint16_t* after) const
-{
-    if (!ratingBooked) return false;
-    if (before) *before = ratingBefore;
-    if (after) *after = ratingAfter;
-    return true;
 }
 
 void MatchingInet_Win::applyClubResult()

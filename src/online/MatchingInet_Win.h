@@ -241,7 +241,6 @@ public:
     bool isUnratedMatch() const override { return matchKindValue != kMatchRated; }
     // A rated match counts for the league, the club's matches do not.
     bool isLeagueMatch(int* matchType) const override;
-    bool bookedRating(uint16_t* before, uint16_t* after) const override;
     int expectedPeerCount() const override { return kPlayers; }
     int presentPeerCount() const override { return isPeerProfileReceived() ? kPlayers : 1; }
     void setOwnHaltStatus(uint8_t status) override { ownHaltStatus = status; }
@@ -331,10 +330,6 @@ private:
 
     int32_t matchKindValue = kMatchRated;
     uint8_t matchOpen = 0;
-    // The local rating around the last booked rated result (cleared when a match begins).
-    uint16_t ratingBefore = 0;
-    uint16_t ratingAfter = 0;
-    uint8_t ratingBooked = 0;
 
     State state = kIdle;
     uint8_t succeeded = 0;

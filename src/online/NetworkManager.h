@@ -121,9 +121,6 @@ public:
         if (matchType) *matchType = 0;
         return false;
     }
-    // The local player's rating before and after the rated result booked for the match that
-    // began last; false while none was booked.
-    virtual bool bookedRating(uint16_t*, uint16_t*) const { return false; }
 
 protected:
     // The game-exchange state: active from the set-up until the match is left.

@@ -6,7 +6,6 @@
 #include "graphic/FlitmarkCastMessage.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "online/ArcadePlayState.h"
-#include "online/LeagueMatch.h"
 #include "online/RankTable.h"
 #include "presentation/ResultResourceCache.h"
 #include "runtime/FileArchive.h"
@@ -29,7 +28,7 @@ constexpr const char* kCastNames[9] = {"Status01_Win", "Status01_WinShadow", "St
 // The layer of each cast: the win, lose and matches-left casts are in "Status01", the league
 // casts in their status layer.
 constexpr int kCastLayers[9] = {0, 0, 0, 0, 1, 2, 0, 0, 0};
-constexpr const char* kTextCasts[5] = {"SystemFont01", "SystemFont02", "SystemFont03", "SystemFont04", "SystemFont05"};
+constexpr const char* kTextCasts[4] = {"SystemFont01", "SystemFont02", "SystemFont03", "SystemFont04"};
 
 bool inStorePlay() { return (arcadePlayState.flags & ArcadePlayState::kInStoreMode) != 0; }
 
@@ -72,11 +71,6 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
     isLeagueResult(&matchType_);
     const PlayerSaveNet* net = playerTable.count > 0 ? &playerTable.entries[0].net : nullptr;
     rating_ = net ? net->rating : 0;
-    // The rating alone does not tell what the match did to it: the booked rating before and
-    // after, and the change, stand beside it.
-    uint16_t before = 0, after = 0;
-    if (leagueMatchBookedRating(&before, &after))
-        std::snprintf(ratingChange_, sizeof ratingChange_, "%d -> %d (%+d)", before, after, int(after) - int(before));
     if (!player_) return;
     for (int i = 0; i < kLayers; ++i) {
         layers_[i] = player_->findLayer(kLayerNames[i]);
@@ -119,7 +113,6 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
         texts_[2]->column = static_cast<uint16_t>(ratingToRank(rating_) - 1);
     }
     if (texts_[3]) texts_[3]->setTextF("%d", rating_);
-    if (texts_[4] && ratingChange_[0]) texts_[4]->setTextF("%s", ratingChange_);
     if (left >= 0 && casts_[kFontRenshoLimit]) {
         // The number stands in the cast's own text where it has one.
         if (Flitmark::ImageCast* image = Flitmark::asImageCast(casts_[kFontRenshoLimit].get())) {

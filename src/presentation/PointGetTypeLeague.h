@@ -5,8 +5,7 @@
 class FlitmarkCastMessage;
 
 // The league display of an online league match: win or loss, promotion or demotion, the
-// player's win and loss totals, rank name and rating, the rating before and after the match
-// with its change, and the matches left in the play. It becomes ready to close on its own; the
+// player's win and loss totals, rank name and rating, and the matches left in the play. It becomes ready to close on its own; the
 // result sequence then shows a normal display.
 
 namespace Nubi::League {
@@ -15,8 +14,8 @@ class PointGetTypeLeague : public PointGet {
 public:
     enum State : int { kIdle = 0, kOpening = 1, kShown = 2, kReadyToClose = 3, kClosing = 4, kDone = 5 };
     static constexpr uint16_t kAutoClose = 360;
-    // Wins, losses, rank name, rating, and the rating change.
-    static constexpr int kTexts = 5;
+    // Wins, losses, rank name and rating.
+    static constexpr int kTexts = 4;
 
     PointGetTypeLeague(TaskBase* owner, bool localWon);
     ~PointGetTypeLeague() override;
@@ -41,8 +40,7 @@ public:
     int matchType() const { return matchType_; }
     int statusLayerIndex() const { return status_; }
     uint16_t rating() const { return rating_; }
-    // Text 0 wins, 1 losses, 2 rank name, 3 rating, 4 the booked rating's "old -> new
-    // (change)"; null when the layout has none.
+    // Text 0 wins, 1 losses, 2 rank name, 3 rating; null when the layout has none.
     const FlitmarkCastMessage* text(int index) const { return index >= 0 && index < kTexts ? texts_[index] : nullptr; }
 
 private:
@@ -57,7 +55,6 @@ private:
     int arrow_ = kArrowUp;
     int matchType_ = 0;
     uint16_t rating_ = 0;
-    char ratingChange_[32] = {};
 };
 
 } // namespace Nubi::League

@@ -156,7 +156,7 @@ TEST_F(LeagueResult, TheLeagueDisplayFollowsAMatchThatCountsForTheLeague)
     }
 }
 
-TEST_F(LeagueResult, TheDisplayShowsTheBookedRatingBeforeAndAfter)
+TEST_F(LeagueResult, TheDisplayShowsTheBookedRatingAndTheLeagueTotals)
 {
     // Two new players (2000 each), handicap 0: E = 1 / (1 + 10^0) = 0.5, so the winner gets
     // floor((1.05 - 0.5) x 32 + 2000.5) = 2018 and the loser floor((-0.05 - 0.5) x 32 +
@@ -166,10 +166,9 @@ TEST_F(LeagueResult, TheDisplayShowsTheBookedRatingBeforeAndAfter)
         const char* wins;
         const char* losses;
         const char* rating;
-        const char* change;
     } cases[] = {
-        {true, "1", "0", "2018", "2000 -> 2018 (+18)"},
-        {false, "0", "1", "1982", "2000 -> 1982 (-18)"},
+        {true, "1", "0", "2018"},
+        {false, "0", "1", "1982"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.won ? "winner" : "loser");
@@ -181,30 +180,6 @@ TEST_F(LeagueResult, TheDisplayShowsTheBookedRatingBeforeAndAfter)
         EXPECT_EQ(shown(*display, 0), c.wins);
         EXPECT_EQ(shown(*display, 1), c.losses);
         EXPECT_EQ(shown(*display, 3), c.rating);
-        EXPECT_EQ(shown(*display, 4), c.change);
-        TaskBase::kill(display);
-        taskDeleteDead();
-    }
-}
-
-TEST_F(LeagueResult, NothingBookedShowsNoChange)
-{
-    // A match that has begun and not yet been booked, and an in-shop match, whose result no
-    // rating takes: the rating stands alone.
-    for (bool inShop : {false, true}) {
-        SCOPED_TRACE(inShop ? "in-shop match" : "not booked yet");
-        OnlineMatch match(MatchingInet_Win::kMatchRated);
-        if (inShop) {
-            arcadePlayState.flags |= ArcadePlayState::kInStoreMode;
-            match.play(true);
-        } else {
-            ASSERT_TRUE(match.matching->beginMatch());
-        }
-        uint16_t before = 0, after = 0;
-        EXPECT_FALSE(leagueMatchBookedRating(&before, &after));
-        auto* display = new Nubi::League::PointGetTypeLeague(owner, true);
-        EXPECT_EQ(shown(*display, 3), "2000");
-        EXPECT_EQ(shown(*display, 4), "");
         TaskBase::kill(display);
         taskDeleteDead();
     }
@@ -212,7 +187,7 @@ TEST_F(LeagueResult, NothingBookedShowsNoChange)
 
 class LeagueResultDraw : public HeadlessUiScreenTest {};
 
-TEST_F(LeagueResultDraw, AWonLeagueMatchShowsTheRatingChange)
+TEST_F(LeagueResultDraw, AWonLeagueMatchShowsItsNewRating)
 {
     shellConnect();
     OnlineMatch match(MatchingInet_Win::kMatchRated);
@@ -232,11 +207,11 @@ TEST_F(LeagueResultDraw, AWonLeagueMatchShowsTheRatingChange)
     const std::string folder = std::filesystem::current_path().string() + "/online_gallery";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(screenPngWrite(folder + "/league_result_win.png", width, height, pixels));
-    // Light text pixels in the band of the rating change under the totals (y 790 from the
-    // top): the line is drawn.
+    // Light text pixels where the new rating stands, right of the rank name (x 1160, y 720
+    // from the top): the rating is drawn.
     int light = 0;
-    for (int y = 770; y < 810; ++y)
-        for (int x = 760; x < 1160; ++x) {
+    for (int y = 700; y < 740; ++y)
+        for (int x = 1100; x < 1220; ++x) {
             const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
             light += p[0] > 200 && p[1] > 200 && p[2] > 200;
         }

@@ -393,7 +393,7 @@ def result_05():
 
 
 def result_04():
-    """The league display: one status layer per league outcome, the totals, rank, rating and its change."""
+    """The league display: one status layer per league outcome, the totals, rank and rating."""
     p = Project("result_04")
     panel = p.texture("league_panel", 512, 256, plate(512, 256, PANEL, radius=28))
     status = p.texture("league_status", 640, 480,
@@ -426,8 +426,6 @@ def result_04():
                         hidden=True))
     texts = [anchor("SystemFont%02d" % (i + 1), i + 2, 760 + (i % 2) * 400, 640 + (i // 2) * 80,
                    user={"font_type": 0 if i != 2 else 1, "font_align_h": 1, "font_align_v": 1}) for i in range(4)]
-    # The rating before and after the match, and the change, centred under the totals.
-    texts.append(anchor("SystemFont05", 6, 960, 790, user={"font_type": 0, "font_align_h": 1, "font_align_v": 1}))
     layers.append(layer("SystemFont", 6, [plain("font_root", 1, 0, 0, children=texts)], in_loop_out("font_root"),
                         hidden=True))
     layers.append(layer("Arrow_up", 7, [image("arrow_up", 1, 1300, 400, 128, 128, arrows, 0)], in_loop_out("arrow_up"),
