@@ -10,12 +10,16 @@
 
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/FlitmarkCastMessage.h"
+#include "graphic/MessageText.h"
+#include "graphic/ResText.h"
 #include "match/InGameScene.h"
 #include "online/ArcadePlayState.h"
 #include "online/LeagueMatch.h"
+#include "online/LobbyTexts.h"
 #include "online/MatchSettings.h"
 #include "online/MatchingInet_Win.h"
 #include "online/NetworkManager.h"
+#include "online/RankTable.h"
 #include "presentation/PointGet.h"
 #include "presentation/PointGetTypeLeague.h"
 #include "runtime/FileArchive.h"
@@ -183,6 +187,36 @@ TEST_F(LeagueResult, TheDisplayShowsTheBookedRatingAndTheLeagueTotals)
         TaskBase::kill(display);
         taskDeleteDead();
     }
+}
+
+// The league display names a rank as the standby panels and the records page do (the
+// lobby's popup table, entries 211-270): a player who reads "Bubble 1" on the panel before the
+// match reads the same name for the same rank after it.
+TEST_F(LeagueResult, ItNamesEachRankAsTheLobbyDoes)
+{
+    ResText result(nullptr), lobby(nullptr);
+    ASSERT_TRUE(result.load("vost/text/win_dialogue/net_resultJapanese.mtx"));
+    ASSERT_TRUE(lobby.load(kLobbyPopupTextPath));
+    const auto words = [](const ResText& table, int row, int column) {
+        char16_t out[64] = {};
+        MessageText::textCopyStripped(out, 64, table.message(row, column), table.textEnd());
+        return std::u16string(out);
+    };
+    for (int rank = 1; rank <= 60; ++rank) {
+        SCOPED_TRACE("rank " + std::to_string(rank));
+        const std::u16string name = words(lobby, 0, 210 + rank);
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ(words(result, 1, rank - 1), name);
+    }
+    // What the display asks of its table for a player at 2018 after a first win.
+    OnlineMatch match(MatchingInet_Win::kMatchRated);
+    match.play(true);
+    auto* display = new Nubi::League::PointGetTypeLeague(owner, true);
+    const FlitmarkCastMessage* rank = display->text(2);
+    ASSERT_NE(rank, nullptr);
+    EXPECT_EQ(words(result, rank->row, rank->column), words(lobby, 0, 210 + ratingToRank(2018)));
+    TaskBase::kill(display);
+    taskDeleteDead();
 }
 
 class LeagueResultDraw : public HeadlessUiScreenTest {};

@@ -481,9 +481,21 @@ def font(path, comment, size, codes="0x20-0x7E", text_file=None, page=256):
     write(path, "# %s\n%ssize %d\npage %d\ncodes %s\n%s" % (comment, FONT_FACES, size, page, codes, extra))
 
 
-RANKS = (["Beginner %d" % n for n in range(1, 11)] + ["Novice %d" % n for n in range(1, 11)]
-         + ["Player %d" % n for n in range(1, 11)] + ["Expert %d" % n for n in range(1, 11)]
-         + ["Master %d" % n for n in range(1, 11)] + ["Grand Master %d" % n for n in range(1, 10)])
+def lobby_rank_names():
+    """The rank names the lobby's panels and the records page show (the network popup table's
+    entries 211-270, rank 1 first): the league display names a rank the same way."""
+    entries, index = {}, None
+    with open(os.path.join(ROOT, "vost/text/network/networkpopJapanese.mtx.messages")) as f:
+        for line in f.read().split("[row 1]")[0].splitlines():
+            if line.startswith("# ") and line[2:].isdigit():
+                index = int(line[2:])
+            elif index is not None and not line.startswith("#") and line.strip():
+                entries[index] = line
+                index = None
+    return [entries[210 + rank] for rank in range(1, 61)]
+
+
+RANKS = lobby_rank_names()
 
 
 def texts():
