@@ -12,6 +12,7 @@
 #include "match/InGameScene.h"
 #include "match/NetCabinet.h"
 #include "match/NubiManager.h"
+#include "match/ReplayPlayer.h"
 #include "presentation/PauseMenu.h"
 #include "solo/ReplaySaveDialog.h"
 #include "platform/MainWindow.h"
@@ -31,6 +32,8 @@ namespace {
 
 // Frames between two presses of the same button: each is a new press for every screen.
 constexpr int64_t kPulseFrames = 10;
+// The result menu's item that leaves the match for where it was entered from.
+constexpr int kItemReturn = 7;
 
 bool isMenuScene(int32_t scene)
 {
@@ -39,7 +42,10 @@ bool isMenuScene(int32_t scene)
 
 } // namespace
 
-OnlineRoadWalker::OnlineRoadWalker(Options options) : options_(std::move(options)) {}
+OnlineRoadWalker::OnlineRoadWalker(Options options) : options_(std::move(options))
+{
+    if (options_.afterMatch == Leg::MyData) mydataLeg_ = std::make_unique<OnlineRoadMydataLeg>();
+}
 
 OnlineRoadWalker::~OnlineRoadWalker()
 {
@@ -96,6 +102,13 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
         else VynTest::release(kVynInputDown);
         downHeld_ = holdDown;
     }
+    if (mydataLeg_ && matchesPlayed_ >= 1) {
+        const int32_t input = mydataLeg_->choose(at.scene, at.screen, frame_);
+        if (input >= 0) return pulse(uint32_t(input));
+        if (pulsed_) VynTest::release(pulsed_);
+        pulsed_ = 0;
+        return;
+    }
     if (inMatch) return playMatchMenus();
     OutgameTask* screen = (isMenuScene(at.scene) && mainMenuSeq) ? mainMenuSeq->currentScreen() : nullptr;
     if (at.screen == MainMenuSeq::kScreenMainMenu && screen) {
@@ -149,7 +162,8 @@ void OnlineRoadWalker::noteGameEnd()
 {
     const Nubi::Manager* manager = currentSceneId == SceneId::Match2P ? Nubi::managerReadyInstance : nullptr;
     const bool stopped = manager && manager->isStopped();
-    if (stopped && !gameNoted_) {
+    if (manager && Nubi::Replay::replayPlayer) playingReplay_ = true;
+    if (stopped && !gameNoted_ && !playingReplay_) {
         gameHashes_.push_back(Nubi::NetCabinet::hashGame(*manager));
         gameWinners_.push_back(manager->getWinnerTeam());
         if (options_.log)
@@ -174,14 +188,17 @@ void OnlineRoadWalker::playMatchMenus()
     }
     auto* menu = dynamic_cast<Nubi::PauseMenu*>(scene->pauseMenuService);
     if (!menu || menu->state != Nubi::PauseMenu::kRun || !menu->isController()) return;
-    // The result menu: first the replay's save, then the first item (back to the lobby).
+    // The result menu: first the replay's save, then the first item (back to the lobby) or
+    // the way back to where the match was entered from.
     int target = 0;
+    for (int i = 0; options_.leaveToOnlineTop && i < menu->shownItemCount(); ++i)
+        if (menu->itemAt(i) == kItemReturn) target = i;
     if (options_.saveReplay && !replaySaveAsked_) {
         for (int i = 0; i < menu->shownItemCount(); ++i)
             if (menu->itemAt(i) == Nubi::PauseMenu::kItemReplay) target = i;
     }
     if (menu->cursor != target) return pulse(kVynInputDown);
-    if (target != 0 && frame_ % kPulseFrames == 0) replaySaveAsked_ = true;
+    if (menu->itemAt(target) == Nubi::PauseMenu::kItemReplay && frame_ % kPulseFrames == 0) replaySaveAsked_ = true;
     pulse(kVynInputButton1);
 }
 
@@ -194,7 +211,8 @@ bool OnlineRoadWalker::step()
     }
     const Stop at = where();
     if (stops_.empty() || stops_.back().scene != at.scene || stops_.back().screen != at.screen) {
-        if (!stops_.empty() && stops_.back().scene == SceneId::Match2P) ++matchesPlayed_;
+        if (!stops_.empty() && stops_.back().scene == SceneId::Match2P && !playingReplay_) ++matchesPlayed_;
+        playingReplay_ = false;
         stops_.push_back(at);
         if (options_.log)
             std::fprintf(stderr, "walker: scene %d screen %d (after %lld frames)\n", int(at.scene), int(at.screen),
