@@ -98,7 +98,8 @@ struct Road {
 
 // One cabinet: walk the road through the match to the first screen after it, keeping a
 // picture of each screen, and report where it went and the games it played.
-bool walkCabinet(int fd, const std::string& folder, const std::string& tag, const Road& road, int number)
+bool walkCabinet(int fd, const std::string& folder, const std::string& tag, const Road& road, int number,
+                 const std::string& legDone)
 {
     Report report{};
     AssetLookupLog log;
@@ -112,9 +113,12 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     // Cabinet 2 drops its pieces and loses; cabinet 1 lets them fall.
     options.hands = number == 2 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
     // Both leave the match for the online top (whichever leads the result menu), where my
-    // data is walked from.
+    // data is walked from. The other cabinet stays on the line meanwhile: a peer gone while
+    // the link of the finished match still stands ends the walker's session in the network
+    // error scene.
     options.leaveToOnlineTop = true;
-    if (number == kMydataCabinet) options.afterMatch = OnlineRoadWalker::Leg::MyData;
+    const bool walksMydata = number == kMydataCabinet;
+    options.afterMatch = walksMydata ? OnlineRoadWalker::Leg::MyData : OnlineRoadWalker::Leg::Stay;
     int pictures = 0;
     int64_t settled = 0;
     // Only the pictures' frames are drawn: two whole games on a software renderer would
@@ -139,7 +143,7 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
         // Past the match, until the screen after it has had its picture taken.
         report.walked = walker.walkUntil([&](const OnlineRoadWalker& w) {
             return w.matchesPlayed() >= 1 && w.where().scene != SceneId::Match2P && settled > kSettledFrames &&
-                   (!w.mydataLeg() || w.mydataLeg()->done());
+                   (walksMydata ? w.mydataLeg()->done() : std::filesystem::exists(legDone));
         });
         if (const support::OnlineRoadMydataLeg* leg = walker.mydataLeg()) {
             report.mydataWalked = leg->done() ? 1 : 0;
@@ -147,6 +151,7 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
             std::snprintf(report.mydataFailure, sizeof report.mydataFailure, "%s", leg->failure().c_str());
         }
     }
+    if (walksMydata) std::ofstream(legDone).put('1');
     report.games = int32_t(walker.gameHashes().size());
     for (int g = 0; g < report.games && g < kMaxGames; ++g) {
         report.hashes[g] = walker.gameHashes()[g];
@@ -285,13 +290,15 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
     support::OnlineLabServices lab;
     ASSERT_TRUE(lab.start()) << lab.failure();
     const std::string folders[2] = {root + "/cabinet1", root + "/cabinet2"};
+    // Written by the cabinet that walks my data once it is done.
+    const std::string legDone = root + "/mydata_walked";
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(lab.writeCabinet(folders[i], i + 1));
 
     support::ForkedChild children[2];
     for (int i = 0; i < 2; ++i) {
         const std::string tag = road.tag + std::to_string(i + 1);
         children[i] = support::forkChild(-1, kAlarmSeconds,
-                                         [&, i, tag](int fd) { return walkCabinet(fd, folders[i], tag, road, i + 1); });
+                                         [&, i, tag](int fd) { return walkCabinet(fd, folders[i], tag, road, i + 1, legDone); });
         ASSERT_GT(children[i].pid, 0);
     }
     Report reports[2]{};

@@ -102,8 +102,8 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
         else VynTest::release(kVynInputDown);
         downHeld_ = holdDown;
     }
-    if (mydataLeg_ && matchesPlayed_ >= 1) {
-        const int32_t input = mydataLeg_->choose(at.scene, at.screen, frame_);
+    if ((mydataLeg_ || options_.afterMatch == Leg::Stay) && matchesPlayed_ >= 1) {
+        const int32_t input = mydataLeg_ ? mydataLeg_->choose(at.scene, at.screen, frame_) : -1;
         if (input >= 0) return pulse(uint32_t(input));
         if (pulsed_) VynTest::release(pulsed_);
         pulsed_ = 0;

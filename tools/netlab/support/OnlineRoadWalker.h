@@ -24,9 +24,10 @@ public:
     // together game after game (a draw is played again), so the two sides differ.
     enum class Hands { Drop, Idle };
 
-    // What the walker does once the match has handed back: stays in the lobby, or walks
-    // my data and leaves the online top for the main menu (OnlineRoadMydataLeg).
-    enum class Leg { None, MyData };
+    // What the walker does once the match has handed back: goes on in the lobby, walks my
+    // data and leaves the online top for the main menu (OnlineRoadMydataLeg), or stays where
+    // it is pressing nothing.
+    enum class Leg { None, MyData, Stay };
 
     struct Options {
         std::string dataDir;        // the cabinet's data folder (its cabinet_settings.txt)
