@@ -6,8 +6,11 @@
 // chooses one), meet in the standby room, ready, count down and go on through character
 // select into the match, which one side loses quickly (its pieces dropped straight down)
 // while the other lets them fall; both play it to its end, save the replay from the result
-// menu and go back to the lobby. Each cabinet keeps a picture of
-// every screen it passes in build/online_road/ and fails on any asset lookup that misses.
+// menu and go back to the online top. There one cabinet walks my data (the records, the saved
+// replay watched from the library, the sound test, a value saved on the option and player
+// screens) and leaves for the main menu through the disconnect question. Each cabinet keeps a
+// picture of every screen it passes in build/online_road/ and fails on any asset lookup that
+// misses.
 
 #include "platform/AssetReport.h"
 #include "runtime/SceneId.h"
@@ -41,11 +44,11 @@ namespace {
 
 using support::OnlineRoadWalker;
 
-constexpr int kMaxStops = 48;
+constexpr int kMaxStops = 64;
 // Frames after a screen's start at which its picture is taken (its fade-in is over).
 constexpr int64_t kSettledFrames = 40;
 constexpr int kMaxGames = 8;
-constexpr unsigned kAlarmSeconds = 150;
+constexpr unsigned kAlarmSeconds = 210;
 
 struct StopRecord {
     int32_t scene;
@@ -64,7 +67,20 @@ struct Report {
     StopRecord stops[kMaxStops];
     int32_t misses;
     char failure[160];
+    // The cabinet that walks my data after the match: the leg's end reached and what it saw.
+    int32_t mydataWalked;
+    support::OnlineRoadMydataLeg::Findings mydata;
+    char mydataFailure[96];
 };
+
+// The cabinet (1 or 2) that walks my data after the match and leaves the online top for the
+// main menu; the other stops in the lobby.
+constexpr int kMydataCabinet = 1;
+// The my-data menu and its screens.
+constexpr int32_t kScreenMydata = 4;
+constexpr int32_t kScreenPlayer = 5;
+constexpr int32_t kScreenRecords = 6;
+constexpr int32_t kScreenOptions = 7;
 
 int64_t nowMs()
 {
@@ -95,7 +111,8 @@ struct Road {
 
 // One cabinet: walk the road through the match to the first screen after it, keeping a
 // picture of each screen, and report where it went and the games it played.
-bool walkCabinet(int fd, const std::string& folder, const std::string& tag, const Road& road, int number)
+bool walkCabinet(int fd, const std::string& folder, const std::string& tag, const Road& road, int number,
+                 const std::string& legDone)
 {
     Report report{};
     AssetLookupLog log;
@@ -110,6 +127,13 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     options.log = false;
     // Cabinet 2 drops its pieces and loses; cabinet 1 lets them fall.
     options.hands = number == 2 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
+    // Both leave the match for the online top (whichever leads the result menu), where my
+    // data is walked from. The other cabinet stays on the line meanwhile: a peer gone while
+    // the link of the finished match still stands ends the walker's session in the network
+    // error scene.
+    options.leaveToOnlineTop = true;
+    const bool walksMydata = number == kMydataCabinet;
+    options.afterMatch = walksMydata ? OnlineRoadWalker::Leg::MyData : OnlineRoadWalker::Leg::Stay;
     int pictures = 0;
     int64_t settled = 0;
     // Only the pictures' frames are drawn: two whole games on a software renderer would
@@ -133,9 +157,16 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     if (report.started) {
         // Past the match, until the screen after it has had its picture taken.
         report.walked = walker.walkUntil([&](const OnlineRoadWalker& w) {
-            return w.matchesPlayed() >= 1 && w.where().scene != SceneId::Match2P && settled > kSettledFrames;
+            return w.matchesPlayed() >= 1 && w.where().scene != SceneId::Match2P && settled > kSettledFrames &&
+                   (walksMydata ? w.mydataLeg()->done() : std::filesystem::exists(legDone));
         });
+        if (const support::OnlineRoadMydataLeg* leg = walker.mydataLeg()) {
+            report.mydataWalked = leg->done() ? 1 : 0;
+            report.mydata = leg->findings();
+            std::snprintf(report.mydataFailure, sizeof report.mydataFailure, "%s", leg->failure().c_str());
+        }
     }
+    if (walksMydata) std::ofstream(legDone).put('1');
     report.games = int32_t(walker.gameHashes().size());
     for (int g = 0; g < report.games && g < kMaxGames; ++g) {
         report.hashes[g] = walker.gameHashes()[g];
@@ -187,6 +218,80 @@ int find(const Report& report, int32_t scene, int32_t screen)
     for (int i = 0; i < report.stopCount; ++i)
         if (report.stops[i].scene == scene && report.stops[i].screen == screen) return i;
     return -1;
+}
+
+// The index of the first stop after `from` at menu screen `screen` (in whichever menu scene)
+// or, with screen -1, in scene `scene`; -1 when none.
+int findAfter(const Report& report, int from, int32_t scene, int32_t screen)
+{
+    for (int i = from + 1; i < report.stopCount; ++i) {
+        const StopRecord& stop = report.stops[i];
+        if (screen >= 0 ? stop.screen == screen : stop.scene == scene) return i;
+    }
+    return -1;
+}
+
+// The my-data leg of the cabinet that walked it: its screens in order after the match, the
+// records page counting the match, the saved replay listed, played to its end and its row
+// found again, a tune of the sound test playing, both saves landing in the save file, and
+// the main menu at the end through the disconnect question.
+void checkMydataLeg(const Report& report, int matchAt, int savedReplayCount, bool won)
+{
+    const support::OnlineRoadMydataLeg::Findings& m = report.mydata;
+    std::fprintf(stderr,
+                 "my data: records %d/%d rating %d; library %d, row %d/%d, back %d/%d; replay kind %d in %d "
+                 "frames; tune %d on slot %d, player state %d\n",
+                 m.recordsWins, m.recordsMatches, m.recordsRating, m.libraryCount, m.rowCursor, m.rowTop,
+                 m.backCursor, m.backTop, m.replayMatchKind, m.replayFrames, m.soundChosen, m.soundPrepared,
+                 m.soundStatus);
+    EXPECT_TRUE(report.mydataWalked) << report.mydataFailure;
+    int at = matchAt;
+    const auto next = [&](int32_t scene, int32_t screen, const char* what) {
+        const int found = findAfter(report, at, scene, screen);
+        EXPECT_GT(found, at) << what;
+        if (found > at) at = found;
+    };
+    next(-1, MainMenuSeq::kScreenOnlineTop, "the online top");
+    next(-1, kScreenMydata, "my data");
+    next(-1, kScreenRecords, "the records");
+    next(-1, kScreenMydata, "my data after the records");
+    next(-1, MainMenuSeq::kScreenViewing, "the viewing screen");
+    next(SceneId::Match2P, -1, "the replay's match scene");
+    next(-1, MainMenuSeq::kScreenViewing, "the viewing screen after the replay");
+    next(-1, kScreenOptions, "the options");
+    next(-1, kScreenPlayer, "the player screen");
+    next(-1, MainMenuSeq::kScreenOnlineTop, "the online top after my data");
+    next(-1, MainMenuSeq::kScreenMainMenu, "the main menu");
+    EXPECT_EQ(at, report.stopCount - 1) << "the main menu is the last stop";
+    if (at >= 0) EXPECT_EQ(report.stops[at].scene, SceneId::MainMenu);
+
+    // One rated match played from a fresh save, won by the cabinet that let its pieces fall.
+    EXPECT_EQ(m.recordsMatches, 1);
+    EXPECT_EQ(m.recordsWins, won ? 1 : 0);
+    EXPECT_GE(m.recordsTextsShown, 1);
+    // The library lists what the result menu saved; the newest is the first row.
+    EXPECT_EQ(m.libraryCount, savedReplayCount);
+    EXPECT_EQ(m.rowCursor, 0);
+    EXPECT_EQ(m.rowTop, 0);
+    EXPECT_EQ(m.replayMatchKind, MatchKind::Replay);
+    EXPECT_TRUE(m.replayEnded);
+    // Back on the row it was watched from, the focus in the list.
+    EXPECT_EQ(m.backCount, m.libraryCount);
+    EXPECT_EQ(m.backCursor, m.rowCursor);
+    EXPECT_EQ(m.backTop, m.rowTop);
+    EXPECT_TRUE(m.backInList);
+    // The sound test's tune is the one stream slot 0 plays.
+    EXPECT_GE(m.soundChosen, 0);
+    EXPECT_EQ(m.soundPrepared, m.soundChosen);
+    EXPECT_TRUE(m.soundStarted);
+    EXPECT_TRUE(m.soundStatus == 1 || m.soundStatus == 2) << "player state " << m.soundStatus;
+    // Options, then the player screen: saved, and the save file holds the change.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(m.savedNotice[i]) << "screen " << i;
+        EXPECT_NE(m.saveAfter[i], 0u) << "screen " << i;
+        EXPECT_NE(m.saveAfter[i], m.saveBefore[i]) << "screen " << i;
+    }
+    EXPECT_TRUE(m.disconnectAsked);
 }
 
 std::string listed(const Report& report)
@@ -246,8 +351,10 @@ void startWalk(const Road& road, RoadWalk& walk)
     for (int i = 0; i < 2; ++i) {
         const std::string tag = road.tag + std::to_string(i + 1);
         const std::string folder = walk.folders[i];
-        walk.children[i] = support::forkChild(-1, kAlarmSeconds, [&road, i, tag, folder](int fd) {
-            return walkCabinet(fd, folder, tag, road, i + 1);
+        // Written by the cabinet that walks my data once it is done.
+        const std::string legDone = root + "/mydata_walked";
+        walk.children[i] = support::forkChild(-1, kAlarmSeconds, [&road, i, tag, folder, legDone](int fd) {
+            return walkCabinet(fd, folder, tag, road, i + 1, legDone);
         });
         if (walk.children[i].pid <= 0) {
             walk.failure = "no process for cabinet " + std::to_string(i + 1);
@@ -331,6 +438,7 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
         }
         // The replay saved from the result menu is in the cabinet's library.
         EXPECT_EQ(savedReplays(folders[i]), 1);
+        if (i + 1 == kMydataCabinet) checkMydataLeg(reports[i], at, savedReplays(folders[i]), i == 0);
         // Nothing on the way was a network error.
         EXPECT_EQ(find(reports[i], SceneId::NetworkError, -1), -1);
     }

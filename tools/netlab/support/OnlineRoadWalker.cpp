@@ -20,6 +20,7 @@
 #include "match/InGameScene.h"
 #include "match/NetCabinet.h"
 #include "match/NubiManager.h"
+#include "match/ReplayPlayer.h"
 #include "presentation/PauseMenu.h"
 #include "solo/ReplaySaveDialog.h"
 #include "platform/MainWindow.h"
@@ -42,9 +43,11 @@ namespace {
 
 // Frames between two presses of the same button: each is a new press for every screen.
 constexpr int64_t kPulseFrames = 10;
-// Result menu items that go back to the lobby: a rated match's, and a club match's leave.
+// Result menu items that go back to the lobby: a rated match's, and a club match's leave;
+// and the item that leaves the match for where it was entered from (the online top).
 constexpr int kItemRatedLobby = 14;
 constexpr int kItemClubLeave = 16;
+constexpr int kItemReturn = 7;
 
 bool isMenuScene(int32_t scene)
 {
@@ -53,7 +56,10 @@ bool isMenuScene(int32_t scene)
 
 } // namespace
 
-OnlineRoadWalker::OnlineRoadWalker(Options options) : options_(std::move(options)) {}
+OnlineRoadWalker::OnlineRoadWalker(Options options) : options_(std::move(options))
+{
+    if (options_.afterMatch == Leg::MyData) mydataLeg_ = std::make_unique<OnlineRoadMydataLeg>();
+}
 
 OnlineRoadWalker::~OnlineRoadWalker()
 {
@@ -125,6 +131,13 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
         if (holdDown) VynTest::press(kVynInputDown);
         else VynTest::release(kVynInputDown);
         downHeld_ = holdDown;
+    }
+    if ((mydataLeg_ || options_.afterMatch == Leg::Stay) && matchesPlayed_ >= 1) {
+        const int32_t input = mydataLeg_ ? mydataLeg_->choose(at.scene, at.screen, frame_) : -1;
+        if (input >= 0) return pulse(uint32_t(input));
+        if (pulsed_) VynTest::release(pulsed_);
+        pulsed_ = 0;
+        return;
     }
     if (inMatch) return playMatchMenus();
     OutgameTask* screen = (isMenuScene(at.scene) && mainMenuSeq) ? mainMenuSeq->currentScreen() : nullptr;
@@ -219,7 +232,8 @@ void OnlineRoadWalker::noteGameEnd()
 {
     const Nubi::Manager* manager = currentSceneId == SceneId::Match2P ? Nubi::managerReadyInstance : nullptr;
     const bool stopped = manager && manager->isStopped();
-    if (stopped && !gameNoted_) {
+    if (manager && Nubi::Replay::replayPlayer) playingReplay_ = true;
+    if (stopped && !gameNoted_ && !playingReplay_) {
         gameHashes_.push_back(Nubi::NetCabinet::hashGame(*manager));
         gameWinners_.push_back(manager->getWinnerTeam());
         if (options_.log)
@@ -245,10 +259,13 @@ void OnlineRoadWalker::playMatchMenus()
     auto* menu = dynamic_cast<Nubi::PauseMenu*>(scene->pauseMenuService);
     if (!menu || menu->state != Nubi::PauseMenu::kRun || !menu->isController()) return;
     // The result menu: first the replay's save, then back to the lobby: the rated menu's
-    // item 14, the club's item 16 (its first item, play again, would start another set).
+    // item 14, the club's item 16 (its first item, play again, would start another set), or
+    // the way back to the online top where the walk asks for it.
     int target = 0;
     for (int i = 0; i < menu->shownItemCount(); ++i)
         if (menu->itemAt(i) == kItemRatedLobby || menu->itemAt(i) == kItemClubLeave) target = i;
+    for (int i = 0; options_.leaveToOnlineTop && i < menu->shownItemCount(); ++i)
+        if (menu->itemAt(i) == kItemReturn) target = i;
     if (options_.saveReplay && !replaySaveAsked_) {
         for (int i = 0; i < menu->shownItemCount(); ++i)
             if (menu->itemAt(i) == Nubi::PauseMenu::kItemReplay) target = i;
@@ -267,7 +284,8 @@ bool OnlineRoadWalker::step()
     }
     const Stop at = where();
     if (stops_.empty() || stops_.back().scene != at.scene || stops_.back().screen != at.screen) {
-        if (!stops_.empty() && stops_.back().scene == SceneId::Match2P) ++matchesPlayed_;
+        if (!stops_.empty() && stops_.back().scene == SceneId::Match2P && !playingReplay_) ++matchesPlayed_;
+        playingReplay_ = false;
         stops_.push_back(at);
         if (options_.log)
             std::fprintf(stderr, "walker: scene %d screen %d (after %lld frames)\n", int(at.scene), int(at.screen),

@@ -4,8 +4,11 @@
 // offscreen window, its buttons pressed through the platform test interface as a player
 // would press them on each screen it sees.
 
+#include "OnlineRoadMydataLeg.h"
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,11 @@ public:
     // together game after game (a draw is played again), so the two sides differ.
     enum class Hands { Drop, Idle };
 
+    // What the walker does once the match has handed back: goes on in the lobby, walks my
+    // data and leaves the online top for the main menu (OnlineRoadMydataLeg), or stays where
+    // it is pressing nothing.
+    enum class Leg { None, MyData, Stay };
+
     struct Options {
         std::string dataDir;        // the cabinet's data folder (its cabinet_settings.txt)
         Area area = Area::League;
@@ -33,6 +41,10 @@ public:
         // The league's rule setting chosen on the league screen before the search: -1 as it
         // stands, else 0 both families, 1 classic only, 2 Blaze only.
         int32_t leagueRules = -1;
+        Leg afterMatch = Leg::None;
+        // The result menu's way out: the first item (the lobby searches again), or back to
+        // the online top (the leader's choice holds for both cabinets).
+        bool leaveToOnlineTop = false;
         int seconds = 600;          // wall-clock bound of the whole walk
         bool log = true;            // a line on standard error at each screen change
         // Told after every frame with where the game is and the frames it has been there.
@@ -80,6 +92,8 @@ public:
     const std::vector<uint64_t>& gameHashes() const { return gameHashes_; }
     const std::vector<int>& gameWinners() const { return gameWinners_; }
     const std::string& failure() const { return failure_; }
+    // The leg walked after the match (null without one).
+    const OnlineRoadMydataLeg* mydataLeg() const { return mydataLeg_.get(); }
 
 private:
     void chooseInput(const Stop& at);
@@ -102,6 +116,8 @@ private:
     bool replaySaveAsked_ = false;
     std::vector<uint64_t> gameHashes_;
     std::vector<int> gameWinners_;
+    std::unique_ptr<OnlineRoadMydataLeg> mydataLeg_;
+    bool playingReplay_ = false;  // a replay plays in the match scene (its games are not noted)
     int64_t deadlineUs_ = 0;
 };
 
