@@ -58,6 +58,18 @@ void InternetClubMatchingTask::stepMatching()
             countTimeOut();
             break;
         }
+        if (!searchArmed && !searchStarted && (clubRuleFamily == 1 || clubRuleFamily == 2)) {
+            // Reached with no search running: a club match's result menu searches again in
+            // the club area it was played in. Without this the wait would explain a failure
+            // that never happened. The search is this wait's own, so its success counts.
+            searchStarted = 1;
+            if (internetClubSearchStart(clubRuleFamily)) {
+                clubSearchArmed = 0;
+                searchArmed = 1;
+                countTimeOut();
+                break;
+            }
+        }
         // The peer's profile is what the standby shows: a link without it is no match yet.
         if (matching && searchArmed && matching->isSucceeded() && matching->isPeerProfileReceived()) {
             matchingState = kClubLinked;

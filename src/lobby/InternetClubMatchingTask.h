@@ -4,7 +4,9 @@
 // screen waits for its end, goes on to the club standby (screen 20) when an opponent is
 // linked and its profile has come, and otherwise explains the failure, cancels the matching
 // and goes back. A success is taken only from a search started for this wait (see
-// internetClubMatchingArm), never one left from an earlier match.
+// internetClubMatchingArm), never one left from an earlier match; a wait reached with no
+// search started (a club match's result menu searching again) starts one for the club area's
+// rule family itself.
 
 #include "lobby/InternetMatchingTask.h"
 
@@ -32,6 +34,8 @@ public:
 
     // Whether the search this wait watches was started for it.
     uint8_t searchArmed = 0;
+    // The wait started a search of its own (it was reached with none running).
+    uint8_t searchStarted = 0;
     // Frames the object has stayed busy while the wait cancels it and while it leaves.
     int32_t stallFrames = 0;
 

@@ -769,6 +769,10 @@ void MatchingInet_Win::buildMatchRequest()
 
 void MatchingInet_Win::cancelMatching()
 {
+    // The lock-step with this peer is over: left running, it would wait for the gone peer's
+    // records, and the frame loop's watchdog would end whatever the cabinet does next (the
+    // next search, the next standby room) as a silent match.
+    frameSync.endFrameSync();
     readinessManager.clear();
     peerProfileReceived = 0;
     slotCount = 0;

@@ -253,7 +253,6 @@ TEST_F(MatchingWaitTest, ClubSuccessNeedsTheProfileAndASearchStartedForIt)
     const Case cases[] = {
         {"linked with the profile", true, true, true},
         {"linked, the profile not come", true, false, false},
-        {"a success left from an earlier match", false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +278,49 @@ TEST_F(MatchingWaitTest, ClubSuccessNeedsTheProfileAndASearchStartedForIt)
         }
         EXPECT_FALSE(internetClubMatchingArmed()) << "each wait takes the mark away";
     }
+}
+
+// A club match's result menu searching again comes to the wait with no search running (the
+// match's link was left, nothing failed): the wait searches the club area's family again
+// instead of explaining a failure, and a success left from the earlier match is not taken
+// before its own search has run.
+TEST_F(MatchingWaitTest, AClubWaitReachedWithNoSearchSearchesItsFamilyAgain)
+{
+    for (const int32_t family : {1, 2}) {
+        SCOPED_TRACE(family);
+        freshCase();
+        clubRuleFamily = family;
+        face.kit.lastResult = 0;
+        face.kit.script.frames = 40;
+        face.linkPeer();  // what the search will find (and what the last match left)
+        startScene(SceneId::MenuScreen22);
+        untilWaiting();
+        InternetMatchingTask* screen = wait();
+        ASSERT_TRUE(h.runUntil([&] { return screen->openIndex >= 0 || seq->topId() != 18; }, 400));
+        EXPECT_LT(screen->openIndex, 0) << "a notice was opened";
+        h.frames(5);
+        EXPECT_EQ(face.calls, (std::vector<std::string>{"kind 1", "rule " + std::to_string(family)}));
+        EXPECT_TRUE(reached({0, 1, 9, 15, 13, 20})) << "no notice, the standby once the search linked";
+        EXPECT_FALSE(internetClubMatchingArmed());
+    }
+    clubRuleFamily = 1;
+}
+
+TEST_F(MatchingWaitTest, AClubWaitWithNoSearchAndNoConnectionStillExplainsAndGoesBack)
+{
+    // No matching object to search on: the failure notice, then back to the room list.
+    freshCase();
+    internetMatchingFaceOverride(nullptr);
+    startScene(SceneId::MenuScreen22);
+    untilWaiting();
+    InternetMatchingTask* screen = wait();
+    ASSERT_TRUE(h.runUntil([&] { return screen->openIndex >= 0; }, 100));
+    EXPECT_EQ(screen->openIndex, InternetMatchingTask::kPopupFailed);
+    h.frames(30);
+    h.press(kDecide);
+    ASSERT_TRUE(untilLeft(18));
+    EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
+    internetMatchingFaceOverride(&face);
 }
 
 TEST_F(MatchingWaitTest, AClubSearchStartsAClubKindSearchOfTheFamilyAndArmsTheWait)

@@ -924,6 +924,59 @@ TEST_F(MatchingInetPairTest, TwoCabinetsExchangeProfilesPlayInLockStepAndLeave)
     EXPECT_EQ(manager->abortCalls, 0u) << "a match that was closed is not aborted";
 }
 
+// Lock-step frames until each side has played `frames` of its match; false if they stop
+// coming.
+bool playLockStep(Cabinet& a, Cabinet& b, int32_t frames)
+{
+    for (int turn = 0; turn < frames * 4; ++turn) {
+        if (a.matching->getLocalFrameCount() >= frames && b.matching->getLocalFrameCount() >= frames) return true;
+        frame(a, b);
+    }
+    return false;
+}
+
+TEST_F(MatchingInetPairTest, AfterALeftMatchTheLockStepStopsAndTheNextPeerGetsItsOwn)
+{
+    exchangeProfiles();
+    a.matching->beginMatch();
+    b.matching->beginMatch();
+    ASSERT_TRUE(playLockStep(a, b, 120));
+    matchSettings.entries[0].slotFlags = kSlotSetWinner;
+    a.matching->endMatch(true, false, true);
+    b.matching->endMatch(false, false, false);
+    // Both leave the match (the result menu's way back to the search), the host first.
+    a.matching->cancelMatching();
+    b.matching->cancelMatching();
+    for (int i = 0; i < 400 && (a.matching->isBusy() || b.matching->isBusy()); ++i) frame(a, b);
+    ASSERT_FALSE(a.matching->isBusy());
+    ASSERT_FALSE(b.matching->isBusy());
+
+    // With the peer gone nothing waits for its records: the frame loop's watchdog (600 silent
+    // frames on the internet) must have nothing to count while the cabinets search again.
+    for (int i = 0; i < 700; ++i) {
+        frame(a, b);
+        ASSERT_TRUE(a.matching->isSyncFrameReady()) << "frame " << i;
+        ASSERT_TRUE(b.matching->isSyncFrameReady()) << "frame " << i;
+    }
+    EXPECT_FALSE(a.matching->isRecordExchangeReady());
+
+    // The second search links the two again: profiles, then a lock-step of their own from the
+    // first frame.
+    startSearch(*a.matching, a.link, 1);
+    startSearch(*b.matching, b.link, 1);
+    linkPair(a, b);
+    frame(a, b);
+    exchangeProfiles();
+    a.matching->beginMatch();
+    b.matching->beginMatch();
+    EXPECT_EQ(a.matching->frameSyncObject().state(), FrameSync::kSetupPending);
+    EXPECT_EQ(b.matching->frameSyncObject().state(), FrameSync::kSetupPending);
+    frame(a, b);
+    EXPECT_EQ(a.matching->getLocalFrameCount(), 0) << "counted from the new match's start";
+    ASSERT_TRUE(playLockStep(a, b, 120));
+    EXPECT_EQ(manager->abortCalls, 0u);
+}
+
 TEST_F(MatchingInetPairTest, ExchangeRecordsAndBarriersRideInTheFrameRecords)
 {
     exchangeProfiles();
