@@ -235,7 +235,7 @@ int findAfter(const Report& report, int from, int32_t scene, int32_t screen)
 // records page counting the match, the saved replay listed, played to its end and its row
 // found again, a tune of the sound test playing, both saves landing in the save file, and
 // the main menu at the end through the disconnect question.
-void checkMydataLeg(const Report& report, int matchAt, int savedReplayCount, bool won)
+void checkMydataLeg(const Report& report, int matchAt, int savedReplayCount, bool won, bool rated)
 {
     const support::OnlineRoadMydataLeg::Findings& m = report.mydata;
     std::fprintf(stderr,
@@ -265,9 +265,11 @@ void checkMydataLeg(const Report& report, int matchAt, int savedReplayCount, boo
     EXPECT_EQ(at, report.stopCount - 1) << "the main menu is the last stop";
     if (at >= 0) EXPECT_EQ(report.stops[at].scene, SceneId::MainMenu);
 
-    // One rated match played from a fresh save, won by the cabinet that let its pieces fall.
-    EXPECT_EQ(m.recordsMatches, 1);
-    EXPECT_EQ(m.recordsWins, won ? 1 : 0);
+    // One rated match played from a fresh save, won by the cabinet that let its pieces fall;
+    // a club match leaves the rated counts and the rating as they were.
+    EXPECT_EQ(m.recordsMatches, rated ? 1 : 0);
+    EXPECT_EQ(m.recordsWins, rated && won ? 1 : 0);
+    EXPECT_EQ(m.recordsRating, rated ? (won ? 2018 : 1982) : 2000);
     EXPECT_GE(m.recordsTextsShown, 1);
     // The library lists what the result menu saved; the newest is the first row.
     EXPECT_EQ(m.libraryCount, savedReplayCount);
@@ -438,7 +440,7 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
         }
         // The replay saved from the result menu is in the cabinet's library.
         EXPECT_EQ(savedReplays(folders[i]), 1);
-        if (i + 1 == kMydataCabinet) checkMydataLeg(reports[i], at, savedReplays(folders[i]), i == 0);
+        if (i + 1 == kMydataCabinet) checkMydataLeg(reports[i], at, savedReplays(folders[i]), i == 0, road.area == OnlineRoadWalker::Area::League);
         // Nothing on the way was a network error.
         EXPECT_EQ(find(reports[i], SceneId::NetworkError, -1), -1);
     }
