@@ -58,10 +58,12 @@ void InternetClubMatchingTask::stepMatching()
             countTimeOut();
             break;
         }
-        if (!searchArmed && !searchStarted && (clubRuleFamily == 1 || clubRuleFamily == 2)) {
-            // Reached with no search running: a club match's result menu searches again in
-            // the club area it was played in. Without this the wait would explain a failure
-            // that never happened. The search is this wait's own, so its success counts.
+        if (!searchArmed && !searchStarted && matching && !matching->isSucceeded() &&
+            (clubRuleFamily == 1 || clubRuleFamily == 2)) {
+            // Reached with no search running and no peer linked: a club match's result menu
+            // searches again in the club area it was played in. Without this the wait would
+            // explain a failure that never happened. The search is this wait's own, so its
+            // success counts.
             searchStarted = 1;
             if (internetClubSearchStart(clubRuleFamily)) {
                 clubSearchArmed = 0;

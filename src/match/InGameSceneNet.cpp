@@ -331,7 +331,8 @@ bool Base::networkChoiceReady(int& item)
         !arcade_ || arcade_->inShop() || arcade_->rematchRating <= currentGameSettings().rateDiffRematch;
     // The opponent is gone, or no rematch is allowed: the menu closes and, after the
     // message, the scene leaves.
-    if ((matchKind == MatchKind::Network && m && !networkMatchReported(m)) || !allowed) {
+    const bool opponentGone = matchKind == MatchKind::Network && m && !networkMatchReported(m);
+    if (opponentGone || !allowed) {
         if (menu.open) menuClose();
         item = 1;
         if (!rematchWaiting) {
@@ -343,8 +344,9 @@ bool Base::networkChoiceReady(int& item)
         return false;
     }
     if (!isNetworkConnected() || !m) return true;
-    // The records carry the menu's traffic: they must be there, and start clean.
-    if (!m->isRecordExchangeReady()) return false;
+    // The records carry the menu's traffic: they must be there, and start clean. A gone
+    // opponent's lock-step ended with its link: there is no traffic to wait for.
+    if (!m->isRecordExchangeReady() && !opponentGone) return false;
     m->resetGameRecord();
     if (item != 20 && net->connectionKind == NetworkManager::kConnectionLocal && !syncBarrier(24)) return false;
     if (item != 20 && net->connectionKind == NetworkManager::kConnectionInternet) {

@@ -253,6 +253,7 @@ TEST_F(MatchingWaitTest, ClubSuccessNeedsTheProfileAndASearchStartedForIt)
     const Case cases[] = {
         {"linked with the profile", true, true, true},
         {"linked, the profile not come", true, false, false},
+        {"a success left from an earlier match", false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,10 +281,9 @@ TEST_F(MatchingWaitTest, ClubSuccessNeedsTheProfileAndASearchStartedForIt)
     }
 }
 
-// A club match's result menu searching again comes to the wait with no search running (the
-// match's link was left, nothing failed): the wait searches the club area's family again
-// instead of explaining a failure, and a success left from the earlier match is not taken
-// before its own search has run.
+// A club match's result menu searching again comes to the wait with no search running and
+// no peer (the match's link was left, nothing failed): the wait searches the club area's
+// family again instead of explaining a failure, and goes on once that search links.
 TEST_F(MatchingWaitTest, AClubWaitReachedWithNoSearchSearchesItsFamilyAgain)
 {
     for (const int32_t family : {1, 2}) {
@@ -292,10 +292,12 @@ TEST_F(MatchingWaitTest, AClubWaitReachedWithNoSearchSearchesItsFamilyAgain)
         clubRuleFamily = family;
         face.kit.lastResult = 0;
         face.kit.script.frames = 40;
-        face.linkPeer();  // what the search will find (and what the last match left)
+        face.kit.script.succeeds = false;
         startScene(SceneId::MenuScreen22);
         untilWaiting();
         InternetMatchingTask* screen = wait();
+        ASSERT_TRUE(h.runUntil([&] { return screen->openIndex >= 0 || !face.calls.empty(); }, 100));
+        face.linkPeer();  // what the search finds
         ASSERT_TRUE(h.runUntil([&] { return screen->openIndex >= 0 || seq->topId() != 18; }, 400));
         EXPECT_LT(screen->openIndex, 0) << "a notice was opened";
         h.frames(5);

@@ -801,14 +801,22 @@ TEST_F(NetMenuFixture, ALeftOpponentTurnsPlayAgainIntoLeavingAfterTheMessage)
 
 TEST_F(NetMenuFixture, AMatchThatEndedClosesTheMenuAndLeaves)
 {
-    auto* scene = sceneAtItsResultMenu();
-    matching_.running = false;
-    step(scene);
-    EXPECT_FALSE(scene->menu.open) << "no choice needed";
-    EXPECT_EQ(scene->rematchWaiting, 1);
-    const int frames = framesUntilLeft(scene, 400);
-    EXPECT_GT(frames, 100);
-    EXPECT_EQ(scene->exitReason, 9);
+    // The opponent's link gone, its lock-step (and so the records) ended with it or not yet.
+    for (const bool recordsReady : {true, false}) {
+        SCOPED_TRACE(recordsReady ? "records still there" : "records ended with the link");
+        resetTasks();
+        matching_.running = true;
+        auto* scene = sceneAtItsResultMenu();
+        matching_.running = false;
+        matching_.recordsReady = recordsReady;
+        step(scene);
+        EXPECT_FALSE(scene->menu.open) << "no choice needed";
+        EXPECT_EQ(scene->rematchWaiting, 1);
+        const int frames = framesUntilLeft(scene, 400);
+        EXPECT_GT(frames, 100);
+        EXPECT_EQ(scene->exitReason, 9);
+    }
+    matching_.recordsReady = true;
 }
 
 TEST_F(NetMenuFixture, AboveTheRematchLimitPlayAgainIsRefusedExceptInTheInShopMode)

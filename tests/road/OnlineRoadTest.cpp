@@ -337,18 +337,10 @@ std::map<std::string, RoadWalk>& roadWalks()
 void startWalk(const Road& road, RoadWalk& walk)
 {
     const std::string root = std::filesystem::current_path().string() + "/online_road_cabinets/" + road.tag;
-    std::filesystem::remove_all(root);
     walk.lab = std::make_unique<support::OnlineLabServices>();
-    if (!walk.lab->start()) {
-        walk.failure = "the lab's servers: " + walk.lab->failure();
+    if (!walk.lab->startWithCabinets(root, walk.folders)) {
+        walk.failure = walk.lab->failure();
         return;
-    }
-    for (int i = 0; i < 2; ++i) {
-        walk.folders[i] = root + "/cabinet" + std::to_string(i + 1);
-        if (!walk.lab->writeCabinet(walk.folders[i], i + 1)) {
-            walk.failure = "no settings in " + walk.folders[i];
-            return;
-        }
     }
     for (int i = 0; i < 2; ++i) {
         const std::string tag = road.tag + std::to_string(i + 1);

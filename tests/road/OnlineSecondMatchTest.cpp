@@ -126,18 +126,14 @@ struct RoadWalk {
 void startWalk(const Road& road, RoadWalk& walk)
 {
     const std::string root = std::filesystem::current_path().string() + "/online_road_cabinets/second_" + road.tag;
-    std::filesystem::remove_all(root);
     walk.lab = std::make_unique<support::OnlineLabServices>();
-    if (!walk.lab->start()) {
-        walk.failure = "the lab's servers: " + walk.lab->failure();
+    std::string folders[2];
+    if (!walk.lab->startWithCabinets(root, folders)) {
+        walk.failure = walk.lab->failure();
         return;
     }
     for (int i = 0; i < 2; ++i) {
-        const std::string folder = root + "/cabinet" + std::to_string(i + 1);
-        if (!walk.lab->writeCabinet(folder, i + 1)) {
-            walk.failure = "no settings in " + folder;
-            return;
-        }
+        const std::string folder = folders[i];
         walk.children[i] = support::forkChild(-1, kAlarmSeconds, [&road, i, folder](int fd) {
             return walkCabinet(fd, folder, road, i + 1);
         });

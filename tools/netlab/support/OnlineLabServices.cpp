@@ -88,4 +88,22 @@ bool OnlineLabServices::writeCabinet(const std::string& folder, int number) cons
     return static_cast<bool>(out);
 }
 
+bool OnlineLabServices::startWithCabinets(const std::string& root, std::string folders[2])
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    if (!start()) {
+        failure_ = "the lab's servers: " + failure_;
+        return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        folders[i] = root + "/cabinet" + std::to_string(i + 1);
+        if (!writeCabinet(folders[i], i + 1)) {
+            failure_ = "no settings in " + folders[i];
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace support

@@ -28,6 +28,10 @@ public:
     // Write `folder`/cabinet_settings.txt for cabinet `number` (1 or 2): free play, straight
     // to the main menu, its own identity and these servers.
     bool writeCabinet(const std::string& folder, int number) const;
+    // Start the servers and write two fresh cabinet folders, `root`/cabinet1 and
+    // `root`/cabinet2 (whatever was under `root` goes); false with `failure()` naming what
+    // did not start or could not be written.
+    bool startWithCabinets(const std::string& root, std::string folders[2]);
 
     const std::string& failure() const { return failure_; }
     standin::GameServerStandIn& games() { return *games_; }
