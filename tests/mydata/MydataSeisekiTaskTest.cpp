@@ -36,6 +36,7 @@
 #include "support/MenuHarness.h"
 #include "support/MenuLayoutJson.h"
 #include "support/ScopedCabinetFolder.h"
+#include "support/TextTableWords.h"
 #include "support/WrittenText.h"
 #include "formats/SaveDataWriter.h"
 
@@ -266,11 +267,7 @@ TEST_F(SeisekiTest, RecordsPageNamesEachRankAndLeagueAsTheLobbyDoes)
     ResText mydata(nullptr), lobby(nullptr);
     ASSERT_TRUE(mydata.load(kMydataTextTable));
     ASSERT_TRUE(lobby.load(kLobbyPopupTextPath));
-    const auto words = [](const ResText& table, int row, int column) {
-        char16_t out[64] = {};
-        MessageText::textCopyStripped(out, 64, table.message(row, column), table.textEnd());
-        return std::u16string(out);
-    };
+    const auto& words = support::textTableWords;
     for (int rank = 1; rank <= 60; ++rank) {
         SCOPED_TRACE("rank " + std::to_string(rank));
         const std::u16string name = words(lobby, 0, 210 + rank);

@@ -7,6 +7,7 @@
 #include "support/HeadlessUiScreenTest.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/ScreenPng.h"
+#include "support/TextTableWords.h"
 
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/FlitmarkCastMessage.h"
@@ -197,11 +198,7 @@ TEST_F(LeagueResult, ItNamesEachRankAsTheLobbyDoes)
     ResText result(nullptr), lobby(nullptr);
     ASSERT_TRUE(result.load("vost/text/win_dialogue/net_resultJapanese.mtx"));
     ASSERT_TRUE(lobby.load(kLobbyPopupTextPath));
-    const auto words = [](const ResText& table, int row, int column) {
-        char16_t out[64] = {};
-        MessageText::textCopyStripped(out, 64, table.message(row, column), table.textEnd());
-        return std::u16string(out);
-    };
+    const auto& words = support::textTableWords;
     for (int rank = 1; rank <= 60; ++rank) {
         SCOPED_TRACE("rank " + std::to_string(rank));
         const std::u16string name = words(lobby, 0, 210 + rank);
