@@ -63,6 +63,7 @@ struct PaceState {
     uint64_t marginUs = kPaceMarginMinUs;
     uint32_t framesSinceMove = kPaceMoveEveryFrames;
     void (*sleepUntil)(uint64_t us) = nullptr;
+    bool unwatched = false;
 };
 
 PaceState pace;
@@ -268,6 +269,8 @@ void framePace(int, int)
             pace.sleepUntil(deadline);
         else if (sysTimeTestMonotonicFrozen())
             break;
+        else if (pace.unwatched)
+            sysSleepUntilUs(deadline);
         else
             sysSpinPause();
         now = sysMonotonicUs();
@@ -298,4 +301,9 @@ uint64_t framePaceLastEnd()
 void framePaceSetSleepForTest(void (*sleepUntil)(uint64_t us))
 {
     pace.sleepUntil = sleepUntil;
+}
+
+void framePaceSetUnwatched(bool unwatched)
+{
+    pace.unwatched = unwatched;
 }

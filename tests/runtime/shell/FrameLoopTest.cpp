@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <ftw.h>
 #include <string>
@@ -281,6 +282,33 @@ protected:
 
     std::string dir_;
 };
+
+// Unwatched frames (a cabinet driven headless) sleep through the end of each frame: never
+// before its deadline and on the period, with the processor left alone. A waited-out frame
+// spends at least the pace margin (200 us) of each frame on the processor; thirty slept ones
+// spend far less than thirty margins.
+TEST(UnwatchedPacing, FramesSleepToTheirDeadlineOnThePeriodWithoutHoldingTheProcessor)
+{
+    framePaceSetUnwatched(true);
+    framePaceReset();
+    framePace(0, 0);
+    const uint64_t origin = framePaceLastEnd();
+    timespec cpuStart{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+    constexpr int kFrames = 30;
+    for (int k = 0; k < kFrames; ++k) {
+        framePace(0, 0);
+        EXPECT_GE(sysMonotonicUs(), framePaceLastEnd()) << "frame " << k << " ended before its deadline";
+    }
+    timespec cpuEnd{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    const int64_t cpuUs = (int64_t(cpuEnd.tv_sec) - cpuStart.tv_sec) * 1000000 + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1000;
+    framePaceSetUnwatched(false);
+    framePaceReset();
+    // On the period, less the schedule's own small moves earlier (100 us at most once a second).
+    EXPECT_GE(sysMonotonicUs() - origin, uint64_t(kFrames) * 16666 - 1000);
+    EXPECT_LT(cpuUs, kFrames * 200);
+}
 
 enum class Trigger { None, ExitNeeded, TitleExit };
 

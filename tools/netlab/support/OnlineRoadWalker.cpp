@@ -84,6 +84,9 @@ bool OnlineRoadWalker::start()
         return false;
     }
     VynTest::reset(options_.dataDir.c_str());
+    // Frames nobody looks at need no exact pace: slept through, the last part of each frame
+    // leaves the processors to the other cabinet and whatever else runs beside it.
+    if (options_.drawFrame) framePaceSetUnwatched(true);
     gameMainStart();
     started_ = true;
     deadlineUs_ = int64_t(sysMonotonicUs()) + int64_t(options_.seconds) * 1000000;
