@@ -33,6 +33,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -41,8 +42,17 @@
 namespace versus_road_test {
 namespace {
 
-// Far above what the road from the main menu to a falling piece needs.
+// Far above what the road from the main menu to a falling piece needs. The frames are not
+// paced, and character select waits for its loading thread: on a busy machine that wait
+// alone can take thousands of frames, so the road also has a generous time.
 constexpr int kRoadFrames = 6000;
+constexpr auto kRoadTime = std::chrono::seconds(120);
+
+// Whether the road may take another frame: within its frames, or within its time.
+bool roadGoesOn(int frame, std::chrono::steady_clock::time_point start)
+{
+    return frame < kRoadFrames || std::chrono::steady_clock::now() - start < kRoadTime;
+}
 
 
 class VersusRoad : public BootedGame {
@@ -98,7 +108,8 @@ TEST_F(VersusRoad, VersusRoadTwoPlayersReachTheMatchAndPlayerTwoKeysMovePlayerTw
 
     std::vector<int32_t> scenes;
     bool bothPiecesFalling = false;
-    for (int f = 0; f < kRoadFrames && !bothPiecesFalling; ++f) {
+    const auto roadStart = std::chrono::steady_clock::now();
+    for (int f = 0; roadGoesOn(f, roadStart) && !bothPiecesFalling; ++f) {
         const int32_t scene = currentSceneId;
         if (scene != kSceneNone && (scenes.empty() || scenes.back() != scene)) scenes.push_back(scene);
         if (scene == SceneId::Match2P) {
@@ -191,7 +202,8 @@ TEST_F(VersusRoadPads, VersusRoadControllersMoveEachPlayersOwnPiece)
 
     std::vector<int32_t> scenes;
     bool bothFalling = false;
-    for (int f = 0; f < kRoadFrames && !bothFalling; ++f) {
+    const auto roadStart = std::chrono::steady_clock::now();
+    for (int f = 0; roadGoesOn(f, roadStart) && !bothFalling; ++f) {
         const int32_t scene = currentSceneId;
         if (scene != kSceneNone && (scenes.empty() || scenes.back() != scene)) scenes.push_back(scene);
         if (scene == SceneId::Match2P) {
