@@ -268,12 +268,7 @@ TEST_F(SeisekiTest, RecordsPageNamesEachRankAndLeagueAsTheLobbyDoes)
     ASSERT_TRUE(mydata.load(kMydataTextTable));
     ASSERT_TRUE(lobby.load(kLobbyPopupTextPath));
     const auto& words = support::textTableWords;
-    for (int rank = 1; rank <= 60; ++rank) {
-        SCOPED_TRACE("rank " + std::to_string(rank));
-        const std::u16string name = words(lobby, 0, 210 + rank);
-        EXPECT_FALSE(name.empty());
-        EXPECT_EQ(words(mydata, 2, rank - 1), name);
-    }
+    support::expectRanksNamedAsTheLobby(mydata, 2, lobby);
     for (int league = 1; league <= 15; ++league) {
         SCOPED_TRACE("league " + std::to_string(league));
         const std::u16string name = words(lobby, 0, lobbyAffiliationTextEntry(league));

@@ -199,12 +199,7 @@ TEST_F(LeagueResult, ItNamesEachRankAsTheLobbyDoes)
     ASSERT_TRUE(result.load("vost/text/win_dialogue/net_resultJapanese.mtx"));
     ASSERT_TRUE(lobby.load(kLobbyPopupTextPath));
     const auto& words = support::textTableWords;
-    for (int rank = 1; rank <= 60; ++rank) {
-        SCOPED_TRACE("rank " + std::to_string(rank));
-        const std::u16string name = words(lobby, 0, 210 + rank);
-        EXPECT_FALSE(name.empty());
-        EXPECT_EQ(words(result, 1, rank - 1), name);
-    }
+    support::expectRanksNamedAsTheLobby(result, 1, lobby);
     // What the display asks of its table for a player at 2018 after a first win.
     OnlineMatch match(MatchingInet_Win::kMatchRated);
     match.play(true);
