@@ -17,9 +17,12 @@ Obj::Obj(TaskBase* owner, uint8_t modeByte) : TaskBase::WorkClass(owner), mode(m
 
 Obj::~Obj()
 {
-    if (queuedCount > 0) {
+    // Still in this frame's list, drawn or not, until the frame end empties the layers: the
+    // objects queued after it point at it, and the next deletion walking its layer would
+    // read it after it was freed. Its own layer may have changed since it was queued.
+    if (queuedCount > 0 || queuedFrame == drawListFrameSerial) {
         // The layer may have been emptied by the frame end since: then nothing is found.
-        Obj** link = &drawListHeads[layer & (kDrawListLayers - 1)];
+        Obj** link = &drawListHeads[queuedLayer];
         while (*link && *link != this) link = &(*link)->nextInLayer;
         if (*link) *link = nextInLayer;
     }
@@ -29,7 +32,8 @@ void Obj::enqueue()
 {
     if (queuedFrame == drawListFrameSerial) return;
     queuedFrame = drawListFrameSerial;
-    Obj*& head = drawListHeads[layer & (kDrawListLayers - 1)];
+    queuedLayer = layer & (kDrawListLayers - 1);
+    Obj*& head = drawListHeads[queuedLayer];
     nextInLayer = head;
     head = this;
     queuedCount = mode == kModeQueuedOnly ? 2 : 1;

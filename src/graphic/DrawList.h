@@ -44,6 +44,8 @@ public:
     uint8_t flags = 0;
     uint8_t layer = 1;
     uint8_t mode = 0;
+    // The layer whose list the object was last put in.
+    uint8_t queuedLayer = 0;
     // Above 0 while the object may still be in this frame's list.
     int8_t queuedCount = 0;
     Obj* nextInLayer = nullptr;

@@ -197,6 +197,26 @@ TEST_F(DrawListTest, DeletingAQueuedObjectTakesItOutOfItsLayer)
     EXPECT_EQ(drawLog, (std::vector<std::string>{"a", "c"}));
     drawListClearHeads();
 
+    // Drawn but not yet cleared by the frame end: still linked, so it must leave the list
+    // (the next deletion on the layer would walk into it). Moved to another layer since it
+    // was queued, it still leaves the one it is in.
+    Swatch* d = new Swatch(owner, "d", kRed);
+    Swatch* e = new Swatch(owner, "e", kRed);
+    d->layer = e->layer = 7;
+    taskManagerUpdate();
+    drawListRender();
+    // The newest work item queues first: the layer reads a, c, d, e.
+    ASSERT_EQ(drawListHeads[7], a);
+    ASSERT_EQ(c->nextInLayer, d);
+    ASSERT_EQ(d->nextInLayer, e);
+    d->layer = 9;
+    delete d;
+    EXPECT_EQ(c->nextInLayer, e);
+    e->layer = 3;
+    delete e;
+    EXPECT_EQ(c->nextInLayer, nullptr);
+    drawListClearHeads();
+
     // Queued-only objects keep a count after the frame; deleting one after the heads were
     // cleared finds nothing and changes nothing.
     a->mode = DrawList::Obj::kModeQueuedOnly;
