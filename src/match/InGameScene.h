@@ -156,6 +156,9 @@ public:
     // Open for the player of `slot` in `kind`; `pauseFrame` is that player's frame counter.
     virtual void open(int slot, int kind, uint32_t pauseFrame) = 0;
     virtual void close() = 0;
+    // The item this player (or the leader) has decided while the menu still closes before
+    // reporting it; 0 when nothing is decided.
+    virtual int pendingChoice() const { return 0; }
 };
 
 class Base : public TaskBase {

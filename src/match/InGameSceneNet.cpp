@@ -332,7 +332,16 @@ bool Base::networkChoiceReady(int& item)
     // The opponent is gone, or no rematch is allowed: the menu closes and, after the
     // message, the scene leaves.
     const bool opponentGone = matchKind == MatchKind::Network && m && !networkMatchReported(m);
-    if (opponentGone || !allowed) {
+    // A way out this player already chose needs no opponent: it holds even when the opponent
+    // leaves meanwhile (as it does once it has the leader's choice), menu closing or not.
+    // Turned into a play again it would become the message that the opponent left and a
+    // search of the lobby's wait.
+    const int decided = item != 0 ? item : (pauseMenuService ? pauseMenuService->pendingChoice() : 0);
+    const bool wayOutChosen = decided != 0 && decided != 1 && decided != 12 && decided != 20;
+    if (opponentGone && allowed && wayOutChosen) {
+        if (menu.open) menuClose();
+        item = decided;
+    } else if (opponentGone || !allowed) {
         if (menu.open) menuClose();
         item = 1;
         if (!rematchWaiting) {

@@ -819,6 +819,54 @@ TEST_F(NetMenuFixture, AMatchThatEndedClosesTheMenuAndLeaves)
     matching_.recordsReady = true;
 }
 
+// A menu that has decided an item and still closes before reporting it.
+struct ClosingMenu : PauseMenuService {
+    int decided = 0;
+    void open(int, int, uint32_t) override {}
+    void close() override { decided = 0; }
+    int pendingChoice() const override { return decided; }
+};
+
+// The opponent leaves after this player chose (it leaves as soon as it has the leader's
+// choice): a way out holds without the opponent; only a play again becomes leaving after
+// the message that the opponent left.
+TEST_F(NetMenuFixture, AWayOutChosenBeforeTheOpponentLeftHolds)
+{
+    struct Row {
+        const char* what;
+        int chosen;
+        int pending;
+        int reason;
+        bool message;
+    };
+    const Row rows[] = {
+        {"back to the top, reported", 7, 0, 6, false},
+        {"back to the top, menu still closing", 0, 7, 6, false},
+        {"search the league again, menu still closing", 0, 14, 7, false},
+        {"play again, reported", 1, 0, 9, true},
+        {"play again, menu still closing", 0, 1, 9, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetTasks();
+        matching_.running = true;
+        ClosingMenu closing;
+        auto* scene = sceneAtItsResultMenu();
+        scene->pauseMenuService = &closing;
+        closing.decided = row.pending;
+        scene->menu.chosen = row.chosen;
+        matching_.running = false;
+        const int frames = framesUntilLeft(scene, 400);
+        EXPECT_GT(frames, 0);
+        EXPECT_EQ(frames > 100, row.message) << frames << " frames";
+        EXPECT_EQ(scene->exitReason, row.reason);
+        EXPECT_FALSE(scene->menu.open);
+        scene->pauseMenuService = nullptr;
+        resetTasks();
+    }
+    matching_.running = true;
+}
+
 TEST_F(NetMenuFixture, AboveTheRematchLimitPlayAgainIsRefusedExceptInTheInShopMode)
 {
     VynArcadePlatform platform;
