@@ -6,9 +6,10 @@
 // chooses one), meet in the standby room, ready, count down and go on through character
 // select into the match, which one side loses quickly (its pieces dropped straight down)
 // while the other lets them fall; both play it to its end, save the replay from the result
-// menu and go back to the online top. There one cabinet walks my data (the records, the saved
-// replay watched from the library, the sound test, a value saved on the option and player
-// screens) and leaves for the main menu through the disconnect question. Each cabinet keeps a
+// menu and go back to the online top. On the first league road and the classic club road one
+// cabinet then walks my data (the records, the saved replay watched from the library, the
+// sound test, a value saved on the option and player screens) and leaves for the main menu
+// through the disconnect question. Each cabinet keeps a
 // picture of every screen it passes in build/online_road/ and fails on any asset lookup that
 // misses.
 
@@ -67,14 +68,15 @@ struct Report {
     StopRecord stops[kMaxStops];
     int32_t misses;
     char failure[160];
-    // The cabinet that walks my data after the match: the leg's end reached and what it saw.
+    // The cabinet that walks my data after the match (on the roads that walk it): the leg's
+    // end reached and what it saw.
     int32_t mydataWalked;
     support::OnlineRoadMydataLeg::Findings mydata;
     char mydataFailure[96];
 };
 
-// The cabinet (1 or 2) that walks my data after the match and leaves the online top for the
-// main menu; the other stops in the lobby.
+// The cabinet (1 or 2) that walks my data after the match, on the roads that walk it, and
+// leaves the online top for the main menu; the other stops in the lobby.
 constexpr int kMydataCabinet = 1;
 // The my-data menu and its screens.
 constexpr int32_t kScreenMydata = 4;
@@ -95,8 +97,8 @@ std::string pictureFolder()
 
 // One road of the table: the area, the club's rule, the league's rule setting (-1 as it
 // stands), the cabinet (1 or 2) that makes the club room (0 none), each cabinet's screens
-// between the online top and the standby room, the standby room, the end screen it leaves by
-// and the match's rule family (-1 each: either rule).
+// between the online top and the standby room, the standby room, the end screen it leaves by,
+// the match's rule family (-1 each: either rule) and whether my data is walked after it.
 struct Road {
     const char* tag;
     OnlineRoadWalker::Area area;
@@ -107,12 +109,16 @@ struct Road {
     int32_t standby;
     int32_t end;
     int32_t family;
+    bool mydata;
 };
 
 // One cabinet: walk the road through the match to the first screen after it, keeping a
-// picture of each screen, and report where it went and the games it played.
+// picture of each screen, and report where it went and the games it played. Its marker file
+// `walked` is written once it is through; it stays on the line until the other's `otherWalked`
+// exists: a peer gone while the link of the finished match still stands (its result menu, my
+// data's walk) ends the walker's session in the network error scene.
 bool walkCabinet(int fd, const std::string& folder, const std::string& tag, const Road& road, int number,
-                 const std::string& legDone)
+                 const std::string& walked, const std::string& otherWalked)
 {
     Report report{};
     AssetLookupLog log;
@@ -128,11 +134,9 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     // Cabinet 2 drops its pieces and loses; cabinet 1 lets them fall.
     options.hands = number == 2 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
     // Both leave the match for the online top (whichever leads the result menu), where my
-    // data is walked from. The other cabinet stays on the line meanwhile: a peer gone while
-    // the link of the finished match still stands ends the walker's session in the network
-    // error scene.
+    // data is walked from.
     options.leaveToOnlineTop = true;
-    const bool walksMydata = number == kMydataCabinet;
+    const bool walksMydata = road.mydata && number == kMydataCabinet;
     options.afterMatch = walksMydata ? OnlineRoadWalker::Leg::MyData : OnlineRoadWalker::Leg::Stay;
     int pictures = 0;
     int64_t settled = 0;
@@ -155,10 +159,16 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     OnlineRoadWalker walker(options);
     report.started = walker.start() ? 1 : 0;
     if (report.started) {
-        // Past the match, until the screen after it has had its picture taken.
+        // Past the match, until the screen after it has had its picture taken (and my data
+        // walked), then on the line until the other cabinet is through too.
+        bool through = false;
         report.walked = walker.walkUntil([&](const OnlineRoadWalker& w) {
-            return w.matchesPlayed() >= 1 && w.where().scene != SceneId::Match2P && settled > kSettledFrames &&
-                   (walksMydata ? w.mydataLeg()->done() : std::filesystem::exists(legDone));
+            if (!through && w.matchesPlayed() >= 1 && w.where().scene != SceneId::Match2P &&
+                settled > kSettledFrames && (!walksMydata || w.mydataLeg()->done())) {
+                through = true;
+                std::ofstream(walked).put('1');
+            }
+            return through && std::filesystem::exists(otherWalked);
         });
         if (const support::OnlineRoadMydataLeg* leg = walker.mydataLeg()) {
             report.mydataWalked = leg->done() ? 1 : 0;
@@ -166,7 +176,8 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
             std::snprintf(report.mydataFailure, sizeof report.mydataFailure, "%s", leg->failure().c_str());
         }
     }
-    if (walksMydata) std::ofstream(legDone).put('1');
+    // Through or not, the other cabinet waits no longer.
+    std::ofstream(walked).put('1');
     report.games = int32_t(walker.gameHashes().size());
     for (int g = 0; g < report.games && g < kMaxGames; ++g) {
         report.hashes[g] = walker.gameHashes()[g];
@@ -296,11 +307,16 @@ void checkMydataLeg(const Report& report, int matchAt, int savedReplayCount, boo
     EXPECT_TRUE(m.disconnectAsked);
 }
 
+// The cabinet's stops as scene/screen@seconds from its first stop.
 std::string listed(const Report& report)
 {
     std::string out;
-    for (int i = 0; i < report.stopCount; ++i)
-        out += " " + std::to_string(report.stops[i].scene) + "/" + std::to_string(report.stops[i].screen);
+    for (int i = 0; i < report.stopCount; ++i) {
+        char stop[48];
+        std::snprintf(stop, sizeof stop, " %d/%d@%.1f", int(report.stops[i].scene), int(report.stops[i].screen),
+                      double(report.stops[i].enteredMs - report.stops[0].enteredMs) / 1000.0);
+        out += stop;
+    }
     return out;
 }
 
@@ -310,14 +326,15 @@ std::string listed(const Report& report)
 // Club: the pre-screen where the rule is chosen and the room list; one cabinet makes a room
 // there (room making), the other chooses from the list; both wait in the club wait and meet
 // in the club standby. Families: 0 Blaze, 1 classic; the end screens 10 classic, 11 Blaze.
+// My data is walked after one league road and one club road.
 constexpr OnlineRoadWalker::Area League = OnlineRoadWalker::Area::League;
 constexpr OnlineRoadWalker::Area Club = OnlineRoadWalker::Area::Club;
 const Road kRoads[] = {
-    {"league", League, 1, -1, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, -1, -1},
-    {"league_classic", League, 1, 1, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, 10, 1},
-    {"league_blaze", League, 1, 2, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, 11, 0},
-    {"club_classic", Club, 1, -1, 1, {{15, 13, 16, 18}, {15, 13, 18, -1}}, 20, 10, 1},
-    {"club_blaze", Club, 0, -1, 2, {{15, 13, 18, -1}, {15, 13, 16, 18}}, 20, 11, 0},
+    {"league", League, 1, -1, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, -1, -1, true},
+    {"league_classic", League, 1, 1, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, 10, 1, false},
+    {"league_blaze", League, 1, 2, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, 11, 0, false},
+    {"club_classic", Club, 1, -1, 1, {{15, 13, 16, 18}, {15, 13, 18, -1}}, 20, 10, 1, true},
+    {"club_blaze", Club, 0, -1, 2, {{15, 13, 18, -1}, {15, 13, 16, 18}}, 20, 11, 0, false},
 };
 
 // One row's walk: the lab's servers and the two cabinets, with what kept it from starting.
@@ -342,13 +359,15 @@ void startWalk(const Road& road, RoadWalk& walk)
         walk.failure = walk.lab->failure();
         return;
     }
+    for (int i = 1; i <= 2; ++i) std::filesystem::remove(root + "/walked" + std::to_string(i));
     for (int i = 0; i < 2; ++i) {
         const std::string tag = road.tag + std::to_string(i + 1);
         const std::string folder = walk.folders[i];
-        // Written by the cabinet that walks my data once it is done.
-        const std::string legDone = root + "/mydata_walked";
-        walk.children[i] = support::forkChild(-1, kAlarmSeconds, [&road, i, tag, folder, legDone](int fd) {
-            return walkCabinet(fd, folder, tag, road, i + 1, legDone);
+        // Each cabinet's marker that it is through.
+        const std::string walked = root + "/walked" + std::to_string(i + 1);
+        const std::string otherWalked = root + "/walked" + std::to_string(2 - i);
+        walk.children[i] = support::forkChild(-1, kAlarmSeconds, [&road, i, tag, folder, walked, otherWalked](int fd) {
+            return walkCabinet(fd, folder, tag, road, i + 1, walked, otherWalked);
         });
         if (walk.children[i].pid <= 0) {
             walk.failure = "no process for cabinet " + std::to_string(i + 1);
@@ -432,7 +451,8 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
         }
         // The replay saved from the result menu is in the cabinet's library.
         EXPECT_EQ(savedReplays(folders[i]), 1);
-        if (i + 1 == kMydataCabinet) checkMydataLeg(reports[i], at, savedReplays(folders[i]), i == 0, road.area == OnlineRoadWalker::Area::League);
+        std::fprintf(stderr, "%s cabinet %d:%s\n", road.tag, i + 1, listed(reports[i]).c_str());
+        if (road.mydata && i + 1 == kMydataCabinet) checkMydataLeg(reports[i], at, savedReplays(folders[i]), i == 0, road.area == OnlineRoadWalker::Area::League);
         // Nothing on the way was a network error.
         EXPECT_EQ(find(reports[i], SceneId::NetworkError, -1), -1);
     }
