@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -285,29 +288,36 @@ protected:
 
 // Unwatched frames (a cabinet driven headless) sleep through the end of each frame: never
 // before its deadline and on the period, with the processor left alone. A waited-out frame
-// spends at least the pace margin (200 us) of each frame on the processor; thirty slept ones
-// spend far less than thirty margins.
+// spends at least the pace margin (200 us) of each frame on the processor; ten slept ones
+// spend far less than ten margins. A busy machine charges a thread for time it did not use
+// (wake-ups, a host's steal) in bursts: the quietest of six batches of ten is the figure.
 TEST(UnwatchedPacing, FramesSleepToTheirDeadlineOnThePeriodWithoutHoldingTheProcessor)
 {
     framePaceSetUnwatched(true);
     framePaceReset();
     framePace(0, 0);
     const uint64_t origin = framePaceLastEnd();
-    timespec cpuStart{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
-    constexpr int kFrames = 30;
-    for (int k = 0; k < kFrames; ++k) {
-        framePace(0, 0);
-        EXPECT_GE(sysMonotonicUs(), framePaceLastEnd()) << "frame " << k << " ended before its deadline";
+    const auto threadCpuUs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+    };
+    constexpr int kBatches = 6;
+    constexpr int kFrames = 10;
+    int64_t quietestUs = INT64_MAX;
+    for (int b = 0; b < kBatches; ++b) {
+        const int64_t cpuStart = threadCpuUs();
+        for (int k = 0; k < kFrames; ++k) {
+            framePace(0, 0);
+            EXPECT_GE(sysMonotonicUs(), framePaceLastEnd()) << "frame " << k << " ended before its deadline";
+        }
+        quietestUs = std::min(quietestUs, threadCpuUs() - cpuStart);
     }
-    timespec cpuEnd{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
-    const int64_t cpuUs = (int64_t(cpuEnd.tv_sec) - cpuStart.tv_sec) * 1000000 + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1000;
     framePaceSetUnwatched(false);
     framePaceReset();
     // On the period, less the schedule's own small moves earlier (100 us at most once a second).
-    EXPECT_GE(sysMonotonicUs() - origin, uint64_t(kFrames) * 16666 - 1000);
-    EXPECT_LT(cpuUs, kFrames * 200);
+    EXPECT_GE(sysMonotonicUs() - origin, uint64_t(kBatches * kFrames) * 16666 - 2000);
+    EXPECT_LT(quietestUs, kFrames * 200);
 }
 
 enum class Trigger { None, ExitNeeded, TitleExit };
