@@ -147,6 +147,9 @@ class FrameLog:
         # Where the menus stand, from the game's last note: screen, cursor, popup, popup cursor
         # (the screen -1 outside the menus).
         self.stop = (-1, -1, "-", -1)
+        # Where a match scene's menu stands: the item under the cursor, the cursor and the
+        # replay save window's cursor (-1 each where there is none); None outside a match.
+        self.match_menu = None
         self._file = None
         self._rest = ""
 
@@ -171,6 +174,12 @@ class FrameLog:
                 if len(fields) >= 9:
                     self.stop = (int(fields[2]), int(fields[4]), fields[6], int(fields[8]))
                 continue
+            if line.startswith("# match menu "):
+                # "# match menu item I cursor C dialog D"
+                fields = line.split()
+                if len(fields) >= 9:
+                    self.match_menu = (int(fields[4]), int(fields[6]), int(fields[8]))
+                continue
             if not line or line.startswith("#"):
                 continue
             fields = line.split()
@@ -180,6 +189,7 @@ class FrameLog:
             if self.records and self.records[-1][3] != record[3]:
                 # A new scene: its menus (if any) note their screen once they run.
                 self.stop = (-1, -1, "-", -1)
+                self.match_menu = None
             self.records.append(record)
             self.screens.append(self.stop[0])
 
@@ -509,6 +519,12 @@ class Walker:
 # The online road: the lab, the peer cabinet and this cabinet
 
 
+# The result menu's item that saves the match's replay, and the replay menu's item that goes
+# back to the library.
+REPLAY_ITEM = 20
+REPLAY_RETURN_ITEM = 11
+# The viewing screen's window over a replay row.
+REPLAY_WINDOW = "MydataKansyou_Popup"
 # The scenes whose root is the menu sequence (the screen on top is noted in the log).
 MENU_SCENES = {5, 11, 12, 13, 14, 15, 16, 18, 19}
 SCREEN_NAMES = {
@@ -801,32 +817,93 @@ class OnlineWalker(Walker):
         for _ in range(3):
             self.screenshot("match_start")
             self.wait(0.3)
-        # The match: the pieces fall with Down held, Z turns one now and then.
+        # The match: the pieces fall with Down held, Z turns one now and then and moves the
+        # result on, until the result menu (or the replay save) takes input.
         self.keys.set("Down", True)
         visit = len(self.visits()) - 1
         end = time.monotonic() + 300
-        while self.log.scene() == 9 and time.monotonic() < end:
+        while self.log.scene() == 9 and not self.match_menu_up() and time.monotonic() < end:
             self.triggers[visit] = self.press("z")
             self.wait(1.0)
         self.keys.set("Down", False)
-        if self.log.scene() == 9:
+        if self.log.scene() == 9 and not self.match_menu_up():
             raise WalkFailed("the match did not end in 300 s")
         if self.log.scene() == 17:
             self.settle_and_shoot("network_error", 1.5)
             raise WalkFailed("the match ended in the network error scene")
 
+    def match_menu_up(self):
+        menu = self.log.match_menu
+        return menu is not None and (menu[0] >= 0 or menu[2] >= 0)
+
+    def match_menu_to(self, wanted, what, seconds=20):
+        """Down along the match scene's menu until `wanted` is under the cursor, then decide."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            menu = self.log.match_menu
+            if menu is None or menu[0] < 0:
+                self.step()
+                continue
+            if menu[0] == wanted:
+                visit = len(self.visits()) - 1
+                self.triggers[visit] = self.press("z")
+                return
+            self.press("Down")
+            self.wait(0.3)
+        raise WalkFailed("%s: no item %d under the cursor (at %s)" % (what, wanted, self.log.match_menu))
+
     def after_match(self):
-        """The result and the replay question (decide on what shows), then the lobby, which
-        after a league match searches again and so meets the peer (searching again too) in
-        the standby room once more: the walk leaves the standby room (back, without readying)
-        and goes back through the area's screens to the online top."""
+        """The result, then the result menu: the replay saved first (its question answered
+        yes, its notices closed), then the item the menu opened on, which after a league match
+        searches again and so meets the peer (searching again too) in the standby room once
+        more: the walk leaves the standby room (back, without readying) and goes back through
+        the area's screens to the online top."""
         end = time.monotonic() + 180
+        first_item = None
+        saving = saved = False
+        downs = 0
         while time.monotonic() < end:
             scene, screen, _, popup, _ = self.where()
             if scene == 17:
                 self.settle_and_shoot("network_error", 1.5)
                 raise WalkFailed("after the match: the network error scene")
             visit = len(self.visits()) - 1
+            menu = self.log.match_menu
+            if scene in MATCH_SCENES and menu is not None:
+                item, cursor, dialog = menu
+                if dialog >= 0:
+                    # The save's question starts on no (1); Right takes the cursor to yes.
+                    if not saving:
+                        self.settle_and_shoot("replay_save", 1.0)
+                    saving = True
+                    self.press("Right" if dialog == 1 else "z")
+                    self.wait(0.6)
+                    continue
+                if saving:
+                    saving, saved = False, True
+                if item >= 0:
+                    if first_item is None:
+                        first_item = item
+                        self.settle_and_shoot("result_menu", 1.0)
+                    # The replay item until the replay is saved, then the item the menu
+                    # opened on (or the next one, if that was the replay's). A menu that went
+                    # round without it has no replay to save.
+                    if not saved and downs > 12:
+                        saved = True
+                    if not saved:
+                        wanted = item == REPLAY_ITEM
+                    else:
+                        wanted = item != REPLAY_ITEM if first_item == REPLAY_ITEM else item == first_item
+                    if not wanted:
+                        downs += 1
+                        self.press("Down")
+                        self.wait(0.3)
+                        continue
+                    self.triggers[visit] = self.press("z")
+                    self.wait(1.0)
+                    continue
+                self.step()
+                continue
             if scene in MENU_SCENES and popup == "-":
                 if screen == 9:
                     return
@@ -953,13 +1030,25 @@ class OnlineWalker(Walker):
             self.press("Down")
             self.wait(1)
             self.settle_and_shoot("replay_library", 0.5)
-            visit = len(self.visits()) - 1
-            self.triggers[visit] = self.press("z")
-            self.wait(2)
-            self.close_popups({"CheckPopup"}, 2)
-            self.until(lambda w: w[0] not in MENU_SCENES, 30, "the replay")
+            # The row's window: delete, play (the middle one; right steps, wrapping), cancel.
+            self.decide_to(lambda w: w[3] == REPLAY_WINDOW or w[0] not in MENU_SCENES, "the replay's window")
+            if self.where()[3] == REPLAY_WINDOW:
+                self.settle_and_shoot("replay_window", 0.8)
+                self.cursor_to(1, ["Right", "Right", "Right"], "the replay's window", popup=True)
+                self.decide_to(lambda w: w[0] not in MENU_SCENES, "the replay", seconds=30)
             self.settle_and_shoot("replay", 3)
-            self.until(lambda w: w[1] == 8, 400, "the replay's end")
+            # Its fastest speed (right steps it up), then the menu over its end: back to the
+            # library.
+            end = time.monotonic() + 400
+            while not self.match_menu_up() and self.where()[0] not in MENU_SCENES:
+                if time.monotonic() > end:
+                    raise WalkFailed("the replay's end: still at %s" % (self.where(),))
+                self.press("Right")
+                self.wait(1.0)
+            if self.match_menu_up():
+                self.settle_and_shoot("replay_menu", 1.0)
+                self.match_menu_to(REPLAY_RETURN_ITEM, "the replay's menu")
+            self.until(lambda w: w[1] == 8, 60, "the replay library again")
             self.settle_and_shoot("replay_library_again", 2)
             self.press("x")
             self.wait(1)

@@ -535,8 +535,10 @@ TEST_F(ReplayTabTest, AWatchedReplayOfAPlayedMatchPlaysToItsEndAndComesBackToIts
     library = std::make_unique<ScopedReplayLibrary>(libraryFile(others, 8));
     ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();
     ASSERT_NE(utility, nullptr);
-    // Saved the way the result menu's save does.
-    ASSERT_TRUE(utility->queueReplaySave(live.block.data()));
+    // Saved the way the result menu's save does, with a duration no replay of it could take.
+    std::vector<uint8_t> saved = live.block;
+    reinterpret_cast<Nubi::Replay::ReplayHeader*>(saved.data())->duration = 1234;
+    ASSERT_TRUE(utility->queueReplaySave(saved.data()));
     for (int step = 0; step < 100000 && utility->busy(); ++step) utility->update();
     ASSERT_EQ(utility->status, ExtSaveDataUtility::kStatusWritten);
     utility->flush();
@@ -599,6 +601,10 @@ TEST_F(ReplayTabTest, AWatchedReplayOfAPlayedMatchPlaysToItsEndAndComesBackToIts
     EXPECT_EQ(page()->rowSelected[played - top], 1) << "the row is lit, as the focus is in the list";
     // The fixtures hold slots 1-7; the save took the first free one.
     EXPECT_EQ(storedFlags(8) & replay::kFlagSeen, replay::kFlagSeen);
+    const uint8_t* after = replay::replayLibrary.header(page()->radioManager, 0, played);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after[replay::bytes::kDuration] | after[replay::bytes::kDuration + 1] << 8, 1234)
+        << "watching a replay leaves its duration as recorded";
     EXPECT_EQ(Nubi::Replay::replayToPlay(nullptr), nullptr) << "nothing is left for a later replay match";
 }
 

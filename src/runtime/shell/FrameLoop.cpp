@@ -194,10 +194,11 @@ void FrameStart()
         static char notedStop[96];
         char stop[96];
         // Outside the menus the line is empty, so a return to the same screen is noted again.
-        const bool inMenus = menuStopNote(currentSceneId, stop, sizeof stop);
+        // In a match, where its menu stands (the result menu, the replay save's questions).
+        const bool noted = menuStopNote(currentSceneId, stop, sizeof stop) || matchMenuNote(stop, sizeof stop);
         if (std::strcmp(stop, notedStop) != 0) {
             std::memcpy(notedStop, stop, sizeof stop);
-            if (inMenus) frameTimeLog.note(stop);
+            if (noted) frameTimeLog.note(stop);
         }
     }
 }

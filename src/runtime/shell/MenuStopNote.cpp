@@ -5,6 +5,12 @@
 #include "menu/MainMenuTask.h"
 #include "menu/OutgameTask.h"
 #include "menu/PopupController.h"
+#include "mydata/MydataKansyouTask.h"
+#include "mydata/MydataKansyou_Popup.h"
+#include "match/InGameScene.h"
+#include "match/MatchDialog.h"
+#include "presentation/PauseMenu.h"
+#include "solo/ReplaySaveDialog.h"
 
 #include <cctype>
 #include <cstdio>
@@ -36,12 +42,39 @@ bool menuStopNote(int32_t scene, char* out, size_t size)
         if (mainMenu->noticeOpen) popupName = "MainMenuNotice";
         else if (mainMenu->confirmOpen) popupName = "MainMenuQuestion";
     } else if (auto* owner = dynamic_cast<CommonPopupOwnerMenuTask*>(screen)) {
-        if (PopupController* popup = owner->currentPopup()) {
+        // The viewing screen's own window (a replay's delete / play / cancel) moves the
+        // screen's cursor over its buttons.
+        auto* view = dynamic_cast<MydataKansyouTask*>(screen);
+        if (view && view->popupOpen && view->popup) {
+            popupName = className(typeid(*view->popup).name());
+            popupCursor = cursor;
+        } else if (PopupController* popup = owner->currentPopup()) {
             popupName = className(typeid(*popup).name());
             popupCursor = popup->cursor;
         }
     }
     std::snprintf(out, size, "screen %d cursor %d popup %s cursor %d", int(screenId), int(cursor), popupName,
                   int(popupCursor));
+    return true;
+}
+
+bool matchMenuNote(char* out, size_t size)
+{
+    if (size) out[0] = '\0';
+    Nubi::Main::Base* scene = Nubi::Main::inGameScene;
+    if (!scene || size == 0) return false;
+    int32_t item = -1;
+    int32_t cursor = -1;
+    int32_t dialog = -1;
+    if (scene->replaySaveBusy()) {
+        auto* window = dynamic_cast<ReplayDlg::ReplaySaveDialog*>(ReplayDlg::matchDialog);
+        dialog = window ? window->cursor : ReplayDlg::ReplaySaveDialog::kNoCursor;
+    } else if (auto* menu = dynamic_cast<Nubi::PauseMenu*>(scene->pauseMenuService)) {
+        if (menu->openFlag && menu->state == Nubi::PauseMenu::kRun && menu->isController()) {
+            cursor = menu->cursor;
+            item = menu->itemAt(cursor);
+        }
+    }
+    std::snprintf(out, size, "match menu item %d cursor %d dialog %d", int(item), int(cursor), int(dialog));
     return true;
 }

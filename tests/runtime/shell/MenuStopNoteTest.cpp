@@ -4,6 +4,9 @@
 #include "runtime/shell/MenuStopNote.h"
 
 #include "lobby/InternetMenuTask.h"
+#include "presentation/MatchMenuTestSupport.h"
+#include "presentation/PauseMenu.h"
+#include "support/AssetRootFixture.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
 #include "menu/PopupController.h"
@@ -78,6 +81,65 @@ TEST(MenuStopNote, NamesTheScreenItsCursorAndThePopupOverIt)
     harness.afterTasks = nullptr;
     PlayerSaveFile::shutdown();
     systemTextFree();
+}
+
+std::string matchNote(size_t size = 96)
+{
+    char text[96];
+    std::memset(text, 'x', sizeof text);
+    const bool inMatch = matchMenuNote(text, size);
+    EXPECT_EQ(inMatch, text[0] != '\0');
+    return text;
+}
+
+// In a match the line names the result menu's item under the cursor while it takes input,
+// so a tool can walk it to the replay's save and on to the item it wants.
+class MatchMenuNote : public AssetRootFixture {
+protected:
+    void SetUp() override
+    {
+        AssetRootFixture::SetUp();
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+        menuInputPlayer = 0;
+        taskSystemInit();
+        menutest::setUpEntries(2, 0, 0);
+    }
+    void TearDown() override
+    {
+        taskSystemTerm();
+        taskSystemInit();
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+        AssetRootFixture::TearDown();
+    }
+    static void frame()
+    {
+        taskManagerUpdate();
+        taskDeleteDead();
+        menutest::pressFor(0, 0, 0, 0);
+    }
+};
+
+TEST_F(MatchMenuNote, NamesTheItemUnderTheCursorWhileTheMenuTakesInput)
+{
+    EXPECT_EQ(matchNote(), "") << "no match scene";
+    auto* scene = new menutest::StillScene(nullptr);
+    auto* menu = new Nubi::PauseMenu(scene);
+    EXPECT_EQ(matchNote(), "match menu item -1 cursor -1 dialog -1") << "the match plays";
+    // The result menu of a versus match: it takes input from its first frame on.
+    scene->menuOpen(0, 28);
+    frame();
+    ASSERT_EQ(menu->state, Nubi::PauseMenu::kRun);
+    const int first = menu->itemAt(0);
+    const int second = menu->itemAt(1);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(matchNote(), "match menu item " + std::to_string(first) + " cursor 0 dialog -1");
+    menutest::pressFor(0, ::Input::kButtonDown, ::Input::kButtonDown, ::Input::kButtonDown);
+    frame();
+    EXPECT_EQ(matchNote(), "match menu item " + std::to_string(second) + " cursor 1 dialog -1");
+    scene->menuClose();
+    EXPECT_EQ(matchNote(), "match menu item -1 cursor -1 dialog -1") << "the menu closed";
+    EXPECT_EQ(matchNote(10), "match men") << "a short buffer is cut, never overrun";
 }
 
 } // namespace
