@@ -112,6 +112,15 @@ struct Cabinet {
 
 inline std::vector<uint8_t> bytesOf(const Nubi::NetPlay::Message& m) { return {m.bytes, m.bytes + m.length}; }
 
+// A menu test's start: no key down, player 1 at the menus, the task system, two human slots.
+inline void startMenuTest()
+{
+    std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+    menuInputPlayer = 0;
+    taskSystemInit();
+    setUpEntries(2, 0, 0);
+}
+
 // One frame of the task system with the given fresh presses and held keys of player 1.
 inline void pressFor(int player, uint32_t trigger, uint32_t repeat, uint32_t held)
 {

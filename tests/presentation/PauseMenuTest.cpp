@@ -36,10 +36,7 @@ protected:
     void SetUp() override
     {
         AssetRootFixture::SetUp();
-        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
-        menuInputPlayer = 0;
-        taskSystemInit();
-        setUpEntries(2, 0, 0);
+        startMenuTest();
     }
     void TearDown() override
     {

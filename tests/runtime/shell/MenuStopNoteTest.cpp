@@ -99,10 +99,7 @@ protected:
     void SetUp() override
     {
         AssetRootFixture::SetUp();
-        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
-        menuInputPlayer = 0;
-        taskSystemInit();
-        menutest::setUpEntries(2, 0, 0);
+        menutest::startMenuTest();
     }
     void TearDown() override
     {
