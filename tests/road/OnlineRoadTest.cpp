@@ -9,9 +9,8 @@
 // menu and go back to the online top. On the first league road and the classic club road one
 // cabinet then walks my data (the records, the saved replay watched from the library, the
 // sound test, a value saved on the option and player screens) and leaves for the main menu
-// through the disconnect question. Each cabinet keeps a
-// picture of every screen it passes in build/online_road/ and fails on any asset lookup that
-// misses.
+// through the disconnect question. Each cabinet keeps a picture of every screen it passes in
+// build/online_road/ and fails on any asset lookup that misses.
 
 #include "platform/AssetReport.h"
 #include "runtime/SceneId.h"
