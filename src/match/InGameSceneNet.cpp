@@ -43,6 +43,17 @@ bool isHumanSlot(int slot)
     return !entryIsEmpty(e) && entryComputerNumber(e) == 0;
 }
 
+// Whether the item leaves the match for somewhere else, so that it needs no opponent: not
+// another set with it (play again), not a restart in place, not the replay's save.
+bool leavesWithoutOpponent(int item, const BaseMatching* m)
+{
+    Menu::ChoiceContext cc;
+    cc.internetMatch = true;
+    cc.unrated = m && m->isUnratedMatch();
+    const Menu::Choice c = Menu::chooseItem(item, cc);
+    return c.step == Menu::Step::Leave && c.exitReason != ExitReason::Rematch;
+}
+
 } // namespace
 
 BaseMatching* Base::matching() const { return networkManager ? networkManager->matching : nullptr; }
@@ -337,8 +348,7 @@ bool Base::networkChoiceReady(int& item)
     // Turned into a play again it would become the message that the opponent left and a
     // search of the lobby's wait.
     const int decided = item != 0 ? item : (pauseMenuService ? pauseMenuService->pendingChoice() : 0);
-    const bool wayOutChosen = decided != 0 && decided != 1 && decided != 12 && decided != 20;
-    if (opponentGone && allowed && wayOutChosen) {
+    if (opponentGone && allowed && decided != 0 && leavesWithoutOpponent(decided, m)) {
         if (menu.open) menuClose();
         item = decided;
     } else if (opponentGone || !allowed) {

@@ -845,6 +845,8 @@ TEST_F(NetMenuFixture, AWayOutChosenBeforeTheOpponentLeftHolds)
         {"search the league again, menu still closing", 0, 14, 7, false},
         {"play again, reported", 1, 0, 9, true},
         {"play again, menu still closing", 0, 1, 9, true},
+        {"a restart in place needs the opponent too", 0, 8, 9, true},
+        {"the replay's save waits for the message", 20, 0, 9, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -1,5 +1,7 @@
 #include "runtime/shell/MenuStopNote.h"
 
+#include "match/InGameScene.h"
+#include "match/MatchDialog.h"
 #include "menu/CommonPopupOwnerMenuTask.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
@@ -7,8 +9,6 @@
 #include "menu/PopupController.h"
 #include "mydata/MydataKansyouTask.h"
 #include "mydata/MydataKansyou_Popup.h"
-#include "match/InGameScene.h"
-#include "match/MatchDialog.h"
 #include "presentation/PauseMenu.h"
 #include "solo/ReplaySaveDialog.h"
 
