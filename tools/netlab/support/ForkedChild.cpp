@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@ ForkedChild forkChild(int closeInChild, unsigned alarmSeconds, const std::functi
     ForkedChild c;
     int fds[2];
     if (pipe(fds) != 0) return c;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -22,6 +24,11 @@ ForkedChild forkChild(int closeInChild, unsigned alarmSeconds, const std::functi
         return c;
     }
     if (pid == 0) {
+        // A cabinet outliving its test would go on polling its lab's ports, which a later
+        // lab may be given: it would meet that lab's cabinets as a stranger. It goes with
+        // the process that forked it (also when that one went before this line).
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
         close(fds[0]);
         if (closeInChild >= 0) close(closeInChild);
         alarm(alarmSeconds);

@@ -7,7 +7,7 @@
 
 // A child process that runs one side of a test (a cabinet, a peer) and reports a block of
 // bytes back through a pipe. The child never returns into the test: it leaves with _exit,
-// and an alarm ends it if it hangs.
+// an alarm ends it if it hangs, and it is killed when the process that forked it ends.
 
 namespace support {
 

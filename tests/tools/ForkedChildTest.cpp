@@ -1,0 +1,88 @@
+// The forked sides of the two-cabinet tests: a child reports through its pipe, and a child
+// whose test process has gone does not live on (a cabinet left running would go on polling
+// ports that a later test's lab may be given).
+
+#include "support/ForkedChild.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace forked_child_test {
+
+namespace {
+
+// Gone, or dead and waiting to be reaped by whoever took it over.
+bool processEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return true;
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
+}
+
+bool endsWithin(pid_t pid, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (processEnded(pid)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return processEnded(pid);
+}
+
+} // namespace
+
+TEST(ForkedChild, ReportsThroughItsPipe)
+{
+    support::ForkedChild child = support::forkChild(-1, 30, [](int fd) {
+        const uint32_t report = 0x5EEDu;
+        return support::writeReport(fd, &report, sizeof report);
+    });
+    ASSERT_GT(child.pid, 0);
+    uint32_t report = 0;
+    EXPECT_TRUE(support::collectReport(child, report, 30));
+    EXPECT_EQ(report, 0x5EEDu);
+    EXPECT_EQ(child.pid, -1);
+}
+
+TEST(ForkedChild, EndsWithTheProcessThatForkedIt)
+{
+    // A go-between forks the child (which would sleep for a minute), tells its pid and
+    // leaves at once without collecting it.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t between = fork();
+    ASSERT_GE(between, 0);
+    if (between == 0) {
+        close(fds[0]);
+        const support::ForkedChild child = support::forkChild(fds[1], 60, [](int) {
+            sleep(60);
+            return true;
+        });
+        const pid_t pid = child.pid;
+        _exit(write(fds[1], &pid, sizeof pid) == ssize_t(sizeof pid) ? 0 : 1);
+    }
+    close(fds[1]);
+    pid_t orphan = -1;
+    const bool told = read(fds[0], &orphan, sizeof orphan) == ssize_t(sizeof orphan);
+    close(fds[0]);
+    int status = 0;
+    waitpid(between, &status, 0);
+    ASSERT_TRUE(told);
+    ASSERT_GT(orphan, 0);
+    EXPECT_TRUE(endsWithin(orphan, std::chrono::seconds(10))) << "the child outlived the process that forked it";
+    if (!processEnded(orphan)) kill(orphan, SIGKILL);
+}
+
+} // namespace forked_child_test
