@@ -261,6 +261,9 @@ public:
     // message exchange's start barrier, or without it the matching object's barrier once its
     // record exchange is ready.
     bool syncBarrier(int id);
+    // The matching object's meeting point `id` once its record exchange is ready, ended
+    // through the network manager when the peer does not come within the exchange's limit.
+    bool recordBarrier(int id);
     // The in-match message exchange the scene made (null outside an internet match).
     NetPlay::Exchange* messageExchange() const { return exchange_; }
     // What the exchange changes in the match when the host's seed or options arrive.
@@ -462,6 +465,7 @@ private:
 
     NetPlay::Exchange* exchange_ = nullptr;
     NetPlay::ManagerHooks netHooks_;
+    // The seed exchange of a game: 0 not begun, 1 begun, 2 past the exchange's meeting point.
     uint8_t seedExchangeBegun_ = 0;
     uint8_t ruleTurnWritten_ = 0;
     ArcadeRules* arcade_ = nullptr;

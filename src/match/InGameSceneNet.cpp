@@ -111,6 +111,13 @@ bool Base::syncBarrier(int id)
     BaseMatching* m = net->matching;
     if (!m || !m->isNetworkMatchRunning()) return true;
     if (exchange_) return exchange_->runStartBarrier();
+    return recordBarrier(id);
+}
+
+bool Base::recordBarrier(int id)
+{
+    BaseMatching* m = matching();
+    if (!m) return true;
     // The matching object's meeting points wait no longer in real time than the exchange's:
     // a peer that never arrives ends the match once through the network manager.
     if (recordBarrierId_ != id) {
@@ -200,10 +207,20 @@ bool Base::seedExchange()
 {
     if (!isNetworkMatch()) return true;
     if (exchange_ && !seedExchangeBegun_) exchange_->reset();
-    seedExchangeBegun_ = 1;
+    if (!seedExchangeBegun_) seedExchangeBegun_ = 1;
     if (exchange_ && exchange_->sceneFlag) return exchange_->runStartBarrier();
     BaseMatching* m = matching();
-    if (!m->isRecordExchangeReady() || !syncBarrier(16)) return false;
+    if (!m->isRecordExchangeReady()) return false;
+    // The exchange's meeting point runs on its own messages, and a peer can pass it while the
+    // record that carries its seed is still on its way (records travel in groups, frames
+    // behind): the seed read then is an older record's, and the cabinets play different
+    // games. So the seeds are read only at the records' own meeting point, which a peer
+    // shows in a record written after its seed.
+    if (exchange_ && seedExchangeBegun_ == 1) {
+        if (!exchange_->runStartBarrier()) return false;
+        seedExchangeBegun_ = 2;
+    }
+    if (!recordBarrier(16)) return false;
     // Every machine takes the last human slot's seed, so all play the same one.
     for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
         if (!isHumanSlot(slot)) continue;

@@ -410,24 +410,67 @@ TEST_F(NetSceneFixture, EachMeetingPointOfAGameIsMetOnceInItsOrder)
     EXPECT_EQ(met, (std::vector<int>{16, 18, 19, 25, 26}));
 }
 
+// The peer's ready and confirmed messages answer the exchange's barrier.
+void answerExchangeBarrier(NetPlay::Exchange* exchange)
+{
+    const uint8_t ready[8] = {NetPlay::kTypeStartBarrier, 0, 0, 0, exchange->barrierNumber(), 0, 0, 0};
+    const uint8_t confirmed[8] = {NetPlay::kTypeStartBarrier, 0, 0, 0, exchange->barrierNumber(), 1, 0, 0};
+    exchange->onReceive(1, ready, sizeof ready);
+    exchange->onReceive(1, confirmed, sizeof confirmed);
+}
+
+int startBarrierMessages(const ScriptedMatching& m)
+{
+    int n = 0;
+    for (const std::vector<uint8_t>& sent : m.sentToAll)
+        if (!sent.empty() && (sent[0] & 0x0F) == NetPlay::kTypeStartBarrier) ++n;
+    return n;
+}
+
 TEST_F(NetSceneFixture, TheFirstSeedExchangeRaisesTheSceneFlagAndBeginsTheGameExchange)
+{
+    auto* scene = new HeadlessScene(nullptr);
+    NetPlay::Exchange* exchange = scene->messageExchange();
+    matching_.barrierAnswer = true;
+    step(scene, 2);
+    ASSERT_EQ(scene->state, SceneState::SeedExchange);
+    EXPECT_EQ(exchange->sceneFlag, 0);
+    for (int i = 0; i < 3 && scene->state == SceneState::SeedExchange; ++i) {
+        step(scene);
+        answerExchangeBarrier(exchange);
+    }
+    step(scene);
+    EXPECT_EQ(exchange->sceneFlag, 1);
+    EXPECT_GE(scene->state, SceneState::RuleOptions);
+}
+
+// The first game's seeds are read from the records, which come frames behind the exchange's
+// own messages: past the exchange's barrier the scene still waits at the records' meeting
+// point (without meeting the exchange again), so the seed it takes is the one the peer's
+// record brought, never what an older record held.
+TEST_F(NetSceneFixture, OverTheExchangeTheFirstSeedIsReadAtTheRecordsMeetingPoint)
 {
     auto* scene = new HeadlessScene(nullptr);
     NetPlay::Exchange* exchange = scene->messageExchange();
     step(scene, 2);
     ASSERT_EQ(scene->state, SceneState::SeedExchange);
-    EXPECT_EQ(exchange->sceneFlag, 0);
-    // The exchange's barrier: the peer's ready and confirmed messages answer it.
-    for (int i = 0; i < 3 && scene->state == SceneState::SeedExchange; ++i) {
+    for (int i = 0; i < 3; ++i) {
         step(scene);
-        const uint8_t ready[8] = {NetPlay::kTypeStartBarrier, 0, 0, 0, exchange->barrierNumber(), 0, 0, 0};
-        const uint8_t confirmed[8] = {NetPlay::kTypeStartBarrier, 0, 0, 0, exchange->barrierNumber(), 1, 0, 0};
-        exchange->onReceive(1, ready, sizeof ready);
-        exchange->onReceive(1, confirmed, sizeof confirmed);
+        answerExchangeBarrier(exchange);
     }
+    const int barrierMessages = startBarrierMessages(matching_);
+    step(scene, 5);
+    EXPECT_EQ(scene->state, SceneState::SeedExchange) << "the peer's record has not shown the meeting point";
+    EXPECT_EQ(matching_.lastBarrier, 16);
+    EXPECT_EQ(exchange->sceneFlag, 0);
+    EXPECT_EQ(startBarrierMessages(matching_), barrierMessages) << "the exchange's barrier is not met again";
+    // The record that carries the peer's seed comes with the mark.
+    NetPlay::putU32(matching_.peerRecord + 4, 31337);
+    matching_.barrierAnswer = true;
     step(scene);
-    EXPECT_EQ(exchange->sceneFlag, 1);
     EXPECT_GE(scene->state, SceneState::RuleOptions);
+    EXPECT_EQ(scene->getManager()->getSeed(), 31337u);
+    EXPECT_EQ(exchange->sceneFlag, 1);
 }
 
 // ---- leaving ------------------------------------------------------------------------------------

@@ -87,8 +87,8 @@ public:
     // Matches played to their end (the match scene left).
     int matchesPlayed() const { return matchesPlayed_; }
     // Each game of the matches played, as it stopped: the hash both sides of a network match
-    // must agree on (the headless network cabinet's, over winner, wins, scores and fields)
-    // and the winner team.
+    // must agree on (the headless network cabinet's, over winner, wins, scores and fields,
+    // with the seed the game was set up with) and the winner team.
     const std::vector<uint64_t>& gameHashes() const { return gameHashes_; }
     const std::vector<int>& gameWinners() const { return gameWinners_; }
     const std::string& failure() const { return failure_; }
@@ -113,6 +113,8 @@ private:
     bool downHeld_ = false;
     int matchesPlayed_ = 0;
     bool gameNoted_ = false;
+    int32_t lastSceneState_ = -1;  // the match scene's state on the last frame
+    uint32_t gameSeed_ = 0;  // the seed of the game in play
     bool replaySaveAsked_ = false;
     std::vector<uint64_t> gameHashes_;
     std::vector<int> gameWinners_;
