@@ -53,6 +53,7 @@ struct Report {
     int32_t errorScene = -1;        // the scene the network result leads to (vanish case)
     uint64_t vanishedAtUs = 0;      // the peer that vanishes: when it went
     uint64_t abortedAtUs = 0;       // the one that stays: when its match ended
+    int32_t localSlot = -1;         // the cabinet's player index as the result is booked
     support::NetCabinetReport match;
 };
 
@@ -144,7 +145,7 @@ TEST_F(InetMatchUdp40900Test, AFoundOpponentPlaysARatedMatchBookedAndUploadedOnB
                 const int winner = report.match.winners[report.match.games - 1];
                 if (winner == 0 || winner == 1) matchSettings.entries[winner].slotFlags |= kSlotSetWinner;
             }
-            (void)local;
+            report.localSlot = local;
             cabinet.network().endMatch(report.match.finished && !report.match.aborted);
             report.idleAfter = cabinet.runUntil([&] { return cabinet.matching().isIdle(); }, 20000);
             takeRecords(report);
@@ -195,7 +196,10 @@ TEST_F(InetMatchUdp40900Test, AFoundOpponentPlaysARatedMatchBookedAndUploadedOnB
         EXPECT_EQ(reports[i].wins, won ? 1u : 0u);
         EXPECT_EQ(reports[i].ratedOpen, 0);
     }
-    EXPECT_EQ(reports[0].careerWins + reports[1].careerWins, 1) << "one winner";
+    EXPECT_EQ(reports[0].careerWins + reports[1].careerWins, 1)
+        << "one winner; games " << reports[0].match.games << ", the last game's winner team "
+        << reports[0].match.winners[reports[0].match.games - 1] << ", the players booked as " << reports[0].localSlot
+        << " and " << reports[1].localSlot;
 
     // Each card player's data went up when the match began (with the pending penalty of its
     // rule) and when it ended (the penalty cleared, the new rating).
