@@ -206,8 +206,10 @@ bool Base::seedStep()
 bool Base::seedExchange()
 {
     if (!isNetworkMatch()) return true;
-    if (exchange_ && !seedExchangeBegun_) exchange_->reset();
-    if (!seedExchangeBegun_) seedExchangeBegun_ = 1;
+    if (!seedExchangeBegun_) {
+        if (exchange_) exchange_->reset();
+        seedExchangeBegun_ = 1;
+    }
     if (exchange_ && exchange_->sceneFlag) return exchange_->runStartBarrier();
     BaseMatching* m = matching();
     if (!m->isRecordExchangeReady()) return false;
