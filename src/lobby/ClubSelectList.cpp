@@ -164,6 +164,14 @@ void ClubSelectList::updateEmptyMessage()
 
 void ClubSelectList::redrawRows() { fillVisibleRows(); }
 
+void ClubSelectList::clearRowTexts()
+{
+    for (int32_t v = 0; v < visibleRows; ++v) {
+        placeCellString(u"", v, 0, "list_sysfont0");
+        placeCellString(u"", v, 1, "list_sysfont1");
+    }
+}
+
 void ClubSelectList::setScrollForCount(int32_t newScroll, int32_t count)
 {
     if (count == itemCount) scroll = newScroll;

@@ -48,6 +48,9 @@ public:
 
     // Redraw every visible row (rows past the items blanked first).
     void redrawRows();
+    // Blank every visible row's texts: rows that have played out leave no names behind
+    // (refreshRow writes them again).
+    void clearRowTexts();
     // Take `newScroll` only when `count` is the list's item count.
     void setScrollForCount(int32_t newScroll, int32_t count);
     // Play each visible row's resting animation again and show its panel.

@@ -241,11 +241,23 @@ void InternetClubSelectTask::showRoomRules()
 
 void InternetClubSelectTask::update()
 {
-    if (ruleTextsDirty && !networkBusy()) {
-        showRoomRules();
-        ruleTextsDirty = false;
+    if (ruleTextsDirty) {
+        if (!networkBusy()) {
+            showRoomRules();
+            ruleTextsDirty = false;
+        } else {
+            // Not known yet: the rows show nothing rather than values they no longer hold.
+            hideRuleTexts();
+        }
     }
-    if (roomList) roomList->update();
+    if (roomList) {
+        roomList->update();
+        // A list that has played out (a reload, a tab's load, the way out) shows no names
+        // until its rows come in again.
+        const bool out = !roomList->lastInOutDirection && !roomList->animating;
+        if (out && !rowTextsCleared) roomList->clearRowTexts();
+        rowTextsCleared = out;
+    }
     if (infoRowLayout)
         for (InfoRuleSlot& slot : infoSlots)
             if (slot.visible) slot.placeOnPosition();
@@ -267,10 +279,25 @@ void InternetClubSelectTask::update()
     stepState();
 }
 
-void InternetClubSelectTask::setState(int32_t next)
+void InternetClubSelectTask::setState(int32_t next, bool sameWait)
 {
     screenState = next;
-    waitFrames = 0;
+    if (!sameWait) waitFrames = 0;
+}
+
+void InternetClubSelectTask::waitOnNetwork()
+{
+    if (waitTooLong()) return;
+    if (waitFrames < kWaitLogoFrames || openIndex >= 0) return;
+    showPopup(kPopupWaiting);
+    // What the rows showed before the wait may not hold after it: they come back once the
+    // manager is idle again.
+    ruleTextsDirty = true;
+}
+
+void InternetClubSelectTask::closeWaitingLogo()
+{
+    if (openIndex == kPopupWaiting) showPopup(-1);
 }
 
 bool InternetClubSelectTask::waitTooLong()
@@ -294,24 +321,24 @@ void InternetClubSelectTask::stepState()
     switch (screenState) {
     case kEntered:
         if (networkBusy()) {
-            waitTooLong();
+            waitOnNetwork();
             return;
         }
         inputEnabled = 0;
         if (InternetMatchingFace* matching = internetMatchingFace()) matching->setMatchKind(1);
-        setState(kWaitMatching);
+        setState(kWaitMatching, true);
         reloadWithAnimation = false;
         return;
     case kWaitMatching:
         if (matchingBusy()) {
-            waitTooLong();
+            waitOnNetwork();
             return;
         }
-        setState(kLoading);
+        setState(kLoading, true);
         return;
     case kLoading:
         if (networkBusy()) {
-            waitTooLong();
+            waitOnNetwork();
             return;
         }
         load();
@@ -323,16 +350,21 @@ void InternetClubSelectTask::stepState()
             return;
         }
         showPopup(-1);
-        setState(kShowing);
+        setState(kShowing, true);
         return;
     }
     case kShowing:
-        if (!inAnimationDone || networkBusy()) {
+        if (networkBusy()) {
+            waitOnNetwork();
+            return;
+        }
+        if (!inAnimationDone) {
             waitTooLong();
             return;
         }
         showStep();
         setState(kIdle);
+        closeWaitingLogo();
         return;
     case kReloadDelay:
         if (countdown < 0) {
@@ -348,9 +380,10 @@ void InternetClubSelectTask::stepState()
         return;
     case kChosenWait:
         if (matchingBusy()) {
-            waitTooLong();
+            waitOnNetwork();
             return;
         }
+        closeWaitingLogo();
         setState(kGoingOut);
         return;
     case kGoingOut:
@@ -390,7 +423,7 @@ void InternetClubSelectTask::load()
         }
     }
     PopupController* open = currentPopup();
-    setState(open && open->isOpen ? kClosingWait : kShowing);
+    setState(open && open->isOpen ? kClosingWait : kShowing, true);
     if (!reloadWithAnimation) roomList->reapplyRowAnimations();
 }
 
@@ -766,7 +799,8 @@ void InternetClubSelectTask::onEnter()
 void InternetClubSelectTask::onPopupClosed(int32_t index, int32_t result)
 {
     if (index == kPopupWaiting) {
-        inputEnabled = 1;
+        // The logo of a chosen room's wait goes as the screen leaves: no input then.
+        if (exitReason == kExitNone) inputEnabled = 1;
         if (result == 2) {
             attachButtonGuide();
             showPopup(kPopupTimedOut);

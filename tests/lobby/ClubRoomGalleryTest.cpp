@@ -1,11 +1,13 @@
 // The club room list in the online gallery: tab 0 with its three placeholder rooms and the
-// cursor in the list, and an empty tab with its message and the info panel without a room.
+// cursor in the list, an empty tab with its message and the info panel without a room, and a
+// reload kept waiting by the online service.
 
 #include "lobby/ClubSelectList.h"
 #include "lobby/InternetClubSelectTask.h"
 #include "lobby/InternetMenuStatics.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
+#include "menu/PopupController.h"
 #include "runtime/SystemTextTable.h"
 #include "runtime/shell/SystemInit.h"
 #include "support/OnlineGallery.h"
@@ -73,6 +75,24 @@ TEST_F(ClubRoomGalleryTest, RoomList)
                   run.press(OutgameTask::kButtonRight);
                   run.harness.frames(2);
                   return listAtRest(run) && roomList(run)->tab == 1 && roomList(run)->emptyTab;
+              }},
+             // A reload while the online service keeps the cabinet waiting: the waiting logo
+             // says why the screen takes no press.
+             {"reload_wait", [] { clubRuleFamily = 1; },
+              [](GalleryRun& run) {
+                  if (!openRoomList(run)) return false;
+                  run.press(OutgameTask::kButtonKey3);
+                  support::ScriptedDataStore* store = run.network.scriptedDataStore();
+                  if (!store) return false;
+                  store->script.frames = support::ScriptedBusy::kForever;
+                  store->script.begin();
+                  return run.harness.runUntil(
+                      [&] {
+                          InternetClubSelectTask* list = roomList(run);
+                          return list && list->openIndex == InternetClubSelectTask::kPopupWaiting &&
+                                 !list->currentPopup()->isAnimating();
+                      },
+                      300);
               }},
          }},
     });

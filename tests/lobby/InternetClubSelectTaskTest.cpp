@@ -15,6 +15,7 @@
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubSelectTask.h"
 #include "lobby/InternetMenuStatics.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "lobby/KitMatchingFace.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
@@ -110,6 +111,15 @@ protected:
     {
         openList();
         ASSERT_TRUE(untilIdle());
+    }
+    // How many rule rows of the info panel show a value.
+    int rulesShown() const
+    {
+        int shown = 0;
+        for (const InfoRuleSlot& slot : screen()->infoSlots)
+            for (const Flitmark::LayerHandle& layer : slot.formLayers)
+                if (layer && !layer->isHidden()) ++shown;
+        return shown;
     }
     // Whether the screen states `wanted` followed one another (others may come between).
     bool passed(const std::vector<int32_t>& wanted, size_t from) const
@@ -332,6 +342,63 @@ TEST_F(ClubSelectTest, WaitsOnTheNetworkEndAfterAMinute)
         face.kit.script.left = 0;
         face.kit.script.frames = 0;
     }
+}
+
+// A wait on the network side that lasts more than a moment shows the waiting logo, in
+// whichever step of a load it comes (a reload's, or the show step after the entry's logo has
+// gone): a screen that takes no press says why. The logo goes with the wait and the screen
+// takes input again; a wait of a few frames passes without it.
+TEST_F(ClubSelectTest, AWaitOnTheNetworkShowsTheWaitingLogoUntilItEnds)
+{
+    for (const bool reload : {true, false}) {
+        SCOPED_TRACE(reload ? "reload" : "show step");
+        for (const int held : {10, Screen::kWaitLogoFrames + 600}) {
+            SCOPED_TRACE(held);
+            openIdle();
+            if (reload) {
+                h.press(kReload);
+                ASSERT_TRUE(h.runUntil([&] { return screen()->screenState == Screen::kWaitMatching; }, 60));
+            } else {
+                screen()->screenState = Screen::kShowing;
+                screen()->waitFrames = 0;
+            }
+            network.held = true;
+            h.frames(held);
+            if (held < Screen::kWaitLogoFrames) {
+                EXPECT_LT(screen()->openIndex, 0) << "a moment's wait passes without the logo";
+            } else {
+                ASSERT_EQ(screen()->openIndex, Screen::kPopupWaiting) << "the logo shows the wait";
+                EXPECT_TRUE(screen()->currentPopup()->isOpen);
+                EXPECT_FALSE(screen()->currentPopup()->scenePlayer->isHidden());
+                EXPECT_EQ(screen()->screenState, reload ? Screen::kLoading : Screen::kShowing);
+                EXPECT_EQ(rulesShown(), 0) << "the rule rows claim no values while they are not known";
+            }
+            network.held = false;
+            ASSERT_TRUE(untilIdle()) << "the logo goes with the wait and input comes back";
+            EXPECT_GT(rulesShown(), 0) << "the rule rows come back once known";
+        }
+    }
+}
+
+// The waits of one load count together: a manager busy for most of the bound, and then a
+// matching object that stays busy, still end within one bound with the notice.
+TEST_F(ClubSelectTest, TheWaitsOfOneLoadEndWithinOneBound)
+{
+    openIdle();
+    screen()->inputEnabled = 0;
+    screen()->screenState = Screen::kEntered;
+    screen()->waitFrames = 0;
+    network.held = true;
+    h.frames(Screen::kWaitBoundFrames - 100);
+    network.held = false;
+    face.kit.script.frames = support::ScriptedBusy::kForever;
+    face.kit.script.begin();
+    ASSERT_TRUE(h.runUntil([&] { return screen()->screenState == Screen::kWaitMatching; }, 5));
+    EXPECT_TRUE(h.runUntil([&] { return screen()->openIndex == Screen::kPopupTimedOut; }, 220))
+        << "the second wait goes on from the first one's count";
+    EXPECT_EQ(screen()->screenState, Screen::kIdle);
+    face.kit.script.left = 0;
+    face.kit.script.frames = 0;
 }
 
 // Pointer hits by area: rows 0-4, the tab areas 5 and 6, the panel area 7, the arrows 8 and
