@@ -76,7 +76,7 @@ struct FontSharedGlyph {
     ResTex* texture;  // owned by the table; drawn through its device texture (its view)
 };
 
-constexpr int kFontSharedCapacity = 256;
+constexpr int kFontSharedCapacity = 512;
 constexpr int kFontSharedTexels = 32;
 
 struct FontSharedTable {

@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -440,22 +442,42 @@ bool AssetBuilder::makeGlyphs(const Item& item, const std::string& text, std::ve
     constexpr uint32_t kFormatA8 = 65;
     FontRecipe recipe;
     if (!readFontRecipe(item, text, recipe)) return false;
-    if (recipe.faces.size() != 1) return fail(item, "a glyph archive takes one \"font\"");
-    FontRaster::Request request;
-    request.fontPath = recipe.faces[0];
-    request.pixelSize = recipe.size;
-    request.pageSize = recipe.page;
-    request.codes = recipe.codes;
-    FontRaster::Result result;
-    std::string why;
-    if (!FontRaster::render(request, result, &why)) return fail(item, recipe.faces[0] + ": " + why);
-    const Formats::FontFile& file = result.file;
-    if (file.cellHeight > kSide) return fail(item, "glyphs taller than 32 texels: lower the size");
+    // Each face rendered with every code; a code takes the first face that has it, so a later
+    // face only fills in what the ones before lack.
+    std::vector<FontRaster::Result> results(recipe.faces.size());
+    for (size_t f = 0; f < recipe.faces.size(); ++f) {
+        FontRaster::Request request;
+        request.fontPath = recipe.faces[f];
+        request.pixelSize = recipe.size;
+        request.pageSize = recipe.page;
+        request.codes = recipe.codes;
+        std::string why;
+        if (!FontRaster::render(request, results[f], &why)) return fail(item, recipe.faces[f] + ": " + why);
+        if (results[f].file.cellHeight > kSide) return fail(item, "glyphs taller than 32 texels: lower the size");
+    }
+    struct Chosen {
+        const FontRaster::Result* result;
+        const Formats::FontGlyph* glyph;
+    };
+    std::vector<Chosen> chosen;
+    std::set<uint32_t> taken;
+    for (const FontRaster::Result& result : results)
+        for (const Formats::FontGlyph& glyph : result.file.glyphs)
+            if (taken.insert(glyph.code).second) chosen.push_back({&result, &glyph});
+    // In the order the recipe lists the codes, whichever face drew them.
+    std::map<uint32_t, size_t> order;
+    for (uint32_t code : recipe.codes) order.emplace(code, order.size());
+    std::stable_sort(chosen.begin(), chosen.end(), [&](const Chosen& a, const Chosen& b) {
+        return order[a.glyph->code] < order[b.glyph->code];
+    });
+    if (chosen.size() > 0xFFFF) return fail(item, "more than 65535 glyphs");
     ByteWriter codes;
-    codes.u16(uint16_t(file.glyphs.size()));
+    codes.u16(uint16_t(chosen.size()));
     Formats::NarcWriter narc;
     std::vector<std::vector<uint8_t>> images;
-    for (const Formats::FontGlyph& glyph : file.glyphs) {
+    for (const Chosen& pick : chosen) {
+        const Formats::FontFile& file = pick.result->file;
+        const Formats::FontGlyph& glyph = *pick.glyph;
         codes.u16(glyph.code);
         int page = 0, cellX = 0, cellY = 0;
         Formats::fontCellOrigin(file, glyph.cell, &page, &cellX, &cellY);
@@ -464,7 +486,7 @@ bool AssetBuilder::makeGlyphs(const Item& item, const std::string& text, std::ve
         const int dx = (kSide - int(glyph.width)) / 2;
         const int dy = (kSide - int(file.cellHeight)) / 2;
         Formats::RgbaImage image = Formats::makeImage(kSide, kSide, 0x00FFFFFFu);
-        const std::vector<uint8_t>& coverage = result.pages[size_t(page)];
+        const std::vector<uint8_t>& coverage = pick.result->pages[size_t(page)];
         for (int y = 0; y < file.cellHeight; ++y)
             for (int x = 0; x < int(glyph.width) && x + dx < kSide; ++x)
                 image.at(uint32_t(x + std::max(dx, 0)), uint32_t(y + dy))[3] =
@@ -477,7 +499,7 @@ bool AssetBuilder::makeGlyphs(const Item& item, const std::string& text, std::ve
         if (options_.keepTextures) {
             // All glyphs on one strip of 16 a row for the contact sheet.
             const size_t index = images.size() - 1;
-            const uint32_t rows = uint32_t((file.glyphs.size() + 15) / 16);
+            const uint32_t rows = uint32_t((chosen.size() + 15) / 16);
             if (index == 0) textures_.push_back(Texture{item.label, Formats::makeImage(16 * kSide, rows * kSide, 0x00FFFFFFu)});
             Formats::RgbaImage& strip = textures_.back().image;
             for (uint32_t y = 0; y < kSide; ++y)
@@ -486,7 +508,8 @@ bool AssetBuilder::makeGlyphs(const Item& item, const std::string& text, std::ve
         }
     }
     narc.add(codes.take());
-    for (std::vector<uint8_t>& image : images) narc.add(std::move(image));
+    // Packed: a glyph's square is mostly empty, and the game unpacks a member as it loads it.
+    for (std::vector<uint8_t>& image : images) narc.add(std::move(image), true);
     bytes = narc.build();
     return true;
 }
