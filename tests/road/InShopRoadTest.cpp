@@ -34,7 +34,9 @@ namespace {
 
 using support::OnlineRoadWalker;
 
-constexpr unsigned kAlarmSeconds = 150;
+// The bound of each cabinet's walk: a loaded machine (the suite beside it, other builds) has
+// taken 140 seconds for what takes 60 alone.
+constexpr unsigned kAlarmSeconds = 300;
 constexpr int kMaxStops = 32;
 // Frames walked on after the match closed: a late upload of the player's data would leave
 // within them (the matching's booking runs on the frames right after the match).
