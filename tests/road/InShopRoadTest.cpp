@@ -5,8 +5,11 @@
 // and searches from the endless game; the two meet through the link server's local scope and
 // play the match to its end (one side drops its pieces straight down and loses). A shop's
 // match is booked on neither card: no rating moves, no count grows, no disconnect penalty is
-// held open while it runs, and nothing of the player's data goes to the game server.
+// held open while it runs, and nothing of the player's data goes to the game server. Two
+// pictures of each cabinet are kept in build/in_shop_road/ for people to look at: the entry's
+// choice on IN-SHOP, and the match under way.
 
+#include "cabinet/Vyn3MatchModeFlitmarkPrjScene.h"
 #include "cabinet/Vyn3SystemDialog.h"
 #include "cabinet/clVyn3Entry.h"
 #include "online/ArcadePlayState.h"
@@ -21,6 +24,7 @@
 #include "support/ForkedChild.h"
 #include "support/OnlineLabServices.h"
 #include "support/OnlineRoadWalker.h"
+#include "support/ScreenPng.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +32,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace in_shop_road_test {
 namespace {
@@ -41,6 +46,10 @@ constexpr int kMaxStops = 32;
 // Frames walked on after the match closed: a late upload of the player's data would leave
 // within them (the matching's booking runs on the frames right after the match).
 constexpr int kFramesAfterTheMatch = 180;
+// The pictures: the entry's choice once IN-SHOP has been on it this many frames, and the
+// match this many frames after it opened.
+constexpr int64_t kChoiceFrames = 8;
+constexpr int64_t kMatchFrames = 600;
 
 struct Report {
     int32_t started;
@@ -56,6 +65,7 @@ struct Report {
     int32_t classicRating;
     int32_t blazeRating;
     int32_t penaltyPoints;
+    int32_t pictures;       // pictures kept
     int32_t stopCount;
     int32_t scenes[kMaxStops];
     char failure[160];
@@ -72,15 +82,29 @@ bool walkCabinet(int fd, const std::string& folder, int number)
     // Cabinet 2 drops its pieces and loses; cabinet 1 lets them fall.
     options.hands = number == 2 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
     options.saveReplay = false;
-    options.drawFrame = [](int64_t) { return false; };
     bool leftHeld = false;
     bool opened = false;
     bool closed = false;
     int afterClose = 0;
+    int64_t choiceShown = 0;   // frames the entry's choice has stood on IN-SHOP
+    int64_t matchFrames = 0;   // frames since the match opened
+    // Only the pictures' frames are drawn: the frame after the one that reached each count.
+    options.drawFrame = [&](int64_t) { return choiceShown == kChoiceFrames - 1 || matchFrames == kMatchFrames - 1; };
+    const auto keep = [&](const char* what) {
+        int width = 0, height = 0;
+        const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
+        const std::string folder = std::filesystem::current_path().string() + "/in_shop_road/";
+        std::filesystem::create_directories(folder);
+        const std::string name = folder + "cabinet" + std::to_string(number) + "_" + what + ".png";
+        if (screenPngWrite(name, width, height, pixels)) ++report.pictures;
+    };
     options.afterFrame = [&](int32_t scene, int32_t, int64_t framesThere) {
         if (framesThere == 1 && report.stopCount < kMaxStops) report.scenes[report.stopCount++] = scene;
         const BaseMatching* matching = networkManager ? networkManager->matching : nullptr;
         const bool running = matching && matching->isNetworkMatchRunning();
+        if (opened || running) {
+            if (++matchFrames == kMatchFrames) keep("match");
+        }
         if (running) {
             opened = true;
             report.rule = matchSettings.rule;
@@ -91,6 +115,11 @@ bool walkCabinet(int fd, const std::string& folder, int number)
         if (closed) ++afterClose;
         auto* entry = scene == SceneId::CabinetEntry ? dynamic_cast<clVyn3Entry*>(currentSceneTask) : nullptr;
         if (!entry) return;
+        const Vyn3MatchModeFlitmarkPrjScene* mode = entry->matchModeScene();
+        if (entry->state() == clVyn3Entry::kMatchMode && mode &&
+            mode->selection() == Vyn3MatchModeFlitmarkPrjScene::kInStore && choiceShown < kChoiceFrames) {
+            if (++choiceShown == kChoiceFrames) keep("entry_in_shop");
+        }
         // The card is held to the reader once the entry waits for it, and a new card's
         // registration is answered yes (on the left; the question starts on no).
         if (Kard_isBusy() && !Kard_hasConfirm()) {
@@ -152,6 +181,7 @@ TEST(InShopRoadTest, TwoCabinetsOfOneShopMeetInShopAndBookNothingOnTheCards)
         ASSERT_TRUE(reports[i].walked);
         EXPECT_GT(reports[i].touched, 0) << "the entry never waited for the card";
         EXPECT_TRUE(reports[i].inShop);
+        EXPECT_EQ(reports[i].pictures, 2) << "the entry's choice and the match kept";
         EXPECT_EQ(reports[i].penaltyHeld, CardPlayerRecord::kPenaltyNone) << "a shop's match held a penalty open";
         // Both cards are new players: what they hold after the match is what they started with.
         EXPECT_EQ(reports[i].cardGames, 0);
