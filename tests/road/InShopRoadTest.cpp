@@ -46,9 +46,10 @@ constexpr int kMaxStops = 32;
 // Frames walked on after the match closed: a late upload of the player's data would leave
 // within them (the matching's booking runs on the frames right after the match).
 constexpr int kFramesAfterTheMatch = 180;
-// The pictures: the entry's choice once IN-SHOP has been on it this many frames, and the
-// match this many frames after it opened.
-constexpr int64_t kChoiceFrames = 8;
+// The pictures: the entry's choice once IN-SHOP has been on it this many frames (the walker
+// decides about ten frames after it moved there), and the match this many frames after it
+// opened.
+constexpr int64_t kChoiceFrames = 6;
 constexpr int64_t kMatchFrames = 600;
 
 struct Report {
@@ -88,8 +89,9 @@ bool walkCabinet(int fd, const std::string& folder, int number)
     int afterClose = 0;
     int64_t choiceShown = 0;   // frames the entry's choice has stood on IN-SHOP
     int64_t matchFrames = 0;   // frames since the match opened
-    // Only the pictures' frames are drawn: the frame after the one that reached each count.
-    options.drawFrame = [&](int64_t) { return choiceShown == kChoiceFrames - 1 || matchFrames == kMatchFrames - 1; };
+    // Only the pictures' frames are drawn: the one that may reach each count.
+    bool drawNext = false;
+    options.drawFrame = [&](int64_t) { return drawNext; };
     const auto keep = [&](const char* what) {
         int width = 0, height = 0;
         const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
@@ -102,8 +104,10 @@ bool walkCabinet(int fd, const std::string& folder, int number)
         if (framesThere == 1 && report.stopCount < kMaxStops) report.scenes[report.stopCount++] = scene;
         const BaseMatching* matching = networkManager ? networkManager->matching : nullptr;
         const bool running = matching && matching->isNetworkMatchRunning();
+        drawNext = false;
         if (opened || running) {
             if (++matchFrames == kMatchFrames) keep("match");
+            drawNext = matchFrames == kMatchFrames - 1;
         }
         if (running) {
             opened = true;
@@ -119,6 +123,7 @@ bool walkCabinet(int fd, const std::string& folder, int number)
         if (entry->state() == clVyn3Entry::kMatchMode && mode &&
             mode->selection() == Vyn3MatchModeFlitmarkPrjScene::kInStore && choiceShown < kChoiceFrames) {
             if (++choiceShown == kChoiceFrames) keep("entry_in_shop");
+            drawNext = drawNext || choiceShown == kChoiceFrames - 1;
         }
         // The card is held to the reader once the entry waits for it, and a new card's
         // registration is answered yes (on the left; the question starts on no).
