@@ -8,6 +8,9 @@
 #   scripts/online_lab.sh --peer club [--rule classic|blaze]
 #                                         ... a second cabinet that joins the club area of the rule
 #   scripts/online_lab.sh --two           the lab and two windows, both played by hand
+#   scripts/online_lab.sh --two --entry   ... both starting at the attract screens: start begins a
+#                                         play at the cabinet entry, where NATIONWIDE or IN-SHOP
+#                                         versus is chosen (two IN-SHOP plays meet)
 #
 # Ctrl+C (or the first window closing) ends everything the script started, by pid.
 set -euo pipefail
@@ -15,18 +18,20 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 usage() {
-  echo "usage: scripts/online_lab.sh [--peer league|club [--rule classic|blaze] | --two]" >&2
+  echo "usage: scripts/online_lab.sh [--peer league|club [--rule classic|blaze] | --two] [--entry]" >&2
   exit 2
 }
 
 peer=""
 rule=""
 two=0
+entry=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --peer) [ $# -ge 2 ] || usage; peer=$2; shift 2 ;;
     --rule) [ $# -ge 2 ] || usage; rule=$2; shift 2 ;;
     --two) two=1; shift ;;
+    --entry) entry=1; shift ;;
     *) usage ;;
   esac
 done
@@ -34,6 +39,7 @@ case "$peer" in ""|league|club) ;; *) usage ;; esac
 case "$rule" in ""|classic|blaze) ;; *) usage ;; esac
 if [ -n "$rule" ] && [ -z "$peer" ]; then usage; fi
 if [ "$two" = 1 ] && [ -n "$peer" ]; then usage; fi
+if [ "$entry" = 1 ] && [ -n "$peer" ]; then usage; fi
 
 cmake --preset default >/dev/null
 cmake --build --preset default --target tumbalo onlinelab
@@ -42,6 +48,7 @@ folder=$root/build/onlinelab
 lab_args=(--folder "$folder")
 if [ -n "$peer" ]; then lab_args+=(--peer "$peer"); fi
 if [ -n "$rule" ]; then lab_args+=(--rule "$rule"); fi
+if [ "$entry" = 1 ]; then lab_args+=(--entry); fi
 
 pids=()
 log=""

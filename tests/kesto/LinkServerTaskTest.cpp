@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace link_server_task_test {
 
@@ -377,6 +379,159 @@ TEST_F(LinkServerTaskTest, StandInPairsTwoPollers)
     EXPECT_EQ(b.members[0].ready, 1);
     EXPECT_EQ(b.members[1].ready, 1);
     ASSERT_EQ(server.matches().size(), 1u);
+}
+
+// Searches as the game words them: the version tag, the rule word (none when either family
+// will do), the rule settings' key, and in a shop its matching group; a rating window and the
+// recently met opponents.
+LinkMatchRequest search(std::vector<std::string> keys, uint32_t user, int32_t rating, int32_t window,
+                        std::vector<uint32_t> recent = {0})
+{
+    static int machines = 0;  // every search from a machine of its own unless told otherwise
+    ++machines;
+    LinkMatchRequest request;
+    request.userId = user;
+    request.route = "127.0.0.1:" + std::to_string(41000 + machines) + ",127.0.0.1:" + std::to_string(51000 + machines);
+    request.rating = rating;
+    request.ratingMin = std::max(rating - window, 0);
+    request.ratingMax = std::min(rating + window, 50000);
+    request.minPlayer = request.maxPlayer = 1;
+    for (size_t i = 0; i < keys.size(); ++i) request.titleKeys[i] = keys[i];
+    request.accessControl[0].param = user;
+    request.accessControl[0].type = 2;
+    request.accessControl[0].list = std::move(recent);
+    return request;
+}
+
+LinkMatchRequest onMachine(LinkMatchRequest request, int machine)
+{
+    request.route = "127.0.0.1:" + std::to_string(40000 + machine) + ",127.0.0.1:" + std::to_string(50000 + machine);
+    return request;
+}
+
+LinkMatchRequest inShop(std::vector<std::string> keys, uint32_t user)
+{
+    LinkMatchRequest request = search(std::move(keys), user, 2000, 50000);
+    request.scope = 2;
+    request.accessControl[0] = LinkMatchAccessControl{};
+    return request;
+}
+
+// One poll through its own task; the parsed answer.
+LinkMatchResult pollOnce(link::Task& task, const LinkMatchRequest& request)
+{
+    std::string answer;
+    LinkMatchResult result;
+    EXPECT_EQ(task.requestMatch(0, 0, link::makeMatchRequestJson(request), &answer), 0);
+    uint16_t status[2] = {};
+    for (int i = 0; i < 20000; ++i) {
+        EXPECT_EQ(task.update(), 0);
+        const int code = task.getResult(0, status);
+        if (code == 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(link::parseMatchResult(answer, result), 0);
+        break;
+    }
+    return result;
+}
+
+TEST_F(LinkServerTaskTest, StandInPairsOnlySearchesTheServiceWouldPair)
+{
+    const std::string tag = "BDFF20190225";
+    const std::string classicKey = "0460b40201";  // the rule settings' keys
+    const std::string blazeKey = "0460b4030201";
+    const std::string otherClassicKey = "0460b40301";
+    const std::string shopKey = "0460b40211";
+    const struct {
+        const char* what;
+        LinkMatchRequest a, b;
+        bool meet;
+    } cases[] = {
+        {"two classic searches of one rating", search({tag, "CLASSIC", classicKey}, 101, 2000, 200),
+         search({tag, "CLASSIC", classicKey}, 102, 2100, 200), true},
+        {"a search open to either family and a classic one (a league with both rules, a classic club)",
+         search({tag, classicKey}, 101, 2000, 200), search({tag, "CLASSIC", classicKey}, 102, 2000, 200), false},
+        {"two searches open to either family", search({tag, classicKey}, 101, 2000, 200),
+         search({tag, classicKey}, 102, 2000, 200), true},
+        {"classic and Blaze", search({tag, "CLASSIC", classicKey}, 101, 2000, 200),
+         search({tag, "BLAZE", blazeKey}, 102, 2000, 200), false},
+        {"other rule settings", search({tag, "CLASSIC", classicKey}, 101, 2000, 200),
+         search({tag, "CLASSIC", otherClassicKey}, 102, 2000, 200), false},
+        {"another version", search({tag, "CLASSIC", classicKey}, 101, 2000, 200),
+         search({"BDFF20180101", "CLASSIC", classicKey}, 102, 2000, 200), false},
+        {"ratings outside both windows", search({tag, "CLASSIC", classicKey}, 101, 2000, 100),
+         search({tag, "CLASSIC", classicKey}, 102, 2300, 100), false},
+        {"inside one window only", search({tag, "CLASSIC", classicKey}, 101, 2000, 500),
+         search({tag, "CLASSIC", classicKey}, 102, 2300, 100), false},
+        {"inside each other's wide windows", search({tag, "CLASSIC", classicKey}, 101, 2000, 500),
+         search({tag, "CLASSIC", classicKey}, 102, 2300, 500), true},
+        {"an opponent met recently", search({tag, "CLASSIC", classicKey}, 101, 2000, 200, {7, 102}),
+         search({tag, "CLASSIC", classicKey}, 102, 2000, 200), false},
+        {"two guests (no recent opponents)", search({tag, "CLASSIC", classicKey}, 0xFFFFFFFFu, 2000, 200),
+         search({tag, "CLASSIC", classicKey}, 0xFFFFFFFFu, 2000, 200), true},
+        {"one machine's two searches", onMachine(search({tag, "CLASSIC", classicKey}, 101, 2000, 200), 99),
+         onMachine(search({tag, "CLASSIC", classicKey}, 102, 2000, 200), 99), false},
+        {"a shop's search and a nationwide one", inShop({tag, "CLASSIC", classicKey}, 101),
+         search({tag, "CLASSIC", classicKey}, 102, 2000, 200), false},
+        {"one shop's matching group", inShop({tag, "CLASSIC", shopKey, "A"}, 101),
+         inShop({tag, "CLASSIC", shopKey, "A"}, 102), true},
+        {"one shop, far apart in rating", inShop({tag, "CLASSIC", shopKey}, 101),
+         [&] {
+             LinkMatchRequest far = inShop({tag, "CLASSIC", shopKey}, 102);
+             far.rating = 40000;
+             return far;
+         }(),
+         true},
+        {"two matching groups", inShop({tag, "CLASSIC", shopKey, "A"}, 101), inShop({tag, "CLASSIC", shopKey, "B"}, 102),
+         false},
+        {"a matching group and none", inShop({tag, "CLASSIC", shopKey, "A"}, 101), inShop({tag, "CLASSIC", shopKey}, 102),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin::LinkServerStandIn fresh{"ABCD", title.keyMix.maskedTable, title.keyMix.mask};
+        ASSERT_TRUE(fresh.start());
+        LinkTitleServerConfig freshTitle = title;
+        freshTitle.serverPort = fresh.port();
+        link::Task first, second;
+        ASSERT_EQ(first.setLinkParam(http, freshTitle, client), 0);
+        ASSERT_EQ(second.setLinkParam(http, freshTitle, client), 0);
+        LinkMatchRequest a = c.a;
+        const LinkMatchResult waiting = pollOnce(first, a);
+        EXPECT_EQ(waiting.status, 0);
+        a.reqId = waiting.reqId;
+        EXPECT_EQ(pollOnce(second, c.b).status, c.meet ? 1 : 0);
+        EXPECT_EQ(pollOnce(first, a).status, c.meet ? 1 : 0);
+        EXPECT_EQ(fresh.matches().size(), c.meet ? 1u : 0u);
+    }
+}
+
+// A machine whose search starts again (a wider window, a new rule) is met on its new search,
+// and never with its own earlier one.
+TEST_F(LinkServerTaskTest, StandInMeetsAMachineOnItsLatestSearch)
+{
+    const std::vector<std::string> keys = {"BDFF20190225", "CLASSIC", "0460b40201"};
+    link::Task second;
+    ASSERT_EQ(second.setLinkParam(http, title, client), 0);
+    LinkMatchRequest narrow = search(keys, 101, 2000, 100);
+    const LinkMatchResult before = pollOnce(task, narrow);
+    ASSERT_EQ(before.status, 0);
+    // The same machine (same route) asks afresh, without the earlier req_id.
+    LinkMatchRequest wide = search(keys, 101, 2000, 500);
+    wide.route = narrow.route;
+    const LinkMatchResult again = pollOnce(task, wide);
+    EXPECT_EQ(again.status, 0);
+    ASSERT_NE(again.reqId, before.reqId);
+
+    EXPECT_EQ(pollOnce(second, search(keys, 102, 2300, 500)).status, 1);
+    const auto matches = server.matches();
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(matches[0].reqIds[0], again.reqId);
+    ASSERT_EQ(matches[0].requests.size(), 2u);
+    EXPECT_EQ(matches[0].requests[0].ratingMax, 2500);
 }
 
 } // namespace

@@ -311,6 +311,7 @@ TEST_F(OnlineLab, BadOptionsAndAnUnwritableFolderEndItWithNothingLeft)
         {{"--folder", ""}, 2, "--folder"},
         {{"--check", "extra"}, 2, "usage"},
         {{"--relay"}, 2, "usage"},
+        {{"--entry", "--peer", "league"}, 2, "--entry"},
         {{"--folder", "/dev/null/lab"}, 1, "/dev/null/lab/cabinet1/cabinet_settings.txt"},
     };
     for (const Case& c : cases) {

@@ -7,7 +7,11 @@
 // ends everything it started.
 //
 //   onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]
-//             [--peer league|club [--rule classic|blaze]]
+//             [--peer league|club [--rule classic|blaze]] [--entry]
+//
+// --entry starts the two cabinets at the attract screens rather than at the main menu: each
+// play is begun with start at the cabinet entry, which offers NATIONWIDE and IN-SHOP versus
+// (both cabinets are of one shop, so two that choose IN-SHOP meet from the endless game).
 //
 // --peer also starts the second cabinet as a process of its own: the whole game on SDL's
 // offscreen driver with the second folder, its buttons pressed by the road walker: it goes
@@ -61,6 +65,7 @@ struct Options {
     std::string peer;          // "", "league" or "club"
     std::string rule = "classic";
     std::string walkFolder;    // set in the peer process: walk this cabinet folder
+    bool entry = false;        // the cabinets start at the attract screens
 };
 
 extern "C" char** environ;
@@ -69,7 +74,7 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]\n"
-                 "                 [--peer league|club [--rule classic|blaze]]\n");
+                 "                 [--peer league|club [--rule classic|blaze]] [--entry]\n");
 }
 
 bool readPort(const char* text, uint16_t& port)
@@ -85,7 +90,7 @@ bool readPort(const char* text, uint16_t& port)
 // False (with a message) for options that do not read.
 bool readOptions(int argc, char** argv, Options& options)
 {
-    enum { kGamePort = 1, kLinkPort, kFolder, kCheck, kPeer, kRule, kWalk };
+    enum { kGamePort = 1, kLinkPort, kFolder, kCheck, kPeer, kRule, kWalk, kEntry };
     const option longOptions[] = {
         {"game-server-port", required_argument, nullptr, kGamePort},
         {"link-server-port", required_argument, nullptr, kLinkPort},
@@ -94,6 +99,7 @@ bool readOptions(int argc, char** argv, Options& options)
         {"peer", required_argument, nullptr, kPeer},
         {"rule", required_argument, nullptr, kRule},
         {"walk", required_argument, nullptr, kWalk},
+        {"entry", no_argument, nullptr, kEntry},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -133,6 +139,7 @@ bool readOptions(int argc, char** argv, Options& options)
             options.rule = optarg;
             break;
         case kWalk: options.walkFolder = optarg; break;
+        case kEntry: options.entry = true; break;
         default: usage(); return false;
         }
     }
@@ -142,6 +149,11 @@ bool readOptions(int argc, char** argv, Options& options)
     }
     if (options.peer.empty() && options.rule != "classic" && options.walkFolder.empty()) {
         std::fprintf(stderr, "onlinelab: --rule goes with --peer\n");
+        return false;
+    }
+    // The peer walks from the main menu into the lobby; it does not go through the entry.
+    if (options.entry && !options.peer.empty()) {
+        std::fprintf(stderr, "onlinelab: --entry does not go with --peer\n");
         return false;
     }
     return true;
@@ -242,7 +254,7 @@ int main(int argc, char** argv)
 
     const std::string cabinets[2] = {options.folder + "/cabinet1", options.folder + "/cabinet2"};
     for (int i = 0; i < 2; ++i) {
-        if (!lab.writeCabinet(cabinets[i], i + 1)) {
+        if (!lab.writeCabinet(cabinets[i], i + 1, options.entry ? "start_menu = 0\n" : "")) {
             std::fprintf(stderr, "onlinelab: cannot write %s/cabinet_settings.txt\n", cabinets[i].c_str());
             return 1;
         }

@@ -4,6 +4,7 @@
 #include <openssl/sha.h>
 #include <picojson.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace standin {
@@ -29,7 +30,94 @@ std::string statusAnswer(int status, const std::string& reqId)
     return picojson::value(root).serialize();
 }
 
+// A poller is taken to have left once it has not polled for this many polling intervals
+// (and never sooner than the floor): a cabinet polls every interval while it searches, so a
+// loaded machine is seconds late at worst.
+constexpr int kQuietIntervals = 5;
+constexpr std::chrono::seconds kQuietFloor{15};
+
+int64_t numberOf(const picojson::value& poll, const char* name)
+{
+    const picojson::value& value = poll.get(name);
+    return value.is<double>() ? static_cast<int64_t>(value.get<double>()) : 0;
+}
+
+std::string textOf(const picojson::value& poll, const std::string& name)
+{
+    const picojson::value& value = poll.get(name);
+    return value.is<std::string>() ? value.get<std::string>() : std::string();
+}
+
+LinkServerStandIn::Request readRequest(const picojson::value& poll)
+{
+    LinkServerStandIn::Request request;
+    request.reqId = textOf(poll, "req_id");
+    request.route = textOf(poll, "route");
+    // Ids travel as signed or unsigned 32-bit numbers; both name the same user.
+    request.userId = static_cast<uint32_t>(numberOf(poll, "user_id"));
+    request.rating = numberOf(poll, "rating");
+    request.ratingMin = numberOf(poll, "rating_min");
+    request.ratingMax = numberOf(poll, "rating_max");
+    request.scope = numberOf(poll, "scope");
+    for (size_t n = 1; n <= request.titleKeys.size(); ++n)
+        request.titleKeys[n - 1] = textOf(poll, "title_key" + std::to_string(n));
+    for (int n = 1; n <= 3; ++n) {
+        const std::string key = "param" + std::to_string(n);
+        const picojson::value& list = poll.get(key + "_list");
+        if (numberOf(poll, (key + "_type").c_str()) != 2 || !list.is<picojson::array>())
+            continue;
+        for (const picojson::value& id : list.get<picojson::array>())
+            if (id.is<double>())
+                request.refused.push_back(static_cast<uint32_t>(static_cast<int64_t>(id.get<double>())));
+    }
+    return request;
+}
+
+// The addresses of a route ("host:port,host:port"), spaces trimmed, empty ones left out.
+std::vector<std::string> routeAddresses(const std::string& route)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= route.size()) {
+        size_t end = route.find(',', start);
+        if (end == std::string::npos)
+            end = route.size();
+        std::string token = route.substr(start, end - start);
+        const size_t first = token.find_first_not_of(" \t");
+        const size_t last = token.find_last_not_of(" \t");
+        if (first != std::string::npos)
+            out.push_back(token.substr(first, last - first + 1));
+        start = end + 1;
+    }
+    return out;
+}
+
+bool sameMachine(const std::string& a, const std::string& b)
+{
+    const std::vector<std::string> left = routeAddresses(a);
+    for (const std::string& address : routeAddresses(b))
+        if (std::find(left.begin(), left.end(), address) != left.end())
+            return true;
+    return false;
+}
+
+bool inWindow(const LinkServerStandIn::Request& of, const LinkServerStandIn::Request& window)
+{
+    return of.rating >= window.ratingMin && of.rating <= window.ratingMax;
+}
+
+bool refuses(const LinkServerStandIn::Request& poller, const LinkServerStandIn::Request& other)
+{
+    return std::find(poller.refused.begin(), poller.refused.end(), other.userId) != poller.refused.end();
+}
+
 } // namespace
+
+bool LinkServerStandIn::canMeet(const Request& a, const Request& b)
+{
+    return a.titleKeys == b.titleKeys && a.scope == b.scope && inWindow(a, b) && inWindow(b, a) && !refuses(a, b) &&
+           !refuses(b, a) && !sameMachine(a.route, b.route);
+}
 
 FrameKeys LinkServerStandIn::linkFrameKeys(const std::string& gameId, const std::vector<uint8_t>& maskedMix,
                                            uint8_t mask)
@@ -142,6 +230,14 @@ std::string LinkServerStandIn::memberList(const Match& match, size_t viewer) con
     return picojson::value(body).serialize();
 }
 
+void LinkServerStandIn::forgetQuietSearches(Clock::time_point now)
+{
+    const auto quiet = std::max<Clock::duration>(kQuietFloor, std::chrono::seconds(kQuietIntervals * int(polling)));
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [&](const Waiting& entry) { return now - entry.lastPoll > quiet; }),
+                  waiting.end());
+}
+
 std::string LinkServerStandIn::answerMatch(const RecordedRequest& request)
 {
     picojson::value root;
@@ -150,8 +246,8 @@ std::string LinkServerStandIn::answerMatch(const RecordedRequest& request)
     if (!error.empty() || !root.is<picojson::object>() || !root.get("match").is<picojson::object>())
         return statusAnswer(0, "");
     const picojson::value& poll = root.get("match");
-    const std::string reqId = poll.get("req_id").is<std::string>() ? poll.get("req_id").get<std::string>() : "";
-    const std::string route = poll.get("route").is<std::string>() ? poll.get("route").get<std::string>() : "";
+    Request asked = readRequest(poll);
+    const std::string reqId = asked.reqId;
     const bool ready = poll.get("ready").is<double>() && poll.get("ready").get<double>() != 0;
 
     std::lock_guard<std::mutex> lock(mutex);
@@ -176,40 +272,66 @@ std::string LinkServerStandIn::answerMatch(const RecordedRequest& request)
     if (ready)
         return statusAnswer(0, "");  // no such match: the poller gives up
 
-    std::string id = reqId;
-    bool known = false;
-    for (const auto& entry : waiting)
-        known = known || entry.first == id;
-    if (!known) {
-        if (id.empty())
-            id = "r" + std::to_string(nextReqId++);
-        waiting.emplace_back(id, route);
+    const Clock::time_point now = Clock::now();
+    forgetQuietSearches(now);
+    auto self = std::find_if(waiting.begin(), waiting.end(),
+                             [&](const Waiting& entry) { return !reqId.empty() && entry.request.reqId == reqId; });
+    if (self == waiting.end()) {
+        // A new search: the machine's earlier one, if it still waits, was given up.
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                     [&](const Waiting& entry) { return sameMachine(entry.request.route, asked.route); }),
+                      waiting.end());
+        if (asked.reqId.empty())
+            asked.reqId = "r" + std::to_string(nextReqId++);
+        waiting.push_back({asked, now});
+        self = waiting.end() - 1;
+    } else {
+        self->lastPoll = now;
     }
-    if (waiting.size() < matchSize)
-        return statusAnswer(0, id);
+    const Request& poller = self->request;
+
+    // The poller and the earliest waiting searches it can meet that can meet each other.
+    std::vector<size_t> members;
+    for (size_t i = 0; i < waiting.size() && members.size() + 1 < matchSize; ++i) {
+        const Request& other = waiting[i].request;
+        if (&waiting[i] == &*self || !canMeet(poller, other))
+            continue;
+        bool fits = true;
+        for (size_t member : members)
+            fits = fits && canMeet(waiting[member].request, other);
+        if (fits)
+            members.push_back(i);
+    }
+    if (members.size() + 1 < matchSize)
+        return statusAnswer(0, poller.reqId);
+    members.push_back(size_t(self - waiting.begin()));
+    std::sort(members.begin(), members.end());
 
     Match match;
     match.id = static_cast<uint8_t>(made.size() + 1);
     uint8_t key[32];
     RAND_bytes(key, sizeof key);
     match.key = hexOf(key, sizeof key);
-    for (size_t i = 0; i < matchSize; ++i) {
-        match.reqIds.push_back(waiting[i].first);
-        match.routes.push_back(waiting[i].second);
+    const std::string id = poller.reqId;
+    for (size_t member : members) {
+        match.reqIds.push_back(waiting[member].request.reqId);
+        match.routes.push_back(waiting[member].request.route);
+        match.requests.push_back(waiting[member].request);
         match.ready.push_back(0);
         match.told.push_back(0);
     }
-    waiting.erase(waiting.begin(), waiting.begin() + long(matchSize));
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+        waiting.erase(waiting.begin() + long(*it));
     made.push_back(match);
     Match& formed = made.back();
-    size_t self = 0;
+    size_t own = 0;
     for (size_t i = 0; i < formed.reqIds.size(); ++i)
         if (formed.reqIds[i] == id)
-            self = i;
-    formed.told[self] = 1;
+            own = i;
+    formed.told[own] = 1;
     std::string text = statusAnswer(1, id);
     text.pop_back();
-    return text + ",\"match\":" + memberList(formed, self) + "}";
+    return text + ",\"match\":" + memberList(formed, own) + "}";
 }
 
 } // namespace standin

@@ -7,10 +7,19 @@
 // fixture's); "/api/config" the polling interval; "/api/match" pairs pollers into matches
 // of a set size with a random key and the members' routes, and reports status 10 once every
 // member has polled ready. Scripted replies queued on server() go first.
+//
+// Pollers meet only as the service would pair them: the same title keys in the same places
+// (the version tag, the rule word, the rule settings' key and the shop's matching group),
+// the same scope, each one's rating inside the other's window, neither one's refusal list
+// (an access-control list of type 2, the recently met opponents) naming the other's user,
+// and never a machine with itself (a shared route address). A search that has not polled
+// for a while, or that its machine has replaced with a new one, is no longer waiting.
 
 #include "GameServerStandIn.h"
 #include "TurnServerFixture.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +31,19 @@ namespace standin {
 
 class LinkServerStandIn {
 public:
+    // What a match poll asks for, as the pairing reads it.
+    struct Request {
+        std::string reqId;
+        std::string route;
+        uint32_t userId = 0;
+        int64_t rating = 0;
+        int64_t ratingMin = 0;
+        int64_t ratingMax = 0;
+        int64_t scope = 0;
+        std::array<std::string, 6> titleKeys;
+        std::vector<uint32_t> refused;  // users named by the poller's type-2 lists
+    };
+
     struct Match {
         uint8_t id = 0;
         std::string key;                   // 64 hexadecimal digits
@@ -29,6 +51,7 @@ public:
         std::vector<std::string> routes;   // as the members sent them
         std::vector<uint8_t> ready;
         std::vector<uint8_t> told;         // the member has been answered status 1
+        std::vector<Request> requests;     // what each member asked for when it was paired
     };
 
     // Rewrites the route of `member` as shown to `viewer` (e.g. through a UDP proxy).
@@ -58,8 +81,19 @@ public:
     // Match polls seen (ready or not).
     size_t pollCount() const;
 
+    // Whether the service would pair the two searches.
+    static bool canMeet(const Request& a, const Request& b);
+
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Waiting {
+        Request request;
+        Clock::time_point lastPoll;
+    };
+
     std::string answerMatch(const RecordedRequest& request);
+    // Drop the searches whose poller has gone quiet (the caller holds the lock).
+    void forgetQuietSearches(Clock::time_point now);
     std::string memberList(const Match& match, size_t viewer) const;
 
     GameServerStandIn http;
@@ -69,7 +103,7 @@ private:
     size_t matchSize = 2;
     RouteRewrite rewrite;
     std::vector<Match> made;
-    std::vector<std::pair<std::string, std::string>> waiting;  // req_id, route
+    std::vector<Waiting> waiting;  // in the order they first polled
     uint32_t nextReqId = 1;
     size_t polls = 0;
 };

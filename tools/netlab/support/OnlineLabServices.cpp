@@ -66,7 +66,7 @@ void OnlineLabServices::stop()
     relay_.stop();
 }
 
-bool OnlineLabServices::writeCabinet(const std::string& folder, int number) const
+bool OnlineLabServices::writeCabinet(const std::string& folder, int number, const std::string& moreSettings) const
 {
     if (!games_ || !links_) return false;
     std::error_code error;
@@ -83,7 +83,8 @@ bool OnlineLabServices::writeCabinet(const std::string& folder, int number) cons
            "link_server_port = " << links_->port() << "\n"
            "serial = TMS0000010" << digit << "\n"
            "board_id = TMB0000010" << digit << "\n"
-           "card_id = " << 100 + number << "\n";
+           "card_id = " << 100 + number << "\n"
+        << moreSettings;
     out.close();
     return static_cast<bool>(out);
 }

@@ -1,5 +1,7 @@
 #include "OnlineRoadWalker.h"
 
+#include "cabinet/Vyn3MatchModeFlitmarkPrjScene.h"
+#include "cabinet/clVyn3Entry.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
 #include "menu/OutgameTask.h"
@@ -143,6 +145,14 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
         return;
     }
     if (inMatch) return playMatchMenus();
+    if (auto* entry = at.scene == SceneId::CabinetEntry ? dynamic_cast<clVyn3Entry*>(currentSceneTask) : nullptr;
+        entry && options_.inShop && entry->state() == clVyn3Entry::kMatchMode && entry->matchModeScene()) {
+        // IN-SHOP sits right of NATIONWIDE; single play below them is left with up. Decide
+        // once the cursor is on it.
+        const uint32_t chosen = entry->matchModeScene()->selection();
+        if (chosen & Vyn3MatchModeFlitmarkPrjScene::kSingle) return pulse(kVynInputUp);
+        if (!(chosen & Vyn3MatchModeFlitmarkPrjScene::kInStore)) return pulse(kVynInputRight);
+    }
     OutgameTask* screen = (isMenuScene(at.scene) && mainMenuSeq) ? mainMenuSeq->currentScreen() : nullptr;
     if (at.screen == MainMenuSeq::kScreenMainMenu && screen) {
         // Panels 0 1 / 2 3: to the online panel, then decide (and yes to its question).

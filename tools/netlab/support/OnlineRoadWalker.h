@@ -42,6 +42,9 @@ public:
         // stands, else 0 both families, 1 classic only, 2 Blaze only.
         int32_t leagueRules = -1;
         Leg afterMatch = Leg::None;
+        // At the cabinet entry's choice of play: IN-SHOP versus rather than the nationwide
+        // versus the choice starts on.
+        bool inShop = false;
         // The result menu's way out: the first item (the lobby searches again), or back to
         // the online top (the leader's choice holds for both cabinets).
         bool leaveToOnlineTop = false;

@@ -1,0 +1,229 @@
+// The road of two card players meeting in-shop: two whole games in forked processes of their
+// own, each with its own data folder and card, on the lab's servers in the test process, both
+// cabinets of the same shop's matching group. From the title each starts a play at the
+// cabinet entry, touches its card, chooses IN-SHOP versus, chooses the rule and a character
+// and searches from the endless game; the two meet through the link server's local scope and
+// play the match to its end (one side drops its pieces straight down and loses). A shop's
+// match is booked on neither card: no rating moves, no count grows, no disconnect penalty is
+// held open while it runs, and nothing of the player's data goes to the game server. Two
+// pictures of each cabinet are kept in build/in_shop_road/ for people to look at: the entry's
+// choice on IN-SHOP, and the match under way.
+
+#include "cabinet/Vyn3MatchModeFlitmarkPrjScene.h"
+#include "cabinet/Vyn3SystemDialog.h"
+#include "cabinet/clVyn3Entry.h"
+#include "online/ArcadePlayState.h"
+#include "online/KestoManager.h"
+#include "online/MatchSettings.h"
+#include "online/NetworkManager.h"
+#include "platform/vyn/Vyn.h"
+#include "platform/vyn/VynTest.h"
+#include "runtime/Scene.h"
+#include "runtime/SceneId.h"
+
+#include "support/ForkedChild.h"
+#include "support/OnlineLabServices.h"
+#include "support/OnlineRoadWalker.h"
+#include "support/ScreenPng.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace in_shop_road_test {
+namespace {
+
+using support::OnlineRoadWalker;
+
+// The bound of each cabinet's walk: a loaded machine (the suite beside it, other builds) has
+// taken 140 seconds for what takes 60 alone.
+constexpr unsigned kAlarmSeconds = 300;
+constexpr int kMaxStops = 32;
+// Frames walked on after the match closed: a late upload of the player's data would leave
+// within them (the matching's booking runs on the frames right after the match).
+constexpr int kFramesAfterTheMatch = 180;
+// The pictures: the entry's choice once IN-SHOP has been on it this many frames (the walker
+// decides about ten frames after it moved there), and the match this many frames after it
+// opened.
+constexpr int64_t kChoiceFrames = 6;
+constexpr int64_t kMatchFrames = 600;
+
+struct Report {
+    int32_t started;
+    int32_t walked;         // the match opened, closed and the frames after it were walked
+    int32_t touched;        // frames the card was held to a waiting reader
+    int32_t inShop;         // the play's in-shop flag was set while the match ran
+    int32_t penaltyHeld;    // the largest pending disconnect penalty seen while the match ran
+    int32_t rule;           // the match's rule family (0 Blaze, 1 classic)
+    int32_t games;
+    int32_t winners[8];
+    // The card-player record once the match was over.
+    int32_t cardGames;      // classic and Blaze matches counted
+    int32_t classicRating;
+    int32_t blazeRating;
+    int32_t penaltyPoints;
+    int32_t pictures;       // pictures kept
+    int32_t stopCount;
+    int32_t scenes[kMaxStops];
+    char failure[160];
+};
+
+bool walkCabinet(int fd, const std::string& folder, int number)
+{
+    Report report{};
+    OnlineRoadWalker::Options options;
+    options.dataDir = folder;
+    options.seconds = int(kAlarmSeconds) - 10;
+    options.log = false;
+    options.inShop = true;
+    // Cabinet 2 drops its pieces and loses; cabinet 1 lets them fall.
+    options.hands = number == 2 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
+    options.saveReplay = false;
+    bool leftHeld = false;
+    bool opened = false;
+    bool closed = false;
+    int afterClose = 0;
+    int64_t choiceShown = 0;   // frames the entry's choice has stood on IN-SHOP
+    int64_t matchFrames = 0;   // frames since the match opened
+    // Only the pictures' frames are drawn: the one that may reach each count.
+    bool drawNext = false;
+    options.drawFrame = [&](int64_t) { return drawNext; };
+    const auto keep = [&](const char* what) {
+        int width = 0, height = 0;
+        const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
+        const std::string folder = std::filesystem::current_path().string() + "/in_shop_road/";
+        std::filesystem::create_directories(folder);
+        const std::string name = folder + "cabinet" + std::to_string(number) + "_" + what + ".png";
+        if (screenPngWrite(name, width, height, pixels)) ++report.pictures;
+    };
+    options.afterFrame = [&](int32_t scene, int32_t, int64_t framesThere) {
+        if (framesThere == 1 && report.stopCount < kMaxStops) report.scenes[report.stopCount++] = scene;
+        const BaseMatching* matching = networkManager ? networkManager->matching : nullptr;
+        const bool running = matching && matching->isNetworkMatchRunning();
+        drawNext = false;
+        if (opened || running) {
+            if (++matchFrames == kMatchFrames) keep("match");
+            drawNext = matchFrames == kMatchFrames - 1;
+        }
+        if (running) {
+            opened = true;
+            report.rule = matchSettings.rule;
+            if (arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode)) report.inShop = 1;
+            report.penaltyHeld = std::max<int32_t>(report.penaltyHeld, arcadePlayState.cardPlayer.penaltyKind);
+        }
+        if (opened && !running) closed = true;
+        if (closed) ++afterClose;
+        auto* entry = scene == SceneId::CabinetEntry ? dynamic_cast<clVyn3Entry*>(currentSceneTask) : nullptr;
+        if (!entry) return;
+        const Vyn3MatchModeFlitmarkPrjScene* mode = entry->matchModeScene();
+        if (entry->state() == clVyn3Entry::kMatchMode && mode &&
+            mode->selection() == Vyn3MatchModeFlitmarkPrjScene::kInStore && choiceShown < kChoiceFrames) {
+            if (++choiceShown == kChoiceFrames) keep("entry_in_shop");
+            drawNext = drawNext || choiceShown == kChoiceFrames - 1;
+        }
+        // The card is held to the reader once the entry waits for it, and a new card's
+        // registration is answered yes (on the left; the question starts on no).
+        if (Kard_isBusy() && !Kard_hasConfirm()) {
+            VynTest::touchCard();
+            ++report.touched;
+        }
+        vyn3SystemDlg::Vyn3SystemDialog* question = entry->confirmDialog();
+        if (leftHeld) VynTest::release(kVynInputLeft);
+        leftHeld = question && question->isShown() && question->getChoice() == 1 && !leftHeld;
+        if (leftHeld) VynTest::press(kVynInputLeft);
+    };
+    OnlineRoadWalker walker(options);
+    report.started = walker.start() ? 1 : 0;
+    if (report.started)
+        report.walked = walker.walkUntil([&](const OnlineRoadWalker&) { return afterClose >= kFramesAfterTheMatch; });
+    const CardPlayerRecord& card = arcadePlayState.cardPlayer;
+    report.cardGames = int32_t(card.classicGames + card.blazeGames);
+    report.classicRating = card.classicRating;
+    report.blazeRating = card.blazeRating;
+    report.penaltyPoints = card.penaltyPoints;
+    report.games = int32_t(walker.gameWinners().size());
+    for (int g = 0; g < report.games && g < 8; ++g) report.winners[g] = walker.gameWinners()[g];
+    std::snprintf(report.failure, sizeof report.failure, "%s", walker.failure().c_str());
+    return support::writeReport(fd, &report, sizeof report);
+}
+
+std::string listed(const Report& report)
+{
+    std::string out;
+    for (int i = 0; i < report.stopCount; ++i) out += " " + std::to_string(report.scenes[i]);
+    return out;
+}
+
+TEST(InShopRoadTest, TwoCabinetsOfOneShopMeetInShopAndBookNothingOnTheCards)
+{
+    const std::string root = std::filesystem::current_path().string() + "/in_shop_road_cabinets";
+    std::filesystem::remove_all(root);
+    support::OnlineLabServices lab;
+    ASSERT_TRUE(lab.start()) << lab.failure();
+    const std::string folders[2] = {root + "/cabinet1", root + "/cabinet2"};
+    // From the attract screens (a player presses start to begin at the entry), both in the
+    // shop's matching group B.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(lab.writeCabinet(folders[i], i + 1, "start_menu = 0\nmatching_group = B\n"));
+    support::ForkedChild children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = support::forkChild(-1, kAlarmSeconds, [&, i](int fd) { return walkCabinet(fd, folders[i], i + 1); });
+        ASSERT_GT(children[i].pid, 0);
+    }
+    Report reports[2]{};
+    bool collected[2] = {};
+    for (int i = 0; i < 2; ++i) collected[i] = support::collectReport(children[i], reports[i], kAlarmSeconds + 10);
+    lab.stop();
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("cabinet " + std::to_string(i + 1) + ":" + listed(reports[i]) + " " + reports[i].failure);
+        ASSERT_TRUE(collected[i]);
+        ASSERT_TRUE(reports[i].started) << "no window or device for the cabinet";
+        ASSERT_TRUE(reports[i].walked);
+        EXPECT_GT(reports[i].touched, 0) << "the entry never waited for the card";
+        EXPECT_TRUE(reports[i].inShop);
+        EXPECT_EQ(reports[i].pictures, 2) << "the entry's choice and the match kept";
+        EXPECT_EQ(reports[i].penaltyHeld, CardPlayerRecord::kPenaltyNone) << "a shop's match held a penalty open";
+        // Both cards are new players: what they hold after the match is what they started with.
+        EXPECT_EQ(reports[i].cardGames, 0);
+        EXPECT_EQ(reports[i].classicRating, CardPlayerRecord::kDefaultRating);
+        EXPECT_EQ(reports[i].blazeRating, CardPlayerRecord::kDefaultRating);
+        EXPECT_EQ(reports[i].penaltyPoints, 0);
+    }
+    ASSERT_EQ(reports[0].rule, reports[1].rule);
+    ASSERT_GT(reports[0].games, 0);
+    EXPECT_EQ(reports[0].winners[0], reports[1].winners[0]);
+
+    // The two met through the local scope with the shop's group as a key of the search,
+    // over the whole rating range.
+    const auto matches = lab.links().matches();
+    ASSERT_FALSE(matches.empty());
+    ASSERT_EQ(matches.front().requests.size(), 2u);
+    for (const auto& request : matches.front().requests) {
+        EXPECT_EQ(request.scope, 2);
+        EXPECT_NE(std::find(request.titleKeys.begin(), request.titleKeys.end(), "B"), request.titleKeys.end());
+        EXPECT_EQ(request.ratingMin, 0);
+        EXPECT_EQ(request.ratingMax, CardPlayerRecord::kMaxRating);
+    }
+    // The cards' data on the game server (saved as each play started) is that of a new
+    // player still: no match counted, no rating moved, no disconnect penalty.
+    for (uint32_t card : {101u, 102u}) {
+        SCOPED_TRACE("card " + std::to_string(card));
+        const auto savedata = lab.documents().user(card).savedata;
+        const auto value = [&](const std::string& key) {
+            const auto found = savedata.find(key);
+            return found == savedata.end() ? std::string("(none)") : found->second;
+        };
+        for (const char* key : {"games_nubi2", "games_blaze", "wins_nubi2", "wins_blaze", "discnct_flg", "discnct_cnt"})
+            EXPECT_EQ(value(key), "0") << key;
+        for (const char* key : {"rating_nubi2", "rating_blaze"}) EXPECT_EQ(value(key), "2000") << key;
+    }
+    EXPECT_TRUE(lab.documents().refused().empty()) << lab.documents().refused().front();
+}
+
+} // namespace
+} // namespace in_shop_road_test
