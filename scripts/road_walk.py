@@ -1114,10 +1114,12 @@ def summary(walker, first_line):
     raised = sorted({"%s %s nice %d" % (name, POLICIES.get(policy, policy), nice)
                      for name, seen in walker.classes.items() for policy, nice in seen if policy != 0 or nice < 0})
     user = pwd.getpwuid(os.geteuid()).pw_name
-    text = [first_line,
-            "the game ran as %s (%s); it noted: %s; threads seen raised: %s" % (
-                user, account_facts(None), walker.log.priority or "no priority note",
-                ", ".join(raised) if raised else "none"),
+    if walker.game is not None:
+        account = "the game ran as %s (%s); it noted: %s; threads seen raised: %s" % (
+            user, account_facts(None), walker.log.priority or "no priority note", ", ".join(raised) if raised else "none")
+    else:
+        account = "the game noted: %s" % (walker.log.priority or "no priority note")
+    text = [first_line, account,
             "rule played in the match: %s" % (walker.log.match_rule() or "none (no match reached)"),
             "scenes: " + " ".join(str(s) for s, _ in walker.visits()), walker.report()]
     text.append("frames and times of a scene leave out the %d frames of the change into it, within the menus the"
@@ -1327,7 +1329,11 @@ def main():
         env.pop("SUDO_USER", None)
         argv = [a for i, a in enumerate(sys.argv[1:]) if a != "--user" and (i == 0 or sys.argv[i] != "--user")
                 and not a.startswith("--user=")]
-        return subprocess.call(drop_to(user) + [sys.executable, os.path.abspath(__file__)] + argv, env=env)
+        # This interpreter may live where that account cannot read (a version manager under
+        # root's home): the system's, found on the system's own path.
+        env["PATH"] = "/usr/local/bin:/usr/bin:/bin"
+        python = shutil.which("python3", path=env["PATH"]) or sys.executable
+        return subprocess.call(drop_to(user) + [python, os.path.abspath(__file__)] + argv, env=env)
     args.online = args.online or args.two
     if args.online and not os.access(os.path.join(BUILD, "tools", "onlinelab", "onlinelab"), os.X_OK):
         raise SystemExit("road_walk: the lab is not built (cmake --build --preset default --target onlinelab)")
