@@ -50,6 +50,11 @@ POLICIES = {0: "normal", 1: "FIFO", 2: "RR", 3: "batch", 5: "idle", 6: "deadline
 LATE_US = 16700
 
 
+def raised_class(policy, nice):
+    """A real-time class or a nice value under 0 (batch and idle threads run behind)."""
+    return policy in (1, 2, 6) or (policy == 0 and nice < 0)
+
+
 def thread_classes(pid):
     """{thread name: (policy, nice)} of the process's threads now."""
     out = {}
@@ -206,7 +211,7 @@ class Run:
         raised = []
         for name, seen in sorted(self.classes.items()):
             for policy, nice in seen:
-                if policy != 0 or nice < 0:
+                if raised_class(policy, nice):
                     raised.append("%s %s nice %d" % (name, POLICIES.get(policy, policy), nice))
         return "raised: " + ", ".join(sorted(set(raised))) if raised else "no thread raised"
 

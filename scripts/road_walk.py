@@ -34,7 +34,7 @@ import tempfile
 import threading
 import time
 
-from frame_pacing import account_facts, drop_to, thread_classes, POLICIES
+from frame_pacing import account_facts, drop_to, raised_class, thread_classes, POLICIES
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
@@ -1112,7 +1112,7 @@ def settings_text(args):
 
 def summary(walker, first_line):
     raised = sorted({"%s %s nice %d" % (name, POLICIES.get(policy, policy), nice)
-                     for name, seen in walker.classes.items() for policy, nice in seen if policy != 0 or nice < 0})
+                     for name, seen in walker.classes.items() for policy, nice in seen if raised_class(policy, nice)})
     user = pwd.getpwuid(os.geteuid()).pw_name
     if walker.game is not None:
         account = "the game ran as %s (%s); it noted: %s; threads seen raised: %s" % (
