@@ -25,6 +25,7 @@ ctypes.
 import argparse
 import ctypes
 import os
+import pwd
 import shutil
 import signal
 import subprocess
@@ -32,6 +33,8 @@ import sys
 import tempfile
 import threading
 import time
+
+from frame_pacing import account_facts, drop_to, raised_class, thread_classes, POLICIES
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
@@ -150,6 +153,7 @@ class FrameLog:
         # Where a match scene's menu stands: the item under the cursor, the cursor and the
         # replay save window's cursor (-1 each where there is none); None outside a match.
         self.match_menu = None
+        self.priority = None
         self._file = None
         self._rest = ""
 
@@ -173,6 +177,10 @@ class FrameLog:
                 fields = line.split()
                 if len(fields) >= 9:
                     self.stop = (int(fields[2]), int(fields[4]), fields[6], int(fields[8]))
+                continue
+            if line.startswith("# priority "):
+                # "# priority CLASS driver threads raised N": what the system granted the game.
+                self.priority = line[2:]
                 continue
             if line.startswith("# match menu "):
                 # "# match menu item I cursor C dialog D"
@@ -237,6 +245,9 @@ class Walker:
         self.shots = []
         self.last_scene = None
         self.deadline = time.monotonic() + args.timeout
+        # thread name -> {(policy, nice)} seen while the game ran
+        self.classes = {}
+        self.sampled = 0.0
 
     # The game
 
@@ -286,6 +297,11 @@ class Walker:
         if self.game.poll() is not None:
             raise WalkFailed("the game ended (status %d)" % self.game.returncode)
         time.sleep(seconds)
+        if time.monotonic() - self.sampled > 1.0:
+            # The scheduling class and nice value the game's threads hold, once a second.
+            self.sampled = time.monotonic()
+            for name, seen in thread_classes(self.game.pid).items():
+                self.classes.setdefault(name, set()).update(seen)
         self.log.poll()
         scene = self.log.scene()
         if self.args.early_shots and scene is not None and scene != self.last_scene:
@@ -1075,6 +1091,13 @@ class OnlineWalker(Walker):
         return (both - second_search) / 1e6, self.search_started, peer_search[-1]
 
 
+def out_base():
+    """The build folder, or a folder of the temporary ones where this account cannot write there."""
+    if os.access(BUILD, os.W_OK):
+        return BUILD
+    return os.path.join(tempfile.gettempdir(), "tumbalo_%s" % pwd.getpwuid(os.geteuid()).pw_name)
+
+
 def pct(sorted_values, p):
     # Nearest rank, as scripts/frame_times.sh takes it.
     rank = max(1, -(-p * len(sorted_values) // 100))
@@ -1088,7 +1111,16 @@ def settings_text(args):
 
 
 def summary(walker, first_line):
-    text = [first_line, "rule played in the match: %s" % (walker.log.match_rule() or "none (no match reached)"),
+    raised = sorted({"%s %s nice %d" % (name, POLICIES.get(policy, policy), nice)
+                     for name, seen in walker.classes.items() for policy, nice in seen if raised_class(policy, nice)})
+    user = pwd.getpwuid(os.geteuid()).pw_name
+    if walker.game is not None:
+        account = "the game ran as %s (%s); it noted: %s; threads seen raised: %s" % (
+            user, account_facts(None), walker.log.priority or "no priority note", ", ".join(raised) if raised else "none")
+    else:
+        account = "the game noted: %s" % (walker.log.priority or "no priority note")
+    text = [first_line, account,
+            "rule played in the match: %s" % (walker.log.match_rule() or "none (no match reached)"),
             "scenes: " + " ".join(str(s) for s, _ in walker.visits()), walker.report()]
     text.append("frames and times of a scene leave out the %d frames of the change into it, within the menus the"
                 " frame that makes the next screen, and the frames a screenshot was taken in; a change is timed from"
@@ -1129,7 +1161,7 @@ def finish_report(out_dir, report, failure):
 
 
 def inner(args):
-    out_dir = os.path.abspath(args.out or os.path.join(BUILD, "road_walk", time.strftime("%Y%m%d-%H%M%S")))
+    out_dir = os.path.abspath(args.out or os.path.join(out_base(), "road_walk", time.strftime("%Y%m%d-%H%M%S")))
     os.makedirs(out_dir, exist_ok=True)
     data_dir = tempfile.mkdtemp(prefix="tumbalo_road_walk_")
     with open(os.path.join(data_dir, "cabinet_settings.txt"), "w") as f:
@@ -1147,7 +1179,7 @@ def inner(args):
 
 
 def inner_online(args):
-    out_dir = os.path.abspath(args.out or os.path.join(BUILD, "road_walk_online", time.strftime("%Y%m%d-%H%M%S")))
+    out_dir = os.path.abspath(args.out or os.path.join(out_base(), "road_walk_online", time.strftime("%Y%m%d-%H%M%S")))
     os.makedirs(out_dir, exist_ok=True)
     load_before = os.getloadavg()
     lab = Lab(out_dir, args.peer, args.rule, os.path.join(out_dir, "lab"))
@@ -1191,7 +1223,7 @@ def start_second_display():
 
 
 def inner_two(args):
-    out_dir = os.path.abspath(args.out or os.path.join(BUILD, "road_walk_online", "two-" + time.strftime("%Y%m%d-%H%M%S")))
+    out_dir = os.path.abspath(args.out or os.path.join(out_base(), "road_walk_online", "two-" + time.strftime("%Y%m%d-%H%M%S")))
     os.makedirs(out_dir, exist_ok=True)
     lab = Lab(out_dir, None, args.rule, os.path.join(out_dir, "lab"))
     xvfb, second = start_second_display()
@@ -1282,9 +1314,26 @@ def main():
                         help="two windows (the second on a screen of its own), both walked here: the club wait, the "
                              "club standby and the league standby of both")
     parser.add_argument("--report", metavar="DIR", help="print the figures of a walk kept in DIR again, walk nothing")
+    parser.add_argument("--user", help="the account the walk and the game run as (default: the invoking one; "
+                        "root started through sudo walks as the account that called sudo)")
     args = parser.parse_args()
     if args.report:
         return report_again(args)
+    user = args.user or (os.environ.get("SUDO_USER") if os.geteuid() == 0 else None)
+    if user and user != pwd.getpwuid(os.geteuid()).pw_name:
+        # Again as that account, with no capabilities: what a player's session has.
+        if os.geteuid() != 0:
+            raise SystemExit("road_walk: only root can walk as %s" % user)
+        entry = pwd.getpwnam(user)
+        env = dict(os.environ, HOME=entry.pw_dir, USER=user, LOGNAME=user)
+        env.pop("SUDO_USER", None)
+        argv = [a for i, a in enumerate(sys.argv[1:]) if a != "--user" and (i == 0 or sys.argv[i] != "--user")
+                and not a.startswith("--user=")]
+        # This interpreter may live where that account cannot read (a version manager under
+        # root's home): the system's, found on the system's own path.
+        env["PATH"] = "/usr/local/bin:/usr/bin:/bin"
+        python = shutil.which("python3", path=env["PATH"]) or sys.executable
+        return subprocess.call(drop_to(user) + [python, os.path.abspath(__file__)] + argv, env=env)
     args.online = args.online or args.two
     if args.online and not os.access(os.path.join(BUILD, "tools", "onlinelab", "onlinelab"), os.X_OK):
         raise SystemExit("road_walk: the lab is not built (cmake --build --preset default --target onlinelab)")

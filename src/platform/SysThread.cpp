@@ -1,5 +1,7 @@
 #include "platform/SysThread.h"
 
+#include <SDL.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -368,17 +370,61 @@ void sysSetTimerSlackNs(uint64_t ns)
 
 namespace {
 
-// The lowest real-time priority where the system allows it, otherwise a raised nice value.
-// On Linux a thread id names the thread alone, for both.
+// The slice a thread asks for when it must wake on time. On a busy core a thread that wakes
+// runs at once only when its deadline in the fair scheduler comes before the running
+// thread's, and that deadline is its slice away: with the default of a few milliseconds a
+// frame thread waking beside a compiler waits its turn. A short slice costs no rights (it
+// changes when a thread runs, not how much), and a thread that sleeps most of its time loses
+// nothing by it. Kernels before 6.12 read no slice and ignore it.
+constexpr uint64_t kPromptSliceNs = 300000;
+
+// The kernel's scheduling attributes (sched_setattr has no wrapper in older C libraries).
+struct SchedAttributes {
+    uint32_t size;
+    uint32_t policy;
+    uint64_t flags;
+    int32_t nice;
+    uint32_t priority;
+    uint64_t runtime;
+    uint64_t deadline;
+    uint64_t period;
+};
+
+bool askShortSlice(pid_t thread)
+{
+#ifdef SYS_sched_setattr
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+    if (errno != 0 || sched_getscheduler(thread) != SCHED_OTHER) return false;
+    SchedAttributes attributes{};
+    attributes.size = sizeof attributes;
+    attributes.policy = SCHED_OTHER;
+    attributes.nice = nice;
+    attributes.runtime = kPromptSliceNs;
+    return syscall(SYS_sched_setattr, thread, &attributes, 0u) == 0;
+#else
+    (void)thread;
+    return false;
+#endif
+}
+
+// The lowest real-time priority where the system allows it, otherwise a raised nice value
+// (our own, else through the desktop's real-time service, which SDL asks over D-Bus where one
+// runs; it grants a raised nice value to a process of the user's session). A thread left
+// at the ordinary class asks for a short slice. On Linux a thread id names the thread alone,
+// for all of these.
 SysThreadClass raiseThread(pid_t thread)
 {
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
     if (param.sched_priority >= 0 && sched_setscheduler(thread, SCHED_FIFO, &param) == 0)
         return SysThreadClass::RealTime;
-    if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread), -10) == 0)
-        return SysThreadClass::Raised;
-    return SysThreadClass::Normal;
+    SysThreadClass obtained = SysThreadClass::Normal;
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread), -10) == 0 ||
+        SDL_LinuxSetThreadPriorityAndPolicy(thread, SDL_THREAD_PRIORITY_TIME_CRITICAL, SCHED_OTHER) == 0)
+        obtained = SysThreadClass::Raised;
+    askShortSlice(thread);
+    return obtained;
 }
 
 } // namespace

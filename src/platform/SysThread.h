@@ -90,8 +90,11 @@ void sysSetTimerSlackNs(uint64_t ns);
 // How far sysRaiseThreadPriority got.
 enum class SysThreadClass { Normal, Raised, RealTime };
 // Ask the scheduler to run the calling thread ahead of ordinary work: the lowest real-time
-// priority where the system allows it, otherwise a raised nice value, otherwise nothing
-// (refusals are quiet). For a thread that sleeps most of its time and must wake on time.
+// priority where the system allows it, otherwise a raised nice value (our own, or granted by
+// the desktop's real-time service where one runs), otherwise nothing (refusals are quiet).
+// A thread left in the ordinary class asks for a short time slice, which needs no rights,
+// so that it runs soon after it wakes. For a thread that sleeps most of its time and must
+// wake on time.
 SysThreadClass sysRaiseThreadPriority();
 
 // The threads of the process at one moment, so that the ones a library starts inside a call

@@ -5,8 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <grp.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -116,11 +122,93 @@ TEST(SysThread, ARaisedThreadRunsAheadButItsNewThreadsDoNot)
     // What the system allowed: each answer says what the thread then runs at.
     switch (obtained) {
     case SysThreadClass::RealTime: EXPECT_EQ(raisedPolicy, SCHED_FIFO); break;
-    case SysThreadClass::Raised: EXPECT_EQ(raisedNice, -10); break;
+    case SysThreadClass::Raised: EXPECT_LT(raisedNice, ordinaryNice); break;
     case SysThreadClass::Normal: EXPECT_EQ(raisedPolicy, SCHED_OTHER); break;
     }
     EXPECT_EQ(child.policy, SCHED_OTHER) << "a thread made by the raised one inherited its class";
     EXPECT_EQ(child.nice, ordinaryNice);
+}
+
+// The slice the scheduler gives the calling thread (ns), from its own scheduling record; 0
+// where the kernel does not show one.
+uint64_t threadSliceNs()
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld/sched", static_cast<long>(syscall(SYS_gettid)));
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) return 0;
+    char line[256];
+    uint64_t slice = 0;
+    while (std::fgets(line, sizeof line, file))
+        if (std::strncmp(line, "se.slice", 8) == 0) slice = std::strtoull(std::strchr(line, ':') + 1, nullptr, 10);
+    std::fclose(file);
+    return slice;
+}
+
+// Kernels from 6.12 on take a slice asked for by an ordinary thread.
+bool kernelTakesSlices()
+{
+    utsname name{};
+    int major = 0, minor = 0;
+    return uname(&name) == 0 && std::sscanf(name.release, "%d.%d", &major, &minor) == 2 &&
+           (major > 6 || (major == 6 && minor >= 12));
+}
+
+TEST(SysThread, AThreadWithoutRightsStaysOrdinaryButAsksForAShortSlice)
+{
+    // What a player's account gets: run in a child that has given up root, if the test has it.
+    struct Outcome {
+        int obtained = -1;
+        int policy = -1;
+        int nice = 100;
+        int ordinaryNice = 100;
+        uint64_t sliceBefore = 0;
+        uint64_t sliceAfter = 0;
+    };
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        alarm(30);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0))
+            _exit(2);
+        Outcome outcome;
+        std::thread probe([&] {
+            outcome.ordinaryNice = threadNice();
+            outcome.sliceBefore = threadSliceNs();
+            outcome.obtained = static_cast<int>(sysRaiseThreadPriority());
+            sched_param param{};
+            pthread_getschedparam(pthread_self(), &outcome.policy, &param);
+            outcome.nice = threadNice();
+            outcome.sliceAfter = threadSliceNs();
+        });
+        probe.join();
+        const bool written = write(pipeEnds[1], &outcome, sizeof outcome) == static_cast<ssize_t>(sizeof outcome);
+        _exit(written ? 0 : 3);
+    }
+    close(pipeEnds[1]);
+    Outcome outcome;
+    const ssize_t got = read(pipeEnds[0], &outcome, sizeof outcome);
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not give up its rights";
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof outcome));
+
+    // Never the real-time class without rights; a desktop's real-time service may grant a
+    // raised nice value, nothing else does.
+    EXPECT_EQ(outcome.policy, SCHED_OTHER);
+    if (outcome.obtained == static_cast<int>(SysThreadClass::Raised))
+        EXPECT_LT(outcome.nice, outcome.ordinaryNice);
+    else
+        EXPECT_EQ(outcome.obtained, static_cast<int>(SysThreadClass::Normal));
+    if (kernelTakesSlices() && outcome.sliceBefore != 0) {
+        EXPECT_LT(outcome.sliceAfter, outcome.sliceBefore);
+        EXPECT_LE(outcome.sliceAfter, 500000u) << "the slice asked for is well under a millisecond";
+    }
 }
 
 TEST(SysThread, TheThreadsStartedSinceASnapshotAreRaisedAndNoOthers)

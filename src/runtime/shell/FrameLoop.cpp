@@ -241,8 +241,18 @@ void framePace(int, int)
     if (!preciseTimers) {
         sysSetTimerSlackNs(1);
         if (!pace.sleepUntil) {
-            sysRaiseThreadPriority();
-            graphicsDeviceRaiseDriverThreads();
+            const SysThreadClass obtained = sysRaiseThreadPriority();
+            const int32_t drivers = graphicsDeviceRaiseDriverThreads();
+            // What the system granted, for a tool reading the log: the figures of a raised
+            // game and an ordinary one are not to be mixed up.
+            if (frameTimeLog.isOpen()) {
+                const char* name = obtained == SysThreadClass::RealTime ? "realtime"
+                                   : obtained == SysThreadClass::Raised ? "raised"
+                                                                        : "normal";
+                char line[80];
+                std::snprintf(line, sizeof line, "priority %s driver threads raised %d", name, int(drivers));
+                frameTimeLog.note(line);
+            }
         }
         preciseTimers = true;
     }
