@@ -104,8 +104,9 @@ function(tumbalo_tests folder)
   set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 40)
   foreach(stem ${shared_stems})
     # A source whose tests mostly wait out the game's own time (two whole games on the online
-    # road) says "// ctest shards: N": it runs as N tests of its own, which ctest spreads over
-    # its slots beside the others.
+    # road), or whose tests together take minutes (the cabinet road, the scene fill), says
+    # "// ctest shards: N": it runs as N tests of its own, which ctest spreads over its slots
+    # beside the others, so that no one process holds a slot to the end of the suite.
     file(STRINGS ${PROJECT_SOURCE_DIR}/tests/${folder}/${stem}.cpp shard_line REGEX "^// ctest shards: [0-9]+$")
     if(shard_line)
       string(REGEX REPLACE "^// ctest shards: ([0-9]+)$" "\\1" shards "${shard_line}")

@@ -2,8 +2,7 @@
 // club search and opens the club wait, the link-server stand-in links them through the relay,
 // and both waits give their place to the room. The guest sends a greeting and readies, the
 // owner starts, both count down 5 to 0 and end the menu sequence with the room's result and
-// the same room record. The link takes its UDP ports 40900-40909, so the test takes turns
-// with the others that do.
+// the same room record.
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // Two cabinets, each running the league's matching wait in its menu sequence with its own
 // internet matching object, link through the link-server stand-in and both give the wait's
-// place to the league standby (screen 19). The link takes its UDP ports 40900-40909, so the
-// test takes turns with the others that do.
+// place to the league standby (screen 19).
 
 #include <gtest/gtest.h>
 

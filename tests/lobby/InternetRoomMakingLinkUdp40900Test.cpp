@@ -2,8 +2,7 @@
 // cabinet 0 makes a room with the list's make-a-room button (room making, screen 16, starts
 // the club search and hands the linked search to the club wait), cabinet 1 chooses the first
 // room of the list (which starts the same search and opens the club wait, screen 18). Both
-// reach the club wait with a linked peer. The link takes its UDP ports 40900-40909, so the
-// test takes turns with the others that do.
+// reach the club wait with a linked peer.
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,10 @@
 
 #include "MydataTestServices.h"
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 namespace mydata_player_gallery_test {
 namespace {
@@ -45,15 +48,27 @@ MydataPlayerTask* playerScreen(support::GalleryRun& run)
     return dynamic_cast<MydataPlayerTask*>(run.sequence.currentScreen());
 }
 
+// Frames until `done`, for what waits on the file thread (the screen's layout, a portrait, the
+// icon's parts). The frames run unpaced, so a bound in frames alone can pass on a loaded
+// machine before that thread has had its turn: between batches of frames the test gives way,
+// and the bound is a minute of time.
+bool untilRead(support::GalleryRun& run, const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (run.harness.runUntil(done, 100)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
 bool openScreen(support::GalleryRun& run)
 {
     mydataOpenFromMainMenu(run.sequence, 5);
-    return run.harness.runUntil(
-        [&] {
-            MydataPlayerTask* s = playerScreen(run);
-            return s && s->state == OutgameTask::kStateInput && !s->pressPending && s->introDone;
-        },
-        600);
+    return untilRead(run, [&] {
+        MydataPlayerTask* s = playerScreen(run);
+        return s && s->state == OutgameTask::kStateInput && !s->pressPending && s->introDone;
+    });
 }
 
 void settle(support::GalleryRun& run, uint32_t button)
@@ -79,12 +94,12 @@ TEST_F(MydataPlayerGalleryTest, PlayerScreen)
          {{"icon_tab", dressedPlayer, [](support::GalleryRun& run) {
                if (!openScreen(run)) return false;
                // The thumbnail comes once the icon's parts have arrived.
-               return run.harness.runUntil([&] { return playerScreen(run)->iconTab()->thumbnailVisible != 0; }, 60000);
+               return untilRead(run, [&] { return playerScreen(run)->iconTab()->thumbnailVisible != 0; });
            }},
           {"character_tab", dressedPlayer, [](support::GalleryRun& run) {
                if (!openScreen(run)) return false;
                settle(run, kRight);
-               return run.harness.runUntil([&] { return playerScreen(run)->charaTab()->shownCharacter == 5; }, 60000);
+               return untilRead(run, [&] { return playerScreen(run)->charaTab()->shownCharacter == 5; });
            }},
           {"decoration_tab_editing", dressedPlayer, [](support::GalleryRun& run) {
                if (!openScreen(run)) return false;

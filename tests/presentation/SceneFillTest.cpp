@@ -1,3 +1,4 @@
+// ctest shards: 2
 // How much of the screen each match scene covers a frame, drawn by the real renderer with the
 // build's assets: a software rasteriser's time goes with the pixels it fills, depth-only
 // passes included. Each scene runs twice, drawn whole and with what is not seen left out: the

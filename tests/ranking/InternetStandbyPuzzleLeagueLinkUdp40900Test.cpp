@@ -2,8 +2,7 @@
 // families allowed through the league wait, meet on the league standby, and play it out: the
 // guest sends a greeting the host shows, both declare themselves ready, the host counts down,
 // the guest acknowledges, and both end their menu sequence for character select with the same
-// rule and the same fixed option bytes. The link takes its UDP ports 40900-40909, so the test
-// takes turns with the others that do.
+// rule and the same fixed option bytes.
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// ctest shards: 3
 // The whole cabinet road, as a player meets it in ./run: the game boots as the program
 // does (the system, the start-up tasks, the managers) on the offscreen window, and the
 // cabinet's buttons and coin slot are worked through the platform library's test
