@@ -42,7 +42,8 @@ void presentAndFinish()
 template <class Frame>
 void timeFrames(benchmark::State& state, Frame&& frame)
 {
-    timeFrames(state, frame);
+    frame();
+    for (auto _ : state) frame();
 }
 
 // One frame with nothing drawn: beginFrame (clear of colour, depth and stencil) and present,

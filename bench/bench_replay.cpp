@@ -54,7 +54,7 @@ void BM_Finish(benchmark::State& state)
     recorder->beginMatch();
     std::mt19937 rng(2);
     ReplayPlayerFacts facts;
-    for (int s = 0; s < 4; ++s) facts.slots[s] = {1, uint8_t(s == 0), 0, 1, 4, s, 3000, 5, 20};
+    for (int s = 0; s < 4; ++s) facts.slots[s] = {1, uint8_t(s == 0), 0, 1, 4, s, 3000, 5, 20, 0};
     for (int g = 0; g < 30 && recorder->isRecording(); ++g) {
         if (g) recorder->beginGame();
         for (int f = 0; f < 3000; ++f)

@@ -30,14 +30,14 @@ void hide(const Flitmark::LayerHandle& layer, bool hidden)
 // "life_N" and "life_NtoM" (counts 0-3).
 void playCount(const Flitmark::LayerHandle& layer, int32_t count)
 {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "life_%d", count);
     popupPlayUnlessCurrent(layer, name);
 }
 
 void playChange(const Flitmark::LayerHandle& layer, int32_t from, int32_t to)
 {
-    char name[24];
+    char name[32];
     std::snprintf(name, sizeof name, "life_%dto%d", from, to);
     popupPlayUnlessCurrent(layer, name);
 }

@@ -3,6 +3,7 @@
 #include "cabinet/Vyn3EntryPrjScene.h"
 #include "menu/InternetMyIconListener.h"
 #include "online/CardPlayerRecord.h"
+#include "runtime/TaskBase.h"
 
 class InternetMyIconTask;
 class MessageManager;

@@ -47,7 +47,7 @@ int CoverCuts::bandsOutside(const PixelRect& area, PixelRect* out) const
     ys[nys++] = area.bottom;
     PixelRect cuts[kMaxCuts];
     int ncuts = 0;
-    for (int i = 0; i < count_; ++i) {
+    for (int i = 0; i < count_ && ncuts < kMaxCuts; ++i) {
         const PixelRect c = area.intersect(rects_[i]);
         if (c.empty()) continue;
         cuts[ncuts++] = c;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "graphic/Flitmark/Handle.h"
+#include "graphic/Flitmark/Layer.h"
 
 // One layer driven through an opening ("in"), a looping ("loop") and a closing ("out")
 // animation: screens open it, let the loop run for a number of updates (or until they close

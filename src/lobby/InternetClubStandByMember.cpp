@@ -245,21 +245,21 @@ void InternetClubStandByMember::setLeagueMarkShown(bool shown)
 
 void InternetClubStandByMember::setCharacter(int32_t frame)
 {
-    char buffer[16];
+    char buffer[24];
     std::snprintf(buffer, sizeof buffer, "%dp_chara", static_cast<int>(slot + 1));
     popupSetImageCell(flitFindCast(baseLayer, buffer), frame);
 }
 
 void InternetClubStandByMember::setOwnLogo(bool own)
 {
-    char buffer[16];
+    char buffer[24];
     std::snprintf(buffer, sizeof buffer, "%dp_logo", static_cast<int>(slot + 1));
     popupSetImageCell(flitFindCast(baseLayer, buffer), own ? 0 : 1);
 }
 
 void InternetClubStandByMember::setCharacterHidden(bool hidden)
 {
-    char buffer[16];
+    char buffer[24];
     std::snprintf(buffer, sizeof buffer, "%dp_chara", static_cast<int>(slot + 1));
     if (Flitmark::CastHandle cast = flitFindCast(baseLayer, buffer)) cast->setHidden(hidden ? 1 : 0);
 }

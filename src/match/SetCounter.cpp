@@ -20,7 +20,7 @@ void SetCounter::reset()
 
 bool SetCounter::isMatchPointContested(uint8_t marks[4]) const
 {
-    const int players = matchSettings.playerCount < 0 ? 0 : (matchSettings.playerCount > 4 ? 4 : matchSettings.playerCount);
+    const int players = matchSettings.playerCount > 4 ? 4 : matchSettings.playerCount;
     // Which of the teams 1 to 4 have a member.
     bool teamUsed[5] = {};
     for (int i = 0; i < players; ++i) {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Handle.h"
+#include "graphic/Flitmark/Layer.h"
 
 // One rule slot of a list screen's info panel: a rule's value shown in one of four forms,
 // each a layer of its own (one digit, two digits, three digits, or a text image), moved onto

@@ -204,6 +204,11 @@ bool sysOnProcessCopy(void (*prepare)(), void (*after)())
     return pthread_atfork(prepare, after, after) == 0;
 }
 
+bool sysOnProcessCopy(void (*prepare)(), void (*inOriginal)(), void (*inCopy)())
+{
+    return pthread_atfork(prepare, inOriginal, inCopy) == 0;
+}
+
 // ---------------------------------------------------------------------------------------
 // [SECTION] Events
 

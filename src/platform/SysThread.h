@@ -47,6 +47,9 @@ void sysThreadGetName(const SysThread* thread, char* out, uint32_t size);
 // thread does not run; a holder of such locks takes them all in `prepare`, so the copy starts
 // with them free. False when the handlers could not be registered.
 bool sysOnProcessCopy(void (*prepare)(), void (*after)());
+// As above, with `inCopy` run in the copy in place of `inOriginal`: for a holder of threads,
+// which are not copied, and which the copy must forget.
+bool sysOnProcessCopy(void (*prepare)(), void (*inOriginal)(), void (*inCopy)());
 
 // [SECTION] Events
 

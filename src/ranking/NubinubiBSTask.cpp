@@ -688,7 +688,7 @@ void NubinubiBSTask::setDisplayMode(bool shown, int32_t variant)
     }
     if (shown) {
         const int32_t n = noReplay ? 0 : shownPlayerCount;
-        char name[16];
+        char name[24];
         if (n == 0 || n > kPlayers)
             std::snprintf(name, sizeof name, "is_no_replay");
         else

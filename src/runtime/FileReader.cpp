@@ -3,6 +3,7 @@
 #include "platform/SysThread.h"
 #include "runtime/FileInputStream.h"
 
+#include <cstdio>
 #include <new>
 
 namespace File {
@@ -30,8 +31,42 @@ FileReader::~FileReader()
     shutdown();
 }
 
+void FileReader::holdForCopy()
+{
+    shared().lock_.enter();
+}
+
+void FileReader::releaseAfterCopy()
+{
+    shared().lock_.leave();
+}
+
+void FileReader::forgetThreadsInCopy()
+{
+    FileReader& reader = shared();
+    // The threads and the semaphore they wait on stay the original's; their records are left
+    // behind here, not ended. A read a thread had already taken is not ended either.
+    for (SysThread*& thread : reader.threads_) thread = nullptr;
+    reader.work_ = nullptr;
+    while (FileReadAsyncObj* job = reader.head_) {
+        reader.head_ = job->next;
+        job->next = nullptr;
+        reader.finish(job, 0);
+    }
+    reader.tail_ = nullptr;
+    reader.running_.store(false);
+    reader.stopping_.store(false);
+    reader.lock_.leave();
+}
+
 bool FileReader::startLocked()
 {
+    static bool copyGuarded = false;
+    if (this == &shared() && !copyGuarded) {
+        copyGuarded = true;
+        if (!sysOnProcessCopy(holdForCopy, releaseAfterCopy, forgetThreadsInCopy))
+            std::fprintf(stderr, "file: cannot guard the reader across a fork; a forked copy may wait for ever\n");
+    }
     work_ = sysSemaphoreCreate(0, kReaderTokenMax);
     if (!work_) return false;
     int made = 0;

@@ -50,6 +50,13 @@ public:
     bool running() const { return running_.load(); }
 
 private:
+    // A copy of the process (fork) has none of the threads: the shared reader is held still
+    // across the copy, and in the copy it forgets its threads and ends the reads still
+    // queued, so that the copy's first read starts threads of its own instead of waiting
+    // for ever on threads that do not run there.
+    static void holdForCopy();
+    static void releaseAfterCopy();
+    static void forgetThreadsInCopy();
     static unsigned threadBody(void* self);
     // Start the threads; called with the lock held. False when not one could be made.
     bool startLocked();

@@ -176,7 +176,7 @@ void CharacterSelect::setCursor(int slot, int cell, bool refreshMark)
 
 void CharacterSelect::showCharacter(int slot, int cell)
 {
-    if (slot >= playerCount()) return;
+    if (slot < 0 || slot >= playerCount()) return;
     const int character = characterOfCell(cell);
     if (character >= 0) {
         info.setCharacter(slot, cell);

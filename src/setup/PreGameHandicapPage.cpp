@@ -57,7 +57,7 @@ void PreGameSettingTask::enterHandicapPage()
         balloon.setVisible(true);
         balloon.setCastPattern("hand_bg", n - balloon.shared);
         arrowOf(n).setVisible(true);
-        char style[16];
+        char style[24];
         std::snprintf(style, sizeof style, "style_%dp", n + 1);
         arrowOf(n).play(style);
     }

@@ -232,7 +232,11 @@ void PreGameSettingTask::runMainPage()
     auto start = [this] {
         mainButtons[0].press();
         playSe(kSeDecide);
-        choice = exchange() ? kReadyPage : kChoiceStart;
+        // The choice names the page to go to, or start itself.
+        if (exchange())
+            choice = kReadyPage;
+        else
+            choice = kChoiceStart;
         state = kPageOutWait;
     };
     if ((in.trigger & kStart) || leaving) {

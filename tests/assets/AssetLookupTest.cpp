@@ -464,8 +464,9 @@ TEST(AssetPlayerIconTest, TheIconArchivesHoldThePartsInTheComposersOrder)
         for (int member = 0; member < 216; ++member) {
             const int expectedPart = member < 30 ? Table::kBackground : member < 186 ? Table::kPicture : Table::kFrame;
             // The composer's reads land on the same members.
-            if (member == 0 || member == 29 || member == 30 || member == 185 || member == 186 || member == 215)
+            if (member == 0 || member == 29 || member == 30 || member == 185 || member == 186 || member == 215) {
                 EXPECT_EQ(Table::member(expectedPart, member - Table::kPartBase[expectedPart]), member);
+            }
             uint32_t bytes = 0;
             auto* image = static_cast<uint8_t*>(fileLoadArchiveEntry(archive, uint16_t(member), &bytes));
             DdsLook look;

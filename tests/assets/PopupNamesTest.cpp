@@ -113,7 +113,9 @@ TEST(PopupNamesTest, TheGamesTableTakesItsNames)
     ASSERT_TRUE(PopupNames::fill(names, rows, &why)) << why;
     EXPECT_EQ(rows[0][41], std::u16string(names.hometowns[15].begin(), names.hometowns[15].end()));
     for (int entry = 27; entry <= 210; ++entry)
-        if (entry != 75) EXPECT_FALSE(rows[0][size_t(entry)].empty()) << entry;
+        if (entry != 75) {
+            EXPECT_FALSE(rows[0][size_t(entry)].empty()) << entry;
+        }
     for (int entry = 388; entry <= 402; ++entry) EXPECT_FALSE(rows[0][size_t(entry)].empty()) << entry;
     // The ranks' words stay between the two.
     EXPECT_FALSE(rows[0][211].empty());

@@ -441,7 +441,9 @@ TEST_F(ClubSelectTest, PointerHitsActByAreaAndOutOfRangeHitsDoNothing)
         screen()->onListEvent(c.area, c.event);
         EXPECT_EQ(screen()->listFocus, c.focusAfter);
         EXPECT_EQ(screen()->tab, c.tabAfter);
-        if (c.cursorAfter != -2) EXPECT_EQ(rows()->cursor, c.cursorAfter);
+        if (c.cursorAfter != -2) {
+            EXPECT_EQ(rows()->cursor, c.cursorAfter);
+        }
         EXPECT_EQ(int(h.sounds.size() - sounds), c.sounds);
     }
 }

@@ -224,7 +224,9 @@ TEST_F(TopMenuTest, RoadInOpensThePopupsTheVisitNeeds)
         EXPECT_TRUE(net().isInternetConnection());
         EXPECT_EQ(seq->topId(), MainMenuSeq::kScreenOnlineTop);
         // A chosen region is marked, so the next connection does not ask again.
-        if (!c.homeKnown && !c.connected) EXPECT_NE(playerTable.entries[0].game.profileFlags & kHomeBit, 0u);
+        if (!c.homeKnown && !c.connected) {
+            EXPECT_NE(playerTable.entries[0].game.profileFlags & kHomeBit, 0u);
+        }
         EXPECT_FALSE(roomSettingsSaved);
         EXPECT_TRUE(h().misses.empty()) << *h().misses.begin();
         world.reset();

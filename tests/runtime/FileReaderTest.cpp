@@ -14,7 +14,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -366,6 +368,37 @@ TEST_F(FileReaderTest, AfterReadWorkRunsForEveryReadThatRanAndNeverForOneTakenBa
         }
     }
     EXPECT_GE(takenBack, 1);
+}
+
+// A copy of the process made while the reader's threads run (a test's cabinet side, or a
+// cabinet forked from a process that has read files) reads on threads of its own: the copy
+// has none of the original's threads, and a read handed to them would wait for ever.
+TEST_F(FileReaderTest, AForkedCopyReadsOnThreadsOfItsOwn)
+{
+    QueuedReads first(root, "copy.bin", 1, 4096);
+    ASSERT_TRUE(first.opened);
+    first.streams[0]->waitAsync();
+    first.expectEndedWholeOrUntouched(0);
+    ASSERT_TRUE(File::FileReader::shared().running());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A read that waits for ever ends here, by the signal.
+        alarm(60);
+        File::FileInputStream stream(0);
+        Bytes buffer(first.content.size(), 0);
+        bool whole = stream.openOk("copy.bin");
+        if (whole) {
+            stream.readAsync(buffer.data(), uint32_t(buffer.size()));
+            stream.waitAsync();
+            whole = stream.asyncCountRead() == first.content.size() && buffer == first.content;
+        }
+        _exit(whole ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the copy's read never ended (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the copy read other bytes";
 }
 
 } // namespace file_reader_test

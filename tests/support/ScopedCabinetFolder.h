@@ -3,8 +3,9 @@
 #include <string>
 
 // A fresh platform library on a data folder of its own for tests that run the game's
-// start-up: the silent audio driver, no quit pending, the scene switcher off. The folder
-// and the platform library go when the object does.
+// start-up: the silent audio driver, no quit pending, the scene switcher off, and the
+// player's save writer made afresh for it. The folder, the writer and the platform library
+// go when the object does.
 class ScopedCabinetFolder {
 public:
     ScopedCabinetFolder();

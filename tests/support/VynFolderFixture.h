@@ -1,10 +1,12 @@
 #pragma once
 
 // A fresh platform library on an empty data folder of its own for every test: the cabinet's
-// backup records, settings and save data all live in that folder.
+// backup records, settings and save data all live in that folder. The player's save writer
+// keeps the path of the folder it was made in, so each test starts and ends without one.
 
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
+#include "runtime/PlayerSaveFile.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@ public:
         char pattern[] = "/tmp/tumbalo-data-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = std::string(pattern) + "/";
+        PlayerSaveFile::shutdown();
         VynTest::reset(dir_.c_str());
     }
 
@@ -31,6 +34,7 @@ public:
     {
         VynTest::setWriteStageHook(nullptr);
         VynTest::useRealClock();
+        PlayerSaveFile::shutdown();
         vynShutdown();
         nftw(dir_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 8,
              FTW_DEPTH | FTW_PHYS);

@@ -23,6 +23,10 @@ constexpr uint32_t kRingFrames = 16384;  // about a third of a second at 48 kHz
 constexpr uint32_t kDecodeChunk = 1024;
 constexpr uint32_t kServerWakeMs = 5;
 
+} // namespace
+
+// A player's decoding step. It is a member's type of Player, which the header declares, so it
+// stays out of the file's anonymous namespace.
 enum class Work : int32_t {
     Idle,     // nothing to decode
     Prep,     // the file is to be opened and the ring filled
@@ -31,8 +35,6 @@ enum class Work : int32_t {
     Done,     // the file's last frame is in the ring
     Error,
 };
-
-} // namespace
 
 struct Player {
     // Guards everything below against the decoder thread.
