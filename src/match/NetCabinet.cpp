@@ -1,5 +1,6 @@
 #include "match/NetCabinet.h"
 
+#include "match/GameHash.h"
 #include "match/HeadlessMatch.h"
 #include "match/Input.h"
 #include "match/NetPlay.h"
@@ -56,24 +57,6 @@ struct Hasher {
 };
 
 } // namespace
-
-uint64_t NetCabinet::hashGame(const Manager& m)
-{
-    Hasher hs;
-    hs.add(m.getWinnerTeam());
-    for (int slot = 0; slot < kMaxPlayers; ++slot) {
-        hs.add(m.getGameWins(slot));
-        Player::NubiPlayerBase* p = m.getMatchPlayer(slot);
-        if (!p) continue;
-        hs.add(p->hasLost());
-        if (Score::IBase* score = p->getScore()) hs.add(score->getScore());
-        if (Field::NubiFieldBase* f = p->getField()) {
-            hs.add(f->maxChain);
-            for (const FieldCell& cell : f->cells) hs.add(cell.kind);
-        }
-    }
-    return hs.h;
-}
 
 namespace {
 

@@ -18,8 +18,8 @@
 //
 //   cabinet N
 //   completed yes|no   the set was decided and the match was not aborted
-//   identical yes|no   both cabinets played the same games (per-game hashes of fields,
-//                      scores and game wins, and the winners)
+//   identical yes|no   both cabinets played the same games (each game's hash, taken on the
+//                      frame its winner was decided, and the winners)
 //   progress F         frames of play per second of real time
 //   stall MS           the longest time in play without a frame of progress
 //   left MS            the time between the two cabinets leaving
