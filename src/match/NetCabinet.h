@@ -53,6 +53,12 @@ public:
         // Called as each game has stopped, with the number of games played so far (a test
         // makes a peer vanish between games here).
         std::function<void(int games)> onGameEnd;
+        // Desyncs a test plants, to show that whatever compares two cabinets' games sees them.
+        // plantedSeed: nonzero, this cabinet sets its match up with it instead of the seed the
+        // host handed over. plantedInputFrame: nonzero, each soft drop the peer's player begins
+        // at or after this frame of the first game is replayed here a frame late.
+        uint32_t plantedSeed = 0;
+        uint32_t plantedInputFrame = 0;
     };
 
     static constexpr uint32_t kDigestBytes = 64;

@@ -63,15 +63,6 @@ bool readNumber(const char* text, uint32_t maximum, uint32_t* out)
     return true;
 }
 
-// Both cabinets played the same games: as many, with the same winners and hashes.
-bool sameGames(const support::NetCabinetReport& a, const support::NetCabinetReport& b)
-{
-    if (!a.ran || !b.ran || a.games != b.games || a.games <= 0) return false;
-    for (int g = 0; g < a.games && g < support::NetCabinetReport::kGames; ++g)
-        if (a.hashes[g] != b.hashes[g] || a.winners[g] != b.winners[g]) return false;
-    return true;
-}
-
 // Both cabinets over the internet matching: each searches, opens the match as the transit
 // does (the match's slots, then frame sync running), plays it and leaves.
 bool runInternet(const support::UdpProxy::Rules& rules, bool relayOnly, uint32_t seed,
@@ -187,7 +178,7 @@ int main(int argc, char** argv)
             reported[i] = support::collectReport(cabinets[i], reports[i], static_cast<int>(alarmSeconds) + 10);
     }
 
-    const bool identical = reported[0] && reported[1] && sameGames(reports[0], reports[1]);
+    const bool identical = reported[0] && reported[1] && support::sameGames(reports[0], reports[1]);
     bool allCompleted = true;
     for (int i = 0; i < 2; ++i) {
         const support::NetCabinetReport& r = reports[i];
