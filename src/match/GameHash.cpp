@@ -128,7 +128,10 @@ uint64_t hashGame(const Manager& manager) { return manager.getGameHash(); }
 void Manager::noteEndState(Player::NubiPlayerBase* player, int slot)
 {
     if (!player || slot < 0 || slot >= kMaxPlayers || endNoted[slot]) return;
-    endStates[slot] = hashPlayerState(*player);
+    // A computer halted by the halt agreement stops wherever its cabinet had run it when the
+    // agreement came, which differs between cabinets; nothing it does from there reaches the
+    // others, and what it did before is in their states. Only the halt itself is kept.
+    endStates[slot] = player->isHalted() ? 0x48414C54u : hashPlayerState(*player);
     endNoted[slot] = 1;
 }
 
