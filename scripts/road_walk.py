@@ -26,6 +26,7 @@ import argparse
 import ctypes
 import os
 import pwd
+import re
 import shutil
 import signal
 import subprocess
@@ -154,6 +155,9 @@ class FrameLog:
         # replay save window's cursor (-1 each where there is none); None outside a match.
         self.match_menu = None
         self.priority = None
+        # (hash, winner team) of each game a match scene played, from the game's notes (the
+        # hash taken on the frame the game's winner was decided; replays' games left out).
+        self.games = []
         self._file = None
         self._rest = ""
 
@@ -181,6 +185,12 @@ class FrameLog:
             if line.startswith("# priority "):
                 # "# priority CLASS driver threads raised N": what the system granted the game.
                 self.priority = line[2:]
+                continue
+            if line.startswith("# game hash "):
+                # "# game hash H winner W"
+                fields = line.split()
+                if len(fields) >= 6:
+                    self.games.append((fields[3], int(fields[5])))
                 continue
             if line.startswith("# match menu "):
                 # "# match menu item I cursor C dialog D"
@@ -1178,6 +1188,31 @@ def inner(args):
     return finish_report(out_dir, report, failure)
 
 
+PEER_GAME = re.compile(r"^walker: game (\d+) ended, winner team (-?\d+), hash ([0-9a-f]{16})$")
+
+
+def compare_games(mine, theirs, who, expected=True):
+    """A report line on whether two cabinets played the same games ((hash, winner) each), and
+    the failure when they did not (or played none where a match was expected)."""
+    if not expected and not mine and not theirs:
+        return "games: none played", None
+    if mine and mine == theirs:
+        return "games: %d, identical on both cabinets" % len(mine), None
+    text = "games not identical: this cabinet %s, %s %s" % (
+        " ".join("%s/%d" % g for g in mine) or "none", who, " ".join("%s/%d" % g for g in theirs) or "none")
+    return text, text
+
+
+def peer_games(lab):
+    """The games the peer's walker reported, (hash, winner) each, in order."""
+    games = []
+    for _, line in lab.lines:
+        m = PEER_GAME.match(line)
+        if m:
+            games.append((m.group(3), int(m.group(2))))
+    return games
+
+
 def inner_online(args):
     out_dir = os.path.abspath(args.out or os.path.join(out_base(), "road_walk_online", time.strftime("%Y%m%d-%H%M%S")))
     os.makedirs(out_dir, exist_ok=True)
@@ -1205,6 +1240,10 @@ def inner_online(args):
         report += "\nstandby room: not reached by both"
     report += "\nthe peer's road (scene/screen): " + " ".join(
         "%s/%s" % (line.split()[2], line.split()[4]) for _, line in lab.lines if line.startswith("walker: scene "))
+    if walker is not None:
+        line, differ = compare_games(walker.log.games, peer_games(lab), "the peer")
+        report += "\n" + line
+        failure = failure or differ
     return finish_report(out_dir, report, failure)
 
 
@@ -1268,6 +1307,11 @@ def inner_two(args):
                                                                               for k, _ in w.visits()))))
         if w.tag in failures:
             text.append("THE WALK OF %s STOPPED: %s" % (w.tag.rstrip("_"), failures[w.tag]))
+    if len(walkers) == 2:
+        line, differ = compare_games(walkers[0].log.games, walkers[1].log.games, "the other", expected=False)
+        text.append(line)
+        if differ:
+            failures["games"] = differ
     report = "\n\n".join(text)
     with open(os.path.join(out_dir, "report.txt"), "w") as f:
         f.write(report + "\n")

@@ -3,7 +3,7 @@
 #include "runtime/Memory.h"
 
 #include "match/Input.h"
-#include "match/NetCabinet.h"
+#include "match/GameHash.h"
 #include "match/NubiManager.h"
 #include "match/Operate.h"
 #include "match/Player.h"
@@ -247,7 +247,7 @@ HeadlessMatch::Result HeadlessMatch::run(const Config& config, bool keepFrameHas
         if (keepFrameHashes) result.frameHashes.push_back(h);
         if (manager->isStopped()) {
             ++result.games;
-            result.gameHashes.push_back(NetCabinet::hashGame(*manager));
+            result.gameHashes.push_back(hashGame(*manager));
             result.winnerTeam = manager->getWinnerTeam();
             result.finishKind = manager->getFinishKind();
             result.players.clear();

@@ -70,7 +70,7 @@ public:
         int finishKind = 0;
         uint64_t hash = 0;          // the running hash of every frame's state
         std::vector<uint64_t> frameHashes;  // kept when asked for
-        // Each decided game's NetCabinet::hashGame, taken as the game stopped.
+        // Each decided game's hash (match/GameHash.h).
         std::vector<uint64_t> gameHashes;
         std::vector<PlayerResult> players;
         // Blocks the game's heap handed out inside the frames' task passes (a match tick

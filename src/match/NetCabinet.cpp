@@ -1,5 +1,6 @@
 #include "match/NetCabinet.h"
 
+#include "match/GameHash.h"
 #include "match/HeadlessMatch.h"
 #include "match/Input.h"
 #include "match/NetPlay.h"
@@ -56,24 +57,6 @@ struct Hasher {
 };
 
 } // namespace
-
-uint64_t NetCabinet::hashGame(const Manager& m)
-{
-    Hasher hs;
-    hs.add(m.getWinnerTeam());
-    for (int slot = 0; slot < kMaxPlayers; ++slot) {
-        hs.add(m.getGameWins(slot));
-        Player::NubiPlayerBase* p = m.getMatchPlayer(slot);
-        if (!p) continue;
-        hs.add(p->hasLost());
-        if (Score::IBase* score = p->getScore()) hs.add(score->getScore());
-        if (Field::NubiFieldBase* f = p->getField()) {
-            hs.add(f->maxChain);
-            for (const FieldCell& cell : f->cells) hs.add(cell.kind);
-        }
-    }
-    return hs.h;
-}
 
 namespace {
 
@@ -164,6 +147,26 @@ private:
     uint32_t taken = 0;
 };
 
+// The planted desync of inputs: each soft drop the peer's player begins at or after frame
+// `from` begins a frame later here. The peer's command bytes are looked at once each, after
+// they came and before they are replayed, up to the last one but one that came (the next
+// decides whether a drop begins); `examined` keeps how far.
+void delayDropOnsets(const NetInputBuffer::Channel& c, uint32_t from, uint32_t& examined)
+{
+    if (!c.ringSize) return;
+    auto at = [&c](uint32_t frame) -> uint8_t& { return c.ring[(frame * c.frameSize) % c.ringSize]; };
+    uint32_t f = examined + 1;
+    if (f < from) f = from;
+    if (f <= c.read) f = c.read + 1;
+    for (; f > 1 && f < c.written; ++f) {
+        if ((at(f) & Input::kCommandDown) && !(at(f - 1) & Input::kCommandDown)) {
+            at(f) = at(f - 1);
+            ++f;  // the drop's new beginning
+        }
+    }
+    if (f - 1 > examined) examined = f - 1;
+}
+
 // The match ends when the network manager is asked to abort it or reports a result.
 bool networkEnded(const NetworkManager& network)
 {
@@ -220,6 +223,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
     if (config.gamesPerSet) manager->setGamesPerSet(config.gamesPerSet);
 
     uint32_t turn = 0;
+    uint32_t plantExamined = 0;
     ScriptedHands hands(config.inputSeed);
     const uint64_t tickUs = config.paceHz ? 1000000u / config.paceHz : 0;
     uint64_t nextTickUs = sysMonotonicUs();
@@ -317,6 +321,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
     result.lead = exchange->agreedLead();
     result.roundTripUs = exchange->slowestRoundTripUs();
 
+    if (ok && config.plantedSeed) manager->setSeed(config.plantedSeed);
     if (ok) {
         manager->beginSet();
         bool more = true;
@@ -341,6 +346,9 @@ NetCabinet::Result NetCabinet::run(const Config& config)
                 replayedGame.take(*exchange, 1 - config.localSlot, c ? c->read : 0);
                 const uint64_t turnStartUs = sysMonotonicUs();
                 pump();
+                // Between their coming and their replay.
+                if (config.plantedInputFrame && result.games == 0 && c)
+                    delayDropOnsets(*c, config.plantedInputFrame, plantExamined);
                 // Every player of a network match reads the first input device; only the
                 // player this cabinet owns takes its commands from it.
                 const Player::NubiPlayerBase* own = manager->getMatchPlayer(config.localSlot);

@@ -14,9 +14,8 @@ class NetworkManager;
 // start barrier with fresh input channels and ends with another barrier once the manager has
 // stopped. The human slot this cabinet owns is played by scripted hands (a seeded sequence of
 // held buttons that follows its game frames), a computer slot it owns by its computer opponent; the other slots replay
-// the peer's inputs. After each game a hash of the players'
-// deterministic state (fields, scores, garbage, game wins) is kept, so the two cabinets can
-// be compared game by game.
+// the peer's inputs. After each game its hash (match/GameHash.h: every player's state on the
+// frame its game ended) is kept, so the two cabinets can be compared game by game.
 
 namespace Nubi {
 
@@ -54,6 +53,12 @@ public:
         // Called as each game has stopped, with the number of games played so far (a test
         // makes a peer vanish between games here).
         std::function<void(int games)> onGameEnd;
+        // Desyncs a test plants, to show that whatever compares two cabinets' games sees them.
+        // plantedSeed: nonzero, this cabinet sets its match up with it instead of the seed the
+        // host handed over. plantedInputFrame: nonzero, each soft drop the peer's player begins
+        // at or after this frame of the first game is replayed here a frame late.
+        uint32_t plantedSeed = 0;
+        uint32_t plantedInputFrame = 0;
     };
 
     static constexpr uint32_t kDigestBytes = 64;
@@ -100,11 +105,6 @@ public:
         // When the run ended, on the monotonic clock (shared by the processes of a machine).
         uint64_t leftAtUs = 0;
     };
-
-    // A hash of what both cabinets must agree on once a game has stopped: the winner, every
-    // player's game wins, loss, score, longest chain and field cells (frame counters left out:
-    // a cabinet may stop while a player it replays still trails its owner).
-    static uint64_t hashGame(const Manager& manager);
 
     // Run this cabinet's match. The network manager is installed as the singleton for the
     // run and marked connected (internet), so the watchdogs are live.

@@ -177,6 +177,7 @@ void Manager::setupMatch()
     decisionFrame = 0;
     haltState = kHaltNone;
     haltFrame = 0;
+    for (uint8_t& noted : endNoted) noted = 0;
     speedAccumulator = 0.0f;
     holdFlag = 0;
     holdReached = 0;
@@ -253,6 +254,7 @@ void Manager::beginSet()
     clearGameRecordA();
     clearGameRecordsBC();
     halted = 0;
+    gameHash = 0;
     updateMatchPoint();
 }
 
@@ -308,6 +310,7 @@ void Manager::tick()
             computeFinishKind();
             totalPlaySeconds += static_cast<int32_t>(getPlaySeconds());
             recordGameStatistics();
+            sealGameHash();
             state = kStateDecided;
         }
         break;
@@ -348,7 +351,12 @@ void Manager::stepOnePlayer(Player::NubiPlayerBase* player, int slot, bool* agai
     }
     const bool more = player->stepFrame();
     if (again) *again = more;
-    if (!player->isStalled()) advancedThisTick[slot] |= 1;
+    if (!player->isStalled()) {
+        advancedThisTick[slot] |= 1;
+        // A player out of the game is kept as it stood on the frame it went out.
+        const Field::NubiFieldBase* field = player->getField();
+        if (player->hasLost() || (field && field->isOverRequested())) noteEndState(player, slot);
+    }
 }
 
 void Manager::stepPlayers()
@@ -437,7 +445,10 @@ bool Manager::decide(bool probe)
             continue;
         }
         winnerTeam = static_cast<int8_t>(player->getTeam());
-        if (!probe) player->declareWinner();
+        if (!probe) {
+            player->declareWinner();
+            noteEndState(player, slot);
+        }
         declared = true;
         if (static_cast<uint32_t>(gameWins[slot]) + 1 >= gamesPerSet) {
             if (probe) return true;

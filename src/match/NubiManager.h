@@ -123,6 +123,8 @@ public:
     // The speed the objects' timers advance by this frame.
     float getSpeed() const { return speedFactor; }
     int getWinnerTeam() const { return winnerTeam; }
+    // The hash of the game decided last (see match/GameHash.h), taken on its decision frame.
+    uint64_t getGameHash() const { return gameHash; }
     int getFinishKind() const { return finishKind; }
     int getFinishChain() const { return finishChain; }
     // No finish to show: finish kind 0, no finishing chain (a match scene leaving or going on).
@@ -444,6 +446,12 @@ private:
     int32_t finishChain = -1;
     uint16_t handicapRaise[kMaxPlayers] = {};
     uint8_t halted = 0;
+    // Each player's state on the frame its game ended, and the game's hash (GameHash.cpp).
+    void noteEndState(Player::NubiPlayerBase* player, int slot);
+    void sealGameHash();
+    uint64_t endStates[kMaxPlayers] = {};
+    uint8_t endNoted[kMaxPlayers] = {};
+    uint64_t gameHash = 0;
 
     int32_t sceneKind = SceneKind::Single;
     int32_t matchKind = MatchKind::Ordinary;

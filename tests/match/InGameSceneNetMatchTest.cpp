@@ -4,10 +4,10 @@
 // rule options, both meet at every barrier, play every game of the set with the same
 // winners and the same fields at every game's end, and leave for the network transit.
 
+#include "match/GameHash.h"
 #include "match/HeadlessMatch.h"
 #include "match/InGameScene.h"
 #include "match/Input.h"
-#include "match/NetCabinet.h"
 #include "match/NetPlay.h"
 #include "match/NubiManager.h"
 #include "online/LocalMatching.h"
@@ -46,7 +46,7 @@ struct Report {
     int32_t finalScene = -1;
     int32_t games = 0;
     int32_t winners[kMaxGames] = {};
-    uint64_t gameHashes[kMaxGames] = {};  // fields, scores and wins as each game stopped
+    uint64_t gameHashes[kMaxGames] = {};  // each game's hash (match/GameHash.h)
     uint32_t seedsUsed[kMaxGames] = {};   // the manager's seed as each game was set up
     uint32_t seedsDrawn[kMaxGames] = {};  // the seed this cabinet drew for each game
     int32_t barriersPassed = 0;           // states 9, 15 and 28 left
@@ -123,7 +123,7 @@ Report runCabinet(int socket, int slot, bool rematch)
                     report.games == 0)
                     report.targetPoints = classicRuleOptions.targetPoints;
                 if (lastState == SceneState::GameEnd && report.games < kMaxGames) {
-                    report.gameHashes[report.games] = Nubi::NetCabinet::hashGame(*m);
+                    report.gameHashes[report.games] = Nubi::hashGame(*m);
                     report.winners[report.games++] = m->getWinnerTeam();
                 }
                 if (lastState == SceneState::StartWait || lastState == SceneState::GameEnd ||

@@ -6,10 +6,10 @@
 // on one frame, a lost field's decision, the frame the winner is declared on, a computer's
 // think seeded without drawing from the match), not the single cabinet's.
 
+#include "match/GameHash.h"
 #include "match/HeadlessMatch.h"
 #include "match/InGameScene.h"
 #include "match/Input.h"
-#include "match/NetCabinet.h"
 #include "match/NetPlay.h"
 #include "match/NubiManager.h"
 #include "match/MatchSetup.h"
@@ -53,7 +53,7 @@ struct Report {
     int32_t games = 0;
     int32_t aborted = 0;
     uint32_t lead = 0;                   // the lead the exchange agreed
-    uint64_t gameHashes[kMaxGames] = {}; // fields, scores and wins as each game stopped
+    uint64_t gameHashes[kMaxGames] = {}; // each game's hash (match/GameHash.h)
     uint32_t replayBytes = 0;            // 0: the recorder built no replay
     uint8_t replay[Replay::kReplayBytes] = {};
 };
@@ -82,7 +82,7 @@ bool playScene(std::vector<uint64_t>& hashes, uint32_t limit, Before before)
         if (!scene) continue;
         Nubi::Manager* m = scene->getManager();
         if (last == SceneState::GameEnd && scene->state != SceneState::GameEnd && m)
-            hashes.push_back(Nubi::NetCabinet::hashGame(*m));
+            hashes.push_back(Nubi::hashGame(*m));
         last = scene->state;
         if (scene->state == SceneState::Menu && scene->menu.open) return true;
     }
@@ -208,7 +208,7 @@ std::vector<uint64_t> playBack(const uint8_t* block)
         taskManagerUpdate();
         taskDeleteDead();
         if (last == SceneState::GameEnd && scene->state != SceneState::GameEnd && scene->getManager())
-            hashes.push_back(Nubi::NetCabinet::hashGame(*scene->getManager()));
+            hashes.push_back(Nubi::hashGame(*scene->getManager()));
         last = scene->state;
         if (scene->state == SceneState::Menu && scene->menu.open) break;
     }

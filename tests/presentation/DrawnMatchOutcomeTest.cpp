@@ -4,9 +4,9 @@
 // recorded, and the drawn set's replay played back all end every game with the same state.
 #include "DrawnSceneFixture.h"
 
+#include "match/GameHash.h"
 #include "match/HeadlessMatch.h"
 #include "match/InGameScene.h"
-#include "match/NetCabinet.h"
 #include "match/NubiManager.h"
 #include "match/ReplayPlayer.h"
 #include "match/ReplayRecord.h"
@@ -78,7 +78,7 @@ protected:
             Nubi::Main::Base* scene = Nubi::Main::inGameScene;
             Nubi::Manager* manager = scene ? scene->getManager() : nullptr;
             const bool stopped = manager && manager->isStopped();
-            if (stopped && !wasStopped) hashes.push_back(Nubi::NetCabinet::hashGame(*manager));
+            if (stopped && !wasStopped) hashes.push_back(Nubi::hashGame(*manager));
             wasStopped = stopped;
             if (scene && scene->state == Nubi::Main::SceneState::Menu && scene->menu.open) {
                 reachedMenu = true;

@@ -2,9 +2,9 @@
 // hand raises the sequence of effects its links call for, and the presentation never changes
 // the match: with the full dispatcher and with the null one the fields and the replay record
 // are the same on every tick.
+#include "match/GameHash.h"
 #include "match/InGameSceneFixture.h"
 #include "match/MatchSetup.h"
-#include "match/NetCabinet.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "match/ReplayRecord.h"
@@ -245,7 +245,12 @@ TEST_F(EffectMatch, TheNullAndTheFullPresentationPlayTheSameMatch)
         // The first game, until its winner is known (at most a minute of play).
         for (int f = 0; f < 3600 && manager->getWinnerTeam() < 0; ++f) {
             frame();
-            out.hashes.push_back(Nubi::NetCabinet::hashGame(*manager));
+            // Every player's state on this tick.
+            uint64_t tick = 0;
+            for (int slot = 0; slot < 2; ++slot)
+                if (const Nubi::Player::NubiPlayerBase* p = manager->getMatchPlayer(slot))
+                    tick = tick * 1099511628211ull ^ Nubi::hashPlayerState(*p);
+            out.hashes.push_back(tick);
             for (int slot = 0; slot < 2; ++slot)
                 if (TaskBase* view = scene->getFieldView(slot))
                     for (TaskBase* c = view->firstChild; c; c = c->nextSibling) ++out.effectsMade;

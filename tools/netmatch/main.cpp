@@ -18,8 +18,8 @@
 //
 //   cabinet N
 //   completed yes|no   the set was decided and the match was not aborted
-//   identical yes|no   both cabinets played the same games (per-game hashes of fields,
-//                      scores and game wins, and the winners)
+//   identical yes|no   both cabinets played the same games (each game's hash, taken on the
+//                      frame its winner was decided, and the winners)
 //   progress F         frames of play per second of real time
 //   stall MS           the longest time in play without a frame of progress
 //   left MS            the time between the two cabinets leaving
@@ -60,15 +60,6 @@ bool readNumber(const char* text, uint32_t maximum, uint32_t* out)
     const auto [at, error] = std::from_chars(text, end, value);
     if (error != std::errc() || at != end || at == text || value > maximum) return false;
     *out = value;
-    return true;
-}
-
-// Both cabinets played the same games: as many, with the same winners and hashes.
-bool sameGames(const support::NetCabinetReport& a, const support::NetCabinetReport& b)
-{
-    if (!a.ran || !b.ran || a.games != b.games || a.games <= 0) return false;
-    for (int g = 0; g < a.games && g < support::NetCabinetReport::kGames; ++g)
-        if (a.hashes[g] != b.hashes[g] || a.winners[g] != b.winners[g]) return false;
     return true;
 }
 
@@ -187,7 +178,7 @@ int main(int argc, char** argv)
             reported[i] = support::collectReport(cabinets[i], reports[i], static_cast<int>(alarmSeconds) + 10);
     }
 
-    const bool identical = reported[0] && reported[1] && sameGames(reports[0], reports[1]);
+    const bool identical = reported[0] && reported[1] && support::sameGames(reports[0], reports[1]);
     bool allCompleted = true;
     for (int i = 0; i < 2; ++i) {
         const support::NetCabinetReport& r = reports[i];

@@ -200,6 +200,9 @@ void FrameStart()
             std::memcpy(notedStop, stop, sizeof stop);
             if (noted) frameTimeLog.note(stop);
         }
+        // Each game's hash as its manager stops.
+        char game[64];
+        if (gameEndNote(game, sizeof game)) frameTimeLog.note(game);
     }
 }
 

@@ -1,7 +1,10 @@
 #include "runtime/shell/MenuStopNote.h"
 
+#include "match/GameHash.h"
 #include "match/InGameScene.h"
 #include "match/MatchDialog.h"
+#include "match/NubiManager.h"
+#include "match/ReplayPlayer.h"
 #include "menu/CommonPopupOwnerMenuTask.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
@@ -76,5 +79,19 @@ bool matchMenuNote(char* out, size_t size)
         }
     }
     std::snprintf(out, size, "match menu item %d cursor %d dialog %d", int(item), int(cursor), int(dialog));
+    return true;
+}
+
+bool gameEndNote(char* out, size_t size)
+{
+    if (size) out[0] = '\0';
+    static bool noted = false;
+    const Nubi::Manager* manager = Nubi::Main::inGameScene ? Nubi::managerReadyInstance : nullptr;
+    const bool stopped = manager && manager->isStopped();
+    const bool fresh = stopped && !noted;
+    noted = stopped;
+    if (!fresh || size == 0) return false;
+    std::snprintf(out, size, "%s hash %016llx winner %d", Nubi::Replay::replayPlayer ? "replay" : "game",
+                  static_cast<unsigned long long>(Nubi::hashGame(*manager)), manager->getWinnerTeam());
     return true;
 }

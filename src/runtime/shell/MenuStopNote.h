@@ -16,3 +16,9 @@ bool menuStopNote(int32_t scene, char* out, size_t size);
 // the replay save's window while the save runs (0 and 1 its buttons, 3 a notice), else -1)
 // into `out`; false, with `out` empty, when no match scene runs.
 bool matchMenuNote(char* out, size_t size);
+
+// Writes "game hash H winner W" (H the game's hash in 16 hex digits, W the winner team, -1 a
+// draw) into `out` once for each game a match scene's manager has stopped on, and false
+// otherwise, a replay's games included only as "replay hash H winner W": a tool walking an
+// online match compares the games with its peer's.
+bool gameEndNote(char* out, size_t size);

@@ -72,4 +72,14 @@ struct NetCabinetReport {
     }
 };
 
+// Both cabinets played the same games: as many (at least one), with the same winners and
+// game hashes. netmatch's "identical", and through it the soak's verdict.
+inline bool sameGames(const NetCabinetReport& a, const NetCabinetReport& b)
+{
+    if (!a.ran || !b.ran || a.games != b.games || a.games <= 0) return false;
+    for (int g = 0; g < a.games && g < NetCabinetReport::kGames; ++g)
+        if (a.hashes[g] != b.hashes[g] || a.winners[g] != b.winners[g]) return false;
+    return true;
+}
+
 } // namespace support

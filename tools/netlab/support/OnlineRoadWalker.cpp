@@ -19,8 +19,8 @@
 #include "ranking/InternetStandbyPuzzleLeagueTask.h"
 #include "ranking/PuzzleLeaguePopupRuleSelect.h"
 #include "runtime/PlayerTable.h"
+#include "match/GameHash.h"
 #include "match/InGameScene.h"
-#include "match/NetCabinet.h"
 #include "match/NubiManager.h"
 #include "match/ReplayPlayer.h"
 #include "presentation/PauseMenu.h"
@@ -246,17 +246,10 @@ void OnlineRoadWalker::noteGameEnd()
     const Nubi::Manager* manager = currentSceneId == SceneId::Match2P ? Nubi::managerReadyInstance : nullptr;
     const bool stopped = manager && manager->isStopped();
     if (manager && Nubi::Replay::replayPlayer) playingReplay_ = true;
-    // The seed a game plays is the one the match scene holds as it leaves the seed exchange
-    // (the game's set-up draws from it next). By the end the fields may have been cleared, so
-    // the end hash alone does not tell two cabinets that played different pieces apart.
-    if (const Nubi::Main::Base* scene = manager ? Nubi::Main::inGameScene : nullptr) {
-        const auto state = static_cast<int32_t>(scene->state);
-        if (lastSceneState_ == static_cast<int32_t>(Nubi::Main::SceneState::SeedExchange) && state != lastSceneState_)
-            gameSeed_ = manager->getSeed();
-        lastSceneState_ = state;
-    }
+    // The game's hash was taken on its decision frame, so the scene may have cleared the
+    // fields by now.
     if (stopped && !gameNoted_ && !playingReplay_) {
-        gameHashes_.push_back(Nubi::NetCabinet::hashGame(*manager) ^ (uint64_t{gameSeed_} * 0x9E3779B97F4A7C15ull));
+        gameHashes_.push_back(Nubi::hashGame(*manager));
         gameWinners_.push_back(manager->getWinnerTeam());
         if (options_.log)
             std::fprintf(stderr, "walker: game %zu ended, winner team %d, hash %016llx\n", gameHashes_.size(),

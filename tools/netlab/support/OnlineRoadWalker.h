@@ -116,8 +116,6 @@ private:
     bool downHeld_ = false;
     int matchesPlayed_ = 0;
     bool gameNoted_ = false;
-    int32_t lastSceneState_ = -1;  // the match scene's state on the last frame
-    uint32_t gameSeed_ = 0;  // the seed of the game in play
     bool replaySaveAsked_ = false;
     std::vector<uint64_t> gameHashes_;
     std::vector<int> gameWinners_;
