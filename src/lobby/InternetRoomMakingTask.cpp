@@ -846,18 +846,21 @@ void InternetRoomMakingTask::showIngameMode()
     popupSetImageCell(flitFindCast(layer("info_panel"), "info_panel_ingame_mode_txt"), familyOf(block->family));
 }
 
+// The icon's casts come hidden from the layout (the hidden flag, which the display flag of the
+// cast data does not override): they are hidden and shown through that flag, as the club
+// list does with its icon.
 void InternetRoomMakingTask::hideIconParts()
 {
     Flitmark::LayerHandle info = layer("info_panel");
     for (const char* name : kMakeIconCasts)
-        if (Flitmark::CastHandle c = flitFindCast(info, name)) c->setDisplayed(false);
+        if (Flitmark::CastHandle c = flitFindCast(info, name)) c->setHidden(1);
 }
 
 void InternetRoomMakingTask::onIconPartLoaded(int32_t, int32_t part, ResTex* texture)
 {
     if (part < 0 || part > 2 || !scenePlayer) return;
     if (iconTextures[part] >= 0) scenePlayer->setTextureOverride(iconTextures[part], texture, false);
-    if (Flitmark::CastHandle c = flitFindCast(layer("info_panel"), kMakeIconCasts[part])) c->setDisplayed(true);
+    if (Flitmark::CastHandle c = flitFindCast(layer("info_panel"), kMakeIconCasts[part])) c->setHidden(0);
 }
 
 void InternetRoomMakingTask::onSceneDraw(FlitmarkScenePlayer* player)

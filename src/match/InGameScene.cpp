@@ -1,5 +1,6 @@
 #include "match/InGameScene.h"
 
+#include "graphic/Fade.h"
 #include "graphic/NowloadingScreen.h"
 #include "match/ArcadeOverlays.h"
 #include "match/ArcadeRules.h"
@@ -436,7 +437,12 @@ bool Base::handleMenuChoice()
         restartRequested = 1;
         finishRequested = 1;
     }
-    if (choice.resetSetCounter && setCounter) setCounter->reset();
+    if (choice.resetSetCounter) {
+        // The match starts over (play again, or a replay from its start): its set counts and
+        // the pictures loaded for its players go.
+        if (setCounter) setCounter->reset();
+        resetPlayerFlags();
+    }
     switch (choice.step) {
     case Menu::Step::Resume:
         if (!resultMenu) {
@@ -672,6 +678,8 @@ void Base::arcadeStep()
         break;
     case ArcadeRules::Event::SingleContinued:
         statsMatchEnd(true);
+        // The continue may come with another character.
+        resetPlayerFlags();
         restartRequested = 1;
         finishRequested = 1;
         exitReason = ExitReason::GoOn;
@@ -765,6 +773,7 @@ void Base::arcadeRecordDecision()
     }
     if (challengerNotice || arcade_->dialogOpen || arcade_->quitDialogOpen) return;
     // The waiting game starts again.
+    resetPlayerFlags();
     restartRequested = 1;
     finishRequested = 1;
     exitReason = ExitReason::GoOn;
@@ -873,6 +882,7 @@ void Base::stateSeed()
     timeUpShown = 0;
     challengerNotice = 0;
     challengerExit = 0;
+    winStreakCounted = 0;
     if (arcade_) arcade_->timeUp = false;
     if (singleContinue && arcade_) {
         arcade_->restartSingle();
@@ -924,6 +934,9 @@ void Base::stateLoadingLeave()
 
 void Base::stateFadeIn()
 {
+    // The game comes in from the black the last one left through; a replay's seek plays
+    // its game again without the fades.
+    if (!replaySeekRunning() && !fadeStepIn(kFadeInFrames)) return;
     if (manager->isMusicOn()) matchSound().channelPlay(0);
     setState(SceneState::StartWait);
 }
@@ -1081,6 +1094,7 @@ void Base::stateSingleLossWait()
     if (arcade_->playTimer > 0.0f) {
         // Lives and time left: a new endless game.
         statsMatchEnd(true);
+        resetPlayerFlags();
         restartRequested = 1;
         finishRequested = 1;
         exitReason = ExitReason::GoOn;
@@ -1179,7 +1193,14 @@ void Base::stateLeaving()
 
 void Base::stateFadeOut()
 {
-    setState(SceneState::Exit);  // no fade in this form: black at once
+    if (!replaySeekRunning() && !fadeStepOut(kFadeOutFrames)) return;
+    setState(SceneState::Exit);
+}
+
+bool Base::replaySeekRunning() const
+{
+    const Replay::Player* p = Replay::replayPlayer;
+    return p && (p->isSeekRequested() || p->seekMode != Replay::Player::kSeekNone);
 }
 
 void Base::stateExit()

@@ -175,6 +175,9 @@ public:
     virtual void onMatchStart() {}
     // The set is decided and its results counted (before the result windows).
     virtual void onSetDecided() {}
+    // Before a further match that may bring other characters: what the scene keeps loaded
+    // per player (the result pictures) is loaded again.
+    virtual void resetPlayerFlags() {}
     virtual void killGameTasks();
     virtual int pollPauseRequest();
     virtual bool isFinished() const { return exitReason != 0 || finishRequested != 0; }
@@ -326,6 +329,10 @@ public:
     uint8_t gameRunning = 0;
     uint8_t restartRequested = 0;
     uint8_t finishRequested = 0;
+    // Games the local side won in this scene (at most 999), each counted once; the guard is
+    // cleared at every game start.
+    uint16_t winStreakCount = 0;
+    uint8_t winStreakCounted = 0;
     int32_t exitReason = ExitReason::GoOn;
     int32_t nextSceneId = SceneId::Notice;
     uint8_t effectsEnabled = 1;
@@ -414,6 +421,10 @@ private:
     void stateResult();
     void stateLeaving();
     void stateFadeOut();
+    // A replay's seek is requested or under way.
+    bool replaySeekRunning() const;
+    static constexpr uint16_t kFadeInFrames = 16;
+    static constexpr uint16_t kFadeOutFrames = 8;
     void stateExit();
     void stateNextMatch();
     void stateDisconnect();

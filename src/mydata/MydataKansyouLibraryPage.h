@@ -21,7 +21,6 @@ class MydataKansyouTask;
 //  - ask for a popup by setting the screen's `pendingPopup` to a kind (0-4) and wait for it
 //    (the popup calls back startPlayback, requestDelete or storageWaitFailed);
 //  - set the screen's `inputBlocked` while it must not be interrupted.
-// The empty page (MydataKansyouEmptyPage) is the least page that keeps this protocol.
 class MydataKansyouLibraryPage : public Mydata_TabBase {
 public:
     // Show or hide the page's casts (the screen hides the page at construction).

@@ -50,7 +50,11 @@ void setCastScale(const Flitmark::CastHandle& cast, float x, float y)
     }
 }
 
-bool isQuestion(int32_t kind) { return kind != MydataRowScreen::kPopupSaving && kind != MydataRowScreen::kPopupSaved && kind != MydataRowScreen::kPopupNoChange; }
+bool isQuestion(int32_t kind)
+{
+    return kind != MydataRowScreen::kPopupSaving && kind != MydataRowScreen::kPopupSaved &&
+           kind != MydataRowScreen::kPopupNoChange && kind != MydataRowScreen::kPopupSaveFailed;
+}
 
 } // namespace
 
@@ -81,8 +85,11 @@ void MydataRowPopup::open(int32_t kind_)
     if (kind == MydataRowScreen::kPopupSaving) {
         for (int32_t t = 0; t < owner->tabCount; ++t)
             if (owner->previousPage == owner->tabs[t]) owner->tabs[t]->commitValues();
+        // Counted before the hand-over: a writer may fail before this frame ends.
+        failuresAtOpen = saveWriterFailures();
         saveHanded = handToWriter() ? 1 : 0;
         saveTimedOut = 0;
+        saveFailed = 0;
     }
     closeRequested = 0;
     closing = 0;
@@ -131,11 +138,15 @@ void MydataRowPopup::update()
         if (!saveHanded) saveHanded = handToWriter() ? 1 : 0;
         const bool pending = !saveHanded || saveWriterPending();
         if (frames >= kSavingMinFrames && !pending) {
+            // Nothing pending is not yet stored: a writer that failed on the way says so.
+            saveFailed = saveWriterFailures() != failuresAtOpen && lastSaveFailed() ? 1 : 0;
             closeRequested = 1;
         } else if (frames >= kSavingMaxFrames) {
-            // The window cannot wait for ever; the writer keeps its data and goes on.
+            // The window cannot wait for ever; the writer keeps its data and goes on, but
+            // the player is not told it is saved.
             if (!saveTimedOut) std::fprintf(stderr, "my data: the save writer has not finished after %u frames\n", frames);
             saveTimedOut = 1;
+            saveFailed = 1;
             ++saveTimeouts;
             closeRequested = 1;
         }
@@ -223,6 +234,24 @@ bool MydataRowPopup::saveWriterPending()
         if (utility->busy() || utility->storePending()) return true;
     const SaveFileWriter* writer = PlayerSaveFile::writer();
     return writer && writer->pending();
+}
+
+uint32_t MydataRowPopup::saveWriterFailures()
+{
+    uint32_t failures = 0;
+    if (const ExtSaveDataUtility* utility = ExtSaveDataUtility::instance())
+        if (const SaveFileWriter* library = utility->libraryWriter()) failures += library->failedCount();
+    if (const SaveFileWriter* player = PlayerSaveFile::writer()) failures += player->failedCount();
+    return failures;
+}
+
+bool MydataRowPopup::lastSaveFailed()
+{
+    if (const ExtSaveDataUtility* utility = ExtSaveDataUtility::instance())
+        if (const SaveFileWriter* library = utility->libraryWriter())
+            if (library->lastStoreFailed()) return true;
+    const SaveFileWriter* player = PlayerSaveFile::writer();
+    return player && player->lastStoreFailed();
 }
 
 bool MydataRowPopup::handToWriter()

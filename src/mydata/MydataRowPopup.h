@@ -12,7 +12,9 @@ class MydataRowScreen;
 // confirming button 1, a notice with an OK button 2, or the saving window (kind 1) without
 // buttons. The saving window commits the tab's values into the player's data when it opens
 // and hands them to the save writer; it stays at least kSavingMinFrames and closes once the
-// writer has nothing pending, or after kSavingMaxFrames (the failure is logged once). Its
+// writer has nothing pending, or after kSavingMaxFrames (the failure is logged once). A save
+// that failed on the disk or did not finish in time leaves `saveFailed` set, and the screen
+// then says so instead of "saved". Its
 // button layers are made once from "button_yes_no" (a copy in front of it is button 0) and
 // "button_ok" of the window player given first.
 class MydataRowPopup : public Mydata_TabBase {
@@ -45,6 +47,10 @@ public:
     static bool saveWriterPending();
     // Hand the player's data to the writer: true when it was taken (false: busy, try again).
     static bool handToWriter();
+    // Stores the save writers have failed so far (the player's file and the library's).
+    static uint32_t saveWriterFailures();
+    // Whether the newest store of either writer failed.
+    static bool lastSaveFailed();
 
     MydataRowScreen* owner = nullptr;
     FlitmarkScenePlayer* window = nullptr;
@@ -58,4 +64,8 @@ public:
     // The saving window closed on the frame limit with data still pending.
     uint8_t saveTimedOut = 0;
     uint32_t saveTimeouts = 0;
+    // The saving window closed without the data on disk: a store failed, or it timed out.
+    uint8_t saveFailed = 0;
+    // The writers' failures counted when the saving window opened.
+    uint32_t failuresAtOpen = 0;
 };

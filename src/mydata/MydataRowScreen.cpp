@@ -231,6 +231,7 @@ int32_t MydataRowScreen::popupMessage(int32_t kind) const
     case kPopupSaving: return 125;
     case kPopupSaved: return 61;
     case kPopupNoChange: return 126;
+    case kPopupSaveFailed: return 173;
     case kPopupReset: return 151;
     default: return -1;
     }
@@ -245,7 +246,11 @@ void MydataRowScreen::applyPopupResult(int32_t kind, int32_t button)
             soundPlaySe(kSoundBack);
         }
         break;
-    case kPopupSaving: pendingPopup = kPopupSaved; break;
+    case kPopupSaving: pendingPopup = popup && popup->saveFailed ? kPopupSaveFailed : kPopupSaved; break;
+    case kPopupSaveFailed:
+        for (int32_t t = 0; t < tabCount; ++t)
+            if (previousPage == tabs[t]) tabs[t]->keepEditingAfterFailedSave();
+        break;
     case kPopupReset:
         if (button == MydataRowPopup::kButtonConfirm) resetRequested = 1;
         break;

@@ -25,7 +25,15 @@ class MydataRowScreen : public CommonPopupOwnerMenuTask {
 public:
     static constexpr int kMaxTabs = 3;
     // Popup kinds every row screen has.
-    enum PopupKind : int32_t { kPopupDiscard = 0, kPopupSaving = 1, kPopupSaved = 2, kPopupNoChange = 3, kPopupReset = 5 };
+    // kPopupSaveFailed follows a saving window whose save failed or did not finish.
+    enum PopupKind : int32_t {
+        kPopupDiscard = 0,
+        kPopupSaving = 1,
+        kPopupSaved = 2,
+        kPopupNoChange = 3,
+        kPopupSaveFailed = 4,
+        kPopupReset = 5
+    };
     // Press values of these screens.
     enum PressValue : uint8_t {
         kPressShown = 0, kPressOut = 1, kPressWindowIn = 6, kPressWindowOut = 7, kPressButton = 8, kPressTabSwitch = 11

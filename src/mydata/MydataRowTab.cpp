@@ -320,6 +320,14 @@ void MydataRowTab::commitValues()
     storeValues();
 }
 
+void MydataRowTab::keepEditingAfterFailedSave()
+{
+    committed = 0;
+    leaveAfterSave = 0;
+    owner->rowsChanged = 1;
+    updateOkPanel();
+}
+
 void MydataRowTab::resetRows()
 {
     for (int32_t r = 0; r < rowCount; ++r) rows[r] = spec->templates[r];

@@ -87,6 +87,9 @@ public:
     virtual void reloadValues() { loadValues(); }
     // Write the rows into the player's data (the saving popup calls it when it opens).
     virtual void commitValues();
+    // The save of the committed values failed: the rows stay as they are, still changed,
+    // so that OK tries again (the editing does not end as it does after a save).
+    void keepEditingAfterFailedSave();
     virtual bool acceptValue(int32_t row, int32_t value)
     {
         (void)row, (void)value;

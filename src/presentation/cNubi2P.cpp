@@ -528,6 +528,13 @@ void cNubi2P::loadIconTriple(uint32_t archive, int player, ResTex* out[3])
 void cNubi2P::updateWins()
 {
     for (int i = 0; i < 4; ++i) playerWins[i] = managerInstance ? managerInstance->getGameWins(i) : 0;
+    // A game won by the local side counts once, however often its wins are read.
+    if (winStreakCounted || !manager) return;
+    const Player::NubiPlayerBase* local = manager->getMatchPlayer(manager->getLocalSlot());
+    const int winners = manager->getWinnerTeam();
+    if (!local || winners < 0 || local->getTeam() != winners) return;
+    winStreakCounted = 1;
+    if (winStreakCount < kWinStreakLimit) ++winStreakCount;
 }
 
 void cNubi2P::createSetCounter()
@@ -690,6 +697,10 @@ void cNubi2P::restartMatch()
         for (int i = 0; i < playerCount && i < 4; ++i)
             if (!entryIsEmpty(matchSettings.entries[i])) resultPreloadCharacter(matchSettings.entries[i].character, context);
     }
+    // A player whose flags were reset since its pictures were read (a continue, play again)
+    // may come with another character: its archives are read again for the entry as it is now.
+    for (int i = 0; i < playerCount && i < 4; ++i)
+        if (!resourcesLoaded[i] && !entryIsEmpty(matchSettings.entries[i])) openPlayerArchive(i);
     createBackground();
     for (int i = 0; i < playerCount && i < 4; ++i) createPlayerPanel(i);
 }

@@ -63,7 +63,7 @@ public:
     // services; a recorder in tests).
     static MatchAchievements::Sink* achievementSink;
     // Before a further match: each current player's result picture archive is opened again.
-    void resetPlayerFlags();
+    void resetPlayerFlags() override;
     // The same for one player: its next character's result picture is read and opened (the
     // old one goes when the new one is opened).
     void resetPlayerFlag(int player);
@@ -152,8 +152,9 @@ public:
         return player >= 0 && player < 4 && part >= 0 && part < 3 ? smallIconSet[player][part] : nullptr;
     }
     // The players' game wins as the manager counts them (a won game's star copies them
-    // when it lands).
+    // when it lands); a game the local side won adds one to the scene's win count.
     void updateWins();
+    static constexpr uint16_t kWinStreakLimit = 999;
     int getPlayerWins(int player) const { return player >= 0 && player < 4 ? playerWins[player] : 0; }
     // The set counter's values, plates and sign (none for a match of one set).
     void createSetCounter();

@@ -102,6 +102,8 @@ public:
     bool busy() const { return state != State::Idle || queueCount != 0; }
     // Whether changes still wait for the writer.
     bool storePending() const;
+    // The library file's writer (null until the library is opened).
+    const SaveFileWriter* libraryWriter() const { return writer_; }
     // Wait until the stored library matches the last commit.
     void flush();
     // Store the image's changes and the local player's save data (what the screens ask for

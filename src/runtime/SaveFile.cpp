@@ -122,10 +122,13 @@ void SaveFileWriter::store()
     std::string error;
     if (Vyn::writeFileAtomic(path_, header, SaveFile::kHeaderSize + length_, error)) {
         failing_ = false;
+        lastFailed_.store(false, std::memory_order_release);
         stored_.fetch_add(1, std::memory_order_release);
-    } else if (!failing_) {
+    } else {
+        lastFailed_.store(true, std::memory_order_release);
+        failed_.fetch_add(1, std::memory_order_release);
         // Reported once; the next commit tries again, and the previous file stays as it was.
-        std::fprintf(stderr, "save: %s\n", error.c_str());
+        if (!failing_) std::fprintf(stderr, "save: %s\n", error.c_str());
         failing_ = true;
     }
     dirty_.store(false, std::memory_order_release);

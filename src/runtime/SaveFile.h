@@ -71,6 +71,10 @@ public:
     bool pending() const { return dirty_.load(std::memory_order_acquire); }
     // Stores that reached the disk.
     uint32_t storedCount() const { return stored_.load(std::memory_order_acquire); }
+    // Stores that did not (the previous file stays as it was).
+    uint32_t failedCount() const { return failed_.load(std::memory_order_acquire); }
+    // Whether the newest store attempt failed: the disk does not hold the last payload.
+    bool lastStoreFailed() const { return lastFailed_.load(std::memory_order_acquire); }
     size_t capacity() const { return capacity_; }
     const std::string& path() const { return path_; }
 
@@ -87,6 +91,8 @@ private:
     size_t length_ = 0;
     std::atomic<bool> dirty_{false};
     std::atomic<uint32_t> stored_{0};
+    std::atomic<uint32_t> failed_{0};
+    std::atomic<bool> lastFailed_{false};
     bool failing_ = false;
     // Its lock also guards the payload buffer between tryBegin and commit.
     WriterThread thread_{*this};

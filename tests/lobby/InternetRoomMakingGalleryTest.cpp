@@ -1,5 +1,6 @@
 // The room making screen's gallery: the options popup on entry, each of the four panels,
-// and the room key keyboard (the frame: support/OnlineGallery.h).
+// and the room key keyboard (the frame: support/OnlineGallery.h). Where the info panel shows,
+// the player's icon is drawn on it.
 
 #include "lobby/InternetMenuStatics.h"
 #include "lobby/InternetRoomMakingTask.h"
@@ -7,6 +8,8 @@
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
 #include "menu/PopupController.h"
+#include "menu/PopupLayer.h"
+#include "support/CastRect.h"
 #include "support/OnlineGallery.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +99,37 @@ bool keyboardOpen(GalleryRun& run)
     return screen(run)->keyboard->isBusy();
 }
 
-class RoomMakingGallery : public support::OnlineGalleryTest {};
+class RoomMakingGallery : public support::OnlineGalleryTest {
+protected:
+    static void iconDrawn(GalleryRun& run);
+};
+
+// The info panel's icon is drawn: each of its casts is shown, and the icon's square differs
+// from the info window beside it in most of its pixels.
+void RoomMakingGallery::iconDrawn(GalleryRun& run)
+{
+    InternetRoomMakingTask* s = screen(run);
+    ASSERT_NE(s, nullptr);
+    Flitmark::LayerHandle info = popupFindLayer(s->scenePlayer, "info_panel");
+    ASSERT_TRUE(info);
+    LayoutRect square;
+    for (const char* name : {"dummy_playericon_bg0", "dummy_playericon_chara0", "dummy_playericon_frame0"}) {
+        Flitmark::CastHandle cast = info->findCast(name);
+        ASSERT_TRUE(cast) << name;
+        EXPECT_FALSE(cast->isHidden()) << name;
+        EXPECT_TRUE(cast->isWorldDisplayed()) << name;
+        square = castRect(cast);
+    }
+    ASSERT_TRUE(square.valid);
+    const int left = int(square.left) + 4, right = int(square.right) - 4;
+    const int top = int(square.top) + 4, bottom = int(square.bottom) - 4;
+    ASSERT_LT(left, right);
+    // The window's colour just right of the icon.
+    const PixelRgb window = pixelRgb(int(square.right) + 12, (top + bottom) / 2);
+    const int area = (right - left) * (bottom - top);
+    const int windowLike = pixelsNear(left, top, right, bottom, window, 12);
+    EXPECT_LT(windowLike, area / 2) << "the icon's square shows the window behind it";
+}
 
 TEST_F(RoomMakingGallery, EveryStateIsWritten)
 {
@@ -112,10 +145,10 @@ TEST_F(RoomMakingGallery, EveryStateIsWritten)
                    MainMenuSeq::kScreenMainMenu,
                    {
                        {"options_popup", fresh, [](GalleryRun& run) { return optionsOpen(run); }},
-                       {"panel_play", fresh, [](GalleryRun& run) { return onPanel(run, 0); }},
-                       {"panel_people", fresh, [](GalleryRun& run) { return onPanel(run, 1); }},
-                       {"panel_game_blaze", blaze, [](GalleryRun& run) { return onPanel(run, 2); }},
-                       {"panel_room_tag", fresh, [](GalleryRun& run) { return onPanel(run, 3); }},
+                       {"panel_play", fresh, [](GalleryRun& run) { return onPanel(run, 0); }, iconDrawn},
+                       {"panel_people", fresh, [](GalleryRun& run) { return onPanel(run, 1); }, iconDrawn},
+                       {"panel_game_blaze", blaze, [](GalleryRun& run) { return onPanel(run, 2); }, iconDrawn},
+                       {"panel_room_tag", fresh, [](GalleryRun& run) { return onPanel(run, 3); }, iconDrawn},
                        {"keyboard", fresh, [](GalleryRun& run) { return keyboardOpen(run); }},
                    }}});
 }

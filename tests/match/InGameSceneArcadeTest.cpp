@@ -160,7 +160,7 @@ TEST_F(ArcadeOnPlatform, AContinueThePlatformRefusesIsNotGranted)
     inGameScene->answerContinue(false);
     oneFrame();
     EXPECT_EQ(inGameScene->playOver, 1);
-    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 30));
 }
 
 TEST_F(ArcadeOnPlatform, TwoLivesRunOutOneByOneBeforeTheQuestion)
@@ -195,7 +195,7 @@ TEST_F(ArcadeOnPlatform, NearClosingTimeNoContinueIsOfferedAndThePlayEnds)
     EXPECT_FALSE(rules.dialogOpen);
     EXPECT_TRUE(rules.playOver);
     EXPECT_EQ(inGameScene->playOver, 1);
-    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 30));
     EXPECT_EQ(Credit_getCredit(), 3) << "nothing charged";
 }
 
@@ -230,7 +230,7 @@ TEST_F(ArcadeOnPlatform, TheAttractDemoIgnoresStartNearClosingTime)
     // After closing time's margin has passed (the next day's closing is far), a press counts.
     VynTest::setClock(day + 21 * 3600 + 5 * 60);
     pressOnce(0, 0x0001);
-    ASSERT_TRUE(runUntilScene(SceneId::CabinetEntry, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::CabinetEntry, 30));
     kestoManager = nullptr;
 }
 
@@ -274,7 +274,7 @@ TEST_F(ArcadeOnPlatform, AnUnansweredQuestionRunsOutAndEndsThePlay)
     // The countdown runs from the frame the question opened in.
     EXPECT_EQ(frame_ - opened + 1, static_cast<uint32_t>(ArcadeRules::kCountdownFrames));
     EXPECT_TRUE(rules.playOver);
-    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 30));
 }
 
 class NetworkMatchEnd : public ArcadeOnPlatform, public ::testing::WithParamInterface<int> {};
@@ -539,7 +539,7 @@ TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
     link.found = true;
     runUntil([] { return false; }, 1);
     EXPECT_EQ(inGameScene->challengerNotice, 1);
-    ASSERT_TRUE(runUntilScene(SceneId::NetVsTransit, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::NetVsTransit, 30));
     EXPECT_FALSE(rules.playOver);
     EXPECT_EQ(rules.lives, 3);
 }
@@ -567,7 +567,7 @@ TEST_F(ArcadeOnPlatform, HoldingTheQuitKeyAsksAndYesEndsThePlay)
     ASSERT_TRUE(runUntil([&] { return rules.quitDialogOpen; }, 200));
     inGameScene->answerQuit(true);
     EXPECT_EQ(rules.playsQuit, 1);
-    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::GameOver, 30));
     EXPECT_TRUE(rules.playOver);
 }
 

@@ -3,6 +3,7 @@
 // Frames of the game with the scene switcher in front, as the frame loop runs them, and a
 // short button script that makes human slots play their pieces out.
 
+#include "graphic/Fade.h"
 #include "match/HeadlessMatch.h"
 #include "match/InGameScene.h"
 #include "online/MatchSettings.h"
@@ -42,6 +43,8 @@ protected:
         Nubi::Main::matchReturnSceneId = kSceneNone;
         Nubi::Main::arcadePlay = nullptr;
         menuInputPlayer = 0;
+        // A match left through black: the next test starts in full view.
+        fadeLevel = 0.0f;
     }
 
     // Human slots read the script through input slots equal to their slot.

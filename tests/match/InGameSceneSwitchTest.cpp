@@ -117,7 +117,7 @@ TEST_F(SceneNine, AttractDemoGoesToTheCabinetEntryOnAStartPress)
     ASSERT_TRUE(runUntilState(SceneState::Play, 40));
     runUntil([] { return false; }, 30);
     pressOnce(3, 0x2000);  // the pointer counts as a start press
-    ASSERT_TRUE(runUntilScene(SceneId::CabinetEntry, 10));
+    ASSERT_TRUE(runUntilScene(SceneId::CabinetEntry, 30));  // through the scene's fade out
 }
 
 TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
@@ -128,9 +128,12 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     ASSERT_TRUE(runUntilStatePassingResults(SceneState::Menu, 20000));
     // The scene factory may make the drawn form of scene 9: reach it through the base.
     Nubi::Main::Base* first = inGameScene;
-    EXPECT_EQ(first->getSetCounter()->target[0], 1);
-    EXPECT_EQ(first->getSetCounter()->shown[0], 1);
-    EXPECT_EQ(first->getSetCounter()->target[1], 0);
+    // Which side takes the set depends on where the script's inputs fall in its games.
+    const int won = first->getManager()->getSetWins(0) > 0 ? 0 : 1;
+    ASSERT_EQ(first->getManager()->getSetWins(won), 1);
+    EXPECT_EQ(first->getSetCounter()->target[won], 1);
+    EXPECT_EQ(first->getSetCounter()->shown[won], 1);
+    EXPECT_EQ(first->getSetCounter()->target[1 - won], 0);
     // Leave for the same scene (what the internet play-again does): the counter and the
     // pending handicap raise survive; the new scene applies the raise.
     const int levelBefore = entryHandicap(matchSettings.entries[1]);
@@ -143,20 +146,20 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     ASSERT_NE(inGameScene, nullptr);
     runUntil([] { return inGameScene->state >= SceneState::SeedExchange; }, 5);
     Nubi::Main::Base* second = inGameScene;
-    EXPECT_EQ(second->getSetCounter()->target[0], 1);
-    EXPECT_EQ(second->getSetCounter()->shown[0], 1);
-    EXPECT_EQ(savedSetCounts[0], 0) << "taken once";
+    EXPECT_EQ(second->getSetCounter()->target[won], 1);
+    EXPECT_EQ(second->getSetCounter()->shown[won], 1);
+    EXPECT_EQ(savedSetCounts[won], 0) << "taken once";
     EXPECT_EQ(savedHandicapRaises[1], 0);
     EXPECT_EQ(entryHandicap(matchSettings.entries[1]), levelBefore + 1);
     EXPECT_EQ(second->getManager()->getHandicapRaise(1), 0);
     // Any other way out resets it, and the next scene starts from zero.
     second->exitMatch(ExitReason::MainMenu);
-    EXPECT_EQ(second->getSetCounter()->target[0], 0);
+    EXPECT_EQ(second->getSetCounter()->target[won], 0);
     ASSERT_TRUE(runUntilScene(SceneId::MainMenu, 10));
     sceneChangeRequest(SceneId::Match2P);
     ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
     runUntil([] { return inGameScene->state >= SceneState::SeedExchange; }, 5);
-    EXPECT_EQ(inGameScene->getSetCounter()->target[0], 0);
+    EXPECT_EQ(inGameScene->getSetCounter()->target[won], 0);
 }
 
 TEST_F(SceneNine, CharactersAreDrawnBeforeTheFirstGameOnly)

@@ -1,5 +1,6 @@
 #include "match/ArcadeRules.h"
 #include "match/HeadlessMatch.h"
+#include "graphic/Fade.h"
 #include "match/InGameScene.h"
 #include "match/MatchMenus.h"
 #include "match/NubiManager.h"
@@ -523,6 +524,7 @@ protected:
     {
         taskSystemInit();
         matchReturnSceneId = SceneId::None;
+        fadeLevel = 0.0f;
     }
 
     uint16_t heldAt(int slot, uint32_t frame) const
@@ -576,7 +578,7 @@ TEST_F(SceneFixture, AWholeMatchRunsToItsResultMenuAndLeaves)
     EXPECT_EQ(scene->getManager()->getSetWins(1), 0);
     // Leave for the main menu through the menu's item 7 (return scene 5).
     scene->menu.chosen = 7;
-    ASSERT_TRUE(runUntil(scene, SceneState::Left, 10));
+    ASSERT_TRUE(runUntil(scene, SceneState::Left, 30));
     EXPECT_EQ(scene->exitReason, 6);
     EXPECT_EQ(scene->nextSceneId, SceneId::MainMenu);
     EXPECT_EQ(::nextSceneId, SceneId::MainMenu);
@@ -589,10 +591,53 @@ TEST_F(SceneFixture, PlayAgainFromTheResultMenuStartsTheNextMatchInTheSameScene)
     ASSERT_TRUE(runUntil(scene, SceneState::Menu));
     const int setsBefore = scene->setsStarted;
     scene->menu.chosen = 1;  // kind 28 is of mode 2: restart, set wins cleared
-    ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 60));
     EXPECT_EQ(scene->setsStarted, setsBefore + 1);
     EXPECT_EQ(scene->exitReason, 0);
     for (int slot = 0; slot < 2; ++slot) EXPECT_EQ(scene->getManager()->getSetWins(slot), 0);
+}
+
+// A match leaves through black: the screen darkens over 8 frames before the scene moves on,
+// and a game that follows in the same scene comes back into full view before play.
+TEST_F(SceneFixture, TheMatchLeavesThroughBlack)
+{
+    fadeLevel = 0.0f;
+    auto* scene = new HeadlessScene(nullptr);
+    // Frames until the scene reaches `wanted`: the first at black and the first darkening.
+    struct Fade {
+        int firstDark = -1, firstBlack = -1, reached = -1;
+        float levelThen = 0.0f;
+    };
+    auto follow = [&](SceneState wanted, int limit) {
+        Fade f;
+        for (int i = 0; i < limit && f.reached < 0; ++i) {
+            runFrames(1);
+            if (f.firstDark < 0 && fadeLevel < 0.0f) f.firstDark = i;
+            if (f.firstBlack < 0 && fadeLevel <= -16.0f) f.firstBlack = i;
+            if (scene->state == wanted) {
+                f.reached = i;
+                f.levelThen = fadeLevel;
+            }
+        }
+        return f;
+    };
+    ASSERT_TRUE(runUntil(scene, SceneState::Menu));
+    EXPECT_EQ(fadeLevel, 0.0f) << "the match is seen while it is played";
+    scene->menu.chosen = 1;  // play again
+    const Fade again = follow(SceneState::Play, 200);
+    ASSERT_GE(again.reached, 0);
+    ASSERT_GE(again.firstBlack, 0) << "the next game starts from black";
+    EXPECT_EQ(again.firstBlack - again.firstDark, 7) << "8 frames of darkening";
+    EXPECT_EQ(again.levelThen, 0.0f) << "and is in full view when it is played";
+
+    ASSERT_TRUE(runUntil(scene, SceneState::Menu));
+    scene->menu.chosen = 7;  // the main menu
+    const Fade left = follow(SceneState::Left, 200);
+    ASSERT_GE(left.reached, 0);
+    ASSERT_GE(left.firstBlack, 0);
+    EXPECT_LT(left.firstBlack, left.reached) << "black before the scene moves on";
+    EXPECT_EQ(left.levelThen, -16.0f) << "the next scene comes in from black";
+    EXPECT_EQ(::nextSceneId, SceneId::MainMenu);
 }
 
 TEST_F(SceneFixture, NoReturnSceneGoesBackThroughTheHistory)
@@ -717,12 +762,13 @@ TEST_F(SceneFixture, AttractDemoEndsAtItsFrameLimitOrOnStart)
     ASSERT_TRUE(runUntil(scene, SceneState::Left, 100));
     EXPECT_EQ(scene->nextSceneId, SceneId::Logo);
     taskSystemInit();
+    // It comes in from the black the first one left through.
     auto* pressed = new HeadlessScene(nullptr);
-    ASSERT_TRUE(runUntil(pressed, SceneState::Play, 20));
+    ASSERT_TRUE(runUntil(pressed, SceneState::Play, 40));
     ::Input::inputPlayerStates[2].trigger = 0x0001;
     pressed->stepScene();
     EXPECT_EQ(pressed->demoStartPressed, 1);
-    ASSERT_TRUE(runUntil(pressed, SceneState::Left, 10));
+    ASSERT_TRUE(runUntil(pressed, SceneState::Left, 30));
     EXPECT_EQ(pressed->nextSceneId, SceneId::CabinetEntry);
 }
 

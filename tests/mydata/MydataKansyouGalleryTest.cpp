@@ -6,8 +6,8 @@
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
-#include "mydata/MydataKansyouEmptyPage.h"
 #include "mydata/MydataKansyouTask.h"
+#include "mydata/MydataKansyou_Replay_Tab.h"
 #include "support/OnlineGallery.h"
 
 #include "MydataTestServices.h"
@@ -21,9 +21,9 @@ constexpr int32_t kViewingScreen = 8;
 class MydataKansyouGalleryTest : public support::OnlineGalleryTest {};
 
 // A library whose replay store keeps working: the wait stays open.
-class BusyLibrary : public MydataKansyouEmptyPage {
+class BusyLibrary : public MydataKansyou_Replay_Tab {
 public:
-    using MydataKansyouEmptyPage::MydataKansyouEmptyPage;
+    using MydataKansyou_Replay_Tab::MydataKansyou_Replay_Tab;
     bool isStorageBusy() const override { return true; }
 };
 

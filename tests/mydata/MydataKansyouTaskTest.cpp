@@ -5,10 +5,10 @@
 // confirmation), the sound test's value steps, and the staff roll's round trip back to the
 // viewing screen.
 
-#include "mydata/MydataKansyouEmptyPage.h"
 #include "mydata/MydataKansyouTask.h"
 #include "mydata/MydataKansyou_BGM_ADV_Tab.h"
 #include "mydata/MydataKansyou_Popup.h"
+#include "mydata/MydataKansyou_Replay_Tab.h"
 
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Layer.h"
@@ -44,19 +44,19 @@ constexpr uint32_t kDecide = OutgameTask::kButtonDecide, kBack = OutgameTask::kB
 constexpr int32_t kViewingScreen = 8;
 constexpr int32_t kMydataMenuScreen = 4;
 
-// A library page that records what the screen and the popup ask of it.
-class RecordingLibrary : public MydataKansyouEmptyPage {
+// The library page recording what the screen and the popup ask of it.
+class RecordingLibrary : public MydataKansyou_Replay_Tab {
 public:
-    using MydataKansyouEmptyPage::MydataKansyouEmptyPage;
+    using MydataKansyou_Replay_Tab::MydataKansyou_Replay_Tab;
     void open(int32_t index) override
     {
         events.push_back("open" + std::to_string(index));
-        MydataKansyouEmptyPage::open(index);
+        MydataKansyou_Replay_Tab::open(index);
     }
     void close() override
     {
         events.push_back("close");
-        MydataKansyouEmptyPage::close();
+        MydataKansyou_Replay_Tab::close();
     }
     bool selectedIsFavourite() const override { return favourite; }
     bool isStorageBusy() const override { return busy; }
@@ -135,9 +135,11 @@ protected:
     RecordingLibrary* recordLibrary()
     {
         MydataKansyouTask* s = screen();
-        auto* library = new RecordingLibrary(s);
-        if (s->currentPage == s->replayTab) s->currentPage = library;
+        const bool current = s->currentPage == s->replayTab;
+        // The old page goes first: the lists and texts it shares with a new one go with it.
         delete s->replayTab;
+        auto* library = new RecordingLibrary(s);
+        if (current) s->currentPage = library;
         s->replayTab = library;
         return library;
     }

@@ -1,17 +1,20 @@
 // The option screen's pictures for a person to look at: both tabs (the basic settings while
 // a row is edited, the key layout with its controller picture) and each popup (discard,
-// saving, saved, nothing changed, reset), kept in build/online_gallery/.
+// saving, saved, a save that failed, nothing changed, reset), kept in build/online_gallery/.
 
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
 #include "mydata/MydataOptionTask.h"
 #include "mydata/MydataOption_Popup.h"
+#include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/SaveFile.h"
 #include "support/OnlineGallery.h"
 
 #include "MydataTestServices.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace mydata_option_gallery_test {
 namespace {
@@ -23,6 +26,7 @@ class MydataOptionGalleryTest : public support::OnlineGalleryTest {
 protected:
     void TearDown() override
     {
+        PlayerSaveFile::shutdown();
         std::memset(&playerTable, 0, sizeof playerTable);
         support::OnlineGalleryTest::TearDown();
     }
@@ -90,6 +94,25 @@ TEST_F(MydataOptionGalleryTest, OptionScreen)
                MydataOptionTask* s = options(run);
                return run.harness.runUntil([s] { return s->popup->kind == MydataRowScreen::kPopupSaved; }, 900) &&
                       settled(run);
+           }},
+          {"popup_save_failed",
+           [] {
+               defaults();
+               playerSaveCreate(7, u"Gallery");
+               playerTable.entries[0].game.profileFlags |= 3u << 13;
+           },
+           [](support::GalleryRun& run) {
+               // The player's file cannot be written: its temporary file's place is taken.
+               const std::string blocker = SaveFile::pathOf(PlayerSaveFile::kFileName) + ".tmp";
+               std::error_code error;
+               std::filesystem::create_directory(blocker, error);
+               const bool shown = guideTurnedOff(run) && onOk(run) && press(run, kDecide) &&
+                                  run.harness.runUntil(
+                                      [&] { return options(run)->popup->kind == MydataRowScreen::kPopupSaveFailed; }, 900) &&
+                                  settled(run);
+               PlayerSaveFile::shutdown();
+               std::filesystem::remove(blocker, error);
+               return shown;
            }},
           {"popup_no_change", defaults,
            [](support::GalleryRun& run) {

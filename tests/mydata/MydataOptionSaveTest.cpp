@@ -1,7 +1,8 @@
 // The option screen's saving window and the player's save file: once the saved notice shows,
 // the file on disk holds the new profile word (and a restart reads it back); a cabinet switched
 // off at any stage of that write keeps the old file or the new one, whole; a writer that never
-// finishes does not hold the window open for ever.
+// finishes does not hold the window open for ever, and neither it nor a write that fails is
+// told as saved: the values stay on screen and OK tries again.
 
 #include "mydata/MydataOptionTask.h"
 #include "mydata/MydataOption_Popup.h"
@@ -23,6 +24,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 
@@ -40,7 +42,9 @@ public:
 
     // The option screen from the main menu: the drop guide turned off and OK decided; true once
     // the saved notice shows.
-    bool turnTheGuideOffAndSave()
+    bool turnTheGuideOffAndSave() { return turnTheGuideOffAndDecideOk() && noticeAfterSaving() == MydataRowScreen::kPopupSaved; }
+
+    bool turnTheGuideOffAndDecideOk()
     {
         openFromMainMenu(kScreenOptions);
         if (!screen() || !settle()) return false;
@@ -49,8 +53,31 @@ public:
         press(kRight);
         for (int i = 0; i < 3; ++i) press(kDown);  // OK
         press(kDecide);
-        return harness->runUntil(
-            [&] { return screen()->popupOpen && screen()->popup->kind == MydataRowScreen::kPopupSaved; }, 900);
+        return true;
+    }
+
+    // The notice the saving window leads to (saved or failed), -1 when none comes.
+    int32_t noticeAfterSaving()
+    {
+        auto notice = [&] {
+            const int32_t kind = screen()->popupOpen ? screen()->popup->kind : -1;
+            return kind == MydataRowScreen::kPopupSaved || kind == MydataRowScreen::kPopupSaveFailed ? kind : -1;
+        };
+        if (!harness->runUntil([&] { return notice() >= 0; }, 900)) return -1;
+        settle();  // the notice takes its OK once it is in
+        return notice();
+    }
+
+    // After a failed save's notice is dismissed: still editing the basic settings, the guide
+    // still shown off and the rows still counted as changed.
+    void expectStillEditingTheGuideOff()
+    {
+        MydataOptionTask* s = screen();
+        ASSERT_TRUE(harness->runUntil([&] { return !s->popupOpen && s->pendingPopup == MydataOptionTask::kPopupNone; }, 300));
+        settle();
+        EXPECT_EQ(s->tabSelectMode, 0) << "the rows are still being edited";
+        EXPECT_EQ(s->rowsChanged, 1) << "OK saves again";
+        EXPECT_EQ(s->currentRowTab()->rows[1].value, 1) << "the guide is still shown off";
     }
 };
 
@@ -111,6 +138,31 @@ TEST_F(OptionSaveTest, AWriterThatNeverFinishesClosesTheWindowAtItsLimit)
     writerHeld = false;
     PlayerSaveFile::writer()->flush();
     VynTest::setWriteStageHook(nullptr);
+    EXPECT_EQ(loadBack().game.profileFlags & kGuideBit, 0u);
+    // Stored late, but the window closed without it: the player is not told it is saved.
+    EXPECT_EQ(noticeAfterSaving(), MydataRowScreen::kPopupSaveFailed);
+    press(kDecide);
+    expectStillEditingTheGuideOff();
+}
+
+// A store that fails on the disk: the failure is told, the values stay on screen, and OK
+// stores them once the disk takes them.
+TEST_F(OptionSaveTest, AFailedStoreIsToldAndOkTriesAgain)
+{
+    PlayerSaveFile::storeAndFlush();
+    ASSERT_NE(loadBack().game.profileFlags & kGuideBit, 0u);
+    // The writer's temporary file cannot be made: every store fails.
+    const std::string blocker = path(std::string(PlayerSaveFile::kFileName) + ".tmp");
+    ASSERT_TRUE(std::filesystem::create_directory(blocker));
+    ASSERT_TRUE(turnTheGuideOffAndDecideOk());
+    ASSERT_EQ(noticeAfterSaving(), MydataRowScreen::kPopupSaveFailed);
+    EXPECT_NE(loadBack().game.profileFlags & kGuideBit, 0u) << "the file is the one from before";
+    press(kDecide);
+    expectStillEditingTheGuideOff();
+
+    std::filesystem::remove(blocker);
+    press(kDecide);  // OK again
+    EXPECT_EQ(noticeAfterSaving(), MydataRowScreen::kPopupSaved);
     EXPECT_EQ(loadBack().game.profileFlags & kGuideBit, 0u);
 }
 

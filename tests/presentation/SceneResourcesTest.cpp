@@ -1,15 +1,19 @@
 // The per-player resources of scene 9 on the generated asset root: what a match opens for
 // each player, a player's archives let go on their own, everything let go at once (icons and
 // the icon display too), the flags that keep a result picture open across matches, and a
-// scene that ends after it let everything go.
+// scene that ends after it let everything go; a continue with another character shows that
+// character's result picture, and the scene counts the games its local side won.
 #include "DrawnSceneFixture.h"
+#include "match/ArcadeRules.h"
 #include "match/MatchSetup.h"
 
 #include "match/NubiManager.h"
+#include "match/Player.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/NameDisp2P.h"
 #include "graphic/MessageManager.h"
 #include "presentation/cNubi2P.h"
+#include "runtime/FileArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,9 @@ namespace scene_resources_test {
 namespace {
 
 using namespace Nubi::P2P;
+using Nubi::Main::ArcadePlatform;
+using Nubi::Main::ArcadeRules;
+using Nubi::Main::ArcadeSettings;
 
 constexpr uint32_t kClosed = 0xFFFFFFFFu;
 
@@ -86,6 +93,111 @@ TEST_F(SceneResources, ResetFlagsOnlyClearsTheCurrentPlayers)
     EXPECT_FALSE(scene->characterResourcesLoaded(1));
     // The pictures themselves stay until they are released.
     EXPECT_NE(scene->getCharacterTexture(0), nullptr);
+}
+
+// The archive file an open handle reads, empty when none.
+std::string archivePathOf(uint32_t handle)
+{
+    if (handle == kClosed) return {};
+    for (const ArchiveSlot& slot : fileArchiveSlots)
+        if (slot.handle == handle) return slot.path;
+    return {};
+}
+
+bool holdsResultPictureOf(uint32_t handle, int character)
+{
+    char name[64];
+    if (!cNubi2P::characterArchiveName(name, sizeof name, "chara_tex_LL_", character, false)) return false;
+    return archivePathOf(handle).find(name) != std::string::npos;
+}
+
+// Free play, always open: a continue is granted at once.
+struct FreePlay : ArcadePlatform {
+    bool isFreePlay() override { return true; }
+    bool isGameCostEnough(int32_t) override { return true; }
+    int32_t credit() override { return 0; }
+    int32_t remain() override { return 0; }
+    int32_t coinToCredit() override { return 1; }
+    bool timeToClosing(uint32_t*) override { return false; }
+    bool continuePlay() override { return true; }
+};
+
+// Single arcade play: the time runs out, and the player continues with another character.
+TEST_F(SceneResources, AContinueWithAnotherCharacterShowsItsResultPicture)
+{
+    FreePlay platform;
+    ArcadeSettings settings;
+    settings.minutesPerLife = 1;
+    settings.livesPerContinue = 3;
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(3, ArcadeRules::Mode::Single);
+    Nubi::Main::arcadePlay = &rules;
+    matchSetupLocal(1, 2, 0);
+    matchSettings.sceneKind = SceneKind::Endless;
+    scriptHumans();
+    constexpr int kFirst = 3, kSecond = 11;
+    matchSettings.entries[0].character = kFirst;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
+    scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(holdsResultPictureOf(scene->resultArchive[0], kFirst)) << archivePathOf(scene->resultArchive[0]);
+
+    rules.playTimer = 30.0f;
+    ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 3000));
+    matchSettings.entries[0].character = kSecond;
+    const int sets = scene->setsStarted;
+    scene->answerContinue(true);
+    ASSERT_TRUE(runUntil(
+        [&] { return scene->state == Nubi::Main::SceneState::Play && scene->setsStarted == sets + 1; }, 600));
+    EXPECT_TRUE(holdsResultPictureOf(scene->resultArchive[0], kSecond)) << archivePathOf(scene->resultArchive[0]);
+    EXPECT_NE(scene->getCharacterTexture(0), nullptr);
+    Nubi::Main::arcadePlay = nullptr;
+}
+
+// Every game the local side won counts once however often the wins are read; a lost one
+// does not; the count stops at 999.
+TEST_F(SceneResources, TheSceneCountsTheGamesItsLocalSideWon)
+{
+    startDrawnMatch(2);
+    using Nubi::Main::SceneState;
+    // Each game of the set ends with `loser` topped out; the games played.
+    auto playTo = [&](int loser) {
+        int games = 0;
+        SceneState last = SceneState::Begin;  // the game under way counts too
+        const bool menu = runUntil(
+            [&] {
+                Nubi::Main::Base* s = Nubi::Main::inGameScene;
+                if (s->state == SceneState::Play) {
+                    if (last != SceneState::Play) ++games;
+                    Nubi::Player::NubiPlayerBase* p = s->getManager()->getMatchPlayer(loser);
+                    if (p && !p->hasLost()) p->requestFieldOver();
+                }
+                last = s->state;
+                if (s->state == SceneState::ResultWindows && frame_ % 30 == 0)
+                    pressOnce(menuInputPlayer, ::Input::kButtonKey0);
+                return s->state == SceneState::Menu;
+            },
+            12000);
+        return menu ? games : -1;
+    };
+    auto again = [&] {
+        scene->menu.chosen = 1;  // play again
+        return runUntilState(SceneState::Play, 600);
+    };
+    ASSERT_EQ(scene->winStreakCount, 0);
+    const int won = playTo(1);
+    ASSERT_GT(won, 0);
+    EXPECT_EQ(scene->winStreakCount, won);
+    scene->updateWins();
+    EXPECT_EQ(scene->winStreakCount, won) << "the last game again";
+    ASSERT_TRUE(again());
+    ASSERT_GT(playTo(0), 0);
+    EXPECT_EQ(scene->winStreakCount, won) << "lost games";
+    ASSERT_TRUE(again());
+    scene->winStreakCount = cNubi2P::kWinStreakLimit;
+    ASSERT_GT(playTo(1), 0);
+    EXPECT_EQ(scene->winStreakCount, cNubi2P::kWinStreakLimit);
 }
 
 NameDisp2P* nameDisplay()

@@ -60,6 +60,8 @@ struct GalleryState {
     std::function<void()> before;
     // Bring the built screen to the state; false when it does not get there.
     std::function<bool(GalleryRun&)> drive;
+    // Checks of the drawn picture, while its frame can still be read back (may be empty).
+    std::function<void(GalleryRun&)> drawn = {};
 };
 
 struct GalleryScreen {
@@ -148,6 +150,7 @@ protected:
                 ASSERT_TRUE(state.drive(run));
                 writePicture(start, name);
                 if (HasFatalFailure()) return;
+                if (state.drawn) state.drawn(run);
                 const OutgameTask* shown = sequence->currentScreen();
                 ASSERT_NE(shown, nullptr) << "no screen is running";
                 EXPECT_EQ(dynamic_cast<const MenuScreenPlaceholder*>(shown), nullptr) << "a placeholder is shown";
