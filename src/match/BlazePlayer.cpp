@@ -12,6 +12,8 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/SceneId.h"
 
+#include <algorithm>
+
 namespace Nubi::Player {
 
 static_assert(sizeof(BlazeGaugeAddTask) <= Obj::NubiObjPool::kObjectBytes && sizeof(BlazeTimeAddTask) <= Obj::NubiObjPool::kObjectBytes,
@@ -110,13 +112,45 @@ void BlazePlayer::offsetReturned()
 
 void BlazePlayer::onOffsetBy(NubiPlayerBase* offsetter)
 {
-    if (ruleByte != 0 || !blazeGauge || !blazeEnabled || !offsetter || offsetter == this || inBlazeTime) return;
-    if (blazeGauge->time >= blazeGauge->maxTime) return;
+    if (ruleByte != 0 || !blazeGauge || !blazeEnabled || !offsetter || offsetter == this) return;
+    if (NetPlay::isExchangeRunning()) {
+        offsetByInNetworkMatch(offsetter);
+        return;
+    }
+    if (!takesOffsetTime()) return;
     const float flight = 32.0f / travelSpeed();
     const float act = static_cast<float>(offsetter->getFrame()) + flight;
     if (static_cast<float>(frameCounter) >= act) addOffsetTime();
     else if (field) new (field->getWorkPool()) BlazeTimeAddTask(field->getWorkTask(1), this, act);
     if (GameMode::BlazeMode* mode = blazeMode()) mode->onTimeAdd(offsetter->getSlot(), slot, flight);
+}
+
+// The offset is made on the offsetter's frame, which every cabinet plays alike; this player's
+// copy is then at another frame on each cabinet (its own cabinet runs it up to the lead ahead).
+// So nothing of this player's present state decides the time: it lands as every other effect
+// on another player does, on a frame of this player's own counter that no cabinet has passed
+// (at least effectDelay() after the offsetter's frame, whatever the lead), and whether it is
+// taken is decided on that frame. The flight is counted at the offsetter's speed, which both
+// cabinets hold alike on that frame.
+void BlazePlayer::offsetByInNetworkMatch(NubiPlayerBase* offsetter)
+{
+    Field::NubiFieldBase* from = offsetter->getField();
+    const float speed = from && from->getSpeedFactor() > 0.0f ? from->getSpeedFactor() : 1.0f;
+    const float flight = std::max(32.0f / speed, static_cast<float>(NetPlay::effectDelay()));
+    const float act = static_cast<float>(offsetter->getFrame()) + flight;
+    if (static_cast<float>(frameCounter) >= act) {
+        if (takesOffsetTime()) addOffsetTime();
+    } else if (field) {
+        auto* task = new (field->getWorkPool()) BlazeTimeAddTask(field->getWorkTask(1), this, act);
+        if (task) task->decidedOnLanding = 1;
+    }
+    if (takesOffsetTime())
+        if (GameMode::BlazeMode* mode = blazeMode()) mode->onTimeAdd(offsetter->getSlot(), slot, flight);
+}
+
+bool BlazePlayer::takesOffsetTime() const
+{
+    return blazeGauge && !inBlazeTime && !hasLost() && blazeGauge->time < blazeGauge->maxTime;
 }
 
 void BlazePlayer::addOffsetTime()
@@ -221,7 +255,7 @@ void BlazeTimeAddTask::update()
         return;
     }
     if (static_cast<float>(player->getFrame()) < actFrame) return;
-    player->addOffsetTime();
+    if (!decidedOnLanding || player->takesOffsetTime()) player->addOffsetTime();
     done = 1;
 }
 

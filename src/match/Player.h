@@ -385,6 +385,8 @@ public:
     bool isBlazeTimeUp() const { return blazeTimeUp != 0; }
     // The time add of an offset (through its task or at once).
     void addOffsetTime();
+    // Whether an offset's time is taken now: outside Blaze time, in play, the store not full.
+    bool takesOffsetTime() const;
     // The field's attack travel speed toward this player's opponents (1 when unknown).
     float travelSpeed() const;
 
@@ -394,6 +396,9 @@ public:
     uint8_t blazeEnabled = 1;
     uint8_t ruleByte = 0;
     uint8_t blazeTimeUp = 0;
+
+private:
+    void offsetByInNetworkMatch(NubiPlayerBase* offsetter);
 };
 
 // The placeholder of an empty slot, so that other players can address it.
@@ -434,6 +439,9 @@ public:
     BlazePlayer* player;
     float actFrame;
     uint8_t done = 0;
+    // Set in a network match: whether the time is taken is decided on the act frame (see
+    // BlazePlayer::onOffsetBy).
+    uint8_t decidedOnLanding = 0;
 };
 
 } // namespace Nubi::Player

@@ -803,11 +803,12 @@ bool MatchingInet_Win::beginMatch(int, int)
     if (versionRefused) return false;
     if (frameSync.state() == FrameSync::kIdle) frameSync.beginMatch();
     pauseCount = 0;
+    matchLocalIndex = static_cast<uint8_t>(getLocalPlayerIndex());
     if (matchKindValue == kMatchRated && !inStoreMode()) {
         if (PlayerTableEntry* own = localPlayerEntry()) own->net.onlineFlags |= kRatedOpenBit;
         arcadePlayState.cardPlayer.penaltyKind =
             matchSettings.rule == 1 ? CardPlayerRecord::kPenaltyClassic : CardPlayerRecord::kPenaltyBlaze;
-        leagueMode = getLeagueMode(getLocalPlayerIndex());
+        leagueMode = getLeagueMode(matchLocalIndex);
     }
     matchOpen = 1;
     arcadePlayState.searchStep = -1;
@@ -845,7 +846,7 @@ void MatchingInet_Win::endMatch(bool counted, bool keepRatedOpen, bool countPena
     if (!ratedStillOpen) card.penaltyKind = CardPlayerRecord::kPenaltyNone;
     if (own) {
         card.penaltyPoints = own->net.penaltyPoints;
-        const bool won = (matchSettings.entries[getLocalPlayerIndex()].slotFlags & kSlotSetWinner) != 0;
+        const bool won = (matchSettings.entries[matchLocalIndex].slotFlags & kSlotSetWinner) != 0;
         const bool countIt = counted && !store;
         if (matchSettings.rule == 1) {
             card.classicRating = own->net.rating;
@@ -873,7 +874,7 @@ void MatchingInet_Win::applyRatedResult()
     PlayerTableEntry* ownEntry = localPlayerEntry();
     if (!ownEntry) return;
     PlayerSaveNet& net = ownEntry->net;
-    const int local = getLocalPlayerIndex();
+    const int local = matchLocalIndex;
     const MatchEntry& localMatch = matchSettings.entries[local];
     const MatchEntry& opponentMatch = matchSettings.entries[local ^ 1];
     const bool won = (localMatch.slotFlags & kSlotSetWinner) != 0;
@@ -944,7 +945,7 @@ void MatchingInet_Win::applyClubResult()
 {
     PlayerTableEntry* own = localPlayerEntry();
     if (!own) return;
-    if (matchSettings.entries[getLocalPlayerIndex()].slotFlags & kSlotSetWinner)
+    if (matchSettings.entries[matchLocalIndex].slotFlags & kSlotSetWinner)
         own->net.clubWins = capAdd(own->net.clubWins, kCountLimit);
 }
 

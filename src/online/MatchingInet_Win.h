@@ -330,6 +330,10 @@ private:
 
     int32_t matchKindValue = kMatchRated;
     uint8_t matchOpen = 0;
+    // The player index this cabinet plays in the open match, taken as it opened. The link's
+    // role is read afresh each time and falls to 0 once the link has ended: a peer that books
+    // first and leaves ends this cabinet's link, which may be before this cabinet books.
+    uint8_t matchLocalIndex = 0;
 
     State state = kIdle;
     uint8_t succeeded = 0;

@@ -8,6 +8,7 @@
 
 #include "match/MatchSetup.h"
 #include "match/NetCabinet.h"
+#include "match/NubiManager.h"
 #include "online/ArcadePlayState.h"
 #include "online/MatchSettings.h"
 #include "platform/SysTime.h"
@@ -136,17 +137,21 @@ TEST_F(InetMatchUdp40900Test, AFoundOpponentPlaysARatedMatchBookedAndUploadedOnB
     const auto body = [](InetCabinet& cabinet, int fd) {
         Report report;
         if (openMatch(cabinet, report, 3)) {
-            report.match.take(Nubi::NetCabinet::run(matchConfig(cabinet)));
-            cabinet.network().matching = &cabinet.matching();
-            // The match scene books the result with the winner's bit in its entry.
-            const int local = cabinet.matching().getLocalPlayerIndex();
-            for (int slot = 0; slot < 2; ++slot) matchSettings.entries[slot].slotFlags &= static_cast<uint16_t>(~kSlotSetWinner);
-            if (report.match.games > 0) {
-                const int winner = report.match.winners[report.match.games - 1];
+            Nubi::NetCabinet::Config config = matchConfig(cabinet);
+            // The match scene books the result with the winner's bit in its entry on the frame
+            // the set is decided, before the cabinets part (booked after the match, the peer's
+            // leave could come first).
+            config.onGameEnd = [&cabinet, &report](int) {
+                const Nubi::Manager* manager = Nubi::managerInstance;
+                if (!manager || !manager->isSetDecided()) return;
+                for (int slot = 0; slot < 2; ++slot) matchSettings.entries[slot].slotFlags &= static_cast<uint16_t>(~kSlotSetWinner);
+                const int winner = manager->getWinnerTeam();
                 if (winner == 0 || winner == 1) matchSettings.entries[winner].slotFlags |= kSlotSetWinner;
-            }
-            report.localSlot = local;
-            cabinet.network().endMatch(report.match.finished && !report.match.aborted);
+                report.localSlot = cabinet.matching().getLocalPlayerIndex();
+                cabinet.network().endMatch(true);
+            };
+            report.match.take(Nubi::NetCabinet::run(config));
+            cabinet.network().matching = &cabinet.matching();
             report.idleAfter = cabinet.runUntil([&] { return cabinet.matching().isIdle(); }, 20000);
             takeRecords(report);
             cabinet.matching().cancelMatching();

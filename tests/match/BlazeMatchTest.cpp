@@ -9,6 +9,7 @@
 #include "runtime/ResDat.h"
 #include "support/TempAssetRoot.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,50 @@ TEST_F(BlazeMatch, OffsetsReachThePresentationHooksWithPlayersAndFlightFrames)
     p->offsetReturned();
     ASSERT_EQ(mode->gauge.size(), 1u);
     EXPECT_EQ(mode->gauge[0], (std::pair<int, int>{0, 32}));
+}
+
+// A network match: the player whose garbage was offset is at another frame on each cabinet
+// when the offset is made on the offsetter's frame F (its own cabinet runs it up to the lead
+// ahead, the other cabinet's copy trails). On both, the time lands on the same frame of its own
+// counter, one no cabinet has passed: F + lead + 1 at a lead above the 32-frame flight, F + 32
+// below it.
+TEST_F(BlazeMatch, InANetworkMatchOffsetTimeLandsOnOneFrameWhereverTheCopyStands)
+{
+    struct Case {
+        uint32_t lead;
+        uint32_t landing;  // frames after the offsetter's
+    };
+    for (const Case c : {Case{10, 32}, Case{33, 34}, Case{100, 101}, Case{160, 161}}) {
+        uint32_t landed[2] = {};
+        for (int ahead = 0; ahead < 2; ++ahead) {
+            SCOPED_TRACE("lead " + std::to_string(c.lead) + (ahead ? ", the copy ahead" : ", the copy behind"));
+            // A match of its own for each view.
+            taskSystemTerm();
+            taskSystemInit();
+            randSeed(1);
+            build(2, 0);
+            auto* p = dynamic_cast<BlazePlayer*>(player(0));
+            auto* other = dynamic_cast<BlazePlayer*>(player(1));
+            ASSERT_TRUE(p && other);
+            Nubi::BlazeGauge* gauge = p->getBlazeGauge();
+            ASSERT_NE(gauge, nullptr);
+            manager->start();
+            for (int i = 0; i < 5; ++i) manager->update();
+            Nubi::NetPlay::setLeadLimit(c.lead);
+            Nubi::NetPlay::setExchangeRunning(true);
+            const uint32_t offsetFrame = other->getFrame();
+            p->frameCounter = ahead ? offsetFrame + c.lead : offsetFrame - std::min(offsetFrame, 4u);
+            const uint32_t before = gauge->time;
+            p->onOffsetBy(other);
+            for (int i = 0; i < 400 && gauge->time == before; ++i) manager->update();
+            Nubi::NetPlay::setExchangeRunning(false);
+            Nubi::NetPlay::setLeadLimit(0);
+            ASSERT_EQ(gauge->time, before + 60);
+            landed[ahead] = p->getFrame() - offsetFrame;
+        }
+        EXPECT_EQ(landed[0], landed[1]) << "lead " << c.lead << ": both cabinets add the time on one frame";
+        EXPECT_EQ(landed[1], c.landing) << "lead " << c.lead;
+    }
 }
 
 // Two real Blaze players under the match manager: the factory's parts reach the field, offsets

@@ -17,17 +17,24 @@
 
 #include "match/NetCabinet.h"
 
+#include "match/NubiManager.h"
+#include "match/Player.h"
 #include "online/LocalMatching.h"
 #include "platform/SysSocket.h"
 #include "support/ForkedChild.h"
 #include "support/NetCabinetReport.h"
 #include "support/RecordingNetworkManager.h"
+#include "rules/BlazeGauge.h"
+#include "rules/NubiFieldBase.h"
+#include "rules/Score.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -190,6 +197,144 @@ TEST(NetLead, LateInputsWithinOrBeyondTheLeadLeaveEveryGameAsWithoutDelay)
                     "are compared between the cabinets only.\n");
     }
     RecordProperty("comparedWithReference", sameCommands ? 1 : 0);
+}
+
+// -- Blaze time at every lead ----------------------------------------------------------------
+
+// The Blaze time an offset gives the player whose garbage was offset lands on a frame of that
+// player's own counter. Its own cabinet runs it up to the lead ahead of the other cabinet's
+// copy, so at a lead longer than the time's flight the two cabinets see it at frames far apart
+// when the offset is made.
+//
+// What is compared is every player's state on every frame of the first game that both
+// cabinets saw it reach: the Blaze gauge (level, stored time, its countdown), whether Blaze
+// time runs, the score and the field. A time add that lands on another frame on one cabinet
+// shows there; the state once the game has ended would not show it, as the stored time agrees
+// again once both cabinets have added it.
+constexpr uint32_t kLostBit = 1u << 6;
+
+struct FrameStates {
+    static constexpr uint32_t kFrames = 16384;
+    static constexpr int kPlayers = 4;
+
+    Report report;
+    // The player's state on the frame (0: not seen): the gauge, the Blaze time and the loss
+    // packed, and a hash of the score, the countdown's end and the field.
+    uint32_t gaugeAt[kPlayers][kFrames] = {};
+    uint32_t restAt[kPlayers][kFrames] = {};
+
+    void take(const Nubi::Manager& manager)
+    {
+        for (int slot = 0; slot < kPlayers; ++slot) {
+            Nubi::Player::NubiPlayerBase* p = manager.getMatchPlayer(slot);
+            if (!p) continue;
+            const uint32_t frame = p->getFrame();
+            if (frame >= kFrames || gaugeAt[slot][frame] != 0) continue;
+            const Nubi::BlazeGauge* gauge = p->getBlazeGauge();
+            uint32_t h = 2166136261u;
+            auto add = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
+            add(gauge ? gauge->endFrame : 0);
+            if (Nubi::Score::IBase* score = p->getScore()) add(score->getScore());
+            if (Nubi::Field::NubiFieldBase* field = p->getField())
+                for (const Nubi::FieldCell& cell : field->cells) add(static_cast<uint32_t>(cell.kind));
+            restAt[slot][frame] = h;
+            gaugeAt[slot][frame] = 1u | (gauge ? uint32_t{gauge->level} << 1 : 0) | (p->isInBlazePhase() ? 1u << 5 : 0) |
+                                   (p->hasLost() ? kLostBit : 0) | (gauge && gauge->counting ? 1u << 7 : 0) |
+                                   (gauge ? std::min(gauge->time, 0xFFFFu) << 16 : 0);
+        }
+    }
+};
+
+// A Blaze match on one lead, the other cabinet's inputs coming as late as the lead lets the
+// local player run ahead: its two cabinets, forked.
+struct BlazeMatch {
+    uint32_t lead = 0;
+    int fds[2] = {-1, -1};
+    support::ForkedChild cabinets[2];
+};
+
+support::ForkedChild spawnBlazeCabinet(int socket, int otherEnd, int slot, uint32_t lead)
+{
+    return support::forkChild(otherEnd, 240, [&](int fd) {
+        DelayedMatching matching(socket, slot, 1 - slot, lead);
+        support::RecordingNetworkManager network;
+        Nubi::NetCabinet::Config config = configFor(slot);
+        config.rule = 0;
+        config.lead = lead;
+        config.seed = 0xB1A2E;
+        // The computers chain: garbage flies both ways between the cabinets.
+        config.computers = true;
+        // The comparison needs no end of the game; most are decided within this.
+        config.frameLimit = 5000;
+        config.matching = &matching;
+        config.network = &network;
+        auto states = std::make_unique<FrameStates>();
+        bool firstGame = true;
+        config.onGameEnd = [&firstGame](int) { firstGame = false; };
+        config.onTurn = [&](uint32_t) {
+            if (firstGame && Nubi::managerInstance) states->take(*Nubi::managerInstance);
+        };
+        states->report.take(Nubi::NetCabinet::run(config));
+        return support::writeReport(fd, states.get(), sizeof *states);
+    });
+}
+
+TEST(NetLead, BlazeMatchesPlayTheSameFramesOnBothCabinetsAtEveryLead)
+{
+    // The four matches play side by side (their cabinets mostly wait for each other).
+    const uint32_t leads[] = {10, 33, 100, 160};
+    BlazeMatch matches[4];
+    for (int i = 0; i < 4; ++i) {
+        BlazeMatch& m = matches[i];
+        m.lead = leads[i];
+        ASSERT_TRUE(sysDatagramPairCreate(m.fds));
+        m.cabinets[0] = spawnBlazeCabinet(m.fds[0], m.fds[1], 0, m.lead);
+        m.cabinets[1] = spawnBlazeCabinet(m.fds[1], m.fds[0], 1, m.lead);
+    }
+    for (BlazeMatch& m : matches) {
+        const uint32_t lead = m.lead;
+        SCOPED_TRACE("lead " + std::to_string(lead));
+        auto host = std::make_unique<FrameStates>();
+        auto peer = std::make_unique<FrameStates>();
+        const bool gotA = support::collectReport(m.cabinets[0], *host, 400);
+        const bool gotB = support::collectReport(m.cabinets[1], *peer, 400);
+        sysSocketClose(m.fds[0]);
+        sysSocketClose(m.fds[1]);
+        ASSERT_TRUE(gotA && gotB) << "a cabinet did not report";
+        for (const FrameStates* s : {host.get(), peer.get()}) {
+            ASSERT_EQ(s->report.ran, 1);
+            EXPECT_TRUE(s->report.handshakeDone);
+            EXPECT_FALSE(s->report.aborted);
+            EXPECT_EQ(s->report.lead, lead) << "the host's lead, on both cabinets";
+            EXPECT_EQ(s->report.exchangeDrops, 0u);
+        }
+        expectSameGames(host->report, peer->report);
+        // Up to the first loss: the frame the winner is decided (a field that has lost only
+        // plays out its fall, on each cabinet as far as that cabinet runs it).
+        uint32_t decided = FrameStates::kFrames;
+        for (const FrameStates* s : {host.get(), peer.get()})
+            for (int slot = 0; slot < FrameStates::kPlayers; ++slot)
+                for (uint32_t frame = 0; frame < decided; ++frame)
+                    if (s->gaugeAt[slot][frame] & kLostBit) decided = frame;
+        for (int slot = 0; slot < FrameStates::kPlayers; ++slot) {
+            uint32_t compared = 0;
+            for (uint32_t frame = 0; frame < decided; ++frame) {
+                const uint32_t a = host->gaugeAt[slot][frame];
+                const uint32_t b = peer->gaugeAt[slot][frame];
+                if (a == 0 || b == 0) continue;
+                ++compared;
+                if (a != b || host->restAt[slot][frame] != peer->restAt[slot][frame]) {
+                    ADD_FAILURE() << "player " << slot << " differs on frame " << frame << ": gauge, Blaze time, loss "
+                                  << std::hex << a << " / " << b << ", score and field " << host->restAt[slot][frame]
+                                  << " / " << peer->restAt[slot][frame] << std::dec;
+                    break;
+                }
+            }
+            // Both cabinets saw most of the player's frames (a turn steps a player a frame or a
+            // few): a comparison of a handful would prove nothing.
+            EXPECT_GT(compared, 300u) << "player " << slot;
+        }
+    }
 }
 
 } // namespace

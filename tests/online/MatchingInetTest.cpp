@@ -1044,6 +1044,33 @@ TEST_F(MatchingInetPairTest, ALinkLostBeforeTheProfileRestartsTheSearch)
     EXPECT_EQ(manager->abortCalls, 0u);
 }
 
+// The guest wins, and is slow to book it: the host has booked and left, and its leave has
+// ended the guest's link before the guest's booking runs. The guest still books its own entry
+// of the match (slot 1) as won; read from the link's present state it would be slot 0, the
+// loser's, and both cabinets would book a loss.
+TEST_F(MatchingInetPairTest, AGuestWhoseLinkEndedBeforeItsBookingStillBooksItsOwnWin)
+{
+    exchangeProfiles();
+    a.matching->beginMatch();
+    b.matching->beginMatch();
+    ASSERT_TRUE(playLockStep(a, b, 60));
+    matchSettings.entries[0].slotFlags = 0;
+    matchSettings.entries[1].slotFlags = kSlotSetWinner;
+    // The two share one player table here: the host closes its match without counting it.
+    a.matching->endMatch(false, false, false);
+    a.matching->cancelMatching();
+    for (int i = 0; i < 400 && b.link.connected; ++i) frame(a, b);
+    ASSERT_FALSE(b.link.connected) << "the host's leave ended the guest's link";
+    ASSERT_TRUE(b.matching->isMatchOpen()) << "the guest has not booked yet";
+    b.matching->endMatch(true, false, true);
+    const PlayerSaveNet& net = playerTable.entries[0].net;
+    EXPECT_EQ(net.careerWins, 1);
+    EXPECT_EQ(net.ratedWins, 1);
+    EXPECT_EQ(net.rating, 2018) << "2000 against 2000, won";
+    EXPECT_EQ(arcadePlayState.cardPlayer.classicWins, 1u);
+    EXPECT_EQ(manager->abortCalls, 0u) << "a booked match is not aborted";
+}
+
 TEST_F(MatchingInetPairTest, APeerLostAfterTheProfileCancelsAndAbortsAnOpenMatch)
 {
     exchangeProfiles();
