@@ -612,8 +612,9 @@ TEST_F(CabinetRoad, CabinetRoadStartDuringTheDemoStartCallGoesToTheEntryAtOnce)
     }
     EXPECT_EQ(currentSceneId, SceneId::CabinetEntry);
     EXPECT_FALSE(played) << "the demo waited for play before it took the press";
-    // The match leaves in three frames (stop, leave, change) and the switch takes three more.
-    EXPECT_LE(frames, 8) << "frames from the press to the cabinet entry";
+    // The match leaves in three frames (stop, leave, change) besides its 8-frame fade out, and
+    // the switch takes three more.
+    EXPECT_LE(frames, 16) << "frames from the press to the cabinet entry";
 }
 
 // After each tournament match the match's menu window lists its items 18 (on to the bracket)
