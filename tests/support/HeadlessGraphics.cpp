@@ -31,6 +31,13 @@ int pinDriver(struct dl_phdr_info* info, size_t, void*)
 void headlessSelectOffscreenDriver()
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // Mesa keeps compiled shaders in one cache per user, shared by every program and build
+    // tree on the machine. An entry left there by another run has made llvmpipe draw every
+    // blended texture of a scene plain white while the textures themselves held the right
+    // texels; a fresh or disabled cache draws them right. Tests compile their own shaders so
+    // that what they read back depends on the code under test alone (a person can still turn
+    // the cache back on by setting the variable).
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 }
 
 bool headlessGlRequired()
