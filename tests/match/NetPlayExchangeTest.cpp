@@ -726,14 +726,14 @@ TEST(NetPlayExchangeLead, OnlyEchoesOfProbesSentCountAndOnlyTheHostProbes)
     for (const auto& sent : line.peer.matching.sent) {
         Message m;
         ASSERT_EQ(decodeMessage(sent.bytes.data(), sent.bytes.size(), m), DecodeResult::kOk);
-        if (m.type() == kTypeLineProbe) EXPECT_EQ(m.bytes[4], 1) << "the peer only echoes";
+        if (m.type() == kTypeLineProbe) { EXPECT_EQ(m.bytes[4], 1) << "the peer only echoes"; }
     }
     line.host.exchange->update();
     for (size_t i = sentBefore; i < line.host.matching.sent.size(); ++i) {
         Message m;
         ASSERT_EQ(decodeMessage(line.host.matching.sent[i].bytes.data(), line.host.matching.sent[i].bytes.size(), m),
                   DecodeResult::kOk);
-        if (m.type() == kTypeLineProbe) EXPECT_EQ(m.bytes[4], 0) << "the host echoes nothing";
+        if (m.type() == kTypeLineProbe) { EXPECT_EQ(m.bytes[4], 0) << "the host echoes nothing"; }
     }
     // Once the hand-shake has closed the host stops probing.
     line.host.exchange->closeHandshake();

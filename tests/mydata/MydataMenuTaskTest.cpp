@@ -126,7 +126,7 @@ TEST_F(MydataMenuTest, ComesInOnThePanelDecidedLast)
         EXPECT_EQ(menu()->cursor, c.cursor);
         EXPECT_TRUE(shows(c.onPanel, c.on));
         for (int p = 0; p < MydataMenuTask::kPanels; ++p)
-            if (p != c.cursor) EXPECT_TRUE(shows(MydataMenuTask::panelLayer(p), c.off)) << p;
+            if (p != c.cursor) { EXPECT_TRUE(shows(MydataMenuTask::panelLayer(p), c.off)) << p; }
         EXPECT_EQ(kansyouTabIndex, 0);
         ASSERT_TRUE(runToIdle());
         EXPECT_TRUE(h().played(c.onPanel, "loop_on"));

@@ -312,7 +312,7 @@ TEST_F(PlayerTest, LeavingMidReadClosesTheLoadingArchive)
     delete screen()->tabs[1];
     screen()->tabs[1] = nullptr;
     EXPECT_EQ(slot->refCount, references - 1) << "the loading archive is let go";
-    if (shownSlot) EXPECT_EQ(shownSlot->refCount, shownReferences - 1) << "and the shown one";
+    if (shownSlot) { EXPECT_EQ(shownSlot->refCount, shownReferences - 1) << "and the shown one"; }
 }
 
 // With portraits that take many frames to read, stepping the character quickly reads only

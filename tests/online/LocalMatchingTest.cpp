@@ -407,7 +407,7 @@ TEST(LocalMatchingSilence, TheLinkSettlesOnlyWhenBothSidesHaveTheirAcknowledgeme
     for (uint32_t i = 0; i < 3 * LocalMatching::kSettleUpdates; ++i) {
         pair.b->update();
         pair.a->update();
-        if (pair.b->unacknowledged() > 0) EXPECT_FALSE(pair.a->isLinkSettled()) << i;
+        if (pair.b->unacknowledged() > 0) { EXPECT_FALSE(pair.a->isLinkSettled()) << i; }
     }
     EXPECT_EQ(pair.b->unacknowledged(), 0);
     EXPECT_TRUE(pair.a->isLinkSettled());

@@ -623,7 +623,7 @@ TEST_F(NetworkRadioLocalTest, ADownloadIsKeptInTheLibraryOnlyWhenItIsASoundRepla
         ASSERT_TRUE(manager->requestReplay(destination.data(), 1, 4));
         run();
         EXPECT_EQ(manager->getResult(), c.result);
-        if (c.result == 0) EXPECT_EQ(destination, std::vector<uint8_t>(Manager::kReplayBytes, 0xAB)) << "nothing handed on";
+        if (c.result == 0) { EXPECT_EQ(destination, std::vector<uint8_t>(Manager::kReplayBytes, 0xAB)) << "nothing handed on"; }
 
         manager = std::make_unique<Manager>(nullptr, nullptr, nullptr);
         manager->showAll = true;  // a download is kept hidden from the own list

@@ -63,8 +63,8 @@ TEST(DecoChoiceLists, InstalledContentJoinsAtTheEndInIdOrder)
         EXPECT_EQ(lists.backgroundCount, c.background < 0 ? 41 : 42) << c.content;
         EXPECT_EQ(lists.skinCount, c.skin < 0 ? 15 : 16) << c.content;
         EXPECT_EQ(lists.musicCount, c.music < 0 ? 43 : 44) << c.content;
-        if (c.background >= 0) EXPECT_EQ(lists.backgrounds[41], c.background);
-        if (c.skin >= 0) EXPECT_EQ(lists.skins[15], c.skin);
+        if (c.background >= 0) { EXPECT_EQ(lists.backgrounds[41], c.background); }
+        if (c.skin >= 0) { EXPECT_EQ(lists.skins[15], c.skin); }
         if (c.music >= 0) {
             EXPECT_EQ(lists.music[43], c.music);
             EXPECT_EQ(lists.musicSlots[43], -1);

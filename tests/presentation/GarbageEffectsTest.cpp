@@ -243,7 +243,7 @@ TEST_F(GarbageEffects, StampsSlideOutFromTheBottomMiddleRunTheirCellsAndFade)
         const Sprite& s = *stamps[0]->sprite;
         EXPECT_GE(s.u, lastU) << frames;
         lastU = s.u;
-        if (frames < 32) EXPECT_EQ(s.alpha, 255) << frames;
+        if (frames < 32) { EXPECT_EQ(s.alpha, 255) << frames; }
         frame();
         ++frames;
     }

@@ -391,7 +391,7 @@ TEST_F(PauseMenuLayoutFixture, TheResultMenuReportsItsItemWhenEverItIsDecided)
         for (int f = 1; f <= c.decideAt + 200 && reportedAfter < 0; ++f) {
             if (f == c.decideAt) pressFor(0, kKey0, 0, kKey0);
             layoutFrame();
-            if (f == 1) ASSERT_NE(menu->mainPlayer(), nullptr) << "the layout loads";
+            if (f == 1) { ASSERT_NE(menu->mainPlayer(), nullptr) << "the layout loads"; }
             if (scene->menu.chosen != 0) {
                 EXPECT_EQ(scene->menu.chosen, 18) << "the first item: the next match";
                 reportedAfter = f - c.decideAt;

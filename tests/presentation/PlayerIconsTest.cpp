@@ -104,7 +104,7 @@ protected:
         playerTable.entries[0].game.profileFlags2 = kProfile;
         matchSetupLocal(1, 2, 1);
         matchSettings.sceneKind = SceneKind::Endless;
-        arcadePlayState.flags = single ? ArcadePlayState::kSingleMode : 0;
+        arcadePlayState.flags = single ? int(ArcadePlayState::kSingleMode) : 0;
         if (!sceneSwitchStart(SceneId::Match2P) || !runUntilState(Nubi::Main::SceneState::Play, 600)) return nullptr;
         return dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
     }

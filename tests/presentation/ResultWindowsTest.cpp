@@ -111,7 +111,7 @@ protected:
     }
     void frame(bool confirm = false)
     {
-        ::Input::inputPlayerStates[0].trigger = confirm ? ::Input::kButtonKey0 : 0;
+        ::Input::inputPlayerStates[0].trigger = confirm ? int(::Input::kButtonKey0) : 0;
         taskManagerUpdate();
         taskDeleteDead();
         drawListClearHeads();
@@ -352,7 +352,7 @@ TEST_F(ResultWindows, DisplaysBecomeReadyOnTheirTimers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         matchSettings.sceneKind = c.sceneKind;
-        arcadePlayState.flags = c.single ? ArcadePlayState::kSingleMode : 0;
+        arcadePlayState.flags = c.single ? int(ArcadePlayState::kSingleMode) : 0;
         Nubi::PointGet* display = c.league ? static_cast<Nubi::PointGet*>(new Nubi::League::PointGetTypeLeague(owner, true))
                                            : Nubi::pointGetCreateNormal(owner, true);
         ASSERT_NE(display, nullptr);

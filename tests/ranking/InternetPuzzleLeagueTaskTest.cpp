@@ -145,7 +145,7 @@ TEST_F(LeagueTest, ButtonsLeadToTheirScreensAndOnlyTheRankingKeepsTheListBuffer)
             EXPECT_TRUE(h.played(c.lit, "press"));
             EXPECT_EQ(h.soundCount(kSeDecide), 1);
             for (const char* other : {"sagasu_button", "ranking_button", "setting_button"})
-                if (std::string(other) != c.lit) EXPECT_EQ(current(other), "loop_off") << other;
+                if (std::string(other) != c.lit) { EXPECT_EQ(current(other), "loop_off") << other; }
         } else {
             EXPECT_EQ(h.soundCount(kSeCancel), 1);
         }

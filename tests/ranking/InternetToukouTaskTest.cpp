@@ -307,7 +307,7 @@ TEST_F(ToukouTest, APostReportsWhatTheStoreDid)
         press(kDecide, 0);
         ASSERT_TRUE(harness->runUntil([&] { return screen()->openIndex == c.popup; }, InternetToukouTask::kWaitFrames + 600))
             << "state " << screen()->state << " popup " << screen()->openIndex;
-        if (!c.platformStore) EXPECT_EQ(kit.uploads.size(), c.keeps ? 1u : 0u) << "what the store was handed";
+        if (!c.platformStore) { EXPECT_EQ(kit.uploads.size(), c.keeps ? 1u : 0u) << "what the store was handed"; }
         harness->frames(90);
         EXPECT_EQ(screen()->openIndex, c.popup) << "the result stays up until it is closed";
         press(kDecide, 0);

@@ -200,7 +200,7 @@ TEST_F(StationTest, NoListsOrAStalledRequestEndInTheErrorPopupAndBack)
             << (station()->list->rowLayers[7] ? station()->list->rowLayers[7]->frame() : -1.0f) << " "
             << (station()->list->rowLayers[7] ? station()->list->rowLayers[7]->getCurrentAnimationName() : "none");
         EXPECT_EQ(station()->stateNow(), NubinubiBSTask::kStationStop);
-        if (c.stalled) EXPECT_GT(local.frameCount(), uint32_t(NubinubiBSTask::kWaitFrames));
+        if (c.stalled) { EXPECT_GT(local.frameCount(), uint32_t(NubinubiBSTask::kWaitFrames)); }
         // Closing the error goes back to the online top menu.
         local.frames(30);
         local.hold(0, kDecide);
@@ -511,7 +511,7 @@ TEST_F(StationTest, DetailsOfTheReplayUnderTheCursor)
         EXPECT_EQ(shown(t0) ? cell(t0) : -1, c.tag0);
         EXPECT_EQ(shown(t1) ? cell(t1) : -1, c.tag1);
         for (int j = 0; j < 4; ++j) {
-            char name[24];
+            char name[32];
             std::snprintf(name, sizeof name, "thumbnail_chara0%d", j + 1);
             const Flitmark::CastHandle chara = cast("thumbnail", name);
             const int expected = j < int(c.characters.size()) ? c.characters[size_t(j)] : -1;

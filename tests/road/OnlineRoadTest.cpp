@@ -273,7 +273,7 @@ void checkMydataLeg(const Report& report, int matchAt, int savedReplayCount, boo
     next(-1, MainMenuSeq::kScreenOnlineTop, "the online top after my data");
     next(-1, MainMenuSeq::kScreenMainMenu, "the main menu");
     EXPECT_EQ(at, report.stopCount - 1) << "the main menu is the last stop";
-    if (at >= 0) EXPECT_EQ(report.stops[at].scene, SceneId::MainMenu);
+    if (at >= 0) { EXPECT_EQ(report.stops[at].scene, SceneId::MainMenu); }
 
     // One rated match played from a fresh save, won by the cabinet that let its pieces fall;
     // a club match leaves the rated counts and the rating as they were.

@@ -276,7 +276,7 @@ TEST(CharaSelectTeamWindowTest, CharaSelectBackFromTheTeamWindowGivesTheGridBack
     }
     for (int slot = 0; slot < 4; ++slot) {
         EXPECT_FALSE(visible(s, teamCursorLayer(slot), "team_icon")) << slot;
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "team_%dp", slot + 1);
         EXPECT_FALSE(visible(s, kInfoLayer, name)) << name;
     }

@@ -283,7 +283,7 @@ TEST(SetupScreensLink, CharacterSelectEndsWithTheSameCharactersOnBothCabinets)
         const Pair p = runPair(Screen::CharacterSelect, c.host, c.guest, true);
         expectSameMatch(p);
         // The one who moved did not keep the starting cell of the one who did not.
-        if ((c.host.moves == 0) != (c.guest.moves == 0)) EXPECT_NE(p.host.character[0], p.host.character[1]);
+        if ((c.host.moves == 0) != (c.guest.moves == 0)) { EXPECT_NE(p.host.character[0], p.host.character[1]); }
     }
 }
 

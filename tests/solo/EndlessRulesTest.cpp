@@ -75,7 +75,7 @@ TEST(EndlessRulesOpponent, GroupIsTheFirstWhoseRunningSumExceedsTheDraw)
         int group;
     } cases[] = {{0, 0}, {19, 0}, {20, 1}, {39, 1}, {40, 2}, {74, 2}, {75, 3}, {99, 3}};
     for (const Case& k : cases) {
-        Scripted s{{k.d, 0}};
+        Scripted s{{k.d, 0}, 0, {}};
         const int c = Nubi::Endless::chooseOpponent(3, -1, kNoRecent, &Scripted::below, &s);
         EXPECT_EQ(groupOf(c), k.group) << "d = " << k.d;
         EXPECT_EQ(c, kGroups[k.group][0]) << "index 0 is the group's first character";
@@ -91,7 +91,7 @@ TEST(EndlessRulesOpponent, RecentOpponentsAndTheHumanAreLeftOutOfTheCandidates)
     // only 14 is left, whatever index the draw gives.
     const int32_t recent[3] = {3, 0, -1};
     for (uint32_t index = 0; index < 5; ++index) {
-        Scripted t{{50, index}};  // wins 3: 20, 20, 35 -> 50 is group 2
+        Scripted t{{50, index}, 0, {}};  // wins 3: 20, 20, 35 -> 50 is group 2
         EXPECT_EQ(Nubi::Endless::chooseOpponent(3, 8, recent, &Scripted::below, &t), 14);
     }
 }
@@ -101,7 +101,7 @@ TEST(EndlessRulesOpponent, AnEmptiedGroupIsDrawnAgain)
     // Wins 6: group 4 {20, 15, 22} when d is in 55..74. With the human 20 and recent 15 and
     // 22 it is empty; the next draw, 0, gives group 0.
     const int32_t recent[3] = {15, 22, -1};
-    Scripted s{{60, 0, 0}};
+    Scripted s{{60, 0, 0}, 0, {}};
     const int c = Nubi::Endless::chooseOpponent(6, 20, recent, &Scripted::below, &s);
     EXPECT_EQ(c, 1);
     ASSERT_EQ(s.bounds.size(), 3u);
@@ -117,7 +117,7 @@ TEST(EndlessRulesOpponent, IdsTwentyFourAndTwentyFiveCountAsTwoAndSix)
     EXPECT_EQ(Nubi::Endless::opponentIdentity(26), -1);
     EXPECT_EQ(Nubi::Endless::opponentIdentity(-5), -1);
     // Human 24 counts as 2: group 1's first member 2 is left out.
-    Scripted s{{99, 0}};  // wins 1: 60, 40 -> 99 is group 1
+    Scripted s{{99, 0}, 0, {}};  // wins 1: 60, 40 -> 99 is group 1
     EXPECT_EQ(Nubi::Endless::chooseOpponent(1, 24, kNoRecent, &Scripted::below, &s), 11);
 }
 

@@ -32,7 +32,7 @@ TEST_F(EndlessSceneExitTest, LeavingWithReasonsOneTwoAndSixLeavesALonePlayer)
         EXPECT_EQ(matchSettings.playerCount == 1, k.lone);
         EXPECT_EQ(entryIsEmpty(matchSettings.entries[1]), k.lone);
         // Owner bits 4-6 cleared, bit 3 set.
-        if (k.lone) EXPECT_EQ(matchSettings.entries[1].slotFlags & 0x78, 0x08);
+        if (k.lone) { EXPECT_EQ(matchSettings.entries[1].slotFlags & 0x78, 0x08); }
     }
 }
 

@@ -472,7 +472,7 @@ TEST(TournamentViewTest, TournamentViewRevealsFiveComputersOnTime)
         view.update(0);
         ++frame;
         if (view.revealed != before) revealedAt.push_back(frame);
-        if (frame == 60) EXPECT_EQ(cursors(), "11010010") << "seat 1 revealed first";
+        if (frame == 60) { EXPECT_EQ(cursors(), "11010010") << "seat 1 revealed first"; }
     }
     EXPECT_EQ(revealedAt, (std::vector<int>{60, 80, 100, 120, 140}));
     EXPECT_EQ(cursors(), "11111111");
