@@ -191,7 +191,13 @@ TEST(NetLead, LateInputsWithinOrBeyondTheLeadLeaveEveryGameAsWithoutDelay)
     const bool sameCommands = late[0].pushedStreams == reference[0].pushedStreams &&
                               late[1].pushedStreams == reference[1].pushedStreams;
     if (sameCommands) {
-        expectSameGames(reference[0], late[0]);
+        // The same games, won by the same players. Their hashes are compared between the two
+        // cabinets of one match only: a game's hash holds the winner as it stood when it was
+        // declared, and the winner's own cabinet declares it when the loss reaches it, which
+        // a late line puts some frames later (both cabinets then agree on that frame).
+        ASSERT_EQ(late[0].games, reference[0].games);
+        for (int g = 0; g < reference[0].games && g < Report::kGames; ++g)
+            EXPECT_EQ(late[0].winners[g], reference[0].winners[g]) << "game " << g;
     } else {
         std::printf("A player waited in one of the matches, which sent other commands than the other: the games "
                     "are compared between the cabinets only.\n");
