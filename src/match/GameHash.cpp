@@ -14,16 +14,7 @@ namespace Nubi {
 
 namespace {
 
-struct StateHasher {
-    uint64_t h = 1469598103934665603ull;
-    template <typename T> void add(T v)
-    {
-        const auto* b = reinterpret_cast<const uint8_t*>(&v);
-        for (size_t i = 0; i < sizeof v; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ull;
-        }
-    }
+struct StateHasher : Fnv1a {
     void addPiece(const NextPiece& piece)
     {
         add(piece.shape);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // What two runs of one game must agree on, folded into 64 bits. A game's hash is made by its
@@ -11,6 +12,21 @@
 // scenes have cleared the fields by the time the hash is read.
 
 namespace Nubi {
+
+// FNV-1a over the bytes of values: the one hash every comparison of games and inputs folds
+// its values with.
+struct Fnv1a {
+    uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n)
+    {
+        const auto* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+    template <typename T> void add(T v) { bytes(&v, sizeof v); }
+};
 
 class Manager;
 namespace Player { class NubiPlayerBase; }

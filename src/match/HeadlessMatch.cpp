@@ -27,21 +27,7 @@ public:
     SceneTask() : TaskBase(0, nullptr) {}
 };
 
-// FNV-1a over the bytes of values.
-struct Hasher {
-    uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ull;
-        }
-    }
-    template <typename T> void add(T v) { bytes(&v, sizeof v); }
-};
-
-void hashPlayer(Hasher& hs, Player::NubiPlayerBase& p)
+void hashPlayer(Fnv1a& hs, Player::NubiPlayerBase& p)
 {
     hs.add(p.phase);
     hs.add(p.phaseTimer);
@@ -86,7 +72,7 @@ void hashPlayer(Hasher& hs, Player::NubiPlayerBase& p)
 
 uint64_t hashFrame(const Manager& m)
 {
-    Hasher hs;
+    Fnv1a hs;
     hs.add(m.getFrameCount());
     hs.add(m.getSeed());
     hs.add(m.getState());
@@ -221,7 +207,7 @@ HeadlessMatch::Result HeadlessMatch::run(const Config& config, bool keepFrameHas
     manager->setSpeedFactor(config.speedFactor);
 
     if (config.sceneReady) config.sceneReady(scene, config.sceneReadyContext);
-    Hasher running;
+    Fnv1a running;
     manager->beginSet();
     bool gameOpen = false;
     uint32_t gameStart = 0;

@@ -44,18 +44,6 @@ public:
     bool seedTaken = false;
 };
 
-struct Hasher {
-    uint64_t h = 1469598103934665603ull;
-    template <typename T> void add(T v)
-    {
-        const auto* b = reinterpret_cast<const uint8_t*>(&v);
-        for (size_t i = 0; i < sizeof v; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ull;
-        }
-    }
-};
-
 } // namespace
 
 namespace {
@@ -136,14 +124,14 @@ public:
     // The digest of what was taken so far, with its length.
     uint64_t sofar() const
     {
-        Hasher h = hasher;
+        Fnv1a h = hasher;
         h.add(taken);
         return h.h;
     }
 
 private:
     uint32_t limit;
-    Hasher hasher;
+    Fnv1a hasher;
     uint32_t taken = 0;
 };
 
