@@ -650,6 +650,29 @@ int Manager::countPlayersInPlay() const
     return n;
 }
 
+int Manager::countPlayersInPlayAt(int slot, uint32_t frame) const
+{
+    if (!NetPlay::isExchangeRunning() || !validSlot(slot)) return countPlayersInPlay();
+    // Read the way otherFieldAt reads the other field: a remote copy may trail the local
+    // players by up to the lead, so whether it has gone out by now depends on when its
+    // owner's inputs came, and the garbage a chain sends would differ between cabinets.
+    const uint32_t lead = NetPlay::leadLimit();
+    const uint32_t at = frame > lead ? frame - lead : 0;
+    int n = 0;
+    for (int other = 0; other < kMaxPlayers; ++other) {
+        const Player::IPlayer* player = players[other];
+        if (!player) continue;
+        const Player::NubiPlayerBase* copy = matchPlayers[other];
+        if (other == slot || !copy) {
+            if (!player->hasLost()) ++n;
+            continue;
+        }
+        const uint32_t seen = other < slot ? at : (at > 0 ? at - 1 : 0);
+        if (!copy->hasLost() || copy->getLoseFrame() > seen) ++n;
+    }
+    return n;
+}
+
 void Manager::createPlayer(int slot)
 {
     if (!validSlot(slot)) return;

@@ -156,6 +156,10 @@ public:
     // -- [SECTION] players -------------------------------------------------------------------------------
     int getPlayerCount() const final { return playerCount; }
     int countPlayersInPlay() const;
+    // The players in play as the player of `slot` sees them on its frame `frame`. On a single
+    // cabinet that is everyone not yet out; a network match counts another player out only
+    // from the lead after its loss, which every cabinet's copy has played by then.
+    int countPlayersInPlayAt(int slot, uint32_t frame) const;
     // Build the player of a slot through the game mode (an empty entry leaves the slot null).
     void createPlayer(int slot);
     // A placeholder player with a 6 x 12 field and a garbage gauge.

@@ -162,7 +162,7 @@ uint32_t NubiPlayerBase::getTargetPoints() const
 {
     uint32_t points = targetPoints;
     if (managerInstance && managerInstance->getPlayerCount() == 4 && ruleConstant == 7) {
-        const int inPlay = managerInstance->countPlayersInPlay();
+        const int inPlay = managerInstance->countPlayersInPlayAt(slot, frameCounter);
         if (inPlay == 2) points = points * 2 / 3;
         else if (inPlay == 4) points = points * 4 / 3;
     }

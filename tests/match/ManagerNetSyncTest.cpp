@@ -649,6 +649,43 @@ TEST_F(ManagerNetSync, ALostFieldEndsAlikeWhetherTheWinnerIsDeclaredBeforeOrAfte
     }
 }
 
+// In a four-player classic match the target points follow how many players are still in play.
+// In network play a player counts another out only from the lead after its loss (in slot order,
+// as the other field is read): a cabinet whose copy of the loser has already played the loss
+// and one whose copy trails give a chain the same garbage. A single cabinet counts a loss at once.
+TEST_F(ManagerNetSync, PlayersInPlayAreCountedAsOfTheLeadBeforeTheFrame)
+{
+    build(4);
+    ExchangeRuns network;
+    const uint32_t lead = 45;
+    Nubi::NetPlay::setLeadLimit(lead);
+    lose(0, 100);
+    lose(3, 100);
+    player(0)->setFrame(100);
+    player(3)->setFrame(100);
+    struct Case {
+        uint32_t frame;  // slot 2's frame
+        int expected;
+    };
+    // Slot 0 plays before slot 2 (out as of the frame 100 + lead), slot 3 after it (one later).
+    const Case cases[] = {{100, 4}, {144, 4}, {145, 3}, {146, 2}, {400, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.frame);
+        EXPECT_EQ(manager->countPlayersInPlayAt(2, c.frame), c.expected);
+    }
+    // The target itself: a third more with four in play, two thirds with two.
+    const uint32_t base = player(2)->targetPoints;
+    player(1)->setFrame(140);
+    player(2)->setFrame(140);
+    EXPECT_EQ(player(2)->getTargetPoints(), base * 4 / 3);
+    player(1)->setFrame(200);
+    player(2)->setFrame(200);
+    EXPECT_EQ(player(2)->getTargetPoints(), base * 2 / 3);
+
+    Nubi::NetPlay::setExchangeRunning(false);
+    EXPECT_EQ(manager->countPlayersInPlayAt(2, 100), 2) << "a single cabinet counts a loss at once";
+}
+
 } // namespace
 
 } // namespace manager_net_sync_test
