@@ -48,6 +48,7 @@ protected:
     void SetUp() override
     {
         previous_ = networkManager;
+        previousEntryScreen_ = matchSettings.entryScreen;
         std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
         taskSystemInit();
         randSeed(5);
@@ -61,11 +62,14 @@ protected:
         taskSystemTerm();
         networkManager = previous_;
         matchReturnSceneId = kSceneNone;
+        // The rows mark their matches as not recorded: later matches in the program record.
+        matchSettings.entryScreen = previousEntryScreen_;
     }
 
     support::RecordingNetworkManager network_;
     EndedMatching matching_;
     NetworkManager* previous_ = nullptr;
+    decltype(matchSettings.entryScreen) previousEntryScreen_{};
 };
 
 TEST_F(LobbyMatchExit, ANetworkMatchHandsBackByWhoStartedItAndWhetherThePlayIsOver)

@@ -115,6 +115,8 @@ Report runCabinet(int socket, int slot, const Case& c)
 
     matchSetupOnline(c.computers ? 4 : 2, slot);
     matchSettings.rule = c.rule;
+    // Entered from a screen whose matches are recorded (tests before may have marked theirs not).
+    matchSettings.entryScreen = 0;
     for (int s = 2; s < 4; ++s) {
         uint16_t& flags = matchSettings.entries[s].slotFlags;
         flags = c.computers ? static_cast<uint16_t>((flags & ~kSlotComputerMask) | (1u << kSlotComputerShift)) : kSlotEmpty;

@@ -39,7 +39,10 @@ protected:
         uiDrawEnvironmentDown();
         Graphic::destroy();
         headlessCloseDevice();
-        Flitmark::setAllocator(previousAllocator_);
+        // Null is no allocator to install: with none before, none is left behind, or the test
+        // allocator stays in place for tests that expect the library to have none.
+        if (previousAllocator_) Flitmark::setAllocator(previousAllocator_);
+        else Flitmark::clearAllocator();
     }
     void frame()
     {

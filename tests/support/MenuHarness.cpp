@@ -75,7 +75,7 @@ MenuHarness::~MenuHarness()
     drawListClearHeads();
     resDatSystemTerm();
     fileSystemTerm();
-    Flitmark::setAllocator(nullptr);
+    Flitmark::clearAllocator();
     assetLookupRecorder = nullptr;
     menuTextRecorder = nullptr;
     fadeLevel = 0.0f;

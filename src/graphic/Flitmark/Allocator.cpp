@@ -28,6 +28,8 @@ MemoryAllocator* setAllocator(MemoryAllocator* allocator)
 
 MemoryAllocator* getAllocator() { return g_allocator; }
 
+void clearAllocator() { g_allocator = nullptr; }
+
 void* allocateMemory(size_t size) { return g_allocator ? g_allocator->allocate(size) : nullptr; }
 
 void freeMemory(void* block)

@@ -26,6 +26,9 @@ public:
 // Install `allocator` unless it is null; returns the allocator installed before the call.
 MemoryAllocator* setAllocator(MemoryAllocator* allocator);
 MemoryAllocator* getAllocator();
+// Leave no allocator installed (setAllocator cannot: it keeps the one in place on null), so
+// that whoever installed one can give back the state of none it found.
+void clearAllocator();
 // allocate(size) / free of the installed allocator; null (or nothing) when none is installed.
 void* allocateMemory(size_t size);
 void freeMemory(void* block);
