@@ -75,7 +75,7 @@ MenuHarness::~MenuHarness()
     drawListClearHeads();
     resDatSystemTerm();
     fileSystemTerm();
-    Flitmark::clearAllocator();
+    Flitmark::setAllocator(nullptr);
     assetLookupRecorder = nullptr;
     menuTextRecorder = nullptr;
     fadeLevel = 0.0f;
