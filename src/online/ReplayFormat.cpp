@@ -425,6 +425,12 @@ ReplayCheck validateReplay(const uint8_t* block, size_t size)
     return ReplayCheck::Ok;
 }
 
+const char* replayFault(const uint8_t* block, size_t size)
+{
+    const ReplayCheck check = validateReplay(block, size);
+    return check == ReplayCheck::Ok ? nullptr : replayCheckText(check);
+}
+
 const ReplayGameEntry& replayGameEntry(const ReplayBlock& block, int game)
 {
     return *reinterpret_cast<const ReplayGameEntry*>(block.gameArea + kGameEntryBytes * size_t(game));

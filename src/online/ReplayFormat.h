@@ -331,6 +331,8 @@ const char* replayCheckText(ReplayCheck check);
 // Check a native-order block once before any use. Nothing outside [block, block + size) is
 // read.
 ReplayCheck validateReplay(const uint8_t* block, size_t size);
+// The same check as a reason: null when the block passes, else replayCheckText's words.
+const char* replayFault(const uint8_t* block, size_t size);
 
 // Where game `game`'s event region lies in the game area (offset and length), for a block that
 // passed validateReplay.

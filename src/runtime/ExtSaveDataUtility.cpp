@@ -21,6 +21,7 @@ constexpr char kMagic[4] = {'T', 'R', 'L', 'B'};
 constexpr char kInUse[4] = {'P', 'R', 'E', 'P'};
 
 ExtSaveDataUtility* utilityInstance = nullptr;
+ExtSaveDataUtility::ReplayCheck replayCheck = nullptr;
 
 uint8_t* allocBytes(size_t bytes, bool zero)
 {
@@ -62,6 +63,38 @@ SaveFile::Status decodeLibrary(const uint8_t* file, size_t size, uint8_t* image,
 
 // [SECTION] Life
 
+void ExtSaveDataUtility::setReplayCheck(ReplayCheck check)
+{
+    replayCheck = check;
+}
+
+bool ExtSaveDataUtility::repairFrom(const std::vector<uint8_t>& payload, std::string& dropped, int& kept)
+{
+    // Only an index that still carries its own checksum says which slots are in use.
+    if (!replayCheck || checkLibrary(payload.data(), payload.size()) != SaveFile::Status::Intact) return false;
+    std::memcpy(image, payload.data(), payload.size());
+    std::vector<uint8_t> replay(kReplayBytes);
+    kept = 0;
+    for (int32_t i = 0; i < kSlots; ++i) {
+        uint8_t* header = image + kIndexOffset + kHeaderBytes * size_t(i);
+        uint8_t* body = image + kBodiesOffset + kBodyBytes * size_t(i);
+        if (!slotInUse(header)) continue;
+        std::memcpy(replay.data(), header, kHeaderBytes);
+        std::memcpy(replay.data() + kHeaderBytes, body, kBodyBytes);
+        const char* why = replayCheck(replay.data(), replay.size());
+        if (!why) {
+            ++kept;
+            continue;
+        }
+        std::memset(header, 0, kHeaderBytes);
+        std::memset(body, 0, kBodyBytes);
+        dropped += (dropped.empty() ? "" : ", ") + std::to_string(i) + " (" + why + ")";
+    }
+    const uint32_t checksum = computeChecksum();
+    for (int i = 0; i < 4; ++i) image[i] = static_cast<uint8_t>(checksum >> (8 * i));
+    return true;
+}
+
 ExtSaveDataUtility* ExtSaveDataUtility::create()
 {
     if (utilityInstance) return utilityInstance;
@@ -75,9 +108,25 @@ ExtSaveDataUtility* ExtSaveDataUtility::create()
 
     const std::string path = SaveFile::pathOf(kFileName);
     std::vector<uint8_t> payload;
-    SaveFile::Status status = SaveFile::read(path, kMagic, kFileFormat, kImageBytes, payload);
+    SaveFile::Status status = SaveFile::read(path, kMagic, kFileFormat, kImageBytes, payload, true);
+    std::string dropped;
+    int kept = 0;
     if (status == SaveFile::Status::Intact) status = checkLibrary(payload.data(), payload.size());
-    if (status == SaveFile::Status::Intact) {
+    if (status == SaveFile::Status::BadChecksum && utility->repairFrom(payload, dropped, kept)) {
+        // One bad byte in a replay body costs that replay, not the library: the file is kept
+        // aside as it was and the repaired library stored at once in its place, so that a
+        // restart before the next commit finds it.
+        const std::string aside = SaveFile::setAside(path);
+        std::fprintf(stderr, "save: %s is %s; %d replays are kept, %s%s%s\n", path.c_str(),
+                     SaveFile::statusText(status), kept,
+                     dropped.empty() ? "none is dropped" : ("dropped slots " + dropped).c_str(),
+                     aside.empty() ? "" : "; the file is kept as ", aside.c_str());
+        utility->storedEnd_ = payload.size();
+        utility->dirty_[0] = Range{0, payload.size()};
+        utility->dirtyCount_ = 1;
+        utility->handOver();
+        utility->handOverPending_ = utility->dirtyCount_ != 0;
+    } else if (status == SaveFile::Status::Intact) {
         std::memcpy(utility->image, payload.data(), payload.size());
         utility->storedEnd_ = payload.size();
         // The writer's copy starts equal to what is stored.
@@ -89,10 +138,9 @@ ExtSaveDataUtility* ExtSaveDataUtility::create()
         if (status != SaveFile::Status::Missing) {
             // The next commit would store the empty library over it: the damaged file is kept
             // under another name for whoever wants to look at it.
-            const std::string aside = path + kSetAsideSuffix;
-            const bool kept = std::rename(path.c_str(), aside.c_str()) == 0;
+            const std::string aside = SaveFile::setAside(path);
             std::fprintf(stderr, "save: %s is %s; the replay library starts empty%s%s\n", path.c_str(),
-                         SaveFile::statusText(status), kept ? ", the file is kept as " : "", kept ? aside.c_str() : "");
+                         SaveFile::statusText(status), aside.empty() ? "" : ", the file is kept as ", aside.c_str());
         }
         // An empty library carries the checksum of its empty index.
         const uint32_t checksum = utility->computeChecksum();

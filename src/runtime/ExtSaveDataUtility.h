@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class SaveFileWriter;
 
@@ -29,9 +31,16 @@ public:
     static constexpr size_t kChecksumSpan = 4096;
     static constexpr int kQueueSize = 16;
     static constexpr const char* kFileName = "replay_library.bin";
-    // A library file that fails its check is renamed with this suffix before anything is stored.
+    // A library file that fails its check is renamed with this suffix before anything is
+    // stored (a later one with ".2", ".3", ...: none replaces another); SaveFile::setAside's.
     static constexpr const char* kSetAsideSuffix = ".damaged";
     static constexpr uint32_t kFileFormat = 1;
+
+    // The check a stored replay (header and body, kReplayBytes) must pass to be kept from a
+    // library file whose checksum fails: null when it is sound, else why not. The game sets
+    // its replay check here before the library is made; without one such a file is not used.
+    using ReplayCheck = const char* (*)(const uint8_t* replay, size_t size);
+    static void setReplayCheck(ReplayCheck check);
 
     enum RequestKind : int32_t {
         kSaveReplay = 1,   // a whole replay: into the first free slot from 1 unless already stored
@@ -146,6 +155,10 @@ private:
     void handOver();
     void dropCurrent();
     bool slotInUse(const uint8_t* record) const;
+
+    // Keep the slots of a damaged library payload that pass the replay check; false when it
+    // cannot be used at all. The dropped slots are named in `dropped`.
+    bool repairFrom(const std::vector<uint8_t>& payload, std::string& dropped, int& kept);
 
     // Byte ranges changed since the last hand-over to the writer.
     static constexpr int kDirtyRanges = 8;

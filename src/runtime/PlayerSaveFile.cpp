@@ -86,11 +86,15 @@ size_t encode(const PlayerTableEntry& entry, uint8_t* out)
     return static_cast<size_t>(p - out);
 }
 
-bool decodePayload(const uint8_t* payload, size_t size, const char16_t* name, PlayerTableEntry* entry,
-                   LoadReport* report)
+namespace {
+
+// What one payload holds for the player `name`: the sections that passed their own checks
+// (pointing into the payload) and those that failed them. False when the payload is cut short
+// or another player's; with `keepPartial` a section list that breaks off keeps the sections
+// read before the break (a damaged count or length in a file whose checksum failed).
+bool scanPayload(const uint8_t* payload, size_t size, const char16_t* name, const uint8_t* (&found)[kSections],
+                 bool (&bad)[kSections], LoadReport& r, bool keepPartial)
 {
-    LoadReport local;
-    LoadReport& r = report ? *report : local;
     ByteReader reader(payload, size, ByteReader::Order::Little);
     char16_t stored[PlayerTableEntry::kNameUnits] = {};
     for (char16_t& unit : stored) unit = reader.u16();
@@ -103,10 +107,7 @@ bool decodePayload(const uint8_t* payload, size_t size, const char16_t* name, Pl
         r.otherPlayer = true;
         return false;
     }
-
     // Check every section before anything is changed; a section that appears twice counts once.
-    const uint8_t* found[kSections] = {};
-    bool bad[kSections] = {};
     // More sections than the reader knows are skipped, up to what the payload holds.
     for (uint32_t n = 0; n < count; ++n) {
         uint8_t tag[4] = {};
@@ -116,6 +117,7 @@ bool decodePayload(const uint8_t* payload, size_t size, const char16_t* name, Pl
         const uint32_t checksum = reader.u32();
         const uint8_t* data = reader.view(bytes);
         if (!reader.ok()) {
+            if (keepPartial) break;
             r.file = SaveFile::Status::Truncated;
             return false;
         }
@@ -127,6 +129,49 @@ bool decodePayload(const uint8_t* payload, size_t size, const char16_t* name, Pl
                 found[i] = data;
         }
     }
+    return true;
+}
+
+// One of the two files a load reads (the file and its copy).
+struct Source {
+    std::string path;
+    std::vector<uint8_t> payload;
+    LoadReport report;
+    bool usable = false;  // this player's, its sections scanned
+    const uint8_t* found[kSections] = {};
+    bool bad[kSections] = {};
+};
+
+void readSource(const std::string& path, const char16_t* name, Source& source)
+{
+    source.path = path;
+    // A payload whose file checksum fails is still scanned: each section has a checksum of
+    // its own, and one flipped byte must not cost the sections it is not in.
+    source.report.file = SaveFile::read(path, kMagic, kFormat, kPayloadSize + 4096, source.payload, true);
+    const SaveFile::Status file = source.report.file;
+    if (file != SaveFile::Status::Intact && file != SaveFile::Status::BadChecksum) return;
+    source.usable = scanPayload(source.payload.data(), source.payload.size(), name, source.found, source.bad,
+                                source.report, file == SaveFile::Status::BadChecksum);
+}
+
+// Why a file gave nothing, for the log.
+const char* unusableText(const Source& source)
+{
+    if (source.report.otherPlayer)
+        return source.report.file == SaveFile::Status::Intact ? "another player's data" : "damaged (its name does not read)";
+    return SaveFile::statusText(source.report.file);
+}
+
+} // namespace
+
+bool decodePayload(const uint8_t* payload, size_t size, const char16_t* name, PlayerTableEntry* entry,
+                   LoadReport* report)
+{
+    LoadReport local;
+    LoadReport& r = report ? *report : local;
+    const uint8_t* found[kSections] = {};
+    bool bad[kSections] = {};
+    if (!scanPayload(payload, size, name, found, bad, r, false)) return false;
     r.file = SaveFile::Status::Intact;
     if (!entry) return true;
     for (int i = 0; i < kSections; ++i) {
@@ -145,28 +190,48 @@ bool load(const char16_t* name, PlayerTableEntry* entry, LoadReport* report)
 {
     LoadReport local;
     LoadReport& r = report ? *report : local;
-    const std::string path = SaveFile::pathOf(kFileName);
-    std::vector<uint8_t> payload;
-    r.file = SaveFile::read(path, kMagic, kFormat, kPayloadSize + 4096, payload);
-    if (r.file == SaveFile::Status::Missing) return false;
-    if (r.file != SaveFile::Status::Intact) {
-        std::fprintf(stderr, "save: %s is %s; the player's data starts afresh\n", path.c_str(),
-                     SaveFile::statusText(r.file));
+    r = LoadReport{};
+    Source file, copy;
+    readSource(SaveFile::pathOf(kFileName), name, file);
+    readSource(SaveFile::copyPathOf(file.path), name, copy);
+    r.file = file.report.file;
+    r.otherPlayer = file.report.otherPlayer;
+
+    // The file is used whole only when it is intact, this player's and every section passed.
+    bool fileWhole = file.usable && file.report.file == SaveFile::Status::Intact;
+    for (int i = 0; i < kSections; ++i) fileWhole = fileWhole && file.found[i];
+    const bool fileThere = file.report.file != SaveFile::Status::Missing;
+    if (fileThere && !fileWhole) {
+        // Whatever this load keeps of it, the next store replaces the file: it is kept aside.
+        r.setAside = SaveFile::setAside(file.path);
+        std::fprintf(stderr, "save: %s is %s%s%s\n", file.path.c_str(), file.usable ? "damaged in part" : unusableText(file),
+                     r.setAside.empty() ? "" : "; it is kept as ", r.setAside.c_str());
+    }
+    if (!file.usable && !copy.usable) {
+        if (fileThere || copy.report.file != SaveFile::Status::Missing)
+            std::fprintf(stderr, "save: no good copy of the player's data (%s is %s); it starts afresh\n",
+                         copy.path.c_str(), unusableText(copy));
         return false;
     }
-    if (!decodePayload(payload.data(), payload.size(), name, entry, &r)) {
-        if (r.otherPlayer)
-            std::fprintf(stderr, "save: %s holds another player's data; the player's data starts afresh\n",
-                         path.c_str());
-        else
-            std::fprintf(stderr, "save: %s is %s; the player's data starts afresh\n", path.c_str(),
-                         SaveFile::statusText(r.file));
-        return false;
-    }
+    if (!entry) return true;
     for (int i = 0; i < kSections; ++i) {
-        if (r.sections[i] == SectionResult::Loaded) continue;
+        // The file first: its sections are never older than the copy's.
+        const uint8_t* bytes = file.found[i] ? file.found[i] : copy.found[i];
+        if (bytes) {
+            std::memcpy(sectionOf(*entry, i), bytes, kSectionDescs[i].size);
+            r.sections[i] = SectionResult::Loaded;
+            if (!file.found[i]) {
+                r.fromCopy[i] = true;
+                std::fprintf(stderr, "save: section %.4s is read from the last good copy %s\n", kSectionDescs[i].tag,
+                             copy.path.c_str());
+            }
+            continue;
+        }
+        resetSection(*entry, i);
+        r.sections[i] = file.bad[i] || copy.bad[i] ? SectionResult::Reset : SectionResult::Missing;
         std::fprintf(stderr, "save: section %.4s of %s is %s; it is reset to its defaults\n", kSectionDescs[i].tag,
-                     path.c_str(), r.sections[i] == SectionResult::Missing ? "missing" : "damaged or of another version");
+                     file.path.c_str(),
+                     r.sections[i] == SectionResult::Missing ? "missing" : "damaged or of another version");
     }
     return true;
 }
@@ -175,7 +240,7 @@ bool store()
 {
     const PlayerTableEntry& entry = playerTable.entries[0];
     if (entry.userId == 0) return false;
-    if (!g_writer) g_writer = new SaveFileWriter(kFileName, kMagic, kFormat, kPayloadSize);
+    if (!g_writer) g_writer = new SaveFileWriter(kFileName, kMagic, kFormat, kPayloadSize, true);
     uint8_t* buffer = g_writer->tryBegin();
     if (!buffer) return false;
     g_writer->commit(encode(entry, buffer));

@@ -5,13 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The local player's save file: entry 0 of the player table, kept in the data folder so that
 // a profile and its trophies survive a restart. Payload, little-endian:
 //   0 the player's name, 18 UTF-16 units (whose data this is)
 //   36 section count (u32), then per section: tag (4 bytes: "GAME", "NETW", "SSTM"),
 //      version (u32), byte count (u32), checksum of the bytes (crcCompute, u32), the bytes.
-// The sections are stored in the layout they have in memory.
+// The sections are stored in the layout they have in memory. Every store writes the file, then
+// its last good copy beside it (SaveFile::copyPathOf); a load takes each section from the file
+// when it passes its own check, else from the copy, else gives it its defaults.
+
 namespace PlayerSaveFile {
 
 constexpr char kMagic[4] = {'T', 'P', 'L', 'Y'};
@@ -31,9 +35,11 @@ enum class SectionResult : uint8_t {
 };
 
 struct LoadReport {
-    SaveFile::Status file = SaveFile::Status::Missing;
-    bool otherPlayer = false;  // the file holds another player's data
+    SaveFile::Status file = SaveFile::Status::Missing;  // of the file itself, not its copy
+    bool otherPlayer = false;  // the file holds another player's data (or its name is damaged)
     SectionResult sections[kSections] = {SectionResult::Missing, SectionResult::Missing, SectionResult::Missing};
+    bool fromCopy[kSections] = {};  // a loaded section came from the copy
+    std::string setAside;           // where a file that was not used whole was moved (empty: it was not)
 };
 
 // Write entry's sections into `out` (kPayloadSize bytes); returns the bytes written.
@@ -45,8 +51,10 @@ size_t encode(const PlayerTableEntry& entry, uint8_t* out);
 bool decodePayload(const uint8_t* payload, size_t size, const char16_t* name, PlayerTableEntry* entry,
                    LoadReport* report);
 
-// Read the file for the player `name` into `entry`, reporting what was wrong on stderr.
-// True when the file was this player's (some sections may have been reset).
+// Read the file (and its copy) for the player `name` into `entry`, reporting what was wrong on
+// stderr. True when the file or its copy was this player's (some sections may have been
+// reset). A file that is there but not used whole is set aside first (SaveFile::setAside),
+// so the store that follows cannot replace what it still holds.
 bool load(const char16_t* name, PlayerTableEntry* entry, LoadReport* report);
 
 // Hand entry 0 to the writer (made on first use). False when the writer is busy (try again

@@ -39,14 +39,14 @@ Status decode(const uint8_t* image, size_t size, const char magic[4], uint32_t f
     const uint8_t* bytes = reader.view(length);
     if (!bytes) return Status::Truncated;
     if (reader.remaining() != 0) return Status::TooLarge;
-    if (crcCompute(bytes, length) != checksum) return Status::BadChecksum;
     if (payload) *payload = bytes;
     if (payloadSize) *payloadSize = length;
+    if (crcCompute(bytes, length) != checksum) return Status::BadChecksum;
     return Status::Intact;
 }
 
 Status read(const std::string& path, const char magic[4], uint32_t format, size_t maxPayload,
-            std::vector<uint8_t>& payload)
+            std::vector<uint8_t>& payload, bool evenIfChecksumFails)
 {
     std::FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe) return Status::Missing;
@@ -57,7 +57,8 @@ Status read(const std::string& path, const char magic[4], uint32_t format, size_
     const uint8_t* bytes = nullptr;
     size_t length = 0;
     const Status status = decode(image.data(), image.size(), magic, format, maxPayload, &bytes, &length);
-    if (status == Status::Intact) payload.assign(bytes, bytes + length);
+    if (status == Status::Intact || (status == Status::BadChecksum && evenIfChecksumFails))
+        payload.assign(bytes, bytes + length);
     return status;
 }
 
@@ -66,12 +67,31 @@ std::string pathOf(const char* name)
     return std::string(vynDataDir()) + name;
 }
 
+std::string copyPathOf(const std::string& path)
+{
+    // The same name the cabinet's record files keep their copies under.
+    return Vyn::recordCopyPath(path);
+}
+
+std::string setAside(const std::string& path)
+{
+    std::string aside;
+    if (Vyn::setAsideNumbered(path, kSetAsideSuffix, aside)) return aside;
+    std::fprintf(stderr, "save: %s cannot be set aside (%d kept already, or the folder refuses); the next store "
+                 "replaces it\n", path.c_str(), Vyn::kMaxSetAside);
+    return std::string();
+}
+
 } // namespace SaveFile
 
-SaveFileWriter::SaveFileWriter(const char* name, const char magic[4], uint32_t format, size_t capacity)
-    : path_(SaveFile::pathOf(name)), format_(format), capacity_(capacity), image_(SaveFile::kHeaderSize + capacity, 0)
+SaveFileWriter::SaveFileWriter(const char* name, const char magic[4], uint32_t format, size_t capacity, bool keepCopy)
+    : path_(SaveFile::pathOf(name)), format_(format), capacity_(capacity), image_(SaveFile::kHeaderSize + capacity, 0),
+      keepCopy_(keepCopy)
 {
     std::memcpy(magic_, magic, 4);
+    // The one writer of this file is made before its first store of the run.
+    Vyn::removeStaleTemp(path_);
+    if (keepCopy_) Vyn::removeStaleTemp(SaveFile::copyPathOf(path_));
     if (!thread_.start("SaveFileWriter"))
         std::fprintf(stderr, "save: cannot start the writer of %s; it is stored by its owner\n", path_.c_str());
 }
@@ -122,6 +142,15 @@ void SaveFileWriter::store()
     std::string error;
     if (Vyn::writeFileAtomic(path_, header, SaveFile::kHeaderSize + length_, error)) {
         failing_ = false;
+        // The copy after the file: each write is atomic, so at every moment one of the two
+        // holds a whole store. The store counts once the file itself is on disk.
+        if (keepCopy_) {
+            std::string copyError;
+            const bool copied =
+                Vyn::writeFileAtomic(SaveFile::copyPathOf(path_), header, SaveFile::kHeaderSize + length_, copyError);
+            if (!copied && !copyFailing_) std::fprintf(stderr, "save: the copy is not stored: %s\n", copyError.c_str());
+            copyFailing_ = !copied;
+        }
         lastFailed_.store(false, std::memory_order_release);
         stored_.fetch_add(1, std::memory_order_release);
     } else {

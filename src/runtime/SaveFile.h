@@ -31,16 +31,28 @@ enum class Status {
 // A short text for reports.
 const char* statusText(Status status);
 
-// Check a file image; on success *payload and *payloadSize name the payload inside it.
+// Check a file image; when intact *payload and *payloadSize name the payload inside it. They
+// are set for BadChecksum too (the header is sound, only the payload's checksum fails), for a
+// caller whose payload carries checks of its own that can tell its good parts from the bad.
 Status decode(const uint8_t* image, size_t size, const char magic[4], uint32_t format, size_t maxPayload,
               const uint8_t** payload, size_t* payloadSize);
 
-// Read and check a file of the data folder; the payload is copied out only when intact.
+// Read and check a file of the data folder; the payload is copied out only when intact, or
+// also on BadChecksum when `evenIfChecksumFails` is set (see decode).
 Status read(const std::string& path, const char magic[4], uint32_t format, size_t maxPayload,
-            std::vector<uint8_t>& payload);
+            std::vector<uint8_t>& payload, bool evenIfChecksumFails = false);
 
 // The data folder's path of a file name.
 std::string pathOf(const char* name);
+
+// Where a save file's last good copy is kept when its writer keeps one.
+std::string copyPathOf(const std::string& path);
+
+// The suffix a damaged save file is set aside with (then ".2", ".3", ...).
+constexpr const char* kSetAsideSuffix = ".damaged";
+// Move a damaged save file out of the way of the next store, never over one set aside
+// before; the new name, or empty (with one line on stderr) when it could not be moved.
+std::string setAside(const std::string& path);
 
 } // namespace SaveFile
 
@@ -50,8 +62,9 @@ std::string pathOf(const char* name);
 // so the owner never waits on the disk.
 class SaveFileWriter : private WriterThread::Work {
 public:
-    // `name` in the data folder, resolved now.
-    SaveFileWriter(const char* name, const char magic[4], uint32_t format, size_t capacity);
+    // `name` in the data folder, resolved now. With `keepCopy` every store writes the file,
+    // then its copy (SaveFile::copyPathOf), so that one damaged file leaves the other whole.
+    SaveFileWriter(const char* name, const char magic[4], uint32_t format, size_t capacity, bool keepCopy = false);
     // Stores what is pending, then ends the thread.
     ~SaveFileWriter() override;
 
@@ -94,6 +107,8 @@ private:
     std::atomic<uint32_t> failed_{0};
     std::atomic<bool> lastFailed_{false};
     bool failing_ = false;
+    bool keepCopy_ = false;
+    bool copyFailing_ = false;
     // Its lock also guards the payload buffer between tryBegin and commit.
     WriterThread thread_{*this};
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace player_table_test {
 
@@ -213,9 +214,11 @@ TEST_F(PlayerSaveFileTest, DamagedFilesAndSectionsAreResetNotTrusted)
         {"wrong file version",
          [](PlayerSaveFileTest* t) { t->writePlayerFile(Formats::buildPlayerPayload(kName, t->goodSections()), 2); },
          false, R::Missing, R::Missing},
+        // The sections carry checksums of their own: a file checksum that fails costs none of
+        // the sections that pass theirs.
         {"bad file checksum",
          [](PlayerSaveFileTest* t) { t->writePlayerFile(Formats::buildPlayerPayload(kName, t->goodSections()), 1, true); },
-         false, R::Missing, R::Missing},
+         true, R::Loaded, R::Loaded},
         {"another player's file",
          [](PlayerSaveFileTest* t) { t->writePlayerFile(Formats::buildPlayerPayload(u"user2", t->goodSections())); },
          false, R::Missing, R::Missing},
@@ -263,6 +266,101 @@ TEST_F(PlayerSaveFileTest, DamagedFilesAndSectionsAreResetNotTrusted)
         EXPECT_EQ(back->game.trophyKinds38to41, c.game == R::Loaded ? 777u : 0u);
         EXPECT_EQ(back->net.rating, c.net == R::Loaded ? 2345 : 2000);
     }
+}
+
+// One bad byte, a cut or another version never costs more than the copy can give back: with
+// the last good copy beside it every section comes back; without it the sections that pass
+// their own checks are kept. Whatever is not used whole is set aside before anything is
+// stored, byte for byte.
+TEST_F(PlayerSaveFileTest, ADamagedFileFallsBackToItsCopyOrKeepsItsGoodSections)
+{
+    using R = PlayerSaveFile::SectionResult;
+    playerTable.entries[0].system.value8 = 4242;
+    const std::vector<uint8_t> good =
+        Formats::buildSaveFile({{'T', 'P', 'L', 'Y'}, 1, false}, Formats::buildPlayerPayload(kName, goodSections()));
+    // Where each part lies in the file: 16 bytes of frame, the 36-byte name, the count, then
+    // per section a 16-byte head and its bytes.
+    const size_t gameAt = 16 + 36 + 4 + 16;
+    const size_t netAt = gameAt + sizeof(PlayerSaveGame) + 16;
+    const size_t systemAt = netAt + sizeof(PlayerSaveNet) + 16;
+    auto flipped = [&](size_t at) {
+        std::vector<uint8_t> file = good;
+        file.at(at) ^= 0x10;
+        return file;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool foundAlone;         // without a copy: the file still counts as this player's
+        R alone[3];              // and its sections
+    };
+    const Case cases[] = {
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)), false, {}},
+        {"a flip in the name", flipped(16 + 2), false, {}},
+        {"a flip in the game section", flipped(gameAt + sizeof(PlayerSaveGame) / 2), true,
+         {R::Reset, R::Loaded, R::Loaded}},
+        {"a flip in the network section", flipped(netAt + 3), true, {R::Loaded, R::Reset, R::Loaded}},
+        {"a flip in the system section", flipped(systemAt + sizeof(PlayerSaveSystem) - 1), true,
+         {R::Loaded, R::Loaded, R::Reset}},
+        {"a wrong version", Formats::buildSaveFile({{'T', 'P', 'L', 'Y'}, 2, false},
+                                                   Formats::buildPlayerPayload(kName, goodSections())),
+         false, {}},
+    };
+    const std::string name = PlayerSaveFile::kFileName;
+    const std::string copy = name + ".bak";
+    const std::string aside = name + ".damaged";
+    for (const Case& c : cases) {
+        for (bool withCopy : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (withCopy ? ", copy present" : ", no copy"));
+            for (const std::string& file : {name, copy, aside}) ::unlink(path(file).c_str());
+            writeFile(name, c.file);
+            if (withCopy) writeFile(copy, good);
+            auto back = std::make_unique<PlayerTableEntry>();
+            std::memset(back.get(), 0x33, sizeof *back);
+            PlayerSaveFile::LoadReport report;
+            const bool found = PlayerSaveFile::load(kName, back.get(), &report);
+
+            // The damaged file is out of the way of the next store, as it was.
+            EXPECT_FALSE(exists(name));
+            ASSERT_TRUE(exists(aside));
+            EXPECT_EQ(readFile(aside), c.file);
+            EXPECT_EQ(report.setAside, path(aside));
+
+            const bool expectFound = withCopy || c.foundAlone;
+            ASSERT_EQ(found, expectFound);
+            if (!found) continue;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(report.sections[i], withCopy ? R::Loaded : c.alone[i]) << i;
+            const bool gameKept = withCopy || c.alone[0] == R::Loaded;
+            const bool netKept = withCopy || c.alone[1] == R::Loaded;
+            EXPECT_EQ(back->game.trophyKinds38to41, gameKept ? 777u : 0u);
+            EXPECT_EQ(back->net.rating, netKept ? 2345 : 2000);
+            const bool systemKept = withCopy || c.alone[2] == R::Loaded;
+            EXPECT_EQ(back->system.value8 == 4242, systemKept);
+        }
+    }
+}
+
+// Every store leaves the file and its copy alike; a damaged file set aside never replaces one
+// set aside before; the temporary file of an interrupted store goes when the writer is made.
+TEST_F(PlayerSaveFileTest, StoresKeepACopyAndSetAsideFilesAreNumbered)
+{
+    const std::string name = PlayerSaveFile::kFileName;
+    writeFile(name + ".tmp", std::vector<uint8_t>(10, 0xEE));
+    PlayerSaveFile::storeAndFlush();
+    EXPECT_FALSE(exists(name + ".tmp"));
+    ASSERT_TRUE(exists(name));
+    EXPECT_EQ(readFile(name + ".bak"), readFile(name));
+
+    const std::vector<uint8_t> first(40, 0x01), second(50, 0x02), third(60, 0x03);
+    for (const auto* bytes : {&first, &second, &third}) {
+        writeFile(name, *bytes);
+        ::unlink(path(name + ".bak").c_str());
+        auto back = std::make_unique<PlayerTableEntry>();
+        EXPECT_FALSE(PlayerSaveFile::load(kName, back.get(), nullptr));
+    }
+    EXPECT_EQ(readFile(name + ".damaged"), first);
+    EXPECT_EQ(readFile(name + ".damaged.2"), second);
+    EXPECT_EQ(readFile(name + ".damaged.3"), third);
 }
 
 // The cabinet switched off in the middle of a save keeps the profile it had.

@@ -1,6 +1,8 @@
 #include "support/VynFolderFixture.h"
 
+#include "formats/ReplayWriter.h"
 #include "formats/SaveDataWriter.h"
+#include "online/ReplayFormat.h"
 #include "runtime/DataConvert.h"
 #include "runtime/DownloadContent.h"
 #include "runtime/ExtSaveDataUtility.h"
@@ -269,8 +271,12 @@ TEST_F(SaveDataUtilityTest, ADamagedLibraryFileIsKeptAsideWhenANewLibraryIsStore
     badIndex[0] ^= 0xFF;
     const std::vector<uint8_t> whole = Formats::buildSaveFile({{'T', 'R', 'L', 'B'}, 1, false}, badIndex);
     const std::vector<std::vector<uint8_t>> files = {whole, std::vector<uint8_t>(whole.begin(), whole.begin() + 3000)};
-    const std::string aside = std::string(U::kFileName) + U::kSetAsideSuffix;
-    for (const std::vector<uint8_t>& file : files) {
+    // The second damaged file does not replace the first one set aside: it is numbered.
+    const std::string asides[] = {std::string(U::kFileName) + U::kSetAsideSuffix,
+                                  std::string(U::kFileName) + U::kSetAsideSuffix + ".2"};
+    for (size_t n = 0; n < files.size(); ++n) {
+        const std::vector<uint8_t>& file = files[n];
+        const std::string& aside = asides[n];
         U::destroy();
         writeFile(U::kFileName, file);
         utility = U::create();
@@ -285,6 +291,83 @@ TEST_F(SaveDataUtilityTest, ADamagedLibraryFileIsKeptAsideWhenANewLibraryIsStore
         restart();
         EXPECT_TRUE(inUse(1));
     }
+    EXPECT_EQ(readFile(asides[0]), files[0]);
+}
+
+// A replay made by the project's writer that passes the game's replay check.
+std::vector<uint8_t> soundReplay(uint16_t random)
+{
+    Formats::ReplaySpec spec;
+    spec.header.sceneKind = 0;
+    spec.header.rule = 1;
+    spec.header.playerCount = 2;
+    spec.header.gamesPerSet = 1;
+    spec.header.randomValue = random;
+    for (int p = 0; p < 2; ++p) {
+        spec.header.players[p].character = uint16_t(p + 1);
+        spec.header.players[p].rosterSlot = uint8_t(p | Nubi::Replay::kRosterSlotValid);
+        spec.slots[p].character = uint16_t(p + 1);
+    }
+    Formats::ReplayGameSpec game;
+    game.seed = 0x1234u + random;
+    for (int p = 0; p < 2; ++p) game.frames[p].assign(300, uint8_t(p + 1));
+    game.events.push_back(0x0000000000001234ull);
+    spec.games.push_back(game);
+    return Formats::buildReplay(spec);
+}
+
+// One bad byte in a replay body costs that replay only: the library keeps every slot whose
+// replay passes the check, names the dropped one, keeps the damaged file aside, and stores the
+// repaired library at once so that it is found after a restart.
+TEST_F(SaveDataUtilityTest, ADamagedReplayBodyCostsThatReplayOnly)
+{
+    const int slots[] = {1, 2, 3, 12};
+    std::vector<uint8_t> image(U::kBodiesOffset + U::kBodyBytes * 13);
+    for (int slot : slots) {
+        const std::vector<uint8_t> replay = soundReplay(uint16_t(slot));
+        ASSERT_EQ(Nubi::Replay::replayFault(replay.data(), replay.size()), nullptr);
+        std::memcpy(image.data() + U::kIndexOffset + U::kHeaderBytes * size_t(slot), replay.data(), U::kHeaderBytes);
+        std::memcpy(image.data() + U::kBodiesOffset + U::kBodyBytes * size_t(slot), replay.data() + U::kHeaderBytes,
+                    U::kBodyBytes);
+    }
+    std::vector<uint8_t> file = Formats::buildSaveFile({{'T', 'R', 'L', 'B'}, 1, false}, Formats::buildLibraryPayload(image));
+    auto bodyByte = [&](int slot, size_t at) -> uint8_t& {
+        return file.at(SaveFile::kHeaderSize + U::kBodiesOffset + U::kBodyBytes * size_t(slot) + at);
+    };
+    // Slot 2: the tag of its first game's event region (the last bytes of the body) is wrong.
+    bodyByte(2, U::kBodyBytes - 2) ^= 0x01;
+    // Slot 3: a byte of the filler between its streams and its events, which no check reads.
+    bodyByte(3, U::kBodyBytes / 2) ^= 0x40;
+
+    U::destroy();
+    U::setReplayCheck(&Nubi::Replay::replayFault);
+    writeFile(U::kFileName, file);
+    testing::internal::CaptureStderr();
+    utility = U::create();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(utility, nullptr);
+    EXPECT_TRUE(inUse(1));
+    EXPECT_FALSE(inUse(2));
+    EXPECT_TRUE(inUse(3));
+    EXPECT_TRUE(inUse(12));
+    // The log names the one dropped slot and why.
+    const std::string why = Nubi::Replay::replayCheckText(Nubi::Replay::ReplayCheck::BadEvents);
+    EXPECT_NE(log.find("dropped slots 2 (" + why + "); the file is kept as "), std::string::npos) << log;
+    EXPECT_NE(log.find("3 replays are kept"), std::string::npos) << log;
+    const std::string aside = std::string(U::kFileName) + U::kSetAsideSuffix;
+    EXPECT_EQ(readFile(aside), file);
+    utility->queueRequest(U::kVerify, nullptr, 0, false);
+    runUntilIdle();
+    EXPECT_EQ(utility->verifyResult, 1);
+
+    // Stored without a commit: a restart finds the repaired library, whole.
+    utility->flush();
+    std::vector<uint8_t> stored;
+    EXPECT_EQ(SaveFile::read(path(U::kFileName), "TRLB", U::kFileFormat, U::kImageBytes, stored), SaveFile::Status::Intact);
+    restart();
+    for (int slot : slots) EXPECT_EQ(inUse(slot), slot != 2) << slot;
+    EXPECT_EQ(0, std::memcmp(body(12), image.data() + U::kBodiesOffset + U::kBodyBytes * 12, U::kBodyBytes));
+    U::setReplayCheck(nullptr);
 }
 
 // The cabinet switched off in the middle of storing the library keeps the library it had.

@@ -182,6 +182,42 @@ RecordStatus readRecordFile(const std::string& path, void* dest, size_t size)
     return kRecordIntact;
 }
 
+void removeStaleTemp(const std::string& path)
+{
+    const std::string temp = path + ".tmp";
+    struct stat info {};
+    if (::lstat(temp.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    if (::unlink(temp.c_str()) == 0)
+        std::fprintf(stderr, "vyn: %s of an interrupted write is removed\n", temp.c_str());
+}
+
+bool setAsideNumbered(const std::string& path, const char* suffix, std::string& aside)
+{
+    for (int n = 1; n <= kMaxSetAside; ++n) {
+        const std::string name = path + suffix + (n == 1 ? std::string() : "." + std::to_string(n));
+        // A hard link fails on a name that exists, where a rename would replace it.
+        if (::link(path.c_str(), name.c_str()) == 0) {
+            ::unlink(path.c_str());
+            aside = name;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno == ENOENT)
+            return false;
+        // A file system without hard links: look first, then rename.
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) == 0)
+            continue;
+        if (::rename(path.c_str(), name.c_str()) != 0)
+            return false;
+        aside = name;
+        return true;
+    }
+    return false;
+}
+
 bool writeFileAtomic(const std::string& path, const void* bytes, size_t size, std::string& error)
 {
     std::string temp = path + ".tmp";
@@ -260,6 +296,9 @@ int BackupWriter::addSlot(const std::string& path, size_t size)
     slot.path = path;
     slot.size = size;
     slot.pending.resize(size);
+    // Nothing of this slot is being written yet: what an interrupted write left can go.
+    removeStaleTemp(path);
+    removeStaleTemp(recordCopyPath(path));
     slots_.push_back(std::move(slot));
     return static_cast<int>(slots_.size()) - 1;
 }

@@ -63,6 +63,18 @@ bool writeFileAtomic(const std::string& path, const void* bytes, size_t size, st
 // Read a whole small file; false when it cannot be opened or is larger than `limit`.
 bool readSmallFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes);
 
+// Remove the temporary file an interrupted writeFileAtomic of `path` left behind. Only a
+// regular file of that one name goes (a link, folder or device of the name stays); call it
+// before the first write of `path` in this run, when no write of it can be under way.
+void removeStaleTemp(const std::string& path);
+
+// The most files setAsideNumbered keeps of one name.
+constexpr int kMaxSetAside = 100;
+// Move `path` to the first free name of "<path><suffix>", "<path><suffix>.2", ... so that a
+// file set aside earlier is never replaced. True with the name in `aside`; false when the file
+// cannot be moved or every name up to kMaxSetAside is taken (the file stays where it was).
+bool setAsideNumbered(const std::string& path, const char* suffix, std::string& aside);
+
 // Stores record files on a thread of its own. A store copies the bytes at the call; the
 // newest copy of each slot is written, older ones that were not written yet are dropped.
 class BackupWriter : private WriterThread::Work {

@@ -12,6 +12,7 @@
 #include "graphic/TextCodes.h"
 #include "graphic/VramAllocator.h"
 #include "online/NetworkManager.h"
+#include "online/ReplayFormat.h"
 #include "platform/SysThread.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/AssetPath.h"
@@ -121,6 +122,8 @@ void SystemInit()
     DataConvert::create();
 
     startupTrace("SystemInit.saveDataUtility");
+    // A library file with a damaged replay keeps the replays that pass the game's own check.
+    ExtSaveDataUtility::setReplayCheck(&Nubi::Replay::replayFault);
     ExtSaveDataUtility::create();
 
     startupTrace("SystemInit.drawList");
