@@ -19,15 +19,31 @@ struct RecordInfo {
     void* address;
     uint32_t size;
     uint32_t version;
+    const char* what;  // what the record holds, for the operator's log
 };
 
 RecordInfo recordInfo(int index)
 {
     switch (index) {
-    case 0: return {&operatorSettings, sizeof operatorSettings, OperatorSettings::kVersion};
-    case 1: return {&soundSettings, sizeof soundSettings, SoundSettings::kVersion};
-    case 2: return {&playCounters, sizeof playCounters, PlayCounters::kVersion};
-    default: return {&reservedBackupRecord, sizeof reservedBackupRecord, ReservedBackupRecord::kVersion};
+    case 0:
+        return {&operatorSettings, sizeof operatorSettings, OperatorSettings::kVersion,
+                "the operator settings (in-store rules, matching, continues, lives and play time)"};
+    case 1: return {&soundSettings, sizeof soundSettings, SoundSettings::kVersion, "the sound settings (volume)"};
+    case 2: return {&playCounters, sizeof playCounters, PlayCounters::kVersion, "the play counters"};
+    default:
+        return {&reservedBackupRecord, sizeof reservedBackupRecord, ReservedBackupRecord::kVersion,
+                "the reserved record (no setting)"};
+    }
+}
+
+// Why a record is not used, for the log; null for one that is simply not there yet.
+const char* recordFault(int index)
+{
+    switch (Backup_getRecordStatus(uint32_t(index))) {
+    case 0: return "of another number or version";
+    case 1: return nullptr;
+    case 2: return "of the wrong length";
+    default: return "damaged";
     }
 }
 
@@ -83,6 +99,10 @@ bool backupCheckRecords()
     }
     for (int i = 0; i < kOperatorBackupRecords; ++i) {
         if (recordValid(i)) continue;
+        // The operator must learn which settings to check again; a first start is quiet.
+        if (const char* fault = recordFault(i))
+            std::fprintf(stderr, "backup: record %d is %s; reset to the defaults: %s\n", i, fault,
+                         recordInfo(i).what);
         backupResetRecord(i);
         Backup_saveRecord(uint32_t(i));
     }

@@ -457,7 +457,19 @@ TEST_F(PlayRecordsBackup, EachBadRecordAloneIsResetAndStored)
             else words[1] = 20240101;
             writeRecordFile(bad);
         }
+        // A copy stored by an earlier round would mend the record before the game sees it.
+        ::remove(path(file + ".bak").c_str());
+        testing::internal::CaptureStderr();
         restoreAndCheck();
+        const std::string log = testing::internal::GetCapturedStderr();
+        // The operator learns which settings went back to their defaults; a record that was
+        // never stored (a first start) is put in place without a word.
+        const char* const what[] = {"the operator settings", "the sound settings", "the play counters",
+                                    "the reserved record"};
+        const size_t told = log.find("reset to the defaults: " + std::string(what[bad]));
+        if (damage == Damage::Missing) EXPECT_EQ(told, std::string::npos) << log;
+        else EXPECT_NE(told, std::string::npos) << log;
+        EXPECT_EQ(log.find("reset to the defaults: " + std::string(what[(bad + 1) % 4])), std::string::npos) << log;
         for (int i = 0; i < kOperatorBackupRecords; ++i) {
             if (i == bad) EXPECT_TRUE(recordHasDefaults(i)) << i;
             else EXPECT_TRUE(recordHasStoredValue(i)) << i;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace vyn_backup_test {
 
@@ -296,6 +298,30 @@ TEST_F(VynBackup, AProcessKilledAfterTheRenameHasTheNewRecord)
     Records expected;
     expected.fill(2);
     EXPECT_EQ(0, std::memcmp(back.counters, expected.counters, 60));
+}
+
+// The temporary files a power cut left in the middle of a write go at the next start, the
+// platform's own and those of each record and its copy; anything else of such a name stays.
+TEST_F(VynBackup, StaleTemporaryFilesOfInterruptedWritesAreRemovedAtStart)
+{
+    const std::vector<uint8_t> junk(7, 0x5A);
+    const char* const stale[] = {"vyn_record1.bin.tmp", "vyn_record1.bin.bak.tmp", "vyn_bookkeeping.bin.tmp",
+                                 "cabinet_settings.txt.tmp"};
+    for (const char* name : stale) writeFile(name, junk);
+    // A folder in a temporary file's place, and a file of the game's folder that only looks alike.
+    ASSERT_EQ(::mkdir(path("vyn_record2.bin.tmp").c_str(), 0700), 0);
+    writeFile("notes.tmp", junk);
+    writeFile("vyn_record1.bin.tmp.old", junk);
+    restart();
+    Records r;
+    ASSERT_TRUE(Backup_setupRecords(r.table, 4));
+    for (const char* name : stale) EXPECT_FALSE(exists(name)) << name;
+    struct stat info {};
+    EXPECT_EQ(::stat(path("vyn_record2.bin.tmp").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_TRUE(exists("notes.tmp"));
+    EXPECT_TRUE(exists("vyn_record1.bin.tmp.old"));
+    ::rmdir(path("vyn_record2.bin.tmp").c_str());
 }
 
 TEST(VynRecordFormat, HeaderIsLittleEndianWithSizeAndChecksum)

@@ -92,6 +92,9 @@ State* createState(const char* dataDir)
     s->dataDir = resolveDataDir(dataDir);
     s->mainThread = pthread_self();
     makeFolders(s->dataDir);
+    // The platform's own files are written on this thread only, and not yet in this run.
+    removeStaleTemp(s->dataDir + kSettingsFile);
+    removeStaleTemp(s->dataDir + kTestModeMarker);
     loadSettings(*s);
     s->testMode = ::access((s->dataDir + kTestModeMarker).c_str(), F_OK) == 0;
     buildIdentity(*s);

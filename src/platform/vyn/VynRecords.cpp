@@ -39,7 +39,8 @@ bool Backup_setupRecords(const VynBackupRecordEntry* table, uint32_t count)
         s.recordStatus[i] = readRecordFile(path, table[i].address, static_cast<size_t>(table[i].size));
         s.recordSlot[i] = s.writer.addSlot(path, static_cast<size_t>(table[i].size));
         if (s.recordStatus[i] != kRecordIntact && s.recordStatus[i] != kRecordMissing)
-            std::fprintf(stderr, "vyn: backup record %u is damaged (status %u)\n", i, s.recordStatus[i]);
+            std::fprintf(stderr, "vyn: backup record %u (%s) is %s and has no good copy; the game decides what it resets\n",
+                         i, path.c_str(), s.recordStatus[i] == kRecordShort ? "of the wrong length" : "damaged");
     }
     s.recordCount = count;
     s.backupSetUp = true;
