@@ -26,6 +26,16 @@ void attachDirector(ScriptDirector* director)
 
 ScriptDirector* currentDirector() { return slot; }
 
+void reportUnknownCommand(const char* word)
+{
+    if (slot) slot->onUnknownCommand(word);
+}
+
+void reportUnknownLabel(const char* label)
+{
+    if (slot) slot->onUnknownLabel(label);
+}
+
 bool runHook(const char* label)
 {
     if (!slot || !slot->script) return false;

@@ -18,6 +18,10 @@ public:
     virtual void reportFail() {}
     // A hook label is about to run on the held interpreter.
     virtual void onHook(const char*) {}
+    // A statement began with a word that names no command; the interpreter passes it over.
+    virtual void onUnknownCommand(const char*) {}
+    // A call or thread named a label the script does not have; nothing ran.
+    virtual void onUnknownLabel(const char*) {}
 };
 
 // Put a director in the slot (null empties it); the match core's hooks follow the slot.
@@ -26,5 +30,8 @@ ScriptDirector* currentDirector();
 // Run a hook label on the director's interpreter; false when the slot, the holder or the
 // interpreter is empty (or the label ran nothing).
 bool runHook(const char* label);
+// Tell the director (if any) of a word that names no command, or of a label not in the script.
+void reportUnknownCommand(const char* word);
+void reportUnknownLabel(const char* label);
 
 } // namespace Nubi::Script

@@ -1,4 +1,5 @@
 #include "solo/ScriptCommands.h"
+#include "solo/ScriptDirector.h"
 #include "solo/TNubiScript.h"
 
 #include <cstdint>
@@ -207,7 +208,7 @@ int32_t cmdCall()
 {
     char label[kWordBytes];
     std::memcpy(label, readWord(), sizeof label);
-    TNubiScript::gotoLabel(label, nullptr);
+    if (!TNubiScript::gotoLabel(label, nullptr) && shared.current) reportUnknownLabel(label);
     return 0;
 }
 
@@ -255,6 +256,7 @@ int32_t cmdCreateThread()
     std::memcpy(label, readWord(), sizeof label);
     TNubiScript* creator = shared.current;
     if (!creator || !creator->text) return 0;
+    if (!TNubiScript::findLabel(label, creator)) reportUnknownLabel(label);
     auto* child = new TNubiScript(creator, creator->text);
     if (!child) return 0;
     child->thread = true;

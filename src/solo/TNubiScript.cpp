@@ -2,6 +2,7 @@
 
 #include "runtime/Memory.h"
 #include "solo/ScriptCommands.h"
+#include "solo/ScriptDirector.h"
 
 #include <cerrno>
 #include <climits>
@@ -331,6 +332,9 @@ bool TNubiScript::step()
     if (const Command* command = findCommand(shared.word)) {
         shared.argumentCursor = &cursor;
         command->handler();
+    } else if (shared.word[0] != ':') {
+        // Passed over as the language says; a director may want to hear of a misspelt command.
+        reportUnknownCommand(shared.word);
     }
     if (shared.rewind) {
         cursor = start;
@@ -380,30 +384,36 @@ bool TNubiScript::runLabel(const char* label)
     return runLoop() > 0;
 }
 
-bool TNubiScript::gotoLabel(const char* label, TNubiScript* script)
+const char* TNubiScript::findLabel(const char* label, const TNubiScript* script)
 {
-    if (!script) script = shared.current;
-    if (!script || !script->text || !label) return false;
+    if (!script || !script->text || !label) return nullptr;
     const char* p = script->text;
     char word[kWordBytes];
     while ((p = std::strchr(p, ':')) != nullptr) {
         ++p;
         readWordAt(&p, word, sizeof word);
-        if (std::strcmp(word, label) != 0) continue;
-        if (script->cursor && script->depth < kCallDepth) {
-            Frame& f = script->stack[script->depth++];
-            f.cursor = script->cursor;
-            f.waiting = script->waiting;
-            f.waitCount = script->waitCount;
-            f.resume = script->resume;
-            script->waiting = false;
-            script->waitCount = 0;
-            script->resume = false;
-        }
-        script->cursor = p;
-        return true;
+        if (std::strcmp(word, label) == 0) return p;
     }
-    return false;
+    return nullptr;
+}
+
+bool TNubiScript::gotoLabel(const char* label, TNubiScript* script)
+{
+    if (!script) script = shared.current;
+    const char* p = findLabel(label, script);
+    if (!p) return false;
+    if (script->cursor && script->depth < kCallDepth) {
+        Frame& f = script->stack[script->depth++];
+        f.cursor = script->cursor;
+        f.waiting = script->waiting;
+        f.waitCount = script->waitCount;
+        f.resume = script->resume;
+        script->waiting = false;
+        script->waitCount = 0;
+        script->resume = false;
+    }
+    script->cursor = p;
+    return true;
 }
 
 void TNubiScript::update()

@@ -65,6 +65,8 @@ public:
     // Jump an interpreter (null: the current one) to a label, saving its position when it
     // has one; false when there is no such label.
     static bool gotoLabel(const char* label, TNubiScript* script);
+    // Where the routine of a label starts in an interpreter's text; null when it has none.
+    static const char* findLabel(const char* label, const TNubiScript* script);
     void clearState();
 
     // The variables of this interpreter.

@@ -44,11 +44,14 @@ constexpr int kLimitMs = 30000;
 // The lab in a process group of its own, its standard output and error read through pipes.
 class LabProcess {
 public:
-    explicit LabProcess(const std::vector<std::string>& arguments)
+    // Started in the current folder, or in `workingFolder` when one is named.
+    explicit LabProcess(const std::vector<std::string>& arguments, const std::string& workingFolder = "")
     {
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
-        std::vector<std::string> args = {"tools/onlinelab/onlinelab"};
+        char here[4096];
+        if (!::getcwd(here, sizeof here)) return;
+        std::vector<std::string> args = {std::string(here) + "/tools/onlinelab/onlinelab"};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -57,6 +60,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -266,6 +270,23 @@ TEST_F(OnlineLab, InterruptOrTerminateEndsEverythingItStarted)
         EXPECT_FALSE(lab.groupLeft());
         EXPECT_EQ(::kill(relay, 0), -1) << "the relay " << relay << " is still there";
     }
+}
+
+// Without --folder the cabinet folders go beside where the lab was started, whatever build
+// folder it was compiled in.
+TEST_F(OnlineLab, WithoutAFolderTheCabinetsGoWhereTheLabIsStarted)
+{
+    LabProcess lab({}, folder);
+    ASSERT_GT(lab.pid, 0);
+    ASSERT_TRUE(lab.readUntil("Ctrl+C ends the lab.")) << lab.out << lab.err;
+    for (const char* cabinet : {"cabinet1", "cabinet2"}) {
+        const std::string place = folder + "/onlinelab/" + cabinet;
+        EXPECT_EQ(settingsOf(place + "/cabinet_settings.txt").count("game_server_port"), 1u) << place;
+        EXPECT_NE(lab.out.find("TUMBALO_DATA_DIR=" + place + " ./run\n"), std::string::npos) << lab.out;
+    }
+    ASSERT_EQ(::kill(lab.pid, SIGTERM), 0);
+    EXPECT_EQ(lab.finish(), 0) << lab.out << lab.err;
+    EXPECT_FALSE(lab.groupLeft());
 }
 
 TEST_F(OnlineLab, PortInUseIsRefusedInOneLineNamingIt)

@@ -2,7 +2,11 @@
 // a crash or a hang. The tests run the built tools from the build folder (the tests' working
 // folder), each under a time limit.
 
+#include "formats/ReplayWriter.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,15 +23,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A small sound replay of two players and one game, laid out by the project's writer.
+Formats::ReplaySpec replaySpec()
+{
+    Formats::ReplaySpec spec;
+    spec.header.rule = 1;
+    spec.header.playerCount = 2;
+    spec.header.gamesPerSet = 1;
+    for (int p = 0; p < 2; ++p) {
+        spec.header.players[p].character = uint16_t(p + 1);
+        spec.header.players[p].rosterSlot = uint8_t(p | Nubi::Replay::kRosterSlotValid);
+        spec.slots[p].character = uint16_t(p + 1);
+    }
+    Formats::ReplayGameSpec game;
+    game.seed = 0x77;
+    for (int p = 0; p < 2; ++p) game.frames[p].assign(120, uint8_t(p + 1));
+    game.events.push_back(0x1234);
+    spec.games.push_back(game);
+    return spec;
+}
+
 struct ToolRun {
     int status = -1;  // exit status; 124 when the time limit ended it, 128 + n for a signal
     std::string err;  // what it wrote to stderr
 };
 
-// Run a shell command line under `timeout`, keeping its stderr.
-ToolRun runTool(const std::string& commandLine)
+// Run a shell command line under `timeout`, keeping its stderr; its standard output goes to
+// `output`.
+ToolRun runTool(const std::string& commandLine, const std::string& output = "/dev/null")
 {
-    const std::string line = "timeout 60 " + commandLine + " 2>&1 >/dev/null";
+    const std::string line = "timeout 60 " + commandLine + " 2>&1 >" + output;
     ToolRun run;
     std::FILE* pipe = popen(line.c_str(), "r");
     if (!pipe) return run;
@@ -159,14 +184,114 @@ TEST_F(ToolsBadInputTest, ToolsWhoseOutputCannotBeWrittenFailAndNameTheFile)
     EXPECT_EQ(runTool("tools/mtxgen/mtxgen " + path("table.txt") + " " + path("ok.mtx")).status, 0);
 }
 
-// Bytes of a script echoed in an error are shown as \xNN outside the printable range.
-TEST_F(ToolsBadInputTest, ScriptBytesEchoedToTheTerminalAreEscaped)
+// Bytes of an input echoed in an error are shown as \xNN outside the printable range.
+TEST_F(ToolsBadInputTest, InputBytesEchoedToTheTerminalAreEscaped)
 {
     std::ofstream(path("bad.txt"), std::ios::binary) << "x\x1b[2J\xff 0 L\n";
-    const ToolRun run = runTool("tools/matchrun/matchrun --frames 1 --script " + path("bad.txt"));
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("x\\x1b[2J\\xff"), std::string::npos) << run.err;
-    for (unsigned char ch : run.err) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch <= 0x7E)) << int(ch);
+    std::ofstream(path("bad.json"), std::ios::binary) << "{\"x\x1b[2J\xff\": [1,";
+    struct Case {
+        const char* name;
+        std::string commandLine;
+        std::string shown;  // the bytes as the message must show them
+    };
+    const Case cases[] = {
+        {"matchrun script", "tools/matchrun/matchrun --frames 1 --script " + path("bad.txt"), "x\\x1b[2J\\xff"},
+        {"swif description", "tools/swif/swif " + path("bad.json") + " " + path("out.swif"), ""},
+        {"swif path", "tools/swif/swif '" + path("x\x1b[2J.json") + "' " + path("out.swif"), "x\\x1b[2J.json"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool(c.commandLine);
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.err;
+        EXPECT_FALSE(run.err.empty()) << c.name;
+        if (!c.shown.empty()) {
+            EXPECT_NE(run.err.find(c.shown), std::string::npos) << c.name << "\n" << run.err;
+        }
+        for (unsigned char ch : run.err) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch <= 0x7E)) << c.name << ": " << int(ch);
+    }
+}
+
+// A tool whose report cannot be written to standard output (a full disk) fails with a
+// message instead of exiting 0 as if the report had been read.
+TEST_F(ToolsBadInputTest, ToolsWhoseStandardOutputIsLostFail)
+{
+    fs::create_directories(path("members"));
+    std::ofstream(path("members/a")) << "member";
+    ASSERT_EQ(runTool("tools/narc/narc pack " + path("members") + " " + path("ok.narc")).status, 0);
+    const std::vector<uint8_t> replay = Formats::buildReplay(replaySpec());
+    ASSERT_FALSE(replay.empty());
+    std::ofstream(path("replay.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(replay.data()), std::streamsize(replay.size()));
+
+    struct Case {
+        const char* name;
+        std::string commandLine;
+        int statusToAFile;  // the status of the same run into a file
+    };
+    const Case cases[] = {
+        {"matchrun", "tools/matchrun/matchrun --rule 1 --players 2 --computers 2 --frames 2", 3},
+        {"replaydump", "tools/replaydump/replaydump " + path("replay.bin"), 0},
+        {"bracketrun", "tools/bracketrun/bracketrun --entrants 3 --computers 3 --seed 4", 0},
+        // Every datagram lost: the match ends unfinished within seconds (status 1), and its
+        // report is still owed to standard output.
+        {"netmatch", "tools/netmatch/netmatch --games 1 --seed 3 --drop 1000", 1},
+        {"narc list", "tools/narc/narc list " + path("ok.narc"), 0},
+        {"narc pack", "tools/narc/narc pack " + path("members") + " " + path("again.narc"), 0},
+    };
+    for (const Case& c : cases) {
+        const ToolRun lost = runTool(c.commandLine, "/dev/full");
+        EXPECT_EQ(lost.status, 1) << c.name << "\n" << lost.err;
+        EXPECT_NE(lost.err.find("standard output"), std::string::npos) << c.name << "\n" << lost.err;
+        const ToolRun kept = runTool(c.commandLine, path("out.txt"));
+        EXPECT_EQ(kept.status, c.statusToAFile) << c.name << "\n" << kept.err;
+        EXPECT_GT(fs::file_size(path("out.txt")), 0u) << c.name;
+    }
+}
+
+// The sound generator renames its finished file over the output path: never over something
+// that is not a regular file, which stays as it was.
+TEST_F(ToolsBadInputTest, SoundgenRefusesAnOutputThatIsNotARegularFile)
+{
+    const std::string source = std::string(TUMBALO_ASSETS_DIR) + "/sound/se/se_bank.sfx";
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    fs::create_directories(path("folder"));
+    std::ofstream(path("target")) << "kept";
+    fs::create_symlink(path("target"), path("link"));
+    for (const char* name : {"pipe", "folder", "link"}) {
+        const ToolRun run = runTool("tools/soundgen/soundgen --file " + source + " --output " + path(name));
+        EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
+        EXPECT_NE(run.err.find(path(name)), std::string::npos) << name << "\n" << run.err;
+    }
+    EXPECT_TRUE(fs::is_fifo(path("pipe")));
+    EXPECT_TRUE(fs::is_directory(path("folder")));
+    EXPECT_TRUE(fs::is_symlink(path("link")));
+    std::ifstream target(path("target"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "kept");
+}
+
+// An event script's misspelt command or a call of a label it lacks is an error of the run,
+// named once; the sample script runs clean.
+TEST_F(ToolsBadInputTest, MatchrunEventScriptFaultsAreErrors)
+{
+    std::ofstream(path("command.txt")) << ":main\n    int pieces 0\n    SetFalLevel 8\n    return\n";
+    std::ofstream(path("label.txt")) << ":main\n    call setup_field\n    return\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"a misspelt command", path("command.txt"), "\"SetFalLevel\" names no command"},
+        {"a call of a missing label", path("label.txt"), "\"setup_field\" is a label"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool("tools/matchrun/matchrun --players 1 --frames 30 --event-script " + c.script);
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << c.name << "\n" << run.err;
+    }
+    const ToolRun sample = runTool("tools/matchrun/matchrun --players 1 --frames 30 --event-script " +
+                                   std::string(TUMBALO_ASSETS_DIR) + "/scripts/lesson_first_chain.txt");
+    EXPECT_EQ(sample.status, 3) << "an unfinished match, no fault\n" << sample.err;
+    EXPECT_EQ(sample.err.find("event script"), std::string::npos) << sample.err;
 }
 
 } // namespace tools_bad_input_test

@@ -8,6 +8,7 @@
 // Defaults: 8 entrants, no computers, no third place, seed 1; the classic rule with its
 // default games and sets. Bad options give status 2.
 
+#include "formats/ToolOutput.h"
 #include "online/MatchSettings.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
@@ -119,5 +120,5 @@ int main(int argc, char** argv)
     } else {
         std::printf("champion: none\n");
     }
-    return 0;
+    return Formats::finishStdout("bracketrun") ? 0 : 1;
 }

@@ -12,8 +12,11 @@
 // the start of each game. Bad options give status 2, an unreadable script status 1.
 // --event-script attaches a test director holding an interpreter of that event script: its
 // "main" routine runs as the match starts, and every hook the match runs is printed as
-// "hook FRAME LABEL" before the result.
+// "hook FRAME LABEL" before the result. A statement that names no command, or a call or
+// thread of a label the script lacks, is an error of the script: each is told once on stderr
+// and the run ends with status 1 (the game's interpreter passes them over in silence).
 
+#include "formats/ToolOutput.h"
 #include "match/HeadlessMatch.h"
 #include "match/NubiManager.h"
 #include "platform/TextUtil.h"
@@ -30,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -104,7 +108,20 @@ public:
     }
     void reportClear() override { std::printf("clear\n"); }
     void reportFail() override { std::printf("fail\n"); }
+    void onUnknownCommand(const char* word) override { fault("names no command", word); }
+    void onUnknownLabel(const char* label) override { fault("is a label the script does not have", label); }
     std::string text;
+    int faults = 0;
+
+private:
+    void fault(const char* what, const char* word)
+    {
+        const std::string shown = textEscapeForLog(word);
+        if (!told.insert(shown).second) return;
+        ++faults;
+        std::fprintf(stderr, "matchrun: event script: \"%s\" %s\n", shown.c_str(), what);
+    }
+    std::set<std::string> told;
 };
 
 void attachEventScript(TaskBase* scene, void* context)
@@ -226,5 +243,7 @@ int main(int argc, char** argv)
     const Nubi::HeadlessMatch::Result result = Nubi::HeadlessMatch::run(config);
     Nubi::Script::attachDirector(nullptr);
     std::fputs(Nubi::HeadlessMatch::describe(result).c_str(), stdout);
+    if (!Formats::finishStdout("matchrun")) return 1;
+    if (director.faults) return 1;
     return result.finished ? 0 : 3;
 }

@@ -5,6 +5,7 @@
 //   narc list <archive>                      index, stored size, loaded size, "COMP" mark
 
 #include "formats/NarcWriter.h"
+#include "formats/ToolOutput.h"
 
 #include "runtime/FileArchive.h"
 #include "runtime/FileArchiveInternal.h"
@@ -92,7 +93,7 @@ int pack(int argc, char** argv)
         return 1;
     }
     for (size_t i = 0; i < files.size(); ++i) std::printf("%4zu %s\n", i, files[i].filename().c_str());
-    return 0;
+    return Formats::finishStdout("narc") ? 0 : 1;
 }
 
 int list(const char* path)
@@ -112,7 +113,7 @@ int list(const char* path)
         std::printf("%5u %10u %10u%s\n", i, stored, loaded, packed ? " COMP" : "");
     }
     fileSystemTerm();
-    return 0;
+    return Formats::finishStdout("narc") ? 0 : 1;
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 //
 // Status 0 when both cabinets completed identical games, 1 otherwise, 2 for bad options.
 
+#include "formats/ToolOutput.h"
 #include "online/MatchingInet_Win.h"
 #include "support/InetCabinetPair.h"
 #include "support/NetCabinetProcess.h"
@@ -201,5 +202,6 @@ int main(int argc, char** argv)
         if (r.roundTripUs) std::printf(" (round trip %.1f ms)", r.roundTripUs / 1000.0);
         std::printf("\n");
     }
+    if (!Formats::finishStdout("netmatch")) return 1;
     return allCompleted && identical ? 0 : 1;
 }

@@ -20,8 +20,8 @@
 // unless SDL_VIDEODRIVER names a driver other than offscreen.
 //
 // The ports are chosen by the system unless given; a port that cannot be bound ends the lab
-// with one line naming it. --folder puts the two cabinet folders elsewhere than
-// build/onlinelab. --check runs the lab until it has answered one game-settings request and
+// with one line naming it. The two cabinet folders go to "onlinelab" in the folder the lab is
+// started from, or to the folder --folder names. --check runs the lab until it has answered one game-settings request and
 // paired two match polls into a match (at most a minute), then stops it.
 //
 // Status 0 after Ctrl+C or SIGTERM, or a check that saw both; 1 when something could not be
@@ -60,7 +60,7 @@ void askEnd(int) { endAsked = 1; }
 struct Options {
     uint16_t gameServerPort = 0;
     uint16_t linkServerPort = 0;
-    std::string folder = TUMBALO_BUILD_DIR "/onlinelab";
+    std::string folder;        // the cabinet folders' parent, in full (default ./onlinelab)
     bool check = false;
     std::string peer;          // "", "league" or "club"
     std::string rule = "classic";
@@ -146,6 +146,16 @@ bool readOptions(int argc, char** argv, Options& options)
     if (optind != argc) {
         usage();
         return false;
+    }
+    // Beside where the person started the lab, not in a build folder compiled into it
+    // (which may not be theirs, or not be there at all).
+    if (options.folder.empty()) {
+        std::error_code error;
+        options.folder = (std::filesystem::current_path(error) / "onlinelab").lexically_normal().string();
+        if (error) {
+            std::fprintf(stderr, "onlinelab: the current folder cannot be read; name one with --folder\n");
+            return false;
+        }
     }
     if (options.peer.empty() && options.rule != "classic" && options.walkFolder.empty()) {
         std::fprintf(stderr, "onlinelab: --rule goes with --peer\n");

@@ -6,6 +6,7 @@
 // exit status 1; a missing or unreadable file gives status 2.
 
 #include "formats/ReplayReader.h"
+#include "formats/ToolOutput.h"
 
 #include <getopt.h>
 
@@ -139,5 +140,5 @@ int main(int argc, char** argv)
     printHeader(dump);
     for (size_t g = 0; g < dump.games.size(); ++g)
         printGame(dump.games[g], int(g), dump.header.playerCount, events, frames);
-    return 0;
+    return Formats::finishStdout("replaydump") ? 0 : 1;
 }

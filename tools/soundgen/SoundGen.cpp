@@ -8,6 +8,7 @@
 
 #include "formats/AdxWriter.h"
 #include "formats/NarcWriter.h"
+#include "formats/ToolOutput.h"
 #include "formats/XwbWriter.h"
 
 #include <algorithm>
@@ -31,6 +32,8 @@ constexpr uint32_t kMusicHighPass = 500;
 
 bool writeWhole(const std::string& output, const std::vector<uint8_t>& bytes, std::string* error)
 {
+    // The temporary file is renamed over the output: never over a device, folder or link.
+    if (!Formats::outputPathReplaceable(output, error)) return false;
     // The output's folder mirrors the source tree under the folder asked for.
     const std::string temporary = output + ".part";
     std::string reason;
@@ -138,7 +141,9 @@ bool buildSoundFile(const std::string& source, const std::string& output, const 
                     std::string* error)
 {
     std::vector<uint8_t> bytes;
-    return makeSoundFile(source, soundFont, &bytes, error) && writeWhole(output, bytes, error);
+    // Refused before the music is rendered, not after.
+    return Formats::outputPathReplaceable(output, error) && makeSoundFile(source, soundFont, &bytes, error) &&
+           writeWhole(output, bytes, error);
 }
 
 bool buildSoundFolder(const std::string& sourceDir, const std::string& outDir, std::string* error)

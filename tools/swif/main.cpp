@@ -9,6 +9,10 @@
 
 #include "formats/SwifJson.h"
 #include "formats/SwifWriter.h"
+#include "platform/TextUtil.h"
+
+// A path or a parser's message may carry any byte of the input: the terminal gets \xNN in
+// place of control bytes (textEscapeForLog), never the bytes themselves.
 
 int main(int argc, char** argv)
 {
@@ -18,7 +22,7 @@ int main(int argc, char** argv)
     }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "swif: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "swif: cannot read %s\n", textEscapeForLog(argv[1]).c_str());
         return 1;
     }
     std::stringstream text;
@@ -27,7 +31,7 @@ int main(int argc, char** argv)
     swif::Layout layout;
     std::string error;
     if (!swif::layoutFromJson(text.str(), layout, error)) {
-        std::fprintf(stderr, "swif: %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "swif: %s: %s\n", textEscapeForLog(argv[1]).c_str(), textEscapeForLog(error).c_str());
         return 1;
     }
     const std::vector<uint8_t> bytes = swif::writeSwif(layout);
@@ -35,7 +39,7 @@ int main(int argc, char** argv)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        std::fprintf(stderr, "swif: cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "swif: cannot write %s\n", textEscapeForLog(argv[2]).c_str());
         return 1;
     }
     return 0;
