@@ -725,6 +725,69 @@ TEST_F(AssetGenTest, TheContactSheetShowsEveryTexture)
     EXPECT_EQ(std::memcmp(png.data(), "\x89PNG", 4), 0);
 }
 
+// The sheet keeps every texture only as large as it draws it, so a whole root fits in the
+// memory a tool has; the size it has in the root is still what the label says.
+TEST_F(AssetGenTest, TheContactSheetKeepsTexturesAtTheSizeItDrawsThem)
+{
+    writeText(sources / "ui/sample.narc/04-wide.svg",
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" height=\"512\">\n"
+              "  <rect x=\"0\" y=\"0\" width=\"512\" height=\"512\" fill=\"#ff0000\"/>\n"
+              "  <rect x=\"512\" y=\"0\" width=\"512\" height=\"512\" fill=\"#0000ff\"/>\n</svg>");
+    AssetBuilder::Options o = options();
+    o.keepTextures = true;
+    AssetBuilder builder(o);
+    ASSERT_TRUE(builder.run()) << builder.error();
+    const AssetBuilder::Texture* wide = nullptr;
+    for (const AssetBuilder::Texture& t : builder.textures())
+        if (t.label.find("04-wide") != std::string::npos) wide = &t;
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->width, 1024u);
+    EXPECT_EQ(wide->height, 512u);
+    EXPECT_EQ(wide->image.width, ContactSheet::kTile);
+    EXPECT_EQ(wide->image.height, ContactSheet::kTile / 2);
+    // The left half stays red and the right half blue.
+    EXPECT_EQ(wide->image.at(10, 10)[0], 255);
+    EXPECT_EQ(wide->image.at(10, 10)[2], 0);
+    EXPECT_EQ(wide->image.at(ContactSheet::kTile - 10, 10)[2], 255);
+    EXPECT_EQ(wide->image.at(ContactSheet::kTile - 10, 10)[0], 0);
+}
+
+// A reduced texel is the mean of the texels it covers: black and white columns become grey.
+TEST(ContactSheetThumbnail, ATexelIsTheMeanOfTheTexelsItCovers)
+{
+    Formats::RgbaImage stripes = Formats::makeImage(2 * ContactSheet::kTile, 3);
+    for (uint32_t x = 0; x < stripes.width; ++x)
+        for (uint32_t y = 0; y < stripes.height; ++y)
+            for (int c = 0; c < 4; ++c) stripes.at(x, y)[c] = (x & 1) ? 255 : 0;
+    const Formats::RgbaImage small = ContactSheet::thumbnail(stripes);
+    ASSERT_EQ(small.width, ContactSheet::kTile);
+    ASSERT_EQ(small.height, 1u);
+    for (uint32_t x = 0; x < small.width; ++x) EXPECT_EQ(small.at(x, 0)[0], 128) << x;
+    const Formats::RgbaImage fits = Formats::makeImage(ContactSheet::kTile, 7, 0x11223344u);
+    EXPECT_EQ(ContactSheet::thumbnail(fits).pixels, fits.pixels);
+}
+
+// A sheet of as many textures as a whole root has is drawn on a canvas the drawing library
+// can make: more columns, never a taller canvas than it allows.
+TEST(ContactSheetLayout, ASheetOfAThousandTexturesIsWritten)
+{
+    TempAssetRoot root;
+    std::vector<AssetBuilder::Texture> textures;
+    for (int i = 0; i < 1000; ++i)
+        textures.push_back({"texture " + std::to_string(i), Formats::makeImage(4, 4, 0xFF00FF00u), 4096, 4096});
+    const std::string sheet = (fs::path(root.folder()) / "sheet.png").string();
+    std::string error;
+    ASSERT_TRUE(ContactSheet::write(textures, sheet, &error)) << error;
+    Bytes png;
+    ASSERT_TRUE(Formats::readFileBytes(sheet, png));
+    ASSERT_GT(png.size(), 24u);
+    // The header's width and height (big-endian at 16 and 20).
+    auto be32 = [&](size_t at) { return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3]; };
+    EXPECT_LE(be32(20), uint32_t(ContactSheet::kMaxHeight));
+    EXPECT_LE(be32(16), uint32_t(ContactSheet::kMaxHeight));
+    EXPECT_GT(be32(16), 4u * ContactSheet::kTile);
+}
+
 } // namespace
 
 } // namespace asset_gen_test

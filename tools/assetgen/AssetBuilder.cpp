@@ -1,5 +1,7 @@
 #include "AssetBuilder.h"
 
+#include "ContactSheet.h"
+
 #include "FontRaster.h"
 #include "GreetingPictures.h"
 #include "PieceAtlas.h"
@@ -418,8 +420,14 @@ bool AssetBuilder::makeTexture(const Item& item, const Formats::RgbaImage& image
     dds.height = image.height;
     dds.surfaces.push_back(image);
     bytes = Formats::ddsWrite(dds);
-    if (keep && options_.keepTextures) textures_.push_back(Texture{item.label, image});
+    if (keep) keepTexture(item.label, image);
     return true;
+}
+
+void AssetBuilder::keepTexture(const std::string& label, const Formats::RgbaImage& image)
+{
+    if (!options_.keepTextures) return;
+    textures_.push_back(Texture{label, ContactSheet::thumbnail(image), image.width, image.height});
 }
 
 bool AssetBuilder::readFontRecipe(const Item& item, const std::string& text, FontRecipe& recipe)
@@ -475,6 +483,7 @@ bool AssetBuilder::makeGlyphs(const Item& item, const std::string& text, std::ve
     codes.u16(uint16_t(chosen.size()));
     Formats::NarcWriter narc;
     std::vector<std::vector<uint8_t>> images;
+    Formats::RgbaImage strip;  // every glyph, 16 a row, for the contact sheet
     for (const Chosen& pick : chosen) {
         const Formats::FontFile& file = pick.result->file;
         const Formats::FontGlyph& glyph = *pick.glyph;
@@ -500,13 +509,13 @@ bool AssetBuilder::makeGlyphs(const Item& item, const std::string& text, std::ve
             // All glyphs on one strip of 16 a row for the contact sheet.
             const size_t index = images.size() - 1;
             const uint32_t rows = uint32_t((chosen.size() + 15) / 16);
-            if (index == 0) textures_.push_back(Texture{item.label, Formats::makeImage(16 * kSide, rows * kSide, 0x00FFFFFFu)});
-            Formats::RgbaImage& strip = textures_.back().image;
+            if (index == 0) strip = Formats::makeImage(16 * kSide, rows * kSide, 0x00FFFFFFu);
             for (uint32_t y = 0; y < kSide; ++y)
                 for (uint32_t x = 0; x < kSide; ++x)
                     strip.at(uint32_t(index % 16) * kSide + x, uint32_t(index / 16) * kSide + y)[3] = image.at(x, y)[3];
         }
     }
+    if (!images.empty()) keepTexture(item.label, strip);
     narc.add(codes.take());
     // Packed: a glyph's square is mostly empty, and the game unpacks a member as it loads it.
     for (std::vector<uint8_t>& image : images) narc.add(std::move(image), true);
@@ -534,8 +543,7 @@ bool AssetBuilder::makeFont(const Item& item, const std::string& text, std::vect
                 // Coverage shown as white on the sheet's dark ground.
                 Formats::RgbaImage page = Formats::makeImage(uint32_t(recipe.page), uint32_t(recipe.page), 0x00FFFFFFu);
                 for (size_t i = 0; i < result.pages[p].size(); ++i) page.pixels[i * 4 + 3] = result.pages[p][i];
-                textures_.push_back(Texture{item.label + " " + fs::path(face).filename().string() + " page " + std::to_string(p),
-                                            std::move(page)});
+                keepTexture(item.label + " " + fs::path(face).filename().string() + " page " + std::to_string(p), page);
             }
         }
     }
@@ -596,7 +604,7 @@ bool AssetBuilder::makeIcons(const Item& item, const std::string& text, std::vec
         narc.add(std::move(dds), true);
     }
     // One mosaic of every entry, 18 a row, for the contact sheet.
-    if (options_.keepTextures) textures_.push_back(Texture{item.label, iconMosaic(images, 18)});
+    if (options_.keepTextures) keepTexture(item.label, iconMosaic(images, 18));
     bytes = narc.build();
     return true;
 }

@@ -25,9 +25,13 @@ public:
     };
 
     // A texture the build made, named by where it went.
+    // A texture kept for the contact sheet: only as large as the sheet draws it (a whole
+    // root kept at full size is hundreds of megabytes), with the size it has in the root.
     struct Texture {
         std::string label;
         Formats::RgbaImage image;
+        uint32_t width = 0;
+        uint32_t height = 0;
     };
 
     explicit AssetBuilder(Options options);
@@ -92,6 +96,8 @@ private:
 
     Options options_;
     std::string error_;
+    // Keep `image` for the contact sheet (when asked to), reduced to the sheet's tile.
+    void keepTexture(const std::string& label, const Formats::RgbaImage& image);
     std::vector<Texture> textures_;
     std::map<std::string, uint64_t> previous_;
     std::map<std::string, uint64_t> current_;

@@ -9,10 +9,10 @@ namespace ContactSheet {
 
 namespace {
 
-constexpr int kTile = 512;
 constexpr int kLabel = 40;
 constexpr int kGap = 16;
-constexpr int kColumns = 4;
+constexpr int kMinColumns = 8;
+constexpr int kRowHeight = int(kTile) + kLabel + kGap;
 
 void checker(cairo_t* cr, double x, double y, double w, double h)
 {
@@ -33,12 +33,39 @@ void checker(cairo_t* cr, double x, double y, double w, double h)
 
 } // namespace
 
+Formats::RgbaImage thumbnail(const Formats::RgbaImage& image)
+{
+    const uint32_t side = std::max(image.width, image.height);
+    if (side <= kTile) return image;
+    const uint32_t w = std::max<uint32_t>(1, uint32_t(uint64_t(image.width) * kTile / side));
+    const uint32_t h = std::max<uint32_t>(1, uint32_t(uint64_t(image.height) * kTile / side));
+    Formats::RgbaImage out = Formats::makeImage(w, h);
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t y0 = uint32_t(uint64_t(y) * image.height / h);
+        const uint32_t y1 = std::max(y0 + 1, uint32_t(uint64_t(y + 1) * image.height / h));
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t x0 = uint32_t(uint64_t(x) * image.width / w);
+            const uint32_t x1 = std::max(x0 + 1, uint32_t(uint64_t(x + 1) * image.width / w));
+            uint64_t sum[4] = {};
+            for (uint32_t sy = y0; sy < y1; ++sy)
+                for (uint32_t sx = x0; sx < x1; ++sx)
+                    for (int c = 0; c < 4; ++c) sum[c] += image.at(sx, sy)[c];
+            const uint64_t n = uint64_t(y1 - y0) * (x1 - x0);
+            for (int c = 0; c < 4; ++c) out.at(x, y)[c] = uint8_t((sum[c] + n / 2) / n);
+        }
+    }
+    return out;
+}
+
 bool write(const std::vector<AssetBuilder::Texture>& textures, const std::string& path, std::string* error)
 {
     const int count = std::max<int>(1, int(textures.size()));
-    const int rows = (count + kColumns - 1) / kColumns;
-    const int width = kGap + kColumns * (kTile + kGap);
-    const int height = kGap + rows * (kTile + kLabel + kGap);
+    // A whole root is hundreds of pictures: more columns, never a canvas too tall to make.
+    const int maxRows = (kMaxHeight - kGap) / kRowHeight;
+    const int columns = std::max(kMinColumns, (count + maxRows - 1) / maxRows);
+    const int rows = (count + columns - 1) / columns;
+    const int width = kGap + columns * (int(kTile) + kGap);
+    const int height = kGap + rows * kRowHeight;
     CairoImage sheet(width, height);
     if (!sheet.ok()) {
         if (error) *error = "no canvas for the sheet";
@@ -50,20 +77,20 @@ bool write(const std::vector<AssetBuilder::Texture>& textures, const std::string
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     for (size_t i = 0; i < textures.size(); ++i) {
         const AssetBuilder::Texture& texture = textures[i];
-        const double x = kGap + double(i % kColumns) * (kTile + kGap);
-        const double y = kGap + double(i / kColumns) * (kTile + kLabel + kGap);
+        const double x = kGap + double(i % size_t(columns)) * (kTile + kGap);
+        const double y = kGap + double(i / size_t(columns)) * kRowHeight;
         const double scale = std::min(1.0, double(kTile) / double(std::max(texture.image.width, texture.image.height)));
         const double w = texture.image.width * scale, h = texture.image.height * scale;
         checker(cr, x, y, w, h);
         sheet.blit(texture.image, x, y, scale);
         cairo_set_source_rgb(cr, 0.92, 0.93, 0.96);
-        cairo_set_font_size(cr, 13);
+        cairo_set_font_size(cr, 11);
         // Long names keep their end, which says the most.
         std::string label = texture.label;
-        if (label.size() > 70) label = "..." + label.substr(label.size() - 67);
+        if (label.size() > 42) label = "..." + label.substr(label.size() - 39);
         cairo_move_to(cr, x, y + kTile + 16);
         cairo_show_text(cr, label.c_str());
-        const std::string size = std::to_string(texture.image.width) + " x " + std::to_string(texture.image.height);
+        const std::string size = std::to_string(texture.width) + " x " + std::to_string(texture.height);
         cairo_move_to(cr, x, y + kTile + 33);
         cairo_show_text(cr, size.c_str());
     }
