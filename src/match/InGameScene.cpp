@@ -809,6 +809,7 @@ void Base::stepScene()
         elapsedFrames += manager->getSpeed();
         if (arcade_ && state < SceneState::Leave) arcadeStep();
     }
+    boundSetupStep();
     switch (state) {
     case SceneState::Begin: return stateBegin();
     case SceneState::Seed: return stateSeed();

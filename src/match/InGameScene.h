@@ -423,6 +423,9 @@ private:
     void stateFadeOut();
     // A replay's seek is requested or under way.
     bool replaySeekRunning() const;
+    // The longest a network match's set-up step waits: longer than two of the meeting points
+    // in it take to give up on their own.
+    static constexpr uint64_t kSetupStepLimitMs = 2 * NetPlay::Exchange::kBarrierLimitMs;
     static constexpr uint16_t kFadeInFrames = 16;
     static constexpr uint16_t kFadeOutFrames = 8;
     void stateExit();
@@ -432,6 +435,8 @@ private:
     void stateLoadingLeave();
 
     bool seedStep();
+    // Ends a network match whose set-up step has waited past kSetupStepLimitMs.
+    void boundSetupStep();
     void gameStart();
     // The effect dispatcher's start call of a game (when effects are on).
     void showGameStartEffect();
@@ -490,6 +495,12 @@ private:
     int32_t recordBarrierId_ = -1;
     uint64_t recordBarrierStartMs_ = 0;
     uint8_t recordBarrierAborted_ = 0;
+    // The set-up step of a game a network match is held in (the seed, the seed exchange, the
+    // rule options, the start barrier), since when, and whether a limit ended the match (once
+    // for the scene: the match is over then).
+    SceneState setupStepState_ = SceneState::Begin;
+    uint64_t setupStepStartMs_ = 0;
+    uint8_t setupStepAborted_ = 0;
     TaskManager::Pause* worksPause_ = nullptr;
     TaskManager::Pause* menuPause_ = nullptr;
     int menuMode_ = 0;

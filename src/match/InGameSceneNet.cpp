@@ -114,6 +114,32 @@ bool Base::syncBarrier(int id)
     return recordBarrier(id);
 }
 
+void Base::boundSetupStep()
+{
+    // Before each game the peers agree on its seed and rule options while the loading screen
+    // (or the black between games) stands. The meeting points on the way have limits of their
+    // own, but the waits around them (the game exchange that must have begun, records that
+    // must have become readable, the host's options and their echo) hang on the peer and the
+    // matching alone. None of them may hold the cabinet for good: a step still waiting after
+    // twice a meeting point's limit ends the match once through the network manager, which
+    // shows the network error.
+    const bool settingUp = state >= SceneState::Seed && state <= SceneState::StartBarrier;
+    if (!settingUp || !isNetworkConnected()) {
+        setupStepStartMs_ = 0;
+        return;
+    }
+    const uint64_t now = sysMonotonicMs();
+    if (!setupStepStartMs_ || setupStepState_ != state) {
+        setupStepState_ = state;
+        setupStepStartMs_ = now ? now : 1;
+        return;
+    }
+    if (!setupStepAborted_ && now - setupStepStartMs_ >= kSetupStepLimitMs) {
+        setupStepAborted_ = 1;
+        networkManager->abortMatch();
+    }
+}
+
 bool Base::recordBarrier(int id)
 {
     BaseMatching* m = matching();

@@ -801,6 +801,9 @@ bool MatchingInet_Win::beginMatch(int, int)
 {
     if (matchOpen) return true;
     if (versionRefused) return false;
+    // The scene that left the last match on this connection ended its game exchange; the
+    // new match's scene waits for an active one before its first seed, so it opens here.
+    gameExchangeActive = true;
     if (frameSync.state() == FrameSync::kIdle) frameSync.beginMatch();
     pauseCount = 0;
     matchLocalIndex = static_cast<uint8_t>(getLocalPlayerIndex());

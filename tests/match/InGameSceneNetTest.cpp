@@ -257,6 +257,48 @@ TEST_F(NetSceneFixture, AMatchingBarrierWaitingPastItsRealTimeLimitAbortsOnce)
     sysTimeTestReleaseMonotonic();
 }
 
+TEST_F(NetSceneFixture, ASetUpStepWithNoLimitOfItsOwnEndsTheMatchOnceAfterAMinute)
+{
+    // The waits of a game's set-up that no meeting point bounds, each held under the loading
+    // screen: the game exchange of a match that never began, exchange records that never
+    // become readable, and a peer that never echoes the host's rule options.
+    struct Case {
+        const char* name;
+        bool exchangeActive, recordsReady;
+        SceneState held;
+    };
+    const Case cases[] = {
+        {"the game exchange never begins", false, true, SceneState::Seed},
+        {"the records never become readable", true, false, SceneState::SeedExchange},
+        {"the rule options are never echoed", true, true, SceneState::RuleOptions},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetTasks();
+        sysTimeTestFreezeMonotonic(9'000'000'000ull);
+        network_.abortCalls = 0;
+        matching_ = ScriptedMatching{};
+        matching_.exchangeActive = c.exchangeActive;
+        matching_.recordsReady = c.recordsReady;
+        matching_.barrierAnswer = true;
+        networkManager = &network_;
+        auto* scene = new HeadlessScene(nullptr, false);
+        step(scene, 6);
+        ASSERT_EQ(scene->state, c.held);
+        sysTimeTestAdvanceMonotonic(59'999'000);
+        step(scene, 3);
+        EXPECT_EQ(scene->state, c.held);
+        EXPECT_EQ(network_.abortCalls, 0u) << "a minute has not passed";
+        sysTimeTestAdvanceMonotonic(1'000);
+        step(scene);
+        EXPECT_EQ(network_.abortCalls, 1u);
+        sysTimeTestAdvanceMonotonic(120'000'000);
+        step(scene, 3);
+        EXPECT_EQ(network_.abortCalls, 1u) << "the match is ended once";
+    }
+    sysTimeTestReleaseMonotonic();
+}
+
 TEST_F(NetSceneFixture, TheSceneMakesTheExchangeOnlyForAnInternetMatchOutsideReplays)
 {
     auto* internet = new HeadlessScene(nullptr);

@@ -944,9 +944,12 @@ TEST_F(MatchingInetPairTest, AfterALeftMatchTheLockStepStopsAndTheNextPeerGetsIt
     matchSettings.entries[0].slotFlags = kSlotSetWinner;
     a.matching->endMatch(true, false, true);
     b.matching->endMatch(false, false, false);
-    // Both leave the match (the result menu's way back to the search), the host first.
+    // Both leave the match (the result menu's way back to the search), the host first, and
+    // their scenes end the game exchange as they go.
     a.matching->cancelMatching();
     b.matching->cancelMatching();
+    a.matching->leave();
+    b.matching->leave();
     for (int i = 0; i < 400 && (a.matching->isBusy() || b.matching->isBusy()); ++i) frame(a, b);
     ASSERT_FALSE(a.matching->isBusy());
     ASSERT_FALSE(b.matching->isBusy());
@@ -969,6 +972,9 @@ TEST_F(MatchingInetPairTest, AfterALeftMatchTheLockStepStopsAndTheNextPeerGetsIt
     exchangeProfiles();
     a.matching->beginMatch();
     b.matching->beginMatch();
+    // The new match's scene holds its first seed until the game exchange is active.
+    EXPECT_TRUE(a.matching->isGameExchangeActive());
+    EXPECT_TRUE(b.matching->isGameExchangeActive());
     EXPECT_EQ(a.matching->frameSyncObject().state(), FrameSync::kSetupPending);
     EXPECT_EQ(b.matching->frameSyncObject().state(), FrameSync::kSetupPending);
     frame(a, b);

@@ -333,6 +333,7 @@ TEST_F(OnlineLab, BadOptionsAndAnUnwritableFolderEndItWithNothingLeft)
         {{"--check", "extra"}, 2, "usage"},
         {{"--relay"}, 2, "usage"},
         {{"--entry", "--peer", "league"}, 2, "--entry"},
+        {{"--idle", "--peer", "league"}, 2, "--idle"},
         {{"--folder", "/dev/null/lab"}, 1, "/dev/null/lab/cabinet1/cabinet_settings.txt"},
     };
     for (const Case& c : cases) {

@@ -17,12 +17,18 @@
 // offscreen driver with the second folder, its buttons pressed by the road walker: it goes
 // online, enters the league (or the club area of the rule and chooses a room), readies in
 // the standby room and plays the match, its pieces held down. Its frames make no pixels
-// unless SDL_VIDEODRIVER names a driver other than offscreen.
+// unless SDL_VIDEODRIVER names a driver other than offscreen, and then its window shows.
+//
+// --walk FOLDER --peer league|club is that peer process: it walks the cabinet of FOLDER (one
+// of a running lab's) and can be started by hand for the first cabinet too, so that both are
+// walked; --idle lets that cabinet's pieces fall rather than drop them (two cabinets that both
+// drop theirs top out together and draw every game).
 //
 // The ports are chosen by the system unless given; a port that cannot be bound ends the lab
 // with one line naming it. The two cabinet folders go to "onlinelab" in the folder the lab is
-// started from, or to the folder --folder names. --check runs the lab until it has answered one game-settings request and
-// paired two match polls into a match (at most a minute), then stops it.
+// started from, or to the folder --folder names. --check runs the lab until it has answered
+// one game-settings request and paired two match polls into a match (at most a minute), then
+// stops it.
 //
 // Status 0 after Ctrl+C or SIGTERM, or a check that saw both; 1 when something could not be
 // started or the check did not see both; 2 for bad options.
@@ -30,6 +36,8 @@
 #include "support/OnlineLabServices.h"
 
 #include "support/OnlineRoadWalker.h"
+
+#include "platform/MainWindow.h"
 
 #include <getopt.h>
 #include <signal.h>
@@ -65,6 +73,9 @@ struct Options {
     std::string peer;          // "", "league" or "club"
     std::string rule = "classic";
     std::string walkFolder;    // set in the peer process: walk this cabinet folder
+    // The walked cabinet lets its pieces fall rather than drop them (--walk --idle): two
+    // cabinets both walked with dropped pieces top out together and draw every game.
+    bool idle = false;
     bool entry = false;        // the cabinets start at the attract screens
 };
 
@@ -90,7 +101,7 @@ bool readPort(const char* text, uint16_t& port)
 // False (with a message) for options that do not read.
 bool readOptions(int argc, char** argv, Options& options)
 {
-    enum { kGamePort = 1, kLinkPort, kFolder, kCheck, kPeer, kRule, kWalk, kEntry };
+    enum { kGamePort = 1, kLinkPort, kFolder, kCheck, kPeer, kRule, kWalk, kEntry, kIdle };
     const option longOptions[] = {
         {"game-server-port", required_argument, nullptr, kGamePort},
         {"link-server-port", required_argument, nullptr, kLinkPort},
@@ -100,6 +111,7 @@ bool readOptions(int argc, char** argv, Options& options)
         {"rule", required_argument, nullptr, kRule},
         {"walk", required_argument, nullptr, kWalk},
         {"entry", no_argument, nullptr, kEntry},
+        {"idle", no_argument, nullptr, kIdle},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -140,6 +152,7 @@ bool readOptions(int argc, char** argv, Options& options)
             break;
         case kWalk: options.walkFolder = optarg; break;
         case kEntry: options.entry = true; break;
+        case kIdle: options.idle = true; break;
         default: usage(); return false;
         }
     }
@@ -156,6 +169,10 @@ bool readOptions(int argc, char** argv, Options& options)
             std::fprintf(stderr, "onlinelab: the current folder cannot be read; name one with --folder\n");
             return false;
         }
+    }
+    if (options.idle && options.walkFolder.empty()) {
+        std::fprintf(stderr, "onlinelab: --idle goes with --walk\n");
+        return false;
     }
     if (options.peer.empty() && options.rule != "classic" && options.walkFolder.empty()) {
         std::fprintf(stderr, "onlinelab: --rule goes with --peer\n");
@@ -184,14 +201,15 @@ int walkPeer(const Options& options)
     walk.dataDir = options.walkFolder;
     walk.area = options.peer == "club" ? support::OnlineRoadWalker::Area::Club : support::OnlineRoadWalker::Area::League;
     walk.rule = options.rule == "blaze" ? 0 : 1;
+    if (options.idle) walk.hands = support::OnlineRoadWalker::Hands::Idle;
     walk.seconds = 24 * 3600;
     // Nobody looks at the offscreen window's pixels: its frames run whole (their draw lists,
     // present and pace) but the software renderer is spared making them, so the first
     // cabinet, on the same processors, keeps its frame rate through the match. A video driver
     // asked for by name (a window someone may watch) draws every frame.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!driver || !*driver || std::strcmp(driver, "offscreen") == 0)
-        walk.drawFrame = [](int64_t) { return false; };
+    const bool watched = driver && *driver && std::strcmp(driver, "offscreen") != 0;
+    if (!watched) walk.drawFrame = [](int64_t) { return false; };
     // The game finds its asset root under the build folder, as ./run starts it.
     std::error_code error;
     std::filesystem::current_path(TUMBALO_BUILD_DIR, error);
@@ -204,6 +222,8 @@ int walkPeer(const Options& options)
         std::fprintf(stderr, "onlinelab: the peer cabinet does not start: %s\n", walker.failure().c_str());
         return 1;
     }
+    // The window opens hidden, as the game's does until its start-up shows it.
+    if (watched) mainWindowShow();
     walker.walkUntil([](const support::OnlineRoadWalker&) { return endAsked != 0; });
     return 0;
 }
