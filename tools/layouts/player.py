@@ -322,32 +322,18 @@ if __name__ == "__main__":
 # -- The icon-name table ------------------------------------------------------------------------
 
 ICON_TEXT = os.path.join(ASSETS, "vost", "text", "mydata")
-FRAME_STYLES = ["Plain", "Round", "Square", "Double", "Dotted", "Striped", "Star", "Heart", "Leaf", "Wave"]
-FRAME_TONES = ["Silver", "Gold", "Ruby"]
-POSES = ["Smiling", "Cheering", "Thinking", "Winking", "Surprised", "Sleepy"]
-EXTRAS = ["Red Piece", "Blue Piece", "Green Piece", "Yellow Piece", "Purple Piece", "Garbage Piece", "Crown",
-          "Trophy", "Star", "Moon", "Sun", "Cloud"]
-BACKGROUND_NAMES = ["Sky", "Sea", "Grass", "Sand", "Snow", "Dusk", "Night", "Dawn", "Rose", "Lemon", "Mint", "Lilac",
-                    "Peach", "Slate", "Ember", "Forest", "Harbour", "Meadow", "Canyon", "Glacier", "Orchard", "Lagoon",
-                    "Market", "Garden", "Tower", "Bridge", "Station", "Festival", "Stardust", "Rainbow"]
-
-
-def icon_names():
-    frames = ["%s %s" % (tone, style) for tone in FRAME_TONES for style in FRAME_STYLES]
-    pictures = ["%s %s" % (name, pose) for name in NAMES for pose in POSES] + EXTRAS
-    assert (len(frames), len(pictures), len(BACKGROUND_NAMES)) == (30, 156, 30)
-    return frames, pictures, BACKGROUND_NAMES
+ICON_NAMES = """# The player icon's part names (row 0 the 30 frames, row 1 the 156 pictures, row 2 the 30
+# backgrounds). The generator writes them from its icon-part table (tools/assetgen/IconParts.cpp),
+# the table the icon pictures are painted from, so a name always describes its picture.
+"""
 
 
 def write_icon_names():
-    frames, pictures, backgrounds = icon_names()
-    lines = ["# The player icon's part names. Row 0: the 30 frames; row 1: the 156 pictures; row 2: the 30",
-             "# backgrounds. Written by tools/layouts/player.py."]
-    for n, rows in enumerate((frames, pictures, backgrounds)):
-        lines.append("[row %d]" % n)
-        lines += rows
-    with open(os.path.join(ICON_TEXT, "myiconJapanese.mtx.messages"), "w", encoding="utf-8") as out:
-        out.write("\n".join(lines) + "\n")
+    with open(os.path.join(ICON_TEXT, "myiconJapanese.mtx.iconnames"), "w", encoding="utf-8") as out:
+        out.write(ICON_NAMES)
+    old = os.path.join(ICON_TEXT, "myiconJapanese.mtx.messages")
+    if os.path.exists(old):
+        os.remove(old)
     with open(os.path.join(ICON_TEXT, "mydata_F0Japanese.narc.font"), encoding="utf-8") as source:
         font = source.read().replace("my-data screens' running text", "player icon's part names")
     with open(os.path.join(ICON_TEXT, "myicon_F0Japanese.narc.font"), "w", encoding="utf-8") as out:
