@@ -1,7 +1,7 @@
 // Pictures that stand for an entry of a table show that entry: each per-character archive
 // shows the character its code names, each player-icon part looks as its name on the icon
 // tab says, each stage thumbnail of the decoration tab is the stage the match shows for that
-// background, and the online top menu's panels carry a picture of where they lead.
+// background and each skin thumbnail that skin's pieces, and the online top menu's panels carry a picture of where they lead.
 //
 // The expectations come from the tables and from what the names mean, never from the
 // pictures: the character code table, the roster's colours (Pim red, Tobo green, Rilla navy,
@@ -18,6 +18,7 @@
 #include "graphic/TextCodes.h"
 #include "menu/LayoutHolder.h"
 #include "presentation/Bg2P.h"
+#include "presentation/CurrentSkin.h"
 #include "presentation/DecoChoiceLists.h"
 #include "presentation/PlayerIconCode.h"
 #include "runtime/Memory.h"
@@ -372,6 +373,49 @@ TEST(PictureTables, EveryStageThumbnailShowsItsStage)
                                      uint32_t(cell.right * sheet.width), uint32_t(cell.bottom * sheet.height));
         EXPECT_LT(distance(shown, stage), 20.0) << "thumbnail " << shown.r << "," << shown.g << "," << shown.b << " stage "
                                                 << stage.r << "," << stage.g << "," << stage.b;
+    }
+}
+
+// The skin thumbnails show each skin's pieces: the cell the thumbnail cast shows for a skin
+// holds the first three piece colours of that skin's own recipe (the skin table's file).
+TEST(PictureTables, EverySkinThumbnailShowsItsSkinsColours)
+{
+    swif::Layout layout;
+    std::string error;
+    ASSERT_TRUE(swif::layoutFromJson(sourceText("mydata/player/player.narc/00-player.json"), layout, error)) << error;
+    const swif::Cast* thumbnail = nullptr;
+    for (const swif::Scene& scene : layout.scenes)
+        for (const swif::Layer& layer : scene.layers)
+            for (const swif::Cast& cast : layer.casts)
+                if (layer.name == "mydeco_thumbnail" && cast.name == "pattern_nubi") thumbnail = &cast;
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_GE(thumbnail->image.crops[0].size(), size_t(Nubi::P2P::kBuiltInSkins));
+    Formats::RgbaImage sheet;
+    std::string sheetName;
+    for (int skin = 0; skin < Nubi::P2P::kBuiltInSkins; ++skin) {
+        const std::string recipe = std::string(Nubi::P2P::builtInSkinFile(skin)) + ".packed.pieces";
+        SCOPED_TRACE(recipe);
+        PieceAtlas::Style style;
+        ASSERT_TRUE(PieceAtlas::parseStyle(sourceText(recipe), style, &error)) << error;
+        const swif::CellRef& crop = thumbnail->image.crops[0][size_t(skin)];
+        const swif::Texture& texture = layout.textureLists[size_t(crop.list)].textures[size_t(crop.texture)];
+        if (sheetName != texture.name) {
+            sheetName = texture.name;
+            ASSERT_TRUE(SvgRaster::render(sourceText("mydata/player/player.narc/01-player.packed.texpack/" + texture.name + ".dds.svg"),
+                                          sheet, &error));
+        }
+        const swif::Cell& cell = texture.cells[size_t(crop.cell)];
+        const uint32_t x0 = uint32_t(cell.left * sheet.width), y0 = uint32_t(cell.top * sheet.height);
+        const uint32_t x1 = uint32_t(cell.right * sheet.width), y1 = uint32_t(cell.bottom * sheet.height);
+        for (int colour = 0; colour < 3; ++colour) {
+            int near = 0;
+            for (uint32_t y = y0; y < y1; ++y)
+                for (uint32_t x = x0; x < x1; ++x) {
+                    const uint8_t* p = sheet.at(x, y);
+                    if (p[3] > 200 && distance(Rgb{double(p[0]), double(p[1]), double(p[2])}, rgbOf(style.colours[colour])) < 24) ++near;
+                }
+            EXPECT_GT(near, int((x1 - x0) * (y1 - y0) / 20)) << "colour " << colour + 1;
+        }
     }
 }
 

@@ -15,8 +15,8 @@ regions by display slot: plain 0-182, focused 183-365), "long_panel_rule" (focus
 "playericon_thumbnail" (the three "dummy_playericon_*_ll" textures, replaced by the icon's
 parts). The value pictures are drawn from the same tables the screen uses: the backgrounds in
 menu order, the skins, the music slots, the region names of the home-area popup and the rules;
-the stage thumbnails are the stages' own pictures, found through the match's background table
-(run this again after a stage background changes).
+the stage and skin thumbnails are the stages' own pictures and the skins' own colours, found
+through the match's background and skin tables (run this again after one of them changes).
 Scenes "window01" and "window02_popup1": the windows and buttons of the option screen's kind.
 Names are those the screen looks up; places, sizes and pictures are this file's choice. Run it
 again after a change and commit what it writes:
@@ -47,10 +47,6 @@ BACKGROUND_ORDER = [3, 4, 5, 8, 7, 6, 9, 10, 11, 12, 13, 14, 21, 17, 18, 22, 32,
 EMPTY_MUSIC_SLOTS = {0, 15, 34, 36}
 RULES = ["CLASSIC", "BLAZE", "ANY RULE"]  # row values 3, 4, 5
 LABELS = ["FRAME", "PICTURE", "BACKGROUND", "CHARACTER", "RULE", "HOME AREA", "STAGE", "PIECES", "MUSIC", "VOICES"]
-SKIN_COLOURS = ["#e05050", "#4f8fd8", "#5aa86a", "#e0c040", "#8a64c8", "#e07a3c", "#40b8c0", "#d86aa8",
-                "#7a7a7a", "#a0c040", "#c08040", "#6060d0", "#30a080", "#d0a0e0", "#202840"]
-
-
 def region_slot_names():
     """The name shown at each display slot: ids 0-99 in their slots, 100 in slot 182, 101-182 one down."""
     names = hometown_names()
@@ -143,17 +139,35 @@ def stage_thumbs():
     return svg(960, 270 * 21, "\n".join(cells)).replace('width="960" height="5670"', 'width="320" height="1890"')
 
 
+def skin_looks():
+    """Each built-in skin's first three piece colours and corner, read from the skin's own recipe
+    through the game's skin table (CurrentSkin.cpp), so a thumbnail shows that skin's pieces."""
+    source = open(os.path.join(ASSETS, "..", "src", "presentation", "CurrentSkin.cpp"), encoding="utf-8").read()
+    table = source[source.index("kBuiltInFiles[kBuiltInSkins] = {"):]
+    looks = []
+    for data in re.findall(r'"([^"]+\.dat)"', table[:table.index("};")]):
+        recipe = {}
+        for line in open(os.path.join(ASSETS, data + ".packed.pieces"), encoding="utf-8"):
+            words = line.split()
+            if len(words) >= 2 and not line.startswith("#"):
+                recipe[words[0]] = words[1]
+        looks.append(([recipe["colour%d" % n] for n in (1, 2, 3)], float(recipe.get("corner", 0.36))))
+    return looks
+
+
 def skin_thumbs():
+    """Three pieces of each skin in its own colours and corners; the last cell, random, a
+    question mark."""
     cells = []
-    for s in range(16):
+    for s, look in enumerate(skin_looks() + [None]):
         y = s * 160
-        if s == 15:
+        if look is None:
             cells.append('<text x="80" y="%d" font-family="%s" font-weight="bold" font-size="90" fill="%s" '
                          'text-anchor="middle">?</text>' % (y + 112, FONT, INK))
             continue
-        c = SKIN_COLOURS[s]
-        cells.append("".join('<rect x="%d" y="%d" width="56" height="56" rx="%d" fill="%s" stroke="%s" stroke-width="4"/>'
-                             % (x, y + yy, 8 + 4 * (s % 4), c, INK) for x, yy in ((20, 20), (84, 20), (20, 84))))
+        colours, corner = look
+        cells.append("".join('<rect x="%d" y="%d" width="56" height="56" rx="%.1f" fill="%s" stroke="%s" stroke-width="4"/>'
+                             % (x, y + yy, 56 * corner, c, INK) for (x, yy), c in zip(((20, 20), (84, 20), (20, 84)), colours)))
     return svg(160, 160 * 16, "\n".join(cells))
 
 
