@@ -76,15 +76,6 @@ constexpr uint32_t kNoArchive = 0xFFFFFFFFu;
 constexpr const char* kMainArchive = "nubi/nubi2P/nubi2P.narc";
 constexpr const char* kBoostArchive = "nubi/info_boost/info_boost.narc";
 
-// Character codes k01..k24 name the per-character archives.
-void characterCode(int character, char out[4])
-{
-    const int n = character + 1;
-    out[0] = 'k';
-    out[1] = static_cast<char>('0' + n / 10);
-    out[2] = static_cast<char>('0' + n % 10);
-    out[3] = 0;
-}
 
 void closeArchive(uint32_t& handle)
 {
@@ -235,7 +226,7 @@ void cNubi2P::prefetchIcons()
         // The icon code as loadIconTriple will write it into the entry.
         MatchEntry entry = matchSettings.entries[player];
         if (entryIsEmpty(entry) || entry.character < 0) continue;
-        PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
+        PlayerIconCode::fillForSlot(entry, player, sceneKind, matchKind);
         int members[3];
         PlayerIconCode::members(entry, members);
         for (int part : kIconStackOrder) {
@@ -518,7 +509,7 @@ void cNubi2P::loadIconTriple(uint32_t archive, int player, ResTex* out[3])
     // The icon code is written back into the entry: the result windows read it there.
     MatchEntry& entry = matchSettings.entries[player];
     if (entryIsEmpty(entry) || entry.character < 0) return;
-    PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
+    PlayerIconCode::fillForSlot(entry, player, sceneKind, matchKind);
     int members[3];
     PlayerIconCode::members(entry, members);
     for (int part = 0; part < 3; ++part)
@@ -553,8 +544,9 @@ bool cNubi2P::characterArchiveName(char* out, int capacity, const char* prefix, 
     if (!out || capacity <= 0) return false;
     out[0] = 0;
     if (character < 0 || character > 23) return false;
-    char code[4];
-    characterCode(character, code);
+    // The per-character archives are named by the character code table the cut-ins use, so
+    // a character's field, large picture and cut-ins are all its own.
+    const char* code = characterArchiveCode(character);
     const char* suffix = ".narc";
     // Two characters face the other way on the right-hand side of the screen.
     if (oddPosition && character == 2) std::snprintf(out, static_cast<size_t>(capacity), "%sk16_2p%s", prefix, suffix);

@@ -13,6 +13,7 @@
 #include "match/Operate.h"
 #include "match/Player.h"
 #include "presentation/ChainHint.h"
+#include "presentation/CutIn2P.h"
 #include "presentation/CurrentSkin.h"
 #include "presentation/FieldBgBlaze2P.h"
 #include "presentation/FieldNubi2P.h"
@@ -57,9 +58,7 @@ Bytes textureArchive(int last) { return presentArchiveOf(std::vector<Bytes>(size
 
 std::string characterArchive(int character)
 {
-    char name[64];
-    std::snprintf(name, sizeof name, "nubi/field_bg2p/field_bg2p_k%02d.narc", character + 1);
-    return name;
+    return std::string("nubi/field_bg2p/field_bg2p_") + Nubi::P2P::characterArchiveCode(character) + ".narc";
 }
 
 // Everything the scene opens, each under the name it is opened by.

@@ -4,6 +4,7 @@
 
 #include "FontRaster.h"
 #include "GreetingPictures.h"
+#include "IconParts.h"
 #include "PieceAtlas.h"
 #include "PlayerIcons.h"
 #include "PopupNames.h"
@@ -48,7 +49,7 @@ namespace {
 
 // Raised whenever a recipe's output changes for the same sources, so every output of the
 // older generator is made again.
-constexpr uint64_t kGeneratorVersion = 10;
+constexpr uint64_t kGeneratorVersion = 11;
 
 // The greeting pictures are BC3 images, as their names say.
 constexpr uint32_t kFormatBc3 = 77;
@@ -71,6 +72,13 @@ struct Hasher {
     void add(const std::string& text) { add(text.data(), text.size() + 1); }
     void add(uint64_t v) { add(&v, sizeof v); }
 };
+
+// The icon-part table is an input of the icon names and of the icon pictures.
+void hashIconNames(Hasher& h)
+{
+    for (const Formats::MtxRow& row : IconParts::nameRows())
+        for (const std::u16string& name : row) h.add(name.data(), name.size() * sizeof(char16_t) + 1);
+}
 
 // Files under a folder (or the file itself), in name order, so a hash does not depend on
 // the order the file system lists them in.
@@ -154,6 +162,7 @@ AssetBuilder::Recipe AssetBuilder::recipeOf(const std::string& path, bool direct
     if (endsWith(path, ".glyphs")) return Recipe::Glyphs;
     if (endsWith(path, ".pieces")) return Recipe::Pieces;
     if (endsWith(path, ".icons")) return Recipe::Icons;
+    if (endsWith(path, ".iconnames")) return Recipe::IconNames;
     if (endsWith(path, ".chainseed")) return Recipe::ChainSeed;
     if (!SoundGen::soundOutputName(path).empty()) return Recipe::Sound;
     return Recipe::Copy;
@@ -351,6 +360,19 @@ bool AssetBuilder::make(const Item& item, std::vector<uint8_t>& bytes)
         std::string text;
         if (!readText(item, text)) return false;
         return makeIcons(item, text, bytes);
+    }
+    case Recipe::IconNames: {
+        // The icon-part names come from the same table the icon pictures are painted from;
+        // the source only says where the table goes, so anything but comments is a mistake.
+        std::string text;
+        if (!readText(item, text)) return false;
+        std::string why;
+        if (!RecipeText::read(text, [](const std::string& key, const std::string&, std::string& no) {
+                return no = "unknown key \"" + key + "\": the names come from the icon-part table", false;
+            }, &why))
+            return fail(item, why);
+        bytes = Formats::buildMtx(IconParts::nameRows());
+        return true;
     }
     case Recipe::ChainSeed: {
         std::string text;
@@ -717,11 +739,11 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
                 // Pictures in the result order follow the game's table.
                 for (int i = 0; recipe.resultOrder && i < recipe.count; ++i)
                     h.add(static_cast<uint64_t>(PlayerIcons::characterOfPicture(recipe, i)));
-                // Icon pictures follow the characters' own icons.
-                for (int i = 0; recipe.kind == PlayerIcons::Recipe::Kind::Icons && i < PlayerIcons::kCharacters; ++i)
-                    h.add(static_cast<uint64_t>(PlayerIcons::characterOfIconPicture(i)));
+                // Icon pictures follow the icon-part table.
+                if (recipe.kind == PlayerIcons::Recipe::Kind::Icons) hashIconNames(h);
             }
         }
+        if (endsWith(name, ".iconnames")) hashIconNames(h);
         if (endsWith(name, ".messages")) {
             // The names beside a table are part of it.
             std::vector<uint8_t> namesBytes;

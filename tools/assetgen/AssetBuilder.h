@@ -46,7 +46,7 @@ public:
 
 private:
     enum class Recipe {
-        Copy, Svg, Layout, Messages, Font, Glyphs, Pieces, Icons, ChainSeed, Sound, Archive, TexturePack, Folder,
+        Copy, Svg, Layout, Messages, Font, Glyphs, Pieces, Icons, IconNames, ChainSeed, Sound, Archive, TexturePack, Folder,
         // A ".greetings" folder, and the two pictures made of each of its drawings.
         Greetings, GreetingBalloon, GreetingThumbnail
     };

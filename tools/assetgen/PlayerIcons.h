@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-// Pictures for player icons and character pictures, drawn in the skin's look from their
-// index alone: the icon archives hold backgrounds (entries 0-29), character pictures
-// (30-185) and frames (186-215) of one size; the character-picture archive holds one large
-// picture per entry. Characters are blobs of the five piece colours with their marks and a
-// face that changes with the index.
+// Pictures for player icons and character pictures, drawn in the skin's look: the icon
+// archives hold backgrounds (entries 0-29), character pictures (30-185) and frames
+// (186-215) of one size, each the part the icon-part table (IconParts.h) names; the
+// character-picture archive holds one large picture per entry. Characters are blobs of the
+// five piece colours with their marks and a face that changes with the index.
 namespace PlayerIcons {
 
 struct Recipe {
@@ -24,16 +24,18 @@ struct Recipe {
 };
 
 // Read a recipe: "kind icons|pictures", "size N", "count N", "first N" and "character N"
-// (pictures; 0-155), "order result" (pictures: the members in the order the result windows
-// read them), "style PATH".
+// (pictures; 0-155), "code kNN" (pictures: every picture shows the character of that code;
+// "kNN_2p" the same character), "order result" (pictures: the members in the order the
+// result windows read them), "style PATH".
 // False with "line N: reason" on the first error.
 bool parseRecipe(const std::string& text, Recipe& recipe, std::string* error);
 
 // The character picture i of a pictures recipe shows.
 int characterOfPicture(const Recipe& recipe, int i);
 
-// The look of icon picture i (0-155): a character's own icon picture shows that character.
-int characterOfIconPicture(int picture);
+// The character whose per-character archives carry a code ("k04"), by the game's code
+// table; -1 for a code no character has.
+int characterOfCode(const std::string& code);
 
 // Every picture of the archive, in entry order.
 std::vector<Formats::RgbaImage> paint(const Recipe& recipe, const PieceAtlas::Style& style);

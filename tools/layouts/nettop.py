@@ -116,6 +116,55 @@ def station_mark():
                '<path d="M90 95 L125 115 L90 135 Z" fill="%s"/>' % (PAPER, INK, INK, ACCENT))
 
 
+# The tide skin's piece colours, for the little characters the panels' pictures show.
+BLOBS = ["#f2603a", "#3cc46a", "#23379e", "#ffd23f", "#8a3fc2"]
+
+
+def blob(x, y, r, fill):
+    """A little round character: body, two eyes."""
+    return ('<circle cx="%g" cy="%g" r="%g" fill="%s" stroke="%s" stroke-width="4"/>'
+            '<circle cx="%g" cy="%g" r="%g" fill="%s"/><circle cx="%g" cy="%g" r="%g" fill="%s"/>'
+            % (x, y, r, fill, INK, x - r * 0.35, y - r * 0.15, r * 0.14, INK, x + r * 0.35, y - r * 0.15, r * 0.14, INK))
+
+
+def league_picture():
+    """The league: a winners' podium, a cup on its top step and a character on each step."""
+    steps = [(150, 214, 48, 2, BLOBS[2]), (220, 192, 70, 1, BLOBS[0]), (290, 228, 34, 3, BLOBS[1])]
+    body = []
+    for x, top, height, place, colour in steps:
+        body.append('<rect x="%d" y="%d" width="70" height="%d" fill="%s" stroke="%s" stroke-width="4"/>'
+                    '<text x="%d" y="%d" font-family="%s" font-weight="bold" font-size="30" fill="%s" '
+                    'text-anchor="middle">%d</text>' % (x - 35, top, height, PAPER, INK, x, top + height // 2 + 11, FONT, INK, place))
+        body.append(blob(x, top - 22, 20, colour))
+    body.append('<path d="M202 108 h36 q0 26 -18 30 q-18 -4 -18 -30 Z" fill="%s" stroke="%s" stroke-width="4"/>'
+                '<rect x="213" y="137" width="14" height="9" fill="%s" stroke="%s" stroke-width="3"/>'
+                % (ACCENT, INK, ACCENT, INK))
+    return "".join(body)
+
+
+def club_picture():
+    """The club: a round table of friends under a pennant."""
+    body = ['<path d="M150 104 V150 M150 104 L206 116 L150 128" fill="%s" stroke="%s" stroke-width="4"/>' % (PAPER, INK)]
+    for k, (x, y) in enumerate([(162, 196), (220, 180), (278, 196), (190, 226), (250, 226)]):
+        body.append(blob(x, y, 24, BLOBS[k]))
+    return "".join(body)
+
+
+def mydata_picture():
+    """My data: the player's card, a character's picture beside the lines of a record."""
+    return ('<rect x="130" y="112" width="180" height="130" rx="14" fill="%s" stroke="%s" stroke-width="4"/>'
+            '<rect x="146" y="130" width="62" height="62" rx="10" fill="#dfe6f5" stroke="%s" stroke-width="3"/>%s'
+            '<path d="M222 140 H292 M222 162 H280 M222 184 H292 M146 212 H292" stroke="%s" stroke-width="8" '
+            'stroke-linecap="round"/>' % (PAPER, INK, INK, blob(177, 164, 20, BLOBS[4]), INK))
+
+
+def panel_picture(fill, drawing):
+    """An online panel's picture: its plate, and under the label place the drawing of what the
+    panel leads to."""
+    return svg(440, 280, '<rect x="2" y="2" width="436" height="276" rx="18" fill="%s" stroke="%s" stroke-width="4"/>%s'
+               % (fill, INK, drawing))
+
+
 PANEL_COLOURS = {"puzzleleague_panel": "#4f8fd8", "club_panel": "#e07a3c", "kakunin_panel": "#5aa86a",
                  "mydata_panel": "#8a64c8", "nubinubibs_panel": "#d0a030"}
 PANEL_LABELS = {"puzzleleague_panel": "PUZZLE LEAGUE", "club_panel": "CLUB", "kakunin_panel": "SIGN-IN CHECK",
@@ -130,10 +179,10 @@ PICTURES = {
     "title_bar": plate(1920, 76, "#2f5f9e", 1, 0),
     "title": strip(["ONLINE"], 640, 64, 38),
     "window": plate(1400, 150, "#eef1f8"),
-    "panel_league": plate(440, 280, PANEL_COLOURS["puzzleleague_panel"]),
-    "panel_club": plate(440, 280, PANEL_COLOURS["club_panel"]),
+    "panel_league": panel_picture(PANEL_COLOURS["puzzleleague_panel"], league_picture()),
+    "panel_club": panel_picture(PANEL_COLOURS["club_panel"], club_picture()),
     "panel_kakunin": plate(440, 280, PANEL_COLOURS["kakunin_panel"]),
-    "panel_mydata": plate(440, 280, PANEL_COLOURS["mydata_panel"]),
+    "panel_mydata": panel_picture(PANEL_COLOURS["mydata_panel"], mydata_picture()),
     "panel_station": plate(480, 600, PANEL_COLOURS["nubinubibs_panel"]),
     "panel_labels": labels([PANEL_LABELS[n] for n in PANEL_PLACES], 440, 70, 34),
     "panel_frame": frame(460, 300),

@@ -14,7 +14,9 @@ regions by display slot: plain 0-182, focused 183-365), "long_panel_rule" (focus
 16), "mychara_thumbnail" ("dummy_chara_tex_l", texture 20, replaced by the portrait) and
 "playericon_thumbnail" (the three "dummy_playericon_*_ll" textures, replaced by the icon's
 parts). The value pictures are drawn from the same tables the screen uses: the backgrounds in
-menu order, the skins, the music slots, the region names of the home-area popup and the rules.
+menu order, the skins, the music slots, the region names of the home-area popup and the rules;
+the stage and skin thumbnails are the stages' own pictures and the skins' own colours, found
+through the match's background and skin tables (run this again after one of them changes).
 Scenes "window01" and "window02_popup1": the windows and buttons of the option screen's kind.
 Names are those the screen looks up; places, sizes and pictures are this file's choice. Run it
 again after a change and commit what it writes:
@@ -22,7 +24,9 @@ again after a change and commit what it writes:
     python3 tools/layouts/player.py
 """
 
+import json
 import os
+import re
 import sys
 from types import SimpleNamespace
 
@@ -43,10 +47,6 @@ BACKGROUND_ORDER = [3, 4, 5, 8, 7, 6, 9, 10, 11, 12, 13, 14, 21, 17, 18, 22, 32,
 EMPTY_MUSIC_SLOTS = {0, 15, 34, 36}
 RULES = ["CLASSIC", "BLAZE", "ANY RULE"]  # row values 3, 4, 5
 LABELS = ["FRAME", "PICTURE", "BACKGROUND", "CHARACTER", "RULE", "HOME AREA", "STAGE", "PIECES", "MUSIC", "VOICES"]
-SKIN_COLOURS = ["#e05050", "#4f8fd8", "#5aa86a", "#e0c040", "#8a64c8", "#e07a3c", "#40b8c0", "#d86aa8",
-                "#7a7a7a", "#a0c040", "#c08040", "#6060d0", "#30a080", "#d0a0e0", "#202840"]
-
-
 def region_slot_names():
     """The name shown at each display slot: ids 0-99 in their slots, 100 in slot 182, 101-182 one down."""
     names = hometown_names()
@@ -84,38 +84,90 @@ def columns(*sheets):
     return svg(width * len(sheets), height, body)
 
 
+def background_archives():
+    """The archive of each built-in background id, read from the match's own table (Bg2P.cpp),
+    so that a thumbnail shows the picture the match shows for that id."""
+    source = open(os.path.join(ASSETS, "..", "src", "presentation", "Bg2P.cpp"), encoding="utf-8").read()
+    table = source[source.index("kArchives[Bg2P::kBuiltIn] = {"):]
+    table = table[:table.index("};")]
+    return re.findall(r'"([^"]+\.narc)"', table)
+
+
+def background_cell(archive, x, y, w, h, n):
+    """The picture a background archive shows, fitted into a cell: its texture's drawing, or
+    the four-corner wash of a background whose layout carries no texture."""
+    folder = os.path.join(ASSETS, archive)
+    packs = sorted(f for f in os.listdir(folder) if f.endswith(".texpack"))
+    if packs:
+        pack = os.path.join(folder, packs[0])
+        drawing = open(os.path.join(pack, sorted(os.listdir(pack))[0]), encoding="utf-8").read()
+        head = drawing[drawing.index("<svg"):drawing.index(">", drawing.index("<svg")) + 1]
+        box = re.search(r'viewBox="([^"]+)"', head).group(1)
+        body = drawing[len(drawing[:drawing.index(head)]) + len(head):drawing.rindex("</svg>")]
+        # Each cell's drawing keeps its own gradients.
+        body = re.sub(r'id="([^"]+)"', lambda m: 'id="c%d_%s"' % (n, m.group(1)), body)
+        body = re.sub(r'url\(#([^)]+)\)', lambda m: "url(#c%d_%s)" % (n, m.group(1)), body)
+        return ('<svg x="%d" y="%d" width="%d" height="%d" viewBox="%s" preserveAspectRatio="none">%s</svg>'
+                % (x, y, w, h, box, body))
+    layout = json.load(open(os.path.join(folder, sorted(f for f in os.listdir(folder) if f.endswith(".json"))[0])))
+    cast = layout["scenes"][0]["layers"][0]["casts"][0]
+    # Corners in the cell's vertex order: top-left, bottom-left, top-right, bottom-right.
+    tl, bl, tr, br = cast["image"]["vertexColors"]
+    steps, cells = 8, []
+    for i in range(steps):
+        for j in range(steps):
+            u, v = (i + 0.5) / steps, (j + 0.5) / steps
+            rgb = [round((tl[k] * (1 - v) + bl[k] * v) * (1 - u) + (tr[k] * (1 - v) + br[k] * v) * u) for k in range(3)]
+            cells.append('<rect x="%.2f" y="%.2f" width="%.2f" height="%.2f" fill="#%02x%02x%02x"/>'
+                         % (x + i * w / steps, y + j * h / steps, w / steps + 0.5, h / steps + 0.5, *rgb))
+    return "".join(cells)
+
+
 def stage_thumbs():
-    """A stage per cell: a sky of its own colour, a ground and its number; the last is a question.
-    Two columns of 21."""
+    """Each built-in background in menu order, drawn from the picture the match shows for it;
+    the last cell, random, a question mark. Two columns of 21."""
+    archives = background_archives()
     cells = []
     for i, b in enumerate(BACKGROUND_ORDER + [None]):
         x, y = 480 * (i // 21), (i % 21) * 270
-        hue = (b or 0) * 37 % 360
         if b is None:
             cells.append('<g transform="translate(%d 0)"><rect x="0" y="%d" width="480" height="270" fill="#3a4058"/>'
                          '<text x="240" y="%d" font-family="%s" font-weight="bold" font-size="120" fill="#f6f8fc" '
                          'text-anchor="middle">?</text></g>' % (x, y, y + 180, FONT))
             continue
-        cells.append('<g transform="translate(%d 0)"><rect x="0" y="%d" width="480" height="270" fill="hsl(%d,55%%,62%%)"/>'
-                     '<rect x="0" y="%d" width="480" height="70" fill="hsl(%d,35%%,35%%)"/>'
-                     '<circle cx="%d" cy="%d" r="38" fill="#fff6d0" fill-opacity="0.8"/>'
-                     '<text x="240" y="%d" font-family="%s" font-weight="bold" font-size="40" fill="#f6f8fc" '
-                     'stroke="%s" stroke-width="2" text-anchor="middle">STAGE %d</text></g>'
-                     % (x, y, hue, y + 200, (hue + 40) % 360, 80 + (b * 53) % 320, y + 60, y + 120, FONT, INK, b))
+        cells.append(background_cell(archives[b], x, y, 480, 270, i))
     return svg(960, 270 * 21, "\n".join(cells)).replace('width="960" height="5670"', 'width="320" height="1890"')
 
 
+def skin_looks():
+    """Each built-in skin's first three piece colours and corner, read from the skin's own recipe
+    through the game's skin table (CurrentSkin.cpp), so a thumbnail shows that skin's pieces."""
+    source = open(os.path.join(ASSETS, "..", "src", "presentation", "CurrentSkin.cpp"), encoding="utf-8").read()
+    table = source[source.index("kBuiltInFiles[kBuiltInSkins] = {"):]
+    looks = []
+    for data in re.findall(r'"([^"]+\.dat)"', table[:table.index("};")]):
+        recipe = {}
+        for line in open(os.path.join(ASSETS, data + ".packed.pieces"), encoding="utf-8"):
+            words = line.split()
+            if len(words) >= 2 and not line.startswith("#"):
+                recipe[words[0]] = words[1]
+        looks.append(([recipe["colour%d" % n] for n in (1, 2, 3)], float(recipe.get("corner", 0.36))))
+    return looks
+
+
 def skin_thumbs():
+    """Three pieces of each skin in its own colours and corners; the last cell, random, a
+    question mark."""
     cells = []
-    for s in range(16):
+    for s, look in enumerate(skin_looks() + [None]):
         y = s * 160
-        if s == 15:
+        if look is None:
             cells.append('<text x="80" y="%d" font-family="%s" font-weight="bold" font-size="90" fill="%s" '
                          'text-anchor="middle">?</text>' % (y + 112, FONT, INK))
             continue
-        c = SKIN_COLOURS[s]
-        cells.append("".join('<rect x="%d" y="%d" width="56" height="56" rx="%d" fill="%s" stroke="%s" stroke-width="4"/>'
-                             % (x, y + yy, 8 + 4 * (s % 4), c, INK) for x, yy in ((20, 20), (84, 20), (20, 84))))
+        colours, corner = look
+        cells.append("".join('<rect x="%d" y="%d" width="56" height="56" rx="%.1f" fill="%s" stroke="%s" stroke-width="4"/>'
+                             % (x, y + yy, 56 * corner, c, INK) for (x, yy), c in zip(((20, 20), (84, 20), (20, 84)), colours)))
     return svg(160, 160 * 16, "\n".join(cells))
 
 
@@ -287,7 +339,8 @@ def player_scene(L):
     c = Casts()
     root = c.plain("deco_root", THUMB[0], THUMB[1], [
         c.image("pattern_bg", 0, 30, 480, 270, L.crops("stage_thumbs")),
-        c.image("pattern_nubi", 170, -80, 160, 160, L.crops("skin_thumbs")),
+        # The skin's corner of the thumbnail, inside the stage's frame.
+        c.image("pattern_nubi", 165, -40, 120, 120, L.crops("skin_thumbs")),
         c.image("deco_frame", 0, 30, 500, 290, L.crops("thumb_frame"))])
     add_layer(layers, "mydeco_thumbnail", [root], thumb_in_out("deco_root") + [held("loop", 60, True)])
 
@@ -322,32 +375,18 @@ if __name__ == "__main__":
 # -- The icon-name table ------------------------------------------------------------------------
 
 ICON_TEXT = os.path.join(ASSETS, "vost", "text", "mydata")
-FRAME_STYLES = ["Plain", "Round", "Square", "Double", "Dotted", "Striped", "Star", "Heart", "Leaf", "Wave"]
-FRAME_TONES = ["Silver", "Gold", "Ruby"]
-POSES = ["Smiling", "Cheering", "Thinking", "Winking", "Surprised", "Sleepy"]
-EXTRAS = ["Red Piece", "Blue Piece", "Green Piece", "Yellow Piece", "Purple Piece", "Garbage Piece", "Crown",
-          "Trophy", "Star", "Moon", "Sun", "Cloud"]
-BACKGROUND_NAMES = ["Sky", "Sea", "Grass", "Sand", "Snow", "Dusk", "Night", "Dawn", "Rose", "Lemon", "Mint", "Lilac",
-                    "Peach", "Slate", "Ember", "Forest", "Harbour", "Meadow", "Canyon", "Glacier", "Orchard", "Lagoon",
-                    "Market", "Garden", "Tower", "Bridge", "Station", "Festival", "Stardust", "Rainbow"]
-
-
-def icon_names():
-    frames = ["%s %s" % (tone, style) for tone in FRAME_TONES for style in FRAME_STYLES]
-    pictures = ["%s %s" % (name, pose) for name in NAMES for pose in POSES] + EXTRAS
-    assert (len(frames), len(pictures), len(BACKGROUND_NAMES)) == (30, 156, 30)
-    return frames, pictures, BACKGROUND_NAMES
+ICON_NAMES = """# The player icon's part names (row 0 the 30 frames, row 1 the 156 pictures, row 2 the 30
+# backgrounds). The generator writes them from its icon-part table (tools/assetgen/IconParts.cpp),
+# the table the icon pictures are painted from, so a name always describes its picture.
+"""
 
 
 def write_icon_names():
-    frames, pictures, backgrounds = icon_names()
-    lines = ["# The player icon's part names. Row 0: the 30 frames; row 1: the 156 pictures; row 2: the 30",
-             "# backgrounds. Written by tools/layouts/player.py."]
-    for n, rows in enumerate((frames, pictures, backgrounds)):
-        lines.append("[row %d]" % n)
-        lines += rows
-    with open(os.path.join(ICON_TEXT, "myiconJapanese.mtx.messages"), "w", encoding="utf-8") as out:
-        out.write("\n".join(lines) + "\n")
+    with open(os.path.join(ICON_TEXT, "myiconJapanese.mtx.iconnames"), "w", encoding="utf-8") as out:
+        out.write(ICON_NAMES)
+    old = os.path.join(ICON_TEXT, "myiconJapanese.mtx.messages")
+    if os.path.exists(old):
+        os.remove(old)
     with open(os.path.join(ICON_TEXT, "mydata_F0Japanese.narc.font"), encoding="utf-8") as source:
         font = source.read().replace("my-data screens' running text", "player icon's part names")
     with open(os.path.join(ICON_TEXT, "myicon_F0Japanese.narc.font"), "w", encoding="utf-8") as out:

@@ -230,14 +230,14 @@ def cutin_4p():
 def picture_recipes():
     """Each character's cut-in pictures (entry 0 Blaze, 1 counter-attack, 2-4 the chain
     kinds) and offset picture, drawn as that character."""
+    # The generator finds the character a code names in the game's code table.
     def recipe(count, code, size):
-        number = int(code[1:3]) - 1
-        return ("# The pictures of character %s.\nkind pictures\ncount %d\ncharacter %d\nsize %d\nstyle %s\n"
-                % (code, count, number, size, STYLE))
-    two_p_variants = [(c, c) for c in CODES] + [("k16_2p", "k16"), ("k20_2p", "k20")]
-    for name, code in two_p_variants:
-        write("cutin/cutin_2p/cutin_chara_tex_2p_%s.narc.icons" % name, recipe(5, code, 128))
-        write("nubi/sousai_2p/sousai_chara_tex_%s.narc.icons" % name, recipe(1, code, 128))
+        return ("# The pictures of character %s.\nkind pictures\ncount %d\ncode %s\nsize %d\nstyle %s\n"
+                % (code[:3], count, code, size, STYLE))
+    two_p_variants = list(CODES) + ["k16_2p", "k20_2p"]
+    for code in two_p_variants:
+        write("cutin/cutin_2p/cutin_chara_tex_2p_%s.narc.icons" % code, recipe(5, code, 128))
+        write("nubi/sousai_2p/sousai_chara_tex_%s.narc.icons" % code, recipe(1, code, 128))
     for code in CODES:
         write("cutin/cutin_4p/cutin_chara_tex_4p_%s.narc.icons" % code, recipe(5, code, 96))
         write("nubi/sousai_4p/sousai_chara_tex_%s.narc.icons" % code, recipe(1, code, 96))
