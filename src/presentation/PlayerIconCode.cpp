@@ -2,7 +2,6 @@
 
 #include "menu/PlayerIconResource.h"
 #include "online/MatchSettings.h"
-#include "runtime/PlayerTable.h"
 #include "runtime/SceneId.h"
 
 namespace Nubi::P2P {
@@ -25,42 +24,25 @@ PlayerIconCode::Icon PlayerIconCode::defaultIcon(int character)
     return Icon{d[0], d[2], d[1]};
 }
 
-void PlayerIconCode::fill(MatchEntry& entry, int sceneKind, int matchKind, const uint32_t* profileFlags2)
+void PlayerIconCode::fill(MatchEntry& entry, int sceneKind, int matchKind, uint32_t profileFlags2)
 {
     Icon icon{};
-    if (sceneKind == SceneKind::Versus && (entry.slotFlags & kSlotComputerMask) == 0 &&
-        (matchKind == MatchKind::Legacy || matchKind == MatchKind::Network || matchKind == MatchKind::Replay))
-        return;  // the entry came with its icon
-    if ((entry.slotFlags & kSlotComputerMask) != 0 || sceneKind == SceneKind::Roster || !profileFlags2) {
-        // Computers and remote players, the roster's numbered players and a person with no
-        // saved player data show the character's own icon.
+    if ((entry.slotFlags & kSlotComputerMask) != 0 || (sceneKind == SceneKind::Versus && matchKind == MatchKind::Ordinary) ||
+        sceneKind == SceneKind::Roster) {
+        // Computers and remote players, and the local versus and roster matches, show the
+        // character's own icon.
         icon = defaultIcon(entry.character);
+    } else if (sceneKind == SceneKind::Versus &&
+               (matchKind == MatchKind::Legacy || matchKind == MatchKind::Network || matchKind == MatchKind::Replay)) {
+        return;  // the entry came with its icon
     } else {
-        icon.picture = static_cast<uint8_t>(*profileFlags2 >> 7);
-        icon.background = static_cast<uint8_t>(*profileFlags2 >> 15);
-        icon.frame = static_cast<uint8_t>(*profileFlags2 >> 23);
+        icon.picture = static_cast<uint8_t>(profileFlags2 >> 7);
+        icon.background = static_cast<uint8_t>(profileFlags2 >> 15);
+        icon.frame = static_cast<uint8_t>(profileFlags2 >> 23);
     }
     entry.decorationBytes[0] = icon.picture;
     entry.decorationBytes[1] = icon.frame;
     entry.decorationBytes[2] = icon.background;
-}
-
-const uint32_t* PlayerIconCode::savedIcon(int player, int sceneKind, int matchKind)
-{
-    if (sceneKind == SceneKind::Versus && matchKind == MatchKind::Ordinary) {
-        // A local versus seats several people at the cabinet: each shows the icon saved in
-        // the player data of the user at its slot, as its name plate shows that user's name
-        // (the owner's icon, shown in endless play, was missing here).
-        const PlayerTableEntry* record = playerTableFindBySlot(player);
-        return record && record->userId != 0 ? &record->game.profileFlags2 : nullptr;
-    }
-    // Every other match has one local person, the start-up user of entry 0.
-    return &playerTable.entries[0].game.profileFlags2;
-}
-
-void PlayerIconCode::fillForSlot(MatchEntry& entry, int player, int sceneKind, int matchKind)
-{
-    fill(entry, sceneKind, matchKind, savedIcon(player, sceneKind, matchKind));
 }
 
 void PlayerIconCode::members(const MatchEntry& entry, int out[3])

@@ -226,7 +226,7 @@ void cNubi2P::prefetchIcons()
         // The icon code as loadIconTriple will write it into the entry.
         MatchEntry entry = matchSettings.entries[player];
         if (entryIsEmpty(entry) || entry.character < 0) continue;
-        PlayerIconCode::fillForSlot(entry, player, sceneKind, matchKind);
+        PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
         int members[3];
         PlayerIconCode::members(entry, members);
         for (int part : kIconStackOrder) {
@@ -509,7 +509,7 @@ void cNubi2P::loadIconTriple(uint32_t archive, int player, ResTex* out[3])
     // The icon code is written back into the entry: the result windows read it there.
     MatchEntry& entry = matchSettings.entries[player];
     if (entryIsEmpty(entry) || entry.character < 0) return;
-    PlayerIconCode::fillForSlot(entry, player, sceneKind, matchKind);
+    PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
     int members[3];
     PlayerIconCode::members(entry, members);
     for (int part = 0; part < 3; ++part)

@@ -1,7 +1,6 @@
 // The player icon a match shows for each entry: computers and remote players always show
-// their character's own icon, link and network entries keep theirs, a local player shows
-// the saved icon of their player data (in a local versus, each person at the cabinet their
-// own, or the character's when they have none); and the archive members of an icon, where a byte out of range takes the first
+// their character's own icon, link and network entries keep theirs, the local player shows
+// the profile's; and the archive members of an icon, where a byte out of range takes the first
 // member of its own group, never one of a neighbouring group. Endless play shows its players'
 // icons beside their scores.
 #include "GeneratedMatchScene.h"
@@ -14,10 +13,6 @@
 #include "presentation/PlayerIconCode.h"
 #include "presentation/cNubi2P.h"
 #include "runtime/PlayerTable.h"
-#include "runtime/SceneId.h"
-#include "runtime/UserIdManager.h"
-#include "support/SeatedUsers.h"
-#include "match/MatchSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -47,25 +42,23 @@ TEST(PlayerIconFill, EachKindOfEntryGetsItsIcon)
         int character;
         bool computer;
         int sceneKind, matchKind;
-        bool saved;  // the person has player data
         uint8_t picture, frame, background;
     };
     const Row rows[] = {
-        {"a computer in a network match", 3, true, 1, 2, true, 70, 0, 0},
-        {"a computer in a link match", 22, true, 1, 1, true, 72, 12, 12},
-        {"a computer in the solo mode", 4, true, 0, 0, true, 68, 24, 24},
-        {"a local versus player shows the saved icon", 13, false, 1, 0, true, 40, 17, 21},
-        {"a local versus player without player data shows the character's", 13, false, 1, 0, false, 26, 12, 12},
-        {"a roster player", 0, false, 4, 0, true, 0, 6, 6},
-        {"a network player keeps the entry's icon", 5, false, 1, 2, true, 99, 9, 8},
-        {"a replay keeps the entry's icon", 5, false, 1, 3, true, 99, 9, 8},
-        {"the solo player shows the profile's", 5, false, 0, 0, true, 40, 17, 21},
-        {"endless play shows the profile's", 5, false, 2, 0, true, 40, 17, 21},
-        {"a character out of range shows character 0's", 77, true, 1, 0, true, 0, 6, 6},
+        {"a computer in a network match", 3, true, 1, 2, 70, 0, 0},
+        {"a computer in a link match", 22, true, 1, 1, 72, 12, 12},
+        {"a computer in the solo mode", 4, true, 0, 0, 68, 24, 24},
+        {"a local versus player", 13, false, 1, 0, 26, 12, 12},
+        {"a roster player", 0, false, 4, 0, 0, 6, 6},
+        {"a network player keeps the entry's icon", 5, false, 1, 2, 99, 9, 8},
+        {"a replay keeps the entry's icon", 5, false, 1, 3, 99, 9, 8},
+        {"the solo player shows the profile's", 5, false, 0, 0, 40, 17, 21},
+        {"endless play shows the profile's", 5, false, 2, 0, 40, 17, 21},
+        {"a character out of range shows character 0's", 77, true, 1, 0, 0, 6, 6},
     };
     for (const Row& r : rows) {
         MatchEntry e = entryOf(r.character, r.computer);
-        PlayerIconCode::fill(e, r.sceneKind, r.matchKind, r.saved ? &kProfile : nullptr);
+        PlayerIconCode::fill(e, r.sceneKind, r.matchKind, kProfile);
         EXPECT_EQ(e.decorationBytes[0], r.picture) << r.what;
         EXPECT_EQ(e.decorationBytes[1], r.frame) << r.what;
         EXPECT_EQ(e.decorationBytes[2], r.background) << r.what;
@@ -179,45 +172,6 @@ TEST_F(EndlessIcons, EachArrivingOpponentShowsItsOwnIcon)
     EXPECT_NE(scene->getLargeIcon(1, 1), before) << "the new opponent's picture is loaded";
     expectShown(scene, display, 1, 1750.0f);
     expectShown(scene, display, 0, 170.0f);
-}
-
-// A local versus of two people at the cabinet: the start-up user at slot 0 shows the icon
-// saved in their player data, as endless play does, and the second person, who has no
-// player data, shows the character's own.
-class LocalVersusIcons : public GeneratedMatchScene {
-protected:
-    void TearDown() override
-    {
-        GeneratedMatchScene::TearDown();
-        playerTable.entries[0].game.profileFlags2 = savedProfile;
-        playerTable.entries[0].userId = savedUser;
-    }
-    uint32_t savedProfile = playerTable.entries[0].game.profileFlags2;
-    uint64_t savedUser = playerTable.entries[0].userId;
-};
-
-TEST_F(LocalVersusIcons, EachPersonShowsTheirOwnSavedIcon)
-{
-    support::SeatedUsers users;
-    playerTable.entries[0].userId = UserIdManagerWin::user1();
-    playerTable.entries[0].game.profileFlags2 = kProfile;
-    matchSetupLocal(1, 2, 0);
-    ASSERT_EQ(matchSettings.sceneKind, SceneKind::Versus);
-    ASSERT_EQ(matchSettings.matchKind, MatchKind::Ordinary);
-    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
-    auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
-    ASSERT_NE(scene, nullptr);
-    const MatchEntry& owner = matchSettings.entries[0];
-    EXPECT_EQ(owner.decorationBytes[0], 40) << "the saved picture";
-    EXPECT_EQ(owner.decorationBytes[1], 17) << "the saved frame";
-    EXPECT_EQ(owner.decorationBytes[2], 21) << "the saved background";
-    const MatchEntry& guest = matchSettings.entries[1];
-    const PlayerIconCode::Icon own = PlayerIconCode::defaultIcon(guest.character);
-    EXPECT_EQ(guest.decorationBytes[0], own.picture) << "the guest's character's own";
-    EXPECT_EQ(guest.decorationBytes[1], own.frame);
-    EXPECT_EQ(guest.decorationBytes[2], own.background);
-    for (int part = 0; part < 3; ++part) EXPECT_NE(scene->getLargeIcon(0, part), nullptr) << part;
 }
 
 } // namespace

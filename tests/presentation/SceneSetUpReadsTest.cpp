@@ -71,7 +71,7 @@ TEST_F(SceneSetUpReads, TheFirstGamesIconsAndResultWindowsAreReadAhead)
     for (int player = 0; player < 2; ++player) {
         MatchEntry entry = matchSettings.entries[player];
         ASSERT_FALSE(entryIsEmpty(entry));
-        Nubi::P2P::PlayerIconCode::fillForSlot(entry, player, scene->sceneKind, scene->matchKind);
+        Nubi::P2P::PlayerIconCode::fill(entry, scene->sceneKind, scene->matchKind, playerTable.entries[0].game.profileFlags2);
         int members[3];
         Nubi::P2P::PlayerIconCode::members(entry, members);
         for (int m : members) {
