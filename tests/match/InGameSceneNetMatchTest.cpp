@@ -148,7 +148,7 @@ Report runCabinet(int socket, int slot, bool rematch)
         // so its silence limits (counted in frames) give the other cabinet the real time they
         // give it on a cabinet, however busy the machine is. Any other frame on which no player
         // moved still lets the other cabinet have the processor.
-        const bool paced = pace.end();
+        const bool paced = pace.end(socket);
         uint64_t moved = frame;
         if (Base* now = inGameScene)
             if (Nubi::NetPlay::Exchange* e = now->messageExchange()) {

@@ -142,7 +142,7 @@ Report runCabinet(int socket, int slot, const Case& c)
         // The frame before this one, if the game counted silence in it, lasts a frame period
         // (see SilentFramePace): the limits counted in frames give the other cabinet the real
         // time they give it on a cabinet, however busy the machine is.
-        const bool paced = paceBegun && pace.end();
+        const bool paced = paceBegun && pace.end(socket);
         pace.begin();
         paceBegun = true;
         network.update();

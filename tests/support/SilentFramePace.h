@@ -8,11 +8,14 @@
 // millisecond for a silent frame, a peer kept off a busy processor for one second counted as
 // ten seconds silent, and a match the game keeps was aborted. So a frame in which the game
 // counted silence lasts a frame period here, as it does on the cabinet; every other frame
-// runs at once, and the test stays as quick as before.
+// runs at once. A silent frame ends early when something comes from the peer (the frame after
+// it takes it in, and a peer that answers ends the silence): a peer that is only late costs
+// no more than its lateness, and one that stays silent still counts a frame a period.
 
 #include "match/InGameScene.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "platform/SysSocket.h"
 #include "platform/SysThread.h"
 #include "platform/SysTime.h"
 
@@ -32,8 +35,9 @@ public:
     }
 
     // After the frame's update: when the game counted silence in it, wait until a frame
-    // period has passed since begin(). True when the frame was one of silence.
-    bool end()
+    // period has passed since begin(), or until the peer's socket (when given) has something
+    // to read. True when the frame was one of silence.
+    bool end(int peerSocket = -1)
     {
         Counts after;
         read(after);
@@ -48,7 +52,9 @@ public:
         ++silentFrames_;
         const uint64_t until = startUs_ + kFramePeriodUs;
         const uint64_t now = sysMonotonicUs();
-        if (now < until) sysSleepUs(until - now);
+        if (now >= until) return true;
+        if (peerSocket >= 0) sysSocketWaitReadable(peerSocket, static_cast<uint32_t>(until - now));
+        else sysSleepUs(until - now);
         return true;
     }
 
