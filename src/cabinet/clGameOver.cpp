@@ -14,7 +14,6 @@
 #include "online/GameSettings.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
-#include "online/SavedataUpload.h"
 #include "online/ServerDataDocuments.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/Input.h"
@@ -69,14 +68,8 @@ void clGameOver::queueUploads()
     KestoManager* manager = kestoManager;
     if (!manager || !manager->gsClient) return;
     const CardPlayerRecord& card = arcadePlayState.cardPlayer;
-    if (card.playerId != 0 && manager->slotFree(KestoManager::kSlotUser)) {
-        // The manager keeps the body: it sends it once more should the first send fail.
-        manager->endSaveBody = buildSavedataUpload(card, false, true);
-        if (manager->gsClient->requestUserSaveEnd(KestoManager::kSlotUser, manager->endSaveBody) == 0) {
-            manager->endSaveRetries = 1;
-            manager->setSlot(KestoManager::kSlotUser, onEndSaveResult, manager);
-        }
-    }
+    // A slot still busy (the save after the last match) keeps the end save waiting for it.
+    if (card.playerId != 0) manager->uploadSavedataEnd(card);
     if (manager->slotFree(KestoManager::kSlotData)) {
         if (manager->gsClient->requestDataSave(KestoManager::kSlotData, buildCollectionsDocument(arcadePlayState)) == 0)
             manager->setSlot(KestoManager::kSlotData, requestDoneWhenFinished, manager);

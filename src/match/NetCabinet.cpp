@@ -137,8 +137,11 @@ private:
 
 // The planted desync of inputs: each soft drop the peer's player begins at or after frame
 // `from` begins a frame later here. The peer's command bytes are looked at once each, after
-// they came and before they are replayed, up to the last one but one that came (the next
-// decides whether a drop begins); `examined` keeps how far.
+// they came and before they are replayed, up to the newest that came; `examined` keeps how
+// far, past the frame after a moved beginning, which begins the drop now. The newest byte was
+// once left for the next turn: a copy that waits for each of the peer's bytes replays it in
+// the turn it came, so on a cabinet that ran ahead of a slower peer no drop was ever moved,
+// and the two cabinets of a planted desync were reported identical.
 void delayDropOnsets(const NetInputBuffer::Channel& c, uint32_t from, uint32_t& examined)
 {
     if (!c.ringSize) return;
@@ -146,7 +149,7 @@ void delayDropOnsets(const NetInputBuffer::Channel& c, uint32_t from, uint32_t& 
     uint32_t f = examined + 1;
     if (f < from) f = from;
     if (f <= c.read) f = c.read + 1;
-    for (; f > 1 && f < c.written; ++f) {
+    for (; f > 1 && f <= c.written; ++f) {
         if ((at(f) & Input::kCommandDown) && !(at(f - 1) & Input::kCommandDown)) {
             at(f) = at(f - 1);
             ++f;  // the drop's new beginning

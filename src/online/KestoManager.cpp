@@ -190,6 +190,9 @@ void KestoManager::update()
             }
         }
 
+        // A save left waiting takes slot 1 on the step it is freed, before a scene can.
+        if (savePending()) sendPendingSave();
+
         // Pending cabinet properties take a freed slot 3 before the periodic request does.
         if (propertiesWait > 0) {
             if (slotFree(kSlotData)) uploadCabinetProperties();
@@ -255,12 +258,68 @@ bool KestoManager::sendHeartbeat(const CardPlayerRecord& record)
 
 bool KestoManager::uploadSavedataContinue(const CardPlayerRecord& record)
 {
-    if (!gsClient || !slotFree(kSlotUser)) return false;
-    const std::string body = buildSavedataUpload(record, false, false);
+    if (!gsClient) return false;
+    // The play is being closed: its end save carries the record.
+    if (pendingSave == kEndSavePending) return false;
+    std::string body = buildSavedataUpload(record, false, false);
     saveFailed = 0;
+    if (!slotFree(kSlotUser)) {
+        // Sending only when the slot happened to be free lost the save at the end of a match
+        // whenever the one of its beginning was still on its way: a rated result that never
+        // reached the server. It waits for the slot instead.
+        pendingSave = kContinueSavePending;
+        pendingSaveBody = std::move(body);
+        return false;
+    }
     if (gsClient->requestUserSave(kSlotUser, false, body) != 0) return false;
     setSlot(kSlotUser, onContinueSaveResult, this);
     return true;
+}
+
+bool KestoManager::uploadSavedataEnd(const CardPlayerRecord& record)
+{
+    if (!gsClient || record.playerId == 0) return false;
+    // The manager keeps the body: it sends it once more should the first send fail.
+    endSaveBody = buildSavedataUpload(record, false, true);
+    endSaveRetries = 1;
+    // A save of the play still waiting is older than this one.
+    pendingSaveBody.clear();
+    if (!slotFree(kSlotUser)) {
+        pendingSave = kEndSavePending;
+        return false;
+    }
+    pendingSave = kNoSavePending;
+    if (gsClient->requestUserSaveEnd(kSlotUser, endSaveBody) != 0) return false;
+    setSlot(kSlotUser, onEndSaveResult, this);
+    return true;
+}
+
+void KestoManager::sendPendingSave()
+{
+    if (!gsClient || !slotFree(kSlotUser)) return;
+    const uint8_t kind = pendingSave;
+    pendingSave = kNoSavePending;
+    if (kind == kContinueSavePending) {
+        std::string body;
+        body.swap(pendingSaveBody);
+        // An earlier save that failed meanwhile is made good by this one, which holds the
+        // newer record.
+        saveFailed = 0;
+        if (gsClient->requestUserSave(kSlotUser, false, body) == 0) {
+            setSlot(kSlotUser, onContinueSaveResult, this);
+            return;
+        }
+        saveFailed = 1;
+        requestInfoOverlay();
+    } else if (kind == kEndSavePending) {
+        if (gsClient->requestUserSaveEnd(kSlotUser, endSaveBody) == 0) {
+            setSlot(kSlotUser, onEndSaveResult, this);
+            return;
+        }
+        // As a failed end save: the play is closed either way.
+        currentUserId = 0;
+        requestInfoOverlay();
+    }
 }
 
 bool KestoManager::onGameSettingsAnswer(int32_t result, uint32_t status)
@@ -286,9 +345,15 @@ void KestoManager::shutdown()
     }
     gsClient->update();
 
+    // A continue save still waiting goes with the abandoned requests; an end save still
+    // waiting closes the play itself, with the player's data.
+    const bool endWaiting = pendingSave == kEndSavePending;
+    pendingSave = kNoSavePending;
+    pendingSaveBody.clear();
     if (currentUserId == 0) return;
     sysYield();
-    if (gsClient->requestUserSaveEnd(kSlotUser, buildUserIdDocument(currentUserId)) != 0) return;
+    const std::string body = endWaiting ? endSaveBody : buildUserIdDocument(currentUserId);
+    if (gsClient->requestUserSaveEnd(kSlotUser, body) != 0) return;
     // A server that never answers delays the exit by the bound at most; the answer itself
     // is not examined.
     const uint64_t sent = msClock();

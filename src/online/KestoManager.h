@@ -67,8 +67,18 @@ public:
     bool uploadCabinetProperties();
     // Queue the card player's save data (no profile keys, no play log) on slot 1 while a match
     // begins or ends, and at a continue; false when there is no client or the slot is taken.
+    // A taken slot (a heartbeat, the save of the match's beginning still on its way) keeps
+    // the save pending: it goes on the first step the slot is free, so a booked result is
+    // never left behind. A later save while one is pending replaces it (it holds the newer
+    // record).
     bool uploadSavedataContinue();
     bool uploadSavedataContinue(const CardPlayerRecord& record);
+    // Queue the end-of-play save (save data with the play log) on slot 1, sent once more on
+    // failure; false when there is no client or the slot is taken. A taken slot keeps it
+    // pending as above; it replaces a pending save of the play, whose record it carries.
+    bool uploadSavedataEnd(const CardPlayerRecord& record);
+    // Whether a save waits for slot 1.
+    bool savePending() const { return pendingSave != kNoSavePending; }
     // Queue the card player's heartbeat on slot 1 (a life's time ran out and lives remain);
     // false for a guest, without a client or with the slot taken. Not retried: the next
     // occasion sends the next one.
@@ -109,11 +119,19 @@ public:
     uint32_t currentUserId = 0;
     // Steps left for pending cabinet properties (0: none pending).
     int32_t propertiesWait = 0;
+    // A save that waits for slot 1, and its body (the end-of-play save keeps its body in
+    // endSaveBody, for the resend).
+    enum PendingSave : uint8_t { kNoSavePending = 0, kContinueSavePending, kEndSavePending };
+    uint8_t pendingSave = kNoSavePending;
+    std::string pendingSaveBody;
     GameSettings settings;
 
     std::atomic<bool> overlayPending{false};
 
 private:
+    // Queue the pending save on a free slot 1. A save the client refuses to queue is not
+    // tried again: it is reported as a failed one.
+    void sendPendingSave();
     // The key material and ports from the cabinet settings; false (logged once, without the
     // values) when the key settings are not usable.
     bool readCabinetKeys(ux::kesto::KestoSettings& out);

@@ -664,7 +664,8 @@ void MatchingInet_Win::stepState()
         return;
     case kWaitUpload: {
         const bool slotsFree = !kestoManager || (!kestoManager->slotHandler[KestoManager::kSlotServerAlive] &&
-                                                 !kestoManager->slotHandler[KestoManager::kSlotUser]);
+                                                 !kestoManager->slotHandler[KestoManager::kSlotUser] &&
+                                                 !kestoManager->savePending());
         if (slotsFree || --uploadTimer <= 0) state = kIdle;
         return;
     }

@@ -23,6 +23,15 @@ constexpr uint8_t kRatedMatchOpen = 0x01;
 constexpr int32_t kCodeOpponentSilentRated = -22;
 constexpr int32_t kCodeAborted = -11;
 
+// Whether the current match's set has been decided on this cabinet: the match scene marks the
+// set's winners in the match entries then, and the match set-up clears every mark.
+bool matchSetDecided()
+{
+    for (const MatchEntry& entry : matchSettings.entries)
+        if (entry.slotFlags & kSlotSetWinner) return true;
+    return false;
+}
+
 } // namespace
 
 NetworkManager::~NetworkManager()
@@ -197,8 +206,16 @@ void NetworkManager::abortMatch()
     int32_t code = kCodeAborted;
     const int localSlot = matchSettings.localSlot & 3;
     PlayerTableEntry* local = playerTableFindBySlot(localSlot);
-    if (matching && local && (local->net.onlineFlags & kRatedMatchOpen) != 0 && matching->matchKind() == 0 &&
-        dataStore) {
+    const bool ratedOpen = matching && local && (local->net.onlineFlags & kRatedMatchOpen) != 0 &&
+                           matching->matchKind() == 0 && dataStore;
+    if (ratedOpen && matchSetDecided()) {
+        // The set was played out here before the opponent went: it books once both cabinets
+        // have met after the last game and may leave at once, and its leave can end the link
+        // before this cabinet has seen the meeting point passed and booked. The match is
+        // booked as it was played; credited as a silent opponent's, a cabinet that had lost
+        // the set booked a win, and both players of the match a win.
+        endMatch(true);
+    } else if (ratedOpen) {
         MatchEntry& entry = matchSettings.entries[localSlot];
         entry.slotFlags = static_cast<uint16_t>(entry.slotFlags | kSlotSetWinner);
         // The silent opponent's last profile gives its rating; the local one rises as a win.

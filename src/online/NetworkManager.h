@@ -164,7 +164,8 @@ public:
     // Phase 1, or any registered object busy.
     virtual bool isBusy() const;
     // End a match whose peer stopped answering; posts a result (-22 with the win credited in
-    // a rated internet match, else -11).
+    // a rated internet match, else -11). A rated match whose set was already decided here
+    // (a set winner marked in the match entries) is booked as played instead, with -11.
     virtual void abortMatch();
     // The network match is over (counted: it ended with a decided set).
     virtual void endMatch(bool counted);

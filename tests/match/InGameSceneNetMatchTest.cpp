@@ -23,6 +23,7 @@
 #include "runtime/TaskBase.h"
 #include "support/ForkedChild.h"
 #include "support/SceneCabinetLink.h"
+#include "support/SilentFramePace.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,9 @@ Report runCabinet(int socket, int slot, bool rematch)
     SceneState lastState = SceneState::Begin;
     uint64_t lastMoved = 0;
     uint32_t frame = 0;
+    support::SilentFramePace pace;
     for (; frame < 60u * 60u * 12u; ++frame) {
+        pace.begin();
         network.update();
         // The host's hands play; the peer's player lets its pieces fall.
         ::Input::inputPlayerStates[0].held = slot == 0 ? hands.next() : 0;
@@ -141,10 +144,11 @@ Report runCabinet(int socket, int slot, bool rematch)
             report.stalled = 1;
             break;
         }
-        // The other cabinet gets the processor as often as this one. A frame on which no player
-        // moved waits for the other cabinet in real time as well, so the silence watchdogs
-        // (counted in frames) only fire when the other cabinet is silent for a while, not
-        // when the machine is busy and it runs a little later.
+        // A frame in which the game counted the other cabinet's silence lasts a frame period,
+        // so its silence limits (counted in frames) give the other cabinet the real time they
+        // give it on a cabinet, however busy the machine is. Any other frame on which no player
+        // moved still lets the other cabinet have the processor.
+        const bool paced = pace.end(socket);
         uint64_t moved = frame;
         if (Base* now = inGameScene)
             if (Nubi::NetPlay::Exchange* e = now->messageExchange()) {
@@ -152,7 +156,7 @@ Report runCabinet(int socket, int slot, bool rematch)
                 const NetInputBuffer::Channel* other = e->inputs().channel(1 - slot);
                 moved = e->inputFrame(slot) + (uint64_t{other ? other->read : 0} << 32);
             }
-        sysSleepMs(moved == lastMoved ? 1 : 0);
+        if (!paced) sysSleepMs(moved == lastMoved ? 1 : 0);
         lastMoved = moved;
     }
     report.ran = 1;

@@ -29,6 +29,7 @@
 #include "runtime/TaskBase.h"
 #include "support/ForkedChild.h"
 #include "support/SceneCabinetLink.h"
+#include "support/SilentFramePace.h"
 
 #include <gtest/gtest.h>
 
@@ -135,11 +136,19 @@ Report runCabinet(int socket, int slot, const Case& c)
     Hands hands(0xC0DE + static_cast<uint32_t>(slot) * 7919);
     std::vector<uint64_t> hashes;
     uint64_t lastMoved = 0;
+    support::SilentFramePace pace;
+    bool paceBegun = false;
     const bool reached = playScene(hashes, 60u * 60u * 12u, [&]() {
+        // The frame before this one, if the game counted silence in it, lasts a frame period
+        // (see SilentFramePace): the limits counted in frames give the other cabinet the real
+        // time they give it on a cabinet, however busy the machine is.
+        const bool paced = paceBegun && pace.end(socket);
+        pace.begin();
+        paceBegun = true;
         network.update();
         ::Input::inputPlayerStates[0].held = hands.next();
         if (network.abortCalls > 0) return false;
-        // A frame on which nobody moved waits for the other cabinet in real time as well.
+        // Any other frame on which nobody moved still lets the other cabinet have the processor.
         uint64_t moved = 0;
         if (Base* scene = inGameScene)
             if (Nubi::NetPlay::Exchange* e = scene->messageExchange()) {
@@ -147,7 +156,7 @@ Report runCabinet(int socket, int slot, const Case& c)
                 moved = e->inputFrame(slot) + (uint64_t{other ? other->read : 0} << 32);
                 report.lead = e->agreedLead();
             }
-        sysSleepMs(moved == lastMoved ? 1 : 0);
+        if (!paced) sysSleepMs(moved == lastMoved ? 1 : 0);
         lastMoved = moved;
         return true;
     });

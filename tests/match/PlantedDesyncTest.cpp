@@ -65,9 +65,15 @@ bool cabinetsIdentical(int rule, Plant plant, std::string& seen)
     const bool got = support::collectReport(host, a, 300) & support::collectReport(peer, b, 300);
     sysSocketClose(fds[0]);
     sysSocketClose(fds[1]);
-    char text[160];
-    std::snprintf(text, sizeof text, "reports %d, games %d/%d, hashes %016llx/%016llx", got, a.games, b.games,
-                  static_cast<unsigned long long>(a.hashes[0]), static_cast<unsigned long long>(b.hashes[0]));
+    // Whether each side finished its set or how it ended, so that a run that stopped early is
+    // not mistaken for one that played another game.
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "reports %d, games %d/%d, hashes %016llx/%016llx, finished %d/%d, aborted %d/%d (silence %d/%d, "
+                  "watchdog %d/%d), turns %u/%u",
+                  got, a.games, b.games, static_cast<unsigned long long>(a.hashes[0]),
+                  static_cast<unsigned long long>(b.hashes[0]), a.finished, b.finished, a.aborted, b.aborted,
+                  a.silenceAbort, b.silenceAbort, a.watchdogAbort, b.watchdogAbort, a.turns, b.turns);
     seen = text;
     return got && support::sameGames(a, b);
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <ftw.h>
 #include <stdexcept>
@@ -416,7 +417,6 @@ TEST_F(KestoManagerOnStandIn, AFailedContinueSaveSetsSaveFailedAndAsksForTheOver
     manager.requestTimer = -1;
     server.queueReply(standin::Reply::status(500));
     ASSERT_TRUE(manager.uploadSavedataContinue());
-    EXPECT_FALSE(manager.uploadSavedataContinue()) << "slot 1 is taken";
     ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotUser); }), 0);
     EXPECT_EQ(manager.saveFailed, 1);
     EXPECT_TRUE(manager.overlayPending.load());
@@ -431,6 +431,102 @@ TEST_F(KestoManagerOnStandIn, AFailedContinueSaveSetsSaveFailedAndAsksForTheOver
     ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotUser); }), 0);
     EXPECT_EQ(manager.saveFailed, 0);
     EXPECT_FALSE(manager.overlayPending.load());
+}
+
+// A number in a request's text after "key": (0 when the key is absent).
+long numberAfter(const std::string& payload, const std::string& key)
+{
+    const size_t at = payload.find("\"" + key + "\":");
+    if (at == std::string::npos) return 0;
+    size_t i = at + key.size() + 3;
+    while (i < payload.size() && payload[i] == '"') ++i;
+    return std::strtol(payload.c_str() + i, nullptr, 10);
+}
+
+TEST_F(KestoManagerOnStandIn, SavesThatFindTheUserSlotTakenWaitForItAndTheNewestGoesOnce)
+{
+    // A match ends while the save of its beginning (or a heartbeat) still holds slot 1: the
+    // booked result goes up once the slot is free. Each row asks for its saves in order while
+    // the slot is held; one request leaves after it is freed, carrying the last save asked for.
+    struct Save {
+        bool end;           // the end-of-play save (else a continue save)
+        uint16_t rating;    // the classic rating it carries
+    };
+    struct Row {
+        const char* what;
+        Save saves[2];
+        int count;
+        uint16_t sentRating;
+        bool sentEnd;       // the end-of-play save went (it carries the play log)
+    };
+    const Row rows[] = {
+        {"the save after a match", {{false, 2018}}, 1, 2018, false},
+        {"a newer save replaces the waiting one", {{false, 1990}, {false, 2018}}, 2, 2018, false},
+        {"the end of play replaces a waiting save", {{false, 1990}, {true, 2018}}, 2, 2018, true},
+        {"no save of the play after its end", {{true, 2018}, {false, 1990}}, 2, 2018, true},
+    };
+    Cabinet cabinet(server.port());
+    KestoManager manager;
+    manager.update();
+    ASSERT_NE(manager.gsClient, nullptr);
+    manager.requestTimer = -1;  // no periodic request in between
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t before = requestsTo("/api/user/save");
+        bool released = false;
+        manager.setSlot(
+            KestoManager::kSlotUser, [](int32_t, uint32_t, void* context) { return *static_cast<bool*>(context); },
+            &released);
+        manager.saveFailed = 1;
+        for (int i = 0; i < row.count; ++i) {
+            CardPlayerRecord record;
+            record.playerId = 812;
+            record.classicRating = row.saves[i].rating;
+            const bool queued = row.saves[i].end ? manager.uploadSavedataEnd(record)
+                                                 : manager.uploadSavedataContinue(record);
+            EXPECT_FALSE(queued) << "the slot is taken";
+        }
+        if (!row.saves[0].end) {
+            EXPECT_EQ(manager.saveFailed, 0) << "a save during play is under way";
+        }
+        updateFrames(manager, 30);
+        EXPECT_TRUE(manager.savePending());
+        EXPECT_EQ(requestsTo("/api/user/save"), before) << "nothing while the holder keeps the slot";
+        released = true;
+        manager.update();
+        EXPECT_FALSE(manager.slotFree(KestoManager::kSlotUser)) << "queued on the frame the slot was freed";
+        ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotUser); }), 0);
+        updateFrames(manager, 10);
+        EXPECT_FALSE(manager.savePending());
+        ASSERT_EQ(requestsTo("/api/user/save"), before + 1) << "sent once";
+        const std::string& payload = server.requests().back().frame.payload;
+        EXPECT_EQ(numberAfter(payload, "user_id"), 812) << payload;
+        EXPECT_EQ(numberAfter(payload, "rating_nubi2"), row.sentRating) << payload;
+        EXPECT_EQ(payload.find("\"playlogs\"") != std::string::npos, row.sentEnd) << payload;
+    }
+}
+
+TEST_F(KestoManagerOnStandIn, AnEndOfPlaySaveStillWaitingAtExitClosesThePlayWithThePlayersData)
+{
+    Cabinet cabinet(server.port());
+    KestoManager manager;
+    manager.update();
+    manager.requestTimer = -1;
+    manager.currentUserId = 812;
+    bool released = false;
+    manager.setSlot(
+        KestoManager::kSlotUser, [](int32_t, uint32_t, void* context) { return *static_cast<bool*>(context); },
+        &released);
+    CardPlayerRecord record;
+    record.playerId = 812;
+    record.classicRating = 2018;
+    EXPECT_FALSE(manager.uploadSavedataEnd(record));
+    manager.shutdown();
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].frame.payload.find("\"playlogs\""), std::string::npos) << "the end-of-play save";
+    EXPECT_EQ(numberAfter(requests[0].frame.payload, "rating_nubi2"), 2018)
+        << requests[0].frame.payload;
 }
 
 // A platform with one credit that books every continue.

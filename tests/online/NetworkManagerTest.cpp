@@ -1,6 +1,7 @@
 // The network manager's object table and phases, abortMatch, and the result queue with the
 // screens it opens.
 
+#include "online/ArcadePlayState.h"
 #include "online/AuthenticationInet_Win.h"
 #include "online/DataStore_Win.h"
 #include "match/MatchSetup.h"
@@ -292,6 +293,55 @@ TEST(NetworkManagerAbort, ARatedInternetMatchIsWonByTheSilentOpponentsSide)
         EXPECT_EQ(nextSceneId, NetworkResult::kErrorScene);
         EXPECT_EQ(networkErrorScreenId, row.code == -22 ? 12 : 1);
         if (row.unrated) manager.matching = nullptr;
+    }
+}
+
+TEST(NetworkManagerAbort, ARatedMatchWhoseSetWasDecidedHereIsBookedAsPlayed)
+{
+    // The opponent books its match once both cabinets have met after the last game, and may
+    // leave at once; its leave can end the link while this cabinet still waits at that meeting
+    // point, its set decided and marked but not yet booked. The set is booked as it was
+    // played: credited as a silent opponent's win, the loser of the set booked a win as well.
+    struct Row {
+        const char* what;
+        int winner;        // the slot that won the set
+        uint16_t rating;   // 2000 against 2000, after the booking
+        uint16_t wins;
+    };
+    const Row rows[] = {
+        {"the opponent won the set", 1, 1982, 0},
+        {"this cabinet won the set", 0, 2018, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SceneGuard scenes;
+        std::memset(&playerTable, 0, sizeof playerTable);
+        playerTable.count = 1;
+        matchSetupOnline(2, 0);
+        playerSaveNetDefaults(&playerTable.entries[0].net);
+        playerTable.entries[0].net.rating = 2000;
+        arcadePlayState.reset();
+        arcadePlayState.opponentRating = 2000;
+        NetworkManager manager;
+        ASSERT_TRUE(manager.connect(NetworkManager::kConnectionInternet));
+        auto* matching = dynamic_cast<MatchingInet_Win*>(manager.matching);
+        ASSERT_NE(matching, nullptr);
+        ASSERT_TRUE(matching->beginMatch());
+        ASSERT_EQ(playerTable.entries[0].net.onlineFlags & 1, 1) << "the rated match is open";
+        manager.opponentRating = 2000;
+        matchSettings.entries[row.winner].slotFlags |= kSlotSetWinner;
+        manager.abortMatch();
+        ASSERT_FALSE(manager.results->empty());
+        EXPECT_EQ(manager.results->entries[0].code, -11);
+        const PlayerSaveNet& net = playerTable.entries[0].net;
+        EXPECT_EQ(net.rating, row.rating);
+        EXPECT_EQ(net.careerMatches, 1) << "counted as played";
+        EXPECT_EQ(net.careerWins, row.wins);
+        EXPECT_EQ(net.onlineFlags & 1, 0) << "the rated match is closed";
+        EXPECT_EQ((matchSettings.entries[0].slotFlags & kSlotSetWinner) != 0, row.winner == 0)
+            << "the set's winner as decided";
+        EXPECT_FALSE(matching->isMatchOpen());
+        arcadePlayState.reset();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "online/KestoManager.h"
 #include "online/MatchingInet_Win.h"
 #include "platform/SysThread.h"
+#include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
 #include "runtime/PlayerTable.h"
@@ -138,10 +139,19 @@ int32_t InetCabinet::runTransit(int limitFrames)
     taskSystemInit();
     nextSceneId = -1;
     auto* transit = new clNetVsTransit(nullptr);
+    // The transit gives the link its ready time in frames (600: 10 s on a cabinet). Frames of
+    // a couple of milliseconds made that about a second, and a peer kept off a busy processor
+    // that long had its match aborted before it began: each frame lasts a frame period here.
+    constexpr uint64_t kFramePeriodUs = 16667;
+    uint64_t frameStartUs = sysMonotonicUs();
     for (int frame = 0; frame < limitFrames && nextSceneId < 0; ++frame) {
         this->frame();
         transit->update();
-        sysSleepMs(2);
+        frameStartUs += kFramePeriodUs;
+        // A frame that ran late starts the pace again from now: nothing is caught up.
+        const uint64_t now = sysMonotonicUs();
+        if (now > frameStartUs) frameStartUs = now;
+        sysSleepUntilUs(frameStartUs);
     }
     TaskBase::kill(transit);
     taskDeleteDead();
