@@ -233,14 +233,14 @@ const FontSharedGlyph* findShared(uint16_t code)
 
 const FontSharedTable& fontSharedTable() { return sharedTable; }
 
-int fontAddShared(uint16_t code, ResTex* texture)
+int fontAddShared(uint16_t code, ResTex* texture, uint8_t advance)
 {
     if (!texture || code == 0 || (code >= 0xF800 && code <= 0xF8FF) || findShared(code)) return -1;
     if (sharedTable.last + 1 >= kFontSharedCapacity) return -1;
     // The table owns it now: an owner task must not delete it as well.
     texture->unlink();
     const int index = ++sharedTable.last;
-    sharedTable.entries[index] = {code, texture};
+    sharedTable.entries[index] = {code, texture, advance};
     return index;
 }
 
@@ -256,10 +256,14 @@ int fontLoadShared(const char* archivePath)
     if (!codes || !reader.ok() || size_t(count) * 2 > reader.remaining()) {
         assetReportBroken(archivePath, "its code list is missing or short");
     } else {
+        // The advances follow the codes when the archive has them; without them every glyph
+        // takes its whole square.
+        const uint8_t* advances = reader.remaining() >= size_t(count) * 3 ? codes + 2 + size_t(count) * 2 : nullptr;
         for (uint16_t i = 0; i < count; ++i) {
             const uint16_t code = reader.u16();
             ResTex* texture = ResTex::ResTexFromArchive(nullptr, archive, i + 1, 3);
-            if (fontAddShared(code, texture) >= 0) {
+            const uint8_t advance = advances && advances[i] <= kFontSharedTexels ? advances[i] : 0;
+            if (fontAddShared(code, texture, advance) >= 0) {
                 ++added;
             } else {
                 delete texture;
@@ -275,17 +279,23 @@ float fontDrawText(float x, float y, float size, float scale, int align, const c
 {
     if (!text) return 0.0f;
     const float cell = size * scale;
+    auto advanceOf = [cell](const FontSharedGlyph* glyph) {
+        return glyph && glyph->advance ? cell * float(glyph->advance) / float(kFontSharedTexels) : cell;
+    };
     size_t length = 0;
-    while (text[length]) ++length;
-    const float width = cell * float(length);
+    float width = 0.0f;
+    for (; text[length]; ++length) width += advanceOf(findShared(uint16_t(text[length])));
     if (!graphic || sharedTable.last < sharedTable.first) return width;
     float left = align == 1 ? x - width / 2.0f : x;
     graphic->setBlendMode(1);
-    for (size_t i = 0; i < length; ++i, left += cell) {
+    for (size_t i = 0; i < length; ++i) {
         const FontSharedGlyph* glyph = findShared(uint16_t(text[i]));
+        const float advance = advanceOf(glyph);
+        const float square = left + (advance - cell) / 2.0f;
+        left += advance;
         if (!glyph || !glyph->texture->texture.name) continue;
         graphic->setTexture(glyph->texture);
-        graphic->drawTexRectCorners(left, y, left + cell, y + cell, 0.0f, 0.0f, 0.0f, float(kFontSharedTexels),
+        graphic->drawTexRectCorners(square, y, square + cell, y + cell, 0.0f, 0.0f, 0.0f, float(kFontSharedTexels),
                                     float(kFontSharedTexels));
     }
     graphic->setTexture(nullptr);

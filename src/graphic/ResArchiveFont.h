@@ -74,6 +74,9 @@ ResSharedFont* fontGetDefault();
 struct FontSharedGlyph {
     uint16_t code;
     ResTex* texture;  // owned by the table; drawn through its device texture (its view)
+    // How far the glyph moves the pen, in texels of its square (0: the whole square). The
+    // ink sits in the middle of the square, so the square is centred on that advance.
+    uint8_t advance = 0;
 };
 
 constexpr int kFontSharedCapacity = 512;
@@ -91,15 +94,18 @@ const FontSharedTable& fontSharedTable();
 // it off its owner task's work list). The index,
 // or -1 (the texture stays the caller's) for no texture, a code of the control range
 // 0xF800-0xF8FF or the code 0, a code already in the table, or a full table.
-int fontAddShared(uint16_t code, ResTex* texture);
-// Draw a string from the table in the current colour and alpha, blend mode 1, one square
-// cell of `size` x `scale` pixels per character, the text's top at y: its left edge at x
-// (align 0) or its middle on x (align 1). A character with no entry (or whose texture could
-// not be made) leaves its cell empty. Returns the width of the string.
+int fontAddShared(uint16_t code, ResTex* texture, uint8_t advance = 0);
+// Draw a string from the table in the current colour and alpha, blend mode 1, each glyph a
+// square cell of `size` x `scale` pixels, the pen moving on by the glyph's advance at that
+// scale (a whole cell for a glyph without one), so that the letters stand as close as in
+// print; the text's top at y: its left edge at x (align 0) or its middle on x (align 1). A
+// character with no entry (or whose texture could not be made) leaves a cell empty. Returns
+// the width of the string.
 float fontDrawText(float x, float y, float size, float scale, int align, const char16_t* text);
 // Delete the textures of the entries in use and empty the table.
 void fontReleaseShared();
 // Fill the table from a glyph archive: member 0 holds the code count and the codes (16-bit
-// little-endian words), member i + 1 the 32 x 32 image of code i. Returns the entries
-// added; a missing or malformed archive adds none (and is reported).
+// little-endian words), then optionally one advance byte per code; member i + 1 the 32 x 32
+// image of code i. Returns the entries added; a missing or malformed archive adds none (and
+// is reported).
 int fontLoadShared(const char* archivePath);

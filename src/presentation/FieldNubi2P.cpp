@@ -462,8 +462,8 @@ void FieldNubi2P::drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase& field, Ope
             (playerTable.entries[0].game.profileFlags & kGuideOption) != 0 || ::Nubi::scriptHookRunner != nullptr;
         for (int i = 0; i < count && showGuide; ++i) {
             ::Nubi::Obj::PairObj* b = op->getPiece(i);
-            if (!b || b->getLandingY() < 0.0f) continue;
-            const float landing = b->getLandingY();
+            if (!b || b->getGuideY() < 0.0f) continue;
+            const float landing = b->getGuideY();
             const float x = cw * (b->getColumn() - 1) + field.getRowOffset(static_cast<int>(landing + 3.0f)) * cw +
                             cw * owner->columnStart;
             drawCell(g, pieceCell(owner->getPieceCells(), kindGuideCell(b->getKind())), x, landing * ch, 0.0f, 0.0f,

@@ -1,6 +1,7 @@
 #include "presentation/cBgBase.h"
 
 #include "graphic/Graphic.h"
+#include "match/NubiManager.h"
 #include "presentation/Layout8PCells.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
@@ -17,13 +18,23 @@ void cBgBase::draw()
     g->setAlpha(1.0f);
     g->setColor(1.0f, 1.0f, 1.0f);
     g->setTexture(texture);
-    drawPieces(*g);
+    drawPieces(*g, occupiedPlaces());
 }
 
-void cBgBase::drawPieces(Graphic_if& g)
+uint32_t cBgBase::occupiedPlaces()
+{
+    if (!managerInstance) return 0xF;
+    uint32_t places = 0;
+    for (int p = 0; p < managerInstance->getPlayerCount(); ++p)
+        if (managerInstance->getPlayer(p)) places |= 1u << (managerInstance->getPosition(p) & 3);
+    return places;
+}
+
+void cBgBase::drawPieces(Graphic_if& g, uint32_t places)
 {
     P2P::beginQuadBatch(g);
     for (int i = 0; i < Layout8PCells::kPositions; ++i) {
+        if (!(places & (1u << i))) continue;
         const Vec2f o = Layout8PCells::fieldOrigin(i);
         for (int piece = 0; piece < 3; ++piece) {
             const Cell8P c = Layout8PCells::framePiece(i, piece);

@@ -590,12 +590,23 @@ void cNubi2P::resetPlayerFlag(int player)
     if (player >= 0 && player < 4) resourcesLoaded[player] = 0;
 }
 
+bool cNubi2P::pictureIsCurrent(int player) const
+{
+    if (player < 0 || player >= 4 || !resourcesLoaded[player]) return false;
+    char path[64];
+    // An entry that names no picture now keeps what it had.
+    if (!playerArchivePath(player, true, path, sizeof path)) return true;
+    return std::strcmp(path, picturePaths[player]) == 0;
+}
+
 void cNubi2P::openPlayerArchive(int player)
 {
     if (player < 0 || player >= 4) return;
     closeArchive(fieldBgArchive[player]);
-    // The result picture stays from an earlier match until the flags are reset.
-    if (!resourcesLoaded[player]) {
+    // The result picture stays from an earlier match until the flags are reset or the slot
+    // gets another character: a picture of the previous one is never kept for it.
+    if (!pictureIsCurrent(player)) {
+        resourcesLoaded[player] = 0;
         closeArchive(resultArchive[player]);
         delete characterTextures[player];
         characterTextures[player] = nullptr;
@@ -611,7 +622,9 @@ void cNubi2P::openPlayerArchive(int player)
     fieldBgArchive[player] = fileOpenArchive(path, 0, true);
     if (resourcesLoaded[player]) return;
     resourcesLoaded[player] = 1;
+    picturePaths[player][0] = 0;
     if (!playerArchivePath(player, true, path, sizeof path)) return;
+    std::snprintf(picturePaths[player], sizeof picturePaths[player], "%s", path);
     resultArchive[player] = fileOpenArchive(path, 0, true);
     if (resultArchive[player] != kNoArchive)
         characterTextures[player] = ResTex::uploadedFromArchive(this, resultArchive[player], 0, 3);
@@ -638,7 +651,7 @@ int cNubi2P::loadCharacterResources(int player, uint32_t* out)
     if (!playerArchivePath(player, false, path, sizeof path)) return 0;
     int count = 0;
     out[count++] = fileLoadArchiveAsync(path, 0, false, false);
-    if (!resourcesLoaded[player] && playerArchivePath(player, true, path, sizeof path))
+    if (!pictureIsCurrent(player) && playerArchivePath(player, true, path, sizeof path))
         out[count++] = fileLoadArchiveAsync(path, 0, false, false);
     if (cutIns) {
         const int character = matchSettings.entries[player].character;
@@ -692,7 +705,7 @@ void cNubi2P::restartMatch()
     // A player whose flags were reset since its pictures were read (a continue, play again)
     // may come with another character: its archives are read again for the entry as it is now.
     for (int i = 0; i < playerCount && i < 4; ++i)
-        if (!resourcesLoaded[i] && !entryIsEmpty(matchSettings.entries[i])) openPlayerArchive(i);
+        if (!pictureIsCurrent(i) && !entryIsEmpty(matchSettings.entries[i])) openPlayerArchive(i);
     createBackground();
     for (int i = 0; i < playerCount && i < 4; ++i) createPlayerPanel(i);
 }

@@ -273,8 +273,13 @@ private:
     ResTex* smallIconSet[4][3] = {};
     TaskHandle iconDisplay;
     // Set when a player's result picture archive was opened; it then stays open across the
-    // scene's matches until resetPlayerFlags.
+    // scene's matches until resetPlayerFlags, or until the slot's entry names another
+    // picture (endless play's next opponent after a lost run).
     uint8_t resourcesLoaded[4] = {};
+    // The archive each open picture was read from.
+    char picturePaths[4][64] = {};
+    // The picture open for a player is the one its entry asks for now.
+    bool pictureIsCurrent(int player) const;
     // The stream the match start prepares (-1: none).
     int startMusic = -1;
     int playerWins[4] = {};

@@ -635,10 +635,14 @@ void NubiFieldBase::placePiece()
     if (!op || !op->isActive()) return;
     const int count = std::clamp(op->getPieceCount(), 0, 4);
     const int rotation = op->getRotation() & 3;
-    // A blob's mark says whether it belongs to a group about to vanish; it is worked out
-    // afresh every tick.
+    // A blob's mark says whether it belongs to a group about to vanish, and its guide where
+    // it would come to rest; both are worked out afresh every tick, so they follow every
+    // move and turn. A blob with no place this tick (above the field) shows no guide.
     for (int i = 0; i < count; ++i)
-        if (Obj::NubiObjBase* blob = op->getPiece(i)) blob->setMarked(false);
+        if (Obj::PairObj* blob = op->getPiece(i)) {
+            blob->setMarked(false);
+            blob->setGuideY(-1.0f);
+        }
     struct Saved {
         Obj::NubiObjBase* blob;
         FieldCell* own;      // the cell at the blob's position, and what it held
@@ -655,7 +659,7 @@ void NubiFieldBase::placePiece()
     for (int i = 0; i < 4; ++i) {
         const int n = kPlacementOrder[rotation][i];
         if (n > count) continue;
-        Obj::NubiObjBase* blob = op->getPiece(n - 1);
+        Obj::PairObj* blob = op->getPiece(n - 1);
         const int column = blob ? blob->getColumn() : 0;
         if (!blob || blob->getRow() <= 0 || blob->getRow() > playingRows || column < 1 || column > 6) continue;
         FieldCell* own = cellAt(column, blob->getRow());
@@ -668,6 +672,7 @@ void NubiFieldBase::placePiece()
         s.landing = cellAt(column, r);
         blob->setRow(r);
         setY(blob, contentTop(cellAt(column, r + 1)) - blob->height());
+        blob->setGuideY(blob->getPosition().y);
         setCellObject(s.landing, blob);
         // Laid down, the blob rests for the preview, so it links like the blob it will become.
         blob->setResting(true);

@@ -46,6 +46,7 @@ void PairObj::place(int newKind, float x, float y)
     sprite = plainSprite(newKind);
     setVisible(false);
     landingY = -1.0f;
+    guideY = -1.0f;
     moveOk = 1;
 }
 

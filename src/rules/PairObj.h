@@ -22,6 +22,11 @@ public:
 
     virtual void rememberCell();
     virtual void setLandingY(float y) { landingY = y; }
+    // Where the landing preview last laid this blob down (field y), or -1 while it has no
+    // place: what the drop guide shows. Only the presentation reads it; the hard drop keeps
+    // its own landing height, so a guide switched on or off never changes a match.
+    void setGuideY(float y) { guideY = y; }
+    float getGuideY() const { return guideY; }
     virtual bool isMoveOk() const { return moveOk != 0; }
     // Start a blob of a kind at a piece position, falling.
     virtual void place(int newKind, float x, float y);
@@ -46,6 +51,7 @@ public:
     uint8_t glintDone = 0;
     int32_t glintFrame = 0;
     float landingY = -1.0f;
+    float guideY = -1.0f;
     int32_t moveOk = 1;
 };
 

@@ -94,5 +94,21 @@ TEST(NameGlyphs, TheSharedGlyphTableHoldsEveryCharacterOfKanaNamesAndFitsItsTabl
     for (char16_t c : all) EXPECT_EQ(codes.count(c), 1u) << "no glyph for " << hex(c);
 }
 
+// The name plates draw through the table: its letters keep the face's spacing, so a name
+// reads as one word and not as letters set a square apart ("u s e r 1").
+TEST(NameGlyphs, TheSharedGlyphTableSpacesLettersAsTheFaceDoes)
+{
+    ASSERT_GT(fontLoadShared(kSharedGlyphs), 0) << kSharedGlyphs;
+    const float square = 32.0f;
+    auto width = [](const char16_t* text) { return fontDrawText(0, 0, 32, 1.0f, 0, text); };
+    EXPECT_LT(width(u"user1"), 5 * square * 0.75f);
+    EXPECT_GT(width(u"user1"), 5 * square * 0.25f);
+    EXPECT_LT(width(u"i"), width(u"W"));
+    EXPECT_LT(width(u" "), square);
+    // A full-width letter is wider than its half-width form.
+    EXPECT_GT(width(u"Ｗ"), width(u"i"));
+    fontReleaseShared();
+}
+
 } // namespace
 } // namespace name_glyphs_test

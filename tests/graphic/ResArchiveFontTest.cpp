@@ -465,6 +465,32 @@ TEST_F(FontSharedTest, EntriesAreAddedDrawnAndReleased)
     EXPECT_EQ(headlessPixelAt(148, 66), black);
 }
 
+TEST_F(FontSharedTest, GlyphsWithAnAdvanceStandAsCloseAsItSays)
+{
+    const uint32_t red = headlessRgba(255, 0, 0, 255), green = headlessRgba(0, 255, 0, 255);
+    const uint32_t black = headlessRgba(0, 0, 0, 255);
+    // 'i' moves the pen half a square, 'm' a whole one (no advance), as a face spaces them.
+    ASSERT_EQ(fontAddShared(u'i', glyphTexture(255, 0, 0), 16), 0);
+    ASSERT_EQ(fontAddShared(u'm', glyphTexture(0, 255, 0)), 1);
+    graphic->setColor(1.0f, 1.0f, 1.0f);
+    graphic->setAlpha(1.0f);
+    // "im" from x 100: 16 + 32 pixels. The square of 'i' is centred on its 16 pixels
+    // (92 to 124), that of 'm' follows at 116.
+    EXPECT_FLOAT_EQ(fontDrawText(100, 50, 32, 1.0f, 0, u"im"), 48.0f);
+    EXPECT_EQ(headlessPixelAt(94, 66), red);
+    EXPECT_EQ(headlessPixelAt(90, 66), black);
+    expectCell(116, 50, 32, green);
+    // At half size and centred on 400: 16 + 8 pixels from 388; the square of 'm' at 388, that
+    // of 'i' centred on its 8 pixels (400 to 416).
+    EXPECT_FLOAT_EQ(fontDrawText(400, 200, 32, 0.5f, 1, u"mi"), 24.0f);
+    EXPECT_EQ(headlessPixelAt(386, 208), black);
+    EXPECT_EQ(headlessPixelAt(392, 208), green);
+    EXPECT_EQ(headlessPixelAt(410, 208), red);
+    EXPECT_EQ(headlessPixelAt(418, 208), black);
+    // A character without an entry keeps a whole cell.
+    EXPECT_FLOAT_EQ(fontDrawText(0, 0, 32, 1.0f, 0, u"ixi"), 64.0f);
+}
+
 TEST_F(FontSharedTest, RefusedEntriesStayTheCallers)
 {
     ResTex* a = glyphTexture(255, 0, 0);

@@ -71,12 +71,15 @@ TEST_F(FieldDrawnViews, TheDropGuideShowsWithThePlayersOptionOrAnAttachedScript)
         [&] {
             Nubi::Player::NubiPlayerBase* player = view->getMatchPlayer();
             op = player ? player->getOperator() : nullptr;
-            return op && op->isActive() && op->getPiece(0) && op->getPiece(0)->getRow() > 0;
+            return op && op->isActive() && op->getPiece(0) && op->getPiece(1) && op->getPiece(0)->getRow() > 0 &&
+                   op->getPiece(1)->getRow() > 0;
         },
         600))
         << "no falling piece";
-    // The rules work out where the piece lands when it is dropped; here it lands on row 8.
-    op->getPiece(0)->setLandingY(8.0f);
+    frame();
+    // Nothing is dropped: the rules keep the landing preview of the falling piece current
+    // on their own, and the guide shows it (on the empty field, on the floor).
+    EXPECT_FLOAT_EQ(op->getPiece(0)->getGuideY() + op->getPiece(1)->getGuideY(), 11.0f + 10.0f);
     struct Case {
         bool option, script, guide;
     };

@@ -16,7 +16,14 @@
 #include "support/AssetRootFixture.h"
 #include "support/MenuLayoutJson.h"
 
+#include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace pause_menu_test {
 
@@ -411,6 +418,81 @@ TEST_F(PauseMenuLayoutFixture, TheResultMenuReportsItsItemWhenEverItIsDecided)
         fileSystemInit();
         resDatSystemInit();
         taskSystemInit();
+    }
+}
+
+// The match's own menu layout: the item under the cursor stands out by its panel, the lit
+// picture, and every other item shows the plain one; the mark moves with the cursor.
+class GeneratedPauseMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousAllocator = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        fileSystemInit();
+        resDatSystemInit();
+        startMenuTest();
+    }
+    void TearDown() override
+    {
+        taskSystemTerm();
+        taskSystemInit();
+        resDatSystemTerm();
+        fileSystemTerm();
+        Flitmark::setAllocator(previousAllocator);
+        std::memset(::Input::inputPlayerStates, 0, sizeof ::Input::inputPlayerStates);
+    }
+    void frames(int n, uint32_t repeat = 0)
+    {
+        for (int i = 0; i < n; ++i) {
+            pressFor(0, repeat, repeat, repeat);
+            repeat = 0;
+            taskManagerUpdate();
+            taskDeleteDead();
+            drawListClearHeads();
+        }
+    }
+    // The picture each shown item's panel shows now (-1: no panel).
+    std::vector<int> panelPictures(PauseMenu* menu)
+    {
+        std::vector<int> shown;
+        for (int i = 0; i < menu->shownItemCount(); ++i) {
+            Flitmark::CastHandle panel = flitFindCast(menu->mainPlayer()->panels[i], "panel");
+            Flitmark::ImageCast* image = panel ? Flitmark::asImageCast(panel.get()) : nullptr;
+            shown.push_back(image ? image->cropIndex(0) : -1);
+        }
+        return shown;
+    }
+
+    Flitmark::MemoryAllocator* previousAllocator = nullptr;
+};
+
+TEST_F(GeneratedPauseMenu, TheItemUnderTheCursorShowsTheLitPanelTheOthersThePlainOne)
+{
+    // A pause menu (kind 27: four items) and a result menu after a local match (kind 28).
+    for (int kind : {27, 28}) {
+        SCOPED_TRACE(kind);
+        auto* scene = new StillScene(nullptr);
+        auto* menu = new PauseMenu(scene);
+        menu->open(0, kind, 0);
+        frames(60);
+        ASSERT_NE(menu->mainPlayer(), nullptr) << "the layout loads";
+        ASSERT_GE(menu->shownItemCount(), 3);
+        std::vector<int> expected(static_cast<size_t>(menu->shownItemCount()), 1);
+        expected[0] = 0;
+        EXPECT_EQ(panelPictures(menu), expected) << "the first item is marked";
+        // Two down: the mark goes with the cursor, also after the panels have settled.
+        frames(1, kDown);
+        frames(4);
+        frames(1, kDown);
+        frames(60);
+        ASSERT_EQ(menu->cursor, 2);
+        std::fill(expected.begin(), expected.end(), 1);
+        expected[2] = 0;
+        EXPECT_EQ(panelPictures(menu), expected) << "the third item is marked";
+        menu->close();
+        frames(2);
+        TaskBase::kill(scene);
+        frames(1);
     }
 }
 

@@ -263,6 +263,26 @@ TEST_F(Scene8P, FrameAndBoxesAndPlatesAreDrawnAtTheirPlaces)
     setPresentGfx(nullptr);
 }
 
+TEST_F(Scene8P, ThreePlayersLeaveTheFourthPlaceWithoutAFrame)
+{
+    matchSetupLocal(1, 3, 3);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match8P));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
+    ASSERT_EQ(Nubi::P8P::cBgBase::occupiedPlaces(), 0x7u);
+    ASSERT_NE(Nubi::P8P::bg8P, nullptr);
+    Nubi::P8P::cBgBase* frame = nullptr;
+    for (ListObj* w = Nubi::P8P::bg8P->firstWork; w && !frame; w = w->nextLink)
+        frame = dynamic_cast<Nubi::P8P::cBgBase*>(w);
+    ASSERT_NE(frame, nullptr);
+    RecordingGraphic g;
+    setPresentGfx(&g);
+    frame->draw();
+    // Three places of three pieces each; nothing reaches into the fourth place (x from 1398).
+    ASSERT_EQ(g.vertices.size(), 9u * 6u);
+    for (const auto& v : g.vertices) EXPECT_LT(v.x, 1398.0f - 20.0f);
+    setPresentGfx(nullptr);
+}
+
 TEST_F(Scene8P, TheBlazeGaugeStandsAboveEachFieldUnmirrored)
 {
     auto* scene = startFour(SceneId::Match8P + 1, 0);

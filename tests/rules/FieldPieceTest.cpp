@@ -175,11 +175,12 @@ TEST_F(FieldPieceTest, LandingPreviewMarksTheGroupsThePieceWouldCompleteAndUndoe
         bool computer, active;
         std::vector<Cell> marked;   // field objects marked, by column and row
         bool firstMarked, secondMarked;
+        float firstGuide, secondGuide;  // where the drop guide shows each blob (-1: none)
     };
     const Case cases[] = {
-        {"completes a row of three", {"RRR..."}, 1, 2, 4, 2.0f, false, true, {{1, 14}, {2, 14}, {3, 14}}, true, false},
-        {"both blobs in the group", {"RR...."}, 1, 1, 3, 2.0f, false, true, {{1, 14}, {2, 14}}, true, true},
-        {"three are not enough", {"RR...."}, 1, 2, 3, 2.0f, false, true, {}, false, false},
+        {"completes a row of three", {"RRR..."}, 1, 2, 4, 2.0f, false, true, {{1, 14}, {2, 14}, {3, 14}}, true, false, 11.0f, 10.0f},
+        {"both blobs in the group", {"RR...."}, 1, 1, 3, 2.0f, false, true, {{1, 14}, {2, 14}}, true, true, 11.0f, 10.0f},
+        {"three are not enough", {"RR...."}, 1, 2, 3, 2.0f, false, true, {}, false, false, 11.0f, 10.0f},
         {"the upper blob completes a column",
          {"...G..", "...G..", "...G.."},
          1,
@@ -190,9 +191,11 @@ TEST_F(FieldPieceTest, LandingPreviewMarksTheGroupsThePieceWouldCompleteAndUndoe
          true,
          {{4, 12}, {4, 13}, {4, 14}},
          false,
-         true},
-        {"a computer's piece shows nothing", {"RRR..."}, 1, 2, 4, 2.0f, true, true, {}, false, false},
-        {"no piece in play shows nothing", {"RRR..."}, 1, 2, 4, 2.0f, false, false, {}, false, false},
+         true,
+         11.0f,
+         10.0f},
+        {"a computer's piece shows nothing", {"RRR..."}, 1, 2, 4, 2.0f, true, true, {}, false, false, -1.0f, -1.0f},
+        {"no piece in play shows nothing", {"RRR..."}, 1, 2, 4, 2.0f, false, false, {}, false, false, -1.0f, -1.0f},
         // The blob's own cell is taken by a hanging blob: it is cleared for the preview,
         // the blob drops past it to the floor and the hanging blob comes back afterwards.
         {"through a blob it overlaps",
@@ -205,10 +208,12 @@ TEST_F(FieldPieceTest, LandingPreviewMarksTheGroupsThePieceWouldCompleteAndUndoe
          true,
          {{1, 14}, {2, 14}, {3, 14}},
          true,
-         false},
+         false,
+         11.0f,
+         10.0f},
         // Sunk into a blob of its own colour that is linked to its neighbour: the blob takes
         // that cell, and the neighbour's link is still there afterwards.
-        {"into a linked blob of its colour", {"..YY..", "...G..", "...G..", "RRRG.."}, 4, 2, 4, 8.0f, false, true, {}, false, false},
+        {"into a linked blob of its colour", {"..YY..", "...G..", "...G..", "RRRG.."}, 4, 2, 4, 8.0f, false, true, {}, false, false, 8.0f, 7.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +242,8 @@ TEST_F(FieldPieceTest, LandingPreviewMarksTheGroupsThePieceWouldCompleteAndUndoe
         EXPECT_EQ(marked, c.marked);
         EXPECT_EQ(lower->isMarked(), c.firstMarked);
         EXPECT_EQ(upper->isMarked(), c.secondMarked);
+        EXPECT_FLOAT_EQ(lower->getGuideY(), c.firstGuide);
+        EXPECT_FLOAT_EQ(upper->getGuideY(), c.secondGuide);
         // Nothing of the preview stays behind.
         EXPECT_EQ(grid(), before);
         for (const auto& [cell, bits] : links) EXPECT_EQ(field->cellAt(cell.first, cell.second)->object->getLinks(), bits);
@@ -273,6 +280,21 @@ TEST_F(FieldPieceTest, PreviewMarksLastOnlyAsLongAsThePieceStillCompletesTheGrou
     tick();
     EXPECT_FALSE(field->cellAt(1, 14)->object->isMarked());
     EXPECT_FALSE(lower->isMarked());
+    // The drop guide follows the piece the same way: over the empty column 5 the pair would
+    // stand on the floor, over column 2's blob one row higher.
+    EXPECT_FLOAT_EQ(lower->getGuideY(), 11.0f);
+    EXPECT_FLOAT_EQ(op->blobs[1]->getGuideY(), 10.0f);
+    putAt(lower, 2, 2.0f);
+    putAt(op->blobs[1].get(), 2, 1.0f);
+    tick();
+    EXPECT_FLOAT_EQ(lower->getGuideY(), 10.0f);
+    EXPECT_FLOAT_EQ(op->blobs[1]->getGuideY(), 9.0f);
+    // Raised above the field the upper blob has no place to show.
+    putAt(lower, 2, -2.0f);
+    putAt(op->blobs[1].get(), 2, -3.0f);
+    tick();
+    EXPECT_FLOAT_EQ(lower->getGuideY(), 10.0f);
+    EXPECT_FLOAT_EQ(op->blobs[1]->getGuideY(), -1.0f);
     op->active = false;
 }
 

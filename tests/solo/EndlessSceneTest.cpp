@@ -3,6 +3,11 @@
 // human's loss, the best run is kept per rule and leaving restores a lone player.
 
 #include "formats/NarcWriter.h"
+#include "graphic/Flitmark/Allocator.h"
+#include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/ResFlitmarkProject.h"
+#include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
+#include "presentation/GameStartEffectTask.h"
 #include "match/MatchSetup.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/cNubi2P.h"
@@ -160,6 +165,59 @@ TEST_F(EndlessSceneReadsTest, EachNewOpponentReadsItsOwnLargePicture)
     ASSERT_NE(slot, nullptr) << "slot 1 has a large picture open";
     EXPECT_NE(std::string(slot->path).find(expected), std::string::npos) << slot->path << " is not " << expected;
     EXPECT_NE(scene()->getCharacterTexture(1), nullptr);
+}
+
+// A lost run played again: the new run's first opponent is chosen afresh, and the start call
+// that brings it in shows its large picture, the one its plate and field show, never the
+// picture of the opponent the run was lost to.
+TEST_F(EndlessSceneTest, APlayedAgainRunCallsItsNewOpponentWithItsOwnPicture)
+{
+    // The call's layout needs the game's UI allocator, as start-up installs it.
+    struct Allocator {
+        Flitmark::MemoryAllocator* previous = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        ~Allocator() { Flitmark::setAllocator(previous); }
+    } allocator;
+    setUpRun(1);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
+    ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
+    const int lostTo = matchSettings.entries[1].character;
+    // The next run's opponent must be another character: playing as the one the run was lost
+    // to keeps the choice off it.
+    matchSettings.entries[0].character = lostTo;
+    scene()->getManager()->getMatchPlayer(0)->loseField();
+    ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
+    ASSERT_TRUE(runUntil([this] {
+        if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
+        return scene()->state != Nubi::Main::SceneState::RecordScreen;
+    }, 60 * 20));
+    ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 30));
+    scene()->menu.chosen = 1;  // play again
+    // The new run's opponent is in (its pictures read and opened) before its start call is
+    // raised; the call made now shows what the scene's call shows.
+    ASSERT_TRUE(runUntil([] { return scene()->state == Nubi::Main::SceneState::FadeIn; }, 60 * 20)) << "the run starts again";
+    ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
+    const int opponent = matchSettings.entries[1].character;
+    ASSERT_NE(opponent, lostTo);
+    char expected[64];
+    ASSERT_TRUE(scene()->playerArchivePath(1, true, expected, sizeof expected));
+    const ArchiveSlot* slot = fileGetArchiveSlot(scene()->resultArchive[1]);
+    ASSERT_NE(slot, nullptr) << "slot 1 has a large picture open";
+    EXPECT_NE(std::string(slot->path).find(expected), std::string::npos) << slot->path << " is not " << expected;
+    ASSERT_NE(scene()->getCharacterTexture(1), nullptr);
+    // The call's second picture (the opponent's place) is that picture.
+    auto* call = new Nubi::P2P::GameStartEffectTask(scene(), nullptr);
+    FlitmarkScenePlayer* player = call->scenePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(call->project(), nullptr);
+    const int index = call->project()->findTextureIndex("dummy_chara_tex_LL_02");
+    const Flitmark::TextureOverrideTable* overrides = player->textureOverrides();
+    ASSERT_NE(overrides, nullptr);
+    ASSERT_GE(index, 0);
+    ASSERT_LT(static_cast<uint32_t>(index), overrides->count);
+    EXPECT_EQ(overrides->textures[index], scene()->getCharacterTexture(1));
+    TaskBase::kill(call);
 }
 
 TEST_F(EndlessSceneReadsTest, TheOpponentsPicturesAreReadInTheBackgroundAndTheReadsLetGo)

@@ -506,10 +506,14 @@ bool AssetBuilder::makeGlyphs(const Item& item, const std::string& text, std::ve
     Formats::NarcWriter narc;
     std::vector<std::vector<uint8_t>> images;
     Formats::RgbaImage strip;  // every glyph, 16 a row, for the contact sheet
+    // After the codes, each glyph's advance (bearings and ink) in texels of its square, so
+    // that text drawn from the table is spaced as the face spaces it.
+    std::vector<uint8_t> advances;
     for (const Chosen& pick : chosen) {
         const Formats::FontFile& file = pick.result->file;
         const Formats::FontGlyph& glyph = *pick.glyph;
         codes.u16(glyph.code);
+        advances.push_back(uint8_t(std::clamp(int(glyph.left) + int(glyph.width) + int(glyph.right), 1, kSide)));
         int page = 0, cellX = 0, cellY = 0;
         Formats::fontCellOrigin(file, glyph.cell, &page, &cellX, &cellY);
         // The ink (one border in from the left bearing) centred across the square.
@@ -538,6 +542,7 @@ bool AssetBuilder::makeGlyphs(const Item& item, const std::string& text, std::ve
         }
     }
     if (!images.empty()) keepTexture(item.label, strip);
+    for (uint8_t advance : advances) codes.u8(advance);
     narc.add(codes.take());
     // Packed: a glyph's square is mostly empty, and the game unpacks a member as it loads it.
     for (std::vector<uint8_t>& image : images) narc.add(std::move(image), true);
