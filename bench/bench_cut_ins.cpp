@@ -3,6 +3,8 @@
 // (it must read nothing), and the result windows' creation from a ready preload cache, with
 // the synchronous archive opens it makes counted (it must make none).
 
+#include "BenchMatchScene.h"
+
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "match/InGameScene.h"
@@ -37,6 +39,7 @@ public:
 
 void frame()
 {
+    filePumpRequests();
     sceneSwitchStep();
     taskManagerUpdate();
     taskDeleteDead();
@@ -46,31 +49,15 @@ void frame()
 // Scene 9 in play, its computers held.
 bool startScene()
 {
-    Flitmark::setAllocator(&Flitmark::gameMemAllocator());
-    fileSystemInit();
-    resDatSystemInit();
-    taskSystemInit();
+    benchSystemsUp();
     matchSetupLocal(1, 2, 2);
-    if (!sceneSwitchStart(SceneId::Match2P)) return false;
-    for (int f = 0; f < 600; ++f) {
-        frame();
-        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == Nubi::Main::SceneState::Play) {
-            for (int slot = 0; slot < 2; ++slot)
-                if (auto* p = Nubi::managerInstance->getMatchPlayer(slot)) p->setHalted(true);
-            return true;
-        }
-    }
-    return false;
+    if (!benchStartScene(SceneId::Match2P, frame)) return false;
+    for (int slot = 0; slot < 2; ++slot)
+        if (auto* p = Nubi::managerInstance->getMatchPlayer(slot)) p->setHalted(true);
+    return true;
 }
 
-void stopScene()
-{
-    sceneSwitchEnabled = false;
-    currentSceneTask = nullptr;
-    taskSystemTerm();
-    resDatSystemTerm();
-    fileSystemTerm();
-}
+void stopScene() { benchSystemsDown(); }
 
 void BM_ChainCutInStart(benchmark::State& state)
 {

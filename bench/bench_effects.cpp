@@ -3,6 +3,7 @@
 // counts), and the cost of creating and destroying one effect.
 
 #include "../tests/presentation/RecordingGraphic.h"
+#include "BenchMatchScene.h"
 
 #include "graphic/DrawList.h"
 #include "match/InGameScene.h"
@@ -36,6 +37,7 @@ double threadCpuMs()
 // One frame as the frame loop runs it, with the draw pass of everything queued.
 void frame()
 {
+    filePumpRequests();
     sceneSwitchStep();
     taskManagerUpdate();
     taskDeleteDead();
@@ -48,23 +50,12 @@ void frame()
 // Scene 9 in play with two players nobody moves.
 Nubi::P2P::Effect2P* startScene()
 {
-    taskSystemInit();
+    benchSystemsUp();
     matchSetupLocal(1, 2, 0);
-    if (!sceneSwitchStart(SceneId::Match2P)) return nullptr;
-    for (int f = 0; f < 200; ++f) {
-        frame();
-        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == Nubi::Main::SceneState::Play)
-            return Nubi::P2P::effect2P;
-    }
-    return nullptr;
+    return benchStartScene(SceneId::Match2P, frame) ? Nubi::P2P::effect2P : nullptr;
 }
 
-void stopScene()
-{
-    sceneSwitchEnabled = false;
-    currentSceneTask = nullptr;
-    taskSystemTerm();
-}
+void stopScene() { benchSystemsDown(); }
 
 // What the field raises for one link of a chain: its blobs' pops, the chain font, and per
 // colour the erase flash and the attack trail; the attack of the link before lands.

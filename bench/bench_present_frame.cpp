@@ -4,6 +4,7 @@
 // with four computers; and the time from scene 9's creation to the first game in play.
 
 #include "../tests/presentation/RecordingGraphic.h"
+#include "BenchMatchScene.h"
 
 #include "graphic/DrawList.h"
 #include "match/InGameScene.h"
@@ -32,6 +33,7 @@ long allocatedBlocks() { return static_cast<long>(memHeapBlocks(0, nullptr, 0)) 
 void frame()
 {
     drawListClearHeads();
+    filePumpRequests();
     sceneSwitchStep();
     taskManagerUpdate();
     taskDeleteDead();
@@ -41,23 +43,17 @@ void frame()
 // when it never got there.
 bool startScene(int rule, int sceneId = SceneId::Match2P)
 {
-    taskSystemInit();
+    benchSystemsUp();
     if (sceneId == SceneId::Match2P) matchSetupSolo(rule, 2);
     else matchSetupLocal(rule, 4, 4);
-    if (!sceneSwitchStart(sceneId)) return false;
     // The start call of the first game plays before play begins.
-    for (int f = 0; f < 600; ++f) {
-        frame();
-        if (Nubi::Main::inGameScene && Nubi::Main::inGameScene->state == Nubi::Main::SceneState::Play) return true;
-    }
-    return false;
+    return benchStartScene(sceneId, frame);
 }
 
 void stopScene()
 {
-    sceneSwitchEnabled = false;
-    currentSceneTask = nullptr;
-    taskSystemTerm();
+    drawListClearHeads();
+    benchSystemsDown();
 }
 
 // Every cell of both fields taken, in colour runs that link sideways and downwards.

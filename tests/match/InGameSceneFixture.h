@@ -6,6 +6,7 @@
 #include "graphic/Fade.h"
 #include "match/HeadlessMatch.h"
 #include "match/InGameScene.h"
+#include "online/ArcadePlayState.h"
 #include "online/MatchSettings.h"
 #include "runtime/Input.h"
 #include "runtime/FileArchive.h"
@@ -42,6 +43,9 @@ protected:
         taskSystemInit();
         Nubi::Main::matchReturnSceneId = kSceneNone;
         Nubi::Main::arcadePlay = nullptr;
+        // An arcade match marks single play in the process-wide play state, which the next
+        // test's scene would read as its own (its result layouts, its icons).
+        arcadePlayState.reset();
         menuInputPlayer = 0;
         // A match left through black: the next test starts in full view.
         fadeLevel = 0.0f;

@@ -70,6 +70,8 @@ protected:
     void newHarness(bool freshManager = true)
     {
         seq = nullptr;
+        // The old harness ends first: its end shuts down what the new one starts.
+        harness.reset();
         harness = std::make_unique<MenuHarness>(SceneId::MenuReplayPosting, SceneId::MainMenu);
         harness->afterTasks = [] {
             if (ExtSaveDataUtility* u = ExtSaveDataUtility::instance()) u->update();

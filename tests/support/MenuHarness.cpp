@@ -19,7 +19,19 @@
 #include "runtime/ResDat.h"
 #include "runtime/TaskBase.h"
 
+#include <gtest/gtest.h>
+
 namespace {
+
+// The harnesses alive, oldest first, each with the UI allocator installed when it was made
+// (given back at its end). A harness's end shuts down the task system, the file layer and the
+// resource list: a harness that ends while a newer one runs (`h = std::make_unique<MenuHarness>
+// (...)` over a live one makes the new one first) shuts them down under the newer one.
+struct LiveHarness {
+    const MenuHarness* harness;
+    Flitmark::MemoryAllocator* allocatorBefore;
+};
+std::vector<LiveHarness> liveHarnesses;
 
 std::vector<uint8_t> settingsBytes()
 {
@@ -47,7 +59,7 @@ MenuHarness::MenuHarness(int32_t current, int32_t previous)
     std::memset(Input::inputPlayerStates, 0, sizeof Input::inputPlayerStates);
     std::memset(Input::inputPointers, 0, sizeof Input::inputPointers);
     menuInputPlayer = 0;
-    Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+    liveHarnesses.push_back({this, Flitmark::setAllocator(&Flitmark::gameMemAllocator())});
     Flitmark::setAspectRatio(1.0f);
     Flitmark::setScreenSize(Flitmark::packScreenSize(1920, 1080));
     taskSystemInit();
@@ -75,7 +87,19 @@ MenuHarness::~MenuHarness()
     drawListClearHeads();
     resDatSystemTerm();
     fileSystemTerm();
-    Flitmark::setAllocator(nullptr);
+    // The allocator the harness found goes back, none included: a test after this one that
+    // makes UI objects without installing one must not find this harness's still in place.
+    Flitmark::MemoryAllocator* allocatorBefore = nullptr;
+    for (auto it = liveHarnesses.begin(); it != liveHarnesses.end(); ++it) {
+        if (it->harness != this) continue;
+        if (it + 1 != liveHarnesses.end())
+            ADD_FAILURE() << "a menu harness ended while a newer one runs: end the old one (reset it) before making the next";
+        allocatorBefore = it->allocatorBefore;
+        liveHarnesses.erase(it);
+        break;
+    }
+    if (allocatorBefore) Flitmark::setAllocator(allocatorBefore);
+    else Flitmark::clearAllocator();
     assetLookupRecorder = nullptr;
     menuTextRecorder = nullptr;
     fadeLevel = 0.0f;

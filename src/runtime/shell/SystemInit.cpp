@@ -96,10 +96,12 @@ void SystemInit()
         }
         Graphic::create();
         Graphic::setWaitFrameHook(&framePace);
-        Flitmark::setAllocator(&Flitmark::gameMemAllocator());
         // The UI draw back end starts every run from its reset state.
         Flitmark::drawInterfaceImpl().resetState();
     }
+    // The UI library's memory comes from the game heap also when a renderer was made before
+    // the start (the shutdown leaves none installed).
+    Flitmark::setAllocator(&Flitmark::gameMemAllocator());
 
     startupTrace("SystemInit.randomSeed");
     const CalendarTime now = timeMsToCalendar(msClock());
@@ -213,10 +215,14 @@ void SystemTerm()
     }
 
     startupTrace("SystemTerm.renderer");
-    Flitmark::setAllocator(nullptr);
     Graphic::setWaitFrameHook(nullptr);
     Graphic::destroy();
     for (VramAllocator& heap : vramHeaps) heap.releaseUnreferenced();
+    // What the UI library made has gone with the task tree, the loading screen, the shared
+    // glyphs and the renderer. None is left installed, as before the start: a later use
+    // comes out as a null block rather than a block on the heap of a game that ended, and
+    // the next start installs it again.
+    Flitmark::clearAllocator();
 
     startupTrace("SystemTerm.input");
     Input::InputPf::destroy();

@@ -1,3 +1,4 @@
+#include "graphic/Flitmark/Allocator.h"
 #include "graphic/Graphic.h"
 #include "online/KestoManager.h"
 #include "online/NetworkManager.h"
@@ -119,6 +120,7 @@ TEST_F(GameMainTest, StartsUpAndShutsDownInOrder)
     EXPECT_EQ(systemErrorDialog, nullptr);
     EXPECT_EQ(systemTextTable, nullptr);
     EXPECT_EQ(taskRoot, nullptr);
+    EXPECT_EQ(Flitmark::getAllocator(), nullptr) << "the UI allocator start-up installed";
     EXPECT_EQ(netWatchdogFrames, 0u);
     EXPECT_EQ(vynExitRequested(), VynExit::Quit);
 }
