@@ -10,6 +10,7 @@
 #include "platform/SysTime.h"
 
 #include "support/LinkServerStandIn.h"
+#include "support/ShortLinkPauses.h"
 #include "support/TurnServerFixture.h"
 #include "support/UdpProxy.h"
 
@@ -104,6 +105,10 @@ protected:
         settings.linkServerPort = server->port();
         // Ports the system chooses: other programs on this machine may hold the link's ten.
         settings.linkFirstPort = 0;
+        // Short quality runs and NAT probes: the tests check what the checks decide, not how
+        // long they take.
+        settings.linkPauses.qualityRunSeconds = support::shortLinkPauses().qualityRunSeconds;
+        settings.linkPauses.stunResendMs = support::shortLinkPauses().stunResendMs;
     }
 
     void TearDown() override
