@@ -5,12 +5,14 @@
 // standby room, ready and reach character select a second time, and neither sees the network
 // error on the way. The rows walk side by side, each with its own lab.
 
+#include "online/KestoManager.h"
 #include "runtime/FrameState.h"
 #include "runtime/SceneId.h"
 
 #include "support/ForkedChild.h"
 #include "support/OnlineLabServices.h"
 #include "support/OnlineRoadWalker.h"
+#include "support/ShortLinkPauses.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,9 @@ bool walkCabinet(int fd, const std::string& folder, const Road& road, int number
             ++report.stopCount;
         }
     };
+    // The links pause only as briefly as the road allows (in this cabinet's process): the walk
+    // checks where the cabinets go, not how long their links wait.
+    KestoManager::setLinkPauses(support::shortLinkPauses());
     OnlineRoadWalker walker(options);
     report.started = walker.start() ? 1 : 0;
     if (report.started) {
