@@ -105,9 +105,9 @@ protected:
         settings.linkServerPort = server->port();
         // Ports the system chooses: other programs on this machine may hold the link's ten.
         settings.linkFirstPort = 0;
-        // Short quality runs and NAT probes: the tests check what the checks decide, not how
-        // long they take.
-        settings.linkPauses.qualityRunSeconds = support::shortLinkPauses().qualityRunSeconds;
+        // Short NAT probes. The quality runs keep the game's length: what they decide on a
+        // lossy line is what these tests check, and a short run decides on too few probes
+        // when the machine is loaded.
         settings.linkPauses.stunResendMs = support::shortLinkPauses().stunResendMs;
     }
 
