@@ -79,6 +79,15 @@ void KestoManager::clearSlot(int slot)
     slotContext[slot] = nullptr;
 }
 
+namespace {
+
+// Read on the main thread when a link client is made, set by tests before that.
+ux::kesto::LinkPauses linkPausesForNewClients;
+
+} // namespace
+
+void KestoManager::setLinkPauses(const ux::kesto::LinkPauses& pauses) { linkPausesForNewClients = pauses; }
+
 bool KestoManager::readCabinetKeys(ux::kesto::KestoSettings& out)
 {
     // The settings are fixed for the run: keys refused once stay refused, and the set-up
@@ -90,6 +99,7 @@ bool KestoManager::readCabinetKeys(ux::kesto::KestoSettings& out)
     out.linkServerHost = wideToNarrow(VeyraAuth_getKestoLinkServerName());
     out.linkServerPort = cabinet.linkServerPort;
     out.linkFirstPort = cabinet.linkFirstPort;
+    out.linkPauses = linkPausesForNewClients;
     if (!cabinet.titleKey.empty()) out.titleKeyHex = cabinet.titleKey;
     if (!cabinet.keyMask.empty()) out.keyMaskHex = cabinet.keyMask;
     if (!cabinet.keyMaskConstant.empty()) out.keyMaskConstantHex = cabinet.keyMaskConstant;

@@ -12,6 +12,7 @@ namespace ux::kesto {
 class GsMain;
 class LinkMain;
 struct KestoSettings;
+struct LinkPauses;
 } // namespace ux::kesto
 
 // The online-service manager: the one owner of the game-server client and the link client.
@@ -91,6 +92,10 @@ public:
 
     bool setupGameServerClient();
     bool setupLinkClient();
+    // The pauses of every link client set up from now on, in this process (the game's own
+    // until changed): a test that runs whole cabinets on one machine shortens those it does
+    // not check.
+    static void setLinkPauses(const ux::kesto::LinkPauses& pauses);
 
     // Whether a slot (0-3) is free as far as the game is concerned.
     bool slotFree(int slot) const { return slot >= 0 && slot < kRequestSlots && !slotHandler[slot]; }

@@ -10,6 +10,7 @@
 #include "platform/SysTime.h"
 
 #include "support/LinkServerStandIn.h"
+#include "support/ShortLinkPauses.h"
 #include "support/TurnServerFixture.h"
 #include "support/UdpProxy.h"
 
@@ -104,6 +105,10 @@ protected:
         settings.linkServerPort = server->port();
         // Ports the system chooses: other programs on this machine may hold the link's ten.
         settings.linkFirstPort = 0;
+        // Short NAT probes. The quality runs keep the game's length: what they decide on a
+        // lossy line is what these tests check, and a short run decides on too few probes
+        // when the machine is loaded.
+        settings.linkPauses.stunResendMs = support::shortLinkPauses().stunResendMs;
     }
 
     void TearDown() override

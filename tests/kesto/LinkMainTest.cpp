@@ -1,12 +1,15 @@
 // The link facade's argument checks that need no socket: set-up records refused field by
-// field, and every operation of a link that was never set up.
+// field, and every operation of a link that was never set up; the pauses a link is made with.
 
+#include "kesto/gs/GsConfig.h"
+#include "kesto/link/LinkClock.h"
 #include "kesto/link/LinkMain.h"
 #include "kesto/link/LinkMainImpl.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace link_main_test {
 
@@ -55,6 +58,30 @@ TEST(LinkMainTest, SetupRefusesEachBadFieldWithoutBuildingAnything)
         EXPECT_EQ(link.getImpl()->getCurrentStateId(), kStateStartup);
         EXPECT_FALSE(link.getImpl()->getContext().sender);
     }
+}
+
+// The pauses a link is made with reach its context: the game's own by default (the retry
+// table 2, 2, 4, 8, 15 s and a quality run judged after five whole seconds), a test's when given.
+TEST(LinkMainTest, ItsPausesComeFromTheSettingsItIsMadeWith)
+{
+    {
+        LinkMain link{KestoSettings{}};
+        const LinkContext& context = link.getImpl()->getContext();
+        EXPECT_EQ(std::vector<uint8_t>(context.retryWaitSeconds, context.retryWaitSeconds + 5),
+                  (std::vector<uint8_t>{2, 2, 4, 8, 15}));
+        EXPECT_EQ(context.qualityRunSeconds, 5);
+        EXPECT_EQ(context.retryWaitTicks(9), 15 * kTicksPerSecond);
+    }
+    KestoSettings settings;
+    settings.linkPauses.retryWaitSeconds = {0, 1, 3, 5, 7};
+    settings.linkPauses.qualityRunSeconds = 1;
+    LinkMain link{settings};
+    const LinkContext& context = link.getImpl()->getContext();
+    EXPECT_EQ(std::vector<uint8_t>(context.retryWaitSeconds, context.retryWaitSeconds + 5),
+              (std::vector<uint8_t>{0, 1, 3, 5, 7}));
+    EXPECT_EQ(context.qualityRunSeconds, 1);
+    EXPECT_EQ(context.retryWaitTicks(0), 0);
+    EXPECT_EQ(context.retryWaitTicks(4), 7 * kTicksPerSecond);
 }
 
 TEST(LinkMainTest, ALinkThatWasNeverSetUpRefusesEverything)

@@ -313,6 +313,39 @@ TEST_F(LinkStatesTest, QualityCheckFallsBackToTheRelayForThePeerThatFailedAndThe
     EXPECT_EQ(context.connected, 1);
 }
 
+// A run measures while at most its whole seconds have passed and is judged on the first turn
+// after that: from the sixth second with the game's five, from the second with a test's one.
+TEST_F(LinkStatesTest, QualityRunIsJudgedOnTheFirstTurnPastItsWholeSeconds)
+{
+    struct Case {
+        uint8_t seconds;
+        int64_t judgedAtMs;
+    };
+    context.startConfig.worstLatency = 100;
+    for (const Case c : {Case{5, 6000}, Case{1, 2000}}) {
+        SCOPED_TRACE(int(c.seconds));
+        context.qualityRunSeconds = c.seconds;
+        // A fresh checker state and peer for each run, as a new match registers them.
+        context.lineQualityChecker->resetAll();
+        sent.clear();
+        addPeers(1);
+        LinkMainStateMatchingQualityCheck check;
+        ASSERT_EQ(check.execute(context), kStateMatchingQualityCheck);
+        int64_t elapsedMs = 0;
+        int32_t next = kStateMatchingQualityCheck;
+        while (next == kStateMatchingQualityCheck && elapsedMs < 10000) {
+            for (auto& probe : takeProbes())
+                answerProbe(probe, 20);
+            advanceMs(100);
+            elapsedMs += 100;
+            next = check.execute(context);
+        }
+        EXPECT_EQ(next, kStatePlaying);
+        EXPECT_EQ(elapsedMs, c.judgedAtMs);
+        EXPECT_GT(check.getStats(0).received, 0u);
+    }
+}
+
 TEST_F(LinkStatesTest, QualityCheckGivesTheMatchUpAfterTheSecondRunFailsAndLeavesAtOnceOnEnd)
 {
     addPeers(1);

@@ -187,6 +187,31 @@ TEST_F(StunCheckerTest, RequestsAreResentWithTheSameIdOnceASecond)
     EXPECT_NE(0, std::memcmp(sent[4]->getAttribute<LinkPacketBindingRequestStun>().tid, first.tid, 12));
 }
 
+// A shorter resend gap (a test's link) keeps the three resends and the give-up after them,
+// each at the gap instead of a second.
+TEST_F(StunCheckerTest, AShorterResendGapResendsThreeTimesAtItsGapThenGivesUp)
+{
+    NatScript silent;
+    silent.serverAnswers = silent.alternateAnswers = false;
+    configure(silent);
+    checker.setResendTicks(200 * kTicksPerMs);
+    ASSERT_TRUE(checker.start());
+    ASSERT_EQ(sent.size(), 1u);
+    for (size_t resend = 1; resend <= 3; ++resend) {
+        sysTimeTestAdvanceMonotonic(199'000);
+        checker.update();
+        EXPECT_EQ(sent.size(), resend) << "not before the gap";
+        sysTimeTestAdvanceMonotonic(1'000);
+        checker.update();
+        ASSERT_EQ(sent.size(), resend + 1);
+        EXPECT_EQ(sent[resend], sent[0]);
+    }
+    sysTimeTestAdvanceMonotonic(200'000);
+    checker.update();
+    EXPECT_EQ(checker.getMappingType(), StunChecker::MappingServerTimeout);
+    EXPECT_EQ(checker.getCurrentTest(), 4);
+}
+
 TEST_F(StunCheckerTest, ALateAnswerToAnEarlierTestDoesNotCount)
 {
     NatScript script;

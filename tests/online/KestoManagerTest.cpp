@@ -1,7 +1,10 @@
 // The online-service manager against the game-server stand-in on loopback: client set-up from
 // the cabinet settings, the periodic request's timing, the slot handlers and the exit.
 
+#include "kesto/gs/GsConfig.h"
 #include "kesto/gs/GsMain.h"
+#include "kesto/link/LinkMain.h"
+#include "kesto/link/LinkMainImpl.h"
 #include "match/ArcadeRules.h"
 #include "online/ArcadePlayState.h"
 #include "online/GameSettings.h"
@@ -22,6 +25,7 @@
 #include <stdlib.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kesto_manager_test {
 namespace {
@@ -133,6 +137,34 @@ TEST_F(KestoManagerOnStandIn, BothClientsAreMadeFromThePlatformValues)
     EXPECT_EQ(manager.settings.dayStartHour, 5u);
 }
 
+
+// The link client takes the pauses set for new clients (a test's), and the game's while none
+// are set.
+TEST_F(KestoManagerOnStandIn, TheLinkClientTakesThePausesSetForNewClients)
+{
+    struct Restore {
+        ~Restore() { KestoManager::setLinkPauses(ux::kesto::LinkPauses{}); }
+    } restore;
+    Cabinet cabinet(server.port());
+    const auto pausesOf = [](const KestoManager& manager) {
+        const ux::kesto::LinkContext& context = manager.linkClient->getImpl()->getContext();
+        return std::vector<int>{context.retryWaitSeconds[0], context.retryWaitSeconds[4], context.qualityRunSeconds};
+    };
+    {
+        KestoManager manager;
+        manager.update();
+        ASSERT_NE(manager.linkClient, nullptr);
+        EXPECT_EQ(pausesOf(manager), (std::vector<int>{2, 15, 5}));
+    }
+    ux::kesto::LinkPauses shorter;
+    shorter.retryWaitSeconds = {0, 1, 1, 2, 3};
+    shorter.qualityRunSeconds = 1;
+    KestoManager::setLinkPauses(shorter);
+    KestoManager manager;
+    manager.update();
+    ASSERT_NE(manager.linkClient, nullptr);
+    EXPECT_EQ(pausesOf(manager), (std::vector<int>{0, 3, 1}));
+}
 TEST_F(KestoManagerOnStandIn, InTestModeNoClientExistsAndReadersGetTheBuiltInSettings)
 {
     Cabinet cabinet(server.port(), {}, true);

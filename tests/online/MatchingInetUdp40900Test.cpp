@@ -2,8 +2,8 @@
 // searches, the coturn fixture relays, the matching objects exchange profiles, play a match in
 // lock-step with identical frames, and part again. The first cabinet runs as the game does:
 // its matching object uses the online-service manager's link client, and the manager uploads
-// the card player's data to the game-server stand-in around the match. (The link's quality
-// checks run at their default interval of a second, so the pairing alone takes seconds.)
+// the card player's data to the game-server stand-in around the match. (The links pause as
+// briefly as the test allows; their quality checks still take a few seconds.)
 
 #include "online/MatchingInet_Win.h"
 
@@ -22,6 +22,7 @@
 #include "support/KestoTestKeys.h"
 #include "support/LinkServerStandIn.h"
 #include "support/ScopedNetworkManager.h"
+#include "support/ShortLinkPauses.h"
 #include "support/TurnServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,8 @@ protected:
         std::ofstream(folder + "cabinet_settings.txt")
             << "game_server_port = " << gameServer->port() << "\nlink_server_port = " << server->port() << "\n";
         VynTest::reset(folder.c_str());
+        // Both links pause only as briefly as the test allows (what it checks is what they carry).
+        KestoManager::setLinkPauses(support::shortLinkPauses());
         kesto = std::make_unique<KestoManager>();
         kestoManager = kesto.get();
 
@@ -87,8 +90,8 @@ protected:
         settings.linkServerPort = server->port();
         // A port the system chooses, as the first cabinet's (other programs may hold the ten).
         settings.linkFirstPort = 0;
+        settings.linkPauses = support::shortLinkPauses();
         second.link = std::make_unique<ux::kesto::LinkMain>(settings);
-        second.link->getImpl()->getContext().retryWaitSeconds[0] = 0;
         ux::kesto::LinkSetupConfig config;
         config.serverUri = "127.0.0.1";
         config.gameId = kGameId;
@@ -113,6 +116,7 @@ protected:
         }
         kestoManager = nullptr;
         kesto.reset();
+        KestoManager::setLinkPauses(ux::kesto::LinkPauses{});
         scoped.reset();
         if (server) server->stop();
         relay.reset();

@@ -25,6 +25,7 @@
 #include "support/OnlineLabServices.h"
 #include "support/OnlineRoadWalker.h"
 #include "support/ScreenPng.h"
+#include "support/ShortLinkPauses.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,9 @@ bool walkCabinet(int fd, const std::string& folder, int number)
         leftHeld = question && question->isShown() && question->getChoice() == 1 && !leftHeld;
         if (leftHeld) VynTest::press(kVynInputLeft);
     };
+    // The links pause only as briefly as the road allows (in this cabinet's process): the walk
+    // checks where the cabinets go, not how long their links wait.
+    KestoManager::setLinkPauses(support::shortLinkPauses());
     OnlineRoadWalker walker(options);
     report.started = walker.start() ? 1 : 0;
     if (report.started)

@@ -18,6 +18,7 @@
 #include "menu/MainMenuTask.h"
 #include "menu/OutgameTask.h"
 #include "menu/PopupController.h"
+#include "online/KestoManager.h"
 #include "online/NetworkManager.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
@@ -30,6 +31,7 @@
 #include "support/OnlineLabServices.h"
 #include "support/OnlineRoadWalker.h"
 #include "support/ScreenPng.h"
+#include "support/ShortLinkPauses.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +337,9 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
     options.hands = self == 0 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
     options.seconds = int(kAlarmSeconds) - 20;
     options.log = std::getenv("KILL_LOG") != nullptr;
+    // The links pause only as briefly as the road allows (in this cabinet's process): the walk
+    // checks where the cabinets go, not how long their links wait.
+    KestoManager::setLinkPauses(support::shortLinkPauses());
     OnlineRoadWalker walker(options);
     report.started = walker.start() ? 1 : 0;
     if (!report.started) {

@@ -12,6 +12,7 @@
 // through the disconnect question. Each cabinet keeps a picture of every screen it passes in
 // build/online_road/ and fails on any asset lookup that misses.
 
+#include "online/KestoManager.h"
 #include "platform/AssetReport.h"
 #include "runtime/SceneId.h"
 #include "menu/MainMenuSeq.h"
@@ -25,6 +26,7 @@
 #include "support/OnlineLabServices.h"
 #include "support/OnlineRoadWalker.h"
 #include "support/ScreenPng.h"
+#include "support/ShortLinkPauses.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,9 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
                       int(screen));
         screenPngWrite(pictureFolder() + name, width, height, pixels);
     };
+    // The links pause only as briefly as the road allows (in this cabinet's process): the walk
+    // checks where the cabinets go, not how long their links wait.
+    KestoManager::setLinkPauses(support::shortLinkPauses());
     OnlineRoadWalker walker(options);
     report.started = walker.start() ? 1 : 0;
     if (report.started) {

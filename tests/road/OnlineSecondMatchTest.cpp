@@ -9,6 +9,7 @@
 // alone, and the club.
 
 #include "match/InGameScene.h"
+#include "online/KestoManager.h"
 #include "online/MatchSettings.h"
 #include "platform/SysTime.h"
 #include "runtime/FrameState.h"
@@ -17,6 +18,7 @@
 #include "support/ForkedChild.h"
 #include "support/OnlineLabServices.h"
 #include "support/OnlineRoadWalker.h"
+#include "support/ShortLinkPauses.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,9 @@ bool walkCabinet(int fd, const std::string& folder, const Road& road, int number
             ++report.stopCount;
         }
     };
+    // The links pause only as briefly as the road allows (in this cabinet's process): the walk
+    // checks where the cabinets go, not how long their links wait.
+    KestoManager::setLinkPauses(support::shortLinkPauses());
     OnlineRoadWalker walker(options);
     report.started = walker.start() ? 1 : 0;
     if (report.started) {

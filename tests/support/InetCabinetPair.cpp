@@ -270,6 +270,7 @@ std::array<ForkedChild, 2> InetCabinetPair::spawn(unsigned alarmSeconds, const s
             PlayerTableEntry& own = seatFreshCardPlayer(kPlayerIdBase + static_cast<uint32_t>(slot));
             own.game.profileFlags = static_cast<uint32_t>(slot == 0 ? 5 : 9);  // favourite character
             bool ok = false;
+            KestoManager::setLinkPauses(options.linkPauses);
             {
                 InetCabinet cabinet(folder, slot);
                 ok = body(cabinet, fd);

@@ -14,6 +14,8 @@
 #include "support/TurnServerFixture.h"
 #include "support/UdpProxy.h"
 
+#include "ShortLinkPauses.h"
+
 #include "online/DataStore_Win.h"
 #include "online/NetworkManager.h"
 
@@ -71,6 +73,8 @@ public:
         bool relayOnly = false;      // the direct path loses every datagram
         UdpProxy::Rules rules;       // of the proxy on the direct path
         uint32_t proxySeed = 1;
+        // The pauses of both cabinets' links (see ShortLinkPauses.h).
+        ux::kesto::LinkPauses linkPauses = shortLinkPauses();
     };
 
     InetCabinetPair() = default;

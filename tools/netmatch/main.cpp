@@ -75,6 +75,9 @@ bool runInternet(const support::UdpProxy::Rules& rules, bool relayOnly, uint32_t
     options.rules = rules;
     options.relayOnly = relayOnly;
     options.proxySeed = seed;
+    // The link checks the line for as long as the game's does: loss on the direct path decides
+    // the path as it would in play.
+    options.linkPauses = ux::kesto::LinkPauses{};
     if (!pair.start(options)) {
         std::fprintf(stderr, "netmatch: %s\n", pair.failure().c_str());
         return false;

@@ -49,6 +49,20 @@ struct GsClientConfig {
 
 // [SECTION] Cabinet settings
 
+// The link's fixed pauses. The defaults are the game's; nothing a cabinet reads changes them.
+// A test that runs whole links on one machine shortens the pauses it does not check, so that
+// its time goes to what it checks rather than to waiting.
+struct LinkPauses {
+    // Seconds before retry n of a link-server or relay request (n capped at 4); the first
+    // entry is also the wait before the very first request of the set-up.
+    std::array<uint8_t, 5> retryWaitSeconds = {2, 2, 4, 8, 15};
+    // A line-quality run measures while at most this many whole seconds have passed since it
+    // began, so it lasts one second more.
+    uint8_t qualityRunSeconds = 5;
+    // Milliseconds between the sends of one NAT-type probe (the first and its resends).
+    uint16_t stunResendMs = 1000;
+};
+
 // What the cabinet settings give the online library, as the settings file holds it (keys
 // and masks in hex). The defaults are the values the servers expect; the game overwrites
 // them from its settings file.
@@ -69,6 +83,7 @@ struct KestoSettings {
     // tests do).
     uint16_t linkFirstPort = 40900;
     uint16_t linkPortCount = 10;
+    LinkPauses linkPauses;
 };
 
 // The value of one hex digit, either case; -1 for any other character.

@@ -54,6 +54,8 @@ struct LinkContext {
     int64_t retryWaitTicks(uint32_t retry) const;
 
     uint8_t retryWaitSeconds[5] = {2, 2, 4, 8, 15};
+    // A line-quality run measures while at most this many whole seconds have passed.
+    uint8_t qualityRunSeconds = 5;
     LinkSetupConfig setupConfig;
     std::string turnServerHost, turnServerPort;
     std::string turnUserName, turnPassword;

@@ -81,6 +81,10 @@ LinkMain::ImplLink::ImplLink(const KestoSettings& cabinetSettings) : settings(ca
     states[kStateCleanupMatch] = std::make_shared<LinkMainStateCleanupMatch>();
     states[kStateUnavailable] = std::make_shared<LinkMainStateUnavailable>();
     currentState = states[kStateStartup];
+    const LinkPauses& pauses = settings.linkPauses;
+    for (size_t i = 0; i < pauses.retryWaitSeconds.size(); ++i)
+        context.retryWaitSeconds[i] = pauses.retryWaitSeconds[i];
+    context.qualityRunSeconds = pauses.qualityRunSeconds;
 }
 
 LinkMain::ImplLink::~ImplLink()
@@ -260,6 +264,7 @@ int LinkMain::ImplLink::setup(const LinkSetupConfig& config, const LinkReceiveHa
     context.connectivityResponder = std::make_shared<ConnectivityResponder>(send);
     context.lineQualityChecker = std::make_shared<LineQualityChecker>(send);
     context.stunChecker = std::make_shared<StunChecker>(send);
+    context.stunChecker->setResendTicks(int64_t(settings.linkPauses.stunResendMs) * kTicksPerMs);
     dispatcher = std::make_unique<LinkPacketDispatcher>();
     auto turn = context.turn;
     auto checker = context.connectivityChecker;

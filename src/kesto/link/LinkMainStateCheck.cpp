@@ -91,7 +91,7 @@ int32_t LinkMainStateMatchingQualityCheck::execute(LinkContext& context)
         startRun(context, now);
         return kStateMatchingQualityCheck;
     }
-    if (linkWholeSeconds(now, startTime) <= 5) {
+    if (linkWholeSeconds(now, startTime) <= int64_t(context.qualityRunSeconds)) {
         measure(context, now);
         return kStateMatchingQualityCheck;
     }

@@ -123,7 +123,7 @@ void StunChecker::update()
     if (currentTest == 0)
         return;
     const int64_t now = linkNowTicks();
-    if ((now - lastSendTicks) / kTicksPerSecond < 1)
+    if (now - lastSendTicks < resendTicks)
         return;
     if (retriesLeft > 0 && resend) {
         --retriesLeft;

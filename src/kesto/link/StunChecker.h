@@ -5,6 +5,7 @@
 // and port. Each test is a Binding request resent once a second, three times at most. Runs
 // on the link's state-machine thread: `update` every turn, `onReceive` from the dispatcher.
 
+#include "kesto/link/LinkClock.h"
 #include "kesto/link/LinkPacketProcessorBase.h"
 #include "kesto/link/RemoteAddress.h"
 #include "kesto/util/Rand.h"
@@ -43,8 +44,10 @@ public:
 
     // False while a test runs; otherwise starts the whole check with test 1.
     bool start();
-    // Resends or gives up on the running test once a second has passed.
+    // Resends or gives up on the running test once the resend gap (a second) has passed.
     void update();
+    // The gap between the sends of one probe, in link ticks (a second unless set).
+    void setResendTicks(int64_t ticks) { resendTicks = ticks > 0 ? ticks : kTicksPerSecond; }
     // 0 for a null packet or when no test runs; otherwise 1 (every packet is taken).
     int onReceive(const ReceivePacketPtr& packet);
 
@@ -91,6 +94,7 @@ private:
     std::string mappedTest1, mappedTest2, mappedTest3;
     std::function<void()> resend;
     int64_t lastSendTicks = 0;
+    int64_t resendTicks = kTicksPerSecond;
     int32_t retriesLeft = 3;
     uint8_t expectedTid[12] = {};
 };
