@@ -285,6 +285,13 @@ const char kWindowLayout[] = R"({"frameRate": 60, "startScene": 0,
         {"cast": "frame", "tracks": [{"property": "alpha", "interpolation": "linear", "first": 0, "last": 10,
                                       "keys": [[0, 255], [10, 0]]}]}]}]}]}]})";
 
+// The window's fade played for a number of frames.
+void fadeWindow(FlitmarkScenePlayer* player, const Flitmark::LayerHandle& window, int frames)
+{
+    window->playAnimationByName("out");
+    for (int i = 0; i < frames; ++i) player->updateScene();
+}
+
 // A text put on a cast of a shown popup window, and what is done to the window after.
 struct AnchorCase {
     const char* what;
@@ -313,21 +320,18 @@ const AnchorCase kAnchorCases[] = {
      false},
     {"window faded out", "label",
      [](FlitmarkScenePlayer*& player, const Flitmark::LayerHandle& window, MessageManager*) {
-         window->playAnimationByName("out");
-         for (int i = 0; i < 12; ++i) player->updateScene();
+         fadeWindow(player, window, 12);
      },
      false},
     {"window half faded", "label",
      [](FlitmarkScenePlayer*& player, const Flitmark::LayerHandle& window, MessageManager*) {
-         window->playAnimationByName("out");
-         for (int i = 0; i < 5; ++i) player->updateScene();
+         fadeWindow(player, window, 5);
      },
      true},
     // A box that does not take its parent's colour is not faded by it.
     {"window faded out, own colour", "loose",
      [](FlitmarkScenePlayer*& player, const Flitmark::LayerHandle& window, MessageManager*) {
-         window->playAnimationByName("out");
-         for (int i = 0; i < 12; ++i) player->updateScene();
+         fadeWindow(player, window, 12);
      },
      true},
     // Placed again at a position of its own, the text stands on no cast.
