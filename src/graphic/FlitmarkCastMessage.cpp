@@ -179,6 +179,8 @@ void FlitmarkCastMessage::refresh()
     manager_->alignMode = alignLines;
     manager_->setAlignH(x, alignH);
     manager_->setAlignV(y, alignV);
+    if (bound_)
+        manager_->anchorTo(cast_);
     if (manager_->typingOff && manager_->message())
         manager_->typeText();
     laidOut_ = true;

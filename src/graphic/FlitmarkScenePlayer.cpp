@@ -84,6 +84,13 @@ FlitmarkScenePlayer::~FlitmarkScenePlayer()
     project_.release();
 }
 
+void FlitmarkScenePlayer::setVisible(bool visible)
+{
+    FlitmarkPlayerBase::setVisible(visible);
+    if (sceneAddress_)
+        sceneAddress_->shownByPlayer = visible;
+}
+
 void FlitmarkScenePlayer::enqueue()
 {
     if (nowloadingHolder && nowloadingHolder->screen)

@@ -72,6 +72,8 @@ public:
     // Queue for this frame's draw pass (not while the loading screen is shown), then advance
     // unless flag 0x20 is set.
     void enqueue() override;
+    // The scene learns it too: texts placed on its casts go and come with the player.
+    void setVisible(bool visible) override;
     void draw() override;
     void updateScene() override;
     void playAnimationAll(int32_t id, bool force) override;

@@ -70,6 +70,7 @@ void MessageManager::setMessageAt(int row, int column, uint8_t modeByte, float x
 
 void MessageManager::setMessage(int row, int column)
 {
+    if (writer_) writer_->anchor.clear();
     // A negative row or column asks for no message: nothing is looked up.
     message_ = table_ && row >= 0 && column >= 0 ? table_->message(row, column) : nullptr;
     literalEnd_ = nullptr;
@@ -81,6 +82,15 @@ void MessageManager::setMessageText(const char16_t* text, const char16_t* end)
     message_ = text;
     literalEnd_ = text ? end : nullptr;
     lineCount = 0;
+    if (writer_) {
+        writer_->anchor.clear();
+        if (!text) writer_->reset();
+    }
+}
+
+void MessageManager::anchorTo(const Flitmark::CastHandle& cast)
+{
+    if (writer_) writer_->anchor.set(cast);
 }
 
 float MessageManager::measureWidth(const char16_t* text) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphic/Flitmark/Handle.h"
 #include "runtime/TaskBase.h"
 
 #include <cstddef>
@@ -34,12 +35,19 @@ public:
     // Load the writer's own font from a font archive and use it; with no name, use the
     // program-wide default font. The writer takes the manager's draw layer.
     void setFont(const char* name);
-    // Select a message (none out of range) with its place, mode byte and colour.
+    // Select a message (none out of range) with its place, mode byte and colour. Selecting
+    // any message lets go of the cast the last text stood on (see anchorTo).
     void setMessageAt(int row, int column, uint8_t mode, float x, float y, uint32_t color);
     void setMessage(int row, int column);
     // Select a text of the caller's instead of a table message; `end` is one past its last
-    // code (no walk reads at or past it). The text must live while it is the message.
+    // code (no walk reads at or past it). The text must live while it is the message. No
+    // text (null) clears the box: what was already typed goes from the writer too, since the
+    // writer draws its codes every frame until it is emptied.
     void setMessageText(const char16_t* text, const char16_t* end);
+    // The text now selected stands on a layout cast: it is drawn only while the cast is on
+    // screen (TextAnchor), so it leaves with the cast's layer, page or popup. Call after the
+    // message is selected; the next selection forgets the cast.
+    void anchorTo(const Flitmark::CastHandle& cast);
     // Horizontal placement: 0 left at x, 1 centred on x, 2 right at x.
     void setAlignH(float x, int align);
     // Vertical placement: 0 top at y, 1 centred on y, 2 bottom at y.

@@ -38,7 +38,7 @@ bool TextWriter::customGlyphRecord(const TextCustomGlyph& custom, FontGlyph& out
 
 void TextWriter::draw()
 {
-    if (!graphic) return;
+    if (!graphic || !anchor.shown()) return;
     graphic->setBlendMode(blendMode);
     graphic->pushMatrix();
     graphic->loadIdentity();

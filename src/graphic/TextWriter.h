@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphic/DrawList.h"
+#include "graphic/TextAnchor.h"
 #include "graphic/TextCodeBuffer.h"
 
 class ResArchiveFont;
@@ -17,11 +18,15 @@ public:
     // Deletes the buffer, the custom glyph table and the writer's own font.
     ~TextWriter() override;
 
-    // Blend mode, matrix pushed and reset to identity, the walk, the matrix popped.
+    // Blend mode, matrix pushed and reset to identity, the walk, the matrix popped; nothing
+    // while the anchor's cast is off screen.
     void draw() override;
 
     // The font the writer owns (the owner may load into it and select it).
     ResArchiveFont* ownFont() const { return ownFont_; }
+
+    // The cast the text stands on (set by whoever places the text on a cast).
+    TextAnchor anchor;
 
 protected:
     // A custom glyph draws its whole texture's height centred on its width. Its image is

@@ -158,6 +158,7 @@ void menuTextPutString(MessageManager* manager, Flitmark::CastHandle& cast, int3
         placeLiteral(manager, text, static_cast<uint8_t>(displayIndex), x, y, colour);
         manager->setAlignH(x, box.alignH);
         manager->setAlignV(y, box.alignV);
+        manager->anchorTo(cast);
         record(cast, text, -1, -1, x, y, colour);
     }
     cast.release();
@@ -176,6 +177,7 @@ void menuTextPutMessage(MessageManager* manager, Flitmark::CastHandle& cast, uin
         manager->setMessageAt(row, column, displayIndex, x, y, colour);
         manager->setAlignH(x, box.alignH);
         manager->setAlignV(y, box.alignV);
+        manager->anchorTo(cast);
         record(cast, nullptr, row, column, x, y, colour);
     }
     cast.release();
@@ -193,6 +195,7 @@ void menuTextPutMessageWrapped(MessageManager* manager, Flitmark::CastHandle& ca
         manager->setMessageAt(row, column, 0, x, y, colour);
         manager->setAlignH(x, box.alignH);
         manager->setAlignV(y, box.alignV);
+        manager->anchorTo(cast);
         record(cast, nullptr, row, column, x, y, colour);
     }
     cast.release();
@@ -211,6 +214,7 @@ void menuTextPutStringWrapped(MessageManager* manager, Flitmark::CastHandle& cas
         const float height = manager->measureHeight(text);
         const float top = box.alignV == 1 ? y - height / 2.0f : box.alignV == 2 ? y - height : y;
         manager->lineStartY = manager->cursorY = top;
+        manager->anchorTo(cast);
         record(cast, text, -1, -1, x, top, colour);
     }
     cast.release();

@@ -12,7 +12,9 @@ class MessageManager;
 // origin at the screen centre with y up: screen x = x + 960, screen y = 540 - y.
 //
 // Each put function takes the cast handle by reference and releases it before it returns;
-// with a null message manager only the handle is released.
+// with a null message manager only the handle is released. The placed text keeps to its
+// cast (MessageManager::anchorTo): it is not drawn while the cast's layer is hidden or faded
+// out or the popup showing it has closed, so the screen need not clear it for that.
 
 // A literal string at the cast's position (plus an optional offset).
 void menuTextPutString(MessageManager* manager, Flitmark::CastHandle& cast, int32_t displayIndex,

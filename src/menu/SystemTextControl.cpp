@@ -72,6 +72,7 @@ void SystemTextControl::setString(TaskBase* owner, const char16_t* s, float line
     selectText();
     text->lineSpacing = unitSpacing ? 1.0f : lineSpacing;
     params.applyTo(text);
+    text->anchorTo(cast);
     text->layer = drawLayer;
     if (text->writer()) text->writer()->layer = drawLayer;
     active = 1;
@@ -121,4 +122,5 @@ void SystemTextControl::update()
     selectText();
     if (cast) params = fresh;
     params.applyTo(text);
+    text->anchorTo(cast);
 }

@@ -420,9 +420,13 @@ void MydataKansyou_Replay_Tab::refreshRowPosters()
 
 void MydataKansyou_Replay_Tab::showFavouriteStars()
 {
+    Flitmark::LayerHandle* rows = currentRows();
     for (int r = 0; r < kRows; ++r) {
         const ReplayToukouData* record = r < visibleRows ? replay::replayLibrary.record(subList, topIndex + r) : nullptr;
-        mydataShowLayer(stars[r], record && record->isKept());
+        // A star goes with its row: the lists are built while another tab is shown too, and a
+        // hidden row's place is wherever it was left (on the staff roll's button, once).
+        const bool rowShown = rows[r] && !rows[r]->isHidden();
+        mydataShowLayer(stars[r], record && record->isKept() && rowShown);
     }
 }
 

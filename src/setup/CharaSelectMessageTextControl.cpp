@@ -47,6 +47,7 @@ void MessageTextControl::present()
         if (table && group < table->rowCount()) manager->setMessage(group, index);
         if (manager->writer()) manager->writer()->reset();
         params.applyTo(manager);
+        manager->anchorTo(cast);
     }
 }
 

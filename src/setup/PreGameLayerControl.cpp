@@ -125,6 +125,7 @@ void MessageTextControl::present()
     }
     if (manager->writer()) manager->writer()->reset();
     parameter.applyTo(manager);
+    manager->anchorTo(cast);
 }
 
 void MessageTextControl::showMessage(int16_t messageGroup, int16_t messageIndex)

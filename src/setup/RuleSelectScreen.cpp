@@ -5,7 +5,6 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
-#include "graphic/TextWriter.h"
 #include "online/MatchSettings.h"
 #include "runtime/SceneId.h"
 #include "menu/ButtonGuide.h"
@@ -168,10 +167,8 @@ void RuleSelectScreen::putWindowText(uint8_t* dirty, const char* layerName, cons
     if (!window || menuLayerPlayDone(*window)) *dirty = 0;
     if (!manager) return;
     if (!shown) {
-        // The writer keeps drawing what it has typed until it is emptied: without the reset a
-        // closed hint's text would stay over the panels.
+        // Dropping the message empties the writer too: a closed hint takes its text with it.
         manager->setMessageText(nullptr, nullptr);
-        if (TextWriter* writer = manager->writer()) writer->reset();
         return;
     }
     manager->layer = kTextDrawLayer;

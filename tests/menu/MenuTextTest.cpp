@@ -1,6 +1,7 @@
 // Text on the casts of menu layouts: the put functions carry a cast's box, alignment, scale,
 // angle and colour to a message manager; anchors and box offsets; the parameter snapshot;
-// a system text that follows an animated cast and is laid out again only on change.
+// a system text that follows an animated cast and is laid out again only on change; a placed
+// text drawn only while its cast is on screen, and gone from its writer once cleared.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Project.h"
 #include "graphic/Flitmark/Scene.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/TextWriter.h"
@@ -20,6 +22,7 @@
 #include "menu/SystemTextControl.h"
 #include "menu/TextCastParameter.h"
 #include "support/MenuHarness.h"
+#include "support/WrittenText.h"
 
 namespace menu_text_test {
 
@@ -265,6 +268,124 @@ TEST_F(MenuTextTest, SystemTextFollowsItsCastAndLaysOutOnlyOnChange)
     static_cast<Flitmark::Cast2D*>(control.cast.get())->setPosition(10.0f, 50.0f);
     control.update();
     EXPECT_FLOAT_EQ(control.text->lineStartX, -999.0f) << "a cleared control follows nothing";
+}
+
+// A window layer as popups have it: a frame that fades out, a text box that takes the
+// frame's colour ("label") and one that keeps its own ("loose"); both boxes are invisible.
+const char kWindowLayout[] = R"({"frameRate": 60, "startScene": 0,
+  "camera": {"name": "ui", "id": 0, "eye": [0, 0, 1303.6753], "target": [0, 0, 0], "fov": 8192, "near": 1, "far": 10000},
+  "scenes": [{"name": "popup", "id": 0, "width": 1920, "height": 1080, "layers": [
+    {"name": "window", "id": 0, "3d": true, "casts": [
+      {"name": "frame", "id": 1, "kind": "plain", "position": [0, 0, 0], "children": [
+        {"name": "label", "id": 2, "kind": "image", "flags": 32, "display": false, "position": [0, 80, 0],
+         "image": {"width": 400, "height": 60, "crops": []}},
+        {"name": "loose", "id": 3, "kind": "image", "display": false, "position": [0, -80, 0],
+         "image": {"width": 400, "height": 60, "crops": []}}]}],
+     "animations": [{"name": "out", "id": 1, "end": 10, "loop": false, "bindings": [
+        {"cast": "frame", "tracks": [{"property": "alpha", "interpolation": "linear", "first": 0, "last": 10,
+                                      "keys": [[0, 255], [10, 0]]}]}]}]}]}]})";
+
+// The window's fade played for a number of frames.
+void fadeWindow(FlitmarkScenePlayer* player, const Flitmark::LayerHandle& window, int frames)
+{
+    window->playAnimationByName("out");
+    for (int i = 0; i < frames; ++i) player->updateScene();
+}
+
+// A text put on a cast of a shown popup window, and what is done to the window after.
+struct AnchorCase {
+    const char* what;
+    const char* cast;
+    void (*act)(FlitmarkScenePlayer*& player, const Flitmark::LayerHandle& window, MessageManager* text);
+    bool drawn;
+};
+
+const AnchorCase kAnchorCases[] = {
+    {"nothing", "label", [](FlitmarkScenePlayer*&, const Flitmark::LayerHandle&, MessageManager*) {}, true},
+    {"layer hidden", "label",
+     [](FlitmarkScenePlayer*&, const Flitmark::LayerHandle& window, MessageManager*) { window->setHidden(true); }, false},
+    {"player hidden", "label",
+     [](FlitmarkScenePlayer*& player, const Flitmark::LayerHandle&, MessageManager*) { player->setVisible(false); }, false},
+    {"player hidden and shown again", "label",
+     [](FlitmarkScenePlayer*& player, const Flitmark::LayerHandle&, MessageManager*) {
+         player->setVisible(false);
+         player->setVisible(true);
+     },
+     true},
+    {"player deleted", "label",
+     [](FlitmarkScenePlayer*& player, const Flitmark::LayerHandle&, MessageManager*) {
+         delete player;
+         player = nullptr;
+     },
+     false},
+    {"window faded out", "label",
+     [](FlitmarkScenePlayer*& player, const Flitmark::LayerHandle& window, MessageManager*) {
+         fadeWindow(player, window, 12);
+     },
+     false},
+    {"window half faded", "label",
+     [](FlitmarkScenePlayer*& player, const Flitmark::LayerHandle& window, MessageManager*) {
+         fadeWindow(player, window, 5);
+     },
+     true},
+    // A box that does not take its parent's colour is not faded by it.
+    {"window faded out, own colour", "loose",
+     [](FlitmarkScenePlayer*& player, const Flitmark::LayerHandle& window, MessageManager*) {
+         fadeWindow(player, window, 12);
+     },
+     true},
+    // Placed again at a position of its own, the text stands on no cast.
+    {"placed elsewhere, layer hidden", "label",
+     [](FlitmarkScenePlayer*&, const Flitmark::LayerHandle& window, MessageManager* text) {
+         text->setMessageAt(0, 0, 0, 100.0f, 100.0f, 0xFFFFFFFFu);
+         window->setHidden(true);
+     },
+     true},
+};
+
+class MenuTextAnchorTest : public MenuTextTest, public ::testing::WithParamInterface<AnchorCase> {};
+
+TEST_P(MenuTextAnchorTest, APlacedTextIsDrawnOnlyWhileItsCastIsOnScreen)
+{
+    const AnchorCase& c = GetParam();
+    ResFlitmarkProject* popup = MenuHarness::projectFromJson(kWindowLayout, nullptr);
+    ASSERT_NE(popup, nullptr);
+    auto* player = new FlitmarkScenePlayer(nullptr, popup, "popup");
+    player->setVisible(true);
+    player->updateScene();
+    Flitmark::LayerHandle window = player->findLayer("window");
+    ASSERT_TRUE(window);
+    Flitmark::CastHandle cast = window->findCast(c.cast);
+    menuTextPutString(manager, cast, 0, u"Please wait");
+    manager->typeText();
+    ASSERT_TRUE(manager->writer()->anchor.shown()) << "drawn as placed";
+
+    c.act(player, window, manager);
+    EXPECT_EQ(manager->writer()->anchor.shown(), c.drawn) << c.what;
+    EXPECT_EQ(writtenText(manager), u"Please wait") << "the text is kept for when its window comes back";
+    window.release();
+    delete player;
+    manager->setMessageText(nullptr, nullptr);
+    delete popup;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MenuTextAnchorTest, ::testing::ValuesIn(kAnchorCases));
+
+TEST_F(MenuTextTest, AClearedTextIsGoneFromItsWriterAndLetsGoOfItsCast)
+{
+    load(textLayout("{}", "[255, 255, 255, 255]"));
+    Flitmark::CastHandle cast = box(flat);
+    menuTextPutString(manager, cast, 0, u"Skin 1");
+    manager->typeText();
+    ASSERT_EQ(writtenText(manager), u"Skin 1");
+    ASSERT_FALSE(manager->writer()->anchor.empty());
+    const int32_t heldBefore = box(flat)->refCount();
+    // The message dropped, and nothing more: what was typed goes too, or it would be drawn on.
+    manager->setMessageText(nullptr, nullptr);
+    EXPECT_EQ(manager->message(), nullptr);
+    EXPECT_EQ(writtenText(manager), u"");
+    EXPECT_TRUE(manager->writer()->anchor.empty());
+    EXPECT_EQ(box(flat)->refCount(), heldBefore - 1) << "the cast is no longer held";
 }
 
 } // namespace

@@ -110,6 +110,8 @@ bool Scene::removeLayer(const LayerHandle& layer)
 {
     if (!layer || !removeFromArray(layers_, layerCount_, layer.get()))
         return false;
+    if (layer->scene() == this)
+        layer->setScene(nullptr);
     layer->release();
     return true;
 }
@@ -194,9 +196,13 @@ void Scene::updateScreenFit()
 
 void Scene::destroy()
 {
+    // A layer that outlives the scene (someone still holds it) must not point at it.
     for (uint32_t i = 0; i < layerCount_; ++i)
-        if (layers_[i])
+        if (layers_[i]) {
+            if (layers_[i]->scene() == this)
+                layers_[i]->setScene(nullptr);
             layers_[i]->release();
+        }
     freeCountedArray(layers_);
     layers_ = nullptr;
     layerCount_ = 0;

@@ -52,6 +52,7 @@ public:
     void draw(DrawInterface& drawInterface);
     // Recompute the screen-fit values from the library's aspect factor and screen size.
     void updateScreenFit();
+    // Release every layer (a layer kept by someone else is left in no scene) and the record.
     void destroy();
 
     const uint8_t* record() const { return record_; }
@@ -69,6 +70,9 @@ public:
 
     // Screens and players order scenes by this (set before the scene joins a project).
     float priority = 0.0f;
+    // Whether the player that shows the scene shows it (a hidden player neither updates nor
+    // draws it). Set by the player; texts placed on the scene's casts read it.
+    bool shownByPlayer = true;
     float fitScaleX = 1.0f;
     float fitScaleY = 1.0f;
     float fitScale = 1.0f;
