@@ -20,26 +20,6 @@
 
 namespace {
 
-// The headless device with texture memory while it lives.
-struct BenchDevice {
-    BenchDevice()
-    {
-        headlessSelectOffscreenDriver();
-        std::string reason;
-        open = headlessOpenDevice(&reason) && Graphic::create();
-        if (open) vramInit();
-    }
-    ~BenchDevice()
-    {
-        if (open) {
-            vramTerm();
-            Graphic::destroy();
-        }
-        headlessCloseDevice();
-    }
-    bool open = false;
-};
-
 // A task with one self-drawn slot of size M.
 InternetMyIconTask* iconTask()
 {

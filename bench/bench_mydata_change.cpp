@@ -28,26 +28,6 @@
 
 namespace {
 
-// The headless device with texture memory while it lives.
-struct BenchDevice {
-    BenchDevice()
-    {
-        headlessSelectOffscreenDriver();
-        std::string reason;
-        open = headlessOpenDevice(&reason) && Graphic::create();
-        if (open) vramInit();
-    }
-    ~BenchDevice()
-    {
-        if (open) {
-            vramTerm();
-            Graphic::destroy();
-        }
-        headlessCloseDevice();
-    }
-    bool open = false;
-};
-
 // The player's data and the services the my-data menu asks.
 struct Player {
     Player()

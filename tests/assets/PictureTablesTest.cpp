@@ -310,19 +310,33 @@ TEST(PictureTables, EveryIconBackgroundAndFrameIsTheColourItsNameSays)
     }
 }
 
+// The my-data player screen's layout, as its source writes it.
+void readPlayerLayout(swif::Layout& layout)
+{
+    std::string error;
+    ASSERT_TRUE(swif::layoutFromJson(sourceText("mydata/player/player.narc/00-player.json"), layout, error)) << error;
+}
+
+// The decoration tab's thumbnail cast of that name (null when the layout has none).
+const swif::Cast* thumbnailCast(const swif::Layout& layout, const char* name)
+{
+    const swif::Cast* found = nullptr;
+    for (const swif::Scene& scene : layout.scenes)
+        for (const swif::Layer& layer : scene.layers)
+            for (const swif::Cast& cast : layer.casts)
+                if (layer.name == "mydeco_thumbnail" && cast.name == name) found = &cast;
+    return found;
+}
+
 // The decoration tab's stage thumbnails are the stages: the cell the thumbnail cast shows
 // for each background of the menu order has the colours of the picture the match's own
 // background table draws for that background.
 TEST(PictureTables, EveryStageThumbnailShowsItsStage)
 {
     swif::Layout layout;
+    ASSERT_NO_FATAL_FAILURE(readPlayerLayout(layout));
     std::string error;
-    ASSERT_TRUE(swif::layoutFromJson(sourceText("mydata/player/player.narc/00-player.json"), layout, error)) << error;
-    const swif::Cast* thumbnail = nullptr;
-    for (const swif::Scene& scene : layout.scenes)
-        for (const swif::Layer& layer : scene.layers)
-            for (const swif::Cast& cast : layer.casts)
-                if (layer.name == "mydeco_thumbnail" && cast.name == "pattern_bg") thumbnail = &cast;
+    const swif::Cast* thumbnail = thumbnailCast(layout, "pattern_bg");
     ASSERT_NE(thumbnail, nullptr);
     ASSERT_GE(thumbnail->image.crops[0].size(), size_t(Nubi::P2P::kDecoBuiltinBackgrounds + 1));
 
@@ -381,13 +395,9 @@ TEST(PictureTables, EveryStageThumbnailShowsItsStage)
 TEST(PictureTables, EverySkinThumbnailShowsItsSkinsColours)
 {
     swif::Layout layout;
+    ASSERT_NO_FATAL_FAILURE(readPlayerLayout(layout));
     std::string error;
-    ASSERT_TRUE(swif::layoutFromJson(sourceText("mydata/player/player.narc/00-player.json"), layout, error)) << error;
-    const swif::Cast* thumbnail = nullptr;
-    for (const swif::Scene& scene : layout.scenes)
-        for (const swif::Layer& layer : scene.layers)
-            for (const swif::Cast& cast : layer.casts)
-                if (layer.name == "mydeco_thumbnail" && cast.name == "pattern_nubi") thumbnail = &cast;
+    const swif::Cast* thumbnail = thumbnailCast(layout, "pattern_nubi");
     ASSERT_NE(thumbnail, nullptr);
     ASSERT_GE(thumbnail->image.crops[0].size(), size_t(Nubi::P2P::kBuiltInSkins));
     Formats::RgbaImage sheet;
