@@ -1,5 +1,6 @@
 #include "rules/GameMode.h"
 
+#include "rules/ChainSeed.h"
 #include "rules/ColorBuf.h"
 #include "rules/Fire.h"
 #include "rules/MatchContext.h"
@@ -55,7 +56,10 @@ RuleRecord blazeDefaultRuleRecord()
 Base::Base(TaskBase* parent, bool classic) : TaskBase(2, parent), classicPairs(classic ? 1 : 0)
 {
     g_currentMode = this;
-    // The launcher is a work item of the mode, so it goes with it.
+    // The pattern files of the pre-built chains (the Blaze phase, the seed after an all
+    // clear) and the launcher are work items of the mode, so they go with it. The players'
+    // seeds read the patterns through this manager: without it they would drop nothing.
+    new ChainSeed::Manager(this);
     new Fire::Manager(this);
 }
 

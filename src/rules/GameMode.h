@@ -9,8 +9,8 @@
 #include <cstdint>
 
 // The rule family of one match. Exactly one game mode lives while a match runs; it owns the
-// family's rule constants and tables, creates the shared colour buffers and the projectile
-// manager, and reads and writes the family's editable options.
+// family's rule constants and tables, creates the shared colour buffers, the chain-seed pattern
+// manager and the projectile manager, and reads and writes the family's editable options.
 
 namespace Nubi::ColorBuf { class Base; }
 namespace Nubi::Player { class IPlayer; class NubiPlayerBase; }
@@ -54,7 +54,8 @@ class Base : public TaskBase {
 public:
     // A mode of update group 2 under the match scene; becomes the current mode.
     Base(TaskBase* parent, bool classic);
-    // Clears the current-mode pointer; the colour buffers and projectile manager go with it.
+    // Clears the current-mode pointer; the colour buffers, the chain-seed pattern manager and
+    // the projectile manager go with it.
     ~Base() override;
 
     void update() override {}

@@ -44,16 +44,16 @@ protected:
         ManagerFixture::SetUp();
         fileSystemInit();
         resDatSystemInit();
+        // The game mode reads these when the match is built: the players' seeds use its files.
         for (int c = 3; c <= 5; ++c) root.write("chain_seed/drop" + std::to_string(c) + ".dat", seedFile(c));
-        seeds = new Nubi::ChainSeed::Manager(nullptr);
-        ASSERT_TRUE(seeds->loadSet(0));
     }
     void TearDown() override
     {
-        delete seeds;
+        // The game mode's pattern files are records of the resource list: the task tree (and
+        // the mode with it) goes before the list is emptied.
+        ManagerFixture::TearDown();
         resDatSystemTerm();
         fileSystemTerm();
-        ManagerFixture::TearDown();
     }
 
     // Run frames until a condition holds; the frames it took (limit + 1 when it never did).
@@ -67,7 +67,6 @@ protected:
     }
 
     TempAssetRoot root;
-    Nubi::ChainSeed::Manager* seeds = nullptr;
 };
 
 // The presentation hooks as the engine calls them.

@@ -211,8 +211,10 @@ protected:
         setSoundGate(&sound);
         manager->setRule(0);
         manager->setCutInDisplay(&cutIn);
-        mode = new RecordingBlazeMode(scene);
+        // The pattern files are in place before the mode reads them: a file it missed would
+        // stay missing for the seeds' own manager too (the records are shared by name).
         for (int c = 3; c <= 5; ++c) root.write("chain_seed/drop" + std::to_string(c) + ".dat", seedFile(c));
+        mode = new RecordingBlazeMode(scene);
     }
     void TearDown() override
     {
@@ -223,10 +225,12 @@ protected:
         queue.reset();
         setSoundGate(nullptr);
         manager->setCutInDisplay(nullptr);
-        resDatSystemTerm();
-        fileSystemTerm();
+        // The game mode's pattern files are records of the resource list: the task tree (and
+        // the mode with it) goes before the list is emptied.
         FieldHarness::TearDown();
         blaze = nullptr;
+        resDatSystemTerm();
+        fileSystemTerm();
     }
 
     void buildBlaze()

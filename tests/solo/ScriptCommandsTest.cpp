@@ -68,6 +68,14 @@ protected:
     TNubiScript* script(const std::string& text) { return TNubiScript::fromText(scene_, text.data(), text.size()); }
     Nubi::Player::NubiPlayerBase* player() const { return scene_->getManager()->getMatchPlayer(0); }
     Nubi::Field::NubiFieldBase* field() const { return player()->getField(); }
+    // The game mode's pattern files, let go so that a test can start the resource list over
+    // on its own asset root and load them again from there (null when the mode has none).
+    Nubi::ChainSeed::Manager* gamePatterns() const
+    {
+        Nubi::ChainSeed::Manager* patterns = Nubi::ChainSeed::defaultManager();
+        if (patterns) patterns->releaseAll();
+        return patterns;
+    }
     // Frames until a condition holds (at most `limit`); whether it held.
     template <typename Condition>
     bool runUntil(Condition holds, int limit)
@@ -373,12 +381,12 @@ TEST_F(ScriptCommandsTest, PauseKeyMaskAndSeedSwitchReachThePlayer)
     Nubi::ChainSeed::NubiChainSeedBase* seed = player()->getChainSeed();
     ASSERT_NE(seed, nullptr);
     TempAssetRoot root;
+    Nubi::ChainSeed::Manager* patterns = gamePatterns();
+    ASSERT_NE(patterns, nullptr);
     fileSystemInit();
     resDatSystemInit();
     for (int c = 3; c <= 5; ++c) root.write("chain_seed/drop" + std::to_string(c) + ".dat", seedFile(c));
-    auto* patterns = new Nubi::ChainSeed::Manager(nullptr);
     ASSERT_TRUE(patterns->loadSet(0));
-    seed->manager = patterns;
     field()->allClear();
     EXPECT_TRUE(seed->isPrepared()) << "with creation on an all clear makes a seed";
     seed->cancel();
@@ -390,8 +398,7 @@ TEST_F(ScriptCommandsTest, PauseKeyMaskAndSeedSwitchReachThePlayer)
     // An all clear no longer makes a seed for the next turn.
     field()->allClear();
     EXPECT_FALSE(seed->isPrepared());
-    seed->manager = nullptr;
-    delete patterns;
+    patterns->releaseAll();
     resDatSystemTerm();
     fileSystemTerm();
     s->runLabel("off");
@@ -404,14 +411,14 @@ TEST_F(ScriptCommandsTest, FallTaneDropsTheSeedPatternTheScriptChose)
 {
     start(1);
     TempAssetRoot root;
+    Nubi::ChainSeed::Manager* patterns = gamePatterns();
+    ASSERT_NE(patterns, nullptr);
     fileSystemInit();
     resDatSystemInit();
     for (int c = 3; c <= 5; ++c) root.write("chain_seed/drop" + std::to_string(c) + ".dat", seedFile(c));
-    auto* patterns = new Nubi::ChainSeed::Manager(nullptr);
     ASSERT_TRUE(patterns->loadSet(0));
     Nubi::ChainSeed::NubiChainSeedBase* seed = player()->getChainSeed();
     ASSERT_NE(seed, nullptr);
-    seed->manager = patterns;
     int32_t empty[78] = {};
     TNubiScript* s = script(":t " + withValues("SetField", 78, empty) + " SetTanePattern 0 0 1 FallTane 3 WaitFallField int landed 1 return");
     s->runLabel("t");
@@ -423,8 +430,7 @@ TEST_F(ScriptCommandsTest, FallTaneDropsTheSeedPatternTheScriptChose)
     // Pattern 1 stands in the right-hand columns: the left-hand ones stay empty.
     EXPECT_EQ(kindAt(field(), 1, 14), 0);
     EXPECT_NE(kindAt(field(), 6, 14), 0);
-    seed->manager = nullptr;
-    delete patterns;
+    patterns->releaseAll();
     resDatSystemTerm();
     fileSystemTerm();
 }
