@@ -37,36 +37,9 @@ std::vector<uint8_t> seedFile(int colours)
     return Formats::buildChainSeed(set);
 }
 
-class BlazeMatch : public ManagerFixture {
+class BlazeMatch : public SeedRootFixture {
 protected:
-    void SetUp() override
-    {
-        ManagerFixture::SetUp();
-        fileSystemInit();
-        resDatSystemInit();
-        // The game mode reads these when the match is built: the players' seeds use its files.
-        for (int c = 3; c <= 5; ++c) root.write("chain_seed/drop" + std::to_string(c) + ".dat", seedFile(c));
-    }
-    void TearDown() override
-    {
-        // The game mode's pattern files are records of the resource list: the task tree (and
-        // the mode with it) goes before the list is emptied.
-        ManagerFixture::TearDown();
-        resDatSystemTerm();
-        fileSystemTerm();
-    }
-
-    // Run frames until a condition holds; the frames it took (limit + 1 when it never did).
-    template <class Pred> int runUntil(Pred done, int limit)
-    {
-        for (int n = 0; n <= limit; ++n) {
-            if (done()) return n;
-            manager->update();
-        }
-        return limit + 1;
-    }
-
-    TempAssetRoot root;
+    BlazeMatch() : SeedRootFixture(seedFile) {}
 };
 
 // The presentation hooks as the engine calls them.

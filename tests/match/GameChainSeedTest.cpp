@@ -52,33 +52,9 @@ int kindAt(Nubi::Field::NubiFieldBase* field, int column, int row)
     return cell ? cell->kind : Nubi::kKindEmpty;
 }
 
-class GameChainSeed : public ManagerFixture {
+class GameChainSeed : public SeedRootFixture {
 protected:
-    void SetUp() override
-    {
-        ManagerFixture::SetUp();
-        fileSystemInit();
-        resDatSystemInit();
-        for (int c = 3; c <= 5; ++c) root.write("chain_seed/drop" + std::to_string(c) + ".dat", seedFile(c));
-    }
-    void TearDown() override
-    {
-        // The mode's pattern files are records of the resource list: the task tree goes first.
-        ManagerFixture::TearDown();
-        resDatSystemTerm();
-        fileSystemTerm();
-    }
-
-    template <class Pred> int runUntil(Pred done, int limit)
-    {
-        for (int n = 0; n <= limit; ++n) {
-            if (done()) return n;
-            manager->update();
-        }
-        return limit + 1;
-    }
-
-    TempAssetRoot root;
+    GameChainSeed() : SeedRootFixture(seedFile) {}
 };
 
 } // namespace

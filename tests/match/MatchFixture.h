@@ -6,13 +6,18 @@
 #include "match/MatchSetup.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
+#include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/ResDat.h"
 #include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 #include "runtime/Random.h"
 
+#include "support/TempAssetRoot.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -139,4 +144,44 @@ protected:
     Nubi::CutIn::Null cutIns;
     SceneStandIn* scene = nullptr;
     Nubi::Manager* manager = nullptr;
+};
+
+// A match on an asset root of its own that holds chain-seed pattern files for 3 to 5 colours,
+// written by `seedFile`: the game mode reads them when the match is built, and the players'
+// seeds drop what they hold.
+class SeedRootFixture : public ManagerFixture {
+protected:
+    using SeedFile = std::vector<uint8_t> (*)(int colours);
+    explicit SeedRootFixture(SeedFile seedFile) : seedFile_(seedFile) {}
+
+    void SetUp() override
+    {
+        ManagerFixture::SetUp();
+        fileSystemInit();
+        resDatSystemInit();
+        for (int c = 3; c <= 5; ++c) root.write("chain_seed/drop" + std::to_string(c) + ".dat", seedFile_(c));
+    }
+    void TearDown() override
+    {
+        // The game mode's pattern files are records of the resource list: the task tree (and
+        // the mode with it) goes before the list is emptied.
+        ManagerFixture::TearDown();
+        resDatSystemTerm();
+        fileSystemTerm();
+    }
+
+    // Run frames until a condition holds; the frames it took (limit + 1 when it never did).
+    template <class Pred> int runUntil(Pred done, int limit)
+    {
+        for (int n = 0; n <= limit; ++n) {
+            if (done()) return n;
+            manager->update();
+        }
+        return limit + 1;
+    }
+
+    TempAssetRoot root;
+
+private:
+    SeedFile seedFile_;
 };
