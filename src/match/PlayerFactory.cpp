@@ -47,6 +47,18 @@ bool isComputerEntry(const MatchEntry& entry)
 
 int sceneKindNow() { return managerInstance ? managerInstance->getSceneKind() : matchSettings.sceneKind; }
 
+// A player who starts a game behind (the handicap the boost raises after each lost game, or
+// the solo match's) gets a pre-built chain ready to drop when the turn first comes back: the
+// further behind, the longer, up to five links; the two values past that ask for length 0,
+// which the pattern files answer with their shortest.
+void prepareEntrySeed(Player::NubiPlayerBase& player, const MatchEntry& entry)
+{
+    static constexpr int kSeedLength[8] = {0, 3, 3, 4, 4, 5, 0, 0};
+    const int value = entryHandicap(entry);
+    if (value == 0) return;
+    if (ChainSeed::NubiChainSeedBase* seed = player.getChainSeed()) seed->prepare(kSeedLength[value & 7], -1);
+}
+
 } // namespace
 
 int comLevelFor(int slotKind, uint16_t variant, int sceneKind)
@@ -178,6 +190,7 @@ void MatchPlayerFactory::attachCommonParts(Base& mode, Player::NubiPlayerBase& p
     }
     mode.createInputAndOperator(player);
     mode.applyEntrySettings(player);
+    prepareEntrySeed(player, entry);
 }
 
 Player::NubiPlayerBase* MatchPlayerFactory::createClassicPlayer(Nubi2Mode& mode, int slot)

@@ -7,6 +7,7 @@
 #include "runtime/ResDat.h"
 #include "support/TempAssetRoot.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -133,5 +134,43 @@ TEST_F(GameChainSeed, AnAllClearInABlazeMatchDropsAFourLinkSeedFromTheGamesFiles
     EXPECT_EQ(kindAt(field, 1, 14), Nubi::kKindEmpty);
     EXPECT_EQ(kindAt(field, 2, 14), Nubi::kKindEmpty);
 }
+
+// A player who starts a game behind has a pre-built chain ready when the match is built: by
+// the handicap value of its entry, 3 links for 1 and 2, 4 for 3 and 4, 5 for 5, and length 0
+// (the shortest group the files hold) for 6 and 7; none without a handicap.
+class HandicapSeed : public GameChainSeed, public ::testing::WithParamInterface<std::array<int, 4>> {
+protected:
+    void adjustEntries() override
+    {
+        for (int slot = 0; slot < 4; ++slot) {
+            MatchEntry& entry = matchSettings.entries[slot];
+            entry.options = static_cast<uint16_t>((entry.options & ~kOptionHandicapMask) |
+                                                  (GetParam()[static_cast<size_t>(slot)] << kOptionHandicapShift));
+        }
+    }
+};
+
+TEST_P(HandicapSeed, EachEntryStartsWithTheSeedItsHandicapAsksFor)
+{
+    static constexpr int kLength[8] = {0, 3, 3, 4, 4, 5, 0, 0};
+    for (int rule : {1, 0}) {
+        SCOPED_TRACE(rule == 1 ? "classic" : "Blaze");
+        build(4, rule);
+        for (int slot = 0; slot < 4; ++slot) {
+            const int value = GetParam()[static_cast<size_t>(slot)];
+            Nubi::ChainSeed::NubiChainSeedBase* seed = player(slot)->getChainSeed();
+            ASSERT_NE(seed, nullptr);
+            EXPECT_EQ(seed->isPrepared(), value != 0) << "handicap " << value;
+            if (value != 0) {
+                EXPECT_EQ(seed->getChainLength(), kLength[value]) << "handicap " << value;
+            }
+        }
+        ManagerFixture::TearDown();
+        ManagerFixture::SetUp();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, HandicapSeed,
+                         ::testing::Values(std::array<int, 4>{0, 1, 2, 3}, std::array<int, 4>{4, 5, 6, 7}));
 
 } // namespace game_chain_seed_test

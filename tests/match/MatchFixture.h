@@ -114,6 +114,7 @@ protected:
     {
         matchSetupLocal(rule, players, 0);
         matchSettings.sceneKind = sceneKind;
+        adjustEntries();
         scene = new SceneStandIn();
         manager = new Nubi::P2P::ManagerDS(scene, rule, players);
         manager->setEffectDispatcher(&effects);
@@ -126,6 +127,9 @@ protected:
         manager->beginSet();
         manager->setupMatch();
     }
+
+    // Change the entries after the local set-up, before the players are made.
+    virtual void adjustEntries() {}
 
     Nubi::Player::NubiPlayerBase* player(int slot) { return manager->getMatchPlayer(slot); }
 
