@@ -207,6 +207,41 @@ void BM_WholeScreenUiLayers(benchmark::State& state)
 }
 BENCHMARK(BM_WholeScreenUiLayers)->Arg(1)->Arg(4)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// A whole screen of a texture's texels laid onto the pixels one to one (512x512 tiles, alpha
+// blended with an opaque texture, so the device draws them without blending), as the
+// stage frames, panels and icons draw; state.range(0) is the tiles' offset in 1/8 pixel. At 0
+// every pixel centre reads a texel centre and the device samples the nearest texel; at 4 the
+// same fill is filtered between texels. The process's CPU time, rasteriser threads included.
+void BM_WholeScreenTexelLayer(benchmark::State& state)
+{
+    if (!openRenderer(state)) return;
+    LayerTexture layer;
+    if (!makeLayerTexture(255, &layer)) {
+        state.SkipWithError("no texture");
+        closeRenderer();
+        return;
+    }
+    const float offset = static_cast<float>(state.range(0)) / 8.0f;
+    auto frame = [&] {
+        graphic->beginFrame();
+        graphic->selectTarget(0, true);
+        GraphicDevice::bindTexture(0, layer.texture);
+        GraphicDevice::bindSampler(0, layer.sampler);
+        graphicShared.textureFlag = 1;
+        basicShader.updateTextureFlag();
+        graphic->setBlendMode(1);
+        for (float y = 0.0f; y < 1080.0f; y += 512.0f)
+            for (float x = 0.0f; x < 1920.0f; x += 512.0f)
+                graphic->drawTexRectCornersNormalized(x + offset, y + offset, x + offset + 512.0f, y + offset + 512.0f,
+                                                      0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+        presentAndFinish();
+    };
+    timeFrames(state, frame);
+    releaseLayerTexture(&layer);
+    closeRenderer();
+}
+BENCHMARK(BM_WholeScreenTexelLayer)->Arg(0)->Arg(4)->ArgName("eighths")->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // What a frame's texture binds ask of the device's samplers: 32 binds, each letting go of the
 // texture's sampler and making one of four descriptions (as textures with their own filter
 // and addressing do), each followed by a small textured draw so the driver takes the sampler

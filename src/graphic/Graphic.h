@@ -297,16 +297,20 @@ private:
     // Whether the batch's vertices from `first` come out of the current shader with alpha 1
     // at every pixel (vertex alphas 1, and an opaque texture where the case samples one).
     bool batchIsOpaque(uint32_t first, uint32_t count) const;
+    // Whether every triangle of the batch maps the slot-0 texture's texels one to one onto
+    // the target's pixels, upright or mirrored, at a whole-texel offset: each pixel centre
+    // then reads a texel centre, where filtering gives the texel itself.
+    bool batchTexelExact(int topology, uint32_t first, uint32_t count) const;
     // The target pixels a draw of the rectangle (as for clipToRect) covers, clamped to the
     // display; false where the frame turns or skews it.
     bool frameRectPixels(float x, float y, float w, float h, PixelRect* out) const;
     void applyScissor(const PixelRect& rect);
     // Send the batch to the device through the scissor `clip` and count its fill.
-    void sendBatch(int topology, uint32_t first, uint32_t count, bool opaque, const PixelRect& clip);
+    void sendBatch(int topology, uint32_t first, uint32_t count, bool opaque, bool texelExact, const PixelRect& clip);
     // Draw the batch in bands around the promised covers: false (nothing drawn) where it
     // touches none or must be drawn whole (it writes depth or stencil, or could not be
     // bounded).
-    bool sendAroundCovers(int topology, uint32_t first, uint32_t count, bool opaque);
+    bool sendAroundCovers(int topology, uint32_t first, uint32_t count, bool opaque, bool texelExact);
     // Whether the batch about to draw covers the open promise's rectangle with pixels that
     // replace the target's (opaque, written whole, no test that could fail).
     bool batchKeepsCover(int topology, uint32_t first, uint32_t count, bool opaque) const;

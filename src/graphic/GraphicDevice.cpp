@@ -40,6 +40,13 @@ struct DeviceState {
     bool blendOn = false;
     // The texture bound to slot 0 is opaque.
     bool slot0Opaque = false;
+    // The size of the 2D texture bound to slot 0 through bindTexture (0 when none is).
+    uint32_t slot0Width = 0;
+    uint32_t slot0Height = 0;
+    // The sampler slot 0 was given, and the one bound there now (its point-sampling twin
+    // while texel-exact draws go).
+    uint32_t slot0Sampler = 0;
+    uint32_t slot0BoundSampler = 0;
     // Compressed families the driver takes.
     bool s3tc = false;
     bool s3tcSrgb = false;
@@ -55,6 +62,9 @@ struct SamplerEntry {
     SamplerDesc desc;
     GLuint name;
     uint32_t users;
+    // The same description sampled at the nearest texel, made when a texel-exact draw first
+    // needs it (0 until then; the name itself when the description samples so already).
+    GLuint pointTwin;
 };
 constexpr int kSamplerEntries = 32;
 
@@ -262,8 +272,11 @@ void close()
 {
     if (!device.open) return;
     SamplerCache& cache = currentSamplerCache();
-    for (int i = 0; i < cache.count; ++i)
-        if (glDeleteSamplers) glDeleteSamplers(1, &cache.entries[i].name);
+    for (int i = 0; i < cache.count && glDeleteSamplers; ++i) {
+        SamplerEntry& entry = cache.entries[i];
+        if (entry.pointTwin && entry.pointTwin != entry.name) glDeleteSamplers(1, &entry.pointTwin);
+        glDeleteSamplers(1, &entry.name);
+    }
     cache.count = 0;
     if (glDeleteVertexArrays) {
         glBindVertexArray(0);
@@ -422,6 +435,45 @@ GLuint makeSampler(const SamplerDesc& desc)
     return sampler;
 }
 
+// The point-sampling twin of a description: a draw that maps texels one to one onto pixel
+// centres reads level 0 at texel centres, where a filtered read gives the texel itself, so
+// the nearest texel of the base level is the same pixel at a fraction of the software
+// rasteriser's cost (no filter weights, no level of detail to work out).
+GLuint makePointTwin(const SamplerDesc& desc)
+{
+    if (desc.filter == Filter::MinMagMipPoint) return 0;
+    SamplerDesc point = desc;
+    point.filter = Filter::MinMagMipPoint;
+    const GLuint sampler = makeSampler(point);
+    if (sampler) glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    return sampler;
+}
+
+void deleteEntry(SamplerEntry& entry)
+{
+    if (entry.pointTwin && entry.pointTwin != entry.name) glDeleteSamplers(1, &entry.pointTwin);
+    glDeleteSamplers(1, &entry.name);
+}
+
+// The sampler a draw binds on slot 0: the given one, or for a texel-exact draw its point
+// twin where the cache holds the description.
+GLuint slot0SamplerFor(bool texelExact)
+{
+    const GLuint given = device.slot0Sampler;
+    if (!texelExact || !given) return given;
+    SamplerCache& cache = currentSamplerCache();
+    for (int i = 0; i < cache.count; ++i) {
+        SamplerEntry& entry = cache.entries[i];
+        if (entry.name != given) continue;
+        if (!entry.pointTwin) {
+            const GLuint twin = makePointTwin(entry.desc);
+            entry.pointTwin = twin ? twin : entry.name;
+        }
+        return entry.pointTwin;
+    }
+    return given;
+}
+
 } // namespace
 
 uint32_t createSampler(const SamplerDesc& desc)
@@ -441,13 +493,22 @@ uint32_t createSampler(const SamplerDesc& desc)
     SamplerEntry* slot = cache.count < kSamplerEntries ? &cache.entries[cache.count++] : unused;
     // A full table of descriptions in use: this one is the caller's alone.
     if (!slot) return sampler;
-    if (slot == unused) glDeleteSamplers(1, &slot->name);
-    *slot = SamplerEntry{desc, sampler, 1};
+    if (slot == unused) {
+        if (device.slot0Sampler == slot->name || device.slot0BoundSampler == slot->name ||
+            (slot->pointTwin && device.slot0BoundSampler == slot->pointTwin))
+            device.slot0Sampler = device.slot0BoundSampler = 0;
+        deleteEntry(*slot);
+    }
+    *slot = SamplerEntry{desc, sampler, 1, 0};
     return sampler;
 }
 
 void bindSampler(int slot, uint32_t sampler)
 {
+    if (slot == 0) {
+        device.slot0Sampler = sampler;
+        device.slot0BoundSampler = sampler;
+    }
     glBindSampler(static_cast<GLuint>(slot), sampler);
 }
 
@@ -460,6 +521,7 @@ void releaseSampler(uint32_t sampler)
         if (cache.entries[i].users > 0) --cache.entries[i].users;
         return;
     }
+    if (device.slot0Sampler == sampler) device.slot0Sampler = device.slot0BoundSampler = 0;
     if (glDeleteSamplers) glDeleteSamplers(1, &sampler);
 }
 
@@ -470,7 +532,10 @@ uint32_t samplersMade()
 
 void unbindTexture(int slot)
 {
-    if (slot == 0) device.slot0Opaque = false;
+    if (slot == 0) {
+        device.slot0Opaque = false;
+        device.slot0Width = device.slot0Height = 0;
+    }
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -748,7 +813,10 @@ bool createTexture(const TextureDesc& desc, const SubresourceData* table, Textur
     }
     delete[] scratch;
     // Slot 0 is left without a texture of this kind.
-    if (target == GL_TEXTURE_2D) device.slot0Opaque = false;
+    if (target == GL_TEXTURE_2D) {
+        device.slot0Opaque = false;
+        device.slot0Width = device.slot0Height = 0;
+    }
 
     glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(desc.mipLevels - 1));
@@ -790,9 +858,21 @@ bool boundTextureOpaque()
     return device.slot0Opaque;
 }
 
+bool boundTextureSize(uint32_t* width, uint32_t* height)
+{
+    *width = device.slot0Width;
+    *height = device.slot0Height;
+    return device.slot0Width != 0 && device.slot0Height != 0;
+}
+
 void bindTexture(int slot, const Texture& texture)
 {
-    if (slot == 0) device.slot0Opaque = texture.name != 0 && texture.opaque;
+    if (slot == 0) {
+        device.slot0Opaque = texture.name != 0 && texture.opaque;
+        const bool plain = texture.name != 0 && (texture.target == 0 || texture.target == GL_TEXTURE_2D);
+        device.slot0Width = plain ? texture.width : 0;
+        device.slot0Height = plain ? texture.height : 0;
+    }
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
     glBindTexture(texture.target ? texture.target : GL_TEXTURE_2D, texture.name);
     glActiveTexture(GL_TEXTURE0);
@@ -861,11 +941,17 @@ void writeVertices(uint32_t buffer, size_t byteOffset, const void* data, size_t 
 
 namespace {
 uint64_t drawCounter = 0;
+uint64_t pointTwinCounter = 0;
 } // namespace
 
 uint64_t drawsIssued()
 {
     return drawCounter;
+}
+
+uint64_t pointTwinDraws()
+{
+    return pointTwinCounter;
 }
 
 bool drawWritesSource(bool sourceOpaque)
@@ -875,12 +961,18 @@ bool drawWritesSource(bool sourceOpaque)
            (!b.blendEnable || blendReplaces(b) || (sourceOpaque && blendIsSourceOver(b)));
 }
 
-void drawIndexed(int topology, uint32_t count, uint32_t firstIndex, bool sourceOpaque)
+void drawIndexed(int topology, uint32_t count, uint32_t firstIndex, bool sourceOpaque, bool texelExact)
 {
     if (count == 0) return;
     ++drawCounter;
     // Frames nobody looks at: everything up to the rasteriser runs, the pixels are not made.
     if (VynTest::drawSkipped()) return;
+    const GLuint sampler = slot0SamplerFor(texelExact);
+    if (sampler != device.slot0Sampler) ++pointTwinCounter;
+    if (sampler != device.slot0BoundSampler) {
+        device.slot0BoundSampler = sampler;
+        glBindSampler(0, sampler);
+    }
     const bool blendOn = device.blend.blendEnable && !blendReplaces(device.blend) &&
                          !(sourceOpaque && blendIsSourceOver(device.blend));
     setBlendOn(blendOn);

@@ -99,6 +99,8 @@ void releaseTexture(Texture* texture);
 void bindTexture(int slot, const Texture& texture);
 // Whether the texture bound to slot 0 through bindTexture is opaque (false when none is).
 bool boundTextureOpaque();
+// The size of the 2D texture bound to slot 0 through bindTexture; false (0 x 0) when none is.
+bool boundTextureSize(uint32_t* width, uint32_t* height);
 // Read back one level of a 2D texture as RGBA bytes (tests and tools).
 bool readTextureLevel(const Texture& texture, uint32_t level, uint8_t* rgba);
 
@@ -118,13 +120,18 @@ void writeVertices(uint32_t buffer, size_t byteOffset, const void* data, size_t 
 // alpha 1, so source-alpha blending would only replace the target; the draw then goes
 // without blending, which the software rasteriser does at a fraction of the cost (it need
 // not read the target), with the same pixels.
-void drawIndexed(int topology, uint32_t count, uint32_t firstIndex, bool sourceOpaque = false);
+// `texelExact`: the caller knows the draw maps the slot-0 texture's texels one to one onto
+// pixel centres (no scale, a whole-texel offset); its reads then go through the point twin
+// of the bound sampler, which gives the same texels without filtering.
+void drawIndexed(int topology, uint32_t count, uint32_t firstIndex, bool sourceOpaque = false, bool texelExact = false);
 // Whether a draw under the bound blend state writes every channel of its pixels onto the
 // target as the pixel stage gives them, whatever the target held (`sourceOpaque` as for
 // drawIndexed).
 bool drawWritesSource(bool sourceOpaque);
 // Draws sent to the driver since the program started (a clear knows whether any came after it).
 uint64_t drawsIssued();
+// Draws that read slot 0 through the point twin of its sampler since the program started (tests).
+uint64_t pointTwinDraws();
 
 // Compile one file's two stages and link them. Stage sources are the preamble of each stage
 // followed by `text`. Attribute locations follow the vertex layout: POSITION, COLOR0, COLOR1,

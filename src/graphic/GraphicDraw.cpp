@@ -233,14 +233,16 @@ void Graphic::drawBatch(int topology)
     GraphicDevice::writeVertices(graphicShared.vertexBuffers[graphicShared.vertexBufferIndex],
                                  size_t(first) * kVertexStride, staging_ + first, size_t(count) * kVertexStride);
     const bool opaque = batchIsOpaque(first, count);
+    const bool texelExact = batchTexelExact(topology, first, count);
     if (coverOwner_ && !coverKept_) coverKept_ = batchKeepsCover(topology, first, count, opaque);
-    if (!sendAroundCovers(topology, first, count, opaque)) sendBatch(topology, first, count, opaque, scissor_);
+    if (!sendAroundCovers(topology, first, count, opaque, texelExact))
+        sendBatch(topology, first, count, opaque, texelExact, scissor_);
     graphicShared.vertexUsed = first + count;
 }
 
-void Graphic::sendBatch(int topology, uint32_t first, uint32_t count, bool opaque, const PixelRect& clip)
+void Graphic::sendBatch(int topology, uint32_t first, uint32_t count, bool opaque, bool texelExact, const PixelRect& clip)
 {
-    GraphicDevice::drawIndexed(topology, count, first, opaque);
+    GraphicDevice::drawIndexed(topology, count, first, opaque, texelExact);
     if (!FillMeter::active() || !graphicShared.currentShader || !currentDisplay_) return;
     const int dx = currentDisplay_->getX(), dy = currentDisplay_->getY();
     FillMeter::record(staging_ + first, count, topology, graphicShared.currentShader->matrix(),
@@ -248,7 +250,7 @@ void Graphic::sendBatch(int topology, uint32_t first, uint32_t count, bool opaqu
                       {clip.left - dx, clip.top - dy, clip.right - dx, clip.bottom - dy});
 }
 
-bool Graphic::sendAroundCovers(int topology, uint32_t first, uint32_t count, bool opaque)
+bool Graphic::sendAroundCovers(int topology, uint32_t first, uint32_t count, bool opaque, bool texelExact)
 {
     clsBasicShader* shader = graphicShared.currentShader;
     if (cuts_.count() == 0 || targetIndex_ != 0 || !currentDisplay_ || !shader) return false;
@@ -270,7 +272,7 @@ bool Graphic::sendAroundCovers(int topology, uint32_t first, uint32_t count, boo
     const PixelRect scissor = scissor_;
     for (int i = 0; i < n; ++i) {
         applyScissor(bands[i]);
-        sendBatch(topology, first, count, opaque, bands[i]);
+        sendBatch(topology, first, count, opaque, texelExact, bands[i]);
     }
     applyScissor(scissor);
     return true;
@@ -323,6 +325,84 @@ bool Graphic::batchIsOpaque(uint32_t first, uint32_t count) const
     for (uint32_t i = first; i < first + count; ++i)
         if (staging_[i].color0[3] != 255) return false;
     return true;
+}
+
+bool Graphic::batchTexelExact(int topology, uint32_t first, uint32_t count) const
+{
+    clsBasicShader* shader = graphicShared.currentShader;
+    uint32_t textureWidth = 0, textureHeight = 0;
+    if (!shader || !currentDisplay_ || !GraphicDevice::boundTextureSize(&textureWidth, &textureHeight)) return false;
+    // The coordinate pairs the case reads the texture at: the basic shader's one pair when
+    // textured; the UI shader's crop 0, crop 1 or both by its crop code.
+    const int index = shader->variantIndex();
+    bool readsPair[2] = {false, false};
+    if (shader->kind() == clsBasicShader::kKindUi) {
+        const int code = index < 0 ? -1 : (index % 12) / 2;
+        readsPair[0] = code != 1 && code != 5;
+        readsPair[1] = code != 0 && code != 5;
+    } else {
+        readsPair[0] = index < 0 || (index & 1) != 0;
+    }
+    if (!readsPair[0] && !readsPair[1]) return false;
+    const Matrix44& m = shader->matrix();
+    // Only a flat projection (w 1 at every vertex) interpolates texture coordinates linearly
+    // across the target.
+    if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f || m.m[3][3] != 1.0f) return false;
+    const float width = static_cast<float>(currentDisplay_->getWidth());
+    const float height = static_cast<float>(currentDisplay_->getHeight());
+    // The clip-space offsets the vertex stage adds: the view's, and the UI scene's placement.
+    const float* block = shader->constants();
+    double offsetX = block[20], offsetY = block[21];
+    if (shader->kind() == clsBasicShader::kKindUi) {
+        offsetX += block[24];
+        offsetY += block[25];
+    }
+    offsetX *= 0.5 * width;
+    offsetY *= -0.5 * height;
+    // A texel-centre read gives the texel whatever the filter only while the coordinates stay
+    // within a small part of a texel of the centres: the filter weights are 8-bit.
+    constexpr double kTolerance = 1.0 / 1024.0;
+    const auto whole = [](double v) { return std::fabs(v - std::nearbyint(v)) <= kTolerance; };
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= kTolerance; };
+    const bool strip = topology == kTopologyTriangleStrip;
+    if (count < 3) return false;
+    const uint32_t triangles = strip ? count - 2 : count / 3;
+    bool anyDrawn = false;
+    for (uint32_t t = 0; t < triangles; ++t) {
+        const uint32_t at = first + (strip ? t : t * 3);
+        double px[3], py[3];
+        for (int k = 0; k < 3; ++k) {
+            float x = 0.0f, y = 0.0f, depth = 0.0f;
+            if (!FillMeter::projectVertex(staging_[at + k], m, width, height, &x, &y, &depth)) return false;
+            px[k] = x + offsetX;
+            py[k] = y + offsetY;
+        }
+        const double ax = px[1] - px[0], ay = py[1] - py[0], bx = px[2] - px[0], by = py[2] - py[0];
+        const double det = ax * by - ay * bx;
+        // A triangle of no area draws no pixel.
+        if (std::fabs(det) < 1e-6) continue;
+        anyDrawn = true;
+        for (int pair = 0; pair < 2; ++pair) {
+            if (!readsPair[pair]) continue;
+            double tu[3], tv[3];
+            for (int k = 0; k < 3; ++k) {
+                tu[k] = static_cast<double>(staging_[at + k].tex[pair * 2]) * textureWidth;
+                tv[k] = static_cast<double>(staging_[at + k].tex[pair * 2 + 1]) * textureHeight;
+            }
+            // The texel step per pixel along x and y: 1 or -1 along its own axis, 0 across.
+            const double du = tu[1] - tu[0], dv = tv[1] - tv[0], eu = tu[2] - tu[0], ev = tv[2] - tv[0];
+            const double uPerX = (du * by - eu * ay) / det, uPerY = (eu * ax - du * bx) / det;
+            const double vPerX = (dv * by - ev * ay) / det, vPerY = (ev * ax - dv * bx) / det;
+            const double su = uPerX > 0.0 ? 1.0 : -1.0, sv = vPerY > 0.0 ? 1.0 : -1.0;
+            if (!near(uPerX, su) || !near(vPerY, sv) || !near(uPerY, 0.0) || !near(vPerX, 0.0)) return false;
+            // A pixel centre x + 0.5 reads u = su * x + c: a texel centre when c is whole.
+            for (int k = 0; k < 3; ++k)
+                if (!whole(tu[k] - su * px[k]) || !whole(tv[k] - sv * py[k]) ||
+                    !near(tu[k] - su * px[k], tu[0] - su * px[0]) || !near(tv[k] - sv * py[k], tv[0] - sv * py[0]))
+                    return false;
+        }
+    }
+    return anyDrawn;
 }
 
 void Graphic::begin(int kind)
