@@ -1,7 +1,8 @@
 // The cabinet entry: its construction (the five layout scenes, the dialogs, the texts) with
-// the archives in the archive cache, and one frame at rest on the card-or-guest choice as CPU
-// time, with the blocks the frames leave allocated (0 at rest). Run in the build folder,
-// where the asset root is.
+// the archives in the archive cache, all of it (the reads ahead on the reader threads
+// included) as CPU time and the longest single frame of it as the frame thread sees it; and
+// one frame at rest on the card-or-guest choice as CPU time, with the blocks the frames leave
+// allocated (0 at rest). Run in the build folder, where the asset root is.
 
 #include "cabinet/Vyn3CreditFlitmarkPrjScene.h"
 #include "cabinet/Vyn3KardModeFlitmarkPrjScene.h"
@@ -17,21 +18,49 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
+
+// Frames from the entry's creation until it has built what it reads ahead, paced at 60 a
+// second as the game paces them (the reads run on the reader threads meanwhile), each given
+// to `frame` with its wall-clock milliseconds; false when it never builds.
+template <typename OnFrame>
+bool openEntry(clVyn3Entry*& entry, OnFrame frame)
+{
+    auto timed = [&](auto work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const auto end = std::chrono::steady_clock::now();
+        frame(std::chrono::duration<double, std::milli>(end - start).count());
+        std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
+    };
+    timed([&] { entry = new clVyn3Entry(nullptr); });
+    for (int i = 0; i < 2 * clVyn3Entry::kReadAheadFrames && !entry->built(); ++i) timed([] { benchMenuFrame(); });
+    return entry->built();
+}
+
+bool warmEntry(benchmark::State& state)
+{
+    // A first entry brings the archives into the cache.
+    clVyn3Entry* first = nullptr;
+    const bool built = openEntry(first, [](double) {});
+    const bool loaded = built && first->kardModeScene()->player();
+    TaskBase::kill(first);
+    benchMenuFrame();
+    if (!loaded) state.SkipWithError("the layout did not load (run in the build folder)");
+    return loaded;
+}
 
 void BM_EntryConstructionCached(benchmark::State& state)
 {
     MenuHarness harness(25, 3);
-    // A first entry brings the archives into the cache.
-    auto* first = new clVyn3Entry(nullptr);
-    if (!first->kardModeScene()->player()) {
-        state.SkipWithError("the layout did not load (run in the build folder)");
-        return;
-    }
-    TaskBase::kill(first);
-    benchMenuFrame();
+    if (!warmEntry(state)) return;
     for (auto _ : state) {
-        auto* entry = new clVyn3Entry(nullptr);
+        clVyn3Entry* entry = nullptr;
+        openEntry(entry, [](double) {});
         state.PauseTiming();
         TaskBase::kill(entry);
         benchMenuFrame();
@@ -39,6 +68,43 @@ void BM_EntryConstructionCached(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EntryConstructionCached)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The longest frame of the entry's opening (its making, the waits for the reads ahead and
+// its build, its textures made on the headless OpenGL device), wall clock: what a frame of
+// the game thread takes at most while it opens.
+// Counter: the frames it took.
+void BM_EntryLongestOpeningFrame(benchmark::State& state)
+{
+    // The textures made on the headless OpenGL device as the game makes them.
+    BenchDevice device;
+    if (!device.open) {
+        state.SkipWithError("no headless OpenGL device");
+        return;
+    }
+    MenuHarness harness(25, 3);
+    if (!warmEntry(state)) return;
+    double frames = 0;
+    for (auto _ : state) {
+        clVyn3Entry* entry = nullptr;
+        double longest = 0;
+        int count = 0;
+        const bool built = openEntry(entry, [&](double ms) {
+            longest = std::max(longest, ms);
+            ++count;
+        });
+        state.SetIterationTime(longest / 1000.0);
+        frames += count;
+        TaskBase::kill(entry);
+        benchMenuFrame();
+        if (!built) {
+            state.SkipWithError("the entry did not build");
+            break;
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    if (n > 0) state.counters["frames"] = frames / n;
+}
+BENCHMARK(BM_EntryLongestOpeningFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The five layout scenes alone, from the cached archive.
 void BM_EntryFiveScenesCached(benchmark::State& state)

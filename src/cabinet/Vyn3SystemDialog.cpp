@@ -9,6 +9,7 @@
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
+#include "graphic/ResArchiveFont.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
@@ -16,6 +17,7 @@
 #include "menu/PopupLayer.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
+#include "runtime/ResDatPrefetch.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 #include <cmath>
@@ -73,7 +75,14 @@ void updateOnce(FlitmarkScenePlayer* player)
 
 } // namespace
 
-Vyn3SystemDialog::Vyn3SystemDialog(TaskBase* owner, int32_t kind, const char* fontPath, const char* messagePath)
+void Vyn3SystemDialog::prefetch(ResDatPrefetch& reads)
+{
+    reads.addMember(kArchive, 0);
+    reads.addMember(kArchive, 1);
+}
+
+Vyn3SystemDialog::Vyn3SystemDialog(TaskBase* owner, int32_t kind, const char* fontPath, const char* messagePath,
+                                   ResArchiveFont* font)
     : TaskBase(0, owner), kind_(kind < 0 || kind > 2 ? 0 : kind)
 {
     if (soundSystem) {
@@ -94,7 +103,8 @@ Vyn3SystemDialog::Vyn3SystemDialog(TaskBase* owner, int32_t kind, const char* fo
     if (fontPath && messagePath) {
         box_ = new MessageManager(this, 1, 0);
         if (box_) {
-            box_->setFont(fontPath);
+            if (font) box_->useFont(font);
+            else box_->setFont(fontPath);
             if (box_->table()) box_->table()->load(messagePath);
             box_->typingOff = true;
             if (TextWriter* writer = box_->writer()) writer->extraSpacing = 0.0f;

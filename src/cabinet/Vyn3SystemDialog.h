@@ -8,6 +8,8 @@
 
 class FlitmarkScenePlayer;
 class MessageManager;
+class ResArchiveFont;
+class ResDatPrefetch;
 class ResFlitmarkProject;
 
 namespace vyn3SystemDlg {
@@ -59,10 +61,16 @@ public:
     };
 
     // A task of group 0 under its owner. With both paths the dialog keeps a text box of
-    // its own with that font and message table.
-    Vyn3SystemDialog(TaskBase* owner, int32_t kind, const char* fontPath = nullptr, const char* messagePath = nullptr);
+    // its own with that font and message table; given a font already loaded (which the
+    // owner keeps while the dialog lives), the box writes with it instead of loading one.
+    Vyn3SystemDialog(TaskBase* owner, int32_t kind, const char* fontPath = nullptr, const char* messagePath = nullptr,
+                     ResArchiveFont* font = nullptr);
     // Empties the sound service's list of needed effect groups.
     ~Vyn3SystemDialog() override;
+
+    // Queue the window's layout and texture pack to be read ahead by an owner that makes
+    // dialogs later.
+    static void prefetch(ResDatPrefetch& reads);
 
     void update() override;
 

@@ -13,6 +13,7 @@
 #include "platform/ByteReader.h"
 #include "graphic/MessageManager.h"
 #include "graphic/MessageText.h"
+#include "graphic/ResArchiveFont.h"
 #include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
 #include "kesto/gs/GsMain.h"
@@ -42,6 +43,8 @@ uint8_t entryDialogAnswered = 0;
 namespace {
 
 constexpr const char* kBackgroundArchive = "common/menu_bg.narc";
+// The entry archive's members: a layout and its texture pack for each of the five screens.
+constexpr uint16_t kArchiveMembers = 10;
 constexpr int32_t kBackgroundDrawKind = 2;
 constexpr uint16_t kClearWhite = 0x7FFF;
 constexpr int32_t kMusic = 1;
@@ -123,7 +126,13 @@ TaskBase* clVyn3Entry::create(TaskBase* parent) { return new clVyn3Entry(parent)
 clVyn3Entry::clVyn3Entry(TaskBase* parent) : TaskBase(1, parent)
 {
     pending_.reset(0);
-    load();
+    kardMode_ = new Vyn3KardModeFlitmarkPrjScene();
+    kardRead_ = new Vyn3KardReadFlitmarkPrjScene();
+    plInfo_ = new Vyn3KardPlInfoFlitmarkPrjScene();
+    matchMode_ = new Vyn3MatchModeFlitmarkPrjScene();
+    credit_ = new Vyn3CreditFlitmarkPrjScene();
+    begin();
+    queueReads();
     // A request an earlier entry left in slot 1 goes. Another play's end-of-play save in the
     // same slot stays: it closes that player's play on the server.
     if (KestoManager* manager = kestoManager) {
@@ -139,6 +148,7 @@ clVyn3Entry::~clVyn3Entry()
             if (manager->slotContext[slot] == this && ourHandler(manager->slotHandler[slot])) manager->clearSlot(slot);
         }
     }
+    reads_.release();
     layoutHolderDestroy(background_);
     ButtonGuide::destroy(guide_);
     delete kardMode_;
@@ -146,52 +156,101 @@ clVyn3Entry::~clVyn3Entry()
     delete plInfo_;
     delete matchMode_;
     delete credit_;
+    // The text boxes that wrote with the font are this entry's children, gone with it.
+    delete font_;
 }
 
-void clVyn3Entry::load()
+void clVyn3Entry::begin()
 {
     if (vyn3SystemDisp && vyn3SystemDisp->isPressStartShown()) vyn3SystemDisp->showPressStart(false, false);
-
-    const uint32_t background = fileOpenArchive(kBackgroundArchive, 0, true);
     gfxSetClearColor555(0, kClearWhite);
-    if (background != kArchiveHandleNone) {
-        background_ = layoutHolderCreate(this, background, kBackgroundDrawKind);
-        fileCloseArchive(background);
-    }
-    guide_ = ButtonGuide::create(this, 0);
-    guide(kGuideEntry);
-
-    kardMode_ = new Vyn3KardModeFlitmarkPrjScene();
-    kardRead_ = new Vyn3KardReadFlitmarkPrjScene();
-    plInfo_ = new Vyn3KardPlInfoFlitmarkPrjScene();
-    matchMode_ = new Vyn3MatchModeFlitmarkPrjScene();
-    credit_ = new Vyn3CreditFlitmarkPrjScene();
-    const uint32_t archive = fileOpenArchive(kArchive, 0, true);
-    if (archive != kArchiveHandleNone) {
-        kardMode_->load(this, "vyn3_kard_or_guest", archive, 0, 1);
-        kardRead_->load(this, "vyn3_kard_read", archive, 4, 5);
-        plInfo_->load(this, "vyn3_kard_player_info", archive, 2, 3);
-        matchMode_->load(this, "vyn3_zenkoku_tennai", archive, 8, 9);
-        credit_->load(this, "vyn3_payment", archive, 6, 7);
-        fileCloseArchive(archive);
-    }
-
-    notice_ = new vyn3SystemDlg::Vyn3SystemDialog(this, 0, kFontPath, kTablePath);
-    confirm_ = new vyn3SystemDlg::Vyn3SystemDialog(this, 1, kFontPath, kTablePath);
-    notice_->setDrawLayers(2, 1, 20);
-
-    messageText_ = new MessageManager(this, 1, 0);
-    messageText_->layer = kMessageDrawLayer;
-    messageText_->setFont(kFontPath);
-    if (messageText_->table()) messageText_->table()->load(kTablePath);
-    if (TextWriter* writer = messageText_->writer()) writer->layer = kMessageDrawLayer;
-
     if (soundSystem) {
         soundSystem->stopAllStreams();
         soundSystem->stopAllSe();
         soundSystem->stopAllVoices();
     }
     soundPlayBgm(kMusic);
+}
+
+void clVyn3Entry::queueReads()
+{
+    // The layouts' texture packs are stored packed: unpacking them on the frame that builds
+    // the entry took some 70 ms. The reader threads unpack them while the screen is still
+    // dark from the title's fade-out.
+    reads_.addMember(kBackgroundArchive, 0);
+    reads_.addMember(kBackgroundArchive, 1);
+    ButtonGuide::prefetch(reads_);
+    for (uint16_t member = 0; member < kArchiveMembers; ++member) reads_.addMember(kArchive, member);
+    vyn3SystemDlg::Vyn3SystemDialog::prefetch(reads_);
+    reads_.poll();
+}
+
+void clVyn3Entry::ensureBuilt()
+{
+    // What answers before the reads ahead have arrived finds the entry built all the same.
+    while (!built_) buildStep();
+}
+
+void clVyn3Entry::buildStep()
+{
+    // One part a frame: making the textures of all of it took some 20 ms of one frame. The
+    // parts keep the order the screens were always made in.
+    auto loadScenes = [this](auto load) {
+        const uint32_t archive = fileOpenArchive(kArchive, 0, true);
+        if (archive == kArchiveHandleNone) return;
+        load(archive);
+        fileCloseArchive(archive);
+    };
+    switch (buildStep_++) {
+    case 0: {
+        const uint32_t background = fileOpenArchive(kBackgroundArchive, 0, true);
+        if (background != kArchiveHandleNone) {
+            background_ = layoutHolderCreate(this, background, kBackgroundDrawKind);
+            fileCloseArchive(background);
+        }
+        guide_ = ButtonGuide::create(this, 0);
+        guide(kGuideEntry);
+        return;
+    }
+    case 1:
+        loadScenes([this](uint32_t archive) {
+            kardMode_->load(this, "vyn3_kard_or_guest", archive, 0, 1);
+            kardRead_->load(this, "vyn3_kard_read", archive, 4, 5);
+        });
+        return;
+    case 2:
+        loadScenes([this](uint32_t archive) { plInfo_->load(this, "vyn3_kard_player_info", archive, 2, 3); });
+        return;
+    case 3:
+        loadScenes([this](uint32_t archive) {
+            matchMode_->load(this, "vyn3_zenkoku_tennai", archive, 8, 9);
+            credit_->load(this, "vyn3_payment", archive, 6, 7);
+        });
+        return;
+    default:
+        break;
+    }
+
+    // The three text boxes write with one font: it is read and its page made once.
+    font_ = new ResArchiveFont(nullptr);
+    if (!font_->load(kFontPath, 0)) {
+        delete font_;
+        font_ = nullptr;
+    }
+    notice_ = new vyn3SystemDlg::Vyn3SystemDialog(this, 0, kFontPath, kTablePath, font_);
+    confirm_ = new vyn3SystemDlg::Vyn3SystemDialog(this, 1, kFontPath, kTablePath, font_);
+    notice_->setDrawLayers(2, 1, 20);
+
+    messageText_ = new MessageManager(this, 1, 0);
+    messageText_->layer = kMessageDrawLayer;
+    if (font_) messageText_->useFont(font_);
+    else messageText_->setFont(kFontPath);
+    if (messageText_->table()) messageText_->table()->load(kTablePath);
+    if (TextWriter* writer = messageText_->writer()) writer->layer = kMessageDrawLayer;
+
+    // What was read ahead now lives in what was built from it.
+    reads_.release();
+    built_ = true;
 }
 
 // [SECTION] Helpers
@@ -262,6 +321,7 @@ void clVyn3Entry::openNotice(int32_t message, int32_t buttons)
 
 void clVyn3Entry::showError(int32_t code)
 {
+    ensureBuilt();
     errorCode_ = code;
     setState(kErrorNotice);
     openNotice(code >= kErrorCardRead && code <= kErrorAccessCodeConfirm ? kMessageEmoney + code : kMessageOtherError, 1);
@@ -342,6 +402,7 @@ bool clVyn3Entry::onKeysLoaded(int32_t result, uint32_t status, void* context)
 {
     if (result == 1) return false;
     auto* entry = static_cast<clVyn3Entry*>(context);
+    entry->ensureBuilt();
     const uint32_t http = status & 0xFFFFu;
     const uint32_t code = status >> 16;
     if (result == 0 && http == kHttpOk && code == 0) {
@@ -397,6 +458,7 @@ bool clVyn3Entry::onStartGameLoaded(int32_t result, uint32_t status, void* conte
 {
     if (result == 1) return false;
     auto* entry = static_cast<clVyn3Entry*>(context);
+    entry->ensureBuilt();
     const uint32_t http = status & 0xFFFFu;
     const uint32_t code = status >> 16;
     if (result == 0 && http == kHttpOk && code == 0) {
@@ -442,6 +504,13 @@ void clVyn3Entry::startPlay()
 
 void clVyn3Entry::update()
 {
+    if (!built_) {
+        // Built once everything read ahead has arrived, or after a bounded wait with what
+        // has (the rest is read here), a part a frame.
+        if (!readsArrived_) readsArrived_ = reads_.poll() || ++readFrames_ >= kReadAheadFrames;
+        if (readsArrived_) buildStep();
+        return;
+    }
     const bool emoney = Emoney_isOpenMainWindow();
     runState(emoney);
     updateMessageWindow(emoney);

@@ -3,6 +3,7 @@
 #include "runtime/TaskBase.h"
 
 #include "online/CardPlayerRecord.h"
+#include "runtime/ResDatPrefetch.h"
 
 #include <cstdint>
 #include <string>
@@ -79,6 +80,11 @@ public:
     // The longest any wait on the network holds the entry (connect, busy, a taken slot, an
     // answer, the stop): then error 6, or the title when leaving.
     static constexpr int32_t kNetworkWaitFrames = 600;
+    // The longest the entry waits for its files to be read ahead before it builds from what
+    // has arrived (the rest is then read on the frame that builds).
+    static constexpr int32_t kReadAheadFrames = 120;
+    // The frames the build takes once the reads are there (a part of it each).
+    static constexpr int32_t kBuildFrames = 5;
     // Characters of a table name (the default and the guest name).
     static constexpr size_t kNameChars = 18;
     // Bytes the shown access code may take.
@@ -103,6 +109,10 @@ public:
     // digits only, within the block.
     static std::string accessCodeFromBlock(const uint8_t* block, size_t size);
 
+    // Whether the screens, dialogs and texts are built: the entry reads its layouts (some
+    // 40 MB unpacked) ahead on the reader threads first, while the screen stays under the
+    // fade the title left, and builds over the frames after they have all arrived.
+    bool built() const { return built_; }
     int32_t state() const { return state_; }
     int32_t errorCode() const { return errorCode_; }
     uint32_t modeFlags() const { return modeFlags_; }
@@ -123,7 +133,11 @@ public:
     int32_t shownMessage() const { return shownMessage_; }
 
 private:
-    void load();
+    // What does not wait for files: the press-start prompt, the clear colour, the music.
+    void begin();
+    void queueReads();
+    void ensureBuilt();
+    void buildStep();
     void setState(int32_t state);
     void runState(bool emoney);
     void updateMessageWindow(bool emoney);
@@ -154,6 +168,11 @@ private:
     // A network wait: true once it has lasted the bound.
     bool networkWaitOver();
 
+    ResDatPrefetch reads_;
+    bool built_ = false;
+    bool readsArrived_ = false;
+    int32_t readFrames_ = 0;
+    int32_t buildStep_ = 0;
     int32_t state_ = kFadeIn;
     int32_t errorCode_ = kErrorNone;
     uint32_t modeFlags_ = kModeInStore;
@@ -177,6 +196,7 @@ private:
     vyn3SystemDlg::Vyn3SystemDialog* notice_ = nullptr;
     vyn3SystemDlg::Vyn3SystemDialog* confirm_ = nullptr;
     MessageManager* messageText_ = nullptr;
+    ResArchiveFont* font_ = nullptr;
 };
 
 // Set by the confirm dialog's answer and when a time-up closes a notice; cleared whenever

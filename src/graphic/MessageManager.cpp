@@ -59,6 +59,14 @@ void MessageManager::setFont(const char* name)
     writer_->layer = layer;
 }
 
+void MessageManager::useFont(ResFontBase* font)
+{
+    if (!writer_) return;
+    if (font) writer_->setFont(font);
+    else writer_->setFont(fontGetDefault());
+    writer_->layer = layer;
+}
+
 void MessageManager::setMessageAt(int row, int column, uint8_t modeByte, float x, float y, uint32_t newColor)
 {
     setMessage(row, column);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class ResFontBase;
 class ResText;
 class TextWriter;
 
@@ -35,6 +36,9 @@ public:
     // Load the writer's own font from a font archive and use it; with no name, use the
     // program-wide default font. The writer takes the manager's draw layer.
     void setFont(const char* name);
+    // Write with a font loaded by the caller, who keeps it while the manager lives (boxes
+    // that share one font read and make its pages once); null: the default font.
+    void useFont(ResFontBase* font);
     // Select a message (none out of range) with its place, mode byte and colour. Selecting
     // any message lets go of the cast the last text stood on (see anchorTo).
     void setMessageAt(int row, int column, uint8_t mode, float x, float y, uint32_t color);

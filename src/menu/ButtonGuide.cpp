@@ -12,6 +12,7 @@
 #include "menu/PlayerChangeTask.h"
 #include "runtime/Memory.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/ResDatPrefetch.h"
 #include "runtime/UserIdTable.h"
 
 namespace {
@@ -83,6 +84,12 @@ ButtonGuide* ButtonGuide::create(TaskBase* owner, uint8_t hidePanels)
 {
     void* memory = memAlloc(sizeof(ButtonGuide), 32, alignof(ButtonGuide), 0);
     return memory ? new (memory) ButtonGuide(owner, hidePanels) : nullptr;
+}
+
+void ButtonGuide::prefetch(ResDatPrefetch& reads)
+{
+    reads.addMember(kButtonLayout.archive, static_cast<uint16_t>(kButtonLayout.projectEntry));
+    reads.addMember(kButtonLayout.archive, static_cast<uint16_t>(kButtonLayout.textureEntry));
 }
 
 void ButtonGuide::destroy(ButtonGuide* guide)

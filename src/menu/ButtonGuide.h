@@ -8,6 +8,7 @@
 
 class CommonButtonDelegateProtocol;
 class PlayerChangeTask;
+class ResDatPrefetch;
 
 // The bar along the bottom of the out-of-game screens ("common/button.narc"): which buttons
 // do what (one caption animation per screen mode), four controller panels, the signed-in
@@ -30,6 +31,9 @@ public:
     static ButtonGuide* create(TaskBase* owner, uint8_t hidePanels);
     // Drop the handles, the name and the press state, release the layout and free the bar.
     static void destroy(ButtonGuide* guide);
+    // Queue the bar's layout and texture pack (unpacked, they are some 7 MB) to be read ahead
+    // by a screen that builds a bar later.
+    static void prefetch(ResDatPrefetch& reads);
 
     ButtonGuide(TaskBase* owner, uint8_t hidePanels);
 

@@ -91,7 +91,12 @@ void queueMemberOn(FileAsyncRequest* request, ResDat* r, uint32_t archiveHandle,
         request->flags |= kRequestFromTop;
         request->onComplete = fileUnpackRequestBuffer;
         request->unpackedSize = unpacked;
-        r->data = unpacked ? memAlloc(roundUp4(unpacked), 0, 64, 1) : nullptr;
+        // Not cleared here: the unpacking on the reader thread writes every byte of it (a
+        // read that does not is refused and its buffer freed), and clearing megabytes of
+        // fresh memory on the frame that starts the read cost that frame milliseconds. Only
+        // the rounding after the last byte is cleared.
+        r->data = unpacked ? memAlloc(roundUp4(unpacked), 0, 64, 0) : nullptr;
+        if (r->data) std::memset(static_cast<uint8_t*>(r->data) + unpacked, 0, roundUp4(unpacked) - unpacked);
         size = unpacked;
     }
     if (!fileStartRequest(request, nullptr, 2)) {

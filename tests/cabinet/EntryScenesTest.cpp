@@ -28,7 +28,9 @@
 #include "online/NetworkManager.h"
 #include "platform/vyn/Vyn.h"
 #include "rules/RuleOptions.h"
+#include "graphic/DrawList.h"
 #include "runtime/Input.h"
+#include "runtime/TaskBase.h"
 
 #include <algorithm>
 #include <cstring>
@@ -112,6 +114,53 @@ TEST_F(EntryTest, EntryGuestBuysSinglePlayWithExactlyOneCredit)
     EXPECT_EQ(Nubi::Main::arcadePlay->lives, 3);
     EXPECT_EQ(Nubi::Main::arcadePlay->playTimer, 6.0f * 3600.0f);
     for (const std::string& miss : h->misses) ADD_FAILURE() << "asset not generated: " << miss;
+}
+
+// The entry's layouts are read ahead on the reader threads; until they have arrived the
+// entry builds nothing and the screen stays as dark as the title's fade-out left it.
+TEST_F(EntryTest, EntryStandsUnderTheFadeUntilItsReadsArrive)
+{
+    startEntry();
+    fadeLevel = -16.0f;  // as the title's fade-out leaves it
+    // Frames whose reads are never delivered (no pump runs).
+    for (int i = 0; i < 30; ++i) {
+        Core_execute();
+        taskManagerUpdate();
+        taskDeleteDead();
+        drawListClearHeads();
+    }
+    EXPECT_FALSE(entry()->built());
+    EXPECT_EQ(entry()->state(), clVyn3Entry::kFadeIn);
+    EXPECT_EQ(fadeLevel, -16.0f) << "no fade-in before there is something to show";
+    EXPECT_EQ(entry()->kardModeScene()->player(), nullptr);
+    EXPECT_EQ(entry()->messageText(), nullptr);
+
+    // Delivered, the reads let it build, fade in and offer the first choice.
+    ASSERT_TRUE(until([&] { return entry()->built(); }, clVyn3Entry::kReadAheadFrames + clVyn3Entry::kBuildFrames));
+    EXPECT_NE(entry()->kardModeScene()->player(), nullptr);
+    EXPECT_NE(entry()->creditScene()->player(), nullptr);
+    ASSERT_NE(entry()->messageText(), nullptr);
+    EXPECT_FALSE(entry()->messageText()->table()->empty());
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard; }));
+    EXPECT_EQ(fadeLevel, 0.0f);
+    for (const std::string& miss : h->misses) ADD_FAILURE() << "asset not generated: " << miss;
+}
+
+// Reads that never arrive hold the entry for at most its bound: it then builds, reading what
+// is missing itself.
+TEST_F(EntryTest, EntryBuildsAfterItsBoundWhenTheReadsNeverArrive)
+{
+    startEntry();
+    for (int i = 0; i < clVyn3Entry::kReadAheadFrames + clVyn3Entry::kBuildFrames; ++i) {
+        Core_execute();
+        taskManagerUpdate();
+        taskDeleteDead();
+        drawListClearHeads();
+    }
+    ASSERT_TRUE(entry()->built());
+    EXPECT_NE(entry()->kardModeScene()->player(), nullptr);
+    EXPECT_NE(entry()->matchModeScene()->player(), nullptr);
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
 }
 
 // The first choice's help text is written in the middle of its box, and the box stands

@@ -14,6 +14,7 @@
 // on the software renderer would take minutes.
 
 #include "cabinet/Vyn3SystemDisp.h"
+#include "cabinet/clVyn3Entry.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
@@ -239,7 +240,10 @@ protected:
                                  : std::string()))
                 break;
             if (picture) sceneBlack = lastPictureBlack_;
-            ++sceneFrames;
+            // The entry shows nothing until its layouts, read ahead, have arrived (frames here
+            // run unpaced, the reads do not): its frames count from its build.
+            const auto* entry = scene == SceneId::CabinetEntry ? dynamic_cast<clVyn3Entry*>(currentSceneTask) : nullptr;
+            if (!entry || entry->built()) ++sceneFrames;
         }
         VynTest::release(kVynInputButton1);
         VynTest::release(kVynInputDown);
