@@ -420,6 +420,15 @@ void NubiPlayerBase::watchSilence()
     }
 }
 
+bool NubiPlayerBase::isRemote() const
+{
+    if (NetPlay::isExchangeRunning()) {
+        const NetPlay::IMessageExchange* exchange = NetPlay::messageExchange();
+        return exchange && !exchange->isSlotEmpty(slot) && !exchange->isOwnedHere(slot);
+    }
+    return dynamic_cast<const Input::Wireless*>(input) && managerInstance && managerInstance->getLocalSlot() != slot;
+}
+
 bool NubiPlayerBase::hasRemoteInputPending() const
 {
     if (NetPlay::messageExchange() || Replay::replayExists()) return false;

@@ -103,6 +103,9 @@ public:
 
     // -- identity -------------------------------------------------------------------------------------
     bool isComputer() const override { return computer != 0; }
+    // Network play: the slot is played on the other cabinet (the message exchange owns it
+    // there, or the internet match's link names another slot as this cabinet's).
+    bool isRemote() const override;
     void setComputer(bool on) { computer = on ? 1 : 0; }
     int getSlot() const override { return slot; }
     int getTeam() const override { return team; }

@@ -10,6 +10,7 @@
 #include "graphic/TextWriter.h"
 #include "menu/CommonButtonDelegateProtocol.h"
 #include "menu/PlayerChangeTask.h"
+#include "runtime/Input.h"
 #include "runtime/Memory.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/ResDatPrefetch.h"
@@ -107,6 +108,7 @@ ButtonGuide::ButtonGuide(TaskBase* owner, uint8_t hidePanels) : panelsHidden(hid
 {
     createFromFiles(owner, kDrawKindFront, &kButtonLayout);
     setGuide(0);
+    followInputDevice();
     panelsHidden = hidePanels ? 0 : 1;
     setControllerPanelsHidden(hidePanels);
     // The panels start in their "off" pose without animating into it.
@@ -266,8 +268,25 @@ void ButtonGuide::detachDelegate(const CommonButtonDelegateProtocol* which)
     if (which && delegate == which) setDelegateMode(-1);
 }
 
+void ButtonGuide::followInputDevice()
+{
+    const bool keys = menuInputPlayer < 0 || menuInputPlayer >= Input::kPlayerCount ||
+                      Input::inputPlayerDevices[menuInputPlayer] == Input::InputDevice::Keys;
+    if (keysShown == (keys ? 1 : 0) || !scenePlayer) return;
+    Flitmark::LayerHandle layer = scenePlayer->findLayer("menu");
+    if (!layer) return;
+    // Both casts follow every caption's animation; only the one of the device is seen.
+    Flitmark::CastHandle pad = layer->findCast("caption");
+    Flitmark::CastHandle board = layer->findCast("caption_keys");
+    if (!pad || !board) return;
+    pad->setHidden(keys ? 1u : 0u);
+    board->setHidden(keys ? 0u : 1u);
+    keysShown = keys ? 1 : 0;
+}
+
 void ButtonGuide::update()
 {
+    followInputDevice();
     if (userName.text && !ownerTask.get()) {
         userName.text = nullptr;
         userName.clear();

@@ -57,8 +57,12 @@ public:
     int32_t setDelegateMode(int32_t mode);
     // Drop the delegate when it is this one (a screen that dies leaves no pointer behind).
     void detachDelegate(const CommonButtonDelegateProtocol* which);
-    // Once a frame by the owner: the player name follows its cast.
+    // Once a frame by the owner: the player name follows its cast, and the caption's marks
+    // the menu player's device.
     void update();
+    // Show the caption with the marks of the device the menu player last played with: the
+    // keyboard's keys or the pad's buttons (the two sheets name the same actions).
+    void followInputDevice();
 
     uint8_t caption = kCaptionCount;
     uint8_t panelsHidden = 0;
@@ -74,6 +78,7 @@ public:
     TaskHandle changeTask;
     TaskHandle ownerTask;
     char16_t userNameText[kNameUnits] = {};
+    uint8_t keysShown = 2;  // 1 the keyboard's caption, 0 the pad's, 2 before the first choice
 
 private:
     void setLayerHidden(const char* layerName, bool hidden);

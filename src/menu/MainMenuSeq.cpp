@@ -263,6 +263,9 @@ void MainMenuSeq::changeScreen(int32_t id)
 
 void MainMenuSeq::update()
 {
+    // The shared bar is stepped by the screens that need its name; its marks follow the
+    // player's device on every screen.
+    if (guide) guide->followInputDevice();
     switch (state) {
     case kStateWaitFade:
         // Wait until a fade still under way has stopped moving.

@@ -630,7 +630,9 @@ constexpr uint8_t kPlacementOrder[4][4] = {{1, 3, 2, 4}, {3, 4, 1, 2}, {4, 2, 3,
 
 void NubiFieldBase::placePiece()
 {
-    if (!player || player->isComputer()) return;
+    // The preview is a help for the person at this cabinet: a computer's field has none, and
+    // neither has the copy of a player who plays on another cabinet.
+    if (!player || player->isComputer() || player->isRemote()) return;
     Operate::IOperator* op = player->getOperator();
     if (!op || !op->isActive()) return;
     const int count = std::clamp(op->getPieceCount(), 0, 4);

@@ -177,6 +177,8 @@ public:
     // Put the frame counter back (a rolled-back tick).
     virtual void setFrame(uint32_t value) = 0;
     virtual bool isComputer() const { return false; }
+    // The player is the copy of one played on another cabinet (network play).
+    virtual bool isRemote() const { return false; }
     // The player has won and its field winds down (the finishing phases).
     virtual bool hasWon() const { return false; }
     // The player's field has lost.

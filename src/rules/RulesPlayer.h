@@ -47,6 +47,7 @@ public:
     uint32_t random(uint32_t n) override;
     void setFrame(uint32_t value) override { frame = value; }
     bool isComputer() const override { return computer; }
+    bool isRemote() const override { return remote; }
     bool hasWon() const override { return won; }
     bool hasLost() const override { return lost; }
     int getPhase() const override { return phase; }
@@ -113,6 +114,7 @@ public:
 
     uint32_t seed = 0;
     bool computer = false;
+    bool remote = false;  // the copy of a player on another cabinet
     bool won = false;
     bool lost = false;
     int phase = 1;

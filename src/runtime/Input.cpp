@@ -12,6 +12,7 @@
 namespace Input {
 
 InputPlayerState inputPlayerStates[kPlayerCount];
+InputDevice inputPlayerDevices[kPlayerCount];
 InputPointer inputPointers[kPointerCount];
 
 namespace {
@@ -107,6 +108,7 @@ InputPf* InputPf::create()
     service->pointerCount_ = kPointerCount;
     std::memset(inputPlayerStates, 0, sizeof inputPlayerStates);
     std::memset(inputPointers, 0, sizeof inputPointers);
+    for (InputDevice& device : inputPlayerDevices) device = InputDevice::Keys;
     g_instance = service;
     service->setUpDevices();
     service->clearAll();
@@ -258,6 +260,12 @@ void InputPf::readPlayer(int player)
 
     if (player == 0)
         word |= cabinetWord();
+
+    const VynDevice used = vynLastPlayerDevice(player);
+    inputPlayerDevices[player] = used == VynDevice::Pad    ? InputDevice::Pad
+                                 : used == VynDevice::Keys ? InputDevice::Keys
+                                 : isPadPresent(player)    ? InputDevice::Pad
+                                                           : InputDevice::Keys;
 
     if (player < pointerCount_ && pointers_[player].active)
         word |= kButtonPointer;

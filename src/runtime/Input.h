@@ -62,8 +62,15 @@ struct InputPointer {
     uint16_t active;
 };
 
+// The kind of device a player plays with, so that what the screens say of a button names
+// the key or the pad button the player has under their hands.
+enum class InputDevice : uint8_t { Keys, Pad };
+
 // The player records and the pointer records the service polls into.
 extern InputPlayerState inputPlayerStates[kPlayerCount];
+// Each player's device, set by every poll: the device of the player's last press or stick
+// move; before any, the pad when the player has a game controller, else the keys.
+extern InputDevice inputPlayerDevices[kPlayerCount];
 extern InputPointer inputPointers[kPointerCount];
 
 // One reading of a pad: its buttons, first hat and stick as the device reports them.

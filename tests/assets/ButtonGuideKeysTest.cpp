@@ -1,5 +1,8 @@
 // The guide bar's captions name each action beside the mark of the key that does it: the
-// caption a screen shows must put the mark of the button the screen takes beside the action.
+// caption a screen shows must put the mark of the button the screen takes beside the action,
+// on the pad's sheet and on the keyboard's, which the generator draws from the pad's.
+
+#include "KeyCaptions.h"
 
 #include "formats/NarcWriter.h"
 
@@ -24,20 +27,22 @@ std::string sourceText(const std::string& source)
 }
 
 // The rows of the caption sheet (texel y, top and bottom) that a guide animation shows: the
-// crop its "caption" cast takes, and the texture cell that crop cuts.
-bool captionBand(const picojson::value& layout, const std::string& animation, double* top, double* bottom)
+// crop its caption cast takes, and the texture cell that crop cuts; `sheet` gets the name of
+// the texture cut.
+bool captionBand(const picojson::value& layout, const std::string& animation, double* top, double* bottom,
+                 const std::string& castName = "caption", std::string* sheet = nullptr)
 {
     const picojson::array& lists = layout.get("textureLists").get<picojson::array>();
     for (const picojson::value& scene : layout.get("scenes").get<picojson::array>()) {
         for (const picojson::value& layer : scene.get("layers").get<picojson::array>()) {
             const picojson::value* image = nullptr;
             for (const picojson::value& cast : layer.get("casts").get<picojson::array>())
-                if (cast.get("name").to_str() == "caption") image = &cast.get("image");
+                if (cast.get("name").to_str() == castName) image = &cast.get("image");
             if (!image) continue;
             for (const picojson::value& anim : layer.get("animations").get<picojson::array>()) {
                 if (anim.get("name").to_str() != animation) continue;
                 for (const picojson::value& binding : anim.get("bindings").get<picojson::array>()) {
-                    if (binding.get("cast").to_str() != "caption") continue;
+                    if (binding.get("cast").to_str() != castName) continue;
                     for (const picojson::value& track : binding.get("tracks").get<picojson::array>()) {
                         if (track.get("property").to_str() != "crop0") continue;
                         const auto crop = size_t(track.get("keys").get(0).get(1).get<double>());
@@ -48,6 +53,7 @@ bool captionBand(const picojson::value& layout, const std::string& animation, do
                         const double height = texture.get("height").get<double>();
                         *top = cell.get(1).get<double>() * height;
                         *bottom = cell.get(3).get<double>() * height;
+                        if (sheet) *sheet = texture.get("name").to_str();
                         return true;
                     }
                 }
@@ -117,6 +123,86 @@ TEST(ButtonGuideKeys, CaptionsPutTheScreensKeyBesideEachAction)
         ASSERT_TRUE(captionBand(layout, c.caption, &top, &bottom)) << c.caption;
         EXPECT_EQ(keyOf(texts, top, bottom, c.action), c.key) << c.caption << ": " << c.action;
     }
+}
+
+// The keyboard's sheet names the keys of the cabinet's buttons as the keyboard has them by
+// default (button 1 Z and Return, button 2 X, button 3 A, button 4 S), where the pad's sheet
+// has the pad's buttons (A, B, X, Y and S for start): the pad's X (button 3) must not become
+// the keyboard's X, which is back.
+TEST(ButtonGuideKeys, KeyboardCaptionsPutTheKeyboardsKeyBesideEachAction)
+{
+    picojson::value layout;
+    const std::string error = picojson::parse(layout, sourceText("common/button.narc/00-button.json"));
+    ASSERT_TRUE(error.empty()) << error;
+    std::string recipePad, why;
+    ASSERT_TRUE(KeyCaptions::parseRecipe(
+        sourceText("common/button.narc/01-button.texpack/button_captions_keys.dds.keycaps"), recipePad, &why))
+        << why;
+    EXPECT_EQ(recipePad, "button_captions.dds.svg");
+    std::string keysSvg;
+    ASSERT_TRUE(KeyCaptions::fromPadSheet(sourceText("common/button.narc/01-button.texpack/" + recipePad), keysSvg, &why))
+        << why;
+    const std::vector<SheetText> texts = sheetTexts(keysSvg);
+    struct Case {
+        const char* caption;
+        const char* action;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"return_decision", "Decide", "Z"},
+        {"return_decision", "Back", "X"},
+        {"reset_return_decision", "Reset", "A"},
+        {"profile_return_decision", "Profile", "S"},
+        {"skip_autoplay_proceed", "Next", "\u21B5"},
+        {"skip_autoplay_proceed", "Auto play", "A"},
+        {"hint_return_decision", "Hint", "S"},
+    };
+    for (const Case& c : cases) {
+        // The band the keyboard's caption cast shows, on the keyboard's sheet.
+        double top = 0.0, bottom = 0.0;
+        std::string sheet;
+        ASSERT_TRUE(captionBand(layout, c.caption, &top, &bottom, "caption_keys", &sheet)) << c.caption;
+        EXPECT_EQ(sheet, "button_captions_keys") << c.caption;
+        EXPECT_EQ(keyOf(texts, top, bottom, c.action), c.key) << c.caption << ": " << c.action;
+    }
+    // Every round pad mark became a key cap.
+    EXPECT_NE(keysSvg.find("<rect"), std::string::npos);
+    EXPECT_EQ(keysSvg.find("<circle"), std::string::npos) << "a pad mark is left on the keyboard's sheet";
+}
+
+// A pad sheet the generator cannot turn into the keyboard's says why instead of drawing a
+// sheet with a wrong or missing mark.
+TEST(ButtonGuideKeys, KeyboardSheetRefusesWhatItCannotName)
+{
+    const std::string mark = R"(<circle cx="20" cy="20" r="16" fill="#3a9d5d"/>)";
+    const auto letter = [](const char* l) {
+        return std::string(R"(<text x="20" y="27" text-anchor="middle" font-size="18" fill="#ffffff">)") + l + "</text>";
+    };
+    struct Case {
+        const char* name;
+        std::string svg;
+        bool good;
+    };
+    const Case cases[] = {
+        {"every pad button", "<svg>" + mark + letter("A") + mark + letter("B") + mark + letter("X") + mark + letter("Y") +
+                                 mark + letter("S") + "</svg>",
+         true},
+        {"a letter no pad button has", "<svg>" + mark + letter("Q") + "</svg>", false},
+        {"a mark without its letter", "<svg>" + mark + letter("A") + mark + "</svg>", false},
+        {"no mark at all", "<svg><text x=\"1\" y=\"2\">Decide</text></svg>", false},
+        {"nothing", "", false},
+    };
+    for (const Case& c : cases) {
+        std::string out, why;
+        EXPECT_EQ(KeyCaptions::fromPadSheet(c.svg, out, &why), c.good) << c.name;
+        if (!c.good) {
+            EXPECT_FALSE(why.empty()) << c.name;
+        }
+    }
+    std::string pad, why;
+    EXPECT_FALSE(KeyCaptions::parseRecipe("pad ../elsewhere.svg\n", pad, &why));
+    EXPECT_FALSE(KeyCaptions::parseRecipe("# nothing\n", pad, &why));
+    EXPECT_FALSE(KeyCaptions::parseRecipe("sheet x.svg\n", pad, &why));
 }
 
 } // namespace button_guide_keys_test

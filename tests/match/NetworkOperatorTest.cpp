@@ -4,6 +4,7 @@
 #include "support/RecordingNetworkManager.h"
 
 #include <deque>
+#include <memory>
 
 namespace network_operator_test {
 
@@ -195,6 +196,36 @@ TEST_F(NetworkOperator, AStepWithoutAPieceInPlayReadsNoByte)
     EXPECT_FALSE(op(remote)->step());
     ASSERT_EQ(exchange.incoming[1].size(), 1u);
     EXPECT_EQ(op(remote)->getWaitCounter(), 0);
+}
+
+} // namespace network_operator_test
+
+namespace network_operator_test {
+
+// The drop guide helps the person at this cabinet: the field of the slot played on the other
+// cabinet shows none, whatever this cabinet's option says.
+TEST_F(NetworkOperator, OnlyTheSlotPlayedHereShowsTheDropGuide)
+{
+    // Running only for this test, also when it stops at a failed check.
+    struct Running {
+        Running() { Nubi::NetPlay::setExchangeRunning(true); }
+        ~Running() { Nubi::NetPlay::setExchangeRunning(false); }
+    };
+    auto running = std::make_unique<Running>();
+    EXPECT_FALSE(local->isRemote());
+    EXPECT_TRUE(remote->isRemote());
+    for (int i = 0; i < 200 && !local->getOperator()->isActive(); ++i) frame();
+    bringRemotePieceIn();
+    ASSERT_TRUE(local->getOperator()->isActive());
+    ASSERT_TRUE(remote->getOperator()->isActive());
+    exchange.incoming[1].push_back(0);
+    frame();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GE(local->getOperator()->getPiece(i)->getGuideY(), 0.0f) << "blob " << i;
+        EXPECT_LT(remote->getOperator()->getPiece(i)->getGuideY(), 0.0f) << "blob " << i;
+    }
+    running.reset();
+    EXPECT_FALSE(remote->isRemote()) << "with no exchange running every slot is played here";
 }
 
 } // namespace network_operator_test

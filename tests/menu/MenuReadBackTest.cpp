@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
@@ -17,12 +18,14 @@
 #include "menu/ButtonGuide.h"
 #include "menu/CommonMenuFMTask.h"
 #include "runtime/shell/GameMain.h"
+#include "runtime/Input.h"
 #include "runtime/InputServices.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/UserIdTable.h"
 #include "support/HeadlessGraphics.h"
 #include "support/MenuRendererTest.h"
 #include "support/MenuHarness.h"
+#include "support/ScreenPng.h"
 
 namespace menu_read_back_test {
 
@@ -109,6 +112,75 @@ TEST_F(MenuReadBackTest, MenuScreenShowsTheGuideBarAndThePlayerName)
     systemMessageManagerTask.reset();
     playerTableClear();
     inputUserServicesRelease();
+}
+
+// A guide bar shows the marks of the device the menu player last played with: the pad's
+// round buttons (decide on the green A, back on the red B) for a pad, the keyboard's key
+// caps for the keyboard, whose X is back; the marks change as the player changes device.
+// The two frames are kept as "menu_guide_pad.png" and "menu_guide_keys.png".
+TEST_F(MenuReadBackTest, GuideBarNamesTheKeysOfTheDeviceInUse)
+{
+    if (noRenderer()) return;
+    MenuHarness h;
+    bool draw = false;
+    startMenuReadBack(h, draw);
+    const int player = menuInputPlayer;
+    auto* screen = new CommonMenuFMTask(nullptr);
+    screen->guideCaption = 1;  // decide and back
+    h.adopt(screen);
+    ASSERT_TRUE(h.runUntil([&] { return screen->state == OutgameTask::kStateInput; }, 40));
+    ASSERT_NE(screen->buttonGuide, nullptr);
+
+    // The marks' centres: the caption row ends at the bar's right, decide's mark 108 pixels
+    // left of that end, back's 240, on the bar's middle line.
+    const int markY = 1036, decideX = 1772, backX = 1640, half = 12;
+    const PixelRgb padGreen{0x3a, 0x9d, 0x5d}, padRed{0xd2, 0x57, 0x4a}, keyCap{0xee, 0xf0, 0xf6};
+    struct Case {
+        Input::InputDevice device;
+        const char* picture;
+        bool keys;
+    };
+    const Case cases[] = {
+        {Input::InputDevice::Pad, "menu_guide_pad.png", false},
+        {Input::InputDevice::Keys, "menu_guide_keys.png", true},
+        {Input::InputDevice::Pad, nullptr, false},  // and back to the pad
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys ? "keyboard" : "pad");
+        Input::inputPlayerDevices[player] = c.device;
+        draw = false;
+        h.frames(12);  // past the caption's slide-in
+        draw = true;
+        h.frame();
+        draw = false;
+        if (c.picture) {
+            int width = 0, height = 0;
+            const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
+            const std::string shot = std::filesystem::current_path().string() + "/" + c.picture;
+            EXPECT_TRUE(screenPngWrite(shot, width, height, pixels)) << shot;
+        }
+        const int greenAtDecide = pixelsNear(decideX - half, markY - half, decideX + half, markY + half, padGreen, 24);
+        const int redAtBack = pixelsNear(backX - half, markY - half, backX + half, markY + half, padRed, 24);
+        const int capAtDecide = pixelsNear(decideX - half, markY - half, decideX + half, markY + half, keyCap, 16);
+        const int capAtBack = pixelsNear(backX - half, markY - half, backX + half, markY + half, keyCap, 16);
+        if (c.keys) {
+            EXPECT_GT(capAtDecide, 100);
+            EXPECT_GT(capAtBack, 100);
+            EXPECT_EQ(greenAtDecide, 0);
+            EXPECT_EQ(redAtBack, 0);
+        } else {
+            EXPECT_GT(greenAtDecide, 100);
+            EXPECT_GT(redAtBack, 100);
+            // Only the white letters' edges come near the cap's face colour.
+            EXPECT_LT(capAtDecide, 30);
+            EXPECT_LT(capAtBack, 30);
+        }
+    }
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    Input::inputPlayerDevices[player] = Input::InputDevice::Keys;
+    TaskBase::kill(screen);
+    h.frame();
+    systemMessageManagerTask.reset();
 }
 
 } // namespace

@@ -257,6 +257,44 @@ TEST_F(FieldPieceTest, LandingPreviewMarksTheGroupsThePieceWouldCompleteAndUndoe
     }
 }
 
+// The preview helps the person at this cabinet: in network play the copy of the other
+// cabinet's player gets neither the drop guide nor the marks, as a computer does not.
+TEST_F(FieldPieceTest, PreviewIsOnlyForAHumanPlayingAtThisCabinet)
+{
+    struct Case {
+        const char* name;
+        bool computer, remote;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a human here", false, false, true},
+        {"a human on another cabinet", false, true, false},
+        {"a computer", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        load(bottomRows({"RRR..."}));
+        player->computer = c.computer;
+        player->remote = c.remote;
+        Obj::PairObj* lower = op->blobs[0].get();
+        lower->setKind(1);
+        op->blobs[1]->setKind(2);
+        putAt(lower, 4, 8.0f);
+        putAt(op->blobs[1].get(), 4, 7.0f);
+        op->active = true;
+        field->placePiece();
+        // On the floor of column 4 the red blob completes the row of reds.
+        EXPECT_FLOAT_EQ(lower->getGuideY(), c.shown ? 11.0f : -1.0f);
+        EXPECT_FLOAT_EQ(op->blobs[1]->getGuideY(), c.shown ? 10.0f : -1.0f);
+        EXPECT_EQ(lower->isMarked(), c.shown);
+        EXPECT_EQ(field->cellAt(1, 14)->object->isMarked(), c.shown);
+        op->active = false;
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(FieldPieceTest, PreviewMarksLastOnlyAsLongAsThePieceStillCompletesTheGroup)
 {
     build();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace player_pad_test {
@@ -231,6 +232,51 @@ TEST_F(PlayerPadControllers, ControllerTwoAndPlayerTwoKeysBothDrivePlayerTwo)
     frame();
     EXPECT_EQ(player(1).held, kLeft | kDecide);
     EXPECT_EQ(player(0).held, 0u);
+}
+
+// What the screens say of a button follows the device each player last played with: a game
+// key or a controller's button or stick, each for its own player; coins and a stick that
+// only drifts change nothing.
+TEST_F(PlayerPadControllers, EachPlayersDeviceIsTheOneTheyLastPlayedWith)
+{
+    using Input::InputDevice;
+    constexpr InputDevice K = InputDevice::Keys, P = InputDevice::Pad;
+    // Before any press a player with a controller is taken to play with it.
+    Input::InputPf::destroy();
+    service_ = Input::InputPf::create();
+    ASSERT_NE(service_, nullptr);
+    frame();
+    EXPECT_EQ(Input::inputPlayerDevices[0], P);
+    EXPECT_EQ(Input::inputPlayerDevices[2], P);
+    EXPECT_EQ(Input::inputPlayerDevices[3], K) << "player 4 has no controller";
+
+    struct Step {
+        const char* what;
+        std::function<void(bool)> act;  // down, then up
+        InputDevice players[3];
+    };
+    const Step steps[] = {
+        {"player 1's decide key", [&](bool d) { key(SDLK_z, d); }, {K, P, P}},
+        {"controller 1's A", [&](bool d) { button(0, SDL_CONTROLLER_BUTTON_A, d); }, {P, P, P}},
+        {"player 1's lever key", [&](bool d) { key(SDLK_LEFT, d); }, {K, P, P}},
+        {"controller 1's Y, then player 1's fifth-button key", [&](bool d) { button(0, SDL_CONTROLLER_BUTTON_Y, d); key(SDLK_d, d); }, {K, P, P}},
+        {"player 2's decide key", [&](bool d) { key(SDLK_k, d); }, {K, K, P}},
+        {"controller 2's stick", [&](bool d) { axis(1, SDL_CONTROLLER_AXIS_LEFTX, d ? 20000 : 0); }, {K, P, P}},
+        {"controller 1's stick drifting", [&](bool d) { axis(0, SDL_CONTROLLER_AXIS_LEFTY, d ? 10000 : 0); }, {K, P, P}},
+        {"controller 3's X", [&](bool d) { button(2, SDL_CONTROLLER_BUTTON_X, d); }, {K, P, P}},
+        {"controller 1's direction pad", [&](bool d) { button(0, SDL_CONTROLLER_BUTTON_DPAD_UP, d); }, {P, P, P}},
+        {"a coin", [&](bool d) { key(SDLK_5, d); }, {P, P, P}},
+        {"player 2's lever key", [&](bool d) { key(SDLK_g, d); }, {P, K, P}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(true);
+        frame();
+        step.act(false);
+        frame();
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(Input::inputPlayerDevices[p], step.players[p]) << "player " << p + 1;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "FontRaster.h"
 #include "GreetingPictures.h"
 #include "IconParts.h"
+#include "KeyCaptions.h"
 #include "PieceAtlas.h"
 #include "PlayerIcons.h"
 #include "PopupNames.h"
@@ -164,6 +165,7 @@ AssetBuilder::Recipe AssetBuilder::recipeOf(const std::string& path, bool direct
     if (endsWith(path, ".icons")) return Recipe::Icons;
     if (endsWith(path, ".iconnames")) return Recipe::IconNames;
     if (endsWith(path, ".chainseed")) return Recipe::ChainSeed;
+    if (endsWith(path, ".keycaps")) return Recipe::KeyCaptions;
     if (!SoundGen::soundOutputName(path).empty()) return Recipe::Sound;
     return Recipe::Copy;
 }
@@ -316,6 +318,17 @@ bool AssetBuilder::make(const Item& item, std::vector<uint8_t>& bytes)
         Formats::RgbaImage image;
         std::string why;
         if (!SvgRaster::render(text, image, &why)) return fail(item, why);
+        return makeTexture(item, image, bytes);
+    }
+    case Recipe::KeyCaptions: {
+        std::string text, padSheet, padSvg, keysSvg, why;
+        if (!readText(item, text)) return false;
+        if (!KeyCaptions::parseRecipe(text, padSheet, &why)) return fail(item, why);
+        const Item pad{(fs::path(item.source).parent_path() / padSheet).string(), item.label, Recipe::Svg, false};
+        if (!readText(pad, padSvg)) return false;
+        if (!KeyCaptions::fromPadSheet(padSvg, keysSvg, &why)) return fail(pad, why);
+        Formats::RgbaImage image;
+        if (!SvgRaster::render(keysSvg, image, &why)) return fail(item, why);
         return makeTexture(item, image, bytes);
     }
     case Recipe::Layout: {
@@ -673,7 +686,7 @@ bool AssetBuilder::makeArchive(const Item& item, std::vector<uint8_t>& bytes)
         std::vector<uint8_t> memberBytes;
         if (!make(member, memberBytes)) return false;
         const bool picture = member.recipe == Recipe::Svg || member.recipe == Recipe::TexturePack ||
-                             member.recipe == Recipe::Pieces;
+                             member.recipe == Recipe::Pieces || member.recipe == Recipe::KeyCaptions;
         writer.add(std::move(memberBytes), member.packed || packsByItself(picture, memberBytes.size()));
     }
     bytes = writer.build();
@@ -688,8 +701,8 @@ bool AssetBuilder::makeTexturePack(const Item& item, std::vector<uint8_t>& bytes
         if (name[0] == '.') continue;
         Item member{entry.path().string(), item.label + "/" + name, recipeOf(name, entry.is_directory()), false};
         if (member.recipe != Recipe::Svg && member.recipe != Recipe::Pieces && member.recipe != Recipe::Copy &&
-            member.recipe != Recipe::Icons)
-            return fail(member, "a texture pack holds pictures only (\".svg\", \".pieces\", \".icons\" or ready DDS files)");
+            member.recipe != Recipe::Icons && member.recipe != Recipe::KeyCaptions)
+            return fail(member, "a texture pack holds pictures only (\".svg\", \".pieces\", \".icons\", \".keycaps\" or ready DDS files)");
         Formats::TexturePackEntry packEntry;
         packEntry.name = outputName(name, member.recipe);
         if (member.recipe == Recipe::Icons) {
@@ -749,6 +762,10 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
             }
         }
         if (endsWith(name, ".iconnames")) hashIconNames(h);
+        if (endsWith(name, ".keycaps")) {
+            // The key caps follow the game's default keys: a changed key is a changed input.
+            for (const char* letter : {"A", "B", "X", "Y", "S"}) h.add(KeyCaptions::keyOfPadMark(letter));
+        }
         if (endsWith(name, ".messages")) {
             // The names beside a table are part of it.
             std::vector<uint8_t> namesBytes;

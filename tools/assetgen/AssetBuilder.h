@@ -47,6 +47,8 @@ public:
 private:
     enum class Recipe {
         Copy, Svg, Layout, Messages, Font, Glyphs, Pieces, Icons, IconNames, ChainSeed, Sound, Archive, TexturePack, Folder,
+        // A ".keycaps" recipe: the keyboard's guide captions drawn from the pad's sheet.
+        KeyCaptions,
         // A ".greetings" folder, and the two pictures made of each of its drawings.
         Greetings, GreetingBalloon, GreetingThumbnail
     };

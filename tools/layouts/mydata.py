@@ -197,11 +197,13 @@ def seiseki_screen():
     c = Casts()
     root = c.plain("arrow_root", 0, TAB_Y, [c.image("arrow_l", -800, 0, 60, 80, L.crop("arrows", 0)),
                                             c.image("arrow_r", 800, 0, 60, 80, L.crop("arrows", 1))])
-    nudge = lambda name, cast, dx: anim(name, 8, [{"cast": cast, "tracks": [menus.keys("positionX", [(0, dx), (8, 0)])]}])
+    # A track sets the position itself: a pressed arrow jumps out by 24 and slides back to
+    # where it rests at the row's end.
+    nudge = lambda name, cast, rest, dx: anim(name, 8, [{"cast": cast, "tracks": [menus.keys("positionX", [(0, rest + dx), (8, rest)])]}])
     L.layer("setting_arrow", [root], [pose("arrow_root", (0, 255), (1, 1), {}, 12, False, "in"),
                                       pose("arrow_root", (255, 0), (1, 1), {}, 10, False, "out"),
-                                      held("loop", 60, True), nudge("press_r", "arrow_r", 24),
-                                      nudge("press_l", "arrow_l", -24)])
+                                      held("loop", 60, True), nudge("press_r", "arrow_r", 800, 24),
+                                      nudge("press_l", "arrow_l", -800, -24)])
 
     # The records panel (the screen copies it for the second).
     c = Casts()

@@ -331,7 +331,8 @@ def player_scene(L):
     value_panel(L, layers, "short_panel_nubi", "short_panel", "skin_values", True)
 
     row_arrows(L, layers)
-    message_window(L, layers, -430, 150, 120)
+    # Its foot stays above the guide bar (whose top is at -452), so no caption hides behind it.
+    message_window(L, layers, -370, 150, 120)
     ok_panel(L, layers, -330, -240)
 
     thumb_in_out = lambda root: [pose(root, (0, 255), (0.85, 1), {}, 14, False, "in"),

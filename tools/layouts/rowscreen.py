@@ -62,10 +62,12 @@ def tab_arrows(L, layers, x):
     c = Casts()
     root = c.plain("arrow_root", 0, 400, [c.image("arrow_l", -x, 0, 60, 80, L.crop("arrows", 0)),
                                           c.image("arrow_r", x, 0, 60, 80, L.crop("arrows", 1))])
-    nudge = lambda name, cast, dx: anim(name, 8, [{"cast": cast, "tracks": [keys("positionX", [(0, dx), (8, 0)])]}])
+    # A track sets the position itself: a pressed arrow jumps out by 24 and slides back to
+    # where it rests at the strip's end (ending at 0 would leave it over the middle tab).
+    nudge = lambda name, cast, rest, dx: anim(name, 8, [{"cast": cast, "tracks": [keys("positionX", [(0, rest + dx), (8, rest)])]}])
     add_layer(layers, "setting_arrow", [root], fade("arrow_root") + [held("loop", 60, True),
-                                                                    nudge("press_r", "arrow_r", 24),
-                                                                    nudge("press_l", "arrow_l", -24)])
+                                                                    nudge("press_r", "arrow_r", x, 24),
+                                                                    nudge("press_l", "arrow_l", -x, -24)])
 
 
 def row_arrows(L, layers):

@@ -84,6 +84,11 @@ bool vynHandleSdlEvent(const SDL_Event& event);
 constexpr int32_t kVynPadCentre = 32768;
 constexpr int kVynPadPlayers = 4;
 bool vynReadPlayerPad(int player, uint32_t* buttons, uint32_t* hat, int32_t* x, int32_t* y);
+// The kind of device a player last played with: a press of one of the player's keys or
+// of a game button or direction of the player's controller (the stick moved past its
+// threshold counts); None until the first. Coins, the card and the service keys do not count.
+enum class VynDevice : uint8_t { None, Keys, Pad };
+VynDevice vynLastPlayerDevice(int player);
 // A short rumble of player `player`'s game controller (`ms` milliseconds). False when the
 // player has no game controller or it cannot rumble.
 bool vynRumblePlayerPad(int player, uint32_t ms);

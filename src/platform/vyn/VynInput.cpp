@@ -69,8 +69,23 @@ uint32_t hatOfDirections(uint32_t directions)
     return 0xFFFF;
 }
 
+// The player whose game key a binding is: 0 for player 1's lever and buttons, 1 for player
+// 2's block; -1 for coins, the card, the test, service and title-exit keys.
+int bindingPlayer(int binding)
+{
+    if (isPlayer2Binding(binding)) return 1;
+    if ((binding >= kBindUp && binding <= kBindButton4) || binding == kBindButton5) return 0;
+    return -1;
+}
+
+// A stick past this much of its travel is played, as the input service reads it; drift
+// below it does not take the guide away from the keyboard.
+constexpr int32_t kStickPlayed = kVynPadCentre * 4 / 10;
+
 void pressBinding(State& s, int binding)
 {
+    const int player = bindingPlayer(binding);
+    if (player >= 0) s.lastDevice[player] = VynDevice::Keys;
     if (isPlayer2Binding(binding)) {
         uint32_t buttons = 0;
         uint32_t directions = 0;
@@ -213,6 +228,7 @@ bool vynHandleSdlEvent(const SDL_Event& event)
             return false;
         PadLatch& latch = s.padLatched[pad - s.pads];
         if (down) {
+            s.lastDevice[pad - s.pads] = VynDevice::Pad;
             latch.buttons |= buttons & ~pad->buttons;
             latch.directions |= directions & ~pad->directions;
             pad->buttons |= buttons;
@@ -234,6 +250,8 @@ bool vynHandleSdlEvent(const SDL_Event& event)
             pad->y = value;
         else
             return false;
+        if (value - kVynPadCentre > kStickPlayed || kVynPadCentre - value > kStickPlayed)
+            s.lastDevice[pad - s.pads] = VynDevice::Pad;
         return true;
     }
     default:
@@ -284,6 +302,15 @@ bool vynReadPlayerPad(int player, uint32_t* buttons, uint32_t* hat, int32_t* x, 
     *x = pad.x;
     *y = pad.y;
     return true;
+}
+
+VynDevice vynLastPlayerDevice(int player)
+{
+    if (player < 0 || player >= kMaxPads)
+        return VynDevice::None;
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.lastDevice[player];
 }
 
 bool Input_isOn(uint32_t id)

@@ -327,6 +327,11 @@ int bindingInput(int binding)
     return binding >= 0 && binding < kBindCount ? kBindings[binding].input : -1;
 }
 
+const char* bindingDefaultKeys(int binding)
+{
+    return binding >= 0 && binding < kBindCount ? kBindings[binding].defaultKeys : "";
+}
+
 Settings::Settings()
 {
     for (int b = 0; b < kBindCount; ++b)

@@ -46,6 +46,10 @@ constexpr int kKeysPerBinding = 4;
 
 // The input id of a binding, or -1 for coins, the card and player 2's keys.
 int bindingInput(int binding);
+// The SDL key names a binding has when the settings do not change it ("Z, Return, 1"), or
+// an empty text for a binding out of range. The guide captions of the keyboard are drawn
+// from them.
+const char* bindingDefaultKeys(int binding);
 
 struct KeyList {
     int32_t keys[kKeysPerBinding] = {};  // SDL keycodes

@@ -93,6 +93,7 @@ struct State {
     bool keyDown[kBindCount][kKeysPerBinding] = {};
     PadState pads[kMaxPads];
     PadLatch padLatched[kMaxPads];
+    VynDevice lastDevice[kMaxPads] = {};  // what each player last played with
     bool forced[kVynInputCount] = {};
     bool latched[kVynInputCount] = {};
     bool held[kVynInputCount] = {};
