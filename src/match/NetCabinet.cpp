@@ -318,6 +318,8 @@ NetCabinet::Result NetCabinet::run(const Config& config)
         bool more = true;
         while (more && turn < config.frameLimit) {
             if (!barrier()) break;
+            // Met at the game's start: the match is being played, as the match scene marks it.
+            matching.notePlayBegun();
             exchange->resetInputs();
             manager->setupMatch();
             manager->start();
