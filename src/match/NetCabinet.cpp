@@ -330,6 +330,10 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             uint64_t lastAdvanceUs = playStartUs;
             uint32_t lastFrame = 0;
             while (!manager->isStopped() && turn < config.frameLimit && !networkEnded(network)) {
+                if (config.stopAtFrame && result.games == 0 && lastFrame >= config.stopAtFrame) {
+                    result.stoppedAtFrame = true;
+                    break;
+                }
                 const NetInputBuffer::Channel* c = exchange->inputs().channel(1 - config.localSlot);
                 if (result.games == 0) {
                     pushed.take(*exchange, config.localSlot, exchange->inputFrame(config.localSlot));
@@ -387,7 +391,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
         // The last barrier lets the peer finish its game before this side leaves; the link
         // stays updated until the peer has what it needs to pass the barrier too (this
         // side's confirm, and the acknowledgement of its own).
-        if (result.finished && barrier()) {
+        if ((result.finished || result.stoppedAtFrame) && barrier()) {
             const uint64_t lingerStartMs = sysMonotonicMs();
             while (!matching.isLinkSettled() && sysMonotonicMs() - lingerStartMs < kLingerMs) pump();
         }

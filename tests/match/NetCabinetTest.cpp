@@ -91,6 +91,11 @@ void expectSameMatch(const Report& a, const Report& b, int minGames)
     EXPECT_EQ(a.exchangeDrops + b.exchangeDrops, 0u);
 }
 
+// The frames of the first game a start of play runs: a few seconds of play, short of a game's
+// end. Bounded in frames, not in loop turns: on a loaded machine a cabinet spends many turns
+// waiting for its peer, and a bound of 450 turns once stopped a host at frame 92.
+constexpr uint32_t kStartFrames = 300;
+
 // The start of a match, checked where it does not depend on how the two cabinets' frames
 // interleave: both pass the hand-shake, the peer takes the host's seed, nothing is dropped,
 // nothing aborts, and each cabinet replays command bytes the other one sent.
@@ -106,8 +111,11 @@ void expectLockStepStart(const Report& a, const Report& b)
     EXPECT_FALSE(a.aborted);
     EXPECT_FALSE(b.aborted);
     EXPECT_EQ(a.exchangeDrops + b.exchangeDrops, 0u);
-    EXPECT_GT(a.maxFrame, 100u);
-    EXPECT_GT(b.maxFrame, 100u);
+    // Both played the first game to the frame they stop at.
+    EXPECT_TRUE(a.stoppedAtFrame);
+    EXPECT_TRUE(b.stoppedAtFrame);
+    EXPECT_GE(a.maxFrame, kStartFrames);
+    EXPECT_GE(b.maxFrame, kStartFrames);
     EXPECT_GT(a.replayed, 0u);
     EXPECT_GT(b.replayed, 0u);
     EXPECT_LE(a.replayed, b.pushed);
@@ -119,11 +127,10 @@ void expectLockStepStart(const Report& a, const Report& b)
     EXPECT_EQ(b.pushedDigest, a.replayedDigest);
 }
 
-// Long enough for a few hundred frames of play, short of a game's end.
 NetCabinet::Config startConfig(int slot)
 {
     NetCabinet::Config config = baseConfig(slot);
-    config.frameLimit = 450;
+    config.stopAtFrame = kStartFrames;
     return config;
 }
 
