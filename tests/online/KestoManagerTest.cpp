@@ -82,11 +82,16 @@ protected:
     // -1 when it never held. The bound is real time, as long as a loaded machine may take
     // for a few requests over loopback: a count of frames bounded a slow machine's requests
     // by how fast it turned its frames.
+    // With `holdPeriodic` the periodic request stays held off on every frame (as while a check
+    // is in flight): a request that fails brings it 60 frames near, and on a loaded machine a
+    // resend can take longer than that; the periodic request then took the reply the stand-in
+    // kept for the resend.
     template <typename Done>
-    int updateUntil(KestoManager& manager, Done done)
+    int updateUntil(KestoManager& manager, Done done, bool holdPeriodic = false)
     {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (int frame = 1; std::chrono::steady_clock::now() < giveUp; ++frame) {
+            if (holdPeriodic) manager.requestTimer = -1;
             manager.update();
             if (done()) return frame;
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -418,9 +423,6 @@ TEST_F(KestoManagerOnStandIn, TheEndOfPlaySaveIsSentOnceMoreThenTheOverlayAndUse
     Cabinet cabinet(server.port());
     KestoManager manager;
     manager.update();
-    // The periodic request is held off (as while a check is in flight), so that the queued
-    // replies meet the requests under test however slowly the frames go.
-    manager.requestTimer = -1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const size_t before = server.requestCount();
@@ -431,7 +433,7 @@ TEST_F(KestoManagerOnStandIn, TheEndOfPlaySaveIsSentOnceMoreThenTheOverlayAndUse
         manager.endSaveRetries = 1;
         ASSERT_EQ(manager.gsClient->requestUserSaveEnd(KestoManager::kSlotUser, manager.endSaveBody), 0);
         manager.setSlot(KestoManager::kSlotUser, onEndSaveResult, &manager);
-        ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotUser); }), 0);
+        ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotUser); }, true), 0);
         EXPECT_EQ(manager.currentUserId, 0u);
         EXPECT_EQ(manager.overlayPending.load(), row.overlay);
         const auto all = server.requests();
@@ -539,7 +541,11 @@ TEST_F(KestoManagerOnStandIn, SavesThatFindTheUserSlotTakenWaitForItAndTheNewest
         updateFrames(manager, 10);
         EXPECT_FALSE(manager.savePending());
         ASSERT_EQ(requestsTo("/api/user/save"), before + 1) << "sent once";
-        const std::string& payload = server.requests().back().frame.payload;
+        // The freed slot ended no request of the client's: a failure to the manager, which
+        // brings the periodic request near; it may have gone since.
+        std::string payload;
+        for (const auto& request : server.requests())
+            if (request.path == "/api/user/save") payload = request.frame.payload;
         EXPECT_EQ(numberAfter(payload, "user_id"), 812) << payload;
         EXPECT_EQ(numberAfter(payload, "rating_nubi2"), row.sentRating) << payload;
         EXPECT_EQ(payload.find("\"playlogs\"") != std::string::npos, row.sentEnd) << payload;
