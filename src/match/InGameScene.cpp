@@ -920,6 +920,9 @@ void Base::stateRuleOptions()
 void Base::stateStartBarrier()
 {
     if (isNetworkMatch() && !syncBarrier(18)) return;
+    // The peers have met at a game's start: the match is being played (an abort from here on
+    // books it; before, nothing was played).
+    if (isNetworkMatch()) matching()->notePlayBegun();
     replayRuleOptionsFinal();
     gameStart();
 }

@@ -318,6 +318,13 @@ NetCabinet::Result NetCabinet::run(const Config& config)
         bool more = true;
         while (more && turn < config.frameLimit) {
             if (!barrier()) break;
+            // Met at the game's start: the match is being played, as the match scene marks it.
+            matching.notePlayBegun();
+            if (config.startCallMs) {
+                const uint64_t callEndsUs = sysMonotonicUs() + uint64_t{config.startCallMs} * 1000u;
+                while (sysMonotonicUs() < callEndsUs && !networkEnded(network)) pump();
+                if (networkEnded(network)) break;
+            }
             exchange->resetInputs();
             manager->setupMatch();
             manager->start();
@@ -328,6 +335,10 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             uint64_t lastAdvanceUs = playStartUs;
             uint32_t lastFrame = 0;
             while (!manager->isStopped() && turn < config.frameLimit && !networkEnded(network)) {
+                if (config.stopAtFrame && result.games == 0 && lastFrame >= config.stopAtFrame) {
+                    result.stoppedAtFrame = true;
+                    break;
+                }
                 const NetInputBuffer::Channel* c = exchange->inputs().channel(1 - config.localSlot);
                 if (result.games == 0) {
                     pushed.take(*exchange, config.localSlot, exchange->inputFrame(config.localSlot));
@@ -385,7 +396,7 @@ NetCabinet::Result NetCabinet::run(const Config& config)
         // The last barrier lets the peer finish its game before this side leaves; the link
         // stays updated until the peer has what it needs to pass the barrier too (this
         // side's confirm, and the acknowledgement of its own).
-        if (result.finished && barrier()) {
+        if ((result.finished || result.stoppedAtFrame) && barrier()) {
             const uint64_t lingerStartMs = sysMonotonicMs();
             while (!matching.isLinkSettled() && sysMonotonicMs() - lingerStartMs < kLingerMs) pump();
         }

@@ -30,7 +30,12 @@ public:
         uint16_t gamesPerSet = 1;
         uint32_t inputSeed = 1;      // of the scripted hands at this cabinet's controls
         bool idleHands = false;      // no hands at the controls: the pieces only fall
-        uint32_t frameLimit = 60 * 60 * 10;
+        uint32_t frameLimit = 60 * 60 * 10;  // loop turns, the hand-shake's included
+        // Nonzero: the first game is played only up to this frame of this cabinet's player, and
+        // the run then ends as after a decided set (a last meeting point, the link updated until
+        // settled). Both cabinets stop on the same game frame however the machine schedules
+        // them, where a bound in loop turns stops a cabinet that waited for its peer early.
+        uint32_t stopAtFrame = 0;
         // Real time the host's seed and rule options may take to come (or to be taken by the
         // link) before the match is aborted through the network manager. The barriers keep
         // the exchange's own limit, and a silent peer is ended sooner by the frame loop's
@@ -43,6 +48,10 @@ public:
         // Loop turns a second (60 paces the cabinet like its screen); 0 runs unpaced, each turn
         // giving the link sleepMillis.
         uint32_t paceHz = 0;
+        // Real time each game waits after its start barrier before it starts, the link kept
+        // updated all along: the start call of a cabinet whose frames run slower lasts that
+        // much longer than its peer's (a test shows the peer waits for it).
+        uint32_t startCallMs = 0;
         // Two computer players join the two humans (slots 2 and 3, four players in all):
         // slot 2's computer is run from the host's cabinet, slot 3's from the peer's.
         bool computers = false;
@@ -71,6 +80,7 @@ public:
     struct Result {
         bool handshakeDone = false;
         bool finished = false;       // the set was decided
+        bool stoppedAtFrame = false; // the first game reached Config::stopAtFrame
         bool aborted = false;        // the network manager's result ended the match
         uint32_t turns = 0;          // loop turns run
         uint32_t seed = 0;           // the seed the match used

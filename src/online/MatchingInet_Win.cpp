@@ -815,6 +815,8 @@ bool MatchingInet_Win::beginMatch(int, int)
         leagueMode = getLeagueMode(matchLocalIndex);
     }
     matchOpen = 1;
+    // The match scene marks the start of its first game.
+    playBegun = false;
     arcadePlayState.searchStep = -1;
     state = kUploadAfterBegin;
     return true;

@@ -215,6 +215,13 @@ void NetworkManager::abortMatch()
         // booked as it was played; credited as a silent opponent's, a cabinet that had lost
         // the set booked a win, and both players of the match a win.
         endMatch(true);
+    } else if (ratedOpen && !matching->hasPlayBegun()) {
+        // The match never began: the cabinets never met at its first game's start (the wait
+        // for the link, the seed, the rule options or the start itself gave up). Nothing was
+        // played, so nothing is booked for either side: credited as a silent opponent's, the
+        // match gave this cabinet a win, and both cabinets one when each had waited for the
+        // other. It is closed without a match counted and without easing a penalty.
+        if (matching->isInternetMatching()) matching->endMatch(false, false, false);
     } else if (ratedOpen) {
         MatchEntry& entry = matchSettings.entries[localSlot];
         entry.slotFlags = static_cast<uint16_t>(entry.slotFlags | kSlotSetWinner);

@@ -114,6 +114,11 @@ public:
     virtual void endMatch(bool, bool, bool) {}
     // Match kind 0 rated, 1 club.
     virtual int32_t matchKind() const { return isUnratedMatch() ? 1 : 0; }
+    // Whether the open match has begun to be played: the peers met at its first game's
+    // start. The match scene marks it there; a matching object clears it when it opens a
+    // match.
+    bool hasPlayBegun() const { return playBegun; }
+    void notePlayBegun() { playBegun = true; }
     // Whether the match counts for the league, with its league match type (0 ordinary, 1
     // promotion, 2 demotion; 0 when it does not count).
     virtual bool isLeagueMatch(int* matchType) const
@@ -125,6 +130,7 @@ public:
 protected:
     // The game-exchange state: active from the set-up until the match is left.
     bool gameExchangeActive = true;
+    bool playBegun = false;
 };
 
 class NetworkManager {
@@ -165,7 +171,8 @@ public:
     virtual bool isBusy() const;
     // End a match whose peer stopped answering; posts a result (-22 with the win credited in
     // a rated internet match, else -11). A rated match whose set was already decided here
-    // (a set winner marked in the match entries) is booked as played instead, with -11.
+    // (a set winner marked in the match entries) is booked as played instead, with -11; one
+    // that was never begun (the matching object's hasPlayBegun) books nothing, with -11.
     virtual void abortMatch();
     // The network match is over (counted: it ended with a decided set).
     virtual void endMatch(bool counted);

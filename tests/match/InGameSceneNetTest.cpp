@@ -292,6 +292,7 @@ TEST_F(NetSceneFixture, ASetUpStepWithNoLimitOfItsOwnEndsTheMatchOnceAfterAMinut
         sysTimeTestAdvanceMonotonic(1'000);
         step(scene);
         EXPECT_EQ(network_.abortCalls, 1u);
+        EXPECT_FALSE(matching_.hasPlayBegun()) << "aborted before its first game: nothing was played";
         sysTimeTestAdvanceMonotonic(120'000'000);
         step(scene, 3);
         EXPECT_EQ(network_.abortCalls, 1u) << "the match is ended once";
@@ -432,6 +433,8 @@ TEST_F(NetSceneFixture, EachMeetingPointOfAGameIsMetOnceInItsOrder)
     NetPlay::putU16(matching_.peerRecord + 2, 1);
     std::vector<int> met;
     int calls = 0;
+    // The last meeting point met when the match was marked as being played.
+    int begunAt = -1;
     for (int f = 0; f < 40 && scene->state != SceneState::Play; ++f) {
         if (f == 0) scene->holdAtStart = 1;
         // The hold of the start is let go a few frames after the scene reached it.
@@ -439,9 +442,11 @@ TEST_F(NetSceneFixture, EachMeetingPointOfAGameIsMetOnceInItsOrder)
         const int before = matching_.barrierCalls;
         step(scene);
         if (matching_.barrierCalls != before) met.push_back(matching_.lastBarrier);
+        if (begunAt < 0 && matching_.hasPlayBegun()) begunAt = met.empty() ? 0 : met.back();
     }
     ASSERT_EQ(scene->state, SceneState::Play);
     EXPECT_EQ(met, (std::vector<int>{16, 18, 19})) << "no meeting point met twice, none while held";
+    EXPECT_EQ(begunAt, 18) << "the match is played from the first game's start on, not before";
     // The game ends: barrier 25 once the manager has stopped, then 26 before the next game.
     scene->getManager()->stop();
     for (int f = 0; f < 400 && scene->state != SceneState::Seed; ++f) {

@@ -91,6 +91,11 @@ void expectSameMatch(const Report& a, const Report& b, int minGames)
     EXPECT_EQ(a.exchangeDrops + b.exchangeDrops, 0u);
 }
 
+// The frames of the first game a start of play runs: a few seconds of play, short of a game's
+// end. Bounded in frames, not in loop turns: on a loaded machine a cabinet spends many turns
+// waiting for its peer, and a bound of 450 turns once stopped a host at frame 92.
+constexpr uint32_t kStartFrames = 300;
+
 // The start of a match, checked where it does not depend on how the two cabinets' frames
 // interleave: both pass the hand-shake, the peer takes the host's seed, nothing is dropped,
 // nothing aborts, and each cabinet replays command bytes the other one sent.
@@ -106,8 +111,11 @@ void expectLockStepStart(const Report& a, const Report& b)
     EXPECT_FALSE(a.aborted);
     EXPECT_FALSE(b.aborted);
     EXPECT_EQ(a.exchangeDrops + b.exchangeDrops, 0u);
-    EXPECT_GT(a.maxFrame, 100u);
-    EXPECT_GT(b.maxFrame, 100u);
+    // Both played the first game to the frame they stop at.
+    EXPECT_TRUE(a.stoppedAtFrame);
+    EXPECT_TRUE(b.stoppedAtFrame);
+    EXPECT_GE(a.maxFrame, kStartFrames);
+    EXPECT_GE(b.maxFrame, kStartFrames);
     EXPECT_GT(a.replayed, 0u);
     EXPECT_GT(b.replayed, 0u);
     EXPECT_LE(a.replayed, b.pushed);
@@ -119,11 +127,10 @@ void expectLockStepStart(const Report& a, const Report& b)
     EXPECT_EQ(b.pushedDigest, a.replayedDigest);
 }
 
-// Long enough for a few hundred frames of play, short of a game's end.
 NetCabinet::Config startConfig(int slot)
 {
     NetCabinet::Config config = baseConfig(slot);
-    config.frameLimit = 450;
+    config.stopAtFrame = kStartFrames;
     return config;
 }
 
@@ -223,6 +230,37 @@ TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughAWatchdog)
         // stall: whichever comes first ends the match, the other does not abort again.
         EXPECT_TRUE(r->silenceAbort || r->watchdogAbort);
     }
+}
+
+// Both cabinets show 60 frames a second, and the peer's start call of each game lasts twelve
+// seconds longer (a cabinet running at a quarter of the frame rate shows its call that much
+// longer): the host's players wait for the peer's first inputs longer than the 600 frames of
+// the silence limit, while the peer's link keeps bringing its frames. A slow peer is not a
+// silent one: the host waits for it, and the first game is played to its frame on both.
+TEST(NetCabinet, APeerWhoseStartCallLastsLongerIsWaitedFor)
+{
+    UdpLink link;
+    ASSERT_TRUE(link.ok);
+    const auto paced = [](NetCabinet::Config& c) {
+        c.paceHz = 60;
+        c.stopAtFrame = 120;
+        if (c.localSlot == 1) c.startCallMs = 12000;
+    };
+    Cabinet host = spawn(link.fdA, link.fdB, baseConfig(0), paced);
+    Cabinet peer = spawn(link.fdB, link.fdA, baseConfig(1), paced);
+    Report a, b;
+    const bool gotA = collect(host, a, 300);
+    const bool gotB = collect(peer, b, 300);
+    ASSERT_TRUE(gotA && gotB);
+    for (const Report* r : {&a, &b}) {
+        SCOPED_TRACE(describe(*r));
+        EXPECT_TRUE(r->handshakeDone);
+        EXPECT_FALSE(r->aborted);
+        EXPECT_EQ(r->abortCalls, 0u);
+        EXPECT_TRUE(r->stoppedAtFrame);
+    }
+    // The host's players did wait that long for the peer.
+    EXPECT_GT(a.longestStallUs, 10'000'000u);
 }
 
 // The peer's process ends as its first game stops, while the set is still open: the host,

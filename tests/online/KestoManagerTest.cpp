@@ -78,11 +78,20 @@ class KestoManagerOnStandIn : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.start()); }
 
-    // Update until `done` holds (a frame per millisecond at most); the frames it took.
+    // Update until `done` holds (a frame per half millisecond at most); the frames it took,
+    // -1 when it never held. The bound is real time, as long as a loaded machine may take
+    // for a few requests over loopback: a count of frames bounded a slow machine's requests
+    // by how fast it turned its frames.
+    // With `holdPeriodic` the periodic request stays held off on every frame (as while a check
+    // is in flight): a request that fails brings it 60 frames near, and on a loaded machine a
+    // resend can take longer than that; the periodic request then took the reply the stand-in
+    // kept for the resend.
     template <typename Done>
-    int updateUntil(KestoManager& manager, Done done, int limit = 4000)
+    int updateUntil(KestoManager& manager, Done done, bool holdPeriodic = false)
     {
-        for (int frame = 1; frame <= limit; ++frame) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int frame = 1; std::chrono::steady_clock::now() < giveUp; ++frame) {
+            if (holdPeriodic) manager.requestTimer = -1;
             manager.update();
             if (done()) return frame;
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -124,7 +133,7 @@ TEST_F(KestoManagerOnStandIn, BothClientsAreMadeFromThePlatformValues)
     EXPECT_EQ(manager.requestTimer, KestoManager::kTimerAfterSetup);
     // The first request carries the cabinet's identity from the settings file.
     server.setRouteAnswer("/api/data/load", kSettingsAnswer);
-    ASSERT_GT(updateUntil(manager, [&] { return manager.settings.valid == 1; }, 4000), 0);
+    ASSERT_GT(updateUntil(manager, [&] { return manager.settings.valid == 1; }), 0);
     const auto requests = server.requests();
     ASSERT_FALSE(requests.empty());
     ASSERT_TRUE(requests[0].frame.ok) << requests[0].frame.error;
@@ -188,7 +197,7 @@ TEST_F(KestoManagerOnStandIn, AnotherKeyFromTheSettingsFileIsAcceptedByAServerWi
                                       "\nkey_mask_constant = A5\n");
     other.setRouteAnswer("/api/data/load", kSettingsAnswer);
     KestoManager manager;
-    ASSERT_GT(updateUntil(manager, [&] { return manager.settings.valid == 1; }, 4000), 0);
+    ASSERT_GT(updateUntil(manager, [&] { return manager.settings.valid == 1; }), 0);
     const auto requests = other.requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_TRUE(requests[0].frame.ok) << "opened with the other key: " << requests[0].frame.error;
@@ -341,7 +350,11 @@ TEST_F(KestoManagerOnStandIn, RetryTimingAfterEachOutcome)
                                                                              "{}", answer);
         ASSERT_EQ(queued, 0);
         manager.setSlot(row.slot, requestDoneWhenFinished, &manager);
-        ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(row.slot); }, 150), 0);
+        // The periodic request is held off while the request runs (as while a check is in
+        // flight), however many frames a loaded machine turns meanwhile; the finished request
+        // sets the timer the row checks.
+        manager.requestTimer = -1;
+        ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(row.slot); }), 0);
         EXPECT_EQ(manager.serverOk, row.serverOk);
         // The settings are not loaded yet: the periodic request is the settings request.
         EXPECT_EQ(framesUntilQueued(manager, KestoManager::kSlotData, 20000), row.frames - 1);
@@ -410,9 +423,6 @@ TEST_F(KestoManagerOnStandIn, TheEndOfPlaySaveIsSentOnceMoreThenTheOverlayAndUse
     Cabinet cabinet(server.port());
     KestoManager manager;
     manager.update();
-    // The periodic request is held off (as while a check is in flight), so that the queued
-    // replies meet the requests under test however slowly the frames go.
-    manager.requestTimer = -1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const size_t before = server.requestCount();
@@ -423,7 +433,7 @@ TEST_F(KestoManagerOnStandIn, TheEndOfPlaySaveIsSentOnceMoreThenTheOverlayAndUse
         manager.endSaveRetries = 1;
         ASSERT_EQ(manager.gsClient->requestUserSaveEnd(KestoManager::kSlotUser, manager.endSaveBody), 0);
         manager.setSlot(KestoManager::kSlotUser, onEndSaveResult, &manager);
-        ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotUser); }), 0);
+        ASSERT_GT(updateUntil(manager, [&] { return manager.slotFree(KestoManager::kSlotUser); }, true), 0);
         EXPECT_EQ(manager.currentUserId, 0u);
         EXPECT_EQ(manager.overlayPending.load(), row.overlay);
         const auto all = server.requests();
@@ -531,7 +541,11 @@ TEST_F(KestoManagerOnStandIn, SavesThatFindTheUserSlotTakenWaitForItAndTheNewest
         updateFrames(manager, 10);
         EXPECT_FALSE(manager.savePending());
         ASSERT_EQ(requestsTo("/api/user/save"), before + 1) << "sent once";
-        const std::string& payload = server.requests().back().frame.payload;
+        // The freed slot ended no request of the client's: a failure to the manager, which
+        // brings the periodic request near; it may have gone since.
+        std::string payload;
+        for (const auto& request : server.requests())
+            if (request.path == "/api/user/save") payload = request.frame.payload;
         EXPECT_EQ(numberAfter(payload, "user_id"), 812) << payload;
         EXPECT_EQ(numberAfter(payload, "rating_nubi2"), row.sentRating) << payload;
         EXPECT_EQ(payload.find("\"playlogs\"") != std::string::npos, row.sentEnd) << payload;
@@ -663,29 +677,54 @@ TEST_F(KestoManagerOnStandIn, AStallingServerHoldsTheExitForThreeSecondsAtMost)
     manager.update();
     manager.currentUserId = 7;
     server.queueReply(standin::Reply::stall());
-    // The game clock is frozen and moved on by a helper, 5 ms at a time, so the bound is
-    // measured in game time without the test waiting three real seconds.
-    sysTimeTestFreezeMonotonic(9000000000ull);
-    std::atomic<bool> done{false};
+    // The game clock is frozen while the exit sends the end of the play, and a helper moves
+    // it on only once the stand-in holds the request, in steps, up to the bound exactly: the
+    // bound is measured in game time, the test does not wait three real seconds, and how long
+    // a loaded machine takes to carry the request over or to run the helper changes nothing.
+    // An exit that waits past the bound would wait for ever on the stopped clock: after a long
+    // real wait the helper moves the clock far on, and the measured wait shows the fault.
+    constexpr uint64_t kStartUs = 9000000000ull;
+    constexpr uint64_t kStepMs = 50;
+    constexpr uint64_t kFarOnMs = 60000;
+    sysTimeTestFreezeMonotonic(kStartUs);
+    std::atomic<bool> returned{false};
+    std::atomic<bool> requestSeen{false};
+    std::chrono::steady_clock::time_point seenAt;
     std::thread clock([&] {
-        while (!done.load()) {
-            sysTimeTestAdvanceMonotonic(5000);
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const auto noRequestBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!returned.load() && !server.waitForRequests(1, 10)) {
+            if (std::chrono::steady_clock::now() > noRequestBy) {
+                // Nothing came: the exit is let go, and the test fails below.
+                sysTimeTestAdvanceMonotonic(kFarOnMs * 1000);
+                return;
+            }
         }
+        if (returned.load()) return;
+        seenAt = std::chrono::steady_clock::now();
+        requestSeen = true;
+        for (uint64_t ms = 0; ms < KestoManager::kExitWaitMs && !returned.load(); ms += kStepMs) {
+            sysTimeTestAdvanceMonotonic(kStepMs * 1000);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!returned.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!returned.load()) sysTimeTestAdvanceMonotonic(kFarOnMs * 1000);
     });
-    const auto realStart = std::chrono::steady_clock::now();
     const uint64_t start = sysMonotonicMs();
     manager.shutdown();
     const uint64_t waited = sysMonotonicMs() - start;
-    const auto real = std::chrono::steady_clock::now() - realStart;
-    done = true;
+    const auto returnedAt = std::chrono::steady_clock::now();
+    returned = true;
     clock.join();
     sysTimeTestReleaseMonotonic();
-    EXPECT_GE(waited, KestoManager::kExitWaitMs);
-    // One update past the bound; the margin is the helper's steps while this thread waits
-    // for a core on a busy machine, far below curl's own 15 s limits.
-    EXPECT_LT(waited, KestoManager::kExitWaitMs + 1000);
-    EXPECT_LT(real, std::chrono::seconds(2));
+    ASSERT_TRUE(requestSeen.load()) << "the end of the play never reached the server";
+    // The exit returns on the first look at the clock that reads the bound: not before it,
+    // and not past it (the clock stood at the bound until the exit had returned).
+    EXPECT_EQ(waited, KestoManager::kExitWaitMs);
+    // On the game clock, not the real one: sixty steps of the helper take far less than the
+    // three real seconds an exit timed on the real clock would have waited.
+    EXPECT_LT(returnedAt - seenAt, std::chrono::milliseconds(2500));
     EXPECT_EQ(server.requestCount(), 1u);
 }
 

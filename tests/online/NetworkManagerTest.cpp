@@ -266,7 +266,7 @@ TEST(NetworkManagerAbort, ARatedInternetMatchIsWonByTheSilentOpponentsSide)
         uint16_t rating;      // after the abort
     };
     const Row rows[] = {
-        {"rated internet match", NetworkManager::kConnectionInternet, 1, false, -22, 2018},
+        {"rated internet match in play", NetworkManager::kConnectionInternet, 1, false, -22, 2018},
         {"no rated match open", NetworkManager::kConnectionInternet, 0, false, -11, 2000},
         {"club match", NetworkManager::kConnectionInternet, 1, true, -11, 2000},
         {"local connection: no data store", NetworkManager::kConnectionLocal, 1, false, -11, 2000},
@@ -283,6 +283,8 @@ TEST(NetworkManagerAbort, ARatedInternetMatchIsWonByTheSilentOpponentsSide)
         MatchingInet_Win club(nullptr);
         club.setMatchKind(MatchingInet_Win::kMatchClub);
         if (row.unrated) manager.matching = &club;
+        // The peers had met at the first game's start.
+        if (manager.matching) manager.matching->notePlayBegun();
         manager.opponentRating = 2000;
         manager.abortMatch();
         ASSERT_FALSE(manager.results->empty());
@@ -340,6 +342,63 @@ TEST(NetworkManagerAbort, ARatedMatchWhoseSetWasDecidedHereIsBookedAsPlayed)
         EXPECT_EQ(net.onlineFlags & 1, 0) << "the rated match is closed";
         EXPECT_EQ((matchSettings.entries[0].slotFlags & kSlotSetWinner) != 0, row.winner == 0)
             << "the set's winner as decided";
+        EXPECT_FALSE(matching->isMatchOpen());
+        arcadePlayState.reset();
+    }
+}
+
+TEST(NetworkManagerAbort, ARatedMatchThatNeverBeganBooksNothingForEitherSide)
+{
+    // The cabinets meet at the first game's start only after the link, the seed and the rule
+    // options; a wait on the way that gives up aborts the match on each cabinet, on both when
+    // each waited for the other. Credited as a silent opponent's, each booked a win for a
+    // match nobody played. Once the peers have met the silent opponent's win stands.
+    struct Row {
+        const char* what;
+        bool begun;
+        int32_t code;
+        uint16_t rating;   // 2000 against 2000, after the abort
+    };
+    const Row rows[] = {
+        {"aborted before the first game's start", false, -11, 2000},
+        {"aborted in play", true, -22, 2018},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SceneGuard scenes;
+        std::memset(&playerTable, 0, sizeof playerTable);
+        playerTable.count = 1;
+        matchSetupOnline(2, 0);
+        playerSaveNetDefaults(&playerTable.entries[0].net);
+        playerTable.entries[0].net.rating = 2000;
+        playerTable.entries[0].net.penaltyPoints = 2;
+        arcadePlayState.reset();
+        arcadePlayState.opponentRating = 2000;
+        NetworkManager manager;
+        ASSERT_TRUE(manager.connect(NetworkManager::kConnectionInternet));
+        auto* matching = dynamic_cast<MatchingInet_Win*>(manager.matching);
+        ASSERT_NE(matching, nullptr);
+        // A match played before on the same link has no say in this one.
+        matching->notePlayBegun();
+        ASSERT_TRUE(matching->beginMatch());
+        ASSERT_FALSE(matching->hasPlayBegun()) << "a match opens unplayed";
+        ASSERT_EQ(playerTable.entries[0].net.onlineFlags & 1, 1) << "the rated match is open";
+        if (row.begun) matching->notePlayBegun();
+        manager.opponentRating = 2000;
+        manager.abortMatch();
+        ASSERT_FALSE(manager.results->empty());
+        EXPECT_EQ(manager.results->entries[0].code, row.code);
+        EXPECT_EQ(networkErrorScreenId, row.code == -22 ? 12 : 1);
+        const PlayerSaveNet& net = playerTable.entries[0].net;
+        EXPECT_EQ(net.rating, row.rating);
+        EXPECT_EQ(net.careerMatches, 0) << "an aborted match is not counted as played";
+        EXPECT_EQ(net.careerWins, 0);
+        EXPECT_EQ((matchSettings.entries[0].slotFlags & kSlotSetWinner) != 0, row.begun) << "a win only in play";
+        EXPECT_EQ(net.onlineFlags & 1, 0) << "the rated match is closed";
+        EXPECT_EQ(arcadePlayState.cardPlayer.penaltyKind, CardPlayerRecord::kPenaltyNone) << "no penalty pending";
+        EXPECT_EQ(net.penaltyPoints, row.begun ? 1 : 2) << "only a match played eases a penalty";
+        const CardPlayerRecord& card = arcadePlayState.cardPlayer;
+        EXPECT_EQ(matchSettings.rule == 1 ? card.classicRating : card.blazeRating, row.rating) << "as uploaded";
         EXPECT_FALSE(matching->isMatchOpen());
         arcadePlayState.reset();
     }

@@ -80,6 +80,11 @@ constexpr int64_t kWatchFrames = 60;
 constexpr int64_t kAnswerFrames = 120;
 // Frames the survivor must stay at the place it came to.
 constexpr int32_t kStayFrames = 120;
+// A peer killed while a standby room counts down: the survivor may not notice before its
+// countdown has run out (six seconds at most), and then goes on into the match, where the
+// frame loop's watchdog ends it after 600 frames without the peer's frames; a second more for
+// the error screen to come.
+constexpr int32_t kCountdownLimitFrames = 6 * 60 + 600 + 60;
 
 struct Place {
     int32_t scene;
@@ -437,8 +442,8 @@ const Row kRows[] = {
     {"league_standby_guest", League, 1, Point::LeagueStandby, 1, {{SceneId::MainMenu, 12}}, 600},
     // Once the countdown runs the match is open: either the error scene, or (the host, when
     // the start was undone first) back to the league screen.
-    {"league_countdown_host", League, 1, Point::LeagueCountdown, 0, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600},
-    {"league_countdown_guest", League, 1, Point::LeagueCountdown, 1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600},
+    {"league_countdown_host", League, 1, Point::LeagueCountdown, 0, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, kCountdownLimitFrames},
+    {"league_countdown_guest", League, 1, Point::LeagueCountdown, 1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, kCountdownLimitFrames},
     {"character_select", League, 1, Point::CharacterSelect, -1, {{SceneId::NetworkError, -1}}, 600},
     {"match", League, 1, Point::Match, -1, {{SceneId::NetworkError, -1}}, 600},
     // After the match the survivor may stay on its result menu (it waits for this player's
@@ -446,7 +451,7 @@ const Row kRows[] = {
     {"result_menu", League, 1, Point::ResultMenu, -1, {{SceneId::Match2P, -1, &resultMenuShown}, {SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600},
     {"club_wait", Club, 1, Point::ClubWait, -1, {{SceneId::MainMenu, 18}, {SceneId::MainMenu, 13}}, 600},
     {"club_standby", Club, 1, Point::ClubStandby, -1, {{SceneId::MainMenu, 13}}, 600},
-    {"club_countdown", Club, 1, Point::ClubCountdown, -1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 13}}, 600},
+    {"club_countdown", Club, 1, Point::ClubCountdown, -1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 13}}, kCountdownLimitFrames},
     // The league wait's own limit: 3000 counted frames, and 3600 whatever is busy.
     {"servers_stopped", League, 1, Point::ServersStopped, -1, {{SceneId::MainMenu, 17, &searchTimedOut}}, 3700},
 };

@@ -15,6 +15,7 @@ struct NetCabinetReport {
     int32_t ran = 0;
     int32_t handshakeDone = 0;
     int32_t finished = 0;
+    int32_t stoppedAtFrame = 0;
     int32_t aborted = 0;
     int32_t games = 0;
     uint32_t seed = 0;
@@ -44,6 +45,7 @@ struct NetCabinetReport {
         ran = 1;
         handshakeDone = r.handshakeDone;
         finished = r.finished;
+        stoppedAtFrame = r.stoppedAtFrame;
         aborted = r.aborted;
         games = r.games;
         seed = r.seed;
