@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -63,6 +64,25 @@ std::string withEntry(const std::string& route, size_t index, uint16_t port)
     std::string out;
     for (size_t i = 0; i < entries.size(); ++i) out += (i ? "," : "") + entries[i];
     return out;
+}
+
+// The threads of this process other than the calling one, by name, on standard error: a
+// forked cabinet has none of them, and waits for ever on a lock one of them held or on a
+// condition it was waiting on; the note says which thread to look at when a child hangs.
+void warnOfRunningThreads()
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        if (task.path().filename() == std::to_string(gettid())) continue;
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        names.push_back(name);
+    }
+    if (names.empty()) return;
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    std::fprintf(stderr, "cabinet pair: %zu other thread(s) running at the fork: %s\n", names.size(), list.c_str());
 }
 
 void removeFolder(const std::string& folder)
@@ -250,6 +270,11 @@ uint64_t InetCabinetPair::proxyForwarded() const
 std::array<ForkedChild, 2> InetCabinetPair::spawn(unsigned alarmSeconds, const std::function<bool(InetCabinet&, int fd)>& body)
 {
     std::array<ForkedChild, 2> children;
+    // An earlier test of this program may have left the cabinet platform up, with its backup
+    // writer thread waiting on a condition: a child would inherit the condition with a waiter
+    // that does not exist in it, and its own platform reset waits for that waiter for ever.
+    vynShutdown();
+    warnOfRunningThreads();
     // The gate: each child waits for the stand-ins' ports before it does anything else.
     int gate[2];
     if (!links || pipe(gate) != 0) return children;

@@ -1,5 +1,6 @@
 #include "runtime/shell/GameMain.h"
 
+#include "menu/MenuResumeState.h"
 #include "online/KestoManager.h"
 #include "online/MatchStatsSource.h"
 #include "online/NetworkManager.h"
@@ -107,6 +108,15 @@ void GameMain(const char16_t* commandLine)
 void gameMainStart()
 {
     quitRequested = false;
+    // A started game paces its frames on a schedule of its own: one left by an earlier run in
+    // this process may lie on another clock (a test's stepped one) far ahead of this one, and
+    // the first paced frame would wait for it.
+    framePaceReset();
+    // Its menus open as a fresh game's do: a play the last run handed over to a menu it never
+    // reached (the cabinet entry's single play, a select screen's remembered item) is not
+    // resumed.
+    menuResumeState = MenuResumeState{};
+    mainMenuStartCursorRequest = 0;
     shellConnect();
 
     startupTrace("GameMain.platformStep");

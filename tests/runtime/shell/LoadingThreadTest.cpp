@@ -6,6 +6,7 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/Graphic.h"
 #include "platform/SysThread.h"
+#include "platform/SysTime.h"
 #include "runtime/FileArchive.h"
 #include "runtime/shell/FrameLoop.h"
 #include "graphic/NowloadingScreen.h"
@@ -295,8 +296,8 @@ TEST_F(LoadingThreadTest, AQuitRequestEndsTheLoopEvenWithCallsPending)
 
 // [SECTION] With the device
 
-// The main thread blocked for 300 ms keeps the screen presented at the frame pace by the
-// loading-time thread, which holds the GL context only while the main thread is blocked.
+// A blocked main thread keeps the screen presented at the frame pace by the loading-time
+// thread, which holds the GL context only while the main thread is blocked.
 class LoadingThreadDeviceTest : public VynFolderFixture {
 public:
     void SetUp() override
@@ -307,8 +308,12 @@ public:
         if (!headlessOpenDevice(&reason)) HEADLESS_GL_UNAVAILABLE(reason);
         ASSERT_NE(Graphic::create(), nullptr);
         presents = 0;
+        firstPresentUs = 0;
+        lastPresentUs = 0;
         Graphic::setWaitFrameHook([](int mode, int flag) {
-            presents.fetch_add(1);
+            const uint64_t now = sysMonotonicUs();
+            if (presents.fetch_add(1) == 0) firstPresentUs = now;
+            lastPresentUs = now;
             framePace(mode, flag);
         });
         framePaceReset();
@@ -326,10 +331,15 @@ public:
         VynFolderFixture::TearDown();
     }
     static std::atomic<int> presents;
+    // When the first and the latest present began (the monotonic clock, microseconds).
+    static std::atomic<uint64_t> firstPresentUs;
+    static std::atomic<uint64_t> lastPresentUs;
     Loop* loop = nullptr;
     NowloadingScreen* screen = nullptr;
 };
 std::atomic<int> LoadingThreadDeviceTest::presents{0};
+std::atomic<uint64_t> LoadingThreadDeviceTest::firstPresentUs{0};
+std::atomic<uint64_t> LoadingThreadDeviceTest::lastPresentUs{0};
 
 TEST_F(LoadingThreadDeviceTest, ABlockedMainThreadKeepsPresentsAtPace)
 {
@@ -338,12 +348,23 @@ TEST_F(LoadingThreadDeviceTest, ABlockedMainThreadKeepsPresentsAtPace)
     screen->begin();
     inUpdateSection = true;
     const uint32_t token = subThreadEnterBlocking();
-    sysSleepMs(300);
+    // The main thread stays blocked until the loading-time thread has presented a number of
+    // frames. How soon they come depends on the machine (the software renderer compiles its
+    // shaders on the first frame, and a loaded machine hands out its cores late), so the
+    // wait is bounded only against a hang; what must hold is that they come at all, and
+    // never faster than the frame pace.
+    constexpr int kFrames = 10;
+    for (int waited = 0; waited < 60000 && presents.load() < kFrames; ++waited) sysSleepMs(1);
     subThreadLeaveBlocking(token);
     const int during = presents.load();
-    // About 18 at 60 a second; the bound only says the frames kept coming.
-    EXPECT_GE(during, 5);
+    ASSERT_GE(during, kFrames) << "the loading-time thread stopped presenting";
     EXPECT_EQ(static_cast<int>(loop->loadingFrames()), during);
+    // Each present but the last waited out its frame's deadline, and a deadline is never
+    // earlier than a period after the one before (less the pace's 100 us step).
+    const double periodUs = static_cast<double>(kFramePeriodUnits) * 1000.0 / 4096.0;
+    const uint64_t spanUs = lastPresentUs.load() - firstPresentUs.load();
+    EXPECT_GE(static_cast<double>(spanUs), (during - 1) * periodUs - 200.0)
+        << during << " presents in " << spanUs << " us";
 
     // The context is the main thread's again: it draws and presents.
     graphic->beginFrame();
