@@ -320,11 +320,6 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             if (!barrier()) break;
             // Met at the game's start: the match is being played, as the match scene marks it.
             matching.notePlayBegun();
-            if (config.startCallMs) {
-                const uint64_t callEndsUs = sysMonotonicUs() + uint64_t{config.startCallMs} * 1000u;
-                while (sysMonotonicUs() < callEndsUs && !networkEnded(network)) pump();
-                if (networkEnded(network)) break;
-            }
             exchange->resetInputs();
             manager->setupMatch();
             manager->start();

@@ -48,10 +48,6 @@ public:
         // Loop turns a second (60 paces the cabinet like its screen); 0 runs unpaced, each turn
         // giving the link sleepMillis.
         uint32_t paceHz = 0;
-        // Real time each game waits after its start barrier before it starts, the link kept
-        // updated all along: the start call of a cabinet whose frames run slower lasts that
-        // much longer than its peer's (a test shows the peer waits for it).
-        uint32_t startCallMs = 0;
         // Two computer players join the two humans (slots 2 and 3, four players in all):
         // slot 2's computer is run from the host's cabinet, slot 3's from the peer's.
         bool computers = false;

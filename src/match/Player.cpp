@@ -10,7 +10,6 @@
 #include "rules/OjamaGauge.h"
 #include "rules/Score.h"
 #include "rules/VoiceGate.h"
-#include "runtime/FrameState.h"
 #include "runtime/Random.h"
 #include "runtime/SceneId.h"
 
@@ -397,13 +396,7 @@ bool NubiPlayerBase::mayAdvanceAfterLoss() const
 void NubiPlayerBase::watchSilence()
 {
     if (!internetConnected()) return;
-    // Silence is a stall while the link brings nothing from the peer either. A peer that is
-    // only slower (a busy machine, a cabinet at a quarter of the frame rate) still sends its
-    // lock-step records every few frames, but its start call, its loading and every wait of
-    // the game last longer in real time: counted as silence, a living peer was dropped ten
-    // seconds into a game it had not begun yet. A link that falls silent is counted by the
-    // frame loop's watchdog (netWatchdogFrames), and this count goes on with it.
-    if (!stalled || netWatchdogFrames == 0) {
+    if (!stalled) {
         silenceCounter = 0;
         return;
     }

@@ -218,8 +218,6 @@ public:
     // when its landed field runs exactly the chain it was hinted; else this field's own.
     virtual int opponentChainHint();
     virtual uint32_t getNetworkFrame() const;
-    // In an internet match: count the frames this player stalled while the link brought
-    // nothing from the peer, and abort the match once at kSilenceLimit of them.
     virtual void watchSilence();
     void setStalled(bool on) override { stalled = on ? 1 : 0; }
     virtual bool isStalled() const { return stalled != 0; }

@@ -232,37 +232,6 @@ TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughAWatchdog)
     }
 }
 
-// Both cabinets show 60 frames a second, and the peer's start call of each game lasts twelve
-// seconds longer (a cabinet running at a quarter of the frame rate shows its call that much
-// longer): the host's players wait for the peer's first inputs longer than the 600 frames of
-// the silence limit, while the peer's link keeps bringing its frames. A slow peer is not a
-// silent one: the host waits for it, and the first game is played to its frame on both.
-TEST(NetCabinet, APeerWhoseStartCallLastsLongerIsWaitedFor)
-{
-    UdpLink link;
-    ASSERT_TRUE(link.ok);
-    const auto paced = [](NetCabinet::Config& c) {
-        c.paceHz = 60;
-        c.stopAtFrame = 120;
-        if (c.localSlot == 1) c.startCallMs = 12000;
-    };
-    Cabinet host = spawn(link.fdA, link.fdB, baseConfig(0), paced);
-    Cabinet peer = spawn(link.fdB, link.fdA, baseConfig(1), paced);
-    Report a, b;
-    const bool gotA = collect(host, a, 300);
-    const bool gotB = collect(peer, b, 300);
-    ASSERT_TRUE(gotA && gotB);
-    for (const Report* r : {&a, &b}) {
-        SCOPED_TRACE(describe(*r));
-        EXPECT_TRUE(r->handshakeDone);
-        EXPECT_FALSE(r->aborted);
-        EXPECT_EQ(r->abortCalls, 0u);
-        EXPECT_TRUE(r->stoppedAtFrame);
-    }
-    // The host's players did wait that long for the peer.
-    EXPECT_GT(a.longestStallUs, 10'000'000u);
-}
-
 // The peer's process ends as its first game stops, while the set is still open: the host,
 // waiting for it at the barrier between games, ends the match once through the frame loop's
 // watchdog (600 silent turns, 10 s at 60 a second) instead of waiting on.

@@ -5,7 +5,6 @@
 #include "rules/BlazeGauge.h"
 #include "rules/MatchServices.h"
 #include "rules/RuleOptions.h"
-#include "runtime/FrameState.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "support/ScopedNetworkManager.h"
@@ -477,20 +476,12 @@ TEST_F(Player, DangerLevelFollowsTheOtherPlayerWithTwoPlayers)
 // The silence watchdog
 // ---------------------------------------------------------------------------------------
 
-// The frame loop's count of frames in which the lock-step link brought nothing, for a test's
-// time: 1 stands for a link fallen silent this frame.
-struct LinkSilence {
-    explicit LinkSilence(uint32_t frames) { netWatchdogFrames = frames; }
-    ~LinkSilence() { netWatchdogFrames = 0; }
-};
-
 TEST_F(Player, SilentPlayerAbortsTheInternetMatchOnceOnItsSixHundredthStalledFrame)
 {
     support::RecordingNetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
     support::ScopedNetworkManager installed(&net);
-    LinkSilence silentLink(1);
     NubiPlayer* p = addPlayer(1);
 
     p->setStalled(true);
@@ -514,48 +505,12 @@ TEST_F(Player, SilentPlayerAbortsTheInternetMatchOnceOnItsSixHundredthStalledFra
     EXPECT_EQ(q->silenceCounter, 0u);
 }
 
-TEST_F(Player, AStallWhileTheLinkBringsThePeersFramesIsNoSilence)
-{
-    // A slower peer's game runs behind this one's (its start call lasts longer, it plays at a
-    // quarter of the frame rate): the players here stall for long stretches, while its
-    // lock-step records keep coming every few frames.
-    support::RecordingNetworkManager net;
-    net.connectionOpen = 1;
-    net.connectionKind = NetworkManager::kConnectionInternet;
-    support::ScopedNetworkManager installed(&net);
-    LinkSilence link(0);
-    NubiPlayer* p = addPlayer(1);
-    p->setStalled(true);
-    for (int i = 0; i < 3000; ++i) {
-        // The peer's records come every twelfth frame.
-        netWatchdogFrames = static_cast<uint32_t>(i % 12);
-        p->watchSilence();
-    }
-    EXPECT_EQ(net.abortCalls, 0u);
-    EXPECT_LT(p->silenceCounter, 12u);
-    // The peer's last records come, then the link falls silent: the stall counts from there,
-    // up to the limit.
-    netWatchdogFrames = 0;
-    p->watchSilence();
-    EXPECT_EQ(p->silenceCounter, 0u);
-    const uint32_t limit = NubiPlayerBase::kSilenceLimit;
-    for (uint32_t i = 1; i < limit; ++i) {
-        netWatchdogFrames = i;
-        p->watchSilence();
-    }
-    EXPECT_EQ(net.abortCalls, 0u);
-    netWatchdogFrames = limit;
-    p->watchSilence();
-    EXPECT_EQ(net.abortCalls, 1u);
-}
-
 TEST_F(Player, PlayersStallingTogetherOnASilentLinkAbortTheMatchOnce)
 {
     support::RecordingNetworkManager net;
     net.connectionOpen = 1;
     net.connectionKind = NetworkManager::kConnectionInternet;
     support::ScopedNetworkManager installed(&net);
-    LinkSilence silentLink(1);
     NubiPlayer* copy = addPlayer(0);
     NubiPlayer* local = addPlayer(1);
     copy->setStalled(true);
@@ -583,7 +538,6 @@ TEST_F(Player, APlayerDoesNotAbortAgainWhileTheFrameLoopsAbortWaitsToBeReported)
     net.freshResults().push(-11, 2);
     nextSceneId = nextScene;
     sceneSwitchState = switchState;
-    LinkSilence silentLink(1);
     NubiPlayer* p = addPlayer(1);
     p->setStalled(true);
     for (int i = 0; i < 700; ++i) p->watchSilence();
