@@ -8,6 +8,7 @@
 #include "platform/SysTime.h"
 #include "runtime/SceneId.h"
 #include "runtime/shell/FrameLoop.h"
+#include "solo/DemoPlay.h"
 #include "support/BootedGame.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,16 @@ TEST_F(GameStart, AGameStartedAfterAnUnreachedMenuHandOverOpensTheMainMenu)
     EXPECT_NE(dynamic_cast<MainMenuTask*>(mainMenuSeq->currentScreen()), nullptr)
         << "screen " << mainMenuSeq->topId() << " opened first";
     EXPECT_EQ(mainMenuSeq->topId(), MainMenuSeq::kScreenMainMenu);
+}
+
+// An earlier run's attract showed one demo, so its next would have been the second rule's.
+// The new game's attract starts again with the first demo of the turn.
+TEST_F(GameStart, AGameStartedAfterAnAttractDemoStartsTheDemosFromTheFirstRule)
+{
+    if (!deviceOpen_) return;
+    demoPlayIndex = 1;
+    boot("start_menu = 1\n");
+    EXPECT_EQ(DemoPlay::kDemos[demoPlayIndex & 1].rule, DemoPlay::kDemos[0].rule);
 }
 
 } // namespace

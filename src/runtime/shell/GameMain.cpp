@@ -16,6 +16,7 @@
 #include "runtime/shell/SubThreadMainLoop.h"
 #include "runtime/shell/SystemInit.h"
 #include "runtime/shell/SystemStartupTask.h"
+#include "solo/DemoPlay.h"
 
 #include <cstring>
 
@@ -117,6 +118,8 @@ void gameMainStart()
     // resumed.
     menuResumeState = MenuResumeState{};
     mainMenuStartCursorRequest = 0;
+    // The attract demos start with the first rule of their turn, as at power-on.
+    demoPlayIndex = 0;
     shellConnect();
 
     startupTrace("GameMain.platformStep");
