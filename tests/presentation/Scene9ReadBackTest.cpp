@@ -1,6 +1,8 @@
 // Scene 9 drawn by the real renderer under Mesa: pixels of both fields read back, and
 // screenshots of frames 120 and 600 kept in the build folder ("scene9_frame120.png",
-// "scene9_frame600.png") for people to look at; they are not compared.
+// "scene9_frame600.png") for people to look at; they are not compared. Only those two frames
+// are drawn: the others run every step up to the rasteriser (the device leaves out their
+// pixels), as six hundred 1920x1080 frames on the software renderer took most of the test's time.
 #include "PresentTextures.h"
 #include "RendererSceneFixture.h"
 #include "match/MatchSetup.h"
@@ -12,6 +14,7 @@
 #include "graphic/GraphicDevice.h"
 #include "graphic/VramAllocator.h"
 #include "match/InGameSceneFixture.h"
+#include "platform/vyn/VynTest.h"
 #include "presentation/cNubi2P.h"
 #include "presentation/PieceCellTable.h"
 #include "runtime/FileArchive.h"
@@ -39,6 +42,12 @@ protected:
     {
         RendererSceneFixture::SetUp();
         buildFolder_ = std::filesystem::current_path().string();
+    }
+
+    void TearDown() override
+    {
+        VynTest::setDrawSkipped(false);
+        RendererSceneFixture::TearDown();
     }
 
     Bytes screen() { return screenReadTopDown(&width_, &height_); }
@@ -69,8 +78,10 @@ TEST_F(PresentScene9ReadBack, BothFieldsShowTheirPicturesAndScreenshotsAreKept)
     scriptHumans();
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
     for (int f = 1; f <= 600; ++f) {
+        const bool lookedAt = f == 120 || f == 600;
+        VynTest::setDrawSkipped(!lookedAt);
         gameFrame();
-        if (f != 120 && f != 600) continue;
+        if (!lookedAt) continue;
         const Bytes pixels = screen();
         ASSERT_EQ(width_, 1920);
         ASSERT_EQ(height_, 1080);
