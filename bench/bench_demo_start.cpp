@@ -94,7 +94,7 @@ void BM_DemoLongestOpeningFrame(benchmark::State& state)
     const double n = static_cast<double>(state.iterations());
     if (n > 0) state.counters["frames"] = frames / n;
 }
-BENCHMARK(BM_DemoLongestOpeningFrame)->Arg(1)->Arg(0)->ArgName("rule")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_DemoLongestOpeningFrame)->Arg(1)->Arg(0)->ArgName("rule")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 } // namespace
 
