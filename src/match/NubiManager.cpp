@@ -102,15 +102,9 @@ Manager::Manager(TaskBase* parent, int ruleValue, int count) : ManagerBase(1, pa
     localSlot = matchSettings.localSlot < kMaxPlayers ? matchSettings.localSlot : 0;
     if (playerTable.count > 0) profileOption = (playerTable.entries[0].game.profileFlags >> 11) & 1;
 
-    // The local slot is position 0 and the others follow in slot order; with three or four
-    // players every slot is numbered in slot order.
     for (int p = 0; p < kMaxPlayers; ++p) slotAtPosition[p] = static_cast<uint8_t>(playerCount);
-    int next = 1;
     for (int slot = 0; slot < playerCount; ++slot) {
-        int position;
-        if (playerCount >= 3) position = slot;
-        else position = slot == localSlot ? 0 : next++;
-        if (position >= kMaxPlayers) position = kMaxPlayers - 1;
+        const uint32_t position = initialPosition(slot, playerCount, localSlot);
         positionOfSlot[slot] = static_cast<uint8_t>(position);
         slotAtPosition[position] = static_cast<uint8_t>(slot);
     }
@@ -730,6 +724,19 @@ void Manager::attachMatchPlayer(int slot, Player::NubiPlayerBase* player)
 }
 
 uint32_t Manager::getPosition(int slot) const { return validSlot(slot) ? positionOfSlot[slot] : 0; }
+
+uint32_t Manager::initialPosition(int slot, int players, int localSlot)
+{
+    int position = slot;
+    if (players < 3) {
+        // The local slot first; the others after it in slot order.
+        position = 1;
+        for (int other = 0; other < slot; ++other)
+            if (other != localSlot) ++position;
+        if (slot == localSlot) position = 0;
+    }
+    return static_cast<uint32_t>(position >= kMaxPlayers ? kMaxPlayers - 1 : position);
+}
 
 void Manager::setPosition(int slot, uint32_t position)
 {

@@ -174,6 +174,10 @@ public:
     void attachPlayer(int slot, Player::IPlayer* player);
     void attachMatchPlayer(int slot, Player::NubiPlayerBase* player);
     uint32_t getPosition(int slot) const;
+    // The display position a manager of `players` gives a slot when it is made: the local
+    // slot is position 0 and the others follow in slot order; with three or four players
+    // every slot is numbered in slot order.
+    static uint32_t initialPosition(int slot, int players, int localSlot);
     void setPosition(int slot, uint32_t position);
     int getSlotAtPosition(int position) const;
     int getLocalSlot() const final { return localSlot; }

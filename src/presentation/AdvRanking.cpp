@@ -8,6 +8,7 @@
 #include "graphic/TextCodes.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/ResDatPrefetch.h"
 #include "runtime/SystemTextTable.h"
 
 #include <cstdio>
@@ -175,6 +176,12 @@ AdvRanking::~AdvRanking()
     player_ = nullptr;
     delete project_;
     project_ = nullptr;
+}
+
+void AdvRanking::prefetchLayout(ResDatPrefetch& reads)
+{
+    reads.addMember(kArchive, 0);
+    reads.addMember(kArchive, 1);
 }
 
 void AdvRanking::loadLayout()

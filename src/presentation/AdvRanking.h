@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class FlitmarkScenePlayer;
+class ResDatPrefetch;
 class ResFlitmarkProject;
 struct RankingCache;
 
@@ -32,6 +33,8 @@ public:
 
     explicit AdvRanking(TaskBase* scene);
     ~AdvRanking() override;
+    // Queue the layout and its pictures, to be read ahead of the panel's making.
+    static void prefetchLayout(ResDatPrefetch& reads);
 
     void update() override;
 

@@ -3,6 +3,7 @@
 #include "graphic/Fade.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/ReplayRecord.h"
+#include "runtime/ResDatPrefetch.h"
 #include "runtime/SceneId.h"
 
 namespace Nubi::P2P {
@@ -52,6 +53,14 @@ int randomEntry(const Bg2P::Choice& c)
 } // namespace
 
 const LayoutDesc* Bg2P::tableRow(int index) { return index >= 0 && index < kBuiltIn ? &kTable.rows[index] : nullptr; }
+
+void Bg2P::prefetch(ResDatPrefetch& reads, int index)
+{
+    const LayoutDesc* row = tableRow(index);
+    if (!row || !row->archive) return;
+    if (row->projectEntry >= 0) reads.addMember(row->archive, static_cast<uint16_t>(row->projectEntry));
+    if (row->textureEntry >= 0) reads.addMember(row->archive, static_cast<uint16_t>(row->textureEntry));
+}
 
 int Bg2P::selectIndex(const Choice& c)
 {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class ResDatPrefetch;
+
 // The stage background behind the fields of a 2-player match: one UI layout chosen per match
 // from the table of built-in backgrounds (or, by number, a downloadable one). The scene makes
 // one at every match start and kills it at the match end; while it lives the plates of the
@@ -41,6 +43,8 @@ public:
     static int selectIndex(const Choice& choice);
     // The layout of a built-in background (null outside 0 to 43).
     static const LayoutDesc* tableRow(int index);
+    // Queue the layout and pictures of a built-in background, to be read ahead of its build.
+    static void prefetch(ResDatPrefetch& reads, int index);
 
     // A task of the scene (group 2); its choice lists are built now.
     explicit Bg2P(TaskBase* scene);

@@ -151,28 +151,52 @@ const char* characterArchiveCode(int character)
     return character >= 0 && character < 24 ? kCharacterCodes[character] : nullptr;
 }
 
-uint32_t CutIn2P::openCutInCharacterArchive(int character, int displayPosition, int playerCount, bool async)
+namespace {
+
+// The file of a player's cut-in character archive (`offset`: its offset archive); false for
+// a character outside 0..23.
+bool characterArchivePath(char (&path)[64], bool offset, int character, int displayPosition, int playerCount)
 {
     const char* code = characterArchiveCode(character);
-    if (!code) return kNoArchive;
+    if (!code) return false;
+    const bool mirrored = (displayPosition & 1) && (character == 2 || character == 6);
+    if (offset) {
+        if (playerCount > 2) std::snprintf(path, sizeof path, "nubi/sousai_4p/sousai_chara_tex_%s.narc", code);
+        else if (mirrored) std::snprintf(path, sizeof path, "nubi/sousai_2p/sousai_chara_tex_%s_2p.narc", code);
+        else std::snprintf(path, sizeof path, "nubi/sousai_2p/sousai_chara_tex_%s.narc", code);
+    } else {
+        if (playerCount > 2) std::snprintf(path, sizeof path, "cutin/cutin_4p/cutin_chara_tex_4p_%s.narc", code);
+        else if (mirrored) std::snprintf(path, sizeof path, "cutin/cutin_2p/cutin_chara_tex_2p_%s_2p.narc", code);
+        else std::snprintf(path, sizeof path, "cutin/cutin_2p/cutin_chara_tex_2p_%s.narc", code);
+    }
+    return true;
+}
+
+} // namespace
+
+uint32_t CutIn2P::openCutInCharacterArchive(int character, int displayPosition, int playerCount, bool async)
+{
     char path[64];
-    if (playerCount > 2) std::snprintf(path, sizeof path, "cutin/cutin_4p/cutin_chara_tex_4p_%s.narc", code);
-    else if ((displayPosition & 1) && (character == 2 || character == 6))
-        std::snprintf(path, sizeof path, "cutin/cutin_2p/cutin_chara_tex_2p_%s_2p.narc", code);
-    else std::snprintf(path, sizeof path, "cutin/cutin_2p/cutin_chara_tex_2p_%s.narc", code);
+    if (!characterArchivePath(path, false, character, displayPosition, playerCount)) return kNoArchive;
     return openArchive(path, async);
 }
 
 uint32_t CutIn2P::openOffsetCharacterArchive(int character, int displayPosition, int playerCount, bool async)
 {
-    const char* code = characterArchiveCode(character);
-    if (!code) return kNoArchive;
     char path[64];
-    if (playerCount > 2) std::snprintf(path, sizeof path, "nubi/sousai_4p/sousai_chara_tex_%s.narc", code);
-    else if ((displayPosition & 1) && (character == 2 || character == 6))
-        std::snprintf(path, sizeof path, "nubi/sousai_2p/sousai_chara_tex_%s_2p.narc", code);
-    else std::snprintf(path, sizeof path, "nubi/sousai_2p/sousai_chara_tex_%s.narc", code);
+    if (!characterArchivePath(path, true, character, displayPosition, playerCount)) return kNoArchive;
     return openArchive(path, async);
+}
+
+void CutIn2P::prefetchPlayer(ResDatPrefetch& reads, int character, int displayPosition, int playerCount, bool blazeRule)
+{
+    const int players = playerCount < 1 ? 1 : (playerCount > kSlots ? kSlots : playerCount);
+    char path[64];
+    if (characterArchivePath(path, false, character, displayPosition, players)) {
+        for (int entry : kChainEntries) reads.addMember(path, static_cast<uint16_t>(entry));
+        if (blazeRule) reads.addMember(path, 0);
+    }
+    if (characterArchivePath(path, true, character, displayPosition, players)) reads.addMember(path, 0);
 }
 
 ResTex* CutIn2P::createChainCutInTexture(uint32_t archive, TaskBase* owner, int kind)

@@ -53,6 +53,9 @@ public:
     // invalid handle for a character outside 0..23.
     static uint32_t openCutInCharacterArchive(int character, int displayPosition, int playerCount, bool async);
     static uint32_t openOffsetCharacterArchive(int character, int displayPosition, int playerCount, bool async);
+    // Queue the members loadPlayer reads for a player, to be read ahead of it.
+    static void prefetchPlayer(ResDatPrefetch& reads, int character, int displayPosition, int playerCount,
+                               bool blazeRule);
     // The chain picture of a kind (2 to 5) from a cut-in character archive; null otherwise.
     static ResTex* createChainCutInTexture(uint32_t archive, TaskBase* owner, int kind);
 

@@ -209,6 +209,13 @@ void cNubi2P::prefetchSetUp()
     Effect2P::prefetchResources(setUpReads, kMainArchive);
     CutIn2P::prefetchProjects(setUpReads, kMainArchive, playerCount > 4 ? 4 : playerCount);
     if (sceneKind != SceneKind::AttractDemo && !pauseMenu) PauseMenu::prefetchProject(setUpReads);
+    // The attract demo's ranking panel, made with the set-up, and its stage background (always
+    // the same one), made with the first game: each read on the frame that made it.
+    if (sceneKind == SceneKind::AttractDemo) {
+        AdvRanking::prefetchLayout(setUpReads);
+        Bg2P::prefetch(setUpReads, Bg2P::kDefault);
+    }
+    prefetchPlayers();
     // The first game's start reads the players' icons and the result windows' layouts and
     // winner pictures: ahead too, or that frame reads and unpacks them itself. The set-up
     // does not wait for them (a read still running when they are made is waited for then).
@@ -249,6 +256,47 @@ ResultPreloadContext cNubi2P::resultPreloadContext() const
     context.leagueMatch = isLeagueResult();
     context.singlePlay = (arcadePlayState.flags & ArcadePlayState::kSingleMode) != 0;
     return context;
+}
+
+uint32_t cNubi2P::displayPosition(int player) const
+{
+    if (manager) return manager->getPosition(player);
+    const int players = playerCount > 4 ? 4 : playerCount;
+    const int local = matchSettings.localSlot < 4 ? matchSettings.localSlot : 0;
+    return Manager::initialPosition(player, players, local);
+}
+
+bool cNubi2P::oddPosition(int player) const
+{
+    const uint32_t position = displayPosition(player);
+    return eightPlayer ? (position & 3) >= 2 : (position & 1) != 0;
+}
+
+void cNubi2P::prefetchPlayers()
+{
+    // Each of these archives opened on the set-up's frame had that frame wait for its whole
+    // image to be read (some 20 ms each on a busy machine). The 8-player scene reads its
+    // four players' archives where it opens them, as before: their reads ahead would take
+    // the request pool for more frames, and how many would depend on what the archive cache
+    // happens to hold.
+    if (eightPlayer) return;
+    const int players = playerCount > 4 ? 4 : playerCount;
+    char path[64];
+    for (int player = 0; player < players; ++player) {
+        const MatchEntry& entry = matchSettings.entries[player];
+        if (entryIsEmpty(entry) || entry.character < 0 || entry.character > 23) continue;
+        const bool odd = oddPosition(player);
+        if (characterArchiveName(path, sizeof path, "nubi/field_bg2p/field_bg2p_", entry.character, odd))
+            setUpReads.addMember(path, 0);
+        if (!pictureIsCurrent(player) &&
+            characterArchiveName(path, sizeof path, "common/chara_tex_LL_", entry.character, odd && playerCount <= 2))
+            setUpReads.addMember(path, 0);
+        CutIn2P::prefetchPlayer(setUpReads, entry.character, static_cast<int>(displayPosition(player)), players,
+                                rule == 0);
+        const int side = panelSideEntry(player, displayPosition(player));
+        setUpReads.addMember(kMainArchive, static_cast<uint16_t>(kPanelFrames[side]));
+        setUpReads.addMember(kMainArchive, static_cast<uint16_t>(kPanelWindows[side]));
+    }
 }
 
 void cNubi2P::prefetchPanels()
@@ -637,8 +685,7 @@ bool cNubi2P::playerArchivePath(int player, bool picture, char* out, int capacit
     if (entryIsEmpty(entry) || entry.character < 0 || entry.character > 23) return false;
     // The right-hand fields take the right-hand variants of the field backgrounds: the odd
     // positions here, positions 2 and 3 in the 8-player row.
-    const uint32_t position = manager ? manager->getPosition(player) : 0;
-    const bool odd = manager && (eightPlayer ? (position & 3) >= 2 : (position & 1) != 0);
+    const bool odd = manager && oddPosition(player);
     if (!picture) return characterArchiveName(out, capacity, "nubi/field_bg2p/field_bg2p_", entry.character, odd);
     // The large picture of the start call and the result; its right-hand variants only
     // where two players share the screen.
@@ -664,9 +711,10 @@ int cNubi2P::loadCharacterResources(int player, uint32_t* out)
 
 int cNubi2P::panelSideEntry(int player) const
 {
-    const int position = manager ? static_cast<int>(manager->getPosition(player) & 1) : player & 1;
-    return player * 2 + position;
+    return panelSideEntry(player, manager ? manager->getPosition(player) : static_cast<uint32_t>(player));
 }
+
+int cNubi2P::panelSideEntry(int player, uint32_t position) const { return player * 2 + static_cast<int>(position & 1); }
 
 void cNubi2P::createPlayerPanel(int player)
 {

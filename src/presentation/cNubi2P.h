@@ -101,6 +101,8 @@ public:
     const ResTex::ColumnRuns& decorationInk(int u, int v, int w, int h);
     // What the scene reads ahead of its first game's start, not waited for (tests).
     const ResDatPrefetch& firstGameReadsAhead() const { return firstGameReads; }
+    // What the set-up waits for (tests); let go when the first game starts.
+    const ResDatPrefetch& setUpReadsAhead() const { return setUpReads; }
     // 0: the banner texture (entry 27), 1: the cell-mark texture (entry 26).
     ResTex* getChainHintTexture(int which) const { return which == 0 ? hintBanner : hintMark; }
     void createPlayerPanel(int player);
@@ -235,6 +237,13 @@ private:
     // has run out): true from then on.
     void prefetchSetUp();
     void prefetchPanels();
+    // What each player's archives, cut-ins and panel give the set-up and the first game, at
+    // the display positions the match's manager will give them.
+    void prefetchPlayers();
+    // The display position a player has (the manager's once it is made) and whether it takes
+    // the right-hand variants of the player's pictures.
+    uint32_t displayPosition(int player) const;
+    bool oddPosition(int player) const;
     // The players' icons of the first game, as loadPlayerIcons reads them.
     void prefetchIcons();
     // Whether the scene reads its result windows ahead at each match start.
@@ -242,6 +251,7 @@ private:
     ResultPreloadContext resultPreloadContext() const;
     // The entry of kPanelFrames / kPanelWindows a player's panel takes.
     int panelSideEntry(int player) const;
+    int panelSideEntry(int player, uint32_t position) const;
     bool setUpReadsArrived();
     int chooseMatchSkin();
     ResTex* loadTexture(int entry);

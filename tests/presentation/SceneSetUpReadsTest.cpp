@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace scene_set_up_reads_test {
 
 namespace {
@@ -86,6 +89,88 @@ TEST_F(SceneSetUpReads, TheFirstGamesIconsAndResultWindowsAreReadAhead)
                                "nubi/result/result_03/result_03.narc"})
         for (int m = 0; m < 2; ++m) EXPECT_TRUE(reads.holds(layout, m)) << layout << " " << m;
 }
+
+// The attract demo's set-up made its ranking panel, each player's cut-in pictures, field
+// background and large picture, and its first game the stage background and the player
+// panels, from archives read on the frame that made them: the demo's first frames took
+// hundreds of milliseconds. The set-up now waits for all of them to be read ahead. The
+// right-hand player of characters 2 and 6 takes their mirrored archives ("_2p"). The
+// parameter is the rule: 1 classic, 0 Blaze.
+class DemoSetUpReads : public SceneSetUpReads, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DemoSetUpReads, EveryArchiveTheSetUpAndFirstGameOpenIsReadAhead)
+{
+    const bool blaze = GetParam() == 0;
+    matchSetupAttractDemo(AttractDescriptor{GetParam(), 2});
+    matchSettings.entries[0].character = 2;  // archive code k16, on the left
+    matchSettings.entries[1].character = 6;  // archive code k20, on the right
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    // The scene made and waiting for its reads, none of which is delivered.
+    for (int i = 0; i < 30; ++i) frameWithoutDeliveries();
+    Nubi::P2P::cNubi2P* scene = matchScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->sceneKind, SceneKind::AttractDemo);
+    const ResDatPrefetch& reads = scene->setUpReadsAhead();
+    struct Member {
+        std::string archive;
+        int member;
+    };
+    std::vector<Member> wanted = {
+        {"title/Advertisedemo.narc", 0},
+        {"title/Advertisedemo.narc", 1},
+        {"ingame_bg/bg_0001.narc", 0},
+        {"ingame_bg/bg_0001.narc", 1},
+        {"nubi/field_bg2p/field_bg2p_k16.narc", 0},
+        {"nubi/field_bg2p/field_bg2p_k20_2p.narc", 0},
+        {"common/chara_tex_LL_k16.narc", 0},
+        {"common/chara_tex_LL_k20_2p.narc", 0},
+        {"nubi/sousai_2p/sousai_chara_tex_k16.narc", 0},
+        {"nubi/sousai_2p/sousai_chara_tex_k20_2p.narc", 0},
+        // The player panels' frame and next-piece window (the same sheet members for the
+        // left player on the left and the right player on the right).
+        {"nubi/nubi2P/nubi2P.narc", 49},
+        {"nubi/nubi2P/nubi2P.narc", 38},
+    };
+    for (const char* cutIn : {"cutin/cutin_2p/cutin_chara_tex_2p_k16.narc", "cutin/cutin_2p/cutin_chara_tex_2p_k20_2p.narc"})
+        for (int m = 1; m <= 4; ++m) wanted.push_back({cutIn, m});
+    for (const Member& m : wanted) EXPECT_TRUE(reads.holds(m.archive.c_str(), m.member)) << m.archive << " #" << m.member;
+    // The Blaze cut-in picture only under its rule.
+    for (const char* cutIn : {"cutin/cutin_2p/cutin_chara_tex_2p_k16.narc", "cutin/cutin_2p/cutin_chara_tex_2p_k20_2p.narc"})
+        EXPECT_EQ(reads.holds(cutIn, 0), blaze) << cutIn;
+    EXPECT_LT(reads.size(), ResDatPrefetch::kCapacity) << "room left: an item past the capacity is not read ahead";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, DemoSetUpReads, ::testing::Values(1, 0));
+
+// The reads ahead name each player's archives by the display position the match's manager
+// will give it; the set-up opens them by the position it did give. With the person in slot
+// 1, slot 0 shows on the right. The parameter is the local slot.
+class PlayerArchiveReads : public SceneSetUpReads, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlayerArchiveReads, TheArchivesReadAheadAreTheOnesTheSetUpOpens)
+{
+    const int local = GetParam();
+    matchSetupLocal(1, 2, 1);
+    matchSettings.localSlot = local;
+    matchSettings.entries[0].character = 6;
+    matchSettings.entries[1].character = 2;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntil([this] { return matchScene() && matchScene()->getManager(); }, 600));
+    Nubi::P2P::cNubi2P* scene = matchScene();
+    const ResDatPrefetch& reads = scene->setUpReadsAhead();
+    for (int player = 0; player < 2; ++player) {
+        const bool right = player != local;
+        EXPECT_EQ(scene->getManager()->getPosition(player), right ? 1u : 0u) << player;
+        char path[64];
+        ASSERT_TRUE(scene->playerArchivePath(player, false, path, sizeof path));
+        EXPECT_EQ(std::string(path).find("_2p.narc") != std::string::npos, right) << path;
+        EXPECT_TRUE(reads.holds(path, 0)) << path;
+        ASSERT_TRUE(scene->playerArchivePath(player, true, path, sizeof path));
+        EXPECT_TRUE(reads.holds(path, 0)) << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalSlots, PlayerArchiveReads, ::testing::Values(0, 1));
 
 } // namespace
 
